@@ -1,0 +1,1 @@
+int tn_base_objects_placeholder;

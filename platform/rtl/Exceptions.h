@@ -1,0 +1,81 @@
+#pragma once
+// The platform's exception tree. Callers catch by class, as they would in the original run-time library.
+
+#include <exception>
+#include <string>
+
+namespace Rtl {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    const std::string& Message() const { return FMessage; }
+    void SetMessage(std::string message) { FMessage = std::move(message); }
+    virtual const char* ClassName() const { return "Exception"; }
+
+private:
+    std::string FMessage;
+};
+
+// Declares an exception class that adds nothing but its name.
+#define TN_DECLARE_EXCEPTION(Name, Parent)                                                                  \
+    class Name : public Parent {                                                                           \
+    public:                                                                                                \
+        using Parent::Parent;                                                                              \
+        const char* ClassName() const override { return #Name; }                                          \
+    }
+
+TN_DECLARE_EXCEPTION(EAbort, Exception);
+TN_DECLARE_EXCEPTION(EConvertError, Exception);
+TN_DECLARE_EXCEPTION(EInvalidPointer, Exception);
+TN_DECLARE_EXCEPTION(EInvalidCast, Exception);
+TN_DECLARE_EXCEPTION(EListError, Exception);
+TN_DECLARE_EXCEPTION(EStringListError, Exception);
+TN_DECLARE_EXCEPTION(EComponentError, Exception);
+TN_DECLARE_EXCEPTION(EVariantError, Exception);
+TN_DECLARE_EXCEPTION(EAssertionFailed, Exception);
+TN_DECLARE_EXCEPTION(EInOutError, Exception);
+TN_DECLARE_EXCEPTION(EStreamError, Exception);
+TN_DECLARE_EXCEPTION(EReadError, EStreamError);
+TN_DECLARE_EXCEPTION(EWriteError, EStreamError);
+TN_DECLARE_EXCEPTION(EFOpenError, EStreamError);
+TN_DECLARE_EXCEPTION(EFCreateError, EStreamError);
+TN_DECLARE_EXCEPTION(EOSError, Exception);
+TN_DECLARE_EXCEPTION(EExternal, Exception);
+TN_DECLARE_EXCEPTION(EIntError, EExternal);
+TN_DECLARE_EXCEPTION(ERangeError, EIntError);
+TN_DECLARE_EXCEPTION(EDivByZero, EIntError);
+TN_DECLARE_EXCEPTION(EIntOverflow, EIntError);
+TN_DECLARE_EXCEPTION(EMathError, EExternal);
+TN_DECLARE_EXCEPTION(EZeroDivide, EMathError);
+TN_DECLARE_EXCEPTION(EOverflow, EMathError);
+TN_DECLARE_EXCEPTION(EUnderflow, EMathError);
+TN_DECLARE_EXCEPTION(EInvalidOp, EMathError);
+TN_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+TN_DECLARE_EXCEPTION(EThread, Exception);
+TN_DECLARE_EXCEPTION(EIntfCastError, Exception);
+
+// The platform's canned messages, for errors raised in many places.
+namespace Messages {
+inline constexpr const char* InvalidPointer = "Invalid pointer operation";
+inline constexpr const char* ListIndexError = "List index out of bounds (%d)";
+inline constexpr const char* ListCapacityError = "List capacity out of bounds (%d)";
+inline constexpr const char* ListCountError = "List count out of bounds (%d)";
+inline constexpr const char* DuplicateString = "String list does not allow duplicates";
+inline constexpr const char* SortedListError = "Operation not allowed on sorted list";
+inline constexpr const char* RangeError = "Range check error";
+inline constexpr const char* AssignError = "Cannot assign a %s to a %s";
+inline constexpr const char* IntfCastError = "Interface not supported";
+inline constexpr const char* InvalidCast = "Invalid class typecast";
+} // namespace Messages
+
+// printf-style formatting of the canned messages (only %s and %d are used by them).
+std::string Format(const char* pattern, const std::string& a);
+std::string Format(const char* pattern, long long a);
+std::string Format(const char* pattern, const std::string& a, const std::string& b);
+
+// Raises EAssertionFailed with "<message> (<unit>)" when the condition fails.
+void Assert(bool condition, const std::string& message, const char* unit);
+
+} // namespace Rtl

@@ -1,0 +1,306 @@
+#include "platform/rtl/Classes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
+
+namespace Rtl {
+
+// ---- GUIDs
+
+std::string TGUID::ToString() const {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", D1, D2, D3, D4[0], D4[1],
+                  D4[2], D4[3], D4[4], D4[5], D4[6], D4[7]);
+    return buf;
+}
+
+TGUID TGUID::FromString(std::string_view s) {
+    auto bad = [&]() -> TGUID { throw EConvertError("'" + std::string(s) + "' is not a valid GUID value"); };
+    if (s.size() != 38 || s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
+        return bad();
+    auto field = [&](int pos, int len) -> std::uint32_t {
+        std::uint32_t v = 0;
+        for (int i = 0; i < len; ++i) {
+            char c = s[pos + i];
+            int d = (c >= '0' && c <= '9') ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
+            if (d < 0) bad();
+            v = v * 16 + static_cast<std::uint32_t>(d);
+        }
+        return v;
+    };
+    TGUID g;
+    g.D1 = field(1, 8);
+    g.D2 = static_cast<std::uint16_t>(field(10, 4));
+    g.D3 = static_cast<std::uint16_t>(field(15, 4));
+    g.D4[0] = static_cast<std::uint8_t>(field(20, 2));
+    g.D4[1] = static_cast<std::uint8_t>(field(22, 2));
+    for (int i = 0; i < 6; ++i) g.D4[2 + i] = static_cast<std::uint8_t>(field(25 + 2 * i, 2));
+    return g;
+}
+
+TGUID TGUID::Create() {
+    static std::mutex lock;
+    static std::mt19937_64 gen{std::random_device{}()};
+    std::lock_guard<std::mutex> guard(lock);
+    std::uint64_t a = gen(), b = gen();
+    TGUID g;
+    g.D1 = static_cast<std::uint32_t>(a >> 32);
+    g.D2 = static_cast<std::uint16_t>(a >> 16);
+    g.D3 = static_cast<std::uint16_t>((a & 0x0FFF) | 0x4000);
+    for (int i = 0; i < 8; ++i) g.D4[i] = static_cast<std::uint8_t>(b >> (8 * i));
+    g.D4[0] = static_cast<std::uint8_t>((g.D4[0] & 0x3F) | 0x80);
+    return g;
+}
+
+// ---- Messages
+
+static std::string FormatImpl(const char* pattern, const std::string* strs, int nstr, const long long* num) {
+    std::string out;
+    int si = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == '%' && p[1] == 's' && si < nstr) {
+            out += strs[si++];
+            ++p;
+        } else if (*p == '%' && p[1] == 'd' && num) {
+            out += std::to_string(*num);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string Format(const char* pattern, const std::string& a) { return FormatImpl(pattern, &a, 1, nullptr); }
+std::string Format(const char* pattern, long long a) { return FormatImpl(pattern, nullptr, 0, &a); }
+std::string Format(const char* pattern, const std::string& a, const std::string& b) {
+    const std::string s[2] = {a, b};
+    return FormatImpl(pattern, s, 2, nullptr);
+}
+
+void Assert(bool condition, const std::string& message, const char* unit) {
+    if (!condition) throw EAssertionFailed(message + " (" + unit + ")");
+}
+
+void RaiseIntfCastError() { throw EIntfCastError(Messages::IntfCastError); }
+
+// ---- Class references
+
+bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (c == &ancestor) return true;
+    return false;
+}
+
+const TInterfaceEntry* TClassInfo::GetInterfaceEntry(const TGUID& iid) const {
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        for (const TInterfaceEntry& e : c->Interfaces)
+            if (e.IID == iid) return &e;
+    return nullptr;
+}
+
+TObject* TClassInfo::Create() const {
+    if (!Factory) throw Exception(std::string("Abstract class ") + Name + " cannot be created");
+    return Factory();
+}
+
+const TClassInfo& TObject::StaticClass() noexcept {
+    static const TClassInfo info = detail::MakeClassInfo<TObject>("TObject", nullptr);
+    return info;
+}
+
+bool TObject::GetInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    const TClassInfo& cls = ClassType();
+    if (iid == IInterface::IID) {
+        // The identity of an object as its base interface: the first interface its family declares.
+        std::vector<const TClassInfo*> chain;
+        for (const TClassInfo* c = &cls; c; c = c->Parent) chain.push_back(c);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if (!(*it)->Interfaces.empty()) {
+                IInterface* i = (*it)->Interfaces.front().CastBase(this);
+                i->_AddRef();
+                *obj = i;
+                return true;
+            }
+        return false;
+    }
+    const TInterfaceEntry* e = cls.GetInterfaceEntry(iid);
+    if (!e) return false;
+    e->CastBase(this)->_AddRef();
+    *obj = e->Cast(this);
+    return true;
+}
+
+void TObject::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
+namespace {
+struct CaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return CompareText(a, b) < 0; }
+};
+std::mutex& RegistryLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, const TClassInfo*, CaseLess>& Registry() {
+    static std::map<std::string, const TClassInfo*, CaseLess> r;
+    return r;
+}
+} // namespace
+
+void RegisterClass(const TClassInfo& cls) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    Registry().emplace(cls.Name, &cls); // a class registered twice keeps its first registration
+}
+
+void UnRegisterClass(const TClassInfo& cls) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    auto it = Registry().find(cls.Name);
+    if (it != Registry().end() && it->second == &cls) Registry().erase(it);
+}
+
+TClass GetClass(std::string_view name) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    auto it = Registry().find(std::string(name));
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+TClass FindClass(std::string_view name) {
+    if (TClass c = GetClass(name)) return c;
+    throw EClassNotFound("Class " + std::string(name) + " not found");
+}
+
+// ---- Text helpers the base classes need
+
+static char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+int CompareText(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(UpperAscii(a[i]));
+        unsigned char y = static_cast<unsigned char>(UpperAscii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+bool IsValidIdent(std::string_view s) {
+    if (s.empty()) return false;
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!alpha(s[0])) return false;
+    return std::all_of(s.begin() + 1, s.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+}
+
+// ---- TPersistent
+
+void TPersistent::Assign(TPersistent* source) {
+    if (source)
+        source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* dest) { dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* source) {
+    std::string sourceName = source ? std::string(source->ClassName()) : "nil";
+    throw EConvertError(Format(Messages::AssignError, sourceName, std::string(ClassName())));
+}
+
+// ---- TInterfacedObject
+
+HRESULT TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IInterface::IID) {
+        _AddRef();
+        *obj = static_cast<IInterface*>(this);
+        return S_OK;
+    }
+    return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+std::int32_t TInterfacedObject::_AddRef() { return ++FRefCount; }
+
+std::int32_t TInterfacedObject::_Release() {
+    std::int32_t n = --FRefCount;
+    if (n == 0) Free();
+    return n;
+}
+
+void TInterfacedObject::AfterConstruction() { --FRefCount; }
+
+void TInterfacedObject::BeforeDestruction() {
+    if (FRefCount.load() != 0) throw EInvalidPointer(Messages::InvalidPointer);
+}
+
+// ---- TComponent
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    // Owned components go first, last inserted first; each one leaves the list as it is destroyed.
+    while (!FComponents.empty()) {
+        TComponent* c = FComponents.back();
+        FComponents.pop_back();
+        c->FOwner = nullptr;
+        c->Free();
+    }
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+HRESULT TComponent::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IInterface::IID) {
+        *obj = static_cast<IInterface*>(this);
+        return S_OK;
+    }
+    return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount()) throw EListError(Format(Messages::ListIndexError, index));
+    return FComponents[static_cast<std::size_t>(index)];
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (TComponent* c : FComponents)
+        if (SameText(c->FName, name)) return c;
+    return nullptr;
+}
+
+void TComponent::SetName(const std::string& name) {
+    if (name == FName) return;
+    if (!name.empty() && !IsValidIdent(name))
+        throw EComponentError("''" + name + "'' is not a valid component name");
+    if (FOwner && !name.empty()) {
+        TComponent* other = FOwner->FindComponent(name);
+        if (other && other != this) throw EComponentError("A component named " + name + " already exists");
+    }
+    FName = name;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+    if (component->FOwner) component->FOwner->RemoveComponent(component);
+    FComponents.push_back(component);
+    component->FOwner = this;
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+    auto it = std::find(FComponents.begin(), FComponents.end(), component);
+    if (it != FComponents.end()) FComponents.erase(it);
+    component->FOwner = nullptr;
+}
+
+} // namespace Rtl
