@@ -1,6 +1,6 @@
 #include "platform/sys/Spawn.h"
 
-#include "platform/sys/OSError.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cerrno>
 #include <csignal>
@@ -36,7 +36,7 @@ int ExitCodeOf(int status) {
 } // namespace
 
 pid_t Spawn(const SpawnRequest& request) {
-    if (request.Argv.empty() || request.Argv[0].empty()) RaiseLastOSError(ENOENT);
+    if (request.Argv.empty() || request.Argv[0].empty()) Rtl::RaiseLastOSError(ENOENT);
     SpawnSetup s;
     int rc = 0;
     const int targets[3] = {0, 1, 2};
@@ -53,7 +53,7 @@ pid_t Spawn(const SpawnRequest& request) {
     if (rc == 0) rc = posix_spawnattr_setsigmask(&s.attr, &none);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&s.attr, &defaults);
     if (rc == 0) rc = posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (rc != 0) RaiseLastOSError(rc);
+    if (rc != 0) Rtl::RaiseLastOSError(rc);
 
     std::vector<char*> argv;
     argv.reserve(request.Argv.size() + 1);
@@ -61,7 +61,7 @@ pid_t Spawn(const SpawnRequest& request) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     rc = posix_spawnp(&pid, argv[0], &s.actions, &s.attr, argv.data(), environ);
-    if (rc != 0) RaiseLastOSError(rc);
+    if (rc != 0) Rtl::RaiseLastOSError(rc);
     return pid;
 }
 
@@ -71,7 +71,7 @@ int WaitForExit(pid_t pid) {
         pid_t r = waitpid(pid, &status, 0);
         if (r == pid) return ExitCodeOf(status);
         if (r < 0 && errno == EINTR) continue;
-        RaiseLastOSError();
+        Rtl::RaiseLastOSError();
     }
 }
 
@@ -85,7 +85,7 @@ bool TryGetExitCode(pid_t pid, int& exitCode) {
             return true;
         }
         if (r < 0 && errno == EINTR) continue;
-        RaiseLastOSError();
+        Rtl::RaiseLastOSError();
     }
 }
 

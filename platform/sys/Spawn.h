@@ -21,12 +21,12 @@ struct SpawnRequest {
 };
 
 // Starts the program and returns its process id. A program that cannot be started (not found, not executable,
-// bad folder) raises EOSError with the system's code. Only the three standard descriptors reach the child
+// bad folder) raises Rtl::EOSError with the system's code. Only the three standard descriptors reach the child
 // unless the caller left others open without close-on-exec.
 pid_t Spawn(const SpawnRequest& request);
 
 // Waits without limit for the child to end and reaps it. The result is its exit code, or 128 + the signal that
-// ended it. A wait failure raises EOSError.
+// ended it. A wait failure raises Rtl::EOSError.
 int WaitForExit(pid_t pid);
 // Reaps the child when it has ended: true and its exit code; false while it runs.
 bool TryGetExitCode(pid_t pid, int& exitCode);

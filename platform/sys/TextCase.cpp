@@ -174,20 +174,4 @@ std::size_t FindFoldedLast(std::string_view text, std::string_view pattern, std:
     return found;
 }
 
-static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string TrimLeft(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && IsBlank(t[i])) ++i;
-    return std::string(t.substr(i));
-}
-
-std::string TrimRight(std::string_view t) {
-    std::size_t n = t.size();
-    while (n > 0 && IsBlank(t[n - 1])) --n;
-    return std::string(t.substr(0, n));
-}
-
-std::string Trim(std::string_view t) { return TrimLeft(TrimRight(t)); }
-
 } // namespace Sys

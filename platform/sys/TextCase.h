@@ -42,9 +42,4 @@ std::size_t MatchFoldedAt(std::string_view text, std::size_t pos, std::string_vi
 std::size_t FindFolded(std::string_view text, std::string_view pattern, std::size_t from, std::size_t& matchLength);
 std::size_t FindFoldedLast(std::string_view text, std::string_view pattern, std::size_t& matchLength);
 
-// Removes leading and trailing characters with codes 0 to 32 (the platform's trimming).
-std::string Trim(std::string_view text);
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
-
 } // namespace Sys

@@ -1,5 +1,6 @@
 #include "foundation/base/strings/QblStrings.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
 
 #include <algorithm>
@@ -264,12 +265,12 @@ std::string AfterR(std::string_view text, std::string_view sub, bool caseSensiti
 }
 
 std::string Parse(std::string& text, std::string_view delimiter, bool trim, bool caseSensitive) {
-    if (trim) text = Sys::Trim(text);
+    if (trim) text = Rtl::Trim(text);
     std::string result = Before(text, delimiter, caseSensitive);
     std::string rest = After(text, delimiter, caseSensitive);
     if (trim) {
-        result = Sys::Trim(result);
-        rest = Sys::Trim(rest);
+        result = Rtl::Trim(result);
+        rest = Rtl::Trim(rest);
     }
     text = std::move(rest);
     return result;
@@ -284,12 +285,12 @@ std::string ParsePrimL(std::string& text, std::string_view delimiter, bool trim,
 }
 
 std::string ParseR(std::string& text, std::string_view delimiter, bool trim, bool caseSensitive) {
-    if (trim) text = Sys::Trim(text);
+    if (trim) text = Rtl::Trim(text);
     std::string result = AfterR(text, delimiter, caseSensitive);
     std::string rest = BeforeR(text, delimiter, caseSensitive);
     if (trim) {
-        result = Sys::Trim(result);
-        rest = Sys::Trim(rest);
+        result = Rtl::Trim(result);
+        rest = Rtl::Trim(rest);
     }
     text = std::move(rest);
     return result;
@@ -709,7 +710,7 @@ Rtl::TGUID StrToGUID(std::string_view text) {
     if (s.find('[') != npos) {
         // ['{...}'] as some configuration texts write it
         if (s.size() < 2) return bad();
-        s = Sys::Trim(s.substr(1, s.size() - 2));
+        s = Rtl::Trim(s.substr(1, s.size() - 2));
         if (s.size() < 4) return bad();
         s = s.substr(2, s.size() - 4);
     }

@@ -1,4 +1,4 @@
-#include "platform/sys/OSError.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/sys/Spawn.h"
 #include "platform/sys/TextCase.h"
 
@@ -34,13 +34,6 @@ TEST(SysText, FoldedSearchReportsPositionsInTheOriginalText) {
     EXPECT_EQ(FindFoldedLast("abcABCx", "ABC", len), 3u);
     EXPECT_EQ(FindFolded("abc", "", 0, len), npos);
     EXPECT_EQ(MatchFoldedAt("ab", 1, "BC"), npos);
-}
-
-TEST(SysText, TrimRemovesControlCharactersAndSpaces) {
-    EXPECT_EQ(Trim(std::string("\t\n a b \r\0", 9)), "a b");
-    EXPECT_EQ(TrimLeft("  x "), "x ");
-    EXPECT_EQ(TrimRight("  x "), "  x");
-    EXPECT_EQ(Trim("   "), "");
 }
 
 TEST(SysSpawn, CommandLinesSplitIntoArgumentsWithoutAShell) {
@@ -84,7 +77,7 @@ TEST(SysSpawn, AMissingProgramRaisesTheSystemCode) {
     try {
         Spawn(r);
         FAIL() << "no exception";
-    } catch (const Sys::EOSError& e) {
+    } catch (const Rtl::EOSError& e) {
         EXPECT_EQ(e.ErrorCode, ENOENT);
         EXPECT_NE(std::string(e.what()).find("Code: 2."), std::string::npos);
     }
