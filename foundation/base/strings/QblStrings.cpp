@@ -1,5 +1,6 @@
 #include "foundation/base/strings/QblStrings.h"
 
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
 
@@ -9,7 +10,10 @@
 #include <filesystem>
 #include <langinfo.h>
 #include <locale.h>
+#include <memory>
 #include <sys/stat.h>
+
+extern char** environ;
 
 namespace BaseRuntime {
 
@@ -129,48 +133,13 @@ bool InStringSet(std::string_view text, const TStringArray& strings, bool caseSe
     return GetStringIndex(text, strings, caseSensitive) != -1;
 }
 
-TStringArray SplitDelimitedText(std::string_view s, char delimiter, char quote) {
-    TStringArray items;
-    const auto blank = [&](std::size_t i) {
-        return i < s.size() && static_cast<unsigned char>(s[i]) <= ' ' && s[i] != '\0' && s[i] != delimiter;
-    };
-    std::size_t p = 0;
-    while (blank(p)) ++p;
-    while (p < s.size() && s[p] != '\0') {
-        std::string item;
-        if (s[p] == quote) {
-            ++p;
-            while (p < s.size()) {
-                if (s[p] == quote) {
-                    if (p + 1 < s.size() && s[p + 1] == quote) {
-                        item += quote;
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += s[p++];
-            }
-        } else {
-            while (p < s.size() && static_cast<unsigned char>(s[p]) > ' ' && s[p] != delimiter) item += s[p++];
-        }
-        items.push_back(std::move(item));
-        while (blank(p)) ++p;
-        if (p < s.size() && s[p] == delimiter) {
-            if (p + 1 >= s.size() || s[p + 1] == '\0') items.emplace_back();
-            do {
-                ++p;
-            } while (blank(p));
-        }
-    }
-    return items;
-}
-
 bool AnyStringInSet(std::string_view text, const TStringArray& strings) {
     if (text.empty()) return false;
-    for (const std::string& item : SplitDelimitedText(text))
-        if (InStringSet(item, strings, true)) return true;
+    std::unique_ptr<Rtl::TStringList, void (*)(Rtl::TStringList*)> items(Rtl::New<Rtl::TStringList>(),
+                                                                           [](Rtl::TStringList* l) { l->Free(); });
+    items->SetCommaText(text);
+    for (int i = 0; i < items->Count(); ++i)
+        if (InStringSet(items->Get(i), strings, true)) return true;
     return false;
 }
 
@@ -804,6 +773,34 @@ std::string SearchOnPath(std::string_view folders, std::string_view fileName) {
         }
     }
     return {};
+}
+
+void GetEnvironmentStrings(Rtl::TStrings* list) {
+    if (!list) return;
+    list->BeginUpdate();
+    try {
+        list->Clear();
+        for (char** e = environ; e && *e; ++e) list->Add(*e);
+    } catch (...) {
+        list->EndUpdate();
+        throw;
+    }
+    list->EndUpdate();
+}
+
+TStringArray StringsToArray(const Rtl::TStrings* list) {
+    TStringArray r;
+    if (!list) return r;
+    r.reserve(static_cast<std::size_t>(list->Count()));
+    for (int i = 0; i < list->Count(); ++i) r.push_back(list->Get(i));
+    return r;
+}
+
+void ArrayToStrings(const TStringArray& strings, Rtl::TStrings* list, bool clear) {
+    if (!list) return;
+    if (clear) list->Clear();
+    list->SetCapacity(list->Count() + static_cast<int>(strings.size()));
+    for (const std::string& s : strings) list->Add(s);
 }
 
 // ---- In place on NUL-terminated buffers

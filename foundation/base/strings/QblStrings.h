@@ -108,11 +108,6 @@ std::string MaxStr(const std::string& a, const std::string& b);
 std::string MinStr(const std::string& a, const std::string& b);
 std::string Iif(bool condition, const std::string& a, const std::string& b);
 
-// Splits text as the platform's string list splits delimited text: items separated by commas, or by spaces
-// and control characters outside double quotes; double quotes enclose an item (a doubled quote inside stands
-// for one).
-TStringArray SplitDelimitedText(std::string_view text, char delimiter = ',', char quote = '"');
-
 // ---- Cutting and parsing (case-sensitive: exact search; otherwise locale-folded search)
 
 std::string Before(std::string_view text, std::string_view sub, bool caseSensitive);
@@ -195,8 +190,11 @@ std::string RemoveExtension(std::string_view text);
 std::string RemoveBackslash(std::string_view text);
 // Searches the folders of the list (separated by ";" or ":") for the file; its full name, or empty.
 std::string SearchOnPath(std::string_view folders, std::string_view fileName);
+// Clears the list and adds every NAME=value entry of the process environment, in order.
 void GetEnvironmentStrings(Rtl::TStrings* list);
-TStringArray StringsToArray(Rtl::TStrings* list);
+// An absent list gives an empty array.
+TStringArray StringsToArray(const Rtl::TStrings* list);
+// Nothing when the list is absent; clears it first when `clear` is set.
 void ArrayToStrings(const TStringArray& strings, Rtl::TStrings* list, bool clear);
 
 // ---- In place on NUL-terminated buffers (0-based positions). The caller names the buffer's capacity in

@@ -1,5 +1,7 @@
 #include "foundation/base/strings/QblStrings.h"
 
+#include "platform/rtl/Lists.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,7 +28,7 @@ TEST(QblStrings, AnyStringInSetSplitsLikeDelimitedText) {
     EXPECT_TRUE(AnyStringInSet("a b", {"b"}));
     EXPECT_FALSE(AnyStringInSet("", {""}));
     EXPECT_FALSE(AnyStringInSet("err", {"ERR"}));
-    EXPECT_EQ(SplitDelimitedText("a,,\"q\"\"x\", b c,"), (TStringArray{"a", "", "q\"x", "b", "c", ""}));
+    EXPECT_TRUE(AnyStringInSet("a,,\"q\"\"x\", b c,", {"q\"x"}));
 }
 
 TEST(QblStrings, CharPosScansUpToTheFirstNul) {
@@ -446,4 +448,23 @@ TEST(WildCardMatcher, SettersReevaluate) {
     EXPECT_FALSE(m->Matched());
     EXPECT_TRUE(m->Rematch("x.*", "x.doc"));
     m->Free();
+}
+
+TEST(QblStrings, StringListRoutines) {
+    Rtl::TStringList* list = Rtl::New<Rtl::TStringList>();
+    setenv("QBL_STRINGS_TEST", "a=b", 1);
+    GetEnvironmentStrings(list);
+    EXPECT_GE(list->IndexOf("QBL_STRINGS_TEST=a=b"), 0);
+    EXPECT_EQ(list->Values("QBL_STRINGS_TEST"), "a=b");
+    unsetenv("QBL_STRINGS_TEST");
+    GetEnvironmentStrings(list); // cleared first
+    EXPECT_EQ(list->IndexOf("QBL_STRINGS_TEST=a=b"), -1);
+
+    ArrayToStrings({"x", "y"}, list, true);
+    EXPECT_EQ(StringsToArray(list), (TStringArray{"x", "y"}));
+    ArrayToStrings({"z"}, list, false);
+    EXPECT_EQ(StringsToArray(list), (TStringArray{"x", "y", "z"}));
+    ArrayToStrings({"z"}, nullptr, true);
+    EXPECT_TRUE(StringsToArray(nullptr).empty());
+    list->Free();
 }
