@@ -1,5 +1,7 @@
 #include "foundation/base/objects/QblEmbeddedObjArray.h"
 
+#include "foundation/base/objects/QblExceptions.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -168,7 +170,7 @@ TEmbeddedObject* TEmbeddedObjArray::Items(int index) const {
 }
 
 void TEmbeddedObjArray::Assign(TEmbeddedObjArray* source) {
-    if (!source) throw Rtl::EInvalidPointer(Rtl::Messages::InvalidPointer);
+    if (!source) throw ENullArgument("Must provide an embedded object array to assign from!");
     if (source == this) return;
     // A different item class can only be taken over by an empty array.
     if (source->FItemClass != FItemClass) {

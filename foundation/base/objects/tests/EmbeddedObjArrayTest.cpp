@@ -1,4 +1,5 @@
 #include "foundation/base/objects/QblEmbeddedObjArray.h"
+#include "foundation/base/objects/QblExceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -354,5 +355,5 @@ TEST_F(EmbeddedObjArray, AssignCopiesShapeAndItems) {
 
     dest->Assign(dest.get());
     EXPECT_EQ(dest->Count(), 5);
-    EXPECT_THROW(dest->Assign(nullptr), Rtl::Exception);
+    EXPECT_THROW(dest->Assign(nullptr), ENullArgument);
 }
