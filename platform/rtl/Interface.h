@@ -5,7 +5,13 @@
 #include "platform/rtl/RtlTypes.h"
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
+
+// Declares an interface's GUID and name inside its struct.
+#define TN_INTERFACE(Name, GuidText)                                                                       \
+    static constexpr ::Rtl::TGUID IID = ::Rtl::MakeGUID(GuidText);                                         \
+    static constexpr const char* InterfaceName = #Name
 
 namespace Rtl {
 

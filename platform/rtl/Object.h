@@ -50,7 +50,9 @@ public:
     std::vector<TInterfaceEntry> Interfaces; // the class's own table, in declaration order
     // Creates a fully constructed instance by the class's parameterless constructor; null for abstract classes.
     TObject* (*Factory)() = nullptr;
-    // Class-level values that some families define; null where the class has none.
+    // Class-level values that some families define; null where the class has none. A class defines them as
+    // static members (`static const TPropertyTable& PublishedProperties()`, `static std::uint16_t
+    // StaticClassVersion()`); a descendant overrides one by declaring its own.
     const TPropertyTable* (*Properties)() = nullptr;
     std::uint16_t (*ClassVersion)() = nullptr;
     detail::TTypeInfoSlot TypeInfoSlot; // see ClassTypeInfo in TypInfo.h
@@ -159,18 +161,13 @@ TClassInfo MakeClassInfo(const char* name, const TClassInfo* parent) {
         info.Factory = []() -> TObject* { return New<Cls>(); };
     if constexpr (requires { Cls::PublishedProperties(); })
         info.Properties = []() -> const TPropertyTable* { return &Cls::PublishedProperties(); };
-    if constexpr (requires { Cls::GetClassVersion(); })
-        info.ClassVersion = []() -> std::uint16_t { return Cls::GetClassVersion(); };
+    if constexpr (requires { Cls::StaticClassVersion(); })
+        info.ClassVersion = []() -> std::uint16_t { return Cls::StaticClassVersion(); };
     return info;
 }
 } // namespace detail
 
 } // namespace Rtl
-
-// Declares an interface's GUID and name inside its struct.
-#define TN_INTERFACE(Name, GuidText)                                                                       \
-    static constexpr ::Rtl::TGUID IID = ::Rtl::MakeGUID(GuidText);                                         \
-    static constexpr const char* InterfaceName = #Name
 
 // Declares a class of the object model inside its body: its parent and the interfaces it adds.
 //   class TFoo : public TBar, public IFoo { TN_CLASS(TFoo, TBar, IFoo) ... };

@@ -1,1 +1,0 @@
-int tn_base_objects_placeholder;
