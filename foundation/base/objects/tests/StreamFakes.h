@@ -131,7 +131,12 @@ public:
     double ReadDateTime(const std::string&, double) override { Unsupported("ReadDateTime"); }
     double ReadDouble(const std::string&, double) override { Unsupported("ReadDouble"); }
     BaseRuntime::TDoubleDynArray ReadDoubleArray(const std::string&, double) override { Unsupported("ReadDoubleArray"); }
-    void ReadEndList() override { Take("endlist"); }
+    // Leaves the list that ReadStartList found; nothing when it found none.
+    void ReadEndList() override {
+        if (FListDepth == 0) return;
+        Take("endlist");
+        --FListDepth;
+    }
     std::int32_t ReadEnum(const Rtl::TTypeInfo*, const std::string&, std::int32_t) override { Unsupported("ReadEnum"); }
     BaseRuntime::Extended ReadExtended(const std::string&, BaseRuntime::Extended) override { Unsupported("ReadExtended"); }
     std::int64_t ReadInt64(const std::string& name, std::int64_t d) override { return Has("int") ? std::stoll(Take("int").Value) : d; }
@@ -174,7 +179,9 @@ public:
     void* ReadPointer(const std::string&, void*) override { Unsupported("ReadPointer"); }
     std::int32_t ReadStartList(const std::string& name) override {
         if (!Has("list") || Peek()->Name != name) return -1;
-        return std::stoi(Take("list").Value);
+        std::int32_t n = std::stoi(Take("list").Value);
+        ++FListDepth;
+        return n;
     }
     void ReadStream(Rtl::TStream*, const std::string&) override { Unsupported("ReadStream"); }
     std::string ReadString(const std::string& name, const std::string& d) override { return Has("string") ? Take("string").Value : d; }
@@ -189,6 +196,7 @@ public:
     void SetUseDefaults(bool) override {}
 
 private:
+    int FListDepth = 0;
     const Entry* Peek() const { return Next < Entries.size() ? &Entries[Next] : nullptr; }
     bool Has(const char* kind) const { return Peek() && Peek()->Kind == kind; }
     const Entry& Take(const char* kind) {
