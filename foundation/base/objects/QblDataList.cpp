@@ -1,5 +1,7 @@
 #include "foundation/base/objects/QblDataList.h"
 
+#include "platform/rtl/TypInfo.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -377,6 +379,34 @@ void TCustomSortableDataList::Assign(TPersistent* source) {
         OnCompareKey = src->OnCompareKey;
         SetSorted(src->FSorted);
     }
+}
+
+// ---- TSortableDataList
+
+PTypeInfo DuplicatesTypeInfo() {
+    static const TTypeInfo info = MakeEnumTypeInfo("TDuplicates", {"dupIgnore", "dupAccept", "dupError"});
+    return &info;
+}
+
+const TPropertyTable& TSortableDataList::PublishedProperties() {
+    using Cls = TSortableDataList;
+    static const TPropertyTable table =
+        TPropertyTableBuilder<Cls>()
+            .Property("Capacity", [](Cls& l) { return l.Capacity(); }, [](Cls& l, std::int32_t v) { l.SetCapacity(v); })
+            .Property("Count", [](Cls& l) { return l.Count(); }, [](Cls& l, std::int32_t v) { l.SetCount(v); })
+            .Property("DataSize", &Cls::DataSize, &Cls::SetDataSize)
+            .Property(
+                "Duplicates", DuplicatesTypeInfo(), [](Cls& l) { return static_cast<std::int32_t>(l.GetDuplicates()); },
+                [](Cls& l, std::int32_t v) {
+                    if (v < dupIgnore || v > dupError) throw ERangeError(Messages::RangeError);
+                    l.SetDuplicates(static_cast<TDuplicates>(v));
+                })
+            .Declared("OnDestroyItem", NamedTypeInfo(tkMethod, "TOnDataEvent"))
+            .Declared("OnCompare", NamedTypeInfo(tkMethod, "TCompareEvent"))
+            .Declared("OnCompareKey", NamedTypeInfo(tkMethod, "TCompareKeyEvent"))
+            .Property("Sorted", [](Cls& l) { return l.GetSorted(); }, [](Cls& l, bool v) { l.SetSorted(v); })
+            .Build();
+    return table;
 }
 
 // ---- Sorting

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <string>
 
+namespace Rtl {
+struct TPropertyTable;
+struct TTypeInfo;
+} // namespace Rtl
+
 namespace BaseRuntime {
 
 // Every error of the data lists, unless a narrower class is named.
@@ -232,10 +237,16 @@ private:
     TCompareEvent FOnCompare;
 };
 
-// The sortable data list with its properties published.
+// The sortable data list with its properties published: Capacity, Count, DataSize, Duplicates, OnDestroyItem,
+// OnCompare, OnCompareKey, Sorted (the events are declared, not reached through the table).
 class TSortableDataList : public TCustomSortableDataList {
     TN_CLASS(TSortableDataList, TCustomSortableDataList)
+public:
+    static const Rtl::TPropertyTable& PublishedProperties();
 };
+
+// The descriptor of the duplicates rule ("TDuplicates": dupIgnore, dupAccept, dupError).
+const Rtl::TTypeInfo* DuplicatesTypeInfo();
 
 namespace QblDataList {
 // Quicksort of the items first .. last with the comparison, swapping through Get and Put. Not stable.

@@ -2,6 +2,7 @@
 
 #include "StreamFakes.h"
 #include "foundation/base/objects/VodRoot30.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -500,4 +501,37 @@ TEST(DataListSort, PointerItemsAreSortedInPlace) {
     ints.Add(1);
     ints.Add(2);
     EXPECT_THROW(QblDataList::QuickSortOfPointerData(ints.List, 0, 1, byValue), EDataListError);
+}
+
+TEST(SortableDataList, PublishesItsPropertiesInOrder) {
+    const Rtl::TPropertyTable* table = Rtl::GetPropertyTable(TSortableDataList::StaticClass());
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> names;
+    for (const Rtl::TPropInfo* p : table->Items()) names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Capacity", "Count", "DataSize", "Duplicates", "OnDestroyItem",
+                                               "OnCompare", "OnCompareKey", "Sorted"}));
+
+    IntList<TSortableDataList> l;
+    TObserver o;
+    l->SetDuplicates(Rtl::dupAccept);
+    l.Add(3);
+    l.Add(1);
+    Rtl::TObject* obj = l.List;
+    EXPECT_EQ(Rtl::GetOrdProp(obj, table->Find("Count")), 2);
+    EXPECT_EQ(Rtl::GetOrdProp(obj, table->Find("DataSize")), 4);
+    EXPECT_EQ(Rtl::GetEnumProp(obj, table->Find("Duplicates")), "dupAccept");
+    Rtl::SetEnumProp(obj, table->Find("Duplicates"), "dupError");
+    EXPECT_EQ(l->GetDuplicates(), Rtl::dupError);
+    EXPECT_THROW(Rtl::SetOrdProp(obj, table->Find("Duplicates"), 3), Rtl::ERangeError);
+    Rtl::SetOrdProp(obj, table->Find("Capacity"), 40);
+    EXPECT_EQ(l->Capacity(), 40);
+    Rtl::SetOrdProp(obj, table->Find("Count"), 3);
+    EXPECT_EQ(l->Count(), 3);
+    EXPECT_EQ(table->Find("OnCompare")->PropType->Kind, Rtl::tkMethod);
+    EXPECT_EQ(table->Find("OnCompare")->PropType->Name, "TCompareEvent");
+    // Switching Sorted on through the table sorts, as SetSorted does.
+    l->SetOnCompare(TCompareEvent::Bind<&TObserver::CompareInts>(&o));
+    Rtl::SetOrdProp(obj, table->Find("Sorted"), 1);
+    EXPECT_EQ(l.Values(), (std::vector<std::int32_t>{0, 1, 3}));
+    EXPECT_EQ(Rtl::GetOrdProp(obj, table->Find("Sorted")), 1);
 }
