@@ -23,11 +23,15 @@ private:
     int FHelpContext = 0;
 };
 
-// Declares an exception class that adds nothing but its name.
+// Declares an exception class that adds nothing but its name. The parent may be a qualified name
+// (Rtl::Exception): its constructors are inherited through an alias, as `using Rtl::Exception::Rtl::Exception`
+// would not compile.
 #define TN_DECLARE_EXCEPTION(Name, Parent)                                                                  \
     class Name : public Parent {                                                                           \
+        using TNInheritedException = Parent;                                                               \
+                                                                                                           \
     public:                                                                                                \
-        using Parent::Parent;                                                                              \
+        using TNInheritedException::TNInheritedException;                                                  \
         const char* ClassName() const override { return #Name; }                                          \
     }
 
