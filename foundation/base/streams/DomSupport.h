@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace BaseRuntime {
+class TQblXMLWriter;
+}
+
 namespace BaseRuntime::DomSupport {
 
 // DOM node types as the object streams number them.
@@ -31,6 +35,10 @@ std::string NodeName(const xmlNode* node);
 // writer escapes each byte as the character of its value), the stand-ins of control characters become those
 // bytes, anything else stays UTF-8.
 std::string FromDom(const xmlChar* text);
+// The streams' 8-bit text for the parser's tree: the inverse of FromDom.
+std::string ToDom(std::string_view text);
+// Writes a node tree re-indented through the text writer (the pretty-printer's node formatting).
+void FormatTree(TQblXMLWriter& writer, xmlNode* node, bool withDeclaration, int maxInlineLength);
 // The value of a text, CDATA, comment or processing-instruction node.
 std::string NodeValue(const xmlNode* node);
 // The text of a node and everything below it.

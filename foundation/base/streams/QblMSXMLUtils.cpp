@@ -118,6 +118,20 @@ std::string FromDom(const xmlChar* text) {
     return out;
 }
 
+std::string ToDom(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != 9 && c != 10)
+            AppendUtf8(out, ControlStandIn + c); // CR too: the tree keeps it, the parser would not
+        else if (c >= 0x80)
+            AppendUtf8(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
 std::string NodeValue(const xmlNode* node) { return node ? FromDom(node->content) : std::string(); }
 
 std::string NodeText(const xmlNode* node) {
@@ -182,6 +196,7 @@ std::string PrepareForParser(std::string_view text) {
     out.reserve(text.size() + text.size() / 16);
     const std::size_t n = text.size();
     std::size_t i = 0;
+    int depth = 0; // open elements
     auto copyThrough = [&](std::string_view end) {
         std::size_t e = text.find(end, i);
         e = e == std::string_view::npos ? n : e + end.size();
@@ -216,7 +231,8 @@ std::string PrepareForParser(std::string_view text) {
     while (i < n) {
         const char c = text[i];
         if (c == '\r') {
-            out += "&#xD;";
+            // Only inside the document element: around it the parser allows no references.
+            out += depth > 0 ? "&#xD;" : "\r";
             ++i;
         } else if (c == '&' && i + 1 < n && text[i + 1] == '#') {
             reference();
@@ -250,6 +266,7 @@ std::string PrepareForParser(std::string_view text) {
         } else {
             // A tag: carriage returns inside quoted attribute values are kept as references.
             char quote = 0;
+            const bool endTag = i + 1 < n && text[i + 1] == '/';
             out += text[i++];
             while (i < n) {
                 const char t = text[i];
@@ -272,6 +289,10 @@ std::string PrepareForParser(std::string_view text) {
                 out += t;
                 ++i;
             }
+            if (endTag)
+                --depth;
+            else if (i < n && text[i] == '>' && text[i - 1] != '/')
+                ++depth;
         }
     }
     return out;
@@ -358,6 +379,15 @@ bool TXMLDOMDocument::Load(TStream* stream, const std::string& url) {
     return LoadXML(text, url);
 }
 
+void TXMLDOMDocument::CreateNew() {
+    InitParser();
+    if (FDoc) xmlFreeDoc(FDoc);
+    FDoc = xmlNewDoc(BAD_CAST "1.0");
+    if (!FDoc) throw EOutOfMemory("Out of memory");
+    FParseError = {};
+    FHasDeclaration = true;
+}
+
 _xmlNode* TXMLDOMDocument::DocumentElement() const { return FDoc ? xmlDocGetRootElement(FDoc) : nullptr; }
 
 void RaiseXMLDOMParseError(const TXMLDOMParseError& e) {
@@ -371,7 +401,7 @@ void RaiseXMLDOMParseError(const TXMLDOMParseError& e) {
 
 namespace {
 
-void FormatNode(TQblXMLWriter& w, const TXMLDOMDocument& doc, xmlNode* node, int maxInline) {
+void FormatNode(TQblXMLWriter& w, bool withDeclaration, xmlNode* node, int maxInline) {
     switch (NodeType(node)) {
     case ntElement: {
         TStringArray names, values;
@@ -395,7 +425,7 @@ void FormatNode(TQblXMLWriter& w, const TXMLDOMDocument& doc, xmlNode* node, int
         } else {
             w.WritelnOpenElement(name, names, values);
             w.Indent();
-            for (xmlNode* c = first; c; c = NextSibling(c)) FormatNode(w, doc, c, maxInline);
+            for (xmlNode* c = first; c; c = NextSibling(c)) FormatNode(w, withDeclaration, c, maxInline);
             w.Outdent();
             w.WritelnCloseElement();
         }
@@ -411,14 +441,14 @@ void FormatNode(TQblXMLWriter& w, const TXMLDOMDocument& doc, xmlNode* node, int
     case ntComment: w.WritelnComment(NodeValue(node), true); break;
     case ntDocument: {
         xmlDoc* d = reinterpret_cast<xmlDoc*>(node);
-        if (doc.HasDeclaration()) {
+        if (withDeclaration) {
             std::string data = "version=\"" + FromDom(d->version ? d->version : BAD_CAST "1.0") + "\"";
             if (d->encoding) data += " encoding=\"" + FromDom(d->encoding) + "\"";
             if (d->standalone == 1) data += " standalone=\"yes\"";
             if (d->standalone == 0) data += " standalone=\"no\"";
             w.WritelnProcessingInstruction("xml", data);
         }
-        for (xmlNode* c = FirstChild(node); c; c = NextSibling(c)) FormatNode(w, doc, c, maxInline);
+        for (xmlNode* c = FirstChild(node); c; c = NextSibling(c)) FormatNode(w, withDeclaration, c, maxInline);
         break;
     }
     default:
@@ -428,6 +458,10 @@ void FormatNode(TQblXMLWriter& w, const TXMLDOMDocument& doc, xmlNode* node, int
 }
 
 } // namespace
+
+void DomSupport::FormatTree(TQblXMLWriter& writer, xmlNode* node, bool withDeclaration, int maxInlineLength) {
+    FormatNode(writer, withDeclaration, node, maxInlineLength);
+}
 
 namespace QblMSXMLUtils {
 
@@ -448,7 +482,8 @@ void FormatXML(const TXMLDOMDocument& document, TStream* stream, const std::stri
         w->EscapeQuotes = false;
         w->AtLineStart = true;
         w->StartXML();
-        if (document.Handle()) FormatNode(*w, document, reinterpret_cast<xmlNode*>(document.Handle()), maxInlineLength);
+        if (document.Handle())
+            FormatNode(*w, document.HasDeclaration(), reinterpret_cast<xmlNode*>(document.Handle()), maxInlineLength);
         w->CloseXML();
     } catch (...) {
         w->Free();

@@ -44,6 +44,8 @@ public:
     // False on a parse error, which ParseError() then describes; the previous document is dropped either way.
     bool LoadXML(std::string_view text, const std::string& url = {});
     bool Load(Rtl::TStream* stream, const std::string& url = {});
+    // Starts a new, empty document (for writers that build a tree).
+    void CreateNew();
     const TXMLDOMParseError& ParseError() const { return FParseError; }
     _xmlDoc* Handle() const { return FDoc; }
     _xmlNode* DocumentElement() const;
