@@ -23,15 +23,13 @@ private:
     int FHelpContext = 0;
 };
 
-// Declares an exception class that adds nothing but its name. The parent may be a qualified name
-// (Rtl::Exception): its constructors are inherited through an alias, as `using Rtl::Exception::Rtl::Exception`
-// would not compile.
+// Declares an exception class that adds nothing but its name. The parent may be named with its namespace
+// (TN_DECLARE_EXCEPTION(EVodRoot, Rtl::Exception)): the constructors are inherited through an alias.
 #define TN_DECLARE_EXCEPTION(Name, Parent)                                                                  \
     class Name : public Parent {                                                                           \
-        using TNInheritedException = Parent;                                                               \
-                                                                                                           \
     public:                                                                                                \
-        using TNInheritedException::TNInheritedException;                                                  \
+        using inherited = Parent;                                                                          \
+        using inherited::inherited;                                                                        \
         const char* ClassName() const override { return #Name; }                                          \
     }
 
