@@ -1,5 +1,6 @@
 #include "GraphFixture.h"
 
+#include "foundation/base/streams/VodStream30.h"
 #include "platform/rtl/Lists.h"
 
 #include <cmath>
@@ -47,6 +48,16 @@ void TGraphItem::LoadFromStream(IQblStreamReader* r, Rtl::TObject*, std::uint16_
 void TGraphCollection::Add(Rtl::IInterface* item) {
     Intf<IQblStreamable> s = Rtl::Supports<IQblStreamable>(item);
     Items.push_back(s);
+}
+
+void TGraphCollection::SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) {
+    w->WriteInteger(static_cast<std::int32_t>(Items.size()), "Count");
+    for (auto& item : Items) w->WriteObject(item.get(), owner, "");
+}
+
+void TGraphCollection::LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t) {
+    const std::int32_t count = r->ReadInteger("Count", 0);
+    for (std::int32_t i = 0; i < count; ++i) Items.push_back(r->ReadObject(owner, "", nullptr));
 }
 
 Intf<IIterator> TGraphCollection::CreateIterator() { return Intf<IIterator>(Rtl::New<TGraphIterator>(this)); }
@@ -104,6 +115,11 @@ void TGraphNode::LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::u
     for (int i = 0; i < lines.Count(); ++i) Lines.push_back(lines.Strings(i));
     Child = r->ReadObject(owner, "Child", nullptr);
     Nothing = r->ReadObject(owner, "Nothing", nullptr);
+    if (dynamic_cast<TVodBaseFiler*>(r)) {
+        // The binary form stores the collection as an object with its class.
+        Items = r->ReadCollection(owner, "Items", nullptr);
+        return;
+    }
     // The text form names no class for a collection: it is read into one of ours.
     auto* items = Rtl::New<TGraphCollection>();
     Items = Intf<ICollection>(items);

@@ -34,6 +34,9 @@ public:
     void Clear() override { Items.clear(); }
     Rtl::Intf<IIterator> CreateIterator() override;
     void EndUpdate() override { --Updates; }
+    // The binary form writes a collection as an object: its own count and items.
+    void SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
 };
 
 class TGraphNode : public TStreamablePersistent {
