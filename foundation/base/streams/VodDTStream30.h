@@ -29,6 +29,7 @@ public:
     // The registered class of the id, or null; raises for an unknown id.
     virtual Rtl::TClass GetClass(std::uint16_t id, std::uint16_t& version, std::string& name);
     virtual void FindClassname(std::uint16_t id, std::uint16_t& version, std::string& name);
+    using TVodRoot::GetClassId;
     virtual std::uint16_t GetClassId(int index);
     virtual std::uint16_t GetVersion(int index);
     void Clear() { FEntries.clear(); }
