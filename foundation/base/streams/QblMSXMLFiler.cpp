@@ -85,9 +85,21 @@ _xmlNode* TMSXMLStreamReader::FindNextListElement() {
 _xmlNode* TMSXMLStreamReader::GetNextElementNode() {
     const int index = ElementIndex();
     IncElementIndex();
+    // Reading in order walks on from the element found last, so that long runs of values stay linear.
     int i = 0;
-    for (xmlNode* c = FirstChild(FParentNode); c; c = NextSibling(c), ++i)
-        if (i == index) return c;
+    xmlNode* c = FirstChild(FParentNode);
+    if (FPositionParent == FParentNode && FPositionNode && FPositionIndex <= index) {
+        i = FPositionIndex;
+        c = FPositionNode;
+    }
+    for (; c; c = NextSibling(c), ++i) {
+        if (i == index) {
+            FPositionParent = FParentNode;
+            FPositionNode = c;
+            FPositionIndex = i;
+            return c;
+        }
+    }
     return nullptr;
 }
 

@@ -51,6 +51,10 @@ protected:
     _xmlNode* FParentNode = nullptr;
     _xmlNode* FNextListNode = nullptr;
     bool FInList = false;
+    // The element the positional lookup found last, under which parent and at which index.
+    _xmlNode* FPositionParent = nullptr;
+    _xmlNode* FPositionNode = nullptr;
+    int FPositionIndex = 0;
 };
 
 // Creates the objects of a stream by the "class" attribute from the platform's class registry, and reads the
