@@ -111,8 +111,9 @@ void RunCall(TCall& call) {
         error = std::current_exception();
     }
     if (call.sent) {
+        call.fn = nullptr; // what the call captured is released before the sender goes on
         std::lock_guard<std::mutex> g(l.m);
-        call.sent->error = error;
+        call.sent->error = std::move(error); // handed over whole: no second owner left on this thread
         call.sent->done = true;
         l.doneCv.notify_all();
     } else if (error) {
