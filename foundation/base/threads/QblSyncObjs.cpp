@@ -7,6 +7,8 @@
 
 namespace BaseRuntime {
 
+using QblSyncObjs::OSCheck;
+
 namespace {
 constexpr const char* NotActive = "Semaphore is not active!";
 
@@ -23,7 +25,7 @@ struct TWriting {
 };
 } // namespace
 
-void OSCheck(bool value) {
+void QblSyncObjs::OSCheck(bool value) {
     if (!value) Core::RaiseLastOSError();
 }
 

@@ -25,8 +25,10 @@ using Core::wrError;
 using Core::wrSignaled;
 using Core::wrTimeout;
 
+namespace QblSyncObjs {
 // Raises the platform's last-OS-error exception when value is false.
 void OSCheck(bool value);
+} // namespace QblSyncObjs
 
 // The system's usual multi-reader lock: re-entrant for readers and for the writer, the writer may read, a
 // reader may ask to write (see platform/core/ReadWriteLock.h).
