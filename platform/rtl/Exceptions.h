@@ -9,13 +9,18 @@ namespace Rtl {
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    Exception(std::string message, int helpContext) : FMessage(std::move(message)), FHelpContext(helpContext) {}
     const char* what() const noexcept override { return FMessage.c_str(); }
     const std::string& Message() const { return FMessage; }
     void SetMessage(std::string message) { FMessage = std::move(message); }
+    // The help topic that explains the error to a person; 0 when there is none.
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int value) { FHelpContext = value; }
     virtual const char* ClassName() const { return "Exception"; }
 
 private:
     std::string FMessage;
+    int FHelpContext = 0;
 };
 
 // Declares an exception class that adds nothing but its name.
@@ -41,7 +46,16 @@ TN_DECLARE_EXCEPTION(EReadError, EStreamError);
 TN_DECLARE_EXCEPTION(EWriteError, EStreamError);
 TN_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 TN_DECLARE_EXCEPTION(EFCreateError, EStreamError);
-TN_DECLARE_EXCEPTION(EOSError, Exception);
+TN_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+TN_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+
+// A failed operating-system call: the message names the code and the system's text for it.
+class EOSError : public Exception {
+public:
+    explicit EOSError(std::string message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    const char* ClassName() const override { return "EOSError"; }
+    int ErrorCode;
+};
 TN_DECLARE_EXCEPTION(EExternal, Exception);
 TN_DECLARE_EXCEPTION(EIntError, EExternal);
 TN_DECLARE_EXCEPTION(ERangeError, EIntError);

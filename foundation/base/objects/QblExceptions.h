@@ -1,7 +1,10 @@
 #pragma once
-// The exception family of the framework base library: the error handling of the whole system builds on it.
+// The exception family on which the error handling of the whole system builds: internal faults (of the program)
+// and user errors (of what a user or caller supplied), each either fatal or not.
 
 #include "platform/rtl/Exceptions.h"
+
+#include <string>
 
 namespace BaseRuntime {
 
@@ -9,8 +12,8 @@ class EQblException : public Rtl::Exception {
 public:
     using Rtl::Exception::Exception;
     const char* ClassName() const override { return "EQblException"; }
-    // Takes over the message of another exception.
-    virtual void Assign(const Rtl::Exception& source) { SetMessage(source.Message()); }
+    // Copies the message and help context of the source; a null source changes nothing.
+    virtual void Assign(const Rtl::Exception* source);
 };
 
 TN_DECLARE_EXCEPTION(EInternalError, EQblException);
@@ -28,5 +31,10 @@ TN_DECLARE_EXCEPTION(ENonFatalUserError, EUserError);
 TN_DECLARE_EXCEPTION(EFatalUserError, EUserError);
 TN_DECLARE_EXCEPTION(EInvalidArgument, EUserError);
 TN_DECLARE_EXCEPTION(ENullArgument, EInvalidArgument);
+
+namespace QblExceptions {
+// Raises EAbstractMethod "Call to abstract method <name>".
+[[noreturn]] void AbstractError(const std::string& name);
+} // namespace QblExceptions
 
 } // namespace BaseRuntime
