@@ -448,7 +448,8 @@ void RaiseLastOSError() { RaiseLastOSError(t_lastError); }
 
 void RaiseLastOSError(std::uint32_t code) {
     if (code == 0) throw Rtl::EOSError("A call to an OS function failed");
-    throw Rtl::EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + SysErrorMessage(code));
+    throw Rtl::EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + SysErrorMessage(code),
+                        static_cast<int>(code));
 }
 
 // ---- Events

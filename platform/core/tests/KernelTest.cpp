@@ -287,6 +287,7 @@ TEST(Kernel, LastOSErrorIsRaisedWithCodeAndText) {
         FAIL();
     } catch (const Rtl::EOSError& e) {
         EXPECT_EQ(e.Message(), "System Error.  Code: 6.\nThe handle is invalid.");
+        EXPECT_EQ(e.ErrorCode, 6);
     }
     EXPECT_THROW(RaiseLastOSError(0), Rtl::EOSError);
 }
