@@ -41,17 +41,18 @@ std::string MessageOf(const std::exception& e) {
 } // namespace
 
 std::string TStack::Pop() {
-    if (FItems.empty()) return {};
-    std::string s = std::move(FItems.back());
-    FItems.pop_back();
+    if (Count() == 0) return {};
+    std::string s = Get(Count() - 1);
+    Delete(Count() - 1);
     return s;
 }
 
-TQblLogClient::TQblLogClient() = default;
+TQblLogClient::TQblLogClient() : FStack(Rtl::New<TStack>()) {}
 
 TQblLogClient::~TQblLogClient() {
     Log("Client destroying");
     SetEnabled(false);
+    FStack->Free();
     if (FSocket >= 0) close(FSocket);
 }
 
@@ -106,7 +107,7 @@ void TQblLogClient::Enter(const std::string& name, const std::string& detail) {
     else
         Log("-->%s", {name});
     Indent();
-    FStack.Push(name);
+    FStack->Push(name);
 }
 
 void TQblLogClient::Enter(Rtl::TObject* obj, const std::string& method, const std::string& detail) {
@@ -121,7 +122,7 @@ void TQblLogClient::Enter(Rtl::TObject* obj, const std::string& method, const st
 
 void TQblLogClient::Leave(const std::string& detail) {
     if (!FEnabled) return;
-    std::string name = FStack.Pop();
+    std::string name = FStack->Pop();
     Outdent();
     if (!detail.empty())
         Log("<--%s (%s)", {name, detail});

@@ -7,26 +7,23 @@
 
 #include "foundation/base/threads/QblStopwatch.h"
 #include "platform/core/Format.h"
-#include "platform/rtl/Object.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Method.h"
 
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace BaseRuntime {
 
 // A stack of names: Push appends, Pop removes and returns the last one ("" when empty).
-class TStack {
+class TStack : public Rtl::TStringList {
+    TN_CLASS(TStack, Rtl::TStringList)
 public:
-    void Push(const std::string& s) { FItems.push_back(s); }
+    void Push(const std::string& s) { Add(s); }
     std::string Pop();
-    int Count() const { return static_cast<int>(FItems.size()); }
-
-private:
-    std::vector<std::string> FItems;
 };
 
 struct TStopwatchRec {
@@ -35,7 +32,7 @@ struct TStopwatchRec {
 };
 using TStopwatches = std::array<TStopwatchRec, 10>;
 
-using TExceptionEvent = std::function<void(Rtl::TObject* sender, const std::exception& e)>;
+using TExceptionEvent = Rtl::TMethod<void(Rtl::TObject* sender, const std::exception& e)>;
 
 class TQblLogClient : public Rtl::TObject {
     TN_CLASS(TQblLogClient, Rtl::TObject)
@@ -89,7 +86,7 @@ private:
 
     std::string FIndentation;
     std::string FIndentUnit = "\t";
-    TStack FStack;
+    TStack* FStack;
     TStopwatches FWatches;
     bool FEnabled = false;
     int FSocket = -1;

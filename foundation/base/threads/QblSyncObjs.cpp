@@ -338,9 +338,9 @@ void TWaitableTimer::SetResumeComputer(bool value) {
     Reset();
 }
 
-// Handlers cannot be compared for identity, so every assignment counts as a change.
 void TWaitableTimer::SetOnTimer(TWaitableTimerMethod handler) {
-    FOnTimer = std::move(handler);
+    if (handler.Code() == FOnTimer.Code()) return;
+    FOnTimer = handler;
     Reset();
 }
 

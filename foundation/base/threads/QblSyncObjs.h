@@ -5,6 +5,7 @@
 
 #include "foundation/base/threads/TDRWSync.h"
 #include "platform/core/Kernel.h"
+#include "platform/rtl/Method.h"
 #include "platform/rtl/Object.h"
 
 #include <atomic>
@@ -160,7 +161,7 @@ private:
 
 class TWaitableTimer;
 // The timer's callback: the timer and its TimerEventData.
-using TWaitableTimerMethod = std::function<void(TWaitableTimer* sender, void* arg)>;
+using TWaitableTimerMethod = Rtl::TMethod<void(TWaitableTimer* sender, void* arg)>;
 
 // A waitable timer: enabled, it first expires FirstInterval milliseconds later and then every Interval
 // milliseconds (once when Interval is 0). OnTimer runs in the thread that enabled the timer, while that thread
@@ -193,6 +194,7 @@ public:
     void* TimerEventData() const { return FTimerEventData; }
     void SetTimerEventData(void* value) { FTimerEventData = value; }
     const TWaitableTimerMethod& OnTimer() const { return FOnTimer; }
+    // A handler with other code than the current one restarts an enabled timer.
     void SetOnTimer(TWaitableTimerMethod handler);
     const std::string& Name() const { return FName; }
     bool TimerAlreadyExisted() const { return FTimerAlreadyExisted; }

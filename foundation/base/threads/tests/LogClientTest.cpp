@@ -142,13 +142,21 @@ TEST_F(LogClient, LongLinesAreCutTo255BytesIndentationIncluded) {
 TEST_F(LogClient, ExceptionsAreLoggedAndPassedOn) {
     FClient->SetEnabled(true);
     Next();
-    std::string passed;
-    FClient->OnException = [&](Rtl::TObject*, const std::exception& e) { passed = e.what(); };
+    struct TCatcher {
+        std::string passed;
+        Rtl::TObject* sender = nullptr;
+        void Handle(Rtl::TObject* s, const std::exception& e) {
+            sender = s;
+            passed = e.what();
+        }
+    } catcher;
+    FClient->OnException = TExceptionEvent::Bind<&TCatcher::Handle>(&catcher);
     FClient->HandleExceptions(nullptr, Rtl::EConvertError("not a number"));
-    FClient->HandleExceptions(nullptr, std::runtime_error("plain"));
+    FClient->HandleExceptions(FClient, std::runtime_error("plain"));
     EXPECT_EQ(Next(), "QblLogClient - EConvertError: not a number");
     EXPECT_EQ(Next(), "QblLogClient - std::runtime_error: plain");
-    EXPECT_EQ(passed, "plain");
+    EXPECT_EQ(catcher.passed, "plain");
+    EXPECT_EQ(catcher.sender, FClient);
 }
 
 TEST_F(LogClient, TimedAreasNestPerSlot) {

@@ -272,26 +272,53 @@ TEST(TQblUnsafeSemaphore, DeactivationReleasesWaitersAsAbandoned) {
     EXPECT_EQ(sem->Waiters(), 0);
 }
 
+namespace {
+struct TTimerWatcher {
+    int calls = 0;
+    void* seen = nullptr;
+    TWaitableTimer* sender = nullptr;
+    void OnTimer(TWaitableTimer* s, void* arg) {
+        sender = s;
+        seen = arg;
+        ++calls;
+    }
+    void Other(TWaitableTimer*, void*) {}
+};
+} // namespace
+
 TEST(TWaitableTimer, CallsOnTimerInTheEnablingThreadWhileItWaitsAlertably) {
     TOwned<TWaitableTimer> timer{Rtl::New<TWaitableTimer>(nullptr, false, std::string())};
     EXPECT_FALSE(timer->TimerAlreadyExisted());
-    int calls = 0;
-    void* seen = nullptr;
+    TTimerWatcher watcher;
     int data = 7;
     timer->SetTimerEventData(&data);
-    timer->SetOnTimer([&](TWaitableTimer* sender, void* arg) {
-        EXPECT_EQ(sender, timer.obj);
-        seen = arg;
-        ++calls;
-    });
+    timer->SetOnTimer(TWaitableTimerMethod::Bind<&TTimerWatcher::OnTimer>(&watcher));
     timer->SetFirstInterval(5);
     timer->SetInterval(5);
     timer->SetEnabled(true);
-    while (calls < 2) ASSERT_EQ(Core::SleepEx(5000, true), Core::WAIT_IO_COMPLETION);
-    EXPECT_EQ(seen, &data);
+    while (watcher.calls < 2) ASSERT_EQ(Core::SleepEx(5000, true), Core::WAIT_IO_COMPLETION);
+    EXPECT_EQ(watcher.seen, &data);
+    EXPECT_EQ(watcher.sender, timer.obj);
     // The handle is signalled by the expiries as well.
     EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 5000), Core::WAIT_OBJECT_0);
     timer->SetEnabled(false);
+}
+
+TEST(TWaitableTimer, OnlyAHandlerWithOtherCodeRestartsTheTimer) {
+    TOwned<TWaitableTimer> timer{Rtl::New<TWaitableTimer>(nullptr, true, std::string())};
+    TTimerWatcher a, b;
+    timer->SetOnTimer(TWaitableTimerMethod::Bind<&TTimerWatcher::OnTimer>(&a));
+    timer->SetFirstInterval(60000);
+    timer->SetEnabled(true);
+    ASSERT_TRUE(timer->SetTimer(-1, 0)); // expires at once, the settings stay
+    ASSERT_EQ(Core::WaitForSingleObject(timer->Handle(), 5000), Core::WAIT_OBJECT_0);
+    // Same code on another object: nothing changes, the manual-reset timer stays signalled.
+    timer->SetOnTimer(TWaitableTimerMethod::Bind<&TTimerWatcher::OnTimer>(&b));
+    EXPECT_EQ(timer->OnTimer().Data(), &a);
+    EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 0), Core::WAIT_OBJECT_0);
+    // Other code: stored, and the schedule restarts 60 s from now.
+    timer->SetOnTimer(TWaitableTimerMethod::Bind<&TTimerWatcher::Other>(&a));
+    EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 0), Core::WAIT_TIMEOUT);
 }
 
 TEST(TWaitableTimer, ALongFirstIntervalDoesNotExpireEarly) {
