@@ -1,6 +1,7 @@
 #include "foundation/util/numerics/tcUtilScalar.h"
 
 #include "foundation/util/arrays/FloatFormat.h"
+#include "platform/core/Thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace BaseRuntime::tcUtil {
 
@@ -123,6 +125,29 @@ void SafeFreeObject(Rtl::TObject*& obj) noexcept {
 std::int32_t ThreadSafeInc(std::int32_t& target, std::int32_t n) {
     const std::int32_t old = std::atomic_ref<std::int32_t>(target).fetch_add(n);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(old) + static_cast<std::uint32_t>(n));
+}
+
+namespace {
+// A one-shot thread: sleeps, then its termination event runs on the main thread, and it frees itself.
+class TDelayThread : public Core::TThread {
+    TN_CLASS(TDelayThread, Core::TThread)
+public:
+    TDelayThread() : Core::TThread(true) {}
+    std::uint32_t Delay = 0;
+
+protected:
+    void Execute() override {
+        SetFreeOnTerminate(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+    }
+};
+} // namespace
+
+void SleepThenRun(std::uint32_t delay, Method event) {
+    TDelayThread* t = Rtl::New<TDelayThread>();
+    t->Delay = delay;
+    if (event) t->SetOnTerminate([event = std::move(event)](Rtl::TObject*) { event(); });
+    t->Resume();
 }
 
 void DoNothing() {}

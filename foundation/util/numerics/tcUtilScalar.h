@@ -80,6 +80,11 @@ void SafeFree(T*& obj) noexcept {
 // Adds N to Target in one atomic step; returns the new value (32-bit wrap-around).
 std::int32_t ThreadSafeInc(std::int32_t& target, std::int32_t n);
 
+// Calls Event on the main thread once, no earlier than Delay milliseconds from now, from a one-shot thread
+// that frees itself; returns at once. The call runs where the main thread processes its loop; it cannot be
+// cancelled.
+void SleepThenRun(std::uint32_t delay, Method event);
+
 void DoNothing();
 void Nothing();
 

@@ -1,11 +1,14 @@
 #include "foundation/util/numerics/tcUtilScalar.h"
 
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/Classes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -166,4 +169,24 @@ TEST(tcUtilScalar, ThreadSafeIncFromTwoThreads) {
     EXPECT_EQ(U::ThreadSafeInc(edge, 1), -2147483647 - 1);
     U::DoNothing();
     U::Nothing();
+}
+
+TEST(tcUtilScalar, SleepThenRunCallsOnTheMainThreadAfterTheDelay) {
+    ASSERT_TRUE(Core::isMainThread());
+    std::atomic<bool> ran{false};
+    bool onMain = false;
+    std::chrono::steady_clock::time_point when;
+    const auto start = std::chrono::steady_clock::now();
+    U::SleepThenRun(100, [&] {
+        onMain = Core::isMainThread();
+        when = std::chrono::steady_clock::now();
+        ran = true;
+    });
+    // The call waits for the main thread to process its loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ran.load());
+    ASSERT_TRUE(Core::pumpUntil([&] { return ran.load(); }, 5000));
+    EXPECT_TRUE(onMain);
+    EXPECT_GE(when - start, std::chrono::milliseconds(100));
+    U::SleepThenRun(0, nullptr); // no event: the thread just ends and frees itself
 }
