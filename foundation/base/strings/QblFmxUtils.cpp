@@ -240,7 +240,7 @@ int GetFileLineCount(const std::string& fileName) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) {
         const int err = errno;
-        throw Sys::EInOutError(SysErrorMessage(err), err);
+        throw Rtl::EInOutError(SysErrorMessage(err), err);
     }
     int lines = 0;
     bool open = false; // characters after the last line end
@@ -265,7 +265,7 @@ int GetFileLineCount(const std::string& fileName) {
     const bool failed = std::ferror(f) != 0;
     const int err = errno;
     std::fclose(f);
-    if (failed) throw Sys::EInOutError(SysErrorMessage(err), err);
+    if (failed) throw Rtl::EInOutError(SysErrorMessage(err), err);
     return lines + (open ? 1 : 0);
 }
 

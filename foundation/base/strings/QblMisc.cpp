@@ -1,6 +1,7 @@
 #include "foundation/base/strings/QblMisc.h"
 
 #include "foundation/base/strings/FileSupport.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/sys/OSError.h"
@@ -40,7 +41,6 @@ const char* const SEOperations[4] = {nullptr, "Open", "Execute", "Explore"};
 namespace {
 
 std::mutex gHooksLock;
-std::function<void()> gProcessMessages;
 std::function<TShiftState()> gShiftState;
 
 struct TClipboardStore {
@@ -193,23 +193,15 @@ std::uint32_t TimeMs() {
 }
 
 std::uint32_t Delay(std::uint32_t milliseconds) {
-    std::function<void()> proc;
-    {
-        std::lock_guard<std::mutex> g(gHooksLock);
-        proc = gProcessMessages;
-    }
+    // Only the main thread serves the main loop; any other thread just waits.
+    const bool serve = Core::isMainThread();
     const std::uint32_t start = TimeMs();
     std::uint32_t passed = 0;
     while ((passed = TimeMs() - start) <= milliseconds) {
-        if (proc) proc();
+        if (serve) Core::processPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return passed;
-}
-
-void SetProcessMessagesProc(std::function<void()> proc) {
-    std::lock_guard<std::mutex> g(gHooksLock);
-    gProcessMessages = std::move(proc);
 }
 
 int GetClassTypeIndex(TClass cls, const std::vector<TClass>& classes, bool) {

@@ -70,11 +70,9 @@ bool CompareMethods(const TMethod& a, const TMethod& b);
 std::ptrdiff_t CalcRange(const void* p, const void* q);
 // Milliseconds since the system started (wraps at 2^32).
 std::uint32_t TimeMs();
-// Keeps serving pending work of the main loop until more than `milliseconds` have passed; returns the
-// milliseconds that passed.
+// On the main thread keeps processing the main loop's pending calls and timers until more than `milliseconds`
+// have passed (other threads only wait); returns the milliseconds that passed.
 std::uint32_t Delay(std::uint32_t milliseconds);
-// How Delay serves the main loop; without one it only waits.
-void SetProcessMessagesProc(std::function<void()> proc);
 
 // The index of the first array class that is the class or one of its ancestors; -1 when none or absent.
 int GetClassTypeIndex(Rtl::TClass cls, const std::vector<Rtl::TClass>& classes, bool flag);

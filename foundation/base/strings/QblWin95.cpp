@@ -199,10 +199,10 @@ std::string CreateTempFile(const std::string& folder, const std::string& prefix,
         }
         if (errno != EEXIST) {
             const int err = errno;
-            throw Sys::EInOutError(SysErrorMessage(err), err);
+            throw Rtl::EInOutError(SysErrorMessage(err), err);
         }
     }
-    throw Sys::EInOutError(SysErrorMessage(EEXIST), EEXIST);
+    throw Rtl::EInOutError(SysErrorMessage(EEXIST), EEXIST);
 }
 
 std::int32_t GetSpecialFolderPath(int folderId, std::string& path) {

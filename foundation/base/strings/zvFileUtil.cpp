@@ -33,7 +33,7 @@ namespace {
 constexpr std::uint16_t faReadOnly = 1, faHidden = 2, faSysFile = 4, faArchive = 32;
 
 [[noreturn]] void DosError(int code, const char* where) {
-    throw Sys::EInOutError("DOS I/O error " + std::to_string(code) + " in " + where, code);
+    throw Rtl::EInOutError("DOS I/O error " + std::to_string(code) + " in " + where, code);
 }
 
 // Closes a descriptor on every path.
@@ -391,7 +391,7 @@ bool FileContains(const std::string& fileName, const std::string& text) {
     for (;;) {
         ssize_t n = ::read(f.fd, block.data(), BlockSize);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Sys::EInOutError(SysErrorMessage(errno), errno);
+        if (n < 0) throw Rtl::EInOutError(SysErrorMessage(errno), errno);
         if (n == 0) return false;
         window.append(block.data(), static_cast<std::size_t>(n));
         if (window.find(text) != std::string::npos) return true;
@@ -448,11 +448,11 @@ void DeleteDirectory(const std::string& folder) {
 bool CopyFile(const std::string& source, const std::string& dest) { return CopyFileEx(source, dest, nullptr); }
 
 bool CopyFileEx(const std::string& source, const std::string& dest, const ZVTCopyBlockEvent& progress) {
-    if (source == dest) throw Sys::EInOutError("Cannot copy file to itself", 0);
-    if (source.empty() || dest.empty()) throw Sys::EInOutError("Cannot copy from or to empty filename.", 0);
+    if (source == dest) throw Rtl::EInOutError("Cannot copy file to itself", 0);
+    if (source.empty() || dest.empty()) throw Rtl::EInOutError("Cannot copy from or to empty filename.", 0);
     const std::string src = detail::NormalisePath(source);
     const std::string dst = detail::NormalisePath(dest);
-    if (!Exists(src)) throw Sys::EInOutError("Source file does not exist.", ENOENT);
+    if (!Exists(src)) throw Rtl::EInOutError("Source file does not exist.", ENOENT);
     TFd in, out;
     in.fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) DosError(errno, "CopyFileEx");
@@ -461,7 +461,7 @@ bool CopyFileEx(const std::string& source, const std::string& dest, const ZVTCop
     // The same file under another name would be emptied by creating the copy.
     struct stat dstat;
     if (::stat(dst.c_str(), &dstat) == 0 && dstat.st_dev == sst.st_dev && dstat.st_ino == sst.st_ino)
-        throw Sys::EInOutError("Cannot copy file to itself", 0);
+        throw Rtl::EInOutError("Cannot copy file to itself", 0);
     const std::int32_t size = static_cast<std::int32_t>(std::min<off_t>(sst.st_size, INT32_MAX));
     out.fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out.fd < 0) DosError(errno, "CopyFileEx");

@@ -3,6 +3,7 @@
 #include "foundation/base/strings/QblWin95.h"
 
 #include "foundation/base/objects/QblIntfPersistent.h"
+#include "platform/core/MainLoop.h"
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Variant.h"
@@ -137,10 +138,10 @@ TEST(QblMisc, EnvironmentAndSearchPaths) {
 TEST(QblMisc, TimeAndDelay) {
     using namespace QblMisc;
     int served = 0;
-    SetProcessMessagesProc([&] { ++served; });
+    ASSERT_TRUE(Core::isMainThread());
+    Core::post([&] { ++served; });
     const std::uint32_t before = TimeMs();
     const std::uint32_t passed = Delay(20);
-    SetProcessMessagesProc(nullptr);
     EXPECT_GT(passed, 20u);
     EXPECT_GE(TimeMs() - before, passed);
     EXPECT_GT(served, 0);

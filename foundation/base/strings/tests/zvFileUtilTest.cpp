@@ -174,7 +174,7 @@ TEST(FileCopy, CopyFileExChecksAndProgress) {
     try {
         CopyFileEx(src, tmp.File("no/such/folder/x"), nullptr);
         FAIL();
-    } catch (const Sys::EInOutError& e) {
+    } catch (const Rtl::EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, ENOENT);
         EXPECT_STREQ(e.what(), "DOS I/O error 2 in CopyFileEx");
     }
@@ -337,7 +337,7 @@ TEST(FileNames, TruncValidAndAttributes) {
     try {
         SetAttribs(tmp.File("missing"), 0);
         FAIL();
-    } catch (const Sys::EInOutError& e) {
+    } catch (const Rtl::EInOutError& e) {
         EXPECT_STREQ(e.what(), "DOS I/O error 2 in SetAttribs");
     }
     EXPECT_TRUE(FileExistsInPath("sh"));
