@@ -4,6 +4,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/sys/OSError.h"
 
 #include <algorithm>
@@ -172,6 +173,60 @@ bool CopyList(const std::vector<std::string>& files, const std::string& source, 
 }
 
 } // namespace
+
+// ---- Published properties
+
+TN_ENUM_TYPEINFO(ZVTFileAttr, "ZVTFileAttr", {"zvfaReadOnly", "zvfaHidden", "zvfaSystem", "zvfaArchive"})
+
+namespace {
+
+PTypeInfo FileAttrsTypeInfo() {
+    static const TTypeInfo info = MakeSetTypeInfo("ZVTFileAttrs", TypeInfo<ZVTFileAttr>());
+    return &info;
+}
+
+template <class Cls>
+const TPropertyTable& CopierProperties() {
+    static const TPropertyTable table =
+        TPropertyTableBuilder<Cls>()
+            .ReadOnly("FileList", [](Cls& c) { return c.FileList(); })
+            .Property("DestPath", [](Cls& c) { return c.DestPath(); },
+                      [](Cls& c, const std::string& v) { c.SetDestPath(v); })
+            .Property("SourcePath", [](Cls& c) { return c.SourcePath(); },
+                      [](Cls& c, const std::string& v) { c.SetSourcePath(v); })
+            .Property("Pattern", [](Cls& c) { return c.Pattern(); },
+                      [](Cls& c, const std::string& v) { c.SetPattern(v); })
+            .Property("RecurseDirectories", [](Cls& c) { return c.RecurseDirectories(); },
+                      [](Cls& c, bool v) { c.SetRecurseDirectories(v); })
+            .Declared("OnBlockCopy", NamedTypeInfo(tkMethod, "ZVTCopyBlockEvent"))
+            .Declared("OnFileCopy", NamedTypeInfo(tkMethod, "ZVTCopyFileEvent"))
+            .Declared("OnFileFound", NamedTypeInfo(tkMethod, "ZVTFileEvent"))
+            .Build();
+    return table;
+}
+
+} // namespace
+
+const TPropertyTable& ZVTFileFinder::PublishedProperties() {
+    static const TPropertyTable table =
+        TPropertyTableBuilder<ZVTFileFinder>()
+            .Property("Attributes", FileAttrsTypeInfo(),
+                      [](ZVTFileFinder& f) { return TSet<ZVTFileAttr>::FromBits(f.Attributes()); },
+                      [](ZVTFileFinder& f, TSet<ZVTFileAttr> v) { f.SetAttributes(static_cast<ZVTFileAttrs>(v.Bits())); })
+            .Property("Path", &ZVTFileFinder::Path, &ZVTFileFinder::SetPath)
+            .Property("Pattern", &ZVTFileFinder::Pattern, &ZVTFileFinder::SetPattern)
+            .Property("Patterns", &ZVTFileFinder::Patterns,
+                      [](ZVTFileFinder& f, TStringList* list) { f.SetPatterns(list); })
+            .Property("RecurseDirectories", &ZVTFileFinder::RecurseDirectories, &ZVTFileFinder::SetRecurseDirectories)
+            .Declared("OnDirectoryEntry", NamedTypeInfo(tkMethod, "ZVTDirEvent"))
+            .Declared("OnDirectoryExit", NamedTypeInfo(tkMethod, "ZVTDirEvent"))
+            .Declared("OnFileFound", NamedTypeInfo(tkMethod, "ZVTFileEvent"))
+            .Build();
+    return table;
+}
+
+const TPropertyTable& ZVTFileCopier::PublishedProperties() { return CopierProperties<ZVTFileCopier>(); }
+const TPropertyTable& ZVTFileMover::PublishedProperties() { return CopierProperties<ZVTFileMover>(); }
 
 // ---- ZVTFileFinder
 
