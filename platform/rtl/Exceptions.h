@@ -41,7 +41,16 @@ TN_DECLARE_EXCEPTION(EReadError, EStreamError);
 TN_DECLARE_EXCEPTION(EWriteError, EStreamError);
 TN_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 TN_DECLARE_EXCEPTION(EFCreateError, EStreamError);
-TN_DECLARE_EXCEPTION(EOSError, Exception);
+TN_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+TN_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+
+// A failed operating-system call: the message names the code and the system's text for it.
+class EOSError : public Exception {
+public:
+    explicit EOSError(std::string message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    const char* ClassName() const override { return "EOSError"; }
+    int ErrorCode;
+};
 TN_DECLARE_EXCEPTION(EExternal, Exception);
 TN_DECLARE_EXCEPTION(EIntError, EExternal);
 TN_DECLARE_EXCEPTION(ERangeError, EIntError);
