@@ -9,13 +9,18 @@ namespace Rtl {
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    Exception(std::string message, int helpContext) : FMessage(std::move(message)), FHelpContext(helpContext) {}
     const char* what() const noexcept override { return FMessage.c_str(); }
     const std::string& Message() const { return FMessage; }
     void SetMessage(std::string message) { FMessage = std::move(message); }
+    // The help topic that explains the error to a person; 0 when there is none.
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int value) { FHelpContext = value; }
     virtual const char* ClassName() const { return "Exception"; }
 
 private:
     std::string FMessage;
+    int FHelpContext = 0;
 };
 
 // Declares an exception class that adds nothing but its name.

@@ -86,7 +86,20 @@ std::uint16_t TStreamablePersistent::GetClassVersionPrim() const {
 Intf<IIntfPersistent> TIntfComponent::Clone(bool copy) {
     TObject* instance = ClassType().Create();
     Intf<IIntfPersistent> result = instance->GetInterface<IIntfPersistent>();
-    if (copy && result) result->Assign(this);
+    // A component is not freed by its references: a clone that cannot be handed out is freed here.
+    if (!result) {
+        instance->Free();
+        return result;
+    }
+    if (copy) {
+        try {
+            result->Assign(this);
+        } catch (...) {
+            result = nullptr;
+            instance->Free();
+            throw;
+        }
+    }
     return result;
 }
 

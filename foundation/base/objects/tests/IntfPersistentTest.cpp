@@ -49,6 +49,9 @@ public:
 
 class TPlainComponent : public TIntfComponent {
     TN_CLASS(TPlainComponent, TIntfComponent)
+public:
+    TPlainComponent() { ++g_alive; }
+    ~TPlainComponent() override { --g_alive; }
 };
 
 } // namespace
@@ -188,5 +191,21 @@ TEST(IntfPersistent, ReferencesFromManyThreadsReachOneCount) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(static_cast<TProbe*>(keep->GetAsObject())->GetRefCount(), 1);
     keep = nullptr;
+    EXPECT_EQ(g_alive, 0);
+}
+
+TEST(IntfPersistent, ComponentCloneThatCannotBeFilledIsFreed) {
+    g_alive = 0;
+    auto* comp = Rtl::New<TPlainComponent>();
+    Intf<IIntfPersistent> bare = comp->Clone(false);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(g_alive, 2);
+    Rtl::TObject* clone = bare->GetAsObject();
+    bare = nullptr;
+    clone->Free();
+    // Nothing in the class knows how to copy it: the assignment error passes on and no clone is left behind.
+    EXPECT_THROW(comp->Clone(true), Rtl::EConvertError);
+    EXPECT_EQ(g_alive, 1);
+    comp->Free();
     EXPECT_EQ(g_alive, 0);
 }
