@@ -1,8 +1,11 @@
 #include "foundation/base/objects/zvUtils.h"
 
+#include "platform/rtl/Streams.h"
+
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <langinfo.h>
 
 namespace BaseRuntime::zvUtils {
@@ -36,6 +39,34 @@ std::uint32_t DrawTextFlags(TAlignment alignment) {
         break;
     }
     return DT_LEFT | DT_EXPANDTABS;
+}
+
+bool CompareStreams(TStream* a, TStream* b) {
+    if (!a || !b) return !a && !b;
+    if (a == b) return true;
+    const std::int64_t posA = a->Position();
+    const std::int64_t posB = b->Position();
+    std::int64_t remaining = a->Size() - posA;
+    if (remaining != b->Size() - posB) return false;
+    if (remaining <= 0) return true;
+    bool equal = true;
+    try {
+        char bufA[1024], bufB[1024];
+        while (equal && remaining > 0) {
+            const std::int64_t n = remaining < 1024 ? remaining : 1024;
+            a->ReadBuffer(bufA, n);
+            b->ReadBuffer(bufB, n);
+            equal = std::memcmp(bufA, bufB, static_cast<std::size_t>(n)) == 0;
+            remaining -= n;
+        }
+    } catch (...) {
+        a->SetPosition(posA);
+        b->SetPosition(posB);
+        throw;
+    }
+    a->SetPosition(posA);
+    b->SetPosition(posB);
+    return equal;
 }
 
 int CountLines(std::string_view text) {

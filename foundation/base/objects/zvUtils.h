@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace Rtl {
+class TStream;
+}
+
 namespace BaseRuntime {
 
 class EDateUtil : public Rtl::Exception {
@@ -27,6 +31,10 @@ inline constexpr std::uint32_t DT_CENTER = 0x1;
 inline constexpr std::uint32_t DT_RIGHT = 0x2;
 inline constexpr std::uint32_t DT_EXPANDTABS = 0x40;
 std::uint32_t DrawTextFlags(TAlignment alignment);
+
+// True when the bytes from each stream's position to its end are the same. Two absent streams are equal, one
+// absent is not. Both positions are restored afterwards, also when a read fails.
+bool CompareStreams(Rtl::TStream* a, Rtl::TStream* b);
 
 // 1 plus the line breaks (CR LF) inside the text; a break that ends the text adds nothing.
 int CountLines(std::string_view text);

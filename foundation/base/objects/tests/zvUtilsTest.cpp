@@ -1,5 +1,7 @@
 #include "foundation/base/objects/zvUtils.h"
 
+#include "platform/rtl/Streams.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -134,4 +136,56 @@ TEST(zvUtils, ShortDateFormatOfTheCurrentLocaleReadsItsOwnDates) {
     if (fmt == "mm/dd/yy") {
         EXPECT_DOUBLE_EQ(StrToDateTime("01/02/00"), 36527.0);
     }
+}
+
+namespace {
+
+// Claims more bytes than it can deliver, so that reading fails part way.
+class TShortStream : public Rtl::TStringStream {
+    TN_CLASS(TShortStream, Rtl::TStringStream)
+public:
+    using Rtl::TStringStream::TStringStream;
+    std::int64_t Size() override { return Rtl::TStringStream::Size() + 10; }
+};
+
+} // namespace
+
+TEST(zvUtils, CompareStreamsLooksAtTheRemainingBytesAndKeepsPositions) {
+    Rtl::TStringStream a("xxHello"), b("yyyyyHello");
+    a.SetPosition(2);
+    b.SetPosition(5);
+    EXPECT_TRUE(CompareStreams(&a, &b));
+    EXPECT_EQ(a.Position(), 2);
+    EXPECT_EQ(b.Position(), 5);
+
+    EXPECT_TRUE(CompareStreams(nullptr, nullptr));
+    EXPECT_FALSE(CompareStreams(&a, nullptr));
+    EXPECT_FALSE(CompareStreams(nullptr, &b));
+    EXPECT_TRUE(CompareStreams(&a, &a));
+
+    Rtl::TStringStream shorter("Hell");
+    EXPECT_FALSE(CompareStreams(&a, &shorter));
+    Rtl::TStringStream endA("abc"), endB("");
+    endA.SetPosition(3);
+    EXPECT_TRUE(CompareStreams(&endA, &endB)); // nothing remains on either side
+
+    // A difference in the last byte of a second block.
+    std::string big(3000, 'q');
+    std::string other = big;
+    other[2047] = 'r';
+    Rtl::TStringStream c(big), d(other), e(big);
+    EXPECT_FALSE(CompareStreams(&c, &d));
+    EXPECT_TRUE(CompareStreams(&c, &e));
+    EXPECT_EQ(c.Position(), 0);
+    EXPECT_EQ(d.Position(), 0);
+}
+
+TEST(zvUtils, CompareStreamsRestoresPositionsWhenAReadFails) {
+    TShortStream a(std::string(20, 'a'));
+    Rtl::TStringStream b(std::string(33, 'a'));
+    a.SetPosition(1);
+    b.SetPosition(4);
+    EXPECT_THROW(CompareStreams(&a, &b), Rtl::EReadError);
+    EXPECT_EQ(a.Position(), 1);
+    EXPECT_EQ(b.Position(), 4);
 }
