@@ -1,5 +1,6 @@
 #include "foundation/base/objects/zvUtils.h"
 
+#include "platform/rtl/Random.h"
 #include "platform/rtl/Streams.h"
 
 #include <array>
@@ -140,6 +141,33 @@ std::string GetLargestWord(std::string_view text) {
         }
     }
     return std::string(best);
+}
+
+std::string TrimWhiteSpace(std::string_view text, const TCharSet& set, char replacement) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && set.Contains(text[first])) ++first;
+    while (last > first && set.Contains(text[last - 1])) --last;
+    std::string out;
+    out.reserve(last - first);
+    for (std::size_t i = first; i < last;) {
+        if (!set.Contains(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        out += replacement != '\0' ? replacement : text[i];
+        while (i < last && set.Contains(text[i])) ++i;
+    }
+    return out;
+}
+
+std::string RandomString(int wordCount) {
+    std::string out;
+    for (int w = 0; w < wordCount; ++w) {
+        if (w > 0) out += ' ';
+        const int length = 1 + Random(7);
+        for (int i = 0; i < length; ++i) out += static_cast<char>('a' + Random(26));
+    }
+    return out;
 }
 
 std::uint8_t ReverseByteBits(std::uint8_t value) {

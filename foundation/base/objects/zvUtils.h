@@ -2,6 +2,7 @@
 // Small text, bit and checksum helpers: line and word counting for text layout, whitespace compaction,
 // random words, bit reversal, a CRC-16 and date-time texts read by an explicit format.
 
+#include "foundation/base/strings/QblStrings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/RtlTypes.h"
 
@@ -24,6 +25,9 @@ TN_DECLARE_EXCEPTION(EDateInvalidInput, EDateUtil);
 
 namespace zvUtils {
 
+// The set of 8-bit characters the text helpers take.
+using BaseRuntime::TCharSet;
+
 // Horizontal alignment of a text block, and the text-drawing flags that stand for it.
 enum class TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 inline constexpr std::uint32_t DT_LEFT = 0x0;
@@ -45,6 +49,12 @@ int CountLines(std::string_view text, int width, int charWidth);
 int CountWords(std::string_view text);
 // The longest word (words separated by line feed, carriage return or space); the first of equal length wins.
 std::string GetLargestWord(std::string_view text);
+
+// Leading and trailing characters of the set removed; each inner run of them reduced to one character: the
+// replacement when it is not NUL, otherwise the run's first character.
+std::string TrimWhiteSpace(std::string_view text, const TCharSet& set, char replacement);
+// wordCount words of 1 to 7 random lower-case letters, separated by single spaces.
+std::string RandomString(int wordCount);
 
 std::uint8_t ReverseByteBits(std::uint8_t value);
 std::uint16_t ReverseWordBits(std::uint16_t value);

@@ -54,6 +54,43 @@ TEST(zvUtils, WordsAndTheLargestWord) {
     EXPECT_EQ(GetLargestWord(""), "");
 }
 
+TEST(zvUtils, TrimWhiteSpaceCompactsRuns) {
+    const TCharSet blanks{' ', '\t'};
+    struct Case {
+        const char* text;
+        char replacement;
+        const char* result;
+    } cases[] = {
+        {"one\t  two", ' ', "one two"},
+        {"  one\t  two \t", ' ', "one two"},
+        {"one\t  two", '\0', "one\ttwo"}, // the run's first character stays
+        {"a  b   c", '_', "a_b_c"},
+        {" \t  ", ' ', ""},
+        {"", ' ', ""},
+        {"plain", ' ', "plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrimWhiteSpace(c.text, blanks, c.replacement), c.result) << c.text;
+}
+
+TEST(zvUtils, RandomStringMakesShortLowerCaseWords) {
+    EXPECT_EQ(RandomString(0), "");
+    for (int round = 0; round < 20; ++round) {
+        const std::string s = RandomString(5);
+        EXPECT_EQ(CountWords(s), 5);
+        EXPECT_EQ(s.find("  "), std::string::npos);
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            std::size_t end = s.find(' ', start);
+            if (end == std::string::npos) end = s.size();
+            const std::size_t len = end - start;
+            EXPECT_GE(len, 1u);
+            EXPECT_LE(len, 7u);
+            for (std::size_t i = start; i < end; ++i) EXPECT_TRUE(s[i] >= 'a' && s[i] <= 'z') << s;
+            start = end + 1;
+        }
+    }
+}
+
 TEST(zvUtils, DrawTextFlagsExpandTabsAndAlign) {
     EXPECT_EQ(DrawTextFlags(TAlignment::taLeftJustify), 0x40u);
     EXPECT_EQ(DrawTextFlags(TAlignment::taRightJustify), 0x42u);
