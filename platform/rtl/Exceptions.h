@@ -23,11 +23,13 @@ private:
     int FHelpContext = 0;
 };
 
-// Declares an exception class that adds nothing but its name.
+// Declares an exception class that adds nothing but its name. The parent may be named with its namespace
+// (TN_DECLARE_EXCEPTION(EVodRoot, Rtl::Exception)): the constructors are inherited through an alias.
 #define TN_DECLARE_EXCEPTION(Name, Parent)                                                                  \
     class Name : public Parent {                                                                           \
     public:                                                                                                \
-        using Parent::Parent;                                                                              \
+        using inherited = Parent;                                                                          \
+        using inherited::inherited;                                                                        \
         const char* ClassName() const override { return #Name; }                                          \
     }
 
