@@ -22,16 +22,34 @@ function(tn_collect_sources out)
 endfunction()
 
 # One test executable per subsystem. Every test carries the subsystem label plus any extra labels.
-#   tn_add_test_suite(NAME sub1 LABELS gui db SOURCES ... LIBS ...)
+#   tn_add_test_suite(NAME sub1 [TARGET sub1_gui] [LABELS gui db] [OWN_MAIN] SOURCES ... LIBS ...)
+# TARGET names the executable when a subsystem has more than one (default: <NAME>_tests); OWN_MAIN when the
+# sources bring their own main().
 function(tn_add_test_suite)
-  cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "NAME;TARGET" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT TN_BUILD_TESTS OR NOT T_SOURCES)
     return()
   endif()
-  add_executable(${T_NAME}_tests ${T_SOURCES})
-  target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} tn_testsupport GTest::gtest_main GTest::gmock tn_warnings)
-  gtest_discover_tests(${T_NAME}_tests
+  if(NOT T_TARGET)
+    set(T_TARGET ${T_NAME}_tests)
+  endif()
+  add_executable(${T_TARGET} ${T_SOURCES})
+  if(T_OWN_MAIN)
+    set(gtest GTest::gtest)
+  else()
+    set(gtest GTest::gtest_main)
+  endif()
+  target_link_libraries(${T_TARGET} PRIVATE ${T_LIBS} tn_testsupport ${gtest} GTest::gmock tn_warnings)
+  gtest_discover_tests(${T_TARGET}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${T_NAME};${T_LABELS}" TIMEOUT 120)
+    TEST_LIST ${T_TARGET}_TESTS
+    PROPERTIES TIMEOUT 120)
+  # A list of labels does not survive the discovery's PROPERTIES (it arrives split), so the labels are set on
+  # the discovered tests by a script that ctest reads after the discovered list.
+  set(labels "${T_NAME}")
+  list(APPEND labels ${T_LABELS})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${T_TARGET}_labels.cmake")
+  file(WRITE "${script}" "if(${T_TARGET}_TESTS)\n  set_tests_properties(\${${T_TARGET}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
