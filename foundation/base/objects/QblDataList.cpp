@@ -704,7 +704,7 @@ bool TIntegerSet::ParseText(const std::string& text) {
         if (endsWith) {
             // An open upper end, as in "8-".
             const std::size_t pos = first == std::string::npos ? item.size() - d.size() : first;
-            if (pos + d.size() != item.size() || MaxValue == std::numeric_limits<std::int32_t>::max() ||
+            if (pos + FDelimiterLength != item.size() || MaxValue == std::numeric_limits<std::int32_t>::max() ||
                 !ToInt(std::string_view(item).substr(0, pos), a))
                 return false;
             IncludeRange(std::max(MinValue, a), MaxValue);
