@@ -299,6 +299,13 @@ int TWaitableThread::TimerCount() {
     return static_cast<int>(FTimers.size());
 }
 
+TWaitableTimer* TWaitableThread::Timers(int index) {
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    if (index < 0 || index >= static_cast<int>(FTimers.size()))
+        throw Rtl::EListError(Core::Format(Rtl::Messages::ListIndexError, {index}));
+    return FTimers[static_cast<std::size_t>(index)];
+}
+
 void TWaitableThread::Execute() {
     Core::SetEvent(FExecutingEvent);
     ToggleTimers(true); // enabled here, so that their routines run in this thread

@@ -195,6 +195,7 @@ public:
     THandleDynArray Handles();
     int FixedHandleCount() const { return FFixedHandleCount; }
     int TimerCount();
+    TWaitableTimer* Timers(int index);
 
 protected:
     void Execute() override;
