@@ -23,11 +23,13 @@ private:
     int FHelpContext = 0;
 };
 
-// Declares an exception class that adds nothing but its name.
+// Declares an exception class that adds nothing but its name. The parent may be named with its namespace
+// (TN_DECLARE_EXCEPTION(EVodRoot, Rtl::Exception)): the constructors are inherited through an alias.
 #define TN_DECLARE_EXCEPTION(Name, Parent)                                                                  \
     class Name : public Parent {                                                                           \
     public:                                                                                                \
-        using Parent::Parent;                                                                              \
+        using inherited = Parent;                                                                          \
+        using inherited::inherited;                                                                        \
         const char* ClassName() const override { return #Name; }                                          \
     }
 
@@ -39,16 +41,21 @@ TN_DECLARE_EXCEPTION(EListError, Exception);
 TN_DECLARE_EXCEPTION(EStringListError, Exception);
 TN_DECLARE_EXCEPTION(EComponentError, Exception);
 TN_DECLARE_EXCEPTION(EVariantError, Exception);
+TN_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+TN_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
 TN_DECLARE_EXCEPTION(EAssertionFailed, Exception);
-TN_DECLARE_EXCEPTION(EInOutError, Exception);
+// An input-output failure with the system's error code.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(std::string message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    const char* ClassName() const override { return "EInOutError"; }
+    int ErrorCode;
+};
 TN_DECLARE_EXCEPTION(EStreamError, Exception);
 TN_DECLARE_EXCEPTION(EReadError, EStreamError);
 TN_DECLARE_EXCEPTION(EWriteError, EStreamError);
 TN_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 TN_DECLARE_EXCEPTION(EFCreateError, EStreamError);
-TN_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
-TN_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
-
 // A failed operating-system call: the message names the code and the system's text for it.
 class EOSError : public Exception {
 public:
@@ -56,6 +63,7 @@ public:
     const char* ClassName() const override { return "EOSError"; }
     int ErrorCode;
 };
+
 TN_DECLARE_EXCEPTION(EExternal, Exception);
 TN_DECLARE_EXCEPTION(EIntError, EExternal);
 TN_DECLARE_EXCEPTION(ERangeError, EIntError);

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Interface.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,6 +18,20 @@ namespace Rtl {
 
 class TObject;
 struct TPropertyTable; // published properties: see TypInfo.h
+struct TTypeInfo;      // type descriptors: see TypInfo.h
+
+namespace detail {
+// The type descriptor of a class, made on first use and freed with the class reference (so with the library
+// that holds the class). A copy starts empty.
+class TTypeInfoSlot {
+public:
+    TTypeInfoSlot() = default;
+    TTypeInfoSlot(const TTypeInfoSlot&) noexcept {}
+    TTypeInfoSlot& operator=(const TTypeInfoSlot&) noexcept { return *this; }
+    ~TTypeInfoSlot();
+    mutable std::atomic<const TTypeInfo*> Ptr{nullptr};
+};
+} // namespace detail
 
 // One interface a class implements: its GUID and how to reach it from an object of the class.
 struct TInterfaceEntry {
@@ -40,6 +55,7 @@ public:
     // StaticClassVersion()`); a descendant overrides one by declaring its own.
     const TPropertyTable* (*Properties)() = nullptr;
     std::uint16_t (*ClassVersion)() = nullptr;
+    detail::TTypeInfoSlot TypeInfoSlot; // see ClassTypeInfo in TypInfo.h
 
     std::string_view ClassName() const { return Name; }
     bool InheritsFrom(const TClassInfo& ancestor) const;

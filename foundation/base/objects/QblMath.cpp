@@ -1,6 +1,7 @@
 #include "foundation/base/objects/QblMath.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 #include <limits>
@@ -153,9 +154,8 @@ std::int32_t Modulus10(std::string_view digits) {
     std::int32_t sum = 0;
     std::int32_t w = 2;
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        char c = *it;
-        if (c < '0' || c > '9') throw EConvertError("'" + std::string(1, c) + "' is not a valid integer value");
-        std::int32_t p = w * (c - '0');
+        // The platform's conversion of the one character: anything but a digit is a conversion error.
+        std::int32_t p = w * StrToInt(std::string_view(&*it, 1));
         sum += p / 10 + p % 10;
         w = 3 - w;
     }

@@ -28,10 +28,7 @@ using TBooleanDynArray = std::vector<bool>;
 using TDoubleDynArray = std::vector<double>;
 using TIntegerDynArray = std::vector<std::int32_t>;
 // The platform's 64-bit fixed point with four decimals, stored scaled by 10,000.
-struct TCurrency {
-    std::int64_t Scaled = 0;
-    friend bool operator==(TCurrency a, TCurrency b) { return a.Scaled == b.Scaled; }
-};
+using TCurrency = Rtl::Currency;
 // The platform's 80-bit extended float.
 using Extended = long double;
 // Texts for false and for true.
