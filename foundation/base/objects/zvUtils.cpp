@@ -42,6 +42,13 @@ std::uint32_t DrawTextFlags(TAlignment alignment) {
     return DT_LEFT | DT_EXPANDTABS;
 }
 
+bool HasMessage(Core::TMessageHandle target, std::uint32_t msg) { return Core::HasMessage(target, msg); }
+
+bool PostSingleMessage(Core::TMessageHandle target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (HasMessage(target, msg)) return true;
+    return Core::PostMessage(target, msg, wParam, lParam);
+}
+
 bool CompareStreams(TStream* a, TStream* b) {
     if (!a || !b) return !a && !b;
     if (a == b) return true;

@@ -3,6 +3,7 @@
 // random words, bit reversal, a CRC-16 and date-time texts read by an explicit format.
 
 #include "foundation/base/strings/QblStrings.h"
+#include "platform/core/MessageTarget.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/RtlTypes.h"
 
@@ -35,6 +36,13 @@ inline constexpr std::uint32_t DT_CENTER = 0x1;
 inline constexpr std::uint32_t DT_RIGHT = 0x2;
 inline constexpr std::uint32_t DT_EXPANDTABS = 0x40;
 std::uint32_t DrawTextFlags(TAlignment alignment);
+
+// Whether a message with that number waits for the target in the calling thread's queue (see Core::HasMessage).
+bool HasMessage(Core::TMessageHandle target, std::uint32_t msg);
+// Posts the message unless one with the same number already waits for the target: then nothing is posted and
+// the result is true. On the main thread at most one such message waits at a time; from another thread the
+// check sees nothing and the message is always posted. False when the handle names no target.
+bool PostSingleMessage(Core::TMessageHandle target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 
 // True when the bytes from each stream's position to its end are the same. Two absent streams are equal, one
 // absent is not. Both positions are restored afterwards, also when a read fails.

@@ -1,10 +1,13 @@
 #include "foundation/base/objects/zvUtils.h"
 
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <thread>
 
 using namespace BaseRuntime;
 using namespace BaseRuntime::zvUtils;
@@ -225,4 +228,33 @@ TEST(zvUtils, CompareStreamsRestoresPositionsWhenAReadFails) {
     EXPECT_THROW(CompareStreams(&a, &b), Rtl::EReadError);
     EXPECT_EQ(a.Position(), 1);
     EXPECT_EQ(b.Position(), 4);
+}
+
+namespace {
+class TCountingTarget : public Core::TMessageTarget {
+public:
+    void HandleMessage(const Core::TMessage& m) override { ++Count[m.Msg]; }
+    std::map<std::uint32_t, int> Count;
+};
+} // namespace
+
+TEST(zvUtils, PostSingleMessageLeavesOneWaitingMessageOfANumber) {
+    ASSERT_TRUE(Core::isMainThread());
+    Core::processPending();
+    TCountingTarget target;
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1024, 0, 0));
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1024, 0, 0)); // already waiting: not posted again
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1025, 0, 0));
+    EXPECT_TRUE(HasMessage(target.Handle(), 1024));
+    Core::processPending();
+    EXPECT_EQ(target.Count[1024], 1);
+    EXPECT_EQ(target.Count[1025], 1);
+    EXPECT_FALSE(HasMessage(target.Handle(), 1024));
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1024, 0, 0)); // delivered: a new one may wait
+    // From another thread the check sees nothing: the message is posted again.
+    std::thread worker([&] { PostSingleMessage(target.Handle(), 1024, 0, 0); });
+    worker.join();
+    Core::processPending();
+    EXPECT_EQ(target.Count[1024], 3);
+    EXPECT_FALSE(PostSingleMessage(0, 1024, 0, 0));
 }
