@@ -1,6 +1,6 @@
 #include "foundation/util/containers/tcContainer.h"
 
-#include "platform/core/ReadWriteLock.h"
+#include "foundation/util/containers/LockGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <exception>
@@ -52,23 +52,8 @@ public:
 
 using TEntryPtr = std::unique_ptr<TtcContainerEntry>;
 
-class TReadGuard {
-public:
-    explicit TReadGuard(Core::TMultiReadExclusiveWriteSynchronizer& lock) : FLock(lock) { FLock.BeginRead(); }
-    ~TReadGuard() { FLock.EndRead(); }
-
-private:
-    Core::TMultiReadExclusiveWriteSynchronizer& FLock;
-};
-
-class TWriteGuard {
-public:
-    explicit TWriteGuard(Core::TMultiReadExclusiveWriteSynchronizer& lock) : FLock(lock) { FLock.BeginWrite(); }
-    ~TWriteGuard() { FLock.EndWrite(); }
-
-private:
-    Core::TMultiReadExclusiveWriteSynchronizer& FLock;
-};
+using detail::TReadGuard;
+using detail::TWriteGuard;
 
 constexpr std::int32_t InitialCapacity = 64;
 
