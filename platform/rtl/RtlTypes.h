@@ -15,6 +15,17 @@ inline constexpr std::int32_t MaxInt = 2147483647;
 // Days since 1899-12-30, the fraction being the time of day.
 using TDateTime = double;
 
+// Fixed point with four decimals: the value times 10000 in 64 bits.
+struct Currency {
+    std::int64_t Scaled = 0;
+    static constexpr Currency FromScaled(std::int64_t scaled) { return Currency{scaled}; }
+    // Rounds half to even to the fourth decimal; raises EOverflow outside the 64-bit range.
+    static Currency FromDouble(double value);
+    constexpr double ToDouble() const { return static_cast<double>(Scaled) / 10000.0; }
+    friend constexpr bool operator==(Currency a, Currency b) { return a.Scaled == b.Scaled; }
+    friend constexpr bool operator<(Currency a, Currency b) { return a.Scaled < b.Scaled; }
+};
+
 struct TGUID {
     std::uint32_t D1 = 0;
     std::uint16_t D2 = 0;

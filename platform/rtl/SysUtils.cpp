@@ -1,6 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RtlTypes.h"
 
 #include <cerrno>
 #include <charconv>
@@ -86,12 +87,12 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
     return TryStrToInt(text, v) ? v : defaultValue;
 }
 
-std::string FloatToStr(double value) {
+std::string FloatToStr(double value, int precision) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     char buf[64];
     // to_chars ignores the locale, unlike printf.
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
     std::string s(buf, r.ptr);
     // The general form writes the exponent as "e+20" / "e-07": the platform writes "E20" / "E-7".
     std::size_t e = s.find('e');
@@ -134,6 +135,12 @@ std::int64_t RoundHalfEven(double value) {
     double r = std::nearbyint(value); // the default rounding mode is to nearest, ties to even
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) throw EInvalidOp("Invalid floating point operation");
     return static_cast<std::int64_t>(r);
+}
+
+Currency Currency::FromDouble(double value) {
+    double x = value * 10000.0;
+    if (!(x > -9.2233720368547758e18 && x < 9.2233720368547758e18)) throw EOverflow("Floating point overflow");
+    return Currency{RoundHalfEven(x)};
 }
 
 std::string CurrToStr(std::int64_t scaled) {

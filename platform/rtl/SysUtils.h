@@ -21,9 +21,10 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue);
 
 // ---- Floating point
 
-// The general form: the shortest text of up to 15 significant digits; the exponent form ("1E20", "1.5E-7")
-// for exponents of 15 and above or below -4; "NAN", "INF" and "-INF" for the special values.
-std::string FloatToStr(double value);
+// The general form: the shortest text of up to `precision` significant digits (15 for doubles, 7 for singles);
+// the exponent form ("1E20", "1.5E-7") for exponents of `precision` and above or below -4; "NAN", "INF" and
+// "-INF" for the special values.
+std::string FloatToStr(double value, int precision = 15);
 // Decimal or exponent form, surrounding blanks allowed. Special values are not accepted.
 bool TryStrToFloat(std::string_view text, double& value);
 // Raises EConvertError "'<text>' is not a valid floating point value".

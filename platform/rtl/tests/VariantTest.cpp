@@ -1,0 +1,231 @@
+#include "platform/rtl/Variant.h"
+
+#include "platform/rtl/Classes.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+using namespace Rtl;
+
+namespace {
+
+template <class E, class F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return "(no exception)";
+}
+
+class TThing : public TInterfacedObject {
+    TN_CLASS(TThing, TInterfacedObject)
+};
+
+} // namespace
+
+TEST(Variant, TypesOfConstructedValues) {
+    struct Case {
+        Variant v;
+        TVarType type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Variant(), varEmpty, "Empty"},
+        {Null(), varNull, "Null"},
+        {Variant(true), varBoolean, "Boolean"},
+        {Variant(42), varInteger, "Integer"},
+        {Variant(std::int64_t{1} << 40), varInt64, "Int64"},
+        {Variant(7LL), varInt64, "Int64"},
+        {Variant(7u), varLongWord, "LongWord"},
+        {Variant(1.5), varDouble, "Double"},
+        {Variant(1.5f), varSingle, "Single"},
+        {Variant(Currency::FromScaled(15000)), varCurrency, "Currency"},
+        {Variant::FromDate(2.5), varDate, "Date"},
+        {Variant("text"), varString, "String"},
+        {Variant(std::string("text")), varString, "String"},
+        {Variant::FromInteger(-5, varShortInt), varShortInt, "ShortInt"},
+        {Variant::FromInteger(200, varByte), varByte, "Byte"},
+        {Variant::FromInteger(-300, varSmallint), varSmallint, "Smallint"},
+        {Variant::FromInteger(60000, varWord), varWord, "Word"},
+        {Variant::FromError(5), varError, "Error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.v.VarType(), c.type) << c.name;
+        EXPECT_EQ(VarTypeAsText(c.v.VarType()), c.name);
+    }
+    EXPECT_TRUE(VarIsNull(Null()));
+    EXPECT_FALSE(VarIsNull(Variant()));
+    EXPECT_TRUE(VarIsEmpty(Unassigned()));
+    EXPECT_FALSE(VarIsEmpty(Variant(0)));
+    EXPECT_EQ(VarTypeAsText(varOleStr), "OleStr");
+    EXPECT_EQ(VarTypeAsText(varDispatch), "Dispatch");
+    EXPECT_EQ(VarTypeAsText(varVariant), "Variant");
+    EXPECT_EQ(VarTypeAsText(varUnknown), "Unknown");
+    EXPECT_THROW(Variant::FromInteger(256, varByte), EVariantOverflowError);
+}
+
+TEST(Variant, NullConvertsToNothingAndEmptyToZero) {
+    EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsInteger(); }),
+              "Could not convert variant of type (Null) into type (Integer)");
+    EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsString(); }),
+              "Could not convert variant of type (Null) into type (String)");
+    EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsDouble(); }),
+              "Could not convert variant of type (Null) into type (Double)");
+    EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsBoolean(); }),
+              "Could not convert variant of type (Null) into type (Boolean)");
+    EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsInt64(); }),
+              "Could not convert variant of type (Null) into type (Int64)");
+    EXPECT_EQ(VarToStr(Null()), "");
+    Variant e;
+    EXPECT_EQ(e.AsInteger(), 0);
+    EXPECT_EQ(e.AsString(), "");
+    EXPECT_EQ(e.AsDouble(), 0);
+    EXPECT_FALSE(e.AsBoolean());
+    EXPECT_FALSE(e.AsInterface());
+}
+
+TEST(Variant, BooleansAndTheirText) {
+    EXPECT_EQ(Variant(true).AsInteger(), -1);
+    EXPECT_EQ(Variant(false).AsInteger(), 0);
+    EXPECT_EQ(Variant(true).AsString(), "True");
+    EXPECT_EQ(Variant(false).AsString(), "False");
+    EXPECT_EQ(Variant(true).AsDouble(), -1);
+    EXPECT_TRUE(Variant("true").AsBoolean());
+    EXPECT_FALSE(Variant(" FALSE ").AsBoolean());
+    EXPECT_TRUE(Variant("2").AsBoolean());
+    EXPECT_FALSE(Variant("0.0").AsBoolean());
+    EXPECT_TRUE(Variant(0.5).AsBoolean());
+    EXPECT_EQ(Variant("True").AsInteger(), -1);
+    EXPECT_EQ(MessageOf<EVariantError>([] { Variant("yes").AsBoolean(); }),
+              "Could not convert variant of type (String) into type (Boolean)");
+}
+
+TEST(Variant, NumbersAndTextIgnoreTheLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+
+    EXPECT_EQ(Variant("3.25").AsDouble(), 3.25);
+    EXPECT_EQ(Variant(3.25).AsString(), "3.25");
+    EXPECT_EQ(Variant(0.1f).AsString(), "0.1"); // singles print with their own precision
+    EXPECT_EQ(Variant(" 12 ").AsDouble(), 12);
+    EXPECT_EQ(Variant("12").AsInteger(), 12);
+    EXPECT_EQ(Variant("$1F").AsInteger(), 31);
+    EXPECT_EQ(Variant("2.5").AsInteger(), 2); // rounded half to even
+    EXPECT_EQ(Variant("3.5").AsInteger(), 4);
+    EXPECT_EQ(Variant(-2.5).AsInteger(), -2);
+    EXPECT_EQ(Variant("1e3").AsInt64(), 1000);
+    EXPECT_EQ(Variant(42).AsString(), "42");
+    EXPECT_EQ(Variant(-7LL).AsString(), "-7");
+    EXPECT_EQ(Variant(Currency::FromScaled(12345)).AsString(), "1.2345");
+    EXPECT_EQ(Variant(Currency::FromScaled(25000)).AsInteger(), 2);
+    EXPECT_EQ(Variant(Currency::FromScaled(35000)).AsInteger(), 4);
+    EXPECT_EQ(Variant("1.23456").AsCurrency().Scaled, 12346);
+    EXPECT_EQ(Variant(2).AsCurrency().Scaled, 20000);
+    EXPECT_EQ(MessageOf<EVariantError>([] { Variant("1,5").AsDouble(); }),
+              "Could not convert variant of type (String) into type (Double)");
+    EXPECT_EQ(MessageOf<EVariantError>([] { Variant("abc").AsInteger(); }),
+              "Could not convert variant of type (String) into type (Integer)");
+
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(Variant, OverflowIsReportedNotTruncated) {
+    EXPECT_EQ(MessageOf<EVariantOverflowError>([] { Variant(std::int64_t{1} << 40).AsInteger(); }),
+              "Overflow while converting variant of type (Int64) into type (Integer)");
+    EXPECT_THROW(Variant(1e300).AsInteger(), EVariantOverflowError);
+    EXPECT_THROW(Variant(1e300).AsInt64(), EVariantOverflowError);
+    EXPECT_THROW(Variant(std::nan("")).AsInt64(), EVariantOverflowError);
+    EXPECT_THROW(Variant(4000000000u).AsInteger(), EVariantOverflowError);
+    EXPECT_EQ(Variant(4000000000u).AsInt64(), 4000000000LL);
+    EXPECT_THROW(Variant(300).AsType(varByte), EVariantOverflowError);
+    EXPECT_THROW(Variant(1e20).AsCurrency(), EVariantOverflowError);
+}
+
+TEST(Variant, DatesAsText) {
+    Variant d = Variant::FromDate(EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 9, 0));
+    EXPECT_EQ(d.AsString(), "2024-02-29 13:05:09");
+    EXPECT_EQ(Variant::FromDate(0).AsString(), "1899-12-30");
+    EXPECT_EQ(Variant::FromDate(-1.25).AsString(), "1899-12-29 06:00:00");
+    EXPECT_EQ(Variant::FromDate(EncodeTime(0, 0, 1, 500)).AsString(), "1899-12-30 00:00:01.500");
+    TDateTime back;
+    ASSERT_TRUE(TryStrToDateTime("2024-02-29 13:05:09", back));
+    EXPECT_NEAR(back, d.AsDouble(), 1e-9);
+    ASSERT_TRUE(TryStrToDateTime("1899-12-29 06:00:00", back));
+    EXPECT_DOUBLE_EQ(back, -1.25);
+    EXPECT_FALSE(TryStrToDateTime("2023-02-29", back));
+    EXPECT_FALSE(TryStrToDateTime("2023-01-01 25:00:00", back));
+    EXPECT_EQ(Variant("2000-01-01").AsDate(), 36526);
+    EXPECT_EQ(d.AsType(varDouble).VarType(), varDouble);
+    EXPECT_THROW(EncodeDate(2023, 13, 1), EConvertError);
+}
+
+TEST(Variant, Interfaces) {
+    Intf<IInterface> a = static_cast<IInterface*>(New<TThing>());
+    Variant v(a);
+    EXPECT_EQ(v.VarType(), varUnknown);
+    EXPECT_EQ(v.AsInterface().get(), a.get());
+    EXPECT_EQ(MessageOf<EVariantError>([&] { v.AsInteger(); }),
+              "Could not convert variant of type (Unknown) into type (Integer)");
+    EXPECT_EQ(MessageOf<EVariantError>([&] { v.AsString(); }),
+              "Could not convert variant of type (Unknown) into type (String)");
+    EXPECT_THROW(Variant(5).AsInterface(), EVariantError);
+    EXPECT_TRUE(Variant(Intf<IInterface>()).IsEmpty());
+    auto* obj = dynamic_cast<TInterfacedObject*>(a.get());
+    EXPECT_EQ(obj->RefCount(), 2);
+    v = Variant();
+    EXPECT_EQ(obj->RefCount(), 1);
+}
+
+TEST(Variant, Equality) {
+    Intf<IInterface> a = static_cast<IInterface*>(New<TThing>());
+    Intf<IInterface> b = static_cast<IInterface*>(New<TThing>());
+    struct Case {
+        Variant x, y;
+        bool equal;
+    };
+    const Case cases[] = {
+        {Variant(), Variant(), true},
+        {Null(), Null(), true},
+        {Null(), Variant(), false},
+        {Null(), Variant(0), false},
+        {Variant(), Variant(0), true},
+        {Variant(), Variant(""), true},
+        {Variant(), Variant("x"), false},
+        {Variant(1), Variant(1.0), true},
+        {Variant(1), Variant(std::int64_t{1}), true},
+        {Variant(true), Variant(-1), true},
+        {Variant(true), Variant(1), false},
+        {Variant("abc"), Variant("abc"), true},
+        {Variant("abc"), Variant("ABC"), false},
+        {Variant("1.5"), Variant(1.5), true},
+        {Variant("abc"), Variant(0), false},
+        {Variant(Currency::FromScaled(15000)), Variant(1.5), true},
+        {Variant(a), Variant(a), true},
+        {Variant(a), Variant(b), false},
+        {Variant(a), Variant(), false},
+        {Variant(a), Variant(0), false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.x == c.y, c.equal) << "case " << i;
+        EXPECT_EQ(c.y == c.x, c.equal) << "case " << i;
+        ++i;
+    }
+}
+
+TEST(Variant, AsTypeConvertsBetweenTypes) {
+    EXPECT_EQ(Variant("12").AsType(varInteger), Variant(12));
+    EXPECT_EQ(Variant("12").AsType(varInteger).VarType(), varInteger);
+    EXPECT_EQ(Variant(12).AsType(varString).AsString(), "12");
+    EXPECT_EQ(Variant(1).AsType(varBoolean).VarType(), varBoolean);
+    EXPECT_EQ(Variant(-7).AsType(varSmallint).VarType(), varSmallint);
+    EXPECT_THROW(Variant(70000).AsType(varSmallint), EVariantOverflowError);
+    EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsType(varString); }),
+              "Could not convert variant of type (Null) into type (String)");
+    EXPECT_TRUE(Null().AsType(varNull).IsNull());
+}
