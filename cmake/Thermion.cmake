@@ -8,6 +8,12 @@ if(TN_SANITIZE)
   add_link_options(-fsanitize=${TN_SANITIZE})
 endif()
 
+# Fuzz builds instrument every library for coverage, so that the fuzzers are guided by what the code under
+# test does, not only by their own small entry files.
+if(TN_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Libraries must resolve every symbol at link time, as the packages they stand for do when they load.
 set(TN_NO_UNDEFINED -Wl,--no-undefined)
 if(TN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
