@@ -170,3 +170,83 @@ put(f, 'gs_k', k); put(f, 'gs', exp(-(k / 256).^2 / 2) / sqrt(2 * pi));
 k = [1:5:2559, 2558, 2559];
 put(f, 'igs_k', k); put(f, 'igs', 0.5 * erfc(-(k / 256 - 5) / sqrt(2)));
 fclose(f);
+
+% ---- Least squares: straight lines (polyfit), Pearson's r (corr), and nonlinear fits solved by Gauss-Newton
+% with analytic derivatives, iterated to convergence from the true parameters.
+function p = gauss_newton(model, jac, x, y, sigma, p)
+  w = 1 ./ sigma(:).^2;
+  for it = 1:200
+    r = y(:) - model(x, p)(:);
+    J = jac(x, p);
+    dp = ((J' * (J .* w)) \ (J' * (r .* w)))';
+    p = p + dp;
+    if max(abs(dp) ./ max(abs(p), 1e-300)) < 1e-15
+      break;
+    end
+  end
+end
+
+function y = logistic(x, a)
+  y = a(1) + a(2) ./ (1 + exp(-(x - a(3)) / a(4)));
+end
+
+function J = logistic_jac(x, a)
+  e = exp(-(x(:) - a(3)) / a(4));
+  g = 1 ./ (1 + e);
+  J = [ones(numel(x), 1), g, -a(2) * g.^2 .* e / a(4), -a(2) * g.^2 .* e .* (x(:) - a(3)) / a(4)^2];
+end
+
+function y = sog(x, ams)
+  y = zeros(size(x));
+  for g = 1:3:numel(ams)
+    y = y + ams(g) * 0.398942280401432678 / ams(g+2) * exp(-0.5 * ((x - ams(g+1)) / ams(g+2)).^2);
+  end
+end
+
+function J = sog_jac(x, ams)
+  x = x(:);
+  J = zeros(numel(x), numel(ams));
+  for g = 1:3:numel(ams)
+    z = (x - ams(g+1)) / ams(g+2);
+    E = 0.398942280401432678 / ams(g+2) * exp(-0.5 * z.^2);
+    f = ams(g) * E;
+    J(:, g) = E; J(:, g+1) = f .* z / ams(g+2); J(:, g+2) = f .* (z.^2 - 1) / ams(g+2);
+  end
+end
+
+f = openref('bestfit.ref');
+x = 0:0.5:20;
+y = 1.5 * x - 4 + 0.7 * randn(size(x));
+p = polyfit(x, y, 1);
+put(f, 'line_x', x); put(f, 'line_y', y);
+put(f, 'line_slope', p(1)); put(f, 'line_intercept', p(2));
+put(f, 'line_rss', sum((y - polyval(p, x)).^2));
+put(f, 'line_r', corr(x', y'));
+yn = -0.3 * x + 2 + 2 * randn(size(x));
+put(f, 'anti_y', yn); put(f, 'anti_r', corr(x', yn'));
+
+cyc = 1:45;
+truth = [100 5000 25 2];
+put(f, 'amp_truth', truth);
+put(f, 'amp_x', cyc);
+amp = logistic(cyc, truth) + 20 * randn(1, 45);
+put(f, 'amp_y', amp);
+put(f, 'amp_fit', gauss_newton(@logistic, @logistic_jac, cyc, amp, ones(1, 45), truth));
+sig = 10 + 0.01 * logistic(cyc, truth);
+ampw = logistic(cyc, truth) + sig .* randn(1, 45);
+put(f, 'ampw_y', ampw); put(f, 'ampw_sigma', sig);
+put(f, 'ampw_fit', gauss_newton(@logistic, @logistic_jac, cyc, ampw, sig, truth));
+
+xs = 0:0.1:10;
+ams = [3 3 0.6 2 6.5 1.0];
+put(f, 'sog_truth', ams); put(f, 'sog_x', xs);
+ys = sog(xs, ams) + 0.01 * randn(size(xs));
+put(f, 'sog_y', ys);
+put(f, 'sog_fit', gauss_newton(@sog, @sog_jac, xs, ys, ones(size(xs)), ams));
+
+xg = 0:0.25:10;
+one = [5 4.2 0.8];
+yg = sog(xg, one) + 0.01 * randn(size(xg));
+put(f, 'peak_x', xg); put(f, 'peak_y', yg); put(f, 'peak_truth', one);
+put(f, 'peak_fit_4_36', gauss_newton(@sog, @sog_jac, xg(5:37), yg(5:37), ones(1, 33), one));
+fclose(f);
