@@ -2,7 +2,12 @@
 
 #include "foundation/util/arrays/tcUtilFormat.h"
 #include "foundation/util/numerics/FloatFaults.h"
+#include "foundation/util/numerics/tcBestFit.h"
+#include "foundation/util/numerics/tcMathIGS.h"
+#include "foundation/util/numerics/tcMatrix.h"
+#include "foundation/util/numerics/tcSoG.h"
 #include "foundation/util/numerics/tcUtilScalar.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Classes.h"
 
 #include <algorithm>
@@ -336,12 +341,210 @@ private:
     std::uint16_t FWindow = 0;
 };
 
+// ---- Gaussian curve
+
+class TmathGaussianCurve : public Rtl::TInterfacedObject, public ImathGaussianCurve {
+    TN_CLASS(TmathGaussianCurve, Rtl::TInterfacedObject, ImathGaussianCurve)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void Assign(ImathGaussianCurve* source) override {
+        if (!source) return;
+        FArea = source->GetArea();
+        FCV = source->GetCV();
+        FMean = source->GetMean();
+        FSD = source->GetSD();
+        FLower3SD = source->GetLower3SD();
+        FUpper3SD = source->GetUpper3SD();
+        FLower5SD = source->GetLower5SD();
+        FUpper5SD = source->GetUpper5SD();
+        FValid = source->GetValid();
+        Recalc();
+    }
+
+    void EstimateFromSamples(std::int32_t lo, std::int32_t hi, std::span<const double> y) override {
+        Clear();
+        CheckRange(lo, hi, y.size());
+        double s0 = 0, s1 = 0;
+        for (std::int32_t i = lo; i <= hi; ++i) {
+            s0 += y[i];
+            s1 += i * y[i];
+        }
+        FArea = s0;
+        if (!(s0 > 0)) return;
+        try {
+            FMean = Checked(s1 / s0);
+            double v = 0;
+            for (std::int32_t i = lo; i <= hi; ++i) v += (i - FMean) * (i - FMean) * y[i];
+            FSD = FloatFaults::Sqrt(Checked(v / s0));
+            FCV = FMean == 0 ? 100000 : FloatFaults::Div(100 * FSD, FMean);
+            FValid = true;
+        } catch (const Rtl::EMathError&) {
+        }
+        Recalc();
+    }
+
+    void EstimateFromXY(std::int32_t lo, std::int32_t hi, std::span<const double> x, std::span<const double> y) override {
+        Clear();
+        CheckRange(lo, hi, std::min(x.size(), y.size()));
+        double s0 = 0, s1 = 0, top = -1.7e308;
+        for (std::int32_t i = lo; i <= hi; ++i) {
+            s0 += y[i];
+            s1 += x[i] * y[i];
+            if (y[i] > top) top = y[i];
+        }
+        if (!(s0 > 0)) return;
+        try {
+            FMean = Checked(s1 / s0);
+            double v = 0;
+            for (std::int32_t i = lo; i <= hi; ++i) v += (x[i] - FMean) * (x[i] - FMean) * y[i];
+            FSD = FloatFaults::Sqrt(Checked(std::fabs(v) / s0));
+            FArea = Checked(top * FSD / tcMath::InvSqrt2Pi);
+            FCV = FMean == 0 ? 100000 : FloatFaults::Div(100 * FSD, FMean);
+            FValid = true;
+        } catch (const Rtl::EMathError&) {
+        }
+        // Refined by a least-squares fit of one Gaussian to the same points; the moments stay when it fails.
+        TtcDoubleArray a{FArea, FMean, FSD};
+        if (tcBestFit::Marquardt(tcSoG::CreateSOGCurveFromAMS, tcMatrix::SliceVector(x, lo, hi),
+                                 tcMatrix::SliceVector(y, lo, hi), TtcDoubleArray(), a, 0, false, 0)) {
+            FArea = a[0];
+            FMean = a[1];
+            FSD = a[2];
+        }
+        Recalc();
+    }
+
+    void Clear() override {
+        FHeight = FArea = FCV = FMean = FSD = 0;
+        FValid = false;
+        FUpper3SD = FLower3SD = FUpper5SD = FLower5SD = 0;
+    }
+
+    Rtl::Intf<ImathGaussianCurve> Clone() override {
+        auto c = ComathGaussianCurve::CreateInstance();
+        c->Assign(this);
+        return c;
+    }
+
+    double GetArea() override { return FArea; }
+    double GetCV() override { return FCV; }
+    double GetMean() override { return FMean; }
+    double GetSD() override { return FSD; }
+    bool GetValid() override { return FValid; }
+
+    double GS(double x) override {
+        if (std::isnan(x)) FloatFaults::RaiseInvalidOp();
+        if (x <= -5) return 0;
+        if (x >= 5) return 1;
+        return tcMathIGS::IGS_arr[static_cast<std::size_t>(Rtl::RoundHalfEven(256 * x) + 1280)];
+    }
+
+    double igs1(double y) override {
+        if (std::isnan(y)) FloatFaults::RaiseInvalidOp();
+        if (y < 0) RaiseRangeError("igs1: y<0; must be 0<=y<=1");
+        if (y > 1) RaiseRangeError("igs1: y>1; must be 0<=y<=1");
+        std::int32_t lo = -1280, hi = 1280;
+        while (lo < hi) {
+            const std::int32_t mid = (lo + hi) / 2; // truncates toward zero
+            if (tcMathIGS::IGS_arr[static_cast<std::size_t>(mid + 1280)] > y)
+                hi = mid - 1;
+            else
+                lo = mid + 1;
+        }
+        return (lo + hi) / 2.0 / 256;
+    }
+
+    double GetLower5SD() override { return FLower5SD; }
+    double GetLower3SD() override { return FLower3SD; }
+    double GetUpper5SD() override { return FUpper5SD; }
+    double GetUpper3SD() override { return FUpper3SD; }
+
+    void SetArea(double value) override {
+        Update([&] { FArea = value; });
+    }
+    void SetCV(double value) override {
+        Update([&] {
+            FCV = value;
+            FSD = Checked(FCV * FMean / 100);
+        });
+    }
+    void SetMean(double value) override {
+        Update([&] {
+            FMean = value;
+            UpdateCV();
+        });
+    }
+    void SetSD(double value) override {
+        Update([&] {
+            FSD = value;
+            UpdateCV();
+        });
+    }
+
+    double Evaluate(double x) override {
+        if (FSD == 0) return 0;
+        FValid = false;
+        try {
+            if (FHeight == 0) FHeight = FloatFaults::Div(FArea * tcMath::InvSqrt2Pi, FSD);
+            const double z = FloatFaults::Div(x - FMean, FSD);
+            // From here every floating-point exception is masked: a far tail simply underflows to 0.
+            const double r = FHeight * std::exp(-z * z / 2);
+            FValid = true;
+            return r;
+        } catch (const Rtl::EMathError&) {
+            return 0;
+        }
+    }
+
+private:
+    static void CheckRange(std::int32_t lo, std::int32_t hi, std::size_t size) {
+        if (hi >= lo && (lo < 0 || static_cast<std::size_t>(hi) >= size)) RaiseRangeError(Rtl::Messages::RangeError);
+    }
+
+    void Recalc() {
+        FHeight = FSD > 0 ? Checked(FArea * tcMath::InvSqrt2Pi / FSD) : 0;
+        FLower3SD = FMean - 3 * FSD;
+        FUpper3SD = FMean + 3 * FSD;
+        FLower5SD = FMean - 5 * FSD;
+        FUpper5SD = FMean + 5 * FSD;
+    }
+
+    void UpdateCV() { FCV = FMean == 0 ? -1 : FloatFaults::Div(100 * FSD, FMean); }
+
+    // A setter: the value and what depends on it, Valid only when all of it could be computed.
+    template <class F>
+    void Update(F change) {
+        FValid = false;
+        try {
+            change();
+            Recalc();
+            FValid = true;
+        } catch (const Rtl::EMathError&) {
+        }
+    }
+
+    double FHeight = 0;
+    double FArea = 0;
+    double FCV = 0;
+    double FMean = 0;
+    double FSD = 0;
+    bool FValid = false;
+    double FUpper3SD = 0;
+    double FLower3SD = 0;
+    double FUpper5SD = 0;
+    double FLower5SD = 0;
+};
+
 } // namespace
 
 Rtl::Intf<ImathPolynomial> ComathPolynomial::CreateInstance() { return Rtl::Intf<ImathPolynomial>(Rtl::New<TmathPolynomial>()); }
 
 Rtl::Intf<ImathSavitzkyGolay> ComathSavitzkyGolay::CreateInstance() {
     return Rtl::Intf<ImathSavitzkyGolay>(Rtl::New<TmathSavitzkyGolay>());
+}
+
+Rtl::Intf<ImathGaussianCurve> ComathGaussianCurve::CreateInstance() {
+    return Rtl::Intf<ImathGaussianCurve>(Rtl::New<TmathGaussianCurve>());
 }
 
 // ---- Sampled-signal routines
