@@ -1,5 +1,6 @@
 #include "foundation/util/numerics/tcMatrix.h"
 
+#include "foundation/util/iff/tcIFF.h"
 #include "foundation/util/numerics/FloatFaults.h"
 
 #include <algorithm>
@@ -413,6 +414,57 @@ TtcFloatMatrix InvertMatrix(const TtcFloatMatrix& m) {
         SetMatrixColumn(result, c, b);
     }
     return result;
+}
+
+// ---- IFF forms
+
+Rtl::Intf<ItcIFF> MatrixToIFF(const TtcFloatMatrix& m, std::int32_t exponent) {
+    Rtl::Intf<ItcIFF> group = CotcIFF::CreateInstance("FORMEARR");
+    for (const TtcDoubleArray& row : m) {
+        Rtl::Intf<ItcIFF> chunk = CotcIFF::CreateInstance();
+        chunk->WriteAsDoubleArray(row, exponent);
+        group->SetNextChunk(chunk.get());
+    }
+    return group;
+}
+
+Rtl::Intf<ItcIFF> MatrixToIFF(const TtcBooleanMatrix& m) {
+    Rtl::Intf<ItcIFF> group = CotcIFF::CreateInstance("FORMZARZ");
+    for (const TtcBooleanArray& row : m) {
+        Rtl::Intf<ItcIFF> chunk = CotcIFF::CreateInstance();
+        chunk->SetAsBooleanArray(row);
+        group->SetNextChunk(chunk.get());
+    }
+    return group;
+}
+
+namespace {
+template <class Row, class Read>
+TtcDynArray<Row> ReadRows(ItcIFF* iff, Read read) {
+    TtcDynArray<Row> m;
+    if (!iff || iff->GetIsEmpty() || iff->GetIsSimple()) return m;
+    iff->Rewind();
+    while (!iff->GetEOT()) {
+        Rtl::Intf<ItcIFF> chunk = iff->GetNextChunk();
+        m.SetLength(m.Length() + 1);
+        m[m.Length() - 1] = read(chunk.get());
+    }
+    return m;
+}
+} // namespace
+
+TtcFloatMatrix IFFToMatrix(ItcIFF* iff) {
+    return ReadRows<TtcDoubleArray>(iff, [](ItcIFF* chunk) {
+        const TtcExtendedArray e = chunk->GetAsExtendedArray();
+        TtcDoubleArray row;
+        row.SetLength(e.Length());
+        for (std::int32_t j = 0; j < e.Length(); ++j) row.Data()[j] = static_cast<double>(e.Data()[j].Value());
+        return row;
+    });
+}
+
+TtcBooleanMatrix IFFToBooleanMatrix(ItcIFF* iff) {
+    return ReadRows<TtcBooleanArray>(iff, [](ItcIFF* chunk) { return chunk->GetAsBooleanArray(); });
 }
 
 } // namespace BaseRuntime::tcMatrix

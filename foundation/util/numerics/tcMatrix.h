@@ -6,11 +6,14 @@
 // raise Rtl::ERangeError outside a row.
 
 #include "foundation/util/arrays/tcUtil.h"
+#include "platform/rtl/Interface.h"
 
 #include <cstdint>
 #include <span>
 
 namespace BaseRuntime {
+
+struct ItcIFF; // foundation/util/iff/tcIFF.h
 
 // A numerical failure of a matrix operation (a singular matrix).
 TN_DECLARE_EXCEPTION(EMatrix, Rtl::Exception);
@@ -102,6 +105,18 @@ TtcDoubleArray MultiplyMatrixVector(const TtcFloatMatrix& a, std::span<const dou
 // non-square matrix."; EMatrix "Singular matrix found during LU decomposition." for a row of zeros. A zero
 // pivot is replaced by 1e-20, so a merely rank-deficient matrix gives huge entries rather than an error.
 TtcFloatMatrix InvertMatrix(const TtcFloatMatrix& m);
+
+// ---- IFF forms
+
+// A group chunk "FORMEARR" with one nested array chunk per row, in row order, each written with
+// WriteAsDoubleArray(row, Exponent) (values as integer multiples of 10^Exponent where their range allows).
+Rtl::Intf<ItcIFF> MatrixToIFF(const TtcFloatMatrix& m, std::int32_t exponent);
+// A group chunk "FORMZARZ" with one Boolean array chunk per row.
+Rtl::Intf<ItcIFF> MatrixToIFF(const TtcBooleanMatrix& m);
+// One row per nested chunk, read as extended arrays and rounded to doubles. Nil, empty and simple chunks give an
+// empty matrix; the group's type is not checked.
+TtcFloatMatrix IFFToMatrix(ItcIFF* iff);
+TtcBooleanMatrix IFFToBooleanMatrix(ItcIFF* iff);
 
 } // namespace tcMatrix
 } // namespace BaseRuntime

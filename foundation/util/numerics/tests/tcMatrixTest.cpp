@@ -249,3 +249,71 @@ TEST(tcMatrix, AgreesWithReferenceValues) {
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) EXPECT_NEAR(id[i][j], i == j ? 1.0 : 0.0, 1e-14);
 }
+
+// ---- IFF forms
+
+#include "foundation/util/iff/tcIFF.h"
+
+#include <cstring>
+
+namespace {
+std::string ChunkBytes(ItcIFF* iff) {
+    auto block = iff->GetChunk();
+    return std::string(static_cast<const char*>(block->GetRawPointer()), static_cast<std::size_t>(block->GetSize()));
+}
+} // namespace
+
+TEST(tcMatrixIFF, EmptyMatrix) {
+    auto iff = M::MatrixToIFF(TtcFloatMatrix(), -3);
+    EXPECT_EQ(iff->GetHeader(), "FORMEARR");
+    EXPECT_EQ(ChunkBytes(iff.get()), std::string("FORM\0\0\0\x04" "EARR", 12));
+    EXPECT_EQ(M::IFFToMatrix(iff.get()).Length(), 0);
+    auto biff = M::MatrixToIFF(TtcBooleanMatrix());
+    EXPECT_EQ(ChunkBytes(biff.get()), std::string("FORM\0\0\0\x04" "ZARZ", 12));
+    EXPECT_EQ(M::IFFToBooleanMatrix(biff.get()).Length(), 0);
+}
+
+TEST(tcMatrixIFF, RoundTrips) {
+    auto m = Mat({{1.2345, -2.5, 1000.0004}, {}, {0.001, 3}});
+    auto iff = M::MatrixToIFF(m, -3);
+    auto back = M::IFFToMatrix(iff.get());
+    ASSERT_EQ(back.Length(), 3);
+    EXPECT_EQ(back[1].Length(), 0);
+    ASSERT_EQ(back[0].Length(), 3);
+    for (int i : {0, 2})
+        for (int j = 0; j < m[i].Length(); ++j) EXPECT_NEAR(back[i][j], m[i][j], 0.0005 + 1e-12) << i << " " << j;
+    // Read twice: the group is rewound first.
+    EXPECT_EQ(M::IFFToMatrix(iff.get()).Length(), 3);
+    // The quantum rounds; values whose multiples of it would not fit 64 bits are kept exactly as doubles.
+    EXPECT_EQ(M::IFFToMatrix(M::MatrixToIFF(Mat({{std::acos(-1.0)}}), 0).get())[0][0], 3);
+    auto exact = M::IFFToMatrix(M::MatrixToIFF(Mat({{std::acos(-1.0), 1e-300}}), -30).get());
+    EXPECT_EQ(exact[0][0], std::acos(-1.0));
+    EXPECT_EQ(exact[0][1], 1e-300);
+
+    TtcBooleanMatrix b;
+    M::ResizeMatrix(b, 2, 3);
+    b[0][1] = true;
+    b[1][0] = b[1][2] = true;
+    auto bb = M::IFFToBooleanMatrix(M::MatrixToIFF(b).get());
+    ASSERT_EQ(bb.Length(), 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(bb[i][j], b[i][j]);
+}
+
+TEST(tcMatrixIFF, NilEmptyAndSimpleChunksGiveNoRows) {
+    EXPECT_EQ(M::IFFToMatrix(nullptr).Length(), 0);
+    EXPECT_EQ(M::IFFToMatrix(CotcIFF::CreateInstance().get()).Length(), 0);
+    auto simple = CotcIFF::CreateInstance();
+    simple->WriteAsDoubleArray(TtcDoubleArray{1, 2}, 0);
+    EXPECT_EQ(M::IFFToMatrix(simple.get()).Length(), 0);
+    EXPECT_EQ(M::IFFToBooleanMatrix(simple.get()).Length(), 0);
+    // The group's type is not checked, but its rows must be array chunks.
+    auto other = CotcIFF::CreateInstance("FORMXXXX");
+    other->SetNextChunk(simple.get());
+    EXPECT_EQ(M::IFFToMatrix(other.get()).Length(), 1);
+    auto text = CotcIFF::CreateInstance("TEXT");
+    text->SetNextString("abc");
+    auto bad = CotcIFF::CreateInstance("FORMEARR");
+    bad->SetNextChunk(text.get());
+    EXPECT_THROW(M::IFFToMatrix(bad.get()), EiffException);
+}
