@@ -10,6 +10,10 @@ endif()
 
 # Libraries must resolve every symbol at link time, as the packages they stand for do when they load.
 set(TN_NO_UNDEFINED -Wl,--no-undefined)
+if(TN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang links the sanitizer run time into executables only: shared libraries leave its symbols open.
+  set(TN_NO_UNDEFINED)
+endif()
 
 # Collects the sources of a module folder: every .cpp directly in each listed folder.
 function(tn_collect_sources out)

@@ -110,3 +110,17 @@ TEST(ObjectModel, ComponentsAreFreedByTheirOwnerAndNamedUniquely) {
     EXPECT_EQ(owner->ComponentCount(), 2);
     owner->Free(); // frees a and b; sanitizers would report a leak or double free
 }
+
+namespace QualifiedParentCheck {
+TN_DECLARE_EXCEPTION(EOutside, Rtl::EConvertError);
+}
+
+TEST(ObjectModel, ExceptionsDeclareWithAQualifiedParent) {
+    try {
+        throw QualifiedParentCheck::EOutside("bad", 7);
+    } catch (const Rtl::EConvertError& e) {
+        EXPECT_EQ(e.Message(), "bad");
+        EXPECT_EQ(e.HelpContext(), 7);
+        EXPECT_STREQ(e.ClassName(), "EOutside");
+    }
+}

@@ -1,0 +1,436 @@
+#include "foundation/base/streams/StreamTexts.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace BaseRuntime::StreamTexts {
+
+namespace {
+
+[[noreturn]] void BadFloat(std::string_view text) {
+    throw Rtl::EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+}
+[[noreturn]] void BadInteger(std::string_view text) {
+    throw Rtl::EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Integer text: leading blanks, sign, decimal or "$"/"0x" hexadecimal of at most `hexDigits` digits. Decimal
+// values must lie in [minValue, maxValue]; hexadecimal ones wrap into the signed range of that width.
+std::optional<std::int64_t> ParseInteger(std::string_view text, int hexDigits, std::int64_t minValue,
+                                         std::int64_t maxValue) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= text.size()) return std::nullopt;
+    if (hex) {
+        std::uint64_t v = 0;
+        int digits = 0;
+        for (; i < text.size(); ++i) {
+            int d = HexValue(text[i]);
+            if (d < 0) return std::nullopt;
+            // Leading zeros do not count against the width.
+            if (v == 0 && d == 0) continue;
+            if (++digits > hexDigits) return std::nullopt;
+            v = v * 16 + static_cast<std::uint64_t>(d);
+        }
+        std::int64_t r;
+        if (hexDigits == 8)
+            r = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        else
+            r = static_cast<std::int64_t>(v);
+        return negative ? static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(r)) : r;
+    }
+    std::uint64_t v = 0;
+    const std::uint64_t limit = negative ? static_cast<std::uint64_t>(-(minValue + 1)) + 1
+                                         : static_cast<std::uint64_t>(maxValue);
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) return std::nullopt;
+        std::uint64_t d = static_cast<std::uint64_t>(text[i] - '0');
+        if (v > (limit - d) / 10) return std::nullopt;
+        v = v * 10 + d;
+    }
+    if (negative) return static_cast<std::int64_t>(0 - v);
+    return static_cast<std::int64_t>(v);
+}
+
+// days_from_civil / civil_from_days (proleptic Gregorian), days counted from 1970-01-01.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+constexpr std::int64_t UnixToDelphiDays = 25569; // 1970-01-01 is day 25569 after 1899-12-30
+constexpr std::int64_t MSecsPerDay = 86400000;
+
+bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+unsigned DaysInMonth(std::int64_t y, unsigned m) {
+    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+} // namespace
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string FloatToStrUS(Extended value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    if (value == 0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14Le", value);
+    // buf: [-]d.dddddddddddddde[+-]x...
+    const char* p = buf;
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    std::string digits;
+    for (; *p && *p != 'e'; ++p)
+        if (IsDigit(*p)) digits += *p;
+    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -4) {
+        out += digits[0];
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E";
+        if (exponent < 0) out += "-";
+        out += std::to_string(exponent < 0 ? -exponent : exponent);
+    } else if (exponent >= 0) {
+        const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= intLen) {
+            out += digits + std::string(intLen - digits.size(), '0');
+        } else {
+            out += digits.substr(0, intLen) + "." + digits.substr(intLen);
+        }
+    } else {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    return out;
+}
+
+std::optional<Extended> TryStrToFloatUS(std::string_view text) {
+    std::string t = Trim(text);
+    if (t.empty()) return std::nullopt;
+    if (EqualsNoCase(t, "NAN")) return std::numeric_limits<Extended>::quiet_NaN();
+    if (EqualsNoCase(t, "INF") || EqualsNoCase(t, "+INF")) return std::numeric_limits<Extended>::infinity();
+    if (EqualsNoCase(t, "-INF")) return -std::numeric_limits<Extended>::infinity();
+    // Check the grammar ourselves: sign, digits, optional fraction, optional exponent; nothing else.
+    std::size_t i = 0;
+    bool negative = false;
+    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
+    std::size_t mantStart = i, mantDigits = 0;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++mantDigits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i])) ++i, ++mantDigits;
+    }
+    if (mantDigits == 0) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+    }
+    if (i != t.size()) return std::nullopt;
+    Extended v = 0;
+    std::string body = t.substr(mantStart);
+    if (body[0] == '.') body.insert(body.begin(), '0');
+    auto res = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow and underflow: the platform reports an overflowing text as invalid; an underflow is 0.
+        bool tiny = false;
+        auto epos = body.find_first_of("eE");
+        if (epos != std::string::npos && body.size() > epos + 1 && body[epos + 1] == '-') tiny = true;
+        if (!tiny) return std::nullopt;
+        v = 0;
+    } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    return negative ? -v : v;
+}
+
+Extended StrToFloatUS(std::string_view text) {
+    if (auto v = TryStrToFloatUS(text)) return *v;
+    BadFloat(text);
+}
+
+Extended StrToFloatUSdef(std::string_view text, Extended defaultValue) {
+    if (auto v = TryStrToFloatUS(text)) return *v;
+    return defaultValue;
+}
+
+std::string CurrToStrUS(TCurrency value) {
+    const bool negative = value.Scaled < 0;
+    const std::uint64_t a = negative ? 0 - static_cast<std::uint64_t>(value.Scaled)
+                                     : static_cast<std::uint64_t>(value.Scaled);
+    std::string out = negative ? "-" : "";
+    out += std::to_string(a / 10000);
+    std::uint64_t frac = a % 10000;
+    if (frac != 0) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(frac));
+        std::string f = buf;
+        while (f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return out;
+}
+
+TCurrency StrToCurrUS(std::string_view text) {
+    std::string t = Trim(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    // Exact decimal path: digits[.digits], rounded half away from zero at the fourth decimal.
+    std::uint64_t whole = 0;
+    bool ok = i < t.size();
+    std::size_t digits = 0;
+    constexpr std::uint64_t maxWhole = 922337203685477ull;
+    while (ok && i < t.size() && IsDigit(t[i])) {
+        whole = whole * 10 + static_cast<std::uint64_t>(t[i++] - '0');
+        ++digits;
+        if (whole > maxWhole + 1) ok = false;
+    }
+    std::uint64_t frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (ok && i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i])) {
+            if (fracDigits < 4) {
+                frac = frac * 10 + static_cast<std::uint64_t>(t[i] - '0');
+                ++fracDigits;
+            } else if (fracDigits == 4) {
+                roundUp = t[i] >= '5';
+                ++fracDigits;
+            }
+            ++i;
+            ++digits;
+        }
+    }
+    if (ok && digits > 0 && i == t.size()) {
+        while (fracDigits < 4) frac *= 10, ++fracDigits;
+        std::uint64_t scaled = whole * 10000 + frac + (roundUp ? 1 : 0);
+        const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+        if (whole <= maxWhole + 1 && scaled <= limit)
+            return TCurrency{negative ? static_cast<std::int64_t>(0 - scaled) : static_cast<std::int64_t>(scaled)};
+        BadFloat(text);
+    }
+    // Exponent forms go through the float conversion.
+    auto v = TryStrToFloatUS(text);
+    if (!v || !std::isfinite(*v)) BadFloat(text);
+    const Extended scaled = std::round(*v * 10000);
+    if (scaled >= 9.2233720368547758e18L || scaled < -9.2233720368547758e18L) BadFloat(text);
+    return TCurrency{static_cast<std::int64_t>(scaled)};
+}
+
+std::int32_t StrToInt(std::string_view text) {
+    auto v = ParseInteger(text, 8, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    if (!v) BadInteger(text);
+    return static_cast<std::int32_t>(*v);
+}
+
+std::optional<std::int64_t> TryStrToInt64(std::string_view text) {
+    return ParseInteger(text, 16, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+}
+
+std::int64_t StrToInt64(std::string_view text) {
+    auto v = TryStrToInt64(text);
+    if (!v) BadInteger(text);
+    return *v;
+}
+
+std::string Int64ToHexText(std::int64_t value) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "$%016llX", static_cast<unsigned long long>(value));
+    return buf;
+}
+
+bool StrToBoolDef(std::string_view text, bool defaultValue) {
+    if (EqualsNoCase(text, "true")) return true;
+    if (EqualsNoCase(text, "false")) return false;
+    if (auto v = TryStrToFloatUS(text)) return *v != 0;
+    return defaultValue;
+}
+
+std::string DateTimeToStreamText(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e9) throw Rtl::EConvertError("Invalid date-time value");
+    const std::int64_t total = std::llround(value * static_cast<double>(MSecsPerDay));
+    const std::int64_t days = total / MSecsPerDay; // toward zero: the time of day is that of the absolute value
+    std::int64_t ms = (total < 0 ? -total : total) % MSecsPerDay;
+    std::int64_t y;
+    unsigned m, d;
+    CivilFromDays(days - UnixToDelphiDays, y, m, d);
+    const int hh = static_cast<int>(ms / 3600000);
+    ms %= 3600000;
+    const int nn = static_cast<int>(ms / 60000);
+    ms %= 60000;
+    const int ss = static_cast<int>(ms / 1000);
+    const int zz = static_cast<int>(ms % 1000);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld.%02u.%02u %02d:%02d:%02d:%02d", static_cast<long long>(y), m, d, hh, nn, ss,
+                  zz);
+    return buf;
+}
+
+std::optional<double> TryStreamTextToDateTime(std::string_view text) {
+    std::string t = Trim(text);
+    std::size_t i = 0;
+    auto number = [&](int maxDigits, long& out) {
+        std::size_t start = i;
+        out = 0;
+        while (i < t.size() && IsDigit(t[i]) && static_cast<int>(i - start) < maxDigits) out = out * 10 + (t[i++] - '0');
+        return i > start;
+    };
+    long y, m, d;
+    if (!number(4, y) || i >= t.size() || t[i++] != '.') return std::nullopt;
+    if (!number(2, m) || i >= t.size() || t[i++] != '.') return std::nullopt;
+    if (!number(2, d)) return std::nullopt;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || static_cast<unsigned>(d) > DaysInMonth(y, static_cast<unsigned>(m)))
+        return std::nullopt;
+    double date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
+                                      UnixToDelphiDays);
+    double time = 0;
+    if (i < t.size()) {
+        if (t[i] != ' ') return std::nullopt;
+        while (i < t.size() && t[i] == ' ') ++i;
+        long h, n, s = 0;
+        if (!number(2, h) || i >= t.size() || t[i++] != ':') return std::nullopt;
+        if (!number(2, n)) return std::nullopt;
+        if (i < t.size()) {
+            if (t[i++] != ':' || !number(2, s)) return std::nullopt;
+            if (i < t.size()) {
+                // The milliseconds after a third colon are accepted but not read back.
+                if (t[i++] != ':') return std::nullopt;
+                long zz;
+                if (!number(3, zz) || i != t.size()) return std::nullopt;
+            }
+        }
+        if (h > 23 || n > 59 || s > 59) return std::nullopt;
+        time = static_cast<double>(h * 3600 + n * 60 + s) / 86400.0;
+    }
+    return date < 0 ? date - time : date + time;
+}
+
+void ExtendedToBytes(Extended value, std::uint8_t bytes[10]) {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signExp = 0;
+    if (std::signbit(value)) signExp = 0x8000;
+    if (std::isnan(value)) {
+        signExp |= 0x7FFF;
+        mantissa = 0xC000000000000000ull; // the quiet "real indefinite" pattern
+    } else if (std::isinf(value)) {
+        signExp |= 0x7FFF;
+        mantissa = 0x8000000000000000ull;
+    } else if (value != 0) {
+        int e = 0;
+        Extended m = std::frexp(std::fabs(value), &e); // value = m * 2^e, m in [0.5, 1)
+        // Normalised 80-bit form: 1.fff * 2^(e-1), biased exponent e - 1 + 16383.
+        int biased = e - 1 + 16383;
+        int shift = 64;
+        if (biased <= 0) {
+            // Below the normal range: denormal with exponent field 0 (scale 2^-16382).
+            shift = 64 + (biased - 1);
+            biased = 0;
+        }
+        if (biased >= 0x7FFF) {
+            signExp |= 0x7FFF;
+            mantissa = 0x8000000000000000ull;
+        } else if (shift > 0) {
+            Extended scaled = std::ldexp(m, shift); // < 2^64
+            scaled = std::nearbyint(scaled);
+            if (scaled >= 18446744073709551616.0L) {
+                // Rounding carried into a new bit (only with wider long doubles).
+                scaled = std::ldexp(scaled, -1);
+                if (biased == 0) biased = 1; else ++biased;
+            }
+            mantissa = static_cast<std::uint64_t>(scaled);
+            signExp |= static_cast<std::uint16_t>(biased);
+        }
+    }
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(mantissa >> (8 * i));
+    bytes[8] = static_cast<std::uint8_t>(signExp);
+    bytes[9] = static_cast<std::uint8_t>(signExp >> 8);
+}
+
+Extended BytesToExtended(const std::uint8_t bytes[10]) {
+    std::uint64_t mantissa = 0;
+    for (int i = 0; i < 8; ++i) mantissa |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    const std::uint16_t signExp = static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
+    const bool negative = (signExp & 0x8000) != 0;
+    const int exponent = signExp & 0x7FFF;
+    Extended v;
+    if (exponent == 0x7FFF) {
+        if ((mantissa << 1) == 0)
+            v = std::numeric_limits<Extended>::infinity();
+        else
+            v = std::numeric_limits<Extended>::quiet_NaN();
+    } else {
+        // The integer bit is explicit; exponent field 0 scales like 1 (denormals).
+        const int e = (exponent == 0 ? 1 : exponent) - 16383 - 63;
+        v = std::ldexp(static_cast<Extended>(mantissa), e);
+    }
+    return negative ? -v : v;
+}
+
+} // namespace BaseRuntime::StreamTexts

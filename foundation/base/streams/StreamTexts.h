@@ -1,0 +1,48 @@
+#pragma once
+// Text forms of the values that the object streams write: numbers with "." whatever the locale, the stream's
+// date-time form, the 64-bit hexadecimal form, and the portable 80-bit extended float converter of the binary
+// form. Shared by the XML and the binary streams; not meant for use outside them.
+
+#include "foundation/base/streams/intSerializer.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace BaseRuntime::StreamTexts {
+
+// General format, 15 significant digits, "." as separator: "0.1", "1E20", "-1.5E-7", "NAN", "INF", "-INF".
+std::string FloatToStrUS(Extended value);
+// Accepts what FloatToStrUS writes (and the usual decimal forms, blanks around); raises EConvertError otherwise.
+Extended StrToFloatUS(std::string_view text);
+std::optional<Extended> TryStrToFloatUS(std::string_view text);
+Extended StrToFloatUSdef(std::string_view text, Extended defaultValue);
+
+// Currency: up to four decimals, trailing zeros dropped ("12.5", "3", "-0.0001").
+std::string CurrToStrUS(TCurrency value);
+TCurrency StrToCurrUS(std::string_view text); // raises EConvertError
+
+// Integers as the platform converts them: leading blanks, a sign, decimal or "$"/"0x" hexadecimal (which may
+// wrap to negative). Raise EConvertError "'<text>' is not a valid integer value".
+std::int32_t StrToInt(std::string_view text);
+std::int64_t StrToInt64(std::string_view text);
+std::optional<std::int64_t> TryStrToInt64(std::string_view text);
+// "$" and the 16 upper-case hexadecimal digits of the two's complement.
+std::string Int64ToHexText(std::int64_t value);
+// "0", "1", "true"/"false" (any case) and other numbers (non-zero is true); anything else gives the default.
+bool StrToBoolDef(std::string_view text, bool defaultValue);
+
+std::string Trim(std::string_view text); // blanks and control characters at both ends
+
+// "yyyy.mm.dd hh:nn:ss:zz" (the milliseconds with at least two digits).
+std::string DateTimeToStreamText(double value);
+// "yyyy.mm.dd" with an optional time "hh:nn[:ss[:...]]" after a blank; milliseconds are not read back.
+std::optional<double> TryStreamTextToDateTime(std::string_view text);
+
+// The 80-bit extended-precision format (little-endian: 64-bit mantissa with explicit integer bit, then 15-bit
+// biased exponent and the sign), whatever the width of long double on this machine.
+void ExtendedToBytes(Extended value, std::uint8_t bytes[10]);
+Extended BytesToExtended(const std::uint8_t bytes[10]);
+
+} // namespace BaseRuntime::StreamTexts

@@ -1,0 +1,137 @@
+#include "foundation/base/streams/StreamTexts.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace BaseRuntime;
+using namespace BaseRuntime::StreamTexts;
+
+TEST(StreamTexts, FloatsInGeneralFormatWithFifteenDigits) {
+    struct Case {
+        Extended value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},          {1, "1"},           {-2.5, "-2.5"},         {0.1, "0.1"},
+        {0.0001, "0.0001"}, {0.00001, "1E-5"}, {1.5e-7, "1.5E-7"},     {1e14, "100000000000000"},
+        {1e15, "1E15"},    {1e20, "1E20"},     {123.456, "123.456"},   {1.0 / 3.0, "0.333333333333333"},
+        {2.0 / 3.0, "0.666666666666667"},      {-1234567.125, "-1234567.125"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToStrUS(c.value), c.text) << c.text;
+    EXPECT_EQ(FloatToStrUS(std::numeric_limits<double>::quiet_NaN()), "NAN");
+    EXPECT_EQ(FloatToStrUS(std::numeric_limits<double>::infinity()), "INF");
+    EXPECT_EQ(FloatToStrUS(-std::numeric_limits<double>::infinity()), "-INF");
+}
+
+TEST(StreamTexts, FloatTextsReadBackAndRejectGarbage) {
+    EXPECT_EQ(StrToFloatUS("1E20"), 1e20L);
+    EXPECT_EQ(StrToFloatUS(" -2.5 "), -2.5L);
+    EXPECT_EQ(StrToFloatUS(".5"), 0.5L);
+    EXPECT_TRUE(std::isnan(StrToFloatUS("NAN")));
+    EXPECT_TRUE(std::isinf(StrToFloatUS("-INF")) && StrToFloatUS("-INF") < 0);
+    for (const char* bad : {"", " ", "1,5", "abc", "1e", "--1", "1.2.3", "1e99999"})
+        EXPECT_THROW(StrToFloatUS(bad), Rtl::EConvertError) << bad;
+    EXPECT_EQ(StrToFloatUSdef("x", 7), 7);
+}
+
+TEST(StreamTexts, IntegersAcceptHexAndCheckRange) {
+    EXPECT_EQ(StrToInt("  42"), 42);
+    EXPECT_EQ(StrToInt("-2147483648"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
+    EXPECT_EQ(StrToInt("0x10"), 16);
+    for (const char* bad : {"", " ", "2147483648", "12 ", "$", "$100000000", "1.0"})
+        EXPECT_THROW(StrToInt(bad), Rtl::EConvertError) << bad;
+    EXPECT_EQ(StrToInt64(Int64ToHexText(-1)), -1);
+    EXPECT_EQ(Int64ToHexText(-1), "$FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(Int64ToHexText(255), "$00000000000000FF");
+    EXPECT_EQ(StrToInt64(Int64ToHexText(std::numeric_limits<std::int64_t>::min())),
+              std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(StreamTexts, CurrencyKeepsFourDecimals) {
+    EXPECT_EQ(CurrToStrUS({125000}), "12.5");
+    EXPECT_EQ(CurrToStrUS({30000}), "3");
+    EXPECT_EQ(CurrToStrUS({-1}), "-0.0001");
+    EXPECT_EQ(CurrToStrUS({std::numeric_limits<std::int64_t>::min()}), "-922337203685477.5808");
+    EXPECT_EQ(StrToCurrUS("12.5").Scaled, 125000);
+    EXPECT_EQ(StrToCurrUS("-922337203685477.5808").Scaled, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(StrToCurrUS("1.23456").Scaled, 12346);
+    EXPECT_EQ(StrToCurrUS("1E2").Scaled, 1000000);
+    EXPECT_THROW(StrToCurrUS("922337203685478"), Rtl::EConvertError);
+    EXPECT_THROW(StrToCurrUS("x"), Rtl::EConvertError);
+}
+
+TEST(StreamTexts, DateTimeTextHasMillisecondsWithTwoDigitsAtLeast) {
+    // 2 January 2024 is day 45293 after 30 December 1899.
+    const double t = 45293 + (3 * 3600 + 4 * 60 + 5 + 0.006) / 86400.0;
+    EXPECT_EQ(DateTimeToStreamText(t), "2024.01.02 03:04:05:06");
+    EXPECT_EQ(DateTimeToStreamText(45293 + 0.123 / 86400.0), "2024.01.02 00:00:00:123");
+    EXPECT_EQ(DateTimeToStreamText(0), "1899.12.30 00:00:00:00");
+    auto back = TryStreamTextToDateTime("2024.01.02 03:04:05:06");
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(*back, 45293 + (3 * 3600 + 4 * 60 + 5) / 86400.0, 1e-9);
+    EXPECT_EQ(TryStreamTextToDateTime("2024.01.02"), 45293.0);
+    for (const char* bad : {"", "2024-01-02", "2024.13.01", "2023.02.29", "2024.01.02 25:00:00", "2024.01.02x"})
+        EXPECT_FALSE(TryStreamTextToDateTime(bad)) << bad;
+}
+
+TEST(StreamTexts, ExtendedFloatMatchesKnownBitPatterns) {
+    struct Case {
+        Extended value;
+        std::uint8_t bytes[10];
+    } cases[] = {
+        {1.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+        {-2.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},
+        {0.5L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F}},
+        {3.0L, {0, 0, 0, 0, 0, 0, 0, 0xC0, 0x00, 0x40}},
+        {0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {0.1L, {0x00, 0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}}, // the double 0.1 widened
+        {std::numeric_limits<double>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
+        {std::numeric_limits<double>::denorm_min(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xCD, 0x3B}}, // 2^-1074
+    };
+    for (const auto& c : cases) {
+        const Extended v = c.value == 0.1L ? static_cast<Extended>(0.1) : c.value;
+        std::uint8_t out[10];
+        ExtendedToBytes(v, out);
+        EXPECT_EQ(std::memcmp(out, c.bytes, 10), 0) << static_cast<double>(v);
+        EXPECT_EQ(BytesToExtended(c.bytes), v) << static_cast<double>(v);
+    }
+    std::uint8_t negZero[10];
+    ExtendedToBytes(-0.0L, negZero);
+    EXPECT_EQ(negZero[9], 0x80);
+    std::uint8_t nan[10];
+    ExtendedToBytes(std::numeric_limits<Extended>::quiet_NaN(), nan);
+    EXPECT_TRUE(std::isnan(BytesToExtended(nan)));
+    // The largest finite 80-bit value and an 80-bit denormal read back without crashing, and a double value
+    // survives the round trip exactly.
+    const std::uint8_t maxExt[10] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F};
+    const std::uint8_t denorm80[10] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_GT(BytesToExtended(maxExt), 0);
+    EXPECT_GE(BytesToExtended(denorm80), 0);
+    for (double d : {1e300, -1e-300, 123456.789, 6.02214076e23}) {
+        std::uint8_t b[10];
+        ExtendedToBytes(d, b);
+        EXPECT_EQ(static_cast<double>(BytesToExtended(b)), d);
+    }
+    if (std::numeric_limits<Extended>::digits == 64) {
+        // On machines whose long double is the 80-bit format, the bytes are exactly its memory image.
+        for (Extended v : {1.0L / 3.0L, -1e4000L, 3.6e-4951L}) {
+            std::uint8_t b[10];
+            ExtendedToBytes(v, b);
+            EXPECT_EQ(std::memcmp(b, &v, 10), 0);
+            EXPECT_EQ(BytesToExtended(b), v);
+        }
+    }
+}
+
+TEST(StreamTexts, BooleanTextsAndTrim) {
+    EXPECT_TRUE(StrToBoolDef("TRUE", false));
+    EXPECT_FALSE(StrToBoolDef("0", true));
+    EXPECT_TRUE(StrToBoolDef("-1", false));
+    EXPECT_TRUE(StrToBoolDef("maybe", true));
+    EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
+}
