@@ -1,6 +1,7 @@
 #include "foundation/base/objects/QblMultiCastEvents.h"
 
 #include "foundation/base/objects/QblExceptions.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <algorithm>
 #include <string>
@@ -21,6 +22,14 @@ std::int32_t FindHandler(const TMethodDynArray& handlers, const TMethodRecord& h
 } // namespace
 
 // ---- TMulticastEvents
+
+const TPropertyTable& TMulticastEvents::PublishedProperties() {
+    static const TPropertyTable table = TPropertyTableBuilder<TMulticastEvents>()
+                                            .ReadOnly("Count", &TMulticastEvents::GetCount)
+                                            .Declared("OnBroadcast", NamedTypeInfo(tkMethod, "TBroadcastMethod"))
+                                            .Build();
+    return table;
+}
 
 std::int32_t TMulticastEvents::Add(const TMethodRecord& handler) {
     std::int32_t index = FindHandler(FHandlers, handler);

@@ -44,6 +44,9 @@ using TBroadcastMethod =
 class TMulticastEvents : public Rtl::TObject {
     TN_CLASS(TMulticastEvents, Rtl::TObject)
 public:
+    // Count (read only) and OnBroadcast (declared).
+    static const Rtl::TPropertyTable& PublishedProperties();
+
     // The index of the handler; an equal one already present keeps its place and is not added again.
     std::int32_t Add(const TMethodRecord& handler);
     // The index the handler had, or -1 when it was not there.

@@ -1,6 +1,8 @@
 #include "foundation/base/objects/QblExceptions.h"
 #include "foundation/base/objects/QblMultiCastEvents.h"
 
+#include "platform/rtl/TypInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -249,4 +251,17 @@ TEST(HandlerCollection, ThreadsAddRemoveAndIterateAtOnce) {
     reader.join();
     EXPECT_EQ(c->Size(), 0);
     EXPECT_GT(snapshots.load(), 0);
+}
+
+TEST(MulticastEvents, PublishesCountAndOnBroadcast) {
+    std::vector<std::string> log;
+    TListener a("a", log);
+    TEvents ev;
+    ev->Add(a.Handler());
+    const Rtl::TPropInfo* count = Rtl::GetPropInfo(ev.Obj, "Count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(Rtl::GetOrdProp(ev.Obj, count), 1);
+    const Rtl::TPropInfo* onBroadcast = Rtl::GetPropInfo(ev.Obj, "OnBroadcast");
+    ASSERT_NE(onBroadcast, nullptr);
+    EXPECT_EQ(onBroadcast->PropType->Kind, Rtl::tkMethod);
 }
