@@ -1,23 +1,18 @@
 #include "RefData.h"
 
+#include "platform/testsupport/TestData.h"
+
 #include "platform/rtl/Exceptions.h"
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace RefData {
 
-namespace {
-std::string DataPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
-}
-} // namespace
-
 TRefFile::TRefFile(const std::string& name) : FName(name) {
-    std::ifstream in(DataPath(name));
+    std::ifstream in(TnTest::DataPath(__FILE__, name));
     if (!in) throw Rtl::Exception("reference file " + name + " not found");
     std::string line;
     while (std::getline(in, line)) {
