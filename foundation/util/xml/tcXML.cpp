@@ -4,6 +4,7 @@
 #include "foundation/util/xml/tcXML.h"
 
 #include "foundation/util/arrays/tcUtilFormat.h"
+#include "foundation/util/memory/tcMemoryBlock.h"
 #include "foundation/util/time/tcTime.h"
 #include "foundation/util/xml/tcXMLTree.h"
 #include "foundation/util/xml/xmlError.h"
@@ -490,6 +491,7 @@ Rtl::Intf<IxmlAttributes> TxmlNode::AttributesOf(TxmlElem* e) {
     if (e->IsDocument) return Rtl::Intf<IxmlAttributes>(Rtl::New<TxmlAttributes>());
     if (!e->Attributes) {
         const std::string_view t = Text();
+        if (e->StartClose > t.size()) return Rtl::Intf<IxmlAttributes>(Rtl::New<TxmlAttributes>()); // changed since
         const std::size_t from = e->StartOpen - 1;
         e->Attributes = ParseAttributes(t.substr(from, e->StartClose - 1 - from), t, from);
     }
@@ -513,10 +515,11 @@ void TxmlNode::Reset() {
     FResult = nullptr;
 }
 
-void TxmlNode::SetText(Rtl::Intf<Rtl::IInterface> owner, const char* text, std::size_t size) {
-    FTextOwner = std::move(owner);
-    FText = size ? text : "";
-    FSize = size;
+std::string_view TxmlNode::Text() const {
+    if (!FBlock) return {};
+    const auto* p = static_cast<const char*>(FBlock->GetRawPointer());
+    const std::int32_t n = FBlock->GetSize();
+    return p && n > 0 ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
 }
 
 TxmlElem* TxmlNode::NewElement(TxmlElem* parent) {
@@ -530,24 +533,18 @@ TxmlElem* TxmlNode::NewElement(TxmlElem* parent) {
     return e;
 }
 
-namespace {
-// Holds the text of ParseText for as long as the document uses it.
-class TTextHolder final : public Rtl::TInterfacedObject {
-    TN_CLASS(TTextHolder, Rtl::TInterfacedObject)
-public:
-    explicit TTextHolder(std::string text) : Text(std::move(text)) {}
-    const std::string Text;
-};
-} // namespace
-
 void TxmlNode::ParseText(const std::string& text, bool noRaise) {
+    ParseBlock(CotcMemoryBlock::CreateInstance(text).get(), noRaise);
+}
+
+void TxmlNode::ParseBlock(ItcMemoryBlock* block, bool noRaise) {
     Reset();
-    auto* holder = Rtl::New<TTextHolder>(text);
-    SetText(Rtl::Intf<Rtl::IInterface>(static_cast<Rtl::TInterfacedObject*>(holder)), holder->Text.data(),
-            holder->Text.size());
+    FBlock = block;
     std::string message;
     std::int32_t line = 0, column = 0;
-    if (Parse(message, line, column)) {
+    if (!block) {
+        message = "Was given a non-existent object to parse. Cannot dereference a nil pointer.";
+    } else if (Parse(message, line, column)) {
         FResult = CoxmlError::CreateInstance(S_XML_Parsed, "", "");
         return;
     }
@@ -750,6 +747,19 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
 Rtl::Intf<IxmlRoot> CoxmlRoot::CreateInstance(const std::string& text, bool noRaise) {
     Rtl::Intf<IxmlRoot> root(Rtl::New<TxmlNode>());
     if (!text.empty()) root->ParseText(text, noRaise);
+    return root;
+}
+
+Rtl::Intf<IxmlRoot> CoxmlRoot::CreateInstance(Rtl::TStream* stream, bool noRaise) {
+    Rtl::Intf<IxmlRoot> root(Rtl::New<TxmlNode>());
+    Rtl::Intf<ItcMemoryBlock> block;
+    if (auto* blockStream = dynamic_cast<TtcMemoryBlockStream*>(stream)) {
+        block = blockStream->ExtractMemoryBlock();
+    } else if (stream) {
+        block = CotcMemoryBlock::CreateInstance();
+        block->LoadFromStream(stream);
+    }
+    root->ParseBlock(block.get(), noRaise);
     return root;
 }
 

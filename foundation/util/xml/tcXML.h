@@ -27,9 +27,14 @@
 #include <span>
 #include <string>
 
+namespace Rtl {
+class TStream;
+}
+
 namespace BaseRuntime {
 
 struct ItcDateTime;
+struct ItcMemoryBlock;
 struct IxmlRipper;
 struct IxmlVecReader;
 struct IxmlPath;
@@ -174,6 +179,9 @@ struct IxmlRoot : Rtl::IInterface {
     // The text copied into a new memory block, then parsed. A syntax error raises EtcXML, or with NoRaise is
     // stored as the BADXML record ("XML failed to parse: <message>"); the elements read before it stay.
     virtual void ParseText(const std::string& text, bool noRaise) = 0;
+    // Parses the block itself (no copy: the document holds the block); a null block is reported as "Was given a
+    // non-existent object to parse. Cannot dereference a nil pointer.".
+    virtual void ParseBlock(ItcMemoryBlock* block, bool noRaise) = 0;
     virtual Rtl::Intf<IxmlRipper> GetRipper() = 0;
     virtual Rtl::Intf<IxmlVecReader> FindByAttribute(const std::string& attrName, const std::string& attrValue,
                                                      bool mode) = 0;
@@ -187,6 +195,9 @@ class CoxmlRoot {
 public:
     // A new document, parsed from Text when it is not empty.
     static Rtl::Intf<IxmlRoot> CreateInstance(const std::string& text = "", bool noRaise = false);
+    // A memory-block stream gives its block (shared); any other stream is read whole from position 0; no stream
+    // is parsed as a missing block.
+    static Rtl::Intf<IxmlRoot> CreateInstance(Rtl::TStream* stream, bool noRaise);
 };
 
 // ---- Search paths

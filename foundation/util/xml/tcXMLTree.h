@@ -47,6 +47,7 @@ public:
     void SetXML(const std::string& text) override;
     Rtl::Intf<IxmlReader> GetReader() override;
     void ParseText(const std::string& text, bool noRaise) override;
+    void ParseBlock(ItcMemoryBlock* block, bool noRaise) override;
     Rtl::Intf<IxmlRipper> GetRipper() override;
     Rtl::Intf<IxmlVecReader> FindByAttribute(const std::string& attrName, const std::string& attrValue,
                                              bool mode) override;
@@ -57,7 +58,9 @@ public:
 
     // ---- For the readers and the paths
 
-    std::string_view Text() const { return {FText, FSize}; }
+    // The block's bytes as they are now (a caller may change a block it shares with the document: every use is
+    // checked against the present size).
+    std::string_view Text() const;
     TxmlElem* DocumentNode() { return &FDocument; }
     const std::vector<TxmlElem*>& Leaves() const { return FLeaves; }
     // Changes with every parse: readers of an earlier tree stand on none.
@@ -70,14 +73,11 @@ public:
 
 private:
     void Reset();
-    // Parses FText; on a syntax error returns false with the message (location appended) and the location.
+    // Parses the block; on a syntax error returns false with the message (location appended) and the location.
     bool Parse(std::string& message, std::int32_t& line, std::int32_t& column);
     TxmlElem* NewElement(TxmlElem* parent);
-    void SetText(Rtl::Intf<Rtl::IInterface> owner, const char* text, std::size_t size);
 
-    Rtl::Intf<Rtl::IInterface> FTextOwner; // keeps the text alive
-    const char* FText = "";
-    std::size_t FSize = 0;
+    Rtl::Intf<ItcMemoryBlock> FBlock; // the text
     TxmlElem FDocument;
     std::vector<std::unique_ptr<TxmlElem>> FElements; // every element, flat: no recursion to free a deep tree
     std::vector<TxmlElem*> FLeaves;

@@ -255,6 +255,7 @@ public:
     void SetXML(const std::string&) override {}
     Rtl::Intf<IxmlReader> GetReader() override { return {}; }
     void ParseText(const std::string&, bool) override {}
+    void ParseBlock(ItcMemoryBlock*, bool) override {}
     Rtl::Intf<IxmlRipper> GetRipper() override { return {}; }
     Rtl::Intf<IxmlVecReader> FindByAttribute(const std::string&, const std::string&, bool) override { return {}; }
     Rtl::Intf<IxmlVecReader> SearchForPath(IxmlPath*) override { return {}; }

@@ -1,7 +1,9 @@
+#include "foundation/util/memory/tcMemoryBlock.h"
 #include "foundation/util/time/DateCalc.h"
 #include "foundation/util/time/tcTime.h"
 #include "foundation/util/xml/tcXML.h"
 #include "foundation/util/xml/xmlError.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Variant.h"
 
 #include <gtest/gtest.h>
@@ -438,4 +440,43 @@ TEST(XmlRipper, LoudFormsRaise) {
     EXPECT_EQ(s, "");
     r->RipValue(Path{"q"}, s, true, "");
     EXPECT_EQ(s, "");
+}
+
+TEST(XmlParse, BlocksAndStreams) {
+    auto doc = CoxmlRoot::CreateInstance();
+    try {
+        doc->ParseBlock(nullptr, false);
+        ADD_FAILURE();
+    } catch (const EtcXML& e) {
+        EXPECT_EQ(e.Message(), "Was given a non-existent object to parse. Cannot dereference a nil pointer.");
+    }
+    doc->ParseBlock(nullptr, true);
+    EXPECT_EQ(doc->GetError()->GetMessage(),
+              "XML failed to parse: Was given a non-existent object to parse. Cannot dereference a nil pointer.");
+
+    // The document holds the block itself.
+    auto block = CotcMemoryBlock::CreateInstance(std::string("<a>1</a>"));
+    doc->ParseBlock(block.get(), false);
+    EXPECT_EQ(doc->GetReader()->First()->GetValue(), "1");
+    EXPECT_EQ(doc->GetXML(), "<a>1</a>");
+    // A caller that changes the shared block gets answers from the new bytes, never a crash.
+    block->SetSize(3);
+    EXPECT_EQ(doc->GetReader()->First()->GetValue(), "");
+    EXPECT_EQ(doc->GetReader()->First()->GetXML(), "<a>");
+    EXPECT_TRUE(doc->GetReader()->First()->GetAttributes()->GetIsEmpty());
+
+    // From streams: a block stream gives its block, any other is read whole from its start.
+    auto shared = CotcMemoryBlock::CreateInstance(std::string("<s x='1'/>"));
+    TtcMemoryBlockStream blockStream(shared.get());
+    auto fromBlock = CoxmlRoot::CreateInstance(&blockStream, false);
+    EXPECT_EQ(fromBlock->GetReader()->First()->GetAttributes()->GetValue("x"), "1");
+    Rtl::TStringStream text("<t>two</t>");
+    text.Seek(0, 2);
+    auto fromText = CoxmlRoot::CreateInstance(&text, false);
+    EXPECT_EQ(fromText->GetReader()->First()->GetValue(), "two");
+    EXPECT_THROW(CoxmlRoot::CreateInstance(static_cast<Rtl::TStream*>(nullptr), false), EtcXML);
+    auto none = CoxmlRoot::CreateInstance(static_cast<Rtl::TStream*>(nullptr), true);
+    EXPECT_EQ(none->GetError()->GetIdentifier(), "BADXML");
+    Rtl::TStringStream empty("");
+    EXPECT_EQ(CoxmlRoot::CreateInstance(&empty, false)->GetNodeCount(), 0);
 }
