@@ -148,7 +148,7 @@ TtcFileInformation GetFileInfo(const std::string& fileName) {
     if (!(sx.stx_mode & S_IWUSR)) info.Attributes |= faReadOnly;
     const std::string name = std::filesystem::path(fileName).filename().string();
     if (!name.empty() && name[0] == '.') info.Attributes |= faHidden;
-    if (info.Attributes == 0) info.Attributes = faNormal;
+    info.Attributes |= S_ISREG(sx.stx_mode) ? faArchive : faSysFile;
     info.Created = FileTimeToDateTime(FileTimeOf((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime));
     info.LastAccessed = FileTimeToDateTime(FileTimeOf(sx.stx_atime));
     info.LastWritten = FileTimeToDateTime(FileTimeOf(sx.stx_mtime));

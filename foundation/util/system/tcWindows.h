@@ -44,7 +44,7 @@ inline constexpr std::uint32_t faNormal = 0x80;
 struct TtcFileInformation {
     bool Exists = false;
     std::uint32_t Attributes = 0; // faReadOnly without write permission for the owner, faHidden for a dot name,
-                                  // faNormal when neither
+                                  // faArchive for a regular file, faSysFile for devices, pipes and sockets
     Rtl::TDateTime Created = 0;   // local times; created: the file system's birth time where it keeps one,
     Rtl::TDateTime LastAccessed = 0; // else the time of the last status change
     Rtl::TDateTime LastWritten = 0;

@@ -75,17 +75,19 @@ TEST(tcWindows, FileInformation) {
     EXPECT_TRUE(info.Exists);
     EXPECT_EQ(info.Size, 5);
     EXPECT_EQ(info.Links, 1u);
-    EXPECT_EQ(info.Attributes, faNormal);
+    EXPECT_EQ(info.Attributes, faArchive);
     EXPECT_NE(info.FileIndex, 0);
     EXPECT_LT(std::fabs(info.LastWritten - Rtl::Now()) * 86400, 120.0);
     EXPECT_GT(info.Created, 0);
     EXPECT_GT(info.LastAccessed, 0);
 
     chmod(file.c_str(), 0444);
-    EXPECT_EQ(GetFileInfo(file).Attributes, faReadOnly);
+    EXPECT_EQ(GetFileInfo(file).Attributes, faReadOnly | faArchive);
     const std::string hidden = dir.File(".hidden");
     std::ofstream(hidden) << "";
-    EXPECT_EQ(GetFileInfo(hidden).Attributes, faHidden);
+    EXPECT_EQ(GetFileInfo(hidden).Attributes, faHidden | faArchive);
+    EXPECT_EQ(GetFileInfo("/dev/null").Attributes, faSysFile);
+    EXPECT_TRUE(GetFileInfo("/dev/null").Exists);
 
     std::filesystem::create_directory(dir.File("sub"));
     const auto folder = GetFileInfo(dir.File("sub"));
