@@ -796,6 +796,14 @@ TtcIFF::TElements TtcIFF::ReadElements(const char* operation, bool withScale) {
     return e;
 }
 
+namespace {
+// The stored elements as they are (an empty payload has no bytes to copy from).
+template <class T, class E>
+void CopyElements(T* dest, const E& elements, std::size_t width) {
+    if (elements.Count > 0) std::memcpy(static_cast<void*>(dest), elements.Bytes(), std::size_t(elements.Count) * width);
+}
+} // namespace
+
 TtcBooleanArray TtcIFF::GetAsBooleanArray() {
     ExpectHeader("GetAsBooleanArray", {"ZARZ"}, false);
     const std::int32_t count = GetNextLong();
@@ -818,7 +826,7 @@ TtcWordArray TtcIFF::GetAsWordArray() {
         if (e.Delta)
             for (auto& w : out) w = static_cast<std::uint16_t>(w + static_cast<std::uint32_t>(e.Offset));
     } else {
-        std::memcpy(out.Data(), e.Bytes(), std::size_t(e.Count) * 2);
+        CopyElements(out.Data(), e, 2);
     }
     return out;
 }
@@ -834,7 +842,7 @@ TtcLongWordArray TtcIFF::GetAsLongArray() {
     else if (e.Kind == TElements::kWord)
         tcCvtArr::Word2Long(reinterpret_cast<const std::uint16_t*>(e.Bytes()), dest, e.Count);
     else
-        std::memcpy(out.Data(), e.Bytes(), std::size_t(e.Count) * 4);
+        CopyElements(out.Data(), e, 4);
     if (e.Delta)
         for (auto& l : out) l += static_cast<std::uint32_t>(e.Offset);
     return out;
@@ -856,7 +864,7 @@ TtcQuadArray TtcIFF::GetAsQuadArray() {
         tcCvtArr::Long2Quad(reinterpret_cast<const std::int32_t*>(e.Bytes()), out.Data(), e.Count);
         break;
     default:
-        std::memcpy(out.Data(), e.Bytes(), std::size_t(e.Count) * 8);
+        CopyElements(out.Data(), e, 8);
         break;
     }
     if (e.Delta)
@@ -908,7 +916,7 @@ TtcDoubleArray TtcIFF::GetAsDoubleArray() {
         tcCvtArr::Quad2Dbl(reinterpret_cast<const std::int64_t*>(e.Bytes()), out.Data(), e.Count);
         break;
     case TElements::kDouble:
-        std::memcpy(out.Data(), e.Bytes(), std::size_t(e.Count) * 8);
+        CopyElements(out.Data(), e, 8);
         break;
     case TElements::kExtended:
         tcCvtArr::Ext2Dbl(reinterpret_cast<const TExtended*>(e.Bytes()), out.Data(), e.Count);
@@ -956,7 +964,7 @@ TtcExtendedArray TtcIFF::GetAsExtendedArray() {
         tcCvtArr::Dbl2Ext(reinterpret_cast<const double*>(e.Bytes()), out.Data(), e.Count);
         break;
     case TElements::kExtended:
-        std::memcpy(static_cast<void*>(out.Data()), e.Bytes(), std::size_t(e.Count) * 10);
+        CopyElements(out.Data(), e, 10);
         break;
     }
     return out;
