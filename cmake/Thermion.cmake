@@ -8,8 +8,8 @@ if(TN_SANITIZE)
   add_link_options(-fsanitize=${TN_SANITIZE})
 endif()
 
-# Fuzz builds instrument every library for coverage, so that the fuzzers are guided by what the code under
-# test does, not only by their own small entry files.
+# Fuzz builds instrument every library for coverage, so the fuzzer sees the paths inside them; only the fuzz
+# executables link libFuzzer's own main.
 if(TN_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

@@ -70,6 +70,8 @@ const StoreKind Kinds[] = {
     {"BinaryRows", &CoxdmDatabaseBLOB::CreateInstance},
     {"Straddle", &CoxdmDatabaseStraddle::CreateInstance},
 };
+// Test names and messages show the store by name.
+void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.Name; }
 
 class xdpDataStoresTest : public xdpDataTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
