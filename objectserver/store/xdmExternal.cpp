@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace Vantor4 {
 
