@@ -603,7 +603,7 @@ bool TQASecurityPolicy::CheckPermission(const std::string& permissionClass, cons
 TQASubject::TQASubject() : FPrincipals(NewPrincipalList()), FPermissions(NewPermissionList()) {}
 
 Intf<IQAPermission> TQASubject::GetPermissions(std::int32_t index) {
-    if (!FPermissions) throw EListError(Format(Messages::ListIndexError, index));
+    if (!FPermissions) throw Rtl::EListError(Format(Messages::ListIndexError, index));
     return FPermissions->GetPermissions(index);
 }
 
