@@ -43,6 +43,9 @@ TN_DECLARE_EXCEPTION(EComponentError, Exception);
 TN_DECLARE_EXCEPTION(EVariantError, Exception);
 TN_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
 TN_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+TN_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError);
+TN_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError);
+TN_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError);
 TN_DECLARE_EXCEPTION(EAssertionFailed, Exception);
 // An input-output failure with the system's error code.
 class EInOutError : public Exception {

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace Rtl {
 
 std::string VarTypeAsText(TVarType type) {
+    if (type & varArray) return "Array " + VarTypeAsText(type & varTypeMask);
     switch (type) {
     case varEmpty: return "Empty";
     case varNull: return "Null";
@@ -76,7 +80,66 @@ bool BooleanWord(std::string_view s, bool& value) {
 }
 
 
+// The element types an array can hold.
+bool IsArrayElementType(TVarType t) {
+    switch (t) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varOleStr:
+    case varDispatch:
+    case varError:
+    case varBoolean:
+    case varVariant:
+    case varUnknown:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: return true;
+    default: return false;
+    }
+}
+
+[[noreturn]] void ArrayCreateError() { throw EVariantArrayCreateError("Error creating variant or safe array"); }
+[[noreturn]] void BadIndexError() { throw EVariantBadIndexError("Variant or safe array index out of bounds"); }
+[[noreturn]] void InvalidArgError() { throw EVariantInvalidArgError("Invalid argument"); }
+
 } // namespace
+
+namespace detail {
+
+struct VarArrayData {
+    TVarType ElementType = varVariant;
+    std::vector<std::pair<int, int>> Bounds; // low and high bound per dimension
+    std::vector<Variant> Elements;           // the first dimension varies fastest
+};
+
+VarArrayHolder::VarArrayHolder(VarArrayData* data) noexcept : FData(data) {}
+VarArrayHolder::VarArrayHolder(const VarArrayHolder& other)
+    : FData(other.FData ? new VarArrayData(*other.FData) : nullptr) {}
+VarArrayHolder::VarArrayHolder(VarArrayHolder&& other) noexcept : FData(std::exchange(other.FData, nullptr)) {}
+VarArrayHolder& VarArrayHolder::operator=(const VarArrayHolder& other) {
+    if (this != &other) {
+        VarArrayData* copy = other.FData ? new VarArrayData(*other.FData) : nullptr;
+        delete FData;
+        FData = copy;
+    }
+    return *this;
+}
+VarArrayHolder& VarArrayHolder::operator=(VarArrayHolder&& other) noexcept {
+    if (this != &other) {
+        delete FData;
+        FData = std::exchange(other.FData, nullptr);
+    }
+    return *this;
+}
+VarArrayHolder::~VarArrayHolder() { delete FData; }
+
+} // namespace detail
 
 TDateTime EncodeDate(int year, int month, int day) {
     static const int daysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -345,6 +408,7 @@ Intf<IInterface> Variant::AsInterface() const {
 
 Variant Variant::AsType(TVarType type) const {
     if (type == FType) return *this;
+    if (IsArray() || (type & varArray)) CastError(type);
     if (FType == varNull) {
         if (type == varNull) return *this;
         CastError(type);
@@ -393,6 +457,14 @@ Variant Variant::AsType(TVarType type) const {
 }
 
 bool operator==(const Variant& a, const Variant& b) {
+    if (a.IsArray() || b.IsArray()) {
+        if (!a.IsArray() || !b.IsArray()) return false;
+        const detail::VarArrayData &x = a.ArrayData(), &y = b.ArrayData();
+        if (x.Bounds != y.Bounds) return false;
+        for (std::size_t i = 0; i < x.Elements.size(); ++i)
+            if (!(x.Elements[i] == y.Elements[i])) return false;
+        return true;
+    }
     if (a.FType == varNull || b.FType == varNull) return a.FType == b.FType;
     if (a.FType == varEmpty && b.FType == varEmpty) return true;
     auto isIntf = [](const Variant& v) { return v.FType == varUnknown || v.FType == varDispatch; };
@@ -421,6 +493,99 @@ bool operator==(const Variant& a, const Variant& b) {
     double x, y;
     if (!numeric(a, x) || !numeric(b, y)) return false;
     return x == y;
+}
+
+// ---- Arrays
+
+const detail::VarArrayData& Variant::ArrayData() const {
+    if (!IsArray() || !FArray.get()) InvalidArgError();
+    return *FArray.get();
+}
+
+int Variant::DimCount() const noexcept {
+    return IsArray() && FArray.get() ? static_cast<int>(FArray.get()->Bounds.size()) : 0;
+}
+
+int Variant::LowBound(int dim) const {
+    const detail::VarArrayData& d = ArrayData();
+    if (dim < 1 || static_cast<std::size_t>(dim) > d.Bounds.size()) BadIndexError();
+    return d.Bounds[static_cast<std::size_t>(dim) - 1].first;
+}
+
+int Variant::HighBound(int dim) const {
+    const detail::VarArrayData& d = ArrayData();
+    if (dim < 1 || static_cast<std::size_t>(dim) > d.Bounds.size()) BadIndexError();
+    return d.Bounds[static_cast<std::size_t>(dim) - 1].second;
+}
+
+std::size_t Variant::ElementOffset(std::span<const int> indices) const {
+    const detail::VarArrayData& d = ArrayData();
+    if (indices.size() != d.Bounds.size()) BadIndexError();
+    std::size_t offset = 0, stride = 1;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        const auto [lo, hi] = d.Bounds[k];
+        if (indices[k] < lo || indices[k] > hi) BadIndexError();
+        offset += static_cast<std::size_t>(static_cast<std::int64_t>(indices[k]) - lo) * stride;
+        stride *= static_cast<std::size_t>(static_cast<std::int64_t>(hi) - lo + 1);
+    }
+    return offset;
+}
+
+Variant Variant::GetElement(std::span<const int> indices) const { return ArrayData().Elements[ElementOffset(indices)]; }
+Variant Variant::GetElement(std::initializer_list<int> indices) const {
+    return GetElement(std::span<const int>(indices.begin(), indices.size()));
+}
+Variant Variant::GetElement(int index) const { return GetElement(std::span<const int>(&index, 1)); }
+
+void Variant::PutElement(std::span<const int> indices, const Variant& value) {
+    const std::size_t offset = ElementOffset(indices);
+    detail::VarArrayData& d = *FArray.get();
+    // Convert first, so that a value that does not fit leaves the element as it was.
+    Variant stored = d.ElementType == varVariant ? value : value.AsType(d.ElementType);
+    d.Elements[offset] = std::move(stored);
+}
+void Variant::PutElement(std::initializer_list<int> indices, const Variant& value) {
+    PutElement(std::span<const int>(indices.begin(), indices.size()), value);
+}
+void Variant::PutElement(int index, const Variant& value) { PutElement(std::span<const int>(&index, 1), value); }
+
+Variant VarArrayCreate(std::span<const int> bounds, TVarType varType) {
+    if (bounds.empty() || bounds.size() % 2 != 0 || !IsArrayElementType(varType)) ArrayCreateError();
+    auto data = std::make_unique<detail::VarArrayData>();
+    data->ElementType = varType;
+    std::int64_t count = 1;
+    for (std::size_t k = 0; k < bounds.size(); k += 2) {
+        const std::int64_t n = static_cast<std::int64_t>(bounds[k + 1]) - bounds[k] + 1;
+        if (n < 0) ArrayCreateError();
+        count *= n;
+        // An array indexes its elements with 32-bit integers.
+        if (count > std::numeric_limits<std::int32_t>::max()) ArrayCreateError();
+        data->Bounds.emplace_back(bounds[k], bounds[k + 1]);
+    }
+    Variant zero;
+    switch (varType) {
+    case varVariant:
+    case varDispatch:
+    case varUnknown: break; // Empty, or no interface
+    case varError: zero = Variant::FromError(0); break;
+    default: zero = Variant().AsType(varType); break;
+    }
+    data->Elements.assign(static_cast<std::size_t>(count), zero);
+    Variant v;
+    v.FType = static_cast<TVarType>(varArray | varType);
+    v.FArray = detail::VarArrayHolder(data.release());
+    return v;
+}
+
+Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType varType) {
+    return VarArrayCreate(std::span<const int>(bounds.begin(), bounds.size()), varType);
+}
+
+Variant VarArrayOf(std::initializer_list<Variant> values) {
+    Variant v = VarArrayCreate({0, static_cast<int>(values.size()) - 1}, varVariant);
+    int i = 0;
+    for (const Variant& value : values) v.PutElement(i++, value);
+    return v;
 }
 
 std::string VarToStr(const Variant& v) { return v.IsNull() ? std::string() : v.AsString(); }

@@ -1,12 +1,14 @@
 #include "foundation/base/strings/QblMisc.h"
 
 #include "foundation/base/strings/FileSupport.h"
+#include "foundation/base/strings/QblStrings.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "platform/sys/OSError.h"
 #include "platform/sys/Spawn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -112,10 +114,11 @@ bool ParseFloatUS(std::string_view text, double& value, std::size_t& errorAt) {
 bool IsInterfaceVariant(const Variant& v) { return v.VarType() == varUnknown || v.VarType() == varDispatch; }
 
 // The platform's comparison of two values: numbers by value, texts by their characters, a text and a number
-// by the number the text reads as. Values that do not compare give not equal.
+// by the number the text reads as. Values that do not compare (arrays among them) give not equal.
 TVariantRelationship ValueRelation(const Variant& a, const Variant& b) {
     auto numeric = [](const Variant& v) { return v.IsNumeric() || v.VarType() == varDate || v.IsEmpty(); };
     try {
+        if (a.IsArray() || b.IsArray()) return vrNotEqual;
         if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull() ? vrEqual : vrNotEqual;
         if (IsInterfaceVariant(a) || IsInterfaceVariant(b)) return a == b ? vrEqual : vrNotEqual;
         if (a.IsEmpty() && b.IsEmpty()) return vrEqual;
@@ -368,7 +371,61 @@ double StrToFloatUSdef(std::string_view text, double defaultValue) {
 
 // ---- Variants
 
-TVariantRelationship VarCompare(const Variant& a, const Variant& b, bool compareInterfaces, bool) {
+Variant StrToVarArray(const std::string& text, std::string_view delimiters) {
+    if (text.empty()) return Null();
+    const int count = QblStrings::WordCount(text, delimiters);
+    if (count == 1) return Variant(text);
+    Variant result = VarArrayCreate({0, count - 1}, varVariant);
+    for (int i = 0; i < count; ++i) result.PutElement(i, Variant(QblStrings::ExtractWord(i + 1, text, delimiters)));
+    return result;
+}
+
+std::string VarArrayToStr(const Variant& v) {
+    if (!v.IsArray()) return "[" + VarToStr(v) + "]";
+    std::string result;
+    for (int i = VarArrayLowBound(v, 1), high = VarArrayHighBound(v, 1); i <= high; ++i)
+        result += " [" + VarToStr(v.GetElement(i)) + "]";
+    return result;
+}
+
+bool IsArray(const Variant& v) { return VarIsArray(v); }
+
+int GetVarSize(const Variant& v, int dimension) {
+    return VarArrayHighBound(v, dimension) - VarArrayLowBound(v, dimension) + 1;
+}
+
+namespace {
+
+// Two arrays: the bounds of each dimension (a lower low bound, then a lower high bound, is less), then the
+// elements in index order by value; the first that differs decides. Arrays of different dimension counts
+// are not equal.
+TVariantRelationship ArrayRelation(const Variant& a, const Variant& b) {
+    const int dims = std::min(VarArrayDimCount(a), VarArrayDimCount(b));
+    std::vector<int> low(static_cast<std::size_t>(dims)), high(low.size());
+    for (int d = 1; d <= dims; ++d) {
+        const int la = VarArrayLowBound(a, d), lb = VarArrayLowBound(b, d);
+        if (la != lb) return la < lb ? vrLessThan : vrGreaterThan;
+        const int ha = VarArrayHighBound(a, d), hb = VarArrayHighBound(b, d);
+        if (ha != hb) return ha < hb ? vrLessThan : vrGreaterThan;
+        low[static_cast<std::size_t>(d) - 1] = la;
+        high[static_cast<std::size_t>(d) - 1] = ha;
+    }
+    if (VarArrayDimCount(a) != VarArrayDimCount(b)) return vrNotEqual;
+    for (int d = 0; d < dims; ++d)
+        if (high[static_cast<std::size_t>(d)] < low[static_cast<std::size_t>(d)]) return vrEqual; // no elements
+    // Walk every index, the first dimension fastest.
+    std::vector<int> index = low;
+    for (;;) {
+        const TVariantRelationship r = VarCompare(a.GetElement(index), b.GetElement(index), false, false);
+        if (r != vrEqual) return r;
+        std::size_t k = 0;
+        while (k < index.size() && index[k] == high[k]) index[k] = low[k], ++k;
+        if (k == index.size()) return vrEqual;
+        ++index[k];
+    }
+}
+
+TVariantRelationship InterfaceOrValueRelation(const Variant& a, const Variant& b, bool compareInterfaces) {
     if (compareInterfaces) {
         if (!IsInterfaceVariant(a)) return ValueRelation(a, b);
         if (!IsInterfaceVariant(b)) return vrNotEqual;
@@ -381,6 +438,16 @@ TVariantRelationship VarCompare(const Variant& a, const Variant& b, bool compare
         }
     }
     return ValueRelation(a, b);
+}
+
+} // namespace
+
+TVariantRelationship VarCompare(const Variant& a, const Variant& b, bool compareInterfaces, bool compareArrays) {
+    if (compareArrays && (a.IsArray() || b.IsArray())) {
+        if (!a.IsArray() || !b.IsArray()) return vrNotEqual;
+        return ArrayRelation(a, b);
+    }
+    return InterfaceOrValueRelation(a, b, compareInterfaces);
 }
 
 int VarCompareInt(const Variant& a, const Variant& b, bool compareInterfaces, bool compareArrays) {

@@ -106,7 +106,20 @@ double StrToFloatUS(std::string_view text);
 Rtl::Currency StrToCurrUS(std::string_view text);
 double StrToFloatUSdef(std::string_view text, double defaultValue);
 
-// Variant comparison. The platform's variants hold no arrays, so the array flag compares them as values.
+// Variant arrays.
+// The words of the text (split at any of the delimiters) as an array of variants from 0; the text itself as a
+// string variant when it holds one word; Null when it is empty.
+Rtl::Variant StrToVarArray(const std::string& text, std::string_view delimiters);
+// For an array: " [<element>]" per element of a one-dimensional array, in index order; for a single value
+// "[<value>]". Null (as an element too) gives the empty text between the brackets.
+std::string VarArrayToStr(const Rtl::Variant& v);
+bool IsArray(const Rtl::Variant& v);
+// The number of elements along the (1-based) dimension; raises the platform's variant errors when the
+// variant holds no array (EVariantInvalidArgError) or no such dimension (EVariantBadIndexError).
+int GetVarSize(const Rtl::Variant& v, int dimension);
+
+// Variant comparison. With the array flag two arrays compare by their bounds, then element by element; an
+// array and a single value are not equal. Without it an array equals nothing.
 TVariantRelationship VarCompare(const Rtl::Variant& a, const Rtl::Variant& b, bool compareInterfaces,
                                 bool compareArrays);
 int VarCompareInt(const Rtl::Variant& a, const Rtl::Variant& b, bool compareInterfaces, bool compareArrays);

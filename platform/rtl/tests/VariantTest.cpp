@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <span>
+#include <vector>
 
 using namespace Rtl;
 
@@ -228,4 +230,163 @@ TEST(Variant, AsTypeConvertsBetweenTypes) {
     EXPECT_EQ(MessageOf<EVariantError>([] { Null().AsType(varString); }),
               "Could not convert variant of type (Null) into type (String)");
     EXPECT_TRUE(Null().AsType(varNull).IsNull());
+}
+
+TEST(VariantArray, CreationBoundsAndType) {
+    Variant v = VarArrayCreate({2, 4}, varVariant);
+    EXPECT_TRUE(VarIsArray(v));
+    EXPECT_EQ(VarType(v), varArray | varVariant);
+    EXPECT_EQ(VarType(v) & varTypeMask, varVariant);
+    EXPECT_EQ(VarTypeAsText(VarType(v)), "Array Variant");
+    EXPECT_EQ(VarArrayDimCount(v), 1);
+    EXPECT_EQ(VarArrayLowBound(v, 1), 2);
+    EXPECT_EQ(VarArrayHighBound(v, 1), 4);
+    for (int i = 2; i <= 4; ++i) EXPECT_TRUE(VarIsEmpty(v.GetElement(i))) << i;
+
+    Variant m = VarArrayCreate({0, 1, -1, 1}, varByte);
+    EXPECT_EQ(VarType(m), varArray | varByte);
+    EXPECT_EQ(VarTypeAsText(VarType(m)), "Array Byte");
+    EXPECT_EQ(VarArrayDimCount(m), 2);
+    EXPECT_EQ(VarArrayLowBound(m, 2), -1);
+    EXPECT_EQ(VarArrayHighBound(m, 2), 1);
+    // a typed array starts with the zero of its type
+    EXPECT_EQ(m.GetElement({1, -1}).VarType(), varByte);
+    EXPECT_EQ(m.GetElement({1, -1}).AsInteger(), 0);
+    EXPECT_EQ(VarArrayCreate({0, 0}, varOleStr).GetElement(0).VarType(), varOleStr);
+    EXPECT_EQ(VarArrayCreate({0, 0}, varOleStr).GetElement(0).AsString(), "");
+
+    // an empty dimension (high bound one below the low bound) is allowed
+    Variant e = VarArrayCreate({0, -1}, varVariant);
+    EXPECT_EQ(VarArrayHighBound(e, 1) - VarArrayLowBound(e, 1) + 1, 0);
+    EXPECT_THROW(e.GetElement(0), EVariantBadIndexError);
+
+    EXPECT_FALSE(VarIsArray(Variant(1)));
+    EXPECT_EQ(VarArrayDimCount(Variant(1)), 0);
+}
+
+TEST(VariantArray, BadBoundsTypesAndIndexesRaise) {
+    struct Create {
+        std::vector<int> bounds;
+        TVarType type;
+    };
+    const Create bad[] = {
+        {{}, varVariant},        {{0}, varVariant},     {{0, 1, 2}, varVariant}, {{0, -2}, varVariant},
+        {{0, 1}, varString},     {{0, 1}, varEmpty},    {{0, 1}, varNull},       {{0, 1}, varArray | varVariant},
+        {{0, 65535, 0, 65535}, varByte},
+    };
+    for (const Create& c : bad)
+        EXPECT_THROW(VarArrayCreate(std::span<const int>(c.bounds), c.type), EVariantArrayCreateError)
+            << c.bounds.size() << " " << c.type;
+    EXPECT_EQ(MessageOf<EVariantError>([] { VarArrayCreate({0, 1}, varString); }),
+              "Error creating variant or safe array");
+
+    Variant v = VarArrayCreate({1, 3, 0, 1}, varVariant);
+    for (const std::vector<int>& idx : std::vector<std::vector<int>>{{0, 0}, {4, 0}, {1, 2}, {1, -1}, {1}, {1, 0, 0}})
+        EXPECT_THROW(v.GetElement(std::span<const int>(idx)), EVariantBadIndexError) << idx.size();
+    EXPECT_THROW(v.PutElement({4, 0}, Variant(1)), EVariantBadIndexError);
+    EXPECT_THROW(VarArrayLowBound(v, 0), EVariantBadIndexError);
+    EXPECT_THROW(VarArrayHighBound(v, 3), EVariantBadIndexError);
+    EXPECT_EQ(MessageOf<EVariantError>([&] { v.GetElement({9, 9}); }), "Variant or safe array index out of bounds");
+
+    // a variant without an array
+    EXPECT_THROW(VarArrayLowBound(Variant(5), 1), EVariantInvalidArgError);
+    EXPECT_THROW(Variant("x").GetElement(0), EVariantInvalidArgError);
+    Variant s("x");
+    EXPECT_THROW(s.PutElement(0, Variant(1)), EVariantInvalidArgError);
+}
+
+TEST(VariantArray, ElementsByIndex) {
+    Variant m = VarArrayCreate({1, 2, 1, 3}, varVariant);
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 3; ++j) m.PutElement({i, j}, Variant(i * 10 + j));
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(VarArrayGet(m, {i, j}).AsInteger(), i * 10 + j);
+
+    // an array of variants keeps each value's own type; a nested array is a value of its own
+    Variant v = VarArrayCreate({0, 2}, varVariant);
+    v.PutElement(0, Variant("text"));
+    v.PutElement(1, Variant(2.5));
+    v.PutElement(2, VarArrayOf({Variant(1), Variant(2)}));
+    EXPECT_EQ(v.GetElement(0).VarType(), varString);
+    EXPECT_EQ(v.GetElement(1).VarType(), varDouble);
+    EXPECT_TRUE(VarIsArray(v.GetElement(2)));
+    EXPECT_EQ(v.GetElement(2).GetElement(1).AsInteger(), 2);
+
+    // a typed array converts what it is given, and refuses what does not fit without changing the element
+    Variant b = VarArrayCreate({0, 1}, varByte);
+    VarArrayPut(b, Variant("200"), {0});
+    EXPECT_EQ(b.GetElement(0).VarType(), varByte);
+    EXPECT_EQ(b.GetElement(0).AsInteger(), 200);
+    EXPECT_THROW(b.PutElement(0, Variant(300)), EVariantOverflowError);
+    EXPECT_THROW(b.PutElement(0, Variant("abc")), EVariantTypeCastError);
+    EXPECT_THROW(b.PutElement(0, VarArrayOf({Variant(1)})), EVariantTypeCastError);
+    EXPECT_EQ(b.GetElement(0).AsInteger(), 200);
+}
+
+TEST(VariantArray, CopiesAreValues) {
+    Variant a = VarArrayOf({Variant(1), Variant("two")});
+    Variant b = a;
+    b.PutElement(0, Variant(99));
+    EXPECT_EQ(a.GetElement(0).AsInteger(), 1);
+    EXPECT_EQ(b.GetElement(0).AsInteger(), 99);
+    Variant c;
+    c = a;
+    a.PutElement(1, Variant("changed"));
+    EXPECT_EQ(c.GetElement(1).AsString(), "two");
+    // assigning a plain value drops the array
+    c = Variant(5);
+    EXPECT_FALSE(VarIsArray(c));
+    EXPECT_EQ(VarArrayDimCount(c), 0);
+    Variant moved = std::move(b);
+    EXPECT_EQ(moved.GetElement(0).AsInteger(), 99);
+}
+
+TEST(VariantArray, EqualityIsElementWise) {
+    const Variant a = VarArrayOf({Variant(1), Variant("x")});
+    Variant shifted = VarArrayCreate({1, 2}, varVariant);
+    shifted.PutElement(1, Variant(1));
+    shifted.PutElement(2, Variant("x"));
+    Variant bytes = VarArrayCreate({0, 1}, varByte);
+    bytes.PutElement(0, Variant(1));
+    bytes.PutElement(1, Variant(2));
+    struct Case {
+        Variant x, y;
+        bool equal;
+    };
+    const Case cases[] = {
+        {a, VarArrayOf({Variant(1.0), Variant("x")}), true},
+        {a, VarArrayOf({Variant(1), Variant("y")}), false},
+        {a, VarArrayOf({Variant(1)}), false},
+        {a, shifted, false},
+        {bytes, VarArrayOf({Variant(1), Variant(2)}), true},
+        {VarArrayCreate({0, 1, 0, 1}, varVariant), VarArrayCreate({0, 3}, varVariant), false},
+        {VarArrayOf({}), VarArrayCreate({0, -1}, varInteger), true},
+        {a, Variant(1), false},
+        {a, Variant(), false},
+        {a, Null(), false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.x == c.y, c.equal) << "case " << i;
+        EXPECT_EQ(c.y == c.x, c.equal) << "case " << i;
+        ++i;
+    }
+}
+
+TEST(VariantArray, DoesNotConvertToSingleValues) {
+    const Variant a = VarArrayOf({Variant(1)});
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([&] { a.AsInteger(); }),
+              "Could not convert variant of type (Array Variant) into type (Integer)");
+    EXPECT_THROW(a.AsString(), EVariantTypeCastError);
+    EXPECT_THROW(VarToStr(a), EVariantTypeCastError);
+    EXPECT_THROW(a.AsDouble(), EVariantTypeCastError);
+    EXPECT_THROW(a.AsBoolean(), EVariantTypeCastError);
+    EXPECT_THROW(a.AsDate(), EVariantTypeCastError);
+    EXPECT_THROW(a.AsCurrency(), EVariantTypeCastError);
+    EXPECT_THROW(a.AsInterface(), EVariantTypeCastError);
+    EXPECT_THROW(a.AsType(varArray | varInteger), EVariantTypeCastError);
+    EXPECT_THROW(Variant(1).AsType(varArray | varVariant), EVariantTypeCastError);
+    EXPECT_FALSE(a.IsNumeric());
+    EXPECT_FALSE(a.IsString());
+    EXPECT_EQ(a.AsType(varArray | varVariant), a);
 }
