@@ -1,0 +1,86 @@
+#include "platform/rtl/Exceptions.h"
+#include "platform/sys/Spawn.h"
+#include "platform/sys/TextCase.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Sys;
+
+TEST(SysText, UnicodeCaseMappingIgnoresTheProcessLocale) {
+    EXPECT_EQ(AnsiUpperCase("abc \xC3\xA9t\xC3\xA9"), "ABC \xC3\x89T\xC3\x89"); // été
+    EXPECT_EQ(AnsiLowerCase("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(AnsiUpperCase("\xC3\x9F"), "\xC3\x9F"); // sharp s has no single upper-case letter
+    EXPECT_TRUE(AnsiSameText("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"));
+    EXPECT_LT(AnsiCompareText("a", "B"), 0);
+    EXPECT_GT(AnsiCompareText("ab", "A"), 0);
+}
+
+TEST(SysText, InvalidBytesPassThroughAndCompareOnlyWithThemselves) {
+    const std::string bad = "a\xFF" "b\xC3";
+    EXPECT_EQ(AnsiUpperCase(bad), "A\xFF" "B\xC3");
+    EXPECT_FALSE(AnsiSameText("\xFF", "\xFE"));
+    EXPECT_TRUE(AnsiSameText("x\xFF", "X\xFF"));
+}
+
+TEST(SysText, FoldedSearchReportsPositionsInTheOriginalText) {
+    std::size_t len = 0;
+    EXPECT_EQ(FindFolded("xx\xC3\xA9T\xC3\xA9yy", "\xC3\x89t\xC3\x89", 0, len), 2u);
+    EXPECT_EQ(len, 5u);
+    EXPECT_EQ(FindFolded("abcABC", "abc", 1, len), 3u);
+    EXPECT_EQ(FindFoldedLast("abcABCx", "ABC", len), 3u);
+    EXPECT_EQ(FindFolded("abc", "", 0, len), npos);
+    EXPECT_EQ(MatchFoldedAt("ab", 1, "BC"), npos);
+}
+
+TEST(SysSpawn, CommandLinesSplitIntoArgumentsWithoutAShell) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  prog   \"a b\"  c ", {"prog", "a b", "c"}},
+        {"C:\\dir\\prog.exe x\\y", {"C:\\dir\\prog.exe", "x\\y"}},
+        {"a \\\"b\\\" \"c\"\"d\"", {"a", "\"b\"", "c\"d"}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"echo $(rm -rf x); `id` | cat", {"echo", "$(rm", "-rf", "x);", "`id`", "|", "cat"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+    for (std::string a : {"plain", "two words", "quo\"te", "trail\\", "back\\\"slash", ""})
+        EXPECT_EQ(SplitCommandLine("p " + QuoteArgument(a)), (std::vector<std::string>{"p", a})) << a;
+}
+
+TEST(SysSpawn, ChildOutputExitCodeAndFolder) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    SpawnRequest r;
+    r.Argv = {"/bin/sh", "-c", "pwd; exit 7"};
+    r.WorkDir = "/tmp";
+    r.StdOut = fds[1];
+    pid_t pid = Spawn(r);
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(WaitForExit(pid), 7);
+    EXPECT_EQ(out, "/tmp\n");
+}
+
+TEST(SysSpawn, AMissingProgramRaisesTheSystemCode) {
+    SpawnRequest r;
+    r.Argv = {"/nonexistent/program"};
+    try {
+        Spawn(r);
+        FAIL() << "no exception";
+    } catch (const Rtl::EOSError& e) {
+        EXPECT_EQ(e.ErrorCode, ENOENT);
+        EXPECT_NE(std::string(e.what()).find("Code: 2."), std::string::npos);
+    }
+    r.Argv.clear();
+    EXPECT_THROW(Spawn(r), Rtl::EOSError);
+}
