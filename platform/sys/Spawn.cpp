@@ -36,7 +36,9 @@ int ExitCodeOf(int status) {
 } // namespace
 
 pid_t Spawn(const SpawnRequest& request) {
-    if (request.Argv.empty() || request.Argv[0].empty()) Rtl::RaiseLastOSError(ENOENT);
+    const std::string& program = request.Program.empty() ? (request.Argv.empty() ? request.Program : request.Argv[0])
+                                                         : request.Program;
+    if (program.empty() || request.Argv.empty()) Rtl::RaiseLastOSError(ENOENT);
     SpawnSetup s;
     int rc = 0;
     const int targets[3] = {0, 1, 2};
@@ -60,7 +62,7 @@ pid_t Spawn(const SpawnRequest& request) {
     for (const std::string& a : request.Argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    rc = posix_spawnp(&pid, argv[0], &s.actions, &s.attr, argv.data(), environ);
+    rc = posix_spawnp(&pid, program.c_str(), &s.actions, &s.attr, argv.data(), environ);
     if (rc != 0) Rtl::RaiseLastOSError(rc);
     return pid;
 }

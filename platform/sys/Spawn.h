@@ -10,8 +10,9 @@
 namespace Sys {
 
 struct SpawnRequest {
-    // Argv[0] names the program: a path, or a bare name looked up on PATH.
+    // Argv[0] names the program (a path, or a bare name looked up on PATH) unless Program does.
     std::vector<std::string> Argv;
+    std::string Program;
     // The child's current folder; empty inherits ours.
     std::string WorkDir;
     // Descriptors that become the child's standard input, output and error; -1 keeps ours.

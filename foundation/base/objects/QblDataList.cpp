@@ -1325,7 +1325,12 @@ TIntfArrayQueue::~TIntfArrayQueue() {
 
 std::int32_t TIntfArrayQueue::GetCapacity() { return FRing->GetCount(); }
 
-void TIntfArrayQueue::SetCapacity(std::int32_t value) { FRing->SetCount(value > 1 ? value : 16); }
+void TIntfArrayQueue::SetCapacity(std::int32_t value) {
+    // Resizing the ring under queued items would cut some of them off or leave them out of order.
+    if (FCount != 0) throw EDataListError("The capacity of a queue can only be set while it is empty!");
+    FHead = FTail = 0;
+    FRing->SetCount(value > 1 ? value : 16);
+}
 
 void TIntfArrayQueue::Enqueue(Rtl::IInterface* item) {
     FRing->SetInterfaces(FTail, item);

@@ -779,7 +779,7 @@ public:
 
     std::int32_t GetCount() const { return FCount; }
     std::int32_t GetCapacity();
-    // Meant for an empty queue: the ring's size becomes value, or 16 for a value below 2.
+    // The ring's size becomes value, or 16 for a value below 2. Only for an empty queue: EDataListError else.
     void SetCapacity(std::int32_t value);
     std::int32_t IndexOfHead() const { return FHead; }
     std::int32_t IndexOfTail() const { return FTail; }

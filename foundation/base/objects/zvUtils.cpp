@@ -42,6 +42,32 @@ std::uint32_t DrawTextFlags(TAlignment alignment) {
     return DT_LEFT | DT_EXPANDTABS;
 }
 
+bool HasMessage(Core::TMessageHandle target, std::uint32_t msg) { return Core::HasMessage(target, msg); }
+
+bool PostSingleMessage(Core::TMessageHandle target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (HasMessage(target, msg)) return true;
+    return Core::PostMessage(target, msg, wParam, lParam);
+}
+
+bool CloseAndReleaseForm(IReleasableForm* form) {
+    if (!form) return true;
+    form->Close();
+    if (!form->Visible() || form->Minimized()) form->Release();
+    return HasMessage(form->Handle(), CM_RELEASE) || QblForms::FormHost().Terminated();
+}
+
+int DrawText(ITextCanvas* canvas, const QblForms::TRect& rect, const std::string& text, std::uint32_t flags) {
+    if (!canvas) throw EInvalidPointer("DrawText: no canvas");
+    const int lineHeight = canvas->TextHeight("W");
+    const int height = lineHeight * CountLines(text);
+    QblForms::TRect block;
+    block.Left = rect.Left;
+    block.Right = rect.Right;
+    block.Top = (rect.Top + rect.Bottom - height) / 2; // truncated toward zero
+    block.Bottom = block.Top + height;
+    return canvas->DrawText(block, text, flags);
+}
+
 bool CompareStreams(TStream* a, TStream* b) {
     if (!a || !b) return !a && !b;
     if (a == b) return true;

@@ -3,6 +3,8 @@
 // random words, bit reversal, a CRC-16 and date-time texts read by an explicit format.
 
 #include "foundation/base/strings/QblStrings.h"
+#include "foundation/base/objects/QblForms.h"
+#include "platform/core/MessageTarget.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/RtlTypes.h"
 
@@ -35,6 +37,49 @@ inline constexpr std::uint32_t DT_CENTER = 0x1;
 inline constexpr std::uint32_t DT_RIGHT = 0x2;
 inline constexpr std::uint32_t DT_EXPANDTABS = 0x40;
 std::uint32_t DrawTextFlags(TAlignment alignment);
+
+// Whether a message with that number waits for the target in the calling thread's queue (see Core::HasMessage).
+bool HasMessage(Core::TMessageHandle target, std::uint32_t msg);
+// Posts the message unless one with the same number already waits for the target: then nothing is posted and
+// the result is true. On the main thread at most one such message waits at a time; from another thread the
+// check sees nothing and the message is always posted. False when the handle names no target.
+bool PostSingleMessage(Core::TMessageHandle target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+// The message a form's deferred release is posted as.
+inline constexpr std::uint32_t CM_RELEASE = 0xB021;
+
+// What CloseAndReleaseForm needs of a form; the toolkit's forms provide it.
+struct IReleasableForm {
+    // Asks the form to close; it may refuse.
+    virtual void Close() = 0;
+    virtual bool Visible() = 0;
+    virtual bool Minimized() = 0;
+    // Requests the deferred release: CM_RELEASE is posted to the form's handle, and the form is freed when it
+    // arrives.
+    virtual void Release() = 0;
+    virtual Core::TMessageHandle Handle() = 0;
+
+protected:
+    ~IReleasableForm() = default;
+};
+
+// Asks the form to close and, when it is then hidden or minimized, requests its release. True when a release
+// waits for the form or the application is terminating (and for no form); false when the form stays.
+bool CloseAndReleaseForm(IReleasableForm* form);
+
+// What DrawText needs of a canvas; the toolkit's canvases provide it.
+struct ITextCanvas {
+    virtual int TextHeight(const std::string& text) = 0;
+    // The system's text drawing into the rectangle with the flags; its result is passed on.
+    virtual int DrawText(const QblForms::TRect& rect, const std::string& text, std::uint32_t flags) = 0;
+
+protected:
+    ~ITextCanvas() = default;
+};
+
+// Draws the text block centred vertically in the rectangle: as many lines as CountLines gives, each as high as
+// a "W".
+int DrawText(ITextCanvas* canvas, const QblForms::TRect& rect, const std::string& text, std::uint32_t flags);
 
 // True when the bytes from each stream's position to its end are the same. Two absent streams are equal, one
 // absent is not. Both positions are restored afterwards, also when a read fails.

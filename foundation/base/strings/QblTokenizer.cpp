@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/sys/TextCase.h"
 
 #include <algorithm>
@@ -74,6 +75,25 @@ TQblTokenizer::~TQblTokenizer() {
     ClearTokenList();
     FreeAndNil(FKeywords);
     FreeAndNil(FStream);
+}
+
+const TPropertyTable& TQblTokenizer::PublishedProperties() {
+    static const TPropertyTable table =
+        TPropertyTableBuilder<TQblTokenizer>()
+            .Property("AdditionalChars", &TQblTokenizer::AdditionalChars, &TQblTokenizer::SetAdditionalChars)
+            .Property("AllowFigures", &TQblTokenizer::AllowFigures, &TQblTokenizer::SetAllowFigures)
+            .Property("AllowIdentifier", &TQblTokenizer::AllowIdentifier, &TQblTokenizer::SetAllowIdentifier)
+            .Property("CommentLine", &TQblTokenizer::CommentLine, &TQblTokenizer::SetCommentLine)
+            .Property("CommentBegin", &TQblTokenizer::CommentBegin, &TQblTokenizer::SetCommentBegin)
+            .Property("CommentEnd", &TQblTokenizer::CommentEnd, &TQblTokenizer::SetCommentEnd)
+            .Property("Keywords", &TQblTokenizer::Keywords,
+                      [](TQblTokenizer& t, TStringList* list) { t.SetKeywords(list); })
+            .Property("KeywordsCaseSensitive", &TQblTokenizer::KeywordsCaseSensitive,
+                      &TQblTokenizer::SetKeywordsCaseSensitive)
+            .Property("SpecialChars", &TQblTokenizer::SpecialChars, &TQblTokenizer::SetSpecialChars)
+            .Declared("OnTokenRead", NamedTypeInfo(tkMethod, "TTokenEvent"))
+            .Build();
+    return table;
 }
 
 void TQblTokenizer::SetAsString(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace Rtl {
+struct TPropertyTable;
 class TStream;
 class TMemoryStream;
 class TStrings;
@@ -70,6 +71,8 @@ class TQblTokenizer : public Rtl::TObject {
 public:
     TQblTokenizer();
     ~TQblTokenizer() override;
+    // The configuration below, published by name.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     // ---- The text
     void SetAsString(const std::string& text);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace BaseRuntime {
@@ -15,18 +16,6 @@ namespace BaseRuntime {
 using namespace Rtl;
 
 // ---- TConsoleThread
-
-TConsoleThread::~TConsoleThread() {
-    if (FThread.joinable()) FThread.join();
-}
-
-void TConsoleThread::Resume() {
-    if (!FThread.joinable()) FThread = std::thread([this] { Execute(); });
-}
-
-void TConsoleThread::WaitFor() {
-    if (FThread.joinable()) FThread.join();
-}
 
 void TConsoleThread::Execute() {
     try {
@@ -65,14 +54,9 @@ struct TRunResources {
         // The readers end when their pipes break; make sure no end of ours keeps a pipe open.
         for (TPipe* p : {OutPipe, ErrPipe})
             if (p) p->CloseWriteHandle();
-        for (TConsoleThread* t : {OutThread, ErrThread})
-            if (t) {
-                t->Terminate();
-                t->WaitFor();
-            }
         if (InPipe) InPipe->CloseReadHandle();
         if (InputWriter.joinable()) InputWriter.join();
-        FreeAndNil(OutThread);
+        FreeAndNil(OutThread); // waits for the reader's end
         FreeAndNil(ErrThread);
         if (InputFile >= 0) ::close(InputFile);
         FreeAndNil(InPipe);
@@ -100,6 +84,7 @@ TConsoleThread* TConsole::StartReader(TPipe* pipe) {
     // The child holds its own copy of the write end: once it ends, the pipe breaks and the reader stops.
     pipe->CloseWriteHandle();
     TConsoleThread* t = New<TConsoleThread>(pipe);
+    t->SetFreeOnTerminate(false);
     t->Resume();
     return t;
 }
@@ -201,16 +186,15 @@ void TConsole::Run(TProcess* process, bool wait) {
     process->Execute(wait || logOutput || logErrors);
     if (wait || logOutput || logErrors) FExitCode = process->ExitCode();
 
-    // The readers end when the child has gone; their text becomes the lists.
+    // The readers end when the child has gone and the pipe breaks; their text becomes the lists. They are not
+    // asked to terminate first: a reader told so before it started would skip its reading.
     for (TPipe* p : {FOutPipe, FErrPipe})
         if (p) p->CloseWriteHandle();
     if (FOutThread) {
-        if (!FOutThread->Terminated()) FOutThread->Terminate();
         FOutThread->WaitFor();
         FOutput->SetText(FOutThread->Text);
     }
     if (FErrThread) {
-        if (!FErrThread->Terminated()) FErrThread->Terminate();
         FErrThread->WaitFor();
         FErrors->SetText(FErrThread->Text);
     }

@@ -2,12 +2,11 @@
 // Runs a command with its standard input fed from a list of lines or a file, and its standard output and
 // error collected into lists of lines by reader threads.
 
+#include "platform/core/Thread.h"
 #include "platform/rtl/Object.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Rtl {
@@ -24,23 +23,19 @@ enum class TConsoleOutputMode { omNone = 0, omLog = 1 };
 enum class TConsoleErrorMode { emNone = 0, emLog = 1 };
 
 // Reads a pipe into Text until its writing end has gone. Failures end the reading silently.
-class TConsoleThread : public Rtl::TObject {
-    TN_CLASS(TConsoleThread, Rtl::TObject)
+class TConsoleThread : public Core::TThread {
+    TN_CLASS(TConsoleThread, Core::TThread)
 public:
-    explicit TConsoleThread(TPipe* pipe) : Pipe(pipe) {}
-    ~TConsoleThread() override;
-    void Resume();
-    void Terminate() { FTerminated = true; }
-    bool Terminated() const { return FTerminated; }
-    void WaitFor();
+    // Created suspended; Resume starts the reading.
+    explicit TConsoleThread(TPipe* pipe) : Core::TThread(true), Pipe(pipe) {}
 
     std::string Text; // everything read so far; read it after WaitFor
     TPipe* Pipe;      // not owned
 
+protected:
+    void Execute() override;
+
 private:
-    void Execute();
-    std::thread FThread;
-    std::atomic<bool> FTerminated{false};
     char Buffer[4096];
 };
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/sys/OSError.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace {
 constexpr std::uint16_t faReadOnly = 1, faHidden = 2, faSysFile = 4, faArchive = 32;
 
 [[noreturn]] void DosError(int code, const char* where) {
-    throw Sys::EInOutError("DOS I/O error " + std::to_string(code) + " in " + where, code);
+    throw Rtl::EInOutError("DOS I/O error " + std::to_string(code) + " in " + where, code);
 }
 
 // Closes a descriptor on every path.
@@ -172,6 +173,60 @@ bool CopyList(const std::vector<std::string>& files, const std::string& source, 
 }
 
 } // namespace
+
+// ---- Published properties
+
+TN_ENUM_TYPEINFO(ZVTFileAttr, "ZVTFileAttr", {"zvfaReadOnly", "zvfaHidden", "zvfaSystem", "zvfaArchive"})
+
+namespace {
+
+PTypeInfo FileAttrsTypeInfo() {
+    static const TTypeInfo info = MakeSetTypeInfo("ZVTFileAttrs", TypeInfo<ZVTFileAttr>());
+    return &info;
+}
+
+template <class Cls>
+const TPropertyTable& CopierProperties() {
+    static const TPropertyTable table =
+        TPropertyTableBuilder<Cls>()
+            .ReadOnly("FileList", [](Cls& c) { return c.FileList(); })
+            .Property("DestPath", [](Cls& c) { return c.DestPath(); },
+                      [](Cls& c, const std::string& v) { c.SetDestPath(v); })
+            .Property("SourcePath", [](Cls& c) { return c.SourcePath(); },
+                      [](Cls& c, const std::string& v) { c.SetSourcePath(v); })
+            .Property("Pattern", [](Cls& c) { return c.Pattern(); },
+                      [](Cls& c, const std::string& v) { c.SetPattern(v); })
+            .Property("RecurseDirectories", [](Cls& c) { return c.RecurseDirectories(); },
+                      [](Cls& c, bool v) { c.SetRecurseDirectories(v); })
+            .Declared("OnBlockCopy", NamedTypeInfo(tkMethod, "ZVTCopyBlockEvent"))
+            .Declared("OnFileCopy", NamedTypeInfo(tkMethod, "ZVTCopyFileEvent"))
+            .Declared("OnFileFound", NamedTypeInfo(tkMethod, "ZVTFileEvent"))
+            .Build();
+    return table;
+}
+
+} // namespace
+
+const TPropertyTable& ZVTFileFinder::PublishedProperties() {
+    static const TPropertyTable table =
+        TPropertyTableBuilder<ZVTFileFinder>()
+            .Property("Attributes", FileAttrsTypeInfo(),
+                      [](ZVTFileFinder& f) { return TSet<ZVTFileAttr>::FromBits(f.Attributes()); },
+                      [](ZVTFileFinder& f, TSet<ZVTFileAttr> v) { f.SetAttributes(static_cast<ZVTFileAttrs>(v.Bits())); })
+            .Property("Path", &ZVTFileFinder::Path, &ZVTFileFinder::SetPath)
+            .Property("Pattern", &ZVTFileFinder::Pattern, &ZVTFileFinder::SetPattern)
+            .Property("Patterns", &ZVTFileFinder::Patterns,
+                      [](ZVTFileFinder& f, TStringList* list) { f.SetPatterns(list); })
+            .Property("RecurseDirectories", &ZVTFileFinder::RecurseDirectories, &ZVTFileFinder::SetRecurseDirectories)
+            .Declared("OnDirectoryEntry", NamedTypeInfo(tkMethod, "ZVTDirEvent"))
+            .Declared("OnDirectoryExit", NamedTypeInfo(tkMethod, "ZVTDirEvent"))
+            .Declared("OnFileFound", NamedTypeInfo(tkMethod, "ZVTFileEvent"))
+            .Build();
+    return table;
+}
+
+const TPropertyTable& ZVTFileCopier::PublishedProperties() { return CopierProperties<ZVTFileCopier>(); }
+const TPropertyTable& ZVTFileMover::PublishedProperties() { return CopierProperties<ZVTFileMover>(); }
 
 // ---- ZVTFileFinder
 
@@ -391,7 +446,7 @@ bool FileContains(const std::string& fileName, const std::string& text) {
     for (;;) {
         ssize_t n = ::read(f.fd, block.data(), BlockSize);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Sys::EInOutError(SysErrorMessage(errno), errno);
+        if (n < 0) throw Rtl::EInOutError(SysErrorMessage(errno), errno);
         if (n == 0) return false;
         window.append(block.data(), static_cast<std::size_t>(n));
         if (window.find(text) != std::string::npos) return true;
@@ -448,11 +503,11 @@ void DeleteDirectory(const std::string& folder) {
 bool CopyFile(const std::string& source, const std::string& dest) { return CopyFileEx(source, dest, nullptr); }
 
 bool CopyFileEx(const std::string& source, const std::string& dest, const ZVTCopyBlockEvent& progress) {
-    if (source == dest) throw Sys::EInOutError("Cannot copy file to itself", 0);
-    if (source.empty() || dest.empty()) throw Sys::EInOutError("Cannot copy from or to empty filename.", 0);
+    if (source == dest) throw Rtl::EInOutError("Cannot copy file to itself", 0);
+    if (source.empty() || dest.empty()) throw Rtl::EInOutError("Cannot copy from or to empty filename.", 0);
     const std::string src = detail::NormalisePath(source);
     const std::string dst = detail::NormalisePath(dest);
-    if (!Exists(src)) throw Sys::EInOutError("Source file does not exist.", ENOENT);
+    if (!Exists(src)) throw Rtl::EInOutError("Source file does not exist.", ENOENT);
     TFd in, out;
     in.fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) DosError(errno, "CopyFileEx");
@@ -461,7 +516,7 @@ bool CopyFileEx(const std::string& source, const std::string& dest, const ZVTCop
     // The same file under another name would be emptied by creating the copy.
     struct stat dstat;
     if (::stat(dst.c_str(), &dstat) == 0 && dstat.st_dev == sst.st_dev && dstat.st_ino == sst.st_ino)
-        throw Sys::EInOutError("Cannot copy file to itself", 0);
+        throw Rtl::EInOutError("Cannot copy file to itself", 0);
     const std::int32_t size = static_cast<std::int32_t>(std::min<off_t>(sst.st_size, INT32_MAX));
     out.fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out.fd < 0) DosError(errno, "CopyFileEx");

@@ -16,6 +16,7 @@
 #include <string_view>
 
 namespace Rtl {
+struct TPropertyTable;
 class TStrings;
 class TStringList;
 } // namespace Rtl
@@ -62,6 +63,7 @@ class ZVTFileFinder : public Rtl::TComponent {
 public:
     explicit ZVTFileFinder(Rtl::TComponent* owner = nullptr);
     ~ZVTFileFinder() override;
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     // False when a handler stopped the walk.
     bool Execute();
@@ -139,6 +141,8 @@ class ZVTFileCopier : public ZVTCustomFileCopier {
     TN_CLASS(ZVTFileCopier, ZVTCustomFileCopier)
 public:
     using ZVTCustomFileCopier::ZVTCustomFileCopier;
+    // FileList, DestPath, SourcePath, Pattern, RecurseDirectories and the three events.
+    static const Rtl::TPropertyTable& PublishedProperties();
 };
 
 // Copies as the copier does, then deletes the copied files.
@@ -146,6 +150,7 @@ class ZVTFileMover : public ZVTCustomFileCopier {
     TN_CLASS(ZVTFileMover, ZVTCustomFileCopier)
 public:
     using ZVTCustomFileCopier::ZVTCustomFileCopier;
+    static const Rtl::TPropertyTable& PublishedProperties();
     bool Execute() override;
 };
 

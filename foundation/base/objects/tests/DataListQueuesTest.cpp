@@ -228,7 +228,10 @@ TEST(IntfArrayQueue, CapacityStartsAt16OrTheGivenSizeAndGrowsByHalf) {
         capacities.push_back(q.GetCapacity());
     }
     EXPECT_EQ(capacities, (std::vector<int>{2, 3, 4, 6}));
+    EXPECT_THROW(q.SetCapacity(2), EDataListError); // would cut queued items off
     EXPECT_EQ(Drain(q), (std::vector<int>{1, 2, 3, 4}));
+    q.SetCapacity(5);
+    EXPECT_EQ(q.GetCapacity(), 5);
 }
 
 TEST(IntfArrayQueue, AWrappedRingKeepsItsOrderWhenItGrows) {

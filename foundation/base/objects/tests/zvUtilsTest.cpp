@@ -1,10 +1,13 @@
 #include "foundation/base/objects/zvUtils.h"
 
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <thread>
 
 using namespace BaseRuntime;
 using namespace BaseRuntime::zvUtils;
@@ -225,4 +228,108 @@ TEST(zvUtils, CompareStreamsRestoresPositionsWhenAReadFails) {
     EXPECT_THROW(CompareStreams(&a, &b), Rtl::EReadError);
     EXPECT_EQ(a.Position(), 1);
     EXPECT_EQ(b.Position(), 4);
+}
+
+namespace {
+class TCountingTarget : public Core::TMessageTarget {
+public:
+    void HandleMessage(const Core::TMessage& m) override { ++Count[m.Msg]; }
+    std::map<std::uint32_t, int> Count;
+};
+} // namespace
+
+TEST(zvUtils, PostSingleMessageLeavesOneWaitingMessageOfANumber) {
+    ASSERT_TRUE(Core::isMainThread());
+    Core::processPending();
+    TCountingTarget target;
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1024, 0, 0));
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1024, 0, 0)); // already waiting: not posted again
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1025, 0, 0));
+    EXPECT_TRUE(HasMessage(target.Handle(), 1024));
+    Core::processPending();
+    EXPECT_EQ(target.Count[1024], 1);
+    EXPECT_EQ(target.Count[1025], 1);
+    EXPECT_FALSE(HasMessage(target.Handle(), 1024));
+    EXPECT_TRUE(PostSingleMessage(target.Handle(), 1024, 0, 0)); // delivered: a new one may wait
+    // From another thread the check sees nothing: the message is posted again.
+    std::thread worker([&] { PostSingleMessage(target.Handle(), 1024, 0, 0); });
+    worker.join();
+    Core::processPending();
+    EXPECT_EQ(target.Count[1024], 3);
+    EXPECT_FALSE(PostSingleMessage(0, 1024, 0, 0));
+}
+
+namespace {
+
+class TFakeForm : public IReleasableForm, public Core::TMessageTarget {
+public:
+    void Close() override {
+        ++Closes;
+        if (!RefuseClose) IsVisible = false;
+    }
+    bool Visible() override { return IsVisible; }
+    bool Minimized() override { return IsMinimized; }
+    void Release() override { Core::PostMessage(Handle(), CM_RELEASE, 0, 0); }
+    Core::TMessageHandle Handle() override { return Core::TMessageTarget::Handle(); }
+    void HandleMessage(const Core::TMessage& m) override {
+        if (m.Msg == CM_RELEASE) Released = true;
+    }
+    bool IsVisible = true;
+    bool IsMinimized = false;
+    bool RefuseClose = false;
+    bool Released = false;
+    int Closes = 0;
+};
+
+class TFakeCanvas : public ITextCanvas {
+public:
+    int TextHeight(const std::string& text) override { return text == "W" ? 10 : -1; }
+    int DrawText(const QblForms::TRect& rect, const std::string& text, std::uint32_t flags) override {
+        Drawn = rect;
+        Flags = flags;
+        return 42;
+    }
+    QblForms::TRect Drawn;
+    std::uint32_t Flags = 0;
+};
+
+} // namespace
+
+TEST(zvUtils, CloseAndReleaseFormReleasesAHiddenForm) {
+    Core::processPending();
+    EXPECT_TRUE(CloseAndReleaseForm(nullptr));
+    TFakeForm form;
+    EXPECT_TRUE(CloseAndReleaseForm(&form));
+    EXPECT_EQ(form.Closes, 1);
+    Core::processPending();
+    EXPECT_TRUE(form.Released);
+
+    TFakeForm stays;
+    stays.RefuseClose = true;
+    EXPECT_FALSE(CloseAndReleaseForm(&stays));
+    stays.IsMinimized = true; // minimized forms are released even when they stay visible
+    EXPECT_TRUE(CloseAndReleaseForm(&stays));
+    Core::processPending();
+
+    TFakeForm refused;
+    refused.RefuseClose = true;
+    QblForms::THeadlessFormHost host([](const std::string&) {});
+    QblForms::TFormHostRegistration registration(&host);
+    host.SetTerminated(true);
+    EXPECT_TRUE(CloseAndReleaseForm(&refused)); // the application is going away anyway
+}
+
+TEST(zvUtils, DrawTextCentresTheBlockVertically) {
+    TFakeCanvas canvas;
+    const QblForms::TRect rect{5, 10, 105, 61};
+    EXPECT_EQ(DrawText(&canvas, rect, "one\r\ntwo", DT_CENTER), 42);
+    EXPECT_EQ(canvas.Drawn.Left, 5);
+    EXPECT_EQ(canvas.Drawn.Right, 105);
+    EXPECT_EQ(canvas.Drawn.Top, 25); // (10 + 61 - 20) / 2
+    EXPECT_EQ(canvas.Drawn.Bottom, 45);
+    EXPECT_EQ(canvas.Flags, DT_CENTER);
+    const QblForms::TRect above{0, -30, 10, 0};
+    DrawText(&canvas, above, "x", 0);
+    EXPECT_EQ(canvas.Drawn.Top, -20); // -40 / 2, truncated toward zero
+    EXPECT_THROW(DrawText(nullptr, rect, "x", 0), Rtl::EInvalidPointer);
 }

@@ -3,6 +3,7 @@
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,20 @@ TEST(Tokenizer, HandlerFiltersAndStops) {
                  "restarted");
     t->ClearTokenList();
     EXPECT_EQ(t->GetCount(), 0);
+}
+
+TEST(Tokenizer, ConfigurationIsPublishedByName) {
+    TokenizerPtr t = NewTokenizer();
+    const Rtl::TPropInfo* special = Rtl::GetPropInfo(t.get(), "SpecialChars");
+    ASSERT_NE(special, nullptr);
+    Rtl::SetStrProp(t.get(), special, "),(");
+    EXPECT_EQ(t->SpecialChars(), "(),");
+    Rtl::SetOrdProp(t.get(), Rtl::GetPropInfo(t.get(), "AllowFigures"), 0);
+    EXPECT_FALSE(t->AllowFigures());
+    EXPECT_EQ(Rtl::GetStrProp(t.get(), Rtl::GetPropInfo(t.get(), "CommentLine")), "//");
+    EXPECT_EQ(Rtl::GetObjectProp(t.get(), Rtl::GetPropInfo(t.get(), "Keywords")), t->Keywords());
+    const Rtl::TPropInfo* event = Rtl::GetPropInfo(t.get(), "OnTokenRead");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->PropType->Kind, Rtl::tkMethod);
+    EXPECT_EQ(Rtl::GetPropertyTable(TQblTokenizer::StaticClass())->Count(), 10);
 }

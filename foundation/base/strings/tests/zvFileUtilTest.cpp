@@ -2,6 +2,7 @@
 
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/rtl/tests/TempFolder.h"
 #include "platform/sys/OSError.h"
 
@@ -174,7 +175,7 @@ TEST(FileCopy, CopyFileExChecksAndProgress) {
     try {
         CopyFileEx(src, tmp.File("no/such/folder/x"), nullptr);
         FAIL();
-    } catch (const Sys::EInOutError& e) {
+    } catch (const Rtl::EInOutError& e) {
         EXPECT_EQ(e.ErrorCode, ENOENT);
         EXPECT_STREQ(e.what(), "DOS I/O error 2 in CopyFileEx");
     }
@@ -337,9 +338,24 @@ TEST(FileNames, TruncValidAndAttributes) {
     try {
         SetAttribs(tmp.File("missing"), 0);
         FAIL();
-    } catch (const Sys::EInOutError& e) {
+    } catch (const Rtl::EInOutError& e) {
         EXPECT_STREQ(e.what(), "DOS I/O error 2 in SetAttribs");
     }
     EXPECT_TRUE(FileExistsInPath("sh"));
     EXPECT_FALSE(FileExistsInPath("no-such-program-here"));
+}
+
+TEST(FileFinder, PropertiesArePublishedByName) {
+    Owned<ZVTFileFinder> f(Rtl::New<ZVTFileFinder>());
+    Rtl::SetSetProp(f.get(), Rtl::GetPropInfo(f.get(), "Attributes"), "[zvfaHidden,zvfaSystem]");
+    EXPECT_EQ(f->Attributes(), FileAttrs({zvfaHidden, zvfaSystem}));
+    EXPECT_EQ(Rtl::GetSetProp(f.get(), Rtl::GetPropInfo(f.get(), "Attributes"), true), "[zvfaHidden,zvfaSystem]");
+    Rtl::SetStrProp(f.get(), Rtl::GetPropInfo(f.get(), "Path"), "/data");
+    EXPECT_EQ(f->Path(), "/data/");
+    Owned<ZVTFileMover> m(Rtl::New<ZVTFileMover>());
+    Rtl::SetStrProp(m.get(), Rtl::GetPropInfo(m.get(), "SourcePath"), "/src");
+    EXPECT_EQ(m->SourcePath(), "/src/");
+    EXPECT_TRUE(Rtl::GetPropInfo(m.get(), "FileList")->IsReadOnly());
+    EXPECT_NE(Rtl::GetPropInfo(ZVTFileCopier::StaticClass(), "OnBlockCopy"), nullptr);
+    EXPECT_EQ(Rtl::FindClass("ZVTFileFinder"), &ZVTFileFinder::StaticClass());
 }
