@@ -46,7 +46,7 @@ function(tn_add_test_suite)
   target_link_libraries(${T_TARGET} PRIVATE ${T_LIBS} tn_testsupport ${gtest} GTest::gmock tn_warnings)
   gtest_discover_tests(${T_TARGET}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     TEST_LIST ${T_TARGET}_TESTS
     PROPERTIES TIMEOUT 120)
   # A list of labels does not survive the discovery's PROPERTIES (it arrives split), so the labels are set on

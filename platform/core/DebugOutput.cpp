@@ -7,13 +7,14 @@
 namespace Core {
 
 namespace {
+// Never destroyed: threads may still write while the process exits.
 std::mutex& Lock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 TDebugOutputHandler& Handler() {
-    static TDebugOutputHandler h;
-    return h;
+    static auto* h = new TDebugOutputHandler;
+    return *h;
 }
 
 void DefaultOutput(std::string_view text) {

@@ -58,7 +58,11 @@ std::atomic<std::uint32_t> g_mainThread{0};
 // Outside the loop object: the kernel asks for it while holding its own lock, when the loop may not exist yet.
 std::atomic<int> g_sentPending{0};
 
-std::mutex g_hookMutex;
+// Never destroyed: workers may still send while the process exits.
+std::mutex& HookMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 detail::TMainWaitScope* g_hook = nullptr;
 
 void RequireMainThread(const char* what) {
@@ -189,7 +193,7 @@ void send(std::function<void()> call) {
     }
     {
         // Wake the main thread if it waits somewhere else.
-        std::lock_guard<std::mutex> g(g_hookMutex);
+        std::lock_guard<std::mutex> g(HookMutex());
         if (g_hook) {
             std::lock_guard<std::mutex> g2(*g_hook->Mutex);
             g_hook->Cv->notify_all();
@@ -343,14 +347,14 @@ bool SendsPending() { return g_sentPending.load() > 0; }
 TMainWaitScope::TMainWaitScope(std::mutex& mutex, std::condition_variable& cv)
     : Mutex(&mutex), Cv(&cv), FActive(isMainThread()) {
     if (!FActive) return;
-    std::lock_guard<std::mutex> g(g_hookMutex);
+    std::lock_guard<std::mutex> g(HookMutex());
     FPrevious = g_hook;
     g_hook = this;
 }
 
 TMainWaitScope::~TMainWaitScope() {
     if (!FActive) return;
-    std::lock_guard<std::mutex> g(g_hookMutex);
+    std::lock_guard<std::mutex> g(HookMutex());
     g_hook = FPrevious;
 }
 

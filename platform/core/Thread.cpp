@@ -156,22 +156,23 @@ void TThread::ThreadProc(std::shared_ptr<TControl> control) {
 
 namespace {
 
+// Never destroyed: a thread that frees itself may still be ending while the process exits.
 std::mutex& HookLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 TThreadExceptionHook& Hook() {
-    static TThreadExceptionHook h;
-    return h;
+    static auto* h = new TThreadExceptionHook;
+    return *h;
 }
 
 std::mutex& NamesLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::uint32_t, std::string>& Names() {
-    static std::map<std::uint32_t, std::string> n;
-    return n;
+    static auto* n = new std::map<std::uint32_t, std::string>;
+    return *n;
 }
 
 std::string CallStack() {

@@ -1,3 +1,4 @@
+#include "platform/testsupport/TestData.h"
 #include "GraphFixture.h"
 
 #include "foundation/base/streams/VodStream30.h"
@@ -207,7 +208,7 @@ std::string CompareNode(const std::string& path, IQblStreamable* x, IQblStreamab
 std::string Compare(IQblStreamable* expected, IQblStreamable* actual) { return CompareNode("root", expected, actual); }
 
 std::string DataPath(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+    return TnTest::DataPath(__FILE__, name);
 }
 
 std::string ReadDataFile(const std::string& name) {

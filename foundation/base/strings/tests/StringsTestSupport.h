@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the tests of the string and file units.
 
+#include "platform/testsupport/TestData.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,14 +10,8 @@
 
 namespace StringsTest {
 
-// A fixture of tests/data: found from the suite's working folder (the foundation sources) or, when the tests
-// run from elsewhere, beside this source file.
-inline std::string DataFile(const std::string& name) {
-    namespace fs = std::filesystem;
-    const fs::path fromWorkDir = fs::path("base/strings/tests/data") / name;
-    if (fs::exists(fromWorkDir)) return fromWorkDir.string();
-    return (fs::path(__FILE__).parent_path() / "data" / name).string();
-}
+// A fixture of tests/data.
+inline std::string DataFile(const std::string& name) { return TnTest::DataPath(__FILE__, name); }
 
 inline std::string ReadAll(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);

@@ -167,6 +167,24 @@ TEST(TRTL_MREWSync, IsReentrantThroughTheAbstractInterface) {
     t.join();
 }
 
+TEST(TRTL_MREWSync, AReaderMayStartWritingAndKeepsReadingAfterwards) {
+    TOwned<TRTL_MREWSync> sync{Rtl::New<TRTL_MREWSync>()};
+    sync->StartReading();
+    sync->StartWriting(); // gives up its read while it waits, gets it back with the write
+    sync->StopWriting();
+    std::atomic<bool> wrote{false};
+    std::thread writer([&] {
+        sync->StartWriting();
+        wrote = true;
+        sync->StopWriting();
+    });
+    std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(wrote.load()); // still a reader here
+    sync->StopReading();
+    EXPECT_TRUE(Eventually([&] { return wrote.load(); }));
+    writer.join();
+}
+
 TEST(TMutex, AcquireTimesOutAtOnceWhenHeldElsewhere) {
     TOwned<TMutex> mutex{Rtl::New<TMutex>(nullptr, std::string())};
     EXPECT_EQ(mutex->Timeout(), 0u);
@@ -227,6 +245,19 @@ TEST(TQblSemaphore, TerminateWakesEveryWaiterAndRefusesLaterUse) {
         }
     }
     sem->Terminate(); // stays terminated, nothing more happens
+}
+
+TEST(TQblSemaphore, ANamedSemaphoreIsSharedByItsName) {
+    std::string name = "tn.test.qblsem." + std::to_string(Core::GetTickCount64());
+    TOwned<TQblSemaphore> a{Rtl::New<TQblSemaphore>(0, 5, name)};
+    TOwned<TQblSemaphore> b{Rtl::New<TQblSemaphore>(0, 5, name)};
+    EXPECT_EQ(a->Name(), name);
+    EXPECT_EQ(a->Release(2), 0);
+    EXPECT_EQ(b->WaitFor(1000), wrSignaled);
+    EXPECT_EQ(b->Release(1), 1);
+    EXPECT_EQ(a->WaitFor(1000), wrSignaled);
+    EXPECT_EQ(a->WaitFor(1000), wrSignaled);
+    EXPECT_EQ(a->WaitFor(10), wrTimeout);
 }
 
 TEST(TQblSemaphore, CountsReleasesAndTimesOut) {
