@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Vantor4;
 using Rtl::Intf;
 using StoreTest::Count;
@@ -31,7 +33,8 @@ TEST(xdmSchemaScript, StatementsAreSplitAtTheTerminator) {
 TEST(xdmSchemaScript, TheSchemaIsBuiltIntoTheLibrary) {
     const std::string text = xdmSchema::SchemaText();
     // The same text as the repository's file.
-    EXPECT_EQ(StoreTest::ReadAll(TnTest::DataPath(__FILE__, "../../sql/Vantor4Schema.sql")), text);
+    const auto file = std::filesystem::path(__FILE__).parent_path().parent_path() / "sql" / "Vantor4Schema.sql";
+    EXPECT_EQ(StoreTest::ReadAll(file.string()), text);
     EXPECT_GT(xdmSchema::SchemaStatements().size(), 20u);
 }
 
