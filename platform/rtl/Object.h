@@ -128,6 +128,14 @@ TClass GetClass(std::string_view name);  // null when absent (ASCII case-insensi
 TClass FindClass(std::string_view name); // raises EClassNotFound "Class <name> not found"
 TN_DECLARE_EXCEPTION(EClassNotFound, Exception);
 
+// A second name for a class in the same registry (a service class under its service name). An alias that is
+// already taken keeps its first class.
+void RegisterClassAlias(const TClassInfo& cls, std::string_view alias);
+// Removes the alias when it still names that class.
+void UnRegisterClassAlias(const TClassInfo& cls, std::string_view alias);
+// Removes every entry (name or alias) whose class satisfies the test; returns how many went.
+int UnRegisterClassesWhere(bool (*test)(const TClassInfo& cls, void* context), void* context);
+
 // Registers a class while its library is loaded: one static object per class, in the class's own .cpp.
 class TClassRegistrar {
 public:
@@ -138,6 +146,21 @@ public:
 
 private:
     const TClassInfo& FClass;
+};
+
+// Registers an alias of a class while its library is loaded, as TClassRegistrar does for the class's name.
+class TClassAliasRegistrar {
+public:
+    TClassAliasRegistrar(const TClassInfo& cls, std::string alias) : FClass(cls), FAlias(std::move(alias)) {
+        RegisterClassAlias(cls, FAlias);
+    }
+    ~TClassAliasRegistrar() { UnRegisterClassAlias(FClass, FAlias); }
+    TClassAliasRegistrar(const TClassAliasRegistrar&) = delete;
+    TClassAliasRegistrar& operator=(const TClassAliasRegistrar&) = delete;
+
+private:
+    const TClassInfo& FClass;
+    std::string FAlias;
 };
 
 namespace detail {

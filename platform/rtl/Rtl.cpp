@@ -168,6 +168,31 @@ void UnRegisterClass(const TClassInfo& cls) {
     if (it != Registry().end() && it->second == &cls) Registry().erase(it);
 }
 
+void RegisterClassAlias(const TClassInfo& cls, std::string_view alias) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    Registry().emplace(std::string(alias), &cls);
+}
+
+void UnRegisterClassAlias(const TClassInfo& cls, std::string_view alias) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    auto it = Registry().find(std::string(alias));
+    if (it != Registry().end() && it->second == &cls) Registry().erase(it);
+}
+
+int UnRegisterClassesWhere(bool (*test)(const TClassInfo& cls, void* context), void* context) {
+    std::lock_guard<std::mutex> g(RegistryLock());
+    int removed = 0;
+    for (auto it = Registry().begin(); it != Registry().end();) {
+        if (test(*it->second, context)) {
+            it = Registry().erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
 TClass GetClass(std::string_view name) {
     std::lock_guard<std::mutex> g(RegistryLock());
     auto it = Registry().find(std::string(name));
