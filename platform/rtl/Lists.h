@@ -109,7 +109,8 @@ public:
     virtual void Move(int curIndex, int newIndex);
 
     virtual int IndexOf(std::string_view s) const;
-    int IndexOfName(std::string_view name) const;
+    // The first item whose name part is the name (CompareStrings); descendants may look up differently.
+    virtual int IndexOfName(std::string_view name) const;
     int IndexOfObject(const TObject* object) const;
 
     // Lines each ended by CR LF; setting accepts CR LF, LF or CR and replaces the contents.
