@@ -549,6 +549,13 @@ std::int32_t TextSize(const std::string& s) { return static_cast<std::int32_t>(s
 
 } // namespace
 
+bool RootKeyFromHandle(std::uint32_t handle, TRootKey& root) {
+    if (handle == HKEY_CURRENT_USER) root = TRootKey::CurrentUser;
+    else if (handle == HKEY_LOCAL_MACHINE) root = TRootKey::LocalMachine;
+    else return false;
+    return true;
+}
+
 void SetProgramName(std::string name) {
     std::lock_guard lock(ConfigMutex);
     ProgramNameValue = std::move(name);

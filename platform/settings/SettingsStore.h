@@ -34,6 +34,15 @@ enum class TRootKey {
 
 enum TDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary, rdMultiString };
 
+// The root keys as the original platform's registry handles numbered them, for callers that pass them on.
+inline constexpr std::uint32_t HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr std::uint32_t HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr std::uint32_t HKEY_LOCAL_MACHINE = 0x80000002u;
+inline constexpr std::uint32_t HKEY_USERS = 0x80000003u;
+// The scope a root key handle stands for: the current user's (HKEY_CURRENT_USER) or the machine's
+// (HKEY_LOCAL_MACHINE); false for the others, which have no store here.
+bool RootKeyFromHandle(std::uint32_t handle, TRootKey& root);
+
 struct TValueInfo {
     TDataType DataType = rdUnknown;
     // Bytes of the data as the original platform counted them: text with its terminating zero, 4 for an integer.
