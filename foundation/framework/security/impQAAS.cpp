@@ -1,6 +1,8 @@
 #include "foundation/framework/security/impQAAS.h"
 
 #include "foundation/base/objects/QblMultiCastEvents.h"
+#include "foundation/framework/errors/intErrorHandler.h"
+#include "foundation/framework/system/QblIntfStringlist.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/rtl/Lists.h"
 #include "platform/sys/TextCase.h"
@@ -603,7 +605,7 @@ bool TQASecurityPolicy::CheckPermission(const std::string& permissionClass, cons
 TQASubject::TQASubject() : FPrincipals(NewPrincipalList()), FPermissions(NewPermissionList()) {}
 
 Intf<IQAPermission> TQASubject::GetPermissions(std::int32_t index) {
-    if (!FPermissions) throw EListError(Format(Messages::ListIndexError, index));
+    if (!FPermissions) throw Rtl::EListError(Format(Messages::ListIndexError, index));
     return FPermissions->GetPermissions(index);
 }
 
@@ -672,5 +674,376 @@ void TQAPasswordCallback::SetPassword(const std::string& value) {
 // ---- Exceptions
 
 EQALoginCancelled::~EQALoginCancelled() { Core::OutputDebugString("EQALoginCancelled.Destroy"); }
+
+// ---- TQALoginContext
+
+namespace {
+
+Intf<IQblInterfaceList> NewInterfaceList() {
+    Intf<IQblInterfaceList> list(New<TQblInterfaceList>());
+    list->SetDuplicates(dupAccept);
+    return list;
+}
+
+// The first exception of a login or logout is recorded with the error handler and kept; later ones are dropped.
+class TExceptionCapture {
+public:
+    explicit TExceptionCapture(Intf<IErrorHandler> handler) : FHandler(std::move(handler)) {}
+    // Call inside a catch block.
+    void Capture() {
+        if (FCaptured) return;
+        if (FHandler) FHandler->SaveCurrentExceptionInfo();
+        FCaptured = std::current_exception();
+    }
+    const std::exception_ptr& Captured() const { return FCaptured; }
+
+private:
+    Intf<IErrorHandler> FHandler;
+    std::exception_ptr FCaptured;
+};
+
+enum TPassStatus { psSucceeded, psDeclined, psRaised };
+
+} // namespace
+
+TQALoginContext::TQALoginContext(const std::string& name) : FName(name) {
+    Intf<IQASecurityPolicy> policy(New<TQASecurityPolicy>());
+    SetSecurityPolicy(policy.get());
+}
+
+TQALoginContext::~TQALoginContext() {
+    try {
+        Logout();
+    } catch (...) {
+        // A context that goes cannot report; its subject goes with it anyway.
+    }
+    SetSecurityPolicy(nullptr);
+}
+
+bool TQALoginContext::HasPermission(IQAPermission* permission) {
+    return GetLoggedIn() && FSubject->HasPermission(permission);
+}
+
+bool TQALoginContext::CheckPermission(const std::string& permissionClass, const std::string& target,
+                                      const std::string& action) {
+    if (!GetLoggedIn() || !FSubject->HasPermission(permissionClass, target, action)) return false;
+    return !FSecurityPolicy || FSecurityPolicy->CheckPermission(permissionClass, target, action);
+}
+
+bool TQALoginContext::CheckObjectPermission(const std::string& permissionClass, IInterface* object,
+                                            const std::string& action) {
+    return GetLoggedIn() && FSecurityPolicy && FSecurityPolicy->CheckObjectPermission(permissionClass, object, action);
+}
+
+void TQALoginContext::Login() {
+    if (GetLoggedIn()) return;
+    Intf<INelko> nelko = Nelko();
+    Intf<IQAAS> service = nelko->GetQAAS();
+    TExceptionCapture capture(nelko->GetErrorHandler());
+    Intf<IQblInterfaceList> authenticators = service ? service->GetAuthenticators(FName) : NewInterfaceList();
+    const std::int32_t count = authenticators->GetCount();
+    std::vector<TPassStatus> loginStatus(static_cast<std::size_t>(count), psSucceeded);
+    std::vector<TPassStatus> commitStatus(static_cast<std::size_t>(count), psSucceeded);
+
+    // Every authenticator is asked, whatever the others answered.
+    for (std::int32_t i = 0; i < count; ++i) {
+        try {
+            Intf<IQAAuthenticator> authenticator = As<IQAAuthenticator>(authenticators->GetInterfaces(i));
+            if (!authenticator) RaiseIntfCastError();
+            bool authenticated;
+            try {
+                authenticator->SetLoginHandler(FLoginHandler.get());
+                authenticated = authenticator->Login();
+            } catch (...) {
+                try {
+                    authenticator->SetLoginHandler(nullptr);
+                } catch (...) {
+                    // the first failure is the one that counts
+                }
+                throw;
+            }
+            authenticator->SetLoginHandler(nullptr);
+            loginStatus[static_cast<std::size_t>(i)] = authenticated ? psSucceeded : psDeclined;
+        } catch (...) {
+            loginStatus[static_cast<std::size_t>(i)] = psRaised;
+            capture.Capture();
+        }
+    }
+
+    FSubject = Intf<IQASubject>(New<TQASubject>());
+
+    bool succeeded = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        TPassStatus& status = commitStatus[static_cast<std::size_t>(i)];
+        if (loginStatus[static_cast<std::size_t>(i)] == psDeclined) continue; // not asked: committed
+        try {
+            Intf<IQAAuthenticator> authenticator = As<IQAAuthenticator>(authenticators->GetInterfaces(i));
+            if (!authenticator) RaiseIntfCastError();
+            status = authenticator->Commit(this) ? psSucceeded : psDeclined;
+        } catch (...) {
+            status = psRaised;
+            capture.Capture();
+        }
+        if (status != psSucceeded) succeeded = false;
+        // An authenticator that failed with an exception (a wrong password, a cancelled dialog) fails the login,
+        // whatever its Commit answers.
+        if (loginStatus[static_cast<std::size_t>(i)] == psRaised) succeeded = false;
+    }
+
+    if (succeeded) {
+        Intf<IQblInterfaceList> authorizers = service ? service->GetAuthorizers(FName) : NewInterfaceList();
+        for (std::int32_t i = 0; i < authorizers->GetCount() && succeeded; ++i) {
+            try {
+                Intf<IQAAuthorizer> authorizer = As<IQAAuthorizer>(authorizers->GetInterfaces(i));
+                if (!authorizer) RaiseIntfCastError();
+                succeeded = authorizer->CanLogin(this);
+            } catch (...) {
+                capture.Capture();
+                succeeded = false;
+            }
+        }
+    }
+
+    Intf<IPublisher> publisher = nelko->GetPublisher();
+    if (succeeded) {
+        FSubject->SetPermissions(FSecurityPolicy ? FSecurityPolicy->GetSubjectPermissions(FSubject.get()).get()
+                                                 : Intf<IQAPermissionList>(New<TQAPermissionList>()).get());
+        if (publisher) {
+            Intf<IQAASLoginArticle> login(New<TQAASloginArticle>(QAASAuthor, ART_QAAS_LOGIN, this));
+            publisher->Publish(login.get());
+            Intf<IQAASLoginArticle> afterLogin(New<TQAASloginArticle>(QAASAuthor, ART_QAAS_AFTER_LOGIN, this));
+            publisher->Publish(afterLogin.get());
+        }
+        return; // an exception recorded on the way did not stop the login: it is dropped
+    }
+
+    // A failed login leaves the context logged out, also when an authenticator's Abort raises.
+    try {
+        for (std::int32_t i = 0; i < count; ++i)
+            if (Intf<IQAAuthenticator> authenticator = Supports<IQAAuthenticator>(authenticators->GetInterfaces(i)))
+                authenticator->Abort();
+    } catch (...) {
+        FSubject = nullptr;
+        throw;
+    }
+    FSubject = nullptr;
+    if (!publisher) {
+        if (capture.Captured()) std::rethrow_exception(capture.Captured());
+        return;
+    }
+    Intf<IQAASLoginFailureArticle> failure(New<TQAASLoginFailureArticle>(QAASAuthor, ART_QAAS_LOGIN_FAILURE));
+    failure->SetException(capture.Captured());
+    publisher->Publish(failure.get());
+    // A subscriber may have replaced, cleared or handled the exception.
+    std::exception_ptr remaining = failure->GetException();
+    if (!remaining || failure->GetHandled()) return;
+    std::rethrow_exception(remaining);
+}
+
+bool TQALoginContext::Logout() {
+    if (!GetLoggedIn()) return true;
+    Intf<INelko> nelko = Nelko();
+    Intf<IPublisher> publisher = nelko->GetPublisher();
+    if (publisher) {
+        Intf<IQAASLogoutOkayArticle> vote(New<TQAASLogoutOkayArticle>(QAASAuthor, ART_QAAS_LOGOUT_OKAY, this));
+        publisher->Publish(vote.get());
+        if (!vote->GetLogoutOkay()) return false;
+    }
+    TExceptionCapture capture(nelko->GetErrorHandler());
+    try {
+        if (publisher) {
+            Intf<IQAASLogoutArticle> before(New<TQAASlogoutArticle>(QAASAuthor, ART_QAAS_BEFORE_LOGOUT, this));
+            publisher->Publish(before.get());
+            Intf<IQAASLogoutArticle> logout(New<TQAASlogoutArticle>(QAASAuthor, ART_QAAS_LOGOUT, this));
+            publisher->Publish(logout.get());
+        }
+        Intf<IQAAS> service = nelko->GetQAAS();
+        Intf<IQblInterfaceList> authenticators = service ? service->GetAuthenticators(FName) : NewInterfaceList();
+        for (std::int32_t i = 0; i < authenticators->GetCount(); ++i) {
+            try {
+                Intf<IQAAuthenticator> authenticator = As<IQAAuthenticator>(authenticators->GetInterfaces(i));
+                if (!authenticator) RaiseIntfCastError();
+                authenticator->Logout();
+            } catch (...) {
+                capture.Capture();
+            }
+        }
+    } catch (...) {
+        FSubject = nullptr;
+        throw;
+    }
+    FSubject = nullptr;
+    if (capture.Captured()) std::rethrow_exception(capture.Captured());
+    return true;
+}
+
+void TQALoginContext::SetSecurityPolicy(IQASecurityPolicy* policy) {
+    if (FSecurityPolicy.get() == policy) return;
+    if (FSecurityPolicy) {
+        FSecurityPolicy->SetOnGrant(nullptr);
+        FSecurityPolicy->SetOnRevoke(nullptr);
+    }
+    FSecurityPolicy = policy;
+    if (FSecurityPolicy) {
+        FSecurityPolicy->SetOnGrant(TOnGrantRevokeEvent::Bind<&TQALoginContext::HandleGrant>(this));
+        FSecurityPolicy->SetOnRevoke(TOnGrantRevokeEvent::Bind<&TQALoginContext::HandleRevoke>(this));
+    }
+}
+
+bool TQALoginContext::SubjectHasPrincipalNamed(IQAPrincipal* principal) {
+    if (!GetLoggedIn() || !principal) return false;
+    const std::string name = principal->GetName();
+    for (std::int32_t i = 0; i < FSubject->GetPrincipalCount(); ++i)
+        if (FSubject->GetPrincipals(i)->GetName() == name) return true;
+    return false;
+}
+
+void TQALoginContext::HandleGrant(IQAPrincipal* principal, IQAPermission* permission) {
+    if (SubjectHasPrincipalNamed(principal)) FSubject->AddPermission(permission);
+}
+
+void TQALoginContext::HandleRevoke(IQAPrincipal* principal, IQAPermission* permission) {
+    if (SubjectHasPrincipalNamed(principal)) FSubject->RemovePermission(permission);
+}
+
+// ---- TQAAService
+
+namespace {
+const TClassAliasRegistrar RegisterQAAService(TQAAService::StaticClass(), "QAAS");
+
+TQblIntfStringlist* NewRegistry() { return New<TQblIntfStringlist>(); }
+
+[[noreturn]] void NotStarted() {
+    throw EQAAS("The authentication and authorization service has not been started", 100, NelkoES_Warning);
+}
+} // namespace
+
+TQAAService::~TQAAService() { FreeLists(); }
+
+void TQAAService::FreeLists() {
+    FActiveLoginContext = nullptr;
+    FreeAndNil(FLoginContexts);
+    FreeAndNil(FAuthorizers);
+    FreeAndNil(FAuthenticators);
+}
+
+void TQAAService::DoStartup() {
+    TService::DoStartup();
+    FVersionDate = EncodeDate(2001, 5, 10);
+    FVersionDescription = "Nelko Authentication and Authorization Service";
+    FVersionNumber = "1.0.0.0";
+    FPackageName = "svcQAAS10";
+    FreeLists();
+    FAuthenticators = NewRegistry();
+    FAuthorizers = NewRegistry();
+    FLoginContexts = NewRegistry();
+}
+
+void TQAAService::DoShutdown() {
+    TService::DoShutdown();
+    if (FLoginContexts) {
+        for (int i = FLoginContexts->Count() - 1; i >= 0; --i) {
+            if (Intf<IQALoginContext> context = Supports<IQALoginContext>(FLoginContexts->GetInterfaces(i)))
+                context->Logout();
+            if (FActiveLoginContext && i < FLoginContexts->Count() &&
+                FLoginContexts->GetInterfaces(i).get() == Supports<IInterface>(FActiveLoginContext).get())
+                FActiveLoginContext = nullptr;
+            if (i < FLoginContexts->Count()) FLoginContexts->Delete(i);
+        }
+    }
+    FreeLists();
+}
+
+Intf<IQAConfirmationCallback> TQAAService::CreateConfirmationCallback() {
+    return Intf<IQAConfirmationCallback>(New<TQAConfirmationCallback>());
+}
+Intf<IQANameCallback> TQAAService::CreateNameCallback() { return Intf<IQANameCallback>(New<TQANameCallback>()); }
+Intf<IQAPasswordCallback> TQAAService::CreatePasswordCallback() {
+    return Intf<IQAPasswordCallback>(New<TQAPasswordCallback>());
+}
+Intf<IQAServerCallback> TQAAService::CreateServerCallback() {
+    return Intf<IQAServerCallback>(New<TQAServerCallback>());
+}
+Intf<IQATextOutputCallback> TQAAService::CreateTextOutputCallback() {
+    return Intf<IQATextOutputCallback>(New<TQATextOutputCallback>());
+}
+
+Intf<IQALoginContext> TQAAService::CreateLoginContext(const std::string& name) {
+    if (!FLoginContexts) NotStarted();
+    Intf<IQALoginContext> context(New<TQALoginContext>(name));
+    // A context that replaces the active one of the same name takes over being active.
+    const int present = FLoginContexts->IndexOf(name);
+    const bool replacesActive = present >= 0 && FActiveLoginContext &&
+                                FLoginContexts->GetInterfaces(present).get() ==
+                                    Supports<IInterface>(FActiveLoginContext).get();
+    FLoginContexts->AddInterface(name, Supports<IInterface>(context).get());
+    if (!FActiveLoginContext || replacesActive) FActiveLoginContext = context;
+    return context;
+}
+
+void TQAAService::FreeLoginContext(IQALoginContext* context) {
+    if (!context) return;
+    if (context->GetLoggedIn())
+        throw EQAAS("Can't free the login context until the subject is logged out!", 1244, NelkoES_Warning);
+    Intf<IInterface> identity = Supports<IInterface>(context);
+    if (FActiveLoginContext && Supports<IInterface>(FActiveLoginContext).get() == identity.get())
+        FActiveLoginContext = nullptr;
+    if (!FLoginContexts) return;
+    // Only the entry that holds this very context: another context may have taken its name since.
+    const int index = FLoginContexts->IndexOf(context->GetName());
+    if (index >= 0 && FLoginContexts->GetInterfaces(index).get() == identity.get()) FLoginContexts->Delete(index);
+}
+
+std::int32_t TQAAService::GetLoginContextCount() { return FLoginContexts ? FLoginContexts->Count() : 0; }
+
+Intf<IQALoginContext> TQAAService::GetLoginContexts(std::int32_t index) {
+    if (!FLoginContexts) return {};
+    return Supports<IQALoginContext>(FLoginContexts->GetInterfaces(index));
+}
+
+void TQAAService::SetActiveLoginContext(IQALoginContext* context) {
+    FActiveLoginContext = nullptr;
+    if (!context || !FLoginContexts) return;
+    if (FLoginContexts->IndexOfInterface(Supports<IInterface>(context).get()) >= 0) FActiveLoginContext = context;
+}
+
+Intf<IQblInterfaceList> TQAAService::EntriesNamed(TQblIntfStringlist* registry, const std::string& name) {
+    Intf<IQblInterfaceList> result = NewInterfaceList();
+    if (!registry) return result;
+    for (int i = 0; i < registry->Count(); ++i)
+        if (Sys::AnsiSameText(registry->Get(i), name)) result->AddInterface(registry->GetInterfaces(i).get());
+    return result;
+}
+
+Intf<IInterface> TQAAService::Register(TQblIntfStringlist* registry, IInterface* item, const std::string& name) {
+    if (!registry) NotStarted();
+    // Kept as the object's identity, so that it is found again whatever interface it is handed in as.
+    registry->AddInterface(name, Supports<IInterface>(item).get());
+    return Intf<IInterface>(item);
+}
+
+void TQAAService::Unregister(TQblIntfStringlist* registry, IInterface* item) {
+    if (!registry || !item) return;
+    const int index = registry->IndexOfInterface(Supports<IInterface>(item).get());
+    if (index >= 0) registry->Delete(index);
+}
+
+Intf<IQblInterfaceList> TQAAService::GetAuthenticators(const std::string& name) {
+    return EntriesNamed(FAuthenticators, name);
+}
+
+Intf<IQblInterfaceList> TQAAService::GetAuthorizers(const std::string& name) { return EntriesNamed(FAuthorizers, name); }
+
+Intf<IInterface> TQAAService::RegisterAuthenticator(IInterface* authenticator, const std::string& name) {
+    return Register(FAuthenticators, authenticator, name);
+}
+
+Intf<IInterface> TQAAService::RegisterAuthorizer(IInterface* authorizer, const std::string& name) {
+    return Register(FAuthorizers, authorizer, name);
+}
+
+void TQAAService::UnregisterAuthenticator(IInterface* authenticator) { Unregister(FAuthenticators, authenticator); }
+
+void TQAAService::UnregisterAuthorizer(IInterface* authorizer) { Unregister(FAuthorizers, authorizer); }
 
 } // namespace BaseRuntime

@@ -3,12 +3,17 @@
 // lists and the security policy; subjects and callbacks; login contexts and the service itself.
 
 #include "foundation/framework/security/intQAAS.h"
+#include "foundation/framework/services/uServiceForward.h"
 
 #include <cstdint>
 #include <string>
 
 namespace Rtl {
 class TStringList;
+}
+
+namespace BaseRuntime {
+class TQblIntfStringlist;
 }
 
 namespace BaseRuntime {
@@ -420,6 +425,94 @@ public:
 
 private:
     std::int32_t FConfirmation = 0;
+};
+
+// ---- Login contexts
+
+// A named login context: logged out (no subject) or logged in (a subject). Login and logout run over the
+// authenticators and authorizers the service keeps under the context's name; the subject follows the grants
+// and revokes of the context's security policy while logged in.
+class TQALoginContext : public TNelkoIntfRoot, public IQALoginContext {
+    TN_CLASS(TQALoginContext, TNelkoIntfRoot, IQALoginContext)
+    TN_FORWARD_IINTERFACE(TNelkoIntfRoot)
+public:
+    TQALoginContext() : TQALoginContext(std::string()) {}
+    // With a new, empty security policy.
+    explicit TQALoginContext(const std::string& name);
+    // Logs out (the result ignored), then lets go of the policy and its events.
+    ~TQALoginContext() override;
+
+    bool GetLoggedIn() override { return static_cast<bool>(FSubject); }
+    Rtl::Intf<IQALoginHandler> GetLoginHandler() override { return FLoginHandler; }
+    std::string GetName() override { return FName; }
+    Rtl::Intf<IQASecurityPolicy> GetSecurityPolicy() override { return FSecurityPolicy; }
+    Rtl::Intf<IQASubject> GetSubject() override { return FSubject; }
+    bool HasPermission(IQAPermission* permission) override;
+    bool CheckPermission(const std::string& permissionClass, const std::string& target,
+                         const std::string& action) override;
+    bool CheckObjectPermission(const std::string& permissionClass, Rtl::IInterface* object,
+                               const std::string& action) override;
+    void Login() override;
+    bool Logout() override;
+    void SetLoginHandler(IQALoginHandler* handler) override { FLoginHandler = handler; }
+    void SetSecurityPolicy(IQASecurityPolicy* policy) override;
+
+private:
+    void HandleGrant(IQAPrincipal* principal, IQAPermission* permission);
+    void HandleRevoke(IQAPrincipal* principal, IQAPermission* permission);
+    // Whether the subject holds a principal of that name (exactly; the class is not compared).
+    bool SubjectHasPrincipalNamed(IQAPrincipal* principal);
+
+    std::string FName;
+    Rtl::Intf<IQALoginHandler> FLoginHandler;
+    Rtl::Intf<IQASecurityPolicy> FSecurityPolicy;
+    Rtl::Intf<IQASubject> FSubject;
+};
+
+// ---- The service (class alias "QAAS")
+
+class TQAAService : public TService, public IQAAS {
+    TN_CLASS(TQAAService, TService, IQAAS, IQARoot)
+    TN_FORWARD_INELKOINTFROOT(TService)
+public:
+    TQAAService() = default;
+    ~TQAAService() override;
+
+    Rtl::Intf<IQAConfirmationCallback> CreateConfirmationCallback() override;
+    Rtl::Intf<IQALoginContext> CreateLoginContext(const std::string& name) override;
+    Rtl::Intf<IQANameCallback> CreateNameCallback() override;
+    Rtl::Intf<IQAPasswordCallback> CreatePasswordCallback() override;
+    Rtl::Intf<IQAServerCallback> CreateServerCallback() override;
+    Rtl::Intf<IQATextOutputCallback> CreateTextOutputCallback() override;
+    void FreeLoginContext(IQALoginContext* context) override;
+    Rtl::Intf<IQALoginContext> GetActiveLoginContext() override { return FActiveLoginContext; }
+    Rtl::Intf<IQblInterfaceList> GetAuthenticators(const std::string& name) override;
+    Rtl::Intf<IQblInterfaceList> GetAuthorizers(const std::string& name) override;
+    std::int32_t GetLoginContextCount() override;
+    Rtl::Intf<IQALoginContext> GetLoginContexts(std::int32_t index) override;
+    Rtl::Intf<Rtl::IInterface> RegisterAuthenticator(Rtl::IInterface* authenticator, const std::string& name) override;
+    Rtl::Intf<Rtl::IInterface> RegisterAuthorizer(Rtl::IInterface* authorizer, const std::string& name) override;
+    void SetActiveLoginContext(IQALoginContext* context) override;
+    void UnregisterAuthenticator(Rtl::IInterface* authenticator) override;
+    void UnregisterAuthorizer(Rtl::IInterface* authorizer) override;
+
+protected:
+    // Version data, the three lists (empty), no active context.
+    void DoStartup() override;
+    // Logs out and removes every context, last first; then the lists go.
+    void DoShutdown() override;
+
+private:
+    static Rtl::Intf<IQblInterfaceList> EntriesNamed(TQblIntfStringlist* registry, const std::string& name);
+    static Rtl::Intf<Rtl::IInterface> Register(TQblIntfStringlist* registry, Rtl::IInterface* item,
+                                               const std::string& name);
+    static void Unregister(TQblIntfStringlist* registry, Rtl::IInterface* item);
+    void FreeLists();
+
+    TQblIntfStringlist* FAuthenticators = nullptr; // login-context name -> authenticator
+    TQblIntfStringlist* FAuthorizers = nullptr;    // login-context name -> authorizer
+    TQblIntfStringlist* FLoginContexts = nullptr;  // name -> IQALoginContext
+    Rtl::Intf<IQALoginContext> FActiveLoginContext;
 };
 
 } // namespace BaseRuntime

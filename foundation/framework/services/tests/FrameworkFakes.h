@@ -5,8 +5,10 @@
 
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/errors/intErrorHandler.h"
+#include "foundation/framework/security/intQAAS.h"
 #include "foundation/framework/services/intPublisher.h"
 #include "foundation/framework/services/intService.h"
+#include "platform/rtl/Forms.h" // TApplication::ExceptionMessage
 
 #include <string>
 #include <utility>
@@ -322,7 +324,9 @@ public:
     Rtl::Intf<IPublisher1> GetPublisher1() override {
         return Manager ? Rtl::Supports<IPublisher1>(Manager->GetService(IPublisher1::IID)) : Rtl::Intf<IPublisher1>();
     }
-    Rtl::Intf<IQAAS> GetQAAS() override { Unsupported("GetQAAS"); }
+    Rtl::Intf<IQAAS> GetQAAS() override {
+        return Manager ? Rtl::Supports<IQAAS>(Manager->GetService(IQAAS::IID)) : Rtl::Intf<IQAAS>();
+    }
     Rtl::Intf<INelkoEventLog> GetEventLog() override { Unsupported("GetEventLog"); }
     Rtl::Intf<IServiceManager> GetServiceManager() override { return Manager; }
     bool GetUnloadOnShutdown() override { return true; }
