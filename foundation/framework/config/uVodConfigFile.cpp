@@ -191,7 +191,7 @@ bool IsMarkerComment(const std::string& text) {
 
 class TReader {
 public:
-    TReader(TVodConfiguration* configuration, IVodConfigFolder* root) : FConfiguration(configuration), FRoot(root) {}
+    explicit TReader(IVodConfigFolder* root) : FRoot(root) {}
 
     void Children(const TXMLElement* parent, IVodConfigFolder* current, const TXMLElement* valueElement, int depth) {
         for (int i = 0; i < parent->GetElementCount(); ++i) {
@@ -275,7 +275,6 @@ private:
         FPending.clear();
     }
 
-    TVodConfiguration* FConfiguration;
     IVodConfigFolder* FRoot;
     std::string FPending;
 };
@@ -440,7 +439,7 @@ void TVodConfiguration::LoadFromText(std::string text, const std::string& system
     TConfigUpdate update(this);
     const TXMLDoc doc = ParseText(text, systemId);
     Clear();
-    TReader reader(this, FRoot.get());
+    TReader reader(FRoot.get());
     reader.Children(doc->Document, nullptr, nullptr, 0);
 }
 
@@ -456,7 +455,7 @@ void TVodConfiguration::LoadFromFile(const std::string& fileName) {
                                  e.SystemId, e.LineNumber, e.ColumnNumber, std::current_exception());
     }
     Clear();
-    TReader reader(this, FRoot.get());
+    TReader reader(FRoot.get());
     reader.Children(doc->Document, nullptr, nullptr, 0);
 }
 
