@@ -89,7 +89,7 @@ std::string TEnvVariables::Expand(const std::string& text) {
 }
 
 std::string TEnvVariables::GetName(int index) {
-    if (index < 0 || index >= Count()) throw EListError(Rtl::Format(Messages::ListIndexError, index));
+    if (index < 0 || index >= Count()) throw Rtl::EStringListError(Rtl::Format(Messages::ListIndexError, index));
     return FVars[static_cast<std::size_t>(index)].first;
 }
 
@@ -99,7 +99,7 @@ std::string TEnvVariables::GetValue(const std::string& name) {
 }
 
 std::string TEnvVariables::GetValueByIndex(int index) {
-    if (index < 0 || index >= Count()) throw EListError(Rtl::Format(Messages::ListIndexError, index));
+    if (index < 0 || index >= Count()) throw Rtl::EStringListError(Rtl::Format(Messages::ListIndexError, index));
     return FVars[static_cast<std::size_t>(index)].second;
 }
 

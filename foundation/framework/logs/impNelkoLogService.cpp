@@ -289,12 +289,28 @@ void TNelkoLog::LoadFromFile(const std::string& fileName) {
         if (!FileExists(name))
             throw Exception(Quoted("Unable to load log entries from missing log file \"%s\"!", name));
         if (!FUseXMLWhenSaving) throw Exception("Loading log entries from a flat text file is not currently supported.");
-        xmlResetLastError();
-        xmlDocPtr doc = xmlReadFile(name.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (!doc) {
-            const xmlError* error = xmlGetLastError();
-            std::string reason = error && error->message ? Trim(error->message) : std::string("unknown error");
-            int line = error ? error->line : 0;
+        // The parser goes on after its first error; the first one is the one that says what is wrong.
+        struct TFirstError {
+            std::string Message;
+            int Line = 0;
+            bool Seen = false;
+            static void Handle(void* context, xmlErrorPtr error) {
+                auto* self = static_cast<TFirstError*>(context);
+                if (self->Seen || !error || error->level < XML_ERR_ERROR) return;
+                self->Seen = true;
+                self->Message = error->message ? Trim(error->message) : std::string("unknown error");
+                self->Line = error->line;
+            }
+        } first;
+        xmlStructuredErrorFunc oldHandler = xmlStructuredError;
+        void* oldContext = xmlStructuredErrorContext;
+        xmlSetStructuredErrorFunc(&first, &TFirstError::Handle);
+        xmlDocPtr doc = xmlReadFile(name.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+        xmlSetStructuredErrorFunc(oldContext, oldHandler);
+        if (!doc || first.Seen) {
+            if (doc) xmlFreeDoc(doc);
+            std::string reason = first.Seen ? first.Message : std::string("unknown error");
+            int line = first.Line;
             std::string text = "Error parsing log file - " + name + " (" + reason + " Line: " + std::to_string(line) + ")";
             Intf<IErrorHandler> handler = NelkoInstalled() ? Nelko()->GetErrorHandler() : Intf<IErrorHandler>();
             if (handler)
@@ -368,7 +384,7 @@ void TNelkoLog::SetFilename(const std::string& value) {
 Intf<INelkoLogItem> TNelkoLog::GetItems(int index) {
     std::lock_guard<std::recursive_mutex> g(FLock);
     if (index < 0 || index >= static_cast<int>(FItems.size()))
-        throw EListError(Rtl::Format(Messages::ListIndexError, index));
+        throw Rtl::EListError(Rtl::Format(Messages::ListIndexError, index));
     return FItems[static_cast<std::size_t>(index)];
 }
 
