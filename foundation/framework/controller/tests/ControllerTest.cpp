@@ -520,3 +520,14 @@ TEST(ControllerExit, TheProgramsEndShutsDownWhatRuns) {
         },
         ::testing::ExitedWithCode(3), "Call ExitProcs: NelkoExitProc\n(.*\n)*Nelko: State = ctrlsStopped");
 }
+
+TEST_F(Framework, TheFrameworksSplashWritesWhatItWouldShowWithoutADisplay) {
+    const std::string file =
+        Config(StartupFolder("<SplashScreen>NelkoSplash.bpl</SplashScreen>") +
+               "<Services><Publisher>BaseRuntime.bpl</Publisher><Alpha>TnTestAlpha.bpl</Alpha></Services>");
+    ::testing::internal::CaptureStderr();
+    Boot({"/conf:" + file});
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(Fatal.empty()) << Fatal.front();
+    EXPECT_EQ(text, "Thermion 7: starting\nThermion 7: service Alpha loaded\nThermion 7: started\n");
+}
