@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -21,10 +22,14 @@ constexpr const char* WindowCaption = "Thermion\xC2\xAE 7 Software Install File 
 constexpr const char* WaitText = "File Transfer in progress... Please wait.";
 constexpr const char* ApplicationTitle = "Thermion\xC2\xAE 7 Software";
 
+// An X or Wayland display, or a Qt platform chosen explicitly that shows windows (not offscreen or minimal).
 bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* v = std::getenv(name); v && *v) return true;
-    return false;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) return false;
+    const std::string p = platform;
+    return p.rfind("offscreen", 0) != 0 && p.rfind("minimal", 0) != 0;
 }
 
 Setup::TSetupOutcome Transfer() {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace AppHostQt {
 
@@ -50,7 +51,13 @@ private:
 
 } // namespace
 
-bool HasDisplay() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM"); }
+bool HasDisplay() {
+    if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY")) return true;
+    // A platform chosen explicitly shows windows unless it is one of those that draw into memory only.
+    if (!EnvSet("QT_QPA_PLATFORM")) return false;
+    const std::string platform = std::getenv("QT_QPA_PLATFORM");
+    return platform.rfind("offscreen", 0) != 0 && platform.rfind("minimal", 0) != 0;
+}
 
 TQtApplicationHost::TQtApplicationHost() : FDriver(new TLoopDriver) {
     // The program ends when it is told to, not when its last window (a splash screen) closes.

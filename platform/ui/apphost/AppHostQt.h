@@ -18,7 +18,8 @@ class QObject;
 namespace AppHostQt {
 
 // Whether the program has a display to show windows on: an X or Wayland display, or a Qt platform chosen
-// explicitly (QT_QPA_PLATFORM, as the offscreen platform of tests).
+// explicitly (QT_QPA_PLATFORM) that is not one of those drawing into memory only (offscreen, minimal): nobody
+// could answer a box there.
 bool HasDisplay();
 
 class TQtApplicationHost {
