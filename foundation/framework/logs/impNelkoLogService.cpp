@@ -376,9 +376,28 @@ void TNelkoLog::SetFilename(const std::string& value) {
     FFilePath = p.parent_path().string();
     FJustName = p.stem().string();
     FFileExt = p.extension().string();
-    // A cached tail belongs to the file it was read from.
+    ForgetTail();
+}
+
+void TNelkoLog::ForgetTail() {
+    std::lock_guard<std::recursive_mutex> g(FLock);
     FTail.clear();
     FTailKnown = false;
+}
+
+void TNelkoLog::SetFileExt(const std::string& value) {
+    FFileExt = value;
+    ForgetTail();
+}
+
+void TNelkoLog::SetFilePath(const std::string& value) {
+    FFilePath = value;
+    ForgetTail();
+}
+
+void TNelkoLog::SetJustName(const std::string& value) {
+    FJustName = value;
+    ForgetTail();
 }
 
 Intf<INelkoLogItem> TNelkoLog::GetItems(int index) {

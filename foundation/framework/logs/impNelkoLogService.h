@@ -36,14 +36,14 @@ public:
     void SetAutoSave(bool value) override { FAutoSave = value; }
     int GetCount() override;
     std::string GetFileExt() override { return FFileExt; }
-    void SetFileExt(const std::string& value) override { FFileExt = value; }
+    void SetFileExt(const std::string& value) override;
     std::string GetFilename() override;
     void SetFilename(const std::string& value) override;
     std::string GetFilePath() override { return FFilePath; }
-    void SetFilePath(const std::string& value) override { FFilePath = value; }
+    void SetFilePath(const std::string& value) override;
     Rtl::Intf<INelkoLogItem> GetItems(int index) override;
     std::string GetJustName() override { return FJustName; }
-    void SetJustName(const std::string& value) override { FJustName = value; }
+    void SetJustName(const std::string& value) override;
     std::int32_t GetMaxFileSize() override { return FMaxFileSize; }
     void SetMaxFileSize(std::int32_t value) override { FMaxFileSize = value; }
     std::string GetName() override { return FName; }
@@ -72,6 +72,8 @@ protected:
 
 private:
     void AppendToXMLFile(INelkoLogItem* item, const std::string& fileName);
+    // A cached tail belongs to the file it was read from.
+    void ForgetTail();
 
     std::string FName;
     std::recursive_mutex FLock; // the item list's lock: serialises every file operation of the log
