@@ -8,6 +8,12 @@ if(TN_SANITIZE)
   add_link_options(-fsanitize=${TN_SANITIZE})
 endif()
 
+# Fuzz builds instrument every library for coverage, so the fuzzer sees the paths inside them; only the fuzz
+# executables link libFuzzer's own main.
+if(TN_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Libraries must resolve every symbol at link time, as the packages they stand for do when they load.
 set(TN_NO_UNDEFINED -Wl,--no-undefined)
 if(TN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -1,4 +1,5 @@
 #include "foundation/base/streams/StreamTexts.h"
+#include "platform/rtl/DateUtils.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -87,31 +88,9 @@ std::optional<std::int64_t> ParseInteger(std::string_view text, int hexDigits, s
     return static_cast<std::int64_t>(v);
 }
 
-// days_from_civil / civil_from_days (proleptic Gregorian), days counted from 1970-01-01.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
-
-constexpr std::int64_t UnixToDelphiDays = 25569; // 1970-01-01 is day 25569 after 1899-12-30
-constexpr std::int64_t MSecsPerDay = 86400000;
+using Rtl::CivilFromDays;
+using Rtl::DaysFromCivil;
+using Rtl::MSecsPerDay;
 
 bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 unsigned DaysInMonth(std::int64_t y, unsigned m) {
@@ -320,7 +299,7 @@ std::string DateTimeToStreamText(double value) {
     std::int64_t ms = (total < 0 ? -total : total) % MSecsPerDay;
     std::int64_t y;
     unsigned m, d;
-    CivilFromDays(days - UnixToDelphiDays, y, m, d);
+    CivilFromDays(days - Rtl::UnixEpochDays, y, m, d);
     const int hh = static_cast<int>(ms / 3600000);
     ms %= 3600000;
     const int nn = static_cast<int>(ms / 60000);
@@ -349,7 +328,7 @@ std::optional<double> TryStreamTextToDateTime(std::string_view text) {
     if (y < 1 || m < 1 || m > 12 || d < 1 || static_cast<unsigned>(d) > DaysInMonth(y, static_cast<unsigned>(m)))
         return std::nullopt;
     double date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
-                                      UnixToDelphiDays);
+                                      Rtl::UnixEpochDays);
     double time = 0;
     if (i < t.size()) {
         if (t[i] != ' ') return std::nullopt;

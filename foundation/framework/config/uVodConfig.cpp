@@ -552,13 +552,14 @@ Intf<IVodConfigFolder> TVodConfigFolder::ForceFolderPath(const std::string& path
         if (!current) current = this;
         rest = path;
     }
-    TConfigUpdate update(OwnerConfiguration());
-    for (const std::string& segment : Segments(rest, delimiter)) {
-        Intf<IVodConfigFolder> next = current->GetFolderByName(segment);
-        if (!next) next = current->CreateFolder(segment);
-        current = next.get(); // held by its parent
-    }
-    return Intf<IVodConfigFolder>(current);
+    return InConfigUpdate(OwnerConfiguration(), [&] {
+        for (const std::string& segment : Segments(rest, delimiter)) {
+            Intf<IVodConfigFolder> next = current->GetFolderByName(segment);
+            if (!next) next = current->CreateFolder(segment);
+            current = next.get(); // held by its parent
+        }
+        return Intf<IVodConfigFolder>(current);
+    });
 }
 
 std::string TVodConfigFolder::GetValueByPath(const std::string& path) {
@@ -666,10 +667,11 @@ void TVodConfiguration::Finalize() {
 void TVodConfiguration::Assign(IVodConfiguration* source) {
     if (!source || source == this) return;
     const Intf<IVodConfiguration> hold(source);
-    TConfigUpdate update(this);
-    FPathDelimiter = source->GetPathDelimiter();
-    if (!FRoot) Clear();
-    FRoot->Assign(source->GetRoot().get());
+    InConfigUpdate(this, [&] {
+        FPathDelimiter = source->GetPathDelimiter();
+        if (!FRoot) Clear();
+        FRoot->Assign(source->GetRoot().get());
+    });
 }
 
 void TVodConfiguration::SaveFolder(IVodConfigFolder* folder) {
@@ -682,31 +684,33 @@ void TVodConfiguration::MoveFolder(IVodConfigFolder* folder, IVodConfigFolder* t
     const Intf<IVodConfigFolder> oldParent = folder->GetParent();
     const int oldIndex = oldParent ? oldParent->IndexOfFolder(folder) : -1;
     const Intf<IVodConfiguration> owner = folder->GetOwner();
-    TConfigUpdate update(this);
-    target->InsertFolder(folder, index); // a refused insertion changes nothing
-    if (oldParent && oldIndex >= 0) {
-        const int at = oldParent.get() == target && index <= oldIndex ? oldIndex + 1 : oldIndex;
-        if (auto* parent = AsFolder(oldParent.get())) {
-            parent->RemoveEntry(at);
-            parent->Changed();
-        } else {
-            oldParent->RemoveFolderAt(at);
-            folder->SetOwner(owner.get());
+    InConfigUpdate(this, [&] {
+        target->InsertFolder(folder, index); // a refused insertion changes nothing
+        if (oldParent && oldIndex >= 0) {
+            const int at = oldParent.get() == target && index <= oldIndex ? oldIndex + 1 : oldIndex;
+            if (auto* parent = AsFolder(oldParent.get())) {
+                parent->RemoveEntry(at);
+                parent->Changed();
+            } else {
+                oldParent->RemoveFolderAt(at);
+                folder->SetOwner(owner.get());
+            }
+            folder->SetParent(target);
         }
-        folder->SetParent(target);
-    }
+    });
 }
 
 void TVodConfiguration::MoveValue(IVodConfigFolder* source, IVodConfigFolder* target, int sourceIndex,
                                   int targetIndex) {
     if (!source || !target) return;
-    TConfigUpdate update(this);
-    if (source == target && sourceIndex == targetIndex) return;
-    std::string name, value;
-    SplitLine(source->GetValueItems(sourceIndex), name, value);
-    target->InsertValue(name, value, targetIndex);
-    if (source != target) source->DeleteValue(sourceIndex);
-    else source->DeleteValue(sourceIndex < targetIndex ? sourceIndex : sourceIndex + 1);
+    InConfigUpdate(this, [&] {
+        if (source == target && sourceIndex == targetIndex) return;
+        std::string name, value;
+        SplitLine(source->GetValueItems(sourceIndex), name, value);
+        target->InsertValue(name, value, targetIndex);
+        if (source != target) source->DeleteValue(sourceIndex);
+        else source->DeleteValue(sourceIndex < targetIndex ? sourceIndex : sourceIndex + 1);
+    });
 }
 
 // ---- Names of the duplicates modes

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -244,22 +245,40 @@ private:
     detail::TWeakRef<IVodConfiguration> FSelf;
 };
 
-// Holds one update of a configuration open for a scope (without taking a reference: an object whose count is 0
-// must not be freed by a bracket around its own operation).
-class TConfigUpdate {
-public:
-    explicit TConfigUpdate(IVodConfiguration* configuration) : FConfiguration(configuration) {
-        if (FConfiguration) FConfiguration->BeginUpdate();
+// Runs f inside one update of the configuration (none: just runs it). The update is closed in every case; closing
+// may report the change, and a report handler that raises is heard unless f itself failed. No reference is taken:
+// an object whose count is 0 must not be freed by a bracket around its own operation.
+template <class F>
+auto InConfigUpdate(IVodConfiguration* configuration, F&& f) -> decltype(f()) {
+    if (!configuration) return f();
+    configuration->BeginUpdate();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        try {
+            f();
+        } catch (...) {
+            try {
+                configuration->EndUpdate();
+            } catch (...) {
+            }
+            throw;
+        }
+        configuration->EndUpdate();
+    } else {
+        try {
+            auto result = f();
+            configuration->EndUpdate();
+            return result;
+        } catch (...) {
+            // Reached also when EndUpdate raised: the update is closed by then (EndUpdate lowers the count
+            // before it reports), and a second EndUpdate below 0 does nothing.
+            try {
+                configuration->EndUpdate();
+            } catch (...) {
+            }
+            throw;
+        }
     }
-    ~TConfigUpdate() {
-        if (FConfiguration) FConfiguration->EndUpdate();
-    }
-    TConfigUpdate(const TConfigUpdate&) = delete;
-    TConfigUpdate& operator=(const TConfigUpdate&) = delete;
-
-private:
-    IVodConfiguration* FConfiguration;
-};
+}
 
 namespace uVodConfig {
 // The duplicates mode's name: "dupIgnore", "dupAccept", "dupError".

@@ -436,27 +436,29 @@ void TVodConfiguration::SaveToFile(const std::string& fileName) {
 }
 
 void TVodConfiguration::LoadFromText(std::string text, const std::string& systemId) {
-    TConfigUpdate update(this);
-    const TXMLDoc doc = ParseText(text, systemId);
-    Clear();
-    TReader reader(FRoot.get());
-    reader.Children(doc->Document, nullptr, nullptr, 0);
+    InConfigUpdate(this, [&] {
+        const TXMLDoc doc = ParseText(text, systemId);
+        Clear();
+        TReader reader(FRoot.get());
+        reader.Children(doc->Document, nullptr, nullptr, 0);
+    });
 }
 
 void TVodConfiguration::LoadFromFile(const std::string& fileName) {
     if (!FileExists(fileName)) throw EQblConfiguration("Unable to find the configuration file (" + fileName + ")");
     const std::string text = ReadWholeFile(fileName);
-    TConfigUpdate update(this);
-    TXMLDoc doc;
-    try {
-        doc = ParseText(text, fileName);
-    } catch (const ESAXParseException& e) {
-        throw ESAXParseException("XML parse error in " + fileName + ": \r\n" + e.ESAXException::GetMessage(), e.PublicId,
-                                 e.SystemId, e.LineNumber, e.ColumnNumber, std::current_exception());
-    }
-    Clear();
-    TReader reader(FRoot.get());
-    reader.Children(doc->Document, nullptr, nullptr, 0);
+    InConfigUpdate(this, [&] {
+        TXMLDoc doc;
+        try {
+            doc = ParseText(text, fileName);
+        } catch (const ESAXParseException& e) {
+            throw ESAXParseException("XML parse error in " + fileName + ": \r\n" + e.ESAXException::GetMessage(),
+                                     e.PublicId, e.SystemId, e.LineNumber, e.ColumnNumber, std::current_exception());
+        }
+        Clear();
+        TReader reader(FRoot.get());
+        reader.Children(doc->Document, nullptr, nullptr, 0);
+    });
 }
 
 void TVodConfiguration::LoadFromStream(TStream* stream) { LoadFromText(ReadWholeStream(stream), ""); }
@@ -476,50 +478,52 @@ void TVodConfiguration::LoadFromStrings(TStrings* strings) {
 // ---- Imports
 
 void TVodConfiguration::ImportIniFile(const std::string& fileName) {
-    TConfigUpdate update(this);
-    Clear();
-    FRoot->SetName(uXMLUtils::MakeValidXMLElementTag(QblStrings::JustName(fileName)));
-    if (!FileExists(fileName)) return;
-    const std::string text = FileText(ReadWholeFile(fileName));
-    Intf<IVodConfigFolder> section;
-    std::vector<std::pair<std::string, Intf<IVodConfigFolder>>> sections;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
-        pos = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            const std::size_t close = line.find(']');
-            const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            // A section that appears twice is one section.
-            section = nullptr;
-            for (const auto& [known, folder] : sections)
-                if (Sys::AnsiSameText(known, name)) section = folder;
-            if (!section) {
-                section = FRoot->CreateFolder(uXMLUtils::MakeValidXMLElementTag(name));
-                sections.emplace_back(name, section);
+    InConfigUpdate(this, [&] {
+        Clear();
+        FRoot->SetName(uXMLUtils::MakeValidXMLElementTag(QblStrings::JustName(fileName)));
+        if (!FileExists(fileName)) return;
+        const std::string text = FileText(ReadWholeFile(fileName));
+        Intf<IVodConfigFolder> section;
+        std::vector<std::pair<std::string, Intf<IVodConfigFolder>>> sections;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find_first_of("\r\n", pos);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
+            pos = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+            if (line.empty() || line[0] == ';') continue;
+            if (line[0] == '[') {
+                const std::size_t close = line.find(']');
+                const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+                // A section that appears twice is one section.
+                section = nullptr;
+                for (const auto& [known, folder] : sections)
+                    if (Sys::AnsiSameText(known, name)) section = folder;
+                if (!section) {
+                    section = FRoot->CreateFolder(uXMLUtils::MakeValidXMLElementTag(name));
+                    sections.emplace_back(name, section);
+                }
+                continue;
             }
-            continue;
+            const std::size_t eq = line.find('=');
+            if (!section || eq == std::string::npos) continue;
+            section->AddValue(uXMLUtils::MakeValidXMLElementTag(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
         }
-        const std::size_t eq = line.find('=');
-        if (!section || eq == std::string::npos) continue;
-        section->AddValue(uXMLUtils::MakeValidXMLElementTag(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
-    }
+    });
 }
 
 void TVodConfiguration::ImportRegistry(std::uint32_t rootKey, const std::string& keyPath) {
-    TConfigUpdate update(this);
-    Clear();
-    FRoot->SetName(DottedName(keyPath));
-    Settings::TRootKey scope;
-    if (!Settings::RootKeyFromHandle(rootKey, scope)) return;
-    Settings::TSettingsStore store(scope);
-    std::string path = keyPath;
-    while (!path.empty() && path.front() == '\\') path.erase(0, 1);
-    if (!store.OpenKeyReadOnly("\\" + path)) return;
-    ImportKey(store, path, FRoot.get());
+    InConfigUpdate(this, [&] {
+        Clear();
+        FRoot->SetName(DottedName(keyPath));
+        Settings::TRootKey scope;
+        if (!Settings::RootKeyFromHandle(rootKey, scope)) return;
+        Settings::TSettingsStore store(scope);
+        std::string path = keyPath;
+        while (!path.empty() && path.front() == '\\') path.erase(0, 1);
+        if (!store.OpenKeyReadOnly("\\" + path)) return;
+        ImportKey(store, path, FRoot.get());
+    });
 }
 
 // ---- The object stream form
@@ -561,10 +565,11 @@ void TVodConfiguration::SaveToStream(IQblStreamWriter* writer, TObject* owner) {
 }
 
 void TVodConfiguration::LoadFromStream(IQblStreamReader* reader, TObject* owner, std::uint16_t version) {
-    TConfigUpdate update(this);
-    FPathDelimiter = reader->ReadString("PathDelimiter", FPathDelimiter);
-    Clear();
-    reader->ReadObject(dynamic_cast<IQblStreamable*>(FRoot.get()), this, "Root");
+    InConfigUpdate(this, [&] {
+        FPathDelimiter = reader->ReadString("PathDelimiter", FPathDelimiter);
+        Clear();
+        reader->ReadObject(dynamic_cast<IQblStreamable*>(FRoot.get()), this, "Root");
+    });
 }
 
 } // namespace BaseRuntime

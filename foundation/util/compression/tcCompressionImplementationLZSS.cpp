@@ -53,7 +53,7 @@ struct TEncoder {
         Parent[p] = x;
         Parent[x] = g;
         // A root slot has only a right link.
-        if (Right[g] == p)
+        if (IsRootSlot(g) || Right[g] == p)
             Right[g] = x;
         else
             Left[g] = x;

@@ -1,7 +1,7 @@
 #include "foundation/util/containers/tcHash.h"
 
 #include "foundation/util/containers/LockGuards.h"
-#include "foundation/util/numerics/tcUtilScalar.h"
+#include "platform/rtl/Random.h"
 
 #include <cstring>
 #include <exception>
@@ -291,7 +291,7 @@ private:
         if (e->Left && e->Right) {
             // The nearest key on a side drawn at random takes E's place; it has at most one child on that side.
             TtcHashEntry* r;
-            if (tcUtil::Random() >= 0.5) {
+            if (Rtl::Random() >= 0.5) {
                 r = e->Right;
                 while (r->Left) r = r->Left;
             } else {

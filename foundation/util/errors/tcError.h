@@ -13,6 +13,9 @@
 
 namespace BaseRuntime {
 
+struct ItcIFF;
+struct IxmlReader;
+
 enum TerrSeverity : std::uint8_t { esSuccess, esInformational, esWarning, esError, esFatal };
 TN_ENUM_TYPEINFO(TerrSeverity, "TerrSeverity", {"esSuccess", "esInformational", "esWarning", "esError", "esFatal"})
 using TerrSeveritySet = Rtl::TSet<TerrSeverity>;
@@ -43,6 +46,10 @@ struct ItcError : ItcTextError {
 
 struct IerrFormat : Rtl::IInterface {
     TN_INTERFACE(IerrFormat, "{E06BA670-8CFC-D511-9D28-00105A260E60}");
+    // A new chunk "EMSG": organisation, facility and identifier as length-prefixed strings, the severity
+    // letter, then the message followed by the ID suffix as a length-prefixed string. A string longer than a
+    // length prefix allows raises the chunk's conversion error.
+    virtual Rtl::Intf<ItcIFF> AsIFF() = 0;
     // "OQTS- XML-E-BADXML, XML failed to parse": organisation, facility and severity letter each padded on the
     // left or cut to 4, 4 and 1 characters, then the identifier, ", " and the message when there is one, and
     // the ID suffix ("; ID=\"<id>\"" when there is an ID).
@@ -50,7 +57,8 @@ struct IerrFormat : Rtl::IInterface {
     // "ERROR: <message>" and the ID suffix.
     virtual std::string AsUserText() = 0;
     // <error severity="error"><org>..</org><facility>..</facility><identifier>..</identifier><message>..</message>
-    // followed by the ID suffix, when there is a message (no message: neither message element nor ID).
+    // followed by the ID suffix, when there is a message (no message: neither message element nor ID). Values
+    // are escaped and trimmed; in the ID suffix "<", ">" and "&" are escaped, so that no ID can break the XML.
     virtual std::string AsXML() = 0;
 };
 
@@ -60,6 +68,19 @@ public:
     static Rtl::Intf<ItcError> CreateInstance(const std::string& org, const std::string& facility,
                                               const std::string& identifier, TerrSeverity severity,
                                               const std::string& message, const std::string& id);
+
+    // The receiving side of the three forms. What a form carries comes back exactly: the IFF form everything;
+    // the text form everything when organisation and facility have 1 to 4 characters without leading blanks;
+    // the XML form values without leading or trailing white space, and the ID only with a message. The message
+    // and the ID are told apart by the ID suffix at the end ("; ID=\"...\""). A text, chunk or element that is
+    // not such a form raises Rtl::EConvertError "CotcError.<operation>: <reason>" (a damaged chunk the chunk's
+    // own errors).
+    static Rtl::Intf<ItcError> CreateFromText(const std::string& text);
+    static Rtl::Intf<ItcError> CreateFromXML(const std::string& xml);
+    // The element itself must be an "error" element.
+    static Rtl::Intf<ItcError> CreateFromXML(IxmlReader* element);
+    // Reads the chunk from its beginning (the cursor is moved).
+    static Rtl::Intf<ItcError> CreateFromIFF(ItcIFF* chunk);
 };
 
 // An exception that carries an error record. Making one writes the record's text form to the global log.
@@ -77,6 +98,8 @@ namespace tcError {
 std::string SeverityName(TerrSeverity severity);
 // "; ID=\"<id>\"", or empty for an empty ID.
 std::string IDSuffix(const std::string& id);
+// The severity of a letter of E_SEVERITY_CHARS; false for any other character.
+bool SeverityOfLetter(char letter, TerrSeverity& severity);
 } // namespace tcError
 
 } // namespace BaseRuntime

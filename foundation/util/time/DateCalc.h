@@ -3,6 +3,8 @@
 // of day; before that day the whole part counts days back and the fraction is still the time of day), and its
 // link to the C library's calendar time.
 
+#include "platform/rtl/DateUtils.h"
+
 #include <cstdint>
 #include <ctime>
 
@@ -11,7 +13,7 @@ namespace BaseRuntime::DateCalc {
 // 9999-12-31: the value that stands for "no date".
 inline constexpr double NullDate = 2958465.0;
 inline constexpr double UnixEpoch = 25569.0; // 1970-01-01
-inline constexpr std::int64_t MSecsPerDay = 86400000;
+using Rtl::MSecsPerDay;
 
 struct TDateParts {
     int Year = 1899, Month = 12, Day = 30;
@@ -35,8 +37,8 @@ bool TryEncode(const TDateParts& parts, double& value);
 TDateParts Decode(double value);
 
 // Whole days since 1970-01-01 of a date, and back: used to move between date-time numbers and time_t.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day);
+using Rtl::CivilFromDays;
+using Rtl::DaysFromCivil;
 
 // The value's calendar fields as seconds since the epoch read as UTC (the value's own milliseconds dropped
 // into msec), and back.

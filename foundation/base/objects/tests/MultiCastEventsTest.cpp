@@ -236,7 +236,8 @@ TEST(HandlerCollection, ThreadsAddRemoveAndIterateAtOnce) {
             }
         });
     std::thread reader([&] {
-        while (!stop && std::chrono::steady_clock::now() < deadline) {
+        // At least one snapshot, even when the writers are done before this thread first runs.
+        do {
             Rtl::Intf<IHandlerIterator> it = c->Iterator();
             TMethodRecord h;
             for (int i = 0; i < it->GetCount(); ++i) {
@@ -244,7 +245,7 @@ TEST(HandlerCollection, ThreadsAddRemoveAndIterateAtOnce) {
                 EXPECT_TRUE(it->HasHandler(h));
             }
             ++snapshots;
-        }
+        } while (!stop && std::chrono::steady_clock::now() < deadline);
     });
     for (auto& w : writers) w.join();
     stop = true;

@@ -380,6 +380,24 @@ TEST(ConfigTree, ChangesAreReportedToTheOwner) {
     c->Finalize();
 }
 
+TEST(ConfigTree, AChangeHandlerThatRaisesReachesTheCaller) {
+    struct TRaising {
+        void OnChanged(Rtl::IInterface*) { throw Rtl::EConvertError("handler failed"); }
+    } raising;
+    auto c = NewConfiguration();
+    Folder f = c->GetRoot();
+    c->SetChangeNotificationDisabled(true);
+    c->SetOnChanged(TIntfNotifyEvent::Bind<&TRaising::OnChanged>(&raising));
+    c->SetChangeNotificationDisabled(false);
+    EXPECT_THROW(f->AddValue("a", "1"), Rtl::EConvertError);
+    EXPECT_THROW(f->ForceFolderPath("\\X\\Y"), Rtl::EConvertError); // reported when the update closes
+    EXPECT_TRUE(f->FolderPathExists("\\X\\Y"));
+    // A failing operation inside an update keeps its own exception.
+    EXPECT_THROW(c->MoveValue(f.get(), f.get(), 7, 0), Rtl::EStringListError);
+    c->SetOnChanged(nullptr);
+    c->Finalize();
+}
+
 TEST(ConfigTree, MovingValues) {
     auto c = NewConfiguration();
     Folder f = c->GetRoot()->CreateFolder("F");
