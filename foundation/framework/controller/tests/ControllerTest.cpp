@@ -66,6 +66,7 @@ protected:
         Rtl::Application()->Title = "Thermion 7";
         OldFatal = TNelkoBootStrap::SetFatalStartupHandler([this](const std::string& message, bool terminating) {
             Fatal.push_back(message);
+            FatalWhileTerminating.push_back(terminating);
         });
         Controller().SetOnStateChange(TControllerStateChangeEvent::Bind<&TStateRecorder::Changed>(&States));
     }
@@ -122,6 +123,7 @@ protected:
     TRecordingDialogs Dialogs;
     TStateRecorder States;
     std::vector<std::string> Fatal;
+    std::vector<bool> FatalWhileTerminating;
     std::vector<TNelkoBootStrap*> Boots;
     TNelkoBootStrap::TFatalStartupHandler OldFatal;
 };
@@ -328,6 +330,41 @@ TEST_F(Framework, StartUpFailuresAreExplained) {
         EXPECT_EQ(e.ErrorNo(), 100);
     }
     EXPECT_TRUE(Fatal.empty());
+
+    // While the application already terminates, the failure is shown without ending the program at once.
+    Fatal.clear();
+    FatalWhileTerminating.clear();
+    Rtl::Application()->PostQuit();
+    Boot({"/conf:" + missing});
+    Rtl::Application()->RemoveQuit();
+    ASSERT_EQ(FatalWhileTerminating.size(), 1u);
+    EXPECT_TRUE(FatalWhileTerminating[0]);
+    Controller().Shutdown();
+}
+
+TEST_F(Framework, TheBaseSplashScreenOnlyCallsItsEvent) {
+    struct TSeen {
+        int Count = 0;
+        Rtl::IInterface* Sender = nullptr;
+        void Started(Rtl::IInterface* sender) {
+            ++Count;
+            Sender = sender;
+        }
+    } seen;
+    Intf<INelkoSplashScreen> plain(static_cast<INelkoSplashScreen*>(Rtl::New<TNelkoSplashScreen>()));
+    plain->Show(); // no event: nothing
+    auto* splash = Rtl::New<TNelkoSplashScreen>();
+    splash->OnStartSplashScreen = TNelkoNotifyEvent::Bind<&TSeen::Started>(&seen);
+    Intf<INelkoSplashScreen> s(static_cast<INelkoSplashScreen*>(splash));
+    s->Show();
+    EXPECT_EQ(seen.Count, 1);
+    EXPECT_EQ(seen.Sender, static_cast<Rtl::IInterface*>(Nelko().get()));
+    // A package splash screen that showed nothing closes without a word.
+    Intf<INelkoSplashScreen> package(static_cast<INelkoSplashScreen*>(Rtl::New<TPackageSplashScreen>(true)));
+    Lines.Lines.clear();
+    package->Show();
+    package->Close();
+    EXPECT_TRUE(Lines.Lines.empty());
 }
 
 TEST_F(Framework, FailureMessagesNameTheMissingConfiguration) {
