@@ -37,8 +37,9 @@ void Deliver(TMessageHandle handle, std::uint64_t id, const TMessage& message) {
         auto pending = r.Pending.find(handle);
         if (pending == r.Pending.end()) return; // the target went away meanwhile
         auto& list = pending->second;
-        list.erase(std::remove_if(list.begin(), list.end(), [id](const TPending& p) { return p.Id == id; }),
-                   list.end());
+        auto it = std::find_if(list.begin(), list.end(), [id](const TPending& p) { return p.Id == id; });
+        if (it == list.end()) return; // taken out of the queue (RemoveMessage)
+        list.erase(it);
         auto t = r.Targets.find(handle);
         if (t != r.Targets.end()) target = t->second;
     }
@@ -86,6 +87,19 @@ bool HasMessage(TMessageHandle target, std::uint32_t msg) {
     auto pending = r.Pending.find(target);
     if (pending == r.Pending.end()) return false;
     return std::any_of(pending->second.begin(), pending->second.end(), [msg](const TPending& p) { return p.Msg == msg; });
+}
+
+bool RemoveMessage(TMessageHandle target, std::uint32_t msg) {
+    if (!isMainThread()) return false;
+    TTargets& r = Registry();
+    std::lock_guard<std::mutex> guard(r.Lock);
+    auto pending = r.Pending.find(target);
+    if (pending == r.Pending.end()) return false;
+    auto& list = pending->second;
+    auto it = std::find_if(list.begin(), list.end(), [msg](const TPending& p) { return p.Msg == msg; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
 }
 
 } // namespace Core

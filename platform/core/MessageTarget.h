@@ -36,5 +36,8 @@ bool PostMessage(TMessageHandle target, std::uint32_t msg, std::uintptr_t wParam
 // Whether a message with that number waits for the target in the calling thread's queue, looked at without
 // taking it. Only the main thread has a queue: on other threads the answer is false.
 bool HasMessage(TMessageHandle target, std::uint32_t msg);
+// Takes the first waiting message with that number out of the target's queue, so that it is never delivered;
+// true when there was one. Only the main thread has a queue: on other threads nothing is taken (false).
+bool RemoveMessage(TMessageHandle target, std::uint32_t msg);
 
 } // namespace Core

@@ -170,8 +170,12 @@ std::mutex& NamesLock() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::map<std::uint32_t, std::string>& Names() {
-    static auto* n = new std::map<std::uint32_t, std::string>;
+struct TNamedThread {
+    std::string Name;
+    TDebugThread* Thread;
+};
+std::map<std::uint32_t, TNamedThread>& Names() {
+    static auto* n = new std::map<std::uint32_t, TNamedThread>;
     return *n;
 }
 
@@ -200,14 +204,23 @@ TThreadExceptionHook SetThreadExceptionHook(TThreadExceptionHook hook) {
 std::string RegisteredThreadName(std::uint32_t threadId) {
     std::lock_guard<std::mutex> g(NamesLock());
     auto it = Names().find(threadId);
-    return it == Names().end() ? std::string() : it->second;
+    return it == Names().end() ? std::string() : it->second.Name;
+}
+
+std::vector<TRegisteredThread> RegisteredThreads() {
+    std::lock_guard<std::mutex> g(NamesLock());
+    std::vector<TRegisteredThread> out;
+    out.reserve(Names().size());
+    for (const auto& [id, entry] : Names())
+        out.push_back({id, std::string(entry.Thread->ClassName()), entry.Name});
+    return out;
 }
 
 TDebugThread::TDebugThread(bool createSuspended, const std::string& threadName)
     : TThread(createSuspended), FThreadName(threadName) {
     {
         std::lock_guard<std::mutex> g(NamesLock());
-        Names()[ThreadID()] = threadName;
+        Names()[ThreadID()] = TNamedThread{threadName, this};
     }
     if (!threadName.empty()) SetSystemThreadName(threadName);
 }
@@ -215,7 +228,7 @@ TDebugThread::TDebugThread(bool createSuspended, const std::string& threadName)
 TDebugThread::~TDebugThread() {
     std::lock_guard<std::mutex> g(NamesLock());
     auto it = Names().find(ThreadID());
-    if (it != Names().end() && it->second == FThreadName) Names().erase(it);
+    if (it != Names().end() && it->second.Thread == this) Names().erase(it);
 }
 
 void TDebugThread::HandleException() {

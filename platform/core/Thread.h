@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Core {
 
@@ -120,5 +121,14 @@ private:
 
 // The name a debug thread registered for a system thread id; empty when there is none.
 std::string RegisteredThreadName(std::uint32_t threadId);
+
+// A debug thread as the diagnostics list it: system thread id, class name and registered name.
+struct TRegisteredThread {
+    std::uint32_t ThreadID;
+    std::string ClassName;
+    std::string Name;
+};
+// Every debug thread that exists now, by thread id.
+std::vector<TRegisteredThread> RegisteredThreads();
 
 } // namespace Core

@@ -10,6 +10,8 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Rtl {
 
@@ -47,7 +49,8 @@ using TExceptionEvent = TMethod<void(TObject* sender, const std::exception_ptr& 
 class TApplication : public TComponent {
     TN_CLASS(TApplication, TComponent)
 public:
-    TApplication() = default;
+    TApplication();
+    ~TApplication() override;
 
     TCustomForm* MainForm() const { return FMainForm; }
     void SetMainForm(TCustomForm* form) { FMainForm = form; }
@@ -64,10 +67,56 @@ public:
     // The text ShowException shows for an exception: its message, or a description for foreign objects.
     static std::string ExceptionMessage(const std::exception_ptr& e);
 
+    // The program's title: the caption of its message boxes.
+    std::string Title;
+
+    // ---- The program's run
+    // Asks the program to end: the terminate procs run first (in the order they were added; any of them may
+    // refuse by returning false, and then nothing else happens), then the quit request is queued in the main
+    // loop behind what waits there already. When the loop takes it, Run returns. Main thread only.
+    void Terminate();
+    // Whether the loop took the quit request.
+    bool Terminated() const { return FTerminated; }
+    // Whether a quit request waits in the main loop.
+    bool QuitPending() const;
+    // Takes a waiting quit request out of the loop (true when there was one); PostQuit queues one again. Lets a
+    // modal box run without the request ending it.
+    bool RemoveQuit();
+    void PostQuit();
+    // Runs the main loop until the quit request arrives; returns the program's exit code. RunLoopProc and
+    // QuitLoopProc let a GUI program run its toolkit's loop instead (the main loop then runs inside it).
+    int Run();
+    int ExitCode() const { return FExitCode; }
+    void SetExitCode(int value) { FExitCode = value; }
+    std::function<int()> RunLoopProc;
+    std::function<void(int exitCode)> QuitLoopProc;
+
+    // Called by Terminate before the program is asked to end; false refuses the end.
+    using TTerminateProc = std::function<bool()>;
+    int AddTerminateProc(TTerminateProc proc);
+    void RemoveTerminateProc(int id);
+
 private:
     friend class TCustomForm;
+    struct TQuitTarget;
+    void QuitReceived();
     TCustomForm* FMainForm = nullptr;
+    TQuitTarget* FQuitTarget;
+    bool FTerminated = false;
+    int FExitCode = 0;
+    int FNextProcId = 1;
+    std::vector<std::pair<int, TTerminateProc>> FTerminateProcs;
 };
+
+// ---- Program exit
+// Procedures run once when the program ends, the last added first: by Halt, by a program that calls
+// RunExitProcs before it leaves main, and in any case when the process exits normally.
+int AddExitProc(std::function<void()> proc);
+void RemoveExitProc(int id);
+// Runs (and forgets) every exit procedure; exceptions they raise are written to the debug output and dropped.
+void RunExitProcs();
+// Ends the program at once with the exit code, after the exit procedures.
+[[noreturn]] void Halt(int exitCode);
 
 // The program's one application object.
 TApplication* Application();

@@ -71,3 +71,21 @@ TEST_F(MessageTarget, OtherThreadsPostButSeeNoQueue) {
     EXPECT_FALSE(seen);
     EXPECT_TRUE(pumpUntil([&] { return target.Received.size() == 2; }, 5000));
 }
+
+TEST_F(MessageTarget, AMessageTakenOutOfTheQueueIsNeverDelivered) {
+    TRecorder target;
+    EXPECT_FALSE(RemoveMessage(target.Handle(), 5));
+    ASSERT_TRUE(PostMessage(target.Handle(), 5, 1, 0));
+    ASSERT_TRUE(PostMessage(target.Handle(), 6, 2, 0));
+    ASSERT_TRUE(PostMessage(target.Handle(), 5, 3, 0));
+    // The first one of that number goes; the second stays and keeps its place.
+    EXPECT_TRUE(RemoveMessage(target.Handle(), 5));
+    EXPECT_TRUE(HasMessage(target.Handle(), 5));
+    EXPECT_FALSE(RemoveMessage(0, 5));
+    std::thread([&] { EXPECT_FALSE(RemoveMessage(target.Handle(), 5)); }).join();
+    processPending();
+    ASSERT_EQ(target.Received.size(), 2u);
+    EXPECT_EQ(target.Received[0].WParam, 2u);
+    EXPECT_EQ(target.Received[1].WParam, 3u);
+    EXPECT_FALSE(RemoveMessage(target.Handle(), 5));
+}

@@ -172,8 +172,15 @@ TEST(DebugThread, IsRegisteredUnderItsNameWhileItLives) {
     auto* t = Rtl::New<TReportingThread>(true, "Sampler", [] {});
     std::uint32_t id = t->ThreadID();
     EXPECT_EQ(RegisteredThreadName(id), "Sampler");
+    auto listed = [id] {
+        for (const TRegisteredThread& r : RegisteredThreads())
+            if (r.ThreadID == id) return r.ClassName + " " + r.Name;
+        return std::string();
+    };
+    EXPECT_EQ(listed(), "TReportingThread Sampler");
     t->Free();
     EXPECT_EQ(RegisteredThreadName(id), "");
+    EXPECT_EQ(listed(), "");
 }
 
 TEST(DebugThread, ReportsExceptionsToTheHookButNotAborts) {

@@ -349,9 +349,14 @@ public:
 };
 
 // The process-wide controller of the tests (Nelko() creates it on first use).
+// Linking the framework installs its own controller class; these tests put the stand-in in its place before the
+// process's first call of Nelko().
 inline TTestNelko& TestNelko() {
-    if (!NelkoClass) NelkoClass = &TTestNelko::StaticClass();
-    return *static_cast<TTestNelko*>(Rtl::Supports<INelkoIntfRoot>(Nelko())->AsObject());
+    static const bool installed = (NelkoClass = &TTestNelko::StaticClass(), true);
+    (void)installed;
+    auto* nelko = dynamic_cast<TTestNelko*>(Rtl::Supports<INelkoIntfRoot>(Nelko())->AsObject());
+    if (!nelko) throw Rtl::Exception("The controller of this process is not the test controller");
+    return *nelko;
 }
 
 } // namespace FrameworkFakes
