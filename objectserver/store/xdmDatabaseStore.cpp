@@ -1,0 +1,272 @@
+#include "objectserver/store/xdmDatabaseStore.h"
+
+#include "objectserver/store/tcDatabaseExtra.h"
+#include "objectserver/store/xdmError.h"
+
+namespace Vantor4 {
+
+using BaseRuntime::ImemReadOnly;
+using BaseRuntime::ItcError;
+using Rtl::Intf;
+
+std::string DataStoreMethodName(std::uint8_t method) {
+    switch (method) {
+    case dsmTextRows: return "Text/Binary";
+    case dsmExternal: return "External";
+    case dsmBinaryRows: return "Binary";
+    case dsmStraddle: return "Straddle";
+    default: return "Unknown";
+    }
+}
+
+namespace xdmDatabaseStore {
+
+std::size_t TextSegmentLength(std::uint8_t databaseKind) {
+    switch (databaseKind) {
+    case dkInterbase: return 32765;
+    case dkMySQL:
+    case dkNexusDB: return 0;
+    default: return 255;
+    }
+}
+
+Intf<ItcError> ExceptionRecord(const std::string& identifier) {
+    try {
+        throw;
+    } catch (const EDatabaseError& e) {
+        return CoxdmError::CreateInstance(E_XDP_SQLFail, std::string(e.ClassName()) + ": " + e.Message(), identifier);
+    } catch (const Rtl::Exception& e) {
+        return CoxdmError::CreateInstance(E_XDP_UnknownException, std::string(e.ClassName()) + ": " + e.Message(),
+                                          identifier);
+    } catch (const std::exception& e) {
+        return CoxdmError::CreateInstance(E_XDP_UnknownException, e.what(), identifier);
+    } catch (...) {
+        return CoxdmError::CreateInstance(E_XDP_UnknownException, "unknown exception", identifier);
+    }
+}
+
+} // namespace xdmDatabaseStore
+
+namespace {
+Intf<ImemReadOnly> Block(const std::string& bytes) { return BaseRuntime::ComemReadOnly::CreateInstance(bytes); }
+} // namespace
+
+// ---- Checks and the common frame
+
+void TxdmCustomDatabaseStore::AttachDatabase(ItcDatabase* database, Intf<ItcError>& error) {
+    FDatabase = database;
+    error = CoxdmError::CreateInstance(S_XDM_ConfigOK);
+}
+
+bool TxdmCustomDatabaseStore::IsEnabled() { return FDatabase && FDatabase->GetConnected(); }
+
+bool TxdmCustomDatabaseStore::CheckWritable(const std::string& id, Intf<ItcError>& error) {
+    if (!FReadOnly) return true;
+    error = CoxdmError::CreateInstance(E_XDP_ReadOnlyDataStore, "", id);
+    return false;
+}
+
+bool TxdmCustomDatabaseStore::CheckEnabled(Intf<ItcError>& error) {
+    if (IsEnabled()) return true;
+    error = CoxdmError::CreateInstance(E_XDM_ObjectNotEnabled, "Object not enabled");
+    return false;
+}
+
+Intf<IxdmDataStore> TxdmCustomDatabaseStore::Clone() {
+    Intf<TxdmCustomDatabaseStore> store = NewStore();
+    Intf<ItcError> ignored;
+    store->AttachDatabase(FDatabase ? FDatabase->Clone().get() : nullptr, ignored);
+    store->FReadOnly = true;
+    return Intf<IxdmDataStore>(static_cast<IxdmDataStore*>(store.get()));
+}
+
+void TxdmCustomDatabaseStore::DeleteData(const std::string& id, Intf<ItcError>& error) {
+    if (!CheckWritable(id, error) || !CheckEnabled(error)) return;
+    try {
+        TtcTransaction transaction(FDatabase.get());
+        DoDeleteData(id);
+        transaction.Commit();
+        error = CoxdmError::CreateInstance(S_XDP_DataDeleted, "", id);
+    } catch (...) {
+        error = xdmDatabaseStore::ExceptionRecord(id);
+    }
+}
+
+void TxdmCustomDatabaseStore::ReadBinary(const std::string& id, Intf<ImemReadOnly>& data, Intf<ItcError>& error) {
+    data = Block("");
+    if (!CheckEnabled(error)) return;
+    try {
+        bool found;
+        std::string bytes;
+        error = ReadBinaryRow(id, found, bytes);
+        data = Block(bytes);
+    } catch (...) {
+        error = xdmDatabaseStore::ExceptionRecord(id);
+    }
+}
+
+void TxdmCustomDatabaseStore::ReadText(const std::string& id, std::string& text, Intf<ItcError>& error) {
+    text.clear();
+    if (!CheckEnabled(error)) return;
+    try {
+        error = DoReadText(id, text);
+    } catch (...) {
+        text.clear();
+        error = xdmDatabaseStore::ExceptionRecord(id);
+    }
+}
+
+void TxdmCustomDatabaseStore::WriteBinary(const std::string& id, ImemReadOnly* data, Intf<ItcError>& error) {
+    if (!CheckWritable(id, error) || !CheckEnabled(error)) return;
+    try {
+        TtcTransaction transaction(FDatabase.get());
+        DeleteBeforeBinaryWrite(id);
+        if (data && !data->GetIsEmpty()) WriteBinaryRow(id, data->GetAsString());
+        transaction.Commit();
+        error = CoxdmError::CreateInstance(S_XDP_WriteOK, "[binary, db]", id);
+    } catch (...) {
+        error = xdmDatabaseStore::ExceptionRecord(id);
+    }
+}
+
+void TxdmCustomDatabaseStore::WriteText(const std::string& id, const std::string& text, Intf<ItcError>& error) {
+    if (!CheckWritable(id, error) || !CheckEnabled(error)) return;
+    try {
+        TtcTransaction transaction(FDatabase.get());
+        error = DoWriteText(id, text);
+        if (Succeeded(error)) transaction.Commit();
+    } catch (...) {
+        error = xdmDatabaseStore::ExceptionRecord(id);
+    }
+}
+
+// ---- The statements
+
+void TxdmCustomDatabaseStore::DeleteTextRows(const std::string& id) {
+    Intf<ItcQuerySetup> setup;
+    FDatabase->Execute("delete from data_text where id=:id", {"id"}, {id}, setup);
+}
+
+void TxdmCustomDatabaseStore::DeleteBinaryRow(const std::string& id) {
+    Intf<ItcQuerySetup> setup;
+    FDatabase->Execute("delete from data_binary where id=:id", {"id"}, {id}, setup);
+}
+
+void TxdmCustomDatabaseStore::DoDeleteData(const std::string& id) {
+    DeleteTextRows(id);
+    DeleteBinaryRow(id);
+}
+
+Intf<ItcError> TxdmCustomDatabaseStore::ReadBinaryRow(const std::string& id, bool& found, std::string& bytes) {
+    Intf<ItcQuery> q = FDatabase->Query("select data from data_binary where id=:id", {"id"}, {id});
+    found = !q->GetEof();
+    bytes = found ? q->GetFields()->Fields(0)->AsString() : std::string();
+    return CoxdmError::CreateInstance(S_XDP_DataRead, "[binary, db]", id);
+}
+
+Intf<ItcError> TxdmCustomDatabaseStore::ReadTextRows(const std::string& id, std::string& text) {
+    Intf<ItcQuery> q = FDatabase->Query("select seq, data from data_text where id=:id order by seq", {"id"}, {id});
+    text.clear();
+    while (!q->GetEof()) {
+        text += q->FieldByName("data")->AsString();
+        q->Next();
+    }
+    return CoxdmError::CreateInstance(S_XDP_DataRead, "[text, db]", id);
+}
+
+Intf<ItcError> TxdmCustomDatabaseStore::DoReadText(const std::string& id, std::string& text) {
+    return ReadTextRows(id, text);
+}
+
+Intf<ItcError> TxdmCustomDatabaseStore::WriteTextRows(const std::string& id, const std::string& text) {
+    DoDeleteData(id);
+    const std::size_t segment = xdmDatabaseStore::TextSegmentLength(FDatabase->GetDatabaseKind());
+    Intf<ItcQuerySetup> setup;
+    if (!text.empty()) {
+        if (segment == 0) {
+            FDatabase->Execute("insert into data_text (id, seq, data) values (:idNote, :idSeq, :text)",
+                               {"idNote", "idSeq", "+text"}, {id, 1, text}, setup);
+        } else {
+            std::int32_t seq = 1;
+            for (std::size_t pos = 0; pos < text.size(); pos += segment, ++seq)
+                FDatabase->Execute("insert into data_text (id, seq, data) values (:idNote, :idSeq, :text)",
+                                   {"idNote", "idSeq", "text"}, {id, seq, text.substr(pos, segment)}, setup);
+        }
+    }
+    return CoxdmError::CreateInstance(S_XDP_WriteOK, "[text, db]", id);
+}
+
+Intf<ItcError> TxdmCustomDatabaseStore::DoWriteText(const std::string& id, const std::string& text) {
+    return WriteTextRows(id, text);
+}
+
+void TxdmCustomDatabaseStore::WriteBinaryRow(const std::string& id, const std::string& bytes) {
+    Intf<ItcQuerySetup> setup;
+    FDatabase->Execute("insert into data_binary (id, data) values (:id, :data)", {"id", "+data"}, {id, bytes}, setup);
+}
+
+// ---- Text rows
+
+Intf<TxdmCustomDatabaseStore> TxdmDatabase::NewStore() { return Intf<TxdmCustomDatabaseStore>(Rtl::New<TxdmDatabase>()); }
+
+// ---- Binary rows
+
+Intf<TxdmCustomDatabaseStore> TxdmDatabaseBLOB::NewStore() {
+    return Intf<TxdmCustomDatabaseStore>(Rtl::New<TxdmDatabaseBLOB>());
+}
+
+void TxdmDatabaseBLOB::DoDeleteData(const std::string& id) { DeleteBinaryRow(id); }
+
+Intf<ItcError> TxdmDatabaseBLOB::DoReadText(const std::string& id, std::string& text) {
+    bool found;
+    return ReadBinaryRow(id, found, text);
+}
+
+Intf<ItcError> TxdmDatabaseBLOB::DoWriteText(const std::string& id, const std::string& text) {
+    DoDeleteData(id);
+    if (!text.empty()) WriteBinaryRow(id, text);
+    return CoxdmError::CreateInstance(S_XDP_WriteOK, "[binary, db]", id);
+}
+
+// ---- Straddling
+
+Intf<TxdmCustomDatabaseStore> TxdmDatabaseStraddle::NewStore() {
+    return Intf<TxdmCustomDatabaseStore>(Rtl::New<TxdmDatabaseStraddle>());
+}
+
+Intf<ItcError> TxdmDatabaseStraddle::DoReadText(const std::string& id, std::string& text) {
+    bool found;
+    Intf<ItcError> error = ReadBinaryRow(id, found, text);
+    // Texts written before the store straddled are still in text rows.
+    if (!found) return ReadTextRows(id, text);
+    return error;
+}
+
+Intf<ItcError> TxdmDatabaseStraddle::DoWriteText(const std::string& id, const std::string& text) {
+    DoDeleteData(id);
+    if (!text.empty()) WriteBinaryRow(id, text);
+    return CoxdmError::CreateInstance(S_XDP_WriteOK, "[binary, db]", id);
+}
+
+// ---- Factories
+
+namespace {
+template <class T>
+Intf<IxdmDataStore> MakeStore(ItcDatabase* database) {
+    auto* store = Rtl::New<T>();
+    Intf<IxdmDataStore> result(static_cast<IxdmDataStore*>(store));
+    Intf<ItcError> error;
+    store->AttachDatabase(database, error);
+    return result;
+}
+} // namespace
+
+Intf<IxdmDataStore> CoxdmDatabase::CreateInstance(ItcDatabase* database) { return MakeStore<TxdmDatabase>(database); }
+Intf<IxdmDataStore> CoxdmDatabaseBLOB::CreateInstance(ItcDatabase* database) {
+    return MakeStore<TxdmDatabaseBLOB>(database);
+}
+Intf<IxdmDataStore> CoxdmDatabaseStraddle::CreateInstance(ItcDatabase* database) {
+    return MakeStore<TxdmDatabaseStraddle>(database);
+}
+
+} // namespace Vantor4

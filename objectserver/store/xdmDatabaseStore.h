@@ -1,0 +1,120 @@
+#pragma once
+// The data stores that keep contents in database tables:
+// - text rows (kind 0): texts in numbered segments of data_text, binary contents in data_binary;
+// - binary rows (kind 2): every content as one large object in data_binary;
+// - straddling (kind 3): writes as the binary rows store, and still reads texts written as text rows.
+// Every statement binds the data identifier as a parameter. A write replaces the content in one transaction
+// of the connection: when any statement fails, the old content stays as it was.
+
+#include "objectserver/store/tcDatabase.h"
+#include "objectserver/store/xdmDataStore.h"
+
+#include "platform/rtl/Classes.h"
+
+namespace Vantor4 {
+
+class TxdmCustomDatabaseStore : public Rtl::TInterfacedObject, public IxdmDataStore {
+    TN_CLASS(TxdmCustomDatabaseStore, Rtl::TInterfacedObject, IxdmDataStore)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TxdmCustomDatabaseStore() = default;
+
+    // Attaches the connection (code 61).
+    void AttachDatabase(ItcDatabase* database, Rtl::Intf<BaseRuntime::ItcError>& error);
+    ItcDatabase* Database() const { return FDatabase.get(); }
+
+    Rtl::Intf<IxdmDataStore> Clone() override;
+    // Enabled while it has a connection that reports itself connected.
+    bool IsEnabled() override;
+    bool IsReadOnly() override { return FReadOnly; }
+    void DeleteData(const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error) override;
+    void ReadBinary(const std::string& id, Rtl::Intf<BaseRuntime::ImemReadOnly>& data,
+                    Rtl::Intf<BaseRuntime::ItcError>& error) override;
+    void ReadText(const std::string& id, std::string& text, Rtl::Intf<BaseRuntime::ItcError>& error) override;
+    void WriteBinary(const std::string& id, BaseRuntime::ImemReadOnly* data,
+                     Rtl::Intf<BaseRuntime::ItcError>& error) override;
+    void WriteText(const std::string& id, const std::string& text, Rtl::Intf<BaseRuntime::ItcError>& error) override;
+
+protected:
+    // A new store of the same class (not attached, not read-only).
+    virtual Rtl::Intf<TxdmCustomDatabaseStore> NewStore() = 0;
+    // The statements of each kind, run after the checks, inside the transaction and the failure handling.
+    virtual void DoDeleteData(const std::string& id);
+    virtual Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text);
+    virtual Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text);
+    virtual void DeleteBeforeBinaryWrite(const std::string& id) { DoDeleteData(id); }
+
+    // The text rows' own statements.
+    void DeleteTextRows(const std::string& id);
+    void DeleteBinaryRow(const std::string& id);
+    Rtl::Intf<BaseRuntime::ItcError> ReadTextRows(const std::string& id, std::string& text);
+    Rtl::Intf<BaseRuntime::ItcError> ReadBinaryRow(const std::string& id, bool& found, std::string& bytes);
+    Rtl::Intf<BaseRuntime::ItcError> WriteTextRows(const std::string& id, const std::string& text);
+    void WriteBinaryRow(const std::string& id, const std::string& bytes);
+
+private:
+    // Code 35 for a read-only store; false then.
+    bool CheckWritable(const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error);
+    // Code 12 "Object not enabled" for a store that is not enabled; false then.
+    bool CheckEnabled(Rtl::Intf<BaseRuntime::ItcError>& error);
+
+    Rtl::Intf<ItcDatabase> FDatabase;
+    bool FReadOnly = false;
+};
+
+class TxdmDatabase : public TxdmCustomDatabaseStore {
+    TN_CLASS(TxdmDatabase, TxdmCustomDatabaseStore)
+public:
+    TxdmDatabase() = default;
+    std::uint8_t DataStoreMethod() override { return dsmTextRows; }
+
+protected:
+    Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
+};
+
+class TxdmDatabaseBLOB : public TxdmCustomDatabaseStore {
+    TN_CLASS(TxdmDatabaseBLOB, TxdmCustomDatabaseStore)
+public:
+    TxdmDatabaseBLOB() = default;
+    std::uint8_t DataStoreMethod() override { return dsmBinaryRows; }
+
+protected:
+    Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
+    void DoDeleteData(const std::string& id) override;
+    Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text) override;
+    Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text) override;
+};
+
+class TxdmDatabaseStraddle : public TxdmCustomDatabaseStore {
+    TN_CLASS(TxdmDatabaseStraddle, TxdmCustomDatabaseStore)
+public:
+    TxdmDatabaseStraddle() = default;
+    std::uint8_t DataStoreMethod() override { return dsmStraddle; }
+
+protected:
+    Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
+    Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text) override;
+    Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text) override;
+};
+
+// Each makes the store and attaches the connection (which may be none: the store is then not enabled).
+struct CoxdmDatabase {
+    static Rtl::Intf<IxdmDataStore> CreateInstance(ItcDatabase* database);
+};
+struct CoxdmDatabaseBLOB {
+    static Rtl::Intf<IxdmDataStore> CreateInstance(ItcDatabase* database);
+};
+struct CoxdmDatabaseStraddle {
+    static Rtl::Intf<IxdmDataStore> CreateInstance(ItcDatabase* database);
+};
+
+namespace xdmDatabaseStore {
+// The segment length of texts in data_text for a database kind: 32,765 for InterBase, 0 (one row, no
+// segmenting) for MySQL and NexusDB, 255 for any other.
+std::size_t TextSegmentLength(std::uint8_t databaseKind);
+// The record of an exception caught by the store: code 36 for the database's errors, 37 otherwise, with the
+// exception's class name and message as detail.
+Rtl::Intf<BaseRuntime::ItcError> ExceptionRecord(const std::string& identifier);
+} // namespace xdmDatabaseStore
+
+} // namespace Vantor4
