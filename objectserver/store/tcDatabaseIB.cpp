@@ -198,6 +198,20 @@ void TtcIBDataSet::DatabaseGone() {
     FDatabase = nullptr;
 }
 
+void TtcIBDataSet::EndCursorIn(std::uint32_t* transaction) {
+    if (!FImpl || !FImpl->CursorOpen || FImpl->CursorTransaction != transaction) return;
+    try {
+        FetchAll();
+    } catch (...) {
+        // Rows that cannot be fetched are lost with the transaction.
+    }
+    if (FImpl->CursorOpen) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, H(&FImpl->Statement), DSQL_close);
+        FImpl->CursorOpen = false;
+    }
+}
+
 void TtcIBDataSet::ReleaseHandles() {
     if (!FImpl) return;
     TImpl& m = *FImpl;
@@ -1032,8 +1046,14 @@ Intf<ItcDatabase> TtcIBDatabase::Clone() {
     return result;
 }
 
+void TtcIBDatabase::EndCursorsOfTransaction() {
+    const std::set<TtcIBDataSet*> dataSets = FDataSets;
+    for (TtcIBDataSet* ds : dataSets) ds->EndCursorIn(&FTransaction);
+}
+
 void TtcIBDatabase::Commit() {
     if (!FTransaction) return;
+    EndCursorsOfTransaction();
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, H(&FTransaction));
     Check(status);
@@ -1055,9 +1075,7 @@ void TtcIBDatabase::StartTransaction() {
 
 void TtcIBDatabase::Rollback() {
     if (!FTransaction) return;
-    // Statements still reading in it lose their rows.
-    for (TtcIBDataSet* ds : FDataSets)
-        if (ds->FImpl && ds->FImpl->CursorOpen && ds->FImpl->CursorTransaction == &FTransaction) ds->Close();
+    EndCursorsOfTransaction();
     ISC_STATUS_ARRAY status;
     isc_rollback_transaction(status, H(&FTransaction));
     FTransaction = 0;

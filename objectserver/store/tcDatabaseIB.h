@@ -42,6 +42,9 @@ public:
     void ReleaseHandles();
     // The connection is going away.
     void DatabaseGone();
+    // The transaction the cursor reads in is ending: the rest of the rows are fetched now, so that the result
+    // stays readable.
+    void EndCursorIn(std::uint32_t* transaction);
 
 protected:
     void DoOpen() override;
@@ -197,6 +200,8 @@ protected:
 private:
     // -1 leaves forced writes as they are, 0 and 1 switch them.
     std::string ConnectionParams(bool creating, int forcedWrites) const;
+    // Statements reading in the connection's own transaction fetch their rows before it ends.
+    void EndCursorsOfTransaction();
     void CheckConnection() const;
 
     bool FHasConnection = false; // a connection object exists

@@ -168,6 +168,11 @@ void TtcDataSet::CheckActive() const {
     if (!FActive) throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }
 
+void TtcDataSet::FetchAll() {
+    while (FActive && FetchMore()) {
+    }
+}
+
 bool TtcDataSet::FetchMore() {
     if (FAllFetched) return false;
     std::vector<Variant> row;

@@ -87,6 +87,8 @@ protected:
     virtual void DoClose() = 0;
     // A result with one row already in hand (a procedure's outputs, a statement's returned values).
     void SetSingletonResult(std::vector<Rtl::Variant> row);
+    // Fetches every row that is still to come, so that the result no longer needs its cursor.
+    void FetchAll();
     void CheckActive() const;
 
 private:

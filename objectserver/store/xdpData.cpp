@@ -228,12 +228,14 @@ void TxdpData::DeletePhysicalStorageBinding(Intf<ItcError>& error) {
         return;
     }
     try {
+        // The row goes first and the content last: a content that lives outside the database (files) is the
+        // one step a rollback cannot undo, so nothing may fail after it.
         TtcTransaction transaction(db);
+        Intf<ItcQuerySetup> setup;
+        db->Execute("delete from data where id=:id", {"id"}, {FIdentifier}, setup);
         store->DeleteData(FIdentifier, error);
         // Content that cannot be deleted keeps its row: nothing changes.
         if (!Succeeded(error)) return;
-        Intf<ItcQuerySetup> setup;
-        db->Execute("delete from data where id=:id", {"id"}, {FIdentifier}, setup);
         transaction.Commit();
     } catch (...) {
         error = xdmDatabaseStore::ExceptionRecord(FIdentifier);
@@ -323,16 +325,22 @@ void TxdpData::WriteUnboundData(IxdmUnboundData* value, bool& bindingChanged, In
 
 void TxdpData::WriteContent(IxdmLData* dataType, ImemReadOnly* data, Intf<ItcError>& error) {
     error = CoxdmError::CreateInstance(S_XDP_WriteOK);
+    IxdmDataStore* store = Store();
+    if (!store) {
+        error = CoxdmError::CreateInstance(E_XDP_NoDataStore, "", FIdentifier);
+        return;
+    }
     if (data) {
-        IxdmDataStore* store = Store();
-        if (!store) {
-            error = CoxdmError::CreateInstance(E_XDP_NoDataStore, "", FIdentifier);
-            return;
-        }
+        // The store replaces what was there.
         if (dataType->IsBinary())
             store->WriteBinary(FIdentifier, data, error);
         else
             store->WriteText(FIdentifier, data->GetAsString(), error);
+    } else {
+        // No content: whatever was there goes; a failure to delete is logged and the write goes on.
+        Intf<ItcError> deleted;
+        store->DeleteData(FIdentifier, deleted);
+        if (!Succeeded(deleted)) xdmError::LogError(deleted.get());
     }
     if (FParameters && FParameters->IsDataCachingEnabled() && Succeeded(error))
         FCache = data ? data->CloneReadOnly() : EmptyBlock();
@@ -370,7 +378,9 @@ void TxdpData::WriteData(IxdmLData* dataType, ImemReadOnly* data, bool& bindingC
         xdmError::LogError(error.get());
         return;
     }
-    // The whole write is one unit of work: on failure the rows and this object stay as they were.
+    // The whole write is one unit of work: on failure the rows and this object stay as they were. The
+    // database's changes come first and the content last: a content kept outside the database (files) is the
+    // one step a rollback cannot undo, and its own failure leaves the old content in place.
     const TState before{FIdentifier, FType, FBound, FDelayed, FCache};
     try {
         TtcTransaction transaction(db);
@@ -379,27 +389,32 @@ void TxdpData::WriteData(IxdmLData* dataType, ImemReadOnly* data, bool& bindingC
             if (dataType->IsNone()) {
                 bindingChanged = true;
                 DeletePhysicalStorageBinding(error);
+                FType = dataType;
+                if (Succeeded(error)) AnnounceChange(previousXML, error);
             } else {
-                Intf<ItcError> deleted;
-                if (IxdmDataStore* store = Store()) {
-                    store->DeleteData(FIdentifier, deleted);
-                    if (!Succeeded(deleted)) xdmError::LogError(deleted.get());
-                }
-                WriteContent(dataType, data, error);
-                if (Succeeded(error) && xdpL::Code(dataType) != xdpL::Code(FType.get())) {
+                if (xdpL::Code(dataType) != xdpL::Code(FType.get())) {
                     Intf<ItcQuerySetup> setup;
                     db->Execute("update data set data_type=:dt where id=:id", {"dt", "id"},
                                 {xdpL::Code(dataType), FIdentifier}, setup);
                 }
+                FType = dataType;
+                AnnounceChange(previousXML, error);
+                if (Succeeded(error)) {
+                    Intf<ItcError> written;
+                    WriteContent(dataType, data, written);
+                    if (!Succeeded(written)) error = written;
+                }
             }
-            FType = dataType;
-            if (Succeeded(error)) AnnounceChange(previousXML, error);
         } else {
             CreateNewPhysicalStorageBinding(dataType, error);
             if (Succeeded(error)) {
                 bindingChanged = true;
-                WriteContent(dataType, data, error);
-                if (Succeeded(error)) AnnounceChange(false, error);
+                AnnounceChange(false, error);
+                if (Succeeded(error)) {
+                    Intf<ItcError> written;
+                    WriteContent(dataType, data, written);
+                    if (!Succeeded(written)) error = written;
+                }
             }
         }
         if (Succeeded(error)) transaction.Commit();

@@ -525,6 +525,19 @@ TEST_F(tcDatabaseTest, TransactionsGroupStatementsUntilCommit) {
     EXPECT_EQ(2, other->Query("select n from t_tx")->GetRecordCount());
     // Commit without a transaction does nothing.
     Db()->Commit();
+    // A result read inside a unit of work stays readable after it ends.
+    for (int i = 0; i < 3; ++i) {
+        Intf<ItcQuery> q;
+        {
+            TtcTransaction scope(Db());
+            q = Db()->Query("select n from t_tx order by n");
+            if (i == 0) scope.Commit();
+            if (i == 2) scope.Rollback();
+        }
+        EXPECT_EQ(2, q->GetRecordCount()) << i;
+        q->Last();
+        EXPECT_EQ(4, q->GetFieldValue("N").AsInteger()) << i;
+    }
 }
 
 TEST(tcDatabaseConnection, NewConnectionObjectsStartWithTheSettings) {

@@ -51,6 +51,8 @@ const StoreKind Kinds[] = {
     {"BinaryRows", &CoxdmDatabaseBLOB::CreateInstance, dsmBinaryRows, "Binary", "[binary, db]"},
     {"Straddle", &CoxdmDatabaseStraddle::CreateInstance, dsmStraddle, "Straddle", "[binary, db]"},
 };
+// Test names and messages show the store by name.
+void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.Name; }
 
 class xdmDatabaseStoreTest : public StoreTest::StoreDatabaseTest, public ::testing::WithParamInterface<StoreKind> {
 protected:

@@ -1,11 +1,15 @@
 #include "objectserver/store/xdmDatabaseStore.h"
 #include "objectserver/store/xdmError.h"
+#include "objectserver/store/xdmExternal.h"
 #include "objectserver/store/xdmUnboundData.h"
 #include "objectserver/store/xdpData.h"
 #include "objectserver/store/xdpL.h"
 #include "objectserver/store/tests/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace Vantor4;
 using BaseRuntime::ImemReadOnly;
@@ -61,23 +65,39 @@ protected:
     Intf<IxdpBusinessRulesOperationalParameters> FParameters;
 };
 
+// An external store in a new tree below the test group's folder.
+Intf<IxdmDataStore> NewExternalStore(const StoreTest::TempFolder& folder) {
+    static int n = 0;
+    const std::string root = folder.File("external" + std::to_string(++n));
+    std::filesystem::create_directories(root);
+    std::ofstream(root + "/index.iff").close();
+    return CoxdmExternal::CreateInstance("<ExternalData version=\"2\"><path>" + root +
+                                         "</path><width>16</width><depth>2</depth></ExternalData>");
+}
+
 struct StoreKind {
     const char* Name;
-    Intf<IxdmDataStore> (*Create)(ItcDatabase*);
+    Intf<IxdmDataStore> (*Create)(ItcDatabase*, const StoreTest::TempFolder&);
 };
 const StoreKind Kinds[] = {
-    {"TextRows", &CoxdmDatabase::CreateInstance},
-    {"BinaryRows", &CoxdmDatabaseBLOB::CreateInstance},
-    {"Straddle", &CoxdmDatabaseStraddle::CreateInstance},
+    {"TextRows", [](ItcDatabase* db, const StoreTest::TempFolder&) { return CoxdmDatabase::CreateInstance(db); }},
+    {"BinaryRows", [](ItcDatabase* db, const StoreTest::TempFolder&) { return CoxdmDatabaseBLOB::CreateInstance(db); }},
+    {"Straddle", [](ItcDatabase* db, const StoreTest::TempFolder&) { return CoxdmDatabaseStraddle::CreateInstance(db); }},
+    {"External", [](ItcDatabase*, const StoreTest::TempFolder& folder) { return NewExternalStore(folder); }},
 };
+// Test names and messages show the store by name.
+void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.Name; }
 
 class xdpDataStoresTest : public xdpDataTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
         xdpDataTest::SetUp();
-        FParameters->SetDataStore(GetParam().Create(Db()).get());
+        FParameters->SetDataStore(GetParam().Create(Db(), Store()->Folder()).get());
     }
 };
+
+// The database stores, whose failures the engine can be made to produce.
+class xdpDataDatabaseStoresTest : public xdpDataStoresTest {};
 
 } // namespace
 
@@ -150,7 +170,7 @@ TEST_P(xdpDataStoresTest, ChangingTheTypeKeepsTheIdentifier) {
     EXPECT_EQ(Binary(), ReadBack(id)->Text());
 }
 
-TEST_P(xdpDataStoresTest, AFailedWriteLeavesNoHalfWrittenRows) {
+TEST_P(xdpDataDatabaseStoresTest, AFailedWriteLeavesNoHalfWrittenRows) {
     Db()->ExecuteScript({"create or alter exception e_refused 'refused'"});
     Db()->ExecuteScript({"create or alter trigger t_refuse_segment for data_text before insert as begin "
                          "if (new.seq > 1) then exception e_refused; end"});
@@ -185,6 +205,37 @@ TEST_P(xdpDataStoresTest, AFailedWriteLeavesNoHalfWrittenRows) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, xdpDataStoresTest, ::testing::ValuesIn(Kinds),
                          [](const ::testing::TestParamInfo<StoreKind>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Stores, xdpDataDatabaseStoresTest, ::testing::ValuesIn(Kinds, Kinds + 3),
+                         [](const ::testing::TestParamInfo<StoreKind>& info) { return info.param.Name; });
+
+TEST_F(xdpDataTest, AFailedFileWriteLeavesNoRowsAndTheOldFile) {
+    Intf<IxdmDataStore> store = NewExternalStore(Store()->Folder());
+    FParameters->SetDataStore(store.get());
+    Intf<IxdmExternal> external = Rtl::Supports<IxdmExternal>(store);
+    const int rows = Count(Db(), "select id from data");
+    // The file of the next data row cannot be written.
+    const std::string next =
+        std::to_string(Db()->Query("select gen_id(g_data_id, 0) as id from rdb$database")->GetFieldValue("ID").AsInt64() + 1);
+    std::filesystem::create_directories(external->FileName(next) + ".new/blocked");
+    Intf<IxdpData> data = NewData();
+    bool changed = true;
+    Intf<ItcError> error;
+    data->WriteUnboundData(CoxdmUnboundData::CreateInstance(dtText, "new").get(), changed, error);
+    EXPECT_EQ("WRITEFAIL", error->GetIdentifier());
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(data->IsBound());
+    EXPECT_EQ(rows, Count(Db(), "select id from data"));
+    // A bound object: type and content stay when the new content cannot be written.
+    data->WriteUnboundData(CoxdmUnboundData::CreateInstance(dtXML, "<old/>").get(), changed, error);
+    ASSERT_TRUE(Succeeded(error)) << error->GetMessage();
+    const std::string id = data->Identifier();
+    std::filesystem::create_directories(external->FileName(id) + ".new/blocked");
+    data->WriteUnboundData(CoxdmUnboundData::CreateInstance(dtBinary, "new").get(), changed, error);
+    EXPECT_EQ("WRITEFAIL", error->GetIdentifier());
+    EXPECT_TRUE(data->LData()->IsXML());
+    EXPECT_EQ("X", RowType(id));
+    EXPECT_EQ("<old/>", ReadBack(id)->Text());
+}
 
 TEST_F(xdpDataTest, CreationNeedsParametersADatabaseAndAStore) {
     auto code = [](auto make) -> std::string {
