@@ -1,6 +1,7 @@
 #include "foundation/base/streams/QblXMLWriter.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/sys/TextCase.h"
 
 namespace BaseRuntime {
 
@@ -16,40 +17,50 @@ std::string TElementStack::Pop() {
 namespace QblXMLWriter {
 
 namespace {
-// How many bytes a byte becomes; 1 for the bytes copied as they are.
-int EscapedLength(unsigned char c, bool escapeQuotes) {
-    if (c == 9 || c == 10 || c == 13) return 1;
-    if (c < 32 || c >= 126) return 6; // &#xHH;
-    switch (c) {
-    case '<':
-    case '>':
-        return 4;
-    case '&':
-        return 5;
-    case '"':
-    case '\'':
-        return escapeQuotes ? 6 : 1;
-    default:
-        return 1;
-    }
+// A character reference in upper-case hexadecimal, at least two digits: "&#xAE;", "&#x20AC;".
+void AppendReference(std::string& out, char32_t code) {
+    static const char hex[] = "0123456789ABCDEF";
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = hex[code & 15];
+        code >>= 4;
+    } while (code != 0);
+    if (n < 2) digits[n++] = '0';
+    out += "&#x";
+    while (n > 0) out += digits[--n];
+    out += ';';
 }
+
+bool IsInvalidByte(char32_t code) { return code >= 0xDC80 && code <= 0xDCFF; }
 } // namespace
 
 std::string Normalize(std::string_view text, bool escapeQuotes) {
-    std::size_t length = 0;
-    for (unsigned char c : text) length += static_cast<std::size_t>(EscapedLength(c, escapeQuotes));
-    if (length == text.size()) return std::string(text);
-    static const char hex[] = "0123456789ABCDEF";
+    std::size_t i = 0;
+    // The common case: printable ASCII without markup is copied as it is.
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 32 && c != 9 && c != 10 && c != 13) || c >= 126 || c == '<' || c == '>' || c == '&' ||
+            (escapeQuotes && (c == '"' || c == '\''))) {
+            break;
+        }
+    }
+    if (i == text.size()) return std::string(text);
     std::string out;
-    out.reserve(length);
-    for (unsigned char c : text) {
-        if (c == 9 || c == 10 || c == 13) {
+    out.reserve(text.size() + text.size() / 4 + 8);
+    out.append(text.substr(0, i));
+    while (i < text.size()) {
+        const Sys::Utf8Char ch = Sys::DecodeUtf8(text, i);
+        const char32_t c = ch.Code;
+        if (IsInvalidByte(c) || c == 0xFFFE || c == 0xFFFF) {
+            // Not a character XML can carry: each byte is written as the reference of its value, so nothing is
+            // lost on writing. Readers take such a reference as the character of that value (Latin-1).
+            for (std::size_t k = 0; k < ch.Length; ++k)
+                AppendReference(out, static_cast<unsigned char>(text[i + k]));
+        } else if (c == 9 || c == 10 || c == 13) {
             out += static_cast<char>(c);
         } else if (c < 32 || c >= 126) {
-            out += "&#x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            out += ';';
+            AppendReference(out, c);
         } else if (c == '<') {
             out += "&lt;";
         } else if (c == '>') {
@@ -63,6 +74,7 @@ std::string Normalize(std::string_view text, bool escapeQuotes) {
         } else {
             out += static_cast<char>(c);
         }
+        i += ch.Length;
     }
     return out;
 }
