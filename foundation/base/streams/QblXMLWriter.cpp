@@ -1,7 +1,7 @@
 #include "foundation/base/streams/QblXMLWriter.h"
 
 #include "platform/rtl/Streams.h"
-#include "platform/sys/TextCase.h"
+#include "platform/sys/XmlText.h"
 
 namespace BaseRuntime {
 
@@ -15,25 +15,6 @@ std::string TElementStack::Pop() {
 }
 
 namespace QblXMLWriter {
-
-namespace {
-// A character reference in upper-case hexadecimal, at least two digits: "&#xAE;", "&#x20AC;".
-void AppendReference(std::string& out, char32_t code) {
-    static const char hex[] = "0123456789ABCDEF";
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = hex[code & 15];
-        code >>= 4;
-    } while (code != 0);
-    if (n < 2) digits[n++] = '0';
-    out += "&#x";
-    while (n > 0) out += digits[--n];
-    out += ';';
-}
-
-bool IsInvalidByte(char32_t code) { return code >= 0xDC80 && code <= 0xDCFF; }
-} // namespace
 
 std::string Normalize(std::string_view text, bool escapeQuotes) {
     std::size_t i = 0;
@@ -50,17 +31,13 @@ std::string Normalize(std::string_view text, bool escapeQuotes) {
     out.reserve(text.size() + text.size() / 4 + 8);
     out.append(text.substr(0, i));
     while (i < text.size()) {
-        const Sys::Utf8Char ch = Sys::DecodeUtf8(text, i);
-        const char32_t c = ch.Code;
-        if (IsInvalidByte(c) || c == 0xFFFE || c == 0xFFFF) {
-            // Not a character XML can carry: each byte is written as the reference of its value, so nothing is
-            // lost on writing. Readers take such a reference as the character of that value (Latin-1).
-            for (std::size_t k = 0; k < ch.Length; ++k)
-                AppendReference(out, static_cast<unsigned char>(text[i + k]));
-        } else if (c == 9 || c == 10 || c == 13) {
+        // A byte that is not UTF-8 comes as its value: like Latin-1, it becomes a two-digit reference.
+        const Sys::XmlTextUnit u = Sys::NextXmlTextUnit(text, i);
+        const char32_t c = u.Code;
+        if (c == 9 || c == 10 || c == 13) {
             out += static_cast<char>(c);
         } else if (c < 32 || c >= 126) {
-            AppendReference(out, c);
+            Sys::AppendXmlCharReference(out, c);
         } else if (c == '<') {
             out += "&lt;";
         } else if (c == '>') {
@@ -74,7 +51,7 @@ std::string Normalize(std::string_view text, bool escapeQuotes) {
         } else {
             out += static_cast<char>(c);
         }
-        i += ch.Length;
+        i += u.Length;
     }
     return out;
 }
