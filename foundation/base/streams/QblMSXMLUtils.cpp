@@ -20,8 +20,11 @@ using namespace Rtl;
 namespace DomSupport {
 
 namespace {
-// Control characters travel through the parser as private-use stand-ins: U+F700 + the byte.
-constexpr unsigned ControlStandIn = 0xF700;
+// Control characters travel through the parser as stand-ins: U+FDD0 + the byte. These 32 code points are
+// Unicode's noncharacters, kept for internal use and never meant to be in exchanged text; the writer now writes
+// every character as itself (private-use characters, which texts may well hold, included), so a stand-in must
+// be a code point that no real text uses. The stand-ins live only between the parser and the readers.
+constexpr unsigned ControlStandIn = 0xFDD0;
 } // namespace
 
 int NodeType(const xmlNode* node) {
@@ -205,7 +208,7 @@ std::string PrepareForParser(std::string_view text) {
             e = e == std::string_view::npos ? n : e + 3;
             for (; i < e; ++i) {
                 if (text[i] == '\r')
-                    out += "\xEF\x9C\x8D"; // the stand-in of CR in UTF-8
+                    out += "\xEF\xB7\x9D"; // the stand-in of CR (U+FDDD) in UTF-8
                 else
                     out += text[i];
             }

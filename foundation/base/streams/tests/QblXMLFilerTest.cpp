@@ -166,6 +166,7 @@ TEST(QblXMLFilerText, CharactersAreWrittenAsReferencesToTheirCodePointsAndReadBa
         {"first and last of Latin-1", "\xC2\x80\xC3\xBF", "&#x80;&#xFF;", "\xC2\x80\xC3\xBF"},
         {"beyond Latin-1", "\xC4\x80", "&#x100;", "\xC4\x80"},
         {"euro sign", "5 \xE2\x82\xAC", "5 &#x20AC;", "5 \xE2\x82\xAC"},
+        {"private-use characters", "\xEF\x9C\x80\xEF\x9C\x8D", "&#xF700;&#xF70D;", "\xEF\x9C\x80\xEF\x9C\x8D"},
         {"four-byte character", "\xF0\x9F\x98\x80!", "&#x1F600;!", "\xF0\x9F\x98\x80!"},
         {"control codes", std::string("a\x00\x01\x08\x0B\x0C\x0E\x1Fz", 9),
          "a&#x00;&#x01;&#x08;&#x0B;&#x0C;&#x0E;&#x1F;z", std::string("a\x00\x01\x08\x0B\x0C\x0E\x1Fz", 9)},
