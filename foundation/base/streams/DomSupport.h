@@ -31,11 +31,15 @@ enum : int {
 int NodeType(const xmlNode* node);
 // The node's name as the DOM shows it ("#text", "#comment", "#cdata-section", "#document" for those).
 std::string NodeName(const xmlNode* node);
-// Parsed text back to the streams' 8-bit form: characters up to U+00FF become the byte of that value (the
-// writer escapes each byte as the character of its value), the stand-ins of control characters become those
-// bytes, anything else stays UTF-8.
+// Parsed text back to the streams' strings: UTF-8 as the parser gives it (so a character reference gives the
+// UTF-8 form of its code point, "&#xE4;" gives "ä"), the stand-ins of control characters become those bytes.
+// The one loss is inherent in the file format: the writer keeps a byte that is not valid UTF-8 as the
+// two-digit reference of its value, which reads back as the Latin-1 character of that value (byte E4 alone
+// comes back as "ä", C3 A4). A reference cannot tell the two apart, and reading it as the character is what
+// every other XML reader does; a text that was valid UTF-8 comes back byte for byte.
 std::string FromDom(const xmlChar* text);
-// The streams' 8-bit text for the parser's tree: the inverse of FromDom.
+// The streams' strings for the parser's tree: the inverse of FromDom (a byte that is not valid UTF-8 becomes
+// its Latin-1 character, as it does through a file).
 std::string ToDom(std::string_view text);
 // Writes a node tree re-indented through the text writer (the pretty-printer's node formatting).
 void FormatTree(TQblXMLWriter& writer, xmlNode* node, bool withDeclaration, int maxInlineLength);

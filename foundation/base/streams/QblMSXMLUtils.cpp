@@ -3,6 +3,7 @@
 #include "foundation/base/streams/DomSupport.h"
 #include "foundation/base/streams/QblXMLWriter.h"
 #include "platform/rtl/Streams.h"
+#include "platform/sys/TextCase.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -19,26 +20,11 @@ using namespace Rtl;
 namespace DomSupport {
 
 namespace {
-// Control characters travel through the parser as private-use stand-ins: U+F700 + the byte.
-constexpr unsigned ControlStandIn = 0xF700;
-
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+// Control characters travel through the parser as stand-ins: U+FDD0 + the byte. These 32 code points are
+// Unicode's noncharacters, kept for internal use and never meant to be in exchanged text; the writer now writes
+// every character as itself (private-use characters, which texts may well hold, included), so a stand-in must
+// be a code point that no real text uses. The stand-ins live only between the parser and the readers.
+constexpr unsigned ControlStandIn = 0xFDD0;
 } // namespace
 
 int NodeType(const xmlNode* node) {
@@ -80,40 +66,15 @@ std::string NodeName(const xmlNode* node) {
 std::string FromDom(const xmlChar* text) {
     std::string out;
     if (!text) return out;
-    const unsigned char* p = text;
-    while (*p) {
-        unsigned c = *p;
-        unsigned cp;
-        int extra;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++p;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F, extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F, extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07, extra = 3;
-        } else {
-            out += static_cast<char>(c); // not UTF-8 (the parser does not deliver this): keep the byte
-            ++p;
-            continue;
-        }
-        int k = 1;
-        for (; k <= extra && (p[k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-        if (k <= extra) {
-            out += static_cast<char>(c);
-            ++p;
-            continue;
-        }
-        p += extra + 1;
-        if (cp <= 0xFF)
-            out += static_cast<char>(cp);
-        else if (cp >= ControlStandIn && cp < ControlStandIn + 0x20)
-            out += static_cast<char>(cp - ControlStandIn);
+    const std::string_view t(reinterpret_cast<const char*>(text));
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size();) {
+        const Sys::Utf8Char ch = Sys::DecodeUtf8(t, i);
+        if (ch.Code >= ControlStandIn && ch.Code < ControlStandIn + 0x20)
+            out += static_cast<char>(ch.Code - ControlStandIn);
         else
-            AppendUtf8(out, cp);
+            out.append(t.substr(i, ch.Length)); // UTF-8 as it is (the parser delivers nothing else)
+        i += ch.Length;
     }
     return out;
 }
@@ -121,13 +82,16 @@ std::string FromDom(const xmlChar* text) {
 std::string ToDom(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Sys::Utf8Char ch = Sys::DecodeUtf8(text, i);
+        const char32_t c = ch.Code;
         if (c < 0x20 && c != 9 && c != 10)
-            AppendUtf8(out, ControlStandIn + c); // CR too: the tree keeps it, the parser would not
-        else if (c >= 0x80)
-            AppendUtf8(out, c);
+            Sys::AppendUtf8(out, ControlStandIn + c); // CR too: the tree keeps it, the parser would not
+        else if (c >= 0xDC80 && c <= 0xDCFF)
+            Sys::AppendUtf8(out, c - 0xDC00); // a byte that is not UTF-8: its Latin-1 character, as a file gives it
         else
-            out += static_cast<char>(c);
+            out.append(text.substr(i, ch.Length));
+        i += ch.Length;
     }
     return out;
 }
@@ -244,7 +208,7 @@ std::string PrepareForParser(std::string_view text) {
             e = e == std::string_view::npos ? n : e + 3;
             for (; i < e; ++i) {
                 if (text[i] == '\r')
-                    out += "\xEF\x9C\x8D"; // the stand-in of CR in UTF-8
+                    out += "\xEF\xB7\x9D"; // the stand-in of CR (U+FDDD) in UTF-8
                 else
                     out += text[i];
             }

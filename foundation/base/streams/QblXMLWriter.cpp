@@ -1,6 +1,7 @@
 #include "foundation/base/streams/QblXMLWriter.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/sys/XmlText.h"
 
 namespace BaseRuntime {
 
@@ -15,41 +16,28 @@ std::string TElementStack::Pop() {
 
 namespace QblXMLWriter {
 
-namespace {
-// How many bytes a byte becomes; 1 for the bytes copied as they are.
-int EscapedLength(unsigned char c, bool escapeQuotes) {
-    if (c == 9 || c == 10 || c == 13) return 1;
-    if (c < 32 || c >= 126) return 6; // &#xHH;
-    switch (c) {
-    case '<':
-    case '>':
-        return 4;
-    case '&':
-        return 5;
-    case '"':
-    case '\'':
-        return escapeQuotes ? 6 : 1;
-    default:
-        return 1;
-    }
-}
-} // namespace
-
 std::string Normalize(std::string_view text, bool escapeQuotes) {
-    std::size_t length = 0;
-    for (unsigned char c : text) length += static_cast<std::size_t>(EscapedLength(c, escapeQuotes));
-    if (length == text.size()) return std::string(text);
-    static const char hex[] = "0123456789ABCDEF";
+    std::size_t i = 0;
+    // The common case: printable ASCII without markup is copied as it is.
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 32 && c != 9 && c != 10 && c != 13) || c >= 126 || c == '<' || c == '>' || c == '&' ||
+            (escapeQuotes && (c == '"' || c == '\''))) {
+            break;
+        }
+    }
+    if (i == text.size()) return std::string(text);
     std::string out;
-    out.reserve(length);
-    for (unsigned char c : text) {
+    out.reserve(text.size() + text.size() / 4 + 8);
+    out.append(text.substr(0, i));
+    while (i < text.size()) {
+        // A byte that is not UTF-8 comes as its value: like Latin-1, it becomes a two-digit reference.
+        const Sys::XmlTextUnit u = Sys::NextXmlTextUnit(text, i);
+        const char32_t c = u.Code;
         if (c == 9 || c == 10 || c == 13) {
             out += static_cast<char>(c);
         } else if (c < 32 || c >= 126) {
-            out += "&#x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            out += ';';
+            Sys::AppendXmlCharReference(out, c);
         } else if (c == '<') {
             out += "&lt;";
         } else if (c == '>') {
@@ -63,6 +51,7 @@ std::string Normalize(std::string_view text, bool escapeQuotes) {
         } else {
             out += static_cast<char>(c);
         }
+        i += u.Length;
     }
     return out;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Sequential XML text writer: declaration, document-type line, style-sheet instruction and header comment, then
 // elements, attributes, text, comments and processing instructions, with indentation and line breaks managed
-// here and text escaped so that the output is plain ASCII. Close tags need no name: the writer keeps a stack of
-// the open elements.
+// here and text escaped so that the output is plain ASCII (non-ASCII characters as references to their code
+// points). Close tags need no name: the writer keeps a stack of the open elements.
 
 #include "platform/rtl/Object.h"
 
@@ -135,8 +135,11 @@ private:
 };
 
 namespace QblXMLWriter {
-// The escaped form of a text: markup characters as entities, quotes only when asked, control characters and
-// bytes from the tilde up as hexadecimal character references; TAB, LF and CR stay.
+// The escaped form of a UTF-8 text: markup characters as entities, quotes only when asked, control characters
+// and characters from the tilde up as hexadecimal character references to their code points (two upper-case
+// digits up to U+00FF, "&#xE4;", more above, "&#x20AC;"); TAB, LF and CR stay. A byte that is not part of valid
+// UTF-8 (and each byte of U+FFFE and U+FFFF, which XML does not allow) becomes the two-digit reference of its
+// value, so the output is plain ASCII and says what the text holds.
 std::string Normalize(std::string_view text, bool escapeQuotes);
 } // namespace QblXMLWriter
 

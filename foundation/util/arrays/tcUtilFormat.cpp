@@ -6,6 +6,8 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "platform/sys/TextCase.h"
+#include "platform/sys/XmlText.h"
 
 #include <atomic>
 #include <cctype>
@@ -320,53 +322,48 @@ std::string CombineName(const Rtl::Variant& p1, const Rtl::Variant& p2, const Rt
 // ---- XML escaping
 
 namespace {
-const char kHex[] = "0123456789ABCDEF";
-
-// The escape of one character, or null when it stands for itself.
-const char* XmlEscape(unsigned char c, bool escapeQuotes, bool escapeBreaks, char (&buf)[8]) {
+// The escape of one character (a code point, or the value of a byte that is not UTF-8) appended to `out`; false
+// when it stands for itself.
+bool AppendXmlEscape(std::string& out, char32_t c, bool escapeQuotes, bool escapeBreaks) {
     switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '&': return "&amp;";
-    case '"': return escapeQuotes ? "&quot;" : nullptr;
-    case '\'': return escapeQuotes ? "&apos;" : nullptr;
+    case '<': out += "&lt;"; return true;
+    case '>': out += "&gt;"; return true;
+    case '&': out += "&amp;"; return true;
+    case '"':
+        if (!escapeQuotes) return false;
+        out += "&quot;";
+        return true;
+    case '\'':
+        if (!escapeQuotes) return false;
+        out += "&apos;";
+        return true;
     case '\t':
     case '\n':
     case '\r':
-        if (!escapeBreaks) return nullptr;
+        if (!escapeBreaks) return false;
         break;
     default:
-        if (c >= 32 && c <= 126) return nullptr;
+        if (c >= 32 && c <= 126) return false;
     }
-    buf[0] = '&';
-    buf[1] = '#';
-    buf[2] = 'x';
-    buf[3] = kHex[c >> 4];
-    buf[4] = kHex[c & 15];
-    buf[5] = ';';
-    buf[6] = 0;
-    return buf;
+    Sys::AppendXmlCharReference(out, c);
+    return true;
 }
 } // namespace
 
 std::string StrToXML(const std::string& s, bool escapeQuotes, bool escapeBreaks) {
-    char buf[8];
-    std::size_t len = 0;
-    for (char c : s) {
-        const char* e = XmlEscape(static_cast<unsigned char>(c), escapeQuotes, escapeBreaks, buf);
-        len += e ? std::strlen(e) : 1;
-    }
-    if (len == s.size()) return s;
     std::string r;
-    r.reserve(len);
-    for (char c : s) {
-        const char* e = XmlEscape(static_cast<unsigned char>(c), escapeQuotes, escapeBreaks, buf);
-        if (e)
-            r += e;
+    bool changed = false;
+    for (std::size_t i = 0; i < s.size();) {
+        // UTF-8 characters are escaped whole, as references to their code points; a byte that is not UTF-8 as
+        // the two-digit reference of its value.
+        const Sys::XmlTextUnit u = Sys::NextXmlTextUnit(s, i);
+        if (AppendXmlEscape(r, u.Code, escapeQuotes, escapeBreaks))
+            changed = true;
         else
-            r += c;
+            r += static_cast<char>(u.Code);
+        i += u.Length;
     }
-    return r;
+    return changed ? r : s;
 }
 
 std::string XMLToStr(const std::string& s) {
@@ -402,8 +399,10 @@ std::string XMLToStr(const std::string& s) {
             if (j < t.size() && t[j] == ';' && j > first) {
                 const std::string digits(t.substr(first, j - first));
                 const std::int32_t v = hex ? HexToIntDef(digits, -1) : Rtl::StrToIntDef(digits, -1);
-                if (v >= 0 && v < 256) {
-                    r += static_cast<char>(v);
+                // A reference gives the UTF-8 form of its code point. A text that held bytes that are not
+                // UTF-8 was written with those bytes as references and reads back as their Latin-1 characters.
+                if (v >= 0 && Sys::IsUnicodeScalar(static_cast<char32_t>(v))) {
+                    Sys::AppendUtf8(r, static_cast<char32_t>(v));
                     i = j + 1;
                     continue;
                 }

@@ -73,7 +73,11 @@ std::string CombineName(const Rtl::Variant& p1, const Rtl::Variant& p2, const Rt
 
 // ---- XML escaping
 
+// Markup characters as entities (quotes and line breaks only when asked), control characters and characters
+// from code 127 up as references to their code points ("&#xE9;", "&#x20AC;"); a byte that is not UTF-8 as the
+// two-digit reference of its value.
 std::string StrToXML(const std::string& s, bool escapeQuotes, bool escapeBreaks);
+// The reverse: entities and references (a reference gives the UTF-8 form of its code point).
 std::string XMLToStr(const std::string& s);
 
 // ---- Parsing and conversion

@@ -1,6 +1,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/sys/Spawn.h"
 #include "platform/sys/TextCase.h"
+#include "platform/sys/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,34 @@ TEST(SysSpawn, AMissingProgramRaisesTheSystemCode) {
     }
     r.Argv.clear();
     EXPECT_THROW(Spawn(r), Rtl::EOSError);
+}
+
+TEST(XmlText, UnitsAreCharactersOrLoneBytesAndReferencesHaveTwoDigitsAtLeast) {
+    struct Case {
+        std::string text;
+        char32_t code;
+        std::size_t length;
+    } cases[] = {
+        {"A", U'A', 1},
+        {"\xC3\xA4", 0xE4, 2},
+        {"\xE2\x82\xAC", 0x20AC, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xE4x", 0xE4, 1},          // not UTF-8: the byte
+        {"\xE2\x82", 0xE2, 1},       // cut sequence
+        {"\xC0\xAF", 0xC0, 1},       // overlong form
+        {"\xED\xA0\x80", 0xED, 1},   // encoded surrogate
+        {"\xEF\xBF\xBF", 0xEF, 1},   // U+FFFF: XML does not allow it
+        {"\xEF\xBF\xBD", 0xFFFD, 3}, // U+FFFD: allowed
+    };
+    for (const Case& c : cases) {
+        const Sys::XmlTextUnit u = Sys::NextXmlTextUnit(c.text, 0);
+        EXPECT_EQ(u.Code, c.code) << c.text;
+        EXPECT_EQ(u.Length, c.length) << c.text;
+    }
+    std::string out;
+    for (char32_t code : {0x0u, 0xBu, 0xE4u, 0x100u, 0x20ACu, 0x10FFFFu}) Sys::AppendXmlCharReference(out, code);
+    EXPECT_EQ(out, "&#x00;&#x0B;&#xE4;&#x100;&#x20AC;&#x10FFFF;");
+    EXPECT_TRUE(Sys::IsUnicodeScalar(0x10FFFF));
+    EXPECT_FALSE(Sys::IsUnicodeScalar(0x110000));
+    EXPECT_FALSE(Sys::IsUnicodeScalar(0xDFFF));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/base/objects/QblExceptions.h"
 #include "foundation/base/streams/QblMSXMLFiler.h"
+#include "foundation/base/streams/QblMSXMLUtils.h"
 #include "foundation/base/streams/QblXMLWriter.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
@@ -148,6 +149,58 @@ TEST(QblXMLWriterValues, TextsOfSingleValues) {
     EXPECT_THROW(text([](auto* w) { w->WritePointer(nullptr, "p"); }), Rtl::EAssertionFailed);
     EXPECT_THROW(text([](auto* w) { w->WriteStream(nullptr, "s"); }), EAbstractMethod);
     EXPECT_THROW(text([&](auto* w) { w->Write(eight, 3, "w"); }), EAbstractMethod);
+}
+
+// Strings are UTF-8: each character from the tilde up is written as a reference to its code point and reads
+// back as the same UTF-8. A byte that is not part of valid UTF-8 is written as the reference of its value and
+// reads back as the Latin-1 character of that value.
+TEST(QblXMLFilerText, CharactersAreWrittenAsReferencesToTheirCodePointsAndReadBack) {
+    struct Case {
+        const char* what;
+        std::string value, written, readBack;
+    } cases[] = {
+        {"ASCII", "plain text 09 {}", "plain text 09 {}", "plain text 09 {}"},
+        {"tilde and DEL", "~\x7F", "&#x7E;&#x7F;", "~\x7F"},
+        {"a umlaut", "\xC3\xA4", "&#xE4;", "\xC3\xA4"},
+        {"registered sign", "Thermion\xC2\xAE 7", "Thermion&#xAE; 7", "Thermion\xC2\xAE 7"},
+        {"first and last of Latin-1", "\xC2\x80\xC3\xBF", "&#x80;&#xFF;", "\xC2\x80\xC3\xBF"},
+        {"beyond Latin-1", "\xC4\x80", "&#x100;", "\xC4\x80"},
+        {"euro sign", "5 \xE2\x82\xAC", "5 &#x20AC;", "5 \xE2\x82\xAC"},
+        {"private-use characters", "\xEF\x9C\x80\xEF\x9C\x8D", "&#xF700;&#xF70D;", "\xEF\x9C\x80\xEF\x9C\x8D"},
+        {"four-byte character", "\xF0\x9F\x98\x80!", "&#x1F600;!", "\xF0\x9F\x98\x80!"},
+        {"control codes", std::string("a\x00\x01\x08\x0B\x0C\x0E\x1Fz", 9),
+         "a&#x00;&#x01;&#x08;&#x0B;&#x0C;&#x0E;&#x1F;z", std::string("a\x00\x01\x08\x0B\x0C\x0E\x1Fz", 9)},
+        {"lone Latin-1 byte", "a\xE4z", "a&#xE4;z", "a\xC3\xA4z"},
+        {"cut sequence", "\xE2\x82", "&#xE2;&#x82;", "\xC3\xA2\xC2\x82"},
+        {"lone continuation byte", "\x80", "&#x80;", "\xC2\x80"},
+        {"encoded surrogate", "\xED\xA0\x80", "&#xED;&#xA0;&#x80;", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"non-character U+FFFF", "\xEF\xBF\xBF", "&#xEF;&#xBF;&#xBF;", "\xC3\xAF\xC2\xBF\xC2\xBF"},
+    };
+    for (const Case& c : cases) {
+        auto* one = Rtl::New<TOne>();
+        Intf<IQblStreamable> holdOne(one);
+        one->Body = [&](IQblStreamWriter* w) { w->WriteString(c.value, "s"); };
+        const std::string doc = Save(one);
+        const std::string open = "<prop name=\"s\">";
+        const std::size_t at = doc.find(open);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        const std::size_t end = doc.find("</prop>", at);
+        EXPECT_EQ(doc.substr(at + open.size(), end - at - open.size()), c.written) << c.what;
+
+        std::string back = "(not read)";
+        auto* probe = Rtl::New<TProbe>();
+        Intf<IQblStreamable> holdProbe(probe);
+        probe->Body = [&](IQblStreamReader* r) { back = r->ReadString("s", "(missing)"); };
+        std::string probeDoc = doc;
+        probeDoc.replace(probeDoc.find("class=\"TOne\""), 12, "class=\"TProbe\"");
+        NewFiler()->LoadFromString(probeDoc, probe, nullptr);
+        EXPECT_EQ(back, c.readBack) << c.what;
+
+        // The pretty-printer reads attribute values and texts the same way and writes them back unchanged.
+        Rtl::TStringStream out("");
+        QblMSXMLUtils::FormatXML("<a v=\"" + c.written + "\">" + c.written + "</a>", &out, 1000);
+        EXPECT_EQ(out.DataString(), "<a v=\"" + c.written + "\">" + c.written + "</a>\r\n") << c.what;
+    }
 }
 
 namespace {

@@ -18,13 +18,15 @@ struct WriterFixture : ::testing::Test {
 };
 } // namespace
 
-TEST(QblXMLWriterNormalize, EscapesMarkupQuotesAndNonAsciiBytes) {
+TEST(QblXMLWriterNormalize, EscapesMarkupQuotesAndNonAsciiCharacters) {
     EXPECT_EQ(Normalize("a<b&c\"d'e>", true), "a&lt;b&amp;c&quot;d&apos;e&gt;");
     EXPECT_EQ(Normalize("a<b&c\"d'e>", false), "a&lt;b&amp;c\"d'e&gt;");
     EXPECT_EQ(Normalize("~\x7F", true), "&#x7E;&#x7F;");
     EXPECT_EQ(Normalize("\t\n\r", true), "\t\n\r");
     EXPECT_EQ(Normalize(std::string("\x00\x01\x0B\x1F", 4), true), "&#x00;&#x01;&#x0B;&#x1F;");
-    EXPECT_EQ(Normalize("\xC3\xA4", true), "&#xC3;&#xA4;");
+    EXPECT_EQ(Normalize("\xC3\xA4", true), "&#xE4;");
+    EXPECT_EQ(Normalize("a\xE2\x82\xAC<", false), "a&#x20AC;&lt;");
+    EXPECT_EQ(Normalize("\xE4\xC3", true), "&#xE4;&#xC3;"); // not UTF-8: byte by byte
     EXPECT_EQ(Normalize("", true), "");
     EXPECT_EQ(Normalize(" !}", true), " !}");
 }

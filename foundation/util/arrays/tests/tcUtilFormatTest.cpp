@@ -180,26 +180,36 @@ TEST(tcUtilFormat, XmlEscapingBothWays) {
         std::string text;
         bool quotes, breaks;
         std::string xml;
+        std::string back; // what the reverse gives, when not the text itself
     };
     const Case cases[] = {
-        {"a<b & 'c'", true, false, "a&lt;b &amp; &apos;c&apos;"},
-        {"say \"hi\"", false, false, "say \"hi\""},
-        {"say \"hi\"", true, false, "say &quot;hi&quot;"},
-        {"a\tb\nc\r", false, true, "a&#x09;b&#x0A;c&#x0D;"},
-        {"a\tb\nc\r", false, false, "a\tb\nc\r"},
-        {std::string("\x01\x7F\xE9", 3), false, false, "&#x01;&#x7F;&#xE9;"},
-        {"plain", true, true, "plain"},
+        {"a<b & 'c'", true, false, "a&lt;b &amp; &apos;c&apos;", ""},
+        {"say \"hi\"", false, false, "say \"hi\"", ""},
+        {"say \"hi\"", true, false, "say &quot;hi&quot;", ""},
+        {"a\tb\nc\r", false, true, "a&#x09;b&#x0A;c&#x0D;", ""},
+        {"a\tb\nc\r", false, false, "a\tb\nc\r", ""},
+        {"plain ~", true, true, "plain ~", ""},
+        // UTF-8 characters as references to their code points.
+        {std::string("\x01\x7F\xC3\xA9", 4), false, false, "&#x01;&#x7F;&#xE9;", ""},
+        {"\xC2\xAE \xE2\x82\xAC \xF0\x9F\x98\x80", false, false, "&#xAE; &#x20AC; &#x1F600;", ""},
+        // Bytes that are not UTF-8 (and U+FFFF, which XML does not allow) byte by byte; they read back as the
+        // Latin-1 characters of their values.
+        {"a\xE9", false, false, "a&#xE9;", "a\xC3\xA9"},
+        {"\xE2\x82", false, false, "&#xE2;&#x82;", "\xC3\xA2\xC2\x82"},
+        {"\xEF\xBF\xBF", false, false, "&#xEF;&#xBF;&#xBF;", "\xC3\xAF\xC2\xBF\xC2\xBF"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(U::StrToXML(c.text, c.quotes, c.breaks), c.xml);
-        EXPECT_EQ(U::XMLToStr(c.xml), c.text) << c.xml;
+        EXPECT_EQ(U::XMLToStr(c.xml), c.back.empty() ? c.text : c.back) << c.xml;
     }
     struct Decode {
         std::string xml, text;
     };
     const Decode decodes[] = {
-        {"&#65;&#x42;&foo;", "ABfoo;"},  {"&#x4a;", "J"},           {"&#300;", "&#300;"},
-        {"&#x1FF;", "&#x1FF;"},          {"&#x123456789;", "&#x123456789;"}, {"&#xFFFFFFFF;", "&#xFFFFFFFF;"},
+        {"&#65;&#x42;&foo;", "ABfoo;"},  {"&#x4a;", "J"},           {"&#300;", "\xC4\xAC"},
+        {"&#x1FF;", "\xC7\xBF"},         {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+        {"&#x110000;", "&#x110000;"},    {"&#xD800;", "&#xD800;"}, // no character: kept as text
+        {"&#x123456789;", "&#x123456789;"}, {"&#xFFFFFFFF;", "&#xFFFFFFFF;"},
         {"&#;", "&#;"},                   {"&#65", "&#65"},          {"a&", "a"},
         {"&amp;lt;", "&lt;"},            {"&lt", "lt"},
     };
