@@ -32,19 +32,24 @@ function(tn_collect_sources out)
 endfunction()
 
 # One test executable per subsystem. Every test carries the subsystem label plus any extra labels.
-#   tn_add_test_suite(NAME sub1 [TARGET sub1_gui] [LABELS gui db] [OWN_MAIN] SOURCES ... LIBS ...)
+#   tn_add_test_suite(NAME sub1 [TARGET sub1_gui] [LABELS gui db] [OWN_MAIN | QT_MAIN] SOURCES ... LIBS ...)
 # TARGET names the executable when a subsystem has more than one (default: <NAME>_tests); OWN_MAIN when the
-# sources bring their own main().
+# sources bring their own main(); QT_MAIN for widget tests, whose main() makes the QApplication first.
 function(tn_add_test_suite)
-  cmake_parse_arguments(T "OWN_MAIN" "NAME;TARGET" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;QT_MAIN" "NAME;TARGET" "LABELS;SOURCES;LIBS" ${ARGN})
   if(NOT TN_BUILD_TESTS OR NOT T_SOURCES)
     return()
   endif()
   if(NOT T_TARGET)
     set(T_TARGET ${T_NAME}_tests)
   endif()
+  if(T_QT_MAIN)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/platform/testsupport/QtTestMain.cpp)
+    list(APPEND T_LIBS Qt6::Widgets)
+  endif()
   add_executable(${T_TARGET} ${T_SOURCES})
-  if(T_OWN_MAIN)
+  if(T_OWN_MAIN OR T_QT_MAIN)
     set(gtest GTest::gtest)
   else()
     set(gtest GTest::gtest_main)

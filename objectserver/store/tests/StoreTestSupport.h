@@ -4,6 +4,7 @@
 
 #include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmSchema.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +17,7 @@
 
 namespace StoreTest {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storetest-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return (FPath / name).string(); }
-    const std::filesystem::path& Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
+using TnTest::TempFolder;
 
 // A connection of the embedded engine to a new database file in the folder.
 inline Rtl::Intf<Vantor4::ItcDatabase> NewConnection(const std::string& fileName) {

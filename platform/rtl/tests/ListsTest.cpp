@@ -1,7 +1,7 @@
 #include "platform/rtl/Lists.h"
 
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -393,7 +393,7 @@ TEST(TStrings, AssignAddStringsAndEquals) {
 }
 
 TEST(TStrings, FilesAndStreams) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     TStringList l;
     l.SetText("first\nsecond line\n\xC3\xBC");
     l.SaveToFile(tmp.File("l.txt"));

@@ -2,7 +2,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Forms.h"
 #include "platform/rtl/Packages.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(Packages, ProgramFolderAndFileAreThoseOfTheRunningExecutable) {
 }
 
 TEST(Packages, FindPackageFileLooksInTheGivenFolderOrAlongTheSearchPath) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     std::string file = tmp.File("libFound.so");
     std::ofstream(file) << "x";
     EXPECT_EQ(FindPackageFile(file), file);
@@ -104,7 +104,7 @@ TEST(Packages, FindPackageFileLooksInTheGivenFolderOrAlongTheSearchPath) {
 }
 
 TEST(Packages, AFileThatIsNoLibraryFailsWithTheLoadersReason) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     std::string file = tmp.File("libBroken.so");
     std::ofstream(file) << "this is not a shared library";
     try {

@@ -1,7 +1,7 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ TEST(Streams, MemoryStreamLoadsFromAStreamAndKeepsItsOwnPosition) {
 }
 
 TEST(Streams, FilesRoundTripThroughMemoryStreams) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     TMemoryStream m;
     m.WriteBuffer("line\r\nbytes\0end", 15);
     m.SaveToFile(tmp.File("a.bin"));
@@ -155,7 +155,7 @@ TEST(Streams, FilesRoundTripThroughMemoryStreams) {
 }
 
 TEST(Streams, FileStreamModesAndErrors) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     const std::string name = tmp.File("f.dat");
     {
         TFileStream f(name, fmCreate);

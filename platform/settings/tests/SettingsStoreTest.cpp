@@ -1,6 +1,6 @@
 #include "platform/settings/SettingsStore.h"
 
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
         SetFolder(TRootKey::CurrentUser, "");
         SetFolder(TRootKey::LocalMachine, "");
     }
-    RtlTest::TempFolder Temp;
+    TnTest::TempFolder Temp;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "foundation/base/streams/QblStream.h"
 
 #include "foundation/base/objects/QblExceptions.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +155,7 @@ TEST(QblMemoryStream, SizeCapacityAndClear) {
 }
 
 TEST(QblMemoryStream, LoadAndSaveThroughStreamsAndFiles) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     Owned s(Rtl::New<TQblMemoryStream>());
     s->Write("persisted", 9);
     s->SaveToFile(tmp.File("a.bin"));

@@ -6,7 +6,7 @@
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST(Pipe, WritingWithoutAReaderRaisesInsteadOfEndingTheProcess) {
 }
 
 TEST(Process, ExitCodeFolderAndRedirectedOutput) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     Owned<TPipe> out(Rtl::New<TPipe>());
     out->Open();
     Owned<TProcess> p(Rtl::New<TProcess>());
@@ -100,7 +100,7 @@ TEST(Process, ExitCodeFolderAndRedirectedOutput) {
 }
 
 TEST(Process, ArgumentsAreNeverInterpretedByAShell) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     Owned<TConsole> c(Rtl::New<TConsole>());
     c->SetStdOutput(TConsoleOutputMode::omLog);
     c->SetWorkDir(tmp.Path().string());
@@ -184,7 +184,7 @@ TEST(Console, InputFromLinesAndFromAFile) {
     c->Enter("/bin/true", true);
     EXPECT_EQ(c->Output()->Count(), 0);
 
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     StringsTest::WriteAll(tmp.File("in.txt"), "from\nfile\n");
     c->SetStdInput(TConsoleInputMode::imInputFile);
     c->SetInputFile(tmp.File("in.txt"));

@@ -7,7 +7,7 @@
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Variant.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/sys/OSError.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ TEST(QblMisc, TimeAndDelay) {
 
 TEST(QblMisc, StartingPrograms) {
     using namespace QblMisc;
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     EXPECT_EQ(WinExecAndWait32("", "/bin/sh -c \"exit 5\"", 1, ""), 5u);
     EXPECT_EQ(WinExec32("/bin/sh", "sh -c \"touch made\"", 1, true, tmp.Path().string()), 0u);
     EXPECT_TRUE(fs::exists(tmp.File("made")));
@@ -213,7 +213,7 @@ TEST(QblWin95, NamesFoldersAndTemporaryFiles) {
     EXPECT_EQ(fs::path(temp).filename().string().rfind("qbl", 0), 0u);
     fs::remove(temp);
 
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     StringsTest::WriteAll(tmp.File("run0000.tmp"), "");
     StringsTest::WriteAll(tmp.File("run0001.tmp"), "");
     EXPECT_EQ(CreateTempFile(tmp.Path().string(), "run", ".tmp"), tmp.File("run0002.tmp"));
@@ -306,7 +306,7 @@ TEST(QblWin95, SerialPortsIncludeNamedPseudoTerminals) {
 
 TEST(QblFmxUtils, CopyAndMove) {
     using namespace QblFmxUtils;
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     const std::string src = tmp.File("a.txt");
     StringsTest::WriteAll(src, std::string(20000, 'a'));
     ::chmod(src.c_str(), 0640);
@@ -346,7 +346,7 @@ TEST(QblFmxUtils, CopyAndMove) {
 
 TEST(QblFmxUtils, PathsSizesAndLines) {
     using namespace QblFmxUtils;
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     EXPECT_TRUE(DirectoryExists(tmp.Path().string()));
     EXPECT_FALSE(DirectoryExists(tmp.File("none")));
     std::string full;

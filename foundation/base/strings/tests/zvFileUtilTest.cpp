@@ -3,7 +3,7 @@
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/sys/OSError.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ std::vector<std::string> Lines(const Rtl::TStrings* list) {
 
 // root/A/x, root/A/B/x, root/r
 struct Tree {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     std::string root = tmp.Path().string() + "/";
     Tree() {
         fs::create_directories(tmp.Path() / "A" / "B");
@@ -147,7 +147,7 @@ TEST(FileFinder, FindFilesFillsAnEmptyPatternListAndAppends) {
 }
 
 TEST(FileCopy, CopyFileExChecksAndProgress) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     const std::string src = tmp.File("src.bin"), dst = tmp.File("dst.bin");
     StringsTest::WriteAll(src, std::string(100000, 'q'));
     try {
@@ -194,7 +194,7 @@ TEST(FileCopy, CopyFileExChecksAndProgress) {
 
 TEST(FileCopy, CopierAndMoverWithTheirEvents) {
     Tree t;
-    RtlTest::TempFolder out;
+    TnTest::TempFolder out;
     const std::string dest = out.Path().string() + "/";
     fs::create_directories(out.Path() / "A" / "B"); // destination folders must exist
 
@@ -223,7 +223,7 @@ TEST(FileCopy, CopierAndMoverWithTheirEvents) {
     c->OnFileCopy = [](const std::string&, bool& cont) { cont = false; };
     EXPECT_FALSE(c->Execute());
 
-    RtlTest::TempFolder moved;
+    TnTest::TempFolder moved;
     Owned<ZVTFileMover> m(Rtl::New<ZVTFileMover>());
     m->SetSourcePath(t.root + "A");
     m->SetDestPath(moved.Path().string());
@@ -239,7 +239,7 @@ TEST(FileCopy, CopyDirectoryAndDeleteDirectory) {
     Tree t;
     StringsTest::WriteAll(t.root + ".hidden", "h");
     fs::create_directories(t.tmp.Path() / "empty" / "deeper");
-    RtlTest::TempFolder out;
+    TnTest::TempFolder out;
     fs::create_directories(out.Path() / "A" / "B");
     CopyDirectory(t.root, out.Path().string());
     EXPECT_EQ(StringsTest::ReadAll(out.File("A/B/x")), "abx");
@@ -247,13 +247,13 @@ TEST(FileCopy, CopyDirectoryAndDeleteDirectory) {
 
     Owned<Rtl::TStringList> list = NewList();
     list->Add(t.root + "r");
-    RtlTest::TempFolder out2;
+    TnTest::TempFolder out2;
     CopyFiles(list.get(), t.root, out2.Path().string());
     EXPECT_TRUE(fs::exists(out2.File("r")));
 
     // A whole tree goes, empty folders and hidden files included; a link to a folder elsewhere is removed,
     // not followed.
-    RtlTest::TempFolder work, outside;
+    TnTest::TempFolder work, outside;
     const std::string dir = work.File("victim");
     fs::create_directories(dir + "/A/B");
     fs::create_directories(dir + "/empty/deeper");
@@ -267,7 +267,7 @@ TEST(FileCopy, CopyDirectoryAndDeleteDirectory) {
 }
 
 TEST(FileSearch, FileContainsAcrossBlocks) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     std::string content(8000, '.');
     content.replace(4090, 12, "needle-12345");
     StringsTest::WriteAll(tmp.File("big"), content);
@@ -286,7 +286,7 @@ TEST(FileSearch, FileContainsAcrossBlocks) {
 }
 
 TEST(FileSearch, SearchFilesCollectsOpenFailures) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     StringsTest::WriteAll(tmp.File("a"), "alpha beta");
     StringsTest::WriteAll(tmp.File("b"), "gamma");
     fs::create_directories(tmp.Path() / "it's a folder");
@@ -326,7 +326,7 @@ TEST(FileNames, TruncValidAndAttributes) {
     EXPECT_EQ(SSattrib(39 | 16 | 8), FileAttrs({zvfaReadOnly, zvfaHidden, zvfaSystem, zvfaArchive}));
     EXPECT_EQ(SSattrib(2), FileAttrs({zvfaHidden}));
 
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     StringsTest::WriteAll(tmp.File("f"), "x");
     SetAttribs(tmp.File("f"), FileAttrs({zvfaReadOnly}));
     EXPECT_TRUE(HasFileAttr(GetAttribs(tmp.File("f")), zvfaReadOnly));

@@ -3,7 +3,7 @@
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(HexFile, FixtureIsReadCheckedAndWrittenBackByteForByte) {
     EXPECT_EQ(obj->GetSegments(5)->GetBaseAddress(), 0xFFF0u);
     EXPECT_TRUE(f->DataOK(errors.get()));
 
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     f->SaveToFile(tmp.File("copy.hex"));
     EXPECT_EQ(StringsTest::ReadAll(tmp.File("copy.hex")), original);
 }

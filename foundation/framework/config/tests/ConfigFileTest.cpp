@@ -4,7 +4,7 @@
 #include "foundation/framework/xml/uSAXParser.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ TEST(ConfigFile, TheOperationSoftwaresFileReadsIntoItsTreeAndWritesBackByteForBy
     EXPECT_EQ(c->GetRoot()->GetValueByPath("\\Startup\\EnvVars\\Reports"), "$(Data)\\Reports");
     EXPECT_EQ(SaveText(c.get()), ReadFile(DataPath("Thermion7.sxc")));
     // And once more through a file.
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     c->SaveToFile(temp.File("copy.sxc"));
     EXPECT_EQ(ReadFile(temp.File("copy.sxc")), ReadFile(DataPath("Thermion7.sxc")));
     c->Finalize();
@@ -306,7 +306,7 @@ TEST(ConfigFile, SameNamedFoldersFollowTheParentsMode) {
 }
 
 TEST(ConfigFile, LoadingAndSavingFilesAndTheirErrors) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     auto c = NewConfiguration();
     c->GetRoot()->AddValue("kept", "1");
     EXPECT_EQ(Message([&] { c->LoadFromFile(temp.File("missing.sxc")); }),
@@ -349,7 +349,7 @@ TEST(ConfigFile, LoadingAndSavingFilesAndTheirErrors) {
 }
 
 TEST(ConfigFile, AReadOnlyFileIsMadeWritableAndSaved) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     const std::string name = temp.File("ro.sxc");
     WriteFile(name, "old");
     ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
@@ -377,7 +377,7 @@ TEST(ConfigFile, AReadOnlyFileIsMadeWritableAndSaved) {
 }
 
 TEST(ConfigFile, SavingFollowsSymbolicLinksAndKeepsPermissions) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     WriteFile(temp.File("real.sxc"), "old");
     ASSERT_EQ(::chmod(temp.File("real.sxc").c_str(), 0640), 0);
     std::filesystem::create_symlink(temp.File("real.sxc"), temp.File("link.sxc"));
@@ -490,14 +490,14 @@ TEST(ConfigImport, IniFilesBecomeAFolderPerSection) {
                              "    RampRate=4.4\n"
                              "    Unit=\xC2\xB0" "C\n"
                              "  [Empty]\n");
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     c->ImportIniFile(temp.File("Missing File.ini"));
     EXPECT_EQ(Dump(c.get()), "[MissingFile]\n");
     c->Finalize();
 }
 
 TEST(ConfigImport, SettingsStoreKeysBecomeFolders) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     Settings::SetFolder(Settings::TRootKey::CurrentUser, temp.File("user"));
     {
         Settings::TSettingsStore s;

@@ -3,7 +3,7 @@
 #include "foundation/framework/config/uVodConfig.h"
 
 #include "platform/rtl/Variant.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(ConfigService, FoldersAreFoundFromTheRoot) {
 }
 
 TEST(ConfigService, OpenAndSaveWorkOnTheFileWhenOneIsNamed) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     auto c = NewNelkoConfiguration();
     c->Open(); // no file: nothing
     c->Save();

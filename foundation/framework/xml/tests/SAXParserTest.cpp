@@ -3,7 +3,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ TEST(SAXParser, DocumentTypesEntitiesAndNotations) {
 }
 
 TEST(SAXParser, ExternalEntitiesComeFromTheResolverOrTheDocumentsFolder) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     std::filesystem::create_directories(temp.File("doc"));
     std::ofstream(temp.File("doc/part.txt")) << "from the file";
     std::ofstream(temp.File("outside.txt")) << "secret";
@@ -195,7 +195,7 @@ TEST(SAXParser, ExternalEntitiesComeFromTheResolverOrTheDocumentsFolder) {
 }
 
 TEST(SAXParser, ParseBySystemIdReadsTheFileOrWhatTheResolverGives) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     std::ofstream(temp.File("doc.xml")) << "<doc/>";
     Intf<TRecorder> r(Rtl::New<TRecorder>());
     Intf<TSAXNativeParser> parser(Rtl::New<TSAXNativeParser>(r.get()));
@@ -451,7 +451,7 @@ TEST(SAXMemoryStream, CapacityGrowsInBlocksByTheGrowthRate) {
 }
 
 TEST(SAXMemoryStream, InputSourcesHoldTheWholeInput) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     Rtl::TStringStream text("abcdef");
     text.SetPosition(3);
     TSAXInputSourcePtr fromStream(Rtl::New<TSAXInputSource>(static_cast<Rtl::TStream*>(&text)));

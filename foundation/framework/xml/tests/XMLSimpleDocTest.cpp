@@ -2,7 +2,7 @@
 
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST(XMLSimpleDoc, AnEmptyTextGivesAnEmptyDocument) {
 }
 
 TEST(XMLSimpleDoc, EveryLoaderReadsTheSameDocument) {
-    RtlTest::TempFolder temp;
+    TnTest::TempFolder temp;
     const std::string text = "<r><v>1</v></r>";
     std::ofstream(temp.File("doc.xml")) << text;
     Rtl::TStringList lines;

@@ -2,7 +2,7 @@
 #include "foundation/util/errors/tcLog.h"
 #include "foundation/util/errors/tcSyslogClient.h"
 #include "foundation/util/errors/tests/UdpReceiver.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ private:
 } // namespace
 
 TEST(FileLog, AppendsStampedLinesWithAndWithoutKeepingOpen) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     for (bool keepOpen : {false, true}) {
         const std::string path = dir.File(keepOpen ? "kept.log" : "closed.log");
         {
@@ -93,7 +93,7 @@ TEST(FileLog, AppendsStampedLinesWithAndWithoutKeepingOpen) {
 }
 
 TEST(FileLog, ExistingFileIsAppendedTo) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string path = dir.File("a.log");
     std::ofstream(path) << "old\r\n";
     CotcLog_File::CreateInstance(path, false, "\"x\"")->LogMessage("new");
@@ -101,7 +101,7 @@ TEST(FileLog, ExistingFileIsAppendedTo) {
 }
 
 TEST(FileLog, UnwritableFileLosesLinesSilentlyAndTriesAgain) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string folder = dir.File("later");
     const std::string path = folder + "/x.log";
     for (bool keepOpen : {false, true}) {
@@ -117,7 +117,7 @@ TEST(FileLog, UnwritableFileLosesLinesSilentlyAndTriesAgain) {
 }
 
 TEST(FileLog, SeveralThreadsWriteWholeLines) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     for (bool keepOpen : {false, true}) {
         const std::string path = dir.File(keepOpen ? "t1.log" : "t0.log");
         auto log = CotcLog_File::CreateInstance(path, keepOpen, "");
@@ -151,7 +151,7 @@ TEST(GlobalLog, DiscardsUntilALogIsInstalled) {
     EXPECT_EQ(tcLog::Log().get(), first.get()); // the same one for every caller
     EXPECT_NO_THROW(first->LogMessage("nowhere"));
 
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string path = dir.File("global.log");
     auto file = CotcLog_File::CreateInstance(path, false, "");
     EXPECT_EQ(tcLog::Log(file.get()).get(), file.get());

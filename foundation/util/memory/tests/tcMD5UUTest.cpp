@@ -2,7 +2,7 @@
 #include "foundation/util/memory/tcUU.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(tcMD5, DigestMidwayLeavesTheEngineHashing) {
 }
 
 TEST(tcMD5, FileDigests) {
-    RtlTest::TempFolder tmp;
+    TnTest::TempFolder tmp;
     std::mt19937 gen(3);
     for (std::size_t size : {std::size_t(0), std::size_t(3), std::size_t(8192), std::size_t(20000)}) {
         std::string content(size, '\0');

@@ -2,7 +2,7 @@
 #include "foundation/util/memory/tcMemoryMap.h"
 #include "foundation/util/memory/tcVirtualMemoryData.h"
 
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +241,7 @@ TEST(tcMemoryBlock, StreamsInAndOut) {
 }
 
 TEST(tcMemoryBlock, FilesSavedAndLoadedMappedOrCopied) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string path = dir.File("block.bin");
     Block b = CotcMemoryBlock::CreateInstance(std::string("file\0bytes", 10));
     b->SaveToFile(path);
@@ -269,7 +269,7 @@ TEST(tcMemoryBlock, FilesSavedAndLoadedMappedOrCopied) {
 }
 
 TEST(tcMemoryBlock, LoadingAnUnreadableFileLeavesAnEmptyBlock) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     WriteFile(dir.File("empty.bin"), "");
     for (const bool mapped : {true, false}) {
         Block b = CotcMemoryBlock::CreateInstance("old");
@@ -353,7 +353,7 @@ TEST(tcMemoryBlockData, HeapStorageChecksItsRange) {
 }
 
 TEST(tcMemoryMap, MapsReadOnlyAndWritable) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string path = dir.File("map.bin");
     WriteFile(path, "0123456789");
     Rtl::Intf<ItcMemoryMap> ro = CotcMemoryMap::CreateInstance(path, true);
@@ -400,7 +400,7 @@ TEST(tcMemoryMap, MapsReadOnlyAndWritable) {
 }
 
 TEST(tcMemoryMap, FailuresNameTheClassAndTheFullPath) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     WriteFile(dir.File("empty.bin"), "");
     const std::string emptyPath = std::filesystem::absolute(dir.File("empty.bin")).lexically_normal().string();
     EXPECT_EQ(MessageOf<Rtl::EInOutError>([&] { CotcMemoryMap::CreateInstance(dir.File("empty.bin"), true); }),

@@ -1,5 +1,5 @@
 #include "foundation/util/system/tcFiles.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ private:
 } // namespace
 
 TEST(tcFiles, ExistenceSizesAndFolders) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string f = dir.File("f.txt");
     EXPECT_FALSE(GetFileExists(f));
     EXPECT_EQ(GetFileSize(f), 0);
@@ -68,7 +68,7 @@ TEST(tcFiles, ExistenceSizesAndFolders) {
 }
 
 TEST(tcFiles, WholeFileThroughAMemoryMap) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string f = dir.File("m.bin");
     StringToFile(f, "mapped\n");
     EXPECT_EQ(FileAsString(f), "mapped\n");
@@ -78,7 +78,7 @@ TEST(tcFiles, WholeFileThroughAMemoryMap) {
 }
 
 TEST(tcFiles, NamesMatchFindAndLongForms) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string base = dir.Path().string();
     EXPECT_TRUE(FilenamesMatch(base + "/x/../y.txt", base + "/./y.txt"));
     EXPECT_TRUE(FilenamesMatch(base + "\\y.txt", base + "/y.txt"));
@@ -112,7 +112,7 @@ TEST(tcFiles, ProgramPathIsTheProgramsFolder) {
 }
 
 TEST(tcFiles, ReadOnlyAttribute) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string f = dir.File("r.txt");
     EXPECT_FALSE(SetFileReadOnly(f, true));
     StringToFile(f, "r");
@@ -129,7 +129,7 @@ TEST(tcFiles, ReadOnlyAttribute) {
 }
 
 TEST(tcFiles, NewAndTemporaryNames) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string chars = "0123456789BCDFGHJKLMNPQRSTVWXYZ$%'-_@~`!(){}^#&+,;=[]";
     for (int i = 0; i < 50; ++i) {
         const std::string name = GetNewFileName(dir.Path().string(), "TMP");
@@ -154,7 +154,7 @@ TEST(tcFiles, NewAndTemporaryNames) {
 }
 
 TEST(tcFiles, TrashAndDeleteForGood) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     EnvVar data("XDG_DATA_HOME", dir.File("data"));
     EXPECT_EQ(TrashFolder(), dir.File("data/Trash"));
     const std::string f = dir.File("old report.txt");

@@ -1,7 +1,7 @@
 #include "foundation/util/system/tcWindows.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Variant.h"
-#include "platform/rtl/tests/TempFolder.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(tcWindows, FileAndSystemTimes) {
 }
 
 TEST(tcWindows, FileInformation) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string file = dir.File("data.bin");
     std::ofstream(file) << "12345";
     const auto info = GetFileInfo(file);
@@ -124,14 +124,14 @@ TEST(tcWindows, MemoryAndVolumes) {
     EXPECT_EQ(proc.FileSystem, "proc");
     EXPECT_TRUE(proc.Flags.Contains(fsCaseSensitive));
 
-    RtlTest::TempFolder dir; // a folder is not the root of a file system
+    TnTest::TempFolder dir; // a folder is not the root of a file system
     EXPECT_FALSE(GetVolumeInfo(dir.Path().string()).Valid);
     EXPECT_FALSE(GetVolumeInfo("/no/such/folder").Valid);
     EXPECT_EQ(MAKELANGID(9, 1), 0x0409);
 }
 
 TEST(tcWindows, ShellCopy) {
-    RtlTest::TempFolder dir;
+    TnTest::TempFolder dir;
     const std::string a = dir.File("a.txt");
     std::ofstream(a) << "A";
     EXPECT_TRUE(ShellCopy(a, dir.File("b.txt")));

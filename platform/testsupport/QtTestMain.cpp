@@ -1,4 +1,4 @@
-// The GUI tests run on Qt's offscreen platform unless told otherwise, with a private runtime folder.
+// Widget tests run on Qt's offscreen platform unless told otherwise, with a private runtime folder.
 
 #include <QApplication>
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string runtimeFolder;
     if (!std::getenv("XDG_RUNTIME_DIR")) {
-        std::string folder = "/tmp/sub1_gui-XXXXXX";
+        std::string folder = "/tmp/tn-gui-XXXXXX";
         if (mkdtemp(folder.data())) { // mode 0700
             runtimeFolder = folder;
             setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-namespace RtlTest {
+namespace TnTest {
 
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rtltest-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tntest-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
         FPath = pattern;
     }
@@ -29,4 +29,4 @@ private:
     std::filesystem::path FPath;
 };
 
-} // namespace RtlTest
+} // namespace TnTest
