@@ -1,7 +1,8 @@
 #pragma once
 // The object store's public declarations: the enumerations of data, object, archive and metadata types, the
 // type objects with their factories, the free-standing data value, the entities, links and archive records
-// handed to callers, and the object factories. The objects that implement them live in the store's other units.
+// handed to callers, and the object factories. The objects that implement them live in the store's other
+// units.
 
 #include "foundation/util/errors/tcError.h"
 #include "foundation/util/memory/tcMemoryBlock.h"
@@ -137,7 +138,8 @@ struct IxdmImmutableObject : virtual IxdmImmutableData {
 // A live entity or link of the store: changes go to the database at once.
 struct IxdmMutableObject : virtual IxdmImmutableObject {
     TN_INTERFACE(IxdmMutableObject, "{9C9A8D5D-1C7B-46DD-A034-775B761EE497}");
-    virtual void Delete(bool archive, IxdmUnboundData* changeNote, Rtl::Intf<BaseRuntime::ItcError>& error) = 0;
+    virtual void Delete(bool archive, IxdmUnboundData* changeNote,
+                        Rtl::Intf<BaseRuntime::ItcError>& error) = 0;
     virtual void SetData(IxdmUnboundData* data, bool sticky, Rtl::Intf<BaseRuntime::ItcError>& error,
                          IxdmUnboundData* changeNote) = 0;
 };
@@ -157,11 +159,12 @@ struct IxdmLink : virtual IxdmMutableObject {
     virtual std::string EndA() = 0;
     virtual std::string EndB() = 0;
     virtual Rtl::Intf<IxdmLLink> LinkType() = 0;
-    virtual void Relink(const std::string& endA, const std::string& endB, Rtl::Intf<BaseRuntime::ItcError>& error,
-                        IxdmUnboundData* changeNote, bool sticky, IxdmLLink* linkType) = 0;
+    virtual void Relink(const std::string& endA, const std::string& endB,
+                        Rtl::Intf<BaseRuntime::ItcError>& error, IxdmUnboundData* changeNote, bool sticky,
+                        IxdmLLink* linkType) = 0;
     virtual void RelinkWithData(const std::string& endA, const std::string& endB,
-                                Rtl::Intf<BaseRuntime::ItcError>& error, IxdmUnboundData* changeNote, bool sticky,
-                                IxdmUnboundData* data, IxdmLLink* linkType) = 0;
+                                Rtl::Intf<BaseRuntime::ItcError>& error, IxdmUnboundData* changeNote,
+                                bool sticky, IxdmUnboundData* data, IxdmLLink* linkType) = 0;
 };
 
 // An old revision of an entity or link, read back from the archive (a snapshot: it never changes).
@@ -196,8 +199,9 @@ struct IxdmCustomObjectFactory : Rtl::IInterface {
 
 struct IxdmEntityFactory : virtual IxdmCustomObjectFactory {
     TN_INTERFACE(IxdmEntityFactory, "{A9779276-6372-4218-8E70-2824104AE23B}");
-    virtual void Create(Rtl::Intf<IxdmEntity>& entity, const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error,
-                        IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data, bool independent) = 0;
+    virtual void Create(Rtl::Intf<IxdmEntity>& entity, const std::string& id,
+                        Rtl::Intf<BaseRuntime::ItcError>& error, IxdmUnboundData* changeNote, bool sticky,
+                        IxdmUnboundData* data, bool independent) = 0;
     virtual void FetchRevision(Rtl::Intf<IxdmArchiveEntity>& entity, const std::string& id,
                                Rtl::Intf<BaseRuntime::ItcError>& error, std::int32_t revision) = 0;
     virtual void Fetch(Rtl::Intf<IxdmEntity>& entity, const std::string& id,
@@ -206,19 +210,23 @@ struct IxdmEntityFactory : virtual IxdmCustomObjectFactory {
 
 struct IxdmLinkFactory : virtual IxdmCustomObjectFactory {
     TN_INTERFACE(IxdmLinkFactory, "{607B5441-9491-4099-BFF5-2600A4A26670}");
-    virtual void Create(Rtl::Intf<IxdmLink>& link, const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error,
-                        IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data, bool directional,
-                        const std::string& endB, const std::string& endA) = 0;
+    virtual void Create(Rtl::Intf<IxdmLink>& link, const std::string& id,
+                        Rtl::Intf<BaseRuntime::ItcError>& error, IxdmUnboundData* changeNote, bool sticky,
+                        IxdmUnboundData* data, bool directional, const std::string& endB,
+                        const std::string& endA) = 0;
     virtual bool HasLinks(const std::string& entityId) = 0;
     virtual void ListLinks(std::vector<std::string>& ids, const std::string& entityId,
                            Rtl::Intf<BaseRuntime::ItcError>& error, TxdmFetchEntityLinkCriteria criteria) = 0;
-    virtual void FetchLinks(TxdmLinkArray& links, const std::string& entityId, Rtl::Intf<BaseRuntime::ItcError>& error,
+    virtual void FetchLinks(TxdmLinkArray& links, const std::string& entityId,
+                            Rtl::Intf<BaseRuntime::ItcError>& error,
                             TxdmFetchEntityLinkCriteria criteria) = 0;
-    virtual void CountLinks(std::int32_t& count, const std::string& entityId, Rtl::Intf<BaseRuntime::ItcError>& error,
+    virtual void CountLinks(std::int32_t& count, const std::string& entityId,
+                            Rtl::Intf<BaseRuntime::ItcError>& error,
                             TxdmFetchEntityLinkCriteria criteria) = 0;
     virtual void FetchRevision(Rtl::Intf<IxdmArchiveLink>& link, const std::string& id,
                                Rtl::Intf<BaseRuntime::ItcError>& error, std::int32_t revision) = 0;
-    virtual void Fetch(Rtl::Intf<IxdmLink>& link, const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error) = 0;
+    virtual void Fetch(Rtl::Intf<IxdmLink>& link, const std::string& id,
+                       Rtl::Intf<BaseRuntime::ItcError>& error) = 0;
 };
 
 } // namespace Vantor4

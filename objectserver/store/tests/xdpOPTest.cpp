@@ -1,7 +1,7 @@
-#include "objectserver/store/xdmObjects.h"
-#include "objectserver/store/xdpData.h"
 #include "objectserver/store/xdpOP.h"
 #include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/store/xdmObjects.h"
+#include "objectserver/store/xdpData.h"
 
 #include <gtest/gtest.h>
 
