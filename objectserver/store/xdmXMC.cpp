@@ -134,13 +134,16 @@ std::string LikePattern(const std::string& value) {
 
 TxmcUpdateThread::TxmcUpdateThread(ItcDatabase* storeDatabase, IxdmDataStore* storeDataStore)
     : FStoreDatabase(storeDatabase) {
-    Clock = [] { return static_cast<std::int64_t>(std::llround(Rtl::Now() * 86400.0)); };
     FEngineDatabase = storeDatabase->Clone();
     FEngineDataStore = storeDataStore->Clone();
     FThread = std::thread([this] { Execute(); });
 }
 
 TxmcUpdateThread::~TxmcUpdateThread() { Stop(); }
+
+std::int64_t TxmcUpdateThread::Clock() const {
+    return static_cast<std::int64_t>(std::llround(Rtl::Now() * 86400.0)) + ClockShift;
+}
 
 bool TxmcUpdateThread::OnEngineThread() const { return std::this_thread::get_id() == FThread.get_id(); }
 

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,8 +99,10 @@ public:
     std::int32_t FailureCount();
     std::string StatusXML();
     std::mutex& PassLock() { return FPassLock; }
-    // The clock of the failure list in whole seconds (tests move it).
-    std::function<std::int64_t()> Clock;
+    // The clock of the failure list: whole seconds since 1899-12-30, local time.
+    std::int64_t Clock() const;
+    // Seconds added to the clock (tests move time on).
+    std::atomic<std::int64_t> ClockShift{0};
 
 private:
     bool OnEngineThread() const;

@@ -81,6 +81,12 @@ protected:
         }
         FAIL() << "the update engine did not finish";
     }
+    template <class F>
+    void WaitUntil(F condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     Intf<IxdmEntity> XmlEntity(const std::string& id, const std::string& xml) {
         return NewEntity(id, true, StoreTest::Text(xml, dtXML).get());
     }
@@ -394,4 +400,72 @@ TEST(xdmXMCLikeTest, PatternsEscapeTheDatabaseWildcards) {
         {"a*b?", "a%b_"}, {"100%", "100\\%"}, {"a_b", "a\\_b"}, {"c:\\x", "c:\\\\x"}, {"*\\%?", "%\\\\\\%_"},
     };
     for (const auto& [value, pattern] : cases) EXPECT_EQ(xdmXMC::LikePattern(value), pattern) << value;
+}
+
+TEST_F(xdmXMCTest, ARowWhoseIndexingFailsIsRetriedOnlyAfterTheRetryInterval) {
+    // A trigger makes the value "boom" fail to be stored.
+    Db()->Execute("create exception e_xmc_test_boom 'boom'");
+    Db()->Execute("create trigger t_xmc_test_boom for xmc_text before insert as begin if (new.cached_value = "
+                  "'boom') then exception e_xmc_test_boom; end");
+    struct TDrop {
+        Vantor4::ItcDatabase* Db;
+        ~TDrop() {
+            Db->Execute("drop trigger t_xmc_test_boom");
+            Db->Execute("drop exception e_xmc_test_boom");
+        }
+    } drop{Db()};
+    Add("name", LeafPath("name"), ctText);
+    StoreTest::CapturedLog log;
+    XmlEntity("BOOM", "<s><name>boom</name></s>");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Engine()->FailureCount() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Engine()->FailureCount(), 1);
+    EXPECT_EQ(Engine()->QueueSize(), 0); // waiting out its interval
+    EXPECT_EQ(StoreTest::Count(Db(), "select id from xmc_queue"), 1);
+    EXPECT_NE(log.Text().find("Query update caught a"), std::string::npos) << log.Text();
+    const std::string status = FCache->StatusXML();
+    EXPECT_NE(status.find("<Failures count=\"1\"><Failure><when>"), std::string::npos) << status;
+    EXPECT_NE(status.find("<object type=\"entity\" data=\""), std::string::npos) << status;
+    EXPECT_NE(status.find("\">BOOM</object></Failure>\n</Failures>"), std::string::npos) << status;
+
+    // Another row is indexed meanwhile; the failed one is not tried again.
+    XmlEntity("OK1", "<s><name>fine</name></s>");
+    WaitUntil([&] { return Value("xmc_text", "name", "OK1") != "<no row>"; });
+    EXPECT_EQ(Value("xmc_text", "name", "OK1"), "fine");
+    EXPECT_EQ(StoreTest::Count(Db(), "select id from xmc_queue"), 1);
+
+    // After the interval it is tried again (and now succeeds).
+    Db()->Execute("drop trigger t_xmc_test_boom");
+    Db()->Execute("create trigger t_xmc_test_boom for xmc_text before insert as begin end");
+    Engine()->ClockShift = TxmcUpdateThread::FailureRetryInterval + 1;
+    EXPECT_EQ(Engine()->QueueSize(), 1);
+    XmlEntity("OK2", "<s><name>wake</name></s>");
+    WaitUntil([&] { return Value("xmc_text", "name", "BOOM") != "<no row>"; });
+    EXPECT_EQ(Value("xmc_text", "name", "BOOM"), "boom");
+    EXPECT_EQ(Engine()->FailureCount(), 0);
+}
+
+TEST_F(xdmXMCTest, AnEntryChangeClearsTheFailureList) {
+    Db()->Execute("create exception e_xmc_test_boom2 'boom'");
+    Db()->Execute("create trigger t_xmc_test_boom2 for xmc_text before insert as begin if (new.cached_value = "
+                  "'boom') then exception e_xmc_test_boom2; end");
+    struct TDrop {
+        Vantor4::ItcDatabase* Db;
+        ~TDrop() {
+            Db->Execute("drop trigger t_xmc_test_boom2");
+            Db->Execute("drop exception e_xmc_test_boom2");
+        }
+    } drop{Db()};
+    Add("name", LeafPath("name"), ctText);
+    XmlEntity("BOOM", "<s><name>boom</name></s>");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Engine()->FailureCount() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Engine()->FailureCount(), 1);
+    Engine()->Pause(); // keeps it from failing again at once
+    Engine()->Invalidate();
+    EXPECT_EQ(Engine()->FailureCount(), 0);
+    EXPECT_FALSE(Engine()->IsRunning());
+    Engine()->Resume();
 }
