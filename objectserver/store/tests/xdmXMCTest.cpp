@@ -469,3 +469,27 @@ TEST_F(xdmXMCTest, AnEntryChangeClearsTheFailureList) {
     EXPECT_FALSE(Engine()->IsRunning());
     Engine()->Resume();
 }
+
+TEST_F(xdmXMCTest, NewEntriesFollowTheDatabaseKind) {
+    struct Case {
+        std::uint8_t kind;
+        const char* identifier;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {dkUnknown, "BADRANGE", "TxdpXMLMetadataCache.CreateNew: INTERNAL ERRROR: Unknown database type."},
+        // The other dialects' statements do not run on this engine: the exception becomes the record.
+        {dkMySQL, "UNKEXCEPTION", "EIB"},
+        {dkNexusDB, "UNKEXCEPTION", "EIB"},
+    };
+    for (const Case& c : cases) {
+        Intf<IxdpBusinessRulesOperationalParameters> parameters = CoxdpOP::CreateInstance();
+        parameters->SetDatabase(StoreTest::WithKind(Db(), c.kind).get());
+        Intf<IxdmXMC> cache = CoxdmXMC::CreateInstance(parameters->XMCParameters().get());
+        Intf<ItcError> error;
+        cache->AddEntry("kind", LeafPath("x"), ctText, error);
+        EXPECT_EQ(error->GetIdentifier(), c.identifier) << int(c.kind) << " " << StoreTest::Message(error);
+        EXPECT_NE(error->GetMessage().find(c.detail), std::string::npos) << StoreTest::Message(error);
+        EXPECT_EQ(StoreTest::Count(Db(), "select id from xml_metadata_cache"), 0);
+    }
+}
