@@ -165,3 +165,32 @@ TEST_F(tcXDMTest, EmptyingTheStoreNeedsTheConfigurationsConsent) {
     EXPECT_EQ(error->GetIdentifier(), "DBDESTROYED") << StoreTest::Message(error);
     EXPECT_EQ(Rows("xml_metadata_cache"), 0);
 }
+
+TEST_F(tcXDMTest, AFailureWhileEmptyingShutsTheFacadeDown) {
+    Db()->Execute("create exception e_xdm_test_keep 'keep'");
+    Db()->Execute("create trigger t_xdm_test_keep for entity before delete as begin exception e_xdm_test_keep; end");
+    struct TDrop {
+        Vantor4::ItcDatabase* Db;
+        ~TDrop() {
+            Db->Execute("drop trigger t_xdm_test_keep");
+            Db->Execute("drop exception e_xdm_test_keep");
+        }
+    } drop{Db()};
+    Intf<ItcXDMService> xdm = CotcXDM::CreateInstance(Init(true));
+    Intf<ItcError> error;
+    Intf<IxdmEntity> e;
+    xdm->EntityFactory()->Create(e, "STAYS", error, nullptr, false, nullptr, true);
+    e = nullptr;
+    StoreTest::CapturedLog log;
+    Rtl::Supports<IxdmDevelopment>(xdm)->FlushDatabase(error);
+    EXPECT_EQ(error->GetSeverity(), BaseRuntime::esFatal);
+    EXPECT_NE(error->GetMessage().find("Encountered unexpected EIBInterBaseError exception while destroying database. "
+                                       "Shutting down."),
+              std::string::npos)
+        << StoreTest::Message(error);
+    EXPECT_NE(error->GetID().find("keep"), std::string::npos) << error->GetID();
+    EXPECT_NE(log.Text().find("Shutting down."), std::string::npos);
+    EXPECT_EQ(xdm->Status()->GetIdentifier(), "XDMNOINIT");
+    EXPECT_THROW(xdm->EntityFactory(), ExdmError);
+    EXPECT_EQ(Rows("entity"), 1);
+}
