@@ -232,6 +232,9 @@ void TxmcUpdateThread::Execute() {
             xdmError::LogError(E_XDM_UnknownException,
                                ExceptionClass(e) + " exception caught by update engine. Message=\"" +
                                    ExceptionText(e) + "\"");
+        } catch (...) {
+            xdmError::LogError(E_XDM_UnknownException,
+                               "unknown exception caught by update engine. Message=\"\"");
         }
     }
     FIdle.Set();
