@@ -493,3 +493,21 @@ TEST_F(xdmXMCTest, NewEntriesFollowTheDatabaseKind) {
         EXPECT_EQ(StoreTest::Count(Db(), "select id from xml_metadata_cache"), 0);
     }
 }
+
+TEST_F(xdmXMCTest, DataQueuedAgainDuringItsPassIsIndexedOnceMore) {
+    // A trigger makes storing the value "slow" take a while, so that the data changes during its pass.
+    Db()->Execute("create trigger t_xmc_test_slow for xmc_text before insert as declare i integer = 0; begin if "
+                  "(new.cached_value = 'slow') then while (i < 3000000) do i = i + 1; end");
+    struct TDrop {
+        Vantor4::ItcDatabase* Db;
+        ~TDrop() { Db->Execute("drop trigger t_xmc_test_slow"); }
+    } drop{Db()};
+    Add("name", LeafPath("name"), ctText);
+    Intf<IxdmEntity> e = XmlEntity("E", "<s><name>slow</name></s>");
+    WaitUntil([&] { return FCache->IsBusy(); });
+    Intf<ItcError> error;
+    e->SetData(StoreTest::Text("<s><name>second</name></s>", dtXML).get(), false, error, nullptr);
+    WaitUntil([&] { return Value("xmc_text", "name", "E") == "second"; });
+    EXPECT_EQ(Value("xmc_text", "name", "E"), "second");
+    WaitIndexed();
+}
