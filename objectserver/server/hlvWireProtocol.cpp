@@ -92,7 +92,7 @@ void ThlvShmHandleQueue::Add(const Rtl::Intf<ItcSharedMemory>& region)
     const std::size_t size = static_cast<std::size_t>(region->GetSize());
     for (int i = 0; i < 8 && std::size_t(i) < size; ++i)
         entry.Complement[i] = static_cast<std::uint8_t>(~data[i]);
-    if (size >= 12 && std::memcmp(data, "FORMPXYX", 8) == 0) {
+    if (size >= 12 && std::memcmp(data, "FORM", 4) == 0 && std::memcmp(data + 8, "PXYX", 4) == 0) {
         std::size_t at = 12;
         while (at + 12 <= size) {
             std::uint32_t part = (std::uint32_t(data[at + 4]) << 24) | (std::uint32_t(data[at + 5]) << 16) |
