@@ -302,6 +302,8 @@ void ThlvWireConnection::Serve()
         }
         Rtl::Intf<ItcIFF> request;
         auto read = pirnUtil::TCPIPReadIFF(FSocket, request, FOptions.ReadTimeoutMs);
+        if (FTerminated)
+            break;
         const auto severity = read->GetSeverity();
         if (severity == esFatal) {
             tcLog::Log()->LogError(read.get());

@@ -7,6 +7,7 @@
 #include "foundation/util/errors/tcError.h"
 #include "foundation/util/iff/tcIFF.h"
 #include "foundation/util/memory/tcSharedMemory.h"
+#include "objectserver/server/glosSessionHeartbeat.h"
 
 #include <atomic>
 #include <chrono>
@@ -87,11 +88,11 @@ struct ThlvWireOptions {
     std::int32_t DisconnectDelayMs = hlvWire::DisconnectDelayMs;
 };
 
-class ThlvWireConnection {
+class ThlvWireConnection : public IglosBoundThread {
 public:
     // The connection does not own Socket; its owner closes it after Serve.
     ThlvWireConnection(int socket, IhlvCommandSink* sink, ThlvWireOptions options, std::uint32_t handle);
-    ~ThlvWireConnection();
+    ~ThlvWireConnection() override;
     ThlvWireConnection(const ThlvWireConnection&) = delete;
     ThlvWireConnection& operator=(const ThlvWireConnection&) = delete;
 
@@ -99,8 +100,8 @@ public:
     std::string Handshake();
     // The chunk protocol until the peer leaves, "LO  ", a fatal read error or Terminate. Ends the session.
     void Serve();
-    // Asks the loop to end (any thread): pending waits are cut short.
-    void Terminate();
+    // Asks the loop to end (any thread, an expired heartbeat included): pending waits are cut short.
+    void Terminate() override;
 
     // One request, one reply: batches, the login check, the protocol's own commands, the sink for the rest.
     Rtl::Intf<BaseRuntime::ItcIFF> Handle(BaseRuntime::ItcIFF* request, int depth = 0);

@@ -199,6 +199,23 @@ protected:
         return request;
     }
 
+    // Runs Action with the server's connection once it exists.
+    template <class F>
+    void WithConnection(F action)
+    {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(FConnectionLock);
+                if (FConnection) {
+                    action(*FConnection);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        FAIL() << "no connection";
+    }
+
     TTestSink Sink;
     int Client = -1;
     std::atomic<bool> Finished{false};
@@ -510,6 +527,21 @@ TEST_F(WireProtocol, LargeRepliesGoThroughSharedMemory)
 
     Ask("PXY-");
     EXPECT_EQ(Ask(Big(40000).get())->GetHeader(), "DATA");
+}
+
+TEST_F(WireProtocol, ExpiredHeartbeatStopsTheConnection)
+{
+    Start();
+    Greet();
+    Login();
+    auto* heartbeat = Rtl::New<TglosSessionHeartbeat>();
+    Rtl::Intf<IglosSessionHeartbeat> hold(static_cast<IglosSessionHeartbeat*>(heartbeat));
+    WithConnection([&](ThlvWireConnection& connection) { heartbeat->StartWithTimeout(&connection, 0); });
+    EXPECT_TRUE(heartbeat->ExpireIfDue(heartbeat->GetLastPing() + 1));
+    EXPECT_TRUE(ServerClosed());
+    TearDown();
+    Client = -1;
+    EXPECT_EQ(Sink.EndedSessions(), std::vector<std::string>{SessionA});
 }
 
 TEST(WireHandleQueue, MappingsAreFreedOnceTakenOrOld)
