@@ -1,6 +1,7 @@
-#include "objectserver/store/xdpData.h"
 #include "objectserver/store/xdpOP.h"
 #include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/store/xdmObjects.h"
+#include "objectserver/store/xdpData.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@ using namespace Vantor4;
 using Rtl::Intf;
 
 namespace {
-class TFactories : public Rtl::TInterfacedObject, public IxdmEntityFactory, public IxdmLinkFactory {
-    TN_CLASS(TFactories, Rtl::TInterfacedObject, IxdmEntityFactory, IxdmLinkFactory)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-};
-
 struct TListener {
     int Calls = 0;
     void Changed(IxdpData*, bool, Intf<BaseRuntime::ItcError>&) { ++Calls; }
@@ -63,11 +59,12 @@ TEST_F(xdpOPTest, TheDatabaseBringsATextRowsStoreWhenThereIsNone) {
 
 TEST_F(xdpOPTest, FactoriesCachingAndCallback) {
     Intf<IxdpBusinessRulesOperationalParameters> op = CoxdpOP::CreateInstance();
-    Intf<TFactories> factories(Rtl::New<TFactories>());
-    op->SetEntityFactory(factories.get());
-    op->SetLinkFactory(factories.get());
-    EXPECT_EQ(static_cast<IxdmEntityFactory*>(factories.get()), op->LinkParameters()->EntityFactory().get());
-    EXPECT_EQ(static_cast<IxdmLinkFactory*>(factories.get()), op->EntityParameters()->LinkFactory().get());
+    Intf<IxdmEntityFactory> entities = CoxdmEntityFactory::CreateInstance(op->EntityParameters().get());
+    Intf<IxdmLinkFactory> links = CoxdmLinkFactory::CreateInstance(op->LinkParameters().get());
+    op->SetEntityFactory(entities.get());
+    op->SetLinkFactory(links.get());
+    EXPECT_EQ(entities.get(), op->LinkParameters()->EntityFactory().get());
+    EXPECT_EQ(links.get(), op->EntityParameters()->LinkFactory().get());
     op->SetDataCaching(true);
     EXPECT_TRUE(op->IsDataCachingEnabled());
     EXPECT_TRUE(op->XMCParameters()->DataParameters()->IsDataCachingEnabled());

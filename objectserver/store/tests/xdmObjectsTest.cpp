@@ -1,0 +1,351 @@
+#include "objectserver/store/xdmObjects.h"
+#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/store/xdmArchive.h"
+#include "objectserver/store/xdmDatabaseStore.h"
+#include "objectserver/store/xdpL.h"
+
+#include "foundation/util/containers/tcContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Vantor4;
+using BaseRuntime::ItcError;
+using Rtl::Intf;
+using StoreTest::Message;
+using StoreTest::Orphans;
+using StoreTest::Text;
+
+namespace {
+
+class xdmObjectsTest : public StoreTest::StoreObjectsTest {
+protected:
+    std::int32_t OpenEntities() {
+        return dynamic_cast<TxdmCustomObjectFactory*>(FEntities.get())->OpenCount();
+    }
+    std::int32_t OpenLinks() { return dynamic_cast<TxdmCustomObjectFactory*>(FLinks.get())->OpenCount(); }
+    TxdmLinkFactory* LinkFactory() { return dynamic_cast<TxdmLinkFactory*>(FLinks.get()); }
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+} // namespace
+
+TEST_F(xdmObjectsTest, OneIdentifierHasOneLiveObject) {
+    {
+        Intf<IxdmEntity> made = NewEntity("E", true, Text("data").get());
+        EXPECT_EQ(1, OpenEntities());
+        Intf<IxdmEntity> first, second;
+        Intf<ItcError> error;
+        FEntities->Fetch(first, "E", error);
+        EXPECT_EQ("ENTITYLOADED", error->GetIdentifier());
+        EXPECT_EQ("", error->GetID()) << "an open entity is handed out without loading";
+        FEntities->Fetch(second, "E", error);
+        EXPECT_EQ(made.get(), first.get());
+        EXPECT_EQ(made.get(), second.get());
+        EXPECT_EQ(1, OpenEntities());
+    }
+    EXPECT_EQ(0, OpenEntities()) << "the last release detaches";
+    Intf<IxdmEntity> loaded;
+    Intf<ItcError> error;
+    FEntities->Fetch(loaded, "E", error);
+    EXPECT_EQ("E", error->GetID()) << "loaded anew";
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ("data", loaded->Text());
+    EXPECT_TRUE(loaded->LData()->IsTextual());
+    EXPECT_EQ("E", loaded->UUID());
+    EXPECT_TRUE(loaded->EntityType()->IsIndependent());
+    EXPECT_EQ(otEntity, loaded->ArchiveInformation()->ObjectType());
+    EXPECT_EQ(aaCreate, loaded->ArchiveInformation()->ArchiveAction());
+    EXPECT_TRUE(FEntities->Exists("E"));
+    EXPECT_FALSE(FEntities->Exists("F"));
+    loaded = nullptr;
+    EXPECT_TRUE(FEntities->Exists("E")) << "from the row";
+    EXPECT_EQ(0, OpenEntities());
+}
+
+TEST_F(xdmObjectsTest, FetchingWhatDoesNotExist) {
+    Intf<IxdmEntity> entity;
+    Intf<ItcError> error;
+    FEntities->Fetch(entity, "nobody", error);
+    EXPECT_FALSE(entity);
+    EXPECT_EQ("BADENTITYID", error->GetIdentifier());
+    Intf<IxdmLink> link;
+    FLinks->Fetch(link, "nothing", error);
+    EXPECT_FALSE(link);
+    EXPECT_EQ("BADLINKID", error->GetIdentifier());
+    EXPECT_EQ(0, OpenEntities());
+    EXPECT_EQ(0, OpenLinks());
+    // A failed creation hands out nothing either.
+    FEntities->Create(entity, "twice", error, nullptr, false, nullptr, true);
+    Intf<IxdmEntity> again;
+    FEntities->Create(again, "twice", error, nullptr, false, nullptr, true);
+    EXPECT_FALSE(again);
+    EXPECT_EQ("ENTITYEXISTS", error->GetIdentifier());
+    FLinks->Create(link, "", error, nullptr, false, nullptr, true, "twice", "nobody");
+    EXPECT_FALSE(link);
+    EXPECT_EQ("no entity with that ID: nobody", error->GetMessage());
+    EXPECT_EQ(1, OpenEntities());
+}
+
+TEST_F(xdmObjectsTest, ChangesReachTheDatabaseAndTheArchive) {
+    Intf<IxdmEntity> e = NewEntity("C", true);
+    Intf<ItcError> error;
+    e->SetData(Text("<a/>", dtXML).get(), true, error, Text("data now").get());
+    EXPECT_EQ("ENTITYUPDATED", error->GetIdentifier()) << Message(error);
+    e->SetEntityType(CoxdmLEntityFactory::CreateInstance()->LEntity(0).get(), false, error, nullptr);
+    e->SetEntityTypeAndData(CoxdmLEntityFactory::CreateInstance()->LEntity(1).get(), Text("last").get(),
+                            error, Text("both").get(), true);
+    EXPECT_EQ(3, e->Revision());
+    EXPECT_EQ("last", e->Text());
+    EXPECT_EQ("both", e->ArchiveInformation()->ChangeNote()->Text());
+    EXPECT_EQ(aaUpdate, e->ArchiveInformation()->ArchiveAction());
+    EXPECT_TRUE(e->ArchiveInformation()->WhenArchived()->HasValue());
+
+    // The change log: snapshots of every record, in revision order.
+    Intf<BaseRuntime::ItcInterfaceContainer> log;
+    FEntities->ChangeLog("C", log, error);
+    EXPECT_EQ("object found in database: Found 2 change log item(s)", error->GetMessage())
+        << "1 and 3 are sticky";
+    ASSERT_EQ(2, log->GetSize());
+    Intf<IxdmArchiveInformation> item = Rtl::Supports<IxdmArchiveInformation>(log->GetItems(0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(1, item->Revision());
+    EXPECT_EQ("data now", item->ChangeNote()->Text());
+    Intf<IxdmImmutableObject> object = Rtl::Supports<IxdmImmutableObject>(log->GetItems(1));
+    ASSERT_TRUE(object);
+    EXPECT_EQ("C", object->UUID());
+    EXPECT_EQ(3, object->Revision());
+    EXPECT_EQ("", object->Text()) << "change log items carry no object data";
+
+    // An old revision as a snapshot, with the data of its time.
+    Intf<IxdmArchiveEntity> old;
+    FEntities->FetchRevision(old, "C", error, 1);
+    EXPECT_EQ("ENTITYLOADED", error->GetIdentifier()) << Message(error);
+    ASSERT_TRUE(old);
+    EXPECT_EQ("<a/>", old->Text());
+    EXPECT_TRUE(old->LData()->IsXML());
+    EXPECT_TRUE(old->EntityType()->IsIndependent());
+    EXPECT_EQ("data now", old->ArchiveInformation()->ChangeNote()->Text());
+    FEntities->FetchRevision(old, "C", error, 2);
+    EXPECT_EQ("BADARCHIVEINDEX", error->GetIdentifier()) << "revision 2 was not sticky and went with 3";
+    ASSERT_TRUE(old) << "a snapshot is made even when the load fails";
+    EXPECT_FALSE(old->EntityType());
+    EXPECT_EQ("", old->UUID());
+}
+
+TEST_F(xdmObjectsTest, ArchivesAreRemovedButNeverTheCurrentRecordOfAnOpenObject) {
+    Intf<IxdmEntity> e = NewEntity("R", true);
+    Intf<ItcError> error;
+    for (int i = 1; i <= 3; ++i)
+        e->SetData(Text("v" + std::to_string(i)).get(), true, error, Text("n").get());
+    ASSERT_EQ(3, e->Revision());
+    FEntities->RemoveArchive("R", 3, error);
+    EXPECT_EQ("object already in use: Cannot remove archive on an object already in use.",
+              error->GetMessage());
+    EXPECT_EQ("[R; rev=3]", error->GetID());
+    FEntities->RemoveArchive("R", 1, error);
+    EXPECT_EQ("ARCHIVEDELETED", error->GetIdentifier()) << "sticky records can be removed by callers";
+    FEntities->RemoveArchive("R", 1, error);
+    EXPECT_EQ("BADARCHIVEINDEX", error->GetIdentifier());
+    // All of them: refused as one, since the current one is open.
+    FEntities->RemoveAllArchives("R", error);
+    EXPECT_EQ("OBJECTINUSE", error->GetIdentifier());
+    EXPECT_EQ(2, Rows("select * from archive where uuid='R'"));
+    e = nullptr;
+    FEntities->RemoveAllArchives("R", error);
+    EXPECT_TRUE(Succeeded(error)) << Message(error);
+    EXPECT_EQ(0, Rows("select * from archive where uuid='R'"));
+    EXPECT_TRUE(Orphans(Db()).empty());
+}
+
+TEST_F(xdmObjectsTest, DeletesAndTheCache) {
+    Intf<IxdmEntity> a = NewEntity("A", true);
+    Intf<IxdmEntity> b = NewEntity("B", true);
+    Intf<IxdmLink> link = NewLink("AB", "A", "B");
+    Intf<ItcError> error;
+    a->Delete(false, nullptr, error);
+    EXPECT_EQ("ENTITYSURVIVED", error->GetIdentifier());
+    EXPECT_EQ(2, OpenEntities()) << "turned dependent, it stays open";
+    EXPECT_EQ("A", a->UUID());
+    // A link leaves the cache on every delete, also one that fails.
+    Db()->ExecuteScript({"create or alter exception e_refused 'refused'"});
+    Db()->ExecuteScript(
+        {"create or alter trigger t_refuse_link for link before delete as begin exception e_refused; "
+         "end"});
+    link->Delete(false, nullptr, error);
+    EXPECT_EQ("SQLFAIL", error->GetIdentifier()) << Message(error);
+    EXPECT_EQ(0, OpenLinks());
+    EXPECT_EQ(1, Rows("select * from link"));
+    Db()->ExecuteScript({"drop trigger t_refuse_link"});
+    Intf<IxdmLink> fetched;
+    FLinks->Fetch(fetched, "AB", error);
+    ASSERT_TRUE(fetched);
+    EXPECT_NE(link.get(), fetched.get());
+    fetched->Delete(false, nullptr, error);
+    EXPECT_EQ("LINKDELETED", error->GetIdentifier()) << Message(error);
+    // Its dependent end A went with it (and left the cache); B is independent and stays.
+    EXPECT_EQ(1, OpenEntities());
+    EXPECT_EQ("", a->UUID());
+    b->Delete(false, nullptr, error);
+    EXPECT_EQ("ENTITYDELETED", error->GetIdentifier());
+    EXPECT_EQ(0, OpenEntities());
+    EXPECT_EQ(0, Rows("select * from entity"));
+    EXPECT_TRUE(Orphans(Db()).empty());
+}
+
+TEST_F(xdmObjectsTest, ObjectsOutliveTheirFactory) {
+    Intf<IxdmEntity> e = NewEntity("O", true, Text("still here").get());
+    UnwireFactories();
+    EXPECT_EQ("still here", e->Text());
+    Intf<ItcError> error;
+    e->SetData(Text("changed").get(), false, error, nullptr);
+    EXPECT_EQ("ENTITYUPDATED", error->GetIdentifier()) << Message(error);
+    e = nullptr;
+}
+
+namespace {
+
+// A small graph around X: X->P (directional, X is A), Q->X (directional, X is B), X-G1 and G2-X (generic),
+// and two links that do not touch X.
+struct CriteriaCase {
+    const char* name;
+    TxdmFetchEntityLinkCriteria criteria;
+    std::vector<std::string> expected;
+};
+
+} // namespace
+
+TEST_F(xdmObjectsTest, LinksOfAnEntityByCriteria) {
+    for (const char* id : {"X", "P", "Q", "G1", "G2", "Y"})
+        NewEntity(id);
+    NewLink("XP", "X", "P", true);
+    NewLink("QX", "Q", "X", true);
+    NewLink("XG1", "X", "G1", false);
+    NewLink("G2X", "G2", "X", false);
+    NewLink("PY", "P", "Y", true);
+    NewLink("YG1", "Y", "G1", false);
+    const std::vector<std::string> all{"G2X", "QX", "XG1", "XP"};
+    const CriteriaCase cases[] = {
+        {"empty", {}, all},
+        {"A and B", {elcIncludeA, elcIncludeB}, all},
+        {"child generic parent", {elcIncludeChild, elcIncludeGeneric, elcIncludeParent}, all},
+        {"A", {elcIncludeA}, {"XG1", "XP"}},
+        {"B", {elcIncludeB}, {"G2X", "QX"}},
+        {"child and parent", {elcIncludeChild, elcIncludeParent}, {"QX", "XP"}},
+        {"child, parent and A", {elcIncludeChild, elcIncludeParent, elcIncludeA}, {"QX", "XG1", "XP"}},
+        {"child, parent and B", {elcIncludeChild, elcIncludeParent, elcIncludeB}, {"G2X", "QX", "XP"}},
+        {"generic", {elcIncludeGeneric}, {"G2X", "XG1"}},
+        {"child", {elcIncludeChild}, {"XP"}},
+        {"parent", {elcIncludeParent}, {"QX"}},
+        {"child and generic", {elcIncludeChild, elcIncludeGeneric}, {"G2X", "XG1", "XP"}},
+        {"B and child", {elcIncludeB, elcIncludeChild}, {"G2X", "QX", "XP"}},
+    };
+    for (const CriteriaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids;
+        Intf<ItcError> error;
+        FLinks->ListLinks(ids, "X", error, c.criteria);
+        EXPECT_EQ(c.expected, Sorted(ids));
+        EXPECT_EQ("LINKSLISTED", error->GetIdentifier());
+        EXPECT_EQ("X", error->GetID());
+        std::int32_t count = -1;
+        FLinks->CountLinks(count, "X", error, c.criteria);
+        EXPECT_EQ(static_cast<std::int32_t>(c.expected.size()), count);
+        EXPECT_EQ("link count read: " + std::to_string(c.expected.size()) + " entity links",
+                  error->GetMessage());
+        TxdmLinkArray links;
+        FLinks->FetchLinks(links, "X", error, c.criteria);
+        EXPECT_EQ("LINKSLISTED", error->GetIdentifier());
+        std::vector<std::string> fetched;
+        for (const Intf<IxdmLink>& l : links)
+            fetched.push_back(l->UUID());
+        EXPECT_EQ(c.expected, Sorted(fetched));
+    }
+    // The words of the listing's detail.
+    std::vector<std::string> ids;
+    Intf<ItcError> error;
+    FLinks->ListLinks(ids, "Y", error, {elcIncludeB});
+    EXPECT_EQ("links listed: 1 entity link", error->GetMessage());
+    FLinks->ListLinks(ids, "G2", error, {elcIncludeB});
+    EXPECT_EQ("links listed: 0 entity links", error->GetMessage());
+    FLinks->ListLinks(ids, "ghost", error, {});
+    EXPECT_EQ("BADENTITYID", error->GetIdentifier());
+    EXPECT_EQ("ghost", error->GetID());
+    std::int32_t count = -1;
+    FLinks->CountLinks(count, "ghost", error, {});
+    EXPECT_EQ("BADENTITYID", error->GetIdentifier());
+    EXPECT_EQ(0, count);
+    EXPECT_TRUE(FLinks->HasLinks("Y"));
+    EXPECT_FALSE(FLinks->HasLinks("ghost"));
+}
+
+TEST_F(xdmObjectsTest, ManyLinksAreFetchedInBatches) {
+    NewEntity("hub");
+    NewEntity("rim");
+    // 801 links in one statement, as a data load would bring them.
+    Db()->ExecuteScript(
+        {"execute block as declare i integer = 0; begin while (i < 801) do begin "
+         "insert into link (uuid, a, b, link_type, revision) values ('L' || :i, 'hub', 'rim', "
+         "iif(mod(:i, 2) = 0, 'O', 'G'), 0); i = i + 1; end end"});
+    Intf<IxdmLink> open;
+    Intf<ItcError> error;
+    FLinks->Fetch(open, "L7", error);
+    const std::int32_t before = LinkFactory()->BatchStatements();
+    TxdmLinkArray links;
+    FLinks->FetchLinks(links, "hub", error, {});
+    EXPECT_EQ("links listed: 801 entity links", error->GetMessage());
+    EXPECT_EQ(2, LinkFactory()->BatchStatements() - before);
+    ASSERT_EQ(801u, links.size());
+    EXPECT_EQ(801, OpenLinks());
+    bool found = false;
+    for (const Intf<IxdmLink>& l : links)
+        found = found || l.get() == open.get();
+    EXPECT_TRUE(found) << "an open link is handed out as it is";
+    std::int32_t directional = 0;
+    for (const Intf<IxdmLink>& l : links)
+        directional += l->LinkType()->IsDirectional() ? 1 : 0;
+    EXPECT_EQ(401, directional);
+    links.clear();
+    open = nullptr;
+    EXPECT_EQ(0, OpenLinks());
+}
+
+TEST_F(xdmObjectsTest, LinkDataIsPrefetchedFromBinaryRowsWhenCaching) {
+    FParameters->SetDataStore(CoxdmDatabaseBLOB::CreateInstance(Db()).get());
+    FParameters->SetDataCaching(true);
+    NewEntity("S");
+    NewEntity("T");
+    Intf<ItcError> error;
+    const std::string binary("\0\1\2\3\xFF", 5);
+    struct Item {
+        const char* id;
+        Intf<IxdmUnboundData> data;
+    };
+    const Item items[] = {{"with text", Text("text content")},
+                          {"with xml", Text("<x/>", dtXML)},
+                          {"with bytes", Text(binary, dtBinary)},
+                          {"without", nullptr}};
+    for (const Item& i : items) {
+        Intf<IxdmLink> link;
+        FLinks->Create(link, i.id, error, nullptr, false, i.data.get(), true, "T", "S");
+        ASSERT_TRUE(link) << Message(error);
+    }
+    TxdmLinkArray links;
+    FLinks->FetchLinks(links, "S", error, {elcIncludeA});
+    ASSERT_EQ(4u, links.size());
+    // The data came with the listing: reading it needs no statement (the rows are gone meanwhile).
+    Db()->ExecuteScript({"delete from data_binary"});
+    for (const Intf<IxdmLink>& l : links) {
+        SCOPED_TRACE(l->UUID());
+        for (const Item& i : items) {
+            if (l->UUID() != i.id) continue;
+            EXPECT_EQ(i.data ? i.data->DataType() : dtNone, l->LData()->DataType());
+            EXPECT_EQ(i.data ? i.data->Text() : std::string(), l->Text());
+        }
+    }
+}

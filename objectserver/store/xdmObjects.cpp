@@ -1,0 +1,634 @@
+#include "objectserver/store/xdmObjects.h"
+
+#include "objectserver/store/xdmArchive.h"
+#include "objectserver/store/xdmError.h"
+#include "objectserver/store/xdmUnboundData.h"
+#include "objectserver/store/xdpL.h"
+
+#include "foundation/util/containers/tcContainer.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+namespace Vantor4 {
+
+using BaseRuntime::ItcError;
+using Rtl::Intf;
+
+// ---- Live objects
+
+TxdmObject::TxdmObject(TxdpObject* persistence) : FPersistence(persistence) {}
+
+TxdmObject::~TxdmObject() {
+    if (FPersistence) FPersistence->Free();
+}
+
+void TxdmObject::Detach() {
+    OnChange = nullptr;
+    OnRelease = nullptr;
+    FDetached = true;
+}
+
+void TxdmObject::Changed(std::uint8_t event) {
+    if (OnChange) OnChange(this, event);
+}
+
+TxdmLArchiveAction TxdmObject::ArchiveAction() {
+    return FPersistence->ArchiveInformation()->ArchiveAction();
+}
+
+Intf<IxdmImmutableData> TxdmObject::ChangeNote() {
+    return Intf<IxdmImmutableData>(
+        Rtl::New<TxdmImmutableData>(FPersistence->ArchiveInformation()->ChangeNote().get()));
+}
+
+Intf<BaseRuntime::ItcDateTime> TxdmObject::WhenArchived() {
+    Intf<BaseRuntime::ItcDateTime> copy = BaseRuntime::CotcDateTime::CreateInstance();
+    copy->Assign(FPersistence->ArchiveInformation()->WhenArchived().get());
+    return copy;
+}
+
+Intf<IxdmUnboundData> TxdmObject::ReadValue() {
+    Intf<IxdmUnboundData> value;
+    Intf<ItcError> ignored;
+    FPersistence->Data()->GetUnboundData(value, ignored);
+    return value ? value : CoxdmUnboundData::CreateInstance();
+}
+
+Intf<IxdmLData> TxdmObject::LData() {
+    return FPersistence->Data()->LData();
+}
+
+Intf<BaseRuntime::ImemReadOnly> TxdmObject::Data() {
+    return ReadValue()->Data();
+}
+
+std::string TxdmObject::Text() {
+    return ReadValue()->Text();
+}
+
+Intf<IxdmArchiveInformation> TxdmObject::ArchiveInformation() {
+    return Intf<IxdmArchiveInformation>(static_cast<IxdmArchiveInformation*>(this));
+}
+
+std::string TxdmObject::UUID() {
+    return FDeletingId.empty() ? FPersistence->Identifier() : FDeletingId;
+}
+
+namespace {
+// Keeps the identifier for the time of a delete.
+class TDeleting {
+public:
+    TDeleting(std::string& slot, const std::string& id) : FSlot(slot) { FSlot = id; }
+    ~TDeleting() { FSlot.clear(); }
+    TDeleting(const TDeleting&) = delete;
+    TDeleting& operator=(const TDeleting&) = delete;
+
+private:
+    std::string& FSlot;
+};
+} // namespace
+
+void TxdmEntity::Delete(bool archive, IxdmUnboundData* changeNote, Intf<ItcError>& error) {
+    TDeleting deleting(FDeletingId, Entity()->Identifier());
+    Entity()->DeleteEntity(archive, changeNote, error);
+    if (error && error->GetSeverity() == BaseRuntime::esSuccess) Changed(oeDeleted);
+}
+
+void TxdmEntity::SetData(IxdmUnboundData* data, bool sticky, Intf<ItcError>& error,
+                         IxdmUnboundData* changeNote) {
+    Entity()->UpdateEntity(false, true, nullptr, data, changeNote, sticky, error);
+    if (Succeeded(error)) Changed(oeUpdated);
+}
+
+void TxdmEntity::SetEntityType(IxdmLEntity* entityType, bool sticky, Intf<ItcError>& error,
+                               IxdmUnboundData* changeNote) {
+    Entity()->UpdateEntity(true, false, entityType, nullptr, changeNote, sticky, error);
+    if (Succeeded(error)) Changed(oeUpdated);
+}
+
+void TxdmEntity::SetEntityTypeAndData(IxdmLEntity* entityType, IxdmUnboundData* data, Intf<ItcError>& error,
+                                      IxdmUnboundData* changeNote, bool sticky) {
+    Entity()->UpdateEntity(true, true, entityType, data, changeNote, sticky, error);
+    if (Succeeded(error)) Changed(oeUpdated);
+}
+
+void TxdmLink::Delete(bool archive, IxdmUnboundData* changeNote, Intf<ItcError>& error) {
+    TDeleting deleting(FDeletingId, Link()->Identifier());
+    Link()->DeleteLink(archive, changeNote, error);
+    Changed(oeDeleted);
+}
+
+void TxdmLink::SetData(IxdmUnboundData* data, bool sticky, Intf<ItcError>& error,
+                       IxdmUnboundData* changeNote) {
+    Link()->UpdateLink(false, false, true, Link()->EndA(), Link()->EndB(), Link()->LinkType().get(), data,
+                       changeNote, sticky, error);
+    if (Succeeded(error)) Changed(oeUpdated);
+}
+
+void TxdmLink::Relink(const std::string& endA, const std::string& endB, Intf<ItcError>& error,
+                      IxdmUnboundData* changeNote, bool sticky, IxdmLLink* linkType) {
+    Link()->UpdateLink(true, true, false, endA, endB, linkType, nullptr, changeNote, sticky, error);
+    if (Succeeded(error)) Changed(oeUpdated);
+}
+
+void TxdmLink::RelinkWithData(const std::string& endA, const std::string& endB, Intf<ItcError>& error,
+                              IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
+                              IxdmLLink* linkType) {
+    Link()->UpdateLink(true, true, true, endA, endB, linkType, data, changeNote, sticky, error);
+    if (Succeeded(error)) Changed(oeUpdated);
+}
+
+// ---- The shared part of the factories
+
+TxdmCustomObjectFactory::TxdmCustomObjectFactory(TxdmObjectType objectType,
+                                                 IxdpCustomOperationalParameters* parameters,
+                                                 IxdpDataOperationalParameters* dataParameters)
+    : FObjectType(objectType), FParameters(parameters), FDataParameters(dataParameters) {
+    FArchiveFactory = CoxdpArchiveFactory::CreateInstance(dataParameters);
+    FCache = BaseRuntime::CotcObjectHash::CreateInstance();
+    FCache->SetOwnsObjects(false);
+}
+
+TxdmCustomObjectFactory::~TxdmCustomObjectFactory() {
+    // Objects that callers still hold stay usable; they go with their last reference.
+    BaseRuntime::TtcStringArray keys;
+    FCache->GetKeys(keys);
+    for (std::int32_t i = 0; i < keys.Length(); ++i)
+        if (auto* object = static_cast<TxdmObject*>(FCache->GetValue(keys[i]))) Drop(object);
+    FCache->Clear();
+}
+
+ItcDatabase* TxdmCustomObjectFactory::Db() {
+    ItcDatabase* db = FParameters ? FParameters->Database().get() : nullptr;
+    if (!db) throw ExdmError(E_XDP_NoDatabase, std::string(ClassName()));
+    return db;
+}
+
+std::int32_t TxdmCustomObjectFactory::OpenCount() {
+    return FCache->GetCount();
+}
+
+TxdmObject* TxdmCustomObjectFactory::Cached(const std::string& id) {
+    return static_cast<TxdmObject*>(FCache->GetValue(id));
+}
+
+void TxdmCustomObjectFactory::Cache(TxdmObject* object) {
+    object->CacheKey = object->Persistence()->Identifier();
+    FCache->SetValue(object->CacheKey, object);
+    object->OnRelease = TtcChildReleaseEvent::Bind<&TxdmCustomObjectFactory::ObjectReleased>(this);
+    object->OnChange = TxdmObjectChangeEvent::Bind<&TxdmCustomObjectFactory::ObjectChanged>(this);
+}
+
+void TxdmCustomObjectFactory::Drop(TxdmObject* object) {
+    object->Detach();
+    object->FreeOnRelease = true;
+}
+
+void TxdmCustomObjectFactory::Uncache(TxdmObject* object) {
+    if (Cached(object->CacheKey) == object) FCache->Remove(object->CacheKey);
+    Drop(object);
+}
+
+void TxdmCustomObjectFactory::ObjectReleased(Rtl::TObject* sender) {
+    Uncache(static_cast<TxdmObject*>(sender));
+}
+
+void TxdmCustomObjectFactory::ObjectChanged(TxdmObject* sender, std::uint8_t event) {
+    if (event == oeDeleted) Uncache(sender);
+}
+
+bool TxdmCustomObjectFactory::IsOpen(const std::string& id, std::int32_t& revision) {
+    TxdmObject* object = Cached(id);
+    if (!object) return false;
+    revision = object->Persistence()->Revision();
+    return true;
+}
+
+void TxdmCustomObjectFactory::ChangeLog(const std::string& id, Intf<BaseRuntime::ItcInterfaceContainer>& list,
+                                        Intf<ItcError>& error) {
+    list = BaseRuntime::CotcInterfaceContainer::CreateInstance();
+    try {
+        TxdpArchiveList records;
+        FArchiveFactory->ChangeLog(FObjectType, id, error, records);
+        for (const Intf<IxdpArchiveInformation>& record : records) {
+            Intf<IxdmArchiveInformation> item(
+                static_cast<IxdmArchiveInformation*>(Rtl::New<TxdmArchiveObject>(record.get())));
+            list->Append(item.get(), true);
+        }
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+bool TxdmCustomObjectFactory::Exists(const std::string& id) {
+    if (Cached(id)) return true;
+    try {
+        return Succeeded(LoadTemporary(id));
+    } catch (...) {
+        return false;
+    }
+}
+
+void TxdmCustomObjectFactory::RemoveAllArchives(const std::string& id, Intf<ItcError>& error) {
+    try {
+        xdpArchive::RemoveAllArchives(
+            Db(), FArchiveFactory.get(), FObjectType, id,
+            [this](const std::string& key, std::int32_t& revision) { return IsOpen(key, revision); }, error);
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+void TxdmCustomObjectFactory::RemoveArchive(const std::string& id, std::int32_t revision,
+                                            Intf<ItcError>& error) {
+    try {
+        xdpArchive::RemoveArchive(
+            Db(), FArchiveFactory.get(), FObjectType, id, revision,
+            [this](const std::string& key, std::int32_t& current) { return IsOpen(key, current); }, error);
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+// ---- Entities
+
+TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters)
+    : TxdmCustomObjectFactory(otEntity, parameters, parameters->DataParameters().get()),
+      FEntityParameters(parameters) {}
+
+Intf<ItcError> TxdmEntityFactory::LoadTemporary(const std::string& id) {
+    TxdpEntity* entity = Rtl::New<TxdpEntity>(FEntityParameters.get());
+    Intf<ItcError> error;
+    try {
+        entity->LoadEntity(id, error);
+    } catch (...) {
+        entity->Free();
+        throw;
+    }
+    entity->Free();
+    return error;
+}
+
+void TxdmEntityFactory::Create(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error,
+                               IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
+                               bool independent) {
+    entity = nullptr;
+    try {
+        auto* object = Rtl::New<TxdmEntity>(Rtl::New<TxdpEntity>(FEntityParameters.get()));
+        Intf<IxdmEntity> held(static_cast<IxdmEntity*>(object));
+        object->Entity()->CreateEntity(id, independent, changeNote, sticky, data, error);
+        if (!Succeeded(error)) {
+            Drop(object);
+            return;
+        }
+        Cache(object);
+        entity = held;
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+void TxdmEntityFactory::Fetch(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error) {
+    entity = nullptr;
+    if (auto* open = dynamic_cast<TxdmEntity*>(Cached(id))) {
+        entity = static_cast<IxdmEntity*>(open);
+        error = CoxdmError::CreateInstance(S_XDP_EntityLoaded);
+        return;
+    }
+    try {
+        auto* object = Rtl::New<TxdmEntity>(Rtl::New<TxdpEntity>(FEntityParameters.get()));
+        Intf<IxdmEntity> held(static_cast<IxdmEntity*>(object));
+        object->Entity()->LoadEntity(id, error);
+        if (!Succeeded(error)) {
+            Drop(object);
+            return;
+        }
+        // Another spelling of an identifier that is open (blanks the database ignores): the open object.
+        if (auto* open = dynamic_cast<TxdmEntity*>(Cached(object->Entity()->Identifier()))) {
+            Drop(object);
+            entity = static_cast<IxdmEntity*>(open);
+            return;
+        }
+        Cache(object);
+        entity = held;
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+void TxdmEntityFactory::FetchRevision(Intf<IxdmArchiveEntity>& entity, const std::string& id,
+                                      Intf<ItcError>& error, std::int32_t revision) {
+    entity = nullptr;
+    TxdpEntity* old = nullptr;
+    try {
+        old = Rtl::New<TxdpEntity>(FEntityParameters.get());
+        old->LoadEntityRevision(id, revision, error);
+        Intf<IxdmLEntity> type = old->Identifier().empty() ? nullptr : old->EntityType();
+        entity = Intf<IxdmArchiveEntity>(static_cast<IxdmArchiveEntity*>(
+            Rtl::New<TxdmArchiveEntity>(old->ArchiveInformation(), old->Data(), type.get())));
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+        entity = nullptr;
+    }
+    if (old) old->Free();
+}
+
+// ---- Links
+
+namespace {
+
+bool Has(TxdmFetchEntityLinkCriteria s, TxdmFetchEntityLinkCriterion c) {
+    return s.Contains(c);
+}
+
+std::string LinkCode(std::uint8_t number) {
+    return xdpL::Code(CoxdmLLinkFactory::CreateInstance()->LLink(number).get());
+}
+
+std::string LinkCountText(std::size_t count) {
+    return count == 1 ? std::string("1 entity link")
+                      : Rtl::IntToStr(static_cast<std::int64_t>(count)) + " entity links";
+}
+
+} // namespace
+
+TxdmLinkFactory::TxdmLinkFactory(IxdpLinkOperationalParameters* parameters)
+    : TxdmCustomObjectFactory(otLink, parameters, parameters->DataParameters().get()),
+      FLinkParameters(parameters) {}
+
+Intf<ItcError> TxdmLinkFactory::LoadTemporary(const std::string& id) {
+    TxdpLink* link = Rtl::New<TxdpLink>(FLinkParameters.get());
+    Intf<ItcError> error;
+    try {
+        link->LoadLink(id, error);
+    } catch (...) {
+        link->Free();
+        throw;
+    }
+    link->Free();
+    return error;
+}
+
+void TxdmLinkFactory::Create(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error,
+                             IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
+                             bool directional, const std::string& endB, const std::string& endA) {
+    link = nullptr;
+    try {
+        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
+        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
+        object->Link()->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
+        if (!Succeeded(error)) {
+            Drop(object);
+            return;
+        }
+        Cache(object);
+        link = held;
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+void TxdmLinkFactory::Fetch(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error) {
+    link = nullptr;
+    if (auto* open = dynamic_cast<TxdmLink*>(Cached(id))) {
+        link = static_cast<IxdmLink*>(open);
+        error = CoxdmError::CreateInstance(S_XDP_LinkLoaded);
+        return;
+    }
+    try {
+        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
+        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
+        object->Link()->LoadLink(id, error);
+        if (!Succeeded(error)) {
+            Drop(object);
+            return;
+        }
+        Cache(object);
+        link = held;
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+void TxdmLinkFactory::FetchRevision(Intf<IxdmArchiveLink>& link, const std::string& id, Intf<ItcError>& error,
+                                    std::int32_t revision) {
+    link = nullptr;
+    TxdpLink* old = nullptr;
+    try {
+        old = Rtl::New<TxdpLink>(FLinkParameters.get());
+        old->LoadLinkRevision(id, revision, error);
+        const bool loaded = !old->Identifier().empty();
+        Intf<IxdmLLink> type = loaded ? old->LinkType() : nullptr;
+        link = Intf<IxdmArchiveLink>(static_cast<IxdmArchiveLink*>(Rtl::New<TxdmArchiveLink>(
+            old->ArchiveInformation(), old->Data(), loaded ? old->EndA() : std::string(),
+            loaded ? old->EndB() : std::string(), type.get())));
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+        link = nullptr;
+    }
+    if (old) old->Free();
+}
+
+bool TxdmLinkFactory::HasLinks(const std::string& entityId) {
+    ItcDatabase* db = Db();
+    auto count = [&](const char* sql) {
+        return db->Query(sql, {"id"}, {entityId})->GetFields()->Fields(0)->AsInteger();
+    };
+    return count("select count(*) from link where a=:id") > 0 ||
+           count("select count(*) from link where b=:id") > 0;
+}
+
+bool TxdmLinkFactory::CheckEntity(const std::string& entityId, Intf<ItcError>& error) {
+    Intf<IxdmEntityFactory> entities = FLinkParameters->EntityFactory();
+    const bool exists =
+        entities ? entities->Exists(entityId)
+                 : !Db()->Query("select * from entity where uuid=:id", {"id"}, {entityId})->GetEof();
+    if (!exists) error = CoxdmError::CreateInstance(E_XDP_BadEntityID, "", entityId);
+    return exists;
+}
+
+void TxdmLinkFactory::Select(const std::string& entityId, TxdmFetchEntityLinkCriteria s, bool countOnly,
+                             std::vector<std::string>& ids, std::int32_t& count) {
+    ids.clear();
+    count = 0;
+    const bool a = Has(s, elcIncludeA), b = Has(s, elcIncludeB), child = Has(s, elcIncludeChild),
+               generic = Has(s, elcIncludeGeneric), parent = Has(s, elcIncludeParent);
+    const std::string directional = LinkCode(1);
+    std::string where;
+    bool withType = false;
+    if ((a && b) || (child && generic && parent) || s.Empty()) {
+        where = "a=:id or b=:id";
+    } else if (!child && !generic && !parent) {
+        where = a ? "a=:id" : "b=:id";
+    } else if (child && parent) {
+        withType = true;
+        where = a   ? "(link_type=:lt and b=:id) or a=:id"
+                : b ? "(link_type=:lt and a=:id) or b=:id"
+                    : "link_type=:lt and (a=:id or b=:id)";
+    }
+    ItcDatabase* db = Db();
+    TtcNames names{"id"};
+    TtcValues values{entityId};
+    if (withType) {
+        names.push_back("lt");
+        values.push_back(directional);
+    }
+    if (!where.empty()) {
+        if (countOnly) {
+            count = db->Query("select count(*) from link where " + where, names, values)
+                        ->GetFields()
+                        ->Fields(0)
+                        ->AsInteger();
+            return;
+        }
+        Intf<ItcQuery> q = db->Query("select distinct uuid from link where " + where, names, values);
+        for (q->First(); !q->GetEof(); q->Next())
+            ids.push_back(Rtl::Trim(q->FieldByName("uuid")->AsString()));
+        count = static_cast<std::int32_t>(ids.size());
+        return;
+    }
+    // The remaining sets are tested row by row.
+    const std::string generalCode = LinkCode(0);
+    Intf<ItcQuery> q =
+        db->Query("select distinct uuid, a, b, link_type from link where a=:id or b=:id", {"id"}, {entityId});
+    for (q->First(); !q->GetEof(); q->Next()) {
+        const std::string endA = Rtl::Trim(q->FieldByName("a")->AsString());
+        const std::string endB = Rtl::Trim(q->FieldByName("b")->AsString());
+        const std::string type = Rtl::Trim(q->FieldByName("link_type")->AsString());
+        const bool taken = (a && endA == entityId) || (b && endB == entityId) ||
+                           (generic && type == generalCode) ||
+                           (child && type == directional && endA == entityId) ||
+                           (parent && type == directional && endB == entityId);
+        if (!taken) continue;
+        ++count;
+        if (!countOnly) ids.push_back(Rtl::Trim(q->FieldByName("uuid")->AsString()));
+    }
+}
+
+void TxdmLinkFactory::ListLinks(std::vector<std::string>& ids, const std::string& entityId,
+                                Intf<ItcError>& error, TxdmFetchEntityLinkCriteria criteria) {
+    ids.clear();
+    try {
+        if (!CheckEntity(entityId, error)) return;
+        std::int32_t count = 0;
+        Select(entityId, criteria, false, ids, count);
+        error = CoxdmError::CreateInstance(S_XDP_LinksListed, LinkCountText(ids.size()), entityId);
+    } catch (...) {
+        ids.clear();
+        error = xdpObject::CaughtRecord(entityId);
+    }
+}
+
+void TxdmLinkFactory::CountLinks(std::int32_t& count, const std::string& entityId, Intf<ItcError>& error,
+                                 TxdmFetchEntityLinkCriteria criteria) {
+    count = 0;
+    try {
+        if (!CheckEntity(entityId, error)) return;
+        std::vector<std::string> ids;
+        Select(entityId, criteria, true, ids, count);
+        error = CoxdmError::CreateInstance(
+            S_XDP_LinkCountRead, Rtl::IntToStr(static_cast<std::int64_t>(count)) + " entity links", entityId);
+    } catch (...) {
+        count = 0;
+        error = xdpObject::CaughtRecord(entityId);
+    }
+}
+
+void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entityId, Intf<ItcError>& error,
+                                 TxdmFetchEntityLinkCriteria criteria) {
+    links.clear();
+    std::vector<std::string> ids;
+    ListLinks(ids, entityId, error, criteria);
+    if (!error || error->GetSeverity() >= BaseRuntime::esError || ids.empty()) return;
+    const Intf<ItcError> listed = error;
+    try {
+        ItcDatabase* db = Db();
+        Intf<IxdmDataStore> store = FDataParameters->DataStore();
+        // With data caching and every content in data_binary, one statement brings the links and their data.
+        const bool prefetch = FDataParameters->IsDataCachingEnabled() && store &&
+                              store->DataStoreMethod() == dsmBinaryRows &&
+                              db->GetDatabaseKind() == dkInterbase;
+        links.reserve(ids.size());
+        for (std::size_t start = 0; start < ids.size(); start += FetchBatchSize) {
+            const std::size_t end = std::min(ids.size(), start + FetchBatchSize);
+            TtcNames names;
+            TtcValues values;
+            std::string list;
+            for (std::size_t i = start; i < end; ++i) {
+                const std::string name = "u" + Rtl::IntToStr(static_cast<std::int64_t>(i - start));
+                names.push_back(name);
+                values.emplace_back(ids[i]);
+                list += (i > start ? ", :" : ":") + name;
+            }
+            const std::string sql =
+                prefetch
+                    ? "select l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, t.data_type, d.data from "
+                      "(link l left outer join data t on l.data_id=t.id) left outer join data_binary d on "
+                      "t.id=d.id where uuid in (" +
+                          list + ")"
+                    : "select revision, a, b, link_type, data_id, uuid from link where uuid in (" + list +
+                          ")";
+            Intf<ItcQuery> q = db->Query(sql, names, values);
+            ++FBatchStatements;
+            // Rows fill the result in the order they come; a link gone since the listing leaves no entry.
+            for (q->First(); !q->GetEof(); q->Next()) {
+                const std::string id = Rtl::Trim(q->FieldByName("uuid")->AsString());
+                if (auto* open = dynamic_cast<TxdmLink*>(Cached(id))) {
+                    links.emplace_back(static_cast<IxdmLink*>(open));
+                    continue;
+                }
+                auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
+                Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
+                const std::int32_t revision = q->FieldByName("revision")->AsInteger();
+                const std::string a = Rtl::Trim(q->FieldByName("a")->AsString());
+                const std::string b = Rtl::Trim(q->FieldByName("b")->AsString());
+                const std::string type = Rtl::Trim(q->FieldByName("link_type")->AsString());
+                const std::string dataId = q->FieldByName("data_id")->AsString();
+                Intf<ItcError> loaded;
+                if (prefetch) {
+                    Intf<IxdmUnboundData> value = CoxdmUnboundData::CreateInstance();
+                    TtcField* typeField = q->FieldByName("data_type");
+                    if (!typeField->IsNull()) {
+                        Intf<ItcError> decoded;
+                        Intf<IxdmLData> lData = xdpL::LDataByCode(Rtl::Trim(typeField->AsString()), decoded);
+                        if (lData && !lData->IsNone()) {
+                            value->SetLData(lData.get());
+                            value->SetText(q->FieldByName("data")->AsString());
+                        }
+                    }
+                    object->Link()->LoadLinkWithData(id, revision, dataId, type, b, a, value.get(), loaded);
+                } else {
+                    object->Link()->LoadLinkFromRow(id, revision, dataId, type, b, a, loaded);
+                }
+                if (!Succeeded(loaded)) {
+                    Drop(object);
+                    throw ExdmError(loaded.get());
+                }
+                Cache(object);
+                links.push_back(held);
+            }
+        }
+        error = listed;
+    } catch (const BaseRuntime::EtcError& e) {
+        error = e.Error ? e.Error : CoxdmError::CreateInstance(E_XDM_UnknownException, e.Message(), entityId);
+    } catch (const Rtl::Exception& e) {
+        error = CoxdmError::CreateInstance(E_XDM_UnknownException, e.Message(), entityId);
+    } catch (const std::exception& e) {
+        error = CoxdmError::CreateInstance(E_XDM_UnknownException, e.what(), entityId);
+    }
+}
+
+// ---- Creation
+
+Intf<IxdmEntityFactory> CoxdmEntityFactory::CreateInstance(IxdpEntityOperationalParameters* parameters) {
+    if (!parameters) throw ExdmError(E_XDP_NoConfiguration, "", "TxdmEntityFactory.Create");
+    return Intf<IxdmEntityFactory>(static_cast<IxdmEntityFactory*>(Rtl::New<TxdmEntityFactory>(parameters)));
+}
+
+Intf<IxdmLinkFactory> CoxdmLinkFactory::CreateInstance(IxdpLinkOperationalParameters* parameters) {
+    if (!parameters) throw ExdmError(E_XDP_NoConfiguration, "", "TxdmLinkFactory.Create");
+    return Intf<IxdmLinkFactory>(static_cast<IxdmLinkFactory*>(Rtl::New<TxdmLinkFactory>(parameters)));
+}
+
+} // namespace Vantor4

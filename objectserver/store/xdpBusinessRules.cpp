@@ -1,0 +1,90 @@
+#include "objectserver/store/xdpBusinessRules.h"
+
+#include "objectserver/store/xdmError.h"
+#include "objectserver/store/xdmObjects.h"
+#include "objectserver/store/xdpData.h"
+#include "objectserver/store/xdpL.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace Vantor4 {
+
+using Rtl::Intf;
+
+TxdpBusinessRules::TxdpBusinessRules(IxdmConfiguration* configuration) {
+    if (!configuration || !configuration->IsValid())
+        throw ExdmError(E_XDP_NoConfiguration, "", "TxdpBusinessRules.Create");
+    FParameters = CoxdpOP::CreateInstance();
+    FParameters->SetDatabase(configuration->Database().get());
+    FParameters->SetDataStore(configuration->DataStore().get());
+    FParameters->SetDataCaching(configuration->IsDataCachingEnabled());
+    BuildParts();
+}
+
+TxdpBusinessRules::~TxdpBusinessRules() {
+    if (!FParameters) return;
+    FParameters->SetOnDataChanged({});
+    FParameters->SetEntityFactory(nullptr);
+    FParameters->SetLinkFactory(nullptr);
+    FXMC = nullptr;
+}
+
+void TxdpBusinessRules::BuildParts() {
+    FParameters->SetOnDataChanged({});
+    FEntityFactory = nullptr;
+    FLinkFactory = nullptr;
+    FXMC = nullptr;
+    FEntityFactory = CoxdmEntityFactory::CreateInstance(FParameters->EntityParameters().get());
+    FLinkFactory = CoxdmLinkFactory::CreateInstance(FParameters->LinkParameters().get());
+    FXMC = CoxdmXMC::CreateInstance(FParameters->XMCParameters().get());
+    FParameters->SetEntityFactory(FEntityFactory.get());
+    FParameters->SetLinkFactory(FLinkFactory.get());
+    FParameters->SetOnDataChanged(TxdpDataChangedEvent::Bind<&TxdpBusinessRules::DataChanged>(this));
+}
+
+void TxdpBusinessRules::DataChanged(IxdpData* data, bool /*previousXML*/, Intf<BaseRuntime::ItcError>& error) {
+    if (FXMC) FXMC->DataChanged(data, error);
+}
+
+void TxdpBusinessRules::FlushDatabase(bool includeMetadataDefinitions) {
+    FXMC = nullptr; // stops the update engine before its tables are emptied
+    struct TRemake {
+        TxdpBusinessRules* Rules;
+        ~TRemake() { Rules->FXMC = CoxdmXMC::CreateInstance(Rules->FParameters->XMCParameters().get()); }
+    } remake{this};
+    ItcDatabase* db = FParameters->Database().get();
+    for (const char* sql : {"delete from link", "delete from entity", "delete from archive", "delete from data",
+                            "delete from data_binary", "delete from data_text", "delete from xmc_text",
+                            "delete from xmc_numeric", "delete from xmc_datetime", "delete from xmc_queue"})
+        db->Execute(sql);
+    if (includeMetadataDefinitions) db->Execute("delete from xml_metadata_cache");
+}
+
+Intf<IxdmLDataFactory> TxdpBusinessRules::LDataFactory() { return CoxdmLDataFactory::CreateInstance(); }
+Intf<IxdmLEntityFactory> TxdpBusinessRules::LEntityFactory() { return CoxdmLEntityFactory::CreateInstance(); }
+Intf<IxdmLLinkFactory> TxdpBusinessRules::LLinkFactory() { return CoxdmLLinkFactory::CreateInstance(); }
+
+namespace {
+std::mutex ProxiesLock;
+Intf<IxdpProxies>* Proxies = nullptr;
+} // namespace
+
+Intf<IxdpProxies> CoxdpProxies::CreateInstance(IxdmConfiguration* configuration) {
+    // Kept until the program ends; made once even when callers race.
+    std::lock_guard guard(ProxiesLock);
+    if (!Proxies) {
+        Intf<IxdpProxies> rules(Rtl::New<TxdpBusinessRules>(configuration));
+        Proxies = new Intf<IxdpProxies>(rules);
+        // At exit the metadata cache's thread is stopped and the connections closed while the database client
+        // is still there.
+        std::atexit([] {
+            std::lock_guard exitGuard(ProxiesLock);
+            delete Proxies;
+            Proxies = nullptr;
+        });
+    }
+    return *Proxies;
+}
+
+} // namespace Vantor4
