@@ -33,7 +33,8 @@ bool TglosNotificationQueue::Enqueue(IpirnNotification* notification)
         return false;
     char key[9];
     std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(FQueue->GetCount() + 1));
-    FQueue->SetValue(key, notification);
+    // The queue keeps its own copy: the sender's factory reuses its record for the next event.
+    FQueue->SetValue(key, CopirnNotification::Copy(notification).get());
     return true;
 }
 

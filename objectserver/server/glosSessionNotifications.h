@@ -50,7 +50,7 @@ public:
     void StartListening() override;
     void StopListening() override;
 
-    // Takes the record when the session is valid and listening; true when it was queued.
+    // Queues a copy of the record when the session is valid and listening; true when it was queued.
     bool Enqueue(IpirnNotification* notification);
     // Ending the session: not listening, empty, when-last-fetch unset.
     void Reset();

@@ -224,6 +224,26 @@ Rtl::Intf<IpirnNotification> CopirnNotification::CreateInstance(ItcIFF* chunk)
     return result;
 }
 
+void TpirnNotification::CopyFrom(IpirnNotification* source)
+{
+    FSessionID = source->GetSessionID();
+    FEventType = source->GetEventType();
+    FClientNotification = source->GetClientNotification();
+    FEntityID = source->GetEntityID();
+    FLinkID = source->GetLinkID();
+    FLockState = source->GetLockState();
+    FRevision = source->GetRevision();
+}
+
+Rtl::Intf<IpirnNotification> CopirnNotification::Copy(IpirnNotification* source)
+{
+    auto* record = Rtl::New<TpirnNotification>();
+    Rtl::Intf<IpirnNotification> result(static_cast<IpirnNotification*>(record));
+    if (source)
+        record->CopyFrom(source);
+    return result;
+}
+
 Rtl::Intf<IpirnNotificationCommands> CopirnNotificationCommands::CreateInstance(const std::string& sessionID)
 {
     return Rtl::Intf<IpirnNotificationCommands>(

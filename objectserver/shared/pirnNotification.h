@@ -101,6 +101,8 @@ public:
     void ClearRecord();
     // Fills the record from a "TEXT" chunk of the XML form; anything else leaves it invalid.
     void ReadFrom(BaseRuntime::ItcIFF* chunk);
+    // Takes every field of another record.
+    void CopyFrom(IpirnNotification* source);
 
 private:
     Rtl::Intf<IpirnNotification> Set(TpirnNotificationEvent event, const std::string& entityID,
@@ -120,6 +122,9 @@ using TqdNotifications = std::vector<Rtl::Intf<IpirnNotification>>;
 struct CopirnNotification {
     // A record read from a chunk; invalid unless the chunk is a "TEXT" chunk of a well-formed record.
     static Rtl::Intf<IpirnNotification> CreateInstance(BaseRuntime::ItcIFF* chunk);
+    // A new record with the fields of Source: a factory hands out one record that its next operation changes,
+    // so whoever keeps a record keeps a copy.
+    static Rtl::Intf<IpirnNotification> Copy(IpirnNotification* source);
 };
 
 struct CopirnNotificationCommands {
