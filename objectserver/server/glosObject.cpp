@@ -1,0 +1,222 @@
+#include "objectserver/server/glosObject.h"
+
+#include "objectserver/server/glosError.h"
+
+using namespace BaseRuntime;
+
+namespace Vantor4 {
+
+namespace {
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+} // namespace
+
+TglosObject::TglosObject(TglosSession* session, IxdmMutableObject* object, std::uint8_t kind)
+    : FSessionRef(static_cast<IglosSession*>(session)), FSession(session), FObject(object), FKind(kind)
+{
+}
+
+TglosObjectLockList& TglosObject::Locks()
+{
+    return FKind == glosEntityKind ? Manager()->EntityLocks() : Manager()->LinkLocks();
+}
+
+const char* TglosObject::AlreadyLockedCode() const { return FKind == glosEntityKind ? "ENTITYISLOCKED" : "LINKISLOCKED"; }
+
+Rtl::Intf<ItcError> TglosObject::CheckLock(bool exclusive)
+{
+    const std::string id = FObject->UUID();
+    const TerrGlos locked = FKind == glosEntityKind ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked;
+    TglosLockEntry* entry = Locks().Find(id);
+    const TglosLockTypes types = entry ? entry->LockTypes() : TglosLockTypes{};
+    std::string holder;
+    if (exclusive) {
+        if (!types.Contains(ltExclusive))
+            return CoglosError::CreateInstance(E_GLOS_NoExclusiveLock, "", id);
+        holder = entry->ExclusiveHolder();
+    } else {
+        if (!types.Contains(ltExclusive) && !types.Contains(ltMutex))
+            return CoglosError::CreateInstance(E_GLOS_NoMutexLock, "", id);
+        holder = types.Contains(ltExclusive) ? entry->ExclusiveHolder() : entry->MutexHolder();
+    }
+    if (holder != FSession->GetID())
+        return CoglosError::CreateInstance(locked, "locking session =" + Quoted(holder), id);
+    return nullptr;
+}
+
+Rtl::Intf<IxdmLData> TglosObject::LData()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FObject->LData();
+}
+Rtl::Intf<ImemReadOnly> TglosObject::Data()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FObject->Data();
+}
+std::string TglosObject::Text()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FObject->Text();
+}
+TxdmLArchiveAction TglosObject::ArchiveAction()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return Rtl::Supports<IxdmArchiveInformation>(FObject.get())->ArchiveAction();
+}
+TxdmObjectType TglosObject::ObjectType()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return Rtl::Supports<IxdmArchiveInformation>(FObject.get())->ObjectType();
+}
+std::int32_t TglosObject::Revision()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FObject->Revision();
+}
+Rtl::Intf<IxdmImmutableData> TglosObject::ChangeNote()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return Rtl::Supports<IxdmArchiveInformation>(FObject.get())->ChangeNote();
+}
+Rtl::Intf<ItcDateTime> TglosObject::WhenArchived()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return Rtl::Supports<IxdmArchiveInformation>(FObject.get())->WhenArchived();
+}
+Rtl::Intf<IxdmArchiveInformation> TglosObject::ArchiveInformation()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FObject->ArchiveInformation();
+}
+std::string TglosObject::UUID()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FObject->UUID();
+}
+
+void TglosObject::Delete(bool archive, IxdmUnboundData* changeNote, Rtl::Intf<ItcError>& error)
+{
+    std::lock_guard lock(Manager()->Lock());
+    if (auto failure = CheckLock(true)) {
+        error = failure;
+        return;
+    }
+    FObject->Delete(archive, changeNote, error);
+}
+
+void TglosObject::SetData(IxdmUnboundData* data, bool sticky, Rtl::Intf<ItcError>& error, IxdmUnboundData* changeNote)
+{
+    std::lock_guard lock(Manager()->Lock());
+    if (auto failure = CheckLock(false)) {
+        error = failure;
+        return;
+    }
+    FObject->SetData(data, sticky, error, changeNote);
+}
+
+// ---- Entities
+
+TglosEntity::TglosEntity(TglosSession* session, IxdmEntity* entity)
+    : TglosObject(session, entity, glosEntityKind), FEntity(entity)
+{
+}
+
+Rtl::Intf<IxdmLEntity> TglosEntity::EntityType()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FEntity->EntityType();
+}
+
+void TglosEntity::SetEntityType(IxdmLEntity* entityType, bool sticky, Rtl::Intf<ItcError>& error,
+                                IxdmUnboundData* changeNote)
+{
+    std::lock_guard lock(Manager()->Lock());
+    if (auto failure = CheckLock(false)) {
+        error = failure;
+        return;
+    }
+    FEntity->SetEntityType(entityType, sticky, error, changeNote);
+}
+
+void TglosEntity::SetEntityTypeAndData(IxdmLEntity* entityType, IxdmUnboundData* data, Rtl::Intf<ItcError>& error,
+                                       IxdmUnboundData* changeNote, bool sticky)
+{
+    std::lock_guard lock(Manager()->Lock());
+    if (auto failure = CheckLock(false)) {
+        error = failure;
+        return;
+    }
+    FEntity->SetEntityTypeAndData(entityType, data, error, changeNote, sticky);
+}
+
+// ---- Links
+
+TglosLink::TglosLink(TglosSession* session, IxdmLink* link) : TglosObject(session, link, glosLinkKind), FLink(link) {}
+
+std::string TglosLink::EndA()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FLink->EndA();
+}
+std::string TglosLink::EndB()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FLink->EndB();
+}
+Rtl::Intf<IxdmLLink> TglosLink::LinkType()
+{
+    std::lock_guard lock(Manager()->Lock());
+    return FLink->LinkType();
+}
+
+bool TglosLink::NeedsExclusive(const std::string& endA, const std::string& endB)
+{
+    // The current ends are read before the test takes the lock.
+    const std::string currentA = EndA();
+    const std::string currentB = EndB();
+    return (!endA.empty() && endA != currentA) || (!endB.empty() && endB != currentB);
+}
+
+Rtl::Intf<ItcError> TglosLink::CheckRelink(bool exclusive)
+{
+    const std::string id = FLink->UUID();
+    TglosLockEntry* entry = Locks().Find(id);
+    if (!entry)
+        return CoglosError::CreateInstance(exclusive ? E_GLOS_NoExclusiveLock : E_GLOS_NoMutexLock, "", id);
+    const TglosLockTypes types = entry->LockTypes();
+    if (!exclusive && !types.Contains(ltMutex) && !types.Contains(ltExclusive))
+        return CoglosError::CreateInstance(E_GLOS_NoMutexLock, "", id);
+    if (!exclusive || types.Contains(ltExclusive)) {
+        const std::string holder = types.Contains(ltExclusive) ? entry->ExclusiveHolder() : entry->MutexHolder();
+        if (holder != FSession->GetID())
+            return CoglosError::CreateInstance(E_GLOS_LinkIsLocked, "locking session =" + Quoted(holder), id);
+        return nullptr;
+    }
+    return CoglosError::CreateInstance(E_GLOS_NoExclusiveLock, "", id);
+}
+
+void TglosLink::Relink(const std::string& endA, const std::string& endB, Rtl::Intf<ItcError>& error,
+                       IxdmUnboundData* changeNote, bool sticky, IxdmLLink* linkType)
+{
+    const bool exclusive = NeedsExclusive(endA, endB);
+    std::lock_guard lock(Manager()->Lock());
+    if (auto failure = CheckRelink(exclusive)) {
+        error = failure;
+        return;
+    }
+    FLink->Relink(endA, endB, error, changeNote, sticky, linkType);
+}
+
+void TglosLink::RelinkWithData(const std::string& endA, const std::string& endB, Rtl::Intf<ItcError>& error,
+                               IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data, IxdmLLink* linkType)
+{
+    const bool exclusive = NeedsExclusive(endA, endB);
+    std::lock_guard lock(Manager()->Lock());
+    if (auto failure = CheckRelink(exclusive)) {
+        error = failure;
+        return;
+    }
+    FLink->RelinkWithData(endA, endB, error, changeNote, sticky, data, linkType);
+}
+
+} // namespace Vantor4

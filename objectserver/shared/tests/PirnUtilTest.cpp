@@ -1,0 +1,248 @@
+#include "objectserver/shared/pirnError.h"
+#include "objectserver/shared/pirnUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace BaseRuntime;
+using namespace Vantor4;
+
+namespace {
+
+std::string UniqueName(const char* tag)
+{
+    static std::atomic<int> counter{0};
+    return std::string("sub6_") + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+Rtl::Intf<ItcIFF> TextChunk(const std::string& text)
+{
+    auto chunk = CotcIFF::CreateInstance("TEXT");
+    chunk->SetNextString(text);
+    return chunk;
+}
+
+struct TSocketPair {
+    int Fd[2] = {-1, -1};
+    TSocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, Fd), 0); }
+    ~TSocketPair()
+    {
+        for (int fd : Fd)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void Send(const std::string& bytes) { ASSERT_EQ(::write(Fd[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void CloseWriter()
+    {
+        ::close(Fd[1]);
+        Fd[1] = -1;
+    }
+};
+
+std::string Header(const char* id, std::uint32_t size)
+{
+    std::string h(id, 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        h += static_cast<char>((size >> shift) & 0xFF);
+    return h;
+}
+
+} // namespace
+
+TEST(PirnUtil, HeaderConstantsAreWellFormed)
+{
+    EXPECT_GT(pirnHeaders::AllCount, 100);
+    for (int i = 0; i < pirnHeaders::AllCount; ++i)
+        EXPECT_EQ(pirnHeaders::Check(pirnHeaders::All[i]), "") << pirnHeaders::All[i];
+    EXPECT_EQ(pirnHeaders::Check("CAT"), "IFF header definition \"CAT\" should be 4 bytes long but is 3 bytes instead.");
+    EXPECT_EQ(pirnHeaders::Check("FORMABC"),
+              "IFF header definition \"FORMABC\" should be 8 bytes long but is 7 bytes instead.");
+    EXPECT_EQ(pirnHeaders::Check("ABCDEFGH"), "Assertion failure");
+    EXPECT_EQ(pirnHeaders::Check("FORM"), "Assertion failure");
+}
+
+TEST(PirnUtil, DestructiveRegionIsReadOnce)
+{
+    const std::string name = UniqueName("destructive");
+    Rtl::Intf<ItcSharedMemory> region;
+    auto sent = pirnUtil::ShmSendIFF(name, TextChunk("key-1").get(), region);
+    ASSERT_EQ(sent->GetIdentifier(), "SHMWRITE");
+    ASSERT_EQ(sent->GetSeverity(), esSuccess);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->GetSize(), 8 + 5 + 1);
+
+    Rtl::Intf<ItcIFF> chunk;
+    auto read = pirnUtil::ShmReadIFF(name, 14, chunk);
+    EXPECT_EQ(read->GetSeverity(), esSuccess);
+    EXPECT_EQ(read->GetIdentifier(), "SHMREAD");
+    ASSERT_EQ(chunk->GetHeader(), "TEXT");
+    EXPECT_EQ(chunk->GetNextUPString(), "key-1");
+    const auto* data = static_cast<const std::uint8_t*>(region->GetData());
+    EXPECT_EQ(data[0], std::uint8_t(~'T'));
+
+    read = pirnUtil::ShmReadIFF(name, 14, chunk);
+    EXPECT_EQ(read->GetSeverity(), esError);
+    EXPECT_EQ(read->GetIdentifier(), "SHMREAD");
+    EXPECT_TRUE(chunk->GetIsEmpty());
+}
+
+TEST(PirnUtil, WrappedRegionSetsItsReleaseMarker)
+{
+    const std::string name = UniqueName("wrapped");
+    auto wrapped = pirnUtil::ShmWrapIFF(TextChunk("reply").get());
+    EXPECT_EQ(wrapped->GetHeader(), "FORMPXYX");
+    Rtl::Intf<ItcSharedMemory> region;
+    ASSERT_EQ(pirnUtil::ShmSendIFF(name, wrapped.get(), region)->GetSeverity(), esSuccess);
+    const auto* data = static_cast<const std::uint8_t*>(region->GetData());
+    ASSERT_EQ(std::memcmp(data + 12, "PXYC", 4), 0);
+    EXPECT_EQ(data[23], 0);
+
+    Rtl::Intf<ItcIFF> chunk;
+    auto read = pirnUtil::ShmReadIFF(name, static_cast<std::uint32_t>(region->GetSize()), chunk);
+    EXPECT_EQ(read->GetSeverity(), esSuccess);
+    ASSERT_EQ(chunk->GetHeader(), "TEXT");
+    EXPECT_EQ(chunk->GetNextUPString(), "reply");
+    EXPECT_EQ(data[23], 1);
+}
+
+TEST(PirnUtil, MalformedWrappedRegions)
+{
+    // Without the marker: the reply still arrives, with a warning.
+    auto noMarker = CotcIFF::CreateInstance("FORMPXYX");
+    auto proxy = CotcIFF::CreateInstance("FORMPXYR");
+    proxy->SetNextChunk(TextChunk("x").get());
+    noMarker->SetNextChunk(proxy.get());
+    const std::string name1 = UniqueName("nomarker");
+    Rtl::Intf<ItcSharedMemory> region1;
+    ASSERT_EQ(pirnUtil::ShmSendIFF(name1, noMarker.get(), region1)->GetSeverity(), esSuccess);
+    Rtl::Intf<ItcIFF> chunk;
+    auto read = pirnUtil::ShmReadIFF(name1, static_cast<std::uint32_t>(region1->GetSize()), chunk);
+    EXPECT_EQ(read->GetSeverity(), esWarning);
+    EXPECT_NE(read->GetMessage().find("Encountered a shared memory leak."), std::string::npos);
+    EXPECT_NE(read->GetMessage().find(name1), std::string::npos);
+    EXPECT_EQ(chunk->GetHeader(), "TEXT");
+
+    // Without the reply form: the data is lost.
+    auto noReply = CotcIFF::CreateInstance("FORMPXYX");
+    auto marker = CotcIFF::CreateInstance("PXYC");
+    marker->SetNextLong(0);
+    noReply->SetNextChunk(marker.get());
+    const std::string name2 = UniqueName("noreply");
+    Rtl::Intf<ItcSharedMemory> region2;
+    ASSERT_EQ(pirnUtil::ShmSendIFF(name2, noReply.get(), region2)->GetSeverity(), esSuccess);
+    read = pirnUtil::ShmReadIFF(name2, static_cast<std::uint32_t>(region2->GetSize()), chunk);
+    EXPECT_EQ(read->GetSeverity(), esError);
+    EXPECT_EQ(read->GetMessage(),
+              "problem reading from shared memory: Encountered a unrecoverable error. The server send a malformed "
+              "FORMPXYX chunk via shared memory. Could not locate the client response (FORMPXYR) chunk inside. Data "
+              "lost. ");
+    EXPECT_TRUE(chunk->GetIsEmpty());
+}
+
+TEST(PirnUtil, SharedMemoryArgumentErrors)
+{
+    Rtl::Intf<ItcIFF> chunk;
+    Rtl::Intf<ItcSharedMemory> region;
+    struct TCase {
+        Rtl::Intf<ItcError> Error;
+        const char* Identifier;
+        const char* Message;
+    } cases[] = {
+        {pirnUtil::ShmReadIFF("", 10, chunk), "SHMATTACH",
+         "problem attaching to shared memory: Shared memory name must not be empty."},
+        {pirnUtil::ShmReadIFF("x", 0, chunk), "SHMATTACH",
+         "problem attaching to shared memory: Shared memory size must not be zero."},
+        {pirnUtil::ShmSendIFF("", TextChunk("a").get(), region), "SHMCREATE",
+         "problem creating shared memory: Shared memory name must not be empty."},
+        {pirnUtil::ShmSendIFF("y", nullptr, region), "SHMCREATE",
+         "problem creating shared memory: IFF packet must be valid."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Error->GetSeverity(), esError);
+        EXPECT_EQ(c.Error->GetIdentifier(), c.Identifier);
+        EXPECT_EQ(c.Error->GetMessage(), c.Message);
+    }
+    auto missing = pirnUtil::ShmReadIFF(UniqueName("missing"), 16, chunk);
+    EXPECT_EQ(missing->GetIdentifier(), "SHMATTACH");
+    EXPECT_EQ(missing->GetSeverity(), esError);
+}
+
+TEST(PirnUtil, ByteRateText)
+{
+    const std::string fast = pirnUtil::ByteRate(100, nullptr, "sent");
+    EXPECT_EQ(fast, "100B real fast sent ");
+    auto watch = CotcStopWatch::CreateInstance(true);
+    ::usleep(2000);
+    watch->Stop();
+    const std::string timed = pirnUtil::ByteRate(100, watch.get(), "sent");
+    EXPECT_EQ(timed.rfind("100B in ", 0), 0u) << timed;
+    EXPECT_NE(timed.find("S sent ("), std::string::npos) << timed;
+    EXPECT_EQ(timed.substr(timed.size() - 5), "B/S) ");
+}
+
+TEST(PirnUtil, ReadsChunksFromASocket)
+{
+    TSocketPair pair;
+    auto text = TextChunk("odd");
+    pair.Send(pirnUtil::ChunkBytes(text.get()) + Header("HB- ", 0));
+    Rtl::Intf<ItcIFF> chunk;
+    auto status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 1000);
+    EXPECT_EQ(status->GetIdentifier(), "OK");
+    ASSERT_EQ(chunk->GetHeader(), "TEXT");
+    EXPECT_EQ(chunk->GetNextUPString(), "odd");
+    status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 1000);
+    EXPECT_EQ(status->GetSeverity(), esSuccess);
+    EXPECT_EQ(chunk->GetHeader(), "HB- ");
+
+    // Idle: a time-out that leaves the connection usable.
+    status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 50);
+    EXPECT_EQ(status->GetIdentifier(), "TCPIPREADTIMEOUT");
+    EXPECT_EQ(status->GetSeverity(), esError);
+    EXPECT_EQ(status->GetMessage(), "TCP/IP read timeout: Timout = 0.05S");
+    EXPECT_TRUE(chunk->GetIsEmpty());
+}
+
+TEST(PirnUtil, RejectsOversizedAndTruncatedChunks)
+{
+    struct TCase {
+        std::string Bytes;
+        const char* Identifier;
+        const char* Message;
+    } cases[] = {
+        {Header("DATA", 0x20000001), "BADIFFHEADER",
+         "malformed or unexpected IFF header: unreasonable chunk size (536870914) exceeds maximum chunk size of "
+         "536870912B."},
+        {Header("DATA", 0xFFFFFFFF), "BADIFFHEADER",
+         "malformed or unexpected IFF header: unreasonable chunk size (4294967296) exceeds maximum chunk size of "
+         "536870912B."},
+        // Within the limit: the reader goes on to the data, which never comes.
+        {Header("DATA", 0x1FFFFFFF), "CONNECTIONLIST", nullptr},
+        {Header("DATA", 10) + "abc", "CONNECTIONLIST", nullptr},
+        {"DAT", "CONNECTIONLIST", nullptr},
+        {"", "CONNECTIONLIST", nullptr},
+        // A group chunk whose size cannot hold its type.
+        {Header("FORM", 2) + "AB", "BADIFFHEADER", nullptr},
+    };
+    for (const auto& c : cases) {
+        TSocketPair pair;
+        pair.Send(c.Bytes);
+        pair.CloseWriter();
+        Rtl::Intf<ItcIFF> chunk;
+        auto status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 1000);
+        EXPECT_EQ(status->GetSeverity(), esFatal) << c.Bytes.size();
+        EXPECT_EQ(status->GetFacility(), "PIRN");
+        EXPECT_EQ(status->GetIdentifier(), c.Identifier) << status->GetMessage();
+        if (c.Message) {
+            EXPECT_EQ(status->GetMessage(), c.Message);
+        }
+        EXPECT_TRUE(chunk->GetIsEmpty());
+    }
+    Rtl::Intf<ItcIFF> chunk;
+    EXPECT_EQ(pirnUtil::TCPIPReadIFF(-1, chunk, 10)->GetIdentifier(), "NOCONNECTION");
+}
