@@ -83,17 +83,17 @@ std::uint16_t TStreamablePersistent::GetClassVersionPrim() const {
 
 // ---- TIntfComponent
 
-Intf<IIntfPersistent> TIntfComponent::Clone(bool copy) {
-    TObject* instance = ClassType().Create();
+Intf<IIntfPersistent> CloneUncounted(TPersistent* source, bool copy) {
+    TObject* instance = source->ClassType().Create();
     Intf<IIntfPersistent> result = instance->GetInterface<IIntfPersistent>();
-    // A component is not freed by its references: a clone that cannot be handed out is freed here.
+    // Such an object is not freed by its references: a clone that cannot be handed out is freed here.
     if (!result) {
         instance->Free();
         return result;
     }
     if (copy) {
         try {
-            result->Assign(this);
+            result->Assign(source);
         } catch (...) {
             result = nullptr;
             instance->Free();
@@ -102,6 +102,8 @@ Intf<IIntfPersistent> TIntfComponent::Clone(bool copy) {
     }
     return result;
 }
+
+Intf<IIntfPersistent> TIntfComponent::Clone(bool copy) { return CloneUncounted(this, copy); }
 
 void TIntfComponent::AssignIntf(IIntfPersistent* source) { source->AssignIntfTo(this); }
 

@@ -108,6 +108,10 @@ public:
     bool SameInstance(IIntfPersistent* other) override;
 };
 
+// Clone of an object whose interfaces are not counted (components, owned lists): a new instance of the source's
+// class, filled by Assign when asked; freed again when it cannot be handed out or Assign fails.
+Rtl::Intf<IIntfPersistent> CloneUncounted(Rtl::TPersistent* source, bool copy);
+
 // Unit level: two nil references are the same instance here.
 bool SameInstance(IIntfPersistent* a, IIntfPersistent* b);
 

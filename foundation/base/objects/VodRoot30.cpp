@@ -33,25 +33,7 @@ std::uint16_t TVodRootList::GetClassVersionPrim() const {
     return ClassVersionOf(*this, &TVodRootList::StaticClassVersion);
 }
 
-Intf<IIntfPersistent> TVodRootList::Clone(bool copy) {
-    TObject* instance = ClassType().Create();
-    Intf<IIntfPersistent> result = instance->GetInterface<IIntfPersistent>();
-    // The list is not counted: a clone that cannot be handed out is freed here rather than left behind.
-    if (!result) {
-        instance->Free();
-        return result;
-    }
-    if (copy) {
-        try {
-            result->Assign(this);
-        } catch (...) {
-            result = nullptr;
-            instance->Free();
-            throw;
-        }
-    }
-    return result;
-}
+Intf<IIntfPersistent> TVodRootList::Clone(bool copy) { return CloneUncounted(this, copy); }
 
 void TVodRootList::AssignIntf(IIntfPersistent* source) { source->AssignIntfTo(this); }
 
