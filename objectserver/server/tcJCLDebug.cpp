@@ -83,8 +83,15 @@ BaseRuntime::TtcStringArray TjclException::GetStackLines()
 {
     BaseRuntime::TtcStringArray lines;
     const auto& stack = GThreadStack;
-    // The first frame is the throw hook itself, which says nothing about where the exception arose.
-    for (int i = 1; i < stack.Count; ++i) BaseRuntime::tcUtil::Append(lines, FrameText(stack.Frames[i]));
+    // The first frames are the throw hook itself and any other hook on the same routine (a sanitizer's runtime
+    // puts one in front of ours); they say nothing about where the exception arose.
+    bool leading = true;
+    for (int i = 1; i < stack.Count; ++i) {
+        std::string line = FrameText(stack.Frames[i]);
+        if (leading && line.find("__cxa_throw") != std::string::npos) continue;
+        leading = false;
+        BaseRuntime::tcUtil::Append(lines, line);
+    }
     return lines;
 }
 
