@@ -16,3 +16,11 @@ struct ThaldVersion {
 using ThaldVersions = std::vector<ThaldVersion>;
 
 } // namespace Vantor4
+
+namespace Vantor4 {
+
+// Replaces Versions by the server's module table, in its fixed order; the first row's version is the one the
+// server announces in its greeting.
+void GetVersions(ThaldVersions& versions);
+
+} // namespace Vantor4
