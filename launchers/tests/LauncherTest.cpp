@@ -138,7 +138,7 @@ const std::string Terminating = "\r\n\r\nThe application is terminating.";
 TEST_F(Launchers, RegistrationSwitchesSaySoAndEndWithoutBooting) {
     for (const auto& [program, option] : {std::pair{"VKT1", "/regserver"}, std::pair{"ZTServiceLoader", "-UnRegServer"}}) {
         TProcess p(Bin(program), {option}, Temp);
-        EXPECT_EQ(p.Wait(), 0);
+        EXPECT_EQ(p.Wait(), 0) << p.Err();
         EXPECT_NE(p.Out().find(std::string(program) + ": the automation classes of the type library VKTDev are "
                                                       "registered in-process"),
                   std::string::npos)
@@ -154,13 +154,13 @@ TEST_F(Launchers, TheServiceLoaderNeedsItsConfigurationParameter) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"/configpackage:BaseRuntime.bpl"}, {"/test:" + Temp.File("t.sxc")}, {"/conf:"}}) {
         TProcess p(Bin("ZTServiceLoader"), args, Temp);
-        EXPECT_EQ(p.Wait(), 1);
+        EXPECT_EQ(p.Wait(), 1) << p.Err();
         EXPECT_EQ(p.Err(), message + "\n");
     }
     // A conf naming a missing file gets the boot strap's explanation.
     const std::string missing = Temp.File("missing.sxc");
     TProcess p(Bin("ZTServiceLoader"), {"/conf:" + missing}, Temp);
-    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_EQ(p.Wait(), 1) << p.Err();
     EXPECT_NE(p.Err().find("The application is unable to open its configuration file (" + missing +
                            "). \r\n\r\nThe configuration file specified on the command line (" + missing +
                            ") with the \"conf\" command line parameter does not exist. Please provide a valid "
@@ -173,7 +173,7 @@ TEST_F(Launchers, VKT1LooksForTheConfigurationOfItsOwnName) {
     const std::string name = "VKT1_renamed_" + std::to_string(::getpid());
     const std::string program = VKT1Copy(name);
     TProcess p(program, {}, Temp);
-    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_EQ(p.Wait(), 1) << p.Err();
     const std::string config = Bin(name + ".sxc");
     EXPECT_NE(p.Err().find("The application is unable to open its configuration file (" + config +
                            "). \r\n\r\nThe default configuration file (" + config +
@@ -191,7 +191,7 @@ TEST_F(Launchers, VKT1BootsRunsAndShutsDownInOrderWhenTheSessionEnds) {
     TProcess p(program, {}, Temp);
     ASSERT_TRUE(p.WaitForError("Nelko: State = ctrlsRunning\n")) << p.Err();
     p.Signal(SIGTERM);
-    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Wait(), 0) << p.Err();
     const std::string err = p.Err();
     // Loaded in order, stopped backwards, with the packages left loaded.
     EXPECT_LT(err.find("Alpha.DoStartup"), err.find("Gamma.DoStartup"));
@@ -212,7 +212,7 @@ TEST_F(Launchers, TheServiceLoaderRunsItsConfigurationAndStopsOnCtrlC) {
     TProcess p(Bin("ZTServiceLoader"), {"-conf:" + config}, Temp);
     ASSERT_TRUE(p.WaitForError("Nelko: State = ctrlsRunning\n")) << p.Err();
     p.Signal(SIGINT);
-    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Wait(), 0) << p.Err();
     EXPECT_NE(p.Err().find("Nelko: State = ctrlsStopped"), std::string::npos);
     EXPECT_NE(p.Err().find("KORAL Service Loader: starting"), std::string::npos);
 }
@@ -221,7 +221,7 @@ TEST_F(Launchers, StartUpFailuresOfTheServicesAreExplained) {
     const std::string config =
         Config(Temp.File("bad.sxc"), "<Publisher>BaseRuntime.bpl</Publisher><Delta>TnTestAlpha.bpl</Delta>");
     TProcess p(Bin("ZTServiceLoader"), {"/conf:" + config}, Temp);
-    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_EQ(p.Wait(), 1) << p.Err();
     EXPECT_NE(p.Err().find("The class associated with service \"Delta\" has not been registered!" + Terminating),
               std::string::npos)
         << p.Err();
@@ -261,7 +261,7 @@ TEST_F(SetupProgram, WritesTheInformationCopiesAndStartsTheInstallerOverWhatWasT
     std::ofstream(Temp.File("info/SetupInfo.ini")) << "old medium\nsecond line\n";
     std::ofstream(Temp.File("tmp/VKT_Setup.exe")) << "an old installer";
     TProcess p(Bin("Thermion7_Software_Setup"), {}, Temp, "setup");
-    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Wait(), 0) << p.Err();
     EXPECT_EQ(TnTest::ReadFile(Temp.File("info/SetupInfo.ini")), Rtl::ProgramFolder() + "/\n");
     EXPECT_EQ(TnTest::ReadFile(Temp.File("tmp/VKT_Setup.exe")), TnTest::ReadFile(Bin("VKT_Setup")));
     struct stat st {};
@@ -283,7 +283,7 @@ TEST_F(SetupProgram, StopsAtTheFirstStepThatFails) {
     fs::create_directory(Temp.Path() / "info" / "SetupInfo.ini");
     {
         TProcess p(Bin("Thermion7_Software_Setup"), {}, Temp, "noinfo");
-        EXPECT_EQ(p.Wait(), 1);
+        EXPECT_EQ(p.Wait(), 1) << p.Err();
         EXPECT_NE(p.Err().find("Cannot create file \"" + Temp.File("info/SetupInfo.ini") + "\"."), std::string::npos)
             << p.Err();
         EXPECT_FALSE(fs::exists(Temp.File("tmp/VKT_Setup.exe")));
@@ -292,7 +292,7 @@ TEST_F(SetupProgram, StopsAtTheFirstStepThatFails) {
     // The installer cannot be copied.
     fs::create_directories(Temp.Path() / "tmp" / "VKT_Setup.exe" / "in the way");
     TProcess p(Bin("Thermion7_Software_Setup"), {}, Temp, "nocopy");
-    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_EQ(p.Wait(), 1) << p.Err();
     EXPECT_NE(p.Err().find("Unable to copy setup file."), std::string::npos) << p.Err();
     // The installer cannot be started.
     const std::string folder = Temp.File("tmp") + "/";
