@@ -92,7 +92,24 @@ struct TtcIFF::TElements {
     std::uint32_t Count = 0;
 
     const std::uint8_t* Bytes() const { return static_cast<const std::uint8_t*>(Payload->GetRawPointer()); }
+
+    // Element i of a delta array (bytes, little-endian words or longs), with its offset added and scaled.
+    long double DeltaValue(std::uint32_t i) const;
 };
+
+long double TtcIFF::TElements::DeltaValue(std::uint32_t i) const {
+    std::int64_t delta;
+    if (Kind == kByte)
+        delta = Bytes()[i];
+    else if (Kind == kWord)
+        delta = Bytes()[2 * i] | (Bytes()[2 * i + 1] << 8);
+    else {
+        std::int32_t l;
+        std::memcpy(&l, Bytes() + 4 * i, 4);
+        delta = l;
+    }
+    return Scale(static_cast<long double>(delta + Offset), Exponent);
+}
 
 TtcIFF::TtcIFF() { FBlock = CotcMemoryBlock::CreateInstance(); }
 
@@ -887,19 +904,7 @@ TtcDoubleArray TtcIFF::GetAsDoubleArray() {
     TtcDoubleArray out;
     out.SetLength(e.Count);
     if (e.Delta) {
-        for (std::uint32_t i = 0; i < e.Count; ++i) {
-            std::int64_t delta;
-            if (e.Kind == TElements::kByte)
-                delta = e.Bytes()[i];
-            else if (e.Kind == TElements::kWord)
-                delta = e.Bytes()[2 * i] | (e.Bytes()[2 * i + 1] << 8);
-            else {
-                std::int32_t l;
-                std::memcpy(&l, e.Bytes() + 4 * i, 4);
-                delta = l;
-            }
-            out[i] = static_cast<double>(Scale(static_cast<long double>(delta + e.Offset), e.Exponent));
-        }
+        for (std::uint32_t i = 0; i < e.Count; ++i) out[i] = static_cast<double>(e.DeltaValue(i));
         return out;
     }
     switch (e.Kind) {
@@ -932,19 +937,7 @@ TtcExtendedArray TtcIFF::GetAsExtendedArray() {
     TtcExtendedArray out;
     out.SetLength(e.Count);
     if (e.Delta) {
-        for (std::uint32_t i = 0; i < e.Count; ++i) {
-            std::int64_t delta;
-            if (e.Kind == TElements::kByte)
-                delta = e.Bytes()[i];
-            else if (e.Kind == TElements::kWord)
-                delta = e.Bytes()[2 * i] | (e.Bytes()[2 * i + 1] << 8);
-            else {
-                std::int32_t l;
-                std::memcpy(&l, e.Bytes() + 4 * i, 4);
-                delta = l;
-            }
-            out[i] = TExtended::From(Scale(static_cast<long double>(delta + e.Offset), e.Exponent));
-        }
+        for (std::uint32_t i = 0; i < e.Count; ++i) out[i] = TExtended::From(e.DeltaValue(i));
         return out;
     }
     switch (e.Kind) {
