@@ -1,0 +1,96 @@
+#include "objectserver/server/haldCPI.h"
+
+#include "foundation/util/errors/tcLog.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <typeinfo>
+
+using namespace BaseRuntime;
+
+namespace Vantor4::cpi {
+
+namespace {
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string NameOf(ItcIFF* chunk) { return chunk && !chunk->GetIsEmpty() ? chunk->GetHeader() : std::string(); }
+} // namespace
+
+Rtl::Intf<ItcIFF> Reply(ItcError* error) { return error->GetFormat()->AsIFF(); }
+
+Rtl::Intf<ItcIFF> LoggedReply(ItcError* error) { return Reply(Log(error)); }
+
+Rtl::Intf<ItcError> ProtocolError(const std::string& detail, const std::string& id)
+{
+    return CohaldError::CreateInstance(E_CPI_ProtocolError, detail, id);
+}
+
+bool HeaderCheck(ItcIFF* chunk, const std::string& expected, Rtl::Intf<ItcError>& failure)
+{
+    const std::string found = NameOf(chunk);
+    if (found == expected)
+        return true;
+    failure = ProtocolError("Expected " + Quoted(expected) + " header but found " + Quoted(found));
+    return false;
+}
+
+bool OneOfCheck(ItcIFF* chunk, const std::vector<std::string>& allowed, Rtl::Intf<ItcError>& failure)
+{
+    const std::string found = NameOf(chunk);
+    std::string names;
+    for (const auto& name : allowed) {
+        if (name == found)
+            return true;
+        if (!names.empty())
+            names += ", ";
+        names += Quoted(name);
+    }
+    failure = ProtocolError("Expected one of the following headers (but found " + Quoted(found) + " instead): " + names);
+    Log(failure.get());
+    return false;
+}
+
+Rtl::Intf<ItcError> UnexpectedChunk(ItcIFF* chunk)
+{
+    Rtl::Intf<ItcError> error = ProtocolError("Unexpected " + Quoted(NameOf(chunk)) + " chunk.");
+    Log(error.get());
+    return error;
+}
+
+Rtl::Intf<ItcError> MalformedData()
+{
+    Rtl::Intf<ItcError> error = ProtocolError("Malformed data chunk encountered.");
+    Log(error.get());
+    return error;
+}
+
+std::string ExceptionClassName(const std::exception& e)
+{
+    if (const auto* rtl = dynamic_cast<const Rtl::Exception*>(&e))
+        return rtl->ClassName();
+    return typeid(e).name();
+}
+
+Rtl::Intf<ItcError> ItemException(const std::exception& e, const std::string& id)
+{
+    const auto* rtl = dynamic_cast<const Rtl::Exception*>(&e);
+    const std::string message = rtl ? rtl->Message() : std::string(e.what());
+    Rtl::Intf<ItcError> error =
+        CohaldError::CreateInstance(E_CPI_UnexpectedException, ExceptionClassName(e) + ": " + message, id);
+    Log(error.get());
+    return error;
+}
+
+bool IsSuccess(ItcError* error) { return error && error->GetSeverity() <= esInformational; }
+
+bool IsFailure(ItcError* error) { return !error || error->GetSeverity() >= esWarning; }
+
+bool IsError(ItcError* error) { return !error || error->GetSeverity() >= esError; }
+
+ItcError* Log(ItcError* error)
+{
+    if (error)
+        tcLog::Log()->LogError(error);
+    return error;
+}
+
+} // namespace Vantor4::cpi
