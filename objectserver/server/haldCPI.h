@@ -46,6 +46,32 @@ public:
     virtual std::string ReadUntil(char terminator) = 0;
 };
 
+class ThaldAccounts;
+
+// The chunk processor: answers every chunk a logged-in (or logging-in) client sends.
+struct IcpiInterchangeFileFormat : Rtl::IInterface {
+    TN_INTERFACE(IcpiInterchangeFileFormat, "{6B0D7E61-2C4E-4E0B-9F57-3C1A7E2B9D14}");
+    virtual void ProcessCommand(IhlvConnectionThread& thread, BaseRuntime::ItcIFF* request,
+                                Rtl::Intf<BaseRuntime::ItcIFF>& reply) = 0;
+};
+
+// The command-line processor: one command word per line.
+struct IcpiCommandLineInterface : Rtl::IInterface {
+    TN_INTERFACE(IcpiCommandLineInterface, "{0E5B3B8A-7F4D-4C1F-8A2E-5D6C9B1F3A27}");
+    virtual void ProcessCommand(IhlvConnectionThread& thread, const std::string& line,
+                                Rtl::Intf<BaseRuntime::ItcError>& record) = 0;
+};
+
+// Both processors check logins against the daemon's configured accounts (haldAccounts.h).
+struct CoCPI_InterchangeFileFormat {
+    static Rtl::Intf<IcpiInterchangeFileFormat> CreateInstance(ItcGLOS* manager,
+                                                               std::shared_ptr<ThaldAccounts> accounts);
+};
+struct CoCPI_CommandLineInterface {
+    static Rtl::Intf<IcpiCommandLineInterface> CreateInstance(ItcGLOS* manager,
+                                                              std::shared_ptr<ThaldAccounts> accounts);
+};
+
 // One entry of the chunk command table.
 class TCustomIFFCPICommand {
 public:

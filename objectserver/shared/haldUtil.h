@@ -24,3 +24,27 @@ namespace Vantor4 {
 void GetVersions(ThaldVersions& versions);
 
 } // namespace Vantor4
+
+#include "platform/rtl/Classes.h"
+#include "foundation/util/errors/tcError.h"
+
+namespace Vantor4 {
+
+// The object server's TCP front end, as the server program drives it.
+struct ItcHalvernDaemon : Rtl::IInterface {
+    TN_INTERFACE(ItcHalvernDaemon, "{3F6A1C2E-8B7D-4E59-A1C3-9D2E4F6B8A10}");
+    virtual bool GetAllowNewConnections() = 0;
+    // Connections already open are not affected.
+    virtual void SetAllowNewConnections(bool allow) = 0;
+    // The configuration text last accepted.
+    virtual std::string GetConfiguration() = 0;
+    // Sessions that carry a connection's peer address; raises the failing record as an exception.
+    virtual std::int32_t GetUserCount() = 0;
+    virtual bool IsConfigured() = 0;
+    virtual bool IsRunning() = 0;
+    virtual void Configure(const std::string& text, Rtl::Intf<BaseRuntime::ItcError>& status) = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+};
+
+} // namespace Vantor4
