@@ -23,13 +23,13 @@ Rtl::Intf<BaseRuntime::ItcIFF> VersionReply()
 }
 } // namespace haldVersions
 
-const std::vector<std::string>& TfrmVersionInformation::Columns()
+const std::vector<std::string>& ThaldVersionList::Columns()
 {
     static const std::vector<std::string> columns = {"Facility", "Identifier", "Version"};
     return columns;
 }
 
-void TfrmVersionInformation::FormShow()
+void ThaldVersionList::FormShow()
 {
     ThaldVersions versions;
     GetVersions(versions);

@@ -15,9 +15,9 @@ namespace haldVersions {
 Rtl::Intf<BaseRuntime::ItcIFF> VersionReply();
 } // namespace haldVersions
 
-// What the version window lists: one item per module, its caption the facility and its sub-items the
+// What the version window (TfrmVersionInformation) lists: one item per module, its caption the facility and its sub-items the
 // identifier and the version (the organisation is not shown).
-class TfrmVersionInformation {
+class ThaldVersionList {
 public:
     struct TItem {
         std::string Caption;

@@ -54,10 +54,10 @@ TEST(VersionTable, ReplyCarriesOneChunkPerRowInOrder)
     }
 }
 
-TEST(VersionWindow, ShowingTwiceListsEachRowOnce)
+TEST(VersionList, ShowingTwiceListsEachRowOnce)
 {
-    TfrmVersionInformation window;
-    EXPECT_EQ(TfrmVersionInformation::Columns(), (std::vector<std::string>{"Facility", "Identifier", "Version"}));
+    ThaldVersionList window;
+    EXPECT_EQ(ThaldVersionList::Columns(), (std::vector<std::string>{"Facility", "Identifier", "Version"}));
     window.FormShow();
     window.FormShow();
     ThaldVersions versions;
