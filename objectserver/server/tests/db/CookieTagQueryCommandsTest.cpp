@@ -535,3 +535,18 @@ TEST_F(CookieTagQueryCommands, CookieCommandsWithoutASessionAreRefused)
         EXPECT_EQ(r.Message, "no connection: Must be logged in first. Command rejected.");
     }
 }
+
+TEST_F(CookieTagQueryCommands, AnItemThatCannotBeReadIsAnsweredInItsPlace)
+{
+    // A path that is a group chunk has no raw text: that item fails, the next is still created.
+    Intf<ItcIFF> created = Run(
+        "FORMXNE1",
+        Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "g"), Text("TTYP", "T"), Group("FORMPATH", {})}),
+                           Group("FORMXDM1", {Text("XCID", "ok"), Text("TTYP", "T"), Text("PATH", NamePath)})}));
+    auto statuses = Items(created.get());
+    ASSERT_EQ(statuses.size(), 2u);
+    TRecord failed = Record(statuses[0].get());
+    EXPECT_EQ(failed.Identifier, "UNKEXCEPTION");
+    EXPECT_EQ(failed.Severity, 'E');
+    EXPECT_EQ(Record(statuses[1].get()).Severity, 'S');
+}
