@@ -1,0 +1,548 @@
+// The chunk commands of session cookies, of the XML metadata cache's tags and of queries over the cache.
+//
+// Cookies go through the session's cookie store, or for all sessions through the session manager's
+// administration; tags and the rebuild of the cache go through the administration, queries through the session
+// manager, which serialises every store call. Commands that take several items answer item by item in a
+// container: a bad item gets its record in its place and the next item is read.
+
+#include "objectserver/server/haldCPI.h"
+
+#include "foundation/util/xml/tcXML.h"
+#include "objectserver/server/glosSession.h"
+#include "objectserver/store/xdmXMCEntry.h"
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+namespace Vantor4 {
+
+namespace {
+
+// ---- Chunks and records
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string NameOf(ItcIFF* chunk) { return chunk && !chunk->GetIsEmpty() ? chunk->GetHeader() : std::string(); }
+
+bool IsNamed(ItcIFF* chunk, const std::string& name) { return NameOf(chunk) == name; }
+
+std::string HeaderDetail(const std::string& expected, ItcIFF* found)
+{
+    return "Expected " + Quoted(expected) + " header but found " + Quoted(NameOf(found));
+}
+
+Intf<ItcIFF> Chunk(const std::string& header) { return CotcIFF::CreateInstance(header); }
+
+Intf<ItcIFF> TextChunk(const std::string& header, const std::string& text)
+{
+    Intf<ItcIFF> chunk = Chunk(header);
+    chunk->SetNextString(text);
+    return chunk;
+}
+
+// The record is logged, then its "EMSG" is appended to the container.
+void AppendStatus(ItcIFF* container, ItcError* status) { container->SetNextChunk(cpi::LoggedReply(status).get()); }
+
+// A record already logged where it was made.
+void AppendLogged(ItcIFF* container, ItcError* status) { container->SetNextChunk(cpi::Reply(status).get()); }
+
+// Every sub-chunk of Request from its start, in order. An exception raised for one item is that item's record
+// (logged) and the next item is read.
+void ForEachItem(ItcIFF* request, ItcIFF* container, const std::function<void(ItcIFF* item)>& handle)
+{
+    request->Rewind();
+    while (!request->GetEOT()) {
+        Intf<ItcIFF> item = request->GetNextChunk();
+        try {
+            handle(item.get());
+        } catch (const std::exception& e) {
+            AppendLogged(container, cpi::ItemException(e, "").get());
+        }
+    }
+}
+
+// The session of the connection; without one the reply is the login check's record.
+Intf<IglosSession> SessionOf(IhlvConnectionThread& thread, Intf<ItcIFF>& reply)
+{
+    Intf<IglosSession> session = thread.GetSession();
+    if (!session)
+        reply = cpi::LoggedReply(
+            CohaldError::CreateInstance(E_HALD_NoConnection, "Must be logged in first. Command rejected.").get());
+    return session;
+}
+
+// ---- Cookies
+
+Intf<ItcIFF> CookieRecord(const std::string& sessionID, const std::string& name, const std::string& value)
+{
+    Intf<ItcIFF> record = Chunk("FORMKK  ");
+    record->SetNextChunk(TextChunk("SNID", sessionID).get());
+    record->SetNextChunk(TextChunk("KKID", name).get());
+    record->SetNextChunk(TextChunk("KKVL", value).get());
+    return record;
+}
+
+Intf<ItcError> BadCookieRecord(const std::string& detail)
+{
+    return CohaldError::CreateInstance(E_CPI_MalformedIFFHeader, detail);
+}
+
+// A cookie request: "FORMKK  " holding "KKID" and "KKVL", in this order.
+bool DecodeCookie(ItcIFF* record, std::string& name, std::string& value, Intf<ItcError>& failure)
+{
+    if (!IsNamed(record, "FORMKK  ")) {
+        failure = BadCookieRecord(HeaderDetail("FORMKK  ", record));
+        return false;
+    }
+    record->Rewind();
+    if (record->GetEOT()) {
+        failure = BadCookieRecord("KKID expected.");
+        return false;
+    }
+    Intf<ItcIFF> id = record->GetNextChunk();
+    if (!IsNamed(id.get(), "KKID")) {
+        failure = BadCookieRecord(HeaderDetail("KKID", id.get()));
+        return false;
+    }
+    name = id->GetNextUPString();
+    if (record->GetEOT()) {
+        failure = BadCookieRecord("KKVL expected.");
+        return false;
+    }
+    Intf<ItcIFF> data = record->GetNextChunk();
+    if (!IsNamed(data.get(), "KKVL")) {
+        failure = BadCookieRecord(HeaderDetail("KKVL", data.get()));
+        return false;
+    }
+    value = data->GetNextUPString();
+    return true;
+}
+
+// "CAT KK  " with one record per aligned triple.
+Intf<ItcIFF> CookieList(const TtcStringArray& sessionIDs, const TtcStringArray& names, const TtcStringArray& values)
+{
+    Intf<ItcIFF> list = Chunk("CAT KK  ");
+    for (std::int32_t i = 0; i < names.Length(); ++i)
+        list->SetNextChunk(CookieRecord(sessionIDs[i], names[i], values[i]).get());
+    return list;
+}
+
+// ---- Tags
+
+// "T" text, "N" numeric, "Z" date/time; false for anything else.
+bool TypeOfLetter(const std::string& letter, std::uint8_t& type)
+{
+    if (letter == "T")
+        type = ctText;
+    else if (letter == "N")
+        type = ctNumeric;
+    else if (letter == "Z")
+        type = ctDateTime;
+    else
+        return false;
+    return true;
+}
+
+std::string LetterOfType(TxdmLMetadataType type)
+{
+    switch (type) {
+    case ctNumeric:
+        return "N";
+    case ctDateTime:
+        return "Z";
+    default:
+        return "T";
+    }
+}
+
+// The checks of "XCID" and "TTYP" at the start of a tag record; false with Failure when either is missing or
+// misnamed.
+bool ReadTagHead(ItcIFF* record, std::string& uid, std::string& letter, Intf<ItcError>& failure)
+{
+    record->Rewind();
+    Intf<ItcIFF> id = record->GetEOT() ? nullptr : record->GetNextChunk();
+    if (!cpi::HeaderCheck(id.get(), "XCID", failure))
+        return false;
+    uid = id->GetNextUPString();
+    Intf<ItcIFF> type = record->GetEOT() ? nullptr : record->GetNextChunk();
+    if (!cpi::HeaderCheck(type.get(), "TTYP", failure))
+        return false;
+    letter = type->GetNextUPString();
+    return true;
+}
+
+// ---- Queries
+
+// "CAT NTID" of entity identifiers or "CAT LNID" of link identifiers; on failure the status.
+Intf<ItcIFF> Ask(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
+{
+    std::vector<std::string> ids;
+    bool isEntity = false;
+    Intf<ItcError> status = manager->Query(query, ids, waitWhileBusy, isEntity);
+    if (!cpi::IsSuccess(status.get()))
+        return cpi::LoggedReply(status ? status.get()
+                                       : CohaldError::CreateInstance(E_CPI_BadQuery, "No answer to the query.").get());
+    const std::string item = isEntity ? "NTID" : "LNID";
+    Intf<ItcIFF> list = Chunk("CAT " + item);
+    for (const auto& id : ids)
+        list->SetNextChunk(TextChunk(item, id).get());
+    return list;
+}
+
+// ---- The commands
+
+#define CPI_COMMAND(Name)                                                                                           \
+    class Name : public TCustomIFFCPICommand {                                                                      \
+    public:                                                                                                         \
+        using TCustomIFFCPICommand::TCustomIFFCPICommand;                                                           \
+        void Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply) override;                  \
+        std::string ClassName() const override { return #Name; }                                                    \
+    };
+
+CPI_COMMAND(TiccClearAllCookies)
+CPI_COMMAND(TiccCreateCookie)
+CPI_COMMAND(TiccUpdateCookie)
+CPI_COMMAND(TiccDeleteCookie)
+CPI_COMMAND(TiccFetchCookie)
+CPI_COMMAND(TiccFetchSessionCookies)
+CPI_COMMAND(TiccFetchAllCookies)
+CPI_COMMAND(TiccFetchAllCookiesByID)
+CPI_COMMAND(TiccCreateTag)
+CPI_COMMAND(TiccCreateTagVersion1)
+CPI_COMMAND(TiccDeleteTag)
+CPI_COMMAND(TiccListTags)
+CPI_COMMAND(TiccListTagsVersion1)
+CPI_COMMAND(TiccRebuildXMLCache)
+CPI_COMMAND(TiccAsk)
+CPI_COMMAND(TiccAsk_Simple)
+CPI_COMMAND(TiccAsk_Debug)
+
+#undef CPI_COMMAND
+
+void TiccClearAllCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
+{
+    if (Intf<IglosSession> session = SessionOf(thread, reply))
+        reply = cpi::LoggedReply(session->GetCookies()->ClearAllCookies().get());
+}
+
+// Create and update share everything but the cookie operation.
+void SetCookies(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply, bool create)
+{
+    Intf<IglosSession> session = SessionOf(thread, reply);
+    if (!session)
+        return;
+    Intf<IglosSessionCookies> cookies = session->GetCookies();
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+        std::string name, value;
+        Intf<ItcError> status;
+        if (DecodeCookie(item, name, value, status))
+            status = create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value);
+        AppendStatus(list.get(), status.get());
+    });
+    reply = list;
+}
+
+void TiccCreateCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    SetCookies(thread, request, reply, true);
+}
+
+void TiccUpdateCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    SetCookies(thread, request, reply, false);
+}
+
+void TiccDeleteCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    Intf<IglosSession> session = SessionOf(thread, reply);
+    if (!session)
+        return;
+    Intf<IglosSessionCookies> cookies = session->GetCookies();
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+        Intf<ItcError> status;
+        if (cpi::HeaderCheck(item, "KKID", status))
+            status = cookies->DeleteCookie(item->GetNextUPString());
+        AppendStatus(list.get(), status.get());
+    });
+    reply = list;
+}
+
+void TiccFetchCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    Intf<IglosSession> session = SessionOf(thread, reply);
+    if (!session)
+        return;
+    Intf<IglosSessionCookies> cookies = session->GetCookies();
+    const std::string sessionID = session->GetID();
+    Intf<ItcIFF> list = Chunk("CAT KK  ");
+    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+        Intf<ItcError> status;
+        if (!cpi::HeaderCheck(item, "KKID", status)) {
+            AppendStatus(list.get(), status.get());
+            return;
+        }
+        const std::string name = item->GetNextUPString();
+        std::string value;
+        status = cookies->ReadCookie(name, value);
+        cpi::Log(status.get());
+        if (cpi::IsSuccess(status.get()))
+            list->SetNextChunk(CookieRecord(sessionID, name, value).get());
+        else
+            AppendLogged(list.get(), status.get());
+    });
+    reply = list;
+}
+
+void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
+{
+    Intf<IglosSession> session = SessionOf(thread, reply);
+    if (!session)
+        return;
+    TtcStringArray names, values;
+    Intf<ItcError> status = session->GetCookies()->ReadAllCookies(names, values);
+    cpi::Log(status.get());
+    if (cpi::IsError(status.get())) {
+        reply = cpi::Reply(status.get());
+        return;
+    }
+    TtcStringArray sessionIDs;
+    for (std::int32_t i = 0; i < names.Length(); ++i)
+        tcUtil::Append(sessionIDs, session->GetID());
+    reply = CookieList(sessionIDs, names, values);
+}
+
+void TiccFetchAllCookies::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+{
+    TtcStringArray sessionIDs, names, values;
+    Intf<ItcError> status = Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values);
+    cpi::Log(status.get());
+    reply = cpi::IsError(status.get()) ? cpi::Reply(status.get()) : CookieList(sessionIDs, names, values);
+}
+
+void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<ItcIFF> list = Chunk("CAT KK  ");
+    Intf<ItcError> fatal;
+    // A failing fetch ends the command, so the walk stops at it.
+    request->Rewind();
+    while (!fatal && !request->GetEOT()) {
+        Intf<ItcIFF> item = request->GetNextChunk();
+        try {
+            Intf<ItcError> status;
+            if (!cpi::HeaderCheck(item.get(), "KKID", status)) {
+                AppendStatus(list.get(), status.get());
+                continue;
+            }
+            TtcStringArray sessionIDs, values, names;
+            status = administration->FetchCookieOfAllSessions(item->GetNextUPString(), sessionIDs, values, names);
+            cpi::Log(status.get());
+            if (cpi::IsError(status.get())) {
+                fatal = status;
+                break;
+            }
+            for (std::int32_t i = 0; i < names.Length(); ++i)
+                list->SetNextChunk(CookieRecord(sessionIDs[i], names[i], values[i]).get());
+        } catch (const std::exception& e) {
+            AppendLogged(list.get(), cpi::ItemException(e, "").get());
+        }
+    }
+    reply = fatal ? cpi::Reply(fatal.get()) : list;
+}
+
+void TiccCreateTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+        Intf<ItcError> status;
+        std::string uid, letter;
+        if (!cpi::HeaderCheck(item, "FORMXDM1", status) || !ReadTagHead(item, uid, letter, status)) {
+            AppendStatus(list.get(), status.get());
+            return;
+        }
+        // The third sub-chunk is the path whatever its name ("PATH" in replies).
+        Intf<ItcIFF> path = item->GetEOT() ? nullptr : item->GetNextChunk();
+        if (!path) {
+            cpi::HeaderCheck(nullptr, "PATH", status);
+            AppendStatus(list.get(), status.get());
+            return;
+        }
+        const std::string pathText = path->GetNextUPString();
+        std::uint8_t type = ctText;
+        if (!TypeOfLetter(letter, type)) {
+            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter), uid).get());
+            return;
+        }
+        AppendStatus(list.get(), administration->CreateTag(uid, pathText, type).get());
+    });
+    reply = list;
+}
+
+void TiccCreateTagVersion1::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+        Intf<ItcError> status;
+        std::string uid, letter;
+        if (!cpi::HeaderCheck(item, "FORMXDMC", status) || !ReadTagHead(item, uid, letter, status)) {
+            AppendStatus(list.get(), status.get());
+            return;
+        }
+        std::string joined;
+        bool any = false;
+        while (!item->GetEOT()) {
+            Intf<ItcIFF> tag = item->GetNextChunk();
+            if (!cpi::HeaderCheck(tag.get(), "TAG ", status)) {
+                AppendStatus(list.get(), status.get());
+                return;
+            }
+            const std::string text = tag->GetNextUPString();
+            // Each tag on its own is a path descriptor step; the store validates the joined path again.
+            Intf<IxmlPath> path = CoxmlPath::CreateInstance(text);
+            if (!path->GetIsValid()) {
+                AppendStatus(list.get(), path->GetError().get());
+                return;
+            }
+            joined += text;
+            any = true;
+        }
+        if (!any) {
+            AppendStatus(list.get(), cpi::ProtocolError("No tags found.", uid).get());
+            return;
+        }
+        std::uint8_t type = ctText;
+        if (!TypeOfLetter(letter, type)) {
+            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type.", uid).get());
+            return;
+        }
+        AppendStatus(list.get(), administration->CreateTag(uid, joined, type).get());
+    });
+    reply = list;
+}
+
+void TiccDeleteTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+        Intf<ItcError> status;
+        if (!cpi::HeaderCheck(item, "XCID", status)) {
+            AppendStatus(list.get(), status.get());
+            return;
+        }
+        const std::string uid = item->GetNextUPString();
+        try {
+            status = administration->DeleteTag(uid);
+        } catch (const std::exception& e) {
+            AppendLogged(list.get(), cpi::ItemException(e, uid).get());
+            return;
+        }
+        AppendStatus(list.get(), status.get());
+    });
+    reply = list;
+}
+
+void TiccListTags::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+{
+    Intf<ItcIFF> list = Chunk("CAT XDM1");
+    for (const auto& entry : Manager()->GetAdministration()->ListTags()) {
+        Intf<ItcIFF> record = Chunk("FORMXDM1");
+        record->SetNextChunk(TextChunk("XCID", entry->UID()).get());
+        record->SetNextChunk(TextChunk("TTYP", LetterOfType(entry->CacheType())).get());
+        record->SetNextChunk(TextChunk("PATH", entry->Tag()).get());
+        list->SetNextChunk(record.get());
+    }
+    reply = list;
+}
+
+void TiccListTagsVersion1::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+{
+    Intf<ItcIFF> list = Chunk("CAT XDMC");
+    for (const auto& entry : Manager()->GetAdministration()->ListTags()) {
+        Intf<IxmlRoot> document = CoxmlRoot::CreateInstance(entry->Tag(), true);
+        Intf<ItcError> status = document->GetError();
+        if (cpi::IsError(status.get())) {
+            AppendStatus(list.get(), status.get());
+            continue;
+        }
+        Intf<ItcIFF> record = Chunk("FORMXDMC");
+        record->SetNextChunk(TextChunk("XCID", entry->UID()).get());
+        record->SetNextChunk(TextChunk("TTYP", LetterOfType(entry->CacheType())).get());
+        // Each "tag" element whole, so that a listed entry can be sent back as it was created.
+        Intf<IxmlVecReader> tags = document->FindByTag("tag");
+        for (std::int32_t i = 0; tags && i < tags->GetSize(); ++i)
+            record->SetNextChunk(TextChunk("TAG ", tags->GetReaders(i)->GetXML()).get());
+        list->SetNextChunk(record.get());
+    }
+    reply = list;
+}
+
+void TiccRebuildXMLCache::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+{
+    reply = cpi::LoggedReply(Manager()->GetAdministration()->RebuildXMLCache().get());
+}
+
+void TiccAsk::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    bool waitWhileBusy = false;
+    std::string query;
+    request->Rewind();
+    while (!request->GetEOT()) {
+        Intf<ItcIFF> item = request->GetNextChunk();
+        const std::string name = NameOf(item.get());
+        if (name == "WIB ")
+            waitWhileBusy = true;
+        else if (name == "TEXT")
+            query = item->GetNextUPString();
+    }
+    reply = Ask(Manager(), query, waitWhileBusy);
+}
+
+void TiccAsk_Simple::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    request->Rewind();
+    reply = Ask(Manager(), request->GetNextUPString(), true);
+}
+
+void TiccAsk_Debug::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    request->Rewind();
+    std::string text;
+    Intf<ItcError> status = Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true);
+    reply = cpi::IsSuccess(status.get()) ? TextChunk("TEXT", text) : cpi::LoggedReply(status.get());
+}
+
+} // namespace
+
+void RegisterCookieTagQueryCommands(TcpiCommandTable& table, ItcGLOS* manager)
+{
+    const std::string clearAllCookies = std::string("KK") + '\x7F' + "S";
+    AddCommand<TiccCreateTag>(table, "FORMXNE1", manager, true, true);
+    AddCommand<TiccDeleteTag>(table, "FORMXDEL", manager, true, true);
+    AddCommand<TiccListTags>(table, "XCR1", manager, true, true);
+    AddCommand<TiccAsk>(table, "LISTX?OB", manager, true, true);
+    AddCommand<TiccAsk_Simple>(table, "X?NT", manager, true, true);
+    AddCommand<TiccRebuildXMLCache>(table, "XCRB", manager, true, true);
+    AddCommand<TiccClearAllCookies>(table, clearAllCookies, manager, true, true);
+    AddCommand<TiccDeleteCookie>(table, "FORMKDEL", manager, true, true);
+    AddCommand<TiccCreateCookie>(table, "FORMKNEW", manager, true, true);
+    AddCommand<TiccFetchCookie>(table, "FORMKKRD", manager, true, true);
+    AddCommand<TiccFetchAllCookies>(table, "KRD*", manager, true, true);
+    AddCommand<TiccFetchAllCookiesByID>(table, "FORMKKR%", manager, true, true);
+    AddCommand<TiccFetchSessionCookies>(table, "KRDS", manager, true, true);
+    AddCommand<TiccUpdateCookie>(table, "FORMKUPD", manager, true, true);
+    AddCommand<TiccAsk_Debug>(table, "X???", manager, true, false);
+    AddCommand<TiccCreateTagVersion1>(table, "FORMXNEW", manager, true, true);
+    AddCommand<TiccListTagsVersion1>(table, "XCRD", manager, true, true);
+}
+
+} // namespace Vantor4
