@@ -1,0 +1,1196 @@
+#include "objectserver/server/haldCPI_Entities.h"
+
+#include "objectserver/shared/pirnNotification.h"
+#include "objectserver/shared/pirnUtil.h"
+#include "objectserver/store/xdmUnboundData.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <mutex>
+
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+namespace Vantor4 {
+
+using namespace cpiChunks;
+
+namespace {
+
+TsnrLockState ToNotificationState(TglosLockTypes types) { return TsnrLockState::FromBits(types.Bits()); }
+
+// A record for the case that a store step reported nothing at all, so that no reply is left without a status.
+Intf<ItcError> NoStatus(const std::string& id)
+{
+    return cpi::Log(CohaldError::CreateInstance(E_CPI_UnexpectedException, "No status was reported.", id).get());
+}
+
+Intf<ItcError> OrNoStatus(const Intf<ItcError>& status, const std::string& id)
+{
+    return status ? status : NoStatus(id);
+}
+
+// Store objects handed out unwrapped (the links of an entity) are read under the session manager's lock, like
+// every other store access of the server.
+std::unique_lock<std::recursive_mutex> StoreLock(ItcGLOS* manager)
+{
+    if (auto* glos = dynamic_cast<TtcGLOS*>(manager))
+        return std::unique_lock<std::recursive_mutex>(glos->Lock());
+    return {};
+}
+
+TxdmLDataType DataTypeOfLetter(char letter, bool& known)
+{
+    known = true;
+    switch (letter) {
+    case 'N': return dtNone;
+    case 'T': return dtText;
+    case 'B': return dtBinary;
+    case 'X': return dtXML;
+    default: known = false; return dtNone;
+    }
+}
+
+char LetterOfDataType(TxdmLDataType type)
+{
+    switch (type) {
+    case dtText: return 'T';
+    case dtBinary: return 'B';
+    case dtXML: return 'X';
+    default: return 'N';
+    }
+}
+
+bool Is(ItcIFF* chunk, const char* name) { return chunk && !chunk->GetIsEmpty() && chunk->GetHeader() == name; }
+
+} // namespace
+
+// ---- Decoders
+
+void TcpiDataDecoder::Decode(ItcIFF* chunk)
+{
+    *this = TcpiDataDecoder{};
+    if (!Is(chunk, IFF_FORMDATA))
+        return;
+    Present = true;
+    try {
+        chunk->Rewind();
+        Intf<ItcIFF> type = cpiRecords::Next(chunk);
+        if (!Is(type.get(), IFF_DTYP))
+            return;
+        type->Rewind();
+        bool known = false;
+        const TxdmLDataType dataType = DataTypeOfLetter(type->GetNextChar(), known);
+        if (!known)
+            return;
+        Intf<IxdmUnboundData> data = CoxdmUnboundData::CreateInstance();
+        data->SetDataType(dataType);
+        if (dataType != dtNone) {
+            Intf<ItcIFF> content = cpiRecords::Next(chunk);
+            Intf<ItcMemoryBlock> block;
+            if (Is(content.get(), IFF_TEXT) || Is(content.get(), IFF_BODY)) {
+                content->Rewind();
+                block = content->GetNextUPRaw();
+            } else if (Is(content.get(), IFF_TXTZ) || Is(content.get(), IFF_BDYZ)) {
+                content->Rewind();
+                block = content->GetNextZIP0Raw();
+            }
+            if (block)
+                data->SetData(block->CloneReadOnly().get());
+        }
+        Data = data;
+        Valid = true;
+    } catch (const std::exception&) {
+        // A damaged record (a short "DTYP", a compressed block that does not expand) is no data record.
+        Data = nullptr;
+        Valid = false;
+    }
+}
+
+void TcpiEntityDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
+{
+    *this = TcpiEntityDecoder{};
+    if (!Is(chunk, IFF_FORMNTT))
+        return;
+    Valid = true;
+    chunk->Rewind();
+    Intf<ItcIFF> sub = cpiRecords::Next(chunk);
+    if (Is(sub.get(), IFF_NTID)) {
+        Identifier = cpiRecords::ReadText(sub.get());
+        HasIdentifier = true;
+        sub = cpiRecords::Next(chunk);
+    }
+    if (Is(sub.get(), IFF_xREV)) {
+        sub->Rewind();
+        Revision = sub->GetNextQuad();
+        HasRevision = true;
+        sub = cpiRecords::Next(chunk);
+    }
+    if (Is(sub.get(), IFF_ETYP)) {
+        sub->Rewind();
+        const char letter = sub->GetNextChar();
+        HasType = true;
+        if ((letter == 'D' || letter == 'I') && manager) {
+            Independent = letter == 'I';
+            EntityType = manager->GetLEntityFactory()->LEntity(Independent ? 1 : 0);
+        }
+        sub = cpiRecords::Next(chunk);
+    }
+    Data.Decode(sub.get());
+}
+
+void TcpiLinkDecoder::Decode(ItcIFF* chunk, ItcGLOS* manager)
+{
+    *this = TcpiLinkDecoder{};
+    if (!Is(chunk, IFF_FORMLINK))
+        return;
+    Valid = true;
+    chunk->Rewind();
+    Intf<ItcIFF> sub = cpiRecords::Next(chunk);
+    if (Is(sub.get(), IFF_LNID)) {
+        Identifier = Rtl::Trim(cpiRecords::ReadText(sub.get()));
+        HasIdentifier = !Identifier.empty();
+        sub = cpiRecords::Next(chunk);
+    }
+    if (Is(sub.get(), IFF_xREV)) {
+        sub->Rewind();
+        Revision = sub->GetNextQuad();
+        HasRevision = true;
+        sub = cpiRecords::Next(chunk);
+    }
+    if (Is(sub.get(), IFF_LTYP)) {
+        sub->Rewind();
+        const char letter = sub->GetNextChar();
+        HasType = true;
+        if ((letter == 'G' || letter == 'O') && manager) {
+            Directional = letter == 'O';
+            LinkType = manager->GetLLinkFactory()->LLink(Directional ? 1 : 0);
+        }
+        sub = cpiRecords::Next(chunk);
+    }
+    if (Is(sub.get(), IFF_NTID)) {
+        EndA = cpiRecords::ReadText(sub.get());
+        HasEndA = !EndA.empty();
+        sub = cpiRecords::Next(chunk);
+    }
+    if (Is(sub.get(), IFF_NTID)) {
+        EndB = cpiRecords::ReadText(sub.get());
+        HasEndB = !EndB.empty();
+        sub = cpiRecords::Next(chunk);
+    }
+    Data.Decode(sub.get());
+}
+
+void TcpiLockDecoder::Decode(ItcIFF* chunk)
+{
+    *this = TcpiLockDecoder{};
+    if (!Is(chunk, IFF_LOCK))
+        return;
+    Valid = true;
+    std::string parts[4];
+    int count = 0;
+    chunk->Rewind();
+    try {
+        while (count < 4 && !chunk->GetEOT()) {
+            std::string part = chunk->GetNextLPString();
+            parts[count++] = std::move(part);
+        }
+    } catch (const std::exception&) {
+        // A string whose length runs past the chunk is missing, like those after it.
+    }
+    if (count >= 1 && (parts[0] == "E" || parts[0] == "L")) {
+        HasKind = true;
+        Kind = parts[0] == "E" ? otEntity : otLink;
+    }
+    if (count >= 2) {
+        Identifier = Rtl::Trim(parts[1]);
+        HasIdentifier = !Identifier.empty();
+    }
+    if (count >= 3) {
+        Owner = Rtl::Trim(parts[2]);
+        HasOwner = !Owner.empty();
+    }
+    Complete = count == 4;
+    if (Complete)
+        for (char c : parts[3]) {
+            if (c == 'A')
+                LockTypes.Include(ltAdvisory);
+            else if (c == 'M')
+                LockTypes.Include(ltMutex);
+            else if (c == 'E')
+                LockTypes.Include(ltExclusive);
+        }
+}
+
+// ---- Record writers
+
+namespace cpiRecords {
+
+Intf<ItcIFF> Next(ItcIFF* chunk)
+{
+    if (!chunk || chunk->GetIsEmpty() || chunk->GetIsSimple() || chunk->GetEOT())
+        return nullptr;
+    return chunk->GetNextChunk();
+}
+
+std::string ReadText(ItcIFF* chunk)
+{
+    chunk->Rewind();
+    return chunk->GetNextUPString();
+}
+
+std::int32_t ReadRevision32(ItcIFF* chunk)
+{
+    chunk->Rewind();
+    const std::int64_t quad = chunk->GetNextQuad();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(quad) & 0xFFFFFFFFu));
+}
+
+Intf<ItcIFF> TextChunk(const std::string& header, const std::string& text)
+{
+    Intf<ItcIFF> chunk = CotcIFF::CreateInstance(header);
+    chunk->SetNextString(text);
+    return chunk;
+}
+
+Intf<ItcIFF> RevisionChunk(std::int64_t revision)
+{
+    Intf<ItcIFF> chunk = CotcIFF::CreateInstance(IFF_xREV);
+    chunk->SetNextQuad(revision);
+    return chunk;
+}
+
+Intf<ItcIFF> CharChunk(const std::string& header, char value)
+{
+    Intf<ItcIFF> chunk = CotcIFF::CreateInstance(header);
+    chunk->SetNextChar(value);
+    return chunk;
+}
+
+char EntityTypeLetter(IxdmLEntity* type)
+{
+    if (!type)
+        return '\0';
+    return type->IsIndependent() ? 'I' : 'D';
+}
+
+char LinkTypeLetter(IxdmLLink* type)
+{
+    if (!type)
+        return '\0';
+    return type->IsDirectional() ? 'O' : 'G';
+}
+
+Intf<ItcIFF> DataRecord(IxdmImmutableData* data)
+{
+    Intf<ItcIFF> record = CotcIFF::CreateInstance(IFF_FORMDATA);
+    Intf<IxdmLData> type = data ? data->LData() : nullptr;
+    const TxdmLDataType dataType = type ? type->DataType() : dtNone;
+    record->SetNextChunk(CharChunk(IFF_DTYP, LetterOfDataType(dataType)).get());
+    if (dataType != dtNone) {
+        Intf<ImemReadOnly> bytes = data->Data();
+        record->SetNextChunk(
+            TextChunk(dataType == dtBinary ? IFF_BODY : IFF_TEXT, bytes ? bytes->GetAsString() : std::string()).get());
+    }
+    return record;
+}
+
+Intf<ItcIFF> LockRecord(const TglosLock& lock)
+{
+    Intf<ItcIFF> record = CotcIFF::CreateInstance(IFF_LOCK);
+    record->SetNextLPString(lock.ObjectKind == glosEntityKind ? "E" : "L");
+    record->SetNextLPString(lock.ObjectID);
+    record->SetNextLPString(lock.HolderText);
+    std::string letters;
+    if (lock.LockTypes.Contains(ltAdvisory))
+        letters += 'A';
+    if (lock.LockTypes.Contains(ltMutex))
+        letters += 'M';
+    if (lock.LockTypes.Contains(ltExclusive))
+        letters += 'E';
+    record->SetNextLPString(letters);
+    return record;
+}
+
+namespace {
+void AppendLock(Intf<ItcIFF>& record, ItcGLOS* manager, const std::string& id, std::uint8_t kind)
+{
+    TglosLock lock;
+    if (manager->GetAdministration()->adminFetchLock(id, kind, lock))
+        record->SetNextChunk(LockRecord(lock).get());
+}
+} // namespace
+
+Intf<ItcIFF> EntityRecord(ItcGLOS* manager, IxdmEntity* entity, TcpiRecordFields fields)
+{
+    Intf<ItcIFF> record = CotcIFF::CreateInstance(IFF_FORMNTT);
+    const std::string id = entity->UUID();
+    if (fields.Contains(rfIdentifier))
+        record->SetNextChunk(TextChunk(IFF_NTID, id).get());
+    if (fields.Contains(rfRevision))
+        record->SetNextChunk(RevisionChunk(entity->Revision()).get());
+    if (fields.Contains(rfType))
+        record->SetNextChunk(CharChunk(IFF_ETYP, EntityTypeLetter(entity->EntityType().get())).get());
+    if (fields.Contains(rfData))
+        record->SetNextChunk(DataRecord(entity).get());
+    if (fields.Contains(rfLock))
+        AppendLock(record, manager, id, glosEntityKind);
+    return record;
+}
+
+Intf<ItcIFF> LinkRecord(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields)
+{
+    Intf<ItcIFF> record = CotcIFF::CreateInstance(IFF_FORMLINK);
+    const std::string id = link->UUID();
+    if (fields.Contains(rfIdentifier))
+        record->SetNextChunk(TextChunk(IFF_LNID, id).get());
+    if (fields.Contains(rfRevision))
+        record->SetNextChunk(RevisionChunk(link->Revision()).get());
+    if (fields.Contains(rfType))
+        record->SetNextChunk(CharChunk(IFF_LTYP, LinkTypeLetter(link->LinkType().get())).get());
+    if (fields.Contains(rfEnds)) {
+        record->SetNextChunk(TextChunk(IFF_NTID, link->EndA()).get());
+        record->SetNextChunk(TextChunk(IFF_NTID, link->EndB()).get());
+    }
+    if (fields.Contains(rfData))
+        record->SetNextChunk(DataRecord(link).get());
+    if (fields.Contains(rfLock))
+        AppendLock(record, manager, id, glosLinkKind);
+    return record;
+}
+
+} // namespace cpiRecords
+
+// ---- The command base
+
+void TcpiSessionCommand::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+{
+    reply = nullptr;
+    const std::vector<std::string> names = Names();
+    Intf<ItcError> failure;
+    const bool named = names.size() == 1 ? cpi::HeaderCheck(request, names.front(), failure)
+                                         : cpi::OneOfCheck(request, names, failure);
+    if (!named) {
+        reply = names.size() == 1 ? cpi::LoggedReply(failure.get()) : cpi::Reply(failure.get());
+        return;
+    }
+    Intf<IglosSession> session = thread.GetSession();
+    if (!session || !session->IsValid()) {
+        reply = cpi::LoggedReply(CohaldError::CreateInstance(E_HALD_NoConnection,
+                                                             "Must be logged in first. Command rejected.")
+                                     .get());
+        return;
+    }
+    request->Rewind();
+    reply = Run(thread, session.get(), request);
+}
+
+// ---- Shared steps
+
+namespace cpiObjects {
+
+Intf<ItcIFF> ForEachItem(ItcIFF* request, const std::string& container,
+                         const std::function<Intf<ItcIFF>(ItcIFF* item, std::string& id)>& handle)
+{
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(container);
+    request->Rewind();
+    while (Intf<ItcIFF> item = cpiRecords::Next(request)) {
+        std::string id;
+        Intf<ItcIFF> answer;
+        try {
+            answer = handle(item.get(), id);
+        } catch (const std::exception& e) {
+            answer = cpi::Reply(cpi::ItemException(e, id).get());
+        }
+        if (answer)
+            reply->SetNextChunk(answer.get());
+    }
+    return reply;
+}
+
+void Notify(IhlvConnectionThread& thread, ItcGLOS* manager,
+            const std::function<Intf<IpirnNotification>(IpirnNotificationCommands*)>& make)
+{
+    Intf<IpirnNotificationCommands> factory;
+    if (Intf<IglosSession> session = thread.GetSession())
+        if (Intf<IglosSessionNotifications> notifications = session->GetNotifications())
+            factory = notifications->NewNotificationCommands();
+    if (!factory)
+        factory = CopirnNotificationCommands::CreateInstance(TglosNotificationQueue::NoSession);
+    if (Intf<IpirnNotification> record = make(factory.get()))
+        manager->BroadcastNotification(record.get());
+}
+
+Intf<ItcError> CreateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                            IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
+{
+    entity = nullptr;
+    Intf<ItcError> status;
+    thread.GetSession()->CreateEntity(entity, record.HasIdentifier ? record.Identifier : std::string(), status,
+                                      changeNote, archive, record.Data.Valid ? record.Data.Data.get() : nullptr,
+                                      record.Independent);
+    status = OrNoStatus(status, record.Identifier);
+    cpi::Log(status.get());
+    if (cpi::IsSuccess(status.get()) && entity) {
+        const std::string id = entity->UUID();
+        const std::int64_t revision = entity->Revision();
+        Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->EntityCreated(id, revision); });
+    }
+    return status;
+}
+
+Intf<ItcError> CreateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                          IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link)
+{
+    link = nullptr;
+    if (!record.Valid || !record.HasType || !record.HasEndA || !record.HasEndB) {
+        auto part = [](const char* name, bool present) {
+            return std::string(name) + (present ? "" : "not ") + "present. ";
+        };
+        return cpi::Log(cpi::ProtocolError("Link data does not appear to be complete." + part("Header is ", record.Valid) +
+                                           part("Link type is ", record.HasType) +
+                                           part("Entity A UID is ", record.HasEndA) +
+                                           part("Entity B UID is ", record.HasEndB))
+                            .get());
+    }
+    Intf<ItcError> status;
+    thread.GetSession()->CreateLink(link, record.HasIdentifier ? record.Identifier : std::string(), status, changeNote,
+                                    archive, record.Data.Valid ? record.Data.Data.get() : nullptr, record.Directional,
+                                    record.EndB, record.EndA);
+    status = OrNoStatus(status, record.Identifier);
+    cpi::Log(status.get());
+    if (!cpi::IsError(status.get()) && link) {
+        const std::string id = link->UUID();
+        const std::int64_t revision = link->Revision();
+        Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->LinkCreated(id, revision); });
+    }
+    return status;
+}
+
+namespace {
+Intf<ItcError> RevisionMismatch(TerrHalvern code, std::int64_t sent, std::int64_t actual, const std::string& id)
+{
+    return cpi::Log(CohaldError::CreateInstance(
+                        code, "sent rev=" + std::to_string(sent) + "; actual rev=" + std::to_string(actual), id)
+                        .get());
+}
+} // namespace
+
+Intf<ItcError> UpdateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                            IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
+{
+    entity = nullptr;
+    if (!record.HasIdentifier)
+        return cpi::Log(cpi::ProtocolError("Manditory NTID chunk (entity ID) not found").get());
+    if (!record.HasRevision)
+        return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (entity revision) not found").get());
+    const std::string& id = record.Identifier;
+    Intf<IxdmEntity> current;
+    Intf<ItcError> read;
+    thread.GetSession()->ReadEntity(current, id, read);
+    read = OrNoStatus(read, id);
+    if (cpi::IsFailure(read.get()) || !current)
+        return cpi::Log(read.get());
+    const std::int64_t actual = current->Revision();
+    if (actual != record.Revision)
+        return RevisionMismatch(E_CPI_EntityRevisionMismatch, record.Revision, actual, id);
+
+    IxdmUnboundData* data = record.Data.Valid ? record.Data.Data.get() : nullptr;
+    Intf<ItcError> result;
+    if (record.HasType && data)
+        current->SetEntityTypeAndData(record.EntityType.get(), data, result, changeNote, archive);
+    else if (record.HasType)
+        current->SetEntityType(record.EntityType.get(), archive, result, changeNote);
+    else if (data)
+        current->SetData(data, archive, result, changeNote);
+    else
+        result = CohaldError::CreateInstance(I_CPI_EntityUnchanged, "", id);
+    result = OrNoStatus(result, id);
+    if (!cpi::IsSuccess(result.get()))
+        return cpi::Log(result.get());
+    const std::int64_t revision = current->Revision();
+    Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->EntityUpdated(id, revision); });
+    cpi::Log(CohaldError::CreateInstance(S_CPI_EntityUpdated, "revision=" + std::to_string(revision), id).get());
+    entity = current;
+    return result;
+}
+
+Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                          IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link)
+{
+    link = nullptr;
+    if (!record.HasIdentifier)
+        return cpi::Log(cpi::ProtocolError("Manditory LNID chunk (link ID) not found").get());
+    if (!record.HasRevision)
+        return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (link revision) not found").get());
+    const std::string& id = record.Identifier;
+    Intf<IxdmLink> current;
+    Intf<ItcError> read;
+    thread.GetSession()->ReadLink(current, id, read);
+    read = OrNoStatus(read, id);
+    if (cpi::IsFailure(read.get()) || !current)
+        return cpi::Log(read.get());
+    const std::int64_t actual = current->Revision();
+    if (actual != record.Revision)
+        return RevisionMismatch(E_CPI_LinkRevisionMismatch, record.Revision, actual, id);
+
+    IxdmUnboundData* data = record.Data.Valid ? record.Data.Data.get() : nullptr;
+    Intf<ItcError> result;
+    if (record.HasType || record.HasEndA || record.HasEndB) {
+        // The store takes the ends and the type as a whole; what the record leaves out stays as it is.
+        const std::string endA = record.HasEndA ? record.EndA : current->EndA();
+        const std::string endB = record.HasEndB ? record.EndB : current->EndB();
+        Intf<IxdmLLink> type = record.HasType ? record.LinkType : current->LinkType();
+        if (data)
+            current->RelinkWithData(endA, endB, result, changeNote, archive, data, type.get());
+        else
+            current->Relink(endA, endB, result, changeNote, archive, type.get());
+    } else if (data) {
+        current->SetData(data, archive, result, changeNote);
+    } else {
+        result = CohaldError::CreateInstance(I_CPI_LinkUnchanged, "", id);
+    }
+    result = OrNoStatus(result, id);
+    if (!cpi::IsSuccess(result.get()))
+        return cpi::Log(result.get());
+    const std::int64_t revision = current->Revision();
+    Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->LinkUpdated(id, revision); });
+    cpi::Log(CohaldError::CreateInstance(S_CPI_LinkUpdated, "revision=" + std::to_string(revision), id).get());
+    link = current;
+    return result;
+}
+
+Intf<ItcError> DeleteObject(IhlvConnectionThread& thread, ItcGLOS* manager, TxdmObjectType kind,
+                            const std::string& id, IxdmUnboundData* changeNote, bool archive)
+{
+    Intf<IglosSession> session = thread.GetSession();
+    const bool entity = kind == otEntity;
+    Intf<IxdmEntity> e;
+    Intf<IxdmLink> l;
+    Intf<ItcError> fetched;
+    try {
+        if (entity)
+            session->ReadEntity(e, id, fetched);
+        else
+            session->ReadLink(l, id, fetched);
+    } catch (const std::exception& ex) {
+        return cpi::ItemException(ex, id);
+    }
+    fetched = OrNoStatus(fetched, id);
+    cpi::Log(fetched.get());
+    if (!cpi::IsSuccess(fetched.get()) || (entity ? !e : !l))
+        return fetched;
+
+    Intf<ItcError> deleted;
+    if (entity)
+        e->Delete(archive, changeNote, deleted);
+    else
+        l->Delete(archive, changeNote, deleted);
+    deleted = OrNoStatus(deleted, id);
+    cpi::Log(deleted.get());
+    if (cpi::IsError(deleted.get()))
+        return deleted;
+
+    Notify(thread, manager, [&](IpirnNotificationCommands* f) {
+        return entity ? f->EntityDeleted(id) : f->LinkDeleted(id);
+    });
+    Intf<ItcError> released = entity ? session->UnlockEntity(id, ltExclusive) : session->UnlockLink(id, ltExclusive);
+    if (cpi::IsSuccess(released.get())) {
+        const TsnrLockState state =
+            ToNotificationState(entity ? session->GetEntityLockState(id) : session->GetLinkLockState(id));
+        Notify(thread, manager, [&](IpirnNotificationCommands* f) {
+            return entity ? f->EntityUnlocked(id, state) : f->LinkUnlocked(id, state);
+        });
+    }
+    return deleted;
+}
+
+} // namespace cpiObjects
+
+// ---- The commands
+
+namespace {
+
+using cpiObjects::ForEachItem;
+using cpiObjects::Notify;
+
+// "LLST": every lock held in the server, entity locks first.
+class TiccListLocks : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+    std::string ClassName() const override { return "TiccListLocks"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"LLST"}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession*, ItcIFF*) override
+    {
+        Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATLOCK);
+        for (const TglosLock& lock : Manager()->GetAdministration()->ListLocks())
+            reply->SetNextChunk(cpiRecords::LockRecord(lock).get());
+        return reply;
+    }
+};
+
+// "FORMOLCK" / "FORMOULK": one lock type on an entity or link, named by a lock record.
+class TcpiObjectLockCommand : public TcpiSessionCommand {
+public:
+    TcpiObjectLockCommand(ItcGLOS* manager, bool loginNeeded, bool logged, bool lock)
+        : TcpiSessionCommand(manager, loginNeeded, logged), FLock(lock)
+    {
+    }
+
+protected:
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
+    {
+        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+            if (!Is(item, IFF_LOCK))
+                return cpi::Reply(cpi::UnexpectedChunk(item).get());
+            TcpiLockDecoder record;
+            record.Decode(item);
+            id = record.Identifier;
+            auto refuse = [](const std::string& detail) {
+                return cpi::LoggedReply(cpi::ProtocolError(detail).get());
+            };
+            if (!record.HasKind)
+                return refuse("Object type not found.");
+            if (!record.HasIdentifier)
+                return refuse("Object ID not found.");
+            if (!record.Complete)
+                return refuse("lock state not found.");
+            const std::uint32_t bits = record.LockTypes.Bits();
+            if (bits == 0 || (bits & (bits - 1)) != 0)
+                return refuse(std::string("A single lock type is required. ") +
+                              (bits == 0 ? "An empty set is" : "Multiple elements are") + " not accepted.");
+            const TglosLockType type = record.LockTypes.Contains(ltAdvisory) ? ltAdvisory
+                                       : record.LockTypes.Contains(ltMutex) ? ltMutex
+                                                                            : ltExclusive;
+            const bool entity = record.Kind == otEntity;
+            Intf<ItcError> status = entity ? (FLock ? session->LockEntity(id, type) : session->UnlockEntity(id, type))
+                                           : (FLock ? session->LockLink(id, type) : session->UnlockLink(id, type));
+            status = OrNoStatus(status, id);
+            if (cpi::IsSuccess(status.get())) {
+                const TsnrLockState state =
+                    ToNotificationState(entity ? session->GetEntityLockState(id) : session->GetLinkLockState(id));
+                Notify(thread, Manager(), [&](IpirnNotificationCommands* f) {
+                    if (entity)
+                        return FLock ? f->EntityLocked(id, state) : f->EntityUnlocked(id, state);
+                    return FLock ? f->LinkLocked(id, state) : f->LinkUnlocked(id, state);
+                });
+            }
+            return cpi::LoggedReply(status.get());
+        });
+    }
+
+private:
+    bool FLock;
+};
+
+class TiccLockObject : public TcpiObjectLockCommand {
+public:
+    TiccLockObject(ItcGLOS* manager, bool loginNeeded, bool logged)
+        : TcpiObjectLockCommand(manager, loginNeeded, logged, true)
+    {
+    }
+    std::string ClassName() const override { return "TiccLockObject"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMOLCK"}; }
+};
+
+class TiccUnlockObject : public TcpiObjectLockCommand {
+public:
+    TiccUnlockObject(ItcGLOS* manager, bool loginNeeded, bool logged)
+        : TcpiObjectLockCommand(manager, loginNeeded, logged, false)
+    {
+    }
+    std::string ClassName() const override { return "TiccUnlockObject"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMOULK"}; }
+};
+
+// ---- Create
+
+class TCustomIFFCPIObjectCreate : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+
+protected:
+    // The name of the form that answers with a whole record ("...NE1"); the other answers the identifier only.
+    virtual std::string RecordForm() const = 0;
+    bool WantsRecord(ItcIFF* request) const { return request->GetHeader() == RecordForm(); }
+};
+
+class TiccCreateEntity : public TCustomIFFCPIObjectCreate {
+public:
+    using TCustomIFFCPIObjectCreate::TCustomIFFCPIObjectCreate;
+    std::string ClassName() const override { return "TiccCreateEntity"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMENE1", "FORMENEW"}; }
+    std::string RecordForm() const override { return "FORMENE1"; }
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
+    {
+        const bool wantsRecord = WantsRecord(request);
+        return ForEachItem(request, pirnHeaders::IFF_CATNTID, [&](ItcIFF* item, std::string& id) {
+            if (!Is(item, IFF_FORMNTT))
+                return cpi::Reply(cpi::UnexpectedChunk(item).get());
+            TcpiEntityDecoder record;
+            record.Decode(item, Manager());
+            id = record.Identifier;
+            if (record.Data.Present && !record.Data.Valid)
+                return cpi::Reply(cpi::MalformedData().get());
+            Intf<IxdmEntity> entity;
+            Intf<ItcError> status = cpiObjects::CreateEntity(thread, Manager(), record, nullptr, false, entity);
+            if (cpi::IsError(status.get()) || !entity)
+                return cpi::Reply(status.get());
+            if (wantsRecord)
+                return cpiRecords::EntityRecord(Manager(), entity.get(), TcpiRecordFields{rfIdentifier, rfRevision});
+            return cpiRecords::TextChunk(IFF_NTID, entity->UUID());
+        });
+    }
+};
+
+class TiccCreateLink : public TCustomIFFCPIObjectCreate {
+public:
+    using TCustomIFFCPIObjectCreate::TCustomIFFCPIObjectCreate;
+    std::string ClassName() const override { return "TiccCreateLink"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMLNE1", "FORMLNEW"}; }
+    std::string RecordForm() const override { return "FORMLNE1"; }
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
+    {
+        const bool wantsRecord = WantsRecord(request);
+        return ForEachItem(request, pirnHeaders::IFF_CATLNID, [&](ItcIFF* item, std::string& id) {
+            TcpiLinkDecoder record;
+            record.Decode(item, Manager());
+            id = record.Identifier;
+            if (record.Data.Present && !record.Data.Valid)
+                return cpi::Reply(cpi::MalformedData().get());
+            Intf<IxdmLink> link;
+            Intf<ItcError> status = cpiObjects::CreateLink(thread, Manager(), record, nullptr, false, link);
+            if (cpi::IsError(status.get()) || !link)
+                return cpi::Reply(status.get());
+            if (wantsRecord)
+                return cpiRecords::LinkRecord(Manager(), link.get(), TcpiRecordFields{rfIdentifier, rfRevision});
+            return cpiRecords::TextChunk(IFF_LNID, link->UUID());
+        });
+    }
+};
+
+// ---- Read
+
+// One entity read for a reply: the record with the chosen parts, or the failed read's record.
+Intf<ItcIFF> ReadEntityRecord(ItcGLOS* manager, IglosSession* session, const std::string& id,
+                              TcpiRecordFields fields)
+{
+    Intf<IxdmEntity> entity;
+    Intf<ItcError> status;
+    session->ReadEntity(entity, id, status);
+    status = OrNoStatus(status, id);
+    cpi::Log(status.get());
+    if (cpi::IsFailure(status.get()) || !entity)
+        return cpi::Reply(status.get());
+    return cpiRecords::EntityRecord(manager, entity.get(), fields);
+}
+
+class TiccReadEntity : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+    std::string ClassName() const override { return "TiccReadEntity"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {IFF_FORMERD}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
+    {
+        return ForEachItem(request, pirnHeaders::IFF_CATNTT, [&](ItcIFF* item, std::string& id) {
+            Intf<ItcError> failure;
+            if (!cpi::HeaderCheck(item, IFF_NTID, failure))
+                return cpi::LoggedReply(failure.get());
+            id = cpiRecords::ReadText(item);
+            return ReadEntityRecord(Manager(), session, id, cpiAllFields);
+        });
+    }
+};
+
+class TiccReadLink : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+    std::string ClassName() const override { return "TiccReadLink"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMLRD?"}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
+    {
+        return ForEachItem(request, pirnHeaders::IFF_CATLINK, [&](ItcIFF* item, std::string& id) {
+            Intf<ItcError> failure;
+            if (!cpi::HeaderCheck(item, IFF_LNID, failure))
+                return cpi::LoggedReply(failure.get());
+            id = cpiRecords::ReadText(item);
+            Intf<IxdmLink> link;
+            Intf<ItcError> status;
+            session->ReadLink(link, id, status);
+            status = OrNoStatus(status, id);
+            cpi::Log(status.get());
+            if (cpi::IsFailure(status.get()) || !link)
+                return cpi::Reply(status.get());
+            return cpiRecords::LinkRecord(Manager(), link.get(), cpiAllFields);
+        });
+    }
+};
+
+// "LISTERD?": "PROPERD?" chunks choose the parts of the records that the following "FORMERD?" reads answer.
+class TiccReadComplexEntity : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+    std::string ClassName() const override { return "TiccReadComplexEntity"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"LISTERD?"}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
+    {
+        Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATNTT);
+        TcpiRecordFields fields;
+        while (Intf<ItcIFF> part = cpiRecords::Next(request)) {
+            if (Is(part.get(), IFF_PROPERD)) {
+                fields = FieldsOf(part.get());
+                continue;
+            }
+            Intf<ItcError> failure;
+            if (!cpi::HeaderCheck(part.get(), IFF_FORMERD, failure))
+                return cpi::LoggedReply(failure.get());
+            Intf<ItcIFF> answers =
+                ForEachItem(part.get(), pirnHeaders::IFF_CATNTT, [&](ItcIFF* item, std::string& id) {
+                    Intf<ItcError> bad;
+                    if (!cpi::HeaderCheck(item, IFF_NTID, bad))
+                        return cpi::LoggedReply(bad.get());
+                    id = cpiRecords::ReadText(item);
+                    return ReadEntityRecord(Manager(), session, id, fields);
+                });
+            answers->Rewind();
+            while (Intf<ItcIFF> answer = cpiRecords::Next(answers.get()))
+                reply->SetNextChunk(answer.get());
+        }
+        return reply;
+    }
+
+private:
+    static TcpiRecordFields FieldsOf(ItcIFF* prop)
+    {
+        TcpiRecordFields fields;
+        prop->Rewind();
+        while (Intf<ItcIFF> name = cpiRecords::Next(prop)) {
+            const std::string header = name->GetHeader();
+            if (header == IFF_NTID)
+                fields.Include(rfIdentifier);
+            else if (header == IFF_xREV)
+                fields.Include(rfRevision);
+            else if (header == IFF_ETYP)
+                fields.Include(rfType);
+            else if (header == IFF_DATA)
+                fields.Include(rfData);
+            else if (header == IFF_LOCK)
+                fields.Include(rfLock);
+        }
+        return fields;
+    }
+};
+
+class TiccReadEntityExists : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+    std::string ClassName() const override { return "TiccReadEntityExists"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMNTT?"}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
+    {
+        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+            Intf<ItcError> failure;
+            if (!cpi::HeaderCheck(item, IFF_NTID, failure))
+                return cpi::LoggedReply(failure.get());
+            id = cpiRecords::ReadText(item);
+            const bool present = session->IsEntityPresent(id);
+            return cpi::LoggedReply(
+                CohaldError::CreateInstance(present ? S_CPI_EntityExists : E_CPI_NoSuchEntity, "", id).get());
+        });
+    }
+};
+
+// ---- Update
+
+class TCustomIFFCPIObjectUpdate : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+};
+
+class TiccUpdateEntity : public TCustomIFFCPIObjectUpdate {
+public:
+    using TCustomIFFCPIObjectUpdate::TCustomIFFCPIObjectUpdate;
+    std::string ClassName() const override { return "TiccUpdateEntity"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMEUPD"}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
+    {
+        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+            if (!Is(item, IFF_FORMNTT))
+                return cpi::Reply(cpi::UnexpectedChunk(item).get());
+            TcpiEntityDecoder record;
+            record.Decode(item, Manager());
+            id = record.Identifier;
+            if (record.Data.Present && !record.Data.Valid)
+                return cpi::Reply(cpi::MalformedData().get());
+            Intf<IxdmEntity> entity;
+            Intf<ItcError> status = cpiObjects::UpdateEntity(thread, Manager(), record, nullptr, false, entity);
+            if (!cpi::IsSuccess(status.get()) || !entity)
+                return cpi::Reply(status.get());
+            return cpiRecords::RevisionChunk(entity->Revision());
+        });
+    }
+};
+
+class TiccUpdateLink : public TCustomIFFCPIObjectUpdate {
+public:
+    using TCustomIFFCPIObjectUpdate::TCustomIFFCPIObjectUpdate;
+    std::string ClassName() const override { return "TiccUpdateLink"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMLUPD"}; }
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
+    {
+        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+            if (!Is(item, IFF_FORMLINK))
+                return cpi::Reply(cpi::UnexpectedChunk(item).get());
+            TcpiLinkDecoder record;
+            record.Decode(item, Manager());
+            id = record.Identifier;
+            if (record.Data.Present && !record.Data.Valid)
+                return cpi::Reply(cpi::MalformedData().get());
+            Intf<IxdmLink> link;
+            Intf<ItcError> status = cpiObjects::UpdateLink(thread, Manager(), record, nullptr, false, link);
+            if (!cpi::IsSuccess(status.get()) || !link)
+                return cpi::Reply(status.get());
+            return cpiRecords::RevisionChunk(link->Revision());
+        });
+    }
+};
+
+// ---- Delete
+
+class TCustomIFFCPIObjectDelete : public TcpiSessionCommand {
+public:
+    TCustomIFFCPIObjectDelete(ItcGLOS* manager, bool loginNeeded, bool logged, TxdmObjectType kind)
+        : TcpiSessionCommand(manager, loginNeeded, logged), FKind(kind)
+    {
+    }
+
+protected:
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
+    {
+        const char* idName = FKind == otEntity ? IFF_NTID : IFF_LNID;
+        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+            Intf<ItcError> failure;
+            if (!cpi::HeaderCheck(item, idName, failure))
+                return cpi::LoggedReply(failure.get());
+            id = cpiRecords::ReadText(item);
+            return cpi::Reply(cpiObjects::DeleteObject(thread, Manager(), FKind, id, nullptr, false).get());
+        });
+    }
+
+private:
+    TxdmObjectType FKind;
+};
+
+class TiccDeleteEntity : public TCustomIFFCPIObjectDelete {
+public:
+    TiccDeleteEntity(ItcGLOS* manager, bool loginNeeded, bool logged)
+        : TCustomIFFCPIObjectDelete(manager, loginNeeded, logged, otEntity)
+    {
+    }
+    std::string ClassName() const override { return "TiccDeleteEntity"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMEDEL"}; }
+};
+
+class TiccDeleteLink : public TCustomIFFCPIObjectDelete {
+public:
+    TiccDeleteLink(ItcGLOS* manager, bool loginNeeded, bool logged)
+        : TCustomIFFCPIObjectDelete(manager, loginNeeded, logged, otLink)
+    {
+    }
+    std::string ClassName() const override { return "TiccDeleteLink"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMLDEL"}; }
+};
+
+// ---- Exclusive locks by identifier
+
+class TcpiExclusiveLockCommand : public TcpiSessionCommand {
+public:
+    TcpiExclusiveLockCommand(ItcGLOS* manager, bool loginNeeded, bool logged, TxdmObjectType kind, bool lock)
+        : TcpiSessionCommand(manager, loginNeeded, logged), FKind(kind), FLock(lock)
+    {
+    }
+
+protected:
+    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
+    {
+        const bool entity = FKind == otEntity;
+        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+            Intf<ItcError> failure;
+            if (!cpi::HeaderCheck(item, entity ? IFF_NTID : IFF_LNID, failure))
+                return cpi::LoggedReply(failure.get());
+            id = cpiRecords::ReadText(item);
+            Intf<ItcError> status =
+                entity ? (FLock ? session->LockEntity(id, ltExclusive) : session->UnlockEntity(id, ltExclusive))
+                       : (FLock ? session->LockLink(id, ltExclusive) : session->UnlockLink(id, ltExclusive));
+            status = OrNoStatus(status, id);
+            if (cpi::IsSuccess(status.get())) {
+                const TsnrLockState state =
+                    ToNotificationState(entity ? session->GetEntityLockState(id) : session->GetLinkLockState(id));
+                Notify(thread, Manager(), [&](IpirnNotificationCommands* f) {
+                    if (entity)
+                        return FLock ? f->EntityLocked(id, state) : f->EntityUnlocked(id, state);
+                    return FLock ? f->LinkLocked(id, state) : f->LinkUnlocked(id, state);
+                });
+            }
+            return cpi::LoggedReply(status.get());
+        });
+    }
+
+private:
+    TxdmObjectType FKind;
+    bool FLock;
+};
+
+#define TN_EXCLUSIVE_LOCK_COMMAND(Cls, Name, Kind, Lock)                                                        \
+    class Cls : public TcpiExclusiveLockCommand {                                                               \
+    public:                                                                                                     \
+        Cls(ItcGLOS* manager, bool loginNeeded, bool logged)                                                    \
+            : TcpiExclusiveLockCommand(manager, loginNeeded, logged, Kind, Lock)                                \
+        {                                                                                                       \
+        }                                                                                                       \
+        std::string ClassName() const override { return #Cls; }                                                 \
+                                                                                                                \
+    protected:                                                                                                  \
+        std::vector<std::string> Names() const override { return {Name}; }                                     \
+    };
+
+TN_EXCLUSIVE_LOCK_COMMAND(TiccLockEntity, "FORMELCK", otEntity, true)
+TN_EXCLUSIVE_LOCK_COMMAND(TiccUnlockEntity, "FORMEULK", otEntity, false)
+TN_EXCLUSIVE_LOCK_COMMAND(TiccLockLink, "FORMLLCK", otLink, true)
+TN_EXCLUSIVE_LOCK_COMMAND(TiccUnlockLink, "FORMLULK", otLink, false)
+#undef TN_EXCLUSIVE_LOCK_COMMAND
+
+// ---- Links of an entity
+
+class TcpiEntityLinksCommand : public TcpiSessionCommand {
+public:
+    using TcpiSessionCommand::TcpiSessionCommand;
+
+protected:
+    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
+    {
+        Intf<ItcIFF> entityChunk = cpiRecords::Next(request);
+        Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(entityChunk.get(), IFF_NTID, failure))
+            return cpi::LoggedReply(failure.get());
+        const std::string id = cpiRecords::ReadText(entityChunk.get());
+        if (!session->IsEntityPresent(id))
+            return cpi::LoggedReply(CohaldError::CreateInstance(E_CPI_BadRange, "Entity not found.", id).get());
+        std::uint8_t selection = 0;
+        if (Intf<ItcIFF> selectionChunk = cpiRecords::Next(request)) {
+            if (!cpi::HeaderCheck(selectionChunk.get(), IFF_ELTS, failure))
+                return cpi::LoggedReply(failure.get());
+            const std::string letters = cpiRecords::ReadText(selectionChunk.get());
+            const char* names = "ABCGP";
+            for (int bit = 0; bit < 5; ++bit)
+                if (letters.find(names[bit]) != std::string::npos)
+                    selection |= static_cast<std::uint8_t>(1u << bit);
+        }
+        return Answer(session, entityChunk.get(), id, selection);
+    }
+    virtual Intf<ItcIFF> Answer(IglosSession* session, ItcIFF* entityChunk, const std::string& id,
+                                std::uint8_t selection) = 0;
+};
+
+class TiccReadEntityLink : public TcpiEntityLinksCommand {
+public:
+    using TcpiEntityLinksCommand::TcpiEntityLinksCommand;
+    std::string ClassName() const override { return "TiccReadEntityLink"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMELNK"}; }
+    Intf<ItcIFF> Answer(IglosSession* session, ItcIFF* entityChunk, const std::string& id,
+                        std::uint8_t selection) override
+    {
+        TxdmLinkArray links;
+        Intf<ItcError> status;
+        session->ReadEntityLinks(links, id, status, selection);
+        status = OrNoStatus(status, id);
+        cpi::Log(status.get());
+        if (!cpi::IsSuccess(status.get()))
+            return cpi::Reply(status.get());
+        Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
+        reply->SetNextChunk(entityChunk);
+        auto lock = StoreLock(Manager());
+        for (const Intf<IxdmLink>& link : links)
+            if (link)
+                reply->SetNextChunk(cpiRecords::LinkRecord(Manager(), link.get(), cpiAllFields).get());
+        return reply;
+    }
+};
+
+class TiccReadEntityLinkCount : public TcpiEntityLinksCommand {
+public:
+    using TcpiEntityLinksCommand::TcpiEntityLinksCommand;
+    std::string ClassName() const override { return "TiccReadEntityLinkCount"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMELCN"}; }
+    Intf<ItcIFF> Answer(IglosSession* session, ItcIFF*, const std::string& id, std::uint8_t selection) override
+    {
+        std::int32_t count = 0;
+        Intf<ItcError> status;
+        session->CountEntityLinks(count, id, status, selection);
+        status = OrNoStatus(status, id);
+        cpi::Log(status.get());
+        if (!cpi::IsSuccess(status.get()))
+            return cpi::Reply(status.get());
+        Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_CNT);
+        reply->SetNextLong(count);
+        return reply;
+    }
+};
+
+} // namespace
+
+void RegisterEntityCommands(TcpiCommandTable& table, ItcGLOS* manager)
+{
+    AddCommand<TiccListLocks>(table, "LLST", manager, true, true);
+    AddCommand<TiccLockObject>(table, "FORMOLCK", manager, true, true);
+    AddCommand<TiccUnlockObject>(table, "FORMOULK", manager, true, true);
+    AddCommand<TiccCreateEntity>(table, "FORMENE1", manager, true, true);
+    AddCommand<TiccDeleteEntity>(table, "FORMEDEL", manager, true, true);
+    AddCommand<TiccReadEntityExists>(table, "FORMNTT?", manager, true, true);
+    AddCommand<TiccLockEntity>(table, "FORMELCK", manager, true, true);
+    AddCommand<TiccReadEntity>(table, "FORMERD?", manager, true, true);
+    AddCommand<TiccReadComplexEntity>(table, "LISTERD?", manager, true, true);
+    AddCommand<TiccUnlockEntity>(table, "FORMEULK", manager, true, true);
+    AddCommand<TiccUpdateEntity>(table, "FORMEUPD", manager, true, true);
+    AddCommand<TiccCreateLink>(table, "FORMLNE1", manager, true, true);
+    AddCommand<TiccDeleteLink>(table, "FORMLDEL", manager, true, true);
+    AddCommand<TiccReadEntityLink>(table, "FORMELNK", manager, true, true);
+    AddCommand<TiccReadEntityLinkCount>(table, "FORMELCN", manager, true, true);
+    AddCommand<TiccReadLink>(table, "FORMLRD?", manager, true, true);
+    AddCommand<TiccLockLink>(table, "FORMLLCK", manager, true, true);
+    AddCommand<TiccUnlockLink>(table, "FORMLULK", manager, true, true);
+    AddCommand<TiccUpdateLink>(table, "FORMLUPD", manager, true, true);
+    AddCommand<TiccCreateEntity>(table, "FORMENEW", manager, true, true);
+    AddCommand<TiccCreateLink>(table, "FORMLNEW", manager, true, true);
+}
+
+} // namespace Vantor4
