@@ -141,6 +141,7 @@ private:
 
 TEST_F(DaemonStore, ConfigureStartServeStopConfigureAgain)
 {
+    StoreTest::CapturedLog log;
     const std::string text = Config("0");
     Configure(text);
     EXPECT_EQ(Subject->GetConfiguration(), text);
@@ -163,6 +164,12 @@ TEST_F(DaemonStore, ConfigureStartServeStopConfigureAgain)
         EXPECT_EQ(Object().BoundPort(), 0);
         EXPECT_FALSE(TClient(port).Connected);
     }
+    const std::string lines = log.Text();
+    const auto started = lines.find("OQTS-HALD-I-STARTDAEMON, daemon running");
+    const auto stopped = lines.find("OQTS-HALD-I-STOPDAEMON, daemon stopped");
+    EXPECT_NE(started, std::string::npos) << lines;
+    EXPECT_NE(stopped, std::string::npos);
+    EXPECT_LT(started, stopped);
     // Still configured: start again.
     Subject->Start();
     ASSERT_TRUE(Subject->IsRunning());
