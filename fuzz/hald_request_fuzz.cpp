@@ -1,7 +1,7 @@
-// The object server's request reader on arbitrary bytes: the chunk loop of one logged-in connection (chunk
-// frames, batches, the protocol's own commands with damaged fields), then the shared-memory reader on the same
+// The object server's request reader on arbitrary bytes: the chunk loop of one connection (chunk frames,
+// damaged headers, the send paths), then the shared-memory reader on the same
 // bytes placed in a region. Nothing may crash, hang or leak.
-#include "objectserver/server/hlvWireProtocol.h"
+#include "objectserver/server/hlvConnectionThread.h"
 #include "objectserver/shared/pirnUtil.h"
 
 #include <cstring>
@@ -15,21 +15,18 @@ using namespace Vantor4;
 
 namespace {
 
-class TFuzzSink : public IhlvCommandSink {
+// Answers "ECHO" with the request, every other chunk with "bad command".
+class TFuzzProcessor : public Rtl::TInterfacedObject, public IcpiInterchangeFileFormat {
+    TN_CLASS(TFuzzProcessor, Rtl::TInterfacedObject, IcpiInterchangeFileFormat)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    Rtl::Intf<ItcIFF> Login(ItcIFF*, std::string& sessionID) override
+    void ProcessCommand(IhlvConnectionThread&, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) override
     {
-        sessionID = "00000000000000000000000000000001";
-        auto reply = CotcIFF::CreateInstance("SNID");
-        reply->SetNextString(sessionID);
-        return reply;
+        if (request->GetHeader() == "ECHO")
+            reply = request->Clone();
+        else
+            reply = cpi::Reply(CohaldError::CreateInstance(E_CPI_BadCommand, request->GetHeader()).get());
     }
-    bool IsSessionValid(const std::string& sessionID) override { return !sessionID.empty(); }
-    Rtl::Intf<ItcIFF> Execute(const std::string&, ItcIFF* request) override
-    {
-        return request->GetHeader() == "ECHO" ? request->Clone() : nullptr;
-    }
-    void EndSession(const std::string&) override {}
 };
 
 void ServeBytes(const std::uint8_t* data, std::size_t size)
@@ -37,10 +34,9 @@ void ServeBytes(const std::uint8_t* data, std::size_t size)
     int fd[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0)
         return;
-    // The peer: sends a login, then the input, and reads every reply until the server closes.
+    // The peer: chooses the chunk protocol, sends the input, and reads every reply until the server closes.
     std::thread peer([&] {
-        auto login = CotcIFF::CreateInstance("LI  ");
-        std::string bytes = pirnUtil::ChunkBytes(login.get());
+        std::string bytes = "iff\n";
         bytes.append(reinterpret_cast<const char*>(data), size);
         hlvWire::WriteAll(fd[1], bytes.data(), bytes.size());
         ::shutdown(fd[1], SHUT_WR);
@@ -48,15 +44,15 @@ void ServeBytes(const std::uint8_t* data, std::size_t size)
         while (::recv(fd[1], buffer, sizeof buffer, 0) > 0) {
         }
     });
-    TFuzzSink sink;
-    ThlvWireOptions options;
-    options.ReadTimeoutMs = 2000;
-    options.DisconnectDelayMs = 0;
+    auto options = std::make_shared<ThlvConnectionOptions>();
+    options->ChunkProcessor = Rtl::Intf<IcpiInterchangeFileFormat>(
+        static_cast<IcpiInterchangeFileFormat*>(Rtl::New<TFuzzProcessor>()));
+    options->ReadTimeoutMs = 2000;
+    options->DisconnectDelayMs = 0;
     {
-        ThlvWireConnection connection(fd[0], &sink, options, 1);
-        connection.Serve();
+        ThlvConnectionThread connection(fd[0], 1, options);
+        connection.Run();
     }
-    ::close(fd[0]);
     peer.join();
     ::close(fd[1]);
 }

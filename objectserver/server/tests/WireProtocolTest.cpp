@@ -1,5 +1,11 @@
-#include "objectserver/server/hlvWireProtocol.h"
+// The connection thread over real loopback sockets: greeting and protocol choice, the chunk loop with its
+// read time-outs and fatal errors, the send paths (socket, shared memory), the command-line loop, and the
+// queue of shared-memory regions handed out. The commands are answered by a small processor of the test's own.
+
+#include "foundation/util/errors/tcLog.h"
+#include "objectserver/server/hlvConnectionThread.h"
 #include "objectserver/shared/pirnUtil.h"
+#include "platform/rtl/DateTimeFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +16,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <set>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -19,70 +26,146 @@ using namespace Vantor4;
 
 namespace {
 
-const std::string SessionA = "0123456789ABCDEF0123456789ABCDEF";
-
-// The command processor's part, as far as the protocol needs one.
-class TTestSink : public IhlvCommandSink {
+// Collects the lines written to the global log while it is installed.
+class TMemoryLog : public Rtl::TInterfacedObject, public ItcLog {
+    TN_CLASS(TMemoryLog, Rtl::TInterfacedObject, ItcLog)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    Rtl::Intf<ItcIFF> Login(ItcIFF*, std::string& sessionID) override
+    void LogError(Rtl::IInterface* error) override
+    {
+        auto record = Rtl::Supports<ItcError>(error);
+        LogMessage(record ? record->GetFormat()->AsText() : std::string());
+    }
+    void LogMessage(const std::string& text) override
     {
         std::lock_guard lock(FLock);
-        sessionID = SessionA;
-        FValid.insert(sessionID);
-        auto reply = CotcIFF::CreateInstance("SNID");
-        reply->SetNextString(sessionID);
-        return reply;
+        FText += text + "\n";
     }
-    bool IsSessionValid(const std::string& sessionID) override
+    std::string Text()
     {
         std::lock_guard lock(FLock);
-        return FValid.count(sessionID) > 0;
-    }
-    Rtl::Intf<ItcIFF> Execute(const std::string&, ItcIFF* request) override
-    {
-        const std::string name = request->GetHeader();
-        if (name == "ECHO")
-            return request->Clone();
-        if (name == "BIG ") {
-            // A reply of the asked number of data bytes.
-            request->Rewind();
-            auto reply = CotcIFF::CreateInstance("DATA");
-            reply->SetNextString(std::string(static_cast<std::size_t>(request->GetNextLong()), 'x'));
-            return reply;
-        }
-        if (name == "BOOM")
-            throw Rtl::Exception("boom");
-        return nullptr;
-    }
-    void EndSession(const std::string& sessionID) override
-    {
-        std::lock_guard lock(FLock);
-        FValid.erase(sessionID);
-        Ended.push_back(sessionID);
-    }
-    std::vector<std::string> EndedSessions()
-    {
-        std::lock_guard lock(FLock);
-        return Ended;
+        return FText;
     }
 
 private:
     std::mutex FLock;
-    std::set<std::string> FValid;
-    std::vector<std::string> Ended;
+    std::string FText;
+};
+
+class TCapturedLog {
+public:
+    TCapturedLog() : FPrevious(tcLog::Log()), FLog(Rtl::New<TMemoryLog>()), FHold(static_cast<ItcLog*>(FLog))
+    {
+        tcLog::Log(FHold.get());
+    }
+    ~TCapturedLog() { tcLog::Log(FPrevious.get()); }
+    std::string Text() { return FLog->Text(); }
+
+private:
+    Rtl::Intf<ItcLog> FPrevious;
+    TMemoryLog* FLog;
+    Rtl::Intf<ItcLog> FHold;
+};
+
+Rtl::Intf<ItcIFF> Status(TerrHalvern code, const std::string& text = "", const std::string& id = "")
+{
+    return CohaldError::CreateInstance(code, text, id)->GetFormat()->AsIFF();
+}
+
+// The processors' part, as far as the connection needs one.
+class TTestProcessor : public Rtl::TInterfacedObject, public IcpiInterchangeFileFormat, public IcpiCommandLineInterface {
+    TN_CLASS(TTestProcessor, Rtl::TInterfacedObject, IcpiInterchangeFileFormat, IcpiCommandLineInterface)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void ProcessCommand(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) override
+    {
+        const std::string name = request->GetHeader();
+        request->Rewind();
+        if (name == "ECHO") {
+            reply = request->Clone();
+        } else if (name == "BIG ") {
+            // A reply of the asked number of data bytes.
+            reply = CotcIFF::CreateInstance("DATA");
+            reply->SetNextString(std::string(static_cast<std::size_t>(request->GetNextLong()), 'x'));
+        } else if (name == "BOOM") {
+            throw Rtl::Exception("boom");
+        } else if (name == "SHM0" || name == "SHM1" || name == "SHM2") {
+            thread.SetSharedMemoryStatus(static_cast<hlvWire::TshmStatus>(name[3] - '0'));
+            reply = Status(S_HALD_Success);
+        } else if (name == "STAT") {
+            reply = CotcIFF::CreateInstance("TEXT");
+            reply->SetNextString(thread.Status());
+        } else if (name == "LO  ") {
+            reply = Status(I_HALD_CommandLogout, "", thread.HandleText());
+            thread.Stop();
+        } else if (name == "LATE") {
+            // Waits until the client has gone, then answers at length.
+            {
+                std::unique_lock lock(LateLock);
+                LateWake.wait_for(lock, std::chrono::seconds(5), [this] { return ClientGone; });
+            }
+            auto big = CotcIFF::CreateInstance("DATA");
+            big->SetNextString(std::string(1 << 20, 'y'));
+            for (int i = 0; i < 20 && thread.GetSharedMemoryStatus() == hlvWire::shmDisabled; ++i)
+                thread.SendIFF(big.get());
+            LateSent = true;
+        } else {
+            reply = Status(E_CPI_BadCommand, name);
+        }
+    }
+    void ProcessCommand(IhlvConnectionThread& thread, const std::string& line, Rtl::Intf<ItcError>& record) override
+    {
+        if (line == "ping") {
+            record = CohaldError::CreateInstance(S_HALD_Success, "pong");
+        } else if (line == "ask") {
+            record = CohaldError::CreateInstance(S_HALD_Success, "name=" + thread.Prompt("name? "));
+        } else if (line == "body") {
+            record = CohaldError::CreateInstance(S_HALD_Success, "body=" + thread.ReadUntil('.'));
+        } else if (line == "boom") {
+            throw Rtl::Exception("boom");
+        } else {
+            record = CohaldError::CreateInstance(E_CPI_BadCommand, line);
+        }
+    }
+    void ReleaseLate()
+    {
+        {
+            std::lock_guard lock(LateLock);
+            ClientGone = true;
+        }
+        LateWake.notify_all();
+    }
+
+    std::mutex LateLock;
+    std::condition_variable LateWake;
+    bool ClientGone = false;
+    std::atomic<bool> LateSent{false};
 };
 
 // One listener on 127.0.0.1 with a port the kernel chose; one server connection per test.
 class WireProtocol : public ::testing::Test {
 protected:
-    void Start(ThlvWireOptions options = {})
+    WireProtocol() : FProcessorObject(Rtl::New<TTestProcessor>()), FHold(static_cast<IcpiInterchangeFileFormat*>(FProcessorObject)) {}
+
+    std::shared_ptr<ThlvConnectionOptions> Options()
     {
+        auto options = std::make_shared<ThlvConnectionOptions>();
+        options->ChunkProcessor = FHold;
+        options->CommandLineProcessor = Rtl::Intf<IcpiCommandLineInterface>(FProcessorObject);
+        return options;
+    }
+
+    void Start(std::shared_ptr<ThlvConnectionOptions> options = nullptr)
+    {
+        if (!options)
+            options = Options();
+        Finished = false;
+        FConnection.reset();
         FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(FListener, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
         ASSERT_EQ(::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(::listen(FListener, 1), 0);
         socklen_t length = sizeof address;
@@ -94,13 +177,13 @@ protected:
             int socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
             if (socket < 0)
                 return;
+            ThlvConnectionThread* connection;
             {
                 std::lock_guard lock(FConnectionLock);
-                FConnection = std::make_unique<ThlvWireConnection>(socket, &Sink, options, 0x2A);
+                FConnection = std::make_unique<ThlvConnectionThread>(socket, 0x2A, options);
+                connection = FConnection.get();
             }
-            if (!FConnection->Handshake().empty())
-                FConnection->Serve();
-            ::close(socket);
+            connection->Run();
             Finished = true;
         });
         Client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -110,10 +193,11 @@ protected:
         ASSERT_EQ(::connect(Client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
 
-    void TearDown() override
+    void Finish()
     {
         if (Client >= 0)
             ::close(Client);
+        Client = -1;
         {
             std::lock_guard lock(FConnectionLock);
             if (FConnection)
@@ -123,6 +207,12 @@ protected:
             FServer.join();
         if (FListener >= 0)
             ::close(FListener);
+        FListener = -1;
+    }
+    void TearDown() override
+    {
+        Processor().ReleaseLate();
+        Finish();
     }
 
     // Exactly N bytes, or fewer when the server closes first.
@@ -169,34 +259,31 @@ protected:
         SendChunk(request);
         return ReadChunk();
     }
-    Rtl::Intf<ItcIFF> Ask(const char* header)
-    {
-        return Ask(CotcIFF::CreateInstance(header).get());
-    }
+    Rtl::Intf<ItcIFF> Ask(const char* header) { return Ask(CotcIFF::CreateInstance(header).get()); }
     static Rtl::Intf<ItcError> Record(const Rtl::Intf<ItcIFF>& chunk)
     {
         EXPECT_EQ(chunk->GetHeader(), "EMSG");
         return CotcError::CreateFromIFF(chunk.get());
     }
-    void Greet()
+    void Greet(const std::string& protocol = "iff")
     {
         EXPECT_EQ(ReceiveLine(), "halvern=5.3.11\r\n");
         EXPECT_EQ(ReceiveLine(), "iff\r\n");
         EXPECT_EQ(Receive(16), "Enter protocol: ");
-        Send("iff\n");
+        Send(protocol + "\n");
         EXPECT_EQ(ReceiveLine(), "OK\r\n");
-    }
-    void Login()
-    {
-        auto reply = Ask("LI  ");
-        ASSERT_EQ(reply->GetHeader(), "SNID");
-        EXPECT_EQ(reply->GetNextUPString(), SessionA);
     }
     static Rtl::Intf<ItcIFF> Big(std::int32_t dataBytes)
     {
         auto request = CotcIFF::CreateInstance("BIG ");
         request->SetNextLong(dataBytes);
         return request;
+    }
+    std::string Communication()
+    {
+        auto reply = Ask("STAT");
+        EXPECT_EQ(reply->GetHeader(), "TEXT");
+        return reply->GetNextUPString();
     }
 
     // Runs Action with the server's connection once it exists.
@@ -215,16 +302,18 @@ protected:
         }
         FAIL() << "no connection";
     }
+    TTestProcessor& Processor() { return *FProcessorObject; }
 
-    TTestSink Sink;
     int Client = -1;
     std::atomic<bool> Finished{false};
 
 private:
+    TTestProcessor* FProcessorObject;
+    Rtl::Intf<IcpiInterchangeFileFormat> FHold;
     int FListener = -1;
     std::thread FServer;
     std::mutex FConnectionLock;
-    std::unique_ptr<ThlvWireConnection> FConnection;
+    std::unique_ptr<ThlvConnectionThread> FConnection;
 };
 
 std::string UniqueName(const char* tag)
@@ -233,18 +322,38 @@ std::string UniqueName(const char* tag)
     return std::string("sub6_wire_") + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
+const std::string EmptyQueue =
+    "<SharedMemoryHandleQueue><count>0</count><TotalMemory>0</TotalMemory></SharedMemoryHandleQueue>";
+
 } // namespace
 
-TEST_F(WireProtocol, GreetingAndProtocolChoice)
+TEST_F(WireProtocol, GreetingProtocolChoiceAndConnectionState)
 {
+    TCapturedLog log;
     Start();
     Greet();
-    Login();
     auto echo = CotcIFF::CreateInstance("ECHO");
     echo->SetNextLong(7);
     auto reply = Ask(echo.get());
     ASSERT_EQ(reply->GetHeader(), "ECHO");
     EXPECT_EQ(reply->GetNextLong(), 7);
+    WithConnection([](ThlvConnectionThread& connection) {
+        EXPECT_EQ(connection.ProtocolState(), psChunks);
+        EXPECT_EQ(connection.ConnectionKey().size(), 32u);
+        EXPECT_EQ(connection.ConnectionKey().find_first_not_of("0123456789ABCDEF"), std::string::npos);
+        EXPECT_EQ(connection.HandleText(), "0000002A");
+        EXPECT_EQ(connection.PeerAddress(), "127.0.0.1");
+        EXPECT_FALSE(connection.GetSession());
+        EXPECT_FALSE(connection.IsSharedMemoryEnabled());
+    });
+    Finish();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("OQTS-HALD-I-CONNRECEIVED, client connection received; ID=\"0000002A\""), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("PROTOCHANGED, daemon TCP/IP protocol changed: New protocol is iff; ID=\"0000002A\""),
+              std::string::npos);
+    EXPECT_NE(text.find("CMDRECEIVED, command received: ECHO; ID=\"0000002A\""), std::string::npos);
+    EXPECT_NE(text.find("CONNLOST, client connection lost: OnDisconnectHandler; ID=\"0000002A\""), std::string::npos);
 }
 
 TEST_F(WireProtocol, WrongProtocolAnswersAreRefused)
@@ -258,139 +367,94 @@ TEST_F(WireProtocol, WrongProtocolAnswersAreRefused)
         EXPECT_EQ(ReceiveLine(),
                   std::string("OQTS-HALD-E-BADPROTOREQ, unknown protocol requested: ") + answer + "; ID=\"0000002A\"\r\n");
         EXPECT_TRUE(ServerClosed());
-        TearDown();
-        Client = -1;
+        Finish();
     }
 }
 
 TEST_F(WireProtocol, RefusedWhileNotAcceptingConnections)
 {
-    ThlvWireOptions options;
-    options.AcceptsConnections = [] { return false; };
+    auto options = Options();
+    std::atomic<bool> accepting{true};
+    options->AcceptsConnections = [&] { return accepting.load(); };
     Start(options);
     EXPECT_EQ(ReceiveLine(), "halvern=5.3.11\r\n");
     EXPECT_EQ(ReceiveLine(), "iff\r\n");
     EXPECT_EQ(Receive(16), "Enter protocol: ");
+    // The flag is asked only once the answer has been read.
+    accepting = false;
     Send("iff\n");
     EXPECT_EQ(ReceiveLine(),
               "OQTS-HALD-E-CONNPROHIBITED, no new connections are allowed; please try again later.\r\n");
     EXPECT_TRUE(ServerClosed());
 }
 
-TEST_F(WireProtocol, CommandsNeedALogin)
-{
-    Start();
-    Greet();
-    auto refused = Record(Ask("ECHO"));
-    EXPECT_EQ(refused->GetFacility(), "HALD");
-    EXPECT_EQ(refused->GetIdentifier(), "NOCONNECTION");
-    EXPECT_EQ(refused->GetMessage(), "no connection: Must be logged in first. Command rejected.");
-    Login();
-    EXPECT_EQ(Ask("ECHO")->GetHeader(), "ECHO");
-}
-
 TEST_F(WireProtocol, ErrorsOfSingleRequestsKeepTheConnection)
 {
     Start();
     Greet();
-    Login();
-    struct TCase {
-        const char* Request;
-        const char* Facility;
-        const char* Identifier;
-        const char* Message;
-    } cases[] = {
-        {"ABCD", "CPI ", "BADCOMMAND", "bad command: ABCD"},
-        {"PXYM", "CPI ", "BADCOMMAND", "bad command: PXYM"},
-        {"BOOM", "HALD", "UNKEXCEPTION", "unexpected exception: boom"},
-        {"FORMXYZW", "CPI ", "BADCOMMAND", "bad command: FORMXYZW"},
-    };
-    for (const auto& c : cases) {
-        auto record = Record(Ask(c.Request));
-        EXPECT_EQ(record->GetFacility(), c.Facility);
-        EXPECT_EQ(record->GetIdentifier(), c.Identifier);
-        EXPECT_EQ(record->GetMessage(), c.Message);
-    }
-    // A negotiation request without its fields.
-    auto record = Record(Ask("PX1+"));
-    EXPECT_EQ(record->GetIdentifier(), "BADPROTOCOL");
+    auto bad = Record(Ask("ABCD"));
+    EXPECT_EQ(bad->GetIdentifier(), "BADCOMMAND");
+    EXPECT_EQ(bad->GetMessage(), "bad command: ABCD");
+    // An exception that escapes the processor is answered; the connection stays.
+    auto boom = Record(Ask("BOOM"));
+    EXPECT_EQ(boom->GetFacility(), "HALD");
+    EXPECT_EQ(boom->GetIdentifier(), "UNKEXCEPTION");
+    EXPECT_EQ(boom->GetSeverity(), esError);
+    EXPECT_EQ(boom->GetMessage(), "unexpected exception: boom");
     EXPECT_EQ(Ask("ECHO")->GetHeader(), "ECHO");
 }
 
-TEST_F(WireProtocol, BatchesAnswerEachItemInPlace)
+TEST_F(WireProtocol, StopEndsTheConnectionAfterTheReply)
 {
     Start();
     Greet();
-    Login();
-    auto inner = CotcIFF::CreateInstance("CAT ECHO");
-    inner->SetNextChunk(CotcIFF::CreateInstance("ECHO").get());
-    auto batch = CotcIFF::CreateInstance("CAT ANY ");
-    batch->SetNextChunk(CotcIFF::CreateInstance("ECHO").get());
-    batch->SetNextChunk(CotcIFF::CreateInstance("QQQQ").get());
-    batch->SetNextChunk(inner.get());
-    auto reply = Ask(batch.get());
-    ASSERT_EQ(reply->GetHeader(), "CAT HALD");
-    reply->Rewind();
-    EXPECT_EQ(reply->GetNextChunk()->GetHeader(), "ECHO");
-    auto bad = reply->GetNextChunk();
-    EXPECT_EQ(Record(bad)->GetMessage(), "bad command: QQQQ");
-    auto nested = reply->GetNextChunk();
-    ASSERT_EQ(nested->GetHeader(), "CAT HALD");
-    nested->Rewind();
-    EXPECT_EQ(nested->GetNextChunk()->GetHeader(), "ECHO");
-    EXPECT_TRUE(reply->GetEOT());
-
-    // Nesting beyond the limit is refused, not followed.
-    Rtl::Intf<ItcIFF> deep = CotcIFF::CreateInstance("ECHO");
-    for (int i = 0; i < hlvWire::MaxBatchDepth + 2; ++i) {
-        auto outer = CotcIFF::CreateInstance("CAT DEEP");
-        outer->SetNextChunk(deep.get());
-        deep = outer;
-    }
-    reply = Ask(deep.get());
-    EXPECT_EQ(reply->GetHeader(), "CAT HALD");
-    EXPECT_NE(pirnUtil::ChunkBytes(reply.get()).find("batches nested too deeply"), std::string::npos);
-}
-
-TEST_F(WireProtocol, LogoutClosesConnectionAndSession)
-{
-    Start();
-    Greet();
-    Login();
     auto record = Record(Ask("LO  "));
-    EXPECT_EQ(record->GetSeverity(), esInformational);
     EXPECT_EQ(record->GetIdentifier(), "LOGOUT");
-    EXPECT_EQ(record->GetMessage(), "logout request");
     EXPECT_EQ(record->GetID(), "0000002A");
     EXPECT_TRUE(ServerClosed());
-    TearDown();
-    Client = -1;
-    EXPECT_EQ(Sink.EndedSessions(), std::vector<std::string>{SessionA});
 }
 
-TEST_F(WireProtocol, OversizedChunkIsFatalAndClosesAfterTheDelay)
+TEST_F(WireProtocol, FatalReadErrorClosesAfterTheDelay)
 {
-    ThlvWireOptions options;
-    options.DisconnectDelayMs = 100;
+    constexpr int DelayMs = 150;
+    auto options = Options();
+    options->DisconnectDelayMs = DelayMs;
     Start(options);
     Greet();
     Send(std::string("DATA\x20\x00\x00\x01", 8));
     auto record = Record(ReadChunk());
+    const auto received = std::chrono::steady_clock::now();
     EXPECT_EQ(record->GetFacility(), "PIRN");
     EXPECT_EQ(record->GetIdentifier(), "BADIFFHEADER");
     EXPECT_EQ(record->GetSeverity(), esFatal);
     EXPECT_EQ(record->GetMessage().rfind("malformed or unexpected IFF header: unreasonable chunk size (", 0), 0u);
+    WithConnection([](ThlvConnectionThread& connection) { EXPECT_TRUE(connection.DisconnectPending()); });
     EXPECT_TRUE(ServerClosed());
+    // The close waits for the delay (which starts before the record reaches the client).
+    EXPECT_GE(std::chrono::steady_clock::now() - received, std::chrono::milliseconds(DelayMs / 2));
     EXPECT_EQ(hlvWire::DisconnectDelayMs, 2500);
+}
+
+TEST_F(WireProtocol, TerminateCutsTheDisconnectWaitShort)
+{
+    Start();
+    Greet();
+    Send(std::string("DATA\x20\x00\x00\x01", 8));
+    EXPECT_EQ(Record(ReadChunk())->GetIdentifier(), "BADIFFHEADER");
+    // The default 2,500 ms wait has begun; Terminate ends it.
+    WithConnection([](ThlvConnectionThread& connection) { connection.Terminate(); });
+    EXPECT_TRUE(ServerClosed());
+    for (int i = 0; i < 1000 && !Finished; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Finished);
 }
 
 TEST_F(WireProtocol, TruncatedChunkEndsTheConnection)
 {
-    ThlvWireOptions options;
-    options.DisconnectDelayMs = 50;
+    auto options = Options();
+    options->DisconnectDelayMs = 20;
     Start(options);
     Greet();
-    Login();
     Send(std::string("ECHO\x00\x00\x00\x10" "abc", 11));
     ::shutdown(Client, SHUT_WR);
     auto record = Record(ReadChunk());
@@ -400,11 +464,10 @@ TEST_F(WireProtocol, TruncatedChunkEndsTheConnection)
 
 TEST_F(WireProtocol, IdleConnectionGetsATimeOutAndStays)
 {
-    ThlvWireOptions options;
-    options.ReadTimeoutMs = 100;
+    auto options = Options();
+    options->ReadTimeoutMs = 100;
     Start(options);
     Greet();
-    Login();
     auto record = Record(ReadChunk());
     EXPECT_EQ(record->GetIdentifier(), "TCPIPREADTIMEOUT");
     EXPECT_EQ(record->GetSeverity(), esError);
@@ -413,83 +476,47 @@ TEST_F(WireProtocol, IdleConnectionGetsATimeOutAndStays)
     EXPECT_EQ(hlvWire::ReadTimeoutMs, 3600000);
 }
 
-TEST_F(WireProtocol, SharedMemoryNegotiation)
+TEST_F(WireProtocol, StatusShowsProtocolAndSharedMemory)
 {
     Start();
     Greet();
-    Login();
-    auto offer = [&](const char* command, const std::string& mapping, std::int32_t size, const std::string& key) {
-        auto request = CotcIFF::CreateInstance(command);
-        request->SetNextLPString(mapping);
-        request->SetNextLong(size);
-        request->SetNextLPString(key);
-        return Record(Ask(request.get()));
-    };
-    auto text = CotcIFF::CreateInstance("TEXT");
-    text->SetNextString("secret");
-    const std::string keyMapping = UniqueName("key");
-    Rtl::Intf<ItcSharedMemory> keyRegion;
-    ASSERT_EQ(pirnUtil::ShmSendIFF(keyMapping, text.get(), keyRegion)->GetSeverity(), esSuccess);
-
-    auto wrong = offer("PX1+", keyMapping, keyRegion->GetSize(), "other");
-    EXPECT_EQ(wrong->GetIdentifier(), "NOSHMCOMM");
-    EXPECT_EQ(wrong->GetMessage(), "no shared memory communication: A valid IFF chunk was transferred via shared "
-                                   "memory, but it contained the wrong key value.");
-
-    auto missing = offer("PX1+", UniqueName("missing"), 14, "secret");
-    EXPECT_EQ(missing->GetMessage(), "no shared memory communication: Could not access shared memory");
-    EXPECT_EQ(missing->GetID().rfind("ERROR: problem attaching to shared memory: ", 0), 0u) << missing->GetID();
-
-    auto data = CotcIFF::CreateInstance("DATA");
-    data->SetNextString("secret");
-    const std::string dataMapping = UniqueName("data");
-    Rtl::Intf<ItcSharedMemory> dataRegion;
-    ASSERT_EQ(pirnUtil::ShmSendIFF(dataMapping, data.get(), dataRegion)->GetSeverity(), esSuccess);
-    auto notText = offer("PXY+", dataMapping, dataRegion->GetSize(), "secret");
-    EXPECT_EQ(notText->GetMessage(),
-              "no shared memory communication: Encountered \"DATA\" header when \"TEXT\" was expected.");
-
-    // The destructive read marked the key mapping: write it afresh.
-    keyRegion = nullptr;
-    ASSERT_EQ(pirnUtil::ShmSendIFF(keyMapping, text.get(), keyRegion)->GetSeverity(), esSuccess);
-    auto ok = offer("PX1+", keyMapping, keyRegion->GetSize(), "secret");
-    EXPECT_EQ(ok->GetIdentifier(), "OK");
-    EXPECT_EQ(ok->GetMessage(), "success: Shared memory transfers initialized.");
-    EXPECT_EQ(Record(Ask("PXY-"))->GetMessage(), "success: Shared memory transfers disabled.");
+    EXPECT_EQ(Communication(), "<Communication><Protocol>IFF</Protocol><SharedMemoryTransfers><Enabled>false</Enabled>"
+                               "<ClientServerCommunicationType>disabled</ClientServerCommunicationType>" +
+                                   EmptyQueue + "</SharedMemoryTransfers></Communication>");
+    struct TCase {
+        const char* Command;
+        const char* Type;
+    } cases[] = {{"SHM1", "destructive"}, {"SHM2", "FORM PXYX"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Record(Ask(c.Command))->GetIdentifier(), "OK");
+        EXPECT_EQ(Communication(), std::string("<Communication><Protocol>IFF</Protocol><SharedMemoryTransfers>"
+                                               "<Enabled>true</Enabled><ClientServerCommunicationType>") +
+                                       c.Type + "</ClientServerCommunicationType>" + EmptyQueue +
+                                       "</SharedMemoryTransfers></Communication>");
+    }
 }
 
 TEST_F(WireProtocol, LargeRepliesGoThroughSharedMemory)
 {
     Start();
     Greet();
-    Login();
-    auto negotiate = [&](const char* command) {
-        auto text = CotcIFF::CreateInstance("TEXT");
-        text->SetNextString("k");
-        const std::string name = UniqueName("nego");
-        Rtl::Intf<ItcSharedMemory> region;
-        ASSERT_EQ(pirnUtil::ShmSendIFF(name, text.get(), region)->GetSeverity(), esSuccess);
-        auto request = CotcIFF::CreateInstance(command);
-        request->SetNextLPString(name);
-        request->SetNextLong(region->GetSize());
-        request->SetNextLPString("k");
-        EXPECT_EQ(Record(Ask(request.get()))->GetIdentifier(), "OK");
-    };
     // Before negotiation everything goes on the socket.
     EXPECT_EQ(Ask(Big(40000).get())->GetHeader(), "DATA");
 
-    negotiate("PX1+");
+    Record(Ask("SHM2"));
     // 8 + 32758 bytes: at the limit, on the socket.
     auto small = Ask(Big(32758).get());
     EXPECT_EQ(small->GetHeader(), "DATA");
     EXPECT_EQ(small->GetChunkSize(), 32766);
+    std::vector<std::string> names;
     for (const char* form : {"wrapped", "destructive"}) {
         auto notice = Ask(Big(32760).get());
         ASSERT_EQ(notice->GetHeader(), "PXYM") << form;
         const std::string name = notice->GetNextLPString();
         const std::int32_t size = notice->GetNextLong();
-        EXPECT_EQ(name.substr(0, 32), SessionA);
-        EXPECT_EQ(name.size(), 64u);
+        // Without a session the name is the GUID alone.
+        EXPECT_EQ(name.size(), 32u);
+        names.push_back(name);
         Rtl::Intf<ItcIFF> reply;
         auto read = pirnUtil::ShmReadIFF(name, static_cast<std::uint32_t>(size), reply);
         EXPECT_EQ(read->GetSeverity(), esSuccess) << read->GetMessage();
@@ -497,90 +524,179 @@ TEST_F(WireProtocol, LargeRepliesGoThroughSharedMemory)
         EXPECT_EQ(reply->GetChunkSize(), 32768);
         if (std::string(form) == "wrapped") {
             EXPECT_EQ(size, 32768 + 12 + 12 + 12);
-            negotiate("PXY+");
+            Record(Ask("SHM1"));
         } else {
             EXPECT_EQ(size, 32768);
         }
     }
+    EXPECT_NE(names[0], names[1]);
+    // Both regions were read: the purge after the next reply freed them.
+    EXPECT_EQ(Ask("ECHO")->GetHeader(), "ECHO");
+    const std::string status = Communication();
+    EXPECT_NE(status.find(EmptyQueue), std::string::npos) << status;
 
-    // A request through a mapping.
-    auto echo = CotcIFF::CreateInstance("ECHO");
-    echo->SetNextLong(99);
-    const std::string requestName = UniqueName("request");
-    Rtl::Intf<ItcSharedMemory> requestRegion;
-    ASSERT_EQ(pirnUtil::ShmSendIFF(requestName, pirnUtil::ShmWrapIFF(echo.get()).get(), requestRegion)->GetSeverity(),
-              esSuccess);
-    auto pxym = CotcIFF::CreateInstance("PXYM");
-    pxym->SetNextLPString(requestName);
-    pxym->SetNextLong(requestRegion->GetSize());
-    auto reply = Ask(pxym.get());
-    ASSERT_EQ(reply->GetHeader(), "ECHO");
-    EXPECT_EQ(reply->GetNextLong(), 99);
-    const auto* marker = static_cast<const std::uint8_t*>(requestRegion->GetData()) + 20;
-    EXPECT_EQ(marker[3], 1);
+    // A region the client does not read stays queued.
+    EXPECT_EQ(Ask(Big(40000).get())->GetHeader(), "PXYM");
+    const std::string held = Communication();
+    EXPECT_NE(held.find("<count>1</count><TotalMemory>40008</TotalMemory>"), std::string::npos) << held;
 
-    // A mapping that is gone: the reader's record is the reply.
-    auto gone = CotcIFF::CreateInstance("PXYM");
-    gone->SetNextLPString(UniqueName("gone"));
-    gone->SetNextLong(100);
-    EXPECT_EQ(Record(Ask(gone.get()))->GetIdentifier(), "SHMATTACH");
-
-    Ask("PXY-");
+    Record(Ask("SHM0"));
     EXPECT_EQ(Ask(Big(40000).get())->GetHeader(), "DATA");
 }
 
-TEST_F(WireProtocol, ExpiredHeartbeatStopsTheConnection)
+TEST_F(WireProtocol, ExpiredHeartbeatTerminatesTheConnection)
 {
     Start();
     Greet();
-    Login();
     auto* heartbeat = Rtl::New<TglosSessionHeartbeat>();
     Rtl::Intf<IglosSessionHeartbeat> hold(static_cast<IglosSessionHeartbeat*>(heartbeat));
-    WithConnection([&](ThlvWireConnection& connection) { heartbeat->StartWithTimeout(&connection, 0); });
+    WithConnection([&](ThlvConnectionThread& connection) { heartbeat->StartWithTimeout(&connection, 0); });
     EXPECT_TRUE(heartbeat->ExpireIfDue(heartbeat->GetLastPing() + 1));
     EXPECT_TRUE(ServerClosed());
-    TearDown();
-    Client = -1;
-    EXPECT_EQ(Sink.EndedSessions(), std::vector<std::string>{SessionA});
 }
 
-TEST(WireHandleQueue, MappingsAreFreedOnceTakenOrOld)
+TEST_F(WireProtocol, SendsAfterThePeerWentAreDroppedWithoutSignal)
 {
-    auto make = [](ItcIFF* chunk) {
-        static int n = 0;
-        Rtl::Intf<ItcSharedMemory> region;
-        EXPECT_EQ(pirnUtil::ShmSendIFF("sub6_queue_" + std::to_string(::getpid()) + "_" + std::to_string(n++), chunk,
-                                       region)
-                      ->GetSeverity(),
-                  esSuccess);
-        return region;
-    };
+    TCapturedLog log;
+    Start();
+    Greet();
+    SendChunk(CotcIFF::CreateInstance("LATE").get());
+    ::close(Client);
+    Client = -1;
+    Processor().ReleaseLate();
+    // Writing to the closed peer fails (it would raise SIGPIPE without care); the connection ends.
+    for (int i = 0; i < 5000 && !Finished; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Finished);
+    EXPECT_TRUE(Processor().LateSent);
+    WithConnection([](ThlvConnectionThread& connection) {
+        EXPECT_FALSE(connection.IsConnected());
+        connection.SendText("late");
+        auto chunk = CotcIFF::CreateInstance("ECHO");
+        connection.SendIFF(chunk.get());
+    });
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("client connection lost: Attempted to send text after connection lost."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("client connection lost: Attempted to send an IFF chunk after connection lost."),
+              std::string::npos);
+}
+
+TEST_F(WireProtocol, CommandLineProtocol)
+{
+    auto options = Options();
+    options->AllowedProtocols = {"iff", "cl"};
+    Start(options);
+    Greet("cl");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    Send("  ping \r\n");
+    EXPECT_EQ(ReceiveLine(), "SUCCESS: success: pong\r\n");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    Send("ask\n");
+    EXPECT_EQ(Receive(6), "name? ");
+    Send(" Ada \n");
+    EXPECT_EQ(ReceiveLine(), "SUCCESS: success: name=Ada\r\n");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    Send("body\n two\nlines .");
+    // The text up to the terminator, line ends and blanks kept.
+    EXPECT_EQ(ReceiveLine(), "SUCCESS: success: body= two\n");
+    EXPECT_EQ(ReceiveLine(), "lines \r\n");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    Send("boom\n");
+    EXPECT_EQ(ReceiveLine(), "OQTS-HALD-E-UNKEXCEPTION, unexpected exception: boom\r\n");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    Send("what\n");
+    EXPECT_EQ(ReceiveLine(), "ERROR: bad command: what\r\n");
+    WithConnection([](ThlvConnectionThread& connection) {
+        EXPECT_EQ(connection.ProtocolState(), psCommandLine);
+        EXPECT_NE(connection.Status().find("<Protocol>command line</Protocol>"), std::string::npos);
+    });
+}
+
+// ---- Handle queue
+
+namespace {
+Rtl::Intf<ItcSharedMemory> Region(ItcIFF* chunk)
+{
+    Rtl::Intf<ItcSharedMemory> region;
+    EXPECT_EQ(pirnUtil::ShmSendIFF(UniqueName("queue"), chunk, region)->GetSeverity(), esSuccess);
+    return region;
+}
+
+bool Read(ItcSharedMemory* region)
+{
+    Rtl::Intf<ItcIFF> chunk;
+    return pirnUtil::ShmReadIFF(region->GetName(), static_cast<std::uint32_t>(region->GetSize()), chunk)
+               ->GetSeverity() == esSuccess;
+}
+
+struct TClockFixture {
+    Rtl::TDateTime Now = 46000.5;
+    void Advance(double seconds) { Now += seconds / 86400.0; }
+};
+} // namespace
+
+TEST(HandleQueue, PurgeFreesDoneRegionsFromTheOldestOn)
+{
+    TClockFixture clock;
+    auto* object = Rtl::New<ThaldSharedMemoryQueue>([&] { return clock.Now; });
+    Rtl::Intf<IhaldSharedMemoryQueue> queue(static_cast<IhaldSharedMemoryQueue*>(object));
     auto text = CotcIFF::CreateInstance("TEXT");
     text->SetNextString("payload");
-    auto wrapped = make(pirnUtil::ShmWrapIFF(text.get()).get());
-    auto plain = make(text.get());
-    ThlvShmHandleQueue queue;
-    queue.Add(wrapped);
-    queue.Add(plain);
-    queue.Sweep();
-    EXPECT_EQ(queue.Count(), 2u);
+    auto wrapped = Region(pirnUtil::ShmWrapIFF(text.get()).get());
+    auto plain = Region(text.get());
+    queue->Add(wrapped.get());
+    clock.Advance(1);
+    queue->Add(plain.get());
+    queue->Purge();
+    EXPECT_EQ(object->Count(), 2);
 
-    // The plain one is taken first, but the oldest blocks the walk.
-    Rtl::Intf<ItcIFF> chunk;
-    ASSERT_EQ(pirnUtil::ShmReadIFF(plain->GetName(), static_cast<std::uint32_t>(plain->GetSize()), chunk)->GetSeverity(),
-              esSuccess);
-    queue.Sweep();
-    EXPECT_EQ(queue.Count(), 2u);
-    ASSERT_EQ(
-        pirnUtil::ShmReadIFF(wrapped->GetName(), static_cast<std::uint32_t>(wrapped->GetSize()), chunk)->GetSeverity(),
-        esSuccess);
-    queue.Sweep();
-    EXPECT_EQ(queue.Count(), 0u);
+    // The newer one is read first, but the older one not yet done holds back the purge.
+    ASSERT_TRUE(Read(plain.get()));
+    queue->Purge();
+    EXPECT_EQ(object->Count(), 2);
+    ASSERT_TRUE(Read(wrapped.get()));
+    queue->Purge();
+    EXPECT_EQ(object->Count(), 0);
 
-    // Untaken mappings go after a minute.
-    queue.Add(make(text.get()));
-    queue.Sweep(std::chrono::steady_clock::now() + std::chrono::seconds(59));
-    EXPECT_EQ(queue.Count(), 1u);
-    queue.Sweep(std::chrono::steady_clock::now() + std::chrono::seconds(61));
-    EXPECT_EQ(queue.Count(), 0u);
+    // A region nobody reads goes once more than 60 whole seconds have passed; until then it holds back a newer
+    // region that is done.
+    auto stale = Region(text.get());
+    queue->Add(stale.get());
+    clock.Advance(30);
+    auto taken = Region(text.get());
+    queue->Add(taken.get());
+    ASSERT_TRUE(Read(taken.get()));
+    clock.Advance(30.5);
+    queue->Purge();
+    EXPECT_EQ(object->Count(), 2);
+    clock.Advance(0.6);
+    queue->Purge();
+    EXPECT_EQ(object->Count(), 0);
+}
+
+TEST(HandleQueue, StatusListsTheRegionsNewestFirst)
+{
+    TClockFixture clock;
+    auto* object = Rtl::New<ThaldSharedMemoryQueue>([&] { return clock.Now; });
+    Rtl::Intf<IhaldSharedMemoryQueue> queue(static_cast<IhaldSharedMemoryQueue*>(object));
+    EXPECT_EQ(queue->Status(), EmptyQueue);
+    auto text = CotcIFF::CreateInstance("TEXT");
+    text->SetNextString("a");
+    auto first = Region(text.get());
+    queue->Add(first.get());
+    clock.Advance(2);
+    auto second = Region(pirnUtil::ShmWrapIFF(text.get()).get());
+    queue->Add(second.get());
+    auto region = [](ItcSharedMemory* r, const std::string& when) {
+        return "<SharedMemoryRegion><CompletedValueExists>true</CompletedValueExists><SharedMemory "
+               "allocated=\"true\"><name>" +
+               r->GetName() + "</name><size>" + std::to_string(r->GetSize()) +
+               "</size></SharedMemory><StaleHandleTimeOut>60</StaleHandleTimeOut><WhenCreated>" + when +
+               "</WhenCreated></SharedMemoryRegion>";
+    };
+    EXPECT_EQ(queue->Status(), "<SharedMemoryHandleQueue><count>2</count><TotalMemory>" +
+                                   std::to_string(first->GetSize() + second->GetSize()) + "</TotalMemory>" +
+                                   region(second.get(), "20251209T120002.000") +
+                                   region(first.get(), "20251209T120000.000") + "</SharedMemoryHandleQueue>");
 }

@@ -1,0 +1,268 @@
+#include "objectserver/server/haldDaemon.h"
+
+#include "foundation/util/arrays/tcUtilFormat.h"
+#include "foundation/util/errors/tcLog.h"
+#include "foundation/util/time/tcVersion.h"
+#include "foundation/util/xml/tcXML.h"
+#include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/tcLocalBlock.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <charconv>
+
+#include <netdb.h>
+#include <netinet/in.h>
+
+using namespace BaseRuntime;
+
+namespace Vantor4 {
+
+namespace haldDaemon {
+const std::vector<std::string> LogFileKey{"/etc/hald/config", "logfile"};
+
+std::int32_t PortOf(const std::string& text)
+{
+    const std::string trimmed = Rtl::Trim(text);
+    std::int64_t number = 0;
+    const char* end = trimmed.data() + trimmed.size();
+    auto [at, error] = std::from_chars(trimmed.data(), end, number);
+    if (!trimmed.empty() && error == std::errc() && at == end)
+        return number >= 0 && number <= 65535 ? static_cast<std::int32_t>(number) : -1;
+    if (trimmed.empty())
+        return -1;
+    servent entry{};
+    servent* found = nullptr;
+    char buffer[4096];
+    if (::getservbyname_r(trimmed.c_str(), "tcp", &entry, buffer, sizeof buffer, &found) != 0 || !found)
+        return -1;
+    return ntohs(static_cast<std::uint16_t>(found->s_port));
+}
+} // namespace haldDaemon
+
+namespace {
+const std::string DaemonPath[] = {"HalvernDaemon"};
+const std::string PortPath[] = {"HalvernDaemon", "command", "tcpip", "port"};
+const std::string TcpipPath[] = {"HalvernDaemon", "command", "tcpip"};
+const std::string XdmInitPath[] = {"HalvernDaemon", "xdmInit"};
+const std::string LogFilePath[] = {"HalvernDaemon", "command", "logfile"};
+
+bool Failed(ItcError* status) { return !status || status->GetSeverity() >= esWarning; }
+} // namespace
+
+TtcHalvernDaemon::TtcHalvernDaemon()
+    : FVersion(CotcVersion::CreateInstance(VersionText)),
+      FCommandLog(GetCommandLog())
+{
+    const TtcStringArray protocols = tcUtil::Split(",", "iff", 0);
+    for (std::int32_t i = 0; i < protocols.Length(); ++i)
+        FAllowedProtocols.push_back(protocols[i]);
+    haldError::LogError(S_HALD_DaemonCreated);
+}
+
+TtcHalvernDaemon::~TtcHalvernDaemon()
+{
+    try {
+        Stop();
+    } catch (...) {
+    }
+    Clear();
+}
+
+Rtl::HRESULT TtcHalvernDaemon::QueryInterface(const Rtl::TGUID& iid, void** obj)
+{
+    if (iid == ItcGLOS::IID) {
+        if (FSessionManager)
+            return FSessionManager->QueryInterface(iid, obj);
+        *obj = nullptr;
+        return Rtl::E_NOINTERFACE;
+    }
+    return Rtl::TInterfacedObject::QueryInterface(iid, obj);
+}
+
+std::int32_t TtcHalvernDaemon::GetUserCount()
+{
+    if (!FSessionManager)
+        return 0;
+    TtcStringArray sessionIDs, values, names;
+    auto status = FSessionManager->GetAdministration()->FetchCookieOfAllSessions("Connection.Binding.PeerIP",
+                                                                                sessionIDs, values, names);
+    if (Failed(status.get()))
+        throw EtcError(status.get());
+    return sessionIDs.Length();
+}
+
+std::uint16_t TtcHalvernDaemon::BoundPort() const { return FServer && FRunning ? FServer->BoundPort() : 0; }
+
+std::size_t TtcHalvernDaemon::ConnectionCount() const { return FServer ? FServer->ConnectionCount() : 0; }
+
+void TtcHalvernDaemon::SetConnectionTimes(std::int32_t readTimeoutMs, std::int32_t disconnectDelayMs)
+{
+    FReadTimeoutMs = readTimeoutMs;
+    FDisconnectDelayMs = disconnectDelayMs;
+}
+
+void TtcHalvernDaemon::Clear()
+{
+    FConfigured = false;
+    FRunning = false;
+    FConfiguration.clear();
+    // Destroying the server closes its listening sockets and every connection, whose sessions close with them,
+    // so it goes before the processors and the session manager.
+    FServer.reset();
+    FChunkProcessor = nullptr;
+    FCommandLineProcessor = nullptr;
+    FSessionManager = nullptr;
+    FStore = nullptr;
+    FPort = -1;
+    FAddresses.clear();
+}
+
+void TtcHalvernDaemon::Configure(const std::string& text, Rtl::Intf<ItcError>& status)
+{
+    try {
+        ConfigureSteps(text, status);
+    } catch (const Rtl::Exception& e) {
+        status = haldError::LogError(E_HALD_UnexpectedException, e.Message());
+        Clear();
+    } catch (const std::exception& e) {
+        status = haldError::LogError(E_HALD_UnexpectedException, e.what());
+        Clear();
+    }
+}
+
+void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcError>& status)
+{
+    Clear();
+    auto document = CoxmlRoot::CreateInstance(text, true);
+    if (Failed(document->GetError().get())) {
+        status = document->GetError();
+        tcLog::Log()->LogError(status.get());
+        return;
+    }
+    auto ripper = document->GetRipper();
+
+    std::string portText;
+    ripper->RipAsString(PortPath, portText, "-1");
+    const std::int32_t port = haldDaemon::PortOf(portText);
+    if (port < 0) {
+        status = haldError::LogError(E_HALD_BadConfiguration, "Invalid command port number.");
+        Clear();
+        return;
+    }
+    std::vector<std::string> addresses;
+    Rtl::Intf<IxmlReader> tcpip;
+    ripper->RipNode(TcpipPath, tcpip, true, "");
+    if (tcpip && tcpip->GetIsValid()) {
+        for (auto child = tcpip->First(); child && child->GetIsValid(); child = tcpip->Next()) {
+            if (child->GetTagName() != "address")
+                continue;
+            const std::string address = Rtl::Trim(child->GetValue());
+            if (!ThaldTCPServer::IsAddress(address)) {
+                status = haldError::LogError(E_HALD_BadConfiguration, "Invalid command address \"" + address + "\".");
+                Clear();
+                return;
+            }
+            addresses.push_back(address);
+        }
+    }
+    if (addresses.empty())
+        addresses.push_back("127.0.0.1");
+
+    try {
+        FServer = std::make_unique<ThaldTCPServer>(static_cast<std::uint16_t>(port), addresses, nullptr);
+    } catch (const std::exception& e) {
+        const auto* rtl = dynamic_cast<const Rtl::Exception*>(&e);
+        status = haldError::LogError(E_HALD_UnexpectedException, rtl ? rtl->Message() : std::string(e.what()));
+        Clear();
+        return;
+    }
+    FPort = port;
+    FAddresses = addresses;
+
+    Rtl::Intf<IxmlReader> xdmInit;
+    ripper->RipNode(XdmInitPath, xdmInit, true, "");
+    FStore = CotcXDM::CreateInstance(xdmInit && xdmInit->GetIsValid() ? xdmInit->GetXML() : std::string());
+    auto storeStatus = FStore->Status();
+    if (Failed(storeStatus.get())) {
+        status = storeStatus;
+        Clear();
+        return;
+    }
+
+    FSessionManager = CotcGLOS::CreateInstance(FStore.get());
+    Rtl::Intf<IxmlReader> daemon;
+    ripper->RipNode(DaemonPath, daemon, true, "");
+    auto accounts = ThaldAccounts::FromConfiguration(daemon && daemon->GetIsValid() ? daemon->GetXML() : text);
+    FCommandLineProcessor = CoCPI_CommandLineInterface::CreateInstance(FSessionManager.get(), accounts);
+    FChunkProcessor = CoCPI_InterchangeFileFormat::CreateInstance(FSessionManager.get(), accounts);
+    FConfiguration = text;
+    FConfigured = true;
+
+    LocalBlock().DeleteTree({"/etc/hald/config"});
+    std::string logFile;
+    ripper->RipAsString(LogFilePath, logFile, "");
+    if (!logFile.empty())
+        LocalBlock().GetOrCreate(haldDaemon::LogFileKey)->SetValue(logFile);
+
+    status = CohaldError::CreateInstance(S_HALD_DaemonConfigured);
+}
+
+std::shared_ptr<ThlvConnectionOptions> TtcHalvernDaemon::ConnectionOptions()
+{
+    auto options = std::make_shared<ThlvConnectionOptions>();
+    options->AllowedProtocols = FAllowedProtocols;
+    options->Version = FVersion->GetAsString();
+    // The daemon outlives its server, and with it every connection that asks.
+    options->AcceptsConnections = [this] { return FAcceptNew.load(); };
+    options->ChunkProcessor = FChunkProcessor;
+    options->CommandLineProcessor = FCommandLineProcessor;
+    options->ReadTimeoutMs = FReadTimeoutMs;
+    options->DisconnectDelayMs = FDisconnectDelayMs;
+    return options;
+}
+
+void TtcHalvernDaemon::Start()
+{
+    if (FRunning)
+        return;
+    if (!FServer) {
+        haldError::LogError(E_HALD_NotConfigured, "Failed to start daemon: Command server not configured.");
+        return;
+    }
+    try {
+        FServer->SetOptions(ConnectionOptions());
+        FServer->Activate();
+    } catch (const Rtl::Exception& e) {
+        haldError::LogError(E_HALD_UnexpectedException, "Failed to start daemon: " + e.Message());
+        return;
+    }
+    FRunning = true;
+    haldError::LogError(I_HALD_DaemonStarted);
+    auto logFile = LocalBlock().Fetch(haldDaemon::LogFileKey);
+    if (logFile->IsValid() && FCommandLog) {
+        try {
+            FCommandLog->SetDirectory(logFile->GetValue());
+        } catch (const Rtl::Exception& e) {
+            haldError::LogError(E_HALD_UnexpectedException, e.Message());
+        }
+    }
+}
+
+void TtcHalvernDaemon::Stop()
+{
+    if (!FRunning)
+        return;
+    if (FServer)
+        FServer->Deactivate();
+    else
+        haldError::LogError(E_HALD_NotConfigured);
+    FRunning = false;
+    haldError::LogError(I_HALD_DaemonStopped);
+}
+
+Rtl::Intf<ItcHalvernDaemon> CoHalvernDaemon::CreateInstance()
+{
+    return Rtl::Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(Rtl::New<TtcHalvernDaemon>()));
+}
+
+} // namespace Vantor4

@@ -1,0 +1,244 @@
+#include "objectserver/server/haldTCPServer.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Vantor4 {
+
+namespace {
+bool ParseAddress(const std::string& text, sockaddr_storage& address, socklen_t& length, std::uint16_t port)
+{
+    address = {};
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    if (::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+        length = sizeof(sockaddr_in);
+        return true;
+    }
+    address = {};
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    if (::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t PortOf(int socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port);
+    return 0;
+}
+} // namespace
+
+ThaldTCPServer::ThaldTCPServer(std::uint16_t port, std::vector<std::string> addresses,
+                               std::shared_ptr<const ThlvConnectionOptions> options)
+    : FPort(port), FAddresses(addresses.empty() ? std::vector<std::string>{"127.0.0.1"} : std::move(addresses)),
+      FOptions(std::move(options))
+{
+}
+
+ThaldTCPServer::~ThaldTCPServer() { Deactivate(); }
+
+void ThaldTCPServer::SetOptions(std::shared_ptr<const ThlvConnectionOptions> options)
+{
+    std::lock_guard lock(FPeersLock);
+    FOptions = std::move(options);
+}
+
+bool ThaldTCPServer::IsAddress(const std::string& text)
+{
+    sockaddr_storage address;
+    socklen_t length;
+    return ParseAddress(text, address, length, 0);
+}
+
+void ThaldTCPServer::CloseListeners()
+{
+    for (int listener : FListeners)
+        ::close(listener);
+    FListeners.clear();
+    for (int& fd : FWake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void ThaldTCPServer::Activate()
+{
+    if (FActive)
+        return;
+    std::uint16_t port = FPort;
+    for (const auto& text : FAddresses) {
+        sockaddr_storage address;
+        socklen_t length;
+        if (!ParseAddress(text, address, length, port)) {
+            CloseListeners();
+            throw Rtl::Exception("Invalid listening address \"" + text + "\".");
+        }
+        int listener = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener < 0) {
+            const int error = errno;
+            CloseListeners();
+            throw Rtl::Exception("Could not create a socket for " + text + ": " + std::strerror(error));
+        }
+        int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (address.ss_family == AF_INET6)
+            ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener, SOMAXCONN) != 0) {
+            const int error = errno;
+            ::close(listener);
+            CloseListeners();
+            throw Rtl::Exception("Could not bind socket to " + text + " port " + std::to_string(port) + ": " +
+                                 std::strerror(error));
+        }
+        FListeners.push_back(listener);
+        // A port the system chose is used for the further addresses too.
+        if (port == 0)
+            port = PortOf(listener);
+    }
+    if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int error = errno;
+        CloseListeners();
+        throw Rtl::Exception(std::string("Could not create the server's wake-up pipe: ") + std::strerror(error));
+    }
+    FBoundPort = port;
+    FStopping = false;
+    FActive = true;
+    FListener = std::thread([this] { Listen(); });
+}
+
+void ThaldTCPServer::Wake()
+{
+    if (FWake[1] >= 0) {
+        const char c = 0;
+        [[maybe_unused]] auto written = ::write(FWake[1], &c, 1);
+    }
+}
+
+void ThaldTCPServer::Listen()
+{
+    std::vector<pollfd> fds;
+    fds.push_back({FWake[0], POLLIN, 0});
+    for (int listener : FListeners)
+        fds.push_back({listener, POLLIN, 0});
+    while (!FStopping) {
+        for (auto& fd : fds)
+            fd.revents = 0;
+        const int ready = ::poll(fds.data(), fds.size(), -1);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (FStopping)
+            break;
+        if (fds[0].revents) {
+            char buffer[64];
+            while (::read(FWake[0], buffer, sizeof buffer) > 0) {
+            }
+            Reap();
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i)
+            if (fds[i].revents & POLLIN)
+                Accept(fds[i].fd);
+    }
+}
+
+void ThaldTCPServer::Accept(int listener)
+{
+    const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0)
+        return;
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::lock_guard lock(FPeersLock);
+    auto peer = std::make_unique<TPeer>();
+    // Handles stay unique among the live connections: the counter would have to wrap past every one of them.
+    peer->Connection = std::make_unique<ThlvConnectionThread>(socket, ++FNextHandle, FOptions);
+    TPeer* raw = peer.get();
+    FPeers.push_back(std::move(peer));
+    raw->Thread = std::thread([this, raw] {
+        raw->Connection->Run();
+        raw->Done = true;
+        Wake();
+    });
+}
+
+void ThaldTCPServer::Reap()
+{
+    std::list<std::unique_ptr<TPeer>> ended;
+    {
+        std::lock_guard lock(FPeersLock);
+        for (auto it = FPeers.begin(); it != FPeers.end();) {
+            if ((*it)->Done) {
+                ended.push_back(std::move(*it));
+                it = FPeers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& peer : ended)
+        peer->Thread.join();
+    // Freeing a connection closes its session.
+    ended.clear();
+}
+
+void ThaldTCPServer::Deactivate()
+{
+    if (!FActive)
+        return;
+    FStopping = true;
+    Wake();
+    if (FListener.joinable())
+        FListener.join();
+    for (int listener : FListeners)
+        ::close(listener);
+    FListeners.clear();
+    std::list<std::unique_ptr<TPeer>> peers;
+    {
+        std::lock_guard lock(FPeersLock);
+        peers.swap(FPeers);
+    }
+    for (auto& peer : peers)
+        peer->Connection->Terminate();
+    for (auto& peer : peers)
+        if (peer->Thread.joinable())
+            peer->Thread.join();
+    peers.clear();
+    CloseListeners();
+    FBoundPort = 0;
+    FActive = false;
+}
+
+std::size_t ThaldTCPServer::ConnectionCount()
+{
+    std::lock_guard lock(FPeersLock);
+    std::size_t count = 0;
+    for (const auto& peer : FPeers)
+        count += peer->Done ? 0 : 1;
+    return count;
+}
+
+} // namespace Vantor4

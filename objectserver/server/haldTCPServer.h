@@ -1,0 +1,71 @@
+#pragma once
+// The daemon's TCP server: listening sockets on the configured addresses and port, a listener thread that
+// accepts, and one thread per accepted connection running a ThlvConnectionThread. Deactivating closes the
+// listening sockets, ends every connection (waits and reads are cut short) and joins all threads.
+
+#include "objectserver/server/hlvConnectionThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Vantor4 {
+
+class ThaldTCPServer {
+public:
+    // Addresses are IPv4 or IPv6 literals; none means 127.0.0.1. Port 0 lets the system choose a free port
+    // (the same one on every address).
+    ThaldTCPServer(std::uint16_t port, std::vector<std::string> addresses,
+                   std::shared_ptr<const ThlvConnectionOptions> options);
+    ~ThaldTCPServer();
+    ThaldTCPServer(const ThaldTCPServer&) = delete;
+    ThaldTCPServer& operator=(const ThaldTCPServer&) = delete;
+
+    // Options take effect for the connections accepted from the next activation on.
+    void SetOptions(std::shared_ptr<const ThlvConnectionOptions> options);
+    // Binds, listens and starts accepting; raises Rtl::Exception when an address cannot be bound.
+    void Activate();
+    void Deactivate();
+    bool IsActive() const { return FActive; }
+    // The port listened on while active; 0 otherwise.
+    std::uint16_t BoundPort() const { return FBoundPort; }
+    std::uint16_t DefaultPort() const { return FPort; }
+    // Connections whose threads still run.
+    std::size_t ConnectionCount();
+
+    // True for an IPv4 or IPv6 literal.
+    static bool IsAddress(const std::string& text);
+
+private:
+    struct TPeer {
+        std::unique_ptr<ThlvConnectionThread> Connection;
+        std::thread Thread;
+        std::atomic<bool> Done{false};
+    };
+    void Listen();
+    void Accept(int listener);
+    // Joins and frees the connections whose threads have ended.
+    void Reap();
+    void Wake();
+    void CloseListeners();
+
+    const std::uint16_t FPort;
+    const std::vector<std::string> FAddresses;
+    std::shared_ptr<const ThlvConnectionOptions> FOptions;
+    std::atomic<bool> FActive{false};
+    std::atomic<std::uint16_t> FBoundPort{0};
+    std::vector<int> FListeners;
+    int FWake[2] = {-1, -1};
+    std::atomic<bool> FStopping{false};
+    std::thread FListener;
+    std::mutex FPeersLock;
+    std::list<std::unique_ptr<TPeer>> FPeers;
+    std::uint32_t FNextHandle = 0;
+};
+
+} // namespace Vantor4

@@ -1,0 +1,152 @@
+// The daemon without a store: the configured port (number or service name), refused configurations, and the
+// start and stop of a daemon that is not configured.
+
+#include "foundation/util/errors/tcLog.h"
+#include "objectserver/server/haldDaemon.h"
+#include "objectserver/server/tcLocalBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace BaseRuntime;
+using namespace Vantor4;
+
+namespace {
+
+class TLines : public Rtl::TInterfacedObject, public ItcLog {
+    TN_CLASS(TLines, Rtl::TInterfacedObject, ItcLog)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void LogError(Rtl::IInterface* error) override
+    {
+        auto record = Rtl::Supports<ItcError>(error);
+        LogMessage(record ? record->GetFormat()->AsText() : std::string());
+    }
+    void LogMessage(const std::string& text) override
+    {
+        std::lock_guard lock(FLock);
+        Text += text + "\n";
+    }
+    std::mutex FLock;
+    std::string Text;
+};
+
+class Daemon : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FPrevious = tcLog::Log();
+        FLines = Rtl::New<TLines>();
+        FLog = Rtl::Intf<ItcLog>(static_cast<ItcLog*>(FLines));
+        tcLog::Log(FLog.get());
+        FDaemonObject = Rtl::New<TtcHalvernDaemon>();
+        Subject = Rtl::Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(FDaemonObject));
+    }
+    void TearDown() override
+    {
+        Subject = nullptr;
+        tcLog::Log(FPrevious.get());
+    }
+    std::string Log()
+    {
+        std::lock_guard lock(FLines->FLock);
+        return FLines->Text;
+    }
+    static std::string Config(const std::string& port)
+    {
+        return "<HalvernDaemon><command><tcpip><port>" + port + "</port></tcpip></command></HalvernDaemon>";
+    }
+    TtcHalvernDaemon& Object() { return *FDaemonObject; }
+
+    Rtl::Intf<ItcHalvernDaemon> Subject;
+
+private:
+    Rtl::Intf<ItcLog> FPrevious;
+    TLines* FLines = nullptr;
+    Rtl::Intf<ItcLog> FLog;
+    TtcHalvernDaemon* FDaemonObject = nullptr;
+};
+
+} // namespace
+
+TEST(DaemonPort, NumberOrTcpServiceName)
+{
+    struct TCase {
+        const char* Text;
+        std::int32_t Port;
+    } cases[] = {
+        {"8085", 8085}, {" 21 ", 21}, {"0", 0}, {"65535", 65535}, {"65536", -1}, {"-1", -1}, {"-5", -1},
+        {"ftp", 21},    {"no-such-service-anywhere", -1},       {"", -1},        {"12ab", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(haldDaemon::PortOf(c.Text), c.Port) << c.Text;
+}
+
+TEST_F(Daemon, CreatedIdle)
+{
+    EXPECT_NE(Log().find("OQTS-HALD-S-CREATEDAEMON, daemon created"), std::string::npos) << Log();
+    EXPECT_TRUE(Subject->GetAllowNewConnections());
+    EXPECT_FALSE(Subject->IsConfigured());
+    EXPECT_FALSE(Subject->IsRunning());
+    EXPECT_EQ(Subject->GetConfiguration(), "");
+    EXPECT_EQ(Subject->GetUserCount(), 0);
+    EXPECT_EQ(Object().BoundPort(), 0);
+    // No session manager until configured.
+    EXPECT_FALSE(Rtl::Supports<ItcGLOS>(Subject));
+    Subject->SetAllowNewConnections(false);
+    EXPECT_FALSE(Subject->GetAllowNewConnections());
+}
+
+TEST_F(Daemon, RefusedConfigurations)
+{
+    struct TCase {
+        std::string Text;
+        std::string Identifier;
+        std::string Message;
+    } cases[] = {
+        {Config("no-such-service-anywhere"), "BADCONFIG", "bad configuration string: Invalid command port number."},
+        {"<HalvernDaemon><command/></HalvernDaemon>", "BADCONFIG",
+         "bad configuration string: Invalid command port number."},
+        {"<HalvernDaemon><command><tcpip><port>0</port><address>localhost</address></tcpip></command>"
+         "</HalvernDaemon>",
+         "BADCONFIG", "bad configuration string: Invalid command address \"localhost\"."},
+    };
+    for (const auto& c : cases) {
+        Rtl::Intf<ItcError> status;
+        Subject->Configure(c.Text, status);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->GetIdentifier(), c.Identifier) << c.Text;
+        EXPECT_EQ(status->GetMessage(), c.Message);
+        EXPECT_FALSE(Subject->IsConfigured());
+        EXPECT_EQ(Subject->GetConfiguration(), "");
+        EXPECT_NE(Log().find(status->GetFormat()->AsText()), std::string::npos);
+    }
+    // Text that is no XML: the parser's record is the result, and it is logged.
+    Rtl::Intf<ItcError> status;
+    Subject->Configure("<HalvernDaemon><command>", status);
+    ASSERT_TRUE(status);
+    EXPECT_GE(status->GetSeverity(), esWarning);
+    EXPECT_NE(Log().find(status->GetFormat()->AsText()), std::string::npos);
+    Subject->Configure("", status);
+    EXPECT_GE(status->GetSeverity(), esWarning);
+    EXPECT_FALSE(Subject->IsConfigured());
+    // A good port but no store: the store's record is the result.
+    Subject->Configure(Config("0"), status);
+    EXPECT_GE(status->GetSeverity(), esWarning);
+    EXPECT_NE(status->GetFacility(), "HALD") << status->GetFormat()->AsText();
+    EXPECT_FALSE(Subject->IsConfigured());
+}
+
+TEST_F(Daemon, StartBeforeConfigureStaysStopped)
+{
+    Subject->Start();
+    EXPECT_FALSE(Subject->IsRunning());
+    EXPECT_NE(Log().find("OQTS-HALD-E-NOTCONFIGURED, daemon not configured: Failed to start daemon: Command server "
+                         "not configured."),
+              std::string::npos)
+        << Log();
+    Subject->Stop();
+    EXPECT_FALSE(Subject->IsRunning());
+    EXPECT_EQ(Log().find("STOPDAEMON"), std::string::npos);
+}
