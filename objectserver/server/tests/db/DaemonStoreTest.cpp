@@ -4,6 +4,7 @@
 #include "foundation/util/errors/tcLog.h"
 #include "objectserver/server/haldDaemon.h"
 #include "objectserver/server/tcLocalBlock.h"
+#include "objectserver/server/tests/db/TestClient.h"
 #include "objectserver/shared/pirnUtil.h"
 #include "objectserver/store/tests/StoreTestSupport.h"
 
@@ -20,88 +21,7 @@ using namespace BaseRuntime;
 using namespace Vantor4;
 using Rtl::Intf;
 
-namespace {
-
-// A client socket on 127.0.0.1.
-class TClient {
-public:
-    explicit TClient(std::uint16_t port)
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        timeval timeout{5, 0};
-        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        Connected = ::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~TClient() { ::close(FSocket); }
-    std::string Receive(std::size_t n)
-    {
-        std::string bytes;
-        while (bytes.size() < n) {
-            char c[4096];
-            ssize_t got = ::recv(FSocket, c, std::min(n - bytes.size(), sizeof c), 0);
-            if (got <= 0)
-                break;
-            bytes.append(c, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-    std::string Line()
-    {
-        std::string line;
-        for (std::string c = Receive(1); !c.empty(); c = Receive(1)) {
-            line += c;
-            if (c == "\n")
-                return line;
-        }
-        return line + "<closed>";
-    }
-    void Send(const std::string& bytes) { hlvWire::WriteAll(FSocket, bytes.data(), bytes.size()); }
-    void Greet()
-    {
-        EXPECT_EQ(Line(), "halvern=5.3.11\r\n");
-        EXPECT_EQ(Line(), "iff\r\n");
-        EXPECT_EQ(Receive(16), "Enter protocol: ");
-        Send("iff\n");
-        EXPECT_EQ(Line(), "OK\r\n");
-    }
-    Intf<ItcIFF> Ask(const char* header)
-    {
-        auto request = CotcIFF::CreateInstance(header);
-        Send(pirnUtil::ChunkBytes(request.get()));
-        Intf<ItcIFF> reply;
-        auto status = pirnUtil::TCPIPReadIFF(FSocket, reply, 5000);
-        EXPECT_EQ(status->GetSeverity(), esSuccess) << status->GetMessage();
-        return reply;
-    }
-    // An unknown chunk: every processor answers "bad command".
-    std::string Probe()
-    {
-        auto reply = Ask("QQQQ");
-        return reply && reply->GetHeader() == "EMSG" ? CotcError::CreateFromIFF(reply.get())->GetMessage() : "";
-    }
-    bool Closed()
-    {
-        char c;
-        return ::recv(FSocket, &c, 1, 0) == 0;
-    }
-    std::uint16_t LocalPort()
-    {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
-    }
-    bool Connected = false;
-
-private:
-    int FSocket = -1;
-};
-
-} // namespace
+using ServerTest::TClient;
 
 class DaemonStore : public StoreTest::StoreDatabaseTest {
 protected:
