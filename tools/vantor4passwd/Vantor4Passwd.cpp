@@ -18,16 +18,14 @@
 
 namespace {
 
-int Usage(const char* message)
-{
+int Usage(const char* message) {
     std::cerr << "Vantor4Passwd: " << message << "\n"
               << "usage: Vantor4Passwd [--iterations N]   (the password is read from standard input)\n";
     return 2;
 }
 
 // One line from standard input without its line end; echo off while a terminal types it.
-bool ReadPassword(std::string& password)
-{
+bool ReadPassword(std::string& password) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
     if (terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
@@ -41,15 +39,13 @@ bool ReadPassword(std::string& password)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::cerr << "\n";
     }
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
+    if (!password.empty() && password.back() == '\r') password.pop_back();
     return got;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int iterations = Vantor4::ThaldAccounts::DefaultIterations;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
