@@ -155,7 +155,8 @@ void TiccVersionInformation::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<I
 // ---- Login and logout
 
 void TiccLogin::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) {
-    if (!FAccounts) FAccounts = std::make_shared<ThaldAccounts>();
+    // Without accounts nobody can log in.
+    const std::shared_ptr<ThaldAccounts> accounts = FAccounts ? FAccounts : std::make_shared<ThaldAccounts>();
     std::string user, password;
     try {
         request->Rewind();
@@ -167,18 +168,18 @@ void TiccLogin::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf
         password.clear();
     }
     const std::string peer = thread.PeerAddress();
-    const bool accepted = !user.empty() && !password.empty() && FAccounts->Verify(user, password);
+    const bool accepted = !user.empty() && !password.empty() && accounts->Verify(user, password);
     std::fill(password.begin(), password.end(), '\0');
     if (!accepted) {
         // The same answer, after the same wait, whatever was wrong; the wait grows while a peer keeps
         // failing.
-        std::this_thread::sleep_for(FAccounts->FailureDelay(peer));
-        FAccounts->RecordFailure(peer);
+        std::this_thread::sleep_for(accounts->FailureDelay(peer));
+        accounts->RecordFailure(peer);
         haldError::LogError(E_HALD_NoConnection, Refused, peer);
         reply = cpi::Reply(CohaldError::CreateInstance(E_HALD_NoConnection, Refused).get());
         return;
     }
-    FAccounts->RecordSuccess(peer);
+    accounts->RecordSuccess(peer);
     auto session = Manager()->NewSession();
     thread.SetSession(session);
     const std::string id = session->GetID();

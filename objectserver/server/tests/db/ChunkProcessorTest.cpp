@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 using namespace BaseRuntime;
 using namespace Vantor4;
@@ -334,6 +335,9 @@ TEST_F(ChunkProcessor, LoginsAreCheckedAgainstTheAccounts) {
     EXPECT_NE(text.find(id), std::string::npos) << text;
     EXPECT_NE(text.find("Login refused."), std::string::npos) << text;
     EXPECT_EQ(text.find(TestPassword), std::string::npos) << "no credential in the program's log";
+    // After each command the process's free virtual memory.
+    EXPECT_NE(text.find("VIRTUALMEMORY"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(Free: [0-9]+ \( *[0-9]+\.[0-9]{3}%\))"))) << text;
 
     // A second login opens a new session on the same connection.
     Login(connection);
