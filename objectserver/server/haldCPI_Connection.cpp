@@ -1,0 +1,356 @@
+#include "objectserver/server/haldCPI_Connection.h"
+
+#include "foundation/util/system/tcSystem.h"
+#include "foundation/util/xml/tcXML.h"
+#include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/haldCPI_IFF.h"
+#include "objectserver/server/haldVersions.h"
+#include "objectserver/shared/pirnUtil.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/sysinfo.h>
+
+using namespace BaseRuntime;
+
+namespace Vantor4 {
+
+namespace {
+
+Rtl::Intf<ItcIFF> TextReply(const std::string& text) {
+    auto reply = CotcIFF::CreateInstance(pirnHeaders::IFF_TEXT);
+    reply->SetNextString(text);
+    return reply;
+}
+
+Rtl::Intf<ItcIFF> StatusReply(TerrHalvern code, const std::string& detail = "", const std::string& id = "") {
+    return cpi::LoggedReply(CohaldError::CreateInstance(code, detail, id).get());
+}
+
+// (1 - available / total) x 100, to the nearest integer, halves to the even neighbour.
+std::int64_t Load(std::int64_t available, std::int64_t total) {
+    if (total <= 0) return 0;
+    return static_cast<std::int64_t>(std::nearbyint((1.0 - double(available) / double(total)) * 100.0));
+}
+
+struct TSystemMemory {
+    std::int64_t TotalPhysical = 0;
+    std::int64_t AvailablePhysical = 0;
+    std::int64_t TotalSwap = 0;
+    std::int64_t AvailableSwap = 0;
+};
+
+TSystemMemory ReadSystemMemory() {
+    TSystemMemory m;
+    // The kernel's own estimate of what can be had without swapping is the honest "available" figure.
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    bool haveAvailable = false;
+    std::int64_t memFree = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        std::int64_t kib = 0;
+        if (!(fields >> key >> kib)) continue;
+        const std::int64_t bytes = kib * 1024;
+        if (key == "MemTotal:")
+            m.TotalPhysical = bytes;
+        else if (key == "MemAvailable:")
+            m.AvailablePhysical = bytes, haveAvailable = true;
+        else if (key == "MemFree:")
+            memFree = bytes;
+        else if (key == "SwapTotal:")
+            m.TotalSwap = bytes;
+        else if (key == "SwapFree:")
+            m.AvailableSwap = bytes;
+    }
+    if (!haveAvailable) m.AvailablePhysical = memFree;
+    if (m.TotalPhysical == 0) {
+        struct sysinfo info {};
+        if (::sysinfo(&info) == 0) {
+            const std::int64_t unit = info.mem_unit ? info.mem_unit : 1;
+            m.TotalPhysical = std::int64_t(info.totalram) * unit;
+            m.AvailablePhysical = std::int64_t(info.freeram + info.bufferram) * unit;
+            m.TotalSwap = std::int64_t(info.totalswap) * unit;
+            m.AvailableSwap = std::int64_t(info.freeswap) * unit;
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+// ---- Status, echo, statistics, versions
+
+namespace haldCPI {
+
+std::string MemoryXML() {
+    const TSystemMemory m = ReadSystemMemory();
+    TtcVirtualMemoryStatus virt;
+    tcSystem::GetVirtualMemoryStatus(virt);
+    const std::int64_t totalPage = m.TotalPhysical + m.TotalSwap;
+    const std::int64_t availablePage = m.AvailablePhysical + m.AvailableSwap;
+    const std::string xml = tcXML::BuildXMLInt("LoadPhysical", Load(m.AvailablePhysical, m.TotalPhysical)) +
+                            tcXML::BuildXMLInt("TotalPhysical", m.TotalPhysical) +
+                            tcXML::BuildXMLInt("AvailablePhysical", m.AvailablePhysical) +
+                            tcXML::BuildXMLInt("LoadPageFile", Load(availablePage, totalPage)) +
+                            tcXML::BuildXMLInt("TotalPageFile", totalPage) +
+                            tcXML::BuildXMLInt("AvailablePageFile", availablePage) +
+                            tcXML::BuildXMLInt("LoadVirtual", Load(virt.Available, virt.Total)) +
+                            tcXML::BuildXMLInt("TotalVirtual", virt.Total) +
+                            tcXML::BuildXMLInt("AvailableVirtual", virt.Available);
+    // Clients read the element by this type name, whatever the system.
+    const std::string names[] = {"type"};
+    const std::string values[] = {"Win32"};
+    return tcXML::BuildXMLNode("Memory", names, values, xml);
+}
+
+std::string StatusXML(IhlvConnectionThread& thread, ItcGLOS* manager) {
+#if defined(__linux__)
+    constexpr bool linuxBuild = true;
+#else
+    constexpr bool linuxBuild = false;
+#endif
+#if defined(_WIN32)
+    constexpr bool windowsBuild = true;
+#else
+    constexpr bool windowsBuild = false;
+#endif
+    std::string xml = tcXML::BuildXMLStr("ExecutableVersion", tcSystem::ReadVersionInfo("").FileVersion);
+    xml += thread.Status();
+    xml += tcXML::BuildXMLNode("CompilerDefines", tcXML::BuildXMLBoolean("DebuggingInformation", false) +
+                                                      tcXML::BuildXMLBoolean("DUnit", false) +
+                                                      tcXML::BuildXMLBoolean("Linux", linuxBuild) +
+                                                      tcXML::BuildXMLBoolean("MSWindows", windowsBuild) +
+                                                      tcXML::BuildXMLBoolean("ShowTimings", false));
+    xml += MemoryXML();
+    xml += manager->GetAdministration()->GetStatusXML();
+    const std::string names[] = {"version"};
+    const std::string values[] = {"1"};
+    return tcXML::BuildXMLNode("halvern", names, values, xml);
+}
+
+} // namespace haldCPI
+
+void TiccFetchStatus::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    reply = TextReply(haldCPI::StatusXML(thread, Manager()));
+}
+
+void TiccEcho::Execute(IhlvConnectionThread&, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) {
+    reply = request->Clone();
+}
+
+void TiccFetchStatistics::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    reply = TextReply(FStatistics ? FStatistics->MonitorXML() : std::string());
+}
+
+void TiccVersionInformation::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    reply = haldVersions::VersionReply();
+}
+
+// ---- Login and logout
+
+void TiccLogin::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) {
+    // Without accounts nobody can log in.
+    const std::shared_ptr<ThaldAccounts> accounts = FAccounts ? FAccounts : std::make_shared<ThaldAccounts>();
+    std::string user, password;
+    try {
+        request->Rewind();
+        user = request->GetNextLPString();
+        password = request->GetNextLPString();
+    } catch (const EiffException&) {
+        // Missing credentials are refused like wrong ones.
+        user.clear();
+        password.clear();
+    }
+    const std::string peer = thread.PeerAddress();
+    const bool accepted = !user.empty() && !password.empty() && accounts->Verify(user, password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!accepted) {
+        // The same answer, after the same wait, whatever was wrong; the wait grows while a peer keeps
+        // failing.
+        std::this_thread::sleep_for(accounts->FailureDelay(peer));
+        accounts->RecordFailure(peer);
+        haldError::LogError(E_HALD_NoConnection, Refused, peer);
+        reply = cpi::Reply(CohaldError::CreateInstance(E_HALD_NoConnection, Refused).get());
+        return;
+    }
+    accounts->RecordSuccess(peer);
+    auto session = Manager()->NewSession();
+    thread.SetSession(session);
+    const std::string id = session->GetID();
+    haldError::LogError(S_CPI_Login, "", id);
+    auto snid = CotcIFF::CreateInstance(pirnHeaders::IFF_SNID);
+    snid->SetNextString(id);
+    reply = snid;
+}
+
+void TiccLogout::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    reply = StatusReply(I_HALD_CommandLogout, "", thread.HandleText());
+    // The reply still goes out; then the connection closes and with it the session.
+    thread.Stop();
+}
+
+// ---- Shared memory
+
+void TiccCustomProxySharedMemoryStart::Execute(IhlvConnectionThread& thread, ItcIFF* request,
+                                               Rtl::Intf<ItcIFF>& reply) {
+    thread.SetSharedMemoryStatus(hlvWire::shmDisabled);
+    std::string mapping, key;
+    std::int32_t size = 0;
+    try {
+        request->Rewind();
+        mapping = request->GetNextLPString();
+        size = request->GetNextLong();
+        key = request->GetNextLPString();
+    } catch (const EiffException& e) {
+        reply = cpi::LoggedReply(cpi::ProtocolError(e.Message()).get());
+        return;
+    }
+    Rtl::Intf<ItcIFF> found;
+    auto read = pirnUtil::ShmReadIFF(mapping, static_cast<std::uint32_t>(size), found);
+    const auto severity = read->GetSeverity();
+    if (severity >= esError) {
+        reply = StatusReply(E_HALD_NoSharedMemory, "Could not access shared memory",
+                            Rtl::UpperCase(tcError::SeverityName(severity)) + ": " + read->GetMessage());
+        return;
+    }
+    if (!found || found->GetIsEmpty()) {
+        reply = StatusReply(E_HALD_NoSharedMemory, "No valid IFF chunk was transferred via shared memory");
+        return;
+    }
+    if (found->GetHeader() != pirnHeaders::IFF_TEXT) {
+        reply =
+            StatusReply(E_HALD_NoSharedMemory, "Encountered \"" + found->GetHeader() + "\" header when \"" +
+                                                   pirnHeaders::IFF_TEXT + "\" was expected.");
+        return;
+    }
+    found->Rewind();
+    if (found->GetNextUPString() != key) {
+        reply = StatusReply(
+            E_HALD_NoSharedMemory,
+            "A valid IFF chunk was transferred via shared memory, but it contained the wrong key value.");
+        return;
+    }
+    thread.SetSharedMemoryStatus(Wanted());
+    reply = StatusReply(S_HALD_Success, "Shared memory transfers initialized.");
+}
+
+void TiccProxySharedMemoryStop::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    thread.SetSharedMemoryStatus(hlvWire::shmDisabled);
+    reply = StatusReply(S_HALD_Success, "Shared memory transfers disabled.");
+}
+
+// ---- Flush and destroy
+
+void TiccFlushDatabase::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    reply = cpi::LoggedReply(Manager()->GetAdministration()->FlushDatabase().get());
+}
+
+void TiccDestroyDatabase::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    reply = cpi::LoggedReply(Manager()->GetAdministration()->DestroyDatabase().get());
+}
+
+// ---- Notifications
+
+void TiccNotificationFlush::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    auto session = thread.GetSession();
+    reply = session ? session->GetNotifications()->FetchNotifications()
+                    : CotcIFF::CreateInstance(pirnHeaders::IFF_CATNOTIFY);
+}
+
+void TiccNotificationListenStart::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    thread.GetSession()->GetNotifications()->StartListening();
+    reply = StatusReply(S_CPI_InternalGenericSuccess);
+}
+
+void TiccNotificationListenStop::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+    thread.GetSession()->GetNotifications()->StopListening();
+    reply = StatusReply(S_CPI_InternalGenericSuccess);
+}
+
+void TiccBroadcastClientNotification::Execute(IhlvConnectionThread& thread, ItcIFF* request,
+                                              Rtl::Intf<ItcIFF>& reply) {
+    request->Rewind();
+    const std::string text = request->GetEOT() ? std::string() : request->GetNextUPString();
+    auto notification = thread.GetSession()->GetNotifications()->NewNotificationCommands()->Client(text);
+    Manager()->BroadcastNotification(notification.get());
+    reply = StatusReply(S_HALD_Success);
+}
+
+// ---- Heartbeats
+
+void TiccCustomSessionHeartbeat::Execute(IhlvConnectionThread& thread, ItcIFF* request,
+                                         Rtl::Intf<ItcIFF>& reply) {
+    auto heartbeat = thread.GetSession()->GetHeartbeat();
+    if (auto refused = Change(thread, heartbeat.get(), request)) {
+        reply = refused;
+        return;
+    }
+    const bool running = heartbeat->IsEnabled();
+    auto status = CotcIFF::CreateInstance(haldCPI::IFF_HBST);
+    status->SetNextQuad(running ? heartbeat->GetTimeout() : 0);
+    status->SetNextChar(running ? 'E' : 'D');
+    reply = status;
+}
+
+Rtl::Intf<ItcIFF> TiccSessionHeartbeatStart::Change(IhlvConnectionThread& thread,
+                                                    IglosSessionHeartbeat* heartbeat, ItcIFF* request) {
+    request->Rewind();
+    if (request->GetEOT()) {
+        heartbeat->StartWithTimeout(&thread, TglosSessionHeartbeat::DefaultTimeoutMs);
+        return nullptr;
+    }
+    std::int64_t timeout = 0;
+    try {
+        auto first = request->GetNextChunk();
+        Rtl::Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(first.get(), haldCPI::IFF_HBI, failure)) return cpi::Reply(failure.get());
+        first->Rewind();
+        timeout = first->GetNextQuad();
+    } catch (const EiffException& e) {
+        return cpi::LoggedReply(cpi::ProtocolError(e.Message()).get());
+    }
+    // A time-out of nothing would end the connection at the next housekeeping tick.
+    if (timeout <= 0)
+        return cpi::LoggedReply(
+            cpi::ProtocolError("The heartbeat time-out must be a positive number of milliseconds.").get());
+    heartbeat->StartWithTimeout(&thread, timeout);
+    return nullptr;
+}
+
+Rtl::Intf<ItcIFF> TiccSessionHeartbeatStop::Change(IhlvConnectionThread&, IglosSessionHeartbeat* heartbeat,
+                                                   ItcIFF*) {
+    heartbeat->Stop();
+    return nullptr;
+}
+
+// ---- The table's rows of this family (name, login needed, logged)
+
+void RegisterConnectionCommands(TcpiCommandTable& table, ItcGLOS* manager) {
+    using namespace pirnHeaders;
+    AddCommand<TiccFetchStatus>(table, haldCPI::IFF_STAT, manager, true, false);
+    AddCommand<TiccEcho>(table, haldCPI::IFF_ECHO, manager, true, false);
+    AddCommand<TiccFetchStatistics>(table, haldCPI::IFF_MONI, manager, true, false);
+    AddCommand<TiccLogin>(table, IFF_LOGIN, manager, false, true);
+    AddCommand<TiccLogout>(table, IFF_LOGOUT, manager, true, true);
+    AddCommand<TiccProxySharedMemoryStart>(table, IFF_PX1PLUS, manager, true, true);
+    AddCommand<TiccProxySharedMemoryStartOld>(table, IFF_PXYPLUS, manager, true, true);
+    AddCommand<TiccProxySharedMemoryStop>(table, IFF_PXYMINUS, manager, true, true);
+    AddCommand<TiccVersionInformation>(table, haldCPI::IFF_VERSION, manager, true, false);
+    AddCommand<TiccFlushDatabase>(table, haldCPI::IFF_FLUSH, manager, true, true);
+    AddCommand<TiccDestroyDatabase>(table, haldCPI::IFF_DESTROY, manager, true, true);
+    AddCommand<TiccNotificationFlush>(table, IFF_NOTIFYFETCH, manager, true, false);
+    AddCommand<TiccNotificationListenStart>(table, IFF_LISTEN, manager, true, false);
+    AddCommand<TiccNotificationListenStop>(table, IFF_IGNORE, manager, true, false);
+    AddCommand<TiccBroadcastClientNotification>(table, IFF_XMIT, manager, true, true);
+    AddCommand<TiccSessionHeartbeatStart>(table, haldCPI::IFF_HBSTART, manager, true, true);
+    AddCommand<TiccSessionHeartbeatStop>(table, haldCPI::IFF_HBSTOP, manager, true, true);
+    AddCommand<TiccSessionHeartbeatStatus>(table, haldCPI::IFF_HBSTATUS, manager, true, true);
+}
+
+} // namespace Vantor4
