@@ -319,7 +319,7 @@ public:
                 std::this_thread::sleep_for(FAccounts->FailureDelay(peer));
                 FAccounts->RecordFailure(peer);
             }
-            record = Record(E_HALD_NoConnection, "Login refused.", thread.HandleText());
+            record = Record(E_HALD_NoConnection, "Login refused.");
             cpi::Log(record.get());
             return;
         }
