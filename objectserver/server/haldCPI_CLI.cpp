@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -797,6 +798,17 @@ void TcpiCLI_Command::ProcessCommand(IhlvConnectionThread& thread, const std::st
     if (found == FCommands.end()) {
         record = Record(E_CPI_BadCommand, line);
         return;
+    }
+    // The command line reaches the same store as the chunk protocol, so it asks for the same login: only the
+    // words that log in, log out or explain need none.
+    static const std::set<std::string> open{"login", "logout", "exit", "quit", "bye", "help", "?"};
+    if (!open.count(line)) {
+        Intf<IglosSession> session = thread.GetSession();
+        // "session" may still say that the bound session has ended.
+        if (!session || (!session->IsValid() && line != "session")) {
+            record = Record(E_HALD_NoConnection, "Must be logged in first. Command rejected.");
+            return;
+        }
     }
     found->second->Execute(thread, line, record);
 }

@@ -8,6 +8,7 @@
 #include "objectserver/server/tcLocalBlock.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <netdb.h>
@@ -37,6 +38,20 @@ std::int32_t PortOf(const std::string& text)
         return -1;
     return ntohs(static_cast<std::uint16_t>(found->s_port));
 }
+std::vector<std::string> ProtocolsOf(const std::string& text)
+{
+    std::vector<std::string> protocols;
+    const TtcStringArray names = tcUtil::Split(",", text, 0);
+    for (std::int32_t i = 0; i < names.Length(); ++i) {
+        const std::string name = Rtl::Trim(names[i]);
+        if (name != "iff" && name != "cl")
+            return {};
+        if (std::find(protocols.begin(), protocols.end(), name) == protocols.end())
+            protocols.push_back(name);
+    }
+    return protocols;
+}
+
 } // namespace haldDaemon
 
 namespace {
@@ -45,6 +60,7 @@ const std::string PortPath[] = {"HalvernDaemon", "command", "tcpip", "port"};
 const std::string TcpipPath[] = {"HalvernDaemon", "command", "tcpip"};
 const std::string XdmInitPath[] = {"HalvernDaemon", "xdmInit"};
 const std::string LogFilePath[] = {"HalvernDaemon", "command", "logfile"};
+const std::string ProtocolsPath[] = {"HalvernDaemon", "command", "protocols"};
 
 bool Failed(ItcError* status) { return !status || status->GetSeverity() >= esWarning; }
 } // namespace
@@ -53,9 +69,7 @@ TtcHalvernDaemon::TtcHalvernDaemon()
     : FVersion(CotcVersion::CreateInstance(VersionText)),
       FCommandLog(GetCommandLog())
 {
-    const TtcStringArray protocols = tcUtil::Split(",", "iff", 0);
-    for (std::int32_t i = 0; i < protocols.Length(); ++i)
-        FAllowedProtocols.push_back(protocols[i]);
+    FAllowedProtocols = haldDaemon::ProtocolsOf(haldDaemon::DefaultProtocols);
     haldError::LogError(S_HALD_DaemonCreated);
 }
 
@@ -115,6 +129,7 @@ void TtcHalvernDaemon::Clear()
     FStore = nullptr;
     FPort = -1;
     FAddresses.clear();
+    FAllowedProtocols = haldDaemon::ProtocolsOf(haldDaemon::DefaultProtocols);
 }
 
 void TtcHalvernDaemon::Configure(const std::string& text, Rtl::Intf<ItcError>& status)
@@ -167,6 +182,16 @@ void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcErro
     }
     if (addresses.empty())
         addresses.push_back("127.0.0.1");
+    // The command line is served only where the configuration asks for it; it needs the same login.
+    std::string protocolText;
+    ripper->RipAsString(ProtocolsPath, protocolText, haldDaemon::DefaultProtocols);
+    const auto protocols = haldDaemon::ProtocolsOf(protocolText);
+    if (protocols.empty()) {
+        status = haldError::LogError(E_HALD_BadConfiguration,
+                                     "Invalid protocol list \"" + Rtl::Trim(protocolText) + "\".");
+        Clear();
+        return;
+    }
 
     try {
         FServer = std::make_unique<ThaldTCPServer>(static_cast<std::uint16_t>(port), addresses, nullptr);
@@ -178,6 +203,7 @@ void TtcHalvernDaemon::ConfigureSteps(const std::string& text, Rtl::Intf<ItcErro
     }
     FPort = port;
     FAddresses = addresses;
+    FAllowedProtocols = protocols;
 
     Rtl::Intf<IxmlReader> xdmInit;
     ripper->RipNode(XdmInitPath, xdmInit, true, "");

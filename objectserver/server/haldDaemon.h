@@ -47,6 +47,7 @@ public:
     std::uint16_t BoundPort() const;
     // The addresses listened on (127.0.0.1 when the configuration names none).
     std::vector<std::string> Addresses() const { return FAddresses; }
+    std::vector<std::string> AllowedProtocols() const { return FAllowedProtocols; }
     // Connections whose threads run.
     std::size_t ConnectionCount() const;
     // The command log that Start opens (the process's one by default).
@@ -82,6 +83,11 @@ struct CoHalvernDaemon {
 };
 
 namespace haldDaemon {
+// The protocols a client may choose: "iff" (chunks) always by default, "cl" (command line) only when the
+// configuration's "protocols" text names it.
+inline constexpr const char* DefaultProtocols = "iff";
+// The names of a comma-separated list, each once; empty when it names anything but "iff" and "cl".
+std::vector<std::string> ProtocolsOf(const std::string& text);
 // The local block key of the configured command-log folder.
 extern const std::vector<std::string> LogFileKey;
 // The configuration's port text as a port: a decimal number, else a TCP service name; -1 when neither.

@@ -192,18 +192,21 @@ TEST_F(CommandLine, WithoutAccountsNobodyLogsIn)
     EXPECT_EQ(record->GetIdentifier(), "NOCONNECTION");
 }
 
-TEST_F(CommandLine, SessionWordsAskNothingWithoutASession)
+TEST_F(CommandLine, EveryWordButLoginLogoutAndHelpNeedsALogin)
 {
     for (const char* word : {"entity", "new entity", "entity type", "entity data", "delete entity", "entity exists",
                              "lock", "unlock", "link", "new link", "link type", "link data", "delete link",
-                             "link exists", "entity links", "list locks", "session"}) {
+                             "link exists", "entity links", "list locks", "session", "version", "start", "stop", "ask",
+                             "list tags", "new tag", "delete tag", "rebuild cache"}) {
         auto record = Run(word);
-        EXPECT_EQ(record->GetIdentifier(), "BADSESSION") << word;
-        EXPECT_EQ(record->GetMessage(), "invalid or missing session number") << word;
+        EXPECT_EQ(record->GetIdentifier(), "NOCONNECTION") << word;
+        EXPECT_EQ(record->GetMessage(), "no connection: Must be logged in first. Command rejected.") << word;
         EXPECT_TRUE(Thread.Prompts.empty()) << word;
         EXPECT_TRUE(Thread.Lines.empty()) << word;
     }
-    // These work without one.
+    EXPECT_EQ(Run("help")->GetIdentifier(), "INTERNALOK");
+    // Once logged in, the words that need no session of their own work.
+    Login();
     EXPECT_EQ(Run("list tags")->GetIdentifier(), "INTERNALOK");
     EXPECT_EQ(Run("ask", {"x", "like", "y"})->GetIdentifier(), "BADQUERY");
     EXPECT_EQ(Run("new tag", {"x", "Q", "<path/>"})->GetIdentifier(), "BADRANGE");
@@ -498,6 +501,7 @@ TEST_F(CommandLine, LinksTheirDescriptionsAndExistence)
 
 TEST_F(CommandLine, VersionTableLines)
 {
+    Login();
     auto record = Run("version");
     EXPECT_EQ(record->GetIdentifier(), "OK");
     EXPECT_EQ(record->GetMessage(), "success: version");
@@ -520,6 +524,7 @@ TEST_F(CommandLine, VersionTableLines)
 
 TEST_F(CommandLine, TagsAreCreatedListedAndDeleted)
 {
+    Login();
     const std::string uid = Prefix + ".name";
     const std::string path = "<path version=\"1.0\" alignment=\"any\"><node><TagName>name</TagName></node></path>";
     auto created = Run("new tag", {uid, "N", path});
@@ -598,6 +603,7 @@ TEST_F(CommandLine, TagTableForms)
 
 TEST_F(CommandLine, AskBuildsAQueryFromThreeAnswers)
 {
+    Login();
     auto bad = Run("ask", {"name", "like", "bob"});
     EXPECT_EQ(Thread.Prompts, (std::vector<std::string>{"Enter metadata UID: ", "Enter operation (eq,ne,lt,le,gt,ge): ",
                                                         "Enter value: "}));
