@@ -1,0 +1,252 @@
+// The object server under concurrent clients: a running daemon over an embedded database in a temporary folder
+// (made without forced writes, as the store's tests do) and 1, 8 or 32 clients on 127.0.0.1, each logged in on its
+// own connection and creating, reading and updating entities with XML data. Reports the operations per second of
+// all clients together and the 99th percentile of one operation's round trip.
+
+#include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/haldDaemon.h"
+#include "objectserver/server/hlvWireProtocol.h"
+#include "objectserver/shared/pirnUtil.h"
+#include "objectserver/store/tcDatabaseIB.h"
+#include "objectserver/store/xdmSchema.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Vantor4;
+using BaseRuntime::CotcIFF;
+using BaseRuntime::ItcError;
+using BaseRuntime::ItcIFF;
+using Rtl::Intf;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int OperationsPerClient = 150; // 50 rounds of create, read, update
+const char* const User = "bench";
+const char* const Password = "bench password";
+
+struct TServer {
+    std::filesystem::path Folder;
+    Intf<ItcHalvernDaemon> Daemon;
+    std::uint16_t Port = 0;
+
+    TServer()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "serverbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        Folder = pattern;
+        const std::string file = (Folder / "store.fdb").string();
+        {
+            Intf<ItcDatabase> db(static_cast<ItcDatabase*>(Rtl::New<TtcIBDatabase>(true)));
+            db->SetDatabaseName(file);
+            xdmSchema::CreateStoreDatabase(db.get(), false);
+        }
+        auto* daemon = Rtl::New<TtcHalvernDaemon>();
+        Daemon = Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(daemon));
+        Intf<ItcError> status;
+        Daemon->Configure("<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><accounts><account><user>" +
+                              std::string(User) + "</user><password>" + ThaldAccounts::HashPassword(Password, 1000) +
+                              "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" + file +
+                              "</ibx></dbType></xdmInit></HalvernDaemon>",
+                          status);
+        if (status->GetSeverity() > BaseRuntime::esInformational)
+            throw std::runtime_error(status->GetMessage());
+        Daemon->Start();
+        Port = daemon->BoundPort();
+        if (!Port)
+            throw std::runtime_error("the daemon did not start");
+    }
+};
+
+TServer& Server()
+{
+    static TServer* server = new TServer(); // kept to the end: the store's business rules live as long
+    return *server;
+}
+
+// One logged-in client connection.
+class TClient {
+public:
+    explicit TClient(std::uint16_t port)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot connect");
+        std::string line;
+        hlvWire::ReadLine(FSocket, line, 5000); // halvern=...
+        hlvWire::ReadLine(FSocket, line, 5000); // iff
+        char prompt[16];
+        if (::recv(FSocket, prompt, sizeof prompt, MSG_WAITALL) != sizeof prompt)
+            throw std::runtime_error("no protocol prompt");
+        hlvWire::WriteLine(FSocket, "iff");
+        hlvWire::ReadLine(FSocket, line, 5000);
+        auto login = CotcIFF::CreateInstance("LI  ");
+        login->SetNextLPString(User);
+        login->SetNextLPString(Password);
+        if (Ask(login.get())->GetHeader() != "SNID")
+            throw std::runtime_error("login refused");
+    }
+    ~TClient() { ::close(FSocket); }
+
+    Intf<ItcIFF> Ask(ItcIFF* request)
+    {
+        const std::string bytes = pirnUtil::ChunkBytes(request);
+        hlvWire::WriteAll(FSocket, bytes.data(), bytes.size());
+        Intf<ItcIFF> reply;
+        auto status = pirnUtil::TCPIPReadIFF(FSocket, reply, 30000);
+        if (status->GetSeverity() > BaseRuntime::esInformational || !reply)
+            throw std::runtime_error(status->GetMessage());
+        return reply;
+    }
+
+private:
+    int FSocket = -1;
+};
+
+Intf<ItcIFF> Chunk(const std::string& name, std::initializer_list<Intf<ItcIFF>> parts)
+{
+    auto chunk = CotcIFF::CreateInstance(name);
+    for (const auto& part : parts)
+        chunk->SetNextChunk(part.get());
+    return chunk;
+}
+Intf<ItcIFF> Raw(const std::string& name, const std::string& text)
+{
+    auto chunk = CotcIFF::CreateInstance(name);
+    chunk->SetNextString(text);
+    return chunk;
+}
+Intf<ItcIFF> Letter(const std::string& name, char letter)
+{
+    auto chunk = CotcIFF::CreateInstance(name);
+    chunk->SetNextChar(letter);
+    return chunk;
+}
+Intf<ItcIFF> Xml(const std::string& id, int round)
+{
+    return Chunk("FORMDATA", {Letter("DTYP", 'X'),
+                              Raw("TEXT", "<sample><name>" + id + "</name><round>" + std::to_string(round) +
+                                              "</round><well row=\"B\" column=\"7\"/></sample>")});
+}
+
+// The first item of a multi-item reply.
+Intf<ItcIFF> First(ItcIFF* reply)
+{
+    reply->Rewind();
+    return reply->GetEOT() ? nullptr : reply->GetNextChunk();
+}
+
+void Fail(const Intf<ItcIFF>& item, const char* what)
+{
+    if (!item || item->GetHeader() == "EMSG")
+        throw std::runtime_error(std::string(what) + " failed");
+}
+
+// One client's rounds; the round trip of every operation is added to Latencies.
+void RunClient(std::uint16_t port, int client, std::atomic<int>& sequence, std::vector<double>& latencies)
+{
+    TClient connection(port);
+    const int run = sequence.fetch_add(1);
+    auto timed = [&](ItcIFF* request) {
+        const auto start = Clock::now();
+        auto reply = connection.Ask(request);
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return reply;
+    };
+    for (int round = 0; round < OperationsPerClient / 3; ++round) {
+        const std::string id = "R" + std::to_string(run) + "C" + std::to_string(client) + "N" + std::to_string(round);
+        auto created = First(timed(Chunk("FORMENE1", {Chunk("FORMNTT ", {Raw("NTID", id), Letter("ETYP", 'I'),
+                                                                         Xml(id, 0)})}).get()).get());
+        Fail(created, "create");
+        auto read = First(timed(Chunk("FORMERD?", {Raw("NTID", id)}).get()).get());
+        Fail(read, "read");
+        read->Rewind();
+        read->GetNextChunk(); // NTID
+        auto revision = read->GetNextChunk();
+        revision->Rewind();
+        const std::int64_t rev = revision->GetNextQuad();
+        // The update is a lock, the change and the unlock in one request batch, as clients send it.
+        auto lock = CotcIFF::CreateInstance("LOCK");
+        for (const std::string& part : {std::string("E"), id, std::string(), std::string("M")})
+            lock->SetNextLPString(part);
+        auto revChunk = CotcIFF::CreateInstance("xREV");
+        revChunk->SetNextQuad(rev);
+        auto unlock = CotcIFF::CreateInstance("LOCK");
+        for (const std::string& part : {std::string("E"), id, std::string(), std::string("M")})
+            unlock->SetNextLPString(part);
+        auto batch = Chunk("CAT HALD", {Chunk("FORMOLCK", {lock}),
+                                        Chunk("FORMEUPD", {Chunk("FORMNTT ", {Raw("NTID", id), revChunk, Xml(id, 1)})}),
+                                        Chunk("FORMOULK", {unlock})});
+        auto answers = timed(batch.get());
+        answers->Rewind();
+        answers->GetNextChunk();
+        auto updated = First(answers->GetNextChunk().get());
+        if (!updated || updated->GetHeader() != "xREV")
+            throw std::runtime_error("update failed");
+    }
+}
+
+void BM_ClientsCreateReadUpdate(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    static std::atomic<int> sequence{0};
+    std::vector<double> all;
+    double seconds = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+        std::vector<std::thread> threads;
+        std::mutex errorLock;
+        std::string error;
+        const auto start = Clock::now();
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                try {
+                    RunClient(Server().Port, c, sequence, latencies[static_cast<std::size_t>(c)]);
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(errorLock);
+                    error = e.what();
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (const auto& l : latencies)
+            all.insert(all.end(), l.begin(), l.end());
+    }
+    std::sort(all.begin(), all.end());
+    const double p99 = all.empty() ? 0 : all[std::min(all.size() - 1, static_cast<std::size_t>(all.size() * 0.99))];
+    state.counters["ops_per_s"] = seconds > 0 ? static_cast<double>(all.size()) / seconds : 0;
+    state.counters["p99_ms"] = p99;
+    state.counters["clients"] = clients;
+}
+
+} // namespace
+
+BENCHMARK(BM_ClientsCreateReadUpdate)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
