@@ -221,15 +221,11 @@ void UpgradeDatabase(const std::string& configurationText) {
         if (!IbxOfConfiguration(configurationText, root, ibx)) return;
         Intf<IxmlReader> daemon = root->GetReader()->FindUnique("HalvernDaemon");
         if (!daemon || !daemon->GetIsValid()) return;
-        // "At the level of the daemon element": a sibling of it, or (in a configuration whose root is that element)
-        // a child of it.
+        // The switch stands among the daemon's own elements (the daemon's element is the document's root, so
+        // nothing can stand beside it).
         bool asked = false;
-        Intf<IxmlReader> parent = daemon->GetParent();
-        for (IxmlReader* level : {parent.get(), daemon.get()}) {
-            if (!level || !level->GetIsValid()) continue;
-            for (Intf<IxmlReader> child = level->First(); child && child->GetIsValid(); child = child->Next())
-                if (child->GetTagName() == "AutoUpdate50To52") asked = true;
-        }
+        for (Intf<IxmlReader> child = daemon->First(); child && child->GetIsValid(); child = daemon->Next())
+            if (child->GetTagName() == "AutoUpdate50To52") asked = true;
         if (!asked) return;
 
         // 2. A connection of its own, with the layer's default credentials.
