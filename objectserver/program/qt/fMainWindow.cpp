@@ -22,6 +22,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -222,8 +225,14 @@ void TfrmMainWindow::Attach(TfrmMain* logic) {
 }
 
 void TfrmMainWindow::AppendLog(const std::string& line, bool bold) {
-    const QString escaped = Q(line).toHtmlEscaped().replace(' ', "&nbsp;");
-    FLog->append(bold ? "<b>" + escaped + "</b>" : escaped);
+    QTextCursor cursor(FLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!FLog->document()->isEmpty()) cursor.insertBlock();
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    cursor.insertText(Q(line), format);
+    FLog->ensureCursorVisible();
+    FLog->verticalScrollBar()->setValue(FLog->verticalScrollBar()->maximum());
 }
 
 void TfrmMainWindow::SetStatusRow(TStatusRow row, const std::string& text) { FRows.at(row)->setText(Q(text)); }
