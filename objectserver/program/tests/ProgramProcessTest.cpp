@@ -1,0 +1,200 @@
+// The program Vantor4 started as a process, headless, on a fresh database folder: it starts from its
+// configuration file, stops cleanly on SIGTERM and SIGINT with exit status 0, and what the database held before
+// the signal is there after a restart.
+
+#include "objectserver/program/tests/ProgramTestSupport.h"
+#include "objectserver/store/tcXDM.h"
+#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "platform/rtl/Packages.h"
+#include "platform/sys/Spawn.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Vantor4;
+using Rtl::Intf;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A port nobody listens on now.
+int FreePort() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Vantor4 with its output in a file; ended by force if it outlives its test.
+class TServer {
+public:
+    TServer(const TnTest::TempFolder& temp, const std::string& tag, std::vector<std::string> args)
+        : FErr(temp.File(tag + ".err")) {
+        int out = ::open(temp.File(tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Sys::SpawnRequest request;
+        request.Argv = {Rtl::ProgramFolder() + "/Vantor4"};
+        request.Argv.insert(request.Argv.end(), args.begin(), args.end());
+        request.WorkDir = temp.Path().string();
+        request.StdOut = out;
+        request.StdErr = err;
+        FPid = Sys::Spawn(request);
+        ::close(out);
+        ::close(err);
+    }
+    ~TServer() {
+        if (!FEnded) {
+            ::kill(FPid, SIGKILL);
+            Sys::WaitForExit(FPid);
+        }
+    }
+    bool WaitFor(const std::string& text, int timeoutMs = 20000) {
+        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+            if (Err().find(text) != std::string::npos) return true;
+            int code = 0;
+            if (Sys::TryGetExitCode(FPid, code)) {
+                FEnded = true;
+                FCode = code;
+                return Err().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int Stop(int sig, int timeoutMs = 20000) {
+        if (FEnded) return FCode;
+        ::kill(FPid, sig);
+        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+            if (Sys::TryGetExitCode(FPid, FCode)) {
+                FEnded = true;
+                return FCode;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    std::string Err() const { return TnTest::ReadFile(FErr); }
+
+private:
+    std::string FErr;
+    pid_t FPid;
+    bool FEnded = false;
+    int FCode = -1;
+};
+
+unsigned Mode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+Intf<ItcXDMService> OpenStore(const std::string& file) {
+    return CotcXDM::CreateInstance("<xdmInit version=\"2\"><dbType><ibx>" + file + "</ibx></dbType></xdmInit>");
+}
+
+// Writes an entity in a child process: the store keeps its database attached until its process ends, and the
+// server must be able to open the database afterwards. The entity's identifier, empty on failure.
+std::string WriteEntityElsewhere(const std::string& file, const std::string& text) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string id;
+        try {
+            Intf<ItcXDMService> store = OpenStore(file);
+            Intf<IxdmEntity> entity;
+            Intf<BaseRuntime::ItcError> error;
+            if (store->Status()->GetIdentifier() == "DBCONNECT")
+                store->EntityFactory()->Create(entity, "", error, nullptr, false, StoreTest::Text(text).get(), true);
+            if (entity) id = entity->UUID();
+        } catch (...) {
+        }
+        if (!id.empty() && ::write(fds[1], id.data(), id.size()) < 0) id.clear();
+        ::close(fds[1]);
+        std::exit(id.empty() ? 1 : 0); // the store's exit handlers close the database
+    }
+    ::close(fds[1]);
+    std::string id;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) id.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    return Sys::WaitForExit(pid) == 0 ? id : std::string();
+}
+
+} // namespace
+
+class ProgramProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(name);
+        // The program's settings stay in the test's folder.
+        ::setenv("XDG_CONFIG_HOME", Temp.File("config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", Temp.File("machine").c_str(), 1);
+        Port = FreePort();
+        std::ofstream(Temp.File("server.conf"))
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvernDaemon>\n  <command><tcpip><port>" << Port
+            << "</port></tcpip></command>\n  <AutoUpdate50To52/>\n  <xdmInit version=\"2\"><dbType><ibx>data/store.fdb"
+               "</ibx></dbType></xdmInit>\n</HalvernDaemon>\n";
+    }
+    TnTest::TempFolder Temp;
+    int Port = 0;
+};
+
+TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
+    const std::string database = Temp.File("data/store.fdb");
+    {
+        // Headless although Qt would have a platform: the switch says so.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        TServer server(Temp, "first", {"-headless", "-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        const std::string err = server.Err();
+        EXPECT_NE(err.find(" Attempting to use configuration file \"server.conf\"."), std::string::npos);
+        EXPECT_NE(err.find(" Created a new database for the configuration."), std::string::npos);
+        EXPECT_NE(err.find("[status] Port = " + std::to_string(Port)), std::string::npos);
+        EXPECT_NE(err.find("[status bar] Vantor 4 is running."), std::string::npos);
+        EXPECT_EQ(Mode(Temp.File("data")), 0700u);
+        EXPECT_EQ(Mode(database), 0600u);
+        EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Err();
+        EXPECT_NE(server.Err().find(" Vantor 4 has stopped."), std::string::npos) << server.Err();
+    }
+    // The database is closed: another process can open it and write to it.
+    const std::string id = WriteEntityElsewhere(database, "written before");
+    ASSERT_FALSE(id.empty());
+    {
+        // Started again on the same folder (Ctrl+C this time): the database is used as it is.
+        ::unsetenv("QT_QPA_PLATFORM");
+        TServer server(Temp, "second", {"-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        EXPECT_EQ(server.Err().find("Created a new database"), std::string::npos);
+        EXPECT_EQ(server.Stop(SIGINT), 0) << server.Err();
+    }
+    Intf<ItcXDMService> store = OpenStore(database);
+    ASSERT_EQ(store->Status()->GetIdentifier(), "DBCONNECT");
+    Intf<IxdmEntity> entity;
+    Intf<BaseRuntime::ItcError> error;
+    store->EntityFactory()->Fetch(entity, id, error);
+    ASSERT_TRUE(entity) << StoreTest::Message(error);
+    EXPECT_EQ(entity->Text(), "written before");
+}
+
+TEST_F(ProgramProcess, WithoutAConfigurationItReportsAndStillEndsCleanly) {
+    TServer server(Temp, "none", {"-headless", "missing.conf"});
+    ASSERT_TRUE(server.WaitFor("[status bar] Vantor 4 failed to start.")) << server.Err();
+    const std::string err = server.Err();
+    EXPECT_NE(err.find(" Configuration file \"missing.conf\" does not exit."), std::string::npos);
+    EXPECT_NE(err.find(" Configuration file \"Vantor4.conf\" does not exit."), std::string::npos);
+    EXPECT_NE(err.find(" Unable to configure Vantor 4; no configuration information found."), std::string::npos);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
