@@ -1,8 +1,10 @@
 // The program Vantor4 started as a process, headless, on a fresh database folder: it starts from its
-// configuration file, stops cleanly on SIGTERM and SIGINT with exit status 0, and what the database held before
-// the signal is there after a restart.
+// configuration file, serves clients, stops cleanly on SIGTERM and SIGINT with exit status 0 (also with a client
+// connected), and what a client wrote before the signal is there after a restart.
 
 #include "objectserver/program/tests/ProgramTestSupport.h"
+#include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/tests/db/TestClient.h"
 #include "objectserver/store/tcXDM.h"
 #include "objectserver/store/tests/ObjectTestSupport.h"
 #include "platform/rtl/Packages.h"
@@ -133,6 +135,63 @@ std::string WriteEntityElsewhere(const std::string& file, const std::string& tex
     return Sys::WaitForExit(pid) == 0 ? id : std::string();
 }
 
+const char* const User = "operator";
+const char* const Password = "program test";
+
+// A client of the running program, logged in.
+std::unique_ptr<ServerTest::TClient> Client(int port) {
+    auto client = std::make_unique<ServerTest::TClient>(static_cast<std::uint16_t>(port));
+    EXPECT_TRUE(client->Connected);
+    client->Greet();
+    EXPECT_FALSE(client->Login(User, Password).empty());
+    return client;
+}
+
+Intf<BaseRuntime::ItcIFF> Chunk(const std::string& name, const std::string& text) {
+    auto chunk = BaseRuntime::CotcIFF::CreateInstance(name);
+    chunk->SetNextString(text);
+    return chunk;
+}
+Intf<BaseRuntime::ItcIFF> Form(const std::string& name, std::initializer_list<Intf<BaseRuntime::ItcIFF>> parts) {
+    auto chunk = BaseRuntime::CotcIFF::CreateInstance(name);
+    for (const auto& part : parts) chunk->SetNextChunk(part.get());
+    return chunk;
+}
+
+// "FORMENEW" over the wire: the new entity's identifier, empty when refused.
+std::string CreateOverTheWire(ServerTest::TClient& client, const std::string& id, const std::string& text) {
+    auto type = BaseRuntime::CotcIFF::CreateInstance("DTYP");
+    type->SetNextChar('T');
+    auto reply = client.Request(
+        Form("FORMENEW", {Form("FORMNTT ", {Chunk("NTID", id), Form("FORMDATA", {type, Chunk("TEXT", text)})})}).get());
+    if (!reply) return "";
+    reply->Rewind();
+    auto item = reply->GetNextChunk();
+    if (!item || item->GetHeader() != "NTID") return "";
+    item->Rewind();
+    return item->GetNextUPString();
+}
+
+// "FORMERD?" over the wire: the entity's text data, empty when it cannot be read.
+std::string ReadOverTheWire(ServerTest::TClient& client, const std::string& id) {
+    auto reply = client.Request(Form("FORMERD?", {Chunk("NTID", id)}).get());
+    if (!reply) return "";
+    reply->Rewind();
+    auto record = reply->GetNextChunk();
+    if (!record || record->GetHeader() != "FORMNTT ") return "";
+    record->Rewind();
+    while (!record->GetEOT()) {
+        auto part = record->GetNextChunk();
+        if (part->GetHeader() != "FORMDATA") continue;
+        part->Rewind();
+        part->GetNextChunk(); // DTYP
+        auto content = part->GetNextChunk();
+        content->Rewind();
+        return content->GetNextUPString();
+    }
+    return "";
+}
+
 } // namespace
 
 class ProgramProcess : public ::testing::Test {
@@ -145,7 +204,9 @@ protected:
         Port = FreePort();
         std::ofstream(Temp.File("server.conf"))
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvernDaemon>\n  <command><tcpip><port>" << Port
-            << "</port></tcpip></command>\n  <AutoUpdate50To52/>\n  <xdmInit version=\"2\"><dbType><ibx>data/store.fdb"
+            << "</port></tcpip></command>\n  <accounts><account><user>" << User << "</user><password>"
+            << ThaldAccounts::HashPassword(Password, 1000)
+            << "</password></account></accounts>\n  <AutoUpdate50To52/>\n  <xdmInit version=\"2\"><dbType><ibx>data/store.fdb"
                "</ibx></dbType></xdmInit>\n</HalvernDaemon>\n";
     }
     TnTest::TempFolder Temp;
@@ -166,6 +227,9 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
         EXPECT_NE(err.find("[status bar] Vantor 4 is running."), std::string::npos);
         EXPECT_EQ(Mode(Temp.File("data")), 0700u);
         EXPECT_EQ(Mode(database), 0600u);
+        // A client writes an entity, and is still connected when the signal comes.
+        auto client = Client(Port);
+        EXPECT_EQ(CreateOverTheWire(*client, "over.the.wire", "written by a client"), "over.the.wire");
         EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Err();
         EXPECT_NE(server.Err().find(" Vantor 4 has stopped."), std::string::npos) << server.Err();
     }
@@ -178,6 +242,9 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
         TServer server(Temp, "second", {"-f", "server.conf"});
         ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
         EXPECT_EQ(server.Err().find("Created a new database"), std::string::npos);
+        auto client = Client(Port);
+        EXPECT_EQ(ReadOverTheWire(*client, "over.the.wire"), "written by a client");
+        EXPECT_EQ(ReadOverTheWire(*client, id), "written before");
         EXPECT_EQ(server.Stop(SIGINT), 0) << server.Err();
     }
     Intf<ItcXDMService> store = OpenStore(database);
