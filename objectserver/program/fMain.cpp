@@ -1,4 +1,5 @@
 #include "objectserver/program/fMain.h"
+#include "objectserver/store/xdpBusinessRules.h"
 
 #include "foundation/util/arrays/tcUtilFormat.h"
 #include "foundation/util/containers/tcContainer.h"
@@ -399,6 +400,9 @@ Intf<ItcError> TfrmMain::Stop() {
                                                                             std::to_string(users) + " users connected.");
     }
     FDaemon = nullptr;
+    // With the daemon gone nothing uses the store: its business rules let the database file go too, so that a
+    // backup copies a file no connection writes to.
+    CoxdpProxies::Release();
     UpdateActions();
     return CohaldError::CreateInstance(S_HALD_DaemonDestroyed);
 }

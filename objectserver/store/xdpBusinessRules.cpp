@@ -68,14 +68,35 @@ Intf<IxdmLLinkFactory> TxdpBusinessRules::LLinkFactory() { return CoxdmLLinkFact
 namespace {
 std::mutex ProxiesLock;
 Intf<IxdpProxies>* Proxies = nullptr;
+std::string ProxiesDatabase; // the database the process-wide object works on
+
+std::string DatabaseOf(IxdmConfiguration* configuration) {
+    if (!configuration || !configuration->IsValid()) return {};
+    Intf<ItcDatabase> db = configuration->Database();
+    return db ? db->GetDatabaseName() : std::string();
+}
 } // namespace
 
 Intf<IxdpProxies> CoxdpProxies::CreateInstance(IxdmConfiguration* configuration) {
-    // Kept until the program ends; made once even when callers race.
+    // Kept until the program ends; made once even when callers race. A valid configuration of another database
+    // (the server program loading a new configuration file) gets business rules of its own, so that its
+    // factories never write into the database of the first configuration; the earlier object lives on for as
+    // long as its holders keep it.
     std::lock_guard guard(ProxiesLock);
+    const std::string database = DatabaseOf(configuration);
+    if (Proxies && !database.empty() && database != ProxiesDatabase) {
+        Intf<IxdpProxies> rules(Rtl::New<TxdpBusinessRules>(configuration));
+        *Proxies = rules;
+        ProxiesDatabase = database;
+    }
+    if (Proxies && !*Proxies) {
+        *Proxies = Intf<IxdpProxies>(Rtl::New<TxdpBusinessRules>(configuration));
+        ProxiesDatabase = database;
+    }
     if (!Proxies) {
         Intf<IxdpProxies> rules(Rtl::New<TxdpBusinessRules>(configuration));
         Proxies = new Intf<IxdpProxies>(rules);
+        ProxiesDatabase = database;
         // At exit the metadata cache's thread is stopped and the connections closed while the database client
         // is still there.
         std::atexit([] {
@@ -85,6 +106,18 @@ Intf<IxdpProxies> CoxdpProxies::CreateInstance(IxdmConfiguration* configuration)
         });
     }
     return *Proxies;
+}
+
+void CoxdpProxies::Release() {
+    Intf<IxdpProxies> last;
+    {
+        std::lock_guard guard(ProxiesLock);
+        if (!Proxies) return;
+        // Freed outside the lock: ending the metadata cache's thread may take a moment.
+        last = std::move(*Proxies);
+        *Proxies = nullptr;
+        ProxiesDatabase.clear();
+    }
 }
 
 } // namespace Vantor4

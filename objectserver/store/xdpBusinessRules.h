@@ -57,9 +57,12 @@ private:
 };
 
 struct CoxdpProxies {
-    // The process-wide business rules: made from the configuration on the first call; every later call returns
-    // that object and ignores its argument.
+    // The process-wide business rules: made from the configuration on the first call; later calls return that
+    // object, except that a valid configuration of another database replaces it with rules of its own.
     static Rtl::Intf<IxdpProxies> CreateInstance(IxdmConfiguration* configuration);
+    // Lets the process-wide object go (it ends when its last holder lets go too, closing its connections), so
+    // that a stopped server leaves its database file detached, as a file copy of it needs.
+    static void Release();
 };
 
 } // namespace Vantor4

@@ -108,4 +108,42 @@ TEST_F(xdpBusinessRulesTest, TheProcessHasOneBusinessRulesObject) {
     Intf<IxdmConfiguration> other = CoxdmConfiguration::CreateInstance("<HalvernDaemon/>");
     EXPECT_EQ(CoxdpProxies::CreateInstance(other.get()).get(), first.get());
     EXPECT_EQ(CoxdpProxies::CreateInstance(nullptr).get(), first.get());
+    // The same database again: still the one object.
+    Intf<IxdmConfiguration> same = CoxdmConfiguration::CreateInstance(Init());
+    EXPECT_EQ(CoxdpProxies::CreateInstance(same.get()).get(), first.get());
+}
+
+TEST_F(xdpBusinessRulesTest, ReleasedRulesAreMadeAnewOnTheNextUse) {
+    Intf<IxdmConfiguration> configuration = CoxdmConfiguration::CreateInstance(Init());
+    Intf<IxdpProxies> first = CoxdpProxies::CreateInstance(configuration.get());
+    CoxdpProxies::Release();
+    CoxdpProxies::Release(); // nothing left to let go
+    // The holder keeps its object working; the process makes a new one.
+    EXPECT_TRUE(first->EntityFactory());
+    Intf<IxdpProxies> second = CoxdpProxies::CreateInstance(configuration.get());
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(CoxdpProxies::CreateInstance(configuration.get()).get(), second.get());
+}
+
+TEST_F(xdpBusinessRulesTest, AnotherDatabaseGetsBusinessRulesOfItsOwn) {
+    Intf<IxdmConfiguration> configuration = CoxdmConfiguration::CreateInstance(Init());
+    Intf<IxdpProxies> first = CoxdpProxies::CreateInstance(configuration.get());
+    StoreTest::StoreDatabase second;
+    Intf<IxdmConfiguration> other = CoxdmConfiguration::CreateInstance(
+        "<xdmInit version=\"2\"><dbType><ibx>" + second.FileName() + "</ibx></dbType></xdmInit>");
+    ASSERT_TRUE(other->IsValid()) << other->Status()->GetMessage();
+    Intf<IxdpProxies> rules = CoxdpProxies::CreateInstance(other.get());
+    ASSERT_NE(rules.get(), first.get());
+    // What the new rules write lands in the second database only.
+    Intf<IxdmEntity> e;
+    Intf<ItcError> error;
+    rules->EntityFactory()->Create(e, "OnlyInSecond", error, nullptr, false, nullptr, true);
+    ASSERT_TRUE(e) << StoreTest::Message(error);
+    auto count = [](ItcDatabase* db) {
+        return db->Query("select count(*) from entity where uuid = 'OnlyInSecond'")->GetFields()->Fields(0)->AsInteger();
+    };
+    EXPECT_EQ(count(second.Database()), 1);
+    EXPECT_EQ(count(Db()), 0);
+    rules = nullptr;
+    other = nullptr;
 }
