@@ -49,20 +49,34 @@ TConfigureFields FieldsOfConfiguration(const std::string& configurationText, boo
     fields.DatabaseLocation = rip({"HalvernDaemon", "xdmInit", "dbType", "dbx"});
     if (fields.DatabaseLocation.empty()) fields.DatabaseLocation = rip({"HalvernDaemon", "xdmInit", "dbType", "ibx"});
     fields.LogLocation = rip({"HalvernDaemon", "command", "logfile"});
+    fields.Protocols = Rtl::Trim(rip({"HalvernDaemon", "command", "protocols"}));
+    auto node = [&](std::initializer_list<const char*> path) {
+        std::vector<std::string> names(path.begin(), path.end());
+        Rtl::Intf<BaseRuntime::IxmlReader> reader;
+        ripper->RipNode(names, reader, true, "");
+        return reader && reader->GetIsValid() ? reader : nullptr;
+    };
+    if (auto tcpip = node({"HalvernDaemon", "command", "tcpip"}))
+        for (auto child = tcpip->First(); child && child->GetIsValid(); child = tcpip->Next())
+            if (child->GetTagName() == "address") fields.Addresses.push_back(Rtl::Trim(child->GetValue()));
+    if (auto accounts = node({"HalvernDaemon", "accounts"})) fields.AccountsXML = accounts->GetXML();
     return fields;
 }
 
 std::string BuildConfiguration(const TConfigureFields& fields) {
     std::string command;
     if (!Rtl::Trim(fields.LogLocation).empty()) command += tcXML::BuildXMLStr("logfile", fields.LogLocation);
-    command += tcXML::BuildXMLNode("tcpip", tcXML::BuildXMLInt("port", fields.CommandPort));
+    std::string tcpip = tcXML::BuildXMLInt("port", fields.CommandPort);
+    for (const auto& address : fields.Addresses) tcpip += tcXML::BuildXMLStr("address", address);
+    command += tcXML::BuildXMLNode("tcpip", tcpip);
+    if (!fields.Protocols.empty()) command += tcXML::BuildXMLStr("protocols", fields.Protocols);
     const std::string database =
         fields.UseIBX ? tcXML::BuildXMLStr("ibx", fields.DatabaseLocation)
                       : tcXML::BuildXMLStr("dbx", std::vector<std::string>{"type"}, std::vector<std::string>{"ib"},
                                            fields.DatabaseLocation);
     const std::string init = tcXML::BuildXMLNode("xdmInit", std::vector<std::string>{"version"},
                                                  std::vector<std::string>{"2"}, tcXML::BuildXMLNode("dbType", database));
-    return tcXML::BuildXMLNode("HalvernDaemon", tcXML::BuildXMLNode("command", command) + init);
+    return tcXML::BuildXMLNode("HalvernDaemon", tcXML::BuildXMLNode("command", command) + fields.AccountsXML + init);
 }
 
 std::string ConfigurationResult(const TConfigureFields& fields) {

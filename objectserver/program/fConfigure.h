@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Vantor4 {
 
@@ -16,6 +17,12 @@ struct TConfigureFields {
     std::string DatabaseLocation;
     bool UseIBX = false;
     std::string LogLocation;
+    // What the dialog does not show but a configuration built from it must keep: the listening addresses, the
+    // protocols and the login accounts (an "accounts" element's XML), so that editing the port or the database
+    // neither opens the server to other hosts nor locks every client out.
+    std::vector<std::string> Addresses;
+    std::string Protocols;
+    std::string AccountsXML;
 };
 
 namespace fConfigure {

@@ -69,6 +69,7 @@ void TfrmConfigure::SetFields(const TConfigureFields& fields) {
     FDatabase->setText(QString::fromStdString(fields.DatabaseLocation));
     FUseIBX->setChecked(fields.UseIBX);
     FLog->setText(QString::fromStdString(fields.LogLocation));
+    FKept = fields;
 }
 
 void TfrmConfigure::Fill(const std::string& configurationText) {
@@ -82,7 +83,7 @@ void TfrmConfigure::Fill(const std::string& configurationText) {
 }
 
 TConfigureFields TfrmConfigure::Fields() const {
-    TConfigureFields fields;
+    TConfigureFields fields = FKept;
     fields.CommandPort = FPort->value();
     fields.DatabaseLocation = FDatabase->text().toStdString();
     fields.UseIBX = FUseIBX->isChecked();

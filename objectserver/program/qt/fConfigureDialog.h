@@ -38,6 +38,8 @@ private:
     QCheckBox* FUseIBX;
     QLineEdit* FLog;
     QString FDatabaseFolder;
+    // The configuration's parts the dialog does not show, handed on to its result.
+    TConfigureFields FKept;
 };
 
 namespace fConfigureDialog {

@@ -482,6 +482,27 @@ TEST(ServerProgramConfigure, FieldsAndTheConfigurationTheyBuild) {
               "<xdmInit version=\"2\"><dbType><ibx>/d/a&amp;b.gdb</ibx></dbType></xdmInit></HalvernDaemon>");
     // OK with a location that does not exist gives nothing.
     EXPECT_EQ(fConfigure::ConfigurationResult(built), "");
+
+    // What the dialog does not show is kept: listening addresses, protocols and the login accounts.
+    const std::string accounts = "<accounts failureDelayMs=\"5\"><account><user>lab</user><password>pbkdf2-sha256$1$"
+                                 "c2FsdHNhbHQ=$aGFzaA==</password></account></accounts>";
+    fields = fConfigure::FieldsOfConfiguration(
+        "<HalvernDaemon><command><tcpip><port>8085</port><address>10.0.0.5</address><address>::1</address></tcpip>"
+        "<protocols>iff,cl</protocols></command>" + accounts +
+            "<xdmInit version=\"2\"><dbType><ibx>/d/s.fdb</ibx></dbType></xdmInit></HalvernDaemon>",
+        failed);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(fields.Addresses, (std::vector<std::string>{"10.0.0.5", "::1"}));
+    EXPECT_EQ(fields.Protocols, "iff,cl");
+    fields.CommandPort = 9001;
+    fields.UseIBX = true;
+    const std::string rebuilt = fConfigure::BuildConfiguration(fields);
+    EXPECT_EQ(rebuilt, "<HalvernDaemon><command><tcpip><port>9001</port><address>10.0.0.5</address><address>::1"
+                       "</address></tcpip><protocols>iff,cl</protocols></command>" +
+                           fields.AccountsXML +
+                           "<xdmInit version=\"2\"><dbType><ibx>/d/s.fdb</ibx></dbType></xdmInit></HalvernDaemon>");
+    EXPECT_NE(fields.AccountsXML.find("<user>lab</user>"), std::string::npos) << fields.AccountsXML;
+    EXPECT_NE(fields.AccountsXML.find("failureDelayMs"), std::string::npos) << fields.AccountsXML;
 }
 
 class ProgramInformation : public ProgramFolderTest {};

@@ -85,6 +85,11 @@ TEST_F(MainWindow, ConfigurationDialog) {
     dialog.UseIBX()->setChecked(true);
     EXPECT_EQ(dialog.Result(), "<HalvernDaemon><command><tcpip><port>8085</port></tcpip></command><xdmInit "
                                "version=\"2\"><dbType><ibx>" + database + "</ibx></dbType></xdmInit></HalvernDaemon>");
+    // The accounts, which the dialog does not show, stay in its result.
+    dialog.Fill("<HalvernDaemon><command><tcpip><port>8086</port></tcpip></command><accounts><account><user>lab"
+                "</user></account></accounts><xdmInit><dbType><ibx>" + database + "</ibx></dbType></xdmInit></HalvernDaemon>");
+    EXPECT_NE(dialog.Result().find("<accounts><account><user>lab</user></account></accounts>"), std::string::npos)
+        << dialog.Result();
     dialog.Fill("<broken");
     EXPECT_EQ(error, "Error parsing configuration");
     EXPECT_EQ(dialog.Port()->value(), 20281);
