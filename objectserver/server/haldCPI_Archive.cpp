@@ -123,15 +123,18 @@ Intf<ItcIFF> IdentifierAndRevision(ItcIFF* request, Intf<ItcIFF>& idChunk, std::
     return nullptr;
 }
 
-// ---- "FORMaNEW"
+// ---- "FORMaNEW" and "FORMaUPD": a change with a note, answered with the object's new archive entry
 
-class TiccArchiveCreateObject : public TcpiSessionCommand {
+class TcpiArchiveChangeCommand : public TcpiSessionCommand {
 public:
     using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccArchiveCreateObject"; }
 
 protected:
-    std::vector<std::string> Names() const override { return {"FORMaNEW"}; }
+    virtual Intf<ItcError> ChangeEntity(IhlvConnectionThread& thread, const TcpiEntityDecoder& record,
+                                        IxdmUnboundData* note, Intf<IxdmEntity>& entity) = 0;
+    virtual Intf<ItcError> ChangeLink(IhlvConnectionThread& thread, const TcpiLinkDecoder& record,
+                                      IxdmUnboundData* note, Intf<IxdmLink>& link) = 0;
+
     Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
     {
         Intf<ItcIFF> object;
@@ -144,8 +147,7 @@ protected:
             if (record.Data.Present && !record.Data.Valid)
                 return cpi::Reply(cpi::MalformedData().get());
             Intf<IxdmEntity> entity;
-            Intf<ItcError> status =
-                cpiObjects::CreateEntity(thread, Manager(), record, note.Data.get(), true, entity);
+            Intf<ItcError> status = ChangeEntity(thread, record, note.Data.get(), entity);
             if (!cpi::IsSuccess(status.get()) || !entity)
                 return cpi::Reply(status.get());
             return ArchiveList(status.get(),
@@ -156,50 +158,48 @@ protected:
         if (record.Data.Present && !record.Data.Valid)
             return cpi::Reply(cpi::MalformedData().get());
         Intf<IxdmLink> link;
-        Intf<ItcError> status = cpiObjects::CreateLink(thread, Manager(), record, note.Data.get(), true, link);
+        Intf<ItcError> status = ChangeLink(thread, record, note.Data.get(), link);
         if (!cpi::IsSuccess(status.get()) || !link)
             return cpi::Reply(status.get());
         return ArchiveList(status.get(), ArchiveRecord(otLink, link->UUID(), CurrentArchive(link.get()).get()));
     }
 };
 
-// ---- "FORMaUPD"
-
-class TiccArchiveUpdateObject : public TcpiSessionCommand {
+class TiccArchiveCreateObject : public TcpiArchiveChangeCommand {
 public:
-    using TcpiSessionCommand::TcpiSessionCommand;
+    using TcpiArchiveChangeCommand::TcpiArchiveChangeCommand;
+    std::string ClassName() const override { return "TiccArchiveCreateObject"; }
+
+protected:
+    std::vector<std::string> Names() const override { return {"FORMaNEW"}; }
+    Intf<ItcError> ChangeEntity(IhlvConnectionThread& thread, const TcpiEntityDecoder& record, IxdmUnboundData* note,
+                                Intf<IxdmEntity>& entity) override
+    {
+        return cpiObjects::CreateEntity(thread, Manager(), record, note, true, entity);
+    }
+    Intf<ItcError> ChangeLink(IhlvConnectionThread& thread, const TcpiLinkDecoder& record, IxdmUnboundData* note,
+                              Intf<IxdmLink>& link) override
+    {
+        return cpiObjects::CreateLink(thread, Manager(), record, note, true, link);
+    }
+};
+
+class TiccArchiveUpdateObject : public TcpiArchiveChangeCommand {
+public:
+    using TcpiArchiveChangeCommand::TcpiArchiveChangeCommand;
     std::string ClassName() const override { return "TiccArchiveUpdateObject"; }
 
 protected:
     std::vector<std::string> Names() const override { return {"FORMaUPD"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
+    Intf<ItcError> ChangeEntity(IhlvConnectionThread& thread, const TcpiEntityDecoder& record, IxdmUnboundData* note,
+                                Intf<IxdmEntity>& entity) override
     {
-        Intf<ItcIFF> object;
-        TcpiDataDecoder note;
-        if (Intf<ItcIFF> refused = ObjectAndNote(request, {IFF_FORMNTT, IFF_FORMLINK}, object, note))
-            return refused;
-        if (Is(object.get(), IFF_FORMNTT)) {
-            TcpiEntityDecoder record;
-            record.Decode(object.get(), Manager());
-            if (record.Data.Present && !record.Data.Valid)
-                return cpi::Reply(cpi::MalformedData().get());
-            Intf<IxdmEntity> entity;
-            Intf<ItcError> status =
-                cpiObjects::UpdateEntity(thread, Manager(), record, note.Data.get(), true, entity);
-            if (!cpi::IsSuccess(status.get()) || !entity)
-                return cpi::Reply(status.get());
-            return ArchiveList(status.get(),
-                               ArchiveRecord(otEntity, entity->UUID(), CurrentArchive(entity.get()).get()));
-        }
-        TcpiLinkDecoder record;
-        record.Decode(object.get(), Manager());
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmLink> link;
-        Intf<ItcError> status = cpiObjects::UpdateLink(thread, Manager(), record, note.Data.get(), true, link);
-        if (!cpi::IsSuccess(status.get()) || !link)
-            return cpi::Reply(status.get());
-        return ArchiveList(status.get(), ArchiveRecord(otLink, link->UUID(), CurrentArchive(link.get()).get()));
+        return cpiObjects::UpdateEntity(thread, Manager(), record, note, true, entity);
+    }
+    Intf<ItcError> ChangeLink(IhlvConnectionThread& thread, const TcpiLinkDecoder& record, IxdmUnboundData* note,
+                              Intf<IxdmLink>& link) override
+    {
+        return cpiObjects::UpdateLink(thread, Manager(), record, note, true, link);
     }
 };
 
