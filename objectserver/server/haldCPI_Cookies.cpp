@@ -52,18 +52,26 @@ void AppendStatus(ItcIFF* container, ItcError* status) { container->SetNextChunk
 void AppendLogged(ItcIFF* container, ItcError* status) { container->SetNextChunk(cpi::Reply(status).get()); }
 
 // Every sub-chunk of Request from its start, in order. An exception raised for one item is that item's record
-// (logged) and the next item is read.
-void ForEachItem(ItcIFF* request, ItcIFF* container, const std::function<void(ItcIFF* item)>& handle)
+// (logged, with the identifier the handler had read into ID in its tail) and the next item is read.
+void ForEachItem(ItcIFF* request, ItcIFF* container,
+                 const std::function<void(ItcIFF* item, std::string& id)>& handle)
 {
     request->Rewind();
     while (!request->GetEOT()) {
         Intf<ItcIFF> item = request->GetNextChunk();
+        std::string id;
         try {
-            handle(item.get());
+            handle(item.get(), id);
         } catch (const std::exception& e) {
-            AppendLogged(container, cpi::ItemException(e, "").get());
+            AppendLogged(container, cpi::ItemException(e, id).get());
         }
     }
+}
+
+// A store or session call that reported no status is answered as a fault of its own, never as nothing.
+Intf<ItcError> Reported(Intf<ItcError> status, const std::string& id = "")
+{
+    return status ? status : CohaldError::CreateInstance(E_CPI_UnexpectedException, "No status was reported.", id);
 }
 
 // The session of the connection; without one the reply is the login check's record.
@@ -185,8 +193,7 @@ Intf<ItcIFF> Ask(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
     bool isEntity = false;
     Intf<ItcError> status = manager->Query(query, ids, waitWhileBusy, isEntity);
     if (!cpi::IsSuccess(status.get()))
-        return cpi::LoggedReply(status ? status.get()
-                                       : CohaldError::CreateInstance(E_CPI_BadQuery, "No answer to the query.").get());
+        return cpi::LoggedReply(Reported(status).get());
     const std::string item = isEntity ? "NTID" : "LNID";
     Intf<ItcIFF> list = Chunk("CAT " + item);
     for (const auto& id : ids)
@@ -227,7 +234,7 @@ CPI_COMMAND(TiccAsk_Debug)
 void TiccClearAllCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
 {
     if (Intf<IglosSession> session = SessionOf(thread, reply))
-        reply = cpi::LoggedReply(session->GetCookies()->ClearAllCookies().get());
+        reply = cpi::LoggedReply(Reported(session->GetCookies()->ClearAllCookies()).get());
 }
 
 // Create and update share everything but the cookie operation.
@@ -238,11 +245,11 @@ void SetCookies(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& rep
         return;
     Intf<IglosSessionCookies> cookies = session->GetCookies();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item) {
-        std::string name, value;
+    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
+        std::string value;
         Intf<ItcError> status;
         if (DecodeCookie(item, name, value, status))
-            status = create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value);
+            status = Reported(create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value), name);
         AppendStatus(list.get(), status.get());
     });
     reply = list;
@@ -265,10 +272,12 @@ void TiccDeleteCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, In
         return;
     Intf<IglosSessionCookies> cookies = session->GetCookies();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
         Intf<ItcError> status;
-        if (cpi::HeaderCheck(item, "KKID", status))
-            status = cookies->DeleteCookie(item->GetNextUPString());
+        if (cpi::HeaderCheck(item, "KKID", status)) {
+            name = item->GetNextUPString();
+            status = Reported(cookies->DeleteCookie(name), name);
+        }
         AppendStatus(list.get(), status.get());
     });
     reply = list;
@@ -282,15 +291,15 @@ void TiccFetchCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Int
     Intf<IglosSessionCookies> cookies = session->GetCookies();
     const std::string sessionID = session->GetID();
     Intf<ItcIFF> list = Chunk("CAT KK  ");
-    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
         Intf<ItcError> status;
         if (!cpi::HeaderCheck(item, "KKID", status)) {
             AppendStatus(list.get(), status.get());
             return;
         }
-        const std::string name = item->GetNextUPString();
+        name = item->GetNextUPString();
         std::string value;
-        status = cookies->ReadCookie(name, value);
+        status = Reported(cookies->ReadCookie(name, value), name);
         cpi::Log(status.get());
         if (cpi::IsSuccess(status.get()))
             list->SetNextChunk(CookieRecord(sessionID, name, value).get());
@@ -306,7 +315,7 @@ void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Int
     if (!session)
         return;
     TtcStringArray names, values;
-    Intf<ItcError> status = session->GetCookies()->ReadAllCookies(names, values);
+    Intf<ItcError> status = Reported(session->GetCookies()->ReadAllCookies(names, values));
     cpi::Log(status.get());
     if (cpi::IsError(status.get())) {
         reply = cpi::Reply(status.get());
@@ -321,7 +330,7 @@ void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Int
 void TiccFetchAllCookies::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     TtcStringArray sessionIDs, names, values;
-    Intf<ItcError> status = Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values);
+    Intf<ItcError> status = Reported(Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values));
     cpi::Log(status.get());
     reply = cpi::IsError(status.get()) ? cpi::Reply(status.get()) : CookieList(sessionIDs, names, values);
 }
@@ -335,14 +344,16 @@ void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, In
     request->Rewind();
     while (!fatal && !request->GetEOT()) {
         Intf<ItcIFF> item = request->GetNextChunk();
+        std::string name;
         try {
             Intf<ItcError> status;
             if (!cpi::HeaderCheck(item.get(), "KKID", status)) {
                 AppendStatus(list.get(), status.get());
                 continue;
             }
+            name = item->GetNextUPString();
             TtcStringArray sessionIDs, values, names;
-            status = administration->FetchCookieOfAllSessions(item->GetNextUPString(), sessionIDs, values, names);
+            status = Reported(administration->FetchCookieOfAllSessions(name, sessionIDs, values, names), name);
             cpi::Log(status.get());
             if (cpi::IsError(status.get())) {
                 fatal = status;
@@ -351,7 +362,7 @@ void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, In
             for (std::int32_t i = 0; i < names.Length(); ++i)
                 list->SetNextChunk(CookieRecord(sessionIDs[i], names[i], values[i]).get());
         } catch (const std::exception& e) {
-            AppendLogged(list.get(), cpi::ItemException(e, "").get());
+            AppendLogged(list.get(), cpi::ItemException(e, name).get());
         }
     }
     reply = fatal ? cpi::Reply(fatal.get()) : list;
@@ -361,9 +372,9 @@ void TiccCreateTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
 {
     Intf<IglosAdministration> administration = Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
-        std::string uid, letter;
+        std::string letter;
         if (!cpi::HeaderCheck(item, "FORMXDM1", status) || !ReadTagHead(item, uid, letter, status)) {
             AppendStatus(list.get(), status.get());
             return;
@@ -378,10 +389,10 @@ void TiccCreateTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
         const std::string pathText = path->GetNextUPString();
         std::uint8_t type = ctText;
         if (!TypeOfLetter(letter, type)) {
-            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter), uid).get());
+            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter)).get());
             return;
         }
-        AppendStatus(list.get(), administration->CreateTag(uid, pathText, type).get());
+        AppendStatus(list.get(), Reported(administration->CreateTag(uid, pathText, type), uid).get());
     });
     reply = list;
 }
@@ -390,9 +401,9 @@ void TiccCreateTagVersion1::Execute(IhlvConnectionThread&, ItcIFF* request, Intf
 {
     Intf<IglosAdministration> administration = Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
-        std::string uid, letter;
+        std::string letter;
         if (!cpi::HeaderCheck(item, "FORMXDMC", status) || !ReadTagHead(item, uid, letter, status)) {
             AppendStatus(list.get(), status.get());
             return;
@@ -416,15 +427,15 @@ void TiccCreateTagVersion1::Execute(IhlvConnectionThread&, ItcIFF* request, Intf
             any = true;
         }
         if (!any) {
-            AppendStatus(list.get(), cpi::ProtocolError("No tags found.", uid).get());
+            AppendStatus(list.get(), cpi::ProtocolError("No tags found.").get());
             return;
         }
         std::uint8_t type = ctText;
         if (!TypeOfLetter(letter, type)) {
-            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type.", uid).get());
+            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type.").get());
             return;
         }
-        AppendStatus(list.get(), administration->CreateTag(uid, joined, type).get());
+        AppendStatus(list.get(), Reported(administration->CreateTag(uid, joined, type), uid).get());
     });
     reply = list;
 }
@@ -433,20 +444,15 @@ void TiccDeleteTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
 {
     Intf<IglosAdministration> administration = Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item) {
+    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
         if (!cpi::HeaderCheck(item, "XCID", status)) {
             AppendStatus(list.get(), status.get());
             return;
         }
-        const std::string uid = item->GetNextUPString();
-        try {
-            status = administration->DeleteTag(uid);
-        } catch (const std::exception& e) {
-            AppendLogged(list.get(), cpi::ItemException(e, uid).get());
-            return;
-        }
-        AppendStatus(list.get(), status.get());
+        uid = item->GetNextUPString();
+        // An exception of the store is answered with the entry's identifier by the item walk.
+        AppendStatus(list.get(), Reported(administration->DeleteTag(uid), uid).get());
     });
     reply = list;
 }
@@ -488,7 +494,7 @@ void TiccListTagsVersion1::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>&
 
 void TiccRebuildXMLCache::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
-    reply = cpi::LoggedReply(Manager()->GetAdministration()->RebuildXMLCache().get());
+    reply = cpi::LoggedReply(Reported(Manager()->GetAdministration()->RebuildXMLCache()).get());
 }
 
 void TiccAsk::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
@@ -517,7 +523,8 @@ void TiccAsk_Debug::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
 {
     request->Rewind();
     std::string text;
-    Intf<ItcError> status = Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true);
+    Intf<ItcError> status =
+        Reported(Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true));
     reply = cpi::IsSuccess(status.get()) ? TextChunk("TEXT", text) : cpi::LoggedReply(status.get());
 }
 

@@ -341,7 +341,7 @@ TEST_F(CookieTagQueryCommands, FirstFormTagsAreCreatedListedAndDeleted)
     ASSERT_EQ(statuses.size(), 7u);
     EXPECT_EQ(Record(statuses[0].get()).Severity, 'S') << Record(statuses[0].get()).Message;
     const std::string protocol = "protocol-level error; parser confused: ";
-    EXPECT_EQ(Record(statuses[1].get()).Message, protocol + "Bad XDMC metatadata type \"Q\"; ID=\"t2\"");
+    EXPECT_EQ(Record(statuses[1].get()).Message, protocol + "Bad XDMC metatadata type \"Q\"");
     EXPECT_EQ(Record(statuses[2].get()).Message, protocol + "Expected \"TTYP\" header but found \"PATH\"");
     EXPECT_EQ(Record(statuses[3].get()).Message, protocol + "Expected \"FORMXDM1\" header but found \"TEXT\"");
     // The store refuses a path that does not parse.
@@ -400,12 +400,12 @@ TEST_F(CookieTagQueryCommands, SecondFormTagsJoinTheirSteps)
     ASSERT_EQ(statuses.size(), 6u);
     EXPECT_EQ(Record(statuses[0].get()).Severity, 'S') << Record(statuses[0].get()).Message;
     const std::string protocol = "protocol-level error; parser confused: ";
-    EXPECT_EQ(Record(statuses[1].get()).Message, protocol + "No tags found.; ID=\"none\"");
+    EXPECT_EQ(Record(statuses[1].get()).Message, protocol + "No tags found.");
     TRecord bad = Record(statuses[2].get());
     EXPECT_EQ(bad.Identifier, "MALFORMEDPATH");
     EXPECT_NE(bad.Message.find("Encountered unknown tag \"Bogus\""), std::string::npos) << bad.Message;
     EXPECT_EQ(Record(statuses[3].get()).Message, protocol + "Expected \"TAG \" header but found \"PATH\"");
-    EXPECT_EQ(Record(statuses[4].get()).Message, protocol + "Bad XDMC metatadata type.; ID=\"letter\"");
+    EXPECT_EQ(Record(statuses[4].get()).Message, protocol + "Bad XDMC metatadata type.");
     EXPECT_EQ(Record(statuses[5].get()).Message, protocol + "Expected \"FORMXDMC\" header but found \"FORMXDM1\"");
 
     // One entry, its path the two steps joined.
@@ -548,5 +548,129 @@ TEST_F(CookieTagQueryCommands, AnItemThatCannotBeReadIsAnsweredInItsPlace)
     TRecord failed = Record(statuses[0].get());
     EXPECT_EQ(failed.Identifier, "UNKEXCEPTION");
     EXPECT_EQ(failed.Severity, 'E');
+    // The entry the exception was raised for is named in the record's tail.
+    EXPECT_NE(failed.Message.find("; ID=\"g\""), std::string::npos) << failed.Message;
     EXPECT_EQ(Record(statuses[1].get()).Severity, 'S');
+}
+
+TEST_F(CookieTagQueryCommands, ARequestWhoseItemsCannotBeReadEndsTheCommand)
+{
+    // "FORM", size, the form's name, then a sub-chunk header that claims more bytes than the request holds.
+    auto damaged = [](const std::string& name) {
+        const std::string inner = std::string("KKID") + std::string("\0\0\0\x64", 4);
+        const std::uint32_t size = 4 + static_cast<std::uint32_t>(inner.size());
+        std::string bytes = name.substr(0, 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((size >> shift) & 0xFF);
+        bytes += name.substr(4) + inner;
+        Intf<ItcIFF> chunk = CotcIFF::CreateInstance();
+        chunk->AssignAnsiString(bytes);
+        return chunk;
+    };
+    // The exception goes to the processor, which answers it; no command retries the same bytes for ever.
+    for (const std::string name : {"FORMKNEW", "FORMKUPD", "FORMKDEL", "FORMKKRD", "FORMKKR%", "FORMXNE1", "FORMXNEW",
+                                   "FORMXDEL", "LISTX?OB"}) {
+        Intf<ItcIFF> request = damaged(name);
+        ASSERT_EQ(request->GetHeader(), name);
+        Intf<ItcIFF> reply;
+        EXPECT_THROW(Table.at(name)->Execute(*Connection, request.get(), reply), std::exception) << name;
+    }
+}
+
+TEST_F(CookieTagQueryCommands, AQuestionWithoutTextAsksTheEmptyQuestion)
+{
+    std::vector<std::string> none;
+    bool isEntity = false;
+    Intf<ItcError> expected = Glos->Query("", none, true, isEntity);
+    ASSERT_FALSE(Succeeded(expected));
+    TRecord r = Record(Run("X?NT").get());
+    EXPECT_EQ(r.Identifier, expected->GetIdentifier());
+    EXPECT_EQ(r.Message, expected->GetMessage());
+
+    std::string text;
+    Intf<ItcError> translated = Glos->GetAdministration()->TranslateQuery("", text, true);
+    ASSERT_FALSE(Succeeded(translated));
+    r = Record(Run("X???").get());
+    EXPECT_EQ(r.Identifier, translated->GetIdentifier());
+    EXPECT_EQ(r.Message, translated->GetMessage());
+}
+
+namespace {
+// A session manager whose administration and queries report no status at all.
+class TSilentManager : public Rtl::TInterfacedObject, public ItcGLOS, public IglosAdministration {
+    TN_CLASS(TSilentManager, Rtl::TInterfacedObject, ItcGLOS, IglosAdministration)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IglosAdministration> GetAdministration() override { return Intf<IglosAdministration>(this); }
+    void BroadcastNotification(IpirnNotification*) override {}
+    Intf<IglosSession> NewSession() override { return nullptr; }
+    Intf<IxdmLDataFactory> GetLDataFactory() override { return nullptr; }
+    Intf<IxdmLEntityFactory> GetLEntityFactory() override { return nullptr; }
+    Intf<ItcError> FindSession(const std::string&, Intf<IglosSession>&) override { return nullptr; }
+    Intf<IxdmLLinkFactory> GetLLinkFactory() override { return nullptr; }
+    Intf<ItcError> Query(const std::string&, std::vector<std::string>&, bool, bool&) override { return nullptr; }
+
+    std::string GetStatusXML() override { return ""; }
+    Intf<ItcError> CreateTag(const std::string&, const std::string&, std::uint8_t) override { return nullptr; }
+    Intf<ItcError> TranslateQuery(const std::string&, std::string&, bool) override { return nullptr; }
+    Intf<ItcError> DeleteTag(const std::string&) override { return nullptr; }
+    Intf<ItcError> DestroyDatabase() override { return nullptr; }
+    Intf<ItcError> FetchAllCookies(TtcStringArray&, TtcStringArray&, TtcStringArray&) override { return nullptr; }
+    Intf<ItcError> FetchCookieOfAllSessions(const std::string&, TtcStringArray&, TtcStringArray&,
+                                            TtcStringArray&) override
+    {
+        return nullptr;
+    }
+    bool adminFetchLock(const std::string&, std::uint8_t, TglosLock&) override { return false; }
+    Intf<ItcError> FlushDatabase() override { return nullptr; }
+    TglosLockList ListLocks() override { return {}; }
+    Intf<ItcError> RebuildXMLCache() override { return nullptr; }
+    TxdmXMLMetadataList ListTags() override { return {}; }
+};
+} // namespace
+
+TEST(CookieTagQueryCommandsWithoutStatus, ACallThatReportsNothingIsAnsweredAsAFault)
+{
+    Intf<ItcGLOS> manager(static_cast<ItcGLOS*>(Rtl::New<TSilentManager>()));
+    TcpiCommandTable table;
+    RegisterCookieTagQueryCommands(table, manager.get());
+    TTestConnection connection(nullptr);
+    const std::string path = "<tag><TagName>s</TagName></tag>";
+    struct TCase {
+        std::string Name;
+        Intf<ItcIFF> Request;
+        bool InContainer;
+        std::string ID;
+    };
+    const std::vector<TCase> cases{
+        {"FORMXNE1", Group("FORMXNE1", {Group("FORMXDM1", {Text("XCID", "u1"), Text("TTYP", "T"), Text("PATH", path)})}),
+         true, "u1"},
+        {"FORMXNEW", Group("FORMXNEW", {Group("FORMXDMC", {Text("XCID", "u2"), Text("TTYP", "N"), Text("TAG ", path)})}),
+         true, "u2"},
+        {"FORMXDEL", Group("FORMXDEL", {Text("XCID", "u3")}), true, "u3"},
+        {"FORMKKR%", Group("FORMKKR%", {Text("KKID", "k")}), false, "k"},
+        {"KRD*", CotcIFF::CreateInstance("KRD*"), false, ""},
+        {"XCRB", CotcIFF::CreateInstance("XCRB"), false, ""},
+        {"X???", Text("X???", "<eq/>"), false, ""},
+        {"X?NT", Text("X?NT", "<eq/>"), false, ""},
+        {"LISTX?OB", Group("LISTX?OB", {Text("TEXT", "<eq/>")}), false, ""},
+    };
+    for (const TCase& c : cases) {
+        Intf<ItcIFF> reply;
+        table.at(c.Name)->Execute(connection, c.Request.get(), reply);
+        ASSERT_TRUE(reply) << c.Name;
+        Intf<ItcIFF> status = reply;
+        if (c.InContainer) {
+            EXPECT_EQ(reply->GetHeader(), "CAT EMSG") << c.Name;
+            auto items = Items(reply.get());
+            ASSERT_EQ(items.size(), 1u) << c.Name;
+            status = items[0];
+        }
+        TRecord r = Record(status.get());
+        EXPECT_EQ(r.Identifier, "UNKEXCEPTION") << c.Name;
+        EXPECT_EQ(r.Severity, 'E') << c.Name;
+        EXPECT_EQ(r.Message, "unexpected exception: No status was reported." +
+                                 (c.ID.empty() ? std::string() : "; ID=\"" + c.ID + "\""))
+            << c.Name;
+    }
 }
