@@ -376,7 +376,8 @@ void ThlvConnectionThread::CommandLineStep()
             record = CohaldError::CreateInstance(E_CPI_BadCommand, line);
         if (record) {
             tcLog::Log()->LogError(record.get());
-            SendText(Rtl::UpperCase(tcError::SeverityName(record->GetSeverity())) + ": " + record->GetMessage());
+            // The short text form: severity word, message and the record's ID (a login's session, an object).
+            SendText(record->GetFormat()->AsUserText());
         }
     } catch (const Rtl::Exception& e) {
         SendError(haldError::LogError(E_HALD_UnexpectedException, e.Message()).get());

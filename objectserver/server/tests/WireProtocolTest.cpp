@@ -121,6 +121,8 @@ public:
             record = CohaldError::CreateInstance(S_HALD_Success, "name=" + thread.Prompt("name? "));
         } else if (line == "body") {
             record = CohaldError::CreateInstance(S_HALD_Success, "body=" + thread.ReadUntil('.'));
+        } else if (line == "tagged") {
+            record = CohaldError::CreateInstance(S_HALD_Success, "tagged", "x-1");
         } else if (line == "boom") {
             throw Rtl::Exception("boom");
         } else {
@@ -601,6 +603,10 @@ TEST_F(WireProtocol, CommandLineProtocol)
     // The text up to the terminator, line ends and blanks kept.
     EXPECT_EQ(ReceiveLine(), "SUCCESS: success: body= two\n");
     EXPECT_EQ(ReceiveLine(), "lines \r\n");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    // A record with an ID shows it after the message.
+    Send("tagged\n");
+    EXPECT_EQ(ReceiveLine(), "SUCCESS: success: tagged; ID=\"x-1\"\r\n");
     EXPECT_EQ(Receive(9), "halvern> ");
     Send("boom\n");
     EXPECT_EQ(ReceiveLine(), "OQTS-HALD-E-UNKEXCEPTION, unexpected exception: boom\r\n");

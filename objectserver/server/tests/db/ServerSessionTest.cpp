@@ -305,5 +305,8 @@ TEST_F(ServerSession, CommandLineOnlyWhereConfiguredAndOnlyAfterLogin)
     client.Send("entity exists\n");
     EXPECT_EQ(client.Receive(17), "Enter entity ID: ");
     client.Send("nothing here\n");
-    EXPECT_NE(client.Line().find("entity does not exist"), std::string::npos);
+    // The status line names the record's ID: the entity asked about.
+    const std::string missing = client.Line();
+    EXPECT_NE(missing.find("entity does not exist"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("; ID=\"nothing here\"\r\n"), std::string::npos) << missing;
 }
