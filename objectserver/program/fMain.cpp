@@ -542,7 +542,8 @@ void TfrmMain::LoadNewConfigFile() {
 void TfrmMain::ConfigureManually() {
     const std::string result = FView.EditConfiguration(FConfiguration);
     if (result.empty()) return;
-    Line(result);
+    // The dialog keeps the login accounts: their password hashes stay out of the log.
+    Line(fMain::MaskSecrets(result));
     FConfiguration = result;
     UpgradeAndStart();
 }

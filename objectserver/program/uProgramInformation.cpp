@@ -219,14 +219,14 @@ void UpgradeDatabase(const std::string& configurationText) {
         Intf<IxmlRoot> root;
         std::string ibx;
         if (!IbxOfConfiguration(configurationText, root, ibx)) return;
-        Intf<IxmlReader> daemon = root->GetReader()->FindUnique("HalvernDaemon");
-        if (!daemon || !daemon->GetIsValid()) return;
-        // The switch stands among the daemon's own elements (the daemon's element is the document's root, so
-        // nothing can stand beside it).
-        bool asked = false;
-        for (Intf<IxmlReader> child = daemon->First(); child && child->GetIsValid(); child = daemon->Next())
-            if (child->GetTagName() == "AutoUpdate50To52") asked = true;
-        if (!asked) return;
+        // The switch stands beside the daemon's element (a configuration may hold several top-level elements);
+        // configurations written for this server also put it among the daemon's own elements.
+        static const std::string beside[] = {"AutoUpdate50To52"};
+        static const std::string within[] = {"HalvernDaemon", "AutoUpdate50To52"};
+        Intf<IxmlReader> asked;
+        root->GetRipper()->RipNode(beside, asked, true, "");
+        if (!asked || !asked->GetIsValid()) root->GetRipper()->RipNode(within, asked, true, "");
+        if (!asked || !asked->GetIsValid()) return;
 
         // 2. A connection of its own, with the layer's default credentials.
         Intf<ItcDatabase> database(static_cast<ItcDatabase*>(Rtl::New<TtcIBDatabase>(true)));

@@ -57,8 +57,8 @@ std::string RestoreDatabaseAccess(const std::string& databaseFile);
 bool CreateMissingDatabase(const std::string& configurationText);
 
 // The upgrade of a database of store version 5.0 (schema 41) to 5.2 (schema 42), when the configuration asks for
-// it with an "AutoUpdate50To52" element beside "HalvernDaemon". Never raises and reports nothing: any failure ends
-// it and the start goes on.
+// it with an "AutoUpdate50To52" element beside "HalvernDaemon" (or among its elements). Never raises and reports
+// nothing: any failure ends it and the start goes on.
 void UpgradeDatabase(const std::string& configurationText);
 
 } // namespace Vantor4::uProgramInformation

@@ -77,6 +77,11 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(FLog, 1);
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(true);
+    // The status text is a widget of the bar, not a temporary message: the status tips of the menus would
+    // otherwise wipe it out as soon as the pointer passes over them.
+    FStatusText = new QLabel(statusBar());
+    FStatusText->setObjectName("StatusText");
+    statusBar()->addWidget(FStatusText, 1);
 
     // Actions.
     QAction* allow = AddAction("actAllowConnections", "Allow New Connections");
@@ -161,6 +166,12 @@ QAction* TfrmMainWindow::Action(const std::string& name) const {
 
 QString TfrmMainWindow::StatusRowText(TStatusRow row) const { return FRows.at(row)->text(); }
 
+// What the status bar shows: a temporary message when one is up, else the status text.
+QString TfrmMainWindow::StatusBarText() const {
+    const QString message = statusBar()->currentMessage();
+    return message.isEmpty() ? FStatusText->text() : message;
+}
+
 void TfrmMainWindow::Run(void (TfrmMain::*step)()) {
     if (!FLogic) return;
     try {
@@ -214,7 +225,7 @@ void TfrmMainWindow::AppendLog(const std::string& line, bool bold) {
 
 void TfrmMainWindow::SetStatusRow(TStatusRow row, const std::string& text) { FRows.at(row)->setText(Q(text)); }
 
-void TfrmMainWindow::SetStatusBar(const std::string& text) { statusBar()->showMessage(Q(text)); }
+void TfrmMainWindow::SetStatusBar(const std::string& text) { FStatusText->setText(Q(text)); }
 
 void TfrmMainWindow::ShowBalloon(const std::string& title, const std::string& text, TBalloonIcon icon,
                                  int timeoutMs) {

@@ -55,6 +55,7 @@ public:
     QMenu* DevelopmentMenu() const { return FDevelopmentMenu; }
     QMenu* TrayDevelopmentMenu() const { return FTrayDevelopmentMenu; }
     QString TrayHint() const { return FTrayHint; }
+    QString StatusBarText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,6 +72,7 @@ private:
     std::map<std::string, QAction*> FActions;
     std::map<TStatusRow, QLabel*> FRows;
     QTextEdit* FLog = nullptr;
+    QLabel* FStatusText = nullptr;
     QSystemTrayIcon* FTray = nullptr;
     QMenu* FTrayMenu = nullptr;
     QMenu* FDevelopmentMenu = nullptr;

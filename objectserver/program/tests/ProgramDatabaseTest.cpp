@@ -87,12 +87,20 @@ TEST_F(ProgramDatabase, UpgradeOfTheOlderSchema) {
     uProgramInformation::UpgradeDatabase(Configuration(file, true));
     EXPECT_EQ(UpgradeState(file), upgraded);
 
-    // A database that has the row of the straddle switch gets it switched on.
+    // A database that has the row of the straddle switch gets it switched on; here the switch stands beside the
+    // daemon's element, at the top level of the configuration.
     const std::string other = Temp.File("other.fdb");
     MakeOlderDatabase(other, true);
     ASSERT_EQ(UpgradeState(other), "RARADE=41 XDM=5.0 queue=0 index=0 straddle=0");
-    uProgramInformation::UpgradeDatabase(Configuration(other, true));
+    uProgramInformation::UpgradeDatabase(Configuration(other, false) + "<AutoUpdate50To52>yes</AutoUpdate50To52>");
     EXPECT_EQ(UpgradeState(other), upgraded);
+    // Deeper down it asks for nothing.
+    const std::string deep = Temp.File("deep.fdb");
+    MakeOlderDatabase(deep, true);
+    std::string nested = Configuration(deep, false);
+    nested.insert(nested.find("<dbType>"), "<AutoUpdate50To52/>");
+    uProgramInformation::UpgradeDatabase(nested);
+    EXPECT_EQ(UpgradeState(deep), "RARADE=41 XDM=5.0 queue=0 index=0 straddle=0");
 
     // A database that is not there: the upgrade ends quietly.
     uProgramInformation::UpgradeDatabase(Configuration(Temp.File("missing.fdb"), true));

@@ -377,17 +377,32 @@ TEST_F(ServerProgram, NewConfigurationFromTheDialogAndFromAFile) {
     EXPECT_EQ(form.Configuration(), other);
     EXPECT_EQ(view.Rows[TStatusRow::Port], "9000");
     EXPECT_EQ(factory.Made, 2);
+    // A result that carries the login accounts is shown without their password hashes, and used as it is.
+    const std::string withAccounts = "<HalvernDaemon><command><tcpip><port>9000</port></tcpip></command><accounts>"
+                                     "<account><user>op</user><password>pbkdf2-sha256$10$c2FsdA==$aGFzaA==</password>"
+                                     "</account></accounts></HalvernDaemon>";
+    view.EditResult = withAccounts;
+    form.ConfigureManually();
+    EXPECT_TRUE(view.HasLine("<HalvernDaemon><command><tcpip><port>9000</port></tcpip></command><accounts><account>"
+                             "<user>op</user><password>********</password></account></accounts></HalvernDaemon>"))
+        << view.All();
+    EXPECT_EQ(view.All().find("aGFzaA=="), std::string::npos);
+    EXPECT_EQ(form.Configuration(), withAccounts);
+    EXPECT_EQ(factory.Made, 3);
+    view.EditResult = other;
+    form.ConfigureManually();
+    EXPECT_EQ(factory.Made, 4);
 
     // A file that does not load leaves daemon and configuration as they were.
     view.OpenFile = Write("bad.conf", "   ");
     form.LoadNewConfigFile();
     EXPECT_TRUE(view.HasLine("Attempting to load new configuration file."));
     EXPECT_EQ(form.Configuration(), other);
-    EXPECT_EQ(factory.Made, 2);
+    EXPECT_EQ(factory.Made, 4);
     view.OpenFile = Temp.File("Vantor4.conf");
     form.LoadNewConfigFile();
     EXPECT_EQ(form.Configuration(), GoodConfiguration);
-    EXPECT_EQ(factory.Made, 3);
+    EXPECT_EQ(factory.Made, 5);
     EXPECT_EQ(factory.Alive, 1);
 }
 

@@ -6,10 +6,17 @@
 #include "objectserver/program/tests/ProgramTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 
@@ -17,6 +24,106 @@ using namespace Vantor4;
 using ProgramTest::TFakeFactory;
 
 class MainWindow : public ProgramTest::ProgramFolderTest {};
+
+namespace {
+
+// A menu's entries: the actions' object names, "-" for a separator, "menu:<title>" for a submenu.
+QStringList Entries(const QMenu* menu) {
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            entries << "-";
+        else if (action->menu())
+            entries << "menu:" + action->menu()->title();
+        else
+            entries << action->objectName();
+    }
+    return entries;
+}
+
+// The labels of a form layout's rows, in order.
+QStringList RowLabels(const QFormLayout* form) {
+    QStringList labels;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+        const auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        labels << (label ? label->text() : QString());
+    }
+    return labels;
+}
+
+} // namespace
+
+TEST_F(MainWindow, EveryActionMenuAndStatusRow) {
+    TfrmMainWindow window;
+    const std::pair<const char*, const char*> captions[] = {
+        {"actAllowConnections", "Allow New Connections"},
+        {"actBackupDatabase", "Backup Database"},
+        {"actQuit", "Shutdown"},
+        {"actHide", "Hide"},
+        {"actShow", "Show"},
+        {"actAbout", "&About"},
+        {"actVersionInformation", "&Version Information"},
+        {"actLoadConfigFile", "Load New Config File"},
+        {"actConfigureDaemon", "Manually Configure Daemon"},
+        {"actForciblyQuit", "Forcibly Shutdown"},
+        {"actFlushDatabase", "DESTROY DATABASE"},
+    };
+    for (const auto& [name, caption] : captions) {
+        ASSERT_TRUE(window.Action(name)) << name;
+        EXPECT_EQ(window.Action(name)->text(), caption) << name;
+    }
+    EXPECT_TRUE(window.Action("actAllowConnections")->isCheckable());
+    EXPECT_TRUE(window.Action("actShow")->isEnabled());
+    EXPECT_FALSE(window.Action("actHide")->isEnabled());
+
+    QStringList titles;
+    QList<QStringList> menus;
+    for (QAction* top : window.menuBar()->actions()) {
+        titles << top->menu()->title();
+        menus << Entries(top->menu());
+    }
+    const QStringList development = {"actLoadConfigFile", "actConfigureDaemon", "actForciblyQuit", "-",
+                                     "actFlushDatabase"};
+    EXPECT_EQ(titles, (QStringList{"&Operation", "&View", "&Help", "&Development"}));
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[0], (QStringList{"actAllowConnections", "actBackupDatabase", "-", "actQuit"}));
+    EXPECT_EQ(menus[1], (QStringList{"actHide"}));
+    EXPECT_EQ(menus[2], (QStringList{"actAbout", "actVersionInformation"}));
+    EXPECT_EQ(menus[3], development);
+    ASSERT_TRUE(window.Tray()->contextMenu());
+    EXPECT_EQ(Entries(window.Tray()->contextMenu()),
+              (QStringList{"actShow", "actHide", "actAbout", "-", "menu:&Development", "-", "actAllowConnections",
+                           "actBackupDatabase", "-", "actQuit"}));
+    EXPECT_EQ(Entries(window.TrayDevelopmentMenu()), development);
+
+    // The status panel: six right-aligned labels with their first values; the log pane.
+    const auto* panel = window.centralWidget()->findChild<QFormLayout*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(RowLabels(panel), (QStringList{"Version", "Port", "Path", "Users", "Free Memory", "Query Cache"}));
+    EXPECT_TRUE(panel->labelAlignment() & Qt::AlignRight);
+    TFakeFactory factory;
+    TfrmMain form(window, {}, factory.Factory());
+    EXPECT_EQ(window.StatusRowText(TStatusRow::Path), "*** unconfigured ***");
+    EXPECT_EQ(window.StatusRowText(TStatusRow::Users), "0");
+    EXPECT_TRUE(window.LogPane()->isReadOnly());
+    EXPECT_EQ(window.LogPane()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(QFontInfo(window.LogPane()->font()).fixedPitch());
+    EXPECT_EQ(window.TrayHint(), "Vantor 4 - XML Object Server");
+}
+
+TEST_F(MainWindow, TheStatusBarKeepsItsTextWhileMenusAreBrowsed) {
+    TfrmMainWindow window;
+    TFakeFactory factory;
+    TfrmMain form(window, {}, factory.Factory());
+    window.Attach(&form);
+    form.AfterConstruction(); // no configuration file: the failed start
+    EXPECT_EQ(window.StatusBarText(), "Vantor 4 failed to start.");
+    // The pointer passes over a menu entry without a status tip, then leaves it.
+    QStatusTipEvent tip{QString()};
+    QApplication::sendEvent(&window, &tip);
+    EXPECT_EQ(window.StatusBarText(), "Vantor 4 failed to start.");
+}
 
 TEST_F(MainWindow, ShowsWhatTheLogicTellsIt) {
     Write("Vantor4.conf", "<HalvernDaemon><command><tcpip><port>8085</port></tcpip></command><xdmInit version=\"2\">"
@@ -68,6 +175,16 @@ TEST_F(MainWindow, ShowsWhatTheLogicTellsIt) {
 TEST_F(MainWindow, ConfigurationDialog) {
     TfrmConfigure dialog;
     EXPECT_EQ(dialog.windowTitle(), "Configuration");
+    const auto* form = dialog.findChild<QFormLayout*>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(RowLabels(form), (QStringList{"Command Port", "Database Location", "", "Log Location"}));
+    EXPECT_EQ(dialog.UseIBX()->text(), "Use IBX");
+    int browse = 0;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) browse += button->text() == "...";
+    EXPECT_EQ(browse, 2);
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(dialog.Port()->value(), 20281);
     EXPECT_EQ(dialog.Port()->minimum(), 1025);
     EXPECT_EQ(dialog.Port()->maximum(), 32767);
