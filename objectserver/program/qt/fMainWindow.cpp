@@ -204,7 +204,7 @@ void TfrmMainWindow::Attach(TfrmMain* logic) {
         if (FLogic && !FLogic->QueryEndSession()) manager.cancel();
     });
     FTimer->start();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (TrayAvailable()) {
         FTray->show();
     } else {
         // Without a tray nothing would stand for the program: the window shows itself.
@@ -317,8 +317,13 @@ void TfrmMainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // Closing hides the window to the tray; the program goes on.
     event->ignore();
+    // Closing hides the window to the tray and the program goes on. Without a tray nothing could show it again,
+    // so closing asks for the shutdown instead (refused, with its reason, while clients are connected).
+    if (!TrayAvailable()) {
+        Run(&TfrmMain::Shutdown);
+        return;
+    }
     HideToTray();
 }
 

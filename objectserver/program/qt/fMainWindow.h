@@ -6,6 +6,9 @@
 #include "objectserver/program/fMain.h"
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
+
+#include <functional>
 
 #include <map>
 
@@ -25,6 +28,8 @@ public:
 
     // Connects the actions to the logic; the window starts hidden in the tray (shown when there is no tray).
     void Attach(TfrmMain* logic);
+    // Whether the desktop offers a tray (asked when the window starts and when it is closed).
+    std::function<bool()> TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     // IfrmMainView
     void AppendLog(const std::string& line, bool bold) override;

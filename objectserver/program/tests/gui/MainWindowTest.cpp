@@ -166,10 +166,16 @@ TEST_F(MainWindow, ShowsWhatTheLogicTellsIt) {
     form.StatusTick();
     EXPECT_EQ(window.StatusRowText(TStatusRow::Users), "0");
     EXPECT_TRUE(window.StatusRowText(TStatusRow::FreeMemory).contains("% physical, "));
+    window.TrayAvailable = [] { return true; };
     window.close(); // to the tray, not the end
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.Action("actShow")->isEnabled());
     EXPECT_EQ(factory.Alive, 1);
+    // Without a tray nothing could show the window again: closing it is the shutdown.
+    window.TrayAvailable = [] { return false; };
+    window.ShowFromTray();
+    window.close();
+    EXPECT_EQ(factory.Alive, 0);
 }
 
 TEST_F(MainWindow, ConfigurationDialog) {
