@@ -9,7 +9,6 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
-
 #include <map>
 
 class QAction;
