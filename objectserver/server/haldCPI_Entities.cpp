@@ -1127,6 +1127,9 @@ protected:
     Intf<ItcIFF> Answer(IglosSession* session, ItcIFF* entityChunk, const std::string& id,
                         std::uint8_t selection) override
     {
+        // The store's links come back unwrapped: they are read and let go under the manager's lock (declared
+        // first, so that it outlives them), as the last release of a link changes the store's object cache.
+        auto lock = StoreLock(Manager());
         TxdmLinkArray links;
         Intf<ItcError> status;
         session->ReadEntityLinks(links, id, status, selection);
@@ -1136,7 +1139,6 @@ protected:
             return cpi::Reply(status.get());
         Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
         reply->SetNextChunk(entityChunk);
-        auto lock = StoreLock(Manager());
         for (const Intf<IxdmLink>& link : links)
             if (link)
                 reply->SetNextChunk(cpiRecords::LinkRecord(Manager(), link.get(), cpiAllFields).get());

@@ -239,3 +239,75 @@ TEST_F(ArchiveCommands, PurgeRemovesEveryRevisionOrReportsNoArchives)
     EXPECT_EQ(Message(refused), "protocol-level error; parser confused: Expected one of the following headers (but "
                                 "found \"xREV\" instead): \"NTID\", \"LNID\"");
 }
+
+TEST_F(ArchiveCommands, LinksTakeTheSameArchiveCommands)
+{
+    const std::string a = ArchivedEntity("A"), b = ArchivedEntity("B");
+    const std::string id = Prefix + ".L1";
+    auto listener = Glos->NewSession();
+    listener->GetNotifications()->StartListening();
+    Chunk made = Run(Form("FORMaNEW", {Form("FORMLINK", {Text("LNID", id), Char("LTYP", 'O'), Text("NTID", a),
+                                                         Text("NTID", b), Data('T', "v0")}),
+                                       Data('T', "made")}));
+    ASSERT_EQ(made->GetHeader(), "LISTARCH") << Message(made);
+    ASSERT_EQ(Identifier(Parts(Run(Form("FORMLLCK", {Text("LNID", id)})))[0]), "LINKLOCKED");
+
+    Chunk updated = Run(Form("FORMaUPD", {Form("FORMLINK", {Text("LNID", id), Rev(0), Data('T', "v1")}),
+                                          Data('T', "changed")}));
+    ASSERT_EQ(updated->GetHeader(), "LISTARCH") << Message(updated);
+    TArchive u = ArchiveOf(Parts(updated)[1]);
+    EXPECT_EQ(Names(Parts(updated)[1])[0], "LNID");
+    EXPECT_EQ(u.Id, id);
+    EXPECT_EQ(u.Revision, 1);
+    EXPECT_EQ(u.Action, 'U');
+    EXPECT_EQ(u.Note, "changed");
+    EXPECT_EQ(Identifier(Run(Form("FORMaUPD", {Form("FORMLINK", {Text("LNID", id), Rev(0)}), Data('N', "")}))),
+              "BADLINKREVISION");
+
+    Chunk log = Run(Form("FORMaARC", {Text("LNID", id)}));
+    auto items = Parts(log);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetHeader(), "FORMLINK");
+    EXPECT_EQ(Names(items[0]), (std::vector<std::string>{"LNID", "FORMARCH", "FORMARCH"}));
+    EXPECT_EQ(TextOf(Parts(items[0])[0]), id);
+
+    Chunk removed = Run(Form("FORMaRM ", {Text("LNID", id), Rev(0)}));
+    EXPECT_EQ(Error(removed)->GetSeverity(), esSuccess) << Message(removed);
+
+    Chunk deleted = Run(Form("FORMaDEL", {Text("LNID", id), Data('T', "gone")}));
+    ASSERT_EQ(deleted->GetHeader(), "LISTARCH") << Message(deleted);
+    TArchive d = ArchiveOf(Parts(deleted)[1]);
+    EXPECT_EQ(d.Action, 'D');
+    EXPECT_EQ(d.Note, "gone");
+    EXPECT_FALSE(Session->IsLinkPresent(id));
+
+    Chunk purged = Run(Form("FORMaPRG", {Text("LNID", id)}));
+    auto purgeItems = Parts(purged);
+    ASSERT_EQ(purgeItems.size(), 1u);
+    ASSERT_EQ(purgeItems[0]->GetHeader(), "LISTEMSG") << Message(purgeItems[0]);
+    EXPECT_EQ(Names(Parts(purgeItems[0])[0]), (std::vector<std::string>{"LNID"}));
+
+    std::vector<TpirnNotificationEvent> events;
+    for (const auto& note : Fetch(listener.get()))
+        events.push_back(note->GetEventType());
+    EXPECT_EQ(events, (std::vector<TpirnNotificationEvent>{sneLinkCreate, sneLinkLock, sneLinkUpdate,
+                                                           sneLinkArchiveRemove, sneLinkDelete, sneLinkUnlock,
+                                                           sneLinkArchiveRemove, sneLinkArchiveRemove}));
+}
+
+TEST_F(ArchiveCommands, PurgeOfALiveEntityNeedsTheExclusiveLock)
+{
+    const std::string id = ArchivedEntity("E1");
+    auto listener = Glos->NewSession();
+    listener->GetNotifications()->StartListening();
+    Chunk refused = Run(Form("FORMaPRG", {Text("NTID", id)}));
+    auto items = Parts(refused);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0]->GetHeader(), "LISTEMSG");
+    auto parts = Parts(items[0]);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(QuadOf(Parts(parts[1])[0]), 0);
+    EXPECT_EQ(Identifier(parts[2]), "NOEXCLUSIVELOCK");
+    EXPECT_TRUE(Fetch(listener.get()).empty());
+    EXPECT_EQ(ChangeLog(id), (std::vector<std::int64_t>{0}));
+}

@@ -5,6 +5,7 @@
 #include "foundation/util/memory/tcMemoryBlock.h"
 
 #include <algorithm>
+#include <thread>
 
 using namespace BaseRuntime;
 using namespace Vantor4;
@@ -451,6 +452,33 @@ TEST_F(EntityCommands, LinksOfAnEntityBySelection)
               "protocol-level error; parser confused: Expected \"NTID\" header but found \"\"");
     EXPECT_EQ(Message(Run(Form("FORMELNK", {Text("NTID", hub), Text("SELS", "A")}))),
               "protocol-level error; parser confused: Expected \"ELTS\" header but found \"SELS\"");
+}
+
+// The links of an entity come from the store unwrapped; two clients listing them at once fetch and let go the
+// same cached store links, which only the manager's lock keeps apart (a race the thread sanitizer reports).
+TEST_F(EntityCommands, LinksOfAnEntityListedByTwoClientsAtOnce)
+{
+    const std::string hub = NewEntity("Hub"), x = NewEntity("X"), y = NewEntity("Y");
+    NewLink("L1", hub, x);
+    NewLink("L2", y, hub);
+    NewLink("L3", hub, y, 'G');
+    TCustomIFFCPICommand* command = Table.at("FORMELNK").get();
+    auto listTimes = [&](Intf<IglosSession> session, int& complete) {
+        TConnection connection(std::move(session));
+        for (int i = 0; i < 40; ++i) {
+            Chunk request = Form("FORMELNK", {Text("NTID", hub)});
+            Chunk reply;
+            command->Execute(connection, request.get(), reply);
+            if (reply && reply->GetHeader() == "LISTLINK" && Parts(reply).size() == 4)
+                ++complete;
+        }
+    };
+    int first = 0, second = 0;
+    std::thread other(listTimes, Glos->NewSession(), std::ref(second));
+    listTimes(Glos->NewSession(), first);
+    other.join();
+    EXPECT_EQ(first, 40);
+    EXPECT_EQ(second, 40);
 }
 
 TEST_F(EntityCommands, CreationIsAnnouncedToListeningSessionsOnly)
