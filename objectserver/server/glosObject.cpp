@@ -15,6 +15,12 @@ TglosObject::TglosObject(TglosSession* session, IxdmMutableObject* object, std::
 {
 }
 
+TglosObject::~TglosObject()
+{
+    std::lock_guard lock(Manager()->Lock());
+    FObject = nullptr;
+}
+
 TglosObjectLockList& TglosObject::Locks()
 {
     return FKind == glosEntityKind ? Manager()->EntityLocks() : Manager()->LinkLocks();

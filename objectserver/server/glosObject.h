@@ -13,6 +13,8 @@ class TglosObject : public Rtl::TInterfacedObject, public IxdmArchiveInformation
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     TglosObject(TglosSession* session, IxdmMutableObject* object, std::uint8_t kind);
+    // Lets the store object go under the manager's lock: its last release changes the store's shared object cache.
+    ~TglosObject() override;
 
     // IxdmImmutableData
     Rtl::Intf<IxdmLData> LData() override;
