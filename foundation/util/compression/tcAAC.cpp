@@ -1,5 +1,6 @@
 #include "foundation/util/compression/tcAAC.h"
 
+#include "foundation/util/compression/tcBR1.h"
 #include "foundation/util/compression/tcBitStream.h"
 
 #include <string>
@@ -143,7 +144,8 @@ std::int32_t TAdaptiveArithmeticCoder::DecodeSymbol(std::int32_t& value, TBitStr
 TtcByteArray TAdaptiveArithmeticCoder::Decode(TBitStream* stream) {
     // Bits a sound code may take beyond the stream's data: the 16 the decoder reads ahead, with room to spare.
     constexpr std::int64_t Slack = 32;
-    const std::int64_t limit = stream->BitsLeft() + Slack;
+    const std::int64_t bitLimit = stream->BitsLeft() + Slack;
+    const std::size_t limit = ExpandedSizeLimit();
     FBitsRead = 0;
     std::vector<std::uint8_t> out;
     out.reserve(32768);
@@ -152,8 +154,9 @@ TtcByteArray TAdaptiveArithmeticCoder::Decode(TBitStream* stream) {
     for (;;) {
         const std::int32_t symbol = DecodeSymbol(value, stream);
         if (symbol == EOFSymbol()) break;
-        if (FBitsRead > limit)
+        if (FBitsRead > bitLimit)
             throw Rtl::ERangeError("TAdaptiveArithmeticCoder.Decode: The code runs past the end of its data");
+        if (out.size() >= limit) CheckExpandedSize(out.size() + 1, "TAdaptiveArithmeticCoder.Decode");
         out.push_back(static_cast<std::uint8_t>(FIndexToChar[symbol]));
         UpdateModel(symbol);
     }

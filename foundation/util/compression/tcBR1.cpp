@@ -1,7 +1,25 @@
 #include "foundation/util/compression/tcBR1.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
+
+namespace BaseRuntime {
+
+namespace {
+std::atomic<std::size_t> ExpansionLimit{DefaultExpandedSizeLimit};
+} // namespace
+
+std::size_t ExpandedSizeLimit() { return ExpansionLimit.load(); }
+void SetExpandedSizeLimit(std::size_t limit) { ExpansionLimit.store(limit); }
+
+void CheckExpandedSize(std::size_t size, const char* operation) {
+    if (size > ExpandedSizeLimit())
+        throw ECompression(std::string(operation) + ": The expanded data would exceed " +
+                           std::to_string(ExpandedSizeLimit()) + " bytes.");
+}
+
+} // namespace BaseRuntime
 
 namespace BaseRuntime::tcBR1 {
 
@@ -144,6 +162,7 @@ TtcByteArray DecompressBR1(std::span<const std::uint8_t> data) {
         if (header == -128) throw ECompression("TtcByteRun1.Decompress: BR1 count is -128");
         if (header < 0) {
             if (i >= n) throw ECompression("TtcByteRun1.Decompress: Ran out of data");
+            CheckExpandedSize(out.size() + static_cast<std::size_t>(1 - header), "TtcByteRun1.Decompress");
             out.insert(out.end(), static_cast<std::size_t>(1 - header), data[i++]);
         } else {
             const std::size_t count = static_cast<std::size_t>(header) + 1;

@@ -7,7 +7,9 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <span>
 
 namespace BaseRuntime {
@@ -18,6 +20,14 @@ public:
     using Exception::Exception;
     const char* ClassName() const override { return "ECompression"; }
 };
+
+// No block expands beyond a limit (1 GiB unless set otherwise): a few bytes of hostile data could otherwise ask
+// for all the memory there is, as every decompressor can multiply its input many times over.
+inline constexpr std::size_t DefaultExpandedSizeLimit = std::size_t(1) << 30;
+std::size_t ExpandedSizeLimit();
+void SetExpandedSizeLimit(std::size_t limit);
+// Raises ECompression when an expansion would reach Size bytes, more than the limit.
+void CheckExpandedSize(std::size_t size, const char* operation);
 
 namespace tcBR1 {
 

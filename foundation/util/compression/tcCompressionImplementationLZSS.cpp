@@ -1,5 +1,7 @@
 #include "foundation/util/compression/tcCompressionImplementationLZSS.h"
 
+#include "foundation/util/compression/tcBR1.h"
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -235,12 +237,14 @@ TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
     int r = N - F;
     std::size_t in = 0;
     const std::size_t end = source.size();
+    const std::size_t limit = ExpandedSizeLimit();
     while (in < end) {
         const unsigned flags = source[in++];
         for (int bit = 0; bit < 8; ++bit) {
             if (flags & (1u << bit)) {
                 if (in >= end) return ToArray(out);
                 const std::uint8_t c = source[in++];
+                if (out.size() >= limit) CheckExpandedSize(out.size() + 1, "DecompressLZSS");
                 out.push_back(c);
                 window[r] = c;
                 r = (r + 1) & (N - 1);
@@ -250,6 +254,8 @@ TtcByteArray DecompressLZSS(std::span<const std::uint8_t> source) {
                 const int b1 = source[in++];
                 const int position = b0 | ((b1 & 0xF0) << 4);
                 const int length = (b1 & 0x0F) + LZSSShortestMatch;
+                if (out.size() + static_cast<std::size_t>(length) > limit)
+                    CheckExpandedSize(out.size() + static_cast<std::size_t>(length), "DecompressLZSS");
                 for (int k = 0; k < length; ++k) {
                     const std::uint8_t c = window[(position + k) & (N - 1)];
                     out.push_back(c);

@@ -44,11 +44,17 @@ TtcByteArray DecompressZLib(std::span<const std::uint8_t> source) {
     z_stream z{};
     int rc = inflateInit(&z);
     if (rc != Z_OK) Fail("DecompressZLib", z, rc);
-    std::vector<std::uint8_t> out(std::max<std::size_t>(source.size() * 4, 4096));
+    std::vector<std::uint8_t> out(std::min(std::max<std::size_t>(source.size() * 4, 4096), std::max<std::size_t>(ExpandedSizeLimit(), 1)));
     z.next_in = const_cast<Bytef*>(source.data());
     z.avail_in = static_cast<uInt>(source.size());
     for (;;) {
-        if (z.total_out == out.size()) out.resize(out.size() * 2);
+        if (z.total_out == out.size()) {
+            if (out.size() >= ExpandedSizeLimit()) {
+                inflateEnd(&z);
+                CheckExpandedSize(out.size() + 1, "DecompressZLib");
+            }
+            out.resize(std::min(out.size() * 2, ExpandedSizeLimit()));
+        }
         z.next_out = out.data() + z.total_out;
         z.avail_out = static_cast<uInt>(out.size() - z.total_out);
         rc = inflate(&z, Z_NO_FLUSH);
