@@ -3,6 +3,10 @@
 #include "foundation/util/errors/tcLog.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 using namespace BaseRuntime;
@@ -67,7 +71,11 @@ std::string ExceptionClassName(const std::exception& e)
 {
     if (const auto* rtl = dynamic_cast<const Rtl::Exception*>(&e))
         return rtl->ClassName();
-    return typeid(e).name();
+    // The runtime's name of a standard exception is mangled ("St13runtime_error"): show it as written.
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
 }
 
 Rtl::Intf<ItcError> ItemException(const std::exception& e, const std::string& id)
