@@ -565,6 +565,19 @@ TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
     EXPECT_EQ(missing->GetMessage(), "no shared memory communication: Could not access shared memory");
     EXPECT_EQ(missing->GetID().rfind("ERROR: ", 0), 0u) << missing->GetID();
 
+    // A wrapped key without its release marker is read with a warning: no valid chunk.
+    auto unmarked = Chunk("FORMPXYX");
+    auto payload = Chunk("FORMPXYR");
+    payload->SetNextChunk(text.get());
+    unmarked->SetNextChunk(payload.get());
+    const std::string unmarkedName = UniqueName("unmarked");
+    Intf<ItcSharedMemory> unmarkedRegion;
+    ASSERT_EQ(pirnUtil::ShmSendIFF(unmarkedName, unmarked.get(), unmarkedRegion)->GetSeverity(), esSuccess);
+    auto warned = offer("PX1+", unmarkedName, unmarkedRegion->GetSize(), "key-1");
+    EXPECT_EQ(warned->GetMessage(),
+              "no shared memory communication: No valid IFF chunk was transferred via shared memory");
+    EXPECT_EQ(connection.Shm, hlvWire::shmDisabled);
+
     auto malformed = Chunk("PX1+");
     malformed->SetNextLPString(keyName);
     EXPECT_EQ(Record(Ask(connection, malformed.get()))->GetIdentifier(), "BADPROTOCOL");
