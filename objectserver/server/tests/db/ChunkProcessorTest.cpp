@@ -46,6 +46,7 @@ public:
     void PurgeSharedMemory() override {}
     std::string Status() override {
         if (FailStatus) throw Rtl::EConvertError("status unavailable");
+        if (FailStatusPlainly) throw std::out_of_range("no status here");
         return "<Communication><Protocol>IFF</Protocol></Communication>";
     }
     void Stop() override { ++Stopped; }
@@ -62,6 +63,7 @@ public:
     int Stopped = 0;
     int Terminated = 0;
     bool FailStatus = false;
+    bool FailStatusPlainly = false;
 };
 
 Intf<ItcIFF> Chunk(const std::string& name) {
@@ -517,6 +519,11 @@ TEST_F(ChunkProcessor, AnExceptionInACommandIsAnsweredWithItsStack) {
     EXPECT_FALSE(failed->GetID().empty()) << "the call stack";
     connection.FailStatus = false;
     EXPECT_EQ(Ask(connection, "STAT")->GetHeader(), "TEXT") << "the connection goes on";
+    // A standard exception is named as the language names it.
+    connection.FailStatusPlainly = true;
+    EXPECT_EQ(Record(Ask(connection, "STAT"))->GetMessage(),
+              "unexpected exception: Unhandled std::out_of_range encountered while processing "
+              "command \"STAT\": no status here");
 }
 
 TEST_F(ChunkProcessor, FlushAndDestroyNeedTheOnlySessionAndTheStoresConsent) {
