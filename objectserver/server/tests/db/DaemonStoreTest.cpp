@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -185,7 +186,7 @@ TEST_F(DaemonStore, UserCountCountsSessionsWithAPeerAddress)
 
 namespace {
 // Logs in on "LI  " (a session from the manager, bound to the connection), starts the session's heartbeat on
-// "HB+ " and logs out on "LO  "; "SHM1" switches to shared memory and "BIG " answers with a large reply.
+// "HB+ " (time-out 60 s, or the quad it holds) and logs out on "LO  "; "SHM1" switches to shared memory and "BIG " answers with a large reply.
 class TLoginProcessor : public Rtl::TInterfacedObject, public IcpiInterchangeFileFormat {
     TN_CLASS(TLoginProcessor, Rtl::TInterfacedObject, IcpiInterchangeFileFormat)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
@@ -201,7 +202,9 @@ public:
             reply = CotcIFF::CreateInstance("SNID");
             reply->SetNextString(session->GetID());
         } else if (name == "HB+ ") {
-            thread.GetSession()->GetHeartbeat()->StartWithTimeout(&thread, 60000);
+            request->Rewind();
+            const std::int64_t timeout = request->GetEOT() ? 60000 : request->GetNextQuad();
+            thread.GetSession()->GetHeartbeat()->StartWithTimeout(&thread, timeout);
             reply = CohaldError::CreateInstance(S_HALD_Success)->GetFormat()->AsIFF();
         } else if (name == "LO  ") {
             thread.Stop();
@@ -335,4 +338,47 @@ TEST_F(DaemonStore, ConnectionsLeaveNoHeartbeatBoundToThem)
         EXPECT_EQ(manager->FindSession(first->GetID(), found)->GetIdentifier(), "SESSIONFOUND");
         first->Terminate();
     }
+}
+
+// The housekeeping expires heartbeats while connections end: the expiry reaches each connection before it is
+// freed, or not at all.
+TEST_F(DaemonStore, HeartbeatsExpireWhileConnectionsEnd)
+{
+    auto store = CotcXDM::CreateInstance("<xdmInit version=\"2\"><dbType><ibx>" + Store()->FileName() +
+                                         "</ibx></dbType></xdmInit>");
+    auto manager = CotcGLOS::CreateInstance(store.get());
+    auto* processor = Rtl::New<TLoginProcessor>(manager.get());
+    Intf<IcpiInterchangeFileFormat> hold(static_cast<IcpiInterchangeFileFormat*>(processor));
+    auto options = std::make_shared<ThlvConnectionOptions>();
+    options->ChunkProcessor = hold;
+    options->DisconnectDelayMs = 1;
+    ThaldTCPServer server(0, {}, options);
+    server.Activate();
+
+    std::atomic<bool> done{false};
+    std::thread housekeeping([&] {
+        while (!done)
+            static_cast<TtcGLOS*>(manager.get())->Housekeeping(TglosSessionHeartbeat::NowMs() + 1000);
+    });
+    for (int round = 0; round < 20; ++round) {
+        Intf<IglosSession> session;
+        {
+            TClient client(server.BoundPort());
+            client.Greet();
+            auto snid = client.Ask("LI  ");
+            ASSERT_EQ(snid->GetHeader(), "SNID");
+            ASSERT_EQ(manager->FindSession(snid->GetNextUPString(), session)->GetIdentifier(), "SESSIONFOUND");
+            // Due at the next housekeeping step, while the client goes.
+            auto start = CotcIFF::CreateInstance("HB+ ");
+            start->SetNextQuad(1);
+            client.Send(pirnUtil::ChunkBytes(start.get()));
+        }
+        for (int i = 0; i < 500 && session->IsValid(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_FALSE(session->IsValid()) << round;
+        EXPECT_FALSE(session->GetHeartbeat()->IsEnabled()) << round;
+    }
+    done = true;
+    housekeeping.join();
+    server.Deactivate();
 }
