@@ -3,11 +3,11 @@
 #include "foundation/util/errors/tcLog.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+
+#include <cxxabi.h>
 
 using namespace BaseRuntime;
 
@@ -71,11 +71,12 @@ std::string ExceptionClassName(const std::exception& e)
 {
     if (const auto* rtl = dynamic_cast<const Rtl::Exception*>(&e))
         return rtl->ClassName();
-    // The runtime's name of a standard exception is mangled ("St13runtime_error"): show it as written.
+    // The type's own name ("std::bad_alloc"), not the compiler's encoding of it.
+    const char* mangled = typeid(e).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                    std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(mangled);
 }
 
 Rtl::Intf<ItcError> ItemException(const std::exception& e, const std::string& id)

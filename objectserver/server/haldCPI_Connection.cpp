@@ -219,7 +219,8 @@ void TiccCustomProxySharedMemoryStart::Execute(IhlvConnectionThread& thread, Itc
                             Rtl::UpperCase(tcError::SeverityName(severity)) + ": " + read->GetMessage());
         return;
     }
-    if (!found || found->GetIsEmpty()) {
+    // A warning counts as nothing found: the client's mapping could not be marked as read.
+    if (severity >= esWarning || !found || found->GetIsEmpty()) {
         reply = StatusReply(E_HALD_NoSharedMemory, "No valid IFF chunk was transferred via shared memory");
         return;
     }

@@ -216,14 +216,26 @@ ThlvConnectionThread::ThlvConnectionThread(int socket, std::uint32_t handle,
 
 ThlvConnectionThread::~ThlvConnectionThread()
 {
-    // Closing the session also stops its heartbeat, so nothing calls Terminate on this object any more.
     if (Rtl::Intf<IglosSession> session = std::exchange(FSession, nullptr)) {
+        // The heartbeat holds this object's address: it lets go of it first, whatever state the session is in
+        // (one ended elsewhere returns from Terminate at once). Its stop waits for an expiry in progress, so no
+        // Terminate reaches this object once it returns.
+        ReleaseHeartbeat(session.get());
         try {
             session->Terminate();
         } catch (...) {
         }
     }
     CloseSocket();
+}
+
+void ThlvConnectionThread::ReleaseHeartbeat(IglosSession* session)
+{
+    try {
+        if (auto heartbeat = session->GetHeartbeat())
+            heartbeat->Stop();
+    } catch (...) {
+    }
 }
 
 void ThlvConnectionThread::Run()
@@ -424,6 +436,10 @@ void ThlvConnectionThread::SetSession(const Rtl::Intf<IglosSession>& session)
 {
     if (session == FSession)
         return;
+    // The session let go stays with the session manager, but its heartbeat must not keep this connection's
+    // address: it would stop this connection for the old session's silence, or reach it after it is gone.
+    if (FSession)
+        ReleaseHeartbeat(FSession.get());
     FSession = session;
     if (!FSession || !FConnected)
         return;

@@ -153,6 +153,8 @@ public:
     const ThlvEndpoints& Endpoints() const { return FEndpoints; }
 
 private:
+    // Stops the session's heartbeat, which may hold this connection's address.
+    static void ReleaseHeartbeat(IglosSession* session);
     void SendThroughSharedMemory(BaseRuntime::ItcIFF* chunk);
     void SendUnexpectedException(const std::string& message);
     // A write failed: the connection is gone.

@@ -57,9 +57,10 @@ bool ReadUntil(int socket, char terminator, std::string& text, std::int32_t time
             return false;
         if (c == terminator)
             return true;
-        text += c;
+        // A longer text fails whole: cut short, its rest would be read as the next line or command.
         if (text.size() >= maxLength)
-            return true;
+            return false;
+        text += c;
     }
 }
 

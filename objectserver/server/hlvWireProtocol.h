@@ -29,10 +29,11 @@ enum TshmStatus : std::uint8_t { shmDisabled = 0, shmDestructive = 1, shmWrapped
 bool WriteAll(int socket, const void* data, std::size_t size);
 // The line followed by CR LF.
 bool WriteLine(int socket, const std::string& line);
-// Reads up to LF (at most MaxLength bytes) and trims white space at both ends; false on time-out, close or error.
+// Reads up to LF (at most MaxLength bytes before it) and trims white space at both ends; false on time-out,
+// close, error or a longer line.
 bool ReadLine(int socket, std::string& line, std::int32_t timeoutMs, std::size_t maxLength = MaxLineLength);
-// Reads up to Terminator (not included, nothing trimmed; at most MaxLength bytes); false on time-out, close or
-// error.
+// Reads up to Terminator (not included, nothing trimmed; at most MaxLength bytes before it); false on time-out,
+// close, error or a longer text.
 bool ReadUntil(int socket, char terminator, std::string& text, std::int32_t timeoutMs, std::size_t maxLength);
 bool SendChunk(int socket, BaseRuntime::ItcIFF* chunk);
 // 8 uppercase hexadecimal digits.

@@ -619,6 +619,42 @@ TEST_F(WireProtocol, CommandLineProtocol)
     });
 }
 
+TEST_F(WireProtocol, OverlongCommandLineInputEndsTheConnection)
+{
+    // Cut short, the rest of an over-long line or text would have been run as a command of its own.
+    struct Case {
+        const char* Why;
+        std::string Input;
+    };
+    const Case cases[] = {
+        {"line", std::string(hlvWire::MaxLineLength + 1, 'x') + "ping\n"},
+        {"text", "body\n01234567ping\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        auto options = Options();
+        options->AllowedProtocols = {"iff", "cl"};
+        options->MaxTextLength = 8;
+        Start(options);
+        Greet("cl");
+        EXPECT_EQ(Receive(9), "halvern> ");
+        Send(c.Input);
+        std::string rest;
+        for (std::string line = ReceiveLine(); line != "<closed>"; line = ReceiveLine())
+            rest += line;
+        EXPECT_EQ(rest.find("pong"), std::string::npos) << rest;
+        Finish();
+    }
+    // A line of the longest length is still a line.
+    auto options = Options();
+    options->AllowedProtocols = {"iff", "cl"};
+    Start(options);
+    Greet("cl");
+    EXPECT_EQ(Receive(9), "halvern> ");
+    Send(std::string(hlvWire::MaxLineLength - 4, ' ') + "ping\n");
+    EXPECT_EQ(ReceiveLine(), "SUCCESS: success: pong\r\n");
+}
+
 // ---- Handle queue
 
 namespace {

@@ -46,6 +46,7 @@ public:
     void PurgeSharedMemory() override {}
     std::string Status() override {
         if (FailStatus) throw Rtl::EConvertError("status unavailable");
+        if (FailStatusPlainly) throw std::out_of_range("no status here");
         return "<Communication><Protocol>IFF</Protocol></Communication>";
     }
     void Stop() override { ++Stopped; }
@@ -62,6 +63,7 @@ public:
     int Stopped = 0;
     int Terminated = 0;
     bool FailStatus = false;
+    bool FailStatusPlainly = false;
 };
 
 Intf<ItcIFF> Chunk(const std::string& name) {
@@ -517,6 +519,11 @@ TEST_F(ChunkProcessor, AnExceptionInACommandIsAnsweredWithItsStack) {
     EXPECT_FALSE(failed->GetID().empty()) << "the call stack";
     connection.FailStatus = false;
     EXPECT_EQ(Ask(connection, "STAT")->GetHeader(), "TEXT") << "the connection goes on";
+    // A standard exception is named as the language names it.
+    connection.FailStatusPlainly = true;
+    EXPECT_EQ(Record(Ask(connection, "STAT"))->GetMessage(),
+              "unexpected exception: Unhandled std::out_of_range encountered while processing "
+              "command \"STAT\": no status here");
 }
 
 TEST_F(ChunkProcessor, FlushAndDestroyNeedTheOnlySessionAndTheStoresConsent) {
@@ -564,6 +571,19 @@ TEST_F(ChunkProcessor, SharedMemoryNegotiationAndRequests) {
     auto missing = offer("PXY+", UniqueName("missing"), 14, "key-1");
     EXPECT_EQ(missing->GetMessage(), "no shared memory communication: Could not access shared memory");
     EXPECT_EQ(missing->GetID().rfind("ERROR: ", 0), 0u) << missing->GetID();
+
+    // A wrapped key without its release marker is read with a warning: no valid chunk.
+    auto unmarked = Chunk("FORMPXYX");
+    auto payload = Chunk("FORMPXYR");
+    payload->SetNextChunk(text.get());
+    unmarked->SetNextChunk(payload.get());
+    const std::string unmarkedName = UniqueName("unmarked");
+    Intf<ItcSharedMemory> unmarkedRegion;
+    ASSERT_EQ(pirnUtil::ShmSendIFF(unmarkedName, unmarked.get(), unmarkedRegion)->GetSeverity(), esSuccess);
+    auto warned = offer("PX1+", unmarkedName, unmarkedRegion->GetSize(), "key-1");
+    EXPECT_EQ(warned->GetMessage(),
+              "no shared memory communication: No valid IFF chunk was transferred via shared memory");
+    EXPECT_EQ(connection.Shm, hlvWire::shmDisabled);
 
     auto malformed = Chunk("PX1+");
     malformed->SetNextLPString(keyName);

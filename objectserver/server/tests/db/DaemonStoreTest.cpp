@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace BaseRuntime;
@@ -184,8 +185,8 @@ TEST_F(DaemonStore, UserCountCountsSessionsWithAPeerAddress)
 // ---- A connection's session
 
 namespace {
-// Logs in on "LI  " (a session from the manager, bound to the connection) and answers "PEEK" with the
-// connection's cookies; "BIG " with a large reply.
+// Logs in on "LI  " (a session from the manager, bound to the connection), starts the session's heartbeat on
+// "HB+ " (time-out 60 s, or the quad it holds) and logs out on "LO  "; "SHM1" switches to shared memory and "BIG " answers with a large reply.
 class TLoginProcessor : public Rtl::TInterfacedObject, public IcpiInterchangeFileFormat {
     TN_CLASS(TLoginProcessor, Rtl::TInterfacedObject, IcpiInterchangeFileFormat)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
@@ -200,6 +201,14 @@ public:
             Sessions.push_back(session->GetID());
             reply = CotcIFF::CreateInstance("SNID");
             reply->SetNextString(session->GetID());
+        } else if (name == "HB+ ") {
+            request->Rewind();
+            const std::int64_t timeout = request->GetEOT() ? 60000 : request->GetNextQuad();
+            thread.GetSession()->GetHeartbeat()->StartWithTimeout(&thread, timeout);
+            reply = CohaldError::CreateInstance(S_HALD_Success)->GetFormat()->AsIFF();
+        } else if (name == "LO  ") {
+            thread.Stop();
+            reply = CohaldError::CreateInstance(I_HALD_CommandLogout)->GetFormat()->AsIFF();
         } else if (name == "SHM1") {
             thread.SetSharedMemoryStatus(hlvWire::shmDestructive);
             reply = CohaldError::CreateInstance(S_HALD_Success)->GetFormat()->AsIFF();
@@ -266,4 +275,110 @@ TEST_F(DaemonStore, ConnectionBindsItsSessionAndClosesItAtTheEnd)
     EXPECT_FALSE(session->IsValid());
     Intf<IglosSession> gone;
     EXPECT_EQ(manager->FindSession(id, gone)->GetIdentifier(), "BADSESSION");
+}
+
+// A heartbeat holds its connection's address: every way a connection lets go of a session (a second login, a
+// logout, the client going, the server stopping) must unbind it, or the session manager's housekeeping would
+// later stop a connection that is gone.
+TEST_F(DaemonStore, ConnectionsLeaveNoHeartbeatBoundToThem)
+{
+    enum TEnd { endLogout, endClientGone, endServerStopped };
+    auto store = CotcXDM::CreateInstance("<xdmInit version=\"2\"><dbType><ibx>" + Store()->FileName() +
+                                         "</ibx></dbType></xdmInit>");
+    auto manager = CotcGLOS::CreateInstance(store.get());
+    auto* processor = Rtl::New<TLoginProcessor>(manager.get());
+    Intf<IcpiInterchangeFileFormat> hold(static_cast<IcpiInterchangeFileFormat*>(processor));
+    auto options = std::make_shared<ThlvConnectionOptions>();
+    options->ChunkProcessor = hold;
+    // A client that goes is noticed as a failed read, after which the connection waits before it closes.
+    options->DisconnectDelayMs = 10;
+    for (TEnd end : {endLogout, endClientGone, endServerStopped}) {
+        SCOPED_TRACE(end);
+        ThaldTCPServer server(0, {}, options);
+        server.Activate();
+        auto client = std::make_unique<TClient>(server.BoundPort());
+        client->Greet();
+        auto login = [&] {
+            auto snid = client->Ask("LI  ");
+            EXPECT_EQ(snid->GetHeader(), "SNID");
+            Intf<IglosSession> session;
+            EXPECT_EQ(manager->FindSession(snid->GetNextUPString(), session)->GetIdentifier(), "SESSIONFOUND");
+            EXPECT_EQ(client->Ask("HB+ ")->GetHeader(), "EMSG");
+            EXPECT_TRUE(session && session->GetHeartbeat()->IsEnabled());
+            return session;
+        };
+        auto first = login();
+        auto second = login();
+        ASSERT_TRUE(first && second);
+        // The session let go stays with the manager, without a heartbeat on this connection.
+        EXPECT_TRUE(first->IsValid());
+        EXPECT_FALSE(first->GetHeartbeat()->IsEnabled());
+
+        switch (end) {
+        case endLogout:
+            EXPECT_EQ(client->Ask("LO  ")->GetHeader(), "EMSG");
+            EXPECT_TRUE(client->Closed());
+            break;
+        case endClientGone:
+            client.reset();
+            break;
+        case endServerStopped:
+            server.Deactivate();
+            break;
+        }
+        // The connection is freed once its thread has ended; freeing it ends its session.
+        for (int i = 0; i < 500 && second->IsValid(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(second->IsValid());
+        EXPECT_FALSE(second->GetHeartbeat()->IsEnabled());
+
+        // Long after every time-out nothing expires: no heartbeat is left to reach the gone connection.
+        static_cast<TtcGLOS*>(manager.get())->Housekeeping(TglosSessionHeartbeat::NowMs() + 3600000);
+        Intf<IglosSession> found;
+        EXPECT_EQ(manager->FindSession(first->GetID(), found)->GetIdentifier(), "SESSIONFOUND");
+        first->Terminate();
+    }
+}
+
+// The housekeeping expires heartbeats while connections end: the expiry reaches each connection before it is
+// freed, or not at all.
+TEST_F(DaemonStore, HeartbeatsExpireWhileConnectionsEnd)
+{
+    auto store = CotcXDM::CreateInstance("<xdmInit version=\"2\"><dbType><ibx>" + Store()->FileName() +
+                                         "</ibx></dbType></xdmInit>");
+    auto manager = CotcGLOS::CreateInstance(store.get());
+    auto* processor = Rtl::New<TLoginProcessor>(manager.get());
+    Intf<IcpiInterchangeFileFormat> hold(static_cast<IcpiInterchangeFileFormat*>(processor));
+    auto options = std::make_shared<ThlvConnectionOptions>();
+    options->ChunkProcessor = hold;
+    options->DisconnectDelayMs = 1;
+    ThaldTCPServer server(0, {}, options);
+    server.Activate();
+
+    std::atomic<bool> done{false};
+    std::thread housekeeping([&] {
+        while (!done)
+            static_cast<TtcGLOS*>(manager.get())->Housekeeping(TglosSessionHeartbeat::NowMs() + 1000);
+    });
+    for (int round = 0; round < 20; ++round) {
+        Intf<IglosSession> session;
+        {
+            TClient client(server.BoundPort());
+            client.Greet();
+            auto snid = client.Ask("LI  ");
+            ASSERT_EQ(snid->GetHeader(), "SNID");
+            ASSERT_EQ(manager->FindSession(snid->GetNextUPString(), session)->GetIdentifier(), "SESSIONFOUND");
+            // Due at the next housekeeping step, while the client goes.
+            auto start = CotcIFF::CreateInstance("HB+ ");
+            start->SetNextQuad(1);
+            client.Send(pirnUtil::ChunkBytes(start.get()));
+        }
+        for (int i = 0; i < 500 && session->IsValid(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_FALSE(session->IsValid()) << round;
+        EXPECT_FALSE(session->GetHeartbeat()->IsEnabled()) << round;
+    }
+    done = true;
+    housekeeping.join();
+    server.Deactivate();
 }
