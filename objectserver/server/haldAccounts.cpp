@@ -203,11 +203,22 @@ std::chrono::milliseconds ThaldAccounts::FailureDelay(const std::string& peer) {
     return std::min(delay, cap);
 }
 
+std::size_t ThaldAccounts::TrackedPeers() {
+    std::lock_guard lock(FLock);
+    return FFailures.size();
+}
+
 void ThaldAccounts::RecordFailure(const std::string& peer) {
     std::lock_guard lock(FLock);
     const auto now = std::chrono::steady_clock::now();
-    // Many addresses must not make the table grow without end.
-    if (FFailures.size() > 4096) Prune(now);
+    // Many addresses must not make the table grow without end: old failures go first, then the quietest peer.
+    if (FFailures.size() >= MaxTrackedPeers && !FFailures.count(peer)) {
+        Prune(now);
+        while (FFailures.size() >= MaxTrackedPeers)
+            FFailures.erase(std::min_element(FFailures.begin(), FFailures.end(), [](const auto& a, const auto& b) {
+                return a.second.Last < b.second.Last;
+            }));
+    }
     auto& entry = FFailures[peer];
     if (now - entry.Last > FailureMemory) entry.Count = 0;
     entry.Count = std::min(entry.Count + 1, 64);

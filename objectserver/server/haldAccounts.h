@@ -31,6 +31,8 @@ public:
     static constexpr std::chrono::milliseconds MaxFailureDelay{5000};
     // Failures older than this no longer slow a peer down.
     static constexpr std::chrono::minutes FailureMemory{15};
+    // Client addresses whose failures are remembered at most; beyond it the longest quiet one is forgotten.
+    static constexpr std::size_t MaxTrackedPeers = 4096;
 
     ThaldAccounts() = default;
 
@@ -61,6 +63,8 @@ public:
     void RecordSuccess(const std::string& peer);
 
     std::size_t Count() const { return FHashes.size(); }
+    // Client addresses with failures remembered now.
+    std::size_t TrackedPeers();
     bool HasUser(const std::string& user) const { return FHashes.count(user) != 0; }
     std::chrono::milliseconds BaseDelay() const { return FBaseDelay; }
     void SetBaseDelay(std::chrono::milliseconds delay) { FBaseDelay = delay; }

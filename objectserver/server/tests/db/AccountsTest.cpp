@@ -161,6 +161,17 @@ TEST(Accounts, TheFailureDelayGrowsPerPeerAndResetsOnSuccess) {
     EXPECT_EQ(accounts.FailureDelay(peer), 8000ms);
 }
 
+TEST(Accounts, ManyFailingAddressesKeepTheTableBounded) {
+    ThaldAccounts accounts;
+    accounts.SetBaseDelay(1ms);
+    for (std::size_t i = 0; i < ThaldAccounts::MaxTrackedPeers + 100; ++i)
+        accounts.RecordFailure("2001:db8::" + std::to_string(i));
+    EXPECT_EQ(accounts.TrackedPeers(), ThaldAccounts::MaxTrackedPeers);
+    // The newest are remembered, the quietest were forgotten.
+    EXPECT_EQ(accounts.FailureDelay("2001:db8::" + std::to_string(ThaldAccounts::MaxTrackedPeers + 99)), 2ms);
+    EXPECT_EQ(accounts.FailureDelay("2001:db8::0"), 1ms);
+}
+
 TEST(Accounts, ThePasswordToolPrintsAStoredForm) {
     TnTest::TempFolder folder;
     auto run = [&](const std::string& input, std::vector<std::string> args, std::string& output) {
