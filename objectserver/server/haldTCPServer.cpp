@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -125,10 +126,16 @@ void ThaldTCPServer::Activate()
         CloseListeners();
         throw Rtl::Exception(std::string("Could not create the server's wake-up pipe: ") + std::strerror(error));
     }
-    FBoundPort = port;
     FStopping = false;
+    try {
+        FListener = std::thread([this] { Listen(); });
+    } catch (const std::system_error& e) {
+        // No thread, no server: nothing may stay open behind a failed start.
+        CloseListeners();
+        throw Rtl::Exception(std::string("Could not start the server's listener: ") + e.what());
+    }
+    FBoundPort = port;
     FActive = true;
-    FListener = std::thread([this] { Listen(); });
 }
 
 void ThaldTCPServer::Wake()
