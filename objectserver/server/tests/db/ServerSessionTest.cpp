@@ -248,6 +248,50 @@ TEST_F(ServerSession, TwoClientsContendForALockAndTheOtherHearsOfChanges)
     EXPECT_TRUE(Parts(Ask(*first, CotcIFF::CreateInstance("!LST"))).empty());
 }
 
+TEST_F(ServerSession, MalformedRequestsGetErrorRecordsAndTheConnectionGoesOn)
+{
+    auto client = LoggedIn();
+    auto raw = [](const std::string& name, const std::string& bytes) {
+        auto chunk = CotcIFF::CreateInstance(name);
+        chunk->SetNextString(bytes);
+        return chunk;
+    };
+    const struct {
+        const char* What;
+        Chunk Request;
+    } cases[] = {
+        {"unknown command", CotcIFF::CreateInstance("ZZZZ")},
+        {"entity record of the wrong kind", Form("FORMENE1", {Text("NTID", "x")})},
+        {"update without a revision", Form("FORMEUPD", {Form("FORMNTT ", {Text("NTID", "x")})})},
+        {"data record with a bad type", Form("FORMENEW", {Form("FORMNTT ", {Text("NTID", Prefix + ".bad"),
+                                                                           Form("FORMDATA", {Char("DTYP", 'Q')})})})},
+        {"lock record cut short", Form("FORMOLCK", {raw("LOCK", std::string("\x00\x00\x00\x09E", 5))})},
+        {"heartbeat with a foreign sub-chunk", Form("FORMHB+ ", {Text("XXXX", "")})},
+        {"read of an entity that does not exist", Form("FORMERD?", {Text("NTID", Prefix + ".none")})},
+        {"archive read without a revision", Form("FORMaRD?", {Text("NTID", Prefix + ".none")})},
+        {"cookie without a value", Form("FORMKNEW", {Form("FORMKK  ", {Text("KKID", "k")})})},
+        {"tag with a bad type letter", Form("FORMXNE1", {Form("FORMXDM1", {Text("XCID", "t"), Text("TTYP", "Q"),
+                                                                          Text("PATH", NamePath)})})},
+    };
+    for (const auto& c : cases) {
+        Chunk reply = Ask(*client, c.Request);
+        // The answer, or every item of it, is an error record.
+        std::vector<Chunk> records = reply->GetHeader() == "EMSG" ? std::vector<Chunk>{reply} : Parts(reply);
+        ASSERT_FALSE(records.empty()) << c.What;
+        for (const Chunk& record : records) {
+            ASSERT_EQ(record->GetHeader(), "EMSG") << c.What << ": " << record->GetHeader();
+            EXPECT_GE(Error(record)->GetSeverity(), esWarning) << c.What << ": " << Message(record);
+        }
+        // Nothing was created on the way, and the connection still answers.
+        auto echo = CotcIFF::CreateInstance("ECHO");
+        echo->SetNextLPString(c.What);
+        Chunk echoed = Ask(*client, echo);
+        ASSERT_EQ(echoed->GetHeader(), "ECHO") << c.What;
+    }
+    Chunk exists = Only(Ask(*client, Form("FORMNTT?", {Text("NTID", Prefix + ".bad")})));
+    EXPECT_EQ(Identifier(exists), "BADENTITYID");
+}
+
 TEST_F(ServerSession, QueriesFindEntitiesByTaggedValues)
 {
     auto client = LoggedIn();
