@@ -9,6 +9,7 @@
 #include "objectserver/server/haldCPI_Connection.h"
 #include "objectserver/server/haldCPI_IFF.h"
 #include "objectserver/server/haldLog.h"
+#include "objectserver/server/tests/db/ConnectionDouble.h"
 #include "objectserver/shared/pirnUtil.h"
 #include "objectserver/store/tests/ObjectTestSupport.h"
 
@@ -34,34 +35,15 @@ std::string ServerConfiguration() {
 }
 
 // A client connection as the commands see it.
-class TConnection : public IhlvConnectionThread {
+// A connection whose status can fail, as a command's exception to be answered.
+class TConnection : public ServerTest::TConnectionDouble {
 public:
-    explicit TConnection(std::string peer = "127.0.0.1") : Peer(std::move(peer)) {}
-    Intf<IglosSession> GetSession() override { return Session; }
-    void SetSession(const Intf<IglosSession>& session) override { Session = session; }
-    std::string HandleText() override { return "0000002A"; }
-    std::string PeerAddress() override { return Peer; }
-    hlvWire::TshmStatus GetSharedMemoryStatus() override { return Shm; }
-    void SetSharedMemoryStatus(hlvWire::TshmStatus status) override { Shm = status; }
-    void PurgeSharedMemory() override {}
+    explicit TConnection(std::string peer = "127.0.0.1") : TConnectionDouble(nullptr, std::move(peer)) {}
     std::string Status() override {
         if (FailStatus) throw Rtl::EConvertError("status unavailable");
         if (FailStatusPlainly) throw std::out_of_range("no status here");
-        return "<Communication><Protocol>IFF</Protocol></Communication>";
+        return TConnectionDouble::Status();
     }
-    void Stop() override { ++Stopped; }
-    void SendText(const std::string&) override {}
-    void SendError(ItcError*) override {}
-    void SendIFF(ItcIFF*) override {}
-    std::string Prompt(const std::string&) override { return {}; }
-    std::string ReadUntil(char) override { return {}; }
-    void Terminate() override { ++Terminated; }
-
-    std::string Peer;
-    Intf<IglosSession> Session;
-    hlvWire::TshmStatus Shm = hlvWire::shmDisabled;
-    int Stopped = 0;
-    int Terminated = 0;
     bool FailStatus = false;
     bool FailStatusPlainly = false;
 };

@@ -3,6 +3,7 @@
 
 #include "objectserver/server/haldCPI.h"
 #include "objectserver/server/glosSession.h"
+#include "objectserver/server/tests/db/ConnectionDouble.h"
 #include "objectserver/store/tests/ObjectTestSupport.h"
 #include "foundation/util/errors/tcLog.h"
 
@@ -22,32 +23,7 @@ using Rtl::Intf;
 namespace {
 
 // The connection as the commands see it: a session and nothing else.
-class TTestConnection : public IhlvConnectionThread {
-public:
-    explicit TTestConnection(Intf<IglosSession> session) : FSession(std::move(session)) {}
-    Intf<IglosSession> GetSession() override { return FSession; }
-    void SetSession(const Intf<IglosSession>& session) override { FSession = session; }
-    std::string HandleText() override { return "00C0FFEE"; }
-    std::string PeerAddress() override { return "127.0.0.1"; }
-    hlvWire::TshmStatus GetSharedMemoryStatus() override { return FShm; }
-    void SetSharedMemoryStatus(hlvWire::TshmStatus status) override { FShm = status; }
-    void PurgeSharedMemory() override {}
-    std::string Status() override { return "<Communication/>"; }
-    void Stop() override { ++Stopped; }
-    void SendText(const std::string& line) override { Sent.push_back(line); }
-    void SendError(ItcError* error) override { Sent.push_back(error->GetFormat()->AsText()); }
-    void SendIFF(ItcIFF* chunk) override { Sent.push_back(chunk->GetHeader()); }
-    std::string Prompt(const std::string&) override { return ""; }
-    std::string ReadUntil(char) override { return ""; }
-    void Terminate() override { ++Stopped; }
-
-    int Stopped = 0;
-    std::vector<std::string> Sent;
-
-private:
-    Intf<IglosSession> FSession;
-    hlvWire::TshmStatus FShm = hlvWire::shmDisabled;
-};
+using TTestConnection = ServerTest::TConnectionDouble;
 
 Intf<ItcIFF> Text(const std::string& header, const std::string& text)
 {

@@ -4,6 +4,7 @@
 // and readers of chunks.
 
 #include "objectserver/server/haldCPI_Entities.h"
+#include "objectserver/server/tests/db/ConnectionDouble.h"
 #include "objectserver/shared/pirnNotification.h"
 #include "objectserver/store/tests/ObjectTestSupport.h"
 
@@ -15,29 +16,7 @@
 
 namespace EntityCommandsTest {
 
-// The connection as the commands see it: the session bound by a login, nothing else.
-class TConnection : public Vantor4::IhlvConnectionThread {
-public:
-    explicit TConnection(Rtl::Intf<Vantor4::IglosSession> session = nullptr) : FSession(std::move(session)) {}
-    void Terminate() override {}
-    Rtl::Intf<Vantor4::IglosSession> GetSession() override { return FSession; }
-    void SetSession(const Rtl::Intf<Vantor4::IglosSession>& session) override { FSession = session; }
-    std::string HandleText() override { return "0000C0DE"; }
-    std::string PeerAddress() override { return "127.0.0.1"; }
-    Vantor4::hlvWire::TshmStatus GetSharedMemoryStatus() override { return Vantor4::hlvWire::shmDisabled; }
-    void SetSharedMemoryStatus(Vantor4::hlvWire::TshmStatus) override {}
-    void PurgeSharedMemory() override {}
-    std::string Status() override { return {}; }
-    void Stop() override {}
-    void SendText(const std::string&) override {}
-    void SendError(BaseRuntime::ItcError*) override {}
-    void SendIFF(BaseRuntime::ItcIFF*) override {}
-    std::string Prompt(const std::string&) override { return {}; }
-    std::string ReadUntil(char) override { return {}; }
-
-private:
-    Rtl::Intf<Vantor4::IglosSession> FSession;
-};
+using TConnection = ServerTest::TConnectionDouble;
 
 using Chunk = Rtl::Intf<BaseRuntime::ItcIFF>;
 
