@@ -4,9 +4,11 @@
 #include "foundation/util/errors/tcLog.h"
 #include "objectserver/server/haldDaemon.h"
 #include "objectserver/server/tcLocalBlock.h"
+#include "objectserver/server/tests/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 using namespace BaseRuntime;
@@ -14,45 +16,21 @@ using namespace Vantor4;
 
 namespace {
 
-class TLines : public Rtl::TInterfacedObject, public ItcLog {
-    TN_CLASS(TLines, Rtl::TInterfacedObject, ItcLog)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    void LogError(Rtl::IInterface* error) override
-    {
-        auto record = Rtl::Supports<ItcError>(error);
-        LogMessage(record ? record->GetFormat()->AsText() : std::string());
-    }
-    void LogMessage(const std::string& text) override
-    {
-        std::lock_guard lock(FLock);
-        Text += text + "\n";
-    }
-    std::mutex FLock;
-    std::string Text;
-};
 
 class Daemon : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FPrevious = tcLog::Log();
-        FLines = Rtl::New<TLines>();
-        FLog = Rtl::Intf<ItcLog>(static_cast<ItcLog*>(FLines));
-        tcLog::Log(FLog.get());
+        FLog = std::make_unique<ServerTest::TCapturedLog>();
         FDaemonObject = Rtl::New<TtcHalvernDaemon>();
         Subject = Rtl::Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(FDaemonObject));
     }
     void TearDown() override
     {
         Subject = nullptr;
-        tcLog::Log(FPrevious.get());
+        FLog.reset();
     }
-    std::string Log()
-    {
-        std::lock_guard lock(FLines->FLock);
-        return FLines->Text;
-    }
+    std::string Log() { return FLog->Text(); }
     static std::string Config(const std::string& port)
     {
         return "<HalvernDaemon><command><tcpip><port>" + port + "</port></tcpip></command></HalvernDaemon>";
@@ -62,9 +40,7 @@ protected:
     Rtl::Intf<ItcHalvernDaemon> Subject;
 
 private:
-    Rtl::Intf<ItcLog> FPrevious;
-    TLines* FLines = nullptr;
-    Rtl::Intf<ItcLog> FLog;
+    std::unique_ptr<ServerTest::TCapturedLog> FLog;
     TtcHalvernDaemon* FDaemonObject = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "foundation/util/errors/tcLog.h"
 #include "objectserver/server/hlvConnectionThread.h"
+#include "objectserver/server/tests/CapturedLog.h"
 #include "objectserver/shared/pirnUtil.h"
 #include "platform/rtl/DateTimeFormat.h"
 
@@ -25,47 +26,6 @@ using namespace BaseRuntime;
 using namespace Vantor4;
 
 namespace {
-
-// Collects the lines written to the global log while it is installed.
-class TMemoryLog : public Rtl::TInterfacedObject, public ItcLog {
-    TN_CLASS(TMemoryLog, Rtl::TInterfacedObject, ItcLog)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    void LogError(Rtl::IInterface* error) override
-    {
-        auto record = Rtl::Supports<ItcError>(error);
-        LogMessage(record ? record->GetFormat()->AsText() : std::string());
-    }
-    void LogMessage(const std::string& text) override
-    {
-        std::lock_guard lock(FLock);
-        FText += text + "\n";
-    }
-    std::string Text()
-    {
-        std::lock_guard lock(FLock);
-        return FText;
-    }
-
-private:
-    std::mutex FLock;
-    std::string FText;
-};
-
-class TCapturedLog {
-public:
-    TCapturedLog() : FPrevious(tcLog::Log()), FLog(Rtl::New<TMemoryLog>()), FHold(static_cast<ItcLog*>(FLog))
-    {
-        tcLog::Log(FHold.get());
-    }
-    ~TCapturedLog() { tcLog::Log(FPrevious.get()); }
-    std::string Text() { return FLog->Text(); }
-
-private:
-    Rtl::Intf<ItcLog> FPrevious;
-    TMemoryLog* FLog;
-    Rtl::Intf<ItcLog> FHold;
-};
 
 Rtl::Intf<ItcIFF> Status(TerrHalvern code, const std::string& text = "", const std::string& id = "")
 {
@@ -331,7 +291,7 @@ const std::string EmptyQueue =
 
 TEST_F(WireProtocol, GreetingProtocolChoiceAndConnectionState)
 {
-    TCapturedLog log;
+    ServerTest::TCapturedLog log;
     Start();
     Greet();
     auto echo = CotcIFF::CreateInstance("ECHO");
@@ -559,7 +519,7 @@ TEST_F(WireProtocol, ExpiredHeartbeatTerminatesTheConnection)
 
 TEST_F(WireProtocol, SendsAfterThePeerWentAreDroppedWithoutSignal)
 {
-    TCapturedLog log;
+    ServerTest::TCapturedLog log;
     Start();
     Greet();
     SendChunk(CotcIFF::CreateInstance("LATE").get());
