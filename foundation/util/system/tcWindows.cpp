@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 namespace BaseRuntime::tcWindows {
@@ -72,9 +73,9 @@ std::string Unescape(const std::string& s) {
     return r;
 }
 
-std::vector<TMount> Mounts() {
+std::vector<TMount> Mounts(const std::string& table) {
     std::vector<TMount> mounts;
-    std::ifstream in("/proc/self/mountinfo");
+    std::ifstream in(table);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -92,6 +93,32 @@ std::vector<TMount> Mounts() {
         mounts.push_back(std::move(m));
     }
     return mounts;
+}
+
+// The root of the process's view, or a folder on another device than its parent.
+bool IsFileSystemRoot(const std::filesystem::path& canonical) {
+    if (canonical == canonical.root_path()) return true;
+    struct stat self {}, parent {};
+    if (::stat(canonical.c_str(), &self) != 0 || ::stat(canonical.parent_path().c_str(), &parent) != 0)
+        return false;
+    return self.st_dev != parent.st_dev;
+}
+
+// Names of the file-system magic numbers, as the mount table would name the types.
+std::string FileSystemTypeName(long magic) {
+    static const struct {
+        unsigned long Magic;
+        const char* Name;
+    } names[] = {{0xEF53, "ext4"},           {0x58465342, "xfs"},      {0x9123683E, "btrfs"},
+                 {0x01021994, "tmpfs"},      {0x794C7630, "overlay"},  {0x9FA0, "proc"},
+                 {0x62656572, "sysfs"},      {0x4D44, "vfat"},         {0x6969, "nfs"},
+                 {0x2FC12FC1, "zfs"},        {0xF2F52010, "f2fs"},     {0x3153464A, "jfs"},
+                 {0x52654973, "reiserfs"},   {0xFF534D42, "cifs"},     {0xFE534D42, "smb3"},
+                 {0x65735546, "fuse"},       {0x73717368, "squashfs"}, {0x858458F6, "ramfs"},
+                 {0x2011BAB0, "exfat"},      {0x9660, "iso9660"},      {0x01021997, "9p"}};
+    for (const auto& n : names)
+        if (n.Magic == static_cast<unsigned long>(magic)) return n.Name;
+    return "unknown";
 }
 
 bool HasOption(const std::string& options, const std::string& prefix) {
@@ -193,6 +220,10 @@ TMemoryStatus GetMemory() {
 }
 
 TVolumeInformation GetVolumeInfo(const std::string& rootPath) {
+    return GetVolumeInfo(rootPath, "/proc/self/mountinfo");
+}
+
+TVolumeInformation GetVolumeInfo(const std::string& rootPath, const std::string& mountTable) {
     namespace fs = std::filesystem;
     TVolumeInformation vi;
     std::error_code ec;
@@ -202,9 +233,17 @@ TVolumeInformation GetVolumeInfo(const std::string& rootPath) {
     if (ec) return vi;
     // It must name the root of a file system: the last mount at that place describes it.
     const TMount* found = nullptr;
-    const std::vector<TMount> mounts = Mounts();
+    std::vector<TMount> mounts = Mounts(mountTable);
     for (const TMount& m : mounts)
         if (fs::path(m.Point) == canonical) found = &m;
+    // A chroot or a container may show no mount for its own root (or none at all): the file system itself
+    // then says whether the path is a root and of which type it is.
+    if (!found && IsFileSystemRoot(canonical)) {
+        struct statfs sf {};
+        if (::statfs(canonical.c_str(), &sf) != 0) return vi;
+        mounts.push_back({canonical.string(), FileSystemTypeName(sf.f_type), ""});
+        found = &mounts.back();
+    }
     struct statvfs sv {};
     if (!found || ::statvfs(canonical.c_str(), &sv) != 0) return vi;
     vi.Valid = true;

@@ -104,6 +104,8 @@ std::string GetLastErrorMessage();
 TMemoryStatus GetMemory();
 // Valid when RootPath names the root of a mounted file system.
 TVolumeInformation GetVolumeInfo(const std::string& rootPath);
+// The same, reading the mount table from the given file (in the form of /proc/self/mountinfo).
+TVolumeInformation GetVolumeInfo(const std::string& rootPath, const std::string& mountTable);
 constexpr std::uint16_t MAKELANGID(std::uint16_t primary, std::uint16_t sub) {
     return static_cast<std::uint16_t>((sub << 10) | primary);
 }

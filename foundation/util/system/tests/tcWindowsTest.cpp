@@ -130,6 +130,27 @@ TEST(tcWindows, MemoryAndVolumes) {
     EXPECT_EQ(MAKELANGID(9, 1), 0x0409);
 }
 
+// A chroot or container may list no mount for its root: the file system itself decides.
+TEST(tcWindows, VolumesWithoutMountEntries) {
+    TnTest::TempFolder dir;
+    const std::string emptyTable = dir.File("mountinfo");
+    std::ofstream(emptyTable).flush();
+    for (const std::string& table : {emptyTable, dir.File("missing")}) {
+        SCOPED_TRACE(table);
+        const TVolumeInformation root = GetVolumeInfo("/", table);
+        EXPECT_TRUE(root.Valid);
+        EXPECT_EQ(root.Path, "/");
+        EXPECT_FALSE(root.FileSystem.empty());
+        EXPECT_GT(root.MaxComponentLength, 0u);
+        EXPECT_TRUE(root.Flags.Contains(fsCaseIsPreserved));
+        const TVolumeInformation proc = GetVolumeInfo("/proc", table);
+        EXPECT_TRUE(proc.Valid);
+        EXPECT_EQ(proc.FileSystem, "proc");
+        EXPECT_FALSE(GetVolumeInfo(dir.Path().string(), table).Valid);
+        EXPECT_FALSE(GetVolumeInfo("/no/such/folder", table).Valid);
+    }
+}
+
 TEST(tcWindows, ShellCopy) {
     TnTest::TempFolder dir;
     const std::string a = dir.File("a.txt");
