@@ -21,6 +21,32 @@ if(TN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(TN_NO_UNDEFINED)
 endif()
 
+# Precompiled headers. Most of a translation unit's parse time goes to the standard library (and GoogleTest in
+# tests), so those are parsed once per family of targets whose compile flags match and reused by the rest:
+# the shared libraries reuse the Platform library's, the plain test executables the first test suite's. Only
+# system headers go in, so that a change to our own headers never rebuilds a precompiled header.
+option(TN_PCH "Use precompiled headers" ON)
+set(TN_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio> <cstdlib>
+    <cstring> <exception> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
+    <span> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(TN_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+
+# Gives a library the shared libraries' precompiled header. Only for libraries compiled like Platform (position
+# independent, without Qt's flags): a header built with other flags would be ignored by the compiler.
+function(tn_library_pch target)
+  if(NOT TN_PCH)
+    return()
+  endif()
+  # The <target>_EXPORTS definition differs per library and would make the compiler refuse the shared header;
+  # nothing of ours reads it.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  if(target STREQUAL "Platform")
+    target_precompile_headers(Platform PRIVATE ${TN_PCH_STD})
+  else()
+    target_precompile_headers(${target} REUSE_FROM Platform)
+  endif()
+endfunction()
+
 # Collects the sources of a module folder: every .cpp directly in each listed folder.
 function(tn_collect_sources out)
   set(result)
@@ -55,6 +81,19 @@ function(tn_add_test_suite)
     set(gtest GTest::gtest_main)
   endif()
   target_link_libraries(${T_TARGET} PRIVATE ${T_LIBS} tn_testsupport ${gtest} GTest::gmock tn_warnings)
+  # Test code is compiled once and run once: optimising it costs more build time than it saves in the run.
+  target_compile_options(${T_TARGET} PRIVATE -O0)
+  # Widget tests carry Qt's flags (position-independent executables, its definitions): they cannot share the
+  # plain tests' precompiled header and are too few to pay for one of their own.
+  if(TN_PCH AND NOT T_QT_MAIN)
+    get_property(donor GLOBAL PROPERTY TN_TEST_PCH_DONOR)
+    if(donor)
+      target_precompile_headers(${T_TARGET} REUSE_FROM ${donor})
+    else()
+      target_precompile_headers(${T_TARGET} PRIVATE ${TN_PCH_STD} ${TN_PCH_TESTS})
+      set_property(GLOBAL PROPERTY TN_TEST_PCH_DONOR ${T_TARGET})
+    endif()
+  endif()
   gtest_discover_tests(${T_TARGET}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
