@@ -1,4 +1,4 @@
-#include "platform/ui/apphost/AppHostQt.h"
+#include "qt/apphost/AppHostQt.h"
 
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Forms.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/errors/ErrorDialogsQt.h"
+#include "qt/errors/ErrorDialogsQt.h"
 
 #include <QApplication>
 #include <QMessageBox>

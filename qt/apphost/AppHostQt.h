@@ -7,8 +7,8 @@
 //     AppHostQt::TQtApplicationHost host;
 //     ... Rtl::Application()->Run();
 
-#include "platform/ui/errors/ErrorDialogsQt.h"
-#include "platform/ui/forms/QblFormsQt.h"
+#include "qt/errors/ErrorDialogsQt.h"
+#include "qt/forms/QblFormsQt.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/ui/gui/tcGUIQt.h"
+#include "qt/gui/tcGUIQt.h"
 
 #include "platform/core/MainLoop.h"
 

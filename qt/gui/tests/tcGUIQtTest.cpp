@@ -1,5 +1,5 @@
 #include "foundation/util/system/tcWindows.h"
-#include "platform/ui/gui/tcGUIQt.h"
+#include "qt/gui/tcGUIQt.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Forms.h"
 #include "platform/rtl/Packages.h"
-#include "platform/ui/apphost/AppHostQt.h"
+#include "qt/apphost/AppHostQt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "platform/ui/forms/QblFormsQt.h"
+#include "qt/forms/QblFormsQt.h"
 
 #include <QApplication>
 #include <QCheckBox>
