@@ -2,7 +2,7 @@
 // start-up failures and their explanations, shut-down in reverse order with the error handler last, the splash
 // package, the error handler's article and the application event log.
 
-#include "foundation/framework/controller/tests/FrameworkTesting.h"
+#include "foundation/testsupport/FrameworkTesting.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/errors/impErrorHandler.h"
 #include "foundation/framework/logs/impNelkoLogService.h"

@@ -1,4 +1,4 @@
-#include "foundation/framework/schema/tests/ServiceHarness.h"
+#include "foundation/testsupport/ServiceHarness.h"
 #include "foundation/framework/security/impQAAS.h"
 
 #include "platform/core/DebugOutput.h"

@@ -1,6 +1,6 @@
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/framework/services/sPublisher.h"
-#include "foundation/framework/services/tests/FrameworkFakes.h"
+#include "foundation/testsupport/FrameworkFakes.h"
 #include "foundation/framework/services/uServiceMgr.h"
 #include "platform/core/DebugOutput.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/util/numerics/tcBestFit.h"
 
-#include "CapturedLog.h"
+#include "foundation/testsupport/CapturedLog.h"
 #include "RefData.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +216,7 @@ TEST(tcBestFitMarquardt, SettersAndDefaults) {
 }
 
 TEST(tcBestFitMarquardt, ExactLineAndTheLogLines) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     const TtcDoubleArray x{0, 1, 2, 3, 4}, y{1, 3, 5, 7, 9};
     TtcDoubleArray a{1, 0}; // the 0 starts at 1e-10
     ASSERT_TRUE(B::Marquardt(Line, x, y, TtcDoubleArray(), a, 0, false, 0));
@@ -240,7 +240,7 @@ TEST(tcBestFitMarquardt, RecoversAmplificationCurveParameters) {
     const auto truth = ref.Vector("amp_truth");
     for (bool central : {false, true}) {
         SCOPED_TRACE(central ? "central differences" : "forward differences");
-        NumericsTest::TCapturedLog log;
+        TnTest::TCapturedLog log;
         TtcDoubleArray a{50, 4000, 20, 3};
         ASSERT_TRUE(B::Marquardt(Logistic, x, y, TtcDoubleArray(), a, 1e-12, central, 200));
         // Forward differences leave the stationary point a little off the true minimum (the derivatives are
@@ -260,7 +260,7 @@ TEST(tcBestFitMarquardt, RecoversAmplificationCurveParameters) {
 }
 
 TEST(tcBestFitMarquardt, FailuresInsideTheFitGiveFalse) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     const TtcDoubleArray x{0, 1, 2, 3, 4}, y{1, 3, 5, 7, 9};
     // Too few standard errors: the fit ends with the start parameters.
     TtcDoubleArray a{1, 1};
@@ -281,7 +281,7 @@ TEST(tcBestFitMarquardt, FailuresInsideTheFitGiveFalse) {
 }
 
 TEST(tcBestFitMarquardt, SingularStepsAreRejectedAndTheLimitCounts) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     // The model ignores its second parameter: every damped matrix is singular, every step is rejected with
     // the damping growing tenfold until it reaches 1e20, and the fit ends where it started.
     int calls = 0;

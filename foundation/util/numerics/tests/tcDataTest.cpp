@@ -1,6 +1,6 @@
 #include "foundation/util/numerics/tcData.h"
 
-#include "CapturedLog.h"
+#include "foundation/testsupport/CapturedLog.h"
 
 #include "foundation/util/errors/tcUnitTestUtil.h"
 #include "foundation/util/iff/tcIFF.h"
@@ -435,7 +435,7 @@ TEST(tcDataIFF, RoundTripAndHeaderCheck) {
 // ---- Self-test
 
 TEST(tcDataUnitTest, PassesAndWritesItsLog) {
-    NumericsTest::TCapturedLog global;
+    TnTest::TCapturedLog global;
     auto log = CoutLog::CreateInstance();
     EXPECT_TRUE(tcData::UnitTest(log.get()));
     std::vector<std::string> lines = global.Lines();

@@ -3,7 +3,7 @@
 // manager (no packages: services come from the classes linked into the program), the configuration and the
 // error handler of the framework's test fakes, and the publisher service loaded first.
 
-#include "foundation/framework/services/tests/FrameworkFakes.h"
+#include "foundation/testsupport/FrameworkFakes.h"
 #include "foundation/framework/services/uServiceMgr.h"
 
 #include <string>
