@@ -1,5 +1,6 @@
 #include "foundation/base/objects/QblEmbeddedObjArray.h"
 #include "foundation/base/objects/QblExceptions.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -96,15 +97,7 @@ class TPlain : public Rtl::TObject {
     TN_CLASS(TPlain, Rtl::TObject)
 };
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
-}
+using TnTest::MessageOf;
 
 class EmbeddedObjArray : public ::testing::Test {
 protected:

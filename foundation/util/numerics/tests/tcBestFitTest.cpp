@@ -2,6 +2,7 @@
 
 #include "foundation/testsupport/CapturedLog.h"
 #include "RefData.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace B = BaseRuntime::tcBestFit;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 double Rosenbrock(const TtcDoubleArray& p) {
     return 100 * (p[1] - p[0] * p[0]) * (p[1] - p[0] * p[0]) + (1 - p[0]) * (1 - p[0]);

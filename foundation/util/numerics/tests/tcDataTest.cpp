@@ -5,6 +5,7 @@
 #include "foundation/util/errors/tcUnitTestUtil.h"
 #include "foundation/util/iff/tcIFF.h"
 #include "platform/rtl/Classes.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ using Rtl::Intf;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 std::vector<double> Values(ItcVecFloat* v) {
     TtcDoubleArray d;
