@@ -1,6 +1,7 @@
 #include "foundation/base/streams/QblStream.h"
 
 #include "foundation/base/objects/QblExceptions.h"
+#include "platform/rtl/Owned.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +15,6 @@ using namespace Rtl;
 namespace {
 
 constexpr std::int64_t MaxInt32 = std::numeric_limits<std::int32_t>::max();
-
-// Frees a stream this unit opened, whatever happens while it is used.
-struct FreeOnExit {
-    TObject* Obj;
-    ~FreeOnExit() { Obj->Free(); }
-};
 
 } // namespace
 
@@ -56,7 +51,7 @@ void TQblCustomMemoryStream::SaveToStream(TStream* stream) {
 
 void TQblCustomMemoryStream::SaveToFile(const std::string& fileName) {
     TFileStream* file = New<TFileStream>(fileName, fmCreate);
-    FreeOnExit guard{file};
+    TOwned<TObject> guard(file); // freed whatever happens while it is used
     SaveToStream(file);
 }
 
@@ -141,7 +136,7 @@ void TQblMemoryStream::LoadFromStream(TStream* source) {
 
 void TQblMemoryStream::LoadFromFile(const std::string& fileName) {
     TFileStream* file = New<TFileStream>(fileName, static_cast<std::uint16_t>(fmOpenRead | fmShareDenyWrite));
-    FreeOnExit guard{file};
+    TOwned<TObject> guard(file);
     LoadFromStream(file);
 }
 
