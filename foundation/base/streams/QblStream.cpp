@@ -18,43 +18,6 @@ constexpr std::int64_t MaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 } // namespace
 
-// ---- TQblCustomMemoryStream
-
-void TQblCustomMemoryStream::SetPointer(void* memory, std::int32_t size) {
-    FMemory = static_cast<unsigned char*>(memory);
-    FSize = size;
-}
-
-std::int32_t TQblCustomMemoryStream::Read(void* buffer, std::int32_t count) {
-    if (FPosition < 0 || count < 0) return 0;
-    std::int64_t available = FSize - FPosition;
-    if (available <= 0) return 0;
-    std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(count, available));
-    if (n > 0) std::memcpy(buffer, FMemory + FPosition, static_cast<std::size_t>(n));
-    FPosition += n;
-    return n;
-}
-
-std::int64_t TQblCustomMemoryStream::Seek(std::int64_t offset, int origin) {
-    switch (origin) {
-    case soFromBeginning: FPosition = offset; break;
-    case soFromCurrent: FPosition += offset; break;
-    case soFromEnd: FPosition = FSize + offset; break;
-    default: break;
-    }
-    return FPosition;
-}
-
-void TQblCustomMemoryStream::SaveToStream(TStream* stream) {
-    if (FSize != 0) stream->WriteBuffer(FMemory, FSize);
-}
-
-void TQblCustomMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream* file = New<TFileStream>(fileName, fmCreate);
-    TOwned<TObject> guard(file); // freed whatever happens while it is used
-    SaveToStream(file);
-}
-
 // ---- TQblMemoryStream
 
 TQblMemoryStream::TQblMemoryStream() { SetGrowthRate(10); }

@@ -80,37 +80,6 @@ std::string ESAXParseException::GetMessage() const {
            " Column: " + std::to_string(ColumnNumber);
 }
 
-// ---- TSAXCustomMemoryStream
-
-std::int32_t TSAXCustomMemoryStream::Read(void* buffer, std::int32_t count) {
-    if (FPosition < 0 || count <= 0) return 0;
-    const std::int64_t left = FSize - FPosition;
-    if (left <= 0) return 0;
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(left, count));
-    std::memcpy(buffer, FMemory + FPosition, static_cast<std::size_t>(n));
-    FPosition += n;
-    return n;
-}
-
-std::int64_t TSAXCustomMemoryStream::Seek(std::int64_t offset, int origin) {
-    switch (origin) {
-    case soFromBeginning: FPosition = offset; break;
-    case soFromCurrent: FPosition += offset; break;
-    case soFromEnd: FPosition = FSize + offset; break;
-    default: break;
-    }
-    return FPosition;
-}
-
-void TSAXCustomMemoryStream::SaveToStream(Rtl::TStream* stream) {
-    if (FSize > 0) stream->WriteBuffer(FMemory, FSize);
-}
-
-void TSAXCustomMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(&file);
-}
-
 // ---- TSAXMemoryStream
 
 TSAXMemoryStream::~TSAXMemoryStream() { std::free(FMemory); }

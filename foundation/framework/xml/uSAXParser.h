@@ -56,27 +56,9 @@ public:
     std::int32_t ColumnNumber = 0;
 };
 
-// A stream over a memory block: data pointer, size and position.
-class TSAXCustomMemoryStream : public Rtl::TStream {
-    TN_CLASS(TSAXCustomMemoryStream, Rtl::TStream)
-public:
-    void* Memory() const { return FMemory; }
-    // Copies up to the bytes left; nothing for a negative position or count.
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override { return 0; }
-    std::int64_t Seek(std::int64_t offset, int origin) override;
-    std::int64_t Size() override { return FSize; }
-    void SaveToStream(Rtl::TStream* stream);
-    void SaveToFile(const std::string& fileName);
-
-protected:
-    void SetPointer(void* memory, std::int64_t size) {
-        FMemory = static_cast<unsigned char*>(memory);
-        FSize = size;
-    }
-    unsigned char* FMemory = nullptr;
-    std::int64_t FSize = 0;
-    std::int64_t FPosition = 0;
+// A stream over a memory block: data pointer, size and position (the platform's memory stream).
+class TSAXCustomMemoryStream : public Rtl::TCustomMemoryStream {
+    TN_CLASS(TSAXCustomMemoryStream, Rtl::TCustomMemoryStream)
 };
 
 // A growable memory stream. Capacity is kept in whole 8,192-byte blocks; a write past the capacity grows it to
