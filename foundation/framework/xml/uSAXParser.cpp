@@ -1,6 +1,7 @@
 #include "foundation/framework/xml/uSAXParser.h"
 
 #include "foundation/framework/xml/uXMLTokenizer.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/sys/TextCase.h"
 
@@ -30,10 +31,6 @@ std::string MessageOf(const std::exception_ptr& e) {
         return {};
     }
 }
-
-struct FreeObject {
-    void operator()(Rtl::TObject* o) const { o->Free(); }
-};
 
 constexpr std::int64_t BlockSize = 8192;
 
@@ -417,7 +414,7 @@ void TSAXNativeParser::ParseInput(TSAXInputSource* source) {
     };
     documentHandler->SetDocumentLocator(this);
     source->SetPosition(0);
-    std::unique_ptr<TXMLParser, FreeObject> tokenizer;
+    Rtl::TOwned<TXMLParser> tokenizer;
     try {
         tokenizer.reset(New<TXMLParser>(static_cast<Rtl::TStream*>(source)));
     } catch (ESAXParseException& e) {

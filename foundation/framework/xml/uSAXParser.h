@@ -6,6 +6,7 @@
 #include "foundation/framework/xml/intXMLParser.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
 
 #include <cstdint>
@@ -105,11 +106,8 @@ public:
     std::string SystemId;
 };
 
-// Frees an input source (objects of the model are freed, not deleted).
-struct TSAXInputSourceFree {
-    void operator()(TSAXInputSource* source) const { source->Free(); }
-};
-using TSAXInputSourcePtr = std::unique_ptr<TSAXInputSource, TSAXInputSourceFree>;
+// An input source owned by its holder (objects of the model are freed, not deleted).
+using TSAXInputSourcePtr = Rtl::TOwned<TSAXInputSource>;
 
 class TSAXAttribute : public Rtl::TObject {
     TN_CLASS(TSAXAttribute, Rtl::TObject)
