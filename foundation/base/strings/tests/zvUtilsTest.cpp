@@ -1,4 +1,4 @@
-#include "foundation/base/objects/zvUtils.h"
+#include "foundation/base/strings/zvUtils.h"
 
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Streams.h"
