@@ -152,7 +152,8 @@ def check(root, rules_path):
                     problems.append(f'{where}: includes the test header {included}: shared test aids belong in '
                                     f'a test-support module')
                     continue
-                if target in rules.test_support and not is_test_path(path) and source not in rules.test_support:
+                if (target in rules.test_support and not is_test_path(path) and source not in rules.test_support
+                        and not rules.may_include(source, target, False)):
                     problems.append(f'{where}: library code includes the test aid {included}')
                     continue
                 if target == source or rules.may_include(source, target, is_test_path(path)):
