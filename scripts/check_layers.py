@@ -34,7 +34,7 @@ class Rules:
     def __init__(self, path):
         self.order = []          # modules, lowest first
         self.allowed = {}        # module -> set of patterns it may include
-        self.test_support = set()  # modules only test code may include
+        self.test_support = set()  # test-support modules
         self.cycles = {}         # (file, target module) -> line number of the entry
         self.aids = {}           # (file, included test header) -> line number of the entry
         self.groups = []         # top folders in the order of their first module
@@ -49,45 +49,40 @@ class Rules:
                     logical[-1] = (logical[-1][0], logical[-1][1] + ' ' + text.strip())
                 else:
                     logical.append((number, text.strip()))
-        if True:
-            for number, line in logical:
-                if line.startswith('aid '):
-                    m = re.match(r'aid\s+(\S+)\s+->\s+(\S+)$', line)
-                    if not m:
-                        self.errors.append(f'{path}:{number}: an aid entry reads "aid FILE -> TEST-HEADER"')
-                        continue
-                    self.aids[(m.group(1), m.group(2))] = number
-                    continue
-                if line.startswith('cycle '):
-                    m = re.match(r'cycle\s+(\S+)\s+->\s+(\S+)$', line)
-                    if not m:
-                        self.errors.append(f'{path}:{number}: a cycle entry reads "cycle FILE -> MODULE"')
-                        continue
-                    self.cycles[(m.group(1), m.group(2))] = number
-                    continue
-                test_only = False
-                if line.startswith('testsupport '):
-                    test_only = True
-                    line = line[len('testsupport '):].strip()
-                if ':' not in line:
-                    self.errors.append(f'{path}:{number}: a rule reads "MODULE: MODULE MODULE ..."')
-                    continue
-                name, targets = line.split(':', 1)
-                name = name.strip()
-                if name in self.allowed:
-                    self.errors.append(f'{path}:{number}: module {name} is listed twice')
-                    continue
-                patterns = set(targets.split())
-                for p in patterns:
-                    if not any(self.matches(p, earlier) for earlier in self.order):
-                        self.errors.append(
-                            f'{path}:{number}: {name} may include {p}, which names no module listed above it')
-                self.order.append(name)
-                if name.split('/')[0] not in self.groups:
-                    self.groups.append(name.split('/')[0])
-                self.allowed[name] = patterns
-                if test_only:
-                    self.test_support.add(name)
+        entries = {'cycle': (self.cycles, 'MODULE'), 'aid': (self.aids, 'TEST-HEADER')}
+        for number, line in logical:
+            kind = line.split()[0]
+            if kind in entries:
+                table, target = entries[kind]
+                m = re.match(kind + r'\s+(\S+)\s+->\s+(\S+)$', line)
+                if m:
+                    table[(m.group(1), m.group(2))] = number
+                else:
+                    self.errors.append(f'{path}:{number}: a {kind} entry reads "{kind} FILE -> {target}"')
+                continue
+            test_only = False
+            if line.startswith('testsupport '):
+                test_only = True
+                line = line[len('testsupport '):].strip()
+            if ':' not in line:
+                self.errors.append(f'{path}:{number}: a rule reads "MODULE: MODULE MODULE ..."')
+                continue
+            name, targets = line.split(':', 1)
+            name = name.strip()
+            if name in self.allowed:
+                self.errors.append(f'{path}:{number}: module {name} is listed twice')
+                continue
+            patterns = set(targets.split())
+            for p in patterns:
+                if not any(self.matches(p, earlier) for earlier in self.order):
+                    self.errors.append(
+                        f'{path}:{number}: {name} may include {p}, which names no module listed above it')
+            self.order.append(name)
+            if name.split('/')[0] not in self.groups:
+                self.groups.append(name.split('/')[0])
+            self.allowed[name] = patterns
+            if test_only:
+                self.test_support.add(name)
         for (file, target), number in self.cycles.items():
             if target not in self.allowed:
                 self.errors.append(f'{path}:{number}: cycle entry names the unknown module {target}')
