@@ -4,11 +4,12 @@
 
 #include "foundation/framework/controller/uController.h"
 #include "foundation/framework/errors/uErrorDialogs.h"
-#include "platform/core/DebugOutput.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -54,29 +55,7 @@ private:
 };
 
 // Collects the debug output while it lives.
-class TDebugLines {
-public:
-    TDebugLines() : FOld(Core::SetDebugOutputHandler([this](std::string_view l) { Lines.emplace_back(l); })) {}
-    ~TDebugLines() { Core::SetDebugOutputHandler(FOld); }
-    bool Wrote(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
-    // The lines that are in the list, in the order they were written.
-    std::vector<std::string> Of(std::initializer_list<std::string> wanted) const {
-        std::vector<std::string> out;
-        for (const std::string& l : Lines)
-            if (std::find(wanted.begin(), wanted.end(), l) != wanted.end()) out.push_back(l);
-        return out;
-    }
-    std::vector<std::string> Starting(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : Lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    std::vector<std::string> Lines;
-
-private:
-    Core::TDebugOutputHandler FOld;
-};
+using TDebugLines = TnTest::TTraceCapture;
 
 // Records the error handler's boxes and answers as told.
 class TRecordingDialogs : public BaseRuntime::ErrorDialogs::TErrorDialogHost {

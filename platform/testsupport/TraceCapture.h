@@ -5,6 +5,7 @@
 #include "platform/core/DebugOutput.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,30 @@ public:
                                               [&](const std::string& l) { return l.find(part) != std::string::npos; }));
     }
     bool Has(const std::string& part) { return CountContaining(part) > 0; }
+    // Whether this very line was written.
+    bool Wrote(const std::string& line) {
+        const std::vector<std::string> lines = Get();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // The lines written that are in the list, in the order they were written.
+    std::vector<std::string> Of(std::initializer_list<std::string> wanted) {
+        std::vector<std::string> out;
+        for (const std::string& l : Get())
+            if (std::find(wanted.begin(), wanted.end(), l) != wanted.end()) out.push_back(l);
+        return out;
+    }
+    // The lines written that begin with the prefix.
+    std::vector<std::string> Starting(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& l : Get())
+            if (l.rfind(prefix, 0) == 0) out.push_back(l);
+        return out;
+    }
+    // Forgets the lines so far; the capture goes on.
+    void Clear() {
+        std::lock_guard lock(FLock);
+        FLines.clear();
+    }
 
 private:
     std::mutex FLock;

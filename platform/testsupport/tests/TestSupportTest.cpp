@@ -60,6 +60,10 @@ TEST(TestSupport, TraceCaptureKeepsTheLinesWhileItLivesAndPutsThePreviousHandler
         EXPECT_EQ(inner.CountContaining("inner line"), 2);
         EXPECT_TRUE(inner.Has("two"));
         EXPECT_FALSE(inner.Has("three"));
+        inner.Clear();
+        EXPECT_TRUE(inner.Get().empty());
+        Core::OutputDebugString("inner line three");
+        EXPECT_EQ(inner.Get(), (std::vector<std::string>{"inner line three"}));
     }
     Core::OutputDebugString("outer line");
     EXPECT_EQ(outer.Get(), (std::vector<std::string>{"outer line"}));
