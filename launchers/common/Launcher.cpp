@@ -4,7 +4,7 @@
 #include "launchers/typelib/VKTDev.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Forms.h"
-#include "platform/ui/apphost/AppHostQt.h"
+#include "qt/apphost/AppHostQt.h"
 
 #include <QApplication>
 

@@ -36,22 +36,6 @@ std::string ShortText(ItcError* status) { return status ? status->GetFormat()->A
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// The class name and message of the exception being handled.
-void DescribeCurrent(std::string& className, std::string& message) {
-    try {
-        throw;
-    } catch (const Rtl::Exception& e) {
-        className = e.ClassName();
-        message = e.Message();
-    } catch (const std::exception& e) {
-        className = "Exception";
-        message = e.what();
-    } catch (...) {
-        className = "Exception";
-        message = "Unknown exception.";
-    }
-}
-
 std::string CurrentFolder() {
     std::error_code ec;
     return fs::current_path(ec).string();
@@ -235,7 +219,7 @@ bool TfrmMain::LoadConfigurationFile(const std::string& fileName) {
         if (size > 0) text = Rtl::Trim(BaseRuntime::tcFiles::FileAsString(name));
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         Line("Caught " + Quoted(className) + " exception while reading configuration file " + Quoted(name) + ".");
         Line(message);
         EmptyLine();
@@ -263,7 +247,7 @@ void TfrmMain::UpgradeAndStart() {
             Line("Created a new database for the configuration.");
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         Line("Could not create the database: " + message);
     }
     uProgramInformation::UpgradeDatabase(FConfiguration);
@@ -347,7 +331,7 @@ bool TfrmMain::ConfigureAndStartDaemon() {
         }
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         Line("Caught exception while initializing Vantor 4.");
         Line(message);
         EmptyLine();
@@ -433,7 +417,7 @@ void TfrmMain::EndProcess() {
         FDaemon = nullptr;
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         Line("Caught " + Quoted(className) + " exception while stopping the daemon: " + message);
     }
     UpdateActions();
@@ -499,7 +483,7 @@ void TfrmMain::Backup() {
         failure = uProgramInformation::OpenDatabaseAccess(database);
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         failure = "Caught " + className + " exception with message " + message;
     }
     auto finish = [&] {
@@ -600,7 +584,7 @@ void TfrmMain::StatusTick() {
             users = std::to_string(FDaemon->GetUserCount());
         } catch (...) {
             std::string className, message;
-            DescribeCurrent(className, message);
+            Rtl::DescribeCurrentException(className, message);
             users = message;
         }
     }

@@ -29,22 +29,6 @@ bool Failed(ItcError* error) {
     return error && error->GetSeverity() >= BaseRuntime::esWarning;
 }
 
-// "<class> exception with the message <text>" of the exception being handled.
-void DescribeCurrent(std::string& className, std::string& message) {
-    try {
-        throw;
-    } catch (const Rtl::Exception& e) {
-        className = e.ClassName();
-        message = e.Message();
-    } catch (const std::exception& e) {
-        className = "Exception";
-        message = e.what();
-    } catch (...) {
-        className = "Exception";
-        message = "unknown exception";
-    }
-}
-
 std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
@@ -202,7 +186,7 @@ bool TxdmConfiguration::Connect(IxmlReader* init) {
         return true;
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         Fail(CoxdmError::CreateInstance(E_XDM_BadConfig, "Cannot connect to database. Caught an " +
                                                              className + " exception with the message " +
                                                              message));
@@ -266,7 +250,7 @@ bool TxdmConfiguration::ChooseDataStore() {
             return false;
         } catch (...) {
             std::string className, message;
-            DescribeCurrent(className, message);
+            Rtl::DescribeCurrentException(className, message);
             Fail(CoxdmError::CreateInstance(
                 E_XDM_UnknownException, "Caught an " + className + " exception with the message " + message));
             return false;
@@ -322,7 +306,7 @@ Intf<ItcError> TxdmConfiguration::CheckVersion(const std::string& name, const st
         }
     } catch (...) {
         std::string className, message;
-        DescribeCurrent(className, message);
+        Rtl::DescribeCurrentException(className, message);
         result = CoxdmError::CreateInstance(E_XDM_BadConfig, message);
     }
     xdmError::LogError(result.get());
@@ -377,7 +361,7 @@ Intf<ItcError> TxdmConfiguration::ValidateDatabase() {
                                    {"id"}, {vid}, setup);
         } catch (...) {
             std::string className, message;
-            DescribeCurrent(className, message);
+            Rtl::DescribeCurrentException(className, message);
             try {
                 deleteRecords();
             } catch (...) {

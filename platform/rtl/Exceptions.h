@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace Rtl {
 
@@ -22,6 +23,22 @@ private:
     std::string FMessage;
     int FHelpContext = 0;
 };
+
+// The class name and message of an exception, for logs and messages: an exception of the tree gives its own
+// class name and message; any other std::exception the class name "Exception" and its what(); anything else
+// "Exception" and "Unknown exception". An empty exception_ptr gives two empty texts.
+struct TExceptionText {
+    std::string ClassName;
+    std::string Message;
+};
+TExceptionText DescribeException(const std::exception_ptr& e);
+// Of the exception being handled: call only inside a catch block.
+inline TExceptionText DescribeCurrentException() { return DescribeException(std::current_exception()); }
+inline void DescribeCurrentException(std::string& className, std::string& message) {
+    TExceptionText text = DescribeCurrentException();
+    className = std::move(text.ClassName);
+    message = std::move(text.Message);
+}
 
 // Declares an exception class that adds nothing but its name. The parent may be named with its namespace
 // (TN_DECLARE_EXCEPTION(EVodRoot, Rtl::Exception)): the constructors are inherited through an alias.

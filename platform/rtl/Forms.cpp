@@ -68,18 +68,7 @@ void TApplication::HandleException(TObject* sender, std::exception_ptr e) {
         ShowException(e);
 }
 
-std::string TApplication::ExceptionMessage(const std::exception_ptr& e) {
-    if (!e) return {};
-    try {
-        std::rethrow_exception(e);
-    } catch (const Exception& ex) {
-        return ex.Message();
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-}
+std::string TApplication::ExceptionMessage(const std::exception_ptr& e) { return DescribeException(e).Message; }
 
 void TApplication::ShowException(const std::exception_ptr& e) {
     std::string message = ExceptionMessage(e);

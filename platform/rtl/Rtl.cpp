@@ -8,6 +8,21 @@
 
 namespace Rtl {
 
+// ---- Exceptions
+
+TExceptionText DescribeException(const std::exception_ptr& e) {
+    if (!e) return {};
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception& x) {
+        return {x.ClassName(), x.Message()};
+    } catch (const std::exception& x) {
+        return {"Exception", x.what()};
+    } catch (...) {
+        return {"Exception", "Unknown exception"};
+    }
+}
+
 // ---- GUIDs
 
 std::string TGUID::ToString() const {

@@ -135,7 +135,7 @@ std::int32_t TCustomMemoryStream::Read(void* buffer, std::int32_t count) {
     std::int64_t available = FSize - FPosition;
     if (available <= 0) return 0;
     auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, available));
-    std::memcpy(buffer, FMemory + FPosition, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(buffer, FMemory + FPosition, static_cast<std::size_t>(n));
     FPosition += n;
     return n;
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -89,6 +90,16 @@ bool TryGetExitCode(pid_t pid, int& exitCode) {
         if (r < 0 && errno == EINTR) continue;
         Rtl::RaiseLastOSError();
     }
+}
+
+void ReapInBackground(pid_t pid) {
+    std::thread([pid] {
+        try {
+            WaitForExit(pid);
+        } catch (...) {
+            // Already reaped elsewhere or not our child: nothing is left to collect.
+        }
+    }).detach();
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view s) {

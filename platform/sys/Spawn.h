@@ -31,6 +31,8 @@ pid_t Spawn(const SpawnRequest& request);
 int WaitForExit(pid_t pid);
 // Reaps the child when it has ended: true and its exit code; false while it runs.
 bool TryGetExitCode(pid_t pid, int& exitCode);
+// For a child whose end nobody asks for: a background thread waits for it, so that it leaves no zombie behind.
+void ReapInBackground(pid_t pid);
 
 // Splits a command line into arguments: white space separates them, double quotes group, a backslash before a
 // double quote makes it literal (2n backslashes and a quote give n backslashes and a grouping quote; 2n + 1

@@ -34,7 +34,7 @@ TClassRegistry::TClassRegistry() : FRequiredIID(NoRequiredIID()), FClasses(Rtl::
     FClasses->SetDuplicates(Rtl::dupError);
 }
 
-TClassRegistry::~TClassRegistry() { FClasses->Free(); }
+TClassRegistry::~TClassRegistry() = default;
 
 void TClassRegistry::ClassesMustImplement(const Rtl::TGUID& iid, const std::string& interfaceName) {
     FRequiredIID = iid;

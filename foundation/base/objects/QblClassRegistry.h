@@ -3,6 +3,7 @@
 // plug-ins register the classes that a service creates by name.
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Owned.h"
 
 #include <string>
 
@@ -68,7 +69,7 @@ private:
     Rtl::TClass FRequiredAncestor = nullptr;
     Rtl::TGUID FRequiredIID;
     std::string FRequiredInterfaceName;
-    Rtl::TStringList* FClasses; // names in order, each carrying its class reference
+    Rtl::TOwned<Rtl::TStringList> FClasses; // names in order, each carrying its class reference
     std::string FName = "class registry";
 };
 

@@ -1,6 +1,7 @@
 #include "foundation/base/streams/QblStream.h"
 
 #include "foundation/base/objects/QblExceptions.h"
+#include "platform/rtl/Owned.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,50 +16,7 @@ namespace {
 
 constexpr std::int64_t MaxInt32 = std::numeric_limits<std::int32_t>::max();
 
-// Frees a stream this unit opened, whatever happens while it is used.
-struct FreeOnExit {
-    TObject* Obj;
-    ~FreeOnExit() { Obj->Free(); }
-};
-
 } // namespace
-
-// ---- TQblCustomMemoryStream
-
-void TQblCustomMemoryStream::SetPointer(void* memory, std::int32_t size) {
-    FMemory = static_cast<unsigned char*>(memory);
-    FSize = size;
-}
-
-std::int32_t TQblCustomMemoryStream::Read(void* buffer, std::int32_t count) {
-    if (FPosition < 0 || count < 0) return 0;
-    std::int64_t available = FSize - FPosition;
-    if (available <= 0) return 0;
-    std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(count, available));
-    if (n > 0) std::memcpy(buffer, FMemory + FPosition, static_cast<std::size_t>(n));
-    FPosition += n;
-    return n;
-}
-
-std::int64_t TQblCustomMemoryStream::Seek(std::int64_t offset, int origin) {
-    switch (origin) {
-    case soFromBeginning: FPosition = offset; break;
-    case soFromCurrent: FPosition += offset; break;
-    case soFromEnd: FPosition = FSize + offset; break;
-    default: break;
-    }
-    return FPosition;
-}
-
-void TQblCustomMemoryStream::SaveToStream(TStream* stream) {
-    if (FSize != 0) stream->WriteBuffer(FMemory, FSize);
-}
-
-void TQblCustomMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream* file = New<TFileStream>(fileName, fmCreate);
-    FreeOnExit guard{file};
-    SaveToStream(file);
-}
 
 // ---- TQblMemoryStream
 
@@ -141,7 +99,7 @@ void TQblMemoryStream::LoadFromStream(TStream* source) {
 
 void TQblMemoryStream::LoadFromFile(const std::string& fileName) {
     TFileStream* file = New<TFileStream>(fileName, static_cast<std::uint16_t>(fmOpenRead | fmShareDenyWrite));
-    FreeOnExit guard{file};
+    TOwned<TObject> guard(file);
     LoadFromStream(file);
 }
 

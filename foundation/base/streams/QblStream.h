@@ -10,31 +10,12 @@
 
 namespace BaseRuntime {
 
-// Bytes in a block that the stream does not own. Positions and sizes are 32-bit.
-class TQblCustomMemoryStream : public Rtl::TStream {
-    TN_CLASS(TQblCustomMemoryStream, Rtl::TStream)
+// Bytes in a block that the stream does not own (the platform's memory stream); the block's size is 32-bit.
+class TQblCustomMemoryStream : public Rtl::TCustomMemoryStream {
+    TN_CLASS(TQblCustomMemoryStream, Rtl::TCustomMemoryStream)
 public:
     // Adopts an outside block of `size` bytes; the position is left as it is.
-    void SetPointer(void* memory, std::int32_t size);
-    void* Memory() const { return FMemory; }
-
-    // Nothing for a negative position or count, or at or beyond the end; else up to count bytes.
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    // The block is not this stream's to change.
-    std::int32_t Write(const void* buffer, std::int32_t count) override { return 0; }
-    // Origin 0: from the beginning, 1: from the position, 2: from the end. No clamping.
-    std::int64_t Seek(std::int64_t offset, int origin) override;
-    std::int64_t Size() override { return FSize; }
-
-    // Writes the whole data when there is any.
-    void SaveToStream(Rtl::TStream* stream);
-    // Creates (or truncates) the file and writes the whole data into it.
-    void SaveToFile(const std::string& fileName);
-
-protected:
-    unsigned char* FMemory = nullptr;
-    std::int32_t FSize = 0;
-    std::int64_t FPosition = 0;
+    void SetPointer(void* memory, std::int32_t size) { TCustomMemoryStream::SetPointer(memory, size); }
 };
 
 // A memory stream that owns its block. The capacity is kept in whole blocks of 8192 bytes; a write past the

@@ -21,18 +21,7 @@ namespace {
 constexpr const char* UnitName = "QblXMLFiler";
 } // namespace
 
-std::string ExceptionMessage(const std::exception_ptr& e) {
-    if (!e) return {};
-    try {
-        std::rethrow_exception(e);
-    } catch (const Rtl::Exception& x) {
-        return x.Message();
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-}
+std::string ExceptionMessage(const std::exception_ptr& e) { return Rtl::DescribeException(e).Message; }
 
 // ---- TQblStreamErrorLog
 

@@ -55,16 +55,6 @@ TClipboardStore& Clipboard() {
     return store;
 }
 
-// Reaps a child that nobody waits for once it ends.
-void ReapInBackground(pid_t pid) {
-    std::thread([pid] {
-        try {
-            Sys::WaitForExit(pid);
-        } catch (...) {
-        }
-    }).detach();
-}
-
 // The platform's locale-independent number syntax: [sign] digits [. digits] [e [sign] digits]. Returns the
 // index of the first character that does not fit, or npos when the whole text is a number.
 std::size_t NumberSyntaxError(std::string_view s) {
@@ -152,7 +142,7 @@ void SpawnAndFinish(const std::string& application, const std::string& commandLi
         code = Sys::WaitForExit(pid);
         if (code == 259) throw Exception("Unable to wait for process to complete!");
     } else if (!Sys::TryGetExitCode(pid, code)) {
-        ReapInBackground(pid);
+        Sys::ReapInBackground(pid);
         code = 0; // still running
     }
     exitCode = static_cast<std::uint32_t>(code == 259 ? 0 : code);
@@ -510,7 +500,7 @@ std::uint32_t WinExecAndWait(const std::string& commandLine, std::uint16_t) {
     r.Argv = Sys::SplitCommandLine(commandLine);
     try {
         const pid_t pid = Sys::Spawn(r);
-        ReapInBackground(pid);
+        Sys::ReapInBackground(pid);
         return static_cast<std::uint32_t>(std::max<pid_t>(pid, 32));
     } catch (const EOSError& e) {
         int result;
@@ -559,7 +549,7 @@ void ShellExecute(TseOperation operation, const std::string& file, const std::st
     } else {
         r.Argv = {"xdg-open", file};
     }
-    ReapInBackground(Sys::Spawn(r));
+    Sys::ReapInBackground(Sys::Spawn(r));
 }
 
 void RemoveConsole() {}

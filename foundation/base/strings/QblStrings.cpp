@@ -1,6 +1,7 @@
 #include "foundation/base/strings/QblStrings.h"
 
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
 
@@ -135,8 +136,7 @@ bool InStringSet(std::string_view text, const TStringArray& strings, bool caseSe
 
 bool AnyStringInSet(std::string_view text, const TStringArray& strings) {
     if (text.empty()) return false;
-    std::unique_ptr<Rtl::TStringList, void (*)(Rtl::TStringList*)> items(Rtl::New<Rtl::TStringList>(),
-                                                                           [](Rtl::TStringList* l) { l->Free(); });
+    Rtl::TOwned<Rtl::TStringList> items(Rtl::New<Rtl::TStringList>());
     items->SetCommaText(text);
     for (int i = 0; i < items->Count(); ++i)
         if (InStringSet(items->Get(i), strings, true)) return true;

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <thread>
 
 namespace BaseRuntime {
 
@@ -15,16 +14,6 @@ namespace {
 int OwnStandardHandle(int fd) {
     if (::fcntl(fd, F_GETFD) < 0) Rtl::RaiseLastOSError();
     return fd;
-}
-
-// Nobody asks for this child's end: reap it when it comes, so that it leaves no zombie behind.
-void ReapInBackground(pid_t pid) {
-    std::thread([pid] {
-        try {
-            Sys::WaitForExit(pid);
-        } catch (...) {
-        }
-    }).detach();
 }
 
 } // namespace
@@ -43,13 +32,13 @@ void TProcess::Execute(bool wait) {
     try {
         if (OnCreateProcess) OnCreateProcess(this);
     } catch (...) {
-        ReapInBackground(pid);
+        Sys::ReapInBackground(pid);
         throw;
     }
     if (wait) {
         FExitCode = static_cast<std::uint32_t>(Sys::WaitForExit(pid));
     } else {
-        ReapInBackground(pid);
+        Sys::ReapInBackground(pid);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/base/strings/StringListSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
@@ -295,8 +296,7 @@ bool zvTHexFile::SourceOK(TStream* stream, TStrings* errors) {
 }
 
 bool zvTHexFile::SourceOK(const std::string& fileName, TStrings* errors) {
-    std::unique_ptr<TFileStream, void (*)(TFileStream*)> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite),
-                                                          [](TFileStream* s) { s->Free(); });
+    TOwned<TFileStream> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
     return SourceOK(f.get(), errors);
 }
 
@@ -315,8 +315,7 @@ void zvTHexFile::LoadFromStream(TStream* stream) {
 }
 
 void zvTHexFile::LoadFromFile(const std::string& fileName) {
-    std::unique_ptr<TFileStream, void (*)(TFileStream*)> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite),
-                                                          [](TFileStream* s) { s->Free(); });
+    TOwned<TFileStream> f(New<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
     LoadFromStream(f.get());
 }
 
@@ -341,8 +340,7 @@ void zvTHexFile::SaveToStream(TStream* stream) {
 }
 
 void zvTHexFile::SaveToFile(const std::string& fileName) {
-    std::unique_ptr<TFileStream, void (*)(TFileStream*)> f(New<TFileStream>(fileName, fmCreate),
-                                                          [](TFileStream* s) { s->Free(); });
+    TOwned<TFileStream> f(New<TFileStream>(fileName, fmCreate));
     SaveToStream(f.get());
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/base/threads/QblLogClient.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Owned.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -205,12 +206,8 @@ namespace QblLogClient {
 
 TQblLogClient* TN() {
     // Freed when the library is unloaded, as the unit's finalisation does.
-    struct THolder {
-        TQblLogClient* client = Rtl::New<TQblLogClient>();
-        ~THolder() { client->Free(); }
-    };
-    static THolder holder;
-    return holder.client;
+    static const Rtl::TOwned<TQblLogClient> holder(Rtl::New<TQblLogClient>());
+    return holder.get();
 }
 
 std::string ServerPath() {

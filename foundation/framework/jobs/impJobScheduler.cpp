@@ -177,7 +177,7 @@ TScheduleStatus TJob::TaskStatus(ITask* task) {
 
 TTaskRegistry::TTaskRegistry() : FTasks(New<TQblIntfStringlist>()) {}
 
-TTaskRegistry::~TTaskRegistry() { FTasks->Free(); }
+TTaskRegistry::~TTaskRegistry() = default;
 
 void TTaskRegistry::RegisterTask(TClass taskClass, TClass threadClass, std::int32_t maxThreadCount) {
     if (!taskClass || !taskClass->InheritsFrom(TTask::StaticClass()))
@@ -245,7 +245,7 @@ void TTaskList::DeleteTask(std::int32_t index) {
 
 TTaskQueue::TTaskQueue() : FQueues(New<TQblIntfStringlist>()) {}
 
-TTaskQueue::~TTaskQueue() { FQueues->Free(); }
+TTaskQueue::~TTaskQueue() = default;
 
 std::int32_t TTaskQueue::GetQueueCount() {
     TGuard g(SchedulerLock());

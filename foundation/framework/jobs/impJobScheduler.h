@@ -12,6 +12,7 @@
 #include "foundation/framework/jobs/intJobScheduler.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "platform/core/Thread.h"
+#include "platform/rtl/Owned.h"
 
 #include <atomic>
 #include <functional>
@@ -150,7 +151,7 @@ public:
     std::int32_t GetTaskCount() override;
 
 private:
-    TQblIntfStringlist* FTasks; // task class name -> ITaskInfo, in registration order
+    Rtl::TOwned<TQblIntfStringlist> FTasks; // task class name -> ITaskInfo, in registration order
 };
 
 // ---- The queue and the job list
@@ -187,7 +188,7 @@ public:
     bool RemoveJob(IJob* job) override;
 
 private:
-    TQblIntfStringlist* FQueues; // task class name -> ITaskList
+    Rtl::TOwned<TQblIntfStringlist> FQueues; // task class name -> ITaskList
 };
 
 class TJobWrapper : public Rtl::TInterfacedObject, public IJobWrapper {

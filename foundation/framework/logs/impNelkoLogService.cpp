@@ -453,7 +453,7 @@ TLogService::TLogService() : FLogs(New<TQblIntfStringlist>()) {
     FLogs->SetDuplicates(dupError);
 }
 
-TLogService::~TLogService() { FLogs->Free(); }
+TLogService::~TLogService() = default;
 
 void TLogService::AfterConstruction() {
     TService::AfterConstruction();

@@ -8,6 +8,7 @@
 #include "foundation/framework/logs/intNelkoLogService.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/framework/system/QblIntfStringlist.h"
+#include "platform/rtl/Owned.h"
 
 #include <mutex>
 #include <vector>
@@ -171,7 +172,7 @@ protected:
     void DoShutdown() override;
 
 private:
-    TQblIntfStringlist* FLogs;
+    Rtl::TOwned<TQblIntfStringlist> FLogs;
 };
 
 } // namespace BaseRuntime

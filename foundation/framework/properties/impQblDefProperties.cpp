@@ -1,6 +1,6 @@
 #include "foundation/framework/properties/impQblDefProperties.h"
 
-#include "foundation/base/objects/zvUtils.h"
+#include "foundation/base/strings/zvUtils.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"

@@ -137,7 +137,7 @@ int TPropTypeRegistry::AddClass(const std::string& kind, TClass propertyClass) {
 
 TQblPropertyFactory::TQblPropertyFactory() : FRegistry(New<TPropTypeRegistry>()) {}
 
-TQblPropertyFactory::~TQblPropertyFactory() { FRegistry->Free(); }
+TQblPropertyFactory::~TQblPropertyFactory() = default;
 
 TClass TQblPropertyFactory::FindPropType(const std::string& kind) {
     const int index = FRegistry->IndexOf(kind);

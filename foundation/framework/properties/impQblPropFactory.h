@@ -5,6 +5,7 @@
 #include "foundation/framework/properties/intQblProperty.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +103,7 @@ public:
     const TPropTypeRegistry& Registry() const { return *FRegistry; }
 
 private:
-    TPropTypeRegistry* FRegistry;
+    Rtl::TOwned<TPropTypeRegistry> FRegistry;
 };
 
 // Reads and writes a named property of an object as a variant in one call.

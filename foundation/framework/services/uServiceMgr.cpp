@@ -54,20 +54,16 @@ void FillFromFolder(IVodConfiguration* config, const char* folderName, TStringLi
 TTestManager::TTestManager()
     : FIncluded(NewNameList(true)), FExcluded(NewNameList(true)), FTestServices(NewNameList(false)) {}
 
-TTestManager::~TTestManager() {
-    FIncluded->Free();
-    FExcluded->Free();
-    FTestServices->Free();
-}
+TTestManager::~TTestManager() = default;
 
 void TTestManager::Initialize(INelkoConfiguration* configuration) {
     if (!configuration) return;
     Intf<IVodConfiguration> test = configuration->GetUnitTestConfig();
     if (!test) return;
-    FillFromFolder(test.get(), "Include", FIncluded, false);
-    FillFromFolder(test.get(), "Exclude", FExcluded, false);
+    FillFromFolder(test.get(), "Include", FIncluded.get(), false);
+    FillFromFolder(test.get(), "Exclude", FExcluded.get(), false);
     FActive = FIncluded->Count() > 0 || FExcluded->Count() > 0;
-    FillFromFolder(test.get(), "TestServices", FTestServices, true);
+    FillFromFolder(test.get(), "TestServices", FTestServices.get(), true);
 }
 
 bool TTestManager::IsTested(const std::string& name) const {
@@ -92,7 +88,6 @@ TServiceManager::~TServiceManager() {
         Application()->HandleException(this);
     }
     FEntries.clear();
-    FTestManager->Free();
 }
 
 int TServiceManager::IndexOf(const std::string& name) const {

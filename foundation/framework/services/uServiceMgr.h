@@ -6,6 +6,7 @@
 // or goes with the article "ART_SVC_ANNOUNCEMENT".
 
 #include "foundation/framework/services/intService.h"
+#include "platform/rtl/Owned.h"
 
 #include <memory>
 #include <string>
@@ -33,15 +34,15 @@ public:
     bool IsTestService(const std::string& name) const;
 
     bool Active() const { return FActive; }
-    Rtl::TStringList* Included() const { return FIncluded; }
-    Rtl::TStringList* Excluded() const { return FExcluded; }
+    Rtl::TStringList* Included() const { return FIncluded.get(); }
+    Rtl::TStringList* Excluded() const { return FExcluded.get(); }
     // name=package path, in the order of the test configuration.
-    Rtl::TStringList* TestServices() const { return FTestServices; }
+    Rtl::TStringList* TestServices() const { return FTestServices.get(); }
 
 private:
-    Rtl::TStringList* FIncluded;
-    Rtl::TStringList* FExcluded;
-    Rtl::TStringList* FTestServices;
+    Rtl::TOwned<Rtl::TStringList> FIncluded;
+    Rtl::TOwned<Rtl::TStringList> FExcluded;
+    Rtl::TOwned<Rtl::TStringList> FTestServices;
     bool FActive = false;
 };
 
@@ -78,7 +79,7 @@ public:
 
     bool GetUsePackages() const { return FUsePackages; }
     void SetUsePackages(bool value) { FUsePackages = value; }
-    TTestManager* TestManager() const { return FTestManager; }
+    TTestManager* TestManager() const { return FTestManager.get(); }
     // The registered name and package path (as written) of the entry at the index.
     std::string RegisteredName(int index) const;
     std::string RegisteredPackage(int index) const;
@@ -98,7 +99,7 @@ private:
     [[noreturn]] void RaiseNotLoaded(const std::string& name, const std::string& path, const std::string& original);
 
     std::vector<TEntryRef> FEntries;
-    TTestManager* FTestManager;
+    Rtl::TOwned<TTestManager> FTestManager;
     bool FUsePackages = true;
     bool FUnloadOnShutdown = true;
 };

@@ -1,6 +1,7 @@
 #include "foundation/framework/xml/uSAXParser.h"
 
 #include "foundation/framework/xml/uXMLTokenizer.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/sys/TextCase.h"
 
@@ -30,10 +31,6 @@ std::string MessageOf(const std::exception_ptr& e) {
         return {};
     }
 }
-
-struct FreeObject {
-    void operator()(Rtl::TObject* o) const { o->Free(); }
-};
 
 constexpr std::int64_t BlockSize = 8192;
 
@@ -78,37 +75,6 @@ ESAXParseException::ESAXParseException(std::string message, ISAXLocator* locator
 std::string ESAXParseException::GetMessage() const {
     return ESAXException::GetMessage() + "\r\nLine: " + std::to_string(LineNumber) +
            " Column: " + std::to_string(ColumnNumber);
-}
-
-// ---- TSAXCustomMemoryStream
-
-std::int32_t TSAXCustomMemoryStream::Read(void* buffer, std::int32_t count) {
-    if (FPosition < 0 || count <= 0) return 0;
-    const std::int64_t left = FSize - FPosition;
-    if (left <= 0) return 0;
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(left, count));
-    std::memcpy(buffer, FMemory + FPosition, static_cast<std::size_t>(n));
-    FPosition += n;
-    return n;
-}
-
-std::int64_t TSAXCustomMemoryStream::Seek(std::int64_t offset, int origin) {
-    switch (origin) {
-    case soFromBeginning: FPosition = offset; break;
-    case soFromCurrent: FPosition += offset; break;
-    case soFromEnd: FPosition = FSize + offset; break;
-    default: break;
-    }
-    return FPosition;
-}
-
-void TSAXCustomMemoryStream::SaveToStream(Rtl::TStream* stream) {
-    if (FSize > 0) stream->WriteBuffer(FMemory, FSize);
-}
-
-void TSAXCustomMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream file(fileName, fmCreate);
-    SaveToStream(&file);
 }
 
 // ---- TSAXMemoryStream
@@ -448,7 +414,7 @@ void TSAXNativeParser::ParseInput(TSAXInputSource* source) {
     };
     documentHandler->SetDocumentLocator(this);
     source->SetPosition(0);
-    std::unique_ptr<TXMLParser, FreeObject> tokenizer;
+    Rtl::TOwned<TXMLParser> tokenizer;
     try {
         tokenizer.reset(New<TXMLParser>(static_cast<Rtl::TStream*>(source)));
     } catch (ESAXParseException& e) {

@@ -6,6 +6,7 @@
 #include "foundation/framework/xml/intXMLParser.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
 
 #include <cstdint>
@@ -56,27 +57,9 @@ public:
     std::int32_t ColumnNumber = 0;
 };
 
-// A stream over a memory block: data pointer, size and position.
-class TSAXCustomMemoryStream : public Rtl::TStream {
-    TN_CLASS(TSAXCustomMemoryStream, Rtl::TStream)
-public:
-    void* Memory() const { return FMemory; }
-    // Copies up to the bytes left; nothing for a negative position or count.
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override { return 0; }
-    std::int64_t Seek(std::int64_t offset, int origin) override;
-    std::int64_t Size() override { return FSize; }
-    void SaveToStream(Rtl::TStream* stream);
-    void SaveToFile(const std::string& fileName);
-
-protected:
-    void SetPointer(void* memory, std::int64_t size) {
-        FMemory = static_cast<unsigned char*>(memory);
-        FSize = size;
-    }
-    unsigned char* FMemory = nullptr;
-    std::int64_t FSize = 0;
-    std::int64_t FPosition = 0;
+// A stream over a memory block: data pointer, size and position (the platform's memory stream).
+class TSAXCustomMemoryStream : public Rtl::TCustomMemoryStream {
+    TN_CLASS(TSAXCustomMemoryStream, Rtl::TCustomMemoryStream)
 };
 
 // A growable memory stream. Capacity is kept in whole 8,192-byte blocks; a write past the capacity grows it to
@@ -123,11 +106,8 @@ public:
     std::string SystemId;
 };
 
-// Frees an input source (objects of the model are freed, not deleted).
-struct TSAXInputSourceFree {
-    void operator()(TSAXInputSource* source) const { source->Free(); }
-};
-using TSAXInputSourcePtr = std::unique_ptr<TSAXInputSource, TSAXInputSourceFree>;
+// An input source owned by its holder (objects of the model are freed, not deleted).
+using TSAXInputSourcePtr = Rtl::TOwned<TSAXInputSource>;
 
 class TSAXAttribute : public Rtl::TObject {
     TN_CLASS(TSAXAttribute, Rtl::TObject)

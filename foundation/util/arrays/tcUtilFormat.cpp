@@ -1,7 +1,6 @@
 #include "foundation/util/arrays/tcUtilFormat.h"
 
 #include "foundation/util/arrays/FloatFormat.h"
-#include "foundation/util/numerics/tcUtilScalar.h"
 #include "foundation/util/time/DateCalc.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
@@ -9,6 +8,7 @@
 #include "platform/sys/TextCase.h"
 #include "platform/sys/XmlText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -75,7 +75,9 @@ std::string PrettyMetric(double x, std::int32_t width, std::int32_t decimals) {
     int e = 0;
     long double v = x;
     if (x != 0) {
-        e = static_cast<int>(std::trunc(Bound(std::log10(std::fabs(x)) / 3, -5.0, 6.0)));
+        // Powers of a thousand, -5 (femto) to 6 (exa); an unordered value (x is NaN) counts as below the range.
+        const double thousands = std::log10(std::fabs(x)) / 3;
+        e = std::isnan(thousands) ? -5 : static_cast<int>(std::trunc(std::clamp(thousands, -5.0, 6.0)));
         v = x / std::pow(1000.0L, e);
     }
     return Rtl::Trim(PadLeft(FloatFormat::Fixed(v, decimals, true), width) + " " + prefix[e + 5]);

@@ -3,6 +3,7 @@
 #include "foundation/util/compression/tcAAC.h"
 #include "foundation/util/compression/tcBR1.h"
 #include "foundation/util/compression/tcBitStream.h"
+#include "platform/rtl/Owned.h"
 
 #include <algorithm>
 #include <array>
@@ -24,12 +25,7 @@ const char* const BadCRC = "DecompressBWT: BAD CRC check. The data are bad.";
 
 std::span<const std::uint8_t> AsSpan(const TtcByteArray& a) { return a; }
 
-// Frees an object of the model when the holder goes.
-struct TFreeObject {
-    void operator()(Rtl::TObject* o) const { o->Free(); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
+using Rtl::TOwned;
 template <class T>
 TOwned<T> Make() {
     return TOwned<T>(Rtl::New<T>());

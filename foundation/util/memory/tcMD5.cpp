@@ -1,5 +1,6 @@
 #include "foundation/util/memory/tcMD5.h"
 
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -132,10 +133,7 @@ TDigestStr StringMD5Digest(const std::string& text) {
 }
 
 TDigestStr FileMD5Digest(const std::string& fileName) {
-    struct Closer {
-        void operator()(Rtl::TFileStream* s) const { s->Free(); }
-    };
-    std::unique_ptr<Rtl::TFileStream, Closer> file(
+    Rtl::TOwned<Rtl::TFileStream> file(
         Rtl::New<Rtl::TFileStream>(fileName, static_cast<std::uint16_t>(Rtl::fmOpenRead | Rtl::fmShareDenyWrite)));
     // A folder opens like a file here but has no bytes to read: refuse it as the open would elsewhere.
     struct stat st {};

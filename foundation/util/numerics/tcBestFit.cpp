@@ -3,6 +3,7 @@
 #include "foundation/util/errors/tcLog.h"
 #include "foundation/util/numerics/FloatFaults.h"
 #include "foundation/util/numerics/tcMatrix.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -41,12 +42,6 @@ struct TSums {
         Checked(syy);
         Checked(sxy);
     }
-};
-
-// Frees the fitter however the routine is left.
-struct TFree {
-    TMarquardt* Obj;
-    ~TFree() { Obj->Free(); }
 };
 
 } // namespace
@@ -370,7 +365,7 @@ bool Marquardt(const TMarquardtModel& model, const TtcDoubleArray& x, const TtcD
                const TtcDoubleArray& errors, TtcDoubleArray& a, double tol, bool centralDifferences,
                std::int32_t maxIterations) {
     TMarquardt* fitter = Rtl::New<TMarquardt>();
-    TFree guard{fitter};
+    Rtl::TOwned<TMarquardt> guard(fitter); // freed however the routine is left
     fitter->SetTolerance(tol);
     fitter->SetX(x);
     fitter->SetY(y);

@@ -3,6 +3,7 @@
 #include "foundation/util/errors/tcLog.h"
 #include "foundation/util/numerics/FloatFaults.h"
 #include "foundation/util/numerics/tcBestFit.h"
+#include "platform/rtl/Owned.h"
 
 #include <cmath>
 #include <string>
@@ -38,10 +39,7 @@ bool SOGMarquardt(const TtcDoubleArray& x, const TtcDoubleArray& y, TtcDoubleArr
                   std::int32_t maxIterations) {
     auto log = [](const std::string& line) { tcLog::Log()->LogMessage(line); };
     TMarquardt* fitter = Rtl::New<TMarquardt>();
-    struct TFree {
-        TMarquardt* Obj;
-        ~TFree() { Obj->Free(); }
-    } guard{fitter};
+    Rtl::TOwned<TMarquardt> guard(fitter);
     fitter->SetTolerance(1e-10);
     fitter->SetX(x);
     fitter->SetY(y);

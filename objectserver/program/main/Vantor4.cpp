@@ -9,7 +9,7 @@
 #include "objectserver/program/qt/fMainWindow.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Forms.h"
-#include "platform/ui/apphost/AppHostQt.h"
+#include "qt/apphost/AppHostQt.h"
 
 #include <QApplication>
 

@@ -2,6 +2,7 @@
 #include "objectserver/store/tests/ObjectTestSupport.h"
 #include "objectserver/store/xdmArchive.h"
 #include "objectserver/store/xdpL.h"
+#include "platform/rtl/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@ using StoreTest::Text;
 namespace {
 
 // Frees a persistence object at the end of a scope.
-template <class T> struct Owned {
-    explicit Owned(T* p) : Ptr(p) {}
-    ~Owned() { Ptr->Free(); }
-    T* operator->() const { return Ptr; }
-    T* Ptr;
-};
+template <class T>
+using Owned = Rtl::TOwned<T>;
 
 class xdpObjectTest : public StoreTest::StoreObjectsTest {
 protected:

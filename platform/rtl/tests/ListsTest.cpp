@@ -1,6 +1,7 @@
 #include "platform/rtl/Lists.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@ using namespace Rtl;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using TnTest::MessageOf;
 
 // Records what the list reports about its items.
 class TLoggingList : public TList {

@@ -1,6 +1,7 @@
 #include "platform/rtl/TypInfo.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +100,7 @@ class TPlainShape : public TBigShape {
 using namespace shapes;
 
 namespace {
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using TnTest::MessageOf;
 } // namespace
 
 TEST(TypInfo, EnumerationDescriptors) {

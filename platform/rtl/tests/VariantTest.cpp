@@ -1,6 +1,7 @@
 #include "platform/rtl/Variant.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ using namespace Rtl;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using TnTest::MessageOf;
 
 class TThing : public TInterfacedObject {
     TN_CLASS(TThing, TInterfacedObject)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -70,6 +73,21 @@ TEST(SysSpawn, ChildOutputExitCodeAndFolder) {
     close(fds[0]);
     EXPECT_EQ(WaitForExit(pid), 7);
     EXPECT_EQ(out, "/tmp\n");
+}
+
+TEST(SysSpawn, AChildNobodyWaitsForIsReapedInTheBackground) {
+    SpawnRequest r;
+    r.Argv = {"/bin/true"};
+    const pid_t pid = Spawn(r);
+    ReapInBackground(pid);
+    // Reaped, the child leaves the process table; a zombie would stay in it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_EQ(errno, ESRCH);
+    int code = 0;
+    EXPECT_THROW(TryGetExitCode(pid, code), Rtl::EOSError); // nothing left for anyone else to collect
 }
 
 TEST(SysSpawn, AMissingProgramRaisesTheSystemCode) {

@@ -1,6 +1,7 @@
 #include "foundation/base/objects/QblClassRegistry.h"
 #include "foundation/base/objects/QblExceptions.h"
 #include "platform/rtl/Classes.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,7 @@ class TStranger : public Rtl::TPersistent {
     TN_CLASS(TStranger, Rtl::TPersistent)
 };
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
-}
+using TnTest::MessageOf;
 
 Intf<IClassRegistry> NewRegistry() { return Intf<IClassRegistry>(Rtl::New<TClassRegistry>()); }
 

@@ -1,6 +1,6 @@
 #include "foundation/base/objects/QblDataList.h"
 
-#include "StreamFakes.h"
+#include "foundation/testsupport/StreamFakes.h"
 
 #include "platform/rtl/TypInfo.h"
 

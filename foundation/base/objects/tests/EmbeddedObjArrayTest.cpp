@@ -1,5 +1,7 @@
 #include "foundation/base/objects/QblEmbeddedObjArray.h"
 #include "foundation/base/objects/QblExceptions.h"
+#include "platform/rtl/Owned.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -96,15 +98,7 @@ class TPlain : public Rtl::TObject {
     TN_CLASS(TPlain, Rtl::TObject)
 };
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
-}
+using TnTest::MessageOf;
 
 class EmbeddedObjArray : public ::testing::Test {
 protected:
@@ -114,9 +108,8 @@ protected:
         TFragile::Made = 0;
         TFragile::FailAt = -1;
     }
-    std::unique_ptr<TEmbeddedObjArray, void (*)(TEmbeddedObjArray*)> MakeArray(Rtl::TClass cls) {
-        std::unique_ptr<TEmbeddedObjArray, void (*)(TEmbeddedObjArray*)> a(Rtl::New<TEmbeddedObjArray>(),
-                                                                         [](TEmbeddedObjArray* p) { p->Free(); });
+    Rtl::TOwned<TEmbeddedObjArray> MakeArray(Rtl::TClass cls) {
+        Rtl::TOwned<TEmbeddedObjArray> a(Rtl::New<TEmbeddedObjArray>());
         a->SetItemClass(cls);
         return a;
     }

@@ -1,6 +1,7 @@
 #include "foundation/base/objects/QblExceptions.h"
 #include "foundation/base/objects/QblMultiCastEvents.h"
 
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/TypInfo.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,8 @@ public:
     bool Throw = false;
 };
 
-struct TEvents {
-    TEvents() : Obj(Rtl::New<TMulticastEventsOf<int>>()) {}
-    ~TEvents() { Obj->Free(); }
-    TMulticastEventsOf<int>* operator->() const { return Obj; }
-    TMulticastEventsOf<int>* Obj;
+struct TEvents : Rtl::TOwned<TMulticastEventsOf<int>> {
+    TEvents() : Rtl::TOwned<TMulticastEventsOf<int>>(Rtl::New<TMulticastEventsOf<int>>()) {}
 };
 
 } // namespace
@@ -81,7 +79,7 @@ TEST(MulticastEvents, AHandlerRemovingItselfIsCalledOnceInThatPass) {
     std::vector<std::string> log;
     TListener a("a", log), b("b", log);
     TEvents ev;
-    a.RemoveSelfFrom = ev.Obj;
+    a.RemoveSelfFrom = ev.get();
     ev->Add(a.Handler());
     ev->Add(b.Handler());
     ev->Broadcast(1);
@@ -97,7 +95,7 @@ TEST(MulticastEvents, AHandlerRemovedByAnEarlierOneIsStillCalledInThatPass) {
         TMulticastEventsOf<int>* Ev;
         TListener* Victim;
         void Run(int) { Ev->Remove(Victim->Handler()); }
-    } remover{ev.Obj, &b};
+    } remover{ev.get(), &b};
     ev->Add(TChange::Bind<&TRemover::Run>(&remover));
     ev->Add(b.Handler());
     ev->Add(a.Handler());
@@ -111,7 +109,7 @@ TEST(MulticastEvents, AHandlerAddedDuringAPassWaitsForTheNext) {
     std::vector<std::string> log;
     TListener a("a", log), h3("h3", log);
     TEvents ev;
-    a.Events = ev.Obj;
+    a.Events = ev.get();
     a.AddOnCall = &h3;
     ev->Add(a.Handler());
     ev->Broadcast(1);
@@ -259,10 +257,10 @@ TEST(MulticastEvents, PublishesCountAndOnBroadcast) {
     TListener a("a", log);
     TEvents ev;
     ev->Add(a.Handler());
-    const Rtl::TPropInfo* count = Rtl::GetPropInfo(ev.Obj, "Count");
+    const Rtl::TPropInfo* count = Rtl::GetPropInfo(ev.get(), "Count");
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(Rtl::GetOrdProp(ev.Obj, count), 1);
-    const Rtl::TPropInfo* onBroadcast = Rtl::GetPropInfo(ev.Obj, "OnBroadcast");
+    EXPECT_EQ(Rtl::GetOrdProp(ev.get(), count), 1);
+    const Rtl::TPropInfo* onBroadcast = Rtl::GetPropInfo(ev.get(), "OnBroadcast");
     ASSERT_NE(onBroadcast, nullptr);
     EXPECT_EQ(onBroadcast->PropType->Kind, Rtl::tkMethod);
 }

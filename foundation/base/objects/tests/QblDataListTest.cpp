@@ -1,8 +1,9 @@
 #include "foundation/base/objects/QblDataList.h"
 
-#include "StreamFakes.h"
+#include "foundation/testsupport/StreamFakes.h"
 #include "foundation/base/objects/VodRoot30.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,7 @@ struct IntList {
     }
 };
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "<no error>";
-}
+using TnTest::MessageOf;
 
 int g_clears = 0;
 class TClearCounting : public TBaseDataList {

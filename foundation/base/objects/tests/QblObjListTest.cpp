@@ -1,4 +1,5 @@
 #include "foundation/base/objects/QblObjList.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,7 @@ struct ListFixture {
     }
 };
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "<no error>";
-}
+using TnTest::MessageOf;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "foundation/base/objects/VodRoot30.h"
 
-#include "StreamFakes.h"
+#include "foundation/testsupport/StreamFakes.h"
 #include "foundation/base/objects/QblClasses.h"
 
 #include <gtest/gtest.h>

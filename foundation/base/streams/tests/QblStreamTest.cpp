@@ -1,6 +1,7 @@
 #include "foundation/base/streams/QblStream.h"
 
 #include "foundation/base/objects/QblExceptions.h"
+#include "platform/rtl/Owned.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@ using namespace BaseRuntime;
 
 namespace {
 
-// Frees the object of the model when the test leaves the scope.
-template <class T>
-struct Owned {
-    T* p;
-    explicit Owned(T* obj) : p(obj) {}
-    ~Owned() { p->Free(); }
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-};
 
 // A source that claims more bytes than it delivers.
 class TShortStream : public Rtl::TStream {
@@ -57,7 +49,7 @@ std::string ReadFile(const std::string& name) {
 
 TEST(QblCustomMemoryStream, ReadsAndSeeksOverAnOutsideBlock) {
     char block[] = "hello";
-    Owned s(Rtl::New<TQblCustomMemoryStream>());
+    auto s = Rtl::NewOwned<TQblCustomMemoryStream>();
     s->SetPointer(block, 5);
     char buf[8] = {};
     EXPECT_EQ(s->Read(buf, 3), 3);
@@ -77,7 +69,7 @@ TEST(QblCustomMemoryStream, ReadsAndSeeksOverAnOutsideBlock) {
 }
 
 TEST(QblMemoryStream, GrowthRateIsStoredThroughItsDivisor) {
-    Owned s(Rtl::New<TQblMemoryStream>());
+    auto s = Rtl::NewOwned<TQblMemoryStream>();
     EXPECT_EQ(s->GrowthRate(), 10);
     struct Case {
         int rate, stored;
@@ -92,7 +84,7 @@ TEST(QblMemoryStream, GrowthRateIsStoredThroughItsDivisor) {
 }
 
 TEST(QblMemoryStream, GrowsInWholeBlocksByAtLeastTheRate) {
-    Owned s(Rtl::New<TQblMemoryStream>());
+    auto s = Rtl::NewOwned<TQblMemoryStream>();
     std::vector<std::int32_t> capacities;
     std::int32_t last = s->Capacity();
     const char b = 'q';
@@ -114,7 +106,7 @@ TEST(QblMemoryStream, GrowsInWholeBlocksByAtLeastTheRate) {
 }
 
 TEST(QblMemoryStream, ReadingBeyondTheSizeLeavesThePosition) {
-    Owned s(Rtl::New<TQblMemoryStream>());
+    auto s = Rtl::NewOwned<TQblMemoryStream>();
     s->Write("abc", 3);
     s->Seek(10, Rtl::soFromBeginning);
     char buf[4];
@@ -131,7 +123,7 @@ TEST(QblMemoryStream, ReadingBeyondTheSizeLeavesThePosition) {
 }
 
 TEST(QblMemoryStream, SizeCapacityAndClear) {
-    Owned s(Rtl::New<TQblMemoryStream>());
+    auto s = Rtl::NewOwned<TQblMemoryStream>();
     s->SetSize(5);
     EXPECT_EQ(s->Size(), 5);
     EXPECT_EQ(s->Capacity(), 8192);
@@ -156,12 +148,12 @@ TEST(QblMemoryStream, SizeCapacityAndClear) {
 
 TEST(QblMemoryStream, LoadAndSaveThroughStreamsAndFiles) {
     TnTest::TempFolder tmp;
-    Owned s(Rtl::New<TQblMemoryStream>());
+    auto s = Rtl::NewOwned<TQblMemoryStream>();
     s->Write("persisted", 9);
     s->SaveToFile(tmp.File("a.bin"));
     EXPECT_EQ(ReadFile(tmp.File("a.bin")), "persisted");
 
-    Owned t(Rtl::New<TQblMemoryStream>());
+    auto t = Rtl::NewOwned<TQblMemoryStream>();
     t->Seek(4, Rtl::soFromBeginning);
     t->LoadFromFile(tmp.File("a.bin"));
     EXPECT_EQ(t->Size(), 9);
@@ -169,23 +161,23 @@ TEST(QblMemoryStream, LoadAndSaveThroughStreamsAndFiles) {
     EXPECT_EQ(std::string(static_cast<const char*>(t->Memory()), 9), "persisted");
 
     // An empty stream writes an empty file.
-    Owned e(Rtl::New<TQblMemoryStream>());
+    auto e = Rtl::NewOwned<TQblMemoryStream>();
     e->SaveToFile(tmp.File("a.bin"));
     EXPECT_EQ(ReadFile(tmp.File("a.bin")), "");
 
-    Owned src(Rtl::New<TQblStringStream>("from a string"));
+    auto src = Rtl::NewOwned<TQblStringStream>("from a string");
     src->Seek(5, Rtl::soFromBeginning);
     t->LoadFromStream(src.get());
     EXPECT_EQ(std::string(static_cast<const char*>(t->Memory()), static_cast<std::size_t>(t->Size())), "from a string");
 
-    Owned shortSrc(Rtl::New<TShortStream>());
+    auto shortSrc = Rtl::NewOwned<TShortStream>();
     EXPECT_THROW(t->LoadFromStream(shortSrc.get()), Rtl::EReadError);
     EXPECT_THROW(t->LoadFromFile(tmp.File("missing.bin")), Rtl::EFOpenError);
     EXPECT_THROW(s->SaveToFile(tmp.File("no/such/folder.bin")), Rtl::EFCreateError);
 }
 
 TEST(QblStringStream, PositionsCountFromOne) {
-    Owned s(Rtl::New<TQblStringStream>("abc"));
+    auto s = Rtl::NewOwned<TQblStringStream>("abc");
     EXPECT_EQ(s->Position(), 1);
     char buf[8];
     EXPECT_EQ(s->Read(buf, 8), 3);
@@ -205,7 +197,7 @@ TEST(QblStringStream, PositionsCountFromOne) {
 }
 
 TEST(QblStringStream, WritesGrowTheBufferAndTheDataIsCutToSize) {
-    Owned s(Rtl::New<TQblStringStream>());
+    auto s = Rtl::NewOwned<TQblStringStream>();
     EXPECT_EQ(s->Write("xyz", 3), 3);
     EXPECT_EQ(s->GetCapacity(), 3);
     s->WriteString("12", true); // grows to 2 + 3, then to 2 + 5
@@ -214,7 +206,7 @@ TEST(QblStringStream, WritesGrowTheBufferAndTheDataIsCutToSize) {
     EXPECT_EQ(s->GetDataString(), "xyz12\r\n");
 
     // The buffer grows by a tenth beyond what is written; the data string holds only what was written.
-    Owned t(Rtl::New<TQblStringStream>());
+    auto t = Rtl::NewOwned<TQblStringStream>();
     const std::string twenty(20, 'w');
     t->WriteString(twenty);
     t->WriteChar('!');
@@ -231,7 +223,7 @@ TEST(QblStringStream, WritesGrowTheBufferAndTheDataIsCutToSize) {
 }
 
 TEST(QblStringStream, SizeAndCapacity) {
-    Owned s(Rtl::New<TQblStringStream>("abcdef"));
+    auto s = Rtl::NewOwned<TQblStringStream>("abcdef");
     s->Seek(0, Rtl::soFromEnd);
     s->SetSize(3);
     EXPECT_EQ(s->Position(), 4);

@@ -5,6 +5,7 @@
 
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/testsupport/TempFolder.h"
 
@@ -22,11 +23,7 @@ using namespace BaseRuntime;
 namespace {
 
 template <class T>
-struct Freer {
-    void operator()(T* p) const { p->Free(); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Freer<T>>;
+using Owned = Rtl::TOwned<T>;
 
 std::vector<std::string> Lines(const Rtl::TStrings* list) {
     std::vector<std::string> r;

@@ -2,6 +2,7 @@
 
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -21,10 +22,7 @@ struct Expected {
     int column;
 };
 
-struct TokenizerDeleter {
-    void operator()(TQblTokenizer* t) const { t->Free(); }
-};
-using TokenizerPtr = std::unique_ptr<TQblTokenizer, TokenizerDeleter>;
+using TokenizerPtr = Rtl::TOwned<TQblTokenizer>;
 
 TokenizerPtr NewTokenizer() { return TokenizerPtr(Rtl::New<TQblTokenizer>()); }
 

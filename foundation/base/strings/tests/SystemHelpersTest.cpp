@@ -6,6 +6,7 @@
 #include "platform/core/MainLoop.h"
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Variant.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/sys/OSError.h"
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 template <class T>
-struct Freer {
-    void operator()(T* p) const { p->Free(); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Freer<T>>;
+using Owned = Rtl::TOwned<T>;
 
 struct IFace1 : Rtl::IInterface {
     TN_INTERFACE(IFace1, "{0D8E2C5A-4B53-4F1E-9C1A-2F7B1E0C3A01}");

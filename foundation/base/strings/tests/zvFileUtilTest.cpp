@@ -2,6 +2,7 @@
 
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/sys/OSError.h"
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 template <class T>
-struct Freer {
-    void operator()(T* p) const { p->Free(); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Freer<T>>;
+using Owned = Rtl::TOwned<T>;
 
 Owned<Rtl::TStringList> NewList() { return Owned<Rtl::TStringList>(Rtl::New<Rtl::TStringList>()); }
 

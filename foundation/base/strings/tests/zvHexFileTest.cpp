@@ -2,6 +2,7 @@
 
 #include "foundation/base/strings/tests/StringsTestSupport.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testsupport/TempFolder.h"
 
@@ -15,11 +16,7 @@ using Rtl::Intf;
 namespace {
 
 template <class T>
-struct Freer {
-    void operator()(T* p) const { p->Free(); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Freer<T>>;
+using Owned = Rtl::TOwned<T>;
 
 Intf<zvIHexFile> NewHexFile() { return Intf<zvIHexFile>(Rtl::New<zvTHexFile>()); }
 

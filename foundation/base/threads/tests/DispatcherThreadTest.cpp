@@ -1,6 +1,7 @@
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,24 +73,7 @@ protected:
     }
 };
 
-struct TTraceCapture {
-    std::mutex m;
-    std::vector<std::string> lines;
-    Core::TDebugOutputHandler previous;
-    TTraceCapture() {
-        previous = Core::SetDebugOutputHandler([this](std::string_view l) {
-            std::lock_guard<std::mutex> g(m);
-            lines.emplace_back(l);
-        });
-    }
-    ~TTraceCapture() { Core::SetDebugOutputHandler(previous); }
-    bool Has(const std::string& part) {
-        std::lock_guard<std::mutex> g(m);
-        for (auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
+using TnTest::TTraceCapture;
 
 // Ends a dispatcher at the end of a test: terminate, then the last reference waits for it.
 struct TDispatcher {

@@ -1,5 +1,6 @@
 #include "foundation/base/threads/QblProductionSynchronizer.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ using namespace BaseRuntime;
 using namespace std::chrono_literals;
 
 namespace {
-template <class T>
-struct TOwned {
-    T* obj;
-    ~TOwned() { obj->Free(); }
-    T* operator->() const { return obj; }
-};
+using Rtl::TOwned;
 } // namespace
 
 TEST(ProductionSynchronizer, ConsumersWaitUntilTheStockIsAboveTheMinimum) {

@@ -1,6 +1,7 @@
 #include "foundation/base/objects/QblExceptions.h"
 #include "foundation/base/threads/QblSyncObjs.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 // Waits (bounded) for a condition that other threads make true.
 bool Eventually(const std::function<bool()>& cond) { return Core::pumpUntil(cond, 5000); }
 
-// Frees an object of the model at the end of a scope.
-template <class T>
-struct TOwned {
-    T* obj;
-    ~TOwned() { obj->Free(); }
-    T* operator->() const { return obj; }
-};
+using Rtl::TOwned;
 
 // An ordered record written by several threads.
 struct TLog {
@@ -146,7 +141,7 @@ TEST(TtdReadWriteSync, StoppingWhatWasNotStartedIsRefused) {
 
 TEST(TRTL_MREWSync, IsReentrantThroughTheAbstractInterface) {
     TOwned<TRTL_MREWSync> owned{Rtl::New<TRTL_MREWSync>()};
-    TBaseMREWSync* sync = owned.obj;
+    TBaseMREWSync* sync = owned.get();
     sync->StartWriting();
     sync->StartWriting();
     sync->StartReading();
@@ -329,7 +324,7 @@ TEST(TWaitableTimer, CallsOnTimerInTheEnablingThreadWhileItWaitsAlertably) {
     timer->SetEnabled(true);
     while (watcher.calls < 2) ASSERT_EQ(Core::SleepEx(5000, true), Core::WAIT_IO_COMPLETION);
     EXPECT_EQ(watcher.seen, &data);
-    EXPECT_EQ(watcher.sender, timer.obj);
+    EXPECT_EQ(watcher.sender, timer.get());
     // The handle is signalled by the expiries as well.
     EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 5000), Core::WAIT_OBJECT_0);
     timer->SetEnabled(false);

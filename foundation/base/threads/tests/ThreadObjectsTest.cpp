@@ -1,6 +1,7 @@
 #include "foundation/base/threads/QblImpThreadObjects.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,22 +61,7 @@ struct TGate {
 };
 
 // Collects the debug output of a test.
-struct TTraceCapture {
-    std::mutex m;
-    std::vector<std::string> lines;
-    Core::TDebugOutputHandler previous;
-    TTraceCapture() {
-        previous = Core::SetDebugOutputHandler([this](std::string_view l) {
-            std::lock_guard<std::mutex> g(m);
-            lines.emplace_back(l);
-        });
-    }
-    ~TTraceCapture() { Core::SetDebugOutputHandler(previous); }
-    std::vector<std::string> Get() {
-        std::lock_guard<std::mutex> g(m);
-        return lines;
-    }
-};
+using TnTest::TTraceCapture;
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "foundation/base/threads/QblImpThreadObjects.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,23 +49,7 @@ struct TListener {
     }
 };
 
-struct TTraceCapture {
-    std::mutex m;
-    std::vector<std::string> lines;
-    Core::TDebugOutputHandler previous;
-    TTraceCapture() {
-        previous = Core::SetDebugOutputHandler([this](std::string_view l) {
-            std::lock_guard<std::mutex> g(m);
-            lines.emplace_back(l);
-        });
-    }
-    ~TTraceCapture() { Core::SetDebugOutputHandler(previous); }
-    int CountContaining(const std::string& part) {
-        std::lock_guard<std::mutex> g(m);
-        return static_cast<int>(
-            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
-};
+using TnTest::TTraceCapture;
 
 struct TEvent {
     Core::THandle h = Core::CreateEvent(false, false);
@@ -71,10 +57,8 @@ struct TEvent {
 };
 
 // A waitable thread owned by the test, freed (terminated and waited for) at the end.
-struct TOwnedThread {
-    TWaitableThread* t = Rtl::New<TWaitableThread>();
-    ~TOwnedThread() { t->Free(); }
-    TWaitableThread* operator->() const { return t; }
+struct TOwnedThread : Rtl::TOwned<TWaitableThread> {
+    TOwnedThread() : Rtl::TOwned<TWaitableThread>(Rtl::New<TWaitableThread>()) {}
 };
 
 } // namespace

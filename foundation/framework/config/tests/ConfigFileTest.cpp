@@ -4,6 +4,7 @@
 #include "foundation/framework/xml/uSAXParser.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testsupport/Golden.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -107,8 +108,8 @@ TEST(ConfigFile, TheExampleOfTheFormatIsWrittenByteForByteAndReadBack) {
     root->SetCommentByName("Alpha", "first value");
     root->CreateFolder("Beta")->AddValue("Gamma", "");
     root->CreateFolder("Delta");
+    EXPECT_TRUE(TnTest::MatchesGolden(SaveText(c.get()), DataPath("example.sxc")));
     const std::string golden = ReadFile(DataPath("example.sxc"));
-    EXPECT_EQ(SaveText(c.get()), golden);
     auto back = LoadText(golden);
     EXPECT_EQ(Dump(back.get()), Dump(c.get()));
     EXPECT_EQ(Dump(back.get()), "[Root]\n  Alpha=1 & 2 #first value\n  [Beta]\n    Gamma=\n  [Delta]\n");

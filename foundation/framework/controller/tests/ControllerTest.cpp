@@ -2,7 +2,7 @@
 // start-up failures and their explanations, shut-down in reverse order with the error handler last, the splash
 // package, the error handler's article and the application event log.
 
-#include "foundation/framework/controller/tests/FrameworkTesting.h"
+#include "foundation/testsupport/FrameworkTesting.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/errors/impErrorHandler.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
@@ -169,7 +169,7 @@ TEST_F(Framework, BootsFromItsConfigurationFileToRunningAndShutsDownInReverseOrd
 
     Nelko()->GetPublisher()->Subscribe("NelkoController", "ART_CTRL_STATECHANGE",
                                        TArticleHandler::Bind<&TArticles::StateChange>(&articles));
-    Lines.Lines.clear();
+    Lines.Clear();
     Nelko()->RequestShutdown();
     Nelko()->RequestShutdown();
     EXPECT_EQ(Controller().GetState(), ctrlsShutdownPending);
@@ -204,10 +204,10 @@ TEST_F(Framework, BootsFromItsConfigurationFileToRunningAndShutsDownInReverseOrd
     EXPECT_EQ(text.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"), 0u);
     EXPECT_NE(text.find("<ApplicationEventLog Title=\"Thermion 7\">\r\n"), std::string::npos);
     // Shutting down a stopped controller does nothing.
-    Lines.Lines.clear();
+    Lines.Clear();
     Nelko()->Shutdown();
     Nelko()->RequestShutdown();
-    EXPECT_TRUE(Lines.Lines.empty());
+    EXPECT_TRUE(Lines.Get().empty());
     EXPECT_FALSE(Core::HasMessage(static_cast<Core::TMessageHandle>(Nelko()->GetHandle()), WM_NELKO_SHUTDOWN));
     // The component went inactive only by its own ShutDown; the controller's own shut-down leaves it as it was.
     EXPECT_TRUE(boot->Active());
@@ -361,10 +361,10 @@ TEST_F(Framework, TheBaseSplashScreenOnlyCallsItsEvent) {
     EXPECT_EQ(seen.Sender, static_cast<Rtl::IInterface*>(Nelko().get()));
     // A package splash screen that showed nothing closes without a word.
     Intf<INelkoSplashScreen> package(static_cast<INelkoSplashScreen*>(Rtl::New<TPackageSplashScreen>(true)));
-    Lines.Lines.clear();
+    Lines.Clear();
     package->Show();
     package->Close();
-    EXPECT_TRUE(Lines.Lines.empty());
+    EXPECT_TRUE(Lines.Get().empty());
 }
 
 TEST_F(Framework, FailureMessagesNameTheMissingConfiguration) {
@@ -396,7 +396,7 @@ TEST_F(Framework, TheSplashPackageIsOptional) {
         {StartupFolder("<SplashScreen>$(Packages)/TnTestSplash.bpl</SplashScreen>"), false, {}},
     };
     for (const Case& c : cases) {
-        Lines.Lines.clear();
+        Lines.Clear();
         Fatal.clear();
         auto* boot = Rtl::New<TNelkoBootStrap>(nullptr);
         Boots.push_back(boot);

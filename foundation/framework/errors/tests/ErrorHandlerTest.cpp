@@ -1,7 +1,7 @@
 // The error handler on its own: entries, boxes by severity and controller state, ending the program, remapped
 // access violations, transactions, saved exception information and the event log.
 
-#include "foundation/framework/controller/tests/FrameworkTesting.h"
+#include "foundation/testsupport/FrameworkTesting.h"
 #include "foundation/framework/errors/impErrorHandler.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/util/memory/tcMemoryBlock.h"

@@ -1,5 +1,5 @@
 #include "foundation/framework/impexp/impImpExpRegistry.h"
-#include "foundation/framework/schema/tests/ServiceHarness.h"
+#include "foundation/testsupport/ServiceHarness.h"
 
 #include "foundation/base/objects/VodRoot30.h"
 #include "platform/rtl/Lists.h"

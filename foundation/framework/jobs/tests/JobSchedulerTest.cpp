@@ -1,5 +1,5 @@
 #include "foundation/framework/jobs/impJobScheduler.h"
-#include "foundation/framework/schema/tests/ServiceHarness.h"
+#include "foundation/testsupport/ServiceHarness.h"
 
 #include "platform/core/MainLoop.h"
 

@@ -1,7 +1,7 @@
 // Logs, their files and the log service: the application event log's XML document, records inserted before the
 // closing root tag, archiving at the maximum size, reading a log file back.
 
-#include "foundation/framework/controller/tests/FrameworkTesting.h"
+#include "foundation/testsupport/FrameworkTesting.h"
 #include "foundation/framework/errors/impErrorHandler.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "platform/rtl/DateTimeFormat.h"

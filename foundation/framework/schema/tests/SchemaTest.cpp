@@ -1,5 +1,5 @@
 #include "foundation/framework/schema/impSchema.h"
-#include "foundation/framework/schema/tests/ServiceHarness.h"
+#include "foundation/testsupport/ServiceHarness.h"
 
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/TypInfo.h"

@@ -1,8 +1,8 @@
-#include "foundation/framework/schema/tests/ServiceHarness.h"
+#include "foundation/testsupport/ServiceHarness.h"
 #include "foundation/framework/security/impQAAS.h"
 
-#include "platform/core/DebugOutput.h"
 #include "platform/rtl/Variant.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -446,16 +446,16 @@ TEST_F(QAASTest, DestroyingALoggedInContextLogsItOut) {
 }
 
 TEST(QAASExceptionTest, ClassesAndTheCancelledTrace) {
-    std::vector<std::string> lines;
-    auto old = Core::SetDebugOutputHandler([&](std::string_view l) { lines.emplace_back(l); });
-    try {
-        throw EQALoginCancelled("cancelled");
-    } catch (const EQALogin& e) {
-        EXPECT_STREQ(e.ClassName(), "EQALoginCancelled");
-        EXPECT_EQ(static_cast<const ENelkoException&>(e).ErrorNo(), 100);
+    {
+        TnTest::TTraceCapture trace;
+        try {
+            throw EQALoginCancelled("cancelled");
+        } catch (const EQALogin& e) {
+            EXPECT_STREQ(e.ClassName(), "EQALoginCancelled");
+            EXPECT_EQ(static_cast<const ENelkoException&>(e).ErrorNo(), 100);
+        }
+        EXPECT_EQ(trace.Get(), std::vector<std::string>({"EQALoginCancelled.Destroy"}));
     }
-    Core::SetDebugOutputHandler(old);
-    EXPECT_EQ(lines, std::vector<std::string>({"EQALoginCancelled.Destroy"}));
     EXPECT_THROW(throw ENotAuthenticatedBadUser("x"), ENotAuthenticated);
 }
 

@@ -1,8 +1,9 @@
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/framework/services/sPublisher.h"
-#include "foundation/framework/services/tests/FrameworkFakes.h"
+#include "foundation/testsupport/FrameworkFakes.h"
 #include "foundation/framework/services/uServiceMgr.h"
 #include "platform/core/DebugOutput.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 using namespace BaseRuntime;
@@ -51,13 +53,13 @@ class ServiceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Wire();
-        OldOutput = Core::SetDebugOutputHandler([this](std::string_view line) { Lines.emplace_back(line); });
+        Trace.emplace();
         OldShow = Rtl::Application()->ShowExceptionProc;
         Rtl::Application()->ShowExceptionProc = [this](const std::string& m) { Shown.push_back(m); };
     }
     void TearDown() override {
         Unwire();
-        Core::SetDebugOutputHandler(OldOutput);
+        Trace.reset();
         Rtl::Application()->ShowExceptionProc = OldShow;
         // A package that a test left loaded goes, so that the next test in this process starts clean.
         for (const char* pkg : {"libTnTestAlpha.so", "libTnTestBeta.so", "libTnTestGamma.so"}) {
@@ -86,21 +88,10 @@ protected:
 
     IServiceManager* Mgr() { return N.Manager.get(); }
     // The lines written so far that are in the list, in their order.
-    std::vector<std::string> LinesOf(std::initializer_list<const char*> wanted) const {
-        std::vector<std::string> out;
-        for (const std::string& l : Lines)
-            for (const char* w : wanted)
-                if (l == w) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> LinesOf(std::initializer_list<std::string> wanted) { return Trace->Of(wanted); }
     // The lines written so far that begin with the prefix.
-    std::vector<std::string> LinesStarting(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : Lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    bool Wrote(const std::string& line) const { return std::find(Lines.begin(), Lines.end(), line) != Lines.end(); }
+    std::vector<std::string> LinesStarting(const std::string& prefix) { return Trace->Starting(prefix); }
+    bool Wrote(const std::string& line) { return Trace->Wrote(line); }
     void SubscribeAnnouncements(TAnnouncements& a) {
         N.GetPublisher()->Subscribe("ServiceManager", "ART_SVC_ANNOUNCEMENT", a.Handler());
     }
@@ -110,9 +101,8 @@ protected:
     TFakeConfiguration* Config = nullptr;
     TFakeErrorHandler* Errors = nullptr;
     TFakeEnvVariables* Variables = nullptr;
-    std::vector<std::string> Lines;
+    std::optional<TnTest::TTraceCapture> Trace; // the debug output while a test runs
     std::vector<std::string> Shown;
-    Core::TDebugOutputHandler OldOutput;
     std::function<void(const std::string&)> OldShow;
 };
 
@@ -189,7 +179,7 @@ TEST_F(ServiceManagerTest, ServicesLoadStartAndStopInListOrderAndUnloadBackwards
     // Gamma wrote into its configuration folder, which the manager made for it.
     EXPECT_EQ(Config->Folder("Gamma")->GetValueByName("StartedBy"), "Gamma");
 
-    Lines.clear();
+    Trace->Clear();
     announcements.Seen.clear();
     N.State = ctrlsStopping;
     Mgr()->UnloadServices();
@@ -308,9 +298,9 @@ TEST_F(ServiceManagerTest, AServiceWhoseStartFailsStaysUnloaded) {
 TEST_F(ServiceManagerTest, ReRegisteringWithAnotherPathReloadsAndMovesTheService) {
     Mgr()->RegisterAndLoadService("Alpha", "TnTestAlpha.bpl");
     Mgr()->RegisterService("Gamma", "TnTestGamma.bpl");
-    Lines.clear();
+    Trace->Clear();
     EXPECT_EQ(Mgr()->RegisterService("ALPHA", "tntestalpha.BPL"), 0); // same path in other letters: nothing
-    EXPECT_TRUE(Lines.empty());
+    EXPECT_TRUE(Trace->Get().empty());
     EXPECT_EQ(Mgr()->RegisterService("Alpha", Rtl::ProgramFolder() + "/TnTestAlpha.bpl"), 1);
     EXPECT_EQ(Manager->RegisteredName(0), "Gamma");
     EXPECT_EQ(Manager->RegisteredName(1), "Alpha");

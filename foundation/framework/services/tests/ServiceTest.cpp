@@ -1,6 +1,6 @@
 #include "foundation/base/strings/QblWin95.h"
 #include "foundation/framework/services/sPublisher.h"
-#include "foundation/framework/services/tests/FrameworkFakes.h"
+#include "foundation/testsupport/FrameworkFakes.h"
 #include "foundation/framework/services/uService.h"
 #include "platform/rtl/Variant.h"
 

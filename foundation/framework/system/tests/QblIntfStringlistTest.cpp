@@ -1,4 +1,4 @@
-#include "foundation/base/objects/tests/StreamFakes.h"
+#include "foundation/testsupport/StreamFakes.h"
 #include "foundation/base/streams/QblMSXMLFiler.h"
 #include "foundation/framework/system/QblIntfStringlist.h"
 

@@ -53,6 +53,8 @@ TEST(tcUtilFormat, NumberRenderings) {
         {U::PrettyMetric(3.3e-7, 0, 2), "0.33 \xC2\xB5"},
         {U::PrettyMetric(3.3e-5, 0, 0), "0 m"},
         {U::PrettyMetric(1e20, 0, 0), "100 E"},
+        {U::PrettyMetric(2e-17, 0, 2), "0.02 f"},
+        {U::PrettyMetric(std::nan(""), 0, 0), "NAN f"}, // unordered counts as below the range
         {U::PrettySigFigs(1234.5, 0, 3), "1,230"},
         {U::PrettySigFigs(-1234.5, 8, 2), "  -1,200"},
         {U::PrettySigFigs(0.05, 0, 3), "0.050"},

@@ -2,6 +2,7 @@
 #include "foundation/util/compression/tcBitStream.h"
 
 #include "foundation/util/compression/tests/CompressionTestData.h"
+#include "platform/rtl/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,8 @@ using namespace CompressionTest;
 
 namespace {
 
-struct TFree {
-    void operator()(Rtl::TObject* o) const { o->Free(); }
-};
-using Stream = std::unique_ptr<TBitStream, TFree>;
-using Coder = std::unique_ptr<TAdaptiveArithmeticCoder, TFree>;
+using Stream = Rtl::TOwned<TBitStream>;
+using Coder = Rtl::TOwned<TAdaptiveArithmeticCoder>;
 Stream NewStream() { return Stream(Rtl::New<TBitStream>()); }
 Coder NewCoder() { return Coder(Rtl::New<TAdaptiveArithmeticCoder>()); }
 

@@ -2,6 +2,7 @@
 // Helpers of the chunk tests: hex texts, the bytes a chunk object holds, fixture files and messages.
 
 #include "foundation/util/iff/tcIFF.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,6 @@ inline std::string DataFile(const std::string& name) {
     return ss.str();
 }
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return std::string("(other exception) ") + e.what();
-    }
-    return "(no exception)";
-}
+using TnTest::MessageOf;
 
 } // namespace IFFTest

@@ -2,6 +2,7 @@
 #include "foundation/util/memory/tcMemoryMap.h"
 #include "foundation/util/memory/tcVirtualMemoryData.h"
 
+#include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,7 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using TnTest::MessageOf;
 
 } // namespace
 

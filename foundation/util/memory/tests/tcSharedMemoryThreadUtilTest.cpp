@@ -3,6 +3,7 @@
 #include "foundation/util/memory/tcStopWatch.h"
 #include "foundation/util/memory/tcThreadUtil.h"
 #include "foundation/util/memory/tcVirtualMemoryData.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,7 @@ namespace {
 // A name no other test run uses at the same time.
 std::string UniqueName(const char* stem) { return std::string("tn-test-") + stem + "-" + std::to_string(::getpid()); }
 
-template <class E, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using TnTest::MessageOf;
 
 } // namespace
 

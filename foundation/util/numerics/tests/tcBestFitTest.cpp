@@ -1,7 +1,8 @@
 #include "foundation/util/numerics/tcBestFit.h"
 
-#include "CapturedLog.h"
+#include "foundation/testsupport/CapturedLog.h"
 #include "RefData.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace B = BaseRuntime::tcBestFit;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 double Rosenbrock(const TtcDoubleArray& p) {
     return 100 * (p[1] - p[0] * p[0]) * (p[1] - p[0] * p[0]) + (1 - p[0]) * (1 - p[0]);
@@ -216,7 +209,7 @@ TEST(tcBestFitMarquardt, SettersAndDefaults) {
 }
 
 TEST(tcBestFitMarquardt, ExactLineAndTheLogLines) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     const TtcDoubleArray x{0, 1, 2, 3, 4}, y{1, 3, 5, 7, 9};
     TtcDoubleArray a{1, 0}; // the 0 starts at 1e-10
     ASSERT_TRUE(B::Marquardt(Line, x, y, TtcDoubleArray(), a, 0, false, 0));
@@ -240,7 +233,7 @@ TEST(tcBestFitMarquardt, RecoversAmplificationCurveParameters) {
     const auto truth = ref.Vector("amp_truth");
     for (bool central : {false, true}) {
         SCOPED_TRACE(central ? "central differences" : "forward differences");
-        NumericsTest::TCapturedLog log;
+        TnTest::TCapturedLog log;
         TtcDoubleArray a{50, 4000, 20, 3};
         ASSERT_TRUE(B::Marquardt(Logistic, x, y, TtcDoubleArray(), a, 1e-12, central, 200));
         // Forward differences leave the stationary point a little off the true minimum (the derivatives are
@@ -260,7 +253,7 @@ TEST(tcBestFitMarquardt, RecoversAmplificationCurveParameters) {
 }
 
 TEST(tcBestFitMarquardt, FailuresInsideTheFitGiveFalse) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     const TtcDoubleArray x{0, 1, 2, 3, 4}, y{1, 3, 5, 7, 9};
     // Too few standard errors: the fit ends with the start parameters.
     TtcDoubleArray a{1, 1};
@@ -281,7 +274,7 @@ TEST(tcBestFitMarquardt, FailuresInsideTheFitGiveFalse) {
 }
 
 TEST(tcBestFitMarquardt, SingularStepsAreRejectedAndTheLimitCounts) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     // The model ignores its second parameter: every damped matrix is singular, every step is rejected with
     // the damping growing tenfold until it reaches 1e20, and the fit ends where it started.
     int calls = 0;

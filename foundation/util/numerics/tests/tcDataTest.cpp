@@ -1,10 +1,11 @@
 #include "foundation/util/numerics/tcData.h"
 
-#include "CapturedLog.h"
+#include "foundation/testsupport/CapturedLog.h"
 
 #include "foundation/util/errors/tcUnitTestUtil.h"
 #include "foundation/util/iff/tcIFF.h"
 #include "platform/rtl/Classes.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ using Rtl::Intf;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 std::vector<double> Values(ItcVecFloat* v) {
     TtcDoubleArray d;
@@ -435,7 +428,7 @@ TEST(tcDataIFF, RoundTripAndHeaderCheck) {
 // ---- Self-test
 
 TEST(tcDataUnitTest, PassesAndWritesItsLog) {
-    NumericsTest::TCapturedLog global;
+    TnTest::TCapturedLog global;
     auto log = CoutLog::CreateInstance();
     EXPECT_TRUE(tcData::UnitTest(log.get()));
     std::vector<std::string> lines = global.Lines();

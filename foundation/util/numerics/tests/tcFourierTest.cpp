@@ -1,6 +1,7 @@
 #include "foundation/util/numerics/tcFourier.h"
 
 #include "RefData.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ namespace F = BaseRuntime::tcFourier;
 namespace {
 std::vector<double> Vec(const TtcDoubleArray& a) { return {a.begin(), a.end()}; }
 
-template <class E, class Fn>
-std::string MessageOf(Fn f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 double SumOfSquares(const TtcDoubleArray& a) {
     double s = 0;

@@ -1,6 +1,6 @@
 #include "foundation/util/numerics/tcMath.h"
 
-#include "CapturedLog.h"
+#include "foundation/testsupport/CapturedLog.h"
 #include "RefData.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST(tcMathGaussian, EstimateFromSamples) {
 TEST(tcMathGaussian, EstimateFromXYRefinesByLeastSquares) {
     RefData::TRefFile ref("bestfit.ref");
     const auto x = ref.Vector("peak_x"), y = ref.Vector("peak_y");
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     auto g = ComathGaussianCurve::CreateInstance();
     g->EstimateFromXY(4, 36, x, y);
     EXPECT_TRUE(g->GetValid());

@@ -1,6 +1,7 @@
 #include "foundation/util/numerics/tcMath.h"
 
 #include "RefData.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@ using namespace BaseRuntime;
 
 namespace {
 
-template <class E, class F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 // Coefficients 1..Order+1: highest power first, as polyfit gives them.
 std::vector<double> Coefficients(ImathPolynomial* p) {

@@ -1,6 +1,7 @@
 #include "foundation/util/numerics/tcMatrix.h"
 
 #include "RefData.h"
+#include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,7 @@ TtcFloatMatrix Mat(std::initializer_list<std::initializer_list<double>> rows) {
 
 std::vector<double> Vec(std::span<const double> a) { return {a.begin(), a.end()}; }
 
-template <class E, class F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no exception";
-}
+using TnTest::MessageOf;
 
 void ExpectMatrixNear(const TtcFloatMatrix& actual, const TtcFloatMatrix& expected, double rel) {
     ASSERT_EQ(actual.Length(), expected.Length());

@@ -1,6 +1,6 @@
 #include "foundation/util/numerics/tcSoG.h"
 
-#include "CapturedLog.h"
+#include "foundation/testsupport/CapturedLog.h"
 #include "RefData.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(tcSoG, FitRecoversTwoPeaks) {
     const TtcDoubleArray x = ref.Array("sog_x"), y = ref.Array("sog_y");
     const auto truth = ref.Vector("sog_truth");
     for (bool normal : {false, true}) {
-        NumericsTest::TCapturedLog log;
+        TnTest::TCapturedLog log;
         TtcDoubleArray a{2.5, 2.7, 0.8, 2.5, 6.8, 0.7};
         ASSERT_TRUE(G::SOGMarquardt(x, y, a, normal, 0));
         // Forward differences: close to the exact least-squares solution, and to the known peaks.
@@ -57,7 +57,7 @@ TEST(tcSoG, FitRecoversTwoPeaks) {
 }
 
 TEST(tcSoG, FailuresGiveFalse) {
-    NumericsTest::TCapturedLog log;
+    TnTest::TCapturedLog log;
     const TtcDoubleArray x{0, 1, 2}, y{1, 2, 1};
     TtcDoubleArray a{1, 1, 1, 1};
     EXPECT_FALSE(G::SOGMarquardt(x, y, a, false, 0)); // not whole triplets: the model's assertion

@@ -1,0 +1,2 @@
+#include "support/Aid.h" // allowed: test code
+int LowTest() { return Aid(); }
