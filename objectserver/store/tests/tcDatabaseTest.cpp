@@ -1,6 +1,6 @@
 #include "objectserver/store/pirnDatabaseLogin.h"
 #include "objectserver/store/tcDatabaseIB.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include "foundation/util/time/tcTime.h"
 #include "platform/rtl/SysUtils.h"

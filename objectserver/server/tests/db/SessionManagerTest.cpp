@@ -3,7 +3,7 @@
 #include "objectserver/server/glosError.h"
 #include "objectserver/server/glosObject.h"
 #include "objectserver/server/glosSession.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "foundation/util/containers/tcContainer.h"
 
 #include <gtest/gtest.h>
