@@ -251,6 +251,88 @@ void TxdmCustomObjectFactory::RemoveArchive(const std::string& id, std::int32_t 
     }
 }
 
+// ---- What entities and links do alike
+
+namespace {
+
+// The kinds of live object the factories hand out.
+struct TEntityKind {
+    using Live = TxdmEntity;
+    using Persistence = TxdpEntity;
+    using Interface = IxdmEntity;
+    using Parameters = IxdpEntityOperationalParameters;
+    static constexpr auto OpenRecord = S_XDP_EntityLoaded;
+    static void Load(Persistence* p, const std::string& id, Intf<ItcError>& error) { p->LoadEntity(id, error); }
+};
+struct TLinkKind {
+    using Live = TxdmLink;
+    using Persistence = TxdpLink;
+    using Interface = IxdmLink;
+    using Parameters = IxdpLinkOperationalParameters;
+    static constexpr auto OpenRecord = S_XDP_LinkLoaded;
+    static void Load(Persistence* p, const std::string& id, Intf<ItcError>& error) { p->LoadLink(id, error); }
+};
+
+} // namespace
+
+template <class TKind>
+Intf<ItcError> TxdmCustomObjectFactory::LoadTemporaryOf(typename TKind::Parameters* parameters,
+                                                        const std::string& id) {
+    auto* object = Rtl::New<typename TKind::Persistence>(parameters);
+    Intf<ItcError> error;
+    try {
+        TKind::Load(object, id, error);
+    } catch (...) {
+        object->Free();
+        throw;
+    }
+    object->Free();
+    return error;
+}
+
+template <class TKind, class TStep>
+void TxdmCustomObjectFactory::OpenLive(Intf<typename TKind::Interface>& object,
+                                       typename TKind::Parameters* parameters, const std::string& id,
+                                       Intf<ItcError>& error, TStep step) {
+    using Live = typename TKind::Live;
+    using Interface = typename TKind::Interface;
+    object = nullptr;
+    try {
+        auto* live = Rtl::New<Live>(Rtl::New<typename TKind::Persistence>(parameters));
+        Intf<Interface> held(static_cast<Interface*>(live));
+        step(static_cast<typename TKind::Persistence*>(live->Persistence()));
+        if (!Succeeded(error)) {
+            Drop(live);
+            return;
+        }
+        // The database ignores blanks after an identifier, so one row may be asked for under several
+        // spellings; the row's object is the one already open under the identifier as stored.
+        if (auto* open = dynamic_cast<Live*>(Cached(live->Persistence()->Identifier()))) {
+            Drop(live);
+            object = static_cast<Interface*>(open);
+            return;
+        }
+        Cache(live);
+        object = held;
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+template <class TKind>
+void TxdmCustomObjectFactory::FetchLive(Intf<typename TKind::Interface>& object,
+                                        typename TKind::Parameters* parameters, const std::string& id,
+                                        Intf<ItcError>& error) {
+    object = nullptr;
+    if (auto* open = dynamic_cast<typename TKind::Live*>(Cached(id))) {
+        object = static_cast<typename TKind::Interface*>(open);
+        error = CoxdmError::CreateInstance(TKind::OpenRecord);
+        return;
+    }
+    OpenLive<TKind>(object, parameters, id, error,
+                    [&](typename TKind::Persistence* row) { TKind::Load(row, id, error); });
+}
+
 // ---- Entities
 
 TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters)
@@ -258,63 +340,19 @@ TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters
       FEntityParameters(parameters) {}
 
 Intf<ItcError> TxdmEntityFactory::LoadTemporary(const std::string& id) {
-    TxdpEntity* entity = Rtl::New<TxdpEntity>(FEntityParameters.get());
-    Intf<ItcError> error;
-    try {
-        entity->LoadEntity(id, error);
-    } catch (...) {
-        entity->Free();
-        throw;
-    }
-    entity->Free();
-    return error;
+    return LoadTemporaryOf<TEntityKind>(FEntityParameters.get(), id);
 }
 
 void TxdmEntityFactory::Create(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error,
                                IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
                                bool independent) {
-    entity = nullptr;
-    try {
-        auto* object = Rtl::New<TxdmEntity>(Rtl::New<TxdpEntity>(FEntityParameters.get()));
-        Intf<IxdmEntity> held(static_cast<IxdmEntity*>(object));
-        object->Entity()->CreateEntity(id, independent, changeNote, sticky, data, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        Cache(object);
-        entity = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
+    OpenLive<TEntityKind>(entity, FEntityParameters.get(), id, error, [&](TxdpEntity* row) {
+        row->CreateEntity(id, independent, changeNote, sticky, data, error);
+    });
 }
 
 void TxdmEntityFactory::Fetch(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error) {
-    entity = nullptr;
-    if (auto* open = dynamic_cast<TxdmEntity*>(Cached(id))) {
-        entity = static_cast<IxdmEntity*>(open);
-        error = CoxdmError::CreateInstance(S_XDP_EntityLoaded);
-        return;
-    }
-    try {
-        auto* object = Rtl::New<TxdmEntity>(Rtl::New<TxdpEntity>(FEntityParameters.get()));
-        Intf<IxdmEntity> held(static_cast<IxdmEntity*>(object));
-        object->Entity()->LoadEntity(id, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        // Another spelling of an identifier that is open (blanks the database ignores): the open object.
-        if (auto* open = dynamic_cast<TxdmEntity*>(Cached(object->Entity()->Identifier()))) {
-            Drop(object);
-            entity = static_cast<IxdmEntity*>(open);
-            return;
-        }
-        Cache(object);
-        entity = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
+    FetchLive<TEntityKind>(entity, FEntityParameters.get(), id, error);
 }
 
 void TxdmEntityFactory::FetchRevision(Intf<IxdmArchiveEntity>& entity, const std::string& id,
@@ -358,57 +396,19 @@ TxdmLinkFactory::TxdmLinkFactory(IxdpLinkOperationalParameters* parameters)
       FLinkParameters(parameters) {}
 
 Intf<ItcError> TxdmLinkFactory::LoadTemporary(const std::string& id) {
-    TxdpLink* link = Rtl::New<TxdpLink>(FLinkParameters.get());
-    Intf<ItcError> error;
-    try {
-        link->LoadLink(id, error);
-    } catch (...) {
-        link->Free();
-        throw;
-    }
-    link->Free();
-    return error;
+    return LoadTemporaryOf<TLinkKind>(FLinkParameters.get(), id);
 }
 
 void TxdmLinkFactory::Create(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error,
                              IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
                              bool directional, const std::string& endB, const std::string& endA) {
-    link = nullptr;
-    try {
-        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
-        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
-        object->Link()->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        Cache(object);
-        link = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
+    OpenLive<TLinkKind>(link, FLinkParameters.get(), id, error, [&](TxdpLink* row) {
+        row->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
+    });
 }
 
 void TxdmLinkFactory::Fetch(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error) {
-    link = nullptr;
-    if (auto* open = dynamic_cast<TxdmLink*>(Cached(id))) {
-        link = static_cast<IxdmLink*>(open);
-        error = CoxdmError::CreateInstance(S_XDP_LinkLoaded);
-        return;
-    }
-    try {
-        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
-        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
-        object->Link()->LoadLink(id, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        Cache(object);
-        link = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
+    FetchLive<TLinkKind>(link, FLinkParameters.get(), id, error);
 }
 
 void TxdmLinkFactory::FetchRevision(Intf<IxdmArchiveLink>& link, const std::string& id, Intf<ItcError>& error,
