@@ -175,6 +175,34 @@ TEST_F(SessionManager, EndingASessionReleasesItsLocksAndTellsListeners)
     dropped->ReadEntity(entity, e1, error);
     EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
     EXPECT_FALSE(entity);
+    // Its archive too: every read, list and removal, whether or not the store has the object.
+    Intf<IglosSessionArchive> archive = dropped->GetArchive();
+    for (const std::string& id : {e1, std::string("nobody")}) {
+        SCOPED_TRACE(id);
+        Intf<IxdmArchiveEntity> archivedEntity;
+        error = nullptr;
+        archive->ReadEntityArchive(archivedEntity, id, error, 0);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
+        EXPECT_FALSE(archivedEntity);
+        Intf<IxdmArchiveLink> archivedLink;
+        error = nullptr;
+        archive->ReadLinkArchive(archivedLink, id, error, 0);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
+        EXPECT_FALSE(archivedLink);
+        Intf<ItcInterfaceContainer> records;
+        error = nullptr;
+        archive->ListEntityArchives(id, records, error);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
+        error = nullptr;
+        archive->ListLinkArchives(id, records, error);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
+        EXPECT_EQ(archive->RemoveEntityArchive(id, 0)->GetIdentifier(), "BADSESSION");
+        EXPECT_EQ(archive->RemoveLinkArchive(id, 0)->GetIdentifier(), "BADSESSION");
+    }
 }
 
 TEST_F(SessionManager, LastReferenceAndExpiredHeartbeatEndSessions)
