@@ -187,7 +187,7 @@ bool ReadTagHead(ItcIFF* record, std::string& uid, std::string& letter, Intf<Itc
 // ---- Queries
 
 // "CAT NTID" of entity identifiers or "CAT LNID" of link identifiers; on failure the status.
-Intf<ItcIFF> Ask(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
+Intf<ItcIFF> RunQuery(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
 {
     std::vector<std::string> ids;
     bool isEntity = false;
@@ -203,35 +203,9 @@ Intf<ItcIFF> Ask(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
 
 // ---- The commands
 
-#define CPI_COMMAND(Name)                                                                                           \
-    class Name : public TCustomIFFCPICommand {                                                                      \
-    public:                                                                                                         \
-        using TCustomIFFCPICommand::TCustomIFFCPICommand;                                                           \
-        void Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply) override;                  \
-        std::string ClassName() const override { return #Name; }                                                    \
-    };
+using TCommand = TCustomIFFCPICommand;
 
-CPI_COMMAND(TiccClearAllCookies)
-CPI_COMMAND(TiccCreateCookie)
-CPI_COMMAND(TiccUpdateCookie)
-CPI_COMMAND(TiccDeleteCookie)
-CPI_COMMAND(TiccFetchCookie)
-CPI_COMMAND(TiccFetchSessionCookies)
-CPI_COMMAND(TiccFetchAllCookies)
-CPI_COMMAND(TiccFetchAllCookiesByID)
-CPI_COMMAND(TiccCreateTag)
-CPI_COMMAND(TiccCreateTagVersion1)
-CPI_COMMAND(TiccDeleteTag)
-CPI_COMMAND(TiccListTags)
-CPI_COMMAND(TiccListTagsVersion1)
-CPI_COMMAND(TiccRebuildXMLCache)
-CPI_COMMAND(TiccAsk)
-CPI_COMMAND(TiccAsk_Simple)
-CPI_COMMAND(TiccAsk_Debug)
-
-#undef CPI_COMMAND
-
-void TiccClearAllCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
+void ClearAllCookies(TCommand& self, IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
 {
     if (Intf<IglosSession> session = SessionOf(thread, reply))
         reply = cpi::LoggedReply(Reported(session->GetCookies()->ClearAllCookies()).get());
@@ -255,17 +229,17 @@ void SetCookies(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& rep
     reply = list;
 }
 
-void TiccCreateCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void CreateCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     SetCookies(thread, request, reply, true);
 }
 
-void TiccUpdateCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void UpdateCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     SetCookies(thread, request, reply, false);
 }
 
-void TiccDeleteCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void DeleteCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
@@ -283,7 +257,7 @@ void TiccDeleteCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, In
     reply = list;
 }
 
-void TiccFetchCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void FetchCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
@@ -309,7 +283,7 @@ void TiccFetchCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Int
     reply = list;
 }
 
-void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
+void FetchSessionCookies(TCommand& self, IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
@@ -327,17 +301,17 @@ void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Int
     reply = CookieList(sessionIDs, names, values);
 }
 
-void TiccFetchAllCookies::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void FetchAllCookies(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     TtcStringArray sessionIDs, names, values;
-    Intf<ItcError> status = Reported(Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values));
+    Intf<ItcError> status = Reported(self.Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values));
     cpi::Log(status.get());
     reply = cpi::IsError(status.get()) ? cpi::Reply(status.get()) : CookieList(sessionIDs, names, values);
 }
 
-void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void FetchAllCookiesByID(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT KK  ");
     Intf<ItcError> fatal;
     // A failing fetch ends the command, so the walk stops at it.
@@ -368,9 +342,9 @@ void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, In
     reply = fatal ? cpi::Reply(fatal.get()) : list;
 }
 
-void TiccCreateTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void CreateTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
     ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
@@ -397,9 +371,9 @@ void TiccCreateTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
     reply = list;
 }
 
-void TiccCreateTagVersion1::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void CreateTagVersion1(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
     ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
@@ -440,9 +414,9 @@ void TiccCreateTagVersion1::Execute(IhlvConnectionThread&, ItcIFF* request, Intf
     reply = list;
 }
 
-void TiccDeleteTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void DeleteTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT EMSG");
     ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
@@ -457,10 +431,10 @@ void TiccDeleteTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
     reply = list;
 }
 
-void TiccListTags::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void ListTags(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     Intf<ItcIFF> list = Chunk("CAT XDM1");
-    for (const auto& entry : Manager()->GetAdministration()->ListTags()) {
+    for (const auto& entry : self.Manager()->GetAdministration()->ListTags()) {
         Intf<ItcIFF> record = Chunk("FORMXDM1");
         record->SetNextChunk(TextChunk("XCID", entry->UID()).get());
         record->SetNextChunk(TextChunk("TTYP", LetterOfType(entry->CacheType())).get());
@@ -470,10 +444,10 @@ void TiccListTags::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
     reply = list;
 }
 
-void TiccListTagsVersion1::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void ListTagsVersion1(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     Intf<ItcIFF> list = Chunk("CAT XDMC");
-    for (const auto& entry : Manager()->GetAdministration()->ListTags()) {
+    for (const auto& entry : self.Manager()->GetAdministration()->ListTags()) {
         Intf<IxmlRoot> document = CoxmlRoot::CreateInstance(entry->Tag(), true);
         Intf<ItcError> status = document->GetError();
         if (cpi::IsError(status.get())) {
@@ -492,12 +466,12 @@ void TiccListTagsVersion1::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>&
     reply = list;
 }
 
-void TiccRebuildXMLCache::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void RebuildXMLCache(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
-    reply = cpi::LoggedReply(Reported(Manager()->GetAdministration()->RebuildXMLCache()).get());
+    reply = cpi::LoggedReply(Reported(self.Manager()->GetAdministration()->RebuildXMLCache()).get());
 }
 
-void TiccAsk::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void Ask(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     bool waitWhileBusy = false;
     std::string query;
@@ -510,21 +484,21 @@ void TiccAsk::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& repl
         else if (name == "TEXT")
             query = item->GetNextUPString();
     }
-    reply = Ask(Manager(), query, waitWhileBusy);
+    reply = RunQuery(self.Manager(), query, waitWhileBusy);
 }
 
-void TiccAsk_Simple::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void Ask_Simple(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     request->Rewind();
-    reply = Ask(Manager(), request->GetNextUPString(), true);
+    reply = RunQuery(self.Manager(), request->GetNextUPString(), true);
 }
 
-void TiccAsk_Debug::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void Ask_Debug(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     request->Rewind();
     std::string text;
     Intf<ItcError> status =
-        Reported(Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true));
+        Reported(self.Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true));
     reply = cpi::IsSuccess(status.get()) ? TextChunk("TEXT", text) : cpi::LoggedReply(status.get());
 }
 
@@ -533,23 +507,25 @@ void TiccAsk_Debug::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
 void RegisterCookieTagQueryCommands(TcpiCommandTable& table, ItcGLOS* manager)
 {
     const std::string clearAllCookies = std::string("KK") + '\x7F' + "S";
-    AddCommand<TiccCreateTag>(table, "FORMXNE1", manager, true, true);
-    AddCommand<TiccDeleteTag>(table, "FORMXDEL", manager, true, true);
-    AddCommand<TiccListTags>(table, "XCR1", manager, true, true);
-    AddCommand<TiccAsk>(table, "LISTX?OB", manager, true, true);
-    AddCommand<TiccAsk_Simple>(table, "X?NT", manager, true, true);
-    AddCommand<TiccRebuildXMLCache>(table, "XCRB", manager, true, true);
-    AddCommand<TiccClearAllCookies>(table, clearAllCookies, manager, true, true);
-    AddCommand<TiccDeleteCookie>(table, "FORMKDEL", manager, true, true);
-    AddCommand<TiccCreateCookie>(table, "FORMKNEW", manager, true, true);
-    AddCommand<TiccFetchCookie>(table, "FORMKKRD", manager, true, true);
-    AddCommand<TiccFetchAllCookies>(table, "KRD*", manager, true, true);
-    AddCommand<TiccFetchAllCookiesByID>(table, "FORMKKR%", manager, true, true);
-    AddCommand<TiccFetchSessionCookies>(table, "KRDS", manager, true, true);
-    AddCommand<TiccUpdateCookie>(table, "FORMKUPD", manager, true, true);
-    AddCommand<TiccAsk_Debug>(table, "X???", manager, true, false);
-    AddCommand<TiccCreateTagVersion1>(table, "FORMXNEW", manager, true, true);
-    AddCommand<TiccListTagsVersion1>(table, "XCRD", manager, true, true);
+    AddCommands(table, manager, {
+        PlainCommand("FORMXNE1", "TiccCreateTag", true, true, CreateTag),
+        PlainCommand("FORMXDEL", "TiccDeleteTag", true, true, DeleteTag),
+        PlainCommand("XCR1", "TiccListTags", true, true, ListTags),
+        PlainCommand("LISTX?OB", "TiccAsk", true, true, Ask),
+        PlainCommand("X?NT", "TiccAsk_Simple", true, true, Ask_Simple),
+        PlainCommand("XCRB", "TiccRebuildXMLCache", true, true, RebuildXMLCache),
+        PlainCommand(clearAllCookies, "TiccClearAllCookies", true, true, ClearAllCookies),
+        PlainCommand("FORMKDEL", "TiccDeleteCookie", true, true, DeleteCookie),
+        PlainCommand("FORMKNEW", "TiccCreateCookie", true, true, CreateCookie),
+        PlainCommand("FORMKKRD", "TiccFetchCookie", true, true, FetchCookie),
+        PlainCommand("KRD*", "TiccFetchAllCookies", true, true, FetchAllCookies),
+        PlainCommand("FORMKKR%", "TiccFetchAllCookiesByID", true, true, FetchAllCookiesByID),
+        PlainCommand("KRDS", "TiccFetchSessionCookies", true, true, FetchSessionCookies),
+        PlainCommand("FORMKUPD", "TiccUpdateCookie", true, true, UpdateCookie),
+        PlainCommand("X???", "TiccAsk_Debug", true, false, Ask_Debug),
+        PlainCommand("FORMXNEW", "TiccCreateTagVersion1", true, true, CreateTagVersion1),
+        PlainCommand("XCRD", "TiccListTagsVersion1", true, true, ListTagsVersion1),
+    });
 }
 
 } // namespace Vantor4
