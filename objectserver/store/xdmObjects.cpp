@@ -255,23 +255,64 @@ void TxdmCustomObjectFactory::RemoveArchive(const std::string& id, std::int32_t 
 
 namespace {
 
-// The kinds of live object the factories hand out.
-struct TEntityKind {
-    using Live = TxdmEntity;
-    using Persistence = TxdpEntity;
-    using Interface = IxdmEntity;
-    using Parameters = IxdpEntityOperationalParameters;
-    static constexpr auto OpenRecord = S_XDP_EntityLoaded;
-    static void Load(Persistence* p, const std::string& id, Intf<ItcError>& error) { p->LoadEntity(id, error); }
+// What the factories' shared steps know of a kind of object: the live class over its persistence class, the
+// interfaces handed out, the record of an open object handed out again, and how a row and a revision are loaded
+// and a revision kept.
+template <class TLive, class TPersistence, class TInterface, class TArchive, class TParameters, auto OpenCode,
+          void (TPersistence::*LoadRow)(const std::string&, Intf<ItcError>&),
+          void (TPersistence::*LoadRevisionRow)(const std::string&, std::int32_t, Intf<ItcError>&),
+          TArchive* (*Keep)(TPersistence*)>
+struct TKindOf {
+    using Live = TLive;
+    using Persistence = TPersistence;
+    using Interface = TInterface;
+    using Archive = TArchive;
+    using Parameters = TParameters;
+    static constexpr auto OpenRecord = OpenCode;
+    static void Load(Persistence* p, const std::string& id, Intf<ItcError>& error) { (p->*LoadRow)(id, error); }
+    static void LoadRevision(Persistence* p, const std::string& id, std::int32_t revision, Intf<ItcError>& error) {
+        (p->*LoadRevisionRow)(id, revision, error);
+    }
+    // The snapshot of what the load found (made also when it found nothing).
+    static Archive* Snapshot(Persistence* old) { return Keep(old); }
 };
-struct TLinkKind {
-    using Live = TxdmLink;
-    using Persistence = TxdpLink;
-    using Interface = IxdmLink;
-    using Parameters = IxdpLinkOperationalParameters;
-    static constexpr auto OpenRecord = S_XDP_LinkLoaded;
-    static void Load(Persistence* p, const std::string& id, Intf<ItcError>& error) { p->LoadLink(id, error); }
-};
+
+IxdmArchiveEntity* EntitySnapshot(TxdpEntity* old) {
+    Intf<IxdmLEntity> type = old->Identifier().empty() ? nullptr : old->EntityType();
+    return static_cast<IxdmArchiveEntity*>(Rtl::New<TxdmArchiveEntity>(old->ArchiveInformation(), old->Data(), type.get()));
+}
+
+IxdmArchiveLink* LinkSnapshot(TxdpLink* old) {
+    const bool loaded = !old->Identifier().empty();
+    Intf<IxdmLLink> type = loaded ? old->LinkType() : nullptr;
+    return static_cast<IxdmArchiveLink*>(Rtl::New<TxdmArchiveLink>(old->ArchiveInformation(), old->Data(),
+                                                                   loaded ? old->EndA() : std::string(),
+                                                                   loaded ? old->EndB() : std::string(), type.get()));
+}
+
+using TEntityKind = TKindOf<TxdmEntity, TxdpEntity, IxdmEntity, IxdmArchiveEntity, IxdpEntityOperationalParameters,
+                            S_XDP_EntityLoaded, &TxdpEntity::LoadEntity, &TxdpEntity::LoadEntityRevision,
+                            EntitySnapshot>;
+using TLinkKind = TKindOf<TxdmLink, TxdpLink, IxdmLink, IxdmArchiveLink, IxdpLinkOperationalParameters,
+                          S_XDP_LinkLoaded, &TxdpLink::LoadLink, &TxdpLink::LoadLinkRevision, LinkSnapshot>;
+
+// An archived revision: a temporary persistence object loads it and a snapshot keeps what it found.
+template <class TKind>
+void FetchRevisionOf(Intf<typename TKind::Archive>& object, typename TKind::Parameters* parameters,
+                     const std::string& id, Intf<ItcError>& error, std::int32_t revision) {
+    using Archive = typename TKind::Archive;
+    object = nullptr;
+    typename TKind::Persistence* old = nullptr;
+    try {
+        old = Rtl::New<typename TKind::Persistence>(parameters);
+        TKind::LoadRevision(old, id, revision, error);
+        object = Intf<Archive>(TKind::Snapshot(old));
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+        object = nullptr;
+    }
+    if (old) old->Free();
+}
 
 } // namespace
 
@@ -333,14 +374,29 @@ void TxdmCustomObjectFactory::FetchLive(Intf<typename TKind::Interface>& object,
                     [&](typename TKind::Persistence* row) { TKind::Load(row, id, error); });
 }
 
-// ---- Entities
-
-TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters)
-    : TxdmCustomObjectFactory(otEntity, parameters, parameters->DataParameters().get()),
-      FEntityParameters(parameters) {}
+// ---- The entry points of each kind, side by side
 
 Intf<ItcError> TxdmEntityFactory::LoadTemporary(const std::string& id) {
     return LoadTemporaryOf<TEntityKind>(FEntityParameters.get(), id);
+}
+Intf<ItcError> TxdmLinkFactory::LoadTemporary(const std::string& id) {
+    return LoadTemporaryOf<TLinkKind>(FLinkParameters.get(), id);
+}
+
+void TxdmEntityFactory::Fetch(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error) {
+    FetchLive<TEntityKind>(entity, FEntityParameters.get(), id, error);
+}
+void TxdmLinkFactory::Fetch(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error) {
+    FetchLive<TLinkKind>(link, FLinkParameters.get(), id, error);
+}
+
+void TxdmEntityFactory::FetchRevision(Intf<IxdmArchiveEntity>& entity, const std::string& id,
+                                      Intf<ItcError>& error, std::int32_t revision) {
+    FetchRevisionOf<TEntityKind>(entity, FEntityParameters.get(), id, error, revision);
+}
+void TxdmLinkFactory::FetchRevision(Intf<IxdmArchiveLink>& link, const std::string& id, Intf<ItcError>& error,
+                                    std::int32_t revision) {
+    FetchRevisionOf<TLinkKind>(link, FLinkParameters.get(), id, error, revision);
 }
 
 void TxdmEntityFactory::Create(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error,
@@ -350,27 +406,19 @@ void TxdmEntityFactory::Create(Intf<IxdmEntity>& entity, const std::string& id, 
         row->CreateEntity(id, independent, changeNote, sticky, data, error);
     });
 }
-
-void TxdmEntityFactory::Fetch(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error) {
-    FetchLive<TEntityKind>(entity, FEntityParameters.get(), id, error);
+void TxdmLinkFactory::Create(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error,
+                             IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
+                             bool directional, const std::string& endB, const std::string& endA) {
+    OpenLive<TLinkKind>(link, FLinkParameters.get(), id, error, [&](TxdpLink* row) {
+        row->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
+    });
 }
 
-void TxdmEntityFactory::FetchRevision(Intf<IxdmArchiveEntity>& entity, const std::string& id,
-                                      Intf<ItcError>& error, std::int32_t revision) {
-    entity = nullptr;
-    TxdpEntity* old = nullptr;
-    try {
-        old = Rtl::New<TxdpEntity>(FEntityParameters.get());
-        old->LoadEntityRevision(id, revision, error);
-        Intf<IxdmLEntity> type = old->Identifier().empty() ? nullptr : old->EntityType();
-        entity = Intf<IxdmArchiveEntity>(static_cast<IxdmArchiveEntity*>(
-            Rtl::New<TxdmArchiveEntity>(old->ArchiveInformation(), old->Data(), type.get())));
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-        entity = nullptr;
-    }
-    if (old) old->Free();
-}
+// ---- Entities
+
+TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters)
+    : TxdmCustomObjectFactory(otEntity, parameters, parameters->DataParameters().get()),
+      FEntityParameters(parameters) {}
 
 // ---- Links
 
@@ -394,41 +442,6 @@ std::string LinkCountText(std::size_t count) {
 TxdmLinkFactory::TxdmLinkFactory(IxdpLinkOperationalParameters* parameters)
     : TxdmCustomObjectFactory(otLink, parameters, parameters->DataParameters().get()),
       FLinkParameters(parameters) {}
-
-Intf<ItcError> TxdmLinkFactory::LoadTemporary(const std::string& id) {
-    return LoadTemporaryOf<TLinkKind>(FLinkParameters.get(), id);
-}
-
-void TxdmLinkFactory::Create(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error,
-                             IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
-                             bool directional, const std::string& endB, const std::string& endA) {
-    OpenLive<TLinkKind>(link, FLinkParameters.get(), id, error, [&](TxdpLink* row) {
-        row->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
-    });
-}
-
-void TxdmLinkFactory::Fetch(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error) {
-    FetchLive<TLinkKind>(link, FLinkParameters.get(), id, error);
-}
-
-void TxdmLinkFactory::FetchRevision(Intf<IxdmArchiveLink>& link, const std::string& id, Intf<ItcError>& error,
-                                    std::int32_t revision) {
-    link = nullptr;
-    TxdpLink* old = nullptr;
-    try {
-        old = Rtl::New<TxdpLink>(FLinkParameters.get());
-        old->LoadLinkRevision(id, revision, error);
-        const bool loaded = !old->Identifier().empty();
-        Intf<IxdmLLink> type = loaded ? old->LinkType() : nullptr;
-        link = Intf<IxdmArchiveLink>(static_cast<IxdmArchiveLink*>(Rtl::New<TxdmArchiveLink>(
-            old->ArchiveInformation(), old->Data(), loaded ? old->EndA() : std::string(),
-            loaded ? old->EndB() : std::string(), type.get())));
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-        link = nullptr;
-    }
-    if (old) old->Free();
-}
 
 bool TxdmLinkFactory::HasLinks(const std::string& entityId) {
     ItcDatabase* db = Db();
