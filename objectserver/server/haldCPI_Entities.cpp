@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <mutex>
+#include <type_traits>
 
 using namespace BaseRuntime;
 using Rtl::Intf;
@@ -451,67 +452,47 @@ Intf<ItcError> RevisionMismatch(TerrHalvern code, std::int64_t sent, std::int64_
 }
 } // namespace
 
-Intf<ItcError> UpdateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
-                            IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
+namespace {
+// Checks the record's revision against the object's and makes the change the record asks for. TRecord is the
+// entity or the link record, TObject the object it stands for.
+template <class TRecord, class TObject>
+Intf<ItcError> UpdateObject(IhlvConnectionThread& thread, ItcGLOS* manager, const TRecord& record,
+                            IxdmUnboundData* changeNote, bool archive, Intf<TObject>& object)
 {
-    entity = nullptr;
+    constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
+    object = nullptr;
     if (!record.HasIdentifier)
-        return cpi::Log(cpi::ProtocolError("Manditory NTID chunk (entity ID) not found").get());
+        return cpi::Log(cpi::ProtocolError(entity ? "Manditory NTID chunk (entity ID) not found"
+                                                  : "Manditory LNID chunk (link ID) not found")
+                            .get());
     if (!record.HasRevision)
-        return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (entity revision) not found").get());
+        return cpi::Log(cpi::ProtocolError(std::string("Manditory xREV chunk (") + (entity ? "entity" : "link") +
+                                           " revision) not found")
+                            .get());
     const std::string& id = record.Identifier;
-    Intf<IxdmEntity> current;
+    Intf<TObject> current;
     Intf<ItcError> read;
-    thread.GetSession()->ReadEntity(current, id, read);
-    read = OrNoStatus(read, id);
-    if (cpi::IsFailure(read.get()) || !current)
-        return cpi::Log(read.get());
-    const std::int64_t actual = current->Revision();
-    if (actual != record.Revision)
-        return RevisionMismatch(E_CPI_EntityRevisionMismatch, record.Revision, actual, id);
-
-    IxdmUnboundData* data = record.Data.Valid ? record.Data.Data.get() : nullptr;
-    Intf<ItcError> result;
-    if (record.HasType && data)
-        current->SetEntityTypeAndData(record.EntityType.get(), data, result, changeNote, archive);
-    else if (record.HasType)
-        current->SetEntityType(record.EntityType.get(), archive, result, changeNote);
-    else if (data)
-        current->SetData(data, archive, result, changeNote);
+    if constexpr (entity)
+        thread.GetSession()->ReadEntity(current, id, read);
     else
-        result = CohaldError::CreateInstance(I_CPI_EntityUnchanged, "", id);
-    result = OrNoStatus(result, id);
-    if (!cpi::IsSuccess(result.get()))
-        return cpi::Log(result.get());
-    const std::int64_t revision = current->Revision();
-    Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->EntityUpdated(id, revision); });
-    cpi::Log(CohaldError::CreateInstance(S_CPI_EntityUpdated, "revision=" + std::to_string(revision), id).get());
-    entity = current;
-    return result;
-}
-
-Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
-                          IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link)
-{
-    link = nullptr;
-    if (!record.HasIdentifier)
-        return cpi::Log(cpi::ProtocolError("Manditory LNID chunk (link ID) not found").get());
-    if (!record.HasRevision)
-        return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (link revision) not found").get());
-    const std::string& id = record.Identifier;
-    Intf<IxdmLink> current;
-    Intf<ItcError> read;
-    thread.GetSession()->ReadLink(current, id, read);
+        thread.GetSession()->ReadLink(current, id, read);
     read = OrNoStatus(read, id);
     if (cpi::IsFailure(read.get()) || !current)
         return cpi::Log(read.get());
     const std::int64_t actual = current->Revision();
     if (actual != record.Revision)
-        return RevisionMismatch(E_CPI_LinkRevisionMismatch, record.Revision, actual, id);
+        return RevisionMismatch(entity ? E_CPI_EntityRevisionMismatch : E_CPI_LinkRevisionMismatch, record.Revision,
+                                actual, id);
 
     IxdmUnboundData* data = record.Data.Valid ? record.Data.Data.get() : nullptr;
     Intf<ItcError> result;
-    if (record.HasType || record.HasEndA || record.HasEndB) {
+    bool retyped = record.HasType;
+    if constexpr (entity) {
+        if (record.HasType && data)
+            current->SetEntityTypeAndData(record.EntityType.get(), data, result, changeNote, archive);
+        else if (record.HasType)
+            current->SetEntityType(record.EntityType.get(), archive, result, changeNote);
+    } else if ((retyped = record.HasType || record.HasEndA || record.HasEndB)) {
         // The store takes the ends and the type as a whole; what the record leaves out stays as it is.
         const std::string endA = record.HasEndA ? record.EndA : current->EndA();
         const std::string endB = record.HasEndB ? record.EndB : current->EndB();
@@ -520,19 +501,36 @@ Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const 
             current->RelinkWithData(endA, endB, result, changeNote, archive, data, type.get());
         else
             current->Relink(endA, endB, result, changeNote, archive, type.get());
-    } else if (data) {
-        current->SetData(data, archive, result, changeNote);
-    } else {
-        result = CohaldError::CreateInstance(I_CPI_LinkUnchanged, "", id);
     }
+    if (!retyped && data)
+        current->SetData(data, archive, result, changeNote);
+    else if (!retyped)
+        result = CohaldError::CreateInstance(entity ? I_CPI_EntityUnchanged : I_CPI_LinkUnchanged, "", id);
     result = OrNoStatus(result, id);
     if (!cpi::IsSuccess(result.get()))
         return cpi::Log(result.get());
     const std::int64_t revision = current->Revision();
-    Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->LinkUpdated(id, revision); });
-    cpi::Log(CohaldError::CreateInstance(S_CPI_LinkUpdated, "revision=" + std::to_string(revision), id).get());
-    link = current;
+    Notify(thread, manager, [&](IpirnNotificationCommands* f) {
+        return entity ? f->EntityUpdated(id, revision) : f->LinkUpdated(id, revision);
+    });
+    cpi::Log(CohaldError::CreateInstance(entity ? S_CPI_EntityUpdated : S_CPI_LinkUpdated,
+                                         "revision=" + std::to_string(revision), id)
+                 .get());
+    object = current;
     return result;
+}
+} // namespace
+
+Intf<ItcError> UpdateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                            IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
+{
+    return UpdateObject(thread, manager, record, changeNote, archive, entity);
+}
+
+Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                          IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link)
+{
+    return UpdateObject(thread, manager, record, changeNote, archive, link);
 }
 
 Intf<ItcError> DeleteObject(IhlvConnectionThread& thread, ItcGLOS* manager, TxdmObjectType kind,
@@ -660,45 +658,72 @@ Intf<ItcIFF> ExclusiveLock(TCommand& self, IhlvConnectionThread& thread, IglosSe
     });
 }
 
-// ---- Create: "...NE1" answers with the new object's identifier and revision, "...NEW" with its identifier.
+// ---- Create and update, of entities and links alike
 
-Intf<ItcIFF> CreateEntity(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+Intf<ItcError> Create(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                      Intf<IxdmEntity>& entity)
 {
-    const bool wantsRecord = request->GetHeader() == "FORMENE1";
-    return ForEachItem(request, pirnHeaders::IFF_CATNTID, [&](ItcIFF* item, std::string& id) {
-        if (!Is(item, IFF_FORMNTT))
-            return cpi::Reply(cpi::UnexpectedChunk(item).get());
-        TcpiEntityDecoder record;
-        record.Decode(item, self.Manager());
-        id = record.Identifier;
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmEntity> entity;
-        Intf<ItcError> status = cpiObjects::CreateEntity(thread, self.Manager(), record, nullptr, false, entity);
-        if (cpi::IsError(status.get()) || !entity)
-            return cpi::Reply(status.get());
-        if (wantsRecord)
-            return cpiRecords::EntityRecord(self.Manager(), entity.get(), TcpiRecordFields{rfIdentifier, rfRevision});
-        return cpiRecords::TextChunk(IFF_NTID, entity->UUID());
-    });
+    return cpiObjects::CreateEntity(thread, manager, record, nullptr, false, entity);
+}
+Intf<ItcError> Create(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                      Intf<IxdmLink>& link)
+{
+    return cpiObjects::CreateLink(thread, manager, record, nullptr, false, link);
+}
+Intf<ItcIFF> Record(ItcGLOS* manager, IxdmEntity* entity, TcpiRecordFields fields)
+{
+    return cpiRecords::EntityRecord(manager, entity, fields);
+}
+Intf<ItcIFF> Record(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields)
+{
+    return cpiRecords::LinkRecord(manager, link, fields);
 }
 
-Intf<ItcIFF> CreateLink(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+// "FORMENE1" / "FORMLNE1" answer each record with the new object's identifier and revision, "FORMENEW" /
+// "FORMLNEW" with its identifier.
+template <class TRecord, class TObject>
+Intf<ItcIFF> CreateObject(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
 {
-    const bool wantsRecord = request->GetHeader() == "FORMLNE1";
-    return ForEachItem(request, pirnHeaders::IFF_CATLNID, [&](ItcIFF* item, std::string& id) {
-        TcpiLinkDecoder record;
+    constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
+    const bool wantsRecord = request->GetHeader() == (entity ? "FORMENE1" : "FORMLNE1");
+    return ForEachItem(request, entity ? pirnHeaders::IFF_CATNTID : pirnHeaders::IFF_CATLNID,
+                       [&](ItcIFF* item, std::string& id) {
+                           // Link records are taken whatever their name.
+                           if (entity && !Is(item, IFF_FORMNTT))
+                               return cpi::Reply(cpi::UnexpectedChunk(item).get());
+                           TRecord record;
+                           record.Decode(item, self.Manager());
+                           id = record.Identifier;
+                           if (record.Data.Present && !record.Data.Valid)
+                               return cpi::Reply(cpi::MalformedData().get());
+                           Intf<TObject> object;
+                           Intf<ItcError> status = Create(thread, self.Manager(), record, object);
+                           if (cpi::IsError(status.get()) || !object)
+                               return cpi::Reply(status.get());
+                           if (wantsRecord)
+                               return Record(self.Manager(), object.get(), TcpiRecordFields{rfIdentifier, rfRevision});
+                           return cpiRecords::TextChunk(entity ? IFF_NTID : IFF_LNID, object->UUID());
+                       });
+}
+
+// "FORMEUPD" / "FORMLUPD": each record answers with the object's new revision.
+template <class TRecord, class TObject>
+Intf<ItcIFF> UpdateObject(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+{
+    constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
+    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+        if (!Is(item, entity ? IFF_FORMNTT : IFF_FORMLINK))
+            return cpi::Reply(cpi::UnexpectedChunk(item).get());
+        TRecord record;
         record.Decode(item, self.Manager());
         id = record.Identifier;
         if (record.Data.Present && !record.Data.Valid)
             return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmLink> link;
-        Intf<ItcError> status = cpiObjects::CreateLink(thread, self.Manager(), record, nullptr, false, link);
-        if (cpi::IsError(status.get()) || !link)
+        Intf<TObject> object;
+        Intf<ItcError> status = cpiObjects::UpdateObject(thread, self.Manager(), record, nullptr, false, object);
+        if (!cpi::IsSuccess(status.get()) || !object)
             return cpi::Reply(status.get());
-        if (wantsRecord)
-            return cpiRecords::LinkRecord(self.Manager(), link.get(), TcpiRecordFields{rfIdentifier, rfRevision});
-        return cpiRecords::TextChunk(IFF_LNID, link->UUID());
+        return cpiRecords::RevisionChunk(object->Revision());
     });
 }
 
@@ -808,44 +833,6 @@ Intf<ItcIFF> ReadEntityExists(TCommand&, IhlvConnectionThread&, IglosSession* se
     });
 }
 
-// ---- Update: each record answers with the object's new revision.
-
-Intf<ItcIFF> UpdateEntity(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
-{
-    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-        if (!Is(item, IFF_FORMNTT))
-            return cpi::Reply(cpi::UnexpectedChunk(item).get());
-        TcpiEntityDecoder record;
-        record.Decode(item, self.Manager());
-        id = record.Identifier;
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmEntity> entity;
-        Intf<ItcError> status = cpiObjects::UpdateEntity(thread, self.Manager(), record, nullptr, false, entity);
-        if (!cpi::IsSuccess(status.get()) || !entity)
-            return cpi::Reply(status.get());
-        return cpiRecords::RevisionChunk(entity->Revision());
-    });
-}
-
-Intf<ItcIFF> UpdateLink(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
-{
-    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-        if (!Is(item, IFF_FORMLINK))
-            return cpi::Reply(cpi::UnexpectedChunk(item).get());
-        TcpiLinkDecoder record;
-        record.Decode(item, self.Manager());
-        id = record.Identifier;
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmLink> link;
-        Intf<ItcError> status = cpiObjects::UpdateLink(thread, self.Manager(), record, nullptr, false, link);
-        if (!cpi::IsSuccess(status.get()) || !link)
-            return cpi::Reply(status.get());
-        return cpiRecords::RevisionChunk(link->Revision());
-    });
-}
-
 // ---- Delete
 
 template <TxdmObjectType Kind>
@@ -934,24 +921,24 @@ void RegisterEntityCommands(TcpiCommandTable& table, ItcGLOS* manager)
         SessionCommand("LLST", "TiccListLocks", ListLocks),
         SessionCommand("FORMOLCK", "TiccLockObject", LockObject<true>),
         SessionCommand("FORMOULK", "TiccUnlockObject", LockObject<false>),
-        SessionCommand("FORMENE1", "TiccCreateEntity", CreateEntity, createEntity),
-        SessionCommand("FORMENEW", "TiccCreateEntity", CreateEntity, createEntity),
+        SessionCommand("FORMENE1", "TiccCreateEntity", CreateObject<TcpiEntityDecoder, IxdmEntity>, createEntity),
+        SessionCommand("FORMENEW", "TiccCreateEntity", CreateObject<TcpiEntityDecoder, IxdmEntity>, createEntity),
         SessionCommand("FORMEDEL", "TiccDeleteEntity", DeleteObject<otEntity>),
         SessionCommand("FORMNTT?", "TiccReadEntityExists", ReadEntityExists),
         SessionCommand("FORMELCK", "TiccLockEntity", ExclusiveLock<otEntity, true>),
         SessionCommand("FORMEULK", "TiccUnlockEntity", ExclusiveLock<otEntity, false>),
         SessionCommand(IFF_FORMERD, "TiccReadEntity", ReadEntity),
         SessionCommand("LISTERD?", "TiccReadComplexEntity", ReadComplexEntity),
-        SessionCommand("FORMEUPD", "TiccUpdateEntity", UpdateEntity),
-        SessionCommand("FORMLNE1", "TiccCreateLink", CreateLink, createLink),
-        SessionCommand("FORMLNEW", "TiccCreateLink", CreateLink, createLink),
+        SessionCommand("FORMEUPD", "TiccUpdateEntity", UpdateObject<TcpiEntityDecoder, IxdmEntity>),
+        SessionCommand("FORMLNE1", "TiccCreateLink", CreateObject<TcpiLinkDecoder, IxdmLink>, createLink),
+        SessionCommand("FORMLNEW", "TiccCreateLink", CreateObject<TcpiLinkDecoder, IxdmLink>, createLink),
         SessionCommand("FORMLDEL", "TiccDeleteLink", DeleteObject<otLink>),
         SessionCommand("FORMELNK", "TiccReadEntityLink", EntityLinks<ListEntityLinks>),
         SessionCommand("FORMELCN", "TiccReadEntityLinkCount", EntityLinks<CountEntityLinks>),
         SessionCommand("FORMLRD?", "TiccReadLink", ReadLink),
         SessionCommand("FORMLLCK", "TiccLockLink", ExclusiveLock<otLink, true>),
         SessionCommand("FORMLULK", "TiccUnlockLink", ExclusiveLock<otLink, false>),
-        SessionCommand("FORMLUPD", "TiccUpdateLink", UpdateLink),
+        SessionCommand("FORMLUPD", "TiccUpdateLink", UpdateObject<TcpiLinkDecoder, IxdmLink>),
     });
 }
 
