@@ -10,6 +10,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <limits>
+#include <type_traits>
 
 using namespace BaseRuntime;
 using Rtl::Intf;
@@ -137,6 +138,24 @@ struct TArchiveChange {
 constexpr TArchiveChange Creation{cpiObjects::CreateEntity, cpiObjects::CreateLink};
 constexpr TArchiveChange Update{cpiObjects::UpdateEntity, cpiObjects::UpdateLink};
 
+// The change of one entity or link record, answered with the object's new archive entry.
+template <class TRecord, class TObject>
+Intf<ItcIFF> ChangeWithNote(TCommand& self, IhlvConnectionThread& thread, ItcIFF* object, IxdmUnboundData* note,
+                            Intf<ItcError> (*change)(IhlvConnectionThread&, ItcGLOS*, const TRecord&,
+                                                     IxdmUnboundData*, bool, Intf<TObject>&))
+{
+    TRecord record;
+    record.Decode(object, self.Manager());
+    if (record.Data.Present && !record.Data.Valid)
+        return cpi::Reply(cpi::MalformedData().get());
+    Intf<TObject> changed;
+    Intf<ItcError> status = change(thread, self.Manager(), record, note, true, changed);
+    if (!cpi::IsSuccess(status.get()) || !changed)
+        return cpi::Reply(status.get());
+    const TxdmObjectType kind = std::is_same_v<TObject, IxdmEntity> ? otEntity : otLink;
+    return ArchiveList(status.get(), ArchiveRecord(kind, changed->UUID(), CurrentArchive(changed.get()).get()));
+}
+
 template <const TArchiveChange& Change>
 Intf<ItcIFF> ArchiveChange(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
 {
@@ -144,26 +163,9 @@ Intf<ItcIFF> ArchiveChange(TCommand& self, IhlvConnectionThread& thread, IglosSe
     TcpiDataDecoder note;
     if (Intf<ItcIFF> refused = ObjectAndNote(request, {IFF_FORMNTT, IFF_FORMLINK}, object, note))
         return refused;
-    if (Is(object.get(), IFF_FORMNTT)) {
-        TcpiEntityDecoder record;
-        record.Decode(object.get(), self.Manager());
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmEntity> entity;
-        Intf<ItcError> status = Change.Entity(thread, self.Manager(), record, note.Data.get(), true, entity);
-        if (!cpi::IsSuccess(status.get()) || !entity)
-            return cpi::Reply(status.get());
-        return ArchiveList(status.get(), ArchiveRecord(otEntity, entity->UUID(), CurrentArchive(entity.get()).get()));
-    }
-    TcpiLinkDecoder record;
-    record.Decode(object.get(), self.Manager());
-    if (record.Data.Present && !record.Data.Valid)
-        return cpi::Reply(cpi::MalformedData().get());
-    Intf<IxdmLink> link;
-    Intf<ItcError> status = Change.Link(thread, self.Manager(), record, note.Data.get(), true, link);
-    if (!cpi::IsSuccess(status.get()) || !link)
-        return cpi::Reply(status.get());
-    return ArchiveList(status.get(), ArchiveRecord(otLink, link->UUID(), CurrentArchive(link.get()).get()));
+    if (Is(object.get(), IFF_FORMNTT))
+        return ChangeWithNote(self, thread, object.get(), note.Data.get(), Change.Entity);
+    return ChangeWithNote(self, thread, object.get(), note.Data.get(), Change.Link);
 }
 
 // ---- "FORMaDEL"

@@ -68,6 +68,16 @@ void ForEachItem(ItcIFF* request, ItcIFF* container,
     }
 }
 
+// "CAT EMSG" with the status that Handle gives for each sub-chunk of Request, each logged; an exception raised
+// for an item is that item's record.
+Intf<ItcIFF> StatusPerItem(ItcIFF* request, const std::function<Intf<ItcError>(ItcIFF* item, std::string& id)>& handle)
+{
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(),
+                [&](ItcIFF* item, std::string& id) { AppendStatus(list.get(), handle(item, id).get()); });
+    return list;
+}
+
 // A store or session call that reported no status is answered as a fault of its own, never as nothing.
 Intf<ItcError> Reported(Intf<ItcError> status, const std::string& id = "")
 {
@@ -212,49 +222,36 @@ void ClearAllCookies(TCommand& self, IhlvConnectionThread& thread, ItcIFF*, Intf
 }
 
 // Create and update share everything but the cookie operation.
-void SetCookies(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply, bool create)
+template <bool Create>
+void SetCookies(TCommand&, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
         return;
     Intf<IglosSessionCookies> cookies = session->GetCookies();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& name) {
         std::string value;
         Intf<ItcError> status;
         if (DecodeCookie(item, name, value, status))
-            status = Reported(create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value), name);
-        AppendStatus(list.get(), status.get());
+            status = Reported(Create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value), name);
+        return status;
     });
-    reply = list;
 }
 
-void CreateCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
-{
-    SetCookies(thread, request, reply, true);
-}
-
-void UpdateCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
-{
-    SetCookies(thread, request, reply, false);
-}
-
-void DeleteCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void DeleteCookie(TCommand&, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
         return;
     Intf<IglosSessionCookies> cookies = session->GetCookies();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& name) {
         Intf<ItcError> status;
         if (cpi::HeaderCheck(item, "KKID", status)) {
             name = item->GetNextUPString();
             status = Reported(cookies->DeleteCookie(name), name);
         }
-        AppendStatus(list.get(), status.get());
+        return status;
     });
-    reply = list;
 }
 
 void FetchCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
@@ -345,90 +342,68 @@ void FetchAllCookiesByID(TCommand& self, IhlvConnectionThread&, ItcIFF* request,
 void CreateTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
         std::string letter;
-        if (!cpi::HeaderCheck(item, "FORMXDM1", status) || !ReadTagHead(item, uid, letter, status)) {
-            AppendStatus(list.get(), status.get());
-            return;
-        }
+        if (!cpi::HeaderCheck(item, "FORMXDM1", status) || !ReadTagHead(item, uid, letter, status))
+            return status;
         // The third sub-chunk is the path whatever its name ("PATH" in replies).
         Intf<ItcIFF> path = item->GetEOT() ? nullptr : item->GetNextChunk();
         if (!path) {
             cpi::HeaderCheck(nullptr, "PATH", status);
-            AppendStatus(list.get(), status.get());
-            return;
+            return status;
         }
         const std::string pathText = path->GetNextUPString();
         std::uint8_t type = ctText;
-        if (!TypeOfLetter(letter, type)) {
-            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter)).get());
-            return;
-        }
-        AppendStatus(list.get(), Reported(administration->CreateTag(uid, pathText, type), uid).get());
+        if (!TypeOfLetter(letter, type))
+            return cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter));
+        return Reported(administration->CreateTag(uid, pathText, type), uid);
     });
-    reply = list;
 }
 
+// "FORMXDMC": the path as "TAG " steps, each a valid path descriptor step of its own.
 void CreateTagVersion1(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
         std::string letter;
-        if (!cpi::HeaderCheck(item, "FORMXDMC", status) || !ReadTagHead(item, uid, letter, status)) {
-            AppendStatus(list.get(), status.get());
-            return;
-        }
+        if (!cpi::HeaderCheck(item, "FORMXDMC", status) || !ReadTagHead(item, uid, letter, status))
+            return status;
         std::string joined;
         bool any = false;
         while (!item->GetEOT()) {
             Intf<ItcIFF> tag = item->GetNextChunk();
-            if (!cpi::HeaderCheck(tag.get(), "TAG ", status)) {
-                AppendStatus(list.get(), status.get());
-                return;
-            }
+            if (!cpi::HeaderCheck(tag.get(), "TAG ", status))
+                return status;
             const std::string text = tag->GetNextUPString();
-            // Each tag on its own is a path descriptor step; the store validates the joined path again.
+            // The store validates the joined path again.
             Intf<IxmlPath> path = CoxmlPath::CreateInstance(text);
-            if (!path->GetIsValid()) {
-                AppendStatus(list.get(), path->GetError().get());
-                return;
-            }
+            if (!path->GetIsValid())
+                return path->GetError();
             joined += text;
             any = true;
         }
-        if (!any) {
-            AppendStatus(list.get(), cpi::ProtocolError("No tags found.").get());
-            return;
-        }
+        if (!any)
+            return cpi::ProtocolError("No tags found.");
         std::uint8_t type = ctText;
-        if (!TypeOfLetter(letter, type)) {
-            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type.").get());
-            return;
-        }
-        AppendStatus(list.get(), Reported(administration->CreateTag(uid, joined, type), uid).get());
+        if (!TypeOfLetter(letter, type))
+            return cpi::ProtocolError("Bad XDMC metatadata type.");
+        return Reported(administration->CreateTag(uid, joined, type), uid);
     });
-    reply = list;
 }
 
 void DeleteTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
-        if (!cpi::HeaderCheck(item, "XCID", status)) {
-            AppendStatus(list.get(), status.get());
-            return;
-        }
+        if (!cpi::HeaderCheck(item, "XCID", status))
+            return status;
         uid = item->GetNextUPString();
         // An exception of the store is answered with the entry's identifier by the item walk.
-        AppendStatus(list.get(), Reported(administration->DeleteTag(uid), uid).get());
+        return Reported(administration->DeleteTag(uid), uid);
     });
-    reply = list;
 }
 
 void ListTags(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
@@ -516,12 +491,12 @@ void RegisterCookieTagQueryCommands(TcpiCommandTable& table, ItcGLOS* manager)
         PlainCommand("XCRB", "TiccRebuildXMLCache", true, true, RebuildXMLCache),
         PlainCommand(clearAllCookies, "TiccClearAllCookies", true, true, ClearAllCookies),
         PlainCommand("FORMKDEL", "TiccDeleteCookie", true, true, DeleteCookie),
-        PlainCommand("FORMKNEW", "TiccCreateCookie", true, true, CreateCookie),
+        PlainCommand("FORMKNEW", "TiccCreateCookie", true, true, SetCookies<true>),
         PlainCommand("FORMKKRD", "TiccFetchCookie", true, true, FetchCookie),
         PlainCommand("KRD*", "TiccFetchAllCookies", true, true, FetchAllCookies),
         PlainCommand("FORMKKR%", "TiccFetchAllCookiesByID", true, true, FetchAllCookiesByID),
         PlainCommand("KRDS", "TiccFetchSessionCookies", true, true, FetchSessionCookies),
-        PlainCommand("FORMKUPD", "TiccUpdateCookie", true, true, UpdateCookie),
+        PlainCommand("FORMKUPD", "TiccUpdateCookie", true, true, SetCookies<false>),
         PlainCommand("X???", "TiccAsk_Debug", true, false, Ask_Debug),
         PlainCommand("FORMXNEW", "TiccCreateTagVersion1", true, true, CreateTagVersion1),
         PlainCommand("XCRD", "TiccListTagsVersion1", true, true, ListTagsVersion1),
