@@ -850,6 +850,14 @@ Intf<ItcIFF> DeleteObject(TCommand& self, IhlvConnectionThread& thread, IglosSes
 
 // ---- Links of an entity: "NTID", then optionally "ELTS" with the letters of the selection (A, B, C, G, P).
 
+// The status of a read (its own record when it gave none) is logged; the reply when it is no success, else nil.
+Intf<ItcIFF> FailedReply(const Intf<ItcError>& status, const std::string& id)
+{
+    Intf<ItcError> reported = OrNoStatus(status, id);
+    cpi::Log(reported.get());
+    return cpi::IsSuccess(reported.get()) ? nullptr : cpi::Reply(reported.get());
+}
+
 using TEntityLinksAnswer = Intf<ItcIFF> (*)(TCommand& self, IglosSession* session, ItcIFF* entityChunk,
                                             const std::string& id, std::uint8_t selection);
 
@@ -885,10 +893,8 @@ Intf<ItcIFF> ListEntityLinks(TCommand& self, IglosSession* session, ItcIFF* enti
     TxdmLinkArray links;
     Intf<ItcError> status;
     session->ReadEntityLinks(links, id, status, selection);
-    status = OrNoStatus(status, id);
-    cpi::Log(status.get());
-    if (!cpi::IsSuccess(status.get()))
-        return cpi::Reply(status.get());
+    if (Intf<ItcIFF> failed = FailedReply(status, id))
+        return failed;
     Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
     reply->SetNextChunk(entityChunk);
     for (const Intf<IxdmLink>& link : links)
@@ -903,10 +909,8 @@ Intf<ItcIFF> CountEntityLinks(TCommand&, IglosSession* session, ItcIFF*, const s
     std::int32_t count = 0;
     Intf<ItcError> status;
     session->CountEntityLinks(count, id, status, selection);
-    status = OrNoStatus(status, id);
-    cpi::Log(status.get());
-    if (!cpi::IsSuccess(status.get()))
-        return cpi::Reply(status.get());
+    if (Intf<ItcIFF> failed = FailedReply(status, id))
+        return failed;
     Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_CNT);
     reply->SetNextLong(count);
     return reply;

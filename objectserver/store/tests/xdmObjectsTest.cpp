@@ -86,28 +86,22 @@ TEST_F(xdmObjectsTest, EverySpellingOfAnIdentifierReachesTheOneLiveObject) {
         std::function<Intf<Rtl::IInterface>(const std::string&, Intf<ItcError>&)> Fetch;
         std::function<std::int32_t()> Open;
     };
+    auto fetchEntity = [&](const std::string& id, Intf<ItcError>& error) {
+        Intf<IxdmEntity> entity;
+        FEntities->Fetch(entity, id, error);
+        return Intf<Rtl::IInterface>(entity.get());
+    };
+    auto fetchLink = [&](const std::string& id, Intf<ItcError>& error) {
+        Intf<IxdmLink> link;
+        FLinks->Fetch(link, id, error);
+        return Intf<Rtl::IInterface>(link.get());
+    };
+    auto openEntities = [&] { return OpenEntities(); };
+    auto openLinks = [&] { return OpenLinks(); };
     const Case cases[] = {
-        {"entity", "SA", {"SA  ", "SA", "SA "},
-         [&](const std::string& id, Intf<ItcError>& error) {
-             Intf<IxdmEntity> entity;
-             FEntities->Fetch(entity, id, error);
-             return Intf<Rtl::IInterface>(entity.get());
-         },
-         [&] { return OpenEntities(); }},
-        {"entity open before", "SB", {"SB ", "SB   "},
-         [&](const std::string& id, Intf<ItcError>& error) {
-             Intf<IxdmEntity> entity;
-             FEntities->Fetch(entity, id, error);
-             return Intf<Rtl::IInterface>(entity.get());
-         },
-         [&] { return OpenEntities(); }},
-        {"link", "SL", {"SL  ", "SL", "SL "},
-         [&](const std::string& id, Intf<ItcError>& error) {
-             Intf<IxdmLink> link;
-             FLinks->Fetch(link, id, error);
-             return Intf<Rtl::IInterface>(link.get());
-         },
-         [&] { return OpenLinks(); }},
+        {"entity", "SA", {"SA  ", "SA", "SA "}, fetchEntity, openEntities},
+        {"entity open before", "SB", {"SB ", "SB   "}, fetchEntity, openEntities},
+        {"link", "SL", {"SL  ", "SL", "SL "}, fetchLink, openLinks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Kind);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 
 using namespace BaseRuntime;
@@ -180,26 +182,22 @@ TEST_F(SessionManager, EndingASessionReleasesItsLocksAndTellsListeners)
     for (const std::string& id : {e1, std::string("nobody")}) {
         SCOPED_TRACE(id);
         Intf<IxdmArchiveEntity> archivedEntity;
-        error = nullptr;
-        archive->ReadEntityArchive(archivedEntity, id, error, 0);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
-        EXPECT_FALSE(archivedEntity);
         Intf<IxdmArchiveLink> archivedLink;
-        error = nullptr;
-        archive->ReadLinkArchive(archivedLink, id, error, 0);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
-        EXPECT_FALSE(archivedLink);
         Intf<ItcInterfaceContainer> records;
-        error = nullptr;
-        archive->ListEntityArchives(id, records, error);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
-        error = nullptr;
-        archive->ListLinkArchives(id, records, error);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
+        const std::vector<std::function<void(Intf<ItcError>&)>> reads = {
+            [&](Intf<ItcError>& e) { archive->ReadEntityArchive(archivedEntity, id, e, 0); },
+            [&](Intf<ItcError>& e) { archive->ReadLinkArchive(archivedLink, id, e, 0); },
+            [&](Intf<ItcError>& e) { archive->ListEntityArchives(id, records, e); },
+            [&](Intf<ItcError>& e) { archive->ListLinkArchives(id, records, e); },
+        };
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            error = nullptr;
+            reads[i](error);
+            ASSERT_TRUE(error) << i;
+            EXPECT_EQ(error->GetIdentifier(), "BADSESSION") << i;
+        }
+        EXPECT_FALSE(archivedEntity);
+        EXPECT_FALSE(archivedLink);
         EXPECT_EQ(archive->RemoveEntityArchive(id, 0)->GetIdentifier(), "BADSESSION");
         EXPECT_EQ(archive->RemoveLinkArchive(id, 0)->GetIdentifier(), "BADSESSION");
     }
