@@ -679,6 +679,23 @@ Intf<ItcIFF> Record(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields)
     return cpiRecords::LinkRecord(manager, link, fields);
 }
 
+// Each record of Request, decoded (checked by name when Form is given); Handle answers one whose data is sound.
+template <class TRecord>
+Intf<ItcIFF> ForEachRecord(TCommand& self, ItcIFF* request, const char* container, const char* form,
+                           const std::function<Intf<ItcIFF>(const TRecord&)>& handle)
+{
+    return ForEachItem(request, container, [&](ItcIFF* item, std::string& id) {
+        if (form && !Is(item, form))
+            return cpi::Reply(cpi::UnexpectedChunk(item).get());
+        TRecord record;
+        record.Decode(item, self.Manager());
+        id = record.Identifier;
+        if (record.Data.Present && !record.Data.Valid)
+            return cpi::Reply(cpi::MalformedData().get());
+        return handle(record);
+    });
+}
+
 // "FORMENE1" / "FORMLNE1" answer each record with the new object's identifier and revision, "FORMENEW" /
 // "FORMLNEW" with its identifier.
 template <class TRecord, class TObject>
@@ -686,24 +703,18 @@ Intf<ItcIFF> CreateObject(TCommand& self, IhlvConnectionThread& thread, IglosSes
 {
     constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
     const bool wantsRecord = request->GetHeader() == (entity ? "FORMENE1" : "FORMLNE1");
-    return ForEachItem(request, entity ? pirnHeaders::IFF_CATNTID : pirnHeaders::IFF_CATLNID,
-                       [&](ItcIFF* item, std::string& id) {
-                           // Link records are taken whatever their name.
-                           if (entity && !Is(item, IFF_FORMNTT))
-                               return cpi::Reply(cpi::UnexpectedChunk(item).get());
-                           TRecord record;
-                           record.Decode(item, self.Manager());
-                           id = record.Identifier;
-                           if (record.Data.Present && !record.Data.Valid)
-                               return cpi::Reply(cpi::MalformedData().get());
-                           Intf<TObject> object;
-                           Intf<ItcError> status = Create(thread, self.Manager(), record, object);
-                           if (cpi::IsError(status.get()) || !object)
-                               return cpi::Reply(status.get());
-                           if (wantsRecord)
-                               return Record(self.Manager(), object.get(), TcpiRecordFields{rfIdentifier, rfRevision});
-                           return cpiRecords::TextChunk(entity ? IFF_NTID : IFF_LNID, object->UUID());
-                       });
+    // Link records are taken whatever their name.
+    return ForEachRecord<TRecord>(
+        self, request, entity ? pirnHeaders::IFF_CATNTID : pirnHeaders::IFF_CATLNID, entity ? IFF_FORMNTT : nullptr,
+        [&](const TRecord& record) {
+            Intf<TObject> object;
+            Intf<ItcError> status = Create(thread, self.Manager(), record, object);
+            if (cpi::IsError(status.get()) || !object)
+                return cpi::Reply(status.get());
+            if (wantsRecord)
+                return Record(self.Manager(), object.get(), TcpiRecordFields{rfIdentifier, rfRevision});
+            return cpiRecords::TextChunk(entity ? IFF_NTID : IFF_LNID, object->UUID());
+        });
 }
 
 // "FORMEUPD" / "FORMLUPD": each record answers with the object's new revision.
@@ -711,20 +722,14 @@ template <class TRecord, class TObject>
 Intf<ItcIFF> UpdateObject(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
 {
     constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
-    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-        if (!Is(item, entity ? IFF_FORMNTT : IFF_FORMLINK))
-            return cpi::Reply(cpi::UnexpectedChunk(item).get());
-        TRecord record;
-        record.Decode(item, self.Manager());
-        id = record.Identifier;
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<TObject> object;
-        Intf<ItcError> status = cpiObjects::UpdateObject(thread, self.Manager(), record, nullptr, false, object);
-        if (!cpi::IsSuccess(status.get()) || !object)
-            return cpi::Reply(status.get());
-        return cpiRecords::RevisionChunk(object->Revision());
-    });
+    return ForEachRecord<TRecord>(
+        self, request, pirnHeaders::IFF_CATEMSG, entity ? IFF_FORMNTT : IFF_FORMLINK, [&](const TRecord& record) {
+            Intf<TObject> object;
+            Intf<ItcError> status = cpiObjects::UpdateObject(thread, self.Manager(), record, nullptr, false, object);
+            if (!cpi::IsSuccess(status.get()) || !object)
+                return cpi::Reply(status.get());
+            return cpiRecords::RevisionChunk(object->Revision());
+        });
 }
 
 // ---- Read
