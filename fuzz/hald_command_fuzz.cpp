@@ -3,7 +3,7 @@
 // request's data, so every decoder of records, locks, cookies, tags, queries and archives meets damaged input.
 // Nothing may crash or hang, and every request gets a reply.
 #include "objectserver/server/haldCPI_IFF.h"
-#include "objectserver/server/tests/db/ConnectionDouble.h"
+#include "objectserver/testsupport/ConnectionDouble.h"
 #include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/tcXDM.h"
 #include "objectserver/store/xdmSchema.h"

@@ -794,6 +794,9 @@ void TglosSession::ListLinkArchives(const std::string& linkID, Rtl::Intf<ItcInte
 Rtl::Intf<ItcError> TglosSession::RemoveArchive(const std::string& objectID, std::int32_t revision,
                                                 TglosObjectLockList& list)
 {
+    // An ended session holds no locks, but objects deleted meanwhile need none: it must not reach their records.
+    if (!FValid)
+        return BadSession();
     std::lock_guard lock(FManager->Lock());
     const bool entity = list.Kind() == glosEntityKind;
     Rtl::Intf<IxdmCustomObjectFactory> factory =

@@ -103,3 +103,65 @@ ItcError* Log(ItcError* error)
 }
 
 } // namespace Vantor4::cpi
+
+namespace Vantor4 {
+
+// ---- The command table
+
+TcpiCommandRow PlainCommand(std::string name, std::string className, bool loginNeeded, bool logged, TcpiRun run)
+{
+    TcpiCommandRow row;
+    row.Name = std::move(name);
+    row.ClassName = std::move(className);
+    row.LoginNeeded = loginNeeded;
+    row.Logged = logged;
+    row.Run = run;
+    return row;
+}
+
+TcpiCommandRow SessionCommand(std::string name, std::string className, TcpiSessionRun run,
+                              std::vector<std::string> names)
+{
+    TcpiCommandRow row;
+    row.Name = std::move(name);
+    row.ClassName = std::move(className);
+    row.SessionRun = run;
+    row.Names = std::move(names);
+    return row;
+}
+
+void AddCommands(TcpiCommandTable& table, ItcGLOS* manager, std::vector<TcpiCommandRow> rows)
+{
+    for (TcpiCommandRow& row : rows) {
+        std::string name = row.Name;
+        table[name] = std::make_unique<TCustomIFFCPICommand>(manager, std::move(row));
+    }
+}
+
+void TCustomIFFCPICommand::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf<ItcIFF>& reply)
+{
+    reply = nullptr;
+    if (FRow.Run) {
+        FRow.Run(*this, thread, request, reply);
+        return;
+    }
+    const std::vector<std::string> names = FRow.Names.empty() ? std::vector<std::string>{FRow.Name} : FRow.Names;
+    Rtl::Intf<ItcError> failure;
+    const bool named = names.size() == 1 ? cpi::HeaderCheck(request, names.front(), failure)
+                                         : cpi::OneOfCheck(request, names, failure);
+    if (!named) {
+        // The check of several names has logged its record already.
+        reply = names.size() == 1 ? cpi::LoggedReply(failure.get()) : cpi::Reply(failure.get());
+        return;
+    }
+    Rtl::Intf<IglosSession> session = thread.GetSession();
+    if (!session || !session->IsValid()) {
+        reply = cpi::LoggedReply(
+            CohaldError::CreateInstance(E_HALD_NoConnection, "Must be logged in first. Command rejected.").get());
+        return;
+    }
+    request->Rewind();
+    reply = FRow.SessionRun(*this, thread, session.get(), request);
+}
+
+} // namespace Vantor4

@@ -72,41 +72,74 @@ struct CoCPI_CommandLineInterface {
                                                               std::shared_ptr<ThaldAccounts> accounts);
 };
 
-// One entry of the chunk command table.
+class TCustomIFFCPICommand;
+class TcpiIFFStatistics;
+
+// What a command does with a request as it came: it sets the reply.
+using TcpiRun = void (*)(TCustomIFFCPICommand& command, IhlvConnectionThread& thread, BaseRuntime::ItcIFF* request,
+                         Rtl::Intf<BaseRuntime::ItcIFF>& reply);
+// What a command on the connection's session does: it gets the session and the rewound request, and answers.
+using TcpiSessionRun = Rtl::Intf<BaseRuntime::ItcIFF> (*)(TCustomIFFCPICommand& command,
+                                                         IhlvConnectionThread& thread, IglosSession* session,
+                                                         BaseRuntime::ItcIFF* request);
+
+// One row of the chunk command table: the chunk name (the name statistics count), the command's class name (for
+// exception texts), whether it needs a login and goes to the command log, and what it does. A command on the
+// session first checks the request's name against Names (Name alone when empty) and answers "NOCONNECTION"
+// without a valid session.
+struct TcpiCommandRow {
+    std::string Name;
+    std::string ClassName;
+    bool LoginNeeded = true;
+    bool Logged = true;
+    TcpiRun Run = nullptr;
+    TcpiSessionRun SessionRun = nullptr;
+    std::vector<std::string> Names;
+};
+
+// A row of a command that takes the request as it came.
+TcpiCommandRow PlainCommand(std::string name, std::string className, bool loginNeeded, bool logged, TcpiRun run);
+// A row of a command on the session (login needed, logged).
+TcpiCommandRow SessionCommand(std::string name, std::string className, TcpiSessionRun run,
+                              std::vector<std::string> names = {});
+
+// One entry of the chunk command table: a row, and what the processor lends its commands.
 class TCustomIFFCPICommand {
 public:
-    TCustomIFFCPICommand(ItcGLOS* manager, bool loginNeeded, bool logged)
-        : FManager(manager), FLoginNeeded(loginNeeded), FLogged(logged)
-    {
-    }
-    virtual ~TCustomIFFCPICommand() = default;
+    TCustomIFFCPICommand(ItcGLOS* manager, TcpiCommandRow row) : FManager(manager), FRow(std::move(row)) {}
     TCustomIFFCPICommand(const TCustomIFFCPICommand&) = delete;
     TCustomIFFCPICommand& operator=(const TCustomIFFCPICommand&) = delete;
 
-    virtual void Execute(IhlvConnectionThread& thread, BaseRuntime::ItcIFF* request,
-                         Rtl::Intf<BaseRuntime::ItcIFF>& reply) = 0;
+    void Execute(IhlvConnectionThread& thread, BaseRuntime::ItcIFF* request, Rtl::Intf<BaseRuntime::ItcIFF>& reply);
     // The command's class name, for exception texts.
-    virtual std::string ClassName() const = 0;
+    std::string ClassName() const { return FRow.ClassName; }
 
-    bool LoginNeeded() const { return FLoginNeeded; }
-    bool Logged() const { return FLogged; }
+    bool LoginNeeded() const { return FRow.LoginNeeded; }
+    bool Logged() const { return FRow.Logged; }
     ItcGLOS* Manager() const { return FManager; }
+
+    // The accounts logins are checked against (none: nobody logs in) and the processor's statistics (none: an
+    // empty report), lent by the processor once its table stands.
+    void Lend(std::shared_ptr<ThaldAccounts> accounts, TcpiIFFStatistics* statistics)
+    {
+        FAccounts = std::move(accounts);
+        FStatistics = statistics;
+    }
+    const std::shared_ptr<ThaldAccounts>& Accounts() const { return FAccounts; }
+    TcpiIFFStatistics* Statistics() const { return FStatistics; }
 
 private:
     ItcGLOS* FManager;
-    bool FLoginNeeded;
-    bool FLogged;
+    TcpiCommandRow FRow;
+    std::shared_ptr<ThaldAccounts> FAccounts;
+    TcpiIFFStatistics* FStatistics = nullptr;
 };
 
 // Chunk name to command; the table owns its commands and is only read once built.
 using TcpiCommandTable = std::map<std::string, std::unique_ptr<TCustomIFFCPICommand>>;
 
-// Adds one command of class T (constructed from the manager and the two flags) under Name.
-template <class T>
-void AddCommand(TcpiCommandTable& table, const std::string& name, ItcGLOS* manager, bool loginNeeded, bool logged)
-{
-    table[name] = std::make_unique<T>(manager, loginNeeded, logged);
-}
+// Adds one command per row, under the row's name.
+void AddCommands(TcpiCommandTable& table, ItcGLOS* manager, std::vector<TcpiCommandRow> rows);
 
 // Each family of commands fills its rows of the table (flags as in the table of chunk commands).
 void RegisterConnectionCommands(TcpiCommandTable& table, ItcGLOS* manager);

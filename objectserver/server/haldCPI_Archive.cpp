@@ -10,6 +10,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <limits>
+#include <type_traits>
 
 using namespace BaseRuntime;
 using Rtl::Intf;
@@ -125,350 +126,270 @@ Intf<ItcIFF> IdentifierAndRevision(ItcIFF* request, Intf<ItcIFF>& idChunk, std::
 
 // ---- "FORMaNEW" and "FORMaUPD": a change with a note, answered with the object's new archive entry
 
-class TcpiArchiveChangeCommand : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
+using TCommand = TCustomIFFCPICommand;
 
-protected:
-    virtual Intf<ItcError> ChangeEntity(IhlvConnectionThread& thread, const TcpiEntityDecoder& record,
-                                        IxdmUnboundData* note, Intf<IxdmEntity>& entity) = 0;
-    virtual Intf<ItcError> ChangeLink(IhlvConnectionThread& thread, const TcpiLinkDecoder& record,
-                                      IxdmUnboundData* note, Intf<IxdmLink>& link) = 0;
-
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
-    {
-        Intf<ItcIFF> object;
-        TcpiDataDecoder note;
-        if (Intf<ItcIFF> refused = ObjectAndNote(request, {IFF_FORMNTT, IFF_FORMLINK}, object, note))
-            return refused;
-        if (Is(object.get(), IFF_FORMNTT)) {
-            TcpiEntityDecoder record;
-            record.Decode(object.get(), Manager());
-            if (record.Data.Present && !record.Data.Valid)
-                return cpi::Reply(cpi::MalformedData().get());
-            Intf<IxdmEntity> entity;
-            Intf<ItcError> status = ChangeEntity(thread, record, note.Data.get(), entity);
-            if (!cpi::IsSuccess(status.get()) || !entity)
-                return cpi::Reply(status.get());
-            return ArchiveList(status.get(),
-                               ArchiveRecord(otEntity, entity->UUID(), CurrentArchive(entity.get()).get()));
-        }
-        TcpiLinkDecoder record;
-        record.Decode(object.get(), Manager());
-        if (record.Data.Present && !record.Data.Valid)
-            return cpi::Reply(cpi::MalformedData().get());
-        Intf<IxdmLink> link;
-        Intf<ItcError> status = ChangeLink(thread, record, note.Data.get(), link);
-        if (!cpi::IsSuccess(status.get()) || !link)
-            return cpi::Reply(status.get());
-        return ArchiveList(status.get(), ArchiveRecord(otLink, link->UUID(), CurrentArchive(link.get()).get()));
-    }
+// How a change command creates or updates an entity and a link.
+struct TArchiveChange {
+    Intf<ItcError> (*Entity)(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                             IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity);
+    Intf<ItcError> (*Link)(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                           IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link);
 };
+constexpr TArchiveChange Creation{cpiObjects::CreateEntity, cpiObjects::CreateLink};
+constexpr TArchiveChange Update{cpiObjects::UpdateEntity, cpiObjects::UpdateLink};
 
-class TiccArchiveCreateObject : public TcpiArchiveChangeCommand {
-public:
-    using TcpiArchiveChangeCommand::TcpiArchiveChangeCommand;
-    std::string ClassName() const override { return "TiccArchiveCreateObject"; }
+// The change of one entity or link record, answered with the object's new archive entry.
+template <class TRecord, class TObject>
+Intf<ItcIFF> ChangeWithNote(TCommand& self, IhlvConnectionThread& thread, ItcIFF* object, IxdmUnboundData* note,
+                            Intf<ItcError> (*change)(IhlvConnectionThread&, ItcGLOS*, const TRecord&,
+                                                     IxdmUnboundData*, bool, Intf<TObject>&))
+{
+    TRecord record;
+    record.Decode(object, self.Manager());
+    if (record.Data.Present && !record.Data.Valid)
+        return cpi::Reply(cpi::MalformedData().get());
+    Intf<TObject> changed;
+    Intf<ItcError> status = change(thread, self.Manager(), record, note, true, changed);
+    if (!cpi::IsSuccess(status.get()) || !changed)
+        return cpi::Reply(status.get());
+    const TxdmObjectType kind = std::is_same_v<TObject, IxdmEntity> ? otEntity : otLink;
+    return ArchiveList(status.get(), ArchiveRecord(kind, changed->UUID(), CurrentArchive(changed.get()).get()));
+}
 
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaNEW"}; }
-    Intf<ItcError> ChangeEntity(IhlvConnectionThread& thread, const TcpiEntityDecoder& record, IxdmUnboundData* note,
-                                Intf<IxdmEntity>& entity) override
-    {
-        return cpiObjects::CreateEntity(thread, Manager(), record, note, true, entity);
-    }
-    Intf<ItcError> ChangeLink(IhlvConnectionThread& thread, const TcpiLinkDecoder& record, IxdmUnboundData* note,
-                              Intf<IxdmLink>& link) override
-    {
-        return cpiObjects::CreateLink(thread, Manager(), record, note, true, link);
-    }
-};
-
-class TiccArchiveUpdateObject : public TcpiArchiveChangeCommand {
-public:
-    using TcpiArchiveChangeCommand::TcpiArchiveChangeCommand;
-    std::string ClassName() const override { return "TiccArchiveUpdateObject"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaUPD"}; }
-    Intf<ItcError> ChangeEntity(IhlvConnectionThread& thread, const TcpiEntityDecoder& record, IxdmUnboundData* note,
-                                Intf<IxdmEntity>& entity) override
-    {
-        return cpiObjects::UpdateEntity(thread, Manager(), record, note, true, entity);
-    }
-    Intf<ItcError> ChangeLink(IhlvConnectionThread& thread, const TcpiLinkDecoder& record, IxdmUnboundData* note,
-                              Intf<IxdmLink>& link) override
-    {
-        return cpiObjects::UpdateLink(thread, Manager(), record, note, true, link);
-    }
-};
+template <const TArchiveChange& Change>
+Intf<ItcIFF> ArchiveChange(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+{
+    Intf<ItcIFF> object;
+    TcpiDataDecoder note;
+    if (Intf<ItcIFF> refused = ObjectAndNote(request, {IFF_FORMNTT, IFF_FORMLINK}, object, note))
+        return refused;
+    if (Is(object.get(), IFF_FORMNTT))
+        return ChangeWithNote(self, thread, object.get(), note.Data.get(), Change.Entity);
+    return ChangeWithNote(self, thread, object.get(), note.Data.get(), Change.Link);
+}
 
 // ---- "FORMaDEL"
 
-class TiccArchiveDeleteObject : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccArchiveDeleteObject"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaDEL"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
-    {
-        Intf<ItcIFF> object;
-        TcpiDataDecoder note;
-        if (Intf<ItcIFF> refused = ObjectAndNote(request, {IFF_NTID, IFF_LNID}, object, note))
-            return refused;
-        const TxdmObjectType kind = KindOf(object.get());
-        const std::string id = cpiRecords::ReadText(object.get());
-        Intf<ItcError> status = cpiObjects::DeleteObject(thread, Manager(), kind, id, note.Data.get(), true);
-        if (cpi::IsError(status.get()))
-            return cpi::Reply(status.get());
-        Intf<ItcInterfaceContainer> list;
-        Intf<ItcError> listed;
-        ListArchives(session, kind, id, list, listed);
-        if (!cpi::IsSuccess(listed.get()))
-            return cpi::LoggedReply(listed.get());
-        Intf<ItcIFF> archive;
-        if (const std::int32_t n = Count(list.get()); n > 0)
-            if (Intf<IxdmArchiveInformation> last = Rtl::Supports<IxdmArchiveInformation>(list->GetItems(n - 1)))
-                archive = ArchiveRecord(kind, id, last.get());
-        return ArchiveList(status.get(), archive);
-    }
-};
+Intf<ItcIFF> ArchiveDeleteObject(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request)
+{
+    Intf<ItcIFF> object;
+    TcpiDataDecoder note;
+    if (Intf<ItcIFF> refused = ObjectAndNote(request, {IFF_NTID, IFF_LNID}, object, note))
+        return refused;
+    const TxdmObjectType kind = KindOf(object.get());
+    const std::string id = cpiRecords::ReadText(object.get());
+    Intf<ItcError> status = cpiObjects::DeleteObject(thread, self.Manager(), kind, id, note.Data.get(), true);
+    if (cpi::IsError(status.get()))
+        return cpi::Reply(status.get());
+    Intf<ItcInterfaceContainer> list;
+    Intf<ItcError> listed;
+    ListArchives(session, kind, id, list, listed);
+    if (!cpi::IsSuccess(listed.get()))
+        return cpi::LoggedReply(listed.get());
+    Intf<ItcIFF> archive;
+    if (const std::int32_t n = Count(list.get()); n > 0)
+        if (Intf<IxdmArchiveInformation> last = Rtl::Supports<IxdmArchiveInformation>(list->GetItems(n - 1)))
+            archive = ArchiveRecord(kind, id, last.get());
+    return ArchiveList(status.get(), archive);
+}
 
 // ---- "FORMaRD?"
 
-class TiccArchiveReadObject : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccArchiveReadObject"; }
+Intf<ItcIFF> Failed(const Intf<ItcError>& status, const std::string& id)
+{
+    if (status)
+        return cpi::LoggedReply(status.get());
+    return cpi::LoggedReply(
+        CohaldError::CreateInstance(E_CPI_UnexpectedException, "No status was reported.", id).get());
+}
 
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaRD?"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        Intf<ItcIFF> idChunk;
-        std::int32_t revision = 0;
-        if (Intf<ItcIFF> refused = IdentifierAndRevision(request, idChunk, revision))
-            return refused;
-        const std::string id = cpiRecords::ReadText(idChunk.get());
-        Intf<ItcError> status;
-        if (KindOf(idChunk.get()) == otEntity) {
-            Intf<IxdmArchiveEntity> entity;
-            session->GetArchive()->ReadEntityArchive(entity, id, status, revision);
-            if (!status || cpi::IsFailure(status.get()) || !entity)
-                return Failed(status, id);
-            Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_FORMNTT);
-            reply->SetNextChunk(cpiRecords::TextChunk(IFF_NTID, id).get());
-            reply->SetNextChunk(cpiRecords::RevisionChunk(entity->Revision()).get());
-            reply->SetNextChunk(
-                cpiRecords::CharChunk(IFF_ETYP, cpiRecords::EntityTypeLetter(entity->EntityType().get())).get());
-            reply->SetNextChunk(cpiRecords::DataRecord(entity.get()).get());
-            reply->SetNextChunk(ArchiveRecord(otEntity, id, entity->ArchiveInformation().get()).get());
-            return reply;
-        }
-        Intf<IxdmArchiveLink> link;
-        session->GetArchive()->ReadLinkArchive(link, id, status, revision);
-        if (!status || cpi::IsFailure(status.get()) || !link)
+Intf<ItcIFF> ArchiveReadObject(TCommand& self, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    Intf<ItcIFF> idChunk;
+    std::int32_t revision = 0;
+    if (Intf<ItcIFF> refused = IdentifierAndRevision(request, idChunk, revision))
+        return refused;
+    const std::string id = cpiRecords::ReadText(idChunk.get());
+    Intf<ItcError> status;
+    if (KindOf(idChunk.get()) == otEntity) {
+        Intf<IxdmArchiveEntity> entity;
+        session->GetArchive()->ReadEntityArchive(entity, id, status, revision);
+        if (!status || cpi::IsFailure(status.get()) || !entity)
             return Failed(status, id);
-        Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_FORMLINK);
-        reply->SetNextChunk(cpiRecords::TextChunk(IFF_LNID, id).get());
-        reply->SetNextChunk(cpiRecords::RevisionChunk(link->Revision()).get());
+        Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_FORMNTT);
+        reply->SetNextChunk(cpiRecords::TextChunk(IFF_NTID, id).get());
+        reply->SetNextChunk(cpiRecords::RevisionChunk(entity->Revision()).get());
         reply->SetNextChunk(
-            cpiRecords::CharChunk(IFF_LTYP, cpiRecords::LinkTypeLetter(link->LinkType().get())).get());
-        reply->SetNextChunk(cpiRecords::TextChunk(IFF_NTID, link->EndA()).get());
-        reply->SetNextChunk(cpiRecords::TextChunk(IFF_NTID, link->EndB()).get());
-        reply->SetNextChunk(cpiRecords::DataRecord(link.get()).get());
-        reply->SetNextChunk(ArchiveRecord(otLink, id, link->ArchiveInformation().get()).get());
+            cpiRecords::CharChunk(IFF_ETYP, cpiRecords::EntityTypeLetter(entity->EntityType().get())).get());
+        reply->SetNextChunk(cpiRecords::DataRecord(entity.get()).get());
+        reply->SetNextChunk(ArchiveRecord(otEntity, id, entity->ArchiveInformation().get()).get());
         return reply;
     }
-
-private:
-    static Intf<ItcIFF> Failed(const Intf<ItcError>& status, const std::string& id)
-    {
-        if (status)
-            return cpi::LoggedReply(status.get());
-        return cpi::LoggedReply(
-            CohaldError::CreateInstance(E_CPI_UnexpectedException, "No status was reported.", id).get());
-    }
-};
+    Intf<IxdmArchiveLink> link;
+    session->GetArchive()->ReadLinkArchive(link, id, status, revision);
+    if (!status || cpi::IsFailure(status.get()) || !link)
+        return Failed(status, id);
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_FORMLINK);
+    reply->SetNextChunk(cpiRecords::TextChunk(IFF_LNID, id).get());
+    reply->SetNextChunk(cpiRecords::RevisionChunk(link->Revision()).get());
+    reply->SetNextChunk(
+        cpiRecords::CharChunk(IFF_LTYP, cpiRecords::LinkTypeLetter(link->LinkType().get())).get());
+    reply->SetNextChunk(cpiRecords::TextChunk(IFF_NTID, link->EndA()).get());
+    reply->SetNextChunk(cpiRecords::TextChunk(IFF_NTID, link->EndB()).get());
+    reply->SetNextChunk(cpiRecords::DataRecord(link.get()).get());
+    reply->SetNextChunk(ArchiveRecord(otLink, id, link->ArchiveInformation().get()).get());
+    return reply;
+}
 
 // ---- "FORMaARC"
 
-class TiccArchiveReadChangeLog : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccArchiveReadChangeLog"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaARC"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        return cpiObjects::ForEachItem(request, pirnHeaders::IFF_CATHALD, [&](ItcIFF* item, std::string& id) {
-            Intf<ItcError> failure;
-            if (!cpi::OneOfCheck(item, {IFF_NTID, IFF_LNID}, failure))
-                return cpi::Reply(failure.get());
-            const TxdmObjectType kind = KindOf(item);
-            id = cpiRecords::ReadText(item);
-            Intf<ItcInterfaceContainer> list;
-            Intf<ItcError> status;
-            ListArchives(session, kind, id, list, status);
-            if (cpi::IsFailure(status.get()))
-                return cpi::LoggedReply(status.get());
-            Intf<ItcIFF> log = CotcIFF::CreateInstance(kind == otEntity ? IFF_FORMNTT : IFF_FORMLINK);
-            log->SetNextChunk(item);
-            for (std::int32_t i = 0; i < Count(list.get()); ++i)
-                if (Intf<IxdmArchiveInformation> entry = Rtl::Supports<IxdmArchiveInformation>(list->GetItems(i)))
-                    log->SetNextChunk(ArchiveRecord(kind, id, entry.get()).get());
-            return log;
-        });
-    }
-};
-
-// ---- Removing archived revisions
-
-class TiccCustomRemoveObjectArchive : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-
-protected:
-    // Removes one archived revision (raising what the session raises); logs the status and, on success,
-    // queues Archive Removed.
-    Intf<ItcError> RemoveArchive(IhlvConnectionThread& thread, IglosSession* session, TxdmObjectType kind,
-                                 const std::string& id, std::int32_t revision)
-    {
-        Intf<IglosSessionArchive> archive = session->GetArchive();
-        Intf<ItcError> status =
-            kind == otEntity ? archive->RemoveEntityArchive(id, revision) : archive->RemoveLinkArchive(id, revision);
-        if (!status)
-            status = CohaldError::CreateInstance(E_CPI_UnexpectedException, "No status was reported.", id);
-        cpi::Log(status.get());
-        if (cpi::IsSuccess(status.get()))
-            cpiObjects::Notify(thread, Manager(), [&](IpirnNotificationCommands* f) {
-                return kind == otEntity ? f->EntityArchiveRemoved(id, revision) : f->LinkArchiveRemoved(id, revision);
-            });
-        return status;
-    }
-};
-
-// "FORMaRM "
-class TiccRemoveObjectArchive : public TiccCustomRemoveObjectArchive {
-public:
-    using TiccCustomRemoveObjectArchive::TiccCustomRemoveObjectArchive;
-    std::string ClassName() const override { return "TiccRemoveObjectArchive"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaRM "}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
-    {
-        Intf<ItcIFF> idChunk;
-        std::int32_t revision = 0;
-        if (Intf<ItcIFF> refused = IdentifierAndRevision(request, idChunk, revision))
-            return refused;
-        const std::string id = cpiRecords::ReadText(idChunk.get());
-        try {
-            return cpi::Reply(RemoveArchive(thread, session, KindOf(idChunk.get()), id, revision).get());
-        } catch (const std::exception& e) {
-            return cpi::Reply(cpi::ItemException(e, id).get());
-        }
-    }
-};
-
-// "FORMaPRG": every archived revision of each object named.
-class TiccPurgeObjectArchive : public TiccCustomRemoveObjectArchive {
-public:
-    using TiccCustomRemoveObjectArchive::TiccCustomRemoveObjectArchive;
-    std::string ClassName() const override { return "TiccPurgeObjectArchive"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMaPRG"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
-    {
-        Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATEMSG);
-        while (Intf<ItcIFF> item = cpiRecords::Next(request)) {
-            Intf<ItcError> failure;
-            if (!cpi::OneOfCheck(item.get(), {IFF_NTID, IFF_LNID}, failure))
-                return cpi::Reply(failure.get());
-            const std::string id = cpiRecords::ReadText(item.get());
-            Intf<ItcIFF> answer;
-            try {
-                answer = Purge(thread, session, item.get(), id);
-            } catch (const std::exception& e) {
-                answer = cpi::Reply(cpi::ItemException(e, id).get());
-            }
-            reply->SetNextChunk(answer.get());
-        }
-        return reply;
-    }
-
-private:
-    Intf<ItcIFF> Purge(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* idChunk, const std::string& id)
-    {
-        const TxdmObjectType kind = KindOf(idChunk);
+Intf<ItcIFF> ArchiveReadChangeLog(TCommand& self, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    return cpiObjects::ForEachItem(request, pirnHeaders::IFF_CATHALD, [&](ItcIFF* item, std::string& id) {
+        Intf<ItcError> failure;
+        if (!cpi::OneOfCheck(item, {IFF_NTID, IFF_LNID}, failure))
+            return cpi::Reply(failure.get());
+        const TxdmObjectType kind = KindOf(item);
+        id = cpiRecords::ReadText(item);
         Intf<ItcInterfaceContainer> list;
         Intf<ItcError> status;
         ListArchives(session, kind, id, list, status);
         if (cpi::IsFailure(status.get()))
             return cpi::LoggedReply(status.get());
-        const std::int32_t count = Count(list.get());
-        if (count == 0)
-            return cpi::LoggedReply(CohaldError::CreateInstance(S_CPI_ObjectHasNoArchives, "", id).get());
+        Intf<ItcIFF> log = CotcIFF::CreateInstance(kind == otEntity ? IFF_FORMNTT : IFF_FORMLINK);
+        log->SetNextChunk(item);
+        for (std::int32_t i = 0; i < Count(list.get()); ++i)
+            if (Intf<IxdmArchiveInformation> entry = Rtl::Supports<IxdmArchiveInformation>(list->GetItems(i)))
+                log->SetNextChunk(ArchiveRecord(kind, id, entry.get()).get());
+        return log;
+    });
+}
 
-        Intf<ItcIFF> answer = CotcIFF::CreateInstance(IFF_LISTEMSG);
-        Intf<ItcIFF> head = CotcIFF::CreateInstance(IFF_PROPEMSG);
-        head->SetNextChunk(idChunk);
-        answer->SetNextChunk(head.get());
-        auto appendEntry = [&](std::int64_t revision, ItcError* record) {
-            Intf<ItcIFF> prop = CotcIFF::CreateInstance(IFF_PROPEMSG);
-            prop->SetNextChunk(cpiRecords::RevisionChunk(revision).get());
-            answer->SetNextChunk(prop.get());
-            answer->SetNextChunk(cpi::Reply(record).get());
-        };
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int64_t revision = NoRevision;
-            try {
-                Intf<IxdmImmutableObject> entry = Rtl::Supports<IxdmImmutableObject>(list->GetItems(i));
-                if (!entry) {
-                    appendEntry(NoRevision,
-                                cpi::Log(CohaldError::CreateInstance(
-                                             E_CPI_UnexpectedInterface,
-                                             std::string("Could not obtain IxdmImmutableObject interface from the "
-                                                         "results of aThread.Session.Archive.Fetch") +
-                                                 (kind == otEntity ? "Entity" : "Link") + "ChangeLog, index #" +
-                                                 std::to_string(i),
-                                             id)
-                                             .get()));
-                    continue;
-                }
-                revision = entry->Revision();
-                Intf<ItcError> removed =
-                    RemoveArchive(thread, session, kind, id, static_cast<std::int32_t>(revision));
-                appendEntry(revision, removed.get());
-            } catch (const std::exception& e) {
-                appendEntry(revision, cpi::Log(CohaldError::CreateInstance(
-                                                   E_CPI_UnexpectedException,
-                                                   "[" + ClassName() + ".PurgeArchive was processing index #" +
-                                                       std::to_string(i) + "] " + cpi::ExceptionClassName(e) + ": " +
-                                                       MessageOf(e),
-                                                   id)
-                                                   .get()));
-            }
-        }
-        return answer;
+// ---- Removing archived revisions
+
+// Removes one archived revision (raising what the session raises); logs the status and, on success, queues
+// Archive Removed.
+Intf<ItcError> RemoveArchive(ItcGLOS* manager, IhlvConnectionThread& thread, IglosSession* session,
+                             TxdmObjectType kind, const std::string& id, std::int32_t revision)
+{
+    Intf<IglosSessionArchive> archive = session->GetArchive();
+    Intf<ItcError> status =
+        kind == otEntity ? archive->RemoveEntityArchive(id, revision) : archive->RemoveLinkArchive(id, revision);
+    if (!status)
+        status = CohaldError::CreateInstance(E_CPI_UnexpectedException, "No status was reported.", id);
+    cpi::Log(status.get());
+    if (cpi::IsSuccess(status.get()))
+        cpiObjects::Notify(thread, manager, [&](IpirnNotificationCommands* f) {
+            return kind == otEntity ? f->EntityArchiveRemoved(id, revision) : f->LinkArchiveRemoved(id, revision);
+        });
+    return status;
+}
+
+// "FORMaRM "
+Intf<ItcIFF> RemoveObjectArchive(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request)
+{
+    Intf<ItcIFF> idChunk;
+    std::int32_t revision = 0;
+    if (Intf<ItcIFF> refused = IdentifierAndRevision(request, idChunk, revision))
+        return refused;
+    const std::string id = cpiRecords::ReadText(idChunk.get());
+    try {
+        return cpi::Reply(RemoveArchive(self.Manager(), thread, session, KindOf(idChunk.get()), id, revision).get());
+    } catch (const std::exception& e) {
+        return cpi::Reply(cpi::ItemException(e, id).get());
     }
-};
+}
+
+// Every archived revision of one object named by IdChunk.
+Intf<ItcIFF> Purge(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* idChunk,
+                   const std::string& id)
+{
+    const TxdmObjectType kind = KindOf(idChunk);
+    Intf<ItcInterfaceContainer> list;
+    Intf<ItcError> status;
+    ListArchives(session, kind, id, list, status);
+    if (cpi::IsFailure(status.get()))
+        return cpi::LoggedReply(status.get());
+    const std::int32_t count = Count(list.get());
+    if (count == 0)
+        return cpi::LoggedReply(CohaldError::CreateInstance(S_CPI_ObjectHasNoArchives, "", id).get());
+
+    Intf<ItcIFF> answer = CotcIFF::CreateInstance(IFF_LISTEMSG);
+    Intf<ItcIFF> head = CotcIFF::CreateInstance(IFF_PROPEMSG);
+    head->SetNextChunk(idChunk);
+    answer->SetNextChunk(head.get());
+    auto appendEntry = [&](std::int64_t revision, ItcError* record) {
+        Intf<ItcIFF> prop = CotcIFF::CreateInstance(IFF_PROPEMSG);
+        prop->SetNextChunk(cpiRecords::RevisionChunk(revision).get());
+        answer->SetNextChunk(prop.get());
+        answer->SetNextChunk(cpi::Reply(record).get());
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int64_t revision = NoRevision;
+        try {
+            Intf<IxdmImmutableObject> entry = Rtl::Supports<IxdmImmutableObject>(list->GetItems(i));
+            if (!entry) {
+                appendEntry(NoRevision,
+                            cpi::Log(CohaldError::CreateInstance(
+                                         E_CPI_UnexpectedInterface,
+                                         std::string("Could not obtain IxdmImmutableObject interface from the "
+                                                     "results of aThread.Session.Archive.Fetch") +
+                                             (kind == otEntity ? "Entity" : "Link") + "ChangeLog, index #" +
+                                             std::to_string(i),
+                                         id)
+                                         .get()));
+                continue;
+            }
+            revision = entry->Revision();
+            Intf<ItcError> removed =
+                RemoveArchive(self.Manager(), thread, session, kind, id, static_cast<std::int32_t>(revision));
+            appendEntry(revision, removed.get());
+        } catch (const std::exception& e) {
+            appendEntry(revision, cpi::Log(CohaldError::CreateInstance(
+                                               E_CPI_UnexpectedException,
+                                               "[" + self.ClassName() + ".PurgeArchive was processing index #" +
+                                                   std::to_string(i) + "] " + cpi::ExceptionClassName(e) + ": " +
+                                                   MessageOf(e),
+                                               id)
+                                               .get()));
+        }
+    }
+    return answer;
+}
+
+// "FORMaPRG": every archived revision of each object named.
+Intf<ItcIFF> PurgeObjectArchive(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request)
+{
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATEMSG);
+    while (Intf<ItcIFF> item = cpiRecords::Next(request)) {
+        Intf<ItcError> failure;
+        if (!cpi::OneOfCheck(item.get(), {IFF_NTID, IFF_LNID}, failure))
+            return cpi::Reply(failure.get());
+        const std::string id = cpiRecords::ReadText(item.get());
+        Intf<ItcIFF> answer;
+        try {
+            answer = Purge(self, thread, session, item.get(), id);
+        } catch (const std::exception& e) {
+            answer = cpi::Reply(cpi::ItemException(e, id).get());
+        }
+        reply->SetNextChunk(answer.get());
+    }
+    return reply;
+}
 
 } // namespace
 
 void RegisterArchiveCommands(TcpiCommandTable& table, ItcGLOS* manager)
 {
-    AddCommand<TiccArchiveCreateObject>(table, "FORMaNEW", manager, true, true);
-    AddCommand<TiccArchiveDeleteObject>(table, "FORMaDEL", manager, true, true);
-    AddCommand<TiccArchiveReadChangeLog>(table, "FORMaARC", manager, true, true);
-    AddCommand<TiccPurgeObjectArchive>(table, "FORMaPRG", manager, true, true);
-    AddCommand<TiccArchiveReadObject>(table, "FORMaRD?", manager, true, true);
-    AddCommand<TiccRemoveObjectArchive>(table, "FORMaRM ", manager, true, true);
-    AddCommand<TiccArchiveUpdateObject>(table, "FORMaUPD", manager, true, true);
+    AddCommands(table, manager, {
+        SessionCommand("FORMaNEW", "TiccArchiveCreateObject", ArchiveChange<Creation>),
+        SessionCommand("FORMaUPD", "TiccArchiveUpdateObject", ArchiveChange<Update>),
+        SessionCommand("FORMaDEL", "TiccArchiveDeleteObject", ArchiveDeleteObject),
+        SessionCommand("FORMaARC", "TiccArchiveReadChangeLog", ArchiveReadChangeLog),
+        SessionCommand("FORMaPRG", "TiccPurgeObjectArchive", PurgeObjectArchive),
+        SessionCommand("FORMaRD?", "TiccArchiveReadObject", ArchiveReadObject),
+        SessionCommand("FORMaRM ", "TiccRemoveObjectArchive", RemoveObjectArchive),
+    });
 }
 
 } // namespace Vantor4

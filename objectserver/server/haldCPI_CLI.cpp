@@ -259,527 +259,395 @@ std::string QueryXML(const std::string& uid, const std::string& operation, const
 
 // ---- Command base
 
-TCustomCommandLineCPICommand::TCustomCommandLineCPICommand(ItcGLOS* manager) : FManager(manager) {}
-
-void TclccText::Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record)
+TCustomCommandLineCPICommand::TCustomCommandLineCPICommand(ItcGLOS* manager, TclcCommandRow row,
+                                                           std::shared_ptr<ThaldAccounts> accounts, std::string text)
+    : FManager(manager), FRow(std::move(row)), FAccounts(std::move(accounts)), FText(std::move(text))
 {
-    thread.SendText(FText);
-    record = Record(S_CPI_InternalGenericSuccess);
+}
+
+void TCustomCommandLineCPICommand::Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record)
+{
+    if (FRow.OnSession && !thread.GetSession()) {
+        record = Record(E_CPI_NoSuchSession);
+        return;
+    }
+    FRow.Run(*this, thread, record);
 }
 
 namespace {
 
-// Commands that work on the connection's session: without one they answer "invalid or missing session number"
-// and ask nothing.
-class TclccSessionCommand : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) final
-    {
-        Intf<IglosSession> session = thread.GetSession();
-        if (!session) {
-            record = Record(E_CPI_NoSuchSession);
-            return;
-        }
-        Run(thread, session.get(), record);
-    }
+using TCommand = TCustomCommandLineCPICommand;
 
-protected:
-    virtual void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) = 0;
-
-    // The descriptions ask a session of their own whether the entity has links, and let it end at once.
-    std::string Describe(IxdmEntity* entity, bool full)
+// The descriptions ask a session of their own whether the entity has links, and let it end at once.
+std::string Describe(TCommand& self, IxdmEntity* entity, bool full)
+{
+    bool hasLinks = false;
     {
-        bool hasLinks = false;
-        {
-            Intf<IglosSession> probe = Manager()->NewSession();
-            hasLinks = probe->EntityHasLinks(entity->UUID());
-        }
-        return haldCPI_CLI::EntityToStr(ClassName(), entity, hasLinks, full);
+        Intf<IglosSession> probe = self.Manager()->NewSession();
+        hasLinks = probe->EntityHasLinks(entity->UUID());
     }
-    std::string Describe(IxdmLink* link, bool full) { return haldCPI_CLI::LinkToStr(ClassName(), link, full); }
-};
+    return haldCPI_CLI::EntityToStr(self.ClassName(), entity, hasLinks, full);
+}
+std::string Describe(TCommand& self, IxdmLink* link, bool full)
+{
+    return haldCPI_CLI::LinkToStr(self.ClassName(), link, full);
+}
 
 // ---- Connection and server
 
-class TclccLogin : public TCustomCommandLineCPICommand {
-public:
-    TclccLogin(ItcGLOS* manager, std::shared_ptr<ThaldAccounts> accounts)
-        : TCustomCommandLineCPICommand(manager), FAccounts(std::move(accounts))
-    {
-    }
-    std::string ClassName() const override { return "TclccLogin"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        const std::string user = thread.Prompt("Enter user name: ");
-        const std::string password = thread.Prompt("Enter password: ");
-        const std::string peer = thread.PeerAddress();
-        if (!FAccounts || !FAccounts->Verify(user, password)) {
-            // Refusals are slowed down per client address, and say nothing of what was wrong.
-            if (FAccounts) {
-                std::this_thread::sleep_for(FAccounts->FailureDelay(peer));
-                FAccounts->RecordFailure(peer);
-            }
-            record = Record(E_HALD_NoConnection, "Login refused.");
-            cpi::Log(record.get());
-            return;
+void Text(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    thread.SendText(self.Text());
+    record = Record(S_CPI_InternalGenericSuccess);
+}
+
+void Login(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string user = thread.Prompt("Enter user name: ");
+    const std::string password = thread.Prompt("Enter password: ");
+    const std::string peer = thread.PeerAddress();
+    ThaldAccounts* accounts = self.Accounts();
+    if (!accounts || !accounts->Verify(user, password)) {
+        // Refusals are slowed down per client address, and say nothing of what was wrong.
+        if (accounts) {
+            std::this_thread::sleep_for(accounts->FailureDelay(peer));
+            accounts->RecordFailure(peer);
         }
-        FAccounts->RecordSuccess(peer);
-        Intf<IglosSession> session = Manager()->NewSession();
-        thread.SetSession(session);
-        record = Record(S_CPI_Login, "", session->GetID());
+        record = Record(E_HALD_NoConnection, "Login refused.");
         cpi::Log(record.get());
+        return;
     }
+    accounts->RecordSuccess(peer);
+    Intf<IglosSession> session = self.Manager()->NewSession();
+    thread.SetSession(session);
+    record = Record(S_CPI_Login, "", session->GetID());
+    cpi::Log(record.get());
+}
 
-private:
-    std::shared_ptr<ThaldAccounts> FAccounts;
-};
+void Logout(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    record = Record(I_HALD_CommandLogout, "", thread.HandleText());
+    cpi::Log(record.get());
+    thread.Stop();
+}
 
-class TclccLogout : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccLogout"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        record = Record(I_HALD_CommandLogout, "", thread.HandleText());
+void Version(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    SendLines(thread, haldCPI_CLI::VersionLines());
+    record = Record(S_HALD_Success, "version");
+}
+
+void Session(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    Intf<IglosSession> session = thread.GetSession();
+    const std::string id = session->GetID();
+    thread.SendText(session->IsValid() ? "Session ID is " + id : "Session " + id + " has been terminated.");
+    record = Record(S_CPI_InternalGenericSuccess);
+}
+
+template <bool Start>
+void Listen(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    if (Intf<IglosSession> session = thread.GetSession()) {
+        Intf<IglosSessionNotifications> queue = session->GetNotifications();
+        if (Start)
+            queue->StartListening();
+        else
+            queue->StopListening();
+    }
+    record = Record(S_CPI_InternalGenericSuccess);
+}
+
+void ListLocks(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    SendLines(thread, haldCPI_CLI::LockTableLines(self.Manager()->GetAdministration()->ListLocks()));
+    record = Record(S_CPI_InternalGenericSuccess);
+}
+
+// ---- Entities and links (Link chooses which)
+
+template <bool Link>
+void ReadObject(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string id = thread.Prompt(Link ? "Enter link ID: " : "Enter entity ID: ");
+    Intf<IglosSession> session = thread.GetSession();
+    if constexpr (Link) {
+        Intf<IxdmLink> link;
+        session->ReadLink(link, id, record);
         cpi::Log(record.get());
-        thread.Stop();
-    }
-};
-
-class TclccVersion : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccVersion"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        SendLines(thread, haldCPI_CLI::VersionLines());
-        record = Record(S_HALD_Success, "version");
-    }
-};
-
-class TclccSession : public TclccSessionCommand {
-public:
-    using TclccSessionCommand::TclccSessionCommand;
-    std::string ClassName() const override { return "TclccSession"; }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        const std::string id = session->GetID();
-        thread.SendText(session->IsValid() ? "Session ID is " + id : "Session " + id + " has been terminated.");
-        record = Record(S_CPI_InternalGenericSuccess);
-    }
-};
-
-class TclccListen : public TCustomCommandLineCPICommand {
-public:
-    TclccListen(ItcGLOS* manager, bool start) : TCustomCommandLineCPICommand(manager), FStart(start) {}
-    std::string ClassName() const override { return FStart ? "TclccStartListening" : "TclccStopListening"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        if (Intf<IglosSession> session = thread.GetSession()) {
-            Intf<IglosSessionNotifications> queue = session->GetNotifications();
-            if (FStart)
-                queue->StartListening();
-            else
-                queue->StopListening();
-        }
-        record = Record(S_CPI_InternalGenericSuccess);
-    }
-
-private:
-    bool FStart;
-};
-
-class TclccListLocks : public TclccSessionCommand {
-public:
-    using TclccSessionCommand::TclccSessionCommand;
-    std::string ClassName() const override { return "TclccListLocks"; }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession*, Intf<ItcError>& record) override
-    {
-        SendLines(thread, haldCPI_CLI::LockTableLines(Manager()->GetAdministration()->ListLocks()));
-        record = Record(S_CPI_InternalGenericSuccess);
-    }
-};
-
-// ---- Entities and links
-
-class TclccReadObject : public TclccSessionCommand {
-public:
-    TclccReadObject(ItcGLOS* manager, bool link) : TclccSessionCommand(manager), FLink(link) {}
-    std::string ClassName() const override { return FLink ? "TclccReadLink" : "TclccReadEntity"; }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        if (FLink) {
-            const std::string id = thread.Prompt("Enter link ID: ");
-            Intf<IxdmLink> link;
-            session->ReadLink(link, id, record);
-            cpi::Log(record.get());
-            if (cpi::IsSuccess(record.get()) && link)
-                thread.SendText(Describe(link.get(), true));
-        } else {
-            const std::string id = thread.Prompt("Enter entity ID: ");
-            Intf<IxdmEntity> entity;
-            session->ReadEntity(entity, id, record);
-            cpi::Log(record.get());
-            if (cpi::IsSuccess(record.get()) && entity)
-                thread.SendText(Describe(entity.get(), true));
-        }
-    }
-
-private:
-    bool FLink;
-};
-
-class TclccCreateObject : public TclccSessionCommand {
-public:
-    TclccCreateObject(ItcGLOS* manager, bool link) : TclccSessionCommand(manager), FLink(link) {}
-    std::string ClassName() const override { return FLink ? "TclccCreateLink" : "TclccCreateEntity"; }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        if (FLink) {
-            const std::string id = thread.Prompt("Enter new link ID: ");
-            const std::string endA = thread.Prompt("Enter entity " + Quoted("A") + " ID: ");
-            const std::string endB = thread.Prompt("Enter entity " + Quoted("B") + " ID: ");
-            Intf<IxdmLink> link;
-            session->CreateLink(link, id, record, nullptr, false, nullptr, false, endB, endA);
-            cpi::Log(record.get());
-            if (cpi::IsSuccess(record.get()) && link)
-                thread.SendText(Describe(link.get(), true));
-        } else {
-            const std::string id = thread.Prompt("Enter new entity ID: ");
-            Intf<IxdmEntity> entity;
-            session->CreateEntity(entity, id, record, nullptr, false, nullptr, false);
-            cpi::Log(record.get());
-            if (cpi::IsSuccess(record.get()) && entity)
-                thread.SendText(Describe(entity.get(), true));
-        }
-    }
-
-private:
-    bool FLink;
-};
-
-// The commands that first find the object and show it briefly, then change it.
-class TclccChangeObject : public TclccSessionCommand {
-public:
-    TclccChangeObject(ItcGLOS* manager, bool link)
-        : TclccSessionCommand(manager), FLink(link), FWords(link ? LinkWords : EntityWords)
-    {
-    }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        const std::string id = thread.Prompt(FWords.IDPrompt);
-        thread.SendText(FWords.Locating);
-        if (FLink) {
-            Intf<IxdmLink> link;
-            session->ReadLink(link, id, record);
-            cpi::Log(record.get());
-            if (!cpi::IsSuccess(record.get()) || !link)
-                return;
-            thread.SendText(Describe(link.get(), false));
-            Change(thread, id, link.get(), nullptr, link.get(), record);
-        } else {
-            Intf<IxdmEntity> entity;
-            session->ReadEntity(entity, id, record);
-            cpi::Log(record.get());
-            if (!cpi::IsSuccess(record.get()) || !entity)
-                return;
-            thread.SendText(Describe(entity.get(), false));
-            Change(thread, id, entity.get(), entity.get(), nullptr, record);
-        }
+        if (cpi::IsSuccess(record.get()) && link)
+            thread.SendText(Describe(self, link.get(), true));
+    } else {
+        Intf<IxdmEntity> entity;
+        session->ReadEntity(entity, id, record);
         cpi::Log(record.get());
+        if (cpi::IsSuccess(record.get()) && entity)
+            thread.SendText(Describe(self, entity.get(), true));
     }
+}
 
-    // Object is the entity or the link found; Entity or Link is the same object in its own type, the other nil.
-    virtual void Change(IhlvConnectionThread& thread, const std::string& id, IxdmMutableObject* object,
-                        IxdmEntity* entity, IxdmLink* link, Intf<ItcError>& record) = 0;
-
-    bool FLink;
-    const TObjectWords& FWords;
-};
-
-class TclccObjectType : public TclccChangeObject {
-public:
-    using TclccChangeObject::TclccChangeObject;
-    std::string ClassName() const override { return FLink ? "TclccLinkType" : "TclccEntityType"; }
-
-protected:
-    void Change(IhlvConnectionThread& thread, const std::string&, IxdmMutableObject*, IxdmEntity* entity,
-                IxdmLink* link, Intf<ItcError>& record) override
-    {
-        const std::string answer =
-            thread.Prompt(FLink ? "Enter new link type (G,O): " : "Enter new entity type (D,I): ");
-        const char letter = answer.empty() ? '\0' : answer[0];
-        thread.SendText(FWords.Updating);
-        try {
-            if (FLink) {
-                Intf<IxdmLLink> type;
-                if (letter == 'G' || letter == 'O')
-                    type = Manager()->GetLLinkFactory()->LLink(letter == 'O' ? 1 : 0);
-                // The link's own ends keep them as they are (the store takes an empty end for a missing entity)
-                // and need no more than the mutex lock. The update without data keeps the link's data.
-                link->Relink(link->EndA(), link->EndB(), record, nullptr, false, type.get());
-            } else {
-                Intf<IxdmLEntity> type;
-                if (letter == 'D' || letter == 'I')
-                    type = Manager()->GetLEntityFactory()->LEntity(letter == 'I' ? 1 : 0);
-                // The type update alone: the type-and-data update without data would erase the entity's data.
-                entity->SetEntityType(type.get(), false, record, nullptr);
-            }
-        } catch (const std::exception&) {
-            record = Record(E_CPI_BadRange, std::string(FLink ? "Unknown link type " : "Unknown entity type ") +
-                                                Quoted(answer));
-        }
+template <bool Link>
+void CreateObject(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    Intf<IglosSession> session = thread.GetSession();
+    if constexpr (Link) {
+        const std::string id = thread.Prompt("Enter new link ID: ");
+        const std::string endA = thread.Prompt("Enter entity " + Quoted("A") + " ID: ");
+        const std::string endB = thread.Prompt("Enter entity " + Quoted("B") + " ID: ");
+        Intf<IxdmLink> link;
+        session->CreateLink(link, id, record, nullptr, false, nullptr, false, endB, endA);
+        cpi::Log(record.get());
+        if (cpi::IsSuccess(record.get()) && link)
+            thread.SendText(Describe(self, link.get(), true));
+    } else {
+        const std::string id = thread.Prompt("Enter new entity ID: ");
+        Intf<IxdmEntity> entity;
+        session->CreateEntity(entity, id, record, nullptr, false, nullptr, false);
+        cpi::Log(record.get());
+        if (cpi::IsSuccess(record.get()) && entity)
+            thread.SendText(Describe(self, entity.get(), true));
     }
-};
+}
 
-class TclccObjectData : public TclccChangeObject {
-public:
-    using TclccChangeObject::TclccChangeObject;
-    std::string ClassName() const override { return FLink ? "TclccLinkData" : "TclccEntityData"; }
+// A change of an object found and shown briefly: Object is the entity or the link, Entity or Link the same object
+// in its own type, the other nil.
+using TChange = void (*)(TCommand& self, IhlvConnectionThread& thread, const TObjectWords& words,
+                         const std::string& id, IxdmMutableObject* object, IxdmEntity* entity, IxdmLink* link,
+                         Intf<ItcError>& record);
 
-protected:
-    void Change(IhlvConnectionThread& thread, const std::string&, IxdmMutableObject* object, IxdmEntity*, IxdmLink*,
-                Intf<ItcError>& record) override
-    {
-        const std::string answer = thread.Prompt("Enter new data type (text,xml,null): ");
-        Intf<IxdmUnboundData> data = CoxdmUnboundData::CreateInstance();
-        if (answer == "null") {
-            object->SetData(data.get(), false, record, nullptr);
+template <bool Link, TChange Change>
+void ChangeObject(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const TObjectWords& words = Link ? LinkWords : EntityWords;
+    Intf<IglosSession> session = thread.GetSession();
+    const std::string id = thread.Prompt(words.IDPrompt);
+    thread.SendText(words.Locating);
+    if constexpr (Link) {
+        Intf<IxdmLink> link;
+        session->ReadLink(link, id, record);
+        cpi::Log(record.get());
+        if (!cpi::IsSuccess(record.get()) || !link)
             return;
-        }
-        if (answer != "text" && answer != "xml") {
-            record = Record(E_CPI_BadRange, "Unknown data type " + Quoted(answer));
+        thread.SendText(Describe(self, link.get(), false));
+        Change(self, thread, words, id, link.get(), nullptr, link.get(), record);
+    } else {
+        Intf<IxdmEntity> entity;
+        session->ReadEntity(entity, id, record);
+        cpi::Log(record.get());
+        if (!cpi::IsSuccess(record.get()) || !entity)
             return;
+        thread.SendText(Describe(self, entity.get(), false));
+        Change(self, thread, words, id, entity.get(), entity.get(), nullptr, record);
+    }
+    cpi::Log(record.get());
+}
+
+void ChangeType(TCommand& self, IhlvConnectionThread& thread, const TObjectWords& words, const std::string&,
+                IxdmMutableObject*, IxdmEntity* entity, IxdmLink* link, Intf<ItcError>& record)
+{
+    const std::string answer = thread.Prompt(link ? "Enter new link type (G,O): " : "Enter new entity type (D,I): ");
+    const char letter = answer.empty() ? '\0' : answer[0];
+    thread.SendText(words.Updating);
+    try {
+        if (link) {
+            Intf<IxdmLLink> type;
+            if (letter == 'G' || letter == 'O')
+                type = self.Manager()->GetLLinkFactory()->LLink(letter == 'O' ? 1 : 0);
+            // The link's own ends keep them as they are (the store takes an empty end for a missing entity)
+            // and need no more than the mutex lock. The update without data keeps the link's data.
+            link->Relink(link->EndA(), link->EndB(), record, nullptr, false, type.get());
+        } else {
+            Intf<IxdmLEntity> type;
+            if (letter == 'D' || letter == 'I')
+                type = self.Manager()->GetLEntityFactory()->LEntity(letter == 'I' ? 1 : 0);
+            // The type update alone: the type-and-data update without data would erase the entity's data.
+            entity->SetEntityType(type.get(), false, record, nullptr);
         }
-        thread.SendText("Enter new data (^D to terminate):");
-        const std::string text = thread.ReadUntil('\x04');
-        thread.SendText(FWords.Updating);
-        data->SetDataType(answer == "xml" ? dtXML : dtText);
-        data->SetText(text);
+    } catch (const std::exception&) {
+        record = Record(E_CPI_BadRange,
+                        std::string(link ? "Unknown link type " : "Unknown entity type ") + Quoted(answer));
+    }
+}
+
+void ChangeData(TCommand&, IhlvConnectionThread& thread, const TObjectWords& words, const std::string&,
+                IxdmMutableObject* object, IxdmEntity*, IxdmLink*, Intf<ItcError>& record)
+{
+    const std::string answer = thread.Prompt("Enter new data type (text,xml,null): ");
+    Intf<IxdmUnboundData> data = CoxdmUnboundData::CreateInstance();
+    if (answer == "null") {
         object->SetData(data.get(), false, record, nullptr);
+        return;
     }
-};
-
-class TclccDeleteObject : public TclccChangeObject {
-public:
-    using TclccChangeObject::TclccChangeObject;
-    std::string ClassName() const override { return FLink ? "TclccDeleteLink" : "TclccDeleteEntity"; }
-
-protected:
-    void Change(IhlvConnectionThread& thread, const std::string& id, IxdmMutableObject* object, IxdmEntity*,
-                IxdmLink*, Intf<ItcError>& record) override
-    {
-        const std::string kind = FWords.Kind;
-        if (thread.Prompt("Really delete " + kind + " " + Quoted(id) + "? (y/n)") != "y") {
-            record = Record(W_CPI_CommandCanceled, "delete " + kind + " " + Quoted(id));
-            return;
-        }
-        object->Delete(false, nullptr, record);
+    if (answer != "text" && answer != "xml") {
+        record = Record(E_CPI_BadRange, "Unknown data type " + Quoted(answer));
+        return;
     }
-};
+    thread.SendText("Enter new data (^D to terminate):");
+    const std::string text = thread.ReadUntil('\x04');
+    thread.SendText(words.Updating);
+    data->SetDataType(answer == "xml" ? dtXML : dtText);
+    data->SetText(text);
+    object->SetData(data.get(), false, record, nullptr);
+}
 
-class TclccObjectExists : public TclccSessionCommand {
-public:
-    TclccObjectExists(ItcGLOS* manager, bool link) : TclccSessionCommand(manager), FLink(link) {}
-    std::string ClassName() const override { return FLink ? "TclccLinkExists" : "TclccEntityExists"; }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        if (FLink) {
-            const std::string id = thread.Prompt("Enter link ID: ");
-            record = Record(session->IsLinkPresent(id) ? S_CPI_LinkExists : S_CPI_LinkDoesNotExist, "", id);
-        } else {
-            const std::string id = thread.Prompt("Enter entity ID: ");
-            record = Record(session->IsEntityPresent(id) ? S_CPI_EntityExists : S_CPI_EntityDoesNotExist, "", id);
-        }
+void Delete(TCommand&, IhlvConnectionThread& thread, const TObjectWords& words, const std::string& id,
+            IxdmMutableObject* object, IxdmEntity*, IxdmLink*, Intf<ItcError>& record)
+{
+    const std::string kind = words.Kind;
+    if (thread.Prompt("Really delete " + kind + " " + Quoted(id) + "? (y/n)") != "y") {
+        record = Record(W_CPI_CommandCanceled, "delete " + kind + " " + Quoted(id));
+        return;
     }
+    object->Delete(false, nullptr, record);
+}
 
-private:
-    bool FLink;
-};
+template <bool Link>
+void ObjectExists(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string id = thread.Prompt(Link ? "Enter link ID: " : "Enter entity ID: ");
+    Intf<IglosSession> session = thread.GetSession();
+    if (Link)
+        record = Record(session->IsLinkPresent(id) ? S_CPI_LinkExists : S_CPI_LinkDoesNotExist, "", id);
+    else
+        record = Record(session->IsEntityPresent(id) ? S_CPI_EntityExists : S_CPI_EntityDoesNotExist, "", id);
+}
 
-class TclccLockEntity : public TclccSessionCommand {
-public:
-    TclccLockEntity(ItcGLOS* manager, bool lock) : TclccSessionCommand(manager), FLock(lock) {}
-    std::string ClassName() const override { return FLock ? "TclccLockEntity" : "TclccUnlockEntity"; }
+template <bool Lock>
+void LockEntity(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string id = thread.Prompt("Enter entity ID: ");
+    Intf<IglosSession> session = thread.GetSession();
+    record = Lock ? session->LockEntity(id, ltExclusive) : session->UnlockEntity(id, ltExclusive);
+    cpi::Log(record.get());
+}
 
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        const std::string id = thread.Prompt("Enter entity ID: ");
-        record = FLock ? session->LockEntity(id, ltExclusive) : session->UnlockEntity(id, ltExclusive);
-        cpi::Log(record.get());
-    }
-
-private:
-    bool FLock;
-};
-
-class TclccEntityLinks : public TclccSessionCommand {
-public:
-    using TclccSessionCommand::TclccSessionCommand;
-    std::string ClassName() const override { return "TclccEntityLinks"; }
-
-protected:
-    void Run(IhlvConnectionThread& thread, IglosSession* session, Intf<ItcError>& record) override
-    {
-        const std::string id = thread.Prompt("Enter entity ID: ");
-        std::vector<std::string> ids;
-        session->ReadEntityLinkIDs(ids, id, record, 0);
-        cpi::Log(record.get());
-        if (cpi::IsSuccess(record.get()))
-            thread.SendText(Join(ids, "\n"));
-    }
-};
+void EntityLinks(TCommand&, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string id = thread.Prompt("Enter entity ID: ");
+    std::vector<std::string> ids;
+    thread.GetSession()->ReadEntityLinkIDs(ids, id, record, 0);
+    cpi::Log(record.get());
+    if (cpi::IsSuccess(record.get()))
+        thread.SendText(Join(ids, "\n"));
+}
 
 // ---- Metadata tags and queries
 
-class TclccAsk : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccAsk"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        const std::string uid = thread.Prompt("Enter metadata UID: ");
-        const std::string operation = thread.Prompt("Enter operation (eq,ne,lt,le,gt,ge): ");
-        const std::string value = thread.Prompt("Enter value: ");
-        const std::string query = haldCPI_CLI::QueryXML(uid, operation, value);
-        if (query.empty()) {
-            record = Record(E_CPI_BadQuery, "Cannot construct query.");
-            return;
-        }
-        std::vector<std::string> ids;
-        bool isEntity = false;
-        record = Manager()->Query(query, ids, false, isEntity);
-        cpi::Log(record.get());
-        if (cpi::IsFailure(record.get()))
-            return;
-        if (!ids.empty()) {
-            thread.SendText(std::string(isEntity ? "Entity" : "Link") + " UID");
-            thread.SendText(std::string(32, '-'));
-            SendLines(thread, ids);
-        }
-        const std::string noun = ids.size() == 1 ? (isEntity ? "entity" : "link") : (isEntity ? "entities" : "links");
-        const std::string count = ids.empty()      ? "The query found no "
-                                  : ids.size() == 1 ? "The query found one "
-                                                    : "The query found " + std::to_string(ids.size()) + " ";
-        thread.SendText(count + noun + ".");
+void Ask(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string uid = thread.Prompt("Enter metadata UID: ");
+    const std::string operation = thread.Prompt("Enter operation (eq,ne,lt,le,gt,ge): ");
+    const std::string value = thread.Prompt("Enter value: ");
+    const std::string query = haldCPI_CLI::QueryXML(uid, operation, value);
+    if (query.empty()) {
+        record = Record(E_CPI_BadQuery, "Cannot construct query.");
+        return;
     }
-};
+    std::vector<std::string> ids;
+    bool isEntity = false;
+    record = self.Manager()->Query(query, ids, false, isEntity);
+    cpi::Log(record.get());
+    if (cpi::IsFailure(record.get()))
+        return;
+    if (!ids.empty()) {
+        thread.SendText(std::string(isEntity ? "Entity" : "Link") + " UID");
+        thread.SendText(std::string(32, '-'));
+        SendLines(thread, ids);
+    }
+    const std::string noun = ids.size() == 1 ? (isEntity ? "entity" : "link") : (isEntity ? "entities" : "links");
+    const std::string count = ids.empty()       ? "The query found no "
+                              : ids.size() == 1 ? "The query found one "
+                                                : "The query found " + std::to_string(ids.size()) + " ";
+    thread.SendText(count + noun + ".");
+}
 
-class TclccListTags : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccListTags"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        SendLines(thread, haldCPI_CLI::TagTableLines(Manager()->GetAdministration()->ListTags()));
-        record = Record(S_CPI_InternalGenericSuccess);
-    }
-};
+void ListTags(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    SendLines(thread, haldCPI_CLI::TagTableLines(self.Manager()->GetAdministration()->ListTags()));
+    record = Record(S_CPI_InternalGenericSuccess);
+}
 
-class TclccCreateTag : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccCreateTag"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        const std::string uid = thread.Prompt("Enter new metadata UID: ");
-        const std::string type = thread.Prompt("Enter data type (T/N/D): ");
-        const std::string path = thread.Prompt("Enter new metadata (XML path): ");
-        static const std::string Letters = "TND";
-        const std::size_t index = type.size() == 1 ? Letters.find(type[0]) : std::string::npos;
-        if (index == std::string::npos) {
-            record = Record(E_CPI_BadRange, "Unknown data type " + Quoted(type));
-            return;
-        }
-        record = Manager()->GetAdministration()->CreateTag(uid, path, static_cast<std::uint8_t>(index));
-        cpi::Log(record.get());
+void CreateTag(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string uid = thread.Prompt("Enter new metadata UID: ");
+    const std::string type = thread.Prompt("Enter data type (T/N/D): ");
+    const std::string path = thread.Prompt("Enter new metadata (XML path): ");
+    static const std::string Letters = "TND";
+    const std::size_t index = type.size() == 1 ? Letters.find(type[0]) : std::string::npos;
+    if (index == std::string::npos) {
+        record = Record(E_CPI_BadRange, "Unknown data type " + Quoted(type));
+        return;
     }
-};
+    record = self.Manager()->GetAdministration()->CreateTag(uid, path, static_cast<std::uint8_t>(index));
+    cpi::Log(record.get());
+}
 
-class TclccDeleteTag : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccDeleteTag"; }
-    void Execute(IhlvConnectionThread& thread, const std::string&, Intf<ItcError>& record) override
-    {
-        const std::string uid = thread.Prompt("Enter UID of the XML metadata to delete: ");
-        record = Manager()->GetAdministration()->DeleteTag(uid);
-        cpi::Log(record.get());
-    }
-};
+void DeleteTag(TCommand& self, IhlvConnectionThread& thread, Intf<ItcError>& record)
+{
+    const std::string uid = thread.Prompt("Enter UID of the XML metadata to delete: ");
+    record = self.Manager()->GetAdministration()->DeleteTag(uid);
+    cpi::Log(record.get());
+}
 
-class TclccRebuildCache : public TCustomCommandLineCPICommand {
-public:
-    using TCustomCommandLineCPICommand::TCustomCommandLineCPICommand;
-    std::string ClassName() const override { return "TclccRebuildCache"; }
-    void Execute(IhlvConnectionThread&, const std::string&, Intf<ItcError>& record) override
-    {
-        record = Manager()->GetAdministration()->RebuildXMLCache();
-        cpi::Log(record.get());
-    }
-};
+void RebuildCache(TCommand& self, IhlvConnectionThread&, Intf<ItcError>& record)
+{
+    record = self.Manager()->GetAdministration()->RebuildXMLCache();
+    cpi::Log(record.get());
+}
+
+// The table: one row per word (word, class name, on the session, what it does).
+std::vector<TclcCommandRow> CommandRows()
+{
+    std::vector<TclcCommandRow> rows = {
+        {"login", "TclccLogin", false, Login},
+        {"version", "TclccVersion", false, Version},
+        {"entity", "TclccReadEntity", true, ReadObject<false>},
+        {"new entity", "TclccCreateEntity", true, CreateObject<false>},
+        {"entity type", "TclccEntityType", true, ChangeObject<false, ChangeType>},
+        {"entity data", "TclccEntityData", true, ChangeObject<false, ChangeData>},
+        {"delete entity", "TclccDeleteEntity", true, ChangeObject<false, Delete>},
+        {"entity exists", "TclccEntityExists", true, ObjectExists<false>},
+        {"lock", "TclccLockEntity", true, LockEntity<true>},
+        {"unlock", "TclccUnlockEntity", true, LockEntity<false>},
+        {"link", "TclccReadLink", true, ReadObject<true>},
+        {"new link", "TclccCreateLink", true, CreateObject<true>},
+        {"link type", "TclccLinkType", true, ChangeObject<true, ChangeType>},
+        {"link data", "TclccLinkData", true, ChangeObject<true, ChangeData>},
+        {"delete link", "TclccDeleteLink", true, ChangeObject<true, Delete>},
+        {"link exists", "TclccLinkExists", true, ObjectExists<true>},
+        {"entity links", "TclccEntityLinks", true, EntityLinks},
+        {"list locks", "TclccListLocks", true, ListLocks},
+        {"session", "TclccSession", true, Session},
+        {"start", "TclccStartListening", false, Listen<true>},
+        {"stop", "TclccStopListening", false, Listen<false>},
+        {"ask", "TclccAsk", false, Ask},
+        {"list tags", "TclccListTags", false, ListTags},
+        {"new tag", "TclccCreateTag", false, CreateTag},
+        {"delete tag", "TclccDeleteTag", false, DeleteTag},
+        {"rebuild cache", "TclccRebuildCache", false, RebuildCache},
+        {"help", "TclccText", false, Text},
+        {"?", "TclccText", false, Text},
+    };
+    for (const char* word : {"logout", "exit", "quit", "bye"})
+        rows.push_back({word, "TclccLogout", false, Logout});
+    return rows;
+}
 
 } // namespace
 
 // ---- The processor
 
-template <class T, class... Args>
-void TcpiCLI_Command::Add(const std::string& word, Args&&... args)
-{
-    FCommands[word] = std::make_unique<T>(FManager.get(), std::forward<Args>(args)...);
-}
-
 TcpiCLI_Command::TcpiCLI_Command(ItcGLOS* manager, std::shared_ptr<ThaldAccounts> accounts) : FManager(manager)
 {
-    Add<TclccLogin>("login", std::move(accounts));
-    for (const char* word : {"logout", "exit", "quit", "bye"})
-        Add<TclccLogout>(word);
-    Add<TclccVersion>("version");
-    Add<TclccReadObject>("entity", false);
-    Add<TclccCreateObject>("new entity", false);
-    Add<TclccObjectType>("entity type", false);
-    Add<TclccObjectData>("entity data", false);
-    Add<TclccDeleteObject>("delete entity", false);
-    Add<TclccObjectExists>("entity exists", false);
-    Add<TclccLockEntity>("lock", true);
-    Add<TclccLockEntity>("unlock", false);
-    Add<TclccReadObject>("link", true);
-    Add<TclccCreateObject>("new link", true);
-    Add<TclccObjectType>("link type", true);
-    Add<TclccObjectData>("link data", true);
-    Add<TclccDeleteObject>("delete link", true);
-    Add<TclccObjectExists>("link exists", true);
-    Add<TclccEntityLinks>("entity links");
-    Add<TclccListLocks>("list locks");
-    Add<TclccSession>("session");
-    Add<TclccListen>("start", true);
-    Add<TclccListen>("stop", false);
-    Add<TclccAsk>("ask");
-    Add<TclccListTags>("list tags");
-    Add<TclccCreateTag>("new tag");
-    Add<TclccDeleteTag>("delete tag");
-    Add<TclccRebuildCache>("rebuild cache");
-    std::vector<std::string> words = Words();
-    words.push_back("help");
-    words.push_back("?");
+    const std::vector<TclcCommandRow> rows = CommandRows();
+    std::vector<std::string> words;
+    for (const TclcCommandRow& row : rows)
+        words.push_back(row.Word);
     std::sort(words.begin(), words.end());
     const std::string help = Join(words, "\n");
-    Add<TclccText>("help", help);
-    Add<TclccText>("?", help);
+    for (const TclcCommandRow& row : rows)
+        FCommands[row.Word] = std::make_unique<TCustomCommandLineCPICommand>(
+            manager, row, row.Run == Login ? accounts : nullptr, row.Run == Text ? help : std::string());
 }
 
 std::vector<std::string> TcpiCLI_Command::Words() const

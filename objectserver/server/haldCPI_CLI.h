@@ -16,39 +16,43 @@ namespace Vantor4 {
 
 class ThaldAccounts;
 
+class TCustomCommandLineCPICommand;
+
+// What a command word does; the record is the command's status.
+using TclcRun = void (*)(TCustomCommandLineCPICommand& command, IhlvConnectionThread& thread,
+                         Rtl::Intf<BaseRuntime::ItcError>& record);
+
+// One row of the command-line table: the word, the command's class name (in its texts), whether it works on the
+// connection's session (without one it answers "invalid or missing session number" and asks nothing), and what it
+// does.
+struct TclcCommandRow {
+    std::string Word;
+    std::string ClassName;
+    bool OnSession = false;
+    TclcRun Run = nullptr;
+};
+
 // One command word. Commands hold no per-connection state: one object serves every connection.
 class TCustomCommandLineCPICommand {
 public:
-    explicit TCustomCommandLineCPICommand(ItcGLOS* manager);
-    virtual ~TCustomCommandLineCPICommand() = default;
+    TCustomCommandLineCPICommand(ItcGLOS* manager, TclcCommandRow row, std::shared_ptr<ThaldAccounts> accounts,
+                                 std::string text);
     TCustomCommandLineCPICommand(const TCustomCommandLineCPICommand&) = delete;
     TCustomCommandLineCPICommand& operator=(const TCustomCommandLineCPICommand&) = delete;
 
-    virtual void Execute(IhlvConnectionThread& thread, const std::string& line,
-                         Rtl::Intf<BaseRuntime::ItcError>& record) = 0;
-    virtual std::string ClassName() const = 0;
+    void Execute(IhlvConnectionThread& thread, const std::string& line, Rtl::Intf<BaseRuntime::ItcError>& record);
+    std::string ClassName() const { return FRow.ClassName; }
 
     ItcGLOS* Manager() const { return FManager; }
-
-protected:
-    // The end of each part of a multi-part text (descriptions, tables sent as one line).
-    const std::string FLineEnd = "\n";
-    const std::string FSeparator = std::string(40, '-');
-
-private:
-    ItcGLOS* FManager;
-};
-
-// A command that writes a fixed text (the help text).
-class TclccText : public TCustomCommandLineCPICommand {
-public:
-    TclccText(ItcGLOS* manager, std::string text) : TCustomCommandLineCPICommand(manager), FText(std::move(text)) {}
-    void Execute(IhlvConnectionThread& thread, const std::string& line,
-                 Rtl::Intf<BaseRuntime::ItcError>& record) override;
-    std::string ClassName() const override { return "TclccText"; }
+    // The accounts a login is checked against; none: nobody logs in.
+    ThaldAccounts* Accounts() const { return FAccounts.get(); }
+    // The fixed text the command writes (the help text); empty for the others.
     const std::string& Text() const { return FText; }
 
 private:
+    ItcGLOS* FManager;
+    TclcCommandRow FRow;
+    std::shared_ptr<ThaldAccounts> FAccounts;
     std::string FText;
 };
 
@@ -68,9 +72,6 @@ public:
     std::vector<std::string> Words() const;
 
 private:
-    template <class T, class... Args>
-    void Add(const std::string& word, Args&&... args);
-
     Rtl::Intf<ItcGLOS> FManager;
     std::map<std::string, std::unique_ptr<TCustomCommandLineCPICommand>> FCommands;
 };

@@ -136,27 +136,36 @@ std::string StatusXML(IhlvConnectionThread& thread, ItcGLOS* manager) {
 
 } // namespace haldCPI
 
-void TiccFetchStatus::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
-    reply = TextReply(haldCPI::StatusXML(thread, Manager()));
+// ---- The commands
+
+namespace {
+
+using TCommand = TCustomIFFCPICommand;
+using Reply = Rtl::Intf<ItcIFF>;
+
+void FetchStatus(TCommand& self, IhlvConnectionThread& thread, ItcIFF*, Reply& reply) {
+    reply = TextReply(haldCPI::StatusXML(thread, self.Manager()));
 }
 
-void TiccEcho::Execute(IhlvConnectionThread&, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) {
-    reply = request->Clone();
+void Echo(TCommand&, IhlvConnectionThread&, ItcIFF* request, Reply& reply) { reply = request->Clone(); }
+
+void FetchStatistics(TCommand& self, IhlvConnectionThread&, ItcIFF*, Reply& reply) {
+    reply = TextReply(self.Statistics() ? self.Statistics()->MonitorXML() : std::string());
 }
 
-void TiccFetchStatistics::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
-    reply = TextReply(FStatistics ? FStatistics->MonitorXML() : std::string());
-}
-
-void TiccVersionInformation::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+void VersionInformation(TCommand&, IhlvConnectionThread&, ItcIFF*, Reply& reply) {
     reply = haldVersions::VersionReply();
 }
 
 // ---- Login and logout
 
-void TiccLogin::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf<ItcIFF>& reply) {
+// "LI  ": user name and password as two LP strings, checked against the configured accounts. A refused login
+// is held back by the peer's failure delay and answered "NOCONNECTION" with "Login refused.", whatever was wrong.
+void Login(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Reply& reply) {
+    static constexpr const char* Refused = "Login refused.";
     // Without accounts nobody can log in.
-    const std::shared_ptr<ThaldAccounts> accounts = FAccounts ? FAccounts : std::make_shared<ThaldAccounts>();
+    const std::shared_ptr<ThaldAccounts> accounts =
+        self.Accounts() ? self.Accounts() : std::make_shared<ThaldAccounts>();
     std::string user, password;
     try {
         request->Rewind();
@@ -180,7 +189,7 @@ void TiccLogin::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf
         return;
     }
     accounts->RecordSuccess(peer);
-    auto session = Manager()->NewSession();
+    auto session = self.Manager()->NewSession();
     thread.SetSession(session);
     const std::string id = session->GetID();
     haldError::LogError(S_CPI_Login, "", id);
@@ -189,7 +198,7 @@ void TiccLogin::Execute(IhlvConnectionThread& thread, ItcIFF* request, Rtl::Intf
     reply = snid;
 }
 
-void TiccLogout::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+void Logout(TCommand&, IhlvConnectionThread& thread, ItcIFF*, Reply& reply) {
     reply = StatusReply(I_HALD_CommandLogout, "", thread.HandleText());
     // The reply still goes out; then the connection closes and with it the session.
     thread.Stop();
@@ -197,8 +206,10 @@ void TiccLogout::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF
 
 // ---- Shared memory
 
-void TiccCustomProxySharedMemoryStart::Execute(IhlvConnectionThread& thread, ItcIFF* request,
-                                               Rtl::Intf<ItcIFF>& reply) {
+// "PX1+" (wrapped) and "PXY+" (destructive): the client proves that it shares the machine's memory by a key it
+// placed in a mapping.
+template <hlvWire::TshmStatus Wanted>
+void ProxySharedMemoryStart(TCommand&, IhlvConnectionThread& thread, ItcIFF* request, Reply& reply) {
     thread.SetSharedMemoryStatus(hlvWire::shmDisabled);
     std::string mapping, key;
     std::int32_t size = 0;
@@ -237,70 +248,58 @@ void TiccCustomProxySharedMemoryStart::Execute(IhlvConnectionThread& thread, Itc
             "A valid IFF chunk was transferred via shared memory, but it contained the wrong key value.");
         return;
     }
-    thread.SetSharedMemoryStatus(Wanted());
+    thread.SetSharedMemoryStatus(Wanted);
     reply = StatusReply(S_HALD_Success, "Shared memory transfers initialized.");
 }
 
-void TiccProxySharedMemoryStop::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+void ProxySharedMemoryStop(TCommand&, IhlvConnectionThread& thread, ItcIFF*, Reply& reply) {
     thread.SetSharedMemoryStatus(hlvWire::shmDisabled);
     reply = StatusReply(S_HALD_Success, "Shared memory transfers disabled.");
 }
 
 // ---- Flush and destroy
 
-void TiccFlushDatabase::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
-    reply = cpi::LoggedReply(Manager()->GetAdministration()->FlushDatabase().get());
+void FlushDatabase(TCommand& self, IhlvConnectionThread&, ItcIFF*, Reply& reply) {
+    reply = cpi::LoggedReply(self.Manager()->GetAdministration()->FlushDatabase().get());
 }
 
-void TiccDestroyDatabase::Execute(IhlvConnectionThread&, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
-    reply = cpi::LoggedReply(Manager()->GetAdministration()->DestroyDatabase().get());
+void DestroyDatabase(TCommand& self, IhlvConnectionThread&, ItcIFF*, Reply& reply) {
+    reply = cpi::LoggedReply(self.Manager()->GetAdministration()->DestroyDatabase().get());
 }
 
 // ---- Notifications
 
-void TiccNotificationFlush::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
+void NotificationFlush(TCommand&, IhlvConnectionThread& thread, ItcIFF*, Reply& reply) {
     auto session = thread.GetSession();
     reply = session ? session->GetNotifications()->FetchNotifications()
                     : CotcIFF::CreateInstance(pirnHeaders::IFF_CATNOTIFY);
 }
 
-void TiccNotificationListenStart::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
-    thread.GetSession()->GetNotifications()->StartListening();
+template <bool Start>
+void NotificationListen(TCommand&, IhlvConnectionThread& thread, ItcIFF*, Reply& reply) {
+    auto notifications = thread.GetSession()->GetNotifications();
+    if (Start)
+        notifications->StartListening();
+    else
+        notifications->StopListening();
     reply = StatusReply(S_CPI_InternalGenericSuccess);
 }
 
-void TiccNotificationListenStop::Execute(IhlvConnectionThread& thread, ItcIFF*, Rtl::Intf<ItcIFF>& reply) {
-    thread.GetSession()->GetNotifications()->StopListening();
-    reply = StatusReply(S_CPI_InternalGenericSuccess);
-}
-
-void TiccBroadcastClientNotification::Execute(IhlvConnectionThread& thread, ItcIFF* request,
-                                              Rtl::Intf<ItcIFF>& reply) {
+void BroadcastClientNotification(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Reply& reply) {
     request->Rewind();
     const std::string text = request->GetEOT() ? std::string() : request->GetNextUPString();
     auto notification = thread.GetSession()->GetNotifications()->NewNotificationCommands()->Client(text);
-    Manager()->BroadcastNotification(notification.get());
+    self.Manager()->BroadcastNotification(notification.get());
     reply = StatusReply(S_HALD_Success);
 }
 
-// ---- Heartbeats
+// ---- Heartbeats: each changes the heartbeat its way, then all answer "HBST" with the time-out (0 when not
+// running) and "E" or "D".
 
-void TiccCustomSessionHeartbeat::Execute(IhlvConnectionThread& thread, ItcIFF* request,
-                                         Rtl::Intf<ItcIFF>& reply) {
-    auto heartbeat = thread.GetSession()->GetHeartbeat();
-    if (auto refused = Change(thread, heartbeat.get(), request)) {
-        reply = refused;
-        return;
-    }
-    const bool running = heartbeat->IsEnabled();
-    auto status = CotcIFF::CreateInstance(haldCPI::IFF_HBST);
-    status->SetNextQuad(running ? heartbeat->GetTimeout() : 0);
-    status->SetNextChar(running ? 'E' : 'D');
-    reply = status;
-}
+// Nil to go on to the "HBST" reply; else the reply.
+using THeartbeatChange = Reply (*)(IhlvConnectionThread& thread, IglosSessionHeartbeat* heartbeat, ItcIFF* request);
 
-Rtl::Intf<ItcIFF> TiccSessionHeartbeatStart::Change(IhlvConnectionThread& thread,
-                                                    IglosSessionHeartbeat* heartbeat, ItcIFF* request) {
+Reply StartHeartbeat(IhlvConnectionThread& thread, IglosSessionHeartbeat* heartbeat, ItcIFF* request) {
     request->Rewind();
     if (request->GetEOT()) {
         heartbeat->StartWithTimeout(&thread, TglosSessionHeartbeat::DefaultTimeoutMs);
@@ -324,34 +323,56 @@ Rtl::Intf<ItcIFF> TiccSessionHeartbeatStart::Change(IhlvConnectionThread& thread
     return nullptr;
 }
 
-Rtl::Intf<ItcIFF> TiccSessionHeartbeatStop::Change(IhlvConnectionThread&, IglosSessionHeartbeat* heartbeat,
-                                                   ItcIFF*) {
+Reply StopHeartbeat(IhlvConnectionThread&, IglosSessionHeartbeat* heartbeat, ItcIFF*) {
     heartbeat->Stop();
     return nullptr;
 }
 
-// ---- The table's rows of this family (name, login needed, logged)
+Reply KeepHeartbeat(IhlvConnectionThread&, IglosSessionHeartbeat*, ItcIFF*) { return nullptr; }
+
+template <THeartbeatChange Change>
+void SessionHeartbeat(TCommand&, IhlvConnectionThread& thread, ItcIFF* request, Reply& reply) {
+    auto heartbeat = thread.GetSession()->GetHeartbeat();
+    if (auto refused = Change(thread, heartbeat.get(), request)) {
+        reply = refused;
+        return;
+    }
+    const bool running = heartbeat->IsEnabled();
+    auto status = CotcIFF::CreateInstance(haldCPI::IFF_HBST);
+    status->SetNextQuad(running ? heartbeat->GetTimeout() : 0);
+    status->SetNextChar(running ? 'E' : 'D');
+    reply = status;
+}
+
+} // namespace
+
+// ---- The table's rows of this family (name, class, login needed, logged, what it does)
 
 void RegisterConnectionCommands(TcpiCommandTable& table, ItcGLOS* manager) {
     using namespace pirnHeaders;
-    AddCommand<TiccFetchStatus>(table, haldCPI::IFF_STAT, manager, true, false);
-    AddCommand<TiccEcho>(table, haldCPI::IFF_ECHO, manager, true, false);
-    AddCommand<TiccFetchStatistics>(table, haldCPI::IFF_MONI, manager, true, false);
-    AddCommand<TiccLogin>(table, IFF_LOGIN, manager, false, true);
-    AddCommand<TiccLogout>(table, IFF_LOGOUT, manager, true, true);
-    AddCommand<TiccProxySharedMemoryStart>(table, IFF_PX1PLUS, manager, true, true);
-    AddCommand<TiccProxySharedMemoryStartOld>(table, IFF_PXYPLUS, manager, true, true);
-    AddCommand<TiccProxySharedMemoryStop>(table, IFF_PXYMINUS, manager, true, true);
-    AddCommand<TiccVersionInformation>(table, haldCPI::IFF_VERSION, manager, true, false);
-    AddCommand<TiccFlushDatabase>(table, haldCPI::IFF_FLUSH, manager, true, true);
-    AddCommand<TiccDestroyDatabase>(table, haldCPI::IFF_DESTROY, manager, true, true);
-    AddCommand<TiccNotificationFlush>(table, IFF_NOTIFYFETCH, manager, true, false);
-    AddCommand<TiccNotificationListenStart>(table, IFF_LISTEN, manager, true, false);
-    AddCommand<TiccNotificationListenStop>(table, IFF_IGNORE, manager, true, false);
-    AddCommand<TiccBroadcastClientNotification>(table, IFF_XMIT, manager, true, true);
-    AddCommand<TiccSessionHeartbeatStart>(table, haldCPI::IFF_HBSTART, manager, true, true);
-    AddCommand<TiccSessionHeartbeatStop>(table, haldCPI::IFF_HBSTOP, manager, true, true);
-    AddCommand<TiccSessionHeartbeatStatus>(table, haldCPI::IFF_HBSTATUS, manager, true, true);
+    using haldCPI::IFF_DESTROY, haldCPI::IFF_ECHO, haldCPI::IFF_FLUSH, haldCPI::IFF_HBSTART, haldCPI::IFF_HBSTATUS,
+        haldCPI::IFF_HBSTOP, haldCPI::IFF_MONI, haldCPI::IFF_STAT, haldCPI::IFF_VERSION;
+    AddCommands(table, manager, {
+        PlainCommand(IFF_STAT, "TiccFetchStatus", true, false, FetchStatus),
+        PlainCommand(IFF_ECHO, "TiccEcho", true, false, Echo),
+        PlainCommand(IFF_MONI, "TiccFetchStatistics", true, false, FetchStatistics),
+        PlainCommand(IFF_LOGIN, "TiccLogin", false, true, Login),
+        PlainCommand(IFF_LOGOUT, "TiccLogout", true, true, Logout),
+        PlainCommand(IFF_PX1PLUS, "TiccProxySharedMemoryStart", true, true, ProxySharedMemoryStart<hlvWire::shmWrapped>),
+        PlainCommand(IFF_PXYPLUS, "TiccProxySharedMemoryStartOld", true, true,
+                     ProxySharedMemoryStart<hlvWire::shmDestructive>),
+        PlainCommand(IFF_PXYMINUS, "TiccProxySharedMemoryStop", true, true, ProxySharedMemoryStop),
+        PlainCommand(IFF_VERSION, "TiccVersionInformation", true, false, VersionInformation),
+        PlainCommand(IFF_FLUSH, "TiccFlushDatabase", true, true, FlushDatabase),
+        PlainCommand(IFF_DESTROY, "TiccDestroyDatabase", true, true, DestroyDatabase),
+        PlainCommand(IFF_NOTIFYFETCH, "TiccNotificationFlush", true, false, NotificationFlush),
+        PlainCommand(IFF_LISTEN, "TiccNotificationListenStart", true, false, NotificationListen<true>),
+        PlainCommand(IFF_IGNORE, "TiccNotificationListenStop", true, false, NotificationListen<false>),
+        PlainCommand(IFF_XMIT, "TiccBroadcastClientNotification", true, true, BroadcastClientNotification),
+        PlainCommand(IFF_HBSTART, "TiccSessionHeartbeatStart", true, true, SessionHeartbeat<StartHeartbeat>),
+        PlainCommand(IFF_HBSTOP, "TiccSessionHeartbeatStop", true, true, SessionHeartbeat<StopHeartbeat>),
+        PlainCommand(IFF_HBSTATUS, "TiccSessionHeartbeatStatus", true, true, SessionHeartbeat<KeepHeartbeat>),
+    });
 }
 
 } // namespace Vantor4

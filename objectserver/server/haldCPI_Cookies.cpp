@@ -68,6 +68,16 @@ void ForEachItem(ItcIFF* request, ItcIFF* container,
     }
 }
 
+// "CAT EMSG" with the status that Handle gives for each sub-chunk of Request, each logged; an exception raised
+// for an item is that item's record.
+Intf<ItcIFF> StatusPerItem(ItcIFF* request, const std::function<Intf<ItcError>(ItcIFF* item, std::string& id)>& handle)
+{
+    Intf<ItcIFF> list = Chunk("CAT EMSG");
+    ForEachItem(request, list.get(),
+                [&](ItcIFF* item, std::string& id) { AppendStatus(list.get(), handle(item, id).get()); });
+    return list;
+}
+
 // A store or session call that reported no status is answered as a fault of its own, never as nothing.
 Intf<ItcError> Reported(Intf<ItcError> status, const std::string& id = "")
 {
@@ -187,7 +197,7 @@ bool ReadTagHead(ItcIFF* record, std::string& uid, std::string& letter, Intf<Itc
 // ---- Queries
 
 // "CAT NTID" of entity identifiers or "CAT LNID" of link identifiers; on failure the status.
-Intf<ItcIFF> Ask(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
+Intf<ItcIFF> RunQuery(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
 {
     std::vector<std::string> ids;
     bool isEntity = false;
@@ -203,87 +213,48 @@ Intf<ItcIFF> Ask(ItcGLOS* manager, const std::string& query, bool waitWhileBusy)
 
 // ---- The commands
 
-#define CPI_COMMAND(Name)                                                                                           \
-    class Name : public TCustomIFFCPICommand {                                                                      \
-    public:                                                                                                         \
-        using TCustomIFFCPICommand::TCustomIFFCPICommand;                                                           \
-        void Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply) override;                  \
-        std::string ClassName() const override { return #Name; }                                                    \
-    };
+using TCommand = TCustomIFFCPICommand;
 
-CPI_COMMAND(TiccClearAllCookies)
-CPI_COMMAND(TiccCreateCookie)
-CPI_COMMAND(TiccUpdateCookie)
-CPI_COMMAND(TiccDeleteCookie)
-CPI_COMMAND(TiccFetchCookie)
-CPI_COMMAND(TiccFetchSessionCookies)
-CPI_COMMAND(TiccFetchAllCookies)
-CPI_COMMAND(TiccFetchAllCookiesByID)
-CPI_COMMAND(TiccCreateTag)
-CPI_COMMAND(TiccCreateTagVersion1)
-CPI_COMMAND(TiccDeleteTag)
-CPI_COMMAND(TiccListTags)
-CPI_COMMAND(TiccListTagsVersion1)
-CPI_COMMAND(TiccRebuildXMLCache)
-CPI_COMMAND(TiccAsk)
-CPI_COMMAND(TiccAsk_Simple)
-CPI_COMMAND(TiccAsk_Debug)
-
-#undef CPI_COMMAND
-
-void TiccClearAllCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
+void ClearAllCookies(TCommand& self, IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
 {
     if (Intf<IglosSession> session = SessionOf(thread, reply))
         reply = cpi::LoggedReply(Reported(session->GetCookies()->ClearAllCookies()).get());
 }
 
 // Create and update share everything but the cookie operation.
-void SetCookies(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply, bool create)
+template <bool Create>
+void SetCookies(TCommand&, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
         return;
     Intf<IglosSessionCookies> cookies = session->GetCookies();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& name) {
         std::string value;
         Intf<ItcError> status;
         if (DecodeCookie(item, name, value, status))
-            status = Reported(create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value), name);
-        AppendStatus(list.get(), status.get());
+            status = Reported(Create ? cookies->CreateCookie(name, value) : cookies->UpdateCookie(name, value), name);
+        return status;
     });
-    reply = list;
 }
 
-void TiccCreateCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
-{
-    SetCookies(thread, request, reply, true);
-}
-
-void TiccUpdateCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
-{
-    SetCookies(thread, request, reply, false);
-}
-
-void TiccDeleteCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void DeleteCookie(TCommand&, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
         return;
     Intf<IglosSessionCookies> cookies = session->GetCookies();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& name) {
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& name) {
         Intf<ItcError> status;
         if (cpi::HeaderCheck(item, "KKID", status)) {
             name = item->GetNextUPString();
             status = Reported(cookies->DeleteCookie(name), name);
         }
-        AppendStatus(list.get(), status.get());
+        return status;
     });
-    reply = list;
 }
 
-void TiccFetchCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
+void FetchCookie(TCommand& self, IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
@@ -309,7 +280,7 @@ void TiccFetchCookie::Execute(IhlvConnectionThread& thread, ItcIFF* request, Int
     reply = list;
 }
 
-void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
+void FetchSessionCookies(TCommand& self, IhlvConnectionThread& thread, ItcIFF*, Intf<ItcIFF>& reply)
 {
     Intf<IglosSession> session = SessionOf(thread, reply);
     if (!session)
@@ -327,17 +298,17 @@ void TiccFetchSessionCookies::Execute(IhlvConnectionThread& thread, ItcIFF*, Int
     reply = CookieList(sessionIDs, names, values);
 }
 
-void TiccFetchAllCookies::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void FetchAllCookies(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     TtcStringArray sessionIDs, names, values;
-    Intf<ItcError> status = Reported(Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values));
+    Intf<ItcError> status = Reported(self.Manager()->GetAdministration()->FetchAllCookies(sessionIDs, names, values));
     cpi::Log(status.get());
     reply = cpi::IsError(status.get()) ? cpi::Reply(status.get()) : CookieList(sessionIDs, names, values);
 }
 
-void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void FetchAllCookiesByID(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
     Intf<ItcIFF> list = Chunk("CAT KK  ");
     Intf<ItcError> fatal;
     // A failing fetch ends the command, so the walk stops at it.
@@ -368,99 +339,77 @@ void TiccFetchAllCookiesByID::Execute(IhlvConnectionThread&, ItcIFF* request, In
     reply = fatal ? cpi::Reply(fatal.get()) : list;
 }
 
-void TiccCreateTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void CreateTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
         std::string letter;
-        if (!cpi::HeaderCheck(item, "FORMXDM1", status) || !ReadTagHead(item, uid, letter, status)) {
-            AppendStatus(list.get(), status.get());
-            return;
-        }
+        if (!cpi::HeaderCheck(item, "FORMXDM1", status) || !ReadTagHead(item, uid, letter, status))
+            return status;
         // The third sub-chunk is the path whatever its name ("PATH" in replies).
         Intf<ItcIFF> path = item->GetEOT() ? nullptr : item->GetNextChunk();
         if (!path) {
             cpi::HeaderCheck(nullptr, "PATH", status);
-            AppendStatus(list.get(), status.get());
-            return;
+            return status;
         }
         const std::string pathText = path->GetNextUPString();
         std::uint8_t type = ctText;
-        if (!TypeOfLetter(letter, type)) {
-            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter)).get());
-            return;
-        }
-        AppendStatus(list.get(), Reported(administration->CreateTag(uid, pathText, type), uid).get());
+        if (!TypeOfLetter(letter, type))
+            return cpi::ProtocolError("Bad XDMC metatadata type " + Quoted(letter));
+        return Reported(administration->CreateTag(uid, pathText, type), uid);
     });
-    reply = list;
 }
 
-void TiccCreateTagVersion1::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+// "FORMXDMC": the path as "TAG " steps, each a valid path descriptor step of its own.
+void CreateTagVersion1(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
         std::string letter;
-        if (!cpi::HeaderCheck(item, "FORMXDMC", status) || !ReadTagHead(item, uid, letter, status)) {
-            AppendStatus(list.get(), status.get());
-            return;
-        }
+        if (!cpi::HeaderCheck(item, "FORMXDMC", status) || !ReadTagHead(item, uid, letter, status))
+            return status;
         std::string joined;
         bool any = false;
         while (!item->GetEOT()) {
             Intf<ItcIFF> tag = item->GetNextChunk();
-            if (!cpi::HeaderCheck(tag.get(), "TAG ", status)) {
-                AppendStatus(list.get(), status.get());
-                return;
-            }
+            if (!cpi::HeaderCheck(tag.get(), "TAG ", status))
+                return status;
             const std::string text = tag->GetNextUPString();
-            // Each tag on its own is a path descriptor step; the store validates the joined path again.
+            // The store validates the joined path again.
             Intf<IxmlPath> path = CoxmlPath::CreateInstance(text);
-            if (!path->GetIsValid()) {
-                AppendStatus(list.get(), path->GetError().get());
-                return;
-            }
+            if (!path->GetIsValid())
+                return path->GetError();
             joined += text;
             any = true;
         }
-        if (!any) {
-            AppendStatus(list.get(), cpi::ProtocolError("No tags found.").get());
-            return;
-        }
+        if (!any)
+            return cpi::ProtocolError("No tags found.");
         std::uint8_t type = ctText;
-        if (!TypeOfLetter(letter, type)) {
-            AppendStatus(list.get(), cpi::ProtocolError("Bad XDMC metatadata type.").get());
-            return;
-        }
-        AppendStatus(list.get(), Reported(administration->CreateTag(uid, joined, type), uid).get());
+        if (!TypeOfLetter(letter, type))
+            return cpi::ProtocolError("Bad XDMC metatadata type.");
+        return Reported(administration->CreateTag(uid, joined, type), uid);
     });
-    reply = list;
 }
 
-void TiccDeleteTag::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void DeleteTag(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
-    Intf<IglosAdministration> administration = Manager()->GetAdministration();
-    Intf<ItcIFF> list = Chunk("CAT EMSG");
-    ForEachItem(request, list.get(), [&](ItcIFF* item, std::string& uid) {
+    Intf<IglosAdministration> administration = self.Manager()->GetAdministration();
+    reply = StatusPerItem(request, [&](ItcIFF* item, std::string& uid) {
         Intf<ItcError> status;
-        if (!cpi::HeaderCheck(item, "XCID", status)) {
-            AppendStatus(list.get(), status.get());
-            return;
-        }
+        if (!cpi::HeaderCheck(item, "XCID", status))
+            return status;
         uid = item->GetNextUPString();
         // An exception of the store is answered with the entry's identifier by the item walk.
-        AppendStatus(list.get(), Reported(administration->DeleteTag(uid), uid).get());
+        return Reported(administration->DeleteTag(uid), uid);
     });
-    reply = list;
 }
 
-void TiccListTags::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void ListTags(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     Intf<ItcIFF> list = Chunk("CAT XDM1");
-    for (const auto& entry : Manager()->GetAdministration()->ListTags()) {
+    for (const auto& entry : self.Manager()->GetAdministration()->ListTags()) {
         Intf<ItcIFF> record = Chunk("FORMXDM1");
         record->SetNextChunk(TextChunk("XCID", entry->UID()).get());
         record->SetNextChunk(TextChunk("TTYP", LetterOfType(entry->CacheType())).get());
@@ -470,10 +419,10 @@ void TiccListTags::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
     reply = list;
 }
 
-void TiccListTagsVersion1::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void ListTagsVersion1(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
     Intf<ItcIFF> list = Chunk("CAT XDMC");
-    for (const auto& entry : Manager()->GetAdministration()->ListTags()) {
+    for (const auto& entry : self.Manager()->GetAdministration()->ListTags()) {
         Intf<IxmlRoot> document = CoxmlRoot::CreateInstance(entry->Tag(), true);
         Intf<ItcError> status = document->GetError();
         if (cpi::IsError(status.get())) {
@@ -492,12 +441,12 @@ void TiccListTagsVersion1::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>&
     reply = list;
 }
 
-void TiccRebuildXMLCache::Execute(IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
+void RebuildXMLCache(TCommand& self, IhlvConnectionThread&, ItcIFF*, Intf<ItcIFF>& reply)
 {
-    reply = cpi::LoggedReply(Reported(Manager()->GetAdministration()->RebuildXMLCache()).get());
+    reply = cpi::LoggedReply(Reported(self.Manager()->GetAdministration()->RebuildXMLCache()).get());
 }
 
-void TiccAsk::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void Ask(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     bool waitWhileBusy = false;
     std::string query;
@@ -510,21 +459,21 @@ void TiccAsk::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& repl
         else if (name == "TEXT")
             query = item->GetNextUPString();
     }
-    reply = Ask(Manager(), query, waitWhileBusy);
+    reply = RunQuery(self.Manager(), query, waitWhileBusy);
 }
 
-void TiccAsk_Simple::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void Ask_Simple(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     request->Rewind();
-    reply = Ask(Manager(), request->GetNextUPString(), true);
+    reply = RunQuery(self.Manager(), request->GetNextUPString(), true);
 }
 
-void TiccAsk_Debug::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
+void Ask_Debug(TCommand& self, IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>& reply)
 {
     request->Rewind();
     std::string text;
     Intf<ItcError> status =
-        Reported(Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true));
+        Reported(self.Manager()->GetAdministration()->TranslateQuery(request->GetNextUPString(), text, true));
     reply = cpi::IsSuccess(status.get()) ? TextChunk("TEXT", text) : cpi::LoggedReply(status.get());
 }
 
@@ -533,23 +482,25 @@ void TiccAsk_Debug::Execute(IhlvConnectionThread&, ItcIFF* request, Intf<ItcIFF>
 void RegisterCookieTagQueryCommands(TcpiCommandTable& table, ItcGLOS* manager)
 {
     const std::string clearAllCookies = std::string("KK") + '\x7F' + "S";
-    AddCommand<TiccCreateTag>(table, "FORMXNE1", manager, true, true);
-    AddCommand<TiccDeleteTag>(table, "FORMXDEL", manager, true, true);
-    AddCommand<TiccListTags>(table, "XCR1", manager, true, true);
-    AddCommand<TiccAsk>(table, "LISTX?OB", manager, true, true);
-    AddCommand<TiccAsk_Simple>(table, "X?NT", manager, true, true);
-    AddCommand<TiccRebuildXMLCache>(table, "XCRB", manager, true, true);
-    AddCommand<TiccClearAllCookies>(table, clearAllCookies, manager, true, true);
-    AddCommand<TiccDeleteCookie>(table, "FORMKDEL", manager, true, true);
-    AddCommand<TiccCreateCookie>(table, "FORMKNEW", manager, true, true);
-    AddCommand<TiccFetchCookie>(table, "FORMKKRD", manager, true, true);
-    AddCommand<TiccFetchAllCookies>(table, "KRD*", manager, true, true);
-    AddCommand<TiccFetchAllCookiesByID>(table, "FORMKKR%", manager, true, true);
-    AddCommand<TiccFetchSessionCookies>(table, "KRDS", manager, true, true);
-    AddCommand<TiccUpdateCookie>(table, "FORMKUPD", manager, true, true);
-    AddCommand<TiccAsk_Debug>(table, "X???", manager, true, false);
-    AddCommand<TiccCreateTagVersion1>(table, "FORMXNEW", manager, true, true);
-    AddCommand<TiccListTagsVersion1>(table, "XCRD", manager, true, true);
+    AddCommands(table, manager, {
+        PlainCommand("FORMXNE1", "TiccCreateTag", true, true, CreateTag),
+        PlainCommand("FORMXDEL", "TiccDeleteTag", true, true, DeleteTag),
+        PlainCommand("XCR1", "TiccListTags", true, true, ListTags),
+        PlainCommand("LISTX?OB", "TiccAsk", true, true, Ask),
+        PlainCommand("X?NT", "TiccAsk_Simple", true, true, Ask_Simple),
+        PlainCommand("XCRB", "TiccRebuildXMLCache", true, true, RebuildXMLCache),
+        PlainCommand(clearAllCookies, "TiccClearAllCookies", true, true, ClearAllCookies),
+        PlainCommand("FORMKDEL", "TiccDeleteCookie", true, true, DeleteCookie),
+        PlainCommand("FORMKNEW", "TiccCreateCookie", true, true, SetCookies<true>),
+        PlainCommand("FORMKKRD", "TiccFetchCookie", true, true, FetchCookie),
+        PlainCommand("KRD*", "TiccFetchAllCookies", true, true, FetchAllCookies),
+        PlainCommand("FORMKKR%", "TiccFetchAllCookiesByID", true, true, FetchAllCookiesByID),
+        PlainCommand("KRDS", "TiccFetchSessionCookies", true, true, FetchSessionCookies),
+        PlainCommand("FORMKUPD", "TiccUpdateCookie", true, true, SetCookies<false>),
+        PlainCommand("X???", "TiccAsk_Debug", true, false, Ask_Debug),
+        PlainCommand("FORMXNEW", "TiccCreateTagVersion1", true, true, CreateTagVersion1),
+        PlainCommand("XCRD", "TiccListTagsVersion1", true, true, ListTagsVersion1),
+    });
 }
 
 } // namespace Vantor4

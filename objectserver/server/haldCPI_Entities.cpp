@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <mutex>
+#include <type_traits>
 
 using namespace BaseRuntime;
 using Rtl::Intf;
@@ -360,30 +361,6 @@ Intf<ItcIFF> LinkRecord(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields field
 
 } // namespace cpiRecords
 
-// ---- The command base
-
-void TcpiSessionCommand::Execute(IhlvConnectionThread& thread, ItcIFF* request, Intf<ItcIFF>& reply)
-{
-    reply = nullptr;
-    const std::vector<std::string> names = Names();
-    Intf<ItcError> failure;
-    const bool named = names.size() == 1 ? cpi::HeaderCheck(request, names.front(), failure)
-                                         : cpi::OneOfCheck(request, names, failure);
-    if (!named) {
-        reply = names.size() == 1 ? cpi::LoggedReply(failure.get()) : cpi::Reply(failure.get());
-        return;
-    }
-    Intf<IglosSession> session = thread.GetSession();
-    if (!session || !session->IsValid()) {
-        reply = cpi::LoggedReply(CohaldError::CreateInstance(E_HALD_NoConnection,
-                                                             "Must be logged in first. Command rejected.")
-                                     .get());
-        return;
-    }
-    request->Rewind();
-    reply = Run(thread, session.get(), request);
-}
-
 // ---- Shared steps
 
 namespace cpiObjects {
@@ -475,67 +452,47 @@ Intf<ItcError> RevisionMismatch(TerrHalvern code, std::int64_t sent, std::int64_
 }
 } // namespace
 
-Intf<ItcError> UpdateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
-                            IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
+namespace {
+// Checks the record's revision against the object's and makes the change the record asks for. TRecord is the
+// entity or the link record, TObject the object it stands for.
+template <class TRecord, class TObject>
+Intf<ItcError> UpdateObject(IhlvConnectionThread& thread, ItcGLOS* manager, const TRecord& record,
+                            IxdmUnboundData* changeNote, bool archive, Intf<TObject>& object)
 {
-    entity = nullptr;
+    constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
+    object = nullptr;
     if (!record.HasIdentifier)
-        return cpi::Log(cpi::ProtocolError("Manditory NTID chunk (entity ID) not found").get());
+        return cpi::Log(cpi::ProtocolError(entity ? "Manditory NTID chunk (entity ID) not found"
+                                                  : "Manditory LNID chunk (link ID) not found")
+                            .get());
     if (!record.HasRevision)
-        return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (entity revision) not found").get());
+        return cpi::Log(cpi::ProtocolError(std::string("Manditory xREV chunk (") + (entity ? "entity" : "link") +
+                                           " revision) not found")
+                            .get());
     const std::string& id = record.Identifier;
-    Intf<IxdmEntity> current;
+    Intf<TObject> current;
     Intf<ItcError> read;
-    thread.GetSession()->ReadEntity(current, id, read);
-    read = OrNoStatus(read, id);
-    if (cpi::IsFailure(read.get()) || !current)
-        return cpi::Log(read.get());
-    const std::int64_t actual = current->Revision();
-    if (actual != record.Revision)
-        return RevisionMismatch(E_CPI_EntityRevisionMismatch, record.Revision, actual, id);
-
-    IxdmUnboundData* data = record.Data.Valid ? record.Data.Data.get() : nullptr;
-    Intf<ItcError> result;
-    if (record.HasType && data)
-        current->SetEntityTypeAndData(record.EntityType.get(), data, result, changeNote, archive);
-    else if (record.HasType)
-        current->SetEntityType(record.EntityType.get(), archive, result, changeNote);
-    else if (data)
-        current->SetData(data, archive, result, changeNote);
+    if constexpr (entity)
+        thread.GetSession()->ReadEntity(current, id, read);
     else
-        result = CohaldError::CreateInstance(I_CPI_EntityUnchanged, "", id);
-    result = OrNoStatus(result, id);
-    if (!cpi::IsSuccess(result.get()))
-        return cpi::Log(result.get());
-    const std::int64_t revision = current->Revision();
-    Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->EntityUpdated(id, revision); });
-    cpi::Log(CohaldError::CreateInstance(S_CPI_EntityUpdated, "revision=" + std::to_string(revision), id).get());
-    entity = current;
-    return result;
-}
-
-Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
-                          IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link)
-{
-    link = nullptr;
-    if (!record.HasIdentifier)
-        return cpi::Log(cpi::ProtocolError("Manditory LNID chunk (link ID) not found").get());
-    if (!record.HasRevision)
-        return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (link revision) not found").get());
-    const std::string& id = record.Identifier;
-    Intf<IxdmLink> current;
-    Intf<ItcError> read;
-    thread.GetSession()->ReadLink(current, id, read);
+        thread.GetSession()->ReadLink(current, id, read);
     read = OrNoStatus(read, id);
     if (cpi::IsFailure(read.get()) || !current)
         return cpi::Log(read.get());
     const std::int64_t actual = current->Revision();
     if (actual != record.Revision)
-        return RevisionMismatch(E_CPI_LinkRevisionMismatch, record.Revision, actual, id);
+        return RevisionMismatch(entity ? E_CPI_EntityRevisionMismatch : E_CPI_LinkRevisionMismatch, record.Revision,
+                                actual, id);
 
     IxdmUnboundData* data = record.Data.Valid ? record.Data.Data.get() : nullptr;
     Intf<ItcError> result;
-    if (record.HasType || record.HasEndA || record.HasEndB) {
+    bool retyped = record.HasType;
+    if constexpr (entity) {
+        if (record.HasType && data)
+            current->SetEntityTypeAndData(record.EntityType.get(), data, result, changeNote, archive);
+        else if (record.HasType)
+            current->SetEntityType(record.EntityType.get(), archive, result, changeNote);
+    } else if ((retyped = record.HasType || record.HasEndA || record.HasEndB)) {
         // The store takes the ends and the type as a whole; what the record leaves out stays as it is.
         const std::string endA = record.HasEndA ? record.EndA : current->EndA();
         const std::string endB = record.HasEndB ? record.EndB : current->EndB();
@@ -544,19 +501,36 @@ Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const 
             current->RelinkWithData(endA, endB, result, changeNote, archive, data, type.get());
         else
             current->Relink(endA, endB, result, changeNote, archive, type.get());
-    } else if (data) {
-        current->SetData(data, archive, result, changeNote);
-    } else {
-        result = CohaldError::CreateInstance(I_CPI_LinkUnchanged, "", id);
     }
+    if (!retyped && data)
+        current->SetData(data, archive, result, changeNote);
+    else if (!retyped)
+        result = CohaldError::CreateInstance(entity ? I_CPI_EntityUnchanged : I_CPI_LinkUnchanged, "", id);
     result = OrNoStatus(result, id);
     if (!cpi::IsSuccess(result.get()))
         return cpi::Log(result.get());
     const std::int64_t revision = current->Revision();
-    Notify(thread, manager, [&](IpirnNotificationCommands* f) { return f->LinkUpdated(id, revision); });
-    cpi::Log(CohaldError::CreateInstance(S_CPI_LinkUpdated, "revision=" + std::to_string(revision), id).get());
-    link = current;
+    Notify(thread, manager, [&](IpirnNotificationCommands* f) {
+        return entity ? f->EntityUpdated(id, revision) : f->LinkUpdated(id, revision);
+    });
+    cpi::Log(CohaldError::CreateInstance(entity ? S_CPI_EntityUpdated : S_CPI_LinkUpdated,
+                                         "revision=" + std::to_string(revision), id)
+                 .get());
+    object = current;
     return result;
+}
+} // namespace
+
+Intf<ItcError> UpdateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                            IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
+{
+    return UpdateObject(thread, manager, record, changeNote, archive, entity);
+}
+
+Intf<ItcError> UpdateLink(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                          IxdmUnboundData* changeNote, bool archive, Intf<IxdmLink>& link)
+{
+    return UpdateObject(thread, manager, record, changeNote, archive, link);
 }
 
 Intf<ItcError> DeleteObject(IhlvConnectionThread& thread, ItcGLOS* manager, TxdmObjectType kind,
@@ -612,171 +586,151 @@ namespace {
 
 using cpiObjects::ForEachItem;
 using cpiObjects::Notify;
+using TCommand = TCustomIFFCPICommand;
 
 // "LLST": every lock held in the server, entity locks first.
-class TiccListLocks : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccListLocks"; }
+Intf<ItcIFF> ListLocks(TCommand& self, IhlvConnectionThread&, IglosSession*, ItcIFF*)
+{
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATLOCK);
+    for (const TglosLock& lock : self.Manager()->GetAdministration()->ListLocks())
+        reply->SetNextChunk(cpiRecords::LockRecord(lock).get());
+    return reply;
+}
 
-protected:
-    std::vector<std::string> Names() const override { return {"LLST"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession*, ItcIFF*) override
-    {
-        Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATLOCK);
-        for (const TglosLock& lock : Manager()->GetAdministration()->ListLocks())
-            reply->SetNextChunk(cpiRecords::LockRecord(lock).get());
-        return reply;
+// Locks or unlocks one object for the session and, when that worked, tells the listeners.
+Intf<ItcIFF> ChangeLock(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, bool entity, bool lock,
+                        TglosLockType type, const std::string& id)
+{
+    Intf<ItcError> status = entity ? (lock ? session->LockEntity(id, type) : session->UnlockEntity(id, type))
+                                   : (lock ? session->LockLink(id, type) : session->UnlockLink(id, type));
+    status = OrNoStatus(status, id);
+    if (cpi::IsSuccess(status.get())) {
+        const TsnrLockState state =
+            ToNotificationState(entity ? session->GetEntityLockState(id) : session->GetLinkLockState(id));
+        Notify(thread, self.Manager(), [&](IpirnNotificationCommands* f) {
+            if (entity)
+                return lock ? f->EntityLocked(id, state) : f->EntityUnlocked(id, state);
+            return lock ? f->LinkLocked(id, state) : f->LinkUnlocked(id, state);
+        });
     }
-};
+    return cpi::LoggedReply(status.get());
+}
 
 // "FORMOLCK" / "FORMOULK": one lock type on an entity or link, named by a lock record.
-class TcpiObjectLockCommand : public TcpiSessionCommand {
-public:
-    TcpiObjectLockCommand(ItcGLOS* manager, bool loginNeeded, bool logged, bool lock)
-        : TcpiSessionCommand(manager, loginNeeded, logged), FLock(lock)
-    {
-    }
+template <bool Lock>
+Intf<ItcIFF> LockObject(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request)
+{
+    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+        if (!Is(item, IFF_LOCK))
+            return cpi::Reply(cpi::UnexpectedChunk(item).get());
+        TcpiLockDecoder record;
+        record.Decode(item);
+        id = record.Identifier;
+        auto refuse = [](const std::string& detail) { return cpi::LoggedReply(cpi::ProtocolError(detail).get()); };
+        if (!record.HasKind)
+            return refuse("Object type not found.");
+        if (!record.HasIdentifier)
+            return refuse("Object ID not found.");
+        if (!record.Complete)
+            return refuse("lock state not found.");
+        const std::uint32_t bits = record.LockTypes.Bits();
+        if (bits == 0 || (bits & (bits - 1)) != 0)
+            return refuse(std::string("A single lock type is required. ") +
+                          (bits == 0 ? "An empty set is" : "Multiple elements are") + " not accepted.");
+        const TglosLockType type = record.LockTypes.Contains(ltAdvisory) ? ltAdvisory
+                                   : record.LockTypes.Contains(ltMutex) ? ltMutex
+                                                                        : ltExclusive;
+        return ChangeLock(self, thread, session, record.Kind == otEntity, Lock, type, id);
+    });
+}
 
-protected:
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
-    {
-        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-            if (!Is(item, IFF_LOCK))
-                return cpi::Reply(cpi::UnexpectedChunk(item).get());
-            TcpiLockDecoder record;
-            record.Decode(item);
-            id = record.Identifier;
-            auto refuse = [](const std::string& detail) {
-                return cpi::LoggedReply(cpi::ProtocolError(detail).get());
-            };
-            if (!record.HasKind)
-                return refuse("Object type not found.");
-            if (!record.HasIdentifier)
-                return refuse("Object ID not found.");
-            if (!record.Complete)
-                return refuse("lock state not found.");
-            const std::uint32_t bits = record.LockTypes.Bits();
-            if (bits == 0 || (bits & (bits - 1)) != 0)
-                return refuse(std::string("A single lock type is required. ") +
-                              (bits == 0 ? "An empty set is" : "Multiple elements are") + " not accepted.");
-            const TglosLockType type = record.LockTypes.Contains(ltAdvisory) ? ltAdvisory
-                                       : record.LockTypes.Contains(ltMutex) ? ltMutex
-                                                                            : ltExclusive;
-            const bool entity = record.Kind == otEntity;
-            Intf<ItcError> status = entity ? (FLock ? session->LockEntity(id, type) : session->UnlockEntity(id, type))
-                                           : (FLock ? session->LockLink(id, type) : session->UnlockLink(id, type));
-            status = OrNoStatus(status, id);
-            if (cpi::IsSuccess(status.get())) {
-                const TsnrLockState state =
-                    ToNotificationState(entity ? session->GetEntityLockState(id) : session->GetLinkLockState(id));
-                Notify(thread, Manager(), [&](IpirnNotificationCommands* f) {
-                    if (entity)
-                        return FLock ? f->EntityLocked(id, state) : f->EntityUnlocked(id, state);
-                    return FLock ? f->LinkLocked(id, state) : f->LinkUnlocked(id, state);
-                });
-            }
-            return cpi::LoggedReply(status.get());
-        });
-    }
+// "FORMELCK", "FORMEULK", "FORMLLCK", "FORMLULK": the exclusive lock on each object named by its identifier.
+template <TxdmObjectType Kind, bool Lock>
+Intf<ItcIFF> ExclusiveLock(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request)
+{
+    const bool entity = Kind == otEntity;
+    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+        Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(item, entity ? IFF_NTID : IFF_LNID, failure))
+            return cpi::LoggedReply(failure.get());
+        id = cpiRecords::ReadText(item);
+        return ChangeLock(self, thread, session, entity, Lock, ltExclusive, id);
+    });
+}
 
-private:
-    bool FLock;
-};
+// ---- Create and update, of entities and links alike
 
-class TiccLockObject : public TcpiObjectLockCommand {
-public:
-    TiccLockObject(ItcGLOS* manager, bool loginNeeded, bool logged)
-        : TcpiObjectLockCommand(manager, loginNeeded, logged, true)
-    {
-    }
-    std::string ClassName() const override { return "TiccLockObject"; }
+Intf<ItcError> Create(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiEntityDecoder& record,
+                      Intf<IxdmEntity>& entity)
+{
+    return cpiObjects::CreateEntity(thread, manager, record, nullptr, false, entity);
+}
+Intf<ItcError> Create(IhlvConnectionThread& thread, ItcGLOS* manager, const TcpiLinkDecoder& record,
+                      Intf<IxdmLink>& link)
+{
+    return cpiObjects::CreateLink(thread, manager, record, nullptr, false, link);
+}
+Intf<ItcIFF> Record(ItcGLOS* manager, IxdmEntity* entity, TcpiRecordFields fields)
+{
+    return cpiRecords::EntityRecord(manager, entity, fields);
+}
+Intf<ItcIFF> Record(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields)
+{
+    return cpiRecords::LinkRecord(manager, link, fields);
+}
 
-protected:
-    std::vector<std::string> Names() const override { return {"FORMOLCK"}; }
-};
+// Each record of Request, decoded (checked by name when Form is given); Handle answers one whose data is sound.
+template <class TRecord>
+Intf<ItcIFF> ForEachRecord(TCommand& self, ItcIFF* request, const char* container, const char* form,
+                           const std::function<Intf<ItcIFF>(const TRecord&)>& handle)
+{
+    return ForEachItem(request, container, [&](ItcIFF* item, std::string& id) {
+        if (form && !Is(item, form))
+            return cpi::Reply(cpi::UnexpectedChunk(item).get());
+        TRecord record;
+        record.Decode(item, self.Manager());
+        id = record.Identifier;
+        if (record.Data.Present && !record.Data.Valid)
+            return cpi::Reply(cpi::MalformedData().get());
+        return handle(record);
+    });
+}
 
-class TiccUnlockObject : public TcpiObjectLockCommand {
-public:
-    TiccUnlockObject(ItcGLOS* manager, bool loginNeeded, bool logged)
-        : TcpiObjectLockCommand(manager, loginNeeded, logged, false)
-    {
-    }
-    std::string ClassName() const override { return "TiccUnlockObject"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMOULK"}; }
-};
-
-// ---- Create
-
-class TCustomIFFCPIObjectCreate : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-
-protected:
-    // The name of the form that answers with a whole record ("...NE1"); the other answers the identifier only.
-    virtual std::string RecordForm() const = 0;
-    bool WantsRecord(ItcIFF* request) const { return request->GetHeader() == RecordForm(); }
-};
-
-class TiccCreateEntity : public TCustomIFFCPIObjectCreate {
-public:
-    using TCustomIFFCPIObjectCreate::TCustomIFFCPIObjectCreate;
-    std::string ClassName() const override { return "TiccCreateEntity"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMENE1", "FORMENEW"}; }
-    std::string RecordForm() const override { return "FORMENE1"; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
-    {
-        const bool wantsRecord = WantsRecord(request);
-        return ForEachItem(request, pirnHeaders::IFF_CATNTID, [&](ItcIFF* item, std::string& id) {
-            if (!Is(item, IFF_FORMNTT))
-                return cpi::Reply(cpi::UnexpectedChunk(item).get());
-            TcpiEntityDecoder record;
-            record.Decode(item, Manager());
-            id = record.Identifier;
-            if (record.Data.Present && !record.Data.Valid)
-                return cpi::Reply(cpi::MalformedData().get());
-            Intf<IxdmEntity> entity;
-            Intf<ItcError> status = cpiObjects::CreateEntity(thread, Manager(), record, nullptr, false, entity);
-            if (cpi::IsError(status.get()) || !entity)
+// "FORMENE1" / "FORMLNE1" answer each record with the new object's identifier and revision, "FORMENEW" /
+// "FORMLNEW" with its identifier.
+template <class TRecord, class TObject>
+Intf<ItcIFF> CreateObject(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+{
+    constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
+    const bool wantsRecord = request->GetHeader() == (entity ? "FORMENE1" : "FORMLNE1");
+    // Link records are taken whatever their name.
+    return ForEachRecord<TRecord>(
+        self, request, entity ? pirnHeaders::IFF_CATNTID : pirnHeaders::IFF_CATLNID, entity ? IFF_FORMNTT : nullptr,
+        [&](const TRecord& record) {
+            Intf<TObject> object;
+            Intf<ItcError> status = Create(thread, self.Manager(), record, object);
+            if (cpi::IsError(status.get()) || !object)
                 return cpi::Reply(status.get());
             if (wantsRecord)
-                return cpiRecords::EntityRecord(Manager(), entity.get(), TcpiRecordFields{rfIdentifier, rfRevision});
-            return cpiRecords::TextChunk(IFF_NTID, entity->UUID());
+                return Record(self.Manager(), object.get(), TcpiRecordFields{rfIdentifier, rfRevision});
+            return cpiRecords::TextChunk(entity ? IFF_NTID : IFF_LNID, object->UUID());
         });
-    }
-};
+}
 
-class TiccCreateLink : public TCustomIFFCPIObjectCreate {
-public:
-    using TCustomIFFCPIObjectCreate::TCustomIFFCPIObjectCreate;
-    std::string ClassName() const override { return "TiccCreateLink"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMLNE1", "FORMLNEW"}; }
-    std::string RecordForm() const override { return "FORMLNE1"; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
-    {
-        const bool wantsRecord = WantsRecord(request);
-        return ForEachItem(request, pirnHeaders::IFF_CATLNID, [&](ItcIFF* item, std::string& id) {
-            TcpiLinkDecoder record;
-            record.Decode(item, Manager());
-            id = record.Identifier;
-            if (record.Data.Present && !record.Data.Valid)
-                return cpi::Reply(cpi::MalformedData().get());
-            Intf<IxdmLink> link;
-            Intf<ItcError> status = cpiObjects::CreateLink(thread, Manager(), record, nullptr, false, link);
-            if (cpi::IsError(status.get()) || !link)
+// "FORMEUPD" / "FORMLUPD": each record answers with the object's new revision.
+template <class TRecord, class TObject>
+Intf<ItcIFF> UpdateObject(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+{
+    constexpr bool entity = std::is_same_v<TObject, IxdmEntity>;
+    return ForEachRecord<TRecord>(
+        self, request, pirnHeaders::IFF_CATEMSG, entity ? IFF_FORMNTT : IFF_FORMLINK, [&](const TRecord& record) {
+            Intf<TObject> object;
+            Intf<ItcError> status = cpiObjects::UpdateObject(thread, self.Manager(), record, nullptr, false, object);
+            if (!cpi::IsSuccess(status.get()) || !object)
                 return cpi::Reply(status.get());
-            if (wantsRecord)
-                return cpiRecords::LinkRecord(Manager(), link.get(), TcpiRecordFields{rfIdentifier, rfRevision});
-            return cpiRecords::TextChunk(IFF_LNID, link->UUID());
+            return cpiRecords::RevisionChunk(object->Revision());
         });
-    }
-};
+}
 
 // ---- Read
 
@@ -794,405 +748,207 @@ Intf<ItcIFF> ReadEntityRecord(ItcGLOS* manager, IglosSession* session, const std
     return cpiRecords::EntityRecord(manager, entity.get(), fields);
 }
 
-class TiccReadEntity : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccReadEntity"; }
+// The entity records of the "NTID" sub-chunks of Request, with the chosen parts.
+Intf<ItcIFF> ReadEntities(ItcGLOS* manager, IglosSession* session, ItcIFF* request, TcpiRecordFields fields)
+{
+    return ForEachItem(request, pirnHeaders::IFF_CATNTT, [&](ItcIFF* item, std::string& id) {
+        Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(item, IFF_NTID, failure))
+            return cpi::LoggedReply(failure.get());
+        id = cpiRecords::ReadText(item);
+        return ReadEntityRecord(manager, session, id, fields);
+    });
+}
 
-protected:
-    std::vector<std::string> Names() const override { return {IFF_FORMERD}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        return ForEachItem(request, pirnHeaders::IFF_CATNTT, [&](ItcIFF* item, std::string& id) {
-            Intf<ItcError> failure;
-            if (!cpi::HeaderCheck(item, IFF_NTID, failure))
-                return cpi::LoggedReply(failure.get());
-            id = cpiRecords::ReadText(item);
-            return ReadEntityRecord(Manager(), session, id, cpiAllFields);
-        });
+Intf<ItcIFF> ReadEntity(TCommand& self, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    return ReadEntities(self.Manager(), session, request, cpiAllFields);
+}
+
+Intf<ItcIFF> ReadLink(TCommand& self, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    return ForEachItem(request, pirnHeaders::IFF_CATLINK, [&](ItcIFF* item, std::string& id) {
+        Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(item, IFF_LNID, failure))
+            return cpi::LoggedReply(failure.get());
+        id = cpiRecords::ReadText(item);
+        Intf<IxdmLink> link;
+        Intf<ItcError> status;
+        session->ReadLink(link, id, status);
+        status = OrNoStatus(status, id);
+        cpi::Log(status.get());
+        if (cpi::IsFailure(status.get()) || !link)
+            return cpi::Reply(status.get());
+        return cpiRecords::LinkRecord(self.Manager(), link.get(), cpiAllFields);
+    });
+}
+
+// The parts that a "PROPERD?" chunk names.
+TcpiRecordFields FieldsOf(ItcIFF* prop)
+{
+    TcpiRecordFields fields;
+    prop->Rewind();
+    while (Intf<ItcIFF> name = cpiRecords::Next(prop)) {
+        const std::string header = name->GetHeader();
+        if (header == IFF_NTID)
+            fields.Include(rfIdentifier);
+        else if (header == IFF_xREV)
+            fields.Include(rfRevision);
+        else if (header == IFF_ETYP)
+            fields.Include(rfType);
+        else if (header == IFF_DATA)
+            fields.Include(rfData);
+        else if (header == IFF_LOCK)
+            fields.Include(rfLock);
     }
-};
-
-class TiccReadLink : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccReadLink"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMLRD?"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        return ForEachItem(request, pirnHeaders::IFF_CATLINK, [&](ItcIFF* item, std::string& id) {
-            Intf<ItcError> failure;
-            if (!cpi::HeaderCheck(item, IFF_LNID, failure))
-                return cpi::LoggedReply(failure.get());
-            id = cpiRecords::ReadText(item);
-            Intf<IxdmLink> link;
-            Intf<ItcError> status;
-            session->ReadLink(link, id, status);
-            status = OrNoStatus(status, id);
-            cpi::Log(status.get());
-            if (cpi::IsFailure(status.get()) || !link)
-                return cpi::Reply(status.get());
-            return cpiRecords::LinkRecord(Manager(), link.get(), cpiAllFields);
-        });
-    }
-};
+    return fields;
+}
 
 // "LISTERD?": "PROPERD?" chunks choose the parts of the records that the following "FORMERD?" reads answer.
-class TiccReadComplexEntity : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccReadComplexEntity"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"LISTERD?"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATNTT);
-        TcpiRecordFields fields;
-        while (Intf<ItcIFF> part = cpiRecords::Next(request)) {
-            if (Is(part.get(), IFF_PROPERD)) {
-                fields = FieldsOf(part.get());
-                continue;
-            }
-            Intf<ItcError> failure;
-            if (!cpi::HeaderCheck(part.get(), IFF_FORMERD, failure))
-                return cpi::LoggedReply(failure.get());
-            Intf<ItcIFF> answers =
-                ForEachItem(part.get(), pirnHeaders::IFF_CATNTT, [&](ItcIFF* item, std::string& id) {
-                    Intf<ItcError> bad;
-                    if (!cpi::HeaderCheck(item, IFF_NTID, bad))
-                        return cpi::LoggedReply(bad.get());
-                    id = cpiRecords::ReadText(item);
-                    return ReadEntityRecord(Manager(), session, id, fields);
-                });
-            answers->Rewind();
-            while (Intf<ItcIFF> answer = cpiRecords::Next(answers.get()))
-                reply->SetNextChunk(answer.get());
+Intf<ItcIFF> ReadComplexEntity(TCommand& self, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(pirnHeaders::IFF_CATNTT);
+    TcpiRecordFields fields;
+    while (Intf<ItcIFF> part = cpiRecords::Next(request)) {
+        if (Is(part.get(), IFF_PROPERD)) {
+            fields = FieldsOf(part.get());
+            continue;
         }
-        return reply;
+        Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(part.get(), IFF_FORMERD, failure))
+            return cpi::LoggedReply(failure.get());
+        Intf<ItcIFF> answers = ReadEntities(self.Manager(), session, part.get(), fields);
+        answers->Rewind();
+        while (Intf<ItcIFF> answer = cpiRecords::Next(answers.get()))
+            reply->SetNextChunk(answer.get());
     }
+    return reply;
+}
 
-private:
-    static TcpiRecordFields FieldsOf(ItcIFF* prop)
-    {
-        TcpiRecordFields fields;
-        prop->Rewind();
-        while (Intf<ItcIFF> name = cpiRecords::Next(prop)) {
-            const std::string header = name->GetHeader();
-            if (header == IFF_NTID)
-                fields.Include(rfIdentifier);
-            else if (header == IFF_xREV)
-                fields.Include(rfRevision);
-            else if (header == IFF_ETYP)
-                fields.Include(rfType);
-            else if (header == IFF_DATA)
-                fields.Include(rfData);
-            else if (header == IFF_LOCK)
-                fields.Include(rfLock);
-        }
-        return fields;
-    }
-};
-
-class TiccReadEntityExists : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-    std::string ClassName() const override { return "TiccReadEntityExists"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMNTT?"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-            Intf<ItcError> failure;
-            if (!cpi::HeaderCheck(item, IFF_NTID, failure))
-                return cpi::LoggedReply(failure.get());
-            id = cpiRecords::ReadText(item);
-            const bool present = session->IsEntityPresent(id);
-            return cpi::LoggedReply(
-                CohaldError::CreateInstance(present ? S_CPI_EntityExists : E_CPI_NoSuchEntity, "", id).get());
-        });
-    }
-};
-
-// ---- Update
-
-class TCustomIFFCPIObjectUpdate : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-};
-
-class TiccUpdateEntity : public TCustomIFFCPIObjectUpdate {
-public:
-    using TCustomIFFCPIObjectUpdate::TCustomIFFCPIObjectUpdate;
-    std::string ClassName() const override { return "TiccUpdateEntity"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMEUPD"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
-    {
-        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-            if (!Is(item, IFF_FORMNTT))
-                return cpi::Reply(cpi::UnexpectedChunk(item).get());
-            TcpiEntityDecoder record;
-            record.Decode(item, Manager());
-            id = record.Identifier;
-            if (record.Data.Present && !record.Data.Valid)
-                return cpi::Reply(cpi::MalformedData().get());
-            Intf<IxdmEntity> entity;
-            Intf<ItcError> status = cpiObjects::UpdateEntity(thread, Manager(), record, nullptr, false, entity);
-            if (!cpi::IsSuccess(status.get()) || !entity)
-                return cpi::Reply(status.get());
-            return cpiRecords::RevisionChunk(entity->Revision());
-        });
-    }
-};
-
-class TiccUpdateLink : public TCustomIFFCPIObjectUpdate {
-public:
-    using TCustomIFFCPIObjectUpdate::TCustomIFFCPIObjectUpdate;
-    std::string ClassName() const override { return "TiccUpdateLink"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMLUPD"}; }
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
-    {
-        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-            if (!Is(item, IFF_FORMLINK))
-                return cpi::Reply(cpi::UnexpectedChunk(item).get());
-            TcpiLinkDecoder record;
-            record.Decode(item, Manager());
-            id = record.Identifier;
-            if (record.Data.Present && !record.Data.Valid)
-                return cpi::Reply(cpi::MalformedData().get());
-            Intf<IxdmLink> link;
-            Intf<ItcError> status = cpiObjects::UpdateLink(thread, Manager(), record, nullptr, false, link);
-            if (!cpi::IsSuccess(status.get()) || !link)
-                return cpi::Reply(status.get());
-            return cpiRecords::RevisionChunk(link->Revision());
-        });
-    }
-};
+Intf<ItcIFF> ReadEntityExists(TCommand&, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
+        Intf<ItcError> failure;
+        if (!cpi::HeaderCheck(item, IFF_NTID, failure))
+            return cpi::LoggedReply(failure.get());
+        id = cpiRecords::ReadText(item);
+        const bool present = session->IsEntityPresent(id);
+        return cpi::LoggedReply(
+            CohaldError::CreateInstance(present ? S_CPI_EntityExists : E_CPI_NoSuchEntity, "", id).get());
+    });
+}
 
 // ---- Delete
 
-class TCustomIFFCPIObjectDelete : public TcpiSessionCommand {
-public:
-    TCustomIFFCPIObjectDelete(ItcGLOS* manager, bool loginNeeded, bool logged, TxdmObjectType kind)
-        : TcpiSessionCommand(manager, loginNeeded, logged), FKind(kind)
-    {
-    }
-
-protected:
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession*, ItcIFF* request) override
-    {
-        const char* idName = FKind == otEntity ? IFF_NTID : IFF_LNID;
-        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-            Intf<ItcError> failure;
-            if (!cpi::HeaderCheck(item, idName, failure))
-                return cpi::LoggedReply(failure.get());
-            id = cpiRecords::ReadText(item);
-            return cpi::Reply(cpiObjects::DeleteObject(thread, Manager(), FKind, id, nullptr, false).get());
-        });
-    }
-
-private:
-    TxdmObjectType FKind;
-};
-
-class TiccDeleteEntity : public TCustomIFFCPIObjectDelete {
-public:
-    TiccDeleteEntity(ItcGLOS* manager, bool loginNeeded, bool logged)
-        : TCustomIFFCPIObjectDelete(manager, loginNeeded, logged, otEntity)
-    {
-    }
-    std::string ClassName() const override { return "TiccDeleteEntity"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMEDEL"}; }
-};
-
-class TiccDeleteLink : public TCustomIFFCPIObjectDelete {
-public:
-    TiccDeleteLink(ItcGLOS* manager, bool loginNeeded, bool logged)
-        : TCustomIFFCPIObjectDelete(manager, loginNeeded, logged, otLink)
-    {
-    }
-    std::string ClassName() const override { return "TiccDeleteLink"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMLDEL"}; }
-};
-
-// ---- Exclusive locks by identifier
-
-class TcpiExclusiveLockCommand : public TcpiSessionCommand {
-public:
-    TcpiExclusiveLockCommand(ItcGLOS* manager, bool loginNeeded, bool logged, TxdmObjectType kind, bool lock)
-        : TcpiSessionCommand(manager, loginNeeded, logged), FKind(kind), FLock(lock)
-    {
-    }
-
-protected:
-    Intf<ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session, ItcIFF* request) override
-    {
-        const bool entity = FKind == otEntity;
-        return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
-            Intf<ItcError> failure;
-            if (!cpi::HeaderCheck(item, entity ? IFF_NTID : IFF_LNID, failure))
-                return cpi::LoggedReply(failure.get());
-            id = cpiRecords::ReadText(item);
-            Intf<ItcError> status =
-                entity ? (FLock ? session->LockEntity(id, ltExclusive) : session->UnlockEntity(id, ltExclusive))
-                       : (FLock ? session->LockLink(id, ltExclusive) : session->UnlockLink(id, ltExclusive));
-            status = OrNoStatus(status, id);
-            if (cpi::IsSuccess(status.get())) {
-                const TsnrLockState state =
-                    ToNotificationState(entity ? session->GetEntityLockState(id) : session->GetLinkLockState(id));
-                Notify(thread, Manager(), [&](IpirnNotificationCommands* f) {
-                    if (entity)
-                        return FLock ? f->EntityLocked(id, state) : f->EntityUnlocked(id, state);
-                    return FLock ? f->LinkLocked(id, state) : f->LinkUnlocked(id, state);
-                });
-            }
-            return cpi::LoggedReply(status.get());
-        });
-    }
-
-private:
-    TxdmObjectType FKind;
-    bool FLock;
-};
-
-#define TN_EXCLUSIVE_LOCK_COMMAND(Cls, Name, Kind, Lock)                                                        \
-    class Cls : public TcpiExclusiveLockCommand {                                                               \
-    public:                                                                                                     \
-        Cls(ItcGLOS* manager, bool loginNeeded, bool logged)                                                    \
-            : TcpiExclusiveLockCommand(manager, loginNeeded, logged, Kind, Lock)                                \
-        {                                                                                                       \
-        }                                                                                                       \
-        std::string ClassName() const override { return #Cls; }                                                 \
-                                                                                                                \
-    protected:                                                                                                  \
-        std::vector<std::string> Names() const override { return {Name}; }                                     \
-    };
-
-TN_EXCLUSIVE_LOCK_COMMAND(TiccLockEntity, "FORMELCK", otEntity, true)
-TN_EXCLUSIVE_LOCK_COMMAND(TiccUnlockEntity, "FORMEULK", otEntity, false)
-TN_EXCLUSIVE_LOCK_COMMAND(TiccLockLink, "FORMLLCK", otLink, true)
-TN_EXCLUSIVE_LOCK_COMMAND(TiccUnlockLink, "FORMLULK", otLink, false)
-#undef TN_EXCLUSIVE_LOCK_COMMAND
-
-// ---- Links of an entity
-
-class TcpiEntityLinksCommand : public TcpiSessionCommand {
-public:
-    using TcpiSessionCommand::TcpiSessionCommand;
-
-protected:
-    Intf<ItcIFF> Run(IhlvConnectionThread&, IglosSession* session, ItcIFF* request) override
-    {
-        Intf<ItcIFF> entityChunk = cpiRecords::Next(request);
+template <TxdmObjectType Kind>
+Intf<ItcIFF> DeleteObject(TCommand& self, IhlvConnectionThread& thread, IglosSession*, ItcIFF* request)
+{
+    const char* idName = Kind == otEntity ? IFF_NTID : IFF_LNID;
+    return ForEachItem(request, pirnHeaders::IFF_CATEMSG, [&](ItcIFF* item, std::string& id) {
         Intf<ItcError> failure;
-        if (!cpi::HeaderCheck(entityChunk.get(), IFF_NTID, failure))
+        if (!cpi::HeaderCheck(item, idName, failure))
             return cpi::LoggedReply(failure.get());
-        const std::string id = cpiRecords::ReadText(entityChunk.get());
-        if (!session->IsEntityPresent(id))
-            return cpi::LoggedReply(CohaldError::CreateInstance(E_CPI_BadRange, "Entity not found.", id).get());
-        std::uint8_t selection = 0;
-        if (Intf<ItcIFF> selectionChunk = cpiRecords::Next(request)) {
-            if (!cpi::HeaderCheck(selectionChunk.get(), IFF_ELTS, failure))
-                return cpi::LoggedReply(failure.get());
-            const std::string letters = cpiRecords::ReadText(selectionChunk.get());
-            const char* names = "ABCGP";
-            for (int bit = 0; bit < 5; ++bit)
-                if (letters.find(names[bit]) != std::string::npos)
-                    selection |= static_cast<std::uint8_t>(1u << bit);
-        }
-        return Answer(session, entityChunk.get(), id, selection);
+        id = cpiRecords::ReadText(item);
+        return cpi::Reply(cpiObjects::DeleteObject(thread, self.Manager(), Kind, id, nullptr, false).get());
+    });
+}
+
+// ---- Links of an entity: "NTID", then optionally "ELTS" with the letters of the selection (A, B, C, G, P).
+
+// The status of a read (its own record when it gave none) is logged; the reply when it is no success, else nil.
+Intf<ItcIFF> FailedReply(const Intf<ItcError>& status, const std::string& id)
+{
+    Intf<ItcError> reported = OrNoStatus(status, id);
+    cpi::Log(reported.get());
+    return cpi::IsSuccess(reported.get()) ? nullptr : cpi::Reply(reported.get());
+}
+
+using TEntityLinksAnswer = Intf<ItcIFF> (*)(TCommand& self, IglosSession* session, ItcIFF* entityChunk,
+                                            const std::string& id, std::uint8_t selection);
+
+template <TEntityLinksAnswer Answer>
+Intf<ItcIFF> EntityLinks(TCommand& self, IhlvConnectionThread&, IglosSession* session, ItcIFF* request)
+{
+    Intf<ItcIFF> entityChunk = cpiRecords::Next(request);
+    Intf<ItcError> failure;
+    if (!cpi::HeaderCheck(entityChunk.get(), IFF_NTID, failure))
+        return cpi::LoggedReply(failure.get());
+    const std::string id = cpiRecords::ReadText(entityChunk.get());
+    if (!session->IsEntityPresent(id))
+        return cpi::LoggedReply(CohaldError::CreateInstance(E_CPI_BadRange, "Entity not found.", id).get());
+    std::uint8_t selection = 0;
+    if (Intf<ItcIFF> selectionChunk = cpiRecords::Next(request)) {
+        if (!cpi::HeaderCheck(selectionChunk.get(), IFF_ELTS, failure))
+            return cpi::LoggedReply(failure.get());
+        const std::string letters = cpiRecords::ReadText(selectionChunk.get());
+        const char* names = "ABCGP";
+        for (int bit = 0; bit < 5; ++bit)
+            if (letters.find(names[bit]) != std::string::npos)
+                selection |= static_cast<std::uint8_t>(1u << bit);
     }
-    virtual Intf<ItcIFF> Answer(IglosSession* session, ItcIFF* entityChunk, const std::string& id,
-                                std::uint8_t selection) = 0;
-};
+    return Answer(self, session, entityChunk.get(), id, selection);
+}
 
-class TiccReadEntityLink : public TcpiEntityLinksCommand {
-public:
-    using TcpiEntityLinksCommand::TcpiEntityLinksCommand;
-    std::string ClassName() const override { return "TiccReadEntityLink"; }
+Intf<ItcIFF> ListEntityLinks(TCommand& self, IglosSession* session, ItcIFF* entityChunk, const std::string& id,
+                             std::uint8_t selection)
+{
+    // The store's links come back unwrapped: they are read and let go under the manager's lock (declared
+    // first, so that it outlives them), as the last release of a link changes the store's object cache.
+    auto lock = StoreLock(self.Manager());
+    TxdmLinkArray links;
+    Intf<ItcError> status;
+    session->ReadEntityLinks(links, id, status, selection);
+    if (Intf<ItcIFF> failed = FailedReply(status, id))
+        return failed;
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
+    reply->SetNextChunk(entityChunk);
+    for (const Intf<IxdmLink>& link : links)
+        if (link)
+            reply->SetNextChunk(cpiRecords::LinkRecord(self.Manager(), link.get(), cpiAllFields).get());
+    return reply;
+}
 
-protected:
-    std::vector<std::string> Names() const override { return {"FORMELNK"}; }
-    Intf<ItcIFF> Answer(IglosSession* session, ItcIFF* entityChunk, const std::string& id,
-                        std::uint8_t selection) override
-    {
-        // The store's links come back unwrapped: they are read and let go under the manager's lock (declared
-        // first, so that it outlives them), as the last release of a link changes the store's object cache.
-        auto lock = StoreLock(Manager());
-        TxdmLinkArray links;
-        Intf<ItcError> status;
-        session->ReadEntityLinks(links, id, status, selection);
-        status = OrNoStatus(status, id);
-        cpi::Log(status.get());
-        if (!cpi::IsSuccess(status.get()))
-            return cpi::Reply(status.get());
-        Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
-        reply->SetNextChunk(entityChunk);
-        for (const Intf<IxdmLink>& link : links)
-            if (link)
-                reply->SetNextChunk(cpiRecords::LinkRecord(Manager(), link.get(), cpiAllFields).get());
-        return reply;
-    }
-};
-
-class TiccReadEntityLinkCount : public TcpiEntityLinksCommand {
-public:
-    using TcpiEntityLinksCommand::TcpiEntityLinksCommand;
-    std::string ClassName() const override { return "TiccReadEntityLinkCount"; }
-
-protected:
-    std::vector<std::string> Names() const override { return {"FORMELCN"}; }
-    Intf<ItcIFF> Answer(IglosSession* session, ItcIFF*, const std::string& id, std::uint8_t selection) override
-    {
-        std::int32_t count = 0;
-        Intf<ItcError> status;
-        session->CountEntityLinks(count, id, status, selection);
-        status = OrNoStatus(status, id);
-        cpi::Log(status.get());
-        if (!cpi::IsSuccess(status.get()))
-            return cpi::Reply(status.get());
-        Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_CNT);
-        reply->SetNextLong(count);
-        return reply;
-    }
-};
+Intf<ItcIFF> CountEntityLinks(TCommand&, IglosSession* session, ItcIFF*, const std::string& id,
+                              std::uint8_t selection)
+{
+    std::int32_t count = 0;
+    Intf<ItcError> status;
+    session->CountEntityLinks(count, id, status, selection);
+    if (Intf<ItcIFF> failed = FailedReply(status, id))
+        return failed;
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_CNT);
+    reply->SetNextLong(count);
+    return reply;
+}
 
 } // namespace
 
 void RegisterEntityCommands(TcpiCommandTable& table, ItcGLOS* manager)
 {
-    AddCommand<TiccListLocks>(table, "LLST", manager, true, true);
-    AddCommand<TiccLockObject>(table, "FORMOLCK", manager, true, true);
-    AddCommand<TiccUnlockObject>(table, "FORMOULK", manager, true, true);
-    AddCommand<TiccCreateEntity>(table, "FORMENE1", manager, true, true);
-    AddCommand<TiccDeleteEntity>(table, "FORMEDEL", manager, true, true);
-    AddCommand<TiccReadEntityExists>(table, "FORMNTT?", manager, true, true);
-    AddCommand<TiccLockEntity>(table, "FORMELCK", manager, true, true);
-    AddCommand<TiccReadEntity>(table, "FORMERD?", manager, true, true);
-    AddCommand<TiccReadComplexEntity>(table, "LISTERD?", manager, true, true);
-    AddCommand<TiccUnlockEntity>(table, "FORMEULK", manager, true, true);
-    AddCommand<TiccUpdateEntity>(table, "FORMEUPD", manager, true, true);
-    AddCommand<TiccCreateLink>(table, "FORMLNE1", manager, true, true);
-    AddCommand<TiccDeleteLink>(table, "FORMLDEL", manager, true, true);
-    AddCommand<TiccReadEntityLink>(table, "FORMELNK", manager, true, true);
-    AddCommand<TiccReadEntityLinkCount>(table, "FORMELCN", manager, true, true);
-    AddCommand<TiccReadLink>(table, "FORMLRD?", manager, true, true);
-    AddCommand<TiccLockLink>(table, "FORMLLCK", manager, true, true);
-    AddCommand<TiccUnlockLink>(table, "FORMLULK", manager, true, true);
-    AddCommand<TiccUpdateLink>(table, "FORMLUPD", manager, true, true);
-    AddCommand<TiccCreateEntity>(table, "FORMENEW", manager, true, true);
-    AddCommand<TiccCreateLink>(table, "FORMLNEW", manager, true, true);
+    const std::vector<std::string> createEntity{"FORMENE1", "FORMENEW"}, createLink{"FORMLNE1", "FORMLNEW"};
+    AddCommands(table, manager, {
+        SessionCommand("LLST", "TiccListLocks", ListLocks),
+        SessionCommand("FORMOLCK", "TiccLockObject", LockObject<true>),
+        SessionCommand("FORMOULK", "TiccUnlockObject", LockObject<false>),
+        SessionCommand("FORMENE1", "TiccCreateEntity", CreateObject<TcpiEntityDecoder, IxdmEntity>, createEntity),
+        SessionCommand("FORMENEW", "TiccCreateEntity", CreateObject<TcpiEntityDecoder, IxdmEntity>, createEntity),
+        SessionCommand("FORMEDEL", "TiccDeleteEntity", DeleteObject<otEntity>),
+        SessionCommand("FORMNTT?", "TiccReadEntityExists", ReadEntityExists),
+        SessionCommand("FORMELCK", "TiccLockEntity", ExclusiveLock<otEntity, true>),
+        SessionCommand("FORMEULK", "TiccUnlockEntity", ExclusiveLock<otEntity, false>),
+        SessionCommand(IFF_FORMERD, "TiccReadEntity", ReadEntity),
+        SessionCommand("LISTERD?", "TiccReadComplexEntity", ReadComplexEntity),
+        SessionCommand("FORMEUPD", "TiccUpdateEntity", UpdateObject<TcpiEntityDecoder, IxdmEntity>),
+        SessionCommand("FORMLNE1", "TiccCreateLink", CreateObject<TcpiLinkDecoder, IxdmLink>, createLink),
+        SessionCommand("FORMLNEW", "TiccCreateLink", CreateObject<TcpiLinkDecoder, IxdmLink>, createLink),
+        SessionCommand("FORMLDEL", "TiccDeleteLink", DeleteObject<otLink>),
+        SessionCommand("FORMELNK", "TiccReadEntityLink", EntityLinks<ListEntityLinks>),
+        SessionCommand("FORMELCN", "TiccReadEntityLinkCount", EntityLinks<CountEntityLinks>),
+        SessionCommand("FORMLRD?", "TiccReadLink", ReadLink),
+        SessionCommand("FORMLLCK", "TiccLockLink", ExclusiveLock<otLink, true>),
+        SessionCommand("FORMLULK", "TiccUnlockLink", ExclusiveLock<otLink, false>),
+        SessionCommand("FORMLUPD", "TiccUpdateLink", UpdateObject<TcpiLinkDecoder, IxdmLink>),
+    });
 }
 
 } // namespace Vantor4

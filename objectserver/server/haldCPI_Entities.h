@@ -142,21 +142,6 @@ Rtl::Intf<BaseRuntime::ItcIFF> EntityRecord(ItcGLOS* manager, IxdmEntity* entity
 Rtl::Intf<BaseRuntime::ItcIFF> LinkRecord(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields);
 } // namespace cpiRecords
 
-// A command that works on the connection's session: it checks the request's name against its table names,
-// answers "NOCONNECTION" without a session, and otherwise runs with the rewound request.
-class TcpiSessionCommand : public TCustomIFFCPICommand {
-public:
-    using TCustomIFFCPICommand::TCustomIFFCPICommand;
-    void Execute(IhlvConnectionThread& thread, BaseRuntime::ItcIFF* request,
-                 Rtl::Intf<BaseRuntime::ItcIFF>& reply) final;
-
-protected:
-    // The names under which the command stands in the table.
-    virtual std::vector<std::string> Names() const = 0;
-    virtual Rtl::Intf<BaseRuntime::ItcIFF> Run(IhlvConnectionThread& thread, IglosSession* session,
-                                               BaseRuntime::ItcIFF* request) = 0;
-};
-
 // The steps that the entity and the archive commands share. Each logs what it reports and queues its
 // notifications on every listening session.
 namespace cpiObjects {

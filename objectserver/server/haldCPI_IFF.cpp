@@ -54,12 +54,8 @@ TcpiIFF_Command::TcpiIFF_Command(ItcGLOS* manager, std::shared_ptr<ThaldAccounts
     RegisterEntityCommands(FTable, manager);
     RegisterArchiveCommands(FTable, manager);
     RegisterCookieTagQueryCommands(FTable, manager);
-    // The two commands that need more than the session manager get it once the table stands.
-    if (auto it = FTable.find(pirnHeaders::IFF_LOGIN); it != FTable.end())
-        if (auto* login = dynamic_cast<TiccLogin*>(it->second.get())) login->SetAccounts(FAccounts);
-    if (auto it = FTable.find(haldCPI::IFF_MONI); it != FTable.end())
-        if (auto* monitor = dynamic_cast<TiccFetchStatistics*>(it->second.get()))
-            monitor->SetStatistics(&FStatistics);
+    // Logins need the accounts and the statistics command the counts, once the table stands.
+    for (auto& [name, command] : FTable) command->Lend(FAccounts, &FStatistics);
 }
 
 TcpiIFF_Command::~TcpiIFF_Command() = default;

@@ -73,9 +73,11 @@ void EncodeTimestamp(Rtl::TDateTime value, ISC_DATE& date, ISC_TIME& time) {
     double fraction = std::fabs(value - day);
     auto units = static_cast<std::int64_t>(std::llround(fraction * TimeUnitsPerDay));
     std::int64_t d = static_cast<std::int64_t>(day);
+    // A time that rounds up to midnight belongs to the next calendar day, which is the next day number whatever
+    // the sign: day -1 at 24:00 is day 0 at 00:00.
     if (units >= static_cast<std::int64_t>(TimeUnitsPerDay)) {
         units -= static_cast<std::int64_t>(TimeUnitsPerDay);
-        d += value < 0 ? -1 : 1;
+        d += 1;
     }
     date = static_cast<ISC_DATE>(d + DateOffset);
     time = static_cast<ISC_TIME>(units);

@@ -251,88 +251,174 @@ void TxdmCustomObjectFactory::RemoveArchive(const std::string& id, std::int32_t 
     }
 }
 
-// ---- Entities
+// ---- What entities and links do alike
 
-TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters)
-    : TxdmCustomObjectFactory(otEntity, parameters, parameters->DataParameters().get()),
-      FEntityParameters(parameters) {}
+namespace {
 
-Intf<ItcError> TxdmEntityFactory::LoadTemporary(const std::string& id) {
-    TxdpEntity* entity = Rtl::New<TxdpEntity>(FEntityParameters.get());
+// What the factories' shared steps know of a kind of object: the live class over its persistence class, the
+// interfaces handed out, the record of an open object handed out again, and how a row and a revision are loaded
+// and a revision kept.
+template <class TLive, class TPersistence, class TInterface, class TArchive, class TParameters, auto OpenCode,
+          void (TPersistence::*LoadRow)(const std::string&, Intf<ItcError>&),
+          void (TPersistence::*LoadRevisionRow)(const std::string&, std::int32_t, Intf<ItcError>&),
+          TArchive* (*Keep)(TPersistence*)>
+struct TKindOf {
+    using Live = TLive;
+    using Persistence = TPersistence;
+    using Interface = TInterface;
+    using Archive = TArchive;
+    using Parameters = TParameters;
+    static constexpr auto OpenRecord = OpenCode;
+    static void Load(Persistence* p, const std::string& id, Intf<ItcError>& error) { (p->*LoadRow)(id, error); }
+    static void LoadRevision(Persistence* p, const std::string& id, std::int32_t revision, Intf<ItcError>& error) {
+        (p->*LoadRevisionRow)(id, revision, error);
+    }
+    // The snapshot of what the load found (made also when it found nothing).
+    static Archive* Snapshot(Persistence* old) { return Keep(old); }
+};
+
+IxdmArchiveEntity* EntitySnapshot(TxdpEntity* old) {
+    Intf<IxdmLEntity> type = old->Identifier().empty() ? nullptr : old->EntityType();
+    return static_cast<IxdmArchiveEntity*>(Rtl::New<TxdmArchiveEntity>(old->ArchiveInformation(), old->Data(), type.get()));
+}
+
+IxdmArchiveLink* LinkSnapshot(TxdpLink* old) {
+    const bool loaded = !old->Identifier().empty();
+    Intf<IxdmLLink> type = loaded ? old->LinkType() : nullptr;
+    return static_cast<IxdmArchiveLink*>(Rtl::New<TxdmArchiveLink>(old->ArchiveInformation(), old->Data(),
+                                                                   loaded ? old->EndA() : std::string(),
+                                                                   loaded ? old->EndB() : std::string(), type.get()));
+}
+
+using TEntityKind = TKindOf<TxdmEntity, TxdpEntity, IxdmEntity, IxdmArchiveEntity, IxdpEntityOperationalParameters,
+                            S_XDP_EntityLoaded, &TxdpEntity::LoadEntity, &TxdpEntity::LoadEntityRevision,
+                            EntitySnapshot>;
+using TLinkKind = TKindOf<TxdmLink, TxdpLink, IxdmLink, IxdmArchiveLink, IxdpLinkOperationalParameters,
+                          S_XDP_LinkLoaded, &TxdpLink::LoadLink, &TxdpLink::LoadLinkRevision, LinkSnapshot>;
+
+// An archived revision: a temporary persistence object loads it and a snapshot keeps what it found.
+template <class TKind>
+void FetchRevisionOf(Intf<typename TKind::Archive>& object, typename TKind::Parameters* parameters,
+                     const std::string& id, Intf<ItcError>& error, std::int32_t revision) {
+    using Archive = typename TKind::Archive;
+    object = nullptr;
+    typename TKind::Persistence* old = nullptr;
+    try {
+        old = Rtl::New<typename TKind::Persistence>(parameters);
+        TKind::LoadRevision(old, id, revision, error);
+        object = Intf<Archive>(TKind::Snapshot(old));
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+        object = nullptr;
+    }
+    if (old) old->Free();
+}
+
+} // namespace
+
+template <class TKind>
+Intf<ItcError> TxdmCustomObjectFactory::LoadTemporaryOf(typename TKind::Parameters* parameters,
+                                                        const std::string& id) {
+    auto* object = Rtl::New<typename TKind::Persistence>(parameters);
     Intf<ItcError> error;
     try {
-        entity->LoadEntity(id, error);
+        TKind::Load(object, id, error);
     } catch (...) {
-        entity->Free();
+        object->Free();
         throw;
     }
-    entity->Free();
+    object->Free();
     return error;
+}
+
+template <class TKind, class TStep>
+void TxdmCustomObjectFactory::OpenLive(Intf<typename TKind::Interface>& object,
+                                       typename TKind::Parameters* parameters, const std::string& id,
+                                       Intf<ItcError>& error, TStep step) {
+    using Live = typename TKind::Live;
+    using Interface = typename TKind::Interface;
+    object = nullptr;
+    try {
+        auto* live = Rtl::New<Live>(Rtl::New<typename TKind::Persistence>(parameters));
+        Intf<Interface> held(static_cast<Interface*>(live));
+        step(static_cast<typename TKind::Persistence*>(live->Persistence()));
+        if (!Succeeded(error)) {
+            Drop(live);
+            return;
+        }
+        // The database ignores blanks after an identifier, so one row may be asked for under several
+        // spellings; the row's object is the one already open under the identifier as stored.
+        if (auto* open = dynamic_cast<Live*>(Cached(live->Persistence()->Identifier()))) {
+            Drop(live);
+            object = static_cast<Interface*>(open);
+            return;
+        }
+        Cache(live);
+        object = held;
+    } catch (...) {
+        error = xdpObject::CaughtRecord(id);
+    }
+}
+
+template <class TKind>
+void TxdmCustomObjectFactory::FetchLive(Intf<typename TKind::Interface>& object,
+                                        typename TKind::Parameters* parameters, const std::string& id,
+                                        Intf<ItcError>& error) {
+    object = nullptr;
+    if (auto* open = dynamic_cast<typename TKind::Live*>(Cached(id))) {
+        object = static_cast<typename TKind::Interface*>(open);
+        error = CoxdmError::CreateInstance(TKind::OpenRecord);
+        return;
+    }
+    OpenLive<TKind>(object, parameters, id, error,
+                    [&](typename TKind::Persistence* row) { TKind::Load(row, id, error); });
+}
+
+// ---- The entry points of each kind, side by side
+
+Intf<ItcError> TxdmEntityFactory::LoadTemporary(const std::string& id) {
+    return LoadTemporaryOf<TEntityKind>(FEntityParameters.get(), id);
+}
+Intf<ItcError> TxdmLinkFactory::LoadTemporary(const std::string& id) {
+    return LoadTemporaryOf<TLinkKind>(FLinkParameters.get(), id);
+}
+
+void TxdmEntityFactory::Fetch(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error) {
+    FetchLive<TEntityKind>(entity, FEntityParameters.get(), id, error);
+}
+void TxdmLinkFactory::Fetch(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error) {
+    FetchLive<TLinkKind>(link, FLinkParameters.get(), id, error);
+}
+
+void TxdmEntityFactory::FetchRevision(Intf<IxdmArchiveEntity>& entity, const std::string& id,
+                                      Intf<ItcError>& error, std::int32_t revision) {
+    FetchRevisionOf<TEntityKind>(entity, FEntityParameters.get(), id, error, revision);
+}
+void TxdmLinkFactory::FetchRevision(Intf<IxdmArchiveLink>& link, const std::string& id, Intf<ItcError>& error,
+                                    std::int32_t revision) {
+    FetchRevisionOf<TLinkKind>(link, FLinkParameters.get(), id, error, revision);
 }
 
 void TxdmEntityFactory::Create(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error,
                                IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
                                bool independent) {
-    entity = nullptr;
-    try {
-        auto* object = Rtl::New<TxdmEntity>(Rtl::New<TxdpEntity>(FEntityParameters.get()));
-        Intf<IxdmEntity> held(static_cast<IxdmEntity*>(object));
-        object->Entity()->CreateEntity(id, independent, changeNote, sticky, data, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        Cache(object);
-        entity = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
+    OpenLive<TEntityKind>(entity, FEntityParameters.get(), id, error, [&](TxdpEntity* row) {
+        row->CreateEntity(id, independent, changeNote, sticky, data, error);
+    });
+}
+void TxdmLinkFactory::Create(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error,
+                             IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
+                             bool directional, const std::string& endB, const std::string& endA) {
+    OpenLive<TLinkKind>(link, FLinkParameters.get(), id, error, [&](TxdpLink* row) {
+        row->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
+    });
 }
 
-void TxdmEntityFactory::Fetch(Intf<IxdmEntity>& entity, const std::string& id, Intf<ItcError>& error) {
-    entity = nullptr;
-    if (auto* open = dynamic_cast<TxdmEntity*>(Cached(id))) {
-        entity = static_cast<IxdmEntity*>(open);
-        error = CoxdmError::CreateInstance(S_XDP_EntityLoaded);
-        return;
-    }
-    try {
-        auto* object = Rtl::New<TxdmEntity>(Rtl::New<TxdpEntity>(FEntityParameters.get()));
-        Intf<IxdmEntity> held(static_cast<IxdmEntity*>(object));
-        object->Entity()->LoadEntity(id, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        // Another spelling of an identifier that is open (blanks the database ignores): the open object.
-        if (auto* open = dynamic_cast<TxdmEntity*>(Cached(object->Entity()->Identifier()))) {
-            Drop(object);
-            entity = static_cast<IxdmEntity*>(open);
-            return;
-        }
-        Cache(object);
-        entity = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
-}
+// ---- Entities
 
-void TxdmEntityFactory::FetchRevision(Intf<IxdmArchiveEntity>& entity, const std::string& id,
-                                      Intf<ItcError>& error, std::int32_t revision) {
-    entity = nullptr;
-    TxdpEntity* old = nullptr;
-    try {
-        old = Rtl::New<TxdpEntity>(FEntityParameters.get());
-        old->LoadEntityRevision(id, revision, error);
-        Intf<IxdmLEntity> type = old->Identifier().empty() ? nullptr : old->EntityType();
-        entity = Intf<IxdmArchiveEntity>(static_cast<IxdmArchiveEntity*>(
-            Rtl::New<TxdmArchiveEntity>(old->ArchiveInformation(), old->Data(), type.get())));
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-        entity = nullptr;
-    }
-    if (old) old->Free();
-}
+TxdmEntityFactory::TxdmEntityFactory(IxdpEntityOperationalParameters* parameters)
+    : TxdmCustomObjectFactory(otEntity, parameters, parameters->DataParameters().get()),
+      FEntityParameters(parameters) {}
 
 // ---- Links
 
@@ -356,79 +442,6 @@ std::string LinkCountText(std::size_t count) {
 TxdmLinkFactory::TxdmLinkFactory(IxdpLinkOperationalParameters* parameters)
     : TxdmCustomObjectFactory(otLink, parameters, parameters->DataParameters().get()),
       FLinkParameters(parameters) {}
-
-Intf<ItcError> TxdmLinkFactory::LoadTemporary(const std::string& id) {
-    TxdpLink* link = Rtl::New<TxdpLink>(FLinkParameters.get());
-    Intf<ItcError> error;
-    try {
-        link->LoadLink(id, error);
-    } catch (...) {
-        link->Free();
-        throw;
-    }
-    link->Free();
-    return error;
-}
-
-void TxdmLinkFactory::Create(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error,
-                             IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data,
-                             bool directional, const std::string& endB, const std::string& endA) {
-    link = nullptr;
-    try {
-        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
-        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
-        object->Link()->CreateLink(id, endA, endB, directional, changeNote, sticky, data, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        Cache(object);
-        link = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
-}
-
-void TxdmLinkFactory::Fetch(Intf<IxdmLink>& link, const std::string& id, Intf<ItcError>& error) {
-    link = nullptr;
-    if (auto* open = dynamic_cast<TxdmLink*>(Cached(id))) {
-        link = static_cast<IxdmLink*>(open);
-        error = CoxdmError::CreateInstance(S_XDP_LinkLoaded);
-        return;
-    }
-    try {
-        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
-        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
-        object->Link()->LoadLink(id, error);
-        if (!Succeeded(error)) {
-            Drop(object);
-            return;
-        }
-        Cache(object);
-        link = held;
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-    }
-}
-
-void TxdmLinkFactory::FetchRevision(Intf<IxdmArchiveLink>& link, const std::string& id, Intf<ItcError>& error,
-                                    std::int32_t revision) {
-    link = nullptr;
-    TxdpLink* old = nullptr;
-    try {
-        old = Rtl::New<TxdpLink>(FLinkParameters.get());
-        old->LoadLinkRevision(id, revision, error);
-        const bool loaded = !old->Identifier().empty();
-        Intf<IxdmLLink> type = loaded ? old->LinkType() : nullptr;
-        link = Intf<IxdmArchiveLink>(static_cast<IxdmArchiveLink*>(Rtl::New<TxdmArchiveLink>(
-            old->ArchiveInformation(), old->Data(), loaded ? old->EndA() : std::string(),
-            loaded ? old->EndB() : std::string(), type.get())));
-    } catch (...) {
-        error = xdpObject::CaughtRecord(id);
-        link = nullptr;
-    }
-    if (old) old->Free();
-}
 
 bool TxdmLinkFactory::HasLinks(const std::string& entityId) {
     ItcDatabase* db = Db();

@@ -148,6 +148,20 @@ protected:
     bool IsOpen(const std::string& id, std::int32_t& revision);
     ItcDatabase* Db();
 
+    // What the entity and the link factory do alike, over a kind TKind that names the live class (Live, over
+    // Persistence), its interface and the record of an open object handed out (xdmObjects.cpp). Step creates or
+    // loads the new persistence object's row.
+    template <class TKind, class TStep>
+    void OpenLive(Rtl::Intf<typename TKind::Interface>& object, typename TKind::Parameters* parameters,
+                  const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error, TStep step);
+    // The open object when there is one (under the identifier as spelled or as stored), else a new one loaded.
+    template <class TKind>
+    void FetchLive(Rtl::Intf<typename TKind::Interface>& object, typename TKind::Parameters* parameters,
+                   const std::string& id, Rtl::Intf<BaseRuntime::ItcError>& error);
+    template <class TKind>
+    static Rtl::Intf<BaseRuntime::ItcError> LoadTemporaryOf(typename TKind::Parameters* parameters,
+                                                           const std::string& id);
+
     TxdmObjectType FObjectType;
     Rtl::Intf<IxdpCustomOperationalParameters> FParameters;
     Rtl::Intf<IxdpDataOperationalParameters> FDataParameters;

@@ -501,13 +501,16 @@ void TxdpLink::LoadLink(const std::string& id, Intf<ItcError>& error) {
             xdmError::LogError(error.get());
             return;
         }
+        // The identifier as stored, as entities and the batch fetch of links take it: the database ignores
+        // blanks after the one asked for.
+        const std::string uuid = Rtl::Trim(q->FieldByName("uuid")->AsString());
         const std::string a = Rtl::Trim(q->FieldByName("a")->AsString());
         const std::string b = Rtl::Trim(q->FieldByName("b")->AsString());
         const std::string type = Rtl::Trim(q->FieldByName("link_type")->AsString());
         const std::int32_t revision = q->FieldByName("revision")->AsInteger();
         const std::string dataId = q->FieldByName("data_id")->AsString();
         q = nullptr;
-        LoadLinkFromRow(id, revision, dataId, type, b, a, error);
+        LoadLinkFromRow(uuid, revision, dataId, type, b, a, error);
     } catch (...) {
         error = xdpObject::CaughtRecord(id);
         Reset();

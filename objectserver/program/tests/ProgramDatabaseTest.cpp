@@ -5,7 +5,8 @@
 #include "objectserver/program/uProgramInformation.h"
 #include "objectserver/server/glosSession.h"
 #include "objectserver/store/tcXDM.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/store/xdmSchema.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 
 #include <sys/stat.h>
 

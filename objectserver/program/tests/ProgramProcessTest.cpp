@@ -4,9 +4,9 @@
 
 #include "objectserver/program/tests/ProgramTestSupport.h"
 #include "objectserver/server/haldAccounts.h"
-#include "objectserver/server/tests/db/TestClient.h"
+#include "objectserver/testsupport/TestClient.h"
 #include "objectserver/store/tcXDM.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "platform/rtl/Packages.h"
 #include "platform/sys/Spawn.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/util/errors/tcLog.h"
 #include "objectserver/server/haldDaemon.h"
 #include "objectserver/server/tcLocalBlock.h"
-#include "objectserver/server/tests/CapturedLog.h"
+#include "objectserver/testsupport/CapturedLog.h"
 
 #include <gtest/gtest.h>
 

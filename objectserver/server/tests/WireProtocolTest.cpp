@@ -4,7 +4,7 @@
 
 #include "foundation/util/errors/tcLog.h"
 #include "objectserver/server/hlvConnectionThread.h"
-#include "objectserver/server/tests/CapturedLog.h"
+#include "objectserver/testsupport/CapturedLog.h"
 #include "objectserver/shared/pirnUtil.h"
 #include "platform/rtl/DateTimeFormat.h"
 

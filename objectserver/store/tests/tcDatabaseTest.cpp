@@ -1,6 +1,6 @@
 #include "objectserver/store/pirnDatabaseLogin.h"
 #include "objectserver/store/tcDatabaseIB.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include "foundation/util/time/tcTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -117,6 +117,22 @@ TEST_F(tcDatabaseTest, DateTimePrefixTakesNumbersIsoTextsAndDateObjects) {
     EXPECT_NEAR(iso, RoundTrip("timestamp", "*d", "2024-01-31T14:25:30").AsDate(), 1e-8);
     // Dates before the date-time's day 0 keep their time of day.
     EXPECT_DOUBLE_EQ(-1.25, RoundTrip("timestamp", "*d", -1.25).AsDate());
+    // A time of day that rounds up to midnight starts the next calendar day, before day 0 as after it.
+    const double almostADay = 1.0 - 1e-11;
+    struct Carry {
+        double sent;
+        double read;
+    };
+    const Carry carries[] = {
+        {almostADay, 1.0},                // 1899-12-30 23:59:59.99999 -> 1899-12-31
+        {-almostADay, 1.0},               // the same moment written with a negative sign
+        {-1.0 - almostADay, 0.0},         // 1899-12-29 23:59:59.99999 -> 1899-12-30
+        {-10.0 - almostADay, -9.0},       // 1899-12-20 23:59:59.99999 -> 1899-12-21
+        {-2.5, -2.5},                     // 1899-12-28 12:00: nothing to carry
+        {37000.0 + almostADay, 37001.0},
+    };
+    for (const Carry& c : carries)
+        EXPECT_DOUBLE_EQ(c.read, RoundTrip("timestamp", "*d", c.sent).AsDate()) << c.sent;
     EXPECT_DOUBLE_EQ(LocalDate(2024, 1, 31), RoundTrip("date", "*d", LocalDate(2024, 1, 31) + 0.5).AsDate());
 
     Intf<BaseRuntime::ItcDateTime> dt = BaseRuntime::CotcDateTime::CreateInstance();

@@ -1,7 +1,7 @@
 // The facade's tests. The business rules are one per process (ctest runs each test in a process of its own);
 // every facade of a test group works on the group's database.
 
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/tcXDM.h"
 
 #include <gtest/gtest.h>

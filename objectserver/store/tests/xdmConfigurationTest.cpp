@@ -1,6 +1,6 @@
 #include "objectserver/store/xdmConfiguration.h"
 #include "objectserver/store/tcDatabaseExtra.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 #include "objectserver/store/xdmError.h"
 #include "objectserver/store/xdmExternal.h"
 

@@ -1,6 +1,6 @@
 #include "objectserver/store/xdmDatabaseStore.h"
 #include "objectserver/store/xdmError.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "objectserver/store/xdmError.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "objectserver/store/xdmError.h"
 #include "objectserver/store/xdmExternal.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include "foundation/util/iff/tcIFF.h"
 

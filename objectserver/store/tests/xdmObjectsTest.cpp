@@ -1,5 +1,5 @@
 #include "objectserver/store/xdmObjects.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/xdmArchive.h"
 #include "objectserver/store/xdmDatabaseStore.h"
 #include "objectserver/store/xdpL.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Vantor4;
 using BaseRuntime::ItcError;
@@ -66,6 +67,64 @@ TEST_F(xdmObjectsTest, OneIdentifierHasOneLiveObject) {
     loaded = nullptr;
     EXPECT_TRUE(FEntities->Exists("E")) << "from the row";
     EXPECT_EQ(0, OpenEntities());
+}
+
+// The database ignores blanks after an identifier, so entities and links alike keep one live object per row
+// whichever spelling a caller fetches it under.
+TEST_F(xdmObjectsTest, EverySpellingOfAnIdentifierReachesTheOneLiveObject) {
+    Intf<IxdmEntity> endA = NewEntity("SA");
+    Intf<IxdmEntity> endB = NewEntity("SB");
+    ASSERT_TRUE(NewLink("SL", "SA", "SB"));
+    endA = nullptr;
+    EXPECT_EQ(1, OpenEntities());
+    EXPECT_EQ(0, OpenLinks());
+
+    struct Case {
+        const char* Kind;
+        std::string Stored;
+        std::vector<std::string> Spellings; // the first opens the row, the others find it open
+        std::function<Intf<Rtl::IInterface>(const std::string&, Intf<ItcError>&)> Fetch;
+        std::function<std::int32_t()> Open;
+    };
+    auto fetchEntity = [&](const std::string& id, Intf<ItcError>& error) {
+        Intf<IxdmEntity> entity;
+        FEntities->Fetch(entity, id, error);
+        return Intf<Rtl::IInterface>(entity.get());
+    };
+    auto fetchLink = [&](const std::string& id, Intf<ItcError>& error) {
+        Intf<IxdmLink> link;
+        FLinks->Fetch(link, id, error);
+        return Intf<Rtl::IInterface>(link.get());
+    };
+    auto openEntities = [&] { return OpenEntities(); };
+    auto openLinks = [&] { return OpenLinks(); };
+    const Case cases[] = {
+        {"entity", "SA", {"SA  ", "SA", "SA "}, fetchEntity, openEntities},
+        {"entity open before", "SB", {"SB ", "SB   "}, fetchEntity, openEntities},
+        {"link", "SL", {"SL  ", "SL", "SL "}, fetchLink, openLinks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const std::int32_t openBefore = c.Open();
+        std::vector<Intf<Rtl::IInterface>> held;
+        for (const std::string& spelling : c.Spellings) {
+            Intf<ItcError> error;
+            held.push_back(c.Fetch(spelling, error));
+            ASSERT_TRUE(held.back()) << "\"" << spelling << "\" " << Message(error);
+            EXPECT_EQ(held.front().get(), held.back().get()) << "\"" << spelling << "\"";
+        }
+        const bool wasOpen = c.Stored == "SB";
+        if (wasOpen) {
+            EXPECT_EQ(Intf<Rtl::IInterface>(endB.get()).get(), held.front().get()) << "the object opened before";
+        }
+        EXPECT_EQ(openBefore + (wasOpen ? 0 : 1), c.Open()) << "one live object for the row";
+        Intf<IxdmImmutableObject> object = Rtl::Supports<IxdmImmutableObject>(held.front().get());
+        ASSERT_TRUE(object);
+        EXPECT_EQ(c.Stored, object->UUID());
+        held.clear();
+        object = nullptr;
+        EXPECT_EQ(openBefore, c.Open()) << "the last release lets the row's object go";
+    }
 }
 
 TEST_F(xdmObjectsTest, FetchingWhatDoesNotExist) {

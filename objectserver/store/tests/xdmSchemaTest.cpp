@@ -1,5 +1,5 @@
 #include "objectserver/store/xdmSchema.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include "platform/rtl/SysUtils.h"
 

@@ -1,4 +1,4 @@
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/xdmXMC.h"
 #include "objectserver/store/xdpData.h"
 

@@ -1,5 +1,6 @@
 #include "objectserver/store/xdpArchive.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
+#include "objectserver/store/tcDatabaseExtra.h"
 #include "objectserver/store/xdmArchive.h"
 
 #include "platform/rtl/DateTimeFormat.h"

@@ -1,4 +1,4 @@
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/xdmConfiguration.h"
 #include "objectserver/store/xdpBusinessRules.h"
 #include "objectserver/store/xdpData.h"

@@ -4,7 +4,7 @@
 #include "objectserver/store/xdmUnboundData.h"
 #include "objectserver/store/xdpData.h"
 #include "objectserver/store/xdpL.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

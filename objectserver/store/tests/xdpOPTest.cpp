@@ -1,5 +1,5 @@
 #include "objectserver/store/xdpOP.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 #include "objectserver/store/xdmObjects.h"
 #include "objectserver/store/xdpData.h"
 

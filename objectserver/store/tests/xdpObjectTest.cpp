@@ -1,5 +1,5 @@
 #include "objectserver/store/xdpObject.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/xdmArchive.h"
 #include "objectserver/store/xdpL.h"
 #include "platform/rtl/Owned.h"

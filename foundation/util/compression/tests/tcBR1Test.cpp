@@ -28,7 +28,23 @@ TEST(tcBR1, GoldenForms) {
     std::string expected129 = "7F";
     for (int i = 0; i < 128; ++i) expected129 += " " + ToHex(TtcByteArray{distinct129[i]});
     expected129 += " 00 " + ToHex(TtcByteArray{distinct129[128]});
+    // A two-byte run joins the literal before it only while the literal then still fits one packet.
+    auto literalRunLiteral = [](std::size_t literal) {
+        Bytes input = Distinct(literal);
+        for (const std::uint8_t b : {0x41, 0x41, 0x42, 0x43}) input.push_back(b);
+        return input;
+    };
+    auto hexOf = [](const Bytes& bytes, std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += " " + ToHex(TtcByteArray{bytes[i]});
+        return text;
+    };
+    const Bytes joins = literalRunLiteral(126);
+    const Bytes staysApart = literalRunLiteral(127);
     const Case cases[] = {
+        {"a 126-byte literal takes the two-byte run after it", joins, "7F" + hexOf(joins, 128) + " 01 42 43"},
+        {"a 127-byte literal leaves the two-byte run a run", staysApart,
+         "7E" + hexOf(staysApart, 127) + " FF 41 01 42 43"},
         {"run then literal", Hex("41 41 41 42"), "FE 41 00 42"},
         {"a trailing byte joins the literal", Hex("41 42"), "01 41 42"},
         {"a two-byte run is swallowed", Hex("41 42 43 44 44 45 46"), "06 41 42 43 44 44 45 46"},

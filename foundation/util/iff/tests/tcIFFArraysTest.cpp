@@ -118,6 +118,10 @@ TEST(tcIFFArrays, LongArraysTakeTheSmallestDeltas) {
     const Case cases[] = {
         {Longs({1000, 1255}), "BAR1", 1000, "00 FF"},
         {Longs({0, 256}), "WAR1", 0, "00 00 00 01"},
+        // The widest range that words hold, and one more.
+        {Longs({0, 65535}), "WAR1", 0, "00 00 FF FF"},
+        {Longs({-32768, 32767}), "WAR1", -32768, "00 00 FF FF"},
+        {Longs({0, 65536}), "LARZ", 0, "00 00 00 00 00 00 01 00"},
         {Longs({-5, -4}), "BAR1", -5, "00 01"},
         {Longs({-2000000000, 2000000000}), "LARZ", 0, "00 6C CA 88 00 94 35 77"},
         {Longs({}), "LARZ", 0, ""},
@@ -165,6 +169,8 @@ TEST(tcIFFArrays, QuadArrays) {
         {TtcQuadArray{-7, 100}, "BAR1"},
         {TtcQuadArray{5, 70000}, "LAR1"},
         {TtcQuadArray{5, 60000}, "WAR1"},
+        {TtcQuadArray{5, 65540}, "WAR1"}, // a range of 65,535
+        {TtcQuadArray{5, 65541}, "LAR1"},
         {TtcQuadArray{0, 2147483647}, "LAR1"},
         {TtcQuadArray{-1, 2147483647}, "QARZ"}, // a range of 2^31
         {TtcQuadArray{big, big + 1}, "QARZ"},   // the offset does not fit 32 bits

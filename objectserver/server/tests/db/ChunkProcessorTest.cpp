@@ -9,9 +9,10 @@
 #include "objectserver/server/haldCPI_Connection.h"
 #include "objectserver/server/haldCPI_IFF.h"
 #include "objectserver/server/haldLog.h"
-#include "objectserver/server/tests/db/ConnectionDouble.h"
+#include "objectserver/testsupport/ConnectionDouble.h"
 #include "objectserver/shared/pirnUtil.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "objectserver/server/haldAccounts.h"
 #include "objectserver/server/haldCPI_CLI.h"
 #include "objectserver/shared/haldUtil.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/xdmXMCEntry.h"
 #include "foundation/util/xml/tcXML.h"
 #include "foundation/util/memory/tcMemoryBlock.h"

@@ -3,8 +3,8 @@
 
 #include "objectserver/server/haldCPI.h"
 #include "objectserver/server/glosSession.h"
-#include "objectserver/server/tests/db/ConnectionDouble.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ConnectionDouble.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "foundation/util/errors/tcLog.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "foundation/util/errors/tcLog.h"
 #include "objectserver/server/haldDaemon.h"
 #include "objectserver/server/tcLocalBlock.h"
-#include "objectserver/server/tests/db/TestClient.h"
+#include "objectserver/testsupport/TestClient.h"
 #include "objectserver/shared/pirnUtil.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

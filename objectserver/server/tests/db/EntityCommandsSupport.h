@@ -4,9 +4,9 @@
 // and readers of chunks.
 
 #include "objectserver/server/haldCPI_Entities.h"
-#include "objectserver/server/tests/db/ConnectionDouble.h"
+#include "objectserver/testsupport/ConnectionDouble.h"
 #include "objectserver/shared/pirnNotification.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 

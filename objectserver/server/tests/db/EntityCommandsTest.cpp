@@ -257,6 +257,14 @@ TEST_F(EntityCommands, UpdateChecksTheRevisionAndTellsListeners)
     EXPECT_EQ(QuadOf(items[4]), 1);
     EXPECT_EQ(Message(items[5]), "protocol-level error; parser confused: Unexpected \"NTID\" chunk.");
 
+    // A client that still holds the revision before the last update is refused too, and changes nothing.
+    auto older = Parts(Run(Form("FORMEUPD", {Form("FORMNTT ", {Text("NTID", e1), Rev(0), Data('T', "v2")})})));
+    ASSERT_EQ(older.size(), 1u);
+    auto outdated = Error(older[0]);
+    EXPECT_EQ(outdated->GetIdentifier(), "BADNTTREVISION");
+    EXPECT_EQ(outdated->GetMessage(), "entity revision numbers do not match: sent rev=0; actual rev=1");
+    EXPECT_EQ(outdated->GetID(), e1);
+
     auto record = Parts(Parts(Run(Form("FORMERD?", {Text("NTID", e1)})))[0]);
     EXPECT_EQ(CharOf(record[2]), 'I');
     EXPECT_EQ(TextOf(Parts(record[3])[1]), "v1");

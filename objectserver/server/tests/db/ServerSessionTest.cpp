@@ -6,9 +6,9 @@
 #include "objectserver/server/haldAccounts.h"
 #include "objectserver/server/haldDaemon.h"
 #include "objectserver/server/tests/db/EntityCommandsSupport.h"
-#include "objectserver/server/tests/db/TestClient.h"
+#include "objectserver/testsupport/TestClient.h"
 #include "objectserver/shared/pirnNotification.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,12 @@
 #include "objectserver/server/glosError.h"
 #include "objectserver/server/glosObject.h"
 #include "objectserver/server/glosSession.h"
-#include "objectserver/store/tests/ObjectTestSupport.h"
+#include "objectserver/testsupport/ObjectTestSupport.h"
 #include "foundation/util/containers/tcContainer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <atomic>
 
@@ -175,6 +177,30 @@ TEST_F(SessionManager, EndingASessionReleasesItsLocksAndTellsListeners)
     dropped->ReadEntity(entity, e1, error);
     EXPECT_EQ(error->GetIdentifier(), "BADSESSION");
     EXPECT_FALSE(entity);
+    // Its archive too: every read, list and removal, whether or not the store has the object.
+    Intf<IglosSessionArchive> archive = dropped->GetArchive();
+    for (const std::string& id : {e1, std::string("nobody")}) {
+        SCOPED_TRACE(id);
+        Intf<IxdmArchiveEntity> archivedEntity;
+        Intf<IxdmArchiveLink> archivedLink;
+        Intf<ItcInterfaceContainer> records;
+        const std::vector<std::function<void(Intf<ItcError>&)>> reads = {
+            [&](Intf<ItcError>& e) { archive->ReadEntityArchive(archivedEntity, id, e, 0); },
+            [&](Intf<ItcError>& e) { archive->ReadLinkArchive(archivedLink, id, e, 0); },
+            [&](Intf<ItcError>& e) { archive->ListEntityArchives(id, records, e); },
+            [&](Intf<ItcError>& e) { archive->ListLinkArchives(id, records, e); },
+        };
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            error = nullptr;
+            reads[i](error);
+            ASSERT_TRUE(error) << i;
+            EXPECT_EQ(error->GetIdentifier(), "BADSESSION") << i;
+        }
+        EXPECT_FALSE(archivedEntity);
+        EXPECT_FALSE(archivedLink);
+        EXPECT_EQ(archive->RemoveEntityArchive(id, 0)->GetIdentifier(), "BADSESSION");
+        EXPECT_EQ(archive->RemoveLinkArchive(id, 0)->GetIdentifier(), "BADSESSION");
+    }
 }
 
 TEST_F(SessionManager, LastReferenceAndExpiredHeartbeatEndSessions)

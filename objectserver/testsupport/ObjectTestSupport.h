@@ -3,7 +3,7 @@
 // fresh store database with operational parameters and both factories wired as the business rules wire them,
 // and a check that the tables hold no orphans.
 
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 #include "objectserver/store/xdmError.h"
 #include "objectserver/store/xdmObjects.h"
 #include "objectserver/store/xdmUnboundData.h"
@@ -28,40 +28,7 @@ inline std::string Message(const Rtl::Intf<BaseRuntime::ItcError>& error) {
 
 // Every reference between the store's rows that does not lead anywhere, and every row nothing refers to, as
 // readable lines; empty when the tables are consistent.
-inline std::vector<std::string> Orphans(Vantor4::ItcDatabase* db) {
-    std::vector<std::string> found;
-    auto collect = [&](const std::string& what, const std::string& sql) {
-        Rtl::Intf<Vantor4::ItcQuery> q = db->Query(sql);
-        for (q->First(); !q->GetEof(); q->Next())
-            found.push_back(what + " " + q->GetFields()->Fields(0)->AsString());
-    };
-    collect("data row nothing refers to:",
-            "select d.id from data d where not exists (select 1 from entity e where e.data_id=d.id) and not "
-            "exists "
-            "(select 1 from link l where l.data_id=d.id) and not exists (select 1 from archive r where "
-            "r.data_id=d.id or r.change_note_id=d.id or r.object_metadata_id=d.id)");
-    collect(
-        "entity without its data row:",
-        "select e.uuid from entity e where e.data_id is not null and not exists (select 1 from data d where "
-        "d.id=e.data_id)");
-    collect(
-        "link without its data row:",
-        "select l.uuid from link l where l.data_id is not null and not exists (select 1 from data d where "
-        "d.id=l.data_id)");
-    collect("link without end A:",
-            "select l.uuid from link l where not exists (select 1 from entity e where e.uuid=l.a)");
-    collect("link without end B:",
-            "select l.uuid from link l where not exists (select 1 from entity e where e.uuid=l.b)");
-    collect(
-        "archive record without its rows:",
-        "select r.uuid || ' rev ' || r.revision from archive r where (r.data_id is not null and not exists "
-        "(select 1 from data d where d.id=r.data_id)) or (r.change_note_id is not null and not exists "
-        "(select 1 "
-        "from data d where d.id=r.change_note_id)) or r.object_metadata_id is null or not exists (select 1 "
-        "from "
-        "data d where d.id=r.object_metadata_id)");
-    return found;
-}
+std::vector<std::string> Orphans(Vantor4::ItcDatabase* db);
 
 // A test group on one store database; every test starts from empty object tables.
 class StoreObjectsTest : public StoreDatabaseTest {

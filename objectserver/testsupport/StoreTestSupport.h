@@ -1,18 +1,14 @@
 #pragma once
-// Helpers of the store's tests: a private temporary folder, and a fresh store database made in one with the
-// embedded engine for each test group.
+// Helpers of the object server's tests over a real store: a private temporary folder, and a fresh store database
+// made in one with the embedded engine for each test group.
 
-#include "objectserver/store/tcDatabaseIB.h"
-#include "objectserver/store/xdmSchema.h"
+#include "objectserver/store/tcDatabase.h"
+#include "objectserver/testsupport/CapturedLog.h"
 #include "platform/testsupport/TempFolder.h"
-#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace StoreTest {
@@ -20,24 +16,17 @@ namespace StoreTest {
 using TnTest::TempFolder;
 
 // A connection of the embedded engine to a new database file in the folder.
-inline Rtl::Intf<Vantor4::ItcDatabase> NewConnection(const std::string& fileName) {
-    Rtl::Intf<Vantor4::ItcDatabase> db(static_cast<Vantor4::ItcDatabase*>(Rtl::New<Vantor4::TtcIBDatabase>(true)));
-    db->SetDatabaseName(fileName);
-    return db;
-}
+Rtl::Intf<Vantor4::ItcDatabase> NewConnection(const std::string& fileName);
 
 // One store database per test group: made fresh in its own temporary folder when the group starts and
 // deleted with the folder when it ends. Tests may run in parallel processes; each has its own file.
 class StoreDatabase {
 public:
-    StoreDatabase() : FFolder(std::make_unique<TempFolder>()) {
-        FDatabase = NewConnection(FFolder->File("store.fdb"));
-        // A throw-away database need not wait for the disk.
-        Vantor4::xdmSchema::CreateStoreDatabase(FDatabase.get(), false);
-    }
-    ~StoreDatabase() {
-        FDatabase = nullptr; // disconnects before the folder goes
-    }
+    StoreDatabase();
+    ~StoreDatabase();
+    StoreDatabase(const StoreDatabase&) = delete;
+    StoreDatabase& operator=(const StoreDatabase&) = delete;
+
     Vantor4::ItcDatabase* Database() const { return FDatabase.get(); }
     const TempFolder& Folder() const { return *FFolder; }
     std::string FileName() const { return FFolder->File("store.fdb"); }
@@ -62,36 +51,11 @@ private:
     static inline StoreDatabase* FStore = nullptr;
 };
 
-} // namespace StoreTest
+// The whole content of a file; empty when it cannot be read.
+std::string ReadAll(const std::string& fileName);
 
-#include "foundation/util/errors/tcLog.h"
-#include "platform/rtl/Classes.h"
-
-#include <fstream>
-#include <sstream>
-
-namespace StoreTest {
-
-inline std::string ReadAll(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Sends the process-wide log to a file for the time of a test, and reads it back.
-class CapturedLog {
-public:
-    CapturedLog() : FPrevious(BaseRuntime::tcLog::Log()) {
-        BaseRuntime::tcLog::Log(BaseRuntime::CotcLog_File::CreateInstance(FFolder.File("store.log"), false, "").get());
-    }
-    ~CapturedLog() { BaseRuntime::tcLog::Log(FPrevious.get()); }
-    std::string Text() const { return ReadAll(FFolder.File("store.log")); }
-
-private:
-    TempFolder FFolder;
-    Rtl::Intf<BaseRuntime::ItcLog> FPrevious;
-};
+// The program's log, captured in memory while a test runs.
+using CapturedLog = ObjectServerTest::TCapturedLog;
 
 // A connection that claims another SQL dialect and passes everything else to a real one, so that the branches
 // for other database kinds can run against the embedded engine. It offers no transactions of its own.
@@ -136,14 +100,11 @@ private:
     std::uint8_t FKind;
 };
 
-inline Rtl::Intf<Vantor4::ItcDatabase> WithKind(Vantor4::ItcDatabase* inner, std::uint8_t kind) {
-    return Rtl::Intf<Vantor4::ItcDatabase>(Rtl::New<TKindDatabase>(inner, kind));
-}
+// Inner as a connection of the SQL dialect Kind (TtcDatabaseKind).
+Rtl::Intf<Vantor4::ItcDatabase> WithKind(Vantor4::ItcDatabase* inner, std::uint8_t kind);
 
 // The number of rows a query gives.
-inline int Count(Vantor4::ItcDatabase* db, const std::string& sql, const Vantor4::TtcNames& names = {},
-                 const Vantor4::TtcValues& values = {}) {
-    return db->Query(sql, names, values)->GetRecordCount();
-}
+int Count(Vantor4::ItcDatabase* db, const std::string& sql, const Vantor4::TtcNames& names = {},
+          const Vantor4::TtcValues& values = {});
 
 } // namespace StoreTest

@@ -1,14 +1,12 @@
-#pragma once
-// The program's log captured in memory while a test runs, to look for the records the code under test wrote.
+#include "objectserver/testsupport/CapturedLog.h"
 
 #include "foundation/util/errors/tcError.h"
 #include "foundation/util/errors/tcLog.h"
 #include "platform/rtl/Classes.h"
 
 #include <mutex>
-#include <string>
 
-namespace ServerTest {
+namespace ObjectServerTest {
 
 // Collects the lines written to the global log while it is installed.
 class TMemoryLog : public Rtl::TInterfacedObject, public BaseRuntime::ItcLog {
@@ -36,19 +34,15 @@ private:
     std::string FText;
 };
 
-class TCapturedLog {
-public:
-    TCapturedLog() : FPrevious(BaseRuntime::tcLog::Log()), FLog(Rtl::New<TMemoryLog>()), FHold(static_cast<BaseRuntime::ItcLog*>(FLog))
-    {
-        BaseRuntime::tcLog::Log(FHold.get());
-    }
-    ~TCapturedLog() { BaseRuntime::tcLog::Log(FPrevious.get()); }
-    std::string Text() { return FLog->Text(); }
+TCapturedLog::TCapturedLog()
+    : FPrevious(BaseRuntime::tcLog::Log()), FLog(Rtl::New<TMemoryLog>()),
+      FHold(static_cast<BaseRuntime::ItcLog*>(FLog))
+{
+    BaseRuntime::tcLog::Log(FHold.get());
+}
 
-private:
-    Rtl::Intf<BaseRuntime::ItcLog> FPrevious;
-    TMemoryLog* FLog;
-    Rtl::Intf<BaseRuntime::ItcLog> FHold;
-};
+TCapturedLog::~TCapturedLog() { BaseRuntime::tcLog::Log(FPrevious.get()); }
 
-} // namespace ServerTest
+std::string TCapturedLog::Text() const { return FLog->Text(); }
+
+} // namespace ObjectServerTest
