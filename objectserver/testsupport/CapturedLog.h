@@ -1,34 +1,12 @@
 #pragma once
-// The program's log captured in memory while a test runs, to look for the records the code under test wrote.
+// The object server's tests capture the program's log with the one capture every test suite shares.
 
-#include "foundation/util/errors/tcLog.h"
-
-#include <string>
+#include "foundation/testsupport/CapturedLog.h"
 
 namespace ObjectServerTest {
-
-class TMemoryLog;
-
-// Installs a log that keeps every line in memory for as long as it lives, then puts the previous log back.
-// Lines may come from any thread.
-class TCapturedLog {
-public:
-    TCapturedLog();
-    ~TCapturedLog();
-    TCapturedLog(const TCapturedLog&) = delete;
-    TCapturedLog& operator=(const TCapturedLog&) = delete;
-
-    // Every line so far, each ended by LF.
-    std::string Text() const;
-
-private:
-    Rtl::Intf<BaseRuntime::ItcLog> FPrevious;
-    TMemoryLog* FLog;
-    Rtl::Intf<BaseRuntime::ItcLog> FHold;
-};
-
-} // namespace ObjectServerTest
+using TnTest::TCapturedLog;
+}
 
 namespace ServerTest {
-using ObjectServerTest::TCapturedLog;
+using TnTest::TCapturedLog;
 }
