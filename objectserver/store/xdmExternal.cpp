@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace Vantor4 {
@@ -22,6 +23,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ClassText = "TxdmExternal";
+
+// A method's name qualified by the class, as the error records name their origin. Built by appending: GCC 12
+// reports a false array-bounds overrun for "constant string + literal" once it inlines the concatenation.
+std::string Qualified(std::string_view method) {
+    std::string text(ClassText);
+    text += '.';
+    text.append(method);
+    return text;
+}
 
 std::string DirectoryName(std::uint32_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -155,7 +165,7 @@ void TxdmExternal::Open(Intf<ItcError>& error) {
 // ---- The tree
 
 void TxdmExternal::CreateNewEnvironment(Intf<ItcError>& error) {
-    const std::string identifier = std::string(ClassText) + ".CreateNewEnvironment";
+    const std::string identifier = Qualified("CreateNewEnvironment");
     auto fail = [&](const std::string& detail) {
         error = CoxdmError::CreateInstance(E_XDM_BadConfig, detail, identifier);
         xdmError::LogError(error.get());
@@ -190,10 +200,9 @@ void TxdmExternal::CreateSubdirectories(const std::string& folder, std::int32_t 
         fs::create_directories(dir, ec);
         if (ec || !IsDirectory(dir)) {
             error = CoxdmError::CreateInstance(E_XDM_CreateDirFailed,
-                                               std::string(ClassText) +
-                                                   ".CreateNewEnvironment.CreateSubdirectories: ForceDirectories('" +
+                                               Qualified("CreateNewEnvironment.CreateSubdirectories: ForceDirectories('") +
                                                    folder + "') failed.",
-                                               std::string(ClassText) + ".CreateNewEnvironment");
+                                               Qualified("CreateNewEnvironment"));
             xdmError::LogError(error.get());
             return;
         }
@@ -203,7 +212,7 @@ void TxdmExternal::CreateSubdirectories(const std::string& folder, std::int32_t 
 }
 
 void TxdmExternal::ValidateEnvironment(Intf<ItcError>& error) {
-    const std::string identifier = std::string(ClassText) + ".ValidateEnvironment";
+    const std::string identifier = Qualified("ValidateEnvironment");
     auto fail = [&](unsigned code, const std::string& detail) {
         Reset();
         error = CoxdmError::CreateInstance(code, detail, identifier);
@@ -248,7 +257,7 @@ void TxdmExternal::ValidateEnvironment(Intf<ItcError>& error) {
 }
 
 void TxdmExternal::CheckDirectoryStructure(const std::string& folder, std::int32_t levels, Intf<ItcError>& error) {
-    const std::string identifier = std::string(ClassText) + ".CheckDirectoryStructure";
+    const std::string identifier = Qualified("CheckDirectoryStructure");
     auto fail = [&](const std::string& detail) {
         error = CoxdmError::CreateInstance(E_XDM_BadConfig, detail, identifier);
         xdmError::LogError(error.get());
