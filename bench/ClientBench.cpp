@@ -162,8 +162,11 @@ void RawRound(TRawClient& client, std::size_t size)
                                                                                         Raw("TEXT", Xml(id, size))})})})
                                   .get());
     auto read = client.Ask(Chunk("FORMERD?", {Raw("NTID", id)}).get());
-    if (created->GetHeader() != "CAT NTT " || read->GetHeader() != "CAT NTT ")
-        throw std::runtime_error("raw request failed");
+    for (const auto& reply : {created, read}) {
+        reply->Rewind();
+        if (reply->GetEOT() || reply->GetNextChunk()->GetHeader() != "FORMNTT ")
+            throw std::runtime_error("raw request failed: " + reply->GetHeader());
+    }
 }
 
 Intf<BaseStore::IqdClient> NewFacade()

@@ -148,8 +148,13 @@ public:
     {
         results.assign(ids.size(), false);
         TqdErrors items;
-        if (!SimpleErrorsCommand(IdForm("FORMNTT?", "NTID", ids), std::ssize(ids), items, error))
+        Intf<ItcError> decoded;
+        if (!SimpleErrorsCommand(IdForm("FORMNTT?", "NTID", ids), std::ssize(ids), items, decoded, false,
+                                 std::nullopt, &error))
             return;
+        // The decoder's status counts only when it is not a success; else the exchange's outcome stands.
+        if (decoded->GetSeverity() >= esWarning)
+            error = decoded;
         if (error->GetSeverity() >= esError)
             return;
         results.assign(items.size(), false);
@@ -648,12 +653,19 @@ private:
     }
 
     // A command answered by DecodeErrorResults; false when nothing was decoded.
+    // Exchanged: where the exchange's own outcome goes when the caller wants it apart from the decoder's.
     bool SimpleErrorsCommand(Intf<ItcIFF> request, std::int64_t count, TqdErrors& results, Intf<ItcError>& error,
-                             bool mismatch = false, std::optional<TqdServerFeature> feature = std::nullopt)
+                             bool mismatch = false, std::optional<TqdServerFeature> feature = std::nullopt,
+                             Intf<ItcError>* exchanged = nullptr)
     {
         InitArray<Intf<ItcError>>(results, count, Uninitialized);
-        if (!Begin(error, feature, mismatch) || !Exchange(request, error))
+        if (!Begin(error, feature, mismatch) || !Exchange(request, error)) {
+            if (exchanged)
+                *exchanged = error;
             return false;
+        }
+        if (exchanged)
+            *exchanged = error;
         static const TCountedSpec Spec{
             "DecodeErrorResults", E_DVR_ProtocolBreakdown,
             "expected an error header from the server during DecodeErrorResults, but encountered something unexpected; header=",

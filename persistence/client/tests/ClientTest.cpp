@@ -2,6 +2,7 @@
 // queues on the main loop, and the transport against a scripted peer on a real loopback socket that sends what
 // a correct server never would.
 
+#include "objectserver/shared/haldError.h"
 #include "objectserver/shared/pirnUtil.h"
 #include "objectserver/shared/qdError.h"
 #include "persistence/client/qdCPIFF.h"
@@ -443,4 +444,88 @@ TEST(ClientScriptedPeer, ReplyNamingAMissingRegionKeepsTheNotice)
     EXPECT_EQ(chunk->GetHeader(), "PXYM");
     transport->Disconnect(error);
     EXPECT_EQ(error->GetIdentifier(), "DISCONNECTED");
+}
+
+TEST(ClientScriptedPeer, RepliesOfTheWrongShapeAreReportedAndResetTheResults)
+{
+    auto link = [](const std::string& id) {
+        return Form("FORMLINK", {Text("LNID", id), Quad(1), Text("LTYP", "G"), Text("NTID", "a"), Text("NTID", "b")});
+    };
+    auto badLock = CotcIFF::CreateInstance("LOCK");
+    for (const char* part : {"X", "id", "s", "E"})
+        badLock->SetNextLPString(part);
+    auto heartbeat = CotcIFF::CreateInstance("HBST");
+    heartbeat->SetNextQuad(1000);
+    heartbeat->SetNextChar('Q');
+    auto serverError = Vantor4::CohaldError::CreateInstance(Vantor4::E_CPI_NoSuchEntity, "e2")->GetFormat()->AsIFF();
+    const std::vector<Intf<ItcIFF>> replies = {
+        Form("CAT NTT ", {Form("FORMNTT ", {Text("NTID", "e1")}), serverError}),
+        Form("CAT NTT ", {Form("FORMNTT ", {Text("NTID", "e1")}), Form("FORMNTT ", {Text("NTID", "e2")})}),
+        Form("CAT NTT ", {}),
+        Form("CAT LOCK", {badLock}),
+        Form("CAT LINK", {Text("NTID", "a"), link("l1"), link("l2"), Text("NTID", "b"), link("l3")}),
+        heartbeat,
+        Text("TEXT", "not a batch"),
+    };
+    TScriptedPeer peer([&](int fd) {
+        TScriptedPeer::Greet(fd, "5.3.7");
+        TScriptedPeer::AcceptLogin(fd);
+        for (const auto& reply : replies) {
+            Intf<ItcIFF> request;
+            Vantor4::pirnUtil::TCPIPReadIFF(fd, request, 5000);
+            TScriptedPeer::Send(fd, Vantor4::pirnUtil::ChunkBytes(reply.get()));
+        }
+    });
+    auto transport = TransportTo(peer);
+    Intf<ItcError> error;
+    transport->Connect(error);
+    ASSERT_TRUE(qdUtil::Succeeded(error.get())) << error->GetMessage();
+    auto codec = CoqdCPIFF::CreateInstance(transport.get());
+
+    TqdReadEntityResults entities;
+    codec->ReadEntities({"e1", "e2"}, AllEntityParts, entities, error);
+    EXPECT_EQ(error->GetIdentifier(), "READERROR");
+    ASSERT_EQ(entities.size(), 2u);
+    EXPECT_EQ(entities[0].Error->GetIdentifier(), "READNTT");
+    EXPECT_FALSE(entities[1].Entity);
+    EXPECT_EQ(entities[1].Error->GetIdentifier(), "BADENTITYID");
+
+    codec->ReadEntities({"e1"}, AllEntityParts, entities, error);
+    EXPECT_EQ(error->GetSeverity(), esFatal);
+    EXPECT_EQ(error->GetMessage(), "protocol breakdown: too many chunks came back from the server during "
+                                   "DecodeEntityResults; expected=1; header=CAT NTT ");
+    ASSERT_EQ(entities.size(), 1u);
+    EXPECT_EQ(entities[0].Error->GetIdentifier(), "NOTINITIALIZED");
+
+    codec->ReadEntities({"e1"}, AllEntityParts, entities, error);
+    EXPECT_EQ(error->GetMessage(), "protocol breakdown: an unexpected number of items came from the server during "
+                                   "DecodeEntityResults; number received=0; number expected=1");
+
+    TqdLockList locks;
+    codec->ListLocks(locks, error);
+    EXPECT_EQ(error->GetMessage(), "protocol breakdown: failed to decode lock chunk from server");
+    EXPECT_TRUE(locks.empty());
+
+    TqdReadLinkResults links;
+    codec->ReadEntityLinks("a", {}, links, error);
+    EXPECT_EQ(error->GetIdentifier(), "DECODEOK") << error->GetMessage();
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].EntityID, "a");
+    EXPECT_EQ(links[1].EntityID, "a");
+    EXPECT_EQ(links[2].EntityID, "b");
+    EXPECT_EQ(links[2].Link->GetID(), "l3");
+
+    Intf<ItcThreadedInteger> status;
+    codec->SessionHeartbeatStatus(status, error);
+    EXPECT_EQ(error->GetIdentifier(), "CONVERTFAILED");
+    EXPECT_EQ(error->GetMessage(), "conversion failed: HBST returned unknown status ");
+    EXPECT_EQ(error->GetID(), "Q");
+
+    TqdErrors errors;
+    codec->DeleteEntities({"e1"}, errors, error);
+    EXPECT_EQ(error->GetIdentifier(), "BADPROTOCOL");
+    EXPECT_EQ(error->GetSeverity(), esError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]->GetIdentifier(), "NOTINITIALIZED");
+    transport->Disconnect(error);
 }
