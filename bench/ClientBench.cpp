@@ -9,7 +9,7 @@
 #include "objectserver/shared/pirnUtil.h"
 #include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmSchema.h"
-#include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
 #include "persistence/client/tcDovra.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,10 @@
 #include "persistence/client/qdCPIFF.h"
 
 #include "objectserver/shared/qdError.h"
+#include "persistence/client/qdArchive.h"
+#include "persistence/client/qdCookie.h"
 #include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <optional>

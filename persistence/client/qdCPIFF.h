@@ -3,6 +3,7 @@
 // through the transport, and the decoding of its reply into result records.
 
 #include "persistence/client/qdCommunication.h"
+#include "persistence/client/qdTagOld.h"
 #include "persistence/client/qdUtil.h"
 
 namespace BaseStore {

@@ -2,8 +2,12 @@
 
 #include "foundation/util/xml/tcXML.h"
 #include "persistence/client/qdCPIFF.h"
+#include "persistence/client/qdArchive.h"
+#include "persistence/client/qdCookie.h"
 #include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
 #include "persistence/client/qdTag.h"
+#include "persistence/client/qdTagOld.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace BaseRuntime;

@@ -187,28 +187,6 @@ struct IqdTag : BaseRuntime::ItcContainer {
     virtual void SetSource(TqdTagSource source) = 0;
 };
 
-// ---- Legacy tag records
-enum TqdPathMatchType : std::uint8_t { pmTag, pmTagAttrName, pmAll };
-struct TqdTagPathElement {
-    std::string AttrName;
-    std::string AttrValue;
-    TqdPathMatchType MatchType = pmTag;
-    std::string TagName;
-};
-using TqdTagPath = std::vector<TqdTagPathElement>;
-struct TqdTagEntry {
-    bool Rooted = false;
-    bool Valid = false;
-    std::string ID;
-    TqdTagType TagType = ttInvalid;
-    TqdTagPath Path;
-};
-using TqdTagList = std::vector<TqdTagEntry>;
-struct TqdReadTagResult {
-    Intf<ItcError> Error;
-    TqdTagEntry Entry;
-};
-
 // ---- Result records
 struct TqdVersion {
     std::string Organisation, Facility, UnitName, Version;

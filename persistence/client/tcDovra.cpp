@@ -5,7 +5,10 @@
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/shared/qdError.h"
 #include "persistence/client/qdCPIFF.h"
+#include "persistence/client/qdArchive.h"
+#include "persistence/client/qdCookie.h"
 #include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
 #include "persistence/client/qdNotification.h"
 
 #include <charconv>

@@ -5,6 +5,7 @@
 // operations and the routing of notification errors.
 
 #include "persistence/client/qdTag.h"
+#include "persistence/client/qdTagOld.h"
 #include "persistence/client/qdUtil.h"
 
 namespace BaseStore {

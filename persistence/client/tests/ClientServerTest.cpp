@@ -7,8 +7,12 @@
 #include "objectserver/shared/qdError.h"
 #include "objectserver/store/tests/StoreTestSupport.h"
 #include "persistence/client/qdCPIFF.h"
+#include "persistence/client/qdArchive.h"
+#include "persistence/client/qdCookie.h"
 #include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
 #include "persistence/client/qdTag.h"
+#include "persistence/client/qdTagOld.h"
 #include "persistence/client/tcDovra.h"
 #include "platform/core/MainLoop.h"
 
