@@ -32,7 +32,7 @@ namespace Vantor4 {
 
 // The object server's TCP front end, as the server program drives it.
 struct ItcHalvernDaemon : Rtl::IInterface {
-    TN_INTERFACE(ItcHalvernDaemon, "{3F6A1C2E-8B7D-4E59-A1C3-9D2E4F6B8A10}");
+    TN_INTERFACE(ItcHalvernDaemon, "{0805B0A8-1462-D611-88B3-00105A260E60}");
     virtual bool GetAllowNewConnections() = 0;
     // Connections already open are not affected.
     virtual void SetAllowNewConnections(bool allow) = 0;
