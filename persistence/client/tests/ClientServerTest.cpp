@@ -2,10 +2,9 @@
 // folder, talking over 127.0.0.1: handshake and features, logins, shared-memory transfers, every family of
 // operations, and notifications delivered on the main loop.
 
-#include "objectserver/server/haldAccounts.h"
-#include "objectserver/server/haldDaemon.h"
 #include "objectserver/shared/qdError.h"
-#include "objectserver/store/tests/StoreTestSupport.h"
+#include "objectserver/testsupport/RunningDaemon.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
 #include "persistence/client/qdCPIFF.h"
 #include "persistence/client/qdArchive.h"
 #include "persistence/client/qdCookie.h"
@@ -26,7 +25,6 @@ using namespace BaseRuntime;
 using namespace BaseStore;
 using Rtl::Intf;
 using Vantor4::ItcHalvernDaemon;
-using Vantor4::TtcHalvernDaemon;
 
 namespace {
 
@@ -47,31 +45,21 @@ class ClientServer : public StoreTest::StoreDatabaseTest {
 protected:
     void SetUp() override
     {
-        FObject = Rtl::New<TtcHalvernDaemon>();
-        Daemon = Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(FObject));
-        // A small iteration count keeps logins quick; the stored form carries it.
-        const std::string text =
-            "<HalvernDaemon><command><tcpip><port>0</port></tcpip><protocols>iff</protocols></command>"
-            "<accounts failureDelayMs=\"1\"><account><user>" + std::string(User) + "</user><password>" +
-            Vantor4::ThaldAccounts::HashPassword(Password, 1000) +
-            "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" + Store()->FileName() +
-            "</ibx></dbType></xdmInit></HalvernDaemon>";
-        Intf<ItcError> status;
-        Daemon->Configure(text, status);
-        ASSERT_EQ(status->GetIdentifier(), "DAEMONCONFIGED") << status->GetMessage();
-        Daemon->Start();
-        ASSERT_TRUE(Daemon->IsRunning());
+        Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), User, Password);
+        ASSERT_TRUE(Server->Running());
+        Daemon = Server->Daemon();
         Prefix = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     void TearDown() override
     {
         Clients.clear();
         Daemon = nullptr;
+        Server.reset();
     }
 
     std::string Configuration() const
     {
-        return tcDovra::CreateConfigurationString("127.0.0.1", std::to_string(FObject->BoundPort()));
+        return tcDovra::CreateConfigurationString("127.0.0.1", std::to_string(Server->Port()));
     }
 
     // A configured facade, not connected.
@@ -107,7 +95,7 @@ protected:
     }
 
     Intf<ItcHalvernDaemon> Daemon;
-    TtcHalvernDaemon* FObject = nullptr;
+    std::unique_ptr<ServerTest::TRunningDaemon> Server;
     std::string Prefix;
     std::vector<Intf<IqdClient>> Clients;
 };
