@@ -53,6 +53,17 @@ void FirstItem(const TqdErrors& errors, Intf<ItcError>& error)
     error = errors[0];
 }
 
+// The objects a list create made successfully take the identifier and revision the server gave them.
+template <class List>
+void TakeNewIdentities(const List& items, const TqdCreateResults& results)
+{
+    for (std::size_t i = 0; i < results.size() && i < items.size(); ++i)
+        if (Succeeded(results[i].Error.get())) {
+            items[i]->SetID(results[i].NewID);
+            items[i]->SetRevision(results[i].NewRevision);
+        }
+}
+
 class TtcDovra : public Rtl::TInterfacedObject,
                  public IqdLegacyCommands,
                  public IqdClientArchive,
@@ -195,13 +206,8 @@ public:
         cleared.clear();
         TqdCreateResults results;
         FCodec->CreateEntities(entities, results, error);
-        if (!Succeeded(error.get()))
-            return;
-        for (std::size_t i = 0; i < results.size() && i < entities.size(); ++i)
-            if (Succeeded(results[i].Error.get())) {
-                entities[i]->SetID(results[i].NewID);
-                entities[i]->SetRevision(results[i].NewRevision);
-            }
+        if (Succeeded(error.get()))
+            TakeNewIdentities(entities, results);
     }
     void DeleteEntities(const TqdStrings& ids, TqdErrors& errors, Intf<ItcError>& error) override
     {
@@ -307,13 +313,8 @@ public:
         cleared.clear();
         TqdCreateResults results;
         FCodec->CreateLinks(links, results, error);
-        if (!Succeeded(error.get()))
-            return;
-        for (std::size_t i = 0; i < results.size() && i < links.size(); ++i)
-            if (Succeeded(results[i].Error.get())) {
-                links[i]->SetID(results[i].NewID);
-                links[i]->SetRevision(results[i].NewRevision);
-            }
+        if (Succeeded(error.get()))
+            TakeNewIdentities(links, results);
     }
     void DeleteLinks(const TqdStrings& ids, TqdErrors& errors, Intf<ItcError>& error) override
     {
