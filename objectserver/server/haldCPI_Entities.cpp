@@ -5,7 +5,6 @@
 #include "objectserver/store/xdmUnboundData.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <mutex>
 
 using namespace BaseRuntime;
 using Rtl::Intf;
@@ -27,15 +26,6 @@ Intf<ItcError> NoStatus(const std::string& id)
 Intf<ItcError> OrNoStatus(const Intf<ItcError>& status, const std::string& id)
 {
     return status ? status : NoStatus(id);
-}
-
-// Store objects handed out unwrapped (the links of an entity) are read under the session manager's lock, like
-// every other store access of the server.
-std::unique_lock<std::recursive_mutex> StoreLock(ItcGLOS* manager)
-{
-    if (auto* glos = dynamic_cast<TtcGLOS*>(manager))
-        return std::unique_lock<std::recursive_mutex>(glos->Lock());
-    return {};
 }
 
 TxdmLDataType DataTypeOfLetter(char letter, bool& known)
@@ -424,6 +414,7 @@ Intf<ItcError> CreateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, cons
                             IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
 {
     entity = nullptr;
+    Intf<Rtl::IInterface> gate = record.HasIdentifier ? manager->HoldObject(record.Identifier) : nullptr;
     Intf<ItcError> status;
     thread.GetSession()->CreateEntity(entity, record.HasIdentifier ? record.Identifier : std::string(), status,
                                       changeNote, archive, record.Data.Valid ? record.Data.Data.get() : nullptr,
@@ -484,6 +475,8 @@ Intf<ItcError> UpdateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, cons
     if (!record.HasRevision)
         return cpi::Log(cpi::ProtocolError("Manditory xREV chunk (entity revision) not found").get());
     const std::string& id = record.Identifier;
+    // The change and its announcement in one hold of the entity's gate: every client hears them in order.
+    Intf<Rtl::IInterface> gate = manager->HoldObject(id);
     Intf<IxdmEntity> current;
     Intf<ItcError> read;
     thread.GetSession()->ReadEntity(current, id, read);
@@ -564,6 +557,9 @@ Intf<ItcError> DeleteObject(IhlvConnectionThread& thread, ItcGLOS* manager, Txdm
 {
     Intf<IglosSession> session = thread.GetSession();
     const bool entity = kind == otEntity;
+    // An entity's deletion, its announcement and the release of its lock in one hold of its gate (a link's
+    // deletion takes its ends' gates as well, in the store call).
+    Intf<Rtl::IInterface> gate = entity ? manager->HoldObject(id) : nullptr;
     Intf<IxdmEntity> e;
     Intf<IxdmLink> l;
     Intf<ItcError> fetched;
@@ -664,6 +660,7 @@ protected:
                                        : record.LockTypes.Contains(ltMutex) ? ltMutex
                                                                             : ltExclusive;
             const bool entity = record.Kind == otEntity;
+            Intf<Rtl::IInterface> gate = Manager()->HoldObject(id);
             Intf<ItcError> status = entity ? (FLock ? session->LockEntity(id, type) : session->UnlockEntity(id, type))
                                            : (FLock ? session->LockLink(id, type) : session->UnlockLink(id, type));
             status = OrNoStatus(status, id);
@@ -1127,9 +1124,6 @@ protected:
     Intf<ItcIFF> Answer(IglosSession* session, ItcIFF* entityChunk, const std::string& id,
                         std::uint8_t selection) override
     {
-        // The store's links come back unwrapped: they are read and let go under the manager's lock (declared
-        // first, so that it outlives them), as the last release of a link changes the store's object cache.
-        auto lock = StoreLock(Manager());
         TxdmLinkArray links;
         Intf<ItcError> status;
         session->ReadEntityLinks(links, id, status, selection);

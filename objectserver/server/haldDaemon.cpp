@@ -283,6 +283,10 @@ void TtcHalvernDaemon::Stop()
     else
         haldError::LogError(E_HALD_NotConfigured);
     FRunning = false;
+    // The connections are gone: the workers' attachments close, so the stopped server holds its database by
+    // the primary connection only (which the program lets go with the business rules).
+    if (FSessionManager)
+        FSessionManager->ReleaseStoreWorkers();
     haldError::LogError(I_HALD_DaemonStopped);
 }
 
