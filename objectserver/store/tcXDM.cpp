@@ -1,5 +1,7 @@
 #include "objectserver/store/tcXDM.h"
 
+#include <mutex>
+
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/store/tcDatabaseExtra.h"
 #include "objectserver/store/xdmError.h"
@@ -213,6 +215,10 @@ void TtcXDM::DestroyDatabase(Intf<ItcError>& error) { Empty(true, error); }
 Intf<ItcXDM> TtcXDM::NewWorker() {
     CheckInitialized();
     if (FWorker) throw ExdmError(E_XDM_BadConfig, "A worker makes no workers.");
+    // One at a time: a new configuration validates the database with probe rows of fixed keys, and two probes at
+    // once would meet on them.
+    static std::mutex creation;
+    std::lock_guard guard(creation);
     TtcXDM* worker = Rtl::New<TtcXDM>();
     Intf<ItcXDM> result(static_cast<ItcXDMService*>(worker));
     worker->FWorker = true;

@@ -80,7 +80,7 @@ void TxdpBusinessRules::FlushDatabase(bool includeMetadataDefinitions) {
     // The cache is made anew whatever the statements did; making it may fail in its turn (its engine needs a
     // connection of its own and a thread), and that failure is the flush's, never an escape from a destructor.
     try {
-        FXMC = CoxdmXMC::CreateInstance(FParameters->XMCParameters().get());
+        FXMC = MakeCache();
     } catch (const std::exception& e) {
         if (!failure)
             throw ExdmError(E_XDP_UnknownException, std::string("The metadata cache could not be made anew: ") + e.what(),
@@ -88,6 +88,8 @@ void TxdpBusinessRules::FlushDatabase(bool includeMetadataDefinitions) {
     }
     if (failure) std::rethrow_exception(failure);
 }
+
+Intf<IxdmXMC> TxdpBusinessRules::MakeCache() { return CoxdmXMC::CreateInstance(FParameters->XMCParameters().get()); }
 
 Intf<IxdmLDataFactory> TxdpBusinessRules::LDataFactory() { return CoxdmLDataFactory::CreateInstance(); }
 Intf<IxdmLEntityFactory> TxdpBusinessRules::LEntityFactory() { return CoxdmLEntityFactory::CreateInstance(); }

@@ -50,6 +50,10 @@ public:
 
     Rtl::Intf<IxdpBusinessRulesOperationalParameters> Parameters() const { return FParameters; }
 
+protected:
+    // A new metadata cache with its engine (a connection of its own and a thread), for the flush to make anew.
+    virtual Rtl::Intf<IxdmXMC> MakeCache();
+
 private:
     void BuildParts();
     void DataChanged(IxdpData* data, bool previousXML, Rtl::Intf<BaseRuntime::ItcError>& error);

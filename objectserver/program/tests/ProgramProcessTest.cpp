@@ -256,12 +256,38 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
     EXPECT_EQ(entity->Text(), "written before");
 }
 
-TEST_F(ProgramProcess, WithoutAConfigurationItReportsAndStillEndsCleanly) {
+TEST_F(ProgramProcess, WithoutAConfigurationItSaysWhyAndEndsWithAFailureStatus) {
     TServer server(Temp, "none", {"-headless", "missing.conf"});
     ASSERT_TRUE(server.WaitFor("[status bar] Vantor 4 failed to start.")) << server.Err();
+    // Nobody could mend it without a window: the program ends by itself, with a failure status.
+    EXPECT_EQ(server.Stop(0), 1) << server.Err();
     const std::string err = server.Err();
     EXPECT_NE(err.find(" Configuration file \"missing.conf\" does not exit."), std::string::npos);
     EXPECT_NE(err.find(" Configuration file \"Vantor4.conf\" does not exit."), std::string::npos);
     EXPECT_NE(err.find(" Unable to configure Vantor 4; no configuration information found."), std::string::npos);
-    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    EXPECT_NE(err.find(" Reason: no configuration information found."), std::string::npos) << err;
+}
+
+TEST_F(ProgramProcess, OnABusyPortItSaysWhyAndEndsWithAFailureStatus) {
+    // Another listener holds the configured port.
+    const int busy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(Port));
+    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(busy, 1), 0);
+    TServer server(Temp, "busy", {"-headless", "-f", "server.conf"});
+    ASSERT_TRUE(server.WaitFor("[status bar] Vantor 4 failed to start.")) << server.Err();
+    EXPECT_EQ(server.Stop(0), 1) << server.Err();
+    ::close(busy);
+    const std::string err = server.Err();
+    // The reason names the port and what the system said, on the error stream and in the balloon.
+    const std::size_t reason = err.find(" Reason: ");
+    ASSERT_NE(reason, std::string::npos) << err;
+    const std::string line = err.substr(reason, err.find('\n', reason) - reason);
+    EXPECT_NE(line.find(std::to_string(Port)), std::string::npos) << line;
+    EXPECT_NE(line.find("in use"), std::string::npos) << line;
+    EXPECT_NE(err.find("[balloon error] Vantor 4: Vantor 4 failed to start. Reason: "), std::string::npos) << err;
+    EXPECT_EQ(err.find(" Vantor 4 server is running."), std::string::npos);
 }
