@@ -4,6 +4,7 @@
 
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/store/tcDatabaseExtra.h"
+#include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmError.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -227,6 +228,8 @@ Intf<ItcXDM> TtcXDM::NewWorker() {
     Intf<ItcError> status = worker->FConfiguration->Status();
     if (!status || Failed(status.get()) || !worker->FConfiguration->IsValid())
         throw ExdmError(E_XDM_BadConfig, status ? status->GetMessage() : std::string());
+    // A worker serves a running server, whose schema stays as it is: its statements are kept prepared.
+    if (auto* ib = dynamic_cast<TtcIBDatabase*>(worker->FConfiguration->Database().get())) ib->SetStatementCaching(true);
     worker->FBusinessRules =
         Intf<IxdpProxies>(Rtl::New<TxdpBusinessRules>(worker->FConfiguration.get(), FBusinessRules.get()));
     worker->FStatus = CoxdmError::CreateInstance(I_XDM_DBConnect, worker->FConfiguration->Database()->GetDatabaseName());
