@@ -4,6 +4,8 @@
 
 #include "objectserver/program/tests/ProgramTestSupport.h"
 #include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/hlvWireProtocol.h"
+#include "objectserver/shared/pirnUtil.h"
 #include "objectserver/server/tests/db/TestClient.h"
 #include "objectserver/store/tcXDM.h"
 #include "objectserver/store/tests/ObjectTestSupport.h"
@@ -11,6 +13,7 @@
 #include "platform/sys/Spawn.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -290,4 +293,122 @@ TEST_F(ProgramProcess, OnABusyPortItSaysWhyAndEndsWithAFailureStatus) {
     EXPECT_NE(line.find("in use"), std::string::npos) << line;
     EXPECT_NE(err.find("[balloon error] Vantor 4: Vantor 4 failed to start. Reason: "), std::string::npos) << err;
     EXPECT_EQ(err.find(" Vantor 4 server is running."), std::string::npos);
+}
+
+namespace {
+// A client for a server that may vanish: every failure is an answer (nil), never a test failure.
+class TFragileClient {
+public:
+    explicit TFragileClient(int port) {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+        std::string line;
+        hlvWire::ReadLine(FSocket, line, 5000);
+        hlvWire::ReadLine(FSocket, line, 5000);
+        char prompt[16];
+        if (::recv(FSocket, prompt, sizeof prompt, MSG_WAITALL) != sizeof prompt) return;
+        hlvWire::WriteLine(FSocket, "iff");
+        hlvWire::ReadLine(FSocket, line, 5000);
+        auto login = BaseRuntime::CotcIFF::CreateInstance("LI  ");
+        login->SetNextLPString(User);
+        login->SetNextLPString(Password);
+        auto reply = Request(login.get());
+        Ready = reply && reply->GetHeader() == "SNID";
+    }
+    ~TFragileClient() { ::close(FSocket); }
+    Intf<BaseRuntime::ItcIFF> Request(BaseRuntime::ItcIFF* request) {
+        const std::string bytes = pirnUtil::ChunkBytes(request);
+        if (!hlvWire::WriteAll(FSocket, bytes.data(), bytes.size())) return nullptr;
+        Intf<BaseRuntime::ItcIFF> reply;
+        auto status = pirnUtil::TCPIPReadIFF(FSocket, reply, 10000);
+        return status->GetSeverity() <= BaseRuntime::esInformational ? reply : nullptr;
+    }
+    bool Ready = false;
+
+private:
+    int FSocket = -1;
+};
+
+// A text that shows whether it came back whole: its length and its ends say who wrote it.
+std::string Payload(const std::string& id) {
+    std::string text = "<" + id + ">";
+    while (text.size() < 1500) text += id + ";";
+    return text + "</" + id + ">";
+}
+} // namespace
+
+TEST_F(ProgramProcess, AKillDuringWritesKeepsEveryAcknowledgedWriteWholeAndTheDatabaseSound) {
+    const std::string database = Temp.File("data/store.fdb");
+    constexpr int Writers = 16;
+    std::vector<std::vector<std::string>> acknowledged(Writers);
+    {
+        TServer server(Temp, "loaded", {"-headless", "-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        std::atomic<int> total{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < Writers; ++w)
+            writers.emplace_back([&, w] {
+                TFragileClient client(Port);
+                if (!client.Ready) return;
+                for (int n = 0; !stop && n < 2000; ++n) {
+                    const std::string id = "w" + std::to_string(w) + "n" + std::to_string(n);
+                    auto type = BaseRuntime::CotcIFF::CreateInstance("DTYP");
+                    type->SetNextChar('T');
+                    auto reply = client.Request(
+                        Form("FORMENEW", {Form("FORMNTT ", {Chunk("NTID", id), Form("FORMDATA", {type, Chunk("TEXT", Payload(id))})})})
+                            .get());
+                    if (!reply) return; // the server is gone
+                    reply->Rewind();
+                    auto item = reply->GetEOT() ? nullptr : reply->GetNextChunk();
+                    if (item && item->GetHeader() == "NTID") {
+                        // The reply left the server: the write is acknowledged.
+                        acknowledged[static_cast<std::size_t>(w)].push_back(id);
+                        ++total;
+                    }
+                }
+            });
+        // Killed in the middle of the load, once every writer has had writes acknowledged.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (total < Writers * 10 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(total.load(), Writers * 10);
+        EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
+        stop = true;
+        for (auto& t : writers) t.join();
+    }
+    std::size_t count = 0;
+    for (const auto& ids : acknowledged) count += ids.size();
+    ASSERT_GT(count, 0u);
+    {
+        // Restarted on the same database: no repair, every acknowledged write there and whole.
+        TServer server(Temp, "restarted", {"-headless", "-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        EXPECT_EQ(server.Err().find("Created a new database"), std::string::npos);
+        auto client = Client(Port);
+        std::size_t whole = 0;
+        for (const auto& ids : acknowledged)
+            for (const std::string& id : ids) {
+                const std::string text = ReadOverTheWire(*client, id);
+                EXPECT_EQ(text, Payload(id)) << id;
+                whole += text == Payload(id) ? 1 : 0;
+            }
+        EXPECT_EQ(whole, count);
+        EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Err();
+    }
+    // The engine's own check of every page and record finds nothing to mend.
+    const std::string out = Temp.File("gfix.out");
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Sys::SpawnRequest check;
+    check.Argv = {"gfix", "-v", "-full", "-n", database};
+    check.StdOut = fd;
+    check.StdErr = fd;
+    const pid_t pid = Sys::Spawn(check);
+    ::close(fd);
+    EXPECT_EQ(Sys::WaitForExit(pid), 0) << TnTest::ReadFile(out);
+    EXPECT_EQ(TnTest::ReadFile(out), "");
 }
