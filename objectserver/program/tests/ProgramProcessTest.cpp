@@ -414,7 +414,9 @@ TEST_F(ProgramProcess, AKillDuringWritesKeepsEveryAcknowledgedWriteWholeAndTheDa
     // Warnings may stay (a pointer page that still counts a page as not full after the kill: the engine mends
     // that as it goes); no error of a page, record, index or blob.
     std::istringstream report(TnTest::ReadFile(out));
-    for (std::string line; std::getline(report, line);)
-        if (line.find("Number of") != std::string::npos)
+    for (std::string line; std::getline(report, line);) {
+        if (line.find("Number of") != std::string::npos) {
             EXPECT_NE(line.find("warnings"), std::string::npos) << line;
+        }
+    }
 }
