@@ -36,14 +36,26 @@ Rtl::Intf<TglosStoreLease> TglosStorePool::LeasePrimary()
     return Rtl::Intf<TglosStoreLease>(Rtl::New<TglosStoreLease>(this, &FPrimary));
 }
 
+std::size_t TglosStorePool::MaxWorkers()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 32);
+}
+
 Rtl::Intf<TglosStoreLease> TglosStorePool::Lease()
 {
     if (!FHasWorkers)
         return LeasePrimary();
     std::unique_lock lock(FLock);
+    const auto self = std::this_thread::get_id();
+    for (const auto& slot : FWorkers)
+        if (slot->FDepth > 0 && slot->FOwner == self) {
+            TryTake(*slot);
+            return Rtl::Intf<TglosStoreLease>(Rtl::New<TglosStoreLease>(this, slot.get()));
+        }
+    const std::size_t maxWorkers = MaxWorkers();
     for (;;) {
         FReturned.wait(lock, [&] {
-            return FExclusive == 0 && (!FIdle.empty() || FWorkers.size() + FCreating < MaxWorkers);
+            return FExclusive == 0 && (!FIdle.empty() || FWorkers.size() + FCreating < maxWorkers);
         });
         if (!FIdle.empty()) {
             TglosStoreSlot* slot = FIdle.back();

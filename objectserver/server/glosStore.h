@@ -64,9 +64,13 @@ public:
     TglosStorePool(const TglosStorePool&) = delete;
     TglosStorePool& operator=(const TglosStorePool&) = delete;
 
-    static constexpr std::size_t MaxWorkers = 96;
+    // Workers at most: one per processor. The engine serialises much of its work inside; more attachments
+    // working at once than processors only wait for each other there, and each waits longer.
+    static std::size_t MaxWorkers();
 
-    // A lease for object work: an idle worker, a new one, or (without workers) the primary.
+    // A lease for object work: the worker this thread holds already (a thread never waits for a second one, so
+    // threads holding leases never wait for each other), else an idle worker, a new one, or (without workers)
+    // the primary.
     Rtl::Intf<TglosStoreLease> Lease();
     // The primary facade, waited for while another thread holds it.
     Rtl::Intf<TglosStoreLease> LeasePrimary();
