@@ -4,7 +4,7 @@
 // object factories, forwards the XML metadata cache's operations, reports its status (as a record and as XML),
 // empties the database when the configuration allows it, and iterates over entities, links and cache entries.
 //
-// Not thread-safe: the session manager serialises every call.
+// Not thread-safe: one thread at a time per facade; the session manager gives each thread a worker of its own.
 
 #include "objectserver/store/xdmConfiguration.h"
 #include "objectserver/store/xdmXMC.h"
