@@ -38,7 +38,7 @@ Rtl::Intf<TglosStoreLease> TglosStorePool::LeasePrimary()
 
 std::size_t TglosStorePool::MaxWorkers()
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 32);
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency() * 2, 4, 32);
 }
 
 Rtl::Intf<TglosStoreLease> TglosStorePool::Lease()

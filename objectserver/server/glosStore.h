@@ -64,8 +64,9 @@ public:
     TglosStorePool(const TglosStorePool&) = delete;
     TglosStorePool& operator=(const TglosStorePool&) = delete;
 
-    // Workers at most: one per processor. The engine serialises much of its work inside; more attachments
-    // working at once than processors only wait for each other there, and each waits longer.
+    // Workers at most: two per processor. The engine serialises much of its work inside, so many more attachments
+    // working at once only wait for each other there; a few more than processors keep the disk busy while
+    // others wait for their commits (forced writes).
     static std::size_t MaxWorkers();
 
     // A lease for object work: the worker this thread holds already (a thread never waits for a second one, so
