@@ -19,8 +19,13 @@ TglosObject::TglosObject(TglosSession* session, Rtl::Intf<TglosStoreLease> lease
 
 TglosObject::~TglosObject()
 {
-    std::lock_guard lock(StoreMutex());
-    FObject = nullptr;
+    {
+        std::lock_guard lock(StoreMutex());
+        FObject = nullptr;
+    }
+    // The lease goes before the session reference: the session may hold the last reference to the manager,
+    // whose pool the lease returns to.
+    FLease = nullptr;
 }
 
 TglosObjectLockList& TglosObject::Locks()
