@@ -1,7 +1,8 @@
-// The object server under concurrent clients: a running daemon over an embedded database in a temporary folder
-// (made without forced writes, as the store's tests do) and 1, 8 or 32 clients on 127.0.0.1, each logged in on its
-// own connection and creating, reading and updating entities with XML data. Reports the operations per second of
-// all clients together and the 99th percentile of one operation's round trip.
+// The object server under concurrent clients: a running daemon over an embedded database in a temporary folder,
+// made with forced writes (every commit on disk before its reply, as the server program's databases) or without
+// them (as the store's tests do), and 1, 8, 32 or 64 clients on 127.0.0.1, each logged in on its own connection
+// and creating, reading and updating entities with XML data. Reports the requests per second of all clients
+// together and the 99th percentile of one request's round trip.
 
 #include "objectserver/server/haldAccounts.h"
 #include "objectserver/server/haldDaemon.h"
@@ -46,7 +47,7 @@ struct TServer {
     Intf<ItcHalvernDaemon> Daemon;
     std::uint16_t Port = 0;
 
-    TServer()
+    explicit TServer(bool forcedWrites)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "serverbench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -56,7 +57,7 @@ struct TServer {
         {
             Intf<ItcDatabase> db(static_cast<ItcDatabase*>(Rtl::New<TtcIBDatabase>(true)));
             db->SetDatabaseName(file);
-            xdmSchema::CreateStoreDatabase(db.get(), false);
+            xdmSchema::CreateStoreDatabase(db.get(), forcedWrites);
         }
         auto* daemon = Rtl::New<TtcHalvernDaemon>();
         Daemon = Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(daemon));
@@ -75,9 +76,13 @@ struct TServer {
     }
 };
 
-TServer& Server()
+TServer& Server(bool forcedWrites)
 {
-    static TServer* server = new TServer(); // kept to the end: the store's business rules live as long
+    // Kept to the end: the store's business rules live as long. One server (and database) per setting.
+    static TServer* servers[2] = {nullptr, nullptr};
+    TServer*& server = servers[forcedWrites ? 1 : 0];
+    if (!server)
+        server = new TServer(forcedWrites);
     return *server;
 }
 
@@ -210,6 +215,8 @@ void RunClient(std::uint16_t port, int client, std::atomic<int>& sequence, std::
 void BM_ClientsCreateReadUpdate(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
+    const bool forcedWrites = state.range(1) != 0;
+    const std::uint16_t port = Server(forcedWrites).Port;
     static std::atomic<int> sequence{0};
     std::vector<double> all;
     double seconds = 0;
@@ -222,7 +229,7 @@ void BM_ClientsCreateReadUpdate(benchmark::State& state)
         for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
                 try {
-                    RunClient(Server().Port, c, sequence, latencies[static_cast<std::size_t>(c)]);
+                    RunClient(port, c, sequence, latencies[static_cast<std::size_t>(c)]);
                 } catch (const std::exception& e) {
                     std::lock_guard lock(errorLock);
                     error = e.what();
@@ -243,10 +250,16 @@ void BM_ClientsCreateReadUpdate(benchmark::State& state)
     state.counters["ops_per_s"] = seconds > 0 ? static_cast<double>(all.size()) / seconds : 0;
     state.counters["p99_ms"] = p99;
     state.counters["clients"] = clients;
+    state.counters["forced_writes"] = forcedWrites ? 1 : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_ClientsCreateReadUpdate)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClientsCreateReadUpdate)
+    ->ArgNames({"clients", "forced_writes"})
+    ->ArgsProduct({{1, 8, 32, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

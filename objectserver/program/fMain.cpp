@@ -9,6 +9,7 @@
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/program/uProgramInformation.h"
 #include "objectserver/server/glosSession.h"
+#include "objectserver/server/haldDaemon.h"
 #include "objectserver/shared/haldError.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/settings/SettingsStore.h"
@@ -195,6 +196,7 @@ void TfrmMain::AfterConstruction() {
         UpgradeAndStart();
     } else {
         Line("Unable to configure Vantor 4; no configuration information found.");
+        FFailure = "no configuration information found.";
         FailedStartReport();
     }
 }
@@ -302,12 +304,14 @@ void TfrmMain::Start() {
 
 bool TfrmMain::ConfigureAndStartDaemon() {
     FDaemon = FFactory();
+    FFailure.clear();
     try {
         Intf<IxmlRoot> root = Parse(FConfiguration);
         Intf<ItcError> parsed = root->GetError();
         if (!Succeeded(parsed.get())) {
             BoldLine("Could not parse configuration file.");
             Line(ShortText(parsed.get()));
+            FFailure = "the configuration could not be parsed: " + ShortText(parsed.get());
             UpdateActions();
             return false;
         }
@@ -317,6 +321,7 @@ bool TfrmMain::ConfigureAndStartDaemon() {
             if (element && element->GetIsValid()) daemonXML = element->GetXML();
         } catch (...) {
             BoldLine("Could not locate daemon information in configuration file.");
+            FFailure = "no daemon information in the configuration.";
             UpdateActions();
             return false;
         }
@@ -324,10 +329,16 @@ bool TfrmMain::ConfigureAndStartDaemon() {
         FDaemon->Configure(daemonXML, status);
         if (Succeeded(status.get())) {
             FDaemon->Start();
+            if (!DaemonRunning()) {
+                auto failure = Rtl::Supports<IhaldStartFailure>(FDaemon);
+                FFailure = failure ? failure->GetStartError() : std::string();
+                if (FFailure.empty()) FFailure = "the daemon did not start.";
+            }
         } else {
             Line("A problem was encountered while attempting to configure the daemon.");
             Line(ShortText(status.get()));
             EmptyLine();
+            FFailure = "the configuration was refused: " + ShortText(status.get());
         }
     } catch (...) {
         std::string className, message;
@@ -335,6 +346,7 @@ bool TfrmMain::ConfigureAndStartDaemon() {
         Line("Caught exception while initializing Vantor 4.");
         Line(message);
         EmptyLine();
+        FFailure = message;
     }
     UpdateActions();
     return DaemonRunning();
@@ -342,6 +354,8 @@ bool TfrmMain::ConfigureAndStartDaemon() {
 
 void TfrmMain::FailedStartReport() {
     Line(fMain::FailedText);
+    const std::string reason = "Reason: " + (FFailure.empty() ? std::string("unknown.") : FFailure);
+    BoldLine(reason);
     // Account entries keep their password hashes out of the log.
     const std::string shown = fMain::MaskSecrets(FConfiguration);
     std::size_t start = 0;
@@ -354,7 +368,9 @@ void TfrmMain::FailedStartReport() {
         start = end + 1;
     }
     FView.SetStatusBar(fMain::FailedText);
-    FView.ShowBalloon(fMain::ProgramName, fMain::FailedText, TBalloonIcon::Error, fMain::BalloonTimeoutMs);
+    FView.ShowBalloon(fMain::ProgramName, std::string(fMain::FailedText) + " " + reason, TBalloonIcon::Error,
+                      fMain::BalloonTimeoutMs);
+    FView.StartFailed();
 }
 
 bool TfrmMain::DaemonRunning() {

@@ -98,6 +98,9 @@ public:
     virtual void SetBusy(bool busy) = 0;
     // Ends the program (its event loop).
     virtual void Terminate() = 0;
+    // The start failed (the reason is shown already): a view without a window ends the program with a non-zero
+    // status; a window stays, so that the person can mend the configuration.
+    virtual void StartFailed() {}
 };
 
 // ---- The window's logic
@@ -174,6 +177,8 @@ private:
     std::string FStartFolder;
     Rtl::Intf<ItcHalvernDaemon> FDaemon;
     std::string FTrayHint;
+    // Why the last start failed: shown with the failure.
+    std::string FFailure;
     std::string FBackupFolder;
 };
 

@@ -54,4 +54,10 @@ bool TfrmMainHeadless::ChooseBackupFile(std::string&, const std::string& propose
 
 void TfrmMainHeadless::Terminate() { Rtl::Application()->Terminate(); }
 
+void TfrmMainHeadless::StartFailed() {
+    // Nobody could mend the configuration here: a supervisor sees the status and the reason on the error stream.
+    Rtl::Application()->SetExitCode(1);
+    Rtl::Application()->Terminate();
+}
+
 } // namespace Vantor4

@@ -29,6 +29,8 @@ public:
     std::string EditConfiguration(const std::string&) override { return ""; }
     void SetBusy(bool) override {}
     void Terminate() override;
+    // Ends the program with exit status 1.
+    void StartFailed() override;
 
     // The name of a status row as the window labels it.
     static const char* RowName(TStatusRow row);

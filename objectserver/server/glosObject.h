@@ -1,7 +1,7 @@
 #pragma once
-// Lock-checked store objects: a session hands out its entities and links wrapped, every call runs under the
-// session manager's lock, and the calls that change the object pass only when the session holds the lock the
-// change needs.
+// Lock-checked store objects: a session hands out its entities and links wrapped. A wrapper holds the store lease
+// its object came from (the object belongs to that lease's facade, which no other thread uses meanwhile), and the
+// calls that change the object pass its gate and only when the session holds the lock the change needs.
 
 #include "objectserver/server/glosSession.h"
 
@@ -12,8 +12,10 @@ class TglosObject : public Rtl::TInterfacedObject, public IxdmArchiveInformation
              IxdmImmutableData)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    TglosObject(TglosSession* session, IxdmMutableObject* object, std::uint8_t kind);
-    // Lets the store object go under the manager's lock: its last release changes the store's shared object cache.
+    TglosObject(TglosSession* session, Rtl::Intf<TglosStoreLease> lease, IxdmMutableObject* object,
+                std::uint8_t kind);
+    // Lets the store object go on its lease's facade before the lease: its last release changes that facade's
+    // object cache.
     ~TglosObject() override;
 
     // IxdmImmutableData
@@ -35,14 +37,18 @@ public:
                  IxdmUnboundData* changeNote) override;
 
     // The lock test: nil when this session holds the lock (exclusive, or mutex or exclusive); else the failure.
-    // The caller holds the manager's lock.
     Rtl::Intf<BaseRuntime::ItcError> CheckLock(bool exclusive);
 
 protected:
     TtcGLOS* Manager() { return FSession->Manager(); }
     TglosObjectLockList& Locks();
-    const char* AlreadyLockedCode() const;
+    std::recursive_mutex& StoreMutex() { return FLease->Mutex(); }
+    // A change: the gates of the IDs, the facade, the lock test (Check answers nil to pass), then the change.
+    template <class Check, class Change>
+    void Changing(std::vector<std::string> gates, Rtl::Intf<BaseRuntime::ItcError>& error, Check&& check,
+                  Change&& change);
 
+    Rtl::Intf<TglosStoreLease> FLease;
     Rtl::Intf<IglosSession> FSessionRef;
     TglosSession* FSession;
     Rtl::Intf<IxdmMutableObject> FObject;
@@ -53,7 +59,7 @@ class TglosEntity : public TglosObject, public virtual IxdmEntity {
     TN_CLASS(TglosEntity, TglosObject, IxdmEntity)
     TN_FORWARD_IINTERFACE(TglosObject)
 public:
-    TglosEntity(TglosSession* session, IxdmEntity* entity);
+    TglosEntity(TglosSession* session, Rtl::Intf<TglosStoreLease> lease, IxdmEntity* entity);
 
     Rtl::Intf<IxdmLEntity> EntityType() override;
     void SetEntityType(IxdmLEntity* entityType, bool sticky, Rtl::Intf<BaseRuntime::ItcError>& error,
@@ -69,7 +75,9 @@ class TglosLink : public TglosObject, public virtual IxdmLink {
     TN_CLASS(TglosLink, TglosObject, IxdmLink)
     TN_FORWARD_IINTERFACE(TglosObject)
 public:
-    TglosLink(TglosSession* session, IxdmLink* link);
+    TglosLink(TglosSession* session, Rtl::Intf<TglosStoreLease> lease, IxdmLink* link);
+    // Deleting a link may delete an end it leaves without links: the ends pass their gates too.
+    void Delete(bool archive, IxdmUnboundData* changeNote, Rtl::Intf<BaseRuntime::ItcError>& error) override;
 
     std::string EndA() override;
     std::string EndB() override;
@@ -80,7 +88,7 @@ public:
                         IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data, IxdmLLink* linkType) override;
 
 private:
-    // Nil when the update may pass; the manager's lock is held.
+    // Nil when the update may pass.
     Rtl::Intf<BaseRuntime::ItcError> CheckRelink(bool exclusive);
     bool NeedsExclusive(const std::string& endA, const std::string& endB);
 

@@ -197,7 +197,7 @@ void TglosObjectLockList::ReleaseAllBySession(const std::string& sessionID, Tglo
 
 // ---- The manager
 
-TtcGLOS::TtcGLOS(ItcXDM* store) : FStartTime(Rtl::Now()), FStore(store)
+TtcGLOS::TtcGLOS(ItcXDM* store) : FStartTime(Rtl::Now()), FStore(store), FPool(std::make_unique<TglosStorePool>(store))
 {
     FThread = std::thread([this] { HousekeepingLoop(); });
 }
@@ -211,6 +211,14 @@ TtcGLOS::~TtcGLOS()
     FThreadWake.notify_all();
     if (FThread.joinable())
         FThread.join();
+}
+
+template <class Call>
+auto TtcGLOS::OnPrimary(Call&& call)
+{
+    Rtl::Intf<TglosStoreLease> lease = FPool->LeasePrimary();
+    std::lock_guard lock(lease->Mutex());
+    return call(lease->Store());
 }
 
 void TtcGLOS::HousekeepingLoop()
@@ -312,10 +320,27 @@ Rtl::Intf<ItcError> TtcGLOS::FindSession(const std::string& id, Rtl::Intf<IglosS
     return CoglosError::CreateInstance(S_GLOS_SessionFound, "", id);
 }
 
+namespace {
+class TglosGateHold : public Rtl::TInterfacedObject {
+    TN_CLASS(TglosGateHold, Rtl::TInterfacedObject)
+public:
+    explicit TglosGateHold(TglosObjectGates::THold hold) : FHold(std::move(hold)) {}
+
+private:
+    TglosObjectGates::THold FHold;
+};
+} // namespace
+
+Rtl::Intf<Rtl::IInterface> TtcGLOS::HoldObject(const std::string& objectID)
+{
+    return Rtl::Intf<Rtl::IInterface>(Rtl::New<TglosGateHold>(TglosObjectGates::THold(FGates, {objectID})));
+}
+
 Rtl::Intf<IglosAdministration> TtcGLOS::GetAdministration()
 {
     return Rtl::Intf<IglosAdministration>(static_cast<IglosAdministration*>(this));
 }
+// The type factories make small value objects and keep no state of the store's.
 Rtl::Intf<IxdmLDataFactory> TtcGLOS::GetLDataFactory() { return FStore->LDataFactory(); }
 Rtl::Intf<IxdmLEntityFactory> TtcGLOS::GetLEntityFactory() { return FStore->LEntityFactory(); }
 Rtl::Intf<IxdmLLinkFactory> TtcGLOS::GetLLinkFactory() { return FStore->LLinkFactory(); }
@@ -323,15 +348,13 @@ Rtl::Intf<IxdmLLinkFactory> TtcGLOS::GetLLinkFactory() { return FStore->LLinkFac
 Rtl::Intf<ItcError> TtcGLOS::Query(const std::string& queryXML, std::vector<std::string>& ids, bool retryWhenBusy,
                                    bool& isEntity)
 {
-    auto service = Rtl::Supports<ItcXDMService>(FStore.get());
     int sleepMs = 2;
     for (;;) {
         Rtl::Intf<ItcError> error;
-        {
-            std::lock_guard lock(FLock);
+        OnPrimary([&](ItcXDM* store) {
             ids.clear();
-            service->Query(queryXML, ids, error, false, isEntity);
-        }
+            Rtl::Supports<ItcXDMService>(store)->Query(queryXML, ids, error, false, isEntity);
+        });
         if (!(retryWhenBusy && error && error->GetIdentifier() == "QUERYBUSY"))
             return error;
         std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
@@ -342,24 +365,23 @@ Rtl::Intf<ItcError> TtcGLOS::Query(const std::string& queryXML, std::vector<std:
 Rtl::Intf<ItcError> TtcGLOS::CreateTag(const std::string& uid, const std::string& path, std::uint8_t dataType)
 {
     Rtl::Intf<ItcError> error;
-    std::lock_guard lock(FLock);
-    Rtl::Supports<ItcXDMService>(FStore.get())->AddMetadataEntry(uid, path, error, static_cast<TxdmLMetadataType>(dataType));
+    OnPrimary([&](ItcXDM* store) {
+        Rtl::Supports<ItcXDMService>(store)->AddMetadataEntry(uid, path, error, static_cast<TxdmLMetadataType>(dataType));
+    });
     return error;
 }
 
 Rtl::Intf<ItcError> TtcGLOS::TranslateQuery(const std::string& queryXML, std::string& sql, bool ignoreBusy)
 {
     Rtl::Intf<ItcError> error;
-    std::lock_guard lock(FLock);
-    Rtl::Supports<IxdmDevelopment>(FStore.get())->QueryText(queryXML, sql, error, ignoreBusy);
+    OnPrimary([&](ItcXDM* store) { Rtl::Supports<IxdmDevelopment>(store)->QueryText(queryXML, sql, error, ignoreBusy); });
     return error;
 }
 
 Rtl::Intf<ItcError> TtcGLOS::DeleteTag(const std::string& uid)
 {
     Rtl::Intf<ItcError> error;
-    std::lock_guard lock(FLock);
-    Rtl::Supports<ItcXDMService>(FStore.get())->DeleteMetadataEntry(uid, error);
+    OnPrimary([&](ItcXDM* store) { Rtl::Supports<ItcXDMService>(store)->DeleteMetadataEntry(uid, error); });
     return error;
 }
 
@@ -367,13 +389,21 @@ Rtl::Intf<ItcError> TtcGLOS::FlushOrDestroy(bool destroy)
 {
     Rtl::Intf<ItcError> error;
     {
-        std::lock_guard lock(FLock);
-        if (FSessions.size() == 1) {
-            auto development = Rtl::Supports<IxdmDevelopment>(FStore.get());
-            if (destroy)
-                development->DestroyDatabase(error);
-            else
-                development->FlushDatabase(error);
+        // No worker works while the store is emptied: their objects could outlive rows that go.
+        TglosStorePool::TExclusive exclusive(*FPool);
+        bool alone;
+        {
+            std::lock_guard lock(FLock);
+            alone = FSessions.size() == 1;
+        }
+        if (alone) {
+            OnPrimary([&](ItcXDM* store) {
+                auto development = Rtl::Supports<IxdmDevelopment>(store);
+                if (destroy)
+                    development->DestroyDatabase(error);
+                else
+                    development->FlushDatabase(error);
+            });
             if (error)
                 tcLog::Log()->LogError(error.get());
         }
@@ -387,16 +417,14 @@ Rtl::Intf<ItcError> TtcGLOS::FlushDatabase() { return FlushOrDestroy(false); }
 Rtl::Intf<ItcError> TtcGLOS::RebuildXMLCache()
 {
     Rtl::Intf<ItcError> error;
-    std::lock_guard lock(FLock);
-    Rtl::Supports<ItcXDMService>(FStore.get())->RebuildMetadataCache(error);
+    OnPrimary([&](ItcXDM* store) { Rtl::Supports<ItcXDMService>(store)->RebuildMetadataCache(error); });
     return error;
 }
 
 TxdmXMLMetadataList TtcGLOS::ListTags()
 {
     TxdmXMLMetadataList list;
-    std::lock_guard lock(FLock);
-    Rtl::Supports<ItcXDMService>(FStore.get())->MetadataEntries(list);
+    OnPrimary([&](ItcXDM* store) { Rtl::Supports<ItcXDMService>(store)->MetadataEntries(list); });
     return list;
 }
 
@@ -449,8 +477,8 @@ std::string TtcGLOS::GetStatusXML()
         // The registry's order is the ordinal order of the IDs.
         for (const auto& [id, session] : FSessions)
             sessions += session->GetStatusXML();
-        Rtl::Supports<ItcXDMService>(FStore.get())->StatusXML(store);
     }
+    OnPrimary([&](ItcXDM* primary) { Rtl::Supports<ItcXDMService>(primary)->StatusXML(store); });
     const std::int64_t ms = std::llround((Rtl::Now() - FStartTime) * 86400000.0);
     const std::string count_ = std::to_string(count);
     const std::string version = "1.2";
@@ -550,25 +578,29 @@ void TglosSession::Terminate()
 
 Rtl::Intf<ItcError> TglosSession::BadSession() { return CoglosError::CreateInstance(E_GLOS_BadSession, "", GetID()); }
 
-void TglosSession::RequireValid()
+template <class Invalid, class Call>
+auto TglosSession::Guarded(Invalid&& invalid, std::vector<std::string> gates, Call&& call)
 {
     if (!FValid)
-        throw EglosError(E_GLOS_BadSession, "", GetID());
+        return invalid();
+    TglosObjectGates::THold hold(FManager->Gates(), gates);
+    Rtl::Intf<TglosStoreLease> lease = FManager->Pool().Lease();
+    std::lock_guard lock(lease->Mutex());
+    return call(lease);
 }
+
+void TglosSession::RaiseBadSession() { throw EglosError(E_GLOS_BadSession, "", GetID()); }
 
 void TglosSession::CreateEntity(Rtl::Intf<IxdmEntity>& entity, const std::string& id, Rtl::Intf<ItcError>& error,
                                 IxdmUnboundData* changeNote, bool sticky, IxdmUnboundData* data, bool independent)
 {
     entity = nullptr;
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    Rtl::Intf<IxdmEntity> created;
-    FManager->Store()->EntityFactory()->Create(created, id, error, changeNote, sticky, data, independent);
-    if (created && error && error->GetSeverity() <= esInformational)
-        entity = Rtl::Intf<IxdmEntity>(static_cast<IxdmEntity*>(Rtl::New<TglosEntity>(this, created.get())));
+    Guarded([&] { error = BadSession(); }, {id}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        Rtl::Intf<IxdmEntity> created;
+        lease->Store()->EntityFactory()->Create(created, id, error, changeNote, sticky, data, independent);
+        if (created && error && error->GetSeverity() <= esInformational)
+            entity = Rtl::Intf<IxdmEntity>(static_cast<IxdmEntity*>(Rtl::New<TglosEntity>(this, lease, created.get())));
+    });
 }
 
 void TglosSession::CreateLink(Rtl::Intf<IxdmLink>& link, const std::string& id, Rtl::Intf<ItcError>& error,
@@ -576,48 +608,52 @@ void TglosSession::CreateLink(Rtl::Intf<IxdmLink>& link, const std::string& id, 
                               const std::string& endB, const std::string& endA)
 {
     link = nullptr;
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    Rtl::Intf<IxdmLink> created;
-    FManager->Store()->LinkFactory()->Create(created, id, error, changeNote, sticky, data, directional, endB, endA);
-    if (created && error && error->GetSeverity() <= esInformational)
-        link = Rtl::Intf<IxdmLink>(static_cast<IxdmLink*>(Rtl::New<TglosLink>(this, created.get())));
+    // The ends pass their gates too: no end is deleted between the store's check of it and the new link.
+    Guarded([&] { error = BadSession(); }, {id, endA, endB}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        Rtl::Intf<IxdmLink> created;
+        lease->Store()->LinkFactory()->Create(created, id, error, changeNote, sticky, data, directional, endB, endA);
+        if (created && error && error->GetSeverity() <= esInformational)
+            link = Rtl::Intf<IxdmLink>(static_cast<IxdmLink*>(Rtl::New<TglosLink>(this, lease, created.get())));
+    });
 }
 
 bool TglosSession::EntityHasLinks(const std::string& entityID)
 {
-    RequireValid();
-    std::lock_guard lock(FManager->Lock());
-    return FManager->Store()->LinkFactory()->HasLinks(entityID);
+    return Guarded([&]() -> bool { RaiseBadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        return lease->Store()->LinkFactory()->HasLinks(entityID);
+    });
 }
 
 void TglosSession::ReadEntityLinkIDs(std::vector<std::string>& ids, const std::string& entityID,
                                      Rtl::Intf<ItcError>& error, std::uint8_t selection)
 {
-    RequireValid();
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->LinkFactory()->ListLinks(ids, entityID, error, TxdmFetchEntityLinkCriteria::FromBits(selection));
+    Guarded([&] { RaiseBadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        lease->Store()->LinkFactory()->ListLinks(ids, entityID, error, TxdmFetchEntityLinkCriteria::FromBits(selection));
+    });
 }
 
 void TglosSession::CountEntityLinks(std::int32_t& count, const std::string& entityID, Rtl::Intf<ItcError>& error,
                                     std::uint8_t selection)
 {
-    RequireValid();
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->LinkFactory()->CountLinks(count, entityID, error,
-                                                 TxdmFetchEntityLinkCriteria::FromBits(selection));
+    Guarded([&] { RaiseBadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        lease->Store()->LinkFactory()->CountLinks(count, entityID, error,
+                                                  TxdmFetchEntityLinkCriteria::FromBits(selection));
+    });
 }
 
 void TglosSession::ReadEntityLinks(TxdmLinkArray& links, const std::string& entityID, Rtl::Intf<ItcError>& error,
                                    std::uint8_t selection)
 {
-    RequireValid();
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->LinkFactory()->FetchLinks(links, entityID, error,
-                                                 TxdmFetchEntityLinkCriteria::FromBits(selection));
+    links.clear();
+    Guarded([&] { RaiseBadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        TxdmLinkArray read;
+        lease->Store()->LinkFactory()->FetchLinks(read, entityID, error, TxdmFetchEntityLinkCriteria::FromBits(selection));
+        // Wrapped like every store object a session hands out: they hold their lease, and the store's objects go
+        // on the lease's own facade.
+        for (const Rtl::Intf<IxdmLink>& link : read)
+            links.push_back(link ? Rtl::Intf<IxdmLink>(static_cast<IxdmLink*>(Rtl::New<TglosLink>(this, lease, link.get())))
+                                 : Rtl::Intf<IxdmLink>());
+    });
 }
 
 TglosLockTypes TglosSession::LockState(const std::string& objectID, TglosObjectLockList& list)
@@ -640,67 +676,61 @@ TglosLockTypes TglosSession::GetLinkLockState(const std::string& linkID)
 void TglosSession::ReadEntity(Rtl::Intf<IxdmEntity>& entity, const std::string& id, Rtl::Intf<ItcError>& error)
 {
     entity = nullptr;
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    Rtl::Intf<IxdmEntity> read;
-    FManager->Store()->EntityFactory()->Fetch(read, id, error);
-    if (read && error && error->GetSeverity() <= esInformational)
-        entity = Rtl::Intf<IxdmEntity>(static_cast<IxdmEntity*>(Rtl::New<TglosEntity>(this, read.get())));
+    Guarded([&] { error = BadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        Rtl::Intf<IxdmEntity> read;
+        lease->Store()->EntityFactory()->Fetch(read, id, error);
+        if (read && error && error->GetSeverity() <= esInformational)
+            entity = Rtl::Intf<IxdmEntity>(static_cast<IxdmEntity*>(Rtl::New<TglosEntity>(this, lease, read.get())));
+    });
 }
 
 void TglosSession::ReadLink(Rtl::Intf<IxdmLink>& link, const std::string& id, Rtl::Intf<ItcError>& error)
 {
     link = nullptr;
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    Rtl::Intf<IxdmLink> read;
-    FManager->Store()->LinkFactory()->Fetch(read, id, error);
-    if (read && error && error->GetSeverity() <= esInformational)
-        link = Rtl::Intf<IxdmLink>(static_cast<IxdmLink*>(Rtl::New<TglosLink>(this, read.get())));
+    Guarded([&] { error = BadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        Rtl::Intf<IxdmLink> read;
+        lease->Store()->LinkFactory()->Fetch(read, id, error);
+        if (read && error && error->GetSeverity() <= esInformational)
+            link = Rtl::Intf<IxdmLink>(static_cast<IxdmLink*>(Rtl::New<TglosLink>(this, lease, read.get())));
+    });
 }
 
 bool TglosSession::IsEntityPresent(const std::string& id)
 {
-    RequireValid();
-    std::lock_guard lock(FManager->Lock());
-    return FManager->Store()->EntityFactory()->Exists(id);
+    return Guarded([&]() -> bool { RaiseBadSession(); }, {},
+                   [&](const Rtl::Intf<TglosStoreLease>& lease) { return lease->Store()->EntityFactory()->Exists(id); });
 }
 
 bool TglosSession::IsLinkPresent(const std::string& id)
 {
-    RequireValid();
-    std::lock_guard lock(FManager->Lock());
-    return FManager->Store()->LinkFactory()->Exists(id);
+    return Guarded([&]() -> bool { RaiseBadSession(); }, {},
+                   [&](const Rtl::Intf<TglosStoreLease>& lease) { return lease->Store()->LinkFactory()->Exists(id); });
 }
 
 Rtl::Intf<ItcError> TglosSession::LockObject(const std::string& objectID, TglosLockType type, TglosObjectLockList& list)
 {
-    if (!FValid)
-        return BadSession();
-    std::lock_guard lock(FManager->Lock());
-    const bool entity = list.Kind() == glosEntityKind;
     if (list.Kind() > glosLinkKind)
         RaiseBadEnum("TglosSession.LockObject", list.Kind(), "{BB6B8457-750F-4B7D-BD17-CFC2158D67D5}");
-    const bool exists = entity ? FManager->Store()->EntityFactory()->Exists(objectID)
-                               : FManager->Store()->LinkFactory()->Exists(objectID);
-    if (!exists)
-        return CoglosError::CreateInstance(entity ? E_GLOS_BadEntityID : E_GLOS_BadLinkID, "", objectID);
-    TglosLockEntry& entry = list.FindOrCreate(objectID);
-    const std::string id = FID;
-    const bool granted = entry.AcquireLock(type, id);
-    const std::string holder = entry.HolderText();
-    list.Prune(objectID);
-    if (granted)
-        return CoglosError::CreateInstance(entity ? S_GLOS_EntityLocked : S_GLOS_LinkLocked,
-                                           "locking session=" + Quoted(id), objectID);
-    return CoglosError::CreateInstance(entity ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked,
-                                       "locking session =" + Quoted(holder), objectID);
+    const bool entity = list.Kind() == glosEntityKind;
+    // The object's gate spans the store's answer whether it exists and the grant, so no delete falls between.
+    return Guarded([&] { return BadSession(); }, {objectID},
+                   [&](const Rtl::Intf<TglosStoreLease>& lease) -> Rtl::Intf<ItcError> {
+                       const bool exists = entity ? lease->Store()->EntityFactory()->Exists(objectID)
+                                                  : lease->Store()->LinkFactory()->Exists(objectID);
+                       if (!exists)
+                           return CoglosError::CreateInstance(entity ? E_GLOS_BadEntityID : E_GLOS_BadLinkID, "", objectID);
+                       std::lock_guard lock(FManager->Lock());
+                       TglosLockEntry& entry = list.FindOrCreate(objectID);
+                       const std::string id = FID;
+                       const bool granted = entry.AcquireLock(type, id);
+                       const std::string holder = entry.HolderText();
+                       list.Prune(objectID);
+                       if (granted)
+                           return CoglosError::CreateInstance(entity ? S_GLOS_EntityLocked : S_GLOS_LinkLocked,
+                                                              "locking session=" + Quoted(id), objectID);
+                       return CoglosError::CreateInstance(entity ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked,
+                                                          "locking session =" + Quoted(holder), objectID);
+                   });
 }
 
 Rtl::Intf<ItcError> TglosSession::UnlockObject(const std::string& objectID, TglosLockType type,
@@ -708,6 +738,8 @@ Rtl::Intf<ItcError> TglosSession::UnlockObject(const std::string& objectID, Tglo
 {
     if (!FValid)
         return BadSession();
+    // A change of the object under way finishes before its lock goes.
+    TglosObjectGates::THold gate(FManager->Gates(), {objectID});
     std::lock_guard lock(FManager->Lock());
     const bool entity = list.Kind() == glosEntityKind;
     TglosLockEntry* entry = list.Find(objectID);
@@ -749,70 +781,59 @@ void TglosSession::ReadEntityArchive(Rtl::Intf<IxdmArchiveEntity>& archive, cons
                                      Rtl::Intf<ItcError>& error, std::int32_t revision)
 {
     archive = nullptr;
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->EntityFactory()->FetchRevision(archive, entityID, error, revision);
+    Guarded([&] { error = BadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        lease->Store()->EntityFactory()->FetchRevision(archive, entityID, error, revision);
+    });
 }
 
 void TglosSession::ListEntityArchives(const std::string& entityID, Rtl::Intf<ItcInterfaceContainer>& list,
                                       Rtl::Intf<ItcError>& error)
 {
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->EntityFactory()->ChangeLog(entityID, list, error);
+    Guarded([&] { error = BadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        lease->Store()->EntityFactory()->ChangeLog(entityID, list, error);
+    });
 }
 
 void TglosSession::ReadLinkArchive(Rtl::Intf<IxdmArchiveLink>& archive, const std::string& linkID,
                                    Rtl::Intf<ItcError>& error, std::int32_t revision)
 {
     archive = nullptr;
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->LinkFactory()->FetchRevision(archive, linkID, error, revision);
+    Guarded([&] { error = BadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        lease->Store()->LinkFactory()->FetchRevision(archive, linkID, error, revision);
+    });
 }
 
 void TglosSession::ListLinkArchives(const std::string& linkID, Rtl::Intf<ItcInterfaceContainer>& list,
                                     Rtl::Intf<ItcError>& error)
 {
-    if (!FValid) {
-        error = BadSession();
-        return;
-    }
-    std::lock_guard lock(FManager->Lock());
-    FManager->Store()->LinkFactory()->ChangeLog(linkID, list, error);
+    Guarded([&] { error = BadSession(); }, {}, [&](const Rtl::Intf<TglosStoreLease>& lease) {
+        lease->Store()->LinkFactory()->ChangeLog(linkID, list, error);
+    });
 }
 
 Rtl::Intf<ItcError> TglosSession::RemoveArchive(const std::string& objectID, std::int32_t revision,
                                                 TglosObjectLockList& list)
 {
-    // An ended session holds no locks, but objects deleted meanwhile need none: it must not reach their records.
-    if (!FValid)
-        return BadSession();
-    std::lock_guard lock(FManager->Lock());
     const bool entity = list.Kind() == glosEntityKind;
-    Rtl::Intf<IxdmCustomObjectFactory> factory =
-        entity ? Rtl::Intf<IxdmCustomObjectFactory>(FManager->Store()->EntityFactory())
-               : Rtl::Intf<IxdmCustomObjectFactory>(FManager->Store()->LinkFactory());
-    if (factory->Exists(objectID)) {
-        TglosLockEntry* entry = list.Find(objectID);
-        if (!entry || !entry->LockTypes().Contains(ltExclusive))
-            return CoglosError::CreateInstance(E_GLOS_NoExclusiveLock, "", objectID);
-        if (entry->ExclusiveHolder() != FID)
-            return CoglosError::CreateInstance(entity ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked,
-                                               "locking session =" + Quoted(entry->ExclusiveHolder()), objectID);
-    }
-    Rtl::Intf<ItcError> error;
-    factory->RemoveArchive(objectID, revision, error);
-    return error;
+    return Guarded([&] { return BadSession(); }, {objectID},
+                   [&](const Rtl::Intf<TglosStoreLease>& lease) -> Rtl::Intf<ItcError> {
+                       Rtl::Intf<IxdmCustomObjectFactory> factory =
+                           entity ? Rtl::Intf<IxdmCustomObjectFactory>(lease->Store()->EntityFactory())
+                                  : Rtl::Intf<IxdmCustomObjectFactory>(lease->Store()->LinkFactory());
+                       if (factory->Exists(objectID)) {
+                           std::lock_guard lock(FManager->Lock());
+                           TglosLockEntry* entry = list.Find(objectID);
+                           if (!entry || !entry->LockTypes().Contains(ltExclusive))
+                               return CoglosError::CreateInstance(E_GLOS_NoExclusiveLock, "", objectID);
+                           if (entry->ExclusiveHolder() != FID)
+                               return CoglosError::CreateInstance(entity ? E_GLOS_EntityIsLocked : E_GLOS_LinkIsLocked,
+                                                                  "locking session =" + Quoted(entry->ExclusiveHolder()),
+                                                                  objectID);
+                       }
+                       Rtl::Intf<ItcError> error;
+                       factory->RemoveArchive(objectID, revision, error);
+                       return error;
+                   });
 }
 
 Rtl::Intf<ItcError> TglosSession::RemoveEntityArchive(const std::string& entityID, std::int32_t revision)

@@ -1,13 +1,16 @@
 #pragma once
 // The session manager: it stands between the object server's command processors and the object store. It opens
 // and ends client sessions, keeps the advisory, mutex and exclusive locks that sessions hold on entities and
-// links, serialises every store call under its one lock, expires silent sessions and queues notifications.
-// Sessions hand out store objects only wrapped in lock-checked objects (glosObject.h).
+// links, expires silent sessions and queues notifications. Store calls of different threads run at the same
+// time on leased store facades (glosStore.h); the manager's own lock covers only its in-memory state (registry,
+// lock lists) and is never held during a store call. Sessions hand out store objects only wrapped in
+// lock-checked objects (glosObject.h).
 
 #include "foundation/util/errors/tcError.h"
 #include "objectserver/server/glosSessionCookies.h"
 #include "objectserver/server/glosSessionHeartbeat.h"
 #include "objectserver/server/glosSessionNotifications.h"
+#include "objectserver/server/glosStore.h"
 #include "objectserver/store/tcXDM.h"
 #include "objectserver/store/xdmUtil.h"
 #include "platform/rtl/Classes.h"
@@ -175,6 +178,12 @@ struct ItcGLOS : Rtl::IInterface {
     virtual Rtl::Intf<IxdmLLinkFactory> GetLLinkFactory() = 0;
     virtual Rtl::Intf<BaseRuntime::ItcError> Query(const std::string& queryXML, std::vector<std::string>& ids,
                                                   bool retryWhenBusy, bool& isEntity) = 0;
+    // Holds the object's gate until the returned reference goes: a command that changes an object and then
+    // announces the change holds it across both, so that every client hears the changes of one object in the
+    // order they were made.
+    virtual Rtl::Intf<Rtl::IInterface> HoldObject(const std::string& objectID) = 0;
+    // Lets the idle store connections of the workers go (the server stopped: its database file may be copied).
+    virtual void ReleaseStoreWorkers() = 0;
 };
 
 class TglosSession;
@@ -217,6 +226,8 @@ public:
     Rtl::Intf<IxdmLLinkFactory> GetLLinkFactory() override;
     Rtl::Intf<BaseRuntime::ItcError> Query(const std::string& queryXML, std::vector<std::string>& ids,
                                           bool retryWhenBusy, bool& isEntity) override;
+    Rtl::Intf<Rtl::IInterface> HoldObject(const std::string& objectID) override;
+    void ReleaseStoreWorkers() override { FPool->ReleaseIdleWorkers(); }
 
     // One housekeeping step: ends the sessions whose heartbeat expired at NowMs.
     void Housekeeping(std::int64_t nowMs);
@@ -224,16 +235,21 @@ public:
     void EndSessionID(const std::string& sessionID);
 
     // ---- For sessions and wrappers
+    // The lock of the in-memory state: never held during a store call.
     std::recursive_mutex& Lock() { return FLock; }
     TglosObjectLockList& EntityLocks() { return FEntityLocks; }
     TglosObjectLockList& LinkLocks() { return FLinkLocks; }
-    ItcXDM* Store() { return FStore.get(); }
+    TglosStorePool& Pool() { return *FPool; }
+    TglosObjectGates& Gates() { return FGates; }
     // Removes a session whose last reference went (under the lock).
     void Unregister(const std::string& sessionID, TglosSession* session);
 
 private:
     void HousekeepingLoop();
     Rtl::Intf<BaseRuntime::ItcError> FlushOrDestroy(bool destroy);
+    // Runs a call of the primary store facade (metadata cache, queries, status) on its lease.
+    template <class Call>
+    auto OnPrimary(Call&& call);
 
     std::recursive_mutex FLock;
     TglosObjectLockList FEntityLocks{glosEntityKind};
@@ -241,6 +257,8 @@ private:
     std::map<std::string, TglosSession*> FSessions;
     Rtl::TDateTime FStartTime;
     Rtl::Intf<ItcXDM> FStore;
+    std::unique_ptr<TglosStorePool> FPool;
+    TglosObjectGates FGates;
     // Housekeeping thread.
     std::mutex FThreadLock;
     std::condition_variable FThreadWake;
@@ -325,7 +343,12 @@ public:
 
 private:
     Rtl::Intf<BaseRuntime::ItcError> BadSession();
-    void RequireValid();
+    // Every store call of a session: the session check (an invalid session gets what Invalid returns), the
+    // gates of the objects it changes, then the call on a store lease (held by the objects it hands out).
+    template <class Invalid, class Call>
+    auto Guarded(Invalid&& invalid, std::vector<std::string> gates, Call&& call);
+    // The failure of a call that answers nothing: EglosError "BADSESSION".
+    [[noreturn]] void RaiseBadSession();
     Rtl::Intf<BaseRuntime::ItcError> LockObject(const std::string& objectID, TglosLockType type,
                                                TglosObjectLockList& list);
     Rtl::Intf<BaseRuntime::ItcError> UnlockObject(const std::string& objectID, TglosLockType type,

@@ -5,7 +5,6 @@
 #include "objectserver/store/xdmUnboundData.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <mutex>
 #include <type_traits>
 
 using namespace BaseRuntime;
@@ -28,15 +27,6 @@ Intf<ItcError> NoStatus(const std::string& id)
 Intf<ItcError> OrNoStatus(const Intf<ItcError>& status, const std::string& id)
 {
     return status ? status : NoStatus(id);
-}
-
-// Store objects handed out unwrapped (the links of an entity) are read under the session manager's lock, like
-// every other store access of the server.
-std::unique_lock<std::recursive_mutex> StoreLock(ItcGLOS* manager)
-{
-    if (auto* glos = dynamic_cast<TtcGLOS*>(manager))
-        return std::unique_lock<std::recursive_mutex>(glos->Lock());
-    return {};
 }
 
 TxdmLDataType DataTypeOfLetter(char letter, bool& known)
@@ -401,6 +391,7 @@ Intf<ItcError> CreateEntity(IhlvConnectionThread& thread, ItcGLOS* manager, cons
                             IxdmUnboundData* changeNote, bool archive, Intf<IxdmEntity>& entity)
 {
     entity = nullptr;
+    Intf<Rtl::IInterface> gate = record.HasIdentifier ? manager->HoldObject(record.Identifier) : nullptr;
     Intf<ItcError> status;
     thread.GetSession()->CreateEntity(entity, record.HasIdentifier ? record.Identifier : std::string(), status,
                                       changeNote, archive, record.Data.Valid ? record.Data.Data.get() : nullptr,
@@ -470,6 +461,9 @@ Intf<ItcError> UpdateObject(IhlvConnectionThread& thread, ItcGLOS* manager, cons
                                            " revision) not found")
                             .get());
     const std::string& id = record.Identifier;
+    // The change of an entity and its announcement in one hold of its gate: every client hears them in order (a
+    // link's change takes its ends' gates in the store call).
+    Intf<Rtl::IInterface> gate = entity ? manager->HoldObject(id) : nullptr;
     Intf<TObject> current;
     Intf<ItcError> read;
     if constexpr (entity)
@@ -538,6 +532,9 @@ Intf<ItcError> DeleteObject(IhlvConnectionThread& thread, ItcGLOS* manager, Txdm
 {
     Intf<IglosSession> session = thread.GetSession();
     const bool entity = kind == otEntity;
+    // An entity's deletion, its announcement and the release of its lock in one hold of its gate (a link's
+    // deletion takes its ends' gates as well, in the store call).
+    Intf<Rtl::IInterface> gate = entity ? manager->HoldObject(id) : nullptr;
     Intf<IxdmEntity> e;
     Intf<IxdmLink> l;
     Intf<ItcError> fetched;
@@ -601,6 +598,8 @@ Intf<ItcIFF> ListLocks(TCommand& self, IhlvConnectionThread&, IglosSession*, Itc
 Intf<ItcIFF> ChangeLock(TCommand& self, IhlvConnectionThread& thread, IglosSession* session, bool entity, bool lock,
                         TglosLockType type, const std::string& id)
 {
+    // The lock change and its announcement in one hold of the object's gate.
+    Intf<Rtl::IInterface> gate = self.Manager()->HoldObject(id);
     Intf<ItcError> status = entity ? (lock ? session->LockEntity(id, type) : session->UnlockEntity(id, type))
                                    : (lock ? session->LockLink(id, type) : session->UnlockLink(id, type));
     status = OrNoStatus(status, id);
@@ -892,9 +891,6 @@ Intf<ItcIFF> EntityLinks(TCommand& self, IhlvConnectionThread&, IglosSession* se
 Intf<ItcIFF> ListEntityLinks(TCommand& self, IglosSession* session, ItcIFF* entityChunk, const std::string& id,
                              std::uint8_t selection)
 {
-    // The store's links come back unwrapped: they are read and let go under the manager's lock (declared
-    // first, so that it outlives them), as the last release of a link changes the store's object cache.
-    auto lock = StoreLock(self.Manager());
     TxdmLinkArray links;
     Intf<ItcError> status;
     session->ReadEntityLinks(links, id, status, selection);

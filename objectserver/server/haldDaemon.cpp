@@ -251,15 +251,22 @@ void TtcHalvernDaemon::Start()
 {
     if (FRunning)
         return;
+    FStartError.clear();
     if (!FServer) {
-        haldError::LogError(E_HALD_NotConfigured, "Failed to start daemon: Command server not configured.");
+        FStartError = "Command server not configured.";
+        haldError::LogError(E_HALD_NotConfigured, "Failed to start daemon: " + FStartError);
         return;
     }
     try {
         FServer->SetOptions(ConnectionOptions());
         FServer->Activate();
     } catch (const Rtl::Exception& e) {
-        haldError::LogError(E_HALD_UnexpectedException, "Failed to start daemon: " + e.Message());
+        FStartError = e.Message();
+        haldError::LogError(E_HALD_UnexpectedException, "Failed to start daemon: " + FStartError);
+        return;
+    } catch (const std::exception& e) {
+        FStartError = e.what();
+        haldError::LogError(E_HALD_UnexpectedException, "Failed to start daemon: " + FStartError);
         return;
     }
     FRunning = true;
@@ -283,6 +290,10 @@ void TtcHalvernDaemon::Stop()
     else
         haldError::LogError(E_HALD_NotConfigured);
     FRunning = false;
+    // The connections are gone: the workers' attachments close, so the stopped server holds its database by
+    // the primary connection only (which the program lets go with the business rules).
+    if (FSessionManager)
+        FSessionManager->ReleaseStoreWorkers();
     haldError::LogError(I_HALD_DaemonStopped);
 }
 

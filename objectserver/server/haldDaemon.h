@@ -19,8 +19,15 @@
 
 namespace Vantor4 {
 
-class TtcHalvernDaemon : public Rtl::TInterfacedObject, public ItcHalvernDaemon {
-    TN_CLASS(TtcHalvernDaemon, Rtl::TInterfacedObject, ItcHalvernDaemon)
+// Why the last start failed, for the program that shows it.
+struct IhaldStartFailure : Rtl::IInterface {
+    TN_INTERFACE(IhaldStartFailure, "{9E4B2D71-5C38-4A06-B8F1-2D7E6A9C4B35}");
+    // Empty after a successful start (and before any).
+    virtual std::string GetStartError() = 0;
+};
+
+class TtcHalvernDaemon : public Rtl::TInterfacedObject, public ItcHalvernDaemon, public IhaldStartFailure {
+    TN_CLASS(TtcHalvernDaemon, Rtl::TInterfacedObject, ItcHalvernDaemon, IhaldStartFailure)
 public:
     static constexpr const char* VersionText = "5.3.11";
 
@@ -41,6 +48,7 @@ public:
     void Configure(const std::string& text, Rtl::Intf<BaseRuntime::ItcError>& status) override;
     void Start() override;
     void Stop() override;
+    std::string GetStartError() override { return FStartError; }
 
     // The port configured (-1 before); the port listened on while running (0 otherwise).
     std::int32_t ConfiguredPort() const { return FPort; }
@@ -68,6 +76,7 @@ private:
     Rtl::Intf<ItcGLOS> FSessionManager;
     bool FConfigured = false;
     bool FRunning = false;
+    std::string FStartError;
     std::vector<std::string> FAllowedProtocols;
     Rtl::Intf<BaseRuntime::ItcVersion> FVersion;
     Rtl::Intf<ItcXDMService> FStore;

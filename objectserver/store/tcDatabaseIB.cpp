@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace Vantor4 {
@@ -152,6 +153,75 @@ double Scaled(std::int64_t value, short scale) { return static_cast<double>(valu
 
 } // namespace
 
+// ---- Kept statements
+
+namespace {
+void SwapDA(TXSQLDA& a, TXSQLDA& b) {
+    std::swap(a.Ptr, b.Ptr);
+    a.Buffers.swap(b.Buffers);
+    a.Indicators.swap(b.Indicators);
+}
+} // namespace
+
+struct TtcIBDatabase::TStatementCache {
+    static constexpr std::size_t MaxEntries = 128;
+    struct TEntry {
+        std::uint32_t Statement = 0;
+        int StatementType = 0;
+        TXSQLDA In;
+        TXSQLDA Out;
+    };
+    std::multimap<std::string, std::unique_ptr<TEntry>> Entries;
+
+    bool Take(const std::string& sql, std::uint32_t& statement, int& type, TXSQLDA& in, TXSQLDA& out) {
+        auto it = Entries.find(sql);
+        if (it == Entries.end()) return false;
+        TEntry& e = *it->second;
+        statement = e.Statement;
+        type = e.StatementType;
+        SwapDA(in, e.In);
+        SwapDA(out, e.Out);
+        Entries.erase(it);
+        return true;
+    }
+    // Keeps the statement (its cursor closed) or, when full, drops it.
+    void Give(const std::string& sql, std::uint32_t& statement, int type, TXSQLDA& in, TXSQLDA& out) {
+        ISC_STATUS_ARRAY status;
+        if (Entries.size() >= MaxEntries) {
+            isc_dsql_free_statement(status, H(&statement), DSQL_drop);
+            statement = 0;
+            return;
+        }
+        auto e = std::make_unique<TEntry>();
+        e->Statement = statement;
+        e->StatementType = type;
+        SwapDA(in, e->In);
+        SwapDA(out, e->Out);
+        statement = 0;
+        Entries.emplace(sql, std::move(e));
+    }
+    void Clear() {
+        ISC_STATUS_ARRAY status;
+        for (auto& [sql, e] : Entries)
+            if (e->Statement) isc_dsql_free_statement(status, H(&e->Statement), DSQL_drop);
+        Entries.clear();
+    }
+};
+
+TtcIBDatabase::TStatementCache& TtcIBDatabase::Statements() {
+    if (!FStatements) FStatements = std::make_unique<TStatementCache>();
+    return *FStatements;
+}
+
+void TtcIBDatabase::ClearStatements() {
+    if (FStatements) FStatements->Clear();
+}
+
+void TtcIBDatabase::SetStatementCaching(bool value) {
+    FStatementCaching = value;
+    if (!value) ClearStatements();
+}
+
 // ---- TtcIBDataSet
 
 struct TtcIBDataSet::TImpl {
@@ -222,13 +292,19 @@ void TtcIBDataSet::ReleaseHandles() {
         // The rows are gone with the handles.
         TtcDataSet::Close();
     }
+    if (m.Statement && m.CursorOpen) isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+    m.CursorOpen = false;
     if (m.Statement) {
-        isc_dsql_free_statement(status, H(&m.Statement), DSQL_drop);
-        m.Statement = 0;
+        if (m.Prepared && FDatabase && *FDatabase->Handle() && FDatabase->StatementCaching()) {
+            // Kept for the next data set of the same text.
+            FDatabase->Statements().Give(m.PreparedSQL, m.Statement, m.StatementType, m.In, m.Out);
+        } else {
+            isc_dsql_free_statement(status, H(&m.Statement), DSQL_drop);
+            m.Statement = 0;
+        }
     }
     m.Prepared = false;
     m.PreparedSQL.clear();
-    m.CursorOpen = false;
     EndOwnTransaction(true);
 }
 
@@ -243,12 +319,67 @@ void TtcIBDataSet::EndOwnTransaction(bool commit) {
     FImpl->OwnTransaction = 0;
 }
 
+namespace {
+enum class TStatementKind { Read, Metadata, Other };
+
+// A plain query reads; generator steps and locking reads are writes, metadata statements change the schema.
+TStatementKind KindOf(const std::string& sql) {
+    std::string lower;
+    lower.reserve(sql.size());
+    for (char c : sql) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::size_t start = lower.find_first_not_of(" \t\r\n(");
+    if (start == std::string::npos) return TStatementKind::Other;
+    auto startsWith = [&](const char* word) { return lower.compare(start, std::strlen(word), word) == 0; };
+    if (startsWith("select")) {
+        for (const char* write : {"gen_id", "next value", "for update", "with lock"})
+            if (lower.find(write) != std::string::npos) return TStatementKind::Other;
+        return TStatementKind::Read;
+    }
+    for (const char* ddl : {"create", "alter", "drop", "recreate", "set generator", "comment", "grant", "revoke"})
+        if (startsWith(ddl)) return TStatementKind::Metadata;
+    return TStatementKind::Other;
+}
+} // namespace
+
+std::uint32_t* TtcIBDatabase::ReadTransaction() {
+    if (!FReadTransaction) {
+        static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                   isc_tpb_nowait};
+        ISC_STATUS_ARRAY status;
+        isc_start_transaction(status, H(&FReadTransaction), 1, H(&FHandle), static_cast<unsigned short>(sizeof tpb),
+                              tpb);
+        if (status[0] == 1 && status[1]) {
+            FReadTransaction = 0;
+            Check(status);
+        }
+    }
+    return &FReadTransaction;
+}
+
+void TtcIBDatabase::EndReadTransaction() {
+    if (!FReadTransaction) return;
+    const std::set<TtcIBDataSet*> dataSets = FDataSets;
+    for (TtcIBDataSet* ds : dataSets) ds->EndCursorIn(&FReadTransaction);
+    ISC_STATUS_ARRAY status;
+    if (isc_commit_transaction(status, H(&FReadTransaction)) != 0) isc_rollback_transaction(status, H(&FReadTransaction));
+    FReadTransaction = 0;
+}
+
 std::uint32_t* TtcIBDataSet::Transaction(bool& own) {
     if (!FDatabase) throw EDatabaseError("Database not assigned");
     if (!FDatabase->GetConnected()) throw EDatabaseError("Database not open");
     if (FDatabase->InTransaction()) {
         own = false;
         return FDatabase->DefaultTransaction();
+    }
+    const TStatementKind kind = KindOf(EngineSQL());
+    if (kind == TStatementKind::Read) {
+        own = false;
+        return FDatabase->ReadTransaction();
+    }
+    if (kind == TStatementKind::Metadata) {
+        FDatabase->EndReadTransaction();
+        FDatabase->ClearStatements();
     }
     own = true;
     TImpl& m = Impl();
@@ -267,6 +398,18 @@ void TtcIBDataSet::Prepare(std::uint32_t* transaction) {
     TImpl& m = Impl();
     if (m.Prepared && m.PreparedSQL == EngineSQL()) return;
     ISC_STATUS_ARRAY status;
+    if (m.Prepared && m.Statement && FDatabase->StatementCaching()) {
+        if (m.CursorOpen) isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+        m.CursorOpen = false;
+        FDatabase->Statements().Give(m.PreparedSQL, m.Statement, m.StatementType, m.In, m.Out);
+        m.Prepared = false;
+        m.PreparedSQL.clear();
+    }
+    if (!m.Statement && FDatabase->Statements().Take(EngineSQL(), m.Statement, m.StatementType, m.In, m.Out)) {
+        m.Prepared = true;
+        m.PreparedSQL = EngineSQL();
+        return;
+    }
     if (!m.Statement) {
         isc_dsql_allocate_statement(status, H(FDatabase->Handle()), H(&m.Statement));
         Check(status);
@@ -998,6 +1141,7 @@ void TtcIBDatabase::CreateDatabase(bool forcedWrites) {
 
 void TtcIBDatabase::DropDatabase() {
     if (!FHandle) throw EDatabaseError("Database not open");
+    EndReadTransaction();
     ISC_STATUS_ARRAY status;
     if (FTransaction) {
         isc_rollback_transaction(status, H(&FTransaction));
@@ -1010,6 +1154,7 @@ void TtcIBDatabase::DropDatabase() {
         } catch (...) {
         }
     }
+    ClearStatements();
     isc_drop_database(status, H(&FHandle));
     Check(status);
     FHandle = 0;
@@ -1017,6 +1162,7 @@ void TtcIBDatabase::DropDatabase() {
 
 void TtcIBDatabase::Disconnect() {
     if (!FHandle) return;
+    EndReadTransaction();
     ISC_STATUS_ARRAY status;
     if (FTransaction) {
         isc_rollback_transaction(status, H(&FTransaction));
@@ -1029,6 +1175,7 @@ void TtcIBDatabase::Disconnect() {
         } catch (...) {
         }
     }
+    ClearStatements();
     isc_detach_database(status, H(&FHandle));
     if (status[0] == 1 && status[1]) {
         // The engine refused: drop the attachment anyway, it is unusable for us.
@@ -1104,6 +1251,9 @@ void TtcIBDatabase::ExecuteScript(const std::vector<std::string>& statements) {
     auto* ds = Rtl::New<TtcIBDataSet>();
     ds->ParamCheck = false;
     ds->SetDatabase(this);
+    // A script changes the metadata as a rule.
+    EndReadTransaction();
+    ClearStatements();
     const bool joined = InTransaction();
     if (!joined) StartTransaction();
     std::exception_ptr failure;

@@ -12,6 +12,7 @@
 #include "objectserver/store/tcDatabaseImplementation.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -188,6 +189,22 @@ public:
     // For the binding's statements.
     std::uint32_t* Handle() { return &FHandle; }
     std::uint32_t* DefaultTransaction() { return &FTransaction; }
+    // The attachment's reading transaction (read only, read committed, latest versions): queries outside a unit
+    // of work read in it instead of starting a transaction each, as every start takes the database's header
+    // page in turn. Read committed, it sees each commit as a transaction of its own would; read only, it holds
+    // back no garbage collection. Ended before statements that change the metadata, and with the attachment.
+    std::uint32_t* ReadTransaction();
+    void EndReadTransaction();
+    // Prepared statements that their data sets let go, kept by SQL text for the next data set of the same text:
+    // preparing takes the database's metadata in turn, so attachments working at once would wait for each other.
+    struct TStatementCache;
+    TStatementCache& Statements();
+    // Drops every kept statement (before the metadata changes and before the attachment ends).
+    void ClearStatements();
+    // Off by default: a kept statement goes on with the metadata it was prepared with, so only attachments of a
+    // running server (whose schema no one changes meanwhile) keep them.
+    void SetStatementCaching(bool value);
+    bool StatementCaching() const { return FStatementCaching; }
     void RegisterDataSet(TtcIBDataSet* dataSet) { FDataSets.insert(dataSet); }
     void UnregisterDataSet(TtcIBDataSet* dataSet) { FDataSets.erase(dataSet); }
 
@@ -209,6 +226,9 @@ private:
     Rtl::TStringList* FParams = nullptr;
     std::uint32_t FHandle = 0;      // the attachment
     std::uint32_t FTransaction = 0; // the connection's own transaction
+    std::uint32_t FReadTransaction = 0;
+    std::unique_ptr<TStatementCache> FStatements;
+    bool FStatementCaching = false;
     std::set<TtcIBDataSet*> FDataSets;
 };
 

@@ -1,7 +1,10 @@
 #include "objectserver/store/tcXDM.h"
 
+#include <mutex>
+
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/store/tcDatabaseExtra.h"
+#include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmError.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -92,6 +95,7 @@ void TtcXDM::Reset() {
 
 void TtcXDM::Initialize(const std::string& configurationText) {
     Reset();
+    FConfigurationText = configurationText;
     try {
         FConfiguration = CoxdmConfiguration::CreateInstance(configurationText);
         Intf<ItcError> status = FConfiguration->Status();
@@ -183,6 +187,11 @@ void TtcXDM::MetadataEntries(TxdmXMLMetadataList& list) {
 
 void TtcXDM::Empty(bool includeDefinitions, Intf<ItcError>& error) {
     if (!Ready(error)) return;
+    if (FWorker) {
+        error = CoxdmError::CreateInstance(E_XDM_DBNukeDisabled);
+        xdmError::LogError(error.get());
+        return;
+    }
     if (!FConfiguration->IsDBDestructionEnabled()) {
         error = CoxdmError::CreateInstance(E_XDM_DBNukeDisabled);
         xdmError::LogError(error.get());
@@ -203,6 +212,30 @@ void TtcXDM::Empty(bool includeDefinitions, Intf<ItcError>& error) {
 }
 
 void TtcXDM::DestroyDatabase(Intf<ItcError>& error) { Empty(true, error); }
+
+Intf<ItcXDM> TtcXDM::NewWorker() {
+    CheckInitialized();
+    if (FWorker) throw ExdmError(E_XDM_BadConfig, "A worker makes no workers.");
+    // One at a time: a new configuration validates the database with probe rows of fixed keys, and two probes at
+    // once would meet on them.
+    static std::mutex creation;
+    std::lock_guard guard(creation);
+    TtcXDM* worker = Rtl::New<TtcXDM>();
+    Intf<ItcXDM> result(static_cast<ItcXDMService*>(worker));
+    worker->FWorker = true;
+    worker->FConfigurationText = FConfigurationText;
+    worker->FConfiguration = CoxdmConfiguration::CreateInstance(FConfigurationText);
+    Intf<ItcError> status = worker->FConfiguration->Status();
+    if (!status || Failed(status.get()) || !worker->FConfiguration->IsValid())
+        throw ExdmError(E_XDM_BadConfig, status ? status->GetMessage() : std::string());
+    // A worker serves a running server, whose schema stays as it is: its statements are kept prepared.
+    if (auto* ib = dynamic_cast<TtcIBDatabase*>(worker->FConfiguration->Database().get())) ib->SetStatementCaching(true);
+    worker->FBusinessRules =
+        Intf<IxdpProxies>(Rtl::New<TxdpBusinessRules>(worker->FConfiguration.get(), FBusinessRules.get()));
+    worker->FStatus = CoxdmError::CreateInstance(I_XDM_DBConnect, worker->FConfiguration->Database()->GetDatabaseName());
+    worker->FInitialized = true;
+    return result;
+}
 void TtcXDM::FlushDatabase(Intf<ItcError>& error) { Empty(false, error); }
 
 Intf<IxdevEntityIterator> TtcXDM::EntityIterator() {

@@ -4,7 +4,7 @@
 // object factories, forwards the XML metadata cache's operations, reports its status (as a record and as XML),
 // empties the database when the configuration allows it, and iterates over entities, links and cache entries.
 //
-// Not thread-safe: the session manager serialises every call.
+// Not thread-safe: one thread at a time per facade; the session manager gives each thread a worker of its own.
 
 #include "objectserver/store/xdmConfiguration.h"
 #include "objectserver/store/xdmXMC.h"
@@ -76,8 +76,18 @@ struct IxdmDevelopment : Rtl::IInterface {
     virtual void FlushDatabase(Rtl::Intf<BaseRuntime::ItcError>& error) = 0;
 };
 
-class TtcXDM : public Rtl::TInterfacedObject, public ItcXDMService, public IxdmDevelopment {
-    TN_CLASS(TtcXDM, Rtl::TInterfacedObject, ItcXDMService, IxdmDevelopment)
+// Further facades on connections of their own to the same store, so that store calls of several threads run at
+// the same time: each worker is used by one thread at a time, makes its own objects and shares the metadata
+// cache (its data changes are queued for the cache's one engine). A worker neither empties the store nor
+// changes the cache's entries; the facade that made it does.
+struct IxdmWorkers : Rtl::IInterface {
+    TN_INTERFACE(IxdmWorkers, "{6C0E2B8D-4F17-4A39-9D52-E8B1C7F30A64}");
+    // A new initialized worker; raises ExdmError when this facade is not initialized or the worker cannot connect.
+    virtual Rtl::Intf<ItcXDM> NewWorker() = 0;
+};
+
+class TtcXDM : public Rtl::TInterfacedObject, public ItcXDMService, public IxdmDevelopment, public IxdmWorkers {
+    TN_CLASS(TtcXDM, Rtl::TInterfacedObject, ItcXDMService, IxdmDevelopment, IxdmWorkers)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     TtcXDM();
@@ -109,6 +119,8 @@ public:
     Rtl::Intf<IxdevXMLMetadataEntryIterator> MetadataEntryIterator() override;
     void FlushDatabase(Rtl::Intf<BaseRuntime::ItcError>& error) override;
 
+    Rtl::Intf<ItcXDM> NewWorker() override;
+
 private:
     void Reset();
     void CheckInitialized();
@@ -120,6 +132,8 @@ private:
     Rtl::Intf<IxdpProxies> FBusinessRules;
     Rtl::Intf<BaseRuntime::ItcError> FStatus;
     bool FInitialized = false;
+    std::string FConfigurationText;
+    bool FWorker = false;
 };
 
 struct CotcXDM {

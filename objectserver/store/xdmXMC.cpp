@@ -156,6 +156,18 @@ void TxmcUpdateThread::QueueData(const std::string& id) {
     FWake.Set();
 }
 
+void TxmcUpdateThread::QueueDataOn(ItcDatabase* database, const std::string& id) {
+    if (OnEngineThread()) return;
+    // The statement runs before the lock: it may wait for the database, the lock covers the lists only.
+    Run(database, {"insert into xmc_queue(id) values (:id)", {"id"}, {id}});
+    {
+        std::unique_lock lock(FQueueLock);
+        FPending.insert(id);
+        FFailures.erase(id);
+    }
+    FWake.Set();
+}
+
 void TxmcUpdateThread::Invalidate() {
     if (OnEngineThread()) return;
     FReload = true;
@@ -589,6 +601,59 @@ void TxdpXMLMetadataCache::DataChanged(IxdpData* data, Intf<ItcError>& error) {
 
 Intf<IxdmXMC> CoxdmXMC::CreateInstance(IxdpXMCOperationalParameters* parameters) {
     return Intf<IxdmXMC>(Rtl::New<TxdpXMLMetadataCache>(parameters));
+}
+
+namespace {
+class TxdpXMCQueue : public Rtl::TInterfacedObject, public IxdmXMC {
+    TN_CLASS(TxdpXMCQueue, Rtl::TInterfacedObject, IxdmXMC)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TxdpXMCQueue(ItcDatabase* database, std::function<Intf<IxdmXMC>()> shared)
+        : FDatabase(database), FShared(std::move(shared)) {}
+
+    void AddEntry(const std::string& uid, const std::string& tag, TxdmLMetadataType cacheType,
+                  Intf<ItcError>& error) override {
+        Shared()->AddEntry(uid, tag, cacheType, error);
+    }
+    Intf<IxdmXMLMetadataEntry> GetEntry(const std::string& uid) override { return Shared()->GetEntry(uid); }
+    void DeleteEntry(const std::string& uid, Intf<ItcError>& error) override { Shared()->DeleteEntry(uid, error); }
+    bool IsBusy() override { return Shared()->IsBusy(); }
+    std::string StatusXML() override { return Shared()->StatusXML(); }
+    TxdmXMLMetadataList GetEntries() override { return Shared()->GetEntries(); }
+    void Query(const std::string& queryXML, bool wait, std::string& resultXML, Intf<ItcError>& error,
+               std::vector<std::string>& ids, bool& isEntityQuery) override {
+        Shared()->Query(queryXML, wait, resultXML, error, ids, isEntityQuery);
+    }
+    void Rebuild(Intf<ItcError>& error) override { Shared()->Rebuild(error); }
+    void DataChanged(IxdpData* data, Intf<ItcError>& error) override {
+        std::string id;
+        if (data) {
+            id = data->Identifier();
+            Intf<IxdmLData> type = data->LData();
+            if (type && type->IsXML() && id != "null") {
+                Intf<IxdmXMC> shared = Shared();
+                auto* cache = dynamic_cast<TxdpXMLMetadataCache*>(shared.get());
+                if (!cache || !cache->Engine()) throw ExdmError(E_XDM_NoInit, "", "TxdpXMCQueue.DataChanged");
+                cache->Engine()->QueueDataOn(FDatabase.get(), id);
+            }
+        }
+        error = CoxdmError::CreateInstance(I_XDP_CacheUpdate, "", id);
+    }
+
+private:
+    Intf<IxdmXMC> Shared() {
+        Intf<IxdmXMC> shared = FShared ? FShared() : nullptr;
+        if (!shared) throw ExdmError(E_XDM_NoInit, "", "TxdpXMCQueue");
+        return shared;
+    }
+
+    Intf<ItcDatabase> FDatabase;
+    std::function<Intf<IxdmXMC>()> FShared;
+};
+} // namespace
+
+Intf<IxdmXMC> CoxdmXMC::CreateQueueOnly(ItcDatabase* database, std::function<Intf<IxdmXMC>()> shared) {
+    return Intf<IxdmXMC>(Rtl::New<TxdpXMCQueue>(database, std::move(shared)));
 }
 
 } // namespace Vantor4

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +84,9 @@ public:
     TxmcUpdateThread& operator=(const TxmcUpdateThread&) = delete;
 
     void QueueData(const std::string& id);
+    // The same for a data row written on another connection of the store (a worker of the session manager):
+    // the queue row joins that connection's unit of work.
+    void QueueDataOn(ItcDatabase* database, const std::string& id);
     // The entries must be reloaded; the failure list is emptied.
     void Invalidate();
     // Stops work and waits until the engine is at the top of its loop.
@@ -176,6 +180,10 @@ private:
 struct CoxdmXMC {
     // A new cache on the parameters' database and data store; its engine starts at once and is resumed.
     static Rtl::Intf<IxdmXMC> CreateInstance(IxdpXMCOperationalParameters* parameters);
+    // A cache without an engine of its own for another connection to the same store: data changes are queued on
+    // that connection for the engine of the cache that Shared returns at the time; every other operation is the
+    // shared cache's.
+    static Rtl::Intf<IxdmXMC> CreateQueueOnly(ItcDatabase* database, std::function<Rtl::Intf<IxdmXMC>()> shared);
 };
 
 namespace xdmXMC {

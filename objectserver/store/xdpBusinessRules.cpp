@@ -6,6 +6,7 @@
 #include "objectserver/store/xdpL.h"
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 namespace Vantor4 {
@@ -14,6 +15,16 @@ using Rtl::Intf;
 
 TxdpBusinessRules::TxdpBusinessRules(IxdmConfiguration* configuration) {
     if (!configuration || !configuration->IsValid())
+        throw ExdmError(E_XDP_NoConfiguration, "", "TxdpBusinessRules.Create");
+    FParameters = CoxdpOP::CreateInstance();
+    FParameters->SetDatabase(configuration->Database().get());
+    FParameters->SetDataStore(configuration->DataStore().get());
+    FParameters->SetDataCaching(configuration->IsDataCachingEnabled());
+    BuildParts();
+}
+
+TxdpBusinessRules::TxdpBusinessRules(IxdmConfiguration* configuration, IxdpProxies* shared) : FShared(shared) {
+    if (!configuration || !configuration->IsValid() || !shared)
         throw ExdmError(E_XDP_NoConfiguration, "", "TxdpBusinessRules.Create");
     FParameters = CoxdpOP::CreateInstance();
     FParameters->SetDatabase(configuration->Database().get());
@@ -37,7 +48,12 @@ void TxdpBusinessRules::BuildParts() {
     FXMC = nullptr;
     FEntityFactory = CoxdmEntityFactory::CreateInstance(FParameters->EntityParameters().get());
     FLinkFactory = CoxdmLinkFactory::CreateInstance(FParameters->LinkParameters().get());
-    FXMC = CoxdmXMC::CreateInstance(FParameters->XMCParameters().get());
+    if (FShared) {
+        Intf<IxdpProxies> shared = FShared;
+        FXMC = CoxdmXMC::CreateQueueOnly(FParameters->Database().get(), [shared] { return shared->XMC(); });
+    } else {
+        FXMC = CoxdmXMC::CreateInstance(FParameters->XMCParameters().get());
+    }
     FParameters->SetEntityFactory(FEntityFactory.get());
     FParameters->SetLinkFactory(FLinkFactory.get());
     FParameters->SetOnDataChanged(TxdpDataChangedEvent::Bind<&TxdpBusinessRules::DataChanged>(this));
@@ -48,18 +64,32 @@ void TxdpBusinessRules::DataChanged(IxdpData* data, bool /*previousXML*/, Intf<B
 }
 
 void TxdpBusinessRules::FlushDatabase(bool includeMetadataDefinitions) {
+    if (FShared) throw ExdmError(E_XDP_UnknownException, "A worker's rules do not empty the store.", "TxdpBusinessRules.FlushDatabase");
     FXMC = nullptr; // stops the update engine before its tables are emptied
-    struct TRemake {
-        TxdpBusinessRules* Rules;
-        ~TRemake() { Rules->FXMC = CoxdmXMC::CreateInstance(Rules->FParameters->XMCParameters().get()); }
-    } remake{this};
-    ItcDatabase* db = FParameters->Database().get();
-    for (const char* sql : {"delete from link", "delete from entity", "delete from archive", "delete from data",
-                            "delete from data_binary", "delete from data_text", "delete from xmc_text",
-                            "delete from xmc_numeric", "delete from xmc_datetime", "delete from xmc_queue"})
-        db->Execute(sql);
-    if (includeMetadataDefinitions) db->Execute("delete from xml_metadata_cache");
+    std::exception_ptr failure;
+    try {
+        ItcDatabase* db = FParameters->Database().get();
+        for (const char* sql : {"delete from link", "delete from entity", "delete from archive", "delete from data",
+                                "delete from data_binary", "delete from data_text", "delete from xmc_text",
+                                "delete from xmc_numeric", "delete from xmc_datetime", "delete from xmc_queue"})
+            db->Execute(sql);
+        if (includeMetadataDefinitions) db->Execute("delete from xml_metadata_cache");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The cache is made anew whatever the statements did; making it may fail in its turn (its engine needs a
+    // connection of its own and a thread), and that failure is the flush's, never an escape from a destructor.
+    try {
+        FXMC = MakeCache();
+    } catch (const std::exception& e) {
+        if (!failure)
+            throw ExdmError(E_XDP_UnknownException, std::string("The metadata cache could not be made anew: ") + e.what(),
+                            "TxdpBusinessRules.FlushDatabase");
+    }
+    if (failure) std::rethrow_exception(failure);
 }
+
+Intf<IxdmXMC> TxdpBusinessRules::MakeCache() { return CoxdmXMC::CreateInstance(FParameters->XMCParameters().get()); }
 
 Intf<IxdmLDataFactory> TxdpBusinessRules::LDataFactory() { return CoxdmLDataFactory::CreateInstance(); }
 Intf<IxdmLEntityFactory> TxdpBusinessRules::LEntityFactory() { return CoxdmLEntityFactory::CreateInstance(); }

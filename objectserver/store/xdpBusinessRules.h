@@ -14,7 +14,8 @@ namespace Vantor4 {
 struct IxdpProxies : Rtl::IInterface {
     TN_INTERFACE(IxdpProxies, "{5E2B9C71-3D4A-4F86-B1E0-7A9C2D5F8E13}");
     // Empties the store's tables (the metadata definitions too when asked); the files of an external store
-    // stay. A failing statement raises after the metadata cache is made anew.
+    // stay. The metadata cache is made anew also when a statement raises; a failure to make it raises
+    // (ExdmError code 37) and leaves the rules without a cache until the next flush.
     virtual void FlushDatabase(bool includeMetadataDefinitions) = 0;
     virtual Rtl::Intf<IxdmLDataFactory> LDataFactory() = 0;
     virtual Rtl::Intf<IxdmEntityFactory> EntityFactory() = 0;
@@ -32,6 +33,9 @@ class TxdpBusinessRules : public Rtl::TInterfacedObject, public IxdpProxies {
 public:
     // Raises ExdmError code 26 ("TxdpBusinessRules.Create") without a valid configuration.
     explicit TxdpBusinessRules(IxdmConfiguration* configuration);
+    // Rules on a connection of their own that share the metadata cache of Shared (a worker of the session
+    // manager): the data changes they make are queued for that cache's engine.
+    TxdpBusinessRules(IxdmConfiguration* configuration, IxdpProxies* shared);
     ~TxdpBusinessRules() override;
 
     void FlushDatabase(bool includeMetadataDefinitions) override;
@@ -46,6 +50,10 @@ public:
 
     Rtl::Intf<IxdpBusinessRulesOperationalParameters> Parameters() const { return FParameters; }
 
+protected:
+    // A new metadata cache with its engine (a connection of its own and a thread), for the flush to make anew.
+    virtual Rtl::Intf<IxdmXMC> MakeCache();
+
 private:
     void BuildParts();
     void DataChanged(IxdpData* data, bool previousXML, Rtl::Intf<BaseRuntime::ItcError>& error);
@@ -54,6 +62,7 @@ private:
     Rtl::Intf<IxdmEntityFactory> FEntityFactory;
     Rtl::Intf<IxdmLinkFactory> FLinkFactory;
     Rtl::Intf<IxdmXMC> FXMC;
+    Rtl::Intf<IxdpProxies> FShared;
 };
 
 struct CoxdpProxies {

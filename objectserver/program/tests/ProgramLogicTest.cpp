@@ -160,6 +160,9 @@ TEST_F(ServerProgram, NothingToLoadAndAFailedConfiguration) {
         EXPECT_EQ(view.StatusBar, "Vantor 4 failed to start.");
         ASSERT_FALSE(view.Balloons.empty());
         EXPECT_EQ(view.Balloons.back().Icon, TBalloonIcon::Error);
+        // The reason, in the log and in the balloon.
+        EXPECT_TRUE(view.HasLine("Reason: no configuration information found.")) << view.All();
+        EXPECT_EQ(view.Balloons.back().Text, "Vantor 4 failed to start. Reason: no configuration information found.");
         EXPECT_EQ(factory.Made, 0);
         EXPECT_FALSE(view.ActionsEnabled);
     }
@@ -180,11 +183,13 @@ TEST_F(ServerProgram, NothingToLoadAndAFailedConfiguration) {
         EXPECT_EQ(view.Lines[problem + 2], " ");
         const int failed = view.IndexOf("Vantor 4 failed to start.");
         ASSERT_GT(failed, problem);
-        ASSERT_EQ(view.Lines.size(), static_cast<std::size_t>(failed + 4));
-        EXPECT_EQ(view.Lines[failed + 1], " <HalvernDaemon>");
-        EXPECT_EQ(view.Lines[failed + 2],
+        ASSERT_EQ(view.Lines.size(), static_cast<std::size_t>(failed + 5));
+        EXPECT_EQ(view.Lines[failed + 1],
+                  " Reason: the configuration was refused: ERROR: bad configuration string: Invalid command port number.");
+        EXPECT_EQ(view.Lines[failed + 2], " <HalvernDaemon>");
+        EXPECT_EQ(view.Lines[failed + 3],
                   " <accounts><account><user>op</user><password>********</password></account></accounts>");
-        EXPECT_EQ(view.Lines[failed + 3], " <command/></HalvernDaemon>");
+        EXPECT_EQ(view.Lines[failed + 4], " <command/></HalvernDaemon>");
         // The daemon that did not start stays held.
         EXPECT_EQ(factory.Alive, 1);
         EXPECT_FALSE(view.ActionsEnabled);

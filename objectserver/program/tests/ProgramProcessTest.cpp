@@ -4,6 +4,8 @@
 
 #include "objectserver/program/tests/ProgramTestSupport.h"
 #include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/hlvWireProtocol.h"
+#include "objectserver/shared/pirnUtil.h"
 #include "objectserver/testsupport/TestClient.h"
 #include "objectserver/store/tcXDM.h"
 #include "objectserver/testsupport/ObjectTestSupport.h"
@@ -11,11 +13,13 @@
 #include "platform/sys/Spawn.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -256,12 +260,163 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
     EXPECT_EQ(entity->Text(), "written before");
 }
 
-TEST_F(ProgramProcess, WithoutAConfigurationItReportsAndStillEndsCleanly) {
+TEST_F(ProgramProcess, WithoutAConfigurationItSaysWhyAndEndsWithAFailureStatus) {
     TServer server(Temp, "none", {"-headless", "missing.conf"});
     ASSERT_TRUE(server.WaitFor("[status bar] Vantor 4 failed to start.")) << server.Err();
+    // Nobody could mend it without a window: the program ends by itself, with a failure status.
+    EXPECT_EQ(server.Stop(0), 1) << server.Err();
     const std::string err = server.Err();
     EXPECT_NE(err.find(" Configuration file \"missing.conf\" does not exit."), std::string::npos);
     EXPECT_NE(err.find(" Configuration file \"Vantor4.conf\" does not exit."), std::string::npos);
     EXPECT_NE(err.find(" Unable to configure Vantor 4; no configuration information found."), std::string::npos);
-    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    EXPECT_NE(err.find(" Reason: no configuration information found."), std::string::npos) << err;
+}
+
+TEST_F(ProgramProcess, OnABusyPortItSaysWhyAndEndsWithAFailureStatus) {
+    // Another listener holds the configured port.
+    const int busy = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(Port));
+    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(busy, 1), 0);
+    TServer server(Temp, "busy", {"-headless", "-f", "server.conf"});
+    ASSERT_TRUE(server.WaitFor("[status bar] Vantor 4 failed to start.")) << server.Err();
+    EXPECT_EQ(server.Stop(0), 1) << server.Err();
+    ::close(busy);
+    const std::string err = server.Err();
+    // The reason names the port and what the system said, on the error stream and in the balloon.
+    const std::size_t reason = err.find(" Reason: ");
+    ASSERT_NE(reason, std::string::npos) << err;
+    const std::string line = err.substr(reason, err.find('\n', reason) - reason);
+    EXPECT_NE(line.find(std::to_string(Port)), std::string::npos) << line;
+    EXPECT_NE(line.find("in use"), std::string::npos) << line;
+    EXPECT_NE(err.find("[balloon error] Vantor 4: Vantor 4 failed to start. Reason: "), std::string::npos) << err;
+    EXPECT_EQ(err.find(" Vantor 4 server is running."), std::string::npos);
+}
+
+namespace {
+// A client for a server that may vanish: every failure is an answer (nil), never a test failure.
+class TFragileClient {
+public:
+    explicit TFragileClient(int port) {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+        std::string line;
+        hlvWire::ReadLine(FSocket, line, 5000);
+        hlvWire::ReadLine(FSocket, line, 5000);
+        char prompt[16];
+        if (::recv(FSocket, prompt, sizeof prompt, MSG_WAITALL) != sizeof prompt) return;
+        hlvWire::WriteLine(FSocket, "iff");
+        hlvWire::ReadLine(FSocket, line, 5000);
+        auto login = BaseRuntime::CotcIFF::CreateInstance("LI  ");
+        login->SetNextLPString(User);
+        login->SetNextLPString(Password);
+        auto reply = Request(login.get());
+        Ready = reply && reply->GetHeader() == "SNID";
+    }
+    ~TFragileClient() { ::close(FSocket); }
+    Intf<BaseRuntime::ItcIFF> Request(BaseRuntime::ItcIFF* request) {
+        const std::string bytes = pirnUtil::ChunkBytes(request);
+        if (!hlvWire::WriteAll(FSocket, bytes.data(), bytes.size())) return nullptr;
+        Intf<BaseRuntime::ItcIFF> reply;
+        auto status = pirnUtil::TCPIPReadIFF(FSocket, reply, 10000);
+        return status->GetSeverity() <= BaseRuntime::esInformational ? reply : nullptr;
+    }
+    bool Ready = false;
+
+private:
+    int FSocket = -1;
+};
+
+// A text that shows whether it came back whole: its length and its ends say who wrote it.
+std::string Payload(const std::string& id) {
+    std::string text = "<" + id + ">";
+    while (text.size() < 1500) text += id + ";";
+    return text + "</" + id + ">";
+}
+} // namespace
+
+TEST_F(ProgramProcess, AKillDuringWritesKeepsEveryAcknowledgedWriteWholeAndTheDatabaseSound) {
+    const std::string database = Temp.File("data/store.fdb");
+    constexpr int Writers = 16;
+    std::vector<std::vector<std::string>> acknowledged(Writers);
+    {
+        TServer server(Temp, "loaded", {"-headless", "-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        std::atomic<int> total{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < Writers; ++w)
+            writers.emplace_back([&, w] {
+                TFragileClient client(Port);
+                if (!client.Ready) return;
+                for (int n = 0; !stop && n < 2000; ++n) {
+                    const std::string id = "w" + std::to_string(w) + "n" + std::to_string(n);
+                    auto type = BaseRuntime::CotcIFF::CreateInstance("DTYP");
+                    type->SetNextChar('T');
+                    auto reply = client.Request(
+                        Form("FORMENEW", {Form("FORMNTT ", {Chunk("NTID", id), Form("FORMDATA", {type, Chunk("TEXT", Payload(id))})})})
+                            .get());
+                    if (!reply) return; // the server is gone
+                    reply->Rewind();
+                    auto item = reply->GetEOT() ? nullptr : reply->GetNextChunk();
+                    if (item && item->GetHeader() == "NTID") {
+                        // The reply left the server: the write is acknowledged.
+                        acknowledged[static_cast<std::size_t>(w)].push_back(id);
+                        ++total;
+                    }
+                }
+            });
+        // Killed in the middle of the load, once every writer has had writes acknowledged.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (total < Writers * 10 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(total.load(), Writers * 10);
+        EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
+        stop = true;
+        for (auto& t : writers) t.join();
+    }
+    std::size_t count = 0;
+    for (const auto& ids : acknowledged) count += ids.size();
+    ASSERT_GT(count, 0u);
+    {
+        // Restarted on the same database: no repair, every acknowledged write there and whole.
+        TServer server(Temp, "restarted", {"-headless", "-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        EXPECT_EQ(server.Err().find("Created a new database"), std::string::npos);
+        auto client = Client(Port);
+        std::size_t whole = 0;
+        for (const auto& ids : acknowledged)
+            for (const std::string& id : ids) {
+                const std::string text = ReadOverTheWire(*client, id);
+                EXPECT_EQ(text, Payload(id)) << id;
+                whole += text == Payload(id) ? 1 : 0;
+            }
+        EXPECT_EQ(whole, count);
+        EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Err();
+    }
+    // The engine's own check of every page and record finds nothing to mend.
+    const std::string out = Temp.File("gfix.out");
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Sys::SpawnRequest check;
+    check.Argv = {"gfix", "-v", "-full", "-n", database};
+    check.StdOut = fd;
+    check.StdErr = fd;
+    const pid_t pid = Sys::Spawn(check);
+    ::close(fd);
+    EXPECT_EQ(Sys::WaitForExit(pid), 0) << TnTest::ReadFile(out);
+    // Warnings may stay (a pointer page that still counts a page as not full after the kill: the engine mends
+    // that as it goes); no error of a page, record, index or blob.
+    std::istringstream report(TnTest::ReadFile(out));
+    for (std::string line; std::getline(report, line);) {
+        if (line.find("Number of") != std::string::npos) {
+            EXPECT_NE(line.find("warnings"), std::string::npos) << line;
+        }
+    }
 }

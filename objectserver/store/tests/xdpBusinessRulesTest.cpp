@@ -147,3 +147,79 @@ TEST_F(xdpBusinessRulesTest, AnotherDatabaseGetsBusinessRulesOfItsOwn) {
     rules = nullptr;
     other = nullptr;
 }
+
+namespace {
+// Rules whose cache cannot be made anew while Fail is set, as when the engine's connection or thread cannot start.
+class TRulesWithoutCache : public TxdpBusinessRules {
+public:
+    using TxdpBusinessRules::TxdpBusinessRules;
+    bool Fail = false;
+
+protected:
+    Intf<IxdmXMC> MakeCache() override {
+        if (Fail) throw Rtl::Exception("the engine's connection cannot be made");
+        return TxdpBusinessRules::MakeCache();
+    }
+};
+} // namespace
+
+TEST_F(xdpBusinessRulesTest, AFlushWhoseCacheCannotBeMadeAnewFailsAsTheFlushAndTheNextFlushMends) {
+    Intf<IxdmConfiguration> configuration = CoxdmConfiguration::CreateInstance(Init());
+    ASSERT_TRUE(configuration->IsValid()) << configuration->Status()->GetMessage();
+    auto* object = Rtl::New<TRulesWithoutCache>(configuration.get());
+    Intf<IxdpProxies> rules(object);
+    Intf<IxdmEntity> e;
+    Intf<ItcError> error;
+    rules->EntityFactory()->Create(e, "F1", error, nullptr, false, nullptr, true);
+    ASSERT_TRUE(e) << StoreTest::Message(error);
+    e = nullptr;
+    object->Fail = true;
+    try {
+        rules->FlushDatabase(false);
+        ADD_FAILURE() << "no exception";
+    } catch (const ExdmError& failure) {
+        EXPECT_NE(std::string(failure.Message()).find("The metadata cache could not be made anew: the engine's "
+                                                      "connection cannot be made"),
+                  std::string::npos)
+            << failure.Message();
+    }
+    // The rows went all the same; the rules live on without a cache (changes pass it by), and the next flush
+    // makes it again.
+    EXPECT_EQ(Rows("entity"), 0);
+    EXPECT_FALSE(rules->XMC());
+    rules->EntityFactory()->Create(e, "F2", error, nullptr, false, StoreTest::Text("<s/>", dtXML).get(), true);
+    EXPECT_TRUE(e) << StoreTest::Message(error);
+    e = nullptr;
+    object->Fail = false;
+    rules->FlushDatabase(false);
+    ASSERT_TRUE(rules->XMC());
+    EXPECT_EQ(Rows("entity"), 0);
+}
+
+TEST_F(xdpBusinessRulesTest, RulesOfAWorkerQueueTheirDataForTheSharedCacheAndEmptyNothing) {
+    Intf<IxdmConfiguration> configuration = CoxdmConfiguration::CreateInstance(Init());
+    Intf<IxdpProxies> rules(Rtl::New<TxdpBusinessRules>(configuration.get()));
+    Intf<ItcError> error;
+    rules->XMC()->AddEntry("name", "<path version=\"1.0\" alignment=\"any\"><node><TagName>name</TagName></node></path>",
+                           ctText, error);
+    ASSERT_TRUE(Succeeded(error)) << StoreTest::Message(error);
+    Intf<IxdmConfiguration> own = CoxdmConfiguration::CreateInstance(Init());
+    Intf<IxdpProxies> worker(Rtl::New<TxdpBusinessRules>(own.get(), rules.get()));
+    EXPECT_NE(worker->EntityFactory().get(), rules->EntityFactory().get());
+    Intf<IxdmEntity> e;
+    worker->EntityFactory()->Create(e, "W1", error, nullptr, false, StoreTest::Text("<s><name>Wen</name></s>", dtXML).get(), true);
+    ASSERT_TRUE(e) << StoreTest::Message(error);
+    WaitIndexed();
+    std::vector<std::string> ids;
+    std::string xml;
+    bool entity = false;
+    // The worker's cache is the shared one: its entries and its queries.
+    EXPECT_TRUE(worker->XMC()->GetEntry("name"));
+    worker->XMC()->Query("<eq><tag>name</tag><value>wen</value></eq>", true, xml, error, ids, entity);
+    EXPECT_EQ(ids, std::vector<std::string>{"W1"}) << StoreTest::Message(error);
+    EXPECT_THROW(worker->FlushDatabase(false), ExdmError);
+    EXPECT_EQ(Rows("entity"), 1);
+    e = nullptr;
+    worker = nullptr;
+    rules->FlushDatabase(true);
+}

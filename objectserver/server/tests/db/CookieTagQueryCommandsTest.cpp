@@ -585,6 +585,8 @@ public:
     Intf<ItcError> FindSession(const std::string&, Intf<IglosSession>&) override { return nullptr; }
     Intf<IxdmLLinkFactory> GetLLinkFactory() override { return nullptr; }
     Intf<ItcError> Query(const std::string&, std::vector<std::string>&, bool, bool&) override { return nullptr; }
+    Intf<Rtl::IInterface> HoldObject(const std::string&) override { return nullptr; }
+    void ReleaseStoreWorkers() override {}
 
     std::string GetStatusXML() override { return ""; }
     Intf<ItcError> CreateTag(const std::string&, const std::string&, std::uint8_t) override { return nullptr; }

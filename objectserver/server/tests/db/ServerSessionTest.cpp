@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -246,6 +247,96 @@ TEST_F(ServerSession, TwoClientsContendForALockAndTheOtherHearsOfChanges)
     // Fetched once: the queue is empty now, and the first client, not listening, has nothing.
     EXPECT_TRUE(Parts(Ask(*second, CotcIFF::CreateInstance("!LST"))).empty());
     EXPECT_TRUE(Parts(Ask(*first, CotcIFF::CreateInstance("!LST"))).empty());
+}
+
+TEST_F(ServerSession, ClientsAtOnceGetTheResultsOfOneAtATimeAndHearEachObjectsChangesInOrder)
+{
+    constexpr int Clients = 6;
+    constexpr int Rounds = 6;
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int c = 0; c < Clients; ++c) {
+        clients.push_back(LoggedIn());
+        EXPECT_EQ(Identifier(Ask(*clients.back(), CotcIFF::CreateInstance("LSTN"))), "INTERNALOK");
+    }
+    const std::string shared = CreateEntity(*clients[0], "shared", Sample("start"));
+    const std::int64_t first = RevisionOf(Only(Ask(*clients[0], Form("FORMERD?", {Text("NTID", shared)}))));
+    ASSERT_GE(first, 0);
+    std::atomic<int> holders{0};
+    std::atomic<int> overlaps{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < Clients; ++c)
+        threads.emplace_back([&, c] {
+            TClient& client = *clients[static_cast<std::size_t>(c)];
+            for (int round = 0; round < Rounds; ++round) {
+                // An entity of its own, created beside the others.
+                const std::string own = CreateEntity(client, "c" + std::to_string(c) + "r" + std::to_string(round),
+                                                     Sample("own"));
+                // The shared entity: the mutex lock, taken again until granted, then read, changed, let go.
+                for (;;) {
+                    Chunk lock = Only(Ask(client, Form("FORMOLCK", {EntityCommandsTest::Lock({"E", shared, "", "M"})})));
+                    if (Identifier(lock) == "ENTITYLOCKED")
+                        break;
+                    EXPECT_EQ(Identifier(lock), "ENTITYISLOCKED") << Message(lock);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (++holders > 1)
+                    ++overlaps;
+                const std::int64_t revision = RevisionOf(Only(Ask(client, Form("FORMERD?", {Text("NTID", shared)}))));
+                auto rev = CotcIFF::CreateInstance("xREV");
+                rev->SetNextQuad(revision);
+                Chunk updated = Only(Ask(client, Form("FORMEUPD", {Form("FORMNTT ", {Text("NTID", shared), rev,
+                                                                                     Data('X', Sample("by " + own))})})));
+                EXPECT_EQ(updated->GetHeader(), "xREV") << (updated->GetHeader() == "EMSG" ? Message(updated) : "");
+                --holders;
+                Chunk unlocked = Only(Ask(client, Form("FORMOULK", {EntityCommandsTest::Lock({"E", shared, "", "M"})})));
+                EXPECT_EQ(Identifier(unlocked), "ENTITYUNLOCKED") << Message(unlocked);
+                // Without the lock, a change of the shared entity is refused.
+                auto stale = CotcIFF::CreateInstance("xREV");
+                stale->SetNextQuad(revision + 1);
+                Chunk refused = Only(Ask(client, Form("FORMEUPD", {Form("FORMNTT ", {Text("NTID", shared), stale,
+                                                                                     Data('X', Sample("unlocked"))})})));
+                EXPECT_EQ(refused->GetHeader(), "EMSG");
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    // Every change counted once: the revision went up by one per change.
+    Chunk record = Only(Ask(*clients[0], Form("FORMERD?", {Text("NTID", shared)})));
+    EXPECT_EQ(RevisionOf(record), first + Clients * Rounds);
+    for (int c = 0; c < Clients; ++c)
+        for (int round = 0; round < Rounds; ++round) {
+            const std::string own = Prefix + ".c" + std::to_string(c) + "r" + std::to_string(round);
+            EXPECT_EQ(DataOf(Only(Ask(*clients[0], Form("FORMERD?", {Text("NTID", own)})))), Sample("own")) << own;
+        }
+    // Every client heard the shared entity's story in one order: lock, change (the next revision), unlock.
+    for (int c = 0; c < Clients; ++c) {
+        std::vector<TpirnNotificationEvent> kinds;
+        std::vector<std::int64_t> revisions;
+        for (;;) {
+            Chunk pending = Ask(*clients[static_cast<std::size_t>(c)], CotcIFF::CreateInstance("!LST"));
+            const auto parts = Parts(pending);
+            if (parts.empty())
+                break;
+            for (const Chunk& text : parts) {
+                auto notification = CopirnNotification::CreateInstance(text.get());
+                if (notification->GetEntityID() != shared)
+                    continue;
+                kinds.push_back(notification->GetEventType());
+                if (notification->GetEventType() == sneEntityUpdate)
+                    revisions.push_back(notification->GetRevision());
+            }
+        }
+        ASSERT_EQ(kinds.size(), 1u + 3u * Clients * Rounds) << "client " << c;
+        EXPECT_EQ(kinds[0], sneEntityCreate);
+        for (std::size_t i = 1; i < kinds.size(); i += 3) {
+            EXPECT_EQ(kinds[i], sneEntityLock) << i;
+            EXPECT_EQ(kinds[i + 1], sneEntityUpdate) << i;
+            EXPECT_EQ(kinds[i + 2], sneEntityUnlock) << i;
+        }
+        for (std::size_t i = 0; i < revisions.size(); ++i)
+            EXPECT_EQ(revisions[i], first + 1 + static_cast<std::int64_t>(i));
+    }
 }
 
 TEST_F(ServerSession, MalformedRequestsGetErrorRecordsAndTheConnectionGoesOn)

@@ -11,6 +11,9 @@
 #include <functional>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace BaseRuntime;
 using namespace Vantor4;
@@ -383,4 +386,115 @@ TEST_F(SessionManager, WrappedLinksNeedTheExclusiveLockToMoveTheirEnds)
     std::vector<std::string> ids;
     s1->ReadEntityLinkIDs(ids, e3, error, 0xFF);
     EXPECT_EQ(ids, std::vector<std::string>{l1});
+}
+
+TEST_F(SessionManager, SessionsOfSeveralThreadsWorkAtOnceWithTheResultsOfOneAtATime)
+{
+    constexpr int Threads = 6;
+    constexpr int Rounds = 5;
+    const std::string shared = Entity("shared");
+    Intf<ItcError> error;
+    std::int32_t first = 0;
+    {
+        auto reader = Glos->NewSession();
+        Intf<IxdmEntity> e;
+        reader->ReadEntity(e, shared, error);
+        ASSERT_TRUE(e) << StoreTest::Message(error);
+        first = e->Revision();
+    }
+    std::atomic<int> holders{0}, overlaps{0}, grants{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            auto session = Glos->NewSession();
+            for (int round = 0; round < Rounds; ++round) {
+                // Entities of its own: created and changed under its own lock.
+                const std::string own = Prefix + ".t" + std::to_string(t) + "r" + std::to_string(round);
+                Intf<IxdmEntity> created;
+                Intf<ItcError> status;
+                session->CreateEntity(created, own, status, nullptr, false, StoreTest::Text("new").get(), true);
+                ASSERT_TRUE(created) << StoreTest::Message(status);
+                created = nullptr;
+                // The same ID again, from this thread: refused as one server at a time refuses it.
+                Intf<IxdmEntity> again;
+                session->CreateEntity(again, own, status, nullptr, false, nullptr, true);
+                EXPECT_FALSE(again);
+                EXPECT_TRUE(IsSevere(status.get())) << StoreTest::Message(status);
+                EXPECT_EQ(session->LockEntity(own, ltMutex)->GetIdentifier(), "ENTITYLOCKED");
+                Intf<IxdmEntity> mine;
+                session->ReadEntity(mine, own, status);
+                ASSERT_TRUE(mine) << StoreTest::Message(status);
+                mine->SetData(StoreTest::Text("changed").get(), false, status, nullptr);
+                EXPECT_TRUE(Succeeded(status)) << StoreTest::Message(status);
+                mine = nullptr;
+                EXPECT_EQ(session->UnlockEntity(own, ltMutex)->GetIdentifier(), "ENTITYUNLOCKED");
+
+                // The shared entity: the mutex lock until granted, one change, then let go.
+                Intf<ItcError> lock;
+                while ((lock = session->LockEntity(shared, ltMutex))->GetIdentifier() != "ENTITYLOCKED") {
+                    EXPECT_EQ(lock->GetIdentifier(), "ENTITYISLOCKED");
+                    std::this_thread::yield();
+                }
+                if (++holders > 1)
+                    ++overlaps;
+                Intf<IxdmEntity> e;
+                session->ReadEntity(e, shared, status);
+                ASSERT_TRUE(e) << StoreTest::Message(status);
+                e->SetData(StoreTest::Text("by " + own).get(), false, status, nullptr);
+                EXPECT_TRUE(Succeeded(status)) << StoreTest::Message(status);
+                ++grants;
+                --holders;
+                e = nullptr;
+                EXPECT_EQ(session->UnlockEntity(shared, ltMutex)->GetIdentifier(), "ENTITYUNLOCKED");
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(grants.load(), Threads * Rounds);
+    // Several store workers served the threads; the manager's state is clean again.
+    EXPECT_GT(Manager()->Pool().WorkerCount(), 1u);
+    EXPECT_TRUE(Glos->GetAdministration()->ListLocks().empty());
+    auto reader = Glos->NewSession();
+    Intf<IxdmEntity> e;
+    reader->ReadEntity(e, shared, error);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Revision(), first + Threads * Rounds);
+    for (int t = 0; t < Threads; ++t)
+        for (int round = 0; round < Rounds; ++round) {
+            Intf<IxdmEntity> own;
+            reader->ReadEntity(own, Prefix + ".t" + std::to_string(t) + "r" + std::to_string(round), error);
+            ASSERT_TRUE(own) << StoreTest::Message(error);
+            EXPECT_EQ(own->Text(), "changed");
+        }
+}
+
+TEST_F(SessionManager, EmptyingTheStoreWaitsForObjectsInUseAndWorkersGoWhenReleased)
+{
+    const std::string e1 = Entity("E1");
+    auto s1 = Glos->NewSession();
+    Intf<IxdmEntity> held;
+    Intf<ItcError> error;
+    s1->ReadEntity(held, e1, error);
+    ASSERT_TRUE(held) << StoreTest::Message(error);
+    EXPECT_EQ(Manager()->Pool().WorkerCount(), 1u);
+    // A held object keeps its worker: the idle ones go, this one stays.
+    Glos->ReleaseStoreWorkers();
+    EXPECT_EQ(Manager()->Pool().WorkerCount(), 1u);
+    EXPECT_EQ(held->Text(), "data E1");
+    std::atomic<bool> flushed{false};
+    Intf<ItcError> flush;
+    std::thread flusher([&] {
+        flush = Glos->GetAdministration()->FlushDatabase();
+        flushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(flushed.load());
+    held = nullptr;
+    flusher.join();
+    ASSERT_TRUE(flush);
+    // This store's configuration forbids emptying it; the answer came only after the object went.
+    EXPECT_EQ(flush->GetIdentifier(), "DBNUKEDDISABLED") << flush->GetMessage();
+    Glos->ReleaseStoreWorkers();
+    EXPECT_EQ(Manager()->Pool().WorkerCount(), 0u);
 }
