@@ -3,6 +3,11 @@
 
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDSystem.h"
+#include "persistence/uZDXML.h"
+#include "persistence/uZDXMLFiler.h"
+
+#include "foundation/base/objects/VodRoot30.h"
+#include "platform/rtl/Lists.h"
 
 #include "foundation/base/streams/StreamTexts.h"
 #include "platform/rtl/Streams.h"
@@ -377,4 +382,249 @@ TEST(ZDSystemTest, UUCodingGolden) {
     EXPECT_EQ(encoded, ss.str());
     EXPECT_EQ(uZDSystem::UUdecode(encoded), text);
     EXPECT_EQ(uZDSystem::UUencode(""), "");
+}
+
+// ---- Object data
+
+namespace {
+
+// A streamed object of the tests: a text, a number, a list of texts, an embedded byte stream and a child.
+class TDataDouble : public TVodRoot {
+    TN_CLASS(TDataDouble, TVodRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 2; }
+    std::string Text;
+    std::int32_t Number = 0;
+    std::vector<std::string> Items;
+    std::string Bytes;
+    Rtl::Intf<IQblStreamable> Child;
+    bool WithChild = true;
+
+    std::string GetClassId() override { return "DataDouble"; }
+    std::uint16_t GetClassVersion() override { return 2; }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        w->WriteString(Text, "Text");
+        w->WriteInteger(Number, "Number");
+        w->WriteStartList(static_cast<std::int32_t>(Items.size()), "Items");
+        for (const auto& i : Items) w->WriteListItem(i, "");
+        w->WriteEndList();
+        Rtl::TStringStream bytes(Bytes);
+        w->WriteStream(&bytes, "Bytes");
+        if (WithChild) w->WriteObject(Child.get(), nullptr, "Child");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        Text = r->ReadString("Text", "");
+        Number = r->ReadInteger("Number", 0);
+        Items.clear();
+        std::int32_t n = r->ReadStartList("Items");
+        for (std::int32_t i = 0; i < n; ++i) Items.push_back(r->ReadListItem());
+        r->ReadEndList();
+        Rtl::TStringStream bytes;
+        r->ReadStream(&bytes, "Bytes");
+        Bytes = bytes.DataString();
+        if (WithChild) Child = r->ReadObject(owner, "Child", nullptr);
+    }
+};
+
+Rtl::Intf<Rtl::IInterface> CreateDouble(const std::string& className) {
+    if (className != "DataDouble") return nullptr;
+    auto* d = Rtl::New<TDataDouble>();
+    d->WithChild = false;
+    return Rtl::Intf<Rtl::IInterface>(static_cast<IQblStreamable*>(d));
+}
+
+Rtl::Intf<TDataDouble> Sample() {
+    Rtl::Intf<TDataDouble> obj(Rtl::New<TDataDouble>());
+    obj->Text = " a <b> & c ";
+    obj->Number = 42;
+    obj->Items = {"x", "", "z"};
+    obj->Bytes = std::string("\0\x01\x02\xff\xfe", 5);
+    auto* child = Rtl::New<TDataDouble>();
+    child->WithChild = false;
+    child->Text = "child";
+    obj->Child = Rtl::Intf<IQblStreamable>(static_cast<IQblStreamable*>(child));
+    return obj;
+}
+
+std::string ReadGolden(const std::string& name) {
+    std::ifstream in(std::string(TN_SUB8_DATA) + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+IQblStreamable* S(TDataDouble* d) { return static_cast<IQblStreamable*>(d); }
+
+} // namespace
+
+TEST(ObjectDataTest, OneLineGoldenWithChecksum) {
+    Rtl::Intf<TDataDouble> obj = Sample();
+    std::string xml = uZDXML::ObjectToXMLString(S(obj.get()), true, true, false, 1);
+    EXPECT_EQ(xml.find('\n'), std::string::npos);
+    EXPECT_EQ(xml, ReadGolden("objectdata.golden.xml"));
+    std::string data = uZDXML::ObjectToObjectData(S(obj.get()));
+    EXPECT_EQ(data, xml + ReadGolden("objectdata.golden.md5"));
+    EXPECT_TRUE(uZDXML::CheckObjectData(data));
+
+    Rtl::Intf<Rtl::IInterface> back = uZDXML::ObjectDataToObject(data, nullptr, nullptr, CreateDouble);
+    auto* copy = dynamic_cast<TDataDouble*>(Rtl::Supports<IQblStreamable>(back)->GetAsObject());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Text, obj->Text);
+    EXPECT_EQ(copy->Number, 42);
+    EXPECT_EQ(copy->Items, obj->Items);
+    EXPECT_EQ(copy->Bytes, obj->Bytes);
+    // The creator slot of the thread is empty after the call.
+    EXPECT_FALSE(uZDXML::ThreadSimpleCreator());
+}
+
+TEST(ObjectDataTest, DamagedDataRefused) {
+    Rtl::Intf<TDataDouble> obj = Sample();
+    std::string data = uZDXML::ObjectToObjectData(S(obj.get()));
+    std::string damaged = data;
+    damaged[damaged.find("42")] = '3';
+    for (const std::string& bad : {damaged, data.substr(0, data.rfind('>') + 1), std::string("no markup")}) {
+        EXPECT_FALSE(uZDXML::CheckObjectData(bad));
+        Rtl::Intf<TDataDouble> target(Rtl::New<TDataDouble>());
+        EXPECT_THROW(uZDXML::ObjectDataToObject(bad, S(target.get()), nullptr), EKORALException);
+        EXPECT_EQ(target->Number, 0);
+    }
+}
+
+TEST(ObjectDataTest, SignatureAndVersionChecked) {
+    Rtl::Intf<TDataDouble> obj = Sample();
+    obj->WithChild = false;
+    std::string xml = uZDXML::ObjectToXMLString(S(obj.get()), true, true, false, 1);
+    struct Case {
+        std::string from, to, message;
+    };
+    const Case cases[] = {
+        {"signature=\"KXOS\"", "signature=\"KXOT\"",
+         "Don't know how to read from stream  (user signature = KXOT, expected signature = KXOS)"},
+        {"version=\"1\"><obj", "version=\"2\"><obj",
+         "Don't know how to read from stream  (file version = 2, supported version = 1)"},
+    };
+    for (const Case& c : cases) {
+        std::string bad = xml;
+        ASSERT_NE(bad.find(c.from), std::string::npos);
+        bad.replace(bad.find(c.from), c.from.size(), c.to);
+        Rtl::Intf<TDataDouble> target(Rtl::New<TDataDouble>());
+        target->WithChild = false;
+        try {
+            uZDXML::XMLStringToObject(bad, S(target.get()), nullptr, true, false, false);
+            FAIL();
+        } catch (const EQblXMLFiler& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST(ObjectDataTest, Option8WritesAndReadsWithoutDocumentElement) {
+    Rtl::Intf<TDataDouble> obj = Sample();
+    obj->WithChild = false;
+    std::string xml = uZDXML::ObjectToXMLString(S(obj.get()), false, false, false, 1);
+    EXPECT_EQ(xml.find("objectstream"), std::string::npos);
+    EXPECT_NE(xml.find("\n\t<prop name=\"Text\">"), std::string::npos); // one TAB per level
+    Rtl::Intf<TDataDouble> target(Rtl::New<TDataDouble>());
+    target->WithChild = false;
+    uZDXML::XMLStringToObject(xml, S(target.get()), nullptr, false, false, false);
+    EXPECT_EQ(target->Text, obj->Text);
+    EXPECT_EQ(target->Items, obj->Items);
+}
+
+TEST(ObjectDataTest, FilerOptions) {
+    struct Case {
+        bool compact, withDoc, noIdentity;
+        TQblStreamOptions given, expected;
+    };
+    const Case cases[] = {{true, true, false, 32, 3},   {false, true, false, 0, 1},  {false, false, false, 1, 9},
+                          {false, true, true, 1, 17},   {true, false, true, 32, 27}, {false, true, false, 33, 33}};
+    for (const Case& c : cases) {
+        auto filer = uZDXML::CreateXMLFiler(c.compact, c.withDoc, c.noIdentity, true, c.given);
+        EXPECT_EQ(filer->GetOptions(), c.expected);
+        EXPECT_EQ(filer->GetDocSignature(), "KXOS");
+        EXPECT_EQ(filer->GetDocVersion(), "1");
+        EXPECT_TRUE(filer->GetUseDefaults());
+    }
+}
+
+TEST(ObjectDataTest, NewerVersionRefusedMissingVersionReadsAsOne) {
+    Rtl::Intf<TDataDouble> obj = Sample();
+    obj->WithChild = false;
+    std::string xml = uZDXML::ObjectToXMLString(S(obj.get()), true, true, false, 1);
+    std::string newer = xml;
+    newer.replace(newer.find("version=\"2\""), 11, "version=\"3\"");
+    Rtl::Intf<TDataDouble> target(Rtl::New<TDataDouble>());
+    target->WithChild = false;
+    try {
+        uZDXML::XMLStringToObject(newer, S(target.get()), nullptr, true, false, false);
+        FAIL();
+    } catch (const EQblXMLFiler& e) {
+        EXPECT_EQ(e.Message(), "Version of \"DataDouble\" being read is newer than this software knows how to support.");
+    }
+    std::string none = xml;
+    none.erase(none.find(" version=\"2\""), 12);
+    uZDXML::XMLStringToObject(none, S(target.get()), nullptr, true, false, false);
+    EXPECT_EQ(target->Number, 42);
+}
+
+TEST(ObjectDataTest, UnknownClassAndMissingCreator) {
+    Rtl::Intf<TDataDouble> obj = Sample();
+    std::string xml = uZDXML::ObjectToXMLString(S(obj.get()), true, true, false, 1);
+    // The root's class is known to the creator, its child's too; without a creator nothing can be made.
+    try {
+        uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, false);
+        FAIL();
+    } catch (const EQblXMLFiler& e) {
+        EXPECT_EQ(e.Message(), "The CreateObject method returned a NIL result for class \"DataDouble\"!");
+    }
+    // The global creator stands in when the thread has none.
+    uZDXML::ClassCreator() = [](Rtl::TClass, const std::string& name, Rtl::TObject*) { return CreateDouble(name); };
+    Rtl::Intf<Rtl::IInterface> made = uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, false);
+    uZDXML::ClassCreator() = nullptr;
+    EXPECT_TRUE(made);
+    std::string classless = xml;
+    classless.replace(classless.find(" class=\"DataDouble\""), 19, "");
+    try {
+        uZDXML::XMLStringToObject(classless, nullptr, nullptr, true, false, false, CreateDouble);
+        FAIL();
+    } catch (const EObjectClassNotFound& e) {
+        EXPECT_EQ(e.Message(), "Unable to identify the class of the object named \"obj\"!");
+    }
+}
+
+TEST(ObjectDataTest, Base64) {
+    EXPECT_EQ(uZDXMLFiler::Base64Encode(""), "");
+    EXPECT_EQ(uZDXMLFiler::Base64Encode("f"), "Zg==");
+    EXPECT_EQ(uZDXMLFiler::Base64Encode("fo"), "Zm8=");
+    EXPECT_EQ(uZDXMLFiler::Base64Encode("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(uZDXMLFiler::Base64Decode("Zm9v\r\nYm Fy"), "foobar");
+    EXPECT_EQ(uZDXMLFiler::Base64Decode("Zg=="), "f");
+    std::string big(30000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7);
+    EXPECT_EQ(uZDXMLFiler::Base64Decode(uZDXMLFiler::Base64Encode(big)), big);
+}
+
+TEST(ObjectDataTest, ReaderLookupRules) {
+    // Two elements with one name: the first; a list without count: -1 and no list mode.
+    const std::string xml =
+        "<?xml version=\"1.0\"?><objectstream signature=\"KXOS\" version=\"1\"><obj name=\"root\" class=\"DataDouble\" "
+        "version=\"1\"><prop name=\"Text\">first</prop><prop name=\"Text\">second</prop><prop name=\"Number\">5</prop>"
+        "<list name=\"Items\"><item>q</item></list><prop name=\"Bytes\">AAE=</prop></obj></objectstream>";
+    Rtl::Intf<TDataDouble> target(Rtl::New<TDataDouble>());
+    target->WithChild = false;
+    uZDXML::XMLStringToObject(xml, S(target.get()), nullptr, true, false, false);
+    EXPECT_EQ(target->Text, "first");
+    EXPECT_EQ(target->Number, 5);
+    EXPECT_TRUE(target->Items.empty());
+    EXPECT_EQ(target->Bytes, std::string("\0\x01", 2));
+    // Missing values without defaults are errors.
+    const std::string missing =
+        "<objectstream signature=\"KXOS\" version=\"1\"><obj name=\"root\" class=\"DataDouble\"/></objectstream>";
+    try {
+        uZDXML::XMLStringToObject(missing, S(target.get()), nullptr, true, false, false);
+        FAIL();
+    } catch (const EQblXMLFiler& e) {
+        EXPECT_EQ(e.Message(), "Unsuccessful call to ReadString, Name = \"Text\"!");
+    }
+    EXPECT_NO_THROW(uZDXML::XMLStringToObject(missing, S(target.get()), nullptr, true, false, true));
 }
