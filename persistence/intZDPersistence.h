@@ -149,7 +149,8 @@ struct IBasePCImpl : BaseRuntime::IIntfPersistent {
 struct IFSCapable : IBasePersistenceCapable {
     TN_INTERFACE(IFSCapable, "{B5A0A480-5C9A-408B-8FCA-E756DE0DF312}");
     virtual double GetCreated() = 0;
-    virtual Rtl::Intf<IFolderEntry> GetFolderEntry() = 0;
+    // (The persistent object's GetFolderEntry answers the object entry; this is the same entry as a folder entry.)
+    virtual Rtl::Intf<IFolderEntry> GetBaseFolderEntry() = 0;
     virtual double GetLastModified() = 0;
     virtual void EntryNameChanged() = 0;
     virtual void SetFolderEntry(IFolderEntry* entry) = 0;
@@ -191,6 +192,83 @@ struct IPersistenceMgr : Rtl::IInterface {
 struct IPersistenceMgrImpl : Rtl::IInterface {
     TN_INTERFACE(IPersistenceMgrImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A02}");
     virtual void EvictObject(IBasePersistenceCapable* obj) = 0;
+};
+
+
+// ---- Folder entries as stored objects see them (the folder system comes with its own unit)
+
+struct IFolderEntry : Rtl::IInterface {
+    TN_INTERFACE(IFolderEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A03}");
+    virtual std::string GetName() = 0;
+};
+
+struct IObjectEntry : IFolderEntry {
+    TN_INTERFACE(IObjectEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A04}");
+};
+
+// The folder system's write access to an object entry: the object it stands for.
+struct IObjectEntryImpl : Rtl::IInterface {
+    TN_INTERFACE(IObjectEntryImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A05}");
+    virtual void SetObj(IFSCapable* obj) = 0;
+};
+
+// ---- The stored model object as the program reads it
+
+struct IEMPersistent : IEMNamedObject {
+    TN_INTERFACE(IEMPersistent, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E07}");
+    virtual void AddStateEventHandler(const TPersistentStateChangeMethod& handler) = 0;
+    virtual bool CanAccess(TAccessType accessType) = 0;
+    virtual bool CanCreate(BaseRuntime::IObjectClass* objectClass) = 0;
+    virtual bool CanCreateObjects() = 0;
+    virtual void ClearOwner() = 0;
+    virtual Rtl::TStrings* GetAppliedTemplates() = 0;
+    virtual Rtl::TStrings* GetAppliedTemplateOwners() = 0;
+    virtual double GetCreated() = 0;
+    virtual std::string GetCreatedBy() = 0;
+    virtual std::string GetCreatedByName() = 0;
+    virtual Rtl::Intf<IObjectEntry> GetFolderEntry() = 0;
+    virtual bool GetInUse() = 0;
+    virtual bool GetIsDeleted() = 0;
+    virtual bool GetIsManaged() = 0;
+    virtual bool GetIsNew() = 0;
+    virtual bool GetIsOutdated() = 0;
+    virtual bool GetIsPersistent() = 0;
+    virtual bool GetIsPersistentNew() = 0;
+    virtual bool GetIsReadOnly() = 0;
+    virtual double GetLastModified() = 0;
+    virtual std::string GetLastModifiedBy() = 0;
+    virtual std::string GetLastModifiedByName() = 0;
+    virtual TLockStateSet GetLockState() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClassList> GetObjectClassesToCreate() = 0;
+    virtual std::string GetOwnerUID() = 0;
+    virtual std::string GetSWVersion() = 0;
+    virtual std::string GetTemplateDisabler() = 0;
+    virtual std::string GetUID() = 0;
+    virtual bool IsReadyToSave(std::string& reason) = 0;
+    virtual void RemoveStateEventHandler(const TPersistentStateChangeMethod& handler) = 0;
+    virtual void SetCreated(double value) = 0;
+    virtual void SetInUse(bool value) = 0;
+    virtual void SetIsReadOnly(bool value) = 0;
+    virtual void SetLastModified(double value) = 0;
+    virtual void SetSWVersion(const std::string& value) = 0;
+    virtual void SetTemplateDisabler(const std::string& value) = 0;
+    virtual void SetUID(const std::string& value) = 0;
+    virtual void TemplateApplied(IEMPersistent* aTemplate) = 0;
+};
+
+// The user a persistence manager knows as logged in (the security manager's side of it).
+struct ISecurityMgrUser : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgrUser, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A06}");
+    virtual std::string GetUID() = 0;
+    virtual std::string GetName() = 0;
+};
+
+// What stored objects ask of the security manager: the active user and the names of users by UID.
+struct ISecurityMgr : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgr, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A07}");
+    virtual Rtl::Intf<ISecurityMgrUser> GetActiveUser() = 0;
+    // Nil when no user has that UID.
+    virtual Rtl::Intf<ISecurityMgrUser> FindUser(const std::string& uid) = 0;
 };
 
 TN_DECLARE_NELKO_EXCEPTION(EPersistenceMgr, BaseRuntime::ENelkoException, 1800);

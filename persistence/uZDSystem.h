@@ -3,9 +3,12 @@
 // acquisitions and results, the packages' base exception and debug roots, object ids, the checksum text of
 // stored object data, ISO 8601 dates in object streams, UU coding and the parameter-count check.
 
+#include "foundation/base/objects/VodRoot30.h"
 #include "foundation/base/streams/intSerializer.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "platform/rtl/Interface.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Method.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -15,10 +18,13 @@
 
 namespace Rtl {
 class TStream;
-}
+class TStrings;
+class Variant;
+} // namespace Rtl
 namespace BaseRuntime {
+struct IObjectClass;
 struct IObjectClassList;
-}
+} // namespace BaseRuntime
 
 namespace BaseStore {
 
@@ -91,6 +97,118 @@ class TDebugNelkoIntfRoot : public BaseRuntime::TNelkoIntfRoot {
 public:
     void AfterConstruction() override;
     ~TDebugNelkoIntfRoot() override;
+};
+
+
+// ---- The system interfaces of model objects (implemented by the model's base classes)
+
+struct IEMRoot;
+struct IEMTemplate;
+struct IEMPersistent;
+// The model extension of an instrument family; its operations come with the extension service.
+struct IExpModelExtension : Rtl::IInterface {
+    TN_INTERFACE(IExpModelExtension, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E10}");
+};
+class TPersistentState;
+struct IPersistenceCapable;
+enum TAccessType : std::uint8_t;
+
+// aSender broadcasts, aTarget changed (itself, a child, or the list of changed objects after a bracket).
+using TModificationEvent = Rtl::TMethod<void(Rtl::TObject* aSender, IEMRoot* aTarget,
+                                             const std::string& aPropertyName, TModificationType aType)>;
+using TCheckAccessEvent =
+    Rtl::TMethod<bool(IPersistenceCapable* aObject, const std::string& aTarget, TAccessType aAccessType)>;
+using TPersistentStateChangeMethod = Rtl::TMethod<void(IEMPersistent* aSender, TPersistentState* aOldState)>;
+
+struct ISummarySource : Rtl::IInterface {
+    TN_INTERFACE(ISummarySource, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E01}");
+    virtual std::string GetSummaryRoot() = 0;
+    virtual void SaveSummary(TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) = 0;
+};
+
+struct IEMRoot : BaseRuntime::IVodRoot {
+    TN_INTERFACE(IEMRoot, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E02}");
+    virtual void AddModifiedHandler(const TModificationEvent& handler) = 0;
+    virtual void AfterApplyTemplate(IEMTemplate* aTemplate) = 0;
+    virtual void AfterCreateObject() = 0;
+    virtual void ApplyDefault() = 0;
+    virtual void ApplyTemplate(IEMTemplate* aTemplate) = 0;
+    virtual void AssignObjectClass(BaseRuntime::IObjectClass* objectClass) = 0;
+    virtual void BeforeApplyTemplate(IEMTemplate* aTemplate) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> CallFunction(const std::string& name, const std::vector<Rtl::Variant>& params) = 0;
+    virtual bool CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) = 0;
+    virtual void Clear(bool notify, bool deep) = 0;
+    virtual void ClearModified() = 0;
+    virtual void ClearModifying() = 0;
+    virtual Rtl::Intf<IEMRoot> CreateClone(IEMRoot* owner) = 0;
+    virtual void EndUpdate() = 0;
+    virtual Rtl::Intf<IEMRoot> EvaluatePath(const std::string& path) = 0;
+    virtual void Finalize() = 0;
+    virtual void FinalizeParent(Rtl::TObject* parent) = 0;
+    virtual bool GetIsModified() = 0;
+    virtual bool GetIsModifying() = 0;
+    virtual Rtl::Intf<IExpModelExtension> GetModelExtension() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClass> GetObjectClass() = 0;
+    virtual Rtl::Intf<IEMRoot> GetOwner() = 0;
+    virtual std::int32_t GetRefCount() = 0;
+    virtual void GetTemplateAlternatives(Rtl::TStrings* list) = 0;
+    virtual Rtl::Intf<IEMRoot> GetTemplateObject(const std::string& name) = 0;
+    virtual bool IsOwnerOf(IEMRoot* obj) = 0;
+    virtual bool IsUpdating() = 0;
+    // Callable from any thread.
+    virtual void Modified(IEMRoot* target, const std::string& propertyName, TModificationType type) = 0;
+    virtual void Modifying(const std::string& propertyName) = 0;
+    virtual void RemoveModifiedHandler(const TModificationEvent& handler) = 0;
+    virtual void SetOwner(IEMRoot* owner) = 0;
+    virtual void SetupChildModification(IEMRoot* child) = 0;
+    virtual void SetupParentNotification(const TModificationEvent& handler) = 0;
+    virtual bool ValidateConsistency(Rtl::TStrings* messages) = 0;
+};
+
+struct IEMNamedObject : IEMRoot {
+    TN_INTERFACE(IEMNamedObject, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E03}");
+    virtual std::string GetName() = 0;
+    virtual void SetName(const std::string& value) = 0;
+};
+
+// A template: applies its content to a model object. The template classes come with their own unit.
+struct IEMTemplate : IEMNamedObject {
+    TN_INTERFACE(IEMTemplate, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E04}");
+    virtual void ApplyTo(IEMRoot* obj) = 0;
+};
+
+struct IEMComparable : Rtl::IInterface {
+    TN_INTERFACE(IEMComparable, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E05}");
+    virtual std::int16_t GetComparableCounts(const std::string& name) = 0;
+    virtual void* GetComparisonMethod(const std::string& name, std::int16_t index) = 0;
+};
+
+struct IEMList : IEMRoot {
+    TN_INTERFACE(IEMList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E06}");
+    virtual std::int32_t Add(IEMRoot* item, bool notify = true) = 0;
+    virtual Rtl::Intf<IEMRoot> ByObjectName(const std::string& name) = 0;
+    virtual void Delete(std::int32_t index, bool notify = true) = 0;
+    virtual void Exchange(std::int32_t i, std::int32_t j) = 0;
+    virtual std::int32_t GetCapacity() = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::TDuplicates GetDuplicates() = 0;
+    virtual Rtl::Intf<IEMRoot> GetItems(std::int32_t index) = 0;
+    virtual bool GetOwnsItems() = 0;
+    virtual bool GetSorted() = 0;
+    virtual std::string GetTemplateDisabler() = 0;
+    virtual std::int32_t IndexOf(IEMRoot* item) = 0;
+    virtual std::int32_t IndexOfName(const std::string& name) = 0;
+    virtual void InitNewObject(IEMRoot* item) = 0;
+    virtual void Insert(std::int32_t index, IEMRoot* item) = 0;
+    virtual void Move(std::int32_t from, std::int32_t to) = 0;
+    virtual std::int32_t Remove(IEMRoot* item) = 0;
+    virtual void SetCapacity(std::int32_t value) = 0;
+    virtual void SetDuplicates(Rtl::TDuplicates value) = 0;
+    virtual void SetItems(std::int32_t index, IEMRoot* item) = 0;
+    virtual void SetOwnsItems(bool value) = 0;
+    virtual void SetSorted(bool value) = 0;
+    virtual void SetTemplateDisabler(const std::string& value) = 0;
 };
 
 namespace uZDSystem {
