@@ -144,7 +144,7 @@ Intf<Rtl::IInterface> ObjectDataToObject(const std::string& data, Rtl::IInterfac
         throw EKORALException("The object data is damaged (checksum mismatch).", BaseRuntime::NelkoES_Warning);
     std::string xml, checksum;
     SplitObjectData(data, xml, checksum);
-    return XMLStringToObject(xml, obj, owner, true, false, false, creator);
+    return XMLStringToObject(xml, obj, owner, true, false, true, creator);
 }
 
 } // namespace BaseStore::uZDXML

@@ -65,7 +65,7 @@ std::string ObjectToObjectData(Rtl::IInterface* obj, BaseRuntime::TQblStreamOpti
 bool SplitObjectData(const std::string& data, std::string& xml, std::string& checksum);
 // True when the data has a checksum and it is that of its XML text.
 bool CheckObjectData(const std::string& data);
-// Reads checked object data (into the object, or a new root object when it is nil); data whose checksum is
+// Reads checked object data with defaults for values left out (empty texts are not written) (into the object, or a new root object when it is nil); data whose checksum is
 // missing or wrong raises EKORALException "The object data is damaged (checksum mismatch)." and nothing is read.
 Rtl::Intf<Rtl::IInterface> ObjectDataToObject(const std::string& data, Rtl::IInterface* obj, Rtl::TObject* owner,
                                               const TSimpleClassCreator& creator = {});
