@@ -1,7 +1,11 @@
 #include "model/intDUDuvModel.h"
 
 #include "foundation/base/streams/QblXMLFiler.h"
+#include "foundation/base/strings/QblWin95.h"
+#include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/errors/intErrorHandler.h"
+#include "foundation/framework/impexp/intImpExp.h"
+#include "foundation/util/system/tcFiles.h"
 #include "foundation/framework/properties/impQblDefProperties.h"
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
@@ -12,7 +16,9 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variant.h"
+#include "platform/sys/TextCase.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -757,4 +763,60 @@ void TEMPersistent::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* w
     writer->WriteString(FSWVersion, "SWVersion");
 }
 
+// ---- Unit routines
+
+namespace intDUDuvModel {
+
+std::string GetBackupPath() {
+    namespace fs = std::filesystem;
+    std::string name = "Backup";
+    if (intDUDuvModelSvc::ExpModelIsLoaded())
+        if (Intf<IVodConfigFolder> config = intDUDuvModelSvc::ExpModel()->GetConfiguration())
+            name = config->DefaultValueByName("BackupDir", "Backup");
+    fs::path program = fs::path(tcFiles::ProgramPath());
+    if (program.has_filename() == false) program = program.parent_path();
+    fs::path folder = Sys::AnsiSameText(program.filename().string(), "Bin") ? program.parent_path() / name : program / name;
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    return folder.string() + "/";
+}
+
+void BackupExperimentTo(const std::string& folder, IEMRoot* experiment, const TBackupExporter& exporter) {
+    namespace fs = std::filesystem;
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::string file = QblWin95::CreateTempFile(dir, "$RUN$", ".kxo");
+    exporter(file, experiment);
+    int count = 0;
+    fs::path oldest;
+    fs::file_time_type oldestTime;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.rfind("$RUN$", 0) != 0 || entry.path().extension() != ".kxo") continue;
+        ++count;
+        const auto t = entry.last_write_time();
+        if (oldest.empty() || t < oldestTime || (t == oldestTime && entry.path() < oldest)) {
+            oldest = entry.path();
+            oldestTime = t;
+        }
+    }
+    if (count > 10) fs::remove(oldest);
+}
+
+void BackupExperiment(IEMRoot* experiment) {
+    try {
+        Intf<IImpExpRegistry> registry =
+            Rtl::Supports<IImpExpRegistry>(Nelko()->GetServiceManager()->FindService(IImpExpRegistry::IID));
+        if (!registry) throw EEMException("The import/export registry is not loaded.", NelkoES_Warning);
+        BackupExperimentTo(GetBackupPath(), experiment, [&](const std::string& fileName, IEMRoot* obj) {
+            registry->ExportFile(fileName, obj, "Object .kxo files");
+        });
+    } catch (const Rtl::Exception&) {
+        ReportSilentException(0, NelkoES_Unknown, std::current_exception());
+    }
+}
+
+void ClearInternalThreads() {}
+
+} // namespace intDUDuvModel
 } // namespace BaseModel

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,10 @@ std::string GetBackupPath();
 // Exports the experiment into a new "$RUN$XXXX.kxo" backup and deletes the oldest backup when there are more
 // than ten; never raises (failures are reported silently).
 void BackupExperiment(IEMRoot* experiment);
+// The backup step itself: exports the experiment through the exporter into a new "$RUN$XXXX.kxo" file of the
+// folder, then deletes the oldest "$RUN$*.kxo" file when there are more than ten. Raises what fails.
+using TBackupExporter = std::function<void(const std::string& fileName, IEMRoot* experiment)>;
+void BackupExperimentTo(const std::string& folder, IEMRoot* experiment, const TBackupExporter& exporter);
 // Waits for nothing: the relay is the main loop's, so there is no thread to stop.
 void ClearInternalThreads();
 } // namespace intDUDuvModel

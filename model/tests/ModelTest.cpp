@@ -5,6 +5,7 @@
 #include "model/intDUDuvModel.h"
 #include "model/intObjectConversionManager.h"
 #include "model/intPolicy.h"
+#include "model/uZDutils.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDXML.h"
 
@@ -18,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -815,4 +820,181 @@ TEST_F(ModelTest, PolicyRuleRegistry) {
     }
     EXPECT_EQ(pm->IndexOfRuleClass(&TNotARule::StaticClass()), 0);
     while (pm->GetRuleCount() > 0) pm->DeleteRule(0);
+}
+
+// ---- Utilities
+
+TEST(ModelUtilsTest, FormattingTable) {
+    using namespace uZDutils;
+    struct Case {
+        double value;
+        TZdFormatType kind;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, zdfCrossingPoint, ""},        {1500, zdfCrossingPoint, ""},        {23.456, zdfCrossingPoint, "23.46"},
+        {-2.5, zdfCrossingPoint, "[2.50]"}, {0, zdfConcentration, ""},        {12345, zdfConcentration, "1.23E4"},
+        {-0.00123, zdfConcentration, "[1.23E-3]"}, {0.05, zdfRqRatio, "5.00E-2"}, {0.5, zdfRqRatio, "0.5000"},
+        {5, zdfRqRatio, "5.000"},         {50, zdfRqRatio, "50.00"},           {500, zdfRqRatio, "500.0"},
+        {5000, zdfRqRatio, "5000"},       {50000, zdfRqRatio, "5.00E4"},       {3725.4, zdfTime, "01:02:05"},
+        {0.000123, zdfLogConcentration, "1.23E-4"}, {0, zdfFluorescence, ""}, {1.23456, zdfFluorescence, "1.235"},
+        {1.5, zdfDefault, "1.50"},    {1.5, zdfSlope, "1.50"},             {0.25, zdfStepSize, "0.25"},
+        {1.234, zdfScore, "1.23"},        {1.234, zdfEfficiency, "1.23"},      {72.5, zdfTemperature, "72.5"},
+        {1.234, zdfArea, "1.23"},         {85.126, zdfMeltTemp, "85.13"},      {0.1234, zdfTmShift, "0.123"},
+        {0.12345, zdfFitPointsSetting, "0.1235"}, {2.5, zdfRelQuantFactor, "2.5"}, {1.234, zdfSensitivity, "1.23"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ztFormatFloat(c.value, c.kind), c.expected) << c.value << " kind " << int(c.kind);
+    EXPECT_EQ(ztFormatFloat(3.14159, zdfCustom, "%.1f"), "3.1");
+}
+
+TEST(ModelUtilsTest, RoundingTable) {
+    using namespace uZDutils;
+    struct Case {
+        double value;
+        TZdFormatType kind;
+        double expected;
+    };
+    const Case cases[] = {
+        {1.23456, zdfSlope, 1.23456},     {1.23456, zdfStepSize, 1.23456},    {1.23456, zdfConcentration, 1.23456},
+        {1.23456, zdfEfficiency, 1.23456}, {1.23456, zdfTemperature, 1.23456}, {1.23456, zdfTime, 1.23456},
+        {1.23456, zdfLogConcentration, 1.23456}, {0.005, zdfRqRatio, 0.005},  {150.456, zdfRqRatio, 150.456},
+        {1.23456, zdfRqRatio, 1.23},      {1.23456, zdfDefault, 1.23},        {1.23456, zdfScore, 1.23},
+        {1.23456, zdfCrossingPoint, 1.23}, {1.23456, zdfArea, 1.23},          {1.23456, zdfMeltTemp, 1.23},
+        {1.23456, zdfRelQuantFactor, 1.23}, {1.23456, zdfSensitivity, 1.23},  {1.23456, zdfFluorescence, 1.235},
+        {1.23456, zdfTmShift, 1.235},     {1.23456, zdfFitPointsSetting, 1.2346}, {0.125, zdfDefault, 0.12},
+        {0.135, zdfScore, 0.14},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(ztRoundFloat(c.value, c.kind, -2), c.expected, 1e-9) << int(c.kind);
+    EXPECT_NEAR(ztRoundFloat(1.23456, zdfCustom, -1), 1.2, 1e-12);
+    EXPECT_NEAR(ztRoundFloat(2.5, zdfCustom, 0), 2, 1e-12); // banker's rounding
+}
+
+TEST(ModelUtilsTest, TimesStepsAndStatistics) {
+    using namespace uZDutils;
+    EXPECT_EQ(EMTimeToStr(90061000, 3600000), "1:1:01:01");
+    EXPECT_EQ(EMTimeToStr(61000, 60000), "1:01");
+    EXPECT_EQ(EMTimeToStr(5000, 1000), "5");
+    EXPECT_EQ(EMTimeToStr(std::nan(""), 1000), "n/a");
+    struct Step {
+        double value, floor, ceil;
+    };
+    for (const Step& s : {Step{3.7, 3.5, 4.0}, Step{23, 20, 25}, Step{0.37, 0.3, 0.4}, Step{3.2, 3.0, 3.5},
+                          Step{101, 100, 150}, Step{-3.7, -4.0, -3.5}, Step{7, 7, 7}, Step{75, 70, 80}}) {
+        EXPECT_NEAR(veltraFloor(s.value), s.floor, 1e-9) << s.value;
+        EXPECT_NEAR(veltraCeil(s.value), s.ceil, 1e-9) << s.value;
+    }
+    try {
+        veltraFloor(1e20);
+        FAIL();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1020);
+        EXPECT_EQ(e.Message(), "100000000000000000000.00 is too large for computeFloor to handle");
+    }
+    double m, d;
+    MedianAndStdDev({3, 1, 2, 4}, m, d);
+    EXPECT_DOUBLE_EQ(m, 2.5);
+    EXPECT_NEAR(d, std::sqrt(5.0 / 3.0), 1e-12);
+    MedianAndStdDev({7}, m, d);
+    EXPECT_EQ(m, 7);
+    EXPECT_EQ(d, 0);
+    MedianAndStdDev({}, m, d);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(Median({5, 1, 3}), 3);
+    EXPECT_TRUE(IsAlmostEqual(100.0, 100.5, 0.01));
+    EXPECT_FALSE(IsAlmostEqual(100.0, 102.0, 0.01));
+    EXPECT_TRUE(IsAlmostEqual(std::vector<double>{}, std::vector<double>{}, 0.1));
+    EXPECT_FALSE(IsAlmostEqual(std::vector<double>{1}, std::vector<double>{}, 0.1));
+    EXPECT_TRUE(IsAlmostEqual(std::vector<float>{1, 2}, std::vector<float>{1, 2.001f}, 0.01));
+    EXPECT_EQ(roundTemp(-3.9), -3);
+    EXPECT_EQ(initBooleanArray(3, true), std::vector<bool>({true, true, true}));
+    try {
+        AbstractError("TFoo", "Bar");
+        FAIL();
+    } catch (const EEMAbstractException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1021);
+        EXPECT_EQ(e.Message(), "Class \"TFoo\" needs to override \"Bar\" and not call inherited.");
+    }
+    Rtl::TStringList names;
+    ClearTextEnums(Rtl::TypeInfo<TModificationType>(), &names);
+    ASSERT_EQ(names.Count(), 13);
+    EXPECT_EQ(names.Strings(0), "Create");
+    EXPECT_EQ(names.Strings(12), "BeforeTemplate");
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(names.Objects(12)), 12);
+}
+
+// Both faults left open by the routines' description are mended: an empty range and a short row.
+TEST(ModelUtilsTest, BaselineAdjustment) {
+    using namespace uZDutils;
+    TFloatArray ten{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_DOUBLE_EQ(ComputeBaselineAdjustment(ten, 3, 5), 4);
+    EXPECT_DOUBLE_EQ(ComputeBaselineAdjustment(ten, 9, 20), 9.5);
+    EXPECT_EQ(ComputeBaselineAdjustment({}, 1, 3), 0);
+    EXPECT_EQ(ComputeBaselineAdjustment(ten, 6, 5), 0);
+    TFloatArray copy = ten;
+    AdjustBaseline(copy, 1, 2);
+    EXPECT_DOUBLE_EQ(copy[0], -0.5);
+    AdjustBaseline(copy, 0.5);
+    EXPECT_DOUBLE_EQ(copy[0], 0);
+    TFloatMatrix rows{{1, 2}, {3, 4}, {5, 6}};
+    EXPECT_EQ(ComputeAllBaselineAdjs(rows, 1, 2), (TFloatArray{2, 3}));
+    EXPECT_EQ(ComputeAllBaselineAdjs(rows, 3, 9), (TFloatArray{5, 6}));
+    EXPECT_EQ(ComputeAllBaselineAdjs(rows, 4, 9), (TFloatArray{0, 0}));
+    rows[1] = {3};
+    try {
+        ComputeAllBaselineAdjs(rows, 1, 3);
+        FAIL();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.Message(), "Row 2 of the baseline has 1 values; the first row has 2.");
+    }
+}
+
+TEST(ModelUtilsTest, HeadlessHostRoutines) {
+    using namespace uZDutils;
+    std::string message;
+    EXPECT_FALSE(printerIsOK("Any", message));
+    EXPECT_EQ(message, "Failed to get the printer attributes.\r\nThere is no display, so no printer can be opened.");
+    {
+        auto saved = ChangeCursor(tcGUI::crHourGlass);
+        EXPECT_EQ(tcGUI::GuiHost().ScreenCursor(), tcGUI::crHourGlass);
+    }
+    EXPECT_EQ(tcGUI::GuiHost().ScreenCursor(), tcGUI::crDefault);
+    try {
+        SafelyDisableAlignment(nullptr);
+        FAIL();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.Message(), "aControl must be assigned when calling CreateSafeAlignment.");
+    }
+    EXPECT_EQ(iconToImage(nullptr), nullptr);
+}
+
+TEST(ModelUtilsTest, EleventhBackupRemovesTheOldest) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("tn_backup_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> written;
+    auto exporter = [&](const std::string& file, IEMRoot*) {
+        std::ofstream(file) << "backup";
+        written.push_back(file);
+    };
+    auto t0 = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 10; ++i) {
+        intDUDuvModel::BackupExperimentTo(dir.string(), nullptr, exporter);
+        fs::last_write_time(written.back(), t0 + std::chrono::minutes(i));
+    }
+    std::ofstream(dir / "other.kxo") << "not a backup";
+    auto count = [&] {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind("$RUN$", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(count(), 10);
+    EXPECT_EQ(fs::path(written[0]).filename().string(), "$RUN$0000.kxo");
+    intDUDuvModel::BackupExperimentTo(dir.string(), nullptr, exporter);
+    EXPECT_EQ(count(), 10);
+    EXPECT_FALSE(fs::exists(written[0]));
+    EXPECT_TRUE(fs::exists(written[1]));
+    EXPECT_TRUE(fs::exists(written.back()));
+    EXPECT_TRUE(fs::exists(dir / "other.kxo"));
+    fs::remove_all(dir);
 }
