@@ -59,8 +59,22 @@ void BM_ReadObjectData(benchmark::State& state) {
     }
 }
 
+// The parts of writing: the XML text alone and the checksum of it.
+void BM_WriteXMLOnly(benchmark::State& state) {
+    Intf<TEMList> list = MakeList(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(BaseStore::uZDXML::ObjectToXMLString(Streamable(list.get()), true, true, false, 1));
+}
+
+void BM_ChecksumOnly(benchmark::State& state) {
+    Intf<TEMList> list = MakeList(static_cast<int>(state.range(0)));
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(Streamable(list.get()), true, true, false, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(BaseStore::uZDSystem::HashString(xml));
+}
+
 } // namespace
 
+BENCHMARK(BM_WriteXMLOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChecksumOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteObjectData)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadObjectData)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -391,7 +391,7 @@ void TEMPersistent::AfterConstruction() {
     FAppliedTemplates = new Rtl::TStringList();
     FAppliedTemplateOwners = new Rtl::TStringList();
     TEMNamedObject::AfterConstruction();
-    FCreated = NelkoNow();
+    // The construction's Clear has just set Created to now (one reading of the clock per object).
     FCreatedBy.clear();
     FCreatedByName.clear();
     FRevision = -1;

@@ -13,24 +13,39 @@ TXMLDocument_TC::TXMLDocument_TC(Rtl::TStream* stream) : TXMLDocument(stream) {
 }
 
 Rtl::Intf<IXMLNode> TXMLDocument_TC::FindRootElement() {
-    Rtl::Intf<IxmlReader> it = FRoot->GetReader();
-    Rtl::Intf<IxmlReader> first = it->First();
-    return TXMLNode::Make(first.get(), it.get());
+    Rtl::Intf<IXMLNode> doc = GetDocument();
+    return doc ? doc->FirstChild() : nullptr;
 }
 
-Rtl::Intf<IXMLNode> TXMLDocument_TC::GetDocument() { return TXMLNode::Make(FRoot->GetReader().get(), nullptr); }
+Rtl::Intf<IXMLNode> TXMLDocument_TC::GetDocument() { return TXMLNode::Make(FRoot->GetReader().get()); }
 
-TXMLNode::TXMLNode(IxmlReader* node, IxmlReader* iterator) : FNode(node), FIterator(iterator) {}
+TXMLNode::TXMLNode(IxmlReader* node, std::shared_ptr<TXMLSiblings> siblings, std::size_t index)
+    : FNode(node), FSiblings(std::move(siblings)), FIndex(index) {}
 
-Rtl::Intf<IXMLNode> TXMLNode::Make(IxmlReader* node, IxmlReader* iterator) {
+Rtl::Intf<IXMLNode> TXMLNode::Make(IxmlReader* node, std::shared_ptr<TXMLSiblings> siblings, std::size_t index) {
     if (!node || !node->GetIsValid()) return nullptr;
-    return Rtl::Intf<IXMLNode>(Rtl::New<TXMLNode>(node, iterator));
+    return Rtl::Intf<IXMLNode>(Rtl::New<TXMLNode>(node, std::move(siblings), index));
+}
+
+const std::shared_ptr<TXMLSiblings>& TXMLNode::Children() {
+    if (FChildren) return FChildren;
+    FChildren = std::make_shared<TXMLSiblings>();
+    Rtl::Intf<IxmlReader> it = FNode->Clone();
+    it->Reset();
+    for (Rtl::Intf<IxmlReader> c = it->Next(); c && c->GetIsValid(); c = it->Next()) {
+        Rtl::Intf<IxmlAttributes> attrs = c->GetAttributes();
+        const bool has = attrs && attrs->HasName("name");
+        FChildren->Names.push_back(has ? attrs->GetValue("name") : std::string());
+        FChildren->HasName.push_back(has);
+        FChildren->Attributes.push_back(std::move(attrs));
+        FChildren->Nodes.push_back(std::move(c));
+    }
+    return FChildren;
 }
 
 Rtl::Intf<IXMLNode> TXMLNode::FirstChild() {
-    Rtl::Intf<IxmlReader> it = FNode->Clone();
-    Rtl::Intf<IxmlReader> child = it->First();
-    return Make(child.get(), it.get());
+    const auto& children = Children();
+    return children->Nodes.empty() ? nullptr : Make(children->Nodes[0].get(), children, 0);
 }
 
 std::int32_t TXMLNode::GetAttributeAsInteger(const std::string& name, std::int32_t defaultValue) {
@@ -40,29 +55,32 @@ std::int32_t TXMLNode::GetAttributeAsInteger(const std::string& name, std::int32
     return v;
 }
 
+// Parsed once per element: the sibling list read them already.
+IxmlAttributes* TXMLNode::Attributes() {
+    if (!FAttributesRead) {
+        FAttributes = FSiblings ? FSiblings->Attributes[FIndex] : FNode->GetAttributes();
+        FAttributesRead = true;
+    }
+    return FAttributes.get();
+}
+
 std::string TXMLNode::GetAttributeAsString(const std::string& name, const std::string& defaultValue) {
-    Rtl::Intf<IxmlAttributes> attrs = FNode->GetAttributes();
+    IxmlAttributes* attrs = Attributes();
     if (!attrs || !attrs->HasName(name)) return defaultValue;
     return attrs->GetValue(name);
 }
 
 Rtl::Intf<IXMLNode> TXMLNode::GetChildByName(const std::string& name) {
-    Rtl::Intf<IxmlReader> it = FNode->Clone();
-    it->Reset();
-    for (Rtl::Intf<IxmlReader> c = it->Next(); c && c->GetIsValid(); c = it->Next()) {
-        Rtl::Intf<IxmlAttributes> attrs = c->GetAttributes();
-        if (attrs && attrs->HasName("name") && attrs->GetValue("name") == name) return Make(c.get(), it->Clone().get());
-    }
+    const auto& children = Children();
+    for (std::size_t i = 0; i < children->Nodes.size(); ++i)
+        if (children->HasName[i] && children->Names[i] == name) return Make(children->Nodes[i].get(), children, i);
     return nullptr;
 }
 
 Rtl::Intf<IXMLNode> TXMLNode::GetChildByIndex(std::int32_t index) {
-    if (index < 0 || index >= FNode->GetChildCount()) return nullptr;
-    Rtl::Intf<IxmlReader> it = FNode->Clone();
-    it->Reset();
-    Rtl::Intf<IxmlReader> c;
-    for (std::int32_t i = 0; i <= index; ++i) c = it->Next();
-    return Make(c.get(), it.get());
+    const auto& children = Children();
+    if (index < 0 || static_cast<std::size_t>(index) >= children->Nodes.size()) return nullptr;
+    return Make(children->Nodes[index].get(), children, static_cast<std::size_t>(index));
 }
 
 bool TXMLNode::GetIsValid() { return FNode && FNode->GetIsValid(); }
@@ -77,6 +95,7 @@ std::string TXMLNode::GetValueAsString() {
     while (pos < inner.size()) {
         std::size_t cdata = inner.find("<![CDATA[", pos);
         if (cdata == std::string::npos) {
+            if (pos == 0 && inner.find('&') == std::string::npos) return inner; // nothing to decode
             out += tcUtil::XMLToStr(inner.substr(pos));
             break;
         }
@@ -89,13 +108,11 @@ std::string TXMLNode::GetValueAsString() {
     return out;
 }
 
-Rtl::Intf<IXMLNode> TXMLNode::Parent() { return Make(FNode->GetParent().get(), nullptr); }
+Rtl::Intf<IXMLNode> TXMLNode::Parent() { return Make(FNode->GetParent().get()); }
 
 Rtl::Intf<IXMLNode> TXMLNode::NextSibling() {
-    if (!FIterator) return nullptr;
-    Rtl::Intf<IxmlReader> it = FIterator->Clone();
-    Rtl::Intf<IxmlReader> next = it->Next();
-    return Make(next.get(), it.get());
+    if (!FSiblings || FIndex + 1 >= FSiblings->Nodes.size()) return nullptr;
+    return Make(FSiblings->Nodes[FIndex + 1].get(), FSiblings, FIndex + 1);
 }
 
 } // namespace BaseStore

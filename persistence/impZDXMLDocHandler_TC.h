@@ -5,6 +5,10 @@
 #include "foundation/util/xml/tcXML.h"
 #include "platform/rtl/Classes.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace Rtl {
 class TStream;
 }
@@ -34,14 +38,24 @@ private:
     Rtl::Intf<BaseRuntime::IxmlRoot> FRoot;
 };
 
-// One reader node and the iterator (a reader on its parent, its cursor just after the node) it came from.
+// The children of one element, read once: their readers and "name" attributes, shared by the child nodes so
+// that sibling steps and look-ups by name do not walk and parse the element again.
+struct TXMLSiblings {
+    std::vector<Rtl::Intf<BaseRuntime::IxmlReader>> Nodes;
+    std::vector<Rtl::Intf<BaseRuntime::IxmlAttributes>> Attributes;
+    std::vector<std::string> Names;
+    std::vector<bool> HasName;
+};
+
+// One reader node and the siblings it was reached among (none for a node reached from its child).
 class TXMLNode : public Rtl::TInterfacedObject, public IXMLNode {
     TN_CLASS(TXMLNode, Rtl::TInterfacedObject, IXMLNode)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    TXMLNode(BaseRuntime::IxmlReader* node, BaseRuntime::IxmlReader* iterator);
+    TXMLNode(BaseRuntime::IxmlReader* node, std::shared_ptr<TXMLSiblings> siblings, std::size_t index);
     // Nil for a node that is not valid.
-    static Rtl::Intf<IXMLNode> Make(BaseRuntime::IxmlReader* node, BaseRuntime::IxmlReader* iterator);
+    static Rtl::Intf<IXMLNode> Make(BaseRuntime::IxmlReader* node, std::shared_ptr<TXMLSiblings> siblings = {},
+                                    std::size_t index = 0);
 
     Rtl::Intf<IXMLNode> FirstChild() override;
     std::int32_t GetAttributeAsInteger(const std::string& name, std::int32_t defaultValue) override;
@@ -57,8 +71,15 @@ public:
     BaseRuntime::IxmlReader* Reader() const { return FNode.get(); }
 
 private:
+    const std::shared_ptr<TXMLSiblings>& Children();
+    BaseRuntime::IxmlAttributes* Attributes();
+
     Rtl::Intf<BaseRuntime::IxmlReader> FNode;
-    Rtl::Intf<BaseRuntime::IxmlReader> FIterator;
+    std::shared_ptr<TXMLSiblings> FSiblings;
+    std::size_t FIndex = 0;
+    std::shared_ptr<TXMLSiblings> FChildren;
+    Rtl::Intf<BaseRuntime::IxmlAttributes> FAttributes;
+    bool FAttributesRead = false;
 };
 
 } // namespace BaseStore
