@@ -818,5 +818,59 @@ void BackupExperiment(IEMRoot* experiment) {
 
 void ClearInternalThreads() {}
 
+void UpdateExpData(Rtl::IInterface* obj, IExperimentDataSource* data) {
+    if (Intf<IExpDataAware> aware = obj ? Rtl::Supports<IExpDataAware>(obj) : nullptr) aware->SetExpData(data);
+}
+
 } // namespace intDUDuvModel
+void TEMNelkoPublishEventObject::DoDispatchEvent() {
+    Intf<IPubArticle> article(static_cast<IPubArticle*>(
+        Rtl::New<TEMEventObjectArticle>(FAuthor, ART_DISPATCHER_EVENT, static_cast<IQblThreadEvent*>(this))));
+    if (!NelkoInstalled()) return;
+    if (Intf<IPublisher> publisher = Nelko()->GetPublisher()) publisher->Publish(article.get());
+}
+
+Rtl::PTypeInfo TATAcquisitionModeTypeInfo() {
+    static const Rtl::TTypeInfo info = [] {
+        Rtl::TTypeInfo t;
+        t.Kind = Rtl::tkInteger;
+        t.Name = "TATAcquisitionMode";
+        t.Data.MinValue = INT32_MIN;
+        t.Data.MaxValue = INT32_MAX;
+        return t;
+    }();
+    return &info;
+}
+
+namespace {
+
+// Unit start: the acquisition-mode identifiers and the "Pre-Calc Requestor" category (when the schema
+// registry is installed); they go again when the library unloads.
+struct TUnitStart {
+    TUnitStart()
+        : Modes(TATAcquisitionModeTypeInfo(),
+                [](std::string_view ident, std::int64_t& value) {
+                    for (int i = 0; i < 4; ++i)
+                        if (Sys::AnsiSameText(ident, StepAcqModes[i])) {
+                            value = i;
+                            return true;
+                        }
+                    return false;
+                },
+                [](std::int64_t value, std::string& ident) {
+                    if (value < 0 || value > 3) return false;
+                    ident = StepAcqModes[value];
+                    return true;
+                }) {
+        try {
+            SchemaRegistry()->RegisterObjectCategory("Pre-Calc Requestor", "Pre-Calculation requestors");
+        } catch (const Rtl::Exception&) {
+            // No schema registry in this process (tests of the model alone).
+        }
+    }
+    Rtl::TIntegerConstsRegistrar Modes;
+};
+const TUnitStart UnitStart;
+
+} // namespace
 } // namespace BaseModel

@@ -5,6 +5,7 @@
 
 #include "foundation/base/objects/QblDataList.h"
 #include "foundation/base/objects/QblMultiCastEvents.h"
+#include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/properties/intQblProperty.h"
 #include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/framework/system/intSchema.h"
@@ -383,6 +384,44 @@ private:
     Rtl::Intf<IEMRoot> FEMRoot;
 };
 
+// Carries the event object of a dispatcher thread's event.
+class TEMEventObjectArticle : public BaseRuntime::TPubArticle {
+    TN_CLASS(TEMEventObjectArticle, BaseRuntime::TPubArticle)
+public:
+    TEMEventObjectArticle(const std::string& author, const std::string& articleName, Rtl::IInterface* eventObject)
+        : TPubArticle(author, articleName, 0), FEventObject(eventObject) {}
+    Rtl::Intf<Rtl::IInterface> GetEventObject() { return FEventObject; }
+
+private:
+    Rtl::Intf<Rtl::IInterface> FEventObject;
+};
+
+inline constexpr const char* ART_DISPATCHER_EVENT = "ART_DISPATCHER_EVENT";
+
+// A dispatcher thread's event that publishes itself (article "ART_DISPATCHER_EVENT" of its author) when it is
+// dispatched.
+class TEMNelkoPublishEventObject : public BaseRuntime::TQblThreadEvent {
+    TN_CLASS(TEMNelkoPublishEventObject, BaseRuntime::TQblThreadEvent)
+public:
+    explicit TEMNelkoPublishEventObject(std::string author) : FAuthor(std::move(author)) {}
+    const std::string& Author() const { return FAuthor; }
+
+protected:
+    void DoDispatchEvent() override;
+
+private:
+    std::string FAuthor;
+};
+
+// What the experiment's data can be given to.
+struct IExperimentDataSource : Rtl::IInterface {
+    TN_INTERFACE(IExperimentDataSource, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E30}");
+};
+struct IExpDataAware : Rtl::IInterface {
+    TN_INTERFACE(IExpDataAware, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E31}");
+    virtual void SetExpData(IExperimentDataSource* data) = 0;
+};
+
 // ---- Unit constants and routines
 
 inline constexpr TColor DefaultColors[12] = {0xFF8000, 0x0000FF, 0x30D700, 0xFF00FF, 0x808080, 0x12D7FA,
@@ -390,8 +429,13 @@ inline constexpr TColor DefaultColors[12] = {0xFF8000, 0x0000FF, 0x30D700, 0xFF0
 inline constexpr const char* DefAnalysisModes[4] = {"None", "Quantification", "Melting Curves", "Color Compensation"};
 inline constexpr const char* StepAcqModes[4] = {"None", "Single", "Continuous", "Step"};
 using TATAcquisitionMode = std::int32_t;
+// The integer type whose values 0..3 stream and display as "None", "Single", "Continuous", "Step" (registered
+// with the run-time library's integer-constant mapping while the library is loaded).
+Rtl::PTypeInfo TATAcquisitionModeTypeInfo();
 
 namespace intDUDuvModel {
+// Gives an object that takes experiment data the data source.
+void UpdateExpData(Rtl::IInterface* obj, IExperimentDataSource* data);
 // The folder of backups: "BackupDir" of the model service's configuration (default "Backup") beside a program
 // folder named "Bin", else inside the program's folder; made when missing.
 std::string GetBackupPath();

@@ -998,3 +998,47 @@ TEST(ModelUtilsTest, EleventhBackupRemovesTheOldest) {
     EXPECT_TRUE(fs::exists(dir / "other.kxo"));
     fs::remove_all(dir);
 }
+
+namespace {
+struct TAware : Rtl::TInterfacedObject, IExpDataAware {
+    TN_CLASS(TAware, Rtl::TInterfacedObject, IExpDataAware)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+    public:
+    IExperimentDataSource* Got = nullptr;
+    void SetExpData(IExperimentDataSource* d) override { Got = d; }
+};
+struct TSource : Rtl::TInterfacedObject, IExperimentDataSource {
+    TN_CLASS(TSource, Rtl::TInterfacedObject, IExperimentDataSource)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+};
+} // namespace
+
+TEST(ModelUtilsTest, AcquisitionModeIdentifiersAndExperimentData) {
+    std::string ident;
+    ASSERT_TRUE(Rtl::FindIntToIdent(TATAcquisitionModeTypeInfo()));
+    EXPECT_TRUE(Rtl::FindIntToIdent(TATAcquisitionModeTypeInfo())(2, ident));
+    EXPECT_EQ(ident, "Continuous");
+    std::int64_t value = 0;
+    EXPECT_TRUE(Rtl::FindIdentToInt(TATAcquisitionModeTypeInfo())("Step", value));
+    EXPECT_EQ(value, 3);
+    EXPECT_FALSE(Rtl::FindIntToIdent(TATAcquisitionModeTypeInfo())(4, ident));
+    EXPECT_EQ(DefaultColors[0], 0xFF8000);
+    EXPECT_STREQ(DefAnalysisModes[3], "Color Compensation");
+
+    Intf<TAware> aware(Rtl::New<TAware>());
+    Intf<TSource> source(Rtl::New<TSource>());
+    intDUDuvModel::UpdateExpData(static_cast<IExpDataAware*>(aware.get()), source.get());
+    EXPECT_EQ(aware->Got, source.get());
+    EXPECT_NO_THROW(intDUDuvModel::UpdateExpData(nullptr, source.get()));
+}
+
+TEST(ModelUtilsTest, DispatcherEventCarriesItself) {
+    Intf<TEMNelkoPublishEventObject> event(Rtl::New<TEMNelkoPublishEventObject>("Author"));
+    EXPECT_EQ(event->Author(), "Author");
+    Intf<TEMEventObjectArticle> article(
+        Rtl::New<TEMEventObjectArticle>("Author", ART_DISPATCHER_EVENT, static_cast<IQblThreadEvent*>(event.get())));
+    EXPECT_EQ(article->GetName(), "ART_DISPATCHER_EVENT");
+    EXPECT_EQ(article->GetAuthor(), "Author");
+    EXPECT_EQ(Rtl::Supports<IQblThreadEvent>(article->GetEventObject()).get(), static_cast<IQblThreadEvent*>(event.get()));
+    EXPECT_NO_THROW(event->DispatchEvent());
+}
