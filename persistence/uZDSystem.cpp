@@ -20,7 +20,8 @@ void TDebugInterfacedObject::AfterConstruction() {
     Core::OutputDebugString(Core::Format("%s.AfterConstruction", {std::string(ClassName())}));
 }
 
-TDebugInterfacedObject::~TDebugInterfacedObject() {
+void TDebugInterfacedObject::BeforeDestruction() {
+    Rtl::TInterfacedObject::BeforeDestruction();
     Core::OutputDebugString(Core::Format("%s.Destroy", {std::string(ClassName())}));
 }
 
@@ -29,7 +30,8 @@ void TDebugNelkoIntfRoot::AfterConstruction() {
     Core::OutputDebugString(Core::Format("%s.AfterConstruction", {std::string(ClassName())}));
 }
 
-TDebugNelkoIntfRoot::~TDebugNelkoIntfRoot() {
+void TDebugNelkoIntfRoot::BeforeDestruction() {
+    TNelkoIntfRoot::BeforeDestruction();
     Core::OutputDebugString(Core::Format("%s.Destroy", {std::string(ClassName())}));
 }
 

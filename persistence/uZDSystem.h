@@ -89,14 +89,15 @@ class TDebugInterfacedObject : public Rtl::TInterfacedObject {
     TN_CLASS(TDebugInterfacedObject, Rtl::TInterfacedObject)
 public:
     void AfterConstruction() override;
-    ~TDebugInterfacedObject() override;
+    // Announces the end while the object is whole, so that it names the actual class.
+    void BeforeDestruction() override;
 };
 
 class TDebugNelkoIntfRoot : public BaseRuntime::TNelkoIntfRoot {
     TN_CLASS(TDebugNelkoIntfRoot, BaseRuntime::TNelkoIntfRoot)
 public:
     void AfterConstruction() override;
-    ~TDebugNelkoIntfRoot() override;
+    void BeforeDestruction() override;
 };
 
 

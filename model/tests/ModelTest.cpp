@@ -10,6 +10,7 @@
 #include "persistence/uZDXML.h"
 
 #include "foundation/base/streams/QblXMLFiler.h"
+#include "foundation/framework/schema/impSchema.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/MainLoop.h"
@@ -1041,4 +1042,32 @@ TEST(ModelUtilsTest, DispatcherEventCarriesItself) {
     EXPECT_EQ(article->GetAuthor(), "Author");
     EXPECT_EQ(Rtl::Supports<IQblThreadEvent>(article->GetEventObject()).get(), static_cast<IQblThreadEvent*>(event.get()));
     EXPECT_NO_THROW(event->DispatchEvent());
+}
+
+// Items of a class with exactly one conversion target are replaced when the list is read.
+TEST_F(ModelTest, ListConvertsOutdatedItemsAfterLoading) {
+    Intf<IObjectClass> oldClass(static_cast<IObjectClass*>(
+        Rtl::New<TObjectClass>("OldItem", "old", &TTestItem::StaticClass(), "Test", false, "")));
+    Intf<TEMList> list = NewList();
+    Intf<TTestItem> outdated = NewItem("old", 1), current = NewItem("kept", 2);
+    outdated->AssignObjectClass(oldClass.get());
+    list->Add(outdated->AsEMRoot(), false);
+    list->Add(current->AsEMRoot(), false);
+    ConversionManager()->RegisterConverter("OldItem", "NewItem", &TUpgrade::StaticClass());
+    TRecorder r;
+    list->AddModifiedHandler(r.Handler());
+    list->AfterLoad(nullptr, nullptr, 1);
+    ConversionManager()->UnregisterConverter("OldItem", "NewItem");
+    EXPECT_EQ(Rtl::Supports<IEMNamedObject>(list->GetItems(0))->GetName(), "converted");
+    EXPECT_EQ(list->GetItems(1).get(), current->AsEMRoot());
+    ASSERT_EQ(r.Calls.size(), 1u);
+    EXPECT_EQ(r.Calls[0].Type, mtUpdate);
+    // Two targets: nothing is converted.
+    ConversionManager()->RegisterConverter("OldItem", "A", &TUpgrade::StaticClass());
+    ConversionManager()->RegisterConverter("OldItem", "B", &TUpgrade::StaticClass());
+    list->SetItems(0, outdated->AsEMRoot());
+    list->AfterLoad(nullptr, nullptr, 1);
+    ConversionManager()->UnregisterConverter("OldItem", "A");
+    ConversionManager()->UnregisterConverter("OldItem", "B");
+    EXPECT_EQ(list->GetItems(0).get(), outdated->AsEMRoot());
 }

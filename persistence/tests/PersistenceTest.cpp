@@ -8,6 +8,7 @@
 
 #include "foundation/base/objects/VodRoot30.h"
 #include "platform/rtl/Lists.h"
+#include "platform/core/DebugOutput.h"
 
 #include "foundation/base/streams/StreamTexts.h"
 #include "platform/rtl/Streams.h"
@@ -627,4 +628,18 @@ TEST(ObjectDataTest, ReaderLookupRules) {
         EXPECT_EQ(e.Message(), "Unsuccessful call to ReadString, Name = \"Text\"!");
     }
     EXPECT_NO_THROW(uZDXML::XMLStringToObject(missing, S(target.get()), nullptr, true, false, true));
+}
+
+namespace {
+struct TDebugDouble : BaseStore::TDebugInterfacedObject {
+    TN_CLASS(TDebugDouble, BaseStore::TDebugInterfacedObject)
+};
+} // namespace
+
+TEST(ZDSystemTest, DebugRootsAnnounceThemselves) {
+    std::vector<std::string> lines;
+    auto previous = Core::SetDebugOutputHandler([&](std::string_view line) { lines.emplace_back(line); });
+    { Rtl::Intf<Rtl::IInterface> obj(Rtl::New<TDebugDouble>()); }
+    Core::SetDebugOutputHandler(previous);
+    EXPECT_EQ(lines, (std::vector<std::string>{"TDebugDouble.AfterConstruction", "TDebugDouble.Destroy"}));
 }
