@@ -4,6 +4,8 @@
 #include "foundation/util/xml/tcXML.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <cctype>
+
 using namespace BaseRuntime;
 
 namespace BaseStore {
@@ -27,17 +29,60 @@ Rtl::Intf<IXMLNode> TXMLNode::Make(IxmlReader* node, std::shared_ptr<TXMLSibling
     return Rtl::Intf<IXMLNode>(Rtl::New<TXMLNode>(node, std::move(siblings), index));
 }
 
+namespace {
+
+// The "name" attribute read straight from the start tag of an element's text, without building its whole
+// attribute set (object data looks elements up by name all the time). False when the tag is not in the plain
+// double-quoted form, so that the reader's own attribute parsing decides.
+bool NameFromStartTag(const std::string& xml, bool& has, std::string& name) {
+    has = false;
+    bool inQuote = false;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        const char c = xml[i];
+        if (c == '\'') return false;
+        if (c == '"') {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote) continue;
+        if (c == '>') return true;
+        if (c == 'n' && i > 0 && std::isspace(static_cast<unsigned char>(xml[i - 1])) && xml.compare(i, 4, "name") == 0) {
+            std::size_t j = i + 4;
+            while (j < xml.size() && std::isspace(static_cast<unsigned char>(xml[j]))) ++j;
+            if (j >= xml.size() || xml[j] != '=') continue;
+            ++j;
+            while (j < xml.size() && std::isspace(static_cast<unsigned char>(xml[j]))) ++j;
+            if (j >= xml.size() || xml[j] != '"') return false;
+            const std::size_t end = xml.find('"', j + 1);
+            if (end == std::string::npos) return false;
+            name = xml.substr(j + 1, end - j - 1);
+            if (name.find('&') != std::string::npos) name = tcUtil::XMLToStr(name);
+            has = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 const std::shared_ptr<TXMLSiblings>& TXMLNode::Children() {
     if (FChildren) return FChildren;
     FChildren = std::make_shared<TXMLSiblings>();
     Rtl::Intf<IxmlReader> it = FNode->Clone();
     it->Reset();
     for (Rtl::Intf<IxmlReader> c = it->Next(); c && c->GetIsValid(); c = it->Next()) {
-        Rtl::Intf<IxmlAttributes> attrs = c->GetAttributes();
-        const bool has = attrs && attrs->HasName("name");
-        FChildren->Names.push_back(has ? attrs->GetValue("name") : std::string());
+        bool has = false;
+        std::string name;
+        Rtl::Intf<IxmlAttributes> attrs;
+        if (!NameFromStartTag(c->GetXML(), has, name)) {
+            attrs = c->GetAttributes();
+            has = attrs && attrs->HasName("name");
+            name = has ? attrs->GetValue("name") : std::string();
+        }
+        FChildren->Names.push_back(std::move(name));
         FChildren->HasName.push_back(has);
-        FChildren->Attributes.push_back(std::move(attrs));
+        FChildren->Attributes.push_back(std::move(attrs)); // nil: parsed when first asked
         FChildren->Nodes.push_back(std::move(c));
     }
     return FChildren;
@@ -55,10 +100,11 @@ std::int32_t TXMLNode::GetAttributeAsInteger(const std::string& name, std::int32
     return v;
 }
 
-// Parsed once per element: the sibling list read them already.
+// Parsed once per element (the sibling list may have them already).
 IxmlAttributes* TXMLNode::Attributes() {
     if (!FAttributesRead) {
-        FAttributes = FSiblings ? FSiblings->Attributes[FIndex] : FNode->GetAttributes();
+        if (FSiblings) FAttributes = FSiblings->Attributes[FIndex];
+        if (!FAttributes) FAttributes = FNode->GetAttributes();
         FAttributesRead = true;
     }
     return FAttributes.get();

@@ -628,6 +628,14 @@ TEST(ObjectDataTest, ReaderLookupRules) {
         EXPECT_EQ(e.Message(), "Unsuccessful call to ReadString, Name = \"Text\"!");
     }
     EXPECT_NO_THROW(uZDXML::XMLStringToObject(missing, S(target.get()), nullptr, true, false, true));
+    // Names in single quotes, look-alike attributes and names inside other values are told apart.
+    const std::string tricky =
+        "<objectstream signature=\"KXOS\" version=\"1\"><obj name=\"root\" class=\"DataDouble\">"
+        "<prop data-name=\"Text\" title=\" name=&quot;Text\" name=\"Other\">no</prop>"
+        "<prop name='Text'>single</prop><prop  name = \"Number\" >7</prop></obj></objectstream>";
+    uZDXML::XMLStringToObject(tricky, S(target.get()), nullptr, true, false, true);
+    EXPECT_EQ(target->Text, "single");
+    EXPECT_EQ(target->Number, 7);
 }
 
 namespace {
