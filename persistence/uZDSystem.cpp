@@ -3,6 +3,7 @@
 #include "foundation/framework/schema/impSchema.h"
 #include "foundation/util/memory/tcMD5.h"
 #include "foundation/util/system/tcSystem.h"
+#include "foundation/util/time/DateCalc.h"
 #include "foundation/util/time/tcTime.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Format.h"
@@ -72,10 +73,38 @@ std::string HashString(Rtl::TStream* stream) {
     return DigestText(md5.Digest());
 }
 
+std::string ISO8601Text(double value) {
+    // The date-time object's extended text at millisecond precision, without a zone (a value set from a plain
+    // date-time carries none); made here directly, as every stored object writes two of them.
+    if (value == DateCalc::NullDate) return std::string();
+    const DateCalc::TDateParts p = DateCalc::Decode(value);
+    if (p.Year < 0 || p.Year > 9999) {
+        auto dt = CotcDateTime::CreateInstance();
+        dt->SetAsDateTime(tpMillisecond, value);
+        return dt->AsISO8601(true);
+    }
+    char buf[32];
+    auto put = [&](int at, int v, int width) {
+        for (int i = width - 1; i >= 0; --i, v /= 10) buf[at + i] = static_cast<char>('0' + v % 10);
+    };
+    put(0, p.Year, 4);
+    buf[4] = '-';
+    put(5, p.Month, 2);
+    buf[7] = '-';
+    put(8, p.Day, 2);
+    buf[10] = 'T';
+    put(11, p.Hour, 2);
+    buf[13] = ':';
+    put(14, p.Minute, 2);
+    buf[16] = ':';
+    put(17, p.Second, 2);
+    buf[19] = '.';
+    put(20, p.MSec, 3);
+    return std::string(buf, 23);
+}
+
 void WriteISO8601DateTime(IQblStreamWriter* writer, const std::string& name, double value) {
-    auto dt = CotcDateTime::CreateInstance();
-    dt->SetAsDateTime(tpMillisecond, value);
-    writer->WriteString(dt->AsISO8601(true), name);
+    writer->WriteString(ISO8601Text(value), name);
 }
 
 bool ISODateTimeToDateTime(const std::string& text, double& value) {

@@ -221,7 +221,9 @@ std::string CreateGUID();
 std::string HashString(const std::string& text);
 // The same over the stream's bytes from its position to its end.
 std::string HashString(Rtl::TStream* stream);
-// The value as ISO 8601 extended text with milliseconds, written as a string under the name.
+// The value as ISO 8601 extended text with milliseconds (the date-time object's text), and that text written as
+// a string under the name.
+std::string ISO8601Text(double value);
 void WriteISO8601DateTime(BaseRuntime::IQblStreamWriter* writer, const std::string& name, double value);
 // Reads the string under the name (empty when missing) and converts it; false when it is not ISO 8601.
 bool ReadISODateTime(BaseRuntime::IQblStreamReader* reader, double& value, const std::string& name);

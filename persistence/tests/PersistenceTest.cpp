@@ -9,6 +9,7 @@
 #include "foundation/base/objects/VodRoot30.h"
 #include "platform/rtl/Lists.h"
 #include "platform/core/DebugOutput.h"
+#include "foundation/util/time/tcTime.h"
 
 #include "foundation/base/streams/StreamTexts.h"
 #include "platform/rtl/Streams.h"
@@ -360,6 +361,14 @@ TEST(ZDSystemTest, CheckParameterCount) {
     EXPECT_NO_THROW(uZDSystem::CheckParameterCount(2, 3, "Open"));
     EKORALException k("x");
     EXPECT_EQ(k.ErrorNo(), 999);
+}
+
+TEST(ZDSystemTest, ISOTextIsTheDateTimeObjects) {
+    for (double v : {0.0, 1.5, 36925.17020841435, 46000.999999, 46000.9999999999, -700.25, 2958464.5, 2958465.0}) {
+        auto dt = CotcDateTime::CreateInstance();
+        dt->SetAsDateTime(tpMillisecond, v);
+        EXPECT_EQ(uZDSystem::ISO8601Text(v), dt->AsISO8601(true)) << v;
+    }
 }
 
 TEST(ZDSystemTest, ISODates) {
