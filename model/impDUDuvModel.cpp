@@ -15,6 +15,15 @@ namespace {
 std::string Lower(const std::string& s) { return Sys::AnsiLowerCase(s); }
 } // namespace
 
+const Rtl::TPropertyTable& TEMList::PublishedProperties() {
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TEMList>()
+                                                 .ReadOnly("Count", [](TEMList& l) { return l.GetCount(); })
+                                                 .Property("TemplateDisabler", &TEMList::GetTemplateDisabler,
+                                                           &TEMList::SetTemplateDisabler)
+                                                 .Build();
+    return table;
+}
+
 TEMList::~TEMList() {
     if (FOwnsItems)
         for (auto& item : FItems) MakeExMember(item.get());

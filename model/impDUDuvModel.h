@@ -11,6 +11,8 @@ class TEMList : public TEMRoot, public IEMList, public IEMComparable {
     TN_CLASS(TEMList, TEMRoot, IEMList, IEMComparable)
     TN_EMROOT_FORWARDS(TEMRoot)
 public:
+    // Count (read only), TemplateDisabler.
+    static const Rtl::TPropertyTable& PublishedProperties();
     ~TEMList() override;
     void Constructed() override;
 

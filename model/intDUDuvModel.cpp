@@ -335,6 +335,15 @@ Intf<IQblProperty> TEMRoot::GetPropByName(const std::string& propName) {
 
 // ---- TEMNamedObject
 
+const Rtl::TPropertyTable& TEMNamedObject::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TEMNamedObject>()
+            .Property("Name", [](TEMNamedObject& o) { return o.GetName(); },
+                      [](TEMNamedObject& o, const std::string& v) { o.SetName(v); })
+            .Build();
+    return table;
+}
+
 void TEMNamedObject::Assign(Rtl::TPersistent* source) {
     TEMRoot::Assign(source);
     if (auto* named = dynamic_cast<TEMNamedObject*>(source)) FName = named->GetName();
@@ -386,6 +395,24 @@ namespace {
 constexpr TQblStreamOptions WithoutIdentity = 16;
 
 } // namespace
+
+const Rtl::TPropertyTable& TEMPersistent::PublishedProperties() {
+    using P = TEMPersistent;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<P>()
+            .Property("Created", Rtl::BuiltinTypeInfo(Rtl::btDateTime), [](P& o) { return o.GetCreated(); },
+                      [](P& o, double v) { o.SetCreated(v); })
+            .Property("LastModified", Rtl::BuiltinTypeInfo(Rtl::btDateTime), [](P& o) { return o.GetLastModified(); },
+                      [](P& o, double v) { o.SetLastModified(v); })
+            .ReadOnly("LastModifiedBy", [](P& o) { return o.GetLastModifiedBy(); })
+            .ReadOnly("LastModifiedByName", [](P& o) { return o.GetLastModifiedByName(); })
+            .Property("SWVersion", [](P& o) { return o.GetSWVersion(); },
+                      [](P& o, const std::string& v) { o.SetSWVersion(v); })
+            .Property("TemplateDisabler", [](P& o) { return o.GetTemplateDisabler(); },
+                      [](P& o, const std::string& v) { o.SetTemplateDisabler(v); })
+            .Build();
+    return table;
+}
 
 void TEMPersistent::AfterConstruction() {
     FAppliedTemplates = new Rtl::TStringList();

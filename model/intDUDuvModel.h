@@ -148,6 +148,8 @@ class TEMNamedObject : public TEMRoot, public IEMNamedObject {
     TN_CLASS(TEMNamedObject, TEMRoot, IEMNamedObject)
 public:
     static std::uint16_t StaticClassVersion() { return 1; }
+    // Name.
+    static const Rtl::TPropertyTable& PublishedProperties();
 
     // Every operation of IEMRoot and its bases reaches TEMRoot's.
 #define TN_EMROOT_FORWARDS(Base)                                                                            \
@@ -227,6 +229,8 @@ class TEMPersistent : public TEMNamedObject,
              IPersistenceNotifiee)
     TN_EMROOT_FORWARDS_ONLY(TEMNamedObject)
 public:
+    // Created, LastModified, LastModifiedBy and LastModifiedByName (read only), SWVersion, TemplateDisabler.
+    static const Rtl::TPropertyTable& PublishedProperties();
     // IBasePersistenceCapable is reached through IPersistenceCapable.
     Rtl::HRESULT QueryInterface(const Rtl::TGUID& iid, void** obj) override;
     std::int32_t _AddRef() override { return BaseRuntime::TVodRoot::_AddRef(); }

@@ -1071,3 +1071,36 @@ TEST_F(ModelTest, ListConvertsOutdatedItemsAfterLoading) {
     ConversionManager()->UnregisterConverter("OldItem", "B");
     EXPECT_EQ(list->GetItems(0).get(), outdated->AsEMRoot());
 }
+
+namespace {
+// A model object that publishes an object property.
+class THolder : public TEMRoot {
+    TN_CLASS(THolder, TEMRoot)
+public:
+    static const Rtl::TPropertyTable& PublishedProperties() {
+        static const Rtl::TPropertyTable table =
+            Rtl::TPropertyTableBuilder<THolder>().Property("Child", &THolder::Child).Build();
+        return table;
+    }
+    Intf<IEMRoot> Child;
+};
+} // namespace
+
+TEST_F(ModelTest, PathsFollowPublishedObjectProperties) {
+    Intf<THolder> top(Rtl::New<THolder>()), middle(Rtl::New<THolder>());
+    Intf<TTestItem> leaf = NewItem("leaf");
+    top->Child = Intf<IEMRoot>(middle->AsEMRoot());
+    middle->Child = Intf<IEMRoot>(leaf->AsEMRoot());
+    EXPECT_EQ(top->EvaluatePath("Child").get(), middle->AsEMRoot());
+    EXPECT_EQ(top->EvaluatePath("Child.Child").get(), leaf->AsEMRoot());
+    EXPECT_FALSE(top->EvaluatePath("Child.Nothing"));
+    EXPECT_EQ(Rtl::Supports<IEMRoot>(top->CallFunction("Child", {})).get(), middle->AsEMRoot());
+    // The published properties of the base classes.
+    EXPECT_EQ(Rtl::GetStrProp(leaf.get(), Rtl::GetPropInfo(leaf.get(), "Name")), "leaf");
+    Rtl::SetStrProp(leaf.get(), Rtl::GetPropInfo(leaf.get(), "SWVersion"), "7.1");
+    EXPECT_EQ(leaf->GetSWVersion(), "7.1");
+    Intf<TEMList> list = NewList();
+    list->Add(leaf->AsEMRoot(), false);
+    EXPECT_EQ(Rtl::GetOrdProp(list.get(), Rtl::GetPropInfo(list.get(), "Count")), 1);
+    EXPECT_NE(Rtl::GetPropInfo(leaf.get(), "Created"), nullptr);
+}
