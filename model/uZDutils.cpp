@@ -322,6 +322,16 @@ void ClearTextEnums(Rtl::PTypeInfo enumType, Rtl::TStrings* list) {
 
 std::vector<bool> initBooleanArray(int count, bool value) { return std::vector<bool>(std::max(count, 0), value); }
 
+bool hasMultipleChannelProperties(IEMIntegerSet* channels, IPropertyTypeList* types) {
+    if (!channels || channels->GetCount() <= 1 || !types) return false;
+    for (std::int32_t i = 0; i < types->GetCount(); ++i) {
+        Intf<Rtl::IInterface> item = types->GetItems(i);
+        Intf<ISamplePropertyType> sample = item ? Rtl::Supports<ISamplePropertyType>(item) : nullptr;
+        if (sample && sample->GetIsChannelProperty()) return true;
+    }
+    return false;
+}
+
 void AbstractError(const std::string& className, const std::string& methodName) {
     throw EEMAbstractException(NelkoFmt, "Class \"%s\" needs to override \"%s\" and not call inherited.",
                                {className, methodName}, 1021, NelkoES_Warning);

@@ -46,6 +46,22 @@ struct ISaveAlignment : Rtl::IInterface {
     TN_INTERFACE(ISaveAlignment, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E22}");
 };
 
+// What the channel-property test asks of the model's sets and property types (their classes come with the
+// property-type and sample units, which extend these declarations).
+struct IEMIntegerSet : Rtl::IInterface {
+    TN_INTERFACE(IEMIntegerSet, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
+    virtual std::int32_t GetCount() = 0;
+};
+struct IPropertyTypeList : Rtl::IInterface {
+    TN_INTERFACE(IPropertyTypeList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E41}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetItems(std::int32_t index) = 0;
+};
+struct ISamplePropertyType : Rtl::IInterface {
+    TN_INTERFACE(ISamplePropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E42}");
+    virtual bool GetIsChannelProperty() = 0;
+};
+
 namespace uZDutils {
 
 std::string ztFormatFloat(double value, TZdFormatType kind, const std::string& customFormat = "%f");
@@ -76,6 +92,8 @@ double veltraCeil(double value);
 // The enumeration's value texts with their ordinals as objects, the first text's lower-case prefix removed.
 void ClearTextEnums(Rtl::PTypeInfo enumType, Rtl::TStrings* list);
 std::vector<bool> initBooleanArray(int count, bool value);
+// More than one channel in the set and some sample property type of the list is a property per channel.
+bool hasMultipleChannelProperties(IEMIntegerSet* channels, IPropertyTypeList* types);
 [[noreturn]] void AbstractError(const std::string& className, const std::string& methodName);
 
 // ---- Through the GUI host

@@ -1104,3 +1104,97 @@ TEST_F(ModelTest, PathsFollowPublishedObjectProperties) {
     EXPECT_EQ(Rtl::GetOrdProp(list.get(), Rtl::GetPropInfo(list.get(), "Count")), 1);
     EXPECT_NE(Rtl::GetPropInfo(leaf.get(), "Created"), nullptr);
 }
+
+namespace {
+struct TChannels : Rtl::TInterfacedObject, IEMIntegerSet {
+    TN_CLASS(TChannels, Rtl::TInterfacedObject, IEMIntegerSet)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t Count = 0;
+    std::int32_t GetCount() override { return Count; }
+};
+struct TPropType : Rtl::TInterfacedObject, ISamplePropertyType {
+    TN_CLASS(TPropType, Rtl::TInterfacedObject, ISamplePropertyType)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    bool PerChannel = false;
+    bool GetIsChannelProperty() override { return PerChannel; }
+};
+struct TTypes : Rtl::TInterfacedObject, IPropertyTypeList {
+    TN_CLASS(TTypes, Rtl::TInterfacedObject, IPropertyTypeList)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<Intf<Rtl::IInterface>> Items;
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(Items.size()); }
+    Intf<Rtl::IInterface> GetItems(std::int32_t i) override { return Items.at(i); }
+};
+// A template of the tests: applying it changes nothing but names it in the object's applied templates.
+class TTestTemplate : public TEMPersistent, public IEMTemplate {
+    TN_CLASS(TTestTemplate, TEMPersistent, IEMTemplate)
+    TN_EMROOT_FORWARDS_ONLY(TEMPersistent)
+public:
+    Rtl::HRESULT QueryInterface(const Rtl::TGUID& iid, void** obj) override { return TEMPersistent::QueryInterface(iid, obj); }
+    std::int32_t _AddRef() override { return TEMPersistent::_AddRef(); }
+    std::int32_t _Release() override { return TEMPersistent::_Release(); }
+    void AssignTo(Rtl::TPersistent* d) override { TEMPersistent::AssignTo(d); }
+    void AssignIntf(IIntfPersistent* s) override { TEMPersistent::AssignIntf(s); }
+    void AssignIntfTo(Rtl::TPersistent* d) override { TEMPersistent::AssignIntfTo(d); }
+    Intf<IIntfPersistent> Clone(bool c) override { return TEMPersistent::Clone(c); }
+    bool Equals(IIntfPersistent* o) override { return TEMPersistent::Equals(o); }
+    Rtl::TObject* GetAsObject() override { return this; }
+    bool SameInstance(Rtl::TObject* o) override { return o == this; }
+    bool SameInstance(IIntfPersistent* o) override { return TEMPersistent::SameInstance(o); }
+    using TIntfPersistent::SameInstance;
+    void Finalize() override { TEMPersistent::Finalize(); }
+    void ApplyTemplate(IEMTemplate* t) override { TEMPersistent::ApplyTemplate(t); }
+    bool CanApplyTemplate(IEMTemplate* t, Rtl::TStrings* r) override { return TEMPersistent::CanApplyTemplate(t, r); }
+    void ClearModified() override { TEMPersistent::ClearModified(); }
+    std::string GetName() override { return TEMPersistent::GetName(); }
+    void SetName(const std::string& v) override { TEMPersistent::SetName(v); }
+    int Applied = 0;
+    void ApplyTo(IEMRoot*) override { ++Applied; }
+};
+void TTestTemplate::Assign(Rtl::TPersistent* source) { TEMPersistent::Assign(source); }
+bool TTestTemplate::EquivalentTo(IIntfPersistent* other) { return TEMPersistent::EquivalentTo(other); }
+} // namespace
+
+TEST(ModelUtilsTest, MultipleChannelProperties) {
+    Intf<TChannels> channels(Rtl::New<TChannels>());
+    Intf<TTypes> types(Rtl::New<TTypes>());
+    Intf<TPropType> general(Rtl::New<TPropType>()), perChannel(Rtl::New<TPropType>());
+    perChannel->PerChannel = true;
+    types->Items.push_back(Intf<Rtl::IInterface>(static_cast<ISamplePropertyType*>(general.get())));
+    channels->Count = 2;
+    EXPECT_FALSE(uZDutils::hasMultipleChannelProperties(channels.get(), types.get()));
+    types->Items.push_back(Intf<Rtl::IInterface>(static_cast<ISamplePropertyType*>(perChannel.get())));
+    EXPECT_TRUE(uZDutils::hasMultipleChannelProperties(channels.get(), types.get()));
+    channels->Count = 1;
+    EXPECT_FALSE(uZDutils::hasMultipleChannelProperties(channels.get(), types.get()));
+}
+
+TEST_F(ModelTest, TemplatesAppliedAreRecordedWithTheirOwners) {
+    Intf<TMgr> mgr(Rtl::New<TMgr>());
+    Intf<TTestItem> obj = NewItem("target");
+    obj->SetPersistenceMgr(static_cast<IPersistenceMgr*>(mgr.get()));
+    Intf<TTestTemplate> mine(Rtl::New<TTestTemplate>()), foreign(Rtl::New<TTestTemplate>());
+    mine->DoSetName("Mine");
+    mine->SetOwnerUID("U-ALICE");
+    foreign->DoSetName("Foreign");
+    foreign->SetOwnerUID("U-NOBODY");
+    TRecorder r;
+    obj->AddModifiedHandler(r.Handler());
+    obj->ApplyTemplate(static_cast<IEMTemplate*>(mine.get()));
+    obj->ApplyTemplate(static_cast<IEMTemplate*>(foreign.get()));
+    EXPECT_EQ(mine->Applied, 1);
+    EXPECT_EQ(obj->GetAppliedTemplates()->CommaText(), "Mine,Foreign");
+    EXPECT_EQ(obj->GetAppliedTemplateOwners()->Strings(0), "Alice");
+    EXPECT_EQ(obj->GetAppliedTemplateOwners()->Strings(1), " ");
+    ASSERT_FALSE(r.Calls.empty());
+    EXPECT_EQ(r.Calls.back().Name, "AppliedTemplates");
+    // A disabler refuses templates with its reason.
+    obj->SetTemplateDisabler("Locked by a run.");
+    Rtl::TStringList reasons;
+    EXPECT_FALSE(obj->CanApplyTemplate(static_cast<IEMTemplate*>(mine.get()), &reasons));
+    EXPECT_EQ(reasons.Count(), 2);
+    EXPECT_EQ(reasons.Strings(0), "Locked by a run.");
+}
