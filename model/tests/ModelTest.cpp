@@ -545,8 +545,8 @@ public:
     std::string GetName() override { return "Alice"; }
 };
 // A persistence manager that records its lock calls and knows one active user.
-struct TMgr : Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgr {
-    TN_CLASS(TMgr, Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgr)
+struct TMgr : Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgr, IPersistenceMgrImpl {
+    TN_CLASS(TMgr, Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgr, IPersistenceMgrImpl)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     Intf<TLockInfo> Info{Rtl::New<TLockInfo>()};
@@ -564,6 +564,7 @@ public:
     Intf<ISecurityMgrUser> FindUser(const std::string& uid) override {
         return uid == "U-ALICE" ? GetActiveUser() : nullptr;
     }
+    void EvictObject(IBasePersistenceCapable*) override { Calls.push_back("evict"); }
 };
 } // namespace
 
@@ -1197,4 +1198,22 @@ TEST_F(ModelTest, TemplatesAppliedAreRecordedWithTheirOwners) {
     EXPECT_FALSE(obj->CanApplyTemplate(static_cast<IEMTemplate*>(mine.get()), &reasons));
     EXPECT_EQ(reasons.Count(), 2);
     EXPECT_EQ(reasons.Strings(0), "Locked by a run.");
+}
+
+// The manager's cache and the folder entry let a stored object go when the last outside reference does.
+TEST_F(ModelTest, ReleasingAStoredObjectEvictsIt) {
+    Intf<TMgr> mgr(Rtl::New<TMgr>());
+    Intf<TEntryDouble> entry(Rtl::New<TEntryDouble>());
+    entry->Name = "Stored";
+    Intf<TTestItem> obj = NewItem();
+    obj->SetPersistenceMgr(static_cast<IPersistenceMgr*>(mgr.get()));
+    obj->InitializeState(StateFactory()->Clean);
+    obj->SetFolderEntry(static_cast<IFolderEntry*>(static_cast<IObjectEntry*>(entry.get())));
+    Intf<TTestItem> second = obj;
+    second = nullptr; // a release at count 2 of a stored object
+    EXPECT_EQ(mgr->Calls, std::vector<std::string>{"evict"});
+    EXPECT_EQ(entry->Obj, static_cast<IFSCapable*>(obj.get())); // still two references were left: linked
+    obj->InitializeState(StateFactory()->Transient);
+    obj = nullptr; // the last release unlinks the entry first
+    EXPECT_EQ(entry->Obj, nullptr);
 }
