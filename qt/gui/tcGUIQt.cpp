@@ -8,11 +8,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextOption>
 #include <QScreen>
 #include <QWidget>
 
 #include <cmath>
+#include <vector>
 
 namespace tcGUIQt {
 
@@ -192,6 +199,82 @@ void TQtGuiHost::StretchDraw(TUiBitmap* bitmap, std::int32_t width, std::int32_t
 
 void TQtGuiHost::EndPrint() {
     if (FPrintPainter && FPrintPainter->isActive()) FPrintPainter->end();
+}
+
+bool TQtGuiHost::GetTabStops(TUiWindow* edit, std::vector<std::int32_t>& tabs) {
+    auto* text = qobject_cast<QTextEdit*>(Widget(edit));
+    if (!text) return false;
+    tabs.clear();
+    for (qreal t : text->document()->defaultTextOption().tabArray()) tabs.push_back(static_cast<std::int32_t>(t));
+    return true;
+}
+
+void TQtGuiHost::SetTabStops(TUiWindow* edit, const std::vector<std::int32_t>& tabs) {
+    auto* text = qobject_cast<QTextEdit*>(Widget(edit));
+    if (!text) return;
+    QTextOption option = text->document()->defaultTextOption();
+    QList<qreal> stops;
+    for (std::int32_t t : tabs) stops.push_back(t);
+    option.setTabArray(stops);
+    text->document()->setDefaultTextOption(option);
+}
+
+bool TQtGuiHost::GetChildAlignment(TUiWindow* window) {
+    QWidget* w = Widget(window);
+    if (!w) return false;
+    if (auto* area = qobject_cast<QScrollArea*>(w)) return area->widgetResizable();
+    return w->layout() && w->layout()->isEnabled();
+}
+
+void TQtGuiHost::SetChildAlignment(TUiWindow* window, bool enabled) {
+    QWidget* w = Widget(window);
+    if (!w) return;
+    if (auto* area = qobject_cast<QScrollArea*>(w)) area->setWidgetResizable(enabled);
+    if (w->layout()) w->layout()->setEnabled(enabled);
+}
+
+namespace {
+// Fills the 4-connected surface of the seed's colour with the colour (iteratively: icons may be large).
+void FloodFill(QImage& image, int x0, int y0, QRgb colour) {
+    const QRgb target = image.pixel(x0, y0);
+    if (target == colour) return;
+    std::vector<QPoint> stack{QPoint(x0, y0)};
+    while (!stack.empty()) {
+        QPoint p = stack.back();
+        stack.pop_back();
+        if (p.x() < 0 || p.y() < 0 || p.x() >= image.width() || p.y() >= image.height()) continue;
+        if (image.pixel(p) != target) continue;
+        image.setPixel(p, colour);
+        stack.push_back(QPoint(p.x() + 1, p.y()));
+        stack.push_back(QPoint(p.x() - 1, p.y()));
+        stack.push_back(QPoint(p.x(), p.y() + 1));
+        stack.push_back(QPoint(p.x(), p.y() - 1));
+    }
+}
+} // namespace
+
+TUiBitmap* TQtGuiHost::IconToImage(TUiBitmap* icon) {
+    QImage* source = Image(icon);
+    if (!source || source->isNull()) return nullptr;
+    auto* result = new QImage(source->size(), QImage::Format_RGB888);
+    result->fill(Qt::white);
+    {
+        QPainter painter(result);
+        painter.drawImage(0, 0, *source);
+    }
+    const QRgb lime = qRgb(0, 255, 0);
+    FloodFill(*result, 0, 0, lime);
+    FloodFill(*result, result->width() - 1, result->height() - 1, lime);
+    return Bitmap(result);
+}
+
+bool TQtGuiHost::CanOpenPrinter(const std::string& printerName, std::string& error) {
+    QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
+    if (info.isNull()) {
+        error = "The printer \"" + printerName + "\" is not known to the system.";
+        return false;
+    }
+    return true;
 }
 
 } // namespace tcGUIQt

@@ -58,6 +58,14 @@ public:
     bool BeginPrint(TPrinterPage& page) override;
     void StretchDraw(TUiBitmap* bitmap, std::int32_t width, std::int32_t height) override;
     void EndPrint() override;
+    // Tab stops of a QTextEdit's document; alignment is the widget's layout (and a QScrollArea's resizing);
+    // pictures are QImages; printers are the system's print queues.
+    bool GetTabStops(TUiWindow* edit, std::vector<std::int32_t>& tabs) override;
+    void SetTabStops(TUiWindow* edit, const std::vector<std::int32_t>& tabs) override;
+    bool GetChildAlignment(TUiWindow* window) override;
+    void SetChildAlignment(TUiWindow* window, bool enabled) override;
+    TUiBitmap* IconToImage(TUiBitmap* icon) override;
+    bool CanOpenPrinter(const std::string& printerName, std::string& error) override;
 
     // The printer the routines print on (the system's default at first); a program may set it up, for example
     // to write a PDF file.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BaseRuntime::tcGUI {
 
@@ -103,6 +104,23 @@ public:
     // Draws the picture stretched into (0, 0, width, height) of the current page.
     virtual void StretchDraw(TUiBitmap* bitmap, std::int32_t width, std::int32_t height) = 0;
     virtual void EndPrint() = 0;
+
+    // The model's user-interface routines. A host without the window or the printer keeps the defaults.
+    // Tab stops of a rich text edit, in pixels; false when the host has no such edit.
+    virtual bool GetTabStops(TUiWindow* edit, std::vector<std::int32_t>& tabs) { return false; }
+    virtual void SetTabStops(TUiWindow* edit, const std::vector<std::int32_t>& tabs) {}
+    // Whether the window lays out its children (a scrolling window also sizes its range to them).
+    virtual bool GetChildAlignment(TUiWindow* window) { return false; }
+    virtual void SetChildAlignment(TUiWindow* window, bool enabled) {}
+    // The icon drawn on a new 24-bit picture of its size, the surfaces connected to the top-left and the
+    // bottom-right pixel that have that pixel's colour filled with lime (0x00FF00); null for no icon. The
+    // caller frees it with FreeBitmap.
+    virtual TUiBitmap* IconToImage(TUiBitmap* icon) { return nullptr; }
+    // Whether the named printer can be opened; else false and the reason.
+    virtual bool CanOpenPrinter(const std::string& printerName, std::string& error) {
+        error = "There is no display, so no printer can be opened.";
+        return false;
+    }
 };
 
 // The host for programs and tests without a display.

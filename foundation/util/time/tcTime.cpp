@@ -4,6 +4,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,10 +70,22 @@ Rtl::TDateTime UTCToLocal(Rtl::TDateTime utc) {
     return DateCalc::FromEpochSeconds(static_cast<std::int64_t>(t) + local.tm_gmtoff, p.MSec);
 }
 
+// "%0*d" without the formatting machinery: object streams write two dates per stored object.
 std::string Digits(int value, int width) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, value);
-    return buf;
+    int n = 0;
+    unsigned u = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        buf[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0 && n < 15);
+    const int pad = std::max(0, width - n - (value < 0 ? 1 : 0));
+    std::string s;
+    s.reserve(static_cast<std::size_t>(n + pad + 1));
+    if (value < 0) s += '-';
+    s.append(static_cast<std::size_t>(pad), '0');
+    while (n > 0) s += buf[--n];
+    return s;
 }
 
 // ---- The value object

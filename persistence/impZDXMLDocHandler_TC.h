@@ -1,0 +1,85 @@
+#pragma once
+// The document handler over the utility library's XML reader.
+
+#include "persistence/intZDXMLDocHandler.h"
+#include "foundation/util/xml/tcXML.h"
+#include "platform/rtl/Classes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Rtl {
+class TStream;
+}
+namespace BaseRuntime {
+struct IxmlReader;
+struct IxmlRoot;
+} // namespace BaseRuntime
+
+namespace BaseStore {
+
+class TXMLDocument : public Rtl::TInterfacedObject, public IXMLDocument {
+    TN_CLASS(TXMLDocument, Rtl::TInterfacedObject, IXMLDocument)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TXMLDocument(Rtl::TStream* stream) {}
+};
+
+// Parses the whole stream when it is made; a document that does not parse raises the reader's EtcXML.
+class TXMLDocument_TC : public TXMLDocument {
+    TN_CLASS(TXMLDocument_TC, TXMLDocument)
+public:
+    explicit TXMLDocument_TC(Rtl::TStream* stream);
+    Rtl::Intf<IXMLNode> FindRootElement() override;
+    Rtl::Intf<IXMLNode> GetDocument() override;
+
+private:
+    Rtl::Intf<BaseRuntime::IxmlRoot> FRoot;
+};
+
+// The children of one element, read once: their readers and "name" attributes, shared by the child nodes so
+// that sibling steps and look-ups by name do not walk and parse the element again.
+struct TXMLSiblings {
+    std::vector<Rtl::Intf<BaseRuntime::IxmlReader>> Nodes;
+    std::vector<Rtl::Intf<BaseRuntime::IxmlAttributes>> Attributes;
+    std::vector<std::string> Names;
+    std::vector<bool> HasName;
+};
+
+// One reader node and the siblings it was reached among (none for a node reached from its child).
+class TXMLNode : public Rtl::TInterfacedObject, public IXMLNode {
+    TN_CLASS(TXMLNode, Rtl::TInterfacedObject, IXMLNode)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TXMLNode(BaseRuntime::IxmlReader* node, std::shared_ptr<TXMLSiblings> siblings, std::size_t index);
+    // Nil for a node that is not valid.
+    static Rtl::Intf<IXMLNode> Make(BaseRuntime::IxmlReader* node, std::shared_ptr<TXMLSiblings> siblings = {},
+                                    std::size_t index = 0);
+
+    Rtl::Intf<IXMLNode> FirstChild() override;
+    std::int32_t GetAttributeAsInteger(const std::string& name, std::int32_t defaultValue) override;
+    std::string GetAttributeAsString(const std::string& name, const std::string& defaultValue = {}) override;
+    Rtl::Intf<IXMLNode> GetChildByName(const std::string& name) override;
+    Rtl::Intf<IXMLNode> GetChildByIndex(std::int32_t index) override;
+    bool GetIsValid() override;
+    std::string GetTagName() override;
+    std::string GetValueAsString() override;
+    Rtl::Intf<IXMLNode> Parent() override;
+    Rtl::Intf<IXMLNode> NextSibling() override;
+
+    BaseRuntime::IxmlReader* Reader() const { return FNode.get(); }
+
+private:
+    const std::shared_ptr<TXMLSiblings>& Children();
+    BaseRuntime::IxmlAttributes* Attributes();
+
+    Rtl::Intf<BaseRuntime::IxmlReader> FNode;
+    std::shared_ptr<TXMLSiblings> FSiblings;
+    std::size_t FIndex = 0;
+    std::shared_ptr<TXMLSiblings> FChildren;
+    Rtl::Intf<BaseRuntime::IxmlAttributes> FAttributes;
+    bool FAttributesRead = false;
+};
+
+} // namespace BaseStore

@@ -1,0 +1,294 @@
+#pragma once
+// What the state machine, the stored objects and the database adapter share: lock modes and states, the
+// capability interfaces of stored objects, their conversion routines, the callback and policy interfaces and
+// the persistence exceptions.
+
+#include "foundation/base/objects/QblIntfPersistent.h"
+#include "persistence/uZDSystem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace BaseStore {
+
+enum TLockMode : std::uint8_t { lmRead, lmWrite, lmExclusive };
+TN_ENUM_TYPEINFO(TLockMode, "TLockMode", {"lmRead", "lmWrite", "lmExclusive"});
+using TLockModeSet = Rtl::TSet<TLockMode>;
+
+enum TLockState : std::uint8_t {
+    lsActiveRead,
+    lsActiveWrite,
+    lsActiveExclusive,
+    lsOtherRead,
+    lsOtherWrite,
+    lsOtherExclusive
+};
+TN_ENUM_TYPEINFO(TLockState, "TLockState",
+                 {"lsActiveRead", "lsActiveWrite", "lsActiveExclusive", "lsOtherRead", "lsOtherWrite",
+                  "lsOtherExclusive"});
+using TLockStateSet = Rtl::TSet<TLockState>;
+
+enum TServerNotificationType : std::uint8_t {
+    snNewObject,
+    snChangedObject,
+    snDeletedObject,
+    snObjectLocked,
+    snObjectUnlocked,
+    snNone,
+    snClientNotification,
+    snDeletedArchive
+};
+enum TAccessType : std::uint8_t {
+    atCreate,
+    atRead,
+    atModify,
+    atExecute,
+    atDelete,
+    atArchive,
+    atMove,
+    atAdd,
+    atRemove,
+    atUnknown
+};
+using TAccessTypeSet = Rtl::TSet<TAccessType>;
+enum TPersistencePolicyType : std::uint8_t { pptDiagnostic, pptResearch };
+enum TEntryAttribute : std::uint8_t { eaHidden, eaSystem, eaReadOnly, eaNoRename, eaDefault };
+using TEntryAttributes = Rtl::TSet<TEntryAttribute>;
+enum TFolderEntryType : std::uint8_t { fitFolder, fitObject };
+enum TFolderChange : std::uint8_t { fcEntryAdded, fcEntryDeleted, fcEntryRenamed, fcEntryMoved };
+
+using TObjectIdArray = std::vector<std::string>;
+using TInterfaceDynArray = std::vector<Rtl::Intf<Rtl::IInterface>>;
+
+class TPersistentState;
+struct IPersistenceMgr;
+struct IFolder;
+struct IFolderEntry;
+struct ISubFolderEntry;
+
+using TFolderChangeEvent = Rtl::TMethod<void(IFolder* aSender, IFolderEntry* aEntry, TFolderChange aChangeType)>;
+using TLoadFolderEvent = Rtl::TMethod<void(ISubFolderEntry* aSender)>;
+
+struct IPersistenceInfo : Rtl::IInterface {
+    TN_INTERFACE(IPersistenceInfo, "{DF8E17A3-02EA-4E71-BF44-E84A0DBA4324}");
+};
+
+struct ILockInfo : Rtl::IInterface {
+    TN_INTERFACE(ILockInfo, "{E4DA7B18-3034-46B2-AD5D-B32335800D55}");
+    // Every lock on the object, by anyone.
+    virtual TLockModeSet GetAllLocks() = 0;
+    virtual std::string GetUsername() = 0;
+    // This session's locks.
+    virtual std::int32_t GetLockCount() = 0;
+    virtual TLockMode GetLockMode() = 0;
+    virtual std::string GetUserId() = 0;
+};
+
+struct IPersistencePolicy : Rtl::IInterface {
+    TN_INTERFACE(IPersistencePolicy, "{06AE3454-AAEF-4351-9E8C-73FF151213B7}");
+    virtual bool GetAllowObjectCopy() = 0;
+    virtual bool GetAllowObjectDeletion() = 0;
+    virtual bool GetAllowObjectRename() = 0;
+    virtual bool GetAllowObjectSaveAs() = 0;
+    virtual bool GetAuditTrailEnabled() = 0;
+    virtual bool GetForceObjectNameUniquness() = 0;
+    virtual TPersistencePolicyType GetPolicyType() = 0;
+    virtual void SetAllowObjectCopy(bool value) = 0;
+    virtual void SetAllowObjectDeletion(bool value) = 0;
+    virtual void SetAllowObjectSaveAs(bool value) = 0;
+    virtual void SetAuditTrailEnabled(bool value) = 0;
+    virtual void SetForceObjectNameUniquness(bool value) = 0;
+    virtual void SetPolicyType(TPersistencePolicyType value) = 0;
+};
+
+struct IBasePersistenceCapable : BaseRuntime::IIntfPersistent {
+    TN_INTERFACE(IBasePersistenceCapable, "{EDAD067F-3C75-430A-B006-CB50EA1319C0}");
+    virtual bool GetIsPersistent() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetObjClass() = 0;
+    virtual std::string GetObjectId() = 0;
+    virtual std::string GetOwnerId() = 0;
+    virtual Rtl::Intf<IPersistenceMgr> GetPersistenceMgr() = 0;
+    virtual std::int64_t GetRevision() = 0;
+};
+
+struct IPersistenceCapable : IBasePersistenceCapable {
+    TN_INTERFACE(IPersistenceCapable, "{2B32D146-C300-488A-AA99-4A16A0742317}");
+    virtual void Clear(bool notify, bool deep) = 0;
+    virtual void ClearModified() = 0;
+    virtual void ClearPersistent() = 0;
+    virtual bool GetIsDeleted() = 0;
+    virtual bool GetIsManaged() = 0;
+    virtual bool GetIsNew() = 0;
+    // GetIsPersistent is inherited: the same answer.
+    virtual bool GetIsReadOnly() = 0;
+    virtual TPersistentState* GetPTState() = 0;
+    virtual void SetIsReadOnly(bool value) = 0;
+    virtual void Transition(TPersistentState* newState) = 0;
+};
+
+struct IBasePCImpl : BaseRuntime::IIntfPersistent {
+    TN_INTERFACE(IBasePCImpl, "{AFC4150B-CFFE-4046-AEB6-41A9D12FA426}");
+    virtual std::string GetName() = 0;
+    virtual std::string GetObjClass() = 0;
+    virtual std::string GetObjectId() = 0;
+    virtual std::string GetOwnerId() = 0;
+    virtual Rtl::Intf<IPersistenceInfo> GetPersistenceInfo() = 0;
+    virtual Rtl::Intf<IPersistenceMgr> GetPersistenceMgr() = 0;
+    virtual std::int64_t GetRevision() = 0;
+    virtual void SetName(const std::string& value) = 0;
+    virtual void SetObjClass(const std::string& value) = 0;
+    virtual void SetObjectId(const std::string& value) = 0;
+    virtual void SetOwnerId(const std::string& value) = 0;
+    virtual void SetPersistenceInfo(IPersistenceInfo* value) = 0;
+    virtual void SetPersistenceMgr(IPersistenceMgr* value) = 0;
+    virtual void SetRevision(std::int64_t value) = 0;
+};
+
+struct IFSCapable : IBasePersistenceCapable {
+    TN_INTERFACE(IFSCapable, "{B5A0A480-5C9A-408B-8FCA-E756DE0DF312}");
+    virtual double GetCreated() = 0;
+    // (The persistent object's GetFolderEntry answers the object entry; this is the same entry as a folder entry.)
+    virtual Rtl::Intf<IFolderEntry> GetBaseFolderEntry() = 0;
+    virtual double GetLastModified() = 0;
+    virtual void EntryNameChanged() = 0;
+    virtual void SetFolderEntry(IFolderEntry* entry) = 0;
+};
+
+struct IPersistenceNotifiee : Rtl::IInterface {
+    TN_INTERFACE(IPersistenceNotifiee, "{3739C480-DAD1-48E2-A33C-53E25B5C36A4}");
+    virtual void DB_AfterDelete(IPersistenceMgr* mgr) = 0;
+    virtual void DB_AfterLoad(IPersistenceMgr* mgr) = 0;
+    virtual void DB_AfterSave(IPersistenceMgr* mgr) = 0;
+    virtual void DB_BeforeDelete(IPersistenceMgr* mgr) = 0;
+    virtual void DB_BeforeSave(IPersistenceMgr* mgr) = 0;
+    virtual void DB_ServerNotification(IPersistenceMgr* mgr, TServerNotificationType type) = 0;
+};
+
+struct IPersistenceMgrObserver : Rtl::IInterface {
+    TN_INTERFACE(IPersistenceMgrObserver, "{090252E3-7624-40BC-89F6-3A37DF036A3F}");
+    virtual void DB_AfterDelete(IPersistenceMgr* mgr) = 0;
+    virtual void DB_AfterLoad(IPersistenceMgr* mgr) = 0;
+    virtual void DB_AfterSave(IPersistenceMgr* mgr) = 0;
+    virtual void DB_BeforeDelete(IPersistenceMgr* mgr) = 0;
+    virtual void DB_BeforeSave(IPersistenceMgr* mgr) = 0;
+    virtual void DB_ServerNotification(IPersistenceMgr* mgr, TServerNotificationType type,
+                                       const std::string& objectId, IBasePersistenceCapable* obj) = 0;
+};
+
+// The persistence manager as far as stored objects and their states use it. The manager itself, with the rest
+// of its operations, comes with the persistence manager's own unit.
+struct IPersistenceMgr : Rtl::IInterface {
+    TN_INTERFACE(IPersistenceMgr, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A01}");
+    virtual bool GetConnected() = 0;
+    virtual Rtl::Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable* obj) = 0;
+    virtual void LockObject(IBasePersistenceCapable* obj, TLockMode mode) = 0;
+    virtual void UnlockObject(IBasePersistenceCapable* obj) = 0;
+    virtual Rtl::Intf<IPersistencePolicy> GetPolicy() = 0;
+};
+
+// What the manager offers the objects it caches.
+struct IPersistenceMgrImpl : Rtl::IInterface {
+    TN_INTERFACE(IPersistenceMgrImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A02}");
+    virtual void EvictObject(IBasePersistenceCapable* obj) = 0;
+};
+
+
+// ---- Folder entries as stored objects see them (the folder system comes with its own unit)
+
+struct IFolderEntry : Rtl::IInterface {
+    TN_INTERFACE(IFolderEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A03}");
+    virtual std::string GetName() = 0;
+};
+
+struct IObjectEntry : IFolderEntry {
+    TN_INTERFACE(IObjectEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A04}");
+};
+
+// The folder system's write access to an object entry: the object it stands for.
+struct IObjectEntryImpl : Rtl::IInterface {
+    TN_INTERFACE(IObjectEntryImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A05}");
+    virtual void SetObj(IFSCapable* obj) = 0;
+};
+
+// ---- The stored model object as the program reads it
+
+struct IEMPersistent : IEMNamedObject {
+    TN_INTERFACE(IEMPersistent, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E07}");
+    virtual void AddStateEventHandler(const TPersistentStateChangeMethod& handler) = 0;
+    virtual bool CanAccess(TAccessType accessType) = 0;
+    virtual bool CanCreate(BaseRuntime::IObjectClass* objectClass) = 0;
+    virtual bool CanCreateObjects() = 0;
+    virtual void ClearOwner() = 0;
+    virtual Rtl::TStrings* GetAppliedTemplates() = 0;
+    virtual Rtl::TStrings* GetAppliedTemplateOwners() = 0;
+    virtual double GetCreated() = 0;
+    virtual std::string GetCreatedBy() = 0;
+    virtual std::string GetCreatedByName() = 0;
+    virtual Rtl::Intf<IObjectEntry> GetFolderEntry() = 0;
+    virtual bool GetInUse() = 0;
+    virtual bool GetIsDeleted() = 0;
+    virtual bool GetIsManaged() = 0;
+    virtual bool GetIsNew() = 0;
+    virtual bool GetIsOutdated() = 0;
+    virtual bool GetIsPersistent() = 0;
+    virtual bool GetIsPersistentNew() = 0;
+    virtual bool GetIsReadOnly() = 0;
+    virtual double GetLastModified() = 0;
+    virtual std::string GetLastModifiedBy() = 0;
+    virtual std::string GetLastModifiedByName() = 0;
+    virtual TLockStateSet GetLockState() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClassList> GetObjectClassesToCreate() = 0;
+    virtual std::string GetOwnerUID() = 0;
+    virtual std::string GetSWVersion() = 0;
+    virtual std::string GetTemplateDisabler() = 0;
+    virtual std::string GetUID() = 0;
+    virtual bool IsReadyToSave(std::string& reason) = 0;
+    virtual void RemoveStateEventHandler(const TPersistentStateChangeMethod& handler) = 0;
+    virtual void SetCreated(double value) = 0;
+    virtual void SetInUse(bool value) = 0;
+    virtual void SetIsReadOnly(bool value) = 0;
+    virtual void SetLastModified(double value) = 0;
+    virtual void SetSWVersion(const std::string& value) = 0;
+    virtual void SetTemplateDisabler(const std::string& value) = 0;
+    virtual void SetUID(const std::string& value) = 0;
+    virtual void TemplateApplied(IEMPersistent* aTemplate) = 0;
+};
+
+// The user a persistence manager knows as logged in (the security manager's side of it).
+struct ISecurityMgrUser : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgrUser, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A06}");
+    virtual std::string GetUID() = 0;
+    virtual std::string GetName() = 0;
+};
+
+// What stored objects ask of the security manager: the active user and the names of users by UID.
+struct ISecurityMgr : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgr, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A07}");
+    virtual Rtl::Intf<ISecurityMgrUser> GetActiveUser() = 0;
+    // Nil when no user has that UID.
+    virtual Rtl::Intf<ISecurityMgrUser> FindUser(const std::string& uid) = 0;
+};
+
+TN_DECLARE_NELKO_EXCEPTION(EPersistenceMgr, BaseRuntime::ENelkoException, 1800);
+TN_DECLARE_NELKO_EXCEPTION(EpmUnassigned, EPersistenceMgr, 1800);
+TN_DECLARE_NELKO_EXCEPTION(EpmNotPersistenceCapable, EPersistenceMgr, 1800);
+TN_DECLARE_NELKO_EXCEPTION(EpmNotFSCapable, EPersistenceMgr, 1800);
+TN_DECLARE_NELKO_EXCEPTION(EInvalidStateChange, EPersistenceMgr, 1800);
+TN_DECLARE_NELKO_EXCEPTION(EFolderSystem, BaseRuntime::ENelkoException, 1900);
+TN_DECLARE_NELKO_EXCEPTION(EDuplicateObject, EFolderSystem, 1900);
+
+namespace intZDPersistence {
+
+Rtl::Intf<IBasePersistenceCapable> AsBasePersistenceCapable(Rtl::IInterface* obj);
+Rtl::Intf<IPersistenceCapable> AsPersistenceCapable(Rtl::IInterface* obj);
+Rtl::Intf<IFSCapable> AsFSCapable(Rtl::IInterface* obj);
+bool HasActiveLock(TLockStateSet set);
+bool HasOtherLock(TLockStateSet set);
+TLockStateSet LockInfoToLockStateSet(ILockInfo* info);
+std::string LMNames(TLockMode mode);
+std::string LSNames(TLockState state);
+
+} // namespace intZDPersistence
+} // namespace BaseStore

@@ -1,0 +1,190 @@
+#include "persistence/uZDXML.h"
+
+#include "persistence/uZDXMLFiler.h"
+#include "platform/rtl/Streams.h"
+
+#include <algorithm>
+
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+namespace BaseStore::uZDXML {
+
+namespace {
+
+thread_local TSimpleClassCreator tSimpleCreator;
+
+// Fills the thread's creator slot for one call and empties it on every way out.
+class TCreatorSlot {
+public:
+    explicit TCreatorSlot(const TSimpleClassCreator& creator) { tSimpleCreator = creator; }
+    ~TCreatorSlot() { tSimpleCreator = nullptr; }
+};
+
+Intf<IQblStreamable> Streamable(Rtl::IInterface* obj) {
+    if (!obj) return nullptr;
+    Intf<IQblStreamable> s = Rtl::Supports<IQblStreamable>(obj);
+    if (!s) throw EQblXMLFiler("The object does not implement IQblStreamable!");
+    return s;
+}
+
+// A write-only stream over a string of the caller's, so that the text needs no copying out.
+class TStringTarget : public Rtl::TStream {
+    TN_CLASS(TStringTarget, Rtl::TStream)
+public:
+    explicit TStringTarget(std::string& target) : FTarget(target) {}
+    std::int32_t Read(void*, std::int32_t) override { return 0; }
+    std::int32_t Write(const void* buffer, std::int32_t count) override {
+        const auto* p = static_cast<const char*>(buffer);
+        const auto n = static_cast<std::size_t>(count);
+        if (FPosition == FTarget.size())
+            FTarget.append(p, n);
+        else {
+            if (FPosition + n > FTarget.size()) FTarget.resize(FPosition + n);
+            FTarget.replace(FPosition, n, p, n);
+        }
+        FPosition += n;
+        return count;
+    }
+    std::int64_t Seek(std::int64_t offset, int origin) override {
+        std::int64_t base = origin == Rtl::soFromBeginning ? 0
+                            : origin == Rtl::soFromCurrent ? static_cast<std::int64_t>(FPosition)
+                                                           : static_cast<std::int64_t>(FTarget.size());
+        FPosition = static_cast<std::size_t>(std::clamp<std::int64_t>(base + offset, 0, FTarget.size()));
+        return static_cast<std::int64_t>(FPosition);
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(FTarget.size()); }
+    void SetSize(std::int64_t newSize) override {
+        FTarget.resize(static_cast<std::size_t>(std::max<std::int64_t>(newSize, 0)));
+        FPosition = std::min(FPosition, FTarget.size());
+    }
+
+private:
+    std::string& FTarget;
+    std::size_t FPosition = 0;
+};
+
+Intf<IQblObjectFiler> ReadingFiler(bool withDocElement, bool withoutIdentity, bool useDefaults) {
+    return CreateXMLFiler(false, withDocElement, withoutIdentity, useDefaults, 1);
+}
+
+Intf<Rtl::IInterface> ReadWith(IQblObjectFiler* filer, Rtl::TStream* stream, Rtl::IInterface* obj,
+                               Rtl::TObject* owner) {
+    if (obj) {
+        filer->LoadFromStream(stream, Streamable(obj).get(), owner);
+        return Intf<Rtl::IInterface>(obj);
+    }
+    Intf<IQblStreamable> created = filer->LoadFromStream(stream, owner);
+    return Intf<Rtl::IInterface>(created.get());
+}
+
+} // namespace
+
+TClassCreator& ClassCreator() {
+    static TClassCreator creator;
+    return creator;
+}
+
+const TSimpleClassCreator& ThreadSimpleCreator() { return tSimpleCreator; }
+
+Intf<IQblObjectFiler> CreateXMLFiler(bool compact, bool withDocElement, bool withoutIdentity, bool useDefaults,
+                                     TQblStreamOptions options) {
+    auto* filer = Rtl::New<TZDXMLFiler>();
+    Intf<IQblObjectFiler> result(filer);
+    filer->SetDocSignature(ObjectDataSignature);
+    filer->SetDocVersion(ObjectDataVersion);
+    TQblStreamOptions o = options != 0 ? options : 1;
+    if (compact) o = 3;
+    if (!withDocElement) o |= 8;
+    if (withoutIdentity) o |= 16;
+    filer->SetOptions(o);
+    filer->SetUseDefaults(useDefaults);
+    return result;
+}
+
+void ObjectToXMLStream(Rtl::IInterface* obj, Rtl::TStream* stream, bool compact, bool withDocElement,
+                       bool withoutIdentity, TQblStreamOptions options) {
+    Intf<IQblObjectFiler> filer = CreateXMLFiler(compact, withDocElement, withoutIdentity, false, options);
+    filer->SaveToStream(stream, Streamable(obj).get());
+}
+
+std::string ObjectToXMLString(Rtl::IInterface* obj, bool compact, bool withDocElement, bool withoutIdentity,
+                              TQblStreamOptions options) {
+    std::string text;
+    TStringTarget stream(text);
+    ObjectToXMLStream(obj, &stream, compact, withDocElement, withoutIdentity, options);
+    return text;
+}
+
+void ObjectToXMLFile(Rtl::IInterface* obj, const std::string& fileName, bool compact, bool withDocElement,
+                     bool withoutIdentity, TQblStreamOptions options) {
+    Intf<IQblObjectFiler> filer = CreateXMLFiler(compact, withDocElement, withoutIdentity, false, options);
+    filer->SaveToFile(fileName, Streamable(obj).get());
+}
+
+Intf<Rtl::IInterface> XMLStreamToObject(Rtl::TStream* stream, Intf<IQblStreamErrorLog>& log, Rtl::IInterface* obj,
+                                        Rtl::TObject* owner, bool withDocElement, bool withoutIdentity,
+                                        bool useDefaults, const TSimpleClassCreator& creator) {
+    log = nullptr;
+    TCreatorSlot slot(creator);
+    Intf<IQblObjectFiler> filer = ReadingFiler(withDocElement, withoutIdentity, useDefaults);
+    log = filer->GetErrorLog();
+    return ReadWith(filer.get(), stream, obj, owner);
+}
+
+Intf<Rtl::IInterface> XMLStreamToObject(Rtl::TStream* stream, Rtl::IInterface* obj, Rtl::TObject* owner,
+                                        bool withDocElement, bool withoutIdentity, bool useDefaults,
+                                        const TSimpleClassCreator& creator) {
+    Intf<IQblStreamErrorLog> log;
+    return XMLStreamToObject(stream, log, obj, owner, withDocElement, withoutIdentity, useDefaults, creator);
+}
+
+Intf<Rtl::IInterface> XMLStringToObject(const std::string& text, Intf<IQblStreamErrorLog>& log, Rtl::IInterface* obj,
+                                        Rtl::TObject* owner, bool withDocElement, bool withoutIdentity,
+                                        bool useDefaults, const TSimpleClassCreator& creator) {
+    Rtl::TStringStream stream(text);
+    return XMLStreamToObject(&stream, log, obj, owner, withDocElement, withoutIdentity, useDefaults, creator);
+}
+
+Intf<Rtl::IInterface> XMLStringToObject(const std::string& text, Rtl::IInterface* obj, Rtl::TObject* owner,
+                                        bool withDocElement, bool withoutIdentity, bool useDefaults,
+                                        const TSimpleClassCreator& creator) {
+    Intf<IQblStreamErrorLog> log;
+    return XMLStringToObject(text, log, obj, owner, withDocElement, withoutIdentity, useDefaults, creator);
+}
+
+Intf<Rtl::IInterface> XMLFileToObject(const std::string& fileName, Rtl::IInterface* obj, Rtl::TObject* owner,
+                                      bool withDocElement, bool withoutIdentity, bool useDefaults) {
+    Rtl::TFileStream file(fileName, Rtl::fmOpenRead | Rtl::fmShareDenyWrite);
+    return XMLStreamToObject(&file, obj, owner, withDocElement, withoutIdentity, useDefaults);
+}
+
+std::string ObjectToObjectData(Rtl::IInterface* obj, TQblStreamOptions options) {
+    std::string data = ObjectToXMLString(obj, true, true, false, options);
+    data += uZDSystem::HashString(data);
+    return data;
+}
+
+bool SplitObjectData(const std::string& data, std::string& xml, std::string& checksum) {
+    std::size_t last = data.rfind('>');
+    if (last == std::string::npos) return false;
+    xml = data.substr(0, last + 1);
+    checksum = data.substr(last + 1);
+    return true;
+}
+
+bool CheckObjectData(const std::string& data) {
+    std::string xml, checksum;
+    return SplitObjectData(data, xml, checksum) && !checksum.empty() && uZDSystem::HashString(xml) == checksum;
+}
+
+Intf<Rtl::IInterface> ObjectDataToObject(const std::string& data, Rtl::IInterface* obj, Rtl::TObject* owner,
+                                         const TSimpleClassCreator& creator) {
+    if (!CheckObjectData(data))
+        throw EKORALException("The object data is damaged (checksum mismatch).", BaseRuntime::NelkoES_Warning);
+    std::string xml, checksum;
+    SplitObjectData(data, xml, checksum);
+    return XMLStringToObject(xml, obj, owner, true, false, true, creator);
+}
+
+} // namespace BaseStore::uZDXML
