@@ -34,6 +34,7 @@ class Rules:
     def __init__(self, path):
         self.order = []          # modules, lowest first
         self.allowed = {}        # module -> set of patterns it may include
+        self.allowed_tests = {}  # module -> set of patterns only its tests may include
         self.test_support = set()  # test-support modules
         self.cycles = {}         # (file, target module) -> line number of the entry
         self.aids = {}           # (file, included test header) -> line number of the entry
@@ -69,11 +70,13 @@ class Rules:
                 continue
             name, targets = line.split(':', 1)
             name = name.strip()
+            targets, _, test_targets = targets.partition(' tests:')
             if name in self.allowed:
                 self.errors.append(f'{path}:{number}: module {name} is listed twice')
                 continue
             patterns = set(targets.split())
-            for p in patterns:
+            test_patterns = set(test_targets.split())
+            for p in patterns | test_patterns:
                 if not any(self.matches(p, earlier) for earlier in self.order):
                     self.errors.append(
                         f'{path}:{number}: {name} may include {p}, which names no module listed above it')
@@ -81,6 +84,7 @@ class Rules:
             if name.split('/')[0] not in self.groups:
                 self.groups.append(name.split('/')[0])
             self.allowed[name] = patterns
+            self.allowed_tests[name] = test_patterns
             if test_only:
                 self.test_support.add(name)
         for (file, target), number in self.cycles.items():
@@ -95,6 +99,8 @@ class Rules:
 
     def may_include(self, source, target, from_test):
         if any(self.matches(p, target) for p in self.allowed.get(source, ())):
+            return True
+        if from_test and any(self.matches(p, target) for p in self.allowed_tests.get(source, ())):
             return True
         # Test code may use the test aids of its own top folder and of the ones below it.
         return (from_test and target in self.test_support

@@ -13,6 +13,8 @@
 
 #include "foundation/base/streams/StreamTexts.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -385,11 +387,7 @@ TEST(ZDSystemTest, UUCodingGolden) {
     for (int i = 0; i < 100; ++i) text += char('A' + i % 26);
     text += std::string("\0\x01\xff", 3);
     std::string encoded = uZDSystem::UUencode(text);
-    std::ifstream golden(std::string(TN_SUB8_DATA) + "/uu.golden", std::ios::binary);
-    ASSERT_TRUE(golden.good());
-    std::stringstream ss;
-    ss << golden.rdbuf();
-    EXPECT_EQ(encoded, ss.str());
+    EXPECT_TRUE(TnTest::MatchesGolden(encoded, TnTest::DataPath(__FILE__, "uu.golden")));
     EXPECT_EQ(uZDSystem::UUdecode(encoded), text);
     EXPECT_EQ(uZDSystem::UUencode(""), "");
 }
@@ -456,13 +454,6 @@ Rtl::Intf<TDataDouble> Sample() {
     return obj;
 }
 
-std::string ReadGolden(const std::string& name) {
-    std::ifstream in(std::string(TN_SUB8_DATA) + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 IQblStreamable* S(TDataDouble* d) { return static_cast<IQblStreamable*>(d); }
 
 } // namespace
@@ -471,9 +462,10 @@ TEST(ObjectDataTest, OneLineGoldenWithChecksum) {
     Rtl::Intf<TDataDouble> obj = Sample();
     std::string xml = uZDXML::ObjectToXMLString(S(obj.get()), true, true, false, 1);
     EXPECT_EQ(xml.find('\n'), std::string::npos);
-    EXPECT_EQ(xml, ReadGolden("objectdata.golden.xml"));
+    EXPECT_TRUE(TnTest::MatchesGolden(xml, TnTest::DataPath(__FILE__, "objectdata.golden.xml")));
     std::string data = uZDXML::ObjectToObjectData(S(obj.get()));
-    EXPECT_EQ(data, xml + ReadGolden("objectdata.golden.md5"));
+    ASSERT_EQ(data.substr(0, xml.size()), xml);
+    EXPECT_TRUE(TnTest::MatchesGolden(data.substr(xml.size()), TnTest::DataPath(__FILE__, "objectdata.golden.md5")));
     EXPECT_TRUE(uZDXML::CheckObjectData(data));
 
     Rtl::Intf<Rtl::IInterface> back = uZDXML::ObjectDataToObject(data, nullptr, nullptr, CreateDouble);

@@ -1,7 +1,7 @@
 // The model's user-interface routines on the Qt host (offscreen).
 
 #include "model/uZDutils.h"
-#include "platform/ui/gui/tcGUIQt.h"
+#include "qt/gui/tcGUIQt.h"
 
 #include <QApplication>
 #include <QImage>
