@@ -39,13 +39,6 @@ char ActionLetter(TxdmLArchiveAction action)
     }
 }
 
-std::string MessageOf(const std::exception& e)
-{
-    if (const auto* rtl = dynamic_cast<const Rtl::Exception*>(&e))
-        return rtl->Message();
-    return e.what();
-}
-
 // "FORMARCH": the object's identifier, the archived revision, the action, when it was archived and the change
 // note.
 Intf<ItcIFF> ArchiveRecord(TxdmObjectType kind, const std::string& id, IxdmArchiveInformation* entry)
@@ -349,7 +342,7 @@ Intf<ItcIFF> Purge(TCommand& self, IhlvConnectionThread& thread, IglosSession* s
                                                E_CPI_UnexpectedException,
                                                "[" + self.ClassName() + ".PurgeArchive was processing index #" +
                                                    std::to_string(i) + "] " + cpi::ExceptionClassName(e) + ": " +
-                                                   MessageOf(e),
+                                                   Rtl::ExceptionMessage(e),
                                                id)
                                                .get()));
         }

@@ -32,6 +32,8 @@ struct TExceptionText {
     std::string Message;
 };
 TExceptionText DescribeException(const std::exception_ptr& e);
+// The message of an exception caught as std::exception: an exception of the tree gives its Message().
+std::string ExceptionMessage(const std::exception& e);
 // Of the exception being handled: call only inside a catch block.
 inline TExceptionText DescribeCurrentException() { return DescribeException(std::current_exception()); }
 inline void DescribeCurrentException(std::string& className, std::string& message) {

@@ -10,6 +10,11 @@ namespace Rtl {
 
 // ---- Exceptions
 
+std::string ExceptionMessage(const std::exception& e) {
+    if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+    return e.what();
+}
+
 TExceptionText DescribeException(const std::exception_ptr& e) {
     if (!e) return {};
     try {

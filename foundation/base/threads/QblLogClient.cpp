@@ -34,11 +34,6 @@ std::string ClassNameOf(const std::exception& e) {
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-std::string MessageOf(const std::exception& e) {
-    if (auto* x = dynamic_cast<const Rtl::Exception*>(&e)) return x->Message();
-    return e.what();
-}
-
 } // namespace
 
 std::string TStack::Pop() {
@@ -138,7 +133,7 @@ void TQblLogClient::Outdent() {
 }
 
 void TQblLogClient::HandleExceptions(Rtl::TObject* sender, const std::exception& e) {
-    Log("QblLogClient - %s: %s", {ClassNameOf(e), MessageOf(e)});
+    Log("QblLogClient - %s: %s", {ClassNameOf(e), Rtl::ExceptionMessage(e)});
     if (OnException) OnException(sender, e);
 }
 
