@@ -490,7 +490,7 @@ int BootSession::GetNetworkInfo(TTargetNetworkInfo* info) {
     if (n < 0) return n;
     if (n < 2) return bcReply;
     if (int r = Judge(FReply[1], {{1, bcFailed}})) return r;
-    if (n != 28 + 2) return bcReply;
+    if (n != 28) return bcReply;
     if (info) {
         *info = {};
         std::memcpy(info->Mac, FReply + 2, 6);

@@ -215,10 +215,11 @@ public:
         case 101: {
             if (!need(7)) return {};
             std::uint32_t a = U32(&q[1]), n = U16(&q[5]);
-            r.push_back(n > 1490 ? 1 : 0);
+            const bool bad = n > 1490 || a >= 0xF0000000u; // no memory answers up there
+            r.push_back(bad ? 1 : 0);
             Put32(r, a);
             Put16(r, n);
-            if (n <= 1490) {
+            if (!bad) {
                 Bytes d = Mem.Read(a, n);
                 r.insert(r.end(), d.begin(), d.end());
             }
