@@ -373,16 +373,11 @@ TN_BOARD_EXPORT int BsysProgramBootsystem(const char* ip, const char* bootFile, 
     const bool helpFound = FindValidHelpLoader(helpAddress) == 1;
     if ((r = TARGET_Reboot(0))) return r;
     TARGET_Close();
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt)
         if (!(r = Connect(ip))) break;
-        SleepMs(ScaledWait(1000));
-    }
     if (r) return r;
     bool running = false;
-    for (int ask = 0; ask < 10 && !running; ++ask) {
-        running = HelpLoaderRunning();
-        if (!running) SleepMs(ScaledWait(1000));
-    }
+    for (int ask = 0; ask < 10 && !running; ++ask) running = HelpLoaderRunning();
     if (!running) return bsHelpLoader;
     Message("Erasing Red-Boot...");
     if ((r = EraseRange(hw, 0x00040000, 0x00060000, false))) return r;

@@ -6,12 +6,14 @@
 //
 //   PlateInstrumentSim [--board cpu38|cpu51] (--udp ADDRESS | --pty [--support]) [--journal FILE]
 //                      [--drop N] [--erased] [--attention] [--empty N] [--slave-protocol P] [--max-baud B]
+//                      [--overclaim]
 //
 // It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 // it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
 // --drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
 // --attention sends an attention frame and a stale reply before every peripheral-bus reply; --empty N answers
-// the first N peripheral-bus requests without payload.
+// the first N peripheral-bus requests without payload; --overclaim makes find-application and trace replies
+// claim more than they hold.
 
 #include <arpa/inet.h>
 #include <array>
@@ -49,6 +51,7 @@ struct Options {
     int Empty = 0;
     int SlaveProtocol = 0;
     int MaxBaud = 115200;
+    bool Overclaim = false;
 } gOpt;
 
 std::FILE* gJournal = nullptr;
@@ -317,7 +320,7 @@ public:
                 }
             Log("BOOT 117 %zu", found.size());
             if (found.empty() && !gOpt.Cpu51) return {0};
-            Put16(r, std::uint32_t(found.size()));
+            Put16(r, std::uint32_t(found.size()) + (gOpt.Overclaim ? 1 : 0));
             for (std::uint32_t a : found) Put32(r, a);
             break;
         }
@@ -520,7 +523,7 @@ public:
             Log("TRACE %u", q[0]);
             if (q[0] == 3) {
                 const char* t = "TRACE";
-                Put16(r, 5);
+                Put16(r, gOpt.Overclaim ? 9 : 5);
                 r.insert(r.end(), t, t + 5);
             }
             return r;
@@ -822,6 +825,7 @@ int main(int argc, char** argv) {
         else if (a == "--empty") gOpt.Empty = std::atoi(next().c_str());
         else if (a == "--slave-protocol") gOpt.SlaveProtocol = std::atoi(next().c_str());
         else if (a == "--max-baud") gOpt.MaxBaud = std::atoi(next().c_str());
+        else if (a == "--overclaim") gOpt.Overclaim = true;
         else {
             std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s\n", a.c_str());
             return 2;

@@ -288,6 +288,19 @@ TEST_F(BootLibTest, ReadsInformationRecords) {
     EXPECT_EQ(3u, Sim->JournalLines("BOOT 116").size());
 }
 
+// A reply whose count claims more addresses than it holds: what it holds is stored, the reply is refused.
+TEST_F(BootLibTest, FindReplyClaimingMoreThanItHoldsIsRefused) {
+    Open({"--overclaim"});
+    Bytes block(340, 0);
+    std::memcpy(block.data(), "App-InfoApp-Info", 16);
+    ASSERT_EQ(0, WriteBlock(0x00900000, 340, block.data()));
+    u32 found[4] = {};
+    EXPECT_EQ(-4002, Lib.Fn<int(i32, u16, u16, const u8*, u16, u32*)>("H_TARGET_FindApplication")(H, 0, 0, nullptr, 4,
+                                                                                                  found));
+    EXPECT_EQ(0x00900000u, found[0]);
+    EXPECT_EQ(0u, found[1]);
+}
+
 TEST_F(BootLibTest, KeepsProductionDataAndTheEeprom) {
     Open();
     const u8 f11[11] = "ART-123456", f9[9] = "SN000042";

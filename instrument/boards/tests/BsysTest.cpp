@@ -360,6 +360,11 @@ TEST_F(BsysTest, Cpu51ReprogramsBothBootSystemCopies) {
                                                                   &w[2], &w[3], &value));
     EXPECT_STREQ("V2.00 A  67890a", version);
     EXPECT_STREQ("10.0.0.5", ip2); // the work address went along into the new copy
+    // A damaged copy is refused before either copy is erased.
+    WriteText(b, SRecordImage(0x05020000, block("V2.00 B  67890b")) + "S1FF\n");
+    Sim->ClearJournal();
+    EXPECT_EQ(-4007, program(Ip.c_str(), a.c_str(), b.c_str(), nullptr, nullptr));
+    EXPECT_TRUE(Erases().empty());
     // A copy B that does not say it is B: after the reboot the board is taken to run A, and A is skipped.
     WriteText(b, SRecordImage(0x05020000, block("V2.00 B  67890x")));
     EXPECT_EQ(1, program(Ip.c_str(), a.c_str(), b.c_str(), nullptr, nullptr));

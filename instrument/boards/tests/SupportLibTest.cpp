@@ -104,6 +104,14 @@ TEST_F(SupportLibTest, BoardServicesAndPeripheralBusExchanges) {
     EXPECT_EQ(-3001, Fn<int(i32)>("H_PERCOM_Init")(H + 1000));
 }
 
+TEST_F(SupportLibTest, TraceReplyClaimingMoreThanItHoldsIsRefused) {
+    Start({"--overclaim"});
+    u8 trace[1024] = {};
+    EXPECT_EQ(-4002, Fn<int(i32, u8*)>("H_PERCOM_TraceRead")(H, trace));
+    EXPECT_EQ(0, std::memcmp(trace, "TRACE", 5));
+    EXPECT_EQ(0, trace[5]);
+}
+
 TEST_F(SupportLibTest, SlaveControllerMemoryInChunks) {
     Start({"--slave-protocol", "0"});
     auto read = Fn<int(i32, u32, u32, u8*)>("H_CNTRL_ReadMemory");
