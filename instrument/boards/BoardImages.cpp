@@ -143,10 +143,11 @@ bool BuildFuseRows(const std::string& file1, const std::string& file2, std::vect
     };
     for (int r = 0; r < 118; ++r) {
         std::string row;
+        row.reserve(400);
         for (int twice = 0; twice < 2; ++twice)
             if (!bits(f2, row) || !bits(f1, row)) return false;
         if (row.size() != 320) return false;
-        rows.push_back(std::move(row));
+        rows.emplace_back(row);
     }
     return true;
 }

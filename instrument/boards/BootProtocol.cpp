@@ -256,8 +256,10 @@ int BootSession::EraseFlash(std::uint32_t sector) {
 }
 
 int BootSession::Epld(std::uint8_t command, const Bytes& args, int extraMs, int expected) {
-    Bytes req{command};
-    req.insert(req.end(), args.begin(), args.end());
+    Bytes req;
+    req.reserve(1 + args.size());
+    req.push_back(command);
+    for (std::uint8_t b : args) req.push_back(b);
     int n = Exchange(req, extraMs);
     if (n < 0) return n;
     return n == expected ? 0 : bcReply;
@@ -501,8 +503,10 @@ int BootSession::GetNetworkInfo(TTargetNetworkInfo* info) {
 
 int BootSession::SetNetworkInfo(const TTargetNetworkInfo* info) {
     if (!info) return bcParam;
-    Bytes req{211};
-    req.insert(req.end(), info->Mac, info->Mac + 6);
+    Bytes req;
+    req.reserve(27);
+    req.push_back(211);
+    for (std::uint8_t b : info->Mac) req.push_back(b);
     for (std::uint32_t w : info->Words) PutU32(req, w);
     int n = Exchange(req, 2000);
     if (n < 0) return n;

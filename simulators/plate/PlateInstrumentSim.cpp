@@ -72,6 +72,11 @@ void Put16(Bytes& b, std::uint32_t v) {
     b.push_back(std::uint8_t(v >> 8));
     b.push_back(std::uint8_t(v));
 }
+// Appends a range byte by byte (GCC 12 mistakes inserts into small vectors for overruns).
+template <class It>
+void Append(Bytes& b, It first, It last) {
+    for (; first != last; ++first) b.push_back(std::uint8_t(*first));
+}
 void Put32(Bytes& b, std::uint32_t v) {
     Put16(b, v >> 16);
     Put16(b, v & 0xFFFF);
@@ -224,7 +229,7 @@ public:
             Put16(r, n);
             if (!bad) {
                 Bytes d = Mem.Read(a, n);
-                r.insert(r.end(), d.begin(), d.end());
+                Append(r, d.begin(), d.end());
             }
             Log("BOOT 101 %08X %u", a, n);
             break;
@@ -270,14 +275,16 @@ public:
         case 106: Put16(r, 0x1212); break;
         case 107:
             if (!need(3) || q[2] >= 118) return {};
-            r.insert(r.end(), Fuse[q[2]].begin(), Fuse[q[2]].end());
+            for (char c : Fuse[q[2]]) r.push_back(std::uint8_t(c));
             break;
         case 108:
             if (q.size() != 322 || q[1] >= 118) return {};
             Fuse[q[1]].assign(q.begin() + 2, q.end());
             Log("BOOT 108 %u", q[1]);
             break;
-        case 109: r.insert(r.end(), UserCode.begin(), UserCode.end()); break;
+        case 109:
+            for (char c : UserCode) r.push_back(std::uint8_t(c));
+            break;
         case 110:
             if (q.size() != 161) return {};
             UserCode.assign(q.begin() + 1, q.end());
@@ -328,7 +335,7 @@ public:
         case 201: Put32(r, 0x00040100); break;
         case 210:
             r.push_back(0);
-            r.insert(r.end(), Network.begin(), Network.end());
+            Append(r, Network.begin(), Network.end());
             break;
         case 211:
             if (q.size() != 27) return {};
@@ -341,7 +348,7 @@ public:
         case 214: Put32(r, 123456); break;
         case 215:
             r.push_back(0);
-            r.insert(r.end(), Production.begin(), Production.end());
+            Append(r, Production.begin(), Production.end());
             break;
         case 216:
             if (q.size() != 69) return {};
@@ -353,7 +360,7 @@ public:
             r.push_back(a + n > Eeprom.size() ? 1 : 0);
             Put16(r, a);
             Put16(r, n);
-            if (a + n <= Eeprom.size()) r.insert(r.end(), Eeprom.begin() + a, Eeprom.begin() + a + n);
+            if (a + n <= Eeprom.size()) Append(r, Eeprom.begin() + a, Eeprom.begin() + a + n);
             break;
         }
         case 218: {
@@ -524,7 +531,7 @@ public:
             if (q[0] == 3) {
                 const char* t = "TRACE";
                 Put16(r, gOpt.Overclaim ? 9 : 5);
-                r.insert(r.end(), t, t + 5);
+                Append(r, t, t + 5);
             }
             return r;
         }
@@ -560,7 +567,7 @@ public:
                 if (it == Pending.end()) continue;
                 Put16(r, std::uint32_t(it->second.size()));
                 Put16(r, std::uint32_t(ch));
-                r.insert(r.end(), it->second.begin(), it->second.end());
+                Append(r, it->second.begin(), it->second.end());
                 Pending.erase(it);
                 return r;
             }
@@ -579,7 +586,7 @@ public:
             if (q.size() < at + 2) return {};
             std::uint32_t n = U16(&q[at]);
             Put16(r, n);
-            r.insert(r.end(), q.begin() + std::ptrdiff_t(at + 2), q.end());
+            Append(r, q.begin() + std::ptrdiff_t(at + 2), q.end());
             break;
         }
         default: return {};
@@ -602,8 +609,11 @@ int gBaud = 9600;
 using SendFn = void (*)(void* ctx, const Bytes& frame);
 
 Bytes Frame(std::uint8_t head, const Bytes& payload) {
-    Bytes f{std::uint8_t((head & 0xF8) | ((payload.size() >> 8) & 7)), std::uint8_t(payload.size())};
-    f.insert(f.end(), payload.begin(), payload.end());
+    Bytes f;
+    f.reserve(payload.size() + 2);
+    f.push_back(std::uint8_t((head & 0xF8) | ((payload.size() >> 8) & 7)));
+    f.push_back(std::uint8_t(payload.size()));
+    for (std::uint8_t b : payload) f.push_back(b);
     return f;
 }
 
