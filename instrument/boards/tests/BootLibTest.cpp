@@ -251,6 +251,14 @@ TEST_F(BootLibTest, ReadsInformationRecords) {
     TargetInfoRecord boot{};
     ASSERT_EQ(0, Lib.Fn<int(i32, TargetInfoRecord*)>("H_TARGET_GetBootSystemInfo")(H, &boot));
     EXPECT_STREQ("RedBoot", boot.Name);
+    TargetInfoRecord changed = boot;
+    std::strcpy(changed.Name, "NewBoot");
+    changed.Words[3] = 77;
+    ASSERT_EQ(0, Lib.Fn<int(i32, const TargetInfoRecord*)>("H_TARGET_SetBootSystemInfo")(H, &changed));
+    ASSERT_EQ(0, Lib.Fn<int(i32, TargetInfoRecord*)>("H_TARGET_GetBootSystemInfo")(H, &boot));
+    EXPECT_STREQ("NewBoot", boot.Name);
+    EXPECT_EQ(77u, boot.Words[3]);
+    EXPECT_EQ(std::vector<std::string>{"BOOT 102 00040100 340"}, Sim->JournalLines("BOOT 102"));
     // Five application entries; the text of one is all 0xFF.
     for (u32 i = 0; i < 5; ++i) {
         Bytes block(340, 0);

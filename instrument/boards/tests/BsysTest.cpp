@@ -290,6 +290,11 @@ TEST_F(BsysTest, Cpu51ReadsAndMovesTheWorkAddress) {
     EXPECT_EQ(0xAu, v[4]);
     EXPECT_EQ(0x02000000u, m[1].Base);
     EXPECT_EQ(0x10000u, m[0].Third);
+    EXPECT_EQ(0, Lib->Fn<int(const char*, u32)>("BsysStartApplication")(Ip.c_str(), 0x02000400));
+    EXPECT_EQ(std::vector<std::string>{"BOOT 114 02000400"}, Sim->JournalLines("BOOT 114"));
+    EXPECT_EQ(-3003, Lib->Fn<int()>("BsysIsConnected")());
+    EXPECT_EQ(0, Lib->Fn<int(const char*, i32)>("BsysReboot")(Ip.c_str(), 1));
+    EXPECT_EQ("BOOT 115 1", Sim->JournalLines("BOOT 115").back());
 }
 
 TEST_F(BsysTest, Cpu51ProgramsAnApplicationAndBringsTheEpldUpToDate) {

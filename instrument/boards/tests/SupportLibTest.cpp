@@ -104,6 +104,19 @@ TEST_F(SupportLibTest, BoardServicesAndPeripheralBusExchanges) {
     EXPECT_EQ(-3001, Fn<int(i32)>("H_PERCOM_Init")(H + 1000));
 }
 
+// The support link on a serial line: negotiated rate, attention frames and stale replies sorted out of the
+// DLE-framed stream.
+TEST_F(SupportLibTest, WorksOverASerialLine) {
+    Simulator sim({"--pty", "--support", "--attention"});
+    ASSERT_EQ(0, Lib.Fn<int(i32*, const char*, i32)>("H_SUPP38_Open")(&H, sim.Device().c_str(), 38400));
+    EXPECT_EQ(std::vector<std::string>{"BAUD 38400"}, sim.JournalLines("BAUD"));
+    EXPECT_EQ(0, Fn<int(i32)>("H_PERCOM_Init")(H));
+    const int ch = Fn<int(i32, i32, i32, i32)>("H_PERCOM_Open")(H, 4, 0, 0);
+    EXPECT_GE(ch, 1);
+    EXPECT_EQ(0, Fn<int(i32, i32)>("H_PERCOM_Close")(H, ch));
+    EXPECT_EQ(-11005, Fn<int(i32, i32)>("H_PERCOM_Close")(H, ch));
+}
+
 TEST_F(SupportLibTest, TraceReplyClaimingMoreThanItHoldsIsRefused) {
     Start({"--overclaim"});
     u8 trace[1024] = {};
