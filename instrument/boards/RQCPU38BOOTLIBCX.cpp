@@ -48,13 +48,17 @@ void Told1000() {
 }
 int ForwardProgress(int progress, void*) { return gProgress ? gProgress(progress) : 0; }
 
+// Opens the default connection for the address unless it is open for it already; the boot library then reports
+// its progress to whoever called (the procedure forwards to the caller's, when one is set).
 int ConnectTo(const std::string& linkAddress) {
     char current[64] = {};
     if (TARGET_Get(current, sizeof current) == 0) {
         if (linkAddress == current) return 0;
         TARGET_Close();
     }
-    return TARGET_Open(linkAddress.c_str());
+    int r = TARGET_Open(linkAddress.c_str());
+    if (!r) TARGET_SetProgressProc(ForwardProgress, nullptr);
+    return r;
 }
 int Connect(const char* ip) { return ConnectTo(std::string("NET ") + (ip ? ip : "")); }
 
@@ -62,10 +66,8 @@ struct Callbacks {
     Callbacks(BsysProgressProc p, BsysMessageProc m) {
         gProgress = p;
         gMessage = m;
-        TARGET_SetProgressProc(ForwardProgress, nullptr);
     }
     ~Callbacks() {
-        TARGET_SetProgressProc(nullptr, nullptr);
         gProgress = nullptr;
         gMessage = nullptr;
     }

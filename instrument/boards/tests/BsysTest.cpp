@@ -92,6 +92,7 @@ TEST_F(BsysTest, Cpu38ProgramsAnApplicationAndItsTableEntry) {
     EXPECT_TRUE(Said("Programming application passed"));
     EXPECT_EQ((std::vector<std::string>{"BOOT 103 00210000", "BOOT 103 00200000"}), Erases());
     EXPECT_NE(gProgress.end(), std::find(gProgress.begin(), gProgress.end(), 1000));
+    EXPECT_NE(gProgress.end(), std::find_if(gProgress.begin(), gProgress.end(), [](int p) { return p > 0 && p < 1000; }));
     u32 w[8] = {};
     char name[21], version[17], text[257];
     ASSERT_EQ(0, read(Ip.c_str(), 0x00210000, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], name, version, text));
@@ -308,6 +309,7 @@ TEST_F(BsysTest, Cpu51ProgramsAnApplicationAndBringsTheEpldUpToDate) {
                          f2.c_str(), "CPU51 EPLD", OnProgress, OnMessage));
     EXPECT_TRUE(Said("Program EPLD ..."));
     EXPECT_EQ(118u, Sim->JournalLines("BOOT 108").size());
+    EXPECT_NE(gProgress.end(), std::find_if(gProgress.begin(), gProgress.end(), [](int p) { return p > 0 && p < 1000; }));
     u32 w[5];
     char name[21], version[17], user[21];
     ASSERT_EQ(0, Lib->Fn<Read51Fn>("BsysReadApplicationInfo")(Ip.c_str(), 0x02010000, &w[0], &w[1], &w[2], &w[3], &w[4],
