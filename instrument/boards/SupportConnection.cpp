@@ -427,7 +427,7 @@ int SupportConnection::WriteFile(const std::string& file) {
         }
         if (!result && r < 0) result = r;
     }
-    if (!result) Progress = 1000;
+    Progress = 1000;
     return result;
 }
 

@@ -12,8 +12,8 @@
 // it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
 // --drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
 // --attention sends an attention frame and a stale reply before every peripheral-bus reply; --empty N answers
-// the first N peripheral-bus requests without payload; --overclaim makes find-application and trace replies
-// claim more than they hold.
+// the first N peripheral-bus requests without payload; --overclaim makes find-application, trace and slave
+// (protocol 0) replies claim more than they hold.
 
 #include <arpa/inet.h>
 #include <array>
@@ -496,7 +496,8 @@ public:
         if (!answer) return false;
         switch (proto) {
         case 0:
-            reply = {0, std::uint8_t(cmd >> 8), std::uint8_t(cmd), 0xFF, 0xFF, 0, std::uint8_t(payload.size())};
+            reply = {0, std::uint8_t(cmd >> 8), std::uint8_t(cmd), 0xFF, 0xFF, 0,
+                     std::uint8_t(payload.size() + (gOpt.Overclaim ? 1 : 0))};
             break;
         case 2: reply = {std::uint8_t(cmd), 0xFF, 0}; break;
         case 3: reply = {std::uint8_t(cmd), 0xFF, 0xFF, 0}; break;

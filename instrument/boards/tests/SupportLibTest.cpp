@@ -123,6 +123,11 @@ TEST_F(SupportLibTest, TraceReplyClaimingMoreThanItHoldsIsRefused) {
     EXPECT_EQ(-4002, Fn<int(i32, u8*)>("H_PERCOM_TraceRead")(H, trace));
     EXPECT_EQ(0, std::memcmp(trace, "TRACE", 5));
     EXPECT_EQ(0, trace[5]);
+    // A slave reply whose length byte claims more than it holds: the attach fails and nothing stays attached.
+    EXPECT_EQ(-4014, Fn<int(i32, i32, i32, i32)>("H_CNTRL_Attach")(H, 5, 0, 0));
+    u8 buffer[4];
+    EXPECT_EQ(-4012, Fn<int(i32, u32, u32, u8*)>("H_CNTRL_ReadMemory")(H, 0, 4, buffer));
+    EXPECT_EQ(1u, Sim->JournalLines("PERCOM 6").size());
 }
 
 TEST_F(SupportLibTest, SlaveControllerMemoryInChunks) {
