@@ -423,7 +423,8 @@ bool LinkChannel::TakeAttention(const std::uint8_t* frame, int n) {
 
 int LinkChannel::Transaction(int channel, int length, const std::uint8_t* request, int capacity,
                              std::uint8_t* reply, int extraMs) {
-    if (length < 0 || length > kPayloadMax || (length > 0 && !request)) return lcInvalid;
+    if (length < 0 || length > kPayloadMax || (length > 0 && !request) || capacity < 0 || (capacity > 0 && !reply))
+        return lcInvalid;
     const bool support = Kind == LinkKind::Support;
     if (support && (channel < 1 || channel > 6)) return lcInvalid;
     const std::uint8_t head = static_cast<std::uint8_t>(((Counter & 3) << 6) | (channel << 3));

@@ -70,6 +70,7 @@ int BootSession::ReadChunk(std::uint32_t address, std::uint32_t length, std::uin
 }
 
 int BootSession::ReadBlock(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer) {
+    if (length && !buffer) return -3002;
     Abort = false;
     for (std::uint32_t done = 0; done < length;) {
         if (Abort) return bcAborted;
@@ -157,6 +158,7 @@ int BootSession::WriteChunks(std::uint32_t address, std::uint32_t length, const 
 }
 
 int BootSession::WriteBlock(std::uint32_t address, std::uint32_t length, const std::uint8_t* data) {
+    if (length && !data) return -3002;
     Ranges flash;
     FlashRanges(flash); // an erased board has no flash range: every chunk goes to memory
     Abort = false;

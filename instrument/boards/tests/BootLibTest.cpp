@@ -76,6 +76,8 @@ TEST_F(BootLibTest, SplitsTransfersAndRoutesChunksByFlashRange) {
     EXPECT_EQ((std::vector<std::string>{"BOOT 101 00800000 1024", "BOOT 101 00800400 1024", "BOOT 101 00800800 452"}),
               Sim->JournalLines("BOOT 101"));
     EXPECT_EQ(1000, Lib.Fn<int(i32)>("H_TARGET_GetProgress")(H));
+    EXPECT_EQ(-3002, ReadBlock(0x00800000, 16, nullptr));
+    EXPECT_EQ(-3002, WriteBlock(0x00800000, 16, nullptr));
     // A write across the end of the flash sends each chunk by its own start.
     Sim->ClearJournal();
     const Bytes across = Pattern(2048, 9);
