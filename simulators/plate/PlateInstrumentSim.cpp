@@ -1,0 +1,854 @@
+// PlateInstrumentSim: plays the main controller board of one plate instrument for the PC side's board
+// libraries: the link control (probe and baud change), the boot protocol of the CPU38 or CPU51 board with
+// memory, flash sectors, EPLD rows and information blocks, the support channels with the peripheral bus and a
+// slave controller on it. It answers on UDP ports 3000 (boot) and 3001 (support) of one loopback address, or on
+// a pseudo-terminal whose slave path it prints.
+//
+//   PlateInstrumentSim [--board cpu38|cpu51] (--udp ADDRESS | --pty [--support]) [--journal FILE]
+//                      [--drop N] [--erased] [--attention] [--empty N] [--slave-protocol P] [--max-baud B]
+//                      [--overclaim]
+//
+// It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
+// it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
+// --drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
+// --attention sends an attention frame and a stale reply before every peripheral-bus reply; --empty N answers
+// the first N peripheral-bus requests without payload; --overclaim makes find-application, trace and slave
+// (protocol 0) replies claim more than they hold.
+
+#include <arpa/inet.h>
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Options {
+    bool Cpu51 = false;
+    std::string Udp;
+    bool Pty = false;
+    bool PtySupport = false;
+    std::string Journal;
+    int Drop = 0;
+    bool Erased = false;
+    bool Attention = false;
+    int Empty = 0;
+    int SlaveProtocol = 0;
+    int MaxBaud = 115200;
+    bool Overclaim = false;
+} gOpt;
+
+std::FILE* gJournal = nullptr;
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* fmt, ...) {
+    if (!gJournal) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(gJournal, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', gJournal);
+    std::fflush(gJournal);
+}
+
+std::uint32_t U16(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
+std::uint32_t U32(const std::uint8_t* p) { return (U16(p) << 16) | U16(p + 2); }
+void Put16(Bytes& b, std::uint32_t v) {
+    b.push_back(std::uint8_t(v >> 8));
+    b.push_back(std::uint8_t(v));
+}
+// Appends a range byte by byte (GCC 12 mistakes inserts into small vectors for overruns).
+template <class It>
+void Append(Bytes& b, It first, It last) {
+    for (; first != last; ++first) b.push_back(std::uint8_t(*first));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, v >> 16);
+    Put16(b, v & 0xFFFF);
+}
+
+// ---- memory: sparse pages, 0xFF where nothing was written (erased flash)
+
+class Memory {
+public:
+    std::uint8_t Get(std::uint32_t a) const {
+        auto it = FPages.find(a >> 12);
+        return it == FPages.end() ? 0xFF : it->second[a & 0xFFF];
+    }
+    void Set(std::uint32_t a, std::uint8_t v) {
+        auto it = FPages.find(a >> 12);
+        if (it == FPages.end()) {
+            if (v == 0xFF) return;
+            it = FPages.emplace(a >> 12, std::array<std::uint8_t, 4096>{}).first;
+            it->second.fill(0xFF);
+        }
+        it->second[a & 0xFFF] = v;
+    }
+    void Write(std::uint32_t a, const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) Set(a + std::uint32_t(i), p[i]);
+    }
+    void Fill(std::uint32_t a, std::uint32_t n, std::uint8_t v) {
+        for (std::uint32_t i = 0; i < n; ++i) Set(a + i, v);
+    }
+    Bytes Read(std::uint32_t a, std::size_t n) const {
+        Bytes b(n);
+        for (std::size_t i = 0; i < n; ++i) b[i] = Get(a + std::uint32_t(i));
+        return b;
+    }
+    std::vector<std::uint32_t> Pages() const {
+        std::vector<std::uint32_t> r;
+        for (auto& [k, v] : FPages) r.push_back(k << 12);
+        return r;
+    }
+
+private:
+    std::map<std::uint32_t, std::array<std::uint8_t, 4096>> FPages;
+};
+
+struct Region {
+    std::uint32_t Base, Size, Sector;
+    bool Holds(std::uint32_t a) const { return a >= Base && std::uint64_t(a) < std::uint64_t(Base) + Size; }
+};
+
+// ---- the board
+
+class Board {
+public:
+    Board() {
+        if (gOpt.Cpu51) {
+            Flash = {{0x05000000, 0x40000, 0x10000}, {0x02000000, 0x100000, 0x10000}};
+            Bytes hw;
+            Put32(hw, gOpt.Erased ? 0xFFFFFFFFu : 0x00510001u);
+            Put32(hw, 0x11);
+            Put32(hw, 0x22);
+            Put32(hw, 0x33);
+            for (std::uint8_t m : {0x00, 0x51, 0x22, 0x33, 0x44, 0x55}) hw.push_back(m);
+            hw.resize(32, 0);
+            const std::uint32_t regions[5][4] = {{0x05000000, 0x40000, 0x10000, 0},
+                                                 {0x02000000, 0x100000, 0x10000, 0},
+                                                 {0x04000000, 0x100000, 0, 0},
+                                                 {0x03000000, 0x10000, 0, 0},
+                                                 {0x01000000, 0x10000, 0, 0}};
+            for (auto& r : regions)
+                for (std::uint32_t w : r) Put32(hw, w);
+            Mem.Write(0x05000010, hw.data(), hw.size());
+            Mem.Set(0x06001000, 0x5A);
+            // Boot-system copy A with an empty first and a set second work address entry.
+            Bytes boot = InfoBlock("BootInfoBootInfo", "BOOT51", "V1.00 A  12345a", 80);
+            Mem.Write(0x05010000, boot.data(), boot.size());
+            Bytes work{0, 0, 0, 0, 10, 0, 0, 5};
+            Mem.Write(0x05010050, work.data(), work.size());
+        } else {
+            Flash = {{0x00000000, 0x00400000, 0x10000}};
+            Bytes hw;
+            Put32(hw, gOpt.Erased ? 0xFFFFFFFFu : 0x00380001u);
+            Put32(hw, 0x1111);
+            Put32(hw, 0x2222);
+            Put32(hw, 0);
+            Put32(hw, Flash[0].Base);
+            Put32(hw, Flash[0].Size);
+            Put32(hw, Flash[0].Sector);
+            Put32(hw, 0);
+            Put32(hw, 0x00800000); // second memory region
+            Put32(hw, 0x00800000);
+            Put32(hw, 0);
+            Put32(hw, 0);
+            Put32(hw, 0x10000000); // third
+            Put32(hw, 0x00100000);
+            Put32(hw, 0);
+            Put32(hw, 0);
+            Mem.Write(0x00C00000, hw.data(), hw.size());
+            Bytes boot = InfoBlock("BootInfoBootInfo", "RedBoot", "V2.01", 340);
+            Mem.Write(0x00040100, boot.data(), boot.size());
+        }
+        Network = {0x00, 0x38, 0x22, 0x33, 0x44, 0x55};
+        Put32(Network, 0x0A000005); // work address 10.0.0.5
+        Put32(Network, 0xFFFFFF00);
+        Put32(Network, 0x0A000001);
+        Put32(Network, 0x00010BB8);
+        Put32(Network, 7);
+        Production.assign(68, 0);
+        Eeprom.assign(2048, 0xFF);
+        Fuse.assign(118, std::string(320, '1'));
+        UserCode.assign(160, '0');
+    }
+
+    static Bytes InfoBlock(const char* magic, const char* name, const char* version, std::size_t size) {
+        Bytes b(size, 0);
+        std::memcpy(b.data(), magic, 16);
+        std::memcpy(b.data() + (size == 80 ? 36 : 48), name, std::strlen(name));
+        std::memcpy(b.data() + (size == 80 ? 56 : 68), version, std::strlen(version));
+        return b;
+    }
+
+    bool InFlash(std::uint32_t a) const {
+        for (auto& r : Flash)
+            if (r.Holds(a)) return true;
+        return false;
+    }
+
+    std::uint32_t Sum(std::uint32_t a, std::uint32_t n) const {
+        std::uint32_t s = 0;
+        for (std::uint32_t i = 0; i < n; ++i) s += Mem.Get(a + i);
+        return s;
+    }
+
+    // One boot request: the reply payload; empty for none.
+    Bytes Boot(const Bytes& q) {
+        if (q.empty()) return {};
+        const std::uint8_t cmd = q[0];
+        Bytes r{cmd};
+        auto need = [&](std::size_t n) { return q.size() >= n; };
+        switch (cmd) {
+        case 100:
+            Put32(r, Mem.Get(0x05010000) == 'B' && Mem.Read(0x05010000, 16) == Bytes(kBoot, kBoot + 16) ? 0x05010000
+                                                                                                          : 0x05020000);
+            Log("BOOT 100");
+            break;
+        case 101: {
+            if (!need(7)) return {};
+            std::uint32_t a = U32(&q[1]), n = U16(&q[5]);
+            const bool bad = n > 1490 || a >= 0xF0000000u; // no memory answers up there
+            r.push_back(bad ? 1 : 0);
+            Put32(r, a);
+            Put16(r, n);
+            if (!bad) {
+                Bytes d = Mem.Read(a, n);
+                Append(r, d.begin(), d.end());
+            }
+            Log("BOOT 101 %08X %u", a, n);
+            break;
+        }
+        case 102:
+        case 104: {
+            if (!need(7)) return {};
+            std::uint32_t a = U32(&q[1]), n = U16(&q[5]);
+            if (q.size() != 7 + n) return {};
+            std::uint8_t status = 0;
+            if (cmd == 104) {
+                // Flash takes only the bits that an erase left set.
+                bool ok = true;
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    std::uint8_t old = Mem.Get(a + i);
+                    if ((old & q[7 + i]) != q[7 + i]) ok = false;
+                    Mem.Set(a + i, old & q[7 + i]);
+                }
+                status = !InFlash(a) ? 3 : ok ? 0 : 4;
+            } else {
+                Mem.Write(a, &q[7], n);
+            }
+            r.push_back(status);
+            if (cmd == 104) Put32(r, 0);
+            Log("BOOT %u %08X %u", cmd, a, n);
+            break;
+        }
+        case 103: {
+            if (!need(5)) return {};
+            std::uint32_t a = U32(&q[1]);
+            std::uint8_t status = 2;
+            for (auto& f : Flash)
+                if (f.Holds(a)) {
+                    std::uint32_t s = a - (a - f.Base) % f.Sector;
+                    Mem.Fill(s, f.Sector, 0xFF);
+                    status = 0;
+                }
+            r.push_back(status);
+            Log("BOOT 103 %08X", a);
+            break;
+        }
+        case 105: Log("BOOT 105 %u", need(2) ? q[1] : 9); break;
+        case 106: Put16(r, 0x1212); break;
+        case 107:
+            if (!need(3) || q[2] >= 118) return {};
+            for (char c : Fuse[q[2]]) r.push_back(std::uint8_t(c));
+            break;
+        case 108:
+            if (q.size() != 322 || q[1] >= 118) return {};
+            Fuse[q[1]].assign(q.begin() + 2, q.end());
+            Log("BOOT 108 %u", q[1]);
+            break;
+        case 109:
+            for (char c : UserCode) r.push_back(std::uint8_t(c));
+            break;
+        case 110:
+            if (q.size() != 161) return {};
+            UserCode.assign(q.begin() + 1, q.end());
+            Log("BOOT 110");
+            break;
+        case 112:
+            Fuse.assign(118, std::string(320, '1'));
+            Log("BOOT 112");
+            break;
+        case 113: {
+            if (!need(9)) return {};
+            r.push_back(0);
+            Put32(r, Sum(U32(&q[1]), U32(&q[5])));
+            Log("BOOT 113 %08X %u", U32(&q[1]), U32(&q[5]));
+            break;
+        }
+        case 114:
+        case 220:
+            r.push_back(0);
+            Log("BOOT %u %08X", cmd, need(5) ? U32(&q[1]) : 0);
+            break;
+        case 115: Log("BOOT 115 %u", need(2) ? q[1] : 9); break;
+        case 116:
+            r.push_back(0);
+            Put32(r, 0x55AA55AA);
+            Log("BOOT 116 %08X %u", U32(&q[1]), U32(&q[5]));
+            break;
+        case 117: {
+            if (!need(5)) return {};
+            std::uint32_t off = U16(&q[1]), n = U16(&q[3]);
+            Bytes pattern(q.begin() + 5, q.end());
+            if (pattern.size() != n) return {};
+            std::vector<std::uint32_t> found;
+            for (std::uint32_t page : Mem.Pages())
+                for (std::uint32_t a = page; a < page + 4096; a += 0x100) {
+                    Bytes m = Mem.Read(a, 16);
+                    bool known = m == Bytes(kApp, kApp + 16) || m == Bytes(kLoad, kLoad + 16) ||
+                                 m == Bytes(kExec, kExec + 16);
+                    if (known && Mem.Read(a + off, n) == pattern) found.push_back(a);
+                }
+            Log("BOOT 117 %zu", found.size());
+            if (found.empty() && !gOpt.Cpu51) return {0};
+            Put16(r, std::uint32_t(found.size()) + (gOpt.Overclaim ? 1 : 0));
+            for (std::uint32_t a : found) Put32(r, a);
+            break;
+        }
+        case 200: Put32(r, 0x00C00000); break;
+        case 201: Put32(r, 0x00040100); break;
+        case 210:
+            r.push_back(0);
+            Append(r, Network.begin(), Network.end());
+            break;
+        case 211:
+            if (q.size() != 27) return {};
+            Network.assign(q.begin() + 1, q.end());
+            r.push_back(0);
+            Log("BOOT 211 %u.%u.%u.%u", q[7], q[8], q[9], q[10]);
+            break;
+        case 212: Put32(r, 0x000000A5); break;
+        case 213: Put32(r, 0x00380042); break;
+        case 214: Put32(r, 123456); break;
+        case 215:
+            r.push_back(0);
+            Append(r, Production.begin(), Production.end());
+            break;
+        case 216:
+            if (q.size() != 69) return {};
+            Production.assign(q.begin() + 1, q.end());
+            r.push_back(0);
+            break;
+        case 217: {
+            std::uint32_t a = U16(&q[1]), n = U16(&q[3]);
+            r.push_back(a + n > Eeprom.size() ? 1 : 0);
+            Put16(r, a);
+            Put16(r, n);
+            if (a + n <= Eeprom.size()) Append(r, Eeprom.begin() + a, Eeprom.begin() + a + n);
+            break;
+        }
+        case 218: {
+            std::uint32_t a = U16(&q[1]), n = U16(&q[3]);
+            std::uint8_t status = Protected ? 3 : a + n > Eeprom.size() ? 1 : 0;
+            if (!status) std::copy(q.begin() + 5, q.begin() + 5 + n, Eeprom.begin() + a);
+            r.push_back(status);
+            Put16(r, a);
+            Put16(r, n);
+            break;
+        }
+        case 219:
+            Protected = q.size() > 1 && q[1];
+            r.push_back(0);
+            break;
+        default: return {};
+        }
+        return r;
+    }
+
+    static constexpr char kBoot[] = "BootInfoBootInfo";
+    static constexpr char kApp[] = "App-InfoApp-Info";
+    static constexpr char kLoad[] = "LoadInfoLoadInfo";
+    static constexpr char kExec[] = "ExecInfoExecInfo";
+
+    Memory Mem;
+    std::vector<Region> Flash;
+    Bytes Network, Production, Eeprom;
+    bool Protected = false;
+    std::vector<std::string> Fuse;
+    std::string UserCode;
+};
+
+// ---- the slave controller on the peripheral bus
+
+class Slave {
+public:
+    // One bus frame from the PC: the controller's reply, or nothing.
+    bool Handle(const Bytes& f, Bytes& reply) {
+        if (f.size() == 5 && f[0] == 0x14 && f[1] == 'P') {
+            Log("SLAVE PC20");
+            reply = {0x14, 0x00, 0x15, 0x02, 0x00, 'S'};
+            return true;
+        }
+        int proto = Protocol, cmd = 0, node = 0;
+        Bytes data;
+        if (proto == 10 || (Restarted && !f.empty() && f[0] == 20)) {
+            if (f.size() < 3) return false;
+            proto = 10, cmd = f[1];
+            data.assign(f.begin() + 3, f.end());
+        } else if (Restarted || proto == 3) {
+            if (f.size() < 4) return false;
+            proto = 3, node = f[0], cmd = f[1];
+            data.assign(f.begin() + 4, f.end());
+        } else if (proto == 0) {
+            if (f.size() < 7) return false;
+            node = f[1], cmd = int(U16(&f[2]));
+            data.assign(f.begin() + 7, f.end());
+        } else if (proto == 2) {
+            if (f.size() < 3) return false;
+            node = f[0], cmd = f[1];
+            data.assign(f.begin() + 3, f.end());
+        } else {
+            return false;
+        }
+        Log("SLAVE %d %d %zu", proto, cmd, data.size());
+        Bytes payload;
+        bool answer = true;
+        auto addr = [&](bool write, std::size_t& used) -> std::uint32_t {
+            if (proto == 0 || (proto == 10 && !write)) {
+                used = 4;
+                return data.size() >= 4 ? U32(data.data()) : 0;
+            }
+            if (proto == 10) {
+                used = 4;
+                return data.size() >= 4 ? std::uint32_t(data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24) : 0;
+            }
+            used = 2;
+            return data.size() >= 2 ? std::uint32_t(data[0] | data[1] << 8) : 0;
+        };
+        switch (cmd) {
+        case 0: answer = false; break;
+        case 1: break;
+        case 2: {
+            std::size_t used = 0;
+            std::uint32_t a = addr(false, used);
+            std::uint8_t n = data.size() > used ? data[used] : 0;
+            payload = Mem.Read(a, n);
+            break;
+        }
+        case 3: {
+            std::size_t used = 0;
+            std::uint32_t a = addr(true, used);
+            std::uint8_t n = data.size() > used ? data[used] : 0;
+            if (data.size() == used + 1 + n) Mem.Write(a, data.data() + used + 1, n);
+            Log("SLAVE WRITE %08X %u", a, n);
+            if (proto == 10) payload = {0};
+            break;
+        }
+        case 4: {
+            std::size_t used = 0;
+            std::uint32_t a = addr(true, used);
+            Bytes rest(data.begin() + std::ptrdiff_t(used), data.end());
+            std::swap(data, rest);
+            std::uint32_t n = addr(true, used);
+            Mem.Fill(a, n, data.size() > used ? data[used] : 0);
+            break;
+        }
+        case 5: {
+            const char* texts = "APPLIC01V01.002D171226";
+            if (proto == 10 || proto == 1) payload.push_back(0);
+            payload.insert(payload.end(), texts, texts + 22);
+            if (proto == 0) Put32(payload, 0x01020304);
+            else {
+                payload.push_back(0x34);
+                payload.push_back(0x12);
+            }
+            break;
+        }
+        case 6:
+            if (node == 40) Restarted = true;
+            break;
+        case 7: Mem = Memory(); break;
+        case 8: {
+            const char* texts = "PRINTER1V02.003D171226SERIAL01HWREV001AB12345678901";
+            payload.assign(texts, texts + 51);
+            break;
+        }
+        case 11: payload = {0}; break;
+        case 26: break;
+        default: return false;
+        }
+        if (!answer) return false;
+        switch (proto) {
+        case 0:
+            reply = {0, std::uint8_t(cmd >> 8), std::uint8_t(cmd), 0xFF, 0xFF, 0,
+                     std::uint8_t(payload.size() + (gOpt.Overclaim ? 1 : 0))};
+            break;
+        case 2: reply = {std::uint8_t(cmd), 0xFF, 0}; break;
+        case 3: reply = {std::uint8_t(cmd), 0xFF, 0xFF, 0}; break;
+        case 10: reply = {0, 0, std::uint8_t(cmd + 0x80), std::uint8_t(payload.size())}; break;
+        }
+        reply.insert(reply.end(), payload.begin(), payload.end());
+        return true;
+    }
+
+    int Protocol = 0;
+    bool Restarted = false;
+    Memory Mem;
+};
+
+// ---- the support channels
+
+class Support {
+public:
+    Support() { Controller.Protocol = gOpt.SlaveProtocol; }
+
+    Bytes Handle(int channel, const Bytes& q) {
+        if (q.empty()) return {};
+        Bytes r{q[0]};
+        if (channel == 1) {
+            Log("SUPPORT %u", q[0]);
+            if (q[0] == 3) r.push_back(0);
+            else if (q[0] == 12 && q.size() == 5) Log("SETIP %u.%u.%u.%u", q[4], q[3], q[2], q[1]);
+            return r;
+        }
+        if (channel == 4) {
+            Log("TRACE %u", q[0]);
+            if (q[0] == 3) {
+                const char* t = "TRACE";
+                Put16(r, gOpt.Overclaim ? 9 : 5);
+                Append(r, t, t + 5);
+            }
+            return r;
+        }
+        if (channel != 2) return {};
+        Log("PERCOM %u %zu", q[0], q.size());
+        switch (q[0]) {
+        case 1:
+        case 5: Put16(r, 0); break;
+        case 2: {
+            int ch = ++NextChannel;
+            Open[ch] = true;
+            Put16(r, std::uint32_t(ch));
+            break;
+        }
+        case 3: {
+            if (q.size() < 5) return {};
+            std::uint32_t ch = U16(&q[1]), n = U16(&q[3]);
+            if (!Open.count(int(ch))) {
+                Put16(r, std::uint32_t(-1005) & 0xFFFF);
+                break;
+            }
+            Bytes frame(q.begin() + 5, q.begin() + 5 + std::min<std::size_t>(n, q.size() - 5));
+            Bytes reply;
+            if (Controller.Handle(frame, reply)) Pending[int(ch)] = reply;
+            Put16(r, 0);
+            break;
+        }
+        case 4: {
+            std::size_t count = q.size() > 3 ? q[3] : 0;
+            for (std::size_t i = 0; i < count && 4 + 2 * i + 1 < q.size(); ++i) {
+                int ch = int(U16(&q[4 + 2 * i]));
+                auto it = Pending.find(ch);
+                if (it == Pending.end()) continue;
+                Put16(r, std::uint32_t(it->second.size()));
+                Put16(r, std::uint32_t(ch));
+                Append(r, it->second.begin(), it->second.end());
+                Pending.erase(it);
+                return r;
+            }
+            Put16(r, 0);
+            Put16(r, 0);
+            break;
+        }
+        case 6: {
+            int ch = q.size() >= 3 ? int(U16(&q[1])) : -1;
+            bool was = Open.erase(ch) != 0;
+            Put16(r, was ? 0 : std::uint32_t(-1005) & 0xFFFF);
+            break;
+        }
+        case 7: {
+            std::size_t at = q.size() > 1 && q[1] == 255 ? 6 : 2;
+            if (q.size() < at + 2) return {};
+            std::uint32_t n = U16(&q[at]);
+            Put16(r, n);
+            Append(r, q.begin() + std::ptrdiff_t(at + 2), q.end());
+            break;
+        }
+        default: return {};
+        }
+        return r;
+    }
+
+    Slave Controller;
+    int NextChannel = 0;
+    std::map<int, bool> Open;
+    std::map<int, Bytes> Pending;
+};
+
+Board* gBoard = nullptr;
+Support* gSupport = nullptr;
+int gBaud = 9600;
+
+// ---- transports
+
+using SendFn = void (*)(void* ctx, const Bytes& frame);
+
+Bytes Frame(std::uint8_t head, const Bytes& payload) {
+    Bytes f;
+    f.reserve(payload.size() + 2);
+    f.push_back(std::uint8_t((head & 0xF8) | ((payload.size() >> 8) & 7)));
+    f.push_back(std::uint8_t(payload.size()));
+    for (std::uint8_t b : payload) f.push_back(b);
+    return f;
+}
+
+// One frame from the PC on the boot or the support side; replies go out through send.
+void Serve(const Bytes& f, bool support, void* ctx, SendFn send) {
+    if (f.size() < 2) return;
+    const int channel = (f[0] >> 3) & 7;
+    const std::size_t len = ((f[0] & 7u) << 8) | f[1];
+    if (f.size() != len + 2) return;
+    Bytes q(f.begin() + 2, f.end());
+    if (channel == 0) {
+        if (q.size() == 1 && q[0] == 1) {
+            Log("PROBE");
+            send(ctx, {0x00, 0x01, 0x01});
+        } else if (q.size() == 5 && q[0] == 3) {
+            int rate = int(U32(&q[1]));
+            if (rate > gOpt.MaxBaud) rate = gOpt.MaxBaud;
+            Bytes a{0x00, 0x05, 0x03};
+            Put32(a, std::uint32_t(rate));
+            send(ctx, a);
+            gBaud = rate;
+            Log("BAUD %d", rate);
+        }
+        return;
+    }
+    if (!support) {
+        if (channel != 1) return;
+        if (gOpt.Drop > 0) {
+            --gOpt.Drop;
+            Log("DROPPED");
+            return;
+        }
+        Bytes r = gBoard->Boot(q);
+        if (!r.empty()) send(ctx, Frame(f[0], r));
+        return;
+    }
+    Bytes r = gSupport->Handle(channel, q);
+    if (r.empty()) return;
+    if (channel == 2 && gOpt.Attention) {
+        send(ctx, {0x38, 0x01, std::uint8_t(channel)});
+        send(ctx, Frame(std::uint8_t(f[0] ^ 0x40), {0xEE, 0xEE}));
+    }
+    if (channel == 2 && gOpt.Empty > 0) {
+        --gOpt.Empty;
+        send(ctx, Frame(f[0], {}));
+        return;
+    }
+    send(ctx, Frame(f[0], r));
+}
+
+struct UdpCtx {
+    int Fd;
+    sockaddr_in Peer;
+};
+void UdpSend(void* ctx, const Bytes& frame) {
+    auto* c = static_cast<UdpCtx*>(ctx);
+    ::sendto(c->Fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&c->Peer), sizeof c->Peer);
+}
+
+int Bind(const std::string& address, int port) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(std::uint16_t(port));
+    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1 || (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+        std::fprintf(stderr, "PlateInstrumentSim: only loopback addresses are served\n");
+        std::exit(2);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        std::perror("PlateInstrumentSim: bind");
+        std::exit(2);
+    }
+    return fd;
+}
+
+void RunUdp() {
+    int boot = Bind(gOpt.Udp, 3000);
+    int support = gOpt.Cpu51 ? -1 : Bind(gOpt.Udp, 3001);
+    std::printf("READY\n");
+    std::fflush(stdout);
+    pollfd p[2] = {{boot, POLLIN, 0}, {support, POLLIN, 0}};
+    for (;;) {
+        if (::poll(p, support >= 0 ? 2 : 1, -1) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!(p[i].revents & POLLIN)) continue;
+            std::uint8_t buf[2048];
+            UdpCtx ctx{p[i].fd, {}};
+            socklen_t len = sizeof ctx.Peer;
+            ssize_t n = ::recvfrom(p[i].fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&ctx.Peer), &len);
+            if (n > 0) Serve(Bytes(buf, buf + n), i == 1, &ctx, UdpSend);
+        }
+    }
+}
+
+// ---- pseudo-terminal
+
+struct PtyCtx {
+    int Master;
+};
+void PtySend(void* ctx, const Bytes& frame) {
+    Bytes out{0x10, 0x02};
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : frame) {
+        out.push_back(b);
+        if (b == 0x10) out.push_back(0x10);
+        sum ^= b;
+    }
+    out.push_back(0x10);
+    out.push_back(0x03);
+    out.push_back(sum);
+    if (sum == 0x10) out.push_back(0x10);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t r = ::write(static_cast<PtyCtx*>(ctx)->Master, out.data() + done, out.size() - done);
+        if (r > 0) done += std::size_t(r);
+        else if (errno != EINTR && errno != EAGAIN) return;
+    }
+}
+
+int SlaveBaud(int slaveFd) {
+    termios t{};
+    if (::tcgetattr(slaveFd, &t) != 0) return 0;
+    switch (::cfgetospeed(&t)) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+    }
+}
+
+void RunPty() {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        std::perror("PlateInstrumentSim: openpty");
+        std::exit(2);
+    }
+    std::printf("PTY %s\n", name);
+    std::fflush(stdout);
+    PtyCtx ctx{master};
+    // Receiver state: hunting, in data, after a DLE, check byte.
+    enum { Hunt, HuntDle, Data, DataDle, Check, CheckDle } state = Hunt;
+    Bytes frame;
+    std::uint8_t sum = 0;
+    for (;;) {
+        std::uint8_t buf[4096];
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            usleep(10000); // the PC side has closed the line; wait for it to open again
+            continue;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const std::uint8_t b = buf[i];
+            switch (state) {
+            case Hunt: state = b == 0x10 ? HuntDle : Hunt; break;
+            case HuntDle:
+                if (b == 0x02) {
+                    state = Data, frame.clear(), sum = 0;
+                } else {
+                    state = b == 0x10 ? HuntDle : Hunt;
+                }
+                break;
+            case Data:
+                if (b == 0x10) state = DataDle;
+                else frame.push_back(b), sum ^= b;
+                break;
+            case DataDle:
+                if (b == 0x10) frame.push_back(b), sum ^= b, state = Data;
+                else state = b == 0x03 ? Check : Hunt;
+                break;
+            case Check:
+            case CheckDle:
+                if (state == Check && b == 0x10) {
+                    state = CheckDle;
+                    break;
+                }
+                state = Hunt;
+                // A frame sent at another rate than the board's arrives garbled: it is not heard.
+                if (b != sum || SlaveBaud(slave) != gBaud) {
+                    Log("IGNORED at %d", SlaveBaud(slave));
+                    break;
+                }
+                Serve(frame, gOpt.PtySupport, &ctx, PtySend);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "PlateInstrumentSim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--board") gOpt.Cpu51 = next() == "cpu51";
+        else if (a == "--udp") gOpt.Udp = next();
+        else if (a == "--pty") gOpt.Pty = true;
+        else if (a == "--support") gOpt.PtySupport = true;
+        else if (a == "--journal") gOpt.Journal = next();
+        else if (a == "--drop") gOpt.Drop = std::atoi(next().c_str());
+        else if (a == "--erased") gOpt.Erased = true;
+        else if (a == "--attention") gOpt.Attention = true;
+        else if (a == "--empty") gOpt.Empty = std::atoi(next().c_str());
+        else if (a == "--slave-protocol") gOpt.SlaveProtocol = std::atoi(next().c_str());
+        else if (a == "--max-baud") gOpt.MaxBaud = std::atoi(next().c_str());
+        else if (a == "--overclaim") gOpt.Overclaim = true;
+        else {
+            std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!gOpt.Journal.empty()) gJournal = std::fopen(gOpt.Journal.c_str(), "a");
+    Board board;
+    Support support;
+    gBoard = &board;
+    gSupport = &support;
+    if (gOpt.Pty) RunPty();
+    else if (!gOpt.Udp.empty()) RunUdp();
+    std::fprintf(stderr, "PlateInstrumentSim: --udp ADDRESS or --pty is needed\n");
+    return 2;
+}
