@@ -24,35 +24,62 @@ const Rtl::TPropertyTable& TEMList::PublishedProperties() {
     return table;
 }
 
+bool TEMListItems::DoSort() {
+    // Also when a comparison raises halfway: the items may have moved.
+    struct TForgetNames {
+        TEMList* List;
+        ~TForgetNames() {
+            if (List) List->ClearNameIndex();
+        }
+    } forget{FList};
+    if (FList) FList->ClearNameIndex();
+    return TQblInterfaceList::DoSort();
+}
+
 TEMList::~TEMList() {
+    if (!FItems) return;
+    FItems->FList = nullptr;
     if (FOwnsItems)
-        for (auto& item : FItems) MakeExMember(item.get());
-    FItems.clear();
+        for (std::int32_t i = 0; i < FItems->GetCount(); ++i) MakeExMember(GetItems(i).get());
+    FItems = nullptr;
 }
 
 void TEMList::Constructed() {
+    FItems = Intf<TEMListItems>(Rtl::New<TEMListItems>());
+    FItems->FList = this;
+    // Add appends whatever it is given (also a second nil) until a caller chooses another rule.
+    FItems->SetDuplicates(Rtl::dupAccept);
     FOwnsItems = true;
+    ClearNameIndex();
     TEMRoot::Constructed();
 }
+
+Rtl::HRESULT TEMList::QueryInterface(const Rtl::TGUID& iid, void** obj) {
+    if (iid == ISortable::IID && FItems) return FItems->QueryInterface(iid, obj);
+    return TEMRoot::QueryInterface(iid, obj);
+}
+
+Intf<Rtl::IInterface> TEMList::IdentityAt(std::int32_t index) { return FItems->GetInterfaces(index); }
 
 void TEMList::Assign(Rtl::TPersistent* source) {
     TEMRoot::Assign(source);
     ClearNameIndex();
     auto* src = dynamic_cast<TEMList*>(source);
     if (!src) return;
-    const std::int32_t srcCount = static_cast<std::int32_t>(src->FItems.size());
+    const std::int32_t srcCount = src->GetCount();
     for (std::int32_t i = srcCount; i < GetCount(); ++i) {
-        Intf<IEMRoot> item = FItems[i];
+        Intf<IEMRoot> item = GetItems(i);
         Modified(item.get(), "Items", mtDelete);
         Modified(item.get(), "Items", mtDeleted);
         MakeExMember(item.get());
     }
     const std::int32_t oldCount = GetCount();
-    FItems.resize(static_cast<std::size_t>(srcCount));
+    FItems->SetCount(srcCount);
     std::int32_t i = 0;
     try {
         for (; i < srcCount; ++i) {
-            IEMRoot* from = src->FItems[i].get();
+            // Held for the step: a list assigned from itself replaces the item it copies.
+            Intf<IEMRoot> from = src->GetItems(i);
             if (!from) {
                 SetItemsPrim(i, nullptr);
             } else if (FOwnsItems) {
@@ -61,14 +88,16 @@ void TEMList::Assign(Rtl::TPersistent* source) {
                 Intf<IEMRoot> copy = cls ? svc->CreateObject(cls.get(), nullptr, std::string())
                                          : svc->CreateObject(&from->GetObject()->ClassType(), nullptr, std::string());
                 SetItemsPrim(i, copy.get());
-                copy->AssignIntf(from);
+                copy->AssignIntf(from.get());
             } else {
-                SetItemsPrim(i, from);
+                SetItemsPrim(i, from.get());
             }
-            Modified(FItems[i].get(), "Items", i < oldCount ? mtUpdate : mtInsert);
+            Modified(GetItems(i).get(), "Items", i < oldCount ? mtUpdate : mtInsert);
         }
     } catch (...) {
-        FItems.resize(static_cast<std::size_t>(i));
+        // The items cut off leave the list like deleted ones.
+        for (std::int32_t j = i; j < GetCount(); ++j) MakeExMember(GetItems(j).get());
+        FItems->SetCount(i);
         throw;
     }
 }
@@ -78,7 +107,7 @@ bool TEMList::EquivalentTo(IIntfPersistent* other) {
     Intf<IEMList> list = other ? Rtl::Supports<IEMList>(other) : nullptr;
     if (!list || list->GetCount() != GetCount()) return false;
     for (std::int32_t i = GetCount() - 1; i >= 0; --i) {
-        Intf<IEMRoot> a = FItems[i], b = list->GetItems(i);
+        Intf<IEMRoot> a = GetItems(i), b = list->GetItems(i);
         if (!a || !b) {
             if (a.get() != b.get()) return false;
             continue;
@@ -98,8 +127,11 @@ void TEMList::MakeExMember(IEMRoot* item) {
 
 std::int32_t TEMList::Add(IEMRoot* item, bool notify) {
     ClearNameIndex();
-    FItems.emplace_back(item);
-    const auto index = static_cast<std::int32_t>(FItems.size() - 1);
+    const std::int32_t before = FItems->GetCount();
+    // A sorted list places the item by its comparison; an equal item present may refuse it (dupError, raised).
+    const std::int32_t index = FItems->AddInterface(item);
+    // Under dupIgnore an equal item present keeps its place and the new one is not taken in.
+    if (FItems->GetCount() == before) return index;
     MakeMember(item);
     if (notify) Modified(item, "Items", mtInsert);
     return index;
@@ -108,7 +140,7 @@ std::int32_t TEMList::Add(IEMRoot* item, bool notify) {
 void TEMList::Insert(std::int32_t index, IEMRoot* item) {
     ClearNameIndex();
     if (index < 0 || index > GetCount()) throw Rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
-    FItems.insert(FItems.begin() + index, Intf<IEMRoot>(item));
+    FItems->InsertInterface(index, item);
     MakeMember(item);
     Modified(item, "Items", mtInsert);
 }
@@ -116,10 +148,10 @@ void TEMList::Insert(std::int32_t index, IEMRoot* item) {
 void TEMList::Delete(std::int32_t index, bool notify) {
     ClearNameIndex();
     if (index < 0 || index >= GetCount()) throw Rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
-    Intf<IEMRoot> item = FItems[index];
+    Intf<IEMRoot> item = GetItems(index);
     if (notify) Modified(item.get(), "Items", mtDelete);
     MakeExMember(item.get());
-    FItems.erase(FItems.begin() + index);
+    FItems->Delete(index);
     if (notify) Modified(item.get(), "Items", mtDeleted);
 }
 
@@ -131,87 +163,89 @@ std::int32_t TEMList::Remove(IEMRoot* item) {
 
 void TEMList::SetItemsPrim(std::int32_t index, IEMRoot* item) {
     ClearNameIndex();
-    MakeExMember(FItems.at(index).get());
-    FItems[index] = item;
+    Intf<IEMRoot> old = GetItems(index);
+    MakeExMember(old.get());
+    FItems->SetInterfaces(index, item);
     MakeMember(item);
 }
 
 void TEMList::SetItems(std::int32_t index, IEMRoot* item) {
     ClearNameIndex();
-    if (FItems.at(index).get() == item) return;
+    Intf<Rtl::IInterface> key = item ? Rtl::Supports<Rtl::IInterface>(item) : nullptr;
+    if (IdentityAt(index).get() == key.get()) return;
     SetItemsPrim(index, item);
     Modified(item, "Items", mtUpdate);
 }
 
 void TEMList::Exchange(std::int32_t i, std::int32_t j) {
     ClearNameIndex();
-    std::swap(FItems.at(i), FItems.at(j));
-    Modified(FItems[i].get(), "Items", mtUpdate);
-    Modified(FItems[j].get(), "Items", mtUpdate);
+    FItems->Exchange(i, j);
+    Modified(GetItems(i).get(), "Items", mtUpdate);
+    Modified(GetItems(j).get(), "Items", mtUpdate);
 }
 
 void TEMList::Move(std::int32_t from, std::int32_t to) {
     ClearNameIndex();
     if (from == to) return;
-    Intf<IEMRoot> item = FItems.at(from);
-    FItems.erase(FItems.begin() + from);
-    FItems.insert(FItems.begin() + to, item);
+    FItems->Move(from, to);
     const std::int32_t step = from < to ? 1 : -1;
     for (std::int32_t i = from;; i += step) {
-        Modified(FItems[i].get(), "Items", mtUpdate);
+        Modified(GetItems(i).get(), "Items", mtUpdate);
         if (i == to) break;
     }
 }
 
-Intf<IEMRoot> TEMList::GetItems(std::int32_t index) { return FItems.at(index); }
+Intf<IEMRoot> TEMList::GetItems(std::int32_t index) {
+    Intf<Rtl::IInterface> item = IdentityAt(index);
+    return item ? Rtl::As<IEMRoot>(item) : nullptr;
+}
 
 std::int32_t TEMList::IndexOf(IEMRoot* item) {
+    // By identity, also on a sorted list, whose own search finds any item that merely compares equal.
     Intf<Rtl::IInterface> key = item ? Rtl::Supports<Rtl::IInterface>(item) : nullptr;
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
-        if (!FItems[i]) {
-            if (!item) return static_cast<std::int32_t>(i);
-            continue;
-        }
-        if (Rtl::Supports<Rtl::IInterface>(FItems[i]).get() == key.get()) return static_cast<std::int32_t>(i);
-    }
+    const std::int32_t count = GetCount();
+    for (std::int32_t i = 0; i < count; ++i)
+        if (IdentityAt(i).get() == key.get()) return i;
     return -1;
 }
 
-std::int32_t TEMList::GetCount() { return static_cast<std::int32_t>(FItems.size()); }
-std::int32_t TEMList::GetCapacity() { return static_cast<std::int32_t>(FItems.capacity()); }
-void TEMList::SetCapacity(std::int32_t value) {
-    if (value > GetCapacity()) FItems.reserve(static_cast<std::size_t>(value));
-}
-Rtl::TDuplicates TEMList::GetDuplicates() { return FDuplicates; }
-void TEMList::SetDuplicates(Rtl::TDuplicates value) { FDuplicates = value; }
-bool TEMList::GetSorted() { return FSorted; }
+std::int32_t TEMList::GetCount() { return FItems->GetCount(); }
+std::int32_t TEMList::GetCapacity() { return FItems->GetCapacity(); }
+void TEMList::SetCapacity(std::int32_t value) { FItems->SetCapacity(value); }
+Rtl::TDuplicates TEMList::GetDuplicates() { return FItems->GetDuplicates(); }
+void TEMList::SetDuplicates(Rtl::TDuplicates value) { FItems->SetDuplicates(value); }
+bool TEMList::GetSorted() { return FItems->GetSorted(); }
 void TEMList::SetSorted(bool value) {
-    FSorted = value;
+    FItems->SetSorted(value);
     ClearNameIndex();
 }
 
 std::int32_t TEMList::IndexOfName(const std::string& name) {
     const std::string key = Lower(name);
+    const std::int32_t count = GetCount();
     if (FOwnsItems) {
         for (const TNameEntry& e : FNameIndex) {
             if (e.Name != key) continue;
             // A cached index answers only while the item there still has that name.
-            if (e.Index < GetCount() && FItems[e.Index]) {
-                Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(FItems[e.Index]);
+            if (e.Index < count) {
+                Intf<Rtl::IInterface> item = IdentityAt(e.Index);
+                Intf<IEMNamedObject> named = item ? Rtl::Supports<IEMNamedObject>(item) : nullptr;
                 if (named && Lower(named->GetName()) == key) return e.Index;
             }
             break;
         }
     }
-    if (FItems.empty() || !FItems[0] || !Rtl::Supports<IEMNamedObject>(FItems[0])) return -1;
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
-        Intf<IEMNamedObject> named = FItems[i] ? Rtl::Supports<IEMNamedObject>(FItems[i]) : nullptr;
+    if (count == 0) return -1;
+    if (Intf<Rtl::IInterface> first = IdentityAt(0); !first || !Rtl::Supports<IEMNamedObject>(first)) return -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Intf<Rtl::IInterface> item = IdentityAt(i);
+        Intf<IEMNamedObject> named = item ? Rtl::Supports<IEMNamedObject>(item) : nullptr;
         if (named && Sys::AnsiSameText(named->GetName(), name)) {
             if (FOwnsItems) {
                 std::erase_if(FNameIndex, [&](const TNameEntry& e) { return e.Name == key; });
-                FNameIndex.push_back({key, static_cast<std::int32_t>(i)});
+                FNameIndex.push_back({key, i});
             }
-            return static_cast<std::int32_t>(i);
+            return i;
         }
     }
     return -1;
@@ -219,18 +253,19 @@ std::int32_t TEMList::IndexOfName(const std::string& name) {
 
 Intf<IEMRoot> TEMList::ByObjectName(const std::string& name) {
     std::int32_t i = IndexOfName(name);
-    return i >= 0 ? FItems[i] : nullptr;
+    return i >= 0 ? GetItems(i) : nullptr;
 }
 
 bool TEMList::AllItemTypesSame() {
-    if (FItems.size() < 2) return true;
+    const std::int32_t count = GetCount();
+    if (count < 2) return true;
     Rtl::TClass previous = nullptr;
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         // Nil items and items without an object class are taken by their own class.
         Rtl::TClass cls = nullptr;
-        if (FItems[i]) {
-            Intf<IObjectClass> oc = FItems[i]->GetObjectClass();
-            cls = oc ? oc->GetNativeClass() : &FItems[i]->GetObject()->ClassType();
+        if (Intf<IEMRoot> item = GetItems(i)) {
+            Intf<IObjectClass> oc = item->GetObjectClass();
+            cls = oc ? oc->GetNativeClass() : &item->GetObject()->ClassType();
         }
         if (i > 0 && cls != previous) return false;
         previous = cls;
@@ -239,13 +274,15 @@ bool TEMList::AllItemTypesSame() {
 }
 
 std::int16_t TEMList::GetComparableCounts(const std::string& name) {
-    Intf<IEMComparable> first = !FItems.empty() && FItems[0] ? Rtl::Supports<IEMComparable>(FItems[0]) : nullptr;
+    Intf<Rtl::IInterface> head = GetCount() > 0 ? IdentityAt(0) : nullptr;
+    Intf<IEMComparable> first = head ? Rtl::Supports<IEMComparable>(head) : nullptr;
     if (!first || !AllItemTypesSame()) return -1;
     return first->GetComparableCounts(name);
 }
 
 void* TEMList::GetComparisonMethod(const std::string& name, std::int16_t index) {
-    Intf<IEMComparable> first = !FItems.empty() && FItems[0] ? Rtl::Supports<IEMComparable>(FItems[0]) : nullptr;
+    Intf<Rtl::IInterface> head = GetCount() > 0 ? IdentityAt(0) : nullptr;
+    Intf<IEMComparable> first = head ? Rtl::Supports<IEMComparable>(head) : nullptr;
     if (!first || !AllItemTypesSame()) return nullptr;
     return first->GetComparisonMethod(name, index);
 }
@@ -261,14 +298,14 @@ bool TEMList::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
 
 void TEMList::ClearModified() {
     TEMRoot::ClearModified();
-    for (auto& item : FItems)
-        if (item) item->ClearModified();
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Intf<IEMRoot> item = GetItems(i)) item->ClearModified();
 }
 
 void TEMList::Finalize() {
     TEMRoot::Finalize();
-    for (auto& item : FItems)
-        if (item) item->Finalize();
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Intf<IEMRoot> item = GetItems(i)) item->Finalize();
 }
 
 void TEMList::DoClear(bool notify, bool deep) {
@@ -276,13 +313,14 @@ void TEMList::DoClear(bool notify, bool deep) {
     ClearNameIndex();
     if (!deep) return;
     if (FOwnsItems) {
-        for (auto& item : FItems) {
+        for (std::int32_t i = 0; i < GetCount(); ++i) {
+            Intf<IEMRoot> item = GetItems(i);
             if (!item) continue;
             item->Clear(notify, deep);
             MakeExMember(item.get());
         }
     }
-    FItems.clear();
+    FItems->Clear();
 }
 
 void TEMList::doEndUpdate(IEMList* changedObjects, Rtl::TStrings* changedNames) {
@@ -295,7 +333,7 @@ void TEMList::doEndUpdate(IEMList* changedObjects, Rtl::TStrings* changedNames) 
 void TEMList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::AfterLoad(reader, owner, version);
     for (std::int32_t i = 0; i < GetCount(); ++i) {
-        Intf<IEMRoot> item = FItems[i];
+        Intf<IEMRoot> item = GetItems(i);
         if (!item) continue;
         Intf<IObjectClass> cls = item->GetObjectClass();
         if (!cls) continue;
@@ -310,7 +348,8 @@ void TEMList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint
 void TEMList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TEMRoot::SaveToStream(writer, owner);
     writer->WriteStartList(GetCount(), "emlist");
-    for (auto& item : FItems) {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<Rtl::IInterface> item = IdentityAt(i);
         Intf<IQblStreamable> s = item ? Rtl::Supports<IQblStreamable>(item) : nullptr;
         if (item && !s)
             throw EEMException("Tried to save an item in the list which didn't implement IQblStreamable!", 1031,
@@ -325,14 +364,15 @@ void TEMList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std:
     const std::int32_t count = reader->ReadStartList("emlist");
     if (count < 0) return;
     ClearNameIndex();
-    for (auto& item : FItems) MakeExMember(item.get());
-    FItems.clear();
+    for (std::int32_t i = 0; i < GetCount(); ++i) MakeExMember(GetItems(i).get());
+    FItems->Clear();
     std::exception_ptr failure;
     for (std::int32_t i = 0; i < count; ++i) {
         try {
             Intf<IQblStreamable> s = reader->ReadObject(owner, "item", nullptr);
             Intf<IEMRoot> item = s ? Rtl::As<IEMRoot>(s) : nullptr;
-            FItems.push_back(item);
+            // Appended as read, whatever the list's order and duplicates rules.
+            FItems->InsertInterface(FItems->GetCount(), item.get());
             MakeMember(item.get());
         } catch (const Rtl::Exception&) {
             if (reader->OptionsAreSet(qsoTolerantCollections) && reader->GetErrorLog()) {
@@ -351,8 +391,8 @@ void TEMList::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer)
     TEMRoot::SaveSummary(verbosity, writer);
     Core::OutputDebugString("Writing summary for " + std::to_string(GetCount()) + " " + std::string(ClassName()) +
                             " items.");
-    for (auto& item : FItems)
-        if (item) SaveChildSummary(item.get(), verbosity, writer);
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Intf<IEMRoot> item = GetItems(i)) SaveChildSummary(item.get(), verbosity, writer);
 }
 
 } // namespace BaseModel

@@ -7,10 +7,39 @@
 
 namespace BaseModel {
 
+class TEMList;
+
+// The items of a model list: the base library's interface list (each item held by its identity and counted), which
+// tells its list when it was sorted, so that the list's name cache does not answer positions from before.
+class TEMListItems : public BaseRuntime::TQblInterfaceList {
+    TN_CLASS(TEMListItems, BaseRuntime::TQblInterfaceList)
+public:
+    bool DoSort() override;
+
+private:
+    friend class TEMList;
+    // Cleared by the list when it goes: someone holding the list's ISortable may keep the items alive longer.
+    TEMList* FList = nullptr;
+};
+
 class TEMList : public TEMRoot, public IEMList, public IEMComparable {
     TN_CLASS(TEMList, TEMRoot, IEMList, IEMComparable)
-    TN_EMROOT_FORWARDS(TEMRoot)
+    TN_EMROOT_FORWARDS_ONLY(TEMRoot)
 public:
+    // ISortable is the items list's own: sorting the list sorts its items.
+    Rtl::HRESULT QueryInterface(const Rtl::TGUID& iid, void** obj) override;
+    std::int32_t _AddRef() override { return TEMRoot::_AddRef(); }
+    std::int32_t _Release() override { return TEMRoot::_Release(); }
+    void AssignTo(Rtl::TPersistent* dest) override { TEMRoot::AssignTo(dest); }
+    void AssignIntf(BaseRuntime::IIntfPersistent* source) override { TEMRoot::AssignIntf(source); }
+    void AssignIntfTo(Rtl::TPersistent* dest) override { TEMRoot::AssignIntfTo(dest); }
+    Rtl::Intf<BaseRuntime::IIntfPersistent> Clone(bool copy) override { return TEMRoot::Clone(copy); }
+    bool Equals(BaseRuntime::IIntfPersistent* other) override { return TEMRoot::Equals(other); }
+    Rtl::TObject* GetAsObject() override { return this; }
+    bool SameInstance(Rtl::TObject* obj) override { return obj == this; }
+    bool SameInstance(BaseRuntime::IIntfPersistent* other) override { return TEMRoot::SameInstance(other); }
+    using BaseRuntime::TIntfPersistent::SameInstance;
+
     // Count (read only), TemplateDisabler.
     static const Rtl::TPropertyTable& PublishedProperties();
     ~TEMList() override;
@@ -70,12 +99,17 @@ protected:
         std::string Name; // lower case
         std::int32_t Index;
     };
+    // The item at the index by its identity (nil stays nil).
+    Rtl::Intf<Rtl::IInterface> IdentityAt(std::int32_t index);
+
     std::vector<TNameEntry> FNameIndex;
-    std::vector<Rtl::Intf<IEMRoot>> FItems;
+    // Created in Constructed; held by its reference.
+    Rtl::Intf<TEMListItems> FItems;
     bool FOwnsItems = true;
     std::string FTemplateDisabler;
-    Rtl::TDuplicates FDuplicates = Rtl::dupAccept;
-    bool FSorted = false;
+
+private:
+    friend class TEMListItems;
 };
 
 } // namespace BaseModel

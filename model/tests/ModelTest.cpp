@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -739,6 +740,207 @@ TEST_F(ModelTest, ListStreamsAndReadsTolerantly) {
     EXPECT_EQ(partial->GetCount(), 2);
     EXPECT_EQ(filer->GetErrorLog()->GetErrorCount(), 1);
     EXPECT_THROW(BaseStore::uZDXML::XMLStringToObject(unknown, nullptr, nullptr, true, false, true), EQblXMLFiler);
+}
+
+// ---- Sorting, duplicates and capacity of lists
+
+namespace ModelListSorting {
+
+// The name of the item a slot of the list's items holds (each slot is the item's identity reference).
+std::string NameInSlot(const void* slot) {
+    Rtl::IInterface* item = nullptr;
+    std::memcpy(&item, slot, sizeof item);
+    Intf<IEMNamedObject> named = item ? Rtl::Supports<IEMNamedObject>(item) : nullptr;
+    return named ? named->GetName() : std::string();
+}
+
+struct TByName {
+    int Compares = 0;
+    std::int32_t Compare(const void* a, const void* b) {
+        ++Compares;
+        const int c = NameInSlot(a).compare(NameInSlot(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    TCompareEvent Handler() { return TCompareEvent::Bind<&TByName::Compare>(this); }
+};
+
+std::vector<std::string> NamesOf(IEMList* list) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list->GetCount(); ++i)
+        names.push_back(Rtl::Supports<IEMNamedObject>(list->GetItems(i))->GetName());
+    return names;
+}
+
+// A list that shows how many names its cache holds.
+class TProbeList : public TEMList {
+    TN_CLASS(TProbeList, TEMList)
+public:
+    std::size_t CachedNames() const { return FNameIndex.size(); }
+};
+
+} // namespace ModelListSorting
+
+TEST_F(ModelTest, SortedListKeepsItsItemsInOrderOnAdd) {
+    using namespace ModelListSorting;
+    Intf<TEMList> list = NewList();
+    EXPECT_FALSE(list->GetSorted());
+    EXPECT_EQ(list->GetDuplicates(), Rtl::dupAccept);
+    // ISortable is answered through every interface of the list, and it is the items list's own.
+    Intf<ISortable> sortable = Rtl::Supports<ISortable>(list.get());
+    ASSERT_TRUE(sortable);
+    EXPECT_TRUE(Rtl::Supports<ISortable>(static_cast<IEMList*>(list.get())));
+    EXPECT_TRUE(Rtl::Supports<ISortable>(list->AsEMRoot()));
+    EXPECT_NE(Rtl::Supports<Rtl::IInterface>(sortable).get(), Rtl::Supports<Rtl::IInterface>(list->AsEMRoot()).get());
+    TByName byName;
+    sortable->SetOnCompare(byName.Handler());
+    EXPECT_EQ(sortable->GetOnCompare(), byName.Handler());
+    list->SetSorted(true);
+    EXPECT_TRUE(sortable->GetSorted());
+
+    TRecorder r;
+    list->AddModifiedHandler(r.Handler());
+    std::vector<Intf<TTestItem>> items;
+    std::vector<std::int32_t> indexes;
+    for (const char* name : {"delta", "alpha", "charlie", "bravo"}) {
+        items.push_back(NewItem(name));
+        indexes.push_back(list->Add(items.back()->AsEMRoot(), true));
+    }
+    EXPECT_EQ(indexes, (std::vector<std::int32_t>{0, 0, 1, 1}));
+    EXPECT_EQ(NamesOf(list.get()), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta"}));
+    EXPECT_GT(byName.Compares, 0);
+    ASSERT_EQ(r.Calls.size(), 4u);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(r.Calls[i].Type, mtInsert);
+        EXPECT_EQ(r.Calls[i].Target.get(), items[i]->AsEMRoot());
+    }
+    EXPECT_EQ(list->IndexOf(items[0]->AsEMRoot()), 3);
+    EXPECT_EQ(list->IndexOfName("Charlie"), 2);
+    // Items taken in are attached: their changes reach the list.
+    r.Calls.clear();
+    items[2]->SetValue(7);
+    ASSERT_EQ(r.Calls.size(), 1u);
+    EXPECT_EQ(r.Calls[0].Target.get(), items[2]->AsEMRoot());
+    // Each item is held once by the list: one reference beside ours.
+    EXPECT_EQ(items[1]->GetRefCount(), 2);
+}
+
+TEST_F(ModelTest, DuplicatesOnASortedListFollowTheItemsList) {
+    using namespace ModelListSorting;
+    struct TCase {
+        Rtl::TDuplicates Rule;
+        bool Raises;
+        std::int32_t Count;        // afterwards
+        bool Attached;             // the second "bravo" hears as a member
+    };
+    const TCase cases[] = {
+        {Rtl::dupAccept, false, 3, true},
+        {Rtl::dupIgnore, false, 2, false},
+        {Rtl::dupError, true, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Rule));
+        Intf<TEMList> list = NewList();
+        TByName byName;
+        Rtl::Supports<ISortable>(list.get())->SetOnCompare(byName.Handler());
+        list->SetSorted(true);
+        list->SetDuplicates(c.Rule);
+        EXPECT_EQ(list->GetDuplicates(), c.Rule);
+        Intf<TTestItem> alpha = NewItem("alpha"), bravo = NewItem("bravo"), second = NewItem("bravo");
+        list->Add(bravo->AsEMRoot(), true);
+        list->Add(alpha->AsEMRoot(), true);
+        TRecorder r;
+        list->AddModifiedHandler(r.Handler());
+        const std::int32_t refsBefore = second->GetRefCount();
+        if (c.Raises) {
+            EXPECT_THROW(list->Add(second->AsEMRoot(), true), EDuplicateKey);
+        } else {
+            const std::int32_t index = list->Add(second->AsEMRoot(), true);
+            EXPECT_EQ(index, 1); // where an equal item is or the new one went
+        }
+        EXPECT_EQ(list->GetCount(), c.Count);
+        EXPECT_EQ(list->IndexOf(second->AsEMRoot()) >= 0, c.Attached);
+        EXPECT_EQ(r.Calls.size(), c.Attached ? 1u : 0u); // the mtInsert
+        r.Calls.clear();                                  // (the recorder holds its targets)
+        EXPECT_EQ(second->GetRefCount(), refsBefore + (c.Attached ? 1 : 0));
+        second->SetValue(3);
+        EXPECT_EQ(r.Calls.size(), c.Attached ? 1u : 0u);
+        EXPECT_EQ(list->IndexOf(bravo->AsEMRoot()) >= 0, true);
+        for (std::int32_t i = 1; i < list->GetCount(); ++i)
+            EXPECT_LE(NamesOf(list.get())[i - 1], NamesOf(list.get())[i]);
+    }
+}
+
+TEST_F(ModelTest, SortingThroughTheListsISortableMovesItsItemsAndItsNameLookups) {
+    using namespace ModelListSorting;
+    Intf<TEMList> list = NewList();
+    Intf<TTestItem> zulu = NewItem("zulu"), firstX = NewItem("x"), secondX = NewItem("x");
+    list->Add(zulu->AsEMRoot(), false);
+    list->Add(firstX->AsEMRoot(), false);
+    list->Add(secondX->AsEMRoot(), false);
+    // Looked up (and remembered) before the sort.
+    EXPECT_EQ(list->IndexOfName("x"), 1);
+    EXPECT_EQ(list->IndexOfName("zulu"), 0);
+
+    Intf<ISortable> sortable = Rtl::Supports<ISortable>(static_cast<IEMList*>(list.get()));
+    ASSERT_TRUE(sortable);
+    TByName byName;
+    sortable->SetOnCompare(byName.Handler());
+    EXPECT_FALSE(sortable->GetSorted()); // a new comparison sorts only a sorted list
+    EXPECT_EQ(list->IndexOfName("zulu"), 0);
+    sortable->Sort();
+    EXPECT_EQ(NamesOf(list.get()), (std::vector<std::string>{"x", "x", "zulu"}));
+    // The item at the remembered index 1 is still called "x", but the first "x" is now at 0.
+    EXPECT_EQ(list->IndexOfName("x"), 0);
+    EXPECT_EQ(list->IndexOfName("ZULU"), 2);
+    EXPECT_EQ(list->IndexOf(zulu->AsEMRoot()), 2);
+    EXPECT_EQ(list->ByObjectName("zulu").get(), zulu->AsEMRoot());
+    // Sorting kept one reference per item and the items attached.
+    EXPECT_EQ(zulu->GetRefCount(), 2);
+    TRecorder r;
+    list->AddModifiedHandler(r.Handler());
+    zulu->SetValue(1);
+    EXPECT_EQ(r.Calls.size(), 1u);
+    r.Calls.clear(); // the recorder holds its targets
+
+    // Switching sorting on through the interface is the list's too.
+    sortable->SetSorted(true);
+    EXPECT_TRUE(list->GetSorted());
+
+    // The ISortable may outlive the list: it sorts the items it still holds.
+    list = nullptr;
+    sortable->Sort();
+    EXPECT_EQ(zulu->GetRefCount(), 2);
+    sortable = nullptr;
+    EXPECT_EQ(zulu->GetRefCount(), 1);
+}
+
+TEST_F(ModelTest, ListCapacityAndTheNameCacheOnSorting) {
+    using namespace ModelListSorting;
+    Intf<TProbeList> list(Rtl::New<TProbeList>());
+    list->SetCapacity(40);
+    EXPECT_EQ(list->GetCapacity(), 40);
+    for (const char* name : {"c", "b", "a"}) list->Add(NewItem(name)->AsEMRoot(), false);
+    EXPECT_EQ(list->GetCapacity(), 40);
+    // Below the count is refused and changes nothing.
+    EXPECT_THROW(list->SetCapacity(2), EDataListError);
+    EXPECT_EQ(list->GetCapacity(), 40);
+    EXPECT_EQ(list->GetCount(), 3);
+
+    EXPECT_EQ(list->IndexOfName("a"), 2);
+    EXPECT_EQ(list->IndexOfName("c"), 0);
+    EXPECT_EQ(list->CachedNames(), 2u);
+    TByName byName;
+    Rtl::Supports<ISortable>(list.get())->SetOnCompare(byName.Handler());
+    list->SetSorted(true);
+    EXPECT_EQ(list->CachedNames(), 0u);
+    EXPECT_EQ(list->IndexOfName("a"), 0);
+    EXPECT_EQ(list->CachedNames(), 1u);
+    list->SetSorted(false);
+    EXPECT_EQ(list->CachedNames(), 0u);
+    EXPECT_EQ(list->IndexOfName("c"), 2);
+    // A sort through the interface forgets the names as well.
+    Rtl::Supports<ISortable>(list.get())->Sort();
+    EXPECT_EQ(list->CachedNames(), 0u);
 }
 
 // ---- Conversion manager
