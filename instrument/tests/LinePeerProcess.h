@@ -9,6 +9,7 @@
 #include "platform/testsupport/TempFolder.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <filesystem>
 #include <poll.h>

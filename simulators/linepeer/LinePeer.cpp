@@ -12,7 +12,7 @@
 //   sleep:MS              stay silent for MS milliseconds (what arrives meanwhile stays unread)
 //   drain:MS              read and drop whatever arrives for MS milliseconds
 //   frames:N:HEX:RATE     write HEX N times, RATE times per second (0: as fast as the line takes them)
-//   echoframe             read one STX ... ETX frame and write it back unchanged
+//   echoframe[:MS]        read one STX ... ETX frame and write it back unchanged (after MS milliseconds)
 //   acks:N                N times: read one byte and answer it with ACK
 //   wait                  read until the other side closes the line (at most 30 s)
 //   close                 close the line (the process goes on with the next step)
@@ -40,6 +40,7 @@
 namespace {
 
 int gFd = -1;
+int gSlave = -1; // the pseudo-terminal's slave, held until the script waits for the other side
 bool gSocket = false;
 
 [[noreturn]] void Fail(const std::string& text, int code = 2) {
@@ -136,18 +137,20 @@ void Run(const std::string& step) {
             if (started) frame.push_back((unsigned char)c);
             if (started && c == 0x03) break;
         }
+        if (!arg.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(arg.c_str())));
         WriteAll(frame.data(), frame.size());
     } else if (name == "acks") {
         long n = std::atol(arg.c_str());
         for (long i = 0; i < n; ++i) {
-            int c;
-            do c = ReadByte(10000);
-            while (c == -1 && false);
+            int c = ReadByte(10000);
             if (c < 0) Fail("no byte to acknowledge", 3);
             unsigned char ack = 0x06;
             WriteAll(&ack, 1);
         }
     } else if (name == "wait") {
+        // The other side's closing shows only once no descriptor of ours holds the slave.
+        if (gSlave >= 0) ::close(gSlave);
+        gSlave = -1;
         auto deadline = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < deadline && ReadByte(100) != -2) {
         }
@@ -173,14 +176,13 @@ void Run(const std::string& step) {
 int main(int argc, char** argv) {
     if (argc < 2) Fail("usage: LinePeer pty|tcp-listen|tcp-connect=PORT STEP...");
     std::string mode = argv[1];
-    int keepSlave = -1;
     if (mode == "pty") {
         termios raw{};
         ::cfmakeraw(&raw);
         ::cfsetispeed(&raw, B19200);
         ::cfsetospeed(&raw, B19200);
         char name[256];
-        if (::openpty(&gFd, &keepSlave, name, &raw, nullptr) != 0) Fail("openpty failed");
+        if (::openpty(&gFd, &gSlave, name, &raw, nullptr) != 0) Fail("openpty failed");
         // The slave stays open here too, so that the master never reads EIO before the port opens it.
         std::printf("%s\n", name);
     } else if (mode == "tcp-listen") {
@@ -220,6 +222,5 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) Run(argv[i]);
     std::printf("done\n");
     std::fflush(stdout);
-    (void)keepSlave;
     return 0;
 }
