@@ -538,21 +538,32 @@ void TAPWriteStrategy::CheckInBuffFull(ModelPort::TComDevice* component) {
 
 void TAPWriteStrategy::Execute(IIOPort* port, IIOPortCommand* command) {
     ModelPort::TComDevice* device = ComPortOf(port);
-    command->SetTimestamp(BaseRuntime::NelkoNow());
-    command->UpdateTickCount();
-    int size = command->GetDataSize();
-    const std::uint8_t* data = command->GetData();
-    if (size > 65535) throw Rtl::ERangeError("Range check error");
+    int trigger = 0;
+    if (GetTimeout() >= 1) {
+        trigger = device->AddTimerTrigger();
+        device->SetTimerTrigger(trigger, MilliSecs2Tics(GetTimeout()), true);
+    }
     try {
+        command->SetTimestamp(BaseRuntime::NelkoNow());
+        command->UpdateTickCount();
+        int size = command->GetDataSize();
+        const std::uint8_t* data = command->GetData();
+        if (size > 65535) throw Rtl::ERangeError("Range check error");
         device->PutBlock(data, size);
     } catch (const ModelPort::EAlreadyOpen&) {
+        if (trigger) device->RemoveTrigger(trigger);
         RaisePortError<EIOPort>(
             9000, "The IO port (%s) needed to write the data is not available (used by a different application).",
             {port->GetName()});
     } catch (const ModelPort::EComDevice& e) {
         // The device's own failure becomes the port layer's, with the device's text.
+        if (trigger) device->RemoveTrigger(trigger);
         RaiseError(e.Message());
+    } catch (...) {
+        if (trigger) device->RemoveTrigger(trigger);
+        throw;
     }
+    if (trigger) device->RemoveTrigger(trigger);
 }
 
 void TAPReadStrategy::CheckInBuffFull(ModelPort::TComDevice* component) {

@@ -59,6 +59,41 @@ TEST(NetPort, ARefusedConnectionFailsToOpenWithItsCode) {
     port->Close();
 }
 
+TEST(NetPort, TheConnectLimitHoldsWhenNothingAnswers) {
+    // A listener that never accepts, its queue filled: further connection requests get no answer at all.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    int saved = TAsyncProWSPortThread::ConnectTimeout;
+    TAsyncProWSPortThread::ConnectTimeout = 300;
+    auto port = NewPort(ntohs(a.sin_port));
+    std::string msg = TnTest::MessageOf<EIOPortUnableToOpen>([&] { port->Open(); });
+    TAsyncProWSPortThread::ConnectTimeout = saved;
+    EXPECT_EQ(msg, "Unable to open IOPort. \r\nDetails: Unable to open winsock port, operation timed out after waiting 300 "
+                   "ms.\r\n");
+    port->Close();
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
+
+TEST(NetPort, TheModeIsTheComponentsAndNeedsTheOpeningPort) {
+    auto port = NewPort(6700);
+    EXPECT_NE(TnTest::MessageOf<Rtl::Exception>([&] { port->GetWsMode(); })
+                  .find("Can't access the com port until the it's opened!"),
+              std::string::npos);
+}
+
 TEST(NetPort, AcknowledgedWritesAndFramedReads) {
     TLinePeer peer("tcp-listen", {"expect:4142", "nak", "expect:4142", "ack", "echoframe:300", "wait"});
     auto port = NewPort(peer.Port());

@@ -153,6 +153,39 @@ TEST_F(SerialPort, AcknowledgedWrites) {
     }
 }
 
+TEST_F(SerialPort, TheTestersSwitchFailsEveryAcknowledgedExchange) {
+    TLinePeer peer("pty", {"expect:41", "ack", "hold"});
+    auto port = OpenOn(peer);
+    auto ack = Rtl::As<IUntilACKStrategy>(port->CreateWriteStrategy("UntilAcknowledged", 1000));
+    ack->SetReadTimeout(5000);
+    DEBUGFLAG1 = true;
+    std::string msg = TnTest::MessageOf<EIOPortNotAcknowledged>([&] { port->Write(std::string("A"), ack.get()); });
+    DEBUGFLAG1 = false;
+    EXPECT_NE(msg.find("command = n/a, write attempts = 1"), std::string::npos) << msg;
+}
+
+TEST_F(SerialPort, ACommandTooLongForOneBlockIsRefusedBeforeAnyByteIsWritten) {
+    TLinePeer peer("pty", {"first:5A", "wait"});
+    auto port = OpenOn(peer);
+    EXPECT_THROW(port->Write(std::string(65536, 'x'), nullptr), Rtl::ERangeError);
+    port->Write(std::string("Z"), nullptr);
+    EXPECT_EQ(Rtl::As<IAsyncProIOPort>(port)->GetComPort()->TimerTriggerCount(), 0);
+    port->Close();
+    EXPECT_EQ(peer.ReadLine(5000), "done");
+    EXPECT_EQ(peer.WaitExit(5000), 0);
+}
+
+TEST_F(SerialPort, PeekingMoreThanTenBytesIsRefused) {
+    TLinePeer peer("pty", {"hold"});
+    auto port = OpenOn(peer);
+    auto fixed = Rtl::As<IFixedSizeReadStrategy>(port->CreateReadStrategy("FixedSizeRead", 0));
+    fixed->SetLength(12);
+    Rtl::Intf<IIOPortCommand> c = Rtl::New<TIOPortCommand>();
+    EXPECT_NE(TnTest::MessageOf<Rtl::Exception>([&] { port->Peek(c.get(), fixed.get()); })
+                  .find("Note: setting Peek to true when reading more than 10 bytes of data is not recommended!"),
+              std::string::npos);
+}
+
 TEST_F(SerialPort, AnExchangeWithoutAnswerNeverCountsAnEarlierAck) {
     TLinePeer peer("pty", {"expect:41", "ack", "expect:42", "hold"});
     auto port = OpenOn(peer);

@@ -2,6 +2,7 @@
 
 #include "platform/settings/SettingsStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -234,6 +235,24 @@ void TComDevice::PutBlock(const void* buffer, int count) {
         Wake();
         throw EComDevice("Cannot write to " + Describe() + ": " + ErrText(e), e);
     }
+}
+
+int TComDevice::AddTimerTrigger() {
+    std::lock_guard<std::mutex> g(FLock);
+    FTimerTriggers.push_back(FNextTrigger);
+    return FNextTrigger++;
+}
+
+void TComDevice::SetTimerTrigger(int handle, int tics, bool active) {}
+
+void TComDevice::RemoveTrigger(int handle) {
+    std::lock_guard<std::mutex> g(FLock);
+    FTimerTriggers.erase(std::remove(FTimerTriggers.begin(), FTimerTriggers.end(), handle), FTimerTriggers.end());
+}
+
+int TComDevice::TimerTriggerCount() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return int(FTimerTriggers.size());
 }
 
 void TComDevice::Wake() {

@@ -126,6 +126,13 @@ public:
     void EndDirectRead();
     bool DirectReadActive() const;
 
+    // Timer triggers: armed for a number of tics (18 per second) and removed again. Nothing in the port layer
+    // reacts to one running out, so they only count; kept so that a write arms and removes one as it always did.
+    int AddTimerTrigger();
+    void SetTimerTrigger(int handle, int tics, bool active);
+    void RemoveTrigger(int handle);
+    int TimerTriggerCount() const;
+
     TAvailEvent OnTriggerAvail;
     TLineErrorEvent OnLineError;
 
@@ -159,6 +166,8 @@ private:
     std::deque<std::uint8_t> FInput;
     mutable std::condition_variable FInputChanged;
     std::mutex FWriteLock;
+    std::vector<int> FTimerTriggers;
+    int FNextTrigger = 1;
 };
 
 class TSerialDevice : public TComDevice {

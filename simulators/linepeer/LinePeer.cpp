@@ -8,6 +8,7 @@
 //
 // Steps (bytes as hexadecimal text, "02410D03"):
 //   expect:HEX            read until the bytes received last are HEX (exit 3 after 10 s without them)
+//   first:HEX             read exactly as many bytes as HEX has; exit 4 when they differ from HEX
 //   send:HEX              write the bytes            ack / nak     write ACK (06) / NAK (15)
 //   sleep:MS              stay silent for MS milliseconds (what arrives meanwhile stays unread)
 //   drain:MS              read and drop whatever arrives for MS milliseconds
@@ -98,6 +99,15 @@ void Run(const std::string& step) {
             if (c == -2) Fail("line closed while expecting " + arg, 3);
             if (c >= 0) got.push_back((unsigned char)c);
         }
+    } else if (name == "first") {
+        auto want = Hex(arg);
+        std::vector<unsigned char> got;
+        while (got.size() < want.size()) {
+            int c = ReadByte(10000);
+            if (c < 0) Fail("expected bytes " + arg + " did not arrive", 3);
+            got.push_back((unsigned char)c);
+        }
+        if (got != want) Fail("the first bytes differ from " + arg, 4);
     } else if (name == "send") {
         auto bytes = Hex(arg);
         WriteAll(bytes.data(), bytes.size());
