@@ -800,12 +800,19 @@ void TAPStartEndStrategy::Execute(IIOPort* port, IIOPortCommand* command) {
     FEndMatch.assign(FEndString.size(), '\0');
     device->BeginDirectRead();
     try {
+        std::uint8_t block[256];
         while (!(FStartFound && FEndFound)) {
             CheckInBuffFull(device);
-            if (device->CharReady())
-                Feed(device->GetChar(), command);
-            else
+            // The waiting bytes are looked at in one block and taken one by one as the matchers use them, so that
+            // nothing behind the frame's end is taken.
+            int n = device->PeekBlock(block, int(sizeof block));
+            if (n > 0) {
+                int taken = 0;
+                while (taken < n && !(FStartFound && FEndFound)) Feed(block[taken++], command);
+                device->GetBlock(block, taken);
+            } else {
                 WaitForBytes(device, 1, true);
+            }
             CheckExpired();
         }
     } catch (...) {

@@ -176,7 +176,7 @@ int TComDevice::GetBlock(void* buffer, int count) {
     int n;
     {
         std::lock_guard<std::mutex> g(FLock);
-        wasFull = int(FInput.size()) >= InSize;
+        wasFull = int(FInput.size()) >= InSize - 1;
         n = std::min<int>(std::max(count, 0), int(FInput.size()));
         auto* out = static_cast<std::uint8_t*>(buffer);
         std::copy(FInput.begin(), FInput.begin() + n, out);
@@ -267,11 +267,14 @@ void TComDevice::BeginDirectRead() {
 }
 
 void TComDevice::EndDirectRead() {
+    bool wake;
     {
         std::lock_guard<std::mutex> g(FLock);
         if (FDirectReaders > 0) --FDirectReaders;
+        // The serving thread hands over what the readers left, once the last one ended.
+        wake = FDirectReaders == 0 && !FInput.empty();
     }
-    Wake();
+    if (wake) Wake();
 }
 
 bool TComDevice::DirectReadActive() const {
@@ -282,13 +285,20 @@ bool TComDevice::DirectReadActive() const {
 void TComDevice::ReadAvailable() {
     std::uint8_t buf[4096];
     for (;;) {
-        int room = InBuffFree();
+        // One byte always stays free: the buffer never overflows (the system holds what does not fit until a
+        // reader makes room), so a full buffer, which meant lost bytes, cannot arise.
+        int room = InBuffFree() - 1;
         if (room <= 0) return;
-        ssize_t n = ::read(Fd(), buf, std::min<std::size_t>(sizeof buf, std::size_t(room)));
+        std::size_t want = std::min<std::size_t>(sizeof buf, std::size_t(room));
+        ssize_t n = ::read(Fd(), buf, want);
         if (n > 0) {
-            std::lock_guard<std::mutex> g(FLock);
-            FInput.insert(FInput.end(), buf, buf + n);
+            {
+                std::lock_guard<std::mutex> g(FLock);
+                FInput.insert(FInput.end(), buf, buf + n);
+            }
             FInputChanged.notify_all();
+            // Fewer bytes than asked for: the line has nothing more just now (poll tells when it has).
+            if (std::size_t(n) < want) return;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -320,7 +330,7 @@ void TComDevice::Serve(int timeoutMs) {
     bool failed = Failed();
     bool streaming = fd >= 0 && Streaming();
     if (fd >= 0 && !failed) {
-        short events = streaming ? (InBuffFree() > 0 ? POLLIN : 0) : PendingEvents();
+        short events = streaming ? (InBuffFree() > 1 ? POLLIN : 0) : PendingEvents();
         if (events) fds[nfds++] = pollfd{fd, events, 0};
     }
     // Bytes that are waiting but were not handed over (a direct reader holds them) are handed over when the

@@ -97,7 +97,8 @@ public:
     bool Failed() const;
     int FailureCode() const;
 
-    // The input buffer (any thread).
+    // The input buffer (any thread). The serving thread leaves one byte of it free: what does not fit waits in
+    // the system until a reader makes room, so no byte is ever lost and the buffer is never full.
     int InBuffUsed() const;
     int InBuffFree() const;
     bool CharReady() const;
