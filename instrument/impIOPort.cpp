@@ -388,6 +388,7 @@ void TIOPort::Close() { FDefaultWriteStrategy = nullptr; }
 
 void TIOPort::Peek(IIOPortCommand* command, IIOPortReadStrategy* strategy) {
     auto exec = Rtl::As<IIOPortStategyExecuter>(Rtl::Intf<IIOPortReadStrategy>(strategy));
+    if (!exec) RaiseError("No read strategy was given to " + GetName() + ".");
     exec->SetPeek(true);
     exec->Execute(AsIOPort(), command);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace NetPortTests {
 
@@ -134,6 +135,27 @@ TEST(NetPort, APeerThatResetsIsLoggedAndLaterWritesNameTheError) {
     EXPECT_NE(msg.find("\r\nReceived winsock error 104!"), std::string::npos) << msg;
     EXPECT_EQ(port->GetLastError(), 104);
     port->Close();
+}
+
+TEST(NetPort, APeerKilledMidExchangeGivesAClearErrorAndNoHang) {
+    TLinePeer peer("tcp-listen", {"expect:41", "hold"});
+    auto port = NewPort(peer.Port());
+    port->Open();
+    auto ack = Rtl::As<IUntilACKStrategy>(port->CreateWriteStrategy("UntilAcknowledged", 1000));
+    ack->SetReadTimeout(1000);
+    // The peer is killed while the exchange waits for its answer.
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        peer.Kill();
+    });
+    int no = ErrorNoOf([&] { port->Write(std::string("A"), ack.get()); });
+    killer.join();
+    EXPECT_EQ(no, 9083);
+    EXPECT_TRUE(Core::pumpUntil([&] { return Rtl::As<IAsyncProIOPort>(port)->GetComPort()->Failed(); }, 5000));
+    std::string msg = TnTest::MessageOf<EIOPort>([&] { port->Write(std::string("B"), nullptr); });
+    EXPECT_NE(msg.find("Received winsock error"), std::string::npos) << msg;
+    port->Close();
+    EXPECT_FALSE(port->GetIsOpen());
 }
 
 struct TServerMode {
