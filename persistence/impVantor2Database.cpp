@@ -120,7 +120,7 @@ TVantorDatabase::TVantorDatabase(IVodConfigFolder* configuration) : TVantorDatab
     FConfiguration = configuration;
 }
 
-TVantorDatabase::~TVantorDatabase() = default;
+TVantorDatabase::~TVantorDatabase() { *FSelf = nullptr; }
 
 bool TVantorDatabase::GetIsConnected() { return FClient && FClient->GetIsConnected(); }
 

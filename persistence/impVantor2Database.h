@@ -10,11 +10,14 @@
 
 #include "persistence/client/qdUtil.h"
 #include "persistence/intZDDatabase.h"
+#include "persistence/uZDXML.h"
 
 #include "foundation/framework/config/intConfiguration.h"
+#include "foundation/base/objects/VodRoot30.h"
 #include "foundation/framework/services/uService.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -54,6 +57,132 @@ std::int64_t HeartbeatInterval(const std::string& text);
 
 } // namespace impVantor2Database
 
+// This session's locks on a stored object and the locks others hold on it.
+class TLockInfo : public Rtl::TInterfacedObject, public ILockInfo {
+    TN_CLASS(TLockInfo, Rtl::TInterfacedObject, ILockInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    using TNeedUserName = std::function<void(std::string&)>;
+    TLockModeSet GetAllLocks() override;
+    // Asks the user-name source while the cached name is empty.
+    std::string GetUsername() override;
+    std::int32_t GetLockCount() override { return FLockCount; }
+    TLockMode GetLockMode() override { return FLockMode; }
+    std::string GetUserId() override { return FUserId; }
+    void SetLockMode(TLockMode value) { FLockMode = value; }
+    // ELockError 101835 for a negative count.
+    void SetLockCount(std::int32_t value);
+    void Update(TLockModeSet othersLocks) { FOthersLocks = othersLocks; }
+    bool GetDeleted() const { return FDeleted; }
+    void SetDeleted(bool value) { FDeleted = value; }
+    void SetUserNameSource(TNeedUserName source) { FUserNameSource = std::move(source); }
+
+private:
+    std::int32_t FLockCount = 0;
+    TLockMode FLockMode = lmRead;
+    std::string FUserId;
+    std::string FUserName;
+    bool FDeleted = false;
+    TNeedUserName FUserNameSource;
+    TLockModeSet FOthersLocks;
+};
+
+class TVantor2PersistenceInfo : public Rtl::TInterfacedObject, public IVantor2PersistenceInfo {
+    TN_CLASS(TVantor2PersistenceInfo, Rtl::TInterfacedObject, IVantor2PersistenceInfo, IPersistenceInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    using TLockOwnerName = std::function<std::string(const std::string& id)>;
+    TVantor2PersistenceInfo() = default;
+    explicit TVantor2PersistenceInfo(TLockOwnerName lockOwner) : FLockOwner(std::move(lockOwner)) {}
+    Rtl::Intf<ILockInfo> CreateLockInfo(TLockModeSet othersLocks) override;
+    Rtl::Intf<ILockInfo> GetLockInfo() override { return Rtl::Intf<ILockInfo>(FLockInfo.get()); }
+    std::int64_t GetRevision() override { return FRevision; }
+    void SetLockInfo(ILockInfo* value) override;
+    void SetRevision(std::int64_t value) override { FRevision = value; }
+    // Revision and id from the entity; the locks of another session on it.
+    void Initialize(IqdClient* client, IqdObject* entity);
+    TLockInfo* LockInfoObject() const { return FLockInfo.get(); }
+    void SetObjectId(const std::string& value) { FObjectId = value; }
+    std::string GetObjectId() const { return FObjectId; }
+
+private:
+    void HandleNeedUserName(std::string& name);
+    std::int64_t FRevision = -1;
+    std::string FObjectId;
+    Rtl::Intf<TLockInfo> FLockInfo;
+    TLockOwnerName FLockOwner;
+};
+
+class TChangeLogItem : public BaseRuntime::TVodRoot, public IChangeLogItem {
+    TN_CLASS(TChangeLogItem, BaseRuntime::TVodRoot, IChangeLogItem)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TVodRoot)
+public:
+    std::string GetReason() override { return FReason; }
+    std::string GetUser() override { return FUser; }
+    void SetReason(const std::string& value) override { FReason = value; }
+    void SetUser(const std::string& value) override { FUser = value; }
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+
+private:
+    std::string FReason;
+    std::string FUser;
+};
+
+class TNeedChangeLogArticle : public BaseRuntime::TPubArticle, public INeedChangeLogArticle {
+    TN_CLASS(TNeedChangeLogArticle, BaseRuntime::TPubArticle, INeedChangeLogArticle)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TPubArticle)
+public:
+    TNeedChangeLogArticle() : TPubArticle("AUT_DATABASE", "ART_NEED_CHANGE_LOG") {}
+    void ChangeArticleType(std::uint32_t t) override { TPubArticle::ChangeArticleType(t); }
+    std::string GetAuthor() override { return TPubArticle::GetAuthor(); }
+    std::string GetName() override { return TPubArticle::GetName(); }
+    std::uint32_t GetArticleType() override { return TPubArticle::GetArticleType(); }
+    bool GetCancelSave() override { return FCancelSave; }
+    std::string GetChangeLog() override { return FChangeLog; }
+    std::string GetObjName() override { return FObjName; }
+    void SetCancelSave(bool value) override { FCancelSave = value; }
+    void SetChangeLog(const std::string& value) override { FChangeLog = value; }
+    void SetObjName(const std::string& value) override { FObjName = value; }
+
+private:
+    std::string FChangeLog;
+    std::string FObjName;
+    bool FCancelSave = false;
+};
+
+class TLoadObjectErrorArticle : public BaseRuntime::TPubArticle, public ILoadObjectErrorArticle {
+    TN_CLASS(TLoadObjectErrorArticle, BaseRuntime::TPubArticle, ILoadObjectErrorArticle)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TPubArticle)
+public:
+    TLoadObjectErrorArticle() : TPubArticle("AUT_DATABASE", "ART_OBJECT_LOAD_ERROR1") {}
+    TLoadObjectErrorArticle(IBasePersistenceCapable* obj, BaseRuntime::IQblStreamErrorLog* log)
+        : TLoadObjectErrorArticle() {
+        FPersistentObject = obj;
+        FErrorLog = log;
+    }
+    void ChangeArticleType(std::uint32_t t) override { TPubArticle::ChangeArticleType(t); }
+    std::string GetAuthor() override { return TPubArticle::GetAuthor(); }
+    std::string GetName() override { return TPubArticle::GetName(); }
+    std::uint32_t GetArticleType() override { return TPubArticle::GetArticleType(); }
+    Rtl::Intf<IBasePersistenceCapable> GetPersistentObject() override { return FPersistentObject; }
+    Rtl::Intf<BaseRuntime::IQblStreamErrorLog> GetErrorLog() override { return FErrorLog; }
+    TLoadErrorAction GetAction() override { return FAction; }
+    void SetAction(TLoadErrorAction value) override { FAction = value; }
+
+private:
+    Rtl::Intf<IBasePersistenceCapable> FPersistentObject;
+    Rtl::Intf<BaseRuntime::IQblStreamErrorLog> FErrorLog;
+    TLoadErrorAction FAction = leaReadOnly;
+};
+
+// Publishes an article of the adapter synchronously; without a running framework nobody answers. Tests may put
+// their own publisher in place.
+namespace impVantor2Database {
+void SetPublisher(BaseRuntime::IPublisher* publisher);
+void Publish(BaseRuntime::IPubArticle* article);
+} // namespace impVantor2Database
+
 class TVantorDatabase : public TDebugInterfacedObject, public IDatabase, public IVantor2Utilities {
     TN_CLASS(TVantorDatabase, TDebugInterfacedObject, IDatabase, IVantor2Utilities)
     TN_FORWARD_IINTERFACE(TDebugInterfacedObject)
@@ -76,6 +205,27 @@ public:
     void SetLocation(const std::string& value) override;
     void SetOnGetCachedObject(const TGetCachedObjectEvent& value) override { FOnGetCachedObject = value; }
     void SetOnServerNotification(const TServerNotificationEvent& value) override { FOnServerNotification = value; }
+
+    void SaveObject(IBasePersistenceCapable* obj, const std::string& changeLog, bool askForChangeLog) override;
+    void SaveIndependentObject(IBasePersistenceCapable* obj, const std::string& changeLog,
+                               bool askForChangeLog) override;
+    void SaveObjects(const TInterfaceDynArray& objects) override;
+    Rtl::Intf<IBasePersistenceCapable> LoadObject(const std::string& id, std::int64_t revision) override;
+    TInterfaceDynArray LoadObjects(const TObjectIdArray& ids) override;
+    Rtl::Intf<IBasePersistenceCapable> ReloadObject(IBasePersistenceCapable* obj) override;
+    void DeleteObject(IBasePersistenceCapable* obj) override;
+    void DeleteObject(const std::string& id) override;
+    void DeleteObjects(const TInterfaceDynArray& objects) override;
+    void LockObject(IBasePersistenceCapable* obj, TLockMode mode) override;
+    void LockObjectById(const std::string& id, TLockMode mode) override;
+    void LockObjects(const TInterfaceDynArray& objects, TLockMode mode) override;
+    void UnlockObject(IBasePersistenceCapable* obj) override;
+    void UnlockObjectById(const std::string& id, TLockMode mode) override;
+    void UnlockObjects(const TInterfaceDynArray& objects) override;
+    TLockModeSet LockState(const std::string& id) override;
+    Rtl::Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable* obj) override;
+    // The user name ("UserName" cookie) of the session holding the entity's or link's lock; empty for none.
+    std::string GetLockOwnerName(const std::string& id);
 
     // Not in the interface.
     Rtl::Intf<IqdClient> GetClient() const { return FClient; }
@@ -103,6 +253,22 @@ protected:
     void HandleNotificationError(BaseRuntime::ItcError* error);
     // Starts the configured local server; true when it runs (or ended with 0) after the wait.
     bool StartLocalServer();
+    void SaveObjectPrim(IBasePersistenceCapable* obj, TqdEntityType entityType, const std::string& note, bool ask);
+    // Loads the entity (revision -1: the current one) into the object, or into a new one made by the creator.
+    Rtl::Intf<IBasePersistenceCapable> LoadItemPrim(const std::string& kind, const TSimpleClassCreator& creator,
+                                                    IBasePersistenceCapable* obj, const std::string& id,
+                                                    std::int64_t revision);
+    Rtl::Intf<IPersistenceCapable> LoadObjectPrim(IBasePersistenceCapable* obj, const std::string& id,
+                                                  std::int64_t revision);
+    void EvaluateXMLConvErrors(IBasePersistenceCapable* obj, BaseRuntime::IQblStreamErrorLog* log);
+    // The object's persistence info, made (and set into the object) when it has none.
+    Rtl::Intf<IVantor2PersistenceInfo> PersistenceInfoOf(IBasePersistenceCapable* obj, bool create);
+    Rtl::Intf<IVantor2PersistenceInfo> CreatePersistenceInfo(IBasePersistenceCapable* obj);
+    Rtl::Intf<ILockInfo> GetLockInfoImpl(IBasePersistenceCapable* obj);
+    void DeleteObjectEx(IBasePersistenceCapable* obj);
+    void LockObjectEx(IBasePersistenceCapable* obj, TLockMode mode, bool entity);
+    void UnlockObjectEx(IBasePersistenceCapable* obj, bool entity);
+    void LockEntityOrLink(const std::string& id, bool entity, TLockMode mode);
     [[noreturn]] void RaiseCheck(BaseRuntime::ItcError* result, const std::string& message,
                                  void (*raise)(const std::string&));
 
@@ -118,6 +284,9 @@ private:
     bool FAuditTrailEnabled = false;
     int FLocalServerStartWait = 3000;
     pid_t FStartedServerPid = 0;
+    // The adapter as the persistence infos of its objects reach it: cleared when it goes, since objects may
+    // outlive it.
+    std::shared_ptr<TVantorDatabase*> FSelf = std::make_shared<TVantorDatabase*>(this);
 };
 
 template <class E>

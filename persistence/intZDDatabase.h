@@ -4,6 +4,7 @@
 
 #include "persistence/intZDPersistence.h"
 
+#include "foundation/framework/services/intQblPublisher.h"
 #include "platform/rtl/Method.h"
 
 #include <cstdint>
@@ -11,6 +12,9 @@
 
 namespace Rtl {
 class TStrings;
+}
+namespace BaseRuntime {
+struct IQblStreamErrorLog;
 }
 
 namespace BaseStore {
@@ -40,6 +44,53 @@ struct IFolderFactory : Rtl::IInterface {
     TN_INTERFACE(IFolderFactory, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C05}");
 };
 
+// The adapter's data kept in every stored object: its revision and this session's locks on it.
+struct IVantor2PersistenceInfo : IPersistenceInfo {
+    TN_INTERFACE(IVantor2PersistenceInfo, "{F20121FF-2E84-4EB9-A319-51EA1DD4774C}");
+    virtual Rtl::Intf<ILockInfo> CreateLockInfo(TLockModeSet othersLocks) = 0;
+    virtual Rtl::Intf<ILockInfo> GetLockInfo() = 0;
+    virtual std::int64_t GetRevision() = 0;
+    virtual void SetLockInfo(ILockInfo* value) = 0;
+    virtual void SetRevision(std::int64_t value) = 0;
+};
+
+// The change note stored with every archived revision.
+struct IChangeLogItem : Rtl::IInterface {
+    TN_INTERFACE(IChangeLogItem, "{90A21B1D-7AB0-4318-A9A2-BB0EDBCA782D}");
+    virtual std::string GetReason() = 0;
+    virtual std::string GetUser() = 0;
+    virtual void SetReason(const std::string& value) = 0;
+    virtual void SetUser(const std::string& value) = 0;
+};
+
+// Published before a historical object is saved without a note: a subscriber fills the note in or cancels.
+struct INeedChangeLogArticle : BaseRuntime::IPubArticle {
+    TN_INTERFACE(INeedChangeLogArticle, "{96A5F0AD-437D-4CD0-8D77-7B464D23C3BF}");
+    virtual bool GetCancelSave() = 0;
+    virtual std::string GetChangeLog() = 0;
+    virtual std::string GetObjName() = 0;
+    virtual void SetCancelSave(bool value) = 0;
+    virtual void SetChangeLog(const std::string& value) = 0;
+    virtual void SetObjName(const std::string& value) = 0;
+};
+
+// Published when loaded object data held values the object could not take.
+struct ILoadObjectErrorArticle : BaseRuntime::IPubArticle {
+    TN_INTERFACE(ILoadObjectErrorArticle, "{05716CD9-9FA1-4177-94CD-A6F5C9EF9A74}");
+    virtual Rtl::Intf<IBasePersistenceCapable> GetPersistentObject() = 0;
+    virtual Rtl::Intf<BaseRuntime::IQblStreamErrorLog> GetErrorLog() = 0;
+    virtual TLoadErrorAction GetAction() = 0;
+    virtual void SetAction(TLoadErrorAction value) = 0;
+};
+
+// The revision history of a stored object, as the adapter fills it. The model's revision history extends this
+// declaration.
+struct IHistoricalInfo : Rtl::IInterface {
+    TN_INTERFACE(IHistoricalInfo, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C06}");
+    virtual void AddRevision(double archived, const std::string& user, const std::string& reason,
+                             std::int64_t revision) = 0;
+};
+
 // The database as the persistence manager uses it: connection and server settings. Saving, loading and locking
 // objects, folders, queries and the query cache join this interface with the units that build them.
 struct IDatabase : Rtl::IInterface {
@@ -59,6 +110,27 @@ struct IDatabase : Rtl::IInterface {
     virtual void SetLocation(const std::string& value) = 0;
     virtual void SetOnGetCachedObject(const TGetCachedObjectEvent& value) = 0;
     virtual void SetOnServerNotification(const TServerNotificationEvent& value) = 0;
+    // ---- Objects: saving with revisions and change notes, loading, deleting, locking.
+    virtual void SaveObject(IBasePersistenceCapable* obj, const std::string& changeLog, bool askForChangeLog) = 0;
+    virtual void SaveIndependentObject(IBasePersistenceCapable* obj, const std::string& changeLog,
+                                       bool askForChangeLog) = 0;
+    virtual void SaveObjects(const TInterfaceDynArray& objects) = 0;
+    // Revision -1 is the current one.
+    virtual Rtl::Intf<IBasePersistenceCapable> LoadObject(const std::string& id, std::int64_t revision) = 0;
+    virtual TInterfaceDynArray LoadObjects(const TObjectIdArray& ids) = 0;
+    virtual Rtl::Intf<IBasePersistenceCapable> ReloadObject(IBasePersistenceCapable* obj) = 0;
+    virtual void DeleteObject(IBasePersistenceCapable* obj) = 0;
+    virtual void DeleteObject(const std::string& id) = 0;
+    virtual void DeleteObjects(const TInterfaceDynArray& objects) = 0;
+    virtual void LockObject(IBasePersistenceCapable* obj, TLockMode mode) = 0;
+    virtual void LockObjectById(const std::string& id, TLockMode mode) = 0;
+    virtual void LockObjects(const TInterfaceDynArray& objects, TLockMode mode) = 0;
+    virtual void UnlockObject(IBasePersistenceCapable* obj) = 0;
+    virtual void UnlockObjectById(const std::string& id, TLockMode mode) = 0;
+    virtual void UnlockObjects(const TInterfaceDynArray& objects) = 0;
+    virtual TLockModeSet LockState(const std::string& id) = 0;
+    // Nil when the object has none (states without a stored copy).
+    virtual Rtl::Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable* obj) = 0;
 };
 
 struct IDatabaseService : Rtl::IInterface {

@@ -1,0 +1,465 @@
+// Saving, loading, deleting and locking stored objects through the database adapter on a Vantor4 daemon in this
+// process: two adapters (two sessions) on one store; small stored objects of the test's own behind the
+// persistence interfaces.
+
+#include "persistence/impVantor2Database.h"
+
+#include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
+#include "persistence/uPersStateMachine.h"
+#include "persistence/uZDXML.h"
+
+#include "foundation/base/objects/VodRoot30.h"
+#include "foundation/framework/services/intQblPublisher.h"
+#include "objectserver/testsupport/RunningDaemon.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace DatabaseObjectsTests {
+using namespace BaseStore;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+const char* const User = "lab";
+const char* const Password = "correct horse";
+
+// A stored object of the test: an id, a name, a text and a number, written as object data.
+class TStoredObject : public TVodRoot, public IPersistenceCapable, public IBasePCImpl {
+    TN_CLASS(TStoredObject, TVodRoot, IPersistenceCapable, IBasePersistenceCapable, IBasePCImpl)
+    TN_FORWARD_IINTERFACE(TVodRoot)
+public:
+    std::string Id = uZDSystem::CreateGUID();
+    std::string Name = "object";
+    std::string Text;
+    std::string Number = "0";
+    bool Persistent = false;
+    bool ReadOnly = false;
+    TPersistentState* State = StateFactory()->Clean;
+    Intf<IPersistenceInfo> Info;
+
+    std::string GetClassId() override { return std::string(ClassName()); }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        w->WriteString(Id, "ObjectId");
+        w->WriteString(Name, "Name");
+        w->WriteString(Text, "Text");
+        w->WriteString(Number, "Number");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        Id = r->ReadString("ObjectId", "");
+        Name = r->ReadString("Name", "");
+        Text = r->ReadString("Text", "");
+        Number = r->ReadString("Number", "0");
+        // A value the object cannot take is reported to the reader's log, and the rest is read.
+        if (Number.find_first_not_of("0123456789") != std::string::npos)
+            if (Intf<IQblStreamErrorLog> log = r->GetErrorLog()) log->AddError("Invalid number \"" + Number + "\"");
+    }
+    void Assign(Rtl::TPersistent* s) override { TVodRoot::Assign(s); }
+    void AssignTo(Rtl::TPersistent* d) override { TVodRoot::AssignTo(d); }
+    void AssignIntf(IIntfPersistent* s) override { TVodRoot::AssignIntf(s); }
+    void AssignIntfTo(Rtl::TPersistent* d) override { TVodRoot::AssignIntfTo(d); }
+    Intf<IIntfPersistent> Clone(bool c) override { return TVodRoot::Clone(c); }
+    bool Equals(IIntfPersistent* o) override { return TVodRoot::Equals(o); }
+    bool EquivalentTo(IIntfPersistent* o) override { return TVodRoot::EquivalentTo(o); }
+    Rtl::TObject* GetAsObject() override { return this; }
+    bool SameInstance(Rtl::TObject* o) override { return o == this; }
+    bool SameInstance(IIntfPersistent* o) override { return TVodRoot::SameInstance(o); }
+
+    bool GetIsPersistent() override { return Persistent; }
+    std::string GetName() override { return Name; }
+    std::string GetObjClass() override { return std::string(ClassName()); }
+    std::string GetObjectId() override { return Id; }
+    std::string GetOwnerId() override { return ""; }
+    Intf<IPersistenceMgr> GetPersistenceMgr() override { return nullptr; }
+    std::int64_t GetRevision() override {
+        Intf<IVantor2PersistenceInfo> info = Rtl::Supports<IVantor2PersistenceInfo>(Info);
+        return info ? info->GetRevision() : -1;
+    }
+    void Clear(bool, bool) override {}
+    void ClearModified() override {}
+    void ClearPersistent() override {}
+    bool GetIsDeleted() override { return false; }
+    bool GetIsManaged() override { return false; }
+    bool GetIsNew() override { return !Persistent; }
+    bool GetIsReadOnly() override { return ReadOnly; }
+    TPersistentState* GetPTState() override { return State; }
+    void SetIsReadOnly(bool value) override { ReadOnly = value; }
+    void Transition(TPersistentState* s) override { State = s; }
+    Intf<IPersistenceInfo> GetPersistenceInfo() override { return Info; }
+    void SetName(const std::string& v) override { Name = v; }
+    void SetObjClass(const std::string&) override {}
+    void SetObjectId(const std::string& v) override { Id = v; }
+    void SetOwnerId(const std::string&) override {}
+    void SetPersistenceInfo(IPersistenceInfo* v) override { Info = v; }
+    void SetPersistenceMgr(IPersistenceMgr*) override {}
+    void SetRevision(std::int64_t) override {}
+};
+
+// A stored object that keeps its revision history.
+class THistoricalObject : public TStoredObject, public IHistoricalInfo {
+    TN_CLASS(THistoricalObject, TStoredObject, IHistoricalInfo)
+    TN_FORWARD_IINTERFACE(TStoredObject)
+public:
+    struct TRevision {
+        std::string User, Reason;
+        std::int64_t Revision;
+    };
+    std::vector<TRevision> Revisions;
+    void AddRevision(double, const std::string& user, const std::string& reason, std::int64_t revision) override {
+        Revisions.push_back({user, reason, revision});
+    }
+};
+
+Intf<IBasePersistenceCapable> PC(TStoredObject* o) { return Intf<IBasePersistenceCapable>(static_cast<IPersistenceCapable*>(o)); }
+
+// The objects a test made, held for the test's lifetime (they are counted: a reference keeps each alive).
+std::vector<Intf<IBasePersistenceCapable>>& Held() {
+    static std::vector<Intf<IBasePersistenceCapable>> held;
+    return held;
+}
+
+template <class T = TStoredObject>
+T* NewObject(const std::string& name, const std::string& text) {
+    auto* o = Rtl::New<T>();
+    Held().push_back(PC(o));
+    o->Name = name;
+    o->Text = text;
+    return o;
+}
+
+// The number and message of the exception of class E a call raises.
+template <class E = EDatabase>
+std::string Raised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        if constexpr (std::is_base_of_v<ENelkoException, E>)
+            return std::to_string(e.ErrorNo()) + " " + e.Message();
+        else
+            return e.Message();
+    } catch (const std::exception& e) {
+        return std::string("(other exception) ") + e.what();
+    }
+    return "(no exception)";
+}
+
+// Subscribers of the adapter's articles, answering as a test tells them.
+struct TAnswers {
+    std::string Note;
+    bool Cancel = false;
+    int NeedNote = 0;
+    TLoadErrorAction Action = leaReadOnly;
+    int LoadErrors = 0;
+    void OnNeedNote(IPubArticle* a) {
+        ++NeedNote;
+        Intf<INeedChangeLogArticle> article = Rtl::Supports<INeedChangeLogArticle>(a);
+        if (!Note.empty()) article->SetChangeLog(Note);
+        if (Cancel) article->SetCancelSave(true);
+    }
+    void OnLoadError(IPubArticle* a) {
+        ++LoadErrors;
+        Rtl::Supports<ILoadObjectErrorArticle>(a)->SetAction(Action);
+    }
+};
+
+class DatabaseObjects : public StoreTest::StoreDatabaseTest {
+protected:
+    void SetUp() override {
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
+        Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), User, Password);
+        ASSERT_TRUE(Server->Running());
+        const std::string location = "127.0.0.1:" + std::to_string(Server->Port());
+        {
+            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(location), true));
+            store.WriteString("UserName", User);
+            store.WriteString("Password", Password);
+        }
+        A = Intf<TVantorDatabase>(Rtl::New<TVantorDatabase>());
+        A->SetLocation(location);
+        A->Connect();
+        A->Login("UID-ANN", "Ann");
+        B = Intf<TVantorDatabase>(Rtl::New<TVantorDatabase>());
+        B->SetLocation(location);
+        B->Connect();
+        B->Login("UID-BOB", "Bob");
+        PreviousCreator = uZDXML::ClassCreator();
+        uZDXML::ClassCreator() = [](Rtl::TClass, const std::string& name, Rtl::TObject*) -> Intf<Rtl::IInterface> {
+            if (name == "TStoredObject") return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<TStoredObject>()));
+            if (name == "THistoricalObject")
+                return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<THistoricalObject>()));
+            return nullptr;
+        };
+        Publisher = CreatePublisher();
+        Publisher->Subscribe("AUT_DATABASE", "ART_NEED_CHANGE_LOG", TArticleHandler::Bind<&TAnswers::OnNeedNote>(&Answers));
+        Publisher->Subscribe("AUT_DATABASE", "ART_OBJECT_LOAD_ERROR1", TArticleHandler::Bind<&TAnswers::OnLoadError>(&Answers));
+        impVantor2Database::SetPublisher(Publisher.get());
+    }
+    void TearDown() override {
+        impVantor2Database::SetPublisher(nullptr);
+        Held().clear();
+        uZDXML::ClassCreator() = PreviousCreator;
+        if (A) A->Disconnect();
+        if (B) B->Disconnect();
+        A = nullptr;
+        B = nullptr;
+        Server.reset();
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+    }
+    // Object data written straight through the client, as another program (or a fault) may leave it.
+    void Put(const std::string& id, const std::string& data) {
+        Intf<ItcError> error;
+        A->GetClient()->CreateEntity(CoqdEntity::CreateInstance(id, etIndependent, dtXML, data).get(), error);
+        ASSERT_TRUE(qdUtil::Succeeded(error.get())) << error->GetMessage();
+    }
+    static std::string ObjectData(const std::string& id, const std::string& number) {
+        auto* o = NewObject("object", "");
+        o->Id = id;
+        o->Number = number;
+        const std::string xml = uZDXML::ObjectToXMLString(static_cast<IPersistenceCapable*>(o), true, true, false, 0);
+        return xml + uZDSystem::HashString(xml);
+    }
+
+    TnTest::TempFolder Temp;
+    std::unique_ptr<ServerTest::TRunningDaemon> Server;
+    Intf<TVantorDatabase> A, B;
+    TClassCreator PreviousCreator;
+    Intf<IPublisher> Publisher;
+    TAnswers Answers;
+};
+
+TEST_F(DatabaseObjects, SavesWithRevisionsAndLoadsTheCurrentOne) {
+    auto* obj = NewObject("Run 1", "first");
+    A->SaveIndependentObject(PC(obj).get(), "", false);
+    const std::int64_t r1 = obj->GetRevision();
+    EXPECT_GE(r1, 0);
+    EXPECT_EQ(Answers.NeedNote, 0); // no audit trail: no note asked for
+    obj->Persistent = true;
+    obj->Text = "second";
+    // An update is made under the object's write lock.
+    A->LockObject(PC(obj).get(), lmWrite);
+    A->SaveIndependentObject(PC(obj).get(), "", false);
+    A->UnlockObject(PC(obj).get());
+    const std::int64_t r2 = obj->GetRevision();
+    EXPECT_GT(r2, r1);
+    // Another session reads the current state with its revision.
+    Intf<IBasePersistenceCapable> loaded = B->LoadObject(obj->Id, -1);
+    ASSERT_TRUE(loaded);
+    auto* copy = dynamic_cast<TStoredObject*>(loaded->GetAsObject());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Text, "second");
+    EXPECT_EQ(copy->Name, "Run 1");
+    EXPECT_EQ(loaded->GetRevision(), r2);
+    // Saving with the old revision is refused by the server, and the object keeps what the call returned.
+    copy->Persistent = true;
+    auto* stale = NewObject("Run 1", "stale");
+    stale->Id = obj->Id;
+    stale->Persistent = true;
+    std::string message = Raised([&] {
+        stale->Info = Intf<IPersistenceInfo>(Rtl::New<TVantor2PersistenceInfo>());
+        Rtl::Supports<IVantor2PersistenceInfo>(stale->Info)->SetRevision(r1);
+        A->LockObjectById(stale->Id, lmWrite);
+        A->SaveIndependentObject(PC(stale).get(), "", false);
+    });
+    A->UnlockObjectById(stale->Id, lmWrite);
+    EXPECT_EQ(message.rfind("100 VANTOR Error -- Unable to save entity for object \"Run 1\" - ", 0), 0u) << message;
+    // Reload fills the given object in place.
+    stale->Text = "changed here";
+    A->ReloadObject(PC(stale).get());
+    EXPECT_EQ(stale->Text, "second");
+    EXPECT_EQ(stale->GetRevision(), r2);
+    // Several at once, and a missing one.
+    TInterfaceDynArray all = A->LoadObjects({obj->Id, obj->Id});
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(Raised<EObjectNotFound>([&] { A->LoadObject("0123456789ABCDEF0123456789ABCDEF", -1); }).substr(0, 24),
+              "101830 Object not found!");
+    EXPECT_EQ(Raised([&] { A->LoadObject("", -1); }), "101831 Called LoadObjectPrim with aObject = NIL and aId = \"\".");
+    EXPECT_EQ(Raised([&] { A->SaveObject(nullptr, "", false); }), "101823 Passed unassigned object to SaveObject method!");
+}
+
+TEST_F(DatabaseObjects, ChecksumAndDataFormatFailures) {
+    const std::string good = ObjectData("11111111111111111111111111111111", "1");
+    const std::string xml = good.substr(0, good.rfind('>') + 1);
+    Put("11111111111111111111111111111111", xml + "12345");
+    Put("22222222222222222222222222222222", "no markup at all");
+    Put("33333333333333333333333333333333", ObjectData("33333333333333333333333333333333", "3"));
+    for (const char* id : {"11111111111111111111111111111111", "22222222222222222222222222222222"}) {
+        try {
+            A->LoadObject(id, -1);
+            ADD_FAILURE() << "no exception for " << id;
+        } catch (const EDatabase& e) {
+            EXPECT_EQ(e.ErrorNo(), 101817) << id;
+            EXPECT_EQ(e.Message().substr(0, 17), "Checksum failure!") << e.Message();
+            EXPECT_EQ(e.UserMessage(),
+                      "The object's data does not match its checksum. It has been corrupted and cannot be opened.");
+        }
+    }
+    EXPECT_TRUE(A->LoadObject("33333333333333333333333333333333", -1));
+    // Data that is not XML.
+    Intf<ItcError> error;
+    A->GetClient()->CreateEntity(
+        CoqdEntity::CreateInstance("44444444444444444444444444444444", etIndependent, dtText, "plain").get(), error);
+    EXPECT_EQ(Raised<EBadData>([&] { A->LoadObject("44444444444444444444444444444444", -1); }).substr(0, 64),
+              "101832 Unable to read data for Object. The data format was not X");
+}
+
+TEST_F(DatabaseObjects, ConversionErrorsPublishTheLoadErrorArticle) {
+    Put("55555555555555555555555555555555", ObjectData("55555555555555555555555555555555", "12x"));
+    // Nobody answers otherwise: the object comes back read-only.
+    auto loaded = A->LoadObject("55555555555555555555555555555555", -1);
+    EXPECT_EQ(Answers.LoadErrors, 1);
+    EXPECT_TRUE(Rtl::Supports<IPersistenceCapable>(loaded)->GetIsReadOnly());
+    Answers.Action = leaNoAction;
+    loaded = A->LoadObject("55555555555555555555555555555555", -1);
+    EXPECT_FALSE(Rtl::Supports<IPersistenceCapable>(loaded)->GetIsReadOnly());
+    Answers.Action = leaCancel;
+    EXPECT_NE(Raised<Rtl::EAbort>([&] { A->LoadObject("55555555555555555555555555555555", -1); }), "(no exception)");
+    EXPECT_EQ(Answers.LoadErrors, 3);
+}
+
+TEST_F(DatabaseObjects, AuditTrailWithChangeNotesAndArchivedRevisions) {
+    A->SetAuditTrailEnabled(true);
+    B->SetAuditTrailEnabled(true);
+    auto* obj = NewObject<THistoricalObject>("Run 2", "v1");
+    // No note and nobody gives one.
+    EXPECT_EQ(Raised([&] { A->SaveIndependentObject(PC(obj).get(), "", false); }),
+              "101824 Cannot save historical object with no change log entry.");
+    EXPECT_EQ(Answers.NeedNote, 1);
+    // The subscriber gives one.
+    Answers.Note = "created for the test";
+    A->SaveIndependentObject(PC(obj).get(), "", false);
+    const std::int64_t r1 = obj->GetRevision();
+    ASSERT_EQ(obj->Revisions.size(), 1u);
+    EXPECT_EQ(obj->Revisions[0].Reason, "created for the test");
+    EXPECT_EQ(obj->Revisions[0].User, "UID-ANN");
+    EXPECT_EQ(obj->Revisions[0].Revision, r1);
+    // A given note needs no article unless asked for.
+    obj->Persistent = true;
+    obj->Text = "v2";
+    A->LockObject(PC(obj).get(), lmWrite);
+    A->SaveIndependentObject(PC(obj).get(), "second take", false);
+    EXPECT_EQ(Answers.NeedNote, 2);
+    const std::int64_t r2 = obj->GetRevision();
+    EXPECT_GT(r2, r1);
+    // A cancel writes nothing.
+    Answers.Cancel = true;
+    obj->Text = "v3";
+    EXPECT_EQ(Raised<ESaveCancelled>([&] { A->SaveIndependentObject(PC(obj).get(), "x", true); }),
+              "101826 User cancelled the save operation.");
+    EXPECT_EQ(obj->GetRevision(), r2);
+    A->UnlockObject(PC(obj).get());
+    // The archive holds the first revision; the current one carries the notes of both.
+    auto old = B->LoadObject(obj->Id, r1);
+    EXPECT_EQ(dynamic_cast<TStoredObject*>(old->GetAsObject())->Text, "v1");
+    auto current = B->LoadObject(obj->Id, -1);
+    auto* history = dynamic_cast<THistoricalObject*>(current->GetAsObject());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->Text, "v2");
+    ASSERT_EQ(history->Revisions.size(), 2u);
+    EXPECT_EQ(history->Revisions[0].Reason, "created for the test");
+    EXPECT_EQ(history->Revisions[1].Reason, "second take");
+    EXPECT_EQ(history->Revisions[1].User, "UID-ANN");
+    EXPECT_EQ(history->Revisions[1].Revision, r2);
+}
+
+TEST_F(DatabaseObjects, LockCountingModesDeletesAndGroupLocks) {
+    auto* obj = NewObject("Locked", "x");
+    A->SaveIndependentObject(PC(obj).get(), "", false);
+    obj->Persistent = true;
+    A->LockObject(PC(obj).get(), lmWrite);
+    A->LockObject(PC(obj).get(), lmWrite);
+    Intf<ILockInfo> info = A->GetLockInfo(PC(obj).get());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetLockCount(), 2);
+    EXPECT_EQ(B->LockState(obj->Id), TLockModeSet{lmWrite});
+    EXPECT_EQ(Raised([&] { A->LockObject(PC(obj).get(), lmRead); }),
+              "101815 Internal error: Attempted to lock object \"Locked\" in lmRead mode, but the object was already "
+              "locked in lmWrite mode!");
+    A->UnlockObject(PC(obj).get());
+    EXPECT_EQ(B->LockState(obj->Id), TLockModeSet{lmWrite}); // still held: one unlock left
+    A->UnlockObject(PC(obj).get());
+    EXPECT_EQ(B->LockState(obj->Id), TLockModeSet{});
+    EXPECT_EQ(info->GetLockCount(), 0);
+    A->UnlockObject(PC(obj).get()); // nothing held: the count stays at 0
+    EXPECT_EQ(info->GetLockCount(), 0);
+
+    // Deleting a locked object (the server deletes under an exclusive lock): the unlock afterwards makes no
+    // server call (which would fail now).
+    A->LockObject(PC(obj).get(), lmExclusive);
+    A->DeleteObject(PC(obj).get());
+    A->UnlockObject(PC(obj).get());
+    EXPECT_EQ(info->GetLockCount(), 0);
+    EXPECT_EQ(Raised<EObjectNotFound>([&] { A->LoadObject(obj->Id, -1); }).substr(0, 6), "101830");
+
+    // Three objects, the third locked by Bob: the first two are unlocked again and the error names Bob.
+    TStoredObject* objs[3];
+    TInterfaceDynArray list;
+    for (int i = 0; i < 3; ++i) {
+        objs[i] = NewObject("G" + std::to_string(i), "g");
+        A->SaveIndependentObject(PC(objs[i]).get(), "", false);
+        objs[i]->Persistent = true;
+        list.emplace_back(PC(objs[i]).get());
+    }
+    auto* bobs = NewObject("G2", "g");
+    bobs->Id = objs[2]->Id;
+    bobs->Persistent = true;
+    B->ReloadObject(PC(bobs).get());
+    B->LockObject(PC(bobs).get(), lmWrite);
+    const std::string message = Raised<ELockError>([&] { A->LockObjects(list, lmWrite); });
+    EXPECT_NE(message.find("Entity is locked by Bob"), std::string::npos) << message;
+    EXPECT_EQ(B->LockState(objs[0]->Id), TLockModeSet{});
+    EXPECT_EQ(B->LockState(objs[1]->Id), TLockModeSet{});
+    EXPECT_EQ(A->GetLockInfo(PC(objs[0]).get())->GetLockCount(), 0);
+    // The lock info of A's copy of the third object knows Bob's lock and his name.
+    Intf<ILockInfo> third = A->GetLockInfo(PC(objs[2]).get());
+    EXPECT_EQ(third->GetAllLocks(), TLockModeSet{lmWrite});
+    EXPECT_EQ(third->GetUsername(), "Bob");
+    B->UnlockObject(PC(bobs).get());
+    A->LockObjects(list, lmRead);
+    A->UnlockObjects(list);
+    EXPECT_EQ(B->LockState(objs[0]->Id), TLockModeSet{});
+    // Objects without a stored copy have no lock info; nil and foreign objects are refused.
+    auto* fresh = NewObject("new", "n");
+    fresh->State = StateFactory()->New;
+    EXPECT_FALSE(A->GetLockInfo(PC(fresh).get()));
+    EXPECT_EQ(Raised([&] { A->GetLockInfo(nullptr); }), "101811 Called GetLockInfo with aObject = NIL!");
+    EXPECT_EQ(Raised([&] { A->LockObject(nullptr, lmRead); }), "101816 Passed a nil object to TVantorDatabase.LockObjectEx.");
+    EXPECT_EQ(Raised([&] { A->UnlockObject(nullptr); }), "101827 Passed a nil object to TVantorDatabase.UnlockObjectEx");
+}
+
+TEST(DatabaseLockInfo, CountsNamesAndOthersLocks) {
+    Intf<TLockInfo> info(Rtl::New<TLockInfo>());
+    int asked = 0;
+    std::string answer;
+    info->SetUserNameSource([&](std::string& name) {
+        ++asked;
+        name = answer;
+    });
+    EXPECT_EQ(info->GetUsername(), "");
+    answer = "Bob";
+    EXPECT_EQ(info->GetUsername(), "Bob");
+    EXPECT_EQ(info->GetUsername(), "Bob");
+    EXPECT_EQ(asked, 2); // an empty answer is asked again, a name is kept
+    info->Update(TLockModeSet{lmRead});
+    EXPECT_EQ(info->GetAllLocks(), TLockModeSet{lmRead});
+    info->SetLockMode(lmExclusive);
+    info->SetLockCount(1);
+    EXPECT_EQ(info->GetAllLocks(), (TLockModeSet{lmRead, lmExclusive}));
+    EXPECT_EQ(info->GetUserId(), "");
+    try {
+        info->SetLockCount(-1);
+        ADD_FAILURE() << "no exception";
+    } catch (const ELockError& e) {
+        EXPECT_EQ(e.ErrorNo(), 101835);
+        EXPECT_EQ(e.Message(), "Attempted to set the internal lock count to a negative value!");
+    }
+    EXPECT_EQ(info->GetLockCount(), 1);
+}
+
+} // namespace DatabaseObjectsTests
