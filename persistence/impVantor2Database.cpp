@@ -267,7 +267,6 @@ void TVantorDatabase::Connect() {
     }
 }
 
-void TVantorDatabase::HandleClientNotification(const TqdNotifications&) {}
 
 void TVantorDatabase::HandleNotificationError(ItcError* error) { CheckConnection(error); }
 

@@ -247,9 +247,10 @@ public:
     void Check(BaseRuntime::ItcError* result, BaseRuntime::TerrSeveritySet accepted, const std::string& message);
 
 protected:
-    // Called for the notifications the client delivers; the handling of their records joins with the
-    // notification unit.
+    // The notifications the client delivers on the main thread: other sessions' changes, mapped to server
+    // notification events; lock changes update the lock info of cached objects.
     virtual void HandleClientNotification(const TqdNotifications& records);
+    void HandleOneNotification(Vantor4::IpirnNotification* record);
     void HandleNotificationError(BaseRuntime::ItcError* error);
     // Starts the configured local server; true when it runs (or ended with 0) after the wait.
     bool StartLocalServer();

@@ -564,4 +564,69 @@ std::string TVantorDatabase::GetLockOwnerName(const std::string& id) {
     return {};
 }
 
+// ---- Notifications
+
+void TVantorDatabase::HandleOneNotification(Vantor4::IpirnNotification* record) {
+    using namespace Vantor4;
+    if (!record || !record->GetIsValid() || record->GetEventType() == sneInvalid) return;
+    if (FClient && record->GetSessionID() == FClient->GetSessionID()) return; // a session's own change
+    const TpirnNotificationEvent event = record->GetEventType();
+    std::string id;
+    TNotificationObjectType objectType = noEntry;
+    if (event >= sneEntityCreate && event <= sneEntityUnlock) {
+        id = record->GetEntityID();
+        TqdReadLinkResults links;
+        Rtl::Intf<ItcError> result;
+        FClient->ReadEntityLinks(id, TqdEntityLinkTypes{elEntityA}, links, result);
+        CheckConnection(result.get());
+        objectType = qdUtil::Succeeded(result.get()) && !links.empty() ? noFolder : noObject;
+    } else if (event >= sneLinkCreate && event <= sneLinkUnlock) {
+        id = record->GetLinkID();
+    } else if (event == sneClientNotification) {
+        id = record->GetClientNotification();
+    }
+    TServerNotificationType type = snNone;
+    switch (event) {
+    case sneEntityArchiveRemove:
+    case sneLinkArchiveRemove: type = snDeletedArchive; break;
+    case sneEntityCreate:
+    case sneLinkCreate: type = snNewObject; break;
+    case sneEntityUpdate:
+    case sneLinkUpdate: type = snChangedObject; break;
+    case sneEntityDelete:
+    case sneLinkDelete: type = snDeletedObject; break;
+    case sneEntityLock:
+    case sneLinkLock: type = snObjectLocked; break;
+    case sneEntityUnlock:
+    case sneLinkUnlock: type = snObjectUnlocked; break;
+    case sneClientNotification: type = snClientNotification; break;
+    default: break;
+    }
+    if ((type == snObjectLocked || type == snObjectUnlocked) && FOnGetCachedObject) {
+        Rtl::Intf<IBasePersistenceCapable> cached = FOnGetCachedObject(id);
+        if (cached)
+            if (Rtl::Intf<ILockInfo> info = GetLockInfoImpl(cached.get()))
+                if (auto* lock = dynamic_cast<TLockInfo*>(static_cast<Rtl::IInterface*>(info.get()))) {
+                    TLockModeSet others;
+                    const TsnrLockState state = record->GetLockState();
+                    if (state.Contains(nltAdvisory)) others.Include(lmRead);
+                    if (state.Contains(nltMutex)) others.Include(lmWrite);
+                    if (state.Contains(nltExclusive)) others.Include(lmExclusive);
+                    lock->Update(others);
+                }
+    }
+    if (FOnServerNotification) FOnServerNotification(type, objectType, id);
+}
+
+void TVantorDatabase::HandleClientNotification(const TqdNotifications& records) {
+    for (const auto& record : records) {
+        try {
+            HandleOneNotification(record.get());
+        } catch (const std::exception& e) {
+            // One record that cannot be handled must not cost the others.
+            Core::OutputDebugString(Core::Format("Error %d: %s", {std::int32_t(101837), std::string(e.what())}));
+        }
+    }
+}
+
 } // namespace BaseStore

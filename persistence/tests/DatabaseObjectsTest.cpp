@@ -13,12 +13,14 @@
 #include "foundation/framework/services/intQblPublisher.h"
 #include "objectserver/testsupport/RunningDaemon.h"
 #include "objectserver/testsupport/StoreTestSupport.h"
+#include "platform/core/MainLoop.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace DatabaseObjectsTests {
 using namespace BaseStore;
@@ -431,6 +433,63 @@ TEST_F(DatabaseObjects, LockCountingModesDeletesAndGroupLocks) {
     EXPECT_EQ(Raised([&] { A->GetLockInfo(nullptr); }), "101811 Called GetLockInfo with aObject = NIL!");
     EXPECT_EQ(Raised([&] { A->LockObject(nullptr, lmRead); }), "101816 Passed a nil object to TVantorDatabase.LockObjectEx.");
     EXPECT_EQ(Raised([&] { A->UnlockObject(nullptr); }), "101827 Passed a nil object to TVantorDatabase.UnlockObjectEx");
+}
+
+// What the manager would do with server notifications: record them, and keep a cache of objects.
+struct TNotificationRecorder {
+    struct TEvent {
+        TServerNotificationType Type;
+        TNotificationObjectType ObjectType;
+        std::string Id;
+    };
+    std::vector<TEvent> Events;
+    std::map<std::string, Intf<IBasePersistenceCapable>> Cache;
+    void OnNotification(TServerNotificationType type, TNotificationObjectType objectType, const std::string& id) {
+        Events.push_back({type, objectType, id});
+    }
+    Intf<IBasePersistenceCapable> OnGetCached(const std::string& id) {
+        auto it = Cache.find(id);
+        return it == Cache.end() ? Intf<IBasePersistenceCapable>() : it->second;
+    }
+    int Count(TServerNotificationType type, const std::string& id) const {
+        int n = 0;
+        for (const auto& e : Events) n += e.Type == type && e.Id == id;
+        return n;
+    }
+};
+
+TEST_F(DatabaseObjects, OtherSessionsChangesAndLocksReachTheListener) {
+    TNotificationRecorder recorder;
+    A->SetOnServerNotification(TServerNotificationEvent::Bind<&TNotificationRecorder::OnNotification>(&recorder));
+    A->SetOnGetCachedObject(TGetCachedObjectEvent::Bind<&TNotificationRecorder::OnGetCached>(&recorder));
+    A->GetClient()->SetNotificationInterval(20);
+    // A's own object and Bob's.
+    auto* own = NewObject("mine", "a");
+    A->SaveIndependentObject(PC(own).get(), "", false);
+    auto* theirs = NewObject("theirs", "b");
+    B->SaveIndependentObject(PC(theirs).get(), "", false);
+    theirs->Persistent = true;
+    ASSERT_TRUE(Core::pumpUntil([&] { return recorder.Count(snNewObject, theirs->Id) > 0; }, 10000));
+    // A caches its copy of Bob's object; Bob locks it.
+    Intf<IBasePersistenceCapable> copy = A->LoadObject(theirs->Id, -1);
+    recorder.Cache[theirs->Id] = copy;
+    EXPECT_EQ(intZDPersistence::LockInfoToLockStateSet(A->GetLockInfo(copy.get()).get()), TLockStateSet{});
+    B->LockObject(PC(theirs).get(), lmWrite);
+    ASSERT_TRUE(Core::pumpUntil([&] { return recorder.Count(snObjectLocked, theirs->Id) > 0; }, 10000));
+    // The cached copy shows Bob's lock without asking the server.
+    EXPECT_EQ(intZDPersistence::LockInfoToLockStateSet(A->GetLockInfo(copy.get()).get()), TLockStateSet{lsOtherWrite});
+    B->UnlockObject(PC(theirs).get());
+    ASSERT_TRUE(Core::pumpUntil([&] { return recorder.Count(snObjectUnlocked, theirs->Id) > 0; }, 10000));
+    EXPECT_EQ(intZDPersistence::LockInfoToLockStateSet(A->GetLockInfo(copy.get()).get()), TLockStateSet{});
+    // Once each, as a plain object; A's own save was not reported back to it.
+    EXPECT_EQ(recorder.Count(snNewObject, theirs->Id), 1);
+    EXPECT_EQ(recorder.Count(snNewObject, own->Id), 0);
+    for (const auto& e : recorder.Events)
+        if (e.Id == theirs->Id) EXPECT_EQ(e.ObjectType, noObject);
+    // A client notification carries its text as the id.
+    Intf<ItcError> error;
+    B->GetClient()->BroadcastClientNotification("hello", error);
+    ASSERT_TRUE(Core::pumpUntil([&] { return recorder.Count(snClientNotification, "hello") > 0; }, 10000));
 }
 
 TEST(DatabaseLockInfo, CountsNamesAndOthersLocks) {
