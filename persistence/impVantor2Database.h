@@ -9,6 +9,7 @@
 // It goes to the client just before its Connect and is never logged, shown, or written anywhere else.
 
 #include "persistence/client/qdUtil.h"
+#include "persistence/intQuery.h"
 #include "persistence/intZDDatabase.h"
 #include "persistence/uZDXML.h"
 
@@ -24,9 +25,53 @@
 
 namespace BaseStore {
 
-// The adapter's utilities (query cache, users, status); the operations join with the query units.
+// The adapter's utilities: the tags of the server's XML metadata cache, the query tools' versions, the users
+// of the database, the server's status.
 struct IVantor2Utilities : Rtl::IInterface {
     TN_INTERFACE(IVantor2Utilities, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C03}");
+    // Tags given in their XML form; tags that exist are passed by.
+    virtual void CreateXMCTags(const TqdStrings& tags) = 0;
+    virtual void DeleteXMCTags(const TqdStrings& tagIds) = 0;
+    virtual void GetDbUserNames(Rtl::TStrings* names) = 0;
+    virtual void FetchNotifications() = 0;
+    virtual std::string FetchStatus() = 0;
+    virtual void FlushDatabase() = 0;
+    virtual bool GetIsQueryBusy() = 0;
+    // The length of the server's metadata update queue; -1 when the status does not tell.
+    virtual std::int32_t GetQueryBusyCount() = 0;
+    virtual void GetQueryToolVersions(Rtl::TStrings* versions) = 0;
+    virtual Rtl::Intf<IQueryVersionMgr> GetQueryVersionMgr() = 0;
+    virtual TqdStrings ReadXMLMetaDataCache() = 0;
+    virtual void RebuildXMLCache() = 0;
+    virtual void SetQueryToolVersions(Rtl::TStrings* versions) = 0;
+};
+
+struct IQueryVersionMgrTestAccess : Rtl::IInterface {
+    TN_INTERFACE(IQueryVersionMgrTestAccess, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C08}");
+    virtual void RemoveVersion(const std::string& queryToolName) = 0;
+};
+
+// The query tools' versions against what the server's metadata cache indexes, and the tags that bring it up to
+// date.
+class TVantorQueryVersionMgr : public Rtl::TInterfacedObject, public IQueryVersionMgr, public IQueryVersionMgrTestAccess {
+    TN_CLASS(TVantorQueryVersionMgr, Rtl::TInterfacedObject, IQueryVersionMgr, IQueryVersionMgrTestAccess)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    // The query tools: by default every class of category "QueryTool" of the schema, each made once per call.
+    using TToolSource = std::function<std::vector<Rtl::Intf<IQueryTool>>()>;
+    explicit TVantorQueryVersionMgr(IVantor2Utilities* utilities, TToolSource tools = {});
+    bool IsUpToDate() override;
+    void RebuildCache() override;
+    void Update() override;
+    void GetVersions(Rtl::TStrings* versions) override;
+    void RemoveVersion(const std::string& queryToolName) override;
+    // The tag of a descriptor, in its XML form.
+    static std::string DescriptorToTag(IQueryObjectDescriptor* descriptor);
+
+private:
+    std::vector<Rtl::Intf<IQueryTool>> Tools();
+    Rtl::Intf<IVantor2Utilities> FUtilities;
+    TToolSource FTools;
 };
 
 struct IVantor2DatatabaseSvc : Rtl::IInterface {
@@ -52,6 +97,8 @@ std::string AccountKey(const std::string& location);
 // The account of the location from the user's, else the machine's settings; false when neither holds a user
 // name in a settings file private to its owner.
 bool ReadServerAccount(const std::string& location, std::string& user, std::string& password);
+// The text of halvern/GLOS/ZAVI/XMC/UpdateEngine/QueueSize in the server's status as a number; -1 without one.
+std::int32_t QueueSizeOfStatus(const std::string& status);
 // The heartbeat interval of a "hh:nn:ss" text; DefaultHeartbeatMs for a text that is no time.
 std::int64_t HeartbeatInterval(const std::string& text);
 
@@ -227,6 +274,23 @@ public:
     // The user name ("UserName" cookie) of the session holding the entity's or link's lock; empty for none.
     std::string GetLockOwnerName(const std::string& id);
 
+    void CreateXMCTags(const TqdStrings& tags) override;
+    void DeleteXMCTags(const TqdStrings& tagIds) override;
+    void GetDbUserNames(Rtl::TStrings* names) override;
+    void FetchNotifications() override;
+    std::string FetchStatus() override;
+    void FlushDatabase() override;
+    bool GetIsQueryBusy() override;
+    std::int32_t GetQueryBusyCount() override;
+    void GetQueryToolVersions(Rtl::TStrings* versions) override;
+    Rtl::Intf<IQueryVersionMgr> GetQueryVersionMgr() override;
+    TqdStrings ReadXMLMetaDataCache() override;
+    void RebuildXMLCache() override;
+    void SetQueryToolVersions(Rtl::TStrings* versions) override;
+    void InitializeNewDatabase() override;
+    // The query tools the version managers of this adapter use (tests give their own).
+    void SetQueryToolSource(TVantorQueryVersionMgr::TToolSource source) { FQueryTools = std::move(source); }
+
     // Not in the interface.
     Rtl::Intf<IqdClient> GetClient() const { return FClient; }
     std::string GetUserId() const { return FUserId; }
@@ -285,6 +349,7 @@ private:
     bool FAuditTrailEnabled = false;
     int FLocalServerStartWait = 3000;
     pid_t FStartedServerPid = 0;
+    TVantorQueryVersionMgr::TToolSource FQueryTools;
     // The adapter as the persistence infos of its objects reach it: cleared when it goes, since objects may
     // outlive it.
     std::shared_ptr<TVantorDatabase*> FSelf = std::make_shared<TVantorDatabase*>(this);

@@ -32,8 +32,6 @@ Rtl::Intf<IPublisher>& PublisherSlot() {
     return publisher;
 }
 
-std::string NameOf(IBasePersistenceCapable* obj) { return obj ? obj->GetName() : std::string(); }
-
 TqdLockStates ServerState(TLockMode mode) {
     switch (mode) {
     case lmRead: return lsAdvisory;

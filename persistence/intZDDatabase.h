@@ -91,6 +91,15 @@ struct IHistoricalInfo : Rtl::IInterface {
                              std::int64_t revision) = 0;
 };
 
+// The query tools' versions against what the server indexes.
+struct IQueryVersionMgr : Rtl::IInterface {
+    TN_INTERFACE(IQueryVersionMgr, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C07}");
+    virtual bool IsUpToDate() = 0;
+    virtual void RebuildCache() = 0;
+    virtual void Update() = 0;
+    virtual void GetVersions(Rtl::TStrings* versions) = 0;
+};
+
 // The database as the persistence manager uses it: connection and server settings. Saving, loading and locking
 // objects, folders, queries and the query cache join this interface with the units that build them.
 struct IDatabase : Rtl::IInterface {
@@ -131,6 +140,12 @@ struct IDatabase : Rtl::IInterface {
     virtual TLockModeSet LockState(const std::string& id) = 0;
     // Nil when the object has none (states without a stored copy).
     virtual Rtl::Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable* obj) = 0;
+    // ---- The query cache.
+    virtual bool GetIsQueryBusy() = 0;
+    virtual std::int32_t GetQueryBusyCount() = 0;
+    virtual Rtl::Intf<IQueryVersionMgr> GetQueryVersionMgr() = 0;
+    // Brings the query tools' indexes of a new database up to date.
+    virtual void InitializeNewDatabase() = 0;
 };
 
 struct IDatabaseService : Rtl::IInterface {

@@ -2,6 +2,7 @@
 // process: two adapters (two sessions) on one store; small stored objects of the test's own behind the
 // persistence interfaces.
 
+#include "persistence/impQuery.h"
 #include "persistence/impVantor2Database.h"
 
 #include "persistence/client/qdData.h"
@@ -519,6 +520,96 @@ TEST(DatabaseLockInfo, CountsNamesAndOthersLocks) {
         EXPECT_EQ(e.Message(), "Attempted to set the internal lock count to a negative value!");
     }
     EXPECT_EQ(info->GetLockCount(), 1);
+}
+
+} // namespace DatabaseObjectsTests
+
+namespace DatabaseObjectsTests {
+
+// A query tool of the test: version 2, one descriptor per version step, the first one's tag dropped at step 2.
+class TSampleQueryTool : public TQueryTool {
+    TN_CLASS(TSampleQueryTool, TQueryTool)
+public:
+    std::int32_t Version = 2;
+    std::int32_t GetVersion() override { return Version; }
+    void GetDescriptors(std::int32_t since, TInterfaceDynArray& list, std::vector<std::string>& names) override {
+        if (since < 1) {
+            Rtl::Intf<IQueryObjectDescriptor> d = CreateDescriptor("SampleName", qtString, "");
+            MakeDescriptorRoot(d.get());
+            d->AddProperty("Name");
+            list.emplace_back(d.get());
+        }
+        if (since < 2) {
+            Rtl::Intf<IQueryObjectDescriptor> d = CreateDescriptor("SampleSize", qtNumber, "value");
+            d->AddTag("", "size", "");
+            list.emplace_back(d.get());
+        }
+    }
+};
+
+TEST_F(DatabaseObjects, QueryToolVersionsTagsUsersAndStatus) {
+    Rtl::TStringList versions;
+    A->GetQueryToolVersions(&versions);
+    EXPECT_EQ(versions.Count(), 0);
+    versions.Add("ToolA=3");
+    A->SetQueryToolVersions(&versions); // made
+    versions.Add("ToolB=1");
+    B->SetQueryToolVersions(&versions); // updated under its lock
+    Rtl::TStringList read;
+    A->GetQueryToolVersions(&read);
+    ASSERT_EQ(read.Count(), 2);
+    EXPECT_EQ(read.Values("ToolB"), "1");
+
+    auto tool = Rtl::Intf<IQueryTool>(static_cast<IQueryTool*>(Rtl::New<TSampleQueryTool>()));
+    A->SetQueryToolSource([tool] { return std::vector<Rtl::Intf<IQueryTool>>{tool}; });
+    Rtl::Intf<IQueryVersionMgr> mgr = A->GetQueryVersionMgr();
+    EXPECT_FALSE(mgr->IsUpToDate());
+    A->InitializeNewDatabase();
+    EXPECT_TRUE(mgr->IsUpToDate());
+    Rtl::TStringList now;
+    mgr->GetVersions(&now);
+    EXPECT_EQ(now.Values("TSampleQueryTool"), "2");
+    EXPECT_EQ(now.Values("ToolA"), "3"); // other tools' lines stay
+    const TqdStrings tags = A->ReadXMLMetaDataCache();
+    int found = 0;
+    for (const auto& t : tags) found += t.find("SampleName") != std::string::npos || t.find("SampleSize") != std::string::npos;
+    EXPECT_GE(found, 2) << tags.size();
+    // Removing the version makes the tool out of date; the update again passes by the tags that exist.
+    Rtl::Supports<IQueryVersionMgrTestAccess>(mgr)->RemoveVersion("TSampleQueryTool");
+    EXPECT_FALSE(mgr->IsUpToDate());
+    mgr->Update();
+    EXPECT_TRUE(mgr->IsUpToDate());
+    // A tag's XML form from a descriptor with a value attribute.
+    Rtl::Intf<IQueryObjectDescriptor> d(Rtl::New<TQueryObjectDescriptor>());
+    d->SetName("N");
+    d->SetValueType(qtDateTime);
+    d->SetValueAttributeName("when");
+    d->AddTag("name", "prop", "Created");
+    const std::string xml = TVantorQueryVersionMgr::DescriptorToTag(d.get());
+    EXPECT_NE(xml.find("id=\"N\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("alignment=\"any\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("source=\"attribute\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("Created"), std::string::npos) << xml;
+
+    Rtl::TStringList users;
+    A->GetDbUserNames(&users);
+    EXPECT_GE(users.IndexOf("Ann"), 0);
+    EXPECT_GE(users.IndexOf("Bob"), 0);
+    const std::int32_t queued = A->GetQueryBusyCount();
+    EXPECT_GE(queued, -1);
+    EXPECT_EQ(A->GetIsQueryBusy(), queued > 0);
+}
+
+TEST(DatabaseStatus, QueueSizeOfTheStatusDocument) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"<halvern><GLOS><ZAVI><XMC><UpdateEngine><QueueSize>7</QueueSize></UpdateEngine></XMC></ZAVI></GLOS></halvern>", 7},
+        {"<halvern><GLOS><ZAVI><XMC><UpdateEngine><QueueSize> 0 </QueueSize></UpdateEngine></XMC></ZAVI></GLOS></halvern>", 0},
+        {"<halvern><GLOS><ZAVI><XMC><UpdateEngine></UpdateEngine></XMC></ZAVI></GLOS></halvern>", -1},
+        {"<halvern><GLOS><ZAVI><XMC><UpdateEngine><QueueSize>many</QueueSize></UpdateEngine></XMC></ZAVI></GLOS></halvern>", -1},
+        {"", -1},
+        {"<halvern><broken", -1},
+    };
+    for (const auto& [text, size] : cases) EXPECT_EQ(impVantor2Database::QueueSizeOfStatus(text), size) << text;
 }
 
 } // namespace DatabaseObjectsTests
