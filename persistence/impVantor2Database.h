@@ -230,6 +230,50 @@ void SetPublisher(BaseRuntime::IPublisher* publisher);
 void Publish(BaseRuntime::IPubArticle* article);
 } // namespace impVantor2Database
 
+class TQueryResults : public Rtl::TInterfacedObject, public IQueryResults, public IQueryResultsImpl {
+    TN_CLASS(TQueryResults, Rtl::TInterfacedObject, IQueryResults, IQueryResultsImpl)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(FItems.size()); }
+    Rtl::Intf<IPersistentProxy> GetItems(std::int32_t index) override;
+    void Delete(std::int32_t index) override;
+    void Add(IPersistentProxy* proxy) override { FItems.emplace_back(proxy); }
+    void Clear() override { FItems.clear(); }
+    bool Contains(const std::string& objectId) override;
+
+private:
+    std::vector<Rtl::Intf<IPersistentProxy>> FItems;
+};
+
+class TEMPersistentProxy : public Rtl::TInterfacedObject, public IPersistentProxy, public IPersistentProxyImpl {
+    TN_CLASS(TEMPersistentProxy, Rtl::TInterfacedObject, IPersistentProxy, IPersistentProxyImpl)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TEMPersistentProxy() = default;
+    // With an entry: name, class, dates, owner and summary from it.
+    TEMPersistentProxy(const std::string& objectId, const std::string& parentId, Rtl::IInterface* entry);
+    std::uint16_t GetTag() override { return FTag; }
+    double GetCreated() override { return FCreated; }
+    double GetLastModified() override { return FLastModified; }
+    std::string GetName() override { return FName; }
+    std::string GetObjClass() override { return FObjClass; }
+    std::string GetObjectId() override { return FObjectId; }
+    std::string GetOwnerId() override { return FOwnerId; }
+    std::string GetParentId() override { return FParentId; }
+    // The parent folder's path; the persistence manager that finds folders comes with its own unit, so the path
+    // stays as it was set until then.
+    std::string GetPath() override { return FPath; }
+    std::string GetSummary() override { return FSummary; }
+    void SetTag(std::uint16_t value) override { FTag = value; }
+    void SetPersistenceMgr(IPersistenceMgr* value) override { FPersistenceMgr = value; }
+
+private:
+    double FCreated = 0, FLastModified = 0;
+    std::string FName, FObjClass, FObjectId, FOwnerId, FParentId, FSummary, FPath;
+    std::uint16_t FTag = 0;
+    Rtl::Intf<IPersistenceMgr> FPersistenceMgr;
+};
+
 class TVantorDatabase : public TDebugInterfacedObject, public IDatabase, public IVantor2Utilities {
     TN_CLASS(TVantorDatabase, TDebugInterfacedObject, IDatabase, IVantor2Utilities)
     TN_FORWARD_IINTERFACE(TDebugInterfacedObject)
@@ -291,6 +335,12 @@ public:
     // The query tools the version managers of this adapter use (tests give their own).
     void SetQueryToolSource(TVantorQueryVersionMgr::TToolSource source) { FQueryTools = std::move(source); }
 
+    Rtl::Intf<IQueryResults> Query(const std::string& query, bool continueOnErrors, bool proxiesOnly) override;
+    bool ObjectExists(const std::string& id) override;
+    bool FolderEntryExists(const std::string& id) override;
+    std::int32_t GetFolderEntryCount(const std::string& folderId) override;
+    bool ObjectHasLinks(const std::string& id);
+
     // Not in the interface.
     Rtl::Intf<IqdClient> GetClient() const { return FClient; }
     std::string GetUserId() const { return FUserId; }
@@ -334,6 +384,10 @@ protected:
     void LockObjectEx(IBasePersistenceCapable* obj, TLockMode mode, bool entity);
     void UnlockObjectEx(IBasePersistenceCapable* obj, bool entity);
     void LockEntityOrLink(const std::string& id, bool entity, TLockMode mode);
+    // The one link whose entity B is the object (101810 for any other count).
+    Rtl::Intf<IqdLink> GetFolderEntryLink(const std::string& id);
+    // A folder entry read from its link (checksum checked), or filled into the given one.
+    Rtl::Intf<IFolderEntry> UpdateEntryFromLink(IqdLink* link, IFolderEntry* entry);
     [[noreturn]] void RaiseCheck(BaseRuntime::ItcError* result, const std::string& message,
                                  void (*raise)(const std::string&));
 

@@ -8,7 +8,11 @@
 
 #include <climits>
 
+#include "foundation/base/streams/intSerializer.h"
 #include "foundation/framework/system/intSchema.h"
+#include "platform/core/DebugOutput.h"
+#include "platform/core/Format.h"
+#include "persistence/uZDXML.h"
 #include "foundation/util/xml/tcXML.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
@@ -191,6 +195,150 @@ std::int32_t impVantor2Database::QueueSizeOfStatus(const std::string& status) {
 }
 
 bool TVantorDatabase::GetIsQueryBusy() { return GetQueryBusyCount() > 0; }
+
+// ---- Queries and the folder entries of objects
+
+Rtl::Intf<IPersistentProxy> TQueryResults::GetItems(std::int32_t index) {
+    if (index < 0 || index >= GetCount())
+        throw Rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+void TQueryResults::Delete(std::int32_t index) {
+    GetItems(index);
+    FItems.erase(FItems.begin() + index);
+}
+
+bool TQueryResults::Contains(const std::string& objectId) {
+    for (const auto& p : FItems)
+        if (p->GetObjectId() == objectId) return true;
+    return false;
+}
+
+TEMPersistentProxy::TEMPersistentProxy(const std::string& objectId, const std::string& parentId,
+                                       Rtl::IInterface* entry)
+    : FObjectId(objectId), FParentId(parentId) {
+    if (!entry) return;
+    if (Rtl::Intf<IFolderEntry> e = Rtl::Supports<IFolderEntry>(entry)) FName = e->GetName();
+    if (Rtl::Intf<IBasePersistenceCapable> pc = Rtl::Supports<IBasePersistenceCapable>(entry)) {
+        FObjClass = pc->GetObjClass();
+        FOwnerId = pc->GetOwnerId();
+    }
+    if (Rtl::Intf<IFSCapable> fs = Rtl::Supports<IFSCapable>(entry)) {
+        FCreated = fs->GetCreated();
+        FLastModified = fs->GetLastModified();
+    }
+}
+
+Rtl::Intf<IqdLink> TVantorDatabase::GetFolderEntryLink(const std::string& id) {
+    TqdReadLinkResults links;
+    Rtl::Intf<ItcError> result;
+    FClient->ReadEntityLinks(id, TqdEntityLinkTypes{elEntityB}, links, result);
+    Check(result.get(), SuccessSet, "Unable to read folder entry link");
+    if (links.size() != 1)
+        throw EDatabase(NelkoFmt, "Received invalid number of entity links (%d) for id %s from a call to ReadEntityLinks!",
+                        {std::int32_t(links.size()), id}, 101810, NelkoES_Warning);
+    Check(links[0].Error.get(), SuccessSet, "Unable to read folder entry link");
+    return links[0].Link;
+}
+
+Rtl::Intf<IFolderEntry> TVantorDatabase::UpdateEntryFromLink(IqdLink* link, IFolderEntry* entry) {
+    Rtl::Intf<IqdData> data = link->GetData();
+    if (!data || data->GetDataType() != dtXML)
+        throw EDatabase("Loaded link with unsupported data type!", 101829, NelkoES_Warning);
+    const std::string bytes = data->GetAsXML();
+    const auto last = bytes.rfind('>');
+    if (last == std::string::npos || uZDSystem::HashString(bytes.substr(0, last + 1)) != bytes.substr(last + 1))
+        throw EDatabase("Checksum failure!", 101817, NelkoES_Warning,
+                        "The object's data does not match its checksum. It has been corrupted and cannot be opened.");
+    TSimpleClassCreator creator;
+    if (FFolderFactory) creator = FFolderFactory->GetOnCreateObject();
+    Rtl::Intf<IQblStreamErrorLog> log;
+    Rtl::Intf<Rtl::IInterface> read =
+        uZDXML::XMLStringToObject(bytes.substr(0, last + 1), log, entry, nullptr, true, false, true, creator);
+    Rtl::Intf<IFolderEntry> result = Rtl::Supports<IFolderEntry>(read);
+    if (!result) throw EDatabase("Loaded link with unsupported data type!", 101829, NelkoES_Warning);
+    Rtl::Intf<IBasePersistenceCapable> pc = Rtl::Supports<IBasePersistenceCapable>(result);
+    EvaluateXMLConvErrors(pc.get(), log.get());
+    if (Rtl::Intf<IBasePCImpl> impl = Rtl::Supports<IBasePCImpl>(result)) impl->SetObjectId(link->GetID());
+    if (Rtl::Intf<IFolderEntryImpl> impl = Rtl::Supports<IFolderEntryImpl>(result)) {
+        impl->SetParentId(link->GetEntityA());
+        impl->SetTargetId(link->GetEntityB());
+        impl->SetIsPersistent(true);
+    }
+    if (pc)
+        if (Rtl::Intf<IVantor2PersistenceInfo> info = PersistenceInfoOf(pc.get(), true))
+            info->SetRevision(link->GetRevision());
+    return result;
+}
+
+Rtl::Intf<IQueryResults> TVantorDatabase::Query(const std::string& query, bool continueOnErrors, bool proxiesOnly) {
+    AssertConnected("Query");
+    Rtl::Intf<IQueryResults> results(Rtl::New<TQueryResults>());
+    TqdQueryResultList hits;
+    Rtl::Intf<ItcError> result;
+    FClient->QueryCache(query, hits, true, result);
+    CheckConnection(result.get());
+    if (result && result->GetIdentifier() == "BADQUERY")
+        Check<EBadQuery>(result.get(), TerrSeveritySet{esSuccess}, "Invalid query command");
+    else
+        Check<EQuery>(result.get(), SuccessSet, "Unable to Query");
+    for (const auto& hit : hits) {
+        try {
+            if (proxiesOnly) {
+                results->Add(Rtl::Intf<IPersistentProxy>(Rtl::New<TEMPersistentProxy>(hit.ID, "", nullptr)).get());
+                continue;
+            }
+            Rtl::Intf<IqdLink> link = GetFolderEntryLink(hit.ID);
+            Rtl::Intf<IFolderEntry> entry;
+            if (FOnGetCachedObject) entry = Rtl::Supports<IFolderEntry>(FOnGetCachedObject(link->GetID()));
+            if (!entry) entry = UpdateEntryFromLink(link.get(), nullptr);
+            results->Add(Rtl::Intf<IPersistentProxy>(
+                             Rtl::New<TEMPersistentProxy>(hit.ID, link->GetEntityA(), entry.get()))
+                             .get());
+        } catch (const Rtl::Exception& e) {
+            if (!continueOnErrors) throw;
+            Core::OutputDebugString(Core::Format("Error %d: %s", {std::int32_t(100), std::string(e.Message())}));
+        }
+    }
+    return results;
+}
+
+bool TVantorDatabase::ObjectExists(const std::string& id) {
+    AssertConnected("ObjectExists");
+    bool exists = false;
+    Rtl::Intf<ItcError> result;
+    FClient->EntityExists(id, exists, result);
+    Check(result.get(), SuccessSet, "Unable to call EntityExists");
+    return exists;
+}
+
+bool TVantorDatabase::ObjectHasLinks(const std::string& id) {
+    AssertConnected("ObjectHasLinks");
+    TqdReadLinkResults links;
+    Rtl::Intf<ItcError> result;
+    FClient->ReadEntityLinks(id, TqdEntityLinkTypes{elEntityA}, links, result);
+    Check(result.get(), SuccessSet, "Unable to call ReadEntityLinks");
+    return !links.empty();
+}
+
+bool TVantorDatabase::FolderEntryExists(const std::string& id) {
+    AssertConnected("FolderEntryExists");
+    TqdReadLinkResults links;
+    Rtl::Intf<ItcError> result;
+    FClient->ReadEntityLinks(id, TqdEntityLinkTypes{elEntityB}, links, result);
+    CheckConnection(result.get());
+    return qdUtil::Succeeded(result.get()) && links.size() == 1;
+}
+
+std::int32_t TVantorDatabase::GetFolderEntryCount(const std::string& folderId) {
+    AssertConnected("GetFolderEntryCount");
+    std::int32_t count = 0;
+    Rtl::Intf<ItcError> result;
+    FClient->ReadEntityLinkCount(folderId, TqdEntityLinkTypes{elEntityA}, count, result);
+    Check(result.get(), SuccessSet, "Unable to get folder entry count!");
+    return count;
+}
 
 // ---- Query version manager
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/Method.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Rtl {
@@ -42,6 +43,54 @@ TN_DECLARE_NELKO_EXCEPTION(EBadData, EDatabase, 100);
 // Makes the folder objects while folders load. The folder system, which owns it, extends this declaration.
 struct IFolderFactory : Rtl::IInterface {
     TN_INTERFACE(IFolderFactory, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C05}");
+    // The class creator that makes the folder objects of an object stream (class name in, object out).
+    virtual std::function<Rtl::Intf<Rtl::IInterface>(const std::string& aClassName)> GetOnCreateObject() = 0;
+};
+
+// The adapter's write access to a folder entry read from a link. The folder system, which owns it, extends this
+// declaration.
+struct IFolderEntryImpl : Rtl::IInterface {
+    TN_INTERFACE(IFolderEntryImpl, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C09}");
+    virtual void SetParentId(const std::string& value) = 0;
+    virtual void SetTargetId(const std::string& value) = 0;
+    virtual void SetIsPersistent(bool value) = 0;
+};
+
+// A light stand-in for a stored object a query found.
+struct IPersistentProxy : Rtl::IInterface {
+    TN_INTERFACE(IPersistentProxy, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0A}");
+    virtual std::uint16_t GetTag() = 0;
+    virtual double GetCreated() = 0;
+    virtual double GetLastModified() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetObjClass() = 0;
+    virtual std::string GetObjectId() = 0;
+    virtual std::string GetOwnerId() = 0;
+    virtual std::string GetParentId() = 0;
+    virtual std::string GetPath() = 0;
+    virtual std::string GetSummary() = 0;
+};
+
+struct IPersistentProxyImpl : Rtl::IInterface {
+    TN_INTERFACE(IPersistentProxyImpl, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0B}");
+    virtual void SetTag(std::uint16_t value) = 0;
+    virtual void SetPersistenceMgr(IPersistenceMgr* value) = 0;
+};
+
+struct IQueryResults : Rtl::IInterface {
+    TN_INTERFACE(IQueryResults, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0C}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IPersistentProxy> GetItems(std::int32_t index) = 0;
+    virtual void Delete(std::int32_t index) = 0;
+    virtual void Add(IPersistentProxy* proxy) = 0;
+    virtual void Clear() = 0;
+    // True when a proxy has exactly that object id.
+    virtual bool Contains(const std::string& objectId) = 0;
+};
+
+struct IQueryResultsImpl : Rtl::IInterface {
+    TN_INTERFACE(IQueryResultsImpl, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0D}");
+    virtual void Delete(std::int32_t index) = 0;
 };
 
 // The adapter's data kept in every stored object: its revision and this session's locks on it.
@@ -146,6 +195,13 @@ struct IDatabase : Rtl::IInterface {
     virtual Rtl::Intf<IQueryVersionMgr> GetQueryVersionMgr() = 0;
     // Brings the query tools' indexes of a new database up to date.
     virtual void InitializeNewDatabase() = 0;
+    // ---- Queries and folder entries of objects.
+    // The objects the query text finds; an error for one hit ends the query unless continueOnErrors is set.
+    virtual Rtl::Intf<IQueryResults> Query(const std::string& query, bool continueOnErrors, bool proxiesOnly) = 0;
+    virtual bool ObjectExists(const std::string& id) = 0;
+    // True when exactly one folder entry links to the object.
+    virtual bool FolderEntryExists(const std::string& id) = 0;
+    virtual std::int32_t GetFolderEntryCount(const std::string& folderId) = 0;
 };
 
 struct IDatabaseService : Rtl::IInterface {

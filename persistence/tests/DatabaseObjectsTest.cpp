@@ -7,6 +7,7 @@
 
 #include "persistence/client/qdData.h"
 #include "persistence/client/qdObjects.h"
+#include "persistence/client/qdTag.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDXML.h"
 
@@ -22,6 +23,8 @@
 
 #include <functional>
 #include <map>
+#include <thread>
+#include "platform/rtl/Variant.h"
 
 namespace DatabaseObjectsTests {
 using namespace BaseStore;
@@ -610,6 +613,95 @@ TEST(DatabaseStatus, QueueSizeOfTheStatusDocument) {
         {"<halvern><broken", -1},
     };
     for (const auto& [text, size] : cases) EXPECT_EQ(impVantor2Database::QueueSizeOfStatus(text), size) << text;
+}
+
+} // namespace DatabaseObjectsTests
+
+namespace DatabaseObjectsTests {
+
+// A folder entry of the test: a stored object that is also an entry, filled from its link.
+class TEntryObject : public TStoredObject, public IFolderEntry, public IFolderEntryImpl {
+    TN_CLASS(TEntryObject, TStoredObject, IFolderEntry, IFolderEntryImpl)
+    TN_FORWARD_IINTERFACE(TStoredObject)
+public:
+    std::string ParentId, TargetId;
+    bool EntryPersistent = false;
+    std::string GetName() override { return Name; }
+    void SetParentId(const std::string& v) override { ParentId = v; }
+    void SetTargetId(const std::string& v) override { TargetId = v; }
+    void SetIsPersistent(bool v) override { EntryPersistent = v; }
+};
+
+TEST_F(DatabaseObjects, QueriesFindObjectsThroughTheirEntries) {
+    uZDXML::ClassCreator() = [](Rtl::TClass, const std::string& name, Rtl::TObject*) -> Intf<Rtl::IInterface> {
+        if (name == "TEntryObject") return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<TEntryObject>()));
+        if (name == "TStoredObject") return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<TStoredObject>()));
+        return nullptr;
+    };
+    // An index of the objects' texts.
+    auto tag = CoqdTag::CreateInstance();
+    tag->SetID("AdapterQueryText");
+    tag->SetTagType(ttString);
+    tag->SetAlignment(taAny);
+    tag->SetSource(tsNode);
+    tag->Add()->Assign(Rtl::Variant(std::string("prop")), Rtl::Variant(std::string("name")),
+                       Rtl::Variant(std::string("Text")));
+    A->CreateXMCTags({tag->GetAsXML()});
+    A->CreateXMCTags({tag->GetAsXML()}); // there already: passed by
+    // Three objects with the text; the first two have folder entries in a folder, the third none.
+    const std::string folderId = uZDSystem::CreateGUID();
+    Put(folderId, ObjectData(folderId, "0"));
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        auto* obj = NewObject("hit " + std::to_string(i), "needle");
+        A->SaveIndependentObject(PC(obj).get(), "", false);
+        ids.push_back(obj->Id);
+        if (i == 2) continue;
+        auto* entry = Rtl::New<TEntryObject>();
+        Held().push_back(PC(entry));
+        entry->Name = "entry of hit " + std::to_string(i);
+        const std::string xml = uZDXML::ObjectToXMLString(static_cast<IPersistenceCapable*>(entry), true, true, false, 0);
+        Intf<ItcError> error;
+        A->GetClient()->CreateLink(CoqdLink::CreateInstance(entry->Id, folderId, obj->Id, ltGeneric, dtXML,
+                                                            xml + uZDSystem::HashString(xml), -1)
+                                       .get(),
+                                   error);
+        ASSERT_TRUE(qdUtil::Succeeded(error.get())) << error->GetMessage();
+    }
+    EXPECT_TRUE(A->ObjectExists(ids[0]));
+    EXPECT_FALSE(A->ObjectExists("0123456789ABCDEF0123456789ABCDEF"));
+    EXPECT_TRUE(A->FolderEntryExists(ids[0]));
+    EXPECT_FALSE(A->FolderEntryExists(ids[2]));
+    EXPECT_EQ(A->GetFolderEntryCount(folderId), 2);
+    EXPECT_TRUE(A->ObjectHasLinks(folderId));
+    EXPECT_FALSE(A->ObjectHasLinks(ids[0]));
+
+    const std::string query = "<eq><tag>AdapterQueryText</tag><value>needle</value></eq>";
+    Intf<IQueryResults> proxies;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        proxies = A->Query(query, false, true);
+        if (proxies->GetCount() >= 3) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(proxies->GetCount(), 3);
+    for (const auto& id : ids) EXPECT_TRUE(proxies->Contains(id));
+    EXPECT_EQ(proxies->GetItems(0)->GetParentId(), "");
+    // With entries: the third hit has none, which ends the query unless told to go on.
+    EXPECT_EQ(Raised([&] { A->Query(query, false, false); }).substr(0, 6), "101810");
+    Intf<IQueryResults> found = A->Query(query, true, false);
+    ASSERT_EQ(found->GetCount(), 2);
+    EXPECT_FALSE(found->Contains(ids[2]));
+    for (int i = 0; i < 2; ++i) {
+        Intf<IPersistentProxy> p = found->GetItems(i);
+        EXPECT_EQ(p->GetParentId(), folderId);
+        EXPECT_EQ(p->GetName().rfind("entry of hit ", 0), 0u) << p->GetName();
+        EXPECT_EQ(p->GetObjClass(), "TEntryObject");
+    }
+    Rtl::Supports<IQueryResultsImpl>(found)->Delete(0);
+    EXPECT_EQ(found->GetCount(), 1);
+    // A malformed query.
+    EXPECT_NE(Raised<EBadQuery>([&] { A->Query("<eq><tag>", false, true); }).find("Invalid query command"),
+              std::string::npos);
 }
 
 } // namespace DatabaseObjectsTests
