@@ -340,6 +340,24 @@ public:
     bool FolderEntryExists(const std::string& id) override;
     std::int32_t GetFolderEntryCount(const std::string& folderId) override;
     bool ObjectHasLinks(const std::string& id);
+    void SaveFolder(IFolder* folder) override;
+    void SaveFolderEntry(IFolderEntry* entry) override;
+    Rtl::Intf<IFolder> LoadFolder(const std::string& id) override;
+    Rtl::Intf<IFolder> ReloadFolder(IFolder* folder) override;
+    void LoadFolderEntries(IFolder* folder) override;
+    Rtl::Intf<IFolderEntry> LoadFolderEntry(const std::string& id) override;
+    Rtl::Intf<IFolderEntry> LoadFolderEntryForObject(const std::string& objectId) override;
+    Rtl::Intf<IFolderEntry> ReloadFolderEntry(IFolderEntry* entry) override;
+    void DeleteFolder(IFolder* folder) override;
+    void DeleteFolderEntry(IFolderEntry* entry) override;
+    std::string FindParentFolderId(IBasePersistenceCapable* obj) override;
+    bool FindNameOfObject(const std::string& id, std::string& name) override;
+    void LockFolder(IFolder* folder, TLockMode mode) override;
+    void LockFolderEntry(IFolderEntry* entry, TLockMode mode) override;
+    void UnlockFolder(IFolder* folder) override;
+    void UnlockFolderEntry(IFolderEntry* entry) override;
+    // The entry described for the folder views: kind, name, system flag, class and owner.
+    static std::string GetLinkData(IFolderEntry* entry);
 
     // Not in the interface.
     Rtl::Intf<IqdClient> GetClient() const { return FClient; }

@@ -51,9 +51,33 @@ struct IFolderFactory : Rtl::IInterface {
 // declaration.
 struct IFolderEntryImpl : Rtl::IInterface {
     TN_INTERFACE(IFolderEntryImpl, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C09}");
+    virtual std::string GetParentId() = 0;
+    virtual std::string GetTargetId() = 0;
     virtual void SetParentId(const std::string& value) = 0;
     virtual void SetTargetId(const std::string& value) = 0;
     virtual void SetIsPersistent(bool value) = 0;
+};
+
+// A folder as the adapter stores it. The folder system, which owns the folder interfaces, extends these
+// declarations.
+struct IFolder : Rtl::IInterface {
+    TN_INTERFACE(IFolder, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0E}");
+    // Nil for the root.
+    virtual Rtl::Intf<IFolder> GetParentFolder() = 0;
+    // The folder names from the root down, joined by the delimiter.
+    virtual std::string GetPath(const std::string& delimiter) = 0;
+};
+
+struct IFolderImpl : Rtl::IInterface {
+    TN_INTERFACE(IFolderImpl, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0F}");
+    // Takes an entry read from the store.
+    virtual void LoadEntry(IFolderEntry* entry) = 0;
+};
+
+// The entry of a sub-folder.
+struct ISubFolderEntry : IFolderEntry {
+    TN_INTERFACE(ISubFolderEntry, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C10}");
+    virtual bool GetIsSystemFolder() = 0;
 };
 
 // A light stand-in for a stored object a query found.
@@ -202,6 +226,24 @@ struct IDatabase : Rtl::IInterface {
     // True when exactly one folder entry links to the object.
     virtual bool FolderEntryExists(const std::string& id) = 0;
     virtual std::int32_t GetFolderEntryCount(const std::string& folderId) = 0;
+    // ---- Folders and folder entries: a folder is an entity, an entry a link from its folder to its target.
+    virtual void SaveFolder(IFolder* folder) = 0;
+    virtual void SaveFolderEntry(IFolderEntry* entry) = 0;
+    virtual Rtl::Intf<IFolder> LoadFolder(const std::string& id) = 0;
+    virtual Rtl::Intf<IFolder> ReloadFolder(IFolder* folder) = 0;
+    // Hands every entry of the folder to it; an entry that cannot be read is reported (101836) and passed by.
+    virtual void LoadFolderEntries(IFolder* folder) = 0;
+    virtual Rtl::Intf<IFolderEntry> LoadFolderEntry(const std::string& id) = 0;
+    virtual Rtl::Intf<IFolderEntry> LoadFolderEntryForObject(const std::string& objectId) = 0;
+    virtual Rtl::Intf<IFolderEntry> ReloadFolderEntry(IFolderEntry* entry) = 0;
+    virtual void DeleteFolder(IFolder* folder) = 0;
+    virtual void DeleteFolderEntry(IFolderEntry* entry) = 0;
+    virtual std::string FindParentFolderId(IBasePersistenceCapable* obj) = 0;
+    virtual bool FindNameOfObject(const std::string& id, std::string& name) = 0;
+    virtual void LockFolder(IFolder* folder, TLockMode mode) = 0;
+    virtual void LockFolderEntry(IFolderEntry* entry, TLockMode mode) = 0;
+    virtual void UnlockFolder(IFolder* folder) = 0;
+    virtual void UnlockFolderEntry(IFolderEntry* entry) = 0;
 };
 
 struct IDatabaseService : Rtl::IInterface {

@@ -18,11 +18,13 @@
 #include "platform/core/MainLoop.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 #include "platform/rtl/Variant.h"
 
@@ -627,6 +629,8 @@ public:
     std::string ParentId, TargetId;
     bool EntryPersistent = false;
     std::string GetName() override { return Name; }
+    std::string GetParentId() override { return ParentId; }
+    std::string GetTargetId() override { return TargetId; }
     void SetParentId(const std::string& v) override { ParentId = v; }
     void SetTargetId(const std::string& v) override { TargetId = v; }
     void SetIsPersistent(bool v) override { EntryPersistent = v; }
@@ -702,6 +706,167 @@ TEST_F(DatabaseObjects, QueriesFindObjectsThroughTheirEntries) {
     // A malformed query.
     EXPECT_NE(Raised<EBadQuery>([&] { A->Query("<eq><tag>", false, true); }).find("Invalid query command"),
               std::string::npos);
+}
+
+} // namespace DatabaseObjectsTests
+
+namespace DatabaseObjectsTests {
+
+// A folder of the test: a stored object with a parent and a path, taking the entries read from the store.
+class TFolderObject : public TStoredObject, public IFolder, public IFolderImpl {
+    TN_CLASS(TFolderObject, TStoredObject, IFolder, IFolderImpl)
+    TN_FORWARD_IINTERFACE(TStoredObject)
+public:
+    Intf<IFolder> Parent;
+    std::vector<Intf<IFolderEntry>> Entries;
+    Intf<IFolder> GetParentFolder() override { return Parent; }
+    std::string GetPath(const std::string& delimiter) override {
+        return (Parent ? Parent->GetPath(delimiter) : std::string()) + delimiter + Name;
+    }
+    void LoadEntry(IFolderEntry* entry) override { Entries.emplace_back(entry); }
+};
+
+class TSubEntry : public TEntryObject, public ISubFolderEntry {
+    TN_CLASS(TSubEntry, TEntryObject, ISubFolderEntry)
+    TN_FORWARD_IINTERFACE(TEntryObject)
+public:
+    bool System = false;
+    std::string GetName() override { return Name; }
+    bool GetIsSystemFolder() override { return System; }
+};
+
+// The folder system's factory as the adapter uses it: the creator of the folder objects of a stream.
+class TFolderFactory : public Rtl::TInterfacedObject, public IFolderFactory {
+    TN_CLASS(TFolderFactory, Rtl::TInterfacedObject, IFolderFactory)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    int Made = 0;
+    std::function<Intf<Rtl::IInterface>(const std::string&)> GetOnCreateObject() override {
+        return [this](const std::string& name) -> Intf<Rtl::IInterface> {
+            ++Made;
+            if (name == "TFolderObject") return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<TFolderObject>()));
+            if (name == "TSubEntry") return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<TSubEntry>()));
+            if (name == "TEntryObject") return Intf<Rtl::IInterface>(static_cast<IPersistenceCapable*>(Rtl::New<TEntryObject>()));
+            return nullptr;
+        };
+    }
+};
+
+template <class T>
+T* Held(T* obj) {
+    Held().push_back(PC(obj));
+    return obj;
+}
+
+TEST_F(DatabaseObjects, FoldersAndEntriesAsEntitiesAndLinks) {
+    Intf<TFolderFactory> factory(Rtl::New<TFolderFactory>());
+    A->SetFolderFactory(factory.get());
+    auto* root = Held(Rtl::New<TFolderObject>());
+    root->Name = "Root";
+    auto* child = Held(Rtl::New<TFolderObject>());
+    child->Name = "Child";
+    child->Parent = Intf<IFolder>(static_cast<IFolder*>(root));
+    A->SaveFolder(static_cast<IFolder*>(root));
+    A->SaveFolder(static_cast<IFolder*>(child));
+    // The root is an independent entity, every other folder a dependent one.
+    for (auto [id, type] : {std::pair{root->Id, etIndependent}, std::pair{child->Id, etDependent}}) {
+        Intf<IqdEntity> entity;
+        Intf<ItcError> error;
+        A->GetClient()->ReadEntity(id, entity, error);
+        ASSERT_TRUE(qdUtil::Succeeded(error.get()));
+        EXPECT_EQ(entity->GetEntityType(), type);
+    }
+    // Entries: an object, a damaged one, the child folder.
+    auto* obj = NewObject("Run 7", "x");
+    A->SaveIndependentObject(PC(obj).get(), "", false);
+    auto* objEntry = Held(Rtl::New<TEntryObject>());
+    objEntry->Name = "Run 7 entry";
+    objEntry->ParentId = root->Id;
+    objEntry->TargetId = obj->Id;
+    A->SaveFolderEntry(static_cast<IFolderEntry*>(objEntry));
+    const std::string broken = uZDSystem::CreateGUID();
+    auto* other = NewObject("Run 8", "y");
+    A->SaveIndependentObject(PC(other).get(), "", false);
+    Intf<ItcError> error;
+    A->GetClient()->CreateLink(CoqdLink::CreateInstance(broken, root->Id, other->Id, ltGeneric, dtXML,
+                                                        "<objectstream/>123", -1).get(), error);
+    ASSERT_TRUE(qdUtil::Succeeded(error.get()));
+    auto* subEntry = Held(Rtl::New<TSubEntry>());
+    subEntry->Name = "Child";
+    subEntry->System = true;
+    subEntry->ParentId = root->Id;
+    subEntry->TargetId = child->Id;
+    A->SaveFolderEntry(static_cast<ISubFolderEntry*>(subEntry));
+    EXPECT_GE(objEntry->GetRevision(), 0);
+
+    // Read back through the factory; the damaged entry is reported with the folder's path and the rest loads.
+    TnTest::TTraceCapture trace;
+    Intf<IFolder> loaded = A->LoadFolder(root->Id);
+    ASSERT_TRUE(loaded);
+    auto* loadedRoot = dynamic_cast<TFolderObject*>(Rtl::Supports<IBasePersistenceCapable>(loaded)->GetAsObject());
+    ASSERT_NE(loadedRoot, nullptr);
+    EXPECT_EQ(loadedRoot->Name, "Root");
+    A->LoadFolderEntries(loaded.get());
+    ASSERT_EQ(loadedRoot->Entries.size(), 2u);
+    EXPECT_TRUE(trace.Has("Error 101836: In /Root: Checksum failure!")) << trace.Get().size();
+    std::set<std::string> names;
+    for (const auto& e : loadedRoot->Entries) {
+        names.insert(e->GetName());
+        auto* impl = dynamic_cast<TEntryObject*>(Rtl::Supports<IBasePersistenceCapable>(e)->GetAsObject());
+        ASSERT_NE(impl, nullptr);
+        EXPECT_EQ(impl->ParentId, root->Id);
+        EXPECT_TRUE(impl->EntryPersistent);
+        EXPECT_GE(impl->GetRevision(), 0);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Run 7 entry", "Child"}));
+    EXPECT_GT(factory->Made, 0);
+
+    // Entries of objects and parents.
+    Intf<IFolderEntry> forObj = A->LoadFolderEntryForObject(obj->Id);
+    EXPECT_EQ(forObj->GetName(), "Run 7 entry");
+    EXPECT_EQ(A->FindParentFolderId(PC(obj).get()), root->Id);
+    EXPECT_EQ(A->FindParentFolderId(Rtl::Supports<IBasePersistenceCapable>(forObj).get()), root->Id);
+    std::string name;
+    EXPECT_TRUE(A->FindNameOfObject(obj->Id, name));
+    EXPECT_EQ(name, "Run 7 entry");
+    auto* lonely = NewObject("Lonely", "z");
+    A->SaveIndependentObject(PC(lonely).get(), "", false);
+    EXPECT_FALSE(A->FindNameOfObject(lonely->Id, name));
+    EXPECT_EQ(Raised([&] { A->LoadFolderEntryForObject(lonely->Id); }),
+              "101814 Unable to get the folder entry link for object with Id \"" + lonely->Id + "\".");
+    EXPECT_EQ(Raised([&] { A->FindParentFolderId(PC(lonely).get()); }),
+              "101809 Unable to get the folder entry link for object \"Lonely\" of type \"TStoredObject\"");
+    EXPECT_EQ(Raised([&] { A->ReloadFolderEntry(nullptr); }),
+              "101818 Passed a nil FolderEntry to TVantorDatabase.ReloadFolderEntry");
+    EXPECT_EQ(Raised([&] { A->SaveFolder(nullptr); }), "101819 Passed unassigned folder to SaveFolder method!");
+    EXPECT_EQ(Raised([&] { A->SaveFolderEntry(nullptr); }),
+              "101821 Passed unassigned folder entry to SaveFolderEntry method!");
+    Intf<IFolderEntry> single = A->LoadFolderEntry(subEntry->Id);
+    EXPECT_TRUE(Rtl::Supports<ISubFolderEntry>(single));
+    EXPECT_EQ(TVantorDatabase::GetLinkData(static_cast<ISubFolderEntry*>(subEntry)),
+              "<vfs type=\"directory\" name=\"Child\"/><objectdata issystemfolder=\"1\" objectclass=\"TSubEntry\"/>"
+              "<ownerinfo uid=\"\"/>");
+    EXPECT_EQ(TVantorDatabase::GetLinkData(forObj.get()).substr(0, 37), "<vfs type=\"file\" name=\"Run 7 entry\"/>");
+    objEntry->Name = "changed here";
+    A->ReloadFolderEntry(static_cast<IFolderEntry*>(objEntry));
+    EXPECT_EQ(objEntry->Name, "Run 7 entry");
+
+    // An entry is locked as a link; deleting it removes the object's entry.
+    objEntry->Persistent = true;
+    A->LockFolderEntry(static_cast<IFolderEntry*>(objEntry), lmExclusive);
+    A->DeleteFolderEntry(static_cast<IFolderEntry*>(objEntry));
+    A->UnlockFolderEntry(static_cast<IFolderEntry*>(objEntry));
+    EXPECT_FALSE(A->FolderEntryExists(obj->Id));
+    EXPECT_EQ(A->GetFolderEntryCount(root->Id), 2);
+    // The child folder is updated when persistent, and reloads in place.
+    child->Persistent = true;
+    child->Name = "Child 2";
+    A->LockFolder(static_cast<IFolder*>(child), lmWrite);
+    A->SaveFolder(static_cast<IFolder*>(child));
+    A->UnlockFolder(static_cast<IFolder*>(child));
+    child->Name = "local";
+    A->ReloadFolder(static_cast<IFolder*>(child));
+    EXPECT_EQ(child->Name, "Child 2");
 }
 
 } // namespace DatabaseObjectsTests
