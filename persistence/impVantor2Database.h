@@ -228,6 +228,9 @@ private:
 namespace impVantor2Database {
 void SetPublisher(BaseRuntime::IPublisher* publisher);
 void Publish(BaseRuntime::IPubArticle* article);
+// Reports an error without a dialog: to the framework's error handler when one runs, else to the debug output
+// as "Error <number>: <message>".
+void ReportSilentError(std::int32_t errorNo, BaseRuntime::TNelkoExceptionSeverity severity, const std::string& message);
 } // namespace impVantor2Database
 
 class TQueryResults : public Rtl::TInterfacedObject, public IQueryResults, public IQueryResultsImpl {

@@ -113,8 +113,8 @@ void TVantorDatabase::LoadFolderEntries(IFolder* folder) {
             if (impl) impl->LoadEntry(entry.get());
         } catch (const Rtl::Exception& e) {
             // One damaged entry must not hide the others.
-            Core::OutputDebugString(Core::Format("Error %d: In %s: %s", {std::int32_t(101836), folder->GetPath("/"),
-                                                                         std::string(e.Message())}));
+            impVantor2Database::ReportSilentError(
+                101836, NelkoES_Warning, Core::Format("In %s: %s", {folder->GetPath("/"), std::string(e.Message())}));
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/base/streams/intSerializer.h"
 #include "foundation/base/streams/QblXMLFiler.h"
+#include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/services/intService.h"
 #include "objectserver/shared/qdError.h"
 #include "platform/core/DebugOutput.h"
@@ -67,6 +68,15 @@ void Publish(IPubArticle* article) {
     }
     if (!NelkoInstalled()) return;
     if (Rtl::Intf<IPublisher> publisher = Nelko()->GetPublisher()) publisher->Publish(article);
+}
+
+void ReportSilentError(std::int32_t errorNo, TNelkoExceptionSeverity severity, const std::string& message) {
+    if (NelkoInstalled())
+        if (Rtl::Intf<IErrorHandler> handler = Nelko()->GetErrorHandler()) {
+            handler->SilentError(static_cast<std::uint32_t>(errorNo), severity, message, 0);
+            return;
+        }
+    Core::OutputDebugString(Core::Format("Error %d: %s", {errorNo, message}));
 }
 
 } // namespace impVantor2Database
@@ -353,7 +363,7 @@ Rtl::Intf<IBasePersistenceCapable> TVantorDatabase::LoadObject(const std::string
                     history->AddRevision(when, item->GetUser(), item->GetReason(), entry->GetRevision());
                 } else {
                     history->AddRevision(Now(), "Error", "Archive log entry was empty!!", -1);
-                    Core::OutputDebugString("Error 1368: Archive log entry was empty!!");
+                    impVantor2Database::ReportSilentError(1368, NelkoES_Info, "Archive log entry was empty!!");
                 }
             }
         }
@@ -622,7 +632,7 @@ void TVantorDatabase::HandleClientNotification(const TqdNotifications& records) 
             HandleOneNotification(record.get());
         } catch (const std::exception& e) {
             // One record that cannot be handled must not cost the others.
-            Core::OutputDebugString(Core::Format("Error %d: %s", {std::int32_t(101837), std::string(e.what())}));
+            impVantor2Database::ReportSilentError(101837, NelkoES_Warning, e.what());
         }
     }
 }

@@ -298,7 +298,7 @@ Rtl::Intf<IQueryResults> TVantorDatabase::Query(const std::string& query, bool c
                              .get());
         } catch (const Rtl::Exception& e) {
             if (!continueOnErrors) throw;
-            Core::OutputDebugString(Core::Format("Error %d: %s", {std::int32_t(100), std::string(e.Message())}));
+            impVantor2Database::ReportSilentError(100, NelkoES_Warning, e.Message());
         }
     }
     return results;

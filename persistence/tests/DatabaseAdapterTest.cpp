@@ -230,6 +230,21 @@ TEST_F(DatabaseAdapter, ConnectsWithTheAccountOfItsLocationOnly) {
     EXPECT_EQ(log.Text().find("wrong horse"), std::string::npos);
 }
 
+TEST_F(DatabaseAdapter, HeartbeatIntervalFromTheConfiguration) {
+    TSettingsFolders::WriteAccount(Settings::TRootKey::CurrentUser, Location, User, Password);
+    for (auto [text, ms] : {std::pair<const char*, std::int32_t>{"00:30:00", 1800000}, {"no time", 3600000}}) {
+        auto config = Config({{"HeartbeatTimeout", text}});
+        auto db = NewAdapter(Location, config.get());
+        db->Connect();
+        Intf<ItcThreadedInteger> status;
+        Intf<ItcError> error;
+        db->GetClient()->GetHeartbeatStatus(status, error);
+        ASSERT_TRUE(status && status->GetAssigned()) << text;
+        EXPECT_EQ(status->GetValue(true), ms) << text;
+        db->Disconnect();
+    }
+}
+
 TEST_F(DatabaseAdapter, NoLocalStartForAnotherHostOrWithoutBothPaths) {
     TSettingsFolders::WriteAccount(Settings::TRootKey::CurrentUser, "nohost.invalid:1", User, Password);
     const std::string marker = Settings.Temp.File("started");

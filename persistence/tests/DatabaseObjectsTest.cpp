@@ -309,6 +309,13 @@ TEST_F(DatabaseObjects, ChecksumAndDataFormatFailures) {
         }
     }
     EXPECT_TRUE(A->LoadObject("33333333333333333333333333333333", -1));
+    // A class nobody can make: the class's own exception, told where it came from.
+    std::string unknown = ObjectData("66666666666666666666666666666666", "6");
+    unknown = unknown.substr(0, unknown.rfind('>') + 1);
+    unknown.replace(unknown.find("TStoredObject"), 13, "TNoSuchClass1");
+    Put("66666666666666666666666666666666", unknown + uZDSystem::HashString(unknown));
+    const std::string message = Raised<Rtl::Exception>([&] { A->LoadObject("66666666666666666666666666666666", -1); });
+    EXPECT_NE(message.find("Error occurred in TVantor2Database.LoadObjectPrim"), std::string::npos) << message;
     // Data that is not XML.
     Intf<ItcError> error;
     A->GetClient()->CreateEntity(
@@ -490,8 +497,11 @@ TEST_F(DatabaseObjects, OtherSessionsChangesAndLocksReachTheListener) {
     // Once each, as a plain object; A's own save was not reported back to it.
     EXPECT_EQ(recorder.Count(snNewObject, theirs->Id), 1);
     EXPECT_EQ(recorder.Count(snNewObject, own->Id), 0);
-    for (const auto& e : recorder.Events)
-        if (e.Id == theirs->Id) EXPECT_EQ(e.ObjectType, noObject);
+    for (const auto& e : recorder.Events) {
+        if (e.Id == theirs->Id) {
+            EXPECT_EQ(e.ObjectType, noObject);
+        }
+    }
     // A client notification carries its text as the id.
     Intf<ItcError> error;
     B->GetClient()->BroadcastClientNotification("hello", error);
