@@ -158,6 +158,138 @@ struct IPassswordLockoutRequest : IPolicyTypeRequestArticle {
     virtual void RequestLockout(bool enabled, std::int32_t tries) = 0;
 };
 
+// ---- Objects of the security policy (implemented by the experiment model)
+
+struct IEMSecurityObject : IEMPersistent {
+    TN_INTERFACE(IEMSecurityObject, "{3428EC38-A245-4FAC-97A3-753FBB7F9851}");
+};
+
+struct IEMActionGroup : IEMSecurityObject {
+    TN_INTERFACE(IEMActionGroup, "{4991A071-2702-4EF5-8B31-E4886C41A8FC}");
+    virtual TAccessTypeSet GetActions() = 0;
+    virtual std::string GetPermissionClass() = 0;
+    virtual std::string GetTarget() = 0;
+    virtual void SetActions(TAccessTypeSet value) = 0;
+    virtual void SetPermissionClass(const std::string& value) = 0;
+    virtual void SetTarget(const std::string& value) = 0;
+};
+
+struct IEMActionGroupList : IEMList {
+    TN_INTERFACE(IEMActionGroupList, "{699401E8-EA33-4E93-B5FB-827CE09177C0}");
+    virtual Rtl::Intf<IEMActionGroup> GetActionGroup(std::int32_t index) = 0;
+    virtual void AddActionGroup(TAccessTypeSet actions, const std::string& target, const std::string& permissionClass) = 0;
+    virtual Rtl::Intf<IEMActionGroupList> FindTargets(const std::string& target) = 0;
+    virtual Rtl::Intf<IEMActionGroup> FindTarget(const std::string& target, const std::string& permissionClass) = 0;
+};
+
+struct IEMAccessItem : IEMSecurityObject {
+    TN_INTERFACE(IEMAccessItem, "{C39CD9C9-4FC0-4251-AF95-02FF2082486B}");
+    virtual Rtl::Intf<IEMActionGroupList> GetActionGroups() = 0;
+    virtual bool GetEnabled() = 0;
+    virtual bool GetIsObjectSpecific() = 0;
+    virtual std::string GetOwnerRoleName() = 0;
+    virtual void SetEnabled(bool value) = 0;
+    virtual void SetIsObjectSpecific(bool value) = 0;
+    virtual void SetOwnerRoleName(const std::string& value) = 0;
+};
+
+struct IEMAccessGroup : IEMSecurityObject {
+    TN_INTERFACE(IEMAccessGroup, "{E1ADFC61-22C5-4843-A43D-625BECC1997B}");
+    virtual Rtl::Intf<IEMAccessItem> GetItem(std::int32_t index) = 0;
+    virtual std::int32_t GetItemCount() = 0;
+    virtual Rtl::Intf<IEMList> GetItemList() = 0;
+    virtual std::string GetRoleName() = 0;
+    virtual void SetRoleName(const std::string& value) = 0;
+    virtual Rtl::Intf<IEMAccessItem> CreateItem(const std::string& description, const std::string& ownerRoleName,
+                                                bool enabled, bool objectSpecific) = 0;
+    virtual Rtl::Intf<IEMAccessItem> FindItem(const std::string& ownerRoleName, bool objectSpecific) = 0;
+    virtual bool HasItem(IEMAccessItem* item) = 0;
+};
+
+struct IEMEntryItem : IEMSecurityObject {
+    TN_INTERFACE(IEMEntryItem, "{2E3B1F40-2F93-4C3D-ACD5-9D840260BFA3}");
+    virtual Rtl::Intf<IEMActionGroupList> GetActionGroups() = 0;
+    virtual bool GetGroupMemberRequired() = 0;
+    virtual std::string GetOwnerRoleName() = 0;
+    virtual void SetGroupMemberRequired(bool value) = 0;
+    virtual void SetOwnerRoleName(const std::string& value) = 0;
+};
+
+struct IEMEntryItemList : IEMList {
+    TN_INTERFACE(IEMEntryItemList, "{B7F5F572-1FAC-4D95-8250-21B92E67059A}");
+    virtual Rtl::Intf<IEMEntryItem> GetEntryItem(std::int32_t index) = 0;
+    virtual Rtl::Intf<IEMEntryItem> FindItem(const std::string& ownerRoleName) = 0;
+    // Searching from the last item down; -1 when absent.
+    virtual std::int32_t IndexOfItem(const std::string& ownerRoleName) = 0;
+};
+
+struct IEMObjectRightsGroup : IEMSecurityObject {
+    TN_INTERFACE(IEMObjectRightsGroup, "{16E2FAD6-0261-4026-87D7-2058866A796C}");
+    virtual Rtl::Intf<IEMEntryItemList> GetEntryItemList() = 0;
+    // The entry item of owner role "Self".
+    virtual Rtl::Intf<IEMEntryItem> GetOwnedRights() = 0;
+    virtual Rtl::Intf<IEMEntryItem> CreateEntryItem(const std::string& ownerRoleName) = 0;
+};
+
+struct IEMPolicyEntry : IEMSecurityObject {
+    TN_INTERFACE(IEMPolicyEntry, "{FAFF22AD-BD9B-4CC9-9115-17DD12D42446}");
+    virtual Rtl::Intf<IEMObjectRightsGroup> GetObjectRights() = 0;
+    virtual Rtl::Intf<IEMActionGroupList> GetRights() = 0;
+    virtual std::string GetRoleName() = 0;
+    virtual void SetRoleName(const std::string& value) = 0;
+    virtual void AddCreateRestriction(const std::string& target) = 0;
+    virtual bool CanCreateTarget(const std::string& target) = 0;
+    virtual void RemoveCreateRestriction(const std::string& target) = 0;
+};
+
+struct IEMPolicyEntryImpl : IEMPolicyEntry {
+    TN_INTERFACE(IEMPolicyEntryImpl, "{4FE3335E-02D2-40D4-A28C-37D77983DB63}");
+    virtual void GetCreateRestrictions(Rtl::TStrings* list) = 0;
+};
+
+struct IAdminSetSettings : IEMSecurityObject {
+    TN_INTERFACE(IAdminSetSettings, "{273B0FAB-46FC-4AB6-8525-FFCEFE8525D1}");
+    virtual bool GetAdminSet() = 0;
+    virtual void SetAdminSet(bool value) = 0;
+};
+
+struct IEMInactivitySettings : IAdminSetSettings {
+    TN_INTERFACE(IEMInactivitySettings, "{35B2F76B-A8FF-4CE9-BA32-1D7FBB4F5D32}");
+    virtual std::int32_t GetLogoutMinutes() = 0;
+    virtual bool GetLogoutOnInactivity() = 0;
+    virtual void SetLogoutMinutes(std::int32_t value) = 0;
+    virtual void SetLogoutOnInactivity(bool value) = 0;
+};
+
+struct IEMLoginSettings : IAdminSetSettings {
+    TN_INTERFACE(IEMLoginSettings, "{208C519F-E9EB-4B14-A9E2-B833E69CF9E0}");
+    virtual bool GetEnabled() = 0;
+    virtual std::int32_t GetMaxLoginAttempts() = 0;
+    virtual void SetEnabled(bool value) = 0;
+    virtual void SetMaxLoginAttempts(std::int32_t value) = 0;
+};
+
+struct IPasswordDaysSettings : IAdminSetSettings {
+    TN_INTERFACE(IPasswordDaysSettings, "{CDD7A0F6-E5E8-4499-A1B7-1B49E2518886}");
+    virtual std::int32_t GetDaysBeforeChange() = 0;
+    virtual void SetDaysBeforeChange(std::int32_t value) = 0;
+};
+
+struct IEMSecurityPolicy : IEMSecurityObject {
+    TN_INTERFACE(IEMSecurityPolicy, "{C672946D-9902-4B8F-BB15-894E618475B6}");
+    virtual Rtl::Intf<IEMAccessGroup> GetAccessGroup(std::int32_t index) = 0;
+    virtual std::int32_t GetAccessGroupCount() = 0;
+    virtual Rtl::Intf<IEMPolicyEntry> GetEntry(std::int32_t index) = 0;
+    virtual std::int32_t GetEntryCount() = 0;
+    virtual Rtl::Intf<IEMInactivitySettings> GetInactivitySettings() = 0;
+    virtual Rtl::Intf<IEMLoginSettings> GetLoginSettings() = 0;
+    virtual Rtl::Intf<IPasswordDaysSettings> GetPasswordDaysSettings() = 0;
+    virtual Rtl::Intf<IEMAccessGroup> CreateAccessGroup(const std::string& roleName, const std::string& objectName) = 0;
+    virtual Rtl::Intf<IEMPolicyEntry> CreateEntry(const std::string& roleName) = 0;
+    virtual Rtl::Intf<IEMAccessGroup> FindAccessGroup(const std::string& roleName) = 0;
+    virtual Rtl::Intf<IEMPolicyEntry> FindEntry(const std::string& roleName) = 0;
+};
+
 namespace intZDSecurity {
 // "Create", "Read", "Write", "Execute", "Delete", "Archive", "Move", "Add", "Remove"; empty for atUnknown.
 std::string AccessTypeToQAASString(TAccessType accessType);

@@ -3,13 +3,18 @@
 
 #include "persistence/intCredentials.h"
 #include "persistence/intZDSecurity.h"
+#include "persistence/intZDUser.h"
+
+#include "foundation/base/objects/QblDataList.h"
 
 #include <cstdint>
 #include <string>
 
-namespace BaseStore {
+namespace BaseRuntime {
+struct IQALoginContext;
+}
 
-struct IEMUser;
+namespace BaseStore {
 
 enum TUniqueUserError : std::uint8_t { uueNone, uueLoginName, uueFullName, uueFolderExists };
 TN_ENUM_TYPEINFO(TUniqueUserError, "TUniqueUserError", {"uueNone", "uueLoginName", "uueFullName", "uueFolderExists"});
@@ -34,6 +39,48 @@ public:
 
 private:
     TAccessType FAccessType;
+};
+
+struct IEMUserContainerList : BaseRuntime::IQblDataList {
+    TN_INTERFACE(IEMUserContainerList, "{4D01A389-65AB-4F60-B641-0BE7BC8CBA5E}");
+    virtual Rtl::Intf<IEMUserContainer> GetContainer(std::int32_t index) = 0;
+    virtual std::int32_t IndexOfName(const std::string& name) = 0;
+};
+
+struct IEMGroupList : IEMUserContainerList {
+    TN_INTERFACE(IEMGroupList, "{B328F8A7-B251-44A0-A8E8-12932D662238}");
+    virtual Rtl::Intf<IEMGroup> GetGroups(std::int32_t index) = 0;
+};
+
+struct IEMRoleList : IEMUserContainerList {
+    TN_INTERFACE(IEMRoleList, "{F678D07E-1AC9-4A5D-B869-F5446D4ED877}");
+    virtual Rtl::Intf<IEMRole> GetRoles(std::int32_t index) = 0;
+};
+
+// The identity is our own (used by no other interface).
+struct IEMUserList : BaseRuntime::IQblDataList {
+    TN_INTERFACE(IEMUserList, "{7E3A51C0-8D2B-4F16-A9C4-3B5D6E7F8020}");
+    virtual Rtl::Intf<IEMUser> GetUsers(std::int32_t index) = 0;
+    virtual std::int32_t IndexOfLoginName(const std::string& text) = 0;
+    virtual std::int32_t IndexOfName(const std::string& text) = 0;
+    virtual std::int32_t IndexOfUID(const std::string& text) = 0;
+};
+
+// The owner's side of the security manager, used by the persistence manager.
+struct ISecurityMgrImpl : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgrImpl, "{AFA3DD68-8B08-4488-90D5-0CCD38597207}");
+    virtual void CreateDefaultEntities() = 0;
+    virtual void DatabaseLoaded() = 0;
+    virtual void DatabaseUnloading() = 0;
+    virtual void Loaded() = 0;
+    virtual void Login(BaseRuntime::IQALoginContext* context) = 0;
+    virtual void Logout() = 0;
+    virtual bool ObjectClassRequiresUniqueness(const std::string& classId) = 0;
+    virtual void RegisterPasswordValidator(const TValidatePassword& validator) = 0;
+    virtual void RegisterRoleFinder(const TFindUserRole& finder) = 0;
+    virtual void Unloading() = 0;
+    virtual void UnregisterPasswordValidator(const TValidatePassword& validator) = 0;
+    virtual void UnregisterRoleFinder(const TFindUserRole& finder) = 0;
 };
 
 struct ISecurityMgrArticle : Rtl::IInterface {

@@ -335,4 +335,33 @@ TEST(SecurityArticles, PublishedToSubscribersInTurn) {
     EXPECT_TRUE(impl->GetHidden(0));
 }
 
+// Every identity names exactly one interface (the group and user lists in particular are told apart).
+TEST(SecurityArticles, InterfaceIdentitiesAreDistinct) {
+    const Rtl::TGUID ids[] = {
+        IEMSecurityObject::IID, IEMAccessItem::IID, IEMAccessGroup::IID, IEMActionGroup::IID, IEMActionGroupList::IID,
+        IEMEntryItem::IID, IEMEntryItemList::IID, IEMObjectRightsGroup::IID, IEMPolicyEntry::IID,
+        IEMPolicyEntryImpl::IID, IAdminSetSettings::IID, IEMInactivitySettings::IID, IEMLoginSettings::IID,
+        IPasswordDaysSettings::IID, IEMSecurityPolicy::IID, ISecurityRequestArticle::IID, IGroupRequestArticle::IID,
+        IRoleRequestArticle::IID, IRequestFailure::IID, IRoleFailure::IID, ISecurityRequestFailure::IID,
+        IUserRequestArticle::IID, IPolicyEntryRequestArticle::IID, IPolicyEntrySelfRequestArticle::IID,
+        IPolicyEntrySelfFailure::IID, IPolicyEntrySelfFailureArticle::IID, IPolicyEntryRoleRequestArticle::IID,
+        IPermissionFailure::IID, IPermissionOwnerRoleFailure::IID, IPolicyEntryRoleFailureArticle::IID,
+        IAccessGroupRequestArticle::IID, IAccessGroupRequestFailureArticle::IID, IAccessGroupSelfRequestArticle::IID,
+        IAccessGroupRoleRequestArticle::IID, IPolicyTypeRequestArticle::IID, IInactiveLogoffRequestArticle::IID,
+        IPasswordExpireDaysRequest::IID, IPassswordLockoutRequest::IID, IEMCredential::IID, IPasswordCredential::IID,
+        IPasswordCredentialImpl::IID, IWindowsCredential::IID, IEMCredentialList::IID,
+        IEMUserContainerRelationships::IID, IEMUserContainer::IID, IEMRole::IID, IEMGroup::IID, IEMInternalUser::IID,
+        IEMUser::IID, IUserAccess::IID, IEMUserContainerList::IID, IEMGroupList::IID, IEMRoleList::IID,
+        IEMUserList::IID, ISecurityMgrImpl::IID, ISecurityMgrArticle::IID, IPasswordArticle::IID,
+        IPasswordExpiredArticle::IID, IAdminPasswordArticle::IID, IAutoLogoutArticle::IID, IRightsRequest::IID,
+        IRequestedUserInfo::IID, ISecurityMgr::IID};
+    const std::size_t n = std::size(ids);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            EXPECT_FALSE(ids[i] == ids[j]) << i << " and " << j;
+    EXPECT_FALSE(IEMGroupList::IID == IEMUserList::IID);
+    // No schema runs here: no credential class of any kind, and no exception either.
+    EXPECT_FALSE(intCredentials::CreateCredential(IWindowsCredential::IID));
+}
+
 } // namespace SecurityArticlesTests
