@@ -291,6 +291,39 @@ TEST_F(DatabaseObjects, SavesWithRevisionsAndLoadsTheCurrentOne) {
     EXPECT_EQ(Raised([&] { A->SaveObject(nullptr, "", false); }), "101823 Passed unassigned object to SaveObject method!");
 }
 
+TEST_F(DatabaseObjects, DependentObjectsGroupsAndDeletesById) {
+    auto* one = NewObject("one", "1");
+    A->SaveObject(PC(one).get(), "", false);
+    Intf<IqdEntity> entity;
+    Intf<ItcError> error;
+    A->GetClient()->ReadEntity(one->Id, entity, error);
+    ASSERT_TRUE(qdUtil::Succeeded(error.get()));
+    EXPECT_EQ(entity->GetEntityType(), etDependent);
+    auto* two = NewObject("two", "2");
+    auto* three = NewObject("three", "3");
+    A->SaveObjects({Intf<Rtl::IInterface>(PC(two).get()), Intf<Rtl::IInterface>(PC(three).get())});
+    EXPECT_TRUE(A->ObjectExists(two->Id));
+    EXPECT_TRUE(A->ObjectExists(three->Id));
+    // Deletes take an exclusive lock on the server first.
+    A->LockObjectById(one->Id, lmExclusive);
+    A->DeleteObject(one->Id);
+    A->DeleteObject(std::string()); // nothing
+    EXPECT_FALSE(A->ObjectExists(one->Id));
+    two->Persistent = three->Persistent = true;
+    TInterfaceDynArray both{Intf<Rtl::IInterface>(PC(two).get()), Intf<Rtl::IInterface>(PC(three).get())};
+    A->LockObjects(both, lmExclusive);
+    A->DeleteObjects(both);
+    A->UnlockObjects(both);
+    EXPECT_FALSE(A->ObjectExists(two->Id));
+    EXPECT_FALSE(A->ObjectExists(three->Id));
+    // A disconnected adapter refuses every operation with the operation's name.
+    A->Disconnect();
+    EXPECT_EQ(Raised([&] { A->LoadObject(one->Id, -1); }),
+              "101802 Attempted to call method LoadObject while the Database was disconnected!");
+    EXPECT_EQ(Raised([&] { A->Query("<x/>", false, false); }),
+              "101802 Attempted to call method Query while the Database was disconnected!");
+}
+
 TEST_F(DatabaseObjects, ChecksumAndDataFormatFailures) {
     const std::string good = ObjectData("11111111111111111111111111111111", "1");
     const std::string xml = good.substr(0, good.rfind('>') + 1);
