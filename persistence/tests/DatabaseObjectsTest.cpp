@@ -416,6 +416,25 @@ TEST_F(DatabaseObjects, AuditTrailWithChangeNotesAndArchivedRevisions) {
     EXPECT_EQ(history->Revisions[1].Revision, r2);
 }
 
+TEST_F(DatabaseObjects, AnEmptyArchivedNoteIsReportedAndKeptAsAnErrorRevision) {
+    A->SetAuditTrailEnabled(true);
+    // Written by another program with an empty note.
+    auto* obj = NewObject<THistoricalObject>("Run 3", "v1");
+    const std::string xml = uZDXML::ObjectToXMLString(static_cast<IPersistenceCapable*>(obj), true, true, false, 0);
+    auto entity = CoqdEntity::CreateInstance(obj->Id, etIndependent, CoqdData::CreateInstance(dtXML, xml + uZDSystem::HashString(xml)).get(), -1);
+    TqdArchiveResult archived = A->GetClient()->GetArchive()->Archive_CreateEntity(entity.get(), CoqdData::CreateInstance(dtText, "").get());
+    ASSERT_TRUE(qdUtil::Succeeded(archived.Error.get())) << archived.Error->GetMessage();
+    TnTest::TTraceCapture trace;
+    auto loaded = A->LoadObject(obj->Id, -1);
+    auto* history = dynamic_cast<THistoricalObject*>(loaded->GetAsObject());
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->Revisions.size(), 1u);
+    EXPECT_EQ(history->Revisions[0].User, "Error");
+    EXPECT_EQ(history->Revisions[0].Reason, "Archive log entry was empty!!");
+    EXPECT_EQ(history->Revisions[0].Revision, -1);
+    EXPECT_TRUE(trace.Has("Error 1368: Archive log entry was empty!!"));
+}
+
 TEST_F(DatabaseObjects, LockCountingModesDeletesAndGroupLocks) {
     auto* obj = NewObject("Locked", "x");
     A->SaveIndependentObject(PC(obj).get(), "", false);
