@@ -188,6 +188,17 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual Rtl::Intf<IPersistencePolicy> GetPolicy() = 0;
 };
 
+// A query tool of the model: the name and version of the indexed values it needs, and their descriptors.
+struct IQueryTool : Rtl::IInterface {
+    TN_INTERFACE(IQueryTool, "{F6E71CDC-83D7-47B8-9F62-4207D950B5FA}");
+    virtual std::string GetName() = 0;
+    virtual std::int32_t GetVersion() = 0;
+    // Appends the descriptors (IQueryObjectDescriptor) added since version aIndex to aList, and the names of
+    // the indexed values to remove to aNames.
+    virtual void GetDescriptors(std::int32_t aIndex, TInterfaceDynArray& aList, std::vector<std::string>& aNames) = 0;
+    virtual void Initialize(IPersistenceMgr* mgr) = 0;
+};
+
 // What the manager offers the objects it caches.
 struct IPersistenceMgrImpl : Rtl::IInterface {
     TN_INTERFACE(IPersistenceMgrImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A02}");

@@ -5,12 +5,19 @@
 //   Vantor4Passwd [--iterations N]  <  password
 //
 // Output: one line "pbkdf2-sha256$N$SALT$HASH" for the <password> element of an <account>.
+//
+//   Vantor4Passwd --store-account PROGRAM LOCATION USER  <  password
+//
+// Stores the account a client program uses for the server at LOCATION in that program's settings of this user
+// (a file only the user may read), where the persistence layer's database adapter reads it. Nothing is printed.
 
 #include "objectserver/server/haldAccounts.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include <termios.h>
@@ -20,7 +27,8 @@ namespace {
 
 int Usage(const char* message) {
     std::cerr << "Vantor4Passwd: " << message << "\n"
-              << "usage: Vantor4Passwd [--iterations N]   (the password is read from standard input)\n";
+              << "usage: Vantor4Passwd [--iterations N]   (the password is read from standard input)\n"
+              << "       Vantor4Passwd --store-account PROGRAM LOCATION USER   (likewise)\n";
     return 2;
 }
 
@@ -47,6 +55,7 @@ bool ReadPassword(std::string& password) {
 
 int main(int argc, char** argv) {
     int iterations = Vantor4::ThaldAccounts::DefaultIterations;
+    std::string program, location, user;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
             const std::string text = argv[++i];
@@ -55,6 +64,12 @@ int main(int argc, char** argv) {
             iterations = std::stoi(text);
             if (iterations < 1 || iterations > Vantor4::ThaldAccounts::MaxIterations)
                 return Usage("the iteration count is out of range.");
+        } else if (std::strcmp(argv[i], "--store-account") == 0 && i + 3 < argc) {
+            program = argv[++i];
+            location = argv[++i];
+            user = argv[++i];
+            if (program.empty() || location.empty() || user.empty())
+                return Usage("program, location and user must not be empty.");
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             Usage("prints the stored form of a password.");
             return 0;
@@ -66,6 +81,25 @@ int main(int argc, char** argv) {
     if (!ReadPassword(password) || password.empty()) {
         std::cerr << "Vantor4Passwd: no password was given.\n";
         return 1;
+    }
+    if (!program.empty()) {
+        try {
+            // The key the database adapter reads (one key name per location; a backslash would open another).
+            for (char& c : location)
+                if (c == '\\') c = '/';
+            Settings::SetProgramName(program);
+            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+            if (!store.OpenKey("\\Software\\Thermion7\\Vantor4\\Accounts\\" + location, true))
+                throw std::runtime_error("cannot open the account's settings key.");
+            store.WriteString("UserName", user);
+            store.WriteString("Password", password);
+        } catch (const std::exception& e) {
+            std::fill(password.begin(), password.end(), '\0');
+            std::cerr << "Vantor4Passwd: " << e.what() << "\n";
+            return 1;
+        }
+        std::fill(password.begin(), password.end(), '\0');
+        return 0;
     }
     try {
         std::cout << Vantor4::ThaldAccounts::HashPassword(password, iterations) << "\n";

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -208,4 +209,24 @@ TEST(Accounts, ThePasswordToolPrintsAStoredForm) {
     EXPECT_TRUE(output.empty());
     EXPECT_EQ(run("x\n", {"--iterations", "0"}, output), 2);
     EXPECT_EQ(run("x\n", {"--iterations", "12abc"}, output), 2);
+
+    // The account a client program reads for a location, stored in that program's settings of this user: a file
+    // only the user may read; nothing printed.
+    const std::string savedHome = ::getenv("XDG_CONFIG_HOME") ? ::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+    const int stored = run("operator's secret\n", {"--store-account", "VKT1", "localhost", "operator"}, output);
+    if (savedHome.empty())
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(stored, 0);
+    EXPECT_TRUE(output.empty());
+    const std::string file = folder.File("config/VKT1/settings.xml");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string text = TnTest::ReadFile(file);
+    EXPECT_NE(text.find("Accounts"), std::string::npos);
+    EXPECT_NE(text.find("operator"), std::string::npos);
+    EXPECT_EQ(run("x\n", {"--store-account", "VKT1", "", "operator"}, output), 2);
 }
