@@ -63,6 +63,7 @@ using TInterfaceDynArray = std::vector<Rtl::Intf<Rtl::IInterface>>;
 
 class TPersistentState;
 struct IPersistenceMgr;
+struct IQueryTool;
 struct IFolder;
 struct IFolderEntry;
 struct ISubFolderEntry;
@@ -186,6 +187,8 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual void LockObject(IBasePersistenceCapable* obj, TLockMode mode) = 0;
     virtual void UnlockObject(IBasePersistenceCapable* obj) = 0;
     virtual Rtl::Intf<IPersistencePolicy> GetPolicy() = 0;
+    // The registered query tool of that class id, initialised; nil when there is none.
+    virtual Rtl::Intf<IQueryTool> GetQueryTool(const std::string& classId) = 0;
 };
 
 // What the manager offers the objects it caches.
@@ -271,6 +274,54 @@ struct ISecurityMgr : Rtl::IInterface {
     virtual Rtl::Intf<ISecurityMgrUser> FindUser(const std::string& uid) = 0;
 };
 
+// The security manager's own side as the model sees it: whether objects of a class must carry unique names.
+struct ISecurityMgrImpl : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgrImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A08}");
+    virtual bool ObjectClassRequiresUniqueness(const std::string& className) = 0;
+};
+
+// ---- Queries as the model uses them (the query tools come with their own unit)
+
+struct TQueryResultItem {
+    std::string ObjClass; // class id of the stored object
+    std::string UID;
+};
+
+struct IQueryResults : Rtl::IInterface {
+    TN_INTERFACE(IQueryResults, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A09}");
+    virtual std::int32_t GetCount() = 0;
+    virtual TQueryResultItem GetItems(std::int32_t index) = 0;
+    virtual void Delete(std::int32_t index) = 0;
+    virtual void AddUID(const std::string& uid) = 0;
+};
+
+struct IQueryTool : Rtl::IInterface {
+    TN_INTERFACE(IQueryTool, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0A}");
+    virtual std::string GetName() = 0;
+    virtual std::int32_t GetVersion() = 0;
+};
+
+// A query tool that finds stored objects by name.
+struct INameQueryTool : Rtl::IInterface {
+    TN_INTERFACE(INameQueryTool, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0B}");
+    virtual Rtl::Intf<IQueryResults> ExecuteNameQuery(const std::string& name) = 0;
+};
+
+// Published by the persistence manager (author "ExpProvider", article "NameOkay") before it stores an object
+// under a name; the name is okay only when a subscriber handled the article and said so.
+inline constexpr const char* AUT_EXP_PROVIDER = "ExpProvider";
+inline constexpr const char* ART_NAME_OKAY = "NameOkay";
+struct INameOkayArticle : Rtl::IInterface {
+    TN_INTERFACE(INameOkayArticle, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0C}");
+    virtual bool GetHandled() = 0;
+    virtual void SetHandled(bool value) = 0;
+    virtual Rtl::Intf<IPersistenceMgr> GetRequestor() = 0;
+    virtual std::string GetObjectName() = 0;
+    virtual bool GetNameOkay() = 0;
+    virtual void SetNameOkay(bool value) = 0;
+};
+
+TN_DECLARE_NELKO_EXCEPTION(EBadQuery, BaseRuntime::ENelkoException, 1800);
 TN_DECLARE_NELKO_EXCEPTION(EPersistenceMgr, BaseRuntime::ENelkoException, 1800);
 TN_DECLARE_NELKO_EXCEPTION(EpmUnassigned, EPersistenceMgr, 1800);
 TN_DECLARE_NELKO_EXCEPTION(EpmNotPersistenceCapable, EPersistenceMgr, 1800);
