@@ -3,6 +3,7 @@
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/services/intQblPublisher.h"
 #include "model/impZDSchema.h"
+#include "model/uModelClassIds.h"
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
@@ -119,7 +120,7 @@ TZDExpModelService::~TZDExpModelService() {
 void TZDExpModelService::AfterConstruction() {
     // The work runs while construction still holds its reference, then the inherited step lets it go.
     intDUDuvModelSvc::ExpModelSchema();
-    impZDSchema::EnsureSchemaClassIds();
+    uModelClassIds::EnsureModelClassIds();
     RegisterObjectClasses();
     FVersionDescription = "KORAL Experiment Model";
     TService::AfterConstruction();

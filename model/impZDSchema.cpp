@@ -1,4 +1,5 @@
 #include "model/impZDSchema.h"
+#include "model/uModelClassIds.h"
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
@@ -463,39 +464,10 @@ const Rtl::TClassRegistrar RegisterTypeListClass(TEMAnalysisTypeList::StaticClas
 const Rtl::TClassRegistrar RegisterTypeClass(TEMAnalysisType::StaticClass());
 const Rtl::TClassRegistrar RegisterPropertyTypeListClass(TPropertyTypeList::StaticClass());
 
-const char* const SchemaClassIds[][2] = {{"TEMAnalysisTypeList", "Analysis Type List"},
-                                           {"PropertyTypeList", "Property Type List"}};
-
-Rtl::TClass SchemaClassOf(int i) {
-    return i == 0 ? &TEMAnalysisTypeList::StaticClass() : &TPropertyTypeList::StaticClass();
-}
-
-// The schema registry entries of the unit, given back when the library unloads.
-struct TSchemaClassIds {
-    TSchemaClassIds() {
-        Intf<ISchemaRegistry> registry = SchemaRegistry();
-        for (int i = 0; i < 2; ++i)
-            registry->RegisterObjectClass(SchemaClassIds[i][0], SchemaClassIds[i][1], SchemaClassOf(i), "Other", false, "");
-    }
-    ~TSchemaClassIds() {
-        try {
-            Intf<ISchemaRegistry> registry = SchemaRegistry();
-            for (int i = 1; i >= 0; --i) registry->UnregisterObjectClass(SchemaClassIds[i][0]);
-        } catch (...) {
-            // The registry may already be gone at the end of the process.
-        }
-    }
-};
-const TSchemaClassIds SchemaClassIdsRegistration;
+const TModelClassIdsRegistrar SchemaClassIds({
+    {"TEMAnalysisTypeList", "Analysis Type List", "Other", &TEMAnalysisTypeList::StaticClass()},
+    {"PropertyTypeList", "Property Type List", "Other", &TPropertyTypeList::StaticClass()},
+});
 } // namespace
-
-void impZDSchema::EnsureSchemaClassIds() {
-    Intf<ISchemaRegistry> registry = SchemaRegistry();
-    Intf<ISchemaRegistryImpl> impl = Rtl::Supports<ISchemaRegistryImpl>(registry);
-    for (int i = 0; i < 2; ++i)
-        if (!impl || !impl->GetClassList()->FindObjectClass(SchemaClassIds[i][0]))
-            registry->RegisterObjectClass(SchemaClassIds[i][0], SchemaClassIds[i][1], SchemaClassOf(i), "Other", false,
-                                          "");
-}
 
 } // namespace BaseModel

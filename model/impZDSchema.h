@@ -152,12 +152,6 @@ private:
     Rtl::Intf<IPropertyTypeList> FCache;
 };
 
-namespace impZDSchema {
-// Registers the unit's schema class ids unless they are registered (a schema service that unloads empties the
-// registry); the library's start registers them once and its end gives that registration back.
-void EnsureSchemaClassIds();
-} // namespace impZDSchema
-
 class TEMSchema : public BaseRuntime::TVodRoot, public IEMSchema {
     TN_CLASS(TEMSchema, BaseRuntime::TVodRoot, IEMSchema)
     TN_FORWARD_IINTERFACE(BaseRuntime::TVodRoot)
