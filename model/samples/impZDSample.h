@@ -6,6 +6,7 @@
 
 #include "model/impDUDuvModel.h"
 #include "model/intDUDuvModel.h"
+#include "platform/rtl/Owned.h"
 
 #include <cstdint>
 #include <map>
@@ -212,6 +213,153 @@ class TSamplePosList : public TEMList, public ISamplePosList {
 public:
     Rtl::Intf<IEMSamplePosition> GetPosItem(std::int32_t index) override;
     std::int32_t IndexOfPosition(std::int32_t position) override;
+};
+
+// ---- Subsets
+
+TN_DECLARE_NELKO_EXCEPTION(ESubsetName, EEMException, 1000);
+
+// What gives subsets the experiment's sample list while they load (the experiment).
+struct IMasterListSource : Rtl::IInterface {
+    TN_INTERFACE(IMasterListSource, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E56}");
+    virtual Rtl::Intf<ISampleList> GetMasterList() = 0;
+};
+
+// A named selection of the experiment's samples (the name through IEMNamedObject of the same object).
+struct ISampleSubset : Rtl::IInterface {
+    TN_INTERFACE(ISampleSubset, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E57}");
+    virtual Rtl::Intf<IEMSample> AddSample(std::int32_t position, bool notify) = 0;
+    virtual void AssignSamplePositionSet(BaseRuntime::TIntegerSet* positions, bool notify) = 0;
+    virtual void AssignSamples(ISampleList* list) = 0;
+    virtual bool HasPosition(std::int32_t position) = 0;
+    virtual bool GetForAnalysis() = 0;
+    virtual bool GetForReport() = 0;
+    virtual std::uint16_t GetID() = 0;
+    virtual std::int32_t GetMasterCount() = 0;
+    virtual Rtl::Intf<ISampleList> GetMasterList() = 0;
+    virtual Rtl::Intf<ISampleList> GetSampleList() = 0;
+    virtual bool GetUseAllSamples() = 0;
+    virtual void GetSamplePositions(BaseRuntime::TIntegerSet* positions) = 0;
+    virtual Rtl::Intf<IEMSample> RemoveSample(std::int32_t position) = 0;
+    virtual void SetForAnalysis(bool value) = 0;
+    virtual void SetForReport(bool value) = 0;
+    virtual void SetID(std::uint16_t value) = 0;
+    virtual void SetMasterList(ISampleList* list) = 0;
+    virtual void SetUseAllSamples(bool value) = 0;
+};
+
+// The experiment's subsets; item 0 is the default subset (the list operations through IEMList).
+struct ISampleSubsetList : Rtl::IInterface {
+    TN_INTERFACE(ISampleSubsetList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E58}");
+    virtual Rtl::Intf<ISampleSubset> AddNewItem(const std::string& name, bool forAnalysis, bool forReport,
+                                                bool notify) = 0;
+    virtual Rtl::Intf<ISampleSubset> AddSubset(ISampleSubset* subset, std::string& message) = 0;
+    virtual bool CanAddNewItem(std::string& message) = 0;
+    virtual bool CanAddNewItem() = 0;
+    virtual Rtl::Intf<ISampleSubset> CreateDefaultSubset(ISampleList* masterList, const std::string& name) = 0;
+    virtual std::string EnsureUniqueSubsetName(const std::string& name) = 0;
+    virtual Rtl::Intf<ISampleSubset> GetDefaultSubset() = 0;
+    virtual Rtl::Intf<ISampleSubset> GetSubsets(std::int32_t index) = 0;
+    virtual std::string MakeUniqueSubsetName(const std::string& base) = 0;
+    virtual std::int32_t MaxNameLength() = 0;
+    virtual std::int32_t MaxSubsetCount() = 0;
+    virtual std::string SubsetsContaining(std::int32_t position) = 0;
+};
+
+class TSampleSubset : public TEMNamedObject, public ISampleSubset {
+    TN_CLASS(TSampleSubset, TEMNamedObject, ISampleSubset)
+    TN_FORWARD_IINTERFACE(TEMNamedObject)
+public:
+    ~TSampleSubset() override;
+    void Constructed() override;
+
+    Rtl::Intf<IEMSample> AddSample(std::int32_t position, bool notify) override;
+    void AssignSamplePositionSet(BaseRuntime::TIntegerSet* positions, bool notify) override;
+    void AssignSamples(ISampleList* list) override;
+    bool HasPosition(std::int32_t position) override;
+    bool GetForAnalysis() override { return FForAnalysis; }
+    bool GetForReport() override { return FForReport; }
+    std::uint16_t GetID() override { return FSubsetID; }
+    std::int32_t GetMasterCount() override;
+    Rtl::Intf<ISampleList> GetMasterList() override { return FMasterList; }
+    Rtl::Intf<ISampleList> GetSampleList() override { return FSampleList; }
+    bool GetUseAllSamples() override { return FUseAllSamples; }
+    void GetSamplePositions(BaseRuntime::TIntegerSet* positions) override;
+    Rtl::Intf<IEMSample> RemoveSample(std::int32_t position) override;
+    void SetForAnalysis(bool value) override;
+    void SetForReport(bool value) override;
+    void SetID(std::uint16_t value) override;
+    void SetMasterList(ISampleList* list) override;
+    void SetUseAllSamples(bool value) override;
+
+    void SetName(const std::string& value) override;
+    void Assign(Rtl::TPersistent* source) override;
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void SaveSummary(TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    std::string GetSummaryRoot() override { return "Subset"; }
+
+    bool HasPendingPositions() const { return static_cast<bool>(FPendingPositions); }
+    // The list that holds the subset (not counted: the list holds the subset).
+    Rtl::Intf<IEMRoot> GetOwner() override { return FOwner; }
+    void SetOwner(IEMRoot* owner) override { FOwner = owner; }
+    void HandleMasterModified(Rtl::TObject* sender, IEMRoot* target, const std::string& propertyName,
+                              TModificationType type);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    void InitForAllSampleUse();
+    void DetachFromMaster();
+    IEMList* Members();
+
+    Rtl::TOwned<BaseRuntime::TIntegerSet> FPendingPositions;
+    bool FForAnalysis = false;
+    bool FForReport = false;
+    std::uint16_t FSubsetID = 0;
+    Rtl::Intf<ISampleList> FMasterList;
+    Rtl::Intf<ISampleList> FSampleList;
+    bool FUseAllSamples = false;
+    IEMRoot* FOwner = nullptr;
+};
+
+class TSampleSubsetList : public TEMList, public ISampleSubsetList {
+    TN_CLASS(TSampleSubsetList, TEMList, ISampleSubsetList)
+    TN_FORWARD_IINTERFACE(TEMList)
+public:
+    Rtl::Intf<ISampleSubset> AddNewItem(const std::string& name, bool forAnalysis, bool forReport,
+                                        bool notify) override;
+    Rtl::Intf<ISampleSubset> AddSubset(ISampleSubset* subset, std::string& message) override;
+    bool CanAddNewItem(std::string& message) override;
+    bool CanAddNewItem() override;
+    Rtl::Intf<ISampleSubset> CreateDefaultSubset(ISampleList* masterList, const std::string& name) override;
+    std::string EnsureUniqueSubsetName(const std::string& name) override;
+    Rtl::Intf<ISampleSubset> GetDefaultSubset() override;
+    Rtl::Intf<ISampleSubset> GetSubsets(std::int32_t index) override;
+    std::string MakeUniqueSubsetName(const std::string& base) override;
+    std::int32_t MaxNameLength() override { return 25; }
+    std::int32_t MaxSubsetCount() override { return 255; }
+    std::string SubsetsContaining(std::int32_t position) override;
+
+    void Assign(Rtl::TPersistent* source) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void AfterApplyTemplate(IEMTemplate* aTemplate) override;
+    void BeforeApplyTemplate(IEMTemplate* aTemplate) override;
+    std::string GetSummaryRoot() override { return "Subsets"; }
+    void Delete(std::int32_t index, bool notify = true) override;
+    // Refuses a new name of a subset of the list before it is stored (1070, 1071, 1072).
+    void CheckRename(IEMRoot* subset, const std::string& name);
+
+protected:
+    void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+
+private:
+    std::uint16_t FindNewID();
+    std::int32_t IndexOfSubsetName(const std::string& name, IEMRoot* except = nullptr);
+    bool FAssigning = false;
 };
 
 namespace impZDSample {
