@@ -9,6 +9,8 @@
 #include "foundation/framework/schema/impSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,49 @@ TEST_F(SubsetTest, LoadingTwoSubsetsWithIdentifierZero) {
     EXPECT_EQ(list->GetSubsets(0)->GetID(), 0);
     EXPECT_EQ(list->GetSubsets(1)->GetID(), 1);
     EXPECT_EQ(Count(list->GetDefaultSubset()), 8);
+}
+
+// A 96-sample experiment's samples and subsets in the keyed XML object stream, held by golden files, and read
+// back equal.
+TEST_F(SubsetTest, NinetySixSamplesAndTheirSubsetsInTheObjectStream) {
+    Master->Clear(true, true);
+    const char* rows = "ABCDEFGH";
+    for (int p = 0; p < 96; ++p) {
+        Intf<IEMRoot> s = Service->CreateObject("EMSample", nullptr, "Sample " + std::to_string(p + 1));
+        Intf<IEMSample> sample = Rtl::Supports<IEMSample>(s);
+        sample->SetPosition(p);
+        sample->SetPosAsStr(std::string(1, rows[p / 12]) + std::to_string(p % 12 + 1));
+        if (p % 12 == 11) sample->SetNotes("edge column");
+        if (p == 95) sample->SetEmptyPosition(true);
+        Master->Add(s.get(), true);
+    }
+    Intf<ISampleSubset> odd = List->AddNewItem("Odd wells", true, false, true);
+    Intf<ISampleSubset> rowA = List->AddNewItem("Row A", false, true, true);
+    for (int p = 1; p < 96; p += 2) odd->AddSample(p, true);
+    for (int p = 0; p < 12; ++p) rowA->AddSample(p, true);
+    const std::string samples = BaseStore::uZDXML::ObjectToXMLString(Master.get(), false, true, false, 0);
+    const std::string subsets = BaseStore::uZDXML::ObjectToXMLString(Subsets.get(), false, true, false, 0);
+    EXPECT_TRUE(TnTest::MatchesGolden(samples, TnTest::DataPath(__FILE__, "samples96.golden.xml")));
+    EXPECT_TRUE(TnTest::MatchesGolden(subsets, TnTest::DataPath(__FILE__, "subsets96.golden.xml")));
+
+    Intf<IEMList> master2 = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+    BaseStore::uZDXML::XMLStringToObject(samples, master2.get(), nullptr, true, false, true);
+    ASSERT_EQ(master2->GetCount(), 96);
+    EXPECT_TRUE(Rtl::Supports<IIntfPersistent>(master2)->EquivalentTo(Rtl::Supports<IIntfPersistent>(Master).get()));
+    Intf<TMasterSource> source(Rtl::New<TMasterSource>());
+    source->Master = Rtl::Supports<ISampleList>(master2);
+    Intf<IEMList> subsets2 = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+    BaseStore::uZDXML::XMLStringToObject(subsets, subsets2.get(), source.get(), true, false, true);
+    ASSERT_EQ(subsets2->GetCount(), 3);
+    Intf<ISampleSubsetList> list2 = Rtl::Supports<ISampleSubsetList>(subsets2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Rtl::Supports<IIntfPersistent>(list2->GetSubsets(i))
+                        ->EquivalentTo(Rtl::Supports<IIntfPersistent>(List->GetSubsets(i)).get()))
+            << i;
+    EXPECT_EQ(Count(list2->GetDefaultSubset()), 96);
+    EXPECT_EQ(Count(list2->GetSubsets(1)), 48);
+    EXPECT_EQ(BaseStore::uZDXML::ObjectToXMLString(subsets2.get(), false, true, false, 0), subsets);
+    EXPECT_EQ(BaseStore::uZDXML::ObjectToXMLString(master2.get(), false, true, false, 0), samples);
 }
 
 } // namespace SubsetTests
