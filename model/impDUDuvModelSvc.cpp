@@ -202,8 +202,10 @@ void TZDExpModelService::HandleObjectModified(Rtl::TObject* aSender, IEMRoot* aT
 Intf<IExpModelExtension> TZDExpModelService::FindExtension(IObjectClass* objectClass) {
     Intf<IServiceManager> manager = Nelko()->GetServiceManager();
     if (!manager) return nullptr;
-    for (int i = 0; i < manager->GetLoadedCount(); ++i) {
-        Intf<IExpModelExtension> extension = Rtl::Supports<IExpModelExtension>(manager->GetServices(i));
+    // The manager's list holds registered services too; only loaded ones answer.
+    for (int i = 0; i < manager->GetRegisteredCount(); ++i) {
+        Intf<IService> service = manager->GetServices(i);
+        Intf<IExpModelExtension> extension = service ? Rtl::Supports<IExpModelExtension>(service) : nullptr;
         if (!extension) continue;
         Intf<IObjectClass> own = extension->GetExperimentObjectClass();
         if (own && objectClass && own->Equals(objectClass)) return extension;

@@ -201,6 +201,15 @@ private:
     bool FHandled = false, FOkay = false;
 };
 
+// An instrument family's extension service, whose experiment class is "SvcItem".
+class TSvcExtensionService : public TService, public IExpModelExtension {
+    TN_CLASS(TSvcExtensionService, TService, IExpModelExtension)
+    TN_FORWARD_IINTERFACE(TService)
+public:
+    Intf<IObjectClass> GetExperimentObjectClass() override { return Schema()->FindObjectClass("SvcItem"); }
+};
+const Rtl::TClassAliasRegistrar RegisterSvcExtension(TSvcExtensionService::StaticClass(), "SvcExtension");
+
 // ---- Fixture: a framework with the schema service and the model service
 
 struct TArticleLog {
@@ -319,6 +328,14 @@ TEST_F(ModelServiceTest, ObjectsCreatedByClassIdAreWiredIntoChangeNotification) 
     Intf<IEMRoot> byEntry = Service->CreateObject(Schema()->FindObjectClass("SvcItem").get(), nullptr, "E");
     EXPECT_EQ(ObjectOf<TSvcItem>(byEntry)->NameAtCreation, "E");
     publisher->Unsubscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+}
+
+TEST_F(ModelServiceTest, TheExtensionOfAnExperimentClass) {
+    EXPECT_EQ(Service->FindExtension(Schema()->FindObjectClass("SvcItem").get()), nullptr);
+    Intf<IService> extension = Framework.Load("SvcExtension");
+    Intf<IExpModelExtension> found = Service->FindExtension(Schema()->FindObjectClass("SvcItem").get());
+    EXPECT_EQ(found, Rtl::Supports<IExpModelExtension>(extension));
+    EXPECT_EQ(Service->FindExtension(Schema()->FindObjectClass("AnalysisType").get()), nullptr);
 }
 
 TEST_F(ModelServiceTest, CreationErrors) {
