@@ -21,6 +21,11 @@ using namespace BaseRuntime;
 using Rtl::IInterface;
 using Rtl::Intf;
 
+// Neither property-aware nor a model root.
+class TSampleSortPlain : public Rtl::TInterfacedObject {
+    TN_CLASS(TSampleSortPlain, Rtl::TInterfacedObject)
+};
+
 class SampleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -217,6 +222,42 @@ TEST_F(SampleTest, StreamsAndTemplates) {
     BaseStore::uZDXML::XMLStringToObject(v1, back.get(), nullptr, true, false, true);
     EXPECT_TRUE(target->AcquisitionCounts().empty());
     EXPECT_TRUE(back->GetMaxTempChange().empty());
+}
+
+TEST_F(SampleTest, PositionListsDefaultsAndComparersOfOtherItems) {
+    Intf<IEMList> pos = Rtl::Supports<IEMList>(Service->CreateObject("SamplePosList", nullptr, ""));
+    pos->SetOwnsItems(false);
+    Intf<IEMSample> a = NewSample("A", 4), b = NewSample("B", 2);
+    Intf<IEMRoot> plain = Service->CreateObject(&TEMList::StaticClass(), nullptr, "");
+    pos->Add(Root(a), true);
+    pos->Add(plain.get(), true);
+    pos->Add(Root(b), true);
+    Intf<ISamplePosList> positions = Rtl::Supports<ISamplePosList>(pos);
+    EXPECT_EQ(positions->IndexOfPosition(2), 2);
+    EXPECT_EQ(positions->IndexOfPosition(3), -1);
+    EXPECT_EQ(positions->GetPosItem(1), nullptr);
+    EXPECT_EQ(positions->GetPosItem(0)->GetName(), "A");
+
+    // Items without a position sort last.
+    auto* rowCol = static_cast<TSampleItemComparer*>(Rtl::Supports<IEMComparable>(a)->GetComparisonMethod("PosAsStr", 0));
+    EXPECT_EQ(rowCol->Compare(a.get(), plain.get()), -1);
+    EXPECT_EQ(rowCol->Compare(plain.get(), plain.get()), 0);
+    auto* byName = static_cast<TSampleItemComparer*>(Rtl::Supports<IEMComparable>(a)->GetComparisonMethod("Name", 0));
+    Intf<TSampleSortPlain> neither(Rtl::New<TSampleSortPlain>());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { byName->Compare(neither.get(), a.get()); }),
+              "Tried to sort something that wasn't PropertyAware or SelfAware.");
+
+    // Defaults of a list reach every sample.
+    Intf<IEMList> list = NewList();
+    Intf<IEMSample> c = NewSample("C", -1);
+    c->SetNotes("to be reset");
+    list->Add(Root(c), true);
+    list->ApplyDefault();
+    EXPECT_EQ(c->GetNotes(), "");
+    // A deep clear resets the sample.
+    Rtl::Supports<IEMRoot>(c)->Clear(false, true);
+    EXPECT_EQ(c->GetPosition(), -1);
+    EXPECT_FALSE(c->GetEmptyPosition());
 }
 
 } // namespace SampleTests

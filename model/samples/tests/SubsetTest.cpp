@@ -126,6 +126,35 @@ TEST_F(SubsetTest, SubsetsFollowTheMasterList) {
     EXPECT_EQ(Count(chosen), 0);
 }
 
+TEST_F(SubsetTest, AssignmentRefreshAndSummary) {
+    Intf<ISampleSubset> chosen = List->AddNewItem("Chosen", true, false, true);
+    for (int p : {3, 4}) chosen->AddSample(p, true);
+    Intf<ISampleSubset> copy = Rtl::Supports<ISampleSubset>(Service->CreateObject("SampleSubset", nullptr, "Copy"));
+    dynamic_cast<Rtl::TPersistent*>(Rtl::Supports<IEMRoot>(copy)->GetObject())
+        ->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::Supports<IEMRoot>(chosen)->GetObject()));
+    EXPECT_EQ(copy->GetMasterList(), MasterList());
+    EXPECT_EQ(Count(copy), 2);
+    EXPECT_TRUE(copy->GetForAnalysis());
+    EXPECT_EQ(copy->GetID(), 0); // the identifier is not copied
+    EXPECT_TRUE(Rtl::Supports<IIntfPersistent>(copy)->EquivalentTo(Rtl::Supports<IIntfPersistent>(chosen).get()));
+
+    copy->AssignSamples(List->GetDefaultSubset()->GetSampleList().get());
+    EXPECT_EQ(Count(copy), 8);
+    EXPECT_TRUE(copy->GetUseAllSamples());
+
+    // A refresh of the master list re-reads every sample for subsets that use all.
+    Intf<ISampleSubset> def = List->GetDefaultSubset();
+    Rtl::Supports<IEMList>(def->GetSampleList())->Delete(0, true);
+    EXPECT_EQ(Count(def), 7);
+    Master->Modified(Master.get(), "", mtRefresh);
+    EXPECT_EQ(Count(def), 8);
+
+    Rtl::TOwned<TIntegerSet> positions = Rtl::NewOwned<TIntegerSet>();
+    chosen->GetSamplePositions(positions.get());
+    EXPECT_EQ(positions->GetAsString(), "3, 4");
+    EXPECT_EQ(chosen->GetMasterCount(), 8);
+}
+
 TEST_F(SubsetTest, IdentifiersAndNames) {
     Intf<ISampleSubset> a = List->AddNewItem("A", true, true, true);
     Intf<ISampleSubset> b = List->AddNewItem("B", true, true, true);
