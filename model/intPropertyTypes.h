@@ -3,6 +3,7 @@
 // their own units).
 
 #include "platform/rtl/Interface.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,49 @@ struct IPropertyTypeList : Rtl::IInterface {
     virtual Rtl::TStrings* GetAliases() = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
+};
+
+// A property of a model object: typed value with a text form, bound to its property type.
+struct IProperty : Rtl::IInterface {
+    TN_INTERFACE(IProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E60}");
+    virtual Rtl::Intf<IPropertyType> GetPropertyType() = 0;
+    virtual void SetPropertyType(IPropertyType* type) = 0;
+    // The type's name, else the stored name.
+    virtual std::string GetPropertyTypeName() = 0;
+    virtual std::string GetAsString() = 0;
+    virtual void SetAsString(const std::string& text) = 0;
+    virtual bool IsValidString(const std::string& text, std::string& message) = 0;
+    // EEMException 1048 with the reason when IsValidString refuses.
+    virtual void ValidateString(const std::string& text) = 0;
+    virtual bool GetReadOnly() = 0;
+    virtual bool IsEquivalentString(const std::string& text) = 0;
+};
+
+// Enumeration property types: descriptions, ordinals and colours of the values.
+struct IEnumPropertyType : Rtl::IInterface {
+    TN_INTERFACE(IEnumPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E61}");
+    virtual Rtl::PTypeInfo GetEnumTypeInfo() = 0;
+    virtual std::int32_t DescriptionToOrd(const std::string& text) = 0;
+    virtual bool HasDescription(const std::string& text) = 0;
+    virtual std::int32_t OrdToColor(std::int32_t ordinal) = 0;
+    virtual std::string OrdToDescription(std::int32_t ordinal) = 0;
+};
+
+struct IIntegerPropertyType : Rtl::IInterface {
+    TN_INTERFACE(IIntegerPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E62}");
+    virtual std::int32_t GetDefaultValue() = 0;
+    virtual std::int32_t GetMaxValue() = 0;
+    virtual std::int32_t GetMinValue() = 0;
+    virtual void SetDefaultValue(std::int32_t value) = 0;
+    virtual void SetMaxValue(std::int32_t value) = 0;
+    virtual void SetMinValue(std::int32_t value) = 0;
+};
+
+// The analysis-and-sample information of an experiment, as far as properties look their types up there.
+struct IAnlsAndSampleInfo : Rtl::IInterface {
+    TN_INTERFACE(IAnlsAndSampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E63}");
+    virtual Rtl::Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() = 0;
 };
 
 } // namespace BaseModel

@@ -1,4 +1,5 @@
 #include "model/samples/impZDSample.h"
+#include "model/samples/impZDSampleProperty.h"
 
 #include "foundation/base/objects/QblTypInfo.h"
 #include "model/uModelClassIds.h"
@@ -1002,6 +1003,7 @@ const Rtl::TClassRegistrar RegisterSampleClass(TEMSample::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleListClass(TSampleList::StaticClass());
 const Rtl::TClassRegistrar RegisterSamplePosListClass(TSamplePosList::StaticClass());
 const Rtl::TClassRegistrar RegisterSubsetClass(TSampleSubset::StaticClass());
+const Rtl::TClassRegistrar RegisterChannelPropertyClass(TChannelProperty::StaticClass());
 const Rtl::TClassRegistrar RegisterSubsetListClass(TSampleSubsetList::StaticClass());
 const TModelClassIdsRegistrar SampleClassIds({
     {"EMSample", "Sample", "Other", &TEMSample::StaticClass()},
@@ -1009,6 +1011,7 @@ const TModelClassIdsRegistrar SampleClassIds({
     {"SampleList", "Samplelist", "Sample List", &TSampleList::StaticClass()},
     {"SampleSubset", "Sample Subset", "Subset", &TSampleSubset::StaticClass()},
     {"SampleSubsetList", "Sample Subset List", "Subset list", &TSampleSubsetList::StaticClass()},
+    {"ChannelProperty", "Channel property", "Other", &TChannelProperty::StaticClass()},
 });
 } // namespace
 

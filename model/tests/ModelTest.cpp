@@ -1021,6 +1021,7 @@ struct TAware : Rtl::TInterfacedObject, IExpDataAware {
 struct TSource : Rtl::TInterfacedObject, IExperimentDataSource {
     TN_CLASS(TSource, Rtl::TInterfacedObject, IExperimentDataSource)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
 };
 } // namespace
 
