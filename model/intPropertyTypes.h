@@ -86,9 +86,18 @@ struct IIntegerPropertyType : Rtl::IInterface {
     virtual void SetMinValue(std::int32_t value) = 0;
 };
 
-// The analysis-and-sample information of an experiment, as far as properties look their types up there.
+// The properties of one sample.
+struct ISampleInfo : Rtl::IInterface {
+    TN_INTERFACE(ISampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E6C}");
+    // The property of that type (channel -1: the sample's own); nil when there is none.
+    virtual Rtl::Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) = 0;
+};
+
+// The analysis-and-sample information of an experiment, as far as properties and the display adaptor use it.
 struct IAnlsAndSampleInfo : Rtl::IInterface {
     TN_INTERFACE(IAnlsAndSampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E63}");
+    virtual std::int32_t GetSampleInfoCount() = 0;
+    virtual Rtl::Intf<ISampleInfo> GetSampleInfo(std::int32_t index) = 0;
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() = 0;
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() = 0;
 };

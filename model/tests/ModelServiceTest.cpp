@@ -240,8 +240,7 @@ protected:
         Registry->RegisterObjectClass("SvcItem", "Item of the tests", &TSvcItem::StaticClass(), "Other", false, "");
     }
     void TearDown() override {
-        for (const char* id : {"SvcItem", "SamplePropType", "SamplePosPropType", "SamplePrefWidth",
-                               "SamplePrefWidthType"})
+        for (const char* id : {"SvcItem", "SamplePropType", "SamplePosPropType"})
             Registry->UnregisterObjectClass(id);
         Service = nullptr;
     }
@@ -425,15 +424,16 @@ TEST_F(ModelServiceTest, NameOkayAnswer) {
 
 TEST_F(ModelServiceTest, GeneralSampleProperties) {
     Intf<IEMSchema> schema = Service->GetModelSchema();
-    // Without property-type classes nothing is registered.
-    EXPECT_EQ(schema->GetSampleProperties()->GetCount(), 0);
+    // Without the general property-type classes only the display preferences (whose classes the package
+    // brings) are registered.
+    EXPECT_EQ(schema->GetSampleProperties()->GetCount(), 3);
     Registry->RegisterObjectClass("SamplePropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
     Registry->RegisterObjectClass("SamplePosPropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
     auto* service = dynamic_cast<TZDExpModelService*>(Rtl::Supports<INelkoIntfRoot>(Service)->AsObject());
     service->RegisterSampleProperties();
 
     Intf<IPropertyTypeList> props = schema->GetSampleProperties();
-    ASSERT_EQ(props->GetCount(), 6);
+    ASSERT_EQ(props->GetCount(), 9); // the preferences registered at start, then the six general rows
     struct TRow {
         const char* Name;
         const char* Class;
@@ -446,7 +446,7 @@ TEST_F(ModelServiceTest, GeneralSampleProperties) {
                          {"Subsets", "GenSampleEditSubset", false, false},
                          {"Notes", "GenSampleEditNotes", false, false}};
     for (std::int32_t i = 0; i < 6; ++i) {
-        Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(props->GetItems(i));
+        Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(props->FindByName(rows[i].Name));
         ASSERT_TRUE(t);
         EXPECT_EQ(t->GetName(), rows[i].Name);
         EXPECT_EQ(t->GetPropertyClass(), rows[i].Class);
@@ -463,8 +463,19 @@ TEST_F(ModelServiceTest, GeneralSampleProperties) {
     EXPECT_TRUE(target->GetIsChannelProperty());
     EXPECT_TRUE(target->GetShowInTable()); // as the type sets it
     EXPECT_EQ(props->FindByName("sample name")->GetPropertyClass(), "GenSampleEditName");
-    // Preference rows only with their property classes.
-    EXPECT_FALSE(props->FindByName("Width"));
+    // The preference rows, under "Sample preferences", with the package's own types.
+    struct TPref {
+        const char* Name;
+        const char* Class;
+    };
+    for (const TPref& p : {TPref{"Width", "SamplePrefWidth"}, TPref{"Line Style", "SamplePrefLineStyle"},
+                           TPref{"Point Style", "SamplePrefPointStyle"}}) {
+        Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(props->FindByName(p.Name));
+        ASSERT_TRUE(t) << p.Name;
+        EXPECT_EQ(t->GetPropertyClass(), p.Class);
+        EXPECT_EQ(t->GetAnalysisClass(), "Sample preferences");
+        EXPECT_FALSE(t->GetShowInTable());
+    }
 }
 
 // ---- The model schema
@@ -587,6 +598,8 @@ TEST_F(ModelSchemaTest, PropertyTypesAreCountedCachedAndAliased) {
     Intf<TSvcPropType> t(Rtl::New<TSvcPropType>());
     Intf<TSvcPropType> other(Rtl::New<TSvcPropType>());
     auto* type = static_cast<ISamplePropertyType*>(t.get());
+    // The model service registered the display preferences already.
+    const std::int32_t base = Schema_->GetSampleProperties()->GetCount();
     Schema_->RegisterSampleProperty("Abs Quant", "Cp", type);
     Schema_->RegisterSampleProperty("Abs Quant", "cp", static_cast<ISamplePropertyType*>(other.get()));
     EXPECT_EQ(t->GetRegistrationCount(), 2); // the second type was ignored, the first counted twice
@@ -597,15 +610,15 @@ TEST_F(ModelSchemaTest, PropertyTypesAreCountedCachedAndAliased) {
 
     Intf<IPropertyTypeList> first = Schema_->GetSampleProperties();
     EXPECT_EQ(Schema_->GetSampleProperties(), first); // cached
-    ASSERT_EQ(first->GetCount(), 1);
+    ASSERT_EQ(first->GetCount(), base + 1);
     EXPECT_EQ(first->GetAliases()->Values("Crossing Point"), "CP2");
 
     Schema_->UnregisterSampleProperty("Abs Quant", "CP");
     Intf<IPropertyTypeList> second = Schema_->GetSampleProperties();
     EXPECT_NE(second, first); // a change drops the cache
-    EXPECT_EQ(second->GetCount(), 1);
+    EXPECT_EQ(second->GetCount(), base + 1);
     Schema_->UnregisterSampleProperty("Abs Quant", "Cp");
-    EXPECT_EQ(Schema_->GetSampleProperties()->GetCount(), 0);
+    EXPECT_EQ(Schema_->GetSampleProperties()->GetCount(), base);
     EXPECT_EQ(t->GetRegistrationCount(), 0);
 
     // Channel and analysis tables.
@@ -624,7 +637,7 @@ TEST_F(ModelSchemaTest, PropertyTypesAreCountedCachedAndAliased) {
                   Schema_->RegisterSampleProperty("Abs Quant", "Bad", static_cast<ISamplePropertyType*>(uncounted.get()));
               }),
               "Cannot register \"Bad\". It does not support the IRegisterable interface.");
-    EXPECT_EQ(Schema_->GetSampleProperties()->GetCount(), 0);
+    EXPECT_EQ(Schema_->GetSampleProperties()->GetCount(), base);
 }
 
 TEST_F(ModelSchemaTest, PropertyTypesMadeByTypeClassId) {

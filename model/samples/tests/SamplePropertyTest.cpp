@@ -2,6 +2,7 @@
 // states, defaults, validation, and the binding of a loaded property to the schema's type.
 
 #include "model/impDUDuvModelSvc.h"
+#include "model/samples/impSampleProperties.h"
 #include "model/samples/impZDSampleProperty.h"
 #include "persistence/uZDXML.h"
 
@@ -268,6 +269,169 @@ TEST_F(SamplePropertyTest, LoadingBindsTheSchemasTypeAndReadsTheReadOnlyState) {
     EXPECT_TRUE(back->GetReadOnly());
     EXPECT_TRUE(back->GetAutoReadOnly());
     schema->UnregisterSampleProperty("General", "Copies");
+}
+
+// ---- Display preferences
+
+class TPropTestSampleInfo : public Rtl::TInterfacedObject, public ISampleInfo {
+    TN_CLASS(TPropTestSampleInfo, Rtl::TInterfacedObject, ISampleInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::pair<std::string, Intf<IProperty>>> Properties;
+    Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) override {
+        if (channel != -1) return nullptr;
+        for (auto& [name, p] : Properties)
+            if (name == typeName) return p;
+        return nullptr;
+    }
+};
+class TPropTestInfo : public Rtl::TInterfacedObject, public IAnlsAndSampleInfo {
+    TN_CLASS(TPropTestInfo, Rtl::TInterfacedObject, IAnlsAndSampleInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<Intf<TPropTestSampleInfo>> Samples;
+    std::int32_t GetSampleInfoCount() override { return static_cast<std::int32_t>(Samples.size()); }
+    Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override {
+        return Intf<ISampleInfo>(static_cast<ISampleInfo*>(Samples.at(static_cast<std::size_t>(i)).get()));
+    }
+    Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
+    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return nullptr; }
+};
+
+TEST_F(SamplePropertyTest, DisplayPreferenceClassIdsAndTypes) {
+    for (const char* id : {"SamplePrefColor", "SamplePrefWidth", "SamplePrefWidthType", "SamplePrefLineStyleType",
+                           "SamplePrefLineStyle", "SamplePrefPointStyleType", "SamplePrefPointStyle"})
+        EXPECT_TRUE(Schema()->FindObjectClass(id)) << id;
+    Intf<IIntegerPropertyType> width = Rtl::Supports<IIntegerPropertyType>(Schema()->CreateObject("SamplePrefWidthType", nullptr, ""));
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->GetDefaultValue(), 1);
+    EXPECT_EQ(width->GetMinValue(), 1);
+    EXPECT_EQ(width->GetMaxValue(), 50);
+    Intf<IEnumPropertyType> points = Rtl::Supports<IEnumPropertyType>(Schema()->CreateObject("SamplePrefPointStyleType", nullptr, ""));
+    EXPECT_EQ(points->OrdToDescription(9), "psNothing");
+    EXPECT_EQ(points->DescriptionToOrd("psLeftTriangle"), 10);
+    EXPECT_FALSE(points->HasDescription("psSolid"));
+    Intf<IEnumPropertyType> lines = Rtl::Supports<IEnumPropertyType>(Schema()->CreateObject("SamplePrefLineStyleType", nullptr, ""));
+    EXPECT_TRUE(lines->HasDescription("psDashDotDot"));
+}
+
+TEST_F(SamplePropertyTest, ColourTexts) {
+    struct TCase {
+        std::int32_t Color;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{0x0000FF, "clRed"}, TCase{0x808080, "clGray"}, TCase{0x123456, "$00123456"},
+                           TCase{0x20000000, "clDefault"}, TCase{-16777201, "$FF00000F"}}) {
+        EXPECT_EQ(impSampleProperties::ColorToString(c.Color), c.Text);
+        std::int32_t back = 0;
+        EXPECT_TRUE(impSampleProperties::StringToColor(c.Text, back)) << c.Text;
+        EXPECT_EQ(back, c.Color) << c.Text;
+    }
+    std::int32_t color = 0;
+    EXPECT_TRUE(impSampleProperties::StringToColor("CLBLUE", color));
+    EXPECT_EQ(color, 0xFF0000);
+    EXPECT_TRUE(impSampleProperties::StringToColor("255", color));
+    EXPECT_EQ(color, 255);
+    EXPECT_FALSE(impSampleProperties::StringToColor("reddish", color));
+    EXPECT_FALSE(impSampleProperties::StringToColor("$12345678A", color));
+}
+
+TEST_F(SamplePropertyTest, ColourPropertiesTakeTheirPositionsDefault) {
+    Intf<IEMRoot> root = Service->CreateObject("SamplePrefColor", nullptr, "");
+    auto* color = dynamic_cast<TSampleColorProperty*>(root->GetObject());
+    color->SetColor(0x123456);
+    color->ApplyDefault(); // without a position the colour stays
+    EXPECT_EQ(color->GetColor(), 0x123456);
+    color->SetPosition(13);
+    color->ApplyDefault();
+    EXPECT_EQ(color->GetColor(), DefaultColors[1]);
+    EXPECT_FALSE(color->GetIsDefault());
+    EXPECT_FALSE(color->GetIsReplicated());
+    EXPECT_EQ(color->GetDisplayString(), "(Color)");
+    color->SetAsString("clLime");
+    EXPECT_EQ(color->GetAsString(), "clLime");
+    try {
+        color->SetAsString("reddish");
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1048);
+    }
+
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IProperty*>(color), false, true, false, 0);
+    const std::string key = "<prop name=\"Color\">clLime</prop>";
+    ASSERT_NE(xml.find(key), std::string::npos) << xml;
+    struct TCase {
+        const char* Replacement;
+        std::int32_t Expected;
+    };
+    for (const TCase& c : {TCase{"<prop name=\"AsString\">clNavy</prop>", 0x800000}, TCase{"", 0x808080}}) {
+        std::string text = xml;
+        text.replace(text.find(key), key.size(), c.Replacement);
+        Intf<IEMRoot> other = Service->CreateObject("SamplePrefColor", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(text, other.get(), nullptr, true, false, true);
+        EXPECT_EQ(dynamic_cast<TSampleColorProperty*>(other->GetObject())->GetColor(), c.Expected) << c.Replacement;
+    }
+}
+
+TEST_F(SamplePropertyTest, WidthAndStyles) {
+    Intf<TSamplePropertyType> widthType(dynamic_cast<TSamplePropertyType*>(
+        Service->CreateObject("SamplePrefWidthType", nullptr, "")->GetObject()));
+    widthType->SetPropertyClass("SamplePrefWidth");
+    Intf<IProperty> widthProp = widthType->CreateProperty(nullptr);
+    auto* width = dynamic_cast<TSampleWidthProperty*>(Rtl::Supports<IVodRoot>(widthProp)->GetObject());
+    width->ApplyDefault();
+    EXPECT_EQ(width->GetWidth(), 1);
+    width->SetWidth(3);
+    // An old stream's width is taken as it stands, even below the type's minimum.
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(widthProp.get(), false, true, false, 0);
+    const std::string version = "class=\"SamplePrefWidth\" version=\"5\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml;
+    xml.replace(xml.find(version), version.size(), "class=\"SamplePrefWidth\" version=\"1\"");
+    const std::string value = "<prop name=\"Width\">3</prop>";
+    xml.replace(xml.find(value), value.size(), "<prop name=\"Width\">0</prop>");
+    BaseStore::uZDXML::XMLStringToObject(xml, widthProp.get(), nullptr, true, false, true);
+    EXPECT_EQ(width->GetWidth(), 0);
+
+    Intf<TSamplePropertyType> pointType(dynamic_cast<TSamplePropertyType*>(
+        Service->CreateObject("SamplePrefPointStyleType", nullptr, "")->GetObject()));
+    pointType->SetPropertyClass("SamplePrefPointStyle");
+    Intf<IProperty> pointProp = pointType->CreateProperty(nullptr);
+    auto* point = dynamic_cast<TSamplePointStyleProperty*>(Rtl::Supports<IVodRoot>(pointProp)->GetObject());
+    point->ApplyDefault();
+    EXPECT_EQ(point->GetStyle(), psNothing);
+    point->SetStyle(psDiamond);
+    EXPECT_EQ(point->GetAsString(), "psDiamond");
+    const std::string stored = BaseStore::uZDXML::ObjectToXMLString(pointProp.get(), false, true, false, 0);
+    EXPECT_NE(stored.find("<prop name=\"PointStyle\">psDiamond</prop>"), std::string::npos) << stored;
+}
+
+TEST_F(SamplePropertyTest, TheDecoratorAdaptor) {
+    Intf<TPropTestInfo> info(Rtl::New<TPropTestInfo>());
+    Intf<TPropTestSampleInfo> first(Rtl::New<TPropTestSampleInfo>()), second(Rtl::New<TPropTestSampleInfo>());
+    info->Samples = {first, second};
+    Intf<IEMRoot> color = Service->CreateObject("SamplePrefColor", nullptr, "");
+    Rtl::Supports<ISampleColorProperty>(color)->SetColor(0x0000FF);
+    Intf<IEMRoot> position = Service->CreateObject("SamplePrefColor", nullptr, "");
+    Rtl::Supports<ISamplePropertyEx>(position)->SetPosition(7);
+    Intf<IEMRoot> width = Service->CreateObject("SamplePrefWidth", nullptr, "");
+    Rtl::Supports<ISampleWidthProperty>(width)->SetWidth(4);
+    first->Properties = {{"Color", Rtl::Supports<IProperty>(color)}, {"Position", Rtl::Supports<IProperty>(position)},
+                         {"Width", Rtl::Supports<IProperty>(width)}};
+    Intf<ISampleDecorationAware> adaptor(
+        static_cast<ISampleDecorationAware*>(Rtl::New<TSampleDecoratorAdaptor>(static_cast<IAnlsAndSampleInfo*>(info.get()))));
+    EXPECT_EQ(adaptor->GetCount(), 2);
+    EXPECT_EQ(adaptor->GetSampleColor(0), 0x0000FF);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(7), 0x0000FF);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(8), clDefaultColor);
+    EXPECT_EQ(adaptor->GetLineWidth(0), 4);
+    // A sample without preferences: default colour, line style 0, width 1, point style 9.
+    EXPECT_EQ(adaptor->GetSampleColor(1), clDefaultColor);
+    EXPECT_EQ(adaptor->GetLineStyle(1), 0);
+    EXPECT_EQ(adaptor->GetLineWidth(1), 1);
+    EXPECT_EQ(adaptor->GetPointStyle(1), 9);
+    Intf<ISampleDecorationAware> empty(static_cast<ISampleDecorationAware*>(Rtl::New<TSampleDecoratorAdaptor>()));
+    EXPECT_EQ(empty->GetCount(), 0);
+    EXPECT_EQ(empty->GetSampleColor(0), clDefaultColor);
 }
 
 } // namespace SamplePropertyTests
