@@ -1,4 +1,5 @@
 #include "model/impDUDuvModel.h"
+#include "model/uModelClassIds.h"
 
 #include "foundation/base/streams/QblXMLFiler.h"
 #include "model/intObjectConversionManager.h"
@@ -311,12 +312,12 @@ void TEMList::Finalize() {
 void TEMList::DoClear(bool notify, bool deep) {
     TEMRoot::DoClear(notify, deep);
     ClearNameIndex();
-    if (!deep) return;
+    // The items always go; owned ones are cleared themselves only for a deep clear.
     if (FOwnsItems) {
         for (std::int32_t i = 0; i < GetCount(); ++i) {
             Intf<IEMRoot> item = GetItems(i);
             if (!item) continue;
-            item->Clear(notify, deep);
+            if (deep) item->Clear(notify, deep);
             MakeExMember(item.get());
         }
     }
@@ -395,4 +396,11 @@ void TEMList::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer)
         if (Intf<IEMRoot> item = GetItems(i)) SaveChildSummary(item.get(), verbosity, writer);
 }
 
+} // namespace BaseModel
+
+namespace BaseModel {
+namespace {
+// The plain model list by class id: update brackets collect their changed objects in one.
+const TModelClassIdsRegistrar ModelListClassIds({{"EMList", "Model List", "Other", &TEMList::StaticClass()}});
+} // namespace
 } // namespace BaseModel

@@ -400,6 +400,29 @@ private:
     Rtl::Intf<Rtl::IInterface> FEventObject;
 };
 
+// A change of a model object, as the model service announces it (author "AUT_APPLICATION", "ART_MODIFIED").
+inline constexpr const char* AUT_APPLICATION = "AUT_APPLICATION";
+inline constexpr const char* ART_MODIFIED = "ART_MODIFIED";
+class TEMObjectModifiedArticle : public BaseRuntime::TPubArticle {
+    TN_CLASS(TEMObjectModifiedArticle, BaseRuntime::TPubArticle)
+public:
+    using TPubArticle::TPubArticle;
+    Rtl::Intf<IEMRoot> GetExpObject() { return FExpObject; }
+    void SetExpObject(IEMRoot* value) { FExpObject = value; }
+    Rtl::Intf<IEMRoot> GetTarget() { return FTarget; }
+    void SetTarget(IEMRoot* value) { FTarget = value; }
+    std::string GetPropertyName() { return FPropertyName; }
+    void SetPropertyName(const std::string& value) { FPropertyName = value; }
+    TModificationType GetModificationType() { return FModificationType; }
+    void SetModificationType(TModificationType value) { FModificationType = value; }
+
+private:
+    Rtl::Intf<IEMRoot> FExpObject;
+    Rtl::Intf<IEMRoot> FTarget;
+    std::string FPropertyName;
+    TModificationType FModificationType = mtUpdate;
+};
+
 inline constexpr const char* ART_DISPATCHER_EVENT = "ART_DISPATCHER_EVENT";
 
 // A dispatcher thread's event that publishes itself (article "ART_DISPATCHER_EVENT" of its author) when it is
@@ -420,6 +443,8 @@ private:
 // What the experiment's data can be given to.
 struct IExperimentDataSource : Rtl::IInterface {
     TN_INTERFACE(IExperimentDataSource, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E30}");
+    // Nil while the experiment has none.
+    virtual Rtl::Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() = 0;
 };
 struct IExpDataAware : Rtl::IInterface {
     TN_INTERFACE(IExpDataAware, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E31}");

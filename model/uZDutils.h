@@ -5,6 +5,7 @@
 // the utility library's GUI host.
 
 #include "foundation/util/system/tcGUI.h"
+#include "model/intPropertyTypes.h"
 #include "persistence/uZDSystem.h"
 
 #include <cstdint>
@@ -51,15 +52,6 @@ struct ISaveAlignment : Rtl::IInterface {
 struct IEMIntegerSet : Rtl::IInterface {
     TN_INTERFACE(IEMIntegerSet, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
     virtual std::int32_t GetCount() = 0;
-};
-struct IPropertyTypeList : Rtl::IInterface {
-    TN_INTERFACE(IPropertyTypeList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E41}");
-    virtual std::int32_t GetCount() = 0;
-    virtual Rtl::Intf<Rtl::IInterface> GetItems(std::int32_t index) = 0;
-};
-struct ISamplePropertyType : Rtl::IInterface {
-    TN_INTERFACE(ISamplePropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E42}");
-    virtual bool GetIsChannelProperty() = 0;
 };
 
 namespace uZDutils {

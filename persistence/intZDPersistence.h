@@ -63,6 +63,7 @@ using TInterfaceDynArray = std::vector<Rtl::Intf<Rtl::IInterface>>;
 
 class TPersistentState;
 struct IPersistenceMgr;
+struct IQueryTool;
 struct IFolder;
 struct IFolderEntry;
 struct ISubFolderEntry;
@@ -186,6 +187,8 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual void LockObject(IBasePersistenceCapable* obj, TLockMode mode) = 0;
     virtual void UnlockObject(IBasePersistenceCapable* obj) = 0;
     virtual Rtl::Intf<IPersistencePolicy> GetPolicy() = 0;
+    // The registered query tool of that class id, initialised; nil when there is none.
+    virtual Rtl::Intf<IQueryTool> GetQueryTool(const std::string& classId) = 0;
 };
 
 // A query tool of the model: the name and version of the indexed values it needs, and their descriptors.
@@ -280,6 +283,30 @@ struct ISecurityMgr : Rtl::IInterface {
     virtual Rtl::Intf<ISecurityMgrUser> GetActiveUser() = 0;
     // Nil when no user has that UID.
     virtual Rtl::Intf<ISecurityMgrUser> FindUser(const std::string& uid) = 0;
+};
+
+// ---- Queries as the model uses them (query results are the database adapter's, intZDDatabase.h)
+
+struct IQueryResults;
+
+// A query tool that finds stored objects by name.
+struct INameQueryTool : Rtl::IInterface {
+    TN_INTERFACE(INameQueryTool, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0B}");
+    virtual Rtl::Intf<IQueryResults> ExecuteNameQuery(const std::string& name) = 0;
+};
+
+// Published by the persistence manager (author "ExpProvider", article "NameOkay") before it stores an object
+// under a name; the name is okay only when a subscriber handled the article and said so.
+inline constexpr const char* AUT_EXP_PROVIDER = "ExpProvider";
+inline constexpr const char* ART_NAME_OKAY = "NameOkay";
+struct INameOkayArticle : Rtl::IInterface {
+    TN_INTERFACE(INameOkayArticle, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0C}");
+    virtual bool GetHandled() = 0;
+    virtual void SetHandled(bool value) = 0;
+    virtual Rtl::Intf<IPersistenceMgr> GetRequestor() = 0;
+    virtual std::string GetObjectName() = 0;
+    virtual bool GetNameOkay() = 0;
+    virtual void SetNameOkay(bool value) = 0;
 };
 
 TN_DECLARE_NELKO_EXCEPTION(EPersistenceMgr, BaseRuntime::ENelkoException, 1800);

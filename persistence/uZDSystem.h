@@ -109,6 +109,8 @@ struct IEMPersistent;
 // The model extension of an instrument family; its operations come with the extension service.
 struct IExpModelExtension : Rtl::IInterface {
     TN_INTERFACE(IExpModelExtension, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E10}");
+    // The schema entry of the family's experiment class.
+    virtual Rtl::Intf<BaseRuntime::IObjectClass> GetExperimentObjectClass() = 0;
 };
 class TPersistentState;
 struct IPersistenceCapable;

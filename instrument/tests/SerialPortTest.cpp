@@ -314,10 +314,12 @@ public:
 };
 
 TEST_F(SerialPort, AHandlerThatRaisedStopsBeingCurrent) {
-    TLinePeer peer("pty", {"send:51", "expect:74", "send:21", "hold"});
+    // The peer speaks only once the failing handler is in place, so that the byte meets it, not the idle port.
+    TLinePeer peer("pty", {"expect:70", "send:51", "expect:74", "send:21", "hold"});
     auto port = OpenOn(peer);
     Rtl::Intf<IIOPortMessageHandler> failing = static_cast<IIOPortMessageHandler*>(Rtl::New<TFailingHandler>());
     port->InstallMessageHandler(failing.get());
+    port->Write(std::string("p"), nullptr);
     EXPECT_TRUE(Core::pumpUntil(
         [&] { return EntryMessages(port.get()).find("The failing handler fails.") != std::string::npos; }, 5000));
     port->UninstallMessageHandler(failing.get());

@@ -2,6 +2,8 @@
 // over a model service of the tests' own and a recording persistence manager.
 
 #include "model/impDUDuvModel.h"
+#include "model/impZDSchema.h"
+#include "foundation/framework/services/uServiceForward.h"
 #include "model/intDUDuvModel.h"
 #include "model/intObjectConversionManager.h"
 #include "model/intPolicy.h"
@@ -109,9 +111,9 @@ struct TRecorder {
 };
 
 // The model service of the tests: creates the test classes by name or class.
-class TTestModelService : public Rtl::TInterfacedObject, public IEMExpModelService {
-    TN_CLASS(TTestModelService, Rtl::TInterfacedObject, IEMExpModelService)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TTestModelService : public TService, public IEMExpModelService {
+    TN_CLASS(TTestModelService, TService, IEMExpModelService)
+    TN_FORWARD_ISERVICE(TService)
 public:
     int Created = 0;
     Intf<IEMRoot> Make(const std::string& name) {
@@ -130,7 +132,9 @@ public:
     }
     Intf<IExpModelExtension> FindExtension(IObjectClass*) override { return nullptr; }
     Intf<IEMSchema> GetModelSchema() override { return nullptr; }
-    Intf<IVodConfigFolder> GetConfiguration() override { return nullptr; }
+    std::string GetDefaultAnalysisType() override { return {}; }
+    std::string GetDefaultExperimentClassName() override { return {}; }
+    Intf<IEMMacroEngine> GetMacroEngine() override { return nullptr; }
 };
 
 // Installs the test service as the model service and as the object data's class creator.
@@ -408,12 +412,16 @@ TEST_F(ModelTest, ModelServiceAccessors) {
     } catch (const EEMException& e) {
         EXPECT_EQ(e.ErrorNo(), 1017);
     }
+    // Without the schema's class the schema cannot be made.
+    Rtl::UnRegisterClass(TEMSchema::StaticClass());
     try {
         intDUDuvModelSvc::ExpModelSchema();
-        FAIL();
+        ADD_FAILURE();
     } catch (const EEMException& e) {
         EXPECT_EQ(e.ErrorNo(), 1019);
     }
+    Rtl::RegisterClass(TEMSchema::StaticClass());
+    EXPECT_TRUE(intDUDuvModelSvc::ExpModelSchema());
 }
 
 // ---- Named and persistent objects
@@ -561,6 +569,7 @@ public:
         if (Info->Count > 0) --Info->Count;
     }
     Intf<IPersistencePolicy> GetPolicy() override { return Intf<IPersistencePolicy>(Policy.get()); }
+    Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
     Intf<ISecurityMgrUser> GetActiveUser() override { return Intf<ISecurityMgrUser>(Rtl::New<TUser>()); }
     Intf<ISecurityMgrUser> FindUser(const std::string& uid) override {
         return uid == "U-ALICE" ? GetActiveUser() : nullptr;
@@ -1214,6 +1223,7 @@ struct TAware : Rtl::TInterfacedObject, IExpDataAware {
 struct TSource : Rtl::TInterfacedObject, IExperimentDataSource {
     TN_CLASS(TSource, Rtl::TInterfacedObject, IExperimentDataSource)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
 };
 } // namespace
 
@@ -1322,14 +1332,35 @@ struct TPropType : Rtl::TInterfacedObject, ISamplePropertyType {
 public:
     bool PerChannel = false;
     bool GetIsChannelProperty() override { return PerChannel; }
+    void SetIsChannelProperty(bool value) override { PerChannel = value; }
+    std::string GetName() override { return {}; }
+    void SetName(const std::string&) override {}
+    std::string GetPropertyClass() override { return {}; }
+    void SetPropertyClass(const std::string&) override {}
+    bool GetReadOnly() override { return false; }
+    std::string GetAnalysisClass() override { return {}; }
+    void SetAnalysisClass(const std::string&) override {}
+    bool GetShowInSelector() override { return false; }
+    void SetShowInSelector(bool) override {}
+    bool GetShowInTable() override { return false; }
+    void SetShowInTable(bool) override {}
 };
 struct TTypes : Rtl::TInterfacedObject, IPropertyTypeList {
     TN_CLASS(TTypes, Rtl::TInterfacedObject, IPropertyTypeList)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    std::vector<Intf<Rtl::IInterface>> Items;
+    std::vector<Intf<IPropertyType>> Items;
     std::int32_t GetCount() override { return static_cast<std::int32_t>(Items.size()); }
-    Intf<Rtl::IInterface> GetItems(std::int32_t i) override { return Items.at(i); }
+    Intf<IPropertyType> GetItems(std::int32_t i) override { return Items.at(i); }
+    std::int32_t AddPropertyType(IPropertyType* t) override {
+        Items.emplace_back(t);
+        return GetCount() - 1;
+    }
+    Intf<IPropertyType> FindByName(const std::string&) override { return nullptr; }
+    Intf<IPropertyType> FindByPropertyClass(const std::string&) override { return nullptr; }
+    Rtl::TStrings* GetAliases() override { return nullptr; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
 };
 // A template of the tests: applying it changes nothing but names it in the object's applied templates.
 class TTestTemplate : public TEMPersistent, public IEMTemplate {
@@ -1366,10 +1397,10 @@ TEST(ModelUtilsTest, MultipleChannelProperties) {
     Intf<TTypes> types(Rtl::New<TTypes>());
     Intf<TPropType> general(Rtl::New<TPropType>()), perChannel(Rtl::New<TPropType>());
     perChannel->PerChannel = true;
-    types->Items.push_back(Intf<Rtl::IInterface>(static_cast<ISamplePropertyType*>(general.get())));
+    types->Items.push_back(Intf<IPropertyType>(static_cast<ISamplePropertyType*>(general.get())));
     channels->Count = 2;
     EXPECT_FALSE(uZDutils::hasMultipleChannelProperties(channels.get(), types.get()));
-    types->Items.push_back(Intf<Rtl::IInterface>(static_cast<ISamplePropertyType*>(perChannel.get())));
+    types->Items.push_back(Intf<IPropertyType>(static_cast<ISamplePropertyType*>(perChannel.get())));
     EXPECT_TRUE(uZDutils::hasMultipleChannelProperties(channels.get(), types.get()));
     channels->Count = 1;
     EXPECT_FALSE(uZDutils::hasMultipleChannelProperties(channels.get(), types.get()));

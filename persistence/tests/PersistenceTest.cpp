@@ -60,6 +60,7 @@ public:
         if (Info->Count > 0) --Info->Count;
     }
     Rtl::Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Rtl::Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
 };
 
 class TStoredDouble : public TIntfPersistent, public IPersistenceCapable {

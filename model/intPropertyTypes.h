@@ -1,0 +1,105 @@
+#pragma once
+// Property types as the model's schema, samples and utilities see them (the property-type classes come with
+// their own units).
+
+#include "platform/rtl/Interface.h"
+#include "platform/rtl/TypInfo.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Rtl {
+class TStrings;
+}
+
+namespace BaseModel {
+
+// A property type (the property classes come with their own units).
+struct IPropertyType : Rtl::IInterface {
+    TN_INTERFACE(IPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E15}");
+    virtual std::string GetName() = 0;
+    virtual void SetName(const std::string& value) = 0;
+    virtual std::string GetPropertyClass() = 0;
+    virtual void SetPropertyClass(const std::string& value) = 0;
+    virtual bool GetReadOnly() = 0;
+};
+
+struct ISamplePropertyType : IPropertyType {
+    TN_INTERFACE(ISamplePropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E42}");
+    virtual std::string GetAnalysisClass() = 0;
+    virtual void SetAnalysisClass(const std::string& value) = 0;
+    virtual bool GetIsChannelProperty() = 0;
+    virtual void SetIsChannelProperty(bool value) = 0;
+    virtual bool GetShowInSelector() = 0;
+    virtual void SetShowInSelector(bool value) = 0;
+    virtual bool GetShowInTable() = 0;
+    virtual void SetShowInTable(bool value) = 0;
+};
+
+// A list of property types (class id "PropertyTypeList") with the alias strings of the properties.
+struct IPropertyTypeList : Rtl::IInterface {
+    TN_INTERFACE(IPropertyTypeList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E41}");
+    virtual std::int32_t AddPropertyType(IPropertyType* type) = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IPropertyType> GetItems(std::int32_t index) = 0;
+    virtual Rtl::Intf<IPropertyType> FindByName(const std::string& typeName) = 0;
+    virtual Rtl::Intf<IPropertyType> FindByPropertyClass(const std::string& classId) = 0;
+    // alias=value pairs.
+    virtual Rtl::TStrings* GetAliases() = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+};
+
+// A property of a model object: typed value with a text form, bound to its property type.
+struct IProperty : Rtl::IInterface {
+    TN_INTERFACE(IProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E60}");
+    virtual Rtl::Intf<IPropertyType> GetPropertyType() = 0;
+    virtual void SetPropertyType(IPropertyType* type) = 0;
+    // The type's name, else the stored name.
+    virtual std::string GetPropertyTypeName() = 0;
+    virtual std::string GetAsString() = 0;
+    virtual void SetAsString(const std::string& text) = 0;
+    virtual bool IsValidString(const std::string& text, std::string& message) = 0;
+    // EEMException 1048 with the reason when IsValidString refuses.
+    virtual void ValidateString(const std::string& text) = 0;
+    virtual bool GetReadOnly() = 0;
+    virtual bool IsEquivalentString(const std::string& text) = 0;
+};
+
+// Enumeration property types: descriptions, ordinals and colours of the values.
+struct IEnumPropertyType : Rtl::IInterface {
+    TN_INTERFACE(IEnumPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E61}");
+    virtual Rtl::PTypeInfo GetEnumTypeInfo() = 0;
+    virtual std::int32_t DescriptionToOrd(const std::string& text) = 0;
+    virtual bool HasDescription(const std::string& text) = 0;
+    virtual std::int32_t OrdToColor(std::int32_t ordinal) = 0;
+    virtual std::string OrdToDescription(std::int32_t ordinal) = 0;
+};
+
+struct IIntegerPropertyType : Rtl::IInterface {
+    TN_INTERFACE(IIntegerPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E62}");
+    virtual std::int32_t GetDefaultValue() = 0;
+    virtual std::int32_t GetMaxValue() = 0;
+    virtual std::int32_t GetMinValue() = 0;
+    virtual void SetDefaultValue(std::int32_t value) = 0;
+    virtual void SetMaxValue(std::int32_t value) = 0;
+    virtual void SetMinValue(std::int32_t value) = 0;
+};
+
+// The properties of one sample.
+struct ISampleInfo : Rtl::IInterface {
+    TN_INTERFACE(ISampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E6C}");
+    // The property of that type (channel -1: the sample's own); nil when there is none.
+    virtual Rtl::Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) = 0;
+};
+
+// The analysis-and-sample information of an experiment, as far as properties and the display adaptor use it.
+struct IAnlsAndSampleInfo : Rtl::IInterface {
+    TN_INTERFACE(IAnlsAndSampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E63}");
+    virtual std::int32_t GetSampleInfoCount() = 0;
+    virtual Rtl::Intf<ISampleInfo> GetSampleInfo(std::int32_t index) = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() = 0;
+};
+
+} // namespace BaseModel

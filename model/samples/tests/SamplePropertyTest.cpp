@@ -1,0 +1,437 @@
+// Sample property classes: text, double, enumeration and integer families, channel variants and read-only
+// states, defaults, validation, and the binding of a loaded property to the schema's type.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/samples/impZDSampleProperty.h"
+#include "persistence/uZDXML.h"
+
+#include "foundation/framework/schema/impSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/testsupport/Raises.h"
+
+#include <gtest/gtest.h>
+
+namespace SamplePropertyTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+enum TPropTestGenotype : std::uint8_t { ptgUnknown, ptgWild, ptgMutant };
+TN_ENUM_TYPEINFO(TPropTestGenotype, "TPropTestGenotype", {"ptgUnknown", "ptgWild", "ptgMutant"});
+
+// A property type of the tests: sample type, enumeration of genotypes and integer bounds at once.
+class TPropTestType : public TEMRoot,
+                      public ISamplePropertyType,
+                      public IRegisterable,
+                      public IEnumPropertyType,
+                      public IIntegerPropertyType {
+    TN_CLASS(TPropTestType, TEMRoot, ISamplePropertyType, IPropertyType, IRegisterable, IEnumPropertyType,
+             IIntegerPropertyType)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    std::string GetName() override { return FName; }
+    void SetName(const std::string& v) override { FName = v; }
+    std::string GetPropertyClass() override { return FClass; }
+    void SetPropertyClass(const std::string& v) override { FClass = v; }
+    bool GetReadOnly() override { return false; }
+    std::string GetAnalysisClass() override { return FAnalysis; }
+    void SetAnalysisClass(const std::string& v) override { FAnalysis = v; }
+    bool GetIsChannelProperty() override { return FChannel; }
+    void SetIsChannelProperty(bool v) override { FChannel = v; }
+    bool GetShowInSelector() override { return false; }
+    void SetShowInSelector(bool) override {}
+    bool GetShowInTable() override { return true; }
+    void SetShowInTable(bool) override {}
+    std::int32_t GetRegistrationCount() override { return FCount; }
+    std::int32_t DecRegistrationCount() override { return --FCount; }
+    std::int32_t IncRegistrationCount() override { return ++FCount; }
+    Rtl::PTypeInfo GetEnumTypeInfo() override { return Rtl::TypeInfo<TPropTestGenotype>(); }
+    std::int32_t DescriptionToOrd(const std::string& t) override { return t == "Wild" ? 1 : t == "Mutant" ? 2 : 0; }
+    bool HasDescription(const std::string& t) override { return t == "Unknown" || t == "Wild" || t == "Mutant"; }
+    std::int32_t OrdToColor(std::int32_t o) override { return 0x100 * o; }
+    std::string OrdToDescription(std::int32_t o) override { return o == 1 ? "Wild" : o == 2 ? "Mutant" : "Unknown"; }
+    std::int32_t GetDefaultValue() override { return 7; }
+    std::int32_t GetMaxValue() override { return 100; }
+    std::int32_t GetMinValue() override { return 1; }
+    void SetDefaultValue(std::int32_t) override {}
+    void SetMaxValue(std::int32_t) override {}
+    void SetMinValue(std::int32_t) override {}
+
+private:
+    std::string FName, FClass, FAnalysis;
+    bool FChannel = false;
+    std::int32_t FCount = 0;
+};
+
+class TPropTestText : public TTextChannelProperty {
+    TN_CLASS(TPropTestText, TTextChannelProperty)
+public:
+    std::string GetPropertyName() override { return "Target"; }
+    std::string GetDefaultText() override { return "none"; }
+};
+class TPropTestBareText : public TTextProperty {
+    TN_CLASS(TPropTestBareText, TTextProperty)
+};
+class TPropTestNoDefault : public TSampleProperty {
+    TN_CLASS(TPropTestNoDefault, TSampleProperty)
+};
+class TPropTestBareDouble : public TDoubleSampleProperty {
+    TN_CLASS(TPropTestBareDouble, TDoubleSampleProperty)
+};
+class TPropTestDouble : public TDoubleSampleROCapableChannelProperty {
+    TN_CLASS(TPropTestDouble, TDoubleSampleROCapableChannelProperty)
+public:
+    std::string GetPropertyName() override { return "Concentration"; }
+    double GetDefaultDouble() override { return 1.5; }
+    bool IsValidDouble(double v, std::string& message) override {
+        message = v < 0 ? "Concentrations are not negative." : "";
+        return message.empty();
+    }
+};
+class TPropTestEnum : public TEnumROCapableSampleChannelProperty {
+    TN_CLASS(TPropTestEnum, TEnumROCapableSampleChannelProperty)
+public:
+    std::string GetPropertyName() override { return "Genotype"; }
+};
+class TPropTestInteger : public TIntegerROCapableSampleChannelProperty {
+    TN_CLASS(TPropTestInteger, TIntegerROCapableSampleChannelProperty)
+public:
+    std::string GetPropertyName() override { return "Replicates"; }
+};
+
+class SamplePropertyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        Type = Intf<TPropTestType>(Rtl::New<TPropTestType>());
+    }
+    void TearDown() override {
+        Type = nullptr;
+        Service = nullptr;
+    }
+    template <class T>
+    Intf<T> Make() {
+        Intf<IEMRoot> root = Service->CreateObject(&T::StaticClass(), nullptr, "");
+        Intf<T> p(dynamic_cast<T*>(root->GetObject()));
+        p->SetPropertyType(static_cast<IPropertyType*>(static_cast<ISamplePropertyType*>(Type.get())));
+        return p;
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    Intf<TPropTestType> Type;
+};
+
+TEST_F(SamplePropertyTest, TextIsTrimmedAndTracksItsDefault) {
+    Intf<TPropTestText> p = Make<TPropTestText>();
+    EXPECT_TRUE(p->GetIsDefault());
+    EXPECT_EQ(p->GetPosition(), -1);
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(static_cast<IProperty*>(p.get()));
+    root->ClearModified();
+    p->SetAsString("  ACTB  ");
+    EXPECT_EQ(p->GetAsString(), "ACTB");
+    EXPECT_FALSE(p->GetIsDefault());
+    EXPECT_TRUE(root->GetIsModified());
+    root->ClearModified();
+    p->SetAsString("ACTB");
+    EXPECT_FALSE(root->GetIsModified()); // the trimmed text again changes nothing
+    p->SetAsString("none");
+    EXPECT_TRUE(p->GetIsDefault());
+    p->SetChannel(3);
+    EXPECT_EQ(Rtl::Supports<IChannelProperty>(static_cast<IProperty*>(p.get()))->GetChannel(), 3);
+    p->ApplyDefault();
+    EXPECT_EQ(p->GetText(), "none");
+
+    Intf<TPropTestBareText> bare = Make<TPropTestBareText>();
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { bare->SetAsString("x"); }),
+              "Class TPropTestBareText must overide GetPropertyName and not call inherited.");
+    Intf<TPropTestNoDefault> noDefault = Make<TPropTestNoDefault>();
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { noDefault->updateDefault(); }),
+              "Class TPropTestNoDefault needs to override updateDefault and not call inherited.");
+    Intf<TPropTestBareDouble> bareDouble = Make<TPropTestBareDouble>();
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { bareDouble->SetAsDouble(3); }),
+              "TPropTestBareDouble must override GetPropertyName (impZDSample)");
+}
+
+TEST_F(SamplePropertyTest, OlderStreamsRecomputeTheDefault) {
+    Intf<TPropTestText> p = Make<TPropTestText>();
+    p->SetAsString("none");
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IProperty*>(p.get()), false, true, false, 0);
+    const std::string stored = "<prop name=\"IsDefault\">1</prop>";
+    ASSERT_NE(xml.find(stored), std::string::npos) << xml;
+    xml.replace(xml.find(stored), stored.size(), "<prop name=\"IsDefault\">0</prop>");
+    for (const auto& [version, expected] : {std::pair{"4", false}, std::pair{"3", true}}) {
+        std::string text = xml;
+        const std::string current = "class=\"TPropTestText\" version=\"4\"";
+        ASSERT_NE(text.find(current), std::string::npos) << text;
+        text.replace(text.find(current), current.size(), std::string("class=\"TPropTestText\" version=\"") + version + "\"");
+        Intf<TPropTestText> back = Make<TPropTestText>();
+        BaseStore::uZDXML::XMLStringToObject(text, static_cast<IProperty*>(back.get()), nullptr, true, false, true);
+        EXPECT_EQ(back->GetText(), "none");
+        EXPECT_EQ(back->GetIsDefault(), expected) << version;
+    }
+}
+
+TEST_F(SamplePropertyTest, DoublesValidateAndHideWhenReadOnly) {
+    Intf<TPropTestDouble> p = Make<TPropTestDouble>();
+    p->SetAsString("2.5");
+    EXPECT_DOUBLE_EQ(p->GetAsDouble(), 2.5);
+    EXPECT_FALSE(p->GetIsDefault());
+    p->SetAsDouble(1.5);
+    EXPECT_TRUE(p->GetIsDefault());
+    EXPECT_TRUE(p->IsEquivalentString("1.50"));
+    std::string message;
+    EXPECT_FALSE(p->IsValidString("abc", message));
+    EXPECT_EQ(message, "\"abc\" is not a valid double value in TPropTestDouble");
+    try {
+        p->SetAsDouble(-1);
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1075);
+    }
+    try {
+        p->SetAsString("x");
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1048);
+    }
+    p->ApplyDefault();
+    EXPECT_TRUE(p->GetReadOnly());
+    EXPECT_EQ(p->GetAsString(), "");
+    EXPECT_FALSE(p->IsValidString("3", message));
+    EXPECT_EQ(message, "Cannot assign a value to a read-only property.");
+}
+
+TEST_F(SamplePropertyTest, EnumerationsNeverReportADefault) {
+    Intf<TPropTestEnum> p = Make<TPropTestEnum>();
+    p->ApplyDefault();
+    EXPECT_FALSE(p->GetIsDefault());
+    EXPECT_TRUE(p->GetReadOnly());
+    p->SetReadOnly(false);
+    p->SetAsString("Mutant");
+    EXPECT_EQ(p->GetOrdinal(), 2);
+    EXPECT_EQ(p->GetAsString(), "Mutant");
+    EXPECT_EQ(p->GetColor(), 0x200);
+    EXPECT_EQ(p->GetSortOrder(), 2);
+    std::string message;
+    EXPECT_FALSE(p->IsValidString("Other", message));
+    EXPECT_EQ(message, "Other is not a valid value for TPropTestEnum");
+    Intf<IEMRoot> root = Service->CreateObject(&TPropTestEnum::StaticClass(), nullptr, "");
+    auto* untyped = dynamic_cast<TPropTestEnum*>(root->GetObject());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { untyped->GetAsString(); }),
+              "Property TPropTestEnum does not have a property type (which should be of type \"\").");
+}
+
+TEST_F(SamplePropertyTest, IntegersTakeTheirDefaultFromTheType) {
+    Intf<TPropTestInteger> p = Make<TPropTestInteger>();
+    EXPECT_EQ(p->GetDefaultInteger(), 7);
+    EXPECT_EQ(p->GetMaxValue(), 100);
+    p->SetAsString("7");
+    EXPECT_TRUE(p->GetIsDefault());
+    EXPECT_TRUE(p->IsEquivalentString("7"));
+    EXPECT_THROW(p->SetAsString("seven"), Rtl::EConvertError);
+    EXPECT_TRUE(p->GetAutoReadOnly());
+    p->SetPosition(4); // the base computation ends the automatic state
+    EXPECT_FALSE(p->GetAutoReadOnly());
+}
+
+TEST_F(SamplePropertyTest, LoadingBindsTheSchemasTypeAndReadsTheReadOnlyState) {
+    Intf<IEMSchema> schema = Service->GetModelSchema();
+    schema->RegisterSampleProperty("General", "Copies", static_cast<ISamplePropertyType*>(Type.get()));
+    Intf<TPropTestInteger> p = Make<TPropTestInteger>();
+    p->SetInteger(12);
+    p->SetPosition(5);
+    p->SetChannel(2);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IProperty*>(p.get()), false, true, false, 0);
+    EXPECT_NE(xml.find("<prop name=\"PropertyTypeName\">Copies</prop>"), std::string::npos) << xml;
+
+    Intf<IEMRoot> root = Service->CreateObject(&TPropTestInteger::StaticClass(), nullptr, "");
+    auto* back = dynamic_cast<TPropTestInteger*>(root->GetObject());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IProperty*>(back), nullptr, true, false, true);
+    EXPECT_EQ(back->GetPropertyType(), Intf<IPropertyType>(static_cast<ISamplePropertyType*>(Type.get())));
+    EXPECT_EQ(back->GetInteger(), 12);
+    EXPECT_EQ(back->GetPosition(), 5);
+    EXPECT_EQ(back->GetChannel(), 2);
+    EXPECT_FALSE(back->GetReadOnly());
+    EXPECT_FALSE(back->GetAutoReadOnly()); // "ReadOnly" was stored
+
+    std::string withoutReadOnly = xml;
+    const auto at = withoutReadOnly.find("\t\t<prop name=\"ReadOnly\">");
+    ASSERT_NE(at, std::string::npos);
+    withoutReadOnly.erase(at, withoutReadOnly.find('\n', at) - at + 1);
+    BaseStore::uZDXML::XMLStringToObject(withoutReadOnly, static_cast<IProperty*>(back), nullptr, true, false, true);
+    EXPECT_TRUE(back->GetReadOnly());
+    EXPECT_TRUE(back->GetAutoReadOnly());
+    schema->UnregisterSampleProperty("General", "Copies");
+}
+
+// ---- Display preferences
+
+class TPropTestSampleInfo : public Rtl::TInterfacedObject, public ISampleInfo {
+    TN_CLASS(TPropTestSampleInfo, Rtl::TInterfacedObject, ISampleInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::pair<std::string, Intf<IProperty>>> Properties;
+    Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) override {
+        if (channel != -1) return nullptr;
+        for (auto& [name, p] : Properties)
+            if (name == typeName) return p;
+        return nullptr;
+    }
+};
+class TPropTestInfo : public Rtl::TInterfacedObject, public IAnlsAndSampleInfo {
+    TN_CLASS(TPropTestInfo, Rtl::TInterfacedObject, IAnlsAndSampleInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<Intf<TPropTestSampleInfo>> Samples;
+    std::int32_t GetSampleInfoCount() override { return static_cast<std::int32_t>(Samples.size()); }
+    Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override {
+        return Intf<ISampleInfo>(static_cast<ISampleInfo*>(Samples.at(static_cast<std::size_t>(i)).get()));
+    }
+    Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
+    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return nullptr; }
+};
+
+TEST_F(SamplePropertyTest, DisplayPreferenceClassIdsAndTypes) {
+    for (const char* id : {"SamplePrefColor", "SamplePrefWidth", "SamplePrefWidthType", "SamplePrefLineStyleType",
+                           "SamplePrefLineStyle", "SamplePrefPointStyleType", "SamplePrefPointStyle"})
+        EXPECT_TRUE(Schema()->FindObjectClass(id)) << id;
+    Intf<IIntegerPropertyType> width = Rtl::Supports<IIntegerPropertyType>(Schema()->CreateObject("SamplePrefWidthType", nullptr, ""));
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->GetDefaultValue(), 1);
+    EXPECT_EQ(width->GetMinValue(), 1);
+    EXPECT_EQ(width->GetMaxValue(), 50);
+    Intf<IEnumPropertyType> points = Rtl::Supports<IEnumPropertyType>(Schema()->CreateObject("SamplePrefPointStyleType", nullptr, ""));
+    EXPECT_EQ(points->OrdToDescription(9), "psNothing");
+    EXPECT_EQ(points->DescriptionToOrd("psLeftTriangle"), 10);
+    EXPECT_FALSE(points->HasDescription("psSolid"));
+    Intf<IEnumPropertyType> lines = Rtl::Supports<IEnumPropertyType>(Schema()->CreateObject("SamplePrefLineStyleType", nullptr, ""));
+    EXPECT_TRUE(lines->HasDescription("psDashDotDot"));
+}
+
+TEST_F(SamplePropertyTest, ColourTexts) {
+    struct TCase {
+        std::int32_t Color;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{0x0000FF, "clRed"}, TCase{0x808080, "clGray"}, TCase{0x123456, "$00123456"},
+                           TCase{0x20000000, "clDefault"}, TCase{-16777201, "$FF00000F"}}) {
+        EXPECT_EQ(impSampleProperties::ColorToString(c.Color), c.Text);
+        std::int32_t back = 0;
+        EXPECT_TRUE(impSampleProperties::StringToColor(c.Text, back)) << c.Text;
+        EXPECT_EQ(back, c.Color) << c.Text;
+    }
+    std::int32_t color = 0;
+    EXPECT_TRUE(impSampleProperties::StringToColor("CLBLUE", color));
+    EXPECT_EQ(color, 0xFF0000);
+    EXPECT_TRUE(impSampleProperties::StringToColor("255", color));
+    EXPECT_EQ(color, 255);
+    EXPECT_FALSE(impSampleProperties::StringToColor("reddish", color));
+    EXPECT_FALSE(impSampleProperties::StringToColor("$12345678A", color));
+}
+
+TEST_F(SamplePropertyTest, ColourPropertiesTakeTheirPositionsDefault) {
+    Intf<IEMRoot> root = Service->CreateObject("SamplePrefColor", nullptr, "");
+    auto* color = dynamic_cast<TSampleColorProperty*>(root->GetObject());
+    color->SetColor(0x123456);
+    color->ApplyDefault(); // without a position the colour stays
+    EXPECT_EQ(color->GetColor(), 0x123456);
+    color->SetPosition(13);
+    color->ApplyDefault();
+    EXPECT_EQ(color->GetColor(), DefaultColors[1]);
+    EXPECT_FALSE(color->GetIsDefault());
+    EXPECT_FALSE(color->GetIsReplicated());
+    EXPECT_EQ(color->GetDisplayString(), "(Color)");
+    color->SetAsString("clLime");
+    EXPECT_EQ(color->GetAsString(), "clLime");
+    try {
+        color->SetAsString("reddish");
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1048);
+    }
+
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IProperty*>(color), false, true, false, 0);
+    const std::string key = "<prop name=\"Color\">clLime</prop>";
+    ASSERT_NE(xml.find(key), std::string::npos) << xml;
+    struct TCase {
+        const char* Replacement;
+        std::int32_t Expected;
+    };
+    for (const TCase& c : {TCase{"<prop name=\"AsString\">clNavy</prop>", 0x800000}, TCase{"", 0x808080}}) {
+        std::string text = xml;
+        text.replace(text.find(key), key.size(), c.Replacement);
+        Intf<IEMRoot> other = Service->CreateObject("SamplePrefColor", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(text, other.get(), nullptr, true, false, true);
+        EXPECT_EQ(dynamic_cast<TSampleColorProperty*>(other->GetObject())->GetColor(), c.Expected) << c.Replacement;
+    }
+}
+
+TEST_F(SamplePropertyTest, WidthAndStyles) {
+    Intf<TSamplePropertyType> widthType(dynamic_cast<TSamplePropertyType*>(
+        Service->CreateObject("SamplePrefWidthType", nullptr, "")->GetObject()));
+    widthType->SetPropertyClass("SamplePrefWidth");
+    Intf<IProperty> widthProp = widthType->CreateProperty(nullptr);
+    auto* width = dynamic_cast<TSampleWidthProperty*>(Rtl::Supports<IVodRoot>(widthProp)->GetObject());
+    width->ApplyDefault();
+    EXPECT_EQ(width->GetWidth(), 1);
+    width->SetWidth(3);
+    // An old stream's width is taken as it stands, even below the type's minimum.
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(widthProp.get(), false, true, false, 0);
+    const std::string version = "class=\"SamplePrefWidth\" version=\"5\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml;
+    xml.replace(xml.find(version), version.size(), "class=\"SamplePrefWidth\" version=\"1\"");
+    const std::string value = "<prop name=\"Width\">3</prop>";
+    xml.replace(xml.find(value), value.size(), "<prop name=\"Width\">0</prop>");
+    BaseStore::uZDXML::XMLStringToObject(xml, widthProp.get(), nullptr, true, false, true);
+    EXPECT_EQ(width->GetWidth(), 0);
+
+    Intf<TSamplePropertyType> pointType(dynamic_cast<TSamplePropertyType*>(
+        Service->CreateObject("SamplePrefPointStyleType", nullptr, "")->GetObject()));
+    pointType->SetPropertyClass("SamplePrefPointStyle");
+    Intf<IProperty> pointProp = pointType->CreateProperty(nullptr);
+    auto* point = dynamic_cast<TSamplePointStyleProperty*>(Rtl::Supports<IVodRoot>(pointProp)->GetObject());
+    point->ApplyDefault();
+    EXPECT_EQ(point->GetStyle(), psNothing);
+    point->SetStyle(psDiamond);
+    EXPECT_EQ(point->GetAsString(), "psDiamond");
+    const std::string stored = BaseStore::uZDXML::ObjectToXMLString(pointProp.get(), false, true, false, 0);
+    EXPECT_NE(stored.find("<prop name=\"PointStyle\">psDiamond</prop>"), std::string::npos) << stored;
+}
+
+TEST_F(SamplePropertyTest, TheDecoratorAdaptor) {
+    Intf<TPropTestInfo> info(Rtl::New<TPropTestInfo>());
+    Intf<TPropTestSampleInfo> first(Rtl::New<TPropTestSampleInfo>()), second(Rtl::New<TPropTestSampleInfo>());
+    info->Samples = {first, second};
+    Intf<IEMRoot> color = Service->CreateObject("SamplePrefColor", nullptr, "");
+    Rtl::Supports<ISampleColorProperty>(color)->SetColor(0x0000FF);
+    Intf<IEMRoot> position = Service->CreateObject("SamplePrefColor", nullptr, "");
+    Rtl::Supports<ISamplePropertyEx>(position)->SetPosition(7);
+    Intf<IEMRoot> width = Service->CreateObject("SamplePrefWidth", nullptr, "");
+    Rtl::Supports<ISampleWidthProperty>(width)->SetWidth(4);
+    first->Properties = {{"Color", Rtl::Supports<IProperty>(color)}, {"Position", Rtl::Supports<IProperty>(position)},
+                         {"Width", Rtl::Supports<IProperty>(width)}};
+    Intf<ISampleDecorationAware> adaptor(
+        static_cast<ISampleDecorationAware*>(Rtl::New<TSampleDecoratorAdaptor>(static_cast<IAnlsAndSampleInfo*>(info.get()))));
+    EXPECT_EQ(adaptor->GetCount(), 2);
+    EXPECT_EQ(adaptor->GetSampleColor(0), 0x0000FF);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(7), 0x0000FF);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(8), clDefaultColor);
+    EXPECT_EQ(adaptor->GetLineWidth(0), 4);
+    // A sample without preferences: default colour, line style 0, width 1, point style 9.
+    EXPECT_EQ(adaptor->GetSampleColor(1), clDefaultColor);
+    EXPECT_EQ(adaptor->GetLineStyle(1), 0);
+    EXPECT_EQ(adaptor->GetLineWidth(1), 1);
+    EXPECT_EQ(adaptor->GetPointStyle(1), 9);
+    Intf<ISampleDecorationAware> empty(static_cast<ISampleDecorationAware*>(Rtl::New<TSampleDecoratorAdaptor>()));
+    EXPECT_EQ(empty->GetCount(), 0);
+    EXPECT_EQ(empty->GetSampleColor(0), clDefaultColor);
+}
+
+} // namespace SamplePropertyTests

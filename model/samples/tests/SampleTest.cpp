@@ -1,0 +1,263 @@
+// Samples and the sample list on the running model service: positions, the sorted state and position
+// look-ups, empty positions, names, comparers, streaming (template mode, older class versions) and class ids.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/samples/impZDSample.h"
+#include "persistence/uZDXML.h"
+
+#include "foundation/framework/schema/impSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/testsupport/Raises.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace SampleTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+// Neither property-aware nor a model root.
+class TSampleSortPlain : public Rtl::TInterfacedObject {
+    TN_CLASS(TSampleSortPlain, Rtl::TInterfacedObject)
+};
+
+class SampleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+    }
+    void TearDown() override { Service = nullptr; }
+
+    Intf<IEMSample> NewSample(const std::string& name, std::int32_t position) {
+        Intf<IEMSample> s = Rtl::Supports<IEMSample>(Service->CreateObject("EMSample", nullptr, name));
+        if (position != -1) s->SetPosition(position);
+        return s;
+    }
+    Intf<IEMList> NewList() { return Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, "")); }
+    static TSampleList* ListObject(const Intf<IEMList>& l) { return dynamic_cast<TSampleList*>(l->GetObject()); }
+    static IEMRoot* Root(const Intf<IEMSample>& s) { return Rtl::Supports<IEMRoot>(s).get(); }
+
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+};
+
+TEST_F(SampleTest, TheUnitsClassIdsAreRegistered) {
+    for (const char* id : {"EMSample", "SamplePosList", "SampleList"}) EXPECT_TRUE(Schema()->FindObjectClass(id)) << id;
+    EXPECT_EQ(Schema()->FindObjectClass("SampleList")->GetCategory(), "Sample List");
+    EXPECT_EQ(Schema()->FindObjectClass("SampleList")->GetDescription(), "Samplelist");
+    Intf<IEMSample> s = NewSample("A1", -1);
+    EXPECT_EQ(s->GetPosition(), -1);
+    EXPECT_TRUE(s->GetSampleTargets());
+    EXPECT_TRUE(s->_Acquisitions());
+    EXPECT_EQ(s->GetMatchingValue(), "");
+}
+
+TEST_F(SampleTest, AddingGivesUnplacedSamplesTheNextPosition) {
+    Intf<IEMList> list = NewList();
+    for (int i = 0; i < 3; ++i) list->Add(Root(NewSample("S" + std::to_string(i), -1)), true);
+    Intf<IEMSample> unplaced = NewSample("New", -1);
+    list->Add(Root(unplaced), true);
+    EXPECT_EQ(unplaced->GetPosition(), 3);
+    Intf<IEMSample> placed = NewSample("Placed", 7);
+    list->Add(Root(placed), true);
+    EXPECT_EQ(placed->GetPosition(), 7);
+    EXPECT_EQ(Rtl::Supports<ISampleList>(list)->GetSamplePositions(), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(Rtl::Supports<ISampleList>(NewList())->GetSamplePositions().empty());
+    // The sample's owner is the list.
+    EXPECT_EQ(Rtl::Supports<IEMRoot>(unplaced)->GetOwner(), Rtl::Supports<IEMRoot>(list));
+}
+
+TEST_F(SampleTest, SortedStateAndLookUps) {
+    Intf<IEMList> list = NewList();
+    Intf<ISampleList> samples = Rtl::Supports<ISampleList>(list);
+    for (int p : {0, 1, 1, 2}) list->Add(Root(NewSample("P" + std::to_string(p), p)), true);
+    EXPECT_TRUE(ListObject(list)->IsSorted()); // equal neighbours keep it sorted
+    EXPECT_EQ(samples->IndexOfPosition(2), 3);
+    EXPECT_EQ(samples->IndexOfPosition(9), -1);
+
+    Intf<IEMList> unsorted = NewList();
+    for (int p : {0, 1, 5, 3}) unsorted->Add(Root(NewSample("U" + std::to_string(p), p)), true);
+    EXPECT_FALSE(ListObject(unsorted)->IsSorted());
+    EXPECT_EQ(Rtl::Supports<ISampleList>(unsorted)->IndexOfPosition(3), 3);
+    EXPECT_EQ(Rtl::Supports<ISampleList>(unsorted)->GetByPosition(5)->GetPosition(), 5);
+
+    // Assigned from a list in position order, the list is sorted again.
+    Intf<IEMList> ordered = NewList();
+    for (int p : {0, 1, 3, 5}) ordered->Add(Root(NewSample("O" + std::to_string(p), p)), true);
+    ListObject(unsorted)->Assign(ListObject(ordered));
+    EXPECT_TRUE(ListObject(unsorted)->IsSorted());
+    EXPECT_EQ(Rtl::Supports<ISampleList>(unsorted)->IndexOfPosition(5), 3);
+
+    // A position changed out of order is noticed.
+    samples->GetSampleItems(0)->SetPosition(8);
+    EXPECT_FALSE(ListObject(list)->IsSorted());
+    EXPECT_EQ(samples->IndexOfPosition(8), 0);
+
+    samples->GetSampleItems(1)->SetPosAsStr("A2");
+    EXPECT_EQ(samples->GetByPositionAsStr("A2"), samples->GetSampleItems(1));
+    EXPECT_EQ(samples->GetByPositionAsStr("a2"), nullptr);
+    EXPECT_EQ(samples->GetByPosition(42), nullptr);
+}
+
+TEST_F(SampleTest, EmptyPositionsRenameTheSample) {
+    Intf<IEMSample> s = NewSample("A1", 0);
+    Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(s);
+    s->SetEmptyPosition(true);
+    EXPECT_EQ(named->GetName(), "Empty Position A1");
+    s->SetEmptyPosition(false);
+    EXPECT_EQ(named->GetName(), "A1");
+    named->SetName("Empty PositionX");
+    s->SetEmptyPosition(true);
+    s->SetEmptyPosition(false);
+    EXPECT_EQ(named->GetName(), "Empty PositionX");
+}
+
+TEST_F(SampleTest, SettersReportOnlyRealChangesAndNamesMustNotBeBlank) {
+    Intf<IEMSample> s = NewSample("A1", 4);
+    EXPECT_EQ(s->Order(ssoRowCol), 4);
+    EXPECT_EQ(s->Order(ssoColRow), -4);
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(s);
+    root->ClearModified();
+    s->SetNotes("");
+    s->SetPosition(4);
+    EXPECT_FALSE(root->GetIsModified());
+    s->SetNotes("n");
+    EXPECT_TRUE(root->GetIsModified());
+    std::string message;
+    EXPECT_FALSE(s->NameOK("", message));
+    EXPECT_EQ(message, "Sample name cannot be blank.");
+    try {
+        Rtl::Supports<IEMNamedObject>(s)->SetName("");
+        ADD_FAILURE();
+    } catch (const EInvalidName& e) {
+        EXPECT_EQ(e.ErrorNo(), 1056);
+        EXPECT_EQ(std::string(e.Message()), "Sample name cannot be blank.");
+    }
+    try {
+        impZDSample::ValidateSampleCounts(96, 384);
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1055);
+        EXPECT_EQ(std::string(e.Message()), "Cannot apply a template with 96 samples to an experiment with 384 samples.");
+    }
+    EXPECT_NO_THROW(impZDSample::ValidateSampleCounts(96, 96));
+    auto* sample = dynamic_cast<TEMSample*>(root->GetObject());
+    EXPECT_THROW(sample->GetHasAcquisitions(0), Rtl::ERangeError);
+    sample->SetSummaryInfo(2, 7, {0, 3}, {0.5, 1.5});
+    EXPECT_FALSE(sample->GetHasAcquisitions(0));
+    EXPECT_TRUE(sample->GetHasAcquisitions(1));
+    s->ClearSummaryInfo();
+    EXPECT_EQ(s->GetRunErrorCount(), 0);
+    EXPECT_TRUE(sample->AcquisitionCounts().empty());
+}
+
+TEST_F(SampleTest, Comparers) {
+    Intf<IEMSample> a = NewSample("B", 2), b = NewSample("A", 5);
+    auto cmp = [&](const std::string& property, std::int16_t order) {
+        return static_cast<TSampleItemComparer*>(Rtl::Supports<IEMComparable>(a)->GetComparisonMethod(property, order));
+    };
+    EXPECT_EQ(Rtl::Supports<IEMComparable>(a)->GetComparableCounts("Notes"), 2);
+    EXPECT_EQ(cmp("PosAsStr", 0)->Compare(a.get(), b.get()), -1);
+    EXPECT_EQ(cmp("PosAsStr", 1)->Compare(a.get(), b.get()), 1);
+    EXPECT_EQ(cmp("Name", 0)->Compare(a.get(), b.get()), 1);
+    EXPECT_EQ(cmp("Name", 1)->Compare(a.get(), b.get()), -1);
+    EXPECT_EQ(cmp("Name", 0), cmp("Name", 0)); // cached
+    // Equal texts fall back to the positions.
+    EXPECT_EQ(cmp("Notes", 0)->Compare(a.get(), b.get()), -1);
+    EXPECT_EQ(cmp("Notes", 1)->Compare(a.get(), b.get()), 1);
+}
+
+TEST_F(SampleTest, StreamsAndTemplates) {
+    Intf<IEMSample> s = NewSample("A1", 3);
+    s->SetNotes("note 1");
+    s->SetPosAsStr("A4");
+    s->SetEmptyPosition(true);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(s.get(), false, true, false, 0);
+    EXPECT_NE(xml.find("EmptyPosition"), std::string::npos) << xml;
+    Intf<IEMSample> back = NewSample("X", -1);
+    BaseStore::uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::Supports<IEMNamedObject>(back)->GetName(), "Empty Position A1");
+    EXPECT_EQ(back->GetNotes(), "note 1");
+    EXPECT_EQ(back->GetPosition(), 3);
+    EXPECT_EQ(back->GetPosAsStr(), "A4");
+    EXPECT_TRUE(back->GetEmptyPosition());
+
+    // A template (a stream without identity) holds no empty-position mark; loading one leaves the summary alone.
+    const std::string templ = BaseStore::uZDXML::ObjectToXMLString(s.get(), false, true, true, 0);
+    EXPECT_EQ(templ.find("EmptyPosition"), std::string::npos) << templ;
+    auto* target = dynamic_cast<TEMSample*>(Rtl::Supports<IEMRoot>(back)->GetObject());
+    target->SetSummaryInfo(1, 2, {4}, {0.25});
+    BaseStore::uZDXML::XMLStringToObject(templ, back.get(), nullptr, true, true, true);
+    EXPECT_EQ(target->AcquisitionCounts(), (std::vector<std::int32_t>{4}));
+    EXPECT_EQ(back->GetRunErrorCount(), 1);
+
+    // Acquisition counts and temperature changes of a stored sample: "." decimals whatever the locale.
+    std::string withSummary = xml;
+    withSummary.insert(withSummary.find("\t</obj>\r\n</objectstream>"),
+                       "\t\t<prop name=\"ErrorCount\">3</prop>\n"
+                       "\t\t<list name=\"AcqCount\" count=\"2\">\n\t\t\t<item name=\"\">0</item>\n"
+                       "\t\t\t<item name=\"\">45</item>\n\t\t</list>\n"
+                       "\t\t<list name=\"TempChange\" count=\"2\">\n\t\t\t<item name=\"\">0.5</item>\n"
+                       "\t\t\t<item name=\"\">1.25</item>\n\t\t</list>\n");
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    BaseStore::uZDXML::XMLStringToObject(withSummary, back.get(), nullptr, true, false, true);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(target->AcquisitionCounts(), (std::vector<std::int32_t>{0, 45}));
+    EXPECT_EQ(back->GetMaxTempChange(), (std::vector<double>{0.5, 1.25}));
+    EXPECT_EQ(back->GetRunErrorCount(), 3);
+    EXPECT_TRUE(target->GetHasAcquisitions(1));
+
+    // Class version 1 outside template mode empties the summary arrays.
+    std::string v1 = xml;
+    ASSERT_NE(v1.find("version=\"2\""), std::string::npos) << v1;
+    v1.replace(v1.find("version=\"2\""), 11, "version=\"1\"");
+    BaseStore::uZDXML::XMLStringToObject(v1, back.get(), nullptr, true, false, true);
+    EXPECT_TRUE(target->AcquisitionCounts().empty());
+    EXPECT_TRUE(back->GetMaxTempChange().empty());
+}
+
+TEST_F(SampleTest, PositionListsDefaultsAndComparersOfOtherItems) {
+    Intf<IEMList> pos = Rtl::Supports<IEMList>(Service->CreateObject("SamplePosList", nullptr, ""));
+    pos->SetOwnsItems(false);
+    Intf<IEMSample> a = NewSample("A", 4), b = NewSample("B", 2);
+    Intf<IEMRoot> plain = Service->CreateObject(&TEMList::StaticClass(), nullptr, "");
+    pos->Add(Root(a), true);
+    pos->Add(plain.get(), true);
+    pos->Add(Root(b), true);
+    Intf<ISamplePosList> positions = Rtl::Supports<ISamplePosList>(pos);
+    EXPECT_EQ(positions->IndexOfPosition(2), 2);
+    EXPECT_EQ(positions->IndexOfPosition(3), -1);
+    EXPECT_EQ(positions->GetPosItem(1), nullptr);
+    EXPECT_EQ(positions->GetPosItem(0)->GetName(), "A");
+
+    // Items without a position sort last.
+    auto* rowCol = static_cast<TSampleItemComparer*>(Rtl::Supports<IEMComparable>(a)->GetComparisonMethod("PosAsStr", 0));
+    EXPECT_EQ(rowCol->Compare(a.get(), plain.get()), -1);
+    EXPECT_EQ(rowCol->Compare(plain.get(), plain.get()), 0);
+    auto* byName = static_cast<TSampleItemComparer*>(Rtl::Supports<IEMComparable>(a)->GetComparisonMethod("Name", 0));
+    Intf<TSampleSortPlain> neither(Rtl::New<TSampleSortPlain>());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { byName->Compare(neither.get(), a.get()); }),
+              "Tried to sort something that wasn't PropertyAware or SelfAware.");
+
+    // Defaults of a list reach every sample.
+    Intf<IEMList> list = NewList();
+    Intf<IEMSample> c = NewSample("C", -1);
+    c->SetNotes("to be reset");
+    list->Add(Root(c), true);
+    list->ApplyDefault();
+    EXPECT_EQ(c->GetNotes(), "");
+    // A deep clear resets the sample.
+    Rtl::Supports<IEMRoot>(c)->Clear(false, true);
+    EXPECT_EQ(c->GetPosition(), -1);
+    EXPECT_FALSE(c->GetEmptyPosition());
+}
+
+} // namespace SampleTests

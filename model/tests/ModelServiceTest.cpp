@@ -1,0 +1,688 @@
+// The experiment-model service on a running framework (schema service, publisher) and the model schema:
+// creation by class id wired into change notification, the service's look-ups, the name-uniqueness answer,
+// the general sample properties, analysis types and groups, property-type tables and acquisition classes.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/impZDSchema.h"
+#include "persistence/impVantor2Database.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "persistence/uZDXML.h"
+
+#include "foundation/framework/schema/impSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Lists.h"
+#include "platform/testsupport/Raises.h"
+
+#include <gtest/gtest.h>
+
+namespace ModelServiceTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+// ---- Classes of the tests
+
+// Remembers what it had when it was told it was created.
+class TSvcItem : public TEMNamedObject {
+    TN_CLASS(TSvcItem, TEMNamedObject)
+public:
+    std::string NameAtCreation = "(not created)";
+    bool ClassAtCreation = false;
+    void AfterCreateObject() override {
+        NameAtCreation = GetName();
+        ClassAtCreation = GetObjectClass() != nullptr;
+        TEMNamedObject::AfterCreateObject();
+    }
+    void Touch(const std::string& property) { Modified(AsEMRoot(), property, mtUpdate); }
+};
+
+// Not a model object.
+class TSvcPlain : public Rtl::TInterfacedObject {
+    TN_CLASS(TSvcPlain, Rtl::TInterfacedObject)
+};
+
+class TSvcAnalysis : public TEMNamedObject, public ICoreAnalysis {
+    TN_CLASS(TSvcAnalysis, TEMNamedObject, ICoreAnalysis)
+    TN_FORWARD_IINTERFACE(TEMNamedObject)
+};
+
+class TSvcExperiment : public TEMNamedObject {
+    TN_CLASS(TSvcExperiment, TEMNamedObject)
+};
+class TSvcFamilyExperiment : public TSvcExperiment {
+    TN_CLASS(TSvcFamilyExperiment, TSvcExperiment)
+};
+class TSvcOtherExperiment : public TEMNamedObject {
+    TN_CLASS(TSvcOtherExperiment, TEMNamedObject)
+};
+class TSvcSetup : public TEMNamedObject {
+    TN_CLASS(TSvcSetup, TEMNamedObject)
+};
+class TSvcAcquisition : public Rtl::TObject {
+    TN_CLASS(TSvcAcquisition, Rtl::TObject)
+};
+
+// A property type of the tests, counted by its registrations.
+class TSvcPropType : public TEMRoot, public ISamplePropertyType, public IRegisterable {
+    TN_CLASS(TSvcPropType, TEMRoot, ISamplePropertyType, IPropertyType, IRegisterable)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    std::string GetName() override { return FName; }
+    void SetName(const std::string& v) override { FName = v; }
+    std::string GetPropertyClass() override { return FClass; }
+    void SetPropertyClass(const std::string& v) override { FClass = v; }
+    bool GetReadOnly() override { return false; }
+    std::string GetAnalysisClass() override { return FAnalysis; }
+    void SetAnalysisClass(const std::string& v) override { FAnalysis = v; }
+    bool GetIsChannelProperty() override { return FChannel; }
+    void SetIsChannelProperty(bool v) override { FChannel = v; }
+    bool GetShowInSelector() override { return FSelector; }
+    void SetShowInSelector(bool v) override { FSelector = v; }
+    bool GetShowInTable() override { return FTable; }
+    void SetShowInTable(bool v) override { FTable = v; }
+    std::int32_t GetRegistrationCount() override { return FCount; }
+    std::int32_t DecRegistrationCount() override { return --FCount; }
+    std::int32_t IncRegistrationCount() override { return ++FCount; }
+
+private:
+    std::string FName, FClass, FAnalysis;
+    bool FChannel = false, FSelector = true, FTable = true;
+    std::int32_t FCount = 0;
+};
+
+// A property type that cannot be counted.
+class TSvcUncountedType : public TEMRoot, public ISamplePropertyType {
+    TN_CLASS(TSvcUncountedType, TEMRoot, ISamplePropertyType)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    std::string GetName() override { return {}; }
+    void SetName(const std::string&) override {}
+    std::string GetPropertyClass() override { return {}; }
+    void SetPropertyClass(const std::string&) override {}
+    bool GetReadOnly() override { return false; }
+    std::string GetAnalysisClass() override { return {}; }
+    void SetAnalysisClass(const std::string&) override {}
+    bool GetIsChannelProperty() override { return false; }
+    void SetIsChannelProperty(bool) override {}
+    bool GetShowInSelector() override { return false; }
+    void SetShowInSelector(bool) override {}
+    bool GetShowInTable() override { return false; }
+    void SetShowInTable(bool) override {}
+};
+
+// Query tools: one finds every name in a stored class, one refuses its query.
+struct TQueryScript {
+    static std::vector<std::string>& Found() {
+        static std::vector<std::string> found;
+        return found;
+    }
+    static int& Runs() {
+        static int runs = 0;
+        return runs;
+    }
+};
+// A query hit: only its class and object id matter to the name check.
+class TSvcProxy : public Rtl::TInterfacedObject, public IPersistentProxy {
+    TN_CLASS(TSvcProxy, Rtl::TInterfacedObject, IPersistentProxy)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TSvcProxy(std::string cls, std::string id) : FClass(std::move(cls)), FId(std::move(id)) {}
+    std::uint16_t GetTag() override { return 0; }
+    double GetCreated() override { return 0; }
+    double GetLastModified() override { return 0; }
+    std::string GetName() override { return {}; }
+    std::string GetObjClass() override { return FClass; }
+    std::string GetObjectId() override { return FId; }
+    std::string GetOwnerId() override { return {}; }
+    std::string GetParentId() override { return {}; }
+    std::string GetPath() override { return {}; }
+    std::string GetSummary() override { return {}; }
+
+private:
+    std::string FClass, FId;
+};
+class TSvcNameTool : public Rtl::TInterfacedObject, public IQueryTool, public INameQueryTool {
+    TN_CLASS(TSvcNameTool, Rtl::TInterfacedObject, IQueryTool, INameQueryTool)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string GetName() override { return std::string(ClassName()); }
+    std::int32_t GetVersion() override { return 1; }
+    void GetDescriptors(std::int32_t, TInterfaceDynArray&, std::vector<std::string>&) override {}
+    void Initialize(IPersistenceMgr*) override {}
+    Intf<IQueryResults> ExecuteNameQuery(const std::string&) override {
+        ++TQueryScript::Runs();
+        Intf<TQueryResults> results(Rtl::New<TQueryResults>());
+        for (const std::string& cls : TQueryScript::Found()) {
+            Intf<TSvcProxy> hit(Rtl::New<TSvcProxy>(cls, "UID-" + cls));
+            results->Add(static_cast<IPersistentProxy*>(hit.get()));
+        }
+        return Intf<IQueryResults>(static_cast<IQueryResults*>(results.get()));
+    }
+};
+class TSvcBadTool : public Rtl::TInterfacedObject, public IQueryTool, public INameQueryTool {
+    TN_CLASS(TSvcBadTool, Rtl::TInterfacedObject, IQueryTool, INameQueryTool)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string GetName() override { return std::string(ClassName()); }
+    std::int32_t GetVersion() override { return 1; }
+    void GetDescriptors(std::int32_t, TInterfaceDynArray&, std::vector<std::string>&) override {}
+    void Initialize(IPersistenceMgr*) override {}
+    Intf<IQueryResults> ExecuteNameQuery(const std::string&) override {
+        ++TQueryScript::Runs();
+        throw EBadQuery("Invalid query command");
+    }
+};
+
+class TSvcMgr : public Rtl::TInterfacedObject, public IPersistenceMgr, public ISecurityMgrImpl {
+    TN_CLASS(TSvcMgr, Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgrImpl)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::string> Unique;
+    bool GetConnected() override { return true; }
+    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
+    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
+    void UnlockObject(IBasePersistenceCapable*) override {}
+    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
+        Intf<IInterface> tool = Schema()->CreateObject(classId, nullptr, "");
+        return Rtl::Supports<IQueryTool>(tool);
+    }
+    bool ObjectClassRequiresUniqueness(const std::string& className) override {
+        for (auto& u : Unique)
+            if (u == className) return true;
+        return false;
+    }
+    void CreateDefaultEntities() override {}
+    void DatabaseLoaded() override {}
+    void DatabaseUnloading() override {}
+    void Loaded() override {}
+    void Login(BaseRuntime::IQALoginContext*) override {}
+    void Logout() override {}
+    void RegisterPasswordValidator(const TValidatePassword&) override {}
+    void RegisterRoleFinder(const TFindUserRole&) override {}
+    void Unloading() override {}
+    void UnregisterPasswordValidator(const TValidatePassword&) override {}
+    void UnregisterRoleFinder(const TFindUserRole&) override {}
+};
+
+class TSvcNameOkay : public TPubArticle, public INameOkayArticle {
+    TN_CLASS(TSvcNameOkay, TPubArticle, INameOkayArticle)
+    TN_FORWARD_IINTERFACE(TPubArticle)
+public:
+    TSvcNameOkay(IPersistenceMgr* mgr, std::string name)
+        : TPubArticle(AUT_EXP_PROVIDER, ART_NAME_OKAY, 0), FMgr(mgr), FName(std::move(name)) {}
+    bool GetHandled() override { return FHandled; }
+    void SetHandled(bool v) override { FHandled = v; }
+    Intf<IPersistenceMgr> GetRequestor() override { return FMgr; }
+    std::string GetObjectName() override { return FName; }
+    bool GetNameOkay() override { return FOkay; }
+    void SetNameOkay(bool v) override {
+        FOkay = v;
+        ++Answers;
+    }
+    int Answers = 0;
+
+private:
+    Intf<IPersistenceMgr> FMgr;
+    std::string FName;
+    bool FHandled = false, FOkay = false;
+};
+
+// An instrument family's extension service, whose experiment class is "SvcItem".
+class TSvcExtensionService : public TService, public IExpModelExtension {
+    TN_CLASS(TSvcExtensionService, TService, IExpModelExtension)
+    TN_FORWARD_IINTERFACE(TService)
+public:
+    Intf<IObjectClass> GetExperimentObjectClass() override { return Schema()->FindObjectClass("SvcItem"); }
+};
+const Rtl::TClassAliasRegistrar RegisterSvcExtension(TSvcExtensionService::StaticClass(), "SvcExtension");
+
+// ---- Fixture: a framework with the schema service and the model service
+
+struct TArticleLog {
+    struct TEntry {
+        Intf<IEMRoot> Object, Target;
+        std::string Property;
+        TModificationType Type;
+    };
+    std::vector<TEntry> Entries;
+    void OnArticle(IPubArticle* a) {
+        Intf<IVodRoot> root = Rtl::Supports<IVodRoot>(a);
+        auto* article = root ? dynamic_cast<TEMObjectModifiedArticle*>(root->GetObject()) : nullptr;
+        ASSERT_NE(article, nullptr);
+        Entries.push_back({article->GetExpObject(), article->GetTarget(), article->GetPropertyName(),
+                           article->GetModificationType()});
+    }
+};
+
+class ModelServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Framework.ConfigFolder("KORAL_Experiment_Model")->AddValue("MatLabService", "Bridge.bpl");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        Registry = SchemaRegistry();
+        Registry->RegisterObjectClass("SvcItem", "Item of the tests", &TSvcItem::StaticClass(), "Other", false, "");
+    }
+    void TearDown() override {
+        for (const char* id : {"SvcItem", "SamplePropType", "SamplePosPropType"})
+            Registry->UnregisterObjectClass(id);
+        Service = nullptr;
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    Intf<ISchemaRegistry> Registry;
+};
+
+template <class T>
+T* ObjectOf(const Intf<IEMRoot>& root) {
+    return root ? dynamic_cast<T*>(root->GetObject()) : nullptr;
+}
+
+// ---- The service
+
+TEST_F(ModelServiceTest, StartsAsTheModelServiceWithItsCategoriesAndClasses) {
+    EXPECT_EQ(intDUDuvModelSvc::ExpModel(), Service);
+    EXPECT_EQ(Service->GetVersionDescription(), "KORAL Experiment Model");
+    EXPECT_EQ(Service->GetModelSchema(), intDUDuvModelSvc::ExpModelSchema());
+    EXPECT_EQ(Service->GetMacroEngine(), nullptr);
+    Intf<ISchema> schema = Schema();
+    Intf<IObjectCategoryList> categories = schema->GetObjectCategories();
+    for (const char* c : {"Unknown", "Experiment", "Analysis", "Run", "Template", "User", "Macro", "Query",
+                          "Instrument", "InstrumentLog", "Group", "Role", "Policy", "Protocol", "Other", "Report",
+                          "ColorCompensation", "Relationships", "Credential"})
+        EXPECT_GE(categories->IndexOf(c), 0) << c;
+    Intf<IObjectClass> typeList = schema->FindObjectClass("AnalysisTypeList");
+    ASSERT_TRUE(typeList);
+    EXPECT_EQ(typeList->GetDescription(), "AnalysisType List");
+    EXPECT_EQ(typeList->GetCategory(), "Other");
+    EXPECT_FALSE(typeList->GetTemplateable());
+    EXPECT_EQ(typeList->GetNativeClass(), &TEMAnalysisTypeList::StaticClass());
+    ASSERT_TRUE(schema->FindObjectClass("AnalysisType"));
+    EXPECT_EQ(schema->FindObjectClass("AnalysisType")->GetNativeClass(), &TEMAnalysisType::StaticClass());
+    EXPECT_EQ(schema->FindObjectClass("TEMAnalysisTypeList")->GetDescription(), "Analysis Type List");
+    // The reader of object data creates through the service.
+    ASSERT_TRUE(BaseStore::uZDXML::ClassCreator());
+    Intf<IInterface> made = BaseStore::uZDXML::ClassCreator()(nullptr, "SvcItem", nullptr);
+    ASSERT_TRUE(Rtl::Supports<IEMRoot>(made));
+    EXPECT_EQ(Rtl::Supports<IEMRoot>(made)->GetObjectClass()->GetName(), "SvcItem");
+    EXPECT_FALSE(BaseStore::uZDXML::ClassCreator()(nullptr, "", nullptr));
+    // The numerical-library bridge is registered under its name with the configured package.
+    TServiceManager* manager = Framework.Manager;
+    bool found = false;
+    for (int i = 0; i < manager->GetRegisteredCount(); ++i)
+        if (manager->RegisteredName(i) == "MatLabService") {
+            found = true;
+            EXPECT_EQ(manager->RegisteredPackage(i), "Bridge.bpl");
+        }
+    EXPECT_TRUE(found);
+    EXPECT_NE(Rtl::GetClass("KORAL_Experiment_Model"), nullptr);
+}
+
+TEST_F(ModelServiceTest, ObjectsCreatedByClassIdAreWiredIntoChangeNotification) {
+    TArticleLog log;
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    publisher->Subscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+
+    Intf<IEMRoot> owner = Service->CreateObject("SvcItem", nullptr, "Owner");
+    Intf<IEMRoot> child = Service->CreateObject("SvcItem", owner.get(), "Child");
+    auto* item = ObjectOf<TSvcItem>(child);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->NameAtCreation, "Child"); // named before it was told it exists
+    EXPECT_TRUE(item->ClassAtCreation);
+    EXPECT_EQ(child->GetObjectClass()->GetName(), "SvcItem");
+
+    log.Entries.clear();
+    item->Touch("Colour");
+    // One article for the child's own change, one for the owner that saw it through the child.
+    ASSERT_EQ(log.Entries.size(), 2u);
+    EXPECT_EQ(log.Entries[0].Object, child);
+    EXPECT_EQ(log.Entries[0].Target, child);
+    EXPECT_EQ(log.Entries[0].Property, "Colour");
+    EXPECT_EQ(log.Entries[0].Type, mtUpdate);
+    EXPECT_EQ(log.Entries[1].Object, owner);
+
+    log.Entries.clear();
+    ObjectOf<TSvcItem>(owner)->Touch("Name");
+    EXPECT_EQ(log.Entries.size(), 1u);
+
+    // An unnamed object keeps the name its class gives it.
+    Intf<IEMRoot> unnamed = Service->CreateObject(&TSvcItem::StaticClass(), nullptr, "");
+    EXPECT_EQ(ObjectOf<TSvcItem>(unnamed)->NameAtCreation, "");
+    Intf<IEMRoot> byEntry = Service->CreateObject(Schema()->FindObjectClass("SvcItem").get(), nullptr, "E");
+    EXPECT_EQ(ObjectOf<TSvcItem>(byEntry)->NameAtCreation, "E");
+    publisher->Unsubscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+}
+
+TEST_F(ModelServiceTest, TheExtensionOfAnExperimentClass) {
+    EXPECT_EQ(Service->FindExtension(Schema()->FindObjectClass("SvcItem").get()), nullptr);
+    Intf<IService> extension = Framework.Load("SvcExtension");
+    Intf<IExpModelExtension> found = Service->FindExtension(Schema()->FindObjectClass("SvcItem").get());
+    EXPECT_EQ(found, Rtl::Supports<IExpModelExtension>(extension));
+    EXPECT_EQ(Service->FindExtension(Schema()->FindObjectClass("AnalysisType").get()), nullptr);
+}
+
+TEST_F(ModelServiceTest, CreationErrors) {
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EClassNotFound>([&] { Service->CreateObject("NoSuchClass", nullptr, ""); }),
+              "Class \"NoSuchClass\" not found (TZDExpModelService.CreateObject)");
+    Registry->RegisterObjectClass("SvcPlain", "", &TSvcPlain::StaticClass(), "Other", false, "");
+    EXPECT_NE(TnTest::MessageOf<Rtl::EIntfCastError>([&] { Service->CreateObject("SvcPlain", nullptr, ""); }),
+              "(no exception)");
+    Registry->UnregisterObjectClass("SvcPlain");
+    try {
+        Service->CreateObject(static_cast<IObjectClass*>(nullptr), nullptr, "");
+        ADD_FAILURE();
+    } catch (const ENelkoException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1014);
+    }
+}
+
+TEST_F(ModelServiceTest, AForeignSenderIsRefusedAndNothingIsPublished) {
+    TArticleLog log;
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    publisher->Subscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+    auto* service = dynamic_cast<TZDExpModelService*>(Rtl::Supports<INelkoIntfRoot>(Service)->AsObject());
+    ASSERT_NE(service, nullptr);
+    Rtl::TOwned<Rtl::TObject> plain(Rtl::New<Rtl::TObject>());
+    try {
+        service->HandleObjectModified(plain.get(), nullptr, "X", mtUpdate);
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1256);
+        EXPECT_EQ(std::string(e.Message()),
+                  "Passed an object that does not support IEMRoot to TZDExpModelService.HandleObjectModified.");
+    }
+    EXPECT_TRUE(log.Entries.empty());
+    publisher->Unsubscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+}
+
+TEST_F(ModelServiceTest, TheFirstCreationAssignsAnEmptyCreationEvent) {
+    Schema()->SetOnObjectCreation(nullptr);
+    Intf<IEMRoot> item = Service->CreateObject("SvcItem", nullptr, "Early");
+    EXPECT_TRUE(Schema()->GetOnObjectCreation());
+    // The first object was already created through the assigned event.
+    EXPECT_EQ(ObjectOf<TSvcItem>(item)->NameAtCreation, "Early");
+}
+
+TEST_F(ModelServiceTest, DefaultAnalysisTypeAndExperimentClass) {
+    EXPECT_EQ(Service->GetDefaultAnalysisType(), "");
+    EXPECT_EQ(Service->GetDefaultExperimentClassName(), "");
+    Registry->RegisterObjectClass("Experiment", "Experiment", &TSvcExperiment::StaticClass(), "Experiment", false, "");
+    EXPECT_EQ(Service->GetDefaultExperimentClassName(), ""); // only the base class
+    Registry->RegisterObjectClass("Zeta Analysis", "", &TSvcAnalysis::StaticClass(), "Analysis", false, "");
+    Registry->RegisterObjectClass("alpha Analysis", "", &TSvcAnalysis::StaticClass(), "Analysis", false, "");
+    Registry->RegisterObjectClass("FamilyExperiment", "", &TSvcFamilyExperiment::StaticClass(), "Experiment", false,
+                                  "");
+    EXPECT_EQ(Service->GetDefaultAnalysisType(), "alpha Analysis");
+    EXPECT_EQ(Service->GetDefaultExperimentClassName(), "FamilyExperiment");
+    for (const char* id : {"Experiment", "Zeta Analysis", "alpha Analysis", "FamilyExperiment"})
+        Registry->UnregisterObjectClass(id);
+}
+
+TEST_F(ModelServiceTest, NameOkayAnswer) {
+    Registry->RegisterObjectClass("SvcBadTool", "", &TSvcBadTool::StaticClass(), "QueryTool", false, "");
+    Registry->RegisterObjectClass("SvcNameTool", "", &TSvcNameTool::StaticClass(), "QueryTool", false, "");
+    Intf<TSvcMgr> mgr(Rtl::New<TSvcMgr>());
+    mgr->Unique = {"Macro"};
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    struct TCase {
+        std::vector<std::string> Found;
+        bool Okay;
+    };
+    for (const TCase& c : {TCase{{}, true}, TCase{{"Experiment"}, true}, TCase{{"Experiment", "Macro"}, false}}) {
+        TQueryScript::Found() = c.Found;
+        TQueryScript::Runs() = 0;
+        Intf<TSvcNameOkay> article(Rtl::New<TSvcNameOkay>(static_cast<IPersistenceMgr*>(mgr.get()), "Run 1"));
+        publisher->Publish(article.get());
+        EXPECT_TRUE(article->GetHandled());
+        EXPECT_EQ(article->GetNameOkay(), c.Okay) << c.Found.size();
+        EXPECT_EQ(TQueryScript::Runs(), 2); // the refused query did not stop the other tool
+    }
+    // Already handled by someone else: left as it is.
+    Intf<TSvcNameOkay> handled(Rtl::New<TSvcNameOkay>(static_cast<IPersistenceMgr*>(mgr.get()), "Run 1"));
+    handled->SetHandled(true);
+    publisher->Publish(handled.get());
+    EXPECT_EQ(handled->Answers, 0);
+    Registry->UnregisterObjectClass("SvcBadTool");
+    Registry->UnregisterObjectClass("SvcNameTool");
+}
+
+TEST_F(ModelServiceTest, GeneralSampleProperties) {
+    Intf<IEMSchema> schema = Service->GetModelSchema();
+    // Without the general property-type classes only the display preferences (whose classes the package
+    // brings) are registered.
+    EXPECT_EQ(schema->GetSampleProperties()->GetCount(), 3);
+    Registry->RegisterObjectClass("SamplePropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
+    Registry->RegisterObjectClass("SamplePosPropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
+    auto* service = dynamic_cast<TZDExpModelService*>(Rtl::Supports<INelkoIntfRoot>(Service)->AsObject());
+    service->RegisterSampleProperties();
+
+    Intf<IPropertyTypeList> props = schema->GetSampleProperties();
+    ASSERT_EQ(props->GetCount(), 9); // the preferences registered at start, then the six general rows
+    struct TRow {
+        const char* Name;
+        const char* Class;
+        bool Table, Selector;
+    };
+    const TRow rows[] = {{"Position", "GenSampleEditPosition", true, false},
+                         {"Color", "SamplePrefColor", true, false},
+                         {"Replicate of", "GenSampleEditReplicate", false, false},
+                         {"Sample Name", "GenSampleEditName", true, true},
+                         {"Subsets", "GenSampleEditSubset", false, false},
+                         {"Notes", "GenSampleEditNotes", false, false}};
+    for (std::int32_t i = 0; i < 6; ++i) {
+        Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(props->FindByName(rows[i].Name));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->GetName(), rows[i].Name);
+        EXPECT_EQ(t->GetPropertyClass(), rows[i].Class);
+        EXPECT_EQ(t->GetShowInTable(), rows[i].Table) << rows[i].Name;
+        EXPECT_EQ(t->GetShowInSelector(), rows[i].Selector) << rows[i].Name;
+        EXPECT_EQ(t->GetAnalysisClass(), "General");
+        EXPECT_FALSE(t->GetIsChannelProperty());
+    }
+    Intf<IPropertyTypeList> channel = schema->GetSampleChannelProperties();
+    ASSERT_EQ(channel->GetCount(), 1);
+    Intf<ISamplePropertyType> target = Rtl::Supports<ISamplePropertyType>(channel->GetItems(0));
+    EXPECT_EQ(target->GetName(), "Target Name");
+    EXPECT_EQ(target->GetPropertyClass(), "TargetName");
+    EXPECT_TRUE(target->GetIsChannelProperty());
+    EXPECT_TRUE(target->GetShowInTable()); // as the type sets it
+    EXPECT_EQ(props->FindByName("sample name")->GetPropertyClass(), "GenSampleEditName");
+    // The preference rows, under "Sample preferences", with the package's own types.
+    struct TPref {
+        const char* Name;
+        const char* Class;
+    };
+    for (const TPref& p : {TPref{"Width", "SamplePrefWidth"}, TPref{"Line Style", "SamplePrefLineStyle"},
+                           TPref{"Point Style", "SamplePrefPointStyle"}}) {
+        Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(props->FindByName(p.Name));
+        ASSERT_TRUE(t) << p.Name;
+        EXPECT_EQ(t->GetPropertyClass(), p.Class);
+        EXPECT_EQ(t->GetAnalysisClass(), "Sample preferences");
+        EXPECT_FALSE(t->GetShowInTable());
+    }
+}
+
+// ---- The model schema
+
+class ModelSchemaTest : public ModelServiceTest {
+protected:
+    void SetUp() override {
+        ModelServiceTest::SetUp();
+        Registry->RegisterObjectClass("SvcExperiment", "", &TSvcExperiment::StaticClass(), "Experiment", false, "");
+        Registry->RegisterObjectClass("SvcSetupA", "Setup A", &TSvcSetup::StaticClass(), "Other", false, "");
+        Registry->RegisterObjectClass("SvcSetupB", "Setup B", &TSvcSetup::StaticClass(), "Other", false, "");
+        Registry->RegisterObjectClass("SvcSetupC", "Setup C", &TSvcSetup::StaticClass(), "Other", false, "");
+        Schema_ = Service->GetModelSchema();
+    }
+    void TearDown() override {
+        for (const char* id : {"SvcExperiment", "SvcSetupA", "SvcSetupB", "SvcSetupC", "QuantA", "MeltB"})
+            Registry->UnregisterObjectClass(id);
+        ModelServiceTest::TearDown();
+    }
+    Intf<IObjectClass> Analysis(const std::string& id, const std::string& description) {
+        return Registry->RegisterObjectClass(id, description, &TSvcAnalysis::StaticClass(), "Analysis", false, "");
+    }
+    Intf<IEMSchema> Schema_;
+};
+
+TEST_F(ModelSchemaTest, TheSchemaIsMadeOnceWithItsGroups) {
+    EXPECT_EQ(intDUDuvModelSvc::ExpModelSchema(), Schema_);
+    Intf<IEMAnalysisGroupList> groups = Schema_->GetAnalysisGroups();
+    ASSERT_GE(groups->GetCount(), 3);
+    EXPECT_EQ(groups->GetGroups(0)->GetName(), "Quantification Analysis");
+    EXPECT_EQ(groups->GetGroups(1)->GetName(), "Melting Curve Analysis");
+    EXPECT_EQ(groups->GetGroups(2)->GetName(), "Other Methods");
+}
+
+TEST_F(ModelSchemaTest, AnalysisTypesRegisterSortedReplaceAndUnregister) {
+    Intf<IObjectClass> quant = Analysis("QuantA", "Quantification");
+    Intf<IObjectClass> melt = Analysis("MeltB", "Melting");
+    Intf<IAnalysisTypeList> types = Schema_->GetAnalysisTypes();
+    Intf<IEMList> list = Rtl::Supports<IEMList>(types);
+    EXPECT_EQ(Schema_->RegisterAnalysisType(quant.get(), "Quantification Analysis", "SvcExperiment", {"SvcSetupA"}), 0);
+    EXPECT_EQ(Schema_->RegisterAnalysisType(melt.get(), "New Group", "SvcExperiment", {}), 0); // "Melting" < "Quant..."
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(types->IndexOfName("quanta"), 1);
+    Intf<IAnalysisType> q = types->FindAnalysisType("QuantA");
+    EXPECT_EQ(q->GetDescription(), "Quantification");
+    EXPECT_EQ(q->GetExperimentClass()->GetName(), "SvcExperiment");
+    EXPECT_EQ(q->GetSetupInfoClass()->GetName(), "SvcSetupA");
+    // Again: experiment class replaced, description kept, setup classes appended, still one entry.
+    q->SetDescription("Abs Quant");
+    Schema_->RegisterAnalysisType(quant.get(), "Quantification Analysis", "Unknown Class", {"SvcSetupC"});
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(types->IndexOfName("QuantA"), 0); // re-sorted by its description
+    EXPECT_EQ(q->GetExperimentClass(), nullptr);
+    EXPECT_EQ(q->GetDescription(), "Abs Quant");
+    ASSERT_EQ(q->GetSetupInfoClasses()->GetCount(), 2);
+    EXPECT_EQ(q->GetSetupInfoClasses()->GetObjectClassItems(1)->GetName(), "SvcSetupC");
+    Intf<IEMAnalysisGroupList> groups = Schema_->GetAnalysisGroups();
+    const std::int32_t g = groups->IndexOfGroup("new group");
+    ASSERT_GE(g, 3);
+    EXPECT_EQ(groups->GetGroups(g)->GetAnalysisTypes()->IndexOfName("MeltB"), 0);
+    EXPECT_EQ(Rtl::Supports<IEMList>(groups->GetGroups(0)->GetAnalysisTypes())->GetCount(), 1);
+
+    Schema_->UnregisterAnalysisType("QuantA", "Quantification Analysis");
+    Schema_->UnregisterAnalysisType("MeltB", "New Group");
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(Rtl::Supports<IEMList>(groups->GetGroups(0)->GetAnalysisTypes())->GetCount(), 0);
+    Schema_->UnregisterAnalysisType("MeltB", "New Group"); // not listed: nothing happens
+}
+
+TEST_F(ModelSchemaTest, OnlyAnalysesCanBeRegistered) {
+    Intf<IObjectClass> notAnalysis =
+        Registry->RegisterObjectClass("SvcSetupX", "", &TSvcSetup::StaticClass(), "Other", false, "");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>(
+                  [&] { Schema_->RegisterAnalysisType(notAnalysis.get(), "Other Methods", "", {}); }),
+              "Invalid analysis type (doesn't support ICoreAnalysis)! (impZDSchema)");
+    EXPECT_EQ(Rtl::Supports<IEMList>(Schema_->GetAnalysisTypes())->GetCount(), 0);
+    Registry->UnregisterObjectClass("SvcSetupX");
+}
+
+TEST_F(ModelSchemaTest, EqualDescriptionsAreKeptInOrderAndTheCreationListSplitsSetups) {
+    Intf<IObjectClass> a = Analysis("QuantA", "Same");
+    Intf<IObjectClass> b = Analysis("MeltB", "Same");
+    Schema_->RegisterAnalysisType(a.get(), "Other Methods", "SvcExperiment", {"SvcSetupA", "SvcSetupB", "SvcSetupC"});
+    Schema_->RegisterAnalysisType(b.get(), "Other Methods", "SvcExperiment", {});
+    Intf<IAnalysisTypeList> types = Schema_->GetAnalysisTypes();
+    EXPECT_EQ(types->IndexOfName("QuantA"), 0);
+    EXPECT_EQ(types->IndexOfName("MeltB"), 1);
+
+    Intf<IAnalysisTypeList> create = types->GetCreateList(nullptr);
+    Intf<IEMList> list = Rtl::Supports<IEMList>(create);
+    ASSERT_EQ(list->GetCount(), 4);
+    std::vector<std::string> descriptions;
+    for (std::int32_t i = 0; i < 4; ++i) descriptions.push_back(create->GetItemsImpl(i)->GetDescription());
+    // The creation list is itself kept in description order.
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"Same", "Setup A", "Setup B", "Setup C"}));
+    for (std::int32_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(create->GetItemsImpl(i)->GetSetupInfoClasses()->GetCount(), 1);
+        EXPECT_EQ(create->GetItemsImpl(i)->GetAnalysisClass()->GetName(), "QuantA");
+    }
+    // A single-setup entry is a clone equivalent to the registered type.
+    Intf<IAnalysisType> clone = create->GetItemsImpl(0);
+    EXPECT_TRUE(clone->EquivalentTo(Rtl::Supports<IIntfPersistent>(types->FindAnalysisType("MeltB")).get()));
+    EXPECT_FALSE(clone->EquivalentTo(Rtl::Supports<IIntfPersistent>(types->FindAnalysisType("QuantA")).get()));
+    Schema_->UnregisterAnalysisType("QuantA", "Other Methods");
+    Schema_->UnregisterAnalysisType("MeltB", "Other Methods");
+}
+
+TEST_F(ModelSchemaTest, TypeListsForAnExperimentClass) {
+    Intf<IObjectClass> a = Analysis("QuantA", "Q");
+    Schema_->RegisterAnalysisType(a.get(), "Other Methods", "SvcExperiment", {});
+    auto count = [](const Intf<IAnalysisTypeList>& l) { return Rtl::Supports<IEMList>(l)->GetCount(); };
+    EXPECT_EQ(count(Schema_->CreateAnalysisTypeList(&TSvcFamilyExperiment::StaticClass())), 1);
+    EXPECT_EQ(count(Schema_->CreateAnalysisTypeList(&TSvcExperiment::StaticClass())), 1);
+    EXPECT_EQ(count(Schema_->CreateAnalysisTypeList(&TSvcOtherExperiment::StaticClass())), 0);
+    EXPECT_EQ(count(Schema_->CreateAnalysisTypeList(nullptr)), 0);
+    Schema_->UnregisterAnalysisType("QuantA", "Other Methods");
+}
+
+TEST_F(ModelSchemaTest, PropertyTypesAreCountedCachedAndAliased) {
+    Intf<TSvcPropType> t(Rtl::New<TSvcPropType>());
+    Intf<TSvcPropType> other(Rtl::New<TSvcPropType>());
+    auto* type = static_cast<ISamplePropertyType*>(t.get());
+    // The model service registered the display preferences already.
+    const std::int32_t base = Schema_->GetSampleProperties()->GetCount();
+    Schema_->RegisterSampleProperty("Abs Quant", "Cp", type);
+    Schema_->RegisterSampleProperty("Abs Quant", "cp", static_cast<ISamplePropertyType*>(other.get()));
+    EXPECT_EQ(t->GetRegistrationCount(), 2); // the second type was ignored, the first counted twice
+    EXPECT_EQ(other->GetRegistrationCount(), 0);
+    EXPECT_EQ(t->GetAnalysisClass(), "Abs Quant");
+    Schema_->RegisterSamplePropertyAlias("Abs Quant", "Crossing Point", "Cp");
+    Schema_->RegisterSamplePropertyAlias("Abs Quant", "Crossing Point", "CP2");
+
+    Intf<IPropertyTypeList> first = Schema_->GetSampleProperties();
+    EXPECT_EQ(Schema_->GetSampleProperties(), first); // cached
+    ASSERT_EQ(first->GetCount(), base + 1);
+    EXPECT_EQ(first->GetAliases()->Values("Crossing Point"), "CP2");
+
+    Schema_->UnregisterSampleProperty("Abs Quant", "CP");
+    Intf<IPropertyTypeList> second = Schema_->GetSampleProperties();
+    EXPECT_NE(second, first); // a change drops the cache
+    EXPECT_EQ(second->GetCount(), base + 1);
+    Schema_->UnregisterSampleProperty("Abs Quant", "Cp");
+    EXPECT_EQ(Schema_->GetSampleProperties()->GetCount(), base);
+    EXPECT_EQ(t->GetRegistrationCount(), 0);
+
+    // Channel and analysis tables.
+    Schema_->RegisterSampleChannelProperty("Melt", "Tm", type);
+    EXPECT_TRUE(t->GetIsChannelProperty());
+    EXPECT_EQ(Schema_->GetSampleChannelProperties()->GetCount(), 1);
+    Schema_->UnregisterSampleChannelProperty("Melt", "Tm");
+    Schema_->RegisterAnalysisProperty("Melt", "Width", type);
+    Schema_->RegisterAnalysisPropertyAlias("Melt", "W", "Width");
+    EXPECT_EQ(Schema_->GetAnalysisProperties()->FindByName("width"), Intf<IPropertyType>(type));
+    Schema_->UnregisterAnalysisProperty("Melt", "Width");
+    EXPECT_EQ(Schema_->GetAnalysisProperties()->GetCount(), 0);
+
+    Intf<TSvcUncountedType> uncounted(Rtl::New<TSvcUncountedType>());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] {
+                  Schema_->RegisterSampleProperty("Abs Quant", "Bad", static_cast<ISamplePropertyType*>(uncounted.get()));
+              }),
+              "Cannot register \"Bad\". It does not support the IRegisterable interface.");
+    EXPECT_EQ(Schema_->GetSampleProperties()->GetCount(), base);
+}
+
+TEST_F(ModelSchemaTest, PropertyTypesMadeByTypeClassId) {
+    Registry->RegisterObjectClass("SamplePropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
+    Intf<ISamplePropertyType> t = Schema_->CreatePropertyType("TargetName", "SamplePropType");
+    EXPECT_EQ(t->GetPropertyClass(), "TargetName");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EClassNotFound>([&] { Schema_->CreatePropertyType("X", "NoType"); }),
+              "Class \"NoType\" not found (TZDExpModelService.CreateObject)");
+}
+
+TEST_F(ModelSchemaTest, AcquisitionClassesByName) {
+    Schema_->RegisterAcquisitionType(&TSvcAcquisition::StaticClass());
+    Schema_->RegisterAcquisitionType(&TSvcAcquisition::StaticClass());
+    EXPECT_EQ(Schema_->FindAcquisitionClass("tsvcacquisition"), &TSvcAcquisition::StaticClass());
+    EXPECT_EQ(Schema_->FindAcquisitionClass("TNoAcquisition"), nullptr);
+}
+
+} // namespace ModelServiceTests
