@@ -6,6 +6,7 @@
 #include "model/intObjectConversionManager.h"
 #include "model/intPolicy.h"
 #include "model/uZDutils.h"
+#include "persistence/intZDDatabase.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDXML.h"
 
@@ -444,6 +445,7 @@ public:
     std::string Name;
     IFSCapable* Obj = nullptr;
     std::string GetName() override { return Name; }
+    std::string GetSummary() override { return ""; }
     void SetObj(IFSCapable* obj) override { Obj = obj; }
 };
 } // namespace
@@ -561,6 +563,10 @@ public:
         if (Info->Count > 0) --Info->Count;
     }
     Intf<IPersistencePolicy> GetPolicy() override { return Intf<IPersistencePolicy>(Policy.get()); }
+    Intf<IFolder> LoadFolder(const std::string& id) override {
+        Calls.push_back("load folder " + id);
+        return nullptr;
+    }
     Intf<ISecurityMgrUser> GetActiveUser() override { return Intf<ISecurityMgrUser>(Rtl::New<TUser>()); }
     Intf<ISecurityMgrUser> FindUser(const std::string& uid) override {
         return uid == "U-ALICE" ? GetActiveUser() : nullptr;
