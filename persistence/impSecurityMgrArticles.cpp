@@ -1,6 +1,8 @@
 #include "persistence/impSecurityMgrArticles.h"
 
+#include "foundation/framework/security/intQAAS.h"
 #include "foundation/framework/system/intSchema.h"
+#include "persistence/intZDDatabase.h"
 
 #include <algorithm>
 
@@ -237,6 +239,27 @@ TAccessType QAASStringToAccessType(const std::string& text) {
     for (std::size_t i = 0; i < std::size(AccessTexts); ++i)
         if (text == AccessTexts[i]) return static_cast<TAccessType>(i);
     return atUnknown;
+}
+
+TAccessTypeSet GetObjAccessRights(Rtl::IInterface* object, BaseRuntime::IQALoginContext* loginContext) {
+    TAccessTypeSet result;
+    if (Rtl::Intf<IPersistenceCapable> pc = Rtl::Supports<IPersistenceCapable>(object); pc && pc->GetIsNew()) {
+        for (int t = atRead; t <= atRemove; ++t) result.Include(static_cast<TAccessType>(t));
+        return result;
+    }
+    if (!loginContext) return result;
+    for (int t = atCreate; t <= atUnknown; ++t) {
+        const auto type = static_cast<TAccessType>(t);
+        if (loginContext->CheckObjectPermission("Object Rights", object, AccessTypeToQAASString(type)))
+            result.Include(type);
+    }
+    if (Rtl::Supports<IFolder>(object) || Rtl::Supports<ISubFolderEntry>(object)) {
+        for (const TAccessType type : {atAdd, atRemove}) {
+            if (loginContext->CheckObjectPermission("Folder Rights", object, AccessTypeToQAASString(type)))
+                result.Include(type);
+        }
+    }
+    return result;
 }
 
 } // namespace intZDSecurity

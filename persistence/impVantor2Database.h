@@ -263,9 +263,8 @@ public:
     std::string GetObjectId() override { return FObjectId; }
     std::string GetOwnerId() override { return FOwnerId; }
     std::string GetParentId() override { return FParentId; }
-    // The parent folder's path; the persistence manager that finds folders comes with its own unit, so the path
-    // stays as it was set until then.
-    std::string GetPath() override { return FPath; }
+    // The parent folder's path ("/" between names), looked up once through the persistence manager.
+    std::string GetPath() override;
     std::string GetSummary() override { return FSummary; }
     void SetTag(std::uint16_t value) override { FTag = value; }
     void SetPersistenceMgr(IPersistenceMgr* value) override { FPersistenceMgr = value; }

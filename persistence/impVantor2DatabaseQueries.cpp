@@ -228,6 +228,17 @@ TEMPersistentProxy::TEMPersistentProxy(const std::string& objectId, const std::s
         FCreated = fs->GetCreated();
         FLastModified = fs->GetLastModified();
     }
+    if (Rtl::Intf<IObjectEntry> oe = Rtl::Supports<IObjectEntry>(entry)) FSummary = oe->GetSummary();
+}
+
+std::string TEMPersistentProxy::GetPath() {
+    if (FPath.empty() && FPersistenceMgr) {
+        // The manager is asked once: a folder that is gone now is not looked for again.
+        const Rtl::Intf<IPersistenceMgr> mgr = std::move(FPersistenceMgr);
+        FPersistenceMgr = nullptr;
+        if (Rtl::Intf<IFolder> folder = mgr->LoadFolder(FParentId)) FPath = folder->GetPath("/");
+    }
+    return FPath;
 }
 
 Rtl::Intf<IqdLink> TVantorDatabase::GetFolderEntryLink(const std::string& id) {

@@ -178,6 +178,8 @@ struct IPersistenceMgrObserver : Rtl::IInterface {
                                        const std::string& objectId, IBasePersistenceCapable* obj) = 0;
 };
 
+struct IFolder;
+
 // The persistence manager as far as stored objects and their states use it. The manager itself, with the rest
 // of its operations, comes with the persistence manager's own unit.
 struct IPersistenceMgr : Rtl::IInterface {
@@ -189,6 +191,8 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual Rtl::Intf<IPersistencePolicy> GetPolicy() = 0;
     // The registered query tool of that class id, initialised; nil when there is none.
     virtual Rtl::Intf<IQueryTool> GetQueryTool(const std::string& classId) = 0;
+    // The stored folder of that id.
+    virtual Rtl::Intf<IFolder> LoadFolder(const std::string& id) = 0;
 };
 
 // A query tool of the model: the name and version of the indexed values it needs, and their descriptors.
@@ -218,6 +222,8 @@ struct IFolderEntry : Rtl::IInterface {
 
 struct IObjectEntry : IFolderEntry {
     TN_INTERFACE(IObjectEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A04}");
+    // The short description of the object the entry stands for.
+    virtual std::string GetSummary() = 0;
 };
 
 // The folder system's write access to an object entry: the object it stands for.

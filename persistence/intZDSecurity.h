@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace BaseRuntime {
+struct IQALoginContext;
+}
+
 namespace BaseStore {
 
 enum TPolicyEntryFailureType : std::uint8_t { pefGeneric, pefOwnedObject };
@@ -295,6 +299,10 @@ namespace intZDSecurity {
 std::string AccessTypeToQAASString(TAccessType accessType);
 // The type whose text matches exactly; atUnknown for any other text.
 TAccessType QAASStringToAccessType(const std::string& text);
+// The rights the context's user has on the object: a new object offers everything but atCreate; any other the
+// object rights the context grants and, for a folder or a sub-folder entry, Add and Remove when the folder rights
+// grant them. Without a context there are none.
+TAccessTypeSet GetObjAccessRights(Rtl::IInterface* object, BaseRuntime::IQALoginContext* loginContext);
 } // namespace intZDSecurity
 
 } // namespace BaseStore

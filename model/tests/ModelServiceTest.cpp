@@ -190,6 +190,7 @@ public:
         Intf<IInterface> tool = Schema()->CreateObject(classId, nullptr, "");
         return Rtl::Supports<IQueryTool>(tool);
     }
+    Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
     bool ObjectClassRequiresUniqueness(const std::string& className) override {
         for (auto& u : Unique)
             if (u == className) return true;

@@ -8,6 +8,7 @@
 #include "model/intObjectConversionManager.h"
 #include "model/intPolicy.h"
 #include "model/uZDutils.h"
+#include "persistence/intZDDatabase.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDXML.h"
 
@@ -452,6 +453,7 @@ public:
     std::string Name;
     IFSCapable* Obj = nullptr;
     std::string GetName() override { return Name; }
+    std::string GetSummary() override { return ""; }
     void SetObj(IFSCapable* obj) override { Obj = obj; }
 };
 } // namespace
@@ -570,6 +572,10 @@ public:
     }
     Intf<IPersistencePolicy> GetPolicy() override { return Intf<IPersistencePolicy>(Policy.get()); }
     Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
+    Intf<IFolder> LoadFolder(const std::string& id) override {
+        Calls.push_back("load folder " + id);
+        return nullptr;
+    }
     Intf<ISecurityMgrUser> GetActiveUser() override { return Intf<ISecurityMgrUser>(Rtl::New<TUser>()); }
     Intf<ISecurityMgrUser> FindUser(const std::string& uid) override {
         return uid == "U-ALICE" ? GetActiveUser() : nullptr;

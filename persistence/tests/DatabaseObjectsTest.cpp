@@ -8,10 +8,12 @@
 #include "persistence/client/qdData.h"
 #include "persistence/client/qdObjects.h"
 #include "persistence/client/qdTag.h"
+#include "persistence/intZDSecurity.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/base/objects/VodRoot30.h"
+#include "foundation/framework/security/intQAAS.h"
 #include "foundation/framework/services/intQblPublisher.h"
 #include "objectserver/testsupport/RunningDaemon.h"
 #include "objectserver/testsupport/StoreTestSupport.h"
@@ -929,6 +931,146 @@ TEST_F(DatabaseObjects, FoldersAndEntriesAsEntitiesAndLinks) {
     child->Name = "local";
     A->ReloadFolder(static_cast<IFolder*>(child));
     EXPECT_EQ(child->Name, "Child 2");
+}
+
+
+// A persistence manager that answers folder loads from a table and records what it was asked.
+class TFolderLoadingMgr : public Rtl::TInterfacedObject, public IPersistenceMgr {
+    TN_CLASS(TFolderLoadingMgr, Rtl::TInterfacedObject, IPersistenceMgr)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::map<std::string, Intf<IFolder>> Folders;
+    std::vector<std::string> Loaded;
+    bool GetConnected() override { return true; }
+    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
+    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
+    void UnlockObject(IBasePersistenceCapable*) override {}
+    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
+    Intf<IFolder> LoadFolder(const std::string& id) override {
+        Loaded.push_back(id);
+        auto it = Folders.find(id);
+        return it == Folders.end() ? nullptr : it->second;
+    }
+};
+
+// An object entry of the test that carries a summary of its object.
+class TSummaryEntry : public TEntryObject, public IObjectEntry {
+    TN_CLASS(TSummaryEntry, TEntryObject, IObjectEntry)
+    TN_FORWARD_IINTERFACE(TEntryObject)
+public:
+    std::string Summary;
+    std::string GetName() override { return Name; }
+    std::string GetSummary() override { return Summary; }
+};
+
+TEST(DatabaseProxy, PathLoadsTheParentFolderOnceAndSummaryComesFromObjectEntries) {
+    auto* root = Rtl::New<TFolderObject>();
+    root->Name = "Root";
+    auto* child = Rtl::New<TFolderObject>();
+    child->Name = "Runs";
+    child->Parent = Intf<IFolder>(static_cast<IFolder*>(root));
+    Intf<IFolder> childFolder(static_cast<IFolder*>(child));
+    Intf<TFolderLoadingMgr> mgr(Rtl::New<TFolderLoadingMgr>());
+    mgr->Folders["F-RUNS"] = childFolder;
+
+    auto* entry = Rtl::New<TSummaryEntry>();
+    Intf<IObjectEntry> entryRef(static_cast<IObjectEntry*>(entry));
+    entry->Name = "Run 7";
+    entry->Summary = "40 cycles, 96 wells";
+    Intf<TEMPersistentProxy> proxy(Rtl::New<TEMPersistentProxy>("O-1", "F-RUNS", static_cast<IObjectEntry*>(entry)));
+    EXPECT_EQ(proxy->GetName(), "Run 7");
+    EXPECT_EQ(proxy->GetSummary(), "40 cycles, 96 wells");
+    EXPECT_EQ(proxy->GetObjClass(), "TSummaryEntry");
+    // Without a manager the path stays empty and nothing is loaded.
+    EXPECT_EQ(proxy->GetPath(), "");
+    proxy->SetPersistenceMgr(mgr.get());
+    EXPECT_EQ(proxy->GetPath(), "/Root/Runs");
+    EXPECT_EQ(proxy->GetPath(), "/Root/Runs");
+    EXPECT_EQ(mgr->Loaded, std::vector<std::string>{"F-RUNS"});
+
+    // A plain folder entry has no summary; a parent folder that is not found leaves the path empty, and the
+    // manager is not asked again.
+    auto* plain = Rtl::New<TEntryObject>();
+    Intf<IFolderEntry> plainRef(static_cast<IFolderEntry*>(plain));
+    plain->Name = "Plate";
+    Intf<TEMPersistentProxy> other(Rtl::New<TEMPersistentProxy>("O-2", "F-GONE", static_cast<IFolderEntry*>(plain)));
+    EXPECT_EQ(other->GetSummary(), "");
+    other->SetPersistenceMgr(mgr.get());
+    EXPECT_EQ(other->GetPath(), "");
+    EXPECT_EQ(other->GetPath(), "");
+    EXPECT_EQ(mgr->Loaded, (std::vector<std::string>{"F-RUNS", "F-GONE"}));
+}
+
+// A login context of the test: grants the permissions of its table and records every question asked.
+class TRecordingLoginContext : public Rtl::TInterfacedObject, public IQALoginContext {
+    TN_CLASS(TRecordingLoginContext, Rtl::TInterfacedObject, IQALoginContext)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::set<std::pair<std::string, std::string>> Granted; // (permission class, action)
+    std::vector<std::string> Asked;
+    bool GetLoggedIn() override { return true; }
+    Intf<IQALoginHandler> GetLoginHandler() override { return nullptr; }
+    std::string GetName() override { return "test"; }
+    Intf<IQASecurityPolicy> GetSecurityPolicy() override { return nullptr; }
+    Intf<IQASubject> GetSubject() override { return nullptr; }
+    bool HasPermission(IQAPermission*) override { return false; }
+    bool CheckPermission(const std::string& permissionClass, const std::string& target,
+                         const std::string& action) override {
+        Asked.push_back("target " + permissionClass + " " + target + " " + action);
+        return false;
+    }
+    bool CheckObjectPermission(const std::string& permissionClass, Rtl::IInterface*,
+                               const std::string& action) override {
+        Asked.push_back(permissionClass + ":" + action);
+        return Granted.count({permissionClass, action}) > 0;
+    }
+    void Login() override {}
+    bool Logout() override { return true; }
+    void SetLoginHandler(IQALoginHandler*) override {}
+    void SetSecurityPolicy(IQASecurityPolicy*) override {}
+};
+
+TEST(DatabaseAccessRights, ObjectRightsFromTheLoginContext) {
+    const std::vector<std::string> objectQuestions = {
+        "Object Rights:Create", "Object Rights:Read",    "Object Rights:Write", "Object Rights:Execute",
+        "Object Rights:Delete", "Object Rights:Archive", "Object Rights:Move",  "Object Rights:Add",
+        "Object Rights:Remove", "Object Rights:"};
+    Intf<TRecordingLoginContext> context(Rtl::New<TRecordingLoginContext>());
+    context->Granted = {{"Object Rights", "Read"}, {"Object Rights", "Write"}, {"Folder Rights", "Add"}};
+
+    // A new object may be worked on in every way but created, without asking anyone.
+    auto* fresh = Rtl::New<TStoredObject>();
+    Intf<IPersistenceCapable> freshRef(static_cast<IPersistenceCapable*>(fresh));
+    EXPECT_EQ(intZDSecurity::GetObjAccessRights(freshRef.get(), context.get()).Bits(), 0x1FEu);
+    EXPECT_TRUE(context->Asked.empty());
+
+    // A stored object gets the object rights the context grants; folder rights are not asked for.
+    auto* stored = Rtl::New<TStoredObject>();
+    Intf<IPersistenceCapable> storedRef(static_cast<IPersistenceCapable*>(stored));
+    stored->Persistent = true;
+    EXPECT_EQ(intZDSecurity::GetObjAccessRights(storedRef.get(), context.get()), (TAccessTypeSet{atRead, atModify}));
+    EXPECT_EQ(context->Asked, objectQuestions);
+
+    // A folder and a sub-folder entry add Add and Remove as the folder rights grant them.
+    auto* folder = Rtl::New<TFolderObject>();
+    Intf<IFolder> folderRef(static_cast<IFolder*>(folder));
+    folder->Persistent = true;
+    auto* sub = Rtl::New<TSubEntry>();
+    Intf<ISubFolderEntry> subRef(static_cast<ISubFolderEntry*>(sub));
+    sub->Persistent = true;
+    std::vector<std::string> withFolder = objectQuestions;
+    withFolder.insert(withFolder.end(), {"Folder Rights:Add", "Folder Rights:Remove"});
+    for (Rtl::IInterface* obj : {static_cast<Rtl::IInterface*>(folderRef.get()), static_cast<Rtl::IInterface*>(subRef.get())}) {
+        context->Asked.clear();
+        EXPECT_EQ(intZDSecurity::GetObjAccessRights(obj, context.get()), (TAccessTypeSet{atRead, atModify, atAdd}));
+        EXPECT_EQ(context->Asked, withFolder);
+    }
+    // Folder rights come on top of object rights already granted.
+    context->Granted = {{"Object Rights", "Remove"}, {"Folder Rights", "Remove"}};
+    EXPECT_EQ(intZDSecurity::GetObjAccessRights(folderRef.get(), context.get()), TAccessTypeSet{atRemove});
+    // Without a login context a stored object has no rights.
+    EXPECT_TRUE(intZDSecurity::GetObjAccessRights(storedRef.get(), nullptr).Empty());
 }
 
 } // namespace DatabaseObjectsTests

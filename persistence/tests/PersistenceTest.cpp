@@ -1,6 +1,7 @@
 // System routines and the persistent-state machine: every cell of the transition table with its lock calls,
 // driven over a stored-object double and a recording persistence manager.
 
+#include "persistence/intZDDatabase.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDSystem.h"
 #include "persistence/uZDXML.h"
@@ -61,6 +62,10 @@ public:
     }
     Rtl::Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
     Rtl::Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
+    Rtl::Intf<IFolder> LoadFolder(const std::string& id) override {
+        Calls.push_back("load folder " + id);
+        return nullptr;
+    }
 };
 
 class TStoredDouble : public TIntfPersistent, public IPersistenceCapable {
