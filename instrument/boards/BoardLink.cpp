@@ -1,6 +1,7 @@
 #include "instrument/boards/BoardLink.h"
 
 #include "foundation/base/strings/QblWin95.h"
+#include "platform/sys/SerialSpeed.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -103,21 +104,6 @@ private:
 
 // ---- serial line
 
-speed_t SpeedOf(int baud) {
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    default: return 0;
-    }
-}
 
 class SerialLinkChannel final : public LinkChannel {
 public:
@@ -132,7 +118,7 @@ public:
         return extraMs + 200 + static_cast<int>((10000LL * (requestLength + 2) + 15000000LL) / Baud);
     }
     bool SetRate(int baud) {
-        speed_t s = SpeedOf(baud);
+        speed_t s = Sys::SerialSpeed(baud);
         termios t{};
         if (!s || ::tcgetattr(FFd, &t) != 0) return false;
         if (::cfsetispeed(&t, s) != 0 || ::cfsetospeed(&t, s) != 0) return false;

@@ -3,6 +3,7 @@
 
 #include "instrument/impAproIOPort.h"
 #include "instrument/tests/ChecksumCommand.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,7 @@ namespace IOPortTests {
 using namespace DeviceModel;
 using ChecksumCommandTesting::TChecksumCommand;
 
-template <class F>
-int ErrorNoOf(F&& f) {
-    try {
-        f();
-    } catch (const BaseRuntime::ENelkoException& e) {
-        return e.ErrorNo();
-    } catch (...) {
-        return -1;
-    }
-    return 0;
-}
+using TnTest::ErrorNoOf;
 
 TEST(IOPortFactory, CreatesByTypeNameIgnoringCaseAndKeepsTheAskedName) {
     auto port = IOPortFactory->CreateIOPort("pt_async_pro");

@@ -5,6 +5,7 @@
 #include "instrument/tests/LinePeerProcess.h"
 #include "platform/core/MainLoop.h"
 #include "platform/modelport/ComDevice.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "platform/testsupport/Raises.h"
 
 #include <arpa/inet.h>
@@ -18,17 +19,7 @@ namespace NetPortTests {
 using namespace DeviceModel;
 using LinePeerTesting::TLinePeer;
 
-template <class F>
-int ErrorNoOf(F&& f) {
-    try {
-        f();
-    } catch (const BaseRuntime::ENelkoException& e) {
-        return e.ErrorNo();
-    } catch (...) {
-        return -1;
-    }
-    return 0;
-}
+using TnTest::ErrorNoOf;
 
 // A loopback port nobody listens on: bound (port 0) and closed again.
 int FreePort() {

@@ -5,6 +5,7 @@
 #include "instrument/tests/ChecksumCommand.h"
 #include "instrument/tests/LinePeerProcess.h"
 #include "platform/core/MainLoop.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,7 @@ namespace SerialPortTests {
 using namespace DeviceModel;
 using LinePeerTesting::TLinePeer;
 
-template <class F>
-int ErrorNoOf(F&& f) {
-    try {
-        f();
-    } catch (const BaseRuntime::ENelkoException& e) {
-        return e.ErrorNo();
-    } catch (...) {
-        return -1;
-    }
-    return 0;
-}
+using TnTest::ErrorNoOf;
 
 class SerialPort : public ::testing::Test {
 protected:

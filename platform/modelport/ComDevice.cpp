@@ -1,6 +1,7 @@
 #include "platform/modelport/ComDevice.h"
 
 #include "platform/settings/SettingsStore.h"
+#include "platform/sys/SerialSpeed.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,18 +34,8 @@ int ComNumberOf(const std::string& name) {
 }
 
 speed_t SpeedOf(int baud) {
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: throw EComDevice("Unsupported baud rate " + std::to_string(baud), EINVAL);
-    }
+    if (const speed_t speed = Sys::SerialSpeed(baud)) return speed;
+    throw EComDevice("Unsupported baud rate " + std::to_string(baud), EINVAL);
 }
 
 } // namespace
