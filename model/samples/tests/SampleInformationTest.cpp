@@ -4,6 +4,7 @@
 // program list, the plain container, a detection format) until the instrument model supplies runs.
 
 #include "model/impDUDuvModelSvc.h"
+#include "model/samples/impReplicateVisitors.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "persistence/uZDXML.h"
 
@@ -288,6 +289,91 @@ TEST_F(SampleInformationTest, NinetySixSamplesInTheObjectStream) {
     EXPECT_EQ(other->Table->GetSampleInfo(95)->PropertyByType("Notes", -1)->GetAsString(), "edge, \"last\"");
     EXPECT_EQ(BaseStore::uZDXML::ObjectToXMLString(other->Table.get(), false, true, false, 0), text);
     other->Table = nullptr;
+}
+
+// ---- Replicate visitors
+
+TEST_F(SampleInformationTest, MakeReplicatesUnderTheFirstSelectedSample) {
+    Prop(2, "Sample Name")->SetAsString("Standard A");
+    TMakeReplicatesVisitor make;
+    make.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+    for (std::int32_t p : {2, 5, 7}) make.Visitor(Prop(p, "Replicate of").get());
+    make.Visitor(Prop(9, "Sample Name").get()); // not a replicate property: ignored
+    EXPECT_EQ(make.GetNewPosition(), 2);
+    EXPECT_EQ(make.GetNewPositionText(), "3");
+    make.ApplyChanges();
+    for (std::int32_t p : {2, 5, 7}) {
+        EXPECT_EQ(ReplOf(p), 2) << p;
+        EXPECT_EQ(Text(p, "Sample Name"), "Standard A") << p;
+    }
+    EXPECT_EQ(ReplOf(9), -1);
+    EXPECT_TRUE(Prop(2, "Replicate of")->GetReadOnly());
+}
+
+TEST_F(SampleInformationTest, MakeReplicatesMovesOnlyWholeGroups) {
+    for (std::int32_t p : {3, 5}) Prop(p, "Replicate of")->SetAsString("1");
+    Prop(8, "Sample Name")->SetAsString("New master");
+    auto select = [&](TMakeReplicatesVisitor& make, std::initializer_list<std::int32_t> positions) {
+        make.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+        for (std::int32_t p : positions) make.Visitor(Prop(p, "Replicate of").get());
+    };
+    TMakeReplicatesVisitor partial;
+    select(partial, {8, 0, 3});
+    std::string message;
+    EXPECT_FALSE(partial.CanApply(partial.GetNewPositionText(), message));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { partial.ApplyChanges(); }),
+              "The following master samples did not have all their subordinate samples included in the selection: 1.");
+    EXPECT_EQ(ReplOf(8), -1);
+    EXPECT_EQ(ReplOf(3), 0);
+    EXPECT_EQ(ReplOf(0), 0);
+
+    TMakeReplicatesVisitor whole;
+    select(whole, {8, 0, 3, 5});
+    whole.ApplyChanges();
+    for (std::int32_t p : {8, 0, 3, 5}) {
+        EXPECT_EQ(ReplOf(p), 8) << p;
+        EXPECT_EQ(Text(p, "Sample Name"), "New master") << p;
+    }
+
+    TMakeReplicatesVisitor single;
+    select(single, {4});
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { single.ApplyChanges(); }),
+              "A sample cannot be a replicate of itself.");
+    EXPECT_EQ(ReplOf(4), -1);
+
+    TMakeReplicatesVisitor chosen;
+    chosen.InitNewPosition(10, "11", true);
+    select(chosen, {11, 12});
+    chosen.ApplyChanges();
+    EXPECT_EQ(ReplOf(11), 10);
+    EXPECT_EQ(ReplOf(12), 10);
+}
+
+TEST_F(SampleInformationTest, AutoReplicatesJoinIdenticalEntries) {
+    const char* names[] = {"Mix", "Mix", "mix", "Mix", "Other", "Mix", "mix"};
+    for (std::int32_t p = 0; p < 7; ++p) Prop(p, "Sample Name")->SetAsString(names[p]);
+    Prop(5, "Target Name", 1)->SetAsString("HEX");
+    TAutoReplicatesVisitor autoGroups;
+    autoGroups.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+    for (std::int32_t p = 0; p < 7; ++p) autoGroups.Visitor(Prop(p, "Replicate of").get());
+    ASSERT_EQ(autoGroups.GetCandidates().size(), 7u);
+    EXPECT_NE(autoGroups.GetCandidates()[0].first.find("Mix"), std::string::npos);
+    EXPECT_EQ(autoGroups.GetCandidates()[6].first.substr(autoGroups.GetCandidates()[6].first.size() - 5), ", 006");
+    autoGroups.ApplyChanges();
+    const std::int32_t expected[] = {0, 0, 2, 0, -1, -1, 2};
+    for (std::int32_t p = 0; p < 7; ++p) EXPECT_EQ(ReplOf(p), expected[p]) << p;
+}
+
+TEST_F(SampleInformationTest, ClearReplicatesEmptiesWholeGroups) {
+    for (std::int32_t p : {3, 5}) Prop(p, "Replicate of")->SetAsString("1");
+    Prop(9, "Replicate of")->SetAsString("8");
+    TClearReplicatesVisitor clear;
+    clear.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+    for (std::int32_t p : {0, 3, 5}) clear.Visitor(Prop(p, "Replicate of").get());
+    clear.ApplyChanges();
+    for (std::int32_t p : {0, 3, 5}) EXPECT_EQ(ReplOf(p), -1) << p;
+    EXPECT_EQ(ReplOf(9), 7);
+    EXPECT_EQ(ReplOf(7), 7);
 }
 
 } // namespace SampleInformationTests
