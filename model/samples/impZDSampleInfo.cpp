@@ -272,9 +272,12 @@ Intf<IProperty> TSampleInfo::PropertyByType(IPropertyType* type) {
     return type ? PropertyByType(type->GetName(), -1) : nullptr;
 }
 
-Intf<IProperty> TSampleInfo::FindOrCreate(IPropertyList* list, IPropertyTypeList* known, const std::string& typeName,
+Intf<IProperty> TSampleInfo::FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
                                           std::int32_t channel) {
     if (Intf<IProperty> found = list->GetValues(typeName)) return found;
+    // Only a property not made yet needs the schema's types.
+    Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+    Intf<IPropertyTypeList> known = channelTypes ? schema->GetSampleChannelProperties() : schema->GetSampleProperties();
     Intf<IPropertyType> type = known ? known->FindByName(typeName) : nullptr;
     if (!type) return nullptr;
     Intf<IProperty> p = Rtl::As<IProperty>(CreateModelObject(type->GetPropertyClass(), AsEMRoot()));
@@ -294,13 +297,9 @@ Intf<IProperty> TSampleInfo::FindOrCreate(IPropertyList* list, IPropertyTypeList
 }
 
 Intf<IProperty> TSampleInfo::PropertyByType(const std::string& typeName, std::int32_t channel) {
-    Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
     Intf<IProperty> result;
-    if (channel >= 0)
-        result = FindOrCreate(GetChannelProperties(channel).get(), schema->GetSampleChannelProperties().get(), typeName,
-                              channel);
-    if (!result)
-        result = FindOrCreate(GetSampleProperties().get(), schema->GetSampleProperties().get(), typeName, -1);
+    if (channel >= 0) result = FindOrCreate(GetChannelProperties(channel).get(), true, typeName, channel);
+    if (!result) result = FindOrCreate(GetSampleProperties().get(), false, typeName, -1);
     return result;
 }
 

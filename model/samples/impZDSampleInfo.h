@@ -145,7 +145,7 @@ private:
     void InitProperty(IProperty* property);
     void NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate);
     std::int32_t ExistingChannelLists();
-    Rtl::Intf<IProperty> FindOrCreate(IPropertyList* list, IPropertyTypeList* known, const std::string& typeName,
+    Rtl::Intf<IProperty> FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
                                       std::int32_t channel);
 
     std::int32_t FBasePosition = -1;
