@@ -68,8 +68,21 @@ void TPropertyList::Constructed() {
 }
 
 Intf<IProperty> TPropertyList::GetItems(std::int32_t index) {
-    Intf<IEMRoot> item = FList->GetItems(index);
-    return item ? Rtl::Supports<IProperty>(item) : nullptr;
+    if (index < 0 || index >= GetCount()) throw Rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+void TPropertyList::Reindex() {
+    FItems.clear();
+    FSampleItems.clear();
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i) {
+        Intf<IEMRoot> item = FList->GetItems(i);
+        FItems.push_back(item ? Rtl::Supports<IProperty>(item) : nullptr);
+        FSampleItems.push_back(item ? Rtl::Supports<ISampleProperty>(item) : nullptr);
+    }
+    FAnyWants = false;
+    for (auto& q : FSampleItems)
+        if (q && q->GetWantPropertyChangedNotification()) FAnyWants = true;
 }
 
 Intf<IProperty> TPropertyList::GetValues(const std::string& typeName) {
@@ -79,7 +92,9 @@ Intf<IProperty> TPropertyList::GetValues(const std::string& typeName) {
 }
 
 std::int32_t TPropertyList::AddProperty(IProperty* property) {
-    return FList->Add(Rtl::As<IEMRoot>(Intf<IProperty>(property)).get(), false);
+    const std::int32_t index = FList->Add(Rtl::As<IEMRoot>(Intf<IProperty>(property)).get(), false);
+    Reindex();
+    return index;
 }
 
 void TPropertyList::ApplyDefaults() {
@@ -101,6 +116,7 @@ Intf<IProperty> TPropertyList::PropertyByType(IPropertyType* type) {
 void TPropertyList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::LoadFromStream(reader, owner, version);
     reader->ReadObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "Properties");
+    Reindex();
 }
 
 void TPropertyList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
@@ -119,9 +135,16 @@ void TChannelPropertiesList::Constructed() {
 }
 
 Intf<IPropertyList> TChannelPropertiesList::GetChannelProperties(std::int32_t channel) {
-    if (channel < 0 || channel >= FList->GetCount()) return nullptr;
-    Intf<IEMRoot> item = FList->GetItems(channel);
-    return item ? Rtl::Supports<IPropertyList>(item) : nullptr;
+    if (channel < 0 || channel >= static_cast<std::int32_t>(FLists.size())) return nullptr;
+    return FLists[static_cast<std::size_t>(channel)];
+}
+
+void TChannelPropertiesList::Reindex() {
+    FLists.clear();
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i) {
+        Intf<IEMRoot> item = FList->GetItems(i);
+        FLists.push_back(item ? Rtl::Supports<IPropertyList>(item) : nullptr);
+    }
 }
 
 void TChannelPropertiesList::SetChannelProperties(std::int32_t channel, IPropertyList* list) {
@@ -135,6 +158,7 @@ void TChannelPropertiesList::SetChannelProperties(std::int32_t channel, IPropert
     }
     while (FList->GetCount() <= channel) FList->Add(nullptr, false);
     FList->SetItems(channel, root.get());
+    Reindex();
     ForEachProperty(list, [&](IProperty* p) {
         if (Intf<IChannelProperty> c = Rtl::Supports<IChannelProperty>(p)) c->SetChannel(channel);
         intDUDuvModel::UpdateExpData(p, FExpData);
@@ -159,6 +183,7 @@ void TChannelPropertiesList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* o
 void TChannelPropertiesList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::LoadFromStream(reader, owner, version);
     reader->ReadObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "ChannelProperties");
+    Reindex();
 }
 
 void TChannelPropertiesList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
@@ -307,39 +332,51 @@ std::int32_t TSampleInfo::ExistingChannelLists() {
     return std::min(FChannelProperties->GetCount(), FChannelPropertiesCount);
 }
 
-void TSampleInfo::NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate) {
-    if (!list || !FExpData) return;
-    Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
-    Intf<ISampleProperty> source = Rtl::Supports<ISampleProperty>(changed);
-    if (!all || !source) return;
-    bool sameGroup = false;
-    if (source->GetPosition() >= 0 && source->GetPosition() < all->GetSampleInfoCount())
-        if (Intf<ISampleInfo> at = all->GetSampleInfo(source->GetPosition()))
-            sameGroup = at->GetBasePosition() == GetBasePosition();
+void TSampleInfo::NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup) {
+    if (!list) return;
     // Properties may be added while the group is brought in line: walk a snapshot.
     std::vector<Intf<ISampleProperty>> targets;
-    ForEachProperty(list, [&](IProperty* p) {
-        if (p == changed) return;
-        Intf<ISampleProperty> q = Rtl::Supports<ISampleProperty>(p);
-        if (q && (sameGroup || q->GetWantPropertyChangedNotification())) targets.push_back(q);
-    });
+    auto* own = dynamic_cast<TPropertyList*>(list);
+    if (own && !sameGroup && !own->AnyWantsNotification()) return;
+    for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+        Intf<ISampleProperty> q;
+        if (own) {
+            if (ISampleProperty* p = own->SamplePropertyAt(i)) q = Intf<ISampleProperty>(p);
+        } else if (Intf<IProperty> p = list->GetItems(i)) {
+            q = Rtl::Supports<ISampleProperty>(p);
+        }
+        if (!q || dynamic_cast<void*>(q.get()) == dynamic_cast<void*>(changed)) continue;
+        if (sameGroup || q->GetWantPropertyChangedNotification()) targets.push_back(std::move(q));
+    }
     for (auto& q : targets) q->PropertyChanged(this, changed, isReplicate);
 }
 
 void TSampleInfo::NotifyPropertyChanged(IProperty* changed, bool isReplicate) {
     if (!changed) return;
+    Intf<ISampleProperty> source = Rtl::Supports<ISampleProperty>(changed);
     const std::string typeName = changed->GetPropertyTypeName();
-    if (typeName == ReplicateType || typeName == PositionType) FBasePosition = -1;
+    // Only the own replicate entry or position decides the base position.
+    if ((typeName == ReplicateType || typeName == PositionType) && source &&
+        source->GetPosition() == FContainerPosition)
+        FBasePosition = -1;
+    // The lists are told only with experiment data.
+    Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
+    if (!all || !source) return;
+    bool sameGroup = false;
+    if (source->GetPosition() >= 0 && source->GetPosition() < all->GetSampleInfoCount())
+        if (Intf<ISampleInfo> at = all->GetSampleInfo(source->GetPosition()))
+            sameGroup = at->GetBasePosition() == GetBasePosition();
     Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(changed);
     if (channel && channel->GetChannel() >= 0 && channel->GetChannel() < FChannelProperties->GetCount() &&
         FChannelProperties->GetChannelProperties(channel->GetChannel())) {
-        NotifyList(FChannelProperties->GetChannelProperties(channel->GetChannel()).get(), changed, isReplicate);
+        NotifyList(FChannelProperties->GetChannelProperties(channel->GetChannel()).get(), changed, isReplicate,
+                   sameGroup);
     } else if (FSampleProperties) {
-        NotifyList(FSampleProperties.get(), changed, isReplicate);
+        NotifyList(FSampleProperties.get(), changed, isReplicate, sameGroup);
     }
     if (typeName == ReplicateType)
         for (std::int32_t i = 0; i < ExistingChannelLists(); ++i)
-            NotifyList(FChannelProperties->GetChannelProperties(i).get(), changed, isReplicate);
+            NotifyList(FChannelProperties->GetChannelProperties(i).get(), changed, isReplicate, sameGroup);
 }
 
 void TSampleInfo::ApplyDefault() {
@@ -590,7 +627,12 @@ void TGeneralReplicateProperty::SetAsString(const std::string& text) {
 bool TGeneralReplicateProperty::OthersName(std::int32_t position) {
     Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
     if (!all) return false;
-    for (std::int32_t i = 0; i < all->GetSampleInfoCount(); ++i) {
+    // Replicates mostly follow their master: start the search right after it (the answer does not depend on
+    // the order).
+    const std::int32_t n = all->GetSampleInfoCount();
+    const std::int32_t start = position >= 0 && position < n ? position + 1 : 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t i = (start + k) % n;
         if (i == position) continue;
         if (ReplOfAt(all->GetSampleInfo(i).get()) == position) return true;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BaseModel {
 
@@ -73,7 +74,7 @@ class TPropertyList : public TEMRoot, public IPropertyList {
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
     void Constructed() override;
-    std::int32_t GetCount() override { return FList->GetCount(); }
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(FItems.size()); }
     Rtl::Intf<IProperty> GetItems(std::int32_t index) override;
     Rtl::Intf<IProperty> GetValues(const std::string& typeName) override;
     std::int32_t AddProperty(IProperty* property) override;
@@ -81,9 +82,19 @@ public:
     Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    // Entry i as a sample property (nil where it is none).
+    ISampleProperty* SamplePropertyAt(std::int32_t index) { return FSampleItems[static_cast<std::size_t>(index)].get(); }
+    // Whether a property of the list wants to hear of changes outside its replicate group (asked when the
+    // property joins the list).
+    bool AnyWantsNotification() const { return FAnyWants; }
 
 private:
+    void Reindex();
     Rtl::Intf<IEMList> FList;
+    // The list's items as properties and as sample properties, for the walks every change makes.
+    std::vector<Rtl::Intf<IProperty>> FItems;
+    std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
+    bool FAnyWants = false;
 };
 
 class TChannelPropertiesList : public TEMRoot, public IChannelPropertiesList, public IExpDataAware {
@@ -101,7 +112,10 @@ public:
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
 private:
+    void Reindex();
     Rtl::Intf<IEMList> FList;
+    // The inner list's entries as property lists (nil where a channel has none).
+    std::vector<Rtl::Intf<IPropertyList>> FLists;
     IExperimentDataSource* FExpData = nullptr; // not counted
 };
 
@@ -143,7 +157,7 @@ protected:
 
 private:
     void InitProperty(IProperty* property);
-    void NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate);
+    void NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup);
     std::int32_t ExistingChannelLists();
     Rtl::Intf<IProperty> FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
                                       std::int32_t channel);
