@@ -351,21 +351,43 @@ void TSampleInfo::NotifyList(IPropertyList* list, IProperty* changed, bool isRep
     for (auto& q : targets) q->PropertyChanged(this, changed, isReplicate);
 }
 
+TSampleChange TSampleInfo::MakeChange(IProperty* changed, bool isReplicate, IExperimentDataSource* data) {
+    TSampleChange change;
+    change.Changed = changed;
+    change.IsReplicate = isReplicate;
+    if (!changed) return change;
+    change.Source = Rtl::Supports<ISampleProperty>(changed);
+    change.TypeName = changed->GetPropertyTypeName();
+    Intf<IAnlsAndSampleInfo> all = InfoOf(data);
+    change.HasData = all && change.Source;
+    if (!change.HasData) return change;
+    const std::int32_t position = change.Source->GetPosition();
+    change.SourceBase = position;
+    if (position >= 0 && position < all->GetSampleInfoCount())
+        if (Intf<ISampleInfo> at = all->GetSampleInfo(position)) {
+            // The changed sample's own base position may have changed with it.
+            if (change.TypeName == ReplicateType || change.TypeName == PositionType)
+                if (auto* own = dynamic_cast<TSampleInfo*>(at.get())) own->FBasePosition = -1;
+            change.SourceBase = at->GetBasePosition();
+        }
+    return change;
+}
+
 void TSampleInfo::NotifyPropertyChanged(IProperty* changed, bool isReplicate) {
-    if (!changed) return;
-    Intf<ISampleProperty> source = Rtl::Supports<ISampleProperty>(changed);
-    const std::string typeName = changed->GetPropertyTypeName();
+    NotifyChange(MakeChange(changed, isReplicate, FExpData));
+}
+
+void TSampleInfo::NotifyChange(const TSampleChange& change) {
+    if (!change.Changed) return;
     // Only the own replicate entry or position decides the base position.
-    if ((typeName == ReplicateType || typeName == PositionType) && source &&
-        source->GetPosition() == FContainerPosition)
+    if ((change.TypeName == ReplicateType || change.TypeName == PositionType) && change.Source &&
+        change.Source->GetPosition() == FContainerPosition)
         FBasePosition = -1;
     // The lists are told only with experiment data.
-    Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
-    if (!all || !source) return;
-    bool sameGroup = false;
-    if (source->GetPosition() >= 0 && source->GetPosition() < all->GetSampleInfoCount())
-        if (Intf<ISampleInfo> at = all->GetSampleInfo(source->GetPosition()))
-            sameGroup = at->GetBasePosition() == GetBasePosition();
+    if (!change.HasData || !FExpData) return;
+    IProperty* changed = change.Changed;
+    const bool isReplicate = change.IsReplicate;
+    const bool sameGroup = change.SourceBase == GetBasePosition();
     Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(changed);
     if (channel && channel->GetChannel() >= 0 && channel->GetChannel() < FChannelProperties->GetCount() &&
         FChannelProperties->GetChannelProperties(channel->GetChannel())) {
@@ -374,7 +396,7 @@ void TSampleInfo::NotifyPropertyChanged(IProperty* changed, bool isReplicate) {
     } else if (FSampleProperties) {
         NotifyList(FSampleProperties.get(), changed, isReplicate, sameGroup);
     }
-    if (typeName == ReplicateType)
+    if (change.TypeName == ReplicateType)
         for (std::int32_t i = 0; i < ExistingChannelLists(); ++i)
             NotifyList(FChannelProperties->GetChannelProperties(i).get(), changed, isReplicate, sameGroup);
 }
@@ -564,8 +586,14 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
     Intf<IProperty> changed = Rtl::Supports<IProperty>(target);
     if (!changed || !Rtl::Supports<ISampleProperty>(target)) return;
     const bool isReplicate = changed->GetPropertyTypeName() == ReplicateType;
-    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
-        GetSampleInfo(i)->NotifyPropertyChanged(changed.get(), isReplicate);
+    const TSampleChange change = TSampleInfo::MakeChange(changed.get(), isReplicate, FExpData);
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i) {
+        Intf<ISampleInfo> info = GetSampleInfo(i);
+        if (auto* own = dynamic_cast<TSampleInfo*>(info.get()); own && own->GetExpData() == FExpData)
+            own->NotifyChange(change);
+        else
+            info->NotifyPropertyChanged(changed.get(), isReplicate);
+    }
 }
 
 void TSampleInfoList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {

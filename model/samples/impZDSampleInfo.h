@@ -119,6 +119,16 @@ private:
     IExperimentDataSource* FExpData = nullptr; // not counted
 };
 
+// One change as every sample information of a table sees it, worked out once per change.
+struct TSampleChange {
+    IProperty* Changed = nullptr;
+    Rtl::Intf<ISampleProperty> Source;
+    std::string TypeName;
+    bool IsReplicate = false;
+    bool HasData = false;
+    std::int32_t SourceBase = -1; // the base position of the changed property's sample
+};
+
 class TSampleInfo : public TEMRoot, public ISampleInfo, public IEMSamplePosition, public IExpDataAware {
     TN_CLASS(TSampleInfo, TEMRoot, ISampleInfo, IEMSamplePosition, IExpDataAware)
     TN_FORWARD_IINTERFACE(TEMRoot)
@@ -139,6 +149,8 @@ public:
     void SetDefaultSamplePropertyTypes(IPropertyTypeList* types) override { FDefaultSamplePropertyTypes = types; }
     void SetExpData(IExperimentDataSource* data) override;
     void NotifyPropertyChanged(IProperty* changed, bool isReplicate) override;
+    static TSampleChange MakeChange(IProperty* changed, bool isReplicate, IExperimentDataSource* data);
+    void NotifyChange(const TSampleChange& change);
     Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) override;
     Rtl::Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) override;
 
