@@ -358,6 +358,7 @@ TSampleChange TSampleInfo::MakeChange(IProperty* changed, bool isReplicate, IExp
     if (!changed) return change;
     change.Source = Rtl::Supports<ISampleProperty>(changed);
     change.TypeName = changed->GetPropertyTypeName();
+    if (Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(changed)) change.Channel = channel->GetChannel();
     Intf<IAnlsAndSampleInfo> all = InfoOf(data);
     change.HasData = all && change.Source;
     if (!change.HasData) return change;
@@ -388,11 +389,10 @@ void TSampleInfo::NotifyChange(const TSampleChange& change) {
     IProperty* changed = change.Changed;
     const bool isReplicate = change.IsReplicate;
     const bool sameGroup = change.SourceBase == GetBasePosition();
-    Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(changed);
-    if (channel && channel->GetChannel() >= 0 && channel->GetChannel() < FChannelProperties->GetCount() &&
-        FChannelProperties->GetChannelProperties(channel->GetChannel())) {
-        NotifyList(FChannelProperties->GetChannelProperties(channel->GetChannel()).get(), changed, isReplicate,
-                   sameGroup);
+    Intf<IPropertyList> channelList =
+        change.Channel >= 0 ? FChannelProperties->GetChannelProperties(change.Channel) : nullptr;
+    if (channelList) {
+        NotifyList(channelList.get(), changed, isReplicate, sameGroup);
     } else if (FSampleProperties) {
         NotifyList(FSampleProperties.get(), changed, isReplicate, sameGroup);
     }

@@ -127,6 +127,7 @@ struct TSampleChange {
     bool IsReplicate = false;
     bool HasData = false;
     std::int32_t SourceBase = -1; // the base position of the changed property's sample
+    std::int32_t Channel = -1;    // the changed property's channel; -1 for a sample-level property
 };
 
 class TSampleInfo : public TEMRoot, public ISampleInfo, public IEMSamplePosition, public IExpDataAware {
