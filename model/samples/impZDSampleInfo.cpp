@@ -204,6 +204,9 @@ void TSampleInfo::InitProperty(IProperty* property) {
         ex->SetExpData(FExpData);
         ex->SetPosition(FContainerPosition);
     }
+    // A new property starts from its type's default (an integer property would otherwise hold 0 even where
+    // its type allows no such value).
+    if (Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(Intf<IProperty>(property))) root->ApplyDefault();
 }
 
 Intf<IPropertyList> TSampleInfo::GetSampleProperties() {

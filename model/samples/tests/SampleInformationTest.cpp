@@ -291,6 +291,20 @@ TEST_F(SampleInformationTest, NinetySixSamplesInTheObjectStream) {
     other->Table = nullptr;
 }
 
+// The display adaptor finds the preferences of the sample information by index and by position.
+TEST_F(SampleInformationTest, DisplayPropertiesByPosition) {
+    Prop(5, "Color")->SetAsString("clRed");
+    Prop(5, "Width")->SetAsString("3");
+    Intf<TSampleDecoratorAdaptor> adaptor(Rtl::New<TSampleDecoratorAdaptor>(Experiment->GetAnlsAndSampleInfo().get()));
+    EXPECT_EQ(adaptor->GetCount(), 96);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(5), 0x0000FF);
+    EXPECT_EQ(adaptor->GetSampleColor(5), 0x0000FF);
+    EXPECT_NE(adaptor->GetSampleColorByPosition(6), 0x0000FF);
+    EXPECT_EQ(adaptor->GetLineWidth(5), 3);
+    EXPECT_EQ(adaptor->GetLineWidth(6), 1);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(500), clDefaultColor);
+}
+
 // ---- Replicate visitors
 
 TEST_F(SampleInformationTest, MakeReplicatesUnderTheFirstSelectedSample) {
