@@ -80,9 +80,13 @@ void TPropertyList::Reindex() {
         FItems.push_back(item ? Rtl::Supports<IProperty>(item) : nullptr);
         FSampleItems.push_back(item ? Rtl::Supports<ISampleProperty>(item) : nullptr);
     }
-    FAnyWants = false;
+    FAnyWants = FAnyWantsOther = false;
     for (auto& q : FSampleItems)
-        if (q && q->GetWantPropertyChangedNotification()) FAnyWants = true;
+        if (q && q->GetWantPropertyChangedNotification()) {
+            FAnyWants = true;
+            auto* own = dynamic_cast<TSampleProperty*>(q.get());
+            if (!own || !own->GetWantsOnlyReplicateChanges()) FAnyWantsOther = true;
+        }
 }
 
 Intf<IProperty> TPropertyList::GetValues(const std::string& typeName) {
@@ -340,7 +344,7 @@ void TSampleInfo::NotifyList(IPropertyList* list, IProperty* changed, bool isRep
     // Properties may be added while the group is brought in line: walk a snapshot.
     std::vector<Intf<ISampleProperty>> targets;
     auto* own = dynamic_cast<TPropertyList*>(list);
-    if (own && !sameGroup && !own->AnyWantsNotification()) return;
+    if (own && !sameGroup && !(isReplicate ? own->AnyWantsNotification() : own->AnyWantsOtherNotification())) return;
     for (std::int32_t i = 0; i < list->GetCount(); ++i) {
         Intf<ISampleProperty> q;
         if (own) {

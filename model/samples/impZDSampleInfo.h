@@ -87,6 +87,8 @@ public:
     // Whether a property of the list wants to hear of changes outside its replicate group (asked when the
     // property joins the list).
     bool AnyWantsNotification() const { return FAnyWants; }
+    // The same for changes that are not replicate changes.
+    bool AnyWantsOtherNotification() const { return FAnyWantsOther; }
 
 private:
     void Reindex();
@@ -95,6 +97,7 @@ private:
     std::vector<Rtl::Intf<IProperty>> FItems;
     std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
     bool FAnyWants = false;
+    bool FAnyWantsOther = false;
 };
 
 class TChannelPropertiesList : public TEMRoot, public IChannelPropertiesList, public IExpDataAware {
@@ -253,6 +256,7 @@ public:
     bool GetReadOnly() override { return FReplOf >= 0 && FReplOf == FPosition; }
     bool GetIsReplicated() override { return false; }
     bool GetWantPropertyChangedNotification() override { return true; }
+    bool GetWantsOnlyReplicateChanges() override { return true; }
     void PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) override;
     void updateDefault() override { FIsDefault = FReplOf == -1; }
     void ApplyDefault() override;

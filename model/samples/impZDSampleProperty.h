@@ -115,6 +115,8 @@ public:
     void SetPosition(std::int32_t position) override;
     // Shared within a replicate group.
     virtual bool GetIsReplicated() { return true; }
+    // A property that wants notifications but reacts to replicate changes only.
+    virtual bool GetWantsOnlyReplicateChanges() { return false; }
     // Recomputes IsDefault; every value class overrides it.
     virtual void updateDefault();
 
