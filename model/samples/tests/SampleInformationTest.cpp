@@ -289,6 +289,19 @@ TEST_F(SampleInformationTest, NinetySixSamplesInTheObjectStream) {
     EXPECT_EQ(other->Table->GetSampleInfo(95)->PropertyByType("Notes", -1)->GetAsString(), "edge, \"last\"");
     EXPECT_EQ(BaseStore::uZDXML::ObjectToXMLString(other->Table.get(), false, true, false, 0), text);
     other->Table = nullptr;
+
+    // Channel lists of the stored class versions give every channel property the channel of its entry, whatever
+    // channel the property itself stored.
+    std::string older = text;
+    const std::string stored = "<prop name=\"ChannelIdx\">1</prop>";
+    const std::size_t at = older.find(stored);
+    ASSERT_NE(at, std::string::npos);
+    older.replace(at, stored.size(), "<prop name=\"ChannelIdx\">5</prop>");
+    other->Table = Rtl::As<ISampleInfoList>(Service->CreateObject("SampleInfoList", nullptr, ""));
+    Rtl::As<IExpDataAware>(other->Table)->SetExpData(static_cast<IExperimentDataSource*>(other.get()));
+    BaseStore::uZDXML::XMLStringToObject(older, other->Table.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::As<IChannelProperty>(other->Table->GetSampleInfo(0)->PropertyByType("Target Name", 1))->GetChannel(), 1);
+    other->Table = nullptr;
 }
 
 // The display adaptor finds the preferences of the sample information by index and by position.
