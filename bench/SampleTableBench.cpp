@@ -1,11 +1,16 @@
 // A 384-sample table: every sample created through the model service and named, subsets made over it, one
 // name edit, and the sample list written to and read from the XML object stream. Targets: table and subsets
-// within 50 ms each, an edit within 2 ms, writing and reading within 100 ms.
+// within 50 ms each, an edit within 2 ms, writing and reading within 100 ms. The sample information of the same
+// table with 6 channels: 96 replicate groups of 4 made, automatic replicates over 384 samples, one name edit
+// carried through its group.
 
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "model/impDUDuvModel.h"
+#include "model/impZDSchema.h"
+#include "model/samples/impReplicateVisitors.h"
 #include "model/samples/impZDSample.h"
+#include "model/samples/impZDSampleInfo.h"
 #include "persistence/uZDXML.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +34,15 @@ public:
         static const std::map<std::string, Rtl::TClass> ids = {
             {"EMSample", &TEMSample::StaticClass()},          {"SampleList", &TSampleList::StaticClass()},
             {"SampleSubset", &TSampleSubset::StaticClass()},  {"SampleSubsetList", &TSampleSubsetList::StaticClass()},
-            {"EMList", &TEMList::StaticClass()}};
+            {"EMList", &TEMList::StaticClass()},
+            {"PropertyList", &TPropertyList::StaticClass()},  {"ChanPropList", &TChannelPropertiesList::StaticClass()},
+            {"SamplePropInfo", &TSampleInfo::StaticClass()},  {"SampleInfoList", &TSampleInfoList::StaticClass()},
+            {"EMContainer", &TEMContainer::StaticClass()},    {"ChannelProperty", &TChannelProperty::StaticClass()},
+            {"GenSampleEditPosition", &TGeneralPositionProperty::StaticClass()},
+            {"GenSampleEditReplicate", &TGeneralReplicateProperty::StaticClass()},
+            {"GenSampleEditName", &TGeneralNameProperty::StaticClass()},
+            {"GenSampleEditNotes", &TGeneralNotesProperty::StaticClass()},
+            {"TargetName", &TTargetNameProperty::StaticClass()}};
         auto it = ids.find(id);
         return it != ids.end() ? it->second : Rtl::GetClass(id);
     }
@@ -127,6 +140,153 @@ void BM_ReadTable384(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadTable384)->Unit(benchmark::kMillisecond);
+
+// ---- Sample information with 6 channels
+
+// The experiment of the sample-information benchmarks, with a one-program run on the plain container.
+class TBenchExperiment : public Rtl::TInterfacedObject,
+                         public IExperimentDataSource,
+                         public IAnlsAndSampleInfo,
+                         public IBaseRun,
+                         public IBaseRunProtocol,
+                         public IBaseRunProgramList,
+                         public IDetectionFormat {
+    TN_CLASS(TBenchExperiment, Rtl::TInterfacedObject, IExperimentDataSource, IAnlsAndSampleInfo, IBaseRun,
+             IBaseRunProtocol, IBaseRunProgramList, IDetectionFormat)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<ISampleInfoList> Table;
+    Intf<IEMContainer> Container;
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override {
+        return Intf<IAnlsAndSampleInfo>(static_cast<IAnlsAndSampleInfo*>(this));
+    }
+    Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
+    Intf<IEMList> GetSubsets() override { return nullptr; }
+    std::int32_t GetSampleInfoCount() override { return Table->GetSampleCount(); }
+    Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
+    Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
+    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
+    Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
+    void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
+    void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
+    Intf<IBaseRunProgramList> GetPrograms() override {
+        return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
+    }
+    std::int32_t GetCount() override { return 1; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Intf<IDetectionFormat>(static_cast<IDetectionFormat*>(this)); }
+    Intf<IEMContainer> GetContainer() override { return Container; }
+    std::int32_t GetChannelCount() override { return 6; }
+};
+
+Intf<IPropertyTypeList> TypeList(std::initializer_list<std::pair<const char*, const char*>> rows) {
+    Intf<IPropertyTypeList> list(Rtl::New<TPropertyTypeList>());
+    for (auto [name, cls] : rows) {
+        Intf<ISamplePropertyType> type(Rtl::New<TSamplePropertyType>());
+        type->SetName(name);
+        type->SetPropertyClass(cls);
+        list->AddPropertyType(type.get());
+    }
+    return list;
+}
+
+// A 384-sample information table with 6 channels, every sample's properties and channel lists made.
+Intf<TBenchExperiment> MakeInfoTable() {
+    static Intf<IPropertyTypeList> sampleTypes =
+        TypeList({{"Position", "GenSampleEditPosition"}, {"Replicate of", "GenSampleEditReplicate"},
+                  {"Sample Name", "GenSampleEditName"}, {"Notes", "GenSampleEditNotes"}});
+    static Intf<IPropertyTypeList> channelTypes = TypeList({{"Target Name", "TargetName"}});
+    Intf<TBenchExperiment> experiment(Rtl::New<TBenchExperiment>());
+    experiment->Container = Rtl::As<IEMContainer>(Model().Service->CreateObject("EMContainer", nullptr, ""));
+    experiment->Table = Rtl::As<ISampleInfoList>(Model().Service->CreateObject("SampleInfoList", nullptr, ""));
+    experiment->Table->SetDefaultSamplePropertyTypes(sampleTypes.get());
+    experiment->Table->SetDefaultChannelPropertyTypes(channelTypes.get());
+    experiment->Table->SetActiveChannelCount(6);
+    experiment->Table->SetSampleCount(384);
+    Rtl::As<IExpDataAware>(experiment->Table)->SetExpData(static_cast<IExperimentDataSource*>(experiment.get()));
+    for (std::int32_t p = 0; p < 384; ++p) {
+        Intf<ISampleInfo> info = experiment->Table->GetSampleInfo(p);
+        info->GetSampleProperties();
+        for (std::int32_t c = 0; c < 6; ++c) info->GetChannelProperties(c);
+    }
+    return experiment;
+}
+
+void Release(Intf<TBenchExperiment>& experiment) {
+    experiment->Table = nullptr;
+    experiment = nullptr;
+}
+
+Intf<IProperty> ReplicateOf(TBenchExperiment* experiment, std::int32_t p) {
+    return experiment->Table->GetSampleInfo(p)->PropertyByType("Replicate of", -1);
+}
+
+void MakeGroups(TBenchExperiment* experiment) {
+    for (std::int32_t g = 0; g < 96; ++g) {
+        TMakeReplicatesVisitor make;
+        make.AnlsAndSampleInfo = experiment->GetAnlsAndSampleInfo();
+        for (std::int32_t k = 0; k < 4; ++k) make.Visitor(ReplicateOf(experiment, g * 4 + k).get());
+        make.ApplyChanges();
+    }
+}
+
+void BM_InfoTable384x6Channels(benchmark::State& state) {
+    for (auto _ : state) {
+        Intf<TBenchExperiment> experiment = MakeInfoTable();
+        benchmark::DoNotOptimize(experiment);
+        state.PauseTiming();
+        Release(experiment);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InfoTable384x6Channels)->Unit(benchmark::kMillisecond);
+
+void BM_ReplicateGroups96x4(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Intf<TBenchExperiment> experiment = MakeInfoTable();
+        state.ResumeTiming();
+        MakeGroups(experiment.get());
+        state.PauseTiming();
+        if (Rtl::As<IGeneralReplicateProperty>(ReplicateOf(experiment.get(), 383))->GetReplOf() != 380)
+            state.SkipWithError("groups not made");
+        Release(experiment);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplicateGroups96x4)->Unit(benchmark::kMillisecond);
+
+void BM_AutoReplicates384(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Intf<TBenchExperiment> experiment = MakeInfoTable();
+        for (std::int32_t p = 0; p < 384; ++p)
+            experiment->Table->GetSampleInfo(p)->PropertyByType("Sample Name", -1)->SetAsString("Mix " + std::to_string(p / 4));
+        state.ResumeTiming();
+        TAutoReplicatesVisitor autoGroups;
+        autoGroups.AnlsAndSampleInfo = experiment->GetAnlsAndSampleInfo();
+        for (std::int32_t p = 0; p < 384; ++p) autoGroups.Visitor(ReplicateOf(experiment.get(), p).get());
+        autoGroups.ApplyChanges();
+        state.PauseTiming();
+        if (Rtl::As<IGeneralReplicateProperty>(ReplicateOf(experiment.get(), 383))->GetReplOf() != 380)
+            state.SkipWithError("groups not found");
+        Release(experiment);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AutoReplicates384)->Unit(benchmark::kMillisecond);
+
+void BM_GroupNameEdit(benchmark::State& state) {
+    Intf<TBenchExperiment> experiment = MakeInfoTable();
+    MakeGroups(experiment.get());
+    Intf<IProperty> name = experiment->Table->GetSampleInfo(201)->PropertyByType("Sample Name", -1);
+    Intf<IProperty> master = experiment->Table->GetSampleInfo(200)->PropertyByType("Sample Name", -1);
+    int n = 0;
+    for (auto _ : state) name->SetAsString("Edited " + std::to_string(++n));
+    if (master->GetAsString() != name->GetAsString()) state.SkipWithError("edit not propagated");
+    Release(experiment);
+}
+BENCHMARK(BM_GroupNameEdit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -440,11 +440,17 @@ private:
     std::string FAuthor;
 };
 
+struct IBaseRun;
+
 // What the experiment's data can be given to.
 struct IExperimentDataSource : Rtl::IInterface {
     TN_INTERFACE(IExperimentDataSource, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E30}");
     // Nil while the experiment has none.
     virtual Rtl::Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() = 0;
+    // The run (see intRun.h); nil while the experiment has none.
+    virtual Rtl::Intf<IBaseRun> GetRun() = 0;
+    // The experiment's subset list (a sample subset list); nil while it has none.
+    virtual Rtl::Intf<IEMList> GetSubsets() = 0;
 };
 struct IExpDataAware : Rtl::IInterface {
     TN_INTERFACE(IExpDataAware, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E31}");

@@ -14,6 +14,9 @@ class TStrings;
 
 namespace BaseModel {
 
+struct IExperimentDataSource;
+struct IPropertyList;
+
 // A property type (the property classes come with their own units).
 struct IPropertyType : Rtl::IInterface {
     TN_INTERFACE(IPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E15}");
@@ -86,10 +89,40 @@ struct IIntegerPropertyType : Rtl::IInterface {
     virtual void SetMinValue(std::int32_t value) = 0;
 };
 
-// The properties of one sample.
+// The properties of one model object, one per property type (class id "PropertyList").
+struct IPropertyList : Rtl::IInterface {
+    TN_INTERFACE(IPropertyList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E95}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IProperty> GetItems(std::int32_t index) = 0;
+    // The property of that type name; nil when there is none.
+    virtual Rtl::Intf<IProperty> GetValues(const std::string& typeName) = 0;
+    virtual std::int32_t AddProperty(IProperty* property) = 0;
+    virtual void ApplyDefaults() = 0;
+    virtual Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) = 0;
+};
+
+// The properties of one sample: the sample's own and, per detection channel, a list of channel properties.
 struct ISampleInfo : Rtl::IInterface {
     TN_INTERFACE(ISampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E6C}");
-    // The property of that type (channel -1: the sample's own); nil when there is none.
+    // The master's position for a replicate, else the own position; cached.
+    virtual std::int32_t GetBasePosition() = 0;
+    virtual Rtl::Intf<IPropertyList> GetChannelProperties(std::int32_t channel) = 0;
+    virtual std::int32_t GetChannelPropertiesCount() = 0;
+    virtual std::int32_t GetContainerPosition() = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetDefaultChannelPropertyTypes() = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetDefaultSamplePropertyTypes() = 0;
+    virtual IExperimentDataSource* GetExpData() = 0;
+    virtual Rtl::Intf<IPropertyList> GetSampleProperties() = 0;
+    virtual void SetChannelPropertiesCount(std::int32_t value) = 0;
+    virtual void SetContainerPosition(std::int32_t value) = 0;
+    virtual void SetDefaultChannelPropertyTypes(IPropertyTypeList* types) = 0;
+    virtual void SetDefaultSamplePropertyTypes(IPropertyTypeList* types) = 0;
+    virtual void SetExpData(IExperimentDataSource* data) = 0;
+    // Tells the sample's properties about a changed property of this or another sample.
+    virtual void NotifyPropertyChanged(IProperty* changed, bool isReplicate) = 0;
+    virtual Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) = 0;
+    // The property of that type (channel -1: the sample's own), made when the schema knows the type; nil when
+    // there is none.
     virtual Rtl::Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) = 0;
 };
 
@@ -100,6 +133,10 @@ struct IAnlsAndSampleInfo : Rtl::IInterface {
     virtual Rtl::Intf<ISampleInfo> GetSampleInfo(std::int32_t index) = 0;
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() = 0;
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() = 0;
+    // The sample information whose position text is that text; nil when none.
+    virtual Rtl::Intf<ISampleInfo> FindSampleInfo(const std::string& positionText) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
 };
 
 } // namespace BaseModel

@@ -1,6 +1,7 @@
 #include "model/samples/impZDSampleProperty.h"
 
 #include "model/impZDSchema.h"
+#include "model/samples/impZDSampleInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -123,6 +124,51 @@ void TSampleProperty::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner
     TExpDataProperty::SaveToStream(writer, owner);
     writer->WriteInteger(FPosition, "Position");
     writer->WriteBoolean(GetIsDefault(), "IsDefault");
+}
+
+namespace {
+std::int32_t ChannelOf(IInterface* property) {
+    Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(property);
+    return channel ? channel->GetChannel() : -1;
+}
+} // namespace
+
+void TSampleProperty::TakeValueOf(IProperty* source) {
+    if (!source || source == static_cast<IProperty*>(this)) return;
+    if (IsEquivalentString(source->GetAsString())) return;
+    auto* from = dynamic_cast<Rtl::TPersistent*>(source);
+    if (!from) return;
+    const std::int32_t position = FPosition;
+    const std::int32_t channel = ChannelOf(static_cast<IProperty*>(this));
+    Assign(from);
+    FPosition = position;
+    if (channel >= 0) Rtl::Supports<IChannelProperty>(static_cast<IProperty*>(this))->SetChannel(channel);
+    Modified(AsEMRoot(), GetPropertyTypeName(), mtUpdate);
+}
+
+void TSampleProperty::PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) {
+    if (!GetIsReplicated() || !changed || !info) return;
+    Intf<ISampleProperty> other = Rtl::Supports<ISampleProperty>(changed);
+    if (!other) return;
+    Intf<IAnlsAndSampleInfo> all = FExpData ? FExpData->GetAnlsAndSampleInfo() : nullptr;
+    Intf<IGeneralReplicateProperty> replicate = Rtl::Supports<IGeneralReplicateProperty>(changed);
+    if (isReplicate && replicate && other->GetPosition() == FPosition) {
+        // The own sample joined a group: take the master's value.
+        const std::int32_t master = replicate->GetReplOf();
+        if (master < 0 || master == FPosition || !all) return;
+        Intf<ISampleInfo> masterInfo = all->GetSampleInfo(master);
+        if (!masterInfo) return;
+        TakeValueOf(masterInfo->PropertyByType(GetPropertyTypeName(), ChannelOf(static_cast<IProperty*>(this))).get());
+        return;
+    }
+    if (changed->GetPropertyTypeName() != GetPropertyTypeName()) return;
+    if (ChannelOf(changed) != ChannelOf(static_cast<IProperty*>(this))) return;
+    std::int32_t base = other->GetPosition();
+    if (all && base >= 0) {
+        Intf<ISampleInfo> source = all->GetSampleInfo(base);
+        if (source) base = source->GetBasePosition();
+    }
+    if (base == info->GetBasePosition()) TakeValueOf(changed);
 }
 
 // ---- Text

@@ -19,8 +19,9 @@ struct ISampleProperty : Rtl::IInterface {
     virtual std::int32_t GetPosition() = 0;
     virtual Rtl::Intf<ISamplePropertyType> GetSamplePropertyType() = 0;
     virtual bool GetWantPropertyChangedNotification() = 0;
-    // Told about a change of another property of the same sample.
-    virtual void PropertyChanged(IProperty* changed) = 0;
+    // Told that a property of this or another sample (info: the sample information being notified) changed;
+    // isReplicate: the change was to a replicate assignment.
+    virtual void PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) = 0;
 };
 
 struct ISamplePropertyEx : Rtl::IInterface {
@@ -107,11 +108,15 @@ public:
     std::int32_t GetPosition() override { return FPosition; }
     Rtl::Intf<ISamplePropertyType> GetSamplePropertyType() override;
     bool GetWantPropertyChangedNotification() override { return false; }
-    void PropertyChanged(IProperty*) override {}
+    // A replicated property follows its replicate group: the master's value when the own sample joins a
+    // group, the changed value of a group member otherwise.
+    void PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) override;
     void SetExpData(IExperimentDataSource* data) override { TExpDataProperty::SetExpData(data); }
     void SetPosition(std::int32_t position) override;
     // Shared within a replicate group.
     virtual bool GetIsReplicated() { return true; }
+    // A property that wants notifications but reacts to replicate changes only.
+    virtual bool GetWantsOnlyReplicateChanges() { return false; }
     // Recomputes IsDefault; every value class overrides it.
     virtual void updateDefault();
 
@@ -123,6 +128,8 @@ public:
 
 protected:
     virtual void ChangedPosition() {}
+    // Takes the value of another property of the same type, keeping its own position and channel.
+    void TakeValueOf(IProperty* source);
     bool FIsDefault = true;
     std::int32_t FPosition = -1;
 };

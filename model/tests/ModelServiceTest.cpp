@@ -455,16 +455,10 @@ TEST_F(ModelServiceTest, NameOkayAnswer) {
 
 TEST_F(ModelServiceTest, GeneralSampleProperties) {
     Intf<IEMSchema> schema = Service->GetModelSchema();
-    // Without the general property-type classes only the display preferences (whose classes the package
-    // brings) are registered.
-    EXPECT_EQ(schema->GetSampleProperties()->GetCount(), 3);
-    Registry->RegisterObjectClass("SamplePropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
-    Registry->RegisterObjectClass("SamplePosPropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
-    auto* service = dynamic_cast<TZDExpModelService*>(Rtl::Supports<INelkoIntfRoot>(Service)->AsObject());
-    service->RegisterSampleProperties();
-
+    // The package brings the general property-type classes, so the six general rows and the three display
+    // preferences are registered at start.
     Intf<IPropertyTypeList> props = schema->GetSampleProperties();
-    ASSERT_EQ(props->GetCount(), 9); // the preferences registered at start, then the six general rows
+    ASSERT_EQ(props->GetCount(), 9);
     struct TRow {
         const char* Name;
         const char* Class;
@@ -653,9 +647,10 @@ TEST_F(ModelSchemaTest, PropertyTypesAreCountedCachedAndAliased) {
     EXPECT_EQ(t->GetRegistrationCount(), 0);
 
     // Channel and analysis tables.
+    const std::int32_t channelBase = Schema_->GetSampleChannelProperties()->GetCount();
     Schema_->RegisterSampleChannelProperty("Melt", "Tm", type);
     EXPECT_TRUE(t->GetIsChannelProperty());
-    EXPECT_EQ(Schema_->GetSampleChannelProperties()->GetCount(), 1);
+    EXPECT_EQ(Schema_->GetSampleChannelProperties()->GetCount(), channelBase + 1);
     Schema_->UnregisterSampleChannelProperty("Melt", "Tm");
     Schema_->RegisterAnalysisProperty("Melt", "Width", type);
     Schema_->RegisterAnalysisPropertyAlias("Melt", "W", "Width");
@@ -672,7 +667,6 @@ TEST_F(ModelSchemaTest, PropertyTypesAreCountedCachedAndAliased) {
 }
 
 TEST_F(ModelSchemaTest, PropertyTypesMadeByTypeClassId) {
-    Registry->RegisterObjectClass("SamplePropType", "", &TSvcPropType::StaticClass(), "Other", false, "");
     Intf<ISamplePropertyType> t = Schema_->CreatePropertyType("TargetName", "SamplePropType");
     EXPECT_EQ(t->GetPropertyClass(), "TargetName");
     EXPECT_EQ(TnTest::MessageOf<Rtl::EClassNotFound>([&] { Schema_->CreatePropertyType("X", "NoType"); }),

@@ -5,6 +5,7 @@
 #include "model/impZDSchema.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "model/intDUDuvModel.h"
+#include "model/intRun.h"
 #include "model/intObjectConversionManager.h"
 #include "model/intPolicy.h"
 #include "model/uZDutils.h"
@@ -1230,6 +1231,8 @@ struct TSource : Rtl::TInterfacedObject, IExperimentDataSource {
     TN_CLASS(TSource, Rtl::TInterfacedObject, IExperimentDataSource)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
     Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
+    Intf<IBaseRun> GetRun() override { return nullptr; }
+    Intf<IEMList> GetSubsets() override { return nullptr; }
 };
 } // namespace
 

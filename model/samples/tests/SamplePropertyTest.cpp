@@ -278,6 +278,22 @@ class TPropTestSampleInfo : public Rtl::TInterfacedObject, public ISampleInfo {
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     std::vector<std::pair<std::string, Intf<IProperty>>> Properties;
+    // Only the lookup by type name is used by the display adaptor.
+    std::int32_t GetBasePosition() override { return -1; }
+    Intf<IPropertyList> GetChannelProperties(std::int32_t) override { return nullptr; }
+    std::int32_t GetChannelPropertiesCount() override { return 0; }
+    std::int32_t GetContainerPosition() override { return -1; }
+    Intf<IPropertyTypeList> GetDefaultChannelPropertyTypes() override { return nullptr; }
+    Intf<IPropertyTypeList> GetDefaultSamplePropertyTypes() override { return nullptr; }
+    IExperimentDataSource* GetExpData() override { return nullptr; }
+    Intf<IPropertyList> GetSampleProperties() override { return nullptr; }
+    void SetChannelPropertiesCount(std::int32_t) override {}
+    void SetContainerPosition(std::int32_t) override {}
+    void SetDefaultChannelPropertyTypes(IPropertyTypeList*) override {}
+    void SetDefaultSamplePropertyTypes(IPropertyTypeList*) override {}
+    void SetExpData(IExperimentDataSource*) override {}
+    void NotifyPropertyChanged(IProperty*, bool) override {}
+    Intf<IProperty> PropertyByType(IPropertyType*) override { return nullptr; }
     Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) override {
         if (channel != -1) return nullptr;
         for (auto& [name, p] : Properties)
@@ -296,6 +312,9 @@ public:
     }
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return nullptr; }
+    Intf<ISampleInfo> FindSampleInfo(const std::string&) override { return nullptr; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
 };
 
 TEST_F(SamplePropertyTest, DisplayPreferenceClassIdsAndTypes) {

@@ -1,0 +1,66 @@
+#pragma once
+// What the sample table needs of a run: its protocol, the protocol's program list, the program list's sample
+// container (position texts, parsing, sort keys) and detection format (channel count). The instrument model
+// implements runs; the plain container here answers with 1-based decimal positions.
+
+#include "model/intDUDuvModel.h"
+
+#include <cstdint>
+#include <string>
+
+namespace BaseModel {
+
+struct IDetectionFormat : Rtl::IInterface {
+    TN_INTERFACE(IDetectionFormat, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E90}");
+    virtual std::int32_t GetChannelCount() = 0;
+};
+
+struct IEMContainer : Rtl::IInterface {
+    TN_INTERFACE(IEMContainer, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E91}");
+    virtual std::string CalcPosAsStr(std::int32_t position) = 0;
+    virtual std::int32_t CalcPosFromStr(const std::string& text) = 0;
+    virtual bool ValidPosFromStr(const std::string& text, std::string& message) = 0;
+    virtual std::int32_t Order(std::int32_t position, std::int32_t sortOrder) = 0;
+    virtual std::int32_t GetSampleCount() = 0;
+};
+
+struct IBaseRunProgramList : Rtl::IInterface {
+    TN_INTERFACE(IBaseRunProgramList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E92}");
+    virtual std::int32_t GetCount() = 0;
+    // Nil while the run has no detection format.
+    virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat() = 0;
+    virtual Rtl::Intf<IEMContainer> GetContainer() = 0;
+};
+
+struct IBaseRunProtocol : Rtl::IInterface {
+    TN_INTERFACE(IBaseRunProtocol, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E93}");
+    virtual Rtl::Intf<IBaseRunProgramList> GetPrograms() = 0;
+};
+
+struct IBaseRun : Rtl::IInterface {
+    TN_INTERFACE(IBaseRun, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E94}");
+    virtual Rtl::Intf<IBaseRunProtocol> GetProtocol() = 0;
+};
+
+// The container of an instrument without position names: positions are shown 1-based.
+class TEMContainer : public TEMRoot, public IEMContainer {
+    TN_CLASS(TEMContainer, TEMRoot, IEMContainer)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    std::string CalcPosAsStr(std::int32_t position) override { return std::to_string(position + 1); }
+    std::int32_t CalcPosFromStr(const std::string& text) override;
+    bool ValidPosFromStr(const std::string& text, std::string& message) override;
+    std::int32_t Order(std::int32_t position, std::int32_t sortOrder) override {
+        return sortOrder == 0 ? position : GetSampleCount() - position - 1;
+    }
+    std::int32_t GetSampleCount() override { return 0; }
+};
+
+namespace intRun {
+// The container of the experiment's run (run, protocol, program list, container); nil anywhere on the way.
+Rtl::Intf<IEMContainer> ContainerOf(IExperimentDataSource* data);
+// The detection format of the experiment's run; nil anywhere on the way.
+Rtl::Intf<IDetectionFormat> DetectionFormatOf(IExperimentDataSource* data);
+} // namespace intRun
+
+} // namespace BaseModel

@@ -1,0 +1,852 @@
+#include "model/samples/impZDSampleInfo.h"
+
+#include "foundation/base/objects/QblExceptions.h"
+#include "foundation/framework/system/intSchema.h"
+#include "model/impZDSchema.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/uModelClassIds.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+namespace BaseModel {
+
+namespace {
+const char* const PositionType = "Position";
+const char* const ReplicateType = "Replicate of";
+const char* const NameType = "Sample Name";
+
+Intf<IEMRoot> CreateModelObject(const std::string& classId, IEMRoot* owner) {
+    return Rtl::As<IEMRoot>(intDUDuvModelSvc::ExpModel()->CreateObject(classId, owner, ""));
+}
+
+Intf<IAnlsAndSampleInfo> InfoOf(IExperimentDataSource* data) {
+    return data ? data->GetAnlsAndSampleInfo() : nullptr;
+}
+
+std::int32_t ReplOfAt(ISampleInfo* info) {
+    if (!info) return -1;
+    Intf<IGeneralReplicateProperty> p = Rtl::Supports<IGeneralReplicateProperty>(info->PropertyByType(ReplicateType, -1));
+    return p ? p->GetReplOf() : -1;
+}
+
+void ForEachProperty(IPropertyList* list, const std::function<void(IProperty*)>& f) {
+    if (!list) return;
+    for (std::int32_t i = 0; i < list->GetCount(); ++i)
+        if (Intf<IProperty> p = list->GetItems(i)) f(p.get());
+}
+
+std::string JoinLines(const std::string& a, const std::string& b) { return a.empty() ? b : a + "\r\n" + b; }
+} // namespace
+
+Intf<IPropertyList> impZDSampleInfo::CreateProperties(IPropertyTypeList* types, IEMRoot* owner) {
+    Intf<IPropertyList> list = Rtl::As<IPropertyList>(CreateModelObject("PropertyList", owner));
+    if (!types) return list;
+    for (std::int32_t i = 0; i < types->GetCount(); ++i) {
+        Intf<IPropertyType> type = types->GetItems(i);
+        if (!type) continue;
+        Intf<IProperty> p = Rtl::As<IProperty>(CreateModelObject(type->GetPropertyClass(), owner));
+        p->SetPropertyType(type.get());
+        list->AddProperty(p.get());
+    }
+    return list;
+}
+
+// ---- TPropertyList
+
+void TPropertyList::Constructed() {
+    FList = Rtl::As<IEMList>(CreateModelObject("EMList", AsEMRoot()));
+    FList->SetDuplicates(Rtl::dupAccept);
+    FList->SetOwnsItems(true);
+    SetupChildModification(FList.get());
+    TEMRoot::Constructed();
+}
+
+Intf<IProperty> TPropertyList::GetItems(std::int32_t index) {
+    if (index < 0 || index >= GetCount()) throw Rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+void TPropertyList::Reindex() {
+    FItems.clear();
+    FSampleItems.clear();
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i) {
+        Intf<IEMRoot> item = FList->GetItems(i);
+        FItems.push_back(item ? Rtl::Supports<IProperty>(item) : nullptr);
+        FSampleItems.push_back(item ? Rtl::Supports<ISampleProperty>(item) : nullptr);
+    }
+    FAnyWants = FAnyWantsOther = false;
+    for (auto& q : FSampleItems)
+        if (q && q->GetWantPropertyChangedNotification()) {
+            FAnyWants = true;
+            auto* own = dynamic_cast<TSampleProperty*>(q.get());
+            if (!own || !own->GetWantsOnlyReplicateChanges()) FAnyWantsOther = true;
+        }
+}
+
+Intf<IProperty> TPropertyList::GetValues(const std::string& typeName) {
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Intf<IProperty> p = GetItems(i); p && p->GetPropertyTypeName() == typeName) return p;
+    return nullptr;
+}
+
+std::int32_t TPropertyList::AddProperty(IProperty* property) {
+    const std::int32_t index = FList->Add(Rtl::As<IEMRoot>(Intf<IProperty>(property)).get(), false);
+    Reindex();
+    return index;
+}
+
+void TPropertyList::ApplyDefaults() {
+    BeginUpdate();
+    try {
+        for (std::int32_t i = 0; i < GetCount(); ++i)
+            if (Intf<IEMRoot> p = Rtl::Supports<IEMRoot>(GetItems(i))) p->ApplyDefault();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+Intf<IProperty> TPropertyList::PropertyByType(IPropertyType* type) {
+    return type ? GetValues(type->GetName()) : nullptr;
+}
+
+void TPropertyList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "Properties");
+    Reindex();
+}
+
+void TPropertyList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "Properties");
+}
+
+// ---- TChannelPropertiesList
+
+void TChannelPropertiesList::Constructed() {
+    FList = Rtl::As<IEMList>(CreateModelObject("EMList", AsEMRoot()));
+    FList->SetDuplicates(Rtl::dupAccept);
+    FList->SetOwnsItems(true);
+    SetupChildModification(FList.get());
+    TEMRoot::Constructed();
+}
+
+Intf<IPropertyList> TChannelPropertiesList::GetChannelProperties(std::int32_t channel) {
+    if (channel < 0 || channel >= static_cast<std::int32_t>(FLists.size())) return nullptr;
+    return FLists[static_cast<std::size_t>(channel)];
+}
+
+void TChannelPropertiesList::Reindex() {
+    FLists.clear();
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i) {
+        Intf<IEMRoot> item = FList->GetItems(i);
+        FLists.push_back(item ? Rtl::Supports<IPropertyList>(item) : nullptr);
+    }
+}
+
+void TChannelPropertiesList::SetChannelProperties(std::int32_t channel, IPropertyList* list) {
+    Intf<IEMRoot> root = list ? Rtl::Supports<IEMRoot>(list) : nullptr;
+    if (!root) throw Rtl::EListError("Item does not support IEMRoot.");
+    if (channel < 0) throw Rtl::EListError("Index " + std::to_string(channel) + " out of bounds.");
+    if (channel >= FList->GetCapacity()) {
+        Intf<IDetectionFormat> format = intRun::DetectionFormatOf(FExpData);
+        const std::int32_t channels = format ? format->GetChannelCount() : 0;
+        FList->SetCapacity(std::max(channels, channel + 1));
+    }
+    while (FList->GetCount() <= channel) FList->Add(nullptr, false);
+    FList->SetItems(channel, root.get());
+    Reindex();
+    ForEachProperty(list, [&](IProperty* p) {
+        if (Intf<IChannelProperty> c = Rtl::Supports<IChannelProperty>(p)) c->SetChannel(channel);
+        intDUDuvModel::UpdateExpData(p, FExpData);
+    });
+}
+
+void TChannelPropertiesList::SetExpData(IExperimentDataSource* data) {
+    FExpData = data;
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i)
+        ForEachProperty(GetChannelProperties(i).get(), [&](IProperty* p) { intDUDuvModel::UpdateExpData(p, data); });
+}
+
+void TChannelPropertiesList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::AfterLoad(reader, owner, version);
+    if (version >= 3) return;
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i)
+        ForEachProperty(GetChannelProperties(i).get(), [&](IProperty* p) {
+            if (Intf<IChannelProperty> c = Rtl::Supports<IChannelProperty>(p)) c->SetChannel(i);
+        });
+}
+
+void TChannelPropertiesList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    reader->ReadObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "ChannelProperties");
+    Reindex();
+}
+
+void TChannelPropertiesList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "ChannelProperties");
+}
+
+// ---- TSampleInfo
+
+void TSampleInfo::Constructed() {
+    FChannelProperties = Rtl::As<IChannelPropertiesList>(CreateModelObject("ChanPropList", AsEMRoot()));
+    SetupChildModification(Rtl::As<IEMRoot>(FChannelProperties).get());
+    TEMRoot::Constructed();
+}
+
+void TSampleInfo::InitProperty(IProperty* property) {
+    if (Intf<ISamplePropertyEx> ex = Rtl::Supports<ISamplePropertyEx>(property)) {
+        ex->SetExpData(FExpData);
+        ex->SetPosition(FContainerPosition);
+    }
+    // A new property starts from its type's default (an integer property would otherwise hold 0 even where
+    // its type allows no such value).
+    if (Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(Intf<IProperty>(property))) root->ApplyDefault();
+}
+
+Intf<IPropertyList> TSampleInfo::GetSampleProperties() {
+    if (FSampleProperties) return FSampleProperties;
+    if (!FDefaultSamplePropertyTypes)
+        throw Rtl::Exception("Cannot get SampleProperties without assigning DefaultSamplePropertyTypes.");
+    ++FNotifyLock;
+    try {
+        FSampleProperties = impZDSampleInfo::CreateProperties(FDefaultSamplePropertyTypes.get(), AsEMRoot());
+        SetupChildModification(Rtl::As<IEMRoot>(FSampleProperties).get());
+        ForEachProperty(FSampleProperties.get(), [&](IProperty* p) { InitProperty(p); });
+    } catch (...) {
+        --FNotifyLock;
+        throw;
+    }
+    --FNotifyLock;
+    return FSampleProperties;
+}
+
+Intf<IPropertyList> TSampleInfo::GetChannelProperties(std::int32_t channel) {
+    const std::int32_t bound = std::max(FChannelProperties->GetCount(), FChannelPropertiesCount);
+    if (channel < 0 || channel >= bound) throw Rtl::EListError("Index " + std::to_string(channel) + " out of bounds.");
+    if (Intf<IPropertyList> list = FChannelProperties->GetChannelProperties(channel)) return list;
+    Intf<IPropertyList> list;
+    ++FNotifyLock;
+    try {
+        list = impZDSampleInfo::CreateProperties(FDefaultChannelPropertyTypes.get(), AsEMRoot());
+        FChannelProperties->SetChannelProperties(channel, list.get());
+        ForEachProperty(list.get(), [&](IProperty* p) { InitProperty(p); });
+        // A replicate's channel made after it joined its group starts with the master's values.
+        const std::int32_t base = GetBasePosition();
+        if (base >= 0 && base != FContainerPosition) {
+            Intf<IProperty> replicate = PropertyByType(ReplicateType, -1);
+            ForEachProperty(list.get(), [&](IProperty* p) {
+                if (Intf<ISampleProperty> q = Rtl::Supports<ISampleProperty>(p)) q->PropertyChanged(this, replicate.get(), true);
+            });
+        }
+    } catch (...) {
+        --FNotifyLock;
+        throw;
+    }
+    --FNotifyLock;
+    return list;
+}
+
+void TSampleInfo::SetContainerPosition(std::int32_t value) {
+    if (value == FContainerPosition) return;
+    FContainerPosition = value;
+    FBasePosition = -1;
+    auto give = [&](IProperty* p) {
+        if (Intf<ISamplePropertyEx> ex = Rtl::Supports<ISamplePropertyEx>(p)) ex->SetPosition(value);
+    };
+    ForEachProperty(FSampleProperties.get(), give);
+    for (std::int32_t i = 0; i < FChannelProperties->GetCount(); ++i)
+        ForEachProperty(FChannelProperties->GetChannelProperties(i).get(), give);
+}
+
+void TSampleInfo::SetExpData(IExperimentDataSource* data) {
+    if (data == FExpData) return;
+    FExpData = data;
+    auto give = [&](IProperty* p) { intDUDuvModel::UpdateExpData(p, data); };
+    ForEachProperty(FSampleProperties.get(), give);
+    Rtl::As<IExpDataAware>(FChannelProperties)->SetExpData(data);
+}
+
+std::int32_t TSampleInfo::GetBasePosition() {
+    if (FBasePosition != -1) return FBasePosition;
+    std::int32_t base = ReplOfAt(this);
+    if (base < 0) base = GetPosition();
+    FBasePosition = base;
+    return base;
+}
+
+std::string TSampleInfo::GetName() {
+    Intf<IProperty> p = PropertyByType(NameType, -1);
+    return p ? p->GetAsString() : std::string();
+}
+
+std::string TSampleInfo::GetPosAsStr() {
+    Intf<IProperty> p = PropertyByType(PositionType, -1);
+    return p ? p->GetAsString() : std::string();
+}
+
+std::int32_t TSampleInfo::GetPosition() {
+    Intf<IProperty> p = PropertyByType(PositionType, -1);
+    if (!Rtl::Supports<IGeneralPositionProperty>(p)) return -1;
+    return Rtl::As<ISampleProperty>(p)->GetPosition();
+}
+
+Intf<IProperty> TSampleInfo::PropertyByType(IPropertyType* type) {
+    return type ? PropertyByType(type->GetName(), -1) : nullptr;
+}
+
+Intf<IProperty> TSampleInfo::FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
+                                          std::int32_t channel) {
+    if (Intf<IProperty> found = list->GetValues(typeName)) return found;
+    // Only a property not made yet needs the schema's types.
+    Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+    Intf<IPropertyTypeList> known = channelTypes ? schema->GetSampleChannelProperties() : schema->GetSampleProperties();
+    Intf<IPropertyType> type = known ? known->FindByName(typeName) : nullptr;
+    if (!type) return nullptr;
+    Intf<IProperty> p = Rtl::As<IProperty>(CreateModelObject(type->GetPropertyClass(), AsEMRoot()));
+    p->SetPropertyType(type.get());
+    ++FNotifyLock;
+    try {
+        list->AddProperty(p.get());
+        InitProperty(p.get());
+        if (channel >= 0)
+            if (Intf<IChannelProperty> c = Rtl::Supports<IChannelProperty>(p)) c->SetChannel(channel);
+    } catch (...) {
+        --FNotifyLock;
+        throw;
+    }
+    --FNotifyLock;
+    return p;
+}
+
+Intf<IProperty> TSampleInfo::PropertyByType(const std::string& typeName, std::int32_t channel) {
+    Intf<IProperty> result;
+    if (channel >= 0) result = FindOrCreate(GetChannelProperties(channel).get(), true, typeName, channel);
+    if (!result) result = FindOrCreate(GetSampleProperties().get(), false, typeName, -1);
+    return result;
+}
+
+std::int32_t TSampleInfo::ExistingChannelLists() {
+    return std::min(FChannelProperties->GetCount(), FChannelPropertiesCount);
+}
+
+void TSampleInfo::NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup) {
+    if (!list) return;
+    // Properties may be added while the group is brought in line: walk a snapshot.
+    std::vector<Intf<ISampleProperty>> targets;
+    auto* own = dynamic_cast<TPropertyList*>(list);
+    if (own && !sameGroup && !(isReplicate ? own->AnyWantsNotification() : own->AnyWantsOtherNotification())) return;
+    for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+        Intf<ISampleProperty> q;
+        if (own) {
+            if (ISampleProperty* p = own->SamplePropertyAt(i)) q = Intf<ISampleProperty>(p);
+        } else if (Intf<IProperty> p = list->GetItems(i)) {
+            q = Rtl::Supports<ISampleProperty>(p);
+        }
+        if (!q || dynamic_cast<void*>(q.get()) == dynamic_cast<void*>(changed)) continue;
+        if (sameGroup || q->GetWantPropertyChangedNotification()) targets.push_back(std::move(q));
+    }
+    for (auto& q : targets) q->PropertyChanged(this, changed, isReplicate);
+}
+
+TSampleChange TSampleInfo::MakeChange(IProperty* changed, bool isReplicate, IExperimentDataSource* data) {
+    TSampleChange change;
+    change.Changed = changed;
+    change.IsReplicate = isReplicate;
+    if (!changed) return change;
+    change.Source = Rtl::Supports<ISampleProperty>(changed);
+    change.TypeName = changed->GetPropertyTypeName();
+    if (Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(changed)) change.Channel = channel->GetChannel();
+    Intf<IAnlsAndSampleInfo> all = InfoOf(data);
+    change.HasData = all && change.Source;
+    if (!change.HasData) return change;
+    const std::int32_t position = change.Source->GetPosition();
+    change.SourceBase = position;
+    if (position >= 0 && position < all->GetSampleInfoCount())
+        if (Intf<ISampleInfo> at = all->GetSampleInfo(position)) {
+            // The changed sample's own base position may have changed with it.
+            if (change.TypeName == ReplicateType || change.TypeName == PositionType)
+                if (auto* own = dynamic_cast<TSampleInfo*>(at.get())) own->FBasePosition = -1;
+            change.SourceBase = at->GetBasePosition();
+        }
+    return change;
+}
+
+void TSampleInfo::NotifyPropertyChanged(IProperty* changed, bool isReplicate) {
+    NotifyChange(MakeChange(changed, isReplicate, FExpData));
+}
+
+void TSampleInfo::NotifyChange(const TSampleChange& change) {
+    if (!change.Changed) return;
+    // Only the own replicate entry or position decides the base position.
+    if ((change.TypeName == ReplicateType || change.TypeName == PositionType) && change.Source &&
+        change.Source->GetPosition() == FContainerPosition)
+        FBasePosition = -1;
+    // The lists are told only with experiment data.
+    if (!change.HasData || !FExpData) return;
+    IProperty* changed = change.Changed;
+    const bool isReplicate = change.IsReplicate;
+    const bool sameGroup = change.SourceBase == GetBasePosition();
+    Intf<IPropertyList> channelList =
+        change.Channel >= 0 ? FChannelProperties->GetChannelProperties(change.Channel) : nullptr;
+    if (channelList) {
+        NotifyList(channelList.get(), changed, isReplicate, sameGroup);
+    } else if (FSampleProperties) {
+        NotifyList(FSampleProperties.get(), changed, isReplicate, sameGroup);
+    }
+    if (change.TypeName == ReplicateType)
+        for (std::int32_t i = 0; i < ExistingChannelLists(); ++i)
+            NotifyList(FChannelProperties->GetChannelProperties(i).get(), changed, isReplicate, sameGroup);
+}
+
+void TSampleInfo::ApplyDefault() {
+    BeginUpdate();
+    try {
+        TEMRoot::ApplyDefault();
+        for (std::int32_t i = 0; i < FChannelProperties->GetCount(); ++i)
+            if (Intf<IPropertyList> list = FChannelProperties->GetChannelProperties(i)) list->ApplyDefaults();
+        GetSampleProperties()->ApplyDefaults();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TSampleInfo::DoClear(bool notify, bool deep) {
+    TEMRoot::DoClear(notify, deep);
+    FBasePosition = -1;
+    FContainerPosition = -1;
+}
+
+void TSampleInfo::DoNotifyParent(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    if (FNotifyLock > 0) return;
+    TEMRoot::DoNotifyParent(target, propertyName, type);
+}
+
+void TSampleInfo::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    ++FNotifyLock;
+    try {
+        reader->ReadObject(Rtl::Supports<IQblStreamable>(FChannelProperties).get(), this, "ChannelProperties");
+        FChannelPropertiesCount = reader->ReadInteger("ChannelPropertyCount", FChannelPropertiesCount);
+        if (reader->ReadBoolean("HasSampleProperties", false)) {
+            Intf<IPropertyList> list = Rtl::As<IPropertyList>(CreateModelObject("PropertyList", AsEMRoot()));
+            reader->ReadObject(Rtl::Supports<IQblStreamable>(list).get(), this, "SampleProperties");
+            FSampleProperties = list;
+            SetupChildModification(Rtl::As<IEMRoot>(list).get());
+        }
+        const std::int32_t position = reader->ReadInteger("ContainerPosition", 0);
+        FContainerPosition = -2; // the setter hands the position on even when it is unchanged
+        SetContainerPosition(position);
+        IExperimentDataSource* data = FExpData;
+        FExpData = nullptr;
+        SetExpData(data);
+    } catch (...) {
+        --FNotifyLock;
+        throw;
+    }
+    --FNotifyLock;
+}
+
+void TSampleInfo::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::Supports<IQblStreamable>(FChannelProperties).get(), this, "ChannelProperties");
+    writer->WriteInteger(FChannelPropertiesCount, "ChannelPropertyCount");
+    writer->WriteInteger(FContainerPosition, "ContainerPosition");
+    writer->WriteBoolean(FSampleProperties != nullptr, "HasSampleProperties");
+    if (FSampleProperties)
+        writer->WriteObject(Rtl::Supports<IQblStreamable>(FSampleProperties).get(), this, "SampleProperties");
+}
+
+// ---- TSampleInfoList
+
+void TSampleInfoList::Constructed() {
+    TEMList::Constructed();
+    SetDuplicates(Rtl::dupAccept);
+}
+
+void TSampleInfoList::HandSettingsTo(ISampleInfo* info) {
+    if (!info) return;
+    info->SetChannelPropertiesCount(FActiveChannelCount);
+    info->SetDefaultChannelPropertyTypes(FDefaultChannelPropertyTypes.get());
+    info->SetDefaultSamplePropertyTypes(FDefaultSamplePropertyTypes.get());
+}
+
+Intf<ISampleInfo> TSampleInfoList::GetSampleInfo(std::int32_t index) {
+    if (index < 0 || index >= FSampleCount)
+        throw EEMException("List index out of bounds (" + std::to_string(index) + ")", 1074, NelkoES_Warning);
+    if (index < TEMList::GetCount())
+        if (Intf<IEMRoot> item = TEMList::GetItems(index)) return Rtl::Supports<ISampleInfo>(item);
+    Intf<ISampleInfo> info = Rtl::As<ISampleInfo>(CreateModelObject("SamplePropInfo", nullptr));
+    HandSettingsTo(info.get());
+    info->SetContainerPosition(index);
+    info->SetExpData(FExpData);
+    if (index >= GetCapacity()) {
+        if (index < 32) SetCapacity(32);
+        else if (index < 96) SetCapacity(96);
+        else if (index < 384) SetCapacity(384);
+    }
+    while (TEMList::GetCount() <= index) Add(nullptr, false);
+    SetItems(index, Rtl::As<IEMRoot>(info).get());
+    return info;
+}
+
+std::int32_t TSampleInfoList::IndexOfPosition(std::int32_t position) {
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Rtl::As<IEMSamplePosition>(GetSampleInfo(i))->GetPosition() == position) return i;
+    return -1;
+}
+
+std::int32_t TSampleInfoList::IndexOfPosAsStr(const std::string& text) {
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Rtl::As<IEMSamplePosition>(GetSampleInfo(i))->GetPosAsStr() == text) return i;
+    return -1;
+}
+
+Intf<ISampleInfo> TSampleInfoList::GetByPosition(std::int32_t position) {
+    const std::int32_t i = IndexOfPosition(position);
+    return i < 0 ? nullptr : GetSampleInfo(i);
+}
+
+Intf<ISampleInfo> TSampleInfoList::GetByPosAsStr(const std::string& text) {
+    const std::int32_t i = IndexOfPosAsStr(text);
+    return i < 0 ? nullptr : GetSampleInfo(i);
+}
+
+void TSampleInfoList::SetSampleCount(std::int32_t value) {
+    if (value == FSampleCount) return;
+    while (TEMList::GetCount() > std::max(value, 0)) Delete(TEMList::GetCount() - 1, true);
+    FSampleCount = value;
+}
+
+void TSampleInfoList::SetActiveChannelCount(std::int32_t value) {
+    if (value == FActiveChannelCount) return;
+    FActiveChannelCount = value;
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i)))
+            info->SetChannelPropertiesCount(value);
+}
+
+void TSampleInfoList::SetDefaultChannelPropertyTypes(IPropertyTypeList* types) {
+    if (types == FDefaultChannelPropertyTypes.get()) return;
+    FDefaultChannelPropertyTypes = types;
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i)))
+            info->SetDefaultChannelPropertyTypes(types);
+}
+
+void TSampleInfoList::SetDefaultSamplePropertyTypes(IPropertyTypeList* types) {
+    if (types == FDefaultSamplePropertyTypes.get()) return;
+    FDefaultSamplePropertyTypes = types;
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i)))
+            info->SetDefaultSamplePropertyTypes(types);
+}
+
+void TSampleInfoList::SetExpData(IExperimentDataSource* data) {
+    if (data == FExpData) return;
+    FExpData = data;
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i))) info->SetExpData(data);
+}
+
+void TSampleInfoList::ApplyDefault() {
+    auto existing = [&](const std::function<void(ISampleInfo*)>& f) {
+        for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+            if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i))) f(info.get());
+    };
+    BeginUpdate();
+    try {
+        existing([](ISampleInfo* info) {
+            if (Intf<IGeneralReplicateProperty> r =
+                    Rtl::Supports<IGeneralReplicateProperty>(info->PropertyByType(ReplicateType, -1)))
+                r->SetReplOf(-1);
+        });
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    BeginUpdate();
+    try {
+        existing([](ISampleInfo* info) { Rtl::As<IEMRoot>(Intf<ISampleInfo>(info))->ApplyDefault(); });
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEMList::DoModified(target, propertyName, type);
+    if (type != mtUpdate || !target) return;
+    Intf<IProperty> changed = Rtl::Supports<IProperty>(target);
+    if (!changed || !Rtl::Supports<ISampleProperty>(target)) return;
+    const bool isReplicate = changed->GetPropertyTypeName() == ReplicateType;
+    const TSampleChange change = TSampleInfo::MakeChange(changed.get(), isReplicate, FExpData);
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i) {
+        Intf<ISampleInfo> info = GetSampleInfo(i);
+        if (auto* own = dynamic_cast<TSampleInfo*>(info.get()); own && own->GetExpData() == FExpData)
+            own->NotifyChange(change);
+        else
+            info->NotifyPropertyChanged(changed.get(), isReplicate);
+    }
+}
+
+void TSampleInfoList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMList::AfterLoad(reader, owner, version);
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i))) HandSettingsTo(info.get());
+}
+
+void TSampleInfoList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMList::LoadFromStream(reader, owner, version);
+    FActiveChannelCount = reader->ReadInteger("ActiveChannelCount", 0);
+    FSampleCount = reader->ReadInteger("SampleInfoCount", -1);
+    if (FSampleCount == -1) FSampleCount = TEMList::GetCount();
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
+        if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i))) info->SetExpData(FExpData);
+}
+
+void TSampleInfoList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMList::SaveToStream(writer, owner);
+    writer->WriteInteger(FActiveChannelCount, "ActiveChannelCount");
+    writer->WriteInteger(FSampleCount, "SampleInfoCount");
+}
+
+// ---- General properties
+
+std::string TGeneralPositionProperty::GetAsString() {
+    if (Intf<IEMContainer> container = intRun::ContainerOf(FExpData)) return container->CalcPosAsStr(FPosition);
+    return std::to_string(FPosition + 1);
+}
+
+std::int32_t TGeneralPositionProperty::GetColor() {
+    const std::int32_t i = ((FPosition % 12) + 12) % 12;
+    return static_cast<std::int32_t>(DefaultColors[i]);
+}
+
+void TGeneralReplicateProperty::SetReplOf(std::int32_t value) {
+    if (value == FReplOf) return;
+    FReplOf = value;
+    updateDefault();
+    Modified(AsEMRoot(), "ReplicateOf", mtUpdate);
+}
+
+std::string TGeneralReplicateProperty::GetAsString() {
+    if (FReplOf < 0) return {};
+    if (Intf<IEMContainer> container = intRun::ContainerOf(FExpData)) return container->CalcPosAsStr(FReplOf);
+    return std::to_string(FReplOf + 1);
+}
+
+void TGeneralReplicateProperty::SetAsString(const std::string& text) {
+    const std::string upper = Rtl::UpperCase(text);
+    ValidateString(upper);
+    if (Rtl::Trim(upper).empty()) {
+        SetReplOf(-1);
+        return;
+    }
+    SetReplOf(intRun::ContainerOf(FExpData)->CalcPosFromStr(upper));
+}
+
+bool TGeneralReplicateProperty::OthersName(std::int32_t position) {
+    Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
+    if (!all) return false;
+    // Replicates mostly follow their master: start the search right after it (the answer does not depend on
+    // the order).
+    const std::int32_t n = all->GetSampleInfoCount();
+    const std::int32_t start = position >= 0 && position < n ? position + 1 : 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t i = (start + k) % n;
+        if (i == position) continue;
+        if (ReplOfAt(all->GetSampleInfo(i).get()) == position) return true;
+    }
+    return false;
+}
+
+bool TGeneralReplicateProperty::IsValidString(const std::string& text, std::string& message) {
+    bool ok = TSampleProperty::IsValidString(text, message);
+    Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
+    Intf<IEMContainer> container = intRun::ContainerOf(FExpData);
+    if (!all || !container) {
+        message = JoinLines(message, "Cannot validate Replicate property without valid ExpData set.");
+        return false;
+    }
+    if (!Rtl::Trim(text).empty()) {
+        std::string reason;
+        if (!container->ValidPosFromStr(text, reason)) {
+            message = JoinLines(message, reason);
+            return false;
+        }
+        const std::int32_t n = all->GetSampleInfoCount();
+        const std::int32_t t = container->CalcPosFromStr(text);
+        if (FReplOf < 0 || FReplOf == FPosition)
+            for (std::int32_t i = 0; i < n; ++i)
+                if (i != FPosition && ReplOfAt(all->GetSampleInfo(i).get()) == FPosition) {
+                    message = JoinLines(message, "Sample already has replicates.");
+                    ok = false;
+                }
+        if (t == FPosition) {
+            message = JoinLines(message, "A sample cannot be a replicate of itself.");
+            ok = false;
+        } else if (t >= 0 && t < n) {
+            const std::int32_t theirs = ReplOfAt(all->GetSampleInfo(t).get());
+            if (theirs >= 0 && theirs != t) {
+                message = JoinLines(message, "Cannot be a replicate of a replicate.");
+                ok = false;
+            }
+        } else {
+            message = JoinLines(message, text + " is out of range for the current sample info.");
+            ok = false;
+        }
+    } else if (FReplOf >= 0 && FReplOf == FPosition) {
+        message = JoinLines(message, "Cannot set ReplOf for master positions.");
+        ok = false;
+    }
+    return ok;
+}
+
+void TGeneralReplicateProperty::PropertyChanged(ISampleInfo*, IProperty* changed, bool isReplicate) {
+    if (!isReplicate || changed == static_cast<IProperty*>(this)) return;
+    Intf<IGeneralReplicateProperty> other = Rtl::Supports<IGeneralReplicateProperty>(changed);
+    Intf<ISampleProperty> at = Rtl::Supports<ISampleProperty>(changed);
+    if (!other || !at) return;
+    const std::int32_t p = FPosition;
+    if (other->GetReplOf() == p) {
+        SetReplOf(p);
+    } else if (at->GetPosition() == p && OthersName(p)) {
+        SetReplOf(p);
+    } else if (FReplOf == p && !OthersName(p)) {
+        SetReplOf(-1);
+    }
+}
+
+void TGeneralReplicateProperty::ApplyDefault() {
+    TSampleProperty::ApplyDefault();
+    SetReplOf(-1);
+}
+
+void TGeneralReplicateProperty::Assign(Rtl::TPersistent* source) {
+    TSampleProperty::Assign(source);
+    if (auto* other = dynamic_cast<TGeneralReplicateProperty*>(source)) {
+        FReplOf = other->FReplOf;
+        updateDefault();
+    }
+}
+
+void TGeneralReplicateProperty::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TSampleProperty::LoadFromStream(reader, owner, version);
+    FReplOf = reader->ReadInteger("ReplicateOf", -1);
+    updateDefault();
+}
+
+void TGeneralReplicateProperty::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TSampleProperty::SaveToStream(writer, owner);
+    writer->WriteInteger(FReplOf, "ReplicateOf");
+}
+
+std::string TNameProperty::ForceConstraints(const std::string& text) { return Rtl::Trim(text).substr(0, 25); }
+
+bool TGeneralNameProperty::IsValidString(const std::string& text, std::string& message) {
+    bool ok = TNameProperty::IsValidString(text, message);
+    if (Rtl::Trim(text).empty()) {
+        message = JoinLines(message, text.empty() ? "Sample name cannot be blank." : "Sample name cannot be all spaces.");
+        ok = false;
+    }
+    return ok;
+}
+
+void TGeneralNameProperty::ChangedPosition() {
+    if (FIsDefault) {
+        FText = GetDefaultText();
+        Modified(AsEMRoot(), GetPropertyName(), mtUpdate);
+    }
+}
+
+std::string TGeneralSubsetProperty::GetAsString() {
+    if (!FExpData) return {};
+    Intf<ISampleSubsetList> subsets = Rtl::Supports<ISampleSubsetList>(FExpData->GetSubsets());
+    return subsets ? subsets->SubsetsContaining(FPosition) : std::string();
+}
+
+void TGeneralSubsetProperty::SetAsString(const std::string&) {
+    throw BaseRuntime::ENotImplemented("Cannot set the subset property directly at this time.");
+}
+
+void TTargetNameProperty::Constructed() {
+    FChannelObject.Create(AsEMRoot());
+    TNameProperty::Constructed();
+}
+
+void TTargetNameProperty::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TNameProperty::LoadFromStream(reader, owner, version);
+    FChannelObject.Load(reader, this);
+}
+
+void TTargetNameProperty::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TNameProperty::SaveToStream(writer, owner);
+    FChannelObject.Save(writer, this);
+}
+
+int TGeneralPositionPropertyType::sortSamplePropertyAscending(IInterface* a, IInterface* b) {
+    Intf<ISampleProperty> pa = Rtl::Supports<IGeneralPositionProperty>(a) ? Rtl::Supports<ISampleProperty>(a) : nullptr;
+    Intf<ISampleProperty> pb = Rtl::Supports<IGeneralPositionProperty>(b) ? Rtl::Supports<ISampleProperty>(b) : nullptr;
+    if (!pa || !pb) return 0;
+    return pa->GetPosition() < pb->GetPosition() ? -1 : pa->GetPosition() > pb->GetPosition() ? 1 : 0;
+}
+
+int TGeneralPositionPropertyType::sortPropertyDescending(IInterface* a, IInterface* b) {
+    Intf<ISampleInfo> sa = Rtl::Supports<ISampleInfo>(a), sb = Rtl::Supports<ISampleInfo>(b);
+    if (!sa || !sb) return 0;
+    auto key = [](ISampleInfo* info) {
+        Intf<ISampleProperty> p = Rtl::Supports<ISampleProperty>(info->PropertyByType(PositionType, -1));
+        if (!p || !Rtl::Supports<IGeneralPositionProperty>(p)) return info->GetBasePosition();
+        Intf<IEMContainer> container = intRun::ContainerOf(info->GetExpData());
+        return container ? container->Order(p->GetPosition(), 1) : p->GetPosition();
+    };
+    const std::int32_t ka = key(sa.get()), kb = key(sb.get());
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterPropertyListClass(TPropertyList::StaticClass());
+const Rtl::TClassRegistrar RegisterChanPropListClass(TChannelPropertiesList::StaticClass());
+const Rtl::TClassRegistrar RegisterSampleInfoClass(TSampleInfo::StaticClass());
+const Rtl::TClassRegistrar RegisterSampleInfoListClass(TSampleInfoList::StaticClass());
+const Rtl::TClassRegistrar RegisterPositionPropertyClass(TGeneralPositionProperty::StaticClass());
+const Rtl::TClassRegistrar RegisterReplicatePropertyClass(TGeneralReplicateProperty::StaticClass());
+const Rtl::TClassRegistrar RegisterNamePropertyClass(TGeneralNameProperty::StaticClass());
+const Rtl::TClassRegistrar RegisterNotesPropertyClass(TGeneralNotesProperty::StaticClass());
+const Rtl::TClassRegistrar RegisterSubsetPropertyClass(TGeneralSubsetProperty::StaticClass());
+const Rtl::TClassRegistrar RegisterTargetNamePropertyClass(TTargetNameProperty::StaticClass());
+const Rtl::TClassRegistrar RegisterSamplePropTypeClass(TSamplePropertyType::StaticClass());
+const Rtl::TClassRegistrar RegisterPositionTypeClass(TGeneralPositionPropertyType::StaticClass());
+const Rtl::TClassRegistrar RegisterContainerClass(TEMContainer::StaticClass());
+const TModelClassIdsRegistrar SampleInfoClassIds({
+    {"PropertyList", "Property List", "Other", &TPropertyList::StaticClass()},
+    {"ChanPropList", "Channel Properties List", "Other", &TChannelPropertiesList::StaticClass()},
+    {"SamplePropInfo", "Sample Information", "Other", &TSampleInfo::StaticClass()},
+    {"SampleInfoList", "Sample Information List", "Other", &TSampleInfoList::StaticClass()},
+    {"SamplePropType", "Sample Property Type", "Other", &TSamplePropertyType::StaticClass()},
+    {"SamplePosPropType", "Sample Position Property Type", "Other", &TGeneralPositionPropertyType::StaticClass()},
+    {"GenSampleEditPosition", "Position", "Other", &TGeneralPositionProperty::StaticClass()},
+    {"GenSampleEditReplicate", "Replicate of", "Other", &TGeneralReplicateProperty::StaticClass()},
+    {"GenSampleEditName", "Sample Name", "Other", &TGeneralNameProperty::StaticClass()},
+    {"GenSampleEditNotes", "Notes", "Other", &TGeneralNotesProperty::StaticClass()},
+    {"GenSampleEditSubset", "Subsets", "Other", &TGeneralSubsetProperty::StaticClass()},
+    {"TargetName", "Target Name", "Other", &TTargetNameProperty::StaticClass()},
+    {"EMContainer", "Sample Container", "Other", &TEMContainer::StaticClass()},
+});
+} // namespace
+
+} // namespace BaseModel

@@ -1,0 +1,336 @@
+#pragma once
+// The sample table of an experiment: one sample information per container position with its sample-level
+// properties and, per detection channel, its channel properties, all made on demand from the property types the
+// experiment offers. The general properties every experiment has (position, replicate-of, name, notes, subsets,
+// target name) and the propagation that keeps replicated values equal within a replicate group (a master
+// sample and the samples naming it) live here too.
+
+#include "model/intRun.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/samples/impZDSample.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace BaseModel {
+
+struct IChannelPropertiesList : Rtl::IInterface {
+    TN_INTERFACE(IChannelPropertiesList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA0}");
+    // Nil when the channel has no list yet.
+    virtual Rtl::Intf<IPropertyList> GetChannelProperties(std::int32_t channel) = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual void SetChannelProperties(std::int32_t channel, IPropertyList* list) = 0;
+};
+
+struct ISampleInfoList : Rtl::IInterface {
+    TN_INTERFACE(ISampleInfoList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA1}");
+    virtual std::int32_t GetSampleCount() = 0;
+    // Made on first use; EEMException 1074 outside 0 .. SampleCount - 1.
+    virtual Rtl::Intf<ISampleInfo> GetSampleInfo(std::int32_t index) = 0;
+    virtual std::int32_t GetActiveChannelCount() = 0;
+    virtual Rtl::Intf<ISampleInfo> GetByPosAsStr(const std::string& text) = 0;
+    virtual Rtl::Intf<ISampleInfo> GetByPosition(std::int32_t position) = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetDefaultChannelPropertyTypes() = 0;
+    virtual Rtl::Intf<IPropertyTypeList> GetDefaultSamplePropertyTypes() = 0;
+    virtual void SetActiveChannelCount(std::int32_t value) = 0;
+    virtual void SetDefaultChannelPropertyTypes(IPropertyTypeList* types) = 0;
+    virtual void SetDefaultSamplePropertyTypes(IPropertyTypeList* types) = 0;
+    virtual void SetSampleCount(std::int32_t value) = 0;
+    virtual void ApplyDefault() = 0;
+    virtual bool HasPosAsStr(const std::string& text) = 0;
+};
+
+struct IGeneralPositionProperty : Rtl::IInterface {
+    TN_INTERFACE(IGeneralPositionProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA2}");
+};
+struct IGeneralReplicateProperty : Rtl::IInterface {
+    TN_INTERFACE(IGeneralReplicateProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA3}");
+    // -1: neither master nor replicate; the own position: a master; else the master's position.
+    virtual std::int32_t GetReplOf() = 0;
+    virtual void SetReplOf(std::int32_t value) = 0;
+};
+struct INameProperty : Rtl::IInterface {
+    TN_INTERFACE(INameProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA4}");
+};
+struct IGeneralNameProperty : Rtl::IInterface {
+    TN_INTERFACE(IGeneralNameProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA5}");
+};
+struct IGeneralNotesProperty : Rtl::IInterface {
+    TN_INTERFACE(IGeneralNotesProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA6}");
+};
+struct IGeneralSubsetProperty : Rtl::IInterface {
+    TN_INTERFACE(IGeneralSubsetProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA7}");
+};
+struct ITargetNameProperty : Rtl::IInterface {
+    TN_INTERFACE(ITargetNameProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA8}");
+};
+
+// The properties of one model object (class id "PropertyList"), held in an owning model list whose changes
+// reach the property list's owner.
+class TPropertyList : public TEMRoot, public IPropertyList {
+    TN_CLASS(TPropertyList, TEMRoot, IPropertyList)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    void Constructed() override;
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(FItems.size()); }
+    Rtl::Intf<IProperty> GetItems(std::int32_t index) override;
+    Rtl::Intf<IProperty> GetValues(const std::string& typeName) override;
+    std::int32_t AddProperty(IProperty* property) override;
+    void ApplyDefaults() override;
+    Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    // Entry i as a sample property (nil where it is none).
+    ISampleProperty* SamplePropertyAt(std::int32_t index) { return FSampleItems[static_cast<std::size_t>(index)].get(); }
+    // Whether a property of the list wants to hear of changes outside its replicate group (asked when the
+    // property joins the list).
+    bool AnyWantsNotification() const { return FAnyWants; }
+    // The same for changes that are not replicate changes.
+    bool AnyWantsOtherNotification() const { return FAnyWantsOther; }
+
+private:
+    void Reindex();
+    Rtl::Intf<IEMList> FList;
+    // The list's items as properties and as sample properties, for the walks every change makes.
+    std::vector<Rtl::Intf<IProperty>> FItems;
+    std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
+    bool FAnyWants = false;
+    bool FAnyWantsOther = false;
+};
+
+class TChannelPropertiesList : public TEMRoot, public IChannelPropertiesList, public IExpDataAware {
+    TN_CLASS(TChannelPropertiesList, TEMRoot, IChannelPropertiesList, IExpDataAware)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 2; }
+    void Constructed() override;
+    Rtl::Intf<IPropertyList> GetChannelProperties(std::int32_t channel) override;
+    std::int32_t GetCount() override { return FList->GetCount(); }
+    void SetChannelProperties(std::int32_t channel, IPropertyList* list) override;
+    void SetExpData(IExperimentDataSource* data) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    void Reindex();
+    Rtl::Intf<IEMList> FList;
+    // The inner list's entries as property lists (nil where a channel has none).
+    std::vector<Rtl::Intf<IPropertyList>> FLists;
+    IExperimentDataSource* FExpData = nullptr; // not counted
+};
+
+// One change as every sample information of a table sees it, worked out once per change.
+struct TSampleChange {
+    IProperty* Changed = nullptr;
+    Rtl::Intf<ISampleProperty> Source;
+    std::string TypeName;
+    bool IsReplicate = false;
+    bool HasData = false;
+    std::int32_t SourceBase = -1; // the base position of the changed property's sample
+    std::int32_t Channel = -1;    // the changed property's channel; -1 for a sample-level property
+};
+
+class TSampleInfo : public TEMRoot, public ISampleInfo, public IEMSamplePosition, public IExpDataAware {
+    TN_CLASS(TSampleInfo, TEMRoot, ISampleInfo, IEMSamplePosition, IExpDataAware)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    void Constructed() override;
+
+    std::int32_t GetBasePosition() override;
+    Rtl::Intf<IPropertyList> GetChannelProperties(std::int32_t channel) override;
+    std::int32_t GetChannelPropertiesCount() override { return FChannelPropertiesCount; }
+    std::int32_t GetContainerPosition() override { return FContainerPosition; }
+    Rtl::Intf<IPropertyTypeList> GetDefaultChannelPropertyTypes() override { return FDefaultChannelPropertyTypes; }
+    Rtl::Intf<IPropertyTypeList> GetDefaultSamplePropertyTypes() override { return FDefaultSamplePropertyTypes; }
+    IExperimentDataSource* GetExpData() override { return FExpData; }
+    Rtl::Intf<IPropertyList> GetSampleProperties() override;
+    void SetChannelPropertiesCount(std::int32_t value) override { FChannelPropertiesCount = value; }
+    void SetContainerPosition(std::int32_t value) override;
+    void SetDefaultChannelPropertyTypes(IPropertyTypeList* types) override { FDefaultChannelPropertyTypes = types; }
+    void SetDefaultSamplePropertyTypes(IPropertyTypeList* types) override { FDefaultSamplePropertyTypes = types; }
+    void SetExpData(IExperimentDataSource* data) override;
+    void NotifyPropertyChanged(IProperty* changed, bool isReplicate) override;
+    static TSampleChange MakeChange(IProperty* changed, bool isReplicate, IExperimentDataSource* data);
+    void NotifyChange(const TSampleChange& change);
+    Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) override;
+    Rtl::Intf<IProperty> PropertyByType(const std::string& typeName, std::int32_t channel) override;
+
+    // IEMSamplePosition
+    std::string GetName() override;
+    std::string GetPosAsStr() override;
+    std::int32_t GetPosition() override;
+
+    void ApplyDefault() override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoNotifyParent(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+
+private:
+    void InitProperty(IProperty* property);
+    void NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup);
+    std::int32_t ExistingChannelLists();
+    Rtl::Intf<IProperty> FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
+                                      std::int32_t channel);
+
+    std::int32_t FBasePosition = -1;
+    std::int32_t FNotifyLock = 0;
+    IExperimentDataSource* FExpData = nullptr; // not counted
+    Rtl::Intf<IChannelPropertiesList> FChannelProperties;
+    std::int32_t FChannelPropertiesCount = 0;
+    std::int32_t FContainerPosition = -1;
+    Rtl::Intf<IPropertyTypeList> FDefaultChannelPropertyTypes;
+    Rtl::Intf<IPropertyTypeList> FDefaultSamplePropertyTypes;
+    Rtl::Intf<IPropertyList> FSampleProperties;
+};
+
+class TSampleInfoList : public TEMList, public ISampleInfoList, public IExpDataAware {
+    TN_CLASS(TSampleInfoList, TEMList, ISampleInfoList, IExpDataAware)
+    TN_FORWARD_IINTERFACE(TEMList)
+public:
+    void Constructed() override;
+    std::int32_t GetSampleCount() override { return FSampleCount; }
+    Rtl::Intf<ISampleInfo> GetSampleInfo(std::int32_t index) override;
+    std::int32_t GetActiveChannelCount() override { return FActiveChannelCount; }
+    Rtl::Intf<ISampleInfo> GetByPosAsStr(const std::string& text) override;
+    Rtl::Intf<ISampleInfo> GetByPosition(std::int32_t position) override;
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
+    Rtl::Intf<IPropertyTypeList> GetDefaultChannelPropertyTypes() override { return FDefaultChannelPropertyTypes; }
+    Rtl::Intf<IPropertyTypeList> GetDefaultSamplePropertyTypes() override { return FDefaultSamplePropertyTypes; }
+    void SetActiveChannelCount(std::int32_t value) override;
+    void SetDefaultChannelPropertyTypes(IPropertyTypeList* types) override;
+    void SetDefaultSamplePropertyTypes(IPropertyTypeList* types) override;
+    void SetSampleCount(std::int32_t value) override;
+    void ApplyDefault() override;
+    bool HasPosAsStr(const std::string& text) override { return IndexOfPosAsStr(text) >= 0; }
+    void SetExpData(IExperimentDataSource* data) override;
+
+    std::int32_t IndexOfPosition(std::int32_t position);
+    std::int32_t IndexOfPosAsStr(const std::string& text);
+
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+
+private:
+    void HandSettingsTo(ISampleInfo* info);
+    std::int32_t FActiveChannelCount = 0;
+    Rtl::Intf<IPropertyTypeList> FDefaultChannelPropertyTypes;
+    Rtl::Intf<IPropertyTypeList> FDefaultSamplePropertyTypes;
+    IExperimentDataSource* FExpData = nullptr; // not counted
+    std::int32_t FSampleCount = 0;
+};
+
+// ---- General properties
+
+class TGeneralPositionProperty : public TSampleProperty, public IGeneralPositionProperty, public IColorAwareProperty {
+    TN_CLASS(TGeneralPositionProperty, TSampleProperty, IGeneralPositionProperty, IColorAwareProperty)
+    TN_FORWARD_IINTERFACE(TSampleProperty)
+public:
+    std::string GetAsString() override;
+    void SetAsString(const std::string&) override {}
+    std::int32_t GetColor() override;
+    bool GetReadOnly() override { return true; }
+    bool GetIsDefault() override { return true; }
+    bool GetIsReplicated() override { return false; }
+    void updateDefault() override { FIsDefault = true; }
+};
+
+class TGeneralReplicateProperty : public TSampleProperty, public IGeneralReplicateProperty {
+    TN_CLASS(TGeneralReplicateProperty, TSampleProperty, IGeneralReplicateProperty)
+    TN_FORWARD_IINTERFACE(TSampleProperty)
+public:
+    std::int32_t GetReplOf() override { return FReplOf; }
+    void SetReplOf(std::int32_t value) override;
+    std::string GetAsString() override;
+    void SetAsString(const std::string& text) override;
+    bool IsValidString(const std::string& text, std::string& message) override;
+    bool GetReadOnly() override { return FReplOf >= 0 && FReplOf == FPosition; }
+    bool GetIsReplicated() override { return false; }
+    bool GetWantPropertyChangedNotification() override { return true; }
+    bool GetWantsOnlyReplicateChanges() override { return true; }
+    void PropertyChanged(ISampleInfo* info, IProperty* changed, bool isReplicate) override;
+    void updateDefault() override { FIsDefault = FReplOf == -1; }
+    void ApplyDefault() override;
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    // Whether a sample other than the one at that position names it as its master.
+    bool OthersName(std::int32_t position);
+    std::int32_t FReplOf = -1;
+};
+
+class TNameProperty : public TTextProperty, public INameProperty {
+    TN_CLASS(TNameProperty, TTextProperty, INameProperty)
+    TN_FORWARD_IINTERFACE(TTextProperty)
+public:
+    std::string ForceConstraints(const std::string& text) override;
+    std::string GetPropertyName() override { return "name"; }
+};
+
+class TGeneralNameProperty : public TNameProperty, public IGeneralNameProperty {
+    TN_CLASS(TGeneralNameProperty, TNameProperty, IGeneralNameProperty)
+    TN_FORWARD_IINTERFACE(TNameProperty)
+public:
+    std::string GetDefaultText() override { return "Sample " + std::to_string(FPosition + 1); }
+    bool IsValidString(const std::string& text, std::string& message) override;
+
+protected:
+    void ChangedPosition() override;
+};
+
+class TGeneralNotesProperty : public TTextProperty, public IGeneralNotesProperty {
+    TN_CLASS(TGeneralNotesProperty, TTextProperty, IGeneralNotesProperty)
+    TN_FORWARD_IINTERFACE(TTextProperty)
+public:
+    std::string GetPropertyName() override { return "Notes"; }
+};
+
+class TGeneralSubsetProperty : public TSampleProperty, public IGeneralSubsetProperty {
+    TN_CLASS(TGeneralSubsetProperty, TSampleProperty, IGeneralSubsetProperty)
+    TN_FORWARD_IINTERFACE(TSampleProperty)
+public:
+    std::string GetAsString() override;
+    void SetAsString(const std::string& text) override;
+    bool GetIsReplicated() override { return false; }
+    bool GetIsDefault() override { return GetAsString().empty(); }
+    void updateDefault() override { FIsDefault = GetAsString().empty(); }
+};
+
+class TTargetNameProperty : public TNameProperty, public ITargetNameProperty, public IChannelProperty {
+    TN_CLASS(TTargetNameProperty, TNameProperty, ITargetNameProperty, IChannelProperty)
+    TN_FORWARD_IINTERFACE(TNameProperty)
+    TN_CHANNEL_PROPERTY_MEMBERS
+public:
+    void Constructed() override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+};
+
+class TGeneralPositionPropertyType : public TSamplePropertyType {
+    TN_CLASS(TGeneralPositionPropertyType, TSamplePropertyType)
+public:
+    bool GetCanConfigure() { return false; }
+    // Compares the positions of two position properties.
+    static int sortSamplePropertyAscending(IInterface* a, IInterface* b);
+    // Compares two sample informations by the container's order key of their positions.
+    static int sortPropertyDescending(IInterface* a, IInterface* b);
+};
+
+namespace impZDSampleInfo {
+// A property list with one property per type of the list, each made by its type with that owner.
+Rtl::Intf<IPropertyList> CreateProperties(IPropertyTypeList* types, IEMRoot* owner);
+} // namespace impZDSampleInfo
+
+} // namespace BaseModel
+

@@ -1,0 +1,406 @@
+// The sample table on the running model service: sample informations made on demand with their general
+// properties, defaults, validation, type binding on load, replicate groups (masters, copied values, clearing)
+// and the object stream of a 96-sample experiment. The experiment here brings a small run of its own (protocol,
+// program list, the plain container, a detection format) until the instrument model supplies runs.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/samples/impReplicateVisitors.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "persistence/uZDXML.h"
+
+#include "foundation/framework/schema/impSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "foundation/base/objects/QblExceptions.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+namespace SampleInformationTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+// An experiment with a sample table and a one-program run on the plain container.
+class TInfoExperiment : public Rtl::TInterfacedObject,
+                        public IExperimentDataSource,
+                        public IAnlsAndSampleInfo,
+                        public IBaseRun,
+                        public IBaseRunProtocol,
+                        public IBaseRunProgramList,
+                        public IDetectionFormat {
+    TN_CLASS(TInfoExperiment, Rtl::TInterfacedObject, IExperimentDataSource, IAnlsAndSampleInfo, IBaseRun,
+             IBaseRunProtocol, IBaseRunProgramList, IDetectionFormat)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<ISampleInfoList> Table;
+    Intf<IEMContainer> Container;
+    Intf<IEMList> Subsets;
+    std::int32_t Channels = 6;
+
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override {
+        return Intf<IAnlsAndSampleInfo>(static_cast<IAnlsAndSampleInfo*>(this));
+    }
+    Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
+    Intf<IEMList> GetSubsets() override { return Subsets; }
+    std::int32_t GetSampleInfoCount() override { return Table->GetSampleCount(); }
+    Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
+    Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
+    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
+    Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
+    void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
+    void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
+    Intf<IBaseRunProgramList> GetPrograms() override {
+        return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
+    }
+    std::int32_t GetCount() override { return 1; }
+    Intf<IDetectionFormat> GetDetectionFormat() override {
+        return Intf<IDetectionFormat>(static_cast<IDetectionFormat*>(this));
+    }
+    Intf<IEMContainer> GetContainer() override { return Container; }
+    std::int32_t GetChannelCount() override { return Channels; }
+};
+
+class SampleInformationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        Experiment = Intf<TInfoExperiment>(Rtl::New<TInfoExperiment>());
+        Experiment->Table = MakeTable(Experiment.get(), 96);
+        Experiment->Container = Rtl::As<IEMContainer>(Service->CreateObject("EMContainer", nullptr, ""));
+        Experiment->Subsets = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+    }
+    void TearDown() override {
+        if (Experiment) Experiment->Table = nullptr;
+        Experiment = nullptr;
+        Service = nullptr;
+    }
+    Intf<ISampleInfoList> MakeTable(IExperimentDataSource* data, std::int32_t count) {
+        Intf<ISampleInfoList> table = Rtl::As<ISampleInfoList>(Service->CreateObject("SampleInfoList", nullptr, ""));
+        Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+        table->SetDefaultSamplePropertyTypes(schema->GetSampleProperties().get());
+        table->SetDefaultChannelPropertyTypes(schema->GetSampleChannelProperties().get());
+        table->SetActiveChannelCount(6);
+        table->SetSampleCount(count);
+        Rtl::As<IExpDataAware>(table)->SetExpData(data);
+        return table;
+    }
+    IExperimentDataSource* Data() { return static_cast<IExperimentDataSource*>(Experiment.get()); }
+    Intf<ISampleInfo> Info(std::int32_t i) { return Experiment->Table->GetSampleInfo(i); }
+    Intf<IProperty> Prop(std::int32_t i, const std::string& type, std::int32_t channel = -1) {
+        return Info(i)->PropertyByType(type, channel);
+    }
+    std::string Text(std::int32_t i, const std::string& type, std::int32_t channel = -1) {
+        return Prop(i, type, channel)->GetAsString();
+    }
+    std::int32_t ReplOf(std::int32_t i) {
+        return Rtl::As<IGeneralReplicateProperty>(Prop(i, "Replicate of"))->GetReplOf();
+    }
+    std::string Reason(std::int32_t i, const std::string& text) {
+        std::string message;
+        Prop(i, "Replicate of")->IsValidString(text, message);
+        return message;
+    }
+
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    Intf<TInfoExperiment> Experiment;
+};
+
+TEST_F(SampleInformationTest, InformationIsMadeOnDemandAtItsPosition) {
+    Intf<IEMList> items = Rtl::As<IEMList>(Experiment->Table);
+    Intf<ISampleInfo> info = Info(40);
+    EXPECT_EQ(items->GetCount(), 41);
+    EXPECT_EQ(items->GetCapacity(), 96);
+    for (std::int32_t i = 0; i < 40; ++i) EXPECT_FALSE(items->GetItems(i)) << i;
+    EXPECT_EQ(info->GetContainerPosition(), 40);
+    EXPECT_EQ(info->GetChannelPropertiesCount(), 6);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(info)->GetPosition(), 40);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(info)->GetPosAsStr(), "41");
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(info)->GetName(), "Sample 41");
+    EXPECT_EQ(info->GetBasePosition(), 40);
+    EXPECT_EQ(Info(40).get(), info.get());
+
+    try {
+        Info(96);
+        ADD_FAILURE() << "index 96 accepted";
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1074);
+        EXPECT_NE(std::string(e.what()).find("96"), std::string::npos);
+    }
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EListError>([&] { info->GetChannelProperties(6); }), "Index 6 out of bounds.");
+    Intf<ISampleInfo> bare = Rtl::As<ISampleInfo>(Service->CreateObject("SamplePropInfo", nullptr, ""));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { bare->GetSampleProperties(); }),
+              "Cannot get SampleProperties without assigning DefaultSamplePropertyTypes.");
+    EXPECT_FALSE(info->PropertyByType("No such type", -1));
+}
+
+TEST_F(SampleInformationTest, GeneralPropertyDefaultsAndTexts) {
+    struct TCase {
+        const char* Type;
+        std::int32_t Channel;
+        const char* Text;
+        bool Replicated;
+        bool ReadOnly;
+    };
+    for (const TCase& c : {TCase{"Position", -1, "8", false, true}, TCase{"Replicate of", -1, "", false, false},
+                           TCase{"Sample Name", -1, "Sample 8", true, false}, TCase{"Notes", -1, "", true, false},
+                           TCase{"Subsets", -1, "", false, false}, TCase{"Target Name", 2, "", true, false}}) {
+        Intf<IProperty> p = Prop(7, c.Type, c.Channel);
+        ASSERT_TRUE(p) << c.Type;
+        EXPECT_EQ(p->GetAsString(), c.Text) << c.Type;
+        EXPECT_EQ(p->GetReadOnly(), c.ReadOnly) << c.Type;
+        EXPECT_TRUE(Rtl::As<ISampleProperty>(p)->GetIsDefault()) << c.Type;
+        EXPECT_EQ(dynamic_cast<TSampleProperty*>(p.get())->GetIsReplicated(), c.Replicated) << c.Type;
+        EXPECT_EQ(Rtl::As<ISampleProperty>(p)->GetPosition(), 7) << c.Type;
+    }
+    EXPECT_EQ(Rtl::As<IChannelProperty>(Prop(7, "Target Name", 2))->GetChannel(), 2);
+    // Colours repeat every twelve positions.
+    EXPECT_EQ(Rtl::As<IColorAwareProperty>(Prop(1, "Position"))->GetColor(), static_cast<std::int32_t>(DefaultColors[1]));
+    EXPECT_EQ(Rtl::As<IColorAwareProperty>(Prop(13, "Position"))->GetColor(),
+              Rtl::As<IColorAwareProperty>(Prop(1, "Position"))->GetColor());
+    EXPECT_NE(Rtl::As<IColorAwareProperty>(Prop(2, "Position"))->GetColor(),
+              Rtl::As<IColorAwareProperty>(Prop(1, "Position"))->GetColor());
+    // The subset property follows the experiment's subsets and is not set from text.
+    EXPECT_EQ(TnTest::MessageOf<BaseRuntime::ENotImplemented>([&] { Prop(7, "Subsets")->SetAsString("Odd"); }),
+              "Cannot set the subset property directly at this time.");
+    // Position texts without experiment data are 1-based numbers.
+    Intf<IEMRoot> loose = Service->CreateObject("GenSampleEditPosition", nullptr, "");
+    Rtl::As<ISamplePropertyEx>(loose)->SetPosition(4);
+    EXPECT_EQ(Rtl::As<IProperty>(loose)->GetAsString(), "5");
+}
+
+TEST_F(SampleInformationTest, NamesAreValidatedTrimmedAndFollowTheirPosition) {
+    Intf<IProperty> name = Prop(4, "Sample Name");
+    std::string message;
+    EXPECT_FALSE(name->IsValidString("", message));
+    EXPECT_EQ(message, "Sample name cannot be blank.");
+    EXPECT_FALSE(name->IsValidString("   ", message));
+    EXPECT_EQ(message, "Sample name cannot be all spaces.");
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { name->SetAsString(" "); }), "Sample name cannot be all spaces.");
+    Info(4)->SetContainerPosition(9);
+    EXPECT_EQ(name->GetAsString(), "Sample 10");
+    name->SetAsString("  A very long sample name over the limit ");
+    EXPECT_EQ(name->GetAsString(), "A very long sample name o");
+    Info(4)->SetContainerPosition(11);
+    EXPECT_EQ(name->GetAsString(), "A very long sample name o");
+}
+
+TEST_F(SampleInformationTest, ReplicatesShareTheirMastersValues) {
+    Prop(0, "Sample Name")->SetAsString("Standard");
+    Prop(0, "Target Name", 1)->SetAsString("FAM target");
+    Prop(3, "Replicate of")->SetAsString("1");
+    EXPECT_EQ(ReplOf(3), 0);
+    EXPECT_EQ(ReplOf(0), 0);
+    EXPECT_EQ(Info(3)->GetBasePosition(), 0);
+    EXPECT_EQ(Text(3, "Sample Name"), "Standard");
+    EXPECT_EQ(Text(3, "Target Name", 1), "FAM target");
+    EXPECT_EQ(Text(3, "Replicate of"), "1");
+    EXPECT_TRUE(Prop(0, "Replicate of")->GetReadOnly());
+    EXPECT_FALSE(Prop(3, "Replicate of")->GetReadOnly());
+    // An edit of any member reaches the whole group, and only it.
+    Prop(3, "Sample Name")->SetAsString("Renamed");
+    EXPECT_EQ(Text(0, "Sample Name"), "Renamed");
+    EXPECT_EQ(Text(1, "Sample Name"), "Sample 2");
+    Prop(3, "Notes")->SetAsString("diluted");
+    EXPECT_EQ(Text(0, "Notes"), "diluted");
+    // Clearing the last replicate frees the master.
+    Prop(5, "Replicate of")->SetAsString("1");
+    Prop(3, "Replicate of")->SetAsString("");
+    EXPECT_EQ(ReplOf(0), 0);
+    Prop(5, "Replicate of")->SetAsString("");
+    EXPECT_EQ(ReplOf(5), -1);
+    EXPECT_EQ(ReplOf(0), -1);
+    EXPECT_FALSE(Prop(0, "Replicate of")->GetReadOnly());
+    // Defaults of the whole table drop every group.
+    Prop(7, "Replicate of")->SetAsString("3");
+    Experiment->Table->ApplyDefault();
+    EXPECT_EQ(ReplOf(7), -1);
+    EXPECT_EQ(ReplOf(2), -1);
+    EXPECT_EQ(Text(7, "Sample Name"), "Sample 8");
+}
+
+TEST_F(SampleInformationTest, ReplicateTextsAreValidated) {
+    Prop(3, "Replicate of")->SetAsString("1");
+    struct TCase {
+        std::int32_t Sample;
+        const char* Text;
+        const char* Message;
+    };
+    for (const TCase& c :
+         {TCase{6, "7", "A sample cannot be a replicate of itself."}, TCase{6, "4", "Cannot be a replicate of a replicate."},
+          TCase{6, "200", "200 is out of range for the current sample info."}, TCase{0, "9", "Sample already has replicates."},
+          TCase{0, "", "Cannot set ReplOf for master positions."}, TCase{6, "x", "'X' is not a valid position."},
+          TCase{6, "2", ""}, TCase{3, "", ""}}) {
+        const std::string reason = Reason(c.Sample, Rtl::UpperCase(c.Text));
+        if (*c.Message)
+            EXPECT_NE(reason.find(c.Message), std::string::npos) << c.Text << ": " << reason;
+        else
+            EXPECT_EQ(reason, "") << c.Text;
+    }
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { Prop(6, "Replicate of")->SetAsString("7"); }),
+              "A sample cannot be a replicate of itself.");
+    EXPECT_EQ(ReplOf(6), -1);
+    Intf<IEMRoot> loose = Service->CreateObject("GenSampleEditReplicate", nullptr, "");
+    std::string message;
+    EXPECT_FALSE(Rtl::As<IProperty>(loose)->IsValidString("1", message));
+    EXPECT_EQ(message, "Cannot validate Replicate property without valid ExpData set.");
+}
+
+// The 96-sample experiment's sample information in the keyed XML object stream, held by a golden file, and
+// read back with its types bound and its replicate groups intact.
+TEST_F(SampleInformationTest, NinetySixSamplesInTheObjectStream) {
+    for (std::int32_t p = 0; p < 96; ++p) {
+        Prop(p, "Sample Name")->SetAsString("Well " + std::to_string(p + 1));
+        Prop(p, "Target Name", p % 6);
+    }
+    for (std::int32_t p : {1, 13, 25}) Prop(p, "Replicate of")->SetAsString("1");
+    for (std::int32_t p : {61, 73}) Prop(p, "Replicate of")->SetAsString("49");
+    Prop(95, "Notes")->SetAsString("edge, \"last\"");
+    const std::string text = BaseStore::uZDXML::ObjectToXMLString(Experiment->Table.get(), false, true, false, 0);
+    EXPECT_TRUE(TnTest::MatchesGolden(text, TnTest::DataPath(__FILE__, "sampleinfo96.golden.xml")));
+
+    Intf<TInfoExperiment> other(Rtl::New<TInfoExperiment>());
+    other->Container = Experiment->Container;
+    other->Subsets = Experiment->Subsets;
+    other->Table = Rtl::As<ISampleInfoList>(Service->CreateObject("SampleInfoList", nullptr, ""));
+    Rtl::As<IExpDataAware>(other->Table)->SetExpData(static_cast<IExperimentDataSource*>(other.get()));
+    BaseStore::uZDXML::XMLStringToObject(text, other->Table.get(), nullptr, true, false, true);
+    EXPECT_EQ(other->Table->GetSampleCount(), 96);
+    EXPECT_EQ(other->Table->GetActiveChannelCount(), 6);
+    Intf<ISampleInfo> back = other->Table->GetSampleInfo(13);
+    EXPECT_EQ(back->GetContainerPosition(), 13);
+    EXPECT_EQ(back->GetBasePosition(), 0);
+    Intf<IProperty> name = back->PropertyByType("Sample Name", -1);
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->GetPropertyType());
+    EXPECT_EQ(name->GetAsString(), "Well 1");
+    Intf<IProperty> target = back->PropertyByType("Target Name", 1);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(Rtl::As<IChannelProperty>(target)->GetChannel(), 1);
+    EXPECT_EQ(other->Table->GetSampleInfo(95)->PropertyByType("Notes", -1)->GetAsString(), "edge, \"last\"");
+    EXPECT_EQ(BaseStore::uZDXML::ObjectToXMLString(other->Table.get(), false, true, false, 0), text);
+    other->Table = nullptr;
+
+    // Channel lists of the stored class versions give every channel property the channel of its entry, whatever
+    // channel the property itself stored.
+    std::string older = text;
+    const std::string stored = "<prop name=\"ChannelIdx\">1</prop>";
+    const std::size_t at = older.find(stored);
+    ASSERT_NE(at, std::string::npos);
+    older.replace(at, stored.size(), "<prop name=\"ChannelIdx\">5</prop>");
+    other->Table = Rtl::As<ISampleInfoList>(Service->CreateObject("SampleInfoList", nullptr, ""));
+    Rtl::As<IExpDataAware>(other->Table)->SetExpData(static_cast<IExperimentDataSource*>(other.get()));
+    BaseStore::uZDXML::XMLStringToObject(older, other->Table.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::As<IChannelProperty>(other->Table->GetSampleInfo(0)->PropertyByType("Target Name", 1))->GetChannel(), 1);
+    other->Table = nullptr;
+}
+
+// The display adaptor finds the preferences of the sample information by index and by position.
+TEST_F(SampleInformationTest, DisplayPropertiesByPosition) {
+    Prop(5, "Color")->SetAsString("clRed");
+    Prop(5, "Width")->SetAsString("3");
+    Intf<TSampleDecoratorAdaptor> adaptor(Rtl::New<TSampleDecoratorAdaptor>(Experiment->GetAnlsAndSampleInfo().get()));
+    EXPECT_EQ(adaptor->GetCount(), 96);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(5), 0x0000FF);
+    EXPECT_EQ(adaptor->GetSampleColor(5), 0x0000FF);
+    EXPECT_NE(adaptor->GetSampleColorByPosition(6), 0x0000FF);
+    EXPECT_EQ(adaptor->GetLineWidth(5), 3);
+    EXPECT_EQ(adaptor->GetLineWidth(6), 1);
+    EXPECT_EQ(adaptor->GetSampleColorByPosition(500), clDefaultColor);
+}
+
+// ---- Replicate visitors
+
+TEST_F(SampleInformationTest, MakeReplicatesUnderTheFirstSelectedSample) {
+    Prop(2, "Sample Name")->SetAsString("Standard A");
+    TMakeReplicatesVisitor make;
+    make.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+    for (std::int32_t p : {2, 5, 7}) make.Visitor(Prop(p, "Replicate of").get());
+    make.Visitor(Prop(9, "Sample Name").get()); // not a replicate property: ignored
+    EXPECT_EQ(make.GetNewPosition(), 2);
+    EXPECT_EQ(make.GetNewPositionText(), "3");
+    make.ApplyChanges();
+    for (std::int32_t p : {2, 5, 7}) {
+        EXPECT_EQ(ReplOf(p), 2) << p;
+        EXPECT_EQ(Text(p, "Sample Name"), "Standard A") << p;
+    }
+    EXPECT_EQ(ReplOf(9), -1);
+    EXPECT_TRUE(Prop(2, "Replicate of")->GetReadOnly());
+}
+
+TEST_F(SampleInformationTest, MakeReplicatesMovesOnlyWholeGroups) {
+    for (std::int32_t p : {3, 5}) Prop(p, "Replicate of")->SetAsString("1");
+    Prop(8, "Sample Name")->SetAsString("New master");
+    auto select = [&](TMakeReplicatesVisitor& make, std::initializer_list<std::int32_t> positions) {
+        make.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+        for (std::int32_t p : positions) make.Visitor(Prop(p, "Replicate of").get());
+    };
+    TMakeReplicatesVisitor partial;
+    select(partial, {8, 0, 3});
+    std::string message;
+    EXPECT_FALSE(partial.CanApply(partial.GetNewPositionText(), message));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { partial.ApplyChanges(); }),
+              "The following master samples did not have all their subordinate samples included in the selection: 1.");
+    EXPECT_EQ(ReplOf(8), -1);
+    EXPECT_EQ(ReplOf(3), 0);
+    EXPECT_EQ(ReplOf(0), 0);
+
+    TMakeReplicatesVisitor whole;
+    select(whole, {8, 0, 3, 5});
+    whole.ApplyChanges();
+    for (std::int32_t p : {8, 0, 3, 5}) {
+        EXPECT_EQ(ReplOf(p), 8) << p;
+        EXPECT_EQ(Text(p, "Sample Name"), "New master") << p;
+    }
+
+    TMakeReplicatesVisitor single;
+    select(single, {4});
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { single.ApplyChanges(); }),
+              "A sample cannot be a replicate of itself.");
+    EXPECT_EQ(ReplOf(4), -1);
+
+    TMakeReplicatesVisitor chosen;
+    chosen.InitNewPosition(10, "11", true);
+    select(chosen, {11, 12});
+    chosen.ApplyChanges();
+    EXPECT_EQ(ReplOf(11), 10);
+    EXPECT_EQ(ReplOf(12), 10);
+}
+
+TEST_F(SampleInformationTest, AutoReplicatesJoinIdenticalEntries) {
+    const char* names[] = {"Mix", "Mix", "mix", "Mix", "Other", "Mix", "mix"};
+    for (std::int32_t p = 0; p < 7; ++p) Prop(p, "Sample Name")->SetAsString(names[p]);
+    Prop(5, "Target Name", 1)->SetAsString("HEX");
+    TAutoReplicatesVisitor autoGroups;
+    autoGroups.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+    for (std::int32_t p = 0; p < 7; ++p) autoGroups.Visitor(Prop(p, "Replicate of").get());
+    ASSERT_EQ(autoGroups.GetCandidates().size(), 7u);
+    EXPECT_NE(autoGroups.GetCandidates()[0].first.find("Mix"), std::string::npos);
+    EXPECT_EQ(autoGroups.GetCandidates()[6].first.substr(autoGroups.GetCandidates()[6].first.size() - 5), ", 006");
+    autoGroups.ApplyChanges();
+    const std::int32_t expected[] = {0, 0, 2, 0, -1, -1, 2};
+    for (std::int32_t p = 0; p < 7; ++p) EXPECT_EQ(ReplOf(p), expected[p]) << p;
+}
+
+TEST_F(SampleInformationTest, ClearReplicatesEmptiesWholeGroups) {
+    for (std::int32_t p : {3, 5}) Prop(p, "Replicate of")->SetAsString("1");
+    Prop(9, "Replicate of")->SetAsString("8");
+    TClearReplicatesVisitor clear;
+    clear.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+    for (std::int32_t p : {0, 3, 5}) clear.Visitor(Prop(p, "Replicate of").get());
+    clear.ApplyChanges();
+    for (std::int32_t p : {0, 3, 5}) EXPECT_EQ(ReplOf(p), -1) << p;
+    EXPECT_EQ(ReplOf(9), 7);
+    EXPECT_EQ(ReplOf(7), 7);
+}
+
+} // namespace SampleInformationTests
