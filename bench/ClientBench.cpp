@@ -12,6 +12,8 @@
 #include "persistence/client/qdObjects.h"
 #include "persistence/client/tcDovra.h"
 
+#include "bench/RawChunkClient.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -92,69 +94,11 @@ std::string NextID(const char* kind)
     return std::string(kind) + std::to_string(sequence.fetch_add(1));
 }
 
-// A chunk client on a socket of its own: greeting, login, then one request and its reply at a time.
-class TRawClient {
-public:
-    explicit TRawClient(std::uint16_t port)
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot connect");
-        std::string line;
-        hlvWire::ReadLine(FSocket, line, 5000);
-        hlvWire::ReadLine(FSocket, line, 5000);
-        char prompt[16];
-        if (::recv(FSocket, prompt, sizeof prompt, MSG_WAITALL) != sizeof prompt)
-            throw std::runtime_error("no protocol prompt");
-        hlvWire::WriteLine(FSocket, "iff");
-        hlvWire::ReadLine(FSocket, line, 5000);
-        auto login = CotcIFF::CreateInstance("LI  ");
-        login->SetNextLPString(User);
-        login->SetNextLPString(Password);
-        if (Ask(login.get())->GetHeader() != "SNID")
-            throw std::runtime_error("login refused");
-    }
-    ~TRawClient() { ::close(FSocket); }
-    Intf<ItcIFF> Ask(ItcIFF* request)
-    {
-        const std::string bytes = pirnUtil::ChunkBytes(request);
-        hlvWire::WriteAll(FSocket, bytes.data(), bytes.size());
-        Intf<ItcIFF> reply;
-        auto status = pirnUtil::TCPIPReadIFF(FSocket, reply, 30000);
-        if (status->GetSeverity() > BaseRuntime::esInformational || !reply)
-            throw std::runtime_error(status->GetMessage());
-        return reply;
-    }
+using BenchSupport::Chunk;
+using BenchSupport::Letter;
+using BenchSupport::Raw;
 
-private:
-    int FSocket = -1;
-};
-
-Intf<ItcIFF> Chunk(const std::string& name, std::initializer_list<Intf<ItcIFF>> parts)
-{
-    auto chunk = CotcIFF::CreateInstance(name);
-    for (const auto& part : parts)
-        chunk->SetNextChunk(part.get());
-    return chunk;
-}
-Intf<ItcIFF> Raw(const std::string& name, const std::string& text)
-{
-    auto chunk = CotcIFF::CreateInstance(name);
-    chunk->SetNextString(text);
-    return chunk;
-}
-Intf<ItcIFF> Letter(const std::string& name, char letter)
-{
-    auto chunk = CotcIFF::CreateInstance(name);
-    chunk->SetNextChar(letter);
-    return chunk;
-}
-
-void RawRound(TRawClient& client, std::size_t size)
+void RawRound(BenchSupport::TRawChunkClient& client, std::size_t size)
 {
     const std::string id = NextID("raw");
     auto created = client.Ask(Chunk("FORMENE1", {Chunk("FORMNTT ", {Raw("NTID", id), Letter("ETYP", 'I'),
@@ -198,7 +142,7 @@ void FacadeRound(BaseStore::IqdClient* client, std::size_t size)
 // Raw client and facade in turns on the same server; counters in requests per second and their ratio.
 void BM_FacadeVersusRawChunkClient_4KB(benchmark::State& state)
 {
-    TRawClient raw(Server().Port);
+    BenchSupport::TRawChunkClient raw(Server().Port, User, Password);
     auto facade = NewFacade();
     double rawSeconds = 0, facadeSeconds = 0;
     std::int64_t requests = 0;

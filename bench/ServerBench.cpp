@@ -11,6 +11,8 @@
 #include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmSchema.h"
 
+#include "bench/RawChunkClient.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -86,68 +88,9 @@ TServer& Server(bool forcedWrites)
     return *server;
 }
 
-// One logged-in client connection.
-class TClient {
-public:
-    explicit TClient(std::uint16_t port)
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot connect");
-        std::string line;
-        hlvWire::ReadLine(FSocket, line, 5000); // halvern=...
-        hlvWire::ReadLine(FSocket, line, 5000); // iff
-        char prompt[16];
-        if (::recv(FSocket, prompt, sizeof prompt, MSG_WAITALL) != sizeof prompt)
-            throw std::runtime_error("no protocol prompt");
-        hlvWire::WriteLine(FSocket, "iff");
-        hlvWire::ReadLine(FSocket, line, 5000);
-        auto login = CotcIFF::CreateInstance("LI  ");
-        login->SetNextLPString(User);
-        login->SetNextLPString(Password);
-        if (Ask(login.get())->GetHeader() != "SNID")
-            throw std::runtime_error("login refused");
-    }
-    ~TClient() { ::close(FSocket); }
-
-    Intf<ItcIFF> Ask(ItcIFF* request)
-    {
-        const std::string bytes = pirnUtil::ChunkBytes(request);
-        hlvWire::WriteAll(FSocket, bytes.data(), bytes.size());
-        Intf<ItcIFF> reply;
-        auto status = pirnUtil::TCPIPReadIFF(FSocket, reply, 30000);
-        if (status->GetSeverity() > BaseRuntime::esInformational || !reply)
-            throw std::runtime_error(status->GetMessage());
-        return reply;
-    }
-
-private:
-    int FSocket = -1;
-};
-
-Intf<ItcIFF> Chunk(const std::string& name, std::initializer_list<Intf<ItcIFF>> parts)
-{
-    auto chunk = CotcIFF::CreateInstance(name);
-    for (const auto& part : parts)
-        chunk->SetNextChunk(part.get());
-    return chunk;
-}
-Intf<ItcIFF> Raw(const std::string& name, const std::string& text)
-{
-    auto chunk = CotcIFF::CreateInstance(name);
-    chunk->SetNextString(text);
-    return chunk;
-}
-Intf<ItcIFF> Letter(const std::string& name, char letter)
-{
-    auto chunk = CotcIFF::CreateInstance(name);
-    chunk->SetNextChar(letter);
-    return chunk;
-}
+using BenchSupport::Chunk;
+using BenchSupport::Letter;
+using BenchSupport::Raw;
 Intf<ItcIFF> Xml(const std::string& id, int round)
 {
     return Chunk("FORMDATA", {Letter("DTYP", 'X'),
@@ -171,7 +114,7 @@ void Fail(const Intf<ItcIFF>& item, const char* what)
 // One client's rounds; the round trip of every operation is added to Latencies.
 void RunClient(std::uint16_t port, int client, std::atomic<int>& sequence, std::vector<double>& latencies)
 {
-    TClient connection(port);
+    BenchSupport::TRawChunkClient connection(port, User, Password);
     const int run = sequence.fetch_add(1);
     auto timed = [&](ItcIFF* request) {
         const auto start = Clock::now();
