@@ -167,6 +167,7 @@ public:
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
     Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
+    Intf<IEMIntegerSet> GetSelectedChannels() override { return nullptr; }
     void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
     void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
     Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }

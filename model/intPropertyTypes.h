@@ -17,6 +17,14 @@ namespace BaseModel {
 struct IExperimentDataSource;
 struct IPropertyList;
 
+// A set of integers (channel indexes, for instance).
+struct IEMIntegerSet : Rtl::IInterface {
+    TN_INTERFACE(IEMIntegerSet, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
+    virtual std::int32_t GetCount() = 0;
+    // The member at that index (0 .. GetCount() - 1), in ascending order.
+    virtual std::int32_t GetItems(std::int32_t index) = 0;
+};
+
 // A property type (the property classes come with their own units).
 struct IPropertyType : Rtl::IInterface {
     TN_INTERFACE(IPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E15}");
@@ -135,6 +143,8 @@ struct IAnlsAndSampleInfo : Rtl::IInterface {
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() = 0;
     // The sample information whose position text is that text; nil when none.
     virtual Rtl::Intf<ISampleInfo> FindSampleInfo(const std::string& positionText) = 0;
+    // The indexes of the channels the user has selected; nil or empty when none is.
+    virtual Rtl::Intf<IEMIntegerSet> GetSelectedChannels() = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
 };

@@ -47,13 +47,6 @@ struct ISaveAlignment : Rtl::IInterface {
     TN_INTERFACE(ISaveAlignment, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E22}");
 };
 
-// What the channel-property test asks of the model's sets and property types (their classes come with the
-// property-type and sample units, which extend these declarations).
-struct IEMIntegerSet : Rtl::IInterface {
-    TN_INTERFACE(IEMIntegerSet, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
-    virtual std::int32_t GetCount() = 0;
-};
-
 namespace uZDutils {
 
 std::string ztFormatFloat(double value, TZdFormatType kind, const std::string& customFormat = "%f");

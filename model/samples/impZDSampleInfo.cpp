@@ -335,6 +335,27 @@ Intf<IProperty> TSampleInfo::PropertyByType(const std::string& typeName, std::in
     return result;
 }
 
+Intf<IEMComparable> TSampleInfo::ComparableTypeOf(const std::string& name) {
+    Intf<IAnlsAndSampleInfo> all = InfoOf(FExpData);
+    Intf<IEMIntegerSet> selected = all ? all->GetSelectedChannels() : nullptr;
+    if (!selected || selected->GetCount() <= 0) return nullptr;
+    // One selected channel compares that channel's property; several have no single channel to speak for them.
+    std::int32_t channel = selected->GetCount() == 1 ? selected->GetItems(0) : -1;
+    Intf<IProperty> property = PropertyByType(name.empty() ? std::string(PositionType) : name, channel);
+    Intf<IPropertyType> type = property ? property->GetPropertyType() : nullptr;
+    return type ? Rtl::Supports<IEMComparable>(type) : nullptr;
+}
+
+std::int16_t TSampleInfo::GetComparableCounts(const std::string& name) {
+    Intf<IEMComparable> comparable = ComparableTypeOf(name);
+    return comparable ? comparable->GetComparableCounts(name) : std::int16_t(-1);
+}
+
+void* TSampleInfo::GetComparisonMethod(const std::string& name, std::int16_t index) {
+    Intf<IEMComparable> comparable = ComparableTypeOf(name);
+    return comparable ? comparable->GetComparisonMethod(name, index) : nullptr;
+}
+
 std::int32_t TSampleInfo::ExistingChannelLists() {
     return std::min(FChannelProperties->GetCount(), FChannelPropertiesCount);
 }

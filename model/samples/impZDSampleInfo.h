@@ -133,8 +133,12 @@ struct TSampleChange {
     std::int32_t Channel = -1;    // the changed property's channel; -1 for a sample-level property
 };
 
-class TSampleInfo : public TEMRoot, public ISampleInfo, public IEMSamplePosition, public IExpDataAware {
-    TN_CLASS(TSampleInfo, TEMRoot, ISampleInfo, IEMSamplePosition, IExpDataAware)
+class TSampleInfo : public TEMRoot,
+                    public ISampleInfo,
+                    public IEMSamplePosition,
+                    public IExpDataAware,
+                    public IEMComparable {
+    TN_CLASS(TSampleInfo, TEMRoot, ISampleInfo, IEMSamplePosition, IExpDataAware, IEMComparable)
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
     void Constructed() override;
@@ -163,6 +167,12 @@ public:
     std::string GetPosAsStr() override;
     std::int32_t GetPosition() override;
 
+    // IEMComparable: the comparisons of the named property's type ("Position" for an empty name), taken from
+    // the only selected channel or, with several channels selected, from the sample level; -1 and nil while no
+    // channel is selected or the type offers none.
+    std::int16_t GetComparableCounts(const std::string& name) override;
+    void* GetComparisonMethod(const std::string& name, std::int16_t index) override;
+
     void ApplyDefault() override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
@@ -175,6 +185,7 @@ private:
     void InitProperty(IProperty* property);
     void NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup);
     std::int32_t ExistingChannelLists();
+    Rtl::Intf<IEMComparable> ComparableTypeOf(const std::string& name);
     Rtl::Intf<IProperty> FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
                                       std::int32_t channel);
 

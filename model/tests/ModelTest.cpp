@@ -1334,6 +1334,7 @@ struct TChannels : Rtl::TInterfacedObject, IEMIntegerSet {
 public:
     std::int32_t Count = 0;
     std::int32_t GetCount() override { return Count; }
+    std::int32_t GetItems(std::int32_t index) override { return index; }
 };
 struct TPropType : Rtl::TInterfacedObject, ISamplePropertyType {
     TN_CLASS(TPropType, Rtl::TInterfacedObject, ISamplePropertyType)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace SampleInformationTests {
 
 using namespace BaseModel;
@@ -41,6 +43,7 @@ public:
     Intf<IEMContainer> Container;
     Intf<IEMList> Subsets;
     std::int32_t Channels = 6;
+    Intf<IEMIntegerSet> Selected;
 
     Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override {
         return Intf<IAnlsAndSampleInfo>(static_cast<IAnlsAndSampleInfo*>(this));
@@ -52,6 +55,7 @@ public:
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
     Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
+    Intf<IEMIntegerSet> GetSelectedChannels() override { return Selected; }
     void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
     void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
     Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
@@ -316,6 +320,103 @@ TEST_F(SampleInformationTest, DisplayPropertiesByPosition) {
     EXPECT_EQ(adaptor->GetLineWidth(5), 3);
     EXPECT_EQ(adaptor->GetLineWidth(6), 1);
     EXPECT_EQ(adaptor->GetSampleColorByPosition(500), clDefaultColor);
+}
+
+// ---- Comparing sample informations
+
+// The channels the user has selected.
+class TSelectedChannels : public Rtl::TInterfacedObject, public IEMIntegerSet {
+    TN_CLASS(TSelectedChannels, Rtl::TInterfacedObject, IEMIntegerSet)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::int32_t> Items;
+    std::int32_t GetCount() override { return static_cast<std::int32_t>(Items.size()); }
+    std::int32_t GetItems(std::int32_t i) override { return Items.at(static_cast<std::size_t>(i)); }
+};
+
+// A property type that compares its properties in Counts ways and remembers what it was asked.
+class TComparableInfoType : public Rtl::TInterfacedObject, public IPropertyType, public IEMComparable {
+    TN_CLASS(TComparableInfoType, Rtl::TInterfacedObject, IPropertyType, IEMComparable)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string Name;
+    std::int16_t Counts = 0;
+    std::string AskedName;
+    std::int16_t AskedIndex = -1;
+    std::string GetName() override { return Name; }
+    void SetName(const std::string& value) override { Name = value; }
+    std::string GetPropertyClass() override { return {}; }
+    void SetPropertyClass(const std::string&) override {}
+    bool GetReadOnly() override { return false; }
+    std::int16_t GetComparableCounts(const std::string& name) override {
+        AskedName = name;
+        return Counts;
+    }
+    void* GetComparisonMethod(const std::string& name, std::int16_t index) override {
+        AskedName = name;
+        AskedIndex = index;
+        return this;
+    }
+};
+
+TEST_F(SampleInformationTest, ComparisonsComeFromThePropertyOfTheSelectedChannel) {
+    auto makeType = [](const std::string& name, std::int16_t counts) {
+        Intf<TComparableInfoType> type(Rtl::New<TComparableInfoType>());
+        type->Name = name;
+        type->Counts = counts;
+        return type;
+    };
+    Intf<TComparableInfoType> position = makeType("Position", 2);
+    Intf<TComparableInfoType> target1 = makeType("Target Name", 11);
+    Intf<TComparableInfoType> target3 = makeType("Target Name", 13);
+    Prop(5, "Position")->SetPropertyType(position.get());
+    Prop(5, "Target Name", 1)->SetPropertyType(target1.get());
+    Prop(5, "Target Name", 3)->SetPropertyType(target3.get());
+    Intf<IEMComparable> info = Rtl::Supports<IEMComparable>(Info(5));
+    ASSERT_TRUE(info);
+    Intf<TSelectedChannels> selected(Rtl::New<TSelectedChannels>());
+
+    struct Case {
+        const char* Label;
+        bool HasSet;
+        std::vector<std::int32_t> Channels;
+        std::string Name;
+        TComparableInfoType* Expected; // nil: nothing to delegate to
+    };
+    const Case cases[] = {
+        {"no channel set", false, {}, "Position", nullptr},
+        {"no channel selected", true, {}, "Position", nullptr},
+        {"no channel selected, empty name", true, {}, "", nullptr},
+        {"channel 1", true, {1}, "Target Name", target1.get()},
+        {"channel 3", true, {3}, "Target Name", target3.get()},
+        {"channel 1, sample-level name", true, {1}, "Position", position.get()},
+        {"channel 1, empty name", true, {1}, "", position.get()},
+        {"channels 1 and 3", true, {1, 3}, "Target Name", nullptr},
+        {"channels 1 and 3, sample-level name", true, {1, 3}, "Position", position.get()},
+        {"channels 1 and 3, empty name", true, {1, 3}, "", position.get()},
+        {"type without comparisons", true, {1}, "Sample Name", nullptr},
+        {"unknown name", true, {1}, "No Such Property", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        selected->Items = c.Channels;
+        Experiment->Selected = c.HasSet ? Intf<IEMIntegerSet>(static_cast<IEMIntegerSet*>(selected.get())) : nullptr;
+        for (TComparableInfoType* t : {position.get(), target1.get(), target3.get()}) {
+            t->AskedName = "-";
+            t->AskedIndex = -1;
+        }
+        if (!c.Expected) {
+            EXPECT_EQ(info->GetComparableCounts(c.Name), -1);
+            EXPECT_EQ(info->GetComparisonMethod(c.Name, 0), nullptr);
+            for (TComparableInfoType* t : {position.get(), target1.get(), target3.get()}) EXPECT_EQ(t->AskedName, "-");
+            continue;
+        }
+        EXPECT_EQ(info->GetComparableCounts(c.Name), c.Expected->Counts);
+        EXPECT_EQ(c.Expected->AskedName, c.Name);
+        EXPECT_EQ(info->GetComparisonMethod(c.Name, 1), static_cast<void*>(c.Expected));
+        EXPECT_EQ(c.Expected->AskedIndex, 1);
+    }
+    Experiment->Selected = nullptr;
 }
 
 // ---- Replicate visitors

@@ -313,6 +313,7 @@ public:
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return nullptr; }
     Intf<ISampleInfo> FindSampleInfo(const std::string&) override { return nullptr; }
+    Intf<IEMIntegerSet> GetSelectedChannels() override { return nullptr; }
     void BeginUpdate() override {}
     void EndUpdate() override {}
 };
