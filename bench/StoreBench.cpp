@@ -21,6 +21,14 @@ using Rtl::Intf;
 
 namespace {
 
+// Built by appending: GCC 12 warns falsely of an overlapping copy for "literal" + std::to_string once inlined.
+std::string EntityId(int i)
+{
+    std::string id = "E";
+    id += std::to_string(i);
+    return id;
+}
+
 constexpr int EntityCount = 10000;
 
 std::string Xml(int i) {
@@ -73,7 +81,7 @@ void BM_CreateEntities(benchmark::State& state) {
         for (int i = 0; i < EntityCount; ++i) {
             Intf<IxdmEntity> e;
             Intf<ItcError> error;
-            factory->Create(e, "E" + std::to_string(i), error, nullptr, false,
+            factory->Create(e, EntityId(i), error, nullptr, false,
                             CoxdmUnboundData::CreateInstance(dtXML, Xml(i)).get(), true);
             if (!e) state.SkipWithError(error->GetMessage().c_str());
         }
@@ -99,7 +107,7 @@ void BM_ReadEntities(benchmark::State& state) {
         for (int i = 0; i < EntityCount; ++i) {
             Intf<IxdmEntity> e;
             Intf<ItcError> error;
-            factory->Fetch(e, "E" + std::to_string(i), error);
+            factory->Fetch(e, EntityId(i), error);
             if (!e) {
                 state.SkipWithError(error->GetMessage().c_str());
                 break;
