@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace Vantor4 {
 
@@ -28,6 +29,19 @@ constexpr double TimeUnitsPerDay = 86400.0 * 10000.0;
 constexpr std::size_t BlobSegment = 32768;
 
 FB_API_HANDLE* H(std::uint32_t* h) { return reinterpret_cast<FB_API_HANDLE*>(h); }
+
+// On SIGINT and SIGTERM the client library would shut every attachment down from a thread of its own, racing
+// with the program's own orderly stop (which closes its sessions and the database) and with the process's exit.
+// The programs decide how to stop on those signals, so a shutdown started by a signal is refused.
+int RefuseSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
+
+void RefuseShutdownOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ISC_STATUS_ARRAY status;
+        fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+    });
+}
 
 // Raises the engine's error from a status vector that reports one.
 void Check(const ISC_STATUS* status) {
@@ -1085,6 +1099,7 @@ void TtcIBDatabase::CheckConnection() const {
 }
 
 std::string TtcIBDatabase::ConnectionParams(bool creating, int forcedWrites) const {
+    RefuseShutdownOnSignals();
     TBlock dpb(isc_dpb_version1);
     const std::string user = FParams->Values("User_Name");
     if (!user.empty()) dpb.Text(isc_dpb_user_name, user);

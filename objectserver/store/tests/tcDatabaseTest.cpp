@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <cmath>
 
@@ -77,6 +78,15 @@ TEST_F(tcDatabaseTest, SchemaVersionsAreThere) {
     EXPECT_EQ(0, Db()->GetDatabaseKind());
     EXPECT_EQ("Interbase", DatabaseKindName(Db()->GetDatabaseKind()));
     EXPECT_FALSE(Db()->GetReservedFlag());
+}
+
+// The programs stop in their own order on SIGINT and SIGTERM; the client library's own shutdown on those signals
+// (which would close every attachment from a thread of its own while the program exits) is refused.
+TEST_F(tcDatabaseTest, ASignalStartedShutdownOfTheClientLibraryIsRefused) {
+    EXPECT_NE(fb_shutdown(1000, fb_shutrsn_signal), 0);
+    Intf<ItcQuery> q = Db()->Query("select 1 as one from rdb$database", {}, {});
+    ASSERT_FALSE(q->GetEof());
+    EXPECT_EQ(1, q->GetFieldValue("one").AsInteger());
 }
 
 TEST_F(tcDatabaseTest, ValuesAreTypedFromTheirKind) {
