@@ -12,7 +12,7 @@
 #include "persistence/client/qdObjects.h"
 #include "persistence/client/tcDovra.h"
 
-#include "bench/RawChunkClient.h"
+#include "bench/ObjectServerBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,38 +41,8 @@ const char* const User = "bench";
 const char* const Password = "bench password";
 constexpr int Rounds = 100; // one create and one read each
 
-struct TServer {
-    std::filesystem::path Folder;
-    Intf<ItcHalvernDaemon> Daemon;
-    std::uint16_t Port = 0;
-
-    TServer()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "clientbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        Folder = pattern;
-        const std::string file = (Folder / "store.fdb").string();
-        {
-            Intf<ItcDatabase> db(static_cast<ItcDatabase*>(Rtl::New<TtcIBDatabase>(true)));
-            db->SetDatabaseName(file);
-            xdmSchema::CreateStoreDatabase(db.get(), false);
-        }
-        auto* daemon = Rtl::New<TtcHalvernDaemon>();
-        Daemon = Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(daemon));
-        Intf<ItcError> status;
-        Daemon->Configure("<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><accounts><account><user>" +
-                              std::string(User) + "</user><password>" + ThaldAccounts::HashPassword(Password, 1000) +
-                              "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" + file +
-                              "</ibx></dbType></xdmInit></HalvernDaemon>",
-                          status);
-        if (status->GetSeverity() > BaseRuntime::esInformational)
-            throw std::runtime_error(status->GetMessage());
-        Daemon->Start();
-        Port = daemon->BoundPort();
-        if (!Port)
-            throw std::runtime_error("the daemon did not start");
-    }
+struct TServer : BenchSupport::TBenchServer {
+    TServer() : TBenchServer("clientbench", false, User, Password) {}
 };
 
 TServer& Server()

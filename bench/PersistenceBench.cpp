@@ -11,6 +11,8 @@
 #include "persistence/uZDXML.h"
 #include "platform/settings/SettingsStore.h"
 
+#include "bench/ObjectServerBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -83,33 +85,11 @@ public:
     void SetRevision(std::int64_t) override {}
 };
 
-struct TSetup {
-    std::filesystem::path Folder;
-    Intf<Vantor4::ItcHalvernDaemon> Daemon;
+struct TSetup : BenchSupport::TBenchServer {
     Intf<TVantorDatabase> Adapter;
 
-    TSetup() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "persistencebench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        Folder = pattern;
-        const std::string file = (Folder / "store.fdb").string();
-        {
-            Intf<Vantor4::ItcDatabase> db(static_cast<Vantor4::ItcDatabase*>(Rtl::New<Vantor4::TtcIBDatabase>(true)));
-            db->SetDatabaseName(file);
-            Vantor4::xdmSchema::CreateStoreDatabase(db.get(), false);
-        }
-        auto* daemon = Rtl::New<Vantor4::TtcHalvernDaemon>();
-        Daemon = Intf<Vantor4::ItcHalvernDaemon>(static_cast<Vantor4::ItcHalvernDaemon*>(daemon));
-        Intf<ItcError> status;
-        Daemon->Configure("<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><accounts><account><user>" +
-                              std::string(User) + "</user><password>" +
-                              Vantor4::ThaldAccounts::HashPassword(Password, 1000) +
-                              "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" + file +
-                              "</ibx></dbType></xdmInit></HalvernDaemon>",
-                          status);
-        if (status->GetSeverity() > esInformational) throw std::runtime_error(status->GetMessage());
-        Daemon->Start();
-        const std::string location = "127.0.0.1:" + std::to_string(daemon->BoundPort());
+    TSetup() : TBenchServer("persistencebench", false, User, Password) {
+        const std::string location = "127.0.0.1:" + std::to_string(Port);
         // The account as the operation software keeps it: in a private settings file.
         Settings::SetFolder(Settings::TRootKey::CurrentUser, (Folder / "settings").string());
         {

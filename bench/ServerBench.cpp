@@ -11,7 +11,7 @@
 #include "objectserver/store/tcDatabaseIB.h"
 #include "objectserver/store/xdmSchema.h"
 
-#include "bench/RawChunkClient.h"
+#include "bench/ObjectServerBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,38 +44,8 @@ constexpr int OperationsPerClient = 150; // 50 rounds of create, read, update
 const char* const User = "bench";
 const char* const Password = "bench password";
 
-struct TServer {
-    std::filesystem::path Folder;
-    Intf<ItcHalvernDaemon> Daemon;
-    std::uint16_t Port = 0;
-
-    explicit TServer(bool forcedWrites)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "serverbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        Folder = pattern;
-        const std::string file = (Folder / "store.fdb").string();
-        {
-            Intf<ItcDatabase> db(static_cast<ItcDatabase*>(Rtl::New<TtcIBDatabase>(true)));
-            db->SetDatabaseName(file);
-            xdmSchema::CreateStoreDatabase(db.get(), forcedWrites);
-        }
-        auto* daemon = Rtl::New<TtcHalvernDaemon>();
-        Daemon = Intf<ItcHalvernDaemon>(static_cast<ItcHalvernDaemon*>(daemon));
-        Intf<ItcError> status;
-        Daemon->Configure("<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><accounts><account><user>" +
-                              std::string(User) + "</user><password>" + ThaldAccounts::HashPassword(Password, 1000) +
-                              "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" + file +
-                              "</ibx></dbType></xdmInit></HalvernDaemon>",
-                          status);
-        if (status->GetSeverity() > BaseRuntime::esInformational)
-            throw std::runtime_error(status->GetMessage());
-        Daemon->Start();
-        Port = daemon->BoundPort();
-        if (!Port)
-            throw std::runtime_error("the daemon did not start");
-    }
+struct TServer : BenchSupport::TBenchServer {
+    explicit TServer(bool forcedWrites) : TBenchServer("serverbench", forcedWrites, User, Password) {}
 };
 
 TServer& Server(bool forcedWrites)

@@ -1,10 +1,15 @@
 #pragma once
-// What the object-server benchmarks share: a chunk client on a socket of its own (greeting, login with the
-// account's user name and password, then one request and its reply at a time) and small chunk builders.
+// What the object-server benchmarks share: a daemon running in the benchmark's process over a fresh store
+// database with one login account, a chunk client on a socket of its own (greeting, login, then one request and
+// its reply at a time) and small chunk builders.
 
 #include "foundation/util/iff/tcIFF.h"
+#include "objectserver/server/haldAccounts.h"
+#include "objectserver/server/haldDaemon.h"
 #include "objectserver/server/hlvWireProtocol.h"
 #include "objectserver/shared/pirnUtil.h"
+#include "objectserver/store/tcDatabaseIB.h"
+#include "objectserver/store/xdmSchema.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,11 +17,51 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 
 namespace BenchSupport {
+
+// A daemon on a free loopback port over a new store database in a temporary folder (named after the prefix).
+// Benchmarks keep it to the end of the process: the store's business rules live as long.
+struct TBenchServer {
+    std::filesystem::path Folder;
+    std::string DatabaseFile;
+    Rtl::Intf<Vantor4::ItcHalvernDaemon> Daemon;
+    std::uint16_t Port = 0;
+
+    TBenchServer(const std::string& prefix, bool forcedWrites, const std::string& user, const std::string& password)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        Folder = pattern;
+        DatabaseFile = (Folder / "store.fdb").string();
+        {
+            Rtl::Intf<Vantor4::ItcDatabase> db(
+                static_cast<Vantor4::ItcDatabase*>(Rtl::New<Vantor4::TtcIBDatabase>(true)));
+            db->SetDatabaseName(DatabaseFile);
+            Vantor4::xdmSchema::CreateStoreDatabase(db.get(), forcedWrites);
+        }
+        auto* daemon = Rtl::New<Vantor4::TtcHalvernDaemon>();
+        Daemon = Rtl::Intf<Vantor4::ItcHalvernDaemon>(static_cast<Vantor4::ItcHalvernDaemon*>(daemon));
+        Rtl::Intf<BaseRuntime::ItcError> status;
+        Daemon->Configure("<HalvernDaemon><command><tcpip><port>0</port></tcpip></command><accounts><account><user>" +
+                              user + "</user><password>" + Vantor4::ThaldAccounts::HashPassword(password, 1000) +
+                              "</password></account></accounts><xdmInit version=\"2\"><dbType><ibx>" +
+                              DatabaseFile + "</ibx></dbType></xdmInit></HalvernDaemon>",
+                          status);
+        if (status->GetSeverity() > BaseRuntime::esInformational)
+            throw std::runtime_error(status->GetMessage());
+        Daemon->Start();
+        Port = daemon->BoundPort();
+        if (!Port)
+            throw std::runtime_error("the daemon did not start");
+    }
+};
 
 class TRawChunkClient {
 public:
