@@ -259,20 +259,20 @@ bool TDbCompactor::StartUp() {
     return autoRun;
 }
 
-void TDbCompactor::SetDatabaseFile(const std::string& value) {
+void TDbCompactor::SetDatabaseFile(const std::string& value, bool evaluate) {
     if (value == FDatabaseFile) return;
     FDatabaseFile = value;
-    UpdateCompactEnabled();
+    if (evaluate) UpdateCompactEnabled();
 }
-void TDbCompactor::SetBackupDirectory(const std::string& value) {
+void TDbCompactor::SetBackupDirectory(const std::string& value, bool evaluate) {
     if (value == FBackupDirectory) return;
     FBackupDirectory = value;
-    UpdateCompactEnabled();
+    if (evaluate) UpdateCompactEnabled();
 }
-void TDbCompactor::SetTempDirectory(const std::string& value) {
+void TDbCompactor::SetTempDirectory(const std::string& value, bool evaluate) {
     if (value == FTempDirectory) return;
     FTempDirectory = value;
-    UpdateCompactEnabled();
+    if (evaluate) UpdateCompactEnabled();
 }
 
 void TDbCompactor::UpdateCompactEnabled() {

@@ -111,10 +111,11 @@ public:
     const std::string& DatabaseFile() const { return FDatabaseFile; }
     const std::string& BackupDirectory() const { return FBackupDirectory; }
     const std::string& TempDirectory() const { return FTempDirectory; }
-    // Each setter changes the path only when it differs and then evaluates Compact's enabled state.
-    void SetDatabaseFile(const std::string& value);
-    void SetBackupDirectory(const std::string& value);
-    void SetTempDirectory(const std::string& value);
+    // Each setter changes the path only when it differs and then evaluates Compact's enabled state; text typed
+    // into a field is passed with evaluate off (typing does not change the state).
+    void SetDatabaseFile(const std::string& value, bool evaluate = true);
+    void SetBackupDirectory(const std::string& value, bool evaluate = true);
+    void SetTempDirectory(const std::string& value, bool evaluate = true);
     // The password field's text (empty while the field is hidden).
     void SetPassword(const std::string& value) { FPassword = value; }
     bool PasswordFieldShown() const { return FPasswordShown; }

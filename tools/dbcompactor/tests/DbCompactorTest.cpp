@@ -234,6 +234,42 @@ TEST_F(DbCompactorTest, AFailureAtEachStepLeavesTheDatabaseThatOpens) {
     }
 }
 
+TEST_F(DbCompactorTest, ARestoreOnAnotherFileSystemIsCopiedBesideTheDatabaseWithItsOwnerAndMode) {
+    std::string pattern = "/dev/shm/tntest-XXXXXX";
+    if (!::mkdtemp(pattern.data())) GTEST_SKIP() << "no second file system";
+    struct stat shm{}, here{};
+    ::stat(pattern.c_str(), &shm);
+    ::stat(Temp.File("db").c_str(), &here);
+    if (shm.st_dev == here.st_dev) {
+        fs::remove_all(pattern);
+        GTEST_SKIP() << "the temporary folders share one file system";
+    }
+    ASSERT_EQ(0, ::chmod(Database.c_str(), 0640));
+    Tool.SetTempDirectory(pattern);
+    const std::string beside = Temp.File("db/store.new");
+    mode_t besideMode = 0;
+    uid_t besideOwner = 0;
+    bool besideThere = false;
+    Tool.StepHook = [&](TStep step) {
+        struct stat st{};
+        if (step == TStep::Prepared && ::stat(beside.c_str(), &st) == 0) {
+            besideThere = true;
+            besideMode = st.st_mode & 0777;
+            besideOwner = st.st_uid;
+        }
+    };
+    Tool.RunCompaction();
+    EXPECT_TRUE(Tool.Succeeded()) << Tool.LogText();
+    EXPECT_TRUE(besideThere);
+    EXPECT_EQ(0640u, besideMode);
+    EXPECT_EQ(::getuid(), besideOwner);
+    EXPECT_FALSE(Present(beside));
+    EXPECT_FALSE(Present(pattern + "/store.fdb"));
+    ExpectNoLeftovers();
+    ExpectWholeDatabase("after the run");
+    fs::remove_all(pattern);
+}
+
 TEST_F(DbCompactorTest, TheServicesErrorStatusFailsItsStage) {
     // A backup folder that does not exist: the service ends with an error status.
     Tool.SetBackupDirectory(Temp.File("missing"));
@@ -246,7 +282,16 @@ TEST_F(DbCompactorTest, TheServicesErrorStatusFailsItsStage) {
     Tool.StepHook = [&](TStep step) {
         if (step == TStep::BackedUp) fs::resize_file(Bak(), fs::file_size(Bak()) / 2);
     };
+    // The engine's restore asks on standard input for the rest of a damaged backup: give it nothing to read,
+    // as the program does, so that a test started at a terminal does not wait.
+    const int savedInput = ::dup(0);
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nothing, 0);
+    ::dup2(nothing, 0);
+    ::close(nothing);
     Tool.RunCompaction();
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
     EXPECT_EQ(M3, Tool.OutcomeText()) << Tool.LogText();
     EXPECT_TRUE(HasLine(Tool.RunLog(), "The restored database \"" + New() + "\" is not usable")) << Tool.LogText();
     ExpectNoLeftovers();
@@ -459,10 +504,15 @@ TEST_F(DbCompactorStartTest, CompactIsEnabledForAnExistingFileAndFolders) {
         tool.SetTempDirectory(c.temp);
         EXPECT_EQ(c.enabled, tool.CompactEnabled()) << c.file << " " << c.backup << " " << c.temp;
     }
-    // Typing is not setting: the state follows the setters only.
+    tool.SetTempDirectory(Temp.File("data"));
+    ASSERT_TRUE(tool.CompactEnabled());
+    // An unchanged value does not evaluate the state again; typed text (evaluate off) never does.
     fs::remove(db);
     tool.SetDatabaseFile(db);
-    EXPECT_FALSE(tool.CompactEnabled()) << "the setter with an unchanged value does not evaluate";
+    EXPECT_TRUE(tool.CompactEnabled());
+    tool.SetDatabaseFile(Temp.File("data/typed.ib"), false);
+    EXPECT_TRUE(tool.CompactEnabled());
+    EXPECT_EQ(Temp.File("data/typed.ib"), tool.DatabaseFile());
     tool.UpdateCompactEnabled();
     EXPECT_FALSE(tool.CompactEnabled());
 }

@@ -26,6 +26,7 @@ public:
 
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
+    if (!std::freopen("/dev/null", "r", stdin)) return 2;
     TAnswerYes host;
     DbCompactor::TDbCompactor tool(host);
     tool.SetDatabaseFile(argv[1]);

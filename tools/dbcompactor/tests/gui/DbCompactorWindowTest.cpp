@@ -1,0 +1,121 @@
+// The compaction tool's window on the offscreen platform: caption and fields, the enabled state of Compact, the
+// empty log, the password field after a failed connection, the switches and a whole run shown in the log window.
+
+#include "tools/dbcompactor/qt/fDbCompactorWindow.h"
+
+#include "objectserver/store/xdmSchema.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
+#include "platform/sys/CommandLine.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace DbCompactorWindowTests {
+
+using namespace DbCompactor;
+
+class DbCompactorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(Temp.File("db"));
+        Window.ConfirmHandler = [this](const std::string&) { return Answer; };
+        Window.BoxHandler = [this](TBoxKind kind, const std::string& text) { Boxes.emplace_back(kind, text); };
+    }
+    void TearDown() override { Sys::ResetCommandLine(); }
+    std::string LastBox() const { return Boxes.empty() ? std::string() : Boxes.back().second; }
+
+    TnTest::TempFolder Temp;
+    TfrmMain Window;
+    bool Answer = true;
+    std::vector<std::pair<TBoxKind, std::string>> Boxes;
+};
+
+TEST_F(DbCompactorWindow, CaptionFieldsAndActions) {
+    EXPECT_EQ("Compact Interbase Database File", Window.windowTitle());
+    EXPECT_GE(Window.minimumWidth(), 280);
+    EXPECT_GE(Window.minimumHeight(), 260);
+    EXPECT_EQ(QLineEdit::Password, Window.ebPassword->echoMode());
+    EXPECT_FALSE(Window.ebPassword->isVisibleTo(&Window));
+    EXPECT_FALSE(Window.labPassword->isVisibleTo(&Window));
+    EXPECT_EQ("If you changed the Interbase SYSDBA password, enter the new password here.", Window.labPassword->text());
+    EXPECT_EQ(QKeySequence("Ctrl+L"), Window.actShowLog->shortcut());
+    EXPECT_EQ("Please Wait...", Window.frmEyeCandy->windowTitle());
+    EXPECT_EQ("Execution Log", Window.frmShowLog->windowTitle());
+    EXPECT_FALSE(Window.actCompact->isEnabled());
+}
+
+TEST_F(DbCompactorWindow, ShowLogBeforeAnyRunSaysTheLogIsEmpty) {
+    Window.actShowLog->trigger();
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_EQ(TBoxKind::Information, Boxes[0].first);
+    EXPECT_EQ("Log is empty.", Boxes[0].second);
+}
+
+TEST_F(DbCompactorWindow, TheSwitchesFillTheFieldsAndCompactFollowsTheSetters) {
+    const std::string db = Temp.File("db/a.ib");
+    std::ofstream(db) << "x";
+    Sys::SetCommandLine({"DbCompactor", "-f", db, "/B", Temp.File("db"), "-t", Temp.File("db")});
+    Window.StartUp();
+    EXPECT_EQ(db, Window.ebDBFile->text().toStdString());
+    EXPECT_EQ(Temp.File("db"), Window.ebBackupDir->text().toStdString());
+    EXPECT_EQ(Temp.File("db"), Window.ebTempDir->text().toStdString());
+    EXPECT_TRUE(Window.actCompact->isEnabled());
+    EXPECT_TRUE(Boxes.empty()) << "without -r nothing runs";
+    Window.SetBackupDirectory(Temp.File("none"));
+    EXPECT_FALSE(Window.actCompact->isEnabled());
+    // Typing does not evaluate the state.
+    Window.ebBackupDir->setText(QString::fromStdString(Temp.File("db")));
+    emit Window.ebBackupDir->textEdited(Window.ebBackupDir->text());
+    EXPECT_FALSE(Window.actCompact->isEnabled());
+    EXPECT_EQ(Temp.File("db"), Window.Tool().BackupDirectory());
+}
+
+TEST_F(DbCompactorWindow, AutoRunWithAnInvalidPathDoesNothing) {
+    Sys::SetCommandLine({"DbCompactor", "-f", Temp.File("db/none.ib"), "-r"});
+    Window.StartUp();
+    EXPECT_FALSE(Window.actCompact->isEnabled());
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(DbCompactorWindow, AFileThatIsNoDatabaseShowsThePasswordField) {
+    const std::string notes = Temp.File("db/notes.ib");
+    std::ofstream(notes) << "not a database";
+    Sys::SetCommandLine({"DbCompactor", "-f", notes, "-b", Temp.File("db"), "-t", Temp.File("db"), "-r"});
+    Window.StartUp();
+    EXPECT_TRUE(Window.ebPassword->isVisibleTo(&Window));
+    EXPECT_TRUE(Window.labPassword->isVisibleTo(&Window));
+    EXPECT_EQ(NoConnection, LastBox());
+    EXPECT_TRUE(Window.actCompact->isEnabled());
+}
+
+TEST_F(DbCompactorWindow, AWholeRunFromTheWindowFillsTheLog) {
+    std::filesystem::create_directories(Temp.File("tmp"));
+    const std::string db = Temp.File("db/store.fdb");
+    {
+        Rtl::Intf<Vantor4::ItcDatabase> store = StoreTest::NewConnection(db);
+        Vantor4::xdmSchema::CreateStoreDatabase(store.get(), false);
+    }
+    Window.SetDatabaseFile(db);
+    Window.SetBackupDirectory(Temp.File("tmp"));
+    Window.SetTempDirectory(Temp.File("tmp"));
+    ASSERT_TRUE(Window.actCompact->isEnabled());
+    Window.actCompact->trigger();
+    EXPECT_EQ(M6, LastBox());
+    EXPECT_FALSE(Window.frmEyeCandy->isVisible());
+    EXPECT_TRUE(Window.actApplicationTerminate->isEnabled());
+    EXPECT_TRUE(Window.actCompact->isEnabled());
+    Window.actShowLog->trigger();
+    EXPECT_TRUE(Window.frmShowLog->isVisible());
+    EXPECT_TRUE(Window.memLog->toPlainText().startsWith("Unlocking files\n"));
+    EXPECT_TRUE(Window.memLog->toPlainText().contains("DONE\n"));
+}
+
+} // namespace DbCompactorWindowTests
