@@ -524,3 +524,25 @@ TEST_F(DbCompactorStartTest, TheLogIsEmptyBeforeAnyRun) {
 }
 
 } // namespace DbCompactorTests
+
+namespace DbCompactorTests {
+
+TEST_F(DbCompactorTest, TheToolHoldsTheDatabaseUntilTheSwapIsDone) {
+    // Another process (as the object server would be) cannot open the file while the run goes on.
+    std::vector<int> statuses;
+    std::string outputs;
+    Tool.StepHook = [&](TStep step) {
+        if (step != TStep::Restored && step != TStep::OldLinked) return;
+        const TChildResult other = RunChild(Temp, {Database, Temp.File("bak"), Temp.File("tmp")});
+        statuses.push_back(other.Status);
+        outputs += other.Output;
+    };
+    Tool.RunCompaction();
+    EXPECT_TRUE(Tool.Succeeded()) << Tool.LogText();
+    EXPECT_EQ((std::vector<int>{1, 1}), statuses) << outputs;
+    EXPECT_NE(std::string::npos, outputs.find("is in use by another program")) << outputs;
+    ExpectNoLeftovers();
+    ExpectWholeDatabase("after the run");
+}
+
+} // namespace DbCompactorTests
