@@ -391,6 +391,9 @@ void TDbCompactor::LockDatabaseFiles() {
 void TDbCompactor::PurgeOrphanedRecords(TRun& run) {
     ItcDatabase* db = run.Attachment.get();
     if (!SchemaIs42(db)) return;
+    // The same few statements run once per orphan: prepared once. Nobody changes the schema while the tool
+    // holds the database.
+    if (auto* ib = dynamic_cast<TtcIBDatabase*>(db)) ib->SetStatementCaching(true);
     const std::pair<char, const char*> kinds[] = {{'E', "entity"}, {'L', "link"}};
     for (const auto& [type, table] : kinds) {
         const std::string where = std::string("from archive where object_type=:type and uuid not in (select uuid from ") +
