@@ -291,7 +291,8 @@ TEST_F(ModelServiceTest, StartsAsTheModelServiceWithItsCategoriesAndClasses) {
     EXPECT_EQ(intDUDuvModelSvc::ExpModel(), Service);
     EXPECT_EQ(Service->GetVersionDescription(), "KORAL Experiment Model");
     EXPECT_EQ(Service->GetModelSchema(), intDUDuvModelSvc::ExpModelSchema());
-    EXPECT_EQ(Service->GetMacroEngine(), nullptr);
+    ASSERT_TRUE(Service->GetMacroEngine());
+    EXPECT_TRUE(Service->GetMacroEngine()->IsProcedure("NEW"));
     Intf<ISchema> schema = Schema();
     Intf<IObjectCategoryList> categories = schema->GetObjectCategories();
     for (const char* c : {"Unknown", "Experiment", "Analysis", "Run", "Template", "User", "Macro", "Query",
