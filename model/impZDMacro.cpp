@@ -431,8 +431,8 @@ Intf<IBlock> TQXMParser::ParseBlock() {
     Intf<ICompoundStatement> compound = FFactory->CreateCompoundStatement();
     compound->SetStatements(FFactory->CreateStatementList());
     block->SetCompoundStatement(compound.get());
+    FComments.clear(); // comments before "Begin" belong to no statement
     ExpectReserved("Begin");
-    FComments.clear();
     while (Current() && Current()->Token() == TTokenType::ttIdentifier)
         compound->GetStatements().emplace_back(ParseStatement().get());
     FComments.clear();
