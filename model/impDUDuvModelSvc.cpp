@@ -4,6 +4,7 @@
 #include "foundation/framework/services/intQblPublisher.h"
 #include "model/impZDSchema.h"
 #include "model/uModelClassIds.h"
+#include "persistence/intSummaries.h"
 #include "persistence/intZDDatabase.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/uZDXML.h"
@@ -329,6 +330,13 @@ void TZDExpModelService::DoLoaded() {
         publisher->Subscribe(AUT_EXP_PROVIDER, ART_NAME_OKAY,
                              TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = true;
+    }
+    if (Intf<IServiceManager> manager = Nelko()->GetServiceManager()) {
+        if (Intf<BaseStore::ISummaryGenerator> summaries =
+                Rtl::Supports<BaseStore::ISummaryGenerator>(manager->FindService(BaseStore::ISummaryGenerator::IID))) {
+            summaries->RegisterSummary("Experiment", ExperimentSummaryStyleSheet());
+            summaries->RegisterSummary("ExperimentKit", ExperimentKitSummaryStyleSheet());
+        }
     }
 }
 

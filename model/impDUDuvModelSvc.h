@@ -74,6 +74,11 @@ private:
     bool FSubscribed = false;
 };
 
+// The style sheets the service registers with the summary generator for "Experiment" and "ExperimentKit"
+// (ISO-8859-1 text, as they declare).
+const std::string& ExperimentSummaryStyleSheet();
+const std::string& ExperimentKitSummaryStyleSheet();
+
 // The macro procedure "New" (class id, optional name): creates a model object through the model service.
 class TMacroFunction_New : public TFunctionCall {
     TN_CLASS(TMacroFunction_New, TFunctionCall)
