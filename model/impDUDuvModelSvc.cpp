@@ -331,11 +331,16 @@ void TZDExpModelService::DoLoaded() {
                              TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = true;
     }
+    // Without a summary generator the sheets are simply not registered.
     if (Intf<IServiceManager> manager = Nelko()->GetServiceManager()) {
-        if (Intf<BaseStore::ISummaryGenerator> summaries =
-                Rtl::Supports<BaseStore::ISummaryGenerator>(manager->FindService(BaseStore::ISummaryGenerator::IID))) {
+        for (int i = 0; i < manager->GetRegisteredCount(); ++i) {
+            Intf<IService> service = manager->GetServices(i);
+            Intf<BaseStore::ISummaryGenerator> summaries =
+                service ? Rtl::Supports<BaseStore::ISummaryGenerator>(service) : nullptr;
+            if (!summaries) continue;
             summaries->RegisterSummary("Experiment", ExperimentSummaryStyleSheet());
             summaries->RegisterSummary("ExperimentKit", ExperimentKitSummaryStyleSheet());
+            break;
         }
     }
 }
