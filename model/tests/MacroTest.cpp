@@ -48,6 +48,17 @@ struct TModCounter {
     }
 };
 
+class TMacEditor : public Rtl::TInterfacedObject, public IMacroCommandEditor {
+    TN_CLASS(TMacEditor, Rtl::TInterfacedObject, IMacroCommandEditor)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TMacEditor(std::string name = {}) : FName(std::move(name)) {}
+    std::string GetProcedureName() override { return FName; }
+
+private:
+    std::string FName;
+};
+
 class TMacPlain : public Rtl::TInterfacedObject {
     TN_CLASS(TMacPlain, Rtl::TInterfacedObject)
 };
@@ -460,6 +471,23 @@ TEST_F(MacroTest, TheEngineRegistries) {
     ASSERT_TRUE(Engine->CreateFirstTerm(e.get()));
     EXPECT_EQ(e->GetSimpleExpressions().size(), 1u);
     EXPECT_EQ(e->GetSimpleExpressions()[0]->GetTerms().size(), 1u);
+    // Command editors by the name of their procedure.
+    Intf<IMacroCommandEditor> newEditor(Rtl::New<TMacEditor>("New"));
+    Intf<IMacroCommandEditor> goEditor(Rtl::New<TMacEditor>("Go"));
+    Engine->RegisterCommandEditor(newEditor.get());
+    Engine->RegisterCommandEditor(goEditor.get());
+    Intf<IMacroCommandEditor> again(Rtl::New<TMacEditor>("NEW"));
+    EXPECT_THROW(Engine->RegisterCommandEditor(again.get()), Rtl::EStringListError);
+    EXPECT_EQ(Engine->GetCommandEditorCount(), 2);
+    EXPECT_EQ(Engine->GetCommandEditors(0), goEditor); // sorted by name
+    EXPECT_EQ(Engine->IndexOfCommandEditor(newEditor.get()), 1);
+    EXPECT_EQ(Engine->IndexOfCommandEditor(again.get()), -1);
+    Intf<IEMMacro> edited = NewMacro("Macro 'x'\nBegin\n  a = New('MacItem')\n  a.Go\n  a.Other\nEnd");
+    edited->BuildCommandList();
+    ASSERT_EQ(edited->GetCommands()->GetCount(), 3);
+    EXPECT_EQ(Engine->GetCommandEditor(Rtl::As<IEMMacroCommand>(edited->GetCommands()->GetItems(0)).get()), newEditor);
+    EXPECT_EQ(Engine->GetCommandEditor(Rtl::As<IEMMacroCommand>(edited->GetCommands()->GetItems(1)).get()), goEditor);
+    EXPECT_FALSE(Engine->GetCommandEditor(Rtl::As<IEMMacroCommand>(edited->GetCommands()->GetItems(2)).get()));
     // A second run without exclusion replaces the active macro.
     Intf<IEMMacro> one = NewMacro("Macro 'x'\nBegin\n  a = New('MacItem')\n  a.Go\nEnd");
     Intf<IEMMacro> two = NewMacro("Macro 'x'\nBegin\n  a = New('MacItem')\n  a.Go\nEnd");

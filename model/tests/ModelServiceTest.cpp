@@ -5,6 +5,8 @@
 #include "model/impDUDuvModelSvc.h"
 #include "model/impZDSchema.h"
 #include "model/impAppProperty.h"
+#include "model/intAppPropertyContracts.h"
+#include "platform/rtl/TypInfo.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/uZDXML.h"
@@ -925,6 +927,18 @@ TEST_F(AppPropertyTest, TheFormPropertyManager) {
         }
     }
     intFormProperties::FormPropertyMgrClass() = saved;
+}
+
+TEST_F(AppPropertyTest, TheContractsOfTheConcreteProperties) {
+    static_assert(std::is_base_of_v<IZDStringsProperty, IZDFormProperty>);
+    static_assert(std::is_base_of_v<IChartColoredVisibleProperty, IChartLineProperty>);
+    static_assert(std::is_base_of_v<IChartTextProperty, IChartTitleProperty>);
+    static_assert(std::is_base_of_v<IEMRoot, IChartAxisScale>);
+    EXPECT_EQ(Rtl::GetEnumName(Rtl::TypeInfo<TPolicyItemType>(), piEntryItem), "piEntryItem");
+    EXPECT_EQ(Rtl::GetEnumValue(Rtl::TypeInfo<TPolicyItemType>(), "piNone"), piNone);
+    // A property of the tests found by a contract it does not offer: nothing.
+    Intf<TTestAppProp> p = Make("P");
+    EXPECT_FALSE(p->FindProperty("", IChartProperty::IID));
 }
 
 } // namespace AppPropertyTests
