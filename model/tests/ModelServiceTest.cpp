@@ -795,6 +795,18 @@ TEST_F(AppPropertyTest, ChildrenAreStoredOnlyWhenThereAreSome) {
     EXPECT_EQ(v1->GetProperties()->GetCount(), 2) << old;
 }
 
+TEST_F(AppPropertyTest, AChildThatCannotBeReadIsLeftOut) {
+    Intf<TTestAppProp> chart = Make("Chart", {"Good", "Bad"});
+    std::string xml = Xml(chart);
+    const std::size_t bad = xml.rfind("TTestAppProp", xml.find(">Bad<"));
+    ASSERT_NE(bad, std::string::npos);
+    xml.replace(bad, 12, "TNoSuchProp1");
+    TTestAppProp* back = Read(xml);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetProperties()->GetCount(), 1);
+    EXPECT_EQ(back->GetProperties()->GetItems(0)->GetPropertyName(), "Good");
+}
+
 TEST_F(AppPropertyTest, AssignKeepsTheNameAndCopiesTheChildren) {
     Intf<TTestAppProp> a = Make("A", {"x", "y", "z"});
     Intf<TTestAppProp> b = Make("B", {"only"});

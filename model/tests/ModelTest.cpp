@@ -1538,4 +1538,23 @@ TEST(DataStructTest, PairListsSortByTheirOwnOrdering) {
     EXPECT_EQ(texts->IndexOfKey(&key), 1);
 }
 
+TEST(DataStructTest, DoubleListsStreamTheirBitsAndPairListsDoNotStream) {
+    Intf<TDoubleList> list(Rtl::New<TDoubleList>());
+    list->AddDouble(1.5);
+    list->AddDouble(-0.25);
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(list.get()), true, true, true, 1);
+    EXPECT_NE(xml.find(">$3FF8000000000000<"), std::string::npos) << xml; // the 64 bits of 1.5, as the stream writes them
+    Intf<TDoubleList> back(Rtl::New<TDoubleList>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<BaseRuntime::IQblStreamable*>(back.get()), nullptr, true,
+                                         true, true);
+    EXPECT_EQ(back->GetAsArray(), (std::vector<double>{1.5, -0.25}));
+
+    Intf<TIntegerPairList> pairs(Rtl::New<TIntegerPairList>());
+    pairs->AddPair(1, 2);
+    EXPECT_THROW(BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(pairs.get()), true,
+                                                      true, true, 1),
+                 Rtl::Exception);
+}
+
 } // namespace DataStructTests
