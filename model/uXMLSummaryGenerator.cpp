@@ -53,16 +53,25 @@ void CaptureMessage(void* ctx, const char* format, ...) {
 // Routes the generic error output of both libraries to a capture while it lives.
 class TCaptureScope {
 public:
-    explicit TCaptureScope(TCapture& capture) {
+    explicit TCaptureScope(TCapture& capture)
+        : FXmlHandler(xmlGenericError), FXmlContext(xmlGenericErrorContext), FXsltHandler(xsltGenericError),
+          FXsltContext(xsltGenericErrorContext) {
         xmlSetGenericErrorFunc(&capture, &CaptureMessage);
         xsltSetGenericErrorFunc(&capture, &CaptureMessage);
     }
+    // What was there before comes back (another part of the program may have its own handler).
     ~TCaptureScope() {
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        xsltSetGenericErrorFunc(nullptr, nullptr);
+        xmlSetGenericErrorFunc(FXmlContext, FXmlHandler);
+        xsltSetGenericErrorFunc(FXsltContext, FXsltHandler);
     }
     TCaptureScope(const TCaptureScope&) = delete;
     TCaptureScope& operator=(const TCaptureScope&) = delete;
+
+private:
+    xmlGenericErrorFunc FXmlHandler;
+    void* FXmlContext;
+    xmlGenericErrorFunc FXsltHandler;
+    void* FXsltContext;
 };
 
 std::string TrimEnd(std::string text) {
