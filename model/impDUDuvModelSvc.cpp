@@ -4,6 +4,7 @@
 #include "foundation/framework/services/intQblPublisher.h"
 #include "model/impZDSchema.h"
 #include "model/uModelClassIds.h"
+#include "persistence/intSummaries.h"
 #include "persistence/intZDDatabase.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/uZDXML.h"
@@ -124,6 +125,7 @@ void TZDExpModelService::AfterConstruction() {
     intDUDuvModelSvc::ExpModelSchema();
     uModelClassIds::EnsureModelClassIds();
     RegisterObjectClasses();
+    FMacroEngine = Intf<IEMMacroEngine>(Rtl::New<TEMMacroEngine>());
     FVersionDescription = "KORAL Experiment Model";
     TService::AfterConstruction();
 }
@@ -319,6 +321,8 @@ void TZDExpModelService::DoStartup() {
 
 void TZDExpModelService::DoLoaded() {
     TService::DoLoaded();
+    if (FMacroEngine && !FMacroEngine->IsProcedure("New"))
+        FMacroEngine->RegisterProcedure("New", [this](const std::string& name) { return CreateRTLProcedure(name); });
     std::string package;
     if (Intf<IVodConfigFolder> config = GetConfiguration()) package = config->DefaultValueByName("MatLabService", "");
     if (Intf<IServiceManager> manager = Nelko()->GetServiceManager()) manager->RegisterService("MatLabService", package);
@@ -326,6 +330,18 @@ void TZDExpModelService::DoLoaded() {
         publisher->Subscribe(AUT_EXP_PROVIDER, ART_NAME_OKAY,
                              TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = true;
+    }
+    // Without a summary generator the sheets are simply not registered.
+    if (Intf<IServiceManager> manager = Nelko()->GetServiceManager()) {
+        for (int i = 0; i < manager->GetRegisteredCount(); ++i) {
+            Intf<IService> service = manager->GetServices(i);
+            Intf<BaseStore::ISummaryGenerator> summaries =
+                service ? Rtl::Supports<BaseStore::ISummaryGenerator>(service) : nullptr;
+            if (!summaries) continue;
+            summaries->RegisterSummary("Experiment", ExperimentSummaryStyleSheet());
+            summaries->RegisterSummary("ExperimentKit", ExperimentKitSummaryStyleSheet());
+            break;
+        }
     }
 }
 
@@ -363,6 +379,46 @@ void TZDExpModelService::DoShutdown() {
     intDUDuvModelSvc::ExpModelImplementor() = nullptr;
     FMacroEngine = nullptr;
     TService::DoShutdown();
+}
+
+// ---- The macro procedure "New"
+
+Intf<IProcedureCall> TZDExpModelService::CreateRTLProcedure(const std::string& name) {
+    if (name != "New") return nullptr;
+    return Intf<IProcedureCall>(Rtl::New<TMacroFunction_New>(name));
+}
+
+void TMacroFunction_New::Execute(IEMMacro* macro) {
+    BaseStore::uZDSystem::CheckParameterCount(1, ParameterCount(), GetName());
+    TFunctionCall::Execute(macro);
+    const std::string name = ParameterCount() == 2 ? ParameterValue(1)->GetAsString() : std::string("New object");
+    const std::string classId = ParameterValue(0)->GetAsString();
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(classId, nullptr, name);
+    GetValue()->SetAsObject(made.get());
+}
+
+std::string TMacroFunction_New::GetDescription() {
+    auto literal = [this](std::int32_t index) -> std::string {
+        Intf<IExpressionList> parameters = GetParameters();
+        if (!parameters || index >= parameters->GetCount()) return {};
+        Intf<IExpression> expression = parameters->GetItems(index);
+        if (expression->GetSimpleExpressions().empty()) return {};
+        Intf<ISimpleExpression> simple = expression->GetSimpleExpressions().front();
+        if (simple->GetTerms().empty() || simple->GetTerms().front()->GetFactors().empty()) return {};
+        Intf<IFactor> factor = simple->GetTerms().front()->GetFactors().front();
+        return Rtl::Supports<IStringFactor>(factor) ? factor->GetValue()->GetAsString() : std::string();
+    };
+    const std::string type = literal(0);
+    const std::string name = literal(1);
+    std::string description;
+    Intf<IObjectClass> entry = type.empty() ? nullptr : Schema()->FindObjectClass(type);
+    if (entry)
+        description = "Create new " + entry->GetDescription();
+    else if (!type.empty())
+        description = "Create new object of type \"" + type + "\"";
+    else
+        description = "Create new object of unknown type";
+    return name.empty() ? description + "." : description + " as \"" + name + "\".";
 }
 
 // ---- Unit start: the service alias.

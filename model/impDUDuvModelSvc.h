@@ -6,6 +6,7 @@
 
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
+#include "model/impZDMacro.h"
 #include "model/intDUDuvModel.h"
 
 #include <string>
@@ -33,6 +34,9 @@ public:
     std::string GetDefaultExperimentClassName() override;
     Rtl::Intf<IEMMacroEngine> GetMacroEngine() override { return FMacroEngine; }
     Rtl::Intf<IEMSchema> GetModelSchema() override;
+
+    // The creator of the macro procedure "New": a call for exactly that spelling, nil for any other.
+    Rtl::Intf<IProcedureCall> CreateRTLProcedure(const std::string& name);
 
     virtual void RegisterObjectClasses();
     virtual void RegisterSampleProperties();
@@ -68,6 +72,20 @@ private:
     };
     std::vector<TRegisteredProperty> FRegisteredProperties;
     bool FSubscribed = false;
+};
+
+// The style sheets the service registers with the summary generator for "Experiment" and "ExperimentKit"
+// (ISO-8859-1 text, as they declare).
+const std::string& ExperimentSummaryStyleSheet();
+const std::string& ExperimentKitSummaryStyleSheet();
+
+// The macro procedure "New" (class id, optional name): creates a model object through the model service.
+class TMacroFunction_New : public TFunctionCall {
+    TN_CLASS(TMacroFunction_New, TFunctionCall)
+public:
+    using TFunctionCall::TFunctionCall;
+    void Execute(IEMMacro* macro) override;
+    std::string GetDescription() override;
 };
 
 } // namespace BaseModel

@@ -3,6 +3,7 @@
 
 #include "foundation/framework/services/intService.h"
 #include "model/intPropertyTypes.h"
+#include "model/intZDMacro.h"
 #include "persistence/uZDSystem.h"
 
 #include <cstdint>
@@ -19,10 +20,6 @@ using BaseStore::IEMRoot;
 
 using BaseStore::IExpModelExtension;
 
-// The macro engine the model service owns; its operations come with the macro engine's own unit.
-struct IEMMacroEngine : Rtl::IInterface {
-    TN_INTERFACE(IEMMacroEngine, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E13}");
-};
 
 // Every analysis class implements it.
 struct ICoreAnalysis : Rtl::IInterface {

@@ -4,6 +4,9 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/impZDSchema.h"
+#include "model/impAppProperty.h"
+#include "model/intAppPropertyContracts.h"
+#include "platform/rtl/TypInfo.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/uZDXML.h"
@@ -291,7 +294,8 @@ TEST_F(ModelServiceTest, StartsAsTheModelServiceWithItsCategoriesAndClasses) {
     EXPECT_EQ(intDUDuvModelSvc::ExpModel(), Service);
     EXPECT_EQ(Service->GetVersionDescription(), "KORAL Experiment Model");
     EXPECT_EQ(Service->GetModelSchema(), intDUDuvModelSvc::ExpModelSchema());
-    EXPECT_EQ(Service->GetMacroEngine(), nullptr);
+    ASSERT_TRUE(Service->GetMacroEngine());
+    EXPECT_TRUE(Service->GetMacroEngine()->IsProcedure("NEW"));
     Intf<ISchema> schema = Schema();
     Intf<IObjectCategoryList> categories = schema->GetObjectCategories();
     for (const char* c : {"Unknown", "Experiment", "Analysis", "Run", "Template", "User", "Macro", "Query",
@@ -681,3 +685,272 @@ TEST_F(ModelSchemaTest, AcquisitionClassesByName) {
 }
 
 } // namespace ModelServiceTests
+
+// ---- Application properties
+
+namespace AppPropertyTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+struct IAppPropTestMarker : Rtl::IInterface {
+    TN_INTERFACE(IAppPropTestMarker, "{5D3A9C10-7B21-4E0F-9A11-3C0D000000F1}");
+};
+
+class TTestAppProp : public TAppProperty, public IAppPropTestMarker {
+    TN_CLASS(TTestAppProp, TAppProperty, IAppPropTestMarker)
+    TN_FORWARD_IINTERFACE(TAppProperty)
+public:
+    std::int32_t Value = 0;
+    void SetValue(std::int32_t v) {
+        Value = v;
+        Modified(AsEMRoot(), "Value", mtUpdate);
+    }
+    void Assign(Rtl::TPersistent* source) override {
+        if (auto* src = dynamic_cast<TTestAppProp*>(source)) Value = src->Value;
+        TAppProperty::Assign(source);
+    }
+    void SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) override {
+        TAppProperty::SaveToStream(writer, owner);
+        writer->WriteInteger(Value, "Value");
+    }
+    void LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override {
+        TAppProperty::LoadFromStream(reader, owner, version);
+        Value = reader->ReadInteger("Value", 0);
+    }
+
+protected:
+    void DoApplyDefaults(bool) override { Value = 5; }
+};
+const Rtl::TClassRegistrar RegisterTestAppProp(TTestAppProp::StaticClass());
+
+class TObserver : public Rtl::TObject {
+    TN_CLASS(TObserver, Rtl::TObject)
+public:
+    explicit TObserver(std::vector<std::string>* log = nullptr, std::string tag = {}) : Log(log), Tag(std::move(tag)) {}
+    void OnRefresh(IAppProperty* p) { Log->push_back(Tag + ":" + p->GetPropertyName()); }
+    std::vector<std::string>* Log;
+    std::string Tag;
+};
+
+struct TChangeLog {
+    std::vector<std::pair<std::string, TModificationType>> Seen;
+    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType type) { Seen.emplace_back(name, type); }
+};
+
+class AppPropertyTest : public ModelServiceTests::ModelServiceTest {
+protected:
+    Intf<TTestAppProp> Make(const std::string& name, std::initializer_list<std::string> children = {}) {
+        Intf<TTestAppProp> p(Rtl::New<TTestAppProp>());
+        p->SetName(name);
+        for (const std::string& c : children) p->GetProperties()->Add(Make(c).get(), false);
+        return p;
+    }
+    static std::string Xml(const Intf<TTestAppProp>& p) {
+        return BaseStore::uZDXML::ObjectToXMLString(static_cast<IQblStreamable*>(p.get()), true, true, true, 1);
+    }
+    static TTestAppProp* Read(const std::string& xml) {
+        Intf<IInterface> back = BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true);
+        Kept = back;
+        return dynamic_cast<TTestAppProp*>(Rtl::Supports<IQblStreamable>(back)->GetAsObject());
+    }
+    static inline Intf<IInterface> Kept;
+    void TearDown() override {
+        Kept = nullptr;
+        ModelServiceTest::TearDown();
+    }
+};
+
+TEST_F(AppPropertyTest, ChildrenAreStoredOnlyWhenThereAreSome) {
+    Intf<TTestAppProp> chart = Make("Chart", {"Axis", "Title"});
+    chart->GetProperties()->GetItems(1)->FindProperty("", Rtl::TGUID{});
+    dynamic_cast<TTestAppProp*>(Rtl::As<IEMRoot>(chart->GetProperties()->GetItems(1))->GetObject())->Value = 9;
+    const std::string xml = Xml(chart);
+    EXPECT_NE(xml.find("Chart_Properties"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("HasProperties"), std::string::npos);
+    TTestAppProp* back = Read(xml);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetProperties()->GetCount(), 2);
+    EXPECT_EQ(back->GetProperties()->GetItems(1)->GetPropertyName(), "Title");
+    EXPECT_TRUE(back->Equals(chart->AsIntfPersistent()));
+
+    Intf<TTestAppProp> bare = Make("Bare");
+    const std::string bareXml = Xml(bare);
+    EXPECT_EQ(bareXml.find("HasProperties"), std::string::npos);
+    EXPECT_EQ(Read(bareXml)->GetProperties()->GetCount(), 0);
+
+    // Written by class version 1: no key, children read all the same.
+    std::string old = xml;
+    const std::size_t key = old.find("HasProperties");
+    ASSERT_NE(key, std::string::npos);
+    const std::size_t start = old.rfind('<', key), end = old.find("</prop>", key);
+    old.erase(start, end + 7 - start);
+    const std::size_t version = old.find("version=\"2\"");
+    ASSERT_NE(version, std::string::npos) << old;
+    old.replace(version, 11, "version=\"1\"");
+    TTestAppProp* v1 = Read(old);
+    ASSERT_NE(v1, nullptr);
+    EXPECT_EQ(v1->GetProperties()->GetCount(), 2) << old;
+}
+
+TEST_F(AppPropertyTest, AChildThatCannotBeReadIsLeftOut) {
+    Intf<TTestAppProp> chart = Make("Chart", {"Good", "Bad"});
+    std::string xml = Xml(chart);
+    const std::size_t bad = xml.rfind("TTestAppProp", xml.find(">Bad<"));
+    ASSERT_NE(bad, std::string::npos);
+    xml.replace(bad, 12, "TNoSuchProp1");
+    TTestAppProp* back = Read(xml);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetProperties()->GetCount(), 1);
+    EXPECT_EQ(back->GetProperties()->GetItems(0)->GetPropertyName(), "Good");
+}
+
+TEST_F(AppPropertyTest, AssignKeepsTheNameAndCopiesTheChildren) {
+    Intf<TTestAppProp> a = Make("A", {"x", "y", "z"});
+    Intf<TTestAppProp> b = Make("B", {"only"});
+    b->Value = 3;
+    Intf<IAppProperty> kept = b->GetProperties()->GetItems(0);
+    a->AssignProperty(b.get());
+    EXPECT_EQ(a->GetName(), "A");
+    EXPECT_EQ(a->Value, 3);
+    ASSERT_EQ(a->GetProperties()->GetCount(), 1);
+    Intf<IAppProperty> copied = a->GetProperties()->GetItems(0);
+    EXPECT_EQ(copied->GetPropertyName(), "only");
+    EXPECT_NE(Rtl::As<IInterface>(copied), Rtl::As<IInterface>(kept)); // a deep clone
+    EXPECT_TRUE(a->Equals(b->AsIntfPersistent()));
+    b->GetProperties()->Add(Make("more").get(), true);
+    EXPECT_FALSE(a->Equals(b->AsIntfPersistent()));
+}
+
+TEST_F(AppPropertyTest, FindPropertyDepthFirst) {
+    Intf<TTestAppProp> root = Make("Root", {"A", "B"});
+    Intf<IAppProperty> a = root->GetProperties()->GetItems(0);
+    a->GetProperties()->Add(Make("Deep").get(), false);
+    struct TCase {
+        const char* Name;
+        Rtl::TGUID Iid;
+        const char* Found;
+    };
+    const TCase cases[] = {
+        {"", Rtl::TGUID{}, "Root"},
+        {"Deep", Rtl::TGUID{}, "Deep"},
+        {"B", IAppPropTestMarker::IID, "B"},
+        {"b", Rtl::TGUID{}, nullptr}, // the name exactly
+        {"", IEMMacro::IID, nullptr},
+        {"Nowhere", Rtl::TGUID{}, nullptr},
+    };
+    for (const TCase& c : cases) {
+        Intf<IAppProperty> found = root->FindProperty(c.Name, c.Iid);
+        if (c.Found) {
+            ASSERT_TRUE(found) << c.Name;
+            EXPECT_EQ(found->GetPropertyName(), c.Found);
+        } else {
+            EXPECT_FALSE(found) << c.Name;
+        }
+    }
+}
+
+TEST_F(AppPropertyTest, RefreshOrderAndRelayedChanges) {
+    Intf<TTestAppProp> root = Make("Root", {"A", "B"});
+    std::vector<std::string> log;
+    TObserver first(&log, "1"), second(&log, "2"), child(&log, "c");
+    root->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&first));
+    root->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&second));
+    Intf<IAppProperty> b = root->GetProperties()->GetItems(1);
+    b->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&child));
+    root->Refresh();
+    EXPECT_EQ(log, (std::vector<std::string>{"1:Root", "2:Root", "c:B"}));
+    root->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&first));
+    root->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&first)); // not there: nothing
+    root->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&second));
+    b->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&child));
+
+    TChangeLog changes;
+    root->AddModifiedHandler(TModificationEvent::Bind<&TChangeLog::Handle>(&changes));
+    dynamic_cast<TTestAppProp*>(Rtl::As<IEMRoot>(b)->GetObject())->SetValue(8);
+    root->GetProperties()->Add(Make("C").get(), true);
+    root->GetProperties()->Delete(0);
+    root->ApplyDefaults(true);
+    root->RemoveModifiedHandler(TModificationEvent::Bind<&TChangeLog::Handle>(&changes));
+    ASSERT_GE(changes.Seen.size(), 4u);
+    EXPECT_EQ(changes.Seen[0], std::make_pair(std::string("Value"), mtUpdate));
+    EXPECT_EQ(changes.Seen[1], std::make_pair(std::string(""), mtInsert));
+    EXPECT_EQ(changes.Seen[2], std::make_pair(std::string(""), mtDelete));
+    EXPECT_EQ(changes.Seen.back(), std::make_pair(std::string(""), mtUpdate));
+    EXPECT_EQ(dynamic_cast<TTestAppProp*>(Rtl::As<IEMRoot>(b)->GetObject())->Value, 5); // defaults reached the child
+}
+
+TEST_F(AppPropertyTest, ListAssignmentReplacesAppendsAndDeletes) {
+    Intf<TTestAppProp> three = Make("T", {"a", "b", "c"});
+    Intf<TTestAppProp> one = Make("O", {"single"});
+    three->GetProperties()->AssignList(one->GetProperties().get());
+    ASSERT_EQ(three->GetProperties()->GetCount(), 1);
+    EXPECT_EQ(three->GetProperties()->GetItems(0)->GetPropertyName(), "single");
+    EXPECT_NE(Rtl::As<IInterface>(three->GetProperties()->GetItems(0)), Rtl::As<IInterface>(one->GetProperties()->GetItems(0)));
+    Intf<TTestAppProp> two = Make("W", {"p", "q"});
+    three->SetProperties(two->GetProperties().get());
+    ASSERT_EQ(three->GetProperties()->GetCount(), 2);
+    EXPECT_EQ(three->GetProperties()->GetItems(1)->GetPropertyName(), "q");
+}
+
+TEST_F(AppPropertyTest, AForgottenObserverIsReportedNotRaised) {
+    TObserver watcher;
+    {
+        Intf<TTestAppProp> p = Make("Left");
+        p->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&watcher));
+    }
+    ASSERT_FALSE(Framework.Errors->Reports.empty());
+    EXPECT_EQ(Framework.Errors->Reports.back().Message,
+              "TAppProperty's refresh events aren't all cleared!!\r\n TObserver");
+}
+
+TEST_F(AppPropertyTest, TheFormPropertyManager) {
+    intFormProperties::ReleaseFormPropertyMgr();
+    Rtl::TClass saved = intFormProperties::FormPropertyMgrClass();
+    EXPECT_EQ(saved, &TNullMgr::StaticClass());
+    Intf<IZDFormPropertyMgr> manager = intFormProperties::FormPropertyMgr();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->GetEnabled());
+    EXPECT_TRUE(manager->CanStoreForm(nullptr));
+    EXPECT_FALSE(manager->FindFormProperty("Main"));
+    EXPECT_EQ(intFormProperties::FormPropertyMgr(), manager); // made once
+    intFormProperties::ReleaseFormPropertyMgr();
+    struct TCase {
+        Rtl::TClass Cls;
+        std::int32_t Number;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {nullptr, 1049, "The intFormProperties.FormPropertyMgrClass has not been assigned!"},
+        {&TObserver::StaticClass(), 1050,
+         "The intFormProperties.FormPropertyMgrClass did not implement the IZDFormPropertyMgr interface!"},
+    };
+    for (const TCase& c : cases) {
+        intFormProperties::FormPropertyMgrClass() = c.Cls;
+        try {
+            intFormProperties::FormPropertyMgr();
+            ADD_FAILURE() << c.Number;
+        } catch (const EEMException& e) {
+            EXPECT_EQ(e.ErrorNo(), c.Number);
+            EXPECT_EQ(e.Message(), c.Message);
+            EXPECT_EQ(e.Severity(), NelkoES_Warning);
+        }
+    }
+    intFormProperties::FormPropertyMgrClass() = saved;
+}
+
+TEST_F(AppPropertyTest, TheContractsOfTheConcreteProperties) {
+    static_assert(std::is_base_of_v<IZDStringsProperty, IZDFormProperty>);
+    static_assert(std::is_base_of_v<IChartColoredVisibleProperty, IChartLineProperty>);
+    static_assert(std::is_base_of_v<IChartTextProperty, IChartTitleProperty>);
+    static_assert(std::is_base_of_v<IEMRoot, IChartAxisScale>);
+    EXPECT_EQ(Rtl::GetEnumName(Rtl::TypeInfo<TPolicyItemType>(), piEntryItem), "piEntryItem");
+    EXPECT_EQ(Rtl::GetEnumValue(Rtl::TypeInfo<TPolicyItemType>(), "piNone"), piNone);
+    // A property of the tests found by a contract it does not offer: nothing.
+    Intf<TTestAppProp> p = Make("P");
+    EXPECT_FALSE(p->FindProperty("", IChartProperty::IID));
+}
+
+} // namespace AppPropertyTests

@@ -2,6 +2,7 @@
 // over a model service of the tests' own and a recording persistence manager.
 
 #include "model/impDUDuvModel.h"
+#include "model/impDataStruct.h"
 #include "model/impZDSchema.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "model/intDUDuvModel.h"
@@ -1460,3 +1461,100 @@ TEST_F(ModelTest, ReleasingAStoredObjectEvictsIt) {
     obj = nullptr; // the last release unlinks the entry first
     EXPECT_EQ(entry->Obj, nullptr);
 }
+
+// ---- The analyses' small containers: tolerant search of doubles and the orderings of the pair lists.
+
+namespace DataStructTests {
+
+using namespace BaseModel;
+using Rtl::Intf;
+
+TEST(DataStructTest, DoublesWithinTheToleranceCountAsTheSameValue) {
+    struct TCase {
+        double Stored, Sought;
+        bool Found;
+    };
+    const TCase cases[] = {
+        {1.0, 1.0005, true},      {0.0, 0.0005, true},         {100.0, 100.2, false},
+        {-1000.0, -1000.0005, true}, {-1000.0, -1000.002, false}, {5.0, 5.0, true},
+    };
+    for (bool sorted : {false, true}) {
+        for (const TCase& c : cases) {
+            Intf<TDoubleList> list(Rtl::New<TDoubleList>());
+            list->AddDouble(-7.5);
+            list->AddDouble(c.Stored);
+            list->AddDouble(3000.0);
+            list->SetSorted(sorted);
+            const std::int32_t index = list->IndexOfDouble(c.Sought);
+            if (c.Found) {
+                ASSERT_GE(index, 0) << c.Stored << " " << c.Sought;
+                EXPECT_EQ(list->GetItems(index), c.Stored);
+            } else {
+                EXPECT_EQ(index, -1) << c.Stored << " " << c.Sought;
+            }
+        }
+    }
+}
+
+TEST(DataStructTest, ASortedDoubleListKeepsEqualValuesTogether) {
+    Intf<TDoubleList> list(Rtl::New<TDoubleList>());
+    EXPECT_FALSE(list->GetSorted());
+    list->SetSorted(true);
+    for (double v : {3.0, 1.0, 2.0, 1.0004, 1.0002, 0.5}) list->AddDouble(v);
+    const std::vector<double> values = list->GetAsArray();
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_EQ(values.front(), 0.5);
+    for (std::size_t i = 1; i <= 3; ++i) EXPECT_NEAR(values[i], 1.0, 0.001) << i;
+    EXPECT_EQ(values[4], 2.0);
+    EXPECT_EQ(values[5], 3.0);
+    list->SetItems(0, 9.0);
+    EXPECT_EQ(list->GetItems(0), 9.0);
+}
+
+TEST(DataStructTest, PairListsSortByTheirOwnOrdering) {
+    Intf<TIntegerPairList> pairs(Rtl::New<TIntegerPairList>());
+    pairs->AddPair(2, 5);
+    pairs->AddPair(2, 3);
+    pairs->AddPair(1, 9);
+    pairs->Sort();
+    std::vector<std::pair<int, int>> seen;
+    for (std::int32_t i = 0; i < pairs->GetPairCount(); ++i) seen.emplace_back(pairs->GetItems(i)->GetX(), pairs->GetItems(i)->GetY());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 9}, {2, 3}, {2, 5}}));
+    std::int32_t x = 2;
+    EXPECT_EQ(pairs->IndexOfKey(&x), 1);
+    pairs->SetItems(0, Intf<IIntegerPair>(Rtl::New<TIntegerPair>(7, 7)).get());
+    EXPECT_EQ(pairs->GetItems(0)->GetX(), 7);
+
+    Intf<TDoubleStringPairList> texts(Rtl::New<TDoubleStringPairList>());
+    EXPECT_FALSE(texts->GetSorted());
+    texts->AddPair(2.0, "b second");
+    texts->AddPair(2.0, "A first");
+    texts->AddPair(1.5, "z");
+    texts->SetSorted(true);
+    EXPECT_EQ(texts->GetPair(0)->GetString(), "z");
+    EXPECT_EQ(texts->GetPair(1)->GetString(), "A first");
+    EXPECT_EQ(texts->GetPair(2)->GetString(), "b second");
+    std::int32_t key = 2;
+    EXPECT_EQ(texts->IndexOfKey(&key), 1);
+}
+
+TEST(DataStructTest, DoubleListsStreamTheirBitsAndPairListsDoNotStream) {
+    Intf<TDoubleList> list(Rtl::New<TDoubleList>());
+    list->AddDouble(1.5);
+    list->AddDouble(-0.25);
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(list.get()), true, true, true, 1);
+    EXPECT_NE(xml.find(">$3FF8000000000000<"), std::string::npos) << xml; // the 64 bits of 1.5, as the stream writes them
+    Intf<TDoubleList> back(Rtl::New<TDoubleList>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<BaseRuntime::IQblStreamable*>(back.get()), nullptr, true,
+                                         true, true);
+    EXPECT_EQ(back->GetAsArray(), (std::vector<double>{1.5, -0.25}));
+
+    Intf<TIntegerPairList> pairs(Rtl::New<TIntegerPairList>());
+    pairs->AddPair(1, 2);
+    EXPECT_THROW(BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(pairs.get()), true,
+                                                      true, true, 1),
+                 Rtl::Exception);
+}
+
+} // namespace DataStructTests
