@@ -8,7 +8,7 @@
 namespace BaseModelSupport::uAbtXMLUtil {
 
 bool StandsOn(IxmlReader* reader, const std::string& name) {
-    return reader && reader->GetIsValid() && !reader->GetIsRootDoc() && reader->GetTagName() == name &&
+    return reader && reader->GetIsValid() && reader->GetTagName() == name &&
            !reader->GetIsEmptyTag();
 }
 

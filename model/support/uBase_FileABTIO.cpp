@@ -22,10 +22,17 @@ constexpr std::int32_t ioReadError = 100;
 constexpr std::int32_t ioWriteError = 101;
 constexpr std::int32_t ioNotOpen = 103;
 
+bool FolderOfFileExists(const std::string& fileName) {
+    const std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos) return true;
+    struct stat st {};
+    return ::stat(fileName.substr(0, slash + 1).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The platform's I/O error code of a failed open.
-std::int32_t OpenErrorCode(int error) {
+std::int32_t OpenErrorCode(int error, const std::string& fileName) {
     switch (error) {
-    case ENOENT: return ioFileNotFound;
+    case ENOENT: return FolderOfFileExists(fileName) ? ioFileNotFound : ioPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG: return ioPathNotFound;
     case EMFILE:
@@ -62,7 +69,7 @@ bool TBase_FileABTReader::Open(const std::string& fileName) {
         FIOError = ioAccessDenied;
     } else {
         FFile = std::fopen(fileName.c_str(), "rb");
-        FIOError = FFile ? 0 : OpenErrorCode(errno);
+        FIOError = FFile ? 0 : OpenErrorCode(errno, fileName);
     }
     FIsFileOpen = FIOError == 0;
     return FIsFileOpen;
@@ -160,7 +167,7 @@ bool TBase_FileABTWriter::Open(const std::string& fileName) {
         FIOError = ioAccessDenied;
     } else {
         FFile = std::fopen(fileName.c_str(), "wb");
-        FIOError = FFile ? 0 : OpenErrorCode(errno);
+        FIOError = FFile ? 0 : OpenErrorCode(errno, fileName);
     }
     FIsFileOpen = FIOError == 0;
     return FIsFileOpen;
