@@ -147,7 +147,10 @@ void TAbtExternalStandards::ParseXML(IxmlReader* reader) {
     for (std::int32_t i = 0, n = ChildCount(reader); i < n; ++i) {
         TAbtExternalStandard* entry = Rtl::New<TAbtExternalStandard>();
         Rtl::Intf<IAbtExternalStandard> keep(static_cast<IAbtExternalStandard*>(entry));
-        entry->ParseXML(ChildAt(reader, i).get());
+        auto child = ChildAt(reader, i);
+        // An entry written with an error is an empty element: it reads nothing and is dropped like the entry.
+        if (!StandsOn(child.get(), "abtExternalStandard")) continue;
+        entry->ParseXML(child.get());
         if (entry->GetErrorMessage().empty()) Append(keep.get());
     }
 }

@@ -61,7 +61,7 @@ public:
     bool GetIsEmpty() override { return FItems.empty(); }
     Rtl::Intf<IAbtExternalStandard> GetItem(std::int32_t index) override;
     std::int32_t GetSize() override { return static_cast<std::int32_t>(FItems.size()); }
-    // Entries with an error are dropped.
+    // Entries with an error (written as empty elements) and elements of other names are dropped.
     void ParseXML(IxmlReader* reader) override;
     // The body of one section: one more entry, kept also when its text had errors.
     void SetAsABTString(const std::string& text) override;
