@@ -163,6 +163,7 @@ public:
     Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
     Intf<IEMList> GetSubsets() override { return nullptr; }
     std::int32_t GetSampleInfoCount() override { return Table->GetSampleCount(); }
+    void SetSampleInfoCount(std::int32_t count) override { Table->SetSampleCount(count); }
     Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }

@@ -33,6 +33,14 @@ struct IBaseRunProtocol : Rtl::IInterface {
     virtual Rtl::Intf<IBaseRunProgramList> GetPrograms() = 0;
 };
 
+// The positions a run seeks (the program list of an instrument family's run offers it).
+struct IATRunSeekInfo : Rtl::IInterface {
+    TN_INTERFACE(IATRunSeekInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E95}");
+    virtual std::int32_t GetMaxPositionsToSeek() = 0;
+    // Reports "MaxPositionsToSeek" when the number changes.
+    virtual void SetMaxPositionsToSeek(std::int32_t value) = 0;
+};
+
 struct IBaseRun : Rtl::IInterface {
     TN_INTERFACE(IBaseRun, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E94}");
     virtual Rtl::Intf<IBaseRunProtocol> GetProtocol() = 0;
