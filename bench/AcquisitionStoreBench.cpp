@@ -113,6 +113,12 @@ void BM_WriteRunWithBackupPerCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRunWithBackupPerCycle)->Unit(benchmark::kMillisecond);
 
+// Without a model service the stream's items are made by their class names.
+Intf<Rtl::IInterface> ByClassName(const std::string& name) {
+    Rtl::TClass cls = Rtl::GetClass(name);
+    return cls ? cls->Create()->GetInterface<Rtl::IInterface>() : nullptr;
+}
+
 std::string& Compressed() {
     static std::string data;
     return data;
@@ -150,7 +156,7 @@ void BM_LoadCompressedStreamIntoFreshStore(benchmark::State& state) {
         impAcquisitionStore::DecompressStream(&packed, &xml);
         xml.SetPosition(0);
         Intf<IAcquisitionStore> s = NewStore();
-        BaseStore::uZDXML::XMLStreamToObject(&xml, s.get(), nullptr, true, false, true);
+        BaseStore::uZDXML::XMLStreamToObject(&xml, s.get(), nullptr, true, false, true, ByClassName);
         cycles = s->GetCycleCount();
     }
     if (cycles != Cycles) state.SkipWithError("the store did not read back whole");

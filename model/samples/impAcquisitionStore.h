@@ -6,6 +6,7 @@
 
 #include "model/intDUDuvModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -235,7 +236,7 @@ public:
     void SaveSummary(TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
 
     // How many cube sets were built (cache misses and uncached requests); for callers that watch the cache.
-    std::int32_t CubeBuildCount() const { return FCubeBuilds; }
+    std::int32_t CubeBuildCount() const { return FCubeBuilds.load(); }
 
 protected:
     virtual void doCreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor,
@@ -251,7 +252,7 @@ private:
     // The cache lies outside the store's lock: calculation threads and the main thread ask for cubes at once.
     std::mutex FCubeLock;
     bool FCubeCacheEnabled = false;
-    std::int32_t FCubeBuilds = 0;
+    std::atomic<std::int32_t> FCubeBuilds{0};
     BaseRuntime::TRTL_MREWSync* FSync = nullptr;
 };
 
