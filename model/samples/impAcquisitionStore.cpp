@@ -123,6 +123,18 @@ void TAcqStoreList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner
             try {
                 Intf<IQblStreamable> loaded = reader->ReadObject(owner, "Item", nullptr);
                 Rtl::TObject* item = loaded ? loaded->GetAsObject() : nullptr;
+                // Refused before the list takes it: the reader's reference frees it, or the list when it is not
+                // counted.
+                if (FItemClass && (!item || !item->InheritsFrom(*FItemClass))) {
+                    const std::string found = item ? std::string(item->ClassName()) : std::string("nil");
+                    auto* counted = dynamic_cast<BaseRuntime::TIntfPersistent*>(item);
+                    if (counted && !counted->GetEnableRefCount()) {
+                        loaded = nullptr;
+                        FreeItem(item);
+                    }
+                    throw EEMException(NelkoFmt, "The list %s holds an item of class %s where %s belongs.",
+                                       {FName, found, std::string(FItemClass->ClassName())}, 1000, NelkoES_Warning);
+                }
                 if (auto* counted = dynamic_cast<BaseRuntime::TIntfPersistent*>(item))
                     counted->SetEnableRefCount(false);
                 FItems.push_back(item);
@@ -206,6 +218,8 @@ const Rtl::TPropertyTable& TCycle::PublishedProperties() {
             .Build();
     return table;
 }
+
+TCycle::TCycle() : FAcquisitions("Acquisitions", &TFloAcquisition::StaticClass()) {}
 
 void TCycle::AfterConstruction() {
     TVodRoot::AfterConstruction();

@@ -101,11 +101,13 @@ struct IAcquisitionStore : IBaseAcquisitionStore {
     virtual std::int32_t GetLogicalAcquisitionCount() = 0;
 };
 
-// An owning list of cycles or acquisitions, streamed under its name.
+// An owning list of cycles or acquisitions, streamed under its name. Items read from a stream must be of the
+// list's item class (when it has one): anything else, and nil, is an item error, since no reader could use it.
 class TAcqStoreList : public Rtl::TObject {
     TN_CLASS(TAcqStoreList, Rtl::TObject)
 public:
-    explicit TAcqStoreList(std::string name = {}) : FName(std::move(name)) {}
+    explicit TAcqStoreList(std::string name = {}, const Rtl::TClassInfo* itemClass = nullptr)
+        : FName(std::move(name)), FItemClass(itemClass) {}
     ~TAcqStoreList() override { Clear(); }
 
     const std::string& Name() const { return FName; }
@@ -126,6 +128,7 @@ public:
 
 private:
     std::string FName;
+    const Rtl::TClassInfo* FItemClass = nullptr;
     std::vector<Rtl::TObject*> FItems;
 };
 
@@ -158,7 +161,7 @@ class TCycle : public BaseRuntime::TVodRoot {
 public:
     // AcquisitionCount, CycleNo, ProgramNo, SegmentNo.
     static const Rtl::TPropertyTable& PublishedProperties();
-    TCycle() : FAcquisitions("Acquisitions") {}
+    TCycle();
     void AfterConstruction() override;
 
     std::uint32_t CycleNo = 0;
@@ -274,7 +277,7 @@ class TAcquisitionStore : public TBaseAcquisitionStore, public IAcquisitionStore
 public:
     // CycleCount.
     static const Rtl::TPropertyTable& PublishedProperties();
-    TAcquisitionStore() : FCycles("Cycles") {}
+    TAcquisitionStore() : FCycles("Cycles", &TCycle::StaticClass()) {}
     void Constructed() override;
 
     // IBaseAcquisitionStore (both copies)

@@ -938,6 +938,40 @@ TEST_F(AcquisitionStoreTest, EachStoreClassStreamsAsItsGoldenFileAndReadsBackEqu
     }
 }
 
+TEST_F(AcquisitionStoreTest, AStreamItemOfTheWrongKindIsRefusedOrLoggedAndSkipped) {
+    Intf<IAcquisitionStore> s = SmallFloatStore();
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(s.get(), false, true, false, 0);
+    struct Case {
+        const char* From;
+        const char* To;
+        std::int32_t Cycles, FirstCycleAcqs;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"class=\"TCycle\"", "class=\"TFloFileAcquisition\"", 2, 4, "holds an item of class TFloFileAcquisition where TCycle belongs"},
+        {"class=\"TFloatFloAcquisition\"", "class=\"TCycle\"", 3, 3, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bad = xml;
+        bad.replace(bad.find(c.From), std::string(c.From).size(), c.To);
+        Intf<IAcquisitionStore> strict = Create("FloatingPointAcquisitionStore");
+        EXPECT_ANY_THROW(BaseStore::uZDXML::XMLStringToObject(bad, strict.get(), nullptr, true, false, true)) << c.To;
+        // The store's lock was given back.
+        strict->StartWriting();
+        strict->StopWriting();
+        // Under the option that logs item errors the item is skipped.
+        Intf<IAcquisitionStore> tolerant = Create("FloatingPointAcquisitionStore");
+        Intf<BaseRuntime::IQblObjectFiler> filer = BaseStore::uZDXML::CreateXMLFiler(false, true, false, true, 32);
+        ASSERT_TRUE(filer->LoadFromString(bad, Rtl::As<BaseRuntime::IQblStreamable>(tolerant).get(), nullptr));
+        ASSERT_EQ(tolerant->GetCycleCount(), c.Cycles) << c.To;
+        EXPECT_EQ(tolerant->GetCycles(0)->AcquisitionCount(), c.FirstCycleAcqs) << c.To;
+        ASSERT_TRUE(filer->GetErrorLog());
+        ASSERT_EQ(filer->GetErrorLog()->GetErrorCount(), 1) << c.To;
+        EXPECT_NE(filer->GetErrorLog()->GetErrorMessages(0).find(c.Message), std::string::npos)
+            << filer->GetErrorLog()->GetErrorMessages(0);
+    }
+}
+
 TEST_F(AcquisitionStoreTest, TheRunsCompressedFormIsOneZlibStreamAtTheDefaultLevel) {
     Intf<IAcquisitionStore> s = RandomFloatStore(3);
     const std::string xml = BaseStore::uZDXML::ObjectToXMLString(s.get(), false, true, false, 0);
