@@ -151,17 +151,35 @@ void BM_LoadCompressedStreamIntoFreshStore(benchmark::State& state) {
     }
     std::int32_t cycles = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        Intf<IAcquisitionStore> s = NewStore();
+        state.ResumeTiming();
         Rtl::TStringStream packed(Compressed());
         Rtl::TMemoryStream xml;
         impAcquisitionStore::DecompressStream(&packed, &xml);
         xml.SetPosition(0);
-        Intf<IAcquisitionStore> s = NewStore();
         BaseStore::uZDXML::XMLStreamToObject(&xml, s.get(), nullptr, true, false, true, ByClassName);
+        state.PauseTiming();
         cycles = s->GetCycleCount();
+        s = nullptr; // freeing the run's objects is not part of reading it
+        state.ResumeTiming();
     }
     if (cycles != Cycles) state.SkipWithError("the store did not read back whole");
 }
 BENCHMARK(BM_LoadCompressedStreamIntoFreshStore)->Unit(benchmark::kMillisecond);
+
+// The inflating alone, for the share of the reading above.
+void BM_DecompressOnly(benchmark::State& state) {
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        Rtl::TStringStream packed(Compressed());
+        Rtl::TMemoryStream xml;
+        impAcquisitionStore::DecompressStream(&packed, &xml);
+        bytes = xml.Size();
+    }
+    state.counters["xml_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DecompressOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ThreeCubes(benchmark::State& state) {
     FullStore()->SetCubeCacheEnabled(false);

@@ -200,10 +200,10 @@ Intf<TBenchExperiment> MakeInfoTable() {
                   {"Sample Name", "GenSampleEditName"}, {"Notes", "GenSampleEditNotes"}});
     static Intf<IPropertyTypeList> channelTypes = TypeList({{"Target Name", "TargetName"}});
     Intf<TBenchExperiment> experiment(Rtl::New<TBenchExperiment>());
+    experiment->Container = Rtl::As<IEMContainer>(Model().Service->CreateObject("EMContainer", nullptr, ""));
     experiment->Format = Rtl::As<IDetectionFormat>(
         Intf<IEMRoot>(static_cast<IEMRoot*>(static_cast<TEMRoot*>(Rtl::New<TDetectionFormat>()))));
     for (int c = 0; c < 6; ++c) Rtl::As<IChannelList>(experiment->Format)->AddNewChannel("Channel " + std::to_string(c));
-    experiment->Container = Rtl::As<IEMContainer>(Model().Service->CreateObject("EMContainer", nullptr, ""));
     experiment->Table = Rtl::As<ISampleInfoList>(Model().Service->CreateObject("SampleInfoList", nullptr, ""));
     experiment->Table->SetDefaultSamplePropertyTypes(sampleTypes.get());
     experiment->Table->SetDefaultChannelPropertyTypes(channelTypes.get());
