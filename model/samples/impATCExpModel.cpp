@@ -58,6 +58,11 @@ void TATExperiment::Constructed() {
     TEMNamedObject::Constructed();
 }
 
+void TATExperiment::BeforeDestruction() {
+    if (FSamples) FSamples->Clear(false, false);
+    TEMNamedObject::BeforeDestruction();
+}
+
 void TATExperiment::SetRun(IBaseRun* run) {
     FRun = run;
     if (Intf<IEMRoot> root = run ? Rtl::Supports<IEMRoot>(Intf<IBaseRun>(run)) : nullptr) SetupChildModification(root.get());

@@ -22,6 +22,8 @@ class TATExperiment : public TEMNamedObject, public IExperimentDataSource, publi
     TN_FORWARD_IINTERFACE(TEMNamedObject)
 public:
     void Constructed() override;
+    // Samples hold their list: the list is emptied before the experiment goes, so that both can go.
+    void BeforeDestruction() override;
 
     // IExperimentDataSource
     Rtl::Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return FInfo; }

@@ -59,12 +59,18 @@ T ReadRaw(Rtl::TStream* stream) {
 void TAcqStoreList::SetItems(std::int32_t index, Rtl::TObject* item) {
     Rtl::TObject*& slot = FItems.at(static_cast<std::size_t>(index));
     if (slot == item) return;
+    TakeOver(item);
     FreeItem(std::exchange(slot, item));
 }
 
 std::int32_t TAcqStoreList::Add(Rtl::TObject* item) {
+    TakeOver(item);
     FItems.push_back(item);
     return Count() - 1;
+}
+
+void TAcqStoreList::TakeOver(Rtl::TObject* item) {
+    if (auto* counted = dynamic_cast<BaseRuntime::TIntfPersistent*>(item)) counted->SetEnableRefCount(false);
 }
 
 void TAcqStoreList::Delete(std::int32_t index) {
@@ -123,20 +129,13 @@ void TAcqStoreList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner
             try {
                 Intf<IQblStreamable> loaded = reader->ReadObject(owner, "Item", nullptr);
                 Rtl::TObject* item = loaded ? loaded->GetAsObject() : nullptr;
-                // Refused before the list takes it: the reader's reference frees it, or the list when it is not
-                // counted.
-                if (FItemClass && (!item || !item->InheritsFrom(*FItemClass))) {
-                    const std::string found = item ? std::string(item->ClassName()) : std::string("nil");
-                    auto* counted = dynamic_cast<BaseRuntime::TIntfPersistent*>(item);
-                    if (counted && !counted->GetEnableRefCount()) {
-                        loaded = nullptr;
-                        FreeItem(item);
-                    }
+                // Refused before the list takes it: the reader's reference frees it.
+                if (FItemClass && (!item || !item->InheritsFrom(*FItemClass)))
                     throw EEMException(NelkoFmt, "The list %s holds an item of class %s where %s belongs.",
-                                       {FName, found, std::string(FItemClass->ClassName())}, 1000, NelkoES_Warning);
-                }
-                if (auto* counted = dynamic_cast<BaseRuntime::TIntfPersistent*>(item))
-                    counted->SetEnableRefCount(false);
+                                       {FName, item ? std::string(item->ClassName()) : std::string("nil"),
+                                        std::string(FItemClass->ClassName())},
+                                       1000, NelkoES_Warning);
+                TakeOver(item);
                 FItems.push_back(item);
             } catch (...) {
                 if (!reader->OptionsAreSet(LogItemErrorsOption)) throw;
@@ -161,10 +160,6 @@ const Rtl::TPropertyTable& TFloAcquisition::PublishedProperties() {
     return table;
 }
 
-void TFloAcquisition::AfterConstruction() {
-    TVodRoot::AfterConstruction();
-    SetEnableRefCount(false);
-}
 
 void TFloAcquisition::SaveAcquisition(Rtl::TStream* stream) {
     if (!stream) return;
@@ -221,10 +216,6 @@ const Rtl::TPropertyTable& TCycle::PublishedProperties() {
 
 TCycle::TCycle() : FAcquisitions("Acquisitions", &TFloAcquisition::StaticClass()) {}
 
-void TCycle::AfterConstruction() {
-    TVodRoot::AfterConstruction();
-    SetEnableRefCount(false);
-}
 
 TCycle* TCycle::CloneCycle() const {
     auto* cycle = static_cast<TCycle*>(ClassType().Create());

@@ -119,6 +119,8 @@ public:
     void Delete(std::int32_t index);
     void Clear();
     void Reserve(std::int32_t n) { FItems.reserve(static_cast<std::size_t>(n)); }
+    // The list decides the lifetime of what it holds: the item's reference counting goes off.
+    static void TakeOver(Rtl::TObject* item);
 
     // Clones of the source's items, each of its exact class; error 1030 for an item of another kind.
     virtual void Assign(const TAcqStoreList& source);
@@ -132,13 +134,13 @@ private:
     std::vector<Rtl::TObject*> FItems;
 };
 
-// The smallest acquisition record: temperature and time. Not counted: its list decides its lifetime.
+// The smallest acquisition record: temperature and time. Not counted once a list holds it: the list decides
+// its lifetime (one made and never added is freed with Free, or by its last reference).
 class TFloAcquisition : public BaseRuntime::TVodRoot {
     TN_CLASS(TFloAcquisition, BaseRuntime::TVodRoot)
 public:
     // Temperature, Time.
     static const Rtl::TPropertyTable& PublishedProperties();
-    void AfterConstruction() override;
 
     double Temperature = 0;
     std::uint32_t Time = 0;
@@ -155,14 +157,13 @@ public:
     TFloAcquisition* CloneAcquisition() const;
 };
 
-// One thermal cycle: its numbers and its acquisitions in arrival order. Not counted.
+// One thermal cycle: its numbers and its acquisitions in arrival order. Not counted once a list holds it.
 class TCycle : public BaseRuntime::TVodRoot {
     TN_CLASS(TCycle, BaseRuntime::TVodRoot)
 public:
     // AcquisitionCount, CycleNo, ProgramNo, SegmentNo.
     static const Rtl::TPropertyTable& PublishedProperties();
     TCycle();
-    void AfterConstruction() override;
 
     std::uint32_t CycleNo = 0;
     std::uint32_t ProgramNo = 0;

@@ -690,6 +690,7 @@ TEST_F(AcquisitionStoreTest, TheSampleListFormsNeedAPositionList) {
     EXPECT_EQ(nos, (TSampleNoArray{1}));
     s->GetFluorTemp(-1, samples.get(), fluor, cycles, nos, -1);
     EXPECT_EQ(cycles[0][2][0], 52.0);
+    Rtl::As<IEMList>(samples)->Clear(false, false); // samples hold their list
 }
 
 TEST_F(AcquisitionStoreTest, ReadersRefuseReadingsOutsideTheCountsOrOfAnotherClass) {
