@@ -8,6 +8,7 @@
 #include "foundation/framework/services/uServiceForward.h"
 #include "model/impDUDuvModel.h"
 #include "model/impZDSchema.h"
+#include "model/samples/impChannel.h"
 #include "model/samples/impReplicateVisitors.h"
 #include "model/samples/impZDSample.h"
 #include "model/samples/impZDSampleInfo.h"
@@ -149,10 +150,9 @@ class TBenchExperiment : public Rtl::TInterfacedObject,
                          public IAnlsAndSampleInfo,
                          public IBaseRun,
                          public IBaseRunProtocol,
-                         public IBaseRunProgramList,
-                         public IDetectionFormat {
+                         public IBaseRunProgramList {
     TN_CLASS(TBenchExperiment, Rtl::TInterfacedObject, IExperimentDataSource, IAnlsAndSampleInfo, IBaseRun,
-             IBaseRunProtocol, IBaseRunProgramList, IDetectionFormat)
+             IBaseRunProtocol, IBaseRunProgramList)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     Intf<ISampleInfoList> Table;
@@ -163,6 +163,7 @@ public:
     Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
     Intf<IEMList> GetSubsets() override { return nullptr; }
     std::int32_t GetSampleInfoCount() override { return Table->GetSampleCount(); }
+    void SetSampleInfoCount(std::int32_t count) override { Table->SetSampleCount(count); }
     Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
@@ -175,9 +176,10 @@ public:
         return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
     }
     std::int32_t GetCount() override { return 1; }
-    Intf<IDetectionFormat> GetDetectionFormat() override { return Intf<IDetectionFormat>(static_cast<IDetectionFormat*>(this)); }
+    // Six channels.
+    Intf<IDetectionFormat> Format;
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
     Intf<IEMContainer> GetContainer() override { return Container; }
-    std::int32_t GetChannelCount() override { return 6; }
 };
 
 Intf<IPropertyTypeList> TypeList(std::initializer_list<std::pair<const char*, const char*>> rows) {
@@ -199,6 +201,9 @@ Intf<TBenchExperiment> MakeInfoTable() {
     static Intf<IPropertyTypeList> channelTypes = TypeList({{"Target Name", "TargetName"}});
     Intf<TBenchExperiment> experiment(Rtl::New<TBenchExperiment>());
     experiment->Container = Rtl::As<IEMContainer>(Model().Service->CreateObject("EMContainer", nullptr, ""));
+    experiment->Format = Rtl::As<IDetectionFormat>(
+        Intf<IEMRoot>(static_cast<IEMRoot*>(static_cast<TEMRoot*>(Rtl::New<TDetectionFormat>()))));
+    for (int c = 0; c < 6; ++c) Rtl::As<IChannelList>(experiment->Format)->AddNewChannel("Channel " + std::to_string(c));
     experiment->Table = Rtl::As<ISampleInfoList>(Model().Service->CreateObject("SampleInfoList", nullptr, ""));
     experiment->Table->SetDefaultSamplePropertyTypes(sampleTypes.get());
     experiment->Table->SetDefaultChannelPropertyTypes(channelTypes.get());
@@ -215,6 +220,7 @@ Intf<TBenchExperiment> MakeInfoTable() {
 
 void Release(Intf<TBenchExperiment>& experiment) {
     experiment->Table = nullptr;
+    experiment->Format = nullptr;
     experiment = nullptr;
 }
 

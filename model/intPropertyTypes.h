@@ -138,6 +138,8 @@ struct ISampleInfo : Rtl::IInterface {
 struct IAnlsAndSampleInfo : Rtl::IInterface {
     TN_INTERFACE(IAnlsAndSampleInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E63}");
     virtual std::int32_t GetSampleInfoCount() = 0;
+    // Sample information for that many positions.
+    virtual void SetSampleInfoCount(std::int32_t count) = 0;
     virtual Rtl::Intf<ISampleInfo> GetSampleInfo(std::int32_t index) = 0;
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() = 0;
     virtual Rtl::Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() = 0;

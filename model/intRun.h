@@ -1,19 +1,15 @@
 #pragma once
 // What the sample table needs of a run: its protocol, the protocol's program list, the program list's sample
-// container (position texts, parsing, sort keys) and detection format (channel count). The instrument model
-// implements runs; the plain container here answers with 1-based decimal positions.
+// container (position texts, parsing, sort keys) and detection format (whose count is the channel count). The
+// instrument model implements runs; the plain container here answers with 1-based decimal positions.
 
+#include "model/intChannel.h"
 #include "model/intDUDuvModel.h"
 
 #include <cstdint>
 #include <string>
 
 namespace BaseModel {
-
-struct IDetectionFormat : Rtl::IInterface {
-    TN_INTERFACE(IDetectionFormat, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E90}");
-    virtual std::int32_t GetChannelCount() = 0;
-};
 
 struct IEMContainer : Rtl::IInterface {
     TN_INTERFACE(IEMContainer, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E91}");
@@ -35,6 +31,14 @@ struct IBaseRunProgramList : Rtl::IInterface {
 struct IBaseRunProtocol : Rtl::IInterface {
     TN_INTERFACE(IBaseRunProtocol, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E93}");
     virtual Rtl::Intf<IBaseRunProgramList> GetPrograms() = 0;
+};
+
+// The positions a run seeks (the program list of an instrument family's run offers it).
+struct IATRunSeekInfo : Rtl::IInterface {
+    TN_INTERFACE(IATRunSeekInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E95}");
+    virtual std::int32_t GetMaxPositionsToSeek() = 0;
+    // Reports "MaxPositionsToSeek" when the number changes.
+    virtual void SetMaxPositionsToSeek(std::int32_t value) = 0;
 };
 
 struct IBaseRun : Rtl::IInterface {

@@ -65,6 +65,8 @@ struct ISamplePosList : Rtl::IInterface {
     TN_INTERFACE(ISamplePosList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E54}");
     virtual Rtl::Intf<IEMSamplePosition> GetPosItem(std::int32_t index) = 0;
     virtual std::int32_t IndexOfPosition(std::int32_t position) = 0;
+    // The number of items (the list's own count).
+    virtual std::int32_t GetCount() = 0;
 };
 
 // The samples of one experiment (the list operations through IEMList of the same object).
@@ -193,6 +195,7 @@ public:
     std::int32_t MaxNameLength() override { return 25; }
     void SetSampleItems(std::int32_t index, IEMSample* sample) override;
     Rtl::Intf<IEMSamplePosition> GetPosItem(std::int32_t index) override;
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
 
     bool IsSorted() const { return FPositionSorted; }
 
@@ -213,6 +216,7 @@ class TSamplePosList : public TEMList, public ISamplePosList {
 public:
     Rtl::Intf<IEMSamplePosition> GetPosItem(std::int32_t index) override;
     std::int32_t IndexOfPosition(std::int32_t position) override;
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
 };
 
 // ---- Subsets

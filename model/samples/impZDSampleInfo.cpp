@@ -157,7 +157,8 @@ void TChannelPropertiesList::SetChannelProperties(std::int32_t channel, IPropert
     if (channel < 0) throw Rtl::EListError("Index " + std::to_string(channel) + " out of bounds.");
     if (channel >= FList->GetCapacity()) {
         Intf<IDetectionFormat> format = intRun::DetectionFormatOf(FExpData);
-        const std::int32_t channels = format ? format->GetChannelCount() : 0;
+        Intf<IEMList> formatChannels = format ? Rtl::Supports<IEMList>(format) : nullptr;
+        const std::int32_t channels = formatChannels ? formatChannels->GetCount() : 0;
         FList->SetCapacity(std::max(channels, channel + 1));
     }
     while (FList->GetCount() <= channel) FList->Add(nullptr, false);

@@ -33,16 +33,16 @@ class TInfoExperiment : public Rtl::TInterfacedObject,
                         public IAnlsAndSampleInfo,
                         public IBaseRun,
                         public IBaseRunProtocol,
-                        public IBaseRunProgramList,
-                        public IDetectionFormat {
+                        public IBaseRunProgramList {
     TN_CLASS(TInfoExperiment, Rtl::TInterfacedObject, IExperimentDataSource, IAnlsAndSampleInfo, IBaseRun,
-             IBaseRunProtocol, IBaseRunProgramList, IDetectionFormat)
+             IBaseRunProtocol, IBaseRunProgramList)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     Intf<ISampleInfoList> Table;
     Intf<IEMContainer> Container;
     Intf<IEMList> Subsets;
-    std::int32_t Channels = 6;
+    // The run's detection format: six channels.
+    Intf<IDetectionFormat> Format;
     Intf<IEMIntegerSet> Selected;
 
     Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override {
@@ -51,6 +51,7 @@ public:
     Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
     Intf<IEMList> GetSubsets() override { return Subsets; }
     std::int32_t GetSampleInfoCount() override { return Table->GetSampleCount(); }
+    void SetSampleInfoCount(std::int32_t count) override { Table->SetSampleCount(count); }
     Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
@@ -63,11 +64,8 @@ public:
         return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
     }
     std::int32_t GetCount() override { return 1; }
-    Intf<IDetectionFormat> GetDetectionFormat() override {
-        return Intf<IDetectionFormat>(static_cast<IDetectionFormat*>(this));
-    }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
     Intf<IEMContainer> GetContainer() override { return Container; }
-    std::int32_t GetChannelCount() override { return Channels; }
 };
 
 class SampleInformationTest : public ::testing::Test {
@@ -78,12 +76,15 @@ protected:
         ASSERT_TRUE(Service);
         Framework.Manager->AfterLoad();
         Experiment = Intf<TInfoExperiment>(Rtl::New<TInfoExperiment>());
+        Experiment->Format = Rtl::As<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+        for (int c = 0; c < 6; ++c) Rtl::As<IChannelList>(Experiment->Format)->AddNewChannel("Channel " + std::to_string(c));
         Experiment->Table = MakeTable(Experiment.get(), 96);
         Experiment->Container = Rtl::As<IEMContainer>(Service->CreateObject("EMContainer", nullptr, ""));
         Experiment->Subsets = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
     }
     void TearDown() override {
         if (Experiment) Experiment->Table = nullptr;
+        if (Experiment) Experiment->Format = nullptr;
         Experiment = nullptr;
         Service = nullptr;
     }

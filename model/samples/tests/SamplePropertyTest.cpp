@@ -307,6 +307,7 @@ class TPropTestInfo : public Rtl::TInterfacedObject, public IAnlsAndSampleInfo {
 public:
     std::vector<Intf<TPropTestSampleInfo>> Samples;
     std::int32_t GetSampleInfoCount() override { return static_cast<std::int32_t>(Samples.size()); }
+    void SetSampleInfoCount(std::int32_t) override {}
     Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override {
         return Intf<ISampleInfo>(static_cast<ISampleInfo*>(Samples.at(static_cast<std::size_t>(i)).get()));
     }

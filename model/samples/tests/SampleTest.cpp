@@ -2,6 +2,8 @@
 // look-ups, empty positions, names, comparers, streaming (template mode, older class versions) and class ids.
 
 #include "model/impDUDuvModelSvc.h"
+#include "model/intPropertyTypes.h"
+#include "model/samples/impATCExpModel.h"
 #include "model/samples/impZDSample.h"
 #include "persistence/uZDXML.h"
 
@@ -261,3 +263,168 @@ TEST_F(SampleTest, PositionListsDefaultsAndComparersOfOtherItems) {
 }
 
 } // namespace SampleTests
+
+// The instrument families' experiment: positions to seek and sample information kept in step with the samples;
+// the gain-carrying acquisition records.
+namespace FamilyExperimentTests {
+
+using namespace BaseModel;
+using Rtl::Intf;
+
+// A small run of the test's own: run, protocol and program list in one model object that seeks positions.
+class TSeekRun : public TEMRoot,
+                 public IBaseRun,
+                 public IBaseRunProtocol,
+                 public IBaseRunProgramList,
+                 public IATRunSeekInfo {
+    TN_CLASS(TSeekRun, TEMRoot, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IATRunSeekInfo)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    std::int32_t Positions = 0;
+    std::int32_t Changes = 0;
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
+    Intf<IBaseRunProgramList> GetPrograms() override {
+        return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
+    }
+    std::int32_t GetCount() override { return 1; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return nullptr; }
+    Intf<IEMContainer> GetContainer() override { return nullptr; }
+    std::int32_t GetMaxPositionsToSeek() override { return Positions; }
+    void SetMaxPositionsToSeek(std::int32_t value) override {
+        if (value == Positions) return;
+        Positions = value;
+        ++Changes;
+        Modified(AsEMRoot(), "MaxPositionsToSeek", mtUpdate);
+    }
+};
+
+class TSeekInfo : public Rtl::TInterfacedObject, public IAnlsAndSampleInfo {
+    TN_CLASS(TSeekInfo, Rtl::TInterfacedObject, IAnlsAndSampleInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t Count = 0;
+    std::int32_t GetSampleInfoCount() override { return Count; }
+    void SetSampleInfoCount(std::int32_t count) override { Count = count; }
+    Intf<ISampleInfo> GetSampleInfo(std::int32_t) override { return nullptr; }
+    Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
+    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return nullptr; }
+    Intf<ISampleInfo> FindSampleInfo(const std::string&) override { return nullptr; }
+    Intf<IEMIntegerSet> GetSelectedChannels() override { return nullptr; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+};
+
+class FamilyExperimentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+    }
+    void TearDown() override { Service = nullptr; }
+
+    struct TSetup {
+        Intf<TATExperiment> Experiment;
+        Intf<TSeekRun> Run;
+        Intf<TSeekInfo> Info;
+    };
+    TSetup Make(std::int32_t positions) {
+        TSetup s;
+        s.Experiment = Intf<TATExperiment>(Rtl::New<TATExperiment>());
+        s.Run = Intf<TSeekRun>(Rtl::New<TSeekRun>());
+        s.Run->Positions = positions;
+        s.Info = Intf<TSeekInfo>(Rtl::New<TSeekInfo>());
+        s.Experiment->SetRun(static_cast<IBaseRun*>(s.Run.get()));
+        s.Experiment->SetAnlsAndSampleInfo(static_cast<IAnlsAndSampleInfo*>(s.Info.get()));
+        return s;
+    }
+    void AddSamples(TATExperiment* e, std::int32_t n) {
+        for (std::int32_t p = 0; p < n; ++p) {
+            Intf<IEMRoot> s = Service->CreateObject(&TATSample::StaticClass(), nullptr, "S" + std::to_string(p));
+            Rtl::As<IEMSample>(s)->SetPosition(p);
+            e->GetSamples()->Add(s.get(), true);
+        }
+    }
+
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+};
+
+TEST_F(FamilyExperimentTest, LoadingSetsThePositionsOrTheSampleInformation) {
+    TSetup source = Make(0);
+    AddSamples(source.Experiment.get(), 32);
+    EXPECT_EQ(source.Run->Positions, 32);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IExperimentDataSource*>(source.Experiment.get()),
+                                                                 false, true, false, 0);
+    struct Case {
+        std::int32_t Seek, Positions, Infos;
+    };
+    for (const Case c : {Case{16, 32, 0}, Case{96, 96, 96}, Case{32, 32, 32}}) {
+        TSetup loaded = Make(c.Seek);
+        BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IExperimentDataSource*>(loaded.Experiment.get()), nullptr,
+                                             true, false, true);
+        EXPECT_EQ(loaded.Experiment->GetSamples()->GetCount(), 32);
+        EXPECT_EQ(loaded.Run->Positions, c.Positions) << c.Seek;
+        EXPECT_EQ(loaded.Info->Count, c.Infos) << c.Seek;
+        EXPECT_FALSE(loaded.Experiment->GetSynchronising());
+    }
+}
+
+TEST_F(FamilyExperimentTest, SamplesAndPositionsStayInStep) {
+    TSetup s = Make(96);
+    AddSamples(s.Experiment.get(), 3);
+    EXPECT_EQ(s.Run->Positions, 3);
+    // Deleting a sample sets the positions to the new count, even below what was sought before.
+    s.Experiment->GetSamples()->Delete(0, true);
+    EXPECT_EQ(s.Run->Positions, 2);
+    // The adjustment's own change of the positions does not start a second one.
+    EXPECT_EQ(s.Info->Count, 0);
+    // A change of the positions from the run resizes the sample information.
+    s.Run->SetMaxPositionsToSeek(48);
+    EXPECT_EQ(s.Info->Count, 48);
+    // A template applied to the sample list grows the positions; to anything else, the information follows.
+    s.Run->Positions = 10;
+    Intf<IEMRoot> list = s.Experiment->GetSamples();
+    s.Experiment->OnModifiedHandler(list->GetObject(), list.get(), "", mtTemplateApplied);
+    EXPECT_EQ(s.Run->Positions, 2);
+    s.Run->Positions = 10;
+    s.Experiment->OnModifiedHandler(s.Run.get(), static_cast<IEMRoot*>(s.Run.get()), "", mtTemplateApplied);
+    EXPECT_EQ(s.Info->Count, 10);
+    EXPECT_EQ(s.Run->Positions, 10);
+}
+
+TEST_F(FamilyExperimentTest, GainCarryingRecords) {
+    intATCExpModel::TATAcquisition a;
+    a.SetChannelCount(3);
+    a.SetRawFluor(0, 10.0);
+    a.SetRawFluor(1, 10.0);
+    a.SetGain(0, 0.0);
+    a.SetGain(1, 2.0);
+    EXPECT_EQ(a.GetFluor(0), 10.0); // gain 0 keeps the raw value
+    EXPECT_EQ(a.GetFluor(1), 5.0);
+    EXPECT_EQ(a.GetFluor(7), 0.0);
+    EXPECT_THROW(a.GetGain(3), Rtl::ERangeError);
+    // Assigning from a plain record keeps the target's gains; from a read/write record they are copied.
+    intATCExpModel::TATAcquisition plain;
+    plain.SetChannelCount(3);
+    plain.SetGain(1, 8.0);
+    a.Assign(plain);
+    EXPECT_EQ(a.GetGain(1), 2.0);
+    EXPECT_EQ(a.GetRawFluor(0), 0.0);
+    intATCExpModel::TATRWAcquisition rw;
+    rw.SetChannelCount(3);
+    rw.SetGain(1, 4.0);
+    rw.SetRawFluor(1, 8.0);
+    a.Assign(rw);
+    EXPECT_EQ(a.GetGain(1), 4.0);
+    EXPECT_EQ(a.GetFluor(1), 2.0);
+    // A calculated value is kept exactly.
+    rw.OverrideCalculatedFluor(1, 3.3);
+    EXPECT_EQ(rw.GetGain(1), 1.0);
+    EXPECT_EQ(rw.GetFluor(1), 3.3);
+    a.SetChannelCount(5);
+    EXPECT_EQ(a.Gains().size(), 5u);
+}
+
+} // namespace FamilyExperimentTests
