@@ -23,6 +23,11 @@ struct TUnitState {
     bool Finalized = false;
     ~TUnitState() {
         Finalized = true;
+        // The run time outlives this unit: it must not call into code that goes with it.
+        if (HandlerObject && HandlerObject->GetInstalled()) {
+            mlfSetErrorHandler(nullptr);
+            mlfSetPrintHandler(nullptr);
+        }
         Listener = nullptr;
         Handler = nullptr;
         HandlerObject = nullptr;

@@ -50,6 +50,43 @@ Rtl::Intf<IMatLabService> MathBridge() {
     }
 }
 
+TMatLabCall::TMatLabCall() : FBridge(MathBridge()) {
+    FLock = FBridge->GetMatLabController();
+    if (!FLock) throw EServiceMgrError("The MatLabService service is not loaded", 6001, NelkoES_Warning);
+    FLock->Enter();
+    try {
+        FBridge->mlfEnterNewContext(0, 0);
+    } catch (...) {
+        FLock->Leave();
+        throw;
+    }
+}
+
+TMatLabCall::~TMatLabCall() {
+    try {
+        for (mxArray* v : FVariables) FBridge->mxDestroyArray(v);
+        for (auto& out : FOutputs) FBridge->mxDestroyArray(*out);
+    } catch (...) {
+        // destruction of arrays raises nothing of its own; the context and the lock still go
+    }
+    try {
+        FBridge->mlfRestorePreviousContext(0, 0);
+    } catch (...) {
+    }
+    FLock->Leave();
+}
+
+mxArray* TMatLabCall::Bind(mxArray* converted) {
+    FVariables.push_back(nullptr);
+    FVariables.back() = FBridge->AssignMxArray(converted);
+    return FVariables.back();
+}
+
+mxArray** TMatLabCall::Output() {
+    FOutputs.push_back(std::make_unique<mxArray*>(nullptr));
+    return FOutputs.back().get();
+}
+
 void ClearServiceVar() {
     std::lock_guard<std::recursive_mutex> guard(CacheLock());
     Cached() = nullptr;

@@ -10,7 +10,9 @@
 #include "platform/mx/mx.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace BaseModel {
 
@@ -50,6 +52,29 @@ struct IMatLabService : BaseRuntime::IService {
     virtual mxArray* StringArrayToMxArray(const BaseRuntime::TtcStringArray& a) = 0;
     virtual mxArray* StringToMxArray(const std::string& s) = 0;
     virtual mxArray* StringArrayToMxCellArray(const BaseRuntime::TtcStringArray& a) = 0;
+};
+
+// One exchange with an algorithm library, as every caller makes it: the bridge's lock and a fresh run-time
+// context for the life of the object; every array bound through it (inputs and outputs) is destroyed, the
+// context restored and the lock left when it goes, also when the exchange fails.
+class TMatLabCall {
+public:
+    TMatLabCall();
+    ~TMatLabCall();
+    TMatLabCall(const TMatLabCall&) = delete;
+    TMatLabCall& operator=(const TMatLabCall&) = delete;
+
+    IMatLabService* Bridge() const { return FBridge.get(); }
+    // A converted input (or a library's result) bound to a variable of the exchange.
+    mxArray* Bind(mxArray* converted);
+    // An output variable (nothing in it) that the library fills; destroyed with the exchange.
+    mxArray** Output();
+
+private:
+    Rtl::Intf<IMatLabService> FBridge;
+    Core::TCriticalSection* FLock = nullptr;
+    std::vector<mxArray*> FVariables;
+    std::vector<std::unique_ptr<mxArray*>> FOutputs;
 };
 
 // The matrix service, cached after the first call. A failed load is final for the process: later calls raise
