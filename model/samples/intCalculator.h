@@ -5,6 +5,7 @@
 // experiment, keyed by the data version of their algorithm.
 
 #include "model/intDUDuvModel.h"
+#include "model/intRun.h"
 #include "model/samples/impZDSample.h"
 #include "platform/rtl/Method.h"
 
@@ -174,7 +175,8 @@ struct IPreCalculateRequestor : Rtl::IInterface {
     TN_INTERFACE(IPreCalculateRequestor, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F43}");
     virtual void CreateInput(IExperimentDataSource* source, std::int32_t programIndex, std::int32_t channel,
                              IRequestedCalculations* requested) = 0;
-    virtual bool ValidProgram(Rtl::IInterface* program) = 0;
+    // Whether the requestor has anything to ask for program index of the run's program list.
+    virtual bool ValidProgram(IBaseRunProgramList* programs, std::int32_t index) = 0;
 };
 
 // The calculator class registered under the name, made; ECalcException 1090 when none is registered.
