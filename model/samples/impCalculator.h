@@ -78,6 +78,11 @@ public:
 
 protected:
     bool DoCanUseOutput(ICalcInput* input) override;
+    // The compare data as an input of another kind works them out.
+    void SetComparePositions(const TPositions& samplePositions, const TPositions& masterPositions) {
+        FSamplePositions = samplePositions;
+        FMasterSamplePositions = masterPositions;
+    }
 
 private:
     Rtl::Intf<ISampleSubset> FSubset;
