@@ -644,34 +644,39 @@ TEST_F(CalculatorTest, AClaimedOldEntrySurvivesLoadCompleted) {
     EXPECT_EQ(Stored(s3), 1);
 }
 
-TEST_F(CalculatorTest, LoadingMergesRetiredCalculatorsAndDropsEquivalentInputs) {
-    Intf<ICalculatorMgr> m = NewManager();
-    Intf<ICalculator> retired = m->GetCalculator("TestRetiredCalculator");
-    retired->Calculate(Input(retired.get()).get());
-    // The same computation under the new name, made in a manager of its own and put beside the retired one.
-    Intf<ICalculatorMgr> other = NewManager();
-    Intf<ICalculator> current = other->GetCalculator("TestStoreCalculator");
+TEST_F(CalculatorTest, LoadingMergesRetiredAndDuplicateCalculatorsAndDropsEquivalentInputs) {
+    // One manager with the current and the retired calculator (the retired one asked for second, so that
+    // nothing merges yet), another with the current one: both have computed the same input.
+    Intf<ICalculatorMgr> first = NewManager();
+    Intf<ICalculator> current = first->GetCalculator("TestStoreCalculator");
+    Intf<ICalculator> retired = first->GetCalculator("TestRetiredCalculator");
+    ASSERT_EQ(Rtl::As<ICalculatorMgrTestAccess>(first)->GetCalculatorCount(), 2);
     current->Calculate(Input(current.get()).get());
-    std::string xml = uZDXML::ObjectToXMLString(m.get(), false, true, false, 0);
-    const std::string second = uZDXML::ObjectToXMLString(other.get(), false, true, false, 0);
-    // Both calculators in one stored list: the retired one first.
-    auto items = [](const std::string& s) {
-        const auto a = s.find("<item"), b = s.rfind("</item>");
-        return s.substr(a, b + 7 - a);
-    };
-    const auto end = xml.rfind("</item>") + 7;
-    xml.insert(end, items(second));
-    const auto countAt = xml.find("CalcList");
-    ASSERT_NE(countAt, std::string::npos);
+    retired->Calculate(Input(retired.get()).get());
+    Intf<ICalculatorMgr> second = NewManager();
+    Intf<ICalculator> again = second->GetCalculator("TestStoreCalculator");
+    again->Calculate(Input(again.get()).get());
+    // One stored list holding all three calculators.
+    std::string xml = uZDXML::ObjectToXMLString(first.get(), false, true, false, 0);
+    const std::string other = uZDXML::ObjectToXMLString(second.get(), false, true, false, 0);
+    const std::string head = "<list name=\"CalcList\" count=\"";
+    const auto start = other.find('>', other.find(head)) + 1;
+    const std::string items = other.substr(start, other.rfind("</list>") - start);
+    xml.insert(xml.rfind("</list>"), items);
+    const auto at = xml.find(head) + head.size();
+    ASSERT_EQ(xml.substr(at, 1), "2");
+    xml.replace(at, 1, "3");
     Intf<ICalculatorMgr> loaded = NewManager();
-    try {
-        uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "the hand-made list was not read: " << e.what();
-    }
+    uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
     Intf<ICalculatorMgrTestAccess> access = Rtl::As<ICalculatorMgrTestAccess>(loaded);
-    EXPECT_EQ(access->GetCalculatorCount(), 1);
-    EXPECT_EQ(Stored(loaded->GetCalculator("TestStoreCalculator")), 1);
+    ASSERT_EQ(access->GetCalculatorCount(), 1);
+    // Its own entry and the retired one's (another calculator name, so another computation); the duplicate went.
+    Intf<ICalculator> merged = loaded->GetCalculator("TestStoreCalculator");
+    ASSERT_EQ(Stored(merged), 2);
+    EXPECT_EQ(Rtl::As<ICalcInputImpl>(Rtl::As<ICalculatorImpl>(merged)->GetData()->GetInput(0))->GetCalculatorName(),
+              "TestStoreCalculator");
+    EXPECT_EQ(Rtl::As<ICalcInputImpl>(Rtl::As<ICalculatorImpl>(merged)->GetData()->GetInput(1))->GetCalculatorName(),
+              "TestRetiredCalculator");
 }
 
 // ---- pre-calculation
