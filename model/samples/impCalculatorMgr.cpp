@@ -359,8 +359,9 @@ struct TUnitRegistrations {
             // No schema registry in this process.
         }
         try {
+            // Registered for the life of the process: at exit the scheduler's registry has already let its
+            // entries go when this unit's finalisation would run, so it is not asked to forget the class.
             TaskRegistry()->RegisterTask(&TCalculatorTask::StaticClass(), &TCalculatorThread::StaticClass(), 1);
-            FTask = true;
         } catch (const Rtl::Exception&) {
         }
     }
@@ -370,12 +371,10 @@ struct TUnitRegistrations {
                 SchemaRegistry()->UnregisterObjectClass("Calculators");
                 SchemaRegistry()->UnregisterObjectClass("CalcData");
             }
-            if (FTask) TaskRegistry()->UnregisterTask(&TCalculatorTask::StaticClass());
         } catch (...) {
         }
     }
     bool FSchema = false;
-    bool FTask = false;
 };
 
 const Rtl::TClassRegistrar RegisterMgr(TCalculatorMgr::StaticClass());
