@@ -86,7 +86,14 @@ bool TCalcInput::InputSame(ICalcInput* input) {
            n->GetOldVersion() == FOldVersion;
 }
 
+bool TCalcInput::SameComputation(TCalcInput& o) {
+    return o.FCalculated == FCalculated && o.FCalculatorName == FCalculatorName && o.FOldVersion == FOldVersion;
+}
+
 bool TCalcInput::EquivalentTo(IIntfPersistent* other) {
+    Rtl::TObject* object = other ? other->GetAsObject() : nullptr;
+    if (object && object->InheritsFrom(TCalcInput::StaticClass()))
+        return SameComputation(static_cast<TCalcInput&>(*object));
     Rtl::Intf<ICalcInput> o = other ? Rtl::Supports<ICalcInput>(other) : nullptr;
     return o && InputSame(o.get());
 }
@@ -158,6 +165,15 @@ bool TSubsetCalcInput::DoCanUseOutput(ICalcInput* input) {
 }
 
 bool TSubsetCalcInput::EquivalentTo(IIntfPersistent* other) {
+    // Inputs of this family compare their lists in place (the duplicate walk after loading asks often).
+    Rtl::TObject* object = other ? other->GetAsObject() : nullptr;
+    if (object && object->InheritsFrom(TSubsetCalcInput::StaticClass())) {
+        auto* o = static_cast<TSubsetCalcInput*>(object);
+        if (!SameComputation(*o)) return false;
+        if (o->FSubsetOnly && FSubsetOnly) return o->FSamplePositions == FSamplePositions;
+        const TPositions& own = FMasterSamplePositions.empty() ? FSamplePositions : FMasterSamplePositions;
+        return own == (o->FMasterSamplePositions.empty() ? o->FSamplePositions : o->FMasterSamplePositions);
+    }
     if (!TCalcInput::EquivalentTo(other)) return false;
     Rtl::Intf<ISubsetCalcInput> s = Rtl::Supports<ISubsetCalcInput>(other);
     Rtl::Intf<ISubsetCalcInputImpl> o = Rtl::Supports<ISubsetCalcInputImpl>(other);
@@ -201,6 +217,11 @@ bool TProgramCalcInput::InputSame(ICalcInput* input) {
     if (!TSubsetCalcInput::InputSame(input)) return false;
     Rtl::Intf<IProgramCalcInput> n = Rtl::Supports<IProgramCalcInput>(input);
     return n && n->GetProgramNo() == FProgramNo;
+}
+
+bool TProgramCalcInput::SameComputation(TCalcInput& o) {
+    return TSubsetCalcInput::SameComputation(o) && o.InheritsFrom(TProgramCalcInput::StaticClass()) &&
+           static_cast<TProgramCalcInput&>(o).FProgramNo == FProgramNo;
 }
 
 void TProgramCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {

@@ -40,6 +40,9 @@ public:
     void CalcAlreadyError(const std::string& property);
     // Whether the new input is the same computation as this (stored) one.
     virtual bool InputSame(ICalcInput* input);
+    // The same rule for an input of this family, compared field by field (what InputSame asks through the
+    // interfaces); a class that adds to InputSame adds the same here.
+    virtual bool SameComputation(TCalcInput& other);
 
     bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
@@ -107,6 +110,7 @@ public:
 
     bool ReadyToCalculate(std::string& message) override;
     bool InputSame(ICalcInput* input) override;
+    bool SameComputation(TCalcInput& other) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 

@@ -291,10 +291,13 @@ void TCalculatorMgr::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, st
     for (auto& c : FCalculators) {
         auto* store = dynamic_cast<TCalculationStore*>(Impl(c.get())->GetData().get());
         if (!store) continue;
+        std::vector<Rtl::Intf<IIntfPersistent>> inputs;
+        for (std::int32_t i = 0; i < store->GetDataCount(); ++i)
+            inputs.push_back(Rtl::Supports<IIntfPersistent>(store->GetInput(i)));
         for (std::int32_t i = store->GetDataCount() - 1; i >= 1; --i)
             for (std::int32_t j = i - 1; j >= 0; --j) {
-                Rtl::Intf<IIntfPersistent> later = Rtl::Supports<IIntfPersistent>(store->GetInput(i));
-                Rtl::Intf<IIntfPersistent> earlier = Rtl::Supports<IIntfPersistent>(store->GetInput(j));
+                const auto& later = inputs[static_cast<std::size_t>(i)];
+                const auto& earlier = inputs[static_cast<std::size_t>(j)];
                 if (later && earlier && later->EquivalentTo(earlier.get())) {
                     store->Delete(i);
                     break;
