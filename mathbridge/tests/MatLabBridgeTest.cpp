@@ -385,6 +385,19 @@ TEST(MatLabService, TheLockLivesFromLoadedToUnloading) {
     EXPECT_TRUE(harness.Unload("MatLabService"));
 }
 
+TEST(MatLabService, UnloadingFreesTheLockAndDropsTheCachedService) {
+    BaseModel::ResetMathBridgeForTests();
+    TnTest::TServiceHarness harness;
+    harness.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+    Rtl::Intf<BaseModel::IMatLabService> held = BaseModel::MathBridge();
+    ASSERT_NE(held->GetMatLabController(), nullptr);
+    harness.Unload("MatLabService"); // still held here: reported, but unloaded all the same
+    EXPECT_EQ(held->GetMatLabController(), nullptr);
+    held = nullptr;
+    EXPECT_THROW(BaseModel::MathBridge(), BaseRuntime::EServiceMgrNotRegistered); // asked again, not cached
+    BaseModel::ResetMathBridgeForTests();
+}
+
 TEST(MatLabService, MathBridgeCachesTheServiceUntilItUnloads) {
     BaseModel::ResetMathBridgeForTests();
     TnTest::TServiceHarness harness;

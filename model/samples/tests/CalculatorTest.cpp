@@ -76,6 +76,16 @@ TEST(AlgorithmObject, SplitsErrorTextsAtTheFirstLineBreak) {
     EXPECT_EQ(a->GetVersion(), "");
 }
 
+TEST(AlgorithmObject, ItsErrorMessageGoesToAnObjectFileAndBack) {
+    TnTest::TempFolder folder;
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TPlainAlgorithm>()));
+    static_cast<TPlainAlgorithm*>(a.get())->SetErrorMessage("no fit");
+    a->SaveToFile(folder.File("algorithm.xml"));
+    Intf<IEMAlgorithm> b(static_cast<IEMAlgorithm*>(Rtl::New<TPlainAlgorithm>()));
+    b->LoadFromFile(folder.File("algorithm.xml"));
+    EXPECT_EQ(b->GetErrorMessage(), "no fit");
+}
+
 TEST(AlgorithmObject, IsCreatedByItsRegisteredName) {
     const Rtl::TClassAliasRegistrar alias(TPlainAlgorithm::StaticClass(), "PlainTestAlgorithm");
     EXPECT_TRUE(CreateAlgorithm("PlainTestAlgorithm"));
