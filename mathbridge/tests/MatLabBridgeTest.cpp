@@ -309,6 +309,7 @@ TEST(MatLabErrorHandler, InstallsTheRunTimeHandlersOnceAndCollectsRunTimeErrors)
     EXPECT_EQ(MLErrorHandlerObject()->Registrations(), 1);
     TListener errors;
     h->SetOnError(TOnMatLabMsgEvent::Bind<&TListener::Take>(&errors));
+    ASSERT_NE(mlfGetErrorHandler(), nullptr); // the handler object's callback, registered once
     EXPECT_THROW(mlfError("Matrix must be square."), Mx::ERunTime);
     ASSERT_EQ(errors.Texts.size(), 1u);
     EXPECT_EQ(errors.Texts[0], "Matrix must be square.");

@@ -438,6 +438,16 @@ void mlfSetPrintHandler(mlfPrintHandlerFcn handler) {
     PrintHandler = handler;
 }
 
+mlfErrorHandlerFcn mlfGetErrorHandler(void) {
+    std::lock_guard<std::mutex> lock(HandlerLock);
+    return ErrorHandler;
+}
+
+mlfPrintHandlerFcn mlfGetPrintHandler(void) {
+    std::lock_guard<std::mutex> lock(HandlerLock);
+    return PrintHandler;
+}
+
 void mlfSetLibraryAllocFcns(mlfCallocFcn c, mlfFreeFcn f, mlfReallocFcn r, mlfMallocFcn m) {
     std::lock_guard<std::mutex> lock(HandlerLock);
     AllocCalloc = c;

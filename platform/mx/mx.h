@@ -107,6 +107,9 @@ typedef void (*mlfErrorHandlerFcn)(const char* text, int isError);
 typedef void (*mlfPrintHandlerFcn)(const char* text);
 void mlfSetErrorHandler(mlfErrorHandlerFcn handler);
 void mlfSetPrintHandler(mlfPrintHandlerFcn handler);
+// The handlers registered now (null: none), so that a caller can put back what it found.
+mlfErrorHandlerFcn mlfGetErrorHandler(void);
+mlfPrintHandlerFcn mlfGetPrintHandler(void);
 typedef void* (*mlfCallocFcn)(std::size_t n, std::size_t size);
 typedef void (*mlfFreeFcn)(void* p);
 typedef void* (*mlfReallocFcn)(void* p, std::size_t n);

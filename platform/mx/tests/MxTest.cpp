@@ -153,7 +153,12 @@ std::string Printed;
 void RecordPrint(const char* text) { Printed += text; }
 
 TEST(MxRunTime, ARunTimeErrorReachesTheHandlerAndTheCallerAsAnException) {
+    const mlfErrorHandlerFcn previousError = mlfGetErrorHandler();
+    const mlfPrintHandlerFcn previousPrint = mlfGetPrintHandler();
+    LastError.clear();
+    Printed.clear();
     mlfSetErrorHandler(&RecordError);
+    EXPECT_EQ(mlfGetErrorHandler(), &RecordError);
     mxArray* n = mlfScalar(1);
     try {
         mxGetCell(n, 0);
@@ -167,8 +172,8 @@ TEST(MxRunTime, ARunTimeErrorReachesTheHandlerAndTheCallerAsAnException) {
     mlfSetPrintHandler(&RecordPrint);
     mlfPrintf("%d-%s", 5, "x");
     EXPECT_EQ(Printed, "5-x");
-    mlfSetErrorHandler(nullptr);
-    mlfSetPrintHandler(nullptr);
+    mlfSetErrorHandler(previousError);
+    mlfSetPrintHandler(previousPrint);
 }
 
 int Allocations = 0;
@@ -178,6 +183,7 @@ void* CountingMalloc(std::size_t n) {
 }
 
 TEST(MxRunTime, BuffersComeFromTheInstalledAllocation) {
+    Allocations = 0;
     mlfSetLibraryAllocFcns(nullptr, &std::free, nullptr, &CountingMalloc);
     mxArray* s = mxCreateString("abc");
     char* text = mxArrayToString(s);
