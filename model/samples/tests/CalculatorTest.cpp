@@ -698,8 +698,12 @@ public:
     Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
     Intf<IBaseRun> GetRun() override { return Run; }
     Intf<IEMList> GetSubsets() override { return Subsets; }
+    bool GetIsPersistent() override { return Persistent; }
+    bool GetIsModified() override { return Unsaved; }
     Intf<IBaseRun> Run;
     Intf<IEMList> Subsets;
+    bool Persistent = false;
+    bool Unsaved = false;
 };
 
 class TTestProgramList : public Rtl::TInterfacedObject, public IBaseRun, public IBaseRunProtocol,
@@ -832,6 +836,45 @@ TEST_F(PreCalculationTest, WithoutRequestorsNothingIsScheduled) {
     EXPECT_TRUE(Notes.empty());
     SchemaRegistry()->RegisterObjectClass("TestRequestor", "Test requestor", &TTestRequestor::StaticClass(),
                                           "Pre-Calc Requestor", false, "");
+}
+
+TEST_F(PreCalculationTest, AnUnsavedExperimentWaitsUntilItIsSaved) {
+    Requests = [this](IExperimentDataSource*, std::int32_t program, std::int32_t channel, IRequestedCalculations* r) {
+        if (channel != 0) return;
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), Input(c.get(), program).get());
+    };
+    auto* e = dynamic_cast<TTestExperiment*>(Experiment.get());
+    e->Persistent = true;
+    e->Unsaved = true;
+    Manager->PreCalculate(Experiment.get());
+    EXPECT_TRUE(Manager->PreCalculateJobsFinished()); // deferred: nothing scheduled
+    auto* manager = dynamic_cast<TCalculatorMgr*>(Manager.get());
+    e->Unsaved = false; // saved
+    manager->HandleExpDataStateChange(Rtl::As<IEMPersistent>(Experiment).get(), nullptr);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Computations, 1);
+}
+
+TEST_F(PreCalculationTest, AnExperimentThatStopsBeingStoredDropsTheJobsNotStarted) {
+    Requests = [this](IExperimentDataSource*, std::int32_t, std::int32_t channel, IRequestedCalculations* r) {
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), Input(c.get(), channel).get()); // two different computations
+    };
+    Gate.Set(false);
+    Manager->PreCalculate(Experiment.get());
+    {
+        std::unique_lock<std::mutex> lock(Gate.Lock);
+        ASSERT_TRUE(Gate.Changed.wait_for(lock, std::chrono::milliseconds(Patience), [] { return Gate.Entered; }));
+    }
+    auto* e = dynamic_cast<TTestExperiment*>(Experiment.get());
+    e->Persistent = false;
+    auto* manager = dynamic_cast<TCalculatorMgr*>(Manager.get());
+    manager->HandleExpDataStateChange(Rtl::As<IEMPersistent>(Experiment).get(), nullptr);
+    EXPECT_FALSE(Manager->PreCalculateJobsFinished()); // the running one stays pending
+    Gate.Set(true);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Computations, 1); // the second job never ran
 }
 
 } // namespace CalculatorTests
