@@ -321,6 +321,9 @@ std::string DataVersion = "v1";
 bool LibraryMissing = false;
 std::atomic<int> Computations{0};
 std::atomic<int> Reuses{0};
+// Whether a computation sends a call to the main thread (as model changes made on workers do).
+std::atomic<bool> SendToMain{false};
+std::atomic<int> SentCalls{0};
 
 // The gate a computation waits at while a test holds it closed.
 struct TGate {
@@ -354,6 +357,7 @@ public:
 protected:
     void DoCalculate(Intf<ICalcResults>& results) override {
         Gate.Pass();
+        if (SendToMain) Core::send([] { ++SentCalls; });
         ++Computations;
         auto* r = Rtl::New<TSampleResults>();
         results = Intf<ICalcResults>(static_cast<ICalcResults*>(r));
@@ -488,6 +492,8 @@ protected:
         Rtl::Supports<ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::Supports<ISampleList>(Master).get(), "");
         Computations = 0;
         Reuses = 0;
+        SendToMain = false;
+        SentCalls = 0;
         DataVersion = "v1";
         LibraryMissing = false;
         Gate.Set(true);
@@ -791,6 +797,7 @@ TEST_F(PreCalculationTest, ACalculationWaitsForThePreCalculationOfItsInput) {
         r->RequestCalculation(c.get(), Input(c.get(), program).get());
     };
     Gate.Set(false);
+    SendToMain = true; // the job needs the main thread while the main thread waits for the job
     Manager->PreCalculate(Experiment.get());
     {
         std::unique_lock<std::mutex> lock(Gate.Lock);
@@ -806,6 +813,7 @@ TEST_F(PreCalculationTest, ACalculationWaitsForThePreCalculationOfItsInput) {
     EXPECT_EQ(Count(out), 6);
     EXPECT_EQ(Computations, 1);
     EXPECT_EQ(Reuses, 1);
+    EXPECT_EQ(SentCalls, 1); // served during the wait
     ASSERT_TRUE(Finished());
 }
 
