@@ -1,0 +1,641 @@
+#include "model/samples/impCalculator.h"
+
+#include "model/samples/impKORALDynamicDLL.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+using namespace BaseRuntime;
+
+namespace BaseModel {
+
+namespace {
+
+[[noreturn]] void Raise(std::int32_t no, const std::string& format, TNelkoFormatArgs args,
+                        const std::string& userMessage = {}) {
+    throw ECalcException(NelkoFmt, format, args, no, NelkoES_Warning, userMessage);
+}
+
+void WritePositions(IQblStreamWriter* writer, const TPositions& list, const std::string& name) {
+    writer->WriteStartList(static_cast<std::int32_t>(list.size()), name);
+    for (std::int32_t v : list) writer->WriteListItem(std::to_string(v), "");
+    writer->WriteEndList();
+}
+
+// The list under the name; the list as it was when the stream has none.
+TPositions ReadPositions(IQblStreamReader* reader, const std::string& name, const TPositions& current) {
+    const std::int32_t n = reader->ReadStartList(name);
+    if (n < 0) return current;
+    TPositions list;
+    for (std::int32_t i = 0; i < n; ++i) list.push_back(Rtl::StrToInt(reader->ReadListItem()));
+    reader->ReadEndList();
+    return list;
+}
+
+TPositions PositionsOf(const Rtl::Intf<ISampleList>& list) { return list ? list->GetSamplePositions() : TPositions{}; }
+
+} // namespace
+
+bool ListsSame(const TPositions& a, const TPositions& b) { return a == b; }
+
+TPositions Intersection(const TPositions& a, const TPositions& b) {
+    TPositions r;
+    for (std::int32_t v : a)
+        if (std::find(b.begin(), b.end(), v) != b.end()) r.push_back(v);
+    return r;
+}
+
+// ---- TCalcInput
+
+void TCalcInput::SetOldVersion(bool value) {
+    if (value == FOldVersion) return;
+    if (FOldVersion && !value) Raise(1133, "%s.OldVersion is true, cannot set to false", {std::string(ClassName())});
+    FOldVersion = value;
+}
+
+void TCalcInput::GetCompareData() {
+    if (!FCalculated) Raise(1130, "Cannot call %s.GetCompareData when Calculated is false", {std::string(ClassName())});
+}
+
+bool TCalcInput::ReadyToCalculate(std::string& message) {
+    message.clear();
+    return true;
+}
+
+void TCalcInput::SetCalculated(const std::string& name) {
+    if (FCalculated && FCalculatorName != name)
+        Raise(1131, "Input already used by %s calculator, cannot be re-used by %s calculator", {FCalculatorName, name});
+    std::string message;
+    if (!ReadyToCalculate(message))
+        Raise(1132, "Cannot Set %s to a Calculated state:  %s", {std::string(ClassName()), message},
+              "Not ready to calculate");
+    FCalculated = true;
+    FCalculatorName = name;
+    DoSetCalculated();
+}
+
+void TCalcInput::CalcAlreadyError(const std::string& property) {
+    if (FCalculated)
+        Raise(1129, "Cannot set %s, the %s has already been used in a calculation",
+              {"\"" + property + "\"", std::string(ClassName())});
+}
+
+bool TCalcInput::InputSame(ICalcInput* input) {
+    Rtl::Intf<ICalcInputImpl> n = Rtl::Supports<ICalcInputImpl>(input);
+    return n && n->GetCalculated() == FCalculated && n->GetCalculatorName() == FCalculatorName &&
+           n->GetOldVersion() == FOldVersion;
+}
+
+bool TCalcInput::SameComputation(TCalcInput& o) {
+    return o.FCalculated == FCalculated && o.FCalculatorName == FCalculatorName && o.FOldVersion == FOldVersion;
+}
+
+bool TCalcInput::EquivalentTo(IIntfPersistent* other) {
+    Rtl::TObject* object = other ? other->GetAsObject() : nullptr;
+    if (object && object->InheritsFrom(TCalcInput::StaticClass()))
+        return SameComputation(static_cast<TCalcInput&>(*object));
+    Rtl::Intf<ICalcInput> o = other ? Rtl::Supports<ICalcInput>(other) : nullptr;
+    return o && InputSame(o.get());
+}
+
+void TCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TVodRoot::LoadFromStream(reader, owner, version);
+    FCalculatorName = reader->ReadString("CalcName", FCalculatorName);
+    FCalculated = reader->ReadBoolean("Calculated", true);
+    FOldVersion = reader->ReadBoolean("OldVersion", FOldVersion);
+}
+
+void TCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TVodRoot::SaveToStream(writer, owner);
+    writer->WriteString(FCalculatorName, "CalcName");
+    writer->WriteBoolean(FCalculated, "Calculated");
+    writer->WriteBoolean(FOldVersion, "OldVersion");
+}
+
+// ---- TSubsetCalcInput
+
+void TSubsetCalcInput::SetMaxPossibleSamples(std::int32_t value) {
+    CalcAlreadyError("MaxPossibleSamples");
+    FMaxPossibleSamples = value;
+}
+
+void TSubsetCalcInput::Initialize(ISampleSubset* subset) {
+    if (FSubset)
+        Raise(1136, "Class %s already has a sample subset, Initialize cannot be called twice", {std::string(ClassName())});
+    if (!subset) Raise(1137, "Cannot call %s.Initialize with a nil sample subset", {std::string(ClassName())});
+    FSubset = subset;
+}
+
+void TSubsetCalcInput::GetCompareData() {
+    TCalcInput::GetCompareData();
+    FSamplePositions = PositionsOf(FSubset ? FSubset->GetSampleList() : nullptr);
+    FMasterSamplePositions.clear();
+    if (!FSubsetOnly) {
+        FMasterSamplePositions = PositionsOf(FSubset ? FSubset->GetMasterList() : nullptr);
+        std::sort(FMasterSamplePositions.begin(), FMasterSamplePositions.end());
+    }
+}
+
+bool TSubsetCalcInput::ReadyToCalculate(std::string& message) {
+    if (!TCalcInput::ReadyToCalculate(message)) return false;
+    if (!FSubset) message = "No Subset";
+    else if (FMaxPossibleSamples <= 0) message = "MaxPossibleSamples is not a valid value";
+    else if (PositionsOf(FSubset->GetMasterList()).empty()) message = "Subset's MasterList is empty";
+    else if (PositionsOf(FSubset->GetSampleList()).empty()) message = "Subset's SampleList is empty";
+    return message.empty();
+}
+
+bool TSubsetCalcInput::DoCanUseOutput(ICalcInput* input) {
+    if (!TCalcInput::DoCanUseOutput(input)) return false;
+    Rtl::Intf<ISubsetCalcInput> subset = Rtl::Supports<ISubsetCalcInput>(input);
+    Rtl::Intf<ISubsetCalcInputImpl> n = Rtl::Supports<ISubsetCalcInputImpl>(input);
+    if (!subset || !n) return false;
+    const TPositions nsp = n->GetSamplePositions(), nmp = n->GetMasterSamplePositions();
+    const TPositions& ssp = FSamplePositions;
+    const TPositions& smp = FMasterSamplePositions;
+    if (n->GetSubsetOnly() == FSubsetOnly) {
+        if (FSubsetOnly) return ListsSame(nsp, ssp);
+        if (!smp.empty()) return ListsSame(nmp, smp);
+        if (!nmp.empty()) return !ssp.empty() && ListsSame(Intersection(nmp, ssp), ssp);
+        return ListsSame(nsp, ssp);
+    }
+    if (n->GetSubsetOnly()) return ListsSame(Intersection(nsp, ssp), ssp);
+    if (smp.empty()) return ListsSame(Intersection(ssp, nsp), nsp);
+    return ListsSame(Intersection(smp, nsp), nsp);
+}
+
+bool TSubsetCalcInput::EquivalentTo(IIntfPersistent* other) {
+    // Inputs of this family compare their lists in place (the duplicate walk after loading asks often).
+    Rtl::TObject* object = other ? other->GetAsObject() : nullptr;
+    if (object && object->InheritsFrom(TSubsetCalcInput::StaticClass())) {
+        auto* o = static_cast<TSubsetCalcInput*>(object);
+        if (!SameComputation(*o)) return false;
+        if (o->FSubsetOnly && FSubsetOnly) return o->FSamplePositions == FSamplePositions;
+        const TPositions& own = FMasterSamplePositions.empty() ? FSamplePositions : FMasterSamplePositions;
+        return own == (o->FMasterSamplePositions.empty() ? o->FSamplePositions : o->FMasterSamplePositions);
+    }
+    if (!TCalcInput::EquivalentTo(other)) return false;
+    Rtl::Intf<ISubsetCalcInput> s = Rtl::Supports<ISubsetCalcInput>(other);
+    Rtl::Intf<ISubsetCalcInputImpl> o = Rtl::Supports<ISubsetCalcInputImpl>(other);
+    if (!s || !o) return false;
+    if (o->GetSubsetOnly() && FSubsetOnly) return ListsSame(o->GetSamplePositions(), FSamplePositions);
+    const TPositions own = FMasterSamplePositions.empty() ? FSamplePositions : FMasterSamplePositions;
+    const TPositions omp = o->GetMasterSamplePositions();
+    return ListsSame(own, omp.empty() ? o->GetSamplePositions() : omp);
+}
+
+void TSubsetCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TCalcInput::LoadFromStream(reader, owner, version);
+    FSubsetOnly = reader->ReadBoolean("SubsetOnly", FSubsetOnly);
+    FSamplePositions = ReadPositions(reader, "SamplePositions", FSamplePositions);
+    if (FSubsetOnly) FMasterSamplePositions.clear();
+    else FMasterSamplePositions = ReadPositions(reader, "MasterPositions", FMasterSamplePositions);
+}
+
+void TSubsetCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TCalcInput::SaveToStream(writer, owner);
+    writer->WriteBoolean(FSubsetOnly, "SubsetOnly");
+    WritePositions(writer, FSamplePositions, "SamplePositions");
+    if (!FSubsetOnly) WritePositions(writer, FMasterSamplePositions, "MasterPositions");
+}
+
+// ---- TProgramCalcInput
+
+void TProgramCalcInput::SetProgramNo(std::int32_t value) {
+    if (value == FProgramNo) return;
+    CalcAlreadyError("program no");
+    FProgramNo = value;
+}
+
+bool TProgramCalcInput::ReadyToCalculate(std::string& message) {
+    if (!TSubsetCalcInput::ReadyToCalculate(message)) return false;
+    if (FProgramNo == -1) message = "No Valid Program No";
+    return message.empty();
+}
+
+bool TProgramCalcInput::InputSame(ICalcInput* input) {
+    if (!TSubsetCalcInput::InputSame(input)) return false;
+    Rtl::Intf<IProgramCalcInput> n = Rtl::Supports<IProgramCalcInput>(input);
+    return n && n->GetProgramNo() == FProgramNo;
+}
+
+bool TProgramCalcInput::SameComputation(TCalcInput& o) {
+    return TSubsetCalcInput::SameComputation(o) && o.InheritsFrom(TProgramCalcInput::StaticClass()) &&
+           static_cast<TProgramCalcInput&>(o).FProgramNo == FProgramNo;
+}
+
+void TProgramCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TSubsetCalcInput::LoadFromStream(reader, owner, version);
+    FProgramNo = reader->ReadInteger("ProgNo", FProgramNo);
+}
+
+void TProgramCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TSubsetCalcInput::SaveToStream(writer, owner);
+    writer->WriteInteger(FProgramNo, "ProgNo");
+}
+
+// ---- results and outputs
+
+void TCalcResults::SetOldVersion(bool value) {
+    if (value == FOldVersion) return;
+    if (FOldVersion && !value)
+        Raise(1139, "%s.OldVersion is true, cannot change it to false", {std::string(ClassName())});
+    FOldVersion = value;
+}
+
+void TCalcResults::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TVodRoot::LoadFromStream(reader, owner, version);
+    FOldVersion = reader->ReadBoolean("OldVersion", FOldVersion);
+}
+
+void TCalcResults::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TVodRoot::SaveToStream(writer, owner);
+    writer->WriteBoolean(FOldVersion, "OldVersion");
+}
+
+void TSampleErrorResults::SetErrorInfo(const TPositions& positions, const std::vector<std::string>& messages) {
+    if (positions.size() != messages.size())
+        Raise(1138, "%s.SetErrorInfo:  Must have the same number of ErrorPositions and ErrorMessages",
+              {std::string(ClassName())});
+    FErrors = messages;
+    FErrorPositions = positions;
+}
+
+void TSampleErrorResults::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TCalcResults::LoadFromStream(reader, owner, version);
+    FErrorPositions = ReadPositions(reader, "ErrorPos", FErrorPositions);
+    const std::int32_t n = reader->ReadStartList("Error");
+    if (n >= 0) {
+        FErrors.clear();
+        for (std::int32_t i = 0; i < n; ++i) FErrors.push_back(reader->ReadListItem());
+        reader->ReadEndList();
+    }
+}
+
+void TSampleErrorResults::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TCalcResults::SaveToStream(writer, owner);
+    WritePositions(writer, FErrorPositions, "ErrorPos");
+    writer->WriteStartList(static_cast<std::int32_t>(FErrors.size()), "Error");
+    for (const std::string& e : FErrors) writer->WriteListItem(e, "");
+    writer->WriteEndList();
+}
+
+void TSampleResults::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TSampleErrorResults::LoadFromStream(reader, owner, version);
+    FPositions = ReadPositions(reader, "Positions", FPositions);
+}
+
+void TSampleResults::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TSampleErrorResults::SaveToStream(writer, owner);
+    WritePositions(writer, FPositions, "Positions");
+}
+
+void TBaseOutputData::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TVodRoot::LoadFromStream(reader, owner, version);
+    FHasData = reader->ReadBoolean("HasData", FHasData);
+    FPosition = reader->ReadInteger("Positions", FPosition);
+    FError = reader->ReadString("Error", FError);
+}
+
+void TBaseOutputData::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TVodRoot::SaveToStream(writer, owner);
+    writer->WriteBoolean(FHasData, "HasData");
+    writer->WriteInteger(FPosition, "Positions");
+    writer->WriteString(FError, "Error");
+}
+
+Rtl::Intf<IBaseOutputData> TListOutput::GetItems(std::int32_t index) { return FItems.at(index); }
+
+void TListOutput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TCalcOutput::LoadFromStream(reader, owner, version);
+    const std::int32_t n = reader->ReadStartList("OutputData");
+    if (n < 0) return;
+    FItems.clear();
+    for (std::int32_t i = 0; i < n; ++i)
+        FItems.push_back(Rtl::As<IBaseOutputData>(reader->ReadObject(this, "item", nullptr)));
+    reader->ReadEndList();
+}
+
+void TListOutput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TCalcOutput::SaveToStream(writer, owner);
+    writer->WriteStartList(GetCount(), "OutputData");
+    for (auto& item : FItems) writer->WriteObject(Rtl::As<IQblStreamable>(item).get(), this, "item");
+    writer->WriteEndList();
+}
+
+// ---- TCalculationStore
+
+std::int32_t TCalculationStore::IndexOfInput(ICalcInput* input) {
+    for (std::size_t i = 0; i < FInputs.size(); ++i)
+        if (Rtl::As<ICalcInputImpl>(FInputs[i])->CanUseOutput(input)) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+bool TCalculationStore::HasCalculation(ICalcInput* input, Rtl::Intf<ICalcResults>& results) {
+    const std::int32_t i = IndexOfInput(input);
+    results = i >= 0 ? FCalculated[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0;
+}
+
+void TCalculationStore::AddCalculation(ICalcInput* input, ICalcResults* results) {
+    if (IndexOfInput(input) != -1) Raise(1134, "Input already exists in calculated data", {});
+    Append(input, results);
+}
+
+void TCalculationStore::Append(ICalcInput* input, ICalcResults* results) {
+    FInputs.emplace_back(input);
+    FCalculated.emplace_back(results);
+}
+
+void TCalculationStore::Delete(std::int32_t index) {
+    FInputs.erase(FInputs.begin() + index);
+    FCalculated.erase(FCalculated.begin() + index);
+}
+
+void TCalculationStore::MakeOldVersion() {
+    for (auto& input : FInputs) Rtl::As<ICalcInputImpl>(input)->SetOldVersion(true);
+    for (auto& results : FCalculated) results->SetOldVersion(true);
+}
+
+void TCalculationStore::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TVodRoot::SaveToStream(writer, owner);
+    writer->WriteStartList(GetDataCount(), "Input");
+    for (auto& input : FInputs) writer->WriteObject(Rtl::As<IQblStreamable>(input).get(), this, "item");
+    writer->WriteEndList();
+    writer->WriteStartList(GetDataCount(), "Output");
+    for (auto& results : FCalculated) writer->WriteObject(Rtl::As<IQblStreamable>(results).get(), this, "item");
+    writer->WriteEndList();
+}
+
+void TCalculationStore::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TVodRoot::LoadFromStream(reader, owner, version);
+    std::vector<Rtl::Intf<ICalcInput>> inputs;
+    std::vector<Rtl::Intf<ICalcResults>> calculated;
+    const std::int32_t n = reader->ReadStartList("Input");
+    for (std::int32_t i = 0; i < n; ++i) inputs.push_back(Rtl::As<ICalcInput>(reader->ReadObject(this, "item", nullptr)));
+    if (n >= 0) reader->ReadEndList();
+    const std::int32_t m = reader->ReadStartList("Output");
+    for (std::int32_t i = 0; i < m; ++i)
+        calculated.push_back(Rtl::As<ICalcResults>(reader->ReadObject(this, "item", nullptr)));
+    if (m >= 0) reader->ReadEndList();
+    if (inputs.size() != calculated.size())
+        throw ECalcException("The stored calculations hold " + std::to_string(inputs.size()) + " inputs and " +
+                                 std::to_string(calculated.size()) + " results",
+                             1000, NelkoES_Warning);
+    FInputs = std::move(inputs);
+    FCalculated = std::move(calculated);
+}
+
+// ---- TCalculator
+
+void TCalculator::Constructed() {
+    TVodRoot::Constructed();
+    FStoreObject = Rtl::New<TCalculationStore>();
+    FStore = Rtl::Intf<ICalculationStore>(static_cast<ICalculationStore*>(FStoreObject));
+    FGuard = Rtl::NewOwned<Core::TCriticalSection>();
+}
+
+std::string TCalculator::GetDataVersion() {
+    Raise(1121, "%s must override the DataVersion class function", {std::string(ClassName())});
+}
+
+void TCalculator::InvalidInput(const std::string& interfaceName) {
+    Raise(1122, "Input to %s.Calculate does not support the %s interface", {std::string(ClassName()), interfaceName});
+}
+
+void TCalculator::InvalidResults(const std::string& interfaceName) {
+    Raise(1123, "Internal storage used by %s.Calculate does not support the %s interface",
+          {std::string(ClassName()), interfaceName});
+}
+
+Rtl::Intf<ICalculationStoreDataAccess> TCalculator::GetData() {
+    return Rtl::Intf<ICalculationStoreDataAccess>(static_cast<ICalculationStoreDataAccess*>(FStoreObject));
+}
+
+Rtl::Intf<ICalcOutput> TCalculator::Calculate(ICalcInput* input) {
+    // Before the guard: the manager waits here for a pre-calculation that itself needs the guard.
+    if (FOnBeforeCalculate) FOnBeforeCalculate(this, input);
+    FGuard->Enter();
+    try {
+        Rtl::Intf<ICalcResults> results;
+        DoCalculatePrim(input, results);
+        Rtl::Intf<ICalcOutput> output = CreateOutput(results.get());
+        FGuard->Leave();
+        return output;
+    } catch (...) {
+        FGuard->Leave();
+        throw;
+    }
+}
+
+void TCalculator::CalculatePrim(ICalcInput* input, Rtl::Intf<ICalcResults>& results) {
+    FGuard->Enter();
+    try {
+        DoCalculatePrim(input, results);
+    } catch (...) {
+        FGuard->Leave();
+        throw;
+    }
+    FGuard->Leave();
+}
+
+void TCalculator::DoCalculatePrim(ICalcInput* input, Rtl::Intf<ICalcResults>& results) {
+    input->StartReading();
+    bool found = false;
+    try {
+        Rtl::Intf<ICalcInputImpl> impl = Rtl::As<ICalcInputImpl>(Rtl::Intf<ICalcInput>(input));
+        if (impl->GetOldVersion())
+            throw Rtl::EAssertionFailed("Cannot call " + std::string(ClassName()) +
+                                        ".Calculated with an OldVersion CalcInput");
+        impl->SetCalculated(RegistrationName());
+        impl->GetCompareData();
+        found = FindResults(input, results);
+        if (found) DoAlreadyCalculated(input, results.get());
+        else BeforeCalculate(input);
+    } catch (...) {
+        input->StopReading();
+        throw;
+    }
+    input->StopReading();
+    if (!found) {
+        DoCalculate(results);
+        AddResults(input, results.get());
+        AfterCalculate();
+    }
+}
+
+bool TCalculator::FindResults(ICalcInput* input, Rtl::Intf<ICalcResults>& results) {
+    results = nullptr;
+    if (GetSaveState() == cssNone) return false;
+    BeforeFindResults(input);
+    return FStore->HasCalculation(input, results);
+}
+
+Rtl::Intf<ICalcOutput> TCalculator::FindOutput(ICalcInput* input) {
+    if (GetSaveState() != cssCacheStoreOld) return nullptr;
+    Rtl::Intf<ICalcInputImpl> impl = Rtl::As<ICalcInputImpl>(Rtl::Intf<ICalcInput>(input));
+    impl->SetCalculated(RegistrationName());
+    impl->GetCompareData();
+    Rtl::Intf<ICalcResults> results;
+    if (FindResults(input, results)) {
+        DoAlreadyCalculated(input, results.get());
+        return CreateOutput(results.get());
+    }
+    if (!impl->GetOldVersion()) {
+        impl->SetOldVersion(true);
+        if (FindResults(input, results)) {
+            DoAlreadyCalculated(input, results.get());
+            return CreateOutput(results.get());
+        }
+    }
+    return nullptr;
+}
+
+void TCalculator::UseStoredOutput(ICalcInput* input) {
+    if (!IsStoredSaveState(GetSaveState()))
+        Raise(1125, "Cannot call %s.UseStoredOutput, Calculator does not store data", {std::string(ClassName())});
+    Rtl::Intf<ICalcResults> results;
+    if (!FindResults(input, results)) Raise(1124, "Internal error calling %s.UseStoredOutput", {std::string(ClassName())});
+    results->IncrementUseCount();
+}
+
+bool TCalculator::IsOldData(ICalcInput* input) { return Rtl::As<ICalcInputImpl>(Rtl::Intf<ICalcInput>(input))->GetOldVersion(); }
+
+void TCalculator::LoadCompleted() {
+    if (!IsStoredSaveState(GetSaveState())) return;
+    for (std::int32_t i = FStoreObject->GetDataCount() - 1; i >= 0; --i)
+        if (FStoreObject->GetCalculated(i)->GetUseCount() <= 0 && IsOldData(FStoreObject->GetInput(i).get()))
+            FStoreObject->Delete(i);
+}
+
+void TCalculator::AddResults(ICalcInput* input, ICalcResults* results) {
+    if (GetSaveState() != cssNone) FStore->AddCalculation(input, results);
+}
+
+void TCalculator::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TVodRoot::SaveToStream(writer, owner);
+    if (!IsStoredSaveState(GetSaveState())) return;
+    writer->WriteString(GetDataVersion(), "CalcVersion"); // a missing library reaches the caller of the save
+    writer->WriteObject(static_cast<IQblStreamable*>(FStoreObject), this, "CalcData");
+}
+
+void TCalculator::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TVodRoot::LoadFromStream(reader, owner, version);
+    if (!IsStoredSaveState(GetSaveState())) return;
+    const std::string stored = reader->ReadString("CalcVersion", "");
+    std::string current;
+    try {
+        current = GetDataVersion();
+    } catch (const EMatLabException&) {
+        current = stored; // the library cannot be loaded: the stored version stands in
+    } catch (const EMatLabExpModel&) {
+        current = stored;
+    }
+    const bool isCurrent = !stored.empty() && stored == current && version == GetClassVersion();
+    if (!isCurrent && GetSaveState() == cssCacheStore) return;
+    reader->ReadObject(static_cast<IQblStreamable*>(FStoreObject), this, "CalcData");
+    if (!isCurrent) FStore->MakeOldVersion();
+}
+
+void TCalculator::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TVodRoot::AfterLoad(reader, owner, version);
+    for (std::int32_t i = FStoreObject->GetDataCount() - 1; i >= 0; --i) {
+        bool ok = true;
+        VerifyStreamedData(FStoreObject->GetInput(i).get(), FStoreObject->GetCalculated(i).get(), ok);
+        if (!ok) FStoreObject->Delete(i);
+    }
+}
+
+// ---- TSubsetCalculator, TProgramCalculator
+
+Rtl::Intf<ICalcInput> TSubsetCalculator::CreateInput() {
+    return Rtl::Intf<ICalcInput>(static_cast<ICalcInput*>(Rtl::New<TProgramCalcInput>()));
+}
+
+void TSubsetCalculator::SetUpSubsetPositions(ISubsetCalcInput* input) {
+    FSubsetPositions.clear();
+    if (Rtl::Intf<ISampleSubset> subset = input->GetSampleSubset())
+        FSubsetPositions = PositionsOf(subset->GetSampleList());
+}
+
+void TSubsetCalculator::BeforeCalculate(ICalcInput* input) {
+    TCalculator::BeforeCalculate(input);
+    FSamplesWithData.clear();
+    Rtl::Intf<ISubsetCalcInput> subset = Rtl::Supports<ISubsetCalcInput>(input);
+    if (!subset) InvalidInput("ISubsetCalcInput");
+    SetUpSubsetPositions(subset.get());
+    FMaxPossibleSamples = subset->GetMaxPossibleSamples();
+}
+
+void TSubsetCalculator::BeforeFindResults(ICalcInput* input) {
+    TCalculator::BeforeFindResults(input);
+    Rtl::Intf<ISubsetCalcInputImpl> impl = Rtl::Supports<ISubsetCalcInputImpl>(input);
+    if (!impl) InvalidInput("ISubsetCalcInputImpl");
+    impl->SetSubsetOnly(UseSubset());
+}
+
+void TSubsetCalculator::DoAlreadyCalculated(ICalcInput* input, ICalcResults* results) {
+    TCalculator::DoAlreadyCalculated(input, results);
+    Rtl::Intf<ISubsetCalcInput> subset = Rtl::Supports<ISubsetCalcInput>(input);
+    if (!subset) InvalidInput("ISubsetCalcInput");
+    SetUpSubsetPositions(subset.get());
+}
+
+void TSubsetCalculator::VerifyStreamedData(ICalcInput* input, ICalcResults* results, bool& ok) {
+    TCalculator::VerifyStreamedData(input, results, ok);
+    Rtl::Intf<ISubsetCalcInputImpl> impl = Rtl::Supports<ISubsetCalcInputImpl>(input);
+    if (!impl) {
+        ok = false;
+        return;
+    }
+    if (impl->GetSubsetOnly()) {
+        ok = !impl->GetMasterSamplePositions().empty() || !impl->GetSamplePositions().empty();
+        return;
+    }
+    Rtl::Intf<ISampleResults> sample = Rtl::Supports<ISampleResults>(results);
+    if (!sample) {
+        ok = false;
+        return;
+    }
+    const std::size_t positions = sample->GetPositions().size();
+    ok = impl->GetMasterSamplePositions().size() == positions || positions >= impl->GetSamplePositions().size();
+}
+
+void TSubsetCalculator::AddSamplesWithData(const std::vector<std::uint32_t>& positions) {
+    FSamplesWithData.clear();
+    for (std::uint32_t p : positions) {
+        if (p > static_cast<std::uint32_t>(INT32_MAX)) throw Rtl::ERangeError(Rtl::Messages::RangeError);
+        FSamplesWithData.push_back(static_cast<std::int32_t>(p));
+    }
+}
+
+void TProgramCalculator::BeforeCalculate(ICalcInput* input) {
+    TSubsetCalculator::BeforeCalculate(input);
+    Rtl::Intf<IProgramCalcInput> program = Rtl::Supports<IProgramCalcInput>(input);
+    if (!program) InvalidInput("IProgramCalcInput");
+    FProgramNo = program->GetProgramNo();
+}
+
+Rtl::Intf<ICalculator> CreateCalculator(const std::string& name) {
+    Rtl::TClass cls = Rtl::GetClass(name);
+    if (!cls) Raise(1090, "No %s calculator has been registered", {name});
+    Rtl::TObject* made = cls->Create();
+    Rtl::Intf<ICalculator> calculator = made->GetInterface<ICalculator>();
+    if (!calculator) {
+        made->Free();
+        Raise(1090, "No %s calculator has been registered", {name});
+    }
+    return calculator;
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterCalcClasses[] = {
+    Rtl::TClassRegistrar(TCalcInput::StaticClass()),         Rtl::TClassRegistrar(TSubsetCalcInput::StaticClass()),
+    Rtl::TClassRegistrar(TProgramCalcInput::StaticClass()),  Rtl::TClassRegistrar(TCalcResults::StaticClass()),
+    Rtl::TClassRegistrar(TSampleErrorResults::StaticClass()), Rtl::TClassRegistrar(TSampleResults::StaticClass()),
+    Rtl::TClassRegistrar(TCalcOutput::StaticClass()),        Rtl::TClassRegistrar(TListOutput::StaticClass()),
+    Rtl::TClassRegistrar(TBaseOutputData::StaticClass()),    Rtl::TClassRegistrar(TCalculationStore::StaticClass()),
+};
+} // namespace
+
+} // namespace BaseModel

@@ -1,0 +1,888 @@
+// Algorithm objects, the binding of compiled algorithm libraries (a library of the tests' own in three
+// forms), the call pattern through the matrix bridge, and the calculator framework: reuse rules, stores,
+// streaming by data version, shared and merged calculators, and pre-calculation in the background.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/samples/ColorCompDLL.h"
+#include "model/samples/impCalculator.h"
+#include "model/samples/impCalculatorMgr.h"
+#include "model/samples/intMatLabService.h"
+#include "model/samples/intZDAlgorithm.h"
+#include "persistence/uZDXML.h"
+
+#include "foundation/framework/jobs/intJobScheduler.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace CalculatorTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+constexpr std::uint32_t Patience = 10000; // ms: far more than any step takes
+
+std::int32_t ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ENelkoException& e) {
+        return e.ErrorNo();
+    }
+    return 0;
+}
+
+template <class E>
+std::string MessageOf(const std::function<void()>& f) {
+    return TnTest::MessageOf<E>(f);
+}
+
+// ---- algorithm objects
+
+class TPlainAlgorithm : public TEMAlgorithm {
+    TN_CLASS(TPlainAlgorithm, TEMAlgorithm)
+};
+
+TEST(AlgorithmObject, SplitsErrorTextsAtTheFirstLineBreak) {
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TPlainAlgorithm>()));
+    auto* object = static_cast<TPlainAlgorithm*>(a.get());
+    object->SetErrorMessage("Check the wells.\r\nSingular matrix\r\nat step 2");
+    EXPECT_EQ(a->GetUserMessage(), "Check the wells.");
+    EXPECT_EQ(a->GetErrorMessage(), "Singular matrix\r\nat step 2");
+    EXPECT_TRUE(a->GetHasErrors());
+    object->SetErrorMessage("plain");
+    EXPECT_EQ(a->GetUserMessage(), "");
+    EXPECT_EQ(a->GetErrorMessage(), "plain");
+    a->ClearErrorMessage();
+    EXPECT_FALSE(a->GetHasErrors());
+    EXPECT_FALSE(a->Calculate());
+    EXPECT_EQ(a->GetErrorMessage(), "The DoCalculate has not been implemented by TPlainAlgorithm");
+    EXPECT_FALSE(a->CompareOutputData(a.get()));
+    EXPECT_EQ(a->GetErrorMessage(), "The DoCompareOutputData has not been implemented by TPlainAlgorithm");
+    EXPECT_EQ(a->GetVersion(), "");
+}
+
+TEST(AlgorithmObject, ItsErrorMessageGoesToAnObjectFileAndBack) {
+    TnTest::TempFolder folder;
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TPlainAlgorithm>()));
+    static_cast<TPlainAlgorithm*>(a.get())->SetErrorMessage("no fit");
+    a->SaveToFile(folder.File("algorithm.xml"));
+    Intf<IEMAlgorithm> b(static_cast<IEMAlgorithm*>(Rtl::New<TPlainAlgorithm>()));
+    b->LoadFromFile(folder.File("algorithm.xml"));
+    EXPECT_EQ(b->GetErrorMessage(), "no fit");
+}
+
+TEST(AlgorithmObject, IsCreatedByItsRegisteredName) {
+    const Rtl::TClassAliasRegistrar alias(TPlainAlgorithm::StaticClass(), "PlainTestAlgorithm");
+    EXPECT_TRUE(CreateAlgorithm("PlainTestAlgorithm"));
+    EXPECT_EQ(ErrorOf([] { CreateAlgorithm("TCalcOutput"); }), 1115);
+    EXPECT_THROW(CreateAlgorithm("NoSuchAlgorithm"), Rtl::Exception);
+}
+
+TEST(AlgorithmObject, DebugDumpsFollowTheModelServicesSettingsReadOnce) {
+    TnTest::TServiceHarness framework;
+    TnTest::TempFolder folder;
+    framework.Load("Schema");
+    framework.ConfigFolder("KORAL_Experiment_Model")->AddValue("DebugPath", folder.Path().string());
+    framework.ConfigFolder("KORAL_Experiment_Model")->AddValue("DebugAlgorithm", "FaLsE");
+    framework.Load("KORAL_Experiment_Model");
+    TEMAlgorithm::ResetDebugForTests();
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TPlainAlgorithm>()));
+    auto* object = static_cast<TPlainAlgorithm*>(a.get());
+    EXPECT_FALSE(TEMAlgorithm::GetDebug());
+    EXPECT_EQ(object->GetDebugFile(), "");
+    framework.ConfigFolder("KORAL_Experiment_Model")->Values.back().second = "yes";
+    EXPECT_FALSE(TEMAlgorithm::GetDebug()); // read once per process
+    TEMAlgorithm::ResetDebugForTests();
+    EXPECT_TRUE(TEMAlgorithm::GetDebug());
+    const std::string file = object->GetDebugFile();
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), folder.Path() / "TPlainAlgorithm");
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(file).parent_path()));
+    EXPECT_EQ(std::filesystem::path(file).extension(), ".mat");
+    TEMAlgorithm::ResetDebugForTests();
+}
+
+// ---- library binding
+
+int Counts(const std::string& base, int* terminated) {
+    void* h = dlopen(TDynamicDLL::LibraryPath(base).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return -1;
+    auto fn = reinterpret_cast<int (*)(int*)>(dlsym(h, (base + "Counts").c_str()));
+    const int r = fn ? fn(terminated) : -1;
+    dlclose(h);
+    return r;
+}
+
+template <class Base>
+class TNamedDLL : public Base {
+public:
+    explicit TNamedDLL(std::string name) : FName(std::move(name)) {}
+
+protected:
+    std::string GetFileName() override { return FName; }
+
+private:
+    std::string FName;
+};
+
+TEST(AlgorithmLibrary, LoadsInitialisesAndTerminates) {
+    auto* dll = Rtl::New<TNamedDLL<TMatLabDynamicDLL>>("TnTestAlgo1");
+    EXPECT_TRUE(dll->GetLoaded());
+    EXPECT_EQ(dll->GetFileVersion(), "7.0.0-test");
+    int terminated = -1;
+    const int initialized = Counts("TnTestAlgo1", &terminated);
+    EXPECT_GE(initialized, 1);
+    // A second object of the library: loading again initialises again.
+    auto* second = Rtl::New<TNamedDLL<TMatLabDynamicDLL>>("TnTestAlgo1");
+    EXPECT_EQ(Counts("TnTestAlgo1", nullptr), initialized + 1);
+    EXPECT_NE(dll->GetProcAddress("mlfTnScale"), nullptr);
+    EXPECT_EQ(MessageOf<EMatLabException>([&] { dll->GetProcAddress("mlfMissing"); }),
+              "Unable to get address of procedure mlfMissing in TnTestAlgo1!");
+    int terminatedBefore = 0;
+    Counts("TnTestAlgo1", &terminatedBefore);
+    second->Free();
+    int terminatedAfter = 0;
+    Counts("TnTestAlgo1", &terminatedAfter);
+    EXPECT_EQ(terminatedAfter, terminatedBefore + 1);
+    dll->Free();
+}
+
+TEST(AlgorithmLibrary, RefusesALibraryWithoutItsTerminationEntry) {
+    EXPECT_EQ(MessageOf<EMatLabException>([] { Rtl::New<TNamedDLL<TMatLabDynamicDLL>>("TnTestAlgoNoTerm"); }),
+              "Unable to get address of procedure TnTestAlgoNoTermTerminate in TnTestAlgoNoTerm!");
+    EXPECT_EQ(Counts("TnTestAlgoNoTerm", nullptr), -1); // freed again
+}
+
+TEST(AlgorithmLibrary, AVersionIsTheLibrarysOwnOrEmpty) {
+    auto* dll = Rtl::New<TNamedDLL<TMatLabDynamicDLL>>("TnTestAlgoNoVersion");
+    EXPECT_TRUE(dll->GetLoaded());
+    EXPECT_EQ(dll->GetFileVersion(), "");
+    dll->Unload();
+    EXPECT_FALSE(dll->GetLoaded());
+    dll->Unload(); // nothing more
+    dll->Free();
+}
+
+TEST(AlgorithmLibrary, MissingLibrariesRaiseTheirClassesErrors) {
+    const std::string plain = MessageOf<Rtl::Exception>([] { Rtl::New<TNamedDLL<TDynamicDLL>>("NoSuchLibrary"); });
+    EXPECT_EQ(plain.rfind("Unable to load DLL NoSuchLibrary!\r\n", 0), 0u) << plain;
+    EXPECT_NE(plain.find("libNoSuchLibrary.so"), std::string::npos) << plain;
+    try {
+        Rtl::New<TApplyCCValidateDLL>();
+        ADD_FAILURE() << "no exception";
+    } catch (const EMatLabExpModel& e) {
+        EXPECT_EQ(e.ErrorNo(), 6000);
+        EXPECT_EQ(e.Message().rfind("Unable to load DLL CCApplyCheck1!\r\n", 0), 0u);
+    }
+    EXPECT_EQ(ErrorOf([] { Rtl::New<TMakeColorCompObjectDLL>(); }), 999);
+    EXPECT_THROW(Rtl::New<TApplyColorCompObjectDLL>(), EMatLabExpModel);
+    EXPECT_THROW(Rtl::New<TMakeCCValidateDLL>(), EMatLabException);
+    EXPECT_EQ(MessageOf<EEMException>([] { ColorCompDLL::mlfConvertCoefCCC(nullptr, nullptr, nullptr, nullptr); }),
+              "Unable to load DLL ColorCorrect13!");
+}
+
+// ---- the call pattern through the bridge
+
+class TScaleDLL : public TMatLabDynamicDLL {
+    TN_CLASS(TScaleDLL, TMatLabDynamicDLL)
+public:
+    using TEntry = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*);
+    mxArray* Scale(mxArray** error, mxArray* values, mxArray* factor, mxArray* debugFile) {
+        return FEntry(error, values, factor, debugFile);
+    }
+
+protected:
+    std::string GetFileName() override { return "TnTestAlgo1"; }
+    void AfterLoad() override {
+        TMatLabDynamicDLL::AfterLoad();
+        FEntry = reinterpret_cast<TEntry>(GetProcAddress("mlfTnScale"));
+    }
+
+private:
+    TEntry FEntry = nullptr;
+};
+
+TScaleDLL& ScaleLibrary() {
+    static Rtl::TOwned<TScaleDLL> library(Rtl::New<TScaleDLL>());
+    return *library;
+}
+
+class TScaleAlgorithm : public TEMAlgorithm {
+    TN_CLASS(TScaleAlgorithm, TEMAlgorithm)
+public:
+    TtcDoubleArray Values;
+    double Factor = 1;
+    TtcDoubleArray Result;
+
+protected:
+    std::string DoGetVersion() override { return ScaleLibrary().GetFileVersion(); }
+    void DoCalculate() override {
+        TMatLabCall call;
+        IMatLabService* bridge = call.Bridge();
+        mxArray* values = call.Bind(bridge->FloatArrayToMxArray(Values));
+        mxArray* factor = call.Bind(bridge->DoubleToPMxArray(Factor));
+        mxArray* debug = call.Bind(bridge->StringToMxArray(GetDebugFile()));
+        mxArray** error = call.Output();
+        mxArray* result = call.Bind(ScaleLibrary().Scale(error, values, factor, debug));
+        const std::string text = bridge->MxArrayToStr(*error);
+        if (!text.empty()) {
+            SetErrorMessage(text);
+            return;
+        }
+        Result = bridge->MxArrayToFloatArray(result);
+    }
+};
+
+class CallPatternTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+    }
+    void TearDown() override {
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+    }
+    // Whether another thread can take the bridge lock now.
+    bool LockIsFree() {
+        bool free = false;
+        std::thread t([&] {
+            Core::TCriticalSection* lock = Bridge->GetMatLabController();
+            free = lock->TryEnter();
+            if (free) lock->Leave();
+        });
+        t.join();
+        return free;
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IMatLabService> Bridge;
+};
+
+TEST_F(CallPatternTest, ConvertsCallsAndReadsBack) {
+    const long before = mclLiveArrayCount();
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TScaleAlgorithm>()));
+    auto* object = static_cast<TScaleAlgorithm*>(a.get());
+    object->Values = TtcDoubleArray{1, 2, 3};
+    object->Factor = 2;
+    ASSERT_TRUE(a->Calculate()) << a->GetErrorMessage();
+    EXPECT_EQ(std::vector<double>(object->Result.begin(), object->Result.end()), (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(a->GetVersion(), "7.0.0-test");
+    EXPECT_EQ(mclLiveArrayCount(), before);
+    EXPECT_EQ(mclContextDepth(), 0);
+    EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(CallPatternTest, ALibraryErrorBecomesTheErrorMessageAndLeavesTheOutputs) {
+    const long before = mclLiveArrayCount();
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TScaleAlgorithm>()));
+    auto* object = static_cast<TScaleAlgorithm*>(a.get());
+    object->Result = TtcDoubleArray{9};
+    EXPECT_FALSE(a->Calculate());
+    EXPECT_EQ(a->GetUserMessage(), "The values are missing.");
+    EXPECT_EQ(a->GetErrorMessage(), "TnScale: no values were given.");
+    EXPECT_EQ(object->Result.Length(), 1);
+    EXPECT_EQ(mclLiveArrayCount(), before);
+    EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(CallPatternTest, ARunTimeErrorReachesTheCallerAfterTheCleanUp) {
+    const long before = mclLiveArrayCount();
+    Intf<IEMAlgorithm> a(static_cast<IEMAlgorithm*>(Rtl::New<TScaleAlgorithm>()));
+    auto* object = static_cast<TScaleAlgorithm*>(a.get());
+    object->Values = TtcDoubleArray{1};
+    object->Factor = std::nan("");
+    EXPECT_EQ(MessageOf<Mx::ERunTime>([&] { a->Calculate(); }), "TnScale: the factor is not a number.");
+    EXPECT_EQ(mclLiveArrayCount(), before);
+    EXPECT_EQ(mclContextDepth(), 0);
+    EXPECT_TRUE(LockIsFree());
+}
+
+// ---- calculators
+
+std::string DataVersion = "v1";
+bool LibraryMissing = false;
+std::atomic<int> Computations{0};
+std::atomic<int> Reuses{0};
+// Whether a computation sends a call to the main thread (as model changes made on workers do).
+std::atomic<bool> SendToMain{false};
+std::atomic<int> SentCalls{0};
+
+// The gate a computation waits at while a test holds it closed.
+struct TGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Open = true;
+    bool Entered = false;
+    void Pass() {
+        std::unique_lock<std::mutex> lock(Lock);
+        Entered = true;
+        Changed.notify_all();
+        Changed.wait(lock, [&] { return Open; });
+    }
+    void Set(bool open) {
+        std::lock_guard<std::mutex> lock(Lock);
+        Open = open;
+        Entered = false;
+        Changed.notify_all();
+    }
+} Gate;
+
+template <TCalcSaveState State>
+class TTestCalculatorOf : public TProgramCalculator {
+public:
+    TCalcSaveState GetSaveState() override { return State; }
+    std::string GetDataVersion() override {
+        if (LibraryMissing) throw EMatLabExpModel("Unable to load DLL TnTestAlgo1!");
+        return DataVersion;
+    }
+
+protected:
+    void DoCalculate(Intf<ICalcResults>& results) override {
+        Gate.Pass();
+        if (SendToMain) Core::send([] { ++SentCalls; });
+        ++Computations;
+        auto* r = Rtl::New<TSampleResults>();
+        results = Intf<ICalcResults>(static_cast<ICalcResults*>(r));
+        r->SetPositions(SubsetPositions());
+    }
+    void DoAlreadyCalculated(ICalcInput* input, ICalcResults* results) override {
+        TProgramCalculator::DoAlreadyCalculated(input, results);
+        ++Reuses;
+    }
+    Intf<ICalcOutput> CreateOutput(ICalcResults* results) override {
+        auto* out = Rtl::New<TListOutput>();
+        Intf<ICalcOutput> output(static_cast<ICalcOutput*>(out));
+        for (std::int32_t p : Rtl::As<ISampleResults>(Intf<ICalcResults>(results))->GetPositions())
+            out->Add(Intf<IBaseOutputData>(static_cast<IBaseOutputData*>(Rtl::New<TBaseOutputData>(p, true, ""))).get());
+        return output;
+    }
+};
+
+class TNoCacheCalculator : public TTestCalculatorOf<cssNone> {
+    TN_CLASS(TNoCacheCalculator, TProgramCalculator)
+public:
+    std::string RegistrationName() override { return "TestNoCacheCalculator"; }
+};
+class TStoreCalculator : public TTestCalculatorOf<cssCacheStore> {
+    TN_CLASS(TStoreCalculator, TProgramCalculator)
+public:
+    std::string RegistrationName() override { return "TestStoreCalculator"; }
+    bool UseDataFrom(const std::string& name) override { return name == "TestRetiredCalculator"; }
+};
+class TStoreOldCalculator : public TTestCalculatorOf<cssCacheStoreOld> {
+    TN_CLASS(TStoreOldCalculator, TProgramCalculator)
+public:
+    std::string RegistrationName() override { return "TestStoreOldCalculator"; }
+};
+class TRetiredCalculator : public TTestCalculatorOf<cssCacheStore> {
+    TN_CLASS(TRetiredCalculator, TProgramCalculator)
+public:
+    std::string RegistrationName() override { return "TestRetiredCalculator"; }
+    bool Obsolete() override { return true; }
+};
+
+// An input whose compare data a test sets, and that counts its reading brackets.
+class TProbeInput : public TProgramCalcInput {
+    TN_CLASS(TProbeInput, TProgramCalcInput)
+public:
+    int Started = 0;
+    int Stopped = 0;
+    void StartReading() override { ++Started; }
+    void StopReading() override { ++Stopped; }
+    void Positions(const TPositions& sp, const TPositions& mp) { SetComparePositions(sp, mp); }
+};
+
+const Rtl::TClassRegistrar CalculatorClasses[] = {
+    Rtl::TClassRegistrar(TNoCacheCalculator::StaticClass()),  Rtl::TClassRegistrar(TStoreCalculator::StaticClass()),
+    Rtl::TClassRegistrar(TStoreOldCalculator::StaticClass()), Rtl::TClassRegistrar(TRetiredCalculator::StaticClass()),
+};
+const Rtl::TClassAliasRegistrar CalculatorAliases[] = {
+    Rtl::TClassAliasRegistrar(TNoCacheCalculator::StaticClass(), "TestNoCacheCalculator"),
+    Rtl::TClassAliasRegistrar(TStoreCalculator::StaticClass(), "TestStoreCalculator"),
+    Rtl::TClassAliasRegistrar(TStoreOldCalculator::StaticClass(), "TestStoreOldCalculator"),
+    Rtl::TClassAliasRegistrar(TRetiredCalculator::StaticClass(), "TestRetiredCalculator"),
+};
+
+Intf<ICalcInput> NewProbe() { return Intf<ICalcInput>(static_cast<ICalcInput*>(Rtl::New<TProbeInput>())); }
+
+TEST(CalcInput, ReuseRules) {
+    struct TCase {
+        bool StoredSubsetOnly;
+        TPositions StoredSP, StoredMP;
+        bool NewSubsetOnly;
+        TPositions NewSP, NewMP;
+        bool Expected;
+    };
+    const TCase cases[] = {
+        {false, {3, 5}, {}, true, {1, 3, 5}, {}, true},
+        {false, {3, 5}, {}, true, {3}, {}, false},
+        {true, {1, 2}, {}, true, {1, 2}, {}, true},
+        {true, {1, 2}, {}, true, {2, 1}, {}, false}, // same positions, another order
+        {false, {1}, {1, 2, 3}, false, {2}, {1, 2, 3}, true},
+        {false, {1}, {1, 2, 3}, false, {1}, {1, 2}, false},
+        {false, {}, {}, false, {1}, {1, 2}, false},
+        {false, {1, 2}, {}, false, {5}, {1, 2, 3}, true},
+        {true, {2, 4}, {}, false, {2}, {}, true},
+        {true, {2, 4}, {}, false, {3}, {}, false},
+    };
+    for (const TCase& c : cases) {
+        Intf<ICalcInput> stored = NewProbe(), fresh = NewProbe();
+        for (auto [input, sp, mp, only] : {std::tuple{stored, c.StoredSP, c.StoredMP, c.StoredSubsetOnly},
+                                           std::tuple{fresh, c.NewSP, c.NewMP, c.NewSubsetOnly}}) {
+            auto* probe = dynamic_cast<TProbeInput*>(input.get());
+            probe->Positions(sp, mp);
+            probe->SetSubsetOnly(only);
+            probe->SetProgramNo(1);
+        }
+        EXPECT_EQ(Rtl::As<ICalcInputImpl>(stored)->CanUseOutput(fresh.get()), c.Expected)
+            << c.StoredSP.size() << "/" << c.NewSP.size();
+    }
+    // Another program or another state of use is another computation.
+    Intf<ICalcInput> a = NewProbe(), b = NewProbe();
+    dynamic_cast<TProbeInput*>(a.get())->SetProgramNo(1);
+    dynamic_cast<TProbeInput*>(b.get())->SetProgramNo(2);
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(a)->CanUseOutput(b.get()));
+    EXPECT_EQ(ErrorOf([&] { Rtl::As<ICalcInputImpl>(a)->SetOldVersion(true); Rtl::As<ICalcInputImpl>(a)->SetOldVersion(false); }),
+              1133);
+}
+
+TEST(CalcResults, ErrorsAndVersions) {
+    Intf<ISampleResults> r(static_cast<ISampleResults*>(Rtl::New<TSampleResults>()));
+    EXPECT_EQ(ErrorOf([&] { r->SetErrorInfo({1, 2}, {"x"}); }), 1138);
+    r->SetErrorInfo({4}, {"no data"});
+    EXPECT_EQ(r->GetErrors(), (std::vector<std::string>{"no data"}));
+    r->SetOldVersion(true);
+    EXPECT_EQ(ErrorOf([&] { r->SetOldVersion(false); }), 1139);
+    EXPECT_EQ(ErrorOf([] { CreateCalculator("NoSuchCalculator"); }), 1090);
+    EXPECT_TRUE(CreateCalculator("TestStoreCalculator"));
+}
+
+class CalculatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        Master = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+        for (int p = 0; p < 6; ++p) {
+            Intf<IEMRoot> s = Service->CreateObject("EMSample", nullptr, "S" + std::to_string(p));
+            Rtl::Supports<IEMSample>(s)->SetPosition(p);
+            Master->Add(s.get(), true);
+        }
+        Subsets = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+        Rtl::Supports<ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::Supports<ISampleList>(Master).get(), "");
+        Computations = 0;
+        Reuses = 0;
+        SendToMain = false;
+        SentCalls = 0;
+        DataVersion = "v1";
+        LibraryMissing = false;
+        Gate.Set(true);
+    }
+    void TearDown() override {
+        Subsets = nullptr;
+        Master = nullptr;
+        Service = nullptr;
+    }
+    Intf<ISampleSubset> DefaultSubset() {
+        return Rtl::Supports<ISampleSubsetList>(Subsets)->GetDefaultSubset();
+    }
+    Intf<ICalcInput> Input(ICalculator* calculator, std::int32_t program = 0) {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        Intf<IProgramCalcInput> p = Rtl::As<IProgramCalcInput>(input);
+        p->Initialize(DefaultSubset().get());
+        p->SetMaxPossibleSamples(96);
+        p->SetProgramNo(program);
+        return input;
+    }
+    Intf<ICalculatorMgr> NewManager() {
+        return Intf<ICalculatorMgr>(static_cast<ICalculatorMgr*>(Rtl::New<TCalculatorMgr>()));
+    }
+    static std::int32_t Stored(const Intf<ICalculator>& c) { return Rtl::As<ICalculatorImpl>(c)->GetData()->GetDataCount(); }
+    static std::int32_t Count(const Intf<ICalcOutput>& o) { return Rtl::As<IListCalcOutput>(o)->GetCount(); }
+
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    Intf<IEMList> Master;
+    Intf<IEMList> Subsets;
+};
+
+TEST_F(CalculatorTest, ANonCachingCalculatorComputesEveryTime) {
+    Intf<ICalculator> c = CreateCalculator("TestNoCacheCalculator");
+    EXPECT_EQ(Count(c->Calculate(Input(c.get()).get())), 6);
+    EXPECT_EQ(Count(c->Calculate(Input(c.get()).get())), 6);
+    EXPECT_EQ(Computations, 2);
+    EXPECT_EQ(Stored(c), 0);
+    EXPECT_FALSE(c->FindOutput(Input(c.get()).get()));
+    EXPECT_EQ(ErrorOf([&] { c->UseStoredOutput(Input(c.get()).get()); }), 1125);
+}
+
+TEST_F(CalculatorTest, AnEquivalentInputIsServedFromTheStore) {
+    Intf<ICalculator> c = CreateCalculator("TestStoreCalculator");
+    c->Calculate(Input(c.get()).get());
+    EXPECT_EQ(Count(c->Calculate(Input(c.get()).get())), 6);
+    EXPECT_EQ(Computations, 1);
+    EXPECT_EQ(Reuses, 1);
+    c->Calculate(Input(c.get(), 1).get()); // another program
+    EXPECT_EQ(Computations, 2);
+    EXPECT_EQ(Stored(c), 2);
+    Intf<ICalcInput> used = Input(c.get());
+    EXPECT_EQ(ErrorOf([&] { Rtl::As<ICalcInputImpl>(used)->SetCalculated("Other"); c->Calculate(used.get()); }), 1131);
+}
+
+TEST_F(CalculatorTest, AnOldInputFailsAfterStartReadingAndStillStopsReading) {
+    Intf<ICalculator> c = CreateCalculator("TestStoreCalculator");
+    Intf<ICalcInput> input(static_cast<ICalcInput*>(Rtl::New<TProbeInput>()));
+    auto* probe = dynamic_cast<TProbeInput*>(input.get());
+    probe->Initialize(DefaultSubset().get());
+    probe->SetMaxPossibleSamples(96);
+    probe->SetProgramNo(0);
+    probe->SetOldVersion(true);
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { c->Calculate(input.get()); }),
+              "Cannot call TStoreCalculator.Calculated with an OldVersion CalcInput");
+    EXPECT_EQ(probe->Started, 1);
+    EXPECT_EQ(probe->Stopped, 1);
+    EXPECT_EQ(Computations, 0);
+    EXPECT_EQ(Stored(c), 0);
+}
+
+TEST_F(CalculatorTest, AnInputMustBeReady) {
+    Intf<ICalculator> c = CreateCalculator("TestStoreCalculator");
+    Intf<ICalcInput> input = c->CreateInput();
+    EXPECT_EQ(MessageOf<ECalcException>([&] { c->Calculate(input.get()); }),
+              "Cannot Set TProgramCalcInput to a Calculated state:  No Subset");
+    Intf<IProgramCalcInput> p = Rtl::As<IProgramCalcInput>(input);
+    p->Initialize(DefaultSubset().get());
+    EXPECT_EQ(ErrorOf([&] { p->Initialize(DefaultSubset().get()); }), 1136);
+    EXPECT_EQ(MessageOf<ECalcException>([&] { c->Calculate(input.get()); }),
+              "Cannot Set TProgramCalcInput to a Calculated state:  MaxPossibleSamples is not a valid value");
+    p->SetMaxPossibleSamples(96);
+    EXPECT_EQ(MessageOf<ECalcException>([&] { c->Calculate(input.get()); }),
+              "Cannot Set TProgramCalcInput to a Calculated state:  No Valid Program No");
+    p->SetProgramNo(3);
+    c->Calculate(input.get());
+    EXPECT_EQ(ErrorOf([&] { p->SetProgramNo(4); }), 1129);
+    EXPECT_EQ(MessageOf<ECalcException>([&] { p->SetMaxPossibleSamples(1); }),
+              "Cannot set \"MaxPossibleSamples\", the TProgramCalcInput has already been used in a calculation");
+}
+
+TEST_F(CalculatorTest, TheManagerSharesOneCalculatorPerNameAndMergesRetiredData) {
+    Intf<ICalculatorMgr> m = NewManager();
+    Intf<ICalculatorMgrTestAccess> access = Rtl::As<ICalculatorMgrTestAccess>(m);
+    EXPECT_EQ(m->GetCalculator("TestStoreOldCalculator").get(), m->GetCalculator("TestStoreOldCalculator").get());
+    Intf<ICalculator> retired = m->GetCalculator("TestRetiredCalculator");
+    retired->Calculate(Input(retired.get()).get());
+    EXPECT_EQ(access->GetCalculatorCount(), 2);
+    EXPECT_FALSE(access->HaveCalculator("TestRetiredCalculator")); // obsolete ones do not count
+    Intf<ICalculator> taker = m->GetCalculator("TestStoreCalculator");
+    EXPECT_EQ(access->GetCalculatorCount(), 2);
+    EXPECT_EQ(Stored(taker), 1);
+    taker->Calculate(Input(taker.get()).get());
+    EXPECT_EQ(ErrorOf([&] { m->GetCalculator("NoSuchCalculator"); }), 1135);
+}
+
+TEST_F(CalculatorTest, StoredResultsFollowTheDataVersion) {
+    struct TCase {
+        std::string LoadVersion;
+        bool Missing;
+        std::int32_t StoreKept, OldKept, AfterLoadCompleted;
+        bool OldMarked;
+    };
+    const TCase cases[] = {
+        {"v1", false, 1, 1, 1, false}, // current: both kept
+        {"v2", false, 0, 1, 0, true},  // state 2 drops; state 3 keeps them old until nobody claims them
+        {"v2", true, 1, 1, 1, false},  // the library is missing: the stored version stands in
+    };
+    for (const TCase& c : cases) {
+        DataVersion = "v1";
+        LibraryMissing = false;
+        Intf<ICalculatorMgr> m = NewManager();
+        Intf<ICalculator> store = m->GetCalculator("TestStoreCalculator");
+        Intf<ICalculator> old = m->GetCalculator("TestStoreOldCalculator");
+        m->GetCalculator("TestNoCacheCalculator");
+        store->Calculate(Input(store.get()).get());
+        old->Calculate(Input(old.get()).get());
+        const std::string xml = uZDXML::ObjectToXMLString(m.get(), false, true, false, 0);
+        EXPECT_EQ(xml.find("TNoCacheCalculator"), std::string::npos);
+        DataVersion = c.LoadVersion;
+        LibraryMissing = c.Missing;
+        Intf<ICalculatorMgr> loaded = NewManager();
+        uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
+        ASSERT_EQ(Rtl::As<ICalculatorMgrTestAccess>(loaded)->GetCalculatorCount(), 2);
+        Intf<ICalculator> s2 = loaded->GetCalculator("TestStoreCalculator");
+        Intf<ICalculator> s3 = loaded->GetCalculator("TestStoreOldCalculator");
+        EXPECT_EQ(Stored(s2), c.StoreKept) << c.LoadVersion;
+        ASSERT_EQ(Stored(s3), c.OldKept);
+        EXPECT_EQ(Rtl::As<ICalculatorImpl>(s3)->GetData()->GetCalculated(0)->GetOldVersion(), c.OldMarked);
+        LibraryMissing = false;
+        if (c.OldMarked) {
+            // An old entry serves FindOutput, marked old, but not Calculate.
+            Intf<ICalcOutput> found = s3->FindOutput(Input(s3.get()).get());
+            EXPECT_TRUE(found);
+        }
+        loaded->LoadCompleted();
+        EXPECT_EQ(Stored(s3), c.AfterLoadCompleted);
+    }
+}
+
+TEST_F(CalculatorTest, AClaimedOldEntrySurvivesLoadCompleted) {
+    Intf<ICalculatorMgr> m = NewManager();
+    Intf<ICalculator> old = m->GetCalculator("TestStoreOldCalculator");
+    old->Calculate(Input(old.get()).get());
+    const std::string xml = uZDXML::ObjectToXMLString(m.get(), false, true, false, 0);
+    DataVersion = "v2";
+    Intf<ICalculatorMgr> loaded = NewManager();
+    uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
+    Intf<ICalculator> s3 = loaded->GetCalculator("TestStoreOldCalculator");
+    Intf<ICalcInput> claim = Input(s3.get());
+    ASSERT_TRUE(s3->FindOutput(claim.get())); // sets the input old and finds the old entry
+    s3->UseStoredOutput(claim.get());
+    loaded->LoadCompleted();
+    EXPECT_EQ(Stored(s3), 1);
+}
+
+TEST_F(CalculatorTest, LoadingMergesRetiredAndDuplicateCalculatorsAndDropsEquivalentInputs) {
+    // One manager with the current and the retired calculator (the retired one asked for second, so that
+    // nothing merges yet), another with the current one: both have computed the same input.
+    Intf<ICalculatorMgr> first = NewManager();
+    Intf<ICalculator> current = first->GetCalculator("TestStoreCalculator");
+    Intf<ICalculator> retired = first->GetCalculator("TestRetiredCalculator");
+    ASSERT_EQ(Rtl::As<ICalculatorMgrTestAccess>(first)->GetCalculatorCount(), 2);
+    current->Calculate(Input(current.get()).get());
+    retired->Calculate(Input(retired.get()).get());
+    Intf<ICalculatorMgr> second = NewManager();
+    Intf<ICalculator> again = second->GetCalculator("TestStoreCalculator");
+    again->Calculate(Input(again.get()).get());
+    // One stored list holding all three calculators.
+    std::string xml = uZDXML::ObjectToXMLString(first.get(), false, true, false, 0);
+    const std::string other = uZDXML::ObjectToXMLString(second.get(), false, true, false, 0);
+    const std::string head = "<list name=\"CalcList\" count=\"";
+    const auto start = other.find('>', other.find(head)) + 1;
+    const std::string items = other.substr(start, other.rfind("</list>") - start);
+    xml.insert(xml.rfind("</list>"), items);
+    const auto at = xml.find(head) + head.size();
+    ASSERT_EQ(xml.substr(at, 1), "2");
+    xml.replace(at, 1, "3");
+    Intf<ICalculatorMgr> loaded = NewManager();
+    uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
+    Intf<ICalculatorMgrTestAccess> access = Rtl::As<ICalculatorMgrTestAccess>(loaded);
+    ASSERT_EQ(access->GetCalculatorCount(), 1);
+    // Its own entry and the retired one's (another calculator name, so another computation); the duplicate went.
+    Intf<ICalculator> merged = loaded->GetCalculator("TestStoreCalculator");
+    ASSERT_EQ(Stored(merged), 2);
+    EXPECT_EQ(Rtl::As<ICalcInputImpl>(Rtl::As<ICalculatorImpl>(merged)->GetData()->GetInput(0))->GetCalculatorName(),
+              "TestStoreCalculator");
+    EXPECT_EQ(Rtl::As<ICalcInputImpl>(Rtl::As<ICalculatorImpl>(merged)->GetData()->GetInput(1))->GetCalculatorName(),
+              "TestRetiredCalculator");
+}
+
+// ---- pre-calculation
+
+class TTestExperiment : public TEMPersistent, public IExperimentDataSource {
+    TN_CLASS(TTestExperiment, TEMPersistent, IExperimentDataSource)
+    TN_FORWARD_IINTERFACE(TEMPersistent)
+public:
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
+    Intf<IBaseRun> GetRun() override { return Run; }
+    Intf<IEMList> GetSubsets() override { return Subsets; }
+    bool GetIsPersistent() override { return Persistent; }
+    bool GetIsModified() override { return Unsaved; }
+    Intf<IBaseRun> Run;
+    Intf<IEMList> Subsets;
+    bool Persistent = false;
+    bool Unsaved = false;
+};
+
+class TTestProgramList : public Rtl::TInterfacedObject, public IBaseRun, public IBaseRunProtocol,
+                         public IBaseRunProgramList, public IDetectionFormat {
+    TN_CLASS(TTestProgramList, Rtl::TInterfacedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IDetectionFormat)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(this); }
+    Intf<IBaseRunProgramList> GetPrograms() override { return Intf<IBaseRunProgramList>(this); }
+    std::int32_t GetCount() override { return 2; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Intf<IDetectionFormat>(this); }
+    Intf<IEMContainer> GetContainer() override { return nullptr; }
+    std::int32_t GetChannelCount() override { return 2; }
+};
+
+// What the test requestor asks for: the calculator by name per valid program (program 1 only) and channel.
+std::function<void(IExperimentDataSource*, std::int32_t, std::int32_t, IRequestedCalculations*)> Requests;
+
+class TTestRequestor : public TEMRoot, public IPreCalculateRequestor {
+    TN_CLASS(TTestRequestor, TEMRoot, IPreCalculateRequestor)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    void CreateInput(IExperimentDataSource* source, std::int32_t program, std::int32_t channel,
+                     IRequestedCalculations* requested) override {
+        if (Requests) Requests(source, program, channel, requested);
+    }
+    bool ValidProgram(IBaseRunProgramList*, std::int32_t index) override { return index == 1; }
+};
+const Rtl::TClassRegistrar RequestorClass(TTestRequestor::StaticClass());
+
+class PreCalculationTest : public CalculatorTest {
+protected:
+    void SetUp() override {
+        CalculatorTest::SetUp();
+        Scheduler = Rtl::Supports<IJobScheduler>(Framework.Load("JobScheduler"));
+        ASSERT_TRUE(Scheduler);
+        SchemaRegistry()->RegisterObjectClass("TestRequestor", "Test requestor", &TTestRequestor::StaticClass(),
+                                              "Pre-Calc Requestor", false, "");
+        Experiment = Intf<IExperimentDataSource>(static_cast<IExperimentDataSource*>(Rtl::New<TTestExperiment>()));
+        auto* e = dynamic_cast<TTestExperiment*>(Experiment.get());
+        e->Run = Intf<IBaseRun>(static_cast<IBaseRun*>(Rtl::New<TTestProgramList>()));
+        e->Subsets = Subsets;
+        Manager = NewManager();
+        TCalculatorMgr::SetSaveProc([this](IEMPersistent*, const std::string& note) { Notes.push_back(note); });
+    }
+    void TearDown() override {
+        Core::pumpUntil([&] { return Manager->PreCalculateJobsFinished(); }, Patience);
+        TCalculatorMgr::SetSaveProc(nullptr);
+        Requests = nullptr;
+        SchemaRegistry()->UnregisterObjectClass("TestRequestor");
+        Manager = nullptr;
+        Experiment = nullptr;
+        Scheduler = nullptr;
+        CalculatorTest::TearDown();
+    }
+    bool Finished() {
+        return Core::pumpUntil([&] { return Manager->PreCalculateJobsFinished() && !Notes.empty(); }, Patience);
+    }
+    Intf<IJobScheduler> Scheduler;
+    Intf<IExperimentDataSource> Experiment;
+    Intf<ICalculatorMgr> Manager;
+    std::vector<std::string> Notes;
+};
+
+TEST_F(PreCalculationTest, RunsTheRequestedCalculationsAndSavesTheExperiment) {
+    Requests = [this](IExperimentDataSource*, std::int32_t program, std::int32_t, IRequestedCalculations* r) {
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), Input(c.get(), program).get());
+    };
+    Manager->PreCalculate(Experiment.get());
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Notes, (std::vector<std::string>{"Pre-calculations complete."}));
+    // Two channels asked for the same computation: the second job found the first one's result.
+    EXPECT_EQ(Computations, 1);
+    Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+    EXPECT_EQ(Stored(c), 1);
+    c->Calculate(Input(c.get(), 1).get());
+    EXPECT_EQ(Computations, 1);
+}
+
+TEST_F(PreCalculationTest, ACalculationWaitsForThePreCalculationOfItsInput) {
+    Requests = [this](IExperimentDataSource*, std::int32_t program, std::int32_t channel, IRequestedCalculations* r) {
+        if (channel != 0) return;
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), Input(c.get(), program).get());
+    };
+    Gate.Set(false);
+    SendToMain = true; // the job needs the main thread while the main thread waits for the job
+    Manager->PreCalculate(Experiment.get());
+    {
+        std::unique_lock<std::mutex> lock(Gate.Lock);
+        ASSERT_TRUE(Gate.Changed.wait_for(lock, std::chrono::milliseconds(Patience), [] { return Gate.Entered; }));
+    }
+    std::thread opener([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Gate.Set(true);
+    });
+    Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+    Intf<ICalcOutput> out = c->Calculate(Input(c.get(), 1).get()); // waits for the job, then finds its result
+    opener.join();
+    EXPECT_EQ(Count(out), 6);
+    EXPECT_EQ(Computations, 1);
+    EXPECT_EQ(Reuses, 1);
+    EXPECT_EQ(SentCalls, 1); // served during the wait
+    ASSERT_TRUE(Finished());
+}
+
+TEST_F(PreCalculationTest, RefusedRequestsAreLoggedAndSkipped) {
+    Requests = [this](IExperimentDataSource*, std::int32_t program, std::int32_t channel, IRequestedCalculations* r) {
+        if (channel != 0) return;
+        Intf<ICalculator> cache = Manager->GetCalculator("TestNoCacheCalculator");
+        r->RequestCalculation(cache.get(), Input(cache.get(), program).get());
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), c->CreateInput().get()); // not ready
+        r->RequestCalculation(c.get(), Input(c.get(), program).get());
+    };
+    Manager->PreCalculate(Experiment.get());
+    ASSERT_TRUE(Finished());
+    std::vector<std::uint32_t> numbers;
+    for (const auto& report : Framework.Errors->Reports) numbers.push_back(report.ErrorNo);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 1357u), numbers.end());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 1358u), numbers.end());
+    EXPECT_EQ(Computations, 1);
+    Manager->PreCalculate(Experiment.get()); // nothing pending: runs again, finds everything stored
+    EXPECT_TRUE(Core::pumpUntil([&] { return Manager->PreCalculateJobsFinished(); }, Patience));
+}
+
+TEST_F(PreCalculationTest, WithoutRequestorsNothingIsScheduled) {
+    SchemaRegistry()->UnregisterObjectClass("TestRequestor");
+    Manager->PreCalculate(Experiment.get());
+    EXPECT_TRUE(Manager->PreCalculateJobsFinished());
+    EXPECT_TRUE(Notes.empty());
+    SchemaRegistry()->RegisterObjectClass("TestRequestor", "Test requestor", &TTestRequestor::StaticClass(),
+                                          "Pre-Calc Requestor", false, "");
+}
+
+TEST_F(PreCalculationTest, AnUnsavedExperimentWaitsUntilItIsSaved) {
+    Requests = [this](IExperimentDataSource*, std::int32_t program, std::int32_t channel, IRequestedCalculations* r) {
+        if (channel != 0) return;
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), Input(c.get(), program).get());
+    };
+    auto* e = dynamic_cast<TTestExperiment*>(Experiment.get());
+    e->Persistent = true;
+    e->Unsaved = true;
+    Manager->PreCalculate(Experiment.get());
+    EXPECT_TRUE(Manager->PreCalculateJobsFinished()); // deferred: nothing scheduled
+    auto* manager = dynamic_cast<TCalculatorMgr*>(Manager.get());
+    e->Unsaved = false; // saved
+    manager->HandleExpDataStateChange(Rtl::As<IEMPersistent>(Experiment).get(), nullptr);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Computations, 1);
+}
+
+TEST_F(PreCalculationTest, AnExperimentThatStopsBeingStoredDropsTheJobsNotStarted) {
+    Requests = [this](IExperimentDataSource*, std::int32_t, std::int32_t channel, IRequestedCalculations* r) {
+        Intf<ICalculator> c = Manager->GetCalculator("TestStoreCalculator");
+        r->RequestCalculation(c.get(), Input(c.get(), channel).get()); // two different computations
+    };
+    Gate.Set(false);
+    Manager->PreCalculate(Experiment.get());
+    {
+        std::unique_lock<std::mutex> lock(Gate.Lock);
+        ASSERT_TRUE(Gate.Changed.wait_for(lock, std::chrono::milliseconds(Patience), [] { return Gate.Entered; }));
+    }
+    auto* e = dynamic_cast<TTestExperiment*>(Experiment.get());
+    e->Persistent = false;
+    auto* manager = dynamic_cast<TCalculatorMgr*>(Manager.get());
+    manager->HandleExpDataStateChange(Rtl::As<IEMPersistent>(Experiment).get(), nullptr);
+    EXPECT_FALSE(Manager->PreCalculateJobsFinished()); // the running one stays pending
+    Gate.Set(true);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Computations, 1); // the second job never ran
+}
+
+} // namespace CalculatorTests
