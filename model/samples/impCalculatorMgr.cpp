@@ -166,7 +166,8 @@ void TCalculatorMgr::SchedulePreCalcJobs() {
         if (r) requestors.push_back(r);
     }
     Rtl::Intf<IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
-    const std::int32_t channels = format ? format->GetChannelCount() : 0;
+    Rtl::Intf<IEMList> channelList = format ? Rtl::Supports<IEMList>(format) : nullptr;
+    const std::int32_t channels = channelList ? channelList->GetCount() : 0;
     const std::int32_t programCount = programs ? programs->GetCount() : 0;
     for (std::int32_t p = 0; p < programCount; ++p)
         for (auto& r : requestors)

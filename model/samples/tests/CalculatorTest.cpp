@@ -713,16 +713,16 @@ public:
 };
 
 class TTestProgramList : public Rtl::TInterfacedObject, public IBaseRun, public IBaseRunProtocol,
-                         public IBaseRunProgramList, public IDetectionFormat {
-    TN_CLASS(TTestProgramList, Rtl::TInterfacedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IDetectionFormat)
+                         public IBaseRunProgramList {
+    TN_CLASS(TTestProgramList, Rtl::TInterfacedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(this); }
     Intf<IBaseRunProgramList> GetPrograms() override { return Intf<IBaseRunProgramList>(this); }
     std::int32_t GetCount() override { return 2; }
-    Intf<IDetectionFormat> GetDetectionFormat() override { return Intf<IDetectionFormat>(this); }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
     Intf<IEMContainer> GetContainer() override { return nullptr; }
-    std::int32_t GetChannelCount() override { return 2; }
+    Intf<IDetectionFormat> Format;
 };
 
 // What the test requestor asks for: the calculator by name per valid program (program 1 only) and channel.
@@ -750,7 +750,10 @@ protected:
                                               "Pre-Calc Requestor", false, "");
         Experiment = Intf<IExperimentDataSource>(static_cast<IExperimentDataSource*>(Rtl::New<TTestExperiment>()));
         auto* e = dynamic_cast<TTestExperiment*>(Experiment.get());
-        e->Run = Intf<IBaseRun>(static_cast<IBaseRun*>(Rtl::New<TTestProgramList>()));
+        auto* run = Rtl::New<TTestProgramList>();
+        run->Format = Rtl::Supports<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+        Rtl::Supports<IChannelList>(run->Format)->SetActiveChannelsAsString("[470-530, 470-640]");
+        e->Run = Intf<IBaseRun>(static_cast<IBaseRun*>(run));
         e->Subsets = Subsets;
         Manager = NewManager();
         TCalculatorMgr::SetSaveProc([this](IEMPersistent*, const std::string& note) { Notes.push_back(note); });
