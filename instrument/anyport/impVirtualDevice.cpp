@@ -119,7 +119,7 @@ TExceptionList TVirtualDevice::GetExceptions() {
 }
 
 Rtl::Intf<IVirtualDeviceGateway> TVirtualDevice::GetGateway() {
-    std::lock_guard lock(FPowerLock);
+    std::lock_guard lock(FGatewayLock);
     return FGateway;
 }
 
@@ -171,15 +171,18 @@ void TVirtualDevice::DoPowerOn() {
     }
     FInQueue = Rtl::New<BaseRuntime::TTSByteQueue>();
     FDataEvent.store(Core::CreateEvent(false, false));
-    FGateway = Rtl::Intf<IVirtualDeviceGateway>(
-        Rtl::New<TVirtualDeviceGateway>(TTransferDataMethod2::Bind<&TVirtualDevice::AddToInQueue>(this)));
+    {
+        std::lock_guard lock(FGatewayLock);
+        FGateway = Rtl::Intf<IVirtualDeviceGateway>(
+            Rtl::New<TVirtualDeviceGateway>(TTransferDataMethod2::Bind<&TVirtualDevice::AddToInQueue>(this)));
+    }
     FProcessor = Rtl::New<TInQueueProcessor>(this);
     FProcessor->Resume();
 }
 
 void TVirtualDevice::DoPowerOff() {
     // No more bytes in: a port still holding the gateway is told the device is off.
-    if (auto* gateway = dynamic_cast<TVirtualDeviceGateway*>(FGateway.get())) gateway->DetachDevice(FName);
+    if (auto* gateway = dynamic_cast<TVirtualDeviceGateway*>(GetGateway().get())) gateway->DetachDevice(FName);
     if (FProcessor) {
         FProcessor->Terminate();
         const Core::THandle event = FDataEvent.load();
@@ -198,7 +201,12 @@ void TVirtualDevice::DoPowerOff() {
         std::lock_guard lock(FExceptionsLock);
         FExceptions.clear();
     }
-    FGateway = nullptr;
+    Rtl::Intf<IVirtualDeviceGateway> released;
+    {
+        std::lock_guard lock(FGatewayLock);
+        released = std::move(FGateway);
+        FGateway = nullptr;
+    }
 }
 
 void TVirtualDevice::AddToInQueue(const void* aData, std::int32_t aSize, IVirtualDeviceGateway*, bool) {

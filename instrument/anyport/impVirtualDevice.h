@@ -126,6 +126,7 @@ private:
     std::mutex FExceptionsLock;
     TExceptionList FExceptions;
     TInQueueProcessor* FProcessor = nullptr;
+    std::mutex FGatewayLock; // taken alone: the language asks for the gateway with the input queue locked
     Rtl::Intf<IVirtualDeviceGateway> FGateway;
     BaseRuntime::TTSByteQueue* FInQueue = nullptr;
     std::atomic<bool> FIsPowerOn{false};
