@@ -181,8 +181,7 @@ void TVirtualDevice::DoPowerOn() {
 }
 
 void TVirtualDevice::DoPowerOff() {
-    // No more bytes in: a port still holding the gateway is told the device is off.
-    if (auto* gateway = dynamic_cast<TVirtualDeviceGateway*>(GetGateway().get())) gateway->DetachDevice(FName);
+    // PowerOff has shut the gateway before it took the power lock: no bytes come in any more.
     if (FProcessor) {
         FProcessor->Terminate();
         const Core::THandle event = FDataEvent.load();
@@ -295,6 +294,21 @@ void TVirtualDevicePort::DoOpen() {
     gateway->Connect(TTransferDataMethod::Bind<&TVirtualDevicePort::HandleReceivedDeviceData>(this));
     std::lock_guard lock(FGatewayLock);
     FGateway = gateway;
+}
+
+// The gateway goes before the input queue is locked: a delivery holds the gateway's lock while it waits for the
+// queue, so the two are never taken the other way round.
+void TVirtualDevicePort::Close() {
+    if (GetIsOpen()) {
+        Rtl::Intf<IVirtualDeviceGateway> gateway;
+        {
+            std::lock_guard lock(FGatewayLock);
+            gateway = std::move(FGateway);
+            FGateway = nullptr;
+        }
+        if (gateway) gateway->Disconnect();
+    }
+    impAnyPort::TStreamingPort::Close();
 }
 
 void TVirtualDevicePort::DoClose() {

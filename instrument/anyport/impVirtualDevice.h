@@ -143,6 +143,8 @@ class TVirtualDevicePort : public impAnyPort::TStreamingPort {
     TN_CLASS(TVirtualDevicePort, impAnyPort::TStreamingPort)
 public:
     explicit TVirtualDevicePort(const std::string& aName = {});
+    // Leaves the device's gateway, then closes.
+    void Close() override;
 
 protected:
     // Connects to the gateway of the device named by the setting "DeviceName".

@@ -259,8 +259,8 @@ bool WaitUntil(const std::function<bool()>& condition) {
 }
 
 TEST(VirtualDeviceRoundTrip, RequestAndAnswerThroughPortAndTransmitter) {
+    TEventLog log; // outlives the line: the device's thread may still be reporting the last answer
     TDeviceLine line("VDRoundTrip");
-    TEventLog log;
     log.Attach(line.Transmitter.get());
     auto request = Packet(7, "abc");
     request->SetOriginator(3);
