@@ -355,6 +355,17 @@ TEST(VirtualDeviceRoundTrip, DevicePoweredOffMidExchange) {
     EXPECT_EQ(Rtl::Supports<IGPPacket>(line.Transmitter->WaitForPacket())->GetPacketType(), 103);
 }
 
+TEST(VirtualDeviceRoundTrip, BytesForADeviceWithoutLanguageAreDropped) {
+    TDeviceLine line("VDNoLanguage");
+    line.Device->SetLanguage(nullptr);
+    line.WriteRaw({0x01, 0x02, 0x03}); // would be corrupt data for a language
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    line.Device->SetLanguage(&TEchoLanguage::StaticClass());
+    line.Transmitter->SendPacket(Packet(8, "q").get());
+    EXPECT_EQ(Rtl::Supports<IGPPacket>(line.Transmitter->WaitForPacket())->GetPacketType(), 108);
+    EXPECT_TRUE(line.DeviceErrors().empty());
+}
+
 // A device powered off while a writer thread keeps sending: every write ends with the device's error or goes
 // through, and nothing hangs.
 TEST(VirtualDeviceRoundTrip, PowerOffWhileAWriterSends) {
