@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -200,6 +202,52 @@ TEST(StreamingPort, LegacyDispatchEndsWhenNoAgentTakesTheBytes) {
     (void)buffer;
 }
 
+class TCountingDebugger : public intAnyPort::TIOPortDebugger {
+    TN_CLASS(TCountingDebugger, intAnyPort::TIOPortDebugger)
+public:
+    std::vector<std::string> Calls;
+    void BeforeRead(const void*, std::int32_t n) override { Calls.push_back("BeforeRead " + std::to_string(n)); }
+    void AfterRead(const void*, std::int32_t n) override { Calls.push_back("AfterRead " + std::to_string(n)); }
+    void BeforeWrite(const void*, std::int32_t n) override { Calls.push_back("BeforeWrite " + std::to_string(n)); }
+    void AfterWrite(const void*, std::int32_t n) override { Calls.push_back("AfterWrite " + std::to_string(n)); }
+};
+
+TEST(StreamingPort, DebuggerSeesEveryReadAndWrite) {
+    Rtl::Intf<IStreamingPort> port(Rtl::New<TRecordingPort>("D"));
+    Rtl::TOwned<TCountingDebugger> debugger(Rtl::New<TCountingDebugger>());
+    port->SetDebugger(debugger.get());
+    port->WriteString("abc");
+    dynamic_cast<TRecordingPort*>(port.get())->AddToInQueue("xy", 2);
+    port->ReadArray(2);
+    port->SetDebugger(nullptr);
+    port->WriteString("z");
+    EXPECT_EQ(debugger->Calls,
+              (std::vector<std::string>{"BeforeWrite 3", "AfterWrite 3", "BeforeRead 2", "AfterRead 2"}));
+}
+
+TEST(PacketQueue, ConsumersWaitForStock) {
+    Rtl::TOwned<TPacketQueue> queue(Rtl::New<TPacketQueue>());
+    queue->SetConsumptionTimeout(20);
+    EXPECT_EQ(queue->GetConsumptionTimeout(), 20u);
+    EXPECT_TRUE(queue->StartConsuming());
+    Rtl::Intf<intDataPacket::IDataPacket> packet(Rtl::New<TDataPacket>());
+    queue->Enqueue(packet.get());
+    queue->StartProducing();
+    EXPECT_FALSE(queue->StartConsuming());
+    EXPECT_EQ(Rtl::Supports<intDataPacket::IDataPacket>(queue->Dequeue()).get(), packet.get());
+}
+
+TEST(PortManager, EmptyRegistryGivesEmptyLists) {
+    Rtl::TOwned<TPortManager> manager(Rtl::New<TPortManager>());
+    Rtl::TOwned<Rtl::TStringList> names(Rtl::New<Rtl::TStringList>());
+    names->Add("stale");
+    manager->GetPortList(names.get());
+    EXPECT_EQ(names->Count(), 0);
+    manager->GetServiceList(names.get());
+    EXPECT_EQ(names->Count(), 0);
+    EXPECT_EQ(manager->GetServiceCount(), 0);
+}
+
 // ---- Serial-network packets
 
 TEST(ZTNetPacket, ByteAndRecordForms) {
@@ -377,6 +425,8 @@ using DeviceModel::intVirtualDevice::EVirtualDevice;
 class TFailingLanguage : public intVirtualDevice::TDeviceLanguage {
     TN_CLASS(TFailingLanguage, intVirtualDevice::TDeviceLanguage)
 public:
+    static inline std::atomic<int> Made{0};
+    TFailingLanguage() { ++Made; }
     void ProcessInQueue(intVirtualDevice::IVirtualDevice*, BaseRuntime::TByteQueue* aQueue) override {
         aQueue->Clear();
         throw Rtl::Exception("language failed");
@@ -399,8 +449,10 @@ TEST(VirtualDevice, WorkRateLanguageAndPower) {
     EXPECT_EQ(device->GetWorkRate(), 20);
     device->SetWorkRate(5000);
     EXPECT_EQ(device->GetWorkRate(), 1000);
+    const int madeBefore = TFailingLanguage::Made.load();
     device->SetLanguage(&TFailingLanguage::StaticClass());
     device->SetLanguage(&TFailingLanguage::StaticClass());
+    EXPECT_EQ(TFailingLanguage::Made.load(), madeBefore + 1);
     EXPECT_EQ(device->GetLanguage(), &TFailingLanguage::StaticClass());
     EXPECT_THROW(device->SetLanguage(&TRecordingPort::StaticClass()), BaseRuntime::EInvalidArgument);
     EXPECT_EQ(device->GetLanguage(), nullptr);
