@@ -94,7 +94,9 @@ void TVirtualDeviceGateway::DetachDevice(const std::string& aDeviceName) {
 
 TVirtualDevice::TVirtualDevice(const std::string& aName) : FName(aName) {}
 
-TVirtualDevice::~TVirtualDevice() { delete FLanguageObject; }
+TVirtualDevice::~TVirtualDevice() {
+    if (FLanguageObject) FLanguageObject->Free();
+}
 
 void TVirtualDevice::AfterConstruction() {
     // The gateway and the thread hold the device uncounted: powering on takes no reference.
@@ -220,14 +222,14 @@ void TVirtualDevice::AddToInQueue(const void* aData, std::int32_t aSize, IVirtua
 void TVirtualDevice::SetLanguage(Rtl::TClass aLanguage) {
     std::lock_guard lock(FLanguageLock);
     if (aLanguage == FLanguage) return;
-    delete FLanguageObject;
+    if (FLanguageObject) FLanguageObject->Free();
     FLanguageObject = nullptr;
     FLanguage = aLanguage;
     if (aLanguage) {
         Rtl::TObject* made = aLanguage->Create();
         FLanguageObject = dynamic_cast<TDeviceLanguage*>(made);
         if (!FLanguageObject) {
-            delete made;
+            if (made) made->Free();
             FLanguage = nullptr;
             throw BaseRuntime::EInvalidArgument(
                 Core::Format("%s is not a device language!", {std::string(aLanguage->ClassName())}));
