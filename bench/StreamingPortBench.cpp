@@ -1,7 +1,7 @@
 // A simulated device streams acquisitions (envelopes of 2,318 bytes: 96 wells x 6 channels x 4 bytes of payload
 // and the 14-byte header) through a virtual device port to a transmitter that assembles the envelopes; the main
 // thread takes them with WaitForPacket. Paced at 50, 200 and 1,000 envelopes per second, and as fast as the
-// consumer keeps up (at most 64 envelopes in flight). Counters: envelopes per second, this process's CPU use in
+// consumer keeps up (at most 256 envelopes in flight). Counters: envelopes per second, this process's CPU use in
 // percent of one core, and CPU microseconds per envelope.
 
 #include "instrument/anyport/impDeviceLanguages.h"
@@ -52,7 +52,7 @@ protected:
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
             due = static_cast<std::int64_t>(seconds * FRate) - Sent.load();
         } else {
-            due = 64 - (Sent.load() - Consumed.load());
+            due = 256 - (Sent.load() - Consumed.load());
         }
         auto gateway = GetGateway();
         for (std::int64_t i = 0; i < due; ++i) {
