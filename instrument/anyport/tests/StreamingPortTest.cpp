@@ -417,6 +417,31 @@ TEST(GPEnvelope, ExtractWaitsResyncsAndRefusesOversizedLengths) {
     TGPLanguage::SetMaxPayloadLength(saved);
 }
 
+class TCountingLanguage : public TGPLanguage {
+    TN_CLASS(TCountingLanguage, TGPLanguage)
+public:
+    std::vector<std::uint8_t> Types;
+    void ProcessReceivedPacket(intVirtualDevice::IVirtualDevice*, const TGPPacket& aPacket) override {
+        Types.push_back(aPacket.PacketType);
+    }
+};
+
+TEST(GPLanguage, OneEnvelopePerCallAndNoGatewaySendsNothing) {
+    Rtl::TOwned<TCountingLanguage> language(Rtl::New<TCountingLanguage>());
+    Rtl::TOwned<BaseRuntime::TByteQueue> queue(Rtl::New<BaseRuntime::TByteQueue>());
+    for (std::uint8_t type : {3, 4}) {
+        const TBytes envelope = TGPLanguage::CreateEnvelope(MakePacket(type, 0, 0, "p"));
+        queue->Enqueue(envelope.data(), static_cast<std::int32_t>(envelope.size()));
+    }
+    language->ProcessInQueue(nullptr, queue.get());
+    EXPECT_EQ(language->Types, TBytes({3}));
+    language->ProcessInQueue(nullptr, queue.get());
+    EXPECT_EQ(language->Types, TBytes({3, 4}));
+    EXPECT_EQ(queue->GetLength(), 0);
+    EXPECT_NO_THROW(language->SendPacket(nullptr, 1, std::string("x"), 0));
+    EXPECT_EQ(TGPLanguage::CreateStrPacket(1, "", 0).Data.size(), 0u);
+}
+
 // ---- The virtual device
 
 using namespace DeviceModel::impVirtualDevice;
