@@ -53,6 +53,7 @@ enum TAccessType : std::uint8_t {
 };
 using TAccessTypeSet = Rtl::TSet<TAccessType>;
 enum TPersistencePolicyType : std::uint8_t { pptDiagnostic, pptResearch };
+TN_ENUM_TYPEINFO(TPersistencePolicyType, "TPersistencePolicyType", {"pptDiagnostic", "pptResearch"});
 enum TEntryAttribute : std::uint8_t { eaHidden, eaSystem, eaReadOnly, eaNoRename, eaDefault };
 using TEntryAttributes = Rtl::TSet<TEntryAttribute>;
 enum TFolderEntryType : std::uint8_t { fitFolder, fitObject };
@@ -179,6 +180,7 @@ struct IPersistenceMgrObserver : Rtl::IInterface {
 };
 
 struct IFolder;
+struct IQueryResults;
 
 // The persistence manager as far as stored objects and their states use it. The manager itself, with the rest
 // of its operations, comes with the persistence manager's own unit.
@@ -193,6 +195,10 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual Rtl::Intf<IQueryTool> GetQueryTool(const std::string& classId) = 0;
     // The stored folder of that id.
     virtual Rtl::Intf<IFolder> LoadFolder(const std::string& id) = 0;
+    // The stored objects the query text finds; with checkRights, only those the active user may read.
+    virtual Rtl::Intf<IQueryResults> Query(const std::string& queryText, bool checkRights) = 0;
+    // The stored object of that id (from the cache when it is there).
+    virtual Rtl::Intf<Rtl::IInterface> LoadObject(const std::string& id) = 0;
 };
 
 // A query tool of the model: the name and version of the indexed values it needs, and their descriptors.
@@ -277,19 +283,9 @@ struct IEMPersistent : IEMNamedObject {
 };
 
 // The user a persistence manager knows as logged in (the security manager's side of it).
-struct ISecurityMgrUser : Rtl::IInterface {
-    TN_INTERFACE(ISecurityMgrUser, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A06}");
-    virtual std::string GetUID() = 0;
-    virtual std::string GetName() = 0;
-};
-
-// What stored objects ask of the security manager: the active user and the names of users by UID.
-struct ISecurityMgr : Rtl::IInterface {
-    TN_INTERFACE(ISecurityMgr, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A07}");
-    virtual Rtl::Intf<ISecurityMgrUser> GetActiveUser() = 0;
-    // Nil when no user has that UID.
-    virtual Rtl::Intf<ISecurityMgrUser> FindUser(const std::string& uid) = 0;
-};
+// The security manager (what stored objects ask of it: the active user, the users by UID) is declared in
+// intZDSecurityMgr.h.
+struct ISecurityMgr;
 
 // ---- Queries as the model uses them (query results are the database adapter's, intZDDatabase.h)
 

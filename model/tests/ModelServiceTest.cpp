@@ -191,6 +191,8 @@ public:
         return Rtl::Supports<IQueryTool>(tool);
     }
     Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
     bool ObjectClassRequiresUniqueness(const std::string& className) override {
         for (auto& u : Unique)
             if (u == className) return true;

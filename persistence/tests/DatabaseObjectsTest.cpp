@@ -952,6 +952,8 @@ public:
         auto it = Folders.find(id);
         return it == Folders.end() ? nullptr : it->second;
     }
+    Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
 };
 
 // An object entry of the test that carries a summary of its object.
