@@ -187,8 +187,9 @@ public:
     void UnlockObject(IBasePersistenceCapable*) override {}
     Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
     Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
-        Intf<IInterface> tool = Schema()->CreateObject(classId, nullptr, "");
-        return Rtl::Supports<IQueryTool>(tool);
+        Intf<IQueryTool> tool = Rtl::Supports<IQueryTool>(Schema()->CreateObject(classId, nullptr, ""));
+        if (tool) tool->Initialize(this);
+        return tool;
     }
     Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
     Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }

@@ -12,6 +12,7 @@
 #include "model/impZDSecurity.h"
 #include "model/impZDUser.h"
 #include "persistence/impSecurityMgrArticles.h"
+#include "persistence/impVantor2Database.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/framework/security/impQAAS.h"
@@ -70,7 +71,6 @@ protected:
     void SetUp() override {
         intCredentials::SetPasswordHashIterations(1000);
         Framework.Load("Schema");
-        Framework.Load("Publisher");
         Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
         ASSERT_TRUE(Service);
         Framework.Manager->AfterLoad();
@@ -650,6 +650,506 @@ TEST_F(SecurityTest, TheDatabasePolicyAndPolicyRules) {
     EXPECT_EQ(Obj<TCountingRule>(back->GetRules(1))->Label, "second");
     back->ClearRules();
     EXPECT_EQ(back->GetRuleCount(), 0);
+}
+
+// ---- Security services
+
+namespace {
+// A security manager that knows roles and role memberships and records the callbacks registered with it.
+class TStubRoles : public BaseRuntime::TBaseDataList, public IEMRoleList {
+    TN_CLASS(TStubRoles, BaseRuntime::TBaseDataList, IEMRoleList)
+    TN_FORWARD_IQBLDATALIST(BaseRuntime::TBaseDataList)
+public:
+    void Assign(Rtl::TPersistent* source) override { TBaseDataList::Assign(source); }
+    bool EquivalentTo(IIntfPersistent* other) override { return TBaseDataList::EquivalentTo(other); }
+    void Move(std::int32_t from, std::int32_t to) override { TBaseDataList::Move(from, to); }
+    std::vector<Intf<IEMRole>> Roles;
+    Intf<IEMUserContainer> GetContainer(std::int32_t i) override { return Rtl::Supports<IEMUserContainer>(Roles[i]); }
+    std::int32_t IndexOfName(const std::string& name) override {
+        for (std::size_t i = 0; i < Roles.size(); ++i)
+            if (Rtl::As<IEMNamedObject>(Roles[i])->GetName() == name) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    Intf<IEMRole> GetRoles(std::int32_t i) override { return Roles[static_cast<std::size_t>(i)]; }
+};
+
+class TStubSecurityMgr : public Rtl::TInterfacedObject, public ISecurityMgr, public ISecurityMgrImpl {
+    TN_CLASS(TStubSecurityMgr, Rtl::TInterfacedObject, ISecurityMgr, ISecurityMgrImpl)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<TStubRoles> Roles{Rtl::New<TStubRoles>()};
+    Intf<IEMUserContainerRelationships> Relationships;
+    std::vector<std::string> Calls;
+    TFindUserRole Finder;
+    TValidatePassword Validator;
+
+    Intf<IEMUser> GetActiveUser() override { return nullptr; }
+    Intf<IEMUserContainerRelationships> GetGroupRelationships() override { return nullptr; }
+    Intf<IEMGroupList> GetGroups() override { return nullptr; }
+    Intf<IEMSecurityPolicy> GetSecurityPolicy() override { return nullptr; }
+    Intf<IEMUserContainerRelationships> GetRoleRelationships() override { return Relationships; }
+    Intf<IEMRoleList> GetRoles() override { return Intf<IEMRoleList>(Roles.get()); }
+    bool GetSecurityEnabled() override { return true; }
+    Intf<IEMUser> GetSystemAdmin() override { return nullptr; }
+    Intf<IEMUserList> GetUsers() override { return nullptr; }
+    Intf<IEMUser> AddUser(const std::string&, const std::string&, const std::string&, const std::string&,
+                          const TStringDynArray&, bool, bool) override {
+        return nullptr;
+    }
+    void AssignOwner(IBasePersistenceCapable*) override {}
+    bool CanAdd(IFolderEntry*) override { return true; }
+    bool CanAdd(IFolderEntry*, std::string&) override { return true; }
+    bool CanCreate(const std::string&) override { return true; }
+    bool CanCreate(const std::string&, bool) override { return true; }
+    bool CanCopy(IBasePersistenceCapable*) override { return true; }
+    bool CanRename(IBasePersistenceCapable*) override { return true; }
+    bool ChangePassword(const std::string&, const std::string&) override { return false; }
+    void DisableSecurity() override {}
+    void EnableSecurity() override {}
+    bool HandleUserInactivity(std::int32_t) override { return false; }
+    bool IsValidPassword(const std::string&, std::string&) override { return true; }
+    TUniqueUserError isUniqueUser(IEMUser*, std::string&) override { return uueNone; }
+
+    void CreateDefaultEntities() override {}
+    void DatabaseLoaded() override {}
+    void DatabaseUnloading() override {}
+    void Loaded() override {}
+    void Login(IQALoginContext*) override {}
+    void Logout() override {}
+    bool ObjectClassRequiresUniqueness(const std::string&) override { return false; }
+    void RegisterPasswordValidator(const TValidatePassword& v) override {
+        Validator = v;
+        Calls.push_back("validator on");
+    }
+    void RegisterRoleFinder(const TFindUserRole& f) override {
+        Finder = f;
+        Calls.push_back("finder on");
+    }
+    void Unloading() override {}
+    void UnregisterPasswordValidator(const TValidatePassword&) override {
+        Validator = nullptr;
+        Calls.push_back("validator off");
+    }
+    void UnregisterRoleFinder(const TFindUserRole&) override {
+        Finder = nullptr;
+        Calls.push_back("finder off");
+    }
+};
+
+// A security service that records which handler each article reached.
+class TRecordingSecuritySvc : public TBaseSecuritySvc {
+    TN_CLASS(TRecordingSecuritySvc, TBaseSecuritySvc)
+public:
+    std::vector<std::string> Reached;
+    void HandleRolesNeeded(IRoleRequestArticle*) override { Reached.push_back("roles"); }
+    void HandleRoleFailure(ISecurityRequestFailure*) override { Reached.push_back("role failure"); }
+    void HandleUserLogin(ISecurityMgrArticle*) override { Reached.push_back("login"); }
+    void HandleUserLogout(ISecurityMgrArticle*) override { Reached.push_back("logout"); }
+    void HandleBeforeUserLogin(ISecurityMgrArticle*) override { Reached.push_back("before login"); }
+    void ProcessAccessSelfArticle(IAccessGroupSelfRequestArticle*) override { Reached.push_back("access self"); }
+    void HandlePasssowrdExpireDays(IPasswordExpireDaysRequest*) override { Reached.push_back("days"); }
+};
+const Rtl::TClassRegistrar RegisterRecordingSvc(TRecordingSecuritySvc::StaticClass());
+const Rtl::TClassAliasRegistrar RegisterRecordingAlias(TRecordingSecuritySvc::StaticClass(), "TnTestRecordingSecurity");
+
+constexpr const char* Mgr = "SecurityMgr";
+
+template <class A, class... Args>
+Intf<A> Article(Args&&... args) {
+    return Intf<A>(Rtl::New<A>(std::forward<Args>(args)...));
+}
+// The article's publishing interface (the article classes repeat it beside their own).
+template <class A>
+IPubArticle* Pub(A* article) {
+    return static_cast<IPubArticle*>(static_cast<TPubArticle*>(article));
+}
+template <class A>
+int Publish(A* article) {
+    return Nelko()->GetPublisher()->Publish(Pub(article));
+}
+} // namespace
+
+TEST_F(SecurityTest, TheBaseServiceRoutesArticlesByName) {
+    auto svc = Rtl::Supports<IService>(Framework.Load("TnTestRecordingSecurity"));
+    ASSERT_TRUE(svc);
+    auto* recording = dynamic_cast<TRecordingSecuritySvc*>(Rtl::Supports<INelkoIntfRoot>(svc)->AsObject());
+    ASSERT_TRUE(recording);
+    Intf<TStubSecurityMgr> mgr(Rtl::New<TStubSecurityMgr>());
+    auto* security = static_cast<ISecurityMgr*>(mgr.get());
+    Publish(Article<TRoleRequestArticle>(Mgr, "RolesNeeded").get());
+    Publish(Article<TRoleRequestArticle>(Mgr, "rolesneeded").get());
+    Publish(Article<TSecurityRequestFailureArticle>(Mgr, "RoleFailure").get());
+    Publish(Article<TAccessGroupRequestFailureArticle>(Mgr, "AccessSelfFailure").get());
+    Publish(Article<TAccessGroupRequestFailureArticle>(Mgr, "AccessRoleFailure").get());
+    Publish(Article<TAccessGroupSelfRequestArticle>(Mgr, "AccessSelf", "Expert User", false).get());
+    Publish(Article<TPasswordExpireDaysRequestArticle>(Mgr, "PasswordExpireDaysNeeded", 0, pptDiagnostic).get());
+    Publish(Article<TRoleRequestArticle>("Other", "RolesNeeded").get());
+    Publish(Article<TSecurityMgrArticle>(Mgr, "BeforeUserLogin", security).get());
+    Publish(Article<TSecurityMgrArticle>(Mgr, "UserLogin", security).get());
+    EXPECT_TRUE(mgr->Finder);
+    EXPECT_TRUE(mgr->Validator);
+    // The base answers: every password accepted, no role.
+    std::string why = "kept";
+    EXPECT_TRUE(mgr->Validator("x", why));
+    EXPECT_EQ(why, "kept");
+    EXPECT_EQ(mgr->Finder(security, nullptr), "");
+    Publish(Article<TSecurityMgrArticle>(Mgr, "UserLogout", security).get());
+    EXPECT_EQ(recording->Reached, (std::vector<std::string>{"roles", "role failure", "access self", "days",
+                                                             "before login", "login", "logout"}));
+    EXPECT_EQ(mgr->Calls, (std::vector<std::string>{"validator on", "finder on", "finder off", "validator off"}));
+    // A request of the wrong kind under a known name is refused by the cast.
+    EXPECT_THROW(recording->HandleSecMgrArticles(Pub(Article<TRoleRequestArticle>(Mgr, "UsersNeeded").get())),
+                 Rtl::EIntfCastError);
+    Framework.Unload("TnTestRecordingSecurity");
+    Publish(Article<TRoleRequestArticle>(Mgr, "RolesNeeded").get());
+    EXPECT_EQ(recording->Reached.size(), 7U);
+}
+
+TEST_F(SecurityTest, TheProductServiceAnswersRolesAccountsAndRules) {
+    Framework.ConfigFolder("Veltra_Security")->AddValue("VeltraServiceUserHash", "");
+    auto svc = Framework.Load("Veltra_Security");
+    ASSERT_TRUE(svc);
+    auto roles = Article<TRoleRequestArticle>(Mgr, "RolesNeeded");
+    Publish(roles.get());
+    ASSERT_EQ(roles->GetRequestedCount(), 5);
+    const std::string names[] = {"Veltra", "Expert User", "Local Administrator", "Veltra Service", "Standard User"};
+    const bool hidden[] = {true, false, false, true, false}, overrideHidden[] = {false, false, true, false, true};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(roles->GetRoleName(i), names[i]);
+        EXPECT_EQ(roles->GetHidden(i), hidden[i]);
+        EXPECT_EQ(roles->GetOverrideHidden(i), overrideHidden[i]);
+    }
+    // The built-in account with its default hash; the other one is left out by the configuration.
+    auto users = Article<TUserRequestArticle>(Mgr, "UsersNeeded");
+    Publish(users.get());
+    ASSERT_EQ(users->GetCount(), 1);
+    auto veltra = users->GetUserInfo(0);
+    EXPECT_EQ(veltra->GetName(), "Veltra");
+    EXPECT_EQ(veltra->GetLoginName(), "Veltra");
+    EXPECT_EQ(veltra->GetRoleName(), "Veltra");
+    EXPECT_EQ(veltra->GetPasswordHash(), "918273605918273605918273605918273605918");
+    EXPECT_TRUE(veltra->GetHidden());
+    EXPECT_FALSE(veltra->GetPasswordExpires());
+    EXPECT_FALSE(veltra->GetCredential());
+
+    struct TRules {
+        TPersistencePolicyType Type;
+        bool Logoff;
+        std::int32_t Days;
+        bool Lockout;
+    } rules[] = {{pptDiagnostic, true, 30, true}, {pptResearch, false, 100000, false}};
+    for (const TRules& r : rules) {
+        auto logoff = Article<TInactiveLogoffRequestArticle>(Mgr, "InactiveSettingsNeeded", r.Type);
+        auto days = Article<TPasswordExpireDaysRequestArticle>(Mgr, "PasswordExpireDaysNeeded", 0, r.Type);
+        auto lockout = Article<TPasswordLockoutRequestArticle>(Mgr, "PasswordLockoutNeeded", false, 0, r.Type);
+        Publish(logoff.get());
+        Publish(days.get());
+        Publish(lockout.get());
+        EXPECT_EQ(logoff->GetEnabled(), r.Logoff);
+        EXPECT_EQ(logoff->GetMinutes(), 15);
+        EXPECT_EQ(days->GetDays(), r.Days);
+        EXPECT_EQ(lockout->GetEnabled(), r.Lockout);
+        EXPECT_EQ(lockout->GetTries(), 3);
+    }
+
+    // Failures of the product's own roles and of its account are reported without a dialog.
+    auto roleFailures = Article<TSecurityRequestFailureArticle>(Mgr, "RoleFailure");
+    roleFailures->AddFailure("Local Administrator", "x");
+    roleFailures->AddFailure("Standard User", "y");
+    auto userFailures = Article<TSecurityRequestFailureArticle>(Mgr, "UserFailure");
+    userFailures->AddFailure("Veltra", "wrong hash");
+    userFailures->AddFailure("Veltra Service", "wrong hash");
+    Framework.Errors->Reports.clear();
+    Publish(roleFailures.get());
+    Publish(userFailures.get());
+    ASSERT_EQ(Framework.Errors->Reports.size(), 2U);
+    EXPECT_EQ(Framework.Errors->Reports[0].ErrorNo, 1317U);
+    EXPECT_EQ(Framework.Errors->Reports[0].Message, "Standard User Role has been created incorrectly.");
+    EXPECT_EQ(Framework.Errors->Reports[1].ErrorNo, 1318U);
+    EXPECT_EQ(Framework.Errors->Reports[1].Message, "Veltra User has been created incorrectly - wrong hash");
+}
+
+TEST_F(SecurityTest, TheProductServicesAccountsComeFromItsSettings) {
+    const std::string salted = intCredentials::HashPassword("Deploy1");
+    Framework.ConfigFolder("Veltra_Security")->AddValue("VeltraUserHash", salted);
+    Framework.Load("Veltra_Security");
+    auto users = Article<TUserRequestArticle>(Mgr, "UsersNeeded");
+    Publish(users.get());
+    ASSERT_EQ(users->GetCount(), 2);
+    EXPECT_EQ(users->GetUserInfo(0)->GetPasswordHash(), salted);
+    EXPECT_EQ(users->GetUserInfo(1)->GetName(), "Veltra Service");
+    EXPECT_EQ(users->GetUserInfo(1)->GetPasswordHash(), "5791357913579135791357913579135791357913");
+    // A stored account made from the configured salted hash compares with it.
+    auto password = Make<IPasswordCredential>("PasswordCred");
+    password->SetupCredential(salted, Rtl::Now(), false, true);
+    EXPECT_TRUE(password->CompareToCredential(false, salted));
+    EXPECT_TRUE(password->IsUserPassword("Deploy1"));
+}
+
+TEST_F(SecurityTest, ThePasswordRuleAndTheRoleAUserActsIn) {
+    Intf<TVeltraSecurity> svc(Rtl::New<TVeltraSecurity>());
+    struct TCase {
+        const char* Password;
+        bool Ok;
+    } cases[] = {{"Abcde1", true}, {"abcde1", false}, {"Abcdef", false}, {"Abc1e", false},
+                 {"ab cd1!", false}, {"\xC3\x84" "bcde1", true}};
+    for (const TCase& c : cases) {
+        std::string why = "old";
+        EXPECT_EQ(svc->HandleValidatePassword(c.Password, why), c.Ok) << c.Password;
+        EXPECT_EQ(why, c.Ok ? "" : "Password must contain 6 characters and contain 1 number and 1 upper case character.");
+    }
+
+    Intf<TStubSecurityMgr> mgr(Rtl::New<TStubSecurityMgr>());
+    auto user = Make<IEMUser>("User", "Ann");
+    Rtl::As<IEMPersistent>(user)->SetUID("U-ANN");
+    EXPECT_EQ(svc->HandleFindUserRole(mgr.get(), user.get()), ""); // no relationships
+    mgr->Relationships = Make<IEMUserContainerRelationships>("UserRelationship");
+    for (const char* name : {"Standard User", "Local Administrator", "Expert User"}) {
+        auto role = Make<IEMRole>("Role", name);
+        Rtl::As<IEMPersistent>(role)->SetUID(std::string("R-") + name);
+        mgr->Roles->Roles.push_back(role);
+    }
+    EXPECT_EQ(svc->HandleFindUserRole(mgr.get(), user.get()), "");
+    mgr->Relationships->AddRelationship("U-ANN", "R-Standard User");
+    EXPECT_EQ(svc->HandleFindUserRole(mgr.get(), user.get()), "Standard User");
+    mgr->Relationships->AddRelationship("U-ANN", "R-Local Administrator");
+    EXPECT_EQ(svc->HandleFindUserRole(mgr.get(), user.get()), "Local Administrator");
+}
+
+namespace {
+bool HasRight(IPolicyEntryRequestArticleImpl* a, TAccessTypeSet actions, const std::string& target,
+              const std::string& cls, bool overrideExisting) {
+    for (std::int32_t i = 0; i < a->GetObjectRightsCount(); ++i) {
+        auto r = a->GetObjectRights(i);
+        if (r->GetActions() == actions && r->GetTarget() == target && r->GetPermissionClass() == cls &&
+            r->GetOverrideExisting() == overrideExisting)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(SecurityTest, RightsOfTheProductsRoles) {
+    Intf<TVeltraSecurity> svc(Rtl::New<TVeltraSecurity>());
+    const TAccessTypeSet re{atRead, atExecute}, rmx{atRead, atModify, atExecute},
+        rmxd{atRead, atModify, atExecute, atDelete}, addRemove{atAdd, atRemove};
+    // Expert users among themselves, with the audit trail on and off.
+    for (bool diagnostic : {true, false}) {
+        SCOPED_TRACE(diagnostic);
+        auto a = Article<TPolicyEntryRoleRequestArticle>(Mgr, "EntryRoleNeeded", "Expert User", "Expert User");
+        a->SetDiagnostic(diagnostic);
+        svc->ProcessEntryRoleArticle(a.get());
+        EXPECT_TRUE(a->GetGroupMemberRequired());
+        EXPECT_TRUE(HasRight(a.get(), re, "All Objects", "Object Rights", true));
+        EXPECT_EQ(HasRight(a.get(), rmx, "Experiment", "Object Rights", true), diagnostic);
+        EXPECT_EQ(HasRight(a.get(), rmxd, "Experiment", "Object Rights", true), !diagnostic);
+        EXPECT_EQ(HasRight(a.get(), addRemove, "All Objects", "Folder Rights", false), !diagnostic);
+    }
+    // Pairs not listed get nothing.
+    auto none = Article<TPolicyEntryRoleRequestArticle>(Mgr, "EntryRoleNeeded", "Local Administrator", "Users with no Role");
+    svc->ProcessEntryRoleArticle(none.get());
+    EXPECT_EQ(none->GetObjectRightsCount(), 0);
+    auto service = Article<TPolicyEntryRoleRequestArticle>(Mgr, "EntryRoleNeeded", "Veltra Service", "Users with no Role");
+    svc->ProcessEntryRoleArticle(service.get());
+    EXPECT_EQ(service->GetObjectRightsCount(), 13);
+    EXPECT_TRUE(HasRight(service.get(), TAccessTypeSet{atRead, atRemove}, "Root", "Folder Rights", false));
+
+    auto standard = Article<TPolicyEntrySelfRequestArticle>(Mgr, "EntrySelfNeeded", "Standard User");
+    svc->ProcessEntrySelfArticle(standard.get());
+    EXPECT_EQ(standard->GetCreateRestrictions(),
+              (TStringDynArray{"User", "Role", "Group", "Template", "Macro", "Policy", "Instrument", "Relationships"}));
+    EXPECT_TRUE(HasRight(standard.get(), TAccessTypeSet{atRead, atModify, atExecute, atMove}, "All Objects",
+                         "Object Rights", false));
+    EXPECT_EQ(standard->GetGenericRightsCount(), 7);
+    auto admin = Article<TPolicyEntrySelfRequestArticle>(Mgr, "EntrySelfNeeded", "Local Administrator");
+    svc->ProcessEntrySelfArticle(admin.get());
+    EXPECT_TRUE(admin->GetCreateRestrictions().empty());
+    ASSERT_EQ(admin->GetGenericRightsCount(), 1);
+    EXPECT_EQ(admin->GetGenericRights(0)->GetTarget(), "EditDetectionFormats");
+    auto serviceSelf = Article<TPolicyEntrySelfRequestArticle>(Mgr, "EntrySelfNeeded", "Veltra Service");
+    svc->ProcessEntrySelfArticle(serviceSelf.get());
+    EXPECT_EQ(serviceSelf->GetGenericRightsCount(), 20);
+    EXPECT_EQ(serviceSelf->GetObjectRightsCount(), 3);
+
+    // Switchable rights.
+    auto expertOwn = Article<TAccessGroupSelfRequestArticle>(Mgr, "AccessSelf", "Expert User", true);
+    svc->ProcessAccessSelfArticle(expertOwn.get());
+    EXPECT_EQ(expertOwn->GetDescription(), "delete items they own");
+    ASSERT_EQ(expertOwn->GetCount(), 1);
+    EXPECT_EQ(expertOwn->GetRights(0)->GetActions(), TAccessTypeSet{atDelete});
+    auto standardObjects = Article<TAccessGroupSelfRequestArticle>(Mgr, "AccessSelf", "Standard User", true);
+    svc->ProcessAccessSelfArticle(standardObjects.get());
+    EXPECT_EQ(standardObjects->GetCount(), 0);
+    auto makerOnAdmins = Article<TAccessGroupRoleRequestArticle>(Mgr, "AccessRole", "Veltra", "Local Administrator");
+    svc->ProcessAccessRoleArticle(makerOnAdmins.get());
+    EXPECT_EQ(makerOnAdmins->GetDescription(), "access objects owned by Local Administrators");
+    ASSERT_EQ(makerOnAdmins->GetCount(), 4);
+    EXPECT_EQ(makerOnAdmins->GetRights(0)->GetActions(), impZDSecurity::AllActions());
+    auto makerOnExperts = Article<TAccessGroupRoleRequestArticle>(Mgr, "AccessRole", "Veltra", "Expert User");
+    svc->ProcessAccessRoleArticle(makerOnExperts.get());
+    EXPECT_EQ(makerOnExperts->GetCount(), 2);
+}
+
+// ---- Query tools
+
+namespace {
+class TStubProxy : public Rtl::TInterfacedObject, public IPersistentProxy {
+    TN_CLASS(TStubProxy, Rtl::TInterfacedObject, IPersistentProxy)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TStubProxy(std::string id, std::string cls) : FId(std::move(id)), FClass(std::move(cls)) {}
+    std::uint16_t GetTag() override { return 0; }
+    double GetCreated() override { return 0; }
+    double GetLastModified() override { return 0; }
+    std::string GetName() override { return FId; }
+    std::string GetObjClass() override { return FClass; }
+    std::string GetObjectId() override { return FId; }
+    std::string GetOwnerId() override { return {}; }
+    std::string GetParentId() override { return {}; }
+    std::string GetPath() override { return {}; }
+    std::string GetSummary() override { return {}; }
+
+private:
+    std::string FId, FClass;
+};
+
+// A persistence manager that records the query texts and answers each with the proxies the test names.
+class TQueryMgr : public Rtl::TInterfacedObject, public IPersistenceMgr {
+    TN_CLASS(TQueryMgr, Rtl::TInterfacedObject, IPersistenceMgr)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::pair<std::string, bool>> Queries;
+    std::function<std::vector<std::pair<std::string, std::string>>(const std::string&)> Answer;
+    bool GetConnected() override { return true; }
+    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
+    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
+    void UnlockObject(IBasePersistenceCapable*) override {}
+    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
+        Intf<IQueryTool> tool = Rtl::Supports<IQueryTool>(Schema()->CreateObject(classId, nullptr, ""));
+        if (tool) tool->Initialize(this);
+        return tool;
+    }
+    Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    Intf<IQueryResults> Query(const std::string& text, bool checkRights) override {
+        Queries.emplace_back(text, checkRights);
+        Intf<IQueryResults> results(Rtl::New<TQueryResults>());
+        if (Answer)
+            for (const auto& [id, cls] : Answer(text)) results->Add(Intf<IPersistentProxy>(Rtl::New<TStubProxy>(id, cls)).get());
+        return results;
+    }
+    Intf<IInterface> LoadObject(const std::string&) override { return nullptr; }
+};
+
+std::vector<std::string> DescriptorNames(IQueryTool* tool, std::int32_t version, std::vector<std::string>& replaced) {
+    TInterfaceDynArray list;
+    tool->GetDescriptors(version, list, replaced);
+    std::vector<std::string> names;
+    for (const auto& d : list) names.push_back(Rtl::As<IQueryObjectDescriptor>(d)->GetName());
+    return names;
+}
+} // namespace
+
+TEST_F(SecurityTest, QueryToolDescriptorsByStoredVersion) {
+    Intf<TQueryMgr> mgr(Rtl::New<TQueryMgr>());
+    struct TCase {
+        const char* Tool;
+        std::int32_t From;
+        std::vector<std::string> Added;
+        std::vector<std::string> Replaced;
+    } cases[] = {
+        {"TemplateQueryTool", 24, {}, {}},
+        {"TemplateQueryTool", 23,
+         {"TemplateProgEmissionFilters", "TemplateProgExcitationFilters", "TemplateProgSampleCount",
+          "TemplateRunEmissionFilters", "TemplateRunExcitationFilters", "TemplateRunSampleCount"},
+         {"TemplateRunEmissionFilters", "TemplateRunExcitationFilters", "TemplateRunSampleCount"}},
+        {"TemplateQueryTool", 20,
+         {"TemplateSubsetSampleCount", "TemplateProgEmissionFilters", "TemplateProgExcitationFilters",
+          "TemplateProgSampleCount", "TemplateRunEmissionFilters", "TemplateRunExcitationFilters",
+          "TemplateRunSampleCount"},
+         {"TemplateRunEmissionFilters", "TemplateRunExcitationFilters", "TemplateRunSampleCount"}},
+        {"SecurityQueryTool", 3, {}, {}},
+        {"SecurityQueryTool", 1, {"UserSID", "UserAccess"}, {}},
+        {"CCQuery", 1, {"ColorCompID"}, {}},
+        {"ExpKitQuery", 0,
+         {"ExperimentKitOwner", "ExperimentKitName", "ExperimentKitCreated", "ExperimentKitLastModified",
+          "ExperimentKitLotNoNew", "ExperimentKitChemistryNew", "ExperimentKitTplName"},
+         {"ExperimentKitChemistry", "ExperimentKitLotNo"}},
+        {"ExperimentQueryTool", 1, {"ExpSampleName"}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Tool) + " from " + std::to_string(c.From));
+        Intf<IQueryTool> tool = mgr->GetQueryTool(c.Tool);
+        ASSERT_TRUE(tool);
+        std::vector<std::string> replaced;
+        EXPECT_EQ(DescriptorNames(tool.get(), c.From, replaced), c.Added);
+        EXPECT_EQ(replaced, c.Replaced);
+    }
+    EXPECT_EQ(Schema()->FindObjectClass("SecurityQueryTool")->GetCategory(), "QueryTool");
+    // The path of a descriptor follows the stored stream from the object to the value.
+    std::vector<std::string> replaced;
+    TInterfaceDynArray list;
+    mgr->GetQueryTool("SecurityQueryTool")->GetDescriptors(1, list, replaced);
+    auto sid = Rtl::As<IQueryObjectDescriptor>(list[0]);
+    std::string path;
+    for (std::int32_t i = 0; i < sid->GetItemCount(); ++i)
+        path += sid->GetItems(i)->GetTag() + "(" + sid->GetItems(i)->GetAttribute() + "=" + sid->GetItems(i)->GetValue() + ")";
+    EXPECT_EQ(path, "obj(class=User)list(name=Credentials)obj(name=item)prop(name=SID)");
+}
+
+TEST_F(SecurityTest, QueryToolsBuildAndRunTheirQueries) {
+    Intf<TQueryMgr> mgr(Rtl::New<TQueryMgr>());
+    auto templates = Rtl::As<ITemplateQueryTool>(mgr->GetQueryTool("TemplateQueryTool"));
+    auto names = Rtl::As<INameQueryTool>(templates);
+    EXPECT_FALSE(names->ExecuteNameQuery("Any"));
+    EXPECT_TRUE(mgr->Queries.empty());
+    names->ExecuteNameQuery("Run*");
+    names->ExecuteNameQuery("Run 1");
+    ASSERT_EQ(mgr->Queries.size(), 2U);
+    EXPECT_EQ(mgr->Queries[0].first, "<like><tag>TemplateName</tag><value>Run*</value></like>");
+    EXPECT_FALSE(mgr->Queries[0].second);
+    EXPECT_EQ(mgr->Queries[1].first, "<eq><tag>TemplateName</tag><value>Run 1</value></eq>");
+    // A hostile name stays a value inside its own element.
+    mgr->Queries.clear();
+    names->ExecuteNameQuery("x</value></eq><like><tag>UserName</tag><value>*");
+    ASSERT_EQ(mgr->Queries.size(), 1U);
+    EXPECT_EQ(mgr->Queries[0].first.find("</value></eq><like>"), std::string::npos);
+    EXPECT_NE(mgr->Queries[0].first.find("&lt;/value&gt;"), std::string::npos);
+
+    // Run templates: two trees joined by "or"; only objects of class "Template" are kept.
+    mgr->Queries.clear();
+    mgr->Answer = [](const std::string&) {
+        return std::vector<std::pair<std::string, std::string>>{{"T1", "Template"}, {"M1", "Macro"}};
+    };
+    auto run = templates->ExecuteRunTemplateQuery({520, 580}, {470}, 96);
+    ASSERT_EQ(run->GetCount(), 1);
+    EXPECT_EQ(run->GetItems(0)->GetObjectId(), "T1");
+    ASSERT_EQ(mgr->Queries.size(), 1U);
+    EXPECT_TRUE(mgr->Queries[0].second);
+    const std::string& text = mgr->Queries[0].first;
+    EXPECT_EQ(text.rfind("<or><and><and><or><eq><tag>TemplateProgEmissionFilters</tag><value>520</value></eq>", 0), 0U)
+        << text;
+    EXPECT_NE(text.find("<eq><tag>TemplateRunSampleCount</tag><value>96</value></eq>"), std::string::npos);
+    EXPECT_EQ(templates->ExecuteTemplateNameQuery("x")->GetCount(), 2); // keeps every class
+
+    // The owner query of every owner tool counts a user's objects.
+    auto security = Rtl::As<ISecurityQueryTool>(mgr->GetQueryTool("SecurityQueryTool"));
+    mgr->Queries.clear();
+    EXPECT_EQ(security->UserObjectCount("U-1"), 6); // CC, kit and template tools, 2 each; experiments: no family
+    EXPECT_TRUE(security->LoginNameUsed("ann"));
+    EXPECT_EQ(mgr->Queries.back().first, "<eq><tag>LoginName</tag><value>ann</value></eq>");
+    EXPECT_THROW(security->LoginNameUsed(""), Rtl::EAssertionFailed);
+    EXPECT_EQ(security->GetUserAccessQuery()->GetQueryString(), "<like><tag>UserAccess</tag><value>*</value></like>");
+
+    // Kits: both values empty is the kit query.
+    auto kits = Rtl::As<IExpKitQueryTool>(mgr->GetQueryTool("ExpKitQuery"));
+    mgr->Queries.clear();
+    kits->ExecuteChemistryQuery("", "");
+    EXPECT_EQ(mgr->Queries.back().first, "<eq><tag>ExperimentKitTplName</tag><value>SampleEditor</value></eq>");
+
+    // A tool without a persistence manager refuses.
+    Intf<IQueryTool> lone = Rtl::Supports<IQueryTool>(Schema()->CreateObject("TemplateQueryTool", nullptr, ""));
+    EXPECT_EQ(ErrorOf([&] { Rtl::As<ITemplateQueryTool>(lone)->ExecuteTemplateNameQuery("x"); }), 1811);
 }
 
 } // namespace SecurityTests
