@@ -130,6 +130,9 @@ void TEMUser::SetLoginName(const std::string& value) {
     if (value == FLoginName) return;
     std::string reason;
     if (!IsValidLoginName(value, reason)) throw EEMException(reason, 1216, NelkoES_Warning);
+    if (Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(FPersistenceMgr);
+        security && !security->CanRename(static_cast<IPersistenceCapable*>(this)))
+        throw EEMException(NelkoFmt, "User \"%s\"'s name cannot be changed.", {GetName()}, 1214, NelkoES_Info);
     CheckDisabled("UserName");
     if (Intf<ISecurityQueryTool> tool = SecurityQueryTool(FPersistenceMgr); tool && tool->LoginNameUsed(value))
         throw EEMException(NelkoFmt, "Login name %s is already used. Login names must be unique.", {value}, 1215,

@@ -1152,4 +1152,58 @@ TEST_F(SecurityTest, QueryToolsBuildAndRunTheirQueries) {
     EXPECT_EQ(ErrorOf([&] { Rtl::As<ITemplateQueryTool>(lone)->ExecuteTemplateNameQuery("x"); }), 1811);
 }
 
+namespace {
+// A persistence manager with a security manager: refuses renames on request and finds what the test names.
+class TManagedUserMgr : public TStubSecurityMgr, public IPersistenceMgr {
+    TN_CLASS(TManagedUserMgr, TStubSecurityMgr, IPersistenceMgr)
+    TN_FORWARD_IINTERFACE(TStubSecurityMgr)
+public:
+    bool Rename = true;
+    std::function<std::int32_t(const std::string&)> Hits = [](const std::string&) { return 0; };
+    bool CanRename(IBasePersistenceCapable*) override { return Rename; }
+    bool GetConnected() override { return true; }
+    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
+    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
+    void UnlockObject(IBasePersistenceCapable*) override {}
+    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
+        Intf<IQueryTool> tool = Rtl::Supports<IQueryTool>(Schema()->CreateObject(classId, nullptr, ""));
+        if (tool) tool->Initialize(this);
+        return tool;
+    }
+    Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    Intf<IQueryResults> Query(const std::string& text, bool) override {
+        if (text.find("Bad") != std::string::npos) throw EBadQuery("Invalid query command");
+        Intf<IQueryResults> results(Rtl::New<TQueryResults>());
+        for (std::int32_t i = 0; i < Hits(text); ++i)
+            results->Add(Intf<IPersistentProxy>(Rtl::New<TStubProxy>("H" + std::to_string(i), "Template")).get());
+        return results;
+    }
+    Intf<IInterface> LoadObject(const std::string&) override { return nullptr; }
+};
+} // namespace
+
+TEST_F(SecurityTest, AManagedUsersNameAndDeletionAskTheStore) {
+    Intf<TManagedUserMgr> mgr(Rtl::New<TManagedUserMgr>());
+    auto user = Make<IEMUser>("User", "Ann");
+    Rtl::As<IBasePCImpl>(user)->SetPersistenceMgr(static_cast<IPersistenceMgr*>(mgr.get()));
+    Rtl::As<IEMPersistent>(user)->SetUID("U-ANN");
+    mgr->Hits = [](const std::string& text) { return text.find("<value>taken</value>") != std::string::npos ? 1 : 0; };
+    EXPECT_EQ(ErrorOf([&] { user->SetLoginName("taken"); }), 1215);
+    user->SetLoginName("free");
+    EXPECT_EQ(user->GetLoginName(), "free");
+    mgr->Rename = false;
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { user->SetLoginName("other"); }), "User \"Ann\"'s name cannot be changed.");
+
+    std::string reason;
+    EXPECT_TRUE(user->CanDelete(reason));
+    EXPECT_EQ(reason, "");
+    mgr->Hits = [](const std::string& text) { return text.find("TemplateOwner") != std::string::npos ? 2 : 0; };
+    EXPECT_FALSE(user->CanDelete(reason));
+    EXPECT_EQ(reason, "There are objects belonging to Ann.");
+    Rtl::As<IEMPersistent>(user)->SetUID("Bad");
+    EXPECT_FALSE(user->CanDelete(reason));
+    EXPECT_EQ(reason, "Unable to see if Ann owns any objects.  Please Update the Query Metadata");
+}
+
 } // namespace SecurityTests
