@@ -4,6 +4,7 @@
 // ISecurityQueryTool, intQuery.h.) The interfaces derive from the plain interface; the tool objects also answer
 // IQueryTool.
 
+#include "persistence/intDUDuvProvider.h"
 #include "persistence/intQuery.h"
 #include "persistence/intZDDatabase.h"
 
@@ -71,12 +72,6 @@ struct ITemplateQueryTool : Rtl::IInterface {
     virtual Rtl::Intf<IQueryResults> ExecuteSampleEditorTemplateQuery(std::int32_t count) = 0;
     virtual Rtl::Intf<IQueryResults> ExecuteSubsetTemplateQuery(std::int32_t count) = 0;
     virtual Rtl::Intf<IQueryResults> ExecuteTemplateNameQuery(const std::string& name) = 0;
-};
-
-// The experiment provider's configuration as the colour-compensation query reads it. The provider service
-// extends this declaration. (The identity is our own.)
-struct IEMExpProvider : Rtl::IInterface {
-    TN_INTERFACE(IEMExpProvider, "{7E3A51C0-8D2B-4F16-A9C4-3B5D6E7F8048}");
 };
 
 } // namespace BaseModel

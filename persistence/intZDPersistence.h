@@ -302,13 +302,15 @@ struct INameQueryTool : Rtl::IInterface {
 inline constexpr const char* AUT_EXP_PROVIDER = "ExpProvider";
 inline constexpr const char* ART_NAME_OKAY = "NameOkay";
 struct INameOkayArticle : Rtl::IInterface {
-    TN_INTERFACE(INameOkayArticle, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0C}");
+    TN_INTERFACE(INameOkayArticle, "{90A1A5FC-EB90-42C0-B708-C44325A009D5}");
     virtual bool GetHandled() = 0;
-    virtual void SetHandled(bool value) = 0;
-    virtual Rtl::Intf<IPersistenceMgr> GetRequestor() = 0;
-    virtual std::string GetObjectName() = 0;
     virtual bool GetNameOkay() = 0;
+    virtual std::string GetObjectName() = 0;
+    virtual Rtl::Intf<IPersistenceMgr> GetRequestor() = 0;
+    virtual void SetHandled(bool value) = 0;
     virtual void SetNameOkay(bool value) = 0;
+    virtual void SetObjectName(const std::string& value) = 0;
+    virtual void SetRequestor(IPersistenceMgr* value) = 0;
 };
 
 TN_DECLARE_NELKO_EXCEPTION(EPersistenceMgr, BaseRuntime::ENelkoException, 1800);

@@ -222,6 +222,8 @@ public:
     void SetHandled(bool v) override { FHandled = v; }
     Intf<IPersistenceMgr> GetRequestor() override { return FMgr; }
     std::string GetObjectName() override { return FName; }
+    void SetObjectName(const std::string& v) override { FName = v; }
+    void SetRequestor(IPersistenceMgr* v) override { FMgr = v; }
     bool GetNameOkay() override { return FOkay; }
     void SetNameOkay(bool v) override {
         FOkay = v;
