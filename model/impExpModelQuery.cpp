@@ -187,13 +187,18 @@ void TSecurityQueryTool::GetDescriptors(std::int32_t v, TInterfaceDynArray& list
             if (kind == 0) d->AddObject(value, otClass);
             else if (kind == 1) d->AddList(value);
             else if (kind == 2) d->AddListItem(true);
+            else if (kind == 4) d->AddObject(value, otName);
             else d->AddProperty(value);
         }
         list.emplace_back(d.get());
     };
     add(1, "LoginName", {{0, "User"}, {3, "Username"}});
     add(1, "UserName", {{0, "User"}, {3, "name"}});
-    add(2, "UserSID", {{0, "User"}, {1, "Credentials"}, {2, ""}, {3, "SID"}});
+    // A user keeps its credentials as a model list object named "Credentials" whose items are in its list
+    // "emlist"; the account identifier's path follows that form. Stores indexed by a version before 4 hold a
+    // path that finds nothing: it is replaced.
+    if (v >= 2 && v < 4) replaced.push_back("UserSID");
+    add(4, "UserSID", {{0, "User"}, {4, "Credentials"}, {1, "emlist"}, {2, ""}, {3, "SID"}});
     add(3, "UserAccess", {{0, "UserAccess"}, {3, "name"}});
 }
 

@@ -78,7 +78,8 @@ class TSecurityQueryTool : public TQueryTool, public ISecurityQueryTool {
     TN_CLASS(TSecurityQueryTool, TQueryTool, ISecurityQueryTool)
     TN_FORWARD_IINTERFACE(TQueryTool)
 public:
-    std::int32_t GetVersion() override { return 3; }
+    // 4: the account identifier's path follows the stored form of the credential list.
+    std::int32_t GetVersion() override { return 4; }
     void GetDescriptors(std::int32_t aVersion, TInterfaceDynArray& aList, std::vector<std::string>& aNames) override;
     Rtl::Intf<IBaseQuery> GetUserLoginQuery(const std::string& loginName) override;
     Rtl::Intf<IBaseQuery> GetUserNameQuery(const std::string& name) override;

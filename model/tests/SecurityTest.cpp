@@ -1068,7 +1068,8 @@ TEST_F(SecurityTest, QueryToolDescriptorsByStoredVersion) {
           "TemplateProgSampleCount", "TemplateRunEmissionFilters", "TemplateRunExcitationFilters",
           "TemplateRunSampleCount"},
          {"TemplateRunEmissionFilters", "TemplateRunExcitationFilters", "TemplateRunSampleCount"}},
-        {"SecurityQueryTool", 3, {}, {}},
+        {"SecurityQueryTool", 4, {}, {}},
+        {"SecurityQueryTool", 3, {"UserSID"}, {"UserSID"}},
         {"SecurityQueryTool", 1, {"UserSID", "UserAccess"}, {}},
         {"CCQuery", 1, {"ColorCompID"}, {}},
         {"ExpKitQuery", 0,
@@ -1094,7 +1095,7 @@ TEST_F(SecurityTest, QueryToolDescriptorsByStoredVersion) {
     std::string path;
     for (std::int32_t i = 0; i < sid->GetItemCount(); ++i)
         path += sid->GetItems(i)->GetTag() + "(" + sid->GetItems(i)->GetAttribute() + "=" + sid->GetItems(i)->GetValue() + ")";
-    EXPECT_EQ(path, "obj(class=User)list(name=Credentials)obj(name=item)prop(name=SID)");
+    EXPECT_EQ(path, "obj(class=User)obj(name=Credentials)list(name=emlist)obj(name=item)prop(name=SID)");
 }
 
 TEST_F(SecurityTest, QueryToolsBuildAndRunTheirQueries) {
