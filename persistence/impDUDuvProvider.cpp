@@ -232,8 +232,11 @@ std::array<unsigned char, KeySize> UserKey(bool create) {
     std::array<unsigned char, KeySize> key{};
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT && create) {
+        // A settings folder made here is the user's alone, as the settings store makes its folders.
         std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        if (std::filesystem::create_directories(folder, ignored))
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
         if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
             throw EExperimentProvider("No key could be made to protect the password.", 1856, NelkoES_Warning);
         const std::string temp = file + ".tmp" + std::to_string(getpid());

@@ -132,6 +132,8 @@ TEST_F(ProviderTest, TheDefaultPasswordIsKeptProtected) {
     struct stat info {};
     ASSERT_EQ(stat(impDUDuvProvider::KeyFileName().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
+    ASSERT_EQ(stat(Temp.File("user").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
     Root->SetValueByName("Password", stored);
     EXPECT_EQ(Info()->GetDefPassword(), "S3cret pass");
     EXPECT_EQ(impDUDuvProvider::UnprotectSecret(impDUDuvProvider::ProtectSecret("")), "");
