@@ -51,6 +51,18 @@ bool TEMSecurityObject::SameInstance(INelkoIntfRoot* other) {
 
 // ---- TEMActionGroup
 
+const Rtl::TPropertyTable& TEMActionGroup::PublishedProperties() {
+    using P = TEMActionGroup;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<P>()
+            .Property("Actions", [](P& o) { return o.GetActions(); }, [](P& o, TAccessTypeSet v) { o.SetActions(v); })
+            .Property("PermissionClass", [](P& o) { return o.GetPermissionClass(); },
+                      [](P& o, const std::string& v) { o.SetPermissionClass(v); })
+            .Property("Target", [](P& o) { return o.GetTarget(); }, [](P& o, const std::string& v) { o.SetTarget(v); })
+            .Build();
+    return table;
+}
+
 void TEMActionGroup::SetActions(TAccessTypeSet value) {
     if (value == FActions) return;
     FActions = value;

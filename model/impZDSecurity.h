@@ -43,6 +43,8 @@ class TEMActionGroup : public TEMSecurityObject, public IEMActionGroup {
     TN_FORWARD_IINTERFACE(TEMSecurityObject)
 public:
     static std::uint16_t StaticClassVersion() { return 2; }
+    // Actions, PermissionClass, Target.
+    static const Rtl::TPropertyTable& PublishedProperties();
     TAccessTypeSet GetActions() override { return FActions; }
     std::string GetPermissionClass() override { return FPermissionClass; }
     std::string GetTarget() override { return FTarget; }

@@ -517,6 +517,22 @@ void TEMUserContainerRelationships::SaveToStream(IQblStreamWriter* writer, Rtl::
 
 // ---- TUserAccess
 
+const Rtl::TPropertyTable& TUserAccess::PublishedProperties() {
+    using P = TUserAccess;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<P>()
+            .ReadOnly("AccessFailure", [](P& o) { return o.GetAccessFailure(); })
+            .ReadOnly("Host", [](P& o) { return o.GetHost(); })
+            .Property("LoginTime", Rtl::BuiltinTypeInfo(Rtl::btDateTime), [](P& o) { return o.GetLoginTime(); },
+                      [](P& o, double v) { o.SetLoginTime(v); })
+            .ReadOnly("LoginTimeStr", [](P& o) { return o.GetLoginTimeStr(); })
+            .Property("LogoutTime", Rtl::BuiltinTypeInfo(Rtl::btDateTime), [](P& o) { return o.GetLogoutTime(); },
+                      [](P& o, double v) { o.SetLogoutTime(v); })
+            .ReadOnly("LogoutTimeStr", [](P& o) { return o.GetLogoutTimeStr(); })
+            .Build();
+    return table;
+}
+
 void TUserAccess::Initialize(const std::string& name, TUserAccessFailure failure) {
     FHost = tcSystem::ComputerName();
     SetName(name);
@@ -577,6 +593,14 @@ const TModelClassIdsRegistrar UserAccessClassIds({{"UserAccess", "User Access", 
 // The display texts of the access failures' integer constants.
 const Rtl::TIdentMapEntry AccessFailureTexts[] = {
     {0, "Invalid Password"}, {1, "User Access Disabled"}, {2, "Invalid User Name"}, {3, ""}};
+const Rtl::TIntegerConstsRegistrar AccessFailureConsts(
+    Rtl::TypeInfo<TUserAccessFailure>(),
+    [](std::string_view ident, std::int64_t& value) {
+        return Rtl::IdentToInt(ident, value, AccessFailureTexts, std::size(AccessFailureTexts));
+    },
+    [](std::int64_t value, std::string& ident) {
+        return Rtl::IntToIdent(value, ident, AccessFailureTexts, std::size(AccessFailureTexts));
+    });
 } // namespace
 
 } // namespace BaseModel

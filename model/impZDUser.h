@@ -193,6 +193,8 @@ class TUserAccess : public TEMSecurityObject, public IUserAccess {
     TN_FORWARD_IINTERFACE(TEMSecurityObject)
 public:
     static std::uint16_t StaticClassVersion() { return 2; }
+    // AccessFailure, Host, LoginTime, LoginTimeStr, LogoutTime, LogoutTimeStr.
+    static const Rtl::TPropertyTable& PublishedProperties();
     TUserAccessFailure GetAccessFailure() override { return FAccessFailure; }
     std::string GetHost() override { return FHost; }
     double GetLoginTime() override { return FLoginTime; }

@@ -51,7 +51,11 @@ enum TAccessType : std::uint8_t {
     atRemove,
     atUnknown
 };
+TN_ENUM_TYPEINFO(TAccessType, "TAccessType",
+                 {"atCreate", "atRead", "atModify", "atExecute", "atDelete", "atArchive", "atMove", "atAdd", "atRemove",
+                  "atUnknown"});
 using TAccessTypeSet = Rtl::TSet<TAccessType>;
+TN_SET_TYPEINFO(TAccessTypeSet, "TAccessTypeSet");
 enum TPersistencePolicyType : std::uint8_t { pptDiagnostic, pptResearch };
 TN_ENUM_TYPEINFO(TPersistencePolicyType, "TPersistencePolicyType", {"pptDiagnostic", "pptResearch"});
 enum TEntryAttribute : std::uint8_t { eaHidden, eaSystem, eaReadOnly, eaNoRename, eaDefault };

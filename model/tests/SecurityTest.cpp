@@ -149,6 +149,24 @@ TEST_F(SecurityTest, LookUpsFindTheLastItemAndTheFirstGroup) {
         groupList->Add(Rtl::As<IEMRoot>(group).get(), true);
     }
     EXPECT_EQ(groups->FindTarget("T", "P")->GetActions(), TAccessTypeSet{atRead});
+
+    // Published properties of the security objects.
+    Rtl::TObject* group = Rtl::As<IEMRoot>(groups->FindTarget("T", "P"))->GetObject();
+    EXPECT_EQ(Rtl::GetSetProp(group, Rtl::GetPropInfo(group, "Actions"), true), "[atRead]");
+    Rtl::SetOrdProp(group, Rtl::GetPropInfo(group, "Actions"), TAccessTypeSet{atRead, atDelete}.Bits());
+    EXPECT_EQ(groups->FindTarget("T", "P")->GetActions(), (TAccessTypeSet{atRead, atDelete}));
+    EXPECT_EQ(Rtl::GetStrProp(group, Rtl::GetPropInfo(group, "Target")), "T");
+    auto entry = Make<IEMPolicyEntry>("Security Policy Entry");
+    entry->SetRoleName("Expert User");
+    Rtl::TObject* entryObject = Rtl::As<IEMRoot>(entry)->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(entryObject, Rtl::GetPropInfo(entryObject, "UserRoleName")), "Expert User");
+    auto item = Make<IEMAccessItem>("Access Item");
+    Rtl::TObject* itemObject = Rtl::As<IEMRoot>(item)->GetObject();
+    EXPECT_EQ(Rtl::GetOrdProp(itemObject, Rtl::GetPropInfo(itemObject, "Enabled")), 1);
+    auto user = Make<IEMUser>("User", "Ann");
+    user->SetLoginName("ann");
+    Rtl::TObject* userObject = Rtl::As<IEMRoot>(user)->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(userObject, Rtl::GetPropInfo(userObject, "LoginName")), "ann");
 }
 
 // Switching an access item off takes exactly its actions out of the role's entry, and on puts them back.
@@ -576,6 +594,13 @@ TEST_F(SecurityTest, RolesGroupsAndLoginRecords) {
     EXPECT_EQ(Rtl::As<IEMNamedObject>(access)->GetName(), "Ann");
     EXPECT_FALSE(access->GetHost().empty());
     EXPECT_EQ(Obj<TUserAccess>(access)->GetLogoutTimeStr(), "");
+    Rtl::TObject* accessObject = Rtl::As<IEMRoot>(access)->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(accessObject, Rtl::GetPropInfo(accessObject, "LogoutTimeStr")), "");
+    EXPECT_FALSE(Rtl::GetStrProp(accessObject, Rtl::GetPropInfo(accessObject, "LoginTimeStr")).empty());
+    std::string text;
+    ASSERT_TRUE(Rtl::FindIntToIdent(Rtl::TypeInfo<TUserAccessFailure>())(acInvalidUser, text));
+    EXPECT_EQ(text, "Invalid User Name");
+    EXPECT_NE(Xml(access.get()).find(">acInvalidUser<"), std::string::npos);
     auto back = Rtl::As<IUserAccess>(FromXml(Xml(access.get())));
     EXPECT_EQ(back->GetAccessFailure(), acInvalidUser);
     EXPECT_EQ(back->GetLoginTime(), 45000.5);
