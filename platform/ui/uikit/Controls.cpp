@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -53,6 +54,16 @@ void HookIdle() {
 }
 
 } // namespace
+
+// A hidden widget hears of its new size only when it is shown; controls need it at once to lay out their children.
+static void SetWidgetGeometry(QWidget* w, const QRect& r) {
+    const QSize old = w->size();
+    w->setGeometry(r);
+    if (!w->isVisible() && old != r.size()) {
+        QResizeEvent e(r.size(), old);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
 
 void RegisterComponentClass(TComponentClass cls) {
     if (cls && cls->Class) ClassRegistry()[Lower(cls->ClassName())] = cls;
@@ -222,7 +233,7 @@ TRect TControl::BoundsRect() {
 void TControl::SetBounds(int left, int top, int width, int height) {
     QWidget* w = Widget();
     if (!w) return;
-    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    SetWidgetGeometry(w, QRect(left, top, std::max(0, width), std::max(0, height)));
     RequestParentAlign();
 }
 
@@ -386,26 +397,26 @@ void TWinControl::Realign() {
     };
     for (TControl* c : take(alTop)) {
         int h = c->FWidget->height();
-        c->FWidget->setGeometry(left, top, std::max(0, right - left), h);
+        SetWidgetGeometry(c->FWidget, QRect(left, top, std::max(0, right - left), h));
         top += h;
     }
     for (TControl* c : take(alBottom)) {
         int h = c->FWidget->height();
         bottom -= h;
-        c->FWidget->setGeometry(left, bottom, std::max(0, right - left), h);
+        SetWidgetGeometry(c->FWidget, QRect(left, bottom, std::max(0, right - left), h));
     }
     for (TControl* c : take(alLeft)) {
         int w = c->FWidget->width();
-        c->FWidget->setGeometry(left, top, w, std::max(0, bottom - top));
+        SetWidgetGeometry(c->FWidget, QRect(left, top, w, std::max(0, bottom - top)));
         left += w;
     }
     for (TControl* c : take(alRight)) {
         int w = c->FWidget->width();
         right -= w;
-        c->FWidget->setGeometry(right, top, w, std::max(0, bottom - top));
+        SetWidgetGeometry(c->FWidget, QRect(right, top, w, std::max(0, bottom - top)));
     }
     for (TControl* c : take(alClient))
-        c->FWidget->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+        SetWidgetGeometry(c->FWidget, QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
     FAligning = false;
 }
 
@@ -517,7 +528,8 @@ void TForm::SetActiveControlSilently(TControl* control) {
 }
 
 void TForm::SetClientSize(int width, int height) {
-    Widget()->resize(width, height);
+    QWidget* w = Widget();
+    SetWidgetGeometry(w, QRect(w->pos(), QSize(width, height)));
 }
 
 void TForm::Notification(TUiComponent* component, TOperation operation) {

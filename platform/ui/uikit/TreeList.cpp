@@ -191,6 +191,7 @@ QWidget* TTreeList::CreateWidget() {
     layout->addWidget(FImpl->View);
     QHeaderView* header = FImpl->View->header();
     header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
     QObject::connect(header, &QHeaderView::sectionClicked, FImpl->View, [this](int section) {
         if (OnHeaderClick) OnHeaderClick(this, section);
     });
