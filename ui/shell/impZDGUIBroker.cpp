@@ -83,12 +83,10 @@ TZDMetaDataSource::TZDMetaDataSource(Rtl::TComponent* owner) : ViewKit::TQblMeta
     for (int i = 0; i < schema->GetClassCount(); ++i) {
         Intf<BaseRuntime::IObjectClass> cls = schema->GetObjectClasses(i);
         FClasses.push_back(Intf<ViewKit::IQblMetaClassSource>(Rtl::New<TEMObjectClassAdapter>(cls->GetName(), cls.get())));
-        FClasses.back()->_Release();
     }
     for (int i = 0; i < schema->GetAliasCount(); ++i) {
         BaseRuntime::TAliasRecord rec = schema->GetAliasRecords(i);
         FClasses.push_back(Intf<ViewKit::IQblMetaClassSource>(Rtl::New<TEMObjectClassAdapter>(rec.Alias, rec.ObjectClass.get())));
-        FClasses.back()->_Release();
     }
 }
 
@@ -320,7 +318,6 @@ void TEMListObjectSource::AfterObjectSourceSort() {
 Intf<BaseStore::IEMComparable> TEMListObjectSource::CreateDefaultComparable(const std::string& property) {
     auto* c = Rtl::New<TDefaultComparable>(property, this);
     Intf<BaseStore::IEMComparable> r(static_cast<BaseStore::IEMComparable*>(c));
-    c->_Release();
     return r;
 }
 
@@ -338,7 +335,6 @@ Intf<IEMList> TEMListObjectSource::NewViewOf(IEMList* list) {
         Rtl::TObject* o = list->GetObject()->ClassType().Create();
         Intf<IEMList> l = o->GetInterface<IEMList>();
         made = Intf<Rtl::IInterface>(l.get());
-        if (auto* counted = dynamic_cast<Rtl::TInterfacedObject*>(o)) counted->_Release();
     }
     Intf<IEMList> view = Rtl::Supports<IEMList>(made);
     if (!view) throw EZDGUIBroker("The list's class cannot make a view of its items");

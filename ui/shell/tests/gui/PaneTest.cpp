@@ -272,8 +272,6 @@ TEST_F(PaneTest, ExperimentPaneManagerShowsOnePanePerModelObject) {
     exp->SetFrameControl(Frame);
     Intf<BaseStore::IEMRoot> a(Rtl::New<BaseModel::TEMNamedObject>()->AsEMRoot());
     Intf<BaseStore::IEMRoot> b(Rtl::New<BaseModel::TEMNamedObject>()->AsEMRoot());
-    a->_Release();
-    b->_Release();
     EXPECT_EQ(exp->CreatePaneForObject(a.get(), "ObjTypeTwo", ""), 0);
     EXPECT_EQ(exp->CreatePaneForObject(b.get(), "ObjTypeTwo", ""), 1);
     auto* pa = dynamic_cast<TViPane2*>(exp->GetPanes(0));
