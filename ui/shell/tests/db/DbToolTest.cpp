@@ -1,0 +1,130 @@
+// The database tool window against a Vantor4 daemon in this process (over a store database in a temporary
+// folder, on 127.0.0.1): it lists the server's sessions, follows them while the database is connected, stops
+// its timer when it is not, and closes before a logout.
+
+#include "ui/shell/fDbToolBase.h"
+
+#include "foundation/framework/security/intQAAS.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "objectserver/testsupport/RunningDaemon.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <sys/stat.h>
+
+namespace DbToolTests {
+
+using namespace BaseStore;
+using Rtl::Intf;
+
+const char* const User = "lab";
+const char* const Password = "correct horse";
+
+// The persistence manager as far as the window asks it: connected while its adapter is.
+class TAdapterMgr : public Rtl::TInterfacedObject, public IPersistenceMgr {
+    TN_CLASS(TAdapterMgr, Rtl::TInterfacedObject, IPersistenceMgr)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TAdapterMgr(TVantorDatabase* db) : Db(db) {}
+    bool GetConnected() override { return Db->GetIsConnected(); }
+    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
+    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
+    void UnlockObject(IBasePersistenceCapable*) override {}
+    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
+    Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    TVantorDatabase* Db;
+};
+
+class DbTool : public StoreTest::StoreDatabaseTest {
+protected:
+    void SetUp() override {
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
+        Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), User, Password);
+        ASSERT_TRUE(Server->Running());
+        Location = "127.0.0.1:" + std::to_string(Server->Port());
+        {
+            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(Location), true));
+            store.WriteString("UserName", User);
+            store.WriteString("Password", Password);
+        }
+        ::chmod(Settings::StoreFileName(Settings::TRootKey::CurrentUser).c_str(), 0600);
+    }
+    void TearDown() override {
+        Server.reset();
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+    }
+    Intf<TVantorDatabase> Session(const std::string& id, const std::string& name) {
+        Intf<TVantorDatabase> db(Rtl::New<TVantorDatabase>(nullptr));
+        db->SetLocation(Location);
+        db->Connect();
+        db->Login(id, name);
+        return db;
+    }
+    TnTest::TempFolder Temp;
+    TnTest::TServiceHarness Framework;
+    std::unique_ptr<ServerTest::TRunningDaemon> Server;
+    std::string Location;
+};
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(DbTool, ListsTheSessionsFollowsThemAndClosesBeforeALogout) {
+    Intf<TVantorDatabase> ann = Session("UID-1", "Ann Lee");
+    Intf<TVantorDatabase> bob = Session("UID-2", "Bob Ray");
+    Intf<IPersistenceMgr> mgr(Rtl::New<TAdapterMgr>(ann.get()));
+    Intf<IVantor2Utilities> utilities = Rtl::Supports<IVantor2Utilities>(ann);
+    BaseViews::TfrmDbToolBase* window = BaseViews::TfrmDbToolBase::CreateStatusForm(
+        BaseViews::TfrmDbToolBase::FormClass<BaseViews::TfrmDbToolBase>(), nullptr, utilities.get(), mgr.get());
+    EXPECT_EQ(window->ClientWidth(), 383);
+    EXPECT_EQ(window->ClientHeight(), 302);
+    EXPECT_EQ(window->UpdateTimer()->Interval(), 2000);
+    EXPECT_FALSE(window->AdministrationAllowed()); // no login context to ask
+    window->Show();
+    EXPECT_TRUE(Has(window->UserNames(), "Ann Lee"));
+    EXPECT_TRUE(Has(window->UserNames(), "Bob Ray"));
+    EXPECT_EQ(window->UserList()->Items(), window->UserNames());
+    // A session that ends leaves the list at a later tick (the server ends it when it sees the connection go).
+    bob->Disconnect();
+    for (int i = 0; i < 100 && Has(window->UserNames(), "Bob Ray"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window->TimerTick();
+    }
+    EXPECT_TRUE(Has(window->UserNames(), "Ann Lee"));
+    EXPECT_FALSE(Has(window->UserNames(), "Bob Ray"));
+    EXPECT_TRUE(window->UpdateTimer()->Enabled());
+    // Nested updates stop the timer once and start it again at the outermost end.
+    window->BeginDbToolUpdate();
+    window->BeginDbToolUpdate();
+    EXPECT_FALSE(window->UpdateTimer()->Enabled());
+    window->EndDbToolUpdate();
+    EXPECT_FALSE(window->UpdateTimer()->Enabled());
+    window->EndDbToolUpdate();
+    EXPECT_TRUE(window->UpdateTimer()->Enabled());
+    // Disconnected: the first tick stops the timer and leaves the list alone.
+    const std::vector<std::string> before = window->UserNames();
+    ann->Disconnect();
+    window->TimerTick();
+    EXPECT_FALSE(window->UpdateTimer()->Enabled());
+    EXPECT_EQ(window->UserNames(), before);
+    // The authentication service's announcement of a logout closes the window.
+    EXPECT_FALSE(window->Closed());
+    Framework.N.GetPublisher()->PublishSimple(BaseRuntime::QAASAuthor, BaseRuntime::ART_QAAS_BEFORE_LOGOUT);
+    EXPECT_TRUE(window->Closed());
+    window->Free();
+    // Gone, the window no longer hears the publisher.
+    Framework.N.GetPublisher()->PublishSimple(BaseRuntime::QAASAuthor, BaseRuntime::ART_QAAS_BEFORE_LOGOUT);
+}
+
+} // namespace DbToolTests
