@@ -137,6 +137,32 @@ int TDefaultComparable::doAscendingComparison(Rtl::IInterface* a, Rtl::IInterfac
                           Rtl::VarToStr(ViewKit::PropertyAccessor::Read(b, PropertyName)));
 }
 
+void TDefaultComparable::SortItems(std::vector<Intf<IEMRoot>>& items, bool descending) {
+    std::vector<std::pair<TSortKey, Intf<IEMRoot>>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items) {
+        TSortKey key;
+        key.IsRoot = bool(item);
+        if (key.IsRoot && !PropertyName.empty()) {
+            key.Text = Rtl::VarToStr(ViewKit::PropertyAccessor::Read(item.get(), PropertyName));
+            PrepareKey(key);
+        }
+        keyed.emplace_back(std::move(key), item);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        int c = PropertyName.empty() || !a.first.IsRoot || !b.first.IsRoot ? 0 : CompareKeys(a.first, b.first);
+        return (descending ? -c : c) < 0;
+    });
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
+}
+
+void TDateComparable::PrepareKey(TSortKey& key) { key.HasNumber = Rtl::TryStrToDateTime(key.Text, key.Number); }
+
+int TDateComparable::CompareKeys(const TSortKey& a, const TSortKey& b) {
+    if (a.HasNumber && b.HasNumber) return a.Number < b.Number ? -1 : (a.Number > b.Number ? 1 : 0);
+    return TDefaultComparable::CompareStrings(a.Text, b.Text);
+}
+
 int TDateComparable::CompareStrings(const std::string& a, const std::string& b) {
     double da = 0, db = 0;
     if (Rtl::TryStrToDateTime(a, da) && Rtl::TryStrToDateTime(b, db)) return da < db ? -1 : (da > db ? 1 : 0);
@@ -383,7 +409,10 @@ bool TEMListObjectSource::ChangeSortOrderPrim(const std::string& property, bool 
                     std::vector<Intf<IEMRoot>> items;
                     items.reserve(static_cast<std::size_t>(list->GetCount()));
                     for (int i = 0; i < list->GetCount(); ++i) items.push_back(list->GetItems(i));
-                    if (method)
+                    auto* own = dynamic_cast<TDefaultComparable*>(comparer.get());
+                    if (own && method)
+                        own->SortItems(items, FSortOrder == 1);
+                    else if (method)
                         std::stable_sort(items.begin(), items.end(), [method](const Intf<IEMRoot>& a, const Intf<IEMRoot>& b) {
                             return method->Compare(a.get(), b.get()) < 0;
                         });

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace BaseViews {
 
@@ -70,8 +71,21 @@ public:
     void* GetComparisonMethod(const std::string& name, std::int16_t index) override;
     virtual int CompareStrings(const std::string& a, const std::string& b);
     int doAscendingComparison(Rtl::IInterface* a, Rtl::IInterface* b);
+    // Sorts the items as the comparison method of the order does, reading each item's value once.
+    void SortItems(std::vector<Rtl::Intf<BaseStore::IEMRoot>>& items, bool descending);
     std::string PropertyName;
     TEMListObjectSource* Source;
+
+protected:
+    // A value read once for a sort: its text, and the number a descendant compares instead when it has one.
+    struct TSortKey {
+        std::string Text;
+        double Number = 0;
+        bool HasNumber = false;
+        bool IsRoot = false;
+    };
+    virtual void PrepareKey(TSortKey& key) {}
+    virtual int CompareKeys(const TSortKey& a, const TSortKey& b) { return CompareStrings(a.Text, b.Text); }
 
 private:
     struct TMethodObject;
@@ -84,6 +98,10 @@ class TDateComparable : public TDefaultComparable {
 public:
     using TDefaultComparable::TDefaultComparable;
     int CompareStrings(const std::string& a, const std::string& b) override;
+
+protected:
+    void PrepareKey(TSortKey& key) override;
+    int CompareKeys(const TSortKey& a, const TSortKey& b) override;
 };
 
 class TEMListObjectSource : public ViewKit::TQblBasePAObjectSource, public IEMListObjectSource {
