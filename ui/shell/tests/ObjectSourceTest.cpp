@@ -139,8 +139,9 @@ TEST_F(ObjectSource, TheCatalogueListsSchemaClassesThenAliasesAndCreatesObjects)
     ASSERT_EQ(meta->GetClassCount(), schema->GetClassCount() + schema->GetAliasCount());
     for (int i = 0; i < schema->GetClassCount(); ++i)
         EXPECT_EQ(meta->GetClasses(i)->GetName(), schema->GetObjectClasses(i)->GetName());
-    if (schema->GetAliasCount() > 0)
+    if (schema->GetAliasCount() > 0) {
         EXPECT_EQ(meta->GetClasses(schema->GetClassCount())->GetName(), schema->GetAliasRecords(0).Alias);
+    }
     Intf<Rtl::IInterface> made = source->CreateObject();
     EXPECT_TRUE(Rtl::Supports<IEMSample>(made));
     Intf<ViewKit::IQblMetaClassSource> item = meta->FindClass("SrcItem");
