@@ -3,6 +3,11 @@
 // its timer when it is not, and closes before a logout.
 
 #include "ui/shell/fDbToolBase.h"
+#include "ui/shell/impZDGUIBroker.h"
+
+#include "model/intDUDuvModel.h"
+#include "persistence/intZDDatabase.h"
+#include "persistence/client/qdObjects.h"
 
 #include "foundation/framework/security/intQAAS.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -125,6 +130,55 @@ TEST_F(DbTool, ListsTheSessionsFollowsThemAndClosesBeforeALogout) {
     window->Free();
     // Gone, the window no longer hears the publisher.
     Framework.N.GetPublisher()->PublishSimple(BaseRuntime::QAASAuthor, BaseRuntime::ART_QAAS_BEFORE_LOGOUT);
+}
+
+// A model object whose modifying state takes the write lock of its stored object in its session.
+class TLockedItem : public BaseModel::TEMNamedObject {
+    TN_CLASS(TLockedItem, BaseModel::TEMNamedObject)
+public:
+    TVantorDatabase* Session = nullptr;
+    std::string Id;
+
+protected:
+    void DoModifying(const std::string&) override { Session->LockObjectById(Id, lmWrite); }
+};
+
+TEST_F(DbTool, ALockRefusedByAnotherSessionCarriesTheUserSecurityHint) {
+    Intf<TVantorDatabase> ann = Session("UID-1", "Ann Lee");
+    Intf<TVantorDatabase> bob = Session("UID-2", "Bob Ray");
+    // A stored entity, write-locked by Ann's session.
+    Intf<IqdEntity> entity = CoqdEntity::CreateInstance("Sub26.Locked", etIndependent, dtXML, "<item/>");
+    Intf<ItcError> error;
+    ann->GetClient()->CreateEntity(entity.get(), error);
+    ASSERT_TRUE(!error || error->GetSeverity() < BaseRuntime::esWarning) << error->GetMessage();
+    const std::string id = entity->GetID();
+    ann->LockObjectById(id, lmWrite);
+    auto* item = Rtl::New<TLockedItem>();
+    Intf<IEMRoot> root(item->AsEMRoot());
+    item->Session = bob.get();
+    item->Id = id;
+    auto* owner = Rtl::New<Rtl::TComponent>(nullptr);
+    auto* source = Rtl::New<BaseViews::TEMRootObjectSource>(owner);
+    source->SetPropertyNames({"Name"});
+    source->SetActive(true);
+    source->SetEMRoot(root.get());
+    try {
+        source->UpdateValue(nullptr, 0, "Name", Rtl::Variant(std::string("renamed")));
+        ADD_FAILURE() << "the lock was not refused";
+    } catch (const ELockError& e) {
+        const std::string message = e.Message();
+        const std::string hint = std::string("\n") + BaseViews::LockErrorHint;
+        ASSERT_GE(message.size(), hint.size());
+        EXPECT_EQ(message.substr(message.size() - hint.size()), hint) << message;
+    }
+    EXPECT_FALSE(item->GetIsModifying());
+    EXPECT_EQ(item->GetName(), "");
+    // Once the other session lets go, the edit goes through.
+    ann->UnlockObjectById(id, lmWrite);
+    source->UpdateValue(nullptr, 0, "Name", Rtl::Variant(std::string("renamed")));
+    EXPECT_EQ(item->GetName(), "renamed");
+    bob->UnlockObjectById(id, lmWrite);
+    owner->Free();
 }
 
 } // namespace DbToolTests
