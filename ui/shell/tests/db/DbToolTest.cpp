@@ -9,6 +9,7 @@
 #include "persistence/intZDDatabase.h"
 #include "persistence/client/qdObjects.h"
 
+#include "foundation/framework/security/impQAAS.h"
 #include "foundation/framework/security/intQAAS.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "objectserver/testsupport/RunningDaemon.h"
@@ -32,11 +33,12 @@ const char* const User = "lab";
 const char* const Password = "correct horse";
 
 // The persistence manager as far as the window asks it: connected while its adapter is.
-class TAdapterMgr : public Rtl::TInterfacedObject, public IPersistenceMgr {
-    TN_CLASS(TAdapterMgr, Rtl::TInterfacedObject, IPersistenceMgr)
+class TAdapterMgr : public Rtl::TInterfacedObject, public IPersistenceMgr, public BaseViews::IPersistenceMgrLoginContext {
+    TN_CLASS(TAdapterMgr, Rtl::TInterfacedObject, IPersistenceMgr, BaseViews::IPersistenceMgrLoginContext)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    explicit TAdapterMgr(TVantorDatabase* db) : Db(db) {}
+    TAdapterMgr(TVantorDatabase* db, BaseRuntime::IQALoginContext* context) : Db(db), Context(context) {}
+    Intf<BaseRuntime::IQALoginContext> GetLoginContext() override { return Context; }
     bool GetConnected() override { return Db->GetIsConnected(); }
     Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
     void LockObject(IBasePersistenceCapable*, TLockMode) override {}
@@ -45,6 +47,7 @@ public:
     Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
     Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
     TVantorDatabase* Db;
+    Intf<BaseRuntime::IQALoginContext> Context;
 };
 
 class DbTool : public StoreTest::StoreDatabaseTest {
@@ -86,16 +89,31 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 }
 
 TEST_F(DbTool, ListsTheSessionsFollowsThemAndClosesBeforeALogout) {
+    // A login of the authentication service whose subject may administer the database.
+    Intf<BaseRuntime::IQAAS> qaas = Rtl::Supports<BaseRuntime::IQAAS>(Framework.Load("QAAS"));
+    ASSERT_TRUE(qaas);
+    Intf<BaseRuntime::IQALoginContext> context = qaas->CreateLoginContext("Main");
+    context->Login();
+    ASSERT_TRUE(context->GetLoggedIn());
+    context->GetSubject()->AddPermission(Intf<BaseRuntime::IQAPermission>(
+        Rtl::New<BaseRuntime::TQAPermission>("Administration", "DatabaseAdministration", "Execute")).get());
     Intf<TVantorDatabase> ann = Session("UID-1", "Ann Lee");
     Intf<TVantorDatabase> bob = Session("UID-2", "Bob Ray");
-    Intf<IPersistenceMgr> mgr(Rtl::New<TAdapterMgr>(ann.get()));
+    Intf<IPersistenceMgr> mgr(Rtl::New<TAdapterMgr>(ann.get(), context.get()));
     Intf<IVantor2Utilities> utilities = Rtl::Supports<IVantor2Utilities>(ann);
     BaseViews::TfrmDbToolBase* window = BaseViews::TfrmDbToolBase::CreateStatusForm(
         BaseViews::TfrmDbToolBase::FormClass<BaseViews::TfrmDbToolBase>(), nullptr, utilities.get(), mgr.get());
     EXPECT_EQ(window->ClientWidth(), 383);
     EXPECT_EQ(window->ClientHeight(), 302);
     EXPECT_EQ(window->UpdateTimer()->Interval(), 2000);
-    EXPECT_FALSE(window->AdministrationAllowed()); // no login context to ask
+    EXPECT_TRUE(window->AdministrationAllowed());
+    {
+        Intf<IPersistenceMgr> without(Rtl::New<TAdapterMgr>(ann.get(), nullptr));
+        auto* other = BaseViews::TfrmDbToolBase::CreateStatusForm(
+            BaseViews::TfrmDbToolBase::FormClass<BaseViews::TfrmDbToolBase>(), nullptr, utilities.get(), without.get());
+        EXPECT_FALSE(other->AdministrationAllowed());
+        other->Free();
+    }
     window->Show();
     EXPECT_TRUE(Has(window->UserNames(), "Ann Lee"));
     EXPECT_TRUE(Has(window->UserNames(), "Bob Ray"));
@@ -123,10 +141,11 @@ TEST_F(DbTool, ListsTheSessionsFollowsThemAndClosesBeforeALogout) {
     window->TimerTick();
     EXPECT_FALSE(window->UpdateTimer()->Enabled());
     EXPECT_EQ(window->UserNames(), before);
-    // The authentication service's announcement of a logout closes the window.
+    // A logout closes the window before it happens.
     EXPECT_FALSE(window->Closed());
-    Framework.N.GetPublisher()->PublishSimple(BaseRuntime::QAASAuthor, BaseRuntime::ART_QAAS_BEFORE_LOGOUT);
+    EXPECT_TRUE(context->Logout());
     EXPECT_TRUE(window->Closed());
+    EXPECT_FALSE(context->GetLoggedIn());
     window->Free();
     // Gone, the window no longer hears the publisher.
     Framework.N.GetPublisher()->PublishSimple(BaseRuntime::QAASAuthor, BaseRuntime::ART_QAAS_BEFORE_LOGOUT);
