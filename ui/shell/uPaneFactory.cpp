@@ -6,6 +6,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -218,6 +219,8 @@ void TViPane::ChangeParent(TWinControl* control) {
         }
         UnlinkChildActionLists();
     }
+    // What waits for the pane's window is handled before the window moves.
+    if (QWidget* w = Widget()) QCoreApplication::sendPostedEvents(w);
     UnhookAllWndProcs();
     SetParent(control);
     HookAllWndProcs();

@@ -149,6 +149,7 @@ void TZTColorDialog::SetupColors(const std::vector<std::uint32_t>& colors) {
 
 bool TZTColorDialog::Execute() {
     QColorDialog dialog(QColor::fromRgba(Color));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (OnDialogShown) QTimer::singleShot(0, &dialog, [this, &dialog] { OnDialogShown(&dialog); });
     if (dialog.exec() != QDialog::Accepted) return false;
     Color = dialog.selectedColor().rgba();

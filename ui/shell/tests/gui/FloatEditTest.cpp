@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QColorDialog>
 #include <QLocale>
 
 namespace FloatEditTests {
@@ -236,6 +237,30 @@ TEST(GridBroker, EditsReachTheModelAndModelChangesReachTheGrid) {
     EXPECT_EQ(grid->CellText(2, 1), "from the model");
     broker->SetTreeList(nullptr);
     form->Free();
+}
+
+TEST(ViewKitControls, ColourDialogAndFormColours) {
+    auto* dialog = Rtl::New<ViewKit::TZTColorDialog>(nullptr);
+    dialog->SetupColors({0xFF112233, 0xFF445566});
+    EXPECT_EQ(QColorDialog::customColor(1).rgba(), 0xFF445566u);
+    dialog->OnDialogShown = [](QWidget* w) {
+        auto* d = qobject_cast<QColorDialog*>(w);
+        d->setCurrentColor(QColor::fromRgba(0xFFFF0000));
+        d->accept();
+    };
+    EXPECT_TRUE(dialog->Execute());
+    EXPECT_EQ(dialog->Color, 0xFFFF0000u);
+    dialog->OnDialogShown = [](QWidget* w) { qobject_cast<QColorDialog*>(w)->reject(); };
+    EXPECT_FALSE(dialog->Execute());
+    dialog->Free();
+    // The controller colours the control that owns it by the scheme's colours.
+    auto* panel = Rtl::New<UiKit::TPanel>(nullptr);
+    auto* colours = Rtl::New<ViewKit::TCUIFormColorController>(panel);
+    colours->SetColorScheme("csHeader");
+    const auto& scheme = ViewKit::TCUI::Scheme(ViewKit::TCUI::IndexOfScheme("csHeader"));
+    EXPECT_EQ(panel->Widget()->palette().color(QPalette::Window).rgba(), scheme.Background);
+    EXPECT_THROW(colours->SetColorScheme("csNoSuchScheme"), Rtl::EConvertError);
+    panel->Free();
 }
 
 } // namespace FloatEditTests
