@@ -41,6 +41,7 @@ public:
     bool KeyPress(char& key);
     // EEMException 8023 (text emptied) or 8024 (text kept).
     virtual void ValidateEdit();
+    void ValidateEditor() override { ValidateEdit(); }
     // Pastes the text as the editor's paste does; a failure puts the previous text back silently.
     void PasteText(const std::string& text);
     int BeepCount() const { return FBeeps; }

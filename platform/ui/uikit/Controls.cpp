@@ -197,6 +197,10 @@ TControl* TControl::FromWidget(QWidget* widget) {
     return nullptr;
 }
 
+TControl* TControl::OfWidget(QWidget* widget) {
+    return widget ? static_cast<TControl*>(widget->property(ControlProperty).value<void*>()) : nullptr;
+}
+
 TForm* TControl::ParentForm() {
     for (TControl* c = this; c; c = c->FParent)
         if (auto* form = dynamic_cast<TForm*>(c)) return form;

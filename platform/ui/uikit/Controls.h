@@ -113,6 +113,10 @@ public:
     void Repaint();
     // The control whose widget this is (its widget or an ancestor widget that belongs to a control).
     static TControl* FromWidget(QWidget* widget);
+    // The control of exactly this widget, or null.
+    static TControl* OfWidget(QWidget* widget);
+    // An in-place editor checks its text before the grid takes it (raises to refuse it).
+    virtual void ValidateEditor() {}
     // The form the control sits in, or null.
     class TForm* ParentForm();
     TNotifyEvent OnResize;

@@ -51,6 +51,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (!index.isValid() || role != Qt::EditRole || !FList->Data()) return false;
         bool ok = FList->Data()->SetCellText(index.row(), index.column(), value.toString().toStdString());
+        if (!ok && FList->LastEditError.empty()) FList->LastEditError = "The value was refused";
         emit dataChanged(index, index);
         return ok;
     }
@@ -118,6 +119,16 @@ public:
             QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        FList->LastEditError.clear();
+        if (TControl* control = TControl::OfWidget(editor)) {
+            try {
+                control->ValidateEditor();
+            } catch (const std::exception& e) {
+                FList->LastEditError = Rtl::ExceptionMessage(e);
+                if (FList->OnEditError) FList->OnEditError(FList, FList->LastEditError);
+                return;
+            }
+        }
         QString text;
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
             text = QString::number(spin->value());

@@ -90,6 +90,9 @@ public:
     // Commits or cancels the open editor.
     void PostEditor();
     void CancelEditor();
+    // The message of the last edit the editor or the data refused; empty after an accepted one.
+    std::string LastEditError;
+    std::function<void(TTreeList* sender, const std::string& message)> OnEditError;
 
     // Selection
     int FocusedRow();

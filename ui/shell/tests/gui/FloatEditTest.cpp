@@ -133,6 +133,50 @@ TEST(FloatEdit, CommitChecks8023And8024AndPasteUndo) {
     }
 }
 
+// Numbers of a grid's one column.
+struct TNumbers : UiKit::ITreeListData {
+    std::vector<std::string> Values{"1.5", "2"};
+    int RowCount() override { return static_cast<int>(Values.size()); }
+    std::string CellText(int r, int) override { return Values[r]; }
+    bool SetCellText(int r, int, const std::string& t) override {
+        Values[r] = t;
+        return true;
+    }
+};
+
+TEST(FloatEdit, AsTheGridsInPlaceEditorItChecksTheTextBeforeTheGridTakesIt) {
+    TLocaleScope locale(PointLocale());
+    TNumbers numbers;
+    auto* form = Rtl::New<UiKit::TForm>(nullptr);
+    auto* grid = Rtl::New<UiKit::TTreeList>(form);
+    grid->SetParent(form);
+    grid->SetAlign(UiKit::alClient);
+    UiKit::TTreeListColumn column;
+    column.Caption = "Efficiency";
+    column.Editor = UiKit::ekCustom;
+    column.EditorFactory = [](QWidget* parent) { return TZDInPlaceFloatEdit::CreateCellEditor(parent, false); };
+    grid->AddColumn(column);
+    grid->SetData(&numbers);
+    form->Show();
+    struct {
+        const char* Typed;
+        const char* Stored;
+        bool Refused;
+    } cases[] = {{"12abc", "1.5", true}, {"-1", "1.5", true}, {"2.5E-3", "2.5E-3", false}};
+    for (auto& c : cases) {
+        ASSERT_TRUE(grid->EditCell(0, 0));
+        auto* editor = dynamic_cast<TZDInPlaceFloatEdit*>(UiKit::TControl::OfWidget(grid->ActiveEditor()));
+        ASSERT_NE(editor, nullptr);
+        editor->AllowNegativeValue = false;
+        editor->SetText(c.Typed);
+        grid->PostEditor();
+        EXPECT_EQ(numbers.Values[0], c.Stored) << c.Typed;
+        EXPECT_EQ(!grid->LastEditError.empty(), c.Refused) << c.Typed;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor goes with its widget
+    }
+    form->Free();
+}
+
 TEST(FloatEdit, TheRoutines) {
     TLocaleScope locale(CommaLocale());
     struct {
