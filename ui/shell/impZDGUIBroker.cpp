@@ -321,7 +321,7 @@ void TEMListObjectSource::HandleModifiedArticle(BaseRuntime::IPubArticle* a) {
 
 void TEMListObjectSource::SourceChanged(Rtl::TObject* sender, int kind, int row, int column, const Rtl::Variant& data) {
     ViewKit::TQblBasePAObjectSource::SourceChanged(sender, kind, row, column, data);
-    if (kind != ViewKit::sckCursorMoved && ActiveState() == ViewKit::asRunning && !FSortProperty.empty())
+    if (kind != ViewKit::sckCursorMoved && ActiveState() == ViewKit::asRunning && !FSortProperty.empty() && FDataObject)
         ChangeSortOrderPrim(FSortProperty, false);
 }
 
