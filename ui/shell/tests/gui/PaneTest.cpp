@@ -266,6 +266,26 @@ TEST_F(PaneTest, FocusEntersAndLeavesPaneFramesAndOnlyTheNewestManagerHoldsTheSc
     EXPECT_FALSE(UiKit::TScreen::Instance().HasActiveControlChange());
 }
 
+TEST_F(PaneTest, MaximiseMinimisesTheOthersAndNestedPanesBringTheirActionLists) {
+    IViPane* p[2] = {NewPane(100), NewPane(100)};
+    for (IViPane* pane : p) Manager->AddPane(pane);
+    Manager->Maximize(p[0]);
+    EXPECT_EQ(p[0]->GetPaneControl()->Align(), UiKit::alClient);
+    EXPECT_EQ(p[1]->GetPaneControl()->Align(), UiKit::alTop);
+    EXPECT_NE(p[1]->GetSplitter(), nullptr);
+    // A pane inside another pane: its action list works in the form that hosts the outer one.
+    auto* outer = dynamic_cast<TViPane1*>(PaneFactory().CreatePane(nullptr, "ObjTypeOne", ""));
+    auto* inner = dynamic_cast<TViPane1*>(PaneFactory().CreatePane(outer, "ObjTypeOne", ""));
+    inner->SetParent(outer);
+    auto* actions = Rtl::New<UiKit::TActionList>(inner);
+    outer->ChangeParent(Frame);
+    auto& lists = Form->ActionLists();
+    EXPECT_NE(std::find(lists.begin(), lists.end(), actions), lists.end());
+    outer->ChangeParent(nullptr);
+    EXPECT_EQ(std::find(lists.begin(), lists.end(), actions), lists.end());
+    outer->Free();
+}
+
 TEST_F(PaneTest, ExperimentPaneManagerShowsOnePanePerModelObject) {
     auto* exp = Rtl::New<TExpPaneManager>(Form);
     Manager->SetFrameControl(nullptr);
