@@ -96,6 +96,79 @@ void TQblDxTableBroker::DisplayCell(int row, int column) {
     if (FTreeList) FTreeList->RefreshCell(row, column);
 }
 
+// ---- TQblEditBroker
+
+TQblEditBroker::~TQblEditBroker() {
+    if (FSource) FSource->RemoveNotifiee(this);
+}
+
+void TQblEditBroker::SetObjectSource(TQblObjectSource* source) {
+    if (source == FSource) return;
+    if (FSource) FSource->RemoveNotifiee(this);
+    FSource = source;
+    if (FSource) FSource->AddNotifiee(this);
+    Display();
+}
+
+void TQblEditBroker::SetEdit(UiKit::TEdit* edit) {
+    if (FEdit) {
+        FEdit->OnEditingDone = nullptr;
+        RemoveFreeNotification(FEdit);
+    }
+    FEdit = edit;
+    if (FEdit) {
+        FreeNotification(FEdit);
+        FEdit->OnEditingDone = [this](Rtl::TObject*) { Commit(); };
+    }
+    Display();
+}
+
+void TQblEditBroker::Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) {
+    UiKit::TUiComponent::Notification(component, operation);
+    if (operation == UiKit::opRemove && component == FEdit) FEdit = nullptr;
+}
+
+int TQblEditBroker::Row() {
+    if (!FSource || !FSource->Active()) return -1;
+    int row = CursorName.empty() ? 0 : FSource->CursorByName(CursorName)->CurrentRow();
+    return row >= 0 && row < FSource->GetRowCount() ? row : -1;
+}
+
+void TQblEditBroker::Display() {
+    if (!FEdit) return;
+    const int row = Row();
+    FEdit->SetText(row < 0 ? std::string() : Rtl::VarToStr(FSource->GetValueByName(row, PropertyName)));
+    FEdit->SetEnabled(row >= 0);
+}
+
+void TQblEditBroker::Commit() {
+    const int row = Row();
+    if (!FEdit || row < 0) return;
+    const std::string text = FEdit->Text();
+    if (text == Rtl::VarToStr(FSource->GetValueByName(row, PropertyName))) return;
+    try {
+        LastError.clear();
+        FSource->UpdateValue(this, row, PropertyName, Rtl::Variant(text));
+    } catch (const std::exception& e) {
+        LastError = Rtl::ExceptionMessage(e);
+        Display();
+    }
+}
+
+void TQblEditBroker::SourceChanged(TQblObjectSource*, int kind, int row, int, const Rtl::Variant&) {
+    if (kind == sckRow || kind == sckValue) {
+        if (row == Row()) Display();
+        return;
+    }
+    Display();
+}
+
+void TQblEditBroker::SourceFreed(TQblObjectSource* sender) {
+    if (sender != FSource) return;
+    FSource = nullptr;
+    Display();
+}
+
 // ---- TCUI
 
 namespace {

@@ -41,6 +41,35 @@ private:
     UiKit::TTreeList* FTreeList = nullptr;
 };
 
+// The representative of a single control on a source: an edit showing one property of the row a named cursor
+// points at (row 0 without a cursor name), writing what the user types back through the source.
+class TQblEditBroker : public UiKit::TUiComponent, public IQblSourceNotifiee {
+    TN_CLASS(TQblEditBroker, UiKit::TUiComponent)
+public:
+    explicit TQblEditBroker(Rtl::TComponent* owner = nullptr) : UiKit::TUiComponent(owner) {}
+    ~TQblEditBroker() override;
+    void SetObjectSource(TQblObjectSource* source);
+    TQblObjectSource* ObjectSource() const { return FSource; }
+    void SetEdit(UiKit::TEdit* edit);
+    std::string CursorName;
+    std::string PropertyName;
+    // The row shown; -1 when none.
+    int Row();
+    void Display();
+    // Writes the edit's text back; a refusal puts the value back and keeps the message.
+    void Commit();
+    std::string LastError;
+    void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) override;
+    void SourceFreed(TQblObjectSource* sender) override;
+
+protected:
+    void Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) override;
+
+private:
+    TQblObjectSource* FSource = nullptr;
+    UiKit::TEdit* FEdit = nullptr;
+};
+
 // The style object: numbered colour schemes by name.
 class TCUI {
 public:

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -683,6 +684,34 @@ std::vector<std::string> TListBox::Items() {
     if (auto* list = qobject_cast<QListWidget*>(Widget()))
         for (int i = 0; i < list->count(); ++i) r.push_back(list->item(i)->text().toStdString());
     return r;
+}
+
+TEdit::TEdit(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+
+QWidget* TEdit::CreateWidget() {
+    auto* edit = new QLineEdit;
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
+        if (OnEditingDone) OnEditingDone(this);
+    });
+    return edit;
+}
+
+std::string TEdit::Text() {
+    auto* edit = qobject_cast<QLineEdit*>(Widget());
+    return edit ? edit->text().toStdString() : std::string();
+}
+
+void TEdit::SetText(const std::string& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setText(QString::fromStdString(text));
+}
+
+bool TEdit::ReadOnly() {
+    auto* edit = qobject_cast<QLineEdit*>(Widget());
+    return edit && edit->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool value) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setReadOnly(value);
 }
 
 QWidget* TLabel::CreateWidget() { return new QLabel; }

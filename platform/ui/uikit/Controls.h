@@ -283,6 +283,21 @@ protected:
     QWidget* CreateWidget() override;
 };
 
+// A line of editable text; OnEditingDone when the user leaves it or presses Enter.
+class TEdit : public TControl {
+    TN_CLASS(TEdit, TControl)
+public:
+    explicit TEdit(Rtl::TComponent* owner = nullptr);
+    std::string Text();
+    void SetText(const std::string& text);
+    bool ReadOnly();
+    void SetReadOnly(bool value);
+    TNotifyEvent OnEditingDone;
+
+protected:
+    QWidget* CreateWidget() override;
+};
+
 // A line of text.
 class TLabel : public TControl {
     TN_CLASS(TLabel, TControl)

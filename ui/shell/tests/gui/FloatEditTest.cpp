@@ -279,6 +279,22 @@ TEST(GridBroker, EditsReachTheModelAndModelChangesReachTheGrid) {
     source->ChangeSortOrder("Notes");
     EXPECT_EQ(grid->CellText(0, 1), "");
     EXPECT_EQ(grid->CellText(2, 1), "from the model");
+    // An edit on the same source shows the row its cursor points at and writes back what is typed.
+    auto* edit = Rtl::New<UiKit::TEdit>(form);
+    edit->SetParent(form);
+    edit->SetAlign(UiKit::alBottom);
+    auto* single = Rtl::New<ViewKit::TQblEditBroker>(form);
+    single->CursorName = "Current";
+    single->PropertyName = "Notes";
+    single->SetObjectSource(source);
+    single->SetEdit(edit);
+    EXPECT_FALSE(edit->Enabled()); // no current row yet
+    source->CursorByName("Current")->SetCurrentRow(2);
+    EXPECT_EQ(edit->Text(), "from the model");
+    edit->SetText("typed");
+    edit->OnEditingDone(edit);
+    EXPECT_EQ(Rtl::VarToStr(source->GetValueByName(2, "Notes")), "typed");
+    EXPECT_EQ(grid->CellText(2, 1), "typed");
     broker->SetTreeList(nullptr);
     form->Free();
 }
