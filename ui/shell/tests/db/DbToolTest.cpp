@@ -46,6 +46,8 @@ public:
     Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
     Intf<IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
     Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
     TVantorDatabase* Db;
     Intf<BaseRuntime::IQALoginContext> Context;
 };
