@@ -129,6 +129,10 @@ namespace {
 template <class F>
 void WithBoard(const std::string& target, F&& body) {
     TRqCPU38BootLibLL& ll = TRqCPU38BootLibLL::GetInstance();
+    // The boot-system API keeps the library's default connection open between its calls; it reopens it when
+    // needed, so it is closed here rather than refusing the board connection of this call.
+    std::string open;
+    if (ll.Target_Get(open) == 0) ll.Target_Close();
     ll.Target_Open("NET " + target);
     try {
         body(ll);

@@ -684,11 +684,14 @@ void OpenListener() {
     gControlPort = ntohs(sa.sin_port);
 }
 
-void StopApplication() {
+// Ends the application's connections; the listener closes too unless the application comes back at once.
+void StopApplication(bool restarting) {
     for (auto& c : gClients) ::close(c.Fd);
     gClients.clear();
-    if (gListener >= 0) ::close(gListener);
-    gListener = -1;
+    if (gListener >= 0 && !restarting) {
+        ::close(gListener);
+        gListener = -1;
+    }
     gAppRunning = false;
 }
 
@@ -793,7 +796,7 @@ bool Control(int fd, std::uint32_t type, const std::string& body) {
         for (std::uint32_t a : AppBlocks()) gBoard->Mem.Write(a, Bytes(16, 0).data(), 16);
         return true;
     case 102:
-        StopApplication();
+        StopApplication(!AppBlocks().empty());
         StartApplication();
         return false;
     case 103:
@@ -820,7 +823,7 @@ bool ServeClient(ControlClient& c) {
         std::string body(c.In.begin() + std::ptrdiff_t(at + 4), c.In.begin() + std::ptrdiff_t(at + 4 + len));
         at += 4 + len;
         open = Control(c.Fd, type, body);
-        if (!gAppRunning || gListener < 0) return false;
+        if (!gAppRunning || gClients.empty()) return false;
     }
     c.In.erase(c.In.begin(), c.In.begin() + std::ptrdiff_t(at));
     return open;
@@ -947,14 +950,6 @@ void RunUdp() {
             ssize_t n = ::recvfrom(p[std::size_t(i)].fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&ctx.Peer), &len);
             if (n > 0) Serve(Bytes(buf, buf + n), i == 1, &ctx, UdpSend);
         }
-        if (gListener >= 0 && p[2].fd == gListener && (p[2].revents & POLLIN)) {
-            int fd = ::accept4(gListener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                gClients.push_back({fd, {}});
-            }
-        }
         // Clients that had input; a reboot in between closes them all.
         std::vector<int> ready;
         for (std::size_t i = 3; i < p.size(); ++i)
@@ -972,6 +967,16 @@ void RunUdp() {
                         }
                 }
                 break;
+            }
+        }
+        // New connections are taken after the requests already here: a connection made after a reboot order
+        // was sent belongs to the application that starts again.
+        if (gListener >= 0 && p[2].fd == gListener && (p[2].revents & POLLIN)) {
+            int fd = ::accept4(gListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                gClients.push_back({fd, {}});
             }
         }
     }

@@ -411,7 +411,7 @@ TEST_F(DatFileTest, ControllerSections) {
     EXPECT_EQ(0, list.Find(5, 0, "art-1"));
     EXPECT_EQ(-1, list.Find(5, 0, "ART-9"));
 
-    list.LoadFromFile(Write("[controller software 1]\ncontroller program file=d.s19\nslave address=2\n"
+    list.LoadFromFile(Write("[controller software 1]\ncontroller program file=d.s19\nslave address=2\nprotocol type=2\n"
                             "QubLinkSlotTime=9\n"));
     ASSERT_EQ(1, list.GetCount());
     EXPECT_EQ("DEFAULT", list.GetItem(0).ExArticleNr);

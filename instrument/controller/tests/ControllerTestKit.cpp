@@ -79,6 +79,14 @@ std::vector<std::string> PlateSim::JournalLines(const std::string& prefix) const
     return lines;
 }
 
+bool PlateSim::WaitFor(const std::string& prefix, std::size_t count) const {
+    for (int i = 0; i < 500; ++i) {
+        if (JournalLines(prefix).size() >= count) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
 namespace {
 std::string Hex(const Bytes& b) {
     static const char* digits = "0123456789ABCDEF";

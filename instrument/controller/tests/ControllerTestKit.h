@@ -24,6 +24,8 @@ public:
     int ControlPort() const { return FPort; }
     std::vector<std::string> JournalLines(const std::string& prefix) const;
     std::vector<std::string> Journal() const { return JournalLines(""); }
+    // Waits up to five seconds until the journal holds at least count lines with the prefix.
+    bool WaitFor(const std::string& prefix, std::size_t count = 1) const;
 
 private:
     int FPid = -1;

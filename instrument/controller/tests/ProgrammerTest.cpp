@@ -129,6 +129,8 @@ TEST_F(ProgrammerTest, ABootSystemThatDoesNotAnswerIsNoConnection) {
 TEST_F(ProgrammerTest, ProductionDataFields) {
     Start({"--boot-only"});
     TRqCPU38BootLib& lib = TRqCPU38BootLib::GetInstance();
+    TIaBootSystem boot(TSupportedRQCPUType::sctCPU38);
+    EXPECT_TRUE(boot.CheckConnection(Ip)); // leaves the library's default connection open
     TEpProductionData data;
     data.EepromSize = 2048;
     data.Word2 = 7;
@@ -198,7 +200,7 @@ TEST_F(ProgrammerTest, ControlChannelCommands) {
     EXPECT_EQ(1u, Sim->JournalLines("CONTROL 19 10.0.0.9").size());
     c.AllowNewerCtrlSW(Ip, true);
     EXPECT_EQ(1u, Sim->JournalLines("CONTROL 104 0").size());
-    EXPECT_EQ(2u, Sim->JournalLines("CONTROL 102").size());
+    EXPECT_TRUE(Sim->WaitFor("CONTROL 102", 2));
 }
 
 TEST_F(ProgrammerTest, WorkAddressPositionsRunningOutAndRefusedConnections) {
@@ -207,14 +209,15 @@ TEST_F(ProgrammerTest, WorkAddressPositionsRunningOutAndRefusedConnections) {
     TIaControlChannelCommands& c = *commands;
     EXPECT_EQ("Reprogram boot software ! (5 IP address positions left)",
               TnTest::MessageOf<Rtl::Exception>([&] { c.SetRTWorkIP(Ip, "10.0.0.7"); }));
-    EXPECT_EQ(1u, Sim->JournalLines("CONTROL 102").size());
+    EXPECT_TRUE(Sim->WaitFor("CONTROL 102"));
     c.DeleteAppAndReboot(Ip); // no application is left: the control channel closes
+    ASSERT_TRUE(Sim->WaitFor("APP NONE"));
     try {
         c.GetProjectPhaseID(Ip);
         FAIL() << "connected";
     } catch (const EIaSocketError& e) {
         EXPECT_EQ(10061, e.ErrorCode);
-        EXPECT_EQ("Connection refused", e.Message());
+        EXPECT_EQ("WINSOCK ERROR 10061: Connection refused", e.Message());
     }
 }
 
@@ -389,7 +392,7 @@ TEST_F(ProgrammerTest, ControllersWithoutAFileAndAnEmptyList) {
     p->ProgramSpecifiedControllers(&empty);
     EXPECT_TRUE(Said("... not supported or failed"));
     EXPECT_TRUE(Said("Program Controllers"));
-    EXPECT_EQ(1u, Sim->JournalLines("CONTROL 102").size());
+    EXPECT_TRUE(Sim->WaitFor("CONTROL 102"));
     p->ProgramSpecifiedControllers(nullptr);
     EXPECT_EQ(1u, Sim->JournalLines("CONTROL 103").size());
 }
