@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -41,6 +42,8 @@ public:
         ::getsockname(FListen, reinterpret_cast<sockaddr*>(&sa), &len);
         FPort = ntohs(sa.sin_port);
         FThread = std::thread([this, script] {
+            pollfd p{FListen, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) return; // no client came
             const int fd = ::accept(FListen, nullptr, nullptr);
             if (fd < 0) return;
             script(fd);
@@ -48,7 +51,6 @@ public:
         });
     }
     ~Peer() {
-        ::shutdown(FListen, SHUT_RDWR);
         FThread.join();
         ::close(FListen);
     }
@@ -104,7 +106,6 @@ TEST(ControllerLinkTest, AnEmptyBodyIsFourBytesOnTheWire) {
         TIaSocket s;
         Connect(s, peer.Port());
         s.SendMessage(0x1234, "");
-        ::usleep(1000);
     }
     EXPECT_EQ(std::string("\x12\x34\x00\x00", 4), seen);
 }
