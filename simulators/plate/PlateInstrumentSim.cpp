@@ -61,6 +61,7 @@ struct Options {
     std::string CtrlArticle = "ART-1";
     bool CtrlSticky = false;
     bool AttachError = false;
+    bool AccessError = false;
     std::string AppVersion = "1.0.0.0001";
     bool NoDownloadFlag = false;
     int IpPositions = 10;
@@ -714,7 +715,7 @@ void StartApplication() {
 std::string ControllerInfo() {
     const bool attach = gOpt.AttachError;
     const int status = attach ? -9 : gOpt.CtrlStatus;
-    const int a = attach ? -1 : status == 0 ? 1 : 0;
+    const int a = attach || gOpt.AccessError ? -1 : status == 0 ? 1 : 0;
     struct Ctrl {
         std::string Name;
         int Category, Slave, Sub, Status;
@@ -1115,6 +1116,7 @@ int main(int argc, char** argv) {
         else if (a == "--ctrl-article") gOpt.CtrlArticle = next();
         else if (a == "--ctrl-sticky") gOpt.CtrlSticky = true;
         else if (a == "--attach-error") gOpt.AttachError = true;
+        else if (a == "--access-error") gOpt.AccessError = true;
         else if (a == "--app-version") gOpt.AppVersion = next();
         else if (a == "--no-download-flag") gOpt.NoDownloadFlag = true;
         else if (a == "--ip-positions") gOpt.IpPositions = std::atoi(next().c_str());

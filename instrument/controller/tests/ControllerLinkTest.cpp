@@ -1,6 +1,7 @@
 // The controller link's frames and socket, the channel date-times, the text routines, software versions,
 // controller information and programming description files.
 
+#include "instrument/controller/IaBasicRQCPUAccess.h"
 #include "instrument/controller/IaChannelDefs.h"
 #include "instrument/controller/IaControllerInfoParser.h"
 #include "instrument/controller/IaProgrammingDatFile.h"
@@ -173,6 +174,22 @@ TEST(ControllerLinkTest, ReceiveTimesOutAndCloseFromAnotherThreadEndsABlockedRec
     EXPECT_THROW(s.RecvMessageWithTimeout(0, 0, m), EIaSocketError);
     closer.join();
     EXPECT_FALSE(s.GetConnected());
+}
+
+TEST(ControllerLinkTest, ApplicationInformationOfSixLinesHasNoVersion) {
+    Peer peer([&](int fd) {
+        ReadAll(fd, 5);
+        WriteAll(fd, Frame(10, "1\n2\n3\n4\n5\n APP \n"));
+    });
+    TIaControlChannelCommands commands;
+    commands.Port = peer.Port();
+    TRTTargetAppInfo info;
+    info.Version = "old";
+    commands.GetRTAppInfo("127.0.0.1", info);
+    EXPECT_EQ("APP", info.Name);
+    EXPECT_EQ("", info.Version);
+    EXPECT_EQ(5u, info.InfoValues[4]);
+    EXPECT_EQ(0u, info.InfoValues[5]);
 }
 
 // ---- connects

@@ -151,6 +151,17 @@ TEST_F(ProgrammerTest, ProductionDataFields) {
     std::string current;
     EXPECT_NE(0, TRqCPU38BootLibLL::GetInstance().Target_Get(current)); // closed again
     EXPECT_EQ("", current);
+    {
+        // The serial number lies right-aligned in its nine-byte field.
+        TRqCPU38BootLibLL& ll = TRqCPU38BootLibLL::GetInstance();
+        ll.Target_Open("NET " + Ip);
+        std::uint16_t v1 = 0, v2 = 0, v3 = 0;
+        std::uint8_t f11[11], f9[9], f42[42];
+        ll.Target_ReadProduction(v1, v2, v3, f11, f9, f42);
+        ll.Target_Close();
+        EXPECT_EQ("      S12", std::string(reinterpret_cast<char*>(f9), 9));
+        EXPECT_EQ("      A-123", std::string(reinterpret_cast<char*>(f11), 11));
+    }
     TEpProductionData big = data;
     big.EepromSize = 70000;
     big.SerialNr = "XYZ";
@@ -257,6 +268,20 @@ TEST_F(ProgrammerTest, ApplicationWithTheBootSystemRunning) {
     EXPECT_TRUE(Sim->JournalLines("CONTROL 101").empty());
     EXPECT_EQ("3.0.0.0003", RunningVersion());
     EXPECT_EQ(1u, Sim->JournalLines("APP RUNNING PLATEAPP 3.0.0.0003").size());
+}
+
+TEST_F(ProgrammerTest, AnApplicationThatNeverAnswersIsGivenUpAndTheBootSystemTried) {
+    Start({}); // the application runs, but on another port than the programmer asks: refused
+    WriteCpu38Release("2.0.0.0002");
+    auto p = Programmer(TSupportedRQCPUType::sctCPU38, "release.dat");
+    p->ControlCommands->Port = Sim->ControlPort() + 1;
+    EXPECT_THROW(p->ProgramApplication(), EBootLibError);
+    EXPECT_TRUE(Said("Connecting RT Application failed"));
+    EXPECT_TRUE(Said("Connecting Bootsystem"));
+    EXPECT_FALSE(Said("Delete RT Application"));
+    // Refused for half of the wait: progress 500.
+    EXPECT_NE(Progress.end(), std::find(Progress.begin(), Progress.end(), 500));
+    EXPECT_EQ("1.0.0.0001", RunningVersion());
 }
 
 TEST_F(ProgrammerTest, ADamagedOrMissingFileIsRefusedBeforeAnythingIsDeletedOrErased) {
@@ -388,8 +413,18 @@ TEST_F(ProgrammerTest, ControllersWithoutAFileAndAnEmptyList) {
     auto p = Programmer(TSupportedRQCPUType::sctCPU38, "release.dat");
     EXPECT_EQ("SW File for Controller 'SLAVE1' at SlaveNr=5, SubSlaveNr=0 not defined (ExArticleNr='ART-7')",
               TnTest::MessageOf<EProgramInstrumentError>([&] { p->ProgramControllers(); }));
+    // Library progress reports reach the events only when they change.
+    p->OnProgrammingMessage = [this](void*, const std::string& m) {
+        Messages.push_back(m);
+        if (m == "Program Controllers")
+            for (int v : {10, 10, 20}) TIaProgramInstrument::ProgressCallback(v);
+    };
     TIaProgramCtrlSettingsList empty;
     p->ProgramSpecifiedControllers(&empty);
+    EXPECT_EQ(1, int(std::count(Progress.begin(), Progress.end(), 10)));
+    EXPECT_EQ(1, int(std::count(Progress.begin(), Progress.end(), 20)));
+    EXPECT_EQ(0, TIaProgramInstrument::ProgressCallback(30)); // no programmer holds the lock: nothing is raised
+    EXPECT_EQ(0, int(std::count(Progress.begin(), Progress.end(), 30)));
     EXPECT_TRUE(Said("... not supported or failed"));
     EXPECT_TRUE(Said("Program Controllers"));
     EXPECT_TRUE(Sim->WaitFor("CONTROL 102"));
@@ -405,6 +440,15 @@ TEST_F(ProgrammerTest, ApplicationAndControllersWithAnUnreachableController) {
               TnTest::MessageOf<EProgramInstrumentError>([&] { p->ProgramAppAndCtrls(); }));
     EXPECT_TRUE(Said("Verify Controller Boards"));
     EXPECT_EQ("2.0.0.0002", RunningVersion());
+}
+
+TEST_F(ProgrammerTest, AnAccessErrorThatNoControllerNamesStillFails) {
+    Start({"--access-error", "--ctrl-status", "-2"});
+    WriteCpu38Release("2.0.0.0002");
+    auto p = Programmer(TSupportedRQCPUType::sctCPU38, "release.dat");
+    EXPECT_EQ("HW Error, no access to the controller boards (no controller reports the attach error)",
+              TnTest::MessageOf<EProgramInstrumentError>([&] { p->ProgramAppAndCtrls(); }));
+    EXPECT_TRUE(Sim->JournalLines("PERCOM").empty());
 }
 
 TEST_F(ProgrammerTest, ApplicationAndControllersInOneRun) {
