@@ -93,6 +93,17 @@ TEST_F(ProgrammerTest, MissingLibrariesAndFunctionsAreReportedAtTheirFirstCall) 
               TnTest::MessageOf<ERQCPULibError>([&] {
                   probe.BsysReadHardwareInfo("127.0.0.1", hw.HwValues, hw.MacAddress, hw.Memory, hw.IOBits, hw.SystemId);
               }));
+    // A negative result of the support library carries the library's own text for the number.
+    TRqCPU38SuppLib& supp = TRqCPU38SuppLib::GetInstance();
+    try {
+        supp.CNTRL_Detach(); // nothing is open
+        FAIL() << "no error";
+    } catch (const ESupp38Error& e) {
+        EXPECT_LT(e.ErrorCode, 0);
+        EXPECT_EQ("rqcpu38supplib.dll error " + std::to_string(e.ErrorCode) + ": " + supp.SUPP_ErrorTextGet(e.ErrorCode),
+                  e.Message());
+        EXPECT_NE("", supp.SUPP_ErrorTextGet(e.ErrorCode));
+    }
     probe.Rebind("libNoSuchBoard.so");
     EXPECT_EQ("Unable to load library: libNoSuchBoard.so",
               TnTest::MessageOf<ERQCPULibError>([&] { probe.BsysReboot("127.0.0.1", 0); }));
