@@ -77,6 +77,7 @@ ImageCheck ReadRecordFile(const std::string& file, RecordSyntax syntax, RecordIm
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        image.Lines = lineNo; // on a failure: the line that failed
         if (line.size() > 199) return ImageCheck::Malformed;
         if (line.empty()) {
             if (syntax == RecordSyntax::SRecordsSkipBlank) continue;

@@ -33,7 +33,8 @@ struct RecordImage {
 
 enum class ImageCheck { Ok, CannotOpen, Malformed };
 
-// Reads and checks every line; lines are at most 199 characters long.
+// Reads and checks every line; lines are at most 199 characters long. A malformed file leaves the number of its
+// first bad line in image.Lines.
 ImageCheck ReadRecordFile(const std::string& file, RecordSyntax syntax, RecordImage& image);
 
 // The 32-byte big-endian header of an a.out image.

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -52,7 +53,23 @@ struct Options {
     int SlaveProtocol = 0;
     int MaxBaud = 115200;
     bool Overclaim = false;
+    bool Control = false;
+    int ControlPort = 0;
+    bool BootOnly = false;
+    int CtrlFormat = 3;
+    int CtrlStatus = 0;
+    std::string CtrlArticle = "ART-1";
+    bool CtrlSticky = false;
+    bool AttachError = false;
+    bool AccessError = false;
+    std::string AppVersion = "1.0.0.0001";
+    bool NoDownloadFlag = false;
+    int IpPositions = 10;
 } gOpt;
+
+// Set when the slave controller's flash was erased and written over the support channel.
+bool gSlaveErased = false;
+void SlaveProgrammed();
 
 std::FILE* gJournal = nullptr;
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -457,6 +474,7 @@ public:
             std::uint8_t n = data.size() > used ? data[used] : 0;
             if (data.size() == used + 1 + n) Mem.Write(a, data.data() + used + 1, n);
             Log("SLAVE WRITE %08X %u", a, n);
+            if (gSlaveErased) SlaveProgrammed();
             if (proto == 10) payload = {0};
             break;
         }
@@ -483,7 +501,10 @@ public:
         case 6:
             if (node == 40) Restarted = true;
             break;
-        case 7: Mem = Memory(); break;
+        case 7:
+            Mem = Memory();
+            gSlaveErased = true;
+            break;
         case 8: {
             const char* texts = "PRINTER1V02.003D171226SERIAL01HWREV001AB12345678901";
             payload.assign(texts, texts + 51);
@@ -605,6 +626,210 @@ Board* gBoard = nullptr;
 Support* gSupport = nullptr;
 int gBaud = 9600;
 
+// ---- the application's control channel (TCP, controller-link frames)
+
+bool gAppRunning = false;
+std::string gAppName = "PLATEAPP", gAppVersion;
+int gListener = -1;
+int gControlPort = 0;
+sockaddr_in gControlAddress{};
+struct ControlClient {
+    int Fd;
+    Bytes In;
+};
+std::vector<ControlClient> gClients;
+int gSlavePrograms = 0;
+
+void SlaveProgrammed() {
+    gSlaveErased = false;
+    ++gSlavePrograms;
+    Log("CONTROLLER PROGRAMMED %d", gSlavePrograms);
+    if (!gOpt.CtrlSticky) gOpt.CtrlStatus = 0;
+}
+
+// Information blocks of applications in memory, lowest address first.
+std::vector<std::uint32_t> AppBlocks() {
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t page : gBoard->Mem.Pages())
+        for (std::uint32_t a = page; a < page + 4096; a += 0x100) {
+            Bytes m = gBoard->Mem.Read(a, 16);
+            if (m == Bytes(Board::kApp, Board::kApp + 16) || m == Bytes(Board::kExec, Board::kExec + 16))
+                found.push_back(a);
+        }
+    return found;
+}
+
+std::string BlockText(std::uint32_t a, std::size_t n) {
+    Bytes b = gBoard->Mem.Read(a, n);
+    std::string s;
+    for (std::uint8_t c : b) {
+        if (!c) break;
+        s.push_back(char(c));
+    }
+    return s;
+}
+
+void OpenListener() {
+    if (gListener >= 0) return;
+    gListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(gListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa = gControlAddress;
+    sa.sin_port = htons(std::uint16_t(gControlPort));
+    if (::bind(gListener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(gListener, 16) != 0) {
+        std::perror("PlateInstrumentSim: control channel");
+        std::exit(2);
+    }
+    socklen_t len = sizeof sa;
+    ::getsockname(gListener, reinterpret_cast<sockaddr*>(&sa), &len);
+    gControlPort = ntohs(sa.sin_port);
+}
+
+// Ends the application's connections; the listener closes too unless the application comes back at once.
+void StopApplication(bool restarting) {
+    for (auto& c : gClients) ::close(c.Fd);
+    gClients.clear();
+    if (gListener >= 0 && !restarting) {
+        ::close(gListener);
+        gListener = -1;
+    }
+    gAppRunning = false;
+}
+
+// The application found first in memory starts; none: the boot system stays.
+void StartApplication() {
+    std::vector<std::uint32_t> blocks = AppBlocks();
+    if (blocks.empty()) {
+        Log("APP NONE");
+        return;
+    }
+    const std::uint32_t a = blocks.front();
+    const bool cpu51 = gOpt.Cpu51;
+    gAppName = BlockText(a + (cpu51 ? 36 : 48), 20);
+    gAppVersion = BlockText(a + (cpu51 ? 56 : 68), 16);
+    gAppRunning = true;
+    OpenListener();
+    Log("APP RUNNING %s %s", gAppName.c_str(), gAppVersion.c_str());
+}
+
+std::string ControllerInfo() {
+    const bool attach = gOpt.AttachError;
+    const int status = attach ? -9 : gOpt.CtrlStatus;
+    const int a = attach || gOpt.AccessError ? -1 : status == 0 ? 1 : 0;
+    struct Ctrl {
+        std::string Name;
+        int Category, Slave, Sub, Status;
+        std::string Article;
+    };
+    std::vector<Ctrl> ctrls{{"SLAVE1", 0, 5, 0, status, gOpt.CtrlArticle}};
+    if (gOpt.CtrlFormat != 1) ctrls.push_back({"LIDCTRL", 1, 7, 0, 0, "LID-9"});
+    std::string t;
+    auto line = [&](const std::string& l) { t += l + "\n"; };
+    if (gOpt.CtrlFormat == 1) line(std::to_string(a));
+    else if (gOpt.CtrlFormat == 2) line(std::to_string(a) + " 1");
+    else line(std::to_string(a) + " 1 3");
+    if (gOpt.CtrlFormat == 3) line(std::to_string(ctrls.size()));
+    for (const Ctrl& c : ctrls) {
+        if (gOpt.CtrlFormat != 1) {
+            line(c.Name);
+            line(std::to_string(c.Category));
+        }
+        line(std::to_string(c.Slave));
+        line(std::to_string(c.Sub));
+        line(std::to_string(c.Status));
+        line("SLV-APP");
+        line("1.2.3");
+        line(c.Status == 0 ? "0007" : "0005");
+        line("1");
+        line("SLV-APP");
+        line("1.2.3");
+        line("0007");
+        line("1");
+        if (gOpt.CtrlFormat == 3) {
+            line("");
+            line("");
+            line("");
+            line("PRINT1");
+            line("PRINT2");
+            line("PRINT3");
+            line(c.Article);
+        }
+    }
+    return t;
+}
+
+void SendFrame(int fd, std::uint32_t type, const std::string& body) {
+    std::string f;
+    f.push_back(char(type >> 8));
+    f.push_back(char(type));
+    f.push_back(char(body.size() >> 8));
+    f.push_back(char(body.size()));
+    f += body;
+    std::size_t done = 0;
+    while (done < f.size()) {
+        ssize_t n = ::send(fd, f.data() + done, f.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return;
+        }
+        done += std::size_t(n);
+    }
+}
+
+// One request of the control channel; false closes the connection (and everything after a reboot).
+bool Control(int fd, std::uint32_t type, const std::string& body) {
+    if (type != 9999) Log("CONTROL %u %s", type, body.c_str());
+    switch (type) {
+    case 10: SendFrame(fd, type, "0\n1\n2\n3\n4\n" + gAppName + "\n" + gAppVersion); return true;
+    case 11: SendFrame(fd, type, "1\n2\n3\n4\nRedBoot\nV2.01\n7\n10.0.0.5\n10.0.0.1"); return true;
+    case 12: {
+        std::string t = "56\n17\n34\n0\n00382233445 5\n";
+        for (int i = 0; i < 20; ++i) t += std::to_string(i * 16) + "\n";
+        t += "00001111\n42";
+        SendFrame(fd, type, t);
+        return true;
+    }
+    case 13: SendFrame(fd, type, ControllerInfo()); return true;
+    case 14: SendFrame(fd, type, "3"); return true;
+    case 19: SendFrame(fd, type, std::to_string(gOpt.IpPositions)); return true;
+    case 100: return true;
+    case 101:
+        for (std::uint32_t a : AppBlocks()) gBoard->Mem.Write(a, Bytes(16, 0).data(), 16);
+        return true;
+    case 102:
+        StopApplication(!AppBlocks().empty());
+        StartApplication();
+        return false;
+    case 103:
+        if (gOpt.NoDownloadFlag) return false;
+        SendFrame(fd, type, "0");
+        return true;
+    case 104: SendFrame(fd, type, "0"); return true;
+    case 9999: SendFrame(fd, type, body); return true;
+    default: return true;
+    }
+}
+
+// Reads what arrived on a client and handles every whole frame; false when the connection ended.
+bool ServeClient(ControlClient& c) {
+    std::uint8_t buf[8192];
+    ssize_t n = ::recv(c.Fd, buf, sizeof buf, 0);
+    if (n <= 0) return !(n == 0 || (errno != EINTR && errno != EAGAIN));
+    Append(c.In, buf, buf + n);
+    std::size_t at = 0;
+    bool open = true;
+    while (open && c.In.size() - at >= 4) {
+        const std::uint32_t type = U16(&c.In[at]), len = U16(&c.In[at + 2]);
+        if (c.In.size() - at < 4 + len) break;
+        std::string body(c.In.begin() + std::ptrdiff_t(at + 4), c.In.begin() + std::ptrdiff_t(at + 4 + len));
+        at += 4 + len;
+        open = Control(c.Fd, type, body);
+        if (!gAppRunning || gClients.empty()) return false;
+    }
+    c.In.erase(c.In.begin(), c.In.begin() + std::ptrdiff_t(at));
+    return open;
+}
+
 // ---- transports
 
 using SendFn = void (*)(void* ctx, const Bytes& frame);
@@ -642,6 +867,8 @@ void Serve(const Bytes& f, bool support, void* ctx, SendFn send) {
     }
     if (!support) {
         if (channel != 1) return;
+        // The boot system does not answer while an application runs.
+        if (gOpt.Control && gAppRunning) return;
         if (gOpt.Drop > 0) {
             --gOpt.Drop;
             Log("DROPPED");
@@ -649,6 +876,7 @@ void Serve(const Bytes& f, bool support, void* ctx, SendFn send) {
         }
         Bytes r = gBoard->Boot(q);
         if (!r.empty()) send(ctx, Frame(f[0], r));
+        if (gOpt.Control && !q.empty() && (q[0] == 114 || q[0] == 220)) StartApplication();
         return;
     }
     Bytes r = gSupport->Handle(channel, q);
@@ -695,18 +923,62 @@ int Bind(const std::string& address, int port) {
 void RunUdp() {
     int boot = Bind(gOpt.Udp, 3000);
     int support = gOpt.Cpu51 ? -1 : Bind(gOpt.Udp, 3001);
-    std::printf("READY\n");
+    if (gOpt.Control) {
+        gControlAddress.sin_family = AF_INET;
+        ::inet_pton(AF_INET, gOpt.Udp.c_str(), &gControlAddress.sin_addr);
+        gControlPort = gOpt.ControlPort;
+        OpenListener();
+        if (gOpt.BootOnly) {
+            ::close(gListener);
+            gListener = -1;
+        } else {
+            StartApplication();
+        }
+        std::printf("READY CONTROL %d\n", gControlPort);
+    } else {
+        std::printf("READY\n");
+    }
     std::fflush(stdout);
-    pollfd p[2] = {{boot, POLLIN, 0}, {support, POLLIN, 0}};
     for (;;) {
-        if (::poll(p, support >= 0 ? 2 : 1, -1) < 0) continue;
+        std::vector<pollfd> p{{boot, POLLIN, 0}, {support, POLLIN, 0}, {gListener, POLLIN, 0}};
+        for (auto& c : gClients) p.push_back({c.Fd, POLLIN, 0});
+        if (::poll(p.data(), p.size(), -1) < 0) continue;
         for (int i = 0; i < 2; ++i) {
-            if (!(p[i].revents & POLLIN)) continue;
+            if (p[std::size_t(i)].fd < 0 || !(p[std::size_t(i)].revents & POLLIN)) continue;
             std::uint8_t buf[2048];
-            UdpCtx ctx{p[i].fd, {}};
+            UdpCtx ctx{p[std::size_t(i)].fd, {}};
             socklen_t len = sizeof ctx.Peer;
-            ssize_t n = ::recvfrom(p[i].fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&ctx.Peer), &len);
+            ssize_t n = ::recvfrom(p[std::size_t(i)].fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&ctx.Peer), &len);
             if (n > 0) Serve(Bytes(buf, buf + n), i == 1, &ctx, UdpSend);
+        }
+        // Clients that had input; a reboot in between closes them all.
+        std::vector<int> ready;
+        for (std::size_t i = 3; i < p.size(); ++i)
+            if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(p[i].fd);
+        for (int fd : ready) {
+            for (std::size_t k = 0; k < gClients.size(); ++k) {
+                if (gClients[k].Fd != fd) continue;
+                if (!ServeClient(gClients[k])) {
+                    // The application may have stopped and closed every client meanwhile.
+                    for (std::size_t j = 0; j < gClients.size(); ++j)
+                        if (gClients[j].Fd == fd) {
+                            ::close(fd);
+                            gClients.erase(gClients.begin() + std::ptrdiff_t(j));
+                            break;
+                        }
+                }
+                break;
+            }
+        }
+        // New connections are taken after the requests already here: a connection made after a reboot order
+        // was sent belongs to the application that starts again.
+        if (gListener >= 0 && p[2].fd == gListener && (p[2].revents & POLLIN)) {
+            int fd = ::accept4(gListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                gClients.push_back({fd, {}});
+            }
         }
     }
 }
@@ -837,6 +1109,17 @@ int main(int argc, char** argv) {
         else if (a == "--slave-protocol") gOpt.SlaveProtocol = std::atoi(next().c_str());
         else if (a == "--max-baud") gOpt.MaxBaud = std::atoi(next().c_str());
         else if (a == "--overclaim") gOpt.Overclaim = true;
+        else if (a == "--control") gOpt.Control = true, gOpt.ControlPort = std::atoi(next().c_str());
+        else if (a == "--boot-only") gOpt.BootOnly = true;
+        else if (a == "--ctrl-format") gOpt.CtrlFormat = std::atoi(next().c_str());
+        else if (a == "--ctrl-status") gOpt.CtrlStatus = std::atoi(next().c_str());
+        else if (a == "--ctrl-article") gOpt.CtrlArticle = next();
+        else if (a == "--ctrl-sticky") gOpt.CtrlSticky = true;
+        else if (a == "--attach-error") gOpt.AttachError = true;
+        else if (a == "--access-error") gOpt.AccessError = true;
+        else if (a == "--app-version") gOpt.AppVersion = next();
+        else if (a == "--no-download-flag") gOpt.NoDownloadFlag = true;
+        else if (a == "--ip-positions") gOpt.IpPositions = std::atoi(next().c_str());
         else {
             std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s\n", a.c_str());
             return 2;
@@ -847,6 +1130,12 @@ int main(int argc, char** argv) {
     Support support;
     gBoard = &board;
     gSupport = &support;
+    if (gOpt.Control) {
+        // The application the board holds (and starts with, unless --boot-only).
+        const std::uint32_t at = gOpt.Cpu51 ? 0x02000000 : 0x00200000;
+        Bytes block = Board::InfoBlock(Board::kApp, "PLATEAPP", gOpt.AppVersion.c_str(), gOpt.Cpu51 ? 80 : 340);
+        board.Mem.Write(at, block.data(), block.size());
+    }
     if (gOpt.Pty) RunPty();
     else if (!gOpt.Udp.empty()) RunUdp();
     std::fprintf(stderr, "PlateInstrumentSim: --udp ADDRESS or --pty is needed\n");
