@@ -40,7 +40,7 @@ void TatfFileTEM::ImportFile(const std::string& fileName) {
     Clear();
     std::string found = FindBeside(fileName, ".TEM");
     if (found.empty()) found = FindBeside(fileName, ".TMP");
-    FFileName = ExpandFileName(found.empty() ? ChangeFileExt(fileName, ".TEM") : found);
+    FFileName = ExpandFileName(found.empty() ? ChangeFileExt(fileName, ".TMP") : found);
     if (found.empty()) {
         FErrorMessage = "TEM/TMP file not found.";
         return;

@@ -656,6 +656,7 @@ TEST(AtfFileTEM, TemOrTmpAndTheirSpellings) {
     f.TEM->ImportFile(f.Folder.File("other.flo"));
     EXPECT_FALSE(f.TEM->GetIsLoaded());
     EXPECT_EQ(f.TEM->GetErrorMessage(), "TEM/TMP file not found.");
+    EXPECT_EQ(f.TEM->GetFileName(), f.Folder.File("other.TMP"));
 }
 
 TEST(AtfFileTEM, BadLinesAndUnexpectedFailures) {
