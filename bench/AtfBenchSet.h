@@ -19,10 +19,10 @@ inline void Write(const std::string& name, const std::string& text) {
     }
 }
 
-// The name to import (the ".flo" of the set).
-inline const std::string& SetName() {
-    static const std::string name = [] {
-        char pattern[] = "/tmp/atf_read_bench.XXXXXX";
+// The name to import (the ".flo" of the set). With distinct temperatures no two acquisitions share one.
+inline std::string MakeSet(bool distinctTemperatures) {
+    {
+        char pattern[] = "/tmp/atf_bench_set.XXXXXX";
         const std::string folder = ::mkdtemp(pattern) ? pattern : "/tmp";
         const std::string base = folder + "/run";
         std::string abt = "^Run Version: VKT 1.0\r\n^Units: copies\r\n^Sample Data:\r\n";
@@ -35,7 +35,7 @@ inline const std::string& SetName() {
                 const double t = c * 60.0 + s * 0.125;
                 std::snprintf(row, sizeof row,
                               "%d\t0\t2\t%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t1\t1\t1\t1\t1\t1\r\n", s,
-                              c, t, 60.0 + (s % 7) * 0.125, 100.0 + c * 3.25 + s, 200.0 + c * 1.5, 50.0 + s * 0.5,
+                              c, t, distinctTemperatures ? 60.0 + c * 0.5 + s * 0.001 : 60.0 + (s % 7) * 0.125, 100.0 + c * 3.25 + s, 200.0 + c * 1.5, 50.0 + s * 0.5,
                               10.0 + c, 20.0 + s * 0.25, 30.0 + c * 0.75);
                 flo += row;
             }
@@ -45,14 +45,18 @@ inline const std::string& SetName() {
         for (int i = 0; i < 45 * 120; ++i) tem += std::to_string(i) + "\t" + std::to_string(60 + (i % 35)) + ".25\r\n";
         Write(base + ".TEM", tem);
         return base + ".flo";
-    }();
-    return name;
+    }
 }
 
-inline Rtl::Intf<IatfData> ReadSet() {
+inline const std::string& SetName(bool distinctTemperatures = false) {
+    static const std::string sets[2] = {MakeSet(false), MakeSet(true)};
+    return sets[distinctTemperatures ? 1 : 0];
+}
+
+inline Rtl::Intf<IatfData> ReadSet(bool distinctTemperatures = false) {
     TatfData* data = Rtl::New<TatfData>();
     Rtl::Intf<IatfData> keep(static_cast<IatfData*>(data));
-    data->ImportFile(SetName());
+    data->ImportFile(SetName(distinctTemperatures));
     if (!data->GetIsValid() || data->GetFileFLO()->GetCount() != 17280) std::abort();
     return keep;
 }

@@ -1,5 +1,6 @@
 // The data extractor on the 384-sample x 45-cycle ATF file set: one data set of F1 against cycle over the whole
-// run, with and without colour compensation. Targets: at most 20 ms with, 5 ms without.
+// run, with and without colour compensation. Targets: at most 20 ms with, 5 ms without. The set's acquisitions
+// share seven temperatures, as a run's do; a variant gives every acquisition a temperature of its own.
 #include "AtfBenchSet.h"
 
 #include "foundation/util/numerics/tcData.h"
@@ -20,8 +21,8 @@ Rtl::Intf<IAbtCC> Calibration() {
     return CoAbtCCC::CreateInstance(text);
 }
 
-void Run(benchmark::State& state, bool compensate) {
-    Rtl::Intf<IatfData> data = AtfBenchSet::ReadSet();
+void Run(benchmark::State& state, bool compensate, bool distinctTemperatures = false) {
+    Rtl::Intf<IatfData> data = AtfBenchSet::ReadSet(distinctTemperatures);
     Rtl::Intf<IatfDataExtractor> extractor = CoatfDataExtractor::CreateInstance();
     extractor->SetData(data.get());
     Rtl::Intf<IAbtCC> cc = Calibration();
@@ -35,6 +36,10 @@ void Run(benchmark::State& state, bool compensate) {
 
 void BM_CreateDataSetCompensated(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_CreateDataSetCompensated)->Unit(benchmark::kMillisecond);
+
+// Every acquisition at a temperature of its own: one mixing matrix inverted per acquisition.
+void BM_CreateDataSetCompensatedDistinctTemperatures(benchmark::State& state) { Run(state, true, true); }
+BENCHMARK(BM_CreateDataSetCompensatedDistinctTemperatures)->Unit(benchmark::kMillisecond);
 
 void BM_CreateDataSetRaw(benchmark::State& state) { Run(state, false); }
 BENCHMARK(BM_CreateDataSetRaw)->Unit(benchmark::kMillisecond);

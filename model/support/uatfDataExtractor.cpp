@@ -9,6 +9,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
+#include <map>
 #include <cmath>
 
 namespace BaseModelSupport {
@@ -164,9 +166,10 @@ TatfDataExtractor::TCalibration TatfDataExtractor::CalibrationOf(IAbtCC* cc) {
     return calibration;
 }
 
-std::array<double, 3> TatfDataExtractor::Compensate(const TCalibration& calibration, const std::array<double, 3>& raw,
-                                                    const double* ratio, long double t) {
+TatfDataExtractor::TMixing TatfDataExtractor::Mixing(const TCalibration& calibration, const double* ratio,
+                                                     long double t) {
     enum { A, F, J, C };
+    TMixing mixing;
     double value[4][3];
     double sum[4];
     for (int set = 0; set < 4; ++set) {
@@ -176,10 +179,14 @@ std::array<double, 3> TatfDataExtractor::Compensate(const TCalibration& calibrat
             sum[set] += value[set][c];
         }
     }
-    BaseRuntime::TtcFloatMatrix m;
-    m.SetLength(3);
+    // One matrix per thread, filled anew for each acquisition: no allocation per acquisition.
+    thread_local BaseRuntime::TtcFloatMatrix m = [] {
+        BaseRuntime::TtcFloatMatrix fresh;
+        fresh.SetLength(3);
+        for (int c = 0; c < 3; ++c) fresh[c].SetLength(3);
+        return fresh;
+    }();
     for (int c = 0; c < 3; ++c) {
-        m[c].SetLength(3);
         m[c][0] = Guarded(value[F][c] - value[A][c], sum[F] - sum[A]);
         m[c][1] = Guarded(value[J][c] - value[A][c], sum[J] - sum[A]);
         m[c][2] = Guarded(value[C][c] - value[A][c], sum[C] - sum[A]);
@@ -187,20 +194,38 @@ std::array<double, 3> TatfDataExtractor::Compensate(const TCalibration& calibrat
     BaseRuntime::TtcFloatMatrix inverse;
     try {
         inverse = BaseRuntime::tcMatrix::InvertMatrix(m);
-        // The utility's inversion replaces a zero pivot instead of failing: an "inverse" that does not give
-        // the identity back is a failed inversion.
-        const BaseRuntime::TtcFloatMatrix check = BaseRuntime::tcMatrix::MultiplyMatrices(m, inverse);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                if (!(std::fabs(check[r][c] - (r == c ? 1.0 : 0.0)) <= 1e-6)) return raw;
     } catch (...) {
-        return raw;
+        return mixing;
     }
-    std::array<double, 3> corrected;
-    for (int c = 0; c < 3; ++c)
-        corrected[c] = raw[c] - static_cast<double>(PolynomialValue(calibration.Sets[A][c], t));
-    const BaseRuntime::TtcDoubleArray out = BaseRuntime::tcMatrix::MultiplyMatrixVector(inverse, corrected);
-    return {out[0], out[1], out[2]};
+    // The utility's inversion replaces a zero pivot instead of failing: an "inverse" that does not give the
+    // identity back is a failed inversion. (Products of three by three, written out: this runs per acquisition.)
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) mixing.Inverse[r][c] = inverse[r][c];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const double product =
+                m[r][0] * mixing.Inverse[0][c] + m[r][1] * mixing.Inverse[1][c] + m[r][2] * mixing.Inverse[2][c];
+            if (!(std::fabs(product - (r == c ? 1.0 : 0.0)) <= 1e-6)) return mixing;
+        }
+    for (int c = 0; c < 3; ++c) mixing.Background[c] = static_cast<double>(PolynomialValue(calibration.Sets[A][c], t));
+    mixing.Invertible = true;
+    return mixing;
+}
+
+std::array<double, 3> TatfDataExtractor::Apply(const TMixing& mixing, const std::array<double, 3>& raw) {
+    if (!mixing.Invertible) return raw;
+    double corrected[3];
+    for (int c = 0; c < 3; ++c) corrected[c] = raw[c] - mixing.Background[c];
+    std::array<double, 3> out;
+    for (int r = 0; r < 3; ++r)
+        out[r] = mixing.Inverse[r][0] * corrected[0] + mixing.Inverse[r][1] * corrected[1] +
+                 mixing.Inverse[r][2] * corrected[2];
+    return out;
+}
+
+std::array<double, 3> TatfDataExtractor::Compensate(const TCalibration& calibration, const std::array<double, 3>& raw,
+                                                    const double* ratio, long double t) {
+    return Apply(Mixing(calibration, ratio, t), raw);
 }
 
 Rtl::Intf<ItcDataSet> TatfDataExtractor::CreateDataSet(Ttn3CreateDataSetOrder order, IAbtCC* cc, long double fromTime,
@@ -233,6 +258,7 @@ Rtl::Intf<ItcDataSet> TatfDataExtractor::CreateDataSet(Ttn3CreateDataSetOrder or
             g[c] = std::max(gains[c][0], 1.0);
         }
     }
+    std::map<TMixingKey, TMixing> mixings;
     set->Clear();
     set->SetSize(GetSampleCount());
     std::vector<Rtl::Intf<ItcVecFloatPair>> curves(static_cast<std::size_t>(set->GetSize()));
@@ -258,7 +284,12 @@ Rtl::Intf<ItcDataSet> TatfDataExtractor::CreateDataSet(Ttn3CreateDataSetOrder or
                     ratio[c] *= g[c];
                 }
             }
-            v = Compensate(calibration, raw, ratio, temperatures[k]);
+            // Rows of the same temperature and gain ratios share one mixing matrix: it is inverted once.
+            const TMixingKey key{std::bit_cast<std::uint64_t>(temperatures[k]), std::bit_cast<std::uint64_t>(ratio[0]),
+                                 std::bit_cast<std::uint64_t>(ratio[1]), std::bit_cast<std::uint64_t>(ratio[2])};
+            auto found = mixings.find(key);
+            if (found == mixings.end()) found = mixings.emplace(key, Mixing(calibration, ratio, temperatures[k])).first;
+            v = Apply(found->second, raw);
             if (scaled)
                 for (int c = 0; c < 3; ++c) v[c] = BaseRuntime::tcUtil::SafeDiv(v[c], g[c]);
         } else {

@@ -39,6 +39,17 @@ public:
         std::array<std::array<TCoefficients, 3>, 4> Sets{};
     };
     static TCalibration CalibrationOf(IAbtCC* cc);
+    // The inverse mixing matrix of the dyes and the background at temperature T (ratio empty: 1.0 each).
+    struct TMixing {
+        bool Invertible = false;
+        double Inverse[3][3] = {};
+        double Background[3] = {};
+    };
+    // The bits of the temperature and the gain ratios: equal keys give equal matrices (and NaN keys order too).
+    using TMixingKey = std::array<std::uint64_t, 4>;
+    static TMixing Mixing(const TCalibration& calibration, const double* ratio, long double t);
+    // Raw minus background through the inverse; the raw values themselves when the matrix was not invertible.
+    static std::array<double, 3> Apply(const TMixing& mixing, const std::array<double, 3>& raw);
     // The compensated channel values of raw ones at temperature T (ratio empty: 1.0 each); the raw values when
     // the mixing matrix cannot be inverted.
     static std::array<double, 3> Compensate(const TCalibration& calibration, const std::array<double, 3>& raw,

@@ -111,7 +111,7 @@ std::vector<Row> BasicRows() {
     for (int cycle = 1; cycle <= 3; ++cycle)
         for (int sample = 1; sample <= 2; ++sample) {
             const double time = ((cycle - 1) * 2 + sample - 1) * 10.0;
-            rows.push_back({sample, 0, 2, cycle, time, 60 + cycle, {100.0 * sample + cycle, 50.0 + cycle, 25.0 * sample}, {2, 4, 5}});
+            rows.push_back({sample, 0, 2, cycle, time, 60.0 + cycle, {100.0 * sample + cycle, 50.0 + cycle, 25.0 * sample}, {2, 4, 5}});
         }
     rows.insert(rows.begin() + 3, Row{1, 0, 2, 0, 25, 61, {7, 7, 7}});
     return rows;
