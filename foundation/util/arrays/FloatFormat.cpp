@@ -77,7 +77,8 @@ std::string IntegerPart(const Decimal& d, int minDigits, bool thousands) {
         std::string g;
         const std::size_t lead = s.size() % 3;
         for (std::size_t i = 0; i < s.size(); ++i) {
-            if (i != 0 && (i - lead) % 3 == 0) g += ',';
+            // i + 3 - lead keeps the unsigned count from wrapping before the first group.
+            if (i != 0 && (i + 3 - lead) % 3 == 0) g += ',';
             g += s[i];
         }
         s = g;

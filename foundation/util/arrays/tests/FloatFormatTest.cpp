@@ -27,6 +27,8 @@ TEST(FloatFormat, FixedRoundsHalfAwayFromZeroOnTheDecimalDigits) {
         {-0.0004, 3, false, "0.000"},
         {0, 2, false, "0.00"},
         {123456, 0, true, "123,456"},
+        {12350, 0, true, "12,350"},
+        {12345678, 0, true, "12,345,678"},
         {0.05, 3, false, "0.050"},
         {1234.5, 20, true, "1,234.50000000000000000000"},
         {1e20L, 0, false, "1E20"},
