@@ -72,14 +72,16 @@ TServiceRun RunService(const TSpb& request, const std::string& user, const std::
         run.Error = StatusText(status);
         return run;
     }
+    run.Started = true;
     isc_service_start(status, &service, nullptr, request.Size(), request.Data());
     if (Failed(status)) {
+        // The in-process engine runs the job at once and may hand its failure ("cannot open backup file") to the
+        // start itself: that is the stage failing, not a service that could not start.
         run.Error = StatusText(status);
         ISC_STATUS_ARRAY ignored;
         isc_service_detach(ignored, &service);
         return run;
     }
-    run.Started = true;
     run.Succeeded = true;
     char items[] = {isc_info_svc_line};
     std::string buffer(65536, '\0');

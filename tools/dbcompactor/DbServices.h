@@ -8,7 +8,7 @@
 namespace DbCompactor {
 
 struct TServiceRun {
-    // The services manager could be reached and the service was started.
+    // The services manager could be reached and the service was asked to start (it may still fail at once).
     bool Started = false;
     // The service ended without an error status.
     bool Succeeded = false;
