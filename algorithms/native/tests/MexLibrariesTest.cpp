@@ -211,16 +211,15 @@ void RunStdCurve(TStdCurve& t) {
 TEST(VeltraStdCrv, LineWithoutBreakSortsAndRaisesInPlace) {
     TStdCurve t;
     t.X = {2, 4, 1, 3, 5};
-    for (double x : t.X) t.Y.push_back(30 - 3.3 * x + (x == 3 ? 0.01 : 0));
+    for (double x : t.X) t.Y.push_back(30 - 3.3 * x);
     t.S = {0.1, 0.3, 0.2, 0.2, 0.2};
     t.Xq = {0.5, 6, 98.5};
     RunStdCurve(t);
     EXPECT_EQ((std::vector<double>{1, 2, 3, 4, 5}), t.XAfter);
     EXPECT_EQ((std::vector<double>{0.2, 0.2, 0.2, 0.3, 0.2}), t.SAfter); // 0.1 raised to the mean 0.2
-    // Every standard lies within the tolerance: the line of all points.
+    // Every standard lies on the line: no break, the line up to x = 99.
     EXPECT_TRUE(t.YAfter[0] > t.YAfter[4]);
-    EXPECT_NEAR(30 - 3.3 * 0.5, t.Yq[0], 0.01);
-    EXPECT_NEAR(30 - 3.3 * 98.5, t.Yq[2], 0.05);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(30 - 3.3 * t.Xq[i], t.Yq[i], 1e-9) << i;
 }
 
 TEST(VeltraStdCrv, OneAndTwoStandards) {
@@ -325,6 +324,71 @@ TEST(CMeltRegrid, EdgeCases) {
     b.Out = Call("CMeltRegrid", 1, b.In);
     EXPECT_GT(Values(b.Out[0])[0], 0.0);
     EXPECT_EQ(0.0, Values(b.Out[0])[1]);
+}
+
+// ---- spline crossing point
+
+TEST(SplineCross, CrossingPointsAgainstReference) {
+    const auto ref = TnTest::TReferenceData::Load(TnTest::DataPath(__FILE__, "splinecross_reference.txt"));
+    const auto& guess = ref.Entry("guess").Values;
+    const auto& y = ref.Entry("y").Values;
+    const auto& w = ref.Entry("w").Values;
+    const std::size_t c = guess.size() / 2, p = y.size() / c;
+    std::vector<double> x;
+    for (std::size_t k = 0; k < c; ++k)
+        for (std::size_t i = 0; i < p; ++i) x.push_back(static_cast<double>(i + 1));
+    TArrays a;
+    a.In = {Matrix(2, c, guess), Matrix(p, c, x), Matrix(p, c, y), Matrix(p, c, w)};
+    a.Out = Call("SplineCross", 1, a.In);
+    ASSERT_EQ(1u, mxGetM(a.Out[0]));
+    EXPECT_TRUE(ref.Matches("cp", Values(a.Out[0])));
+    // Guesses far outside the curve are pulled back inside by the penalties.
+    mxGetPr(a.In[0])[0] = -2;
+    mxGetPr(a.In[0])[1] = 44;
+    DestroyAll(a.Out);
+    a.Out = Call("SplineCross", 1, a.In);
+    const double cp = Values(a.Out[0])[0];
+    EXPECT_GT(cp, 1.0);
+    EXPECT_LT(cp, static_cast<double>(p));
+}
+
+TEST(SplineCross, ZeroWeightsGiveCrossingPointOne) {
+    std::vector<double> x, y;
+    for (int i = 1; i <= 20; ++i) {
+        x.push_back(i);
+        y.push_back(i > 10 ? 10.0 * (i - 10) : 0.0);
+    }
+    TArrays a;
+    a.In = {Matrix(2, 1, {8, 14}), Matrix(20, 1, x), Matrix(20, 1, y), Matrix(20, 1, {})};
+    a.Out = Call("SplineCross", 1, a.In);
+    EXPECT_EQ(std::vector<double>{1.0}, Values(a.Out[0]));
+}
+
+TEST(SplineCross, ArgumentErrors) {
+    struct TCase {
+        std::vector<std::string> Layout;
+        int Outputs;
+        const char* Printed;
+    };
+    const std::vector<TCase> cases = {
+        {{"m:2x3", "m:5x3", "m:5x3"}, 1, " Too few input arguments\n"},
+        {{"m:2x3", "m:5x3", "m:5x3", "m:5x3", "m:5x3"}, 1, " Too many input arguments\n"},
+        {{"m:3x3", "m:5x3", "m:5x3", "m:5x3"}, 1, " Input arg  1, wrong number of rows. Expected 2\n"},
+        {{"m:2x2", "m:5x3", "m:5x3", "m:5x2"}, 1, " Input args 4 and 2 expected to have same number of cols\n"},
+        {{"m:2x2", "m:5x3", "m:5x3", "m:5x3"}, 1, " Input args 1 and 2 expected to have same number of cols\n"},
+        {{"m:2x3", "m:5x3", "m:4x3", "m:6x3"}, 1, " Input args 4 and 2 expected to have same number of rows\n"},
+        {{"m:2x3", "m:5x3", "m:4x3", "m:5x3"}, 1, " Input args 3 and 2 expected to have same number of rows\n"},
+        {{"m:2x3", "m:5x3", "m:5x3", "m:5x3"}, 2, " Too many output arguments\n"},
+        {{"m:2x3", "m:5x3", "m:5x3", "m:5x3"}, 0, " Too few output arguments\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Printed);
+        TArrays a;
+        for (const auto& s : c.Layout) a.In.push_back(Make(s));
+        TPrintCapture capture;
+        RunTimeError("SplineCross", c.Outputs, a.In);
+        EXPECT_EQ(std::string(c.Printed) + "\t CP = CCpFinder(Guess, X, Y, Weight)\n", capture.Text());
+    }
 }
 
 } // namespace MexLibrariesTests
