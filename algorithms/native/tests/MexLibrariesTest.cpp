@@ -1,6 +1,7 @@
 // The routines called by name through the array run time: the frame's argument errors and usage texts, the
 // pair scorer, the standard curve and the melt resampling.
 
+#include "algorithms/native/MatlabInterface.h"
 #include "algorithms/native/tests/NativeCall.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/ReferenceData.h"
@@ -128,6 +129,82 @@ TEST(MexFrame, WorkspacesKeepCopies) {
     mxDestroyArray(a);
     mclClearWorkspaces();
     EXPECT_EQ(nullptr, mexGetVariablePtr("base", "A"));
+}
+
+// A frame object whose steps are recorded, to see the order of the call sequence.
+class TRecordingInterface : public CMatlabInterface {
+public:
+    std::string Steps;
+    e_error InputResult = e_NoError, OutputResult = e_NoError;
+    int IsKnownCommand() override { return 0; }
+    void PrintUsage(int) override { Steps += "usage "; }
+    e_error CheckInputs(int, const mxArray*[]) override {
+        Steps += "inputs ";
+        return InputResult == e_NoError ? e_NoError : Fail(InputResult, 4, 7);
+    }
+    e_error CheckOutputs(int, mxArray*[]) override {
+        Steps += "outputs ";
+        return OutputResult;
+    }
+    void ReadInputs(int, const mxArray*[]) override { Steps += "read "; }
+    void Compute() override { Steps += "compute "; }
+    void WriteOutputs(int, mxArray*[]) override { Steps += "write "; }
+    void Allocate() override { Steps += "allocate "; }
+    void Release() override { Steps += "release "; }
+};
+
+TEST(MexFrame, CallSequenceAndErrorTexts) {
+    TRecordingInterface ok;
+    EXPECT_FALSE(ok.IsCommand("Help")); // no command read yet
+    EXPECT_FALSE(ok.IsCommand(""));
+    EXPECT_EQ(0, ok.Dbg1());
+    ok.Call(0, nullptr, 0, nullptr);
+    EXPECT_EQ("inputs outputs read allocate compute write release ", ok.Steps);
+    TRecordingInterface bad;
+    bad.InputResult = e_SameRows;
+    bad.OutputResult = e_TooManyOutputs;
+    TPrintCapture capture;
+    bad.Call(0, nullptr, 0, nullptr);
+    EXPECT_EQ("inputs usage ", bad.Steps);
+    EXPECT_EQ(" Input args 4 and 7 expected to have same number of rows\n", capture.Text());
+    EXPECT_EQ(4, bad.Dbg1());
+    EXPECT_EQ(7, bad.Dbg2());
+    bad.DumpError(e_NoError);
+    EXPECT_EQ("inputs usage ", bad.Steps);
+    const std::vector<std::pair<e_error, const char*>> texts = {
+        {e_CellFormat, "Cell 4 (Struct) in input arg 7 has wrong format"},
+        {e_UnknownString, "Input arg 4:  string value unknown"},
+        {e_StructFormat, "Input arg 4 (Struct) has the wrong field format"},
+        {e_NotStruct, "Input arg 4 expected to be a struct"},
+        {e_NotString, "Input arg 4 expected to be a string"},
+        {static_cast<e_error>(42), "Unknown Error"},
+    };
+    for (const auto& [code, text] : texts) EXPECT_EQ(text, MatlabErrorText(code, 4, 7));
+    mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
+    EXPECT_TRUE(CMatlabInterface::IsScalar(a));
+    mxDestroyArray(a);
+}
+
+TEST(MexFrame, UtilityExportsIntoWorkspaces) {
+    mclClearWorkspaces();
+    const double v[6] = {1, 2, 3, 4, 5, 6};
+    CMatlabUtil::ExportMatrix(v, 2, 3, "M");
+    const mxArray* m = mexGetVariablePtr("base", "M");
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(2u, mxGetM(m));
+    EXPECT_EQ(std::vector<double>(v, v + 6), Values(m));
+    CMatlabUtil::ExportArray(v + 3, 3, "M", "global");
+    mxArray* g = CMatlabUtil::ImportGlobal("M");
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(3u, mxGetM(g));
+    EXPECT_EQ((std::vector<double>{4, 5, 6}), Values(g));
+    mxDestroyArray(g);
+    EXPECT_EQ(nullptr, CMatlabUtil::ImportGlobal("Missing"));
+    EXPECT_EQ(mxGetEps(), CMatlabUtil::GetEps());
+    mxArray* s = CMatlabUtil::CreateDoubleScalar(2.5);
+    EXPECT_EQ(2.5, mxGetScalar(s));
+    mxDestroyArray(s);
+    mclClearWorkspaces();
 }
 
 // ---- pair scorer
