@@ -2,6 +2,8 @@
 // error, inputs beyond the data model, and analyses on several threads at once.
 
 #include "algorithms/native/tests/NativeCall.h"
+#include "platform/testsupport/ReferenceData.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,15 @@ TEST(CMeltPeakTm2, FitsOneAndTwoTransitions) {
     EXPECT_NEAR(0.3, b.X[0], 2e-2);
     EXPECT_NEAR(0.5, b.X[1], 2e-2);
     EXPECT_NEAR(0.4, b.X[2], 1e-2);
+}
+
+TEST(CMeltPeakTm2, MinimumAgainstReference) {
+    const auto ref = TnTest::TReferenceData::Load(TnTest::DataPath(__FILE__, "meltpeak_reference.txt"));
+    const TFit r = Fit(ref.Entry("start").Values, ref.Entry("flors").Values, Tau(), 0, {});
+    EXPECT_GT(r.Exit, 0) << r.Exit;
+    EXPECT_TRUE(ref.Matches("xmin", r.X));
+    EXPECT_TRUE(ref.Matches("fmin", r.Fx));
+    EXPECT_LE(r.Iter, 100);
 }
 
 TEST(CMeltPeakTm2, SingularSystemAndZeroDirection) {

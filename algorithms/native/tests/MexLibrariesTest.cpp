@@ -299,6 +299,45 @@ TEST(VeltraStdCrv, LineWithoutBreakSortsAndRaisesInPlace) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(30 - 3.3 * t.Xq[i], t.Yq[i], 1e-9) << i;
 }
 
+TEST(VeltraStdCrv, BreakAgainstReference) {
+    const auto ref = TnTest::TReferenceData::Load(TnTest::DataPath(__FILE__, "stdcurve_reference.txt"));
+    const auto& x = ref.Entry("x").Values;
+    const auto& y = ref.Entry("y").Values;
+    const auto& s = ref.Entry("s").Values;
+    // Handed over in a shuffled order: the routine sorts them in place.
+    const std::vector<std::size_t> order = {3, 0, 9, 5, 1, 8, 4, 6, 2, 7};
+    TStdCurve t;
+    for (std::size_t i : order) {
+        t.X.push_back(x[i]);
+        t.Y.push_back(y[i]);
+        t.S.push_back(s[i]);
+    }
+    t.Xq = ref.Entry("xq").Values;
+    t.Tol = ref.Entry("tol").Values[0];
+    RunStdCurve(t);
+    EXPECT_EQ(6.0, ref.Entry("break").Values[0]);
+    EXPECT_TRUE(ref.Matches("yq", t.Yq));
+    EXPECT_TRUE(ref.Matches("y_sorted", t.YAfter));
+    EXPECT_TRUE(ref.Matches("x_sorted", t.XAfter));
+    EXPECT_TRUE(ref.Matches("s_raised", t.SAfter));
+}
+
+TEST(VeltraStdCrv, SingularCorrectionsAreSkipped) {
+    // An exact line: the breaks with one or two points beyond them have singular corrections (error 1e10);
+    // the others fit with error 0 and a zero correction, so the curve stays the line beyond the break too.
+    TStdCurve t;
+    for (int i = 1; i <= 5; ++i) {
+        t.X.push_back(i);
+        t.Y.push_back(10 - i);
+        t.S.push_back(1);
+    }
+    t.Xq = {3, 100};
+    t.Tol = 0;
+    RunStdCurve(t);
+    EXPECT_NEAR(7.0, t.Yq[0], 1e-12);
+    EXPECT_NEAR(-90.0, t.Yq[1], 1e-9);
+}
+
 TEST(VeltraStdCrv, OneAndTwoStandards) {
     TStdCurve one;
     one.Y = {20};
