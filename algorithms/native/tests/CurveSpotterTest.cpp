@@ -1,6 +1,8 @@
 // The amplification curve detector called by name: calls, scores, the hard rules and the argument errors.
 
 #include "algorithms/native/tests/NativeCall.h"
+#include "platform/testsupport/ReferenceData.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,22 @@ TEST(CurveSpotter, CallsScoresAndRules) {
     EXPECT_EQ(r.Call, explicitDefaults.Call);
     EXPECT_EQ(r.Score, explicitDefaults.Score);
     EXPECT_EQ(r.Change, explicitDefaults.Change);
+}
+
+TEST(CurveSpotter, CallsScoresAndFeaturesAgainstReference) {
+    const auto ref = TnTest::TReferenceData::Load(TnTest::DataPath(__FILE__, "curvespotter_reference.txt"));
+    const auto& fl = ref.Entry("fluor").Values;
+    const auto& ic = ref.Entry("icflag").Values;
+    const std::size_t curves = ic.size() / 2, cycles = fl.size() / curves;
+    std::vector<mxArray*> in = {Matrix(1, 10, ref.Entry("weights").Values), Matrix(cycles, curves, fl),
+                                Matrix(2, curves, ic)};
+    auto out = Call("CurveSpotter", 5, in);
+    EXPECT_TRUE(ref.Matches("call", Values(out[0])));
+    EXPECT_TRUE(ref.Matches("score", Values(out[1])));
+    EXPECT_TRUE(ref.Matches("change", Values(out[2])));
+    EXPECT_TRUE(ref.Matches("tests", Values(out[4])));
+    DestroyAll(out);
+    DestroyAll(in);
 }
 
 TEST(CurveSpotter, LateRiseIsCalledZero) {
