@@ -252,6 +252,28 @@ TEST(CrosstalkCalc, SpotCalibrationFindsEverySpot) {
     }
 }
 
+TEST(CrosstalkCalc, WithoutRefinementTheCallersWidthsAreJudged) {
+    TPlateImage plate;
+    const CTImage image = plate.Image();
+    CTCalibParams p = Params();
+    p.RefinePasses = 0;
+    for (double width : {5.0, 0.0}) {
+        SCOPED_TRACE(width);
+        std::vector<CTSpot> spots(30, CTSpot{0, 0, width, width, 1, 1});
+        std::vector<double> values(30, 0.0);
+        CTSpotList list{spots.data(), values.data(), 30, 0, 0, 0};
+        const int32_t result = Lib().Calibrate(&image, &list, &p);
+        if (width == 5.0) {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(24, list.Count);
+            EXPECT_EQ(0, spots[0].Flag1);
+        } else {
+            EXPECT_EQ(-3, result);
+            EXPECT_EQ(0, list.Count);
+        }
+    }
+}
+
 TEST(CrosstalkCalc, CalibrationFailures) {
     TPlateImage plate;
     const CTImage image = plate.Image();

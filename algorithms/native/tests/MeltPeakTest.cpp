@@ -93,6 +93,18 @@ TEST(CMeltPeakTm2, MinimumAgainstReference) {
     EXPECT_LE(r.Iter, 100);
 }
 
+TEST(CMeltPeakTm2, FourTransitionsUseTheFactoredUpdate) {
+    // Eleven parameters: more than ten, so the factor itself is updated.
+    const auto flors = MeltCurve({{0.2, 0.4, 0.2}, {0.4, 0.4, 0.3}, {0.6, 0.5, 0.3}, {0.8, 0.5, 0.2}});
+    const std::vector<double> start = {0.22, 0.38, 0.62, 0.78, 0.4, 0.4, 0.4, 0.4, 0.25, 0.25, 0.25};
+    const TFit r = Fit(start, flors, Tau(), 0, {});
+    ASSERT_EQ(11u, r.X.size());
+    EXPECT_NE(-1.0, r.Exit);
+    EXPECT_GE(r.Iter, 2);
+    EXPECT_LT(r.Fx, 1.0);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(0.2 * (k + 1), r.X[static_cast<std::size_t>(k)], 0.02) << k;
+}
+
 TEST(CMeltPeakTm2, SingularSystemAndZeroDirection) {
     // All positions 0: the normal matrix is singular, the model is 0 and within 0..1 nothing is penalised, so
     // the gradient vanishes and the first direction is zero.
