@@ -10,6 +10,7 @@
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "model/impDUDuvModel.h"
+#include "persistence/intZDSecurityMgr.h"
 #include "persistence/uPersStateMachine.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Format.h"
@@ -556,9 +557,11 @@ void TEMPersistent::CurrentUser(std::string& uid, std::string& name) {
     if (!FPersistenceMgr) return;
     Intf<ISecurityMgr> sec = Rtl::Supports<ISecurityMgr>(FPersistenceMgr);
     if (!sec) return;
-    if (Intf<ISecurityMgrUser> user = sec->GetActiveUser()) {
-        uid = user->GetUID();
-        name = user->GetName();
+    if (Intf<IEMUser> user = sec->GetActiveUser()) {
+        if (Intf<IEMPersistent> persistent = Rtl::Supports<IEMPersistent>(user)) {
+            uid = persistent->GetUID();
+            name = persistent->GetName();
+        }
     }
 }
 
@@ -661,8 +664,14 @@ void TEMPersistent::TemplateApplied(IEMPersistent* aTemplate) {
     if (!aTemplate) return;
     Intf<ISecurityMgr> sec = FPersistenceMgr ? Rtl::Supports<ISecurityMgr>(FPersistenceMgr) : nullptr;
     FAppliedTemplates->Add(aTemplate->GetName());
-    Intf<ISecurityMgrUser> owner = sec ? sec->FindUser(aTemplate->GetOwnerUID()) : nullptr;
-    FAppliedTemplateOwners->Add(owner ? owner->GetName() : std::string(" "));
+    std::string ownerName(" ");
+    if (Intf<IEMUserList> users = sec ? sec->GetUsers() : nullptr) {
+        const std::int32_t index = users->IndexOfUID(aTemplate->GetOwnerUID());
+        if (index >= 0)
+            if (Intf<IEMNamedObject> owner = Rtl::Supports<IEMNamedObject>(users->GetUsers(index)))
+                ownerName = owner->GetName();
+    }
+    FAppliedTemplateOwners->Add(ownerName);
     Modified(AsEMRoot(), "AppliedTemplates", mtUpdate);
 }
 

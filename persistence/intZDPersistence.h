@@ -51,8 +51,13 @@ enum TAccessType : std::uint8_t {
     atRemove,
     atUnknown
 };
+TN_ENUM_TYPEINFO(TAccessType, "TAccessType",
+                 {"atCreate", "atRead", "atModify", "atExecute", "atDelete", "atArchive", "atMove", "atAdd", "atRemove",
+                  "atUnknown"});
 using TAccessTypeSet = Rtl::TSet<TAccessType>;
+TN_SET_TYPEINFO(TAccessTypeSet, "TAccessTypeSet");
 enum TPersistencePolicyType : std::uint8_t { pptDiagnostic, pptResearch };
+TN_ENUM_TYPEINFO(TPersistencePolicyType, "TPersistencePolicyType", {"pptDiagnostic", "pptResearch"});
 enum TEntryAttribute : std::uint8_t { eaHidden, eaSystem, eaReadOnly, eaNoRename, eaDefault };
 using TEntryAttributes = Rtl::TSet<TEntryAttribute>;
 enum TFolderEntryType : std::uint8_t { fitFolder, fitObject };
@@ -179,6 +184,7 @@ struct IPersistenceMgrObserver : Rtl::IInterface {
 };
 
 struct IFolder;
+struct IQueryResults;
 
 // The persistence manager as far as stored objects and their states use it. The manager itself, with the rest
 // of its operations, comes with the persistence manager's own unit.
@@ -193,6 +199,10 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual Rtl::Intf<IQueryTool> GetQueryTool(const std::string& classId) = 0;
     // The stored folder of that id.
     virtual Rtl::Intf<IFolder> LoadFolder(const std::string& id) = 0;
+    // The stored objects the query text finds; with checkRights, only those the active user may read.
+    virtual Rtl::Intf<IQueryResults> Query(const std::string& queryText, bool checkRights) = 0;
+    // The stored object of that id (from the cache when it is there).
+    virtual Rtl::Intf<Rtl::IInterface> LoadObject(const std::string& id) = 0;
 };
 
 // A query tool of the model: the name and version of the indexed values it needs, and their descriptors.
@@ -277,19 +287,9 @@ struct IEMPersistent : IEMNamedObject {
 };
 
 // The user a persistence manager knows as logged in (the security manager's side of it).
-struct ISecurityMgrUser : Rtl::IInterface {
-    TN_INTERFACE(ISecurityMgrUser, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A06}");
-    virtual std::string GetUID() = 0;
-    virtual std::string GetName() = 0;
-};
-
-// What stored objects ask of the security manager: the active user and the names of users by UID.
-struct ISecurityMgr : Rtl::IInterface {
-    TN_INTERFACE(ISecurityMgr, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A07}");
-    virtual Rtl::Intf<ISecurityMgrUser> GetActiveUser() = 0;
-    // Nil when no user has that UID.
-    virtual Rtl::Intf<ISecurityMgrUser> FindUser(const std::string& uid) = 0;
-};
+// The security manager (what stored objects ask of it: the active user, the users by UID) is declared in
+// intZDSecurityMgr.h.
+struct ISecurityMgr;
 
 // ---- Queries as the model uses them (query results are the database adapter's, intZDDatabase.h)
 
@@ -306,13 +306,15 @@ struct INameQueryTool : Rtl::IInterface {
 inline constexpr const char* AUT_EXP_PROVIDER = "ExpProvider";
 inline constexpr const char* ART_NAME_OKAY = "NameOkay";
 struct INameOkayArticle : Rtl::IInterface {
-    TN_INTERFACE(INameOkayArticle, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A0C}");
+    TN_INTERFACE(INameOkayArticle, "{90A1A5FC-EB90-42C0-B708-C44325A009D5}");
     virtual bool GetHandled() = 0;
-    virtual void SetHandled(bool value) = 0;
-    virtual Rtl::Intf<IPersistenceMgr> GetRequestor() = 0;
-    virtual std::string GetObjectName() = 0;
     virtual bool GetNameOkay() = 0;
+    virtual std::string GetObjectName() = 0;
+    virtual Rtl::Intf<IPersistenceMgr> GetRequestor() = 0;
+    virtual void SetHandled(bool value) = 0;
     virtual void SetNameOkay(bool value) = 0;
+    virtual void SetObjectName(const std::string& value) = 0;
+    virtual void SetRequestor(IPersistenceMgr* value) = 0;
 };
 
 TN_DECLARE_NELKO_EXCEPTION(EPersistenceMgr, BaseRuntime::ENelkoException, 1800);

@@ -164,7 +164,9 @@ struct IPassswordLockoutRequest : IPolicyTypeRequestArticle {
 
 // ---- Objects of the security policy (implemented by the experiment model)
 
-struct IEMSecurityObject : IEMPersistent {
+// The security objects' own interfaces derive from the plain interface: the same object answers IEMPersistent,
+// IEMNamedObject and IEMRoot (as samples do), which spares each class a second copy of the model's operations.
+struct IEMSecurityObject : Rtl::IInterface {
     TN_INTERFACE(IEMSecurityObject, "{3428EC38-A245-4FAC-97A3-753FBB7F9851}");
 };
 
@@ -178,7 +180,7 @@ struct IEMActionGroup : IEMSecurityObject {
     virtual void SetTarget(const std::string& value) = 0;
 };
 
-struct IEMActionGroupList : IEMList {
+struct IEMActionGroupList : Rtl::IInterface {
     TN_INTERFACE(IEMActionGroupList, "{699401E8-EA33-4E93-B5FB-827CE09177C0}");
     virtual Rtl::Intf<IEMActionGroup> GetActionGroup(std::int32_t index) = 0;
     virtual void AddActionGroup(TAccessTypeSet actions, const std::string& target, const std::string& permissionClass) = 0;
@@ -219,7 +221,7 @@ struct IEMEntryItem : IEMSecurityObject {
     virtual void SetOwnerRoleName(const std::string& value) = 0;
 };
 
-struct IEMEntryItemList : IEMList {
+struct IEMEntryItemList : Rtl::IInterface {
     TN_INTERFACE(IEMEntryItemList, "{B7F5F572-1FAC-4D95-8250-21B92E67059A}");
     virtual Rtl::Intf<IEMEntryItem> GetEntryItem(std::int32_t index) = 0;
     virtual Rtl::Intf<IEMEntryItem> FindItem(const std::string& ownerRoleName) = 0;

@@ -19,6 +19,11 @@ namespace BaseStore {
 enum TUniqueUserError : std::uint8_t { uueNone, uueLoginName, uueFullName, uueFolderExists };
 TN_ENUM_TYPEINFO(TUniqueUserError, "TUniqueUserError", {"uueNone", "uueLoginName", "uueFullName", "uueFolderExists"});
 
+struct ISecurityMgr;
+struct IEMGroupList;
+struct IEMRoleList;
+struct IEMUserList;
+
 using TFindUserRole = Rtl::TMethod<std::string(ISecurityMgr* aSender, IEMUser* aUser)>;
 using TValidatePassword = Rtl::TMethod<bool(const std::string& aPassword, std::string& aWhyNot)>;
 
@@ -64,6 +69,40 @@ struct IEMUserList : BaseRuntime::IQblDataList {
     virtual std::int32_t IndexOfLoginName(const std::string& text) = 0;
     virtual std::int32_t IndexOfName(const std::string& text) = 0;
     virtual std::int32_t IndexOfUID(const std::string& text) = 0;
+};
+
+// The security manager: users, groups, roles and their relationships, the security policy and the rights
+// checks. Its security policy is GetSecurityPolicy: the object that implements it is also the persistence
+// manager, whose GetPolicy answers the database policy (one object cannot offer two operations of one name and
+// arguments with different results).
+struct ISecurityMgr : Rtl::IInterface {
+    TN_INTERFACE(ISecurityMgr, "{FB9DADF2-188A-41AD-9382-6F38FDE30349}");
+    // Nil while nobody is logged in.
+    virtual Rtl::Intf<IEMUser> GetActiveUser() = 0;
+    virtual Rtl::Intf<IEMUserContainerRelationships> GetGroupRelationships() = 0;
+    virtual Rtl::Intf<IEMGroupList> GetGroups() = 0;
+    virtual Rtl::Intf<IEMSecurityPolicy> GetSecurityPolicy() = 0;
+    virtual Rtl::Intf<IEMUserContainerRelationships> GetRoleRelationships() = 0;
+    virtual Rtl::Intf<IEMRoleList> GetRoles() = 0;
+    virtual bool GetSecurityEnabled() = 0;
+    virtual Rtl::Intf<IEMUser> GetSystemAdmin() = 0;
+    virtual Rtl::Intf<IEMUserList> GetUsers() = 0;
+    virtual Rtl::Intf<IEMUser> AddUser(const std::string& name, const std::string& loginName,
+                                       const std::string& passwordHash, const std::string& roleName,
+                                       const TStringDynArray& groupNames, bool hidden, bool passwordExpires) = 0;
+    virtual void AssignOwner(IBasePersistenceCapable* obj) = 0;
+    virtual bool CanAdd(IFolderEntry* entry) = 0;
+    virtual bool CanAdd(IFolderEntry* entry, std::string& message) = 0;
+    virtual bool CanCreate(const std::string& classId) = 0;
+    virtual bool CanCreate(const std::string& classId, bool checkGuiRights) = 0;
+    virtual bool CanCopy(IBasePersistenceCapable* obj) = 0;
+    virtual bool CanRename(IBasePersistenceCapable* obj) = 0;
+    virtual bool ChangePassword(const std::string& oldPassword, const std::string& newPassword) = 0;
+    virtual void DisableSecurity() = 0;
+    virtual void EnableSecurity() = 0;
+    virtual bool HandleUserInactivity(std::int32_t minutes) = 0;
+    virtual bool IsValidPassword(const std::string& password, std::string& message) = 0;
+    virtual TUniqueUserError isUniqueUser(IEMUser* user, std::string& message) = 0;
 };
 
 // The owner's side of the security manager, used by the persistence manager.

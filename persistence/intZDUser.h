@@ -2,6 +2,7 @@
 // Users, roles, groups, their relationships and the records of logins, as every package sees them; the
 // experiment model implements them. User identities are object ids ("UID").
 
+#include "persistence/intAppProperties.h"
 #include "persistence/intCredentials.h"
 #include "persistence/intZDDatabase.h"
 #include "persistence/intZDSecurity.h"
@@ -15,12 +16,16 @@ struct IQASubject;
 
 namespace BaseStore {
 
-// An application property of a user's preferences; comes with the application property manager.
-struct IAppProperty;
-
 enum TUserAccessFailure : std::uint8_t { acInvalidPassword, acAccessDisabled, acInvalidUser, acNone };
 TN_ENUM_TYPEINFO(TUserAccessFailure, "TUserAccessFailure",
                  {"acInvalidPassword", "acAccessDisabled", "acInvalidUser", "acNone"});
+
+// One membership: a user in a group or role. (The identity is our own.)
+struct IRelationship : IEMSecurityObject {
+    TN_INTERFACE(IRelationship, "{7E3A51C0-8D2B-4F16-A9C4-3B5D6E7F8032}");
+    virtual std::string GetContainerID() = 0;
+    virtual std::string GetUserID() = 0;
+};
 
 struct IEMUserContainerRelationships : IEMSecurityObject {
     TN_INTERFACE(IEMUserContainerRelationships, "{7C0DA22B-8938-4DE1-BB8C-667BFCB9CD73}");

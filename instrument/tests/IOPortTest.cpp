@@ -380,3 +380,82 @@ TEST(AproStrategies, DefaultsAndWriteAttempts) {
 }
 
 } // namespace IOPortTests
+
+// ---- The instrument exception tree: default numbers, parents and the lid constructors.
+
+#include "instrument/intZDInstrument.h"
+
+namespace InstrumentExceptionTests {
+
+using namespace DeviceModel;
+using namespace DeviceModel::intZDInstrument;
+
+template <class E>
+std::int32_t DefaultNumberOf() {
+    try {
+        throw E("x", 0, BaseRuntime::NelkoES_Warning);
+    } catch (const BaseRuntime::ENelkoException& e) {
+        return e.ErrorNo();
+    }
+}
+
+TEST(InstrumentExceptions, NumberZeroGivesTheClassDefault) {
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {DefaultNumberOf<EInstException>(), 9000},        {DefaultNumberOf<EIOPort>(), 9000},
+        {DefaultNumberOf<EIOPortAlreadyOpen>(), 9000},    {DefaultNumberOf<EInstrument>(), 9000},
+        {DefaultNumberOf<EInstrumentNotFound>(), 9000},   {DefaultNumberOf<ERun>(), 9000},
+        {DefaultNumberOf<EInstrumentBusy>(), 9000},       {DefaultNumberOf<EDuplicateInstrument>(), 9000},
+        {DefaultNumberOf<EExpInstrRpt>(), 1000},          {DefaultNumberOf<ESourceExperiment>(), 1000},
+        {DefaultNumberOf<EExpInstrRptInstrument>(), 1000}, {DefaultNumberOf<ELastExperiment>(), 1000},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+    EXPECT_EQ(EInstrument("x", 9093, BaseRuntime::NelkoES_Warning).ErrorNo(), 9093);
+}
+
+TEST(InstrumentExceptions, HangUnderTheModelAndPersistenceRoots) {
+    EXPECT_THROW(throw EInstrumentIDMismatch("x"), BaseStore::EKORALException);
+    EXPECT_THROW(throw EIOPortInvalidPort("x"), EIOPortUnableToOpen);
+    EXPECT_THROW(throw EIOPortAlreadyOpen("x"), EIOPortUnableToOpen);
+    EXPECT_THROW(throw ELidOpened("run"), ERun);
+    EXPECT_THROW(throw EInstrumentBusy("x"), ERun);
+    EXPECT_THROW(throw ESourceExperiment("x"), BaseModel::EExport);
+    EXPECT_THROW(throw ESourceExperiment("x"), BaseModel::EEMException);
+    bool instException = true;
+    try {
+        throw EExpInstrRpt("x");
+    } catch (const EInstException&) {
+        instException = true;
+    } catch (const BaseStore::EKORALException&) {
+        instException = false;
+    }
+    EXPECT_FALSE(instException);
+    EXPECT_THROW(throw ESelfTestShadow("x"), Rtl::EAbort);
+}
+
+TEST(InstrumentExceptions, LidConstructorsNameTheOperation) {
+    const ELidOpened opened("self-test");
+    EXPECT_EQ(opened.Message(), "The instrument lid was opened during the self-test.\r\nThe self-test will be aborted!");
+    EXPECT_EQ(opened.ErrorNo(), 9154);
+    EXPECT_EQ(opened.Severity(), BaseRuntime::NelkoES_Info);
+    const ELidIsOpen isOpen("self-test");
+    EXPECT_EQ(isOpen.Message(), "Please close the instrument lid before starting the self-test.");
+    EXPECT_EQ(isOpen.ErrorNo(), 9155);
+    EXPECT_EQ(isOpen.Severity(), BaseRuntime::NelkoES_Info);
+    EXPECT_STREQ(isOpen.ClassName(), "ELidIsOpen");
+    const ELidError lid("Lid %s", {"stuck"}, 9200);
+    EXPECT_EQ(lid.Message(), "Lid stuck");
+    EXPECT_EQ(lid.Severity(), BaseRuntime::NelkoES_Info);
+}
+
+TEST(InstrumentExceptions, DuplicateKeepsTheExistingInstrumentUntilFreed) {
+    Rtl::Intf<Rtl::IInterface> instrument(Rtl::New<Rtl::TInterfacedObject>());
+    auto* object = dynamic_cast<Rtl::TInterfacedObject*>(instrument.get());
+    {
+        EDuplicateInstrument e("dup", 9098, BaseRuntime::NelkoES_Warning);
+        e.ExistingInstrument = instrument;
+        EXPECT_EQ(object->RefCount(), 2);
+    }
+    EXPECT_EQ(object->RefCount(), 1);
+}
+
+} // namespace InstrumentExceptionTests

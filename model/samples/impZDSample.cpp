@@ -1,4 +1,6 @@
 #include "model/samples/impZDSample.h"
+
+#include "model/impExpModelQuery.h"
 #include "model/samples/impZDSampleProperty.h"
 
 #include "foundation/base/objects/QblTypInfo.h"
@@ -1013,6 +1015,19 @@ const TModelClassIdsRegistrar SampleClassIds({
     {"SampleSubsetList", "Sample Subset List", "Subset list", &TSampleSubsetList::StaticClass()},
     {"ChannelProperty", "Channel property", "Other", &TChannelProperty::StaticClass()},
 });
+// The template query tool asks how many positions a template's default subset holds.
+struct TDefaultSubsetSizeHook {
+    TDefaultSubsetSizeHook() {
+        impExpModelQuery::DefaultSubsetSize() = [](IInterface* templateObject) -> std::int32_t {
+            Intf<ISampleSubsetList> subsets = Rtl::Supports<ISampleSubsetList>(templateObject);
+            Intf<ISampleSubset> def = subsets ? subsets->GetDefaultSubset() : nullptr;
+            Intf<IEMList> members = def ? Rtl::Supports<IEMList>(def->GetSampleList()) : nullptr;
+            return members ? members->GetCount() : -1;
+        };
+    }
+    ~TDefaultSubsetSizeHook() { impExpModelQuery::DefaultSubsetSize() = nullptr; }
+};
+const TDefaultSubsetSizeHook DefaultSubsetSizeHook;
 } // namespace
 
 } // namespace BaseModel

@@ -190,10 +190,13 @@ public:
     void UnlockObject(IBasePersistenceCapable*) override {}
     Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
     Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
-        Intf<IInterface> tool = Schema()->CreateObject(classId, nullptr, "");
-        return Rtl::Supports<IQueryTool>(tool);
+        Intf<IQueryTool> tool = Rtl::Supports<IQueryTool>(Schema()->CreateObject(classId, nullptr, ""));
+        if (tool) tool->Initialize(this);
+        return tool;
     }
     Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
     bool ObjectClassRequiresUniqueness(const std::string& className) override {
         for (auto& u : Unique)
             if (u == className) return true;
@@ -222,6 +225,8 @@ public:
     void SetHandled(bool v) override { FHandled = v; }
     Intf<IPersistenceMgr> GetRequestor() override { return FMgr; }
     std::string GetObjectName() override { return FName; }
+    void SetObjectName(const std::string& v) override { FName = v; }
+    void SetRequestor(IPersistenceMgr* v) override { FMgr = v; }
     bool GetNameOkay() override { return FOkay; }
     void SetNameOkay(bool v) override {
         FOkay = v;

@@ -11,6 +11,8 @@
 #include "model/intPolicy.h"
 #include "model/uZDutils.h"
 #include "persistence/intZDDatabase.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "foundation/framework/security/intQAAS.h"
 #include "persistence/uPersStateMachine.h"
 #include "persistence/uZDXML.h"
 
@@ -531,8 +533,8 @@ public:
     TLockMode GetLockMode() override { return lmWrite; }
     std::string GetUserId() override { return "B"; }
 };
-struct TPolicy : Rtl::TInterfacedObject, IPersistencePolicy {
-    TN_CLASS(TPolicy, Rtl::TInterfacedObject, IPersistencePolicy)
+struct TStubPolicy : Rtl::TInterfacedObject, IPersistencePolicy {
+    TN_CLASS(TStubPolicy, Rtl::TInterfacedObject, IPersistencePolicy)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     bool Audit = false;
@@ -550,12 +552,59 @@ public:
     void SetForceObjectNameUniquness(bool) override {}
     void SetPolicyType(TPersistencePolicyType) override {}
 };
-struct TUser : Rtl::TInterfacedObject, ISecurityMgrUser {
-    TN_CLASS(TUser, Rtl::TInterfacedObject, ISecurityMgrUser)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+// The active user "Alice" (UID "U-ALICE"): a stored model object that answers the user interface.
+class TStubUser : public TTestItem, public IEMUser {
+    TN_CLASS(TStubUser, TTestItem, IEMUser)
+    TN_FORWARD_IINTERFACE(TTestItem)
 public:
-    std::string GetUID() override { return "U-ALICE"; }
-    std::string GetName() override { return "Alice"; }
+    void Constructed() override {
+        TTestItem::Constructed();
+        DoSetName("Alice");
+        SetUID("U-ALICE");
+    }
+    bool GetActive() override { return true; }
+    Intf<IEMCredentialList> GetCredientialList() override { return nullptr; }
+    bool GetEnabled() override { return true; }
+    bool GetHidden() override { return false; }
+    Intf<IFolder> GetHomeFolder() override { return nullptr; }
+    bool GetIsSystemAdmin() override { return false; }
+    std::int32_t GetLoginAttempts() override { return 0; }
+    std::string GetLoginName() override { return "alice"; }
+    Rtl::TStrings* GetMacroButtons() override { return nullptr; }
+    std::int32_t GetPreferenceCount() override { return 0; }
+    Intf<IAppProperty> GetPreferenceByName(const std::string&) override { return nullptr; }
+    Intf<IAppProperty> GetPreferences(std::int32_t) override { return nullptr; }
+    Intf<IQASubject> GetSubject() override { return nullptr; }
+    void SetHidden(bool) override {}
+    void SetHomeFolder(IFolder*) override {}
+    void SetIsSystemAdmin(bool) override {}
+    void SetLoginName(const std::string&) override {}
+    void Activate(IQASubject*) override {}
+    void AfterLogin() override {}
+    void BeforeLogout() override {}
+    std::string CalcLoginName(const std::string& t) override { return t; }
+    bool CanDelete() override { return false; }
+    bool CanDelete(std::string&) override { return false; }
+    void Deactivate() override {}
+    void Disable() override {}
+    void Enable() override {}
+    bool IsValidLoginName(const std::string&, std::string&) override { return true; }
+    void LoginFailed() override {}
+    void SetupDefaultFolders() override {}
+};
+// The user list of the stub manager: Alice alone.
+class TStubUsers : public BaseRuntime::TBaseDataList, public IEMUserList {
+    TN_CLASS(TStubUsers, BaseRuntime::TBaseDataList, IEMUserList)
+    TN_FORWARD_IQBLDATALIST(BaseRuntime::TBaseDataList)
+public:
+    void Assign(Rtl::TPersistent* source) override { TBaseDataList::Assign(source); }
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override { return TBaseDataList::EquivalentTo(other); }
+    void Move(std::int32_t from, std::int32_t to) override { TBaseDataList::Move(from, to); }
+    Intf<IEMUser> User;
+    Intf<IEMUser> GetUsers(std::int32_t) override { return User; }
+    std::int32_t IndexOfLoginName(const std::string&) override { return -1; }
+    std::int32_t IndexOfName(const std::string&) override { return -1; }
+    std::int32_t IndexOfUID(const std::string& uid) override { return uid == "U-ALICE" ? 0 : -1; }
 };
 // A persistence manager that records its lock calls and knows one active user.
 struct TMgr : Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgr, IPersistenceMgrImpl {
@@ -563,7 +612,7 @@ struct TMgr : Rtl::TInterfacedObject, IPersistenceMgr, ISecurityMgr, IPersistenc
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     Intf<TLockInfo> Info{Rtl::New<TLockInfo>()};
-    Intf<TPolicy> Policy{Rtl::New<TPolicy>()};
+    Intf<TStubPolicy> Policy{Rtl::New<TStubPolicy>()};
     std::vector<std::string> Calls;
     bool GetConnected() override { return true; }
     Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return Intf<ILockInfo>(Info.get()); }
@@ -578,10 +627,38 @@ public:
         Calls.push_back("load folder " + id);
         return nullptr;
     }
-    Intf<ISecurityMgrUser> GetActiveUser() override { return Intf<ISecurityMgrUser>(Rtl::New<TUser>()); }
-    Intf<ISecurityMgrUser> FindUser(const std::string& uid) override {
-        return uid == "U-ALICE" ? GetActiveUser() : nullptr;
+    Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
+    Intf<IEMUser> GetActiveUser() override { return Intf<IEMUser>(static_cast<IEMUser*>(Rtl::New<TStubUser>())); }
+    Intf<IEMUserContainerRelationships> GetGroupRelationships() override { return nullptr; }
+    Intf<IEMGroupList> GetGroups() override { return nullptr; }
+    Intf<IEMSecurityPolicy> GetSecurityPolicy() override { return nullptr; }
+    Intf<IEMUserContainerRelationships> GetRoleRelationships() override { return nullptr; }
+    Intf<IEMRoleList> GetRoles() override { return nullptr; }
+    bool GetSecurityEnabled() override { return true; }
+    Intf<IEMUser> GetSystemAdmin() override { return nullptr; }
+    Intf<IEMUserList> GetUsers() override {
+        Intf<TStubUsers> users(Rtl::New<TStubUsers>());
+        users->User = GetActiveUser();
+        return Intf<IEMUserList>(users.get());
     }
+    Intf<IEMUser> AddUser(const std::string&, const std::string&, const std::string&, const std::string&,
+                          const TStringDynArray&, bool, bool) override {
+        return nullptr;
+    }
+    void AssignOwner(IBasePersistenceCapable*) override {}
+    bool CanAdd(IFolderEntry*) override { return true; }
+    bool CanAdd(IFolderEntry*, std::string&) override { return true; }
+    bool CanCreate(const std::string&) override { return true; }
+    bool CanCreate(const std::string&, bool) override { return true; }
+    bool CanCopy(IBasePersistenceCapable*) override { return true; }
+    bool CanRename(IBasePersistenceCapable*) override { return true; }
+    bool ChangePassword(const std::string&, const std::string&) override { return false; }
+    void DisableSecurity() override {}
+    void EnableSecurity() override {}
+    bool HandleUserInactivity(std::int32_t) override { return false; }
+    bool IsValidPassword(const std::string&, std::string&) override { return true; }
+    TUniqueUserError isUniqueUser(IEMUser*, std::string&) override { return uueNone; }
     void EvictObject(IBasePersistenceCapable*) override { Calls.push_back("evict"); }
 };
 } // namespace
@@ -1014,6 +1091,10 @@ namespace {
 struct TRule : Rtl::TInterfacedObject, IPolicyRule {
     TN_CLASS(TRule, Rtl::TInterfacedObject, IPolicyRule)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string GetDescription() override { return {}; }
+    bool IsValid(BaseRuntime::IQblStreamable*) override { return true; }
+    void MakeValid(BaseRuntime::IQblStreamable*) override {}
 };
 struct TNotARule : Rtl::TObject {
     TN_CLASS(TNotARule, Rtl::TObject)

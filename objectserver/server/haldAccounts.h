@@ -21,6 +21,7 @@ namespace Vantor4 {
 
 class ThaldAccounts {
 public:
+    // The stored form is the one of objectserver/shared/haldPasswordHash.h.
     static constexpr const char* Algorithm = "pbkdf2-sha256";
     // What the password tool uses when the operator names no count.
     static constexpr int DefaultIterations = 200000;

@@ -770,6 +770,27 @@ TEST_F(DatabaseObjects, QueriesFindObjectsThroughTheirEntries) {
     // A malformed query.
     EXPECT_NE(Raised<EBadQuery>([&] { A->Query("<eq><tag>", false, true); }).find("Invalid query command"),
               std::string::npos);
+
+    // A value is only ever a value: one that looks like query or SQL syntax matches exactly the object holding
+    // that text, and a value that tries to close its element finds nothing.
+    const std::string hostile = "needle' OR '1'='1";
+    auto* odd = NewObject("odd", hostile);
+    A->SaveIndependentObject(PC(odd).get(), "", false);
+    Intf<ISimpleQuery> term(Rtl::New<TSimpleQuery>());
+    term->SetDescriptorName("AdapterQueryText");
+    term->SetOperator("eq");
+    term->SetValue(hostile);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        proxies = A->Query(term->GetQueryString(), false, true);
+        if (proxies->GetCount() >= 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(proxies->GetCount(), 1);
+    EXPECT_TRUE(proxies->Contains(odd->Id));
+    term->SetValue("x</value></eq><like><tag>AdapterQueryText</tag><value>*");
+    EXPECT_EQ(A->Query(term->GetQueryString(), false, true)->GetCount(), 0);
+    term->SetValue("needle");
+    EXPECT_EQ(A->Query(term->GetQueryString(), false, true)->GetCount(), 3);
 }
 
 } // namespace DatabaseObjectsTests
@@ -952,6 +973,8 @@ public:
         auto it = Folders.find(id);
         return it == Folders.end() ? nullptr : it->second;
     }
+    Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
 };
 
 // An object entry of the test that carries a summary of its object.

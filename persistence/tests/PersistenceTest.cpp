@@ -66,6 +66,8 @@ public:
         Calls.push_back("load folder " + id);
         return nullptr;
     }
+    Rtl::Intf<IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Rtl::Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
 };
 
 class TStoredDouble : public TIntfPersistent, public IPersistenceCapable {

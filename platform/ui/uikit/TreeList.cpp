@@ -1,0 +1,414 @@
+// The grid: a QTreeView over a table model that asks the tree list's data provider for each cell, a delegate
+// that makes each column's editor and lets the cell-draw hook colour cells, and a title label above.
+
+#include "platform/ui/uikit/TreeList.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace UiKit {
+
+namespace {
+QColor ToColor(std::uint32_t argb) { return QColor::fromRgba(argb); }
+} // namespace
+
+class TTreeListModel : public QAbstractTableModel {
+public:
+    explicit TTreeListModel(TTreeList* list) : FList(list) {}
+    int rowCount(const QModelIndex& parent) const override {
+        if (parent.isValid() || !FList->Data()) return 0;
+        return std::max(0, FList->Data()->RowCount());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FList->ColumnCount(); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::BackgroundRole ||
+            role == Qt::ForegroundRole || role == Qt::FontRole) {
+            TCellStyle style = FList->CellStyle(index.row(), index.column());
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: return QString::fromStdString(style.Text);
+            case Qt::BackgroundRole: return style.Color == 0xFFFFFFFF ? QVariant() : QVariant(ToColor(style.Color));
+            case Qt::ForegroundRole: return style.FontColor == 0xFF000000 ? QVariant() : QVariant(ToColor(style.FontColor));
+            case Qt::FontRole:
+                if (!style.Bold) return {};
+                {
+                    QFont f;
+                    f.setBold(true);
+                    return f;
+                }
+            }
+        }
+        return {};
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::EditRole || !FList->Data()) return false;
+        bool ok = FList->Data()->SetCellText(index.row(), index.column(), value.toString().toStdString());
+        if (!ok && FList->LastEditError.empty()) FList->LastEditError = "The value was refused";
+        emit dataChanged(index, index);
+        return ok;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && !FList->ReadOnly && !FList->Column(index.column()).ReadOnly) f |= Qt::ItemIsEditable;
+        return f;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || section < 0 || section >= FList->ColumnCount()) return {};
+        if (role == Qt::DisplayRole) return QString::fromStdString(FList->Column(section).Caption);
+        return {};
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void Row(int row) {
+        if (row >= 0 && row < rowCount({}) && columnCount({}) > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
+    }
+    void Cell(int row, int column) {
+        if (row >= 0 && row < rowCount({}) && column >= 0 && column < columnCount({}))
+            emit dataChanged(index(row, column), index(row, column));
+    }
+
+private:
+    TTreeList* FList;
+};
+
+class TTreeListDelegate : public QStyledItemDelegate {
+public:
+    TTreeListDelegate(TTreeList* list, QObject* parent) : QStyledItemDelegate(parent), FList(list) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        bool allow = true;
+        if (FList->OnEditing) FList->OnEditing(FList, index.row(), index.column(), allow);
+        if (!allow) return nullptr;
+        const TTreeListColumn& c = FList->Column(index.column());
+        switch (c.Editor) {
+        case ekSpin: {
+            auto* spin = new QSpinBox(parent);
+            spin->setRange(c.SpinMin, c.SpinMax);
+            return spin;
+        }
+        case ekPick: {
+            auto* pick = new QComboBox(parent);
+            for (const std::string& s : c.PickItems) pick->addItem(QString::fromStdString(s));
+            return pick;
+        }
+        case ekCustom:
+            if (c.EditorFactory) return c.EditorFactory(parent);
+            [[fallthrough]];
+        default: return new QLineEdit(parent);
+        }
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        QString text = index.data(Qt::EditRole).toString();
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            spin->setValue(text.toInt());
+        else if (auto* pick = qobject_cast<QComboBox*>(editor))
+            pick->setCurrentIndex(pick->findText(text));
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->setText(text);
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        FList->LastEditError.clear();
+        if (TControl* control = TControl::OfWidget(editor)) {
+            try {
+                control->ValidateEditor();
+            } catch (const std::exception& e) {
+                FList->LastEditError = Rtl::ExceptionMessage(e);
+                if (FList->OnEditError) FList->OnEditError(FList, FList->LastEditError);
+                return;
+            }
+        }
+        QString text;
+        if (auto* spin = qobject_cast<QSpinBox*>(editor))
+            text = QString::number(spin->value());
+        else if (auto* pick = qobject_cast<QComboBox*>(editor))
+            text = pick->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            text = edit->text();
+        else
+            return QStyledItemDelegate::setModelData(editor, model, index);
+        model->setData(index, text, Qt::EditRole);
+    }
+
+private:
+    TTreeList* FList;
+};
+
+class TTreeListView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    QWidget* Editor(const QModelIndex& index) const { return indexWidget(index); }
+    QModelIndex EditIndex;
+    void Commit() {
+        if (QWidget* w = indexWidget(EditIndex)) {
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
+        }
+        EditIndex = {};
+    }
+    void Cancel() {
+        if (QWidget* w = indexWidget(EditIndex)) closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+        EditIndex = {};
+    }
+};
+
+struct TTreeList::TImpl {
+    QWidget* Box = nullptr;
+    QLabel* Title = nullptr;
+    TTreeListView* View = nullptr;
+    TTreeListModel* Model = nullptr;
+    std::vector<std::string> Lines;
+    bool SyncingWidths = false;
+};
+
+TTreeList::TTreeList(Rtl::TComponent* owner) : TWinControl(owner), FImpl(new TImpl) {}
+
+TTreeList::~TTreeList() {
+    delete FImpl;
+    FImpl = nullptr;
+}
+
+QWidget* TTreeList::CreateWidget() {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FImpl->Box = box;
+    FImpl->Title = new QLabel(box);
+    FImpl->Title->setVisible(false);
+    layout->addWidget(FImpl->Title);
+    FImpl->View = new TTreeListView(box);
+    FImpl->View->setRootIsDecorated(false);
+    FImpl->View->setUniformRowHeights(true);
+    FImpl->View->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FImpl->View->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FImpl->View->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    FImpl->Model = new TTreeListModel(this);
+    FImpl->Model->setParent(FImpl->View);
+    FImpl->View->setModel(FImpl->Model);
+    FImpl->View->setItemDelegate(new TTreeListDelegate(this, FImpl->View));
+    layout->addWidget(FImpl->View);
+    QHeaderView* header = FImpl->View->header();
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    QObject::connect(header, &QHeaderView::sectionClicked, FImpl->View, [this](int section) {
+        if (OnHeaderClick) OnHeaderClick(this, section);
+    });
+    QObject::connect(header, &QHeaderView::sectionResized, FImpl->View, [this](int section, int, int size) {
+        if (FImpl->SyncingWidths || section >= ColumnCount()) return;
+        FColumns[static_cast<std::size_t>(section)].Width = size;
+        if (OnColumnWidthChanged) OnColumnWidthChanged(this);
+    });
+    QObject::connect(FImpl->View, &QAbstractItemView::clicked, FImpl->View, [this](const QModelIndex&) {
+        if (OnClick) OnClick(this);
+    });
+    QObject::connect(FImpl->View->selectionModel(), &QItemSelectionModel::selectionChanged, FImpl->View,
+                     [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                         if (FUpdate > 0 || !OnSelectionChanged) return;
+                         for (const QModelIndex& i : selected.indexes())
+                             if (i.column() == 0) OnSelectionChanged(i.row(), true);
+                         for (const QModelIndex& i : deselected.indexes())
+                             if (i.column() == 0) OnSelectionChanged(i.row(), false);
+                     });
+    return box;
+}
+
+void TTreeList::SetData(ITreeListData* data) {
+    FData = data;
+    Refresh();
+}
+
+int TTreeList::AddColumn(const TTreeListColumn& column) {
+    Widget();
+    FColumns.push_back(column);
+    Refresh();
+    SetColumnWidth(ColumnCount() - 1, column.Width);
+    return ColumnCount() - 1;
+}
+
+void TTreeList::ClearColumns() {
+    FColumns.clear();
+    Refresh();
+}
+
+void TTreeList::MoveColumn(int from, int to) {
+    if (from < 0 || from >= ColumnCount() || to < 0 || to >= ColumnCount() || from == to) return;
+    TTreeListColumn c = FColumns[static_cast<std::size_t>(from)];
+    FColumns.erase(FColumns.begin() + from);
+    FColumns.insert(FColumns.begin() + to, c);
+    Refresh();
+}
+
+int TTreeList::ColumnWidth(int index) { return Column(index).Width; }
+
+void TTreeList::SetColumnWidth(int index, int width) {
+    Column(index).Width = width;
+    Widget();
+    FImpl->SyncingWidths = true;
+    FImpl->View->header()->resizeSection(index, width);
+    FImpl->SyncingWidths = false;
+}
+
+void TTreeList::SetSortMark(int column, TSortMark mark) {
+    for (int i = 0; i < ColumnCount(); ++i) Column(i).SortMark = i == column ? mark : smNone;
+    Widget();
+    QHeaderView* header = FImpl->View->header();
+    if (mark == smNone || column < 0) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, mark == smUp ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+std::vector<std::string> TTreeList::TitleLines() { return FImpl->Lines; }
+
+void TTreeList::SetTitleLines(const std::vector<std::string>& lines) {
+    Widget();
+    FImpl->Lines = lines;
+    FImpl->Title->setText(QString::fromStdString(TitleText()));
+    FImpl->Title->setVisible(!lines.empty());
+}
+
+std::string TTreeList::TitleText() {
+    std::string text;
+    for (const std::string& l : FImpl->Lines) text += (text.empty() ? "" : "\n") + l;
+    return text;
+}
+
+void TTreeList::Refresh() {
+    if (!Widget()) return;
+    FImpl->SyncingWidths = true;
+    FImpl->Model->Reset();
+    for (int i = 0; i < ColumnCount(); ++i) FImpl->View->header()->resizeSection(i, Column(i).Width);
+    FImpl->SyncingWidths = false;
+}
+
+void TTreeList::RefreshRow(int row) {
+    if (Widget()) FImpl->Model->Row(row);
+}
+
+void TTreeList::RefreshCell(int row, int column) {
+    if (Widget()) FImpl->Model->Cell(row, column);
+}
+
+int TTreeList::NodeCount() {
+    Widget();
+    return FImpl->Model->rowCount({});
+}
+
+std::string TTreeList::CellText(int row, int column) {
+    return FData && row >= 0 && row < FData->RowCount() ? FData->CellText(row, column) : std::string();
+}
+
+TCellStyle TTreeList::CellStyle(int row, int column) {
+    TCellStyle style;
+    style.Text = CellText(row, column);
+    if (OnCustomDrawCell) OnCustomDrawCell(row, column, style);
+    return style;
+}
+
+bool TTreeList::EditCell(int row, int column) {
+    Widget();
+    QModelIndex index = FImpl->Model->index(row, column);
+    if (!index.isValid() || !(FImpl->Model->flags(index) & Qt::ItemIsEditable)) return false;
+    FImpl->View->setCurrentIndex(index);
+    FImpl->View->edit(index);
+    if (!FImpl->View->Editor(index)) return false;
+    FImpl->View->EditIndex = index;
+    return true;
+}
+
+QWidget* TTreeList::ActiveEditor() {
+    Widget();
+    return FImpl->View->EditIndex.isValid() ? FImpl->View->Editor(FImpl->View->EditIndex) : nullptr;
+}
+
+void TTreeList::PostEditor() {
+    Widget();
+    FImpl->View->Commit();
+}
+
+void TTreeList::CancelEditor() {
+    Widget();
+    FImpl->View->Cancel();
+}
+
+int TTreeList::FocusedRow() {
+    Widget();
+    QModelIndex i = FImpl->View->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TTreeList::SetFocusedRow(int row) {
+    Widget();
+    QModelIndex i = FImpl->Model->index(row, 0);
+    FImpl->View->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    if (i.isValid()) FImpl->View->scrollTo(i);
+}
+
+bool TTreeList::RowSelected(int row) {
+    Widget();
+    return FImpl->View->selectionModel()->isRowSelected(row, {});
+}
+
+void TTreeList::SetRowSelected(int row, bool value) {
+    Widget();
+    QModelIndex i = FImpl->Model->index(row, 0);
+    if (!i.isValid()) return;
+    FImpl->View->selectionModel()->select(
+        i, (value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+void TTreeList::StartRange(int row) {
+    FRangeStart = row;
+    FRangeEnd = row;
+}
+
+void TTreeList::EndRange(int row) {
+    if (FRangeStart < 0) FRangeStart = row;
+    FRangeEnd = row;
+    Widget();
+    auto [first, last] = GetRange();
+    BeginUpdate();
+    FImpl->View->selectionModel()->clearSelection();
+    for (int r = first; r <= last; ++r) SetRowSelected(r, true);
+    EndUpdate();
+}
+
+int TTreeList::GetSelectedRowCount() {
+    Widget();
+    return static_cast<int>(FImpl->View->selectionModel()->selectedRows().size());
+}
+
+std::vector<int> TTreeList::RangeColumns() {
+    std::vector<int> r;
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (!OnIncludeColumn || OnIncludeColumn(this, i)) r.push_back(i);
+    return r;
+}
+
+void TTreeList::BeginUpdate() { ++FUpdate; }
+
+void TTreeList::EndUpdate() {
+    if (FUpdate > 0) --FUpdate;
+}
+
+void TTreeList::ClickHeader(int column) {
+    Widget();
+    emit FImpl->View->header()->sectionClicked(column);
+}
+
+} // namespace UiKit

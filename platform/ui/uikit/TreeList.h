@@ -1,0 +1,135 @@
+#pragma once
+// The grid of the user interface: a tree list of flat rows shown by a QTreeView over a model that asks its data
+// provider for every cell. Columns carry the name of the property they show, a width, a band and an editor kind
+// (text, spin, pick, or an editor made by the column's own factory); the grid has title lines, header clicks with
+// sort marks, cell-draw and include-column hooks, and selection of a range of rows.
+
+#include "platform/ui/uikit/Controls.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace UiKit {
+
+// What the grid shows: the broker between the grid and its rows.
+class ITreeListData {
+public:
+    virtual int RowCount() = 0;
+    virtual std::string CellText(int row, int column) = 0;
+    // Stores an edited cell; false refuses the text (the cell keeps its value).
+    virtual bool SetCellText(int row, int column, const std::string& text) = 0;
+
+protected:
+    ~ITreeListData() = default;
+};
+
+enum TEditorKind { ekText, ekSpin, ekPick, ekCustom };
+enum TSortMark { smNone, smUp, smDown };
+
+// How a cell is drawn; the cell-draw hook may change it.
+struct TCellStyle {
+    std::uint32_t Color = 0xFFFFFFFF; // 0xAARRGGBB; fully opaque white is the default
+    std::uint32_t FontColor = 0xFF000000;
+    bool Bold = false;
+    std::string Text;
+};
+
+struct TTreeListColumn {
+    std::string Caption;
+    std::string FieldName;
+    int Width = 80;
+    int Band = 0;
+    bool ReadOnly = false;
+    TEditorKind Editor = ekText;
+    std::vector<std::string> PickItems;
+    int SpinMin = 0, SpinMax = 1000000;
+    // For ekCustom: makes the editor widget inside the parent.
+    std::function<QWidget*(QWidget* parent)> EditorFactory;
+    TSortMark SortMark = smNone;
+};
+
+class TTreeList : public TWinControl {
+    TN_CLASS(TTreeList, TWinControl)
+public:
+    explicit TTreeList(Rtl::TComponent* owner = nullptr);
+    ~TTreeList() override;
+
+    void SetData(ITreeListData* data);
+    ITreeListData* Data() const { return FData; }
+    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    TTreeListColumn& Column(int index) { return FColumns.at(static_cast<std::size_t>(index)); }
+    int AddColumn(const TTreeListColumn& column);
+    void ClearColumns();
+    void MoveColumn(int from, int to);
+    int ColumnWidth(int index);
+    void SetColumnWidth(int index, int width);
+    void SetSortMark(int column, TSortMark mark);
+    // Bands: captions over groups of columns.
+    std::vector<std::string> Bands;
+    // Title lines above the grid.
+    std::vector<std::string> TitleLines();
+    void SetTitleLines(const std::vector<std::string>& lines);
+    std::string TitleText();
+
+    // Rebuilds every row from the data (after structural changes), or one row or one cell.
+    void Refresh();
+    void RefreshRow(int row);
+    void RefreshCell(int row, int column);
+    int NodeCount();
+    std::string CellText(int row, int column);
+    // The text as drawn: after the cell-draw hook.
+    TCellStyle CellStyle(int row, int column);
+
+    // Editing
+    bool ReadOnly = false;
+    // Opens the editor of a cell; false when the cell cannot be edited.
+    bool EditCell(int row, int column);
+    QWidget* ActiveEditor();
+    // Commits or cancels the open editor.
+    void PostEditor();
+    void CancelEditor();
+    // The message of the last edit the editor or the data refused; empty after an accepted one.
+    std::string LastEditError;
+    std::function<void(TTreeList* sender, const std::string& message)> OnEditError;
+
+    // Selection
+    int FocusedRow();
+    void SetFocusedRow(int row);
+    bool RowSelected(int row);
+    void SetRowSelected(int row, bool value);
+    void StartRange(int row);
+    void EndRange(int row);
+    // The first and last row of the range, or -1 and -1.
+    std::pair<int, int> GetRange() const { return {std::min(FRangeStart, FRangeEnd), std::max(FRangeStart, FRangeEnd)}; }
+    int GetSelectedRowCount();
+    // The columns a range covers (those the include-column hook accepts).
+    std::vector<int> RangeColumns();
+    void BeginUpdate();
+    void EndUpdate();
+    // Clicks a header as a person does.
+    void ClickHeader(int column);
+
+    std::function<void(int row, int column, TCellStyle& style)> OnCustomDrawCell;
+    std::function<void(TTreeList* sender, int column)> OnHeaderClick;
+    std::function<void(TTreeList* sender)> OnClick;
+    std::function<void(TTreeList* sender)> OnColumnWidthChanged;
+    std::function<bool(TTreeList* sender, int column)> OnIncludeColumn;
+    std::function<void(int row, bool selected)> OnSelectionChanged;
+    std::function<void(TTreeList* sender, int row, int column, bool& allow)> OnEditing;
+
+protected:
+    QWidget* CreateWidget() override;
+
+private:
+    struct TImpl;
+    friend struct TImpl;
+    TImpl* FImpl = nullptr;
+    ITreeListData* FData = nullptr;
+    std::vector<TTreeListColumn> FColumns;
+    int FRangeStart = -1, FRangeEnd = -1;
+    int FUpdate = 0;
+};
+
+} // namespace UiKit

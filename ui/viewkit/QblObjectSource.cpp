@@ -1,0 +1,357 @@
+// Object sources and table brokers without widgets.
+
+#include "ui/viewkit/QblObjectSource.h"
+
+#include "foundation/base/objects/QblTypInfo.h"
+#include "foundation/framework/properties/intQblProperty.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+namespace ViewKit {
+
+// ---- TQblCursor
+
+void TQblCursor::SetCurrentRow(int row) {
+    if (row == FRow) return;
+    FRow = row;
+    FSource->SourceChanged(nullptr, sckCursorMoved, row, -1, Rtl::Variant(FName));
+}
+
+// ---- TQblObjectSource
+
+TQblObjectSource::TQblObjectSource(Rtl::TComponent* owner) : Rtl::TComponent(owner) {}
+
+TQblObjectSource::~TQblObjectSource() {
+    std::vector<IQblSourceNotifiee*> notifiees;
+    notifiees.swap(FNotifiees);
+    for (IQblSourceNotifiee* n : notifiees) n->SourceFreed(this);
+}
+
+void TQblObjectSource::SetActiveState(TActiveState state) {
+    if (state == FActiveState) return;
+    FActiveState = state;
+    ActiveStateChanged();
+}
+
+void TQblObjectSource::SetActive(bool value) {
+    if (value == Active()) return;
+    if (value) {
+        SetActiveState(asStarting);
+        SetIsReady(EvaluateReady());
+        SetActiveState(asRunning);
+        Refresh();
+    } else {
+        SetActiveState(asStopping);
+        SetActiveState(asInactive);
+        Refresh();
+    }
+}
+
+void TQblObjectSource::SetIsReady(bool value) {
+    if (value == FReady) return;
+    FReady = value;
+    SourceChanged(nullptr, sckReadyChanged, -1, -1);
+}
+
+void TQblObjectSource::BeginUpdate() { ++FUpdateCount; }
+
+void TQblObjectSource::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0) DoOnEndUpdate();
+}
+
+void TQblObjectSource::DoOnEndUpdate() {
+    if (FChangedWhileUpdating) {
+        FChangedWhileUpdating = false;
+        SourceChanged(nullptr, sckContent, -1, -1);
+    }
+}
+
+void TQblObjectSource::Refresh() { SourceChanged(nullptr, sckContent, -1, -1); }
+
+void TQblObjectSource::SetPropertyNames(const std::vector<std::string>& names) {
+    FPropertyNames = names;
+    SourceChanged(nullptr, sckStructure, -1, -1);
+}
+
+int TQblObjectSource::IndexOfPropertyName(const std::string& name) const {
+    for (std::size_t i = 0; i < FPropertyNames.size(); ++i)
+        if (Rtl::SameText(FPropertyNames[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+Rtl::Variant TQblObjectSource::GetValues(int row, int column) {
+    if (column < 0 || column >= PropertyCount()) return {};
+    return GetValueByName(row, FPropertyNames[static_cast<std::size_t>(column)]);
+}
+
+Rtl::Variant TQblObjectSource::GetValueByName(int row, const std::string& property) {
+    if (row < 0 || row >= GetRowCount()) return {};
+    Rtl::Variant value;
+    for (const std::string& c : CalculatedProperties)
+        if (Rtl::SameText(c, property)) {
+            GetCalcValue(row, property, value);
+            return value;
+        }
+    return DoGetValue(row, property);
+}
+
+void TQblObjectSource::UpdateValue(Rtl::TObject* sender, int row, int column, const Rtl::Variant& value) {
+    if (column < 0 || column >= PropertyCount())
+        throw Rtl::EListError(Rtl::Format(Rtl::Messages::ListIndexError, column));
+    UpdateValue(sender, row, FPropertyNames[static_cast<std::size_t>(column)], value);
+}
+
+void TQblObjectSource::UpdateValue(Rtl::TObject* sender, int row, const std::string& property, const Rtl::Variant& value) {
+    if (row < 0 || row >= GetRowCount()) throw Rtl::EListError(Rtl::Format(Rtl::Messages::ListIndexError, row));
+    if (!ValidateUpdate(row, property, value)) return;
+    const int column = IndexOfPropertyName(property);
+    Modifying(sender, row, property);
+    try {
+        TCommandScope scope(this, sckValue, row, column);
+        DoUpdateValue(row, property, value);
+        NotifyChange(sender, row, value, property);
+    } catch (...) {
+        CancelModifying(sender, row, property);
+        throw;
+    }
+    SourceChanged(sender, sckValue, row, column);
+}
+
+int TQblObjectSource::AddRow() {
+    int row;
+    {
+        TCommandScope scope(this, sckRowInserted, -1, -1);
+        TCommandScope scope2(this, sckRowInserted, GetRowCount(), -1);
+        row = DoAddRow();
+        if (row >= 0) InitRow(row, RowObject(row).get());
+    }
+    if (row >= 0) SourceChanged(nullptr, sckRowInserted, row, -1);
+    return row;
+}
+
+int TQblObjectSource::InsertRow(int row) {
+    int at;
+    {
+        TCommandScope scope(this, sckRowInserted, row, -1);
+        at = DoInsertRow(row);
+        if (at >= 0) InitRow(at, RowObject(at).get());
+    }
+    if (at >= 0) SourceChanged(nullptr, sckRowInserted, at, -1);
+    return at;
+}
+
+void TQblObjectSource::DeleteRow(int row) {
+    {
+        TCommandScope scope(this, sckRowDeleted, row, -1);
+        DoDeleteRow(row);
+    }
+    SourceChanged(nullptr, sckRowDeleted, row, -1);
+}
+
+void TQblObjectSource::MoveRow(int from, int to) {
+    {
+        TCommandScope scope(this, sckRowMoved, from, to);
+        DoMoveRow(from, to);
+    }
+    SourceChanged(nullptr, sckContent, -1, -1);
+}
+
+TQblCursor* TQblObjectSource::CursorByName(const std::string& name) {
+    for (auto& c : FCursors)
+        if (Rtl::SameText(c->Name(), name)) return c.get();
+    FCursors.push_back(std::make_unique<TQblCursor>(this, name));
+    return FCursors.back().get();
+}
+
+void TQblObjectSource::AddNotifiee(IQblSourceNotifiee* n) {
+    if (n && std::find(FNotifiees.begin(), FNotifiees.end(), n) == FNotifiees.end()) FNotifiees.push_back(n);
+}
+
+void TQblObjectSource::RemoveNotifiee(IQblSourceNotifiee* n) {
+    FNotifiees.erase(std::remove(FNotifiees.begin(), FNotifiees.end(), n), FNotifiees.end());
+}
+
+void TQblObjectSource::SourceChanged(Rtl::TObject* sender, int kind, int row, int column, const Rtl::Variant& data) {
+    if (FUpdateCount > 0 && kind != sckCursorMoved) {
+        FChangedWhileUpdating = true;
+        return;
+    }
+    std::vector<IQblSourceNotifiee*> notifiees = FNotifiees;
+    for (IQblSourceNotifiee* n : notifiees)
+        if (std::find(FNotifiees.begin(), FNotifiees.end(), n) != FNotifiees.end())
+            n->SourceChanged(this, kind, row, column, data);
+}
+
+bool TQblObjectSource::IsActiveCommand(int kind, int row, int column) const {
+    for (const TActiveCommand& c : FCommands)
+        if (c.Kind == kind && c.Row == row && c.Column == column) return true;
+    return false;
+}
+
+// ---- Meta data
+
+Rtl::Intf<IQblMetaClassSource> TQblMetaDataSource::GetClasses(int index) {
+    if (index < 0 || index >= GetClassCount()) throw Rtl::EListError(Rtl::Format(Rtl::Messages::ListIndexError, index));
+    return FClasses[static_cast<std::size_t>(index)];
+}
+
+Rtl::Intf<IQblMetaClassSource> TQblMetaDataSource::FindClass(const std::string& name) {
+    for (auto& c : FClasses)
+        if (Rtl::SameText(c->GetName(), name)) return c;
+    return nullptr;
+}
+
+TQblMDObjectSource::~TQblMDObjectSource() = default;
+
+void TQblMDObjectSource::SetMetaData(TQblMetaDataSource* metaData) { FMetaData = metaData; }
+
+Rtl::Intf<IQblMetaClassSource> TQblMDObjectSource::MetaClass() {
+    return FMetaData ? FMetaData->FindClass(MetaClassName) : nullptr;
+}
+
+Rtl::Intf<Rtl::IInterface> TQblMDObjectSource::CreateObject() {
+    Rtl::Intf<IQblMetaClassSource> cls = MetaClass();
+    return cls ? cls->CreateObject() : nullptr;
+}
+
+// ---- Property access
+
+namespace PropertyAccessor {
+
+Rtl::Variant Read(Rtl::IInterface* object, const std::string& property) {
+    if (!object) return {};
+    if (auto aware = Rtl::Supports<BaseRuntime::IQblPropertyAware>(object)) {
+        if (auto prop = aware->GetPropByName(property)) return prop->GetAsVariant();
+        if (Rtl::TObject* self = aware->GetSelf()) return BaseRuntime::QblTypInfo::GetSafePropValue(self, property, true);
+    }
+    return {};
+}
+
+void Write(Rtl::IInterface* object, const std::string& property, const Rtl::Variant& value) {
+    if (!object) return;
+    if (auto aware = Rtl::Supports<BaseRuntime::IQblPropertyAware>(object)) {
+        if (auto prop = aware->GetPropByName(property)) {
+            prop->SetAsVariant(value);
+            return;
+        }
+        if (Rtl::TObject* self = aware->GetSelf()) {
+            BaseRuntime::QblTypInfo::SetPropValue(self, property, value);
+            return;
+        }
+    }
+    throw Rtl::EConvertError("The object has no property " + property);
+}
+
+} // namespace PropertyAccessor
+
+void TQblBasePAObjectSource::SetDataObject(const Rtl::Intf<Rtl::IInterface>& value) {
+    if (value == FDataObject) return;
+    FDataObject = value;
+    Refresh();
+}
+
+Rtl::Variant TQblBasePAObjectSource::DoGetValue(int row, const std::string& property) {
+    return PropertyAccessor::Read(GetWorkObject(row).get(), property);
+}
+
+void TQblBasePAObjectSource::DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) {
+    PropertyAccessor::Write(GetWorkObject(row).get(), property, value);
+}
+
+// ---- TQblTableBroker
+
+TQblTableBroker::~TQblTableBroker() {
+    if (FSource) FSource->RemoveNotifiee(this);
+}
+
+void TQblTableBroker::SetObjectSource(TQblObjectSource* source) {
+    if (source == FSource) return;
+    if (FSource) FSource->RemoveNotifiee(this);
+    FSource = source;
+    if (FSource) FSource->AddNotifiee(this);
+    RebuildColumnMap();
+    DisplayTable();
+}
+
+void TQblTableBroker::SourceFreed(TQblObjectSource* sender) {
+    if (sender != FSource) return;
+    FSource = nullptr;
+    DisplayTable();
+}
+
+void TQblTableBroker::RebuildColumnMap() {
+    FColumnNames.clear();
+    FColumnProps.clear();
+    for (const std::string& line : Columns) {
+        auto eq = line.find('=');
+        FColumnNames.push_back(eq == std::string::npos ? line : line.substr(0, eq));
+        FColumnProps.push_back(eq == std::string::npos ? std::string() : line.substr(eq + 1));
+    }
+    DoRebuildColumnMap();
+}
+
+std::string TQblTableBroker::PropNameFromColIndex(int column) const {
+    if (column < 0 || column >= ColumnCount()) return {};
+    return FColumnProps[static_cast<std::size_t>(column)];
+}
+
+int TQblTableBroker::SourceColumn(int column) const {
+    std::string prop = PropNameFromColIndex(column);
+    return prop.empty() || !FSource ? -1 : FSource->IndexOfPropertyName(prop);
+}
+
+int TQblTableBroker::ColIndexFromPropName(const std::string& property) const {
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (Rtl::SameText(FColumnProps[static_cast<std::size_t>(i)], property)) return i;
+    return -1;
+}
+
+Rtl::Variant TQblTableBroker::CellValue(int row, int column) {
+    Rtl::Variant value;
+    bool handled = false;
+    std::string prop = PropNameFromColIndex(column);
+    if (prop.empty()) {
+        GetCalculatedValue(row, column, value, handled);
+        return value;
+    }
+    return FSource ? FSource->GetValueByName(row, prop) : Rtl::Variant();
+}
+
+void TQblTableBroker::CheckIsReady(const std::string& caller) {
+    if (!FSource) throw EQblTableBroker(caller + ": the table has no object source");
+    if (!FSource->IsReady()) throw EQblTableBroker(caller + ": the object source is not ready");
+}
+
+void TQblTableBroker::SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) {
+    HandleSourceChanges(sender, kind, row, column, data);
+}
+
+void TQblTableBroker::HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column,
+                                          const Rtl::Variant& data) {
+    switch (kind) {
+    case sckValue: {
+        // The source's column to the table's.
+        std::string prop = column >= 0 && FSource && column < FSource->PropertyCount()
+                               ? FSource->PropertyNames()[static_cast<std::size_t>(column)]
+                               : std::string();
+        int c = ColIndexFromPropName(prop);
+        if (c >= 0)
+            DisplayCell(row, c);
+        else
+            DisplayRow(row);
+        break;
+    }
+    case sckRow: DisplayRow(row); break;
+    case sckCursorMoved:
+    case sckReadyChanged: break;
+    case sckStructure:
+        RebuildColumnMap();
+        DisplayTable();
+        break;
+    default: DisplayTable(); break;
+    }
+}
+
+} // namespace ViewKit

@@ -1,0 +1,312 @@
+#pragma once
+// Object sources: rows of named properties that grids, reports and charts show, with the changes they announce
+// to the parts that show them; meta data that says which classes of row objects exist and what they hold; and
+// the sources that read rows from objects through a property accessor. No widgets here.
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Interface.h"
+#include "platform/rtl/Variant.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ViewKit {
+
+// Kinds of change a source announces.
+enum TSourceChangeKind : int {
+    sckContent = 0,
+    sckStructure = 1,
+    sckRowInserted = 2,
+    sckRowMoved = 3,
+    sckRowDeleted = 4,
+    sckAllRowsDeleted = 5,
+    sckValue = 6,
+    sckCursorMoved = 7,
+    sckRowCount = 8,
+    sckRow = 9,
+    sckReadyChanged = 10,
+    sckOther = 11
+};
+
+enum TActiveState : int { asInactive = 0, asStarting = 1, asRunning = 2, asStopping = 3 };
+
+class TQblObjectSource;
+
+// What listens to a source.
+class IQblSourceNotifiee {
+public:
+    virtual void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) = 0;
+    // The source goes: forget it.
+    virtual void SourceFreed(TQblObjectSource* sender) {}
+
+protected:
+    ~IQblSourceNotifiee() = default;
+};
+
+struct IQblObjectSource : Rtl::IInterface {
+    TN_INTERFACE(IQblObjectSource, "{6E0B3C11-9A52-4F7D-8C21-5B7D0E9A4C01}");
+    virtual TQblObjectSource* GetSourceObject() = 0;
+};
+
+// A named current row of a source (-1 when none).
+class TQblCursor {
+public:
+    TQblCursor(TQblObjectSource* source, std::string name) : FSource(source), FName(std::move(name)) {}
+    const std::string& Name() const { return FName; }
+    int CurrentRow() const { return FRow; }
+    void SetCurrentRow(int row);
+
+private:
+    TQblObjectSource* FSource;
+    std::string FName;
+    int FRow = -1;
+};
+
+class TQblObjectSource : public Rtl::TComponent, public IQblObjectSource {
+    TN_CLASS(TQblObjectSource, Rtl::TComponent, IQblObjectSource)
+    TN_FORWARD_IINTERFACE(Rtl::TComponent)
+public:
+    explicit TQblObjectSource(Rtl::TComponent* owner = nullptr);
+    ~TQblObjectSource() override;
+    TQblObjectSource* GetSourceObject() override { return this; }
+
+    // Running state
+    bool Active() const { return FActiveState == asRunning; }
+    void SetActive(bool value);
+    TActiveState ActiveState() const { return FActiveState; }
+    bool IsReady() const { return FReady; }
+    void SetIsReady(bool value);
+    virtual bool EvaluateReady() { return true; }
+
+    // Update brackets: changes inside announce one content change at the end.
+    bool IsUpdating() const { return FUpdateCount > 0; }
+    void BeginUpdate();
+    void EndUpdate();
+    void Refresh();
+
+    // Properties (columns)
+    const std::vector<std::string>& PropertyNames() const { return FPropertyNames; }
+    void SetPropertyNames(const std::vector<std::string>& names);
+    int PropertyCount() const { return static_cast<int>(FPropertyNames.size()); }
+    // Case-insensitive; -1 when absent.
+    int IndexOfPropertyName(const std::string& name) const;
+    // Properties computed by GetCalcValue rather than read from the row.
+    std::vector<std::string> CalculatedProperties;
+
+    // Rows and values
+    virtual int GetRowCount() { return 0; }
+    Rtl::Variant GetValues(int row, int column);
+    Rtl::Variant GetValueByName(int row, const std::string& property);
+    // Stores an edited value: validation, Modifying, the store, NotifyChange and a value change; a failure
+    // cancels the modification and goes to the caller.
+    void UpdateValue(Rtl::TObject* sender, int row, int column, const Rtl::Variant& value);
+    void UpdateValue(Rtl::TObject* sender, int row, const std::string& property, const Rtl::Variant& value);
+    virtual bool ValidateUpdate(int row, const std::string& property, const Rtl::Variant& value) { return true; }
+    // A calculated value; true when the property was known.
+    virtual bool GetCalcValue(int row, const std::string& property, Rtl::Variant& value) { return false; }
+
+    // Edits
+    virtual void Modifying(Rtl::TObject* sender, int row, const std::string& property) {}
+    virtual void NotifyChange(Rtl::TObject* sender, int row, const Rtl::Variant& value, const std::string& property) {}
+    virtual void CancelModifying(Rtl::TObject* sender, int row, const std::string& property) {}
+
+    // Row commands: the source carries them out and announces them.
+    int AddRow();
+    int InsertRow(int row);
+    void DeleteRow(int row);
+    void MoveRow(int from, int to);
+
+    // Cursors
+    TQblCursor* CursorByName(const std::string& name);
+
+    // Listeners
+    void AddNotifiee(IQblSourceNotifiee* n);
+    void RemoveNotifiee(IQblSourceNotifiee* n);
+    virtual void SourceChanged(Rtl::TObject* sender, int kind, int row, int column, const Rtl::Variant& data = {});
+    // Whether the source itself is carrying out that command right now.
+    bool IsActiveCommand(int kind, int row, int column) const;
+
+protected:
+    virtual void ActiveStateChanged() {}
+    virtual void DoOnEndUpdate();
+    virtual Rtl::Variant DoGetValue(int row, const std::string& property) { return {}; }
+    virtual void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) {}
+    virtual int DoAddRow() { return -1; }
+    virtual int DoInsertRow(int row) { return -1; }
+    virtual void DoDeleteRow(int row) {}
+    virtual void DoMoveRow(int from, int to) {}
+    virtual void InitRow(int row, Rtl::IInterface* object) {}
+    virtual Rtl::Intf<Rtl::IInterface> RowObject(int row) { return nullptr; }
+    void SetActiveState(TActiveState state);
+
+    struct TActiveCommand {
+        int Kind, Row, Column;
+    };
+    // Marks a command as the source's own while it runs.
+    class TCommandScope {
+    public:
+        TCommandScope(TQblObjectSource* s, int kind, int row, int column) : FSource(s) {
+            s->FCommands.push_back({kind, row, column});
+        }
+        ~TCommandScope() { FSource->FCommands.pop_back(); }
+        TCommandScope(const TCommandScope&) = delete;
+        TCommandScope& operator=(const TCommandScope&) = delete;
+
+    private:
+        TQblObjectSource* FSource;
+    };
+
+private:
+    TActiveState FActiveState = asInactive;
+    bool FReady = true;
+    int FUpdateCount = 0;
+    bool FChangedWhileUpdating = false;
+    std::vector<std::string> FPropertyNames;
+    std::vector<IQblSourceNotifiee*> FNotifiees;
+    std::vector<TActiveCommand> FCommands;
+    std::vector<std::unique_ptr<TQblCursor>> FCursors;
+};
+
+// ---- Meta data: classes of row objects
+
+struct IQblMetaClassSource : Rtl::IInterface {
+    TN_INTERFACE(IQblMetaClassSource, "{6E0B3C11-9A52-4F7D-8C21-5B7D0E9A4C02}");
+    virtual Rtl::Intf<Rtl::IInterface> CreateObject() = 0;
+    virtual std::string GetName() = 0;
+    virtual int GetPropertyCount() = 0;
+    virtual std::vector<std::string> GetPropertyNames() = 0;
+};
+
+struct IQblMetaDataSource : Rtl::IInterface {
+    TN_INTERFACE(IQblMetaDataSource, "{6E0B3C11-9A52-4F7D-8C21-5B7D0E9A4C03}");
+    virtual int GetClassCount() = 0;
+    virtual Rtl::Intf<IQblMetaClassSource> GetClasses(int index) = 0;
+};
+
+// One class of the catalogue; counted.
+class TQblMetaClassSource : public Rtl::TInterfacedObject, public IQblMetaClassSource {
+    TN_CLASS(TQblMetaClassSource, Rtl::TInterfacedObject, IQblMetaClassSource)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Rtl::Intf<Rtl::IInterface> CreateObject() override { return nullptr; }
+    std::string GetName() override { return {}; }
+    int GetPropertyCount() override { return 0; }
+    std::vector<std::string> GetPropertyNames() override { return {}; }
+};
+
+// The catalogue: a component that holds its classes.
+class TQblMetaDataSource : public Rtl::TComponent, public IQblMetaDataSource {
+    TN_CLASS(TQblMetaDataSource, Rtl::TComponent, IQblMetaDataSource)
+    TN_FORWARD_IINTERFACE(Rtl::TComponent)
+public:
+    explicit TQblMetaDataSource(Rtl::TComponent* owner = nullptr) : Rtl::TComponent(owner) {}
+    int GetClassCount() override { return static_cast<int>(FClasses.size()); }
+    Rtl::Intf<IQblMetaClassSource> GetClasses(int index) override;
+    // The class of that name (case-insensitive), or nil.
+    Rtl::Intf<IQblMetaClassSource> FindClass(const std::string& name);
+
+protected:
+    std::vector<Rtl::Intf<IQblMetaClassSource>> FClasses;
+};
+
+// A source whose rows are objects of one class of its meta data.
+class TQblMDObjectSource : public TQblObjectSource {
+    TN_CLASS(TQblMDObjectSource, TQblObjectSource)
+public:
+    using TQblObjectSource::TQblObjectSource;
+    ~TQblMDObjectSource() override;
+    void SetMetaData(TQblMetaDataSource* metaData);
+    TQblMetaDataSource* MetaData() const { return FMetaData; }
+    std::string MetaClassName;
+    Rtl::Intf<IQblMetaClassSource> MetaClass();
+    // A new object of the meta class; nil without one.
+    virtual Rtl::Intf<Rtl::IInterface> CreateObject();
+
+private:
+    TQblMetaDataSource* FMetaData = nullptr;
+};
+
+// Reads and writes a named property of an object: through its property interface when it offers one, else
+// through its published properties.
+namespace PropertyAccessor {
+Rtl::Variant Read(Rtl::IInterface* object, const std::string& property);
+void Write(Rtl::IInterface* object, const std::string& property, const Rtl::Variant& value);
+} // namespace PropertyAccessor
+
+// A source over a data object: rows are work objects, values their properties.
+class TQblBasePAObjectSource : public TQblMDObjectSource {
+    TN_CLASS(TQblBasePAObjectSource, TQblMDObjectSource)
+public:
+    using TQblMDObjectSource::TQblMDObjectSource;
+    Rtl::Intf<Rtl::IInterface> GetDataObject() const { return FDataObject; }
+    virtual void SetDataObject(const Rtl::Intf<Rtl::IInterface>& value);
+    virtual Rtl::Intf<Rtl::IInterface> GetWorkObject(int row) { return nullptr; }
+
+protected:
+    Rtl::Variant DoGetValue(int row, const std::string& property) override;
+    void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) override;
+    Rtl::Intf<Rtl::IInterface> RowObject(int row) override { return GetWorkObject(row); }
+    Rtl::Intf<Rtl::IInterface> FDataObject;
+};
+
+// A source of one object: one row while it has a data object.
+class TQblCustomPAObjectSourceUni : public TQblBasePAObjectSource {
+    TN_CLASS(TQblCustomPAObjectSourceUni, TQblBasePAObjectSource)
+public:
+    using TQblBasePAObjectSource::TQblBasePAObjectSource;
+    int GetRowCount() override { return FDataObject ? 1 : 0; }
+    Rtl::Intf<Rtl::IInterface> GetWorkObject(int row) override { return row == 0 ? FDataObject : nullptr; }
+};
+
+// ---- Table brokers: keep a table in step with a source (the table itself is a descendant's).
+
+class TQblTableBroker : public Rtl::TComponent, public IQblSourceNotifiee {
+    TN_CLASS(TQblTableBroker, Rtl::TComponent)
+public:
+    explicit TQblTableBroker(Rtl::TComponent* owner = nullptr) : Rtl::TComponent(owner) {}
+    ~TQblTableBroker() override;
+    TQblObjectSource* ObjectSource() const { return FSource; }
+    virtual void SetObjectSource(TQblObjectSource* source);
+    // One line per column: "column name=property name"; a line without "=" is a calculated column.
+    std::vector<std::string> Columns;
+    void RebuildColumnMap();
+    int ColumnCount() const { return static_cast<int>(FColumnNames.size()); }
+    const std::string& ColumnName(int index) const { return FColumnNames.at(static_cast<std::size_t>(index)); }
+    std::string PropNameFromColIndex(int column) const;
+    // The source column of a table column, -1 for a calculated one.
+    int SourceColumn(int column) const;
+    int ColIndexFromPropName(const std::string& property) const;
+    virtual void GetCalculatedValue(int row, int column, Rtl::Variant& value, bool& handled) {}
+    Rtl::Variant CellValue(int row, int column);
+    virtual void DoSelectionChanged(int row, bool selected) {}
+    // Raises EQblTableBroker when there is no source or it is not ready.
+    void CheckIsReady(const std::string& caller);
+    void Refresh() { DisplayTable(); }
+    void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) override;
+    void SourceFreed(TQblObjectSource* sender) override;
+    int DisplayTableCount() const { return FDisplayTables; }
+
+protected:
+    virtual void HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data);
+    virtual void DoRebuildColumnMap() {}
+    virtual void DisplayTable() { ++FDisplayTables; }
+    virtual void DisplayRow(int row) {}
+    virtual void DisplayCell(int row, int column) { DisplayRow(row); }
+
+private:
+    TQblObjectSource* FSource = nullptr;
+    std::vector<std::string> FColumnNames;
+    std::vector<std::string> FColumnProps;
+    int FDisplayTables = 0;
+};
+
+class EQblTableBroker : public Rtl::Exception {
+public:
+    using Rtl::Exception::Exception;
+    const char* ClassName() const override { return "EQblTableBroker"; }
+};
+
+} // namespace ViewKit

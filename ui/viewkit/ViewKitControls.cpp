@@ -1,0 +1,232 @@
+// The package's controls over the user-interface kit.
+
+#include "ui/viewkit/ViewKitControls.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <QColorDialog>
+#include <QTimer>
+#include <QWidget>
+
+namespace ViewKit {
+
+// ---- TQblDxTableBroker
+
+TQblDxTableBroker::~TQblDxTableBroker() {
+    if (FTreeList) {
+        FTreeList->SetData(nullptr);
+        FTreeList->OnEditing = nullptr;
+    }
+}
+
+void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
+    if (treeList == FTreeList) return;
+    if (FTreeList) {
+        FTreeList->SetData(nullptr);
+        FTreeList->OnEditing = nullptr;
+    }
+    FTreeList = treeList;
+    if (FTreeList) {
+        FTreeList->OnEditing = [this](UiKit::TTreeList* sender, int row, int column, bool& allow) {
+            doHandleEditing(sender, row, column, allow);
+        };
+        DoRebuildColumnMap();
+        FTreeList->SetData(this);
+    }
+    TableControlChanged(FTreeList);
+}
+
+void TQblDxTableBroker::DoRebuildColumnMap() {
+    if (!FTreeList) return;
+    FTreeList->ClearColumns();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        UiKit::TTreeListColumn c;
+        c.Caption = ColumnName(i);
+        c.FieldName = PropNameFromColIndex(i);
+        c.ReadOnly = c.FieldName.empty();
+        FTreeList->AddColumn(c);
+    }
+}
+
+void TQblDxTableBroker::MoveColumns(int from, int to) {
+    if (from < 0 || to < 0 || from >= static_cast<int>(Columns.size()) || to >= static_cast<int>(Columns.size())) return;
+    std::string line = Columns[static_cast<std::size_t>(from)];
+    Columns.erase(Columns.begin() + from);
+    Columns.insert(Columns.begin() + to, line);
+    RebuildColumnMap();
+    DisplayTable();
+}
+
+int TQblDxTableBroker::RowCount() {
+    TQblObjectSource* s = ObjectSource();
+    return s && s->Active() ? s->GetRowCount() : 0;
+}
+
+std::string TQblDxTableBroker::CellText(int row, int column) { return Rtl::VarToStr(CellValue(row, column)); }
+
+bool TQblDxTableBroker::SetCellText(int row, int column, const std::string& text) {
+    TQblObjectSource* s = ObjectSource();
+    std::string prop = PropNameFromColIndex(column);
+    if (!s || prop.empty()) return false;
+    try {
+        LastEditError.clear();
+        s->UpdateValue(this, row, prop, Rtl::Variant(text));
+        return true;
+    } catch (const std::exception& e) {
+        LastEditError = Rtl::ExceptionMessage(e);
+        return false;
+    }
+}
+
+void TQblDxTableBroker::doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow) {
+    TQblObjectSource* s = ObjectSource();
+    allow = allow && s && s->Active() && s->IsReady() && !PropNameFromColIndex(column).empty();
+}
+
+void TQblDxTableBroker::DisplayTable() {
+    TQblTableBroker::DisplayTable();
+    if (FTreeList) FTreeList->Refresh();
+}
+
+void TQblDxTableBroker::DisplayRow(int row) {
+    if (FTreeList) FTreeList->RefreshRow(row);
+}
+
+void TQblDxTableBroker::DisplayCell(int row, int column) {
+    if (FTreeList) FTreeList->RefreshCell(row, column);
+}
+
+// ---- TQblEditBroker
+
+TQblEditBroker::~TQblEditBroker() {
+    if (FSource) FSource->RemoveNotifiee(this);
+}
+
+void TQblEditBroker::SetObjectSource(TQblObjectSource* source) {
+    if (source == FSource) return;
+    if (FSource) FSource->RemoveNotifiee(this);
+    FSource = source;
+    if (FSource) FSource->AddNotifiee(this);
+    Display();
+}
+
+void TQblEditBroker::SetEdit(UiKit::TEdit* edit) {
+    if (FEdit) {
+        FEdit->OnEditingDone = nullptr;
+        RemoveFreeNotification(FEdit);
+    }
+    FEdit = edit;
+    if (FEdit) {
+        FreeNotification(FEdit);
+        FEdit->OnEditingDone = [this](Rtl::TObject*) { Commit(); };
+    }
+    Display();
+}
+
+void TQblEditBroker::Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) {
+    UiKit::TUiComponent::Notification(component, operation);
+    if (operation == UiKit::opRemove && component == FEdit) FEdit = nullptr;
+}
+
+int TQblEditBroker::Row() {
+    if (!FSource || !FSource->Active()) return -1;
+    int row = CursorName.empty() ? 0 : FSource->CursorByName(CursorName)->CurrentRow();
+    return row >= 0 && row < FSource->GetRowCount() ? row : -1;
+}
+
+void TQblEditBroker::Display() {
+    if (!FEdit) return;
+    const int row = Row();
+    FEdit->SetText(row < 0 ? std::string() : Rtl::VarToStr(FSource->GetValueByName(row, PropertyName)));
+    FEdit->SetEnabled(row >= 0);
+}
+
+void TQblEditBroker::Commit() {
+    const int row = Row();
+    if (!FEdit || row < 0) return;
+    const std::string text = FEdit->Text();
+    if (text == Rtl::VarToStr(FSource->GetValueByName(row, PropertyName))) return;
+    try {
+        LastError.clear();
+        FSource->UpdateValue(this, row, PropertyName, Rtl::Variant(text));
+    } catch (const std::exception& e) {
+        LastError = Rtl::ExceptionMessage(e);
+        Display();
+    }
+}
+
+void TQblEditBroker::SourceChanged(TQblObjectSource*, int kind, int row, int, const Rtl::Variant&) {
+    if (kind == sckRow || kind == sckValue) {
+        if (row == Row()) Display();
+        return;
+    }
+    Display();
+}
+
+void TQblEditBroker::SourceFreed(TQblObjectSource* sender) {
+    if (sender != FSource) return;
+    FSource = nullptr;
+    Display();
+}
+
+// ---- TCUI
+
+namespace {
+const TCUI::TColorScheme Schemes[] = {
+    {"csDefault", 0xFFF0F0F0, 0xFF000000},      {"csArea", 0xFFE8ECF4, 0xFF000000},
+    {"csAreaTabSelected", 0xFFFFFFFF, 0xFF000000}, {"csAreaTab", 0xFFD8E0EC, 0xFF000000},
+    {"csHeader", 0xFF3C5A8C, 0xFFFFFFFF},       {"csWarning", 0xFFFFF4C0, 0xFF000000},
+};
+} // namespace
+
+int TCUI::SchemeCount() { return static_cast<int>(std::size(Schemes)); }
+const TCUI::TColorScheme& TCUI::Scheme(int index) { return Schemes[index]; }
+int TCUI::IndexOfScheme(const std::string& name) {
+    for (int i = 0; i < SchemeCount(); ++i)
+        if (Rtl::SameText(Schemes[i].Name, name)) return i;
+    return -1;
+}
+
+// ---- TCUIFormColorController
+
+void TCUIFormColorController::SetColorScheme(const std::string& name) {
+    if (TCUI::IndexOfScheme(name) < 0) throw Rtl::EConvertError("Unknown colour scheme " + name);
+    FScheme = name;
+    Apply();
+}
+
+void TCUIFormColorController::Apply() {
+    auto* control = dynamic_cast<UiKit::TControl*>(Owner());
+    if (!control || !control->Widget()) return;
+    const TCUI::TColorScheme& s = TCUI::Scheme(TCUI::IndexOfScheme(FScheme));
+    QWidget* w = control->Widget();
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor::fromRgba(s.Background));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(s.Foreground));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    if (FontScheme == fsProportional) {
+        QFont f = w->font();
+        f.setStyleHint(QFont::SansSerif);
+        w->setFont(f);
+    }
+}
+
+// ---- TZTColorDialog
+
+void TZTColorDialog::SetupColors(const std::vector<std::uint32_t>& colors) {
+    FCustom.assign(colors.begin(), colors.begin() + std::min<std::size_t>(colors.size(), 16));
+    for (std::size_t i = 0; i < FCustom.size(); ++i)
+        QColorDialog::setCustomColor(static_cast<int>(i), QColor::fromRgba(FCustom[i]));
+}
+
+bool TZTColorDialog::Execute() {
+    QColorDialog dialog(QColor::fromRgba(Color));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (OnDialogShown) QTimer::singleShot(0, &dialog, [this, &dialog] { OnDialogShown(&dialog); });
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Color = dialog.selectedColor().rgba();
+    return true;
+}
+
+} // namespace ViewKit

@@ -1,0 +1,136 @@
+#pragma once
+// The controls of the user-interface package: the grid broker that shows an object source in a tree list and
+// writes edits back, the style object with its numbered colour schemes, styled group box and splitter, the
+// controller that colours a form, and the colour dialog.
+
+#include "platform/ui/uikit/TreeList.h"
+#include "ui/viewkit/QblObjectSource.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ViewKit {
+
+// Shows a source in a tree list: one grid column per broker column, edits go to the source's UpdateValue.
+class TQblDxTableBroker : public TQblTableBroker, public UiKit::ITreeListData {
+    TN_CLASS(TQblDxTableBroker, TQblTableBroker)
+public:
+    explicit TQblDxTableBroker(Rtl::TComponent* owner = nullptr) : TQblTableBroker(owner) {}
+    ~TQblDxTableBroker() override;
+    UiKit::TTreeList* TreeList() const { return FTreeList; }
+    virtual void SetTreeList(UiKit::TTreeList* treeList);
+    void MoveColumns(int from, int to);
+    // The last error an edit raised (the cell keeps its value).
+    std::string LastEditError;
+
+    // ITreeListData
+    int RowCount() override;
+    std::string CellText(int row, int column) override;
+    bool SetCellText(int row, int column, const std::string& text) override;
+
+protected:
+    void DisplayTable() override;
+    void DisplayRow(int row) override;
+    void DisplayCell(int row, int column) override;
+    void DoRebuildColumnMap() override;
+    virtual void TableControlChanged(UiKit::TTreeList* treeList) {}
+    virtual void doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow);
+
+private:
+    UiKit::TTreeList* FTreeList = nullptr;
+};
+
+// The representative of a single control on a source: an edit showing one property of the row a named cursor
+// points at (row 0 without a cursor name), writing what the user types back through the source.
+class TQblEditBroker : public UiKit::TUiComponent, public IQblSourceNotifiee {
+    TN_CLASS(TQblEditBroker, UiKit::TUiComponent)
+public:
+    explicit TQblEditBroker(Rtl::TComponent* owner = nullptr) : UiKit::TUiComponent(owner) {}
+    ~TQblEditBroker() override;
+    void SetObjectSource(TQblObjectSource* source);
+    TQblObjectSource* ObjectSource() const { return FSource; }
+    void SetEdit(UiKit::TEdit* edit);
+    std::string CursorName;
+    std::string PropertyName;
+    // The row shown; -1 when none.
+    int Row();
+    void Display();
+    // Writes the edit's text back; a refusal puts the value back and keeps the message.
+    void Commit();
+    std::string LastError;
+    void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) override;
+    void SourceFreed(TQblObjectSource* sender) override;
+
+protected:
+    void Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) override;
+
+private:
+    TQblObjectSource* FSource = nullptr;
+    UiKit::TEdit* FEdit = nullptr;
+};
+
+// The style object: numbered colour schemes by name.
+class TCUI {
+public:
+    struct TColorScheme {
+        std::string Name;
+        std::uint32_t Background, Foreground;
+    };
+    static int SchemeCount();
+    static const TColorScheme& Scheme(int index);
+    // -1 when unknown.
+    static int IndexOfScheme(const std::string& name);
+};
+
+class TCUIGroupBox : public UiKit::TGroupBox {
+    TN_CLASS(TCUIGroupBox, UiKit::TGroupBox)
+public:
+    using UiKit::TGroupBox::TGroupBox;
+};
+
+// The splitter with the maximise button.
+class TCUISplitter : public UiKit::TSplitter {
+    TN_CLASS(TCUISplitter, UiKit::TSplitter)
+public:
+    using UiKit::TSplitter::TSplitter;
+};
+
+enum TFontScheme { fsDefault, fsProportional };
+
+// Colours the controls of the form (or frame) that owns it by one colour scheme.
+class TCUIFormColorController : public UiKit::TUiComponent {
+    TN_CLASS(TCUIFormColorController, UiKit::TUiComponent)
+public:
+    explicit TCUIFormColorController(Rtl::TComponent* owner = nullptr) : UiKit::TUiComponent(owner) {}
+    bool AutomaticColorScheme = true;
+    TFontScheme FontScheme = fsDefault;
+    bool ColorForeignControls = true;
+    std::string ColorScheme() const { return FScheme; }
+    void SetColorScheme(const std::string& name);
+    // Colours the owning control and its descendants now.
+    void Apply();
+
+private:
+    std::string FScheme = "csDefault";
+};
+
+// The colour dialog: custom colours set up before it runs.
+class TZTColorDialog : public UiKit::TUiComponent {
+    TN_CLASS(TZTColorDialog, UiKit::TUiComponent)
+public:
+    explicit TZTColorDialog(Rtl::TComponent* owner = nullptr) : UiKit::TUiComponent(owner) {}
+    std::uint32_t Color = 0xFF000000;
+    // Up to 16 custom colours (0xAARRGGBB).
+    void SetupColors(const std::vector<std::uint32_t>& colors);
+    std::vector<std::uint32_t> CustomColors() const { return FCustom; }
+    // Runs the dialog; true when a colour was chosen.
+    bool Execute();
+    // Made by Execute while it runs, for a test or a caller to answer it.
+    std::function<void(QWidget* dialog)> OnDialogShown;
+
+private:
+    std::vector<std::uint32_t> FCustom;
+};
+
+} // namespace ViewKit
