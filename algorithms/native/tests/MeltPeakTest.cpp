@@ -105,6 +105,39 @@ TEST(CMeltPeakTm2, FourTransitionsUseTheFactoredUpdate) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(0.2 * (k + 1), r.X[static_cast<std::size_t>(k)], 0.02) << k;
 }
 
+TEST(CMeltPeakTm2, IterationLimitAndFailedLineSearch) {
+    // b equal transitions at (k + 1) / (b + 1), started far away: six of them run into the iteration limit,
+    // two with a rough curve end in a line search that fails with a trusted matrix.
+    struct TCase {
+        int B;
+        double Roughness;
+        double Exit;
+    };
+    for (const TCase& c : {TCase{6, 0.0, -2.0}, TCase{2, 30.0, -1.0}}) {
+        SCOPED_TRACE(c.B);
+        std::vector<double> flors;
+        const auto tau = Tau();
+        for (int j = 0; j < 128; ++j) {
+            double m = 0;
+            for (int k = 0; k < c.B; ++k)
+                m += (1.0 / c.B) * (1 + std::tanh((10 + 19.4 * 0.5) * (tau[static_cast<std::size_t>(j)] - (k + 1.0) / (c.B + 1)))) / 2;
+            flors.push_back((-100 * tau[static_cast<std::size_t>(j)] - 800) * m - 50 * tau[static_cast<std::size_t>(j)] + 1000 +
+                            c.Roughness * std::sin(53.0 * j));
+        }
+        std::vector<double> start(static_cast<std::size_t>(3 * c.B - 1));
+        for (int k = 0; k < c.B; ++k) {
+            start[static_cast<std::size_t>(k)] = (k + 0.7) / (c.B + 1);
+            start[static_cast<std::size_t>(c.B + k)] = 0.9;
+        }
+        for (int k = 0; k + 1 < c.B; ++k) start[static_cast<std::size_t>(2 * c.B + k)] = 0.5 / c.B;
+        const TFit r = Fit(start, flors, tau, 0, {});
+        EXPECT_EQ(c.Exit, r.Exit);
+        if (c.Exit == -2) EXPECT_EQ(100.0, r.Iter);
+        else EXPECT_LT(r.Iter, 100.0);
+        EXPECT_GT(r.Evals, 2 * r.Iter);
+    }
+}
+
 TEST(CMeltPeakTm2, SingularSystemAndZeroDirection) {
     // All positions 0: the normal matrix is singular, the model is 0 and within 0..1 nothing is penalised, so
     // the gradient vanishes and the first direction is zero.
