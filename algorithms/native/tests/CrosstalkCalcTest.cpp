@@ -274,6 +274,33 @@ TEST(CrosstalkCalc, WithoutRefinementTheCallersWidthsAreJudged) {
     }
 }
 
+TEST(CrosstalkCalc, PeaksCloserThanTheSpacingAreOneRun) {
+    // Two spot columns 6 pixels apart whose columns above the threshold span no more than the minimum spacing
+    // (12): one run start, one column of spots between them.
+    const int width = 100, height = 110;
+    std::vector<uint16_t> pixels(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double v = 100;
+            for (double cx : {40.0, 46.0})
+                for (double cy : {30.0, 55.0, 80.0}) {
+                    const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    v += 3000 * std::exp(-d2 / (2 * 2.5 * 2.5));
+                }
+            pixels[static_cast<std::size_t>(x + y * width)] = static_cast<uint16_t>(std::lround(v));
+        }
+    const CTImage image{pixels.data(), width, height};
+    std::vector<CTSpot> spots(10);
+    std::vector<double> values(10);
+    CTSpotList list{spots.data(), values.data(), 10, 0, 0, 0};
+    CTCalibParams p = Params();
+    p.SizeTolerance = 1.0;
+    p.ThresholdFactor = 3.0;
+    ASSERT_EQ(0, Lib().Calibrate(&image, &list, &p));
+    ASSERT_EQ(3, list.Count);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(43.0, spots[static_cast<std::size_t>(i)].X, 0.5) << i;
+}
+
 TEST(CrosstalkCalc, CalibrationFailures) {
     TPlateImage plate;
     const CTImage image = plate.Image();
