@@ -11,6 +11,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (nlhs != 2 || nrhs != 4) mexErrMsgTxt(Usage);
     const mxArray* tsetArray = prhs[0];
     const mxArray* fluorArray = prhs[1];
+    if (mxGetNumberOfElements(tsetArray) == 0) mexErrMsgTxt("PairScorer: TSet is empty.");
     const long c = static_cast<long>(std::max(mxGetM(tsetArray), mxGetN(tsetArray)));
     const long rows = static_cast<long>(mxGetM(fluorArray));
     const long n = static_cast<long>(mxGetN(fluorArray));

@@ -177,7 +177,7 @@ TEST(MexFrame, CallSequenceAndErrorTexts) {
         {e_StructFormat, "Input arg 4 (Struct) has the wrong field format"},
         {e_NotStruct, "Input arg 4 expected to be a struct"},
         {e_NotString, "Input arg 4 expected to be a string"},
-        {static_cast<e_error>(42), "Unknown Error"},
+        {static_cast<e_error>(18), "Unknown Error"},
     };
     for (const auto& [code, text] : texts) EXPECT_EQ(text, MatlabErrorText(code, 4, 7));
     mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
@@ -259,6 +259,11 @@ TEST(PairScorer, UsageAndRowsOutsideTheCurves) {
     EXPECT_NE(RunTimeError("PairScorer", 2, a.In).find("outside the rows"), std::string::npos);
     mxGetPr(a.In[2])[0] = -1;
     EXPECT_NE(RunTimeError("PairScorer", 2, a.In).find("MaxShift"), std::string::npos);
+    mxArray* tset = a.In[0];
+    a.In[0] = Matrix(1, 0, {});
+    EXPECT_NE(RunTimeError("PairScorer", 2, a.In).find("TSet is empty"), std::string::npos);
+    mxDestroyArray(a.In[0]);
+    a.In[0] = tset;
     mxGetPr(a.In[2])[0] = 1;
     mxGetPr(a.In[0])[2] = 5; // 5 + 1 beyond 5 rows
     EXPECT_NE(RunTimeError("PairScorer", 2, a.In).find("outside the rows"), std::string::npos);
