@@ -136,3 +136,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 } // namespace Mx
+
+// ---- native routines called by name (mxMex.cpp): libraries whose one working entry is mexFunction
+extern "C" {
+typedef void (*mexFunctionFcn)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Printed text of a native routine: the run time's print handler.
+void mexPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Ends the native routine: the text reaches the routine's caller as a run-time error.
+[[noreturn]] void mexErrMsgTxt(const char* text);
+// The folder that lib<Name>.so is loaded from (null or empty: the program's own folder).
+void mclSetNativeFolder(const char* folder);
+// Calls mexFunction of lib<name>.so with the caller's own input arrays (a routine may write them in place).
+// The outputs are the caller's (temporaries of the innermost context, when one is open). A name that is not a
+// plain identifier, a library that cannot be loaded, one without mexFunction and an output the routine left
+// unassigned are run-time errors.
+void mclCallNative(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+// Workspaces "base", "caller" and "global": named arrays kept by the run time for the life of the process.
+// mexGetVariable gives a copy (the caller's), null when the variable is missing; mexGetVariablePtr the kept
+// array itself. mexPutVariable keeps a copy; 1 for an unknown workspace or an empty name, else 0.
+mxArray* mexGetVariable(const char* workspace, const char* name);
+const mxArray* mexGetVariablePtr(const char* workspace, const char* name);
+int mexPutVariable(const char* workspace, const char* name, const mxArray* value);
+// Forgets every variable of every workspace.
+void mclClearWorkspaces(void);
+} // extern "C"

@@ -1,0 +1,502 @@
+// Melt-peak fit: a melting model of one to six sigmoid transitions fitted to one melt curve of 128 points by
+// a quasi-Newton minimiser (factored matrix update, line search with backtracking and extrapolation). Every
+// call keeps its whole working state to itself, so analyses on several threads do not disturb each other.
+
+#include "platform/mx/mx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int Points = 128;
+constexpr int MaxIterations = 100;
+const double Eps = std::ldexp(1.0, -52);
+
+using TVec = std::vector<double>;
+
+double Norm(const TVec& v) {
+    double a = 0;
+    for (double x : v) a = std::max(a, std::fabs(x));
+    if (a == 0) return 0;
+    double s = 0;
+    for (double x : v) s += (x / a) * (x / a);
+    return a * std::sqrt(s);
+}
+
+double Dot(const TVec& a, const TVec& b) {
+    double s = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    return s;
+}
+
+// Gaussian elimination without row exchanges; false (and zeros) when a pivot is below 1e-5 in magnitude.
+bool Solve4(const double A[4][4], const double rhs[4], double out[4]) {
+    double a[4][5];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) a[i][j] = A[i][j];
+        a[i][4] = rhs[i];
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (std::fabs(a[i][i]) < 1e-5) {
+            std::fill(out, out + 4, 0.0);
+            return false;
+        }
+        const double pivot = a[i][i];
+        for (int j = i; j < 5; ++j) a[i][j] /= pivot;
+        for (int r = i + 1; r < 4; ++r) {
+            const double f = a[r][i];
+            for (int j = i; j < 5; ++j) a[r][j] -= f * a[i][j];
+        }
+    }
+    for (int i = 3; i >= 0; --i) {
+        double v = a[i][4];
+        for (int j = i + 1; j < 4; ++j) v -= a[i][j] * out[j];
+        out[i] = v;
+    }
+    return true;
+}
+
+struct TRecord {
+    int Iteration = 0;
+    double Kappa = 0;
+    int Flag = 0;
+};
+
+class TMeltFit {
+public:
+    // Inputs of the call.
+    double Flors[Points], Tau[Points];
+    int TmFlag = 0;
+    double TmSpecified[6] = {};
+    double SYBRSettings[3] = {};
+    double Trange = 1;
+    int M = 0, B = 1;
+    // Left by the most recent evaluation.
+    double Fapprox[Points] = {}, Fback[Points] = {};
+    long FunEvals = 0;
+
+    double Evaluate(const TVec& x, TVec* grad) {
+        ++FunEvals;
+        double Tm[6], W[6], frac[6], slope[6];
+        for (int k = 0; k < B; ++k) {
+            Tm[k] = TmFlag == 0 ? x[static_cast<std::size_t>(k)] : TmSpecified[k];
+            W[k] = TmFlag == 0 ? x[static_cast<std::size_t>(B + k)] : x[static_cast<std::size_t>(k)];
+        }
+        const int fracAt = TmFlag == 0 ? 2 * B : B;
+        double sumA = 0;
+        for (int k = 0; k + 1 < B; ++k) {
+            frac[k] = x[static_cast<std::size_t>(fracAt + k)];
+            sumA += frac[k];
+        }
+        frac[B - 1] = 1 - sumA;
+        for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
+        static thread_local std::vector<double> t;
+        t.assign(static_cast<std::size_t>(Points * B), 0.0);
+        double Mj[Points];
+        for (int j = 0; j < Points; ++j) {
+            double m = 0;
+            for (int k = 0; k < B; ++k) {
+                const double v = std::tanh(slope[k] * (Tau[j] - Tm[k]));
+                t[static_cast<std::size_t>(j * B + k)] = v;
+                m += frac[k] * (1 + v) / 2;
+            }
+            Mj[j] = m;
+        }
+        double N[4][4] = {}, rhs[4] = {};
+        for (int j = 0; j < Points; ++j) {
+            const double basis[4] = {Tau[j] * Mj[j], Mj[j], Tau[j], 1.0};
+            for (int a = 0; a < 4; ++a) {
+                for (int b = 0; b < 4; ++b) N[a][b] += basis[a] * basis[b];
+                rhs[a] += Flors[j] * basis[a];
+            }
+        }
+        double c[4];
+        Solve4(N, rhs, c);
+        double r[Points], U[Points];
+        double sse = 0, smooth = 0;
+        for (int j = 0; j < Points; ++j) {
+            U[j] = c[0] * Tau[j] + c[1];
+            const double L = c[2] * Tau[j] + c[3];
+            Fapprox[j] = U[j] * Mj[j] + L;
+            Fback[j] = c[0] * Mj[j] + c[2];
+            r[j] = Flors[j] - Fapprox[j];
+            sse += r[j] * r[j];
+        }
+        for (int j = 0; j + 2 < Points; ++j) smooth += (r[j + 2] - r[j]) * (r[j + 2] - r[j]);
+        auto penalty = [](double v) { return v > 1 ? v * v : v < 0 ? (1 - v) * (1 - v) : 0.0; };
+        auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
+        double P = penalty(frac[B - 1]);
+        for (int q = 0; q < M; ++q) P += penalty(x[static_cast<std::size_t>(q)]);
+        const double f = sse + 15 * smooth + P;
+        if (!grad) return f;
+        grad->assign(static_cast<std::size_t>(M), 0.0);
+        double D[Points], dF[Points];
+        for (int q = 0; q < M; ++q) {
+            int kind, k; // 0 melting temperature, 1 width, 2 fraction
+            if (TmFlag == 0) {
+                kind = q < B ? 0 : q < 2 * B ? 1 : 2;
+                k = q < B ? q : q < 2 * B ? q - B : q - 2 * B;
+            } else {
+                kind = q < B ? 1 : 2;
+                k = q < B ? q : q - B;
+            }
+            for (int j = 0; j < Points; ++j) {
+                const double tk = t[static_cast<std::size_t>(j * B + k)];
+                if (kind == 0) D[j] = -slope[k] * frac[k] * (1 - tk * tk);
+                else if (kind == 1) D[j] = 0.97 * Trange * frac[k] * (Tau[j] - Tm[k]) * (1 - tk * tk);
+                else D[j] = tk - t[static_cast<std::size_t>(j * B + B - 1)];
+            }
+            double rr[4] = {};
+            for (int j = 0; j < Points; ++j) {
+                const double E = r[j] - U[j] * Mj[j];
+                rr[0] += E * D[j] * Tau[j];
+                rr[1] += E * D[j];
+                rr[2] -= U[j] * D[j] * Tau[j];
+                rr[3] -= U[j] * D[j];
+            }
+            double d[4];
+            Solve4(N, rr, d);
+            for (int j = 0; j < Points; ++j) dF[j] = d[0] * Tau[j] * Mj[j] + d[1] * Mj[j] + d[2] * Tau[j] + d[3] + U[j] * D[j];
+            double g = 0;
+            for (int j = 0; j < Points; ++j) g -= r[j] * dF[j];
+            for (int j = 0; j + 2 < Points; ++j) g -= 15 * (r[j + 2] - r[j]) * (dF[j + 2] - dF[j]);
+            g += penaltyDerivative(x[static_cast<std::size_t>(q)]);
+            if (kind == 2) {
+                const double fb = frac[B - 1];
+                if (fb > 1) g -= 2 * fb;
+                else if (fb < 0) g += 2 * (1 - fb);
+            }
+            (*grad)[static_cast<std::size_t>(q)] = g;
+        }
+        return f;
+    }
+};
+
+class TMinimiser {
+public:
+    TMinimiser(TMeltFit& fit, TVec start)
+        : x(std::move(start)), F(fit), n(static_cast<int>(x.size())), Bm(static_cast<std::size_t>(n * n)), R(Bm),
+          D(static_cast<std::size_t>(n)) {}
+
+    int ExitFlag = 0;
+    int NumIter = 0;
+    TVec x;
+    double f = 0;
+
+    void Run() {
+        const double tolx = 1000 * std::pow(Eps, 2.0 / 3.0);
+        tolg = 1000 * std::pow(Eps, 2.0 / 3.0);
+        const double tolf = 1000 * Eps;
+        minStep = 100 * tolx;
+        F.FunEvals = 0;
+        normX = Norm(x);
+        s.assign(static_cast<std::size_t>(n), 0.0);
+        for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)]) + 1;
+        InitialMatrix(true, tolx);
+        alphaPrev = 0;
+        pPrev.assign(static_cast<std::size_t>(n), 0.0);
+        normPPrev = 1;
+        int smallDecreases = 0;
+        bool trusted = true;
+        records.assign(MaxIterations + 1, TRecord{});
+        for (int k = 1;; ++k) {
+            if (k > MaxIterations) {
+                Finish(-2, MaxIterations);
+                return;
+            }
+            records[static_cast<std::size_t>(k)] = {k, 0.0, 0};
+            const double minR = MinRDiag();
+            double sumD = 0;
+            for (double v : D) sumD += v;
+            if (k > 1 && ((Eps * trB > 1 && Eps * trBinv > 1) || minR * minR < Eps * sumD ||
+                          records[static_cast<std::size_t>(k - 1)].Kappa > 1 / std::sqrt(Eps)))
+                trusted = false;
+            const double kappa = trB > 0 && trBinv > 0 ? trB * trBinv / (static_cast<double>(n) * n) : sumD / (minR * minR);
+            records[static_cast<std::size_t>(k)].Kappa = kappa;
+            const double normG = Norm(g);
+            if (Norm(s) <= (normX + tolx) * tolx && (normG < tolg || normG < Eps * kappa)) {
+                Finish(1, k);
+                return;
+            }
+            for (;;) {
+                p = SolveB(g);
+                normP = Norm(p);
+                if (normP == 0) {
+                    Finish(0, k);
+                    return;
+                }
+                gp = Dot(g, p);
+                if (0.01 * gp <= (std::fabs(f) + 1) * Eps * 100000) {
+                    Finish(2, k);
+                    return;
+                }
+                if (LineSearch()) break;
+                if (trusted) {
+                    Finish(-1, k);
+                    return;
+                }
+                InitialMatrix(false, tolx);
+                trusted = true;
+            }
+            if (fPrev - f <= (std::fabs(f) + tolf) * tolf) {
+                if (++smallDecreases == 4) {
+                    Finish(3, k);
+                    return;
+                }
+            } else {
+                smallDecreases = 0;
+            }
+            if (Norm(s) == 0) {
+                Finish(4, k);
+                return;
+            }
+            records[static_cast<std::size_t>(k)].Flag = Update() ? 1 : -1;
+        }
+    }
+
+private:
+    void Finish(int flag, int iterations) {
+        ExitFlag = flag;
+        NumIter = iterations;
+    }
+
+    double MinRDiag() const {
+        double m = HUGE_VAL;
+        for (int i = 0; i < n; ++i) m = std::min(m, R[static_cast<std::size_t>(i * n + i)]);
+        return m;
+    }
+
+    void InitialMatrix(bool start, double tolx) {
+        TVec x2(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double v = x[static_cast<std::size_t>(i)];
+            x2[static_cast<std::size_t>(i)] = v >= 0 ? (1 + tolx) * v + tolx * tolx : (1 + tolx) * v - tolx * tolx;
+        }
+        f = F.Evaluate(x, &g);
+        if (start) tolg = tolg * (tolg + Norm(g));
+        TVec g2;
+        F.Evaluate(x2, &g2);
+        TVec dg(static_cast<std::size_t>(n)), dx(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            dg[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - g2[static_cast<std::size_t>(i)];
+            dx[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - x2[static_cast<std::size_t>(i)];
+        }
+        double h = Norm(dg) / Norm(dx) / n;
+        if (!(h > std::sqrt(Eps))) h = 1;
+        std::fill(Bm.begin(), Bm.end(), 0.0);
+        std::fill(R.begin(), R.end(), 0.0);
+        for (int i = 0; i < n; ++i) {
+            Bm[static_cast<std::size_t>(i * n + i)] = h;
+            R[static_cast<std::size_t>(i * n + i)] = std::sqrt(h);
+            D[static_cast<std::size_t>(i)] = h;
+        }
+        trB = n * h;
+        trBinv = n / h;
+    }
+
+    // B z = b with B = R'R (R upper, row-major R[i][j] at i * n + j).
+    TVec SolveB(const TVec& b) const {
+        TVec z(b);
+        for (int i = 0; i < n; ++i) {
+            double v = z[static_cast<std::size_t>(i)];
+            for (int k = 0; k < i; ++k) v -= R[static_cast<std::size_t>(k * n + i)] * z[static_cast<std::size_t>(k)];
+            z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            double v = z[static_cast<std::size_t>(i)];
+            for (int k = i + 1; k < n; ++k) v -= R[static_cast<std::size_t>(i * n + k)] * z[static_cast<std::size_t>(k)];
+            z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
+        }
+        return z;
+    }
+
+    bool LineSearch() {
+        c = 1;
+        for (int i = 0; i < n; ++i) {
+            const double room = std::fabs(x[static_cast<std::size_t>(i)]) + 1;
+            if (std::fabs(p[static_cast<std::size_t>(i)]) > room * (2 - 1)) c = std::min(c, room / std::fabs(p[static_cast<std::size_t>(i)]));
+        }
+        if (c < 1) {
+            for (double& v : p) v *= c;
+            normP *= c;
+            gp *= c;
+        }
+        const double cosine = std::fabs(Dot(p, pPrev)) / (normPPrev * normP);
+        double a = 6, bestA = 0, bestF = 0;
+        TVec xt(static_cast<std::size_t>(n));
+        auto trial = [&](double alpha) {
+            for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - alpha * p[static_cast<std::size_t>(i)];
+            return F.Evaluate(xt, nullptr);
+        };
+        auto quadratic = [&](double alpha, double ft) { return alpha * alpha * gp / (2 * (ft - f + alpha * gp)); };
+        for (;;) {
+            const double ft = trial(a);
+            if (a <= 6) {
+                if (!(f - ft >= 0.01 * a * gp)) {
+                    double q = quadratic(a, ft);
+                    if (std::isnan(q)) q = 0.1 * a;
+                    a = std::clamp(q, 0.1 * a, 0.5 * a);
+                    if (a < minStep) return false;
+                    continue;
+                }
+                if (!(a == 6 && cosine >= 0.99 && alphaPrev >= 6)) return Accept(a, xt);
+                bestA = a;
+                bestF = ft;
+                if (f - ft < a * gp) {
+                    const double q = quadratic(a, ft);
+                    a = 2 * a > 2048 ? 2048 : std::min(2048.0, std::max(2 * a, std::isnan(q) ? 2 * a : q));
+                } else {
+                    a = std::min(2048.0, 2 * a);
+                }
+            } else {
+                if (ft > bestF) {
+                    for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - bestA * p[static_cast<std::size_t>(i)];
+                    return Accept(bestA, xt);
+                }
+                if (a >= 2048) return Accept(a, xt);
+                bestA = a;
+                bestF = ft;
+                a = std::min(2048.0, 2 * a);
+            }
+        }
+    }
+
+    bool Accept(double alpha, const TVec& xt) {
+        fPrev = f;
+        normPPrev = normP;
+        alphaPrev = alpha;
+        pPrev = p;
+        gPrev = g;
+        for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = xt[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)];
+        x = xt;
+        f = F.Evaluate(x, &g);
+        normX = Norm(x);
+        lastAlpha = alpha;
+        return true;
+    }
+
+    bool Cholesky(const TVec& b, TVec& r) const {
+        std::fill(r.begin(), r.end(), 0.0);
+        for (int j = 0; j < n; ++j) {
+            double d = b[static_cast<std::size_t>(j * n + j)];
+            for (int k = 0; k < j; ++k) d -= r[static_cast<std::size_t>(k * n + j)] * r[static_cast<std::size_t>(k * n + j)];
+            if (!(d > 0)) return false;
+            const double rjj = std::sqrt(d);
+            r[static_cast<std::size_t>(j * n + j)] = rjj;
+            for (int i = j + 1; i < n; ++i) {
+                double v = b[static_cast<std::size_t>(j * n + i)];
+                for (int k = 0; k < j; ++k) v -= r[static_cast<std::size_t>(k * n + j)] * r[static_cast<std::size_t>(k * n + i)];
+                r[static_cast<std::size_t>(j * n + i)] = v / rjj;
+            }
+        }
+        return true;
+    }
+
+    bool Update() {
+        TVec y(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - gPrev[static_cast<std::size_t>(i)];
+        const double gamma = Dot(p, gPrev) / c;
+        if (!(gamma > 0)) return false;
+        TVec u(gPrev);
+        for (double& v : u) v /= std::sqrt(gamma);
+        double ys = Dot(y, s);
+        const double yy = Dot(y, y);
+        // An unchanged gradient carries no curvature: the update is discarded.
+        if (ys == 0 && yy == 0) return false;
+        if (ys < std::sqrt(Eps) * yy) {
+            const double sBs = (lastAlpha * c) * (lastAlpha * c) * gamma;
+            double theta = 1;
+            if (ys < 0.2 * sBs) theta = 0.8 * sBs / (sBs - ys);
+            if (theta != 1) {
+                ys = 0.2 * sBs;
+                for (int i = 0; i < n; ++i)
+                    y[static_cast<std::size_t>(i)] = theta * y[static_cast<std::size_t>(i)] + (1 - theta) * (-lastAlpha * c * gPrev[static_cast<std::size_t>(i)]);
+            }
+        }
+        if (!(ys > 0) || !std::isfinite(ys)) return false;
+        TVec v(y);
+        for (double& e : v) e /= std::sqrt(ys);
+        const TVec w = SolveB(v);
+        TVec newB(Bm), newR(R);
+        if (n > 10) {
+            // The factor is updated for the new matrix; D holds the factor's diagonal from before.
+            for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = R[static_cast<std::size_t>(i * n + i)];
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    double rr = 0;
+                    for (int k = 0; k <= std::min(i, j); ++k) rr += R[static_cast<std::size_t>(k * n + i)] * R[static_cast<std::size_t>(k * n + j)];
+                    newB[static_cast<std::size_t>(i * n + j)] = rr;
+                }
+        }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                newB[static_cast<std::size_t>(i * n + j)] += -u[static_cast<std::size_t>(i)] * u[static_cast<std::size_t>(j)] + v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)];
+        if (!Cholesky(newB, newR)) return false;
+        Bm = newB;
+        R = newR;
+        if (n <= 10)
+            for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = Bm[static_cast<std::size_t>(i * n + i)];
+        if (trB > 0) trB = trB - Dot(u, u) + Dot(v, v);
+        if (trBinv > 0) {
+            const double rys = std::sqrt(ys);
+            trBinv = trBinv - 2 * Dot(s, w) / rys + (Dot(s, v) / rys + Dot(v, w)) * Dot(s, s) / ys;
+        }
+        return true;
+    }
+
+    TMeltFit& F;
+    int n;
+    TVec Bm, R, D, g, gPrev, p, pPrev, s;
+    std::vector<TRecord> records;
+    double tolg = 0, minStep = 0, normX = 0, normP = 0, normPPrev = 1, gp = 0, c = 1;
+    double fPrev = 0, alphaPrev = 0, lastAlpha = 0, trB = 0, trBinv = 0;
+};
+
+const char* const Usage = "[Xout, fxmin, exitflag, NumIter, Fapprox, Fback, FunEvals] = CMeltPeakTm('MinimizeOF', X, "
+                          "Flors, Tau, TmFlag, TmSpecified, SYBRSettings, Trange);";
+
+mxArray* Row(const double* v, int n) {
+    mxArray* a = mxCreateDoubleMatrix(1, static_cast<mwSize>(n), mxREAL);
+    if (n) std::copy(v, v + n, mxGetPr(a));
+    return a;
+}
+
+} // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nlhs != 7 || nrhs != 8) mexErrMsgTxt(Usage);
+    for (int i = 1; i < 8; ++i)
+        if (!mxIsDouble(prhs[i]) || (i != 5 && i != 6 && mxIsEmpty(prhs[i])))
+            mexErrMsgTxt("CMeltPeakTm: the inputs after the command must be arrays of doubles.");
+    TMeltFit fit;
+    const int m = static_cast<int>(mxGetNumberOfElements(prhs[1]));
+    if (mxGetNumberOfElements(prhs[2]) != Points || mxGetNumberOfElements(prhs[3]) != Points)
+        mexErrMsgTxt("CMeltPeakTm: Flors and Tau must hold 128 values each.");
+    fit.TmFlag = static_cast<int>(mxGetScalar(prhs[4]));
+    fit.B = fit.TmFlag == 0 ? static_cast<int>(std::floor(m / 3.0 + 0.5)) : (m + 1) / 2;
+    if (fit.B < 1 || fit.B > 6 || m != (fit.TmFlag == 0 ? 3 * fit.B - 1 : 2 * fit.B - 1))
+        mexErrMsgTxt("CMeltPeakTm: X must hold 3b - 1 parameters (2b - 1 with given melting temperatures), b = 1 to 6.");
+    const int nTm = static_cast<int>(mxGetNumberOfElements(prhs[5]));
+    if (nTm > 6 || (fit.TmFlag != 0 && nTm < fit.B))
+        mexErrMsgTxt("CMeltPeakTm: TmSpecified must hold one value per transition, at most 6.");
+    const int nSybr = static_cast<int>(mxGetNumberOfElements(prhs[6]));
+    if (nSybr > 3) mexErrMsgTxt("CMeltPeakTm: SYBRSettings holds at most 3 values.");
+    fit.M = m;
+    std::copy(mxGetPr(prhs[2]), mxGetPr(prhs[2]) + Points, fit.Flors);
+    std::copy(mxGetPr(prhs[3]), mxGetPr(prhs[3]) + Points, fit.Tau);
+    if (nTm) std::copy(mxGetPr(prhs[5]), mxGetPr(prhs[5]) + nTm, fit.TmSpecified);
+    if (nSybr) std::copy(mxGetPr(prhs[6]), mxGetPr(prhs[6]) + nSybr, fit.SYBRSettings);
+    fit.Trange = mxGetScalar(prhs[7]);
+    const double* x0 = mxGetPr(prhs[1]);
+    TMinimiser minimiser(fit, TVec(x0, x0 + m));
+    minimiser.Run();
+    plhs[0] = Row(minimiser.x.data(), m);
+    plhs[1] = mxCreateDoubleScalar(minimiser.f);
+    plhs[2] = mxCreateDoubleScalar(minimiser.ExitFlag);
+    plhs[3] = mxCreateDoubleScalar(minimiser.NumIter);
+    plhs[4] = Row(fit.Fapprox, Points);
+    plhs[5] = Row(fit.Fback, Points);
+    plhs[6] = mxCreateDoubleScalar(static_cast<double>(fit.FunEvals));
+}

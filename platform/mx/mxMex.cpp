@@ -1,0 +1,151 @@
+// Native routines called by name: lib<Name>.so from the program's folder (or the one set), its mexFunction,
+// the routine's printing and errors, and the workspaces of named variables.
+
+#include "platform/mx/mx.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex NativeLock;
+std::string NativeFolder;
+std::map<std::string, mexFunctionFcn> NativeEntries;
+
+std::mutex WorkspaceLock;
+std::map<std::string, std::map<std::string, mxArray*>>& Workspaces() {
+    static auto* w = new std::map<std::string, std::map<std::string, mxArray*>>{{"base", {}}, {"caller", {}}, {"global", {}}};
+    return *w;
+}
+
+std::string ProgramFolder() {
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return ".";
+    std::string path(buf.data(), static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool PlainName(const std::string& name) {
+    if (name.empty() || name.size() > 63) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+mexFunctionFcn Entry(const std::string& name) {
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(NativeLock);
+        const auto found = NativeEntries.find(name);
+        if (found != NativeEntries.end()) return found->second;
+        const std::string folder = NativeFolder.empty() ? ProgramFolder() : NativeFolder;
+        const std::string file = folder + "/lib" + name + ".so";
+        // Loaded once and kept: the routine's code may be running on another call when a second one comes.
+        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* e = ::dlerror();
+            error = "Undefined function '" + name + "': " + (e ? e : file);
+        } else if (void* sym = ::dlsym(handle, "mexFunction")) {
+            auto fn = reinterpret_cast<mexFunctionFcn>(sym);
+            NativeEntries[name] = fn;
+            return fn;
+        } else {
+            ::dlclose(handle);
+            error = "Undefined function '" + name + "': " + file + " has no mexFunction.";
+        }
+    }
+    mlfError(error.c_str());
+}
+
+} // namespace
+
+extern "C" {
+
+void mexPrintf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, ap);
+    va_end(ap);
+    mlfPrintf("%s", text.c_str());
+}
+
+void mexErrMsgTxt(const char* text) { mlfError(text ? text : ""); }
+
+void mclSetNativeFolder(const char* folder) {
+    std::lock_guard<std::mutex> lock(NativeLock);
+    NativeFolder = folder ? folder : "";
+}
+
+void mclCallNative(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    const std::string routine = name ? name : "";
+    if (!PlainName(routine)) mlfError(("Invalid routine name '" + routine + "'.").c_str());
+    if (nlhs < 0 || nrhs < 0 || (nlhs > 0 && !plhs) || (nrhs > 0 && !prhs))
+        mlfError(("Invalid argument lists in the call of '" + routine + "'.").c_str());
+    const mexFunctionFcn fn = Entry(routine);
+    // A routine may assign its first output even when none was asked for (the answer of a statement).
+    std::vector<mxArray*> out(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1), nullptr);
+    std::vector<const mxArray*> in(prhs, prhs + nrhs);
+    try {
+        fn(nlhs, out.data(), nrhs, in.data());
+    } catch (...) {
+        for (mxArray* a : out) mxDestroyArray(a);
+        throw;
+    }
+    bool complete = true;
+    for (int i = 0; i < nlhs; ++i) complete = complete && out[static_cast<std::size_t>(i)];
+    if (!complete) {
+        for (mxArray* a : out) mxDestroyArray(a);
+        mlfError(("One or more output arguments not assigned during call to '" + routine + "'.").c_str());
+    }
+    if (nlhs == 0) mxDestroyArray(out[0]);
+    for (int i = 0; i < nlhs; ++i) plhs[i] = out[static_cast<std::size_t>(i)];
+}
+
+mxArray* mexGetVariable(const char* workspace, const char* name) {
+    const mxArray* kept = mexGetVariablePtr(workspace, name);
+    return kept ? mxDuplicateArray(kept) : nullptr;
+}
+
+const mxArray* mexGetVariablePtr(const char* workspace, const char* name) {
+    if (!workspace || !name) return nullptr;
+    std::lock_guard<std::mutex> lock(WorkspaceLock);
+    const auto ws = Workspaces().find(workspace);
+    if (ws == Workspaces().end()) return nullptr;
+    const auto v = ws->second.find(name);
+    return v == ws->second.end() ? nullptr : v->second;
+}
+
+int mexPutVariable(const char* workspace, const char* name, const mxArray* value) {
+    if (!workspace || !name || !*name || !value) return 1;
+    std::lock_guard<std::mutex> lock(WorkspaceLock);
+    const auto ws = Workspaces().find(workspace);
+    if (ws == Workspaces().end()) return 1;
+    mxArray*& slot = ws->second[name];
+    // Bound to the workspace, so that no context frees the kept copy.
+    mlfAssign(&slot, mxDuplicateArray(value));
+    return 0;
+}
+
+void mclClearWorkspaces(void) {
+    std::lock_guard<std::mutex> lock(WorkspaceLock);
+    for (auto& ws : Workspaces()) {
+        for (auto& v : ws.second) mxDestroyArray(v.second);
+        ws.second.clear();
+    }
+}
+
+} // extern "C"
