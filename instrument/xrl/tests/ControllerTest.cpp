@@ -375,7 +375,7 @@ TEST(ControllerConnect, SynchronousConnectAndDisconnect) {
     ASSERT_EQ(line.Host->GetControllers().size(), 1u);
     EXPECT_EQ(line.Host->GetControllers()[0].get(), line.Controller.get());
     line.Controller->Connect(line.Host.get(), false, false); // connected already: nothing
-    line.Controller->Disconnect();
+    line.Host->DetachControllers(); // disconnects every connected controller
     EXPECT_EQ(line.Controller->GetState(), csDisconnected);
     EXPECT_EQ(line.Controller->GetControllerInfo()->GetControllerID(), "");
     EXPECT_FALSE(line.Port->GetIsOpen());

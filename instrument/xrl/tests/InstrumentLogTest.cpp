@@ -115,6 +115,19 @@ TEST_F(TLogFixture, LoggerNamesFormattersAndManager) {
     SetLogFolder("");
     EXPECT_NE(GetLogFolder().find("/Thermion7/Logs/"), std::string::npos);
 
+    // The queue's own wait (500 ms, the handler's idle wait) applies to a time-out of 0.
+    Rtl::Intf<ILogQueue> queue(Rtl::New<impZTLog::TLogQueue>());
+    bool aborted = false;
+    EXPECT_FALSE(queue->WaitForLogItem(aborted, 0));
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(impZTLog::TLogHandler::DefaultIdleWaitMs, 500);
+    Rtl::Intf<ILogItem> queued(Rtl::New<impZTLog::TLogItem>("queued"));
+    queue->AddLogItem(queued.get());
+    EXPECT_FALSE(queue->IsEmpty());
+    EXPECT_EQ(queue->WaitForLogItem(aborted, 10).get(), queued.get());
+    EXPECT_FALSE(aborted);
+    EXPECT_TRUE(queue->IsEmpty());
+
     Rtl::Intf<ILogItem> item(Rtl::New<impZTLog::TLogItem>("hello"));
     item->SetDateTime(45000.5); // 2023-03-15 12:00:00
     const auto formatter = LogManager()->FindFormatter("SimpleFormatter");
