@@ -536,15 +536,16 @@ protected:
     void SendStartupCmds() override { GetController()->SendPacket(Packet(ptAdjust).get()); }
 };
 
+class TTestProgramsList : public impThermoCycler::TProgramsList {
+    TN_CLASS(TTestProgramsList, impThermoCycler::TProgramsList)
+public:
+    Rtl::Intf<IProgram> CreateProgram() override {
+        return Rtl::Intf<IProgram>(Rtl::New<impThermoCycler::TThermoCyclerProgram>());
+    }
+};
+
 Rtl::Intf<IProgramsList> TwoPrograms() {
-    class TList : public impThermoCycler::TProgramsList {
-        TN_CLASS(TList, impThermoCycler::TProgramsList)
-    public:
-        Rtl::Intf<IProgram> CreateProgram() override {
-            return Rtl::Intf<IProgram>(Rtl::New<impThermoCycler::TThermoCyclerProgram>());
-        }
-    };
-    Rtl::Intf<IProgramsList> list(Rtl::New<TList>());
+    Rtl::Intf<IProgramsList> list(Rtl::New<TTestProgramsList>());
     for (int i = 0; i < 2; ++i) list->AddProgram()->AddSegment()->SetTarget(95 - i);
     return list;
 }
@@ -738,21 +739,22 @@ TEST(SeekAndAdjust, SeekReportAndAdjustTemperatureReached) {
     EXPECT_NE(own->GetStartTime(), 0.0);
 }
 
+class TWaitingSeek : public impThermoCycler::TTCSeekSamplesActivity {
+    TN_CLASS(TWaitingSeek, impThermoCycler::TTCSeekSamplesActivity)
+public:
+    using impThermoCycler::TTCSeekSamplesActivity::TTCSeekSamplesActivity;
+
+protected:
+    void DoExecute() override {
+        RequestAbort();
+        TEndSeekRec rec;
+        rec.Positions = {1, 2};
+        HandleEndSeek(nullptr, rec);
+    }
+};
+
 TEST(SeekAndAdjust, SeekEndAfterAnAbortRequestChangesNothing) {
     Rtl::Intf<IController> c(Rtl::New<TTestDevice>());
-    class TWaitingSeek : public impThermoCycler::TTCSeekSamplesActivity {
-        TN_CLASS(TWaitingSeek, impThermoCycler::TTCSeekSamplesActivity)
-    public:
-        using impThermoCycler::TTCSeekSamplesActivity::TTCSeekSamplesActivity;
-
-    protected:
-        void DoExecute() override {
-            RequestAbort();
-            TEndSeekRec rec;
-            rec.Positions = {1, 2};
-            HandleEndSeek(nullptr, rec);
-        }
-    };
     Rtl::Intf<ITCSeekSamplesActivity> seek(Rtl::New<TWaitingSeek>(c.get()));
     seek->SetSeekCount(4);
     seek->Execute(nullptr);
@@ -927,22 +929,23 @@ TEST(AbortProtocol, OwnerThreadChecksAndWaitingForAbortedActivities) {
     EXPECT_FALSE(quick->WaitForAbortedActivity(1, 1)); // no owner thread any more: whether it is aborted
 }
 
+class TSteps : public impXRL::TMultiActivity {
+    TN_CLASS(TSteps, impXRL::TMultiActivity)
+public:
+    using impXRL::TMultiActivity::TMultiActivity;
+    bool ForceFirst = false;
+
+protected:
+    void DoExecute() override {
+        impXRL::TMultiActivity::DoExecute();
+        if (ForceFirst) ForceAbortNow();
+        ExecuteSubActivity(0);
+        ExecuteSubActivity(1);
+    }
+};
+
 TEST(AbortProtocol, SubActivitiesOfAMultiActivity) {
     Rtl::Intf<IController> c(Rtl::New<TTestDevice>());
-    class TSteps : public impXRL::TMultiActivity {
-        TN_CLASS(TSteps, impXRL::TMultiActivity)
-    public:
-        using impXRL::TMultiActivity::TMultiActivity;
-        bool ForceFirst = false;
-
-    protected:
-        void DoExecute() override {
-            impXRL::TMultiActivity::DoExecute();
-            if (ForceFirst) ForceAbortNow();
-            ExecuteSubActivity(0);
-            ExecuteSubActivity(1);
-        }
-    };
     Rtl::Intf<IMultiActivity> multi(Rtl::New<TSteps>(c.get()));
     auto* steps = dynamic_cast<TSteps*>(multi.get());
     Rtl::Intf<IControllerActivity> first(Rtl::New<TProbe>(c.get())), second(Rtl::New<TProbe>(c.get()));
