@@ -989,6 +989,24 @@ TEST(IdleActivity, StoppedAndRestartedAroundOtherActivities) {
     EXPECT_TRUE(WaitUntil([&] { return CountActivities(line.Own, true) == 0; }));
 }
 
+// An activity ending on a disconnected controller restarts the idle activity, which waits for a connect.
+TEST(IdleActivity, RestartedWhileDisconnectedItWaitsForTheConnect) {
+    TLine line("CtlIdleWait");
+    line.Controller->SetProcessMsgOnIdle(true); // disconnected: nothing starts yet
+    EXPECT_EQ(CountActivities(line.Own, true), 0u);
+    Rtl::Intf<IControllerActivity> work(Rtl::New<TProbe>(line.Controller.get()));
+    work->Execute(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return CountActivities(line.Own, true) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(CountActivities(line.Own, true), 1u); // still waiting
+    line.Controller->SetSynchronousConnect(false); // the idle activity takes the instrument's answer
+    line.Controller->Connect(line.Host.get(), false, false);
+    EXPECT_TRUE(WaitUntil([&] { return line.Own->GetControllerInfo()->GetControllerID() == "SN-77"; }));
+    EXPECT_EQ(CountActivities(line.Own, true), 1u);
+    line.Controller->Disconnect();
+    EXPECT_TRUE(WaitUntil([&] { return CountActivities(line.Own, true) == 0; }));
+}
+
 TEST(IdleActivity, DisconnectAbortsTheRunningActivityAndCleansUp) {
     TLine line("CtlDisconnect");
     line.ConnectNow();

@@ -121,6 +121,7 @@ TEST_F(TLogFixture, LoggerNamesFormattersAndManager) {
     EXPECT_FALSE(queue->WaitForLogItem(aborted, 0));
     EXPECT_TRUE(aborted);
     EXPECT_EQ(impZTLog::TLogHandler::DefaultIdleWaitMs, 500);
+    EXPECT_EQ(impZTLog::TLogHandler::DefaultIdleSleepMs, 200);
     Rtl::Intf<ILogItem> queued(Rtl::New<impZTLog::TLogItem>("queued"));
     queue->AddLogItem(queued.get());
     EXPECT_FALSE(queue->IsEmpty());
