@@ -409,7 +409,7 @@ TEST(ControllerConnect, AsynchronousConnectWaitsForTheFamily) {
     EXPECT_EQ(CountActivities(line.Own, true), 1u);
     line.Controller->SendPacket(Packet(ptGo).get()); // the instrument reports that it is up
     ASSERT_TRUE(WaitUntil([&] { return line.Controller->GetState() == csConnected; }));
-    EXPECT_EQ(line.Host->GetControllers().size(), 1u);
+    EXPECT_TRUE(WaitUntil([&] { return line.Host->GetControllers().size() == 1; })); // joins after the state
     line.Controller->Disconnect();
     EXPECT_EQ(line.Controller->GetState(), csDisconnected);
     EXPECT_EQ(CountActivities(line.Own, false), 0u);
@@ -921,9 +921,10 @@ TEST(AbortProtocol, OwnerThreadChecksAndWaitingForAbortedActivities) {
     }
     // One that ends by itself within the wait.
     Rtl::Intf<IControllerActivity> quick(Rtl::New<TProbe>(c.get()));
-    dynamic_cast<TProbe*>(quick.get())->Work = [&](TProbe*) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    dynamic_cast<TProbe*>(quick.get())->Work = [&](TProbe*) { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
     {
         TActivityRun run(quick.get());
+        ASSERT_TRUE(WaitUntil([&] { return quick->GetIsActive(); }));
         EXPECT_TRUE(quick->WaitForAbortedActivity(3000, 10));
     }
     EXPECT_FALSE(quick->WaitForAbortedActivity(1, 1)); // no owner thread any more: whether it is aborted
