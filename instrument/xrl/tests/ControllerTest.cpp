@@ -429,6 +429,14 @@ TEST(ControllerConnect, FailingConnectRestoresStateAndClosesThePort) {
     EXPECT_EQ(line.Controller->GetState(), csConnecting);
     line.Controller->Disconnect();
     EXPECT_EQ(line.Controller->GetState(), csDisconnected);
+    // Threaded, with or without ignoring errors: the connect thread restores the same way.
+    for (const bool ignore : {false, true}) {
+        line.Controller->Connect(line.Host.get(), true, ignore);
+        ASSERT_TRUE(WaitUntil([&] { return CountActivities(line.Own, false) == 0 && !line.Port->GetIsOpen(); }));
+        EXPECT_EQ(line.Controller->GetState(), csConnecting);
+        EXPECT_FALSE(line.Controller->GetTransmitter()->GetActive());
+        line.Controller->Disconnect();
+    }
     Script().RefuseConnect.store(false);
     line.ConnectNow();
 

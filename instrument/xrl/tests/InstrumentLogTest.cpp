@@ -285,6 +285,20 @@ TEST_F(TLogFixture, ASecondHandlerOnTheSameFileIsRefused) {
     EXPECT_NE(Read("Instr_Twin000.log").find("\tlater\r\n"), std::string::npos);
 }
 
+struct TRaisingHandler {
+    void Call(ILogItem*) { throw EZTLog("handler failed"); }
+};
+
+TEST_F(TLogFixture, AnEventHandlerFailureReachesTheCallerAfterQueueing) {
+    auto logger = LogManager()->CreateLogger("Instrument.VKT.SN3");
+    TRaisingHandler raising;
+    logger->AddLogEventHandler(TLogEventMethod::Bind<&TRaisingHandler::Call>(&raising));
+    logger->SetActive(true);
+    EXPECT_EQ(TnTest::MessageOf<EZTLog>([&] { logger->Info("queued first"); }), "handler failed");
+    logger->SetActive(false);
+    EXPECT_NE(Read("Instr_SN3000.log").find("\tqueued first\r\n"), std::string::npos);
+}
+
 TEST_F(TLogFixture, HandlerWithoutNameNeverWrites) {
     auto handler = Handler("", 10, 100);
     Rtl::Intf<ILogger> logger(Rtl::New<impZTLog::TLogger>("", handler.get()));
