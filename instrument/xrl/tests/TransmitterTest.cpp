@@ -270,7 +270,12 @@ TEST(VirtualDeviceRoundTrip, RequestAndAnswerThroughPortAndTransmitter) {
     EXPECT_EQ(answer->GetPacketType(), 107);
     EXPECT_EQ(answer->GetDataAsString(), "cba");
     EXPECT_EQ(answer->GetOriginator(), 3u);
-    // The answer may arrive on the device's thread before the send returns: each pair keeps its own order.
+    // The answer may arrive on the device's thread before the send returns: each pair keeps its own order. The
+    // received event fires on the device's thread after the packet is queued, so it may follow the wait's return.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(log.Lock);
+        return log.Entries.size() >= 4;
+    }));
     auto events = log.Take();
     const auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
     ASSERT_EQ(events.size(), 4u);
