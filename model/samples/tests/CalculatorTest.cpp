@@ -181,18 +181,33 @@ TEST(AlgorithmLibrary, MissingLibrariesRaiseTheirClassesErrors) {
     const std::string plain = MessageOf<Rtl::Exception>([] { Rtl::New<TNamedDLL<TDynamicDLL>>("NoSuchLibrary"); });
     EXPECT_EQ(plain.rfind("Unable to load DLL NoSuchLibrary!\r\n", 0), 0u) << plain;
     EXPECT_NE(plain.find("libNoSuchLibrary.so"), std::string::npos) << plain;
-    try {
-        Rtl::New<TApplyCCValidateDLL>();
-        ADD_FAILURE() << "no exception";
-    } catch (const EMatLabExpModel& e) {
-        EXPECT_EQ(e.ErrorNo(), 6000);
-        EXPECT_EQ(e.Message().rfind("Unable to load DLL CCApplyCheck1!\r\n", 0), 0u);
-    }
     EXPECT_EQ(ErrorOf([] { Rtl::New<TMakeColorCompObjectDLL>(); }), 999);
-    EXPECT_THROW(Rtl::New<TApplyColorCompObjectDLL>(), EMatLabExpModel);
-    EXPECT_THROW(Rtl::New<TMakeCCValidateDLL>(), EMatLabException);
     EXPECT_EQ(MessageOf<EEMException>([] { ColorCompDLL::mlfConvertCoefCCC(nullptr, nullptr, nullptr, nullptr); }),
               "Unable to load DLL ColorCorrect13!");
+}
+
+TEST(AlgorithmLibrary, TheColourCompensationLibrariesLoadStartAndAnswer) {
+    auto* apply = Rtl::New<TApplyCCValidateDLL>();
+    auto* object = Rtl::New<TApplyColorCompObjectDLL>();
+    auto* make = Rtl::New<TMakeCCValidateDLL>();
+    for (TDynamicDLL* dll : std::initializer_list<TDynamicDLL*>{apply, object, make}) {
+        EXPECT_TRUE(dll->GetLoaded());
+        EXPECT_FALSE(dll->GetFileVersion().empty());
+    }
+    EXPECT_TRUE(mclLibIsStarted("CCMakeCheck1"));
+    // Temperatures of 40 steps against fluorescence of 41: the one dimension error, through the wrapper.
+    mxArray* temps = mxCreateDoubleMatrix(40, 2, mxREAL);
+    mxArray* flor = mxCreateDoubleMatrix(41, 2, mxREAL);
+    mxArray* dye = mlfScalar(1);
+    mxArray* names = mxCreateString("FAM");
+    mxArray *codes = nullptr, *msgs = nullptr;
+    mxArray* idx = make->MakeCCValidate(&codes, &msgs, nullptr, nullptr, nullptr, temps, flor, dye, names);
+    ASSERT_EQ(mxGetNumberOfElements(codes), 1u);
+    EXPECT_EQ(mxGetPr(codes)[0], -1);
+    EXPECT_EQ(mxGetPr(idx)[0], 1);
+    for (mxArray* a : {temps, flor, dye, names, codes, msgs, idx}) mxDestroyArray(a);
+    for (TDynamicDLL* dll : std::initializer_list<TDynamicDLL*>{apply, object, make}) dll->Free();
+    EXPECT_FALSE(mclLibIsStarted("CCMakeCheck1"));
 }
 
 // ---- the call pattern through the bridge
