@@ -340,6 +340,51 @@ TEST_F(Calibration, AKnownCrosstalkIsRecovered) {
                 EXPECT_NEAR(v[(t - 1) + 3 * ((s - 1) + 5 * (d - 1))], amount(t, s, d), 1e-9);
 }
 
+TEST_F(Calibration, CompensationCornerCasesOfTheCrosstalk) {
+    // Two experiment channels, calibration at the experiment's temperatures; each case shapes the calibration
+    // dyes' channel responses (k[c][d], blank 50 everywhere) and the fluorescence, and expects amounts.
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> CCNames;
+        double K[3][3]; // per calibration page (the channel of dye p) the response to each calibration dye
+        double Flor[2]; // fluorescence of channel 1 and 2 above the blank
+        double Amount[2];
+    };
+    const TCase cases[] = {
+        // The second calibration row repeats the first name: the first row is used.
+        {"duplicate", {"A", "A", "B"}, {{0.8, 0.1, 0.3}, {0.5, 0.5, 0.5}, {0.2, 0.9, 0.7}}, {0.8 * 10 + 0.3 * 20, 0.2 * 10 + 0.7 * 20}, {10, 20}},
+        // Dye B nowhere above the blank: a zero column, its amount 0.
+        {"zero column", {"A", "B"}, {{1.0, 0.0}, {0.0, 0.0}}, {30, 0}, {30, 0}},
+        // Identical normalised columns: the minimum-norm split.
+        {"identical", {"A", "B"}, {{0.5, 0.5}, {0.5, 0.5}}, {10, 10}, {10, 10}},
+        // Exactly the blank: amounts 0.
+        {"blank", {"A", "B"}, {{0.7, 0.2}, {0.3, 0.8}}, {0, 0}, {0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const mwSize d = c.CCNames.size();
+        CCTemp = Keep(Column({50, 60}));
+        CCFlor = Keep(Cube(2, d + 1, d, [&](mwSize, mwSize col, mwSize ch) {
+            return col == 1 ? 50.0 : 50.0 + c.K[ch - 1][col - 2] * 100;
+        }));
+        ExpTemp = Keep(Cube(2, 1, 2, [](mwSize t, mwSize, mwSize) { return 40.0 + 10.0 * t; }));
+        ExpFlor = Keep(Cube(2, 1, 2, [&](mwSize, mwSize, mwSize ch) { return 50.0 + c.Flor[ch - 1]; }));
+        ExpDyes = Keep(Names({"A", "B"}));
+        CCDyes = Keep(Names(c.CCNames));
+        DoCompensate = Keep(Column({1, 1}));
+        mxArray* flag = nullptr;
+        mxArray* cube = Keep(Apply(&flag));
+        Keep(flag);
+        ASSERT_EQ(Text(flag), "");
+        const std::vector<double> v = Values(cube);
+        ASSERT_EQ(v.size(), 4u);
+        for (mwSize t = 0; t < 2; ++t) {
+            EXPECT_NEAR(v[t], c.Amount[0], 1e-9);
+            EXPECT_NEAR(v[2 + t], c.Amount[1], 1e-9);
+        }
+    }
+}
+
 TEST_F(Calibration, CompensationEdgeCasesAndFailures) {
     MakeCompensationData();
     // A channel switched off comes back as ones; the others are as before.
