@@ -2,6 +2,7 @@
 
 #include "mathbridge/uMatLabErrorHandler.h"
 #include "mathbridge/uMatLabUtils.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace MathBridge {
 
@@ -10,6 +11,25 @@ namespace U = uMatLabUtils;
 void TMatLabService::DoLoaded() {
     FController = Rtl::NewOwned<Core::TCriticalSection>();
     if (Rtl::Intf<IMatLabErrorHandler> h = MLErrorHandler()) h->InstallHandlers();
+    ApplyDumpFolder();
+}
+
+// The algorithm libraries' exception dumps go to the folder the settings name (machine-wide first, then the
+// user's); without one the run time keeps its own default.
+void TMatLabService::ApplyDumpFolder() {
+    std::string folder;
+    for (Settings::TRootKey scope : {Settings::TRootKey::LocalMachine, Settings::TRootKey::CurrentUser}) {
+        try {
+            Settings::TSettingsStore store(scope);
+            if (store.OpenKeyReadOnly(DumpFolderKey) && store.ValueExists(DumpFolderValue)) {
+                const std::string value = store.ReadString(DumpFolderValue);
+                if (!value.empty()) folder = value;
+            }
+        } catch (const std::exception&) {
+            // A damaged settings file leaves the default folder.
+        }
+    }
+    if (!folder.empty()) ::mclSetDumpFolder(folder.c_str());
 }
 
 void TMatLabService::DoUnloading() {

@@ -57,11 +57,16 @@ public:
     mxArray* StringToMxArray(const std::string& s) override;
     mxArray* StringArrayToMxCellArray(const TtcStringArray& a) override;
 
+    // Where the algorithm libraries' exception dumps go: settings key and value.
+    static constexpr const char* DumpFolderKey = "\\Software\\Thermion7\\MathBridge";
+    static constexpr const char* DumpFolderValue = "DumpFolder";
+
 protected:
     void DoLoaded() override;
     void DoUnloading() override;
 
 private:
+    void ApplyDumpFolder();
     Rtl::TOwned<Core::TCriticalSection> FController;
 };
 

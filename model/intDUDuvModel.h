@@ -460,6 +460,22 @@ struct IExpDataAware : Rtl::IInterface {
     virtual void SetExpData(IExperimentDataSource* data) = 0;
 };
 
+// ---- Colour compensation and acquisition provider: what the calculator inputs use of them so far (the
+// colour-compensation objects and the provider add the rest of their operations when they are built).
+struct IColorCompensation : Rtl::IInterface {
+    TN_INTERFACE(IColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
+    // The identifier that names the compensation in calculator inputs.
+    virtual std::string GetId() = 0;
+};
+struct IAcquisitionProvider : Rtl::IInterface {
+    TN_INTERFACE(IAcquisitionProvider, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E41}");
+    // The attached colour compensation; nil for plain store data.
+    virtual Rtl::Intf<IColorCompensation> GetCC() = 0;
+    virtual std::uint32_t GetLastAcqTime() = 0;
+    virtual void StartReading() = 0;
+    virtual void StopReading() = 0;
+};
+
 // ---- Unit constants and routines
 
 inline constexpr TColor DefaultColors[12] = {0xFF8000, 0x0000FF, 0x30D700, 0xFF00FF, 0x808080, 0x12D7FA,

@@ -8,6 +8,9 @@
 
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/core/DebugOutput.h"
+#include "platform/mx/mx.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/ReferenceData.h"
 #include "platform/testsupport/TestData.h"
 
@@ -384,6 +387,28 @@ TEST(MatLabService, TheLockLivesFromLoadedToUnloading) {
     bridge = nullptr;
     service = nullptr;
     EXPECT_TRUE(harness.Unload("MatLabService"));
+}
+
+TEST(MatLabService, TheLibrariesDumpFolderComesFromTheSettings) {
+    TnTest::TempFolder temp;
+    Settings::SetFolder(Settings::TRootKey::CurrentUser, (temp.Path() / "user").string());
+    Settings::SetFolder(Settings::TRootKey::LocalMachine, (temp.Path() / "machine").string());
+    const std::string folder = (temp.Path() / "dumps").string();
+    {
+        Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+        ASSERT_TRUE(store.OpenKey(TMatLabService::DumpFolderKey, true));
+        store.WriteString(TMatLabService::DumpFolderValue, folder);
+    }
+    {
+        TnTest::TServiceHarness harness;
+        Rtl::Intf<BaseRuntime::IService> service = harness.Load("MatLabService");
+        EXPECT_EQ(std::string(mclGetDumpFolder()), folder);
+        service = nullptr;
+        EXPECT_TRUE(harness.Unload("MatLabService"));
+    }
+    mclSetDumpFolder(nullptr);
+    Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+    Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
 }
 
 TEST(MatLabService, UnloadingFreesTheLockAndDropsTheCachedService) {

@@ -1,6 +1,8 @@
 #include "model/samples/impCalculator.h"
 
 #include "model/samples/impKORALDynamicDLL.h"
+#include "model/uModelClassIds.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -232,6 +234,265 @@ void TProgramCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* o
 void TProgramCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     TSubsetCalcInput::SaveToStream(writer, owner);
     writer->WriteInteger(FProgramNo, "ProgNo");
+}
+
+// ---- inputs over acquisitions and channels
+
+namespace {
+
+bool SameFilter(IChannel* a, IChannel* b) {
+    return a && b && a->GetEmissionWL() == b->GetEmissionWL() && a->GetExcitationWL() == b->GetExcitationWL();
+}
+
+void WriteReference(IQblStreamWriter* writer, Rtl::TObject* owner, const Rtl::Intf<Rtl::IInterface>& object,
+                    const std::string& name) {
+    Rtl::Intf<IQblStreamable> s = object ? Rtl::Supports<IQblStreamable>(object) : nullptr;
+    writer->WriteObject(s.get(), owner, name);
+}
+
+template <class T>
+Rtl::Intf<T> ReadReference(IQblStreamReader* reader, Rtl::TObject* owner, const std::string& name,
+                           const Rtl::Intf<T>& current) {
+    Rtl::Intf<IQblStreamable> s = reader->ReadObject(owner, name, nullptr);
+    return s ? Rtl::Supports<T>(s) : current;
+}
+
+// Both or neither, and when both, the same filter.
+bool SameChannel(IChannel* a, IChannel* b) { return (!a && !b) || SameFilter(a, b); }
+
+// Both or neither, and when both, equivalent objects.
+bool EquivalentChannel(IChannel* a, IChannel* b) {
+    if (!a || !b) return !a && !b;
+    Rtl::Intf<IIntfPersistent> pa = Rtl::Supports<IIntfPersistent>(a);
+    Rtl::Intf<IIntfPersistent> pb = Rtl::Supports<IIntfPersistent>(b);
+    return pa && pb && pa->EquivalentTo(pb.get());
+}
+
+} // namespace
+
+void TBaseAcqCalcInput::GetCompareData() {
+    TProgramCalcInput::GetCompareData();
+    FLastAcqTime = AcquireLastAcqTime();
+}
+
+bool TBaseAcqCalcInput::InputSame(ICalcInput* input) {
+    if (!TProgramCalcInput::InputSame(input)) return false;
+    Rtl::Intf<IAcqCalcInputImpl> n = Rtl::Supports<IAcqCalcInputImpl>(input);
+    return n && (FLastAcqTime == 0 || n->GetLastAcqTime() == FLastAcqTime);
+}
+
+bool TBaseAcqCalcInput::SameComputation(TCalcInput& o) {
+    if (!TProgramCalcInput::SameComputation(o) || !o.InheritsFrom(TBaseAcqCalcInput::StaticClass())) return false;
+    return FLastAcqTime == 0 || static_cast<TBaseAcqCalcInput&>(o).FLastAcqTime == FLastAcqTime;
+}
+
+void TBaseAcqCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TProgramCalcInput::LoadFromStream(reader, owner, version);
+    FLastAcqTime = static_cast<std::uint32_t>(reader->ReadInteger("LastAcqTime", static_cast<std::int32_t>(FLastAcqTime)));
+}
+
+void TBaseAcqCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TProgramCalcInput::SaveToStream(writer, owner);
+    writer->WriteInteger(static_cast<std::int32_t>(FLastAcqTime), "LastAcqTime");
+}
+
+void TAcqStoreCalcInput::StartReading() {
+    TBaseAcqCalcInput::StartReading();
+    if (FStore) FStore->StartReading();
+}
+
+void TAcqStoreCalcInput::StopReading() {
+    TBaseAcqCalcInput::StopReading();
+    if (FStore) FStore->StopReading();
+}
+
+void TAcqStoreCalcInput::Initialize(IBaseAcquisitionStore* store, ISampleSubset* subset) {
+    TBaseAcqCalcInput::Initialize(subset);
+    FStore = store;
+}
+
+bool TAcqStoreCalcInput::ReadyToCalculate(std::string& message) {
+    if (!TBaseAcqCalcInput::ReadyToCalculate(message)) return false;
+    if (!FStore) message = "No Acquisition Store";
+    return message.empty();
+}
+
+bool TAcqStoreCalcInput::InputSame(ICalcInput* input) {
+    return TBaseAcqCalcInput::InputSame(input) && Rtl::Supports<IAcqStoreCalcInput>(input);
+}
+
+bool TAcqStoreCalcInput::SameComputation(TCalcInput& o) {
+    return TBaseAcqCalcInput::SameComputation(o) && o.InheritsFrom(TAcqStoreCalcInput::StaticClass());
+}
+
+std::uint32_t TAcqStoreCalcInput::AcquireLastAcqTime() {
+    if (!FStore) return 0;
+    // Only the writable store knows its acquisitions' times.
+    Rtl::Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(FStore);
+    if (!store) Raise(1122, "Input to %s.Calculate does not support the %s interface", {std::string(ClassName()), "IAcquisitionStore"});
+    return store->GetLastAcqTime();
+}
+
+void TAcqProvCalcInput::StartReading() {
+    if (FProvider) FProvider->StartReading();
+}
+
+void TAcqProvCalcInput::StopReading() {
+    if (FProvider) FProvider->StopReading();
+}
+
+void TAcqProvCalcInput::Initialize(IAcquisitionProvider* provider, ISampleSubset* subset) {
+    if (FProvider)
+        Raise(1120, "Class %s already has an acquisition provider, Initialize cannot be called twice",
+              {std::string(ClassName())});
+    Rtl::Assert(provider != nullptr, "Cannot call " + std::string(ClassName()) + ".Initialize with a nil acquisition provider",
+                "impCalculator");
+    TBaseAcqCalcInput::Initialize(subset);
+    FProvider = provider;
+}
+
+void TAcqProvCalcInput::GetCompareData() {
+    TBaseAcqCalcInput::GetCompareData();
+    Rtl::Intf<IColorCompensation> cc = FProvider ? FProvider->GetCC() : nullptr;
+    FCCID = cc ? cc->GetId() : std::string();
+}
+
+bool TAcqProvCalcInput::ReadyToCalculate(std::string& message) {
+    if (!TBaseAcqCalcInput::ReadyToCalculate(message)) return false;
+    if (!FProvider) message = "No acquisition provider";
+    return message.empty();
+}
+
+bool TAcqProvCalcInput::InputSame(ICalcInput* input) {
+    if (!TBaseAcqCalcInput::InputSame(input)) return false;
+    Rtl::Intf<IAcqProvCalcInputImpl> n = Rtl::Supports<IAcqProvCalcInputImpl>(input);
+    return n && n->GetCCID() == FCCID;
+}
+
+bool TAcqProvCalcInput::SameComputation(TCalcInput& o) {
+    return TBaseAcqCalcInput::SameComputation(o) && o.InheritsFrom(TAcqProvCalcInput::StaticClass()) &&
+           static_cast<TAcqProvCalcInput&>(o).FCCID == FCCID;
+}
+
+std::uint32_t TAcqProvCalcInput::AcquireLastAcqTime() { return FProvider ? FProvider->GetLastAcqTime() : 0; }
+
+void TAcqProvCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TBaseAcqCalcInput::LoadFromStream(reader, owner, version);
+    FCCID = reader->ReadString("CCId", "");
+}
+
+void TAcqProvCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TBaseAcqCalcInput::SaveToStream(writer, owner);
+    writer->WriteString(FCCID, "CCId");
+}
+
+void TChannelCalcInput::SetDenominator(IChannel* channel) {
+    CalcAlreadyError("Denominator");
+    if (channel && SameFilter(channel, FNumerator.get()))
+        Raise(1126, "Denominator cannot be the same as the numerator", {});
+    FDenominator = channel;
+}
+
+void TChannelCalcInput::SetDetectionFormat(IDetectionFormat* format) {
+    CalcAlreadyError("DetectionFormat");
+    FFormat = format;
+}
+
+void TChannelCalcInput::SetNumerator(IChannel* channel) {
+    CalcAlreadyError("Numerator");
+    if (!channel) Raise(1128, "Numerator cannot be nil", {});
+    if (SameFilter(channel, FDenominator.get())) Raise(1127, "Numerator cannot be the same as the denominator", {});
+    FNumerator = channel;
+}
+
+bool TChannelCalcInput::ReadyToCalculate(std::string& message) {
+    if (!TAcqProvCalcInput::ReadyToCalculate(message)) return false;
+    Rtl::Intf<IChannelList> channels = FFormat ? Rtl::Supports<IChannelList>(FFormat) : nullptr;
+    if (!FFormat) message = "Detection Format required";
+    else if (!FNumerator) message = "Numerator required";
+    else if (!channels || channels->ActiveIndexOf(FNumerator.get()) < 0) message = "Numerator is not in the Detection Format";
+    else if (FDenominator && channels->ActiveIndexOf(FDenominator.get()) < 0)
+        message = "Denominator is not in the Detection Format";
+    return message.empty();
+}
+
+bool TChannelCalcInput::InputSame(ICalcInput* input) {
+    if (!TAcqProvCalcInput::InputSame(input)) return false;
+    Rtl::Intf<IChannelCalcInput> n = Rtl::Supports<IChannelCalcInput>(input);
+    return n && SameChannel(n->GetNumerator().get(), FNumerator.get()) &&
+           SameChannel(n->GetDenominator().get(), FDenominator.get());
+}
+
+bool TChannelCalcInput::SameComputation(TCalcInput& o) {
+    if (!TAcqProvCalcInput::SameComputation(o) || !o.InheritsFrom(TChannelCalcInput::StaticClass())) return false;
+    auto& other = static_cast<TChannelCalcInput&>(o);
+    return SameChannel(other.FNumerator.get(), FNumerator.get()) && SameChannel(other.FDenominator.get(), FDenominator.get());
+}
+
+void TChannelCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TAcqProvCalcInput::LoadFromStream(reader, owner, version);
+    FNumerator = ReadReference(reader, this, "Numerator", FNumerator);
+    FDenominator = ReadReference(reader, this, "Denominator", FDenominator);
+    FFormat = ReadReference(reader, this, "DetFormat", FFormat);
+}
+
+void TChannelCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TAcqProvCalcInput::SaveToStream(writer, owner);
+    WriteReference(writer, this, FNumerator, "Numerator");
+    WriteReference(writer, this, FDenominator, "Denominator");
+    WriteReference(writer, this, FFormat, "DetFormat");
+}
+
+void TProgramChannelCalcInput::SetCCID(const std::string& value) {
+    CalcAlreadyError("CCID");
+    FCCID = value;
+}
+
+void TProgramChannelCalcInput::SetDenominator(IChannel* channel) {
+    CalcAlreadyError("Denominator");
+    FDenominator = channel;
+}
+
+void TProgramChannelCalcInput::SetNumerator(IChannel* channel) {
+    CalcAlreadyError("Numerator");
+    FNumerator = channel;
+}
+
+bool TProgramChannelCalcInput::ReadyToCalculate(std::string& message) {
+    if (!TProgramCalcInput::ReadyToCalculate(message)) return false;
+    if (!FNumerator) message = "Numerator required";
+    return message.empty();
+}
+
+bool TProgramChannelCalcInput::InputSame(ICalcInput* input) {
+    if (!TProgramCalcInput::InputSame(input)) return false;
+    Rtl::Intf<IProgramChannelCalcInput> n = Rtl::Supports<IProgramChannelCalcInput>(input);
+    if (!n || n->GetCCID() != FCCID) return false;
+    // A new denominator must match the stored one; a stored input without one does not match.
+    Rtl::Intf<IChannel> nd = n->GetDenominator();
+    return EquivalentChannel(n->GetNumerator().get(), FNumerator.get()) &&
+           (!nd || EquivalentChannel(nd.get(), FDenominator.get()));
+}
+
+bool TProgramChannelCalcInput::SameComputation(TCalcInput& o) {
+    if (!TProgramCalcInput::SameComputation(o) || !o.InheritsFrom(TProgramChannelCalcInput::StaticClass())) return false;
+    auto& n = static_cast<TProgramChannelCalcInput&>(o);
+    return n.FCCID == FCCID && EquivalentChannel(n.FNumerator.get(), FNumerator.get()) &&
+           (!n.FDenominator || EquivalentChannel(n.FDenominator.get(), FDenominator.get()));
+}
+
+void TProgramChannelCalcInput::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TProgramCalcInput::LoadFromStream(reader, owner, version);
+    FCCID = reader->ReadString("CCId", "");
+    FNumerator = ReadReference(reader, this, "Numerator", FNumerator);
+    FDenominator = ReadReference(reader, this, "Denominator", FDenominator);
+}
+
+void TProgramChannelCalcInput::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TProgramCalcInput::SaveToStream(writer, owner);
+    writer->WriteString(FCCID, "CCId");
+    WriteReference(writer, this, FNumerator, "Numerator");
+    WriteReference(writer, this, FDenominator, "Denominator");
 }
 
 // ---- results and outputs
@@ -616,6 +877,24 @@ void TProgramCalculator::BeforeCalculate(ICalcInput* input) {
     FProgramNo = program->GetProgramNo();
 }
 
+Rtl::Intf<ICalcInput> TChannelCalculator::CreateInput() {
+    return Rtl::Intf<ICalcInput>(static_cast<ICalcInput*>(Rtl::New<TChannelCalcInput>()));
+}
+
+void TChannelCalculator::BeforeCalculate(ICalcInput* input) {
+    TProgramCalculator::BeforeCalculate(input);
+    Rtl::Intf<IChannelCalcInput> channel = Rtl::Supports<IChannelCalcInput>(input);
+    if (!channel) InvalidInput("IChannelCalcInput");
+    Rtl::Intf<IDetectionFormat> format = channel->GetDetectionFormat();
+    Rtl::Intf<IChannelList> channels = format ? Rtl::Supports<IChannelList>(format) : nullptr;
+    // Indices among the format's active channels (-1: none matches).
+    const auto index = [&](const Rtl::Intf<IChannel>& c) {
+        return c && channels ? channels->ActiveIndexOfFilter(c->GetEmissionWL(), c->GetExcitationWL()) : -1;
+    };
+    FNumeratorIndex = index(channel->GetNumerator());
+    FDenominatorIndex = index(channel->GetDenominator());
+}
+
 Rtl::Intf<ICalculator> CreateCalculator(const std::string& name) {
     Rtl::TClass cls = Rtl::GetClass(name);
     if (!cls) Raise(1090, "No %s calculator has been registered", {name});
@@ -635,7 +914,15 @@ const Rtl::TClassRegistrar RegisterCalcClasses[] = {
     Rtl::TClassRegistrar(TSampleErrorResults::StaticClass()), Rtl::TClassRegistrar(TSampleResults::StaticClass()),
     Rtl::TClassRegistrar(TCalcOutput::StaticClass()),        Rtl::TClassRegistrar(TListOutput::StaticClass()),
     Rtl::TClassRegistrar(TBaseOutputData::StaticClass()),    Rtl::TClassRegistrar(TCalculationStore::StaticClass()),
+    Rtl::TClassRegistrar(TAcqStoreCalcInput::StaticClass()), Rtl::TClassRegistrar(TAcqProvCalcInput::StaticClass()),
+    Rtl::TClassRegistrar(TChannelCalcInput::StaticClass()),  Rtl::TClassRegistrar(TProgramChannelCalcInput::StaticClass()),
 };
+// The schema names of the acquisition and channel inputs (registered again by the model service when a schema
+// service that unloaded emptied the registry).
+const TModelClassIdsRegistrar InputClassIds({
+    {"AcqInput", "Acquisition Input", "Other", &TAcqProvCalcInput::StaticClass()},
+    {"ChannelInput", "Channel CalcInput", "Other", &TChannelCalcInput::StaticClass()},
+});
 } // namespace
 
 } // namespace BaseModel

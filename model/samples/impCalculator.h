@@ -2,6 +2,8 @@
 // The calculator base classes, their calculation store, and the inputs, results and outputs they work on.
 
 #include "foundation/base/objects/VodRoot30.h"
+#include "model/intChannel.h"
+#include "model/samples/impAcquisitionStore.h"
 #include "model/samples/intCalculator.h"
 #include "platform/core/CriticalSection.h"
 #include "platform/rtl/Owned.h"
@@ -116,6 +118,138 @@ public:
 
 private:
     std::int32_t FProgramNo = -1;
+};
+
+// Forwards of the program input's operations, for the classes below it (each interface is implemented once).
+#define TN_CALC_PROGRAM_INPUT_FORWARDS(Base)                                                                      \
+    std::int32_t GetMaxPossibleSamples() override { return Base::GetMaxPossibleSamples(); }                     \
+    Rtl::Intf<ISampleSubset> GetSampleSubset() override { return Base::GetSampleSubset(); }                    \
+    void SetMaxPossibleSamples(std::int32_t value) override { Base::SetMaxPossibleSamples(value); }             \
+    void Initialize(ISampleSubset* subset) override { Base::Initialize(subset); }                               \
+    std::int32_t GetProgramNo() override { return Base::GetProgramNo(); }                                       \
+    void SetProgramNo(std::int32_t value) override { Base::SetProgramNo(value); }
+
+// An input over acquisitions: frozen with the time of the last acquisition then taken.
+class TBaseAcqCalcInput : public TProgramCalcInput, public IAcqCalcInputTestAccess, public IAcqCalcInputImpl {
+    TN_CLASS(TBaseAcqCalcInput, TProgramCalcInput, IAcqCalcInputTestAccess, IAcqCalcInputImpl)
+    TN_FORWARD_IINTERFACE(TProgramCalcInput)
+public:
+    std::uint32_t GetLastAcqTime() override { return FLastAcqTime; }
+    void GetCompareData() override;
+    bool InputSame(ICalcInput* input) override;
+    bool SameComputation(TCalcInput& other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    // The time of the last acquisition of the input's source now.
+    virtual std::uint32_t AcquireLastAcqTime() = 0;
+
+private:
+    std::uint32_t FLastAcqTime = 0;
+};
+
+// An input over an acquisition store (a reference: not streamed).
+class TAcqStoreCalcInput : public TBaseAcqCalcInput, public virtual IAcqStoreCalcInput {
+    TN_CLASS(TAcqStoreCalcInput, TBaseAcqCalcInput, IAcqStoreCalcInput)
+    TN_FORWARD_IINTERFACE(TBaseAcqCalcInput)
+public:
+    TN_CALC_PROGRAM_INPUT_FORWARDS(TBaseAcqCalcInput)
+    void StartReading() override;
+    void StopReading() override;
+    Rtl::Intf<IBaseAcquisitionStore> GetAcquisitionStore() override { return FStore; }
+    void Initialize(IBaseAcquisitionStore* store, ISampleSubset* subset) override;
+    bool ReadyToCalculate(std::string& message) override;
+    bool InputSame(ICalcInput* input) override;
+    bool SameComputation(TCalcInput& other) override;
+
+protected:
+    std::uint32_t AcquireLastAcqTime() override;
+
+private:
+    Rtl::Intf<IBaseAcquisitionStore> FStore;
+};
+
+// An input over an acquisition provider (a reference: not streamed) and the colour compensation it applies.
+class TAcqProvCalcInput : public TBaseAcqCalcInput, public IAcqProvCalcInputImpl, public virtual IAcqProvCalcInput {
+    TN_CLASS(TAcqProvCalcInput, TBaseAcqCalcInput, IAcqProvCalcInputImpl, IAcqProvCalcInput)
+    TN_FORWARD_IINTERFACE(TBaseAcqCalcInput)
+public:
+    TN_CALC_PROGRAM_INPUT_FORWARDS(TBaseAcqCalcInput)
+    void StartReading() override;
+    void StopReading() override;
+    Rtl::Intf<IAcquisitionProvider> GetAcquisitionProvider() override { return FProvider; }
+    void Initialize(IAcquisitionProvider* provider, ISampleSubset* subset) override;
+    std::string GetCCID() override { return FCCID; }
+    void GetCompareData() override;
+    bool ReadyToCalculate(std::string& message) override;
+    bool InputSame(ICalcInput* input) override;
+    bool SameComputation(TCalcInput& other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    std::uint32_t AcquireLastAcqTime() override;
+
+private:
+    Rtl::Intf<IAcquisitionProvider> FProvider;
+    std::string FCCID;
+};
+
+// An input of one channel (or a ratio of two) of a detection format.
+class TChannelCalcInput : public TAcqProvCalcInput, public virtual IChannelCalcInput {
+    TN_CLASS(TChannelCalcInput, TAcqProvCalcInput, IChannelCalcInput)
+    TN_FORWARD_IINTERFACE(TAcqProvCalcInput)
+public:
+    TN_CALC_PROGRAM_INPUT_FORWARDS(TAcqProvCalcInput)
+    void StartReading() override { TAcqProvCalcInput::StartReading(); }
+    void StopReading() override { TAcqProvCalcInput::StopReading(); }
+    Rtl::Intf<IAcquisitionProvider> GetAcquisitionProvider() override { return TAcqProvCalcInput::GetAcquisitionProvider(); }
+    void Initialize(IAcquisitionProvider* provider, ISampleSubset* subset) override {
+        TAcqProvCalcInput::Initialize(provider, subset);
+    }
+    Rtl::Intf<IChannel> GetDenominator() override { return FDenominator; }
+    Rtl::Intf<IDetectionFormat> GetDetectionFormat() override { return FFormat; }
+    Rtl::Intf<IChannel> GetNumerator() override { return FNumerator; }
+    void SetDenominator(IChannel* channel) override;
+    void SetDetectionFormat(IDetectionFormat* format) override;
+    void SetNumerator(IChannel* channel) override;
+    bool ReadyToCalculate(std::string& message) override;
+    bool InputSame(ICalcInput* input) override;
+    bool SameComputation(TCalcInput& other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    Rtl::Intf<IDetectionFormat> FFormat;
+    Rtl::Intf<IChannel> FNumerator;
+    Rtl::Intf<IChannel> FDenominator;
+};
+
+// An input of a program's channel (or ratio) by colour compensation, without an acquisition source.
+class TProgramChannelCalcInput : public TProgramCalcInput, public virtual IProgramChannelCalcInput {
+    TN_CLASS(TProgramChannelCalcInput, TProgramCalcInput, IProgramChannelCalcInput)
+    TN_FORWARD_IINTERFACE(TProgramCalcInput)
+public:
+    TN_CALC_PROGRAM_INPUT_FORWARDS(TProgramCalcInput)
+    void StartReading() override { TProgramCalcInput::StartReading(); }
+    void StopReading() override { TProgramCalcInput::StopReading(); }
+    Rtl::Intf<IChannel> GetDenominator() override { return FDenominator; }
+    std::string GetCCID() override { return FCCID; }
+    Rtl::Intf<IChannel> GetNumerator() override { return FNumerator; }
+    void SetCCID(const std::string& value) override;
+    void SetDenominator(IChannel* channel) override;
+    void SetNumerator(IChannel* channel) override;
+    bool ReadyToCalculate(std::string& message) override;
+    bool InputSame(ICalcInput* input) override;
+    bool SameComputation(TCalcInput& other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    std::string FCCID;
+    Rtl::Intf<IChannel> FDenominator;
+    Rtl::Intf<IChannel> FNumerator;
 };
 
 // ---- results and outputs
@@ -335,6 +469,23 @@ protected:
 
 private:
     std::int32_t FProgramNo = 0;
+};
+
+// A calculator of one channel (or ratio) of a program: the channels' indices among the format's active ones.
+class TChannelCalculator : public TProgramCalculator {
+    TN_CLASS(TChannelCalculator, TProgramCalculator)
+public:
+    Rtl::Intf<ICalcInput> CreateInput() override;
+    std::int32_t NumeratorIndex() const { return FNumeratorIndex; }
+    // -1 when the input has no denominator.
+    std::int32_t DenominatorIndex() const { return FDenominatorIndex; }
+
+protected:
+    void BeforeCalculate(ICalcInput* input) override;
+
+private:
+    std::int32_t FNumeratorIndex = -1;
+    std::int32_t FDenominatorIndex = -1;
 };
 
 } // namespace BaseModel

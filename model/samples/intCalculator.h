@@ -179,6 +179,55 @@ struct IPreCalculateRequestor : Rtl::IInterface {
     virtual bool ValidProgram(IBaseRunProgramList* programs, std::int32_t index) = 0;
 };
 
+// ---- inputs over acquisitions and channels
+struct IBaseAcquisitionStore;
+struct IChannel;
+struct IDetectionFormat;
+
+struct IAcqCalcInputImpl : Rtl::IInterface {
+    TN_INTERFACE(IAcqCalcInputImpl, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F06}");
+    // The time of the last acquisition taken when the input was frozen; 0: none taken.
+    virtual std::uint32_t GetLastAcqTime() = 0;
+};
+struct IAcqCalcInputTestAccess : Rtl::IInterface {
+    TN_INTERFACE(IAcqCalcInputTestAccess, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F07}");
+    virtual std::uint32_t GetLastAcqTime() = 0;
+};
+struct IAcqStoreCalcInput : virtual IProgramCalcInput {
+    TN_INTERFACE(IAcqStoreCalcInput, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F08}");
+    virtual Rtl::Intf<IBaseAcquisitionStore> GetAcquisitionStore() = 0;
+    virtual void Initialize(IBaseAcquisitionStore* store, ISampleSubset* subset) = 0;
+    using ISubsetCalcInput::Initialize;
+};
+struct IAcqProvCalcInput : virtual IProgramCalcInput {
+    TN_INTERFACE(IAcqProvCalcInput, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F09}");
+    virtual Rtl::Intf<IAcquisitionProvider> GetAcquisitionProvider() = 0;
+    virtual void Initialize(IAcquisitionProvider* provider, ISampleSubset* subset) = 0;
+    using ISubsetCalcInput::Initialize;
+};
+struct IAcqProvCalcInputImpl : Rtl::IInterface {
+    TN_INTERFACE(IAcqProvCalcInputImpl, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F0A}");
+    virtual std::string GetCCID() = 0;
+};
+struct IChannelCalcInput : virtual IAcqProvCalcInput {
+    TN_INTERFACE(IChannelCalcInput, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F0B}");
+    virtual Rtl::Intf<IChannel> GetDenominator() = 0;
+    virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat() = 0;
+    virtual Rtl::Intf<IChannel> GetNumerator() = 0;
+    virtual void SetDenominator(IChannel* channel) = 0;
+    virtual void SetDetectionFormat(IDetectionFormat* format) = 0;
+    virtual void SetNumerator(IChannel* channel) = 0;
+};
+struct IProgramChannelCalcInput : virtual IProgramCalcInput {
+    TN_INTERFACE(IProgramChannelCalcInput, "{3F1D8A20-5C47-4E0B-9A61-0B2C4D6E8F0C}");
+    virtual Rtl::Intf<IChannel> GetDenominator() = 0;
+    virtual std::string GetCCID() = 0;
+    virtual Rtl::Intf<IChannel> GetNumerator() = 0;
+    virtual void SetCCID(const std::string& value) = 0;
+    virtual void SetDenominator(IChannel* channel) = 0;
+    virtual void SetNumerator(IChannel* channel) = 0;
+};
+
 // The calculator class registered under the name, made; ECalcException 1090 when none is registered.
 Rtl::Intf<ICalculator> CreateCalculator(const std::string& name);
 

@@ -17,6 +17,10 @@
 
 struct mxArray_tag;
 
+namespace MxFrame {
+void NoteLastError(const std::string& text); // mxLibFrame.cpp
+}
+
 namespace {
 
 struct TContext;
@@ -38,6 +42,7 @@ struct mxArray_tag {
 namespace {
 
 struct TContext {
+    TContext() { Temporaries.reserve(16); } // a routine's context holds a handful: one allocation for them
     std::vector<mxArray*> Temporaries;
 };
 
@@ -458,6 +463,9 @@ void mlfSetLibraryAllocFcns(mlfCallocFcn c, mlfFreeFcn f, mlfReallocFcn r, mlfMa
 
 void mlfError(const char* text) {
     const std::string message = text ? text : "";
+    MxFrame::NoteLastError(message);
+    // Inside a library's own trap the error is the library's: it is not reported.
+    if (mclInTryContext()) throw Mx::ERunTime(message);
     mlfErrorHandlerFcn handler;
     {
         std::lock_guard<std::mutex> lock(HandlerLock);

@@ -159,4 +159,116 @@ const mxArray* mexGetVariablePtr(const char* workspace, const char* name);
 int mexPutVariable(const char* workspace, const char* name, const mxArray* value);
 // Forgets every variable of every workspace.
 void mclClearWorkspaces(void);
+// ==== Library frame, try contexts, warnings, built-ins and MAT files: what the algorithm libraries call.
+extern "C" {
+
+// ---- routine tables and library start/stop
+// The feval form of a routine: nlhs outputs wanted into plhs, nrhs inputs given in prhs.
+typedef void (*mlxFunctionPtr)(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+typedef struct mlfFunctionTableEntry {
+    const char* name;
+    mlxFunctionPtr function;
+    int nin;
+    int nout;
+    const struct mlfFunctionTableEntry* local; // a routine's local function table (null: none)
+} mlfFunctionTableEntry;
+typedef void (*mclStartStopFcn)(void);
+typedef struct {
+    mclStartStopFcn start;
+    mclStartStopFcn stop;
+} mclInitTermFunction;
+// Registers a library's routine table and runs its start functions in order. A library started again only
+// counts the start; its stop functions run (in reverse order) when the last start is stopped.
+void mclLibInit(const char* library, const mlfFunctionTableEntry* table, int nroutines,
+                const mclInitTermFunction* startStop, int npairs);
+void mclLibTerm(const char* library);
+bool mclLibIsStarted(const char* library);
+// Raises a run-time error when the library is not between start and stop (its constants do not exist).
+void mclCheckLibStarted(const char* library);
+// The feval entry of a registered routine by name (null when no started library has it).
+const mlfFunctionTableEntry* mclFindRoutine(const char* routine);
+// Calls a registered routine through its feval entry.
+void mclFeval(const char* routine, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+// The built-in part that libraries using the run time's file-based built-ins start and stop; counted.
+void libmmfileInitialize(void);
+void libmmfileTerminate(void);
+int libmmfileStartCount(void);
+// The argument-count checks of an feval entry: raises the run time's messages naming the routine, its line and
+// the declared count.
+void mclCheckArgCounts(const char* routine, int line, int nlhs, int declaredOut, int nrhs, int declaredIn);
+// An output never assigned: the warning names the output and the routine, and the output becomes [].
+void mclValidateOutputWarning(mxArray** output, const char* outputName, const char* routine);
+
+// ---- warnings, try contexts, last error
+// A warning: the text goes to the error handler with flag 0 (standard error without one).
+void mlfWarning(const char* text);
+// Opens a try context: a run-time error raised inside it is the library's own (not reported to the error
+// handler). The token closes it again.
+int mclEnterTryContext(void);
+// Leaves the try context normally.
+void mclLeaveTryContext(int token);
+// After a run-time error inside the try context: closes every call context opened since it (their unbound
+// temporaries are destroyed) and the try context itself.
+void mclCatchTryContext(int token);
+int mclInTryContext(void);
+// The text of the last run-time error of this thread.
+const char* mlfLasterr(void);
+
+// ---- built-ins. Every result is a new temporary; dimension arguments are 1-by-1 doubles, null for the
+// default (the first dimension whose size is not 1). Element-wise operands have equal sizes or one is a scalar.
+mxArray* mlfSize(mxArray* a, mxArray* dim);
+mxArray* mlfIsempty(mxArray* a);
+mxArray* mlfIsequal(mxArray* a, mxArray* b);
+bool mlfTobool(mxArray* a); // true when not empty and every element is nonzero
+// a(i1, i2, ...): each index a double array of 1-based indices, or null for ':'. Fewer indices than
+// dimensions fold the trailing dimensions into the last index.
+mxArray* mlfIndexRef(mxArray* a, int nidx, mxArray* const* idx);
+// var(i1, i2, ...) = src (src a scalar or of the indexed shape's element count); grows var as needed.
+void mlfIndexAssign(mxArray** var, int nidx, mxArray* const* idx, mxArray* src);
+mxArray* mlfColon(mxArray* from, mxArray* step, mxArray* to); // step null: 1
+mxArray* mlfReshape(mxArray* a, int ndims, const mwSize* dims);
+mxArray* mlfTranspose(mxArray* a);
+mxArray* mlfHorzcat(mxArray* a, mxArray* b);
+mxArray* mlfSum(mxArray* a, mxArray* dim);
+mxArray* mlfFind(mxArray* a);
+mxArray* mlfPlus(mxArray* a, mxArray* b);
+mxArray* mlfMinus(mxArray* a, mxArray* b);
+mxArray* mlfTimes(mxArray* a, mxArray* b);
+mxArray* mlfRdivide(mxArray* a, mxArray* b);
+mxArray* mlfPower(mxArray* a, mxArray* b);
+mxArray* mlfMtimes(mxArray* a, mxArray* b); // matrix product (or a scalar factor)
+mxArray* mlfGt(mxArray* a, mxArray* b);     // logical results
+mxArray* mlfLt(mxArray* a, mxArray* b);
+mxArray* mlfNe(mxArray* a, mxArray* b);
+mxArray* mlfAbs(mxArray* a);
+mxArray* mlfSqrt(mxArray* a);
+mxArray* mlfCeil(mxArray* a);
+mxArray* mlfFloor(mxArray* a);
+mxArray* mlfDiff(mxArray* a);
+mxArray* mlfMin(mxArray** index, mxArray* a, mxArray* dim); // index: 1-based positions (null: not wanted)
+mxArray* mlfMax(mxArray** index, mxArray* a, mxArray* dim);
+mxArray* mlfMean(mxArray* a, mxArray* dim);
+mxArray* mlfMedian(mxArray* a); // along the first dimension whose size is not 1
+mxArray* mlfEps(void);
+mxArray* mlfStrcmp(mxArray* a, mxArray* b); // the whole character arrays, size and characters
+mxArray* mlfDeblank(mxArray* a);            // a character row without its trailing blanks and nulls
+mxArray* mlfCellAppend(mxArray* cell, mxArray* value); // {cell{:}, value} as a row
+mxArray* mlfNorm(mxArray* a);                          // 2-norm (largest singular value of a matrix)
+mxArray* mlfPinv(mxArray* a, mxArray* tol);            // tol null: max(size) * norm * eps
+mxArray* mlfInv(mxArray* a);
+mxArray* mlfInterp1(mxArray* x, mxArray* y, mxArray* xi); // linear; NaN outside the nodes
+
+// ---- MAT files (Level 5) and printed values
+// Saves the named values (a null value is saved as []); mode "w" creates the file, "a" adds to it (creating
+// it when missing). A file that cannot be written is a run-time error.
+void mlfSave(const char* file, const char* mode, int n, const char* const* names, mxArray* const* values);
+// One variable of a MAT file written by mlfSave (null when the file or the name is missing).
+mxArray* mlfLoadVariable(const char* file, const char* name);
+// The folder of the libraries' exception dumps: set by the program from its settings; by default
+// $XDG_DATA_HOME/Thermion7 (~/.local/share/Thermion7). The returned text lives until the next set.
+void mclSetDumpFolder(const char* folder);
+const char* mclGetDumpFolder(void);
+// A value shown under its name through the print handler ("name = value").
+void mlfPrintNamed(const char* name, mxArray* a);
+
 } // extern "C"

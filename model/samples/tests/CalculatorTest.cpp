@@ -6,6 +6,7 @@
 #include "model/samples/ColorCompDLL.h"
 #include "model/samples/impCalculator.h"
 #include "model/samples/impCalculatorMgr.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/intMatLabService.h"
 #include "model/samples/intZDAlgorithm.h"
 #include "persistence/uZDXML.h"
@@ -181,18 +182,33 @@ TEST(AlgorithmLibrary, MissingLibrariesRaiseTheirClassesErrors) {
     const std::string plain = MessageOf<Rtl::Exception>([] { Rtl::New<TNamedDLL<TDynamicDLL>>("NoSuchLibrary"); });
     EXPECT_EQ(plain.rfind("Unable to load DLL NoSuchLibrary!\r\n", 0), 0u) << plain;
     EXPECT_NE(plain.find("libNoSuchLibrary.so"), std::string::npos) << plain;
-    try {
-        Rtl::New<TApplyCCValidateDLL>();
-        ADD_FAILURE() << "no exception";
-    } catch (const EMatLabExpModel& e) {
-        EXPECT_EQ(e.ErrorNo(), 6000);
-        EXPECT_EQ(e.Message().rfind("Unable to load DLL CCApplyCheck1!\r\n", 0), 0u);
-    }
     EXPECT_EQ(ErrorOf([] { Rtl::New<TMakeColorCompObjectDLL>(); }), 999);
-    EXPECT_THROW(Rtl::New<TApplyColorCompObjectDLL>(), EMatLabExpModel);
-    EXPECT_THROW(Rtl::New<TMakeCCValidateDLL>(), EMatLabException);
     EXPECT_EQ(MessageOf<EEMException>([] { ColorCompDLL::mlfConvertCoefCCC(nullptr, nullptr, nullptr, nullptr); }),
               "Unable to load DLL ColorCorrect13!");
+}
+
+TEST(AlgorithmLibrary, TheColourCompensationLibrariesLoadStartAndAnswer) {
+    auto* apply = Rtl::New<TApplyCCValidateDLL>();
+    auto* object = Rtl::New<TApplyColorCompObjectDLL>();
+    auto* make = Rtl::New<TMakeCCValidateDLL>();
+    for (TDynamicDLL* dll : std::initializer_list<TDynamicDLL*>{apply, object, make}) {
+        EXPECT_TRUE(dll->GetLoaded());
+        EXPECT_FALSE(dll->GetFileVersion().empty());
+    }
+    EXPECT_TRUE(mclLibIsStarted("CCMakeCheck1"));
+    // Temperatures of 40 steps against fluorescence of 41: the one dimension error, through the wrapper.
+    mxArray* temps = mxCreateDoubleMatrix(40, 2, mxREAL);
+    mxArray* flor = mxCreateDoubleMatrix(41, 2, mxREAL);
+    mxArray* dye = mlfScalar(1);
+    mxArray* names = mxCreateString("FAM");
+    mxArray *codes = nullptr, *msgs = nullptr;
+    mxArray* idx = make->MakeCCValidate(&codes, &msgs, nullptr, nullptr, nullptr, temps, flor, dye, names);
+    ASSERT_EQ(mxGetNumberOfElements(codes), 1u);
+    EXPECT_EQ(mxGetPr(codes)[0], -1);
+    EXPECT_EQ(mxGetPr(idx)[0], 1);
+    for (mxArray* a : {temps, flor, dye, names, codes, msgs, idx}) mxDestroyArray(a);
+    for (TDynamicDLL* dll : std::initializer_list<TDynamicDLL*>{apply, object, make}) dll->Free();
+    EXPECT_FALSE(mclLibIsStarted("CCMakeCheck1"));
 }
 
 // ---- the call pattern through the bridge
@@ -525,6 +541,289 @@ protected:
     Intf<IEMList> Master;
     Intf<IEMList> Subsets;
 };
+
+// ---- inputs over acquisitions and channels
+
+class TTestCC : public Rtl::TInterfacedObject, public IColorCompensation {
+    TN_CLASS(TTestCC, Rtl::TInterfacedObject, IColorCompensation)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string GetId() override { return Id; }
+    std::string Id;
+};
+
+// A provider whose last acquisition time and colour compensation a test sets, counting its reading brackets.
+class TTestProvider : public Rtl::TInterfacedObject, public IAcquisitionProvider {
+    TN_CLASS(TTestProvider, Rtl::TInterfacedObject, IAcquisitionProvider)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IColorCompensation> GetCC() override { return CC; }
+    std::uint32_t GetLastAcqTime() override { return LastAcqTime; }
+    void StartReading() override { ++Started; }
+    void StopReading() override { ++Stopped; }
+    Intf<IColorCompensation> CC;
+    std::uint32_t LastAcqTime = 0;
+    int Started = 0;
+    int Stopped = 0;
+};
+
+class TTestChannelCalculator : public TChannelCalculator {
+    TN_CLASS(TTestChannelCalculator, TChannelCalculator)
+public:
+    std::string RegistrationName() override { return "TestChannelCalculator"; }
+    TCalcSaveState GetSaveState() override { return cssNone; }
+    std::string GetDataVersion() override { return "v1"; }
+    std::vector<std::int32_t> Numerators, Denominators;
+
+protected:
+    void DoCalculate(Intf<ICalcResults>& results) override {
+        Numerators.push_back(NumeratorIndex());
+        Denominators.push_back(DenominatorIndex());
+        results = Intf<ICalcResults>(static_cast<ICalcResults*>(Rtl::New<TSampleResults>()));
+    }
+    Intf<ICalcOutput> CreateOutput(ICalcResults*) override {
+        return Intf<ICalcOutput>(static_cast<ICalcOutput*>(Rtl::New<TListOutput>()));
+    }
+};
+
+class AcquisitionInputTest : public CalculatorTest {
+protected:
+    void SetUp() override {
+        CalculatorTest::SetUp();
+        Format = Rtl::Supports<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+        Channels = Rtl::Supports<IChannelList>(Format);
+        Channels->SetActiveChannelsAsString("[470-530, 470-640, 530-640]");
+        Provider = Intf<IAcquisitionProvider>(static_cast<IAcquisitionProvider*>(Rtl::New<TTestProvider>()));
+    }
+    void TearDown() override {
+        Provider = nullptr;
+        Channels = nullptr;
+        Format = nullptr;
+        CalculatorTest::TearDown();
+    }
+    TTestProvider& Prov() { return *dynamic_cast<TTestProvider*>(Provider.get()); }
+    Intf<IChannel> Channel(std::int32_t i) { return Channels->GetActiveItems(i); }
+    // A channel input ready to be frozen: provider, subset, program, samples, format and numerator.
+    Intf<IChannelCalcInput> ChannelInput(IAcquisitionProvider* provider, std::int32_t numerator, std::int32_t denominator = -1) {
+        Intf<IChannelCalcInput> in(static_cast<IChannelCalcInput*>(Rtl::New<TChannelCalcInput>()));
+        in->Initialize(provider, DefaultSubset().get());
+        in->SetMaxPossibleSamples(96);
+        in->SetProgramNo(1);
+        in->SetDetectionFormat(Format.get());
+        in->SetNumerator(Channel(numerator).get());
+        if (denominator >= 0) in->SetDenominator(Channel(denominator).get());
+        return in;
+    }
+    static void Freeze(const Intf<IChannelCalcInput>& in, const std::string& name = "Calc") {
+        Rtl::As<ICalcInputImpl>(in)->SetCalculated(name);
+        Rtl::As<ICalcInputImpl>(in)->GetCompareData();
+    }
+    static bool CanUse(const Rtl::IInterface* stored, ICalcInput* fresh) {
+        return Rtl::Supports<ICalcInputImpl>(const_cast<Rtl::IInterface*>(stored))->CanUseOutput(fresh);
+    }
+    Intf<IDetectionFormat> Format;
+    Intf<IChannelList> Channels;
+    Intf<IAcquisitionProvider> Provider;
+};
+
+TEST_F(AcquisitionInputTest, ProviderInputsFreezeTheLastAcquisitionAndTheCompensation) {
+    auto* cc = Rtl::New<TTestCC>();
+    cc->Id = "CC-1";
+    Prov().CC = Intf<IColorCompensation>(static_cast<IColorCompensation*>(cc));
+    Prov().LastAcqTime = 5;
+    Intf<IChannelCalcInput> stored = ChannelInput(Provider.get(), 0);
+    Freeze(stored);
+    EXPECT_EQ(Rtl::As<IAcqCalcInputImpl>(stored)->GetLastAcqTime(), 5u);
+    EXPECT_EQ(Rtl::As<IAcqProvCalcInputImpl>(stored)->GetCCID(), "CC-1");
+    struct TCase {
+        std::uint32_t Time;
+        const char* CC;
+        bool Expected;
+    };
+    for (const TCase& c : {TCase{5, "CC-1", true}, TCase{6, "CC-1", false}, TCase{5, "CC-2", false}}) {
+        auto* other = Rtl::New<TTestProvider>();
+        Intf<IAcquisitionProvider> keep(static_cast<IAcquisitionProvider*>(other));
+        auto* occ = Rtl::New<TTestCC>();
+        occ->Id = c.CC;
+        other->CC = Intf<IColorCompensation>(static_cast<IColorCompensation*>(occ));
+        other->LastAcqTime = c.Time;
+        Intf<IChannelCalcInput> fresh = ChannelInput(keep.get(), 0);
+        Freeze(fresh);
+        EXPECT_EQ(CanUse(stored.get(), fresh.get()), c.Expected) << c.Time << c.CC;
+    }
+    // A stored input that saw no acquisition accepts any time.
+    Prov().LastAcqTime = 0;
+    Prov().CC = nullptr;
+    Intf<IChannelCalcInput> early = ChannelInput(Provider.get(), 0);
+    Freeze(early);
+    EXPECT_EQ(Rtl::As<IAcqProvCalcInputImpl>(early)->GetCCID(), "");
+    Prov().LastAcqTime = 9;
+    Intf<IChannelCalcInput> late = ChannelInput(Provider.get(), 0);
+    Freeze(late);
+    EXPECT_TRUE(CanUse(early.get(), late.get()));
+    EXPECT_FALSE(CanUse(late.get(), early.get()));
+    // Reading goes through the provider.
+    late->StartReading();
+    late->StopReading();
+    EXPECT_EQ(Prov().Started, 1);
+    EXPECT_EQ(Prov().Stopped, 1);
+    // Initialize: a second provider is 1120, a nil one an assertion.
+    EXPECT_EQ(ErrorOf([&] { late->Initialize(Provider.get(), DefaultSubset().get()); }), 1120);
+    Intf<IAcqProvCalcInput> bare(static_cast<IAcqProvCalcInput*>(Rtl::New<TAcqProvCalcInput>()));
+    EXPECT_NE(MessageOf<Rtl::EAssertionFailed>([&] { bare->Initialize(static_cast<IAcquisitionProvider*>(nullptr), DefaultSubset().get()); })
+                  .find("Cannot call TAcqProvCalcInput.Initialize with a nil acquisition provider"),
+              std::string::npos);
+    bare->Initialize(DefaultSubset().get());
+    bare->SetMaxPossibleSamples(96);
+    bare->SetProgramNo(1);
+    std::string message;
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(bare)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "No acquisition provider");
+}
+
+TEST_F(AcquisitionInputTest, ChannelInputsCheckTheirChannelsAndCompareFilters) {
+    Intf<IChannelCalcInput> in(static_cast<IChannelCalcInput*>(Rtl::New<TChannelCalcInput>()));
+    in->Initialize(Provider.get(), DefaultSubset().get());
+    in->SetMaxPossibleSamples(96);
+    in->SetProgramNo(1);
+    std::string message;
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(in)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "Detection Format required");
+    in->SetDetectionFormat(Format.get());
+    message.clear();
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(in)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "Numerator required");
+    EXPECT_EQ(ErrorOf([&] { in->SetNumerator(nullptr); }), 1128);
+    // A channel of another format is not in this one.
+    Intf<IDetectionFormat> otherFormat = Rtl::Supports<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+    Rtl::Supports<IChannelList>(otherFormat)->SetActiveChannelsAsString("[470-530]");
+    in->SetNumerator(Rtl::Supports<IChannelList>(otherFormat)->GetActiveItems(0).get());
+    message.clear();
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(in)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "Numerator is not in the Detection Format");
+    in->SetNumerator(Channel(0).get());
+    in->SetDenominator(Channel(1).get());
+    message.clear();
+    EXPECT_TRUE(Rtl::As<ICalcInputImpl>(in)->ReadyToCalculate(message)) << message;
+    // Identical wavelength pairs are refused in either setter; a pair that differs only in excitation is not.
+    EXPECT_EQ(ErrorOf([&] { in->SetDenominator(Channel(0).get()); }), 1126);
+    EXPECT_EQ(ErrorOf([&] { in->SetNumerator(Channel(1).get()); }), 1127);
+    EXPECT_NO_THROW(in->SetDenominator(Channel(2).get())); // 530-640 beside 470-530: another pair
+    in->SetDenominator(Channel(1).get());
+    Freeze(in);
+    EXPECT_EQ(MessageOf<ECalcException>([&] { in->SetNumerator(Channel(2).get()); }),
+              "Cannot set \"Numerator\", the TChannelCalcInput has already been used in a calculation");
+    // Reuse: the same filters, both or neither denominator.
+    struct TCase {
+        std::int32_t Numerator, Denominator;
+        bool Expected;
+    };
+    for (const TCase& c : {TCase{0, 1, true}, TCase{0, -1, false}, TCase{2, 1, false}, TCase{0, 2, false}}) {
+        Intf<IChannelCalcInput> fresh = ChannelInput(Provider.get(), c.Numerator, c.Denominator);
+        Freeze(fresh);
+        EXPECT_EQ(CanUse(in.get(), fresh.get()), c.Expected) << c.Numerator << "/" << c.Denominator;
+    }
+}
+
+TEST_F(AcquisitionInputTest, StoreAndProgramChannelInputs) {
+    Intf<IAcquisitionStore> store = Rtl::As<IAcquisitionStore>(Service->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+    store->Initialize(2, 1);
+    TCycle* cycle = Rtl::New<TCycle>();
+    auto* reading = Rtl::New<TFloatFloAcquisition>();
+    reading->Time = 1234;
+    cycle->AddAcquisition(reading);
+    store->AddCycle(cycle, false);
+    Intf<IAcqStoreCalcInput> in(static_cast<IAcqStoreCalcInput*>(Rtl::New<TAcqStoreCalcInput>()));
+    in->Initialize(DefaultSubset().get());
+    in->SetMaxPossibleSamples(96);
+    in->SetProgramNo(1);
+    std::string message;
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(in)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "No Acquisition Store");
+    Intf<IAcqStoreCalcInput> with(static_cast<IAcqStoreCalcInput*>(Rtl::New<TAcqStoreCalcInput>()));
+    with->Initialize(static_cast<IBaseAcquisitionStore*>(store.get()), DefaultSubset().get());
+    with->SetMaxPossibleSamples(96);
+    with->SetProgramNo(1);
+    Rtl::As<ICalcInputImpl>(with)->SetCalculated("Calc");
+    Rtl::As<ICalcInputImpl>(with)->GetCompareData();
+    EXPECT_EQ(Rtl::As<IAcqCalcInputTestAccess>(with)->GetLastAcqTime(), 1234u);
+    EXPECT_EQ(with->GetAcquisitionStore().get(), static_cast<IBaseAcquisitionStore*>(store.get()));
+    with->StartReading(); // the store's reading bracket
+    with->StopReading();
+
+    // Program channel inputs: numerator required; equivalent channels and the same compensation.
+    auto programInput = [&](std::int32_t numerator, std::int32_t denominator, const std::string& cc) {
+        Intf<IProgramChannelCalcInput> p(static_cast<IProgramChannelCalcInput*>(Rtl::New<TProgramChannelCalcInput>()));
+        p->Initialize(DefaultSubset().get());
+        p->SetMaxPossibleSamples(96);
+        p->SetProgramNo(1);
+        p->SetCCID(cc);
+        if (numerator >= 0) p->SetNumerator(Channel(numerator).get());
+        if (denominator >= 0) p->SetDenominator(Channel(denominator).get());
+        return p;
+    };
+    Intf<IProgramChannelCalcInput> none = programInput(-1, -1, "");
+    message.clear();
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(none)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "Numerator required");
+    Intf<IProgramChannelCalcInput> storedP = programInput(0, -1, "CC-1");
+    Rtl::As<ICalcInputImpl>(storedP)->SetCalculated("Calc");
+    Rtl::As<ICalcInputImpl>(storedP)->GetCompareData();
+    struct TCase {
+        std::int32_t Numerator, Denominator;
+        const char* CC;
+        bool Expected;
+    };
+    for (const TCase& c : {TCase{0, -1, "CC-1", true}, TCase{0, -1, "CC-2", false}, TCase{1, -1, "CC-1", false},
+                           TCase{0, 1, "CC-1", false}}) {
+        Intf<IProgramChannelCalcInput> fresh = programInput(c.Numerator, c.Denominator, c.CC);
+        Rtl::As<ICalcInputImpl>(fresh)->SetCalculated("Calc");
+        Rtl::As<ICalcInputImpl>(fresh)->GetCompareData();
+        EXPECT_EQ(CanUse(storedP.get(), fresh.get()), c.Expected) << c.Numerator << c.CC;
+    }
+    EXPECT_EQ(ErrorOf([&] { storedP->SetCCID("other"); }), 1129);
+}
+
+TEST_F(AcquisitionInputTest, InputsStreamTheirFieldsAndTheSchemaKnowsThem) {
+    auto* cc = Rtl::New<TTestCC>();
+    cc->Id = "CC-7";
+    Prov().CC = Intf<IColorCompensation>(static_cast<IColorCompensation*>(cc));
+    Prov().LastAcqTime = 77;
+    Intf<IChannelCalcInput> in = ChannelInput(Provider.get(), 0, 1);
+    Freeze(in);
+    const std::string xml = uZDXML::ObjectToXMLString(in.get(), false, true, false, 0);
+    EXPECT_NE(xml.find("LastAcqTime"), std::string::npos);
+    EXPECT_NE(xml.find("CC-7"), std::string::npos);
+    Intf<IChannelCalcInput> loaded(static_cast<IChannelCalcInput*>(Rtl::New<TChannelCalcInput>()));
+    uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::As<IAcqCalcInputImpl>(loaded)->GetLastAcqTime(), 77u);
+    EXPECT_EQ(Rtl::As<IAcqProvCalcInputImpl>(loaded)->GetCCID(), "CC-7");
+    ASSERT_TRUE(loaded->GetNumerator());
+    ASSERT_TRUE(loaded->GetDenominator());
+    EXPECT_EQ(loaded->GetNumerator()->GetEmissionWL(), Channel(0)->GetEmissionWL());
+    EXPECT_EQ(loaded->GetDenominator()->GetExcitationWL(), Channel(1)->GetExcitationWL());
+    EXPECT_TRUE(loaded->GetDetectionFormat());
+    // A read-back input is a comparison key: the stored one serves it.
+    EXPECT_TRUE(CanUse(loaded.get(), in.get()));
+    for (const char* name : {"AcqInput", "ChannelInput"}) EXPECT_TRUE(Rtl::As<ISchemaRegistryImpl>(SchemaRegistry())->GetClassList()->FindObjectClass(name)) << name;
+}
+
+TEST_F(AcquisitionInputTest, AChannelCalculatorFindsItsChannelsAmongTheActiveOnes) {
+    Intf<ICalculator> calc(static_cast<ICalculator*>(Rtl::New<TTestChannelCalculator>()));
+    Intf<ICalcInput> created = calc->CreateInput();
+    EXPECT_TRUE(Rtl::Supports<IChannelCalcInput>(created));
+    auto* c = dynamic_cast<TTestChannelCalculator*>(calc.get());
+    calc->Calculate(ChannelInput(Provider.get(), 2, 0).get());
+    calc->Calculate(ChannelInput(Provider.get(), 1).get());
+    EXPECT_EQ(c->Numerators, (std::vector<std::int32_t>{2, 1}));
+    EXPECT_EQ(c->Denominators, (std::vector<std::int32_t>{0, -1}));
+    // An input of another kind is refused.
+    Intf<ICalcInput> plain(static_cast<ICalcInput*>(Rtl::New<TProgramCalcInput>()));
+    Rtl::As<IProgramCalcInput>(plain)->Initialize(DefaultSubset().get());
+    Rtl::As<IProgramCalcInput>(plain)->SetMaxPossibleSamples(96);
+    Rtl::As<IProgramCalcInput>(plain)->SetProgramNo(1);
+    EXPECT_EQ(ErrorOf([&] { calc->Calculate(plain.get()); }), 1122);
+}
 
 TEST_F(CalculatorTest, ANonCachingCalculatorComputesEveryTime) {
     Intf<ICalculator> c = CreateCalculator("TestNoCacheCalculator");

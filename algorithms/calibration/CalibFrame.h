@@ -1,0 +1,171 @@
+#pragma once
+// The frame every calibration library routine shares: the array entry (a call context of its own, the
+// requested outputs counted, unassigned outputs warned about and given as []), the feval entry (argument-count
+// checks), local variables that free themselves, module constants, the validation lists and the dumps.
+
+#include "platform/mx/mx.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#define TN_CALIB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace CalibFrame {
+
+// A routine's local variable: holds a bound array, destroyed when the routine ends.
+struct TVar {
+    mxArray* A = nullptr;
+    TVar() = default;
+    TVar(const TVar&) = delete;
+    TVar& operator=(const TVar&) = delete;
+    ~TVar() { mxDestroyArray(A); }
+    TVar& operator=(mxArray* v) {
+        mlfAssign(&A, v);
+        return *this;
+    }
+    operator mxArray*() const { return A; }
+};
+
+// A module constant: made by the module's start function, destroyed by its stop function.
+struct TConst {
+    mxArray* A = nullptr;
+    void Make(mxArray* v) {
+        mxDestroyArray(A);
+        A = v;
+    }
+    void Drop() {
+        mxDestroyArray(A);
+        A = nullptr;
+    }
+    operator mxArray*() const {
+        if (!A) mlfError("Run-time Error: a module constant was used outside the library's start and stop.");
+        return A;
+    }
+};
+
+using TBody = void (*)(int nargout, mxArray** out, mxArray* const* in);
+
+struct TRoutine {
+    const char* Library;
+    const char* Name;
+    int Line; // the line the argument-count messages name
+    int NIn;
+    int NOut;
+    const char* const* OutNames;
+    TBody Body;
+};
+
+inline void Set(mxArray*& slot, mxArray* v) { mlfAssign(&slot, v); }
+
+// Hands a local variable's array to an output slot without copying it.
+inline void Move(mxArray*& slot, TVar& var) {
+    mxDestroyArray(slot);
+    slot = var.A;
+    var.A = nullptr;
+}
+
+constexpr int MaxOutputs = 8; // the most outputs any routine declares, with room
+
+// The array entry: outPtrs holds NOut - 1 pointers (null: not wanted), inputs NIn borrowed arrays.
+inline mxArray* ArrayEntry(const TRoutine& r, mxArray** const* outPtrs, mxArray* const* inputs) {
+    mclCheckLibStarted(r.Library);
+    int nargout = 1;
+    for (int k = 0; k + 1 < r.NOut; ++k)
+        if (outPtrs[k]) ++nargout;
+    mxArray* out[MaxOutputs] = {};
+    mlfEnterNewContext(0, 0);
+    try {
+        r.Body(nargout, out, inputs);
+        // Every output the caller takes is assigned: one the body never set is warned about and given as [].
+        for (int k = 0; k < r.NOut; ++k)
+            if (k == 0 || outPtrs[k - 1]) mclValidateOutputWarning(&out[k], r.OutNames[k], r.Name);
+    } catch (...) {
+        for (mxArray* a : out) mxDestroyArray(a);
+        mlfRestorePreviousContext(0, 0);
+        throw;
+    }
+    mlfRestorePreviousContext(0, 0);
+    for (int k = 1; k < r.NOut; ++k) {
+        mxArray* a = out[k];
+        if (outPtrs[k - 1]) *outPtrs[k - 1] = mlfReturnValue(a);
+        else mxDestroyArray(a);
+    }
+    return mlfReturnValue(out[0]);
+}
+
+// The feval entry: argument counts checked before any work; missing inputs are absent (null).
+inline void FevalEntry(const TRoutine& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    mclCheckArgCounts(r.Name, r.Line, nlhs, r.NOut, nrhs, r.NIn);
+    std::vector<mxArray*> in(static_cast<std::size_t>(r.NIn), nullptr);
+    for (int i = 0; i < nrhs; ++i) in[static_cast<std::size_t>(i)] = prhs[i];
+    std::vector<mxArray*> slots(static_cast<std::size_t>(r.NOut), nullptr);
+    std::vector<mxArray**> ptrs(static_cast<std::size_t>(r.NOut > 1 ? r.NOut - 1 : 1), nullptr);
+    for (int k = 1; k < nlhs; ++k) ptrs[static_cast<std::size_t>(k - 1)] = &slots[static_cast<std::size_t>(k)];
+    mxArray* first = ArrayEntry(r, ptrs.data(), in.data());
+    if (plhs) {
+        plhs[0] = first;
+        for (int k = 1; k < nlhs; ++k) plhs[k] = slots[static_cast<std::size_t>(k)];
+    } else {
+        mxDestroyArray(first);
+    }
+}
+
+inline mxArray* S(double v) { return mlfScalar(v); }
+inline double Num(mxArray* a) { return mxGetScalar(a); }
+
+// Appends one finding to its three lists (index, code, message).
+inline void Append(TVar& idx, TVar& codes, TVar& msgs, mxArray* index, mxArray* code, mxArray* msg) {
+    idx = mlfHorzcat(idx.A ? idx.A : mclCreateEmptyArray(), index);
+    codes = mlfHorzcat(codes.A ? codes.A : mclCreateEmptyArray(), code);
+    msgs = mlfCellAppend(msgs.A, msg);
+}
+
+// Whole-row comparison of two names; trailing blanks are padding of the character matrix, not part of a name.
+inline bool SameName(mxArray* names1, mwSize row1, mxArray* names2, mwSize row2) {
+    mxArray* r1 = mlfScalar(static_cast<double>(row1 + 1));
+    mxArray* r2 = mlfScalar(static_cast<double>(row2 + 1));
+    mxArray* i1[2] = {r1, nullptr};
+    mxArray* i2[2] = {r2, nullptr};
+    mxArray* a = mlfDeblank(mlfIndexRef(names1, 2, i1));
+    mxArray* b = mlfDeblank(mlfIndexRef(names2, 2, i2));
+    return mlfTobool(mlfStrcmp(a, b));
+}
+
+struct TNamed {
+    const char* Name;
+    mxArray* Value;
+};
+
+// A dump under the run time's dump folder, in parts (the first creates the file, the others add to it). A dump
+// that cannot be written is logged as a warning and skipped.
+inline void WriteDumpTo(const std::string& path, const std::vector<std::vector<TNamed>>& parts) {
+    const int t = mclEnterTryContext();
+    try {
+        std::error_code ec;
+        const auto folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        bool first = true;
+        for (const auto& part : parts) {
+            std::vector<const char*> names;
+            std::vector<mxArray*> values;
+            for (const TNamed& n : part) {
+                names.push_back(n.Name);
+                values.push_back(n.Value);
+            }
+            mlfSave(path.c_str(), first ? "w" : "a", static_cast<int>(names.size()), names.data(), values.data());
+            first = false;
+        }
+        mclLeaveTryContext(t);
+    } catch (const Mx::ERunTime& e) {
+        mclCatchTryContext(t);
+        mlfWarning(("The dump " + path + " was not written: " + e.what()).c_str());
+    }
+}
+
+inline void WriteDump(const std::string& fileName, const std::vector<std::vector<TNamed>>& parts) {
+    WriteDumpTo((std::filesystem::path(mclGetDumpFolder()) / fileName).string(), parts);
+}
+
+} // namespace CalibFrame

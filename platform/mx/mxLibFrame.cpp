@@ -1,0 +1,176 @@
+// The library frame of the array run time: routine tables, library start and stop, the counted start of the
+// file-based built-ins, the feval argument checks, unassigned outputs, warnings, try contexts and the last error.
+
+#include "platform/mx/mx.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace MxFrame {
+
+namespace {
+
+struct TLibrary {
+    std::vector<mlfFunctionTableEntry> Routines;
+    std::vector<mclInitTermFunction> StartStop;
+    int Starts = 0;
+};
+
+std::recursive_mutex LibraryLock;
+std::map<std::string, TLibrary>& Libraries() {
+    static std::map<std::string, TLibrary> libraries;
+    return libraries;
+}
+int MmfileStarts = 0;
+
+struct TTry {
+    int ContextDepth;
+};
+thread_local std::vector<TTry> Tries;
+thread_local std::string LastError;
+
+} // namespace
+
+void NoteLastError(const std::string& text) { LastError = text; }
+
+} // namespace MxFrame
+
+using namespace MxFrame;
+
+extern "C" {
+
+void mclLibInit(const char* library, const mlfFunctionTableEntry* table, int nroutines,
+                const mclInitTermFunction* startStop, int npairs) {
+    if (!library) mlfError("mclLibInit: no library name.");
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    TLibrary& lib = Libraries()[library];
+    if (lib.Starts++ > 0) return;
+    lib.Routines.assign(table, table + (table && nroutines > 0 ? nroutines : 0));
+    lib.StartStop.assign(startStop, startStop + (startStop && npairs > 0 ? npairs : 0));
+    std::size_t started = 0;
+    try {
+        for (; started < lib.StartStop.size(); ++started)
+            if (lib.StartStop[started].start) lib.StartStop[started].start();
+    } catch (...) {
+        // What started is stopped again, so that a failed start leaves nothing behind.
+        while (started-- > 0)
+            if (lib.StartStop[started].stop) lib.StartStop[started].stop();
+        Libraries().erase(library);
+        throw;
+    }
+}
+
+void mclLibTerm(const char* library) {
+    if (!library) return;
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    auto it = Libraries().find(library);
+    if (it == Libraries().end()) return;
+    if (--it->second.Starts > 0) return;
+    std::vector<mclInitTermFunction> pairs = std::move(it->second.StartStop);
+    Libraries().erase(it);
+    for (auto i = pairs.size(); i-- > 0;)
+        if (pairs[i].stop) pairs[i].stop();
+}
+
+bool mclLibIsStarted(const char* library) {
+    if (!library) return false;
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    return Libraries().count(library) != 0;
+}
+
+void mclCheckLibStarted(const char* library) {
+    if (!mclLibIsStarted(library)) {
+        const std::string text = std::string("Run-time Error: the library ") + (library ? library : "") +
+                                 " is not started (call its Initialize function before its entries).";
+        mlfError(text.c_str());
+    }
+}
+
+const mlfFunctionTableEntry* mclFindRoutine(const char* routine) {
+    if (!routine) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    for (auto& [name, lib] : Libraries())
+        for (const mlfFunctionTableEntry& e : lib.Routines)
+            if (e.name && std::string(e.name) == routine) return &e;
+    return nullptr;
+}
+
+void mclFeval(const char* routine, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    const mlfFunctionTableEntry* e = mclFindRoutine(routine);
+    if (!e || !e->function) {
+        const std::string text = std::string("Undefined function '") + (routine ? routine : "") + "'.";
+        mlfError(text.c_str());
+    }
+    e->function(nlhs, plhs, nrhs, prhs);
+}
+
+void libmmfileInitialize(void) {
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    ++MmfileStarts;
+}
+
+void libmmfileTerminate(void) {
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    if (MmfileStarts > 0) --MmfileStarts;
+}
+
+int libmmfileStartCount(void) {
+    std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    return MmfileStarts;
+}
+
+void mclCheckArgCounts(const char* routine, int line, int nlhs, int declaredOut, int nrhs, int declaredIn) {
+    const std::string name = routine ? routine : "";
+    const std::string where =
+        "Run-time Error: File: " + name + " Line: " + std::to_string(line) + " Column: 1 The function \"" + name + "\"";
+    if (nlhs > declaredOut) {
+        const std::string text =
+            where + " was called with more than the declared number of outputs (" + std::to_string(declaredOut) + ").";
+        mlfError(text.c_str());
+    }
+    if (nrhs > declaredIn) {
+        const std::string text =
+            where + " was called with more than the declared number of inputs (" + std::to_string(declaredIn) + ").";
+        mlfError(text.c_str());
+    }
+}
+
+void mclValidateOutputWarning(mxArray** output, const char* outputName, const char* routine) {
+    if (!output || *output) return;
+    const std::string text = std::string("One or more output arguments not assigned during call to '") +
+                             (routine ? routine : "") + "' (" + (outputName ? outputName : "") + ").";
+    mlfWarning(text.c_str());
+    // The caller gets [] rather than a null array it might read.
+    mlfAssign(output, mclCreateEmptyArray());
+}
+
+void mlfWarning(const char* text) {
+    const std::string message = std::string("Warning: ") + (text ? text : "");
+    if (mlfErrorHandlerFcn handler = mlfGetErrorHandler()) handler(message.c_str(), 0);
+    else std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+int mclEnterTryContext(void) {
+    Tries.push_back({mclContextDepth()});
+    return static_cast<int>(Tries.size());
+}
+
+void mclLeaveTryContext(int token) {
+    while (static_cast<int>(Tries.size()) >= token && !Tries.empty()) Tries.pop_back();
+}
+
+void mclCatchTryContext(int token) {
+    if (token < 1 || static_cast<int>(Tries.size()) < token) return;
+    const int depth = Tries[static_cast<std::size_t>(token - 1)].ContextDepth;
+    while (mclContextDepth() > depth) mlfRestorePreviousContext(0, 0);
+    mclLeaveTryContext(token);
+}
+
+int mclInTryContext(void) { return Tries.empty() ? 0 : 1; }
+
+const char* mlfLasterr(void) { return LastError.c_str(); }
+
+} // extern "C"

@@ -1,0 +1,356 @@
+// The run time's built-ins against GNU Octave's values (tests/data/mx_builtins.txt), its own size rules, the
+// library frame (routine tables, start and stop, argument-count texts, unassigned outputs, try contexts), MAT
+// files with append, and values printed under their names.
+
+#include "platform/mx/mx.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace MxBuiltinsTests {
+
+struct TRef {
+    std::vector<mwSize> Dims;
+    std::vector<double> Values;
+};
+
+std::map<std::string, TRef> LoadReference() {
+    std::map<std::string, TRef> refs;
+    std::istringstream in(TnTest::ReadFile(TnTest::DataPath(__FILE__, "mx_builtins.txt")));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string name;
+        std::size_t nd = 0;
+        l >> name >> nd;
+        TRef r;
+        r.Dims.resize(nd);
+        for (auto& d : r.Dims) l >> d;
+        std::string v;
+        while (l >> v) r.Values.push_back(v == "NaN" || v == "NA" ? std::nan("") : std::strtod(v.c_str(), nullptr));
+        refs[name] = r;
+    }
+    return refs;
+}
+
+mxArray* Matrix(mwSize m, mwSize n, std::vector<double> byRows) {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    for (mwSize i = 0; i < m; ++i)
+        for (mwSize j = 0; j < n; ++j) mxGetPr(a)[i + m * j] = byRows[i * n + j];
+    return a;
+}
+
+std::vector<double> ValuesOf(const mxArray* a) {
+    std::vector<double> v(mxGetNumberOfElements(a));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = mxIsLogical(a) ? mxGetLogicals(a)[i] : mxGetPr(a)[i];
+    return v;
+}
+
+std::vector<mwSize> DimsOf(const mxArray* a) {
+    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
+}
+
+// A context per test: every temporary goes when it closes.
+class MxBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    long Live = 0;
+};
+
+TEST_F(MxBuiltins, AgreeWithOctave) {
+    const auto refs = LoadReference();
+    ASSERT_GE(refs.size(), 40u);
+    mxArray* A = Matrix(2, 3, {1, 2, 3, 4, 5, 6});
+    const mwSize bd[3] = {2, 3, 4};
+    mxArray* B = mxCreateNumericArray(3, bd, mxDOUBLE_CLASS, mxREAL);
+    for (int i = 0; i < 24; ++i) mxGetPr(B)[i] = (i + 1) / 7.0;
+    mxArray* v = Matrix(1, 8, {3, 1, 4, 1, 5, 9, 2, 6});
+    mxArray* M = Matrix(4, 3, {4, 1, 7, 2, 9, 3, 8, 5, 6, 1, 2, 10});
+    mxArray* K = Matrix(3, 3, {0.7, 0.2, 0.05, 0.25, 0.6, 0.15, 0.05, 0.2, 0.8});
+    mxArray* R = Matrix(3, 3, {1, 2, 3, 2, 4, 6, 1, 0, 1});
+    mxArray* P = Matrix(3, 3, {4, 1, 0, 1, 3, 1, 0, 1, 2});
+    auto s = [](double x) { return mlfScalar(x); };
+    mxArray* B1 = nullptr;
+    {
+        mxArray* idx[3] = {nullptr, nullptr, s(1)};
+        B1 = mlfIndexRef(B, 3, idx);
+    }
+    mxArray* idx2[3] = {nullptr, s(2), Matrix(1, 2, {1, 3})};
+    mxArray* lin[1] = {Matrix(1, 3, {2, 5, 6})};
+    mxArray* col[1] = {Matrix(2, 1, {1, 3})};
+    mxArray *minIdx = nullptr, *maxIdx = nullptr;
+    const std::map<std::string, std::function<mxArray*()>> cases = {
+        {"size_B", [&] { return mlfSize(B, nullptr); }},
+        {"sum_A_1", [&] { return mlfSum(A, s(1)); }},
+        {"sum_A_2", [&] { return mlfSum(A, s(2)); }},
+        {"sum_B_3", [&] { return mlfSum(B, s(3)); }},
+        {"find_A_gt_2", [&] { return mlfFind(mlfGt(A, s(2))); }},
+        {"find_v_gt_3", [&] { return mlfFind(mlfGt(v, s(3))); }},
+        {"A_pow_2", [&] { return mlfPower(A, s(2)); }},
+        {"A_rdiv_B1", [&] { return mlfRdivide(A, B1); }},
+        {"A_times_3", [&] { return mlfTimes(A, s(3)); }},
+        {"A_minus_B1", [&] { return mlfMinus(A, B1); }},
+        {"abs_negA", [&] { return mlfAbs(mlfTimes(A, s(-1))); }},
+        {"sqrt_A", [&] { return mlfSqrt(A); }},
+        {"ceil_A4", [&] { return mlfCeil(mlfRdivide(A, s(4))); }},
+        {"floor_A4", [&] { return mlfFloor(mlfRdivide(A, s(4))); }},
+        {"diff_v", [&] { return mlfDiff(v); }},
+        {"diff_M", [&] { return mlfDiff(M); }},
+        {"min_A_2", [&] { return mlfMin(&minIdx, A, s(2)); }},
+        {"min_A_2_idx", [&] { return minIdx; }},
+        {"max_M_1", [&] { return mlfMax(&maxIdx, M, s(1)); }},
+        {"max_M_1_idx", [&] { return maxIdx; }},
+        {"max_B_3", [&] { return mlfMax(nullptr, B, s(3)); }},
+        {"min_v", [&] { return mlfMin(nullptr, v, nullptr); }},
+        {"mean_B_3", [&] { return mlfMean(B, s(3)); }},
+        {"mean_A_2", [&] { return mlfMean(A, s(2)); }},
+        {"mean_M", [&] { return mlfMean(M, nullptr); }},
+        {"median_M", [&] { return mlfMedian(M); }},
+        {"median_v", [&] { return mlfMedian(v); }},
+        {"reshape_A_3_2", [&] { const mwSize d[2] = {3, 2}; return mlfReshape(A, 2, d); }},
+        {"transpose_A", [&] { return mlfTranspose(A); }},
+        {"B_idx_2_13", [&] { return mlfIndexRef(B, 3, idx2); }},
+        {"A_idx_lin", [&] { return mlfIndexRef(A, 1, lin); }},
+        {"v_idx_col", [&] { return mlfIndexRef(v, 1, col); }},
+        {"ones_2_3", [&] { return mlfOnes(s(2), s(3), nullptr); }},
+        {"zeros_3", [&] { return mlfZeros(s(3), nullptr); }},
+        {"eps", [&] { return mlfEps(); }},
+        {"norm_K", [&] { return mlfNorm(K); }},
+        {"norm_v", [&] { return mlfNorm(v); }},
+        {"pinv_K", [&] { return mlfPinv(K, mlfTimes(s(0.01), mlfNorm(K))); }},
+        {"pinv_R", [&] { return mlfPinv(R, mlfTimes(s(0.01), mlfNorm(R))); }},
+        {"pinv_A", [&] { return mlfPinv(A, nullptr); }},
+        {"inv_P", [&] { return mlfInv(P); }},
+        {"interp1", [&] { return mlfInterp1(Matrix(1, 4, {1, 2, 4, 8}), Matrix(1, 4, {10, 20, 15, 0}), Matrix(1, 6, {0, 1, 1.5, 3, 8, 9})); }},
+        {"interp1_col", [&] { return mlfInterp1(Matrix(3, 1, {1, 2, 4}), Matrix(3, 1, {3, 5, 1}), Matrix(3, 1, {1.25, 4, 4.5})); }},
+    };
+    // Ordered so that an index output is read after the call that makes it.
+    const char* order[] = {"min_A_2", "min_A_2_idx", "max_M_1", "max_M_1_idx"};
+    std::vector<std::string> names(std::begin(order), std::end(order));
+    for (const auto& [name, fn] : cases)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(refs.count(name), 1u);
+        const TRef& ref = refs.at(name);
+        mxArray* got = cases.at(name)();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(DimsOf(got), ref.Dims);
+        const std::vector<double> values = ValuesOf(got);
+        ASSERT_EQ(values.size(), ref.Values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (std::isnan(ref.Values[i])) EXPECT_TRUE(std::isnan(values[i])) << i;
+            else EXPECT_NEAR(values[i], ref.Values[i], 1e-12 * std::max(1.0, std::fabs(ref.Values[i]))) << i;
+        }
+    }
+}
+
+TEST_F(MxBuiltins, RunTimeRulesHoldWhereOctaveDiffers) {
+    mxArray* row = mlfOnes(mlfScalar(1), mlfScalar(3), nullptr);
+    mxArray* column = mlfOnes(mlfScalar(3), mlfScalar(1), nullptr);
+    // No broadcasting: a row and a column are not element-wise operands.
+    EXPECT_THROW(mlfTimes(row, column), Mx::ERunTime);
+    EXPECT_THROW(mlfPlus(row, mlfOnes(mlfScalar(2), nullptr)), Mx::ERunTime);
+    // A scalar operand goes with any size.
+    EXPECT_EQ(ValuesOf(mlfTimes(row, mlfScalar(2))), (std::vector<double>{2, 2, 2}));
+}
+
+TEST_F(MxBuiltins, InterpolationNodesMustBeDistinctAndDecompositionsFinite) {
+    mxArray* x = Matrix(1, 3, {1, 2, 2});
+    mxArray* y = Matrix(1, 3, {1, 2, 3});
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfInterp1(x, y, mlfScalar(1.5)); }),
+              "interp1: the nodes must be distinct.");
+    mxArray* k = Matrix(2, 2, {1, std::nan(""), 0, 1});
+    EXPECT_THROW(mlfPinv(k, mlfScalar(0.01)), Mx::ERunTime);
+    EXPECT_THROW(mlfNorm(Matrix(2, 2, {1, INFINITY, 0, 1})), Mx::ERunTime);
+    mxArray* a = Matrix(2, 2, {1, 2, 3, 4});
+    mxArray* bad[1] = {mlfScalar(5)};
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfIndexRef(a, 1, bad); }), "Index exceeds matrix dimensions.");
+}
+
+TEST_F(MxBuiltins, IndexedAssignmentGrowsAndComparesNames) {
+    mxArray* var = nullptr;
+    mxArray* at3[1] = {mlfScalar(3)};
+    mlfIndexAssign(&var, 1, at3, mlfScalar(7));
+    EXPECT_EQ(DimsOf(var), (std::vector<mwSize>{1, 3}));
+    EXPECT_EQ(ValuesOf(var), (std::vector<double>{0, 0, 7}));
+    mxArray* page[3] = {nullptr, nullptr, mlfScalar(2)};
+    mxArray* cube = mlfOnes(mlfScalar(2), mlfScalar(2), nullptr);
+    mlfIndexAssign(&cube, 3, page, mlfScalar(5));
+    EXPECT_EQ(DimsOf(cube), (std::vector<mwSize>{2, 2, 2}));
+    EXPECT_EQ(ValuesOf(cube), (std::vector<double>{1, 1, 1, 1, 5, 5, 5, 5}));
+    mxDestroyArray(var);
+    mxDestroyArray(cube);
+
+    const char* padded[] = {"FAM", "VIC  "};
+    mxArray* names = mxCreateCharMatrixFromStrings(2, padded);
+    mxArray* row1[2] = {mlfScalar(1), nullptr};
+    mxArray* fam = mlfIndexRef(names, 2, row1);
+    EXPECT_FALSE(mlfTobool(mlfStrcmp(fam, mxCreateString("FAM")))); // padded to the longest row
+    EXPECT_TRUE(mlfTobool(mlfStrcmp(mlfDeblank(fam), mxCreateString("FAM"))));
+    mxArray* list = mlfCellAppend(mlfCellAppend(mxCreateCellMatrix(0, 0), mxCreateString("a")), mxCreateString("bc"));
+    EXPECT_EQ(DimsOf(list), (std::vector<mwSize>{1, 2}));
+    char* second = mxArrayToString(mxGetCell(list, 1));
+    EXPECT_STREQ(second, "bc");
+    mxFree(second);
+    EXPECT_TRUE(mlfTobool(mlfIsempty(mclCreateEmptyArray())));
+    EXPECT_FALSE(mlfTobool(mlfIsequal(mlfOnes(mlfScalar(2), nullptr), mlfOnes(mlfScalar(1), mlfScalar(4), nullptr))));
+    EXPECT_TRUE(mlfTobool(mlfIsequal(list, mxDuplicateArray(list))));
+}
+
+TEST_F(MxBuiltins, SavedValuesReadBackAndAppendAdds) {
+    TnTest::TempFolder folder;
+    const std::string file = (std::filesystem::path(folder.Path()) / "dump.mat").string();
+    mxArray* a = Matrix(2, 3, {1, 2, 3, 4, 5, 6});
+    const char* rows[] = {"FAM", "ROX"};
+    mxArray* text = mxCreateCharMatrixFromStrings(2, rows);
+    mxArray* cell = mlfCellAppend(mxCreateCellMatrix(0, 0), mxCreateString("msg"));
+    const char* first[] = {"a", "names", "unset"};
+    mxArray* firstValues[] = {a, text, nullptr};
+    mlfSave(file.c_str(), "w", 3, first, firstValues);
+    const char* second[] = {"msgs"};
+    mxArray* secondValues[] = {cell};
+    mlfSave(file.c_str(), "a", 1, second, secondValues);
+    mxArray* ra = mlfLoadVariable(file.c_str(), "a");
+    ASSERT_NE(ra, nullptr);
+    EXPECT_EQ(DimsOf(ra), DimsOf(a));
+    EXPECT_EQ(ValuesOf(ra), ValuesOf(a));
+    mxArray* rn = mlfLoadVariable(file.c_str(), "names");
+    ASSERT_NE(rn, nullptr);
+    EXPECT_TRUE(mlfTobool(mlfStrcmp(rn, text)));
+    mxArray* ru = mlfLoadVariable(file.c_str(), "unset");
+    ASSERT_NE(ru, nullptr);
+    EXPECT_TRUE(mxIsEmpty(ru));
+    mxArray* rc = mlfLoadVariable(file.c_str(), "msgs");
+    ASSERT_NE(rc, nullptr);
+    EXPECT_TRUE(mlfTobool(mlfIsequal(rc, cell)));
+    // "w" starts the file again.
+    mlfSave(file.c_str(), "w", 1, second, secondValues);
+    EXPECT_EQ(mlfLoadVariable(file.c_str(), "a"), nullptr);
+    for (mxArray* x : {ra, rn, ru, rc}) mxDestroyArray(x);
+    const std::string blocked = (std::filesystem::path(folder.Path()) / "none" / "x.mat").string();
+    EXPECT_THROW(mlfSave(blocked.c_str(), "a", 1, second, secondValues), Mx::ERunTime);
+}
+
+std::string Printed;
+void CapturePrint(const char* text) { Printed += text; }
+
+std::vector<std::pair<std::string, int>> Reported;
+void CaptureError(const char* text, int isError) { Reported.emplace_back(text, isError); }
+
+TEST_F(MxBuiltins, NamedValuesGoToThePrintHandler) {
+    const mlfPrintHandlerFcn old = mlfGetPrintHandler();
+    Printed.clear();
+    mlfSetPrintHandler(CapturePrint);
+    mlfPrintNamed("mittel", mlfScalar(1.2345678));
+    mlfSetPrintHandler(old);
+    EXPECT_EQ(Printed, "mittel = 1.2346\n");
+}
+
+// A library of two routines whose start and stop are counted.
+int Starts = 0, Stops = 0;
+void StartA() { ++Starts; }
+void StopA() { ++Stops; }
+void Echo(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    mclCheckArgCounts("Echo", 1, nlhs, 1, nrhs, 2);
+    plhs[0] = mxDuplicateArray(prhs[0]);
+}
+const mlfFunctionTableEntry Table[] = {{"Echo", Echo, 2, 1, nullptr}};
+const mclInitTermFunction Pairs[] = {{libmmfileInitialize, libmmfileTerminate}, {StartA, StopA}};
+
+TEST_F(MxBuiltins, LibrariesStartOnceStopLastAndCountTheBuiltInPart) {
+    Starts = Stops = 0;
+    const int mmfile = libmmfileStartCount();
+    EXPECT_FALSE(mclLibIsStarted("TestLib"));
+    EXPECT_THROW(mclCheckLibStarted("TestLib"), Mx::ERunTime);
+    mclLibInit("TestLib", Table, 1, Pairs, 2);
+    mclLibInit("TestLib", Table, 1, Pairs, 2);
+    EXPECT_EQ(Starts, 1);
+    EXPECT_EQ(libmmfileStartCount(), mmfile + 1);
+    EXPECT_NE(mclFindRoutine("Echo"), nullptr);
+    mxArray* out[1] = {nullptr};
+    mxArray* in[1] = {mlfScalar(4)};
+    mclFeval("Echo", 1, out, 1, in);
+    EXPECT_EQ(mxGetScalar(out[0]), 4.0);
+    mclLibTerm("TestLib");
+    EXPECT_EQ(Stops, 0);
+    mclLibTerm("TestLib");
+    EXPECT_EQ(Stops, 1);
+    EXPECT_EQ(libmmfileStartCount(), mmfile);
+    EXPECT_EQ(mclFindRoutine("Echo"), nullptr);
+    EXPECT_THROW(mclFeval("Echo", 1, out, 1, in), Mx::ERunTime);
+}
+
+TEST_F(MxBuiltins, ArgumentCountTextsNameRoutineLineAndCount) {
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([] { mclCheckArgCounts("MakeCCValidate", 1, 7, 6, 4, 4); }),
+              "Run-time Error: File: MakeCCValidate Line: 1 Column: 1 The function \"MakeCCValidate\" was called with "
+              "more than the declared number of outputs (6).");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([] { mclCheckArgCounts("flatfield_par", 16, 1, 5, 3, 2); }),
+              "Run-time Error: File: flatfield_par Line: 16 Column: 1 The function \"flatfield_par\" was called with "
+              "more than the declared number of inputs (2).");
+    EXPECT_NO_THROW(mclCheckArgCounts("x", 1, 2, 2, 3, 3));
+}
+
+TEST_F(MxBuiltins, TryContextsKeepErrorsFromTheHandlerAndCloseInnerContexts) {
+    const mlfErrorHandlerFcn old = mlfGetErrorHandler();
+    Reported.clear();
+    mlfSetErrorHandler(CaptureError);
+    const int depth = mclContextDepth();
+    const int token = mclEnterTryContext();
+    EXPECT_EQ(mclInTryContext(), 1);
+    try {
+        mlfEnterNewContext(0, 0);
+        mlfOnes(mlfScalar(3), nullptr);
+        mlfError("inner failure");
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+    }
+    EXPECT_EQ(mclContextDepth(), depth);
+    EXPECT_EQ(mclInTryContext(), 0);
+    EXPECT_STREQ(mlfLasterr(), "inner failure");
+    EXPECT_TRUE(Reported.empty());
+    // Outside a try context the handler hears it; an output never assigned is warned about and becomes [].
+    EXPECT_THROW(mlfError("outer failure"), Mx::ERunTime);
+    mxArray* output = nullptr;
+    mclValidateOutputWarning(&output, "pos_x_max", "flat_max_pos");
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(mxIsEmpty(output));
+    mxDestroyArray(output);
+    mlfSetErrorHandler(old);
+    ASSERT_EQ(Reported.size(), 2u);
+    EXPECT_EQ(Reported[0], std::make_pair(std::string("outer failure"), 1));
+    EXPECT_NE(Reported[1].first.find("pos_x_max"), std::string::npos);
+    EXPECT_EQ(Reported[1].second, 0);
+}
+
+TEST(MxDumpFolder, ComesFromTheProgramOrTheDataHome) {
+    mclSetDumpFolder("/tmp/given");
+    EXPECT_STREQ(mclGetDumpFolder(), "/tmp/given");
+    mclSetDumpFolder(nullptr);
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string expected = data && *data ? std::string(data) + "/Thermion7"
+                                               : std::string(std::getenv("HOME")) + "/.local/share/Thermion7";
+    EXPECT_EQ(std::string(mclGetDumpFolder()), expected);
+}
+
+} // namespace MxBuiltinsTests
