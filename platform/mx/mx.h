@@ -159,6 +159,8 @@ const mxArray* mexGetVariablePtr(const char* workspace, const char* name);
 int mexPutVariable(const char* workspace, const char* name, const mxArray* value);
 // Forgets every variable of every workspace.
 void mclClearWorkspaces(void);
+} // extern "C"
+
 // ==== Library frame, try contexts, warnings, built-ins and MAT files: what the algorithm libraries call.
 extern "C" {
 
