@@ -113,6 +113,8 @@ Rtl::Intf<IChartRegistry> ChartRegistry() {
 
 void ReleaseChartRegistry() { Registry() = nullptr; }
 
+Rtl::Intf<IChartRegistry> NewChartRegistry() { return Rtl::Intf<IChartRegistry>(Rtl::New<TChartRegistry>()); }
+
 void FreeChartEditor(Rtl::Intf<IChartEditor>& editor) {
     if (!editor) return;
     Rtl::TObject* implementor = editor->GetImplementor();

@@ -286,8 +286,10 @@ class TBaseChartSettings : public BaseModel::TEMRoot {
 
 // The process-wide registry (made on first call).
 Rtl::Intf<IChartRegistry> ChartRegistry();
-// Releases the registry (the end of the unit; tests).
+// Releases the registry (the end of the unit).
 void ReleaseChartRegistry();
+// A registry of its own, not the process-wide one.
+Rtl::Intf<IChartRegistry> NewChartRegistry();
 // Takes the implementing object from the editor, clears the reference, then frees the object.
 void FreeChartEditor(Rtl::Intf<IChartEditor>& editor);
 
