@@ -123,8 +123,10 @@ void TDesignerLink::SetDesigner(IChartDesigner* designer) {
     if (!FDesigner) return;
     Rtl::TClass cls = FDesigner->GetChartSettingsClass();
     Rtl::TObject* made = cls ? cls->Create() : nullptr;
-    Rtl::IInterface* asIntf = made ? dynamic_cast<Rtl::IInterface*>(made) : nullptr;
-    Intf<IChartSettings> settings = asIntf ? Rtl::Supports<IChartSettings>(asIntf) : nullptr;
+    void* found = nullptr;
+    Intf<IChartSettings> settings = made && made->GetInterface(IChartSettings::IID, &found)
+                                        ? Intf<IChartSettings>::Adopt(static_cast<IChartSettings*>(found))
+                                        : nullptr;
     if (!settings) {
         if (made) made->Free();
         FDesigner = nullptr;
