@@ -581,18 +581,19 @@ void ApplyAxisLabelProperty(ChartKit::TCustomChart& chart, IChartTextProperty* p
     chart.Invalidate();
 }
 
-void ApplyChartBaseProperties(ChartKit::TCustomChart& chart, IAppProperty* appProperty) {
-    if (!appProperty) return;
-    if (Intf<IChartTitleProperty> t = Rtl::Supports<IChartTitleProperty>(appProperty->FindProperty("", IChartTitleProperty::IID)))
+void ApplyChartBaseProperties(ChartKit::TCustomChart& chart, IAppProperty* appProperty, IAppProperty* containerProperty) {
+    auto find = [&](const Rtl::TGUID& iid) -> Intf<IAppProperty> {
+        Intf<IAppProperty> found = appProperty ? appProperty->FindProperty("", iid) : nullptr;
+        if (!found && containerProperty) found = containerProperty->FindProperty("", iid);
+        return found;
+    };
+    if (Intf<IChartTitleProperty> t = Rtl::Supports<IChartTitleProperty>(find(IChartTitleProperty::IID)))
         ApplyTitleProperty(chart, t.get(), t->GetAlignment());
-    if (Intf<IChartTextProperty> t =
-            Rtl::Supports<IChartTextProperty>(appProperty->FindProperty("", IChartAxisTitleProperty::IID)))
+    if (Intf<IChartTextProperty> t = Rtl::Supports<IChartTextProperty>(find(IChartAxisTitleProperty::IID)))
         ApplyAxisTitleProperty(chart, t.get());
-    if (Intf<IChartTextProperty> t =
-            Rtl::Supports<IChartTextProperty>(appProperty->FindProperty("", IChartAxisLabelProperty::IID)))
+    if (Intf<IChartTextProperty> t = Rtl::Supports<IChartTextProperty>(find(IChartAxisLabelProperty::IID)))
         ApplyAxisLabelProperty(chart, t.get());
-    if (Intf<IChartAxisScaleProperty> s =
-            Rtl::Supports<IChartAxisScaleProperty>(appProperty->FindProperty("", IChartAxisScaleProperty::IID))) {
+    if (Intf<IChartAxisScaleProperty> s = Rtl::Supports<IChartAxisScaleProperty>(find(IChartAxisScaleProperty::IID))) {
         auto apply = [](ChartKit::TChartAxis& axis, IChartAxisScale* scale) {
             axis.Minimum = scale->GetMinimum();
             axis.Maximum = scale->GetMaximum();

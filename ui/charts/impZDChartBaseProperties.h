@@ -315,6 +315,8 @@ protected:
 void ApplyTitleProperty(ChartKit::TCustomChart& chart, IChartTextProperty* title, std::int32_t alignment);
 void ApplyAxisTitleProperty(ChartKit::TCustomChart& chart, IChartTextProperty* property);
 void ApplyAxisLabelProperty(ChartKit::TCustomChart& chart, IChartTextProperty* property);
-void ApplyChartBaseProperties(ChartKit::TCustomChart& chart, IAppProperty* appProperty);
+// Each property is looked for in the chart's own application property first, then in its container's.
+void ApplyChartBaseProperties(ChartKit::TCustomChart& chart, IAppProperty* appProperty,
+                              IAppProperty* containerProperty = nullptr);
 
 } // namespace BaseViews

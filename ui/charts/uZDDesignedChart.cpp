@@ -517,8 +517,12 @@ void TChartDesigner::SetupDesign(IDesignerLink* link) {
         chart->Zoom.Allow = FAllowSpecialFeatures;
         chart->Zoom.Animated = true;
         chart->Zoom.Pen.Color = ChartKit::clBlack;
-        if (Intf<IZDDesignedChart> designed = link->GetChart())
-            if (Intf<IAppProperty> property = designed->GetAppProperty()) ApplyChartBaseProperties(*chart, property.get());
+        if (Intf<IZDDesignedChart> designed = link->GetChart()) {
+            Intf<IAppProperty> property = designed->GetAppProperty();
+            Intf<IEMHasAppProperty> has = Rtl::Supports<IEMHasAppProperty>(designed);
+            Intf<IAppProperty> container = has ? has->GetContainerProperty() : nullptr;
+            ApplyChartBaseProperties(*chart, property.get(), container.get());
+        }
         chart->Invalidate();
     }
     if (Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr) {

@@ -431,6 +431,16 @@ TEST_F(DesignedChartTest, PreferencesAreAppliedAndRestyledOnChange) {
     Chart->SetAppProperty(nullptr);
 }
 
+TEST_F(DesignedChartTest, PreferencesMissingInTheChartsPropertyComeFromItsContainer) {
+    Intf<TChartProperty> stored(Rtl::New<TChartProperty>());
+    Rtl::Supports<IChartTitleProperty>(stored->FindProperty("", IChartTitleProperty::IID))->SetFontName("Serif");
+    Chart->SetContainerProperty(static_cast<IChartProperty*>(stored.get()));
+    Chart->SetLinkIndex(0);
+    Pump();
+    EXPECT_EQ(Chart->Title.Font.Name, "Serif");
+    Chart->SetContainerProperty(nullptr);
+}
+
 TEST_F(DesignedChartTest, TheChartMakesItsOwnApplicationPropertyAndDrawsOffscreen) {
     Intf<IAppProperty> own = Chart->GetAppProperty();
     ASSERT_TRUE(own);
