@@ -4,6 +4,10 @@
 
 #include "platform/rtl/Classes.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QWidget>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -114,6 +118,18 @@ Rtl::Intf<IChartRegistry> ChartRegistry() {
 void ReleaseChartRegistry() { Registry() = nullptr; }
 
 Rtl::Intf<IChartRegistry> NewChartRegistry() { return Rtl::Intf<IChartRegistry>(Rtl::New<TChartRegistry>()); }
+
+void TChartForm::SetChart(IZDDesignedChart* chart) { FChart = Rtl::Intf<IZDDesignedChart>(chart); }
+
+std::int32_t TChartForm::Execute() {
+    ModalResult = 0;
+    QWidget* w = Widget();
+    w->setWindowModality(Qt::ApplicationModal);
+    Show();
+    while (!Closed() && w->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w->setWindowModality(Qt::NonModal);
+    return ModalResult;
+}
 
 void FreeChartEditor(Rtl::Intf<IChartEditor>& editor) {
     if (!editor) return;

@@ -279,6 +279,21 @@ struct IZDChartBar : Rtl::IInterface {
     virtual void setChartMargin() = 0;
 };
 
+// The form base of chart dialogs (print and export dialogs derive from it): it holds the chart it works on.
+class TChartForm : public UiKit::TForm {
+    TN_CLASS(TChartForm, UiKit::TForm)
+public:
+    using UiKit::TForm::TForm;
+    virtual void SetChart(IZDDesignedChart* chart);
+    Rtl::Intf<IZDDesignedChart> GetChart() const { return FChart; }
+    // Shows the form modally until it is closed; the modal result (0 = none, 1 = OK, 2 = Cancel).
+    virtual std::int32_t Execute();
+    std::int32_t ModalResult = 0;
+
+private:
+    Rtl::Intf<IZDDesignedChart> FChart;
+};
+
 // The base of persistent chart settings (no behaviour of its own).
 class TBaseChartSettings : public BaseModel::TEMRoot {
     TN_CLASS(TBaseChartSettings, BaseModel::TEMRoot)

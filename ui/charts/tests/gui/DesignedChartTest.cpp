@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     int Setups = 0, Draws = 0, Added = 0, Removed = 0;
     bool AllowSelection = true;
     bool FailDrawing = false;
+    bool UsingRatio = false;
+    bool GetIsUsingChannelRatio() override { return UsingRatio; }
     Rtl::TClass SettingsClass = nullptr;
     bool GetAllowSelection() override { return AllowSelection; }
     Rtl::TClass GetChartSettingsClass() override {
@@ -84,7 +87,13 @@ class TTestBar : public TZDChartBarFrame {
 public:
     using TZDChartBarFrame::TZDChartBarFrame;
     void SelectedChanged(ISelectionList*, TZDSelDimension, std::int32_t, bool) override { ++Selections; }
+    void ChartSettingsChanged(IChartSettings*, IEMRoot*, const std::string& name, TModificationType) override {
+        SettingsNames.push_back(name);
+    }
+    void ChannelRatioChanged(IChannelRatio*, bool flag) override { RatioFlags.push_back(flag); }
     int Selections = 0;
+    std::vector<std::string> SettingsNames;
+    std::vector<bool> RatioFlags;
 };
 class TNotAFrame : public UiKit::TPanel {
     TN_CLASS(TNotAFrame, UiKit::TPanel)
@@ -454,6 +463,58 @@ TEST_F(DesignedChartTest, TheChartMakesItsOwnApplicationPropertyAndDrawsOffscree
     EXPECT_GT(Chart->PaintCount(), 0);
     ASSERT_NE(Chart->Buttons(), nullptr);
     EXPECT_TRUE(Chart->Buttons()->Visible()) << "select and zoom buttons shown for a selecting designer";
+}
+
+TEST_F(DesignedChartTest, SettingsChangesAndRatioNamesReachDesignerAndBar) {
+    Designer->SetChartBarClass("TTestBar");
+    Chart->SetShowChartBar(true);
+    Chart->SetLinkIndex(0);
+    Pump();
+    auto* bar = dynamic_cast<TTestBar*>(Chart->GetActiveChartBar()->GetControl());
+    ASSERT_NE(bar, nullptr);
+    Intf<IEMRoot> settings = Rtl::Supports<IEMRoot>(Link(0)->GetSettings());
+    const int draws = Designer->Draws;
+    settings->Modified(settings.get(), "NumeratorIndex", mtUpdate);
+    EXPECT_EQ(Designer->Draws, draws) << "a designer that does not draw ratios is not asked";
+    Designer->UsingRatio = true;
+    settings->Modified(settings.get(), "NumeratorIndex", mtUpdate);
+    settings->Modified(settings.get(), "DenomIsBackOne", mtUpdate);
+    settings->Modified(settings.get(), "numeratorIndex", mtUpdate);
+    EXPECT_EQ(Designer->Draws, draws + 2) << "drawn at once, forced";
+    EXPECT_EQ(bar->RatioFlags, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(bar->SettingsNames,
+              (std::vector<std::string>{"NumeratorIndex", "NumeratorIndex", "DenomIsBackOne", "numeratorIndex"}));
+    // The other link is not current: nothing of its settings reaches the chart.
+    Intf<IEMRoot> other = Rtl::Supports<IEMRoot>(Link(1)->GetSettings());
+    other->Modified(other.get(), "NumeratorIndex", mtUpdate);
+    EXPECT_EQ(bar->SettingsNames.size(), 4u);
+}
+
+TEST_F(DesignedChartTest, RefreshRequestsOfTheApplicationPropertyAndTheRatio) {
+    Chart->SetLinkIndex(0);
+    Pump();
+    Intf<IAppProperty> own = Chart->GetAppProperty();
+    const int draws = Designer->Draws;
+    own->Refresh();
+    EXPECT_TRUE(Core::HasMessage(Chart->Handle(), TBaseDesignedChart::WM_DELAYED_REFRESH));
+    Pump();
+    EXPECT_EQ(Designer->Draws, draws + 1);
+    Chart->SetChannelRatio(nullptr);
+    EXPECT_TRUE(Core::HasMessage(Chart->Handle(), TBaseDesignedChart::WM_DELAYED_REFRESH));
+    Pump();
+    EXPECT_EQ(Designer->Draws, draws + 2);
+}
+
+TEST_F(DesignedChartTest, AChartFormRunsModallyUntilClosed) {
+    Rtl::TOwned<TChartForm> form(Rtl::New<TChartForm>());
+    form->SetChart(Chart);
+    EXPECT_EQ(form->GetChart().get(), static_cast<IZDDesignedChart*>(Chart));
+    QTimer::singleShot(0, [&] {
+        form->ModalResult = 1;
+        form->Close();
+    });
+    EXPECT_EQ(form->Execute(), 1);
+    EXPECT_TRUE(form->Closed());
 }
 
 } // namespace DesignedChartTests
