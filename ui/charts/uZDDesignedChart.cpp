@@ -10,6 +10,8 @@
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -715,6 +717,11 @@ void TBaseDesignedChart::Loaded() {
     FLinks->Loaded();
     RecreateChart();
     CreateChartBar();
+    // A chart aligned to an edge never collapses to nothing.
+    if (QWidget* w = Widget()) {
+        if (Align() == UiKit::alTop || Align() == UiKit::alBottom) w->setMinimumHeight(1);
+        if (Align() == UiKit::alLeft || Align() == UiKit::alRight) w->setMinimumWidth(1);
+    }
 }
 
 void TBaseDesignedChart::DelayedRefresh(bool withSetup) {
