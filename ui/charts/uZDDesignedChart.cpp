@@ -828,14 +828,15 @@ Intf<IZDChartBar> TBaseDesignedChart::AddChartBar(const std::string& className) 
 
 void TBaseDesignedChart::DestroyChartBar() {
     if (!FChartBar) return;
-    Intf<IZDChartBar> bar = FChartBar;
+    // A bar is a component: no reference may outlive it, so it is held plainly here and forgotten before it goes.
+    IZDChartBar* bar = FChartBar.get();
     UiKit::TControl* control = bar->GetControl();
-    FChartBar = nullptr;
     if (control) {
         control->SetVisible(false);
         control->SetParent(nullptr);
     }
     bar->SetChartImpl(nullptr);
+    FChartBar = nullptr;
     MarginTop = MarginLeft = MarginRight = MarginBottom = 0;
     if (!control) return;
     if (FDestroying) {

@@ -250,8 +250,9 @@ TEST(SelectionListTest, RangeRules) {
     Intf<ISelectionList> copy = f.List->Duplicate();
     EXPECT_EQ(copy->GetXItems(), f.List->GetXItems());
     EXPECT_EQ(copy->GetZItemCount(), 2);
-    Rtl::As<Rtl::IInterface>(copy);
-    dynamic_cast<TSelectionList*>(copy.get())->Free();
+    auto* copyObject = dynamic_cast<TSelectionList*>(copy.get());
+    copy = nullptr; // an unowned component: its reference counts nothing, the caller frees it
+    copyObject->Free();
 }
 
 TEST(SelectionListTest, MultiSelectionPlacesItemsInBlocks) {
