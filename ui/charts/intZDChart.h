@@ -5,6 +5,7 @@
 
 #include "model/intChannel.h"
 #include "model/intDUDuvModel.h"
+#include "model/samples/impSampleProperties.h"
 #include "persistence/intAppProperties.h"
 #include "platform/rtl/Method.h"
 #include "platform/ui/uikit/Controls.h"
@@ -24,6 +25,7 @@ namespace BaseViews {
 
 using BaseModel::IChannelRatio;
 using BaseModel::IDetectionFormat;
+using BaseModel::ISampleDecorationAware;
 using BaseStore::IAppProperty;
 using BaseStore::IEMRoot;
 using BaseStore::TModificationType;
@@ -181,13 +183,6 @@ struct IDesignerLinkList : Rtl::IInterface {
     virtual std::int32_t IndexOf(IDesignerLink* link) = 0;
 };
 
-struct ISampleDecorationAware : Rtl::IInterface {
-    TN_INTERFACE(ISampleDecorationAware, "{6B1F0E21-27A1-4C55-9D01-2700000000AB}");
-    virtual std::int32_t GetSampleColor(std::int32_t position) = 0;
-    virtual std::uint8_t GetSampleLineStyle(std::int32_t position) = 0;
-    virtual std::int32_t GetSampleLineWidth(std::int32_t position) = 0;
-    virtual std::uint8_t GetSamplePointStyle(std::int32_t position) = 0;
-};
 
 struct IChartDesigner : INamed {
     TN_INTERFACE(IChartDesigner, "{6B1F0E21-27A1-4C55-9D01-2700000000AC}");

@@ -396,16 +396,17 @@ std::string TChartDesigner::GetSeriesHint(const ChartKit::TChartClickedPart& par
 
 bool TChartDesigner::GetSeriesSettings(IDesignerLink*, std::int32_t position, TSeriesInfo& info) {
     if (!FSampleDecorators) return false;
-    info.LineStyle = FSampleDecorators->GetSampleLineStyle(position);
-    info.LineWidth = FSampleDecorators->GetSampleLineWidth(position);
-    info.PointStyle = FSampleDecorators->GetSamplePointStyle(position);
-    info.Color = FSampleDecorators->GetSampleColor(position);
+    info.LineStyle = static_cast<std::uint8_t>(FSampleDecorators->GetLineStyle(position));
+    info.LineWidth = FSampleDecorators->GetLineWidth(position);
+    // The sample's pointer styles and the chart pack's run in the same order.
+    info.PointStyle = static_cast<std::uint8_t>(FSampleDecorators->GetPointStyle(position));
+    info.Color = FSampleDecorators->GetSampleColorByPosition(position);
     return true;
 }
 
 bool TChartDesigner::SetSeriesColor(std::int32_t, std::int32_t position, const std::string&, std::int32_t& color) {
     if (!FSampleDecorators) return false;
-    const std::int32_t c = FSampleDecorators->GetSampleColor(position);
+    const std::int32_t c = FSampleDecorators->GetSampleColorByPosition(position);
     if (c == ChartKit::clNone) return false;
     color = c;
     return true;

@@ -81,6 +81,21 @@ class TNotSettings : public Rtl::TObject {
     TN_CLASS(TNotSettings, Rtl::TObject)
 };
 
+// Per-sample styles of the tests: colour by item position; position 1 has no colour of its own.
+class TDecorators : public Rtl::TInterfacedObject, public ISampleDecorationAware {
+    TN_CLASS(TDecorators, Rtl::TInterfacedObject, ISampleDecorationAware)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetCount() override { return 10; }
+    std::int32_t GetSampleColor(std::int32_t) override { return 0x7F; }
+    std::int32_t GetSampleColorByPosition(std::int32_t position) override {
+        return position == 1 ? ChartKit::clNone : 0x10 * position;
+    }
+    std::int32_t GetLineStyle(std::int32_t) override { return ChartKit::psDash; }
+    std::int32_t GetLineWidth(std::int32_t position) override { return position + 1; }
+    std::int32_t GetPointStyle(std::int32_t) override { return ChartKit::ptDiamond; }
+};
+
 // A chart bar of the tests.
 class TTestBar : public TZDChartBarFrame {
     TN_CLASS(TTestBar, TZDChartBarFrame)
@@ -503,6 +518,49 @@ TEST_F(DesignedChartTest, RefreshRequestsOfTheApplicationPropertyAndTheRatio) {
     EXPECT_TRUE(Core::HasMessage(Chart->Handle(), TBaseDesignedChart::WM_DELAYED_REFRESH));
     Pump();
     EXPECT_EQ(Designer->Draws, draws + 2);
+}
+
+TEST_F(DesignedChartTest, SeriesTakeTheStylesOfTheirItemPositions) {
+    Intf<TDecorators> decorators(Rtl::New<TDecorators>());
+    Designer->SetSampleDecorators(decorators.get());
+    // Series i shows item i + 1.
+    Link(0)->SetOnConvertIdxToPos([](Rtl::TObject*, std::int32_t& value) { value += 1; });
+    EXPECT_EQ(Link(0)->ConvertIdxToPos(4), 5);
+    Chart->SetLinkIndex(0);
+    Pump();
+    ASSERT_EQ(Chart->SeriesCount(), 3);
+    ChartKit::TChartSeries* first = Chart->Series(0);
+    EXPECT_EQ(first->Pen.Style, ChartKit::psDash);
+    EXPECT_EQ(first->Pen.Width, 2);
+    EXPECT_TRUE(first->PointerVisible);
+    EXPECT_EQ(first->PointerStyle, ChartKit::ptDiamond);
+    EXPECT_EQ(Chart->Series(1)->Color, 0x20);
+    EXPECT_EQ(first->Color, ChartKit::clNone) << "no colour of the item's own: the series keeps the info's";
+    Designer->SetSampleDecorators(nullptr);
+    TSeriesInfo info;
+    info.LineWidth = 9;
+    EXPECT_FALSE(Designer->GetSeriesSettings(Link(0), 0, info));
+    EXPECT_EQ(info.LineWidth, 9) << "left alone without decorators";
+    // A bar's hint is the X label of the point.
+    ChartKit::TBarSeries bars;
+    bars.Add(0, 1, "A1");
+    bars.Title = "Bars";
+    ChartKit::TChartClickedPart part;
+    part.Part = ChartKit::cpSeries;
+    part.ASeries = &bars;
+    part.PointIndex = 0;
+    EXPECT_EQ(Designer->GetSeriesHint(part), "A1");
+    part.ASeries = Chart->Series(0); // drawn again when the decorators went
+    EXPECT_EQ(Designer->GetSeriesHint(part), "S1");
+    // The display name follows the component name while it equals it.
+    Rtl::TOwned<TTestDesigner> named(Rtl::New<TTestDesigner>());
+    named->SetName("Alpha");
+    named->SetDisplayName("Alpha");
+    named->SetName("Beta");
+    EXPECT_EQ(named->GetDisplayName(), "Beta");
+    named->SetDisplayName("Shown");
+    named->SetName("Gamma");
+    EXPECT_EQ(named->GetDisplayName(), "Shown");
 }
 
 TEST_F(DesignedChartTest, AChartFormRunsModallyUntilClosed) {
