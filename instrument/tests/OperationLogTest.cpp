@@ -535,6 +535,11 @@ TEST_F(InstrumentLogs, SampleContainersKeepPositionsAndTheFilledTable) {
     auto filters = Make<TEMFilterList>();
     c->Assign(filters.get());
     EXPECT_EQ(c->GetSampleCount(), 2);
+    Intf<IEMList> samples = Rtl::As<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+    for (int i = 0; i < 3; ++i) samples->Add(Service->CreateObject("EMSample", nullptr, "S" + std::to_string(i)).get(), false);
+    c->Assign(dynamic_cast<Rtl::TPersistent*>(samples->GetObject()));
+    EXPECT_EQ(c->GetSampleCount(), 3);
+    EXPECT_EQ(c->GetSamplePositionCount(), 0); // nothing else is copied
 }
 
 // ---- Articles and the instrument list
@@ -549,6 +554,11 @@ TEST_F(InstrumentLogs, InstrumentListsAndArticlesCarryInstruments) {
     article->SetModificationType(mtInsert);
     EXPECT_EQ(article->GetModificationType(), mtInsert);
     EXPECT_EQ(article->GetName(), "ART_LIST");
+    Intf<DeviceModel::intZDInstrument::IInstrumentMessageArticle> message(
+        static_cast<DeviceModel::intZDInstrument::IInstrumentMessageArticle*>(
+            Rtl::New<DeviceModel::intZDInstrument::TInstrumentMessageArticle>("AUT_INSTRUMENT", "ART_MESSAGE", "Lid open", nullptr)));
+    EXPECT_EQ(message->GetMessage(), "Lid open");
+    EXPECT_EQ(message->GetInstrument(), nullptr);
 }
 
 // ---- Events
