@@ -66,14 +66,6 @@ void WriteLE(Rtl::TStream* stream, std::uint64_t value, int size) {
     stream->WriteBuffer(bytes, size);
 }
 
-std::uint64_t ReadLE(Rtl::TStream* stream, int size) {
-    std::uint8_t bytes[8] = {};
-    stream->ReadBuffer(bytes, size);
-    std::uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
-
 bool IsBase64Text(const std::string& text) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == '=' && text.size() - end < 2) --end;
@@ -86,67 +78,6 @@ bool IsBase64Text(const std::string& text) {
 }
 
 } // namespace
-
-// ---- TCommItem2 (unit intZDInstrument)
-
-} // namespace DeviceModel::impZDInstrument
-
-namespace DeviceModel::intZDInstrument {
-
-std::int64_t PerformanceCounter() {
-    timespec ts{};
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-std::int64_t PerformanceFrequency() {
-    timespec res{};
-    return clock_getres(CLOCK_MONOTONIC, &res) == 0 ? 1000000000 : 0;
-}
-
-void TCommItem2::Assign(BaseRuntime::TEmbeddedObject* source) {
-    if (auto* s = dynamic_cast<TCommItem2*>(source)) {
-        LogData = s->LogData;
-        Sender = s->Sender;
-        DateTime = s->DateTime;
-    }
-}
-
-void TCommItem2::LoadFromStream(TEMCommLogData* logData, Rtl::TStream* stream) {
-    LogData = logData;
-    const std::uint64_t bits = impZDInstrument::ReadLE(stream, 8);
-    std::memcpy(&DateTime, &bits, sizeof DateTime);
-    Sender = static_cast<TCommSender>(impZDInstrument::ReadLE(stream, 1));
-}
-
-void TCommItem2::SaveToStream(TEMCommLogData*, Rtl::TStream* stream) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &DateTime, sizeof DateTime);
-    impZDInstrument::WriteLE(stream, bits, 8);
-    impZDInstrument::WriteLE(stream, static_cast<std::uint8_t>(Sender), 1);
-}
-
-void TCommItem2::UpgradeFromVersion1(TEMCommLogData* logData, IEMCommItem* oldItem) {
-    LogData = logData;
-    Intf<ItcDateTime> dateTime = oldItem ? oldItem->GetDateTime() : nullptr;
-    DateTime = dateTime ? dateTime->AsDateTime() : 0;
-    Sender = oldItem && oldItem->GetSender() == "PC" ? csComputer : csInstrument;
-}
-
-void TCommItem2::Init(TEMCommLogData* logData, double dateTime, TCommSender sender) {
-    LogData = logData;
-    DateTime = dateTime;
-    Sender = sender;
-}
-
-std::string TCommItem2::GetSender() const {
-    if (!LogData || Sender > csInstrument) return std::string();
-    return LogData->SenderStrings[Sender];
-}
-
-} // namespace DeviceModel::intZDInstrument
-
-namespace DeviceModel::impZDInstrument {
 
 // ---- TEMOperationLogItem
 

@@ -1,5 +1,12 @@
 #include "instrument/intZDInstrument.h"
 
+#include "foundation/base/streams/QblXMLWriter.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
+
+#include <cstring>
+#include <ctime>
+
 namespace DeviceModel::intZDInstrument {
 
 ELidError::ELidError(const std::string& format, BaseRuntime::TNelkoFormatArgs args, std::int32_t errorNo)
@@ -13,10 +20,79 @@ ELidIsOpen::ELidIsOpen(const std::string& aText)
 
 } // namespace DeviceModel::intZDInstrument
 
-#include "foundation/base/streams/QblXMLWriter.h"
-#include "platform/rtl/TypInfo.h"
 
 namespace DeviceModel::intZDInstrument {
+
+namespace {
+
+void WriteLE(Rtl::TStream* stream, std::uint64_t value, int size) {
+    std::uint8_t bytes[8];
+    for (int i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    stream->WriteBuffer(bytes, size);
+}
+
+std::uint64_t ReadLE(Rtl::TStream* stream, int size) {
+    std::uint8_t bytes[8] = {};
+    stream->ReadBuffer(bytes, size);
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+} // namespace
+
+// ---- The performance counter and the communication log's entry record
+
+std::int64_t PerformanceCounter() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t PerformanceFrequency() {
+    timespec res{};
+    return clock_getres(CLOCK_MONOTONIC, &res) == 0 ? 1000000000 : 0;
+}
+
+void TCommItem2::Assign(BaseRuntime::TEmbeddedObject* source) {
+    if (auto* s = dynamic_cast<TCommItem2*>(source)) {
+        LogData = s->LogData;
+        Sender = s->Sender;
+        DateTime = s->DateTime;
+    }
+}
+
+void TCommItem2::LoadFromStream(TEMCommLogData* logData, Rtl::TStream* stream) {
+    LogData = logData;
+    const std::uint64_t bits = ReadLE(stream, 8);
+    std::memcpy(&DateTime, &bits, sizeof DateTime);
+    Sender = static_cast<TCommSender>(ReadLE(stream, 1));
+}
+
+void TCommItem2::SaveToStream(TEMCommLogData*, Rtl::TStream* stream) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &DateTime, sizeof DateTime);
+    WriteLE(stream, bits, 8);
+    WriteLE(stream, static_cast<std::uint8_t>(Sender), 1);
+}
+
+void TCommItem2::UpgradeFromVersion1(TEMCommLogData* logData, IEMCommItem* oldItem) {
+    LogData = logData;
+    Rtl::Intf<BaseRuntime::ItcDateTime> dateTime = oldItem ? oldItem->GetDateTime() : nullptr;
+    DateTime = dateTime ? dateTime->AsDateTime() : 0;
+    Sender = oldItem && oldItem->GetSender() == "PC" ? csComputer : csInstrument;
+}
+
+void TCommItem2::Init(TEMCommLogData* logData, double dateTime, TCommSender sender) {
+    LogData = logData;
+    DateTime = dateTime;
+    Sender = sender;
+}
+
+std::string TCommItem2::GetSender() const {
+    if (!LogData || Sender > csInstrument) return std::string();
+    return LogData->SenderStrings[Sender];
+}
 
 // ---- TNelkoInstrEvent
 
