@@ -342,11 +342,11 @@ public:
     explicit TFolderSystem(IPersistenceMgr* mgr) : FPersistenceMgr(mgr) {}
 
     // IPersistenceMgrObserver: nothing to do.
-    void DB_AfterDelete(IPersistenceMgr*) override {}
-    void DB_AfterLoad(IPersistenceMgr*) override {}
-    void DB_AfterSave(IPersistenceMgr*) override {}
-    void DB_BeforeDelete(IPersistenceMgr*) override {}
-    void DB_BeforeSave(IPersistenceMgr*) override {}
+    void DB_AfterDelete(IPersistenceMgr*, IBasePersistenceCapable*) override {}
+    void DB_AfterLoad(IPersistenceMgr*, IBasePersistenceCapable*) override {}
+    void DB_AfterSave(IPersistenceMgr*, IBasePersistenceCapable*) override {}
+    void DB_BeforeDelete(IPersistenceMgr*, IBasePersistenceCapable*) override {}
+    void DB_BeforeSave(IPersistenceMgr*, IBasePersistenceCapable*) override {}
     void DB_ServerNotification(IPersistenceMgr*, TServerNotificationType, const std::string&,
                                IBasePersistenceCapable*) override {}
 

@@ -181,11 +181,12 @@ struct IPersistenceNotifiee : Rtl::IInterface {
 
 struct IPersistenceMgrObserver : Rtl::IInterface {
     TN_INTERFACE(IPersistenceMgrObserver, "{090252E3-7624-40BC-89F6-3A37DF036A3F}");
-    virtual void DB_AfterDelete(IPersistenceMgr* mgr) = 0;
-    virtual void DB_AfterLoad(IPersistenceMgr* mgr) = 0;
-    virtual void DB_AfterSave(IPersistenceMgr* mgr) = 0;
-    virtual void DB_BeforeDelete(IPersistenceMgr* mgr) = 0;
-    virtual void DB_BeforeSave(IPersistenceMgr* mgr) = 0;
+    // Each hook names the object the event is about.
+    virtual void DB_AfterDelete(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_AfterLoad(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_AfterSave(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_BeforeDelete(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_BeforeSave(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
     virtual void DB_ServerNotification(IPersistenceMgr* mgr, TServerNotificationType type,
                                        const std::string& objectId, IBasePersistenceCapable* obj) = 0;
 };
