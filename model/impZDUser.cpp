@@ -3,7 +3,9 @@
 #include "foundation/framework/security/intQAAS.h"
 #include "foundation/util/system/tcSystem.h"
 #include "persistence/intQuery.h"
+#include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDDatabase.h"
+#include "persistence/intZDFolders.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -157,6 +159,11 @@ bool TEMUser::CanDelete(std::string& reason) {
         reason = "The system administrator cannot be deleted.";
         return false;
     }
+    if (Intf<IFolder> home = FPersistenceMgr ? GetHomeFolder() : nullptr; home && home->GetEntryCount() > 0) {
+        reason = name + "'s home folder is not empty.";
+        if (FEnabled) reason += "  You must disable " + name + "'s access to delete their default folders";
+        return false;
+    }
     if (!FPersistenceMgr) {
         reason = name + " has no persistence manager";
         return false;
@@ -212,9 +219,76 @@ void TEMUser::Enable() {
     FLoginAttempts = 0;
 }
 
+Intf<IFolder> TEMUser::AddFolder(IFolder* parent, const std::string& name, const std::vector<std::string>& categories) {
+    const std::string uid = GetUID();
+    if (Intf<ISubFolderEntry> existing = parent->GetFolderEntryByName(name)) {
+        Intf<IBasePersistenceCapable> pc = Rtl::As<IBasePersistenceCapable>(Intf<ISubFolderEntry>(existing));
+        Intf<IFolder> folder = existing->GetFolder();
+        const std::string owner = Rtl::As<IBasePersistenceCapable>(folder)->GetOwnerId();
+        if (owner != uid)
+            throw EFolderSystem(NelkoFmt, "%s already has a folder named %s",
+                                {Rtl::As<IBasePersistenceCapable>(Intf<IFolder>(parent))->GetName(), name}, 1941,
+                                NelkoES_Warning);
+        const TEntryAttributes attributes = existing->GetAttributes();
+        if (!attributes.Contains(eaDefault))
+            Rtl::As<IFolderEntryImpl>(existing)->SetAttributes(attributes + TEntryAttributes{eaDefault});
+        (void)pc;
+        return folder;
+    }
+    Intf<IFolder> folder = parent->AddSubFolder(name, false, "");
+    Intf<IPersistenceMgrImpl> impl = Rtl::As<IPersistenceMgrImpl>(FPersistenceMgr);
+    FPersistenceMgr->LockFolder(folder.get(), lmWrite);
+    try {
+        std::vector<std::string> all{"Folder"};
+        all.insert(all.end(), categories.begin(), categories.end());
+        folder->IncludeCategories(all);
+        Rtl::As<IFolderImpl>(folder)->SetIsUserDefaultFolder(true);
+        Rtl::As<IBasePCImpl>(folder)->SetOwnerId(uid);
+        impl->SaveFolder(folder.get());
+    } catch (...) {
+        if (FPersistenceMgr->GetConnected()) FPersistenceMgr->UnlockFolder(folder.get());
+        throw;
+    }
+    if (FPersistenceMgr->GetConnected()) FPersistenceMgr->UnlockFolder(folder.get());
+    Intf<ISubFolderEntry> entry = folder->GetEntry();
+    Rtl::As<IBasePCImpl>(entry)->SetOwnerId(uid);
+    Rtl::As<IFolderEntryImpl>(entry)->SetAttributes(entry->GetAttributes() + TEntryAttributes{eaDefault});
+    return folder;
+}
+
 void TEMUser::SetupDefaultFolders() {
-    throw EEMException(NelkoFmt, "The default folders of %s need the folder system of a persistence manager.",
-                       {GetName()}, 1213, NelkoES_Warning);
+    Intf<IFolderSystem> fs = FPersistenceMgr ? FPersistenceMgr->GetFolderSystem() : nullptr;
+    Intf<IFolder> root = fs ? fs->GetRoot() : nullptr;
+    if (!root)
+        throw EEMException(NelkoFmt, "The default folders of %s need the folder system of a persistence manager.",
+                           {GetName()}, 1213, NelkoES_Warning);
+    const std::vector<std::string> templates{"Template", "Macro"};
+    const std::vector<std::string> experiments{"Experiment"};
+    Intf<IFolder> home = AddFolder(root.get(), GetName(), {});
+    AddFolder(home.get(), intDUDuvProvider::ExperimentFolderName(), experiments);
+    AddFolder(home.get(), "Macros", templates);
+    Intf<IFolder> templateFolder = AddFolder(home.get(), "Templates", templates);
+    for (const char* name : {"Run Templates", "Analysis Templates", "Report Templates", "Sample Templates", "Subset Templates"})
+        AddFolder(templateFolder.get(), name, templates);
+    Intf<IFolder> special = AddFolder(home.get(), "Special Data", experiments);
+    for (const char* name : {"CCC", "Std Curve", "Melt Std"}) AddFolder(special.get(), name, experiments);
+    AddFolder(special.get(), "Query", {"Query"});
+    AddFolder(home.get(), "Preferences", {"Preferences"});
+    if (Rtl::Supports<IInterface>(home) != Rtl::Supports<IInterface>(FHomeFolder)) {
+        FHomeFolder = home;
+        FHomeFolderUID = Rtl::As<IBasePersistenceCapable>(home)->GetObjectId();
+        Modified(Self(), "HomeFolder", mtUpdate);
+    }
+}
+
+Intf<IFolder> TEMUser::GetHomeFolder() {
+    if (!FHomeFolder && !FHomeFolderUID.empty() && FPersistenceMgr)
+        if (Intf<IFolderSystem> fs = FPersistenceMgr->GetFolderSystem())
+            if (Intf<IFolder> root = fs->GetRoot()) {
+                Intf<ISubFolderEntry> entry = Rtl::Supports<ISubFolderEntry>(root->GetEntryByTargetUID(FHomeFolderUID));
+                FHomeFolder = entry ? entry->GetFolder() : nullptr;
+            }
+    return FHomeFolder;
 }
 
 void TEMUser::DoSetName(const std::string& value) {

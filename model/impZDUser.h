@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BaseModel {
 
@@ -34,7 +35,8 @@ public:
     Rtl::Intf<IEMCredentialList> GetCredientialList() override { return FCredentials; }
     bool GetEnabled() override { return FEnabled; }
     bool GetHidden() override { return FHidden; }
-    Rtl::Intf<IFolder> GetHomeFolder() override { return FHomeFolder; }
+    // The cached home folder, else the root folder's sub-folder whose id is the user's home folder id.
+    Rtl::Intf<IFolder> GetHomeFolder() override;
     bool GetIsSystemAdmin() override { return FIsSystemAdmin; }
     std::int32_t GetLoginAttempts() override { return FLoginAttempts; }
     std::string GetLoginName() override { return FLoginName; }
@@ -63,6 +65,9 @@ public:
     void SetupDefaultFolders() override;
 
     void DoSetName(const std::string& value) override;
+    // A default folder of the user in the parent: an existing one of the name (which must be the user's) or a new
+    // one with the categories; EFolderSystem 1941 for a folder of that name owned by another.
+    Rtl::Intf<IFolder> AddFolder(IFolder* parent, const std::string& name, const std::vector<std::string>& categories);
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     // The days a password stays valid: the security policy's, else 30.

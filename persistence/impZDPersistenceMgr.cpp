@@ -909,7 +909,7 @@ Intf<IPersistencePolicy> TPersistenceMgr::GetPolicy() {
         return FPolicy;
     }
     TSecurityOff off(FSecurityMgr.get());
-    Intf<IPersistencePolicy> policy = Rtl::Supports<IPersistencePolicy>(Schema()->CreateObject("Database Policy", nullptr, ""));
+    Intf<IPersistencePolicy> policy = Rtl::Supports<IPersistencePolicy>(Schema()->CreateObject("Database Policy", nullptr, "Database Policy"));
     if (!policy) throw EPersistenceMgr("TPersistencePolicy doesn't support IPersistencePolicy!", 1858, NelkoES_Warning);
     FPolicy = policy;
     Intf<IVodConfigFolder> config;

@@ -426,14 +426,14 @@ void TSecurityMgr::CreateDefaultEntities() {
     TChecksOff off(this);
     CreateDefaultPolicy();
     Intf<IEMRole> admins = AddRole("Local Administrator", false);
-    FRoles->AddRole(admins.get());
+    if (FRoles->IndexOfName("Local Administrator") < 0) FRoles->AddRole(admins.get());
     Intf<IFolder> adminFolder = FolderSystem()->GetAdminFolder();
     for (const char* name : {"GroupsAndUsers", "RolesAndUsers"}) {
         Intf<IEMUserContainerRelationships> rel = Rtl::As<IEMUserContainerRelationships>(NewObject("UserRelationship", name));
         HideEntry(adminFolder->AddEntry(rel.get(), "").get());
         (std::string(name) == "GroupsAndUsers" ? FGroupRelationships : FRoleRelationships) = rel;
     }
-    Intf<IAdminPasswordArticle> request(Rtl::New<TAdminPasswordArticle>());
+    Intf<IAdminPasswordArticle> request(Rtl::New<TAdminPasswordArticle>(Author, "AdminPasswordNeeded"));
     Publish(Rtl::As<IPubArticle>(request).get());
     std::string password = request->GetPassword();
     if (password.empty()) password = FallbackAdminPassword();
@@ -441,7 +441,7 @@ void TSecurityMgr::CreateDefaultEntities() {
     const bool diagnostic = policy && policy->GetPolicyType() == pptDiagnostic;
     Intf<IEMUser> admin = CreateUser("System Admin", "admin", password, true, false, false, true, diagnostic);
     password.assign(password.size(), '\0');
-    FUsers->AddUser(admin.get());
+    if (FUsers->IndexOfLoginName("admin") < 0) FUsers->AddUser(admin.get());
     FRoleRelationships->AddRelationship(IdOf(admin.get()), IdOf(admins.get()));
     SaveObject(FRoleRelationships.get());
     VerifyRoles();
@@ -469,7 +469,8 @@ void TSecurityMgr::VerifyRoles() {
         const bool hidden = request->GetHidden(i);
         const std::int32_t index = FRoles->IndexOfName(name);
         if (index < 0) {
-            FRoles->AddRole(AddRole(name, hidden).get());
+            Intf<IEMRole> role = AddRole(name, hidden);
+            if (FRoles->IndexOfName(name) < 0) FRoles->AddRole(role.get());
             continue;
         }
         Intf<IEMRole> role = FRoles->GetRoles(index);
@@ -495,7 +496,10 @@ void TSecurityMgr::VerifyGroups() {
     Publish(request.get());
     TChecksOff off(this);
     for (const auto& name : request->GetGroupNames())
-        if (FGroups->IndexOfName(name) < 0) FGroups->AddGroup(AddGroup(name).get());
+        if (FGroups->IndexOfName(name) < 0) {
+            Intf<IEMGroup> group = AddGroup(name);
+            if (FGroups->IndexOfName(name) < 0) FGroups->AddGroup(group.get());
+        }
 }
 
 void TSecurityMgr::VerifyUsers() {
@@ -515,7 +519,7 @@ void TSecurityMgr::VerifyUsers() {
                     Rtl::As<IEMList>(user->GetCredientialList())->Add(Rtl::As<IEMRoot>(credential).get());
                     if (Rtl::As<IEMRoot>(user)->GetIsModified()) SaveObject(user.get());
                 }
-                FUsers->AddUser(user.get());
+                if (FUsers->IndexOfLoginName(u->GetLoginName()) < 0) FUsers->AddUser(user.get());
             } catch (const Rtl::Exception& e) {
                 failures->AddFailure(u->GetName(), Core::Format("Error %s occured adding user %s", {e.Message(), u->GetName()}));
             }
@@ -1063,7 +1067,7 @@ bool TSecurityMgr::IsValidPassword(const std::string& password, std::string& mes
 bool TSecurityMgr::HandleUserInactivity(std::int32_t minutes) {
     Intf<IEMInactivitySettings> s = FPolicy ? FPolicy->GetInactivitySettings() : nullptr;
     if (!s || !s->GetLogoutOnInactivity() || minutes < s->GetLogoutMinutes()) return false;
-    Intf<IAutoLogoutArticle> article(Rtl::New<TAutoLogoutArticle>());
+    Intf<IAutoLogoutArticle> article(Rtl::New<TAutoLogoutArticle>(Author, "BeforeAutoLogout"));
     Publish(Rtl::As<IPubArticle>(article).get());
     if (!article->IsAutoLogoutAllowed()) return true;
     Intf<IQALoginContext> context = FLoginContext;

@@ -24,17 +24,23 @@ class TSecurityItemList : public BaseRuntime::TIntfPersistent, public IList {
 public:
     void Assign(Rtl::TPersistent* s) override { TIntfPersistent::Assign(s); }
     bool EquivalentTo(BaseRuntime::IIntfPersistent* o) override { return TIntfPersistent::EquivalentTo(o); }
-    void Clear() override { FItems.clear(); }
-    void Delete(std::int32_t index) override { FItems.erase(FItems.begin() + index); }
-    void Move(std::int32_t from, std::int32_t to) override {
-        auto item = FItems[static_cast<std::size_t>(from)];
-        FItems.erase(FItems.begin() + from);
-        FItems.insert(FItems.begin() + to, item);
+    void Clear() override {
+        FItems.clear();
+        FKeys.clear();
     }
+    void Delete(std::int32_t index) override {
+        FItems.erase(FItems.begin() + index);
+        FKeys.erase(FKeys.begin() + index);
+    }
+    // The list stays sorted by its key: moving is not offered.
+    void Move(std::int32_t, std::int32_t) override {}
     std::int32_t GetCapacity() override { return static_cast<std::int32_t>(FItems.capacity()); }
     void SetCapacity(std::int32_t c) override { FItems.reserve(static_cast<std::size_t>(c)); }
     std::int32_t GetCount() override { return static_cast<std::int32_t>(FItems.size()); }
-    void SetCount(std::int32_t n) override { FItems.resize(static_cast<std::size_t>(n)); }
+    void SetCount(std::int32_t n) override {
+        FItems.resize(static_cast<std::size_t>(n));
+        FKeys.resize(static_cast<std::size_t>(n));
+    }
     Rtl::TDuplicates GetDuplicates() override { return Rtl::dupError; }
     void SetDuplicates(Rtl::TDuplicates) override {}
 

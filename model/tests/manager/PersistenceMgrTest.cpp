@@ -1,0 +1,492 @@
+// The persistence service under the framework's service manager, with a configuration of the test's own whose
+// known server is a Vantor4 daemon in this process (over a store database in a temporary folder, reached on
+// 127.0.0.1). A new database is filled and found filled; logins go through the authentication service with an
+// authenticator of the test's own that names the user; objects are filed, loaded, copied, moved, renamed and
+// deleted under the logged-in user's rights; a second manager makes the changes of another client.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/uModelClassIds.h"
+#include "persistence/impSecurityMgrArticles.h"
+#include "persistence/impVantor2Database.h"
+#include "persistence/impZDPersistenceMgr.h"
+#include "persistence/impZDSecurityMgr.h"
+#include "persistence/intDUDuvProvider.h"
+#include "persistence/uPersStateMachine.h"
+
+#include "foundation/framework/security/impQAAS.h"
+#include "foundation/framework/services/uServiceForward.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "objectserver/testsupport/RunningDaemon.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
+#include "platform/core/MainLoop.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace PersistenceMgrTests {
+
+// The error number of the exception of class E a call raises; 0 when it raises none, -1 for another class.
+template <class E, class F>
+std::int32_t ErrorNumberOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return static_cast<std::int32_t>(e.ErrorNo());
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+const char* const Account = "lab";
+const char* const AccountPassword = "correct horse";
+const char* const AdminPassword = "Admin#2026";
+
+// A stored document of the test: a model object whose category needs unique names under a diagnostic policy.
+class TMgrTestDoc : public TEMPersistent {
+    TN_CLASS(TMgrTestDoc, TEMPersistent)
+public:
+    std::string Text;
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TEMPersistent::SaveToStream(w, owner);
+        w->WriteString(Text, "Text");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TEMPersistent::LoadFromStream(r, owner, version);
+        Text = r->ReadString("Text", "");
+    }
+};
+const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
+const TModelClassIdsRegistrar DocClassIds({{"MgrTestDoc", "Test document", "Experiment", &TMgrTestDoc::StaticClass()}});
+
+// Names the user of a login: adds the principal "VantorUser" with the name it was given.
+class TTestAuthenticator : public TNelkoIntfRoot, public IQAAuthenticator {
+    TN_CLASS(TTestAuthenticator, TNelkoIntfRoot, IQAAuthenticator)
+    TN_FORWARD_INELKOINTFROOT(TNelkoIntfRoot)
+public:
+    std::string LoginName = "admin";
+    std::string PrincipalClass = "VantorUser";
+    void Abort() override {}
+    bool Commit(IQALoginContext* context) override {
+        context->GetSubject()->AddPrincipal(PrincipalClass, LoginName, "test user");
+        return true;
+    }
+    Intf<IQALoginHandler> GetLoginHandler() override { return nullptr; }
+    bool Login() override { return true; }
+    bool Logout() override { return true; }
+    void SetLoginHandler(IQALoginHandler*) override {}
+};
+
+// Records the articles of one author.
+struct TArticleLog {
+    std::vector<std::string> Names;
+    std::vector<Intf<IPubArticle>> Articles;
+    void Handle(IPubArticle* article) {
+        Names.push_back(article->GetName());
+        Articles.emplace_back(article);
+    }
+    bool Has(const std::string& name) const { return std::find(Names.begin(), Names.end(), name) != Names.end(); }
+};
+
+// Answers the requests of a new database: the administrator's password, a folder and a folder of an unknown owner.
+struct TNewDatabaseAnswers {
+    void Objects(IPubArticle* article) {
+        if (Intf<IRequestNewObjectsArticle> request = Rtl::Supports<IRequestNewObjectsArticle>(article)) {
+            request->AddNewFolder("Shared runs", "System Admin", "Data/Runs");
+            request->AddNewFolder("Orphan", "Nobody", "Data");
+        }
+    }
+    void Password(IPubArticle* article) {
+        if (Intf<IAdminPasswordArticle> request = Rtl::Supports<IAdminPasswordArticle>(article))
+            request->RequestPassword(AdminPassword);
+    }
+};
+
+class PersistenceMgr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        intCredentials::SetPasswordHashIterations(1000);
+        impZDPersistenceMgr::SetQueryWaitMilliseconds(20);
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
+        Store = std::make_unique<StoreTest::StoreDatabase>();
+        Server = std::make_unique<ServerTest::TRunningDaemon>(Store->FileName(), Account, AccountPassword);
+        ASSERT_TRUE(Server->Running());
+        Location = "127.0.0.1:" + std::to_string(Server->Port());
+        {
+            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(Location), true));
+            store.WriteString("UserName", Account);
+            store.WriteString("Password", AccountPassword);
+        }
+        auto* config = Framework.ConfigFolder("KORAL_ObjectPersistence");
+        Intf<IVodConfigFolder> known = config->CreateFolder("KnownServers");
+        known->SetValueByName("ActiveServer", "Lab");
+        Intf<IVodConfigFolder> server = known->CreateFolder("Server");
+        server->SetValueByName("Name", "Lab");
+        server->SetValueByName("Location", Location);
+        Intf<IVodConfigFolder> create = config->CreateFolder("CreateDatabase");
+        create->SetValueByName("PolicyType", PolicyType());
+        Framework.Load("Schema");
+        Framework.Load("ImpExpRegistry");
+        Framework.Load("QAAS");
+        Framework.Load("Vantor_Database");
+        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
+        Provider = Rtl::Supports<IEMExpProvider>(Framework.Load("KORAL_ObjectPersistence"));
+        ASSERT_TRUE(Provider);
+        Framework.Manager->AfterLoad();
+        Mgr = Provider->GetPersistenceMgr();
+        Publisher = Nelko()->GetPublisher();
+        Publisher->Subscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
+        Publisher->Subscribe("PersistenceMgr", "DBCreateNewObjects", TArticleHandler::Bind<&TNewDatabaseAnswers::Objects>(&Answers));
+        Publisher->Subscribe("SecurityMgr", "AdminPasswordNeeded", TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
+        Authenticator = Intf<TTestAuthenticator>(Rtl::New<TTestAuthenticator>());
+        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()), "Main");
+    }
+    void TearDown() override {
+        if (Context && Context->GetLoggedIn()) Context->Logout();
+        Context = nullptr;
+        if (Other) Rtl::As<IPersistenceMgrImpl>(Other)->Unload();
+        Other = nullptr;
+        if (Publisher) {
+            Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
+            Publisher->Unsubscribe("PersistenceMgr", "DBCreateNewObjects",
+                                   TArticleHandler::Bind<&TNewDatabaseAnswers::Objects>(&Answers));
+            Publisher->Unsubscribe("SecurityMgr", "AdminPasswordNeeded",
+                                   TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
+        }
+        if (Authenticator) Nelko()->GetQAAS()->UnregisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()));
+        Mgr = nullptr;
+        Provider = nullptr;
+        Publisher = nullptr;
+        Framework.Manager->UnloadServices();
+        Server.reset();
+        Store.reset();
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+    }
+    virtual std::string PolicyType() { return "Research"; }
+
+    IPersistenceMgrImpl* Impl() { return Rtl::As<IPersistenceMgrImpl>(Mgr).get(); }
+    ISecurityMgr* Security() { return Rtl::As<ISecurityMgr>(Mgr).get(); }
+    void CreateDatabase() { Impl()->EnsureDatabaseExists("Lab"); }
+    // Logs the user in through the authentication service (the manager authorises the login context "Main").
+    void LoginAs(const std::string& loginName, const std::string& contextName = "Main") {
+        Authenticator->LoginName = loginName;
+        Context = Nelko()->GetQAAS()->CreateLoginContext(contextName);
+        Context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+        Context->Login();
+    }
+    Intf<IFolder> Folder(const std::string& path) {
+        Intf<ISubFolderEntry> entry = Rtl::Supports<ISubFolderEntry>(Mgr->GetFolderSystem()->GetRoot()->FindEntryByPath(path, "/"));
+        return entry ? entry->GetFolder() : nullptr;
+    }
+    Intf<TMgrTestDoc> NewDoc(const std::string& name, const std::string& text = "") {
+        Intf<IInterface> made = Schema()->CreateObject("MgrTestDoc", nullptr, name);
+        auto* doc = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(made)->GetObject());
+        doc->Text = text;
+        return Intf<TMgrTestDoc>(doc);
+    }
+    static IInterface* I(TMgrTestDoc* doc) { return static_cast<IPersistenceCapable*>(doc); }
+    // A second manager of the same server (another client's session), logged in as the administrator.
+    void OpenOther() {
+        Other = Provider->NewPersistenceMgrInstance("Lab", Location, "");
+        const std::string name = Rtl::As<IPersistenceMgr>(Other)->GetLoginContextName();
+        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()), name);
+        Authenticator->LoginName = "admin";
+        OtherContext = Nelko()->GetQAAS()->CreateLoginContext(name);
+        OtherContext->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+        OtherContext->Login();
+        ASSERT_TRUE(OtherContext->GetLoggedIn());
+    }
+    // Server notifications arrive in the background and are handed over on the main thread.
+    template <class F>
+    bool Eventually(F condition) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            Core::processPending();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+
+    TnTest::TempFolder Temp;
+    TnTest::TServiceHarness Framework;
+    std::unique_ptr<StoreTest::StoreDatabase> Store;
+    std::unique_ptr<ServerTest::TRunningDaemon> Server;
+    std::string Location;
+    Intf<IEMExpProvider> Provider;
+    Intf<IPersistenceMgr> Mgr;
+    Intf<IPersistenceMgr> Other;
+    Intf<IQALoginContext> Context, OtherContext;
+    Intf<IPublisher> Publisher;
+    Intf<TTestAuthenticator> Authenticator;
+    TArticleLog MgrArticles;
+    TNewDatabaseAnswers Answers;
+};
+
+TEST_F(PersistenceMgr, ANewDatabaseIsFilledOnceAndFoundTheNextTime) {
+    CreateDatabase();
+    EXPECT_TRUE(MgrArticles.Has("DBCreateStart"));
+    EXPECT_TRUE(MgrArticles.Has("DBEvent"));
+    EXPECT_TRUE(MgrArticles.Has("DBCreateEnd"));
+    ASSERT_TRUE(MgrArticles.Has("DbCreateNewObjFailures"));
+    for (std::size_t i = 0; i < MgrArticles.Names.size(); ++i)
+        if (MgrArticles.Names[i] == "DbCreateNewObjFailures") {
+            Rtl::TStrings* errors = Rtl::As<INewObjectFailureArticle>(MgrArticles.Articles[i])->GetErrors();
+            ASSERT_EQ(errors->Count(), 1);
+            EXPECT_EQ(errors->Strings(0), "Folder \"Orphan\" cannot be created, user \"Nobody\" does not exist");
+        }
+    EXPECT_FALSE(Mgr->GetConnected());
+    MgrArticles.Names.clear();
+    CreateDatabase();
+    EXPECT_TRUE(MgrArticles.Has("Database Already Created/Initialized"));
+    EXPECT_FALSE(MgrArticles.Has("DBCreateStart"));
+
+    LoginAs("admin");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    ASSERT_TRUE(Mgr->GetConnected());
+    Intf<IFolderSystem> fs = Mgr->GetFolderSystem();
+    for (Intf<IFolder> f : {fs->GetAdminFolder(), fs->GetInstrumentsFolder(), fs->GetUsersFolder(), fs->GetRolesFolder(),
+                            fs->GetGroupsFolder()}) {
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->GetIsSystemFolder());
+        EXPECT_TRUE(f->CanContain("Folder"));
+    }
+    Intf<IPersistencePolicy> policy = Mgr->GetPolicy();
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->GetPolicyType(), pptResearch);
+    EXPECT_TRUE(policy->GetAllowObjectCopy());
+    EXPECT_FALSE(policy->GetForceObjectNameUniquness());
+    EXPECT_TRUE(fs->GetAdminFolder()->GetEntryByName("Database Policy"));
+    Intf<IEMSecurityPolicy> security = Security()->GetSecurityPolicy();
+    ASSERT_TRUE(security);
+    Intf<IEMPolicyEntry> admins = security->FindEntry("Local Administrator");
+    ASSERT_TRUE(admins);
+    EXPECT_FALSE(admins->CanCreateTarget("Role"));
+    EXPECT_TRUE(admins->GetRights()->FindTarget("User Management", "Administration"));
+    EXPECT_TRUE(admins->GetObjectRights()->GetEntryItemList()->FindItem("Users with no Role"));
+    Intf<IEMUser> admin = Security()->GetActiveUser();
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->GetLoginName(), "admin");
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(admin)->GetName(), "System Admin");
+    EXPECT_TRUE(admin->GetIsSystemAdmin());
+    EXPECT_EQ(Security()->GetRoles()->GetCount(), 1);
+    EXPECT_EQ(dynamic_cast<TSecurityMgr*>(Security())->GetUserRole(Rtl::As<IEMPersistent>(admin)->GetUID()),
+              "Local Administrator");
+    EXPECT_TRUE(fs->GetUsersFolder()->GetEntryByName("System Admin")->GetAttributes().Contains(eaNoRename));
+    // The requested folder, owned by the administrator.
+    Intf<IFolder> shared = Folder("Data/Runs/Shared runs");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(shared)->GetOwnerId(), Rtl::As<IEMPersistent>(admin)->GetUID());
+    EXPECT_FALSE(Folder("Data/Orphan"));
+    // The password given by the subscriber is the administrator's (kept salted, never as it is).
+    Intf<IPasswordCredential> pw =
+        Rtl::Supports<IPasswordCredential>(admin->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+    ASSERT_TRUE(pw);
+    EXPECT_TRUE(pw->IsUserPassword(AdminPassword));
+    EXPECT_FALSE(pw->GetPasswordExpired());
+
+    Context->Logout();
+    EXPECT_FALSE(Mgr->GetConnected());
+    EXPECT_FALSE(Security()->GetActiveUser());
+}
+
+TEST_F(PersistenceMgr, LoginsAreAuthorisedOrRefused) {
+    CreateDatabase();
+    // An unknown user, a disabled user, no principal of a known class.
+    EXPECT_EQ(TnTest::MessageOf<ENotAuthenticatedBadUser>([&] { LoginAs("nobody"); }).rfind("No User name \"nobody\"", 0), 0u);
+    EXPECT_FALSE(Mgr->GetConnected());
+    Authenticator->PrincipalClass = "Other";
+    EXPECT_EQ(TnTest::MessageOf<ENotAuthenticatedBadUser>([&] { LoginAs("admin"); }), "No user information, unable to login.");
+    Authenticator->PrincipalClass = "VantorUser";
+    // A second user, disabled by the administrator.
+    LoginAs("admin");
+    {
+        Intf<IEMUser> ann = Security()->AddUser("Ann Lee", "ann", "", "Local Administrator", {}, false, false);
+        ann->Disable();
+        Mgr->SaveObject(ann.get(), "", false);
+    }
+    Context->Logout();
+    EXPECT_EQ(TnTest::MessageOf<ENotAuthenticatedBadUser>([&] { LoginAs("ann"); }),
+              "User \"Ann Lee\" has been disabled, unable to login");
+    EXPECT_FALSE(Mgr->GetConnected());
+    // The default server: blank and unknown.
+    Provider->GetObjectServerInfo()->SetDefServerName("");
+    EXPECT_EQ(TnTest::MessageOf<EPersistenceMgrOSRecMissing>([&] { LoginAs("admin"); }), "Server name cannot be blank.");
+    Provider->GetObjectServerInfo()->SetDefServerName("Elsewhere");
+    EXPECT_EQ(TnTest::MessageOf<EPersistenceMgrOSRecMissing>([&] { LoginAs("admin"); }),
+              "Unable to find the server record for \"Elsewhere\"!");
+    // The logout article of the context logs out and reads the default server again.
+    Provider->GetObjectServerInfo()->LoadDefaultConfiguration();
+    LoginAs("admin");
+    ASSERT_TRUE(Mgr->GetConnected());
+    EXPECT_TRUE(Mgr->LoginContextSame(Context.get()));
+    Provider->GetObjectServerInfo()->SetDefServerName("Elsewhere");
+    Context->Logout();
+    EXPECT_FALSE(Mgr->GetConnected());
+    EXPECT_EQ(Provider->GetObjectServerInfo()->GetDefServerName(), "Lab");
+}
+
+TEST_F(PersistenceMgr, ObjectsAreFiledLoadedCopiedMovedRenamedAndDeleted) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    ASSERT_TRUE(runs);
+    Intf<IFolder> archive = runs->AddSubFolder("Archive", false, "");
+    auto doc = NewDoc("Run 1", "first");
+    Intf<IFolderEntry> entry = runs->AddEntry(I(doc.get()), "made");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(doc->GetIsPersistent());
+    const std::string id = doc->GetUID();
+    EXPECT_EQ(doc->GetOwnerUID(), Rtl::As<IEMPersistent>(Security()->GetActiveUser())->GetUID());
+    // From the cache: the same instance.
+    EXPECT_EQ(Rtl::Supports<IInterface>(Mgr->LoadObject(id)).get(), Rtl::Supports<IInterface>(I(doc.get())).get());
+    // A change, saved as a new revision; the first revision is read from the store and not cached.
+    doc->Text = "second";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    Intf<IInterface> first = Mgr->LoadObject(id, Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(I(doc.get())))->GetRevision() - 1);
+    auto* old = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(first)->GetObject());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->Text, "first");
+    EXPECT_NE(static_cast<void*>(old), static_cast<void*>(doc.get()));
+    // Reloading a changed object brings back the stored content.
+    doc->Text = "unsaved";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->ReloadObject(I(doc.get()));
+    EXPECT_EQ(doc->Text, "second");
+    // Names: the forbidden sequence and a taken name.
+    auto other = NewDoc("Run 2");
+    runs->AddEntry(I(other.get()), "");
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { runs->RenameEntry(entry.get(), "a\":/b"); }), 1901);
+    EXPECT_EQ(ErrorNumberOf<EDuplicateObject>([&] { runs->RenameEntry(entry.get(), "run 2"); }), 1939);
+    runs->RenameEntry(entry.get(), "Run One");
+    EXPECT_EQ(doc->GetName(), "Run One");
+    // Copy and move.
+    Intf<IFolderEntry> copy = runs->CopyEntry(entry.get(), archive.get(), "Run One copy");
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->GetEntryTargetId(), id);
+    runs->MoveEntry(entry.get(), archive.get());
+    EXPECT_FALSE(runs->GetEntryByName("Run One"));
+    EXPECT_TRUE(archive->GetEntryByName("Run One"));
+    // Open checks: a read lock of this session, another session's lock.
+    Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(I(doc.get()))).get(), lmRead);
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { archive->DeleteEntry(entry.get()); }), 1919);
+    Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(I(doc.get()))).get());
+    OpenOther();
+    Intf<IInterface> theirs = Other->LoadObject(Rtl::As<IObjectEntry>(copy)->GetObjUID());
+    Other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { archive->DeleteEntry(copy.get()); }), copy->GetIsTargetLoaded() ? 1920 : 1921);
+    Other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+    theirs = nullptr;
+    // Deleted: entry and object leave the store and the folder.
+    archive->DeleteEntry(entry.get());
+    EXPECT_FALSE(archive->GetEntryByName("Run One"));
+    EXPECT_FALSE(Mgr->ObjectExists(id));
+}
+
+TEST_F(PersistenceMgr, AnotherManagersChangesReachTheCachedFolders) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    Intf<IFolder> target = runs->AddSubFolder("Target", false, "");
+    auto doc = NewDoc("Shared", "v1");
+    runs->AddEntry(I(doc.get()), "");
+    auto gone = NewDoc("Gone");
+    runs->AddEntry(I(gone.get()), "");
+    OpenOther();
+    Intf<IFolder> theirRuns = Rtl::As<ISubFolderEntry>(Other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Runs", "/"))->GetFolder();
+    Intf<IFolderEntry> theirDoc = theirRuns->GetEntryByName("Shared");
+    ASSERT_TRUE(theirDoc);
+    // Their change of the object makes ours outdated.
+    Intf<IInterface> theirObj = theirDoc->GetTargetObject();
+    auto* theirs = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(theirObj)->GetObject());
+    theirs->Text = "v2";
+    theirs->Modified(theirs->AsEMRoot(), "Text", mtUpdate);
+    Other->SaveObject(theirObj.get(), "", false);
+    EXPECT_TRUE(Eventually([&] { return doc->GetIsOutdated(); }));
+    // A rename, a move and a delete of entries.
+    theirRuns->RenameEntry(theirDoc.get(), "Shared renamed");
+    EXPECT_TRUE(Eventually([&] { return runs->GetEntryByName("Shared renamed") != nullptr; }));
+    theirRuns->MoveEntry(theirRuns->GetEntryByName("Shared renamed").get(),
+                         Rtl::As<ISubFolderEntry>(theirRuns->GetEntryByName("Target"))->GetFolder().get());
+    EXPECT_TRUE(Eventually([&] { return target->GetEntryByName("Shared renamed") != nullptr; }));
+    EXPECT_FALSE(runs->GetEntryByName("Shared renamed"));
+    theirRuns->DeleteEntry(theirRuns->GetEntryByName("Gone").get());
+    EXPECT_TRUE(Eventually([&] { return runs->GetEntryByName("Gone") == nullptr; }));
+}
+
+TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdministrator) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    ASSERT_TRUE(runs);
+    auto doc = NewDoc("Admin's run");
+    runs->AddEntry(I(doc.get()), "");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    ASSERT_TRUE(bob);
+    auto* sec = dynamic_cast<TSecurityMgr*>(Security());
+    EXPECT_TRUE(sec->CheckRights("Object Rights", I(doc.get()), atDelete));
+    EXPECT_TRUE(sec->CheckRights("Folder Rights", runs.get(), atAdd));
+    EXPECT_FALSE(sec->CheckRights("Folder Rights", runs.get(), atRead));
+    EXPECT_FALSE(sec->CheckRights("Object Rights", I(doc.get()), atAdd));
+    // The root takes no new entries, not even the administrator's.
+    EXPECT_EQ(ErrorNumberOf<EAccessException>([&] { Mgr->GetFolderSystem()->GetRoot()->AddSubFolder("Mine", false, ""); }),
+              1705);
+    Context->Logout();
+    // A user in no role: the administrator's objects are read-only for him, the administrator's folder closed.
+    LoginAs("bob");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    runs = Folder("Data/Runs");
+    Intf<IFolderEntry> entry = runs->GetEntryByName("Admin's run");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(Context->CheckObjectPermission("Object Rights", entry.get(), "Read"));
+    EXPECT_FALSE(Context->CheckObjectPermission("Object Rights", entry.get(), "Write"));
+    EXPECT_EQ(ErrorNumberOf<EAccessException>([&] { runs->RenameEntry(entry.get(), "Bob's now"); }), 1703);
+}
+
+class DiagnosticPersistenceMgr : public PersistenceMgr {
+protected:
+    std::string PolicyType() override { return "diagnostic"; }
+};
+
+TEST_F(DiagnosticPersistenceMgr, TheAdministratorsFirstPasswordIsExpired) {
+    CreateDatabase();
+    EXPECT_EQ(ErrorNumberOf<EPasswordExpired>([&] { LoginAs("admin"); }), 1889);
+    EXPECT_FALSE(Mgr->GetConnected());
+}
+
+TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) {
+    Publisher->Unsubscribe("SecurityMgr", "AdminPasswordNeeded", TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
+    CreateDatabase();
+    Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
+    ASSERT_TRUE(store.OpenKeyReadOnly(impZDSecurityMgr::FallbackPasswordKey));
+    const std::string password = store.ReadString(impZDSecurityMgr::FallbackPasswordValue);
+    EXPECT_EQ(password.size(), 6u);
+    EXPECT_EQ(password.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(Settings::StoreFileName(Settings::TRootKey::LocalMachine).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    LoginAs("admin");
+    Intf<IPasswordCredential> pw = Rtl::Supports<IPasswordCredential>(
+        Security()->GetActiveUser()->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+    ASSERT_TRUE(pw);
+    EXPECT_TRUE(pw->IsUserPassword(password));
+}
+
+} // namespace PersistenceMgrTests
