@@ -935,9 +935,11 @@ void TFolder::RenameEntry(IFolderEntry* aEntry, const std::string& aNewName) {
     CheckMgr("RenameEntry");
     Intf<IFolderEntry> keep(aEntry);
     Intf<IPersistenceMgrImpl> mgr = ImplOf(FPersistenceMgr.get());
+    // The target is loaded before the entry's lock is taken: the store answers the parent of a locked link
+    // without it, and loading needs that parent.
+    Intf<IFSCapable> target = aEntry->GetTargetObject();
     mgr->LockFolderEntry(aEntry, lmWrite);
     try {
-        Intf<IFSCapable> target = aEntry->GetTargetObject();
         Intf<IPersistenceCapable> pc = Rtl::Supports<IPersistenceCapable>(target);
         const bool folderTarget = Rtl::Supports<IFolder>(target) != nullptr;
         const bool wasDirty = pc && !folderTarget && pc->GetPTState()->InSet({&TPersistentDirty::StaticClass()});

@@ -57,9 +57,12 @@ const char* const AccountPassword = "correct horse";
 const char* const AdminPassword = "Admin#2026";
 
 // A stored document of the test: a model object whose category needs unique names under a diagnostic policy.
-class TMgrTestDoc : public TEMPersistent {
-    TN_CLASS(TMgrTestDoc, TEMPersistent)
+class TMgrTestDoc : public TEMPersistent, public IHistoricalInfo {
+    TN_CLASS(TMgrTestDoc, TEMPersistent, IHistoricalInfo)
+    TN_FORWARD_IINTERFACE(TEMPersistent)
 public:
+    // Kept with revisions while the audit trail is on.
+    void AddRevision(double, const std::string&, const std::string&, std::int64_t) override {}
     std::string Text;
     void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
         TEMPersistent::SaveToStream(w, owner);
@@ -71,7 +74,9 @@ public:
     }
 };
 const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
-const TModelClassIdsRegistrar DocClassIds({{"MgrTestDoc", "Test document", "Experiment", &TMgrTestDoc::StaticClass()}});
+// Filed as colour compensations: the colour-compensation query tool indexes their names.
+const char* const DocClass = "ExtColorCompensation";
+const TModelClassIdsRegistrar DocClassIds({{DocClass, "Test document", "ColorCompensation", &TMgrTestDoc::StaticClass()}});
 
 // Names the user of a login: adds the principal "VantorUser" with the name it was given.
 class TTestAuthenticator : public TNelkoIntfRoot, public IQAAuthenticator {
@@ -196,7 +201,7 @@ protected:
         return entry ? entry->GetFolder() : nullptr;
     }
     Intf<TMgrTestDoc> NewDoc(const std::string& name, const std::string& text = "") {
-        Intf<IInterface> made = Schema()->CreateObject("MgrTestDoc", nullptr, name);
+        Intf<IInterface> made = Schema()->CreateObject(DocClass, nullptr, name);
         auto* doc = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(made)->GetObject());
         doc->Text = text;
         return Intf<TMgrTestDoc>(doc);
@@ -356,15 +361,10 @@ TEST_F(PersistenceMgr, ObjectsAreFiledLoadedCopiedMovedRenamedAndDeleted) {
     EXPECT_EQ(doc->GetOwnerUID(), Rtl::As<IEMPersistent>(Security()->GetActiveUser())->GetUID());
     // From the cache: the same instance.
     EXPECT_EQ(Rtl::Supports<IInterface>(Mgr->LoadObject(id)).get(), Rtl::Supports<IInterface>(I(doc.get())).get());
-    // A change, saved as a new revision; the first revision is read from the store and not cached.
+    // A change, saved.
     doc->Text = "second";
     doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
     Mgr->SaveObject(I(doc.get()), "", false);
-    Intf<IInterface> first = Mgr->LoadObject(id, Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(I(doc.get())))->GetRevision() - 1);
-    auto* old = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(first)->GetObject());
-    ASSERT_TRUE(old);
-    EXPECT_EQ(old->Text, "first");
-    EXPECT_NE(static_cast<void*>(old), static_cast<void*>(doc.get()));
     // Reloading a changed object brings back the stored content.
     doc->Text = "unsaved";
     doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
@@ -438,9 +438,19 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
     ASSERT_TRUE(runs);
     auto doc = NewDoc("Admin's run");
     runs->AddEntry(I(doc.get()), "");
-    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
-    ASSERT_TRUE(bob);
     auto* sec = dynamic_cast<TSecurityMgr*>(Security());
+    // A role that may read what administrators own and change only its own objects.
+    sec->DisableSecurity();
+    sec->AddRole("Technician", false);
+    sec->EnableSecurity();
+    Intf<IEMPolicyEntry> technicians = Security()->GetSecurityPolicy()->CreateEntry("Technician");
+    technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup({atRead, atModify}, "All Objects",
+                                                                                       "Object Rights");
+    technicians->GetObjectRights()->CreateEntryItem("Local Administrator")->GetActionGroups()->AddActionGroup(
+        {atRead}, "All Objects", "Object Rights");
+    Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "Technician", {}, false, false);
+    ASSERT_TRUE(bob);
     EXPECT_TRUE(sec->CheckRights("Object Rights", I(doc.get()), atDelete));
     EXPECT_TRUE(sec->CheckRights("Folder Rights", runs.get(), atAdd));
     EXPECT_FALSE(sec->CheckRights("Folder Rights", runs.get(), atRead));
@@ -449,7 +459,7 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
     EXPECT_EQ(ErrorNumberOf<EAccessException>([&] { Mgr->GetFolderSystem()->GetRoot()->AddSubFolder("Mine", false, ""); }),
               1705);
     Context->Logout();
-    // A user in no role: the administrator's objects are read-only for him, the administrator's folder closed.
+    // A technician: the administrator's objects are read-only for him.
     LoginAs("bob");
     ASSERT_TRUE(Context->GetLoggedIn());
     runs = Folder("Data/Runs");
@@ -457,7 +467,8 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
     ASSERT_TRUE(entry);
     EXPECT_TRUE(Context->CheckObjectPermission("Object Rights", entry.get(), "Read"));
     EXPECT_FALSE(Context->CheckObjectPermission("Object Rights", entry.get(), "Write"));
-    EXPECT_EQ(ErrorNumberOf<EAccessException>([&] { runs->RenameEntry(entry.get(), "Bob's now"); }), 1703);
+    EXPECT_EQ(TnTest::MessageOf<EAccessException>([&] { runs->RenameEntry(entry.get(), "Bob's now"); }),
+              "ExtColorCompensation \"Admin's run\"'s name cannot be changed.");
 }
 
 class DiagnosticPersistenceMgr : public PersistenceMgr {
@@ -465,10 +476,49 @@ protected:
     std::string PolicyType() override { return "diagnostic"; }
 };
 
-TEST_F(DiagnosticPersistenceMgr, TheAdministratorsFirstPasswordIsExpired) {
+// Sets a new password when the old one has expired.
+struct TPasswordRenewal {
+    void Handle(IPubArticle* article) {
+        if (Intf<IPasswordExpiredArticle> expired = Rtl::Supports<IPasswordExpiredArticle>(article))
+            expired->GetPassword()->ResetPassword("Renewed#2026", false);
+    }
+};
+
+TEST_F(DiagnosticPersistenceMgr, TheFirstPasswordIsExpiredNamesAreUniqueAndRevisionsKept) {
     CreateDatabase();
     EXPECT_EQ(ErrorNumberOf<EPasswordExpired>([&] { LoginAs("admin"); }), 1889);
     EXPECT_FALSE(Mgr->GetConnected());
+    TPasswordRenewal renewal;
+    Publisher->Subscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    LoginAs("admin");
+    Publisher->Unsubscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    ASSERT_TRUE(Context->GetLoggedIn());
+    Intf<IPersistencePolicy> policy = Mgr->GetPolicy();
+    EXPECT_EQ(policy->GetPolicyType(), pptDiagnostic);
+    EXPECT_TRUE(policy->GetForceObjectNameUniquness());
+    EXPECT_FALSE(policy->GetAllowObjectCopy());
+    EXPECT_TRUE(Rtl::As<ISecurityMgrImpl>(Mgr)->ObjectClassRequiresUniqueness(DocClass));
+    // The model service vouches for a free name; once a stored object has it, a second object may not take it.
+    Intf<IFolder> runs = Folder("Data/Runs");
+    auto doc = NewDoc("Run 1", "first");
+    EXPECT_TRUE(Mgr->NameOK("Run 1", DocClass));
+    runs->AddEntry(I(doc.get()), "made");
+    ASSERT_TRUE(Eventually([&] { return !Mgr->NameOK("Run 1", DocClass); }));
+    auto twin = NewDoc("Run 1");
+    EXPECT_EQ(ErrorNumberOf<EPersistenceMgr>([&] { Folder("Data")->AddEntry(I(twin.get()), "made"); }), 1865);
+    EXPECT_FALSE(twin->GetIsPersistent());
+    // With the audit trail on, every save keeps the revision before it; an older revision is read, not cached.
+    doc->Text = "second";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "changed", false);
+    const std::int64_t revision =
+        Rtl::As<IVantor2PersistenceInfo>(Rtl::As<IBasePCImpl>(Intf<IInterface>(I(doc.get())))->GetPersistenceInfo())->GetRevision();
+    Intf<IInterface> first = Mgr->LoadObject(doc->GetUID(), revision - 1);
+    auto* old = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(first)->GetObject());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->Text, "first");
+    EXPECT_NE(static_cast<void*>(old), static_cast<void*>(doc.get()));
+    EXPECT_EQ(Rtl::Supports<IInterface>(Mgr->LoadObject(doc->GetUID())).get(), Rtl::Supports<IInterface>(I(doc.get())).get());
 }
 
 TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) {
