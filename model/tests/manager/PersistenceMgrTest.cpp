@@ -5,6 +5,7 @@
 // deleted under the logged-in user's rights; a second manager makes the changes of another client.
 
 #include "model/impDUDuvModelSvc.h"
+#include "model/impZDUser.h"
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "persistence/impVantor2Database.h"
@@ -451,6 +452,33 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
     Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
     Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "Technician", {}, false, false);
     ASSERT_TRUE(bob);
+    // A new user's default folders: the home folder under the root and its own folders, all marked as defaults.
+    Intf<IFolder> home = bob->GetHomeFolder();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(home)->GetName(), "Bob Roe");
+    EXPECT_TRUE(home->GetIsUserDefaultFolder());
+    EXPECT_TRUE(home->GetEntry()->GetAttributes().Contains(eaDefault));
+    for (const char* path : {"Bob Roe/Experiments", "Bob Roe/Macros", "Bob Roe/Templates/Run Templates",
+                             "Bob Roe/Special Data/CCC", "Bob Roe/Special Data/Query", "Bob Roe/Preferences"}) {
+        Intf<IFolder> f = Folder(path);
+        ASSERT_TRUE(f) << path;
+        EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(f)->GetOwnerId(), Rtl::As<IEMPersistent>(bob)->GetUID()) << path;
+    }
+    EXPECT_TRUE(Folder("Bob Roe/Templates")->CanContain("Macro"));
+    // A user's default folder may not be moved or deleted while its owner is enabled.
+    EXPECT_FALSE(sec->CheckRights("Object Rights", home.get(), atDelete));
+    EXPECT_FALSE(sec->CheckRights("Object Rights", home.get(), atMove));
+    // Deleting the user: refused while the home folder holds entries.
+    std::string why;
+    EXPECT_FALSE(bob->CanDelete(why));
+    EXPECT_EQ(why, "Bob Roe's home folder is not empty.  You must disable Bob Roe's access to delete their default folders");
+    // Login names are unique: the users' query tool answers through the manager once the store indexed them.
+    Intf<IEMUser> carl = Security()->AddUser("Carl Poe", "carl", "", "Technician", {}, false, false);
+    ASSERT_TRUE(Eventually([&] {
+        return TnTest::MessageOf<EEMException>([&] { carl->SetLoginName("BOB"); }) ==
+               "Login name BOB is already used. Login names must be unique.";
+    }));
+    EXPECT_EQ(carl->GetLoginName(), "carl");
     EXPECT_TRUE(sec->CheckRights("Object Rights", I(doc.get()), atDelete));
     EXPECT_TRUE(sec->CheckRights("Folder Rights", runs.get(), atAdd));
     EXPECT_FALSE(sec->CheckRights("Folder Rights", runs.get(), atRead));
@@ -469,6 +497,32 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
     EXPECT_FALSE(Context->CheckObjectPermission("Object Rights", entry.get(), "Write"));
     EXPECT_EQ(TnTest::MessageOf<EAccessException>([&] { runs->RenameEntry(entry.get(), "Bob's now"); }),
               "ExtColorCompensation \"Admin's run\"'s name cannot be changed.");
+}
+
+TEST_F(PersistenceMgr, AReleasedFolderObjectLeavesTheCache) {
+    // The article log would keep every object the manager told about.
+    Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
+    CreateDatabase();
+    LoginAs("admin");
+    auto* mgr = dynamic_cast<TPersistenceMgr*>(Rtl::As<IPersistenceMgrImpl>(Mgr).get());
+    ASSERT_TRUE(mgr);
+    std::string id;
+    {
+        Intf<IFolder> runs = Folder("Data/Runs");
+        id = Rtl::As<IBasePersistenceCapable>(runs)->GetObjectId();
+        ASSERT_TRUE(mgr->FindCachedObject(id, IFolder::IID));
+        // Unlinked from its entry, only the cache and this reference hold it.
+        Rtl::As<IFolderImpl>(runs)->ClearEntries();
+        Rtl::As<ISubFolderEntryImpl>(runs->GetEntry())->SetFolder(nullptr);
+        const std::int32_t before = mgr->CachedCount();
+        runs = nullptr;
+        EXPECT_EQ(mgr->CachedCount(), before - 1);
+    }
+    EXPECT_FALSE(mgr->FindCachedObject(id, IFolder::IID));
+    // Loaded again from the store.
+    EXPECT_TRUE(Folder("Data/Runs"));
+    EXPECT_TRUE(mgr->FindCachedObject(id, IFolder::IID));
+    EXPECT_EQ(ErrorNumberOf<EPersistenceMgr>([&] { mgr->FindCachedObject("", IFolder::IID); }), 1860);
 }
 
 class DiagnosticPersistenceMgr : public PersistenceMgr {
