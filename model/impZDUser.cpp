@@ -1,6 +1,8 @@
 #include "model/impZDUser.h"
 
 #include "foundation/framework/security/intQAAS.h"
+#include "foundation/framework/system/intSchema.h"
+#include "platform/core/Format.h"
 #include "foundation/util/system/tcSystem.h"
 #include "persistence/intQuery.h"
 #include "persistence/intDUDuvProvider.h"
@@ -24,6 +26,15 @@ using Rtl::Intf;
 namespace BaseModel {
 
 namespace {
+
+// Reported without a dialog, at severity Info.
+void ReportSilentText(std::uint32_t errorNo, const std::string& text) {
+    try {
+        throw EEMException(text, static_cast<std::int32_t>(errorNo), NelkoES_Info);
+    } catch (...) {
+        ReportSilentException(errorNo, NelkoES_Info, std::current_exception());
+    }
+}
 
 IQblStreamable* Streamable(IInterface* obj) { return Rtl::Supports<IQblStreamable>(obj).get(); }
 
@@ -294,6 +305,71 @@ Intf<IFolder> TEMUser::GetHomeFolder() {
 void TEMUser::DoSetName(const std::string& value) {
     TEMSecurityObject::DoSetName(value);
     FEnabledAtLastSave = FEnabled;
+    // The home folder follows the user's name (a folder already resolved: no folder is loaded while naming).
+    if (!FHomeFolder || !FPersistenceMgr) return;
+    Intf<ISubFolderEntry> entry = FHomeFolder->GetEntry();
+    Intf<IFolder> parent = FHomeFolder->GetParentFolder();
+    if (!entry || !parent || entry->GetName() == value) return;
+    Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(FPersistenceMgr);
+    if (security) security->DisableSecurity();
+    try {
+        parent->RenameEntry(entry.get(), value);
+    } catch (...) {
+        if (security) security->EnableSecurity();
+        throw;
+    }
+    if (security) security->EnableSecurity();
+}
+
+Intf<IAppProperty> TEMUser::GetPreferenceByName(const std::string& name) {
+    for (const auto& p : FPreferences)
+        if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(p); named && named->GetName() == name) return p;
+    Intf<IFolder> home = GetHomeFolder();
+    Intf<ISubFolderEntry> folderEntry = home ? home->GetFolderEntryByName("Preferences") : nullptr;
+    Intf<IFolder> folder = folderEntry ? folderEntry->GetFolder() : nullptr;
+    if (!folder) return nullptr;
+    Intf<IAppProperty> result;
+    if (Intf<IObjectEntry> entry = folder->GetObjectEntryByName(name)) {
+        Intf<IInterface> obj;
+        try {
+            obj = entry->GetTargetObject();
+        } catch (const Rtl::Exception& e) {
+            const std::string renamed = name + " (unable to load)";
+            folder->RenameEntry(entry.get(), renamed);
+            ReportSilentText(1369, Core::Format("Preference object named \"%s\" could not be loaded. Renamed to \"%s\" and new "
+                                     "preference created using the default values. The reason for the failure was \"%s\".",
+                                     {name, renamed, std::string(e.Message())}));
+        }
+        if (obj) {
+            result = Rtl::Supports<IAppProperty>(obj);
+            if (!result) {
+                const std::string renamed = name + " (wrong type)";
+                folder->RenameEntry(entry.get(), renamed);
+                ReportSilentText(1370, Core::Format("Preference object named \"%s\" is of the wrong type. Renamed to \"%s\" and "
+                                         "new preference created using the default values.",
+                                         {name, renamed}));
+            }
+        }
+    }
+    if (!result) {
+        try {
+            Intf<IObjectClass> cls = Schema()->FindObjectClass(name);
+            if (cls && cls->GetCategory() == "Preferences") {
+                Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(cls.get(), nullptr, name);
+                result = Rtl::Supports<IAppProperty>(made);
+                if (result) {
+                    Rtl::As<IEMPersistent>(made)->ClearOwner();
+                    if (Intf<IBasePCImpl> impl = Rtl::Supports<IBasePCImpl>(made)) impl->SetOwnerId(GetUID());
+                    folder->AddEntry(made.get(), "");
+                }
+            }
+        } catch (const Rtl::Exception&) {
+            ReportSilentException(0, NelkoES_Warning, std::current_exception());
+            result = nullptr;
+        }
+    }
+    if (result) FPreferences.push_back(result);
+    return result;
 }
 
 void TEMUser::HandleNeedPasswordDays(std::int32_t& days) {

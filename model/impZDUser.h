@@ -41,9 +41,15 @@ public:
     std::int32_t GetLoginAttempts() override { return FLoginAttempts; }
     std::string GetLoginName() override { return FLoginName; }
     Rtl::TStrings* GetMacroButtons() override { return FMacroButtons; }
-    std::int32_t GetPreferenceCount() override { return 0; }
-    Rtl::Intf<IAppProperty> GetPreferenceByName(const std::string& name) override { return nullptr; }
-    Rtl::Intf<IAppProperty> GetPreferences(std::int32_t index) override { return nullptr; }
+    // The preferences loaded so far (from the home folder's "Preferences" folder).
+    std::int32_t GetPreferenceCount() override { return static_cast<std::int32_t>(FPreferences.size()); }
+    // A loaded one; else the object of that name in the home folder's "Preferences" folder (an entry that cannot
+    // be loaded, or is no preference, is renamed and reported, 1369 or 1370); else a new one of the schema's
+    // preference class of that name, filed there. Nil when there is none.
+    Rtl::Intf<IAppProperty> GetPreferenceByName(const std::string& name) override;
+    Rtl::Intf<IAppProperty> GetPreferences(std::int32_t index) override {
+        return FPreferences.at(static_cast<std::size_t>(index));
+    }
     Rtl::Intf<BaseRuntime::IQASubject> GetSubject() override { return FSubject; }
     void SetHidden(bool value) override;
     void SetHomeFolder(IFolder* folder) override;
@@ -93,6 +99,7 @@ private:
     Rtl::Intf<BaseRuntime::IQASubject> FSubject;
     bool FUpgraded = false;
     Rtl::Intf<IEMCredentialList> FCredentials;
+    std::vector<Rtl::Intf<IAppProperty>> FPreferences;
     std::int32_t FLoginAttempts = 0;
 };
 

@@ -936,8 +936,16 @@ void TFolder::RenameEntry(IFolderEntry* aEntry, const std::string& aNewName) {
     Intf<IFolderEntry> keep(aEntry);
     Intf<IPersistenceMgrImpl> mgr = ImplOf(FPersistenceMgr.get());
     // The target is loaded before the entry's lock is taken: the store answers the parent of a locked link
-    // without it, and loading needs that parent.
-    Intf<IFSCapable> target = aEntry->GetTargetObject();
+    // without it, and loading needs that parent. An entry whose target cannot be loaded is still renamed (that is
+    // how unusable entries are set aside).
+    Intf<IFSCapable> target;
+    try {
+        target = aEntry->GetTargetObject();
+    } catch (const EAccessException&) {
+        throw;
+    } catch (const Rtl::Exception&) {
+        target = nullptr;
+    }
     mgr->LockFolderEntry(aEntry, lmWrite);
     try {
         Intf<IPersistenceCapable> pc = Rtl::Supports<IPersistenceCapable>(target);

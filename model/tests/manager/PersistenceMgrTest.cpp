@@ -499,6 +499,31 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
               "ExtColorCompensation \"Admin's run\"'s name cannot be changed.");
 }
 
+TEST_F(PersistenceMgr, AUsersHomeFolderFollowsTheNameAndUnusablePreferencesAreRenamed) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    Intf<IFolder> users = Mgr->GetFolderSystem()->GetUsersFolder();
+    users->RenameEntry(users->GetEntryByName("Bob Roe").get(), "Robert Roe");
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(bob)->GetName(), "Robert Roe");
+    EXPECT_FALSE(Folder("Bob Roe"));
+    ASSERT_TRUE(Folder("Robert Roe/Preferences"));
+    // A preference of the wrong class, and one whose object is gone from the store.
+    Intf<IFolder> prefs = Folder("Robert Roe/Preferences");
+    auto wrong = NewDoc("Chart Settings");
+    prefs->AddEntry(I(wrong.get()), "");
+    // An entry whose target is no model object (a folder of the store) cannot be loaded as one.
+    Intf<IFolderEntry> broken = Rtl::As<IFolderFactory>(Mgr->GetFolderSystem())->CreateObjectEntry();
+    Rtl::As<IBasePCImpl>(broken)->SetName("Window Layout");
+    Rtl::As<IFolderEntryImpl>(broken)->SetTargetId(Rtl::As<IBasePersistenceCapable>(Folder("Robert Roe/Macros"))->GetObjectId());
+    Rtl::As<IFolderImpl>(prefs)->AddEntry(broken.get());
+    EXPECT_FALSE(bob->GetPreferenceByName("Chart Settings"));
+    EXPECT_TRUE(prefs->GetEntryByName("Chart Settings (wrong type)"));
+    EXPECT_FALSE(bob->GetPreferenceByName("Window Layout"));
+    EXPECT_TRUE(prefs->GetEntryByName("Window Layout (unable to load)"));
+    EXPECT_EQ(bob->GetPreferenceCount(), 0);
+}
+
 TEST_F(PersistenceMgr, AReleasedFolderObjectLeavesTheCache) {
     // The article log would keep every object the manager told about.
     Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
