@@ -10,6 +10,7 @@
 #include "persistence/impSecurityMgrArticles.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/impZDPersistenceMgr.h"
+#include "persistence/impZDFolders.h"
 #include "persistence/impZDSecurityMgr.h"
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/uPersStateMachine.h"
@@ -616,6 +617,65 @@ TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) 
         Security()->GetActiveUser()->GetCredientialList()->GetCredential(IPasswordCredential::IID));
     ASSERT_TRUE(pw);
     EXPECT_TRUE(pw->IsUserPassword(password));
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+// Folder objects on their own (no store): names, categories and paths.
+Intf<IFolderEntry> LooseEntry(IFolder* folder, const std::string& name, bool subFolder) {
+    Intf<IFolderEntry> entry = subFolder ? Intf<IFolderEntry>(static_cast<ISubFolderEntry*>(Rtl::New<TSubFolderEntry>()))
+                                         : Intf<IFolderEntry>(static_cast<IObjectEntry*>(Rtl::New<TObjectEntry>()));
+    Rtl::As<IBasePCImpl>(entry)->SetName(name);
+    Rtl::As<IFolderImpl>(Intf<IFolder>(folder))->LoadEntry(entry.get());
+    return entry;
+}
+
+TEST(FolderObjects, UniqueNamesCategoriesAndPaths) {
+    Intf<IFolder> root(Rtl::New<TFolder>());
+    Rtl::As<IBasePCImpl>(root)->SetName("Root");
+    LooseEntry(root.get(), "Run", false);
+    LooseEntry(root.get(), "Run (1)", false);
+    EXPECT_EQ(root->CreateUniqueEntryName("Run", "X"), "Run (2)");
+    EXPECT_EQ(root->CreateUniqueEntryName("Other (%d)", "X"), "Other");
+    EXPECT_EQ(root->CreateUniqueEntryName("Run (%d)", "X"), "Run (2)");
+    // Categories: exact texts, kept in order; the text form round-trips.
+    root->SetCategoriesAsString("Folder, TEMExperiment");
+    EXPECT_EQ(root->GetCategoriesAsString(), "Folder, TEMExperiment");
+    EXPECT_TRUE(root->CanContain("TEMExperiment"));
+    EXPECT_FALSE(root->CanContain("temexperiment"));
+    root->SetCategories({"TEMExperiment", "Folder"});
+    EXPECT_EQ(root->GetCategoriesAsString(), "Folder, TEMExperiment");
+    root->ExcludeCategories({"Folder"});
+    EXPECT_EQ(root->GetCategories(), std::vector<std::string>{"TEMExperiment"});
+    // Paths: the root's is empty; one leading delimiter is dropped; a path through a non-folder ends in nil.
+    EXPECT_EQ(root->GetPath("/"), "");
+    EXPECT_EQ(root->FindEntryByPath("/run", "/")->GetName(), "Run");
+    EXPECT_EQ(root->FindEntryByPath("Run/", "/")->GetName(), "Run");
+    EXPECT_FALSE(root->FindEntryByPath("Run/Inner", "/"));
+    EXPECT_FALSE(root->FindEntryByPath("", "/"));
+    EXPECT_FALSE(root->ForceFolder("/Elsewhere/A", "/", ""));
+    EXPECT_EQ(root->GetObjectCount(), 2);
+    EXPECT_EQ(root->GetSubFolderCount(), 0);
+    EXPECT_EQ(root->GetObjectEntries()->GetCount(), 2);
+    // The forbidden sequence is the three characters together, in this order.
+    for (const auto& [name, refused] : std::vector<std::pair<std::string, bool>>{
+             {"a\":/b", true}, {"A/B", false}, {"a:/\"b", false}, {"\" : /", false}, {"x\":/", true}})
+        EXPECT_EQ(impZDFolders::HasForbiddenSequence(name), refused) << name;
+    Rtl::As<IFolderImpl>(root)->ClearEntries();
+    EXPECT_EQ(root->GetEntryCount(), 0);
+}
+
+TEST(FolderObjects, ASubFolderEntryIsLinkedToOneFolderOnly) {
+    Intf<IFolderEntry> entry(static_cast<ISubFolderEntry*>(Rtl::New<TSubFolderEntry>()));
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(entry)->GetObjClass(), "Folder");
+    Intf<IFolder> first(Rtl::New<TFolder>()), second(Rtl::New<TFolder>());
+    Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(first.get());
+    EXPECT_EQ(first->GetEntry().get(), Rtl::As<ISubFolderEntry>(entry).get());
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(second.get()); }), 1940);
+    Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(nullptr);
+    EXPECT_FALSE(first->GetEntry());
 }
 
 } // namespace PersistenceMgrTests
