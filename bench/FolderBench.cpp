@@ -141,6 +141,22 @@ void BM_LoadFolderOf1000Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFolderOf1000Entries)->Unit(benchmark::kMillisecond);
 
+// The same folder read by the database adapter alone (folder and entries, no manager): what the store costs.
+void BM_AdapterReadOfTheFolder(benchmark::State& state) {
+    TFolderWorld& world = World();
+    Intf<IDatabase> db = Rtl::As<IPersistenceMgrImpl>(world.Mgr)->GetDatabase();
+    for (auto _ : state) {
+        Intf<IFolder> folder = db->LoadFolder(world.FolderId);
+        db->LoadFolderEntries(folder.get());
+        if (folder->GetEntryCount() != EntryCount) state.SkipWithError("the folder lost entries");
+        state.PauseTiming();
+        Rtl::As<IFolderImpl>(folder)->ClearEntries();
+        folder = nullptr;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AdapterReadOfTheFolder)->Unit(benchmark::kMillisecond);
+
 void BM_QueryOf1000HitsWithEntries(benchmark::State& state) {
     TFolderWorld& world = World();
     const std::string text = world.QueryText();

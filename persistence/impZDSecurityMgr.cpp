@@ -638,6 +638,7 @@ void TSecurityMgr::VerifyPolicy() {
         }
         try {
             VerifyPolicyEntries();
+            VerifyPolicyAccessGroups();
             VerifyPolicySettings();
             if (stored && Rtl::As<IEMRoot>(FPolicy)->GetIsModified()) SaveObject(FPolicy.get());
         } catch (...) {
@@ -798,6 +799,69 @@ void TSecurityMgr::ApplyBuiltInDefaults() {
     else
         generic->AddActionGroup({M, X}, "Instrument", GR);
     AddMissing(generic.get(), {X}, "ErrorLog", GR);
+}
+
+void TSecurityMgr::VerifyPolicyAccessGroups() {
+    for (std::int32_t g = 0; g < FPolicy->GetAccessGroupCount(); ++g) {
+        Intf<IEMAccessGroup> group = FPolicy->GetAccessGroup(g);
+        Intf<IEMList> items = group->GetItemList();
+        if (!items || group->GetItemCount() <= 1) continue;
+        for (std::int32_t i = group->GetItemCount() - 1; i >= 0; --i)
+            for (std::int32_t j = i - 1; j >= 0; --j)
+                if (NameOf(group->GetItem(j).get()) == NameOf(group->GetItem(i).get())) {
+                    items->Delete(j);
+                    --i;
+                }
+    }
+    Intf<TAccessGroupRequestFailureArticle> selfFailures(Rtl::New<TAccessGroupRequestFailureArticle>(Author, "AccessSelfFailure"));
+    Intf<TAccessGroupRequestFailureArticle> roleFailures(Rtl::New<TAccessGroupRequestFailureArticle>(Author, "AccessRoleFailure"));
+    auto merge = [&](const std::string& role, TAccessGroupRequestArticle* answer, const std::string& owner,
+                     bool objectSpecific, TAccessGroupRequestFailureArticle* failures) {
+        if (answer->GetCount() == 0 && answer->GetDescription().empty()) return;
+        Intf<IEMAccessGroup> group = FPolicy->FindAccessGroup(role);
+        if (!group) group = FPolicy->CreateAccessGroup(role, role + " can:");
+        Intf<IEMAccessItem> item = group->FindItem(owner, objectSpecific);
+        if (item && NameOf(item.get()) != answer->GetDescription()) {
+            failures->AddError(role, owner, "", "",
+                               Core::Format("An Item already exists for Role \"%s\" OwnerRole \"%s\" with a different description",
+                                            {role, owner}));
+            return;
+        }
+        if (item && item->GetEnabled() != answer->GetEnabled()) {
+            failures->AddError(role, owner, "", "",
+                               Core::Format("An Item already exists for Role \"%s\" OwnerRole \"%s\" with Enabled %s",
+                                            {role, owner, std::string(item->GetEnabled() ? "true" : "false")}));
+            return;
+        }
+        if (!item) item = group->CreateItem(answer->GetDescription(), owner, answer->GetEnabled(), objectSpecific);
+        for (std::int32_t i = 0; i < answer->GetCount(); ++i) {
+            Intf<IRightsRequest> r = answer->GetRights(i);
+            if (!MergeRight(item->GetActionGroups().get(), r->GetActions(), r->GetTarget(), r->GetPermissionClass(),
+                            r->GetOverrideExisting()))
+                failures->AddError(role, owner, r->GetPermissionClass(), r->GetTarget(),
+                                   Core::Format("An Item already exists for Role \"%s\" OwnerRole \"%s\" Target \"%s\" "
+                                                "PermissionClass \"%s\" with different actions",
+                                                {role, owner, r->GetTarget(), r->GetPermissionClass()}));
+        }
+    };
+    std::vector<std::string> roles;
+    for (std::int32_t i = 0; i < FRoles->GetCount(); ++i) roles.push_back(NameOf(FRoles->GetRoles(i).get()));
+    for (const auto& role : roles) {
+        for (bool objectSpecific : {false, true}) {
+            Intf<TAccessGroupSelfRequestArticle> self(
+                Rtl::New<TAccessGroupSelfRequestArticle>(Author, "AccessSelf", role, objectSpecific));
+            Publish(self.get());
+            merge(role, self.get(), "Self", objectSpecific, selfFailures.get());
+        }
+        for (const auto& owner : roles) {
+            Intf<TAccessGroupRoleRequestArticle> request(
+                Rtl::New<TAccessGroupRoleRequestArticle>(Author, "AccessRole", role, owner));
+            Publish(request.get());
+            merge(role, request.get(), owner, true, roleFailures.get());
+        }
+    }
+    if (selfFailures->GetCount() > 0) Publish(selfFailures.get());
+    if (roleFailures->GetCount() > 0) Publish(roleFailures.get());
 }
 
 void TSecurityMgr::VerifyPolicySettings() {

@@ -176,6 +176,7 @@ private:
     void VerifyUsers();
     void VerifyPolicyEntries();
     void ApplyBuiltInDefaults();
+    void VerifyPolicyAccessGroups();
     void VerifyPolicySettings();
     void GrantPermissions();
     void RemoveRightsHandlers();

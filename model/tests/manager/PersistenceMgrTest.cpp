@@ -525,6 +525,57 @@ TEST_F(PersistenceMgr, AUsersHomeFolderFollowsTheNameAndUnusablePreferencesAreRe
     EXPECT_EQ(bob->GetPreferenceCount(), 0);
 }
 
+// Another package's requests: a generic right with other actions (replaced), an access group, and the
+// administrator asked for with other password information.
+struct TPackageRequests {
+    TArticleLog Failures;
+    void Handle(IPubArticle* article) {
+        if (Intf<IPolicyEntrySelfRequestArticle> self = Rtl::Supports<IPolicyEntrySelfRequestArticle>(article);
+            self && self->GetRoleName() == "Local Administrator") {
+            self->AddGenericRight({atExecute, atRead}, "User Management", "Administration", true);
+            self->AddGenericRight({atRead}, "Report", "GuiRights", false);
+        }
+        if (Intf<IAccessGroupSelfRequestArticle> access = Rtl::Supports<IAccessGroupSelfRequestArticle>(article);
+            access && !access->GetObjectSpecific()) {
+            access->RequestDescription("Administrators");
+            access->RequestEnabled(true);
+            access->AddItem({atRead}, "All Objects", "Object Rights", false);
+        }
+        if (Intf<IUserRequestArticle> users = Rtl::Supports<IUserRequestArticle>(article))
+            users->AddUserInfo("System Admin", "admin", intCredentials::DigestPassword("not the password"),
+                               "Local Administrator", {}, false, true, false, nullptr);
+        if (article->GetName().find("Failure") != std::string::npos) Failures.Handle(article);
+    }
+};
+
+TEST_F(PersistenceMgr, OtherPackagesRequestsAreMerged) {
+    CreateDatabase();
+    TPackageRequests requests;
+    Publisher->Subscribe("SecurityMgr", "*", TArticleHandler::Bind<&TPackageRequests::Handle>(&requests));
+    LoginAs("admin");
+    Publisher->Unsubscribe("SecurityMgr", "*", TArticleHandler::Bind<&TPackageRequests::Handle>(&requests));
+    ASSERT_TRUE(Context->GetLoggedIn());
+    Intf<IEMPolicyEntry> admins = Security()->GetSecurityPolicy()->FindEntry("Local Administrator");
+    // Asked to override: the stored actions are replaced; not asked: kept, and one failure.
+    EXPECT_EQ(admins->GetRights()->FindTarget("User Management", "Administration")->GetActions(),
+              (TAccessTypeSet{atExecute, atRead}));
+    EXPECT_EQ(admins->GetRights()->FindTarget("Report", "GuiRights")->GetActions(), TAccessTypeSet{atModify});
+    ASSERT_TRUE(requests.Failures.Has("RoleSelfFailure"));
+    Intf<IEMAccessGroup> group = Security()->GetSecurityPolicy()->FindAccessGroup("Local Administrator");
+    ASSERT_TRUE(group);
+    Intf<IEMAccessItem> item = group->FindItem("Self", false);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->GetActionGroups()->FindTarget("All Objects", "Object Rights"));
+    // The existing administrator asked for without groups: its password information is compared all the same.
+    ASSERT_TRUE(requests.Failures.Has("UserFailure"));
+    for (std::size_t i = 0; i < requests.Failures.Names.size(); ++i)
+        if (requests.Failures.Names[i] == "UserFailure") {
+            Intf<ISecurityRequestFailure> failure = Rtl::As<ISecurityRequestFailure>(requests.Failures.Articles[i]);
+            ASSERT_EQ(failure->GetCount(), 1);
+            EXPECT_EQ(failure->GetError(0), "User  \"System Admin\" already exists and has different password information");
+        }
+}
+
 TEST_F(PersistenceMgr, AReleasedFolderObjectLeavesTheCache) {
     // The article log would keep every object the manager told about.
     Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
