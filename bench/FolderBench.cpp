@@ -147,6 +147,7 @@ void BM_AdapterReadOfTheFolder(benchmark::State& state) {
     Intf<IDatabase> db = Rtl::As<IPersistenceMgrImpl>(world.Mgr)->GetDatabase();
     for (auto _ : state) {
         Intf<IFolder> folder = db->LoadFolder(world.FolderId);
+        Rtl::As<IFolderImpl>(folder)->SetFolderObjectId(world.FolderId);
         db->LoadFolderEntries(folder.get());
         if (folder->GetEntryCount() != EntryCount) state.SkipWithError("the folder lost entries");
         state.PauseTiming();

@@ -576,6 +576,26 @@ TEST_F(PersistenceMgr, OtherPackagesRequestsAreMerged) {
         }
 }
 
+TEST_F(PersistenceMgr, AUserWhoOwnsObjectsCannotBeDeleted) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    const std::string uid = Rtl::As<IEMPersistent>(bob)->GetUID();
+    // An empty home folder: the count of the user's objects decides.
+    Intf<IFolder> home = bob->GetHomeFolder();
+    Security()->DisableSecurity();
+    while (home->GetEntryCount() > 0) home->DeleteSubFolder(home->GetEntries(home->GetEntryCount() - 1)->GetName(), true);
+    Security()->EnableSecurity();
+    std::string why;
+    EXPECT_TRUE(bob->CanDelete(why)) << why;
+    auto doc = NewDoc("Bob's compensation");
+    doc->SetOwnerUID(uid);
+    Folder("Data/Runs")->AddEntry(I(doc.get()), "");
+    EXPECT_EQ(doc->GetOwnerUID(), uid);
+    EXPECT_TRUE(Eventually([&] { return !bob->CanDelete(why); }));
+    EXPECT_EQ(why, "There are objects belonging to Bob Roe.");
+}
+
 TEST_F(PersistenceMgr, AReleasedFolderObjectLeavesTheCache) {
     // The article log would keep every object the manager told about.
     Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
