@@ -246,6 +246,12 @@ protected:
     TNewDatabaseAnswers Answers;
 };
 
+struct TAutoLogoutVeto {
+    void Handle(IPubArticle* article) {
+        if (Intf<IAutoLogoutArticle> a = Rtl::Supports<IAutoLogoutArticle>(article)) a->SetAutoLogoutNotAllowed();
+    }
+};
+
 TEST_F(PersistenceMgr, ANewDatabaseIsFilledOnceAndFoundTheNextTime) {
     CreateDatabase();
     EXPECT_TRUE(MgrArticles.Has("DBCreateStart"));
@@ -308,7 +314,23 @@ TEST_F(PersistenceMgr, ANewDatabaseIsFilledOnceAndFoundTheNextTime) {
     EXPECT_TRUE(pw->IsUserPassword(AdminPassword));
     EXPECT_FALSE(pw->GetPasswordExpired());
 
-    Context->Logout();
+    // Changing the password goes through the credential: the old one must match.
+    EXPECT_FALSE(Security()->ChangePassword("wrong", "Changed#2026"));
+    EXPECT_TRUE(Security()->ChangePassword(AdminPassword, "Changed#2026"));
+    EXPECT_TRUE(pw->IsUserPassword("Changed#2026"));
+    EXPECT_FALSE(pw->IsUserPassword(AdminPassword));
+    // Inactivity: below the policy's minutes nothing happens; a subscriber may veto the logout; else it happens.
+    Intf<IEMInactivitySettings> inactivity = security->GetInactivitySettings();
+    ASSERT_TRUE(inactivity->GetLogoutOnInactivity());
+    EXPECT_FALSE(Security()->HandleUserInactivity(inactivity->GetLogoutMinutes() - 1));
+    EXPECT_TRUE(Context->GetLoggedIn());
+    TAutoLogoutVeto veto;
+    Publisher->Subscribe("SecurityMgr", "BeforeAutoLogout", TArticleHandler::Bind<&TAutoLogoutVeto::Handle>(&veto));
+    EXPECT_TRUE(Security()->HandleUserInactivity(inactivity->GetLogoutMinutes()));
+    Publisher->Unsubscribe("SecurityMgr", "BeforeAutoLogout", TArticleHandler::Bind<&TAutoLogoutVeto::Handle>(&veto));
+    EXPECT_TRUE(Context->GetLoggedIn());
+    EXPECT_FALSE(Security()->HandleUserInactivity(inactivity->GetLogoutMinutes()));
+    EXPECT_FALSE(Context->GetLoggedIn());
     EXPECT_FALSE(Mgr->GetConnected());
     EXPECT_FALSE(Security()->GetActiveUser());
 }
