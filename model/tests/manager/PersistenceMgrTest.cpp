@@ -9,6 +9,7 @@
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "persistence/impVantor2Database.h"
+#include "persistence/intQuery.h"
 #include "persistence/impZDPersistenceMgr.h"
 #include "persistence/impZDFolders.h"
 #include "persistence/impZDSecurityMgr.h"
@@ -79,6 +80,13 @@ const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
 // Filed as colour compensations: the colour-compensation query tool indexes their names.
 const char* const DocClass = "ExtColorCompensation";
 const TModelClassIdsRegistrar DocClassIds({{DocClass, "Test document", "ColorCompensation", &TMgrTestDoc::StaticClass()}});
+
+// A template of the test (the template query tool indexes class "Template").
+class TMgrTestTemplate : public TEMPersistent {
+    TN_CLASS(TMgrTestTemplate, TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterTemplate(TMgrTestTemplate::StaticClass());
+const TModelClassIdsRegistrar TemplateClassIds({{"Template", "Template", "Template", &TMgrTestTemplate::StaticClass()}});
 
 // Names the user of a login: adds the principal "VantorUser" with the name it was given.
 class TTestAuthenticator : public TNelkoIntfRoot, public IQAAuthenticator {
@@ -616,6 +624,29 @@ TEST_F(PersistenceMgr, AUserWhoOwnsObjectsCannotBeDeleted) {
     EXPECT_EQ(doc->GetOwnerUID(), uid);
     EXPECT_TRUE(Eventually([&] { return !bob->CanDelete(why); }));
     EXPECT_EQ(why, "There are objects belonging to Bob Roe.");
+}
+
+TEST_F(PersistenceMgr, TheModelsQueryToolsFindFiledObjectsWithTheirEntries) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IInterface> tpl = Schema()->CreateObject("Template", nullptr, "Plate layout");
+    Folder("Data/Runs")->AddEntry(tpl.get(), "");
+    auto cc = NewDoc("Dye set");
+    Folder("Data/Runs")->AddEntry(I(cc.get()), "");
+    for (const char* tool : {"TemplateQueryTool", "CCQuery"}) {
+        Intf<INameQueryTool> names = Rtl::Supports<INameQueryTool>(Mgr->GetQueryTool(tool));
+        ASSERT_TRUE(names) << tool;
+        const std::string name = std::string(tool) == "CCQuery" ? "Dye set" : "Plate layout";
+        Intf<IQueryResults> found;
+        ASSERT_TRUE(Eventually([&] {
+            found = names->ExecuteNameQuery(name);
+            return found && found->GetCount() == 1;
+        })) << tool;
+        // The hits carry their entries' data: name, class and folder.
+        EXPECT_EQ(found->GetItems(0)->GetName(), name);
+        EXPECT_EQ(found->GetItems(0)->GetObjClass(), std::string(tool) == "CCQuery" ? DocClass : "Template");
+        EXPECT_EQ(found->GetItems(0)->GetParentId(), Rtl::As<IBasePersistenceCapable>(Folder("Data/Runs"))->GetObjectId());
+    }
 }
 
 TEST_F(PersistenceMgr, AReleasedFolderObjectLeavesTheCache) {
