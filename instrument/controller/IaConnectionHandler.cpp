@@ -574,10 +574,12 @@ void TIaMessageThread::Execute() {
     }
     while (!Terminated()) {
         TIaSocketMessage m;
+        int sequenceNr = 0;
+        bool received = false;
         try {
             h.MessageSocket.RecvMessage(m);
+            received = true;
             if (Terminated()) break;
-            int sequenceNr = 0;
             if (OnlyMessages) {
                 sequenceNr = FirstLineNumber(m.Msg, 0);
                 h.TraceMessage("MessageChannel Data: MsgType=" + std::to_string(m.MsgType) + ", Msg=" + m.Msg);
@@ -604,6 +606,14 @@ void TIaMessageThread::Execute() {
                 h.ErrorMessage(4, text);
             } catch (const Rtl::Exception& e2) {
                 h.TraceMessage(std::string(e2.ClassName()) + " - " + e2.Message() + ": " + text);
+            }
+            // The frame was reported: it is still answered, or the instrument would wait for it for ever.
+            if (received && !Terminated()) {
+                try {
+                    h.MessageSocket.SendMessage(m.MsgType, std::to_string(sequenceNr));
+                } catch (const EIaSocketError&) {
+                    h.SignalConnectionLost();
+                }
             }
         }
     }
