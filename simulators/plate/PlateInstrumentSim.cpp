@@ -6,7 +6,17 @@
 //
 //   PlateInstrumentSim [--board cpu38|cpu51] (--udp ADDRESS | --pty [--support]) [--journal FILE]
 //                      [--drop N] [--erased] [--attention] [--empty N] [--slave-protocol P] [--max-baud B]
-//                      [--overclaim]
+//                      [--overclaim] [--control PORT [--channels] ...]
+//
+// --channels adds the application's message (5101), exe-run (5102), data (5104) and resource (5105) channels
+// beside the control channel: the message channel takes the clock from the first frame and then sends numbered
+// frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
+// sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+// --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
+// --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
+// TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
+// by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
+// every connection). "\n" and "\r" in these texts stand for line breaks.
 //
 // It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 // it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -901,6 +911,18 @@ void ReadSpool() {
             continue;
         }
         if (s1 == std::string::npos) continue;
+        if (cmd == "FLOOD") {
+            // N event frames at once, each sent when the one before it was acknowledged.
+            const int n = std::atoi(l.substr(s1 + 1).c_str());
+            const std::string date = LanNow();
+            for (Chan& c : gChans) {
+                if (c.Kind != 2) continue;
+                for (int i = 0; i < n; ++i)
+                    c.Out.emplace_back(14, std::to_string(++gMsgSeq) + "\n" + date + "\n101\n0");
+                PumpMessages(c);
+            }
+            continue;
+        }
         const std::size_t s2 = l.find(' ', s1 + 1);
         const std::uint32_t type = std::uint32_t(std::atoi(l.substr(s1 + 1, s2 - s1 - 1).c_str()));
         const std::string rest = s2 == std::string::npos ? std::string() : Unescaped(l.substr(s2 + 1));
