@@ -339,8 +339,9 @@ void TIacAnalyzer::CHConnectionStatusChanged(void*, TIaCHThread*, TIaCHConnectio
     std::lock_guard<std::mutex> guard(FEventThreadLock);
     if (status == TIaCHConnectionStatus::icsOnline && previous != TIaCHConnectionStatus::icsOnline) {
         if (FEventThread) {
-            // A thread of an earlier connection that was not yet collected.
+            // A thread of an earlier connection that was not yet collected: woken by a terminate event.
             FEventThread->Terminate();
+            FBuffer.Stop();
             FEventThread->WaitFor();
         }
         FBuffer.Start();
