@@ -80,7 +80,7 @@ struct Options {
     // The application's channels (message, exe-run, data, resource) and its answers.
     bool Channels = false;
     int AppId = 8;
-    int AppFits = 1;
+    std::string AppFits = "1";
     std::string Mac;
     bool AbortFirstCheck = false;
     std::string Spool;
@@ -1063,7 +1063,7 @@ bool Control(int fd, std::uint32_t type, const std::string& body) {
         SendFrame(fd, type, body);
         return true;
     case 1: SendFrame(fd, type, std::to_string(gOpt.AppId) + "/" + gAppName + "\n" + gAppVersion); return true;
-    case 4: SendFrame(fd, type, std::to_string(gOpt.AppFits)); return true;
+    case 4: SendFrame(fd, type, gOpt.AppFits); return true;
     case 10: SendFrame(fd, type, "0\n1\n2\n3\n4\n" + gAppName + "\n" + gAppVersion); return true;
     case 11: SendFrame(fd, type, "1\n2\n3\n4\nRedBoot\nV2.01\n7\n10.0.0.5\n10.0.0.1"); return true;
     case 12: {
@@ -1438,7 +1438,7 @@ int main(int argc, char** argv) {
         else if (a == "--ip-positions") gOpt.IpPositions = std::atoi(next().c_str());
         else if (a == "--channels") gOpt.Channels = true;
         else if (a == "--app-id") gOpt.AppId = std::atoi(next().c_str());
-        else if (a == "--app-fits") gOpt.AppFits = std::atoi(next().c_str());
+        else if (a == "--app-fits") gOpt.AppFits = next();
         else if (a == "--mac") gOpt.Mac = next();
         else if (a == "--abort-first-check") gOpt.AbortFirstCheck = true;
         else if (a == "--refuse") gOpt.BootOnly = true;

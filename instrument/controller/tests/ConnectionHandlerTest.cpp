@@ -162,6 +162,69 @@ TEST(ConnectionHandlerProperties, PublicTransmissionsWithoutConnectionAreNoConne
     EXPECT_THROW(h.UpdateVersionInfo(), ENoConnection);
 }
 
+TEST(ConnectionHandlerProperties, VersionRules) {
+    struct Case {
+        std::string Name, Version;
+        TIaCHSWVersionCheck Rule;
+        TRTAppVersionCheckResult Result;
+        TVerifyRTAppVersionResp Resp;
+    };
+    using R = TRTAppVersionCheckResult;
+    const auto ok = TVerifyRTAppVersionResp::vrvVersionAccepted, no = TVerifyRTAppVersionResp::vrvVersionRejected;
+    const Case cases[] = {
+        {"PLATEAPP", "1.0.0.0002", TIaCHSWVersionCheck::svcExactMatch, R::rvrNewerThanRequired, no},
+        {"PLATEAPP", "1.0.0.0002", TIaCHSWVersionCheck::svcNewerVersionAllowed, R::rvrNewerThanRequired, ok},
+        {"PLATEAPP", "0.9.0.0001", TIaCHSWVersionCheck::svcNewerVersionAllowed, R::rvrOlderThanRequired, no},
+        {"PLATEAPP", "1.0.0.0001", TIaCHSWVersionCheck::svcExactMatch, R::rvrOK, ok},
+        {"VxWorks 5.4", "garbage", TIaCHSWVersionCheck::svcExactMatch, R::rvrOK, ok},
+        {"PLATEAPP", "garbage", TIaCHSWVersionCheck::svcDisabled, R::rvrOK, ok},
+        {"PLATEAPP", "garbage", TIaCHSWVersionCheck::svcExactMatch, R::rvrNotDef, no},
+    };
+    for (const Case& c : cases) {
+        TIaConnectionHandler h;
+        std::vector<std::string> traces;
+        h.OnTraceMessage = [&](void*, const std::string& t) { traces.push_back(t); };
+        h.VersionInfo().ApplicationName = c.Name;
+        h.VersionInfo().ApplicationVersion = c.Version;
+        h.InstrSWVersionCheck = c.Rule;
+        R result = R::rvrOK;
+        EXPECT_EQ(c.Resp, h.VerifyRTAppVersion(result)) << c.Version;
+        EXPECT_EQ(c.Result, result) << c.Version;
+        EXPECT_EQ(c.Result == R::rvrNotDef, !traces.empty() && traces[0].rfind("VerifyRTAppVersion failed: ", 0) == 0);
+    }
+}
+
+TEST(ConnectionHandlerInstrumentType, IdsAndTheInstrumentsAnswerDecideTheType) {
+    struct Case {
+        std::string Fits;
+        int Id, Expected;
+        TVerifyRTAppResp Resp;
+    };
+    const Case cases[] = {
+        {"1", 0, 8, TVerifyRTAppResp::vraRTAppTypeOK},          {"1", 8, 8, TVerifyRTAppResp::vraRTAppTypeOK},
+        {"1", 9, 8, TVerifyRTAppResp::vraWrongInstrumentType},  {"0", 9, 8, TVerifyRTAppResp::vraRTAppTypeMissmatch},
+        {"0", 8, 8, TVerifyRTAppResp::vraWrongInstrumentType},  {"0", 5, 0, TVerifyRTAppResp::vraWrongInstrumentType},
+        {"x", 9, 8, TVerifyRTAppResp::vraWrongInstrumentType},
+    };
+    for (const char* fits : {"0", "1", "x"}) {
+        const std::string ip = LoopbackAddress();
+        PlateSim sim(ip, {"--control", "5100", "--app-fits", fits});
+        TIaConnectionHandler h;
+        h.SetInstrIPAddress(ip);
+        ASSERT_EQ("", h.ControlSocket.SConnect());
+        for (const Case& c : cases) {
+            if (c.Fits != fits) continue;
+            EXPECT_EQ(c.Resp, h.VerifyRTAppWithInstrument(c.Id, c.Expected)) << fits << " " << c.Id;
+        }
+        int id = -1;
+        h.GetRTAppInfo(id);
+        EXPECT_EQ(8, id);
+        std::string mac;
+        h.GetRTMacAddress(mac);
+        EXPECT_EQ("00382233445 5", mac);
+    }
+}
+
 // ---- the state machine
 
 TEST_F(ConnectionHandlerTest, GoesOnlineChecksOnceASecondAndDisconnectsThroughOffLineToInActive) {
@@ -282,6 +345,43 @@ TEST_F(ConnectionHandlerTest, ALostConnectionReconnectsAndStartsNewSubThreads) {
     std::string reply;
     H.TransmitExeRunMessage(150, " ", reply, 5);
     EXPECT_EQ("\n0\nDONE 150", reply.substr(reply.find('\n', 2)));
+}
+
+TEST_F(ConnectionHandlerTest, AFailedProgrammingIsReportedAndTheSecondMismatchEndsInWaiting) {
+    Start({"--app-version", "1.0.0.0001"});
+    H.SetInstrSWRequiredVersion("2.0.0.0002");
+    H.ProgramClock->Percent = 1;
+    std::atomic<int> before{0}, after{0};
+    H.OnBeforeProgramming = [&](void*, TIaCHThread*, TIaCHProgramWhat what, std::string& file, bool& doProgram) {
+        EXPECT_EQ(TIaCHProgramWhat::prwRTApp, what);
+        ++before;
+        file = Dir.File("missing.dat");
+        doProgram = true;
+    };
+    H.OnAfterProgramming = [&](void*, TIaCHThread*, TIaCHProgramWhat) { ++after; };
+    H.SetActive(true);
+    ASSERT_TRUE(WaitUntil([&] { return R.HasError(7); }, 20000));
+    EXPECT_EQ(1, before.load());
+    EXPECT_EQ(1, after.load());
+    EXPECT_EQ(0u, R.ErrorText(9).find("Instrument software download failed|")) << R.ErrorText(9);
+    EXPECT_EQ("Instrument software mismatch|Required Version: 2.0.0.0002", R.ErrorText(7));
+    EXPECT_TRUE(R.Traced("Program system sw failed ("));
+    EXPECT_TRUE(WaitUntil([&] { return H.ConnectionState() == TIaConnectionState::lcsWaitingForOffLine; }));
+}
+
+TEST_F(ConnectionHandlerTest, AProgrammingOwnerMayDecline) {
+    Start({"--app-version", "1.0.0.0001"});
+    H.SetInstrSWRequiredVersion("2.0.0.0002");
+    std::atomic<int> asked{0};
+    H.OnBeforeProgramming = [&](void*, TIaCHThread*, TIaCHProgramWhat, std::string&, bool& doProgram) {
+        ++asked;
+        doProgram = false;
+    };
+    H.SetActive(true);
+    ASSERT_TRUE(WaitUntil([&] { return R.HasError(7); }, 20000));
+    EXPECT_EQ(1, asked.load());
+    EXPECT_FALSE(R.HasError(9));
+    EXPECT_TRUE(Sim->JournalLines("CONTROL 101").empty());
 }
 
 // ---- exe-run orders
