@@ -3,6 +3,7 @@
 // checks, programs and keeps the instrument online, a message thread that acknowledges the instrument's
 // messages and an exe-run thread that hands replies to the orders waiting for them.
 
+#include "instrument/controller/IaErrorMessages.h"
 #include "instrument/controller/IaProgramInstrument.h"
 #include "instrument/controller/IaSocket.h"
 #include "instrument/controller/IaVersionInfo.h"
@@ -40,10 +41,6 @@ TIaCHSWVersionCheck StrToIaCHSWVersionCheck(const std::string& text);
 
 TN_DECLARE_EXCEPTION(EIaCHException, Rtl::Exception);
 TN_DECLARE_EXCEPTION(ENoConnection, EIaCHException);
-
-namespace IaErrorMessages {
-std::string GetIaErrorMessage(int id);
-}
 
 class TIaConnectionHandler;
 

@@ -1,8 +1,9 @@
 #pragma once
-// Names of the controller link's channels, message ids, instrument modules, message origins and kinds, and the
-// state enumerations of the plate instrument with their display texts.
+// Names of the controller link's channels, message ids, instrument modules, message origins and kinds, for error
+// texts and traces.
 
 #include "instrument/controller/IaMsgChannelParser.h"
+#include "instrument/controller/VktControlTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -16,29 +17,5 @@ std::string InstrumentModuleId2String(std::uint16_t moduleId);
 std::string OriginToString(TIaMessageOrigin origin);
 std::string MsgTypeToString(TIaMCMsgType kind);
 } // namespace VktControlIds
-
-// ---- state enumerations (unit VktControlTypes)
-enum class TVktGeneralStatus {
-    hgsNotDef, hgsDiagnostic, hgsHalted, hgsInit, hgsWaitForMnt, hgsCleanUp, hgsStandby, hgsRun, hgsStop,
-    hgsService, hgsPrepareRun, hgsLostConnection
-};
-enum class TVktPlateType { hptUnknown, hptWhite, hptClear };
-enum class TVktLampState { hlsUndefined, hlsFailure, hlsOff, hlsWarmup, hlsOn };
-enum class TVktBlockState { hbsUndefined, hbsFailure, hbsIdle, hbsInUse, hbsSegmentWait, hbsSegmentExecute };
-enum class TVktScannerState { hssUndefined, hssFailure, hssReady, hssContinuous };
-enum class TVktDetectionState {
-    hdsUndefined, hdsFailure, hdsIdle, hdsSegmentDataLoad, hdsInUse, hdsRunSequencerRequestGet, hdsAcqPrepare,
-    hdsAcqPerform
-};
-enum class TVktBlockType { hbtUnknown, hbt384TC4, hbt384TC5, hbt96TC5, hbt384S, hbt96S };
-enum class TLoadingState { lsInvalid, lsPositionUndefined, lsFailure, lsClosed, lsLoaded, lsOpened, lsPressed, lsReleased };
-
-extern const char* const kVKTGeneralStatusStr[12];
-extern const char* const kVktPlateTypeStr[3];
-extern const char* const kVktLampStateStr[5];
-extern const char* const kVktBlockStateStr[6];
-extern const char* const kVktScannerStateStr[4];
-extern const char* const kVktDetectionStateStr[8];
-extern const char* const kLoadingStateStrArr[8];
 
 } // namespace VKTModel

@@ -312,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{{"--mac", "AA:BB"}, 11,
                                   "Instrument MAC address changed|MACAddress: Current=AA:BB, Expected=00382233445 5"},
                       RefusalCase{{"--app-version", "1.0.0.0002"}, 7,
-                                  "Instrument software mismatch|Required Version: 1.0.0.0001"}));
+                                  "Instrument software mismatch|Required Version: 1.0.0.0001"},
+                      RefusalCase{{"--ctrl-status", "3"}, 8, "Instrument controller software mismatch|"}));
 
 TEST_F(ConnectionHandlerTest, AnAccessErrorKeepsOnlyTheMessageChannelWhileTheChecksGoOn) {
     Start({"--access-error"});
