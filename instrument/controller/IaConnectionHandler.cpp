@@ -200,7 +200,8 @@ void TIaConnectionHandler::OpenCommunication() {
 void TIaConnectionHandler::CloseCommunication() {
     if (!FControlThread) return;
     FControlThread->Terminate();
-    ControlSocket.SClose();
+    // Ends a connect or receive of the control thread; the control thread closes the socket itself.
+    ControlSocket.SShutdown();
 }
 
 void TIaConnectionHandler::WaitForCommunicationClosed() {
@@ -782,6 +783,7 @@ void TIaControlThread::Execute() {
             SetState(TIaConnectionState::lcsDisconnecting);
         }
     }
+    h.ControlSocket.SClose();
     h.FActive.store(false);
     h.TraceMessage(std::string(ClassName()) + " terminated");
     SetState(TIaConnectionState::lcsInactive);
@@ -989,8 +991,12 @@ void TIaControlThread::DoDisconnecting(TIaConnectionState, TIaConnectionState& n
     next = TIaConnectionState::lcsOffLine;
     try {
         h.StopSubThreads();
-        h.CloseChannels();
+        // The sub-threads' sockets are shut down to end their calls and closed only when the threads are gone:
+        // a socket number closed under a running receive could already belong to the next connection.
+        for (TIaSocket* socket : {&h.ExeRunSocket, &h.MessageSocket, &h.ResourceSocket, &h.DataSocket})
+            socket->SShutdown();
         h.WaitForSubThreadsStopped();
+        h.CloseChannels();
         h.ControlSocket.SClose();
     } catch (const Rtl::Exception& e) {
         h.TraceMessage(std::string("Control thread disconnecting failed: ") + e.ClassName() + " - " + e.Message());

@@ -242,8 +242,21 @@ protected:
 
 TEST_F(AnalyzerTest, OnlineReadsStatesFiltersAndCountersAndMessagesBecomeEvents) {
     Start({});
-    Online();
     TVktAnalyzer& a = *A;
+    // The owner's handlers are in place before the threads that call them start.
+    std::atomic<int> loading{0};
+    std::string progress, barcode;
+    std::mutex m;
+    a.OnLoadingStateChange = [&] { ++loading; };
+    a.OnProgress = [&](int id, int p, int par, const std::string& d) {
+        std::lock_guard<std::mutex> g(m);
+        progress = std::to_string(id) + "/" + std::to_string(p) + "/" + std::to_string(par) + "/" + d;
+    };
+    a.OnBarcodeRead = [&](const std::string& id, const std::string& v) {
+        std::lock_guard<std::mutex> g(m);
+        barcode = id + "=" + v;
+    };
+    Online();
     EXPECT_TRUE(R.Has(R.Events, "Analyzer 2 "));
     EXPECT_EQ(TVktGeneralStatus::hgsStandby, a.GetStatus().GetVktGeneralStatus());
     EXPECT_EQ(TVktBlockState::hbsIdle, a.GetStatus().BlockState);
@@ -293,24 +306,13 @@ TEST_F(AnalyzerTest, OnlineReadsStatesFiltersAndCountersAndMessagesBecomeEvents)
     EXPECT_TRUE(R.Has(R.Errors, "Analyzer|Software Error|2|Invalid DateTime received||0"));
     EXPECT_TRUE(R.Has(R.Errors, "Instrument|Software Error|77|software fault||0"));
     // Loading state, progress and barcode events.
-    std::atomic<int> loading{0};
-    std::string progress, barcode;
-    std::mutex m;
-    a.OnLoadingStateChange = [&] { ++loading; };
-    a.OnProgress = [&](int id, int p, int par, const std::string& d) {
-        std::lock_guard<std::mutex> g(m);
-        progress = std::to_string(id) + "/" + std::to_string(p) + "/" + std::to_string(par) + "/" + d;
-    };
-    a.OnBarcodeRead = [&](const std::string& id, const std::string& v) {
-        std::lock_guard<std::mutex> g(m);
-        barcode = id + "=" + v;
-    };
     Say("MSG 14 301\\n5 opened");
     Say("MSG 14 90\\n4\\n50%\\nx12\\nheating");
     Say("MSG 14 303\\nScanner A-7\\n0815");
     ASSERT_TRUE(Sim->WaitFor("ACK 14", 4));
     EXPECT_EQ(1, loading.load());
     EXPECT_EQ(TLoadingState::lsOpened, a.GetStatus().GetLoadingState());
+    a.ConnectionHandler().SetActive(false); // no thread calls the handlers above once they go
     std::lock_guard<std::mutex> g(m);
     EXPECT_EQ("4/50/12/heating", progress);
     EXPECT_EQ("A-7=0815", barcode);
