@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -35,7 +36,7 @@ struct Reports {
     std::vector<std::string> Traces;
     std::vector<std::pair<int, std::string>> Errors; // id, "message|detail"
     std::vector<S> Statuses;
-    int Online = 0;
+    std::atomic<int> Online{0};
 
     bool Traced(const std::string& part) {
         std::lock_guard<std::mutex> g(Lock);
@@ -86,10 +87,7 @@ protected:
             std::lock_guard<std::mutex> g(R.Lock);
             R.Statuses.push_back(s);
         };
-        h.OnOnlineChecked = [this](void*, TIaCHThread*, Rtl::TDateTime) {
-            std::lock_guard<std::mutex> g(R.Lock);
-            ++R.Online;
-        };
+        h.OnOnlineChecked = [this](void*, TIaCHThread*, Rtl::TDateTime) { ++R.Online; };
     }
     void Say(const std::string& line) {
         std::ofstream out(Spool, std::ios::app);
@@ -441,7 +439,8 @@ TEST_F(ConnectionHandlerTest, UnaskedRepliesAreBoundedAndTimeOutsAndDisconnectsE
     EXPECT_EQ("ExeRun channel timeout",
               TnTest::MessageOf<ENoConnection>([&] { H.TransmitExeRunMessage(9998, "never", reply, 1); }));
     auto waiting = std::async(std::launch::async, [&] {
-        return TnTest::MessageOf<ENoConnection>([&] { H.TransmitExeRunMessage(9998, "never", reply, 30); });
+        std::string late;
+        return TnTest::MessageOf<ENoConnection>([&] { H.TransmitExeRunMessage(9998, "never", late, 30); });
     });
     ASSERT_TRUE(Sim->WaitFor("EXERUN 9998", 2));
     const auto before = std::chrono::steady_clock::now();
@@ -478,6 +477,7 @@ TEST_F(ConnectionHandlerTest, MessageFramesAreAcknowledgedWithTheNumberTheOwnerS
     EXPECT_NE(std::string::npos, R.ErrorText(4).find("TIaMessageThread exception Exception - handler failed\r\n(MsgType: 12"));
     Say("MSG 14 1");
     ASSERT_TRUE(Sim->WaitFor("ACK 14 703"));
+    H.SetActive(false); // the handler above goes with this scope
 }
 
 } // namespace ConnectionHandlerTests
