@@ -175,6 +175,55 @@ TEST(AnalyzerStatus, PlateStatusMapsOntoTheGeneralStatusAndConversions) {
               TnTest::MessageOf<Rtl::Exception>([&] { a.LampExchange(); }));
 }
 
+TEST(AnalyzerErrors, EveryCommandErrorHasItsNumberAndText) {
+    TVktAnalyzer a;
+    std::vector<std::string> errors;
+    a.OnErrorMessage = [&](void*, TIaMessageOrigin o, Rtl::TDateTime, TIaMCMsgType k, int id, const std::string& text,
+                           const std::string& debug, int module) {
+        errors.push_back(VktControlIds::OriginToString(o) + "|" + VktControlIds::MsgTypeToString(k) + "|" +
+                         std::to_string(id) + "|" + text + "|" + debug + "|" + std::to_string(module));
+    };
+    const std::pair<int, const char*> cmd[] = {{1, "Command not allowed"},        {2, "Missing parameter"},
+                                               {3, "Parameter out of range"},     {4, "No valid experiment loaded"},
+                                               {5, "MWP not loaded"},             {6, "Acquisition buffer not empty"},
+                                               {99, "Command not done"}};
+    for (auto [code, text] : cmd) {
+        errors.clear();
+        a.OnErrorCmdResp(code, 5, 1151, "");
+        ASSERT_EQ(1u, errors.size());
+        EXPECT_EQ("Analyzer|Software Error|" + std::to_string(11000 + code) + "|GetLastReadBarcode|" + text + "|0",
+                  errors[0]);
+    }
+    const char* exe[] = {"Command does not exist", "Hardware failure",      "Parameter out of range",
+                         "Not in diagnostic mode", "Function test stopped", "Instrument is busy",
+                         "Message too long",       "Parameter list too long"};
+    for (int n = 1; n <= 8; ++n) {
+        errors.clear();
+        a.OnErrorExeRunResp(static_cast<TIaExeRunResp>(n), n, 111, "a\nb");
+        ASSERT_EQ(1u, errors.size());
+        EXPECT_EQ("Analyzer|Software Error|" + std::to_string(11100 + n) + "|EnterDiagnosticMode|" + exe[n - 1] +
+                      ": a\nb|0",
+                  errors[0]);
+    }
+    errors.clear();
+    a.OnError(1, 4, 47, "down");
+    a.OnError(3, 4, 48, "");
+    EXPECT_EQ((std::vector<std::string>{
+                  "Analyzer|Software Error|10101|GetInstrumentState|Message transmission to instrument failed: down|0",
+                  "Analyzer|Software Error|10103|GetAllInstrumentStates|Invalid parameter received|0"}),
+              errors);
+    // The handler's errors reach the analyzer's owner with their origin.
+    errors.clear();
+    a.ConnectionHandler().ErrorMessage(13, "detail");
+    EXPECT_EQ(std::vector<std::string>{"ConnectionHandler|Software Error|13|Instrument is controlled by another "
+                                       "software|detail|0"},
+              errors);
+    a.ErrorMessage(2, "");
+    EXPECT_EQ("Analyzer|Software Error|2|Invalid DateTime received||0", errors.back());
+    a.OnErrorMessage = nullptr;
+    EXPECT_NO_THROW(a.OnErrorCmdResp(1, 5, 1151, ""));
+}
+
 // ---- the analyzer online
 
 struct Recorded {
