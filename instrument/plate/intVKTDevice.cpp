@@ -1,0 +1,7 @@
+#include "instrument/plate/intVKTDevice.h"
+
+namespace VKTModel {
+
+Rtl::TClass gProgressFormClass = nullptr;
+
+} // namespace VKTModel
