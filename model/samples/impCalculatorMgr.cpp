@@ -32,6 +32,17 @@ TCalculatorMgr::TSaveProc& SaveProc() {
 
 void TCalculatorMgr::SetSaveProc(TSaveProc proc) { SaveProc() = std::move(proc); }
 
+void TCalculatorMgr::SavePreCalculated(IEMPersistent* experiment) {
+    const std::string note = "Pre-calculations complete.";
+    if (SaveProc()) {
+        SaveProc()(experiment, note);
+        return;
+    }
+    Rtl::Intf<IBasePersistenceCapable> stored = Rtl::Supports<IBasePersistenceCapable>(experiment);
+    if (Rtl::Intf<IPersistenceMgr> mgr = stored ? stored->GetPersistenceMgr() : nullptr)
+        mgr->SaveObject(experiment, note, false);
+}
+
 TCalculatorMgr::~TCalculatorMgr() = default;
 
 bool TCalculatorMgr::HaveCalculator(const std::string& name) {
@@ -227,7 +238,7 @@ void TCalculatorMgr::HandleJobEvent(IJob* job, bool finished) {
     Rtl::Intf<IEMRoot> experiment = Rtl::Supports<IEMRoot>(FDataSource);
     if (experiment && !experiment->GetIsModified()) {
         Modified(this, "", mtUpdate);
-        if (SaveProc() && persistent) SaveProc()(persistent.get(), "Pre-calculations complete.");
+        if (persistent) SavePreCalculated(persistent.get());
     }
     DropDataSource();
 }

@@ -38,10 +38,12 @@ public:
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
-    // How the experiment is saved when its pre-calculations are complete (the persistence manager's save of
-    // the experiment with the change note); none: the experiment is only marked modified.
+    // Saves an experiment whose pre-calculations are complete: through its persistence manager with the
+    // change note "Pre-calculations complete." (nothing without a manager), or through the procedure set here,
+    // which replaces that save (tests without a store).
     using TSaveProc = std::function<void(IEMPersistent* experiment, const std::string& changeNote)>;
     static void SetSaveProc(TSaveProc proc);
+    static void SavePreCalculated(IEMPersistent* experiment);
 
     // Adds the source's stored results that the target accepts to the target's store.
     static void CombineData(ICalculator* target, ICalculator* source);

@@ -6,6 +6,7 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/impZDUser.h"
+#include "model/samples/impCalculatorMgr.h"
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "persistence/impVantor2Database.h"
@@ -64,9 +65,12 @@ class TMgrTestDoc : public TEMPersistent, public IHistoricalInfo {
     TN_CLASS(TMgrTestDoc, TEMPersistent, IHistoricalInfo)
     TN_FORWARD_IINTERFACE(TEMPersistent)
 public:
-    // Kept with revisions while the audit trail is on.
-    void AddRevision(double, const std::string&, const std::string&, std::int64_t) override {}
+    // Kept with revisions while the audit trail is on: the change note of each revision the store archived.
+    void AddRevision(double, const std::string&, const std::string& reason, std::int64_t) override {
+        Notes.push_back(reason);
+    }
     std::string Text;
+    std::vector<std::string> Notes;
     void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
         TEMPersistent::SaveToStream(w, owner);
         w->WriteString(Text, "Text");
@@ -723,6 +727,15 @@ TEST_F(DiagnosticPersistenceMgr, TheFirstPasswordIsExpiredNamesAreUniqueAndRevis
     EXPECT_EQ(old->Text, "first");
     EXPECT_NE(static_cast<void*>(old), static_cast<void*>(doc.get()));
     EXPECT_EQ(Rtl::Supports<IInterface>(Mgr->LoadObject(doc->GetUID())).get(), Rtl::Supports<IInterface>(I(doc.get())).get());
+    // An experiment whose pre-calculations completed is saved through its manager with their note, which the
+    // store archives with the new revision.
+    doc->Notes.clear();
+    doc->Modified(doc->AsEMRoot(), "", mtUpdate);
+    TCalculatorMgr::SavePreCalculated(Rtl::As<IEMPersistent>(Intf<IInterface>(I(doc.get()))).get());
+    EXPECT_EQ(doc->Notes, (std::vector<std::string>{"Pre-calculations complete."}));
+    EXPECT_EQ(Rtl::As<IVantor2PersistenceInfo>(Rtl::As<IBasePCImpl>(Intf<IInterface>(I(doc.get())))->GetPersistenceInfo())
+                  ->GetRevision(),
+              revision + 1);
 }
 
 TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) {
