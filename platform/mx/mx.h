@@ -318,8 +318,8 @@ mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* metho
 
 // ---- cubic smoothing spline: minimises p * sum w (y - f(x))^2 + (1 - p) * integral f''^2 over vector data
 // (distinct sites in any order, no NaN, p in [0, 1], w null or empty for ones). With points xi its values there,
-// else its piecewise form (a structure: form "pp", breaks, coefs, pieces, order, dim) that mlfFnval evaluates.
-mxArray* mlfCsaps(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w);
-mxArray* mlfFnval(mxArray* pp, mxArray* x);
+// else its piecewise form (a structure: form "pp", breaks, coefs, pieces, order, dim) that mclPpval evaluates.
+mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w);
+mxArray* mclPpval(mxArray* pp, mxArray* x);
 
 } // extern "C"

@@ -180,7 +180,7 @@ using namespace MxSpline;
 
 extern "C" {
 
-mxArray* mlfCsaps(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w) {
+mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w) {
     const std::vector<double> vx = Values(x, "data sites"), vy = Values(y, "values");
     if (!IsVector(x) || !IsVector(y)) mlfError("csaps: the data sites and the values must be vectors.");
     const std::vector<double> vw = w && !mxIsEmpty(w) ? Values(w, "weights") : std::vector<double>();
@@ -191,6 +191,6 @@ mxArray* mlfCsaps(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w) {
     return ToStruct(pp);
 }
 
-mxArray* mlfFnval(mxArray* f, mxArray* x) { return EvaluateAt(FromStruct(f), x); }
+mxArray* mclPpval(mxArray* f, mxArray* x) { return EvaluateAt(FromStruct(f), x); }
 
 } // extern "C"

@@ -1,7 +1,8 @@
 #pragma once
-// The frame every calibration library routine shares: the array entry (a call context of its own, the
-// requested outputs counted, unassigned outputs warned about and given as []), the feval entry (argument-count
-// checks), local variables that free themselves, module constants, the validation lists and the dumps.
+// The frame every algorithm library routine shares (one frame for all of them): the array entry (a call
+// context of its own, the requested outputs counted, unassigned outputs warned about and given as []), the feval
+// entry (argument-count checks), reads of inputs the caller did not give, local variables that free themselves,
+// module constants, the validation lists and the dumps.
 
 #include "platform/mx/mx.h"
 
@@ -55,7 +56,20 @@ struct TRoutine {
     int NOut;
     const char* const* OutNames;
     TBody Body;
+    const char* const* InNames = nullptr; // for the error that names an input the caller did not give
 };
+
+// Input k as the body reads it: one the caller did not give is the run time's undefined-variable error.
+inline mxArray* Input(const TRoutine& r, mxArray* const* in, int k) {
+    return mclReadInput(in[k], r.InNames ? r.InNames[k] : "input");
+}
+
+// The name of an exported entry: the prefix, then the routine's name with its first letter raised.
+inline std::string EntryName(const char* prefix, const char* routine) {
+    std::string n = routine ? routine : "";
+    if (!n.empty() && n[0] >= 'a' && n[0] <= 'z') n[0] = static_cast<char>(n[0] - 'a' + 'A');
+    return prefix + n;
+}
 
 inline void Set(mxArray*& slot, mxArray* v) { mlfAssign(&slot, v); }
 
@@ -154,7 +168,7 @@ inline void WriteDumpTo(const std::string& path, const std::vector<std::vector<T
                 names.push_back(n.Name);
                 values.push_back(n.Value);
             }
-            mlfSave(path.c_str(), first ? "w" : "a", static_cast<int>(names.size()), names.data(), values.data());
+            mlfSave(path.c_str(), first ? "w" : "u", static_cast<int>(names.size()), names.data(), values.data());
             first = false;
         }
         mclLeaveTryContext(t);
