@@ -45,12 +45,12 @@ mxArray* Smooth(const std::vector<double>& t, const std::vector<double>& y, mxAr
 }
 
 void Work(TVariables& var, mxArray* const* in) {
-    mxArray* tempsIn = Input(Routine, in, 0);
-    mxArray* florsIn = Input(Routine, in, 1);
-    var["temps"] = mxDuplicateArray(tempsIn);
-    var["flors"] = mxDuplicateArray(florsIn);
     var["NumPoints"] = mlfScalar(NumPoints);
     var["SmoothParam"] = mlfScalar(SmoothParam);
+    if (in[0]) var["temps"] = mxDuplicateArray(in[0]);
+    if (in[1]) var["flors"] = mxDuplicateArray(in[1]);
+    mxArray* florsIn = Input(Routine, in, 1);
+    mxArray* tempsIn = Input(Routine, in, 0);
     const std::size_t M = mxGetM(florsIn), K = mxGetN(florsIn);
     var["M"] = mlfScalar(static_cast<double>(M));
     var["K"] = mlfScalar(static_cast<double>(K));
@@ -126,6 +126,11 @@ void Work(TVariables& var, mxArray* const* in) {
         var["FLORS"] = NewColumn(F);
         var["SHIFTFLORS"] = NewColumn(S);
         var["Weight"] = NewColumn(std::vector<double>(F.size(), 1.0));
+        // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
+        std::size_t usable = 0;
+        for (std::size_t i = 0; i < T.size() && i < F.size(); ++i)
+            if (!std::isnan(T[i]) && !std::isnan(F[i])) ++usable;
+        if (usable < 2) mlfError("csaps: at least two data sites are needed.");
         const double hi = Extreme<true>(F.data(), F.size()).first, lo = Extreme<false>(F.data(), F.size()).first;
         if (hi == lo) { // a flat curve
             for (std::size_t i = 0; i < NumPoints; ++i) smoothed[i + NumPoints * k] = hi;
