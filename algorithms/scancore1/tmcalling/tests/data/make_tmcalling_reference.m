@@ -150,6 +150,9 @@ for m = 1:3
   put(f, sprintf('find2_%d', m), [mt ma ff]);
 end
 
+[mt, ma, ff] = VKTFindMelt(data1, 40, 0);
+put(f, 'find1_40', [mt ma ff]);
+
 % A peak curve of two overlapping peaks (the second a shoulder) and one of two clear peaks.
 peak1 = exp(-((T - 75) / 2.5) .^ 2) + 0.3 * exp(-((T - 79) / 2.0) .^ 2);
 peak2 = exp(-((T - 72) / 1.5) .^ 2) + 0.8 * exp(-((T - 84) / 1.5) .^ 2);
