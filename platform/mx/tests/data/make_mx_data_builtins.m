@@ -1,7 +1,7 @@
 % Reference values of the run time's data built-ins and the smoothing spline, written by GNU Octave with the
 % splines package (run by hand from this folder:  octave --no-gui --quiet make_mx_data_builtins.m  and commit
 % mx_data_builtins.txt). Each line: name, number of dimensions, the sizes, then the values in storage order.
-% The inputs are built the same way by MxDataBuiltinsTest.cpp.
+% The inputs are built the same way by MxBuiltinsTest.cpp.
 pkg load splines
 v = [3 1 NaN 4 1 5 9 2 6 5];
 M = [4 1 7; 2 9 3; 8 1 6; 2 2 10];
@@ -20,7 +20,7 @@ end
 [s, i] = sort(v); put(f, 'sort_v', s); put(f, 'sort_v_perm', i);
 [s, i] = sort(M); put(f, 'sort_M', s); put(f, 'sort_M_perm', i);
 [u, i] = unique([3 1 4 1 5 9 2 6 5 3], 'last'); put(f, 'unique_row', u); put(f, 'unique_row_last', i);
-[u, i] = unique([2; 7; 2; 1; 7]); put(f, 'unique_col', u); put(f, 'unique_col_last', i);
+[u, i] = unique([2; 7; 2; 1; 7], 'last'); put(f, 'unique_col', u); put(f, 'unique_col_last', i);
 put(f, 'histc_row', histc([60.2 61 61.5 63 64 59 65 64.99], 60:1:64));
 put(f, 'histc_col', histc([1; 2; 2; 3.5; 4], [1; 2; 3; 4]));
 put(f, 'colon_frac', 60.3:1:65.2);
