@@ -177,6 +177,18 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
         EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>(c.Entry)(c.Nlhs, out.data(), c.Nrhs, in.data()); }),
                   c.Text);
     }
+    // The spline pair wraps the run time's: values at points, or the piecewise form that fnval evaluates.
+    mxArray* x = Matrix(1, 5, {1, 2, 3, 4, 6});
+    mxArray* y = Matrix(1, 5, {2, 1, 3, 5, 4});
+    mxArray* at = Matrix(1, 3, {1.5, 2.5, 5});
+    mxArray* p = nullptr;
+    const auto csaps = Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*)>("mlfCsaps");
+    mxArray* values = csaps(&p, x, y, mlfScalar(0.8), at, nullptr);
+    EXPECT_EQ(Values(values), Values(mclSmoothingSpline(x, y, mlfScalar(0.8), at, nullptr)));
+    EXPECT_EQ(mxGetScalar(p), 0.8);
+    mxArray* pp = csaps(nullptr, x, y, mlfScalar(0.8), nullptr, nullptr);
+    const auto fnval = Entry<mxArray* (*)(mxArray*, ...)>("mlfFnval");
+    EXPECT_EQ(Values(fnval(pp, at, static_cast<mxArray*>(nullptr))), Values(values));
     // The clustering pair keeps its checks and then names itself as missing.
     mxArray* out[1] = {nullptr};
     mxArray* in[2] = {mlfScalar(1), mlfScalar(2)};
