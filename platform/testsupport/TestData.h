@@ -27,7 +27,8 @@ inline std::string SharedDataPath(const char* sourceFile, const std::string& nam
         const fs::path p = fs::path(given) / name;
         return fs::exists(p, ec) ? p.string() : std::string();
     }
-    for (fs::path dir = fs::absolute(fs::path(sourceFile), ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    for (fs::path dir = fs::absolute(fs::path(sourceFile), ec).lexically_normal().parent_path(); !dir.empty();
+         dir = dir.parent_path()) {
         if (fs::exists(dir / "CMakePresets.json", ec)) {
             const fs::path p = dir.parent_path() / "shared" / "data" / name;
             return fs::exists(p, ec) ? p.string() : std::string();

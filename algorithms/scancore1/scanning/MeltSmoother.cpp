@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 
 namespace ScanCore::Smoother {
@@ -22,53 +23,56 @@ const char* const InNames[] = {"temps", "flors"};
 const char* const OutNames[] = {"SmoothedTemps", "SmoothedFlors", "SmoothedDFlors", "MeltNoise"};
 const TRoutine Routine{LibraryName, "MeltSmoother", 1, 2, 4, OutNames, Body, InNames};
 
-// The routine's variables by name, for the dump of a failed call (unset ones are saved as []).
-struct TVariables {
-    std::map<std::string, TVar> Vars;
-    TVar& operator[](const std::string& name) { return Vars[name]; }
+// The routine's variables as it computes them; they become arrays under their own names only for the dump of a
+// failed call (one never set is saved as []).
+struct TMatrixVar {
+    bool Set = false;
+    std::size_t M = 0, N = 0;
+    std::vector<double> V;
+    void Assign(std::size_t m, std::size_t n, std::vector<double> v) {
+        Set = true;
+        M = m;
+        N = n;
+        V = std::move(v);
+    }
+    void Scalar(double x) { Assign(1, 1, {x}); }
+    void Column(std::vector<double> v) {
+        const std::size_t n = v.size();
+        Assign(n, 1, std::move(v));
+    }
 };
 
-// A spline fit of one curve over the points whose temperature and value are numbers, evaluated at the points at.
-mxArray* Smooth(const std::vector<double>& t, const std::vector<double>& y, mxArray* at) {
-    std::vector<double> x, v;
-    for (std::size_t i = 0; i < t.size() && i < y.size(); ++i)
-        if (!std::isnan(t[i]) && !std::isnan(y[i])) {
-            x.push_back(t[i]);
-            v.push_back(y[i]);
-        }
-    if (t.size() != y.size()) mlfError("csaps: the data sites and the values differ in length.");
-    TVar xs, ys, w;
-    xs = NewColumn(x);
-    ys = NewColumn(v);
-    w = NewColumn(std::vector<double>(x.size(), 1.0));
-    return mclSmoothingSpline(xs, ys, mlfScalar(1 - SmoothParam), at, w);
-}
+struct TVariables {
+    std::map<std::string, TMatrixVar> Vars;
+    TMatrixVar& operator[](const std::string& name) { return Vars[name]; }
+};
 
-void Work(TVariables& var, mxArray* const* in) {
-    var["NumPoints"] = mlfScalar(NumPoints);
-    var["SmoothParam"] = mlfScalar(SmoothParam);
-    if (in[0]) var["temps"] = mxDuplicateArray(in[0]);
-    if (in[1]) var["flors"] = mxDuplicateArray(in[1]);
+void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
+    var["NumPoints"].Scalar(NumPoints);
+    var["SmoothParam"].Scalar(SmoothParam);
+    if (in[0] && mxIsDouble(in[0])) var["temps"].Assign(mxGetM(in[0]), mxGetN(in[0]), Doubles(in[0]));
+    if (in[1] && mxIsDouble(in[1])) var["flors"].Assign(mxGetM(in[1]), mxGetN(in[1]), Doubles(in[1]));
     mxArray* florsIn = Input(Routine, in, 1);
     mxArray* tempsIn = Input(Routine, in, 0);
     const std::size_t M = mxGetM(florsIn), K = mxGetN(florsIn);
-    var["M"] = mlfScalar(static_cast<double>(M));
-    var["K"] = mlfScalar(static_cast<double>(K));
+    var["M"].Scalar(static_cast<double>(M));
+    var["K"].Scalar(static_cast<double>(K));
     std::vector<double> grid(NumPoints, 0.0), smoothed(NumPoints * K, 0.0), noise(K, 0.0);
     const std::size_t Mt = mxGetM(tempsIn), Kt = mxGetN(tempsIn);
-    var["Mt"] = mlfScalar(static_cast<double>(Mt));
-    var["Kt"] = mlfScalar(static_cast<double>(Kt));
+    var["Mt"].Scalar(static_cast<double>(Mt));
+    var["Kt"].Scalar(static_cast<double>(Kt));
     std::vector<double> temps = Doubles(tempsIn);
     std::size_t cols = Kt;
     if (Kt == 1) { // one column for every curve
         std::vector<double> wide;
+        wide.reserve(Mt * K);
         for (std::size_t k = 0; k < K; ++k) wide.insert(wide.end(), temps.begin(), temps.end());
         temps = std::move(wide);
         cols = K;
     }
     for (double& t : temps)
         if (t <= 0) t = NaN();
-    var["temps"] = NewMatrix(Mt, cols, temps);
+    var["temps"].Assign(Mt, cols, temps);
     if (cols == 0 || Mt == 0) mlfError("MeltSmoother: no temperatures.");
     double tMin = NaN(), tMax = NaN();
     for (std::size_t k = 0; k < cols; ++k) {
@@ -78,113 +82,108 @@ void Work(TVariables& var, mxArray* const* in) {
     }
     tMin += Margin;
     tMax -= Margin;
-    var["Tmin"] = mlfScalar(tMin);
-    var["Tmax"] = mlfScalar(tMax);
+    var["Tmin"].Scalar(tMin);
+    var["Tmax"].Scalar(tMax);
     const double dT = (tMax - tMin) / static_cast<double>(NumPoints - 1);
-    var["dT"] = mlfScalar(dT);
+    var["dT"].Scalar(dT);
     if (!(dT != 0) || !std::isfinite(dT)) mlfError("MeltSmoother: the curves share no span of temperatures.");
     for (std::size_t i = 0; i < NumPoints; ++i) grid[i] = tMin + static_cast<double>(i) * dT;
-    var["SmoothedTemps"] = NewColumn(grid);
+    var["SmoothedTemps"].Column(grid);
     const std::vector<double> flors = Doubles(florsIn);
-    std::vector<double> shifted(M * K);
+    std::vector<double> shifted(M * K), shift(K), scale(K);
     for (std::size_t k = 0; k < K; ++k) {
-        const double shift = Extreme<false>(&flors[M * k], M).first;
-        const double scale = Extreme<true>(&flors[M * k], M).first - shift;
-        for (std::size_t i = 0; i < M; ++i) shifted[i + M * k] = (flors[i + M * k] - shift) / (scale + Eps);
+        shift[k] = Extreme<false>(&flors[M * k], M).first;
+        scale[k] = Extreme<true>(&flors[M * k], M).first - shift[k];
+        for (std::size_t i = 0; i < M; ++i) shifted[i + M * k] = (flors[i + M * k] - shift[k]) / (scale[k] + Eps);
     }
-    var["ShiftFlors"] = NewMatrix(M, K, shifted);
+    var["Shift"].Assign(1, K, shift);
+    var["Scale"].Assign(1, K, scale);
+    var["ShiftFlors"].Assign(M, K, shifted);
+    TVar points, parameter;
+    points = mxCreateDoubleMatrix(NumPoints + Mt, 1, mxREAL);
+    parameter = mlfScalar(1 - SmoothParam);
+    std::copy(grid.begin(), grid.end(), mxGetPr(points));
+    std::vector<std::size_t> order(Mt);
+    std::vector<double> x, y;
     for (std::size_t k = 0; k < K; ++k) {
-        var["k"] = mlfScalar(static_cast<double>(k + 1));
+        var["k"].Scalar(static_cast<double>(k + 1));
         if (k >= cols) mlfError("Index exceeds matrix dimensions.");
-        const std::vector<double> column(temps.begin() + static_cast<std::ptrdiff_t>(Mt * k),
-                                         temps.begin() + static_cast<std::ptrdiff_t>(Mt * (k + 1)));
-        std::vector<double> T = column, F(flors.begin() + static_cast<std::ptrdiff_t>(M * k),
-                                          flors.begin() + static_cast<std::ptrdiff_t>(M * (k + 1)));
-        std::vector<double> S(shifted.begin() + static_cast<std::ptrdiff_t>(M * k),
-                              shifted.begin() + static_cast<std::ptrdiff_t>(M * (k + 1)));
         if (Mt != M) mlfError("csaps: the data sites and the values differ in length.");
-        // Repeated temperatures: the distinct ones, ascending, with the reading at each one's last occurrence.
-        {
-            TVar col, last, distinct;
-            col = NewColumn(column);
-            mxArray* lastIdx = nullptr;
-            distinct = mlfUnique(&lastIdx, col);
-            last = lastIdx;
-            if (mxGetNumberOfElements(distinct) < column.size()) {
-                const std::vector<double> pick = Doubles(last);
-                T = Doubles(distinct);
-                std::vector<double> f, s;
-                for (double p : pick) {
-                    f.push_back(F[static_cast<std::size_t>(p) - 1]);
-                    s.push_back(S[static_cast<std::size_t>(p) - 1]);
-                }
-                F = f;
-                S = s;
-            }
+        const double* column = &temps[Mt * k];
+        const double* F = &flors[M * k];
+        // The distinct temperatures, ascending, each with the reading at its last occurrence (NaN are all
+        // distinct and sort last); a column without repeats gives the same spline in any order.
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::isnan(column[b]) ? !std::isnan(column[a]) : column[a] < column[b];
+        });
+        x.clear();
+        y.clear();
+        for (std::size_t j = 0; j < Mt; ++j) {
+            const std::size_t at = order[j];
+            if (j + 1 < Mt && column[order[j + 1]] == column[at]) continue; // a later reading of the same temperature
+            // The spline skips readings whose temperature or value is missing.
+            if (std::isnan(column[at]) || std::isnan(F[at])) continue;
+            x.push_back(column[at]);
+            y.push_back(F[at]);
         }
-        var["TEMPS"] = NewColumn(T);
-        var["FLORS"] = NewColumn(F);
-        var["SHIFTFLORS"] = NewColumn(S);
-        var["Weight"] = NewColumn(std::vector<double>(F.size(), 1.0));
+        var["TEMPS"].Column(x);
+        var["FLORS"].Column(y);
+        var["Weight"].Column(std::vector<double>(x.size(), 1.0));
         // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
-        std::size_t usable = 0;
-        for (std::size_t i = 0; i < T.size() && i < F.size(); ++i)
-            if (!std::isnan(T[i]) && !std::isnan(F[i])) ++usable;
-        if (usable < 2) mlfError("csaps: at least two data sites are needed.");
-        const double hi = Extreme<true>(F.data(), F.size()).first, lo = Extreme<false>(F.data(), F.size()).first;
+        if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
+        const double hi = Extreme<true>(y.data(), y.size()).first, lo = Extreme<false>(y.data(), y.size()).first;
         if (hi == lo) { // a flat curve
             for (std::size_t i = 0; i < NumPoints; ++i) smoothed[i + NumPoints * k] = hi;
             noise[k] = 0;
             continue;
         }
-        TVar fitted, resampled;
-        fitted = Smooth(T, F, var["SmoothedTemps"]);
-        const std::vector<double> f = Doubles(fitted);
-        std::copy(f.begin(), f.end(), smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
-        resampled = Smooth(T, S, NewColumn(column));
-        var["ResampleShiftFlors"] = mxDuplicateArray(resampled);
-        const std::vector<double> r = Doubles(resampled);
+        // One fit, evaluated on the grid and at the curve's own temperatures. The spline is linear in the values and
+        // keeps constants, so the spline of the scaled curve is the scaled spline of the curve.
+        TVar xs, ys, w, values;
+        xs = NewColumn(x);
+        ys = NewColumn(y);
+        w = NewColumn(std::vector<double>(x.size(), 1.0));
+        std::copy(column, column + Mt, mxGetPr(points) + NumPoints);
+        values = mclSmoothingSpline(xs, ys, parameter, points, w);
+        const double* v = mxGetPr(values);
+        std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
+        std::vector<double> resampled(Mt);
+        for (std::size_t i = 0; i < Mt; ++i) resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
         // The misfit over the measured points whose temperature and value are numbers.
-        double scale = 0, sum = 0;
+        double big = 0, sum = 0;
         for (std::size_t i = 0; i < M; ++i) {
-            const double d = r[i] - shifted[i + M * k];
+            const double d = resampled[i] - shifted[i + M * k];
             if (std::isnan(d)) continue;
             const double a = std::fabs(d);
-            if (a > scale) {
-                sum = sum * (scale / a) * (scale / a) + 1;
-                scale = a;
+            if (a > big) {
+                sum = sum * (big / a) * (big / a) + 1;
+                big = a;
             } else if (a > 0) {
-                sum += (a / scale) * (a / scale);
+                sum += (a / big) * (a / big);
             }
         }
-        noise[k] = static_cast<double>(NumPoints) * (scale * std::sqrt(sum)) / static_cast<double>(NumPoints);
+        noise[k] = static_cast<double>(NumPoints) * (big * std::sqrt(sum)) / static_cast<double>(NumPoints);
+        var["ResampleShiftFlors"].Column(std::move(resampled));
     }
     std::vector<double> deriv(NumPoints * K);
     for (std::size_t k = 0; k < K; ++k) {
-        const double* s = &smoothed[NumPoints * k];
+        const double* sm = &smoothed[NumPoints * k];
         double* d = &deriv[NumPoints * k];
-        for (std::size_t r = 1; r + 1 < NumPoints; ++r) d[r] = s[r + 1] - s[r - 1];
+        for (std::size_t r = 1; r + 1 < NumPoints; ++r) d[r] = sm[r + 1] - sm[r - 1];
         d[0] = d[1];
         d[NumPoints - 1] = d[NumPoints - 2];
         for (std::size_t r = 0; r < NumPoints; ++r) d[r] /= 2 * dT;
     }
-    var["SmoothedFlors"] = NewMatrix(NumPoints, K, smoothed);
-    var["SmoothedDFlors"] = NewMatrix(NumPoints, K, deriv);
-    var["MeltNoise"] = NewColumn(noise);
+    outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv), NewColumn(noise)};
 }
 
 void Body(int, mxArray** out, mxArray* const* in) {
     TVariables var;
+    std::vector<mxArray*> outputs;
     const int token = mclEnterTryContext();
     try {
-        mlfEnterNewContext(0, 0);
-        try {
-            Work(var, in);
-        } catch (...) {
-            mlfRestorePreviousContext(0, 0);
-            throw;
-        }
-        mlfRestorePreviousContext(0, 0);
+        Work(var, in, outputs);
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
         mclCatchTryContext(token);
@@ -193,17 +192,19 @@ void Body(int, mxArray** out, mxArray* const* in) {
                                  "Scale", "Shift", "ShiftFlors", "SmoothParam", "SmoothedDFlors", "SmoothedFlors",
                                  "SmoothedTemps", "TEMPS", "Tmax", "Tmin", "Weight", "dT", "flors", "k", "temps"})
             (void)var[name];
+        std::vector<TVar> arrays(var.Vars.size());
         std::vector<TNamed> first, second;
         std::size_t i = 0;
-        for (auto& [name, value] : var.Vars) (i++ < var.Vars.size() / 2 ? first : second).push_back({name.c_str(), value.A});
+        for (auto& [name, value] : var.Vars) {
+            if (value.Set) arrays[i] = NewMatrix(value.M, value.N, value.V);
+            (i < var.Vars.size() / 2 ? first : second).push_back({name.c_str(), arrays[i].A});
+            ++i;
+        }
         WriteDump(DumpName, {first, second});
         for (int k = 0; k < 4; ++k) Set(out[k], mclCreateEmptyArray());
         return;
     }
-    Move(out[0], var["SmoothedTemps"]);
-    Move(out[1], var["SmoothedFlors"]);
-    Move(out[2], var["SmoothedDFlors"]);
-    Move(out[3], var["MeltNoise"]);
+    for (int k = 0; k < 4; ++k) Set(out[k], outputs[static_cast<std::size_t>(k)]);
 }
 
 } // namespace ScanCore::Smoother

@@ -127,19 +127,21 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
         double ndxOld = Rows, search = Rows - one;
         const double end = -c.NegD(Rows, j); // DFlors(128, j)
         const double sampleTm = 0.1 * (tm[j - 1] + end);
-        // The window grows down from the last row one degree per pass: at most 128 passes.
+        // The window grows down from the last row one degree per pass (at most 128 passes); its maximum is kept
+        // as it grows: a row added below takes the place of an equal maximum, as the first on ties.
+        double best = NaN();
+        std::size_t bestRow = 0, scanned = Rows + 1;
         while (searching && search > maxTmNdx) {
             const auto s = static_cast<std::size_t>(search);
-            double best = NaN();
-            std::size_t at = 1;
-            for (std::size_t r = s; r <= Rows; ++r) {
-                const double v = c.NegD(r, j) + end;
-                if (!std::isnan(v) && (std::isnan(best) || v > best)) {
+            for (; scanned > s; --scanned) {
+                const double v = c.NegD(scanned - 1, j) + end;
+                if (!std::isnan(v) && (std::isnan(best) || v >= best)) {
                     best = v;
-                    at = r - s + 1;
+                    bestRow = scanned - 1;
                 }
             }
-            const double row = static_cast<double>(at) + search - 1;
+            // All NaN: the run time names the window's first row.
+            const double row = std::isnan(best) ? search : static_cast<double>(bestRow);
             if (row == ndxOld && best >= sampleTm) {
                 searching = false;
                 peakNdx[j - 1] = row;
@@ -214,18 +216,19 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
         double ndxOld = 1, search = 1;
         const double first = -c.NegD(1, i); // DFlors(1, i)
         const double sampleTm = (c.Flag == 2 ? 0.04 : 0.1) * (tm[i - 1] + first);
-        // The window grows up from the first row one degree per pass: at most M passes.
+        // The window grows up from the first row one degree per pass (at most M passes); its maximum is kept as
+        // it grows: a row added above replaces only a smaller maximum, as the first on ties.
+        double best = NaN();
+        std::size_t at = 1, scanned = 0;
         while (searching && search < minTmNdx) {
             search += one;
             if (search > static_cast<double>(M)) mlfError("Index exceeds matrix dimensions.");
             const auto s = static_cast<std::size_t>(search);
-            double best = NaN();
-            std::size_t at = 1;
-            for (std::size_t r = 1; r <= s; ++r) {
-                const double v = c.NegD(r, i) + first;
+            for (; scanned < s; ++scanned) {
+                const double v = c.NegD(scanned + 1, i) + first;
                 if (!std::isnan(v) && (std::isnan(best) || v > best)) {
                     best = v;
-                    at = r;
+                    at = scanned + 1;
                 }
             }
             const auto row = static_cast<double>(at);
