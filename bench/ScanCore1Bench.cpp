@@ -1,6 +1,6 @@
-// libScanCore1.so loaded by file name as the scanning analysis loads it: the melt smoother on 384 curves of 151
-// irregular temperatures (aim 50 us per curve), and the noise filter and both temperature offsets on 384 curves
-// of 128 points (aim 1 ms each). The arrays are made before timing.
+// libScanCore1.so loaded by file name as the scanning analysis loads it: the melt smoother on 384 curves of
+// 151 irregular temperatures (aim 50 us per curve), and the noise filter and both temperature offsets on 384
+// curves of 128 points (aim 1 ms each). The arrays are made before timing.
 
 #include "platform/mx/mx.h"
 
@@ -26,8 +26,7 @@ void* Load() {
     return h;
 }
 
-template <class F>
-F Entry(const char* name) {
+template <class F> F Entry(const char* name) {
     return reinterpret_cast<F>(dlsym(Load(), name));
 }
 
@@ -36,11 +35,13 @@ constexpr mwSize Wells = 384;
 // One melting transition per well (Tm spread over 4 degrees), a background slope and a ripple.
 double Melt(double t, mwSize well) {
     const double tm = 80 + 4.0 * static_cast<double>(well % 37) / 37;
-    return 1000 / (1 + std::exp((t - tm) / 1.1)) + 300 - 2 * (t - 60) + 3 * std::sin(7 * t + static_cast<double>(well));
+    return 1000 / (1 + std::exp((t - tm) / 1.1)) + 300 - 2 * (t - 60) +
+           3 * std::sin(7 * t + static_cast<double>(well));
 }
 
 void BM_MeltSmoother(benchmark::State& state) {
-    const auto smoother = Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)>("mlfMeltSmoother");
+    const auto smoother =
+        Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)>("mlfMeltSmoother");
     mxArray* temps = mxCreateDoubleMatrix(151, Wells, mxREAL);
     mxArray* flors = mxCreateDoubleMatrix(151, Wells, mxREAL);
     for (mwSize k = 0; k < Wells; ++k)
@@ -53,10 +54,12 @@ void BM_MeltSmoother(benchmark::State& state) {
         mxArray *f = nullptr, *d = nullptr, *n = nullptr;
         mxArray* grid = smoother(&f, &d, &n, temps, flors);
         if (mxGetNumberOfElements(grid) != 128) state.SkipWithError("the smoother failed");
-        for (mxArray* a : {grid, f, d, n}) mxDestroyArray(a);
+        for (mxArray* a : {grid, f, d, n})
+            mxDestroyArray(a);
     }
     state.counters["us_per_curve"] =
-        benchmark::Counter(static_cast<double>(Wells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+        benchmark::Counter(static_cast<double>(Wells),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
                            benchmark::Counter::kIs1000);
     mxDestroyArray(temps);
     mxDestroyArray(flors);
@@ -72,11 +75,14 @@ struct TPlate {
         Noise = mxCreateDoubleMatrix(Wells, 1, mxREAL);
         Calls = mxCreateDoubleMatrix(Wells, 1, mxREAL);
         const double step = 35.0 / 127;
-        for (mwSize i = 0; i < 128; ++i) mxGetPr(Temps)[i] = 60 + step * static_cast<double>(i);
+        for (mwSize i = 0; i < 128; ++i)
+            mxGetPr(Temps)[i] = 60 + step * static_cast<double>(i);
         for (mwSize k = 0; k < Wells; ++k) {
-            for (mwSize i = 0; i < 128; ++i) mxGetPr(Flors)[i + 128 * k] = Melt(mxGetPr(Temps)[i], k);
+            for (mwSize i = 0; i < 128; ++i)
+                mxGetPr(Flors)[i + 128 * k] = Melt(mxGetPr(Temps)[i], k);
             for (mwSize i = 1; i + 1 < 128; ++i)
-                mxGetPr(DFlors)[i + 128 * k] = (mxGetPr(Flors)[i + 1 + 128 * k] - mxGetPr(Flors)[i - 1 + 128 * k]) / (2 * step);
+                mxGetPr(DFlors)[i + 128 * k] =
+                    (mxGetPr(Flors)[i + 1 + 128 * k] - mxGetPr(Flors)[i - 1 + 128 * k]) / (2 * step);
             mxGetPr(DFlors)[128 * k] = mxGetPr(DFlors)[1 + 128 * k];
             mxGetPr(DFlors)[127 + 128 * k] = mxGetPr(DFlors)[126 + 128 * k];
             mxGetPr(Noise)[k] = k % 50 == 0 ? 8000 : 5 + static_cast<double>(k % 7);
@@ -84,19 +90,20 @@ struct TPlate {
         }
     }
     ~TPlate() {
-        for (mxArray* a : {Temps, Flors, DFlors, Noise, Calls}) mxDestroyArray(a);
+        for (mxArray* a : {Temps, Flors, DFlors, Noise, Calls})
+            mxDestroyArray(a);
     }
 };
 
 void BM_SNRNegativeFilter(benchmark::State& state) {
     const auto filter = Entry<mxArray* (*)(mxArray*, mxArray*, mxArray*)>("mlfSNRNegativeFilter");
     TPlate p;
-    for (auto _ : state) mxDestroyArray(filter(p.Flors, p.Noise, p.Calls));
+    for (auto _ : state)
+        mxDestroyArray(filter(p.Flors, p.Noise, p.Calls));
 }
 BENCHMARK(BM_SNRNegativeFilter)->Unit(benchmark::kMicrosecond);
 
-template <bool High>
-void BM_TempOffset(benchmark::State& state) {
+template <bool High> void BM_TempOffset(benchmark::State& state) {
     const auto offset = Entry<mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*)>(
         High ? "mlfTempOffsetHigh2" : "mlfTempOffsetLow2");
     TPlate p;
@@ -105,7 +112,8 @@ void BM_TempOffset(benchmark::State& state) {
         mxArray *peak = nullptr, *zero = nullptr;
         mxArray* o = offset(&peak, &zero, p.Temps, p.Flors, p.DFlors, flag);
         if (mxIsEmpty(o)) state.SkipWithError("no offset");
-        for (mxArray* a : {o, peak, zero}) mxDestroyArray(a);
+        for (mxArray* a : {o, peak, zero})
+            mxDestroyArray(a);
     }
     mxDestroyArray(flag);
 }

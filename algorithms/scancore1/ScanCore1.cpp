@@ -1,6 +1,7 @@
 // libScanCore1.so: the melt-analysis library's record (its routine table and the start and stop of every
-// module), its two library exports, and the toolbox routines it carries: the smoothing spline and its evaluation
-// wrap the run time's; the clustering pair keeps its entries and argument checks and reports that it is missing.
+// module), its two library exports, and the toolbox routines it carries: the smoothing spline and its
+// evaluation wrap the run time's; the clustering pair keeps its entries and argument checks and reports that
+// it is missing.
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -45,12 +46,15 @@ mxArray* Fnval(int nrhs, mxArray** prhs) {
 }
 
 [[noreturn]] void Missing(const char* name) {
-    mlfError((std::string("Run-time Error: ") + name + ": clustering is not part of this build of the library.").c_str());
+    mlfError(
+        (std::string("Run-time Error: ") + name + ": clustering is not part of this build of the library.")
+            .c_str());
 }
 
 std::vector<mxArray*> NullTerminated(mxArray* first, va_list ap) {
     std::vector<mxArray*> v;
-    for (mxArray* a = first; a; a = va_arg(ap, mxArray*)) v.push_back(a);
+    for (mxArray* a = first; a; a = va_arg(ap, mxArray*))
+        v.push_back(a);
     return v;
 }
 
@@ -61,13 +65,16 @@ std::vector<mxArray*> NullTerminated(mxArray* first, va_list ap) {
 using namespace ScanCore;
 using namespace ScanCore::Toolbox;
 
-TN_CALIB_EXPORT mxArray* mlfCsaps(mxArray** p_out, mxArray* x, mxArray* y, mxArray* p, mxArray* xx, mxArray* w) {
+TN_CALIB_EXPORT mxArray* mlfCsaps(mxArray** p_out, mxArray* x, mxArray* y, mxArray* p, mxArray* xx,
+                                  mxArray* w) {
     mxArray** outs[1] = {p_out};
     mxArray* ins[5] = {x, y, p, xx, w};
     return ArrayEntry(Csaps, outs, ins);
 }
 
-TN_CALIB_EXPORT void mlxCsaps(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) { FevalEntry(Csaps, nlhs, plhs, nrhs, prhs); }
+TN_CALIB_EXPORT void mlxCsaps(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Csaps, nlhs, plhs, nrhs, prhs);
+}
 
 TN_CALIB_EXPORT mxArray* mlfFnval(mxArray* f, ...) {
     mclCheckLibStarted(LibraryName);
@@ -81,8 +88,10 @@ TN_CALIB_EXPORT mxArray* mlfFnval(mxArray* f, ...) {
 TN_CALIB_EXPORT void mlxFnval(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
     VariableInputs("fnval", 1, nlhs, nrhs);
     mxArray* r = Fnval(nrhs, prhs);
-    if (plhs) plhs[0] = r;
-    else mxDestroyArray(r);
+    if (plhs)
+        plhs[0] = r;
+    else
+        mxDestroyArray(r);
 }
 
 TN_CALIB_EXPORT mxArray* mlfLinkage(mxArray*, mxArray*) {
@@ -132,13 +141,28 @@ constexpr int RoutineCount = sizeof(Routines) / sizeof(Routines[0]);
 
 // The built-in part first, then one pair per routine in table order.
 const mclInitTermFunction StartStop[RoutineCount + 1] = {
-    {libmmfileInitialize, libmmfileTerminate}, {StartNothing, StopNothing}, {StartNothing, StopNothing},
-    {StartNothing, StopNothing}, {StartNothing, StopNothing}, {StartNothing, StopNothing}, {StartNothing, StopNothing},
-    {StartNothing, StopNothing}, {StartNothing, StopNothing}, {StartNothing, StopNothing}, {StartNothing, StopNothing},
-    {StartNothing, StopNothing}, {StartNothing, StopNothing}, {StartNothing, StopNothing}, {StartNothing, StopNothing},
+    {libmmfileInitialize, libmmfileTerminate},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
 };
 
 } // namespace ScanCore
 
-TN_CALIB_EXPORT void ScanCore1Initialize(void) { mclLibInit(LibraryName, Routines, RoutineCount, StartStop, RoutineCount + 1); }
-TN_CALIB_EXPORT void ScanCore1Terminate(void) { mclLibTerm(LibraryName); }
+TN_CALIB_EXPORT void ScanCore1Initialize(void) {
+    mclLibInit(LibraryName, Routines, RoutineCount, StartStop, RoutineCount + 1);
+}
+TN_CALIB_EXPORT void ScanCore1Terminate(void) {
+    mclLibTerm(LibraryName);
+}

@@ -16,9 +16,9 @@ struct mxArray_tag {
     std::vector<mwSize> Dims{0, 0};
     std::vector<double> Doubles;
     std::vector<mxLogical> Logicals;
-    std::string Chars;               // one byte per element
-    std::vector<mxArray*> Cells;     // cells and the fields of structures
-    std::vector<std::string> Fields; // field names of a structure
+    std::string Chars;                       // one byte per element
+    std::vector<mxArray*> Cells;             // cells and the fields of structures
+    std::vector<std::string> Fields;         // field names of a structure
     MxInternal::TContext* Context = nullptr; // the context whose temporary it is
-    bool Bound = false;              // held by a variable or a cell
+    bool Bound = false;                      // held by a variable or a cell
 };

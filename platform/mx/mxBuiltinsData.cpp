@@ -30,9 +30,11 @@ std::vector<double> Values(const mxArray* a) {
     if (mxIsDouble(a)) {
         if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
     } else if (mxIsLogical(a)) {
-        for (mwSize i = 0; i < n; ++i) v[i] = mxGetLogicals(a)[i];
+        for (mwSize i = 0; i < n; ++i)
+            v[i] = mxGetLogicals(a)[i];
     } else if (mxIsChar(a)) {
-        for (mwSize i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
+        for (mwSize i = 0; i < n; ++i)
+            v[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
     } else {
         mlfError("The built-in takes numeric, logical or character arrays only.");
     }
@@ -45,12 +47,14 @@ mxArray* NewDouble(const TDims& d, const std::vector<double>& v) {
     return r;
 }
 
-bool IsVector(const TDims& d) { return d.size() == 2 && (d[0] == 1 || d[1] == 1); }
+bool IsVector(const TDims& d) {
+    return d.size() == 2 && (d[0] == 1 || d[1] == 1);
+}
 
-template <class F>
-mxArray* Map(mxArray* a, F f) {
+template <class F> mxArray* Map(mxArray* a, F f) {
     std::vector<double> v = Values(a);
-    for (double& x : v) x = f(x);
+    for (double& x : v)
+        x = f(x);
     return NewDouble(DimsOf(a), v);
 }
 
@@ -77,7 +81,8 @@ std::vector<double> HermiteSlopes(const std::vector<double>& x, const std::vecto
     const auto end = [&](double h1, double h2, double del1, double del2) {
         const double hsum = h1 + h2;
         double v = (h1 + hsum) / hsum * del1 - h1 / hsum * del2;
-        if (sign(v) * sign(del1) <= 0) v = 0;
+        if (sign(v) * sign(del1) <= 0)
+            v = 0;
         else if (sign(del1) * sign(del2) < 0) {
             const double dmax = 3 * del1;
             if (std::fabs(v) > std::fabs(dmax)) v = dmax;
@@ -109,11 +114,14 @@ mxArray* mlfSort(mxArray** permutation, mxArray* a) {
     TDims d = DimsOf(a);
     const std::vector<double> v = Values(a);
     mwSize k = 0;
-    while (k < d.size() && d[k] == 1) ++k;
+    while (k < d.size() && d[k] == 1)
+        ++k;
     if (k == d.size()) k = 0;
     mwSize inner = 1, outer = 1;
-    for (mwSize i = 0; i < k; ++i) inner *= d[i];
-    for (mwSize i = k + 1; i < d.size(); ++i) outer *= d[i];
+    for (mwSize i = 0; i < k; ++i)
+        inner *= d[i];
+    for (mwSize i = k + 1; i < d.size(); ++i)
+        outer *= d[i];
     const mwSize len = d[k];
     std::vector<double> out(v.size()), perm(v.size());
     std::vector<mwSize> order(len);
@@ -121,7 +129,8 @@ mxArray* mlfSort(mxArray** permutation, mxArray* a) {
         for (mwSize i = 0; i < inner; ++i) {
             const auto at = [&](mwSize j) { return i + inner * (j + len * o); };
             std::iota(order.begin(), order.end(), mwSize{0});
-            std::stable_sort(order.begin(), order.end(), [&](mwSize p, mwSize q) { return Before(v[at(p)], v[at(q)]); });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](mwSize p, mwSize q) { return Before(v[at(p)], v[at(q)]); });
             for (mwSize j = 0; j < len; ++j) {
                 out[at(j)] = v[at(order[j])];
                 perm[at(j)] = static_cast<double>(order[j] + 1);
@@ -176,7 +185,9 @@ mxArray* mlfHistc(mxArray* values, mxArray* edges) {
     return NewDouble(column ? TDims{e.size(), 1} : TDims{1, e.size()}, counts);
 }
 
-mxArray* mlfRound(mxArray* a) { return Map(a, [](double x) { return std::round(x); }); }
+mxArray* mlfRound(mxArray* a) {
+    return Map(a, [](double x) { return std::round(x); });
+}
 
 mxArray* mlfSign(mxArray* a) {
     return Map(a, [](double x) { return std::isnan(x) ? x : (x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0)); });
@@ -189,7 +200,8 @@ mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* metho
     const std::vector<double> vx = Values(x), vy = Values(y), vq = Values(xi);
     const mwSize n = vx.size();
     if (n < 2) mlfError("interp1: at least two nodes are needed.");
-    if (vy.size() != n || !IsVector(DimsOf(y))) mlfError("interp1: the nodes and the values differ in length.");
+    if (vy.size() != n || !IsVector(DimsOf(y)))
+        mlfError("interp1: the nodes and the values differ in length.");
     std::vector<mwSize> order(n);
     std::iota(order.begin(), order.end(), mwSize{0});
     std::sort(order.begin(), order.end(), [&](mwSize p, mwSize q) { return vx[p] < vx[q]; });

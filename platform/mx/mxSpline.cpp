@@ -1,7 +1,7 @@
-// The cubic smoothing spline with weights and its evaluation. For sites x, values y, weights w and a parameter
-// p in [0, 1] the spline minimises p * sum w (y - f(x))^2 + (1 - p) * integral f''^2 (natural ends; p = 1
-// interpolates, p = 0 is the straight line of least squares). Its piecewise form runs on linearly beyond the
-// first and the last site, so that an evaluation outside the sites continues the end slopes.
+// The cubic smoothing spline with weights and its evaluation. For sites x, values y, weights w and a
+// parameter p in [0, 1] the spline minimises p * sum w (y - f(x))^2 + (1 - p) * integral f''^2 (natural ends;
+// p = 1 interpolates, p = 0 is the straight line of least squares). Its piecewise form runs on linearly
+// beyond the first and the last site, so that an evaluation outside the sites continues the end slopes.
 
 #include "platform/mx/mx.h"
 
@@ -28,9 +28,12 @@ std::vector<double> Values(const mxArray* a, const char* what) {
     return v;
 }
 
-bool IsVector(const mxArray* a) { return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) == 1 || mxGetN(a) == 1); }
+bool IsVector(const mxArray* a) {
+    return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) == 1 || mxGetN(a) == 1);
+}
 
-// The piecewise cubic: breaks b(0..P) and per piece the coefficients of t^3, t^2, t, 1 (t from the piece's start).
+// The piecewise cubic: breaks b(0..P) and per piece the coefficients of t^3, t^2, t, 1 (t from the piece's
+// start).
 struct TPieces {
     std::vector<double> Breaks;
     std::vector<double> Coefs; // P x 4, stored by columns as the pp form holds them
@@ -44,7 +47,8 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
     if (w.empty()) w.assign(n, 1.0);
     if (w.size() != n) mlfError("csaps: the data sites and the weights differ in length.");
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::isnan(x[i]) || std::isnan(y[i]) || std::isnan(w[i])) mlfError("csaps: the data hold NaN values.");
+        if (std::isnan(x[i]) || std::isnan(y[i]) || std::isnan(w[i]))
+            mlfError("csaps: the data hold NaN values.");
         if (!(w[i] > 0)) mlfError("csaps: the weights must be positive.");
     }
     if (!(p >= 0 && p <= 1)) mlfError("csaps: the smoothing parameter must lie in [0, 1].");
@@ -59,7 +63,8 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
         if (i > 0 && !(sx[i] > sx[i - 1])) mlfError("csaps: the data sites must be distinct.");
     }
     std::vector<double> h(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i) h[i] = sx[i + 1] - sx[i];
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        h[i] = sx[i + 1] - sx[i];
     const std::size_t m = n - 2;
     std::vector<double> u(m, 0.0);
     // QT (m x n): row i has 1/h_i, -(1/h_i + 1/h_{i+1}), 1/h_{i+1} at columns i, i+1, i+2.
@@ -76,25 +81,31 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
         for (std::size_t j = 0; j < m; ++j)
             for (std::size_t i = j >= 2 ? j - 2 : 0; i <= j; ++i) {
                 double b = 0;
-                for (std::size_t k = j; k <= i + 2; ++k) b += q(i, k) * q(j, k) / sw[k];
+                for (std::size_t k = j; k <= i + 2; ++k)
+                    b += q(i, k) * q(j, k) / sw[k];
                 double r = 0;
-                if (i == j) r = 2 * (h[i] + h[i + 1]);
-                else if (i + 1 == j) r = h[j];
+                if (i == j)
+                    r = 2 * (h[i] + h[i + 1]);
+                else if (i + 1 == j)
+                    r = h[j];
                 ab[(2 + i - j) + ldab * j] = 6 * (1 - p) * b + p * r;
             }
-        for (std::size_t i = 0; i < m; ++i) u[i] = q(i, i) * sy[i] + q(i, i + 1) * sy[i + 1] + q(i, i + 2) * sy[i + 2];
-        const lapack_int info = LAPACKE_dpbsv(LAPACK_COL_MAJOR, 'U', static_cast<lapack_int>(m), 2, 1, ab.data(), ldab,
-                                              u.data(), static_cast<lapack_int>(m));
+        for (std::size_t i = 0; i < m; ++i)
+            u[i] = q(i, i) * sy[i] + q(i, i + 1) * sy[i + 1] + q(i, i + 2) * sy[i + 2];
+        const lapack_int info = LAPACKE_dpbsv(LAPACK_COL_MAJOR, 'U', static_cast<lapack_int>(m), 2, 1,
+                                              ab.data(), ldab, u.data(), static_cast<lapack_int>(m));
         if (info != 0) mlfError("csaps: the smoothing system could not be solved.");
     }
     // Values a at the sites and second derivatives c (0 at both ends).
     std::vector<double> a(n), c(n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
         double qu = 0;
-        for (std::size_t i = k >= 2 ? k - 2 : 0; i <= k && i < m; ++i) qu += q(i, k) * u[i];
+        for (std::size_t i = k >= 2 ? k - 2 : 0; i <= k && i < m; ++i)
+            qu += q(i, k) * u[i];
         a[k] = sy[k] - 6 * (1 - p) * qu / sw[k];
     }
-    for (std::size_t i = 0; i < m; ++i) c[i + 1] = 6 * p * u[i];
+    for (std::size_t i = 0; i < m; ++i)
+        c[i + 1] = 6 * p * u[i];
     TPieces pp;
     const double dminus = std::nextafter(sx[0], -INFINITY), dplus = std::nextafter(sx[n - 1], INFINITY);
     pp.Breaks.push_back(dminus);
@@ -125,7 +136,8 @@ double Evaluate(const TPieces& pp, double t) {
     if (std::isnan(t)) return t;
     const std::size_t P = pp.Count();
     // The piece whose start is the last break not above t; the end pieces go on beyond the breaks.
-    std::size_t j = static_cast<std::size_t>(std::upper_bound(pp.Breaks.begin(), pp.Breaks.end(), t) - pp.Breaks.begin());
+    std::size_t j =
+        static_cast<std::size_t>(std::upper_bound(pp.Breaks.begin(), pp.Breaks.end(), t) - pp.Breaks.begin());
     j = std::min<std::size_t>(std::max<std::size_t>(j, 1), P) - 1;
     const double s = t - pp.Breaks[j];
     return ((pp.Coefs[j] * s + pp.Coefs[j + P]) * s + pp.Coefs[j + 2 * P]) * s + pp.Coefs[j + 3 * P];
@@ -148,14 +160,16 @@ mxArray* ToStruct(const TPieces& pp) {
 }
 
 TPieces FromStruct(const mxArray* s) {
-    if (!mxIsStruct(s) || mxGetNumberOfElements(s) != 1) mlfError("fnval: the function must be a piecewise polynomial.");
+    if (!mxIsStruct(s) || mxGetNumberOfElements(s) != 1)
+        mlfError("fnval: the function must be a piecewise polynomial.");
     const mxArray* form = mxGetField(s, 0, "form");
     const mxArray* breaks = mxGetField(s, 0, "breaks");
     const mxArray* coefs = mxGetField(s, 0, "coefs");
     char* f = form ? mxArrayToString(form) : nullptr;
     const bool pp = f && std::string(f) == "pp";
     mxFree(f);
-    if (!pp || !mxIsDouble(breaks) || !mxIsDouble(coefs)) mlfError("fnval: the function must be a piecewise polynomial.");
+    if (!pp || !mxIsDouble(breaks) || !mxIsDouble(coefs))
+        mlfError("fnval: the function must be a piecewise polynomial.");
     TPieces r;
     r.Breaks.assign(mxGetPr(breaks), mxGetPr(breaks) + mxGetNumberOfElements(breaks));
     if (r.Breaks.size() < 2 || mxGetM(coefs) != r.Breaks.size() - 1 || mxGetN(coefs) != 4)
@@ -166,9 +180,11 @@ TPieces FromStruct(const mxArray* s) {
 
 mxArray* EvaluateAt(const TPieces& pp, const mxArray* at) {
     if (!at || !mxIsDouble(at)) mlfError("fnval: the points must be numbers.");
-    mxArray* r = mxCreateNumericArray(mxGetNumberOfDimensions(at), mxGetDimensions(at), mxDOUBLE_CLASS, mxREAL);
+    mxArray* r =
+        mxCreateNumericArray(mxGetNumberOfDimensions(at), mxGetDimensions(at), mxDOUBLE_CLASS, mxREAL);
     const mwSize n = mxGetNumberOfElements(at);
-    for (mwSize i = 0; i < n; ++i) mxGetPr(r)[i] = Evaluate(pp, mxGetPr(at)[i]);
+    for (mwSize i = 0; i < n; ++i)
+        mxGetPr(r)[i] = Evaluate(pp, mxGetPr(at)[i]);
     return r;
 }
 
@@ -191,6 +207,8 @@ mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxA
     return ToStruct(pp);
 }
 
-mxArray* mclPpval(mxArray* f, mxArray* x) { return EvaluateAt(FromStruct(f), x); }
+mxArray* mclPpval(mxArray* f, mxArray* x) {
+    return EvaluateAt(FromStruct(f), x);
+}
 
 } // extern "C"

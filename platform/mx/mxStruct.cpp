@@ -1,5 +1,5 @@
-// Structures (fields stored per element in the array's cells), reads of variables that were never given or never
-// assigned, and the run time's warning state.
+// Structures (fields stored per element in the array's cells), reads of variables that were never given or
+// never assigned, and the run time's warning state.
 
 #include "platform/mx/mxArrayData.h"
 
@@ -28,7 +28,8 @@ bool ValidName(const char* name) {
     const std::string n = name;
     if (n.size() > 63 || !((n[0] >= 'a' && n[0] <= 'z') || (n[0] >= 'A' && n[0] <= 'Z'))) return false;
     for (char c : n)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
     return true;
 }
 
@@ -45,29 +46,36 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fiel
     mxArray* s = mxCreateCellArray(2, dims);
     s->ClassID = mxSTRUCT_CLASS;
     s->Cells.clear();
-    for (int f = 0; f < nfields; ++f) mxAddField(s, fieldnames ? fieldnames[f] : nullptr);
+    for (int f = 0; f < nfields; ++f)
+        mxAddField(s, fieldnames ? fieldnames[f] : nullptr);
     return s;
 }
 
-int mxGetNumberOfFields(const mxArray* s) { return mxIsStruct(s) ? static_cast<int>(s->Fields.size()) : 0; }
+int mxGetNumberOfFields(const mxArray* s) {
+    return mxIsStruct(s) ? static_cast<int>(s->Fields.size()) : 0;
+}
 
 const char* mxGetFieldNameByNumber(const mxArray* s, int n) {
     if (!mxIsStruct(s) || n < 0 || static_cast<std::size_t>(n) >= s->Fields.size()) return nullptr;
     return s->Fields[static_cast<std::size_t>(n)].c_str();
 }
 
-int mxGetFieldNumber(const mxArray* s, const char* name) { return mxIsStruct(s) ? FieldNumber(s, name) : -1; }
+int mxGetFieldNumber(const mxArray* s, const char* name) {
+    return mxIsStruct(s) ? FieldNumber(s, name) : -1;
+}
 
 int mxAddField(mxArray* s, const char* name) {
     CheckStruct(s, "mxAddField");
-    if (!ValidName(name)) mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
+    if (!ValidName(name))
+        mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
     const int existing = FieldNumber(s, name);
     if (existing >= 0) return existing;
     const std::size_t nf = s->Fields.size(), n = mxGetNumberOfElements(s);
     // Every element gets an unset slot for the new field, after its other fields.
     std::vector<mxArray*> cells(n * (nf + 1), nullptr);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t f = 0; f < nf; ++f) cells[i * (nf + 1) + f] = s->Cells[i * nf + f];
+        for (std::size_t f = 0; f < nf; ++f)
+            cells[i * (nf + 1) + f] = s->Cells[i * nf + f];
     s->Cells = std::move(cells);
     s->Fields.emplace_back(name);
     return static_cast<int>(nf);
@@ -109,22 +117,31 @@ void mlfSetField(mxArray** var, const char* name, mxArray* v) {
 
 void mlfWarningState(const char* state) {
     const std::string s = state ? state : "";
-    if (s == "off") WarningsOn = false;
-    else if (s == "on") WarningsOn = true;
-    else mlfError("warning: the state must be \"on\" or \"off\".");
+    if (s == "off")
+        WarningsOn = false;
+    else if (s == "on")
+        WarningsOn = true;
+    else
+        mlfError("warning: the state must be \"on\" or \"off\".");
 }
 
-int mclWarningsOn(void) { return WarningsOn ? 1 : 0; }
+int mclWarningsOn(void) {
+    return WarningsOn ? 1 : 0;
+}
 
 mxArray* mclReadInput(mxArray* v, const char* name) {
     if (!v)
-        mlfError((std::string("Undefined function or variable '") + (name ? name : "") + "' (an input argument).").c_str());
+        mlfError(
+            (std::string("Undefined function or variable '") + (name ? name : "") + "' (an input argument).")
+                .c_str());
     return v;
 }
 
 mxArray* mclReadLocal(mxArray* v, const char* name) {
     if (v) return v;
-    mlfWarning((std::string("Variable '") + (name ? name : "") + "' is used before it is assigned a value; [] is used.").c_str());
+    mlfWarning((std::string("Variable '") + (name ? name : "") +
+                "' is used before it is assigned a value; [] is used.")
+                   .c_str());
     return mclCreateEmptyArray();
 }
 

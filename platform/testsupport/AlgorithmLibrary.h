@@ -1,8 +1,8 @@
 #pragma once
-// Test aids for the algorithm libraries: a library loaded by file name from the test executable's folder (started
-// on load, stopped and unloaded when it goes), and array reference files written by GNU Octave scripts beside
-// the tests (one line per array: name, number of dimensions, the sizes, then the values in storage order; "NaN"
-// and "NA" read as NaN).
+// Test aids for the algorithm libraries: a library loaded by file name from the test executable's folder
+// (started on load, stopped and unloaded when it goes), and array reference files written by GNU Octave
+// scripts beside the tests (one line per array: name, number of dimensions, the sizes, then the values in
+// storage order; "NaN" and "NA" read as NaN).
 
 #include <dlfcn.h>
 
@@ -22,7 +22,8 @@ namespace TnTest {
 class TAlgorithmLibrary {
 public:
     explicit TAlgorithmLibrary(const std::string& base, bool start = true) : Base(base) {
-        const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + base + ".so");
+        const auto path =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + base + ".so");
         Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!Handle) throw std::runtime_error(dlerror());
         if (start) Start();
@@ -41,8 +42,7 @@ public:
         Get<void (*)()>(Base + "Terminate")();
         Started = false;
     }
-    template <class F>
-    F Get(const std::string& name) const {
+    template <class F> F Get(const std::string& name) const {
         void* p = dlsym(Handle, name.c_str());
         if (!p) throw std::runtime_error("missing export " + name);
         return reinterpret_cast<F>(p);
@@ -69,9 +69,11 @@ inline std::map<std::string, TArrayRef> LoadArrayReference(const std::string& fi
         if (!(l >> name >> nd)) continue;
         TArrayRef r;
         r.Dims.resize(nd);
-        for (auto& d : r.Dims) l >> d;
+        for (auto& d : r.Dims)
+            l >> d;
         std::string v;
-        while (l >> v) r.Values.push_back(v == "NaN" || v == "NA" ? std::nan("") : std::strtod(v.c_str(), nullptr));
+        while (l >> v)
+            r.Values.push_back(v == "NaN" || v == "NA" ? std::nan("") : std::strtod(v.c_str(), nullptr));
         refs[name] = r;
     }
     return refs;

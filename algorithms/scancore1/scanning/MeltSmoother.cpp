@@ -1,8 +1,8 @@
-// MeltSmoother: raw melting curves, each at its own (possibly irregular or repeated) temperatures, become smooth
-// curves on one grid of 128 temperatures 0.1 degree inside the narrowest common span, with their derivatives
-// and a noise figure per curve (the misfit of the smoothing spline to the curve scaled to 0..1). It never fails
-// towards its caller: any error writes its variables to "MeltSmootherErrorData.mat" in the run time's dump folder
-// and gives four empty outputs.
+// MeltSmoother: raw melting curves, each at its own (possibly irregular or repeated) temperatures, become
+// smooth curves on one grid of 128 temperatures 0.1 degree inside the narrowest common span, with their
+// derivatives and a noise figure per curve (the misfit of the smoothing spline to the curve scaled to 0..1).
+// It never fails towards its caller: any error writes its variables to "MeltSmootherErrorData.mat" in the run
+// time's dump folder and gives four empty outputs.
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -23,8 +23,8 @@ const char* const InNames[] = {"temps", "flors"};
 const char* const OutNames[] = {"SmoothedTemps", "SmoothedFlors", "SmoothedDFlors", "MeltNoise"};
 const TRoutine Routine{LibraryName, "MeltSmoother", 1, 2, 4, OutNames, Body, InNames};
 
-// The routine's variables as it computes them; they become arrays under their own names only for the dump of a
-// failed call (one never set is saved as []).
+// The routine's variables as it computes them; they become arrays under their own names only for the dump of
+// a failed call (one never set is saved as []).
 struct TMatrixVar {
     bool Set = false;
     std::size_t M = 0, N = 0;
@@ -66,7 +66,8 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
     if (Kt == 1) { // one column for every curve
         std::vector<double> wide;
         wide.reserve(Mt * K);
-        for (std::size_t k = 0; k < K; ++k) wide.insert(wide.end(), temps.begin(), temps.end());
+        for (std::size_t k = 0; k < K; ++k)
+            wide.insert(wide.end(), temps.begin(), temps.end());
         temps = std::move(wide);
         cols = K;
     }
@@ -76,7 +77,8 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
     if (cols == 0 || Mt == 0) mlfError("MeltSmoother: no temperatures.");
     double tMin = NaN(), tMax = NaN();
     for (std::size_t k = 0; k < cols; ++k) {
-        const double lo = Extreme<false>(&temps[Mt * k], Mt).first, hi = Extreme<true>(&temps[Mt * k], Mt).first;
+        const double lo = Extreme<false>(&temps[Mt * k], Mt).first,
+                     hi = Extreme<true>(&temps[Mt * k], Mt).first;
         if (!std::isnan(lo) && (std::isnan(tMin) || lo > tMin)) tMin = lo;
         if (!std::isnan(hi) && (std::isnan(tMax) || hi < tMax)) tMax = hi;
     }
@@ -87,14 +89,16 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
     const double dT = (tMax - tMin) / static_cast<double>(NumPoints - 1);
     var["dT"].Scalar(dT);
     if (!(dT != 0) || !std::isfinite(dT)) mlfError("MeltSmoother: the curves share no span of temperatures.");
-    for (std::size_t i = 0; i < NumPoints; ++i) grid[i] = tMin + static_cast<double>(i) * dT;
+    for (std::size_t i = 0; i < NumPoints; ++i)
+        grid[i] = tMin + static_cast<double>(i) * dT;
     var["SmoothedTemps"].Column(grid);
     const std::vector<double> flors = Doubles(florsIn);
     std::vector<double> shifted(M * K), shift(K), scale(K);
     for (std::size_t k = 0; k < K; ++k) {
         shift[k] = Extreme<false>(&flors[M * k], M).first;
         scale[k] = Extreme<true>(&flors[M * k], M).first - shift[k];
-        for (std::size_t i = 0; i < M; ++i) shifted[i + M * k] = (flors[i + M * k] - shift[k]) / (scale[k] + Eps);
+        for (std::size_t i = 0; i < M; ++i)
+            shifted[i + M * k] = (flors[i + M * k] - shift[k]) / (scale[k] + Eps);
     }
     var["Shift"].Assign(1, K, shift);
     var["Scale"].Assign(1, K, scale);
@@ -121,7 +125,8 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
         y.clear();
         for (std::size_t j = 0; j < Mt; ++j) {
             const std::size_t at = order[j];
-            if (j + 1 < Mt && column[order[j + 1]] == column[at]) continue; // a later reading of the same temperature
+            if (j + 1 < Mt && column[order[j + 1]] == column[at])
+                continue; // a later reading of the same temperature
             // The spline skips readings whose temperature or value is missing.
             if (std::isnan(column[at]) || std::isnan(F[at])) continue;
             x.push_back(column[at]);
@@ -132,14 +137,16 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
         var["Weight"].Column(std::vector<double>(x.size(), 1.0));
         // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
         if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
-        const double hi = Extreme<true>(y.data(), y.size()).first, lo = Extreme<false>(y.data(), y.size()).first;
+        const double hi = Extreme<true>(y.data(), y.size()).first,
+                     lo = Extreme<false>(y.data(), y.size()).first;
         if (hi == lo) { // a flat curve
-            for (std::size_t i = 0; i < NumPoints; ++i) smoothed[i + NumPoints * k] = hi;
+            for (std::size_t i = 0; i < NumPoints; ++i)
+                smoothed[i + NumPoints * k] = hi;
             noise[k] = 0;
             continue;
         }
-        // One fit, evaluated on the grid and at the curve's own temperatures. The spline is linear in the values and
-        // keeps constants, so the spline of the scaled curve is the scaled spline of the curve.
+        // One fit, evaluated on the grid and at the curve's own temperatures. The spline is linear in the
+        // values and keeps constants, so the spline of the scaled curve is the scaled spline of the curve.
         TVar xs, ys, w, values;
         xs = NewColumn(x);
         ys = NewColumn(y);
@@ -149,7 +156,8 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
         const double* v = mxGetPr(values);
         std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
         std::vector<double> resampled(Mt);
-        for (std::size_t i = 0; i < Mt; ++i) resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
+        for (std::size_t i = 0; i < Mt; ++i)
+            resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
         // The misfit over the measured points whose temperature and value are numbers.
         double big = 0, sum = 0;
         for (std::size_t i = 0; i < M; ++i) {
@@ -170,12 +178,15 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
     for (std::size_t k = 0; k < K; ++k) {
         const double* sm = &smoothed[NumPoints * k];
         double* d = &deriv[NumPoints * k];
-        for (std::size_t r = 1; r + 1 < NumPoints; ++r) d[r] = sm[r + 1] - sm[r - 1];
+        for (std::size_t r = 1; r + 1 < NumPoints; ++r)
+            d[r] = sm[r + 1] - sm[r - 1];
         d[0] = d[1];
         d[NumPoints - 1] = d[NumPoints - 2];
-        for (std::size_t r = 0; r < NumPoints; ++r) d[r] /= 2 * dT;
+        for (std::size_t r = 0; r < NumPoints; ++r)
+            d[r] /= 2 * dT;
     }
-    outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv), NewColumn(noise)};
+    outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv),
+               NewColumn(noise)};
 }
 
 void Body(int, mxArray** out, mxArray* const* in) {
@@ -187,10 +198,32 @@ void Body(int, mxArray** out, mxArray* const* in) {
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
         mclCatchTryContext(token);
-        // Every variable under its own name, in character-code order: a first save makes the file, a second adds.
-        for (const char* name : {"FLORS", "K", "Kt", "M", "MeltNoise", "Mt", "NumPoints", "ResampleShiftFlors", "SHIFTFLORS",
-                                 "Scale", "Shift", "ShiftFlors", "SmoothParam", "SmoothedDFlors", "SmoothedFlors",
-                                 "SmoothedTemps", "TEMPS", "Tmax", "Tmin", "Weight", "dT", "flors", "k", "temps"})
+        // Every variable under its own name, in character-code order: a first save makes the file, a second
+        // adds.
+        for (const char* name : {"FLORS",
+                                 "K",
+                                 "Kt",
+                                 "M",
+                                 "MeltNoise",
+                                 "Mt",
+                                 "NumPoints",
+                                 "ResampleShiftFlors",
+                                 "SHIFTFLORS",
+                                 "Scale",
+                                 "Shift",
+                                 "ShiftFlors",
+                                 "SmoothParam",
+                                 "SmoothedDFlors",
+                                 "SmoothedFlors",
+                                 "SmoothedTemps",
+                                 "TEMPS",
+                                 "Tmax",
+                                 "Tmin",
+                                 "Weight",
+                                 "dT",
+                                 "flors",
+                                 "k",
+                                 "temps"})
             (void)var[name];
         std::vector<TVar> arrays(var.Vars.size());
         std::vector<TNamed> first, second;
@@ -201,18 +234,20 @@ void Body(int, mxArray** out, mxArray* const* in) {
             ++i;
         }
         WriteDump(DumpName, {first, second});
-        for (int k = 0; k < 4; ++k) Set(out[k], mclCreateEmptyArray());
+        for (int k = 0; k < 4; ++k)
+            Set(out[k], mclCreateEmptyArray());
         return;
     }
-    for (int k = 0; k < 4; ++k) Set(out[k], outputs[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 4; ++k)
+        Set(out[k], outputs[static_cast<std::size_t>(k)]);
 }
 
 } // namespace ScanCore::Smoother
 
 using namespace ScanCore::Smoother;
 
-TN_CALIB_EXPORT mxArray* mlfMeltSmoother(mxArray** SmoothedFlors, mxArray** SmoothedDFlors, mxArray** MeltNoise,
-                                         mxArray* temps, mxArray* flors) {
+TN_CALIB_EXPORT mxArray* mlfMeltSmoother(mxArray** SmoothedFlors, mxArray** SmoothedDFlors,
+                                         mxArray** MeltNoise, mxArray* temps, mxArray* flors) {
     mxArray** outs[3] = {SmoothedFlors, SmoothedDFlors, MeltNoise};
     mxArray* ins[2] = {temps, flors};
     return ArrayEntry(Routine, outs, ins);

@@ -23,7 +23,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
     mxArray* inCall = Input(Routine, in, 2);
     const mwSize K = mxGetN(flors);
     TVar range, snr, outCall;
-    // The ranges reduce along the first dimension that is not 1 (one temperature row gives one range), as a column.
+    // The ranges reduce along the first dimension that is not 1 (one temperature row gives one range), as a
+    // column.
     range = mlfTranspose(mlfMinus(mlfMax(nullptr, flors, nullptr), mlfMin(nullptr, flors, nullptr)));
     snr = mlfRdivide(noise, mlfPlus(range, mlfScalar(RangeGuard)));
     const std::vector<double> level = Doubles(snr);
@@ -31,7 +32,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
     if (K >= MinSamples) {
         std::vector<double> sorted = level;
         // NaN sorts after every number and forms no gap.
-        std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
         for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
             if (sorted[i + 1] - sorted[i] > SNR_Jump) {
                 grpMin = (sorted[i] + sorted[i + 1]) / 2;

@@ -20,7 +20,9 @@ extern const char LibraryName[];
 using namespace CalibFrame;
 
 constexpr double Eps = 2.220446049250313e-16;
-inline double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
+inline double NaN() {
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 // The values of a numeric, logical or character array.
 inline std::vector<double> Doubles(const mxArray* a) {
@@ -29,9 +31,11 @@ inline std::vector<double> Doubles(const mxArray* a) {
     if (mxIsDouble(a)) {
         if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
     } else if (mxIsLogical(a)) {
-        for (mwSize i = 0; i < n; ++i) v[i] = mxGetLogicals(a)[i];
+        for (mwSize i = 0; i < n; ++i)
+            v[i] = mxGetLogicals(a)[i];
     } else if (mxIsChar(a)) {
-        for (mwSize i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
+        for (mwSize i = 0; i < n; ++i)
+            v[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
     } else {
         mlfError("Operands must be numeric, logical or character arrays.");
     }
@@ -43,10 +47,16 @@ inline mxArray* NewMatrix(mwSize m, mwSize n, const std::vector<double>& v) {
     if (m != 0 && n != 0) std::memcpy(mxGetPr(a), v.data(), m * n * sizeof(double));
     return a;
 }
-inline mxArray* NewRow(const std::vector<double>& v) { return NewMatrix(1, v.size(), v); }
-inline mxArray* NewColumn(const std::vector<double>& v) { return NewMatrix(v.size(), 1, v); }
+inline mxArray* NewRow(const std::vector<double>& v) {
+    return NewMatrix(1, v.size(), v);
+}
+inline mxArray* NewColumn(const std::vector<double>& v) {
+    return NewMatrix(v.size(), 1, v);
+}
 // A scalar, or [] for "no value".
-inline mxArray* ScalarOrEmpty(const std::vector<double>& v) { return v.empty() ? mclCreateEmptyArray() : mlfScalar(v[0]); }
+inline mxArray* ScalarOrEmpty(const std::vector<double>& v) {
+    return v.empty() ? mclCreateEmptyArray() : mlfScalar(v[0]);
+}
 
 // The largest (smallest) of n values, NaN ignored, with its 1-based position (the first on ties); all NaN
 // gives NaN at 1, no values (NaN, 0).
@@ -71,7 +81,8 @@ inline std::vector<double> Range(double a, double b) {
     if (!std::isfinite(a) || !std::isfinite(b) || b < a) return r;
     const double count = std::floor((b - a) + 1e-10);
     if (count > 1e7) mlfError("Out of memory: a range is too long.");
-    for (double k = 0; k <= count; ++k) r.push_back(a + k);
+    for (double k = 0; k <= count; ++k)
+        r.push_back(a + k);
     return r;
 }
 
@@ -84,8 +95,10 @@ inline std::vector<double> Histc(const std::vector<double>& v, const std::vector
         std::size_t lo = 0, hi = e.size();
         while (hi - lo > 1) {
             const std::size_t mid = (lo + hi) / 2;
-            if (e[mid] <= x) lo = mid;
-            else hi = mid;
+            if (e[mid] <= x)
+                lo = mid;
+            else
+                hi = mid;
         }
         c[lo] += 1;
     }
@@ -94,7 +107,8 @@ inline std::vector<double> Histc(const std::vector<double>& v, const std::vector
 
 // The element at 1-based position k of a value list, as the run time indexes it.
 inline double At(const std::vector<double>& v, double k) {
-    if (!(k >= 1) || k != std::floor(k)) mlfError("Subscript indices must either be real positive integers or logicals.");
+    if (!(k >= 1) || k != std::floor(k))
+        mlfError("Subscript indices must either be real positive integers or logicals.");
     if (k > static_cast<double>(v.size())) mlfError("Index exceeds matrix dimensions.");
     return v[static_cast<std::size_t>(k) - 1];
 }

@@ -1,7 +1,8 @@
-// Temperature offsets of a plate's melting curves and level crossings. TempOffsetHigh2 finds how far the top of
-// the temperature axis lies beyond the population's last melting transition, TempOffsetLow2 the same at the
-// bottom; both work from histograms, one degree wide, of the samples' peak rows. crossing2 gives where a curve
-// crosses a level. Every search runs over a bounded number of rows, so NaN, flat or short curves end it.
+// Temperature offsets of a plate's melting curves and level crossings. TempOffsetHigh2 finds how far the top
+// of the temperature axis lies beyond the population's last melting transition, TempOffsetLow2 the same at
+// the bottom; both work from histograms, one degree wide, of the samples' peak rows. crossing2 gives where a
+// curve crosses a level. Every search runs over a bounded number of rows, so NaN, flat or short curves end
+// it.
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -46,7 +47,8 @@ TCurves Read(const TRoutine& r, mxArray* const* in) {
     const std::size_t md = mxGetM(dflors);
     c.ND.resize(c.M * c.K);
     for (std::size_t j = 0; j < c.K; ++j)
-        for (std::size_t i = 0; i < c.M; ++i) c.ND[i + c.M * j] = -d[i + md * j];
+        for (std::size_t i = 0; i < c.M; ++i)
+            c.ND[i + c.M * j] = -d[i + md * j];
     if (c.T.size() < 2) mlfError("Index exceeds matrix dimensions.");
     return c;
 }
@@ -72,12 +74,14 @@ void MainPeaks(const TCurves& c, std::vector<double>& height, std::vector<double
 std::vector<double> TempsAt(const TCurves& c, const std::vector<double>& rows) {
     std::vector<double> t;
     t.reserve(rows.size());
-    for (double r : rows) t.push_back(c.Temp(r));
+    for (double r : rows)
+        t.push_back(c.Temp(r));
     return t;
 }
 
 // The edge of the highest (lowest) bin whose count exceeds the threshold; empty when none does.
-std::vector<double> Bin(const std::vector<double>& edges, const std::vector<double>& counts, double threshold, bool highest) {
+std::vector<double> Bin(const std::vector<double>& edges, const std::vector<double>& counts, double threshold,
+                        bool highest) {
     if (highest) {
         for (std::size_t k = counts.size(); k-- > 0;)
             if (counts[k] - threshold > 0) return {edges[k]};
@@ -88,7 +92,8 @@ std::vector<double> Bin(const std::vector<double>& edges, const std::vector<doub
     return {};
 }
 
-constexpr std::size_t Rows = 128; // the library's melt-curve length, which the high routine addresses directly
+constexpr std::size_t Rows =
+    128; // the library's melt-curve length, which the high routine addresses directly
 
 void HighBody(int, mxArray** out, mxArray* const* in);
 const char* const HighIn[] = {"Temps", "Flors", "DFlors", "TmFlag"};
@@ -117,9 +122,11 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
                 }
             }
     const std::vector<double> tmEdges = Range(c.T[0], c.T[Rows - 1]);
-    const std::vector<double> maxTm = Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), 0.1 * static_cast<double>(K), true);
+    const std::vector<double> maxTm =
+        Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), 0.1 * static_cast<double>(K), true);
     double maxTmNdx = Rows;
-    while (!maxTm.empty() && maxTmNdx > 1 && c.Temp(maxTmNdx) > maxTm[0]) maxTmNdx -= 1;
+    while (!maxTm.empty() && maxTmNdx > 1 && c.Temp(maxTmNdx) > maxTm[0])
+        maxTmNdx -= 1;
     const double one = RowsPerDegree(c);
     std::vector<double> peakNdx(K, maxTmNdx);
     for (std::size_t j = 1; j <= K; ++j) {
@@ -127,8 +134,8 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
         double ndxOld = Rows, search = Rows - one;
         const double end = -c.NegD(Rows, j); // DFlors(128, j)
         const double sampleTm = 0.1 * (tm[j - 1] + end);
-        // The window grows down from the last row one degree per pass (at most 128 passes); its maximum is kept
-        // as it grows: a row added below takes the place of an equal maximum, as the first on ties.
+        // The window grows down from the last row one degree per pass (at most 128 passes); its maximum is
+        // kept as it grows: a row added below takes the place of an equal maximum, as the first on ties.
         double best = NaN();
         std::size_t bestRow = 0, scanned = Rows + 1;
         while (searching && search > maxTmNdx) {
@@ -154,9 +161,11 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
     const std::vector<double> peakEdges = Range(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1);
     const double kk = static_cast<double>(K);
     const double minThresh = (c.Flag != 0 && K > 5) ? std::max(1.0, 0.05 * kk) : 0.05 * kk;
-    const std::vector<double> maxPeak = Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), minThresh, true);
+    const std::vector<double> maxPeak =
+        Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), minThresh, true);
     double maxPeakNdx = Rows;
-    while (!maxPeak.empty() && maxPeakNdx > maxTmNdx && c.Temp(maxPeakNdx) > maxPeak[0]) maxPeakNdx -= 1;
+    while (!maxPeak.empty() && maxPeakNdx > maxTmNdx && c.Temp(maxPeakNdx) > maxPeak[0])
+        maxPeakNdx -= 1;
     double maxZero = c.T[M - 1];
     if (c.Flag != 0) {
         std::vector<double> z;
@@ -208,7 +217,8 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
     const std::vector<double> tmEdges = Range(c.T[0], c.T[M - 1]);
     const std::vector<double> minTm = Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), percent1 * kk, false);
     double minTmNdx = 1;
-    while (!minTm.empty() && minTmNdx < static_cast<double>(M) && c.Temp(minTmNdx) < minTm[0]) minTmNdx += 1;
+    while (!minTm.empty() && minTmNdx < static_cast<double>(M) && c.Temp(minTmNdx) < minTm[0])
+        minTmNdx += 1;
     const double one = RowsPerDegree(c);
     std::vector<double> peakNdx(K, minTmNdx);
     for (std::size_t i = 1; i <= K; ++i) {
@@ -216,8 +226,8 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
         double ndxOld = 1, search = 1;
         const double first = -c.NegD(1, i); // DFlors(1, i)
         const double sampleTm = (c.Flag == 2 ? 0.04 : 0.1) * (tm[i - 1] + first);
-        // The window grows up from the first row one degree per pass (at most M passes); its maximum is kept as
-        // it grows: a row added above replaces only a smaller maximum, as the first on ties.
+        // The window grows up from the first row one degree per pass (at most M passes); its maximum is kept
+        // as it grows: a row added above replaces only a smaller maximum, as the first on ties.
         double best = NaN();
         std::size_t at = 1, scanned = 0;
         while (searching && search < minTmNdx) {
@@ -241,9 +251,11 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
         }
     }
     const std::vector<double> peakEdges = Range(c.T[0], c.Temp(minTmNdx) + 1);
-    const std::vector<double> minPeak = Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), percent2 * kk, false);
+    const std::vector<double> minPeak =
+        Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), percent2 * kk, false);
     double minPeakNdx = 1;
-    while (!minPeak.empty() && minPeakNdx < minTmNdx && c.Temp(minPeakNdx) < minPeak[0]) minPeakNdx += 1;
+    while (!minPeak.empty() && minPeakNdx < minTmNdx && c.Temp(minPeakNdx) < minPeak[0])
+        minPeakNdx += 1;
     std::vector<double> z;
     const auto upTo = static_cast<std::size_t>(minPeakNdx);
     for (std::size_t i = 1; i <= K; ++i) {
@@ -276,7 +288,8 @@ void CrossingBody(int, mxArray** out, mxArray* const* in) {
     std::vector<double> t;
     bool tRow = true;
     if (!in[1] || mxIsEmpty(in[1])) {
-        for (std::size_t k = 1; k <= n; ++k) t.push_back(static_cast<double>(k));
+        for (std::size_t k = 1; k <= n; ++k)
+            t.push_back(static_cast<double>(k));
     } else {
         t = Doubles(in[1]);
         tRow = mxGetNumberOfDimensions(in[1]) == 2 && mxGetM(in[1]) == 1;
@@ -293,16 +306,19 @@ void CrossingBody(int, mxArray** out, mxArray* const* in) {
     if (in[2]) {
         const std::vector<double> level = Doubles(in[2]);
         if (level.size() == 1) {
-            for (double& x : s) x -= level[0];
+            for (double& x : s)
+                x -= level[0];
         } else if (level.size() == n) {
-            for (std::size_t k = 0; k < n; ++k) s[k] -= level[k];
+            for (std::size_t k = 0; k < n; ++k)
+                s[k] -= level[k];
         } else {
             mlfError("Nonconformant arguments: element-wise operands must have equal sizes or be scalars.");
         }
     }
     const std::vector<double> ind = Crossings(s.data(), n);
     std::vector<double> t0;
-    for (double k : ind) t0.push_back(t[static_cast<std::size_t>(k) - 1]);
+    for (double k : ind)
+        t0.push_back(t[static_cast<std::size_t>(k) - 1]);
     if (interpolation == "linear")
         for (std::size_t i = 0; i < ind.size(); ++i) {
             const auto k = static_cast<std::size_t>(ind[i]) - 1;
@@ -319,15 +335,15 @@ void CrossingBody(int, mxArray** out, mxArray* const* in) {
 
 using namespace ScanCore::Offsets;
 
-TN_CALIB_EXPORT mxArray* mlfTempOffsetHigh2(mxArray** MaxPeak, mxArray** MaxZero, mxArray* Temps, mxArray* Flors,
-                                            mxArray* DFlors, mxArray* TmFlag) {
+TN_CALIB_EXPORT mxArray* mlfTempOffsetHigh2(mxArray** MaxPeak, mxArray** MaxZero, mxArray* Temps,
+                                            mxArray* Flors, mxArray* DFlors, mxArray* TmFlag) {
     mxArray** outs[2] = {MaxPeak, MaxZero};
     mxArray* ins[4] = {Temps, Flors, DFlors, TmFlag};
     return ArrayEntry(High, outs, ins);
 }
 
-TN_CALIB_EXPORT mxArray* mlfTempOffsetLow2(mxArray** MinPeak, mxArray** MinZero, mxArray* Temps, mxArray* Flors,
-                                           mxArray* DFlors, mxArray* TmFlag) {
+TN_CALIB_EXPORT mxArray* mlfTempOffsetLow2(mxArray** MinPeak, mxArray** MinZero, mxArray* Temps,
+                                           mxArray* Flors, mxArray* DFlors, mxArray* TmFlag) {
     mxArray** outs[2] = {MinPeak, MinZero};
     mxArray* ins[4] = {Temps, Flors, DFlors, TmFlag};
     return ArrayEntry(Low, outs, ins);

@@ -1,7 +1,8 @@
-// libScanCore1.so loaded by file name, as the scanning analysis loads it: the library exports and their start and
-// stop, the two entry forms with their argument-count texts, absent inputs, borrowed inputs; the noise filter,
-// the temperature offsets and crossings against GNU Octave's transcription (tests/data/scanning_reference.txt)
-// and their edge cases; the melt smoother on real, repeated-temperature and degenerate curves and its dump.
+// libScanCore1.so loaded by file name, as the scanning analysis loads it: the library exports and their start
+// and stop, the two entry forms with their argument-count texts, absent inputs, borrowed inputs; the noise
+// filter, the temperature offsets and crossings against GNU Octave's transcription
+// (tests/data/scanning_reference.txt) and their edge cases; the melt smoother on real, repeated-temperature
+// and degenerate curves and its dump.
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
@@ -46,7 +47,9 @@ std::vector<double> Values(const mxArray* a) {
     return {mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)};
 }
 
-std::vector<mwSize> Dims(const mxArray* a) { return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)}; }
+std::vector<mwSize> Dims(const mxArray* a) {
+    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
+}
 
 mxArray* Matrix(mwSize m, mwSize n, const std::vector<double>& byColumns) {
     mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
@@ -57,8 +60,10 @@ mxArray* Matrix(mwSize m, mwSize n, const std::vector<double>& byColumns) {
 void ExpectClose(const std::vector<double>& got, const std::vector<double>& want, double rel) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-        if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
-        else EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
+        if (std::isnan(want[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+        else
+            EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
     }
 }
 
@@ -71,7 +76,9 @@ void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-10) 
 }
 
 std::vector<std::pair<std::string, int>> Reported;
-void CaptureError(const char* text, int isError) { Reported.emplace_back(text, isError); }
+void CaptureError(const char* text, int isError) {
+    Reported.emplace_back(text, isError);
+}
 
 // One library for the suite; a call context per test, whose temporaries go when it closes.
 class ScanCore1 : public ::testing::Test {
@@ -90,10 +97,7 @@ protected:
         mlfSetErrorHandler(OldHandler);
         EXPECT_EQ(mclLiveArrayCount(), Live);
     }
-    template <class F>
-    static F Entry(const char* name) {
-        return Lib->Get<F>(name);
-    }
+    template <class F> static F Entry(const char* name) { return Lib->Get<F>(name); }
     static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
     long Live = 0;
     mlfErrorHandlerFcn OldHandler = nullptr;
@@ -103,12 +107,32 @@ TEST(ScanCore1Library, StartsStopsAndExportsItsEntries) {
     const int mmfile = libmmfileStartCount();
     TnTest::TAlgorithmLibrary lib("ScanCore1", false);
     EXPECT_FALSE(mclLibIsStarted("ScanCore1"));
-    for (const char* name : {"ScanCore1Initialize", "ScanCore1Terminate", "TnFileVersion", "mlfSNRNegativeFilter",
-                             "mlxSNRNegativeFilter", "mlfTempOffsetHigh2", "mlxTempOffsetHigh2", "mlfTempOffsetLow2",
-                             "mlxTempOffsetLow2", "mlfCrossing2", "mlxCrossing2", "mlfMeltSmoother", "mlxMeltSmoother",
-                             "mlfMeltAnalysisParams", "mlfVKTFindMelt", "mlfComputeShoulders", "mlfRescaleValidate",
-                             "mlfRescaleTmResults", "mlfCsaps", "mlxCsaps", "mlfFnval", "mlxFnval", "mlfLinkage",
-                             "mlxLinkage", "mlfCluster", "mlxCluster"})
+    for (const char* name : {"ScanCore1Initialize",
+                             "ScanCore1Terminate",
+                             "TnFileVersion",
+                             "mlfSNRNegativeFilter",
+                             "mlxSNRNegativeFilter",
+                             "mlfTempOffsetHigh2",
+                             "mlxTempOffsetHigh2",
+                             "mlfTempOffsetLow2",
+                             "mlxTempOffsetLow2",
+                             "mlfCrossing2",
+                             "mlxCrossing2",
+                             "mlfMeltSmoother",
+                             "mlxMeltSmoother",
+                             "mlfMeltAnalysisParams",
+                             "mlfVKTFindMelt",
+                             "mlfComputeShoulders",
+                             "mlfRescaleValidate",
+                             "mlfRescaleTmResults",
+                             "mlfCsaps",
+                             "mlxCsaps",
+                             "mlfFnval",
+                             "mlxFnval",
+                             "mlfLinkage",
+                             "mlxLinkage",
+                             "mlfCluster",
+                             "mlxCluster"})
         EXPECT_TRUE(lib.Has(name)) << name;
     // Nothing of the routines' insides is exported.
     EXPECT_FALSE(lib.Has("LibraryName"));
@@ -140,41 +164,52 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     };
     const TCase cases[] = {
         {"mlxSNRNegativeFilter", 2, 3,
-         "Run-time Error: File: SNRNegativeFilter Line: 1 Column: 1 The function \"SNRNegativeFilter\" was called with "
+         "Run-time Error: File: SNRNegativeFilter Line: 1 Column: 1 The function \"SNRNegativeFilter\" was "
+         "called with "
          "more than the declared number of outputs (1)."},
         {"mlxSNRNegativeFilter", 1, 4,
-         "Run-time Error: File: SNRNegativeFilter Line: 1 Column: 1 The function \"SNRNegativeFilter\" was called with "
+         "Run-time Error: File: SNRNegativeFilter Line: 1 Column: 1 The function \"SNRNegativeFilter\" was "
+         "called with "
          "more than the declared number of inputs (3)."},
         {"mlxTempOffsetHigh2", 4, 1,
-         "Run-time Error: File: TempOffsetHigh2 Line: 1 Column: 1 The function \"TempOffsetHigh2\" was called with more "
+         "Run-time Error: File: TempOffsetHigh2 Line: 1 Column: 1 The function \"TempOffsetHigh2\" was "
+         "called with more "
          "than the declared number of outputs (3)."},
         {"mlxTempOffsetLow2", 1, 5,
-         "Run-time Error: File: TempOffsetLow2 Line: 1 Column: 1 The function \"TempOffsetLow2\" was called with more "
+         "Run-time Error: File: TempOffsetLow2 Line: 1 Column: 1 The function \"TempOffsetLow2\" was called "
+         "with more "
          "than the declared number of inputs (4)."},
         {"mlxCrossing2", 3, 1,
-         "Run-time Error: File: crossing2 Line: 1 Column: 1 The function \"crossing2\" was called with more than the "
+         "Run-time Error: File: crossing2 Line: 1 Column: 1 The function \"crossing2\" was called with more "
+         "than the "
          "declared number of outputs (2)."},
         {"mlxMeltSmoother", 5, 2,
-         "Run-time Error: File: MeltSmoother Line: 1 Column: 1 The function \"MeltSmoother\" was called with more than "
+         "Run-time Error: File: MeltSmoother Line: 1 Column: 1 The function \"MeltSmoother\" was called with "
+         "more than "
          "the declared number of outputs (4)."},
         {"mlxMeltSmoother", 1, 3,
-         "Run-time Error: File: MeltSmoother Line: 1 Column: 1 The function \"MeltSmoother\" was called with more than "
+         "Run-time Error: File: MeltSmoother Line: 1 Column: 1 The function \"MeltSmoother\" was called with "
+         "more than "
          "the declared number of inputs (2)."},
         {"mlxCsaps", 3, 1,
-         "Run-time Error: File: csaps Line: 1 Column: 1 The function \"csaps\" was called with more than the declared "
+         "Run-time Error: File: csaps Line: 1 Column: 1 The function \"csaps\" was called with more than the "
+         "declared "
          "number of outputs (2)."},
         {"mlxLinkage", 1, 3,
-         "Run-time Error: File: linkage Line: 1 Column: 1 The function \"linkage\" was called with more than the "
+         "Run-time Error: File: linkage Line: 1 Column: 1 The function \"linkage\" was called with more than "
+         "the "
          "declared number of inputs (2)."},
         {"mlxFnval", 2, 9,
-         "Run-time Error: File: fnval Line: 1 Column: 1 The function \"fnval\" was called with more than the declared "
+         "Run-time Error: File: fnval Line: 1 Column: 1 The function \"fnval\" was called with more than the "
+         "declared "
          "number of outputs (1)."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Entry);
         std::vector<mxArray*> in(static_cast<std::size_t>(c.Nrhs), mlfScalar(1));
         std::vector<mxArray*> out(static_cast<std::size_t>(c.Nlhs), nullptr);
-        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>(c.Entry)(c.Nlhs, out.data(), c.Nrhs, in.data()); }),
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                      [&] { Entry<TMlx>(c.Entry)(c.Nlhs, out.data(), c.Nrhs, in.data()); }),
                   c.Text);
     }
     // The spline pair wraps the run time's: values at points, or the piecewise form that fnval evaluates.
@@ -182,7 +217,8 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     mxArray* y = Matrix(1, 5, {2, 1, 3, 5, 4});
     mxArray* at = Matrix(1, 3, {1.5, 2.5, 5});
     mxArray* p = nullptr;
-    const auto csaps = Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*)>("mlfCsaps");
+    const auto csaps =
+        Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*)>("mlfCsaps");
     mxArray* values = csaps(&p, x, y, mlfScalar(0.8), at, nullptr);
     EXPECT_EQ(Values(values), Values(mclSmoothingSpline(x, y, mlfScalar(0.8), at, nullptr)));
     EXPECT_EQ(mxGetScalar(p), 0.8);
@@ -192,10 +228,12 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     // The clustering pair keeps its checks and then names itself as missing.
     mxArray* out[1] = {nullptr};
     mxArray* in[2] = {mlfScalar(1), mlfScalar(2)};
-    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxLinkage")(1, out, 2, in); }).find("linkage"),
-              std::string::npos);
-    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxCluster")(1, out, 5, in); }).find("cluster"),
-              std::string::npos);
+    EXPECT_NE(
+        TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxLinkage")(1, out, 2, in); }).find("linkage"),
+        std::string::npos);
+    EXPECT_NE(
+        TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxCluster")(1, out, 5, in); }).find("cluster"),
+        std::string::npos);
 }
 
 TEST_F(ScanCore1, EntriesReadInputsTheyMayNotChangeAndNameAnAbsentOne) {
@@ -208,9 +246,11 @@ TEST_F(ScanCore1, EntriesReadInputsTheyMayNotChangeAndNameAnAbsentOne) {
     ExpectClose(Values(h), {Ref().at("off1_high1").Values[0]}, 1e-10);
     EXPECT_EQ(Values(D), before);
     mxArray* flors = FromRef("snr1_flors");
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TFilter>("mlfSNRNegativeFilter")(flors, nullptr, mlfScalar(1)); }),
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                  [&] { Entry<TFilter>("mlfSNRNegativeFilter")(flors, nullptr, mlfScalar(1)); }),
               "Undefined function or variable 'Noise' (an input argument).");
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TOffset>("mlfTempOffsetLow2")(nullptr, nullptr, T, F, D, nullptr); }),
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                  [&] { Entry<TOffset>("mlfTempOffsetLow2")(nullptr, nullptr, T, F, D, nullptr); }),
               "Undefined function or variable 'TmFlag' (an input argument).");
     // Through the feval entry missing trailing inputs are absent too.
     mxArray* out[1] = {nullptr};
@@ -233,31 +273,35 @@ TEST_F(ScanCore1, NoiseFilterAgreesWithOctaveAndItsEdgeCases) {
         std::vector<double> Calls;
     };
     const TCase cases[] = {
-        {{0.1, 0.2, 5.8, 7.4}, {1, 1, -1, -1}},         // midpoint 3.0 is the threshold
+        {{0.1, 0.2, 5.8, 7.4}, {1, 1, -1, -1}},          // midpoint 3.0 is the threshold
         {{0.1, 0.2, 0.3, 6.0, 12.0}, {1, 1, 1, -1, -1}}, // 3.15
-        {{2.0, 7.0, 9.0}, {1, -1, -1}},                   // 4.5 equals the cap
-        {{1.0, 2.0, 3.0}, {1, 1, 1}},                     // gaps of exactly 1.0 are no jump
-        {{1.0, 2.0000002, 4.4}, {1, -1, -1}},             // a gap just over 1.0 is one
-        {{5.0, 1.0}, {-1, 1}},                            // two samples: 4.5 whatever the levels
-        {{0, 0, 0, 0}, {1, 1, 1, 1}},                     // no noise marks nothing
-        {{std::nan(""), 0.1, 9.0}, {1, 1, -1}},           // NaN is never at or above the threshold
+        {{2.0, 7.0, 9.0}, {1, -1, -1}},                  // 4.5 equals the cap
+        {{1.0, 2.0, 3.0}, {1, 1, 1}},                    // gaps of exactly 1.0 are no jump
+        {{1.0, 2.0000002, 4.4}, {1, -1, -1}},            // a gap just over 1.0 is one
+        {{5.0, 1.0}, {-1, 1}},                           // two samples: 4.5 whatever the levels
+        {{0, 0, 0, 0}, {1, 1, 1, 1}},                    // no noise marks nothing
+        {{std::nan(""), 0.1, 9.0}, {1, 1, -1}},          // NaN is never at or above the threshold
     };
     for (const TCase& c : cases) {
         const mwSize k = c.Levels.size();
         std::vector<double> fl(2 * k, 0.0);
-        for (mwSize j = 0; j < k; ++j) fl[2 * j + 1] = 1;
-        mxArray* out = filter(Matrix(2, k, fl), Matrix(k, 1, c.Levels), Matrix(1, k, std::vector<double>(k, 1.0)));
+        for (mwSize j = 0; j < k; ++j)
+            fl[2 * j + 1] = 1;
+        mxArray* out =
+            filter(Matrix(2, k, fl), Matrix(k, 1, c.Levels), Matrix(1, k, std::vector<double>(k, 1.0)));
         // The range guard makes a level a hair smaller than noise / range.
         EXPECT_EQ(Values(out), c.Calls) << c.Levels[0];
     }
     // A flat curve with noise is negative; one without noise is not; -1 stays, 0 stays below the threshold.
-    mxArray* out = filter(Matrix(2, 3, {5, 5, 5, 5, 0, 1}), Matrix(3, 1, {0.001, 0, 0.1}), Matrix(1, 3, {0, -1, 0}));
+    mxArray* out =
+        filter(Matrix(2, 3, {5, 5, 5, 5, 0, 1}), Matrix(3, 1, {0.001, 0, 0.1}), Matrix(1, 3, {0, -1, 0}));
     EXPECT_EQ(Values(out), (std::vector<double>{-1, -1, 0}));
     // One temperature row: one range over all samples divides every noise value.
     out = filter(Matrix(1, 3, {0, 2, 1}), Matrix(3, 1, {1, 9.5, 2}), Matrix(3, 1, {1, 1, 1}));
     EXPECT_EQ(Values(out), (std::vector<double>{1, -1, 1}));
     // A noise row against the column of ranges is the run time's dimension error.
-    EXPECT_THROW(filter(Matrix(2, 3, {0, 1, 0, 1, 0, 1}), Matrix(1, 3, {1, 1, 1}), Matrix(1, 3, {1, 1, 1})), Mx::ERunTime);
+    EXPECT_THROW(filter(Matrix(2, 3, {0, 1, 0, 1, 0, 1}), Matrix(1, 3, {1, 1, 1}), Matrix(1, 3, {1, 1, 1})),
+                 Mx::ERunTime);
 }
 
 TEST_F(ScanCore1, CrossingsAgreeWithOctaveAndKeepTheirEdges) {
@@ -269,27 +313,37 @@ TEST_F(ScanCore1, CrossingsAgreeWithOctaveAndKeepTheirEdges) {
     mlfSetField(&linear, "interpolation", mxCreateString("linear"));
     ExpectRef(crossing(&t0, FromRef("cross1_S"), FromRef("cross2_t"), mlfScalar(0.25), linear), "cross2_ind");
     ExpectRef(t0, "cross2_t0");
-    ExpectRef(crossing(&t0, mlfTranspose(FromRef("cross1_S")), mlfTranspose(FromRef("cross2_t")), mlfScalar(1), linear),
+    ExpectRef(crossing(&t0, mlfTranspose(FromRef("cross1_S")), mlfTranspose(FromRef("cross2_t")),
+                       mlfScalar(1), linear),
               "cross3_ind");
     ExpectRef(t0, "cross3_t0");
-    // Touching the level at an interior sample gives both neighbours' pairs; with "linear" both at that sample.
-    EXPECT_EQ(Values(crossing(&t0, Matrix(1, 5, {2, 1, 0, 1, 2}), Matrix(1, 5, {10, 20, 30, 40, 50}), nullptr, linear)),
+    // Touching the level at an interior sample gives both neighbours' pairs; with "linear" both at that
+    // sample.
+    EXPECT_EQ(Values(crossing(&t0, Matrix(1, 5, {2, 1, 0, 1, 2}), Matrix(1, 5, {10, 20, 30, 40, 50}), nullptr,
+                              linear)),
               (std::vector<double>{2, 3}));
     ExpectClose(Values(t0), {30, 30}, 1e-12);
     // The last sample on the level gives n - 1; one sample gives nothing; "Linear" does not interpolate.
-    EXPECT_EQ(Values(crossing(nullptr, Matrix(1, 4, {3, 2, 1, 0}), nullptr, nullptr, nullptr)), std::vector<double>{3});
+    EXPECT_EQ(Values(crossing(nullptr, Matrix(1, 4, {3, 2, 1, 0}), nullptr, nullptr, nullptr)),
+              std::vector<double>{3});
     EXPECT_TRUE(mxIsEmpty(crossing(&t0, mlfScalar(5), nullptr, nullptr, nullptr)));
     EXPECT_TRUE(mxIsEmpty(t0));
     mxArray* upper = nullptr;
     mlfSetField(&upper, "interpolation", mxCreateString("Linear"));
     crossing(&t0, Matrix(1, 3, {1, -1, -3}), Matrix(1, 3, {1, 2, 3}), nullptr, upper);
     EXPECT_EQ(Values(t0), std::vector<double>{1});
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { crossing(nullptr, Matrix(1, 3, {1, 2, 3}), Matrix(1, 2, {1, 2}), nullptr, nullptr); }),
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  crossing(nullptr, Matrix(1, 3, {1, 2, 3}), Matrix(1, 2, {1, 2}), nullptr, nullptr);
+              }),
               "t and S must be of identical length!");
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { crossing(nullptr, Matrix(1, 3, {1, 2, 3}), nullptr, nullptr, mlfScalar(1)); }),
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  crossing(nullptr, Matrix(1, 3, {1, 2, 3}), nullptr, nullptr, mlfScalar(1));
+              }),
               "Attempt to reference a field of a non-structure array.");
     mxArray* none = mxCreateStructMatrix(1, 1, 0, nullptr);
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { crossing(nullptr, Matrix(1, 3, {1, 2, 3}), nullptr, nullptr, none); }),
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  crossing(nullptr, Matrix(1, 3, {1, 2, 3}), nullptr, nullptr, none);
+              }),
               "Reference to non-existent field 'interpolation'.");
     mxDestroyArray(linear);
     mxDestroyArray(upper);
@@ -303,10 +357,12 @@ TEST_F(ScanCore1, OffsetsAgreeWithOctaveForEveryModeFlag) {
             const std::string name = "off" + std::to_string(p);
             SCOPED_TRACE(name + " flag " + std::to_string(flag));
             mxArray *peak = nullptr, *zero = nullptr;
-            mxArray* offset = high(&peak, &zero, FromRef(name + "_T"), FromRef(name + "_F"), FromRef(name + "_D"), mlfScalar(flag));
+            mxArray* offset = high(&peak, &zero, FromRef(name + "_T"), FromRef(name + "_F"),
+                                   FromRef(name + "_D"), mlfScalar(flag));
             ExpectClose({mxGetScalar(offset), mxGetScalar(peak), mxGetScalar(zero)},
                         Ref().at(name + "_high" + std::to_string(flag)).Values, 1e-10);
-            offset = low(&peak, &zero, FromRef(name + "_T"), FromRef(name + "_F"), FromRef(name + "_D"), mlfScalar(flag));
+            offset = low(&peak, &zero, FromRef(name + "_T"), FromRef(name + "_F"), FromRef(name + "_D"),
+                         mlfScalar(flag));
             ExpectClose({mxGetScalar(offset), mxGetScalar(peak), mxGetScalar(zero)},
                         Ref().at(name + "_low" + std::to_string(flag)).Values, 1e-10);
         }
@@ -316,12 +372,13 @@ TEST_F(ScanCore1, OffsetSearchesEndOnDegenerateCurves) {
     const auto high = Entry<TOffset>("mlfTempOffsetHigh2");
     const auto low = Entry<TOffset>("mlfTempOffsetLow2");
     std::vector<double> t(128);
-    for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = 60 + 35.0 * i / 127;
+    for (int i = 0; i < 128; ++i)
+        t[static_cast<std::size_t>(i)] = 60 + 35.0 * i / 127;
     mxArray* T = Matrix(128, 1, t);
     const double nan = std::nan("");
     // NaN, flat and one-sample plates, each mode: an answer or a run-time error, never a hang.
-    const std::vector<std::vector<double>> plates = {std::vector<double>(128 * 3, nan), std::vector<double>(128 * 3, 0.0),
-                                                     std::vector<double>(128, -1.0)};
+    const std::vector<std::vector<double>> plates = {
+        std::vector<double>(128 * 3, nan), std::vector<double>(128 * 3, 0.0), std::vector<double>(128, -1.0)};
     for (const auto& d : plates)
         for (int flag = 0; flag <= 2; ++flag) {
             const mwSize k = d.size() / 128;
@@ -343,9 +400,12 @@ TEST_F(ScanCore1, OffsetSearchesEndOnDegenerateCurves) {
     EXPECT_TRUE(mxIsEmpty(low(nullptr, nullptr, T, empty, empty, mlfScalar(1))));
     // Other than 128 rows is refused by the high routine; the low one takes any length of 2 or more.
     mxArray* short3 = Matrix(3, 1, {1, 2, 3});
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { high(nullptr, nullptr, Matrix(3, 1, {60, 61, 62}), short3, short3, mlfScalar(0)); }),
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  high(nullptr, nullptr, Matrix(3, 1, {60, 61, 62}), short3, short3, mlfScalar(0));
+              }),
               "TempOffsetHigh2: the curves must have 128 temperature rows.");
-    EXPECT_NO_THROW(low(nullptr, nullptr, Matrix(3, 1, {60, 61, 62}), short3, Matrix(3, 1, {0, -1, 0}), mlfScalar(0)));
+    EXPECT_NO_THROW(
+        low(nullptr, nullptr, Matrix(3, 1, {60, 61, 62}), short3, Matrix(3, 1, {0, -1, 0}), mlfScalar(0)));
     // Temperatures that do not ascend would make the one-degree steps of the searches run for ever.
     std::vector<double> down(t.rbegin(), t.rend());
     mxArray* F = Matrix(128, 1, std::vector<double>(128, 1.0));
@@ -391,8 +451,8 @@ TEST_F(ScanCore1, SmootherSkipsMissingTemperaturesAndGivesEmptyOutputsAndADumpOn
         t.push_back(60 + 0.5 * i);
         f.push_back(100 - i + 0.5 * std::sin(i));
     }
-    t[0] = 0;   // a temperature of 0 takes no part in the grid limits
-    t[7] = -5;  // nor a negative one, and neither enters the spline
+    t[0] = 0;  // a temperature of 0 takes no part in the grid limits
+    t[7] = -5; // nor a negative one, and neither enters the spline
     f[9] = std::nan("");
     mxArray *F = nullptr, *D = nullptr, *N = nullptr;
     mxArray* grid = smoother(&F, &D, &N, Matrix(40, 1, t), Matrix(40, 1, f));
@@ -400,7 +460,8 @@ TEST_F(ScanCore1, SmootherSkipsMissingTemperaturesAndGivesEmptyOutputsAndADumpOn
     EXPECT_NEAR(mxGetPr(grid)[0], 60.5 + 0.1, 1e-12);
     EXPECT_NEAR(mxGetPr(grid)[127], 79.5 - 0.1, 1e-12);
     EXPECT_TRUE(std::isfinite(mxGetScalar(N)));
-    for (double v : Values(F)) EXPECT_TRUE(std::isfinite(v));
+    for (double v : Values(F))
+        EXPECT_TRUE(std::isfinite(v));
     EXPECT_FALSE(std::filesystem::exists(dump));
     // One point, rows that differ and an absent input end in the catch branch: four [] and the dump.
     struct TCase {
@@ -461,11 +522,13 @@ TPlate ReadPlate(const std::string& file) {
         std::istringstream l(line);
         std::string cell;
         std::vector<double> row;
-        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        while (std::getline(l, cell, '\t'))
+            row.push_back(std::strtod(cell.c_str(), nullptr));
         if (row.size() < 2) continue;
         if (p.Wells.empty()) p.Wells.resize(row.size() - 1);
         p.Temps.push_back(row[0]);
-        for (std::size_t w = 1; w < row.size() && w - 1 < p.Wells.size(); ++w) p.Wells[w - 1].push_back(row[w]);
+        for (std::size_t w = 1; w < row.size() && w - 1 < p.Wells.size(); ++w)
+            p.Wells[w - 1].push_back(row[w]);
     }
     return p;
 }
@@ -475,7 +538,8 @@ TPlate ReadPlate(const std::string& file) {
 double RawPeak(const std::vector<double>& t, const std::vector<double>& f) {
     const std::size_t n = t.size();
     std::vector<double> d(n, 0.0);
-    for (std::size_t i = 1; i + 1 < n; ++i) d[i] = -(f[i + 1] - f[i - 1]) / (t[i + 1] - t[i - 1]);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        d[i] = -(f[i + 1] - f[i - 1]) / (t[i + 1] - t[i - 1]);
     double best = -INFINITY, at = 0;
     for (std::size_t i = 1; i + 1 < n; ++i) {
         if (t[i] < t.front() + 1 || t[i] > t.back() - 1) continue;
@@ -500,7 +564,8 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
         const char* File;
         double Peak;
     };
-    const TCase plates[] = {{"C316.melt.hr.tsv", 85.6}, {"C317.melt.hr.tsv", 84.7}, {"VIMCFX96_meltcurve.tsv", 82.1}};
+    const TCase plates[] = {
+        {"C316.melt.hr.tsv", 85.6}, {"C317.melt.hr.tsv", 84.7}, {"VIMCFX96_meltcurve.tsv", 82.1}};
     int found = 0;
     for (const TCase& c : plates) {
         const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + c.File);
@@ -511,7 +576,8 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
         const mwSize m = plate.Temps.size(), k = plate.Wells.size();
         ASSERT_GT(m, 20u);
         std::vector<double> all;
-        for (const auto& w : plate.Wells) all.insert(all.end(), w.begin(), w.end());
+        for (const auto& w : plate.Wells)
+            all.insert(all.end(), w.begin(), w.end());
         mxArray *F = nullptr, *D = nullptr, *N = nullptr;
         mxArray* grid = smoother(&F, &D, &N, Matrix(m, 1, plate.Temps), Matrix(m, k, all));
         ASSERT_EQ(mxGetNumberOfElements(grid), 128u);
@@ -533,8 +599,10 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
         }
         std::sort(raw.begin(), raw.end());
         EXPECT_NEAR(raw[raw.size() / 2], c.Peak, 0.3);
+        RecordProperty(std::string(c.File) + ".median", std::to_string(raw[raw.size() / 2]));
         mxArray* calls = filter(F, N, mlfOnes(mlfScalar(static_cast<double>(k)), mlfScalar(1), nullptr));
-        for (double v : Values(calls)) EXPECT_EQ(v, 1);
+        for (double v : Values(calls))
+            EXPECT_EQ(v, 1);
     }
     if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }

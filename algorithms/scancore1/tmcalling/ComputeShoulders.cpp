@@ -1,7 +1,7 @@
-// ComputeShoulders: a shoulder code per fitted peak from the slope signs of the peak curve in a window of about
-// one degree either side of the peak: 1 when every slope in it has one sign (the peak sits on another's flank),
-// 2 when the absolute sum of the signs is two thirds of the window, rounded; 0 otherwise. A single peak is never
-// examined.
+// ComputeShoulders: a shoulder code per fitted peak from the slope signs of the peak curve in a window of
+// about one degree either side of the peak: 1 when every slope in it has one sign (the peak sits on another's
+// flank), 2 when the absolute sum of the signs is two thirds of the window, rounded; 0 otherwise. A single
+// peak is never examined.
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -16,7 +16,8 @@ std::vector<double> Shoulders(const std::vector<double>& tm, double dT, const st
     if (N <= 1) return shoulder;
     const std::size_t M = dFpeak.size();
     std::vector<double> slope(M, 0.0);
-    for (std::size_t r = 1; r + 1 < M; ++r) slope[r] = dFpeak[r + 1] - dFpeak[r - 1];
+    for (std::size_t r = 1; r + 1 < M; ++r)
+        slope[r] = dFpeak[r + 1] - dFpeak[r - 1];
     const double K = 1 / dT;
     // The run time's max and min ignore NaN: a NaN bound gives way to the fixed one.
     const auto larger = [](double a, double b) { return std::isnan(b) ? a : std::max(a, b); };

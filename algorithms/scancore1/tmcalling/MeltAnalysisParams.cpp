@@ -1,6 +1,6 @@
 // MeltAnalysisParams: the settings of the melt-peak analysis as one structure, chosen by the method (the most
-// peaks per sample, 2 or 6), the chemistry ("Normal" or "SYBR", any letter case) and the genotyping flag, which
-// takes precedence; the temperature limits come from the melt's lowest and highest temperature.
+// peaks per sample, 2 or 6), the chemistry ("Normal" or "SYBR", any letter case) and the genotyping flag,
+// which takes precedence; the temperature limits come from the melt's lowest and highest temperature.
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -52,15 +52,22 @@ void Body(int, mxArray** out, mxArray* const* in) {
     const bool m2 = Equals(method, 2), m6 = Equals(method, 6);
     const bool normal = SameText(chemistry, "Normal"), sybr = SameText(chemistry, "SYBR");
     TPreset preset = None;
-    if (g && m2) preset = G2;
-    else if (g && m6) preset = G6;
-    else if (m2 && normal) preset = N2;
-    else if (m2 && sybr) preset = S2;
-    else if (m6 && normal) preset = N6;
-    else if (m6 && sybr) preset = S6;
+    if (g && m2)
+        preset = G2;
+    else if (g && m6)
+        preset = G6;
+    else if (m2 && normal)
+        preset = N2;
+    else if (m2 && sybr)
+        preset = S2;
+    else if (m6 && normal)
+        preset = N6;
+    else if (m6 && sybr)
+        preset = S6;
     if (preset != None) {
         const std::vector<double> t = Doubles(temps);
-        const double lo = Extreme<false>(t.data(), t.size()).first, hi = Extreme<true>(t.data(), t.size()).first;
+        const double lo = Extreme<false>(t.data(), t.size()).first,
+                     hi = Extreme<true>(t.data(), t.size()).first;
         // One column per preset, in the order G2 G6 N2 S2 N6 S6; X: the preset has no such field.
         constexpr double X = -1.0e308;
         struct TRow {
@@ -93,8 +100,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
         for (const TRow& r : rows) {
             const double v = r.V[preset];
             if (v == X) continue;
-            if (std::string(r.Name) == "TRange") mlfSetField(&p.A, r.Name, NewRow({v, hi}));
-            else mlfSetField(&p.A, r.Name, mlfScalar(v));
+            if (std::string(r.Name) == "TRange")
+                mlfSetField(&p.A, r.Name, NewRow({v, hi}));
+            else
+                mlfSetField(&p.A, r.Name, mlfScalar(v));
         }
     }
     mlfSetField(&p.A, "SYBRSettings", NewRow({10, 1}));
@@ -105,7 +114,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
 
 using namespace ScanCore::Params;
 
-TN_CALIB_EXPORT mxArray* mlfMeltAnalysisParams(mxArray* Temps, mxArray* method, mxArray* Chemistry, mxArray* GenotypeFlag) {
+TN_CALIB_EXPORT mxArray* mlfMeltAnalysisParams(mxArray* Temps, mxArray* method, mxArray* Chemistry,
+                                               mxArray* GenotypeFlag) {
     mxArray** none[1] = {nullptr};
     mxArray* ins[4] = {Temps, method, Chemistry, GenotypeFlag};
     return ArrayEntry(Routine, none, ins);

@@ -1,6 +1,7 @@
-// Peak rescaling. RescaleValidate decides whether a sample's melt curve can be fitted and maps temperatures and
-// fluorescence onto [0, 1], the scale of the peak fit; RescaleTmResults maps fitted peaks back to degrees and
-// fluorescence and builds the sample's 5 x 6 results block (Tm, width, area, height, shoulder code per peak).
+// Peak rescaling. RescaleValidate decides whether a sample's melt curve can be fitted and maps temperatures
+// and fluorescence onto [0, 1], the scale of the peak fit; RescaleTmResults maps fitted peaks back to degrees
+// and fluorescence and builds the sample's 5 x 6 results block (Tm, width, area, height, shoulder code per
+// peak).
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -26,24 +27,31 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
     Set(out[1], mlfScalar(0));
     Set(out[2], mxCreateString(""));
     const std::vector<double> t = Doubles(temps), f = Doubles(fluors);
-    const double fMin = Extreme<false>(f.data(), f.size()).first, fMax = Extreme<true>(f.data(), f.size()).first;
-    const double tMin = Extreme<false>(t.data(), t.size()).first, tMax = Extreme<true>(t.data(), t.size()).first;
+    const double fMin = Extreme<false>(f.data(), f.size()).first,
+                 fMax = Extreme<true>(f.data(), f.size()).first;
+    const double tMin = Extreme<false>(t.data(), t.size()).first,
+                 tMax = Extreme<true>(t.data(), t.size()).first;
     const auto refuse = [&](bool keep) {
         Set(out[0], mlfScalar(1));
         Set(out[3], keep ? mxDuplicateArray(temps) : mclCreateEmptyArray());
         Set(out[4], keep ? mxDuplicateArray(fluors) : mclCreateEmptyArray());
     };
     if (fMax - fMin < SqrtEps) return refuse(false);
-    if (tMax - tMin < MinSpan || mxGetM(temps) < MinPoints || f.size() < MinDifferencePoints) return refuse(true);
+    if (tMax - tMin < MinSpan || mxGetM(temps) < MinPoints || f.size() < MinDifferencePoints)
+        return refuse(true);
     std::vector<double> d(f.size() - 11);
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = f[i + 11] - f[i + 9];
+    for (std::size_t i = 0; i < d.size(); ++i)
+        d[i] = f[i + 11] - f[i + 9];
     const auto from = static_cast<std::size_t>(std::round(0.9 * static_cast<double>(d.size())));
     double tail = 0;
-    for (std::size_t i = from; i <= d.size(); ++i) tail += d[i - 1];
+    for (std::size_t i = from; i <= d.size(); ++i)
+        tail += d[i - 1];
     tail /= static_cast<double>(d.size() - from + 1);
     const double lift = std::isnan(tail) ? tail : std::max(0.0, tail);
-    for (double& x : d) x -= lift;
-    const double dMax = Extreme<true>(d.data(), d.size()).first, dMin = Extreme<false>(d.data(), d.size()).first;
+    for (double& x : d)
+        x -= lift;
+    const double dMax = Extreme<true>(d.data(), d.size()).first,
+                 dMin = Extreme<false>(d.data(), d.size()).first;
     if (std::fabs(dMax) > std::fabs(dMin)) return refuse(true);
     TVar tau, scaled;
     tau = mlfRdivide(mlfMinus(temps, mlfScalar(tMin)), mlfScalar(tMax - tMin));
@@ -69,7 +77,8 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
     mxArray* tempsIn = Input(Results, in, 3);
     mxArray* dFpeakIn = Input(Results, in, 4);
     const std::vector<double> temps = Doubles(tempsIn), dFpeak = Doubles(dFpeakIn);
-    const std::vector<double> dFbest = Doubles(Input(Results, in, 5)), dFluors = Doubles(Input(Results, in, 6));
+    const std::vector<double> dFbest = Doubles(Input(Results, in, 5)),
+                              dFluors = Doubles(Input(Results, in, 6));
     const bool tmFlag = mlfTobool(Input(Results, in, 7));
     const std::size_t M = dFpeak.size();
     std::vector<std::size_t> order(tmIn.size());
@@ -96,7 +105,8 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
     TVar centred;
     {
         std::vector<double> c(dFbest.size());
-        for (std::size_t i = 0; i < c.size(); ++i) c[i] = std::fabs(dFbest[i] + shiftBy);
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = std::fabs(dFbest[i] + shiftBy);
         centred = mlfMedian(NewColumn(c));
     }
     const double noise = Num(centred);
@@ -104,7 +114,8 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
     double total = 0;
     const bool noPeak = peakMax < std::max(blend, noise) && slope < 1e-08 && numPeaks <= 2 && !tmFlag;
     if (!noPeak) {
-        for (double v : dFpeak) total += v;
+        for (double v : dFpeak)
+            total += v;
         total *= temps[1] - temps[0];
     }
     const std::size_t n = tm.size(), cols = std::max<std::size_t>(6, n);
@@ -116,12 +127,15 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
     const std::vector<double> shoulder = Shoulders(tm, dT, dFpeak);
     std::vector<double> height, width;
     if (n > 0) {
-        for (double& t : tm) t = minT + range * t;
-        for (double& a : area) a *= total;
+        for (double& t : tm)
+            t = minT + range * t;
+        for (double& a : area)
+            a *= total;
         TVar h;
         h = mlfInterp1Method(tempsIn, dFpeakIn, NewRow(tm), "cubic");
         height = Doubles(h);
-        for (std::size_t i = 0; i < n; ++i) width.push_back(area[i] / height[i]);
+        for (std::size_t i = 0; i < n; ++i)
+            width.push_back(area[i] / height[i]);
         if (tmFlag) {
             const double span = temps.back() - temps.front();
             for (std::size_t i = 0; i < n; ++i)
@@ -143,15 +157,16 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
 
 using namespace ScanCore::Rescaling;
 
-TN_CALIB_EXPORT mxArray* mlfRescaleValidate(mxArray** ErrFlag, mxArray** ErrMsg, mxArray** Tau, mxArray** ScaleFluors,
-                                            mxArray* Temps, mxArray* Fluors) {
+TN_CALIB_EXPORT mxArray* mlfRescaleValidate(mxArray** ErrFlag, mxArray** ErrMsg, mxArray** Tau,
+                                            mxArray** ScaleFluors, mxArray* Temps, mxArray* Fluors) {
     mxArray** outs[4] = {ErrFlag, ErrMsg, Tau, ScaleFluors};
     mxArray* ins[2] = {Temps, Fluors};
     return ArrayEntry(Validate, outs, ins);
 }
 
-TN_CALIB_EXPORT mxArray* mlfRescaleTmResults(mxArray* Tm, mxArray* Area, mxArray* Width, mxArray* Temps, mxArray* dFpeak,
-                                             mxArray* dFbest, mxArray* dFluors, mxArray* TmFlag) {
+TN_CALIB_EXPORT mxArray* mlfRescaleTmResults(mxArray* Tm, mxArray* Area, mxArray* Width, mxArray* Temps,
+                                             mxArray* dFpeak, mxArray* dFbest, mxArray* dFluors,
+                                             mxArray* TmFlag) {
     mxArray** none[1] = {nullptr};
     mxArray* ins[8] = {Tm, Area, Width, Temps, dFpeak, dFbest, dFluors, TmFlag};
     return ArrayEntry(Results, none, ins);

@@ -1,7 +1,8 @@
 // VKTFindMelt: start values of the melting-peak fit. Every point of the curve follows its window's sharpest
-// bend of the negated third difference until it stops; the distinct stops are the candidate peaks, each with its
-// share of the total fall. The window shrinks from 5 to 1 until one candidate more than the peaks asked for is
-// found. The chains end within M steps (each step goes to a smaller value, or to the left on equal values).
+// bend of the negated third difference until it stops; the distinct stops are the candidate peaks, each with
+// its share of the total fall. The window shrinks from 5 to 1 until one candidate more than the peaks asked
+// for is found. The chains end within M steps (each step goes to a smaller value, or to the left on equal
+// values).
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -37,9 +38,11 @@ void Body(int, mxArray** out, mxArray* const* in) {
         d1[p] = data[p + 1] - data[p - 1];
         d2[p] = data[p + 1] - 2 * data[p] + data[p - 1];
     }
-    for (std::size_t p = 1; p + 1 < M; ++p) d3[p] = d2[p - 1] - d2[p + 1];
+    for (std::size_t p = 1; p + 1 < M; ++p)
+        d3[p] = d2[p - 1] - d2[p + 1];
     double totalArea = 0;
-    for (double v : d1) totalArea += -v;
+    for (double v : d1)
+        totalArea += -v;
     std::vector<std::size_t> diffMax(M), evolve(M), next(M);
     for (std::size_t reach = FirstReach; reach > 0; --reach) {
         std::fill(diffMax.begin(), diffMax.end(), 0);
@@ -48,8 +51,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
             const auto at = Extreme<false>(&d3[lo - 1], hi - lo + 1).second;
             diffMax[j - 1] = lo + at - 1;
         }
-        for (std::size_t p = 1; p <= SkipLeft; ++p) diffMax[p - 1] = SkipLeft;
-        for (std::size_t p = M - SkipRight - 1; p <= M; ++p) diffMax[p - 1] = M - SkipRight - 1;
+        for (std::size_t p = 1; p <= SkipLeft; ++p)
+            diffMax[p - 1] = SkipLeft;
+        for (std::size_t p = M - SkipRight - 1; p <= M; ++p)
+            diffMax[p - 1] = M - SkipRight - 1;
         std::iota(evolve.begin(), evolve.end(), std::size_t{1});
         bool settled = false;
         for (std::size_t step = 0; step <= M && !settled; ++step) {
@@ -65,7 +70,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         std::sort(ends.begin(), ends.end());
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
         std::vector<double> tmEst;
-        for (std::size_t i = 1; i + 1 < ends.size(); ++i) tmEst.push_back(static_cast<double>(ends[i]));
+        for (std::size_t i = 1; i + 1 < ends.size(); ++i)
+            tmEst.push_back(static_cast<double>(ends[i]));
         std::vector<double> areaEst(tmEst.size(), 0.0);
         for (std::size_t j = 0; j < tmEst.size(); ++j) {
             double s = 0;
@@ -73,7 +79,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 if (static_cast<double>(evolve[p]) == tmEst[j]) s += -d1[p];
             areaEst[j] = s / totalArea;
         }
-        // Largest share first (NaN before numbers, as a descending sort puts it); equal shares keep their order.
+        // Largest share first (NaN before numbers, as a descending sort puts it); equal shares keep their
+        // order.
         std::vector<std::size_t> order(tmEst.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -85,7 +92,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         if (n == want) {
             failFlag = 0;
             double sum = 0;
-            for (std::size_t i = 0; i < n; ++i) sum += areaEst[order[i]] + Eps;
+            for (std::size_t i = 0; i < n; ++i)
+                sum += areaEst[order[i]] + Eps;
             for (std::size_t i = 0; i < n; ++i) {
                 meltTemps[i] = tmEst[order[i]] / static_cast<double>(M);
                 meltAreas[i] = areaEst[order[i]] / sum;
@@ -102,8 +110,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
 
 using namespace ScanCore::FindMelt;
 
-TN_CALIB_EXPORT mxArray* mlfVKTFindMelt(mxArray** MeltAreas, mxArray** FailFlag, mxArray* Data, mxArray* MaxNumMelts,
-                                        mxArray* SYBR) {
+TN_CALIB_EXPORT mxArray* mlfVKTFindMelt(mxArray** MeltAreas, mxArray** FailFlag, mxArray* Data,
+                                        mxArray* MaxNumMelts, mxArray* SYBR) {
     mxArray** outs[2] = {MeltAreas, FailFlag};
     mxArray* ins[3] = {Data, MaxNumMelts, SYBR};
     return ArrayEntry(Routine, outs, ins);

@@ -25,7 +25,8 @@ using TValidate = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArr
 using TResults = mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
 
 const std::map<std::string, TnTest::TArrayRef>& Ref() {
-    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "tmcalling_reference.txt"));
+    static const auto refs =
+        TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "tmcalling_reference.txt"));
     return refs;
 }
 
@@ -41,7 +42,9 @@ std::vector<double> Values(const mxArray* a) {
     return {mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)};
 }
 
-std::vector<mwSize> Dims(const mxArray* a) { return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)}; }
+std::vector<mwSize> Dims(const mxArray* a) {
+    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
+}
 
 mxArray* Row(const std::vector<double>& v) {
     mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
@@ -49,19 +52,24 @@ mxArray* Row(const std::vector<double>& v) {
     return a;
 }
 
-mxArray* Column(const std::vector<double>& v) { return mlfTranspose(Row(v)); }
+mxArray* Column(const std::vector<double>& v) {
+    return mlfTranspose(Row(v));
+}
 
 void ExpectClose(const std::vector<double>& got, const std::vector<double>& want, double rel = 1e-10) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-        if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
-        else EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
+        if (std::isnan(want[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+        else
+            EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
     }
 }
 
 std::vector<double> Grid() {
     std::vector<double> t(128);
-    for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = 60 + 35.0 * i / 127;
+    for (int i = 0; i < 128; ++i)
+        t[static_cast<std::size_t>(i)] = 60 + 35.0 * i / 127;
     return t;
 }
 
@@ -77,21 +85,21 @@ protected:
         mlfRestorePreviousContext(0, 0);
         EXPECT_EQ(mclLiveArrayCount(), Live);
     }
-    template <class F>
-    static F Entry(const char* name) {
-        return Lib->Get<F>(name);
-    }
+    template <class F> static F Entry(const char* name) { return Lib->Get<F>(name); }
     static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
     long Live = 0;
 };
 
 std::vector<std::string> FieldNames(const mxArray* s) {
     std::vector<std::string> n;
-    for (int f = 0; f < mxGetNumberOfFields(s); ++f) n.emplace_back(mxGetFieldNameByNumber(s, f));
+    for (int f = 0; f < mxGetNumberOfFields(s); ++f)
+        n.emplace_back(mxGetFieldNameByNumber(s, f));
     return n;
 }
 
-double Field(mxArray* s, const char* name) { return mxGetScalar(mxGetField(s, 0, name)); }
+double Field(mxArray* s, const char* name) {
+    return mxGetScalar(mxGetField(s, 0, name));
+}
 
 TEST_F(TmCalling, PresetsFollowMethodChemistryAndGenotypingFlag) {
     const auto params = Entry<TParams>("mlfMeltAnalysisParams");
@@ -102,10 +110,12 @@ TEST_F(TmCalling, PresetsFollowMethodChemistryAndGenotypingFlag) {
     EXPECT_EQ(Values(mxGetField(p, 0, "TRange")), (std::vector<double>{60, 95}));
     EXPECT_EQ(Field(p, "Cutoff"), 3);
     EXPECT_EQ(Field(p, "FitThreshold"), 0.00045);
-    EXPECT_EQ(FieldNames(p), (std::vector<std::string>{"StartFit", "NumFits", "EndFit", "MaxWidth", "MinRelHigh", "MinRelArea",
-                                                       "MinTmRange", "MaxTmRange", "Cutoff", "Cutoff2", "Cutoff3", "TRange",
-                                                       "Method", "SYBR", "HeightWidth", "Scale1", "Scale2", "FitThreshold",
-                                                       "Stop", "NoiseThresh", "SYBRSettings"}));
+    EXPECT_EQ(FieldNames(p),
+              (std::vector<std::string>{
+                  "StartFit",   "NumFits",     "EndFit",      "MaxWidth", "MinRelHigh", "MinRelArea",
+                  "MinTmRange", "MaxTmRange",  "Cutoff",      "Cutoff2",  "Cutoff3",    "TRange",
+                  "Method",     "SYBR",        "HeightWidth", "Scale1",   "Scale2",     "FitThreshold",
+                  "Stop",       "NoiseThresh", "SYBRSettings"}));
     p = params(temps, mlfScalar(6), mxCreateString("Normal"), mclCreateEmptyArray());
     EXPECT_EQ(Values(mxGetField(p, 0, "TRange")), (std::vector<double>{63, 95}));
     EXPECT_EQ(Field(p, "Stop"), 6);
@@ -128,11 +138,13 @@ TEST_F(TmCalling, PresetsFollowMethodChemistryAndGenotypingFlag) {
     p = params(temps, mlfScalar(6), mxCreateString("x"), mlfScalar(1));
     EXPECT_EQ(Field(p, "FitThreshold"), 0.00047);
     // No preset: the four common fields only, and a reader fails on the first missing one.
-    for (auto [method, chemistry, flag] : {std::tuple{4.0, "SYBR", 1.0}, std::tuple{2.0, "Simple", 0.0}, std::tuple{6.0, "SYBRX", 0.0}}) {
+    for (auto [method, chemistry, flag] :
+         {std::tuple{4.0, "SYBR", 1.0}, std::tuple{2.0, "Simple", 0.0}, std::tuple{6.0, "SYBRX", 0.0}}) {
         p = params(temps, mlfScalar(method), mxCreateString(chemistry), mlfScalar(flag));
         EXPECT_EQ(FieldNames(p), (std::vector<std::string>{"StartFit", "NumFits", "EndFit", "SYBRSettings"}));
         EXPECT_EQ(Values(mxGetField(p, 0, "SYBRSettings")), (std::vector<double>{10, 1}));
-        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfGetField(p, "Stop"); }), "Reference to non-existent field 'Stop'.");
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfGetField(p, "Stop"); }),
+                  "Reference to non-existent field 'Stop'.");
     }
 }
 
@@ -142,9 +154,11 @@ TEST_F(TmCalling, StartFinderAgreesWithOctaveAndFailsWithZeros) {
         for (int m = 1; m <= 3; ++m) {
             SCOPED_TRACE(std::to_string(c) + "/" + std::to_string(m));
             mxArray *areas = nullptr, *fail = nullptr;
-            mxArray* temps = find(&areas, &fail, FromRef("find_data" + std::to_string(c)), mlfScalar(m), mlfScalar(0));
+            mxArray* temps =
+                find(&areas, &fail, FromRef("find_data" + std::to_string(c)), mlfScalar(m), mlfScalar(0));
             std::vector<double> got = Values(temps);
-            for (double a : Values(areas)) got.push_back(a);
+            for (double a : Values(areas))
+                got.push_back(a);
             got.push_back(mxGetScalar(fail));
             ExpectClose(got, Ref().at("find" + std::to_string(c) + "_" + std::to_string(m)).Values);
             // No position within five points of either end; the shares sum to just under 1.
@@ -153,13 +167,15 @@ TEST_F(TmCalling, StartFinderAgreesWithOctaveAndFailsWithZeros) {
                 EXPECT_LT(t * 128, 128 - 6.5);
             }
             double sum = 0;
-            for (double a : Values(areas)) sum += a;
+            for (double a : Values(areas))
+                sum += a;
             EXPECT_LT(sum, 1.0);
             EXPECT_NEAR(sum, 1.0, 1e-12);
         }
     // Too few candidates even at reach 1 (passes before had found some): failure, zeros.
     std::vector<double> line(128);
-    for (std::size_t i = 0; i < 128; ++i) line[i] = 1 - static_cast<double>(i) / 127;
+    for (std::size_t i = 0; i < 128; ++i)
+        line[i] = 1 - static_cast<double>(i) / 127;
     mxArray *areas = nullptr, *fail = nullptr;
     mxArray* temps = find(&areas, &fail, FromRef("find_data1"), mlfScalar(40), mlfScalar(0));
     EXPECT_EQ(Values(temps), std::vector<double>(41, 0.0));
@@ -171,19 +187,25 @@ TEST_F(TmCalling, StartFinderAgreesWithOctaveAndFailsWithZeros) {
     EXPECT_EQ(Dims(temps), (std::vector<mwSize>{1, 2}));
     temps = find(&areas, &fail, Column(std::vector<double>(128, 0.5)), mlfScalar(1), mlfScalar(0));
     EXPECT_EQ(Dims(temps), (std::vector<mwSize>{1, 2}));
-    EXPECT_THROW(find(&areas, &fail, Column({1, 0.9, 0.5, 0.2, 0.1, 0}), mlfScalar(1), mlfScalar(0)), Mx::ERunTime);
+    EXPECT_THROW(find(&areas, &fail, Column({1, 0.9, 0.5, 0.2, 0.1, 0}), mlfScalar(1), mlfScalar(0)),
+                 Mx::ERunTime);
     EXPECT_THROW(find(&areas, &fail, Column(line), mlfScalar(1.5), mlfScalar(0)), Mx::ERunTime);
 }
 
 TEST_F(TmCalling, ShoulderCodesAgreeWithOctaveAndTheWorkedCases) {
     const auto shoulders = Entry<TShoulders>("mlfComputeShoulders");
     const double dT = 35.0 / 127;
-    ExpectClose(Values(shoulders(FromRef("sh_tmA"), mlfScalar(dT), FromRef("sh_peak1"))), Ref().at("sh_A").Values);
-    ExpectClose(Values(shoulders(FromRef("sh_tmB"), mlfScalar(dT), FromRef("sh_peak2"))), Ref().at("sh_B").Values);
-    ExpectClose(Values(shoulders(FromRef("sh_tmC"), mlfScalar(dT), mlfTranspose(FromRef("sh_peak1")))), Ref().at("sh_C").Values);
-    ExpectClose(Values(shoulders(FromRef("sh_tmC"), mlfScalar(0.7), FromRef("sh_peak1"))), Ref().at("sh_C_coarse").Values);
+    ExpectClose(Values(shoulders(FromRef("sh_tmA"), mlfScalar(dT), FromRef("sh_peak1"))),
+                Ref().at("sh_A").Values);
+    ExpectClose(Values(shoulders(FromRef("sh_tmB"), mlfScalar(dT), FromRef("sh_peak2"))),
+                Ref().at("sh_B").Values);
+    ExpectClose(Values(shoulders(FromRef("sh_tmC"), mlfScalar(dT), mlfTranspose(FromRef("sh_peak1")))),
+                Ref().at("sh_C").Values);
+    ExpectClose(Values(shoulders(FromRef("sh_tmC"), mlfScalar(0.7), FromRef("sh_peak1"))),
+                Ref().at("sh_C_coarse").Values);
     // Empty Tm gives 1 x 0; one peak is never examined.
-    EXPECT_EQ(Dims(shoulders(mxCreateDoubleMatrix(1, 0, mxREAL), mlfScalar(0.1), Row({1, 2, 3}))), (std::vector<mwSize>{1, 0}));
+    EXPECT_EQ(Dims(shoulders(mxCreateDoubleMatrix(1, 0, mxREAL), mlfScalar(0.1), Row({1, 2, 3}))),
+              (std::vector<mwSize>{1, 0}));
     EXPECT_EQ(Values(shoulders(Row({0.5}), mlfScalar(0.1), Row({1, 2, 3, 2, 1}))), std::vector<double>{0});
     // Windows of 9 samples (K = 4, M = 100, the first peak's window 46..54): slope signs chosen per case.
     struct TCase {
@@ -198,12 +220,14 @@ TEST_F(TmCalling, ShoulderCodesAgreeWithOctaveAndTheWorkedCases) {
     for (const TCase& c : cases) {
         // dFpeak(r+1) - dFpeak(r-1) = slope(r): build it from the slopes two steps at a time.
         std::vector<double> f(100, 0.0);
-        for (std::size_t r = 45; r < 54; ++r) f[r + 1] = f[r - 1] + c.Signs[r - 45];
+        for (std::size_t r = 45; r < 54; ++r)
+            f[r + 1] = f[r - 1] + c.Signs[r - 45];
         EXPECT_EQ(Values(shoulders(Row({0.5, 0.9}), mlfScalar(0.25), Row(f)))[0], c.Code);
     }
     // dT = 0.1 (K = 10): a TmIndex of 50.4 gives the window 40..60 of 21 samples, all rising: code 1.
     std::vector<double> rising(128);
-    for (std::size_t r = 0; r < 128; ++r) rising[r] = static_cast<double>(r);
+    for (std::size_t r = 0; r < 128; ++r)
+        rising[r] = static_cast<double>(r);
     EXPECT_EQ(Values(shoulders(Row({50.4 / 128, 0.9}), mlfScalar(0.1), Row(rising)))[0], 1);
     // One sample in the window: S = L = 1 and round(2/3) = 1 give 2; a zero slope gives 0.
     std::vector<double> one(10, 0.0);
@@ -232,7 +256,8 @@ TEST_F(TmCalling, RescaleValidateAgreesWithOctaveAndRefusesShortFlatAndRisingCur
     // The same curve rising with temperature is refused.
     std::vector<double> rise = Values(fall);
     std::reverse(rise.begin(), rise.end());
-    EXPECT_EQ(mxGetScalar(validate(&err, &msg, &tau, &scaled, T, Column(rise))), Ref().at("val_rise_flag").Values[0]);
+    EXPECT_EQ(mxGetScalar(validate(&err, &msg, &tau, &scaled, T, Column(rise))),
+              Ref().at("val_rise_flag").Values[0]);
     EXPECT_EQ(mxGetScalar(validate(&err, &msg, &tau, &scaled, T, Column(rise))), 1);
     // A constant curve: refused, Tau and ScaleFluors empty.
     EXPECT_EQ(mxGetScalar(validate(&err, &msg, &tau, &scaled, T, Column(std::vector<double>(128, 7)))), 1);
@@ -266,21 +291,26 @@ TEST_F(TmCalling, RescaleTmResultsAgreesWithOctave) {
     mxArray* best = FromRef("res_dFbest");
     mxArray* meas = FromRef("res_dFluors");
     mxArray* peak = FromRef("sh_peak2");
-    mxArray* a = results(Row({0.7, 0.2}), Row({0.4, 0.6}), Row({0.05, 0.03}), T, peak, best, meas, mlfScalar(0));
+    mxArray* a =
+        results(Row({0.7, 0.2}), Row({0.4, 0.6}), Row({0.05, 0.03}), T, peak, best, meas, mlfScalar(0));
     EXPECT_EQ(Dims(a), (std::vector<mwSize>{5, 6}));
     ExpectClose(Values(a), Ref().at("res_A").Values);
     // The peak from 0.2 goes first, with its own area.
     EXPECT_NEAR(mxGetPr(a)[0], 67, 1e-9);
     EXPECT_NEAR(mxGetPr(a)[5], 84.5, 1e-9);
-    ExpectClose(Values(results(Row({0.3428, 0.6857, 1.2}), Row({0.5, 0.3, 0.2}), Row({1, 1, 1}), T, peak, best, meas, mlfScalar(1))),
+    ExpectClose(Values(results(Row({0.3428, 0.6857, 1.2}), Row({0.5, 0.3, 0.2}), Row({1, 1, 1}), T, peak,
+                               best, meas, mlfScalar(1))),
                 Ref().at("res_B").Values);
     mxArray* small = mlfTimes(mlfScalar(0.001), peak);
-    ExpectClose(Values(results(Row({0.3, 0.5}), Row({0.5, 0.5}), Row({1, 1}), T, small, best, meas, mlfScalar(0))),
-                Ref().at("res_C").Values);
-    ExpectClose(Values(results(Row({0.3, 0.5}), Row({0.5, 0.5}), Row({1, 1}), T, small, best, meas, mlfScalar(1))),
-                Ref().at("res_D").Values);
+    ExpectClose(
+        Values(results(Row({0.3, 0.5}), Row({0.5, 0.5}), Row({1, 1}), T, small, best, meas, mlfScalar(0))),
+        Ref().at("res_C").Values);
+    ExpectClose(
+        Values(results(Row({0.3, 0.5}), Row({0.5, 0.5}), Row({1, 1}), T, small, best, meas, mlfScalar(1))),
+        Ref().at("res_D").Values);
     // Fewer areas than peaks is the run time's indexing error.
-    EXPECT_THROW(results(Row({0.3, 0.5}), Row({0.5}), Row({1, 1}), T, peak, best, meas, mlfScalar(0)), Mx::ERunTime);
+    EXPECT_THROW(results(Row({0.3, 0.5}), Row({0.5}), Row({1, 1}), T, peak, best, meas, mlfScalar(0)),
+                 Mx::ERunTime);
 }
 
 } // namespace TmCallingTests
