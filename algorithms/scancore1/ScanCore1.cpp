@@ -115,6 +115,18 @@ TN_CALIB_EXPORT void mlxCluster(int nlhs, mxArray*[], int nrhs, mxArray*[]) {
     Missing("cluster");
 }
 
+// The native melt-peak minimiser and pair scorer, run by name through the run time: any number of outputs and
+// inputs, which the native routines check themselves.
+TN_CALIB_EXPORT void mlxPairScorer(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    mclCheckLibStarted(LibraryName);
+    mclCallNative("PairScorer", nlhs, plhs, nrhs, prhs);
+}
+
+TN_CALIB_EXPORT void mlxCMeltPeakTm_2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    mclCheckLibStarted(LibraryName);
+    mclCallNative("CMeltPeakTm_2", nlhs, plhs, nrhs, prhs);
+}
+
 namespace ScanCore {
 
 void StartNothing() {}
@@ -136,12 +148,16 @@ const mlfFunctionTableEntry Routines[] = {
     {"fnval", mlxFnval, -2, 1, nullptr},
     {"linkage", mlxLinkage, 2, 1, nullptr},
     {"cluster", mlxCluster, -2, 1, nullptr},
+    {"PairScorer", mlxPairScorer, -1, -1, nullptr},
+    {"CMeltPeakTm_2", mlxCMeltPeakTm_2, -1, -1, nullptr},
 };
 constexpr int RoutineCount = sizeof(Routines) / sizeof(Routines[0]);
 
 // The built-in part first, then one pair per routine in table order.
 const mclInitTermFunction StartStop[RoutineCount + 1] = {
     {libmmfileInitialize, libmmfileTerminate},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
     {StartNothing, StopNothing},
     {StartNothing, StopNothing},
     {StartNothing, StopNothing},

@@ -225,6 +225,19 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     mxArray* pp = csaps(nullptr, x, y, mlfScalar(0.8), nullptr, nullptr);
     const auto fnval = Entry<mxArray* (*)(mxArray*, ...)>("mlfFnval");
     EXPECT_EQ(Values(fnval(pp, at, static_cast<mxArray*>(nullptr))), Values(values));
+    // The native pair scorer runs by name through the library's table; the native routine checks the counts.
+    mxArray* scores[2] = {nullptr, nullptr};
+    mxArray* pairIn[4] = {Matrix(1, 2, {2, 3}), Matrix(5, 2, {1, 2, 3, 4, 5, 2, 4, 6, 8, 10}), mlfScalar(1), mlfScalar(1)};
+    mclFeval("PairScorer", 2, scores, 4, pairIn);
+    ASSERT_NE(scores[1], nullptr);
+    EXPECT_EQ(Dims(scores[0]), (std::vector<mwSize>{2, 2}));
+    EXPECT_EQ(mxGetPr(scores[1])[0], 1); // exp(0) on the diagonal
+    EXPECT_EQ(mxGetPr(scores[0])[1], mxGetPr(scores[0])[2]);
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval("PairScorer", 1, scores, 4, pairIn); }),
+              "[Dist,Score] = PairScorer(TSet,Fluors,MaxShift,ScoreFactor)");
+    mxArray* seven[7] = {};
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval("CMeltPeakTm_2", 7, seven, 4, pairIn); }).find("[Xout, fxmin"),
+              std::string::npos);
     // The clustering pair keeps its checks and then names itself as missing.
     mxArray* out[1] = {nullptr};
     mxArray* in[2] = {mlfScalar(1), mlfScalar(2)};
