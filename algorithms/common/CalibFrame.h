@@ -182,4 +182,38 @@ inline void WriteDump(const std::string& fileName, const std::vector<std::vector
     WriteDumpTo((std::filesystem::path(mclGetDumpFolder()) / fileName).string(), parts);
 }
 
+// The debug save of an interface routine: every variable under its own name, in character-code order of the names
+// (upper case before lower case), in consecutive runs of at most `run` names; the first run makes the file ("w"),
+// the others add to it ("u"). A file that cannot be written is a run-time error of the routine's protected work.
+inline void SaveVariables(const char* file, std::vector<TNamed> vars, std::size_t run = 8) {
+    for (std::size_t i = 1; i < vars.size(); ++i)
+        for (std::size_t j = i; j > 0 && std::string(vars[j].Name) < vars[j - 1].Name; --j) std::swap(vars[j], vars[j - 1]);
+    for (std::size_t from = 0; from < vars.size(); from += run) {
+        std::vector<const char*> names;
+        std::vector<mxArray*> values;
+        for (std::size_t k = from; k < vars.size() && k < from + run; ++k) {
+            names.push_back(vars[k].Name);
+            values.push_back(vars[k].Value);
+        }
+        mlfSave(file, from == 0 ? "w" : "u", static_cast<int>(names.size()), names.data(), values.data());
+    }
+}
+
+// The protected block of an interface routine: work() runs inside the run time's try context; an error raised in
+// it closes the context and becomes the routine's error text: code, context, one carriage return and line feed,
+// then the run time's own message. False when the work failed.
+template <class F>
+bool RunProtected(const char* codeText, const char* contextText, TVar& errorText, F&& work) {
+    const int token = mclEnterTryContext();
+    try {
+        work();
+        mclLeaveTryContext(token);
+        return true;
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        errorText = mxCreateString((std::string(codeText) + contextText + "\r\n" + mlfLasterr()).c_str());
+        return false;
+    }
+}
+
 } // namespace CalibFrame

@@ -4,6 +4,7 @@
 // (tests/data/scanning_reference.txt) and their edge cases; the melt smoother on real, repeated-temperature
 // and degenerate curves and its dump.
 
+#include "algorithms/common/CalibFrame.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/Raises.h"
@@ -227,7 +228,8 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     EXPECT_EQ(Values(fnval(pp, at, static_cast<mxArray*>(nullptr))), Values(values));
     // The native pair scorer runs by name through the library's table; the native routine checks the counts.
     mxArray* scores[2] = {nullptr, nullptr};
-    mxArray* pairIn[4] = {Matrix(1, 2, {2, 3}), Matrix(5, 2, {1, 2, 3, 4, 5, 2, 4, 6, 8, 10}), mlfScalar(1), mlfScalar(1)};
+    mxArray* pairIn[4] = {Matrix(1, 2, {2, 3}), Matrix(5, 2, {1, 2, 3, 4, 5, 2, 4, 6, 8, 10}), mlfScalar(1),
+                          mlfScalar(1)};
     mclFeval("PairScorer", 2, scores, 4, pairIn);
     ASSERT_NE(scores[1], nullptr);
     EXPECT_EQ(Dims(scores[0]), (std::vector<mwSize>{2, 2}));
@@ -236,7 +238,9 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval("PairScorer", 1, scores, 4, pairIn); }),
               "[Dist,Score] = PairScorer(TSet,Fluors,MaxShift,ScoreFactor)");
     mxArray* seven[7] = {};
-    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval("CMeltPeakTm_2", 7, seven, 4, pairIn); }).find("[Xout, fxmin"),
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  mclFeval("CMeltPeakTm_2", 7, seven, 4, pairIn);
+              }).find("[Xout, fxmin"),
               std::string::npos);
     // The clustering pair keeps its checks and then names itself as missing.
     mxArray* out[1] = {nullptr};
@@ -518,6 +522,66 @@ TEST_F(ScanCore1, SmootherSkipsMissingTemperaturesAndGivesEmptyOutputsAndADumpOn
     EXPECT_EQ(Reported[0].second, 0);
     EXPECT_NE(Reported[0].first.find("MeltSmootherErrorData.mat"), std::string::npos);
     mclSetDumpFolder(old.c_str());
+}
+
+// An interface routine on the library frame, as the entries of the library build theirs: warnings off, then
+// the protected block with the debug save first; x below 0 fails inside the block.
+namespace Probe {
+using namespace CalibFrame;
+void Body(int, mxArray** out, mxArray* const* in);
+const char* const InNames[] = {"x", "DebugFileName"};
+const char* const OutNames[] = {"ErrMsg", "y"};
+const TRoutine Routine{"ScanCore1", "Probe", 1, 2, 2, OutNames, Body, InNames};
+void Body(int, mxArray** out, mxArray* const* in) {
+    mlfWarningState("off");
+    TVar errMsg, y;
+    const bool ok = RunProtected("Error 6150: ", "Matlab Error occured in Tm Calling", errMsg, [&] {
+        mxArray* debug = in[1];
+        if (debug && !mxIsEmpty(debug)) {
+            char* file = mxArrayToString(debug);
+            const std::string name = file ? file : "";
+            mxFree(file);
+            SaveVariables(name.c_str(),
+                          {{"x", in[0]}, {"DebugFileName", in[1]}, {"y", nullptr}, {"ErrMsg", nullptr}}, 2);
+        }
+        errMsg = mxCreateString("");
+        if (mxGetScalar(Input(Routine, in, 0)) < 0) mlfError("Index exceeds matrix dimensions.");
+        y = mlfPlus(in[0], mlfScalar(1));
+    });
+    if (!ok) y = mclCreateEmptyArray();
+    Move(out[0], errMsg);
+    Move(out[1], y);
+}
+} // namespace Probe
+
+TEST_F(ScanCore1, InterfaceRoutinesReportTheirFailuresAsTextsAndSaveTheirInputs) {
+    TnTest::TempFolder folder;
+    const std::string file = (std::filesystem::path(folder.Path()) / "debug.mat").string();
+    mxArray* y = nullptr;
+    mxArray** outs[1] = {&y};
+    mxArray* ok[2] = {mlfScalar(2), mxCreateString("")};
+    mxArray* msg = CalibFrame::ArrayEntry(Probe::Routine, outs, ok);
+    EXPECT_TRUE(mxIsEmpty(msg));
+    EXPECT_EQ(mxGetScalar(y), 3);
+    EXPECT_FALSE(std::filesystem::exists(file)); // an empty DebugFileName writes nothing
+    mxArray* failing[2] = {mlfScalar(-1), mxCreateString(file.c_str())};
+    msg = CalibFrame::ArrayEntry(Probe::Routine, outs, failing);
+    char* text = mxArrayToString(msg);
+    EXPECT_STREQ(text, "Error 6150: Matlab Error occured in Tm Calling\r\nIndex exceeds matrix dimensions.");
+    mxFree(text);
+    EXPECT_TRUE(mxIsEmpty(y));
+    EXPECT_TRUE(Reported.empty()); // the routine's own error never reached the error handler
+    mxArray* saved = mlfLoadVariable(file.c_str(), "x");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(mxGetScalar(saved), -1);
+    mxDestroyArray(saved);
+    saved = mlfLoadVariable(file.c_str(), "y"); // from the last run of the save: only the inputs hold values
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(mxIsEmpty(saved));
+    mxDestroyArray(saved);
+    // Warnings stay off after the call.
+    EXPECT_EQ(mclWarningsOn(), 0);
+    mlfWarningState("on");
 }
 
 // A real plate: the temperature column and one column per well, from a tab-separated file.
