@@ -54,7 +54,9 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
     if (!(p >= 0 && p <= 1)) mlfError("csaps: the smoothing parameter must lie in [0, 1].");
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    // Sites usually come ascending already: the sort is skipped then.
+    if (!std::is_sorted(x.begin(), x.end()))
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
     std::vector<double> sx(n), sy(n), sw(n);
     for (std::size_t i = 0; i < n; ++i) {
         sx[i] = x[order[i]];

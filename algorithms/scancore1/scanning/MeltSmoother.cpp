@@ -118,9 +118,10 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
         // The distinct temperatures, ascending, each with the reading at its last occurrence (NaN are all
         // distinct and sort last); a column without repeats gives the same spline in any order.
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto before = [&](std::size_t a, std::size_t b) {
             return std::isnan(column[b]) ? !std::isnan(column[a]) : column[a] < column[b];
-        });
+        };
+        if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
         x.clear();
         y.clear();
         for (std::size_t j = 0; j < Mt; ++j) {
