@@ -40,8 +40,8 @@ TCurves Read(const TRoutine& r, mxArray* const* in) {
     c.T = Doubles(temps);
     c.M = mxGetM(flors);
     c.K = mxGetN(flors);
-    if (mxIsEmpty(flag)) mlfError("The mode flag TmFlag must not be empty.");
-    c.Flag = Doubles(flag)[0];
+    // An empty flag is false in every test the routines make of it, as 0 is.
+    c.Flag = mxIsEmpty(flag) ? 0 : Doubles(flag)[0];
     if (mxGetM(dflors) < c.M || mxGetN(dflors) < c.K) mlfError("Index exceeds matrix dimensions.");
     const std::vector<double> d = Doubles(dflors);
     const std::size_t md = mxGetM(dflors);

@@ -50,11 +50,15 @@ const TRoutine Routine{LibraryName, "ComputeShoulders", 1, 3, 1, OutNames, Body,
 
 void Body(int, mxArray** out, mxArray* const* in) {
     const std::vector<double> tm = Doubles(Input(Routine, in, 0));
+    // A single peak (or none) is never examined: the step and the curve are not read then.
+    if (tm.size() <= 1) {
+        Set(out[0], NewRow(std::vector<double>(tm.size(), 0.0)));
+        return;
+    }
     mxArray* dTIn = Input(Routine, in, 1);
-    if (mxIsEmpty(dTIn) && tm.size() > 1) mlfError("Index exceeds matrix dimensions.");
-    const double dT = mxIsEmpty(dTIn) ? 1 : Doubles(dTIn)[0];
+    if (mxIsEmpty(dTIn)) mlfError("Index exceeds matrix dimensions.");
     const std::vector<double> dFpeak = Doubles(Input(Routine, in, 2));
-    Set(out[0], NewRow(Shoulders(tm, dT, dFpeak)));
+    Set(out[0], NewRow(Shoulders(tm, Doubles(dTIn)[0], dFpeak)));
 }
 
 } // namespace ShoulderCodes

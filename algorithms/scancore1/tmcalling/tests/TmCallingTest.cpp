@@ -207,6 +207,9 @@ TEST_F(TmCalling, ShoulderCodesAgreeWithOctaveAndTheWorkedCases) {
     EXPECT_EQ(Dims(shoulders(mxCreateDoubleMatrix(1, 0, mxREAL), mlfScalar(0.1), Row({1, 2, 3}))),
               (std::vector<mwSize>{1, 0}));
     EXPECT_EQ(Values(shoulders(Row({0.5}), mlfScalar(0.1), Row({1, 2, 3, 2, 1}))), std::vector<double>{0});
+    EXPECT_EQ(Values(shoulders(Row({0.5}), nullptr, nullptr)), std::vector<double>{0}); // nothing else is read
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { shoulders(Row({0.5, 0.7}), mlfScalar(0.1), nullptr); }),
+              "Undefined function or variable 'dFpeak' (an input argument).");
     // Windows of 9 samples (K = 4, M = 100, the first peak's window 46..54): slope signs chosen per case.
     struct TCase {
         std::vector<double> Signs; // the nine slopes of the window
