@@ -174,7 +174,11 @@ inline void WriteDumpTo(const std::string& path, const std::vector<std::vector<T
         mclLeaveTryContext(t);
     } catch (const Mx::ERunTime& e) {
         mclCatchTryContext(t);
+        // A lost dump is always logged, also while the routines' warnings are switched off.
+        const bool on = mclWarningsOn() != 0;
+        if (!on) mlfWarningState("on");
         mlfWarning(("The dump " + path + " was not written: " + e.what()).c_str());
+        if (!on) mlfWarningState("off");
     }
 }
 

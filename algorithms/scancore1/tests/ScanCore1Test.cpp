@@ -516,7 +516,10 @@ TEST_F(ScanCore1, SmootherSkipsMissingTemperaturesAndGivesEmptyOutputsAndADumpOn
     const auto blocked = std::filesystem::path(folder.Path()) / "file";
     std::ofstream(blocked) << "x";
     mclSetDumpFolder((blocked / "sub").c_str());
+    mlfWarningState("off"); // as an interface routine leaves it: the lost dump is logged all the same
     mxArray* g = smoother(nullptr, nullptr, nullptr, Matrix(1, 1, {70}), Matrix(1, 1, {5}));
+    EXPECT_EQ(mclWarningsOn(), 0);
+    mlfWarningState("on");
     EXPECT_TRUE(mxIsEmpty(g));
     ASSERT_EQ(Reported.size(), 1u);
     EXPECT_EQ(Reported[0].second, 0);
