@@ -56,7 +56,8 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
     std::iota(order.begin(), order.end(), std::size_t{0});
     // Sites usually come ascending already: the sort is skipped then.
     if (!std::is_sorted(x.begin(), x.end()))
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
     std::vector<double> sx(n), sy(n), sw(n);
     for (std::size_t i = 0; i < n; ++i) {
         sx[i] = x[order[i]];
@@ -69,42 +70,48 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
         h[i] = sx[i + 1] - sx[i];
     const std::size_t m = n - 2;
     std::vector<double> u(m, 0.0);
-    // QT (m x n): row i has 1/h_i, -(1/h_i + 1/h_{i+1}), 1/h_{i+1} at columns i, i+1, i+2.
-    const auto q = [&](std::size_t i, std::size_t k) -> double {
-        if (k == i) return 1 / h[i];
-        if (k == i + 1) return -(1 / h[i] + 1 / h[i + 1]);
-        if (k == i + 2) return 1 / h[i + 1];
-        return 0;
-    };
+    // QT (m x n): row i has c0 = 1/h_i, c1 = -(1/h_i + 1/h_{i+1}), c2 = 1/h_{i+1} at columns i, i+1, i+2.
+    std::vector<double> c0(m), c1(m), c2(m), iw(n);
+    for (std::size_t k = 0; k < n; ++k)
+        iw[k] = 1 / sw[k];
+    for (std::size_t i = 0; i < m; ++i) {
+        const double a0 = 1 / h[i], a2 = 1 / h[i + 1];
+        c0[i] = a0;
+        c1[i] = -(a0 + a2);
+        c2[i] = a2;
+    }
     if (m > 0) {
         // The band of 6(1-p) QT W^-1 QT' + p R (symmetric, two diagonals above the main one), upper storage.
         const lapack_int ldab = 3;
         std::vector<double> ab(static_cast<std::size_t>(ldab) * m, 0.0);
-        for (std::size_t j = 0; j < m; ++j)
-            for (std::size_t i = j >= 2 ? j - 2 : 0; i <= j; ++i) {
-                double b = 0;
-                for (std::size_t k = j; k <= i + 2; ++k)
-                    b += q(i, k) * q(j, k) / sw[k];
-                double r = 0;
-                if (i == j)
-                    r = 2 * (h[i] + h[i + 1]);
-                else if (i + 1 == j)
-                    r = h[j];
-                ab[(2 + i - j) + ldab * j] = 6 * (1 - p) * b + p * r;
+        const double f = 6 * (1 - p);
+        for (std::size_t j = 0; j < m; ++j) {
+            ab[2 + ldab * j] =
+                f * (c0[j] * c0[j] * iw[j] + c1[j] * c1[j] * iw[j + 1] + c2[j] * c2[j] * iw[j + 2]) +
+                p * 2 * (h[j] + h[j + 1]);
+            if (j >= 1) {
+                const std::size_t i = j - 1;
+                ab[1 + ldab * j] = f * (c1[i] * c0[j] * iw[j] + c2[i] * c1[j] * iw[j + 1]) + p * h[j];
             }
+            if (j >= 2) {
+                const std::size_t i = j - 2;
+                ab[ldab * j] = f * (c2[i] * c0[j] * iw[j]);
+            }
+        }
         for (std::size_t i = 0; i < m; ++i)
-            u[i] = q(i, i) * sy[i] + q(i, i + 1) * sy[i + 1] + q(i, i + 2) * sy[i + 2];
+            u[i] = c0[i] * sy[i] + c1[i] * sy[i + 1] + c2[i] * sy[i + 2];
         const lapack_int info = LAPACKE_dpbsv(LAPACK_COL_MAJOR, 'U', static_cast<lapack_int>(m), 2, 1,
                                               ab.data(), ldab, u.data(), static_cast<lapack_int>(m));
         if (info != 0) mlfError("csaps: the smoothing system could not be solved.");
     }
-    // Values a at the sites and second derivatives c (0 at both ends).
+    // Values a at the sites (y less 6(1-p) W^-1 QT' u) and second derivatives c (0 at both ends).
     std::vector<double> a(n), c(n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
         double qu = 0;
-        for (std::size_t i = k >= 2 ? k - 2 : 0; i <= k && i < m; ++i)
-            qu += q(i, k) * u[i];
-        a[k] = sy[k] - 6 * (1 - p) * qu / sw[k];
+        if (k < m) qu += c0[k] * u[k];
+        if (k >= 1 && k - 1 < m) qu += c1[k - 1] * u[k - 1];
+        if (k >= 2 && k - 2 < m) qu += c2[k - 2] * u[k - 2];
+        a[k] = sy[k] - 6 * (1 - p) * qu * iw[k];
     }
     for (std::size_t i = 0; i < m; ++i)
         c[i + 1] = 6 * p * u[i];
@@ -134,14 +141,22 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
     return pp;
 }
 
-double Evaluate(const TPieces& pp, double t) {
+// The piece whose start is the last break not above t (the end pieces go on beyond the breaks); hint: the
+// piece of the previous point, as points mostly come in order.
+double Evaluate(const TPieces& pp, double t, std::size_t& hint) {
     if (std::isnan(t)) return t;
     const std::size_t P = pp.Count();
-    // The piece whose start is the last break not above t; the end pieces go on beyond the breaks.
-    std::size_t j =
-        static_cast<std::size_t>(std::upper_bound(pp.Breaks.begin(), pp.Breaks.end(), t) - pp.Breaks.begin());
-    j = std::min<std::size_t>(std::max<std::size_t>(j, 1), P) - 1;
-    const double s = t - pp.Breaks[j];
+    const std::vector<double>& b = pp.Breaks;
+    std::size_t j = hint < P ? hint : 0;
+    if (t >= b[j] && (j + 1 == P || t < b[j + 1])) {
+    } else if (j + 1 < P && t >= b[j + 1] && (j + 2 >= P || t < b[j + 2])) {
+        ++j;
+    } else {
+        j = static_cast<std::size_t>(std::upper_bound(b.begin(), b.end(), t) - b.begin());
+        j = std::min<std::size_t>(std::max<std::size_t>(j, 1), P) - 1;
+    }
+    hint = j;
+    const double s = t - b[j];
     return ((pp.Coefs[j] * s + pp.Coefs[j + P]) * s + pp.Coefs[j + 2 * P]) * s + pp.Coefs[j + 3 * P];
 }
 
@@ -185,8 +200,9 @@ mxArray* EvaluateAt(const TPieces& pp, const mxArray* at) {
     mxArray* r =
         mxCreateNumericArray(mxGetNumberOfDimensions(at), mxGetDimensions(at), mxDOUBLE_CLASS, mxREAL);
     const mwSize n = mxGetNumberOfElements(at);
+    std::size_t hint = 0;
     for (mwSize i = 0; i < n; ++i)
-        mxGetPr(r)[i] = Evaluate(pp, mxGetPr(at)[i]);
+        mxGetPr(r)[i] = Evaluate(pp, mxGetPr(at)[i], hint);
     return r;
 }
 
