@@ -184,7 +184,10 @@ std::string TVktSimInstrument::TransmitMessage(std::int32_t aChannelId, std::int
             return "-";
         }
         const auto it = FBuffer.find(packet);
-        return it == FBuffer.end() ? "-" : it->second;
+        if (it == FBuffer.end()) return "-";
+        if (packet > FLastRequested.load()) FLastRequested.store(packet);
+        FChanged.notify_all();
+        return it->second;
     }
     if (aMsgId == 1102) {
         // A packet the buffer does not hold is ignored.
@@ -286,7 +289,7 @@ void TVktSimInstrument::Acquire(std::int32_t aProgram, std::int32_t aCycle, std:
             std::string reply = "1\n" + std::to_string(aChannel.Excitation) + "\n" + std::to_string(aChannel.Emission) +
                                 "\n" + FExperimentId + "\n" + std::to_string(aProgram) + "\n" + std::to_string(aCycle) +
                                 "\n" + std::to_string(aSegment) + "\n" + std::to_string(acq * 1000) + "\n" +
-                                std::to_string(aTemperature * 100) + "\n" +
+                                std::to_string(aTemperature) + "\n" +
                                 std::to_string(20000 + 1500 * aChannel.Excitation) + "\n" +
                                 std::to_string(5000 + 10 * aChannel.Excitation) + "\n" + std::to_string(first) + "\n" +
                                 std::to_string(count) + "\n";
@@ -299,7 +302,7 @@ void TVktSimInstrument::Acquire(std::int32_t aProgram, std::int32_t aCycle, std:
     FAcqCount.store(acq + 1);
     SendSystemEvent(201, std::to_string(values) + " " + std::to_string(acq) + " " + std::to_string(firstPacket) + " " +
                              std::to_string(lastPacket));
-    if (FDropAfter.load() == acq + 1) DropConnection();
+    if (FDropAfter.load() == acq + 1) FDropPending.store(lastPacket);
 }
 
 void TVktSimInstrument::Run() {
@@ -324,6 +327,13 @@ void TVktSimInstrument::Run() {
             }
             if (cycle > cycles || endProgram) break;
             for (std::size_t s = 0; s < program.Segments.size(); ++s) {
+                if (const std::int32_t pending = FDropPending.exchange(-1); pending >= 0) {
+                    // The connection drops once the acquisition before it has been read.
+                    std::unique_lock lock(FLock);
+                    FChanged.wait_for(lock, std::chrono::seconds(5), [&] { return FLastRequested.load() >= pending; });
+                    lock.unlock();
+                    DropConnection();
+                }
                 WaitWhileDisconnected();
                 {
                     std::lock_guard lock(FLock);
@@ -332,7 +342,7 @@ void TVktSimInstrument::Run() {
                 if (aborted) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(FSettings.StepMs));
                 const TSegment& segment = program.Segments[s];
-                SendSystemEvent(202, "1 " + std::to_string(cycle) + " " + std::to_string(segment.Target * 100));
+                SendSystemEvent(202, "1 " + std::to_string(cycle) + " " + std::to_string(segment.Target));
                 const int acquisitions = segment.AcqMode == 1 ? 1 : segment.AcqMode == 2 ? 2 : 0;
                 for (int a = 0; a < acquisitions; ++a)
                     for (const auto& channel : program.Channels)

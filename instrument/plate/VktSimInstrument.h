@@ -128,6 +128,8 @@ private:
     std::atomic<std::int32_t> FDropAfter{0};
     std::atomic<std::int32_t> FAcqCount{0};
     std::atomic<std::int32_t> FDeletes{0};
+    std::atomic<std::int32_t> FLastRequested{-1};
+    std::atomic<std::int32_t> FDropPending{-1};
     bool FAbort = false, FEndProgram = false;
     std::map<std::int32_t, std::int32_t> FAddedCycles; // program index -> cycles
     std::atomic<bool> FRunning{false};

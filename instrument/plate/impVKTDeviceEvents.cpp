@@ -169,15 +169,20 @@ void TVKTDevice::ReadAcquisitionPackets(std::int32_t aLastPacket, bool aPublish,
         for (std::int32_t i = 0; i < count; ++i)
             buffer.FloPoints[static_cast<std::size_t>(first + i)] =
                 ParseFluorescence(LineAt(lines, static_cast<std::size_t>(13 + i)));
-        if (GetEnableCrosstalkCorrection())
-            impVKTCrossTalkCorrection::TCrossTalkCorrection::GetInstance().GetCorrectedData(buffer, FBlockType.get(),
-                                                                                           GetCrosstalkIterations());
-        if (!FFlatField)
-            FFlatField = std::make_unique<impVKTFlatFieldCorrection::TFlatFieldCorrection>(
-                FAnalyzer->GetExcitationWheel(), FAnalyzer->GetEmissionWheel(), FBlockType.get());
-        FFlatField->GetCorrectedData(buffer, FBlockType.get());
+        const bool complete = first + count == values;
+        // The corrections work on the whole acquisition: they run once, when its last packet has filled the
+        // buffer (correcting after every packet would correct the earlier packets' values again).
+        if (complete) {
+            if (GetEnableCrosstalkCorrection())
+                impVKTCrossTalkCorrection::TCrossTalkCorrection::GetInstance().GetCorrectedData(
+                    buffer, FBlockType.get(), GetCrosstalkIterations());
+            if (!FFlatField)
+                FFlatField = std::make_unique<impVKTFlatFieldCorrection::TFlatFieldCorrection>(
+                    FAnalyzer->GetExcitationWheel(), FAnalyzer->GetEmissionWheel(), FBlockType.get());
+            FFlatField->GetCorrectedData(buffer, FBlockType.get());
+        }
         if (!aPublish) return;
-        if (first + count == values) {
+        if (complete) {
             FLastPublishedPacket.store(packet);
             if (auto handler = GetOnAcquisition()) handler(buffer, false);
         }
