@@ -72,16 +72,27 @@ void TVktSimInstrument::EventLoop() {
         {
             std::unique_lock lock(FEventLock);
             FEventReady.wait(lock, [this] { return FStop || !FEvents.empty(); });
-            if (FEvents.empty()) return;
+            if (FStop && FEvents.empty()) return;
             event = std::move(FEvents.front());
             FEvents.pop_front();
+            FDelivering = true;
         }
         try {
             event();
         } catch (...) {
             // A handler's failure stays with the receiver; the instrument goes on.
         }
+        {
+            std::lock_guard lock(FEventLock);
+            FDelivering = false;
+        }
+        FEventReady.notify_all();
     }
+}
+
+void TVktSimInstrument::Quiesce() {
+    std::unique_lock lock(FEventLock);
+    FEventReady.wait(lock, [this] { return FEvents.empty() && !FDelivering; });
 }
 
 void TVktSimInstrument::SendSystemEvent(std::int32_t aEventNr, const std::string& aParams) {

@@ -87,6 +87,9 @@ public:
     void SendSystemEvent(std::int32_t aEventNr, const std::string& aParams);
     void SendInstrumentError(TIaMessageOrigin aOrigin, TIaMCMsgType aType, std::int32_t aId, const std::string& aText,
                              const std::string& aDebug);
+    // Waits until every event queued so far has been delivered (the owner of the device that receives them drops
+    // it after this, so that the last reference does not go on the instrument's thread).
+    void Quiesce();
     // Waits (real time) until the run thread has ended.
     void WaitForRunEnd();
 
@@ -139,6 +142,7 @@ private:
     std::condition_variable FEventReady;
     std::deque<std::function<void()>> FEvents;
     bool FStop = false;
+    bool FDelivering = false;
     std::thread FEventThread;
 };
 

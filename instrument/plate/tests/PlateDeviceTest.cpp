@@ -109,6 +109,7 @@ struct TBench {
     ~TBench() {
         Controller->SetProcessMsgOnIdle(false);
         Controller->Disconnect();
+        Sim->Quiesce();
         Controller->SetDispatcher(nullptr);
         Dispatcher->Terminate();
         Dispatcher->WaitFor();
