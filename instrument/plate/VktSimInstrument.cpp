@@ -286,30 +286,41 @@ void TVktSimInstrument::WaitForRunEnd() {
     FChanged.wait(lock, [this] { return !FRunning.load(); });
 }
 
+void TVktSimInstrument::Store(std::int32_t aProgram, std::int32_t aCycle, std::int32_t aSegment,
+                              const TChannel& aChannel, std::int32_t aTemperature, std::int32_t aAcq,
+                              std::int32_t& aFirst, std::int32_t& aLast) {
+    const std::int32_t values = FSettings.Rows * FSettings.Cols;
+    const std::int32_t per = std::max(FSettings.ValuesPerPacket, 1);
+    std::lock_guard lock(FLock);
+    aFirst = FNextPacket;
+    for (std::int32_t first = 0; first < values; first += per) {
+        const std::int32_t count = std::min(per, values - first);
+        std::string reply = "1\n" + std::to_string(aChannel.Excitation) + "\n" + std::to_string(aChannel.Emission) +
+                            "\n" + FExperimentId + "\n" + std::to_string(aProgram) + "\n" + std::to_string(aCycle) +
+                            "\n" + std::to_string(aSegment) + "\n" + std::to_string(aAcq * 1000) + "\n" +
+                            std::to_string(aTemperature) + "\n" + std::to_string(20000 + 1500 * aChannel.Excitation) +
+                            "\n" + std::to_string(5000 + 10 * aChannel.Excitation) + "\n" + std::to_string(first) +
+                            "\n" + std::to_string(count) + "\n";
+        for (std::int32_t i = 0; i < count; ++i)
+            reply += ValueText(RawValue(first + i + 1, aChannel.Excitation, aChannel.Emission, aAcq)) + "\n";
+        FBuffer[FNextPacket++] = std::move(reply);
+    }
+    aLast = FNextPacket - 1;
+}
+
+std::int32_t TVktSimInstrument::StoreAcquisition(std::int32_t aExcitation, std::int32_t aEmission) {
+    std::int32_t first = 0, last = 0;
+    const std::int32_t acq = FAcqCount.fetch_add(1);
+    Store(1, acq + 1, 1, {aExcitation, aEmission}, 6000, acq, first, last);
+    return last;
+}
+
 void TVktSimInstrument::Acquire(std::int32_t aProgram, std::int32_t aCycle, std::int32_t aSegment,
                                 const TChannel& aChannel, std::int32_t aTemperature) {
     const std::int32_t values = FSettings.Rows * FSettings.Cols;
-    const std::int32_t per = std::max(FSettings.ValuesPerPacket, 1);
     const std::int32_t acq = FAcqCount.load();
     std::int32_t firstPacket = 0, lastPacket = 0;
-    {
-        std::lock_guard lock(FLock);
-        firstPacket = FNextPacket;
-        for (std::int32_t first = 0; first < values; first += per) {
-            const std::int32_t count = std::min(per, values - first);
-            std::string reply = "1\n" + std::to_string(aChannel.Excitation) + "\n" + std::to_string(aChannel.Emission) +
-                                "\n" + FExperimentId + "\n" + std::to_string(aProgram) + "\n" + std::to_string(aCycle) +
-                                "\n" + std::to_string(aSegment) + "\n" + std::to_string(acq * 1000) + "\n" +
-                                std::to_string(aTemperature) + "\n" +
-                                std::to_string(20000 + 1500 * aChannel.Excitation) + "\n" +
-                                std::to_string(5000 + 10 * aChannel.Excitation) + "\n" + std::to_string(first) + "\n" +
-                                std::to_string(count) + "\n";
-            for (std::int32_t i = 0; i < count; ++i)
-                reply += ValueText(RawValue(first + i + 1, aChannel.Excitation, aChannel.Emission, acq)) + "\n";
-            FBuffer[FNextPacket++] = std::move(reply);
-        }
-        lastPacket = FNextPacket - 1;
-    }
+    Store(aProgram, aCycle, aSegment, aChannel, aTemperature, acq, firstPacket, lastPacket);
     FAcqCount.store(acq + 1);
     SendSystemEvent(201, std::to_string(values) + " " + std::to_string(acq) + " " + std::to_string(firstPacket) + " " +
                              std::to_string(lastPacket));

@@ -83,6 +83,8 @@ public:
     std::int32_t AcquisitionCount() const { return FAcqCount.load(); }
     bool RunActive() const { return FRunning.load(); }
     std::int32_t Deletes() const { return FDeletes.load(); }
+    // Puts one acquisition of a filter pair into the buffer without announcing it; its last packet's number.
+    std::int32_t StoreAcquisition(std::int32_t aExcitation, std::int32_t aEmission);
     // Queues a system event as the instrument would send it.
     void SendSystemEvent(std::int32_t aEventNr, const std::string& aParams);
     void SendInstrumentError(TIaMessageOrigin aOrigin, TIaMCMsgType aType, std::int32_t aId, const std::string& aText,
@@ -111,6 +113,9 @@ private:
     void WaitWhileDisconnected();
     void Acquire(std::int32_t aProgram, std::int32_t aCycle, std::int32_t aSegment, const TChannel& aChannel,
                  std::int32_t aTemperature);
+    // The buffer packets of one acquisition; first and last packet numbers.
+    void Store(std::int32_t aProgram, std::int32_t aCycle, std::int32_t aSegment, const TChannel& aChannel,
+               std::int32_t aTemperature, std::int32_t aAcq, std::int32_t& aFirst, std::int32_t& aLast);
     std::string ExeRun(std::int32_t aMsgId, const std::string& aParams);
 
     TSettings FSettings;
