@@ -4,11 +4,16 @@
 #include "instrument/plate/impVKTCrossTalkCorrection.h"
 #include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTProgram.h"
+#include "instrument/xrl/impZTLog.h"
 #include "platform/core/Format.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/InterfaceList.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
+#include "platform/core/MainLoop.h"
 #include <cmath>
 
 namespace VKTModel::impVKTDevice {
@@ -159,20 +164,29 @@ void TVKTDevice::AfterConstruction() {
         if (gFactory) FAnalyzer = gFactory();
     }
     if (!FAnalyzer) throw EController("The VKT device has no analyzer to reach its instrument!");
+    InitializeLogger();
     SetStatus(Rtl::Intf<IVKTStatus>(Rtl::New<TVktStatus>(FAnalyzer.get())).get());
     FAnalyzer->Hook([this](TVktAnalyzerLink::TEvents& e) {
         e.OnOnlineStatusChange = [this](TIaCHConnectionStatus s) { HandleOnlineStatusChange(s); };
         e.OnTraceRtMessage = [this](std::int32_t channel, std::int32_t id, const std::string& text) {
+            std::string flat = text;
+            for (char& ch : flat)
+                if (ch == '\r' || ch == '\n') ch = ' ';
+            LogLine("Log Instrument\t" + MsgId2String(channel, id) + "\t" + std::to_string(id) + "\t" + flat);
             if (GetLogLevel() > imkTraceRtMessage) return;
             if (auto port = Rtl::Supports<IVKTPort>(GetIOPort()))
                 port->HandleTraceMessage(Rtl::Now(), amoAnalyzer, channel, id, text);
         };
         e.OnErrorMessage = [this](TIaMessageOrigin origin, Rtl::TDateTime at, TIaMCMsgType type, std::int32_t id,
                                   const std::string& text, const std::string& debug, std::int32_t module) {
+            LogLine(Rtl::FormatDateTime("hh:nn:ss.zzz", at) + "\t" + std::to_string(static_cast<int>(type)) + "\t" +
+                    std::to_string(static_cast<int>(origin)) + "\t" + std::to_string(module) + "\t" +
+                    std::to_string(id) + "\t" + text + "\t" + debug);
             if (auto port = Rtl::Supports<IVKTPort>(GetIOPort()))
                 port->HandleErrorMessage(nullptr, origin, at, type, id, text, debug, module);
         };
         e.OnOpAdvice = [this](Rtl::TDateTime at, std::int32_t id, const std::string& text) {
+            LogLine(Rtl::FormatDateTime("hh:nn:ss.zzz", at) + "\tOpAdvice\t" + std::to_string(id) + "\t" + text);
             if (auto port = Rtl::Supports<IVKTPort>(GetIOPort())) port->HandleOpAdvice(nullptr, at, id, text);
         };
     });
@@ -183,11 +197,70 @@ void TVKTDevice::AfterConstruction() {
 }
 
 TVKTDevice::~TVKTDevice() {
+    if (auto logger = GetLogger()) {
+        if (logger->GetActive()) logger->Flush();
+        std::unique_lock lock(FLock);
+        FLogger = nullptr;
+    }
     if (FAnalyzer) {
         FAnalyzer->Hook([](TVktAnalyzerLink::TEvents& e) { e = {}; });
         FAnalyzer->Deactivate();
     }
     SetStatus(nullptr);
+}
+
+// ---- Logger
+
+void TVKTDevice::InitializeLogger() {
+    std::string serial = FAnalyzer ? FAnalyzer->GetSerialNumber() : std::string();
+    if (serial == "-") serial.clear();
+    std::unique_lock lock(FLock);
+    if (FLogger) return;
+    try {
+        FLogger = DeviceModel::intZTLog::LogManager()->CreateLogger("Instrument.VKT." + serial);
+        FLogger->SetActive(true);
+    } catch (const Rtl::Exception&) {
+        FLogger = nullptr;
+    }
+}
+
+void TVKTDevice::ManageLogger() {
+    Rtl::Intf<DeviceModel::intZTLog::ILogger> old;
+    {
+        std::unique_lock lock(FLock);
+        old = std::move(FLogger);
+        FLogger = nullptr;
+    }
+    if (!old) return;
+    old->SetActive(false);
+    old = nullptr;
+    InitializeLogger();
+}
+
+Rtl::Intf<DeviceModel::intZTLog::ILogger> TVKTDevice::GetLogger() {
+    std::shared_lock lock(FLock);
+    return FLogger;
+}
+
+void TVKTDevice::LogLine(const std::string& aLine) {
+    if (auto logger = GetLogger()) {
+        Rtl::Intf<DeviceModel::intZTLog::ILogLevel> level(Rtl::New<DeviceModel::impZTLog::TLogLevel>("", 0));
+        logger->Log(aLine, level.get());
+    }
+}
+
+void TVKTDevice::WaitForState(std::initializer_list<TControllerState> aFrom, TControllerState aTarget,
+                              std::int32_t aTimeoutMs) {
+    if (std::find(aFrom.begin(), aFrom.end(), GetState()) == aFrom.end()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aTimeoutMs);
+    while (GetState() != aTarget && std::chrono::steady_clock::now() < deadline) {
+        if (Core::isMainThread()) Core::pumpUntil([] { return false; }, 100);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (GetState() != aTarget)
+        throw EController(Core::Format(
+            "The VKT device failed to transition to %s!\r\n[timed out after %f sec., current state is %s]",
+            {ControllerStateAsStr(aTarget), aTimeoutMs / 1000.0, ControllerStateAsStr(GetState())}));
 }
 
 // ---- Properties
@@ -500,12 +573,15 @@ void TVKTDevice::ChangeOnlineStatus(TIaCHConnectionStatus aStatus) {
             const int code = FAnalyzer->GetBlockTypeCode();
             handler(static_cast<IVKTDevice*>(this), code >= 1 && code <= 5 ? ids[code] : "");
         }
+        ManageLogger(); // the log follows the serial number of the instrument now online
         if (auto version = IdentifyInstrumentVersion()) SetInstrumentVersion(version.get());
         SetBackUpReady(RecoveryCheck());
         DoConnected();
     } else {
         if (auto status = GetStatus(); status && status->GetInstrumentStatus() == hgsRun) RecoveryCheck();
         DoDisconnected();
+        if (aStatus == icsOffLine)
+            if (auto logger = GetLogger(); logger && logger->GetActive()) logger->Flush();
     }
     if (auto handler = FAnalyzer->Events().OnStatusChange) handler();
 }
@@ -537,7 +613,10 @@ Rtl::Intf<IInstrumentVersion> TVKTDevice::IdentifyInstrumentVersion() {
     return version;
 }
 
-void TVKTDevice::DoConnected() { TController::DoConnected(); }
+void TVKTDevice::DoConnected() {
+    TController::DoConnected();
+    LogLine(Core::Format("Instrument version: %s", {FAnalyzer->GetApplicationVersion()}));
+}
 
 void TVKTDevice::ValidateReadyToRun(bool& aReady) {
     auto status = GetStatus();

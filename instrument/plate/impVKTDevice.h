@@ -7,6 +7,7 @@
 #include "instrument/plate/impVKTDataPacket.h"
 #include "instrument/plate/impVKTFlatFieldCorrection.h"
 #include "instrument/xrl/impXRL.h"
+#include "instrument/xrl/intZTLog.h"
 
 #include <condition_variable>
 #include <functional>
@@ -255,6 +256,16 @@ public:
     bool GetConnected() override { return TController::GetConnected(); }
     void HandleDispatchedEvent(Rtl::IInterface* aEvent) override;
 
+    // The instrument's log "Instrument.VKT.<serial>", made when there is none; a log that cannot be made (its
+    // file in use by another device of the same serial number) leaves the device without one.
+    void InitializeLogger();
+    // Drops the log and makes it again, so that its name follows the current serial number.
+    void ManageLogger();
+    Rtl::Intf<DeviceModel::intZTLog::ILogger> GetLogger();
+    // A tab-separated line at level 0, when there is a log.
+    void LogLine(const std::string& aLine);
+    // Polls every 100 ms while the state is one of aFrom, until it is aTarget (EController after aTimeoutMs).
+    void WaitForState(std::initializer_list<TControllerState> aFrom, TControllerState aTarget, std::int32_t aTimeoutMs);
     // The command's reply ("" when communication has failed; "-" when the instrument refused or did not answer).
     std::string TransmitMessage(std::int32_t aChannelId, std::int32_t aMsgId, const std::string& aParams);
     // The device's own errors, as instrument messages (only while a handler is registered).
@@ -298,6 +309,7 @@ private:
     Rtl::Intf<IBlockType> FBlockType;
     std::shared_mutex FLock; // status, run-started flag
     Rtl::Intf<IVKTStatus> FStatus;
+    Rtl::Intf<DeviceModel::intZTLog::ILogger> FLogger;
     THandlerList<TVKTInstrumentMessageMethod> FInstrumentMsgHandlers;
     THandlerList<TVKTDeviceMethod> FStatusMsgHandlers;
     THandlerList<TVKTProgressMethod> FProgressMsgHandlers;

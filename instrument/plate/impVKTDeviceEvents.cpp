@@ -298,6 +298,8 @@ void TVKTDevice::HandleInstrumentMsg(IInstrumentMsgPacket* aPacket) {
     }
     }
     msg->SetKind(kind);
+    if (kind == imkError)
+        if (auto logger = GetLogger()) logger->Log("Instrument Error", std::string("SAVE_FILE"));
     BroadcastInstrumentMsg(aPacket);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Packages.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+#include "instrument/xrl/intZTLog.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,7 @@ struct TAcquisitions {
 
 // A device with its port, transmitter and simulated instrument, connected through a dispatcher thread.
 struct TBench {
+    TnTest::TempFolder Logs;
     TVktSimInstrument* Sim;
     Rtl::Intf<IController> Controller;
     Rtl::Intf<IVKTDevice> Device;
@@ -79,6 +82,7 @@ struct TBench {
 
     explicit TBench(const TVktSimInstrument::TSettings& settings = {}, bool connect = true) {
         VKTClock::SetPercent(1);
+        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
         auto sim = std::make_unique<TVktSimInstrument>(settings);
         Sim = sim.get();
         Own = Rtl::New<impVKTDevice::TVKTDevice>(std::move(sim));
@@ -117,6 +121,7 @@ struct TBench {
         Device = nullptr;
         Controller = nullptr;
         VKTClock::SetPercent(100);
+        DeviceModel::intZTLog::SetLogFolder("");
     }
 };
 
@@ -746,6 +751,71 @@ TEST(PlateDevice, ConnectionVersionAndStatus) {
     bench.Device->SetPlateType(hptWhite);
     EXPECT_EQ(bench.Device->GetPlateType(), hptWhite);
     EXPECT_FALSE(bench.Controller->GetIsReadyToRun()); // standby, not prepare-run
+}
+
+struct THandlerRecord {
+    std::mutex Lock;
+    std::vector<std::string> Entries;
+    void Add(const std::string& s) {
+        std::lock_guard lock(Lock);
+        Entries.push_back(s);
+    }
+    void Progress(std::int32_t id, std::int32_t p, std::int32_t par, const std::string& d) {
+        Add("progress " + std::to_string(id) + " " + std::to_string(p) + " " + std::to_string(par) + " " + d);
+    }
+    void Status(IVKTDevice*) { Add("status"); }
+    void Barcode(const std::string& id, const std::string& v) { Add("barcode " + id + " " + v); }
+    void Log(DeviceModel::intZTLog::ILogItem* item) { Add("log " + item->GetMsg()); }
+    std::size_t Count() {
+        std::lock_guard lock(Lock);
+        return Entries.size();
+    }
+    bool Has(const std::string& prefix) {
+        std::lock_guard lock(Lock);
+        for (const auto& e : Entries)
+            if (e.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+};
+
+TEST(PlateDevice, ProgressBarcodeStatusAndTheLog) {
+    TBench bench({}, false);
+    auto logger = bench.Own->GetLogger();
+    ASSERT_TRUE(logger);
+    EXPECT_EQ(logger->GetName(), "VKT0001");
+    THandlerRecord record;
+    logger->AddLogEventHandler(DeviceModel::intZTLog::TLogEventMethod::Bind<&THandlerRecord::Log>(&record));
+    bench.Connect();
+    // Connecting made the log again (named after the instrument now online): the version line went to the new one.
+    auto online = bench.Own->GetLogger();
+    ASSERT_TRUE(online);
+    online->AddLogEventHandler(DeviceModel::intZTLog::TLogEventMethod::Bind<&THandlerRecord::Log>(&record));
+    bench.Device->AddProgressMsgHandler(TVKTProgressMethod::Bind<&THandlerRecord::Progress>(&record));
+    bench.Device->AddStatusMsgHandler(TVKTDeviceMethod::Bind<&THandlerRecord::Status>(&record));
+    bench.Device->SetOnBarcodeRead(TVKTBarcodeReadMethod::Bind<&THandlerRecord::Barcode>(&record));
+    const auto events = bench.Sim->Events();
+    events.OnProgress(11, 40, 2, "warming");
+    events.OnProgress(13, 50, 3, "other");
+    events.OnBarcodeRead("BC1", "12345");
+    events.OnStatusChange();
+    events.OnOpAdvice(0.5, 9, "close the lid");
+    ASSERT_TRUE(Core::pumpUntil([&] { return record.Count() >= 5; }, 5000));
+    EXPECT_TRUE(record.Has("progress 11 40 2 warming"));
+    EXPECT_TRUE(record.Has("progress 0 50 3 other")); // an id the device does not know becomes 0
+    EXPECT_TRUE(record.Has("barcode BC1 12345"));
+    EXPECT_TRUE(record.Has("status"));
+    EXPECT_TRUE(Core::pumpUntil([&] { return record.Has("log 12:00:00.000\tOpAdvice\t9\tclose the lid"); }, 5000));
+    EXPECT_EQ(Rtl::As<IVKTDeviceTestAccess>(bench.Device)->GetProgressMsgHandlerCount(), 1u);
+    bench.Device->RemoveProgressMsgHandler(TVKTProgressMethod::Bind<&THandlerRecord::Progress>(&record));
+    EXPECT_EQ(Rtl::As<IVKTDeviceTestAccess>(bench.Device)->GetProgressMsgHandlerCount(), 0u);
+    bench.Device->RemoveStatusMsgHandler(TVKTDeviceMethod::Bind<&THandlerRecord::Status>(&record));
+    online->RemoveLogEventHandler(DeviceModel::intZTLog::TLogEventMethod::Bind<&THandlerRecord::Log>(&record));
+    // Waiting for a state: at once when the state is not among the given ones; else until the target or the limit.
+    bench.Own->WaitForState({csConnecting}, csConnected, 100);
+    EXPECT_EQ(TnTest::MessageOf<EController>(
+                  [&] { bench.Own->WaitForState({csConnected}, csActive, 200); }),
+              "The VKT device failed to transition to Active!\r\n[timed out after 0.20 sec., current state is "
+              "Connected]");
 }
 
 // ---- The simulated device's settings
