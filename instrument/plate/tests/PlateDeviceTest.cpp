@@ -818,6 +818,83 @@ TEST(PlateDevice, ProgressBarcodeStatusAndTheLog) {
               "Connected]");
 }
 
+struct TTemperatures {
+    std::mutex Lock;
+    std::vector<std::pair<int, double>> Items;
+    std::vector<int> EndRuns;
+    void Handle(Rtl::IInterface*, const TTempRec& r) {
+        std::lock_guard lock(Lock);
+        Items.emplace_back(r.AccumulatedTime, r.Temperature);
+    }
+    void EndRun(TEndRunState s) {
+        std::lock_guard lock(Lock);
+        EndRuns.push_back(static_cast<int>(s));
+    }
+};
+
+TEST(PlateDevice, TemperatureEventsAndTheEndOfARun) {
+    TBench bench;
+    TTemperatures t;
+    TMessages messages;
+    bench.Device->AddInstrMsgHandler(messages.Method());
+    bench.Device->SetOnTemperature(TTemperatureMethod::Bind<&TTemperatures::Handle>(&t));
+    bench.Device->SetOnEndRun(TVKTEndRunMethod::Bind<&TTemperatures::EndRun>(&t));
+    bench.Sim->SendSystemEvent(202, "2 1 2500 2 2600");
+    bench.Sim->SendSystemEvent(202, "2 1 2500"); // too short: reported, nothing else
+    // The end of a run with an error deletes what the buffer holds, first through first + count as written.
+    bench.Sim->StoreAcquisition(0, 1);
+    bench.Sim->StoreAcquisition(0, 1);
+    bench.Sim->SendSystemEvent(101, "0");
+    bench.Sim->SendSystemEvent(101, "2");
+    ASSERT_TRUE(Core::pumpUntil([&] {
+        std::lock_guard lock(t.Lock);
+        return t.EndRuns.size() == 2;
+    }, 5000));
+    std::lock_guard lock(t.Lock);
+    ASSERT_EQ(t.Items.size(), 2u);
+    EXPECT_EQ(t.Items[0], (std::pair<int, double>{1, 25.0}));
+    EXPECT_EQ(t.Items[1], (std::pair<int, double>{2, 26.0}));
+    EXPECT_EQ(t.EndRuns, (std::vector<int>{ersCompleted, ersAbortedWithError}));
+    EXPECT_EQ(bench.Sim->AcquisitionsAvailable(), 0);
+    EXPECT_EQ(bench.Sim->Deletes(), 2);
+    ASSERT_GE(messages.Count(), 1u);
+    EXPECT_EQ(messages.At(0)->GetMsgId(), 12001);
+    EXPECT_EQ(messages.At(0)->GetParams(), "2 1 2500");
+    EXPECT_EQ(messages.At(0)->GetKind(), imkError);
+    bench.Device->RemoveInstrMsgHandler(messages.Method());
+}
+
+TEST(PlateDevice, BlockTypeAndStatusValues) {
+    Rtl::Intf<IBlockType> a(Rtl::New<impVKTDevice::TBlockType>());
+    a->SetId("bt96");
+    a->SetRowCount(8);
+    a->SetColCount(12);
+    a->SetHorVertCrosstalkCoefficient(0.1);
+    a->SetDiagCrosstalkCoefficient(0.2);
+    a->SetReactionVolumeMax(50);
+    EXPECT_EQ(a->GetSampleCount(), 96);
+    Rtl::Intf<IBlockType> b(Rtl::New<impVKTDevice::TBlockType>());
+    dynamic_cast<impVKTDevice::TBlockType*>(b.get())->Assign(dynamic_cast<impVKTDevice::TBlockType*>(a.get()));
+    EXPECT_EQ(b->GetId(), "bt96");
+    EXPECT_EQ(b->GetReactionVolumeMax(), 50);
+    a->Clear();
+    EXPECT_EQ(a->GetId(), "");
+    EXPECT_EQ(a->GetSampleCount(), 0);
+    EXPECT_EQ(a->GetHorVertCrosstalkCoefficient(), 0.1); // the coefficients stay
+    EXPECT_EQ(a->GetDiagCrosstalkCoefficient(), 0.2);
+    const std::vector<std::pair<int, TBool>> tbools = {{1, blnTrue}, {0, blnFalse}, {2, blnUndefined}, {-1, blnUndefined}};
+    for (const auto& [v, expected] : tbools) EXPECT_EQ(impVKTDevice::TVktStatus::AsTBool(v), expected);
+    TVktSimInstrument sim;
+    Rtl::Intf<IVKTStatus> status(Rtl::New<impVKTDevice::TVktStatus>(&sim));
+    EXPECT_EQ(status->GetOnlineStatus(), csDisconnected);
+    sim.Activate("1.2.3.4");
+    EXPECT_EQ(status->GetOnlineStatus(), csConnected);
+    sim.DropConnection();
+    EXPECT_EQ(status->GetOnlineStatus(), csConnecting);
+    EXPECT_EQ(status->GetInstrumentStatus(), VktAnalyzerLink::hgsStandby);
+    sim.Quiesce();
+}
+
 // ---- The simulated device's settings
 
 TEST(PlateVirtualDevice, SpeedAndAirTemperature) {
