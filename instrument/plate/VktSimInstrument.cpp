@@ -308,6 +308,12 @@ void TVktSimInstrument::Store(std::int32_t aProgram, std::int32_t aCycle, std::i
     aLast = FNextPacket - 1;
 }
 
+std::int32_t TVktSimInstrument::StoreReply(const std::string& aReply) {
+    std::lock_guard lock(FLock);
+    FBuffer[FNextPacket] = aReply;
+    return FNextPacket++;
+}
+
 std::int32_t TVktSimInstrument::StoreAcquisition(std::int32_t aExcitation, std::int32_t aEmission) {
     std::int32_t first = 0, last = 0;
     const std::int32_t acq = FAcqCount.fetch_add(1);

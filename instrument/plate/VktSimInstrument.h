@@ -85,6 +85,8 @@ public:
     std::int32_t Deletes() const { return FDeletes.load(); }
     // Puts one acquisition of a filter pair into the buffer without announcing it; its last packet's number.
     std::int32_t StoreAcquisition(std::int32_t aExcitation, std::int32_t aEmission);
+    // Puts a reply of the caller's into the buffer as the next packet; its number.
+    std::int32_t StoreReply(const std::string& aReply);
     // Queues a system event as the instrument would send it.
     void SendSystemEvent(std::int32_t aEventNr, const std::string& aParams);
     void SendInstrumentError(TIaMessageOrigin aOrigin, TIaMCMsgType aType, std::int32_t aId, const std::string& aText,

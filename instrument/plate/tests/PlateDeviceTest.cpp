@@ -864,6 +864,44 @@ TEST(PlateDevice, TemperatureEventsAndTheEndOfARun) {
     bench.Device->RemoveInstrMsgHandler(messages.Method());
 }
 
+TEST(PlateDevice, FluorescenceValuesAreReadWithAPointWhateverTheLocale) {
+    TVktSimInstrument::TSettings two;
+    two.Rows = 1;
+    two.Cols = 2;
+    TBench bench(two);
+    bench.Device->GetBlockType()->SetRowCount(1);
+    bench.Device->GetBlockType()->SetColCount(2);
+    TAcquisitions acqs;
+    bench.Device->SetOnAcquisition(acqs.Method());
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const std::string head = "1\n0\n0\nID\n1\n1\n1\n0\n6000\n20000\n5000\n0\n2\n";
+    bench.Sim->StoreReply(head + "1234.5\n-0.25\n");
+    const std::int32_t bad = bench.Sim->StoreReply(head + "1e39\n1\n");
+    std::string id;
+    std::int32_t scratch = 0;
+    bench.Own->CheckRecoverData(id, scratch);
+    EXPECT_EQ(id, "ID");
+    const std::string message = TnTest::MessageOf<Rtl::EConvertError>([&] {
+        bench.Own->ReadAcquisitionPackets(bad, true, id, scratch);
+    });
+    std::setlocale(LC_ALL, oldLocale.c_str());
+    ASSERT_EQ(acqs.Count(), 1u);
+    // Crosstalk is off; the flat field of this one-row block multiplies by the three filter factors.
+    const auto ex = bench.Sim->GetExcitationWheel(), em = bench.Sim->GetEmissionWheel();
+    float x = 0, y = 0;
+    impVKTFlatFieldCorrection::TFlatFieldCorrection::GetTransformFactor(1, x, y, bench.Device->GetBlockType().get());
+    const float f0 = impVKTFlatFieldCorrection::TFlatFieldCorrection::GetCorrectionFactors(ex[0], x, y);
+    const float g0 = impVKTFlatFieldCorrection::TFlatFieldCorrection::GetCorrectionFactors(em[0], x, y);
+    EXPECT_FLOAT_EQ(acqs.Items[0].FloPoints[0], f0 * f0 * g0 * 1234.5f);
+    EXPECT_EQ(message.rfind("The raw fluorescence value received from the instrument (1e39) was outside the acceptable "
+                            "range (",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(bench.Own->GetNextPacket(), bad); // the failed packet stays to be read
+}
+
 TEST(PlateDevice, BlockTypeAndStatusValues) {
     Rtl::Intf<IBlockType> a(Rtl::New<impVKTDevice::TBlockType>());
     a->SetId("bt96");
