@@ -12,6 +12,7 @@
 #include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTProgram.h"
 #include "instrument/plate/impVKTVirtualDevice.h"
+#include "instrument/plate/intVKTExpModel.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Packages.h"
@@ -931,6 +932,38 @@ TEST(PlateDevice, BlockTypeAndStatusValues) {
     EXPECT_EQ(status->GetOnlineStatus(), csConnecting);
     EXPECT_EQ(status->GetInstrumentStatus(), VktAnalyzerLink::hgsStandby);
     sim.Quiesce();
+}
+
+TEST(PlateModel, AcquisitionRecords) {
+    using namespace VKTModel::intVKTExpModel;
+    TVKTAcquisition a;
+    a.SetChannelCount(2);
+    a.SetRawFluor(1, 12.5);
+    a.SetIntgrTime(-300);
+    a.SetRefValue(2.75);
+    TVKTAcquisition b;
+    b.Assign(a);
+    EXPECT_EQ(b.GetRawFluor(1), 12.5);
+    EXPECT_EQ(b.GetIntgrTime(), -300);
+    EXPECT_EQ(b.GetRefValue(), 2.75);
+    EXPECT_EQ(b.GetFluor(1), 12.5);
+    std::vector<std::uint8_t> bytes;
+    a.SaveOwnPart(bytes);
+    ASSERT_EQ(bytes.size(), 10u);
+    TVKTAcquisition c;
+    std::size_t offset = 0;
+    c.LoadOwnPart(bytes, offset);
+    EXPECT_EQ(offset, 10u);
+    EXPECT_EQ(c.GetIntgrTime(), -300);
+    EXPECT_EQ(c.GetRefValue(), 2.75);
+    bytes.pop_back();
+    offset = 0;
+    EXPECT_THROW(c.LoadOwnPart(bytes, offset), Rtl::EReadError);
+    EXPECT_EQ(TVKTAcquisition::OwnColumns().front().first, "IntgrTime");
+    TVKTRWAcquisition rw;
+    rw.SetChannelCount(1);
+    rw.OverrideCalculatedFluor(0, 3.5);
+    EXPECT_EQ(rw.GetRawFluor(0), 3.5);
 }
 
 // ---- The simulated device's settings
