@@ -202,6 +202,8 @@ TVKTDevice::~TVKTDevice() {
         std::unique_lock lock(FLock);
         FLogger = nullptr;
     }
+    // A port that outlives the device must not keep the analyzer the device owns.
+    if (auto port = Rtl::Supports<IVKTPort>(GetIOPort())) port->SetAnalyzer(nullptr);
     if (FAnalyzer) {
         FAnalyzer->Hook([](TVktAnalyzerLink::TEvents& e) { e = {}; });
         FAnalyzer->Deactivate();
