@@ -3,11 +3,18 @@
 // detection on a port ends without an instrument on the sub-class, id and open failures, and the manager
 // forgets an active instrument it cannot acquire.
 
+#include "foundation/base/objects/QblEmbeddedObjArray.h"
+#include "foundation/framework/logs/intNelkoLogService.h"
+#include "foundation/util/time/tcTime.h"
 #include "instrument/uInstError.h"
+#include "instrument/xrl/intXRL.h"
 #include "model/intDUDuvModel.h"
 #include "platform/rtl/Interface.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace DeviceModel::intZDInstrument {
 
@@ -74,5 +81,310 @@ TN_INSTR_EXCEPTION(EExpInstrRptInstrument, EExpInstrRpt);
 // A silent abort of the self-test: no instrument exception and no number.
 TN_INSTR_EXCEPTION(ESelfTestShadow, Rtl::EAbort);
 #undef TN_INSTR_EXCEPTION
+
+// ---- Operation, error and communication logs, sample containers, instrument lists and events
+//
+// The interfaces derive from the plain interface; the objects also answer the model's interfaces of their
+// bases (IEMRoot, IEMPersistent, ...).
+
+// The state of a run. (The model's run interface takes it over when the run joins.)
+enum TEMRunState : std::int32_t { rsNotStarted, rsActive, rsAborted, rsCompleted, rsError };
+
+// Filters of an instrument's filter wheels. (Declared with the model's interfaces once the model uses them.)
+struct IEMFilter : Rtl::IInterface {
+    TN_INTERFACE(IEMFilter, "{DECD7145-1704-419C-9C7E-359CA17EFF58}");
+    virtual std::int32_t GetPos() = 0;
+    virtual std::int32_t GetWavelength() = 0;
+    virtual void SetPos(std::int32_t value) = 0;
+    virtual void SetWavelength(std::int32_t value) = 0;
+};
+struct IEMFilterList : Rtl::IInterface {
+    TN_INTERFACE(IEMFilterList, "{730AC35A-344A-4B5D-8AE6-A7EEFE15F687}");
+    virtual void CreateFilter(std::int32_t position, std::int32_t wavelength) = 0;
+    virtual void ClearAll() = 0;
+    virtual Rtl::Intf<IEMFilter> GetByPosition(std::int32_t position) = 0;
+    virtual Rtl::Intf<IEMFilter> GetByWavelength(std::int32_t wavelength) = 0;
+    // The wavelengths in list order (the channel unit's wavelength array).
+    virtual std::vector<std::uint32_t> GetWavelengths() = 0;
+    virtual std::int32_t IndexOf(IEMFilter* filter) = 0;
+    virtual Rtl::Intf<BaseModel::IEMList> GetList() = 0;
+    virtual void SetList(BaseModel::IEMList* value) = 0;
+};
+
+// The stored instrument entity. Its operations join with the entity; the lists and articles here only hold it.
+struct IEMInstrument : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrument, "{5B7A3C21-7E04-4F1B-9C55-2E6D8A1B4C01}");
+};
+
+struct IEMCommLog;
+
+struct IEMOperationLogItem : Rtl::IInterface {
+    TN_INTERFACE(IEMOperationLogItem, "{1A7CDFA1-38FC-4426-9D28-006A4CC2B889}");
+    virtual Rtl::Intf<IEMCommLog> GetCommLog() = 0;
+    virtual Rtl::Intf<BaseRuntime::ItcDateTime> GetDateTime() = 0;
+    virtual std::string GetExperimentName() = 0;
+    virtual std::int32_t GetSamples() = 0;
+    virtual std::string GetUser() = 0;
+    virtual void SetCommLog(IEMCommLog* value) = 0;
+    virtual void SetDateTime(BaseRuntime::ItcDateTime* value) = 0;
+    virtual void SetExperimentName(const std::string& value) = 0;
+    virtual void SetSamples(std::int32_t value) = 0;
+    virtual void SetUser(const std::string& value) = 0;
+    virtual std::string GetExperimentObjectId() = 0;
+    virtual void SetExperimentObjectId(const std::string& value) = 0;
+};
+
+struct IEMOperationLog : Rtl::IInterface {
+    TN_INTERFACE(IEMOperationLog, "{8D51CD01-40DF-4B65-A766-6E8771A38A7D}");
+    // EInstrument 9111 on an empty log.
+    virtual void Activate() = 0;
+    // EInstrument 9112 while an item is active.
+    virtual Rtl::Intf<IEMOperationLogItem> Append(bool activate) = 0;
+    virtual void Deactivate() = 0;
+    virtual Rtl::Intf<IEMOperationLogItem> GetActiveLog() = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual bool GetIsActive() = 0;
+    virtual Rtl::Intf<IEMOperationLogItem> GetItems(std::int32_t index) = 0;
+    // Nil on an empty log.
+    virtual Rtl::Intf<IEMOperationLogItem> RemoveOldest() = 0;
+};
+
+struct IEMInstrumentError : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentError, "{3BE51224-C6A4-4BBD-96BD-5B9D40FD8C44}");
+    virtual Rtl::Intf<BaseRuntime::ItcDateTime> GetDateTime() = 0;
+    virtual std::int32_t GetError() = 0;
+    virtual std::string GetMsg() = 0;
+    virtual std::string GetRemark() = 0;
+    virtual void SetDateTime(BaseRuntime::ItcDateTime* value) = 0;
+    virtual void SetError(std::int32_t value) = 0;
+    virtual void SetMsg(const std::string& value) = 0;
+};
+
+struct IEMInstrumentErrorLog : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentErrorLog, "{CF3065F7-2AB2-4203-95C4-0211CBFA2E60}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IEMInstrumentError> GetItems(std::int32_t index) = 0;
+    virtual Rtl::Intf<BaseModel::IEMList> GetList() = 0;
+    virtual void Log(std::int32_t error, double dateTime, const std::string& msg) = 0;
+    virtual void StartReading() = 0;
+    virtual void StartWriting() = 0;
+    virtual void StopReading() = 0;
+    virtual void StopWriting() = 0;
+};
+
+enum TCommSender : std::uint8_t { csComputer = 0, csInstrument = 1 };
+using TCommSenderStrings = std::array<std::string, 2>;
+
+// A performance-counter reading and the date-time it was taken at.
+struct TTimingData {
+    std::int64_t Counter = 0;
+    double StartTime = 0;
+};
+
+// The performance counter: CLOCK_MONOTONIC in nanoseconds, and its frequency (counts per second).
+std::int64_t PerformanceCounter();
+std::int64_t PerformanceFrequency();
+
+// What the entries of one communication log share: the display text of each sender.
+class TEMCommLogData : public Rtl::TObject {
+    TN_CLASS(TEMCommLogData, Rtl::TObject)
+public:
+    TCommSenderStrings SenderStrings;
+};
+
+// An entry of version-1 data: one model object per entry.
+struct IEMCommItem : Rtl::IInterface {
+    TN_INTERFACE(IEMCommItem, "{D43CEA7A-5D12-4B3C-AE05-36C5321858A9}");
+    virtual Rtl::Intf<BaseRuntime::ItcDateTime> GetDateTime() = 0;
+    virtual std::string GetRemark() = 0;
+    virtual std::string GetSender() = 0;
+    virtual void SetDateTime(BaseRuntime::ItcDateTime* value) = 0;
+    virtual void SetSender(const std::string& value) = 0;
+};
+
+// One entry of a communication log, kept inline in the log's item array. A family's record class adds its
+// fields after these and streams them after the base's.
+class TCommItem2 : public BaseRuntime::TEmbeddedObject {
+    TN_EMBEDDED_CLASS(TCommItem2, BaseRuntime::TEmbeddedObject)
+public:
+    // The bytes a record of this class takes at least in the entry block.
+    static constexpr std::int32_t BaseRecordSize = 9;
+
+    TCommItem2() = default;
+    TCommItem2(TCommItem2&&) noexcept = default;
+
+    void Assign(BaseRuntime::TEmbeddedObject* source) override;
+    // Raises the stream's read error when the stream ends inside the record.
+    virtual void LoadFromStream(TEMCommLogData* logData, Rtl::TStream* stream);
+    virtual void SaveToStream(TEMCommLogData* logData, Rtl::TStream* stream);
+    virtual void UpgradeFromVersion1(TEMCommLogData* logData, IEMCommItem* oldItem);
+
+    void Init(TEMCommLogData* logData, double dateTime, TCommSender sender);
+    std::string GetSender() const;
+
+    TEMCommLogData* LogData = nullptr;
+    TCommSender Sender = csComputer;
+    double DateTime = 0;
+};
+
+struct IEMCommLog : Rtl::IInterface {
+    TN_INTERFACE(IEMCommLog, "{BE4280E6-EA0A-4181-8E37-F9D382614FD1}");
+    virtual TCommItem2* Add() = 0;
+    virtual void InitTimingData(const TTimingData& timing) = 0;
+    virtual void StartReading() = 0;
+    virtual void StartWriting() = 0;
+    virtual void StopReading() = 0;
+    virtual void StopWriting() = 0;
+    virtual std::int32_t GetCapacity() = 0;
+    virtual std::int32_t GetCount() = 0;
+    virtual std::int32_t GetGrowthFactor() = 0;
+    virtual Rtl::TClass GetItemClass() = 0;
+    virtual TCommItem2* GetItems(std::int32_t index) = 0;
+    virtual bool GetRelativeTimeStamps() = 0;
+    virtual double GetStartTime() = 0;
+    virtual bool GetUpgradingFromVersion1() = 0;
+    virtual void SetCapacity(std::int32_t value) = 0;
+    virtual void SetCount(std::int32_t value) = 0;
+    virtual void SetGrowthFactor(std::int32_t value) = 0;
+    virtual void SetItemClass(Rtl::TClass value) = 0;
+    virtual void SetUpgradingFromVersion1(bool value) = 0;
+};
+
+// The instrument's own sample position (the model's sample editor has a different one).
+struct IEMSamplePosition : Rtl::IInterface {
+    TN_INTERFACE(IEMSamplePosition, "{A4C7E3B1-8B28-4E7A-9995-DFC34FAA6ECF}");
+    virtual Rtl::Intf<Rtl::IInterface> GetSample() = 0;
+    virtual void SetSample(Rtl::IInterface* sample) = 0;
+    virtual bool GetFilled() = 0;
+};
+
+struct IEMSampleContainer : Rtl::IInterface {
+    TN_INTERFACE(IEMSampleContainer, "{B4388711-0CF5-41F0-82A3-9CB128DB86D8}");
+    virtual Rtl::Intf<IEMSamplePosition> GetContainerItems(std::int32_t index) = 0;
+    virtual std::int32_t GetSampleCount() = 0;
+    virtual std::uint8_t GetFilledPositions(std::int32_t index) = 0;
+    virtual void SetFilledPositions(std::int32_t index, std::int32_t value) = 0;
+    virtual void SetSampleCount(std::int32_t count) = 0;
+};
+
+struct IEMInstrumentList : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentList, "{8F84DF07-9DD2-4852-AA2E-A4DDDAF10BA2}");
+    virtual Rtl::Intf<IEMInstrument> GetInstrumentItems(std::int32_t index) = 0;
+    virtual void SetInstrumentItems(std::int32_t index, IEMInstrument* instrument) = 0;
+};
+
+struct IEMInstrumentArticle : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentArticle, "{FA061B61-F431-437F-B560-F0FDDC73CE5E}");
+    virtual Rtl::Intf<IEMInstrument> GetInstrument() = 0;
+    virtual void SetInstrument(IEMInstrument* value) = 0;
+};
+
+struct IEMInstrumentListArticle : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentListArticle, "{EBF9C682-48FE-484B-9580-6CF1068BC7B5}");
+    virtual BaseModel::TModificationType GetModificationType() = 0;
+    virtual void SetModificationType(BaseModel::TModificationType value) = 0;
+};
+
+// ---- Instrument events: made on a producer thread, queued on a dispatcher thread and published on the main
+// thread as "ART_DISPATCHER_EVENT" of their author.
+
+inline constexpr const char* AUT_INSTRUMENT = "AUT_INSTRUMENT";
+
+class TEMInstrumentEventObject : public BaseModel::TEMNelkoPublishEventObject {
+    TN_CLASS(TEMInstrumentEventObject, BaseModel::TEMNelkoPublishEventObject)
+public:
+    explicit TEMInstrumentEventObject(BaseRuntime::IIntfPersistent* sender)
+        : TEMNelkoPublishEventObject(AUT_INSTRUMENT), Sender(sender) {}
+    Rtl::Intf<BaseRuntime::IIntfPersistent> Sender;
+};
+
+class TEMRunStateEventObject : public TEMInstrumentEventObject {
+    TN_CLASS(TEMRunStateEventObject, TEMInstrumentEventObject)
+public:
+    explicit TEMRunStateEventObject(TEMRunState runState)
+        : TEMInstrumentEventObject(nullptr), RunState(runState) {}
+    TEMRunState RunState;
+};
+
+class TEMTemperatureEventObject : public TEMInstrumentEventObject {
+    TN_CLASS(TEMTemperatureEventObject, TEMInstrumentEventObject)
+public:
+    TEMTemperatureEventObject(BaseRuntime::IIntfPersistent* sender, std::string eventCode, double temperature)
+        : TEMInstrumentEventObject(sender), Temperature(temperature), EventCode(std::move(eventCode)) {}
+    double Temperature;
+    std::string EventCode;
+};
+
+using TCursor = std::int16_t;
+class TEMCursorEvent : public TEMInstrumentEventObject {
+    TN_CLASS(TEMCursorEvent, TEMInstrumentEventObject)
+public:
+    explicit TEMCursorEvent(TCursor cursor) : TEMInstrumentEventObject(nullptr), Cursor(cursor) {}
+    TCursor Cursor;
+};
+
+class TEMFirmwareStatusEventObject : public BaseModel::TEMNelkoPublishEventObject {
+    TN_CLASS(TEMFirmwareStatusEventObject, BaseModel::TEMNelkoPublishEventObject)
+public:
+    TEMFirmwareStatusEventObject(const std::string& author, intXRL::TFirmwareLoadStage stage, std::int32_t position,
+                                 std::int32_t total, std::string title, std::string subject, std::string status)
+        : TEMNelkoPublishEventObject(author), Status(std::move(status)), Position(position), Total(total),
+          Stage(stage), Subject(std::move(subject)), Title(std::move(title)) {}
+    TEMFirmwareStatusEventObject(const std::string& author, intXRL::TFirmwareLoadStage stage, std::int32_t position,
+                                 std::int32_t total, std::string status)
+        : TEMFirmwareStatusEventObject(author, stage, position, total, {}, {}, std::move(status)) {}
+    std::string Status;
+    std::int32_t Position, Total;
+    intXRL::TFirmwareLoadStage Stage;
+    std::string Subject, Title;
+};
+
+// An application event with the technical text of an instrument's report.
+struct INelkoInstrEvent : Rtl::IInterface {
+    TN_INTERFACE(INelkoInstrEvent, "{26DB51FD-FB1A-4367-BD64-B03E13389264}");
+    virtual std::string GetTechnicalMsg() = 0;
+    virtual void SetTechnicalMsg(const std::string& value) = 0;
+};
+
+class TNelkoInstrEvent : public BaseRuntime::TNelkoAppEvent, public INelkoInstrEvent {
+    TN_CLASS(TNelkoInstrEvent, BaseRuntime::TNelkoAppEvent, INelkoInstrEvent)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TNelkoAppEvent)
+public:
+    std::string GetTechnicalMsg() override { return FTechnicalMsg; }
+    void SetTechnicalMsg(const std::string& value) override {
+        if (value != FTechnicalMsg) FTechnicalMsg = value;
+    }
+
+protected:
+    void DoWriteToXML(BaseRuntime::TQblXMLWriter* writer) override;
+
+private:
+    std::string FTechnicalMsg;
+};
+
+struct IInstrumentMessageArticle : Rtl::IInterface {
+    TN_INTERFACE(IInstrumentMessageArticle, "{D20FB8BF-630F-4D94-884B-0E3347F98ED5}");
+    virtual std::string GetMessage() = 0;
+    virtual Rtl::Intf<IEMInstrument> GetInstrument() = 0;
+};
+
+class TInstrumentMessageArticle : public BaseRuntime::TPubArticle, public IInstrumentMessageArticle {
+    TN_CLASS(TInstrumentMessageArticle, BaseRuntime::TPubArticle, IInstrumentMessageArticle)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TPubArticle)
+public:
+    TInstrumentMessageArticle() = default;
+    TInstrumentMessageArticle(const std::string& author, const std::string& articleName, std::string message,
+                              IEMInstrument* instrument)
+        : TPubArticle(author, articleName, 0), Message(std::move(message)), Instrument(instrument) {}
+    std::string GetMessage() override { return Message; }
+    Rtl::Intf<IEMInstrument> GetInstrument() override { return Instrument; }
+    std::string Message;
+    Rtl::Intf<IEMInstrument> Instrument;
+};
+
+// The run-state texts ("Not started yet", ...), as the integer-constant mapping of TEMRunState registers them
+// while the library is loaded.
+Rtl::PTypeInfo TEMRunStateTypeInfo();
+extern const char* const RunStateTexts[5];
 
 } // namespace DeviceModel::intZDInstrument

@@ -1,9 +1,13 @@
 #include "model/impZDUser.h"
 
 #include "foundation/framework/security/intQAAS.h"
+#include "foundation/framework/system/intSchema.h"
+#include "platform/core/Format.h"
 #include "foundation/util/system/tcSystem.h"
 #include "persistence/intQuery.h"
+#include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDDatabase.h"
+#include "persistence/intZDFolders.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,6 +26,15 @@ using Rtl::Intf;
 namespace BaseModel {
 
 namespace {
+
+// Reported without a dialog, at severity Info.
+void ReportSilentText(std::uint32_t errorNo, const std::string& text) {
+    try {
+        throw EEMException(text, static_cast<std::int32_t>(errorNo), NelkoES_Info);
+    } catch (...) {
+        ReportSilentException(errorNo, NelkoES_Info, std::current_exception());
+    }
+}
 
 IQblStreamable* Streamable(IInterface* obj) { return Rtl::Supports<IQblStreamable>(obj).get(); }
 
@@ -157,6 +170,11 @@ bool TEMUser::CanDelete(std::string& reason) {
         reason = "The system administrator cannot be deleted.";
         return false;
     }
+    if (Intf<IFolder> home = FPersistenceMgr ? GetHomeFolder() : nullptr; home && home->GetEntryCount() > 0) {
+        reason = name + "'s home folder is not empty.";
+        if (FEnabled) reason += "  You must disable " + name + "'s access to delete their default folders";
+        return false;
+    }
     if (!FPersistenceMgr) {
         reason = name + " has no persistence manager";
         return false;
@@ -212,14 +230,146 @@ void TEMUser::Enable() {
     FLoginAttempts = 0;
 }
 
+Intf<IFolder> TEMUser::AddFolder(IFolder* parent, const std::string& name, const std::vector<std::string>& categories) {
+    const std::string uid = GetUID();
+    if (Intf<ISubFolderEntry> existing = parent->GetFolderEntryByName(name)) {
+        Intf<IBasePersistenceCapable> pc = Rtl::As<IBasePersistenceCapable>(Intf<ISubFolderEntry>(existing));
+        Intf<IFolder> folder = existing->GetFolder();
+        const std::string owner = Rtl::As<IBasePersistenceCapable>(folder)->GetOwnerId();
+        if (owner != uid)
+            throw EFolderSystem(NelkoFmt, "%s already has a folder named %s",
+                                {Rtl::As<IBasePersistenceCapable>(Intf<IFolder>(parent))->GetName(), name}, 1941,
+                                NelkoES_Warning);
+        const TEntryAttributes attributes = existing->GetAttributes();
+        if (!attributes.Contains(eaDefault))
+            Rtl::As<IFolderEntryImpl>(existing)->SetAttributes(attributes + TEntryAttributes{eaDefault});
+        (void)pc;
+        return folder;
+    }
+    Intf<IFolder> folder = parent->AddSubFolder(name, false, "");
+    Intf<IPersistenceMgrImpl> impl = Rtl::As<IPersistenceMgrImpl>(FPersistenceMgr);
+    FPersistenceMgr->LockFolder(folder.get(), lmWrite);
+    try {
+        std::vector<std::string> all{"Folder"};
+        all.insert(all.end(), categories.begin(), categories.end());
+        folder->IncludeCategories(all);
+        Rtl::As<IFolderImpl>(folder)->SetIsUserDefaultFolder(true);
+        Rtl::As<IBasePCImpl>(folder)->SetOwnerId(uid);
+        impl->SaveFolder(folder.get());
+    } catch (...) {
+        if (FPersistenceMgr->GetConnected()) FPersistenceMgr->UnlockFolder(folder.get());
+        throw;
+    }
+    if (FPersistenceMgr->GetConnected()) FPersistenceMgr->UnlockFolder(folder.get());
+    Intf<ISubFolderEntry> entry = folder->GetEntry();
+    Rtl::As<IBasePCImpl>(entry)->SetOwnerId(uid);
+    Rtl::As<IFolderEntryImpl>(entry)->SetAttributes(entry->GetAttributes() + TEntryAttributes{eaDefault});
+    return folder;
+}
+
 void TEMUser::SetupDefaultFolders() {
-    throw EEMException(NelkoFmt, "The default folders of %s need the folder system of a persistence manager.",
-                       {GetName()}, 1213, NelkoES_Warning);
+    Intf<IFolderSystem> fs = FPersistenceMgr ? FPersistenceMgr->GetFolderSystem() : nullptr;
+    Intf<IFolder> root = fs ? fs->GetRoot() : nullptr;
+    if (!root)
+        throw EEMException(NelkoFmt, "The default folders of %s need the folder system of a persistence manager.",
+                           {GetName()}, 1213, NelkoES_Warning);
+    const std::vector<std::string> templates{"Template", "Macro"};
+    const std::vector<std::string> experiments{"Experiment"};
+    Intf<IFolder> home = AddFolder(root.get(), GetName(), {});
+    AddFolder(home.get(), intDUDuvProvider::ExperimentFolderName(), experiments);
+    AddFolder(home.get(), "Macros", templates);
+    Intf<IFolder> templateFolder = AddFolder(home.get(), "Templates", templates);
+    for (const char* name : {"Run Templates", "Analysis Templates", "Report Templates", "Sample Templates", "Subset Templates"})
+        AddFolder(templateFolder.get(), name, templates);
+    Intf<IFolder> special = AddFolder(home.get(), "Special Data", experiments);
+    for (const char* name : {"CCC", "Std Curve", "Melt Std"}) AddFolder(special.get(), name, experiments);
+    AddFolder(special.get(), "Query", {"Query"});
+    AddFolder(home.get(), "Preferences", {"Preferences"});
+    if (Rtl::Supports<IInterface>(home) != Rtl::Supports<IInterface>(FHomeFolder)) {
+        FHomeFolder = home;
+        FHomeFolderUID = Rtl::As<IBasePersistenceCapable>(home)->GetObjectId();
+        Modified(Self(), "HomeFolder", mtUpdate);
+    }
+}
+
+Intf<IFolder> TEMUser::GetHomeFolder() {
+    if (!FHomeFolder && !FHomeFolderUID.empty() && FPersistenceMgr)
+        if (Intf<IFolderSystem> fs = FPersistenceMgr->GetFolderSystem())
+            if (Intf<IFolder> root = fs->GetRoot()) {
+                Intf<ISubFolderEntry> entry = Rtl::Supports<ISubFolderEntry>(root->GetEntryByTargetUID(FHomeFolderUID));
+                FHomeFolder = entry ? entry->GetFolder() : nullptr;
+            }
+    return FHomeFolder;
 }
 
 void TEMUser::DoSetName(const std::string& value) {
     TEMSecurityObject::DoSetName(value);
     FEnabledAtLastSave = FEnabled;
+    // The home folder follows the user's name (a folder already resolved: no folder is loaded while naming).
+    if (!FHomeFolder || !FPersistenceMgr) return;
+    Intf<ISubFolderEntry> entry = FHomeFolder->GetEntry();
+    Intf<IFolder> parent = FHomeFolder->GetParentFolder();
+    if (!entry || !parent || entry->GetName() == value) return;
+    Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(FPersistenceMgr);
+    if (security) security->DisableSecurity();
+    try {
+        parent->RenameEntry(entry.get(), value);
+    } catch (...) {
+        if (security) security->EnableSecurity();
+        throw;
+    }
+    if (security) security->EnableSecurity();
+}
+
+Intf<IAppProperty> TEMUser::GetPreferenceByName(const std::string& name) {
+    for (const auto& p : FPreferences)
+        if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(p); named && named->GetName() == name) return p;
+    Intf<IFolder> home = GetHomeFolder();
+    Intf<ISubFolderEntry> folderEntry = home ? home->GetFolderEntryByName("Preferences") : nullptr;
+    Intf<IFolder> folder = folderEntry ? folderEntry->GetFolder() : nullptr;
+    if (!folder) return nullptr;
+    Intf<IAppProperty> result;
+    if (Intf<IObjectEntry> entry = folder->GetObjectEntryByName(name)) {
+        Intf<IInterface> obj;
+        try {
+            obj = entry->GetTargetObject();
+        } catch (const Rtl::Exception& e) {
+            const std::string renamed = name + " (unable to load)";
+            folder->RenameEntry(entry.get(), renamed);
+            ReportSilentText(1369, Core::Format("Preference object named \"%s\" could not be loaded. Renamed to \"%s\" and new "
+                                     "preference created using the default values. The reason for the failure was \"%s\".",
+                                     {name, renamed, std::string(e.Message())}));
+        }
+        if (obj) {
+            result = Rtl::Supports<IAppProperty>(obj);
+            if (!result) {
+                const std::string renamed = name + " (wrong type)";
+                folder->RenameEntry(entry.get(), renamed);
+                ReportSilentText(1370, Core::Format("Preference object named \"%s\" is of the wrong type. Renamed to \"%s\" and "
+                                         "new preference created using the default values.",
+                                         {name, renamed}));
+            }
+        }
+    }
+    if (!result) {
+        try {
+            Intf<IObjectClass> cls = Schema()->FindObjectClass(name);
+            if (cls && cls->GetCategory() == "Preferences") {
+                Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(cls.get(), nullptr, name);
+                result = Rtl::Supports<IAppProperty>(made);
+                if (result) {
+                    Rtl::As<IEMPersistent>(made)->ClearOwner();
+                    if (Intf<IBasePCImpl> impl = Rtl::Supports<IBasePCImpl>(made)) impl->SetOwnerId(GetUID());
+                    folder->AddEntry(made.get(), "");
+                }
+            }
+        } catch (const Rtl::Exception&) {
+            ReportSilentException(0, NelkoES_Warning, std::current_exception());
+            result = nullptr;
+        }
+    }
+    if (result) FPreferences.push_back(result);
+    return result;
 }
 
 void TEMUser::HandleNeedPasswordDays(std::int32_t& days) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BaseModel {
 
@@ -34,14 +35,21 @@ public:
     Rtl::Intf<IEMCredentialList> GetCredientialList() override { return FCredentials; }
     bool GetEnabled() override { return FEnabled; }
     bool GetHidden() override { return FHidden; }
-    Rtl::Intf<IFolder> GetHomeFolder() override { return FHomeFolder; }
+    // The cached home folder, else the root folder's sub-folder whose id is the user's home folder id.
+    Rtl::Intf<IFolder> GetHomeFolder() override;
     bool GetIsSystemAdmin() override { return FIsSystemAdmin; }
     std::int32_t GetLoginAttempts() override { return FLoginAttempts; }
     std::string GetLoginName() override { return FLoginName; }
     Rtl::TStrings* GetMacroButtons() override { return FMacroButtons; }
-    std::int32_t GetPreferenceCount() override { return 0; }
-    Rtl::Intf<IAppProperty> GetPreferenceByName(const std::string& name) override { return nullptr; }
-    Rtl::Intf<IAppProperty> GetPreferences(std::int32_t index) override { return nullptr; }
+    // The preferences loaded so far (from the home folder's "Preferences" folder).
+    std::int32_t GetPreferenceCount() override { return static_cast<std::int32_t>(FPreferences.size()); }
+    // A loaded one; else the object of that name in the home folder's "Preferences" folder (an entry that cannot
+    // be loaded, or is no preference, is renamed and reported, 1369 or 1370); else a new one of the schema's
+    // preference class of that name, filed there. Nil when there is none.
+    Rtl::Intf<IAppProperty> GetPreferenceByName(const std::string& name) override;
+    Rtl::Intf<IAppProperty> GetPreferences(std::int32_t index) override {
+        return FPreferences.at(static_cast<std::size_t>(index));
+    }
     Rtl::Intf<BaseRuntime::IQASubject> GetSubject() override { return FSubject; }
     void SetHidden(bool value) override;
     void SetHomeFolder(IFolder* folder) override;
@@ -63,6 +71,9 @@ public:
     void SetupDefaultFolders() override;
 
     void DoSetName(const std::string& value) override;
+    // A default folder of the user in the parent: an existing one of the name (which must be the user's) or a new
+    // one with the categories; EFolderSystem 1941 for a folder of that name owned by another.
+    Rtl::Intf<IFolder> AddFolder(IFolder* parent, const std::string& name, const std::vector<std::string>& categories);
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     // The days a password stays valid: the security policy's, else 30.
@@ -88,6 +99,7 @@ private:
     Rtl::Intf<BaseRuntime::IQASubject> FSubject;
     bool FUpgraded = false;
     Rtl::Intf<IEMCredentialList> FCredentials;
+    std::vector<Rtl::Intf<IAppProperty>> FPreferences;
     std::int32_t FLoginAttempts = 0;
 };
 

@@ -53,11 +53,11 @@ struct IZDFormPropertyAware : Rtl::IInterface {
 // ---- Chart settings
 
 struct IChartBaseProperty : IAppProperty {
-    TN_INTERFACE(IChartBaseProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000065}");
+    TN_INTERFACE(IChartBaseProperty, "{2138C3DD-FEA1-4D88-A50A-BC665683CD17}");
 };
 
 struct IChartColoredVisibleProperty : IChartBaseProperty {
-    TN_INTERFACE(IChartColoredVisibleProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000066}");
+    TN_INTERFACE(IChartColoredVisibleProperty, "{B6B047CB-2705-4E85-A022-8DAEDE33194A}");
     virtual std::int32_t GetColor() = 0;
     virtual bool GetVisible() = 0;
     virtual void SetColor(std::int32_t value) = 0;
@@ -65,7 +65,7 @@ struct IChartColoredVisibleProperty : IChartBaseProperty {
 };
 
 struct IChartLineProperty : IChartColoredVisibleProperty {
-    TN_INTERFACE(IChartLineProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000067}");
+    TN_INTERFACE(IChartLineProperty, "{E732632D-7419-41C0-8D55-626BC73DC220}");
     virtual std::int32_t GetStyle() = 0;
     virtual std::int32_t GetWidth() = 0;
     virtual void SetStyle(std::int32_t value) = 0;
@@ -73,26 +73,27 @@ struct IChartLineProperty : IChartColoredVisibleProperty {
 };
 
 struct IChartPointProperty : IChartColoredVisibleProperty {
-    TN_INTERFACE(IChartPointProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000068}");
+    TN_INTERFACE(IChartPointProperty, "{075991B3-45C9-4508-8698-1EACF53CF12A}");
     virtual std::int32_t GetPointStyle() = 0;
     virtual void SetPointStyle(std::int32_t value) = 0;
 };
 
-// One axis's scale (a model object).
-struct IChartAxisScale : IEMRoot {
-    TN_INTERFACE(IChartAxisScale, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000069}");
-    virtual bool GetAutomatic() = 0;
-    virtual void SetAutomatic(bool value) = 0;
-    virtual double GetMinimum() = 0;
-    virtual void SetMinimum(double value) = 0;
-    virtual double GetMaximum() = 0;
-    virtual void SetMaximum(double value) = 0;
+// One axis's scale. The object is a model object and answers IEMRoot as well (its comparison by value with any
+// other scale is its own, not the model object's).
+struct IChartAxisScale : Rtl::IInterface {
+    TN_INTERFACE(IChartAxisScale, "{150019FB-B061-4A06-82BE-E748D4BAD515}");
+    virtual bool GetAutoScale() = 0;
     virtual double GetIncrement() = 0;
+    virtual double GetMaximum() = 0;
+    virtual double GetMinimum() = 0;
+    virtual void SetAutoScale(bool value) = 0;
     virtual void SetIncrement(double value) = 0;
+    virtual void SetMaximum(double value) = 0;
+    virtual void SetMinimum(double value) = 0;
 };
 
 struct IChartAxisScaleProperty : IChartBaseProperty {
-    TN_INTERFACE(IChartAxisScaleProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D0000006A}");
+    TN_INTERFACE(IChartAxisScaleProperty, "{133DC7ED-C5AE-480B-806E-498D9F113344}");
     virtual Rtl::Intf<IChartAxisScale> GetX() = 0;
     virtual Rtl::Intf<IChartAxisScale> GetY() = 0;
     virtual void SetX(IChartAxisScale* value) = 0;
@@ -100,12 +101,12 @@ struct IChartAxisScaleProperty : IChartBaseProperty {
 };
 
 struct IChartProperty : IChartBaseProperty {
-    TN_INTERFACE(IChartProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D0000006B}");
+    TN_INTERFACE(IChartProperty, "{BF4057A9-C044-47E7-9A24-585238D6D17E}");
     virtual void Reload() = 0;
 };
 
 struct IChartTextProperty : IChartBaseProperty {
-    TN_INTERFACE(IChartTextProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D0000006C}");
+    TN_INTERFACE(IChartTextProperty, "{A414D5E0-5627-40F4-9912-B8049E5BA356}");
     virtual bool GetBold() = 0;
     virtual std::int32_t GetColor() = 0;
     virtual std::string GetFontName() = 0;
@@ -121,22 +122,22 @@ struct IChartTextProperty : IChartBaseProperty {
 };
 
 struct IChartAxisLabelProperty : IChartTextProperty {
-    TN_INTERFACE(IChartAxisLabelProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D0000006D}");
+    TN_INTERFACE(IChartAxisLabelProperty, "{A3F835A4-1058-4C97-8456-2DBA98F587BC}");
 };
 
 struct IChartAxisTitleProperty : IChartTextProperty {
-    TN_INTERFACE(IChartAxisTitleProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D0000006E}");
+    TN_INTERFACE(IChartAxisTitleProperty, "{084E4E34-044C-4F53-9F84-84EBA91825FA}");
 };
 
 struct IChartTitleProperty : IChartTextProperty {
-    TN_INTERFACE(IChartTitleProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D0000006F}");
+    TN_INTERFACE(IChartTitleProperty, "{3B70D444-F89D-4CBC-8FC7-D614E89EB4C0}");
     virtual std::int32_t GetAlignment() = 0;
     virtual void SetAlignment(std::int32_t value) = 0;
 };
 
 // A sample's display preferences: its line and its point style.
 struct IZDSampleProperty : IAppProperty {
-    TN_INTERFACE(IZDSampleProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000070}");
+    TN_INTERFACE(IZDSampleProperty, "{135A3306-BF8A-4D7E-8D9F-F47EB250058B}");
     virtual Rtl::Intf<IChartLineProperty> GetLineInfo() = 0;
     virtual std::int32_t GetPointStyle() = 0;
     virtual void SetLineInfo(IChartLineProperty* value) = 0;

@@ -384,6 +384,7 @@ protected:
     // The notifications the client delivers on the main thread: other sessions' changes, mapped to server
     // notification events; lock changes update the lock info of cached objects.
     virtual void HandleClientNotification(const TqdNotifications& records);
+    void HandleNotificationsNow(const TqdNotifications& records);
     void HandleOneNotification(Vantor4::IpirnNotification* record);
     void HandleNotificationError(BaseRuntime::ItcError* error);
     // Starts the configured local server; true when it runs (or ended with 0) after the wait.

@@ -15,6 +15,7 @@
 #include "objectserver/shared/qdError.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Format.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -627,6 +628,14 @@ void TVantorDatabase::HandleOneNotification(Vantor4::IpirnNotification* record) 
 }
 
 void TVantorDatabase::HandleClientNotification(const TqdNotifications& records) {
+    // Delivered as a sent call, which a main thread also serves while it waits for the client's request lock; the
+    // handling itself asks the server (and a handler may save), so it runs later from the main loop instead.
+    Rtl::Intf<IDatabase> self(this);
+    Core::post([self, records] { static_cast<TVantorDatabase*>(self.get())->HandleNotificationsNow(records); });
+}
+
+void TVantorDatabase::HandleNotificationsNow(const TqdNotifications& records) {
+    if (!FClient) return;
     for (const auto& record : records) {
         try {
             HandleOneNotification(record.get());

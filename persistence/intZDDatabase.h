@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Rtl {
 class TStrings;
@@ -45,6 +46,11 @@ struct IFolderFactory : Rtl::IInterface {
     TN_INTERFACE(IFolderFactory, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C05}");
     // The class creator that makes the folder objects of an object stream (class name in, object out).
     virtual std::function<Rtl::Intf<Rtl::IInterface>(const std::string& aClassName)> GetOnCreateObject() = 0;
+    // The folder system's factory answers these (the defaults raise EFolderSystem 1900).
+    virtual Rtl::Intf<IFolder> CreateFolder();
+    virtual Rtl::Intf<IFolderEntry> CreateObjectEntry();
+    virtual Rtl::Intf<IFolderEntry> CreateSubFolderEntry();
+    virtual Rtl::Intf<Rtl::IInterface> CreateObject(const std::string& aClassName);
 };
 
 // The adapter's write access to a folder entry read from a link. The folder system, which owns it, extends this
@@ -56,28 +62,108 @@ struct IFolderEntryImpl : Rtl::IInterface {
     virtual void SetParentId(const std::string& value) = 0;
     virtual void SetTargetId(const std::string& value) = 0;
     virtual void SetIsPersistent(bool value) = 0;
+    // The folder system's entries answer these (the defaults raise EFolderSystem 1900).
+    virtual void Clear();
+    virtual void SetAttributes(TEntryAttributes value);
+    virtual void SetCreated(double value);
+    virtual void SetLastModified(double value);
+    virtual void SetParentFolder(IFolder* folder);
 };
 
 // A folder as the adapter stores it. The folder system, which owns the folder interfaces, extends these
 // declarations.
+struct IFolderVisitor;
+struct IObjectEntryList;
+struct ISubFolderEntryList;
+
+// The operations after the first two are the folder system's (the defaults raise EFolderSystem 1900).
 struct IFolder : Rtl::IInterface {
     TN_INTERFACE(IFolder, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0E}");
     // Nil for the root.
     virtual Rtl::Intf<IFolder> GetParentFolder() = 0;
     // The folder names from the root down, joined by the delimiter.
     virtual std::string GetPath(const std::string& delimiter) = 0;
+    // Saves the new object (persistence-capable and folder-system capable) and files it here.
+    virtual Rtl::Intf<IFolderEntry> AddEntry(Rtl::IInterface* aObject, const std::string& aChangeNote);
+    virtual Rtl::Intf<IFolder> AddSubFolder(const std::string& aName, bool aIsSystemFolder, const std::string& aOwnerId);
+    virtual Rtl::Intf<IFolder> AddSubFolder(const std::string& aName, const std::vector<std::string>& aCategories,
+                                            bool aIsSystemFolder, const std::string& aOwnerId);
+    virtual bool CanContain(const std::string& aCategory);
+    virtual Rtl::Intf<IFolderEntry> CopyEntry(IFolderEntry* aEntry, IFolder* aNewFolder, const std::string& aNewName);
+    virtual Rtl::Intf<IFSCapable> CopyObject(Rtl::IInterface* aObject, IFolder* aNewFolder, const std::string& aNewName);
+    virtual Rtl::Intf<IFolder> CopySubFolder(IFolder* aSubFolder, IFolder* aNewFolder, const std::string& aNewName);
+    virtual std::string CreateUniqueEntryName(const std::string& aBaseName, const std::string& aObjClass);
+    virtual void DeleteEntry(IFolderEntry* aEntry);
+    virtual void DeleteObject(Rtl::IInterface* aObject);
+    virtual void DeleteSubFolder(IFolder* aFolder, bool aRecursive);
+    virtual void DeleteSubFolder(ISubFolderEntry* aEntry, bool aRecursive);
+    virtual void DeleteSubFolder(const std::string& aName, bool aRecursive);
+    virtual void ExcludeCategories(const std::vector<std::string>& aCategories);
+    virtual Rtl::Intf<IFolderEntry> FindEntryByObjUID(const std::string& aUID, bool aLoad);
+    virtual Rtl::Intf<IFolderEntry> FindEntryByPath(const std::string& aPath, const std::string& aDelimiter);
+    virtual Rtl::Intf<IFolder> ForceFolder(const std::string& aPath, const std::string& aDelimiter,
+                                           const std::string& aOwnerId);
+    virtual std::vector<std::string> GetCategories();
+    virtual std::string GetCategoriesAsString();
+    virtual Rtl::Intf<IFolderEntry> GetEntries(std::int32_t index);
+    // The folder's own entry in its parent.
+    virtual Rtl::Intf<ISubFolderEntry> GetEntry();
+    virtual Rtl::Intf<IFolderEntry> GetEntryByName(const std::string& aName);
+    virtual Rtl::Intf<IFolderEntry> GetEntryByObjectId(const std::string& aId);
+    virtual Rtl::Intf<IFolderEntry> GetEntryByTargetUID(const std::string& aUID);
+    virtual std::int32_t GetEntryCount();
+    virtual Rtl::Intf<ISubFolderEntry> GetFolderEntryByName(const std::string& aName);
+    virtual bool GetIsSystemFolder();
+    virtual bool GetIsUserDefaultFolder();
+    virtual TLockStateSet GetLockState();
+    virtual std::int32_t GetObjectCount();
+    virtual std::int32_t GetSubFolderCount();
+    virtual Rtl::Intf<IObjectEntryList> GetObjectEntries();
+    virtual Rtl::Intf<ISubFolderEntryList> GetSubFolderEntries();
+    virtual Rtl::Intf<IObjectEntry> GetObjectEntryByName(const std::string& aName);
+    virtual TFolderChangeEvent GetOnChange();
+    virtual void SetOnChange(const TFolderChangeEvent& value);
+    virtual void IncludeCategories(const std::vector<std::string>& aCategories);
+    virtual std::int32_t IndexOfTargetId(const std::string& aId);
+    virtual void MoveObject(Rtl::IInterface* aObject, IFolder* aNewFolder);
+    virtual void MoveEntry(IFolderEntry* aEntry, IFolder* aNewFolder);
+    virtual void MoveSubFolder(IFolder* aFolder, IFolder* aNewFolder);
+    virtual void RenameEntry(IFolderEntry* aEntry, const std::string& aNewName);
+    virtual void SetCategories(const std::vector<std::string>& aArray);
+    virtual void SetCategoriesAsStrArray(const std::vector<std::string>& aValues);
+    virtual void SetCategoriesAsString(const std::string& aText);
+    virtual void SetIsUserDefaultFolder(bool aValue);
+    virtual void VisitItems(IFolderVisitor* aVisitor, bool aRecursive, bool& aContinue);
 };
 
 struct IFolderImpl : Rtl::IInterface {
     TN_INTERFACE(IFolderImpl, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C0F}");
     // Takes an entry read from the store.
     virtual void LoadEntry(IFolderEntry* entry) = 0;
+    // The folder system's (the defaults raise EFolderSystem 1900).
+    virtual Rtl::Intf<IFolderEntry> AddEntry(IFolderEntry* aEntry);
+    virtual void ClearEntries();
+    virtual void DeleteEntry(IFolderEntry* aEntry, bool aDeleteTarget);
+    virtual void EntryWasDeleted(IFolderEntry* aEntry);
+    virtual void EntryWasMoved(IFolderEntry* aEntry, IFolder* aNewFolder);
+    virtual void EntryWasRenamed(IFolderEntry* aEntry, const std::string& aNewName);
+    virtual void MovedInEntry(IFolderEntry* aEntry);
+    virtual void RenamingObject(IFolderEntry* aEntry, const std::string& aNewName);
+    virtual void SetEntry(ISubFolderEntry* aEntry);
+    virtual void SetIsPersistent(bool value);
+    virtual void SetIsSystemFolder(bool value);
+    virtual void SetIsUserDefaultFolder(bool value);
+    virtual void SetFolderObjectId(const std::string& value);
 };
 
 // The entry of a sub-folder.
 struct ISubFolderEntry : IFolderEntry {
     TN_INTERFACE(ISubFolderEntry, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C10}");
     virtual bool GetIsSystemFolder() = 0;
+    // Loads the folder when needed (the default raises EFolderSystem 1900).
+    virtual Rtl::Intf<IFolder> GetFolder();
+    virtual TLoadFolderEvent GetOnFolderLoaded();
+    virtual void SetOnFolderLoaded(const TLoadFolderEvent& value);
 };
 
 // A light stand-in for a stored object a query found.

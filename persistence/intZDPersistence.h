@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace BaseRuntime {
+struct IQALoginContext;
+}
+
 namespace BaseStore {
 
 enum TLockMode : std::uint8_t { lmRead, lmWrite, lmExclusive };
@@ -72,6 +76,9 @@ struct IQueryTool;
 struct IFolder;
 struct IFolderEntry;
 struct ISubFolderEntry;
+struct IDatabase;
+struct IPersistenceMgrObserver;
+struct IFolderSystem;
 
 using TFolderChangeEvent = Rtl::TMethod<void(IFolder* aSender, IFolderEntry* aEntry, TFolderChange aChangeType)>;
 using TLoadFolderEvent = Rtl::TMethod<void(ISubFolderEntry* aSender)>;
@@ -174,11 +181,12 @@ struct IPersistenceNotifiee : Rtl::IInterface {
 
 struct IPersistenceMgrObserver : Rtl::IInterface {
     TN_INTERFACE(IPersistenceMgrObserver, "{090252E3-7624-40BC-89F6-3A37DF036A3F}");
-    virtual void DB_AfterDelete(IPersistenceMgr* mgr) = 0;
-    virtual void DB_AfterLoad(IPersistenceMgr* mgr) = 0;
-    virtual void DB_AfterSave(IPersistenceMgr* mgr) = 0;
-    virtual void DB_BeforeDelete(IPersistenceMgr* mgr) = 0;
-    virtual void DB_BeforeSave(IPersistenceMgr* mgr) = 0;
+    // Each hook names the object the event is about.
+    virtual void DB_AfterDelete(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_AfterLoad(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_AfterSave(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_BeforeDelete(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
+    virtual void DB_BeforeSave(IPersistenceMgr* mgr, IBasePersistenceCapable* obj) = 0;
     virtual void DB_ServerNotification(IPersistenceMgr* mgr, TServerNotificationType type,
                                        const std::string& objectId, IBasePersistenceCapable* obj) = 0;
 };
@@ -203,6 +211,33 @@ struct IPersistenceMgr : Rtl::IInterface {
     virtual Rtl::Intf<IQueryResults> Query(const std::string& queryText, bool checkRights) = 0;
     // The stored object of that id (from the cache when it is there).
     virtual Rtl::Intf<Rtl::IInterface> LoadObject(const std::string& id) = 0;
+
+    // ---- The rest of the manager's operations. Managers of tests that only answer the ones above need not
+    // answer these: each raises EPersistenceMgr 1800 "... is not offered by this persistence manager" unless
+    // the class overrides it.
+    virtual void ClearPersistent(Rtl::IInterface* obj);
+    virtual std::int32_t GetFolderEntryCount(const std::string& folderId);
+    virtual bool GetIsQueryBusy();
+    virtual Rtl::Intf<BaseRuntime::IQALoginContext> GetLoginContext();
+    virtual std::string GetLoginContextName();
+    // Revision -1 is the current one (then from the cache when it is there).
+    virtual Rtl::Intf<Rtl::IInterface> LoadObject(const std::string& id, std::int64_t revision);
+    virtual TInterfaceDynArray LoadObjects(const TObjectIdArray& ids);
+    virtual Rtl::Intf<IFolderEntry> LoadFolderEntry(const std::string& id);
+    virtual void LockFolder(IFolder* folder, TLockMode mode);
+    virtual Rtl::Intf<IFolderEntry> LoadObjectsFolderEntry(const std::string& objectId);
+    virtual bool LoginContextSame(BaseRuntime::IQALoginContext* context);
+    virtual void ManageObject(Rtl::IInterface* obj);
+    virtual bool FindNameOfObject(const std::string& id, std::string& name);
+    virtual bool NameOK(const std::string& name, const std::string& className);
+    virtual bool ObjectExists(const std::string& id);
+    virtual Rtl::Intf<IBasePersistenceCapable> ReloadObject(Rtl::IInterface* obj);
+    virtual Rtl::Intf<IFolder> ReloadFolder(IFolder* folder);
+    virtual void SaveObject(Rtl::IInterface* obj, const std::string& changeLog, bool askForChangeLog);
+    virtual void SaveObjects(const TInterfaceDynArray& objects, const std::vector<std::string>& changeLogs);
+    virtual void UnlockFolder(IFolder* folder);
+    virtual std::string GetName();
+    virtual Rtl::Intf<IFolderSystem> GetFolderSystem();
 };
 
 // A query tool of the model: the name and version of the indexed values it needs, and their descriptors.
@@ -220,26 +255,71 @@ struct IQueryTool : Rtl::IInterface {
 struct IPersistenceMgrImpl : Rtl::IInterface {
     TN_INTERFACE(IPersistenceMgrImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A02}");
     virtual void EvictObject(IBasePersistenceCapable* obj) = 0;
+    // ---- The implementation side used by the persistence service, the folder system and the security manager
+    // (the persistence manager's unit answers them all; the defaults raise EPersistenceMgr 1800).
+    virtual void ConnectToDatabase(const std::string& serviceName, const std::string& serverName,
+                                   const std::string& location);
+    virtual void CreateDefaultItems();
+    virtual void DeleteEntry(IFolderEntry* entry, bool deleteTarget);
+    virtual void EnsureDatabaseExists(const std::string& serverName);
+    virtual bool FolderEntryExists(const std::string& id);
+    virtual Rtl::Intf<IDatabase> GetDatabase();
+    virtual bool GetSuppressFullLogin();
+    virtual void Loaded();
+    virtual Rtl::Intf<Rtl::IInterface> LoadIndependentObject(const std::string& id, std::int64_t revision);
+    virtual TLockModeSet LockState(const std::string& id);
+    virtual void LockFolderEntry(IFolderEntry* entry, TLockMode mode);
+    virtual void RegisterObserver(IPersistenceMgrObserver* observer);
+    virtual void SaveIndependentObject(IPersistenceCapable* obj, const std::string& changeLog, bool askForChangeLog);
+    virtual void SaveObjectWithoutEntry(IPersistenceCapable* obj, const std::string& changeLog, bool askForChangeLog);
+    virtual void SaveFolderEntry(IFolderEntry* entry);
+    virtual void SaveFolder(IFolder* folder);
+    virtual void SetSuppressFullLogin(bool value);
+    virtual void Unload();
+    virtual void UnlockFolderEntry(IFolderEntry* entry);
+    virtual void UnregisterObserver(IPersistenceMgrObserver* observer);
 };
 
 
 // ---- Folder entries as stored objects see them (the folder system comes with its own unit)
 
+// The operations after the first of each folder interface are answered by the folder system's classes; doubles
+// of tests need not answer them (each raises EFolderSystem 1900 "... is not offered by this object").
 struct IFolderEntry : Rtl::IInterface {
     TN_INTERFACE(IFolderEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A03}");
     virtual std::string GetName() = 0;
+    virtual TEntryAttributes GetAttributes();
+    virtual double GetCreated();
+    virtual TFolderEntryType GetEntryType();
+    virtual bool GetIsTargetLoaded();
+    virtual double GetLastModified();
+    // Held without a count: the folder holds its entries.
+    virtual Rtl::Intf<IFolder> GetParentFolder();
+    // Loads the target when needed.
+    virtual Rtl::Intf<IFSCapable> GetTargetObject();
+    virtual void Hide();
+    virtual std::int32_t PredictChildEntryCount();
+    virtual bool GetRightsAreGranted();
+    virtual void SetRightsAreGranted(bool value);
+    // The id of the object or folder the entry points to, and of the folder it is in.
+    virtual std::string GetEntryTargetId();
+    virtual std::string GetEntryParentId();
 };
 
 struct IObjectEntry : IFolderEntry {
     TN_INTERFACE(IObjectEntry, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A04}");
     // The short description of the object the entry stands for.
     virtual std::string GetSummary() = 0;
+    virtual std::string GetObjUID();
 };
 
 // The folder system's write access to an object entry: the object it stands for.
 struct IObjectEntryImpl : Rtl::IInterface {
     TN_INTERFACE(IObjectEntryImpl, "{5D3A86C1-6B0E-4F1C-9E7A-2B8D4C6F1A05}");
     virtual void SetObj(IFSCapable* obj) = 0;
+    // Weak: the object holds its entry.
+    virtual Rtl::Intf<IFSCapable> GetObj();
+    virtual void SetSummary(const std::string& value);
 };
 
 // ---- The stored model object as the program reads it

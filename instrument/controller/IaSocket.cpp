@@ -216,6 +216,11 @@ void TIaSocket::SClose() {
     ::close(fd);
 }
 
+void TIaSocket::SShutdown() {
+    const int fd = FSocket.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
 void TIaSocket::SendMessage(std::uint32_t msgType, const std::string& msg) {
     if (msg.size() >= 65536) throw EIaJQNProtocolError("Maximum request length exceeded");
     if (msgType > 65535) throw EIaJQNProtocolError("Maximum MsgType exceeded");

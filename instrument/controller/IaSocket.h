@@ -49,6 +49,9 @@ public:
     void SConnect(int timeoutSeconds);
     // Shuts the socket down both ways, then closes it: a call blocked on it in another thread ends with an error.
     void SClose();
+    // Shuts the socket down both ways and keeps it: a call blocked on it in another thread ends with an error,
+    // and the number stays ours until SClose, so that thread never reaches another connection's socket.
+    void SShutdown();
 
     void SendMessage(std::uint32_t msgType, const std::string& msg);
     void SendMessage(const TIaSocketMessage& message) { SendMessage(message.MsgType, message.Msg); }

@@ -4,6 +4,9 @@
 // and flat-field values, and the analyzer's events. The analyzer of the controller access implements it; so does
 // the simulated instrument of this package.
 
+#include "instrument/controller/IaConnectionHandler.h"
+#include "instrument/controller/IaMsgChannelParser.h"
+#include "instrument/controller/VktControlTypes.h"
 #include "platform/rtl/RtlTypes.h"
 
 #include <array>
@@ -15,38 +18,21 @@
 
 namespace VKTModel::VktAnalyzerLink {
 
-enum TVktGeneralStatus : std::uint8_t {
-    hgsNotDef,
-    hgsDiagnostic,
-    hgsHalted,
-    hgsInit,
-    hgsWaitForMnt,
-    hgsCleanUp,
-    hgsStandby,
-    hgsRun,
-    hgsStop,
-    hgsService,
-    hgsPrepareRun,
-    hgsLostConnection
-};
-enum TVktPlateType : std::uint8_t { hptUnknown, hptWhite, hptClear };
-enum TIaCHConnectionStatus : std::uint8_t { icsInActive, icsOffLine, icsConnecting, icsOnline, icsDisconnecting };
-enum TIaMessageOrigin : std::uint8_t { amoInstrument, amoConnectionHandler, amoAnalyzer };
-enum TIaMCMsgType : std::uint8_t {
-    mcmException,
-    mcmSWError,
-    mcmSWErrorByHW,
-    mcmSWErrorByRange,
-    mcmHWError,
-    mcmHWDisposableError,
-    mcmHWModuleError,
-    mcmOpAdvice,
-    mcmTrace
-};
+// The controller access's enumerations, with their values reachable unqualified in the family's code.
+using TVktGeneralStatus = VKTModel::TVktGeneralStatus;
+using TVktPlateType = VKTModel::TVktPlateType;
+using TIaCHConnectionStatus = VKTModel::TIaCHConnectionStatus;
+using TIaMessageOrigin = VKTModel::TIaMessageOrigin;
+using TIaMCMsgType = VKTModel::TIaMCMsgType;
+using enum VKTModel::TVktGeneralStatus;
+using enum VKTModel::TVktPlateType;
+using enum VKTModel::TIaCHConnectionStatus;
+using enum VKTModel::TIaMessageOrigin;
+using enum VKTModel::TIaMCMsgType;
 
-// Display texts of the general status ("Not defined", ..., "Lost connection").
+// Display texts of the general status (the controller access's table).
 std::string GeneralStatusText(TVktGeneralStatus aStatus);
-// The command name of a channel and message id ("GetAcquisition" for 5/1101); "<channel>/<id>" when unnamed.
+// The command name of a channel and message id (the controller access's table: "GetAcquisition" for 5/1101).
 std::string MsgId2String(std::int32_t aChannelId, std::int32_t aMsgId);
 
 // One filter of a wheel: its position, wave length and six flat-field parameters.

@@ -628,8 +628,10 @@ void TVKTDevice::ValidateReadyToRun(bool& aReady) {
 bool TVKTDevice::HandleValidateStatusChanged() {
     auto status = GetStatus();
     if (!status) return false;
-    const std::int32_t now[4] = {status->GetInstrumentStatus(), status->GetLoadingIsClosed(),
-                                 status->GetMicroPlateIsLoaded(), status->GetOnlineStatus()};
+    const std::int32_t now[4] = {static_cast<std::int32_t>(status->GetInstrumentStatus()),
+                                 static_cast<std::int32_t>(status->GetLoadingIsClosed()),
+                                 static_cast<std::int32_t>(status->GetMicroPlateIsLoaded()),
+                                 static_cast<std::int32_t>(status->GetOnlineStatus())};
     std::lock_guard lock(FLastSeenLock);
     if (std::equal(now, now + 4, FLastSeen)) return false;
     std::copy(now, now + 4, FLastSeen);

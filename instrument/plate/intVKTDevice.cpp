@@ -2,6 +2,12 @@
 
 #include "platform/core/Format.h"
 
+namespace VKTModel {
+
+Rtl::TClass gProgressFormClass = nullptr;
+
+} // namespace VKTModel
+
 namespace VKTModel::intVKTDevice {
 
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Interface.h"
 #include "platform/rtl/Method.h"
+#include "platform/rtl/Object.h"
 #include "platform/rtl/RtlTypes.h"
 
 #include <cstdint>
@@ -19,9 +20,20 @@ namespace Rtl {
 class TInterfaceList;
 }
 
+namespace VKTModel {
+
+// The class of the auto-programming progress window; its instances implement IAutoProgrammingProgressForm. The
+// instrument user interface sets it when its service loads; headless programs keep the logging window.
+extern Rtl::TClass gProgressFormClass;
+
+} // namespace VKTModel
+
 namespace VKTModel::intVKTDevice {
 
 using namespace VKTModel::VktAnalyzerLink; // the controller-access vocabulary the device speaks
+using VktAnalyzerLink::TVktAnalyzerLink;
+using VktAnalyzerLink::TVktFilter;
+using VktAnalyzerLink::TVktFilterWheel;
 
 enum TBool : std::uint8_t { blnUndefined, blnFalse, blnTrue };
 enum TVKTEventType : std::uint8_t {

@@ -461,4 +461,7 @@ struct ITCRunActivity : virtual IMultiActivity {
     virtual void SetSeekTemperature(double value) = 0;
 };
 
+// ---- Firmware loading: the stages a firmware loader reports.
+enum TFirmwareLoadStage : std::uint8_t { fwBeforeLoad, fwLoading, fwAfterLoad };
+
 } // namespace DeviceModel::intXRL

@@ -950,7 +950,7 @@ TEST_F(AppPropertyTest, TheContractsOfTheConcreteProperties) {
     static_assert(std::is_base_of_v<IZDStringsProperty, IZDFormProperty>);
     static_assert(std::is_base_of_v<IChartColoredVisibleProperty, IChartLineProperty>);
     static_assert(std::is_base_of_v<IChartTextProperty, IChartTitleProperty>);
-    static_assert(std::is_base_of_v<IEMRoot, IChartAxisScale>);
+    static_assert(!std::is_base_of_v<IEMRoot, IChartAxisScale>); // the object answers IEMRoot
     EXPECT_EQ(Rtl::GetEnumName(Rtl::TypeInfo<TPolicyItemType>(), piEntryItem), "piEntryItem");
     EXPECT_EQ(Rtl::GetEnumValue(Rtl::TypeInfo<TPolicyItemType>(), "piNone"), piNone);
     // A property of the tests found by a contract it does not offer: nothing.

@@ -6,7 +6,17 @@
 //
 //   PlateInstrumentSim [--board cpu38|cpu51] (--udp ADDRESS | --pty [--support]) [--journal FILE]
 //                      [--drop N] [--erased] [--attention] [--empty N] [--slave-protocol P] [--max-baud B]
-//                      [--overclaim]
+//                      [--overclaim] [--control PORT [--channels] ...]
+//
+// --channels adds the application's message (5101), exe-run (5102), data (5104) and resource (5105) channels
+// beside the control channel: the message channel takes the clock from the first frame and then sends numbered
+// frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
+// sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+// --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
+// --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
+// TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
+// by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
+// every connection). "\n" and "\r" in these texts stand for line breaks.
 //
 // It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 // it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -24,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
@@ -65,6 +77,15 @@ struct Options {
     std::string AppVersion = "1.0.0.0001";
     bool NoDownloadFlag = false;
     int IpPositions = 10;
+    // The application's channels (message, exe-run, data, resource) and its answers.
+    bool Channels = false;
+    int AppId = 8;
+    std::string AppFits = "1";
+    std::string Mac;
+    bool AbortFirstCheck = false;
+    std::string Spool;
+    std::map<int, int> ReplyCode;
+    std::map<int, std::string> Reply;
 } gOpt;
 
 // Set when the slave controller's flash was erased and written over the support channel.
@@ -669,6 +690,256 @@ std::string BlockText(std::uint32_t a, std::size_t n) {
     return s;
 }
 
+// ---- the application's other channels: message (5101), exe-run (5102), data (5104), resource (5105)
+
+struct Chan {
+    int Fd;
+    int Kind; // 2 message, 3 exe-run, 5 data, 4 resource
+    Bytes In;
+    bool ClockSet = false;
+    bool AwaitingAck = false;
+    std::deque<std::pair<std::uint32_t, std::string>> Out;
+};
+std::vector<Chan> gChans;
+struct ChanListener {
+    int Kind, Port, Fd;
+};
+ChanListener gChanListeners[] = {{2, 5101, -1}, {3, 5102, -1}, {5, 5104, -1}, {4, 5105, -1}};
+int gMsgSeq = 0;
+int gCounters[25];
+int gMwp = 1;
+int gPlate = 1;
+
+void OpenChannelListeners() {
+    if (!gOpt.Channels) return;
+    for (ChanListener& l : gChanListeners) {
+        if (l.Fd >= 0) continue;
+        l.Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(l.Fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa = gControlAddress;
+        sa.sin_port = htons(std::uint16_t(l.Port));
+        if (::bind(l.Fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(l.Fd, 16) != 0) {
+            std::perror("PlateInstrumentSim: channel");
+            std::exit(2);
+        }
+    }
+}
+
+void CloseChannels(bool listenersToo) {
+    for (Chan& c : gChans) ::close(c.Fd);
+    gChans.clear();
+    if (!listenersToo) return;
+    for (ChanListener& l : gChanListeners)
+        if (l.Fd >= 0) {
+            ::close(l.Fd);
+            l.Fd = -1;
+        }
+}
+
+void SendFrame(int fd, std::uint32_t type, const std::string& body);
+
+std::string Escaped(const std::string& t) {
+    std::string o;
+    for (char c : t) {
+        if (c == '\n') o += "\\n";
+        else if (c == '\r') o += "\\r";
+        else o += c;
+    }
+    return o;
+}
+
+std::string Unescaped(const std::string& t) {
+    std::string o;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == 'n' || t[i + 1] == 'r')) {
+            o += t[i + 1] == 'n' ? '\n' : '\r';
+            ++i;
+        } else {
+            o += t[i];
+        }
+    }
+    return o;
+}
+
+// Sends the next waiting message frame of a message channel once the clock is set and the last one acknowledged.
+void PumpMessages(Chan& c) {
+    if (!c.ClockSet || c.AwaitingAck || c.Out.empty()) return;
+    auto [type, body] = c.Out.front();
+    c.Out.pop_front();
+    SendFrame(c.Fd, type, body);
+    c.AwaitingAck = true;
+    Log("MSG %u %s", type, Escaped(body).c_str());
+}
+
+std::string LanNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, "%d.%m.%Y_%H:%M:%S", &tm);
+    return b;
+}
+
+int CodeOf(int type) {
+    auto it = gOpt.ReplyCode.find(type);
+    return it == gOpt.ReplyCode.end() ? 0 : it->second;
+}
+
+std::string Filters() {
+    std::string t = "2\n";
+    for (int i = 0; i < 2; ++i) {
+        t += std::to_string(i + 1) + "\n" + std::to_string(470 + 50 * i) + "\n";
+        for (int k = 0; k < 6; ++k) t += std::to_string(100 + 10 * i + k) + "\n";
+    }
+    t += "1\n3\n520\n";
+    for (int k = 0; k < 6; ++k) t += std::to_string(200 + k) + "\n";
+    t += "255\n42\n250\n251\n252\n253\n1\n2\n3\n9000";
+    return t;
+}
+
+// One frame on an application channel; false closes it.
+bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
+    if (c.Kind == 2) {
+        if (!c.ClockSet) {
+            c.ClockSet = true;
+            Log("CLOCK %u %s", type, body.c_str());
+        } else {
+            c.AwaitingAck = false;
+            Log("ACK %u %s", type, body.c_str());
+        }
+        PumpMessages(c);
+        return true;
+    }
+    auto over = gOpt.Reply.find(int(type));
+    if (c.Kind == 3) {
+        Log("EXERUN %u %s", type, Escaped(body).c_str());
+        if (type == 9998) return true; // never answered
+        const std::size_t lf = body.find('\n');
+        const std::string seq = lf == std::string::npos ? std::string("-1") : body.substr(0, lf);
+        const std::string text = lf == std::string::npos ? body : body.substr(lf + 1);
+        const bool codeLine = !(type >= 111 && type <= 114) && type != 1000;
+        std::string reply = std::to_string(CodeOf(int(type))) + "\n" + seq + "\n" + (codeLine ? "0\n" : "");
+        reply += over != gOpt.Reply.end() ? over->second : type == 1000 ? text : "DONE " + std::to_string(type);
+        SendFrame(c.Fd, type, reply);
+        return true;
+    }
+    const bool data = c.Kind == 5;
+    Log("%s %u %s", data ? "DATA" : "RESOURCE", type, Escaped(body).c_str());
+    std::string reply;
+    if (over != gOpt.Reply.end()) {
+        reply = over->second;
+    } else if (data) {
+        const std::string code = std::to_string(CodeOf(int(type))) + "\n";
+        switch (type) {
+        case 1102: reply = code; break;
+        case 1103: reply = code + "3\n1\n16"; break;
+        case 1151: reply = code + "BC-ID 7\nVALUE-42"; break;
+        case 1200: reply = std::to_string(gPlate); break;
+        case 1201: gPlate = body.size() >= 4 ? body[3] - '0' : gPlate; reply = ""; break;
+        default: reply = code; break;
+        }
+    } else {
+        switch (type) {
+        case 47: reply = "6 standby"; break;
+        case 48: reply = "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\nSN-100\nBSN-200\n3\n42"; break;
+        case 51:
+            for (int v : gCounters) reply += std::to_string(v) + "\n";
+            break;
+        case 52: {
+            std::size_t from = 0;
+            for (int i = 0; i < 25 && from < body.size(); ++i) {
+                std::size_t at = body.find('\n', from);
+                gCounters[i] = std::atoi(body.substr(from, at == std::string::npos ? std::string::npos : at - from).c_str());
+                if (at == std::string::npos) break;
+                from = at + 1;
+            }
+            break;
+        }
+        case 60: reply = std::to_string(gMwp); break;
+        case 61: gMwp = body.size() >= 4 ? body[3] - '0' : gMwp; break;
+        case 70: reply = Filters(); break;
+        default: break;
+        }
+    }
+    SendFrame(c.Fd, type, reply);
+    return true;
+}
+
+bool ServeChan(Chan& c) {
+    std::uint8_t buf[8192];
+    ssize_t n = ::recv(c.Fd, buf, sizeof buf, 0);
+    if (n <= 0) return !(n == 0 || (errno != EINTR && errno != EAGAIN));
+    Append(c.In, buf, buf + n);
+    std::size_t at = 0;
+    bool open = true;
+    while (open && c.In.size() - at >= 4) {
+        const std::uint32_t type = U16(&c.In[at]), len = U16(&c.In[at + 2]);
+        if (c.In.size() - at < 4 + len) break;
+        std::string body(c.In.begin() + std::ptrdiff_t(at + 4), c.In.begin() + std::ptrdiff_t(at + 4 + len));
+        at += 4 + len;
+        open = Channel(c, type, body);
+    }
+    c.In.erase(c.In.begin(), c.In.begin() + std::ptrdiff_t(at));
+    return open;
+}
+
+// Commands a test appends to the spool file: MSG type rest, RAW type body, EXERUN type body, DROP.
+std::size_t gSpoolDone = 0;
+void ReadSpool() {
+    if (gOpt.Spool.empty()) return;
+    std::FILE* f = std::fopen(gOpt.Spool.c_str(), "r");
+    if (!f) return;
+    std::vector<std::string> lines;
+    char line[65536];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string l = line;
+        if (l.empty() || l.back() != '\n') break; // not written whole yet
+        l.pop_back();
+        lines.push_back(l);
+    }
+    std::fclose(f);
+    for (; gSpoolDone < lines.size(); ++gSpoolDone) {
+        const std::string& l = lines[gSpoolDone];
+        const std::size_t s1 = l.find(' ');
+        const std::string cmd = l.substr(0, s1);
+        if (cmd == "DROP") {
+            Log("DROP");
+            for (auto& c : gClients) ::close(c.Fd);
+            gClients.clear();
+            CloseChannels(false);
+            continue;
+        }
+        if (s1 == std::string::npos) continue;
+        if (cmd == "FLOOD") {
+            // N event frames at once, each sent when the one before it was acknowledged.
+            const int n = std::atoi(l.substr(s1 + 1).c_str());
+            const std::string date = LanNow();
+            for (Chan& c : gChans) {
+                if (c.Kind != 2) continue;
+                for (int i = 0; i < n; ++i)
+                    c.Out.emplace_back(14, std::to_string(++gMsgSeq) + "\n" + date + "\n101\n0");
+                PumpMessages(c);
+            }
+            continue;
+        }
+        const std::size_t s2 = l.find(' ', s1 + 1);
+        const std::uint32_t type = std::uint32_t(std::atoi(l.substr(s1 + 1, s2 - s1 - 1).c_str()));
+        const std::string rest = s2 == std::string::npos ? std::string() : Unescaped(l.substr(s2 + 1));
+        for (Chan& c : gChans) {
+            if (cmd == "EXERUN" && c.Kind == 3) {
+                SendFrame(c.Fd, type, rest);
+                Log("EXERUN SENT %u", type);
+            } else if ((cmd == "MSG" || cmd == "RAW") && c.Kind == 2) {
+                ++gMsgSeq;
+                std::string body = cmd == "RAW" ? rest : std::to_string(gMsgSeq) + "\n" + LanNow() + "\n" + rest;
+                c.Out.emplace_back(type, body);
+                PumpMessages(c);
+            }
+        }
+    }
+}
+
 void OpenListener() {
     if (gListener >= 0) return;
     gListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -683,12 +954,14 @@ void OpenListener() {
     socklen_t len = sizeof sa;
     ::getsockname(gListener, reinterpret_cast<sockaddr*>(&sa), &len);
     gControlPort = ntohs(sa.sin_port);
+    OpenChannelListeners();
 }
 
 // Ends the application's connections; the listener closes too unless the application comes back at once.
 void StopApplication(bool restarting) {
     for (auto& c : gClients) ::close(c.Fd);
     gClients.clear();
+    CloseChannels(!restarting);
     if (gListener >= 0 && !restarting) {
         ::close(gListener);
         gListener = -1;
@@ -777,13 +1050,24 @@ void SendFrame(int fd, std::uint32_t type, const std::string& body) {
 }
 
 // One request of the control channel; false closes the connection (and everything after a reboot).
+bool gCheckAborted = false;
 bool Control(int fd, std::uint32_t type, const std::string& body) {
-    if (type != 9999) Log("CONTROL %u %s", type, body.c_str());
+    if (type != 9999 && type != 0) Log("CONTROL %u %s", type, body.c_str());
     switch (type) {
+    case 0:
+        if (gOpt.AbortFirstCheck && !gCheckAborted) {
+            gCheckAborted = true;
+            Log("ABORT ONLINE CHECK");
+            return false;
+        }
+        SendFrame(fd, type, body);
+        return true;
+    case 1: SendFrame(fd, type, std::to_string(gOpt.AppId) + "/" + gAppName + "\n" + gAppVersion); return true;
+    case 4: SendFrame(fd, type, gOpt.AppFits); return true;
     case 10: SendFrame(fd, type, "0\n1\n2\n3\n4\n" + gAppName + "\n" + gAppVersion); return true;
     case 11: SendFrame(fd, type, "1\n2\n3\n4\nRedBoot\nV2.01\n7\n10.0.0.5\n10.0.0.1"); return true;
     case 12: {
-        std::string t = "56\n17\n34\n0\n00382233445 5\n";
+        std::string t = "56\n17\n34\n0\n" + (gOpt.Mac.empty() ? std::string("00382233445 5") : gOpt.Mac) + "\n";
         for (int i = 0; i < 20; ++i) t += std::to_string(i * 16) + "\n";
         t += "00001111\n42";
         SendFrame(fd, type, t);
@@ -940,9 +1224,41 @@ void RunUdp() {
     }
     std::fflush(stdout);
     for (;;) {
+        ReadSpool();
         std::vector<pollfd> p{{boot, POLLIN, 0}, {support, POLLIN, 0}, {gListener, POLLIN, 0}};
         for (auto& c : gClients) p.push_back({c.Fd, POLLIN, 0});
-        if (::poll(p.data(), p.size(), -1) < 0) continue;
+        const std::size_t chanAt = p.size();
+        for (auto& l : gChanListeners) p.push_back({l.Fd, POLLIN, 0});
+        for (auto& c : gChans) p.push_back({c.Fd, POLLIN, 0});
+        if (::poll(p.data(), p.size(), gOpt.Spool.empty() ? -1 : 20) < 0) continue;
+        // The application's channels first: their frames never stop the application.
+        {
+            std::vector<int> ready;
+            for (std::size_t i = chanAt + 4; i < p.size(); ++i)
+                if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(p[i].fd);
+            for (int fd : ready)
+                for (std::size_t k = 0; k < gChans.size(); ++k) {
+                    if (gChans[k].Fd != fd) continue;
+                    if (!ServeChan(gChans[k])) {
+                        ::close(fd);
+                        gChans.erase(gChans.begin() + std::ptrdiff_t(k));
+                    }
+                    break;
+                }
+            for (std::size_t i = 0; i < 4; ++i) {
+                const ChanListener& l = gChanListeners[i];
+                if (l.Fd < 0 || p[chanAt + i].fd != l.Fd || !(p[chanAt + i].revents & POLLIN)) continue;
+                int fd = ::accept4(l.Fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) continue;
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                Chan c;
+                c.Fd = fd;
+                c.Kind = l.Kind;
+                gChans.push_back(std::move(c));
+            }
+        }
+        p.resize(chanAt);
         for (int i = 0; i < 2; ++i) {
             if (p[std::size_t(i)].fd < 0 || !(p[std::size_t(i)].revents & POLLIN)) continue;
             std::uint8_t buf[2048];
@@ -1120,12 +1436,31 @@ int main(int argc, char** argv) {
         else if (a == "--app-version") gOpt.AppVersion = next();
         else if (a == "--no-download-flag") gOpt.NoDownloadFlag = true;
         else if (a == "--ip-positions") gOpt.IpPositions = std::atoi(next().c_str());
+        else if (a == "--channels") gOpt.Channels = true;
+        else if (a == "--app-id") gOpt.AppId = std::atoi(next().c_str());
+        else if (a == "--app-fits") gOpt.AppFits = next();
+        else if (a == "--mac") gOpt.Mac = next();
+        else if (a == "--abort-first-check") gOpt.AbortFirstCheck = true;
+        else if (a == "--refuse") gOpt.BootOnly = true;
+        else if (a == "--spool") gOpt.Spool = next();
+        else if (a == "--reply-code" || a == "--reply") {
+            const std::string v = next();
+            const std::size_t eq = v.find('=');
+            if (eq == std::string::npos) {
+                std::fprintf(stderr, "PlateInstrumentSim: %s needs TYPE=VALUE\n", a.c_str());
+                return 2;
+            }
+            const int type = std::atoi(v.substr(0, eq).c_str());
+            if (a == "--reply") gOpt.Reply[type] = Unescaped(v.substr(eq + 1));
+            else gOpt.ReplyCode[type] = std::atoi(v.substr(eq + 1).c_str());
+        }
         else {
             std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s\n", a.c_str());
             return 2;
         }
     }
     if (!gOpt.Journal.empty()) gJournal = std::fopen(gOpt.Journal.c_str(), "a");
+    for (int i = 0; i < 25; ++i) gCounters[i] = i * 60;
     Board board;
     Support support;
     gBoard = &board;

@@ -1,7 +1,7 @@
 // Board-library bindings, control-channel commands and the instrument programmer, end to end on the plate
 // simulator over loopback.
 
-#include "ControllerTestKit.h"
+#include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/controller/IaBasicRQCPUAccess.h"
 #include "instrument/controller/IaControllerInfoParser.h"
 #include "instrument/controller/IaProgramInstrument.h"

@@ -730,7 +730,7 @@ TEST(PlateDevice, DrawerAndItsWarning) {
     EXPECT_EQ(warnings.At(0)->GetKind(), imkWarning);
     EXPECT_EQ(warnings.At(0)->GetDescr(), "Timeout");
     EXPECT_EQ(warnings.At(0)->GetMsgId(), 12002);
-    EXPECT_EQ(warnings.At(0)->GetCategory(), "OpenLoading");
+    EXPECT_EQ(warnings.At(0)->GetCategory(), "Open Loading");
     stuckBench.Device->RemoveInstrMsgHandler(warnings.Method());
 }
 

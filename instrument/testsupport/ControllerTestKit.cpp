@@ -1,4 +1,4 @@
-#include "ControllerTestKit.h"
+#include "instrument/testsupport/ControllerTestKit.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,0 +1,805 @@
+// The persistence service under the framework's service manager, with a configuration of the test's own whose
+// known server is a Vantor4 daemon in this process (over a store database in a temporary folder, reached on
+// 127.0.0.1). A new database is filled and found filled; logins go through the authentication service with an
+// authenticator of the test's own that names the user; objects are filed, loaded, copied, moved, renamed and
+// deleted under the logged-in user's rights; a second manager makes the changes of another client.
+
+#include "model/impDUDuvModelSvc.h"
+#include "model/impZDUser.h"
+#include "model/uModelClassIds.h"
+#include "persistence/impSecurityMgrArticles.h"
+#include "persistence/impVantor2Database.h"
+#include "persistence/intQuery.h"
+#include "persistence/impZDPersistenceMgr.h"
+#include "persistence/impZDFolders.h"
+#include "persistence/impZDSecurityMgr.h"
+#include "persistence/intDUDuvProvider.h"
+#include "persistence/uPersStateMachine.h"
+
+#include "foundation/framework/security/impQAAS.h"
+#include "foundation/framework/services/uServiceForward.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "objectserver/testsupport/RunningDaemon.h"
+#include "objectserver/testsupport/StoreTestSupport.h"
+#include "platform/core/MainLoop.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace PersistenceMgrTests {
+
+// The error number of the exception of class E a call raises; 0 when it raises none, -1 for another class.
+template <class E, class F>
+std::int32_t ErrorNumberOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return static_cast<std::int32_t>(e.ErrorNo());
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+const char* const Account = "lab";
+const char* const AccountPassword = "correct horse";
+const char* const AdminPassword = "Admin#2026";
+
+// A stored document of the test: a model object whose category needs unique names under a diagnostic policy.
+class TMgrTestDoc : public TEMPersistent, public IHistoricalInfo {
+    TN_CLASS(TMgrTestDoc, TEMPersistent, IHistoricalInfo)
+    TN_FORWARD_IINTERFACE(TEMPersistent)
+public:
+    // Kept with revisions while the audit trail is on.
+    void AddRevision(double, const std::string&, const std::string&, std::int64_t) override {}
+    std::string Text;
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TEMPersistent::SaveToStream(w, owner);
+        w->WriteString(Text, "Text");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TEMPersistent::LoadFromStream(r, owner, version);
+        Text = r->ReadString("Text", "");
+    }
+};
+const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
+// Filed as colour compensations: the colour-compensation query tool indexes their names.
+const char* const DocClass = "ExtColorCompensation";
+const TModelClassIdsRegistrar DocClassIds({{DocClass, "Test document", "ColorCompensation", &TMgrTestDoc::StaticClass()}});
+
+// A template of the test (the template query tool indexes class "Template").
+class TMgrTestTemplate : public TEMPersistent {
+    TN_CLASS(TMgrTestTemplate, TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterTemplate(TMgrTestTemplate::StaticClass());
+const TModelClassIdsRegistrar TemplateClassIds({{"Template", "Template", "Template", &TMgrTestTemplate::StaticClass()}});
+
+// Names the user of a login: adds the principal "VantorUser" with the name it was given.
+class TTestAuthenticator : public TNelkoIntfRoot, public IQAAuthenticator {
+    TN_CLASS(TTestAuthenticator, TNelkoIntfRoot, IQAAuthenticator)
+    TN_FORWARD_INELKOINTFROOT(TNelkoIntfRoot)
+public:
+    std::string LoginName = "admin";
+    std::string PrincipalClass = "VantorUser";
+    void Abort() override {}
+    bool Commit(IQALoginContext* context) override {
+        context->GetSubject()->AddPrincipal(PrincipalClass, LoginName, "test user");
+        return true;
+    }
+    Intf<IQALoginHandler> GetLoginHandler() override { return nullptr; }
+    bool Login() override { return true; }
+    bool Logout() override { return true; }
+    void SetLoginHandler(IQALoginHandler*) override {}
+};
+
+// Records the articles of one author.
+struct TArticleLog {
+    std::vector<std::string> Names;
+    std::vector<Intf<IPubArticle>> Articles;
+    void Handle(IPubArticle* article) {
+        Names.push_back(article->GetName());
+        Articles.emplace_back(article);
+    }
+    bool Has(const std::string& name) const { return std::find(Names.begin(), Names.end(), name) != Names.end(); }
+};
+
+// Answers the requests of a new database: the administrator's password, a folder and a folder of an unknown owner.
+struct TNewDatabaseAnswers {
+    void Objects(IPubArticle* article) {
+        if (Intf<IRequestNewObjectsArticle> request = Rtl::Supports<IRequestNewObjectsArticle>(article)) {
+            request->AddNewFolder("Shared runs", "System Admin", "Data/Runs");
+            request->AddNewFolder("Orphan", "Nobody", "Data");
+        }
+    }
+    void Password(IPubArticle* article) {
+        if (Intf<IAdminPasswordArticle> request = Rtl::Supports<IAdminPasswordArticle>(article))
+            request->RequestPassword(AdminPassword);
+    }
+};
+
+class PersistenceMgr : public ::testing::Test {
+protected:
+    void SetUp() override {
+        intCredentials::SetPasswordHashIterations(1000);
+        impZDPersistenceMgr::SetQueryWaitMilliseconds(20);
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
+        Store = std::make_unique<StoreTest::StoreDatabase>();
+        Server = std::make_unique<ServerTest::TRunningDaemon>(Store->FileName(), Account, AccountPassword);
+        ASSERT_TRUE(Server->Running());
+        Location = "127.0.0.1:" + std::to_string(Server->Port());
+        {
+            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(Location), true));
+            store.WriteString("UserName", Account);
+            store.WriteString("Password", AccountPassword);
+        }
+        auto* config = Framework.ConfigFolder("KORAL_ObjectPersistence");
+        Intf<IVodConfigFolder> known = config->CreateFolder("KnownServers");
+        known->SetValueByName("ActiveServer", "Lab");
+        Intf<IVodConfigFolder> server = known->CreateFolder("Server");
+        server->SetValueByName("Name", "Lab");
+        server->SetValueByName("Location", Location);
+        Intf<IVodConfigFolder> create = config->CreateFolder("CreateDatabase");
+        create->SetValueByName("PolicyType", PolicyType());
+        Framework.Load("Schema");
+        Framework.Load("ImpExpRegistry");
+        Framework.Load("QAAS");
+        Framework.Load("Vantor_Database");
+        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
+        Provider = Rtl::Supports<IEMExpProvider>(Framework.Load("KORAL_ObjectPersistence"));
+        ASSERT_TRUE(Provider);
+        Framework.Manager->AfterLoad();
+        Mgr = Provider->GetPersistenceMgr();
+        Publisher = Nelko()->GetPublisher();
+        Publisher->Subscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
+        Publisher->Subscribe("PersistenceMgr", "DBCreateNewObjects", TArticleHandler::Bind<&TNewDatabaseAnswers::Objects>(&Answers));
+        Publisher->Subscribe("SecurityMgr", "AdminPasswordNeeded", TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
+        Authenticator = Intf<TTestAuthenticator>(Rtl::New<TTestAuthenticator>());
+        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()), "Main");
+    }
+    void TearDown() override {
+        if (Context && Context->GetLoggedIn()) Context->Logout();
+        Context = nullptr;
+        if (Other) Rtl::As<IPersistenceMgrImpl>(Other)->Unload();
+        Other = nullptr;
+        if (Publisher) {
+            Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
+            Publisher->Unsubscribe("PersistenceMgr", "DBCreateNewObjects",
+                                   TArticleHandler::Bind<&TNewDatabaseAnswers::Objects>(&Answers));
+            Publisher->Unsubscribe("SecurityMgr", "AdminPasswordNeeded",
+                                   TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
+        }
+        if (Authenticator) Nelko()->GetQAAS()->UnregisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()));
+        Mgr = nullptr;
+        Provider = nullptr;
+        Publisher = nullptr;
+        Framework.Manager->UnloadServices();
+        Server.reset();
+        Store.reset();
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+    }
+    virtual std::string PolicyType() { return "Research"; }
+
+    IPersistenceMgrImpl* Impl() { return Rtl::As<IPersistenceMgrImpl>(Mgr).get(); }
+    ISecurityMgr* Security() { return Rtl::As<ISecurityMgr>(Mgr).get(); }
+    void CreateDatabase() { Impl()->EnsureDatabaseExists("Lab"); }
+    // Logs the user in through the authentication service (the manager authorises the login context "Main").
+    void LoginAs(const std::string& loginName, const std::string& contextName = "Main") {
+        Authenticator->LoginName = loginName;
+        Context = Nelko()->GetQAAS()->CreateLoginContext(contextName);
+        Context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+        Context->Login();
+    }
+    Intf<IFolder> Folder(const std::string& path) {
+        Intf<ISubFolderEntry> entry = Rtl::Supports<ISubFolderEntry>(Mgr->GetFolderSystem()->GetRoot()->FindEntryByPath(path, "/"));
+        return entry ? entry->GetFolder() : nullptr;
+    }
+    Intf<TMgrTestDoc> NewDoc(const std::string& name, const std::string& text = "") {
+        Intf<IInterface> made = Schema()->CreateObject(DocClass, nullptr, name);
+        auto* doc = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(made)->GetObject());
+        doc->Text = text;
+        return Intf<TMgrTestDoc>(doc);
+    }
+    static IInterface* I(TMgrTestDoc* doc) { return static_cast<IPersistenceCapable*>(doc); }
+    // A second manager of the same server (another client's session), logged in as the administrator.
+    void OpenOther() {
+        Other = Provider->NewPersistenceMgrInstance("Lab", Location, "");
+        const std::string name = Rtl::As<IPersistenceMgr>(Other)->GetLoginContextName();
+        Nelko()->GetQAAS()->RegisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()), name);
+        Authenticator->LoginName = "admin";
+        OtherContext = Nelko()->GetQAAS()->CreateLoginContext(name);
+        OtherContext->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+        OtherContext->Login();
+        ASSERT_TRUE(OtherContext->GetLoggedIn());
+    }
+    // Server notifications arrive in the background and are handed over on the main thread.
+    template <class F>
+    bool Eventually(F condition) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            Core::processPending();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+
+    TnTest::TempFolder Temp;
+    TnTest::TServiceHarness Framework;
+    std::unique_ptr<StoreTest::StoreDatabase> Store;
+    std::unique_ptr<ServerTest::TRunningDaemon> Server;
+    std::string Location;
+    Intf<IEMExpProvider> Provider;
+    Intf<IPersistenceMgr> Mgr;
+    Intf<IPersistenceMgr> Other;
+    Intf<IQALoginContext> Context, OtherContext;
+    Intf<IPublisher> Publisher;
+    Intf<TTestAuthenticator> Authenticator;
+    TArticleLog MgrArticles;
+    TNewDatabaseAnswers Answers;
+};
+
+struct TAutoLogoutVeto {
+    void Handle(IPubArticle* article) {
+        if (Intf<IAutoLogoutArticle> a = Rtl::Supports<IAutoLogoutArticle>(article)) a->SetAutoLogoutNotAllowed();
+    }
+};
+
+TEST_F(PersistenceMgr, ANewDatabaseIsFilledOnceAndFoundTheNextTime) {
+    CreateDatabase();
+    EXPECT_TRUE(MgrArticles.Has("DBCreateStart"));
+    EXPECT_TRUE(MgrArticles.Has("DBEvent"));
+    EXPECT_TRUE(MgrArticles.Has("DBCreateEnd"));
+    ASSERT_TRUE(MgrArticles.Has("DbCreateNewObjFailures"));
+    for (std::size_t i = 0; i < MgrArticles.Names.size(); ++i)
+        if (MgrArticles.Names[i] == "DbCreateNewObjFailures") {
+            Rtl::TStrings* errors = Rtl::As<INewObjectFailureArticle>(MgrArticles.Articles[i])->GetErrors();
+            ASSERT_EQ(errors->Count(), 1);
+            EXPECT_EQ(errors->Strings(0), "Folder \"Orphan\" cannot be created, user \"Nobody\" does not exist");
+        }
+    EXPECT_FALSE(Mgr->GetConnected());
+    MgrArticles.Names.clear();
+    CreateDatabase();
+    EXPECT_TRUE(MgrArticles.Has("Database Already Created/Initialized"));
+    EXPECT_FALSE(MgrArticles.Has("DBCreateStart"));
+
+    LoginAs("admin");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    ASSERT_TRUE(Mgr->GetConnected());
+    Intf<IFolderSystem> fs = Mgr->GetFolderSystem();
+    for (Intf<IFolder> f : {fs->GetAdminFolder(), fs->GetInstrumentsFolder(), fs->GetUsersFolder(), fs->GetRolesFolder(),
+                            fs->GetGroupsFolder()}) {
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->GetIsSystemFolder());
+        EXPECT_TRUE(f->CanContain("Folder"));
+    }
+    Intf<IPersistencePolicy> policy = Mgr->GetPolicy();
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->GetPolicyType(), pptResearch);
+    EXPECT_TRUE(policy->GetAllowObjectCopy());
+    EXPECT_FALSE(policy->GetForceObjectNameUniquness());
+    EXPECT_TRUE(fs->GetAdminFolder()->GetEntryByName("Database Policy"));
+    Intf<IEMSecurityPolicy> security = Security()->GetSecurityPolicy();
+    ASSERT_TRUE(security);
+    Intf<IEMPolicyEntry> admins = security->FindEntry("Local Administrator");
+    ASSERT_TRUE(admins);
+    EXPECT_FALSE(admins->CanCreateTarget("Role"));
+    EXPECT_TRUE(admins->GetRights()->FindTarget("User Management", "Administration"));
+    EXPECT_TRUE(admins->GetObjectRights()->GetEntryItemList()->FindItem("Users with no Role"));
+    Intf<IEMUser> admin = Security()->GetActiveUser();
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->GetLoginName(), "admin");
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(admin)->GetName(), "System Admin");
+    EXPECT_TRUE(admin->GetIsSystemAdmin());
+    EXPECT_EQ(Security()->GetRoles()->GetCount(), 1);
+    EXPECT_EQ(dynamic_cast<TSecurityMgr*>(Security())->GetUserRole(Rtl::As<IEMPersistent>(admin)->GetUID()),
+              "Local Administrator");
+    EXPECT_TRUE(fs->GetUsersFolder()->GetEntryByName("System Admin")->GetAttributes().Contains(eaNoRename));
+    // The requested folder, owned by the administrator.
+    Intf<IFolder> shared = Folder("Data/Runs/Shared runs");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(shared)->GetOwnerId(), Rtl::As<IEMPersistent>(admin)->GetUID());
+    EXPECT_FALSE(Folder("Data/Orphan"));
+    // The password given by the subscriber is the administrator's (kept salted, never as it is).
+    Intf<IPasswordCredential> pw =
+        Rtl::Supports<IPasswordCredential>(admin->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+    ASSERT_TRUE(pw);
+    EXPECT_TRUE(pw->IsUserPassword(AdminPassword));
+    EXPECT_FALSE(pw->GetPasswordExpired());
+
+    // Changing the password goes through the credential: the old one must match.
+    EXPECT_FALSE(Security()->ChangePassword("wrong", "Changed#2026"));
+    EXPECT_TRUE(Security()->ChangePassword(AdminPassword, "Changed#2026"));
+    EXPECT_TRUE(pw->IsUserPassword("Changed#2026"));
+    EXPECT_FALSE(pw->IsUserPassword(AdminPassword));
+    // Inactivity: below the policy's minutes nothing happens; a subscriber may veto the logout; else it happens.
+    Intf<IEMInactivitySettings> inactivity = security->GetInactivitySettings();
+    ASSERT_TRUE(inactivity->GetLogoutOnInactivity());
+    EXPECT_FALSE(Security()->HandleUserInactivity(inactivity->GetLogoutMinutes() - 1));
+    EXPECT_TRUE(Context->GetLoggedIn());
+    TAutoLogoutVeto veto;
+    Publisher->Subscribe("SecurityMgr", "BeforeAutoLogout", TArticleHandler::Bind<&TAutoLogoutVeto::Handle>(&veto));
+    EXPECT_TRUE(Security()->HandleUserInactivity(inactivity->GetLogoutMinutes()));
+    Publisher->Unsubscribe("SecurityMgr", "BeforeAutoLogout", TArticleHandler::Bind<&TAutoLogoutVeto::Handle>(&veto));
+    EXPECT_TRUE(Context->GetLoggedIn());
+    EXPECT_FALSE(Security()->HandleUserInactivity(inactivity->GetLogoutMinutes()));
+    EXPECT_FALSE(Context->GetLoggedIn());
+    EXPECT_FALSE(Mgr->GetConnected());
+    EXPECT_FALSE(Security()->GetActiveUser());
+}
+
+TEST_F(PersistenceMgr, LoginsAreAuthorisedOrRefused) {
+    CreateDatabase();
+    // An unknown user, a disabled user, no principal of a known class.
+    EXPECT_EQ(TnTest::MessageOf<ENotAuthenticatedBadUser>([&] { LoginAs("nobody"); }).rfind("No User name \"nobody\"", 0), 0u);
+    EXPECT_FALSE(Mgr->GetConnected());
+    Authenticator->PrincipalClass = "Other";
+    EXPECT_EQ(TnTest::MessageOf<ENotAuthenticatedBadUser>([&] { LoginAs("admin"); }), "No user information, unable to login.");
+    Authenticator->PrincipalClass = "VantorUser";
+    // A second user, disabled by the administrator.
+    LoginAs("admin");
+    {
+        Intf<IEMUser> ann = Security()->AddUser("Ann Lee", "ann", "", "Local Administrator", {}, false, false);
+        ann->Disable();
+        Mgr->SaveObject(ann.get(), "", false);
+    }
+    Context->Logout();
+    EXPECT_EQ(TnTest::MessageOf<ENotAuthenticatedBadUser>([&] { LoginAs("ann"); }),
+              "User \"Ann Lee\" has been disabled, unable to login");
+    EXPECT_FALSE(Mgr->GetConnected());
+    // The default server: blank and unknown.
+    Provider->GetObjectServerInfo()->SetDefServerName("");
+    EXPECT_EQ(TnTest::MessageOf<EPersistenceMgrOSRecMissing>([&] { LoginAs("admin"); }), "Server name cannot be blank.");
+    Provider->GetObjectServerInfo()->SetDefServerName("Elsewhere");
+    EXPECT_EQ(TnTest::MessageOf<EPersistenceMgrOSRecMissing>([&] { LoginAs("admin"); }),
+              "Unable to find the server record for \"Elsewhere\"!");
+    // The logout article of the context logs out and reads the default server again.
+    Provider->GetObjectServerInfo()->LoadDefaultConfiguration();
+    LoginAs("admin");
+    ASSERT_TRUE(Mgr->GetConnected());
+    EXPECT_TRUE(Mgr->LoginContextSame(Context.get()));
+    Provider->GetObjectServerInfo()->SetDefServerName("Elsewhere");
+    Context->Logout();
+    EXPECT_FALSE(Mgr->GetConnected());
+    EXPECT_EQ(Provider->GetObjectServerInfo()->GetDefServerName(), "Lab");
+}
+
+TEST_F(PersistenceMgr, ObjectsAreFiledLoadedCopiedMovedRenamedAndDeleted) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    ASSERT_TRUE(runs);
+    Intf<IFolder> archive = runs->AddSubFolder("Archive", false, "");
+    auto doc = NewDoc("Run 1", "first");
+    Intf<IFolderEntry> entry = runs->AddEntry(I(doc.get()), "made");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(doc->GetIsPersistent());
+    const std::string id = doc->GetUID();
+    EXPECT_EQ(doc->GetOwnerUID(), Rtl::As<IEMPersistent>(Security()->GetActiveUser())->GetUID());
+    // From the cache: the same instance.
+    EXPECT_EQ(Rtl::Supports<IInterface>(Mgr->LoadObject(id)).get(), Rtl::Supports<IInterface>(I(doc.get())).get());
+    // A change, saved.
+    doc->Text = "second";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    // Reloading a changed object brings back the stored content.
+    doc->Text = "unsaved";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->ReloadObject(I(doc.get()));
+    EXPECT_EQ(doc->Text, "second");
+    // Names: the forbidden sequence and a taken name.
+    auto other = NewDoc("Run 2");
+    runs->AddEntry(I(other.get()), "");
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { runs->RenameEntry(entry.get(), "a\":/b"); }), 1901);
+    EXPECT_EQ(ErrorNumberOf<EDuplicateObject>([&] { runs->RenameEntry(entry.get(), "run 2"); }), 1939);
+    runs->RenameEntry(entry.get(), "Run One");
+    EXPECT_EQ(doc->GetName(), "Run One");
+    // Copy and move.
+    Intf<IFolderEntry> copy = runs->CopyEntry(entry.get(), archive.get(), "Run One copy");
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->GetEntryTargetId(), id);
+    runs->MoveEntry(entry.get(), archive.get());
+    EXPECT_FALSE(runs->GetEntryByName("Run One"));
+    EXPECT_TRUE(archive->GetEntryByName("Run One"));
+    // Open checks: a read lock of this session, another session's lock.
+    Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(I(doc.get()))).get(), lmRead);
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { archive->DeleteEntry(entry.get()); }), 1919);
+    Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(I(doc.get()))).get());
+    OpenOther();
+    Intf<IInterface> theirs = Other->LoadObject(Rtl::As<IObjectEntry>(copy)->GetObjUID());
+    Other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { archive->DeleteEntry(copy.get()); }), copy->GetIsTargetLoaded() ? 1920 : 1921);
+    Other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+    theirs = nullptr;
+    // Deleted: entry and object leave the store and the folder.
+    archive->DeleteEntry(entry.get());
+    EXPECT_FALSE(archive->GetEntryByName("Run One"));
+    EXPECT_FALSE(Mgr->ObjectExists(id));
+}
+
+TEST_F(PersistenceMgr, AnotherManagersChangesReachTheCachedFolders) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    Intf<IFolder> target = runs->AddSubFolder("Target", false, "");
+    auto doc = NewDoc("Shared", "v1");
+    runs->AddEntry(I(doc.get()), "");
+    auto gone = NewDoc("Gone");
+    runs->AddEntry(I(gone.get()), "");
+    OpenOther();
+    Intf<IFolder> theirRuns = Rtl::As<ISubFolderEntry>(Other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Runs", "/"))->GetFolder();
+    Intf<IFolderEntry> theirDoc = theirRuns->GetEntryByName("Shared");
+    ASSERT_TRUE(theirDoc);
+    // Their change of the object makes ours outdated.
+    Intf<IInterface> theirObj = theirDoc->GetTargetObject();
+    auto* theirs = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(theirObj)->GetObject());
+    theirs->Text = "v2";
+    theirs->Modified(theirs->AsEMRoot(), "Text", mtUpdate);
+    Other->SaveObject(theirObj.get(), "", false);
+    EXPECT_TRUE(Eventually([&] { return doc->GetIsOutdated(); }));
+    // A rename, a move and a delete of entries.
+    theirRuns->RenameEntry(theirDoc.get(), "Shared renamed");
+    EXPECT_TRUE(Eventually([&] { return runs->GetEntryByName("Shared renamed") != nullptr; }));
+    theirRuns->MoveEntry(theirRuns->GetEntryByName("Shared renamed").get(),
+                         Rtl::As<ISubFolderEntry>(theirRuns->GetEntryByName("Target"))->GetFolder().get());
+    EXPECT_TRUE(Eventually([&] { return target->GetEntryByName("Shared renamed") != nullptr; }));
+    EXPECT_FALSE(runs->GetEntryByName("Shared renamed"));
+    theirRuns->DeleteEntry(theirRuns->GetEntryByName("Gone").get());
+    EXPECT_TRUE(Eventually([&] { return runs->GetEntryByName("Gone") == nullptr; }));
+}
+
+TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdministrator) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    ASSERT_TRUE(runs);
+    auto doc = NewDoc("Admin's run");
+    runs->AddEntry(I(doc.get()), "");
+    auto* sec = dynamic_cast<TSecurityMgr*>(Security());
+    // A role that may read what administrators own and change only its own objects.
+    sec->DisableSecurity();
+    sec->AddRole("Technician", false);
+    sec->EnableSecurity();
+    Intf<IEMPolicyEntry> technicians = Security()->GetSecurityPolicy()->CreateEntry("Technician");
+    technicians->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup({atRead, atModify}, "All Objects",
+                                                                                       "Object Rights");
+    technicians->GetObjectRights()->CreateEntryItem("Local Administrator")->GetActionGroups()->AddActionGroup(
+        {atRead}, "All Objects", "Object Rights");
+    Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "Technician", {}, false, false);
+    ASSERT_TRUE(bob);
+    // A new user's default folders: the home folder under the root and its own folders, all marked as defaults.
+    Intf<IFolder> home = bob->GetHomeFolder();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(home)->GetName(), "Bob Roe");
+    EXPECT_TRUE(home->GetIsUserDefaultFolder());
+    EXPECT_TRUE(home->GetEntry()->GetAttributes().Contains(eaDefault));
+    for (const char* path : {"Bob Roe/Experiments", "Bob Roe/Macros", "Bob Roe/Templates/Run Templates",
+                             "Bob Roe/Special Data/CCC", "Bob Roe/Special Data/Query", "Bob Roe/Preferences"}) {
+        Intf<IFolder> f = Folder(path);
+        ASSERT_TRUE(f) << path;
+        EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(f)->GetOwnerId(), Rtl::As<IEMPersistent>(bob)->GetUID()) << path;
+    }
+    EXPECT_TRUE(Folder("Bob Roe/Templates")->CanContain("Macro"));
+    // A user's default folder may not be moved or deleted while its owner is enabled.
+    EXPECT_FALSE(sec->CheckRights("Object Rights", home.get(), atDelete));
+    EXPECT_FALSE(sec->CheckRights("Object Rights", home.get(), atMove));
+    // Deleting the user: refused while the home folder holds entries.
+    std::string why;
+    EXPECT_FALSE(bob->CanDelete(why));
+    EXPECT_EQ(why, "Bob Roe's home folder is not empty.  You must disable Bob Roe's access to delete their default folders");
+    // Login names are unique: the users' query tool answers through the manager once the store indexed them.
+    Intf<IEMUser> carl = Security()->AddUser("Carl Poe", "carl", "", "Technician", {}, false, false);
+    ASSERT_TRUE(Eventually([&] {
+        return TnTest::MessageOf<EEMException>([&] { carl->SetLoginName("BOB"); }) ==
+               "Login name BOB is already used. Login names must be unique.";
+    }));
+    EXPECT_EQ(carl->GetLoginName(), "carl");
+    EXPECT_TRUE(sec->CheckRights("Object Rights", I(doc.get()), atDelete));
+    EXPECT_TRUE(sec->CheckRights("Folder Rights", runs.get(), atAdd));
+    EXPECT_FALSE(sec->CheckRights("Folder Rights", runs.get(), atRead));
+    EXPECT_FALSE(sec->CheckRights("Object Rights", I(doc.get()), atAdd));
+    // The root takes no new entries, not even the administrator's.
+    EXPECT_EQ(ErrorNumberOf<EAccessException>([&] { Mgr->GetFolderSystem()->GetRoot()->AddSubFolder("Mine", false, ""); }),
+              1705);
+    Context->Logout();
+    // A technician: the administrator's objects are read-only for him.
+    LoginAs("bob");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    runs = Folder("Data/Runs");
+    Intf<IFolderEntry> entry = runs->GetEntryByName("Admin's run");
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(Context->CheckObjectPermission("Object Rights", entry.get(), "Read"));
+    EXPECT_FALSE(Context->CheckObjectPermission("Object Rights", entry.get(), "Write"));
+    EXPECT_EQ(TnTest::MessageOf<EAccessException>([&] { runs->RenameEntry(entry.get(), "Bob's now"); }),
+              "ExtColorCompensation \"Admin's run\"'s name cannot be changed.");
+}
+
+TEST_F(PersistenceMgr, AUsersHomeFolderFollowsTheNameAndUnusablePreferencesAreRenamed) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    Intf<IFolder> users = Mgr->GetFolderSystem()->GetUsersFolder();
+    users->RenameEntry(users->GetEntryByName("Bob Roe").get(), "Robert Roe");
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(bob)->GetName(), "Robert Roe");
+    EXPECT_FALSE(Folder("Bob Roe"));
+    ASSERT_TRUE(Folder("Robert Roe/Preferences"));
+    // A preference of the wrong class, and one whose object is gone from the store.
+    Intf<IFolder> prefs = Folder("Robert Roe/Preferences");
+    auto wrong = NewDoc("Chart Settings");
+    prefs->AddEntry(I(wrong.get()), "");
+    // An entry whose target is no model object (a folder of the store) cannot be loaded as one.
+    Intf<IFolderEntry> broken = Rtl::As<IFolderFactory>(Mgr->GetFolderSystem())->CreateObjectEntry();
+    Rtl::As<IBasePCImpl>(broken)->SetName("Window Layout");
+    Rtl::As<IFolderEntryImpl>(broken)->SetTargetId(Rtl::As<IBasePersistenceCapable>(Folder("Robert Roe/Macros"))->GetObjectId());
+    Rtl::As<IFolderImpl>(prefs)->AddEntry(broken.get());
+    EXPECT_FALSE(bob->GetPreferenceByName("Chart Settings"));
+    EXPECT_TRUE(prefs->GetEntryByName("Chart Settings (wrong type)"));
+    EXPECT_FALSE(bob->GetPreferenceByName("Window Layout"));
+    EXPECT_TRUE(prefs->GetEntryByName("Window Layout (unable to load)"));
+    EXPECT_EQ(bob->GetPreferenceCount(), 0);
+}
+
+// Another package's requests: a generic right with other actions (replaced), an access group, and the
+// administrator asked for with other password information.
+struct TPackageRequests {
+    TArticleLog Failures;
+    void Handle(IPubArticle* article) {
+        if (Intf<IPolicyEntrySelfRequestArticle> self = Rtl::Supports<IPolicyEntrySelfRequestArticle>(article);
+            self && self->GetRoleName() == "Local Administrator") {
+            self->AddGenericRight({atExecute, atRead}, "User Management", "Administration", true);
+            self->AddGenericRight({atRead}, "Report", "GuiRights", false);
+        }
+        if (Intf<IAccessGroupSelfRequestArticle> access = Rtl::Supports<IAccessGroupSelfRequestArticle>(article);
+            access && !access->GetObjectSpecific()) {
+            access->RequestDescription("Administrators");
+            access->RequestEnabled(true);
+            access->AddItem({atRead}, "All Objects", "Object Rights", false);
+        }
+        if (Intf<IUserRequestArticle> users = Rtl::Supports<IUserRequestArticle>(article))
+            users->AddUserInfo("System Admin", "admin", intCredentials::DigestPassword("not the password"),
+                               "Local Administrator", {}, false, true, false, nullptr);
+        if (article->GetName().find("Failure") != std::string::npos) Failures.Handle(article);
+    }
+};
+
+TEST_F(PersistenceMgr, OtherPackagesRequestsAreMerged) {
+    CreateDatabase();
+    TPackageRequests requests;
+    Publisher->Subscribe("SecurityMgr", "*", TArticleHandler::Bind<&TPackageRequests::Handle>(&requests));
+    LoginAs("admin");
+    Publisher->Unsubscribe("SecurityMgr", "*", TArticleHandler::Bind<&TPackageRequests::Handle>(&requests));
+    ASSERT_TRUE(Context->GetLoggedIn());
+    Intf<IEMPolicyEntry> admins = Security()->GetSecurityPolicy()->FindEntry("Local Administrator");
+    // Asked to override: the stored actions are replaced; not asked: kept, and one failure.
+    EXPECT_EQ(admins->GetRights()->FindTarget("User Management", "Administration")->GetActions(),
+              (TAccessTypeSet{atExecute, atRead}));
+    EXPECT_EQ(admins->GetRights()->FindTarget("Report", "GuiRights")->GetActions(), TAccessTypeSet{atModify});
+    ASSERT_TRUE(requests.Failures.Has("RoleSelfFailure"));
+    Intf<IEMAccessGroup> group = Security()->GetSecurityPolicy()->FindAccessGroup("Local Administrator");
+    ASSERT_TRUE(group);
+    Intf<IEMAccessItem> item = group->FindItem("Self", false);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->GetActionGroups()->FindTarget("All Objects", "Object Rights"));
+    // The existing administrator asked for without groups: its password information is compared all the same.
+    ASSERT_TRUE(requests.Failures.Has("UserFailure"));
+    for (std::size_t i = 0; i < requests.Failures.Names.size(); ++i)
+        if (requests.Failures.Names[i] == "UserFailure") {
+            Intf<ISecurityRequestFailure> failure = Rtl::As<ISecurityRequestFailure>(requests.Failures.Articles[i]);
+            ASSERT_EQ(failure->GetCount(), 1);
+            EXPECT_EQ(failure->GetError(0), "User  \"System Admin\" already exists and has different password information");
+        }
+}
+
+TEST_F(PersistenceMgr, AUserWhoOwnsObjectsCannotBeDeleted) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    const std::string uid = Rtl::As<IEMPersistent>(bob)->GetUID();
+    // An empty home folder: the count of the user's objects decides.
+    Intf<IFolder> home = bob->GetHomeFolder();
+    Security()->DisableSecurity();
+    while (home->GetEntryCount() > 0) home->DeleteSubFolder(home->GetEntries(home->GetEntryCount() - 1)->GetName(), true);
+    Security()->EnableSecurity();
+    std::string why;
+    EXPECT_TRUE(bob->CanDelete(why)) << why;
+    auto doc = NewDoc("Bob's compensation");
+    doc->SetOwnerUID(uid);
+    Folder("Data/Runs")->AddEntry(I(doc.get()), "");
+    EXPECT_EQ(doc->GetOwnerUID(), uid);
+    EXPECT_TRUE(Eventually([&] { return !bob->CanDelete(why); }));
+    EXPECT_EQ(why, "There are objects belonging to Bob Roe.");
+}
+
+TEST_F(PersistenceMgr, TheModelsQueryToolsFindFiledObjectsWithTheirEntries) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IInterface> tpl = Schema()->CreateObject("Template", nullptr, "Plate layout");
+    Folder("Data/Runs")->AddEntry(tpl.get(), "");
+    auto cc = NewDoc("Dye set");
+    Folder("Data/Runs")->AddEntry(I(cc.get()), "");
+    for (const char* tool : {"TemplateQueryTool", "CCQuery"}) {
+        Intf<INameQueryTool> names = Rtl::Supports<INameQueryTool>(Mgr->GetQueryTool(tool));
+        ASSERT_TRUE(names) << tool;
+        const std::string name = std::string(tool) == "CCQuery" ? "Dye set" : "Plate layout";
+        Intf<IQueryResults> found;
+        ASSERT_TRUE(Eventually([&] {
+            found = names->ExecuteNameQuery(name);
+            return found && found->GetCount() == 1;
+        })) << tool;
+        // The hits carry their entries' data: name, class and folder.
+        EXPECT_EQ(found->GetItems(0)->GetName(), name);
+        EXPECT_EQ(found->GetItems(0)->GetObjClass(), std::string(tool) == "CCQuery" ? DocClass : "Template");
+        EXPECT_EQ(found->GetItems(0)->GetParentId(), Rtl::As<IBasePersistenceCapable>(Folder("Data/Runs"))->GetObjectId());
+    }
+}
+
+TEST_F(PersistenceMgr, AReleasedFolderObjectLeavesTheCache) {
+    // The article log would keep every object the manager told about.
+    Publisher->Unsubscribe("PersistenceMgr", "*", TArticleHandler::Bind<&TArticleLog::Handle>(&MgrArticles));
+    CreateDatabase();
+    LoginAs("admin");
+    auto* mgr = dynamic_cast<TPersistenceMgr*>(Rtl::As<IPersistenceMgrImpl>(Mgr).get());
+    ASSERT_TRUE(mgr);
+    std::string id;
+    {
+        Intf<IFolder> runs = Folder("Data/Runs");
+        id = Rtl::As<IBasePersistenceCapable>(runs)->GetObjectId();
+        ASSERT_TRUE(mgr->FindCachedObject(id, IFolder::IID));
+        // Unlinked from its entry, only the cache and this reference hold it.
+        Rtl::As<IFolderImpl>(runs)->ClearEntries();
+        Rtl::As<ISubFolderEntryImpl>(runs->GetEntry())->SetFolder(nullptr);
+        const std::int32_t before = mgr->CachedCount();
+        runs = nullptr;
+        EXPECT_EQ(mgr->CachedCount(), before - 1);
+    }
+    EXPECT_FALSE(mgr->FindCachedObject(id, IFolder::IID));
+    // Loaded again from the store.
+    EXPECT_TRUE(Folder("Data/Runs"));
+    EXPECT_TRUE(mgr->FindCachedObject(id, IFolder::IID));
+    EXPECT_EQ(ErrorNumberOf<EPersistenceMgr>([&] { mgr->FindCachedObject("", IFolder::IID); }), 1860);
+}
+
+class DiagnosticPersistenceMgr : public PersistenceMgr {
+protected:
+    std::string PolicyType() override { return "diagnostic"; }
+};
+
+// Sets a new password when the old one has expired.
+struct TPasswordRenewal {
+    void Handle(IPubArticle* article) {
+        if (Intf<IPasswordExpiredArticle> expired = Rtl::Supports<IPasswordExpiredArticle>(article))
+            expired->GetPassword()->ResetPassword("Renewed#2026", false);
+    }
+};
+
+TEST_F(DiagnosticPersistenceMgr, TheFirstPasswordIsExpiredNamesAreUniqueAndRevisionsKept) {
+    CreateDatabase();
+    EXPECT_EQ(ErrorNumberOf<EPasswordExpired>([&] { LoginAs("admin"); }), 1889);
+    EXPECT_FALSE(Mgr->GetConnected());
+    TPasswordRenewal renewal;
+    Publisher->Subscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    LoginAs("admin");
+    Publisher->Unsubscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    ASSERT_TRUE(Context->GetLoggedIn());
+    Intf<IPersistencePolicy> policy = Mgr->GetPolicy();
+    EXPECT_EQ(policy->GetPolicyType(), pptDiagnostic);
+    EXPECT_TRUE(policy->GetForceObjectNameUniquness());
+    EXPECT_FALSE(policy->GetAllowObjectCopy());
+    EXPECT_TRUE(Rtl::As<ISecurityMgrImpl>(Mgr)->ObjectClassRequiresUniqueness(DocClass));
+    // The model service vouches for a free name; once a stored object has it, a second object may not take it.
+    Intf<IFolder> runs = Folder("Data/Runs");
+    auto doc = NewDoc("Run 1", "first");
+    EXPECT_TRUE(Mgr->NameOK("Run 1", DocClass));
+    runs->AddEntry(I(doc.get()), "made");
+    ASSERT_TRUE(Eventually([&] { return !Mgr->NameOK("Run 1", DocClass); }));
+    auto twin = NewDoc("Run 1");
+    EXPECT_EQ(ErrorNumberOf<EPersistenceMgr>([&] { Folder("Data")->AddEntry(I(twin.get()), "made"); }), 1865);
+    EXPECT_FALSE(twin->GetIsPersistent());
+    // With the audit trail on, every save keeps the revision before it; an older revision is read, not cached.
+    doc->Text = "second";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "changed", false);
+    const std::int64_t revision =
+        Rtl::As<IVantor2PersistenceInfo>(Rtl::As<IBasePCImpl>(Intf<IInterface>(I(doc.get())))->GetPersistenceInfo())->GetRevision();
+    Intf<IInterface> first = Mgr->LoadObject(doc->GetUID(), revision - 1);
+    auto* old = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(first)->GetObject());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->Text, "first");
+    EXPECT_NE(static_cast<void*>(old), static_cast<void*>(doc.get()));
+    EXPECT_EQ(Rtl::Supports<IInterface>(Mgr->LoadObject(doc->GetUID())).get(), Rtl::Supports<IInterface>(I(doc.get())).get());
+}
+
+TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) {
+    Publisher->Unsubscribe("SecurityMgr", "AdminPasswordNeeded", TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
+    CreateDatabase();
+    Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
+    ASSERT_TRUE(store.OpenKeyReadOnly(impZDSecurityMgr::FallbackPasswordKey));
+    const std::string password = store.ReadString(impZDSecurityMgr::FallbackPasswordValue);
+    EXPECT_EQ(password.size(), 6u);
+    EXPECT_EQ(password.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(Settings::StoreFileName(Settings::TRootKey::LocalMachine).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    LoginAs("admin");
+    Intf<IPasswordCredential> pw = Rtl::Supports<IPasswordCredential>(
+        Security()->GetActiveUser()->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+    ASSERT_TRUE(pw);
+    EXPECT_TRUE(pw->IsUserPassword(password));
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+// Folder objects on their own (no store): names, categories and paths.
+Intf<IFolderEntry> LooseEntry(IFolder* folder, const std::string& name, bool subFolder) {
+    Intf<IFolderEntry> entry = subFolder ? Intf<IFolderEntry>(static_cast<ISubFolderEntry*>(Rtl::New<TSubFolderEntry>()))
+                                         : Intf<IFolderEntry>(static_cast<IObjectEntry*>(Rtl::New<TObjectEntry>()));
+    Rtl::As<IBasePCImpl>(entry)->SetName(name);
+    Rtl::As<IFolderImpl>(Intf<IFolder>(folder))->LoadEntry(entry.get());
+    return entry;
+}
+
+TEST(FolderObjects, UniqueNamesCategoriesAndPaths) {
+    Intf<IFolder> root(Rtl::New<TFolder>());
+    Rtl::As<IBasePCImpl>(root)->SetName("Root");
+    LooseEntry(root.get(), "Run", false);
+    LooseEntry(root.get(), "Run (1)", false);
+    EXPECT_EQ(root->CreateUniqueEntryName("Run", "X"), "Run (2)");
+    EXPECT_EQ(root->CreateUniqueEntryName("Other (%d)", "X"), "Other");
+    EXPECT_EQ(root->CreateUniqueEntryName("Run (%d)", "X"), "Run (2)");
+    // Categories: exact texts, kept in order; the text form round-trips.
+    root->SetCategoriesAsString("Folder, TEMExperiment");
+    EXPECT_EQ(root->GetCategoriesAsString(), "Folder, TEMExperiment");
+    EXPECT_TRUE(root->CanContain("TEMExperiment"));
+    EXPECT_FALSE(root->CanContain("temexperiment"));
+    root->SetCategories({"TEMExperiment", "Folder"});
+    EXPECT_EQ(root->GetCategoriesAsString(), "Folder, TEMExperiment");
+    root->ExcludeCategories({"Folder"});
+    EXPECT_EQ(root->GetCategories(), std::vector<std::string>{"TEMExperiment"});
+    // Paths: the root's is empty; one leading delimiter is dropped; a path through a non-folder ends in nil.
+    EXPECT_EQ(root->GetPath("/"), "");
+    EXPECT_EQ(root->FindEntryByPath("/run", "/")->GetName(), "Run");
+    EXPECT_EQ(root->FindEntryByPath("Run/", "/")->GetName(), "Run");
+    EXPECT_FALSE(root->FindEntryByPath("Run/Inner", "/"));
+    EXPECT_FALSE(root->FindEntryByPath("", "/"));
+    EXPECT_FALSE(root->ForceFolder("/Elsewhere/A", "/", ""));
+    EXPECT_EQ(root->GetObjectCount(), 2);
+    EXPECT_EQ(root->GetSubFolderCount(), 0);
+    EXPECT_EQ(root->GetObjectEntries()->GetCount(), 2);
+    // The forbidden sequence is the three characters together, in this order.
+    for (const auto& [name, refused] : std::vector<std::pair<std::string, bool>>{
+             {"a\":/b", true}, {"A/B", false}, {"a:/\"b", false}, {"\" : /", false}, {"x\":/", true}})
+        EXPECT_EQ(impZDFolders::HasForbiddenSequence(name), refused) << name;
+    Rtl::As<IFolderImpl>(root)->ClearEntries();
+    EXPECT_EQ(root->GetEntryCount(), 0);
+}
+
+TEST(FolderObjects, ASubFolderEntryIsLinkedToOneFolderOnly) {
+    Intf<IFolderEntry> entry(static_cast<ISubFolderEntry*>(Rtl::New<TSubFolderEntry>()));
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(entry)->GetObjClass(), "Folder");
+    Intf<IFolder> first(Rtl::New<TFolder>()), second(Rtl::New<TFolder>());
+    Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(first.get());
+    EXPECT_EQ(first->GetEntry().get(), Rtl::As<ISubFolderEntry>(entry).get());
+    EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(second.get()); }), 1940);
+    Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(nullptr);
+    EXPECT_FALSE(first->GetEntry());
+}
+
+} // namespace PersistenceMgrTests

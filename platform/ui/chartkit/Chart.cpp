@@ -1,0 +1,713 @@
+// The chart control's layout and drawing with QPainter, its widget, and the zoom and panning gestures.
+
+#include "platform/ui/chartkit/Chart.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace ChartKit {
+
+namespace {
+
+QColor ToQColor(TColor c) {
+    if (c == clNone) return QColor(Qt::transparent);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+Qt::PenStyle ToQtStyle(TPenStyle s) {
+    switch (s) {
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen ToQPen(const TChartPen& pen) {
+    if (!pen.Visible || pen.Style == psClear) return QPen(Qt::NoPen);
+    QPen p(ToQColor(pen.Color));
+    p.setWidth(std::max(1, pen.Width));
+    p.setStyle(ToQtStyle(pen.Style));
+    return p;
+}
+
+QFont ToQFont(const TFont& f) {
+    QFont font(QString::fromStdString(f.Name));
+    font.setPointSize(std::max(1, f.Size));
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    return font;
+}
+
+void DrawPointer(QPainter& p, TPointerStyle style, QPointF c, int r) {
+    const double s = r;
+    switch (style) {
+    case ptRectangle: p.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s)); break;
+    case ptCircle: p.drawEllipse(c, s, s); break;
+    case ptTriangle: p.drawPolygon(QPolygonF({{c.x(), c.y() - s}, {c.x() + s, c.y() + s}, {c.x() - s, c.y() + s}})); break;
+    case ptDownTriangle:
+        p.drawPolygon(QPolygonF({{c.x() - s, c.y() - s}, {c.x() + s, c.y() - s}, {c.x(), c.y() + s}}));
+        break;
+    case ptLeftTriangle:
+        p.drawPolygon(QPolygonF({{c.x() - s, c.y()}, {c.x() + s, c.y() - s}, {c.x() + s, c.y() + s}}));
+        break;
+    case ptCross:
+        p.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
+        break;
+    case ptDiagCross:
+        p.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
+        p.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
+        break;
+    case ptStar:
+        p.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
+        p.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
+        p.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
+        break;
+    case ptDiamond:
+        p.drawPolygon(QPolygonF({{c.x(), c.y() - s}, {c.x() + s, c.y()}, {c.x(), c.y() + s}, {c.x() - s, c.y()}}));
+        break;
+    case ptSmallDot: p.drawEllipse(c, 1.0, 1.0); break;
+    case ptNothing: break;
+    }
+}
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return mbLeft;
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbNone;
+    }
+}
+
+} // namespace
+
+// ---- Free routines
+
+double NiceStep(double range, int count) {
+    if (!(range > 0) || count < 1) return 1;
+    const double raw = range / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / power;
+    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
+    return nice * power;
+}
+
+std::string FormatFloat(const std::string& picture, double value) {
+    const std::string pic = picture.empty() ? "0.###" : picture;
+    const std::size_t dot = pic.find('.');
+    int required = 0, optional = 0;
+    if (dot != std::string::npos)
+        for (std::size_t i = dot + 1; i < pic.size(); ++i) {
+            if (pic[i] == '0') ++required;
+            else if (pic[i] == '#') ++optional;
+            else break;
+        }
+    const bool thousands = pic.find(',') != std::string::npos && (dot == std::string::npos || pic.find(',') < dot);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", required + optional, value);
+    std::string s = buf;
+    if (optional > 0) {
+        std::size_t d = s.find('.');
+        std::size_t keep = d + 1 + static_cast<std::size_t>(required);
+        while (s.size() > keep && s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    if (thousands) {
+        std::size_t end = s.find('.');
+        if (end == std::string::npos) end = s.size();
+        const std::size_t begin = (s[0] == '-') ? 1 : 0;
+        for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(end) - 3; i > static_cast<std::ptrdiff_t>(begin); i -= 3)
+            s.insert(static_cast<std::size_t>(i), ",");
+    }
+    return s;
+}
+
+// ---- Axis
+
+void TChartAxis::SetMinMax(double minimum, double maximum) {
+    Minimum = std::min(minimum, maximum);
+    Maximum = std::max(minimum, maximum);
+    Automatic = false;
+}
+
+double TChartAxis::CalcPos(double value) const {
+    double lo = FLow, hi = FHigh, v = value;
+    if (Logarithmic && lo > 0 && hi > 0) {
+        lo = std::log10(lo);
+        hi = std::log10(hi);
+        v = v > 0 ? std::log10(v) : lo;
+    }
+    const double span = hi - lo;
+    const double t = span != 0 ? (v - lo) / span : 0;
+    return FStartPx + t * (FEndPx - FStartPx);
+}
+
+double TChartAxis::CalcValue(double pos) const {
+    const double t = FEndPx != FStartPx ? (pos - FStartPx) / double(FEndPx - FStartPx) : 0;
+    if (Logarithmic && FLow > 0 && FHigh > 0) {
+        const double lo = std::log10(FLow), hi = std::log10(FHigh);
+        return std::pow(10.0, lo + t * (hi - lo));
+    }
+    return FLow + t * (FHigh - FLow);
+}
+
+std::string TChartAxis::FormatValue(double value) const {
+    std::string text = FormatFloat(ValueFormat, value);
+    if (OnGetLabel) OnGetLabel(const_cast<TChartAxis&>(*this), value, text);
+    return text;
+}
+
+// ---- Series
+
+TChartSeries::~TChartSeries() = default;
+
+int TChartSeries::Add(double x, double y, const std::string& xLabel) {
+    FX.push_back(x);
+    FY.push_back(y);
+    FLabels.push_back(xLabel);
+    if (!FUpdating && FChart) FChart->SeriesChanged();
+    return Count() - 1;
+}
+
+void TChartSeries::Clear() {
+    FX.clear();
+    FY.clear();
+    FLabels.clear();
+    if (!FUpdating && FChart) FChart->SeriesChanged();
+}
+
+void TChartSeries::EndUpdate() {
+    if (FUpdating > 0 && --FUpdating == 0 && FChart) FChart->SeriesChanged();
+}
+
+bool TChartSeries::HasPointInRect(double x1, double y1, double x2, double y2) const {
+    const double xl = std::min(x1, x2), xh = std::max(x1, x2), yl = std::min(y1, y2), yh = std::max(y1, y2);
+    for (std::size_t i = 0; i < FX.size(); ++i)
+        if (FX[i] >= xl && FX[i] <= xh && FY[i] >= yl && FY[i] <= yh) return true;
+    return false;
+}
+
+void TChartSeries::SetParentChart(TCustomChart* chart) {
+    if (chart == FChart) return;
+    if (FChart) FChart->RemoveSeries(this); // the caller owns it again
+    if (chart) chart->AddSeries(this);
+}
+
+// ---- Widget
+
+class TChartWidget : public QWidget {
+public:
+    explicit TChartWidget(TCustomChart* chart) : FChart(chart) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        FChart->Draw(p, width(), height());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        FChart->MouseDown(ButtonOf(e->button()), e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        FChart->MouseMove(e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        FChart->MouseUp(ButtonOf(e->button()), e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (!FChart->ContextPopup(e->pos().x(), e->pos().y())) e->ignore();
+    }
+
+private:
+    TCustomChart* FChart;
+};
+
+// ---- Chart
+
+TCustomChart::TCustomChart(Rtl::TComponent* owner) : UiKit::TWinControl(owner) {
+    Title.Font.Size = 10;
+    Zoom.Pen.Color = clBlack;
+    FLeft.Title.Visible = true;
+    FRight.Visible = false;
+    FTop.Visible = false;
+}
+
+TCustomChart::~TCustomChart() = default;
+
+QWidget* TCustomChart::CreateWidget() { return new TChartWidget(this); }
+
+TChartAxis& TCustomChart::Axis(int index) {
+    switch (index) {
+    case 0: return FLeft;
+    case 1: return FBottom;
+    case 2: return FRight;
+    default: return FTop;
+    }
+}
+
+void TCustomChart::AddSeries(TChartSeries* series) {
+    if (!series || series->FChart == this) return;
+    series->FChart = this;
+    FSeries.emplace_back(series);
+    SeriesChanged();
+}
+
+void TCustomChart::RemoveSeries(TChartSeries* series) {
+    for (auto it = FSeries.begin(); it != FSeries.end(); ++it)
+        if (it->get() == series) {
+            it->release();
+            FSeries.erase(it);
+            series->FChart = nullptr;
+            SeriesChanged();
+            return;
+        }
+}
+
+void TCustomChart::FreeAllSeries() {
+    if (FSeries.empty()) return;
+    FSeries.clear();
+    SeriesChanged();
+}
+
+int TCustomChart::SeriesIndexOf(const TChartSeries* series) const {
+    for (std::size_t i = 0; i < FSeries.size(); ++i)
+        if (FSeries[i].get() == series) return static_cast<int>(i);
+    return -1;
+}
+
+void TCustomChart::SeriesChanged() { Invalidate(); }
+
+void TCustomChart::Invalidate() {
+    if (QWidget* w = Destroying() ? nullptr : Widget()) w->update();
+}
+
+void TCustomChart::CalcAxisRanges() {
+    double xl = std::numeric_limits<double>::infinity(), xh = -xl, yl = xl, yh = -xl;
+    bool bars = false;
+    for (const auto& s : FSeries) {
+        if (!s->Visible) continue;
+        if (s->Kind() == skBar) bars = true;
+        for (int i = 0; i < s->Count(); ++i) {
+            xl = std::min(xl, s->FX[i]);
+            xh = std::max(xh, s->FX[i]);
+            yl = std::min(yl, s->FY[i]);
+            yh = std::max(yh, s->FY[i]);
+        }
+    }
+    if (!(xl <= xh)) xl = 0, xh = 1;
+    if (!(yl <= yh)) yl = 0, yh = 1;
+    if (bars) {
+        xl -= 0.5;
+        xh += 0.5;
+        yl = std::min(yl, 0.0);
+    }
+    if (xl == xh) xl -= 1, xh += 1;
+    if (yl == yh) yl -= 1, yh += 1;
+    auto apply = [](TChartAxis& a, double lo, double hi) {
+        if (a.Automatic) {
+            a.FLow = lo;
+            a.FHigh = hi;
+        } else {
+            a.FLow = a.Minimum;
+            a.FHigh = a.Maximum > a.Minimum ? a.Maximum : a.Minimum + 1;
+        }
+    };
+    apply(FBottom, xl, xh);
+    apply(FTop, xl, xh);
+    apply(FLeft, yl, yh);
+    apply(FRight, yl, yh);
+}
+
+void TCustomChart::LayoutAxis(TChartAxis& a) {
+    const int len = a.Horizontal() ? FPlot.Right - FPlot.Left : FPlot.Bottom - FPlot.Top;
+    if (a.Horizontal()) {
+        a.FStartPx = FPlot.Left + len * a.StartPosition / 100;
+        a.FEndPx = FPlot.Left + len * a.EndPosition / 100;
+    } else { // values grow upwards
+        a.FStartPx = FPlot.Bottom - len * a.StartPosition / 100;
+        a.FEndPx = FPlot.Bottom - len * a.EndPosition / 100;
+    }
+    a.FLabels.clear();
+    if (!a.LabelsVisible || a.LabelStyle == lsNone) return;
+    if (a.OnNextLabel) {
+        double v = a.FLow;
+        for (int i = 0; i < 1000 && a.OnNextLabel(a, i, v); ++i)
+            if (v >= a.FLow && v <= a.FHigh) a.FLabels.emplace_back(v, a.FormatValue(v));
+        return;
+    }
+    const QFontMetrics fm(ToQFont(a.LabelsFont));
+    const int pixels = std::abs(a.FEndPx - a.FStartPx);
+    const int labelSize = a.Horizontal() ? fm.horizontalAdvance(QStringLiteral("00000")) : fm.height();
+    const int fit = std::max(1, pixels * 100 / std::max(1, labelSize * (100 + a.LabelsSeparation)));
+    if (a.Logarithmic && a.FLow > 0) {
+        for (double v = std::pow(10.0, std::floor(std::log10(a.FLow))); v <= a.FHigh * 1.0000001; v *= 10)
+            if (v >= a.FLow) a.FLabels.emplace_back(v, a.FormatValue(v));
+        return;
+    }
+    double step = a.Increment > 0 ? a.Increment : NiceStep(a.FHigh - a.FLow, fit);
+    while ((a.FHigh - a.FLow) / step > 1000) step *= 10;
+    const double first = std::ceil(a.FLow / step - 1e-9) * step;
+    for (double v = first; v <= a.FHigh + step * 1e-9; v += step)
+        a.FLabels.emplace_back(std::abs(v) < step * 1e-9 ? 0.0 : v, a.FormatValue(std::abs(v) < step * 1e-9 ? 0.0 : v));
+}
+
+void TCustomChart::Layout(int width, int height) {
+    FWidth = width;
+    FHeight = height;
+    CalcAxisRanges();
+    int top = MarginTop + BorderWidth + 4, left = MarginLeft + BorderWidth + 4;
+    int right = width - MarginRight - BorderWidth - 4, bottom = height - MarginBottom - BorderWidth - 4;
+    if (Title.Visible && !Title.Text.empty()) top += QFontMetrics(ToQFont(Title.Font)).height() + 4;
+    FLegendLeft = -1;
+    if (Legend.Visible && !FSeries.empty()) {
+        const QFontMetrics fm(ToQFont(Legend.Font));
+        int w = 0;
+        for (const auto& s : FSeries) w = std::max(w, fm.horizontalAdvance(QString::fromStdString(s->Title)));
+        right -= w + 24;
+        FLegendLeft = right + 8;
+    }
+    auto room = [&](TChartAxis& a) {
+        if (!a.Visible) return 0;
+        const QFontMetrics fm(ToQFont(a.LabelsFont));
+        int r = 6;
+        if (a.LabelsVisible && a.LabelsFont.Size > 0)
+            r += a.LabelsSize > 0 ? a.LabelsSize : (a.Horizontal() ? fm.height() : fm.horizontalAdvance(QStringLiteral("-0000.0")));
+        if (a.Title.Visible && !a.Title.Text.empty() && a.Title.Font.Size > 0)
+            r += (a.TitleSize > 0 ? a.TitleSize : QFontMetrics(ToQFont(a.Title.Font)).height()) + 2;
+        return r;
+    };
+    left += room(FLeft);
+    right -= room(FRight);
+    bottom -= room(FBottom);
+    top += room(FTop);
+    FPlot = {left, top, std::max(left + 1, right), std::max(top + 1, bottom)};
+    for (int i = 0; i < 4; ++i) LayoutAxis(Axis(i));
+}
+
+void TCustomChart::DrawAxis(QPainter& p, TChartAxis& a) {
+    if (!a.Visible) return;
+    const QFont labelFont = ToQFont(a.LabelsFont);
+    const QFontMetrics fm(labelFont);
+    p.setFont(labelFont);
+    const bool labels = a.LabelsVisible && a.LabelsFont.Size > 0;
+    for (const auto& [value, text] : a.FLabels) {
+        const double pos = a.CalcPos(value);
+        if (a.GridPen.Visible) {
+            p.setPen(ToQPen(a.GridPen));
+            if (a.Horizontal()) p.drawLine(QPointF(pos, FPlot.Top), QPointF(pos, FPlot.Bottom));
+            else p.drawLine(QPointF(FPlot.Left, pos), QPointF(FPlot.Right, pos));
+        }
+        if (!labels) continue;
+        p.setPen(ToQColor(a.LabelsFont.Color));
+        const QString t = QString::fromStdString(text);
+        switch (a.Kind) {
+        case akLeft: p.drawText(QRectF(0, pos - fm.height() / 2.0, FPlot.Left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter, t); break;
+        case akRight: p.drawText(QPointF(FPlot.Right + 4, pos + fm.ascent() / 2.0), t); break;
+        case akBottom:
+            if (a.LabelsAngle != 0) {
+                p.save();
+                p.translate(pos, FPlot.Bottom + 4);
+                p.rotate(-a.LabelsAngle);
+                p.drawText(QPointF(0, fm.ascent()), t);
+                p.restore();
+            } else {
+                p.drawText(QPointF(pos - fm.horizontalAdvance(t) / 2.0, FPlot.Bottom + 4 + fm.ascent()), t);
+            }
+            break;
+        case akTop: p.drawText(QPointF(pos - fm.horizontalAdvance(t) / 2.0, FPlot.Top - 4), t); break;
+        }
+    }
+    p.setPen(ToQPen(a.AxisPen));
+    switch (a.Kind) {
+    case akLeft: p.drawLine(FPlot.Left, a.FStartPx, FPlot.Left, a.FEndPx); break;
+    case akRight: p.drawLine(FPlot.Right, a.FStartPx, FPlot.Right, a.FEndPx); break;
+    case akBottom: p.drawLine(a.FStartPx, FPlot.Bottom, a.FEndPx, FPlot.Bottom); break;
+    case akTop: p.drawLine(a.FStartPx, FPlot.Top, a.FEndPx, FPlot.Top); break;
+    }
+    if (a.Title.Visible && !a.Title.Text.empty() && a.Title.Font.Size > 0) {
+        const QFont tf = ToQFont(a.Title.Font);
+        p.setFont(tf);
+        p.setPen(ToQColor(a.Title.Font.Color));
+        const QString t = QString::fromStdString(a.Title.Text);
+        const double mid = (a.FStartPx + a.FEndPx) / 2.0;
+        if (a.Horizontal()) {
+            const double y = a.Kind == akBottom ? FHeight - MarginBottom - BorderWidth - 6 : MarginTop + BorderWidth + 16;
+            p.drawText(QPointF(mid - QFontMetrics(tf).horizontalAdvance(t) / 2.0, y), t);
+        } else {
+            p.save();
+            const double x = a.Kind == akLeft ? MarginLeft + BorderWidth + QFontMetrics(tf).ascent() + 4 : FWidth - MarginRight - BorderWidth - 6;
+            p.translate(x, mid);
+            p.rotate(-90);
+            p.drawText(QPointF(-QFontMetrics(tf).horizontalAdvance(t) / 2.0, 0), t);
+            p.restore();
+        }
+    }
+}
+
+void TCustomChart::DrawSeries(QPainter& p, TChartSeries& s) {
+    if (!s.Visible || s.Count() == 0) return;
+    TChartAxis& h = FBottom;
+    TChartAxis& v = FLeft;
+    if (s.Kind() == skBar) {
+        const double unit = std::abs(h.CalcPos(1) - h.CalcPos(0));
+        const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
+        const double base = v.CalcPos(std::max(v.FLow, std::min(0.0, v.FHigh)));
+        p.setPen(ToQPen(s.Pen));
+        p.setBrush(ToQColor(s.Color));
+        const QFontMetrics fm(ToQFont(h.LabelsFont));
+        for (int i = 0; i < s.Count(); ++i) {
+            const double x = h.CalcPos(s.FX[i]), y = v.CalcPos(s.FY[i]);
+            p.drawRect(QRectF(x - w / 2, std::min(y, base), w, std::abs(base - y)));
+        }
+        p.setBrush(Qt::NoBrush);
+        if (h.LabelsVisible && h.LabelsFont.Size > 0) {
+            p.setFont(ToQFont(h.LabelsFont));
+            p.setPen(ToQColor(h.LabelsFont.Color));
+            for (int i = 0; i < s.Count(); ++i)
+                if (!s.FLabels[i].empty()) {
+                    const QString t = QString::fromStdString(s.FLabels[i]);
+                    p.drawText(QPointF(h.CalcPos(s.FX[i]) - fm.horizontalAdvance(t) / 2.0, FPlot.Bottom + 4 + 2 * fm.ascent()), t);
+                }
+        }
+        return;
+    }
+    QPolygonF poly;
+    poly.reserve(s.Count());
+    for (int i = 0; i < s.Count(); ++i) poly.append(QPointF(h.CalcPos(s.FX[i]), v.CalcPos(s.FY[i])));
+    if (s.Kind() == skLine) {
+        TChartPen pen = s.Pen;
+        pen.Color = s.Color;
+        p.setPen(ToQPen(pen));
+        p.drawPolyline(poly);
+    }
+    const bool marks = s.Kind() == skPoint || s.PointerVisible;
+    if (marks && s.PointerStyle != ptNothing) {
+        p.setPen(QPen(ToQColor(s.Color)));
+        p.setBrush(ToQColor(s.Color));
+        for (const QPointF& pt : poly) DrawPointer(p, s.PointerStyle, pt, s.PointerSize);
+        p.setBrush(Qt::NoBrush);
+    }
+}
+
+void TCustomChart::DrawLegend(QPainter& p) {
+    if (FLegendLeft < 0) return;
+    const QFont f = ToQFont(Legend.Font);
+    const QFontMetrics fm(f);
+    p.setFont(f);
+    int y = FPlot.Top;
+    for (const auto& s : FSeries) {
+        p.fillRect(QRect(FLegendLeft, y + 2, 10, fm.height() - 4), ToQColor(s->Color));
+        p.setPen(ToQColor(Legend.Font.Color));
+        p.drawText(QPointF(FLegendLeft + 14, y + fm.ascent()), QString::fromStdString(s->Title));
+        y += fm.height();
+    }
+}
+
+void TCustomChart::Draw(QPainter& p, int width, int height) {
+    ++FPaintCount;
+    Layout(width, height);
+    p.fillRect(QRect(0, 0, width, height), ToQColor(Color));
+    const QRect plot(FPlot.Left, FPlot.Top, FPlot.Right - FPlot.Left, FPlot.Bottom - FPlot.Top);
+    if (BackWall.Visible && !BackWall.Transparent) p.fillRect(plot, ToQColor(BackWall.Color));
+    if (Title.Visible && !Title.Text.empty()) {
+        const QFont f = ToQFont(Title.Font);
+        p.setFont(f);
+        p.setPen(ToQColor(Title.Font.Color));
+        const int flags = (Title.Alignment == taLeftJustify ? Qt::AlignLeft
+                           : Title.Alignment == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignTop;
+        p.drawText(QRect(MarginLeft + 4, MarginTop + BorderWidth + 2, width - MarginLeft - MarginRight - 8,
+                         QFontMetrics(f).height() + 2),
+                   flags, QString::fromStdString(Title.Text));
+    }
+    for (int i = 0; i < 4; ++i) DrawAxis(p, Axis(i));
+    p.save();
+    p.setClipRect(plot.adjusted(-1, -1, 1, 1));
+    for (const auto& s : FSeries) DrawSeries(p, *s);
+    p.restore();
+    DrawLegend(p);
+    if (Zoom.Active) {
+        p.setPen(ToQPen(Zoom.Pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(Zoom.X0, Zoom.Y0), QPoint(Zoom.X1, Zoom.Y1)).normalized());
+    }
+    AfterDraw();
+}
+
+bool TCustomChart::SaveToImage(const std::string& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        Draw(p, width, height);
+    }
+    return image.save(QString::fromStdString(path), "PNG");
+}
+
+void TCustomChart::PaintOffscreen(int width, int height) {
+    static thread_local QImage image;
+    if (image.width() != width || image.height() != height) image = QImage(width, height, QImage::Format_RGB32);
+    QPainter p(&image);
+    Draw(p, width, height);
+}
+
+TChartSeries* TCustomChart::SeriesAt(int x, int y, int* pointIndex) {
+    if (FWidth == 0) Layout(Width(), Height());
+    constexpr double tolerance = 3.5;
+    for (int si = SeriesCount() - 1; si >= 0; --si) {
+        TChartSeries& s = *FSeries[static_cast<std::size_t>(si)];
+        if (!s.Visible) continue;
+        QPointF prev;
+        for (int i = 0; i < s.Count(); ++i) {
+            const QPointF pt(FBottom.CalcPos(s.FX[i]), FLeft.CalcPos(s.FY[i]));
+            bool hit = false;
+            if (s.Kind() == skBar) {
+                const double unit = std::abs(FBottom.CalcPos(1) - FBottom.CalcPos(0));
+                const double w = std::max(1.0, unit * s.BarWidthPercent / 100);
+                const double base = FLeft.CalcPos(std::max(FLeft.FLow, std::min(0.0, FLeft.FHigh)));
+                hit = std::abs(x - pt.x()) <= w / 2 && y >= std::min(pt.y(), base) && y <= std::max(pt.y(), base);
+            } else {
+                hit = std::hypot(x - pt.x(), y - pt.y()) <= std::max(tolerance, double(s.PointerSize));
+                if (!hit && s.Kind() == skLine && i > 0) {
+                    const QPointF d = pt - prev;
+                    const double len2 = d.x() * d.x() + d.y() * d.y();
+                    double t = len2 > 0 ? ((x - prev.x()) * d.x() + (y - prev.y()) * d.y()) / len2 : 0;
+                    t = std::clamp(t, 0.0, 1.0);
+                    hit = std::hypot(x - (prev.x() + t * d.x()), y - (prev.y() + t * d.y())) <= tolerance;
+                }
+            }
+            if (hit) {
+                if (pointIndex) *pointIndex = i;
+                return &s;
+            }
+            prev = pt;
+        }
+    }
+    return nullptr;
+}
+
+TChartAxis* TCustomChart::AxisAt(int x, int y) {
+    if (FWidth == 0) Layout(Width(), Height());
+    if (FLeft.Visible && x < FPlot.Left && x >= FPlot.Left - 60 && y >= FPlot.Top && y <= FPlot.Bottom) return &FLeft;
+    if (FBottom.Visible && y > FPlot.Bottom && y <= FPlot.Bottom + 40 && x >= FPlot.Left && x <= FPlot.Right)
+        return &FBottom;
+    if (FRight.Visible && x > FPlot.Right && x <= FPlot.Right + 60 && y >= FPlot.Top && y <= FPlot.Bottom) return &FRight;
+    if (FTop.Visible && y < FPlot.Top && y >= FPlot.Top - 30 && x >= FPlot.Left && x <= FPlot.Right) return &FTop;
+    return nullptr;
+}
+
+TChartClickedPart TCustomChart::CalcClickedPart(int x, int y) {
+    TChartClickedPart part;
+    int index = -1;
+    if (TChartSeries* s = SeriesAt(x, y, &index)) {
+        part.Part = cpSeries;
+        part.ASeries = s;
+        part.PointIndex = index;
+    } else if (TChartAxis* a = AxisAt(x, y)) {
+        part.Part = cpAxis;
+        part.AAxis = a;
+    }
+    return part;
+}
+
+void TCustomChart::ZoomRect(int x0, int y0, int x1, int y1) {
+    const double nx0 = FBottom.CalcValue(std::min(x0, x1)), nx1 = FBottom.CalcValue(std::max(x0, x1));
+    const double ny0 = FLeft.CalcValue(std::max(y0, y1)), ny1 = FLeft.CalcValue(std::min(y0, y1));
+    const int steps = Zoom.Animated ? std::max(1, Zoom.AnimatedSteps) : 1;
+    const double ox0 = FBottom.FLow, ox1 = FBottom.FHigh, oy0 = FLeft.FLow, oy1 = FLeft.FHigh;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        FBottom.SetMinMax(ox0 + (nx0 - ox0) * t, ox1 + (nx1 - ox1) * t);
+        FLeft.SetMinMax(oy0 + (ny0 - oy0) * t, oy1 + (ny1 - oy1) * t);
+        if (i < steps && Widget()->isVisible()) Widget()->repaint();
+    }
+    FZoomed = true;
+    Invalidate();
+    if (OnZoom) OnZoom();
+}
+
+void TCustomChart::UndoZoom() {
+    FBottom.Automatic = true;
+    FLeft.Automatic = true;
+    FZoomed = false;
+    Invalidate();
+    if (OnUndoZoom) OnUndoZoom();
+}
+
+void TCustomChart::Pan(int dx, int dy) {
+    if (AllowPanning == pmNone) return;
+    if (AllowPanning != pmVertical) {
+        const double d = FBottom.CalcValue(0) - FBottom.CalcValue(dx);
+        FBottom.SetMinMax(FBottom.FLow + d, FBottom.FHigh + d);
+    }
+    if (AllowPanning != pmHorizontal) {
+        const double d = FLeft.CalcValue(0) - FLeft.CalcValue(dy);
+        FLeft.SetMinMax(FLeft.FLow + d, FLeft.FHigh + d);
+    }
+    Layout(FWidth, FHeight);
+    Invalidate();
+}
+
+void TCustomChart::MouseDown(TMouseButton button, int x, int y) { DoMouseDown(button, x, y); }
+void TCustomChart::MouseMove(int x, int y) { DoMouseMove(x, y); }
+void TCustomChart::MouseUp(TMouseButton button, int x, int y) { DoMouseUp(button, x, y); }
+bool TCustomChart::ContextPopup(int x, int y) { return DoContextPopup(x, y); }
+
+void TCustomChart::DefaultMouseDown(TMouseButton button, int x, int y) {
+    if (FWidth == 0) Layout(Width(), Height());
+    if (Zoom.Allow && button == Zoom.MouseButton) {
+        Zoom.Active = true;
+        Zoom.X0 = Zoom.X1 = x;
+        Zoom.Y0 = Zoom.Y1 = y;
+    } else if (AllowPanning != pmNone && button == ScrollMouseButton) {
+        FPanning = true;
+        FPanX = x;
+        FPanY = y;
+    }
+}
+
+void TCustomChart::DefaultMouseMove(int x, int y) {
+    if (Zoom.Active) {
+        Zoom.X1 = x;
+        Zoom.Y1 = y;
+        Invalidate();
+    } else if (FPanning) {
+        Pan(x - FPanX, y - FPanY);
+        FPanX = x;
+        FPanY = y;
+    }
+}
+
+void TCustomChart::DefaultMouseUp(TMouseButton button, int x, int y) {
+    if (Zoom.Active && button == Zoom.MouseButton) {
+        Zoom.Active = false;
+        Zoom.X1 = x;
+        Zoom.Y1 = y;
+        const int dx = x - Zoom.X0, dy = y - Zoom.Y0;
+        if (dx < 0 && dy < 0 && (-dx >= Zoom.MinimumPixels || -dy >= Zoom.MinimumPixels)) DoUndoZoom();
+        else if (std::abs(dx) >= Zoom.MinimumPixels && std::abs(dy) >= Zoom.MinimumPixels)
+            CalcZoomPoints(Zoom.X0, Zoom.Y0, x, y);
+        Invalidate();
+    }
+    if (FPanning && button == ScrollMouseButton) FPanning = false;
+}
+
+} // namespace ChartKit

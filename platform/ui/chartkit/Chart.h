@@ -1,0 +1,327 @@
+#pragma once
+// Our chart pack: a chart control holding series (lines with point marks, points, bars with X labels), four
+// axes, a title, a legend, margins and a back wall, drawn with a painter on its widget and into images; a zoom
+// rectangle (animated, with a minimum drag distance, undone by a backward drag), panning, and hit tests of
+// series and axes. No Qt header is needed to use it.
+
+#include "platform/ui/uikit/Controls.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace ChartKit {
+
+// A colour as the platform writes it: 0x00BBGGRR.
+using TColor = std::int32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clNone = 0x1FFFFFFF;
+
+enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+// The eleven point shapes; ptNothing draws no mark.
+enum TPointerStyle : std::uint8_t {
+    ptRectangle, ptCircle, ptTriangle, ptDownTriangle, ptCross, ptDiagCross, ptStar, ptDiamond, ptSmallDot,
+    ptNothing, ptLeftTriangle
+};
+enum TTextAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle, mbNone };
+enum TPanning : std::uint8_t { pmNone, pmHorizontal, pmVertical, pmBoth };
+enum TAxisLabelStyle : std::uint8_t { lsAuto, lsValue, lsText, lsNone };
+enum TLegendStyle : std::uint8_t { lgsAuto, lgsSeries, lgsValues };
+
+struct TFont {
+    std::string Name = "DejaVu Sans";
+    int Size = 8; // points
+    bool Bold = false;
+    bool Italic = false;
+    TColor Color = clBlack;
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+struct TChartPen {
+    TColor Color = clBlack;
+    int Width = 1;
+    TPenStyle Style = psSolid;
+    bool Visible = true;
+};
+
+struct TChartTitle {
+    std::string Text;
+    TFont Font;
+    bool Visible = true;
+    TTextAlignment Alignment = taCenter;
+};
+
+struct TDoubleRect {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TCustomChart;
+class TChartAxis;
+
+// The axis label callback: the text of the label at a value, and (for axes that place their labels themselves)
+// the next value to label; returning false from the next-value callback ends the labels.
+using TAxisLabelEvent = std::function<void(TChartAxis& axis, double value, std::string& text)>;
+using TAxisNextLabelEvent = std::function<bool(TChartAxis& axis, int labelIndex, double& value)>;
+
+enum TAxisKind : std::uint8_t { akLeft, akBottom, akRight, akTop };
+
+class TChartAxis {
+public:
+    explicit TChartAxis(TAxisKind kind) : Kind(kind) {}
+    TAxisKind Kind;
+    bool Horizontal() const { return Kind == akBottom || Kind == akTop; }
+
+    bool Automatic = true;
+    double Minimum = 0, Maximum = 0;
+    double Increment = 0; // the desired step between labels, 0 for automatic
+    bool Logarithmic = false;
+    int StartPosition = 0, EndPosition = 100; // percent of the plot length the axis spans
+    int PositionPercent = 0;
+    bool Visible = true;
+    TFont LabelsFont;
+    bool LabelsVisible = true;
+    int LabelsAngle = 0;
+    int LabelsSeparation = 10; // percent of a label's size kept free between labels
+    int LabelsSize = 0;        // 0: as the text needs
+    TAxisLabelStyle LabelStyle = lsAuto;
+    std::string ValueFormat = "0.###";
+    TChartTitle Title;
+    int TitleSize = 0;
+    TChartPen AxisPen;
+    TChartPen GridPen{clSilver, 1, psDot, true};
+    TChartPen TicksPen;
+    TChartPen MinorTicksPen{clBlack, 1, psSolid, false};
+    TAxisLabelEvent OnGetLabel;
+    TAxisNextLabelEvent OnNextLabel;
+
+    void SetMinMax(double minimum, double maximum);
+    // The range in use after the last layout (automatic ranges are found from the series).
+    double Low() const { return FLow; }
+    double High() const { return FHigh; }
+    // Screen position of a value and back, in the chart's pixels (valid after a layout).
+    double CalcPos(double value) const;
+    double CalcValue(double pos) const;
+    // The label texts of the last layout.
+    const std::vector<std::pair<double, std::string>>& Labels() const { return FLabels; }
+    std::string FormatValue(double value) const;
+    int StartPixel() const { return FStartPx; }
+    int EndPixel() const { return FEndPx; }
+
+private:
+    friend class TCustomChart;
+    double FLow = 0, FHigh = 1;
+    int FStartPx = 0, FEndPx = 1;
+    std::vector<std::pair<double, std::string>> FLabels;
+};
+
+enum TSeriesKind : std::uint8_t { skLine, skPoint, skBar };
+
+class TChartSeries {
+public:
+    explicit TChartSeries(TSeriesKind kind) : FKind(kind) {
+        if (kind == skPoint) PointerStyle = ptRectangle;
+    }
+    virtual ~TChartSeries();
+    TSeriesKind Kind() const { return FKind; }
+    std::string Title;
+    TChartPen Pen;
+    TColor Color = clBlack;
+    bool Visible = true;
+    TPointerStyle PointerStyle = ptNothing;
+    bool PointerVisible = false;
+    int PointerSize = 3;
+    double BarWidthPercent = 70;
+
+    int Add(double x, double y, const std::string& xLabel = {});
+    void Clear();
+    int Count() const { return static_cast<int>(FX.size()); }
+    double XValue(int i) const { return FX.at(static_cast<std::size_t>(i)); }
+    double YValue(int i) const { return FY.at(static_cast<std::size_t>(i)); }
+    const std::string& XLabel(int i) const { return FLabels.at(static_cast<std::size_t>(i)); }
+    const std::vector<double>& XValues() const { return FX; }
+    const std::vector<double>& YValues() const { return FY; }
+    void BeginUpdate() { ++FUpdating; }
+    void EndUpdate();
+    bool Updating() const { return FUpdating > 0; }
+    // Whether at least one point lies inside the rectangle given in axis values (corners in any order).
+    bool HasPointInRect(double x1, double y1, double x2, double y2) const;
+    TCustomChart* ParentChart() const { return FChart; }
+    void SetParentChart(TCustomChart* chart);
+
+private:
+    friend class TCustomChart;
+    TSeriesKind FKind;
+    std::vector<double> FX, FY;
+    std::vector<std::string> FLabels;
+    int FUpdating = 0;
+    TCustomChart* FChart = nullptr;
+};
+
+class TLineSeries : public TChartSeries {
+public:
+    TLineSeries() : TChartSeries(skLine) {}
+};
+class TPointSeries : public TChartSeries {
+public:
+    TPointSeries() : TChartSeries(skPoint) {}
+};
+class TBarSeries : public TChartSeries {
+public:
+    TBarSeries() : TChartSeries(skBar) {}
+};
+
+// What a point on the chart is over.
+enum TChartClickedPartStyle : std::uint8_t { cpNone, cpSeries, cpAxis, cpTitle, cpLegend };
+struct TChartClickedPart {
+    TChartClickedPartStyle Part = cpNone;
+    TChartSeries* ASeries = nullptr;
+    TChartAxis* AAxis = nullptr;
+    int PointIndex = -1;
+};
+
+struct TZoomState {
+    bool Allow = true;
+    bool Animated = false;
+    int AnimatedSteps = 8;
+    int MinimumPixels = 16; // the least drag, in X and in Y, that zooms
+    TChartPen Pen;
+    TMouseButton MouseButton = mbLeft;
+    // While the rectangle is dragged.
+    bool Active = false;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+class TChartWidget;
+
+// The chart control. It owns its series (a series given to it is freed with it or by FreeAllSeries).
+class TCustomChart : public UiKit::TWinControl {
+    TN_CLASS(TCustomChart, UiKit::TWinControl)
+public:
+    explicit TCustomChart(Rtl::TComponent* owner = nullptr);
+    ~TCustomChart() override;
+
+    // ---- Content
+    void AddSeries(TChartSeries* series); // takes ownership
+    void RemoveSeries(TChartSeries* series); // gives ownership back to the caller
+    void FreeAllSeries();
+    int SeriesCount() const { return static_cast<int>(FSeries.size()); }
+    TChartSeries* Series(int index) const { return FSeries.at(static_cast<std::size_t>(index)).get(); }
+    int SeriesIndexOf(const TChartSeries* series) const;
+
+    TChartAxis& LeftAxis() { return FLeft; }
+    TChartAxis& BottomAxis() { return FBottom; }
+    TChartAxis& RightAxis() { return FRight; }
+    TChartAxis& TopAxis() { return FTop; }
+    int AxisCount() const { return 4; }
+    TChartAxis& Axis(int index);
+
+    TChartTitle Title;
+    struct {
+        bool Visible = true;
+        TLegendStyle LegendStyle = lgsAuto;
+        TFont Font;
+    } Legend;
+    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0; // pixels
+    TColor Color = clWhite;       // background
+    struct {
+        TColor Color = clWhite;
+        bool Transparent = false;
+        bool Visible = true;
+    } BackWall;
+    bool View3DWalls = true;
+    int BorderWidth = 0;
+    TZoomState Zoom;
+    TPanning AllowPanning = pmBoth;
+    TMouseButton ScrollMouseButton = mbRight;
+    bool ShowHint = true;
+    std::string Hint;
+    bool HintVisible = false;
+
+    // ---- Geometry (valid after Layout, which every drawing runs)
+    void Layout(int width, int height);
+    struct TPlotRect {
+        int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    };
+    TPlotRect PlotRect() const { return FPlot; }
+    TChartClickedPart CalcClickedPart(int x, int y);
+    // The series under the point and the point index, or null.
+    TChartSeries* SeriesAt(int x, int y, int* pointIndex = nullptr);
+    TChartAxis* AxisAt(int x, int y);
+
+    // ---- Drawing
+    void Draw(QPainter& painter, int width, int height);
+    // Draws into an image of that size and writes it as PNG; false when it could not be written.
+    bool SaveToImage(const std::string& path, int width, int height);
+    // Draws into an offscreen image of that size (the cost of a repaint without a screen).
+    void PaintOffscreen(int width, int height);
+    void Invalidate();
+    int PaintCount() const { return FPaintCount; }
+
+    // ---- Zoom and panning (pixel coordinates of the chart)
+    void ZoomRect(int x0, int y0, int x1, int y1);
+    void UndoZoom();
+    bool Zoomed() const { return FZoomed; }
+    void Pan(int dx, int dy);
+
+    std::function<void()> OnAfterDraw;
+    std::function<void()> OnZoom;
+    std::function<void()> OnUndoZoom;
+
+    // The mouse as the widget reports it (also callable from tests).
+    void MouseDown(TMouseButton button, int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(TMouseButton button, int x, int y);
+    // The context menu was asked for at the point; true when it is shown.
+    bool ContextPopup(int x, int y);
+
+protected:
+    QWidget* CreateWidget() override;
+    // Hooks of descendants.
+    virtual void DoMouseDown(TMouseButton button, int x, int y) { DefaultMouseDown(button, x, y); }
+    virtual void DoMouseMove(int x, int y) { DefaultMouseMove(x, y); }
+    virtual void DoMouseUp(TMouseButton button, int x, int y) { DefaultMouseUp(button, x, y); }
+    virtual bool DoContextPopup(int x, int y) { return false; }
+    // The zoom rectangle was released (pixel corners); the default zooms the axes to it.
+    virtual void CalcZoomPoints(int x0, int y0, int x1, int y1) { ZoomRect(x0, y0, x1, y1); }
+    // The rectangle was dragged backwards; the default restores the automatic ranges.
+    virtual void DoUndoZoom() { UndoZoom(); }
+    virtual void AfterDraw() {
+        if (OnAfterDraw) OnAfterDraw();
+    }
+    void DefaultMouseDown(TMouseButton button, int x, int y);
+    void DefaultMouseMove(int x, int y);
+    void DefaultMouseUp(TMouseButton button, int x, int y);
+    friend class TChartWidget;
+    friend class TChartSeries;
+    void SeriesChanged();
+
+private:
+    void CalcAxisRanges();
+    void LayoutAxis(TChartAxis& axis);
+    void DrawAxis(QPainter& p, TChartAxis& axis);
+    void DrawSeries(QPainter& p, TChartSeries& s);
+    void DrawLegend(QPainter& p);
+    std::vector<std::unique_ptr<TChartSeries>> FSeries;
+    TChartAxis FLeft{akLeft}, FBottom{akBottom}, FRight{akRight}, FTop{akTop};
+    TPlotRect FPlot;
+    int FWidth = 0, FHeight = 0;
+    int FPaintCount = 0;
+    bool FZoomed = false;
+    bool FPanning = false;
+    int FPanX = 0, FPanY = 0;
+    int FLegendLeft = -1;
+};
+
+// Nice label steps: 1, 2, 5 times a power of ten, so that about `count` labels fit into the range.
+double NiceStep(double range, int count);
+// A value by a picture of the platform's float format ("0.###", "0.00", "#,##0.0"); "." whatever the locale.
+std::string FormatFloat(const std::string& picture, double value);
+
+} // namespace ChartKit

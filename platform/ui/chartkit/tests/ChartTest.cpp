@@ -1,0 +1,201 @@
+// The chart pack on Qt's offscreen platform: value formats and label steps, axis geometry, hit tests, the zoom
+// rectangle and its undoing, panning, and drawing into images.
+
+#include "platform/ui/chartkit/Chart.h"
+
+#include "platform/rtl/Owned.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+
+namespace ChartKitTests {
+
+using namespace ChartKit;
+
+TEST(ChartKitFormat, FloatPicturesAndNiceSteps) {
+    struct TCase {
+        const char* Picture;
+        double Value;
+        const char* Text;
+    };
+    const TCase cases[] = {{"0.###", 1.5, "1.5"},      {"0.###", 2.0, "2"},        {"0.00", 2.0, "2.00"},
+                           {"", 0.12345, "0.123"},     {"#,##0.0", 12345.67, "12,345.7"}, {"0", -0.2, "0"},
+                           {"0.0", -1.25, "-1.2"}};
+    for (const TCase& c : cases) EXPECT_EQ(FormatFloat(c.Picture, c.Value), c.Text) << c.Picture << " " << c.Value;
+    EXPECT_DOUBLE_EQ(NiceStep(10, 5), 2);
+    EXPECT_DOUBLE_EQ(NiceStep(1, 4), 0.5);
+    EXPECT_DOUBLE_EQ(NiceStep(45, 10), 5);
+    EXPECT_DOUBLE_EQ(NiceStep(0, 10), 1);
+}
+
+struct TChartRig {
+    Rtl::TOwned<TCustomChart> Chart{Rtl::NewOwned<TCustomChart>()};
+    TChartRig() {
+        Chart->SetBounds(0, 0, 400, 300);
+        auto* a = new TLineSeries;
+        a->Title = "A";
+        a->Color = 0x0000FF;
+        for (int i = 0; i <= 10; ++i) a->Add(i, i);
+        auto* b = new TPointSeries;
+        b->Title = "B";
+        b->Add(2, 8);
+        b->Add(8, 2);
+        Chart->AddSeries(a);
+        Chart->AddSeries(b);
+        Chart->Layout(400, 300);
+    }
+    std::pair<int, int> Px(double x, double y) {
+        return {int(std::lround(Chart->BottomAxis().CalcPos(x))), int(std::lround(Chart->LeftAxis().CalcPos(y)))};
+    }
+};
+
+TEST(ChartKit, AxesMapValuesToPixelsAndBack) {
+    TChartRig rig;
+    TChartAxis& x = rig.Chart->BottomAxis();
+    EXPECT_DOUBLE_EQ(x.Low(), 0);
+    EXPECT_DOUBLE_EQ(x.High(), 10);
+    EXPECT_NEAR(x.CalcValue(x.CalcPos(3.5)), 3.5, 1e-9);
+    EXPECT_LT(rig.Chart->LeftAxis().CalcPos(10), rig.Chart->LeftAxis().CalcPos(0)) << "values grow upwards";
+    EXPECT_FALSE(x.Labels().empty());
+    x.Increment = 5;
+    rig.Chart->Layout(400, 300);
+    ASSERT_EQ(x.Labels().size(), 3u);
+    EXPECT_EQ(x.Labels()[1].second, "5");
+    x.OnGetLabel = [](TChartAxis&, double v, std::string& text) { text = "<" + text + ">"; };
+    x.OnNextLabel = [](TChartAxis&, int i, double& v) {
+        v = i * 4.0;
+        return i < 3;
+    };
+    rig.Chart->Layout(400, 300);
+    ASSERT_EQ(x.Labels().size(), 3u);
+    EXPECT_EQ(x.Labels()[2].second, "<8>");
+    TChartAxis& y = rig.Chart->LeftAxis();
+    y.SetMinMax(1, 1000);
+    y.Logarithmic = true;
+    rig.Chart->Layout(400, 300);
+    EXPECT_NEAR(y.CalcPos(10) - y.CalcPos(1), y.CalcPos(100) - y.CalcPos(10), 1e-6);
+    EXPECT_NEAR(y.CalcValue(y.CalcPos(100)), 100, 1e-6);
+    ASSERT_EQ(y.Labels().size(), 4u);
+}
+
+TEST(ChartKit, HitTestsFindSeriesPointsAndAxes) {
+    TChartRig rig;
+    EXPECT_TRUE(rig.Chart->Series(1)->HasPointInRect(1, 9, 3, 7));
+    EXPECT_TRUE(rig.Chart->Series(1)->HasPointInRect(3, 7, 1, 9)) << "corners in any order";
+    EXPECT_FALSE(rig.Chart->Series(1)->HasPointInRect(4, 4, 6, 6));
+    auto [px, py] = rig.Px(2, 8);
+    int index = -1;
+    EXPECT_EQ(rig.Chart->SeriesAt(px, py, &index), rig.Chart->Series(1));
+    EXPECT_EQ(index, 0);
+    auto [lx, ly] = rig.Px(4.5, 4.5);
+    TChartClickedPart part = rig.Chart->CalcClickedPart(lx, ly);
+    EXPECT_EQ(part.Part, cpSeries) << "on the line between two points";
+    EXPECT_EQ(part.ASeries, rig.Chart->Series(0));
+    auto [ex, ey] = rig.Px(9, 4.5);
+    EXPECT_EQ(rig.Chart->CalcClickedPart(ex, ey).Part, cpNone);
+    const auto plot = rig.Chart->PlotRect();
+    EXPECT_EQ(rig.Chart->AxisAt(plot.Left - 5, (plot.Top + plot.Bottom) / 2), &rig.Chart->LeftAxis());
+    EXPECT_EQ(rig.Chart->AxisAt((plot.Left + plot.Right) / 2, plot.Bottom + 5), &rig.Chart->BottomAxis());
+}
+
+TEST(ChartKit, ZoomRectangleMinimumDistanceAndBackwardUndo) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    int zooms = 0, undos = 0;
+    c.OnZoom = [&] { ++zooms; };
+    c.OnUndoZoom = [&] { ++undos; };
+    auto [x0, y0] = rig.Px(2, 8);
+    auto [x1, y1] = rig.Px(6, 4);
+    // Too short a drag does nothing.
+    c.MouseDown(mbLeft, x0, y0);
+    c.MouseMove(x0 + 5, y0 + 5);
+    EXPECT_TRUE(c.Zoom.Active);
+    c.MouseUp(mbLeft, x0 + 5, y0 + 5);
+    EXPECT_EQ(zooms, 0);
+    EXPECT_FALSE(c.Zoom.Active);
+    c.Zoom.Animated = true;
+    c.MouseDown(mbLeft, x0, y0);
+    c.MouseUp(mbLeft, x1, y1);
+    EXPECT_EQ(zooms, 1);
+    EXPECT_TRUE(c.Zoomed());
+    EXPECT_FALSE(c.BottomAxis().Automatic);
+    EXPECT_NEAR(c.BottomAxis().Minimum, 2, 0.05);
+    EXPECT_NEAR(c.BottomAxis().Maximum, 6, 0.05);
+    EXPECT_NEAR(c.LeftAxis().Minimum, 4, 0.05);
+    EXPECT_NEAR(c.LeftAxis().Maximum, 8, 0.05);
+    // Dragging backwards undoes the zoom.
+    c.Layout(400, 300);
+    c.MouseDown(mbLeft, x1, y1);
+    c.MouseUp(mbLeft, x0, y0);
+    EXPECT_EQ(undos, 1);
+    EXPECT_TRUE(c.BottomAxis().Automatic);
+    EXPECT_FALSE(c.Zoomed());
+}
+
+TEST(ChartKit, PanningMovesTheRange) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    c.Zoom.Allow = false;
+    c.ScrollMouseButton = mbLeft;
+    const double width = c.BottomAxis().High() - c.BottomAxis().Low();
+    auto [x, y] = rig.Px(5, 5);
+    c.MouseDown(mbLeft, x, y);
+    c.MouseMove(x - 30, y);
+    c.MouseUp(mbLeft, x - 30, y);
+    EXPECT_GT(c.BottomAxis().Minimum, 0) << "dragging left shows higher values";
+    EXPECT_NEAR(c.BottomAxis().Maximum - c.BottomAxis().Minimum, width, 1e-9);
+    c.AllowPanning = pmNone;
+    const double before = c.BottomAxis().Minimum;
+    c.Pan(50, 0);
+    EXPECT_EQ(c.BottomAxis().Minimum, before);
+}
+
+TEST(ChartKit, DrawsIntoImagesAndOnItsWidget) {
+    TnTest::TempFolder folder;
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    c.Title.Text = "Curves";
+    auto* bars = new TBarSeries;
+    bars->Add(0, 3, "A1");
+    bars->Add(1, 5, "B1");
+    bars->Color = 0x00FF00;
+    c.AddSeries(bars);
+    bars->Visible = false;
+    const std::string path = folder.File("chart.png");
+    ASSERT_TRUE(c.SaveToImage(path, 320, 200));
+    QImage image(QString::fromStdString(path));
+    ASSERT_EQ(image.width(), 320);
+    ASSERT_EQ(image.height(), 200);
+    // The back wall is white and the red line crosses it.
+    c.Layout(320, 200);
+    const auto plot = c.PlotRect();
+    EXPECT_EQ(image.pixelColor(plot.Left + 3, plot.Top + 3), QColor(Qt::white));
+    int red = 0;
+    for (int x = plot.Left; x < plot.Right; ++x)
+        for (int y = plot.Top; y < plot.Bottom; ++y)
+            if (image.pixelColor(x, y) == QColor(255, 0, 0)) ++red;
+    EXPECT_GT(red, 50);
+    bars->Visible = true;
+    ASSERT_TRUE(c.SaveToImage(path, 320, 200));
+    image.load(QString::fromStdString(path));
+    int green = 0;
+    for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 200; ++y)
+            if (image.pixelColor(x, y) == QColor(0, 255, 0)) ++green;
+    EXPECT_GT(green, 50) << "the bars are filled";
+    const int painted = c.PaintCount();
+    QWidget* w = c.Widget();
+    w->resize(300, 200);
+    QImage grabbed = w->grab().toImage();
+    EXPECT_EQ(grabbed.width(), 300);
+    EXPECT_GT(c.PaintCount(), painted) << "the widget paints through the chart";
+    c.FreeAllSeries();
+    EXPECT_EQ(c.SeriesCount(), 0);
+}
+
+} // namespace ChartKitTests
