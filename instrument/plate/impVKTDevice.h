@@ -260,12 +260,13 @@ public:
     // file in use by another device of the same serial number) leaves the device without one.
     void InitializeLogger();
     // Drops the log and makes it again, so that its name follows the current serial number.
-    void ManageLogger();
+    void ManageLogger() override;
     Rtl::Intf<DeviceModel::intZTLog::ILogger> GetLogger();
     // A tab-separated line at level 0, when there is a log.
     void LogLine(const std::string& aLine);
     // Polls every 100 ms while the state is one of aFrom, until it is aTarget (EController after aTimeoutMs).
-    void WaitForState(std::initializer_list<TControllerState> aFrom, TControllerState aTarget, std::int32_t aTimeoutMs);
+    void WaitForState(std::initializer_list<TControllerState> aFrom, TControllerState aTarget,
+                      std::int32_t aTimeoutMs) override;
     // The command's reply ("" when communication has failed; "-" when the instrument refused or did not answer).
     std::string TransmitMessage(std::int32_t aChannelId, std::int32_t aMsgId, const std::string& aParams);
     // The device's own errors, as instrument messages (only while a handler is registered).

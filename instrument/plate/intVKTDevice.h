@@ -13,6 +13,7 @@
 #include "platform/rtl/RtlTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,9 @@ struct IVKTDevice : Rtl::IInterface {
     virtual void SetEnableCrosstalkCorrection(bool value) = 0;
     virtual void SetOnCheckRecoverData(const TVKTRecoverDataMethod& value) = 0;
     virtual Rtl::Intf<IDeviceSelfTestInfo> ReadSelfTest() = 0;
+    virtual void ManageLogger() = 0;
+    virtual void WaitForState(std::initializer_list<DeviceModel::intXRL::TControllerState> aFrom,
+                              DeviceModel::intXRL::TControllerState aTarget, std::int32_t aTimeoutMs) = 0;
     virtual TVktPlateType GetPlateType() = 0;
     virtual void SetPlateType(TVktPlateType value) = 0;
 };

@@ -812,9 +812,9 @@ TEST(PlateDevice, ProgressBarcodeStatusAndTheLog) {
     bench.Device->RemoveStatusMsgHandler(TVKTDeviceMethod::Bind<&THandlerRecord::Status>(&record));
     online->RemoveLogEventHandler(DeviceModel::intZTLog::TLogEventMethod::Bind<&THandlerRecord::Log>(&record));
     // Waiting for a state: at once when the state is not among the given ones; else until the target or the limit.
-    bench.Own->WaitForState({csConnecting}, csConnected, 100);
+    bench.Device->WaitForState({csConnecting}, csConnected, 100);
     EXPECT_EQ(TnTest::MessageOf<EController>(
-                  [&] { bench.Own->WaitForState({csConnected}, csActive, 200); }),
+                  [&] { bench.Device->WaitForState({csConnected}, csActive, 200); }),
               "The VKT device failed to transition to Active!\r\n[timed out after 0.20 sec., current state is "
               "Connected]");
 }
