@@ -370,6 +370,19 @@ TEST_F(ScanCore1, NativeRoutinesTakeAnOutputListFromC) {
           "mlfNCMeltPeakTm_2", "mlfVCMeltPeakTm_2", "mlxCMeltPeakTm_2"})
         EXPECT_TRUE(Lib->Has(name)) << name;
     EXPECT_EQ(mclVarargoutCount(nullptr), 0);
+    {
+        // The list hands out as many values as it has variables; a null value leaves its variable alone.
+        mxArray* a = nullptr;
+        mxArray* keep = mlfScalar(7);
+        mxArray* b = keep;
+        mlfVarargoutList* list = mlfVarargout(&a, &b, nullptr);
+        EXPECT_EQ(mclVarargoutCount(list), 2);
+        mxArray* values[3] = {mlfScalar(1), nullptr, mlfScalar(3)};
+        mclVarargoutHandOut(list, 3, values);
+        EXPECT_EQ(mxGetScalar(a), 1);
+        EXPECT_EQ(b, keep);
+        mclVarargoutFree(mlfVarargout(nullptr));
+    }
     mxArray* tset = Matrix(1, 3, {2, 3, 4});
     mxArray* fluors = Matrix(5, 2, {1, 2, 3, 4, 5, 2, 4, 7, 8, 10});
     mxArray* shift = mlfScalar(1);
