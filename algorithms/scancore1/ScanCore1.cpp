@@ -1,8 +1,8 @@
 // libScanCore1.so: the melt-analysis library's record (its routine table and the start and stop of every
-// module), its two library exports, and the toolbox routines it carries: the smoothing spline and its
-// evaluation wrap the run time's; the clustering pair keeps its entries and argument checks and reports that
-// it is missing.
+// module), its two library exports, and the toolbox routines it computes: the smoothing spline and its
+// evaluation wrap the run time's (the others are in ToolboxEntries.cpp).
 
+#include "algorithms/scancore1/ToolboxEntries.h"
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -43,12 +43,6 @@ void VariableInputs(const char* name, int declaredOut, int nlhs, int nrhs) {
 mxArray* Fnval(int nrhs, mxArray** prhs) {
     if (nrhs < 2 || !prhs[0] || !prhs[1]) mlfError("Not enough input arguments.");
     return mclPpval(prhs[0], prhs[1]);
-}
-
-[[noreturn]] void Missing(const char* name) {
-    mlfError(
-        (std::string("Run-time Error: ") + name + ": clustering is not part of this build of the library.")
-            .c_str());
 }
 
 std::vector<mxArray*> NullTerminated(mxArray* first, va_list ap) {
@@ -94,39 +88,6 @@ TN_CALIB_EXPORT void mlxFnval(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs
         mxDestroyArray(r);
 }
 
-TN_CALIB_EXPORT mxArray* mlfLinkage(mxArray*, mxArray*) {
-    mclCheckLibStarted(LibraryName);
-    Missing("linkage");
-}
-
-TN_CALIB_EXPORT void mlxLinkage(int nlhs, mxArray*[], int nrhs, mxArray*[]) {
-    mclCheckLibStarted(LibraryName);
-    mclCheckArgCounts("linkage", 1, nlhs, 1, nrhs, 2);
-    Missing("linkage");
-}
-
-TN_CALIB_EXPORT mxArray* mlfCluster(mxArray*, ...) {
-    mclCheckLibStarted(LibraryName);
-    Missing("cluster");
-}
-
-TN_CALIB_EXPORT void mlxCluster(int nlhs, mxArray*[], int nrhs, mxArray*[]) {
-    VariableInputs("cluster", 1, nlhs, nrhs);
-    Missing("cluster");
-}
-
-// The native melt-peak minimiser and pair scorer, run by name through the run time: any number of outputs and
-// inputs, which the native routines check themselves.
-TN_CALIB_EXPORT void mlxPairScorer(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    mclCheckLibStarted(LibraryName);
-    mclCallNative("PairScorer", nlhs, plhs, nrhs, prhs);
-}
-
-TN_CALIB_EXPORT void mlxCMeltPeakTm_2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    mclCheckLibStarted(LibraryName);
-    mclCallNative("CMeltPeakTm_2", nlhs, plhs, nrhs, prhs);
-}
-
 namespace ScanCore {
 
 void StartNothing() {}
@@ -146,38 +107,35 @@ const mlfFunctionTableEntry Routines[] = {
     {"RescaleTmResults", mlxRescaleTmResults, 8, 1, nullptr},
     {"csaps", mlxCsaps, 5, 2, nullptr},
     {"fnval", mlxFnval, -2, 1, nullptr},
-    {"linkage", mlxLinkage, 2, 1, nullptr},
-    {"cluster", mlxCluster, -2, 1, nullptr},
-    {"PairScorer", mlxPairScorer, -1, -1, nullptr},
-    {"CMeltPeakTm_2", mlxCMeltPeakTm_2, -1, -1, nullptr},
 };
-constexpr int RoutineCount = sizeof(Routines) / sizeof(Routines[0]);
+constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
+
+// The library's own routines, then those that run elsewhere or not at all.
+const std::vector<mlfFunctionTableEntry>& Table() {
+    static const std::vector<mlfFunctionTableEntry> table = [] {
+        std::vector<mlfFunctionTableEntry> t(Routines, Routines + OwnCount);
+        t.insert(t.end(), Toolbox::ByNameOnly, Toolbox::ByNameOnly + Toolbox::ByNameOnlyCount);
+        return t;
+    }();
+    return table;
+}
 
 // The built-in part first, then one pair per routine in table order.
-const mclInitTermFunction StartStop[RoutineCount + 1] = {
-    {libmmfileInitialize, libmmfileTerminate},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-};
+const std::vector<mclInitTermFunction>& StartStop() {
+    static const std::vector<mclInitTermFunction> pairs = [] {
+        std::vector<mclInitTermFunction> p(Table().size() + 1,
+                                           mclInitTermFunction{StartNothing, StopNothing});
+        p[0] = {libmmfileInitialize, libmmfileTerminate};
+        return p;
+    }();
+    return pairs;
+}
 
 } // namespace ScanCore
 
 TN_CALIB_EXPORT void ScanCore1Initialize(void) {
-    mclLibInit(LibraryName, Routines, RoutineCount, StartStop, RoutineCount + 1);
+    mclLibInit(LibraryName, Table().data(), static_cast<int>(Table().size()), StartStop().data(),
+               static_cast<int>(StartStop().size()));
 }
 TN_CALIB_EXPORT void ScanCore1Terminate(void) {
     mclLibTerm(LibraryName);

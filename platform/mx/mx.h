@@ -323,3 +323,20 @@ mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxA
 mxArray* mclPpval(mxArray* pp, mxArray* x);
 
 } // extern "C"
+
+// ==== Output lists: the variables that a routine with a variable number of outputs fills (mxVarargout.cpp).
+extern "C" {
+
+typedef struct mlfVarargoutList mlfVarargoutList;
+// A list of the caller's output variables from a null-terminated list of pointers to them (none: an empty
+// list). The entry it is handed to fills the variables and frees the list, also when the call fails.
+mlfVarargoutList* mlfVarargout(mxArray** first, ...);
+// The number of variables in the list (0 for a null list).
+int mclVarargoutCount(const mlfVarargoutList* list);
+// Hands values[k] to variable k of the list for every k below n (a value without a variable is destroyed, a
+// null value leaves its variable as it was) and frees the list.
+void mclVarargoutHandOut(mlfVarargoutList* list, int n, mxArray** values);
+// Frees a list without touching its variables (a list that no entry took).
+void mclVarargoutFree(mlfVarargoutList* list);
+
+} // extern "C"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -251,6 +252,208 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
     EXPECT_NE(
         TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxCluster")(1, out, 5, in); }).find("cluster"),
         std::string::npos);
+}
+
+// The toolbox routines carried by name only: entries exported, declared counts in the table, the exact count
+// texts of the feval entry, then a run-time error naming the routine (from every entry form).
+TEST_F(ScanCore1, ToolboxRoutinesByNameOnlyKeepTheirChecksAndNameThemselves) {
+    struct TCase {
+        const char* Name;
+        int In, Out; // -1 a variable list, -(k+1) k named then a list
+    };
+    const TCase cases[] = {
+        {"linkage", 2, 1},  {"cluster", 4, 1},     {"inconsistent", 2, 1}, {"ppbrk", 2, -1},
+        {"ppmak", 3, 1},    {"ppual", 3, 1},       {"fn2fm", 3, 1},        {"npval", -1, 1},
+        {"sorted", 2, 1},   {"fnbrk", 2, -1},      {"pp2sp", 2, 1},        {"sp2bb", 1, 1},
+        {"sp2pp", 1, 1},    {"spbrk", 2, -1},      {"spmak", 3, 1},        {"range", 1, 1},
+        {"sgolay2", -3, 2}, {"sgolayfilt2", 5, 1}, {"rpbrk", 2, -1},       {"rsbrk", 2, -1},
+        {"brk2knt", 2, 1},  {"knt2brk", 1, 2},     {"sprfn", 2, 1},        {"subplus", 1, 1},
+        {"sprpp", 2, 2},    {"fnrfn", 2, 1},       {"knt2mlt", 1, 2},      {"BFGS", -9, 6},
+        {"pprfn", 2, 1},    {"cubici1", 5, 1},     {"cubici2", 3, 1},      {"cubici3", 5, 2},
+        {"searchq", 9, 6},  {"quadi", 2, 1},       {"fminOrvane", 2, 4},
+    };
+    using TVarOut = void (*)(mlfVarargoutList*, mxArray*, ...);
+    using TNOut = void (*)(int, mlfVarargoutList*, mxArray*, ...);
+    using TNoOut = void (*)(mxArray*, ...);
+    const auto countText = [](const std::string& name, const char* what, int n) {
+        return "Run-time Error: File: " + name + " Line: 1 Column: 1 The function \"" + name +
+               "\" was called with more than the declared number of " + what + " (" + std::to_string(n) +
+               ").";
+    };
+    const auto namesItself = [](const std::string& message, const std::string& name) {
+        return message == "Run-time Error: " + name +
+                              ": this toolbox routine is not part of this build of the "
+                              "library.";
+    };
+    std::vector<mxArray*> in(12, nullptr);
+    for (mxArray*& a : in)
+        a = mlfScalar(1);
+    std::vector<mxArray*> out(8, nullptr);
+    for (const TCase& c : cases) {
+        const std::string name = c.Name;
+        SCOPED_TRACE(name);
+        const std::string upper =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) + name.substr(1);
+        const auto* row = mclFindRoutine(c.Name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->nin, c.In);
+        EXPECT_EQ(row->nout, c.Out);
+        const auto mlx = Entry<TMlx>(("mlx" + upper).c_str());
+        if (c.Out >= 0)
+            EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlx(c.Out + 1, out.data(), 0, in.data()); }),
+                      countText(name, "outputs", c.Out));
+        if (c.In >= 0)
+            EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlx(1, out.data(), c.In + 1, in.data()); }),
+                      countText(name, "inputs", c.In));
+        const int given = c.In >= 0 ? c.In : -c.In - 1 + 2;
+        EXPECT_TRUE(namesItself(
+            TnTest::MessageOf<Mx::ERunTime>([&] { mlx(1, out.data(), given, in.data()); }), name));
+        if (c.Out >= 0) {
+            EXPECT_TRUE(Lib->Has("mlf" + upper));
+            EXPECT_FALSE(Lib->Has("mlfN" + upper));
+            continue;
+        }
+        // Variable outputs: three C entries; the inputs are a null-terminated list and are counted.
+        mxArray* first = nullptr;
+        mxArray* second = nullptr;
+        const auto plain = Entry<TVarOut>(("mlf" + upper).c_str());
+        const auto withCount = Entry<TNOut>(("mlfN" + upper).c_str());
+        const auto none = Entry<TNoOut>(("mlfV" + upper).c_str());
+        EXPECT_TRUE(namesItself(TnTest::MessageOf<Mx::ERunTime>([&] {
+                                    plain(mlfVarargout(&first, &second, nullptr), in[0], in[1], nullptr);
+                                }),
+                                name));
+        EXPECT_TRUE(namesItself(TnTest::MessageOf<Mx::ERunTime>(
+                                    [&] { withCount(3, mlfVarargout(&first, nullptr), in[0], nullptr); }),
+                                name));
+        EXPECT_TRUE(namesItself(
+            TnTest::MessageOf<Mx::ERunTime>([&] { none(static_cast<mxArray*>(nullptr)); }), name));
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { none(in[0], in[1], in[2], nullptr); }),
+                  countText(name, "inputs", c.In));
+        EXPECT_EQ(first, nullptr);
+        EXPECT_EQ(second, nullptr);
+    }
+    // The C entries of fixed-count routines, each form of argument list once.
+    mxArray* o = nullptr;
+    mxArray* o5[5] = {};
+    const auto check = [&](const char* name, auto call) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(namesItself(TnTest::MessageOf<Mx::ERunTime>(call), name));
+    };
+    check("cluster", [&] {
+        Entry<mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*)>("mlfCluster")(in[0], in[1], in[2], in[3]);
+    });
+    check("knt2brk", [&] { Entry<mxArray* (*)(mxArray**, mxArray*)>("mlfKnt2brk")(&o, in[0]); });
+    check("npval", [&] { Entry<mxArray* (*)(mxArray*, ...)>("mlfNpval")(in[0], in[1], nullptr); });
+    check("sgolay2", [&] {
+        Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*, ...)>("mlfSgolay2")(nullptr, in[0], in[1], nullptr);
+    });
+    check("BFGS", [&] {
+        Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*,
+                           mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, ...)>("mlfBFGS")(
+            &o5[0], &o5[1], &o5[2], &o5[3], &o5[4], in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7],
+            nullptr);
+    });
+    EXPECT_EQ(o, nullptr);
+    for (mxArray* a : o5)
+        EXPECT_EQ(a, nullptr);
+}
+
+// The variable-output C entries of the native routines: the output list's length (plus the explicit count of
+// the N form) is the number of outputs asked for; outputs beyond the list are dropped.
+TEST_F(ScanCore1, NativeRoutinesTakeAnOutputListFromC) {
+    using TVarOut = void (*)(mlfVarargoutList*, mxArray*, ...);
+    using TNOut = void (*)(int, mlfVarargoutList*, mxArray*, ...);
+    using TNoOut = void (*)(mxArray*, ...);
+    for (const char* name :
+         {"mlfPairScorer", "mlfNPairScorer", "mlfVPairScorer", "mlxPairScorer", "mlfCMeltPeakTm_2",
+          "mlfNCMeltPeakTm_2", "mlfVCMeltPeakTm_2", "mlxCMeltPeakTm_2"})
+        EXPECT_TRUE(Lib->Has(name)) << name;
+    EXPECT_EQ(mclVarargoutCount(nullptr), 0);
+    {
+        // The list hands out as many values as it has variables; a null value leaves its variable alone.
+        mxArray* a = nullptr;
+        mxArray* keep = mlfScalar(7);
+        mxArray* b = keep;
+        mlfVarargoutList* list = mlfVarargout(&a, &b, nullptr);
+        EXPECT_EQ(mclVarargoutCount(list), 2);
+        mxArray* values[3] = {mlfScalar(1), nullptr, mlfScalar(3)};
+        mclVarargoutHandOut(list, 3, values);
+        EXPECT_EQ(mxGetScalar(a), 1);
+        EXPECT_EQ(b, keep);
+        mclVarargoutFree(mlfVarargout(nullptr));
+    }
+    mxArray* tset = Matrix(1, 3, {2, 3, 4});
+    mxArray* fluors = Matrix(5, 2, {1, 2, 3, 4, 5, 2, 4, 7, 8, 10});
+    mxArray* shift = mlfScalar(1);
+    mxArray* factor = mlfScalar(0.5);
+    mxArray* want[2] = {nullptr, nullptr};
+    mxArray* pairIn[4] = {tset, fluors, shift, factor};
+    mclFeval("PairScorer", 2, want, 4, pairIn);
+    const auto plain = Entry<TVarOut>("mlfPairScorer");
+    const auto withCount = Entry<TNOut>("mlfNPairScorer");
+    const auto none = Entry<TNoOut>("mlfVPairScorer");
+    mxArray* dist = nullptr;
+    mxArray* score = nullptr;
+    plain(mlfVarargout(&dist, &score, nullptr), tset, fluors, shift, factor, nullptr);
+    ASSERT_NE(dist, nullptr);
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(Values(dist), Values(want[0]));
+    EXPECT_EQ(Values(score), Values(want[1]));
+    EXPECT_GT(mxGetPr(dist)[1], 0); // the two curves differ
+    // One variable and one more output asked for: the second is dropped.
+    mxArray* onlyDist = nullptr;
+    withCount(1, mlfVarargout(&onlyDist, nullptr), tset, fluors, shift, factor, nullptr);
+    EXPECT_EQ(Values(onlyDist), Values(want[0]));
+    // No list at all: both outputs computed and dropped.
+    withCount(2, nullptr, tset, fluors, shift, factor, nullptr);
+    // The native routine checks its own counts: an empty list, no outputs, three outputs.
+    const std::string usage = "[Dist,Score] = PairScorer(TSet,Fluors,MaxShift,ScoreFactor)";
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                  [&] { plain(mlfVarargout(nullptr), tset, fluors, shift, factor, nullptr); }),
+              usage);
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { none(tset, fluors, shift, factor, nullptr); }), usage);
+    mxArray* untouched = nullptr;
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  withCount(2, mlfVarargout(&untouched, nullptr), tset, fluors, shift, factor, nullptr);
+              }),
+              usage);
+    EXPECT_EQ(untouched, nullptr);
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                  [&] { plain(mlfVarargout(&dist, &score, nullptr), tset, fluors, nullptr); }),
+              usage);
+    // The melt-peak minimiser: one free peak on a sigmoid melt of 128 readings.
+    std::vector<double> tau(128), flors(128);
+    for (int j = 0; j < 128; ++j) {
+        tau[static_cast<std::size_t>(j)] = j / 127.0;
+        flors[static_cast<std::size_t>(j)] = 1 - 0.5 * (1 + std::tanh(20 * (j / 127.0 - 0.5)));
+    }
+    mxArray* cmd = mxCreateString("MinimizeOF");
+    mxArray* x0 = Matrix(1, 2, {0.45, 0.3});
+    mxArray* f = Matrix(1, 128, flors);
+    mxArray* t = Matrix(1, 128, tau);
+    mxArray* tmFlag = mlfScalar(0);
+    mxArray* tmSpecified = Matrix(1, 0, {});
+    mxArray* sybr = Matrix(1, 3, {0, 0, 0});
+    mxArray* trange = mlfScalar(35);
+    mxArray* r[7] = {};
+    Entry<TVarOut>("mlfCMeltPeakTm_2")(mlfVarargout(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], nullptr),
+                                       cmd, x0, f, t, tmFlag, tmSpecified, sybr, trange, nullptr);
+    for (mxArray* a : r)
+        ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Dims(r[0]), (std::vector<mwSize>{1, 2}));
+    EXPECT_EQ(Dims(r[4]), (std::vector<mwSize>{1, 128}));
+    EXPECT_LT(mxGetScalar(r[1]), 1e-2); // the model fits a clean melt closely
+    EXPECT_NEAR(mxGetPr(r[0])[0], 0.5, 0.05);
+    mxArray* xOnly = nullptr;
+    Entry<TNOut>("mlfNCMeltPeakTm_2")(6, mlfVarargout(&xOnly, nullptr), cmd, x0, f, t, tmFlag, tmSpecified,
+                                      sybr, trange, nullptr);
+    EXPECT_EQ(Values(xOnly), Values(r[0]));
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  Entry<TNoOut>("mlfVCMeltPeakTm_2")(cmd, x0, f, t, tmFlag, tmSpecified, sybr, trange,
+                                                     nullptr);
+              }).find("[Xout, fxmin"),
+              std::string::npos);
 }
 
 TEST_F(ScanCore1, EntriesReadInputsTheyMayNotChangeAndNameAnAbsentOne) {
