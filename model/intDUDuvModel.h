@@ -460,18 +460,40 @@ struct IExpDataAware : Rtl::IInterface {
     virtual void SetExpData(IExperimentDataSource* data) = 0;
 };
 
-// ---- Colour compensation and acquisition provider: what the calculator inputs use of them so far (the
-// colour-compensation objects and the provider add the rest of their operations when they are built).
+// ---- Colour compensation and acquisition provider
+struct IBaseAcquisitionStore;
+struct ISamplePosList;
+struct ISampleList;
+// The colour compensation of a run as readers of acquisitions see it. The compensation objects add their
+// set-up, calculation and streaming operations in their own unit.
 struct IColorCompensation : Rtl::IInterface {
     TN_INTERFACE(IColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
     // The identifier that names the compensation in calculator inputs.
     virtual std::string GetId() = 0;
+    // The compensated fluorescence of the program (-1: every program, merged), indexed [sample][acquisition]
+    // [channel]; empty when there is none.
+    virtual TFloatCube GetCompensated(std::int32_t programNo) = 0;
 };
+// Reads a run's acquisitions, handing out compensated fluorescence in place of the store's own when a colour
+// compensation is attached (temperatures, times and cycle numbers still come from the store).
 struct IAcquisitionProvider : Rtl::IInterface {
     TN_INTERFACE(IAcquisitionProvider, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E41}");
     // The attached colour compensation; nil for plain store data.
     virtual Rtl::Intf<IColorCompensation> GetCC() = 0;
     virtual std::uint32_t GetLastAcqTime() = 0;
+    virtual std::vector<std::int32_t> CalcAcqPrograms() = 0;
+    virtual void CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
+                                        TAcqTimeCube& time) = 0;
+    virtual void GetFluorCycles(std::int32_t program, ISamplePosList* positions, TFloatCube& fluor, TFloatCube& cycles,
+                                TSampleNoArray& sampleNos) = 0;
+    virtual void GetFluorCycles(std::int32_t program, ISampleList* samples, TFloatCube& fluor, TFloatCube& cycles,
+                                TSampleNoArray& sampleNos) = 0;
+    virtual void GetFluorTemp(std::int32_t program, ISamplePosList* positions, TFloatCube& fluor, TFloatCube& temp,
+                              TSampleNoArray& sampleNos) = 0;
+    virtual void GetFluorTemp(std::int32_t program, ISampleList* samples, TFloatCube& fluor, TFloatCube& temp,
+                              TSampleNoArray& sampleNos) = 0;
+    virtual void SetAcquisitionStore(IBaseAcquisitionStore* store) = 0;
+    virtual void SetCC(IColorCompensation* cc) = 0;
     virtual void StartReading() = 0;
     virtual void StopReading() = 0;
 };

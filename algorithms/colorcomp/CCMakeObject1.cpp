@@ -6,7 +6,7 @@
 // water samples per channel, and the column of dye d the mean fluorescence of the samples whose dominant
 // channel is d. The data set is U x (1 + D) x D (node, blank then dyes, channel page), its temperatures the
 // U x 1 x 1 node temperatures. A dye can be compensated when it has samples and its signal in its own channel
-// stands above water at every node; a dye without that keeps the water column (no crosstalk of its own).
+// stands above water at every node (the flags are doubles, 1 or 0); a dye without that keeps the water column (no crosstalk of its own).
 // A run of one temperature gives two equal nodes a degree apart, so that interpolation has a span.
 
 #include "algorithms/calibration/CalibFrame.h"
@@ -144,10 +144,9 @@ void MakeBody(int, mxArray** out, mxArray* const* in) {
     ccTemp = mxCreateDoubleMatrix(U, 1, mxREAL);
     double* ct = mxGetPr(ccTemp);
     for (mwSize u = 0; u < U; ++u) ct[u] = u < U0 ? nodeTemp[u] : nodeTemp[U0 - 1] + 1.0;
-    const mwSize canDims[2] = {D, 1};
-    canComp = mxCreateLogicalArray(2, canDims);
-    mxLogical* cl = mxGetLogicals(canComp);
-    for (mwSize d = 0; d < D; ++d) cl[d] = can[d];
+    // Flags travel as doubles (1 and 0), as the bridge reads and writes Boolean arrays.
+    canComp = mxCreateDoubleMatrix(D, 1, mxREAL);
+    for (mwSize d = 0; d < D; ++d) mxGetPr(canComp)[d] = can[d] ? 1.0 : 0.0;
     Move(out[0], ccFlor);
     Move(out[1], ccTemp);
     Move(out[2], canComp);

@@ -7,6 +7,38 @@
 
 namespace BaseModel {
 
+// The operations of the class's second IEMAlgorithm copy (its own interface extends IEMAlgorithm) are
+// TEMAlgorithm's.
+#define TN_EMALGORITHM_FORWARDS                                                                                    \
+public:                                                                                                            \
+    Rtl::TObject* GetObject() override { return TEMAlgorithm::GetObject(); }                                      \
+    Rtl::TObject* GetAsObject() override { return TEMAlgorithm::GetAsObject(); }                                  \
+    void Assign(Rtl::TPersistent* source) override { TEMAlgorithm::Assign(source); }                               \
+    void AssignTo(Rtl::TPersistent* dest) override { TEMAlgorithm::AssignTo(dest); }                               \
+    void AssignIntf(BaseRuntime::IIntfPersistent* source) override { TEMAlgorithm::AssignIntf(source); }           \
+    void AssignIntfTo(Rtl::TPersistent* dest) override { TEMAlgorithm::AssignIntfTo(dest); }                       \
+    Rtl::Intf<BaseRuntime::IIntfPersistent> Clone(bool copy) override { return TEMAlgorithm::Clone(copy); }        \
+    bool Equals(BaseRuntime::IIntfPersistent* other) override { return TEMAlgorithm::Equals(other); }              \
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override { return TEMAlgorithm::EquivalentTo(other); }  \
+    bool SameInstance(Rtl::TObject* obj) override { return TEMAlgorithm::SameInstance(obj); }                      \
+    bool SameInstance(BaseRuntime::IIntfPersistent* other) override { return TEMAlgorithm::SameInstance(other); }  \
+    bool Calculate() override { return TEMAlgorithm::Calculate(); }                                                \
+    void ClearErrorMessage() override { TEMAlgorithm::ClearErrorMessage(); }                                       \
+    bool CompareOutputData(IEMAlgorithm* other) override { return TEMAlgorithm::CompareOutputData(other); }        \
+    std::string GetErrorMessage() override { return TEMAlgorithm::GetErrorMessage(); }                             \
+    bool GetHasErrors() override { return TEMAlgorithm::GetHasErrors(); }                                          \
+    std::string GetVersion() override { return TEMAlgorithm::GetVersion(); }                                       \
+    std::string GetUserMessage() override { return TEMAlgorithm::GetUserMessage(); }                               \
+    void LoadFromFile(const std::string& fileName) override { TEMAlgorithm::LoadFromFile(fileName); }              \
+    void SaveToFile(const std::string& fileName) override { TEMAlgorithm::SaveToFile(fileName); }
+
+// Cubes cross the library boundary as [acquisition][sample][channel]; the stores give [sample][acquisition]
+// [channel]. The swap keeps the third index: result[i][j][k] = source[j][i][k]; its outer length is that of
+// source[0] (0 for an empty source), its middle length that of source, its inner length that of source[0][0].
+BaseRuntime::TtcFloatCube SwapCube(const BaseRuntime::TtcFloatCube& source);
+BaseRuntime::TtcFloatCube SwapCube(const TFloatCube& source);
+TFloatCube SwapToStoreCube(const BaseRuntime::TtcFloatCube& source);
+
 // The validation findings every check library returns.
 struct TCCValidation {
     BaseRuntime::TtcIntegerArray ErrIdx, ErrCodes, WarnIdx, WarnCodes;

@@ -98,8 +98,8 @@ TEST(ColorCompLibraries, ACalibrationRunBecomesADataSetOfAscendingNodes) {
     EXPECT_EQ(at(0, 2, 1), 20); // dye 2 in its own channel
     EXPECT_EQ(at(1, 2, 0), 4);
     ASSERT_EQ(mxGetNumberOfElements(can), 2u);
-    EXPECT_TRUE(mxGetLogicals(can)[0]);
-    EXPECT_TRUE(mxGetLogicals(can)[1]);
+    EXPECT_EQ(mxGetPr(can)[0], 1);
+    EXPECT_EQ(mxGetPr(can)[1], 1);
     EXPECT_EQ(Text(dyes), std::string("456353--551800"));
     for (mxArray* a : {data, temp, can, dyes, err}) mxDestroyArray(a);
     for (mxArray* a : ins) mxDestroyArray(a);
@@ -132,8 +132,8 @@ TEST(ColorCompLibraries, ADyeWithoutSamplesCannotBeCompensatedAndProblemsAreErro
             // One temperature gives two equal nodes a degree apart; dye 2 has no sample.
             EXPECT_EQ(mxGetM(temp), 2u);
             EXPECT_EQ(mxGetPr(temp)[1], 31);
-            EXPECT_TRUE(mxGetLogicals(can)[0]);
-            EXPECT_FALSE(mxGetLogicals(can)[1]);
+            EXPECT_EQ(mxGetPr(can)[0], 1);
+            EXPECT_EQ(mxGetPr(can)[1], 0);
         } else {
             EXPECT_TRUE(mxIsEmpty(data));
             EXPECT_TRUE(mxIsEmpty(can));
