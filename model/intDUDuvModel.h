@@ -9,6 +9,7 @@
 #include "foundation/framework/properties/intQblProperty.h"
 #include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/framework/system/intSchema.h"
+#include "foundation/util/arrays/tcUtil.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/intZDPersistence.h"
 
@@ -464,12 +465,38 @@ struct IExpDataAware : Rtl::IInterface {
 struct IBaseAcquisitionStore;
 struct ISamplePosList;
 struct ISampleList;
-// The colour compensation of a run as readers of acquisitions see it. The compensation objects add their
-// set-up, calculation and streaming operations in their own unit.
+// A colour-compensation data set: fluorescence U x (1 + D) x D (temperature node, blank then dyes, channel
+// page), temperatures U x 1 x 1, one can-compensate flag and one name (a channel's wavelength description)
+// per dye.
+struct TCCSmoothedDataRec {
+    BaseRuntime::TtcFloatCube Fluorescence;
+    BaseRuntime::TtcFloatCube Temperature;
+    BaseRuntime::TtcBooleanArray CanCompensate;
+    BaseRuntime::TtcStringArray DyeNames;
+};
+struct ICCSmoothedData : Rtl::IInterface {
+    TN_INTERFACE(ICCSmoothedData, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E42}");
+    // Only while the can-compensate array is empty: Count entries, each Value.
+    virtual void SetAvailableSamples(std::int32_t count, bool value) = 0;
+    virtual BaseRuntime::TtcBooleanArray GetAvailableChannels() = 0;
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual TCCSmoothedDataRec GetData() = 0;
+    virtual void SetData(const TCCSmoothedDataRec& value) = 0;
+    // The first dye of the name (exact, case-sensitive); -1 when none.
+    virtual std::int32_t IndexOfDye(const std::string& name) = 0;
+};
+// The colour compensation of a run as its readers and the compensate calculator see it. The compensation
+// objects add their set-up, calculation and streaming operations in their own unit.
 struct IColorCompensation : Rtl::IInterface {
     TN_INTERFACE(IColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
     // The identifier that names the compensation in calculator inputs.
     virtual std::string GetId() = 0;
+    virtual std::string GetSourceID() = 0;
+    // The data set's dye count (0 without a data set).
+    virtual std::int32_t GetChannelCount() = 0;
+    // Whether active channel i of the run's format is to be compensated; outside the array a range error.
+    virtual bool GetRequestedChannels(std::int32_t index) = 0;
+    virtual Rtl::Intf<ICCSmoothedData> GetSmoothedData() = 0;
     // The compensated fluorescence of the program (-1: every program, merged), indexed [sample][acquisition]
     // [channel]; empty when there is none.
     virtual TFloatCube GetCompensated(std::int32_t programNo) = 0;

@@ -1019,6 +1019,10 @@ class TCubeCC : public Rtl::TInterfacedObject, public IColorCompensation {
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     std::string GetId() override { return "CC"; }
+    std::string GetSourceID() override { return {}; }
+    std::int32_t GetChannelCount() override { return 0; }
+    bool GetRequestedChannels(std::int32_t) override { return false; }
+    Intf<ICCSmoothedData> GetSmoothedData() override { return nullptr; }
     TFloatCube GetCompensated(std::int32_t program) override {
         Requests.push_back(program);
         return Cube;

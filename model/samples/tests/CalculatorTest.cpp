@@ -549,6 +549,10 @@ class TTestCC : public Rtl::TInterfacedObject, public IColorCompensation {
 public:
     std::string GetId() override { return Id; }
     TFloatCube GetCompensated(std::int32_t) override { return {}; }
+    std::string GetSourceID() override { return {}; }
+    std::int32_t GetChannelCount() override { return 0; }
+    bool GetRequestedChannels(std::int32_t) override { return false; }
+    Intf<ICCSmoothedData> GetSmoothedData() override { return nullptr; }
     std::string Id;
 };
 

@@ -3,15 +3,23 @@
 // compensated with it recovering the known dye amounts, coefficients and gains made into a data set, and the
 // in-band errors of the makers.
 
+#include "model/impDUDuvModelSvc.h"
+#include "model/intChannel.h"
+#include "model/samples/impCCCalculators.h"
 #include "model/samples/impColorCompAlgorithms.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/intMatLabService.h"
+#include "persistence/uZDXML.h"
 
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/mx/mx.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -62,7 +70,7 @@ const char* const DyeNames[Channels] = {"470-530", "530-580", "580-640"};
 
 double Crosstalk(std::int32_t c, std::int32_t d, double t) { return Base[c][d] * (1.0 - 0.004 * (t - 40)); }
 double Water(std::int32_t c, double t) { return 100 + 10 * c + 0.5 * (t - 40); }
-double Temp(std::int32_t a) { return 40 + 5 * a; }
+double Temp(std::int32_t a) { return 40 + 2 * a; } // steps close enough for the calibration check
 
 // Fluorescence of a sample holding the amounts, at acquisition a, in the libraries' orientation.
 void Fill(TtcFloatCube& flor, TtcFloatCube& temp, std::int32_t A, const std::vector<std::vector<double>>& amounts) {
@@ -266,6 +274,380 @@ TEST_F(ColorCompAlgorithmTest, CoefficientsAndGainsBecomeADataSetOrAnError) {
     EXPECT_EQ(convert->GetErrorMessage(), "ColorCorrect13: one gain per channel is needed.");
     EXPECT_EQ(convert->GetCCFluor().Length(), 0);
     EXPECT_EQ(convert->GetCCTemp().Length(), 0);
+}
+
+// ---- the calculators over a run of the tests' own
+
+std::int32_t ErrorOf(const std::function<void()>& f, std::string* message = nullptr) {
+    try {
+        f();
+    } catch (const ENelkoException& e) {
+        if (message) *message = e.what();
+        return e.ErrorNo();
+    }
+    return 0;
+}
+
+// A data set held for a test's compensation.
+class TDataSet : public Rtl::TInterfacedObject, public ICCSmoothedData {
+    TN_CLASS(TDataSet, Rtl::TInterfacedObject, ICCSmoothedData)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void SetAvailableSamples(std::int32_t, bool) override {}
+    TtcBooleanArray GetAvailableChannels() override { return Data.CanCompensate; }
+    std::int32_t GetChannelCount() override { return Data.CanCompensate.Length(); }
+    TCCSmoothedDataRec GetData() override { return Data; }
+    void SetData(const TCCSmoothedDataRec& value) override { Data = value; }
+    std::int32_t IndexOfDye(const std::string& name) override {
+        for (std::int32_t i = 0; i < Data.DyeNames.Length(); ++i)
+            if (Data.DyeNames[i] == name) return i;
+        return -1;
+    }
+    TCCSmoothedDataRec Data;
+};
+
+// A compensation that hands the compensate input its data set and requested channels.
+class TRunCC : public Rtl::TInterfacedObject, public IColorCompensation {
+    TN_CLASS(TRunCC, Rtl::TInterfacedObject, IColorCompensation)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string GetId() override { return SourceID; }
+    TFloatCube GetCompensated(std::int32_t) override { return {}; }
+    std::string GetSourceID() override { return SourceID; }
+    std::int32_t GetChannelCount() override { return Set ? Set->GetChannelCount() : 0; }
+    bool GetRequestedChannels(std::int32_t i) override { return Requested.at(static_cast<std::size_t>(i)); }
+    Intf<ICCSmoothedData> GetSmoothedData() override { return Set; }
+    std::string SourceID = "CC-A";
+    std::vector<bool> Requested = {true, true, true};
+    Intf<ICCSmoothedData> Set;
+};
+
+// Every compensation owns one (it is not registered by name).
+Intf<ICalculator> NewCompensateCalculator() {
+    return Intf<ICalculator>(static_cast<ICalculator*>(Rtl::New<TCompensateCalculator>()));
+}
+
+class ColorCompCalculatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+        Format = Rtl::Supports<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+        ChannelList = Rtl::Supports<IChannelList>(Format);
+        ChannelList->SetActiveChannelsAsString("[470-530, 530-580, 580-640]");
+        ASSERT_EQ(ChannelList->GetActiveCount(), Channels);
+    }
+    void TearDown() override {
+        ChannelList = nullptr;
+        Format = nullptr;
+        Subsets = nullptr;
+        Master = nullptr;
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+        Service = nullptr;
+    }
+    // A run's samples (positions 0..n-1) with their default subset.
+    void Samples(int n) {
+        Master = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+        for (int p = 0; p < n; ++p) {
+            Intf<IEMRoot> smp = Service->CreateObject("EMSample", nullptr, "S" + std::to_string(p));
+            Rtl::Supports<IEMSample>(smp)->SetPosition(p);
+            Master->Add(smp.get(), true);
+        }
+        Subsets = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+        Rtl::Supports<ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::Supports<ISampleList>(Master).get(), "");
+    }
+    Intf<ISampleSubset> Subset() { return Rtl::Supports<ISampleSubsetList>(Subsets)->GetDefaultSubset(); }
+    // One cycle per step of the ramp, one reading per sample and channel, for the program.
+    Intf<IAcquisitionStore> Store(const std::vector<std::vector<double>>& amounts, std::uint32_t program,
+                                  std::int32_t steps = 10, Intf<IAcquisitionStore> into = nullptr) {
+        Intf<IAcquisitionStore> store = into;
+        if (!store) {
+            store = Rtl::As<IAcquisitionStore>(Service->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
+            store->Initialize(static_cast<std::int32_t>(amounts.size()), Channels);
+        }
+        for (std::int32_t a = 0; a < steps; ++a) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = program;
+            cycle->CycleNo = static_cast<std::uint32_t>(a + 1);
+            for (std::size_t s = 0; s < amounts.size(); ++s)
+                for (std::int32_t c = 0; c < Channels; ++c) {
+                    auto* r = Rtl::New<TFloatFloAcquisition>();
+                    r->SampleNo = static_cast<std::uint32_t>(s);
+                    r->Channel = static_cast<std::uint32_t>(c);
+                    r->Temperature = Temp(a);
+                    r->Time = static_cast<std::uint32_t>(1000 * program + a);
+                    double v = Water(c, Temp(a));
+                    for (std::int32_t d = 0; d < Channels; ++d) v += amounts[s][static_cast<std::size_t>(d)] * Crosstalk(c, d, Temp(a));
+                    r->Fluor = v;
+                    cycle->AddAcquisition(r);
+                }
+            store->AddCycle(cycle, false);
+        }
+        return store;
+    }
+    // Two water samples, then two of each dye.
+    static std::vector<std::vector<double>> CalibrationAmounts() {
+        std::vector<std::vector<double>> a(2, std::vector<double>(Channels, 0.0));
+        for (std::int32_t d = 0; d < Channels; ++d)
+            for (int i = 0; i < 2; ++i) {
+                std::vector<double> one(Channels, 0.0);
+                one[static_cast<std::size_t>(d)] = 1;
+                a.push_back(one);
+            }
+        return a;
+    }
+    Intf<ICCSmoothInput> SmoothInput(ICalculator* calc, IAcquisitionStore* store, const TPositions& included,
+                                     const TPositions& dominant) {
+        Intf<ICCSmoothInput> in = Rtl::As<ICCSmoothInput>(calc->CreateInput());
+        in->Initialize(store, Subset().get());
+        in->SetProgramNo(1);
+        in->SetMaxPossibleSamples(96);
+        in->SetChannelList(ChannelList.get());
+        in->GetIncludedSamplePos() = included;
+        in->GetDominantChannel() = dominant;
+        return in;
+    }
+    TCCSmoothedDataRec MakeDataSet() {
+        Samples(8);
+        Intf<IAcquisitionStore> store = Store(CalibrationAmounts(), 1);
+        Intf<ICalculator> calc = CreateCalculator("PreCompCalculator");
+        Intf<ICalcOutput> out =
+            calc->Calculate(SmoothInput(calc.get(), store.get(), {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 1, 2, 2, 3, 3}).get());
+        return Rtl::As<ICCSmoothedDataOutput>(out)->GetSmoothedData();
+    }
+    Intf<ICompensateInput> CompensateInput(ICalculator* calc, IAcquisitionStore* store, TRunCC* cc, std::int32_t program) {
+        Intf<ICompensateInput> in = Rtl::As<ICompensateInput>(calc->CreateInput());
+        in->Initialize(store, Subset().get(), cc);
+        in->SetProgramNo(program);
+        in->SetMaxPossibleSamples(96);
+        in->SetChannelList(ChannelList.get());
+        return in;
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    Intf<IMatLabService> Bridge;
+    Intf<IDetectionFormat> Format;
+    Intf<IChannelList> ChannelList;
+    Intf<IEMList> Master;
+    Intf<IEMList> Subsets;
+};
+
+TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorMakesADataSetOfTheCalibrationRun) {
+    const TCCSmoothedDataRec data = MakeDataSet();
+    ASSERT_EQ(data.Fluorescence.Length(), 10);
+    ASSERT_EQ(data.Fluorescence[0].Length(), 1 + Channels);
+    ASSERT_EQ(data.Temperature.Length(), 10);
+    EXPECT_EQ(data.Temperature[4][0][0], Temp(4));
+    ASSERT_EQ(data.CanCompensate.Length(), Channels);
+    ASSERT_EQ(data.DyeNames.Length(), Channels);
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        EXPECT_TRUE(data.CanCompensate[c]);
+        EXPECT_EQ(data.DyeNames[c], ChannelList->GetActiveItems(c)->GetWaveLengthsDescription());
+    }
+    EXPECT_DOUBLE_EQ(data.Fluorescence[7][1 + 1][2], Water(2, Temp(7)) + Crosstalk(2, 1, Temp(7)));
+}
+
+TEST_F(ColorCompCalculatorTest, EveryFoundSampleGetsOneOutputItem) {
+    Samples(8);
+    Intf<IAcquisitionStore> store = Store(CalibrationAmounts(), 1);
+    Intf<ICalculator> calc = CreateCalculator("PreCompCalculator");
+    Intf<ICalcOutput> out =
+        calc->Calculate(SmoothInput(calc.get(), store.get(), {7, 0, 2, 1, 4}, {3, 0, 1, 0, 2}).get());
+    Intf<ICCOutput> items = Rtl::As<ICCOutput>(out);
+    ASSERT_EQ(items->GetCount(), 5);
+    const std::vector<std::int32_t> order = {7, 0, 2, 1, 4};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(items->GetData(i)->GetPosition(), order[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(items->GetData(i)->GetHasData());
+        EXPECT_EQ(items->GetData(i)->GetError(), "");
+    }
+    // Not kept: every calculation computes.
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calc)->GetSaveState(), cssNone);
+}
+
+TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorRefusesUnfitCalibrations) {
+    Samples(8);
+    Intf<IAcquisitionStore> store = Store(CalibrationAmounts(), 1);
+    Intf<ICalculator> calc = CreateCalculator("PreCompCalculator");
+    struct TCase {
+        TPositions Included, Dominant;
+        std::int32_t Error;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {{0}, {0}, 1141, "Subset must have at least 2 included samples"},
+        {{0, 20, 2}, {0, 1, 2}, 1142, "Sample position 20 not found in Acq data."},
+        {{2, 4, 6}, {1, 2, 3}, 1146, "Must have at least one sample that is water."},
+        {{0, 2, 3}, {0, 1, 1}, 1147, "Must have at least one sample that is water and 2 samples containing dye"},
+    };
+    for (const TCase& c : cases) {
+        std::string message;
+        EXPECT_EQ(ErrorOf([&] { calc->Calculate(SmoothInput(calc.get(), store.get(), c.Included, c.Dominant).get()); },
+                          &message),
+                  c.Error);
+        EXPECT_EQ(message, c.Message);
+    }
+    // Dominant values keep their low 8 bits only: 256 + 1 is dye 1.
+    EXPECT_EQ(ErrorOf([&] {
+                  calc->Calculate(SmoothInput(calc.get(), store.get(), {0, 2, 4}, {256, 257, 258}).get());
+              }),
+              0);
+    // Readiness: the two lists and the channel list.
+    Intf<ICCSmoothInput> bare = Rtl::As<ICCSmoothInput>(calc->CreateInput());
+    bare->Initialize(store.get(), Subset().get());
+    bare->SetProgramNo(1);
+    bare->SetMaxPossibleSamples(96);
+    std::string message;
+    EXPECT_FALSE(Rtl::As<ICalcInputImpl>(bare)->ReadyToCalculate(message));
+    EXPECT_EQ(message, "No Channel List\r\n DominantChannel not set correctly.\r\n No included samples.");
+}
+
+TEST_F(ColorCompCalculatorTest, TheCompensateCalculatorRecoversTheDyeAmountsOfEachProgram) {
+    const TCCSmoothedDataRec data = MakeDataSet();
+    auto* set = Rtl::New<TDataSet>();
+    Intf<ICCSmoothedData> keepSet(static_cast<ICCSmoothedData*>(set));
+    set->Data = data;
+    auto* cc = Rtl::New<TRunCC>();
+    Intf<IColorCompensation> keepCC(static_cast<IColorCompensation*>(cc));
+    cc->Set = keepSet;
+
+    const std::vector<std::vector<double>> amounts = {{1, 0, 0}, {0, 2, 0}, {0.5, 0.5, 3}, {0, 0, 0}, {2.5, 1, 0.25}};
+    const std::vector<std::vector<double>> second = {{0, 0, 1}, {1, 1, 1}, {3, 0, 0}, {0, 0.5, 0}, {0, 0, 0}};
+    Samples(5);
+    Intf<IAcquisitionStore> store = Store(amounts, 1);
+    Store(second, 2, 6, store);
+    Intf<ICalculator> calc = NewCompensateCalculator();
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calc)->GetSaveState(), cssCache);
+    for (const auto& [program, expected, steps] :
+         {std::tuple{1, amounts, 10}, std::tuple{2, second, 6}}) {
+        Intf<ICalcOutput> out = calc->Calculate(CompensateInput(calc.get(), store.get(), cc, program).get());
+        const TFloatCube comp = Rtl::As<ICompensateOutput>(out)->GetCompensatedFluor();
+        EXPECT_EQ(Rtl::As<ICompensateOutput>(out)->GetFoundSamples(), (TSampleNoArray{0, 1, 2, 3, 4}));
+        ASSERT_EQ(comp.size(), 5u);
+        for (std::size_t smp = 0; smp < 5; ++smp) {
+            ASSERT_EQ(comp[smp].size(), static_cast<std::size_t>(steps));
+            for (std::int32_t a = 0; a < steps; ++a)
+                for (std::int32_t d = 0; d < Channels; ++d) {
+                    double whole = 0;
+                    for (std::int32_t c = 0; c < Channels; ++c) whole += Crosstalk(c, d, Temp(a));
+                    const double want = expected[smp][static_cast<std::size_t>(d)] * whole;
+                    EXPECT_NEAR(comp[smp][static_cast<std::size_t>(a)][static_cast<std::size_t>(d)], want,
+                                1e-6 * std::max(1.0, std::fabs(want)));
+                }
+        }
+        EXPECT_EQ(Rtl::As<ICCOutput>(out)->GetCount(), 5);
+    }
+    // Held for the calculator's life: an equal input is served, one differing in a requested channel is not.
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calc)->GetData()->GetDataCount(), 2);
+    calc->Calculate(CompensateInput(calc.get(), store.get(), cc, 1).get());
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calc)->GetData()->GetDataCount(), 2);
+    cc->Requested = {true, false, true};
+    Intf<ICalcOutput> partly = calc->Calculate(CompensateInput(calc.get(), store.get(), cc, 1).get());
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calc)->GetData()->GetDataCount(), 3);
+    // An uncompensated channel keeps no compensated value of its own (the library leaves its ones).
+    EXPECT_EQ(Rtl::As<ICompensateOutput>(partly)->GetCompensatedFluor()[1][0][1], 1);
+}
+
+TEST_F(ColorCompCalculatorTest, TheCompensateInputAndCalculatorRefuseWhatTheyCannotUse) {
+    const TCCSmoothedDataRec data = MakeDataSet();
+    auto* set = Rtl::New<TDataSet>();
+    Intf<ICCSmoothedData> keepSet(static_cast<ICCSmoothedData*>(set));
+    set->Data = data;
+    auto* cc = Rtl::New<TRunCC>();
+    Intf<IColorCompensation> keepCC(static_cast<IColorCompensation*>(cc));
+    cc->Set = keepSet;
+    Samples(3);
+    Intf<IAcquisitionStore> store = Store({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1);
+    Intf<ICalculator> calc = NewCompensateCalculator();
+
+    Intf<ICompensateInput> in = CompensateInput(calc.get(), store.get(), cc, 1);
+    std::string message;
+    EXPECT_EQ(ErrorOf([&] { in->Initialize(store.get(), Subset().get(), cc); }, &message), 1153);
+    EXPECT_EQ(message, "Class TCompensateInput.Initialize cannot be called twice");
+    EXPECT_EQ(Rtl::As<ICompensateInputTestAccess>(in)->GetSourceID(), "CC-A");
+    EXPECT_EQ(ErrorOf([&] { calc->Calculate(CompensateInput(calc.get(), store.get(), cc, 7).get()); }, &message),
+              1155);
+    EXPECT_EQ(message, "No Fluoresence data for Program 7");
+    calc->Calculate(in.get());
+    EXPECT_EQ(Rtl::As<ICompensateInputTestAccess>(in)->GetCycleCount(), 10);
+    EXPECT_EQ(ErrorOf([&] { in->SetRequestedChannels(TtcBooleanArray{true}); }), 1129);
+
+    // Findings of the apply check with a negative code forbid the result (1151, the check's own text).
+    cc->SourceID = "CC-X"; // a new source: not served from the calculator's cache
+    cc->Requested = {true, false, false};
+    EXPECT_EQ(ErrorOf([&] { calc->Calculate(CompensateInput(calc.get(), store.get(), cc, 1).get()); }, &message),
+              1151);
+    EXPECT_EQ(message, "Matlab error in ApplyColorCompObject: Must compensate at least 2 channels");
+    cc->SourceID = "CC-Y";
+    cc->Requested = {true, true, true};
+    set->Data.DyeNames = TtcStringArray{"a", "b", "c"};
+    EXPECT_EQ(ErrorOf([&] { calc->Calculate(CompensateInput(calc.get(), store.get(), cc, 1).get()); }, &message),
+              1151);
+    EXPECT_EQ(message, "Matlab error in ApplyColorCompObject: Channels incompatible");
+
+    auto* results = Rtl::New<TCompensateResults>();
+    Intf<ICompensateResults> keep(static_cast<ICompensateResults*>(results));
+    EXPECT_EQ(ErrorOf([&] { keep->SetWarningInfo({0, 1}, {"a"}); }, &message), 1154);
+    EXPECT_EQ(message, "TCompensateResults.SetWarningInfo:  Must have the same number of WarningPositions and "
+                       "WarningMessages");
+}
+
+TEST_F(ColorCompCalculatorTest, CompensateInputsCompareChannelsSourceAndRequestedChannels) {
+    Samples(2);
+    Intf<IAcquisitionStore> store = Store({{0, 0, 0}, {1, 0, 0}}, 1, 2);
+    Intf<ICalculator> calc = NewCompensateCalculator();
+    auto* cc = Rtl::New<TRunCC>();
+    Intf<IColorCompensation> keepCC(static_cast<IColorCompensation*>(cc));
+    auto* set = Rtl::New<TDataSet>();
+    cc->Set = Intf<ICCSmoothedData>(static_cast<ICCSmoothedData*>(set));
+    set->Data.CanCompensate = TtcBooleanArray{true, true, true};
+    Intf<ICompensateInput> a = CompensateInput(calc.get(), store.get(), cc, 1);
+    Intf<ICompensateInput> b = CompensateInput(calc.get(), store.get(), cc, 1);
+    EXPECT_TRUE(static_cast<TCompensateInput*>(Rtl::As<BaseRuntime::IVodRoot>(a)->GetObject())->InputSame(b.get()));
+    b->SetRequestedChannels(TtcBooleanArray{true, false, true});
+    EXPECT_FALSE(static_cast<TCompensateInput*>(Rtl::As<BaseRuntime::IVodRoot>(a)->GetObject())->InputSame(b.get()));
+    cc->SourceID = "CC-B";
+    Intf<ICompensateInput> c = CompensateInput(calc.get(), store.get(), cc, 1);
+    EXPECT_FALSE(static_cast<TCompensateInput*>(Rtl::As<BaseRuntime::IVodRoot>(a)->GetObject())->InputSame(c.get()));
+    // Channel lists: equal active counts, then equal descriptions; a list without channels matches any list
+    // without active channels.
+    Intf<IChannelList> other = Rtl::Supports<IChannelList>(Service->CreateObject("ChannelList", nullptr, ""));
+    other->SetActiveChannelsAsString("[470-530, 530-580, 580-640]");
+    EXPECT_TRUE(TCCInput::SameChannels(ChannelList.get(), other.get()));
+    other->SetActiveChannelsAsString("[470-530, 530-640, 580-640]");
+    EXPECT_FALSE(TCCInput::SameChannels(ChannelList.get(), other.get()));
+    Intf<IChannelList> empty = Rtl::Supports<IChannelList>(Service->CreateObject("ChannelList", nullptr, ""));
+    other->SetActiveChannelsAsString("[]");
+    EXPECT_TRUE(TCCInput::SameChannels(empty.get(), other.get()));
+    EXPECT_FALSE(TCCInput::SameChannels(empty.get(), ChannelList.get()));
+}
+
+TEST_F(ColorCompCalculatorTest, CompensateResultsStreamTheirCubeAndFoundSamples) {
+    auto* results = Rtl::New<TCompensateResults>();
+    Intf<ICompensateResults> keep(static_cast<ICompensateResults*>(results));
+    const TFloatCube cube = {{{1.5, -2.25}, {0.1, 1e-300}}, {{3, 4}, {5, 6}}};
+    keep->SetCompensatedFluor(cube);
+    keep->SetFoundSamples({4, 9});
+    keep->SetWarningInfo({1}, {"a."});
+    keep->SetErrorInfo({0}, {"bad"});
+    const std::string xml = uZDXML::ObjectToXMLString(keep.get(), false, true, false, 0);
+    auto* loaded = Rtl::New<TCompensateResults>();
+    Intf<ICompensateResults> back(static_cast<ICompensateResults*>(loaded));
+    uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+    EXPECT_EQ(back->GetCompensatedFluor(), cube);
+    EXPECT_EQ(back->GetFoundSamples(), (TSampleNoArray{4, 9}));
+    EXPECT_EQ(back->GetWarnings(), (std::vector<std::string>{"a."}));
+    EXPECT_EQ(back->GetWarningPositions(), (TPositions{1}));
+    EXPECT_EQ(back->GetErrors(), (std::vector<std::string>{"bad"}));
 }
 
 } // namespace ColorCompTests
