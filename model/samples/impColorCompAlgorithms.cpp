@@ -2,7 +2,6 @@
 
 #include "model/samples/ColorCompDLL.h"
 #include "model/samples/intMatLabService.h"
-#include "platform/rtl/Owned.h"
 
 #include <mutex>
 
@@ -13,19 +12,20 @@ namespace BaseModel {
 namespace {
 
 // One library wrapper per class, made (and its library loaded) on first use; a failed load stores nothing, so
-// the next use tries again. Freed when the package unloads.
+// the next use tries again. The wrapper stays for the life of the process: stopping a library at exit would call
+// into the array run time after its own globals may already be gone.
 template <class T>
 class TWrapper {
 public:
     T& Get() {
         std::lock_guard<std::mutex> guard(FLock);
-        if (!FWrapper) FWrapper.reset(Rtl::New<T>());
+        if (!FWrapper) FWrapper = Rtl::New<T>();
         return *FWrapper;
     }
 
 private:
     std::mutex FLock;
-    Rtl::TOwned<T> FWrapper;
+    T* FWrapper = nullptr;
 };
 
 TWrapper<TApplyCCValidateDLL> ApplyCheckLibrary;

@@ -8,12 +8,15 @@
 #include "model/samples/impCCCalculators.h"
 #include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impFloatAcquisitionStore.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/samples/intMatLabService.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/mx/mx.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -648,6 +651,53 @@ TEST_F(ColorCompCalculatorTest, CompensateResultsStreamTheirCubeAndFoundSamples)
     EXPECT_EQ(back->GetWarnings(), (std::vector<std::string>{"a."}));
     EXPECT_EQ(back->GetWarningPositions(), (TPositions{1}));
     EXPECT_EQ(back->GetErrors(), (std::vector<std::string>{"bad"}));
+}
+
+TEST_F(ColorCompCalculatorTest, ADataSetStreamsReadsBackAndRefusesVersionsBeforeFour) {
+    Intf<ICCSmoothedData> set = Rtl::As<ICCSmoothedData>(Service->CreateObject("CCCalibration", nullptr, ""));
+    TCCSmoothedDataRec small;
+    small.Fluorescence = TtcFloatCube{TtcFloatMatrix{TtcDoubleArray{100, 110}, TtcDoubleArray{150, 112}, TtcDoubleArray{101.5, 140.25}},
+                                      TtcFloatMatrix{TtcDoubleArray{101, 111}, TtcDoubleArray{151, 113}, TtcDoubleArray{102.5, 141.25}}};
+    small.Temperature = TtcFloatCube{TtcFloatMatrix{TtcDoubleArray{40}}, TtcFloatMatrix{TtcDoubleArray{95.5}}};
+    small.CanCompensate = TtcBooleanArray{true, false};
+    small.DyeNames = TtcStringArray{"470-530", "530-580"};
+    set->SetData(small);
+    EXPECT_EQ(set->GetChannelCount(), 2);
+    EXPECT_EQ(set->IndexOfDye("530-580"), 1);
+    EXPECT_EQ(set->IndexOfDye("530-58"), -1);
+    set->SetAvailableSamples(5, false); // only an empty array is filled
+    EXPECT_EQ(set->GetAvailableChannels().Length(), 2);
+
+    const std::string xml = uZDXML::ObjectToXMLString(set.get(), false, true, false, 0);
+    EXPECT_TRUE(TnTest::MatchesGolden(xml, TnTest::DataPath(__FILE__, "cc_dataset.golden.xml")));
+    Intf<ICCSmoothedData> back = Rtl::As<ICCSmoothedData>(Service->CreateObject("CCCalibration", nullptr, ""));
+    uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+    const TCCSmoothedDataRec r = back->GetData();
+    ASSERT_EQ(r.Fluorescence.Length(), 2);
+    EXPECT_EQ(r.Fluorescence[1][2][1], 141.25);
+    EXPECT_EQ(r.Temperature[1][0][0], 95.5);
+    EXPECT_FALSE(r.CanCompensate[1]);
+    EXPECT_EQ(r.DyeNames[1], "530-580");
+
+    // A copy is deep; clearing keeps the dye names.
+    auto* copy = Rtl::New<TCCSmoothedData>();
+    Intf<ICCSmoothedData> keep(static_cast<ICCSmoothedData*>(copy));
+    copy->Assign(dynamic_cast<TCCSmoothedData*>(Rtl::As<BaseRuntime::IVodRoot>(set)->GetObject()));
+    small.Fluorescence[0][0][0] = -1; // shares the original's storage
+    EXPECT_EQ(keep->GetData().Fluorescence[0][0][0], 100);
+    Rtl::As<IEMRoot>(back)->Clear(false, true);
+    EXPECT_EQ(back->GetData().Fluorescence.Length(), 0);
+    EXPECT_EQ(back->GetChannelCount(), 0);
+    EXPECT_EQ(back->GetData().DyeNames.Length(), 2);
+
+    std::string old = xml;
+    const std::string mark = "class=\"CCCalibration\" version=\"4\"";
+    ASSERT_NE(old.find(mark), std::string::npos);
+    old.replace(old.find(mark), mark.size(), "class=\"CCCalibration\" version=\"3\"");
+    std::string message;
+    EXPECT_EQ(ErrorOf([&] { uZDXML::XMLStringToObject(old, back.get(), nullptr, true, false, true); }, &message), 1310);
+    EXPECT_EQ(message, "TCCSmoothedData is version 3.  Additional information was added in version 4 - this "
+                       "information is required for current cc calculations");
 }
 
 } // namespace ColorCompTests
