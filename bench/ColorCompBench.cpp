@@ -10,6 +10,7 @@
 #include "model/samples/impAcqProvider.h"
 #include "model/samples/impCCCalculators.h"
 #include "model/samples/impFloatAcquisitionStore.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/samples/intMatLabService.h"
 
 #include "foundation/testsupport/ServiceHarness.h"
@@ -43,9 +44,8 @@ public:
     TCCSmoothedDataRec Data;
 };
 
-class TBenchCC : public Rtl::TInterfacedObject, public IColorCompensation {
-    TN_CLASS(TBenchCC, Rtl::TInterfacedObject, IColorCompensation)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TBenchCC : public TColorCompensation {
+    TN_CLASS(TBenchCC, TColorCompensation)
 public:
     std::string GetId() override { return "Bench"; }
     TFloatCube GetCompensated(std::int32_t) override { return Compensated; }

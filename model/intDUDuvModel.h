@@ -485,21 +485,54 @@ struct ICCSmoothedData : Rtl::IInterface {
     // The first dye of the name (exact, case-sensitive); -1 when none.
     virtual std::int32_t IndexOfDye(const std::string& name) = 0;
 };
-// The colour compensation of a run as its readers and the compensate calculator see it. The compensation
-// objects add their set-up, calculation and streaming operations in their own unit.
+struct IDetectionFormat;
+struct ISampleSubset;
+struct IBaseRun;
+// The colour compensation of a run: a copy of a calibration data set, the channels of the run to compensate and,
+// per cycle program, the compensated fluorescence computed over the run's acquisition store.
 struct IColorCompensation : Rtl::IInterface {
     TN_INTERFACE(IColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
-    // The identifier that names the compensation in calculator inputs.
-    virtual std::string GetId() = 0;
-    virtual std::string GetSourceID() = 0;
+    // Computes the missing compensated cubes; warnings are put to the subscribers of the warning article
+    // unless ignored. False (and every cube emptied) when compensation failed or was refused.
+    virtual bool Calculate(bool ignoreWarnings) = 0;
+    // From a freshly made data set: the channels whose wavelength description is one of its dyes.
+    virtual void Initialize(const TCCSmoothedDataRec& data, ISampleSubset* subset, std::uint32_t programNo,
+                            IExperimentDataSource* source) = 0;
+    // Subset, capacity and detection format from the source's run; nothing else.
+    virtual void Initialize(ISampleSubset* subset, IExperimentDataSource* source) = 0;
+    // Re-binds a loaded object to its run (store, format, capacity) and computes what is missing.
+    virtual void LoadCompleted(IBaseRun* run, ISampleSubset* subset) = 0;
     // The data set's dye count (0 without a data set).
     virtual std::int32_t GetChannelCount() = 0;
-    // Whether active channel i of the run's format is to be compensated; outside the array a range error.
-    virtual bool GetRequestedChannels(std::int32_t index) = 0;
+    virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat() = 0;
+    virtual std::string GetDisplayName() = 0;
+    // The identifier that names the compensation in calculator inputs.
+    virtual std::string GetId() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual std::string GetSelectedChannelString() = 0;
     virtual Rtl::Intf<ICCSmoothedData> GetSmoothedData() = 0;
+    virtual std::string GetSourceID() = 0;
+    virtual std::string GetSourceInstrumentID() = 0;
+    virtual std::string GetSourceName() = 0;
+    virtual bool GetUniversal() = 0;
     // The compensated fluorescence of the program (-1: every program, merged), indexed [sample][acquisition]
     // [channel]; empty when there is none.
     virtual TFloatCube GetCompensated(std::int32_t programNo) = 0;
+    // Whether active channel i of the run's format is to be compensated; outside the array a range error.
+    virtual bool GetIsChannelCompensated(std::int32_t index) = 0;
+    virtual bool GetRequestedChannels(std::int32_t index) = 0;
+    virtual void SetDetectionFormat(IDetectionFormat* format) = 0;
+    virtual void SetMaxPossibleSamples(std::int32_t value) = 0;
+    virtual void SetSubset(ISampleSubset* subset) = 0;
+    virtual void SetUncompensated(IBaseAcquisitionStore* store) = 0;
+};
+struct ICCAnalysisColorCompensation : IColorCompensation {
+    TN_INTERFACE(ICCAnalysisColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E43}");
+    virtual std::string GetExperimentID() = 0;
+    virtual void SetExperimentID(const std::string& value) = 0;
+    // Empties every compensated cube; the program numbers stay.
+    virtual void ClearCalculation() = 0;
+    virtual bool HasCompensatedData(std::int32_t programNo) = 0;
 };
 // Reads a run's acquisitions, handing out compensated fluorescence in place of the store's own when a colour
 // compensation is attached (temperatures, times and cycle numbers still come from the store).

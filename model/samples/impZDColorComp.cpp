@@ -1,6 +1,18 @@
 #include "model/samples/impZDColorComp.h"
 
+#include "model/intChannel.h"
+#include "model/intRun.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "model/samples/impCCCalculators.h"
+#include "model/samples/impFloatAcquisitionStore.h"
+#include "model/intDUDuvModelSvc.h"
 #include "model/uModelClassIds.h"
+
+#include "foundation/framework/services/intService.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Lists.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <locale>
@@ -146,9 +158,442 @@ void TCCSmoothedData::DoClear(bool notify, bool deep) {
     FData.CanCompensate = {};
 }
 
+// ---- the warning article
+
+TCCWarningArticle::TCCWarningArticle(const std::string& author, const std::string& name,
+                                     const std::vector<std::string>& warnings, std::uint32_t articleType)
+    : TPubArticle(author, name, articleType) {
+    for (const std::string& w : warnings) GetWarnings()->Add(w);
+}
+
+TCCWarningArticle::~TCCWarningArticle() {
+    if (FWarnings) FWarnings->Free();
+}
+
+Rtl::TStrings* TCCWarningArticle::GetWarnings() {
+    if (!FWarnings) FWarnings = Rtl::New<Rtl::TStringList>();
+    return FWarnings;
+}
+
+// ---- the colour compensation
+
+namespace {
+
+[[noreturn]] void RaiseCC(std::int32_t no, const std::string& format, TNelkoFormatArgs args,
+                          TNelkoExceptionSeverity severity = NelkoES_Info) {
+    throw EColorCompensation(NelkoFmt, format, args, no, severity);
+}
+
+std::int32_t ListCount(const Rtl::Intf<ISampleList>& list) {
+    return list ? Rtl::As<IEMList>(list)->GetCount() : 0;
+}
+
+Rtl::Intf<IDetectionFormat> FormatOfRun(IBaseRun* run) {
+    Rtl::Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Rtl::Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    return programs ? programs->GetDetectionFormat() : nullptr;
+}
+
+std::int32_t CapacityOfRun(IBaseRun* run) {
+    Rtl::Intf<IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Rtl::Intf<IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    Rtl::Intf<IEMContainer> container = programs ? programs->GetContainer() : nullptr;
+    return container ? container->GetSampleCount() : 0;
+}
+
+// A cube as one list item per sample row (acquisitions by ";", channels by blanks), as the calculators' results.
+void WriteStoreCube(IQblStreamWriter* writer, const TFloatCube& cube, const std::string& name) {
+    writer->WriteStartList(static_cast<std::int32_t>(cube.size()), name);
+    for (const TFloatMatrix& m : cube) {
+        std::string text;
+        char buf[40];
+        for (std::size_t a = 0; a < m.size(); ++a) {
+            if (a) text += ';';
+            for (std::size_t k = 0; k < m[a].size(); ++k) {
+                if (k) text += ' ';
+                std::snprintf(buf, sizeof buf, "%.17g", m[a][k]);
+                text += buf;
+            }
+        }
+        writer->WriteListItem(text, "");
+    }
+    writer->WriteEndList();
+}
+
+TFloatCube ReadStoreCube(IQblStreamReader* reader, const std::string& name) {
+    TFloatCube cube;
+    const std::int32_t n = reader->ReadStartList(name);
+    for (std::int32_t i = 0; i < n; ++i) {
+        TFloatMatrix m;
+        std::stringstream rows(reader->ReadListItem());
+        std::string row;
+        while (std::getline(rows, row, ';')) {
+            std::istringstream values(row);
+            values.imbue(std::locale::classic());
+            TFloatArray r;
+            double v;
+            while (values >> v) r.push_back(v);
+            m.push_back(std::move(r));
+        }
+        cube.push_back(std::move(m));
+    }
+    reader->ReadEndList();
+    return cube;
+}
+
+constexpr TQblStreamOptions TemplateStream = 16;
+
+} // namespace
+
+void TColorCompensation::Constructed() {
+    TEMRoot::Constructed();
+    Clear(false, false);
+    FIsValid = true;
+}
+
+ICCSmoothedData* TColorCompensation::PrepareDataSet() {
+    if (FSmoothedData) {
+        Rtl::As<IEMRoot>(FSmoothedData)->Clear(false, true);
+    } else {
+        FSmoothedData = NewDataSet();
+    }
+    return FSmoothedData.get();
+}
+
+Rtl::Intf<ICCSmoothedData> TColorCompensation::NewDataSet() {
+    // Through the model service when one runs (the object then streams under its class id), else plainly.
+    if (Rtl::Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel())
+        return Rtl::As<ICCSmoothedData>(model->CreateObject("CCCalibration", AsEMRoot(), ""));
+    return Rtl::Intf<ICCSmoothedData>(static_cast<ICCSmoothedData*>(Rtl::New<TCCSmoothedData>()));
+}
+
+void TColorCompensation::Initialize(const TCCSmoothedDataRec& data, ISampleSubset* subset, std::uint32_t programNo,
+                                    IExperimentDataSource* source) {
+    PrepareDataSet()->SetData(data);
+    FDetectionFormat = intRun::DetectionFormatOf(source);
+    Rtl::Intf<IChannelList> channels = FDetectionFormat ? Rtl::Supports<IChannelList>(FDetectionFormat) : nullptr;
+    const std::int32_t n = channels ? channels->GetActiveCount() : 0;
+    FRequestedChannels.assign(static_cast<std::size_t>(n), false);
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::string name = channels->GetActiveItems(j)->GetWaveLengthsDescription();
+        for (std::int32_t k = 0; k < data.DyeNames.Length(); ++k)
+            if (data.DyeNames[k] == name) FRequestedChannels[static_cast<std::size_t>(j)] = true;
+    }
+    FSubset = subset;
+    FProgramNo = static_cast<std::int32_t>(programNo);
+    Rtl::Intf<IEMContainer> container = intRun::ContainerOf(source);
+    FMaxPossibleSamples = container ? container->GetSampleCount() : 0;
+    Rebuild();
+}
+
+void TColorCompensation::Initialize(ISampleSubset* subset, IExperimentDataSource* source) {
+    FSubset = subset;
+    Rtl::Intf<IEMContainer> container = intRun::ContainerOf(source);
+    FMaxPossibleSamples = container ? container->GetSampleCount() : 0;
+    FDetectionFormat = intRun::DetectionFormatOf(source);
+}
+
+void TColorCompensation::Rebuild() {
+    if (!FUncompensated) {
+        FProgNos.clear();
+        FCompensatedData.clear();
+        return;
+    }
+    if (FProgramNo == -1) {
+        FProgNos = FUncompensated->CalcAcqPrograms();
+        FCompensatedData.resize(FProgNos.size());
+    } else {
+        FProgNos.assign(1, FProgramNo);
+        FCompensatedData.resize(1);
+    }
+}
+
+void TColorCompensation::SetUncompensated(IBaseAcquisitionStore* store) {
+    if (store == FUncompensated.get()) return;
+    FUncompensated = store;
+    Rebuild();
+}
+
+void TColorCompensation::SetDetectionFormat(IDetectionFormat* format) { FDetectionFormat = format; }
+void TColorCompensation::SetSubset(ISampleSubset* subset) { FSubset = subset; }
+
+std::int32_t TColorCompensation::SubsetSampleCount() {
+    return FSubset ? ListCount(FSubset->GetSampleList()) : -1;
+}
+
+bool TColorCompensation::ComputeProgram(std::int32_t program, TFloatCube& cube, bool& ignoreWarnings) {
+    if (!FCalculator) FCalculator = Rtl::Intf<ICalculator>(static_cast<ICalculator*>(Rtl::New<TCompensateCalculator>()));
+    Rtl::Intf<ICompensateInput> input = Rtl::As<ICompensateInput>(FCalculator->CreateInput());
+    input->Initialize(FUncompensated.get(), FSubset.get(), this);
+    input->SetProgramNo(program);
+    input->SetChannelList(FDetectionFormat ? Rtl::Supports<IChannelList>(FDetectionFormat).get() : nullptr);
+    TtcBooleanArray requested;
+    requested.SetLength(static_cast<std::ptrdiff_t>(FRequestedChannels.size()));
+    for (std::size_t i = 0; i < FRequestedChannels.size(); ++i) requested[static_cast<std::int32_t>(i)] = FRequestedChannels[i];
+    input->SetRequestedChannels(requested);
+    input->SetMaxPossibleSamples(FMaxPossibleSamples);
+    Rtl::Intf<ICalcOutput> output = FCalculator->Calculate(input.get());
+    Rtl::Intf<ICCOutput> items = Rtl::As<ICCOutput>(output);
+    std::vector<std::string> warnings;
+    for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+        Rtl::Intf<ICCSampleData> item = items->GetData(i);
+        if (!item->GetError().empty())
+            RaiseCC(1305, "Color compensate error \"%s\", cannot compensate.", {item->GetError()});
+        if (!item->GetWarning().empty()) {
+            const std::string line = item->GetWarning() + ".";
+            if (std::find(warnings.begin(), warnings.end(), line) == warnings.end()) warnings.push_back(line);
+        }
+    }
+    cube = Rtl::As<ICompensateOutput>(output)->GetCompensatedFluor();
+    if (warnings.empty() || ignoreWarnings) {
+        const auto rows = static_cast<std::int32_t>(cube.size());
+        Rtl::Intf<ISampleList> master = FSubset ? FSubset->GetMasterList() : nullptr;
+        if (rows != ListCount(master) && rows != FUncompensated->GetSampleCount())
+            RaiseCC(1306, "The size of compensated data is not the same as the size of the uncompensated data", {});
+        return true;
+    }
+    auto* article = Rtl::New<TCCWarningArticle>("ColorComp", "Warning", warnings, 0);
+    Rtl::Intf<ICCWarningArticle> keep(static_cast<ICCWarningArticle*>(article));
+    if (Rtl::Intf<INelko> nelko = Nelko())
+        if (Rtl::Intf<IPublisher> publisher = nelko->GetPublisher()) publisher->Publish(keep.get());
+    // Asked once per calculation: later programs take the answer as given.
+    ignoreWarnings = true;
+    return keep->GetHandled() && keep->GetUseData();
+}
+
+bool TColorCompensation::Calculate(bool ignoreWarnings) {
+    bool result = false;
+    if (FSmoothedData && FUncompensated) {
+        FUncompensated->StartReading();
+        try {
+            if (FProgramNo == -1) {
+                result = true;
+                for (std::size_t i = 0; i < FProgNos.size(); ++i) {
+                    if (!FCompensatedData[i].empty()) continue;
+                    TFloatCube cube;
+                    if (!ComputeProgram(FProgNos[i], cube, ignoreWarnings)) {
+                        result = false;
+                        break;
+                    }
+                    FCompensatedData[i] = std::move(cube);
+                }
+            } else if (!FCompensatedData.empty()) {
+                result = !FCompensatedData[0].empty();
+                if (!result) {
+                    TFloatCube cube;
+                    result = ComputeProgram(FProgramNo, cube, ignoreWarnings);
+                    if (result) FCompensatedData[0] = std::move(cube);
+                }
+            }
+        } catch (...) {
+            FUncompensated->StopReading();
+            throw;
+        }
+        FUncompensated->StopReading();
+    }
+    FIsValid = result;
+    if (!result) ClearCalculation();
+    return result;
+}
+
+TFloatCube TColorCompensation::GetCompensated(std::int32_t programNo) {
+    if (programNo == -1) {
+        if (!FCompensatedData.empty() && FUncompensated &&
+            FUncompensated->GetSampleCount() != static_cast<std::int32_t>(FCompensatedData[0].size()) &&
+            (!FSubset || SubsetSampleCount() != static_cast<std::int32_t>(FCompensatedData[0].size())))
+            RaiseCC(1308, "Compensated data is smaller than uncompensated data.", {});
+        std::size_t acquisitions = 0;
+        for (const TFloatCube& c : FCompensatedData)
+            if (!c.empty()) acquisitions += c[0].size();
+        if (acquisitions == 0) return {};
+        return uCubeUtils::MergeCubes(FCompensatedData);
+    }
+    TFloatCube result;
+    for (std::size_t i = FProgNos.size(); i-- > 0;) {
+        if (FProgNos[i] == programNo) {
+            result = FCompensatedData[i];
+            const auto rows = static_cast<std::int32_t>(result.size());
+            if (FUncompensated && FUncompensated->GetSampleCount() != rows && (!FSubset || SubsetSampleCount() != rows))
+                RaiseCC(1309, "Compensated data is smaller than uncompensated data.", {});
+        }
+        if (!result.empty()) break;
+    }
+    return result;
+}
+
+void TColorCompensation::LoadCompleted(IBaseRun* run, ISampleSubset* subset) {
+    if (!run) throw Rtl::EAssertionFailed("Passed a nil run to " + std::string(ClassName()) + ".LoadCompleted");
+    if (!subset) throw Rtl::EAssertionFailed("Passed a nil subset to " + std::string(ClassName()) + ".LoadCompleted");
+    FDetectionFormat = FormatOfRun(run);
+    Rtl::Intf<IRunAcquisitions> acquisitions = Rtl::Supports<IRunAcquisitions>(Rtl::Intf<IBaseRun>(run));
+    SetUncompensated(acquisitions ? acquisitions->GetAcquisitionStore().get() : nullptr);
+    FMaxPossibleSamples = CapacityOfRun(run);
+    FSubset = subset;
+    bool recompute = false;
+    const std::int32_t subsetCount = SubsetSampleCount();
+    const std::int32_t storeCount = FUncompensated ? FUncompensated->GetSampleCount() : -1;
+    for (const TFloatCube& c : FCompensatedData) {
+        const auto rows = static_cast<std::int32_t>(c.size());
+        if (c.empty() || (rows != subsetCount && rows != storeCount)) recompute = true;
+    }
+    if (!FCompensatedData.empty() && recompute) {
+        ClearCalculation();
+        Calculate(true);
+    }
+}
+
+std::int32_t TColorCompensation::GetChannelCount() { return FSmoothedData ? FSmoothedData->GetChannelCount() : 0; }
+
+std::string TColorCompensation::GetSelectedChannelString() {
+    if (!FDetectionFormat)
+        throw EEMException(NelkoFmt, "SelectedChannelString requires a detection format", {}, 1157, NelkoES_Warning);
+    return Rtl::As<IChannelList>(FDetectionFormat)->FilteredChannelsAsString(FRequestedChannels);
+}
+
+bool TColorCompensation::GetRequestedChannels(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= FRequestedChannels.size())
+        throw Rtl::ERangeError(Rtl::Messages::RangeError);
+    return FRequestedChannels[static_cast<std::size_t>(index)];
+}
+
+void TColorCompensation::ClearCalculation() {
+    for (TFloatCube& c : FCompensatedData) c.clear();
+}
+
+bool TColorCompensation::HasCompensatedData(std::int32_t programNo) {
+    for (std::size_t i = 0; i < FProgNos.size(); ++i)
+        if (FProgNos[i] == programNo && !FCompensatedData[i].empty()) return true;
+    return false;
+}
+
+void TColorCompensation::SetSource(const std::string& name, const std::string& id, const std::string& instrumentId,
+                                   bool universal) {
+    FSourceName = name;
+    FSourceID = id;
+    FSourceInstrumentID = instrumentId;
+    FUniversal = universal;
+}
+
+void TColorCompensation::Assign(Rtl::TPersistent* source) {
+    TEMRoot::Assign(source);
+    auto* other = dynamic_cast<TColorCompensation*>(source);
+    if (!other) return;
+    ICCSmoothedData* mine = FSmoothedData ? FSmoothedData.get() : PrepareDataSet();
+    if (other->FSmoothedData) {
+        auto* from = dynamic_cast<TCCSmoothedData*>(Rtl::As<BaseRuntime::IVodRoot>(other->FSmoothedData)->GetObject());
+        dynamic_cast<TCCSmoothedData*>(Rtl::As<BaseRuntime::IVodRoot>(Rtl::Intf<ICCSmoothedData>(mine))->GetObject())->Assign(from);
+    }
+    FRequestedChannels = other->FRequestedChannels;
+    FDetectionFormat = other->FDetectionFormat;
+    FSourceName = other->FSourceName;
+    FSourceID = other->FSourceID;
+    FSourceInstrumentID = other->FSourceInstrumentID;
+    FUniversal = other->FUniversal;
+}
+
+bool TColorCompensation::EquivalentTo(IIntfPersistent* other) {
+    if (!TEMRoot::EquivalentTo(other)) return false;
+    Rtl::Intf<IColorCompensation> cc = other ? Rtl::Supports<IColorCompensation>(Rtl::Intf<IIntfPersistent>(other)) : nullptr;
+    if (!cc || cc->GetChannelCount() != GetChannelCount()) return false;
+    Rtl::Intf<IDetectionFormat> f = cc->GetDetectionFormat();
+    if (!f != !FDetectionFormat) return false;
+    if (f && !Rtl::As<IIntfPersistent>(f)->EquivalentTo(Rtl::As<IIntfPersistent>(FDetectionFormat).get())) return false;
+    if (f && cc->GetSelectedChannelString() != GetSelectedChannelString()) return false;
+    return cc->GetSourceID() == FSourceID && cc->GetSourceInstrumentID() == FSourceInstrumentID &&
+           cc->GetSourceName() == FSourceName && cc->GetUniversal() == FUniversal;
+}
+
+void TColorCompensation::BeforeApplyTemplate(IEMTemplate* aTemplate) {
+    TEMRoot::BeforeApplyTemplate(aTemplate);
+    RaiseCC(1303, "Cannot apply a template to a color compensation.", {});
+}
+
+void TColorCompensation::ClearModified() {
+    TEMRoot::ClearModified();
+    if (FSmoothedData) Rtl::As<IEMRoot>(FSmoothedData)->ClearModified();
+}
+
+void TColorCompensation::BeforeLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::BeforeLoad(reader, owner, version);
+    if (version == 1) RaiseCC(1304, "Cannot load a version 1 %s.", {std::string(ClassName())}, NelkoES_Warning);
+}
+
+void TColorCompensation::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    const bool isTemplate = reader->OptionsAreSet(TemplateStream);
+    FCompensatedData.clear();
+    FProgNos.clear();
+    if (!isTemplate && version >= 5) {
+        const TIntegerDynArray nos = reader->ReadIntegerArray("ProgNos", {});
+        FProgNos.assign(nos.begin(), nos.end());
+        FCompensatedData.resize(FProgNos.size());
+        for (std::size_t i = 0; i < FProgNos.size(); ++i)
+            FCompensatedData[i] = ReadStoreCube(reader, "Fluoresence" + std::to_string(i));
+    }
+    const TBooleanDynArray selected =
+        reader->ReadBooleanArray("CCIsSelected", false);
+    if (!selected.empty() || FRequestedChannels.empty()) FRequestedChannels.assign(selected.begin(), selected.end());
+    FSourceName = reader->ReadString("CCName", FSourceName);
+    FSourceID = reader->ReadString("CCID", FSourceID);
+    FSourceInstrumentID = reader->ReadString("InstrumentID", FSourceInstrumentID);
+    const bool hasData = version > 2 ? reader->ReadBoolean("CCHasData", static_cast<bool>(FSmoothedData))
+                                     : !reader->ReadBoolean("CCFinished", true);
+    if (hasData) {
+        if (!FSmoothedData) FSmoothedData = NewDataSet();
+        try {
+            reader->ReadObject(Rtl::As<IQblStreamable>(FSmoothedData).get(), this, "CCData");
+        } catch (const EColorCompensation&) {
+            FSmoothedData = nullptr;
+            FIsValid = false;
+        }
+    } else {
+        if (isTemplate) throw Rtl::Exception("Color Compensation is not setup correctly for a template");
+        FSmoothedData = nullptr;
+    }
+    FUniversal = reader->ReadBoolean("Universal", FUniversal);
+    FProgramNo = -1;
+}
+
+void TColorCompensation::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    const bool isTemplate = writer->OptionsAreSet(TemplateStream);
+    if (isTemplate && !FSmoothedData) throw Rtl::Exception("Color Compensation is not setup correctly for a template");
+    if (!isTemplate) {
+        writer->WriteIntegerArray(TIntegerDynArray(FProgNos.begin(), FProgNos.end()), "ProgNos");
+        for (std::size_t i = 0; i < FCompensatedData.size(); ++i)
+            WriteStoreCube(writer, FCompensatedData[i], "Fluoresence" + std::to_string(i));
+    }
+    writer->WriteBooleanArray(TBooleanDynArray(FRequestedChannels.begin(), FRequestedChannels.end()), "CCIsSelected");
+    writer->WriteString(FSourceName, "CCName");
+    writer->WriteString(FSourceID, "CCID");
+    writer->WriteString(FSourceInstrumentID, "InstrumentID");
+    writer->WriteBoolean(static_cast<bool>(FSmoothedData), "CCHasData");
+    if (FSmoothedData) writer->WriteObject(Rtl::As<IQblStreamable>(FSmoothedData).get(), this, "CCData");
+    writer->WriteBoolean(FUniversal, "Universal");
+}
+
+void TColorCompensation::DoClear(bool notify, bool deep) {
+    TEMRoot::DoClear(notify, deep);
+    if (deep) {
+        if (FSmoothedData) Rtl::As<IEMRoot>(FSmoothedData)->Clear(notify, deep);
+        FCompensatedData.clear();
+        FProgNos.clear();
+    }
+    FSourceName.clear();
+    FSourceID.clear();
+    FSourceInstrumentID.clear();
+    FDetectionFormat = nullptr;
+    FSubset = nullptr;
+    FProgramNo = -1;
+    FUniversal = false;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterSmoothedData(TCCSmoothedData::StaticClass());
+const Rtl::TClassRegistrar RegisterColorCompensation(TColorCompensation::StaticClass());
+const Rtl::TClassRegistrar RegisterWarningArticle(TCCWarningArticle::StaticClass());
 const TModelClassIdsRegistrar ColorCompClassIds({
+    {"ColorCompensation", "Color Compensation", "ColorCompensation", &TColorCompensation::StaticClass()},
     {"CCCalibration", "Color Compensation Data", "ColorCompensation", &TCCSmoothedData::StaticClass()},
 });
 } // namespace

@@ -2,7 +2,12 @@
 // The colour-compensation data set as a model object: one TCCSmoothedDataRec, streamed field by field. Stored
 // data sets older than version 4 lack what compensation needs and are refused (1310).
 
+#include "foundation/framework/services/intQblPublisher.h"
+#include "model/intChannel.h"
 #include "model/intDUDuvModel.h"
+#include "model/samples/intCalculator.h"
+
+#include <vector>
 
 namespace BaseModel {
 
@@ -30,6 +35,121 @@ protected:
 
 private:
     TCCSmoothedDataRec FData;
+};
+
+struct ICalculator;
+struct IChannelList;
+
+// The warnings of one compensation, put to the subscribers (author "ColorComp", name "Warning"): a subscriber
+// that wants the data used sets Handled and UseData.
+struct ICCWarningArticle : BaseRuntime::IPubArticle {
+    TN_INTERFACE(ICCWarningArticle, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E44}");
+    virtual bool GetHandled() = 0;
+    virtual bool GetUseData() = 0;
+    virtual Rtl::TStrings* GetWarnings() = 0;
+    virtual void SetHandled(bool value) = 0;
+    virtual void SetUseData(bool value) = 0;
+};
+
+class TCCWarningArticle : public BaseRuntime::TPubArticle, public ICCWarningArticle {
+    TN_CLASS(TCCWarningArticle, BaseRuntime::TPubArticle, ICCWarningArticle)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TPubArticle)
+public:
+    TCCWarningArticle() = default;
+    TCCWarningArticle(const std::string& author, const std::string& name, const std::vector<std::string>& warnings,
+                      std::uint32_t articleType);
+    ~TCCWarningArticle() override;
+    void ChangeArticleType(std::uint32_t t) override { TPubArticle::ChangeArticleType(t); }
+    std::string GetAuthor() override { return TPubArticle::GetAuthor(); }
+    std::string GetName() override { return TPubArticle::GetName(); }
+    std::uint32_t GetArticleType() override { return TPubArticle::GetArticleType(); }
+    bool GetHandled() override { return FHandled; }
+    bool GetUseData() override { return FUseData; }
+    Rtl::TStrings* GetWarnings() override;
+    void SetHandled(bool value) override { FHandled = value; }
+    void SetUseData(bool value) override { FUseData = value; }
+
+private:
+    Rtl::TStrings* FWarnings = nullptr;
+    bool FHandled = false;
+    bool FUseData = false;
+};
+
+class TColorCompensation : public TEMRoot, public ICCAnalysisColorCompensation {
+    TN_CLASS(TColorCompensation, TEMRoot, ICCAnalysisColorCompensation)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 5; }
+    void Constructed() override;
+
+    bool Calculate(bool ignoreWarnings) override;
+    void Initialize(const TCCSmoothedDataRec& data, ISampleSubset* subset, std::uint32_t programNo,
+                    IExperimentDataSource* source) override;
+    void Initialize(ISampleSubset* subset, IExperimentDataSource* source) override;
+    void LoadCompleted(IBaseRun* run, ISampleSubset* subset) override;
+    std::int32_t GetChannelCount() override;
+    Rtl::Intf<IDetectionFormat> GetDetectionFormat() override { return FDetectionFormat; }
+    std::string GetDisplayName() override { return FSourceName + " " + GetSelectedChannelString(); }
+    std::string GetId() override { return FSourceID + GetSelectedChannelString(); }
+    bool GetIsValid() override { return FIsValid; }
+    std::string GetSelectedChannelString() override;
+    Rtl::Intf<ICCSmoothedData> GetSmoothedData() override { return FSmoothedData; }
+    std::string GetSourceID() override { return FSourceID; }
+    std::string GetSourceInstrumentID() override { return FSourceInstrumentID; }
+    std::string GetSourceName() override { return FSourceName; }
+    bool GetUniversal() override { return FUniversal; }
+    TFloatCube GetCompensated(std::int32_t programNo) override;
+    bool GetIsChannelCompensated(std::int32_t index) override { return GetRequestedChannels(index); }
+    bool GetRequestedChannels(std::int32_t index) override;
+    void SetDetectionFormat(IDetectionFormat* format) override;
+    void SetMaxPossibleSamples(std::int32_t value) override { FMaxPossibleSamples = value; }
+    void SetSubset(ISampleSubset* subset) override;
+    void SetUncompensated(IBaseAcquisitionStore* store) override;
+    std::string GetExperimentID() override { return FExperimentID; }
+    void SetExperimentID(const std::string& value) override { FExperimentID = value; }
+    void ClearCalculation() override;
+    bool HasCompensatedData(std::int32_t programNo) override;
+
+    // Source facts as the external object gives them (name, UID, instrument, universal mark).
+    void SetSource(const std::string& name, const std::string& id, const std::string& instrumentId, bool universal);
+    std::int32_t GetProgramNo() const { return FProgramNo; }
+    const std::vector<std::int32_t>& GetProgNos() const { return FProgNos; }
+
+    void Assign(Rtl::TPersistent* source) override;
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void BeforeApplyTemplate(IEMTemplate* aTemplate) override;
+    void ClearModified() override;
+    void BeforeLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    // Program numbers and cubes after the store and the program (cubes kept by position).
+    void Rebuild();
+    // The data set, emptied or made.
+    ICCSmoothedData* PrepareDataSet();
+    Rtl::Intf<ICCSmoothedData> NewDataSet();
+    // One program through the compensate calculator; false when the warnings were not accepted.
+    bool ComputeProgram(std::int32_t program, TFloatCube& cube, bool& ignoreWarnings);
+    // Sample count of the subset's sample list (-1 without a subset).
+    std::int32_t SubsetSampleCount();
+
+    std::string FSourceID, FSourceInstrumentID, FSourceName, FExperimentID;
+    std::vector<bool> FRequestedChannels;
+    Rtl::Intf<ICCSmoothedData> FSmoothedData;
+    Rtl::Intf<IBaseAcquisitionStore> FUncompensated;
+    Rtl::Intf<ICalculator> FCalculator;
+    Rtl::Intf<IDetectionFormat> FDetectionFormat;
+    Rtl::Intf<ISampleSubset> FSubset;
+    std::int32_t FProgramNo = -1;
+    std::vector<TFloatCube> FCompensatedData;
+    std::vector<std::int32_t> FProgNos;
+    std::int32_t FMaxPossibleSamples = 0;
+    bool FIsValid = true;
+    bool FUniversal = false;
 };
 
 } // namespace BaseModel

@@ -4,6 +4,7 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/impAcqProvider.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impFloFileAcquisitionStore.h"
 #include "model/samples/impFloatAcquisitionStore.h"
@@ -1014,15 +1015,9 @@ TEST_F(AcquisitionStoreTest, TheRunsCompressedFormIsOneZlibStreamAtTheDefaultLev
 // ---- the acquisition provider
 
 // A compensation whose compensated cube a test sets, counting the requests.
-class TCubeCC : public Rtl::TInterfacedObject, public IColorCompensation {
-    TN_CLASS(TCubeCC, Rtl::TInterfacedObject, IColorCompensation)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TCubeCC : public TColorCompensation {
+    TN_CLASS(TCubeCC, TColorCompensation)
 public:
-    std::string GetId() override { return "CC"; }
-    std::string GetSourceID() override { return {}; }
-    std::int32_t GetChannelCount() override { return 0; }
-    bool GetRequestedChannels(std::int32_t) override { return false; }
-    Intf<ICCSmoothedData> GetSmoothedData() override { return nullptr; }
     TFloatCube GetCompensated(std::int32_t program) override {
         Requests.push_back(program);
         return Cube;

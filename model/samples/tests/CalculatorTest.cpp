@@ -5,6 +5,7 @@
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/ColorCompDLL.h"
 #include "model/samples/impAcqProvider.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/samples/impCalculator.h"
 #include "model/samples/impCalculatorMgr.h"
 #include "model/samples/impFloatAcquisitionStore.h"
@@ -543,16 +544,10 @@ protected:
 
 // ---- inputs over acquisitions and channels
 
-class TTestCC : public Rtl::TInterfacedObject, public IColorCompensation {
-    TN_CLASS(TTestCC, Rtl::TInterfacedObject, IColorCompensation)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TTestCC : public TColorCompensation {
+    TN_CLASS(TTestCC, TColorCompensation)
 public:
     std::string GetId() override { return Id; }
-    TFloatCube GetCompensated(std::int32_t) override { return {}; }
-    std::string GetSourceID() override { return {}; }
-    std::int32_t GetChannelCount() override { return 0; }
-    bool GetRequestedChannels(std::int32_t) override { return false; }
-    Intf<ICCSmoothedData> GetSmoothedData() override { return nullptr; }
     std::string Id;
 };
 

@@ -5,6 +5,8 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/intChannel.h"
+#include "model/intRun.h"
+#include "model/samples/impAcqProvider.h"
 #include "model/samples/impCCCalculators.h"
 #include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impFloatAcquisitionStore.h"
@@ -12,6 +14,7 @@
 #include "model/samples/intMatLabService.h"
 #include "persistence/uZDXML.h"
 
+#include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/mx/mx.h"
 #include "platform/rtl/Exceptions.h"
@@ -310,12 +313,10 @@ public:
 };
 
 // A compensation that hands the compensate input its data set and requested channels.
-class TRunCC : public Rtl::TInterfacedObject, public IColorCompensation {
-    TN_CLASS(TRunCC, Rtl::TInterfacedObject, IColorCompensation)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TRunCC : public TColorCompensation {
+    TN_CLASS(TRunCC, TColorCompensation)
 public:
     std::string GetId() override { return SourceID; }
-    TFloatCube GetCompensated(std::int32_t) override { return {}; }
     std::string GetSourceID() override { return SourceID; }
     std::int32_t GetChannelCount() override { return Set ? Set->GetChannelCount() : 0; }
     bool GetRequestedChannels(std::int32_t i) override { return Requested.at(static_cast<std::size_t>(i)); }
@@ -698,6 +699,255 @@ TEST_F(ColorCompCalculatorTest, ADataSetStreamsReadsBackAndRefusesVersionsBefore
     EXPECT_EQ(ErrorOf([&] { uZDXML::XMLStringToObject(old, back.get(), nullptr, true, false, true); }, &message), 1310);
     EXPECT_EQ(message, "TCCSmoothedData is version 3.  Additional information was added in version 4 - this "
                        "information is required for current cc calculations");
+}
+
+// ---- the colour-compensation object on a small run of the tests' own
+
+// A container of 96 positions.
+class TPlate96 : public TEMContainer {
+    TN_CLASS(TPlate96, TEMContainer)
+public:
+    std::int32_t GetSampleCount() override { return 96; }
+};
+
+// The run and the experiment in one: format, capacity and acquisition store.
+class TCCRun : public Rtl::TInterfacedObject,
+               public IBaseRun,
+               public IBaseRunProtocol,
+               public IBaseRunProgramList,
+               public IRunAcquisitions,
+               public IExperimentDataSource {
+    TN_CLASS(TCCRun, Rtl::TInterfacedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IRunAcquisitions,
+             IExperimentDataSource)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
+    Intf<IBaseRunProgramList> GetPrograms() override {
+        return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
+    }
+    std::int32_t GetCount() override { return 2; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
+    Intf<IEMContainer> GetContainer() override { return Container; }
+    Intf<IBaseAcquisitionStore> GetAcquisitionStore() override { return Store; }
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
+    Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
+    Intf<IEMList> GetSubsets() override { return Subsets; }
+    Intf<IDetectionFormat> Format;
+    Intf<IEMContainer> Container{static_cast<IEMContainer*>(Rtl::New<TPlate96>())};
+    Intf<IBaseAcquisitionStore> Store;
+    Intf<IEMList> Subsets;
+};
+
+struct TWarningLog {
+    void OnArticle(BaseRuntime::IPubArticle* article) {
+        Intf<ICCWarningArticle> w = Rtl::Supports<ICCWarningArticle>(Intf<BaseRuntime::IPubArticle>(article));
+        ASSERT_TRUE(w);
+        std::vector<std::string> lines;
+        for (int i = 0; i < w->GetWarnings()->Count(); ++i) lines.push_back(w->GetWarnings()->Get(i));
+        Articles.push_back(lines);
+        w->SetHandled(Answer);
+        w->SetUseData(Answer);
+    }
+    std::vector<std::vector<std::string>> Articles;
+    bool Answer = true;
+};
+
+class ColorCompensationTest : public ColorCompCalculatorTest {
+protected:
+    void SetUp() override {
+        ColorCompCalculatorTest::SetUp();
+        Data = MakeDataSet();
+        Samples(5);
+        Run = Rtl::New<TCCRun>();
+        KeepRun = Intf<IBaseRun>(static_cast<IBaseRun*>(Run));
+        Run->Format = Format;
+        Run->Subsets = Subsets;
+    }
+    void TearDown() override {
+        KeepRun = nullptr;
+        ColorCompCalculatorTest::TearDown();
+    }
+    // Programs 1 (ten steps, within the calibration's temperatures) and 2 (six steps), or longer ramps that
+    // leave the calibration's temperatures (the check warns).
+    void Experiment(std::int32_t steps1 = 10, std::int32_t steps2 = 6) {
+        Intf<IAcquisitionStore> store = Store(Amounts1, 1, steps1);
+        Store(Amounts2, 2, steps2, store);
+        Run->Store = store;
+    }
+    Intf<ICCAnalysisColorCompensation> NewCC(std::int32_t program) {
+        Intf<ICCAnalysisColorCompensation> cc =
+            Rtl::As<ICCAnalysisColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+        cc->Initialize(Data, Subset().get(), static_cast<std::uint32_t>(program), Run);
+        return cc;
+    }
+    static void ExpectAmounts(const TFloatCube& comp, const std::vector<std::vector<double>>& amounts,
+                              std::size_t firstStep, std::int32_t steps, std::size_t offset = 0) {
+        ASSERT_EQ(comp.size(), amounts.size());
+        for (std::size_t smp = 0; smp < amounts.size(); ++smp) {
+            ASSERT_GE(comp[smp].size(), offset + static_cast<std::size_t>(steps));
+            for (std::int32_t a = 0; a < steps; ++a)
+                for (std::int32_t d = 0; d < Channels; ++d) {
+                    double whole = 0;
+                    for (std::int32_t c = 0; c < Channels; ++c) whole += Crosstalk(c, d, Temp(a + static_cast<std::int32_t>(firstStep)));
+                    const double want = amounts[smp][static_cast<std::size_t>(d)] * whole;
+                    EXPECT_NEAR(comp[smp][offset + static_cast<std::size_t>(a)][static_cast<std::size_t>(d)], want,
+                                1e-6 * std::max(1.0, std::fabs(want)));
+                }
+        }
+    }
+    TCCSmoothedDataRec Data;
+    TCCRun* Run = nullptr;
+    Intf<IBaseRun> KeepRun;
+    const std::vector<std::vector<double>> Amounts1 = {{1, 0, 0}, {0, 2, 0}, {0.5, 0.5, 3}, {0, 0, 0}, {2.5, 1, 0.25}};
+    const std::vector<std::vector<double>> Amounts2 = {{0, 0, 1}, {1, 1, 1}, {3, 0, 0}, {0, 0.5, 0}, {0, 0, 0}};
+};
+
+TEST_F(ColorCompensationTest, ACompensationRecoversTheDyeAmountsForEveryProgramAndForOne) {
+    Experiment();
+    Intf<ICCAnalysisColorCompensation> all = NewCC(-1);
+    all->SetUncompensated(Run->Store.get());
+    EXPECT_TRUE(all->HasCompensatedData(1) == false);
+    ASSERT_TRUE(all->Calculate(false));
+    EXPECT_TRUE(all->GetIsValid());
+    ExpectAmounts(all->GetCompensated(1), Amounts1, 0, 10);
+    ExpectAmounts(all->GetCompensated(2), Amounts2, 0, 6);
+    EXPECT_TRUE(all->GetCompensated(3).empty());
+    EXPECT_TRUE(all->HasCompensatedData(2));
+    EXPECT_FALSE(all->HasCompensatedData(-1));
+    // Every program: the sample rows of program 1, then those of program 2.
+    const TFloatCube merged = all->GetCompensated(-1);
+    ASSERT_EQ(merged.size(), 10u);
+    ExpectAmounts(TFloatCube(merged.begin(), merged.begin() + 5), Amounts1, 0, 10);
+    ExpectAmounts(TFloatCube(merged.begin() + 5, merged.end()), Amounts2, 0, 6);
+    EXPECT_EQ(all->GetChannelCount(), Channels);
+    for (std::int32_t c = 0; c < Channels; ++c) EXPECT_TRUE(all->GetRequestedChannels(c));
+    EXPECT_THROW(all->GetRequestedChannels(Channels), Rtl::ERangeError);
+
+    Intf<ICCAnalysisColorCompensation> one = NewCC(2);
+    one->SetUncompensated(Run->Store.get());
+    ASSERT_TRUE(one->Calculate(false));
+    ExpectAmounts(one->GetCompensated(2), Amounts2, 0, 6);
+    EXPECT_TRUE(one->GetCompensated(1).empty());
+    // Through the provider: the compensated rows in place of the store's.
+    Intf<IAcquisitionProvider> provider(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
+    provider->SetAcquisitionStore(Run->Store.get());
+    provider->SetCC(one.get());
+    TFloatCube fluor, temp;
+    TSampleNoArray nos;
+    provider->GetFluorTemp(2, Rtl::Supports<ISampleList>(Master).get(), fluor, temp, nos);
+    ExpectAmounts(fluor, Amounts2, 0, 6);
+}
+
+TEST_F(ColorCompensationTest, NamesAndErrorsOfTheObject) {
+    Experiment();
+    Intf<ICCAnalysisColorCompensation> cc = NewCC(-1);
+    auto* object = dynamic_cast<TColorCompensation*>(Rtl::As<BaseRuntime::IVodRoot>(cc)->GetObject());
+    object->SetSource("Calibration A", "UID-7", "INST-1", true);
+    const std::string selected = cc->GetSelectedChannelString();
+    EXPECT_FALSE(selected.empty());
+    EXPECT_EQ(cc->GetId(), "UID-7" + selected);
+    EXPECT_EQ(cc->GetDisplayName(), "Calibration A " + selected);
+    // Without a store nothing is computed and nothing is read.
+    EXPECT_FALSE(cc->Calculate(false));
+    EXPECT_FALSE(cc->GetIsValid());
+    EXPECT_TRUE(cc->GetCompensated(-1).empty());
+    std::string message;
+    cc->SetDetectionFormat(nullptr);
+    EXPECT_EQ(ErrorOf([&] { cc->GetSelectedChannelString(); }, &message), 1157);
+    EXPECT_EQ(message, "SelectedChannelString requires a detection format");
+    EXPECT_EQ(ErrorOf([&] { Rtl::As<IEMRoot>(cc)->BeforeApplyTemplate(nullptr); }, &message), 1303);
+    EXPECT_EQ(message, "Cannot apply a template to a color compensation.");
+    // A refused compensation empties its cubes: readers with a store and a subset of samples get 1308 / 1309.
+    cc->SetDetectionFormat(Format.get());
+    cc->SetUncompensated(Run->Store.get());
+    cc->SetSubset(Subset().get());
+    cc->ClearCalculation();
+    EXPECT_EQ(ErrorOf([&] { cc->GetCompensated(1); }, &message), 1309);
+    EXPECT_EQ(message, "Compensated data is smaller than uncompensated data.");
+    EXPECT_EQ(ErrorOf([&] { cc->GetCompensated(-1); }), 1308);
+}
+
+TEST_F(ColorCompensationTest, WarningsArePutToTheSubscribersOncePerCalculation) {
+    Experiment(15, 15); // both programs leave the calibration's temperatures
+    TWarningLog log;
+    Intf<IPublisher> publisher = Framework.N.GetPublisher();
+    publisher->Subscribe("ColorComp", "Warning", TArticleHandler::Bind<&TWarningLog::OnArticle>(&log));
+    Intf<ICCAnalysisColorCompensation> cc = NewCC(-1);
+    cc->SetUncompensated(Run->Store.get());
+    ASSERT_TRUE(cc->Calculate(false));
+    ASSERT_EQ(log.Articles.size(), 1u); // one article for both programs
+    EXPECT_EQ(log.Articles[0], (std::vector<std::string>{"Experiment temperatures are larger than color compensation temperatures."}));
+    EXPECT_FALSE(cc->GetCompensated(1).empty());
+    EXPECT_FALSE(cc->GetCompensated(2).empty());
+
+    // Refused: false, invalid, no cubes.
+    log.Answer = false;
+    Intf<ICCAnalysisColorCompensation> refused = NewCC(-1);
+    refused->SetUncompensated(Run->Store.get());
+    EXPECT_FALSE(refused->Calculate(false));
+    EXPECT_EQ(log.Articles.size(), 2u);
+    EXPECT_FALSE(refused->GetIsValid());
+    EXPECT_FALSE(refused->HasCompensatedData(1));
+    // Ignored: no article.
+    EXPECT_TRUE(refused->Calculate(true));
+    EXPECT_EQ(log.Articles.size(), 2u);
+    publisher->Unsubscribe("ColorComp", "Warning", TArticleHandler::Bind<&TWarningLog::OnArticle>(&log));
+}
+
+TEST_F(ColorCompensationTest, AStoredObjectComesBackAndLoadCompletedComputesWhatIsMissing) {
+    Experiment();
+    Intf<ICCAnalysisColorCompensation> cc = NewCC(2);
+    auto* object = dynamic_cast<TColorCompensation*>(Rtl::As<BaseRuntime::IVodRoot>(cc)->GetObject());
+    object->SetSource("Calibration A", "UID-7", "INST-1", true);
+    cc->SetUncompensated(Run->Store.get());
+    ASSERT_TRUE(cc->Calculate(false));
+    const std::string xml = uZDXML::ObjectToXMLString(cc.get(), false, true, false, 0);
+    Intf<ICCAnalysisColorCompensation> back =
+        Rtl::As<ICCAnalysisColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+    uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+    auto* loaded = dynamic_cast<TColorCompensation*>(Rtl::As<BaseRuntime::IVodRoot>(back)->GetObject());
+    EXPECT_EQ(loaded->GetProgramNo(), -1);
+    EXPECT_EQ(back->GetSourceName(), "Calibration A");
+    EXPECT_EQ(back->GetSourceID(), "UID-7");
+    EXPECT_EQ(back->GetSourceInstrumentID(), "INST-1");
+    EXPECT_TRUE(back->GetUniversal());
+    EXPECT_EQ(back->GetChannelCount(), Channels);
+    EXPECT_TRUE(back->HasCompensatedData(2)); // the stored cube came back
+    // Re-bound to its run it covers every program of the store, computing the one it lacks.
+    back->LoadCompleted(KeepRun.get(), Subset().get());
+    EXPECT_EQ(loaded->GetProgNos(), (std::vector<std::int32_t>{1, 2}));
+    ExpectAmounts(back->GetCompensated(1), Amounts1, 0, 10);
+    ExpectAmounts(back->GetCompensated(2), Amounts2, 0, 6);
+
+    // A copy carries no cubes; the nil run and subset are refused.
+    Intf<ICCAnalysisColorCompensation> copy =
+        Rtl::As<ICCAnalysisColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+    dynamic_cast<TColorCompensation*>(Rtl::As<BaseRuntime::IVodRoot>(copy)->GetObject())->Assign(object);
+    EXPECT_FALSE(copy->HasCompensatedData(2));
+    EXPECT_EQ(copy->GetSourceID(), "UID-7");
+    EXPECT_EQ(copy->GetChannelCount(), Channels);
+    EXPECT_THROW(copy->LoadCompleted(nullptr, Subset().get()), Rtl::EAssertionFailed);
+    EXPECT_THROW(copy->LoadCompleted(KeepRun.get(), nullptr), Rtl::EAssertionFailed);
+
+    // Version 1 is refused (1304); a data set older than version 4 leaves the object without data and invalid.
+    std::string v1 = xml;
+    const std::string mark = "class=\"ColorCompensation\" version=\"5\"";
+    ASSERT_NE(v1.find(mark), std::string::npos);
+    v1.replace(v1.find(mark), mark.size(), "class=\"ColorCompensation\" version=\"1\"");
+    std::string message;
+    EXPECT_EQ(ErrorOf([&] { uZDXML::XMLStringToObject(v1, copy.get(), nullptr, true, false, true); }, &message), 1304);
+    EXPECT_EQ(message, "Cannot load a version 1 TColorCompensation.");
+    std::string old = xml;
+    const std::string data = "class=\"CCCalibration\" version=\"4\"";
+    ASSERT_NE(old.find(data), std::string::npos);
+    old.replace(old.find(data), data.size(), "class=\"CCCalibration\" version=\"3\"");
+    Intf<ICCAnalysisColorCompensation> olds =
+        Rtl::As<ICCAnalysisColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+    uZDXML::XMLStringToObject(old, olds.get(), nullptr, true, false, true);
+    EXPECT_FALSE(olds->GetSmoothedData());
+    EXPECT_FALSE(olds->GetIsValid());
+    EXPECT_NE(uZDXML::ObjectToXMLString(olds.get(), false, true, false, 0).find("<prop name=\"CCHasData\">0</prop>"),
+              std::string::npos);
 }
 
 } // namespace ColorCompTests
