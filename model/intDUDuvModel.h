@@ -526,6 +526,24 @@ struct IColorCompensation : Rtl::IInterface {
     virtual void SetSubset(ISampleSubset* subset) = 0;
     virtual void SetUncompensated(IBaseAcquisitionStore* store) = 0;
 };
+struct IChannelList;
+// The stored result of a calibration run, from which compensations of later runs are made. (Its name and UID
+// are those of the same object's IEMPersistent.)
+struct IExternalCC : Rtl::IInterface {
+    TN_INTERFACE(IExternalCC, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E45}");
+    virtual std::int32_t GetChannelCount() = 0;
+    // The active channels of the list (the objects themselves) that this calibration can compensate.
+    virtual Rtl::Intf<IChannelList> GetChannelOverlap(IChannelList* channels) = 0;
+    virtual Rtl::Intf<IChannelList> GetChannels() = 0;
+    virtual std::string GetChemistryTag() = 0;
+    virtual Rtl::Intf<ICCSmoothedData> GetSmoothedData() = 0;
+    virtual double GetInstrumentCalibrationDate() = 0;
+    virtual std::string GetInstrumentID() = 0;
+    virtual double GetRunDate() = 0;
+    virtual bool GetUniversal() = 0;
+    // Reports "ColorCompId" when the value changes.
+    virtual void SetColorCompID(const std::string& value) = 0;
+};
 struct ICCAnalysisColorCompensation : IColorCompensation {
     TN_INTERFACE(ICCAnalysisColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E43}");
     virtual std::string GetExperimentID() = 0;

@@ -11,6 +11,7 @@
 #include "foundation/framework/services/intService.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 
@@ -588,13 +589,248 @@ void TColorCompensation::DoClear(bool notify, bool deep) {
     FUniversal = false;
 }
 
+// ---- descriptor channels
+
+void TDescChannel::Assign(Rtl::TPersistent* source) {
+    TChannel::Assign(source);
+    if (auto* channel = dynamic_cast<TChannel*>(source)) FDescription = channel->GetDescription();
+}
+
+void TDescChannel::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TChannel::LoadFromStream(reader, owner, version);
+    FDescription = reader->ReadString("Description", FDescription);
+}
+
+void TDescChannel::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TChannel::SaveToStream(writer, owner);
+    writer->WriteString(FDescription, "Description");
+}
+
+// ---- the external colour-compensation object
+
+namespace {
+const char* const LegacySampleTypes[] = {"cctWater", "cctF1", "cctF2", "cctF3", "cctF4", "cctF5", "cctF6"};
+} // namespace
+
+void TExternalCC::Constructed() {
+    TEMPersistent::Constructed();
+    Rtl::Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    if (model) {
+        FSmoothedData = Rtl::As<ICCSmoothedData>(model->CreateObject("CCCalibration", AsEMRoot(), ""));
+        FChannels = Rtl::As<IChannelList>(model->CreateObject("DescChannelList", AsEMRoot(), ""));
+    } else {
+        FSmoothedData = Rtl::Intf<ICCSmoothedData>(static_cast<ICCSmoothedData*>(Rtl::New<TCCSmoothedData>()));
+        FChannels = Rtl::Intf<IChannelList>(static_cast<IChannelList*>(Rtl::New<TDescChannelList>()));
+    }
+}
+
+Rtl::Intf<IChannelList> TExternalCC::GetChannelOverlap(IChannelList* channels) {
+    Rtl::Intf<IChannelList> result(static_cast<IChannelList*>(Rtl::New<TChannelList>()));
+    if (!channels) return result;
+    Rtl::Intf<IEMList> items = Rtl::As<IEMList>(result);
+    const TtcBooleanArray can = FSmoothedData ? FSmoothedData->GetAvailableChannels() : TtcBooleanArray{};
+    for (std::int32_t i = 0; i < channels->GetActiveCount(); ++i) {
+        Rtl::Intf<IChannel> c = channels->GetActiveItems(i);
+        if (FChannels->ActiveIndexOfFilter(c->GetEmissionWL(), c->GetExcitationWL()) < 0) continue;
+        const std::int32_t dye = FSmoothedData ? FSmoothedData->IndexOfDye(c->GetWaveLengthsDescription()) : -1;
+        if (dye < 0 || dye >= can.Length() || !can[dye]) continue;
+        items->Add(Rtl::As<IEMRoot>(c).get(), false);
+    }
+    return result;
+}
+
+void TExternalCC::SetColorCompID(const std::string& value) {
+    if (value == FColorCompID) return;
+    FColorCompID = value;
+    Modified(AsEMRoot(), "ColorCompId", mtUpdate);
+}
+
+const TExternalCCSample& TExternalCC::Sample(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= FSamples.size()) throw Rtl::ERangeError(Rtl::Messages::RangeError);
+    return FSamples[static_cast<std::size_t>(index)];
+}
+
+std::string TExternalCC::GetSampleTypeDescription(std::int32_t index) {
+    const std::uint16_t type = Sample(index).Type;
+    if (type == 0) return "Water";
+    return Rtl::As<IEMList>(FChannels)->GetCount() >= type ? FChannels->GetChannelItems(type - 1)->GetDescription()
+                                                              : throw Rtl::ERangeError(Rtl::Messages::RangeError);
+}
+
+void TExternalCC::UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) {
+    FDisplayFlo = flo;
+    FDisplayTemp = temp;
+}
+
+void TExternalCC::SetCalibrationFacts(const std::string& experimentId, const std::string& user,
+                                      const std::string& chemistryTag, const std::string& instrumentVersion,
+                                      double calibrationDate, bool universal) {
+    FExperimentID = experimentId;
+    FUser = user;
+    FChemistryTag = chemistryTag;
+    FInstrumentVersion = instrumentVersion;
+    FInstrumentCalibrationDate = calibrationDate;
+    FUniversal = universal;
+}
+
+void TExternalCC::BeforeLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::BeforeLoad(reader, owner, version);
+    if (version <= 2)
+        RaiseCC(1311, "Cannot load a version %d %s.", {static_cast<std::int32_t>(version), std::string(ClassName())},
+                NelkoES_Warning);
+    FLoadingVersion = version;
+}
+
+void TExternalCC::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    try {
+        reader->ReadObject(Rtl::As<IQblStreamable>(FSmoothedData).get(), this, "CCData");
+    } catch (const EColorCompensation&) {
+        // The persistent object keeps no software version of its own yet: the text names an older one.
+        RaiseCC(1313, "Cannot load a \"%s\" object created with \"%s\".", {GetClassId(), std::string("an older version")});
+    }
+    FExperimentID = reader->ReadString("CCExpID", FExperimentID);
+    FExperimentName = reader->ReadString("CCExpName", FExperimentName);
+    FInstrumentID = reader->ReadString("CCInstrumentID", FInstrumentID);
+    FInstrumentVersion = reader->ReadString("CCInstrumentVersion", FInstrumentVersion);
+    FUser = reader->ReadString("CCUser", FUser);
+    FInstrumentCalibrationDate = reader->ReadDateTime("CCInstrumentCalibrateDate", FInstrumentCalibrationDate);
+    FChemistryTag = reader->ReadString("CCChemistryTag", FChemistryTag);
+    FRunDate = reader->ReadDateTime("CCRunDate", FRunDate);
+    FColorCompID = reader->ReadString("ColorCompId", FColorCompID);
+    std::vector<std::string> names;
+    std::int32_t n = reader->ReadStartList("CCSampleNames");
+    for (std::int32_t i = 0; i < n; ++i) names.push_back(reader->ReadListItem());
+    reader->ReadEndList();
+    std::vector<std::uint16_t> types;
+    n = reader->ReadStartList("CCSampleTypes");
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string item = reader->ReadListItem();
+        std::int64_t value = -1;
+        if (version > 4) {
+            value = Rtl::StrToIntDef(item, 0);
+        } else {
+            for (std::int64_t k = 0; k < 7; ++k)
+                if (item == LegacySampleTypes[k]) value = k;
+        }
+        if (value < 0 || value > 65535) throw Rtl::ERangeError(Rtl::Messages::RangeError);
+        types.push_back(static_cast<std::uint16_t>(value));
+    }
+    reader->ReadEndList();
+    std::vector<std::int32_t> positions;
+    std::vector<std::string> posText;
+    if (version > 4) {
+        FDisplayFlo = ReadStoreCube(reader, "FloCube");
+        FDisplayTemp = ReadStoreCube(reader, "TempCube");
+        n = reader->ReadStartList("SamplePositions");
+        for (std::int32_t i = 0; i < n; ++i) positions.push_back(Rtl::StrToIntDef(reader->ReadListItem(), 0));
+        reader->ReadEndList();
+        n = reader->ReadStartList("SamplePosAsStr");
+        for (std::int32_t i = 0; i < n; ++i) posText.push_back(reader->ReadListItem());
+        reader->ReadEndList();
+        reader->ReadObject(Rtl::As<IQblStreamable>(FChannels).get(), this, "Channels");
+    }
+    FUniversal = reader->ReadBoolean("Universal", false);
+    FSamples.assign(names.size(), TExternalCCSample{});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        FSamples[i].Name = names[i];
+        FSamples[i].Type = i < types.size() ? types[i] : 0;
+        FSamples[i].Position = i < positions.size() ? positions[i] : 0;
+        FSamples[i].PosAsStr = i < posText.size() ? posText[i] : std::string();
+    }
+}
+
+void TExternalCC::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::AfterLoad(reader, owner, version);
+    if (version >= 5) return;
+    // Objects stored before version 5 have the family's standard channels and positions in order.
+    Rtl::As<IEMList>(FChannels)->Clear(false, false);
+    const std::int32_t count = GetChannelCount();
+    for (std::int32_t i = 1; i <= count; ++i) FChannels->AddLegacyChannel(i, count);
+    for (std::size_t i = 0; i < FSamples.size(); ++i) {
+        FSamples[i].Position = static_cast<std::int32_t>(i);
+        FSamples[i].PosAsStr = std::to_string(i + 1);
+    }
+}
+
+void TExternalCC::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::As<IQblStreamable>(FSmoothedData).get(), this, "CCData");
+    writer->WriteString(FExperimentID, "CCExpID");
+    writer->WriteString(FExperimentName, "CCExpName");
+    writer->WriteString(FInstrumentID, "CCInstrumentID");
+    writer->WriteString(FInstrumentVersion, "CCInstrumentVersion");
+    writer->WriteString(FUser, "CCUser");
+    writer->WriteDateTime(FInstrumentCalibrationDate, "CCInstrumentCalibrateDate");
+    writer->WriteString(FChemistryTag, "CCChemistryTag");
+    writer->WriteDateTime(FRunDate, "CCRunDate");
+    writer->WriteString(FColorCompID, "ColorCompId");
+    writer->WriteStartList(GetSampleCount(), "CCSampleNames");
+    for (const auto& smp : FSamples) writer->WriteListItem(smp.Name, "");
+    writer->WriteEndList();
+    writer->WriteStartList(GetSampleCount(), "CCSampleTypes");
+    for (const auto& smp : FSamples) writer->WriteListItem(std::to_string(smp.Type), "");
+    writer->WriteEndList();
+    WriteStoreCube(writer, FDisplayFlo, "FloCube");
+    WriteStoreCube(writer, FDisplayTemp, "TempCube");
+    writer->WriteStartList(GetSampleCount(), "SamplePositions");
+    for (const auto& smp : FSamples) writer->WriteListItem(std::to_string(smp.Position), "");
+    writer->WriteEndList();
+    writer->WriteStartList(GetSampleCount(), "SamplePosAsStr");
+    for (const auto& smp : FSamples) writer->WriteListItem(smp.PosAsStr, "");
+    writer->WriteEndList();
+    writer->WriteObject(Rtl::As<IQblStreamable>(FChannels).get(), this, "Channels");
+    writer->WriteBoolean(FUniversal, "Universal");
+}
+
+void TExternalCC::DoClear(bool notify, bool deep) {
+    TEMPersistent::DoClear(notify, deep);
+    FUniversal = false;
+}
+
+void TColorCompensation::Initialize(IDetectionFormat* format, std::int32_t maxSamples, IExternalCC* external,
+                                    IChannelList* channels) {
+    Rtl::Intf<IChannelList> overlap = external->GetChannelOverlap(format ? Rtl::Supports<IChannelList>(Rtl::Intf<IDetectionFormat>(format)).get() : nullptr);
+    if (overlap->GetActiveCount() < 2)
+        RaiseCC(1307, "The channels contained in the external color compensation data are incompatible with the "
+                      "target detection format!", {});
+    FDetectionFormat = format;
+    ICCSmoothedData* set = PrepareDataSet();
+    Rtl::Intf<IEMPersistent> persistent = Rtl::Supports<IEMPersistent>(Rtl::Intf<IExternalCC>(external));
+    FSourceName = persistent ? persistent->GetName() : std::string();
+    FSourceID = persistent ? persistent->GetUID() : std::string();
+    FSourceInstrumentID = external->GetInstrumentID();
+    FUniversal = external->GetUniversal();
+    if (Rtl::Intf<ICCSmoothedData> from = external->GetSmoothedData()) set->SetData(from->GetData());
+    Rtl::Intf<IChannelList> formatChannels = Rtl::As<IChannelList>(FDetectionFormat);
+    FRequestedChannels.assign(static_cast<std::size_t>(formatChannels->GetActiveCount()), false);
+    Rtl::Intf<IChannelList> wanted = channels ? Rtl::Intf<IChannelList>(channels) : overlap;
+    for (std::int32_t i = 0; i < wanted->GetActiveCount(); ++i) {
+        Rtl::Intf<IChannel> c = wanted->GetActiveItems(i);
+        const std::int32_t at = formatChannels->ActiveIndexOfFilter(c->GetEmissionWL(), c->GetExcitationWL());
+        if (at < 0)
+            throw Rtl::EAssertionFailed("Didn't find candidate channel in detection format (is supposed to be already checked)!");
+        FRequestedChannels[static_cast<std::size_t>(at)] = true;
+    }
+    FMaxPossibleSamples = maxSamples;
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterSmoothedData(TCCSmoothedData::StaticClass());
 const Rtl::TClassRegistrar RegisterColorCompensation(TColorCompensation::StaticClass());
 const Rtl::TClassRegistrar RegisterWarningArticle(TCCWarningArticle::StaticClass());
+const Rtl::TClassRegistrar RegisterExternal(TExternalCC::StaticClass());
+const Rtl::TClassRegistrar RegisterDescChannel(TDescChannel::StaticClass());
+const Rtl::TClassRegistrar RegisterDescChannelList(TDescChannelList::StaticClass());
+const Rtl::TClassRegistrar RegisterDescFormat(TDescDetectionFormat::StaticClass());
+const Rtl::TClassAliasRegistrar AliasDescChannel(TDescChannel::StaticClass(), "CCCHannel");
+const Rtl::TClassAliasRegistrar AliasDescChannelList(TDescChannelList::StaticClass(), "CCChannelList");
 const TModelClassIdsRegistrar ColorCompClassIds({
     {"ColorCompensation", "Color Compensation", "ColorCompensation", &TColorCompensation::StaticClass()},
     {"CCCalibration", "Color Compensation Data", "ColorCompensation", &TCCSmoothedData::StaticClass()},
+    {"ExtColorCompensation", "Color Compensation Object", "ColorCompensation", &TExternalCC::StaticClass()},
+    {"DescChannelList", "Color Comp Channel List", "Other", &TDescChannelList::StaticClass()},
+    {"DescChannel", "Desc Channel", "Other", &TDescChannel::StaticClass()},
 });
 } // namespace
 

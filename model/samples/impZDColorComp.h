@@ -4,6 +4,7 @@
 
 #include "foundation/framework/services/intQblPublisher.h"
 #include "model/intChannel.h"
+#include "model/samples/impChannel.h"
 #include "model/intDUDuvModel.h"
 #include "model/samples/intCalculator.h"
 
@@ -75,6 +76,130 @@ private:
     bool FUseData = false;
 };
 
+// ---- the external colour-compensation object and its channels
+
+// A channel that carries a description of its own (its name when none).
+class TDescChannel : public TChannel {
+    TN_CLASS(TDescChannel, TChannel)
+public:
+    std::string GetDescription() override { return FDescription.empty() ? TChannel::GetDescription() : FDescription; }
+    void SetDescription(const std::string& value) { FDescription = value; }
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    std::string FDescription;
+};
+
+class TDescChannelList : public TChannelList {
+    TN_CLASS(TDescChannelList, TChannelList)
+public:
+    Rtl::TClass GetChannelClass() override { return &TDescChannel::StaticClass(); }
+};
+
+class TDescDetectionFormat : public TDetectionFormat {
+    TN_CLASS(TDescDetectionFormat, TDetectionFormat)
+public:
+    Rtl::TClass GetChannelClass() override { return &TDescChannel::StaticClass(); }
+};
+
+// The read side for views and reports (the same object answers IExternalCC and IEMPersistent).
+struct IExternalCCDisplay : Rtl::IInterface {
+    TN_INTERFACE(IExternalCCDisplay, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E46}");
+    virtual std::string GetColorCompID() = 0;
+    virtual TFloatCube GetDisplayFlo() = 0;
+    virtual TFloatCube GetDisplayTemp() = 0;
+    virtual std::string GetExperimentID() = 0;
+    virtual std::string GetExperimentName() = 0;
+    virtual std::string GetInstrumentVersion() = 0;
+    virtual std::int32_t GetSampleCount() = 0;
+    virtual std::string GetSampleName(std::int32_t index) = 0;
+    virtual std::string GetSamplePosAsStr(std::int32_t index) = 0;
+    virtual std::int32_t GetSamplePosition(std::int32_t index) = 0;
+    // "Water" for sample type 0, else the description of channel type - 1.
+    virtual std::string GetSampleTypeDescription(std::int32_t index) = 0;
+    virtual std::string GetUser() = 0;
+};
+
+struct IExternalCCMutable : Rtl::IInterface {
+    TN_INTERFACE(IExternalCCMutable, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E47}");
+    virtual void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) = 0;
+    virtual void SetExperimentName(const std::string& value) = 0;
+    virtual void SetInstrumentId(const std::string& value) = 0;
+    virtual void SetRunDate(double value) = 0;
+};
+
+// The facts of the calibration run and its samples, as the calibration analysis gives them.
+struct TExternalCCSample {
+    std::string Name;
+    std::uint16_t Type = 0; // 0 water, k the dye of the k-th channel
+    std::int32_t Position = 0;
+    std::string PosAsStr;
+};
+
+class TExternalCC : public TEMPersistent, public IExternalCC, public IExternalCCDisplay, public IExternalCCMutable {
+    TN_CLASS(TExternalCC, TEMPersistent, IExternalCC, IExternalCCDisplay, IExternalCCMutable)
+    TN_FORWARD_IINTERFACE(TEMPersistent)
+public:
+    static std::uint16_t StaticClassVersion() { return 5; }
+    void Constructed() override;
+
+    std::int32_t GetChannelCount() override { return FSmoothedData ? FSmoothedData->GetChannelCount() : 0; }
+    Rtl::Intf<IChannelList> GetChannelOverlap(IChannelList* channels) override;
+    Rtl::Intf<IChannelList> GetChannels() override { return FChannels; }
+    std::string GetChemistryTag() override { return FChemistryTag; }
+    Rtl::Intf<ICCSmoothedData> GetSmoothedData() override { return FSmoothedData; }
+    double GetInstrumentCalibrationDate() override { return FInstrumentCalibrationDate; }
+    std::string GetInstrumentID() override { return FInstrumentID; }
+    double GetRunDate() override { return FRunDate; }
+    bool GetUniversal() override { return FUniversal; }
+    void SetColorCompID(const std::string& value) override;
+
+    std::string GetColorCompID() override { return FColorCompID; }
+    TFloatCube GetDisplayFlo() override { return FDisplayFlo; }
+    TFloatCube GetDisplayTemp() override { return FDisplayTemp; }
+    std::string GetExperimentID() override { return FExperimentID; }
+    std::string GetExperimentName() override { return FExperimentName; }
+    std::string GetInstrumentVersion() override { return FInstrumentVersion; }
+    std::int32_t GetSampleCount() override { return static_cast<std::int32_t>(FSamples.size()); }
+    std::string GetSampleName(std::int32_t index) override { return Sample(index).Name; }
+    std::string GetSamplePosAsStr(std::int32_t index) override { return Sample(index).PosAsStr; }
+    std::int32_t GetSamplePosition(std::int32_t index) override { return Sample(index).Position; }
+    std::string GetSampleTypeDescription(std::int32_t index) override;
+    std::string GetUser() override { return FUser; }
+
+    void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) override;
+    void SetExperimentName(const std::string& value) override { FExperimentName = value; }
+    void SetInstrumentId(const std::string& value) override { FInstrumentID = value; }
+    void SetRunDate(double value) override { FRunDate = value; }
+
+    // Filling by the calibration analysis (the facts InitFromExperiment takes from a saved experiment).
+    void SetCalibrationFacts(const std::string& experimentId, const std::string& user, const std::string& chemistryTag,
+                             const std::string& instrumentVersion, double calibrationDate, bool universal);
+    void SetSamples(const std::vector<TExternalCCSample>& samples) { FSamples = samples; }
+
+    void BeforeLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    const TExternalCCSample& Sample(std::int32_t index);
+
+    std::string FChemistryTag, FColorCompID, FExperimentID, FExperimentName, FInstrumentID, FInstrumentVersion, FUser;
+    double FInstrumentCalibrationDate = 0, FRunDate = 0;
+    std::vector<TExternalCCSample> FSamples;
+    Rtl::Intf<ICCSmoothedData> FSmoothedData;
+    Rtl::Intf<IChannelList> FChannels;
+    TFloatCube FDisplayFlo, FDisplayTemp;
+    bool FUniversal = false;
+    std::uint16_t FLoadingVersion = 5;
+};
+
 class TColorCompensation : public TEMRoot, public ICCAnalysisColorCompensation {
     TN_CLASS(TColorCompensation, TEMRoot, ICCAnalysisColorCompensation)
     TN_FORWARD_IINTERFACE(TEMRoot)
@@ -110,6 +235,8 @@ public:
     void ClearCalculation() override;
     bool HasCompensatedData(std::int32_t programNo) override;
 
+    // Set up from an external object: 1307 when it compensates fewer than two active channels of the format.
+    void Initialize(IDetectionFormat* format, std::int32_t maxSamples, IExternalCC* external, IChannelList* channels);
     // Source facts as the external object gives them (name, UID, instrument, universal mark).
     void SetSource(const std::string& name, const std::string& id, const std::string& instrumentId, bool universal);
     std::int32_t GetProgramNo() const { return FProgramNo; }

@@ -950,4 +950,142 @@ TEST_F(ColorCompensationTest, AStoredObjectComesBackAndLoadCompletedComputesWhat
               std::string::npos);
 }
 
+// ---- the external colour-compensation object
+
+class ExternalCCTest : public ColorCompensationTest {
+protected:
+    // The calibration made into an external object: facts, samples, channels, data set and display cubes.
+    Intf<IExternalCC> NewExternal() {
+        Intf<IExternalCC> ext = Rtl::As<IExternalCC>(Service->CreateObject("ExtColorCompensation", nullptr, ""));
+        auto* object = dynamic_cast<TExternalCC*>(Rtl::As<BaseRuntime::IVodRoot>(ext)->GetObject());
+        Rtl::As<IEMPersistent>(ext)->SetName("Calibration A");
+        object->SetCalibrationFacts("EXP-1", "operator", "chem", "7.0", 46000.5, true);
+        Rtl::As<IExternalCCMutable>(ext)->SetExperimentName("Calibration run");
+        Rtl::As<IExternalCCMutable>(ext)->SetInstrumentId("INST-1");
+        Rtl::As<IExternalCCMutable>(ext)->SetRunDate(46001.25);
+        std::vector<TExternalCCSample> samples;
+        for (std::int32_t i = 0; i < 8; ++i)
+            samples.push_back({"S" + std::to_string(i), static_cast<std::uint16_t>(i / 2), i, "A" + std::to_string(i + 1)});
+        object->SetSamples(samples);
+        Rtl::As<BaseRuntime::IIntfPersistent>(ext->GetChannels())->AssignIntf(Rtl::As<BaseRuntime::IIntfPersistent>(Format).get());
+        ext->GetSmoothedData()->SetData(Data);
+        Rtl::As<IExternalCCMutable>(ext)->UpdateDisplayData({{{1.5, 2}}}, {{{40, 40}}});
+        return ext;
+    }
+    static std::string Normalised(std::string xml) {
+        // Identity and time stamps of the persistent object differ per run.
+        for (const char* key : {"UID", "Created", "LastModified", "CreatedBy", "CreatedByName"}) {
+            const std::string open = std::string("<prop name=\"") + key + "\">";
+            for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+                const std::size_t end = xml.find("</prop>", at);
+                xml.replace(at + open.size(), end - at - open.size(), "*");
+            }
+        }
+        return xml;
+    }
+};
+
+TEST_F(ExternalCCTest, ACalibrationBecomesAStoredExternalObjectThatReadsBack) {
+    Intf<IExternalCC> ext = NewExternal();
+    const std::string xml = uZDXML::ObjectToXMLString(ext.get(), false, true, false, 0);
+    EXPECT_TRUE(TnTest::MatchesGolden(Normalised(xml), TnTest::DataPath(__FILE__, "external_cc.golden.xml")));
+    Intf<IExternalCC> back = Rtl::As<IExternalCC>(Service->CreateObject("ExtColorCompensation", nullptr, ""));
+    uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+    Intf<IExternalCCDisplay> d = Rtl::As<IExternalCCDisplay>(back);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(back)->GetName(), "Calibration A");
+    EXPECT_EQ(d->GetExperimentID(), "EXP-1");
+    EXPECT_EQ(d->GetExperimentName(), "Calibration run");
+    EXPECT_EQ(back->GetInstrumentID(), "INST-1");
+    EXPECT_EQ(back->GetRunDate(), 46001.25);
+    EXPECT_EQ(back->GetInstrumentCalibrationDate(), 46000.5);
+    EXPECT_TRUE(back->GetUniversal());
+    EXPECT_EQ(back->GetChannelCount(), Channels);
+    ASSERT_EQ(d->GetSampleCount(), 8);
+    EXPECT_EQ(d->GetSampleName(5), "S5");
+    EXPECT_EQ(d->GetSamplePosition(5), 5);
+    EXPECT_EQ(d->GetSamplePosAsStr(5), "A6");
+    EXPECT_EQ(d->GetSampleTypeDescription(0), "Water");
+    EXPECT_EQ(d->GetSampleTypeDescription(5), ext->GetChannels()->GetChannelItems(1)->GetDescription());
+    EXPECT_EQ(d->GetDisplayFlo(), (TFloatCube{{{1.5, 2}}}));
+    EXPECT_EQ(Rtl::As<IEMList>(back->GetChannels())->GetCount(), Rtl::As<IEMList>(ext->GetChannels())->GetCount());
+    EXPECT_EQ(back->GetSmoothedData()->GetData().Fluorescence[3][2][1], Data.Fluorescence[3][2][1]);
+    EXPECT_THROW(d->GetSampleName(8), Rtl::ERangeError);
+
+    // Version 4: sample types by name, the family's standard channels, positions in order.
+    std::string v4 = xml;
+    const std::string mark = "class=\"ExtColorCompensation\" version=\"5\"";
+    ASSERT_NE(v4.find(mark), std::string::npos);
+    v4.replace(v4.find(mark), mark.size(), "class=\"ExtColorCompensation\" version=\"4\"");
+    const std::string types = "<list name=\"CCSampleTypes\" count=\"8\">";
+    std::size_t at = v4.find(types);
+    ASSERT_NE(at, std::string::npos);
+    for (int i = 0; i < 8; ++i) {
+        const std::string item = "<item>" + std::to_string(i / 2) + "</item>";
+        at = v4.find(item, at);
+        v4.replace(at, item.size(), std::string("<item>cct") + (i / 2 ? "F" + std::to_string(i / 2) : "Water") + "</item>");
+        ++at;
+    }
+    Intf<IExternalCC> old = Rtl::As<IExternalCC>(Service->CreateObject("ExtColorCompensation", nullptr, ""));
+    uZDXML::XMLStringToObject(v4, old.get(), nullptr, true, false, true);
+    Intf<IExternalCCDisplay> od = Rtl::As<IExternalCCDisplay>(old);
+    EXPECT_EQ(od->GetSamplePosition(7), 7);
+    EXPECT_EQ(od->GetSamplePosAsStr(7), "8");
+    EXPECT_EQ(Rtl::As<IEMList>(old->GetChannels())->GetCount(), Channels);
+    EXPECT_NE(od->GetSampleTypeDescription(4), "Water"); // "cctF2": the second standard channel
+
+    // Version 2 is refused (1311); a data set older than version 4 makes the object unloadable (1313).
+    std::string v2 = xml;
+    v2.replace(v2.find(mark), mark.size(), "class=\"ExtColorCompensation\" version=\"2\"");
+    std::string message;
+    EXPECT_EQ(ErrorOf([&] { uZDXML::XMLStringToObject(v2, old.get(), nullptr, true, false, true); }, &message), 1311);
+    EXPECT_EQ(message, "Cannot load a version 2 TExternalCC.");
+    std::string v3data = xml;
+    const std::string data = "class=\"CCCalibration\" version=\"4\"";
+    v3data.replace(v3data.find(data), data.size(), "class=\"CCCalibration\" version=\"3\"");
+    EXPECT_EQ(ErrorOf([&] { uZDXML::XMLStringToObject(v3data, old.get(), nullptr, true, false, true); }, &message), 1313);
+    EXPECT_EQ(message, "Cannot load a \"ExtColorCompensation\" object created with \"an older version\".");
+}
+
+TEST_F(ExternalCCTest, OverlapColorCompIdAndACompensationMadeFromTheObject) {
+    Intf<IExternalCC> ext = NewExternal();
+    Intf<IChannelList> overlap = ext->GetChannelOverlap(ChannelList.get());
+    EXPECT_EQ(overlap->GetActiveCount(), Channels);
+    TCCSmoothedDataRec partial = Data;
+    partial.CanCompensate = TtcBooleanArray{true, false, true};
+    ext->GetSmoothedData()->SetData(partial);
+    overlap = ext->GetChannelOverlap(ChannelList.get());
+    ASSERT_EQ(overlap->GetActiveCount(), 2);
+    EXPECT_EQ(overlap->GetActiveItems(1).get(), ChannelList->GetActiveItems(2).get()); // the channel itself
+    ext->GetSmoothedData()->SetData(Data);
+
+    Rtl::As<IEMRoot>(ext)->ClearModified();
+    ext->SetColorCompID("");
+    EXPECT_FALSE(Rtl::As<IEMRoot>(ext)->GetIsModified());
+    ext->SetColorCompID("CC-9");
+    EXPECT_EQ(Rtl::As<IExternalCCDisplay>(ext)->GetColorCompID(), "CC-9");
+
+    // A compensation of the experiment made from the object recovers the amounts.
+    Experiment();
+    Intf<ICCAnalysisColorCompensation> cc =
+        Rtl::As<ICCAnalysisColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+    auto* object = dynamic_cast<TColorCompensation*>(Rtl::As<BaseRuntime::IVodRoot>(cc)->GetObject());
+    object->Initialize(Format.get(), 96, ext.get(), nullptr);
+    EXPECT_EQ(cc->GetSourceName(), "Calibration A");
+    EXPECT_EQ(cc->GetSourceID(), Rtl::As<IEMPersistent>(ext)->GetUID());
+    EXPECT_EQ(cc->GetSourceInstrumentID(), "INST-1");
+    EXPECT_TRUE(cc->GetUniversal());
+    cc->SetUncompensated(Run->Store.get());
+    cc->SetSubset(Subset().get());
+    ASSERT_TRUE(cc->Calculate(false));
+    ExpectAmounts(cc->GetCompensated(1), Amounts1, 0, 10);
+
+    // Only one channel in common: refused.
+    partial.CanCompensate = TtcBooleanArray{true, false, false};
+    ext->GetSmoothedData()->SetData(partial);
+    std::string message;
+    EXPECT_EQ(ErrorOf([&] { object->Initialize(Format.get(), 96, ext.get(), nullptr); }, &message), 1307);
+    EXPECT_EQ(message, "The channels contained in the external color compensation data are incompatible with the "
+                       "target detection format!");
+}
+
 } // namespace ColorCompTests
