@@ -9,6 +9,7 @@
 #include "model/samples/ColorCompDLL.h"
 #include "model/samples/impAcqProvider.h"
 #include "model/samples/impCCCalculators.h"
+#include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/impZDColorComp.h"
 #include "model/samples/intMatLabService.h"
@@ -73,7 +74,7 @@ struct TRun {
         Framework.Manager->AfterLoad();
         Framework.Manager->SetUsePackages(true);
         Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
-        Bridge = MathBridge();
+        Bridge = BaseModel::MathBridge();
         Framework.Manager->SetUsePackages(false);
         ChannelList = Rtl::Supports<IChannelList>(Service->CreateObject("DetectionFormat", nullptr, ""));
         ChannelList->SetActiveChannelsAsString("[470-530, 470-580, 530-580, 530-640, 580-640, 580-680]");

@@ -500,6 +500,12 @@ struct IColorCompensation : Rtl::IInterface {
                             IExperimentDataSource* source) = 0;
     // Subset, capacity and detection format from the source's run; nothing else.
     virtual void Initialize(ISampleSubset* subset, IExperimentDataSource* source) = 0;
+    // From an external object: the format's channels with the same filters as the given ones (nil: all the
+    // object can compensate) are requested; 1307 when it can compensate fewer than two of the format's channels.
+    virtual void Initialize(IDetectionFormat* format, std::int32_t maxSamples, struct IExternalCC* external,
+                            struct IChannelList* channels) = 0;
+    // A new list (the format's class, owned by this object) of copies of the requested active channels.
+    virtual Rtl::Intf<struct IChannelList> CompensatedChannels() = 0;
     // Re-binds a loaded object to its run (store, format, capacity) and computes what is missing.
     virtual void LoadCompleted(IBaseRun* run, ISampleSubset* subset) = 0;
     // The data set's dye count (0 without a data set).

@@ -815,6 +815,49 @@ void TColorCompensation::Initialize(IDetectionFormat* format, std::int32_t maxSa
     FMaxPossibleSamples = maxSamples;
 }
 
+Rtl::Intf<IChannelList> TColorCompensation::CompensatedChannels() {
+    Rtl::Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    Rtl::Intf<IChannelList> source = FDetectionFormat ? Rtl::As<IChannelList>(FDetectionFormat) : nullptr;
+    const std::string classId = FDetectionFormat ? Rtl::As<BaseRuntime::IQblStreamable>(FDetectionFormat)->GetClassId() : "ChannelList";
+    FCompensatedChannels = model ? Rtl::As<IChannelList>(model->CreateObject(classId, AsEMRoot(), ""))
+                                 : Rtl::Intf<IChannelList>(static_cast<IChannelList*>(Rtl::New<TChannelList>()));
+    if (!source) return FCompensatedChannels;
+    for (std::int32_t i = 0; i < source->GetActiveCount(); ++i) {
+        if (static_cast<std::size_t>(i) >= FRequestedChannels.size() || !FRequestedChannels[static_cast<std::size_t>(i)])
+            continue;
+        Rtl::Intf<IChannel> from = source->GetActiveItems(i);
+        Rtl::Intf<IChannel> copy = FCompensatedChannels->AddNewChannel(Rtl::As<IEMNamedObject>(from)->GetName());
+        Rtl::As<IIntfPersistent>(copy)->AssignIntf(Rtl::As<IIntfPersistent>(from).get());
+    }
+    return FCompensatedChannels;
+}
+
+namespace intZDColorComp {
+
+Rtl::Intf<IColorCompensation> CreateCC(IEMList* list, IBaseRun* run, ISampleSubset* subset, IExternalCC* external,
+                                       IChannelList* channels) {
+    Rtl::Intf<IDetectionFormat> format = FormatOfRun(run);
+    Rtl::Intf<IChannelList> wanted = channels ? Rtl::Intf<IChannelList>(channels)
+                                              : external->GetChannelOverlap(format ? Rtl::As<IChannelList>(format).get() : nullptr);
+    Rtl::Intf<IColorCompensation> cc =
+        Rtl::As<IColorCompensation>(intDUDuvModelSvc::ExpModel()->CreateObject("ColorCompensation", nullptr, ""));
+    cc->Initialize(format.get(), CapacityOfRun(run), external, wanted.get());
+    Rtl::Intf<IRunAcquisitions> acquisitions = Rtl::Supports<IRunAcquisitions>(Rtl::Intf<IBaseRun>(run));
+    cc->SetUncompensated(acquisitions ? acquisitions->GetAcquisitionStore().get() : nullptr);
+    cc->SetSubset(subset);
+    cc->Calculate(false);
+    list->Add(Rtl::As<IEMRoot>(cc).get(), true);
+    return cc;
+}
+
+void buildDominantChannelList(Rtl::TStrings* strings, IDetectionFormat* format) {
+    strings->Clear();
+    strings->Add("Water");
+    if (format) Rtl::As<IChannelList>(Rtl::Intf<IDetectionFormat>(format))->AddActiveNames(strings);
+}
+
+} // namespace intZDColorComp
+
 namespace {
 const Rtl::TClassRegistrar RegisterSmoothedData(TCCSmoothedData::StaticClass());
 const Rtl::TClassRegistrar RegisterColorCompensation(TColorCompensation::StaticClass());

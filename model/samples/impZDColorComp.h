@@ -201,7 +201,7 @@ private:
 };
 
 class TColorCompensation : public TEMRoot, public ICCAnalysisColorCompensation {
-    TN_CLASS(TColorCompensation, TEMRoot, ICCAnalysisColorCompensation)
+    TN_CLASS(TColorCompensation, TEMRoot, ICCAnalysisColorCompensation, IColorCompensation)
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
     static std::uint16_t StaticClassVersion() { return 5; }
@@ -235,8 +235,9 @@ public:
     void ClearCalculation() override;
     bool HasCompensatedData(std::int32_t programNo) override;
 
-    // Set up from an external object: 1307 when it compensates fewer than two active channels of the format.
-    void Initialize(IDetectionFormat* format, std::int32_t maxSamples, IExternalCC* external, IChannelList* channels);
+    void Initialize(IDetectionFormat* format, std::int32_t maxSamples, IExternalCC* external,
+                    IChannelList* channels) override;
+    Rtl::Intf<IChannelList> CompensatedChannels() override;
     // Source facts as the external object gives them (name, UID, instrument, universal mark).
     void SetSource(const std::string& name, const std::string& id, const std::string& instrumentId, bool universal);
     std::int32_t GetProgramNo() const { return FProgramNo; }
@@ -269,6 +270,7 @@ private:
     Rtl::Intf<ICCSmoothedData> FSmoothedData;
     Rtl::Intf<IBaseAcquisitionStore> FUncompensated;
     Rtl::Intf<ICalculator> FCalculator;
+    Rtl::Intf<IChannelList> FCompensatedChannels;
     Rtl::Intf<IDetectionFormat> FDetectionFormat;
     Rtl::Intf<ISampleSubset> FSubset;
     std::int32_t FProgramNo = -1;
@@ -278,5 +280,14 @@ private:
     bool FIsValid = true;
     bool FUniversal = false;
 };
+
+namespace intZDColorComp {
+// The compensation of the run made from the external object (channels: nil for every channel the object can
+// compensate), computed (the user may be asked about warnings) and added to the list, which owns it.
+Rtl::Intf<IColorCompensation> CreateCC(IEMList* list, IBaseRun* run, ISampleSubset* subset, IExternalCC* external,
+                                       IChannelList* channels);
+// "Water", then the format's active channel names: index k is the numbering of dominant channels.
+void buildDominantChannelList(Rtl::TStrings* strings, IDetectionFormat* format);
+} // namespace intZDColorComp
 
 } // namespace BaseModel

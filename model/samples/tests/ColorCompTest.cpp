@@ -18,6 +18,8 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/mx/mx.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/TestData.h"
 
@@ -1086,6 +1088,30 @@ TEST_F(ExternalCCTest, OverlapColorCompIdAndACompensationMadeFromTheObject) {
     EXPECT_EQ(ErrorOf([&] { object->Initialize(Format.get(), 96, ext.get(), nullptr); }, &message), 1307);
     EXPECT_EQ(message, "The channels contained in the external color compensation data are incompatible with the "
                        "target detection format!");
+}
+
+TEST_F(ExternalCCTest, CreateCCAddsAComputedCompensationToTheList) {
+    Intf<IExternalCC> ext = NewExternal();
+    Experiment();
+    Intf<IEMList> list = Rtl::As<IEMList>(Service->CreateObject("EMList", nullptr, ""));
+    Intf<IColorCompensation> cc = intZDColorComp::CreateCC(list.get(), KeepRun.get(), Subset().get(), ext.get(), nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_TRUE(cc->GetIsValid());
+    ExpectAmounts(cc->GetCompensated(2), Amounts2, 0, 6);
+    Intf<IChannelList> compensated = cc->CompensatedChannels();
+    ASSERT_EQ(compensated->GetActiveCount(), Channels);
+    EXPECT_EQ(compensated->GetActiveItems(2)->GetWaveLengthsDescription(),
+              ChannelList->GetActiveItems(2)->GetWaveLengthsDescription());
+    EXPECT_NE(compensated->GetActiveItems(2).get(), ChannelList->GetActiveItems(2).get()); // copies
+
+    Rtl::TOwned<Rtl::TStringList> names(Rtl::New<Rtl::TStringList>());
+    names->Add("stale");
+    intZDColorComp::buildDominantChannelList(names.get(), Format.get());
+    ASSERT_EQ(names->Count(), 1 + Channels);
+    EXPECT_EQ(names->Get(0), "Water");
+    EXPECT_EQ(names->Get(3), Rtl::As<IEMNamedObject>(ChannelList->GetActiveItems(2))->GetName());
+    intZDColorComp::buildDominantChannelList(names.get(), nullptr);
+    EXPECT_EQ(names->Count(), 1);
 }
 
 } // namespace ColorCompTests
