@@ -550,6 +550,15 @@ struct IExternalCC : Rtl::IInterface {
     // Reports "ColorCompId" when the value changes.
     virtual void SetColorCompID(const std::string& value) = 0;
 };
+// The write side of the external object (with its chemistry tag, which the calibration analysis sets).
+struct IExternalCCMutable : Rtl::IInterface {
+    TN_INTERFACE(IExternalCCMutable, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E47}");
+    virtual void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) = 0;
+    virtual void SetExperimentName(const std::string& value) = 0;
+    virtual void SetInstrumentId(const std::string& value) = 0;
+    virtual void SetRunDate(double value) = 0;
+    virtual void SetChemistryTag(const std::string& value) = 0;
+};
 struct ICCAnalysisColorCompensation : IColorCompensation {
     TN_INTERFACE(ICCAnalysisColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E43}");
     virtual std::string GetExperimentID() = 0;

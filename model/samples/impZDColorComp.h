@@ -122,14 +122,6 @@ struct IExternalCCDisplay : Rtl::IInterface {
     virtual std::string GetUser() = 0;
 };
 
-struct IExternalCCMutable : Rtl::IInterface {
-    TN_INTERFACE(IExternalCCMutable, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E47}");
-    virtual void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) = 0;
-    virtual void SetExperimentName(const std::string& value) = 0;
-    virtual void SetInstrumentId(const std::string& value) = 0;
-    virtual void SetRunDate(double value) = 0;
-};
-
 // The facts of the calibration run and its samples, as the calibration analysis gives them.
 struct TExternalCCSample {
     std::string Name;
@@ -173,6 +165,7 @@ public:
     void SetExperimentName(const std::string& value) override { FExperimentName = value; }
     void SetInstrumentId(const std::string& value) override { FInstrumentID = value; }
     void SetRunDate(double value) override { FRunDate = value; }
+    void SetChemistryTag(const std::string& value) override { FChemistryTag = value; }
 
     // Filling by the calibration analysis (the facts InitFromExperiment takes from a saved experiment).
     void SetCalibrationFacts(const std::string& experimentId, const std::string& user, const std::string& chemistryTag,

@@ -374,7 +374,8 @@ protected:
     Intf<ISampleSubset> Subset() { return Rtl::Supports<ISampleSubsetList>(Subsets)->GetDefaultSubset(); }
     // One cycle per step of the ramp, one reading per sample and channel, for the program.
     Intf<IAcquisitionStore> Store(const std::vector<std::vector<double>>& amounts, std::uint32_t program,
-                                  std::int32_t steps = 10, Intf<IAcquisitionStore> into = nullptr) {
+                                  std::int32_t steps = 10, Intf<IAcquisitionStore> into = nullptr,
+                                  double degreesPerStep = 2) {
         Intf<IAcquisitionStore> store = into;
         if (!store) {
             store = Rtl::As<IAcquisitionStore>(Service->CreateObject("FloatingPointAcquisitionStore", nullptr, ""));
@@ -389,10 +390,11 @@ protected:
                     auto* r = Rtl::New<TFloatFloAcquisition>();
                     r->SampleNo = static_cast<std::uint32_t>(s);
                     r->Channel = static_cast<std::uint32_t>(c);
-                    r->Temperature = Temp(a);
+                    const double t = 40 + degreesPerStep * a;
+                    r->Temperature = t;
                     r->Time = static_cast<std::uint32_t>(1000 * program + a);
-                    double v = Water(c, Temp(a));
-                    for (std::int32_t d = 0; d < Channels; ++d) v += amounts[s][static_cast<std::size_t>(d)] * Crosstalk(c, d, Temp(a));
+                    double v = Water(c, t);
+                    for (std::int32_t d = 0; d < Channels; ++d) v += amounts[s][static_cast<std::size_t>(d)] * Crosstalk(c, d, t);
                     r->Fluor = v;
                     cycle->AddAcquisition(r);
                 }
@@ -494,6 +496,7 @@ TEST_F(ColorCompCalculatorTest, ThePreCompensationCalculatorRefusesUnfitCalibrat
         {{0, 20, 2}, {0, 1, 2}, 1142, "Sample position 20 not found in Acq data."},
         {{2, 4, 6}, {1, 2, 3}, 1146, "Must have at least one sample that is water."},
         {{0, 2, 3}, {0, 1, 1}, 1147, "Must have at least one sample that is water and 2 samples containing dye"},
+        {{0, 2, 4}, {0, 1, 5}, 1150, "CCMakeObject1: a dominant channel is outside the channels."},
     };
     for (const TCase& c : cases) {
         std::string message;
