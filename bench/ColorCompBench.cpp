@@ -1,11 +1,12 @@
-// Colour compensation of a 384-well, 45-cycle, 6-channel run: the compensate calculator over the run's store
-// (store cubes, swaps, checks, conversions, both library calls; aim within 100 ms), the two library calls alone
-// on converted arrays (their own share), and every well read compensated through the acquisition provider (aim
-// within 20 ms).
+// Colour compensation of a 384-well, 45-cycle, 6-channel run through a colour-compensation object and through its
+// compensate calculator alone (store cubes, swaps, checks, conversions, both library calls; aim within 100 ms), the
+// two library calls alone on converted arrays (their own share), and every well read compensated through the
+// acquisition provider (aim within 20 ms).
 
 #include "mathbridge/uMatLabUtils.h"
 #include "model/impDUDuvModelSvc.h"
 #include "model/intChannel.h"
+#include "model/intRun.h"
 #include "model/samples/ColorCompDLL.h"
 #include "model/samples/impAcqProvider.h"
 #include "model/samples/impCCCalculators.h"
@@ -56,6 +57,32 @@ public:
     Intf<ICCSmoothedData> GetSmoothedData() override { return Set; }
     Intf<ICCSmoothedData> Set;
     TFloatCube Compensated;
+};
+
+// The run as a colour-compensation object sees it: format, capacity and acquisition store.
+class TBenchSource : public Rtl::TInterfacedObject,
+                     public IBaseRun,
+                     public IBaseRunProtocol,
+                     public IBaseRunProgramList,
+                     public IRunAcquisitions,
+                     public IExperimentDataSource {
+    TN_CLASS(TBenchSource, Rtl::TInterfacedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IRunAcquisitions,
+             IExperimentDataSource)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
+    Intf<IBaseRunProgramList> GetPrograms() override {
+        return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
+    }
+    std::int32_t GetCount() override { return 1; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
+    Intf<IEMContainer> GetContainer() override { return nullptr; }
+    Intf<IBaseAcquisitionStore> GetAcquisitionStore() override { return Store; }
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
+    Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
+    Intf<IEMList> GetSubsets() override { return nullptr; }
+    Intf<IDetectionFormat> Format;
+    Intf<IBaseAcquisitionStore> Store;
 };
 
 struct TRun {
@@ -132,6 +159,19 @@ struct TRun {
         CC->Set = keepSet;
     }
     Intf<ISampleSubset> Subset() { return Rtl::Supports<ISampleSubsetList>(Subsets)->GetDefaultSubset(); }
+    // Through a colour-compensation object: its rebuild, the calculator, checks, conversions, libraries, swaps.
+    TFloatCube CompensateThroughTheObject() {
+        auto* source = Rtl::New<TBenchSource>();
+        Intf<IExperimentDataSource> keep(static_cast<IExperimentDataSource*>(source));
+        source->Format = Rtl::As<IDetectionFormat>(ChannelList);
+        source->Store = Store;
+        Intf<IColorCompensation> cc = Rtl::As<IColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+        cc->Initialize(CC->Set->GetData(), Subset().get(), 1u, keep.get());
+        cc->SetMaxPossibleSamples(Wells);
+        cc->SetUncompensated(Store.get());
+        if (!cc->Calculate(true)) return {};
+        return cc->GetCompensated(1);
+    }
     TFloatCube Compensate() {
         Intf<ICalculator> calc(static_cast<ICalculator*>(Rtl::New<TCompensateCalculator>()));
         Intf<ICompensateInput> in = Rtl::As<ICompensateInput>(calc->CreateInput());
@@ -157,6 +197,16 @@ void BM_CompensateA384x45x6Run(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompensateA384x45x6Run)->Unit(benchmark::kMillisecond);
+
+void BM_CompensateA384x45x6RunThroughTheObject(benchmark::State& state) {
+    TRun& run = Run();
+    for (auto _ : state) {
+        TFloatCube out = run.CompensateThroughTheObject();
+        benchmark::DoNotOptimize(out);
+        if (out.size() != Wells) state.SkipWithError("not every well was compensated");
+    }
+}
+BENCHMARK(BM_CompensateA384x45x6RunThroughTheObject)->Unit(benchmark::kMillisecond);
 
 // The libraries' own share: the check and the compensation on arrays converted once.
 void BM_LibraryCallsAlone(benchmark::State& state) {
