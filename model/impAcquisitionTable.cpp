@@ -631,4 +631,72 @@ void TFilteredAcquisitionTable::QuickSort(std::int32_t left, std::int32_t right,
     }
 }
 
+// ---- The table as a model object
+
+namespace {
+// Set while a template streams the object it carries: the records are not part of a template.
+constexpr BaseRuntime::TQblStreamOptions TemplateStreaming = 16;
+const Rtl::TClassRegistrar RegisterAcquisitionTableClass(TEMAcquisitionTable::StaticClass());
+} // namespace
+
+void TEMAcquisitionTable::Constructed() {
+    FTable = Intf<IRWAcquisitionTable>(Rtl::New<TRWAcquisitionTable>());
+    TEMRoot::Constructed();
+}
+
+void TEMAcquisitionTable::DoClear(bool notify, bool deep) {
+    TEMRoot::DoClear(notify, deep);
+    if (FTable) FTable->Clear();
+}
+
+void TEMAcquisitionTable::Assign(Rtl::TPersistent* source) {
+    TEMRoot::Assign(source);
+    if (source == this) return;
+    if (auto* table = dynamic_cast<IAcquisitionTable*>(source))
+        FTable->Assign(table);
+    else if (auto* em = dynamic_cast<IEMAcquisitionTable*>(source))
+        FTable->Assign(em->GetTable().get());
+}
+
+void TEMAcquisitionTable::SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    if (writer->OptionsAreSet(TemplateStreaming)) return;
+    TStringDynArray names, texts;
+    FTable->CreateCompressedTable(names, texts);
+    writer->WriteInteger(FTable->GetCount(), "Count");
+    writer->WriteInteger(FTable->GetChannelCount(), "ChannelCount");
+    writer->WriteStartList(static_cast<std::int32_t>(names.size()), "Columns");
+    for (std::size_t i = 0; i < names.size(); ++i) writer->WriteListItem(texts[i], names[i]);
+    writer->WriteEndList();
+}
+
+void TEMAcquisitionTable::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner,
+                                         std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    if (reader->OptionsAreSet(TemplateStreaming)) return;
+    const std::int32_t count = reader->ReadInteger("Count", 0);
+    const std::int32_t channels = reader->ReadInteger("ChannelCount", 0);
+    TStringDynArray names, texts;
+    const std::int32_t columns = reader->ReadStartList("Columns");
+    if (columns >= 0) {
+        for (std::int32_t i = 0; i < columns; ++i) {
+            std::string name, text;
+            reader->ReadListItem(name, text);
+            names.push_back(std::move(name));
+            texts.push_back(std::move(text));
+        }
+        reader->ReadEndList();
+    }
+    if (!names.empty()) {
+        FTable->ApplyCompressedTable(names, texts, count, channels, version);
+    } else {
+        // Records without stored fields: nothing in the stream backs them, so a damaged count is refused.
+        if (count < 0 || channels < 0 || count > 0)
+            throw EEMException(NelkoFmt, "The stored acquisition table is damaged: %d records without columns",
+                               {count}, 1038, NelkoES_Warning);
+        FTable->SetChannelCount(channels);
+        FTable->SetCount(count);
+    }
+}
+
 } // namespace BaseModel

@@ -342,4 +342,37 @@ private:
     const void* FOnFilterTag = nullptr;
 };
 
+// ---- The table as a model object
+
+struct IEMAcquisitionTable : Rtl::IInterface {
+    TN_INTERFACE(IEMAcquisitionTable, "{5C0E7A41-9B2D-4F6E-8A13-2D4B6C8E0F71}");
+    virtual Rtl::Intf<IRWAcquisitionTable> GetTable() = 0;
+    virtual Rtl::TClass GetItemClass() = 0;
+    virtual void SetItemClass(Rtl::TClass value) = 0;
+};
+
+// An experiment's acquisition table: its records are stored as "Count", "ChannelCount" and the list "Columns" of
+// the column-compressed form, compressed on saving and expanded on the first read after loading.
+class TEMAcquisitionTable : public TEMRoot, public IEMAcquisitionTable {
+    TN_CLASS(TEMAcquisitionTable, TEMRoot, IEMAcquisitionTable)
+    TN_FORWARD_IINTERFACE(TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 1; }
+
+    void Constructed() override;
+    Rtl::Intf<IRWAcquisitionTable> GetTable() override { return FTable; }
+    Rtl::TClass GetItemClass() override { return FTable->GetItemClass(); }
+    void SetItemClass(Rtl::TClass value) override { FTable->SetItemClass(value); }
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    Rtl::Intf<IRWAcquisitionTable> FTable;
+};
+
 } // namespace BaseModel

@@ -14,6 +14,8 @@ using BaseRuntime::NelkoFmt;
 
 namespace {
 
+const Rtl::TClassRegistrar RegisterTemperatureLogClass(TEMTemperatureLog::StaticClass());
+
 EEMException LogError(const std::string& text, std::int32_t number) {
     return EEMException(text, number, NelkoES_Warning);
 }

@@ -1,4 +1,5 @@
 #include "model/impAcquisitionTable.h"
+#include "persistence/uZDXML.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Owned.h"
 #include "platform/rtl/Streams.h"
@@ -332,6 +333,65 @@ TEST(FilteredAcquisitionTable, BaseTableReadingIsAbstract) {
     Intf<IAcquisitionTable> t(Rtl::New<TBaseAcquisitionTable>());
     EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { t->StartReading(); }),
               "TBaseAcquisitionTable must implement StartReading");
+}
+
+// ---- The model object
+
+Intf<TEMAcquisitionTable> NewEMTable() { return Intf<TEMAcquisitionTable>(Rtl::New<TEMAcquisitionTable>()); }
+
+std::string TableXML(TEMAcquisitionTable* t) {
+    return BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(t), true, true, false, 1);
+}
+
+void LoadTableXML(const std::string& xml, TEMAcquisitionTable* t) {
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<BaseRuntime::IQblStreamable*>(t), nullptr, true, false, true);
+}
+
+TEST(EMAcquisitionTable, StoredThroughItsColumns) {
+    Intf<TEMAcquisitionTable> em = NewEMTable();
+    em->GetTable()->Assign(FilledTable(3, 2).get());
+    const std::string xml = TableXML(em.get());
+    for (const char* name : {"\"SampleNo\"", "\"ProgramNo\"", "\"Error\"", "\"Fluor1\"", "\"Fluor2\"", "\"Count\"",
+                             "\"ChannelCount\"", "\"Columns\""})
+        EXPECT_NE(xml.find(name), std::string::npos) << name << " in " << xml;
+    Intf<TEMAcquisitionTable> back = NewEMTable();
+    LoadTableXML(xml, back.get());
+    EXPECT_TRUE(Impl(back->GetTable())->NeedsExpand());
+    ExpectSameRecords(em->GetTable().get(), back->GetTable().get(), true);
+
+    // A template's stream (option 16) carries no records.
+    Intf<TEMAcquisitionTable> fromTemplate = NewEMTable();
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<BaseRuntime::IQblStreamable*>(fromTemplate.get()), nullptr,
+                                         true, true, true);
+    EXPECT_EQ(fromTemplate->GetTable()->GetCount(), 0);
+
+    // Assigning from another model table copies the records.
+    Intf<TEMAcquisitionTable> copy = NewEMTable();
+    copy->Assign(back.get());
+    ExpectSameRecords(em->GetTable().get(), copy->GetTable().get(), true);
+    copy->Clear(false, true);
+    EXPECT_EQ(copy->GetTable()->GetCount(), 0);
+}
+
+TEST(EMAcquisitionTable, EmptyAndReorderedAndDamaged) {
+    Intf<TEMAcquisitionTable> em = NewEMTable();
+    const std::string empty = TableXML(em.get());
+    Intf<TEMAcquisitionTable> back = NewEMTable();
+    LoadTableXML(empty, back.get());
+    EXPECT_EQ(back->GetTable()->GetCount(), 0);
+
+    em->GetTable()->Assign(FilledTable(3, 2).get());
+    std::string xml = TableXML(em.get());
+    // Swap the names of the first two columns: loading works, the first read reports it.
+    const std::size_t a = xml.find("\"SampleNo\""), b = xml.find("\"ProgramNo\"");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    std::string reordered = xml;
+    reordered.replace(b, 11, "\"SampleNo\"");
+    reordered.replace(a, 10, "\"ProgramNo\"");
+    Intf<TEMAcquisitionTable> r = NewEMTable();
+    LoadTableXML(reordered, r.get());
+    EXPECT_EQ(ErrorNoOf([&] { r->GetTable()->GetItems(0); }), 1039);
 }
 
 } // namespace AcquisitionTableTests
