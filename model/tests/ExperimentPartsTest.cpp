@@ -1,3 +1,4 @@
+#include "model/impCompressable.h"
 #include "model/impTemperatureLog.h"
 #include "model/tcStream.h"
 #include "foundation/util/numerics/tcData.h"
@@ -301,6 +302,142 @@ TEST(ArrayStreaming, EmptyAndAbsentValues) {
     back->Doubles = {1};
     FromXML(ToXML(h.get()), back.get());
     EXPECT_TRUE(back->Doubles.empty());
+}
+
+// ---- Acquisitions, logs and compressed lists
+
+Intf<TEMAcquisition> NewAcq(std::int32_t channels, double temperature, double time) {
+    Intf<TEMAcquisition> a(Rtl::New<TEMAcquisition>());
+    a->UpdateChannelCount(channels);
+    a->ProgramNo = 1;
+    a->SegmentNo = 2;
+    a->CycleNo = 3;
+    a->Temperature = temperature;
+    a->Time = time;
+    for (std::int32_t c = 0; c < channels; ++c) {
+        a->SetRawFluorescence(c, 1000 + c);
+        a->SetGains(c, 4);
+    }
+    return a;
+}
+
+Intf<IEMCompressable> NewAcqItem() { return Intf<IEMCompressable>(static_cast<IEMCompressable*>(Rtl::New<TEMAcquisition>())); }
+
+TEST(AcquisitionList, ColumnsDecimalsAndValues) {
+    Intf<TEMAcquisition> a = NewAcq(2, 94.1234567, 12.7);
+    EXPECT_EQ(a->GetColumnNameArray(), (TStringArray{"ProgramNo", "SegmentNo", "CycleNo", "Time", "Temperature", "Fluor1",
+                                                      "Gain1", "Fluor2", "Gain2", "Error"}));
+    EXPECT_EQ(a->GetDecimalArray(), (TIntegerArray{0, 0, 0, 0, 5, 5, 5, 5, 5, 0}));
+    EXPECT_EQ(a->GetFluorescence(0), 250);
+    EXPECT_EQ(ErrorNo([&] { a->SetGains(1, 0); }), 1253);
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { a->SetGains(1, 0); }), "Attempted to set Gain 1 to a value of 0!");
+    Intf<TEMAcquisition> noGain(Rtl::New<TEMAcquisition>());
+    noGain->UpdateChannelCount(1);
+    noGain->SetRawFluorescence(0, 1000);
+    EXPECT_EQ(noGain->GetFluorescence(0), 1000);
+}
+
+TEST(AcquisitionList, CompressedRoundTripWithDecimals) {
+    Intf<TEMAcquisitionList> list(Rtl::New<TEMAcquisitionList>());
+    Intf<TEMAcquisition> a = NewAcq(2, 94.1234567, 12.7);
+    a->Error = true;
+    list->Add(a->AsEMRoot());
+    list->Add(NewAcq(2, 60, 30)->AsEMRoot());
+    TStringArray names, texts;
+    list->ExtractCompressedTable(names, texts);
+    ASSERT_EQ(names.size(), 10u);
+    for (const std::string& t : texts) EXPECT_EQ(t.find('='), std::string::npos);
+    Intf<TEMAcquisitionList> back(Rtl::New<TEMAcquisitionList>());
+    back->ApplyCompressedTable(NewAcqItem, names, texts, false, 1);
+    ASSERT_EQ(back->GetCount(), 2);
+    Intf<IEMAcquisition> first = back->GetAcqItems(0);
+    auto* impl = dynamic_cast<TEMAcquisition*>(first.get());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_NEAR(impl->Temperature, 94.12346, 1e-9);
+    EXPECT_EQ(impl->Time, 13);
+    EXPECT_TRUE(impl->Error);
+    EXPECT_EQ(first->GetGains(1), 4);
+    EXPECT_EQ(first->GetRawFluorescence(1), 1001);
+
+    // Seven columns (one channel, no error column) with version 1; another version leaves the items empty.
+    TStringArray seven(names.begin(), names.begin() + 7), sevenTexts(texts.begin(), texts.begin() + 7);
+    back->ApplyCompressedTable(NewAcqItem, seven, sevenTexts, false, 1);
+    impl = dynamic_cast<TEMAcquisition*>(back->GetAcqItems(0).get());
+    EXPECT_EQ(impl->GetChannelCount(), 1);
+    EXPECT_FALSE(impl->Error);
+    back->ApplyCompressedTable(NewAcqItem, names, texts, false, 2);
+    EXPECT_EQ(dynamic_cast<TEMAcquisition*>(back->GetAcqItems(1).get())->Temperature, 0);
+}
+
+TEST(AcquisitionList, ItemsWithOtherColumnsAreRefused) {
+    Intf<TEMAcquisitionList> list(Rtl::New<TEMAcquisitionList>());
+    list->Add(NewAcq(1, 50, 1)->AsEMRoot());
+    list->Add(NewAcq(3, 50, 2)->AsEMRoot());
+    TStringArray names, texts;
+    EXPECT_EQ(ErrorNo([&] { list->ExtractCompressedTable(names, texts); }), 1037);
+    Intf<TEMAcquisitionList> empty(Rtl::New<TEMAcquisitionList>());
+    empty->ExtractCompressedTable(names, texts);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(AcquisitionLog, LogItemsThroughColumnsOfVersion2) {
+    Intf<TEMAcquisitionLog> log(Rtl::New<TEMAcquisitionLog>());
+    for (int i = 0; i < 3; ++i) {
+        Intf<TEMAcquisitionLogItem> item(Rtl::New<TEMAcquisitionLogItem>());
+        item->SetTimeStamp(100.0 * i);
+        item->SetTemperature(50.123456 + i);
+        log->Add(item->AsEMRoot());
+    }
+    TStringArray names, texts;
+    log->ExtractCompressedTable(names, texts);
+    EXPECT_EQ(names, (TStringArray{"Time", "Temperature"}));
+    Intf<TEMAcquisitionLog> back(Rtl::New<TEMAcquisitionLog>());
+    back->ApplyCompressedTable([] { return Intf<IEMCompressable>(static_cast<IEMCompressable*>(Rtl::New<TEMAcquisitionLogItem>())); },
+                               names, texts, false, 2);
+    ASSERT_EQ(back->GetCount(), 3);
+    EXPECT_EQ(back->GetAcquisitionLogItems(2)->GetTimeStamp(), 200);
+    EXPECT_NEAR(back->GetAcquisitionLogItems(1)->GetTemperature(), 51.12346, 1e-9);
+}
+
+struct SetChanges {
+    int Count = 0;
+    std::string LastName;
+    void OnModified(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) {
+        ++Count;
+        LastName = name;
+    }
+};
+
+TEST(IntegerSet, IncludeExcludeRangesAndText) {
+    Intf<TEMIntegerSet> set(Rtl::New<TEMIntegerSet>());
+    set->SetName("Channels");
+    SetChanges recorder;
+    int& changes = recorder.Count;
+    std::string& lastName = recorder.LastName;
+    const TModificationEvent handler = TModificationEvent::Bind<&SetChanges::OnModified>(&recorder);
+    set->AddModifiedHandler(handler);
+    EXPECT_GE(set->Include(3, true), 0);
+    EXPECT_EQ(set->Include(3, true), -1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(lastName, "Channels");
+    set->IncludeRange(5, 1);
+    EXPECT_EQ(changes, 1);
+    set->IncludeRange(1, 10);
+    EXPECT_EQ(changes, 2);
+    set->IncludeRange(2, 4); // all present
+    EXPECT_EQ(changes, 2);
+    set->EnsureRange(3, 5);
+    EXPECT_EQ(set->GetAsString(), "3, 4, 5");
+    EXPECT_EQ(set->Exclude(99), -1);
+    set->ExcludeRange(20, 30);
+    EXPECT_EQ(set->GetCount(), 3);
+    Intf<TEMIntegerSet> copy(Rtl::New<TEMIntegerSet>());
+    copy->Assign(set.get());
+    EXPECT_EQ(copy->GetAsString(), "3, 4, 5");
+    Intf<TEMIntegerSet> back(Rtl::New<TEMIntegerSet>());
+    FromXML(ToXML(set.get()), back.get());
+    EXPECT_EQ(back->GetAsString(), "3, 4, 5");
+    set->RemoveModifiedHandler(handler);
 }
 
 } // namespace ExperimentPartsTests
