@@ -406,12 +406,15 @@ void TRWAcquisitionTable::ApplyCompressedTable(const TStringDynArray& names, con
     if (count < 0 || channelCount < 0)
         throw EEMException(NelkoFmt, "The stored acquisition table is damaged: %d records of %d channels",
                            {count, channelCount}, 1038, NelkoES_Warning);
-    // Every record needs at least one byte in each column, and a column's text is at least its bytes' length in
-    // a compressed form: a count beyond what the texts can hold is damage, found before the records are made.
-    const std::size_t expectedColumns = static_cast<std::size_t>(TAcquisition::HeaderFieldCount) +
-                                        static_cast<std::size_t>(channelCount);
-    if (names.size() != expectedColumns)
-        throw EEMException("Number of columns doesn't equal number of column info items", 1038, NelkoES_Warning);
+    // The records are made now and filled later: the first column (SampleNo, 4 bytes a record, in every record
+    // class) must hold them, so a damaged count is refused before gigabytes of records are made.
+    if (count > 0) {
+        const std::string first = UnpackColumn(0, texts[0]);
+        if (static_cast<std::int64_t>(first.size()) < static_cast<std::int64_t>(count) * 4)
+            throw EEMException(NelkoFmt, "Compressed acquisition column 0 holds %d bytes, %d records need %d",
+                               {static_cast<std::int64_t>(first.size()), count, static_cast<std::int64_t>(count) * 4},
+                               1038, NelkoES_Warning);
+    }
     SetChannelCount(channelCount);
     SetCount(count);
     FColumnNames = names;
@@ -436,7 +439,7 @@ void TRWAcquisitionTable::CompressItems() {
     for (std::int32_t i = 0; i < n; ++i) {
         auto* acq = static_cast<TAcquisition*>(FItems->Items(i));
         // Sized for this record, so that a record with more fields than item 0 cannot write past the array.
-        refs.assign(static_cast<std::size_t>(TAcquisition::HeaderFieldCount + std::max(0, acq->GetChannelCount())), nullptr);
+        refs.assign(static_cast<std::size_t>(std::max(acq->FieldCount(), TAcquisition::HeaderFieldCount)), nullptr);
         std::int32_t count = 0;
         acq->GetFieldRefs(refs, count);
         if (static_cast<std::size_t>(count) != columns)
@@ -485,7 +488,7 @@ void TRWAcquisitionTable::ExpandItems() {
     TAcqFieldRefs refs;
     for (std::int32_t i = 0; i < n; ++i) {
         auto* acq = static_cast<TAcquisition*>(FItems->Items(i));
-        refs.assign(static_cast<std::size_t>(TAcquisition::HeaderFieldCount + std::max(0, acq->GetChannelCount())), nullptr);
+        refs.assign(static_cast<std::size_t>(std::max(acq->FieldCount(), TAcquisition::HeaderFieldCount)), nullptr);
         std::int32_t count = 0;
         acq->GetFieldRefs(refs, count);
         if (static_cast<std::size_t>(count) != columns)
@@ -513,9 +516,16 @@ void TRWAcquisitionTable::LoadFromStream(Rtl::TStream* stream) {
     const std::int32_t channels = ReadValue<std::int32_t>(stream);
     // The records must be in the stream before any is made: a damaged header must not allocate gigabytes.
     const std::int64_t available = stream->Size() - stream->Position();
-    const std::int64_t channelWidth = FItems->ItemClass() && FItems->ItemClass()->InheritsFrom(T4ByteFluorAcquisition::StaticClass()) ? 2 : 8;
-    if (count < 0 || channels < 0 || channels > 0xFFFF ||
-        static_cast<std::int64_t>(count) * (TAcquisition::HeaderRecordSize + channels * channelWidth) > available)
+    // The size of one record of the item class with these channels, from a first record made for the purpose.
+    std::int64_t recordSize = TAcquisition::HeaderRecordSize;
+    if (channels >= 0 && channels <= 0xFFFF) {
+        SetCount(0);
+        SetChannelCount(channels);
+        SetCount(1);
+        recordSize = static_cast<TAcquisition*>(FItems->Items(0))->RecordSize();
+        SetCount(0);
+    }
+    if (count < 0 || channels < 0 || channels > 0xFFFF || static_cast<std::int64_t>(count) * recordSize > available)
         throw EEMException(NelkoFmt,
                            "The acquisition table file is damaged: %d records of %d channels do not fit in its %d "
                            "bytes of data",

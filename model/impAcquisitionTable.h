@@ -62,8 +62,12 @@ public:
     virtual std::int32_t ChannelWidth() const { return 0; }
 
     bool HasError() const { return Error != 0; }
+    // The number of field references GetFieldRefs gives.
+    virtual std::int32_t FieldCount() const { return HeaderFieldCount + GetChannelCount(); }
+    // Bytes a record class writes after the channel values.
+    virtual std::int32_t RecordTailSize() const { return 0; }
     // The size of this record's binary form.
-    std::int32_t RecordSize() const { return HeaderRecordSize + GetChannelCount() * ChannelWidth(); }
+    std::int32_t RecordSize() const { return HeaderRecordSize + GetChannelCount() * ChannelWidth() + RecordTailSize(); }
 
     std::int32_t CycleNo = 0;
     std::uint8_t Error = 0;

@@ -194,9 +194,16 @@ TEST(AcquisitionTable, CompressedTableErrors) {
         EXPECT_EQ(std::string(e.Message()), "Index 0: CompressedColumnName (ProgramNo) does not equal ColumnInfo (SampleNo).");
         EXPECT_EQ(e.UserMessage(), "Internal error in expanding the acquisition table.");
     }
-    // More records than the columns hold: refused before anything is read past the data.
+    // More records than the columns hold: refused before the records are made.
     Intf<IRWAcquisitionTable> v = NewTable();
-    v->ApplyCompressedTable(names, texts, 4, 2, 1);
+    EXPECT_EQ(ErrorNoOf([&] { v->ApplyCompressedTable(names, texts, 0x7FFFFFF0, 2, 1); }), 1038);
+    EXPECT_EQ(v->GetCount(), 0);
+    // A later column shorter than the records: refused on expansion, nothing read past its data.
+    TStringDynArray shortTexts = texts;
+    TStringDynArray twoNames, twoTexts;
+    FilledTable(2, 2)->CreateCompressedTable(twoNames, twoTexts);
+    shortTexts[4] = twoTexts[4];
+    v->ApplyCompressedTable(names, shortTexts, 3, 2, 1);
     EXPECT_EQ(ErrorNoOf([&] { v->GetItems(0); }), 1038);
     // Damaged text.
     Intf<IRWAcquisitionTable> d = NewTable();
