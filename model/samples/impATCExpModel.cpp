@@ -74,6 +74,18 @@ void TATRWAcquisition::OverrideCalculatedFluor(std::int32_t i, double value) {
 
 } // namespace intATCExpModel
 
+// ---- Acquisition model objects
+
+void TATAcquisition::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMAcquisition::SaveToStream(writer, owner);
+    writer->WriteInteger(FRotorPos, "RotorPos");
+}
+
+void TATAcquisition::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMAcquisition::LoadFromStream(reader, owner, version);
+    FRotorPos = reader->ReadInteger("RotorPos", 0);
+}
+
 // ---- TATExperiment
 
 void TATExperiment::Constructed() {

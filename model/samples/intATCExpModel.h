@@ -4,6 +4,7 @@
 // the raw value divided by the gain.
 
 #include "model/impAcquisitionTable.h"
+#include "model/impCompressable.h"
 #include "model/intDUDuvModel.h"
 
 #include <cstdint>
@@ -17,6 +18,17 @@ struct IATExperiment : Rtl::IInterface {
 
 struct IATSample : Rtl::IInterface {
     TN_INTERFACE(IATSample, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EC1}");
+};
+
+// A family's acquisition model object: the acquisition with the rotor position it was read at.
+struct IATAcquisition : IEMAcquisition {
+    TN_INTERFACE(IATAcquisition, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EC2}");
+    virtual std::int32_t GetRotorPos() = 0;
+    virtual void SetRotorPos(std::int32_t value) = 0;
+};
+
+struct IATAcquisitionLogItem : IEMAcquisitionLogItem {
+    TN_INTERFACE(IATAcquisitionLogItem, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EC3}");
 };
 
 namespace intATCExpModel {

@@ -435,6 +435,31 @@ TEST_F(FamilyExperimentTest, GainCarryingRecords) {
     EXPECT_EQ(a.Gains().size(), 5u);
 }
 
+TEST_F(FamilyExperimentTest, AcquisitionModelObjectKeepsItsRotorPosition) {
+    Intf<TATAcquisition> acq(Rtl::New<TATAcquisition>());
+    acq->UpdateChannelCount(2);
+    acq->SetRawFluorescence(1, 900);
+    acq->SetGains(1, 3);
+    acq->SetRotorPos(17);
+    Intf<IATAcquisition> intf = Rtl::Supports<IATAcquisition>(static_cast<IEMAcquisition*>(acq.get()));
+    ASSERT_TRUE(intf);
+    EXPECT_EQ(intf->GetFluorescence(1), 300);
+    EXPECT_EQ(intf->GetRotorPos(), 17);
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<IQblStreamable*>(acq.get()), true, true, false, 1);
+    EXPECT_NE(xml.find("RotorPos"), std::string::npos);
+    Intf<TATAcquisition> back(Rtl::New<TATAcquisition>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IQblStreamable*>(back.get()), nullptr, true, false, true);
+    EXPECT_EQ(back->GetRotorPos(), 17);
+    EXPECT_EQ(back->GetGains(1), 3);
+    Intf<TATAcquisitionLogItem> item(Rtl::New<TATAcquisitionLogItem>());
+    Intf<IATAcquisitionLogItem> itemIntf =
+        Rtl::Supports<IATAcquisitionLogItem>(static_cast<IEMAcquisitionLogItem*>(item.get()));
+    ASSERT_TRUE(itemIntf);
+    itemIntf->SetTemperature(72.5);
+    EXPECT_EQ(item->GetTemperature(), 72.5);
+}
+
 TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
     Intf<IRWAcquisitionTable> t(Rtl::New<TRWAcquisitionTable>());
     t->SetItemClass(&intATCExpModel::TATRWAcquisition::StaticClass());
