@@ -441,20 +441,20 @@ TEST_F(FamilyExperimentTest, AcquisitionModelObjectKeepsItsRotorPosition) {
     acq->SetRawFluorescence(1, 900);
     acq->SetGains(1, 3);
     acq->SetRotorPos(17);
-    Intf<IATAcquisition> intf = Rtl::Supports<IATAcquisition>(static_cast<IEMAcquisition*>(acq.get()));
+    Intf<IATAcquisition> intf = Rtl::Supports<IATAcquisition>(static_cast<IEMRoot*>(acq->AsEMRoot()));
     ASSERT_TRUE(intf);
     EXPECT_EQ(intf->GetFluorescence(1), 300);
     EXPECT_EQ(intf->GetRotorPos(), 17);
     const std::string xml =
-        BaseStore::uZDXML::ObjectToXMLString(static_cast<IQblStreamable*>(acq.get()), true, true, false, 1);
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(acq.get()), true, true, false, 1);
     EXPECT_NE(xml.find("RotorPos"), std::string::npos);
     Intf<TATAcquisition> back(Rtl::New<TATAcquisition>());
-    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IQblStreamable*>(back.get()), nullptr, true, false, true);
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<BaseRuntime::IQblStreamable*>(back.get()), nullptr, true, false, true);
     EXPECT_EQ(back->GetRotorPos(), 17);
     EXPECT_EQ(back->GetGains(1), 3);
     Intf<TATAcquisitionLogItem> item(Rtl::New<TATAcquisitionLogItem>());
     Intf<IATAcquisitionLogItem> itemIntf =
-        Rtl::Supports<IATAcquisitionLogItem>(static_cast<IEMAcquisitionLogItem*>(item.get()));
+        Rtl::Supports<IATAcquisitionLogItem>(static_cast<IEMRoot*>(item->AsEMRoot()));
     ASSERT_TRUE(itemIntf);
     itemIntf->SetTemperature(72.5);
     EXPECT_EQ(item->GetTemperature(), 72.5);
