@@ -4,7 +4,11 @@
 #include "foundation/util/memory/tcMemoryBlock.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace BaseModel {
 
@@ -144,6 +148,73 @@ void TEMAcquisition::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::
         reader->ReadEndList();
     }
     Error = reader->ReadBoolean("Error", Error);
+}
+
+namespace {
+
+std::string FormatG(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::vector<std::string> SplitTabs(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = text.find('\t', start);
+        parts.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return parts;
+}
+
+double ParseDouble(const std::vector<std::string>& parts, std::size_t i) {
+    if (i >= parts.size()) throw Rtl::EConvertError("'' is not a valid floating point value");
+    const std::string& t = parts[i];
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size()) throw Rtl::EConvertError("'" + t + "' is not a valid floating point value");
+    return v;
+}
+
+std::int32_t ParseInt(const std::vector<std::string>& parts, std::size_t i) {
+    if (i >= parts.size()) throw Rtl::EConvertError("'' is not a valid integer value");
+    const std::string& t = parts[i];
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), &end, 10);
+    if (t.empty() || end != t.c_str() + t.size() || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+        throw Rtl::EConvertError("'" + t + "' is not a valid integer value");
+    return static_cast<std::int32_t>(v);
+}
+
+} // namespace
+
+std::string TEMAcquisition::GetAsString() {
+    std::string text = std::to_string(ProgramNo) + "\t" + std::to_string(SegmentNo) + "\t" + std::to_string(CycleNo) +
+                       "\t" + FormatG(Time) + "\t" + FormatG(Temperature);
+    for (const TEMChannelData& d : FChannelData) text += "\t" + FormatG(d.Raw) + "\t" + FormatG(d.Gain);
+    return text;
+}
+
+void TEMAcquisition::SetAsString(const std::string& text, std::int32_t channelCount, std::int32_t version) {
+    if (version != 1) return;
+    const std::vector<std::string> parts = SplitTabs(text);
+    ProgramNo = ParseInt(parts, 0);
+    SegmentNo = ParseInt(parts, 1);
+    CycleNo = ParseInt(parts, 2);
+    Time = ParseDouble(parts, 3);
+    Temperature = ParseDouble(parts, 4);
+    // Only channels the text holds: a channel count beyond it is a conversion error, not a large allocation.
+    if (channelCount < 0 || static_cast<std::size_t>(channelCount) > (parts.size() - 5) / 2)
+        throw Rtl::EConvertError("The acquisition text holds fewer channels than " + std::to_string(channelCount));
+    UpdateChannelCount(channelCount);
+    for (std::int32_t i = 0; i < channelCount; ++i) {
+        FChannelData[static_cast<std::size_t>(i)].Raw = ParseDouble(parts, 5 + 2 * static_cast<std::size_t>(i));
+        FChannelData[static_cast<std::size_t>(i)].Gain = ParseDouble(parts, 6 + 2 * static_cast<std::size_t>(i));
+    }
 }
 
 // ---- Acquisition log item

@@ -74,6 +74,10 @@ public:
     double GetGains(std::int32_t index) override { return At(index).Gain; }
     void SetGains(std::int32_t index, double value) override;
     const TEMChannelDataArray& GetChannelData() const { return FChannelData; }
+    // "ProgramNo\tSegmentNo\tCycleNo\tTime\tTemperature" and "\traw\tgain" per channel (15 significant digits).
+    std::string GetAsString();
+    // Reads that text for version 1 (other versions change nothing); a malformed field raises EConvertError.
+    void SetAsString(const std::string& text, std::int32_t channelCount, std::int32_t version);
 
     void AddToColumns(TCompressableColumns& columns, std::int32_t row) override;
     void ApplyCompressedTable(const TStringArray& names, const TCompressableColumns& columns, std::int32_t row,

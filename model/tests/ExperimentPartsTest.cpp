@@ -369,6 +369,18 @@ TEST(AcquisitionList, CompressedRoundTripWithDecimals) {
     EXPECT_EQ(dynamic_cast<TEMAcquisition*>(back->GetAcqItems(1).get())->Temperature, 0);
 }
 
+TEST(AcquisitionList, TextForm) {
+    Intf<TEMAcquisition> a = NewAcq(2, 94.5, 12.25);
+    EXPECT_EQ(a->GetAsString(), "1\t2\t3\t12.25\t94.5\t1000\t4\t1001\t4");
+    Intf<TEMAcquisition> b(Rtl::New<TEMAcquisition>());
+    b->SetAsString(a->GetAsString(), 2, 1);
+    EXPECT_EQ(b->GetAsString(), a->GetAsString());
+    b->SetAsString("9\t9\t9\t1\t1", 0, 2); // another version changes nothing
+    EXPECT_EQ(b->ProgramNo, 1);
+    EXPECT_THROW(b->SetAsString("1\tx\t3\t4\t5", 0, 1), Rtl::EConvertError);
+    EXPECT_THROW(b->SetAsString("1\t2\t3\t4\t5", 1000000, 1), Rtl::EConvertError);
+}
+
 TEST(AcquisitionList, ItemsWithOtherColumnsAreRefused) {
     Intf<TEMAcquisitionList> list(Rtl::New<TEMAcquisitionList>());
     list->Add(NewAcq(1, 50, 1)->AsEMRoot());
