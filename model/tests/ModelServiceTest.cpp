@@ -6,6 +6,8 @@
 #include "model/impZDSchema.h"
 #include "model/impAppProperty.h"
 #include "model/intAppPropertyContracts.h"
+#include "model/intAppPropertyMgr.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/rtl/TypInfo.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intZDSecurityMgr.h"
@@ -959,3 +961,183 @@ TEST_F(AppPropertyTest, TheContractsOfTheConcreteProperties) {
 }
 
 } // namespace AppPropertyTests
+
+namespace AppPropertyMgrTests {
+
+using namespace BaseModel;
+using AppPropertyTests::TObserver;
+using AppPropertyTests::TTestAppProp;
+using Rtl::Intf;
+
+class AppPropertyMgrTest : public AppPropertyTests::AppPropertyTest {
+protected:
+    void SetUp() override {
+        AppPropertyTest::SetUp();
+        Mgr = Intf<TAppPropertyMgr>(Rtl::New<TAppPropertyMgr>());
+    }
+    void TearDown() override {
+        for (auto& [p, o] : Watched) p->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(o.get()));
+        Watched.clear();
+        Mgr = nullptr;
+        AppPropertyTest::TearDown();
+    }
+    // A registered property whose refreshes are logged under its path.
+    Intf<TTestAppProp> Watch(const std::string& path, std::initializer_list<std::string> children = {}) {
+        Intf<TTestAppProp> p = Make(path, children);
+        auto observer = std::make_unique<TObserver>(&Log, path);
+        p->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(observer.get()));
+        Mgr->Register(path, "Caption of " + path, p.get());
+        Watched.emplace_back(p, std::move(observer));
+        return p;
+    }
+    std::vector<std::string> Refreshed() {
+        std::vector<std::string> paths;
+        for (const std::string& entry : Log) paths.push_back(entry.substr(0, entry.find(':')));
+        Log.clear();
+        return paths;
+    }
+    Intf<TAppPropertyMgr> Mgr;
+    std::vector<std::string> Log;
+    std::vector<std::pair<Intf<TTestAppProp>, std::unique_ptr<TObserver>>> Watched;
+};
+
+TEST_F(AppPropertyMgrTest, ModifyingRefreshesThePropertyAndThoseBelowItsPathPrefix) {
+    Intf<TTestAppProp> a = Watch("A");
+    Watch("A/B");
+    Watch("a/b/c");
+    Watch("AB");
+    Watch("X/A");
+    Watch("B");
+    a->SetValue(3);
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"A", "A/B", "a/b/c", "AB"}));
+
+    // A child of a registered property is refreshed itself only.
+    Intf<TTestAppProp> child = Make("Child");
+    TObserver childWatcher(&Log, "child");
+    child->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&childWatcher));
+    Intf<TTestAppProp> b = Watch("B/Sub");
+    b->GetProperties()->Add(child.get(), false);
+    Log.clear();
+    child->SetValue(4);
+    std::vector<std::string> seen = Refreshed();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "child"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "B"), 0);
+    child->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&childWatcher));
+}
+
+TEST_F(AppPropertyMgrTest, RegisteringAgainReplacesThePropertyAtTheSameIndex) {
+    Intf<TTestAppProp> old = Watch("Charts");
+    Watch("Charts/Line");
+    Watch("Other");
+    Intf<TTestAppProp> replacement = Make("Replacement");
+    EXPECT_EQ(Mgr->Register("Charts", "New caption", replacement.get()), 0);
+    EXPECT_EQ(Mgr->GetCount(), 3);
+    EXPECT_EQ(Mgr->GetItems(0)->GetCaption(), "New caption");
+    EXPECT_EQ(Mgr->GetItems(0)->GetPath(), "Charts");
+    EXPECT_EQ(Rtl::As<Rtl::IInterface>(Mgr->GetItems(0)->GetProperty()), Rtl::As<Rtl::IInterface>(replacement));
+    Log.clear();
+    old->SetValue(1); // no longer carries the manager's handler
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts"}));
+    replacement->SetValue(2);
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts/Line"}));
+    // Registering the same property again leaves one handler.
+    Mgr->Register("Charts", "Again", replacement.get());
+    replacement->SetValue(3);
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts/Line"}));
+
+    EXPECT_EQ(Mgr->IndexOfPath("charts"), -1); // exact
+    EXPECT_EQ(Mgr->IndexOfProperty(old.get()), -1);
+    EXPECT_EQ(Mgr->IndexOfProperty(Watched[1].first.get()), 1);
+    Mgr->Unregister("Unknown");
+    EXPECT_EQ(Mgr->GetCount(), 3);
+    Mgr->Unregister("Charts");
+    EXPECT_EQ(Mgr->GetCount(), 2);
+    EXPECT_EQ(Mgr->IndexOfPath("Other"), 1);
+    Log.clear();
+    replacement->SetValue(4);
+    EXPECT_TRUE(Refreshed().empty());
+}
+
+TEST_F(AppPropertyMgrTest, ErrorsOfRegisterAndItems) {
+    EXPECT_EQ(TnTest::MessageOf<EAppProperty>([&] { Mgr->Register("P", "C", nullptr); }), "Cannot add a nil property.");
+    EXPECT_EQ(Mgr->GetCount(), 0);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EListError>([&] { Mgr->GetItems(0); }), "List index out of bounds (0)");
+}
+
+TEST_F(AppPropertyMgrTest, LookupsClimbTheRegisteredAncestors) {
+    Intf<TTestAppProp> top = Watch("Top", {"Shared", "Font"});
+    Intf<TTestAppProp> mid = Watch("Top/Mid/Deep", {"Own"});
+    struct Case {
+        const char* Name;
+        Rtl::TGUID Iid;
+        const char* Expected; // empty: nil
+    };
+    const Case cases[] = {
+        {"Own", Rtl::TGUID{}, "Own"},
+        {"Shared", Rtl::TGUID{}, "Shared"},   // the same name asked of the ancestor
+        {"Nowhere", Rtl::TGUID{}, ""},
+        // Another interface: the ancestor is asked by interface only, so the ancestor itself answers.
+        {"Nowhere", AppPropertyTests::IAppPropTestMarker::IID, "Top"},
+        {"Nowhere", IChartProperty::IID, ""},
+    };
+    for (const Case& c : cases) {
+        Intf<IAppProperty> found = Mgr->FindProperty(mid.get(), c.Name, c.Iid);
+        if (*c.Expected) {
+            ASSERT_TRUE(found) << c.Name;
+            EXPECT_EQ(found->GetPropertyName(), c.Expected) << c.Name;
+        } else {
+            EXPECT_FALSE(found) << c.Name;
+        }
+    }
+    // An unregistered property answers alone.
+    Intf<TTestAppProp> loose = Make("Loose", {"Inner"});
+    EXPECT_FALSE(Mgr->FindProperty(loose.get(), "Shared", Rtl::TGUID{}));
+    ASSERT_TRUE(Mgr->FindProperty(loose.get(), "Inner", Rtl::TGUID{}));
+    EXPECT_FALSE(Mgr->FindProperty(top.get(), "Own", Rtl::TGUID{})); // nothing above the top
+}
+
+TEST_F(AppPropertyMgrTest, PathIndicesNearestFirst) {
+    Watch("A");
+    Watch("Q");
+    Intf<TTestAppProp> abc = Watch("A/B/C");
+    Watch("A/B/C/D");
+    TPathIndices indices{7};
+    Mgr->GetPathIndices(abc.get(), indices);
+    EXPECT_EQ(indices, (TPathIndices{2, 0}));
+    Intf<TTestAppProp> loose = Make("Loose");
+    Mgr->GetPathIndices(loose.get(), indices);
+    EXPECT_TRUE(indices.empty());
+}
+
+TEST_F(AppPropertyMgrTest, DumpToFileListsEveryRegistration) {
+    Watch("System/Charts", {"Line"});
+    Watch("System/Forms");
+    TnTest::TempFolder folder;
+    const std::string file = folder.File("props.txt");
+    Mgr->DumpToFile(file);
+    Rtl::TStringList lines;
+    lines.LoadFromFile(file);
+    const std::string text = lines.Text();
+    const std::size_t first = text.find("System/Charts: Caption of System/Charts");
+    const std::size_t second = text.find("System/Forms: Caption of System/Forms");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_NE(text.find("Line", first), std::string::npos);
+    EXPECT_LT(text.find("Line", first), second); // the first property's XML before the second heading
+    std::size_t hyphens = 0;
+    for (int i = 0; i < lines.Count(); ++i) hyphens += lines.Get(i) == "----------------------------" ? 1 : 0;
+    EXPECT_EQ(hyphens, 2u);
+    EXPECT_EQ(lines.Get(1), "");
+}
+
+TEST(AppPropertyMgrSingleton, OneManagerPerProcess) {
+    Intf<IAppPropertyMgr> a = AppPropertyMgr();
+    EXPECT_EQ(a.get(), AppPropertyMgr().get());
+    ReleaseAppPropertyMgr();
+    a = nullptr;
+    EXPECT_TRUE(AppPropertyMgr());
+    ReleaseAppPropertyMgr();
+}
+
+} // namespace AppPropertyMgrTests
