@@ -7,6 +7,7 @@
 #include "model/impAppProperty.h"
 #include "model/intAppPropertyContracts.h"
 #include "model/intAppPropertyMgr.h"
+#include "model/impHistoricalInfo.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/rtl/TypInfo.h"
 #include "persistence/impVantor2Database.h"
@@ -1036,8 +1037,8 @@ TEST_F(AppPropertyMgrTest, RegisteringAgainReplacesThePropertyAtTheSameIndex) {
     EXPECT_EQ(Mgr->GetItems(0)->GetPath(), "Charts");
     EXPECT_EQ(Rtl::As<Rtl::IInterface>(Mgr->GetItems(0)->GetProperty()), Rtl::As<Rtl::IInterface>(replacement));
     Log.clear();
-    old->SetValue(1); // no longer carries the manager's handler
-    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts"}));
+    old->SetValue(1); // no longer carries the manager's handler: nothing refreshed
+    EXPECT_TRUE(Refreshed().empty());
     replacement->SetValue(2);
     EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts/Line"}));
     // Registering the same property again leaves one handler.
@@ -1141,3 +1142,79 @@ TEST(AppPropertyMgrSingleton, OneManagerPerProcess) {
 }
 
 } // namespace AppPropertyMgrTests
+
+namespace RevisionHistoryTests {
+
+using namespace BaseModel;
+using Rtl::Intf;
+
+class TRevisionWatcher {
+public:
+    explicit TRevisionWatcher(std::vector<std::string>* log, std::string tag) : Log(log), Tag(std::move(tag)) {}
+    void Added(IRevisionList* sender, IRevision* revision) {
+        Log->push_back(Tag + ":" + revision->GetReason() + ":" + std::to_string(sender != nullptr));
+    }
+    std::vector<std::string>* Log;
+    std::string Tag;
+};
+
+class RevisionHistoryTest : public ModelServiceTests::ModelServiceTest {};
+
+TEST_F(RevisionHistoryTest, ANewHistoryIsEmptyAndNamedAfterItsParent) {
+    Intf<THistoricalInfo> history(Rtl::New<THistoricalInfo>());
+    ASSERT_TRUE(history->GetRevisions());
+    EXPECT_EQ(Rtl::As<IEMList>(history->GetRevisions())->GetCount(), 0);
+    EXPECT_EQ(history->GetHistoryName(), "Revision history");
+    EXPECT_TRUE(history->GetRevisionsComplete());
+    history->SetRevisionsComplete(false);
+    EXPECT_FALSE(history->GetRevisionsComplete());
+    EXPECT_FALSE(history->GetParent());
+
+    Intf<TEMPersistent> run(Rtl::New<TEMPersistent>());
+    run->SetName("Run1");
+    history->SetParent(static_cast<IPersistenceCapable*>(run.get()));
+    EXPECT_EQ(history->GetHistoryName(), "Revision history: Run1");
+    history->SetName("ignored");
+    EXPECT_EQ(history->GetName(), "Revision history: Run1");
+    history->SetParent(nullptr);
+}
+
+TEST_F(RevisionHistoryTest, AddedRevisionsReachEveryHandlerInOrderAndLeaveEmptySlots) {
+    Intf<THistoricalInfo> history(Rtl::New<THistoricalInfo>());
+    std::vector<std::string> log;
+    TRevisionWatcher first(&log, "1"), second(&log, "2");
+    Intf<IRevisionList> revisions = history->GetRevisions();
+    revisions->AddRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&first));
+    revisions->AddRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&second));
+    history->AddRevision(46000.5, "alice", "made", 1);
+    history->AddRevision(46001.25, "bob", "fixed", 2);
+    history->AddRevision(46002.0, "alice", "checked", 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:made:1", "2:made:1", "1:fixed:1", "2:fixed:1", "1:checked:1",
+                                             "2:checked:1"}));
+    revisions->RemoveRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&first));
+    revisions->RemoveRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&second));
+    ASSERT_EQ(Rtl::As<IEMList>(revisions)->GetCount(), 3);
+    Intf<IRevision> r = revisions->GetRevisionItems(1);
+    EXPECT_EQ(r->GetUserID(), "bob");
+    EXPECT_EQ(r->GetReason(), "fixed");
+    EXPECT_EQ(r->GetRevisionNumber(), 2);
+    EXPECT_DOUBLE_EQ(r->GetTimeStamp(), 46001.25);
+    // Three slots, all empty: without a parent nothing can be loaded; outside the revisions is a range error.
+    for (std::int32_t index : {-1, 3})
+        EXPECT_EQ(TnTest::MessageOf<Rtl::ERangeError>([&] { history->GetObjects(index); }), "Range check error")
+            << index;
+    EXPECT_FALSE(TnTest::MessageOf<Rtl::Exception>([&] { history->GetObjects(2); }).empty());
+}
+
+TEST(RevisionHistoryDefaults, OtherHistoriesRefuseTheModelsOperations) {
+    struct TOnlyAdds : IHistoricalInfo {
+        void AddRevision(double, const std::string&, const std::string&, std::int64_t) override {}
+        Rtl::HRESULT QueryInterface(const Rtl::TGUID&, void**) override { return Rtl::E_NOINTERFACE; }
+        std::int32_t _AddRef() override { return 1; }
+        std::int32_t _Release() override { return 1; }
+    } only;
+    EXPECT_NE(TnTest::MessageOf<BaseStore::EPersistenceMgr>([&] { only.GetRevisions(); }).find("not offered"),
+              std::string::npos);
+}
+
+} // namespace RevisionHistoryTests
