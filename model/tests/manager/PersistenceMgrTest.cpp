@@ -6,6 +6,7 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/impZDUser.h"
+#include "model/impHistoricalInfo.h"
 #include "model/samples/impCalculatorMgr.h"
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
@@ -66,9 +67,22 @@ class TMgrTestDoc : public TEMPersistent, public IHistoricalInfo {
     TN_FORWARD_IINTERFACE(TEMPersistent)
 public:
     // Kept with revisions while the audit trail is on: the change note of each revision the store archived.
-    void AddRevision(double, const std::string&, const std::string& reason, std::int64_t) override {
+    void AddRevision(double when, const std::string& user, const std::string& reason, std::int64_t revision) override {
         Notes.push_back(reason);
+        History()->AddRevision(when, user, reason, revision);
     }
+    // The model's revision history of the document.
+    THistoricalInfo* History() {
+        if (!FHistory) {
+            FHistory = Intf<THistoricalInfo>(Rtl::New<THistoricalInfo>());
+            FHistory->SetParent(static_cast<IPersistenceCapable*>(this));
+        }
+        return FHistory.get();
+    }
+    ~TMgrTestDoc() override {
+        if (FHistory) FHistory->SetParent(nullptr);
+    }
+    Intf<THistoricalInfo> FHistory;
     std::string Text;
     std::vector<std::string> Notes;
     void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
@@ -813,6 +827,53 @@ TEST(FolderObjects, ASubFolderEntryIsLinkedToOneFolderOnly) {
     EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(second.get()); }), 1940);
     Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(nullptr);
     EXPECT_FALSE(first->GetEntry());
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+TEST_F(DiagnosticPersistenceMgr, ARevisionHistoryIsFilledOnLoadAndAnOlderRevisionLoadedOnce) {
+    CreateDatabase();
+    TPasswordRenewal renewal;
+    Publisher->Subscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    LoginAs("admin");
+    Publisher->Unsubscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    ASSERT_TRUE(Context->GetLoggedIn());
+    auto doc = NewDoc("History run", "v1");
+    Folder("Data/Runs")->AddEntry(I(doc.get()), "made");
+    for (const char* text : {"v2", "v3"}) {
+        doc->Text = text;
+        doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+        Mgr->SaveObject(I(doc.get()), std::string("to ") + text, false);
+    }
+    // The saving manager's copy collected one revision per save.
+    EXPECT_EQ(doc->Notes, (std::vector<std::string>{"made", "to v2", "to v3"}));
+
+    // Another client loads the document: its history comes from the archive, oldest first.
+    OpenOther();
+    Intf<IInterface> loaded = Other->LoadObject(doc->GetUID());
+    auto* copy = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(loaded)->GetObject());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Text, "v3");
+    THistoricalInfo* history = copy->History();
+    Intf<IRevisionList> revisions = history->GetRevisions();
+    ASSERT_EQ(Rtl::As<IEMList>(revisions)->GetCount(), 3);
+    EXPECT_EQ(revisions->GetRevisionItems(0)->GetReason(), "made");
+    EXPECT_EQ(revisions->GetRevisionItems(2)->GetReason(), "to v3");
+    EXPECT_FALSE(revisions->GetRevisionItems(1)->GetUserID().empty());
+    EXPECT_LT(revisions->GetRevisionItems(0)->GetRevisionNumber(), revisions->GetRevisionItems(2)->GetRevisionNumber());
+    EXPECT_EQ(history->GetHistoryName(), "Revision history: History run");
+
+    // The first revision as it was, loaded once and kept.
+    Intf<IEMRoot> first = history->GetObjects(0);
+    ASSERT_TRUE(first);
+    auto* old = dynamic_cast<TMgrTestDoc*>(first->GetObject());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->Text, "v1");
+    EXPECT_EQ(Rtl::As<IBasePCImpl>(first)->GetRevision(), revisions->GetRevisionItems(0)->GetRevisionNumber());
+    EXPECT_EQ(history->GetObjects(0).get(), first.get());
+    EXPECT_NE(static_cast<void*>(old), static_cast<void*>(copy));
 }
 
 } // namespace PersistenceMgrTests
