@@ -10,6 +10,7 @@
 #include "model/samples/impCalculatorMgr.h"
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
+#include "persistence/impUserFinder.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intQuery.h"
 #include "persistence/impZDPersistenceMgr.h"
@@ -31,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -874,6 +877,67 @@ TEST_F(DiagnosticPersistenceMgr, ARevisionHistoryIsFilledOnLoadAndAnOlderRevisio
     EXPECT_EQ(Rtl::As<IBasePCImpl>(first)->GetRevision(), revisions->GetRevisionItems(0)->GetRevisionNumber());
     EXPECT_EQ(history->GetObjects(0).get(), first.get());
     EXPECT_NE(static_cast<void*>(old), static_cast<void*>(copy));
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace UserFinderTests {
+std::string NameOf(const Intf<IEMUser>& user) { return user ? Rtl::As<IEMNamedObject>(user)->GetName() : "(none)"; }
+} // namespace UserFinderTests
+
+TEST_F(PersistenceMgr, TheUserFinderFindsUsersByQueryAndByWalkingTheUsersFolder) {
+    using UserFinderTests::NameOf;
+    CreateDatabase();
+    LoginAs("admin");
+    Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_TRUE(account);
+    Intf<IEMUser> me = Security()->AddUser("Me Self", account->pw_name, "", "", {}, false, false);
+    Rtl::As<IEMList>(me->GetCredientialList())->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+    Mgr->SaveObject(me.get(), "", false);
+    const std::string sid = Rtl::As<IWindowsCredential>(me->GetCredientialList()->GetCredential(IWindowsCredential::IID))->GetSID();
+    ASSERT_FALSE(sid.empty());
+
+    Intf<IVantorConnection> connection(Rtl::New<TVantorConnection>(Impl()->GetDatabase().get()));
+    Intf<TUserFinder> finder(Rtl::New<TUserFinder>(connection.get()));
+    // Once the server has indexed the users, the query answers.
+    ASSERT_TRUE(Eventually([&] { return NameOf(finder->FindUserBySID(sid)) == "Me Self"; }));
+    IDatabase* database = Impl()->GetDatabase().get();
+    enum TKind { ByName, ByLogin, BySid };
+    struct Case {
+        TKind Kind;
+        std::string Value;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {ByLogin, "bob", "Bob Roe"}, {ByLogin, "BOB", "Bob Roe"},     {ByName, "Bob Roe", "Bob Roe"},
+        {ByName, "bob roe", "Bob Roe"}, {BySid, sid, "Me Self"},      {BySid, sid + "0", "(none)"},
+        {ByLogin, "nobody", "(none)"},  {ByName, "Nobody", "(none)"}, {ByLogin, "", "(none)"},
+    };
+    for (const Case& c : cases) {
+        Intf<IEMUser> found = c.Kind == ByName    ? finder->FindUserByName(c.Value)
+                              : c.Kind == ByLogin ? finder->FindUserByLoginName(c.Value)
+                                                  : finder->FindUserBySID(c.Value);
+        EXPECT_EQ(NameOf(found), c.Expected) << c.Value;
+        if (c.Value.empty()) continue;
+        // The walk of the users folder (what a busy server leaves) gives the same answer.
+        Intf<IUserVisitor> visitor;
+        if (c.Kind == ByName) visitor = Intf<IUserVisitor>(Rtl::New<TUserNameVisitor>(database, c.Value));
+        if (c.Kind == ByLogin) visitor = Intf<IUserVisitor>(Rtl::New<TLoginNameVisitor>(database, c.Value));
+        if (c.Kind == BySid) visitor = Intf<IUserVisitor>(Rtl::New<TSidVisitor>(database, c.Value));
+        EXPECT_EQ(NameOf(finder->FindUserInFolderSystem(visitor.get())), c.Expected) << "walk " << c.Value;
+    }
+    EXPECT_EQ(connection->GetAdminFolder()->GetEntryByName("Users")->GetName(), "Users");
+
+    Intf<TUserFinder> unconnected(Rtl::New<TUserFinder>(nullptr));
+    EXPECT_EQ(TnTest::MessageOf<EDatabase>([&] { unconnected->FindUserByLoginName("bob"); }),
+              "No Connection has been assigned, cannot call FindUserByLoginName");
+    EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { unconnected->FindUserBySID(sid); }), 1813);
+    // Another database service than the object server's is refused.
+    Intf<IVantorConnection> other(Rtl::New<TVantorConnection>("Other_Database", "Lab", Location));
+    EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { other->GetDatabase(); }), 1815);
 }
 
 } // namespace PersistenceMgrTests
