@@ -3,6 +3,7 @@
 #include "persistence/intCredentials.h"
 #include "persistence/intZDSecurity.h"
 #include "persistence/uWindowsUtils.h"
+#include "persistence/uPersStateMachine.h"
 #include "persistence/uZDSystem.h"
 #include "foundation/base/strings/QblWin95.h"
 #include "foundation/framework/errors/intErrorHandler.h"
@@ -72,6 +73,14 @@ Intf<IEMSecurityPolicy> LoadSecurityPolicy(IVantorConnection* connection, IDatab
     Intf<IFolderEntry> entry = admin->GetEntryByName("Security Policy");
     if (!entry) throw EQALogin("Database is not setup correctly", 1818, NelkoES_Warning);
     return Rtl::Supports<IEMSecurityPolicy>(database->LoadObject(entry->GetEntryTargetId(), -1));
+}
+
+// A user read straight from the database: put under the check's manager and marked as stored, so that saving it
+// updates the stored user.
+void ManageAsStored(IPersistenceMgr* mgr, IEMUser* user) {
+    mgr->ManageObject(user);
+    if (Intf<IPersistenceCapable> pc = Rtl::Supports<IPersistenceCapable>(user))
+        if (TPersistentState* state = pc->GetPTState()) state->Saved(pc.get());
 }
 
 } // namespace
@@ -155,7 +164,7 @@ void impZDAuthenticator::CheckUser(const TOServerRecord& server, const std::stri
         Intf<IEMSecurityPolicy> policy = LoadSecurityPolicy(connection.get(), database.get());
         Intf<IEMLoginSettings> settings = policy ? policy->GetLoginSettings() : nullptr;
         if (settings && settings->GetEnabled()) {
-            check.Mgr->ManageObject(user.get());
+            ManageAsStored(check.Mgr.get(), user.get());
             user->LoginFailed();
             if (user->GetLoginAttempts() >= settings->GetMaxLoginAttempts()) user->Disable();
             database->SaveObject(Rtl::As<IBasePersistenceCapable>(user).get(), "", false);
@@ -165,8 +174,10 @@ void impZDAuthenticator::CheckUser(const TOServerRecord& server, const std::stri
                                            1821, NelkoES_Warning);
     }
     // Checked once against the older digest; kept from now on in the salted form.
-    if (credential->GetHoldsOlderDigest())
+    if (credential->GetHoldsOlderDigest()) {
+        ManageAsStored(check.Mgr.get(), user.get());
         database->SaveObject(Rtl::As<IBasePersistenceCapable>(user).get(), "", false);
+    }
 }
 
 // ---- TVantorAuthenticator

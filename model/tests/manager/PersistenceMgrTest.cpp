@@ -11,6 +11,8 @@
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "persistence/impUserFinder.h"
+#include "persistence/impLoginService.h"
+#include "persistence/impSession.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intQuery.h"
 #include "persistence/impZDPersistenceMgr.h"
@@ -938,6 +940,185 @@ TEST_F(PersistenceMgr, TheUserFinderFindsUsersByQueryAndByWalkingTheUsersFolder)
     // Another database service than the object server's is refused.
     Intf<IVantorConnection> other(Rtl::New<TVantorConnection>("Other_Database", "Lab", Location));
     EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { other->GetDatabase(); }), 1815);
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace LoginTests {
+
+// Answers the login questions as a user at the dialog would.
+class TScriptedLoginHandler : public Rtl::TInterfacedObject, public IQALoginHandler {
+    TN_CLASS(TScriptedLoginHandler, Rtl::TInterfacedObject, IQALoginHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string Name, Password, Server = "Lab";
+    TQAPasswordType Type = qaptClearText;
+    std::int32_t Confirmation = 1;
+    std::int32_t Calls = 0;
+    std::vector<std::string> Defaults; // the name, password and server offered
+    void HandleCallbacks(const TQALoginCallbacks& callbacks) override {
+        ++Calls;
+        Defaults.clear();
+        for (const Intf<IQALoginCallback>& c : callbacks) {
+            if (Intf<IQANameCallback> n = Rtl::Supports<IQANameCallback>(c)) {
+                Defaults.push_back(n->GetName());
+                n->SetName(Name);
+            }
+            if (Intf<IQAPasswordCallback> p = Rtl::Supports<IQAPasswordCallback>(c)) {
+                Defaults.push_back(p->GetPassword());
+                p->SetPassword(Password);
+                p->SetPasswordType(Type);
+            }
+            if (Intf<IQAServerCallback> s = Rtl::Supports<IQAServerCallback>(c)) {
+                Defaults.push_back(s->GetServer());
+                s->SetServer(Server);
+            }
+            if (Intf<IQAConfirmationCallback> k = Rtl::Supports<IQAConfirmationCallback>(c)) k->SetConfirmation(Confirmation);
+        }
+    }
+};
+
+const char* const BobPassword = "Bob#2026";
+
+} // namespace LoginTests
+
+class PasswordLogin : public PersistenceMgr {
+protected:
+    // Users bob (password), ann (disabled), carl (no password credential); the test's authenticator goes and the
+    // login service's password authenticator serves the logins.
+    void Prepare(bool lockout) {
+        CreateDatabase();
+        LoginAs("admin");
+        Security()->AddUser("Bob Roe", "bob", intCredentials::DigestPassword(LoginTests::BobPassword),
+                            "Local Administrator", {}, false, false);
+        Intf<IEMUser> ann = Security()->AddUser("Ann Lee", "ann", intCredentials::DigestPassword("x"),
+                                                "Local Administrator", {}, false, false);
+        ann->Disable();
+        Mgr->SaveObject(ann.get(), "", false);
+        // Made without a password: no password credential.
+        Intf<IEMUser> carl = Security()->AddUser("Carl Poe", "carl", "", "Local Administrator", {}, false, false);
+        ASSERT_FALSE(carl->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+        Intf<IEMLoginSettings> settings = Security()->GetSecurityPolicy()->GetLoginSettings();
+        settings->SetEnabled(lockout);
+        settings->SetMaxLoginAttempts(3);
+        if (Rtl::As<IEMRoot>(Security()->GetSecurityPolicy())->GetIsModified())
+            Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
+        Context->Logout();
+        Context = nullptr;
+        Nelko()->GetQAAS()->UnregisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()));
+        Authenticator = nullptr;
+        Service = Rtl::Supports<ILoginService>(Framework.Load("KORAL_LoginService"));
+        ASSERT_TRUE(Service);
+        Handler = Intf<LoginTests::TScriptedLoginHandler>(Rtl::New<LoginTests::TScriptedLoginHandler>());
+        // The store as another client sees it.
+        Reader = Intf<IVantorConnection>(Rtl::New<TVantorConnection>("Vantor_Database", "Lab", Location));
+        Finder = Intf<TUserFinder>(Rtl::New<TUserFinder>(Reader.get()));
+    }
+    void TearDown() override {
+        Finder = nullptr;
+        Reader = nullptr;
+        Service = nullptr;
+        PersistenceMgr::TearDown();
+    }
+    // The error number of the login (0: logged in).
+    std::int32_t Try(const std::string& name, const std::string& password) {
+        Handler->Name = name;
+        Handler->Password = password;
+        Context = Nelko()->GetQAAS()->CreateLoginContext("Main");
+        Context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+        Context->SetLoginHandler(Handler.get());
+        try {
+            Context->Login();
+        } catch (const ENelkoException& e) {
+            LastMessage = e.Message();
+            return static_cast<std::int32_t>(e.ErrorNo());
+        }
+        return 0;
+    }
+    std::string LastMessage;
+    std::int32_t AccessRecords() {
+        Intf<ISecurityQueryTool> tool = Rtl::As<ISecurityQueryTool>(Schema()->CreateObject("SecurityQueryTool", nullptr, ""));
+        return Reader->GetDatabase()->Query(tool->GetUserAccessQuery()->GetQueryString(), false, true)->GetCount();
+    }
+    Intf<IEMUser> Stored(const std::string& login) {
+        // Loaded fresh: the walk of the users folder reads the store.
+        Intf<IUserVisitor> visitor(Rtl::New<TLoginNameVisitor>(Reader->GetDatabase().get(), login));
+        return Finder->FindUserInFolderSystem(visitor.get());
+    }
+    Intf<ILoginService> Service;
+    Intf<LoginTests::TScriptedLoginHandler> Handler;
+    Intf<IVantorConnection> Reader;
+    Intf<TUserFinder> Finder;
+};
+
+TEST_F(PasswordLogin, UsersLogInByPasswordAndRefusedLoginsAreRecorded) {
+    Prepare(false);
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0);
+    EXPECT_TRUE(Context->GetLoggedIn());
+    EXPECT_EQ(Security()->GetActiveUser()->GetLoginName(), "bob");
+    Context->Logout();
+
+    // Refusals: each refused password leaves an access record; with the lockout off the user is unchanged.
+    struct Case {
+        const char* Name;
+        std::string Password;
+        TQAPasswordType Type;
+        std::int32_t Error;
+    };
+    const Case cases[] = {
+        {"bob", "wrong", qaptClearText, 1821},
+        {"bob", "wrong again", qaptClearText, 1821},
+        // The stored digest handed in as the password: refused like a wrong one.
+        {"bob", intCredentials::DigestPassword(LoginTests::BobPassword), qaptMD5hash, 1821},
+        {"nobody", "x", qaptClearText, 1824},
+        {"ann", "x", qaptClearText, 1823},
+        {"carl", "x", qaptClearText, 1822},
+    };
+    std::int32_t passwordRefusals = 0;
+    ASSERT_TRUE(Eventually([&] { return AccessRecords() > 0; })); // the successful login's record
+    const std::int32_t before = AccessRecords();
+    for (const Case& c : cases) {
+        Handler->Type = c.Type;
+        EXPECT_EQ(Try(c.Name, c.Password), c.Error) << c.Name << " " << c.Password;
+        EXPECT_FALSE(Context->GetLoggedIn());
+        passwordRefusals += c.Error == 1821 ? 1 : 0;
+    }
+    Handler->Type = qaptClearText;
+    // Records: one per refused password, one for the unknown and one for the disabled user.
+    EXPECT_TRUE(Eventually([&] { return AccessRecords() == before + passwordRefusals + 2; })) << AccessRecords();
+    Intf<IEMUser> bob = Stored("bob");
+    ASSERT_TRUE(bob);
+    EXPECT_TRUE(bob->GetEnabled());
+    EXPECT_EQ(bob->GetLoginAttempts(), 0);
+
+    // The server record offered next time; a cancelled dialog forgets the user name and password.
+    Intf<IObjectServerInfo> info = Provider->GetObjectServerInfo();
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0);
+    EXPECT_EQ(info->GetDefUsername(), "bob");
+    Context->Logout();
+    // A wrong password forgets the password only.
+    EXPECT_EQ(Try("bob", "wrong"), 1821);
+    EXPECT_EQ(info->GetDefUsername(), "bob");
+    EXPECT_EQ(info->GetDefPassword(), "");
+    Handler->Confirmation = 0;
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 1827);
+    EXPECT_EQ(Handler->Defaults.at(0), "bob");
+    EXPECT_EQ(info->GetDefUsername(), "");
+    EXPECT_EQ(info->GetDefPassword(), "");
+}
+
+TEST_F(PasswordLogin, WithTheLockoutOnTheUserIsDisabledAtTheLimit) {
+    Prepare(true);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_EQ(Try("bob", "wrong"), 1821) << attempt << " " << LastMessage;
+        Intf<IEMUser> bob = Stored("bob");
+        ASSERT_TRUE(bob);
+        EXPECT_EQ(bob->GetEnabled(), attempt < 3) << attempt;
+    }
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 1823);
+    EXPECT_TRUE(Eventually([&] { return AccessRecords() >= 4; })) << AccessRecords();
 }
 
 } // namespace PersistenceMgrTests
