@@ -83,6 +83,19 @@ void ManageAsStored(IPersistenceMgr* mgr, IEMUser* user) {
         if (TPersistentState* state = pc->GetPTState()) state->Saved(pc.get());
 }
 
+// Saved straight into the database, under a write lock of the check's session.
+void SaveStored(IDatabase* database, IEMUser* user) {
+    Intf<IBasePersistenceCapable> pc = Rtl::As<IBasePersistenceCapable>(Intf<IEMUser>(user));
+    database->LockObject(pc.get(), lmWrite);
+    try {
+        database->SaveObject(pc.get(), "", false);
+    } catch (...) {
+        database->UnlockObject(pc.get());
+        throw;
+    }
+    database->UnlockObject(pc.get());
+}
+
 } // namespace
 
 // ---- TZDAuthenticator
@@ -167,7 +180,7 @@ void impZDAuthenticator::CheckUser(const TOServerRecord& server, const std::stri
             ManageAsStored(check.Mgr.get(), user.get());
             user->LoginFailed();
             if (user->GetLoginAttempts() >= settings->GetMaxLoginAttempts()) user->Disable();
-            database->SaveObject(Rtl::As<IBasePersistenceCapable>(user).get(), "", false);
+            SaveStored(database.get(), user.get());
         }
         StoreAccessRecord(database.get(), NameOf(user.get()), acInvalidPassword);
         throw ENotAuthenticatedBadPassword(NelkoFmt, "The supplied password does not match user %s!", {loginName},
@@ -176,7 +189,7 @@ void impZDAuthenticator::CheckUser(const TOServerRecord& server, const std::stri
     // Checked once against the older digest; kept from now on in the salted form.
     if (credential->GetHoldsOlderDigest()) {
         ManageAsStored(check.Mgr.get(), user.get());
-        database->SaveObject(Rtl::As<IBasePersistenceCapable>(user).get(), "", false);
+        SaveStored(database.get(), user.get());
     }
 }
 

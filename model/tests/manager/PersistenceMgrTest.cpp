@@ -11,6 +11,8 @@
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "persistence/impUserFinder.h"
+#include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
 #include "persistence/impLoginService.h"
 #include "persistence/impSession.h"
 #include "persistence/impVantor2Database.h"
@@ -1119,6 +1121,53 @@ TEST_F(PasswordLogin, WithTheLockoutOnTheUserIsDisabledAtTheLimit) {
     }
     EXPECT_EQ(Try("bob", LoginTests::BobPassword), 1823);
     EXPECT_TRUE(Eventually([&] { return AccessRecords() >= 4; })) << AccessRecords();
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace LoginTests {
+Intf<IPasswordCredential> PasswordOf(const Intf<IEMUser>& user) {
+    return Rtl::Supports<IPasswordCredential>(user->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+}
+} // namespace LoginTests
+
+TEST_F(PasswordLogin, AUserStoredWithTheOlderDigestIsCheckedOnceAndStoredSalted) {
+    Prepare(false);
+    // Bob's stored credential rewritten in the older unsalted form that older stores hold.
+    const std::string uid = Rtl::As<IEMPersistent>(Stored("bob"))->GetUID();
+    auto* database = dynamic_cast<TVantorDatabase*>(Reader->GetDatabase().get());
+    ASSERT_TRUE(database);
+    Intf<IqdEntity> entity;
+    Intf<ItcError> error;
+    database->GetClient()->ReadEntity(uid, AllEntityParts, entity, error);
+    ASSERT_TRUE(entity);
+    const std::string text = entity->GetData()->GetAsText();
+    // The object data is the XML text followed by its checksum.
+    const std::string end = "</objectstream>";
+    ASSERT_NE(text.rfind(end), std::string::npos);
+    std::string xml = text.substr(0, text.rfind(end) + end.size());
+    const std::size_t start = xml.find("pbkdf2-sha256$");
+    ASSERT_NE(start, std::string::npos) << xml;
+    xml.replace(start, xml.find('<', start) - start, intCredentials::DigestPassword(LoginTests::BobPassword));
+    Intf<IqdData> data = CoqdData::CreateInstance(dtXML, xml + uZDSystem::HashString(xml));
+    entity = CoqdEntity::CreateInstance(uid, entity->GetEntityType(), data.get(), entity->GetRevision());
+    TqdUpdateResult updated;
+    database->LockObjectById(uid, lmWrite);
+    database->GetClient()->UpdateEntity(entity.get(), updated);
+    database->UnlockObjectById(uid, lmWrite);
+    ASSERT_GE(updated.NewRevision, 0) << (updated.Error ? updated.Error->GetMessage() : std::string());
+    ASSERT_TRUE(LoginTests::PasswordOf(Stored("bob"))->GetHoldsOlderDigest());
+
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    Intf<IPasswordCredential> after = LoginTests::PasswordOf(Stored("bob"));
+    EXPECT_FALSE(after->GetHoldsOlderDigest());
+    EXPECT_TRUE(after->IsUserPassword(LoginTests::BobPassword));
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    EXPECT_EQ(Try("bob", "wrong"), 1821); // the salted form refuses a wrong password as before
 }
 
 } // namespace PersistenceMgrTests
