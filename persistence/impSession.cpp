@@ -1,5 +1,6 @@
 #include "persistence/impSession.h"
 
+#include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/services/intService.h"
 
 using namespace BaseRuntime;
@@ -72,7 +73,12 @@ bool TSessionAuthenticator::Login() {
     impZDAuthenticator::CheckUser(record, name->GetName(), password->GetPassword(), form);
     FUserName = name->GetName();
     FObjectServerInfo->SetDefServerName(serverName);
-    FObjectServerInfo->SaveDefaultObjectServer(serverName);
+    try {
+        FObjectServerInfo->SaveDefaultObjectServer(serverName);
+    } catch (...) {
+        if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler())
+            handler->SilentError(1320, NelkoES_Info, "Unable to modify configuration file", 0);
+    }
     FSucceeded = true;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "persistence/client/qdObjects.h"
 #include "persistence/impLoginService.h"
 #include "persistence/impSession.h"
+#include "persistence/uWindowsUtils.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intQuery.h"
 #include "persistence/impZDPersistenceMgr.h"
@@ -41,6 +42,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -990,9 +992,11 @@ class PasswordLogin : public PersistenceMgr {
 protected:
     // Users bob (password), ann (disabled), carl (no password credential); the test's authenticator goes and the
     // login service's password authenticator serves the logins.
-    void Prepare(bool lockout) {
+    void Prepare(bool lockout, const std::string& first = "", const std::string& regular = "",
+                 const std::function<void()>& more = {}) {
         CreateDatabase();
         LoginAs("admin");
+        if (more) more();
         Security()->AddUser("Bob Roe", "bob", intCredentials::DigestPassword(LoginTests::BobPassword),
                             "Local Administrator", {}, false, false);
         Intf<IEMUser> ann = Security()->AddUser("Ann Lee", "ann", intCredentials::DigestPassword("x"),
@@ -1011,6 +1015,9 @@ protected:
         Context = nullptr;
         Nelko()->GetQAAS()->UnregisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()));
         Authenticator = nullptr;
+        auto* config = Framework.ConfigFolder("KORAL_LoginService");
+        if (!first.empty()) config->SetValueByName("FirstLoginAuthenticator", first);
+        if (!regular.empty()) config->SetValueByName("Authenticator", regular);
         Service = Rtl::Supports<ILoginService>(Framework.Load("KORAL_LoginService"));
         ASSERT_TRUE(Service);
         Handler = Intf<LoginTests::TScriptedLoginHandler>(Rtl::New<LoginTests::TScriptedLoginHandler>());
@@ -1168,6 +1175,143 @@ TEST_F(PasswordLogin, AUserStoredWithTheOlderDigestIsCheckedOnceAndStoredSalted)
     EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
     Context->Logout();
     EXPECT_EQ(Try("bob", "wrong"), 1821); // the salted form refuses a wrong password as before
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace LoginTests {
+int TerminateRequests = 0;
+void CountTerminateRequest() { ++TerminateRequests; }
+std::string ProcessLogin() {
+    std::string sid, login, domain;
+    return uWindowsUtils::GetCurrentUserInfo(sid, login, domain) ? login : std::string();
+}
+// The account's full name as the electronic-records check takes it.
+std::string ProcessFullName() {
+    std::string full, comment;
+    const std::string login = ProcessLogin();
+    uWindowsUtils::GetUserFullNameAndComment(full, comment, login, "");
+    return full == login ? comment : full;
+}
+} // namespace LoginTests
+
+TEST_F(PasswordLogin, TheFirstLoginMaySwitchAuthenticatorsSilently) {
+    Prepare(false, "WindowsAuthenticator", "Vantor");
+    auto* service = dynamic_cast<TLoginService*>(Service.get());
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(dynamic_cast<TWindowsAuthenticator*>(service->GetAuthenticator().get()));
+    EXPECT_TRUE(service->GetFirstLogin());
+    Try("bob", "x"); // the account authenticator asks nothing with one server
+    EXPECT_EQ(Handler->Calls, 0);
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_FALSE(service->GetFirstLogin());
+    EXPECT_TRUE(dynamic_cast<TVantorAuthenticator*>(service->GetAuthenticator().get()));
+    for (const auto& report : Framework.Errors->Reports) EXPECT_NE(report.ErrorNo, 1895u) << report.Message;
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    // Later logins change nothing in the service.
+    Context->Logout();
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0);
+    EXPECT_TRUE(dynamic_cast<TVantorAuthenticator*>(service->GetAuthenticator().get()));
+    // Unknown aliases; shortcuts are exact.
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Service->ChooseAuthenticator("vantor"); }), 1834);
+}
+
+TEST_F(PasswordLogin, AFinalFailureOfTheFirstLoginIsReportedAndEndsTheApplication) {
+    // A stored user has the account's login name but no account credential: the electronic-records check refuses.
+    Prepare(false, "FDAWindowsAuthenicator", "FDAWindowsAuthenicator", [&] {
+        Security()->AddUser("Someone Else", LoginTests::ProcessLogin(), intCredentials::DigestPassword("x"),
+                            "Local Administrator", {}, false, false);
+    });
+    LoginTests::TerminateRequests = 0;
+    impLoginService::SetTerminateRequest(&LoginTests::CountTerminateRequest);
+    Framework.Errors->Reports.clear();
+    Try("", "");
+    EXPECT_FALSE(Context->GetLoggedIn());
+    Core::processPending();
+    impLoginService::SetTerminateRequest(nullptr);
+    EXPECT_EQ(LoginTests::TerminateRequests, 1);
+    bool reported = false;
+    for (const auto& report : Framework.Errors->Reports)
+        if (report.ErrorNo == 1895) {
+            reported = true;
+            EXPECT_NE(report.Message.find("Another user with the login name " + LoginTests::ProcessLogin() +
+                                          " already exists.  Please ask the windows administrator"),
+                      std::string::npos)
+                << report.Message;
+        }
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(PasswordLogin, TheElectronicRecordsCheckHoldsStoredAccountsToTheirFirstNames) {
+    const std::string login = LoginTests::ProcessLogin();
+    ASSERT_FALSE(login.empty());
+    Intf<IEMUser> me;
+    Prepare(false, "", "", [&] {
+        me = Security()->AddUser("Me Self", login, intCredentials::DigestPassword("x"), "Local Administrator", {}, false,
+                                 false);
+        Rtl::As<IEMList>(me->GetCredientialList())
+            ->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+        Mgr->SaveObject(me.get(), "", false);
+    });
+    // The first login of the run by password; then the electronic-records authenticator.
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    Service->ChooseAuthenticator("FDAWindowsAuthenicator");
+    // Stored under the account with another name than the account's full name: refused.
+    LastMessage.clear();
+    EXPECT_EQ(Try("", ""), 1828);
+    EXPECT_FALSE(Context->GetLoggedIn());
+    ASSERT_NE(LoginTests::ProcessFullName(), "Me Self");
+    EXPECT_EQ(LastMessage.rfind("Your user name has changed, FDA restrictions prohibit this.  Please ask the windows "
+                                "administrator to change your name back",
+                                0),
+              0u)
+        << LastMessage;
+}
+
+TEST_F(PasswordLogin, SessionsLogInAndOutOnTheMainManagerAndOnTheirOwn) {
+    Prepare(false);
+    {
+        Intf<TPersSession> session(Rtl::New<TPersSession>());
+        EXPECT_EQ(session->GetServerName(), "Lab");
+        EXPECT_FALSE(session->GetIsLoggedIn());
+        EXPECT_TRUE(session->Logout()); // not logged in: nothing to do
+        // The first login of the run ends in a final failure: reported, not raised, and the end requested.
+        LoginTests::TerminateRequests = 0;
+        impLoginService::SetTerminateRequest(&LoginTests::CountTerminateRequest);
+        EXPECT_FALSE(session->Login("bob", "wrong"));
+        Core::processPending();
+        impLoginService::SetTerminateRequest(nullptr);
+        EXPECT_EQ(LoginTests::TerminateRequests, 1);
+        // Later refusals are raised.
+        EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { session->Login("bob", "wrong"); }), 1821);
+        EXPECT_FALSE(session->GetIsLoggedIn());
+        EXPECT_TRUE(session->Login("bob", LoginTests::BobPassword));
+        EXPECT_TRUE(session->GetIsLoggedIn());
+        EXPECT_FALSE(session->Login("bob", LoginTests::BobPassword)); // already logged in
+        EXPECT_EQ(session->GetSecurityMgr()->GetActiveUser()->GetLoginName(), "bob");
+        EXPECT_TRUE(session->GetFolderSystem()->GetRoot());
+        EXPECT_EQ(session->GetPersistenceMgr().get(), Mgr.get());
+        EXPECT_TRUE(session->Logout());
+        EXPECT_FALSE(session->GetIsLoggedIn());
+    }
+    {
+        Intf<TPersSession> own(Rtl::New<TPersSession>(Location));
+        EXPECT_EQ(own->GetServerName(), "VantorForSession");
+        EXPECT_NE(own->GetPersistenceMgr().get(), Mgr.get());
+    }
+    // A login handler without a confirmation question answers nothing.
+    Intf<IQAAS> qaas = Nelko()->GetQAAS();
+    Intf<IQANameCallback> name = qaas->CreateNameCallback();
+    Intf<TLoginHandler> quiet(Rtl::New<TLoginHandler>("bob", "pw", "Lab"));
+    quiet->HandleCallbacks({Intf<IQALoginCallback>(name.get())});
+    EXPECT_EQ(name->GetName(), "");
+    Intf<IQAConfirmationCallback> confirm = qaas->CreateConfirmationCallback();
+    quiet->HandleCallbacks({Intf<IQALoginCallback>(name.get()), Intf<IQALoginCallback>(confirm.get())});
+    EXPECT_EQ(name->GetName(), "bob");
+    EXPECT_EQ(confirm->GetConfirmation(), 1);
 }
 
 } // namespace PersistenceMgrTests
