@@ -15,6 +15,8 @@
 #include "persistence/client/qdObjects.h"
 #include "persistence/impLoginService.h"
 #include "persistence/impSession.h"
+#include "model/intAppPropertyMgr.h"
+#include "model/impAppProperty.h"
 #include "persistence/uWindowsUtils.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intQuery.h"
@@ -1312,6 +1314,35 @@ TEST_F(PasswordLogin, SessionsLogInAndOutOnTheMainManagerAndOnTheirOwn) {
     quiet->HandleCallbacks({Intf<IQALoginCallback>(name.get()), Intf<IQALoginCallback>(confirm.get())});
     EXPECT_EQ(name->GetName(), "bob");
     EXPECT_EQ(confirm->GetConfirmation(), 1);
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+TEST_F(PersistenceMgr, TheActiveUserClaimsTheActiveUserPropertyWhenItIsFree) {
+    CreateDatabase();
+    Intf<IAppPropertyMgr> properties = AppPropertyMgr();
+    properties->Unregister("/System/ActiveUser"); // whatever an earlier test's other sessions left
+    ASSERT_EQ(properties->IndexOfPath("/System/ActiveUser"), -1);
+    LoginAs("admin");
+    const std::int32_t index = properties->IndexOfPath("/System/ActiveUser");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(properties->GetItems(index)->GetCaption(), "Active user's property");
+    EXPECT_EQ(properties->GetItems(index)->GetProperty()->GetPropertyName(), "Preferences");
+    Context->Logout();
+    EXPECT_EQ(properties->IndexOfPath("/System/ActiveUser"), -1);
+
+    // Held by someone else: the user leaves it alone, also at logout.
+    Intf<TAppProperty> other(Rtl::New<TAppProperty>());
+    other->SetName("Someone's");
+    properties->Register("/System/ActiveUser", "Held", static_cast<IAppProperty*>(other.get()));
+    LoginAs("admin");
+    Context->Logout();
+    ASSERT_GE(properties->IndexOfPath("/System/ActiveUser"), 0);
+    EXPECT_EQ(properties->GetItems(properties->IndexOfPath("/System/ActiveUser"))->GetCaption(), "Held");
+    properties->Unregister("/System/ActiveUser");
+    ReleaseAppPropertyMgr();
 }
 
 } // namespace PersistenceMgrTests
