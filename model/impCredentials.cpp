@@ -74,6 +74,8 @@ bool TPasswordCredential::IsUserPasswordHash(const std::string& hash) {
     return MatchesDigest(FPasswordHash, hash);
 }
 
+bool TPasswordCredential::GetHoldsOlderDigest() { return !FPasswordHash.empty() && !IsSaltedHash(FPasswordHash); }
+
 bool TPasswordCredential::CompareToCredential(bool passwordExpires, const std::string& passwordHash) {
     return FNonExpiring != passwordExpires && IsUserPasswordHash(passwordHash);
 }

@@ -49,6 +49,7 @@ public:
     void SetupCredential(const std::string& hash, double passwordDate, bool expired, bool nonExpiring) override;
     void SetupCredential(const std::string& password, bool expired, bool nonExpiring) override;
     bool GetPasswordNonExpiring() override { return FNonExpiring; }
+    bool GetHoldsOlderDigest() override;
     void SetPasswordNonExpiring() override { SetupExpireInfo(false, true); }
 
     // The stored text as it stands (salted form, or an older digest not yet upgraded).

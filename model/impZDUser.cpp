@@ -1,4 +1,6 @@
 #include "model/impZDUser.h"
+#include "model/impAppProperty.h"
+#include "model/intAppPropertyMgr.h"
 
 #include "foundation/framework/security/intQAAS.h"
 #include "foundation/framework/system/intSchema.h"
@@ -210,6 +212,29 @@ void TEMUser::Deactivate() {
     if (!FActive) return;
     FActive = false;
     FSubject = nullptr;
+    FPreferencesProperty = nullptr;
+}
+
+namespace {
+const char* const ActiveUserPath = "/System/ActiveUser";
+} // namespace
+
+void TEMUser::AfterLogin() {
+    FOwnsActiveUserProperty = AppPropertyMgr()->IndexOfPath(ActiveUserPath) < 0;
+    if (!FOwnsActiveUserProperty) return;
+    if (!FPreferencesProperty) {
+        Intf<TAppProperty> preferences(Rtl::New<TAppProperty>());
+        preferences->SetName("Preferences");
+        for (const auto& p : FPreferences) preferences->GetProperties()->Add(p.get(), false);
+        FPreferencesProperty = Intf<IAppProperty>(static_cast<IAppProperty*>(preferences.get()));
+    }
+    AppPropertyMgr()->Register(ActiveUserPath, "Active user's property", FPreferencesProperty.get());
+}
+
+void TEMUser::BeforeLogout() {
+    if (!FOwnsActiveUserProperty) return;
+    FOwnsActiveUserProperty = false;
+    AppPropertyMgr()->Unregister(ActiveUserPath);
 }
 
 void TEMUser::LoginFailed() {
@@ -368,7 +393,10 @@ Intf<IAppProperty> TEMUser::GetPreferenceByName(const std::string& name) {
             result = nullptr;
         }
     }
-    if (result) FPreferences.push_back(result);
+    if (result) {
+        FPreferences.push_back(result);
+        if (FPreferencesProperty) FPreferencesProperty->GetProperties()->Add(result.get(), false);
+    }
     return result;
 }
 

@@ -57,8 +57,11 @@ public:
     // EEMException 1216 (invalid name), 1212 (disabled), 1215 (name used by another user).
     void SetLoginName(const std::string& value) override;
     void Activate(BaseRuntime::IQASubject* subject) override;
-    void AfterLogin() override {}
-    void BeforeLogout() override {}
+    // Claims the application property "/System/ActiveUser" (the user's preferences) when no user holds it.
+    void AfterLogin() override;
+    // Gives the property back when this user claimed it.
+    void BeforeLogout() override;
+    bool GetOwnsActiveUserProperty() const { return FOwnsActiveUserProperty; }
     std::string CalcLoginName(const std::string& text) override;
     bool CanDelete() override;
     bool CanDelete(std::string& reason) override;
@@ -100,6 +103,9 @@ private:
     bool FUpgraded = false;
     Rtl::Intf<IEMCredentialList> FCredentials;
     std::vector<Rtl::Intf<IAppProperty>> FPreferences;
+    // The loaded preferences as one application property (registered as the active user's property).
+    Rtl::Intf<IAppProperty> FPreferencesProperty;
+    bool FOwnsActiveUserProperty = false;
     std::int32_t FLoginAttempts = 0;
 };
 

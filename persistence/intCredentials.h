@@ -30,6 +30,8 @@ struct IPasswordCredential : IEMCredential {
     virtual void SetPasswordHash(const std::string& hash) = 0;
     virtual void SetupCredential(const std::string& hash, double passwordDate, bool expired, bool nonExpiring) = 0;
     virtual void SetupCredential(const std::string& password, bool expired, bool nonExpiring) = 0;
+    // Whether the stored text is still an older unsalted digest (it becomes the salted form when next saved).
+    virtual bool GetHoldsOlderDigest() { return false; }
 };
 
 struct IPasswordCredentialImpl : Rtl::IInterface {

@@ -242,12 +242,42 @@ struct ILoadObjectErrorArticle : BaseRuntime::IPubArticle {
     virtual void SetAction(TLoadErrorAction value) = 0;
 };
 
-// The revision history of a stored object, as the adapter fills it. The model's revision history extends this
-// declaration.
+// One archived revision of a stored object: who saved it, when (days since 1899-12-30), why, and its number.
+struct IRevision : Rtl::IInterface {
+    TN_INTERFACE(IRevision, "{441DC367-27C4-43C2-8AED-41AF70247FCC}");
+    virtual std::string GetReason() = 0;
+    virtual std::int64_t GetRevisionNumber() = 0;
+    virtual double GetTimeStamp() = 0;
+    virtual std::string GetUserID() = 0;
+};
+
+struct IRevisionList;
+using TRevisionAddedEvent = Rtl::TMethod<void(IRevisionList* sender, IRevision* revision)>;
+
+// The revisions of a history, oldest first; the object is a model list (IEMList) as well.
+struct IRevisionList : Rtl::IInterface {
+    TN_INTERFACE(IRevisionList, "{4E074FCE-D979-4308-8381-583293114884}");
+    virtual Rtl::Intf<IRevision> GetRevisionItems(std::int32_t index) = 0;
+    virtual void AddRevisionAddedHandler(const TRevisionAddedEvent& handler) = 0;
+    virtual void RemoveRevisionAddedHandler(const TRevisionAddedEvent& handler) = 0;
+};
+
+// The revision history of a stored object. The adapter fills it with AddRevision; the other operations are
+// answered by the model's history (other objects offering only AddRevision refuse them with EPersistenceMgr
+// 1800 "... is not offered by this object.").
 struct IHistoricalInfo : Rtl::IInterface {
     TN_INTERFACE(IHistoricalInfo, "{3B7C52D0-1E4A-4F8B-9C6D-2A5E8F0B1C06}");
     virtual void AddRevision(double archived, const std::string& user, const std::string& reason,
                              std::int64_t revision) = 0;
+    // The stored object as it was at revision i, loaded once through the parent's persistence manager.
+    virtual Rtl::Intf<IEMRoot> GetObjects(std::int32_t index);
+    virtual Rtl::Intf<IPersistenceCapable> GetParent();
+    virtual bool GetRevisionsComplete();
+    virtual Rtl::Intf<IRevisionList> GetRevisions();
+    // The parent is held without a counted reference: it owns its history.
+    virtual void SetParent(IPersistenceCapable* value);
+    virtual void SetRevisionsComplete(bool value);
+    virtual std::string GetHistoryName();
 };
 
 // The query tools' versions against what the server indexes.

@@ -6,6 +6,9 @@
 #include "model/impZDSchema.h"
 #include "model/impAppProperty.h"
 #include "model/intAppPropertyContracts.h"
+#include "model/intAppPropertyMgr.h"
+#include "model/impHistoricalInfo.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/rtl/TypInfo.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intZDSecurityMgr.h"
@@ -959,3 +962,259 @@ TEST_F(AppPropertyTest, TheContractsOfTheConcreteProperties) {
 }
 
 } // namespace AppPropertyTests
+
+namespace AppPropertyMgrTests {
+
+using namespace BaseModel;
+using AppPropertyTests::TObserver;
+using AppPropertyTests::TTestAppProp;
+using Rtl::Intf;
+
+class AppPropertyMgrTest : public AppPropertyTests::AppPropertyTest {
+protected:
+    void SetUp() override {
+        AppPropertyTest::SetUp();
+        Mgr = Intf<TAppPropertyMgr>(Rtl::New<TAppPropertyMgr>());
+    }
+    void TearDown() override {
+        for (auto& [p, o] : Watched) p->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(o.get()));
+        Watched.clear();
+        Mgr = nullptr;
+        AppPropertyTest::TearDown();
+    }
+    // A registered property whose refreshes are logged under its path.
+    Intf<TTestAppProp> Watch(const std::string& path, std::initializer_list<std::string> children = {}) {
+        Intf<TTestAppProp> p = Make(path, children);
+        auto observer = std::make_unique<TObserver>(&Log, path);
+        p->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(observer.get()));
+        Mgr->Register(path, "Caption of " + path, p.get());
+        Watched.emplace_back(p, std::move(observer));
+        return p;
+    }
+    std::vector<std::string> Refreshed() {
+        std::vector<std::string> paths;
+        for (const std::string& entry : Log) paths.push_back(entry.substr(0, entry.find(':')));
+        Log.clear();
+        return paths;
+    }
+    Intf<TAppPropertyMgr> Mgr;
+    std::vector<std::string> Log;
+    std::vector<std::pair<Intf<TTestAppProp>, std::unique_ptr<TObserver>>> Watched;
+};
+
+TEST_F(AppPropertyMgrTest, ModifyingRefreshesThePropertyAndThoseBelowItsPathPrefix) {
+    Intf<TTestAppProp> a = Watch("A");
+    Watch("A/B");
+    Watch("a/b/c");
+    Watch("AB");
+    Watch("X/A");
+    Watch("B");
+    a->SetValue(3);
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"A", "A/B", "a/b/c", "AB"}));
+
+    // A child of a registered property is refreshed itself only.
+    Intf<TTestAppProp> child = Make("Child");
+    TObserver childWatcher(&Log, "child");
+    child->AddRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&childWatcher));
+    Intf<TTestAppProp> b = Watch("B/Sub");
+    b->GetProperties()->Add(child.get(), false);
+    Log.clear();
+    child->SetValue(4);
+    std::vector<std::string> seen = Refreshed();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "child"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "B"), 0);
+    child->RemoveRefreshNotification(TAppRefreshObserver::Of<&TObserver::OnRefresh>(&childWatcher));
+}
+
+TEST_F(AppPropertyMgrTest, RegisteringAgainReplacesThePropertyAtTheSameIndex) {
+    Intf<TTestAppProp> old = Watch("Charts");
+    Watch("Charts/Line");
+    Watch("Other");
+    Intf<TTestAppProp> replacement = Make("Replacement");
+    EXPECT_EQ(Mgr->Register("Charts", "New caption", replacement.get()), 0);
+    EXPECT_EQ(Mgr->GetCount(), 3);
+    EXPECT_EQ(Mgr->GetItems(0)->GetCaption(), "New caption");
+    EXPECT_EQ(Mgr->GetItems(0)->GetPath(), "Charts");
+    EXPECT_EQ(Rtl::As<Rtl::IInterface>(Mgr->GetItems(0)->GetProperty()), Rtl::As<Rtl::IInterface>(replacement));
+    Log.clear();
+    old->SetValue(1); // no longer carries the manager's handler: nothing refreshed
+    EXPECT_TRUE(Refreshed().empty());
+    replacement->SetValue(2);
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts/Line"}));
+    // Registering the same property again leaves one handler.
+    Mgr->Register("Charts", "Again", replacement.get());
+    replacement->SetValue(3);
+    EXPECT_EQ(Refreshed(), (std::vector<std::string>{"Charts/Line"}));
+
+    EXPECT_EQ(Mgr->IndexOfPath("charts"), -1); // exact
+    EXPECT_EQ(Mgr->IndexOfProperty(old.get()), -1);
+    EXPECT_EQ(Mgr->IndexOfProperty(Watched[1].first.get()), 1);
+    Mgr->Unregister("Unknown");
+    EXPECT_EQ(Mgr->GetCount(), 3);
+    Mgr->Unregister("Charts");
+    EXPECT_EQ(Mgr->GetCount(), 2);
+    EXPECT_EQ(Mgr->IndexOfPath("Other"), 1);
+    Log.clear();
+    replacement->SetValue(4);
+    EXPECT_TRUE(Refreshed().empty());
+}
+
+TEST_F(AppPropertyMgrTest, ErrorsOfRegisterAndItems) {
+    EXPECT_EQ(TnTest::MessageOf<EAppProperty>([&] { Mgr->Register("P", "C", nullptr); }), "Cannot add a nil property.");
+    EXPECT_EQ(Mgr->GetCount(), 0);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EListError>([&] { Mgr->GetItems(0); }), "List index out of bounds (0)");
+}
+
+TEST_F(AppPropertyMgrTest, LookupsClimbTheRegisteredAncestors) {
+    Intf<TTestAppProp> top = Watch("Top", {"Shared", "Font"});
+    Intf<TTestAppProp> mid = Watch("Top/Mid/Deep", {"Own"});
+    struct Case {
+        const char* Name;
+        Rtl::TGUID Iid;
+        const char* Expected; // empty: nil
+    };
+    const Case cases[] = {
+        {"Own", Rtl::TGUID{}, "Own"},
+        {"Shared", Rtl::TGUID{}, "Shared"},   // the same name asked of the ancestor
+        {"Nowhere", Rtl::TGUID{}, ""},
+        // Another interface: the ancestor is asked by interface only, so the ancestor itself answers.
+        {"Nowhere", AppPropertyTests::IAppPropTestMarker::IID, "Top"},
+        {"Nowhere", IChartProperty::IID, ""},
+    };
+    for (const Case& c : cases) {
+        Intf<IAppProperty> found = Mgr->FindProperty(mid.get(), c.Name, c.Iid);
+        if (*c.Expected) {
+            ASSERT_TRUE(found) << c.Name;
+            EXPECT_EQ(found->GetPropertyName(), c.Expected) << c.Name;
+        } else {
+            EXPECT_FALSE(found) << c.Name;
+        }
+    }
+    // An unregistered property answers alone.
+    Intf<TTestAppProp> loose = Make("Loose", {"Inner"});
+    EXPECT_FALSE(Mgr->FindProperty(loose.get(), "Shared", Rtl::TGUID{}));
+    ASSERT_TRUE(Mgr->FindProperty(loose.get(), "Inner", Rtl::TGUID{}));
+    EXPECT_FALSE(Mgr->FindProperty(top.get(), "Own", Rtl::TGUID{})); // nothing above the top
+}
+
+TEST_F(AppPropertyMgrTest, PathIndicesNearestFirst) {
+    Watch("A");
+    Watch("Q");
+    Intf<TTestAppProp> abc = Watch("A/B/C");
+    Watch("A/B/C/D");
+    TPathIndices indices{7};
+    Mgr->GetPathIndices(abc.get(), indices);
+    EXPECT_EQ(indices, (TPathIndices{2, 0}));
+    Intf<TTestAppProp> loose = Make("Loose");
+    Mgr->GetPathIndices(loose.get(), indices);
+    EXPECT_TRUE(indices.empty());
+}
+
+TEST_F(AppPropertyMgrTest, DumpToFileListsEveryRegistration) {
+    Watch("System/Charts", {"Line"});
+    Watch("System/Forms");
+    TnTest::TempFolder folder;
+    const std::string file = folder.File("props.txt");
+    Mgr->DumpToFile(file);
+    Rtl::TStringList lines;
+    lines.LoadFromFile(file);
+    const std::string text = lines.Text();
+    const std::size_t first = text.find("System/Charts: Caption of System/Charts");
+    const std::size_t second = text.find("System/Forms: Caption of System/Forms");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_NE(text.find("Line", first), std::string::npos);
+    EXPECT_LT(text.find("Line", first), second); // the first property's XML before the second heading
+    std::size_t hyphens = 0;
+    for (int i = 0; i < lines.Count(); ++i) hyphens += lines.Get(i) == "----------------------------" ? 1 : 0;
+    EXPECT_EQ(hyphens, 2u);
+    EXPECT_EQ(lines.Get(1), "");
+}
+
+TEST(AppPropertyMgrSingleton, OneManagerPerProcess) {
+    Intf<IAppPropertyMgr> a = AppPropertyMgr();
+    EXPECT_EQ(a.get(), AppPropertyMgr().get());
+    ReleaseAppPropertyMgr();
+    a = nullptr;
+    EXPECT_TRUE(AppPropertyMgr());
+    ReleaseAppPropertyMgr();
+}
+
+} // namespace AppPropertyMgrTests
+
+namespace RevisionHistoryTests {
+
+using namespace BaseModel;
+using Rtl::Intf;
+
+class TRevisionWatcher {
+public:
+    explicit TRevisionWatcher(std::vector<std::string>* log, std::string tag) : Log(log), Tag(std::move(tag)) {}
+    void Added(IRevisionList* sender, IRevision* revision) {
+        Log->push_back(Tag + ":" + revision->GetReason() + ":" + std::to_string(sender != nullptr));
+    }
+    std::vector<std::string>* Log;
+    std::string Tag;
+};
+
+class RevisionHistoryTest : public ModelServiceTests::ModelServiceTest {};
+
+TEST_F(RevisionHistoryTest, ANewHistoryIsEmptyAndNamedAfterItsParent) {
+    Intf<THistoricalInfo> history(Rtl::New<THistoricalInfo>());
+    ASSERT_TRUE(history->GetRevisions());
+    EXPECT_EQ(Rtl::As<IEMList>(history->GetRevisions())->GetCount(), 0);
+    EXPECT_EQ(history->GetHistoryName(), "Revision history");
+    EXPECT_TRUE(history->GetRevisionsComplete());
+    history->SetRevisionsComplete(false);
+    EXPECT_FALSE(history->GetRevisionsComplete());
+    EXPECT_FALSE(history->GetParent());
+
+    Intf<TEMPersistent> run(Rtl::New<TEMPersistent>());
+    run->SetName("Run1");
+    history->SetParent(static_cast<IPersistenceCapable*>(run.get()));
+    EXPECT_EQ(history->GetHistoryName(), "Revision history: Run1");
+    history->SetName("ignored");
+    EXPECT_EQ(history->GetName(), "Revision history: Run1");
+    history->SetParent(nullptr);
+}
+
+TEST_F(RevisionHistoryTest, AddedRevisionsReachEveryHandlerInOrderAndLeaveEmptySlots) {
+    Intf<THistoricalInfo> history(Rtl::New<THistoricalInfo>());
+    std::vector<std::string> log;
+    TRevisionWatcher first(&log, "1"), second(&log, "2");
+    Intf<IRevisionList> revisions = history->GetRevisions();
+    revisions->AddRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&first));
+    revisions->AddRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&second));
+    history->AddRevision(46000.5, "alice", "made", 1);
+    history->AddRevision(46001.25, "bob", "fixed", 2);
+    history->AddRevision(46002.0, "alice", "checked", 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"1:made:1", "2:made:1", "1:fixed:1", "2:fixed:1", "1:checked:1",
+                                             "2:checked:1"}));
+    revisions->RemoveRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&first));
+    revisions->RemoveRevisionAddedHandler(TRevisionAddedEvent::Bind<&TRevisionWatcher::Added>(&second));
+    ASSERT_EQ(Rtl::As<IEMList>(revisions)->GetCount(), 3);
+    Intf<IRevision> r = revisions->GetRevisionItems(1);
+    EXPECT_EQ(r->GetUserID(), "bob");
+    EXPECT_EQ(r->GetReason(), "fixed");
+    EXPECT_EQ(r->GetRevisionNumber(), 2);
+    EXPECT_DOUBLE_EQ(r->GetTimeStamp(), 46001.25);
+    // Three slots, all empty: without a parent nothing can be loaded; outside the revisions is a range error.
+    for (std::int32_t index : {-1, 3})
+        EXPECT_EQ(TnTest::MessageOf<Rtl::ERangeError>([&] { history->GetObjects(index); }), "Range check error")
+            << index;
+    EXPECT_FALSE(TnTest::MessageOf<Rtl::Exception>([&] { history->GetObjects(2); }).empty());
+}
+
+TEST(RevisionHistoryDefaults, OtherHistoriesRefuseTheModelsOperations) {
+    struct TOnlyAdds : IHistoricalInfo {
+        void AddRevision(double, const std::string&, const std::string&, std::int64_t) override {}
+        Rtl::HRESULT QueryInterface(const Rtl::TGUID&, void**) override { return Rtl::E_NOINTERFACE; }
+        std::int32_t _AddRef() override { return 1; }
+        std::int32_t _Release() override { return 1; }
+    } only;
+    EXPECT_NE(TnTest::MessageOf<BaseStore::EPersistenceMgr>([&] { only.GetRevisions(); }).find("not offered"),
+              std::string::npos);
+}
+
+} // namespace RevisionHistoryTests

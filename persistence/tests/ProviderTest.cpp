@@ -2,6 +2,8 @@
 // password, the object cache, requested new items and the persistence manager's articles.
 
 #include "persistence/impDUDuvProvider.h"
+#include "persistence/uWindowsUtils.h"
+#include "platform/rtl/Lists.h"
 
 #include "foundation/framework/config/uVodConfig.h"
 #include "platform/settings/SettingsStore.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -224,3 +228,51 @@ TEST_F(ProviderTest, ArticlesAndRequestedItems) {
 }
 
 } // namespace ProviderTests
+
+namespace AccountRoutineTests {
+
+using namespace BaseStore;
+
+TEST(AccountRoutines, TheProcessAccountItsNamesAndThePeopleAccounts) {
+    std::string sid, login, domain;
+    ASSERT_TRUE(uWindowsUtils::GetCurrentUserInfo(sid, login, domain));
+    EXPECT_EQ(sid, "S-1-22-1-" + std::to_string(static_cast<unsigned long>(geteuid())));
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(login, account->pw_name);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(domain, host);
+
+    // Full name and comment from the account's comment field.
+    std::string full = "untouched", comment = "untouched";
+    uWindowsUtils::GetUserFullNameAndComment(full, comment, login, "");
+    const std::string gecos = account->pw_gecos ? account->pw_gecos : "";
+    EXPECT_EQ(full, gecos.substr(0, gecos.find(',')));
+    // A blank user name leaves both untouched; an unknown account raises with the system's text.
+    std::string a = "a", b = "b";
+    uWindowsUtils::GetUserFullNameAndComment(a, b, "  ", "");
+    EXPECT_EQ(a, "a");
+    EXPECT_EQ(b, "b");
+    EXPECT_FALSE(TnTest::MessageOf<ENetUserInfo>([&] {
+                     uWindowsUtils::GetUserFullNameAndComment(a, b, "no-such-account-here", "");
+                 }).empty());
+    EXPECT_EQ(uWindowsUtils::ErrorText(ENOENT), std::string(strerror(ENOENT)));
+
+    // People accounts: uid 1000 or more with a login shell, as the account database lists them.
+    Rtl::TStringList listed;
+    uWindowsUtils::GetUserList(&listed, "");
+    std::vector<std::string> expected;
+    setpwent();
+    while (const passwd* p = getpwent()) {
+        const std::string shell = p->pw_shell ? p->pw_shell : "";
+        if (p->pw_uid >= 1000 && !shell.empty() && shell.find("nologin") == std::string::npos && shell != "/bin/false" &&
+            shell != "/usr/bin/false")
+            expected.emplace_back(p->pw_name);
+    }
+    endpwent();
+    ASSERT_EQ(listed.Count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < listed.Count(); ++i) EXPECT_EQ(listed.Get(i), expected[static_cast<std::size_t>(i)]);
+}
+
+} // namespace AccountRoutineTests

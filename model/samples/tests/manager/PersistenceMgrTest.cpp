@@ -6,9 +6,18 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/impZDUser.h"
+#include "model/impHistoricalInfo.h"
 #include "model/samples/impCalculatorMgr.h"
 #include "model/uModelClassIds.h"
 #include "persistence/impSecurityMgrArticles.h"
+#include "persistence/impUserFinder.h"
+#include "persistence/client/qdData.h"
+#include "persistence/client/qdObjects.h"
+#include "persistence/impLoginService.h"
+#include "persistence/impSession.h"
+#include "model/intAppPropertyMgr.h"
+#include "model/impAppProperty.h"
+#include "persistence/uWindowsUtils.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intQuery.h"
 #include "persistence/impZDPersistenceMgr.h"
@@ -30,9 +39,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -66,9 +78,22 @@ class TMgrTestDoc : public TEMPersistent, public IHistoricalInfo {
     TN_FORWARD_IINTERFACE(TEMPersistent)
 public:
     // Kept with revisions while the audit trail is on: the change note of each revision the store archived.
-    void AddRevision(double, const std::string&, const std::string& reason, std::int64_t) override {
+    void AddRevision(double when, const std::string& user, const std::string& reason, std::int64_t revision) override {
         Notes.push_back(reason);
+        History()->AddRevision(when, user, reason, revision);
     }
+    // The model's revision history of the document.
+    THistoricalInfo* History() {
+        if (!FHistory) {
+            FHistory = Intf<THistoricalInfo>(Rtl::New<THistoricalInfo>());
+            FHistory->SetParent(static_cast<IPersistenceCapable*>(this));
+        }
+        return FHistory.get();
+    }
+    ~TMgrTestDoc() override {
+        if (FHistory) FHistory->SetParent(nullptr);
+    }
+    Intf<THistoricalInfo> FHistory;
     std::string Text;
     std::vector<std::string> Notes;
     void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
@@ -818,6 +843,511 @@ TEST(FolderObjects, ASubFolderEntryIsLinkedToOneFolderOnly) {
     EXPECT_EQ(ErrorNumberOf<EFolderSystem>([&] { Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(second.get()); }), 1940);
     Rtl::As<ISubFolderEntryImpl>(entry)->SetFolder(nullptr);
     EXPECT_FALSE(first->GetEntry());
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+TEST_F(DiagnosticPersistenceMgr, ARevisionHistoryIsFilledOnLoadAndAnOlderRevisionLoadedOnce) {
+    CreateDatabase();
+    TPasswordRenewal renewal;
+    Publisher->Subscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    LoginAs("admin");
+    Publisher->Unsubscribe("SecurityMgr", "PasswordExpired", TArticleHandler::Bind<&TPasswordRenewal::Handle>(&renewal));
+    ASSERT_TRUE(Context->GetLoggedIn());
+    auto doc = NewDoc("History run", "v1");
+    Folder("Data/Runs")->AddEntry(I(doc.get()), "made");
+    for (const char* text : {"v2", "v3"}) {
+        doc->Text = text;
+        doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+        Mgr->SaveObject(I(doc.get()), std::string("to ") + text, false);
+    }
+    // The saving manager's copy collected one revision per save.
+    EXPECT_EQ(doc->Notes, (std::vector<std::string>{"made", "to v2", "to v3"}));
+
+    // Another client loads the document: its history comes from the archive, oldest first.
+    OpenOther();
+    Intf<IInterface> loaded = Other->LoadObject(doc->GetUID());
+    auto* copy = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(loaded)->GetObject());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Text, "v3");
+    THistoricalInfo* history = copy->History();
+    Intf<IRevisionList> revisions = history->GetRevisions();
+    ASSERT_EQ(Rtl::As<IEMList>(revisions)->GetCount(), 3);
+    EXPECT_EQ(revisions->GetRevisionItems(0)->GetReason(), "made");
+    EXPECT_EQ(revisions->GetRevisionItems(2)->GetReason(), "to v3");
+    EXPECT_FALSE(revisions->GetRevisionItems(1)->GetUserID().empty());
+    EXPECT_LT(revisions->GetRevisionItems(0)->GetRevisionNumber(), revisions->GetRevisionItems(2)->GetRevisionNumber());
+    EXPECT_EQ(history->GetHistoryName(), "Revision history: History run");
+
+    // The first revision as it was, loaded once and kept.
+    Intf<IEMRoot> first = history->GetObjects(0);
+    ASSERT_TRUE(first);
+    auto* old = dynamic_cast<TMgrTestDoc*>(first->GetObject());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->Text, "v1");
+    EXPECT_EQ(Rtl::As<IBasePCImpl>(first)->GetRevision(), revisions->GetRevisionItems(0)->GetRevisionNumber());
+    EXPECT_EQ(history->GetObjects(0).get(), first.get());
+    EXPECT_NE(static_cast<void*>(old), static_cast<void*>(copy));
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace UserFinderTests {
+std::string NameOf(const Intf<IEMUser>& user) { return user ? Rtl::As<IEMNamedObject>(user)->GetName() : "(none)"; }
+} // namespace UserFinderTests
+
+TEST_F(PersistenceMgr, TheUserFinderFindsUsersByQueryAndByWalkingTheUsersFolder) {
+    using UserFinderTests::NameOf;
+    CreateDatabase();
+    LoginAs("admin");
+    Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_TRUE(account);
+    Intf<IEMUser> me = Security()->AddUser("Me Self", account->pw_name, "", "", {}, false, false);
+    Rtl::As<IEMList>(me->GetCredientialList())->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+    Mgr->SaveObject(me.get(), "", false);
+    const std::string sid = Rtl::As<IWindowsCredential>(me->GetCredientialList()->GetCredential(IWindowsCredential::IID))->GetSID();
+    ASSERT_FALSE(sid.empty());
+
+    Intf<IVantorConnection> connection(Rtl::New<TVantorConnection>(Impl()->GetDatabase().get()));
+    Intf<TUserFinder> finder(Rtl::New<TUserFinder>(connection.get()));
+    // Once the server has indexed the users, the query answers.
+    ASSERT_TRUE(Eventually([&] { return NameOf(finder->FindUserBySID(sid)) == "Me Self"; }));
+    IDatabase* database = Impl()->GetDatabase().get();
+    enum TKind { ByName, ByLogin, BySid };
+    struct Case {
+        TKind Kind;
+        std::string Value;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {ByLogin, "bob", "Bob Roe"}, {ByLogin, "BOB", "Bob Roe"},     {ByName, "Bob Roe", "Bob Roe"},
+        {ByName, "bob roe", "Bob Roe"}, {BySid, sid, "Me Self"},      {BySid, sid + "0", "(none)"},
+        {ByLogin, "nobody", "(none)"},  {ByName, "Nobody", "(none)"}, {ByLogin, "", "(none)"},
+    };
+    for (const Case& c : cases) {
+        Intf<IEMUser> found = c.Kind == ByName    ? finder->FindUserByName(c.Value)
+                              : c.Kind == ByLogin ? finder->FindUserByLoginName(c.Value)
+                                                  : finder->FindUserBySID(c.Value);
+        EXPECT_EQ(NameOf(found), c.Expected) << c.Value;
+        if (c.Value.empty()) continue;
+        // The walk of the users folder (what a busy server leaves) gives the same answer.
+        Intf<IUserVisitor> visitor;
+        if (c.Kind == ByName) visitor = Intf<IUserVisitor>(Rtl::New<TUserNameVisitor>(database, c.Value));
+        if (c.Kind == ByLogin) visitor = Intf<IUserVisitor>(Rtl::New<TLoginNameVisitor>(database, c.Value));
+        if (c.Kind == BySid) visitor = Intf<IUserVisitor>(Rtl::New<TSidVisitor>(database, c.Value));
+        EXPECT_EQ(NameOf(finder->FindUserInFolderSystem(visitor.get())), c.Expected) << "walk " << c.Value;
+    }
+    EXPECT_EQ(connection->GetAdminFolder()->GetEntryByName("Users")->GetName(), "Users");
+
+    Intf<TUserFinder> unconnected(Rtl::New<TUserFinder>(nullptr));
+    EXPECT_EQ(TnTest::MessageOf<EDatabase>([&] { unconnected->FindUserByLoginName("bob"); }),
+              "No Connection has been assigned, cannot call FindUserByLoginName");
+    EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { unconnected->FindUserBySID(sid); }), 1813);
+    // Another database service than the object server's is refused.
+    Intf<IVantorConnection> other(Rtl::New<TVantorConnection>("Other_Database", "Lab", Location));
+    EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { other->GetDatabase(); }), 1815);
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace LoginTests {
+
+// Answers the login questions as a user at the dialog would.
+class TScriptedLoginHandler : public Rtl::TInterfacedObject, public IQALoginHandler {
+    TN_CLASS(TScriptedLoginHandler, Rtl::TInterfacedObject, IQALoginHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string Name, Password, Server = "Lab";
+    TQAPasswordType Type = qaptClearText;
+    std::int32_t Confirmation = 1;
+    std::int32_t Calls = 0;
+    std::vector<std::string> Defaults; // the name, password and server offered
+    void HandleCallbacks(const TQALoginCallbacks& callbacks) override {
+        ++Calls;
+        Defaults.clear();
+        for (const Intf<IQALoginCallback>& c : callbacks) {
+            if (Intf<IQANameCallback> n = Rtl::Supports<IQANameCallback>(c)) {
+                Defaults.push_back(n->GetName());
+                n->SetName(Name);
+            }
+            if (Intf<IQAPasswordCallback> p = Rtl::Supports<IQAPasswordCallback>(c)) {
+                Defaults.push_back(p->GetPassword());
+                p->SetPassword(Password);
+                p->SetPasswordType(Type);
+            }
+            if (Intf<IQAServerCallback> s = Rtl::Supports<IQAServerCallback>(c)) {
+                Defaults.push_back(s->GetServer());
+                s->SetServer(Server);
+            }
+            if (Intf<IQAConfirmationCallback> k = Rtl::Supports<IQAConfirmationCallback>(c)) k->SetConfirmation(Confirmation);
+        }
+    }
+};
+
+const char* const BobPassword = "Bob#2026";
+
+} // namespace LoginTests
+
+class PasswordLogin : public PersistenceMgr {
+protected:
+    // Users bob (password), ann (disabled), carl (no password credential); the test's authenticator goes and the
+    // login service's password authenticator serves the logins.
+    void Prepare(bool lockout, const std::string& first = "", const std::string& regular = "",
+                 const std::function<void()>& more = {}) {
+        CreateDatabase();
+        LoginAs("admin");
+        if (more) more();
+        Security()->AddUser("Bob Roe", "bob", intCredentials::DigestPassword(LoginTests::BobPassword),
+                            "Local Administrator", {}, false, false);
+        Intf<IEMUser> ann = Security()->AddUser("Ann Lee", "ann", intCredentials::DigestPassword("x"),
+                                                "Local Administrator", {}, false, false);
+        ann->Disable();
+        Mgr->SaveObject(ann.get(), "", false);
+        // Made without a password: no password credential.
+        Intf<IEMUser> carl = Security()->AddUser("Carl Poe", "carl", "", "Local Administrator", {}, false, false);
+        ASSERT_FALSE(carl->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+        Intf<IEMLoginSettings> settings = Security()->GetSecurityPolicy()->GetLoginSettings();
+        settings->SetEnabled(lockout);
+        settings->SetMaxLoginAttempts(3);
+        if (Rtl::As<IEMRoot>(Security()->GetSecurityPolicy())->GetIsModified())
+            Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
+        Context->Logout();
+        Context = nullptr;
+        Nelko()->GetQAAS()->UnregisterAuthenticator(static_cast<IQAAuthenticator*>(Authenticator.get()));
+        Authenticator = nullptr;
+        auto* config = Framework.ConfigFolder("KORAL_LoginService");
+        if (!first.empty()) config->SetValueByName("FirstLoginAuthenticator", first);
+        if (!regular.empty()) config->SetValueByName("Authenticator", regular);
+        Service = Rtl::Supports<ILoginService>(Framework.Load("KORAL_LoginService"));
+        ASSERT_TRUE(Service);
+        Handler = Intf<LoginTests::TScriptedLoginHandler>(Rtl::New<LoginTests::TScriptedLoginHandler>());
+        // The store as another client sees it.
+        Reader = Intf<IVantorConnection>(Rtl::New<TVantorConnection>("Vantor_Database", "Lab", Location));
+        Finder = Intf<TUserFinder>(Rtl::New<TUserFinder>(Reader.get()));
+    }
+    void TearDown() override {
+        Finder = nullptr;
+        Reader = nullptr;
+        Service = nullptr;
+        PersistenceMgr::TearDown();
+    }
+    // The error number of the login (0: logged in).
+    std::int32_t Try(const std::string& name, const std::string& password) {
+        Handler->Name = name;
+        Handler->Password = password;
+        Context = Nelko()->GetQAAS()->CreateLoginContext("Main");
+        Context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+        Context->SetLoginHandler(Handler.get());
+        try {
+            Context->Login();
+        } catch (const ENelkoException& e) {
+            LastMessage = e.Message();
+            return static_cast<std::int32_t>(e.ErrorNo());
+        }
+        return 0;
+    }
+    std::string LastMessage;
+    std::int32_t AccessRecords() {
+        Intf<ISecurityQueryTool> tool = Rtl::As<ISecurityQueryTool>(Schema()->CreateObject("SecurityQueryTool", nullptr, ""));
+        return Reader->GetDatabase()->Query(tool->GetUserAccessQuery()->GetQueryString(), false, true)->GetCount();
+    }
+    Intf<IEMUser> Stored(const std::string& login) {
+        // Loaded fresh: the walk of the users folder reads the store.
+        Intf<IUserVisitor> visitor(Rtl::New<TLoginNameVisitor>(Reader->GetDatabase().get(), login));
+        return Finder->FindUserInFolderSystem(visitor.get());
+    }
+    Intf<ILoginService> Service;
+    Intf<LoginTests::TScriptedLoginHandler> Handler;
+    Intf<IVantorConnection> Reader;
+    Intf<TUserFinder> Finder;
+};
+
+TEST_F(PasswordLogin, UsersLogInByPasswordAndRefusedLoginsAreRecorded) {
+    Prepare(false);
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0);
+    EXPECT_TRUE(Context->GetLoggedIn());
+    EXPECT_EQ(Security()->GetActiveUser()->GetLoginName(), "bob");
+    Context->Logout();
+
+    // Refusals: each refused password leaves an access record; with the lockout off the user is unchanged.
+    struct Case {
+        const char* Name;
+        std::string Password;
+        TQAPasswordType Type;
+        std::int32_t Error;
+    };
+    const Case cases[] = {
+        {"bob", "wrong", qaptClearText, 1821},
+        {"bob", "wrong again", qaptClearText, 1821},
+        // The stored digest handed in as the password: refused like a wrong one.
+        {"bob", intCredentials::DigestPassword(LoginTests::BobPassword), qaptMD5hash, 1821},
+        {"nobody", "x", qaptClearText, 1824},
+        {"ann", "x", qaptClearText, 1823},
+        {"carl", "x", qaptClearText, 1822},
+    };
+    std::int32_t passwordRefusals = 0;
+    ASSERT_TRUE(Eventually([&] { return AccessRecords() > 0; })); // the successful login's record
+    const std::int32_t before = AccessRecords();
+    for (const Case& c : cases) {
+        Handler->Type = c.Type;
+        EXPECT_EQ(Try(c.Name, c.Password), c.Error) << c.Name << " " << c.Password;
+        EXPECT_FALSE(Context->GetLoggedIn());
+        passwordRefusals += c.Error == 1821 ? 1 : 0;
+    }
+    Handler->Type = qaptClearText;
+    // Records: one per refused password, one for the unknown and one for the disabled user.
+    EXPECT_TRUE(Eventually([&] { return AccessRecords() == before + passwordRefusals + 2; })) << AccessRecords();
+    Intf<IEMUser> bob = Stored("bob");
+    ASSERT_TRUE(bob);
+    EXPECT_TRUE(bob->GetEnabled());
+    EXPECT_EQ(bob->GetLoginAttempts(), 0);
+
+    // The server record offered next time; a cancelled dialog forgets the user name and password.
+    Intf<IObjectServerInfo> info = Provider->GetObjectServerInfo();
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0);
+    EXPECT_EQ(info->GetDefUsername(), "bob");
+    Context->Logout();
+    // A wrong password forgets the password only.
+    EXPECT_EQ(Try("bob", "wrong"), 1821);
+    EXPECT_EQ(info->GetDefUsername(), "bob");
+    EXPECT_EQ(info->GetDefPassword(), "");
+    Handler->Confirmation = 0;
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 1827);
+    EXPECT_EQ(Handler->Defaults.at(0), "bob");
+    EXPECT_EQ(info->GetDefUsername(), "");
+    EXPECT_EQ(info->GetDefPassword(), "");
+}
+
+TEST_F(PasswordLogin, WithTheLockoutOnTheUserIsDisabledAtTheLimit) {
+    Prepare(true);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_EQ(Try("bob", "wrong"), 1821) << attempt << " " << LastMessage;
+        Intf<IEMUser> bob = Stored("bob");
+        ASSERT_TRUE(bob);
+        EXPECT_EQ(bob->GetEnabled(), attempt < 3) << attempt;
+    }
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 1823);
+    EXPECT_TRUE(Eventually([&] { return AccessRecords() >= 4; })) << AccessRecords();
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace LoginTests {
+Intf<IPasswordCredential> PasswordOf(const Intf<IEMUser>& user) {
+    return Rtl::Supports<IPasswordCredential>(user->GetCredientialList()->GetCredential(IPasswordCredential::IID));
+}
+} // namespace LoginTests
+
+TEST_F(PasswordLogin, AUserStoredWithTheOlderDigestIsCheckedOnceAndStoredSalted) {
+    Prepare(false);
+    // Bob's stored credential rewritten in the older unsalted form that older stores hold.
+    const std::string uid = Rtl::As<IEMPersistent>(Stored("bob"))->GetUID();
+    auto* database = dynamic_cast<TVantorDatabase*>(Reader->GetDatabase().get());
+    ASSERT_TRUE(database);
+    Intf<IqdEntity> entity;
+    Intf<ItcError> error;
+    database->GetClient()->ReadEntity(uid, AllEntityParts, entity, error);
+    ASSERT_TRUE(entity);
+    const std::string text = entity->GetData()->GetAsText();
+    // The object data is the XML text followed by its checksum.
+    const std::string end = "</objectstream>";
+    ASSERT_NE(text.rfind(end), std::string::npos);
+    std::string xml = text.substr(0, text.rfind(end) + end.size());
+    const std::size_t start = xml.find("pbkdf2-sha256$");
+    ASSERT_NE(start, std::string::npos) << xml;
+    xml.replace(start, xml.find('<', start) - start, intCredentials::DigestPassword(LoginTests::BobPassword));
+    Intf<IqdData> data = CoqdData::CreateInstance(dtXML, xml + uZDSystem::HashString(xml));
+    entity = CoqdEntity::CreateInstance(uid, entity->GetEntityType(), data.get(), entity->GetRevision());
+    TqdUpdateResult updated;
+    database->LockObjectById(uid, lmWrite);
+    database->GetClient()->UpdateEntity(entity.get(), updated);
+    database->UnlockObjectById(uid, lmWrite);
+    ASSERT_GE(updated.NewRevision, 0) << (updated.Error ? updated.Error->GetMessage() : std::string());
+    ASSERT_TRUE(LoginTests::PasswordOf(Stored("bob"))->GetHoldsOlderDigest());
+
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    Intf<IPasswordCredential> after = LoginTests::PasswordOf(Stored("bob"));
+    EXPECT_FALSE(after->GetHoldsOlderDigest());
+    EXPECT_TRUE(after->IsUserPassword(LoginTests::BobPassword));
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    EXPECT_EQ(Try("bob", "wrong"), 1821); // the salted form refuses a wrong password as before
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+namespace LoginTests {
+int TerminateRequests = 0;
+void CountTerminateRequest() { ++TerminateRequests; }
+std::string ProcessLogin() {
+    std::string sid, login, domain;
+    return uWindowsUtils::GetCurrentUserInfo(sid, login, domain) ? login : std::string();
+}
+// The account's full name as the electronic-records check takes it.
+std::string ProcessFullName() {
+    std::string full, comment;
+    const std::string login = ProcessLogin();
+    uWindowsUtils::GetUserFullNameAndComment(full, comment, login, "");
+    return full == login ? comment : full;
+}
+} // namespace LoginTests
+
+TEST_F(PasswordLogin, TheFirstLoginMaySwitchAuthenticatorsSilently) {
+    Prepare(false, "WindowsAuthenticator", "Vantor");
+    auto* service = dynamic_cast<TLoginService*>(Service.get());
+    ASSERT_TRUE(service);
+    EXPECT_TRUE(dynamic_cast<TWindowsAuthenticator*>(service->GetAuthenticator().get()));
+    EXPECT_TRUE(service->GetFirstLogin());
+    Try("bob", "x"); // the account authenticator asks nothing with one server
+    EXPECT_EQ(Handler->Calls, 0);
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_FALSE(service->GetFirstLogin());
+    EXPECT_TRUE(dynamic_cast<TVantorAuthenticator*>(service->GetAuthenticator().get()));
+    for (const auto& report : Framework.Errors->Reports) EXPECT_NE(report.ErrorNo, 1895u) << report.Message;
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    // Later logins change nothing in the service.
+    Context->Logout();
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0);
+    EXPECT_TRUE(dynamic_cast<TVantorAuthenticator*>(service->GetAuthenticator().get()));
+    // Unknown aliases; shortcuts are exact.
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Service->ChooseAuthenticator("vantor"); }), 1834);
+}
+
+TEST_F(PasswordLogin, AFinalFailureOfTheFirstLoginIsReportedAndEndsTheApplication) {
+    // A stored user has the account's login name but no account credential: the electronic-records check refuses.
+    Prepare(false, "FDAWindowsAuthenicator", "FDAWindowsAuthenicator", [&] {
+        Security()->AddUser("Someone Else", LoginTests::ProcessLogin(), intCredentials::DigestPassword("x"),
+                            "Local Administrator", {}, false, false);
+    });
+    LoginTests::TerminateRequests = 0;
+    impLoginService::SetTerminateRequest(&LoginTests::CountTerminateRequest);
+    Framework.Errors->Reports.clear();
+    Try("", "");
+    EXPECT_FALSE(Context->GetLoggedIn());
+    Core::processPending();
+    impLoginService::SetTerminateRequest(nullptr);
+    EXPECT_EQ(LoginTests::TerminateRequests, 1);
+    bool reported = false;
+    for (const auto& report : Framework.Errors->Reports)
+        if (report.ErrorNo == 1895) {
+            reported = true;
+            EXPECT_NE(report.Message.find("Another user with the login name " + LoginTests::ProcessLogin() +
+                                          " already exists.  Please ask the windows administrator"),
+                      std::string::npos)
+                << report.Message;
+        }
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(PasswordLogin, TheElectronicRecordsCheckHoldsStoredAccountsToTheirFirstNames) {
+    const std::string login = LoginTests::ProcessLogin();
+    ASSERT_FALSE(login.empty());
+    Intf<IEMUser> me;
+    Prepare(false, "", "", [&] {
+        me = Security()->AddUser("Me Self", login, intCredentials::DigestPassword("x"), "Local Administrator", {}, false,
+                                 false);
+        Rtl::As<IEMList>(me->GetCredientialList())
+            ->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+        Mgr->SaveObject(me.get(), "", false);
+    });
+    // The first login of the run by password; then the electronic-records authenticator.
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    Service->ChooseAuthenticator("FDAWindowsAuthenicator");
+    // Stored under the account with another name than the account's full name: refused.
+    LastMessage.clear();
+    EXPECT_EQ(Try("", ""), 1828);
+    EXPECT_FALSE(Context->GetLoggedIn());
+    ASSERT_NE(LoginTests::ProcessFullName(), "Me Self");
+    EXPECT_EQ(LastMessage.rfind("Your user name has changed, FDA restrictions prohibit this.  Please ask the windows "
+                                "administrator to change your name back",
+                                0),
+              0u)
+        << LastMessage;
+}
+
+TEST_F(PasswordLogin, SessionsLogInAndOutOnTheMainManagerAndOnTheirOwn) {
+    Prepare(false);
+    {
+        Intf<TPersSession> session(Rtl::New<TPersSession>());
+        EXPECT_EQ(session->GetServerName(), "Lab");
+        EXPECT_FALSE(session->GetIsLoggedIn());
+        EXPECT_TRUE(session->Logout()); // not logged in: nothing to do
+        // The first login of the run ends in a final failure: reported, not raised, and the end requested.
+        LoginTests::TerminateRequests = 0;
+        impLoginService::SetTerminateRequest(&LoginTests::CountTerminateRequest);
+        EXPECT_FALSE(session->Login("bob", "wrong"));
+        Core::processPending();
+        impLoginService::SetTerminateRequest(nullptr);
+        EXPECT_EQ(LoginTests::TerminateRequests, 1);
+        // Later refusals are raised.
+        EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { session->Login("bob", "wrong"); }), 1821);
+        EXPECT_FALSE(session->GetIsLoggedIn());
+        EXPECT_TRUE(session->Login("bob", LoginTests::BobPassword));
+        EXPECT_TRUE(session->GetIsLoggedIn());
+        EXPECT_FALSE(session->Login("bob", LoginTests::BobPassword)); // already logged in
+        EXPECT_EQ(session->GetSecurityMgr()->GetActiveUser()->GetLoginName(), "bob");
+        EXPECT_TRUE(session->GetFolderSystem()->GetRoot());
+        EXPECT_EQ(session->GetPersistenceMgr().get(), Mgr.get());
+        EXPECT_TRUE(session->Logout());
+        EXPECT_FALSE(session->GetIsLoggedIn());
+    }
+    {
+        Intf<TPersSession> own(Rtl::New<TPersSession>(Location));
+        EXPECT_EQ(own->GetServerName(), "VantorForSession");
+        EXPECT_NE(own->GetPersistenceMgr().get(), Mgr.get());
+    }
+    // A login handler without a confirmation question answers nothing.
+    Intf<IQAAS> qaas = Nelko()->GetQAAS();
+    Intf<IQANameCallback> name = qaas->CreateNameCallback();
+    Intf<TLoginHandler> quiet(Rtl::New<TLoginHandler>("bob", "pw", "Lab"));
+    quiet->HandleCallbacks({Intf<IQALoginCallback>(name.get())});
+    EXPECT_EQ(name->GetName(), "");
+    Intf<IQAConfirmationCallback> confirm = qaas->CreateConfirmationCallback();
+    quiet->HandleCallbacks({Intf<IQALoginCallback>(name.get()), Intf<IQALoginCallback>(confirm.get())});
+    EXPECT_EQ(name->GetName(), "bob");
+    EXPECT_EQ(confirm->GetConfirmation(), 1);
+}
+
+} // namespace PersistenceMgrTests
+
+namespace PersistenceMgrTests {
+
+TEST_F(PersistenceMgr, TheActiveUserClaimsTheActiveUserPropertyWhenItIsFree) {
+    CreateDatabase();
+    Intf<IAppPropertyMgr> properties = AppPropertyMgr();
+    properties->Unregister("/System/ActiveUser"); // whatever an earlier test's other sessions left
+    ASSERT_EQ(properties->IndexOfPath("/System/ActiveUser"), -1);
+    LoginAs("admin");
+    const std::int32_t index = properties->IndexOfPath("/System/ActiveUser");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(properties->GetItems(index)->GetCaption(), "Active user's property");
+    EXPECT_EQ(properties->GetItems(index)->GetProperty()->GetPropertyName(), "Preferences");
+    Context->Logout();
+    EXPECT_EQ(properties->IndexOfPath("/System/ActiveUser"), -1);
+
+    // Held by someone else: the user leaves it alone, also at logout.
+    Intf<TAppProperty> other(Rtl::New<TAppProperty>());
+    other->SetName("Someone's");
+    properties->Register("/System/ActiveUser", "Held", static_cast<IAppProperty*>(other.get()));
+    LoginAs("admin");
+    Context->Logout();
+    ASSERT_GE(properties->IndexOfPath("/System/ActiveUser"), 0);
+    EXPECT_EQ(properties->GetItems(properties->IndexOfPath("/System/ActiveUser"))->GetCaption(), "Held");
+    properties->Unregister("/System/ActiveUser");
+    ReleaseAppPropertyMgr();
 }
 
 } // namespace PersistenceMgrTests
