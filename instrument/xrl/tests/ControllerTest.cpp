@@ -432,9 +432,12 @@ TEST(ControllerConnect, FailingConnectRestoresStateAndClosesThePort) {
     // Threaded, with or without ignoring errors: the connect thread restores the same way.
     for (const bool ignore : {false, true}) {
         line.Controller->Connect(line.Host.get(), true, ignore);
-        ASSERT_TRUE(WaitUntil([&] { return CountActivities(line.Own, false) == 0 && !line.Port->GetIsOpen(); }));
+        // The connect thread closes the port, then the transmitter: wait for the whole restore.
+        EXPECT_TRUE(WaitUntil([&] {
+            return CountActivities(line.Own, false) == 0 && !line.Port->GetIsOpen() &&
+                   !line.Controller->GetTransmitter()->GetActive();
+        }));
         EXPECT_EQ(line.Controller->GetState(), csConnecting);
-        EXPECT_FALSE(line.Controller->GetTransmitter()->GetActive());
         line.Controller->Disconnect();
     }
     Script().RefuseConnect.store(false);
