@@ -11,8 +11,7 @@
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
-#include "objectserver/testsupport/RunningDaemon.h"
-#include "objectserver/testsupport/StoreTestSupport.h"
+#include "persistence/testsupport/AdapterStoreTest.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/uZDXML.h"
@@ -34,94 +33,25 @@ using namespace InstrumentFamily;
 using Rtl::IInterface;
 using Rtl::Intf;
 
-const char* const Account = "lab";
-const char* const AccountPassword = "correct horse";
-
-// What the logs and the query tool ask of a persistence manager, answered by the adapter.
-class TInstrumentStoreMgr : public Rtl::TInterfacedObject, public IPersistenceMgr {
-    TN_CLASS(TInstrumentStoreMgr, Rtl::TInterfacedObject, IPersistenceMgr)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    Intf<TVantorDatabase> Db;
-    bool GetConnected() override { return true; }
-    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
-    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
-    void UnlockObject(IBasePersistenceCapable*) override {}
-    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
-    Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
-        Intf<IQueryTool> tool = Rtl::Supports<IQueryTool>(Schema()->CreateObject(classId, nullptr, ""));
-        if (tool) tool->Initialize(this);
-        return tool;
-    }
-    Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
-    Intf<IQueryResults> Query(const std::string& text, bool) override { return Db->Query(text, true, true); }
-    Intf<IInterface> LoadObject(const std::string& id) override { return Db->LoadObject(id, -1); }
-};
-
-class InstrumentStore : public StoreTest::StoreDatabaseTest {
+class InstrumentStore : public PersistenceTest::AdapterStoreTest {
 protected:
     void SetUp() override {
-        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
-        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
-        Framework.Load("Schema");
-        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        PersistenceTest::AdapterStoreTest::SetUp();
+        Service = Rtl::Supports<IEMExpModelService>(ModelService);
         ASSERT_TRUE(Service);
-        Framework.Manager->AfterLoad();
-        Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), Account, AccountPassword);
-        ASSERT_TRUE(Server->Running());
-        const std::string location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(location), true));
-            store.WriteString("UserName", Account);
-            store.WriteString("Password", AccountPassword);
-        }
-        Mgr = Intf<TInstrumentStoreMgr>(Rtl::New<TInstrumentStoreMgr>());
-        Mgr->Db = Intf<TVantorDatabase>(Rtl::New<TVantorDatabase>());
-        Mgr->Db->SetLocation(location);
-        Mgr->Db->Connect();
-        Mgr->Db->Login("UID-ADMIN", "admin");
-        Intf<TInstrumentStoreMgr> mgr = Mgr;
-        Mgr->Db->SetQueryToolSource([mgr] {
-            std::vector<Intf<IQueryTool>> tools;
-            Intf<IObjectClassList> classes = Schema()->GetObjectClassList(intQuery::QueryToolCategory);
-            for (std::int32_t i = 0; i < classes->GetCount(); ++i)
-                if (Intf<IQueryTool> tool = mgr->GetQueryTool(classes->GetObjectClassItems(i)->GetName())) tools.push_back(tool);
-            return tools;
-        });
-        Mgr->Db->GetQueryVersionMgr()->Update();
-        ASSERT_TRUE(Mgr->Db->GetQueryVersionMgr()->IsUpToDate());
     }
     void TearDown() override {
-        if (Mgr && Mgr->Db) Mgr->Db->Disconnect();
-        Mgr = nullptr;
-        Server.reset();
         Service = nullptr;
-        Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
-        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+        PersistenceTest::AdapterStoreTest::TearDown();
     }
-    // Saved under a new id (the persistence manager's part when it runs), then told so.
+    // Saved under a new id, then told so (the persistence manager's part when it runs).
     void Save(IInterface* obj) {
-        Intf<IEMPersistent> persistent = Rtl::As<IEMPersistent>(Intf<IInterface>(obj));
-        if (persistent->GetUID().empty()) persistent->SetUID(uZDSystem::CreateGUID());
-        Mgr->Db->SaveIndependentObject(Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(obj)).get(), "", false);
+        SaveNew(obj);
         if (Intf<IPersistenceNotifiee> notifiee = Rtl::Supports<IPersistenceNotifiee>(Intf<IInterface>(obj)))
             notifiee->DB_AfterSave(static_cast<IPersistenceMgr*>(Mgr.get()));
     }
-    template <class F>
-    bool Eventually(F condition) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
 
-    TnTest::TempFolder Temp;
-    TnTest::TServiceHarness Framework;
     Intf<IEMExpModelService> Service;
-    std::unique_ptr<ServerTest::TRunningDaemon> Server;
-    Intf<TInstrumentStoreMgr> Mgr;
 };
 
 TEST_F(InstrumentStore, AnOperationLogWithItsCommunicationLogsComesBackEqual) {

@@ -10,13 +10,12 @@
 #include "model/uModelClassIds.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intDUDuvProvider.h"
+#include "persistence/testsupport/AdapterStoreTest.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/framework/schema/impSchema.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/testsupport/ServiceHarness.h"
-#include "objectserver/testsupport/RunningDaemon.h"
-#include "objectserver/testsupport/StoreTestSupport.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/testsupport/TempFolder.h"
 
@@ -33,8 +32,6 @@ using namespace BaseRuntime;
 using Rtl::IInterface;
 using Rtl::Intf;
 
-const char* const Account = "lab";
-const char* const AccountPassword = "correct horse";
 
 // Stored objects of the class the template tool indexes ("Template"); the colour-compensation tool indexes the
 // model's own external colour-compensation objects ("ExtColorCompensation").
@@ -58,96 +55,25 @@ public:
 const Rtl::TClassRegistrar RegisterStoreProvider(TStoreProvider::StaticClass());
 const Rtl::TClassAliasRegistrar RegisterStoreProviderAlias(TStoreProvider::StaticClass(), "TnTestStoreProvider");
 
-// What the query tools ask of a persistence manager, answered by the adapter: queries over the store's index.
-class TStoreMgr : public Rtl::TInterfacedObject, public IPersistenceMgr {
-    TN_CLASS(TStoreMgr, Rtl::TInterfacedObject, IPersistenceMgr)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    Intf<TVantorDatabase> Db;
-    bool GetConnected() override { return true; }
-    Intf<ILockInfo> GetLockInfo(IBasePersistenceCapable*) override { return nullptr; }
-    void LockObject(IBasePersistenceCapable*, TLockMode) override {}
-    void UnlockObject(IBasePersistenceCapable*) override {}
-    Intf<IPersistencePolicy> GetPolicy() override { return nullptr; }
-    Intf<IQueryTool> GetQueryTool(const std::string& classId) override {
-        Intf<IQueryTool> tool = Rtl::Supports<IQueryTool>(Schema()->CreateObject(classId, nullptr, ""));
-        if (tool) tool->Initialize(this);
-        return tool;
-    }
-    Intf<IFolder> LoadFolder(const std::string&) override { return nullptr; }
-    Intf<IQueryResults> Query(const std::string& text, bool) override { return Db->Query(text, true, true); }
-    Intf<IInterface> LoadObject(const std::string& id) override { return Db->LoadObject(id, -1); }
-};
-
-class SecurityStore : public StoreTest::StoreDatabaseTest {
+class SecurityStore : public PersistenceTest::AdapterStoreTest {
 protected:
     void SetUp() override {
         intCredentials::SetPasswordHashIterations(1000);
-        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("user"));
-        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
-        Framework.Load("Schema");
-        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        PersistenceTest::AdapterStoreTest::SetUp();
+        Service = Rtl::Supports<IEMExpModelService>(ModelService);
         ASSERT_TRUE(Service);
-        Framework.Manager->AfterLoad();
-        Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), Account, AccountPassword);
-        ASSERT_TRUE(Server->Running());
-        const std::string location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(location), true));
-            store.WriteString("UserName", Account);
-            store.WriteString("Password", AccountPassword);
-        }
-        Mgr = Intf<TStoreMgr>(Rtl::New<TStoreMgr>());
-        Mgr->Db = Intf<TVantorDatabase>(Rtl::New<TVantorDatabase>());
-        Mgr->Db->SetLocation(location);
-        Mgr->Db->Connect();
-        Mgr->Db->Login("UID-ADMIN", "admin");
-        // Every registered tool of the model has its descriptors indexed.
-        Intf<TStoreMgr> mgr = Mgr;
-        Mgr->Db->SetQueryToolSource([mgr] {
-            std::vector<Intf<IQueryTool>> tools;
-            Intf<IObjectClassList> classes = Schema()->GetObjectClassList(intQuery::QueryToolCategory);
-            for (std::int32_t i = 0; i < classes->GetCount(); ++i)
-                if (Intf<IQueryTool> tool = mgr->GetQueryTool(classes->GetObjectClassItems(i)->GetName())) tools.push_back(tool);
-            return tools;
-        });
-        Mgr->Db->GetQueryVersionMgr()->Update();
-        ASSERT_TRUE(Mgr->Db->GetQueryVersionMgr()->IsUpToDate());
     }
     void TearDown() override {
-        if (Mgr && Mgr->Db) Mgr->Db->Disconnect();
-        Mgr = nullptr;
-        Server.reset();
         Service = nullptr;
-        Settings::SetFolder(Settings::TRootKey::CurrentUser, "");
-        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+        PersistenceTest::AdapterStoreTest::TearDown();
     }
     template <class I>
     Intf<I> Make(const std::string& classId, const std::string& name) {
         return Rtl::As<I>(Service->CreateObject(classId, nullptr, name));
     }
-    // Saved under a new id (the persistence manager's part when it runs).
-    void Save(IInterface* obj) {
-        Intf<IEMPersistent> persistent = Rtl::As<IEMPersistent>(Intf<IInterface>(obj));
-        if (persistent->GetUID().empty()) persistent->SetUID(uZDSystem::CreateGUID());
-        Mgr->Db->SaveIndependentObject(Rtl::As<IBasePersistenceCapable>(Intf<IInterface>(obj)).get(), "", false);
-    }
-    // The store indexes in the background: asks until the answer holds or about ten seconds passed.
-    template <class F>
-    bool Eventually(F condition) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    void Save(IInterface* obj) { SaveNew(obj); }
 
-    TnTest::TempFolder Temp;
-    TnTest::TServiceHarness Framework;
     Intf<IEMExpModelService> Service;
-    std::unique_ptr<ServerTest::TRunningDaemon> Server;
-    Intf<TStoreMgr> Mgr;
 };
 
 TEST_F(SecurityStore, UsersAreFoundByLoginNameNameAndAccount) {
