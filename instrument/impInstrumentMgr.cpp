@@ -56,15 +56,13 @@ TInstrumentManager::TInstrumentManager() {
 }
 
 TInstrumentManager::~TInstrumentManager() {
-    if (FConnectedInstruments)
-        if (auto root = Rtl::Supports<IEMRoot>(FConnectedInstruments)) root->FinalizeParent(this);
-    FConnectedInstruments = nullptr;
+    std::lock_guard<std::mutex> guard(FConnectedLock);
+    FConnected.clear();
 }
 
 void TInstrumentManager::DoStartup() {
     TService::DoStartup();
     // The model objects of the manager need the model service, which starts before the instrument layer.
-    FConnectedInstruments = Rtl::Supports<IEMInstrumentList>(MakeObject(&TEMInstrumentList::StaticClass()));
     FDetectorChain = Rtl::Supports<IEMList>(MakeObject(&TEMList::StaticClass()));
     EnsureFilterClasses();
     InstrumentServiceImplementor = Intf<IInstrumentManager>(static_cast<IInstrumentManager*>(this));
@@ -100,7 +98,7 @@ void TInstrumentManager::DoShutdown() {
     FActiveInstrument = nullptr;
     {
         std::lock_guard<std::mutex> guard(FConnectedLock);
-        if (auto list = Rtl::Supports<IEMList>(FConnectedInstruments)) list->Clear(false, false);
+        FConnected.clear();
     }
     FDetectorChain = nullptr;
     TService::DoShutdown();
@@ -179,29 +177,37 @@ void TInstrumentManager::BeforeStartRun(Rtl::IInterface*) {
 // ---- Connected instruments
 
 std::vector<Intf<IEMInstrument>> TInstrumentManager::ConnectedSnapshot() {
-    std::vector<Intf<IEMInstrument>> result;
     std::lock_guard<std::mutex> guard(FConnectedLock);
-    auto list = Rtl::Supports<IEMList>(FConnectedInstruments);
-    for (std::int32_t i = 0; list && i < list->GetCount(); ++i)
-        result.push_back(FConnectedInstruments->GetInstrumentItems(i));
-    return result;
+    return FConnected;
+}
+
+Intf<IEMInstrumentList> TInstrumentManager::GetConnectedInstruments() {
+    // A model list of the moment: the live list is changed from the connecting threads, a model list announces
+    // its changes on the main thread.
+    auto list = Rtl::Supports<IEMInstrumentList>(MakeObject(&TEMInstrumentList::StaticClass()));
+    auto items = Rtl::Supports<IEMList>(list);
+    for (auto& instrument : ConnectedSnapshot())
+        if (auto root = Rtl::Supports<IEMRoot>(instrument)) items->Add(root.get(), false);
+    return list;
 }
 
 void TInstrumentManager::InstrumentConnected(IEMInstrument* instrument) {
     if (!instrument) return;
     std::lock_guard<std::mutex> guard(FConnectedLock);
-    auto list = Rtl::Supports<IEMList>(FConnectedInstruments);
-    auto root = Rtl::Supports<IEMRoot>(instrument);
-    if (list && root && list->IndexOf(root.get()) < 0) list->Add(root.get(), false);
+    for (auto& known : FConnected)
+        if (known.get() == instrument) return;
+    FConnected.emplace_back(instrument);
 }
 
 void TInstrumentManager::InstrumentDisconnected(IEMInstrument* instrument) {
     if (!instrument) return;
     {
         std::lock_guard<std::mutex> guard(FConnectedLock);
-        auto list = Rtl::Supports<IEMList>(FConnectedInstruments);
-        auto root = Rtl::Supports<IEMRoot>(instrument);
-        if (list && root) list->Remove(root.get());
+        for (auto it = FConnected.begin(); it != FConnected.end(); ++it)
+            if (it->get() == instrument) {
+                FConnected.erase(it);
+                break;
+            }
     }
     instrument->SetOnStateChange(nullptr);
     instrument->SetOnStatusChange(nullptr);

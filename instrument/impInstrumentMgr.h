@@ -63,7 +63,7 @@ public:
     Rtl::Intf<IEMInstrument> GetActiveInstrument() override;
     bool GetAutoConnectActiveInstrument() override { return FAutoConnectActiveInstrument; }
     Rtl::Intf<IEMComputer> GetComputer() override { return FComputer; }
-    Rtl::Intf<IEMInstrumentList> GetConnectedInstruments() override { return FConnectedInstruments; }
+    Rtl::Intf<IEMInstrumentList> GetConnectedInstruments() override;
     Rtl::Intf<IEMInstrumentSubClass> GetDefInstrumentSubClass() override;
     Rtl::Intf<BaseModel::IEMList> GetInstrumentDetectorChain() override { return FDetectorChain; }
     Rtl::Intf<BaseModel::IEMList> GetInstrumentSubClasses() override { return FSubClasses; }
@@ -118,7 +118,7 @@ private:
     bool FAutoConnectActiveInstrument = true;
     Rtl::Intf<IEMComputer> FComputer;
     std::mutex FConnectedLock;
-    Rtl::Intf<IEMInstrumentList> FConnectedInstruments;
+    std::vector<Rtl::Intf<IEMInstrument>> FConnected;
     Rtl::Intf<IEMInstrumentSubClass> FDefSubClass;
     Rtl::Intf<BaseModel::IEMList> FDetectorChain;
     Rtl::Intf<BaseModel::IEMList> FSubClasses;

@@ -440,7 +440,7 @@ void TInstrLogSession::Stop(bool saveChanges) {
 
 void TEMInstrument::Constructed() {
     FSynchronousConnect = true;
-    FLock = new TRTL_MREWSync();
+    FLock = Rtl::New<TRTL_MREWSync>();
     FLogSession = Intf<IInstrLogSession>(static_cast<IInstrLogSession*>(Rtl::New<TInstrLogSession>(this)));
     FEmissionFilters = Rtl::Supports<IEMFilterList>(intDUDuvModelSvc::ExpModel()->CreateObject(
         &TEMFilterList::StaticClass(), AsEMRoot(), std::string()));
@@ -463,7 +463,7 @@ TEMInstrument::~TEMInstrument() {
         FLogSession = nullptr;
     }
     FErrorLog = nullptr;
-    delete FLock;
+    if (FLock) FLock->Free();
 }
 
 bool TEMInstrument::GetConnected() {
