@@ -455,4 +455,24 @@ TEST_F(InstrumentManager, StoredFormWithTheOlderKeys) {
     EXPECT_EQ(old->GetSubClass().get(), SubClass("TnLineB").get());
 }
 
+TEST_F(InstrumentManager, LogSessionRefusalsLeaveItInactive) {
+    EXPECT_EQ(ErrorNoOf([] { Rtl::New<TInstrLogSession>(nullptr); }), 9116);
+    // Without a store the session of a connecting instrument cannot start: the connect fails with it.
+    Intf<IEMInstrument> instrument = Line("COM5", false);
+    EXPECT_EQ(ErrorNoOf([&] { instrument->Connect(Mgr->GetComputer().get(), nullptr, true, false, false); }), 9121);
+    EXPECT_FALSE(instrument->GetLogSession()->GetActive());
+    EXPECT_EQ(instrument->GetState(), isConnecting);
+    instrument->Disconnect(true);
+    EXPECT_EQ(instrument->GetState(), isDisconnected);
+    // Only the main thread starts a session.
+    int number = 0;
+    std::thread worker([&] { number = ErrorNoOf([&] { instrument->GetLogSession()->Start(); }); });
+    worker.join();
+    EXPECT_EQ(number, 9120);
+    // An inactive session stops without any check.
+    std::thread stopper([&] { instrument->GetLogSession()->Stop(true); });
+    stopper.join();
+    EXPECT_FALSE(instrument->GetLogSession()->GetActive());
+}
+
 } // namespace InstrumentManagerTests
