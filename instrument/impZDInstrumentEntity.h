@@ -292,6 +292,35 @@ private:
     std::string FOperationLogGUID;
 };
 
+class TInstrumentFinder : public Rtl::TInterfacedObject, public IInstrumentFinder {
+    TN_CLASS(TInstrumentFinder, Rtl::TInterfacedObject, IInstrumentFinder)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    bool Execute() override { return false; }
+    std::string GetDefaultId() override { return FDefaultId; }
+    std::string GetDefaultIOPortName() override { return FDefaultIOPortName; }
+    std::string GetDefaultName() override { return FDefaultName; }
+    std::string GetDetectedId() override { return FDetectedId; }
+    std::string GetFoundId() override { return FFoundId; }
+    std::string GetFoundIOPortName() override { return FFoundIOPortName; }
+    Rtl::Intf<IEMInstrumentSubClass> GetFoundSubClass() override { return FFoundSubClass; }
+    Rtl::Intf<IEMInstrumentSubClass> GetDefaultSubClass() override { return FDefaultSubClass; }
+    Rtl::Intf<IEMInstrumentSubClass> GetDetectedSubClass() override { return FDetectedSubClass; }
+    TInstrumentSubClassArray GetSubClasses() override { return FSubClasses; }
+    void SetDefaultId(const std::string& value) override { FDefaultId = value; }
+    void SetDefaultIOPortName(const std::string& value) override { FDefaultIOPortName = value; }
+    void SetDefaultName(const std::string& value) override { FDefaultName = value; }
+    void SetDefaultSubClass(IEMInstrumentSubClass* value) override { FDefaultSubClass = value; }
+    void SetDetectedId(const std::string& value) override { FDetectedId = value; }
+    void SetDetectedSubClass(IEMInstrumentSubClass* value) override { FDetectedSubClass = value; }
+    void SetSubClasses(const TInstrumentSubClassArray& value) override { FSubClasses = value; }
+
+protected:
+    std::string FDefaultId, FDefaultIOPortName, FDefaultName, FDetectedId, FFoundId, FFoundIOPortName;
+    Rtl::Intf<IEMInstrumentSubClass> FDefaultSubClass, FDetectedSubClass, FFoundSubClass;
+    TInstrumentSubClassArray FSubClasses;
+};
+
 // Detection on a connected instrument's port may reconnect it afterwards; tests of the detection switch it off.
 extern bool DebugSkipReconnectDuringDetectOnPort;
 

@@ -314,6 +314,30 @@ struct IInstrumentManager : BaseRuntime::IService {
     virtual TInstrumentSubClassArray SubClassesForChannel(std::int32_t channels) = 0;
 };
 
+// What a run keeps of an instrument search: what to look for first and what a search found.
+struct IInstrumentFinder : Rtl::IInterface {
+    TN_INTERFACE(IInstrumentFinder, "{87EFFC99-BAA3-46AA-943E-6131390F3563}");
+    // False here: a derived finder searches and fills the found values.
+    virtual bool Execute() = 0;
+    virtual std::string GetDefaultId() = 0;
+    virtual std::string GetDefaultIOPortName() = 0;
+    virtual std::string GetDefaultName() = 0;
+    virtual std::string GetDetectedId() = 0;
+    virtual std::string GetFoundId() = 0;
+    virtual std::string GetFoundIOPortName() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetFoundSubClass() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetDefaultSubClass() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetDetectedSubClass() = 0;
+    virtual TInstrumentSubClassArray GetSubClasses() = 0;
+    virtual void SetDefaultId(const std::string& value) = 0;
+    virtual void SetDefaultIOPortName(const std::string& value) = 0;
+    virtual void SetDefaultName(const std::string& value) = 0;
+    virtual void SetDefaultSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetDetectedId(const std::string& value) = 0;
+    virtual void SetDetectedSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetSubClasses(const TInstrumentSubClassArray& value) = 0;
+};
+
 // Whether the manager service runs, and the running manager (EInstrument 9009 when it does not).
 bool InstrumentServiceIsLoaded();
 Rtl::Intf<IInstrumentManager> InstrumentManager();

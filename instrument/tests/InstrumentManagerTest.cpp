@@ -475,4 +475,19 @@ TEST_F(InstrumentManager, LogSessionRefusalsLeaveItInactive) {
     EXPECT_FALSE(instrument->GetLogSession()->GetActive());
 }
 
+TEST_F(InstrumentManager, AFinderOfThisLayerFindsNothing) {
+    Intf<intZDInstrument::IInstrumentFinder> finder(
+        static_cast<intZDInstrument::IInstrumentFinder*>(Rtl::New<TInstrumentFinder>()));
+    finder->SetDefaultId("ID-1");
+    finder->SetDefaultSubClass(SubClass("TnLineA").get());
+    finder->SetSubClasses(Mgr->SubClassesForChannel(6));
+    EXPECT_FALSE(finder->Execute());
+    EXPECT_EQ(finder->GetDefaultId(), "ID-1");
+    EXPECT_EQ(finder->GetDefaultSubClass().get(), SubClass("TnLineA").get());
+    ASSERT_EQ(finder->GetSubClasses().size(), 1u);
+    EXPECT_EQ(finder->GetSubClasses()[0].get(), SubClass("TnLineB").get());
+    EXPECT_EQ(finder->GetFoundId(), "");
+    EXPECT_FALSE(finder->GetFoundSubClass());
+}
+
 } // namespace InstrumentManagerTests
