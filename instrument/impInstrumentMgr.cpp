@@ -152,6 +152,9 @@ void TInstrumentManager::NotifyInstStateChg(IEMInstrument* instrument) { Notify(
 
 void TInstrumentManager::HandleInstStateChange(IEMInstrument* sender, TEMInstrumentState oldState,
                                                TEMInstrumentState newState) {
+    if (oldState == newState)
+        throw Rtl::EAssertionFailed(
+            "Uh, Oh! HandleInstrumentStateChange called with equal values for old state and new state.");
     if (newState == isActive && oldState != isActive)
         ++FActiveCount;
     else if (oldState == isActive && newState != isActive) {
@@ -169,8 +172,9 @@ void TInstrumentManager::HandleInstStatusChange(IEMInstrument* sender) { Notify(
 
 void TInstrumentManager::BeforeStartRun(Rtl::IInterface*) {
     if (FActiveCount.load() > 0)
-        throw EInstrumentBusy("Unable to start the run: an instrument is busy running an activity.", 9124,
-                              NelkoES_Warning);
+        throw EInstrumentBusy("An instrument is currently running. \r\nPlease wait for the instrument to finish "
+                              "before running an experiment.",
+                              9124, NelkoES_Warning);
     FRunStarting = true;
 }
 
@@ -193,10 +197,14 @@ Intf<IEMInstrumentList> TInstrumentManager::GetConnectedInstruments() {
 
 void TInstrumentManager::InstrumentConnected(IEMInstrument* instrument) {
     if (!instrument) return;
-    std::lock_guard<std::mutex> guard(FConnectedLock);
-    for (auto& known : FConnected)
-        if (known.get() == instrument) return;
-    FConnected.emplace_back(instrument);
+    {
+        std::lock_guard<std::mutex> guard(FConnectedLock);
+        bool listed = false;
+        for (auto& known : FConnected) listed = listed || known.get() == instrument;
+        if (!listed) FConnected.emplace_back(instrument);
+    }
+    NotifyInstStateChg(instrument);
+    Notify(FStatusHandlers, FActiveInstrument.get());
 }
 
 void TInstrumentManager::InstrumentDisconnected(IEMInstrument* instrument) {
@@ -211,16 +219,16 @@ void TInstrumentManager::InstrumentDisconnected(IEMInstrument* instrument) {
     }
     instrument->SetOnStateChange(nullptr);
     instrument->SetOnStatusChange(nullptr);
+    if (FAutoConnectActiveInstrument && FActiveInstrument && FActiveInstrument->GetId() == instrument->GetId() &&
+        !instrument->GetSynchronousConnect())
+        ConnectActiveInstrument();
 }
 
 void TInstrumentManager::DetachInstruments() {
-    for (auto& instrument : ConnectedSnapshot()) {
-        try {
-            instrument->Disconnect(true);
-        } catch (...) {
-            ReportSilentException(0, NelkoES_Warning, std::current_exception());
-        }
-    }
+    for (auto& instrument : ConnectedSnapshot())
+        if (instrument->GetConnected()) instrument->Disconnect(true);
+    std::lock_guard<std::mutex> guard(FConnectedLock);
+    FConnected.clear();
 }
 
 // ---- Active instrument

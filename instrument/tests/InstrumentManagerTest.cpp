@@ -317,6 +317,7 @@ TEST_F(InstrumentManager, BeforeStartRunRefusesWhileAnActivityRuns) {
     instrument->StartActivity(nullptr);
     EXPECT_EQ(Mgr->GetActiveCount(), 1);
     EXPECT_EQ(ErrorNoOf([&] { Mgr->BeforeStartRun(nullptr); }), 9124);
+    EXPECT_THROW(Impl->HandleInstStateChange(instrument.get(), isActive, isActive), Rtl::EAssertionFailed);
     EXPECT_FALSE(Mgr->GetRunStarting());
     instrument->ActivityEnded(nullptr);
     EXPECT_EQ(Mgr->GetActiveCount(), 0);
