@@ -5,7 +5,10 @@
 
 #include "foundation/base/objects/QblEmbeddedObjArray.h"
 #include "foundation/framework/logs/intNelkoLogService.h"
+#include "foundation/framework/services/intService.h"
+#include "platform/rtl/Method.h"
 #include "foundation/util/time/tcTime.h"
+#include "instrument/intIOPort.h"
 #include "instrument/uInstError.h"
 #include "instrument/xrl/intXRL.h"
 #include "model/intDUDuvModel.h"
@@ -13,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,10 +115,233 @@ struct IEMFilterList : Rtl::IInterface {
     virtual void SetList(BaseModel::IEMList* value) = 0;
 };
 
-// The stored instrument entity. Its operations join with the entity; the lists and articles here only hold it.
-struct IEMInstrument : Rtl::IInterface {
-    TN_INTERFACE(IEMInstrument, "{5B7A3C21-7E04-4F1B-9C55-2E6D8A1B4C01}");
+// ---- The instrument entity, its sub-class, detector, known instruments and the computer
+
+enum TEMInstrumentState : std::int32_t { isDisconnected, isConnected, isConnecting, isOnline, isDisconnecting, isActive };
+// "isDisconnected", ... as the state's identifier reads.
+const char* InstrumentStateName(TEMInstrumentState state);
+
+// An activity an instrument runs. (Its operations join with the activities.)
+struct IInstrActivity : Rtl::IInterface {
+    TN_INTERFACE(IInstrActivity, "{0E1A7C55-93B4-4D2E-8F61-7A2B5C9D3E10}");
 };
+
+struct IEMInstrumentSubClass : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentSubClass, "{C9E5EEE8-E4FF-4FC7-8830-1D8EFFEBF0DC}");
+    virtual std::int32_t GetChannels() = 0;
+    virtual std::int32_t GetMajorVersion() = 0;
+    virtual std::int32_t GetMaxSamples() = 0;
+    virtual std::int32_t GetMinorVersion() = 0;
+    virtual std::string GetVersionString() = 0;
+    virtual void SetChannels(std::int32_t value) = 0;
+    virtual void SetMajorVersion(std::int32_t value) = 0;
+    virtual void SetMaxSamples(std::int32_t value) = 0;
+    virtual void SetMinorVersion(std::int32_t value) = 0;
+    virtual double GetVersion() = 0;
+};
+
+struct IInstrLogSession : Rtl::IInterface {
+    TN_INTERFACE(IInstrLogSession, "{2BE33DB6-306C-4C6B-9CBB-E39A1F52818E}");
+    virtual void Start() = 0;
+    virtual void Stop(bool saveChanges) = 0;
+    virtual bool GetActive() = 0;
+};
+
+struct IEMComputer;
+struct IEMInstrument;
+using TInstrStateChangeMethod =
+    std::function<void(IEMInstrument* sender, TEMInstrumentState oldState, TEMInstrumentState newState)>;
+using TInstrStatusChangeMethod = std::function<void(IEMInstrument* sender)>;
+
+// The stored instrument entity and the live handle of its connection.
+struct IEMInstrument : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrument, "{3DA13391-32B8-458D-A864-F278F60C1D66}");
+    virtual bool GetConnected() = 0;
+    virtual std::string GetId() = 0;
+    virtual void SetId(const std::string& value) = 0;
+    virtual std::string GetInstrumentVersion() = 0;
+    virtual void SetInstrumentVersion(const std::string& value) = 0;
+    // EInstrument 9095 unless active.
+    virtual void ActivityEnded(IInstrActivity* activity) = 0;
+    // EInstrument 9096 unless disconnected; 9099 without a computer.
+    virtual void Connect(IEMComputer* computer, BaseRuntime::IQblDispatcherThread* dispatcher, bool updateKnownInstrument,
+                         bool asynchronous, bool ignoreErrors) = 0;
+    // The sub-class found on the port (nil when the family identifies nothing there); EInstrument 9101 when
+    // connected on another port.
+    virtual Rtl::Intf<IEMInstrumentSubClass> DetectOnPort(const std::string& portName, std::string& id,
+                                                          BaseRuntime::IQblDispatcherThread* dispatcher,
+                                                          bool updateKnownInstrument) = 0;
+    virtual void Disconnect(bool flag) = 0;
+    virtual Rtl::Intf<IEMComputer> GetComputer() = 0;
+    virtual Rtl::Intf<IInstrActivity> GetCurrentActivity() = 0;
+    virtual bool GetDetectModeEnabled() = 0;
+    virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() = 0;
+    virtual Rtl::Intf<IIOPort> GetIOPort() = 0;
+    virtual std::string GetIOPortName() = 0;
+    virtual bool GetIsReadyToRun() = 0;
+    virtual bool GetIsReserved() = 0;
+    virtual std::string GetLastConnectedComputer() = 0;
+    virtual Rtl::Intf<IInstrLogSession> GetLogSession() = 0;
+    virtual std::string GetReservedBy() = 0;
+    virtual TEMInstrumentState GetState() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetSubClass() = 0;
+    virtual bool GetSynchronousConnect() = 0;
+    virtual bool HasHeartbeat() = 0;
+    // ENoHeartbeat without one.
+    virtual void Heartbeat() = 0;
+    virtual void Release(std::uint32_t key) = 0;
+    // A key that is never 0.
+    virtual std::uint32_t Reserve(const std::string& by) = 0;
+    virtual void SetDetectModeEnabled(bool value) = 0;
+    virtual void SetIOPort(IIOPort* port) = 0;
+    // EInstrument 9105 for another name while connected.
+    virtual void SetIOPortName(const std::string& value) = 0;
+    virtual void SetOnStateChange(TInstrStateChangeMethod value) = 0;
+    virtual void SetOnStatusChange(TInstrStatusChangeMethod value) = 0;
+    virtual void SetState(TEMInstrumentState value) = 0;
+    virtual void SetSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetSynchronousConnect(bool value) = 0;
+    // EInstrument 9106 unless connected.
+    virtual void StartActivity(IInstrActivity* activity) = 0;
+    virtual std::string StatusAsStr() = 0;
+    virtual void ValidateReadyToRun(bool& ready) = 0;
+    virtual bool VerifyCorrectInstrument() = 0;
+    virtual std::string GetErrorLogGUID() = 0;
+    virtual std::string GetOperationLogGUID() = 0;
+};
+
+struct IEMKnownInstrument : Rtl::IInterface {
+    TN_INTERFACE(IEMKnownInstrument, "{3326A42C-8CE4-41AE-A010-4B886885E735}");
+    virtual std::string GetID() = 0;
+    virtual Rtl::Intf<IEMInstrument> GetInstrument() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetSubClass() = 0;
+    virtual std::string GetIOPortName() = 0;
+    virtual void SetID(const std::string& value) = 0;
+    virtual void SetInstrument(IEMInstrument* value) = 0;
+    virtual void SetSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetIOPortName(const std::string& value) = 0;
+};
+
+struct IEMKnownInstrumentList : Rtl::IInterface {
+    TN_INTERFACE(IEMKnownInstrumentList, "{854C2EEC-1F32-4552-82DB-C2B6E2C0A0CE}");
+    // The first entry whose id is exactly this one; nil when none.
+    virtual Rtl::Intf<IEMKnownInstrument> ById(const std::string& id) = 0;
+    virtual Rtl::Intf<IEMKnownInstrument> GetKnownItems(std::int32_t index) = 0;
+    virtual void SetKnownItems(std::int32_t index, IEMKnownInstrument* item) = 0;
+};
+
+struct IEMComputer : Rtl::IInterface {
+    TN_INTERFACE(IEMComputer, "{E951D389-6954-486D-9C0D-EA469244BBBD}");
+    virtual std::string GetName() = 0;
+    virtual void SetName(const std::string& value) = 0;
+    // Nil for an empty id; otherwise the entry of that id, made and added when there is none.
+    virtual Rtl::Intf<IEMKnownInstrument> AcquireKnownInstrument(const std::string& id) = 0;
+    // The entry of the instrument's id, refreshed from the instrument; nil for nil.
+    virtual Rtl::Intf<IEMKnownInstrument> AcquireKnownInstrument(IEMInstrument* instrument) = 0;
+    virtual void AddIOPort(IIOPort* port) = 0;
+    virtual Rtl::Intf<IEMKnownInstrument> GetActiveKnownInstrument() = 0;
+    virtual std::int32_t GetIOPortCount() = 0;
+    virtual void GetIOPortList(Rtl::TStrings* list) = 0;
+    virtual Rtl::Intf<IIOPort> GetIOPorts(std::int32_t index) = 0;
+    // The first non-loopback IPv4 address of the machine, else "127.0.0.1".
+    virtual std::string GetIPAddress() = 0;
+    virtual Rtl::Intf<IEMKnownInstrumentList> GetKnownInstruments() = 0;
+    // The last listed port of exactly that name; nil when none.
+    virtual Rtl::Intf<IIOPort> GetPortByName(const std::string& name) = 0;
+    virtual void SetActiveKnownInstrument(IEMKnownInstrument* value) = 0;
+};
+
+struct IEMInstrumentDetector : Rtl::IInterface {
+    TN_INTERFACE(IEMInstrumentDetector, "{1118CE8B-E1E8-4648-A355-0F21BD90C6F6}");
+    virtual std::int32_t GetPriority() = 0;
+    virtual void SetPriority(std::int32_t value) = 0;
+    virtual bool SupportsSubClass(IEMInstrumentSubClass* subClass) = 0;
+    // Whether an instrument of the family answers on the port: its id and sub-class then. EInstrument 9110 when
+    // the computer's port of that name is open elsewhere; identification failures give false.
+    virtual bool Detect(Rtl::Intf<IEMInstrumentSubClass>& subClass, const std::string& portName,
+                        BaseRuntime::IQblDispatcherThread* dispatcher, std::string& id) = 0;
+};
+
+// ---- The instrument manager service ("KORAL_Instrument_Mgr")
+
+struct IEMInstrumentList;
+
+using TInstStateChangeMethod = Rtl::TMethod<void(IEMInstrument* instrument)>;
+using TGetDispatcherMethod = std::function<Rtl::Intf<BaseRuntime::IQblDispatcherThread>()>;
+enum TIfAlreadyConnected : std::uint8_t { iacAccept, iacError };
+using TInstrumentSubClassArray = std::vector<Rtl::Intf<IEMInstrumentSubClass>>;
+
+struct IInstrumentManager : BaseRuntime::IService {
+    TN_INTERFACE(IInstrumentManager, "{227710AE-5329-4BD5-9744-AD6B5E5EA283}");
+    virtual void AddDetector(IEMInstrumentDetector* detector) = 0;
+    // The handler's index; -1 for an unassigned handler.
+    virtual std::int32_t AddInstStateChgHandler(const TInstStateChangeMethod& handler) = 0;
+    virtual std::int32_t AddActiveInstChgHandler(const TInstStateChangeMethod& handler) = 0;
+    virtual std::int32_t AddInstStatusChgHandler(const TInstStateChangeMethod& handler) = 0;
+    virtual void AfterStartRun(Rtl::IInterface* run) = 0;
+    // EInstrumentBusy 9124 while an instrument runs an activity.
+    virtual void BeforeStartRun(Rtl::IInterface* run) = 0;
+    virtual void ConnectActiveInstrument() = 0;
+    virtual void CreateListOfDetectedInstrumentIds(BaseRuntime::IQblDispatcherThread* dispatcher,
+                                                   Rtl::TStrings* ids) = 0;
+    virtual void DetachInstruments() = 0;
+    virtual bool DetectInstrumentOnPort(const std::string& portName, IEMInstrumentSubClass* subClass,
+                                        BaseRuntime::IQblDispatcherThread* dispatcher,
+                                        TIfAlreadyConnected ifAlreadyConnected,
+                                        Rtl::Intf<IEMInstrumentSubClass>& subClassFound, std::string& id) = 0;
+    virtual std::int32_t GetActiveCount() = 0;
+    virtual Rtl::Intf<IEMInstrument> GetActiveInstrument() = 0;
+    virtual bool GetAutoConnectActiveInstrument() = 0;
+    virtual Rtl::Intf<IEMComputer> GetComputer() = 0;
+    virtual Rtl::Intf<IEMInstrumentList> GetConnectedInstruments() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetDefInstrumentSubClass() = 0;
+    virtual Rtl::Intf<BaseModel::IEMList> GetInstrumentDetectorChain() = 0;
+    virtual Rtl::Intf<BaseModel::IEMList> GetInstrumentSubClasses() = 0;
+    virtual bool GetRunStarting() = 0;
+    virtual bool GetUserIsProvidingInstrSubClass() = 0;
+    virtual void InstrumentConnected(IEMInstrument* instrument) = 0;
+    virtual void InstrumentDisconnected(IEMInstrument* instrument) = 0;
+    virtual void NotifyInstStateChg(IEMInstrument* instrument) = 0;
+    // The stored instrument of that id, or nil; query failures are only traced.
+    virtual Rtl::Intf<IEMInstrument> QueryForInstrument(BaseStore::IPersistenceMgr* mgr, const std::string& id) = 0;
+    virtual std::int32_t RemoveInstStateChgHandler(const TInstStateChangeMethod& handler) = 0;
+    virtual std::int32_t RemoveActiveInstChgHandler(const TInstStateChangeMethod& handler) = 0;
+    virtual std::int32_t RemoveInstStatusChgHandler(const TInstStateChangeMethod& handler) = 0;
+    virtual void SetActiveInstrument(IEMInstrument* instrument) = 0;
+    virtual void SetAutoConnectActiveInstrument(bool value) = 0;
+    virtual void SetDefInstrumentSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetOnGetDispatcher(TGetDispatcherMethod value) = 0;
+    virtual TInstrumentSubClassArray SubClassesForChannel(std::int32_t channels) = 0;
+};
+
+// What a run keeps of an instrument search: what to look for first and what a search found.
+struct IInstrumentFinder : Rtl::IInterface {
+    TN_INTERFACE(IInstrumentFinder, "{87EFFC99-BAA3-46AA-943E-6131390F3563}");
+    // False here: a derived finder searches and fills the found values.
+    virtual bool Execute() = 0;
+    virtual std::string GetDefaultId() = 0;
+    virtual std::string GetDefaultIOPortName() = 0;
+    virtual std::string GetDefaultName() = 0;
+    virtual std::string GetDetectedId() = 0;
+    virtual std::string GetFoundId() = 0;
+    virtual std::string GetFoundIOPortName() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetFoundSubClass() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetDefaultSubClass() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetDetectedSubClass() = 0;
+    virtual TInstrumentSubClassArray GetSubClasses() = 0;
+    virtual void SetDefaultId(const std::string& value) = 0;
+    virtual void SetDefaultIOPortName(const std::string& value) = 0;
+    virtual void SetDefaultName(const std::string& value) = 0;
+    virtual void SetDefaultSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetDetectedId(const std::string& value) = 0;
+    virtual void SetDetectedSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual void SetSubClasses(const TInstrumentSubClassArray& value) = 0;
+};
+
+// Whether the manager service runs, and the running manager (EInstrument 9009 when it does not).
+bool InstrumentServiceIsLoaded();
+Rtl::Intf<IInstrumentManager> InstrumentManager();
+extern Rtl::Intf<IInstrumentManager> InstrumentServiceImplementor;
 
 struct IEMCommLog;
 
