@@ -41,13 +41,13 @@ public:
     bool GetAllowOverwrite() override { return FAllowOverwrite; }
     bool GetCanExport() override;
     TDelimiterType GetDelimiter() override { return FDelimiter; }
-    Rtl::Intf<IEMRoot> GetEMObject() override { return FEMObject; }
+    Rtl::Intf<Rtl::IInterface> GetEMObject() override { return FEMObject; }
     std::string GetFilename() override { return FFilename; }
     bool GetIncludeHeader() override { return FIncludeHeader; }
     std::int32_t GetRowCount() override;
     void SetAllowOverwrite(bool value) override { FAllowOverwrite = value; }
     void SetDelimiter(TDelimiterType value) override { FDelimiter = value; }
-    void SetEMObject(IEMRoot* value) override { FEMObject = value; }
+    void SetEMObject(Rtl::IInterface* value) override { FEMObject = value; }
     void SetFilename(const std::string& value) override {
         if (value != FFilename) FFilename = value;
     }
@@ -65,7 +65,7 @@ protected:
 private:
     bool FAllowOverwrite = false;
     TDelimiterType FDelimiter = cidComma;
-    Rtl::Intf<IEMRoot> FEMObject;
+    Rtl::Intf<Rtl::IInterface> FEMObject;
     std::string FFilename;
     bool FIncludeHeader = true;
 };

@@ -51,7 +51,7 @@ public:
     std::int32_t GetDataColumnCount() override { return static_cast<std::int32_t>(FDataColumns.size()); }
     TColumnTexts GetDataColumns(std::int32_t index) override;
     TDelimiterType GetDelimiter() override { return FDelimiter; }
-    Rtl::Intf<IEMRoot> GetEMObject() override { return FEMObject; }
+    Rtl::Intf<Rtl::IInterface> GetEMObject() override { return FEMObject; }
     std::string GetFilename() override { return FFilename; }
     bool GetHasHeader() override { return FHasHeader; }
     bool GetAssumeHeaderExists() override { return FAssumeHeaderExists; }
@@ -65,7 +65,7 @@ public:
     std::vector<std::string> GetValidTargetColumns(std::int32_t index) override;
     void SetColumnAssociation(std::int32_t index, std::int32_t target) override;
     void SetDelimiter(TDelimiterType value) override;
-    void SetEMObject(IEMRoot* value) override { FEMObject = value; }
+    void SetEMObject(Rtl::IInterface* value) override { FEMObject = value; }
     void SetFilename(const std::string& value) override;
     void SetAssumeHeaderExists(bool value) override;
     void SetOnAssociationChanged(TAssociationEvent value) override { FOnAssociationChanged = std::move(value); }
@@ -95,7 +95,7 @@ private:
     std::vector<std::int32_t> FColumnAssociation;
     std::vector<TColumnTexts> FDataColumns;
     TDelimiterType FDelimiter = cidAutoDetect;
-    Rtl::Intf<IEMRoot> FEMObject;
+    Rtl::Intf<Rtl::IInterface> FEMObject;
     std::string FFilename;
     bool FHasHeader = false;
     std::vector<std::string> FHeaders;

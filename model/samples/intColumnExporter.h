@@ -11,7 +11,7 @@ struct IColumnExporter : Rtl::IInterface {
     TN_INTERFACE(IColumnExporter, "{31DD8AAD-0382-465C-9C7C-825A2369AEE4}");
     virtual std::string GetColumnName() = 0;
     // Writes one cell of the row, without separator.
-    virtual void Export(Rtl::TStream* stream, IEMRoot* emObject, std::int32_t row) = 0;
+    virtual void Export(Rtl::TStream* stream, Rtl::IInterface* emObject, std::int32_t row) = 0;
 };
 
 struct IColumnExporters : Rtl::IInterface {
@@ -34,13 +34,13 @@ struct IColumnarExporter : Rtl::IInterface {
     virtual bool GetAllowOverwrite() = 0;
     virtual bool GetCanExport() = 0;
     virtual TDelimiterType GetDelimiter() = 0;
-    virtual Rtl::Intf<IEMRoot> GetEMObject() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetEMObject() = 0;
     virtual std::string GetFilename() = 0;
     virtual bool GetIncludeHeader() = 0;
     virtual std::int32_t GetRowCount() = 0;
     virtual void SetAllowOverwrite(bool value) = 0;
     virtual void SetDelimiter(TDelimiterType value) = 0;
-    virtual void SetEMObject(IEMRoot* value) = 0;
+    virtual void SetEMObject(Rtl::IInterface* value) = 0;
     virtual void SetFilename(const std::string& value) = 0;
     virtual void SetIncludeHeader(bool value) = 0;
     virtual void Export() = 0;

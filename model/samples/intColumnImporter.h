@@ -17,7 +17,7 @@ struct IColumnImporter : Rtl::IInterface {
     virtual std::vector<std::string> GetImportErrors() = 0;
     virtual std::int32_t GetImportOrder() = 0;
     virtual TColumnImportScore DataValidityScore(const TColumnTexts& column) = 0;
-    virtual bool Import(IEMRoot* emObject, const TStringsDynArray& identifierColumns, const TColumnTexts& column) = 0;
+    virtual bool Import(Rtl::IInterface* emObject, const TStringsDynArray& identifierColumns, const TColumnTexts& column) = 0;
 };
 
 struct IColumnImporters : Rtl::IInterface {
@@ -53,7 +53,7 @@ struct IColumnarImporter : Rtl::IInterface {
     virtual std::int32_t GetDataColumnCount() = 0;
     virtual TColumnTexts GetDataColumns(std::int32_t index) = 0;
     virtual TDelimiterType GetDelimiter() = 0;
-    virtual Rtl::Intf<IEMRoot> GetEMObject() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetEMObject() = 0;
     virtual std::string GetFilename() = 0;
     virtual bool GetHasHeader() = 0;
     virtual bool GetAssumeHeaderExists() = 0;
@@ -68,7 +68,7 @@ struct IColumnarImporter : Rtl::IInterface {
     virtual std::vector<std::string> GetValidTargetColumns(std::int32_t index) = 0;
     virtual void SetColumnAssociation(std::int32_t index, std::int32_t target) = 0;
     virtual void SetDelimiter(TDelimiterType value) = 0;
-    virtual void SetEMObject(IEMRoot* value) = 0;
+    virtual void SetEMObject(Rtl::IInterface* value) = 0;
     virtual void SetFilename(const std::string& value) = 0;
     virtual void SetAssumeHeaderExists(bool value) = 0;
     virtual void SetOnAssociationChanged(TAssociationEvent value) = 0;

@@ -37,7 +37,7 @@ public:
     std::vector<std::string> GetImportErrors() override { return Errors; }
     std::int32_t GetImportOrder() override { return Order; }
     TColumnImportScore DataValidityScore(const TColumnTexts& column) override { return Score(column); }
-    bool Import(IEMRoot*, const TStringsDynArray& ids, const TColumnTexts& column) override {
+    bool Import(Rtl::IInterface*, const TStringsDynArray& ids, const TColumnTexts& column) override {
         if (Fails) throw EEMException("broken column", 1000, BaseRuntime::NelkoES_Warning);
         Imported.push_back(Name);
         Ids = ids;
@@ -78,7 +78,7 @@ class TTestCell : public Rtl::TInterfacedObject, public IColumnExporter {
 public:
     explicit TTestCell(std::string name) : Name(std::move(name)) {}
     std::string GetColumnName() override { return Name; }
-    void Export(Rtl::TStream* stream, IEMRoot* object, std::int32_t row) override {
+    void Export(Rtl::TStream* stream, Rtl::IInterface* object, std::int32_t row) override {
         auto* text = dynamic_cast<Rtl::TStringStream*>(stream);
         ASSERT_NE(text, nullptr);
         ASSERT_NE(object, nullptr);
