@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 namespace BaseModel {
 
@@ -176,10 +177,15 @@ bool TBasePropertyImporter::Import(Rtl::IInterface* emObject, const TStringsDynA
         AddError(0, nullptr, "Import object does not support the IAnlsAndSampleInfo interface.");
         return false;
     }
+    std::unordered_map<std::string, Intf<ISampleInfo>> known;
     for (std::size_t i = 0; i < column.size(); ++i) {
         const auto row = static_cast<std::int32_t>(i + 1);
         const std::string position = !ids.empty() && i < ids[0].size() ? ids[0][i] : std::string();
-        Intf<ISampleInfo> sample = info->FindSampleInfo(Rtl::UpperCase(position));
+        // A sample's rows follow each other (one per channel): its position is looked up once.
+        const std::string key = Rtl::UpperCase(position);
+        auto found = known.find(key);
+        if (found == known.end()) found = known.emplace(key, info->FindSampleInfo(key)).first;
+        Intf<ISampleInfo> sample = found->second;
         if (!sample) {
             AddError(row, nullptr, "Sample position \"" + position + "\" not found.");
             continue;
@@ -358,9 +364,10 @@ void TPropertyBaseExporter::GetColumnData(IAnlsAndSampleInfo* info, std::int32_t
     Intf<ISampleList> samples = FSubset->GetSampleList();
     Intf<IEMSample> sample = samples->GetSampleItems(sampleIndex);
     Intf<ISampleInfo> sampleInfo = info->GetSampleInfo(sample->GetPosition());
-    Intf<IProperty> property = sampleInfo->PropertyByType(GetPropertyName(), channel);
-    // A sample-level property asked with a channel: the sample's own value.
-    if (!property && channel >= 0) property = sampleInfo->PropertyByType(GetPropertyName(), -1);
+    // A channel property is asked for the row's channel, a sample-level one for the sample.
+    Intf<IPropertyTypeList> channelTypes = sampleInfo->GetDefaultChannelPropertyTypes();
+    const bool perChannel = channelTypes && channelTypes->FindByName(GetPropertyName());
+    Intf<IProperty> property = sampleInfo->PropertyByType(GetPropertyName(), perChannel ? channel : -1);
     if (!property)
         throw ESampleEditorExporter("The sample has no property \"" + GetPropertyName() + "\".", 1110, Warn);
     text = property->GetAsString();
