@@ -1,0 +1,314 @@
+// Batch import on a real store: object files of a directory tree read by a file importer of the test's own
+// (registered with the import/export registry) and stored through the persistence manager under a folder, on a
+// Vantor4 daemon in the test's process.
+
+#include "model/impBatchImporter.h"
+#include "model/intDUDuvModel.h"
+#include "model/intObjectConversionManager.h"
+#include "model/testsupport/StoreHarness.h"
+#include "model/uModelClassIds.h"
+
+#include "platform/rtl/Lists.h"
+#include "platform/testsupport/Raises.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace BatchImportTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+// A stored document of the test; "invalid" ones fail their consistency check, "old" ones ask for conversion.
+class TBatchDoc : public TEMPersistent {
+    TN_CLASS(TBatchDoc, TEMPersistent)
+    TN_FORWARD_IINTERFACE(TEMPersistent)
+public:
+    std::string Text;
+    bool Invalid = false;
+    bool Old = false;
+    bool ValidateConsistency(Rtl::TStrings* messages) override {
+        if (!Invalid) return true;
+        messages->Add("Document " + GetName() + " is inconsistent.");
+        return false;
+    }
+    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
+        TEMPersistent::SaveToStream(w, owner);
+        w->WriteString(Text, "Text");
+    }
+    void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        TEMPersistent::LoadFromStream(r, owner, version);
+        Text = r->ReadString("Text", "");
+    }
+};
+const Rtl::TClassRegistrar RegisterDoc(TBatchDoc::StaticClass());
+const TModelClassIdsRegistrar DocClassIds({{"BatchTestDoc", "Batch test document", "Other", &TBatchDoc::StaticClass()}});
+
+TBatchDoc* DocOf(Rtl::IInterface* object) {
+    Intf<IVodRoot> root = Rtl::Supports<IVodRoot>(object);
+    return root ? dynamic_cast<TBatchDoc*>(root->GetObject()) : nullptr;
+}
+
+// Reads ".bdoc" files: one document a line, "name;text[;invalid|old]".
+class TBatchDocImporter : public Rtl::TInterfacedObject, public IObjectImporter {
+    TN_CLASS(TBatchDocImporter, Rtl::TInterfacedObject, IObjectImporter)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<Rtl::IInterface> Execute(const std::string& fileName) override {
+        Intf<IQblInterfaceList> all = ExecuteMulti(fileName);
+        return all->GetCount() ? all->GetInterfaces(0) : nullptr;
+    }
+    Intf<IQblInterfaceList> ExecuteMulti(const std::string& fileName) override {
+        Intf<IQblInterfaceList> list(Rtl::New<TQblInterfaceList>());
+        std::ifstream in(fileName);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::vector<std::string> parts;
+            std::stringstream split(line);
+            for (std::string part; std::getline(split, part, ';');) parts.push_back(part);
+            Intf<Rtl::IInterface> made = Schema()->CreateObject("BatchTestDoc", nullptr, parts[0]);
+            TBatchDoc* doc = DocOf(made.get());
+            doc->Text = parts.size() > 1 ? parts[1] : "";
+            doc->Invalid = parts.size() > 2 && parts[2] == "invalid";
+            doc->Old = parts.size() > 2 && parts[2] == "old";
+            list->AddInterface(made.get());
+        }
+        return list;
+    }
+    bool GetKeepUID() override { return false; }
+    void SetKeepUID(bool) override {}
+};
+const Rtl::TClassRegistrar RegisterImporter(TBatchDocImporter::StaticClass());
+
+// Converts "old" documents: a new document with the text marked, or none when Refuse is set.
+struct TConverter {
+    bool Refuse = false;
+    void Query(IPubArticle* article) {
+        if (auto q = Rtl::Supports<IConversionQuery>(article))
+            if (TBatchDoc* doc = DocOf(q->GetQueryObject().get())) q->SetNeedsConversion(doc->Old);
+    }
+    void Needed(IPubArticle* article) {
+        auto n = Rtl::Supports<IConversionNeeded>(article);
+        TBatchDoc* source = n ? DocOf(n->GetSource().get()) : nullptr;
+        if (!source || Refuse) return;
+        Intf<Rtl::IInterface> made = Schema()->CreateObject("BatchTestDoc", nullptr, source->GetName());
+        DocOf(made.get())->Text = source->Text + " (converted)";
+        n->SetResult(made.get());
+    }
+};
+
+struct TProgress {
+    std::string File;
+    bool Succeeded;
+    std::string Reason;
+};
+
+class BatchImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store.Start({"BatchImport"});
+        Store.LoginAs("admin");
+        ASSERT_TRUE(Store.Context->GetLoggedIn());
+        Registry = Rtl::Supports<IImpExpRegistry>(Store.Framework.Manager->GetServiceByName("ImpExpRegistry"));
+        ASSERT_TRUE(Registry);
+        Registry->RegisterFileImporter("BatchTestDocs", "TBatchDocImporter", {"bdoc"}, false);
+        Importer = Rtl::Supports<IBatchImporter>(Registry->MigratorByName("BatchImport"));
+        ASSERT_TRUE(Importer);
+        Service = dynamic_cast<TEMBatchImporter*>(Importer.get());
+        Importer->SetOnProgress([this](const std::string& f, bool ok, const std::string& reason) {
+            Progress.push_back({std::filesystem::path(f).filename().string(), ok, reason});
+        });
+        Work = Store.Folder("Data/Work");
+        ASSERT_TRUE(Work);
+        Target = Work->AddSubFolder("Imported", false, "");
+        Dir = Store.Temp.File("in");
+        std::filesystem::create_directories(Dir);
+        Store.Publisher->Subscribe(AUT_CONVERSION_MGR, CONVERSION_QUERY, TArticleHandler::Bind<&TConverter::Query>(&Converter));
+        Store.Publisher->Subscribe(AUT_CONVERSION_MGR, CONVERSION_NEEDED, TArticleHandler::Bind<&TConverter::Needed>(&Converter));
+    }
+    void TearDown() override {
+        if (Store.Publisher) {
+            Store.Publisher->Unsubscribe(AUT_CONVERSION_MGR, CONVERSION_QUERY, TArticleHandler::Bind<&TConverter::Query>(&Converter));
+            Store.Publisher->Unsubscribe(AUT_CONVERSION_MGR, CONVERSION_NEEDED,
+                                         TArticleHandler::Bind<&TConverter::Needed>(&Converter));
+        }
+        if (Registry) Registry->UnregisterFileImporter("BatchTestDocs");
+        Target = nullptr;
+        Work = nullptr;
+        Importer = nullptr;
+        Registry = nullptr;
+        Store.Stop();
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        const auto path = std::filesystem::path(Dir) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    Intf<IQblInterfaceList> Run(TDuplicateFlag duplicates, bool recursive = true, bool convert = false,
+                                std::vector<std::string> patterns = {"*.bdoc"}) {
+        Progress.clear();
+        Intf<IQblInterfaceList> unsaved;
+        Importer->Execute(Dir, patterns, Target.get(), recursive, duplicates, convert, unsaved);
+        return unsaved;
+    }
+    std::string TextOf(IFolder* folder, const std::string& name) {
+        Intf<IObjectEntry> entry = folder ? folder->GetObjectEntryByName(name) : nullptr;
+        if (!entry) return "(none)";
+        TBatchDoc* doc = DocOf(entry->GetTargetObject().get());
+        return doc ? doc->Text : "(no document)";
+    }
+
+    ModelTest::TStoreHarness Store;
+    Intf<IImpExpRegistry> Registry;
+    Intf<IBatchImporter> Importer;
+    TEMBatchImporter* Service = nullptr;
+    Intf<IFolder> Work, Target;
+    std::string Dir;
+    std::vector<TProgress> Progress;
+    TConverter Converter;
+};
+
+TEST_F(BatchImport, IsAMigratorThatMirrorsSubDirectoriesAsSubFolders) {
+    EXPECT_EQ(Rtl::As<IObjectMigrator>(Importer)->GetDisplayName(), "Batch Import");
+    EXPECT_EQ(Rtl::As<IService>(Importer)->GetVersionDescription(), "ATF Batch Import Service");
+    Write("top.bdoc", "Top;t\r\n");
+    Write("a/b/deep.bdoc", "Deep 1;d1\r\nDeep 2;d2\r\n");
+    Write("a/.hidden.bdoc", "Hidden;h\r\n");
+    Write("a/other.txt", "Other;o\r\n");
+    std::vector<std::string> dirs;
+    Importer->SetOnProcessDirectory([&](const std::string& d) { dirs.push_back(d); });
+    int done = 0;
+    Importer->SetOnProcessDone([&](Rtl::IInterface*) { ++done; });
+    Intf<IQblInterfaceList> unsaved = Run(dfFail);
+    ASSERT_TRUE(unsaved);
+    EXPECT_EQ(unsaved->GetCount(), 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(Importer->GetActive());
+    ASSERT_EQ(Progress.size(), 2u);
+    EXPECT_EQ(Progress[0].File, "deep.bdoc") << "sub-directories come before a directory's own files";
+    EXPECT_TRUE(Progress[0].Succeeded) << Progress[0].Reason;
+    EXPECT_EQ(Progress[1].File, "top.bdoc");
+    EXPECT_EQ(dirs.size(), 3u);
+    EXPECT_EQ(TextOf(Target.get(), "Top"), "t");
+    Intf<IFolder> deep = Store.Folder("Data/Work/Imported/a/b");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(TextOf(deep.get(), "Deep 1"), "d1");
+    EXPECT_EQ(TextOf(deep.get(), "Deep 2"), "d2");
+    EXPECT_EQ(TextOf(Store.Folder("Data/Work/Imported/a").get(), "Hidden"), "(none)");
+
+    // Not recursive: only the top directory's files.
+    Intf<IFolder> flat = Work->AddSubFolder("Flat", false, "");
+    Target = flat;
+    Run(dfFail, false);
+    ASSERT_EQ(Progress.size(), 1u);
+    EXPECT_EQ(TextOf(flat.get(), "Top"), "t");
+    EXPECT_FALSE(Store.Folder("Data/Work/Flat/a"));
+}
+
+TEST_F(BatchImport, NameClashesFollowThePolicy) {
+    Write("one.bdoc", "Doc;first\r\n");
+    Run(dfFail);
+    ASSERT_TRUE(Progress.at(0).Succeeded) << Progress[0].Reason;
+    Write("one.bdoc", "Doc;second\r\n");
+
+    Run(dfFail);
+    EXPECT_FALSE(Progress.at(0).Succeeded);
+    EXPECT_NE(Progress[0].Reason.find("Doc"), std::string::npos) << Progress[0].Reason;
+    EXPECT_EQ(TextOf(Target.get(), "Doc"), "first");
+
+    Intf<IQblInterfaceList> unsaved = Run(dfIgnore);
+    EXPECT_TRUE(Progress.at(0).Succeeded) << Progress[0].Reason;
+    ASSERT_EQ(unsaved->GetCount(), 1);
+    EXPECT_EQ(DocOf(unsaved->GetInterfaces(0).get())->Text, "second");
+    EXPECT_EQ(TextOf(Target.get(), "Doc"), "first");
+
+    Run(dfRename);
+    EXPECT_TRUE(Progress.at(0).Succeeded) << Progress[0].Reason;
+    EXPECT_EQ(Target->GetObjectCount(), 2);
+    EXPECT_EQ(TextOf(Target.get(), "Doc"), "first");
+
+    // Replacing needs consent; without it the file fails and nothing changes.
+    Run(dfReplace);
+    EXPECT_FALSE(Progress.at(0).Succeeded);
+    EXPECT_EQ(Progress[0].Reason, "User chose not to overwrite.");
+    EXPECT_EQ(TextOf(Target.get(), "Doc"), "first");
+    std::vector<std::string> asked;
+    Importer->SetOnVerifyReplace([&](const std::string& name) {
+        asked.push_back(name);
+        return true;
+    });
+    // A replacement that fails validation leaves the stored entry as it was.
+    Write("one.bdoc", "Doc;broken;invalid\r\n");
+    Run(dfReplace);
+    EXPECT_FALSE(Progress.at(0).Succeeded);
+    EXPECT_EQ(Progress[0].Reason, "Document Doc is inconsistent.");
+    EXPECT_EQ(TextOf(Target.get(), "Doc"), "first");
+    Write("one.bdoc", "Doc;second\r\n");
+    Run(dfReplace);
+    EXPECT_TRUE(Progress.at(0).Succeeded) << Progress[0].Reason;
+    EXPECT_EQ(TextOf(Target.get(), "Doc"), "second");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Doc", "Doc"}));
+    EXPECT_EQ(Target->GetObjectCount(), 2);
+}
+
+TEST_F(BatchImport, RefusalsAndFilesThatCannotBeReadFailTheirFile) {
+    Write("a.bdoc", "Good;g\r\nBad;b;invalid\r\nAfter;x\r\n");
+    Write("empty.bdoc", "\r\n");
+    Write("c.unknown", "x");
+    Write("d.bdoc", "Old;o;old\r\n");
+    Run(dfFail, true, false, {"*.bdoc", "*.unknown"});
+    ASSERT_EQ(Progress.size(), 4u);
+    EXPECT_FALSE(Progress[0].Succeeded);
+    EXPECT_EQ(Progress[0].Reason, "Document Bad is inconsistent.");
+    EXPECT_EQ(TextOf(Target.get(), "Good"), "g");
+    EXPECT_EQ(TextOf(Target.get(), "After"), "(none)") << "objects after a refused one are not stored";
+    EXPECT_TRUE(Progress[1].Succeeded) << "not converted without the convert flag";
+    EXPECT_EQ(TextOf(Target.get(), "Old"), "o");
+    EXPECT_FALSE(Progress[2].Succeeded);
+    EXPECT_EQ(Progress[2].Reason, "No files to import.");
+    EXPECT_FALSE(Progress[3].Succeeded);
+    EXPECT_EQ(Progress[3].Reason,
+              "Couldn't find a file importer that knows how to handle files with the \"unknown\" extension!");
+
+    Intf<IFolder> converted = Work->AddSubFolder("Converted", false, "");
+    Target = converted;
+    Run(dfFail, true, true, {"d.bdoc"});
+    EXPECT_TRUE(Progress.at(0).Succeeded) << Progress[0].Reason;
+    EXPECT_EQ(TextOf(converted.get(), "Old"), "o (converted)");
+    Converter.Refuse = true;
+    Target = Work->AddSubFolder("Refused", false, "");
+    Run(dfFail, true, true, {"d.bdoc"});
+    EXPECT_FALSE(Progress.at(0).Succeeded);
+    EXPECT_EQ(Target->GetObjectCount(), 0);
+}
+
+TEST_F(BatchImport, TerminateFromAnEventHandlerStopsTheRun) {
+    for (int i = 0; i < 5; ++i) Write("f" + std::to_string(i) + ".bdoc", "Doc " + std::to_string(i) + ";x\r\n");
+    Importer->SetOnProgress([this](const std::string& f, bool ok, const std::string& reason) {
+        Progress.push_back({f, ok, reason});
+        if (Progress.size() == 2) Importer->Terminate();
+    });
+    Run(dfFail);
+    EXPECT_EQ(Progress.size(), 2u);
+    EXPECT_EQ(Target->GetObjectCount(), 2);
+    EXPECT_FALSE(Importer->GetActive());
+}
+
+TEST_F(BatchImport, AFolderThatCannotBeMadeFailsItsFile) {
+    Write("Clash.bdoc", "Clash;c\r\n");
+    Run(dfFail);
+    Write("Clash/inner.bdoc", "Inner;i\r\n");
+    std::filesystem::remove(std::filesystem::path(Dir) / "Clash.bdoc");
+    Run(dfFail);
+    ASSERT_EQ(Progress.size(), 1u);
+    EXPECT_FALSE(Progress[0].Succeeded);
+    EXPECT_FALSE(Progress[0].Reason.empty());
+}
+
+} // namespace BatchImportTests
