@@ -9,6 +9,7 @@
 #include "foundation/framework/properties/intQblProperty.h"
 #include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/framework/system/intSchema.h"
+#include "foundation/util/arrays/tcUtil.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/intZDPersistence.h"
 
@@ -460,18 +461,132 @@ struct IExpDataAware : Rtl::IInterface {
     virtual void SetExpData(IExperimentDataSource* data) = 0;
 };
 
-// ---- Colour compensation and acquisition provider: what the calculator inputs use of them so far (the
-// colour-compensation objects and the provider add the rest of their operations when they are built).
+// ---- Colour compensation and acquisition provider
+struct IBaseAcquisitionStore;
+struct ISamplePosList;
+struct ISampleList;
+// A colour-compensation data set: fluorescence U x (1 + D) x D (temperature node, blank then dyes, channel
+// page), temperatures U x 1 x 1, one can-compensate flag and one name (a channel's wavelength description)
+// per dye.
+struct TCCSmoothedDataRec {
+    BaseRuntime::TtcFloatCube Fluorescence;
+    BaseRuntime::TtcFloatCube Temperature;
+    BaseRuntime::TtcBooleanArray CanCompensate;
+    BaseRuntime::TtcStringArray DyeNames;
+};
+struct ICCSmoothedData : Rtl::IInterface {
+    TN_INTERFACE(ICCSmoothedData, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E42}");
+    // Only while the can-compensate array is empty: Count entries, each Value.
+    virtual void SetAvailableSamples(std::int32_t count, bool value) = 0;
+    virtual BaseRuntime::TtcBooleanArray GetAvailableChannels() = 0;
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual TCCSmoothedDataRec GetData() = 0;
+    virtual void SetData(const TCCSmoothedDataRec& value) = 0;
+    // The first dye of the name (exact, case-sensitive); -1 when none.
+    virtual std::int32_t IndexOfDye(const std::string& name) = 0;
+};
+struct IDetectionFormat;
+struct ISampleSubset;
+struct IBaseRun;
+// The colour compensation of a run: a copy of a calibration data set, the channels of the run to compensate and,
+// per cycle program, the compensated fluorescence computed over the run's acquisition store.
 struct IColorCompensation : Rtl::IInterface {
     TN_INTERFACE(IColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E40}");
+    // Computes the missing compensated cubes; warnings are put to the subscribers of the warning article
+    // unless ignored. False (and every cube emptied) when compensation failed or was refused.
+    virtual bool Calculate(bool ignoreWarnings) = 0;
+    // From a freshly made data set: the channels whose wavelength description is one of its dyes.
+    virtual void Initialize(const TCCSmoothedDataRec& data, ISampleSubset* subset, std::uint32_t programNo,
+                            IExperimentDataSource* source) = 0;
+    // Subset, capacity and detection format from the source's run; nothing else.
+    virtual void Initialize(ISampleSubset* subset, IExperimentDataSource* source) = 0;
+    // From an external object: the format's channels with the same filters as the given ones (nil: all the
+    // object can compensate) are requested; 1307 when it can compensate fewer than two of the format's channels.
+    virtual void Initialize(IDetectionFormat* format, std::int32_t maxSamples, struct IExternalCC* external,
+                            struct IChannelList* channels) = 0;
+    // A new list (the format's class, owned by this object) of copies of the requested active channels.
+    virtual Rtl::Intf<struct IChannelList> CompensatedChannels() = 0;
+    // Re-binds a loaded object to its run (store, format, capacity) and computes what is missing.
+    virtual void LoadCompleted(IBaseRun* run, ISampleSubset* subset) = 0;
+    // The data set's dye count (0 without a data set).
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat() = 0;
+    virtual std::string GetDisplayName() = 0;
     // The identifier that names the compensation in calculator inputs.
     virtual std::string GetId() = 0;
+    virtual bool GetIsValid() = 0;
+    virtual std::string GetSelectedChannelString() = 0;
+    virtual Rtl::Intf<ICCSmoothedData> GetSmoothedData() = 0;
+    virtual std::string GetSourceID() = 0;
+    virtual std::string GetSourceInstrumentID() = 0;
+    virtual std::string GetSourceName() = 0;
+    virtual bool GetUniversal() = 0;
+    // The compensated fluorescence of the program (-1: every program, merged), indexed [sample][acquisition]
+    // [channel]; empty when there is none.
+    virtual TFloatCube GetCompensated(std::int32_t programNo) = 0;
+    // Whether active channel i of the run's format is to be compensated; outside the array a range error.
+    virtual bool GetIsChannelCompensated(std::int32_t index) = 0;
+    virtual bool GetRequestedChannels(std::int32_t index) = 0;
+    virtual void SetDetectionFormat(IDetectionFormat* format) = 0;
+    virtual void SetMaxPossibleSamples(std::int32_t value) = 0;
+    virtual void SetSubset(ISampleSubset* subset) = 0;
+    virtual void SetUncompensated(IBaseAcquisitionStore* store) = 0;
 };
+struct IChannelList;
+// The stored result of a calibration run, from which compensations of later runs are made. (Its name and UID
+// are those of the same object's IEMPersistent.)
+struct IExternalCC : Rtl::IInterface {
+    TN_INTERFACE(IExternalCC, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E45}");
+    virtual std::int32_t GetChannelCount() = 0;
+    // The active channels of the list (the objects themselves) that this calibration can compensate.
+    virtual Rtl::Intf<IChannelList> GetChannelOverlap(IChannelList* channels) = 0;
+    virtual Rtl::Intf<IChannelList> GetChannels() = 0;
+    virtual std::string GetChemistryTag() = 0;
+    virtual Rtl::Intf<ICCSmoothedData> GetSmoothedData() = 0;
+    virtual double GetInstrumentCalibrationDate() = 0;
+    virtual std::string GetInstrumentID() = 0;
+    virtual double GetRunDate() = 0;
+    virtual bool GetUniversal() = 0;
+    // Reports "ColorCompId" when the value changes.
+    virtual void SetColorCompID(const std::string& value) = 0;
+};
+// The write side of the external object (with its chemistry tag, which the calibration analysis sets).
+struct IExternalCCMutable : Rtl::IInterface {
+    TN_INTERFACE(IExternalCCMutable, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E47}");
+    virtual void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) = 0;
+    virtual void SetExperimentName(const std::string& value) = 0;
+    virtual void SetInstrumentId(const std::string& value) = 0;
+    virtual void SetRunDate(double value) = 0;
+    virtual void SetChemistryTag(const std::string& value) = 0;
+};
+struct ICCAnalysisColorCompensation : IColorCompensation {
+    TN_INTERFACE(ICCAnalysisColorCompensation, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E43}");
+    virtual std::string GetExperimentID() = 0;
+    virtual void SetExperimentID(const std::string& value) = 0;
+    // Empties every compensated cube; the program numbers stay.
+    virtual void ClearCalculation() = 0;
+    virtual bool HasCompensatedData(std::int32_t programNo) = 0;
+};
+// Reads a run's acquisitions, handing out compensated fluorescence in place of the store's own when a colour
+// compensation is attached (temperatures, times and cycle numbers still come from the store).
 struct IAcquisitionProvider : Rtl::IInterface {
     TN_INTERFACE(IAcquisitionProvider, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E41}");
     // The attached colour compensation; nil for plain store data.
     virtual Rtl::Intf<IColorCompensation> GetCC() = 0;
     virtual std::uint32_t GetLastAcqTime() = 0;
+    virtual std::vector<std::int32_t> CalcAcqPrograms() = 0;
+    virtual void CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
+                                        TAcqTimeCube& time) = 0;
+    virtual void GetFluorCycles(std::int32_t program, ISamplePosList* positions, TFloatCube& fluor, TFloatCube& cycles,
+                                TSampleNoArray& sampleNos) = 0;
+    virtual void GetFluorCycles(std::int32_t program, ISampleList* samples, TFloatCube& fluor, TFloatCube& cycles,
+                                TSampleNoArray& sampleNos) = 0;
+    virtual void GetFluorTemp(std::int32_t program, ISamplePosList* positions, TFloatCube& fluor, TFloatCube& temp,
+                              TSampleNoArray& sampleNos) = 0;
+    virtual void GetFluorTemp(std::int32_t program, ISampleList* samples, TFloatCube& fluor, TFloatCube& temp,
+                              TSampleNoArray& sampleNos) = 0;
+    virtual void SetAcquisitionStore(IBaseAcquisitionStore* store) = 0;
+    virtual void SetCC(IColorCompensation* cc) = 0;
     virtual void StartReading() = 0;
     virtual void StopReading() = 0;
 };

@@ -46,6 +46,13 @@ struct IBaseRun : Rtl::IInterface {
     virtual Rtl::Intf<IBaseRunProtocol> GetProtocol() = 0;
 };
 
+// The acquisition store a run owns (asked of the run object until the instrument model's run interface
+// carries it).
+struct IRunAcquisitions : Rtl::IInterface {
+    TN_INTERFACE(IRunAcquisitions, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E96}");
+    virtual Rtl::Intf<IBaseAcquisitionStore> GetAcquisitionStore() = 0;
+};
+
 // The container of an instrument without position names: positions are shown 1-based.
 class TEMContainer : public TEMRoot, public IEMContainer {
     TN_CLASS(TEMContainer, TEMRoot, IEMContainer)

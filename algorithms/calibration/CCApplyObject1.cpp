@@ -1,7 +1,7 @@
 // CCApplyObject1: removes the crosstalk between detection channels from an experiment's fluorescence, step by
 // step, with calibration data interpolated to each step's temperature.
 
-#include "algorithms/calibration/CalibFrame.h"
+#include "algorithms/common/CalibFrame.h"
 #include "platform/mx/mclVersion.h"
 
 #include <cmath>

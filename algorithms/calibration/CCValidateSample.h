@@ -2,7 +2,7 @@
 // The per-sample check of colour-compensation data, shared by the two check libraries: the making check adds
 // the temperature range and gap checks to the emptiness and size checks.
 
-#include "algorithms/calibration/CalibFrame.h"
+#include "algorithms/common/CalibFrame.h"
 
 namespace CCValidateSample {
 

@@ -2,7 +2,7 @@
 // fit, outlier filter, extremes) and the two drivers of the flat-field check: correction parameters with the
 // symmetry of two runs, and the deviation of one run's smoothed surface from its mean.
 
-#include "algorithms/calibration/CalibFrame.h"
+#include "algorithms/common/CalibFrame.h"
 #include "platform/mx/mclVersion.h"
 
 #include <cmath>

@@ -15,36 +15,20 @@
 #include <string>
 #include <vector>
 
-struct mxArray_tag;
+#include "platform/mx/mxArrayData.h"
 
 namespace MxFrame {
 void NoteLastError(const std::string& text); // mxLibFrame.cpp
 }
 
-namespace {
-
-struct TContext;
-
-} // namespace
-
-struct mxArray_tag {
-    mxClassID ClassID = mxDOUBLE_CLASS;
-    std::vector<mwSize> Dims{0, 0};
-    std::vector<double> Doubles;
-    std::vector<mxLogical> Logicals;
-    std::string Chars;               // one byte per element
-    std::vector<mxArray*> Cells;     // cells and the fields of structures
-    std::vector<std::string> Fields; // field names of a structure
-    TContext* Context = nullptr;     // the context whose temporary it is
-    bool Bound = false;              // held by a variable or a cell
-};
-
-namespace {
-
-struct TContext {
+struct MxInternal::TContext {
     TContext() { Temporaries.reserve(16); } // a routine's context holds a handful: one allocation for them
     std::vector<mxArray*> Temporaries;
 };
+
+namespace {
+
+using MxInternal::TContext;
 
 std::atomic<long> LiveArrays{0};
 thread_local std::vector<std::unique_ptr<TContext>> Contexts;

@@ -274,3 +274,69 @@ const char* mclGetDumpFolder(void);
 void mlfPrintNamed(const char* name, mxArray* a);
 
 } // extern "C"
+
+// ==== Structures, variable reads, the warning state, data built-ins and the smoothing spline: what the melt
+// analysis library calls.
+extern "C" {
+
+// ---- structures: fields per element, in the order they were added; an unset field reads as null
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fieldnames);
+int mxGetNumberOfFields(const mxArray* s);
+const char* mxGetFieldNameByNumber(const mxArray* s, int n); // null when there is no such field
+int mxGetFieldNumber(const mxArray* s, const char* name);    // -1 when there is no such field
+int mxAddField(mxArray* s, const char* name);                // the field's number (an existing field keeps its own)
+mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name); // the structure's own array (null: absent, unset)
+// Hands v to element i's field, adding the field when the structure lacks it (a value bound elsewhere is copied).
+void mxSetField(mxArray* s, mwIndex i, const char* name, mxArray* v);
+// s.name of a one-element structure as a new temporary; a missing field is the run-time error
+// "Reference to non-existent field '<name>'.".
+mxArray* mlfGetField(mxArray* s, const char* name);
+// var.name = v: a variable holding nothing (null or []) becomes a 1-by-1 structure; a new field is added.
+void mlfSetField(mxArray** var, const char* name, mxArray* v);
+
+// ---- warning state: "off" silences every warning of the run time until "on"
+void mlfWarningState(const char* state);
+int mclWarningsOn(void);
+
+// ---- reads of variables: an input the caller did not give is the run-time error "Undefined function or variable
+// '<name>' (an input argument)."; a local variable never assigned is warned about and read as [].
+mxArray* mclReadInput(mxArray* v, const char* name);
+mxArray* mclReadLocal(mxArray* v, const char* name);
+
+// ---- data built-ins
+// Ascending along the first dimension whose size is not 1, stable, NaN last; permutation: 1-based positions.
+mxArray* mlfSort(mxArray** permutation, mxArray* a);
+// Distinct values, ascending (a row for a row, else a column); lastIndex: where each value occurs last.
+mxArray* mlfUnique(mxArray** lastIndex, mxArray* a);
+// Counts of values v with e(k) <= v < e(k+1); the last count holds the values equal to the last edge.
+mxArray* mlfHistc(mxArray* values, mxArray* edges);
+mxArray* mlfRound(mxArray* a); // halves away from zero
+mxArray* mlfSign(mxArray* a);
+// method "linear" (mlfInterp1) or "cubic"/"pchip": the shape-preserving piecewise cubic Hermite interpolant of
+// vector values; NaN outside the nodes.
+mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* method);
+
+// ---- cubic smoothing spline: minimises p * sum w (y - f(x))^2 + (1 - p) * integral f''^2 over vector data
+// (distinct sites in any order, no NaN, p in [0, 1], w null or empty for ones). With points xi its values there,
+// else its piecewise form (a structure: form "pp", breaks, coefs, pieces, order, dim) that mclPpval evaluates.
+mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w);
+mxArray* mclPpval(mxArray* pp, mxArray* x);
+
+} // extern "C"
+
+// ==== Output lists: the variables that a routine with a variable number of outputs fills (mxVarargout.cpp).
+extern "C" {
+
+typedef struct mlfVarargoutList mlfVarargoutList;
+// A list of the caller's output variables from a null-terminated list of pointers to them (none: an empty
+// list). The entry it is handed to fills the variables and frees the list, also when the call fails.
+mlfVarargoutList* mlfVarargout(mxArray** first, ...);
+// The number of variables in the list (0 for a null list).
+int mclVarargoutCount(const mlfVarargoutList* list);
+// Hands values[k] to variable k of the list for every k below n (a value without a variable is destroyed, a
+// null value leaves its variable as it was) and frees the list.
+void mclVarargoutHandOut(mlfVarargoutList* list, int n, mxArray** values);
+// Frees a list without touching its variables (a list that no entry took).
+void mclVarargoutFree(mlfVarargoutList* list);
+
+} // extern "C"

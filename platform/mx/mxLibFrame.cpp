@@ -148,6 +148,7 @@ void mclValidateOutputWarning(mxArray** output, const char* outputName, const ch
 }
 
 void mlfWarning(const char* text) {
+    if (!mclWarningsOn()) return;
     const std::string message = std::string("Warning: ") + (text ? text : "");
     if (mlfErrorHandlerFcn handler = mlfGetErrorHandler()) handler(message.c_str(), 0);
     else std::fprintf(stderr, "%s\n", message.c_str());

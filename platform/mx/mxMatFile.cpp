@@ -17,7 +17,8 @@ namespace MxMatFile {
 namespace {
 
 enum : std::uint32_t { miINT8 = 1, miUINT8 = 2, miINT16 = 3, miUINT16 = 4, miINT32 = 5, miUINT32 = 6, miDOUBLE = 9, miMATRIX = 14 };
-enum : std::uint32_t { mxCellClass = 1, mxCharClass = 4, mxDoubleClass = 6, mxUint8Class = 9 };
+enum : std::uint32_t { mxCellClass = 1, mxStructClass = 2, mxCharClass = 4, mxDoubleClass = 6, mxUint8Class = 9 };
+constexpr std::size_t FieldNameLength = 64; // each field name in a slot of this many bytes, null-terminated
 constexpr std::uint32_t LogicalFlag = 0x0200;
 constexpr std::size_t HeaderSize = 128;
 
@@ -43,7 +44,8 @@ std::string Matrix(const mxArray* a, const std::string& name) {
     if (a && mxIsChar(a)) cls = mxCharClass;
     else if (a && mxIsCell(a)) cls = mxCellClass;
     else if (a && mxIsLogical(a)) cls = mxUint8Class | LogicalFlag;
-    else if (a && !mxIsDouble(a)) mlfError("save: only double, logical, character and cell arrays can be saved.");
+    else if (a && mxIsStruct(a)) cls = mxStructClass;
+    else if (a && !mxIsDouble(a)) mlfError("save: only double, logical, character, cell and structure arrays can be saved.");
     std::string flags;
     Put32(flags, cls);
     Put32(flags, 0);
@@ -61,6 +63,22 @@ std::string Matrix(const mxArray* a, const std::string& name) {
     const mwSize n = a ? mxGetNumberOfElements(a) : 0;
     if ((cls & 0xff) == mxCellClass) {
         for (mwSize i = 0; i < n; ++i) body += Matrix(mxGetCell(a, i), "");
+    } else if (cls == mxStructClass) {
+        // The slot length, the names in their slots, then every element's fields in field order.
+        const int nf = mxGetNumberOfFields(a);
+        std::string length;
+        Put32(length, static_cast<std::uint32_t>(FieldNameLength));
+        Put32(body, miINT32 | (4u << 16));
+        body += length.substr(0, 4);
+        std::string names;
+        for (int f = 0; f < nf; ++f) {
+            std::string fname = mxGetFieldNameByNumber(a, f);
+            fname.resize(FieldNameLength, '\0');
+            names += fname;
+        }
+        Element(body, miINT8, names);
+        for (mwSize i = 0; i < n; ++i)
+            for (int f = 0; f < nf; ++f) body += Matrix(mxGetField(a, i, mxGetFieldNameByNumber(a, f)), "");
     } else if (cls == mxCharClass) {
         std::string chars;
         const char* p = static_cast<const char*>(mxGetData(a));
@@ -177,6 +195,26 @@ mxArray* ReadMatrix(const std::string& body, std::string& name) {
         }
         return c;
     }
+    case mxStructClass: {
+        std::string lengthBytes, namesBytes;
+        if (!r.Next(type, lengthBytes) || !r.Next(type, namesBytes)) return nullptr;
+        const std::vector<double> len = Numbers(miINT32, lengthBytes);
+        const std::size_t slot = len.empty() ? 0 : static_cast<std::size_t>(len[0]);
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; slot && at + slot <= namesBytes.size(); at += slot)
+            fields.emplace_back(namesBytes.substr(at, slot).c_str());
+        std::vector<const char*> fp;
+        for (auto& f : fields) fp.push_back(f.c_str());
+        const mwSize m = dims.size() > 0 ? dims[0] : 0;
+        mxArray* st = mxCreateStructMatrix(m, m ? n / m : 0, static_cast<int>(fp.size()), fp.data());
+        for (mwSize i = 0; i < n; ++i)
+            for (const auto& f : fields) {
+                std::string inner, innerName;
+                if (!r.Next(type, inner) || type != miMATRIX) return st;
+                mxSetField(st, i, f.c_str(), ReadMatrix(inner, innerName));
+            }
+        return st;
+    }
     case mxCharClass: {
         r.Next(type, data);
         const std::vector<double> v = Numbers(type, data);
@@ -229,7 +267,8 @@ extern "C" {
 
 void mlfSave(const char* file, const char* mode, int n, const char* const* names, mxArray* const* values) {
     if (!file || !*file) mlfError("save: no file name.");
-    const bool append = mode && std::string(mode) == "a";
+    // "u" adds to the file as "a" does: a later value of a name replaces the earlier one when it is read.
+    const bool append = mode && (std::string(mode) == "a" || std::string(mode) == "u");
     std::string out;
     for (int i = 0; i < n; ++i) {
         const std::string name = names && names[i] ? names[i] : "";

@@ -3,6 +3,8 @@
 // form of a run's store.
 
 #include "model/impDUDuvModelSvc.h"
+#include "model/samples/impAcqProvider.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impFloFileAcquisitionStore.h"
 #include "model/samples/impFloatAcquisitionStore.h"
@@ -1008,6 +1010,148 @@ TEST_F(AcquisitionStoreTest, TheRunsCompressedFormIsOneZlibStreamAtTheDefaultLev
     Rtl::TStringStream damaged(bad), cut(packed.DataString().substr(0, 20)), out1, out2;
     EXPECT_THROW(impAcquisitionStore::DecompressStream(&damaged, &out1), EEMException);
     EXPECT_THROW(impAcquisitionStore::DecompressStream(&cut, &out2), EEMException);
+}
+
+// ---- the acquisition provider
+
+// A compensation whose compensated cube a test sets, counting the requests.
+class TCubeCC : public TColorCompensation {
+    TN_CLASS(TCubeCC, TColorCompensation)
+public:
+    TFloatCube GetCompensated(std::int32_t program) override {
+        Requests.push_back(program);
+        return Cube;
+    }
+    TFloatCube Cube;
+    std::vector<std::int32_t> Requests;
+};
+
+Intf<IAcquisitionProvider> Provider(const Intf<IAcquisitionStore>& store, TCubeCC* cc = nullptr) {
+    Intf<IAcquisitionProvider> p(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
+    p->SetAcquisitionStore(store.get());
+    if (cc) p->SetCC(cc);
+    return p;
+}
+
+// [sample][acquisition][channel] with values of their own, so that substituted rows show.
+TFloatCube Compensated(std::size_t samples, std::size_t acqs, std::size_t channels) {
+    TFloatCube c(samples, TFloatMatrix(acqs, TFloatArray(channels)));
+    for (std::size_t s = 0; s < samples; ++s)
+        for (std::size_t a = 0; a < acqs; ++a)
+            for (std::size_t k = 0; k < channels; ++k) c[s][a][k] = -(1000.0 * s + 10.0 * a + k);
+    return c;
+}
+
+TEST_F(AcquisitionStoreTest, AProviderWithoutCompensationReturnsWhatTheStoreReturns) {
+    Intf<IAcquisitionStore> s = SmallFloatStore();
+    Intf<IAcquisitionProvider> p = Provider(s);
+    EXPECT_EQ(p->CalcAcqPrograms(), s->CalcAcqPrograms());
+    EXPECT_EQ(p->GetLastAcqTime(), s->GetLastAcqTime());
+    EXPECT_EQ(Rtl::As<IAcquisitionProviderTestAccess>(p)->GetStore().get(), s.get());
+    TFloatCube f1, t1, f2, t2;
+    TAcqTimeCube m1, m2;
+    p->CreateAcquisitionCubes(1, {aqtFluor, aqtTemp, aqtTime}, f1, t1, m1);
+    s->CreateAcquisitionCubes(1, {aqtFluor, aqtTemp, aqtTime}, f2, t2, m2);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(t1, t2);
+    EXPECT_EQ(m1, m2);
+    TSampleNoArray n1, n2;
+    p->GetFluorCycles(1, Positions({1, 0}).get(), f1, t1, n1);
+    s->GetFluorCycles(1, Positions({1, 0}).get(), f2, t2, n2);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(t1, t2);
+    EXPECT_EQ(n1, n2);
+    p->GetFluorTemp(1, Positions({1}).get(), f1, t1, n1);
+    s->GetFluorTemp(1, Positions({1}).get(), f2, t2, n2, -1);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(t1, t2);
+    EXPECT_EQ(n1, n2);
+    p->StartReading(); // the store's read lock, nested
+    p->StopReading();
+}
+
+TEST_F(AcquisitionStoreTest, AProviderHandsOutCompensatedRowsAndTheStoresOtherData) {
+    Intf<IAcquisitionStore> s = SmallFloatStore();
+    auto* cc = Rtl::New<TCubeCC>();
+    Intf<IColorCompensation> keep(static_cast<IColorCompensation*>(cc));
+    cc->Cube = Compensated(2, 3, 2);
+    Intf<IAcquisitionProvider> p = Provider(s, cc);
+    EXPECT_EQ(p->GetCC().get(), keep.get());
+
+    // Temperatures only: the compensation is not asked.
+    TFloatCube fluor, temp, storeFluor, storeTemp;
+    TAcqTimeCube time, storeTime;
+    p->CreateAcquisitionCubes(1, {aqtTemp}, fluor, temp, time);
+    EXPECT_TRUE(cc->Requests.empty());
+    EXPECT_TRUE(fluor.empty());
+    s->CreateAcquisitionCubes(1, {aqtTemp}, storeFluor, storeTemp, storeTime);
+    EXPECT_EQ(temp, storeTemp);
+    p->CreateAcquisitionCubes(1, {aqtFluor, aqtTemp}, fluor, temp, time);
+    EXPECT_EQ(cc->Requests, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(fluor, cc->Cube);
+    EXPECT_EQ(temp, storeTemp);
+
+    // Rows by the store's sample numbers; cycles, temperatures and numbers as the store made them.
+    TSampleNoArray nos, storeNos;
+    p->GetFluorTemp(1, Positions({1, 0}).get(), fluor, temp, nos);
+    s->GetFluorTemp(1, Positions({1, 0}).get(), storeFluor, storeTemp, storeNos, -1);
+    EXPECT_EQ(nos, storeNos);
+    EXPECT_EQ(temp, storeTemp);
+    ASSERT_EQ(fluor.size(), nos.size());
+    for (std::size_t k = 0; k < nos.size(); ++k) EXPECT_EQ(fluor[k], cc->Cube[nos[k]]);
+    p->GetFluorCycles(1, Positions({0}).get(), fluor, temp, nos);
+    ASSERT_EQ(fluor.size(), 1u);
+    EXPECT_EQ(fluor[0], cc->Cube[0]);
+}
+
+TEST_F(AcquisitionStoreTest, AProviderReportsMissingStoresAndMissingCompensatedData) {
+    Intf<IAcquisitionProvider> none(static_cast<IAcquisitionProvider*>(Rtl::New<TAcquisitionProvider>()));
+    TFloatCube fluor{{{1.0}}}, temp;
+    TAcqTimeCube time;
+    TSampleNoArray nos{7};
+    const std::vector<std::pair<std::string, std::function<void()>>> missing = {
+        {"CalcAcqPrograms", [&] { none->CalcAcqPrograms(); }},
+        {"CreateAcqusitionCubes", [&] { none->CreateAcquisitionCubes(1, {aqtFluor}, fluor, temp, time); }},
+        {"GetFluorCycles", [&] { none->GetFluorCycles(1, Positions({0}).get(), fluor, temp, nos); }},
+        {"GetFluorTemp", [&] { none->GetFluorTemp(1, Positions({0}).get(), fluor, temp, nos); }},
+        {"GetLastAcqTime", [&] { none->GetLastAcqTime(); }},
+    };
+    for (const auto& [name, call] : missing) {
+        std::string message;
+        EXPECT_EQ(ErrorOf(call, &message), 1087) << name;
+        EXPECT_EQ(message, "Called TAcquisitionProvider." + name + " with no acquistion store");
+    }
+    EXPECT_TRUE(fluor.empty()); // cleared before the check
+    EXPECT_TRUE(nos.empty());
+    none->StartReading(); // nothing to bracket
+    none->StopReading();
+    EXPECT_FALSE(Rtl::As<IAcquisitionProviderTestAccess>(none)->GetStore());
+
+    Intf<IAcquisitionStore> s = SmallFloatStore();
+    auto* cc = Rtl::New<TCubeCC>();
+    Intf<IColorCompensation> keep(static_cast<IColorCompensation*>(cc));
+    Intf<IAcquisitionProvider> p = Provider(s, cc);
+    std::string message;
+    // No compensated data while the store has rows: 1088; an empty position list with it: nothing.
+    EXPECT_EQ(ErrorOf([&] { p->GetFluorTemp(1, Positions({0}).get(), fluor, temp, nos); }, &message), 1088);
+    EXPECT_EQ(message, "Color compensation object has no fluoresence information when the acquisition store does.");
+    p->GetFluorTemp(1, Positions({}).get(), fluor, temp, nos);
+    EXPECT_TRUE(fluor.empty());
+    EXPECT_TRUE(temp.empty());
+    EXPECT_TRUE(nos.empty());
+    // A compensation of one sample asked for the second: 1089 with the position.
+    cc->Cube = Compensated(1, 3, 2);
+    EXPECT_EQ(ErrorOf([&] { p->GetFluorCycles(1, Positions({1}).get(), fluor, temp, nos); }, &message), 1089);
+    EXPECT_EQ(message, "Compensated data missing for position 1");
+    // Fewer acquisitions than the first row says are there: 1089 as well.
+    cc->Cube = Compensated(2, 3, 2);
+    cc->Cube[1].pop_back();
+    EXPECT_EQ(ErrorOf([&] { p->GetFluorCycles(1, Positions({1}).get(), fluor, temp, nos); }), 1089);
+    // The selection itself: every row takes the shape of the first compensated row.
+    const TFloatCube picked = TAcquisitionProvider::GetSampleNosFluor(Compensated(3, 2, 1), {2, 2, 0});
+    ASSERT_EQ(picked.size(), 3u);
+    EXPECT_EQ(picked[0], Compensated(3, 2, 1)[2]);
+    EXPECT_EQ(picked[2], Compensated(3, 2, 1)[0]);
 }
 
 } // namespace AcquisitionStoreTests

@@ -4,6 +4,8 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/ColorCompDLL.h"
+#include "model/samples/impAcqProvider.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/samples/impCalculator.h"
 #include "model/samples/impCalculatorMgr.h"
 #include "model/samples/impFloatAcquisitionStore.h"
@@ -182,9 +184,7 @@ TEST(AlgorithmLibrary, MissingLibrariesRaiseTheirClassesErrors) {
     const std::string plain = MessageOf<Rtl::Exception>([] { Rtl::New<TNamedDLL<TDynamicDLL>>("NoSuchLibrary"); });
     EXPECT_EQ(plain.rfind("Unable to load DLL NoSuchLibrary!\r\n", 0), 0u) << plain;
     EXPECT_NE(plain.find("libNoSuchLibrary.so"), std::string::npos) << plain;
-    EXPECT_EQ(ErrorOf([] { Rtl::New<TMakeColorCompObjectDLL>(); }), 999);
-    EXPECT_EQ(MessageOf<EEMException>([] { ColorCompDLL::mlfConvertCoefCCC(nullptr, nullptr, nullptr, nullptr); }),
-              "Unable to load DLL ColorCorrect13!");
+    EXPECT_EQ(ErrorOf([] { Rtl::New<TNamedDLL<TMatLabDynamicDLL>>("NoSuchLibrary"); }), 999);
 }
 
 TEST(AlgorithmLibrary, TheColourCompensationLibrariesLoadStartAndAnswer) {
@@ -544,18 +544,16 @@ protected:
 
 // ---- inputs over acquisitions and channels
 
-class TTestCC : public Rtl::TInterfacedObject, public IColorCompensation {
-    TN_CLASS(TTestCC, Rtl::TInterfacedObject, IColorCompensation)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TTestCC : public TColorCompensation {
+    TN_CLASS(TTestCC, TColorCompensation)
 public:
     std::string GetId() override { return Id; }
     std::string Id;
 };
 
 // A provider whose last acquisition time and colour compensation a test sets, counting its reading brackets.
-class TTestProvider : public Rtl::TInterfacedObject, public IAcquisitionProvider {
-    TN_CLASS(TTestProvider, Rtl::TInterfacedObject, IAcquisitionProvider)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TTestProvider : public TAcquisitionProvider {
+    TN_CLASS(TTestProvider, TAcquisitionProvider)
 public:
     Intf<IColorCompensation> GetCC() override { return CC; }
     std::uint32_t GetLastAcqTime() override { return LastAcqTime; }

@@ -36,27 +36,13 @@ using Rtl::Intf;
 const char* const Account = "lab";
 const char* const AccountPassword = "correct horse";
 
-// Stored objects of the classes the template and colour-compensation tools index ("Template",
-// "ExtColorCompensation"), with the values their descriptors name.
+// Stored objects of the class the template tool indexes ("Template"); the colour-compensation tool indexes the
+// model's own external colour-compensation objects ("ExtColorCompensation").
 class TStoreTemplate : public TEMPersistent {
     TN_CLASS(TStoreTemplate, TEMPersistent)
 };
-class TStoreColorComp : public TEMPersistent {
-    TN_CLASS(TStoreColorComp, TEMPersistent)
-public:
-    std::string InstrumentId, CCId, Chemistry;
-    void SaveToStream(IQblStreamWriter* w, Rtl::TObject* owner) override {
-        TEMPersistent::SaveToStream(w, owner);
-        w->WriteString(InstrumentId, "CCInstrumentID");
-        w->WriteString(Chemistry, "CCChemistryTag");
-        w->WriteString(CCId, "ColorCompId");
-    }
-};
 const Rtl::TClassRegistrar RegisterStoreTemplate(TStoreTemplate::StaticClass());
-const Rtl::TClassRegistrar RegisterStoreColorComp(TStoreColorComp::StaticClass());
-const TModelClassIdsRegistrar StoreClassIds({{"Template", "Template", "Template", &TStoreTemplate::StaticClass()},
-                                             {"ExtColorCompensation", "Color Compensation", "ColorCompensation",
-                                              &TStoreColorComp::StaticClass()}});
+const TModelClassIdsRegistrar StoreClassIds({{"Template", "Template", "Template", &TStoreTemplate::StaticClass()}});
 
 // The experiment provider's configuration as the colour-compensation query reads it.
 class TStoreProvider : public TService, public IEMExpProvider {
@@ -226,10 +212,9 @@ TEST_F(SecurityStore, TemplatesAndColorCompensationsAreFound) {
     ASSERT_TRUE(Framework.Load("TnTestStoreProvider"));
     auto newColorComp = [&](const std::string& ccId) {
         auto made = Make<IEMPersistent>("ExtColorCompensation", "CC " + ccId);
-        auto* object = dynamic_cast<TStoreColorComp*>(Rtl::As<IEMRoot>(made)->GetObject());
-        object->InstrumentId = "INSTR-1";
-        object->Chemistry = "SYBR";
-        object->CCId = ccId;
+        Rtl::As<IExternalCCMutable>(made)->SetInstrumentId("INSTR-1");
+        Rtl::As<IExternalCCMutable>(made)->SetChemistryTag("SYBR");
+        Rtl::As<IExternalCC>(made)->SetColorCompID(ccId);
         Save(made.get());
         return made;
     };

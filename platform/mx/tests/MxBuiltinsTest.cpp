@@ -3,6 +3,7 @@
 // files with append, and values printed under their names.
 
 #include "platform/mx/mx.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -351,6 +352,172 @@ TEST(MxDumpFolder, ComesFromTheProgramOrTheDataHome) {
     const std::string expected = data && *data ? std::string(data) + "/Thermion7"
                                                : std::string(std::getenv("HOME")) + "/.local/share/Thermion7";
     EXPECT_EQ(std::string(mclGetDumpFolder()), expected);
+}
+
+TEST_F(MxBuiltins, DataBuiltinsAndTheSmoothingSplineAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_data_builtins.txt"));
+    const double nan = std::nan("");
+    mxArray* v = Matrix(1, 10, {3, 1, nan, 4, 1, 5, 9, 2, 6, 5});
+    mxArray* M = Matrix(4, 3, {4, 1, 7, 2, 9, 3, 8, 1, 6, 2, 2, 10});
+    mxArray* x = Matrix(1, 10, {0, 0.5, 1.7, 2, 3.1, 4, 5.5, 6, 7.2, 8});
+    std::vector<double> yv;
+    for (double t : ValuesOf(x)) yv.push_back(std::sin(t) + 0.1 * t * t);
+    mxArray* y = Matrix(1, 10, yv);
+    mxArray* w = Matrix(1, 10, {1, 2, 1, 0.5, 1, 3, 1, 1, 2, 1});
+    mxArray* xi = Matrix(1, 8, {-0.5, 0, 0.25, 1.7, 2.5, 7.9, 8, 8.5});
+    auto s = [](double d) { return mlfScalar(d); };
+    mxArray *perm = nullptr, *permM = nullptr, *lastRow = nullptr, *lastCol = nullptr, *maxAt = nullptr, *minAt = nullptr;
+    const std::vector<std::pair<std::string, std::function<mxArray*()>>> cases = {
+        {"sort_v", [&] { return mlfSort(&perm, v); }},
+        {"sort_v_perm", [&] { return perm; }},
+        {"sort_M", [&] { return mlfSort(&permM, M); }},
+        {"sort_M_perm", [&] { return permM; }},
+        {"unique_row", [&] { return mlfUnique(&lastRow, Matrix(1, 10, {3, 1, 4, 1, 5, 9, 2, 6, 5, 3})); }},
+        {"unique_row_last", [&] { return lastRow; }},
+        {"unique_col", [&] { return mlfUnique(&lastCol, Matrix(5, 1, {2, 7, 2, 1, 7})); }},
+        {"unique_col_last", [&] { return lastCol; }},
+        {"histc_row", [&] { return mlfHistc(Matrix(1, 8, {60.2, 61, 61.5, 63, 64, 59, 65, 64.99}), mlfColon(s(60), s(1), s(64))); }},
+        {"histc_col", [&] { return mlfHistc(Matrix(5, 1, {1, 2, 2, 3.5, 4}), Matrix(4, 1, {1, 2, 3, 4})); }},
+        {"colon_frac", [&] { return mlfColon(s(60.3), s(1), s(65.2)); }},
+        {"colon_step", [&] { return mlfColon(s(1), s(0.1), s(1.5)); }},
+        {"round", [&] { return mlfRound(Matrix(1, 7, {-2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 2.4999})); }},
+        {"sign", [&] { return mlfSign(Matrix(1, 3, {-3, 0, 2.5})); }},
+        {"median_M", [&] { return mlfMedian(M); }},
+        {"median_v4", [&] { return mlfMedian(Matrix(1, 4, {4, 1, 3, 2})); }},
+        {"max_nan", [&] {
+             mxArray* m = mlfMax(&maxAt, Matrix(1, 5, {nan, 2, 7, 7, nan}), nullptr);
+             return mlfHorzcat(m, maxAt);
+         }},
+        {"min_nan", [&] {
+             mxArray* m = mlfMin(&minAt, Matrix(1, 4, {nan, 2, 1, 1}), nullptr);
+             return mlfHorzcat(m, minAt);
+         }},
+        {"pchip", [&] { return mlfInterp1Method(x, y, xi, "cubic"); }},
+        {"pchip_flat", [&] { return mlfInterp1Method(Matrix(1, 4, {1, 2, 3, 4}), Matrix(1, 4, {1, 1, 2, 2}), Matrix(1, 3, {1.5, 2.5, 3.5}), "pchip"); }},
+        {"csaps_w", [&] { return mclSmoothingSpline(x, y, s(0.8), xi, w); }},
+        {"csaps_1", [&] { return mclSmoothingSpline(x, y, s(1), xi, nullptr); }},
+        {"csaps_0", [&] { return mclSmoothingSpline(x, y, s(0), xi, nullptr); }},
+        {"csaps_2pts", [&] { return mclSmoothingSpline(Matrix(1, 2, {1, 3}), Matrix(1, 2, {2, 6}), s(0.5), Matrix(1, 3, {0, 2, 4}), nullptr); }},
+        {"fnval_pp", [&] { return mclPpval(mclSmoothingSpline(x, y, s(0.3), nullptr, nullptr), Matrix(1, 3, {0.1, 3, 6.5})); }},
+    };
+    for (const auto& [name, fn] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(refs.count(name), 1u);
+        const auto& ref = refs.at(name);
+        mxArray* got = fn();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(DimsOf(got), ref.Dims);
+        const std::vector<double> values = ValuesOf(got);
+        ASSERT_EQ(values.size(), ref.Values.size());
+        const double rel = name.rfind("csaps", 0) == 0 || name == "fnval_pp" ? 1e-8 : 1e-10;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (std::isnan(ref.Values[i])) EXPECT_TRUE(std::isnan(values[i])) << i;
+            else EXPECT_NEAR(values[i], ref.Values[i], rel * std::max(1.0, std::fabs(ref.Values[i]))) << i;
+        }
+    }
+    // The spline needs two distinct sites without NaN, and a parameter in [0, 1].
+    EXPECT_THROW(mclSmoothingSpline(Matrix(1, 1, {1}), Matrix(1, 1, {2}), s(0.5), nullptr, nullptr), Mx::ERunTime);
+    EXPECT_THROW(mclSmoothingSpline(Matrix(1, 3, {1, 2, 2}), Matrix(1, 3, {2, 3, 4}), s(0.5), nullptr, nullptr), Mx::ERunTime);
+    EXPECT_THROW(mclSmoothingSpline(Matrix(1, 3, {1, nan, 3}), Matrix(1, 3, {2, 3, 4}), s(0.5), nullptr, nullptr), Mx::ERunTime);
+    EXPECT_THROW(mclSmoothingSpline(x, y, s(1.5), nullptr, nullptr), Mx::ERunTime);
+    EXPECT_THROW(mlfInterp1Method(x, y, xi, "spline"), Mx::ERunTime);
+    mxArray* pp = mclSmoothingSpline(x, y, s(0.5), nullptr, nullptr);
+    EXPECT_TRUE(mxIsStruct(pp));
+    char* form = mxArrayToString(mxGetField(pp, 0, "form"));
+    EXPECT_STREQ(form, "pp");
+    mxFree(form);
+    EXPECT_EQ(mxGetScalar(mxGetField(pp, 0, "order")), 4);
+}
+
+TEST_F(MxBuiltins, StructuresGrowByAssignmentAndNameAMissingField) {
+    mxArray* p = nullptr;
+    mlfSetField(&p, "Method", mlfScalar(2));
+    mlfSetField(&p, "TRange", Matrix(1, 2, {60, 95}));
+    mlfSetField(&p, "Method", mlfScalar(6)); // an existing field keeps its place
+    ASSERT_TRUE(mxIsStruct(p));
+    EXPECT_EQ(mxGetNumberOfFields(p), 2);
+    EXPECT_STREQ(mxGetFieldNameByNumber(p, 0), "Method");
+    EXPECT_EQ(mxGetScalar(mlfGetField(p, "Method")), 6);
+    EXPECT_EQ(ValuesOf(mlfGetField(p, "TRange")), (std::vector<double>{60, 95}));
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfGetField(p, "Stop"); }), "Reference to non-existent field 'Stop'.");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfGetField(mlfScalar(1), "Stop"); }),
+              "Attempt to reference a field of a non-structure array.");
+    mxArray* copy = mxDuplicateArray(p);
+    mlfSetField(&p, "Method", mlfScalar(2));
+    EXPECT_EQ(mxGetScalar(mxGetField(copy, 0, "Method")), 6); // copies are deep
+    const char* names[] = {"a", "b"};
+    mxArray* two = mxCreateStructMatrix(1, 2, 2, names);
+    EXPECT_EQ(mxGetField(two, 1, "b"), nullptr);
+    mxSetField(two, 1, "b", mlfScalar(3));
+    mxAddField(two, "c");
+    EXPECT_EQ(mxGetScalar(mxGetField(two, 1, "b")), 3);
+    EXPECT_EQ(mxGetFieldNumber(two, "c"), 2);
+    EXPECT_THROW(mxAddField(two, "1bad"), Mx::ERunTime);
+    // Growth by assignment: a write beyond the end extends a row with zeros.
+    mxArray* row = Matrix(1, 2, {5, 6});
+    mxArray* at[1] = {Matrix(1, 2, {2, 5})};
+    mlfIndexAssign(&row, 1, at, mlfScalar(-1));
+    EXPECT_EQ(ValuesOf(row), (std::vector<double>{5, -1, 0, 0, -1}));
+    mxDestroyArray(row);
+    // Saved in parts ("w", then "u"), structures read back field by field.
+    TnTest::TempFolder folder;
+    const std::string file = (std::filesystem::path(folder.Path()) / "p.mat").string();
+    const char* first[] = {"Parameter"};
+    mxArray* firstValues[] = {p};
+    mlfSave(file.c_str(), "w", 1, first, firstValues);
+    const char* second[] = {"two"};
+    mxArray* secondValues[] = {two};
+    mlfSave(file.c_str(), "u", 1, second, secondValues);
+    mxArray* back = mlfLoadVariable(file.c_str(), "Parameter");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(mlfTobool(mlfIsequal(mlfGetField(back, "TRange"), Matrix(1, 2, {60, 95}))));
+    EXPECT_EQ(mxGetScalar(mlfGetField(back, "Method")), 2);
+    mxArray* backTwo = mlfLoadVariable(file.c_str(), "two");
+    ASSERT_NE(backTwo, nullptr);
+    EXPECT_EQ(mxGetNumberOfElements(backTwo), 2u);
+    EXPECT_EQ(mxGetScalar(mxGetField(backTwo, 1, "b")), 3);
+    EXPECT_TRUE(mxIsEmpty(mxGetField(backTwo, 0, "a"))); // an unset field is saved as []
+    for (mxArray* a : {p, copy, two, back, backTwo}) mxDestroyArray(a);
+}
+
+// A routine of two outputs called by name with the number of outputs wanted.
+void Pair(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    mclCheckArgCounts("Pair", 1, nlhs, 2, nrhs, 1);
+    plhs[0] = mlfPlus(prhs[0], mlfScalar(1));
+    if (nlhs > 1) plhs[1] = mlfTimes(prhs[0], mlfScalar(2));
+}
+const mlfFunctionTableEntry PairTable[] = {{"Pair", Pair, 1, 2, nullptr}};
+const mclInitTermFunction PairStart[] = {{libmmfileInitialize, libmmfileTerminate}};
+
+TEST_F(MxBuiltins, WarningsOffReadsOfUnsetVariablesAndCallsByNameWithAnOutputCount) {
+    const mlfErrorHandlerFcn old = mlfGetErrorHandler();
+    Reported.clear();
+    mlfSetErrorHandler(CaptureError);
+    mxArray* local = mclReadLocal(nullptr, "Tmin");
+    EXPECT_TRUE(mxIsEmpty(local));
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_NE(Reported[0].first.find("'Tmin'"), std::string::npos);
+    mlfWarningState("off");
+    EXPECT_EQ(mclWarningsOn(), 0);
+    mlfWarning("silent");
+    mclReadLocal(nullptr, "x");
+    EXPECT_EQ(Reported.size(), 1u);
+    mlfWarningState("on");
+    EXPECT_THROW(mlfWarningState("maybe"), Mx::ERunTime);
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([] { mclReadInput(nullptr, "Noise"); }),
+              "Undefined function or variable 'Noise' (an input argument).");
+    mxArray* given = mlfScalar(1);
+    EXPECT_EQ(mclReadInput(given, "Noise"), given);
+    mlfSetErrorHandler(old);
+    mclLibInit("PairLib", PairTable, 1, PairStart, 1);
+    mxArray* out[2] = {nullptr, nullptr};
+    mxArray* in[1] = {mlfScalar(4)};
+    mclFeval("Pair", 2, out, 1, in);
+    EXPECT_EQ(mxGetScalar(out[0]), 5);
+    EXPECT_EQ(mxGetScalar(out[1]), 8);
+    mxArray* more[3] = {nullptr, nullptr, nullptr};
+    EXPECT_THROW(mclFeval("Pair", 3, more, 1, in), Mx::ERunTime);
+    mclLibTerm("PairLib");
 }
 
 } // namespace MxBuiltinsTests

@@ -1,7 +1,8 @@
 #pragma once
-// The frame every calibration library routine shares: the array entry (a call context of its own, the
-// requested outputs counted, unassigned outputs warned about and given as []), the feval entry (argument-count
-// checks), local variables that free themselves, module constants, the validation lists and the dumps.
+// The frame every algorithm library routine shares (one frame for all of them): the array entry (a call
+// context of its own, the requested outputs counted, unassigned outputs warned about and given as []), the feval
+// entry (argument-count checks), reads of inputs the caller did not give, local variables that free themselves,
+// module constants, the validation lists and the dumps.
 
 #include "platform/mx/mx.h"
 
@@ -55,7 +56,20 @@ struct TRoutine {
     int NOut;
     const char* const* OutNames;
     TBody Body;
+    const char* const* InNames = nullptr; // for the error that names an input the caller did not give
 };
+
+// Input k as the body reads it: one the caller did not give is the run time's undefined-variable error.
+inline mxArray* Input(const TRoutine& r, mxArray* const* in, int k) {
+    return mclReadInput(in[k], r.InNames ? r.InNames[k] : "input");
+}
+
+// The name of an exported entry: the prefix, then the routine's name with its first letter raised.
+inline std::string EntryName(const char* prefix, const char* routine) {
+    std::string n = routine ? routine : "";
+    if (!n.empty() && n[0] >= 'a' && n[0] <= 'z') n[0] = static_cast<char>(n[0] - 'a' + 'A');
+    return prefix + n;
+}
 
 inline void Set(mxArray*& slot, mxArray* v) { mlfAssign(&slot, v); }
 
@@ -154,18 +168,56 @@ inline void WriteDumpTo(const std::string& path, const std::vector<std::vector<T
                 names.push_back(n.Name);
                 values.push_back(n.Value);
             }
-            mlfSave(path.c_str(), first ? "w" : "a", static_cast<int>(names.size()), names.data(), values.data());
+            mlfSave(path.c_str(), first ? "w" : "u", static_cast<int>(names.size()), names.data(), values.data());
             first = false;
         }
         mclLeaveTryContext(t);
     } catch (const Mx::ERunTime& e) {
         mclCatchTryContext(t);
+        // A lost dump is always logged, also while the routines' warnings are switched off.
+        const bool on = mclWarningsOn() != 0;
+        if (!on) mlfWarningState("on");
         mlfWarning(("The dump " + path + " was not written: " + e.what()).c_str());
+        if (!on) mlfWarningState("off");
     }
 }
 
 inline void WriteDump(const std::string& fileName, const std::vector<std::vector<TNamed>>& parts) {
     WriteDumpTo((std::filesystem::path(mclGetDumpFolder()) / fileName).string(), parts);
+}
+
+// The debug save of an interface routine: every variable under its own name, in character-code order of the names
+// (upper case before lower case), in consecutive runs of at most `run` names; the first run makes the file ("w"),
+// the others add to it ("u"). A file that cannot be written is a run-time error of the routine's protected work.
+inline void SaveVariables(const char* file, std::vector<TNamed> vars, std::size_t run = 8) {
+    for (std::size_t i = 1; i < vars.size(); ++i)
+        for (std::size_t j = i; j > 0 && std::string(vars[j].Name) < vars[j - 1].Name; --j) std::swap(vars[j], vars[j - 1]);
+    for (std::size_t from = 0; from < vars.size(); from += run) {
+        std::vector<const char*> names;
+        std::vector<mxArray*> values;
+        for (std::size_t k = from; k < vars.size() && k < from + run; ++k) {
+            names.push_back(vars[k].Name);
+            values.push_back(vars[k].Value);
+        }
+        mlfSave(file, from == 0 ? "w" : "u", static_cast<int>(names.size()), names.data(), values.data());
+    }
+}
+
+// The protected block of an interface routine: work() runs inside the run time's try context; an error raised in
+// it closes the context and becomes the routine's error text: code, context, one carriage return and line feed,
+// then the run time's own message. False when the work failed.
+template <class F>
+bool RunProtected(const char* codeText, const char* contextText, TVar& errorText, F&& work) {
+    const int token = mclEnterTryContext();
+    try {
+        work();
+        mclLeaveTryContext(token);
+        return true;
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        errorText = mxCreateString((std::string(codeText) + contextText + "\r\n" + mlfLasterr()).c_str());
+        return false;
+    }
 }
 
 } // namespace CalibFrame

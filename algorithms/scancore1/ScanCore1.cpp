@@ -1,0 +1,142 @@
+// libScanCore1.so: the melt-analysis library's record (its routine table and the start and stop of every
+// module), its two library exports, and the toolbox routines it computes: the smoothing spline and its
+// evaluation wrap the run time's (the others are in ToolboxEntries.cpp).
+
+#include "algorithms/scancore1/ToolboxEntries.h"
+#include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
+#include "algorithms/scancore1/scanning/ScanningRoutines.h"
+#include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
+#include "platform/mx/mclVersion.h"
+
+#include <climits>
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+TN_EXPORT_FILE_VERSION(TN_LIBRARY_VERSION);
+
+namespace ScanCore {
+
+const char LibraryName[] = "ScanCore1";
+
+namespace Toolbox {
+
+void CsapsBody(int, mxArray** out, mxArray* const* in);
+const char* const CsapsIn[] = {"x", "y", "p", "xx", "w"};
+const char* const CsapsOut[] = {"output", "p"};
+const TRoutine Csaps{LibraryName, "csaps", 1, 5, 2, CsapsOut, CsapsBody, CsapsIn};
+
+void CsapsBody(int, mxArray** out, mxArray* const* in) {
+    mxArray* x = Input(Csaps, in, 0);
+    mxArray* y = Input(Csaps, in, 1);
+    mxArray* p = in[2] ? in[2] : mclCreateEmptyArray();
+    Set(out[0], mclSmoothingSpline(x, y, p, in[3], in[4]));
+    Set(out[1], mxDuplicateArray(p));
+}
+
+// The feval entry of a routine whose inputs are a variable list: only the outputs are counted.
+void VariableInputs(const char* name, int declaredOut, int nlhs, int nrhs) {
+    mclCheckLibStarted(LibraryName);
+    mclCheckArgCounts(name, 1, nlhs, declaredOut, nrhs, INT_MAX);
+}
+
+mxArray* Fnval(int nrhs, mxArray** prhs) {
+    if (nrhs < 2 || !prhs[0] || !prhs[1]) mlfError("Not enough input arguments.");
+    return mclPpval(prhs[0], prhs[1]);
+}
+
+std::vector<mxArray*> NullTerminated(mxArray* first, va_list ap) {
+    std::vector<mxArray*> v;
+    for (mxArray* a = first; a; a = va_arg(ap, mxArray*))
+        v.push_back(a);
+    return v;
+}
+
+} // namespace Toolbox
+
+} // namespace ScanCore
+
+using namespace ScanCore;
+using namespace ScanCore::Toolbox;
+
+TN_CALIB_EXPORT mxArray* mlfCsaps(mxArray** p_out, mxArray* x, mxArray* y, mxArray* p, mxArray* xx,
+                                  mxArray* w) {
+    mxArray** outs[1] = {p_out};
+    mxArray* ins[5] = {x, y, p, xx, w};
+    return ArrayEntry(Csaps, outs, ins);
+}
+
+TN_CALIB_EXPORT void mlxCsaps(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Csaps, nlhs, plhs, nrhs, prhs);
+}
+
+TN_CALIB_EXPORT mxArray* mlfFnval(mxArray* f, ...) {
+    mclCheckLibStarted(LibraryName);
+    va_list ap;
+    va_start(ap, f);
+    std::vector<mxArray*> in = NullTerminated(f, ap);
+    va_end(ap);
+    return Fnval(static_cast<int>(in.size()), in.data());
+}
+
+TN_CALIB_EXPORT void mlxFnval(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    VariableInputs("fnval", 1, nlhs, nrhs);
+    mxArray* r = Fnval(nrhs, prhs);
+    if (plhs)
+        plhs[0] = r;
+    else
+        mxDestroyArray(r);
+}
+
+namespace ScanCore {
+
+void StartNothing() {}
+void StopNothing() {}
+
+// Routine name, feval entry, declared inputs and outputs (-1 a variable list, -(k+1) k named then a list).
+const mlfFunctionTableEntry Routines[] = {
+    {"SNRNegativeFilter", mlxSNRNegativeFilter, 3, 1, nullptr},
+    {"TempOffsetHigh2", mlxTempOffsetHigh2, 4, 3, nullptr},
+    {"TempOffsetLow2", mlxTempOffsetLow2, 4, 3, nullptr},
+    {"crossing2", mlxCrossing2, 4, 2, nullptr},
+    {"MeltSmoother", mlxMeltSmoother, 2, 4, nullptr},
+    {"MeltAnalysisParams", mlxMeltAnalysisParams, 4, 1, nullptr},
+    {"VKTFindMelt", mlxVKTFindMelt, 3, 3, nullptr},
+    {"ComputeShoulders", mlxComputeShoulders, 3, 1, nullptr},
+    {"RescaleValidate", mlxRescaleValidate, 2, 5, nullptr},
+    {"RescaleTmResults", mlxRescaleTmResults, 8, 1, nullptr},
+    {"csaps", mlxCsaps, 5, 2, nullptr},
+    {"fnval", mlxFnval, -2, 1, nullptr},
+};
+constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
+
+// The library's own routines, then those that run elsewhere or not at all.
+const std::vector<mlfFunctionTableEntry>& Table() {
+    static const std::vector<mlfFunctionTableEntry> table = [] {
+        std::vector<mlfFunctionTableEntry> t(Routines, Routines + OwnCount);
+        t.insert(t.end(), Toolbox::ByNameOnly, Toolbox::ByNameOnly + Toolbox::ByNameOnlyCount);
+        return t;
+    }();
+    return table;
+}
+
+// The built-in part first, then one pair per routine in table order.
+const std::vector<mclInitTermFunction>& StartStop() {
+    static const std::vector<mclInitTermFunction> pairs = [] {
+        std::vector<mclInitTermFunction> p(Table().size() + 1,
+                                           mclInitTermFunction{StartNothing, StopNothing});
+        p[0] = {libmmfileInitialize, libmmfileTerminate};
+        return p;
+    }();
+    return pairs;
+}
+
+} // namespace ScanCore
+
+TN_CALIB_EXPORT void ScanCore1Initialize(void) {
+    mclLibInit(LibraryName, Table().data(), static_cast<int>(Table().size()), StartStop().data(),
+               static_cast<int>(StartStop().size()));
+}
+TN_CALIB_EXPORT void ScanCore1Terminate(void) {
+    mclLibTerm(LibraryName);
+}

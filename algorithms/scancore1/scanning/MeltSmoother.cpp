@@ -1,0 +1,259 @@
+// MeltSmoother: raw melting curves, each at its own (possibly irregular or repeated) temperatures, become
+// smooth curves on one grid of 128 temperatures 0.1 degree inside the narrowest common span, with their
+// derivatives and a noise figure per curve (the misfit of the smoothing spline to the curve scaled to 0..1).
+// It never fails towards its caller: any error writes its variables to "MeltSmootherErrorData.mat" in the run
+// time's dump folder and gives four empty outputs.
+
+#include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
+#include "algorithms/scancore1/scanning/ScanningRoutines.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
+
+namespace ScanCore::Smoother {
+
+constexpr std::size_t NumPoints = 128;
+constexpr double SmoothParam = 0.2, Margin = 0.1;
+constexpr const char* DumpName = "MeltSmootherErrorData.mat";
+
+void Body(int, mxArray** out, mxArray* const* in);
+const char* const InNames[] = {"temps", "flors"};
+const char* const OutNames[] = {"SmoothedTemps", "SmoothedFlors", "SmoothedDFlors", "MeltNoise"};
+const TRoutine Routine{LibraryName, "MeltSmoother", 1, 2, 4, OutNames, Body, InNames};
+
+// The routine's variables as it computes them; they become arrays under their own names only for the dump of
+// a failed call (one never set is saved as []).
+struct TMatrixVar {
+    bool Set = false;
+    std::size_t M = 0, N = 0;
+    std::vector<double> V;
+    void Assign(std::size_t m, std::size_t n, std::vector<double> v) {
+        Set = true;
+        M = m;
+        N = n;
+        V = std::move(v);
+    }
+    void Scalar(double x) { Assign(1, 1, {x}); }
+    void Column(std::vector<double> v) {
+        const std::size_t n = v.size();
+        Assign(n, 1, std::move(v));
+    }
+};
+
+struct TVariables {
+    std::map<std::string, TMatrixVar> Vars;
+    TMatrixVar& operator[](const std::string& name) { return Vars[name]; }
+};
+
+void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
+    var["NumPoints"].Scalar(NumPoints);
+    var["SmoothParam"].Scalar(SmoothParam);
+    if (in[0] && mxIsDouble(in[0])) var["temps"].Assign(mxGetM(in[0]), mxGetN(in[0]), Doubles(in[0]));
+    if (in[1] && mxIsDouble(in[1])) var["flors"].Assign(mxGetM(in[1]), mxGetN(in[1]), Doubles(in[1]));
+    mxArray* florsIn = Input(Routine, in, 1);
+    mxArray* tempsIn = Input(Routine, in, 0);
+    const std::size_t M = mxGetM(florsIn), K = mxGetN(florsIn);
+    var["M"].Scalar(static_cast<double>(M));
+    var["K"].Scalar(static_cast<double>(K));
+    std::vector<double> grid(NumPoints, 0.0), smoothed(NumPoints * K, 0.0), noise(K, 0.0);
+    const std::size_t Mt = mxGetM(tempsIn), Kt = mxGetN(tempsIn);
+    var["Mt"].Scalar(static_cast<double>(Mt));
+    var["Kt"].Scalar(static_cast<double>(Kt));
+    std::vector<double> temps = Doubles(tempsIn);
+    std::size_t cols = Kt;
+    if (Kt == 1) { // one column for every curve
+        std::vector<double> wide;
+        wide.reserve(Mt * K);
+        for (std::size_t k = 0; k < K; ++k)
+            wide.insert(wide.end(), temps.begin(), temps.end());
+        temps = std::move(wide);
+        cols = K;
+    }
+    for (double& t : temps)
+        if (t <= 0) t = NaN();
+    var["temps"].Assign(Mt, cols, temps);
+    if (cols == 0 || Mt == 0) mlfError("MeltSmoother: no temperatures.");
+    double tMin = NaN(), tMax = NaN();
+    for (std::size_t k = 0; k < cols; ++k) {
+        const double lo = Extreme<false>(&temps[Mt * k], Mt).first,
+                     hi = Extreme<true>(&temps[Mt * k], Mt).first;
+        if (!std::isnan(lo) && (std::isnan(tMin) || lo > tMin)) tMin = lo;
+        if (!std::isnan(hi) && (std::isnan(tMax) || hi < tMax)) tMax = hi;
+    }
+    tMin += Margin;
+    tMax -= Margin;
+    var["Tmin"].Scalar(tMin);
+    var["Tmax"].Scalar(tMax);
+    const double dT = (tMax - tMin) / static_cast<double>(NumPoints - 1);
+    var["dT"].Scalar(dT);
+    if (!(dT != 0) || !std::isfinite(dT)) mlfError("MeltSmoother: the curves share no span of temperatures.");
+    for (std::size_t i = 0; i < NumPoints; ++i)
+        grid[i] = tMin + static_cast<double>(i) * dT;
+    var["SmoothedTemps"].Column(grid);
+    const std::vector<double> flors = Doubles(florsIn);
+    std::vector<double> shifted(M * K), shift(K), scale(K);
+    for (std::size_t k = 0; k < K; ++k) {
+        shift[k] = Extreme<false>(&flors[M * k], M).first;
+        scale[k] = Extreme<true>(&flors[M * k], M).first - shift[k];
+        for (std::size_t i = 0; i < M; ++i)
+            shifted[i + M * k] = (flors[i + M * k] - shift[k]) / (scale[k] + Eps);
+    }
+    var["Shift"].Assign(1, K, shift);
+    var["Scale"].Assign(1, K, scale);
+    var["ShiftFlors"].Assign(M, K, shifted);
+    TVar points, parameter;
+    points = mxCreateDoubleMatrix(NumPoints + Mt, 1, mxREAL);
+    parameter = mlfScalar(1 - SmoothParam);
+    std::copy(grid.begin(), grid.end(), mxGetPr(points));
+    std::vector<std::size_t> order(Mt);
+    std::vector<double> x, y;
+    for (std::size_t k = 0; k < K; ++k) {
+        var["k"].Scalar(static_cast<double>(k + 1));
+        if (k >= cols) mlfError("Index exceeds matrix dimensions.");
+        if (Mt != M) mlfError("csaps: the data sites and the values differ in length.");
+        const double* column = &temps[Mt * k];
+        const double* F = &flors[M * k];
+        // The distinct temperatures, ascending, each with the reading at its last occurrence (NaN are all
+        // distinct and sort last); a column without repeats gives the same spline in any order.
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        const auto before = [&](std::size_t a, std::size_t b) {
+            return std::isnan(column[b]) ? !std::isnan(column[a]) : column[a] < column[b];
+        };
+        if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+        x.clear();
+        y.clear();
+        for (std::size_t j = 0; j < Mt; ++j) {
+            const std::size_t at = order[j];
+            if (j + 1 < Mt && column[order[j + 1]] == column[at])
+                continue; // a later reading of the same temperature
+            // The spline skips readings whose temperature or value is missing.
+            if (std::isnan(column[at]) || std::isnan(F[at])) continue;
+            x.push_back(column[at]);
+            y.push_back(F[at]);
+        }
+        var["TEMPS"].Column(x);
+        var["FLORS"].Column(y);
+        var["Weight"].Column(std::vector<double>(x.size(), 1.0));
+        // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
+        if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
+        const double hi = Extreme<true>(y.data(), y.size()).first,
+                     lo = Extreme<false>(y.data(), y.size()).first;
+        if (hi == lo) { // a flat curve
+            for (std::size_t i = 0; i < NumPoints; ++i)
+                smoothed[i + NumPoints * k] = hi;
+            noise[k] = 0;
+            continue;
+        }
+        // One fit, evaluated on the grid and at the curve's own temperatures. The spline is linear in the
+        // values and keeps constants, so the spline of the scaled curve is the scaled spline of the curve.
+        TVar xs, ys, w, values;
+        xs = NewColumn(x);
+        ys = NewColumn(y);
+        w = NewColumn(std::vector<double>(x.size(), 1.0));
+        std::copy(column, column + Mt, mxGetPr(points) + NumPoints);
+        values = mclSmoothingSpline(xs, ys, parameter, points, w);
+        const double* v = mxGetPr(values);
+        std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
+        std::vector<double> resampled(Mt);
+        for (std::size_t i = 0; i < Mt; ++i)
+            resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
+        // The misfit over the measured points whose temperature and value are numbers.
+        double big = 0, sum = 0;
+        for (std::size_t i = 0; i < M; ++i) {
+            const double d = resampled[i] - shifted[i + M * k];
+            if (std::isnan(d)) continue;
+            const double a = std::fabs(d);
+            if (a > big) {
+                sum = sum * (big / a) * (big / a) + 1;
+                big = a;
+            } else if (a > 0) {
+                sum += (a / big) * (a / big);
+            }
+        }
+        noise[k] = static_cast<double>(NumPoints) * (big * std::sqrt(sum)) / static_cast<double>(NumPoints);
+        var["ResampleShiftFlors"].Column(std::move(resampled));
+    }
+    std::vector<double> deriv(NumPoints * K);
+    for (std::size_t k = 0; k < K; ++k) {
+        const double* sm = &smoothed[NumPoints * k];
+        double* d = &deriv[NumPoints * k];
+        for (std::size_t r = 1; r + 1 < NumPoints; ++r)
+            d[r] = sm[r + 1] - sm[r - 1];
+        d[0] = d[1];
+        d[NumPoints - 1] = d[NumPoints - 2];
+        for (std::size_t r = 0; r < NumPoints; ++r)
+            d[r] /= 2 * dT;
+    }
+    outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv),
+               NewColumn(noise)};
+}
+
+void Body(int, mxArray** out, mxArray* const* in) {
+    TVariables var;
+    std::vector<mxArray*> outputs;
+    const int token = mclEnterTryContext();
+    try {
+        Work(var, in, outputs);
+        mclLeaveTryContext(token);
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        // Every variable under its own name, in character-code order: a first save makes the file, a second
+        // adds.
+        for (const char* name : {"FLORS",
+                                 "K",
+                                 "Kt",
+                                 "M",
+                                 "MeltNoise",
+                                 "Mt",
+                                 "NumPoints",
+                                 "ResampleShiftFlors",
+                                 "SHIFTFLORS",
+                                 "Scale",
+                                 "Shift",
+                                 "ShiftFlors",
+                                 "SmoothParam",
+                                 "SmoothedDFlors",
+                                 "SmoothedFlors",
+                                 "SmoothedTemps",
+                                 "TEMPS",
+                                 "Tmax",
+                                 "Tmin",
+                                 "Weight",
+                                 "dT",
+                                 "flors",
+                                 "k",
+                                 "temps"})
+            (void)var[name];
+        std::vector<TVar> arrays(var.Vars.size());
+        std::vector<TNamed> first, second;
+        std::size_t i = 0;
+        for (auto& [name, value] : var.Vars) {
+            if (value.Set) arrays[i] = NewMatrix(value.M, value.N, value.V);
+            (i < var.Vars.size() / 2 ? first : second).push_back({name.c_str(), arrays[i].A});
+            ++i;
+        }
+        WriteDump(DumpName, {first, second});
+        for (int k = 0; k < 4; ++k)
+            Set(out[k], mclCreateEmptyArray());
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        Set(out[k], outputs[static_cast<std::size_t>(k)]);
+}
+
+} // namespace ScanCore::Smoother
+
+using namespace ScanCore::Smoother;
+
+TN_CALIB_EXPORT mxArray* mlfMeltSmoother(mxArray** SmoothedFlors, mxArray** SmoothedDFlors,
+                                         mxArray** MeltNoise, mxArray* temps, mxArray* flors) {
+    mxArray** outs[3] = {SmoothedFlors, SmoothedDFlors, MeltNoise};
+    mxArray* ins[2] = {temps, flors};
+    return ArrayEntry(Routine, outs, ins);
+}
+
+TN_CALIB_EXPORT void mlxMeltSmoother(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Routine, nlhs, plhs, nrhs, prhs);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The scanning-side routines of the melt-analysis library: their feval entries (for the library's routine
+// table) and what other routines of the library call directly.
+
+#include "platform/mx/mx.h"
+
+#include <vector>
+
+extern "C" {
+void mlxSNRNegativeFilter(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTempOffsetHigh2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTempOffsetLow2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxCrossing2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxMeltSmoother(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+}
+
+namespace ScanCore {
+// The 1-based positions k of a curve S (level 0) where S(k+1) * S(k) <= 0, ascending.
+std::vector<double> Crossings(const double* s, std::size_t n);
+} // namespace ScanCore

@@ -1,0 +1,180 @@
+// Peak rescaling. RescaleValidate decides whether a sample's melt curve can be fitted and maps temperatures
+// and fluorescence onto [0, 1], the scale of the peak fit; RescaleTmResults maps fitted peaks back to degrees
+// and fluorescence and builds the sample's 5 x 6 results block (Tm, width, area, height, shoulder code per
+// peak).
+
+#include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
+#include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace ScanCore::Rescaling {
+
+constexpr double SqrtEps = 1.4901161193847656e-08, MinSpan = 5;
+// A curve shorter than this leaves no two-step difference to judge (the first nine points never enter it).
+constexpr std::size_t MinPoints = 10, MinDifferencePoints = 12;
+
+void ValidateBody(int, mxArray** out, mxArray* const* in);
+const char* const ValidateIn[] = {"Temps", "Fluors"};
+const char* const ValidateOut[] = {"ReturnFlag", "ErrFlag", "ErrMsg", "Tau", "ScaleFluors"};
+const TRoutine Validate{LibraryName, "RescaleValidate", 1, 2, 5, ValidateOut, ValidateBody, ValidateIn};
+
+void ValidateBody(int, mxArray** out, mxArray* const* in) {
+    mxArray* temps = Input(Validate, in, 0);
+    mxArray* fluors = Input(Validate, in, 1);
+    Set(out[0], mlfScalar(0));
+    Set(out[1], mlfScalar(0));
+    Set(out[2], mxCreateString(""));
+    const std::vector<double> t = Doubles(temps), f = Doubles(fluors);
+    const double fMin = Extreme<false>(f.data(), f.size()).first,
+                 fMax = Extreme<true>(f.data(), f.size()).first;
+    const double tMin = Extreme<false>(t.data(), t.size()).first,
+                 tMax = Extreme<true>(t.data(), t.size()).first;
+    const auto refuse = [&](bool keep) {
+        Set(out[0], mlfScalar(1));
+        Set(out[3], keep ? mxDuplicateArray(temps) : mclCreateEmptyArray());
+        Set(out[4], keep ? mxDuplicateArray(fluors) : mclCreateEmptyArray());
+    };
+    if (fMax - fMin < SqrtEps) return refuse(false);
+    if (tMax - tMin < MinSpan || mxGetM(temps) < MinPoints || f.size() < MinDifferencePoints)
+        return refuse(true);
+    std::vector<double> d(f.size() - 11);
+    for (std::size_t i = 0; i < d.size(); ++i)
+        d[i] = f[i + 11] - f[i + 9];
+    const auto from = static_cast<std::size_t>(std::round(0.9 * static_cast<double>(d.size())));
+    double tail = 0;
+    for (std::size_t i = from; i <= d.size(); ++i)
+        tail += d[i - 1];
+    tail /= static_cast<double>(d.size() - from + 1);
+    const double lift = std::isnan(tail) ? tail : std::max(0.0, tail);
+    for (double& x : d)
+        x -= lift;
+    const double dMax = Extreme<true>(d.data(), d.size()).first,
+                 dMin = Extreme<false>(d.data(), d.size()).first;
+    if (std::fabs(dMax) > std::fabs(dMin)) return refuse(true);
+    TVar tau, scaled;
+    tau = mlfRdivide(mlfMinus(temps, mlfScalar(tMin)), mlfScalar(tMax - tMin));
+    scaled = mlfRdivide(mlfMinus(fluors, mlfScalar(fMin)), mlfScalar(fMax - fMin));
+    Move(out[3], tau);
+    Move(out[4], scaled);
+}
+
+void ResultsBody(int, mxArray** out, mxArray* const* in);
+const char* const ResultsIn[] = {"Tm", "Area", "Width", "Temps", "dFpeak", "dFbest", "dFluors", "TmFlag"};
+const char* const ResultsOut[] = {"Results"};
+const TRoutine Results{LibraryName, "RescaleTmResults", 1, 8, 1, ResultsOut, ResultsBody, ResultsIn};
+
+double Mean(const std::vector<double>& v) {
+    if (v.empty()) return NaN();
+    return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+void ResultsBody(int, mxArray** out, mxArray* const* in) {
+    const std::vector<double> tmIn = Doubles(Input(Results, in, 0));
+    const std::vector<double> areaIn = Doubles(Input(Results, in, 1));
+    const std::vector<double> widthIn = Doubles(Input(Results, in, 2));
+    mxArray* tempsIn = Input(Results, in, 3);
+    mxArray* dFpeakIn = Input(Results, in, 4);
+    const std::vector<double> temps = Doubles(tempsIn), dFpeak = Doubles(dFpeakIn);
+    const std::vector<double> dFbest = Doubles(Input(Results, in, 5)),
+                              dFluors = Doubles(Input(Results, in, 6));
+    const bool tmFlag = mlfTobool(Input(Results, in, 7));
+    const std::size_t M = dFpeak.size();
+    std::vector<std::size_t> order(tmIn.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::isnan(tmIn[b]) ? !std::isnan(tmIn[a]) : tmIn[a] < tmIn[b];
+    });
+    std::vector<double> tm, area;
+    for (std::size_t i : order) {
+        tm.push_back(tmIn[i]);
+        area.push_back(At(areaIn, static_cast<double>(i + 1)));
+        (void)At(widthIn, static_cast<double>(i + 1)); // reordered with the peaks, not used further
+    }
+    if (temps.size() < 2 || M < 2 || dFbest.empty()) mlfError("Index exceeds matrix dimensions.");
+    const double minT = Extreme<false>(temps.data(), temps.size()).first;
+    const double range = Extreme<true>(temps.data(), temps.size()).first - minT;
+    const double dT = temps[1] - temps[0];
+    double numPeaks = 0;
+    for (double x : tm)
+        if (x > 0) numPeaks += 1;
+    const double blend = numPeaks * std::max(std::fabs(dFbest.front()), std::fabs(dFbest.back()));
+    const double slope = dFpeak[1] - dFpeak[0];
+    const double shiftBy = -Mean(dFbest) + Mean(dFluors);
+    TVar centred;
+    {
+        std::vector<double> c(dFbest.size());
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = std::fabs(dFbest[i] + shiftBy);
+        centred = mlfMedian(NewColumn(c));
+    }
+    const double noise = Num(centred);
+    const double peakMax = Extreme<true>(dFpeak.data(), dFpeak.size()).first;
+    double total = 0;
+    const bool noPeak = peakMax < std::max(blend, noise) && slope < 1e-08 && numPeaks <= 2 && !tmFlag;
+    if (!noPeak) {
+        for (double v : dFpeak)
+            total += v;
+        total *= temps[1] - temps[0];
+    }
+    const std::size_t n = tm.size(), cols = std::max<std::size_t>(6, n);
+    std::vector<double> block(5 * cols, 0.0);
+    if (total == 0) {
+        Set(out[0], NewMatrix(5, 6, std::vector<double>(30, 0.0)));
+        return;
+    }
+    const std::vector<double> shoulder = Shoulders(tm, dT, dFpeak);
+    std::vector<double> height, width;
+    if (n > 0) {
+        for (double& t : tm)
+            t = minT + range * t;
+        for (double& a : area)
+            a *= total;
+        TVar h;
+        h = mlfInterp1Method(tempsIn, dFpeakIn, NewRow(tm), "cubic");
+        height = Doubles(h);
+        for (std::size_t i = 0; i < n; ++i)
+            width.push_back(area[i] / height[i]);
+        if (tmFlag) {
+            const double span = temps.back() - temps.front();
+            for (std::size_t i = 0; i < n; ++i)
+                if (height[i] < 0 || area[i] < 0 || width[i] < 0 || width[i] > span)
+                    height[i] = area[i] = width[i] = 4.440892098500626e-16;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        block[0 + 5 * i] = tm[i];
+        block[1 + 5 * i] = width[i];
+        block[2 + 5 * i] = area[i];
+        block[3 + 5 * i] = height[i];
+        block[4 + 5 * i] = shoulder[i];
+    }
+    Set(out[0], NewMatrix(5, cols, block));
+}
+
+} // namespace ScanCore::Rescaling
+
+using namespace ScanCore::Rescaling;
+
+TN_CALIB_EXPORT mxArray* mlfRescaleValidate(mxArray** ErrFlag, mxArray** ErrMsg, mxArray** Tau,
+                                            mxArray** ScaleFluors, mxArray* Temps, mxArray* Fluors) {
+    mxArray** outs[4] = {ErrFlag, ErrMsg, Tau, ScaleFluors};
+    mxArray* ins[2] = {Temps, Fluors};
+    return ArrayEntry(Validate, outs, ins);
+}
+
+TN_CALIB_EXPORT mxArray* mlfRescaleTmResults(mxArray* Tm, mxArray* Area, mxArray* Width, mxArray* Temps,
+                                             mxArray* dFpeak, mxArray* dFbest, mxArray* dFluors,
+                                             mxArray* TmFlag) {
+    mxArray** none[1] = {nullptr};
+    mxArray* ins[8] = {Tm, Area, Width, Temps, dFpeak, dFbest, dFluors, TmFlag};
+    return ArrayEntry(Results, none, ins);
+}
+
+TN_CALIB_EXPORT void mlxRescaleValidate(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Validate, nlhs, plhs, nrhs, prhs);
+}
+TN_CALIB_EXPORT void mlxRescaleTmResults(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Results, nlhs, plhs, nrhs, prhs);
+}

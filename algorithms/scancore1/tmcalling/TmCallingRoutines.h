@@ -1,0 +1,20 @@
+#pragma once
+// The Tm-calling routines of the melt-analysis library: their feval entries (for the library's routine table)
+// and what other routines of the library call directly.
+
+#include "platform/mx/mx.h"
+
+#include <vector>
+
+extern "C" {
+void mlxMeltAnalysisParams(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxVKTFindMelt(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxComputeShoulders(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxRescaleValidate(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxRescaleTmResults(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+}
+
+namespace ScanCore {
+// The shoulder code of every peak position tm (fractions of the range) on the peak curve dFpeak.
+std::vector<double> Shoulders(const std::vector<double>& tm, double dT, const std::vector<double>& dFpeak);
+} // namespace ScanCore

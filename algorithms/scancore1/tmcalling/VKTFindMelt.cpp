@@ -1,0 +1,122 @@
+// VKTFindMelt: start values of the melting-peak fit. Every point of the curve follows its window's sharpest
+// bend of the negated third difference until it stops; the distinct stops are the candidate peaks, each with
+// its share of the total fall. The window shrinks from 5 to 1 until one candidate more than the peaks asked
+// for is found. The chains end within M steps (each step goes to a smaller value, or to the left on equal
+// values).
+
+#include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
+#include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace ScanCore::FindMelt {
+
+constexpr std::size_t SkipLeft = 5, SkipRight = 5, FirstReach = 5;
+
+void Body(int, mxArray** out, mxArray* const* in);
+const char* const InNames[] = {"Data", "MaxNumMelts", "SYBR"};
+const char* const OutNames[] = {"MeltTemps", "MeltAreas", "FailFlag"};
+const TRoutine Routine{LibraryName, "VKTFindMelt", 1, 3, 3, OutNames, Body, InNames};
+
+void Body(int, mxArray** out, mxArray* const* in) {
+    mxArray* dataIn = Input(Routine, in, 0);
+    mxArray* maxIn = Input(Routine, in, 1);
+    const std::vector<double> data = Doubles(dataIn);
+    const std::size_t M = mxGetM(dataIn);
+    if (mxIsEmpty(maxIn)) mlfError("Index exceeds matrix dimensions.");
+    const double maxNum = Doubles(maxIn)[0];
+    if (!(maxNum >= 0) || maxNum != std::floor(maxNum) || maxNum > 1e6)
+        mlfError("VKTFindMelt: the number of melts must be a whole number from 0.");
+    const auto want = static_cast<std::size_t>(maxNum) + 1;
+    std::vector<double> meltTemps(want, 0.0), meltAreas(want, 0.0);
+    double failFlag = 1;
+    if (M < SkipRight + 2) mlfError("Subscript indices must either be real positive integers or logicals.");
+    if (data.size() < M) mlfError("Index exceeds matrix dimensions.");
+    std::vector<double> d1(M, 0.0), d2(M, 0.0), d3(M, 0.0);
+    for (std::size_t p = 1; p + 1 < M; ++p) {
+        d1[p] = data[p + 1] - data[p - 1];
+        d2[p] = data[p + 1] - 2 * data[p] + data[p - 1];
+    }
+    for (std::size_t p = 1; p + 1 < M; ++p)
+        d3[p] = d2[p - 1] - d2[p + 1];
+    double totalArea = 0;
+    for (double v : d1)
+        totalArea += -v;
+    std::vector<std::size_t> diffMax(M), evolve(M), next(M);
+    for (std::size_t reach = FirstReach; reach > 0; --reach) {
+        std::fill(diffMax.begin(), diffMax.end(), 0);
+        for (std::size_t j = reach + 1; j + reach <= M; ++j) { // 1-based j
+            const std::size_t lo = j > reach ? j - reach : 1, hi = std::min(M, j + reach);
+            const auto at = Extreme<false>(&d3[lo - 1], hi - lo + 1).second;
+            diffMax[j - 1] = lo + at - 1;
+        }
+        for (std::size_t p = 1; p <= SkipLeft; ++p)
+            diffMax[p - 1] = SkipLeft;
+        for (std::size_t p = M - SkipRight - 1; p <= M; ++p)
+            diffMax[p - 1] = M - SkipRight - 1;
+        std::iota(evolve.begin(), evolve.end(), std::size_t{1});
+        bool settled = false;
+        for (std::size_t step = 0; step <= M && !settled; ++step) {
+            settled = true;
+            for (std::size_t p = 0; p < M; ++p) {
+                next[p] = diffMax[evolve[p] - 1];
+                if (next[p] != evolve[p]) settled = false;
+            }
+            evolve.swap(next);
+        }
+        if (!settled) mlfError("VKTFindMelt: the chains of the search did not end.");
+        std::vector<std::size_t> ends(evolve);
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        std::vector<double> tmEst;
+        for (std::size_t i = 1; i + 1 < ends.size(); ++i)
+            tmEst.push_back(static_cast<double>(ends[i]));
+        std::vector<double> areaEst(tmEst.size(), 0.0);
+        for (std::size_t j = 0; j < tmEst.size(); ++j) {
+            double s = 0;
+            for (std::size_t p = 0; p < M; ++p)
+                if (static_cast<double>(evolve[p]) == tmEst[j]) s += -d1[p];
+            areaEst[j] = s / totalArea;
+        }
+        // Largest share first (NaN before numbers, as a descending sort puts it); equal shares keep their
+        // order.
+        std::vector<std::size_t> order(tmEst.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const double x = areaEst[a], y = areaEst[b];
+            if (std::isnan(x)) return !std::isnan(y);
+            return !std::isnan(y) && x > y;
+        });
+        const std::size_t n = std::min(tmEst.size(), want);
+        if (n == want) {
+            failFlag = 0;
+            double sum = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                sum += areaEst[order[i]] + Eps;
+            for (std::size_t i = 0; i < n; ++i) {
+                meltTemps[i] = tmEst[order[i]] / static_cast<double>(M);
+                meltAreas[i] = areaEst[order[i]] / sum;
+            }
+            break;
+        }
+    }
+    Set(out[0], NewRow(meltTemps));
+    Set(out[1], NewRow(meltAreas));
+    Set(out[2], mlfScalar(failFlag));
+}
+
+} // namespace ScanCore::FindMelt
+
+using namespace ScanCore::FindMelt;
+
+TN_CALIB_EXPORT mxArray* mlfVKTFindMelt(mxArray** MeltAreas, mxArray** FailFlag, mxArray* Data,
+                                        mxArray* MaxNumMelts, mxArray* SYBR) {
+    mxArray** outs[2] = {MeltAreas, FailFlag};
+    mxArray* ins[3] = {Data, MaxNumMelts, SYBR};
+    return ArrayEntry(Routine, outs, ins);
+}
+
+TN_CALIB_EXPORT void mlxVKTFindMelt(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Routine, nlhs, plhs, nrhs, prhs);
+}
