@@ -8,6 +8,29 @@
 
 namespace BaseModel {
 
+// A class that adds an interface derived from IBatchProcessor answers the second copy's operations once
+// (Terminate and GetAllowDeletion, which descendants extend, each declares itself).
+#define TN_FORWARD_IBATCHPROCESSOR(Base)                                                                       \
+public:                                                                                                         \
+    bool GetActive() override { return Base::GetActive(); }                                                     \
+    bool GetDefaultDeletionValue() override { return Base::GetDefaultDeletionValue(); }                         \
+    ::BaseModel::TBatchProcessCountingMethod GetOnCounting() override { return Base::GetOnCounting(); }         \
+    ::BaseModel::TBatchProcessDirMethod GetOnProcessDirectory() override { return Base::GetOnProcessDirectory(); } \
+    ::BaseModel::TBatchNotifyEvent GetOnProcessDone() override { return Base::GetOnProcessDone(); }             \
+    ::BaseModel::TBatchProgressMethod GetOnProgress() override { return Base::GetOnProgress(); }                \
+    ::BaseModel::TBatchVerifyReplaceMethod GetOnVerifyReplace() override { return Base::GetOnVerifyReplace(); } \
+    void SetOnCounting(::BaseModel::TBatchProcessCountingMethod v) override { Base::SetOnCounting(std::move(v)); } \
+    void SetOnProcessDirectory(::BaseModel::TBatchProcessDirMethod v) override {                               \
+        Base::SetOnProcessDirectory(std::move(v));                                                              \
+    }                                                                                                           \
+    void SetOnProcessDone(::BaseModel::TBatchNotifyEvent v) override { Base::SetOnProcessDone(std::move(v)); } \
+    void SetOnProgress(::BaseModel::TBatchProgressMethod v) override { Base::SetOnProgress(std::move(v)); }    \
+    void SetOnVerifyReplace(::BaseModel::TBatchVerifyReplaceMethod v) override {                               \
+        Base::SetOnVerifyReplace(std::move(v));                                                                 \
+    }                                                                                                           \
+                                                                                                                \
+private:
+
 class TEMBatchProcessor : public BaseRuntime::TImpExpAwareService,
                           public BaseRuntime::IObjectMigrator,
                           public IBatchProcessor {

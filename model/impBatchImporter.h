@@ -11,6 +11,7 @@ namespace BaseModel {
 class TEMBatchImporter : public TEMBatchProcessor, public IBatchImporter {
     TN_CLASS(TEMBatchImporter, TEMBatchProcessor, IBatchImporter)
     TN_FORWARD_ISERVICE(TEMBatchProcessor)
+    TN_FORWARD_IBATCHPROCESSOR(TEMBatchProcessor)
 public:
     void AfterConstruction() override;
     std::string GetDisplayName() override { return "Batch Import"; }
@@ -22,22 +23,8 @@ public:
     bool Import(const std::string& aFileName, BaseStore::IFolder* aFolder, std::string& aMessage,
                 TDuplicateFlag aDuplicates, Rtl::Intf<BaseRuntime::IQblInterfaceList>& aObjects);
     void handleImportException(const std::exception_ptr& e);
-
-    // IBatchProcessor, answered once for both copies.
-    bool GetActive() override { return TEMBatchProcessor::GetActive(); }
-    bool GetAllowDeletion() override { return TEMBatchProcessor::GetAllowDeletion(); }
-    bool GetDefaultDeletionValue() override { return TEMBatchProcessor::GetDefaultDeletionValue(); }
-    TBatchProcessCountingMethod GetOnCounting() override { return TEMBatchProcessor::GetOnCounting(); }
-    TBatchProcessDirMethod GetOnProcessDirectory() override { return TEMBatchProcessor::GetOnProcessDirectory(); }
-    TBatchNotifyEvent GetOnProcessDone() override { return TEMBatchProcessor::GetOnProcessDone(); }
-    TBatchProgressMethod GetOnProgress() override { return TEMBatchProcessor::GetOnProgress(); }
-    TBatchVerifyReplaceMethod GetOnVerifyReplace() override { return TEMBatchProcessor::GetOnVerifyReplace(); }
-    void SetOnCounting(TBatchProcessCountingMethod v) override { TEMBatchProcessor::SetOnCounting(std::move(v)); }
-    void SetOnProcessDirectory(TBatchProcessDirMethod v) override { TEMBatchProcessor::SetOnProcessDirectory(std::move(v)); }
-    void SetOnProcessDone(TBatchNotifyEvent v) override { TEMBatchProcessor::SetOnProcessDone(std::move(v)); }
-    void SetOnProgress(TBatchProgressMethod v) override { TEMBatchProcessor::SetOnProgress(std::move(v)); }
-    void SetOnVerifyReplace(TBatchVerifyReplaceMethod v) override { TEMBatchProcessor::SetOnVerifyReplace(std::move(v)); }
     void Terminate() override { TEMBatchProcessor::Terminate(); }
+    bool GetAllowDeletion() override { return TEMBatchProcessor::GetAllowDeletion(); }
 
 private:
     bool NameTaken(BaseStore::IFolder* folder, const std::string& name, const std::string& category);

@@ -1,7 +1,9 @@
-// Batch import on a real store: object files of a directory tree read by a file importer of the test's own
+// Batch export and import on a real store. Export: stored objects written by a file exporter of the test's own
+// into a mirrored directory tree. Import: object files of a directory tree read by a file importer of the test's own
 // (registered with the import/export registry) and stored through the persistence manager under a folder, on a
 // Vantor4 daemon in the test's process.
 
+#include "model/impBatchExporter.h"
 #include "model/impBatchImporter.h"
 #include "model/intDUDuvModel.h"
 #include "model/intObjectConversionManager.h"
@@ -112,7 +114,7 @@ struct TProgress {
 class BatchImport : public ::testing::Test {
 protected:
     void SetUp() override {
-        Store.Start({"BatchImport"});
+        Store.Start({"BatchImport", "BatchExport"});
         Store.LoginAs("admin");
         ASSERT_TRUE(Store.Context->GetLoggedIn());
         Registry = Rtl::Supports<IImpExpRegistry>(Store.Framework.Manager->GetServiceByName("ImpExpRegistry"));
@@ -309,6 +311,187 @@ TEST_F(BatchImport, AFolderThatCannotBeMadeFailsItsFile) {
     ASSERT_EQ(Progress.size(), 1u);
     EXPECT_FALSE(Progress[0].Succeeded);
     EXPECT_FALSE(Progress[0].Reason.empty());
+}
+
+// ---- Batch export
+
+// Writes a document as one line "name;text" into a ".bdoc" file.
+class TBatchDocExporter : public Rtl::TInterfacedObject, public IObjectExporter {
+    TN_CLASS(TBatchDocExporter, Rtl::TInterfacedObject, IObjectExporter)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void Execute(const std::string& fileName, Rtl::IInterface* object) override {
+        TBatchDoc* doc = DocOf(object);
+        if (!doc) throw std::runtime_error("not a document");
+        if (doc->Text == "unwritable") throw std::runtime_error("cannot write " + doc->GetName());
+        std::ofstream(fileName, std::ios::binary) << doc->GetName() << ";" << doc->Text << "\r\n";
+    }
+    std::string GetFiletype() override { return "bdoc"; }
+    void SetFiletype(const std::string&) override {}
+    bool SupportsObject(Rtl::IInterface* object) override { return DocOf(object) != nullptr; }
+    bool SupportsObject(Rtl::TClass cls) override { return cls && cls->InheritsFrom(TBatchDoc::StaticClass()); }
+};
+const Rtl::TClassRegistrar RegisterExporter(TBatchDocExporter::StaticClass());
+
+class BatchExport : public BatchImport {
+protected:
+    void SetUp() override {
+        BatchImport::SetUp();
+        if (HasFatalFailure()) return;
+        Registry->RegisterFileExporter("BatchTestDocExport", "TBatchDocExporter", "bdoc", false);
+        Exporter = Rtl::Supports<IObjectBatchExporter>(Registry->MigratorByName("BatchExport"));
+        ASSERT_TRUE(Exporter);
+        Out = Store.Temp.File("out");
+        Exporter->GetObjectTypes()->Add(Schema()->FindObjectClass("BatchTestDoc").get());
+        Exporter->GetSelectedExportTypes() = {"BatchTestDocExport=bdoc"};
+        Exporter->SetOutputPath(Out);
+        Exporter->SetDateFrom(0);
+        Exporter->SetDateTo(1e6);
+        Exporter->SetOnProgress([this](const std::string& f, bool ok, const std::string& reason) {
+            Progress.push_back({f, ok, reason});
+        });
+        Src = Work->AddSubFolder("Src", false, "");
+        Add(Src.get(), "A", "a");
+        Add(Src.get(), "B", "b");
+        Intf<IFolder> sub = Src->AddSubFolder("Sub", false, "");
+        Add(sub.get(), "C", "c");
+        Intf<IFolder> dots = Src->AddSubFolder("..", false, "");
+        Add(dots.get(), "D", "d");
+        Src->AddSubFolder("Empty", false, "");
+    }
+    void TearDown() override {
+        if (Registry) Registry->UnregisterFileExporter("BatchTestDocExport");
+        Exporter = nullptr;
+        Src = nullptr;
+        BatchImport::TearDown();
+    }
+    void Add(IFolder* folder, const std::string& name, const std::string& text) {
+        Intf<Rtl::IInterface> made = Schema()->CreateObject("BatchTestDoc", nullptr, name);
+        DocOf(made.get())->Text = text;
+        folder->AddEntry(made.get(), "made");
+    }
+    std::string Read(const std::string& relative) {
+        std::ifstream in(std::filesystem::path(Out) / relative, std::ios::binary);
+        if (!in) return "(missing)";
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool Run() {
+        Progress.clear();
+        return Exporter->Execute();
+    }
+
+    Intf<IObjectBatchExporter> Exporter;
+    Intf<IFolder> Src;
+    std::string Out;
+};
+
+TEST_F(BatchExport, OneSourceFolderIsMirroredBelowTheOutputDirectory) {
+    EXPECT_EQ(Rtl::As<IObjectMigrator>(Exporter)->GetDisplayName(), "Batch Export");
+    EXPECT_EQ(Exporter->GetSteps().size(), 6u);
+    Exporter->GetSourceFolders() = {"Data/Work/Src"};
+    std::vector<std::string> lines;
+    Exporter->GetExportDescription(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Search:", "\tData/Work/Src", ""}));
+    EXPECT_EQ(Exporter->CountObjects(), 4);
+    int done = 0;
+    Exporter->SetOnExportDone([&](Rtl::IInterface*) { ++done; });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Exporter->GetExportState(), esDone);
+    EXPECT_TRUE(Exporter->GetCanReset());
+    EXPECT_EQ(Read("A.bdoc"), "A;a\r\n");
+    EXPECT_EQ(Read("B.bdoc"), "B;b\r\n");
+    EXPECT_EQ(Read("Sub/C.bdoc"), "C;c\r\n");
+    // A folder named ".." stays a directory below the output directory.
+    EXPECT_EQ(Read("__/D.bdoc"), "D;d\r\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Out).parent_path() / "D.bdoc"));
+    EXPECT_EQ(Exporter->GetFilesTotal(), 4);
+    EXPECT_EQ(Exporter->GetFilesExported(), 4);
+    EXPECT_EQ(Exporter->GetFilesFailed(), 0);
+    EXPECT_EQ(Exporter->GetFilesDirSearched(), 4) << "the source folder and its three sub-folders";
+    ASSERT_EQ(Progress.size(), 4u);
+    EXPECT_EQ(Progress[0].File, "/Data/Work/Src/A");
+
+    // Again: the files exist. dfFail fails them, dfRename writes " - 1" and then " - 2".
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Exporter->GetFilesFailed(), 4);
+    EXPECT_EQ(Progress[0].Reason, "File exists");
+    Exporter->SetDuplicates(dfRename);
+    Run();
+    Run();
+    EXPECT_EQ(Read("A - 2.bdoc"), "A;a\r\n");
+    EXPECT_EQ(Progress[0].Reason, "Renamed from A");
+    EXPECT_TRUE(Progress[0].Succeeded);
+    // dfReplace needs consent.
+    Exporter->SetDuplicates(dfReplace);
+    Run();
+    EXPECT_EQ(Progress[0].Reason, "User chose not to overwrite");
+    Exporter->SetOnVerifyReplace([](const std::string&) { return true; });
+    Run();
+    EXPECT_EQ(Exporter->GetFilesExported(), 4);
+}
+
+TEST_F(BatchExport, SeveralSourcesKeepTheirPathsAndFiltersSelect) {
+    Work->AddSubFolder("Other", false, "");
+    Add(Store.Folder("Data/Work/Other").get(), "E", "e");
+    Exporter->GetSourceFolders() = {"Data/Work/Src", "Data/Work/Other/E", "Data/Work/Src/A"};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Read("Data/Work/Src/A.bdoc"), "A;a\r\n");
+    EXPECT_EQ(Read("Data/Work/Src/Sub/C.bdoc"), "C;c\r\n");
+    EXPECT_EQ(Read("Data/Work/Other/E.bdoc"), "E;e\r\n");
+    EXPECT_EQ(Exporter->GetFilesTotal(), 5) << "an object reachable twice is written once";
+
+    // A date window that holds no object, and a type list without the class.
+    std::filesystem::remove_all(Out);
+    Exporter->SetDateFrom(1);
+    Exporter->SetDateTo(1);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Exporter->GetFilesTotal(), 0);
+    Exporter->SetDateFrom(0);
+    Exporter->SetDateTo(1e6);
+    Exporter->SetDateType(BaseStore::dtCreation);
+    Exporter->GetObjectTypes()->Clear();
+    std::string reason;
+    EXPECT_FALSE(Exporter->ReadyToExport(reason));
+    EXPECT_EQ(reason, "Need to select at least one object type to export.\r\n\r\n");
+    EXPECT_FALSE(Run());
+    Exporter->Reset();
+    EXPECT_FALSE(Exporter->ReadyToExport(reason));
+    EXPECT_EQ(reason, "Need to select a folder(s) to export.\r\nNeed to select at least one object type to export.\r\n\r\n"
+                      "Need to select a target directory to put found objects in.\r\n\r\n");
+}
+
+TEST_F(BatchExport, TerminateStopsTheRunAndSuppressesDeletion) {
+    Exporter->GetSourceFolders() = {"Data/Work/Src"};
+    Exporter->SetDeleteAfterExport(true);
+    Exporter->SetOnProgress([this](const std::string& f, bool ok, const std::string& reason) {
+        Progress.push_back({f, ok, reason});
+        Exporter->Terminate();
+    });
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Exporter->GetExportState(), esAborted);
+    EXPECT_EQ(Exporter->GetFilesTotal(), 1);
+    EXPECT_EQ(Src->GetObjectCount(), 2) << "nothing deleted";
+}
+
+TEST_F(BatchExport, DeletionFollowsPolicyAndRightsAndRemovesEmptyFolders) {
+    Exporter->GetSourceFolders() = {"Data/Work/Src"};
+    Exporter->SetDeleteAfterExport(true);
+    Exporter->SetDeleteEmptyFolders(true);
+    const bool policyAllows = Store.Mgr->GetPolicy()->GetAllowObjectDeletion();
+    ASSERT_TRUE(Run());
+    if (!policyAllows) {
+        EXPECT_EQ(Src->GetObjectCount(), 2) << "the database policy forbids deleting";
+        Exporter->SetIgnoreDBPolicyAllowDeletion(true);
+        std::filesystem::remove_all(Out);
+        ASSERT_TRUE(Run());
+    }
+    std::vector<std::string> deleted;
+    for (const auto& p : Progress)
+        if (p.Reason == "Deleted") deleted.push_back(p.File);
+    EXPECT_EQ(deleted.size(), 4u);
+    EXPECT_FALSE(Store.Folder("Data/Work/Src")) << "the emptied base folder goes too";
+    EXPECT_TRUE(Store.Folder("Data/Work"));
 }
 
 } // namespace BatchImportTests
