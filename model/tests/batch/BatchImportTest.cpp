@@ -9,6 +9,8 @@
 #include "model/intObjectConversionManager.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "persistence/intZDUser.h"
 
 #include "platform/rtl/Lists.h"
 #include "platform/testsupport/Raises.h"
@@ -474,24 +476,44 @@ TEST_F(BatchExport, TerminateStopsTheRunAndSuppressesDeletion) {
     EXPECT_EQ(Src->GetObjectCount(), 2) << "nothing deleted";
 }
 
-TEST_F(BatchExport, DeletionFollowsPolicyAndRightsAndRemovesEmptyFolders) {
+TEST_F(BatchExport, DeletionFollowsThePolicyAndRemovesEmptyFolders) {
     Exporter->GetSourceFolders() = {"Data/Work/Src"};
     Exporter->SetDeleteAfterExport(true);
     Exporter->SetDeleteEmptyFolders(true);
-    const bool policyAllows = Store.Mgr->GetPolicy()->GetAllowObjectDeletion();
+    Store.Mgr->GetPolicy()->SetAllowObjectDeletion(false);
+    EXPECT_FALSE(Exporter->GetAllowDeletion());
     ASSERT_TRUE(Run());
-    if (!policyAllows) {
-        EXPECT_EQ(Src->GetObjectCount(), 2) << "the database policy forbids deleting";
-        Exporter->SetIgnoreDBPolicyAllowDeletion(true);
-        std::filesystem::remove_all(Out);
-        ASSERT_TRUE(Run());
-    }
+    EXPECT_EQ(Src->GetObjectCount(), 2) << "the database policy forbids deleting";
+    for (const auto& p : Progress) EXPECT_NE(p.Reason, "Deleted");
+
+    Exporter->SetIgnoreDBPolicyAllowDeletion(true);
+    EXPECT_TRUE(Exporter->GetAllowDeletion());
+    std::filesystem::remove_all(Out);
+    ASSERT_TRUE(Run());
     std::vector<std::string> deleted;
     for (const auto& p : Progress)
         if (p.Reason == "Deleted") deleted.push_back(p.File);
     EXPECT_EQ(deleted.size(), 4u);
     EXPECT_FALSE(Store.Folder("Data/Work/Src")) << "the emptied base folder goes too";
     EXPECT_TRUE(Store.Folder("Data/Work"));
+}
+
+TEST_F(BatchExport, ObjectsOfAHiddenOwnerAreProtected) {
+    Exporter->GetSourceFolders() = {"Data/Work/Src/Sub"};
+    Exporter->SetDeleteAfterExport(true);
+    Exporter->SetIgnoreDBPolicyAllowDeletion(true);
+    Intf<ISecurityMgr> security = Rtl::As<ISecurityMgr>(Store.Mgr);
+    Intf<IEMUserList> users = security->GetUsers();
+    const std::string me = Rtl::As<IEMPersistent>(security->GetActiveUser())->GetUID();
+    const std::int32_t index = users->IndexOfUID(me);
+    ASSERT_GE(index, 0);
+    users->GetUsers(index)->SetHidden(true);
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(Progress.size(), 2u);
+    EXPECT_EQ(Progress[1].Reason, "Protected");
+    EXPECT_TRUE(Progress[1].Succeeded);
+    EXPECT_EQ(Store.Folder("Data/Work/Src/Sub")->GetObjectCount(), 1);
+    users->GetUsers(index)->SetHidden(false);
 }
 
 } // namespace BatchImportTests
