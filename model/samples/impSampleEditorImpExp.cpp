@@ -335,6 +335,7 @@ void TEnumIgnoreFilterDups::FillEnumStrings(std::vector<std::string>& strings) {
         strings.insert(strings.end(), data->NameList.begin(), data->NameList.end());
 }
 
+
 Rtl::PTypeInfo TEnumIgnoreFilterDups::GetEnumTypeInfo() { MustOverride("GetEnumTypeInfo"); }
 
 TColumnImportScore TEnumIgnoreFilterDups::DataValidityScore(const TColumnTexts& column) {
@@ -345,6 +346,51 @@ TColumnImportScore TEnumIgnoreFilterDups::DataValidityScore(const TColumnTexts& 
             return cisBad;
     }
     return cisPerfect;
+}
+
+namespace {
+TColumnImportScore EnumScore(const std::vector<std::string>& names, const TColumnTexts& column) {
+    for (const auto& cell : column) {
+        if (cell.empty()) continue;
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return Rtl::SameText(n, cell); }))
+            return cisBad;
+    }
+    return cisPerfect;
+}
+void FillFromTypeInfo(Rtl::PTypeInfo info, std::vector<std::string>& strings) {
+    if (const Rtl::TTypeData* data = Rtl::GetTypeData(info))
+        strings.insert(strings.end(), data->NameList.begin(), data->NameList.end());
+}
+} // namespace
+
+const std::vector<std::string>& TEnumPropertyImporter::GetEnumStrings() {
+    if (FEnumStrings.empty()) FillEnumStrings(FEnumStrings);
+    return FEnumStrings;
+}
+void TEnumPropertyImporter::FillEnumStrings(std::vector<std::string>& strings) { FillFromTypeInfo(GetEnumTypeInfo(), strings); }
+Rtl::PTypeInfo TEnumPropertyImporter::GetEnumTypeInfo() { MustOverride("GetEnumTypeInfo"); }
+TColumnImportScore TEnumPropertyImporter::DataValidityScore(const TColumnTexts& column) {
+    return EnumScore(GetEnumStrings(), column);
+}
+
+const std::vector<std::string>& TChannelEnumPropertyImporter::GetEnumStrings() {
+    if (FEnumStrings.empty()) FillEnumStrings(FEnumStrings);
+    return FEnumStrings;
+}
+void TChannelEnumPropertyImporter::FillEnumStrings(std::vector<std::string>& strings) {
+    FillFromTypeInfo(GetEnumTypeInfo(), strings);
+}
+Rtl::PTypeInfo TChannelEnumPropertyImporter::GetEnumTypeInfo() { MustOverride("GetEnumTypeInfo"); }
+TColumnImportScore TChannelEnumPropertyImporter::DataValidityScore(const TColumnTexts& column) {
+    return EnumScore(GetEnumStrings(), column);
+}
+
+TColumnImportScore TChannelDoublePropertyImporter::DataValidityScore(const TColumnTexts& column) {
+    for (const auto& cell : column) {
+        double value = 0;
+        if (!cell.empty() && !Rtl::TryStrToFloat(Rtl::Trim(cell), value)) return cisBad;
+    }
+    return cisGood;
 }
 
 // ---- Column exporters

@@ -176,6 +176,38 @@ public:
     virtual void DoImportSample(std::int32_t row, ISampleInfo* sample, const std::string& value, std::int32_t channel);
 };
 
+// Columns of enumerated properties: a column fits when every non-empty cell names a value (any case).
+class TEnumPropertyImporter : public TSamplePropertyImporter {
+    TN_CLASS(TEnumPropertyImporter, TSamplePropertyImporter)
+public:
+    TColumnImportScore DataValidityScore(const TColumnTexts& column) override;
+    const std::vector<std::string>& GetEnumStrings();
+    virtual void FillEnumStrings(std::vector<std::string>& strings);
+    virtual Rtl::PTypeInfo GetEnumTypeInfo();
+
+private:
+    std::vector<std::string> FEnumStrings;
+};
+
+class TChannelEnumPropertyImporter : public TChannelPropertyImporter {
+    TN_CLASS(TChannelEnumPropertyImporter, TChannelPropertyImporter)
+public:
+    TColumnImportScore DataValidityScore(const TColumnTexts& column) override;
+    const std::vector<std::string>& GetEnumStrings();
+    virtual void FillEnumStrings(std::vector<std::string>& strings);
+    virtual Rtl::PTypeInfo GetEnumTypeInfo();
+
+private:
+    std::vector<std::string> FEnumStrings;
+};
+
+// A channel column of numbers: it fits unless a non-empty cell is no floating-point number.
+class TChannelDoublePropertyImporter : public TChannelPropertyImporter {
+    TN_CLASS(TChannelDoublePropertyImporter, TChannelPropertyImporter)
+public:
+    TColumnImportScore DataValidityScore(const TColumnTexts& column) override;
+};
+
 // A sample-level column of a file that holds one row per selected channel: only a sample's first row may change it.
 class TGeneralIgnoreFilterDups : public TSamplePropertyImporter {
     TN_CLASS(TGeneralIgnoreFilterDups, TSamplePropertyImporter)

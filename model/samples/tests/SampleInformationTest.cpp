@@ -714,6 +714,21 @@ TEST_F(SampleEditorFileTest, ColumnScoresJudgeTheirTexts) {
     EXPECT_EQ(score("Sample Preferences:Line Style", {"psdash", ""}), cisPerfect);
     EXPECT_EQ(score("Sample Preferences:Line Style", {"psCircle"}), cisBad);
     EXPECT_EQ(score("Sample Preferences:Point Style", {"psCircle"}), cisPerfect);
+
+    // The bases other packages derive their columns from.
+    struct TDoubles : TChannelDoublePropertyImporter {};
+    struct TStyles : TChannelEnumPropertyImporter {
+        Rtl::PTypeInfo GetEnumTypeInfo() override { return PenStyleTypeInfo(); }
+    };
+    Intf<TChannelDoublePropertyImporter> doubles(Rtl::New<TDoubles>());
+    EXPECT_EQ(doubles->DataValidityScore({"1.5", "", "2e3"}), cisGood);
+    EXPECT_EQ(doubles->DataValidityScore({"1.5", "x"}), cisBad);
+    Intf<TChannelEnumPropertyImporter> styles(Rtl::New<TStyles>());
+    EXPECT_EQ(styles->DataValidityScore({"PSDOT", ""}), cisPerfect);
+    EXPECT_EQ(styles->DataValidityScore({"dotted"}), cisBad);
+    Intf<TEnumPropertyImporter> bare(Rtl::New<TEnumPropertyImporter>());
+    EXPECT_EQ(TnTest::MessageOf<ESampleEditorImporter>([&] { bare->DataValidityScore({"x"}); }),
+              "TEnumPropertyImporter must override method GetEnumTypeInfo and not call inherited.");
 }
 
 } // namespace SampleInformationTests
