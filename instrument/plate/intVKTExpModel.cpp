@@ -4,9 +4,9 @@
 
 namespace VKTModel::intVKTExpModel {
 
-void TVKTAcquisition::Assign(const BaseModel::T8ByteFluorAcquisition& aSource) {
+void TVKTAcquisition::Assign(BaseRuntime::TEmbeddedObject* aSource) {
     BaseModel::T8ByteFluorAcquisition::Assign(aSource);
-    if (const auto* other = dynamic_cast<const TVKTAcquisition*>(&aSource)) {
+    if (const auto* other = dynamic_cast<const TVKTAcquisition*>(aSource)) {
         FIntgrTime = other->FIntgrTime;
         FRefValue = other->FRefValue;
     }

@@ -26,7 +26,10 @@ enum TPlateSensor : std::uint8_t { psUnknown, psWhite, psClear, psMixed };
 // An acquisition of the plate instrument: the integration time (2 bytes) and the reference value after the base's
 // raw values.
 class TVKTAcquisition : public BaseModel::T8ByteFluorAcquisition {
+    TN_EMBEDDED_CLASS(TVKTAcquisition, BaseModel::T8ByteFluorAcquisition)
 public:
+    TVKTAcquisition() = default;
+    TVKTAcquisition(TVKTAcquisition&&) noexcept = default;
     // The columns this record adds to its base's: name and column kind (2 the 2-byte value, 8 the double).
     static std::vector<std::pair<std::string, std::int32_t>> OwnColumns() { return {{"IntgrTime", 2}, {"RefValue", 8}}; }
     std::int16_t GetIntgrTime() const { return FIntgrTime; }
@@ -34,7 +37,7 @@ public:
     double GetRefValue() const { return FRefValue; }
     void SetRefValue(double value) { FRefValue = value; }
     // The base's assignment; from another plate acquisition also both values.
-    void Assign(const BaseModel::T8ByteFluorAcquisition& aSource) override;
+    void Assign(BaseRuntime::TEmbeddedObject* aSource) override;
     // This record's part of the stream form, after the base's: 2 bytes, then 8 bytes, little-endian.
     void SaveOwnPart(std::vector<std::uint8_t>& aOut) const;
     // Reads that part at aOffset and advances it; a short stream is an EReadError.
@@ -47,7 +50,10 @@ private:
 
 // A plate acquisition whose calculated values replace its raw fluorescence.
 class TVKTRWAcquisition : public TVKTAcquisition {
+    TN_EMBEDDED_CLASS(TVKTRWAcquisition, TVKTAcquisition)
 public:
+    TVKTRWAcquisition() = default;
+    TVKTRWAcquisition(TVKTRWAcquisition&&) noexcept = default;
     void OverrideCalculatedFluor(std::int32_t aChannel, double aValue) override { SetRawFluor(aChannel, aValue); }
 };
 

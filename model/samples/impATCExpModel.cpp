@@ -3,6 +3,7 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/intPropertyTypes.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 namespace BaseModel {
 
@@ -38,10 +39,32 @@ void TATAcquisition::SetChannelCount(std::int32_t n) {
         FGains.resize(static_cast<std::size_t>(GetChannelCount()), 0.0);
 }
 
-void TATAcquisition::Assign(const T8ByteFluorAcquisition& source) {
+void TATAcquisition::Assign(BaseRuntime::TEmbeddedObject* source) {
     T8ByteFluorAcquisition::Assign(source);
-    if (auto* rw = dynamic_cast<const TATRWAcquisition*>(&source)) FGains = rw->Gains();
+    if (auto* rw = dynamic_cast<TATRWAcquisition*>(source)) FGains = rw->Gains();
     FGains.resize(static_cast<std::size_t>(GetChannelCount()), 0.0);
+}
+
+void TATAcquisition::LoadFromStream(Rtl::TStream* stream) {
+    T8ByteFluorAcquisition::LoadFromStream(stream);
+    if (!FGains.empty()) stream->ReadBuffer(FGains.data(), static_cast<std::int64_t>(FGains.size() * 8));
+}
+
+void TATAcquisition::SaveToStream(Rtl::TStream* stream) {
+    T8ByteFluorAcquisition::SaveToStream(stream);
+    if (!FGains.empty()) stream->WriteBuffer(FGains.data(), static_cast<std::int64_t>(FGains.size() * 8));
+}
+
+TAcqColInfoDynArray TATAcquisition::GetColumnInfoArray() const {
+    TAcqColInfoDynArray info = T8ByteFluorAcquisition::GetColumnInfoArray();
+    for (std::int32_t i = 0; i < GetChannelCount(); ++i) info.push_back({"Gain" + std::to_string(i + 1), 8});
+    return info;
+}
+
+void TATAcquisition::GetFieldRefs(TAcqFieldRefs& refs, std::int32_t& count) {
+    T8ByteFluorAcquisition::GetFieldRefs(refs, count);
+    for (std::size_t i = 0; i < FGains.size(); ++i) refs[static_cast<std::size_t>(count) + i] = &FGains[i];
+    count += static_cast<std::int32_t>(FGains.size());
 }
 
 void TATRWAcquisition::OverrideCalculatedFluor(std::int32_t i, double value) {
@@ -50,6 +73,18 @@ void TATRWAcquisition::OverrideCalculatedFluor(std::int32_t i, double value) {
 }
 
 } // namespace intATCExpModel
+
+// ---- Acquisition model objects
+
+void TATAcquisition::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMAcquisition::SaveToStream(writer, owner);
+    writer->WriteInteger(FRotorPos, "RotorPos");
+}
+
+void TATAcquisition::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMAcquisition::LoadFromStream(reader, owner, version);
+    FRotorPos = reader->ReadInteger("RotorPos", 0);
+}
 
 // ---- TATExperiment
 

@@ -10,6 +10,44 @@
 
 namespace BaseModel {
 
+// The families' acquisition model objects; the families register their own subclasses.
+class TATAcquisition : public TEMAcquisition, public IATAcquisition {
+    TN_CLASS(TATAcquisition, TEMAcquisition, IATAcquisition)
+    TN_FORWARD_IINTERFACE(TEMAcquisition)
+public:
+    std::int32_t GetRotorPos() override { return FRotorPos; }
+    // No change notification.
+    void SetRotorPos(std::int32_t value) override { FRotorPos = value; }
+
+    // IEMAcquisition (both copies)
+    std::int32_t GetChannelCount() override { return TEMAcquisition::GetChannelCount(); }
+    void UpdateChannelCount(std::int32_t value) override { TEMAcquisition::UpdateChannelCount(value); }
+    double GetFluorescence(std::int32_t index) override { return TEMAcquisition::GetFluorescence(index); }
+    double GetRawFluorescence(std::int32_t index) override { return TEMAcquisition::GetRawFluorescence(index); }
+    void SetRawFluorescence(std::int32_t index, double value) override {
+        TEMAcquisition::SetRawFluorescence(index, value);
+    }
+    double GetGains(std::int32_t index) override { return TEMAcquisition::GetGains(index); }
+    void SetGains(std::int32_t index, double value) override { TEMAcquisition::SetGains(index, value); }
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+private:
+    std::int32_t FRotorPos = 0;
+};
+
+class TATAcquisitionLogItem : public TEMAcquisitionLogItem, public IATAcquisitionLogItem {
+    TN_CLASS(TATAcquisitionLogItem, TEMAcquisitionLogItem, IATAcquisitionLogItem)
+    TN_FORWARD_IINTERFACE(TEMAcquisitionLogItem)
+public:
+    // IEMAcquisitionLogItem (both copies)
+    double GetTemperature() override { return TEMAcquisitionLogItem::GetTemperature(); }
+    void SetTemperature(double value) override { TEMAcquisitionLogItem::SetTemperature(value); }
+    double GetTimeStamp() override { return TEMAcquisitionLogItem::GetTimeStamp(); }
+    void SetTimeStamp(double value) override { TEMAcquisitionLogItem::SetTimeStamp(value); }
+};
+
 class TATSample : public TEMSample, public IATSample {
     TN_CLASS(TATSample, TEMSample, IATSample)
     TN_FORWARD_IINTERFACE(TEMSample)

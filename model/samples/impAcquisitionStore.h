@@ -4,6 +4,7 @@
 // the multi-reader lock, the cube cache, enumeration, the append-only backup file and its recovery. Stores of
 // the instrument families and of the older layouts derive from it and say how their acquisitions make cubes.
 
+#include "model/impAcquisitionTable.h"
 #include "model/intDUDuvModel.h"
 
 #include <atomic>
@@ -54,6 +55,11 @@ struct IBaseAcquisitionStore : Rtl::IInterface {
     virtual std::vector<std::int32_t> CalcAcqPrograms() = 0;
     virtual void CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
                                         TAcqTimeCube& time) = 0;
+    // An acquisition table of the store's contents; nil where the store cannot make one.
+    virtual Rtl::Intf<IAcquisitionTable> CreateAcquisitionTable() = 0;
+    // Fills the given table, which must offer IRWAcquisitionTable.
+    virtual void CreateAcquisitionTable(IAcquisitionTable* table) = 0;
+    virtual void LoadFromAcqTable(IAcquisitionTable* table, std::int32_t value) = 0;
     virtual void SaveAcquisitionData(const std::string& fileName) = 0;
     virtual void RecoverAcquisitionData(const std::string& fileName) = 0;
     virtual void StartReading() = 0;
@@ -218,6 +224,9 @@ public:
     std::vector<std::int32_t> CalcAcqPrograms() override { return {}; }
     void CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
                                 TAcqTimeCube& time) override;
+    Rtl::Intf<IAcquisitionTable> CreateAcquisitionTable() override { return nullptr; }
+    void CreateAcquisitionTable(IAcquisitionTable*) override {}
+    void LoadFromAcqTable(IAcquisitionTable*, std::int32_t) override {}
     void SaveAcquisitionData(const std::string& fileName) override {}
     void RecoverAcquisitionData(const std::string& fileName) override {}
     void StartReading() override;
@@ -286,6 +295,11 @@ public:
     void CreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor, TFloatCube& temp,
                                 TAcqTimeCube& time) override {
         TBaseAcquisitionStore::CreateAcquisitionCubes(program, types, fluor, temp, time);
+    }
+    Rtl::Intf<IAcquisitionTable> CreateAcquisitionTable() override { return TBaseAcquisitionStore::CreateAcquisitionTable(); }
+    void CreateAcquisitionTable(IAcquisitionTable* table) override { TBaseAcquisitionStore::CreateAcquisitionTable(table); }
+    void LoadFromAcqTable(IAcquisitionTable* table, std::int32_t value) override {
+        TBaseAcquisitionStore::LoadFromAcqTable(table, value);
     }
     void SaveAcquisitionData(const std::string& fileName) override;
     void RecoverAcquisitionData(const std::string& fileName) override;

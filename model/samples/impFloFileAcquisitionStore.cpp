@@ -260,4 +260,46 @@ const TModelClassIdsRegistrar FloFileStoreClassIds({
 });
 } // namespace
 
+// ---- Acquisition tables
+
+Rtl::Intf<IAcquisitionTable> TFloFileAcquisitionStore::CreateAcquisitionTable() {
+    Rtl::Intf<IRWAcquisitionTable> table(Rtl::New<TRWAcquisitionTable>());
+    table->SetItemClass(&TFloRWAcquisition::StaticClass());
+    CreateAcquisitionTable(table.get());
+    return table;
+}
+
+void TFloFileAcquisitionStore::CreateAcquisitionTable(IAcquisitionTable* source) {
+    Rtl::Intf<IRWAcquisitionTable> table = Rtl::As<IRWAcquisitionTable>(Rtl::Intf<IAcquisitionTable>(source));
+    StartReading();
+    try {
+        table->Clear();
+        table->SetChannelCount(FChannelCount);
+        std::int32_t maxCount = 0;
+        CalcAcqsPerChannel(-1, maxCount, -1);
+        table->SetCount(FSampleCount * maxCount);
+        std::int32_t r = -1;
+        for (std::int32_t i = 0; i < GetCycleCount(); ++i) {
+            TCycle* cycle = GetCycles(i);
+            for (std::int32_t a = 0; a < cycle->AcquisitionCount(); ++a) {
+                TFloFileAcquisition* f = Checked(cycle->Acquisitions(a));
+                TAcquisition* row = table->GetItems(++r); // a range error beyond the rows counted
+                row->ProgramNo = static_cast<std::int32_t>(cycle->ProgramNo);
+                row->SegmentNo = static_cast<std::int32_t>(cycle->SegmentNo);
+                row->CycleNo = static_cast<std::int32_t>(cycle->CycleNo);
+                row->SampleNo = static_cast<std::int32_t>(f->SampleNo);
+                row->Error = 0;
+                row->Temperature = f->Temperature;
+                row->Time = f->Time;
+                for (std::int32_t c = 0; c < f->ChCount; ++c) row->SetRawFluor(c, f->GetFluoresence(c));
+            }
+        }
+        table->SetCount(r + 1);
+    } catch (...) {
+        StopReading();
+        throw;
+    }
+    StopReading();
+}
+
 } // namespace BaseModel

@@ -35,9 +35,22 @@ public:
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 };
 
+// The row class of the acquisition tables this store builds: a calculated value is the row's raw value.
+class TFloRWAcquisition : public T8ByteFluorAcquisition {
+    TN_EMBEDDED_CLASS(TFloRWAcquisition, T8ByteFluorAcquisition)
+public:
+    TFloRWAcquisition() = default;
+    TFloRWAcquisition(TFloRWAcquisition&&) noexcept = default;
+    void OverrideCalculatedFluor(std::int32_t index, double value) override { SetRawFluor(index, value); }
+};
+
 class TFloFileAcquisitionStore : public TAcquisitionStore {
     TN_CLASS(TFloFileAcquisitionStore, TAcquisitionStore)
 public:
+    // A read/write table of TFloRWAcquisition rows with one row per acquisition, gain-corrected values.
+    Rtl::Intf<IAcquisitionTable> CreateAcquisitionTable() override;
+    // Raises the interface-cast error for a table without IRWAcquisitionTable, before anything changes.
+    void CreateAcquisitionTable(IAcquisitionTable* table) override;
     std::vector<std::int32_t> CalcAcqsPerChannel(std::int32_t program, std::int32_t& maxCount,
                                                  std::int32_t fromCycle) override;
     using TAcquisitionStore::GetFluorCycles;

@@ -942,7 +942,7 @@ TEST(PlateModel, AcquisitionRecords) {
     a.SetIntgrTime(-300);
     a.SetRefValue(2.75);
     TVKTAcquisition b;
-    b.Assign(a);
+    b.Assign(&a);
     EXPECT_EQ(b.GetRawFluor(1), 12.5);
     EXPECT_EQ(b.GetIntgrTime(), -300);
     EXPECT_EQ(b.GetRefValue(), 2.75);

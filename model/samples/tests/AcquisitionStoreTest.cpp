@@ -859,6 +859,33 @@ TEST_F(FloFileStoreTest, PassesNumberTheReadingsAcrossCycles) {
     EXPECT_EQ(time.size(), 3u);
 }
 
+TEST_F(FloFileStoreTest, AcquisitionTableHoldsOneGainCorrectedRowPerReading) {
+    Intf<IAcquisitionStore> s = PassStore();
+    Intf<IAcquisitionTable> table = s->CreateAcquisitionTable();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetItemClass(), &TFloRWAcquisition::StaticClass());
+    ASSERT_EQ(table->GetCount(), 6);
+    EXPECT_EQ(table->GetChannelCount(), 2);
+    TAcquisition* row = table->GetItems(5); // cycle 2, sample 2
+    EXPECT_EQ(row->CycleNo, 2);
+    EXPECT_EQ(row->SampleNo, 2);
+    EXPECT_EQ(row->Temperature, 61.0);
+    EXPECT_EQ(row->Time, 1.0);
+    EXPECT_EQ(row->GetRawFluor(0), 21.0);
+    EXPECT_EQ(row->GetRawFluor(1), 50.5); // raw 101 over gain 2
+    EXPECT_EQ(table->GetItems(4)->GetRawFluor(1), 101.0); // gain 0: the raw value
+    row->OverrideCalculatedFluor(0, 7.5);
+    EXPECT_EQ(row->GetRawFluor(0), 7.5);
+    EXPECT_EQ(table->CalcMaxSampleNo(), 2);
+
+    // A table without the read/write interface is refused before anything changes.
+    Intf<IAcquisitionTable> filtered(static_cast<IFilteredAcquisitionTable*>(Rtl::New<TFilteredAcquisitionTable>()));
+    EXPECT_ANY_THROW(s->CreateAcquisitionTable(filtered.get()));
+    // The base store makes none.
+    Intf<IAcquisitionStore> flt = Create("FloatingPointAcquisitionStore");
+    EXPECT_FALSE(flt->CreateAcquisitionTable());
+}
+
 TEST_F(FloFileStoreTest, ACycleWithTwoPassesGivesTwoReadingsPerSample) {
     Intf<IAcquisitionStore> s = Create("FloFileAcquisitionStore");
     s->Initialize(3, 1);

@@ -11,10 +11,12 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 
 namespace SampleTests {
 
@@ -395,8 +397,12 @@ TEST_F(FamilyExperimentTest, SamplesAndPositionsStayInStep) {
 }
 
 TEST_F(FamilyExperimentTest, GainCarryingRecords) {
-    intATCExpModel::TATAcquisition a;
-    a.SetChannelCount(3);
+    // Records live in acquisition tables: one of plain gain records, one of read/write rows.
+    Intf<IRWAcquisitionTable> plainTable(Rtl::New<TRWAcquisitionTable>());
+    plainTable->SetItemClass(&intATCExpModel::TATAcquisition::StaticClass());
+    plainTable->SetChannelCount(3);
+    plainTable->SetCount(2);
+    auto& a = *static_cast<intATCExpModel::TATAcquisition*>(plainTable->GetItems(0));
     a.SetRawFluor(0, 10.0);
     a.SetRawFluor(1, 10.0);
     a.SetGain(0, 0.0);
@@ -406,25 +412,93 @@ TEST_F(FamilyExperimentTest, GainCarryingRecords) {
     EXPECT_EQ(a.GetFluor(7), 0.0);
     EXPECT_THROW(a.GetGain(3), Rtl::ERangeError);
     // Assigning from a plain record keeps the target's gains; from a read/write record they are copied.
-    intATCExpModel::TATAcquisition plain;
-    plain.SetChannelCount(3);
+    auto& plain = *static_cast<intATCExpModel::TATAcquisition*>(plainTable->GetItems(1));
     plain.SetGain(1, 8.0);
-    a.Assign(plain);
+    a.Assign(&plain);
     EXPECT_EQ(a.GetGain(1), 2.0);
     EXPECT_EQ(a.GetRawFluor(0), 0.0);
-    intATCExpModel::TATRWAcquisition rw;
-    rw.SetChannelCount(3);
+    Intf<IRWAcquisitionTable> rwTable(Rtl::New<TRWAcquisitionTable>());
+    rwTable->SetItemClass(&intATCExpModel::TATRWAcquisition::StaticClass());
+    rwTable->SetChannelCount(3);
+    rwTable->SetCount(1);
+    auto& rw = *static_cast<intATCExpModel::TATRWAcquisition*>(rwTable->GetItems(0));
     rw.SetGain(1, 4.0);
     rw.SetRawFluor(1, 8.0);
-    a.Assign(rw);
+    a.Assign(&rw);
     EXPECT_EQ(a.GetGain(1), 4.0);
     EXPECT_EQ(a.GetFluor(1), 2.0);
     // A calculated value is kept exactly.
     rw.OverrideCalculatedFluor(1, 3.3);
     EXPECT_EQ(rw.GetGain(1), 1.0);
     EXPECT_EQ(rw.GetFluor(1), 3.3);
-    a.SetChannelCount(5);
+    plainTable->SetChannelCount(5);
     EXPECT_EQ(a.Gains().size(), 5u);
+}
+
+TEST_F(FamilyExperimentTest, AcquisitionModelObjectKeepsItsRotorPosition) {
+    Intf<TATAcquisition> acq(Rtl::New<TATAcquisition>());
+    acq->UpdateChannelCount(2);
+    acq->SetRawFluorescence(1, 900);
+    acq->SetGains(1, 3);
+    acq->SetRotorPos(17);
+    Intf<IATAcquisition> intf = Rtl::Supports<IATAcquisition>(static_cast<IEMRoot*>(acq->AsEMRoot()));
+    ASSERT_TRUE(intf);
+    EXPECT_EQ(intf->GetFluorescence(1), 300);
+    EXPECT_EQ(intf->GetRotorPos(), 17);
+    const std::string xml =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<BaseRuntime::IQblStreamable*>(acq.get()), true, true, false, 1);
+    EXPECT_NE(xml.find("RotorPos"), std::string::npos);
+    Intf<TATAcquisition> back(Rtl::New<TATAcquisition>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<BaseRuntime::IQblStreamable*>(back.get()), nullptr, true, false, true);
+    EXPECT_EQ(back->GetRotorPos(), 17);
+    EXPECT_EQ(back->GetGains(1), 3);
+    Intf<TATAcquisitionLogItem> item(Rtl::New<TATAcquisitionLogItem>());
+    Intf<IATAcquisitionLogItem> itemIntf =
+        Rtl::Supports<IATAcquisitionLogItem>(static_cast<IEMRoot*>(item->AsEMRoot()));
+    ASSERT_TRUE(itemIntf);
+    itemIntf->SetTemperature(72.5);
+    EXPECT_EQ(item->GetTemperature(), 72.5);
+}
+
+TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
+    Intf<IRWAcquisitionTable> t(Rtl::New<TRWAcquisitionTable>());
+    t->SetItemClass(&intATCExpModel::TATRWAcquisition::StaticClass());
+    t->SetChannelCount(2);
+    t->SetCount(3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        auto* r = static_cast<intATCExpModel::TATAcquisition*>(t->GetItems(i));
+        r->SampleNo = i;
+        r->Temperature = 50 + i;
+        for (std::int32_t c = 0; c < 2; ++c) {
+            r->SetRawFluor(c, 100.0 * i + c);
+            r->SetGain(c, 1.5 + c + i);
+        }
+    }
+    const TAcqColInfoDynArray info = t->GetItems(0)->GetColumnInfoArray();
+    ASSERT_EQ(info.size(), 11u);
+    EXPECT_EQ(info[9].Name, "Gain1");
+    EXPECT_EQ(info[10].Name, "Gain2");
+    EXPECT_EQ(info[10].Width, 8);
+    EXPECT_EQ(t->GetItems(0)->RecordSize(), 32 + 2 * 8 + 2 * 8);
+
+    // Through the compressed columns and through the binary table file, gains included.
+    TStringDynArray names, texts;
+    t->CreateCompressedTable(names, texts);
+    Intf<IRWAcquisitionTable> back(Rtl::New<TRWAcquisitionTable>());
+    back->SetItemClass(&intATCExpModel::TATRWAcquisition::StaticClass());
+    back->ApplyCompressedTable(names, texts, 3, 2, 1);
+    EXPECT_EQ(static_cast<intATCExpModel::TATAcquisition*>(back->GetItems(2))->GetGain(1), 4.5);
+    EXPECT_EQ(back->GetItems(2)->GetRawFluor(1), 201);
+
+    TnTest::TempFolder folder;
+    t->SaveToFile(folder.File("gains.raw"));
+    EXPECT_EQ(std::filesystem::file_size(folder.File("gains.raw")), 64u + 3u * 64u);
+    Intf<IRWAcquisitionTable> file(Rtl::New<TRWAcquisitionTable>());
+    file->SetItemClass(&intATCExpModel::TATRWAcquisition::StaticClass());
+    file->LoadFromFile(folder.File("gains.raw"));
+    ASSERT_EQ(file->GetCount(), 3);
+    EXPECT_EQ(static_cast<intATCExpModel::TATAcquisition*>(file->GetItems(1))->GetGain(0), 2.5);
+    EXPECT_EQ(file->GetItems(1)->GetFluor(0), 100 / 2.5);
 }
 
 } // namespace FamilyExperimentTests

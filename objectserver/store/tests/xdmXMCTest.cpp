@@ -433,6 +433,8 @@ TEST_F(xdmXMCTest, ARowWhoseIndexingFailsIsRetriedOnlyAfterTheRetryInterval) {
     XmlEntity("OK1", "<s><name>fine</name></s>");
     WaitUntil([&] { return Value("xmc_text", "name", "OK1") != "<no row>"; });
     EXPECT_EQ(Value("xmc_text", "name", "OK1"), "fine");
+    // The indexed row leaves the queue just after its value is written: wait for that, not for a second row.
+    WaitUntil([&] { return StoreTest::Count(Db(), "select id from xmc_queue") <= 1; });
     EXPECT_EQ(StoreTest::Count(Db(), "select id from xmc_queue"), 1);
 
     // After the interval it is tried again (and now succeeds).

@@ -81,8 +81,10 @@ public:
     }
 };
 const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
-// Filed as colour compensations: the colour-compensation query tool indexes their names.
-const char* const DocClass = "ExtColorCompensation";
+// A document of the colour-compensation category (unique names under a diagnostic policy); the query tools index
+// the model's own external colour compensations (CCClass), which the tests file where a query must find them.
+const char* const DocClass = "MgrTestDocument";
+const char* const CCClass = "ExtColorCompensation";
 const TModelClassIdsRegistrar DocClassIds({{DocClass, "Test document", "ColorCompensation", &TMgrTestDoc::StaticClass()}});
 
 // A template of the test (the template query tool indexes class "Template").
@@ -531,7 +533,7 @@ TEST_F(PersistenceMgr, RightsAreRefusedToAUserWithoutThemAndGrantedToTheAdminist
     EXPECT_TRUE(Context->CheckObjectPermission("Object Rights", entry.get(), "Read"));
     EXPECT_FALSE(Context->CheckObjectPermission("Object Rights", entry.get(), "Write"));
     EXPECT_EQ(TnTest::MessageOf<EAccessException>([&] { runs->RenameEntry(entry.get(), "Bob's now"); }),
-              "ExtColorCompensation \"Admin's run\"'s name cannot be changed.");
+              std::string(DocClass) + " \"Admin's run\"'s name cannot be changed.");
 }
 
 TEST_F(PersistenceMgr, AUsersHomeFolderFollowsTheNameAndUnusablePreferencesAreRenamed) {
@@ -622,10 +624,10 @@ TEST_F(PersistenceMgr, AUserWhoOwnsObjectsCannotBeDeleted) {
     Security()->EnableSecurity();
     std::string why;
     EXPECT_TRUE(bob->CanDelete(why)) << why;
-    auto doc = NewDoc("Bob's compensation");
-    doc->SetOwnerUID(uid);
-    Folder("Data/Runs")->AddEntry(I(doc.get()), "");
-    EXPECT_EQ(doc->GetOwnerUID(), uid);
+    Intf<IInterface> cc = Schema()->CreateObject(CCClass, nullptr, "Bob's compensation");
+    Rtl::As<IBasePCImpl>(cc)->SetOwnerId(uid);
+    Folder("Data/Runs")->AddEntry(cc.get(), "");
+    EXPECT_EQ(Rtl::As<IEMPersistent>(cc)->GetOwnerUID(), uid);
     EXPECT_TRUE(Eventually([&] { return !bob->CanDelete(why); }));
     EXPECT_EQ(why, "There are objects belonging to Bob Roe.");
 }
@@ -635,8 +637,8 @@ TEST_F(PersistenceMgr, TheModelsQueryToolsFindFiledObjectsWithTheirEntries) {
     LoginAs("admin");
     Intf<IInterface> tpl = Schema()->CreateObject("Template", nullptr, "Plate layout");
     Folder("Data/Runs")->AddEntry(tpl.get(), "");
-    auto cc = NewDoc("Dye set");
-    Folder("Data/Runs")->AddEntry(I(cc.get()), "");
+    Intf<IInterface> cc = Schema()->CreateObject("ExtColorCompensation", nullptr, "Dye set");
+    Folder("Data/Runs")->AddEntry(cc.get(), "");
     for (const char* tool : {"TemplateQueryTool", "CCQuery"}) {
         Intf<INameQueryTool> names = Rtl::Supports<INameQueryTool>(Mgr->GetQueryTool(tool));
         ASSERT_TRUE(names) << tool;
@@ -648,7 +650,7 @@ TEST_F(PersistenceMgr, TheModelsQueryToolsFindFiledObjectsWithTheirEntries) {
         })) << tool;
         // The hits carry their entries' data: name, class and folder.
         EXPECT_EQ(found->GetItems(0)->GetName(), name);
-        EXPECT_EQ(found->GetItems(0)->GetObjClass(), std::string(tool) == "CCQuery" ? DocClass : "Template");
+        EXPECT_EQ(found->GetItems(0)->GetObjClass(), std::string(tool) == "CCQuery" ? "ExtColorCompensation" : "Template");
         EXPECT_EQ(found->GetItems(0)->GetParentId(), Rtl::As<IBasePersistenceCapable>(Folder("Data/Runs"))->GetObjectId());
     }
 }
@@ -706,15 +708,18 @@ TEST_F(DiagnosticPersistenceMgr, TheFirstPasswordIsExpiredNamesAreUniqueAndRevis
     EXPECT_TRUE(policy->GetForceObjectNameUniquness());
     EXPECT_FALSE(policy->GetAllowObjectCopy());
     EXPECT_TRUE(Rtl::As<ISecurityMgrImpl>(Mgr)->ObjectClassRequiresUniqueness(DocClass));
+    EXPECT_TRUE(Rtl::As<ISecurityMgrImpl>(Mgr)->ObjectClassRequiresUniqueness(CCClass));
     // The model service vouches for a free name; once a stored object has it, a second object may not take it.
     Intf<IFolder> runs = Folder("Data/Runs");
-    auto doc = NewDoc("Run 1", "first");
-    EXPECT_TRUE(Mgr->NameOK("Run 1", DocClass));
+    Intf<IInterface> cc = Schema()->CreateObject(CCClass, nullptr, "Run 1");
+    EXPECT_TRUE(Mgr->NameOK("Run 1", CCClass));
+    runs->AddEntry(cc.get(), "made");
+    ASSERT_TRUE(Eventually([&] { return !Mgr->NameOK("Run 1", CCClass); }));
+    Intf<IInterface> twin = Schema()->CreateObject(CCClass, nullptr, "Run 1");
+    EXPECT_EQ(ErrorNumberOf<EPersistenceMgr>([&] { Folder("Data")->AddEntry(twin.get(), "made"); }), 1865);
+    EXPECT_FALSE(Rtl::As<IBasePersistenceCapable>(twin)->GetIsPersistent());
+    auto doc = NewDoc("Run 2", "first");
     runs->AddEntry(I(doc.get()), "made");
-    ASSERT_TRUE(Eventually([&] { return !Mgr->NameOK("Run 1", DocClass); }));
-    auto twin = NewDoc("Run 1");
-    EXPECT_EQ(ErrorNumberOf<EPersistenceMgr>([&] { Folder("Data")->AddEntry(I(twin.get()), "made"); }), 1865);
-    EXPECT_FALSE(twin->GetIsPersistent());
     // With the audit trail on, every save keeps the revision before it; an older revision is read, not cached.
     doc->Text = "second";
     doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
