@@ -10,12 +10,16 @@
 #include "model/impZDSchema.h"
 #include "model/samples/impChannel.h"
 #include "model/samples/impReplicateVisitors.h"
+#include "model/samples/impSampleEditorImpExp.h"
 #include "model/samples/impZDSample.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "persistence/uZDXML.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <unistd.h>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -168,7 +172,8 @@ public:
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
     Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
     Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
-    Intf<IEMIntegerSet> GetSelectedChannels() override { return nullptr; }
+    Intf<IEMIntegerSet> Selected;
+    Intf<IEMIntegerSet> GetSelectedChannels() override { return Selected; }
     void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
     void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
     Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
@@ -294,6 +299,99 @@ void BM_GroupNameEdit(benchmark::State& state) {
     Release(experiment);
 }
 BENCHMARK(BM_GroupNameEdit)->Unit(benchmark::kMicrosecond);
+
+// ---- The sample table as a delimited text file: 384 samples x 6 selected channels (2,304 rows)
+
+class TBenchChannels : public Rtl::TInterfacedObject, public IEMIntegerSet {
+    TN_CLASS(TBenchChannels, Rtl::TInterfacedObject, IEMIntegerSet)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetCount() override { return 6; }
+    std::int32_t GetItems(std::int32_t i) override { return i; }
+};
+
+struct TEditorFile {
+    TEditorFile() {
+        static const bool registered = [] {
+            RegisterGeneralColumnImporters();
+            RegisterGeneralColumnExporters();
+            return true;
+        }();
+        (void)registered;
+        Experiment = MakeInfoTable();
+        Experiment->Selected = Intf<IEMIntegerSet>(static_cast<IEMIntegerSet*>(Rtl::New<TBenchChannels>()));
+        Intf<IChannelList> channels = Rtl::As<IChannelList>(Experiment->Format);
+        for (int c = 0; c < 6; ++c)
+            channels->GetChannelItems(c)->SetWaveLengthsDescription(std::to_string(450 + 10 * c) + "-" +
+                                                                    std::to_string(500 + 10 * c));
+        for (std::int32_t p = 0; p < 384; ++p) {
+            Intf<ISampleInfo> info = Experiment->Table->GetSampleInfo(p);
+            info->PropertyByType("Sample Name", -1)->SetAsString("Mix, " + std::to_string(p));
+            info->PropertyByType("Notes", -1)->SetAsString("first line\r\nsecond line");
+            for (std::int32_t c = 0; c < 6; ++c)
+                info->PropertyByType("Target Name", c)->SetAsString("Target " + std::to_string(c));
+        }
+        Master = MakeTable(384);
+        Subsets = Rtl::Supports<IEMList>(Model().Service->CreateObject("SampleSubsetList", nullptr, ""));
+        Rtl::Supports<ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::Supports<ISampleList>(Master).get(), "");
+        File = (std::filesystem::temp_directory_path() / ("sample_table_bench_" + std::to_string(::getpid()) + ".txt")).string();
+    }
+    ~TEditorFile() {
+        std::filesystem::remove(File);
+        Subsets = nullptr;
+        Master = nullptr;
+        Experiment->Selected = nullptr;
+        Release(Experiment);
+    }
+    IAnlsAndSampleInfo* Info() { return static_cast<IAnlsAndSampleInfo*>(Experiment.get()); }
+    void Export() {
+        Intf<TSampleEditorExporter> exporter(Rtl::New<TSampleEditorExporter>());
+        exporter->SetInfo(Info());
+        exporter->SetSubset(Rtl::Supports<ISampleSubsetList>(Subsets)->GetDefaultSubset().get());
+        exporter->SetFilename(File);
+        exporter->SetAllowOverwrite(true);
+        exporter->SetDelimiter(cidTab);
+        exporter->Export();
+    }
+    std::size_t Import() {
+        Intf<TSampleEditorImporter> importer(Rtl::New<TSampleEditorImporter>());
+        importer->SetInfo(Info());
+        importer->SetFilename(File);
+        importer->SetAssumeHeaderExists(true);
+        importer->Scan();
+        importer->Import();
+        return importer->GetImportErrors().size();
+    }
+    Intf<TBenchExperiment> Experiment;
+    Intf<IEMList> Master, Subsets;
+    std::string File;
+};
+
+void BM_SampleEditorExport384x6(benchmark::State& state) {
+    TEditorFile file;
+    for (auto _ : state) file.Export();
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.File));
+}
+BENCHMARK(BM_SampleEditorExport384x6)->Unit(benchmark::kMillisecond);
+
+void BM_SampleEditorImport384x6(benchmark::State& state) {
+    TEditorFile file;
+    file.Export();
+    // Every other sample's values differ from the file's, so half of the table is written back each time.
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::int32_t p = 0; p < 384; p += 2) {
+            Intf<ISampleInfo> info = file.Experiment->Table->GetSampleInfo(p);
+            info->PropertyByType("Sample Name", -1)->SetAsString("changed");
+            info->PropertyByType("Target Name", 3)->SetAsString("changed");
+        }
+        state.ResumeTiming();
+        if (file.Import() != 0) state.SkipWithError("import errors");
+    }
+    if (file.Experiment->Table->GetSampleInfo(0)->PropertyByType("Sample Name", -1)->GetAsString() != "Mix, 0")
+        state.SkipWithError("not imported");
+}
+BENCHMARK(BM_SampleEditorImport384x6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

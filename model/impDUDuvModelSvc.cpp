@@ -331,6 +331,10 @@ void TZDExpModelService::DoLoaded() {
                              TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = true;
     }
+    if (const auto& hooks = impDUDuvModelSvc::GeneralColumnHooks(); hooks.Register) {
+        hooks.Register();
+        FColumnsRegistered = true;
+    }
     // Without a summary generator the sheets are simply not registered.
     if (Intf<IServiceManager> manager = Nelko()->GetServiceManager()) {
         for (int i = 0; i < manager->GetRegisteredCount(); ++i) {
@@ -357,6 +361,10 @@ void TZDExpModelService::DoUnloading() {
             publisher->Unsubscribe(AUT_EXP_PROVIDER, ART_NAME_OKAY,
                                    TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = false;
+    }
+    if (FColumnsRegistered) {
+        if (const auto& hooks = impDUDuvModelSvc::GeneralColumnHooks(); hooks.Unregister) hooks.Unregister();
+        FColumnsRegistered = false;
     }
     UnregisterSampleProperties();
     intDUDuvModelSvc::ExpModelImplementor() = nullptr;
@@ -429,3 +437,8 @@ const Rtl::TClassAliasRegistrar RegisterServiceAlias(TZDExpModelService::StaticC
 } // namespace
 
 } // namespace BaseModel
+
+BaseModel::impDUDuvModelSvc::TGeneralColumnHooks& BaseModel::impDUDuvModelSvc::GeneralColumnHooks() {
+    static TGeneralColumnHooks hooks;
+    return hooks;
+}

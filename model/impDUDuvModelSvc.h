@@ -9,6 +9,7 @@
 #include "model/impZDMacro.h"
 #include "model/intDUDuvModel.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,7 @@ private:
         bool Channel = false;
     };
     std::vector<TRegisteredProperty> FRegisteredProperties;
+    bool FColumnsRegistered = false;
     bool FSubscribed = false;
 };
 
@@ -87,5 +89,15 @@ public:
     void Execute(IEMMacro* macro) override;
     std::string GetDescription() override;
 };
+
+// The general columns of the sample editor's files, registered while the service is loaded. The samples' unit
+// of the same package installs them when it loads (the model cannot include its samples' headers).
+namespace impDUDuvModelSvc {
+struct TGeneralColumnHooks {
+    std::function<void()> Register;
+    std::function<void()> Unregister;
+};
+TGeneralColumnHooks& GeneralColumnHooks();
+} // namespace impDUDuvModelSvc
 
 } // namespace BaseModel

@@ -2,6 +2,7 @@
 // creation by class id wired into change notification, the service's look-ups, the name-uniqueness answer,
 // the general sample properties, analysis types and groups, property-type tables and acquisition classes.
 
+#include "model/impBatchCommon.h"
 #include "model/impDUDuvModelSvc.h"
 #include "model/impZDSchema.h"
 #include "model/impAppProperty.h"
@@ -1218,3 +1219,93 @@ TEST(RevisionHistoryDefaults, OtherHistoriesRefuseTheModelsOperations) {
 }
 
 } // namespace RevisionHistoryTests
+namespace BatchProcessorTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+// A batch service of the tests: the base with the two names every concrete one gives.
+class TTestBatch : public TEMBatchProcessor {
+    TN_CLASS(TTestBatch, TEMBatchProcessor)
+public:
+    std::string GetName() override { return "TestBatch"; }
+    std::string GetDisplayName() override { return "Test Batch"; }
+};
+const Rtl::TClassAliasRegistrar RegisterTestBatch(TTestBatch::StaticClass(), "TestBatch");
+// The base as it stands, to show what a concrete service must answer.
+class TBareBatch : public TEMBatchProcessor {
+    TN_CLASS(TBareBatch, TEMBatchProcessor)
+};
+const Rtl::TClassAliasRegistrar RegisterBareBatch(TBareBatch::StaticClass(), "BareBatch");
+
+struct TShowCounter {
+    std::int32_t Count = 0;
+    IObjectMigrator* Shown = nullptr;
+    std::int32_t Show(IObjectMigrator* m) {
+        Shown = m;
+        return ++Count;
+    }
+};
+
+TEST(BatchProcessorTest, RegistersAsAMigratorWhileLoadedAndAnswersWithoutUserInterface) {
+    TnTest::TServiceHarness framework;
+    framework.Load("Schema");
+    Intf<IImpExpRegistry> registry = Rtl::Supports<IImpExpRegistry>(framework.Load("ImpExpRegistry"));
+    ASSERT_TRUE(registry);
+    Intf<IBatchProcessor> batch = Rtl::Supports<IBatchProcessor>(framework.Load("TestBatch"));
+    ASSERT_TRUE(batch);
+    framework.Manager->AfterLoad();
+    Intf<IObjectMigrator> migrator = registry->MigratorByName("TestBatch");
+    ASSERT_TRUE(migrator);
+    EXPECT_EQ(migrator->GetDisplayName(), "Test Batch");
+    EXPECT_EQ(Rtl::Supports<IBatchProcessor>(migrator).get(), batch.get());
+
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { migrator->ShowModal(); }),
+              "No user interface registered with the ATF Batch Service TTestBatch!");
+    try {
+        migrator->ShowModal();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1184);
+    }
+    auto* service = dynamic_cast<TTestBatch*>(batch.get());
+    ASSERT_NE(service, nullptr);
+    EXPECT_FALSE(service->OKtoReplace("x")) << "an unattended run never replaces";
+    std::vector<std::string> asked;
+    batch->SetOnVerifyReplace([&](const std::string& name) {
+        asked.push_back(name);
+        return name == "yes";
+    });
+    EXPECT_TRUE(service->OKtoReplace("yes"));
+    EXPECT_FALSE(service->OKtoReplace("no"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"yes", "no"}));
+    EXPECT_FALSE(batch->GetDefaultDeletionValue());
+    service->SetActive(true);
+    batch->Terminate();
+    EXPECT_FALSE(batch->GetActive());
+    // No experiment-provider service: the manager cannot be found.
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { batch->GetAllowDeletion(); }),
+              "Experiment Provider Service was not available!");
+
+    TShowCounter counter;
+    migrator->SetOnShowModal(TMigratorShowModalEvent::Bind<&TShowCounter::Show>(&counter));
+    EXPECT_EQ(migrator->ShowModal(), 1);
+    EXPECT_EQ(counter.Shown, migrator.get());
+
+    framework.Manager->UnloadServices();
+    EXPECT_EQ(registry->GetMigratorCount(), 0);
+}
+
+TEST(BatchProcessorTest, TheBaseNamesWhatAConcreteServiceMustAnswerAndLoadsWithoutRegistry) {
+    TnTest::TServiceHarness framework;
+    framework.Load("Schema");
+    Intf<IObjectMigrator> bare = Rtl::Supports<IObjectMigrator>(framework.Load("BareBatch"));
+    ASSERT_TRUE(bare);
+    framework.Manager->AfterLoad();
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { bare->GetName(); }), "TBareBatch must override GetName");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { bare->GetDisplayName(); }),
+              "TBareBatch must override GetDisplayName");
+    framework.Manager->UnloadServices();
+}
+
+} // namespace BatchProcessorTests

@@ -5,6 +5,7 @@
 
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/impReplicateVisitors.h"
+#include "model/samples/impSampleEditorImpExp.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "persistence/uZDXML.h"
 
@@ -15,10 +16,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 namespace SampleInformationTests {
@@ -503,6 +506,229 @@ TEST_F(SampleInformationTest, ClearReplicatesEmptiesWholeGroups) {
     for (std::int32_t p : {0, 3, 5}) EXPECT_EQ(ReplOf(p), -1) << p;
     EXPECT_EQ(ReplOf(9), 7);
     EXPECT_EQ(ReplOf(7), 7);
+}
+
+// ---- The sample table as a delimited text file
+
+class SampleEditorFileTest : public SampleInformationTest {
+protected:
+    void SetUp() override {
+        SampleInformationTest::SetUp();
+        Intf<IChannelList> channels = Rtl::As<IChannelList>(Experiment->Format);
+        for (int c = 0; c < 6; ++c)
+            channels->GetChannelItems(c)->SetWaveLengthsDescription(std::to_string(450 + 10 * c) + "-" +
+                                                                    std::to_string(500 + 10 * c));
+        // The editor's table: every position has its information.
+        for (int i = 0; i < 96; ++i) Info(i);
+        Selected = Intf<TSelectedChannels>(Rtl::New<TSelectedChannels>());
+        Selected->Items = {0, 2};
+        Experiment->Selected = Intf<IEMIntegerSet>(static_cast<IEMIntegerSet*>(Selected.get()));
+        Master = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+        for (int p = 0; p < 3; ++p) {
+            Intf<IEMRoot> sample = Service->CreateObject("EMSample", nullptr, "S" + std::to_string(p));
+            Rtl::Supports<IEMSample>(sample)->SetPosition(p);
+            Master->Add(sample.get(), true);
+        }
+        Subsets = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+        Rtl::As<ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::As<ISampleList>(Master).get(), "");
+    }
+    void TearDown() override {
+        Experiment->Selected = nullptr;
+        Subsets = nullptr;
+        Master = nullptr;
+        SampleInformationTest::TearDown();
+    }
+    IAnlsAndSampleInfo* Table() { return static_cast<IAnlsAndSampleInfo*>(Experiment.get()); }
+    std::string Export(TDelimiterType delimiter = cidTab) {
+        Intf<TSampleEditorExporter> exporter(Rtl::New<TSampleEditorExporter>());
+        exporter->SetFilename(File);
+        EXPECT_FALSE(exporter->GetCanExport());
+        exporter->SetInfo(Table());
+        exporter->SetSubset(Rtl::As<ISampleSubsetList>(Subsets)->GetDefaultSubset().get());
+        exporter->SetAllowOverwrite(true);
+        exporter->SetDelimiter(delimiter);
+        EXPECT_TRUE(exporter->GetCanExport());
+        EXPECT_EQ(exporter->GetRowCount(), 6);
+        exporter->Export();
+        std::ifstream in(File, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> Import(const std::string& text = {}, TDelimiterType delimiter = cidAutoDetect) {
+        if (!text.empty()) std::ofstream(File, std::ios::binary) << text;
+        Intf<TSampleEditorImporter> importer(Rtl::New<TSampleEditorImporter>());
+        EXPECT_FALSE(importer->GetValidateTargetColumns());
+        importer->SetInfo(Table());
+        importer->SetFilename(File);
+        importer->SetDelimiter(delimiter);
+        importer->SetAssumeHeaderExists(true);
+        importer->Scan();
+        std::string message;
+        EXPECT_TRUE(importer->CanImport(message)) << message;
+        importer->Import();
+        return importer->GetImportErrors();
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, next; at < text.size(); at = next + 2) {
+            next = text.find("\r\n", at);
+            if (next == std::string::npos) break;
+            lines.push_back(text.substr(at, next - at));
+        }
+        return lines;
+    }
+
+    TnTest::TempFolder Temp;
+    std::string File = Temp.File("samples.txt");
+    Intf<TSelectedChannels> Selected;
+    Intf<IEMList> Master;
+    Intf<IEMList> Subsets;
+};
+
+TEST_F(SampleEditorFileTest, TheModelServiceRegistersTheGeneralColumnsWhileLoaded) {
+    Intf<IColumnImporters> importers = ColumnImporterRegistry()->GetImporters(SampleEditorImporterType);
+    Intf<IColumnExporters> exporters = ColumnExporterRegistry()->GetExporters(SampleEditorExporterType);
+    ASSERT_TRUE(importers);
+    ASSERT_TRUE(exporters);
+    std::vector<std::string> in, out;
+    for (int i = 0; i < importers->GetCount(); ++i) in.push_back(importers->GetItems(i)->GetColumnName());
+    for (int i = 0; i < exporters->GetCount(); ++i) out.push_back(exporters->GetItems(i)->GetColumnName());
+    EXPECT_EQ(in, (std::vector<std::string>{"General:Pos", "General:Sample Name", "General:Repl. Of",
+                                            "General:Sample Note", "General:Filt. Comb.", "General:Target Name",
+                                            "Sample Preferences:Color", "Sample Preferences:Width",
+                                            "Sample Preferences:Line Style", "Sample Preferences:Point Style"}));
+    EXPECT_EQ(out[8], "Sample Preferences:Point Style");
+    EXPECT_EQ(out[9], "Sample Preferences:Line Style");
+    Framework.Manager->UnloadServices();
+    EXPECT_FALSE(ColumnImporterRegistry()->GetImporters(SampleEditorImporterType));
+    EXPECT_FALSE(ColumnExporterRegistry()->GetExporters(SampleEditorExporterType));
+}
+
+TEST_F(SampleEditorFileTest, ExportWritesARowPerSelectedChannelAndImportTakesItBack) {
+    Prop(0, "Sample Name")->SetAsString("Standard A");
+    Prop(0, "Notes")->SetAsString("line one\r\nline two");
+    Prop(1, "Replicate of")->SetAsString("1");
+    Prop(2, "Target Name", 0)->SetAsString("FAM target");
+    Prop(2, "Target Name", 2)->SetAsString("HEX, target");
+    Prop(2, "Color")->SetAsString("clRed");
+    const std::string text = Export();
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 7u) << text;
+    EXPECT_EQ(text.substr(0, 3), "Gen") << "no byte-order mark";
+    const std::vector<std::string> header = impColumnImporter::SplitLine(lines[0], '\t');
+    EXPECT_NE(lines[0].find("\"General:Sample Name\""), std::string::npos);
+    auto column = [&](const std::string& name) {
+        const auto at = std::find(header.begin(), header.end(), name);
+        EXPECT_NE(at, header.end()) << name;
+        return static_cast<std::size_t>(at - header.begin());
+    };
+    auto cell = [&](std::size_t row, const std::string& name) {
+        return impColumnImporter::SplitLine(lines[row], '\t').at(column(name));
+    };
+    EXPECT_EQ(cell(1, "General:Pos"), "1");
+    EXPECT_EQ(cell(2, "General:Pos"), "1");
+    EXPECT_EQ(cell(1, "General:Filt. Comb."), "450-500");
+    EXPECT_EQ(cell(2, "General:Filt. Comb."), "470-520");
+    EXPECT_EQ(cell(1, "General:Sample Name"), "Standard A");
+    EXPECT_EQ(cell(1, "General:Sample Note"), "line one\\nline two");
+    EXPECT_EQ(cell(5, "General:Target Name"), "FAM target");
+    EXPECT_EQ(cell(6, "General:Target Name"), "HEX, target");
+    EXPECT_NE(lines[6].find("\"HEX, target\""), std::string::npos);
+    EXPECT_EQ(cell(3, "General:Repl. Of"), "1");
+
+    Prop(0, "Sample Name")->SetAsString("Changed");
+    Prop(0, "Notes")->SetAsString("");
+    Prop(2, "Target Name", 0)->SetAsString("");
+    Prop(2, "Target Name", 2)->SetAsString("");
+    Prop(2, "Color")->SetAsString("clBlue");
+    EXPECT_EQ(Import(), std::vector<std::string>{});
+    EXPECT_EQ(Text(0, "Sample Name"), "Standard A");
+    EXPECT_EQ(Text(0, "Notes"), "line one\r\nline two");
+    EXPECT_EQ(Text(2, "Target Name", 0), "FAM target");
+    EXPECT_EQ(Text(2, "Target Name", 2), "HEX, target");
+    EXPECT_EQ(Text(2, "Color"), "clRed");
+    EXPECT_EQ(ReplOf(1), 0);
+
+    // The comma form reads back alike; commas inside values vary the count per line, so the delimiter is given.
+    Prop(0, "Sample Name")->SetAsString("Standard A, B");
+    Export(cidComma);
+    Prop(0, "Sample Name")->SetAsString("x");
+    EXPECT_EQ(TnTest::MessageOf<EColumnImporterReadDelimiterDetect>([&] { Import(); }),
+              "Could not auto-detect the type of column delimiter.");
+    EXPECT_EQ(Import({}, cidComma), std::vector<std::string>{});
+    EXPECT_EQ(Text(0, "Sample Name"), "Standard A, B");
+}
+
+TEST_F(SampleEditorFileTest, CellProblemsBecomeErrorLinesWithRowAndPosition) {
+    Prop(3, "Replicate of")->SetAsString("3");
+    const std::vector<std::string> errors = Import("General:Pos\tGeneral:Sample Name\tGeneral:Repl. Of\r\n"
+                                                   "1\tA\t\r\n"
+                                                   "1\tB\t\r\n"
+                                                   "1\t\t\r\n"
+                                                   "99\tC\t\r\n"
+                                                   "5\tE\t5\r\n"
+                                                   "6\tF\tX9\r\n"
+                                                   "4\tD\t\r\n");
+    // Each column reports a position it cannot find.
+    const std::string missing = "Line   4: Sample position \"99\" not found.";
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Line   2: Position 1: Expected nothing or \"A\" but got \"B\".",
+                          missing, missing, missing,
+                          "Line   6: Position 6: Cannot import sample replicates: " + Reason(5, "X9"),
+                          "Line   7: Position 4: Cannot update name for replicates.",
+                      }));
+    EXPECT_EQ(Text(0, "Sample Name"), "A");
+    EXPECT_EQ(Text(4, "Sample Name"), "E");
+    EXPECT_EQ(ReplOf(4), -1) << "a replicate-of naming the sample itself changes nothing";
+    EXPECT_EQ(Text(5, "Sample Name"), "F");
+}
+
+TEST_F(SampleEditorFileTest, TargetNamesWithoutFilterColumnGoToEveryActiveChannel) {
+    EXPECT_EQ(Import("General:Pos\tGeneral:Target Name\r\n7\tT7\r\n"), std::vector<std::string>{});
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(Text(6, "Target Name", c), "T7") << c;
+    EXPECT_EQ(Import("General:Pos\tGeneral:Filt. Comb.\tGeneral:Target Name\r\n8\t460-510\tOne\r\n8\t9-9\tNine\r\n"),
+              std::vector<std::string>{"Line   2: Position 8: Target \"9-9\" not found."});
+    EXPECT_EQ(Text(7, "Target Name", 1), "One");
+    EXPECT_EQ(Text(7, "Target Name", 0), "");
+}
+
+TEST_F(SampleEditorFileTest, ColumnScoresJudgeTheirTexts) {
+    Intf<IColumnImporters> importers = ColumnImporterRegistry()->GetImporters(SampleEditorImporterType);
+    for (int i = 0; i < importers->GetCount(); ++i)
+        Rtl::As<ISampleEditorColumnImporter>(importers->GetItems(i))->SetInfo(Table());
+    auto score = [&](const std::string& name, const TColumnTexts& cells) {
+        return importers->FindImporter(name)->DataValidityScore(cells);
+    };
+    EXPECT_EQ(score("General:Pos", {"1", "96"}), cisPerfect);
+    EXPECT_EQ(score("General:Pos", {"1", "97"}), cisBad);
+    EXPECT_EQ(score("General:Repl. Of", {"1", "2"}), cisGood);
+    EXPECT_EQ(score("General:Repl. Of", {"1", "1"}), cisPerfect);
+    EXPECT_EQ(score("General:Repl. Of", {"1", "", "3"}), cisPerfect);
+    EXPECT_EQ(score("General:Repl. Of", {"1", "x"}), cisBad);
+    EXPECT_EQ(score("General:Filt. Comb.", {"460-510", "500-550"}), cisPerfect);
+    EXPECT_EQ(score("General:Filt. Comb.", {"510-560"}), cisBad);
+    EXPECT_EQ(score("Sample Preferences:Color", {"255", "0"}), cisGood);
+    EXPECT_EQ(score("Sample Preferences:Color", {"255", "clRed"}), cisPerfect);
+    EXPECT_EQ(score("Sample Preferences:Color", {"255", "red"}), cisBad);
+    EXPECT_EQ(score("Sample Preferences:Width", {"1", "3"}), cisGood);
+    EXPECT_EQ(score("Sample Preferences:Width", {"1", "0"}), cisBad);
+    EXPECT_EQ(score("Sample Preferences:Line Style", {"psdash", ""}), cisPerfect);
+    EXPECT_EQ(score("Sample Preferences:Line Style", {"psCircle"}), cisBad);
+    EXPECT_EQ(score("Sample Preferences:Point Style", {"psCircle"}), cisPerfect);
+
+    // The bases other packages derive their columns from.
+    struct TDoubles : TChannelDoublePropertyImporter {};
+    struct TStyles : TChannelEnumPropertyImporter {
+        Rtl::PTypeInfo GetEnumTypeInfo() override { return PenStyleTypeInfo(); }
+    };
+    Intf<TChannelDoublePropertyImporter> doubles(Rtl::New<TDoubles>());
+    EXPECT_EQ(doubles->DataValidityScore({"1.5", "", "2e3"}), cisGood);
+    EXPECT_EQ(doubles->DataValidityScore({"1.5", "x"}), cisBad);
+    Intf<TChannelEnumPropertyImporter> styles(Rtl::New<TStyles>());
+    EXPECT_EQ(styles->DataValidityScore({"PSDOT", ""}), cisPerfect);
+    EXPECT_EQ(styles->DataValidityScore({"dotted"}), cisBad);
+    Intf<TEnumPropertyImporter> bare(Rtl::New<TEnumPropertyImporter>());
+    EXPECT_EQ(TnTest::MessageOf<ESampleEditorImporter>([&] { bare->DataValidityScore({"x"}); }),
+              "TEnumPropertyImporter must override method GetEnumTypeInfo and not call inherited.");
 }
 
 } // namespace SampleInformationTests
