@@ -1,6 +1,7 @@
 #include "persistence/impUserFinder.h"
 
 #include "persistence/impVantor2Database.h"
+#include "persistence/impZDFolders.h"
 #include "persistence/intCredentials.h"
 #include "persistence/intQuery.h"
 #include "foundation/framework/services/intService.h"
@@ -45,6 +46,7 @@ Intf<IDatabase> TVantorConnection::GetDatabase() {
     try {
         database->GetParams()->Clear();
         database->Connect();
+        database->SetFolderFactory(Intf<IFolderFactory>(Rtl::New<TFolderFactory>()).get());
     } catch (const EDatabaseConnect&) {
         throw EDatabaseConnect(NelkoFmt, "%s: Unable to connect to server \"%s\" at location \"%s\"!",
                                {service->GetServiceName(), FServerName, FLocation}, 1816, NelkoES_Warning);

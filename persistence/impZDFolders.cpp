@@ -55,6 +55,19 @@ std::map<std::string, TFolderCreator>& FolderClasses() {
     return classes;
 }
 
+// A folder object by class name for the given manager (none: a connection opened without one): the folder
+// classes by their names, any other class from the registry of classes by name.
+Intf<IInterface> CreateFolderObject(IPersistenceMgr* mgr, const std::string& aClassName) {
+    auto& classes = FolderClasses();
+    if (auto it = classes.find(aClassName); it != classes.end()) return it->second(mgr);
+    Rtl::TClass cls = Rtl::GetClass(aClassName);
+    if (!cls || !cls->CanCreate()) return nullptr;
+    Rtl::TObject* made = cls->Create();
+    Intf<IInterface> result = made->GetInterface<IInterface>();
+    if (!result) delete made;
+    return result;
+}
+
 } // namespace
 
 bool impZDFolders::HasForbiddenSequence(const std::string& name) { return name.find("\":/") != std::string::npos; }
@@ -1058,14 +1071,21 @@ Intf<IFolderEntry> TFolderSystem::CreateSubFolderEntry() {
 }
 
 Intf<IInterface> TFolderSystem::CreateObject(const std::string& aClassName) {
-    auto& classes = FolderClasses();
-    if (auto it = classes.find(aClassName); it != classes.end()) return it->second(FPersistenceMgr);
-    Rtl::TClass cls = Rtl::GetClass(aClassName);
-    if (!cls || !cls->CanCreate()) return nullptr;
-    Rtl::TObject* made = cls->Create();
-    Intf<IInterface> result = made->GetInterface<IInterface>();
-    if (!result) delete made;
-    return result;
+    return CreateFolderObject(FPersistenceMgr, aClassName);
+}
+
+std::function<Intf<IInterface>(const std::string&)> TFolderFactory::GetOnCreateObject() {
+    return [](const std::string& name) { return CreateFolderObject(nullptr, name); };
+}
+Intf<IFolder> TFolderFactory::CreateFolder() { return Rtl::As<IFolder>(CreateFolderObject(nullptr, "TFolder")); }
+Intf<IFolderEntry> TFolderFactory::CreateObjectEntry() {
+    return Rtl::As<IFolderEntry>(CreateFolderObject(nullptr, "TObjectEntry"));
+}
+Intf<IFolderEntry> TFolderFactory::CreateSubFolderEntry() {
+    return Rtl::As<IFolderEntry>(CreateFolderObject(nullptr, "TSubFolderEntry"));
+}
+Intf<IInterface> TFolderFactory::CreateObject(const std::string& aClassName) {
+    return CreateFolderObject(nullptr, aClassName);
 }
 
 void TFolderSystem::Open() {

@@ -327,6 +327,19 @@ private:
     bool FIsSystemFolder = false, FIsUserDefaultFolder = false;
 };
 
+// Folder objects made with no persistence manager, for a connection opened without one (the user finder's,
+// during a login); the same classes by name as the folder system's factory.
+class TFolderFactory : public TDebugNelkoIntfRoot, public IFolderFactory {
+    TN_CLASS(TFolderFactory, TDebugNelkoIntfRoot, IFolderFactory)
+    TN_FORWARD_IINTERFACE(TDebugNelkoIntfRoot)
+public:
+    std::function<Rtl::Intf<Rtl::IInterface>(const std::string& aClassName)> GetOnCreateObject() override;
+    Rtl::Intf<IFolder> CreateFolder() override;
+    Rtl::Intf<IFolderEntry> CreateObjectEntry() override;
+    Rtl::Intf<IFolderEntry> CreateSubFolderEntry() override;
+    Rtl::Intf<Rtl::IInterface> CreateObject(const std::string& aClassName) override;
+};
+
 // The tree: the root entry (never stored), the system folders and the factory of folder objects.
 class TFolderSystem : public TDebugNelkoIntfRoot,
                       public IPersistenceMgrObserver,

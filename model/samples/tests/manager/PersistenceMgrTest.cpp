@@ -1350,4 +1350,21 @@ TEST_F(PersistenceMgr, TheActiveUserClaimsTheActiveUserPropertyWhenItIsFree) {
     ReleaseAppPropertyMgr();
 }
 
+// A connection opened without a persistence manager (the user finder's during a login) gets its folder objects
+// from a factory that gives them none; the classes by name are the folder system's.
+TEST(FolderObjects, TheFactoryWithoutAManagerMakesTheFolderClassesByName) {
+    Intf<IFolderFactory> factory(Rtl::New<TFolderFactory>());
+    Intf<IFolder> folder = factory->CreateFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(Rtl::As<IBasePersistenceCapable>(folder)->GetPersistenceMgr());
+    EXPECT_TRUE(Rtl::Supports<IObjectEntry>(factory->CreateObjectEntry()));
+    EXPECT_TRUE(Rtl::Supports<ISubFolderEntry>(factory->CreateSubFolderEntry()));
+    for (const char* name : {"TFolder", "TObjectEntry", "TSubFolderEntry"}) {
+        Intf<IInterface> made = factory->GetOnCreateObject()(name);
+        ASSERT_TRUE(made) << name;
+        EXPECT_FALSE(Rtl::As<IBasePersistenceCapable>(made)->GetPersistenceMgr()) << name;
+    }
+    EXPECT_FALSE(factory->CreateObject("NoSuchFolderClass"));
+}
+
 } // namespace PersistenceMgrTests
