@@ -68,12 +68,7 @@ struct TFolderWorld {
         Settings::SetFolder(Settings::TRootKey::CurrentUser, (Server->Folder / "user").string());
         Settings::SetFolder(Settings::TRootKey::LocalMachine, (Server->Folder / "machine").string());
         const std::string location = "127.0.0.1:" + std::to_string(Server->Port);
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            store.OpenKey(impVantor2Database::AccountKey(location), true);
-            store.WriteString("UserName", "lab");
-            store.WriteString("Password", "bench pass");
-        }
+        impVantor2Database::WriteServerAccount(location, "lab", "bench pass");
         Framework = std::make_unique<TnTest::TServiceHarness>();
         auto* config = Framework->ConfigFolder("KORAL_ObjectPersistence");
         Intf<IVodConfigFolder> known = config->CreateFolder("KnownServers");

@@ -92,12 +92,7 @@ struct TSetup : BenchSupport::TBenchServer {
         const std::string location = "127.0.0.1:" + std::to_string(Port);
         // The account as the operation software keeps it: in a private settings file.
         Settings::SetFolder(Settings::TRootKey::CurrentUser, (Folder / "settings").string());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            store.OpenKey(impVantor2Database::AccountKey(location), true);
-            store.WriteString("UserName", User);
-            store.WriteString("Password", Password);
-        }
+        impVantor2Database::WriteServerAccount(location, User, Password);
         Adapter = Intf<TVantorDatabase>(Rtl::New<TVantorDatabase>());
         Adapter->SetLocation(location);
         Adapter->Connect();

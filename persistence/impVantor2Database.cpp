@@ -100,6 +100,14 @@ bool ReadServerAccount(const std::string& location, std::string& user, std::stri
            ReadAccountFrom(Settings::TRootKey::LocalMachine, key, user, password);
 }
 
+bool WriteServerAccount(const std::string& location, const std::string& user, const std::string& password) {
+    Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
+    if (!store.OpenKey(AccountKey(location), true)) return false;
+    store.WriteString("UserName", user);
+    store.WriteString("Password", password);
+    return true;
+}
+
 std::int64_t HeartbeatInterval(const std::string& text) {
     if (text.empty()) return DefaultHeartbeatMs;
     Rtl::Intf<ItcDateTime> time = CotcDateTime::CreateInstance();

@@ -97,6 +97,9 @@ std::string AccountKey(const std::string& location);
 // The account of the location from the user's, else the machine's settings; false when neither holds a user
 // name in a settings file private to its owner.
 bool ReadServerAccount(const std::string& location, std::string& user, std::string& password);
+// Keeps the location's account in the user's settings (where ReadServerAccount looks first); false when the key
+// cannot be opened.
+bool WriteServerAccount(const std::string& location, const std::string& user, const std::string& password);
 // The text of halvern/GLOS/ZAVI/XMC/UpdateEngine/QueueSize in the server's status as a number; -1 without one.
 std::int32_t QueueSizeOfStatus(const std::string& status);
 // The heartbeat interval of a "hh:nn:ss" text; DefaultHeartbeatMs for a text that is no time.

@@ -74,12 +74,7 @@ public:
         Server = std::make_unique<ServerTest::TRunningDaemon>(Store->FileName(), Account, AccountPassword);
         if (!Server->Running()) throw std::runtime_error("the object server did not start");
         Location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            store.OpenKey(BaseStore::impVantor2Database::AccountKey(Location), true);
-            store.WriteString("UserName", Account);
-            store.WriteString("Password", AccountPassword);
-        }
+        BaseStore::impVantor2Database::WriteServerAccount(Location, Account, AccountPassword);
         auto* config = Framework.ConfigFolder("KORAL_ObjectPersistence");
         Rtl::Intf<BaseRuntime::IVodConfigFolder> known = config->CreateFolder("KnownServers");
         known->SetValueByName("ActiveServer", "Lab");

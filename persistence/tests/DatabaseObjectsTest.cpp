@@ -184,12 +184,7 @@ protected:
         Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), User, Password);
         ASSERT_TRUE(Server->Running());
         const std::string location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(location), true));
-            store.WriteString("UserName", User);
-            store.WriteString("Password", Password);
-        }
+        ASSERT_TRUE(impVantor2Database::WriteServerAccount(location, User, Password));
         A = Intf<TVantorDatabase>(Rtl::New<TVantorDatabase>());
         A->SetLocation(location);
         A->Connect();

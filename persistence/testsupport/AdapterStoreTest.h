@@ -62,12 +62,7 @@ protected:
         Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), Account, AccountPassword);
         ASSERT_TRUE(Server->Running());
         const std::string location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            ASSERT_TRUE(store.OpenKey(BaseStore::impVantor2Database::AccountKey(location), true));
-            store.WriteString("UserName", Account);
-            store.WriteString("Password", AccountPassword);
-        }
+        ASSERT_TRUE(BaseStore::impVantor2Database::WriteServerAccount(location, Account, AccountPassword));
         Mgr = Rtl::Intf<TAdapterMgr>(Rtl::New<TAdapterMgr>());
         Mgr->Db = Rtl::Intf<BaseStore::TVantorDatabase>(
             Rtl::New<BaseStore::TVantorDatabase>());

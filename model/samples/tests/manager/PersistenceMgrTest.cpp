@@ -173,12 +173,7 @@ protected:
         Server = std::make_unique<ServerTest::TRunningDaemon>(Store->FileName(), Account, AccountPassword);
         ASSERT_TRUE(Server->Running());
         Location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(Location), true));
-            store.WriteString("UserName", Account);
-            store.WriteString("Password", AccountPassword);
-        }
+        ASSERT_TRUE(impVantor2Database::WriteServerAccount(Location, Account, AccountPassword));
         auto* config = Framework.ConfigFolder("KORAL_ObjectPersistence");
         Intf<IVodConfigFolder> known = config->CreateFolder("KnownServers");
         known->SetValueByName("ActiveServer", "Lab");

@@ -60,12 +60,7 @@ protected:
         Server = std::make_unique<ServerTest::TRunningDaemon>(Store()->FileName(), User, Password);
         ASSERT_TRUE(Server->Running());
         Location = "127.0.0.1:" + std::to_string(Server->Port());
-        {
-            Settings::TSettingsStore store(Settings::TRootKey::CurrentUser);
-            ASSERT_TRUE(store.OpenKey(impVantor2Database::AccountKey(Location), true));
-            store.WriteString("UserName", User);
-            store.WriteString("Password", Password);
-        }
+        ASSERT_TRUE(impVantor2Database::WriteServerAccount(Location, User, Password));
         ::chmod(Settings::StoreFileName(Settings::TRootKey::CurrentUser).c_str(), 0600);
     }
     void TearDown() override {
