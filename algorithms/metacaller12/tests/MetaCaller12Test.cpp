@@ -158,7 +158,7 @@ TEST_F(MetaCaller12, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
 }
 
 TEST_F(MetaCaller12, RunsAgreeWithOctave) {
-    for (const std::string run : {"mixed", "nocontrols", "internal", "everyone"}) {
+    for (const std::string run : {"mixed", "nocontrols", "internal", "everyone", "overwrite", "zeros"}) {
         SCOPED_TRACE(run);
         const TRun r = FromReference(run);
         mxArray* control = nullptr;

@@ -155,7 +155,17 @@ TEST(StdCurveFit15Library, StartsStopsAndExportsItsEntries) {
     lib.Stop();
     EXPECT_EQ(libmmfileStartCount(), mmfile);
     EXPECT_EQ(mclFindRoutine("StdCurve_Interface"), nullptr);
-    mxDestroyArray(one);
+    // Started again, the constants are rebuilt: a failed call gives the entry's own texts.
+    lib.Start();
+    mxArray* err = nullptr;
+    mxArray* r = lib.Get<TEntry>("mlfStdCurve_Interface")(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &err,
+                                                          one, one, one, one, one, one, one);
+    char* text = mxArrayToString(err);
+    EXPECT_EQ(std::string(text).rfind("Error 6520: Matlab Error occured in Standard Curve\r\n", 0), 0u);
+    mxFree(text);
+    lib.Stop();
+    for (mxArray* a : {one, err, r})
+        mxDestroyArray(a);
 }
 
 TEST_F(StdCurveFit15, FevalEntriesRefuseMoreThanTheDeclaredCounts) {

@@ -101,6 +101,15 @@ runs{end+1} = {'internal', [1 1 2 2 3], [1 2 1 2 1], [-1 -1 -1 -1 -1], [1 1 1 1 
   [20 30; 0 0; 20 30; 0 0; 0 0], [35 22 35 22 25], [0 0 0 0 0], zeros(5, 2), [0 0 0 0 0], [0 1 0 -1 1]};
 % Empty Target and SampleID: every control applies to every unknown; a failed negative control.
 runs{end+1} = {'everyone', [1 2 3 4], [1 1 1 1], [-1 -1 -1 -1], [], [], [1 1 2 3], zeros(4, 2), [20 21 25 30], [0 0 0 0], zeros(4, 2), [0 0 0 0], [1 0 1 1]};
+% An internal control that fails (no other positive curve at its position) fails the negative control measured
+% at the same position, and through it the unknowns of its target.
+runs{end+1} = {'overwrite', [1 1 2 3], [1 2 1 1], [-1 -1 -1 -1], [1 1 1 2], [1 1 1 1], [3 4 1 1], ...
+  [0 0; 20 30; 0 0; 0 0], [0 35 22 24], [0 0 0 0], zeros(4, 2), [0 0 0 0], [-1 0 1 1]};
+% A failed negative control of target 0 guards every target; a failed external control of sample identity 0
+% guards every sample identity; curves that replicate another position.
+runs{end+1} = {'zeros', [1 2 3 4 5 6 6], [1 1 1 1 1 1 1], [-1 -1 -1 -1 -1 3 3], [0 1 2 3 3 1 2], [2 1 1 0 1 1 1], ...
+  [3 1 1 5 1 1 1], [0 0; 0 0; 0 0; 0 40; 0 0; 0 0; 0 0], [0 22 23 41 25 26 27], [0 0 0 -1 0 0 0], ...
+  zeros(7, 2), [0 0 0 0 0 0 0], [1 1 -1 1 0 1 1]};
 for k = 1:numel(runs)
   r = runs{k}; n = r{1};
   names = {'Position', 'Channel', 'ReplicateOf', 'Target', 'SampleID', 'Type', 'CPRange', 'CP', 'CPFlag', 'ConcRange', 'Conc', 'Call'};
