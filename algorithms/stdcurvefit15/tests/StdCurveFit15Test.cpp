@@ -320,6 +320,29 @@ TEST_F(StdCurveFit15, NonLinearPathFollowsTheNativeCurve) {
     EXPECT_NE(r.YIntercept(), 0.0);
 }
 
+TEST_F(StdCurveFit15, InRunShiftOnTheNonLinearPathMovesOnlyTheConcentrations) {
+    const TCurved s;
+    mxArray* cpOut = Column({18, 22.5, 27, 31.5});
+    const TResult plain = Run(Column(s.Cp), Column(s.Log), cpOut, mclCreateEmptyArray(), mclCreateEmptyArray(),
+                              mlfScalar(0));
+    const TResult shifted = Run(Column(s.Cp), Column(s.Log), cpOut, Column({25.9, 26.3, 26.0}), mlfScalar(3.5),
+                                mlfScalar(0));
+    ASSERT_EQ(shifted.ErrMsg(), "");
+    EXPECT_EQ(mxGetNumberOfElements(shifted.Efficiency()), 1u); // the non-linear path
+    // The calibrator's median crossing point through the native curve of the same standards.
+    const TResult calibrator = Run(Column(s.Cp), Column(s.Log), Column({26.0}), mclCreateEmptyArray(),
+                                   mclCreateEmptyArray(), mlfScalar(0));
+    const double delta = 3.5 - mxGetScalar(calibrator.LogConcOut);
+    const std::vector<double> p = Values(plain.LogConcOut), q = Values(shifted.LogConcOut);
+    ASSERT_EQ(p.size(), q.size());
+    for (std::size_t k = 0; k < p.size(); ++k)
+        EXPECT_NEAR(q[k], p[k] + delta, 1e-12) << k;
+    EXPECT_EQ(shifted.Slope(), plain.Slope());
+    EXPECT_EQ(shifted.FitError(), plain.FitError());
+    EXPECT_EQ(shifted.LinkConc(), plain.LinkConc());
+    EXPECT_EQ(mxGetScalar(shifted.Efficiency()), mxGetScalar(plain.Efficiency()));
+}
+
 TEST_F(StdCurveFit15, ThreeConcentrationsAndMethodTwoStayOnTheLine) {
     const TCurved s;
     const TResult line = Run(Column(s.Cp), Column(s.Log), Column({20, 30}), mclCreateEmptyArray(),
