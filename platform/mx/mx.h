@@ -341,11 +341,9 @@ void mclVarargoutFree(mlfVarargoutList* list);
 
 } // extern "C"
 
-// ==== Statistics built-ins (mxBuiltinsStats.cpp): what the standard-curve and quantification libraries call.
+// ==== Correlation coefficients (mxBuiltinsCorrcoef.cpp): what the nucleic-acid quantification calls.
 extern "C" {
 
-// Standard deviation divided by n - 1 along the first dimension whose size is not 1 (one value: 0; [] NaN).
-mxArray* mlfStd(mxArray* a);
 // corrcoef(x, y) of two arrays of equal element count, taken as columns: the 2 x 2 correlation matrix.
 mxArray* mlfCorrcoef(mxArray* x, mxArray* y);
 

@@ -520,20 +520,12 @@ TEST_F(MxBuiltins, WarningsOffReadsOfUnsetVariablesAndCallsByNameWithAnOutputCou
     mclLibTerm("PairLib");
 }
 
-// Standard deviation and correlation coefficients (values from GNU Octave 7: std([1 2; 3 5; 4 9]), std([2 4 7]),
-// corrcoef([1 2 3], [2 4 7]), corrcoef(1:4, [2 4 7 1])).
-TEST_F(MxBuiltins, StandardDeviationAndCorrelationAgreeWithOctave) {
+// Correlation coefficients (values from GNU Octave 7: corrcoef([1 2 3], [2 4 7]), corrcoef(1:4, [2 4 7 1])).
+TEST_F(MxBuiltins, CorrelationCoefficientsAgreeWithOctave) {
     const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-15 * std::max(1.0, std::fabs(want[i]))) << i;
     };
-    mxArray* sd = mlfStd(Matrix(3, 2, {1, 2, 3, 5, 4, 9}));
-    EXPECT_EQ(DimsOf(sd), (std::vector<mwSize>{1, 2}));
-    near(ValuesOf(sd), {1.5275252316519465, 3.5118845842842461});
-    near(ValuesOf(mlfStd(Matrix(1, 3, {2, 4, 7}))), {2.5166114784235831});
-    near(ValuesOf(mlfStd(Matrix(3, 1, {1, 2, 4}))), {1.5275252316519465});
-    EXPECT_EQ(ValuesOf(mlfStd(mlfScalar(5))), std::vector<double>{0});
-    EXPECT_TRUE(std::isnan(ValuesOf(mlfStd(mclCreateEmptyArray()))[0]));
     mxArray* c = mlfCorrcoef(Matrix(1, 3, {1, 2, 3}), Matrix(1, 3, {2, 4, 7}));
     EXPECT_EQ(DimsOf(c), (std::vector<mwSize>{2, 2}));
     near(ValuesOf(c), {1, 0.99339926779878285, 0.99339926779878285, 1});

@@ -1,5 +1,4 @@
-// Statistics built-ins: the standard deviation (divided by n - 1) along the first dimension that is not 1, and
-// the correlation coefficients of two vectors.
+// The correlation coefficients of two vectors.
 
 #include "platform/mx/mx.h"
 
@@ -8,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace MxBuiltinsStats {
+namespace MxBuiltinsCorrcoef {
 
 namespace {
 
@@ -34,50 +33,13 @@ double Mean(const double* p, std::size_t n, std::size_t stride) {
     return s / static_cast<double>(n);
 }
 
-// Two passes (the mean first): no cancellation for values far from zero. One value gives 0.
-double Deviation(const double* p, std::size_t n, std::size_t stride) {
-    if (n == 0) return std::numeric_limits<double>::quiet_NaN();
-    if (n == 1) return std::isfinite(p[0]) ? 0.0 : std::numeric_limits<double>::quiet_NaN();
-    const double m = Mean(p, n, stride);
-    double s = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        s += (p[i * stride] - m) * (p[i * stride] - m);
-    return std::sqrt(s / static_cast<double>(n - 1));
-}
-
 } // namespace
 
-} // namespace MxBuiltinsStats
+} // namespace MxBuiltinsCorrcoef
 
-using namespace MxBuiltinsStats;
+using namespace MxBuiltinsCorrcoef;
 
 extern "C" {
-
-mxArray* mlfStd(mxArray* a) {
-    const std::vector<double> v = Values(a);
-    const mwSize nd = mxGetNumberOfDimensions(a);
-    const mwSize* d = mxGetDimensions(a);
-    // [] gives NaN, as a reduction of no values.
-    if (v.empty() && nd == 2 && d[0] == 0 && d[1] == 0) return mxCreateDoubleScalar(Deviation(nullptr, 0, 1));
-    std::vector<mwSize> dims(d, d + nd);
-    mwSize k = 0;
-    while (k < nd && dims[k] == 1)
-        ++k;
-    if (k == nd) k = 0;
-    const mwSize len = dims[k];
-    mwSize inner = 1, outer = 1;
-    for (mwSize i = 0; i < k; ++i)
-        inner *= dims[i];
-    for (mwSize i = k + 1; i < nd; ++i)
-        outer *= dims[i];
-    dims[k] = 1;
-    mxArray* r = mxCreateNumericArray(nd, dims.data(), mxDOUBLE_CLASS, mxREAL);
-    double* out = mxGetPr(r);
-    for (mwSize o = 0; o < outer; ++o)
-        for (mwSize i = 0; i < inner; ++i)
-            out[i + inner * o] = Deviation(v.data() + i + inner * len * o, len, inner);
-    return r;
-}
 
 mxArray* mlfCorrcoef(mxArray* x, mxArray* y) {
     const std::vector<double> a = Values(x), b = Values(y);
