@@ -98,12 +98,12 @@ double Deviation(const std::vector<double>& v) {
     return std::sqrt(s / static_cast<double>(v.size() - 1));
 }
 
-// The native curve, run by name with eight inputs and no output; it writes the log concentrations of the
+// The native curve, run through the library's stub (as mlfVVeltraStdCrv: eight inputs, no output); it writes the log concentrations of the
 // queries into `result` and may reorder the standards' arrays in place, which the caller reads afterwards.
 void NativeCurve(mxArray* conc, mxArray* cpMedian, mxArray* cpDev, double numConc, mxArray* queries,
                  mxArray* result, double numQueries) {
-    mxArray* args[8] = {conc, cpMedian, cpDev, S(numConc), S(Num(NativeTolerance)), queries, result, S(numQueries)};
-    mclCallNative("VeltraStdCrv", 0, nullptr, 8, args);
+    NativeStub::Run(Library, "VeltraStdCrv", 0, nullptr,
+                    {conc, cpMedian, cpDev, S(numConc), S(Num(NativeTolerance)), queries, result, S(numQueries)});
 }
 
 void FitBody(int, mxArray** out, mxArray* const* in) {
