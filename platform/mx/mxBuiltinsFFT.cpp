@@ -74,13 +74,23 @@ void mclFftPow2(double* re, double* im, mwSize n, int inverse) {
             std::swap(im[i], im[j]);
         }
     }
-    const double pi = 3.141592653589793;
+    // Twiddles of the full length from the angle itself (not by repeated products, for the last digits), kept
+    // per thread for the length last used: stage len takes every (n / len)-th of them.
+    thread_local std::vector<double> cosines, sines;
+    if (cosines.size() != n / 2) {
+        const double pi = 3.141592653589793;
+        cosines.resize(n / 2);
+        sines.resize(n / 2);
+        for (mwSize k = 0; k < n / 2; ++k) {
+            const double ang = -2 * pi / static_cast<double>(n) * static_cast<double>(k);
+            cosines[k] = std::cos(ang);
+            sines[k] = std::sin(ang);
+        }
+    }
     for (mwSize len = 2; len <= n; len <<= 1) {
-        const mwSize half = len / 2;
-        const double ang = (inverse ? 2 : -2) * pi / static_cast<double>(len);
+        const mwSize half = len / 2, stride = n / len;
         for (mwSize k = 0; k < half; ++k) {
-            // Twiddles from the angle itself, not by repeated products, for the last digits.
-            const double wr = std::cos(ang * static_cast<double>(k)), wi = std::sin(ang * static_cast<double>(k));
+            const double wr = cosines[k * stride], wi = inverse ? -sines[k * stride] : sines[k * stride];
             for (mwSize s = 0; s < n; s += len) {
                 const mwSize a = s + k, b = a + half;
                 const double tr = re[b] * wr - im[b] * wi, ti = re[b] * wi + im[b] * wr;

@@ -15,23 +15,20 @@ namespace MxBuiltinsFminsearch {
 
 namespace {
 
-// Ascending with NaN last, equal values in their order; then reversed.
+// Ascending with NaN last, equal values in their order; then reversed: descending, and of equal values the later
+// first. The simplex is small and nearly in order after each pass, so an insertion sort in place does it.
+bool Less(double a, double b) {
+    if (std::isnan(b)) return !std::isnan(a);
+    return a < b;
+}
+
 void SortDescending(std::vector<double>& f, std::vector<double>& V, std::size_t n) {
     const std::size_t m = f.size();
-    std::vector<std::size_t> j(m);
-    for (std::size_t i = 0; i < m; ++i) j[i] = i;
-    std::stable_sort(j.begin(), j.end(), [&](std::size_t a, std::size_t b) {
-        if (std::isnan(f[b])) return !std::isnan(f[a]);
-        return f[a] < f[b];
-    });
-    std::reverse(j.begin(), j.end());
-    std::vector<double> f2(m), V2(V.size());
-    for (std::size_t c = 0; c < m; ++c) {
-        f2[c] = f[j[c]];
-        std::memcpy(&V2[c * n], &V[j[c] * n], n * sizeof(double));
-    }
-    f.swap(f2);
-    V.swap(V2);
+    for (std::size_t i = 1; i < m; ++i)
+        for (std::size_t k = i; k > 0 && !Less(f[k], f[k - 1]); --k) {
+            std::swap(f[k], f[k - 1]);
+            std::swap_ranges(&V[k * n], &V[k * n] + n, &V[(k - 1) * n]);
+        }
 }
 
 double Option(const mclFminsearchOptions* o, double mclFminsearchOptions::*field, double fallback) {
@@ -143,7 +140,7 @@ int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mc
         for (mwSize i = 0; i < n; ++i) vr[i] = 2 * vbar[i] - worst[i];
         const double fr = eval(vr.data());
         nf += 1;
-        vk = vr;
+        std::copy(vr.begin(), vr.end(), vk.begin());
         double fk = fr;
         if (fr > f[n - 1]) {
             if (fr > f[0]) {
@@ -151,7 +148,7 @@ int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mc
                 const double fe = eval(ve.data());
                 nf += 1;
                 if (fe > f[0]) {
-                    vk = ve;
+                    std::copy(ve.begin(), ve.end(), vk.begin());
                     fk = fe;
                 }
             }
@@ -166,7 +163,7 @@ int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mc
             const double fc = eval(vc.data());
             nf += 1;
             if (fc > f[n - 1]) {
-                vk = vc;
+                std::copy(vc.begin(), vc.end(), vk.begin());
                 fk = fc;
             } else {
                 for (mwSize j = 1; j < n; ++j) {

@@ -56,12 +56,16 @@ double ErrorFunction(const double* s, const double* x, const double* y, const do
     for (int k = 0; k < 6; ++k)
         if (!std::isfinite(s[k])) return std::numeric_limits<double>::infinity();
     const double m1 = s[0], b1 = s[1], m2 = s[2], b2 = s[3], x1 = s[4], x2 = s[5];
+    // The blend as one quintic in t (its four parts summed once per parameter vector, not per abscissa).
+    const double left = m1 * x1 + b1, right = m2 * x2 + b2, h = x2 - x1;
+    double q[6];
+    for (int k = 0; k < 6; ++k) q[k] = left * p0[k] + m1 * h * p1[k] + right * p3[k] + m2 * h * p4[k];
     double error = 0;
     for (std::size_t k = 0; k < m; ++k) {
         const double X = x[k];
         double approx = 0;
         if (x1 <= X && X <= x2)
-            approx = Blend(X, m1, b1, m2, b2, x1, x2);
+            approx = mclPolyval(q, 5, (X - x1) / h);
         else if (X > x2)
             approx = m2 * X + b2;
         else if (X < x1)

@@ -31,6 +31,24 @@ TVec Resample(const TVec& data, std::size_t n) {
     return out;
 }
 
+// exp(-i pi k / (2N)) for k = 0 .. N-1, kept per thread for the length last used.
+struct TShifts {
+    std::vector<double> Cos, Sin;
+};
+const TShifts& Shifts(std::size_t n) {
+    thread_local TShifts s;
+    if (s.Cos.size() != n) {
+        s.Cos.resize(n);
+        s.Sin.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double a = -Pi * static_cast<double>(k) / (2 * static_cast<double>(n));
+            s.Cos[k] = std::cos(a);
+            s.Sin[k] = std::sin(a);
+        }
+    }
+    return s;
+}
+
 // The orthonormal cosine transform of y (length N, a power of two) and its inverse, through one complex
 // transform of the reordered values.
 TVec Dct(const TVec& y) {
@@ -44,10 +62,8 @@ TVec Dct(const TVec& y) {
     TVec c(n);
     const double dn = static_cast<double>(n);
     c[0] = re[0] / std::sqrt(dn);
-    for (std::size_t k = 1; k < n; ++k) {
-        const double a = -Pi * static_cast<double>(k) / (2 * dn);
-        c[k] = 2 * (std::cos(a) * re[k] - std::sin(a) * im[k]) / std::sqrt(2 * dn);
-    }
+    const TShifts& w = Shifts(n);
+    for (std::size_t k = 1; k < n; ++k) c[k] = 2 * (w.Cos[k] * re[k] - w.Sin[k] * im[k]) / std::sqrt(2 * dn);
     return c;
 }
 
@@ -57,11 +73,11 @@ TVec Idct(const TVec& c) {
     TVec re(n), im(n);
     re[0] = c[0] * std::sqrt(dn);
     im[0] = 0;
+    const TShifts& sh = Shifts(n);
     for (std::size_t k = 1; k < n; ++k) {
-        const double a = Pi * static_cast<double>(k) / (2 * dn);
         const double w = c[k] * std::sqrt(2 * dn);
-        re[k] = w * std::cos(a);
-        im[k] = w * std::sin(a);
+        re[k] = w * sh.Cos[k];
+        im[k] = -w * sh.Sin[k];
     }
     mclFftPow2(re.data(), im.data(), n, 1);
     TVec y(n);
