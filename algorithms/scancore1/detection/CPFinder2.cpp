@@ -64,7 +64,8 @@ TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std
         const TPrepared p = CachePrepare(cycle, fluor, M, S);
         r.CP.assign(S, 1.0);
         r.Empty = false;
-        std::vector<TVec> status(S, TVec{cpsUnknown});
+        std::vector<TVec>& status = r.Status;
+        status.assign(S, TVec{cpsUnknown});
         TVec saturation, sn;
         ScaleSample(fluor, M, S, saturation, sn);
         const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];

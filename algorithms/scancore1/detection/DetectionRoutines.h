@@ -89,6 +89,7 @@ void CheckAgainstMaximum(const TVec& cycle, const TVec& fluor, std::size_t m, st
 // the trapped failure's text with the points as they stood.
 struct TFinderResult {
     TVec CP;
+    std::vector<TVec> Status; // per sample: one code, or the pair (cpsPunt, cpsComplete)
     bool Empty = true;
     std::string ErrMsg;
 };

@@ -4,6 +4,7 @@
 // their count texts); every value against GNU Octave's transcription (tests/data/detection_reference.txt); the
 // properties of real public curves and of synthetic ten-fold dilutions.
 
+#include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/Raises.h"
@@ -20,6 +21,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The routines' objects linked into this test need the name of a library that carries them.
+namespace ScanCore {
+const char LibraryName[] = "ScanCore1";
+}
 
 namespace CPFinderTests {
 
@@ -719,6 +725,51 @@ TEST_F(CPFinder, TenFoldDilutionsAreOrderedWithTheSlopeOfTheirEfficiency) {
         const double slope = (5 * sxy - sx * sy) / (5 * sxx - sx * sx);
         EXPECT_NEAR(slope, -1 / std::log10(1 + effs[e]), 0.1) << "efficiency " << effs[e];
     }
+}
+
+// The statuses are not among the finder's outputs: they are read from the routines' objects linked into this test,
+// each with the crossing point it leaves.
+TEST_F(CPFinder, EachStatusKeepsOrDropsItsCrossingPoint) {
+    using namespace ScanCore::Detection;
+    const auto run = [](const std::string& set) {
+        const auto& v = Ref().at(set);
+        std::vector<double> cyc;
+        for (std::size_t j = 0; j < v.Dims[1]; ++j) {
+            const std::vector<double> c = Cycles(40);
+            cyc.insert(cyc.end(), c.begin(), c.end());
+        }
+        return CPFinder2(cyc, v.Values, 40, v.Dims[1], 40, v.Dims[1]);
+    };
+    const TFinderResult plate = run("plate_curves"), dilution = run("dilution_curves");
+    std::vector<double> early;
+    for (double c : Cycles(40)) early.push_back(Amp(c, -5, 0.95)); // its second derivative peaks before the data
+    const TFinderResult none = CPFinder2(Cycles(40), early, 40, 1, 40, 1);
+    struct TCase {
+        const char* What;
+        const TFinderResult& Result;
+        std::size_t Sample;
+        std::vector<double> Status;
+        double CP; // NaN: the reference value
+    };
+    const double ref = std::nan("");
+    const TCase cases[] = {
+        {"complete", plate, 0, {cpsComplete}, ref},
+        {"incomplete at the cycle of row M - 4", plate, 2, {cpsIncomplete}, 36},
+        {"negative (flat)", plate, 4, {cpsNegative}, 0},
+        {"negative (drift)", plate, 5, {cpsNegative}, 0},
+        {"punt, saturated: the parabola's point stays", dilution, 6, {cpsPunt, cpsComplete}, ref},
+        {"punt, saturated, no parabola", plate, 3, {cpsPunt, cpsComplete}, 0},
+        {"unknown", none, 0, {cpsUnknown}, 0},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_EQ(c.Result.ErrMsg, "") << c.What;
+        EXPECT_EQ(c.Result.Status.at(c.Sample), c.Status) << c.What;
+        const double want = !std::isnan(c.CP)                  ? c.CP
+                            : &c.Result == &plate ? Ref().at("plate_cp").Values[c.Sample]
+                                                  : Ref().at("dilution_cp").Values[c.Sample];
+        EXPECT_NEAR(c.Result.CP.at(c.Sample), want, 1e-6) << c.What;
+    }
+    EXPECT_GT(dilution.CP[6], 0);
 }
 
 } // namespace CPFinderTests
