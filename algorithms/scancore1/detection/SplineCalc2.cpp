@@ -27,10 +27,16 @@ constexpr double p4ppp[3] = {-180, 168, -24};
 constexpr double NODES_TO_KEEP = 7, TOLERANCE = 1e-6, DiffusionPasses = 10, DiffusionStep = 0.125;
 constexpr double MaxIter = 100, MaxFunEvals = 500;
 
+// Horner's scheme of a quintic (as the run time's polyval), here inline: the fit evaluates it most.
+inline double Quintic(const double* p, double t) {
+    double v = 0;
+    for (int k = 0; k < 6; ++k) v = v * t + p[k];
+    return v;
+}
+
 double Blend(double x, double m1, double b1, double m2, double b2, double x1, double x2) {
     const double left = m1 * x1 + b1, right = m2 * x2 + b2, h = x2 - x1, t = (x - x1) / h;
-    return left * mclPolyval(p0, 5, t) + m1 * mclPolyval(p1, 5, t) * h + right * mclPolyval(p3, 5, t) +
-           m2 * mclPolyval(p4, 5, t) * h;
+    return left * Quintic(p0, t) + m1 * Quintic(p1, t) * h + right * Quintic(p3, t) + m2 * Quintic(p4, t) * h;
 }
 
 // A method test: the text equals the method's name or a leading part of it.
@@ -65,7 +71,7 @@ double ErrorFunction(const double* s, const double* x, const double* y, const do
         const double X = x[k];
         double approx = 0;
         if (x1 <= X && X <= x2)
-            approx = mclPolyval(q, 5, (X - x1) / h);
+            approx = Quintic(q, (X - x1) / h);
         else if (X > x2)
             approx = m2 * X + b2;
         else if (X < x1)
