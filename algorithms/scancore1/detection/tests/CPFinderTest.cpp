@@ -306,6 +306,11 @@ TEST_F(CPFinder, FailuresInsideTheFinderBecomeItsTextAndNothingHangs) {
     EXPECT_EQ(text.rfind("Matlab error in Cp Finder2 ", 0), 0u) << text;
     EXPECT_GT(text.size(), std::string("Matlab error in Cp Finder2 ").size());
     EXPECT_TRUE(cp.empty());
+    // Cycle numbers far from the row positions put the spline's rows outside the data: the text, and the points as
+    // they stood (all ones before any sample was done).
+    const auto [ones, why] = Find(Column(Cycles(40, 101)), Column(curve));
+    EXPECT_EQ(why, "Matlab error in Cp Finder2 Index exceeds matrix dimensions.");
+    EXPECT_EQ(ones, std::vector<double>{1});
     // Flat, zero, NaN and short inputs end with a text or 0, never a hang.
     const double nan = std::nan("");
     const std::vector<std::vector<double>> odd = {std::vector<double>(40, 0.0), std::vector<double>(40, 1234.5),
