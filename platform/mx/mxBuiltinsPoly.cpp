@@ -1,0 +1,146 @@
+// Polynomials: the least-squares fit of a given degree (Householder QR of the Vandermonde matrix, so that a fit
+// over cycle numbers far from zero keeps its digits) with the residual norm, and the evaluation by Horner's
+// scheme.
+
+#include "platform/mx/mx.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace MxBuiltinsPoly {
+
+namespace {
+
+std::vector<double> Values(const mxArray* a, const char* what) {
+    if (!a) mlfError((std::string(what) + ": a null array was passed.").c_str());
+    if (!mxIsDouble(a)) mlfError((std::string(what) + ": the values must be double.").c_str());
+    const mwSize n = mxGetNumberOfElements(a);
+    std::vector<double> v(n);
+    if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
+    return v;
+}
+
+bool IsVector(const mxArray* a) {
+    return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
+}
+
+// Least squares by Householder QR of A (m x c, by columns, overwritten): b (m values, overwritten) gives the
+// solution in its first c values; R (c x c by columns) when wanted. Rank deficiency is refused.
+void SolveQR(std::vector<double>& A, std::size_t m, std::size_t c, std::vector<double>& b, double* R) {
+    double largest = 0;
+    for (std::size_t k = 0; k < c; ++k) {
+        double* ak = &A[k * m];
+        double norm = 0;
+        for (std::size_t i = k; i < m; ++i) norm = std::hypot(norm, ak[i]);
+        if (k == 0) largest = norm;
+        if (!(norm > largest * 64 * static_cast<double>(m) * 2.220446049250313e-16) || norm == 0)
+            mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
+        const double alpha = ak[k] > 0 ? -norm : norm;
+        // v = a_k(k:m) - alpha e_1, stored in place; beta = 2 / (v'v)
+        ak[k] -= alpha;
+        double vv = 0;
+        for (std::size_t i = k; i < m; ++i) vv += ak[i] * ak[i];
+        for (std::size_t j = k + 1; j < c; ++j) {
+            double* aj = &A[j * m];
+            double s = 0;
+            for (std::size_t i = k; i < m; ++i) s += ak[i] * aj[i];
+            s = 2 * s / vv;
+            for (std::size_t i = k; i < m; ++i) aj[i] -= s * ak[i];
+        }
+        double s = 0;
+        for (std::size_t i = k; i < m; ++i) s += ak[i] * b[i];
+        s = 2 * s / vv;
+        for (std::size_t i = k; i < m; ++i) b[i] -= s * ak[i];
+        ak[k] = alpha; // the diagonal of R; below it the reflector is no longer needed
+    }
+    for (std::size_t k = c; k-- > 0;) {
+        double s = b[k];
+        for (std::size_t j = k + 1; j < c; ++j) s -= A[j * m + k] * b[j];
+        b[k] = s / A[k * m + k];
+    }
+    if (R)
+        for (std::size_t j = 0; j < c; ++j)
+            for (std::size_t i = 0; i < c; ++i) R[i + j * c] = i <= j ? A[j * m + i] : 0.0;
+}
+
+void Fit(const double* x, const double* y, std::size_t n, int degree, double* p, double* normr, double* R) {
+    if (degree < 0) mlfError("polyfit: the degree must be a non-negative integer.");
+    const std::size_t c = static_cast<std::size_t>(degree) + 1;
+    if (n < c) mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
+    std::vector<double> A(n * c), b(y, y + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = 1;
+        for (std::size_t j = c; j-- > 0;) {
+            A[j * n + i] = v;
+            v *= x[i];
+        }
+    }
+    SolveQR(A, n, c, b, R);
+    for (std::size_t j = 0; j < c; ++j) p[j] = b[j];
+    if (normr) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = y[i] - mclPolyval(p, degree, x[i]);
+            s += r * r;
+        }
+        *normr = std::sqrt(s);
+    }
+}
+
+} // namespace
+
+} // namespace MxBuiltinsPoly
+
+using namespace MxBuiltinsPoly;
+
+extern "C" {
+
+void mclPolyfit(const double* x, const double* y, mwSize n, int degree, double* p, double* normr) {
+    Fit(x, y, n, degree, p, normr, nullptr);
+}
+
+double mclPolyval(const double* p, int degree, double x) {
+    double v = 0;
+    for (int k = 0; k <= degree; ++k) v = v * x + p[k];
+    return v;
+}
+
+mxArray* mlfPolyfit(mxArray** S, mxArray* x, mxArray* y, mxArray* n) {
+    const std::vector<double> xv = Values(x, "polyfit"), yv = Values(y, "polyfit");
+    if (!IsVector(x) || !IsVector(y) || xv.size() != yv.size())
+        mlfError("polyfit: X and Y must be vectors of the same size.");
+    const double d = n ? mxGetScalar(n) : std::nan("");
+    if (!n || mxGetNumberOfElements(n) != 1 || !(d >= 0) || d != std::floor(d) || d > 100)
+        mlfError("polyfit: N must be a non-negative integer.");
+    const int degree = static_cast<int>(d);
+    const std::size_t c = static_cast<std::size_t>(degree) + 1;
+    std::vector<double> p(c), R(c * c);
+    double normr = 0;
+    Fit(xv.data(), yv.data(), xv.size(), degree, p.data(), &normr, R.data());
+    mxArray* r = mxCreateDoubleMatrix(1, c, mxREAL);
+    std::memcpy(mxGetPr(r), p.data(), c * sizeof(double));
+    if (S) {
+        const char* fields[] = {"R", "df", "normr"};
+        mxArray* s = mxCreateStructMatrix(1, 1, 3, fields);
+        mxArray* rr = mxCreateDoubleMatrix(c, c, mxREAL);
+        std::memcpy(mxGetPr(rr), R.data(), c * c * sizeof(double));
+        mxSetField(s, 0, "R", rr);
+        mxSetField(s, 0, "df", mlfScalar(static_cast<double>(xv.size()) - static_cast<double>(c)));
+        mxSetField(s, 0, "normr", mlfScalar(normr));
+        *S = s;
+    }
+    return r;
+}
+
+mxArray* mlfPolyval(mxArray* p, mxArray* x) {
+    const std::vector<double> pv = Values(p, "polyval"), xv = Values(x, "polyval");
+    if (!IsVector(p)) mlfError("polyval: P must be a vector.");
+    mxArray* r = mxCreateNumericArray(mxGetNumberOfDimensions(x), mxGetDimensions(x), mxDOUBLE_CLASS, mxREAL);
+    for (std::size_t i = 0; i < xv.size(); ++i)
+        mxGetPr(r)[i] = pv.empty() ? 0.0 : mclPolyval(pv.data(), static_cast<int>(pv.size()) - 1, xv[i]);
+    return r;
+}
+
+} // extern "C"
