@@ -2,6 +2,7 @@
 
 #include "model/intChannel.h"
 #include "model/intRun.h"
+#include "model/tcStream.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impCCCalculators.h"
 #include "model/samples/impFloatAcquisitionStore.h"
@@ -15,9 +16,6 @@
 
 #include <algorithm>
 
-#include <cstdio>
-#include <locale>
-#include <sstream>
 
 using namespace BaseRuntime;
 
@@ -25,50 +23,33 @@ namespace BaseModel {
 
 namespace {
 
-// A cube as one list item per outer entry: its rows separated by ";", values by blanks, each in the shortest
-// form that reads back exactly (the model's cube writer is not in the build yet).
+// The data set's cubes go through the model's cube writer at full precision (no fixed-point exponent).
+constexpr std::int32_t CubeFullPrecision = 2147483647;
+
 void WriteCube(IQblStreamWriter* writer, const TtcFloatCube& cube, const std::string& name) {
-    writer->WriteStartList(cube.Length(), name);
+    BaseStore::TFloatCube planes(static_cast<std::size_t>(cube.Length()));
     for (std::int32_t i = 0; i < cube.Length(); ++i) {
-        std::string text;
-        char buf[40];
         const TtcFloatMatrix& m = cube[i];
-        for (std::int32_t r = 0; r < m.Length(); ++r) {
-            if (r) text += ';';
-            for (std::int32_t k = 0; k < m[r].Length(); ++k) {
-                if (k) text += ' ';
-                std::snprintf(buf, sizeof buf, "%.17g", m[r][k]);
-                text += buf;
-            }
-        }
-        writer->WriteListItem(text, "");
+        auto& plane = planes[static_cast<std::size_t>(i)];
+        plane.resize(static_cast<std::size_t>(m.Length()));
+        for (std::int32_t r = 0; r < m.Length(); ++r)
+            plane[static_cast<std::size_t>(r)].assign(m[r].Data(), m[r].Data() + m[r].Length());
     }
-    writer->WriteEndList();
+    tcStream::WriteFloatCube(name, planes, CubeFullPrecision, writer);
 }
 
 TtcFloatCube ReadCube(IQblStreamReader* reader, const std::string& name) {
+    BaseStore::TFloatCube planes;
+    tcStream::ReadFloatCube(name, planes, reader);
     TtcFloatCube cube;
-    const std::int32_t n = reader->ReadStartList(name);
-    cube.SetLength(n);
-    for (std::int32_t i = 0; i < n; ++i) {
-        std::vector<std::vector<double>> rows;
-        std::stringstream text(reader->ReadListItem());
-        std::string row;
-        while (std::getline(text, row, ';')) {
-            std::istringstream values(row);
-            values.imbue(std::locale::classic());
-            std::vector<double> r;
-            double v;
-            while (values >> v) r.push_back(v);
-            rows.push_back(std::move(r));
-        }
+    cube.SetLength(static_cast<std::ptrdiff_t>(planes.size()));
+    for (std::size_t i = 0; i < planes.size(); ++i) {
         TtcFloatMatrix m;
-        m.SetLength(static_cast<std::ptrdiff_t>(rows.size()));
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            m[static_cast<std::int32_t>(r)] = TtcDoubleArray::FromSpan(rows[r]);
-        cube[i] = m;
+        m.SetLength(static_cast<std::ptrdiff_t>(planes[i].size()));
+        for (std::size_t r = 0; r < planes[i].size(); ++r)
+            m[static_cast<std::int32_t>(r)] = TtcDoubleArray::FromSpan(planes[i][r]);
+        cube[static_cast<std::int32_t>(i)] = m;
     }
-    reader->ReadEndList();
     return cube;
 }
 
@@ -202,43 +183,13 @@ std::int32_t CapacityOfRun(IBaseRun* run) {
     return container ? container->GetSampleCount() : 0;
 }
 
-// A cube as one list item per sample row (acquisitions by ";", channels by blanks), as the calculators' results.
 void WriteStoreCube(IQblStreamWriter* writer, const TFloatCube& cube, const std::string& name) {
-    writer->WriteStartList(static_cast<std::int32_t>(cube.size()), name);
-    for (const TFloatMatrix& m : cube) {
-        std::string text;
-        char buf[40];
-        for (std::size_t a = 0; a < m.size(); ++a) {
-            if (a) text += ';';
-            for (std::size_t k = 0; k < m[a].size(); ++k) {
-                if (k) text += ' ';
-                std::snprintf(buf, sizeof buf, "%.17g", m[a][k]);
-                text += buf;
-            }
-        }
-        writer->WriteListItem(text, "");
-    }
-    writer->WriteEndList();
+    tcStream::WriteFloatCube(name, cube, CubeFullPrecision, writer);
 }
 
 TFloatCube ReadStoreCube(IQblStreamReader* reader, const std::string& name) {
     TFloatCube cube;
-    const std::int32_t n = reader->ReadStartList(name);
-    for (std::int32_t i = 0; i < n; ++i) {
-        TFloatMatrix m;
-        std::stringstream rows(reader->ReadListItem());
-        std::string row;
-        while (std::getline(rows, row, ';')) {
-            std::istringstream values(row);
-            values.imbue(std::locale::classic());
-            TFloatArray r;
-            double v;
-            while (values >> v) r.push_back(v);
-            m.push_back(std::move(r));
-        }
-        cube.push_back(std::move(m));
-    }
-    reader->ReadEndList();
+    tcStream::ReadFloatCube(name, cube, reader);
     return cube;
 }
 
