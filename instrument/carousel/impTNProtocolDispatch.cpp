@@ -289,6 +289,14 @@ int TTNProtocolDispatch::EntriesOf(TProtocolReceiver* aReceiver) {
     return n;
 }
 
+int TTNProtocolDispatch::ReceiverEntries() {
+    std::lock_guard<std::recursive_mutex> lock(FReceiverLock);
+    int n = int(FCorruptReceivers.size() + FIncompleteReceivers.size() + FErrorReceivers.size());
+    for (auto& list : FCommandMap)
+        if (list) n += int(list->size());
+    return n;
+}
+
 TProtocolReceiver* TTNProtocolDispatch::CreateReceiver(const std::string& aName, std::int32_t aTimeout,
                                                        const TByteList& aCommands, bool aRelayErrors) {
     auto receiver = std::make_unique<TProtocolReceiver>(aName);

@@ -136,6 +136,8 @@ public:
     bool IgnoresUnhandled(std::uint8_t aCommand);
     // How many entries of the receiver the dispatcher's lists hold (tests).
     int EntriesOf(TProtocolReceiver* aReceiver);
+    // How many entries all lists hold together (tests).
+    int ReceiverEntries();
     void SetExtension(ITNExpModelExtension* aExtension) { FExtension = aExtension; }
 
 private:
