@@ -90,6 +90,35 @@ TEST_F(CarouselLine, FramesAreAcknowledgedAndAnswered) {
     Env->WaitForIdle();
 }
 
+TEST_F(CarouselLine, RawCommandsAndWrites) {
+    Start({});
+    std::vector<std::string> written;
+    struct TCommandLog {
+        std::vector<std::string>* Out;
+        void Sent(DeviceModel::IIOPortCommand* c) { Out->push_back(Hex(c->GetCommandData())); }
+    } commandLog{&written};
+    Env->SetOnCommandSend(TTNCommandSendEvent::Bind<&TCommandLog::Sent>(&commandLog));
+    // A frame written as raw bytes: no acknowledgement is awaited (the ACK goes to the garbage handler), the
+    // answer is taken by a receiver registered before the write.
+    auto answer = Env->SendCommand({0x02, 0x53, 0x2F, 0x03, 0x37, 0x3F}, {0x2F}, 3000);
+    EXPECT_EQ(answer->GetProtocolData()->GetAsString(), "1.23");
+    EXPECT_EQ(written, std::vector<std::string>{"02532F03373F"});
+    EXPECT_EQ(InstrumentObject->PicObject->Switches.load(), 0);
+    Env->Write(std::uint8_t(0x15), nullptr);
+    Env->Write(std::string("x"), nullptr);
+    EXPECT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1], "15");
+    EXPECT_EQ(Receivers(), 0);
+    // Without a port every write is an internal error, and nothing is reported as sent.
+    auto bare = Intf<ITNCommandEnvironment>(static_cast<ITNCommandEnvironment*>(Rtl::New<TTNCommandEnvironment>()));
+    bare->SetOnCommandSend(TTNCommandSendEvent::Bind<&TCommandLog::Sent>(&commandLog));
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { bare->Write(std::uint8_t(1), nullptr); }), "IOPort not assigned!!!");
+    EXPECT_THROW(bare->Write(TByteList{1}), Rtl::EAssertionFailed);
+    EXPECT_EQ(written.size(), 3u);
+    bare->WaitForIdle(); // before connecting: at once
+    EXPECT_EQ(bare->CreateSendProtocol(0x54, 0x16)->GetCommandComment(), "Firmware version.");
+}
+
 TEST_F(CarouselLine, NakThenAck) {
     Start({"nak-once"});
     auto answer = Env->SendProtocol(0x53, 0x2F, {}, false, {0x2F}, 3000, 1000, false);

@@ -5,6 +5,7 @@
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "foundation/testsupport/StreamFakes.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testsupport/Raises.h"
@@ -619,6 +620,52 @@ TEST(CarouselClasses, SamFileInfoAndSampleTypes) {
     EXPECT_EQ(SAMToTN4SampleType(BaseModelSupport::abtstPositive), 3);
     EXPECT_EQ(SAMToTN4SampleType(BaseModelSupport::abtstUnknown), 0);
     EXPECT_EQ(ITNCommItem::IID, DeviceModel::intZDInstrument::IEMCommItem::IID);
+
+    // Keyed streaming: the carousel id and whether the file exists; the batch id stays out.
+    auto* writer = Rtl::New<StreamFakes::TRecordingWriter>();
+    Intf<BaseRuntime::IQblStreamWriter> writerRef(static_cast<BaseRuntime::IQblStreamWriter*>(writer));
+    source.SaveToStream(writer);
+    EXPECT_EQ(writer->Entries, (StreamFakes::Recording{{"string", "CarouselId", "C7"}, {"bool", "Exists", "1"}}));
+    TSAMFileInfo back;
+    back.QVTBBatchId = "kept";
+    Intf<BaseRuntime::IQblStreamReader> reader(
+        static_cast<BaseRuntime::IQblStreamReader*>(Rtl::New<StreamFakes::TPlaybackReader>(writer->Entries)));
+    back.LoadFromStream(reader.get());
+    EXPECT_EQ(back.CarouselId, "C7");
+    EXPECT_TRUE(back.Exists);
+    EXPECT_EQ(back.QVTBBatchId, "kept");
+    Intf<BaseRuntime::IQblStreamReader> empty(
+        static_cast<BaseRuntime::IQblStreamReader*>(Rtl::New<StreamFakes::TPlaybackReader>()));
+    back.LoadFromStream(empty.get());
+    EXPECT_EQ(back.CarouselId, "C7");
+    EXPECT_TRUE(back.Exists);
+}
+
+// The family's model extension, for the comments of protocol errors.
+class TTestExtension : public Rtl::TInterfacedObject, public ITNExpModelExtension {
+    TN_CLASS(TTestExtension, Rtl::TInterfacedObject, ITNExpModelExtension)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<BaseRuntime::IObjectClass> GetExperimentObjectClass() override { return nullptr; }
+    bool GetCarouselIdRequired() override { return false; }
+    std::string LookupCmdComment(std::int32_t aCommand, TProcType aProcType) override {
+        return TNCmdCommentGenerator()->GenerateComment(aCommand, aProcType);
+    }
+};
+
+TEST(CarouselErrors, AProtocolErrorNamesTheCommandThroughTheExtension) {
+    Intf<ITNExpModelExtension> extension(static_cast<ITNExpModelExtension*>(Rtl::New<TTestExtension>()));
+    auto error = NewHandler13()->CreateErrorObject(36, nullptr);
+    std::string message;
+    try {
+        RaiseProtocolError(error.get(), 0x31, ptSTEP, "AB", extension.get());
+    } catch (const EProtocolError& e) {
+        message = e.Message();
+        EXPECT_EQ(e.ErrorNo(), 9160);
+        EXPECT_FALSE(e.Error);
+    }
+    EXPECT_EQ(message, "Received fatal error 36 0x24 (Rotor home position error.) from instrument!\r\n"
+                       "Cmd = 49 0x31 (Move carousel.), Data = AB");
 }
 
 } // namespace CarouselProtocolTests

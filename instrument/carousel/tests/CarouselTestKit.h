@@ -123,6 +123,21 @@ struct TModelFramework {
 
 // ---- An instrument and a PIC of the tests' own
 
+// Takes every byte no other handler takes (an ACK nobody waits for, bytes outside frames), installed last, as the
+// instrument's own garbage handler will be.
+class TGarbageHandler : public DeviceModel::TIOPortMessageHandler {
+    TN_CLASS(TGarbageHandler, DeviceModel::TIOPortMessageHandler)
+public:
+    bool CanHandleData(const void*, int count) override { return count > 0; }
+    void ProcessData(const void*, int count, bool& done, int& used, bool& rollback) override {
+        used = count > 0 ? 1 : 0;
+        done = true;
+        rollback = false;
+        Taken += used;
+    }
+    std::atomic<int> Taken{0};
+};
+
 class TTestPic : public Rtl::TInterfacedObject, public ITNPicProcessor {
     TN_CLASS(TTestPic, Rtl::TInterfacedObject, ITNPicProcessor)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
@@ -190,10 +205,15 @@ public:
         CmdEnv->SetIOPort(Port.get());
         NewDispatch();
         Rtl::As<ICmdEnvImpl>(CmdEnv)->IOPortConnecting(this);
+        GarbageObject = Rtl::New<TGarbageHandler>();
+        Garbage = Intf<DeviceModel::IIOPortMessageHandler>(static_cast<DeviceModel::IIOPortMessageHandler*>(GarbageObject));
+        Garbage->SetInstallAtEnd(true);
+        Port->InstallMessageHandler(Garbage.get());
     }
     void Disconnect() {
         if (!Port) return;
         Rtl::As<ICmdEnvImpl>(CmdEnv)->IOPortDisconnecting(this);
+        if (Garbage) Port->UninstallMessageHandler(Garbage.get());
         Port->Close();
         Port = nullptr;
     }
@@ -250,6 +270,8 @@ public:
     TTNProtocolDispatch* DispatchObject = nullptr;
     Intf<ITNProtocolDispatch> Dispatch;
     Intf<DeviceModel::IIOPort> Port;
+    TGarbageHandler* GarbageObject = nullptr;
+    Intf<DeviceModel::IIOPortMessageHandler> Garbage;
     std::atomic<int> Received{0};
     std::atomic<int> Retrievals{0};
 
