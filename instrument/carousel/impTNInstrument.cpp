@@ -4,6 +4,7 @@
 #include "platform/core/MainLoop.h"
 
 #include <chrono>
+#include <thread>
 
 namespace TNModel {
 
@@ -61,13 +62,17 @@ Intf<ITNProtocolMsgHandler> TTNCommandEnvironment::GetProtocolMsgHandler() {
     return FProtocolMsgHandler;
 }
 
-std::unique_lock<std::recursive_timed_mutex> TTNCommandEnvironment::LockExchange() {
-    std::unique_lock<std::recursive_timed_mutex> lock(FExchangeLock, std::defer_lock);
+std::unique_lock<std::recursive_mutex> TTNCommandEnvironment::LockExchange() {
+    std::unique_lock<std::recursive_mutex> lock(FExchangeLock, std::defer_lock);
     if (!Core::isMainThread()) {
         lock.lock();
         return lock;
     }
-    while (!lock.try_lock_for(std::chrono::milliseconds(10))) Core::processPending();
+    // Contended on the main thread: keep serving the main loop until the exchange of another thread is done.
+    while (!lock.try_lock()) {
+        Core::processPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return lock;
 }
 

@@ -75,7 +75,7 @@ public:
 
 private:
     // The exchange lock; a main thread waiting for it keeps serving the main loop.
-    std::unique_lock<std::recursive_timed_mutex> LockExchange();
+    std::unique_lock<std::recursive_mutex> LockExchange();
     Rtl::Intf<DeviceModel::IIOPort> RequirePort();
     Rtl::Intf<ITNSendProtocol> BuildProtocol(std::uint8_t aAddress, std::uint8_t aCommand, const TByteList& aData,
                                              bool aAddOffset);
@@ -88,7 +88,7 @@ private:
     TTNProtocolSendEvent FOnProtocolSend;
     Rtl::Intf<ITNProtocolMsgHandler> FProtocolMsgHandler;
     ITNInstrument* FInstrument = nullptr;
-    std::recursive_timed_mutex FExchangeLock;
+    std::recursive_mutex FExchangeLock;
 };
 
 } // namespace TNModel
