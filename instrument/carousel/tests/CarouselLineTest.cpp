@@ -197,6 +197,38 @@ TEST_F(CarouselLine, FramesCutOrDamagedOnTheLineReachTheirReceivers) {
     }
 }
 
+TEST_F(CarouselLine, FramesNobodyTakesAreLoggedAndQueued) {
+    Start({});
+    auto reader = InstrumentObject->Reader();
+    reader->RemoveProtocolHandler(Rtl::As<IProtocolHandler>(InstrumentObject->Dispatch).get());
+    Model.Framework.Errors->Reports.clear();
+    Env->SendProtocol(0x53, 0x2F, {}, false);
+    for (int i = 0; i < 500 && reader->GetUnhandledQueue()->GetCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(reader->GetUnhandledQueue()->GetCount(), 1);
+    auto frame = reader->GetUnhandledQueue()->GetFirstProtocol({0x2F});
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetProtocolData()->GetAsString(), "1.23");
+    ASSERT_EQ(Model.Framework.Errors->Reports.size(), 1u);
+    EXPECT_EQ(Model.Framework.Errors->Reports[0].ErrorNo, 1375u);
+    EXPECT_EQ(Model.Framework.Errors->Reports[0].Message,
+              "TN Protocol Message Handler: received protocol from instrument, but no protocol handler wanted it!\r\n"
+              "Cmd = 47 0x2F (Firmware version.), Data = 31 2E 32 33");
+}
+
+TEST_F(CarouselLine, ACorruptFrameRightAfterAProcessorSwitchIsDropped) {
+    TClockScale slow(100000); // a quiet window far longer than the test
+    Start({"bad-check"});
+    auto* bad = InstrumentObject->Dispatch->CreateReceiver("bad", 3000, {}, false);
+    bad->SetOtherProtocols({pqCorrupt});
+    InstrumentObject->Dispatch->SwitchingProcessors();
+    EXPECT_EQ(ErrorNoOf([&] { Env->SendProtocol(0x53, 0x2F, {}, false, {0x2F}, 300, 1000, false); }), 9209);
+    EXPECT_EQ(bad->QueuedCount(), 0);
+    EXPECT_TRUE(InstrumentObject->Reported().empty());
+    EXPECT_GE(InstrumentObject->Received.load(), 1);
+    InstrumentObject->Dispatch->DestroyReceiver(bad);
+}
+
 TEST_F(CarouselLine, AnErrorStatusComesBackAsAnErrorFrameAndIsLogged) {
     Start({"status=94"});
     auto answer = Env->SendProtocol(0x54, 0x2F, {}, false, {0x2F}, 3000, 1000, false);
