@@ -339,6 +339,16 @@ void TTNInstrumentError::AssignErrorInfo(ITNErrorHandler* aHandler) {
 
 // ---- TTNInstrumentErrorLog
 
+const Rtl::TPropertyTable& TTNInstrumentErrorLog::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TTNInstrumentErrorLog>()
+            .Property(
+                "ErrorHandler", [](TTNInstrumentErrorLog& log) { return log.GetErrorHandler(); },
+                [](TTNInstrumentErrorLog& log, Intf<ITNErrorHandler> value) { log.SetErrorHandler(value.get()); })
+            .Build();
+    return table;
+}
+
 Intf<ITNErrorHandler> TTNInstrumentErrorLog::GetErrorHandler() {
     std::lock_guard<std::mutex> lock(FHandlerLock);
     return FErrorHandler;

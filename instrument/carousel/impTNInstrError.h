@@ -5,6 +5,7 @@
 
 #include "instrument/carousel/intTNExpModel.h"
 #include "instrument/impZDInstrument.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <array>
 #include <exception>
@@ -119,6 +120,8 @@ class TTNInstrumentErrorLog : public DeviceModel::impZDInstrument::TEMInstrument
     TN_CLASS(TTNInstrumentErrorLog, DeviceModel::impZDInstrument::TEMInstrumentErrorLog, ITNInstrumentErrorLog)
     TN_FORWARD_IINTERFACE(DeviceModel::impZDInstrument::TEMInstrumentErrorLog)
 public:
+    // ErrorHandler (the handler that evaluates the entries).
+    static const Rtl::TPropertyTable& PublishedProperties();
     // Without an error handler the entry is still kept, with an empty remark and no severity.
     void Log(std::int32_t aError, double aDateTime, const std::string& aMsg) override;
     void ProvideErrorHandlerInfo() override;

@@ -437,6 +437,13 @@ TEST_F(ErrorLogs, ALoadedLogIsReEvaluatedForAnotherSeries) {
     EXPECT_DOUBLE_EQ(first->GetDateTime()->AsDateTime(), 46000.5);
 
     const std::string xml = BaseStore::uZDXML::ObjectToXMLString(log.get(), true, true, false, 1);
+    EXPECT_EQ(xml.find("ErrorHandler"), std::string::npos) << xml;
+    // The handler is a published property of the log.
+    auto* logObject = dynamic_cast<Rtl::TObject*>(log.get());
+    const Rtl::TPropInfo* prop = Rtl::GetPropInfo(logObject, "ErrorHandler");
+    ASSERT_TRUE(prop);
+    EXPECT_EQ(Rtl::GetInterfaceProp(logObject, prop).get(),
+              Rtl::Supports<Rtl::IInterface>(log->GetErrorHandler()).get());
     auto loaded = NewLog();
     BaseStore::uZDXML::XMLStringToObject(xml, loaded.get(), nullptr, true, false, true);
     ASSERT_EQ(loaded->GetCount(), 2);
