@@ -294,6 +294,8 @@ public:
     Rtl::Intf<INelkoConfiguration> Configuration;
     Rtl::Intf<IErrorHandler> ErrorHandler;
     Rtl::Intf<IEnvVariables> Variables;
+    // The application event log; a test that reads it sets one.
+    Rtl::Intf<INelkoEventLog> EventLog;
     int ConfigurationReleases = 0;
 
     // Everything back to a fresh start.
@@ -303,6 +305,7 @@ public:
         Configuration = nullptr;
         ErrorHandler = nullptr;
         Variables = nullptr;
+        EventLog = nullptr;
         ConfigurationReleases = 0;
     }
 
@@ -327,7 +330,10 @@ public:
     Rtl::Intf<IQAAS> GetQAAS() override {
         return Manager ? Rtl::Supports<IQAAS>(Manager->GetService(IQAAS::IID)) : Rtl::Intf<IQAAS>();
     }
-    Rtl::Intf<INelkoEventLog> GetEventLog() override { Unsupported("GetEventLog"); }
+    Rtl::Intf<INelkoEventLog> GetEventLog() override {
+        if (!EventLog) Unsupported("GetEventLog");
+        return EventLog;
+    }
     Rtl::Intf<IServiceManager> GetServiceManager() override { return Manager; }
     bool GetUnloadOnShutdown() override { return true; }
     bool GetUseConfigurationFile() override { return true; }
