@@ -948,6 +948,51 @@ TEST_F(PersistenceMgr, TheUserFinderFindsUsersByQueryAndByWalkingTheUsersFolder)
     EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { other->GetDatabase(); }), 1815);
 }
 
+namespace UserFinderTests {
+// The object server's database as a client sees it while the server's queries are busy (or not), counting the
+// queries it is asked.
+class TBusyDatabase : public TVantorDatabase {
+    TN_CLASS(TBusyDatabase, TVantorDatabase)
+public:
+    bool Busy = true;
+    int Queries = 0;
+    std::int32_t GetQueryBusyCount() override { return Busy ? 1 : TVantorDatabase::GetQueryBusyCount(); }
+    Intf<IQueryResults> Query(const std::string& query, bool continueOnErrors, bool proxiesOnly) override {
+        ++Queries;
+        return TVantorDatabase::Query(query, continueOnErrors, proxiesOnly);
+    }
+};
+} // namespace UserFinderTests
+
+TEST_F(PersistenceMgr, WhileTheServersQueriesAreBusyTheUserFinderWalksTheUsersFolder) {
+    using UserFinderTests::NameOf;
+    CreateDatabase();
+    LoginAs("admin");
+    Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_TRUE(account);
+    Intf<IEMUser> me = Security()->AddUser("Me Self", account->pw_name, "", "", {}, false, false);
+    Rtl::As<IEMList>(me->GetCredientialList())->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+    Mgr->SaveObject(me.get(), "", false);
+    const std::string sid = Rtl::As<IWindowsCredential>(me->GetCredientialList()->GetCredential(IWindowsCredential::IID))->GetSID();
+
+    auto* busy = Rtl::New<UserFinderTests::TBusyDatabase>();
+    Intf<IDatabase> database(static_cast<IDatabase*>(busy));
+    database->SetLocation(Location);
+    database->Connect();
+    Intf<IVantorConnection> connection(Rtl::New<TVantorConnection>(database.get()));
+    Intf<TUserFinder> finder(Rtl::New<TUserFinder>(connection.get()));
+    EXPECT_EQ(NameOf(finder->FindUserByLoginName("BOB")), "Bob Roe");
+    EXPECT_EQ(NameOf(finder->FindUserByName("me self")), "Me Self");
+    EXPECT_EQ(NameOf(finder->FindUserBySID(sid)), "Me Self");
+    EXPECT_EQ(NameOf(finder->FindUserByLoginName("nobody")), "(none)");
+    EXPECT_EQ(busy->Queries, 0) << "no query while the server is busy";
+    // Idle again: the query answers once the server has indexed the users.
+    busy->Busy = false;
+    EXPECT_TRUE(Eventually([&] { return NameOf(finder->FindUserByLoginName("bob")) == "Bob Roe" && busy->Queries > 0; }));
+    database->Disconnect();
+}
+
 } // namespace PersistenceMgrTests
 
 namespace PersistenceMgrTests {
@@ -1271,6 +1316,168 @@ TEST_F(PasswordLogin, TheElectronicRecordsCheckHoldsStoredAccountsToTheirFirstNa
                                 0),
               0u)
         << LastMessage;
+}
+
+namespace LoginTests {
+// The account authenticator with the command line's "LoginTo" argument of the test's choice.
+class TLoginToAuthenticator : public TWindowsAuthenticator {
+    TN_CLASS(TLoginToAuthenticator, TWindowsAuthenticator)
+public:
+    static inline std::string Argument;
+
+protected:
+    std::string LoginToArgument() override { return Argument; }
+};
+const Rtl::TClassRegistrar RegisterLoginTo(TLoginToAuthenticator::StaticClass());
+
+// The electronic-records authenticator on an account whose full name is the test's choice.
+class TNamedAccountAuthenticator : public TFDAWinAuthenticator {
+    TN_CLASS(TNamedAccountAuthenticator, TFDAWinAuthenticator)
+public:
+    static inline std::string FullName;
+
+protected:
+    void GetAccountFullNameAndComment(std::string& aFullName, std::string& aComment, const std::string&,
+                                      const std::string&) override {
+        aFullName = FullName;
+        aComment.clear();
+    }
+};
+const Rtl::TClassRegistrar RegisterNamedAccount(TNamedAccountAuthenticator::StaticClass());
+
+// Takes part in the login service's authenticators without being one of the authentication service's.
+class TZDOnlyAuthenticator : public TNelkoIntfRoot, public IZDAuthenticator {
+    TN_CLASS(TZDOnlyAuthenticator, TNelkoIntfRoot, IZDAuthenticator)
+    TN_FORWARD_INELKOINTFROOT(TNelkoIntfRoot)
+public:
+    bool GetRetryMultipleLocations() override { return false; }
+    bool GetRetrySingleLocation() override { return false; }
+    void Initialize(IObjectServerInfo*, const std::string&) override {}
+    void Loaded() override {}
+    void Shutdown() override {}
+};
+const Rtl::TClassRegistrar RegisterZDOnly(TZDOnlyAuthenticator::StaticClass());
+} // namespace LoginTests
+
+TEST_F(PasswordLogin, WithTwoKnownServersTheAccountLoginAsksForOneUnlessTheCommandLineNamesIt) {
+    Prepare(false);
+    Intf<IObjectServerInfo> info = Provider->GetObjectServerInfo();
+    // A second known server in the service's configuration (the same store under another name).
+    Intf<IVodConfigFolder> second =
+        Framework.ConfigFolder("KORAL_ObjectPersistence")->GetFolderByName("KnownServers")->CreateFolder("Server");
+    second->SetValueByName("Name", "Lab 2");
+    second->SetValueByName("Location", Location);
+    ASSERT_EQ(info->GetObjectServerList().size(), 2u);
+    // The first login of the run by password.
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    LoginTests::TLoginToAuthenticator::Argument.clear();
+    Service->ChooseAuthenticator("TLoginToAuthenticator");
+
+    // Asked: the server offered is the default; the one chosen becomes the default.
+    Handler->Calls = 0;
+    Handler->Server = "Lab 2";
+    Try("", "");
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_EQ(Handler->Calls, 1);
+    EXPECT_EQ(Handler->Defaults, (std::vector<std::string>{"Lab"}));
+    EXPECT_EQ(info->GetDefServerName(), "Lab 2");
+    // Not confirmed, or a server that is not known.
+    Handler->Confirmation = 0;
+    EXPECT_EQ(Try("", ""), 1832);
+    Handler->Confirmation = 1;
+    Handler->Server = "Nowhere";
+    EXPECT_EQ(Try("", ""), 1830);
+    EXPECT_EQ(info->GetDefServerName(), "Nowhere");
+    // A known server on the command line: no question.
+    Handler->Calls = 0;
+    LoginTests::TLoginToAuthenticator::Argument = "lab";
+    Try("", "");
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_EQ(Handler->Calls, 0);
+    EXPECT_EQ(info->GetDefServerName(), "lab");
+    // An unknown one on the command line: asked as without it.
+    LoginTests::TLoginToAuthenticator::Argument = "Elsewhere";
+    Handler->Server = "Lab";
+    Try("", "");
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_EQ(Handler->Calls, 1);
+    EXPECT_EQ(info->GetDefServerName(), "Lab");
+    LoginTests::TLoginToAuthenticator::Argument.clear();
+    // Without a login handler the question cannot be asked.
+    Context = Nelko()->GetQAAS()->CreateLoginContext("Main");
+    Context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Context->Login(); }), 1831);
+}
+
+TEST_F(PasswordLogin, TheElectronicRecordsCheckRefusesAStoredAccountWhoseLoginNameChanged) {
+    const std::string login = LoginTests::ProcessLogin();
+    ASSERT_FALSE(login.empty());
+    std::string upper = login;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, login);
+    Prepare(false, "", "", [&] {
+        // Stored under the account, with the login name in other case than the account's.
+        Intf<IEMUser> me = Security()->AddUser("Me Self", upper, intCredentials::DigestPassword("x"),
+                                               "Local Administrator", {}, false, false);
+        Rtl::As<IEMList>(me->GetCredientialList())
+            ->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+        Mgr->SaveObject(me.get(), "", false);
+    });
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    LoginTests::TNamedAccountAuthenticator::FullName = "Me Self";
+    Service->ChooseAuthenticator("TNamedAccountAuthenticator");
+    EXPECT_EQ(Try("", ""), 1828);
+    EXPECT_FALSE(Context->GetLoggedIn());
+    EXPECT_EQ(LastMessage.rfind("Your login name has changed, FDA restrictions prohibit this.  Please ask the windows "
+                                "administrator to change your login name back to it's value when you first ran the "
+                                "software",
+                                0),
+              0u)
+        << LastMessage;
+}
+
+TEST_F(PasswordLogin, TheElectronicRecordsCheckRefusesANewAccountWhoseNameIsTaken) {
+    Prepare(false, "", "", [&] {
+        Security()->AddUser("Pat Doe", "pat", intCredentials::DigestPassword("x"), "Local Administrator", {}, false,
+                            false);
+    });
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    Service->ChooseAuthenticator("TNamedAccountAuthenticator");
+    // Names compare without regard to case.
+    LoginTests::TNamedAccountAuthenticator::FullName = "PAT DOE";
+    ASSERT_TRUE(Eventually([&] { return Finder->FindUserByName("Pat Doe"); }));
+    EXPECT_EQ(Try("", ""), 1828);
+    EXPECT_FALSE(Context->GetLoggedIn());
+    EXPECT_EQ(LastMessage, "Another user with the name \"PAT DOE\" already exists. Please ask the windows administrator "
+                           "to change your name to one not already used by the software");
+    // A full name nobody has passes the check (what the commit then makes of the account is the manager's).
+    LoginTests::TNamedAccountAuthenticator::FullName = "Quinn Free";
+    LastMessage.clear();
+    Try("", "");
+    EXPECT_EQ(LastMessage.find("already exists"), std::string::npos) << LastMessage;
+    if (Context->GetLoggedIn()) Context->Logout();
+}
+
+TEST_F(PasswordLogin, NewAuthenticatorsNeedTheAuthenticationInterfaceAndServerInformation) {
+    Prepare(false);
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Service->NewAuthenticator(Mgr.get(), "TZDOnlyAuthenticator"); }),
+              1836);
+    EXPECT_EQ(TnTest::MessageOf<ENelkoException>([&] { Service->NewAuthenticator(Mgr.get(), "TZDOnlyAuthenticator"); }),
+              "Authenticator does not support the IQAAuthenticator interface.");
+    Intf<IPersistenceMgr> bare(static_cast<IPersistenceMgr*>(Rtl::New<TPersistenceMgr>(nullptr, "Bare")));
+    EXPECT_EQ(TnTest::MessageOf<ENelkoException>([&] { Service->NewAuthenticator(bare.get(), "VantorAuthenticator"); }),
+              "PersistenceMgr has no object server information, unable to create authenticator.");
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Service->NewAuthenticator(bare.get(), "VantorAuthenticator"); }),
+              1835);
+    // A made one is registered for the manager's login context, and is not the service's own.
+    Intf<IQAAuthenticator> made = Service->NewAuthenticator(Mgr.get(), "VantorAuthenticator");
+    ASSERT_TRUE(made);
+    auto* service = dynamic_cast<TLoginService*>(Service.get());
+    EXPECT_NE(Rtl::As<IInterface>(service->GetAuthenticator()).get(), Rtl::As<IInterface>(made).get());
+    Rtl::As<IZDAuthenticator>(made)->Shutdown();
 }
 
 TEST_F(PasswordLogin, SessionsLogInAndOutOnTheMainManagerAndOnTheirOwn) {
