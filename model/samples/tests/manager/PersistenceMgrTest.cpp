@@ -26,6 +26,7 @@
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/uPersStateMachine.h"
 
+#include "foundation/framework/impexp/intImpExp.h"
 #include "foundation/framework/security/impQAAS.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/framework/system/intSchema.h"
@@ -44,6 +45,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <array>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -104,6 +107,8 @@ public:
         TEMPersistent::LoadFromStream(r, owner, version);
         Text = r->ReadString("Text", "");
     }
+    std::string GetSummaryRoot() override { return "MgrTestDoc"; }
+    void SaveSummary(TSummaryVerbosity, IQblStreamWriter* w) override { w->WriteString(Text, "Text"); }
 };
 const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
 // A document of the colour-compensation category (unique names under a diagnostic policy); the query tools index
@@ -761,6 +766,182 @@ TEST_F(DiagnosticPersistenceMgr, TheFirstPasswordIsExpiredNamesAreUniqueAndRevis
     EXPECT_EQ(Rtl::As<IVantor2PersistenceInfo>(Rtl::As<IBasePCImpl>(Intf<IInterface>(I(doc.get())))->GetPersistenceInfo())
                   ->GetRevision(),
               revision + 1);
+}
+
+namespace NewDatabaseTests {
+// Reads ".mgrdoc" files: "doc;name;text" makes a document, anything else an object that is not a stored one.
+class TMgrDocImporter : public Rtl::TInterfacedObject, public IObjectImporter {
+    TN_CLASS(TMgrDocImporter, Rtl::TInterfacedObject, IObjectImporter)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IInterface> Execute(const std::string& fileName) override {
+        std::ifstream in(fileName);
+        if (!in) throw Rtl::Exception("cannot read " + fileName);
+        std::string kind, name, text;
+        std::getline(in, kind, ';');
+        std::getline(in, name, ';');
+        std::getline(in, text);
+        if (kind != "doc") return Intf<IInterface>(static_cast<IInterface*>(Rtl::New<Rtl::TInterfacedObject>()));
+        Intf<IInterface> made = Schema()->CreateObject(DocClass, nullptr, name);
+        dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(made)->GetObject())->Text = text;
+        return made;
+    }
+    Intf<IQblInterfaceList> ExecuteMulti(const std::string&) override { return nullptr; }
+    bool GetKeepUID() override { return false; }
+    void SetKeepUID(bool) override {}
+};
+const Rtl::TClassRegistrar RegisterMgrDocImporter(TMgrDocImporter::StaticClass());
+
+// Asks for objects of files: (file, owner's user name, destination path).
+struct TRequestedObjects {
+    std::vector<std::array<std::string, 3>> Objects;
+    void Handle(IPubArticle* article) {
+        if (Intf<IRequestNewObjectsArticle> request = Rtl::Supports<IRequestNewObjectsArticle>(article))
+            for (const auto& o : Objects) request->AddNewObject(o[0], o[1], o[2]);
+    }
+};
+} // namespace NewDatabaseTests
+
+TEST_F(PersistenceMgr, ANewDatabaseImportsTheRequestedObjectsAndReportsTheRefusedOnes) {
+    using NewDatabaseTests::TRequestedObjects;
+    Intf<IImpExpRegistry> registry = Rtl::Supports<IImpExpRegistry>(Framework.Manager->GetServiceByName("ImpExpRegistry"));
+    ASSERT_TRUE(registry);
+    registry->RegisterFileImporter("MgrDocs", "TMgrDocImporter", {"mgrdoc"}, false);
+    auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(Temp.File(name)) << text;
+        return Temp.File(name);
+    };
+    const std::string good = file("good.mgrdoc", "doc;Calibration;first run");
+    const std::string deep = file("deep.mgrdoc", "doc;Deep one;deep");
+    const std::string plain = file("plain.mgrdoc", "note");
+    const std::string orphan = file("orphan.mgrdoc", "doc;Orphan doc;x");
+    const std::string nested = file("nested.mgrdoc", "doc;Nested;x");
+    const std::string absent = Temp.File("absent.mgrdoc");
+    TRequestedObjects requests;
+    requests.Objects = {{good, "System Admin", "Data/Runs"},
+                        {deep, "System Admin", "Data/Imported/Deep"},
+                        {plain, "System Admin", "Data/Runs"},
+                        {orphan, "Nobody", "Data/Runs"},
+                        {nested, "System Admin", "Data/Runs/Calibration"},
+                        {absent, "System Admin", "Data/Runs"}};
+    Publisher->Subscribe("PersistenceMgr", "DBCreateNewObjects", TArticleHandler::Bind<&TRequestedObjects::Handle>(&requests));
+    CreateDatabase();
+    Publisher->Unsubscribe("PersistenceMgr", "DBCreateNewObjects",
+                           TArticleHandler::Bind<&TRequestedObjects::Handle>(&requests));
+    registry->UnregisterFileImporter("MgrDocs");
+
+    std::vector<std::string> errors;
+    for (std::size_t i = 0; i < MgrArticles.Names.size(); ++i)
+        if (MgrArticles.Names[i] == "DbCreateNewObjFailures") {
+            Rtl::TStrings* list = Rtl::As<INewObjectFailureArticle>(MgrArticles.Articles[i])->GetErrors();
+            for (int k = 0; k < list->Count(); ++k) errors.push_back(list->Strings(k));
+        }
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors[0], "Folder \"Orphan\" cannot be created, user \"Nobody\" does not exist");
+    EXPECT_EQ(errors[1], "Object \"" + plain + "\" cannot be imported, it does not support IEMPersistent");
+    EXPECT_EQ(errors[2], "Object \"" + orphan + "\" cannot be imported, user \"Nobody\" does not exist");
+    EXPECT_EQ(errors[3], "Object \"" + nested + "\" cannot be imported, destination \"Data/Runs/Calibration\" is not a folder");
+    EXPECT_EQ(errors[4].rfind("Object \"" + absent + "\" cannot be imported, ", 0), 0u) << errors[4];
+
+    LoginAs("admin");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    const std::string adminId = Rtl::As<IEMPersistent>(Security()->GetActiveUser())->GetUID();
+    Intf<IFolderEntry> calibration = Folder("Data/Runs")->GetEntryByName("Calibration");
+    ASSERT_TRUE(calibration);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(calibration)->GetOwnerId(), adminId);
+    auto* doc = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(calibration->GetTargetObject())->GetObject());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Text, "first run");
+    EXPECT_EQ(doc->GetOwnerUID(), adminId);
+    // A missing destination is made on the way.
+    Intf<IFolder> made = Folder("Data/Imported/Deep");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->GetEntryByName("Deep one"));
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(made)->GetOwnerId(), adminId);
+    EXPECT_FALSE(Folder("Data/Runs")->GetEntryByName("Orphan doc"));
+}
+
+TEST_F(PersistenceMgr, ASavedObjectsEntryCarriesItsSummary) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    // Without a summary generator the entry has none.
+    auto plain = NewDoc("Plain", "no generator");
+    runs->AddEntry(I(plain.get()), "");
+    EXPECT_EQ(Rtl::As<IObjectEntry>(runs->GetEntryByName("Plain"))->GetSummary(), "");
+    ASSERT_TRUE(Framework.Load("SummaryGenerator"));
+    auto doc = NewDoc("Summarised", "a first text");
+    runs->AddEntry(I(doc.get()), "");
+    Intf<IObjectEntry> entry = Rtl::As<IObjectEntry>(runs->GetEntryByName("Summarised"));
+    EXPECT_NE(entry->GetSummary().find("a first text"), std::string::npos) << entry->GetSummary();
+    EXPECT_NE(entry->GetSummary().find("<MgrTestDoc>"), std::string::npos) << entry->GetSummary();
+    doc->Text = "a second text";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    EXPECT_NE(entry->GetSummary().find("a second text"), std::string::npos) << entry->GetSummary();
+    // Stored with the entry: another client reads it without loading the object.
+    OpenOther();
+    Intf<IFolderEntry> other = Rtl::As<ISubFolderEntry>(Other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Runs", "/"))
+                                   ->GetFolder()
+                                   ->GetEntryByName("Summarised");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->GetIsTargetLoaded());
+    EXPECT_NE(Rtl::As<IObjectEntry>(other)->GetSummary().find("a second text"), std::string::npos);
+}
+
+TEST_F(PersistenceMgr, AnOldDatabaseGivesReadRightsOnOwnObjectsOnly) {
+    CreateDatabase();
+    LoginAs("admin");
+    auto* sec = dynamic_cast<TSecurityMgr*>(Security());
+    Intf<IFolder> runs = Folder("Data/Runs");
+    Intf<IFolder> mineFolder = runs->AddSubFolder("Admin's folder", false, "");
+    auto mine = NewDoc("Mine");
+    runs->AddEntry(I(mine.get()), "");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    auto theirs = NewDoc("Bob's");
+    Rtl::As<IBasePCImpl>(Intf<IInterface>(I(theirs.get())))->SetOwnerId(Rtl::As<IEMPersistent>(bob)->GetUID());
+    runs->AddEntry(I(theirs.get()), "");
+    // A database from before the role relationships: the administration folder holds no "RolesAndUsers", so users
+    // are found in no role and the policy's entry for users without a role lets them in.
+    Security()->GetSecurityPolicy()->CreateEntry("Users with no Role");
+    Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
+    Intf<IFolderEntry> relationships = Mgr->GetFolderSystem()->GetAdminFolder()->GetEntryByName("RolesAndUsers");
+    ASSERT_TRUE(relationships);
+    sec->DisableSecurity();
+    Impl()->DeleteEntry(relationships.get(), true);
+    sec->EnableSecurity();
+    Context->Logout();
+
+    Framework.Errors->Reports.clear();
+    LoginAs("admin");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    bool told = false;
+    for (const auto& report : Framework.Errors->Reports)
+        if (report.ErrorNo == 1314) {
+            told = true;
+            EXPECT_EQ(report.Message, "Old Database - you have read rights to your own objects and no rights to other's objects");
+        }
+    EXPECT_TRUE(told);
+    runs = Folder("Data/Runs");
+    Intf<IInterface> own = runs->GetEntryByName("Mine")->GetTargetObject();
+    Intf<IInterface> other = runs->GetEntryByName("Bob's")->GetTargetObject();
+    Intf<IInterface> folder = Folder("Data/Runs/Admin's folder");
+    struct Case {
+        const char* PermissionClass;
+        Intf<IInterface> Object;
+        TAccessType Access;
+        bool Granted;
+    };
+    const Case cases[] = {
+        {"Object Rights", own, atRead, true},       {"Object Rights", own, atModify, false},
+        {"Object Rights", own, atDelete, false},    {"Object Rights", other, atRead, false},
+        {"Object Rights", other, atModify, false},  {"Object Rights", folder, atRead, true},
+        {"Folder Rights", folder, atAdd, true},     {"Object Rights", folder, atDelete, false},
+        {"Folder Rights", folder, atRemove, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sec->CheckRights(c.PermissionClass, c.Object.get(), c.Access), c.Granted)
+            << Rtl::As<IBasePersistenceCapable>(c.Object)->GetName() << " " << static_cast<int>(c.Access);
 }
 
 TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) {
