@@ -1480,6 +1480,14 @@ TEST_F(ErrorLogSource, DeletingRemovesAnArchivedFileButNeverTheActiveOne) {
     EXPECT_EQ(Changes.Names, (std::vector<std::string>{"SelectedFlag", "ActiveLogFile"}));
     EXPECT_EQ(Rtl::As<IEMList>(files)->GetCount(), 2) << "the item stays in the list";
     Rtl::As<IEMRoot>(old)->RemoveModifiedHandler(TModificationEvent::Bind<&TChangeLog::Handle>(&Changes));
+    // A file gone before its entries were read: the log's own error.
+    Intf<INelkoEventLog> gone = MakeLog("Thermion_20261202_0800");
+    AddError(gone.get(), 3, NelkoES_Error, "Gone");
+    Intf<ILogFileList> again = NewList();
+    ASSERT_EQ(Rtl::As<IEMList>(again)->GetCount(), 2);
+    std::filesystem::remove(gone->GetFilename());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { again->GetItem(1)->GetLogItemCount(); }),
+              "Unable to load log entries from missing log file \"" + gone->GetFilename() + "\"!");
 }
 
 } // namespace ErrorLogSourceTests
