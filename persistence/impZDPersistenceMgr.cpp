@@ -593,11 +593,17 @@ void TPersistenceMgr::SaveFolderEntry(IFolderEntry* entry) {
     RequireDatabase("SaveFolderEntry");
     Intf<IFolderEntry> keep(entry);
     ObjectEvent(entry, oeBeforeSave);
-    // An object entry carries a short summary of its loaded object, for lists that do not load the objects.
+    // An object entry carries a short summary of its loaded object, for lists that do not load the objects. A
+    // summary that cannot be written is reported and the entry keeps its old one: it must not stop the save.
     if (Intf<IObjectEntryImpl> objectEntry = Rtl::Supports<IObjectEntryImpl>(keep); objectEntry && entry->GetIsTargetLoaded())
         if (Intf<ISummarySource> source = Rtl::Supports<ISummarySource>(objectEntry->GetObj()))
-            if (Intf<ISummaryGenerator> generator = GetSummaryGenerator())
-                objectEntry->SetSummary(generator->GenerateSummary(svLow, source.get()));
+            if (Intf<ISummaryGenerator> generator = GetSummaryGenerator()) {
+                try {
+                    objectEntry->SetSummary(generator->GenerateSummary(svLow, source.get()));
+                } catch (const std::exception&) {
+                    Silent(0, NelkoES_Warning, std::current_exception());
+                }
+            }
     Intf<IBasePersistenceCapable> pc = PC(entry);
     if (pc->GetIsPersistent()) {
         Intf<ILockInfo> info = FDatabase->GetLockInfo(pc.get());

@@ -108,7 +108,10 @@ public:
         Text = r->ReadString("Text", "");
     }
     std::string GetSummaryRoot() override { return "MgrTestDoc"; }
-    void SaveSummary(TSummaryVerbosity, IQblStreamWriter* w) override { w->WriteString(Text, "Text"); }
+    void SaveSummary(TSummaryVerbosity, IQblStreamWriter* w) override {
+        if (Text == "unsummarisable") throw Rtl::Exception("no summary of this text");
+        w->WriteString(Text, "Text");
+    }
 };
 const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
 // A document of the colour-compensation category (unique names under a diagnostic policy); the query tools index
@@ -879,6 +882,19 @@ TEST_F(PersistenceMgr, ASavedObjectsEntryCarriesItsSummary) {
     doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
     Mgr->SaveObject(I(doc.get()), "", false);
     EXPECT_NE(entry->GetSummary().find("a second text"), std::string::npos) << entry->GetSummary();
+    // A summary that cannot be written does not stop the save; it is reported and the entry keeps the last one.
+    Framework.Errors->Reports.clear();
+    doc->Text = "unsummarisable";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    EXPECT_NE(entry->GetSummary().find("a second text"), std::string::npos) << entry->GetSummary();
+    bool reported = false;
+    for (const auto& report : Framework.Errors->Reports) reported |= report.Message.find("no summary of this text") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(doc->GetIsModified()) << "saved";
+    doc->Text = "a second text";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
     // Stored with the entry: another client reads it without loading the object.
     OpenOther();
     Intf<IFolderEntry> other = Rtl::As<ISubFolderEntry>(Other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Runs", "/"))
