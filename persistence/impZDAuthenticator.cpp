@@ -266,9 +266,11 @@ bool TWindowsAuthenticator::ServerStep() {
     }
 }
 
+std::string TWindowsAuthenticator::LoginToArgument() { return FindParameterString("LoginTo", ""); }
+
 bool TWindowsAuthenticator::Login() {
     FSucceeded = false;
-    const std::string loginTo = FindParameterString("LoginTo", "");
+    const std::string loginTo = LoginToArgument();
     TOServerRecord record;
     if (!loginTo.empty() && FObjectServerInfo->FindObjectServer(loginTo, record)) {
         FObjectServerInfo->SetDefServerName(loginTo);
@@ -297,6 +299,11 @@ bool TWindowsAuthenticator::DoCommit(IQALoginContext* aLoginContext) {
 
 // ---- TFDAWinAuthenticator
 
+void TFDAWinAuthenticator::GetAccountFullNameAndComment(std::string& aFullName, std::string& aComment,
+                                                        const std::string& aLoginName, const std::string& aDomain) {
+    uWindowsUtils::GetUserFullNameAndComment(aFullName, aComment, aLoginName, aDomain);
+}
+
 bool TFDAWinAuthenticator::DoLogin(const std::string& aServiceName, const std::string& aServerName,
                                    const std::string& aLocation) {
     if (!TWindowsAuthenticator::DoLogin(aServiceName, aServerName, aLocation)) return false;
@@ -306,7 +313,7 @@ bool TFDAWinAuthenticator::DoLogin(const std::string& aServiceName, const std::s
         throw ENotAuthenticated("User name conflict, unable to login.", 0, NelkoES_Warning);
     std::string fullName, comment;
     try {
-        uWindowsUtils::GetUserFullNameAndComment(fullName, comment, loginName, domain);
+        GetAccountFullNameAndComment(fullName, comment, loginName, domain);
     } catch (const Rtl::Exception&) {
         if (domain != QblWin95::GetComputerName())
             throw ENotAuthenticatedBadUser("Unable to get user  information from your domain.  FDA restrictions "

@@ -98,6 +98,8 @@ protected:
     virtual bool DoLogin(const std::string& aServiceName, const std::string& aServerName, const std::string& aLocation) {
         return true;
     }
+    // The server named by the command line's "LoginTo" argument; empty when there is none.
+    virtual std::string LoginToArgument();
 
 private:
     bool ServerStep();
@@ -110,6 +112,9 @@ protected:
     virtual std::string GetSecurityFixerName() { return "windows administrator"; }
     virtual bool ValidateNewUser() { return true; }
     virtual bool ValidateUser(IEMUser*) { return true; }
+    // The account's full name and comment (the account routines' answer; raises when the account has none).
+    virtual void GetAccountFullNameAndComment(std::string& aFullName, std::string& aComment,
+                                              const std::string& aLoginName, const std::string& aDomain);
 };
 
 } // namespace BaseStore

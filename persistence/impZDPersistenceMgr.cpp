@@ -87,6 +87,13 @@ Rtl::HRESULT TPersistenceMgr::QueryInterface(const Rtl::TGUID& iid, void** obj) 
 
 Intf<ISecurityMgrImpl> TPersistenceMgr::GetSecurityMgrImpl() { return Rtl::Supports<ISecurityMgrImpl>(FSecurityMgr); }
 
+Intf<ISummaryGenerator> TPersistenceMgr::GetSummaryGenerator() {
+    if (!FSummaryGenerator && NelkoInstalled())
+        if (Intf<IServiceManager> manager = Nelko()->GetServiceManager())
+            FSummaryGenerator = Rtl::Supports<ISummaryGenerator>(manager->GetService(ISummaryGenerator::IID));
+    return FSummaryGenerator;
+}
+
 Intf<IPublisher> TPersistenceMgr::Publisher() { return NelkoInstalled() ? Nelko()->GetPublisher() : nullptr; }
 
 void TPersistenceMgr::RequireDatabase(const char* operation) {
@@ -586,6 +593,17 @@ void TPersistenceMgr::SaveFolderEntry(IFolderEntry* entry) {
     RequireDatabase("SaveFolderEntry");
     Intf<IFolderEntry> keep(entry);
     ObjectEvent(entry, oeBeforeSave);
+    // An object entry carries a short summary of its loaded object, for lists that do not load the objects. A
+    // summary that cannot be written is reported and the entry keeps its old one: it must not stop the save.
+    if (Intf<IObjectEntryImpl> objectEntry = Rtl::Supports<IObjectEntryImpl>(keep); objectEntry && entry->GetIsTargetLoaded())
+        if (Intf<ISummarySource> source = Rtl::Supports<ISummarySource>(objectEntry->GetObj()))
+            if (Intf<ISummaryGenerator> generator = GetSummaryGenerator()) {
+                try {
+                    objectEntry->SetSummary(generator->GenerateSummary(svLow, source.get()));
+                } catch (const std::exception&) {
+                    Silent(0, NelkoES_Warning, std::current_exception());
+                }
+            }
     Intf<IBasePersistenceCapable> pc = PC(entry);
     if (pc->GetIsPersistent()) {
         Intf<ILockInfo> info = FDatabase->GetLockInfo(pc.get());
@@ -778,6 +796,7 @@ void TPersistenceMgr::ConnectToDatabase(const std::string& serviceName, const st
 void TPersistenceMgr::DisconnectFromDatabase() {
     if (FObjectCache) FObjectCache->Clear();
     FPolicy = nullptr;
+    FSummaryGenerator = nullptr;
     if (!FDatabase) return;
     if (Intf<ISecurityMgrImpl> security = GetSecurityMgrImpl()) security->DatabaseUnloading();
     if (FFolderSystem) Rtl::As<IFolderSystemImpl>(FFolderSystem)->DatabaseUnloading();
@@ -880,6 +899,7 @@ void TPersistenceMgr::Unload() {
     if (Intf<ISecurityMgrImpl> security = GetSecurityMgrImpl()) security->Unloading();
     FFolderSystem = nullptr;
     FSecurityMgr = nullptr;
+    FSummaryGenerator = nullptr;
     if (FDatabase) {
         FDatabase->SetOnServerNotification({});
         FDatabase->SetOnGetCachedObject({});
@@ -1226,6 +1246,20 @@ Intf<IPersistenceMgr> TEMExpProvider::NewPersistenceMgrInstance(const std::strin
 
 namespace {
 const Rtl::TClassAliasRegistrar RegisterProvider(TEMExpProvider::StaticClass(), "KORAL_ObjectPersistence");
+
+// The manager makes its database policy by the model's class name; when the persistence package goes, that
+// registration must not outlive it.
+struct TDatabasePolicyClassRemover {
+    ~TDatabasePolicyClassRemover() { impZDPersistenceMgr::UnregisterDatabasePolicyClass(); }
+} const RemoveDatabasePolicyClass;
 } // namespace
+
+void impZDPersistenceMgr::UnregisterDatabasePolicyClass() {
+    try {
+        SchemaRegistry()->UnregisterObjectClass("Database Policy");
+    } catch (...) {
+        // No schema registry any more at the end of the process.
+    }
+}
 
 } // namespace BaseStore

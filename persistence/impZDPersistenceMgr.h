@@ -9,6 +9,7 @@
 #include "foundation/framework/services/uServiceForward.h"
 #include "persistence/impDUDuvProvider.h"
 #include "persistence/intZDFolders.h"
+#include "persistence/intSummaries.h"
 #include "persistence/intZDSecurityMgr.h"
 
 #include <cstdint>
@@ -103,6 +104,8 @@ public:
     // Operations of the class
     Rtl::Intf<ISecurityMgr> GetSecurityMgr() { return FSecurityMgr; }
     Rtl::Intf<ISecurityMgrImpl> GetSecurityMgrImpl();
+    // The service that writes summaries, looked up on first use and kept (asked again while there is none).
+    Rtl::Intf<ISummaryGenerator> GetSummaryGenerator();
     void DisconnectFromDatabase();
     void LogoutPrim();
     void HandleServerNotification(TServerNotificationType type, TNotificationObjectType kind, const std::string& id);
@@ -130,7 +133,7 @@ private:
 
     TEMObjectCache* FObjectCache = nullptr;
     std::vector<Rtl::Intf<IPersistenceMgrObserver>> FObservers;
-    Rtl::Intf<Rtl::IInterface> FSummaryGenerator;
+    Rtl::Intf<ISummaryGenerator> FSummaryGenerator;
     Rtl::Intf<BaseRuntime::IQALoginContext> FLoginContext;
     Rtl::Intf<IObjectServerInfo> FObjectServerInfo;
     Rtl::Intf<IDatabase> FDatabase;
@@ -173,6 +176,8 @@ Rtl::Intf<ISecurityMgr> CreateSecurityMgr(IPersistenceMgr* owner);
 // How long EnsureDatabaseExists waits for the database's queries before it closes a new database (2,000 ms;
 // tests shorten it).
 void SetQueryWaitMilliseconds(std::int32_t value);
+// Takes the model's "Database Policy" class out of the schema registry; run when the package is unloaded.
+void UnregisterDatabasePolicyClass();
 } // namespace impZDPersistenceMgr
 
 } // namespace BaseStore

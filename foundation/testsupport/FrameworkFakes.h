@@ -55,7 +55,22 @@ public:
     void DeleteValue(int index) override { Values.erase(Values.begin() + index); }
     void Finalize() override {}
     bool FolderPathExists(const std::string&) override { Unsupported("FolderPathExists"); }
-    Rtl::Intf<IVodConfigFolder> ForceFolderPath(const std::string&) override { Unsupported("ForceFolderPath"); }
+    // Each folder of the path (names between backslashes or slashes) found by name or made.
+    Rtl::Intf<IVodConfigFolder> ForceFolderPath(const std::string& path) override {
+        Rtl::Intf<IVodConfigFolder> folder(static_cast<IVodConfigFolder*>(this));
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            std::size_t end = path.find_first_of("\\/", start);
+            if (end == std::string::npos) end = path.size();
+            if (end > start) {
+                const std::string name = path.substr(start, end - start);
+                const int index = folder->IndexOfFolderName(name);
+                folder = index >= 0 ? folder->GetFolders(index) : folder->CreateFolder(name);
+            }
+            start = end + 1;
+        }
+        return folder;
+    }
     int IndexOfFolder(IVodConfigFolder*) override { Unsupported("IndexOfFolder"); }
     int IndexOfFolderName(const std::string& name) override {
         for (std::size_t i = 0; i < Folders.size(); ++i)
@@ -72,7 +87,8 @@ public:
     void LoadFromStrings(Rtl::TStrings*) override { Unsupported("LoadFromStrings"); }
     void RemoveFolder(IVodConfigFolder*) override { Unsupported("RemoveFolder"); }
     void RemoveFolderAt(int) override { Unsupported("RemoveFolderAt"); }
-    void Save() override { Unsupported("Save"); }
+    // The folders live in memory only: nothing to write.
+    void Save() override {}
     void SaveToStrings(Rtl::TStrings*) override { Unsupported("SaveToStrings"); }
     Rtl::Intf<IVodConfigFolder> GetActiveSubFolder() override { Unsupported("GetActiveSubFolder"); }
     void SetActiveSubFolder(IVodConfigFolder*) override { Unsupported("SetActiveSubFolder"); }
@@ -294,6 +310,8 @@ public:
     Rtl::Intf<INelkoConfiguration> Configuration;
     Rtl::Intf<IErrorHandler> ErrorHandler;
     Rtl::Intf<IEnvVariables> Variables;
+    // The application event log; a test that reads it sets one.
+    Rtl::Intf<INelkoEventLog> EventLog;
     int ConfigurationReleases = 0;
 
     // Everything back to a fresh start.
@@ -303,6 +321,7 @@ public:
         Configuration = nullptr;
         ErrorHandler = nullptr;
         Variables = nullptr;
+        EventLog = nullptr;
         ConfigurationReleases = 0;
     }
 
@@ -327,7 +346,10 @@ public:
     Rtl::Intf<IQAAS> GetQAAS() override {
         return Manager ? Rtl::Supports<IQAAS>(Manager->GetService(IQAAS::IID)) : Rtl::Intf<IQAAS>();
     }
-    Rtl::Intf<INelkoEventLog> GetEventLog() override { Unsupported("GetEventLog"); }
+    Rtl::Intf<INelkoEventLog> GetEventLog() override {
+        if (!EventLog) Unsupported("GetEventLog");
+        return EventLog;
+    }
     Rtl::Intf<IServiceManager> GetServiceManager() override { return Manager; }
     bool GetUnloadOnShutdown() override { return true; }
     bool GetUseConfigurationFile() override { return true; }

@@ -529,10 +529,31 @@ std::int32_t TSampleInfoList::IndexOfPosition(std::int32_t position) {
     return -1;
 }
 
+std::string TSampleInfoList::PosAsStrAt(std::int32_t index, bool fillEmpty) {
+    // The table's own samples are asked directly: asking each for its interfaces costs more than the answer.
+    Intf<IEMRoot> item = TEMList::GetItems(index);
+    if (auto* own = item ? dynamic_cast<TSampleInfo*>(item->GetObject()) : nullptr) return own->GetPosAsStr();
+    if (!item && !fillEmpty) return {};
+    return Rtl::As<IEMSamplePosition>(GetSampleInfo(index))->GetPosAsStr();
+}
+
 std::int32_t TSampleInfoList::IndexOfPosAsStr(const std::string& text) {
-    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
-        if (Rtl::As<IEMSamplePosition>(GetSampleInfo(i))->GetPosAsStr() == text) return i;
-    return -1;
+    // Looking a table's positions up one by one (as an import does) would read every position each time.
+    if (auto hint = FPosTextHints.find(text); hint != FPosTextHints.end()) {
+        const std::int32_t i = hint->second;
+        if (i < TEMList::GetCount() && TEMList::GetItems(i) && PosAsStrAt(i, false) == text) return i;
+    }
+    FPosTextHints.clear();
+    std::int32_t found = -1;
+    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i) {
+        // Beyond the answer, empty slots stay empty, as a search that stops at the answer leaves them.
+        const bool empty = !TEMList::GetItems(i);
+        if (empty && found >= 0) continue;
+        const std::string at = PosAsStrAt(i, true);
+        FPosTextHints.emplace(at, i);
+        if (found < 0 && at == text) found = i;
+    }
+    return found;
 }
 
 Intf<ISampleInfo> TSampleInfoList::GetByPosition(std::int32_t position) {
@@ -617,11 +638,11 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
     const bool isReplicate = changed->GetPropertyTypeName() == ReplicateType;
     const TSampleChange change = TSampleInfo::MakeChange(changed.get(), isReplicate, FExpData);
     for (std::int32_t i = 0; i < TEMList::GetCount(); ++i) {
-        Intf<ISampleInfo> info = GetSampleInfo(i);
-        if (auto* own = dynamic_cast<TSampleInfo*>(info.get()); own && own->GetExpData() == FExpData)
+        Intf<IEMRoot> item = TEMList::GetItems(i);
+        if (auto* own = item ? dynamic_cast<TSampleInfo*>(item->GetObject()) : nullptr; own && own->GetExpData() == FExpData)
             own->NotifyChange(change);
         else
-            info->NotifyPropertyChanged(changed.get(), isReplicate);
+            GetSampleInfo(i)->NotifyPropertyChanged(changed.get(), isReplicate);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace BaseModel {
@@ -233,6 +234,11 @@ protected:
 
 private:
     void HandSettingsTo(ISampleInfo* info);
+    // The position text of the item at the index; nil slots are filled as GetSampleInfo fills them when asked.
+    std::string PosAsStrAt(std::int32_t index, bool fillEmpty);
+    // Where each position text was last seen (first index of a text). A hint only: every answer taken from it is
+    // checked against the sample's text of the moment, so changes of the table or its layout need no bookkeeping.
+    std::unordered_map<std::string, std::int32_t> FPosTextHints;
     std::int32_t FActiveChannelCount = 0;
     Rtl::Intf<IPropertyTypeList> FDefaultChannelPropertyTypes;
     Rtl::Intf<IPropertyTypeList> FDefaultSamplePropertyTypes;

@@ -9,7 +9,12 @@
 #include "model/intAppPropertyContracts.h"
 #include "model/intAppPropertyMgr.h"
 #include "model/impHistoricalInfo.h"
+#include "model/impErrorLogSource.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TraceCapture.h"
+#include "platform/rtl/DateTimeFormat.h"
+#include "foundation/framework/errors/impErrorHandler.h"
+#include "foundation/framework/logs/impNelkoLogService.h"
 #include "platform/rtl/TypInfo.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intZDSecurityMgr.h"
@@ -22,6 +27,9 @@
 #include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace ModelServiceTests {
 
@@ -1309,3 +1317,177 @@ TEST(BatchProcessorTest, TheBaseNamesWhatAConcreteServiceMustAnswerAndLoadsWitho
 }
 
 } // namespace BatchProcessorTests
+
+// ---- The event-log files as model objects
+
+namespace ErrorLogSourceTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using Rtl::Intf;
+
+// The names of the properties an object reported changed.
+struct TChangeLog {
+    std::vector<std::string> Names;
+    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
+};
+
+std::string StrProp(Rtl::TObject* object, const char* name) {
+    return Rtl::GetStrProp(object, Rtl::GetPropInfo(object, name));
+}
+
+class ErrorLogSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Framework.Load("KORAL_Experiment_Model");
+        Framework.Manager->AfterLoad();
+        Current = MakeLog("Thermion");
+        Framework.N.EventLog = Current;
+    }
+    void TearDown() override { Framework.N.EventLog = nullptr; }
+
+    // A log writing its XML file into the folder as the application's event log does.
+    Intf<INelkoEventLog> MakeLog(const std::string& justName) {
+        Intf<INelkoEventLog> log(static_cast<INelkoEventLog*>(Rtl::New<TNelkoEventLog>(justName)));
+        log->SetFilePath(Temp.Path().string());
+        log->SetJustName(justName);
+        log->SetFileExt(".NelkoLog");
+        log->SetAutoSave(true);
+        log->SetUseXMLWhenSaving(true);
+        log->SetPublishLogItems(false);
+        return log;
+    }
+    static void AddError(INelkoEventLog* log, std::int32_t number, TNelkoExceptionSeverity severity,
+                         const std::string& message, const std::string& stack = "") {
+        auto* entry = Rtl::New<TErrorLogItem>();
+        Intf<INelkoLogItem> item(static_cast<INelkoLogItem*>(static_cast<TNelkoLogItem*>(entry)));
+        entry->SetErrorNo(number);
+        entry->SetSeverity(severity);
+        entry->SetPrefix(message);
+        entry->SetCallstack(stack);
+        log->Add(item.get());
+    }
+    Intf<ILogFileList> NewList() {
+        return Rtl::As<ILogFileList>(Schema()->CreateObject(&TLogFileList::StaticClass(), nullptr, ""));
+    }
+    static std::vector<std::int32_t> IdsOf(IEMList* list) {
+        std::vector<std::int32_t> ids;
+        for (std::int32_t i = 0; i < list->GetCount(); ++i) ids.push_back(Rtl::As<ILogItem>(list->GetItems(i))->GetID());
+        return ids;
+    }
+
+    TnTest::TempFolder Temp;
+    TnTest::TServiceHarness Framework;
+    Intf<INelkoEventLog> Current;
+    TChangeLog Changes;
+};
+
+TEST_F(ErrorLogSource, AnEmptyLogFolderGivesEmptyLists) {
+    Intf<ILogFileList> files = NewList();
+    EXPECT_EQ(Rtl::As<IEMList>(files)->GetCount(), 0);
+    ASSERT_TRUE(files->GetSelectedErrorList());
+    EXPECT_EQ(files->GetSelectedErrorList()->GetCount(), 0);
+}
+
+TEST_F(ErrorLogSource, TheCurrentAndArchivedFilesAreListedAndTheCurrentOneIsSelected) {
+    Current->Add(atLog, "NelkoController", "Running", "", 0);
+    AddError(Current.get(), 1800, NelkoES_Error, "Current failure", "frame 1\nframe 2");
+    AddError(Current.get(), 17, NelkoES_Warning, "A warning");
+    Intf<INelkoEventLog> archive = MakeLog("Thermion_20261201_0930");
+    AddError(archive.get(), 5, NelkoES_Info, "Archived note");
+    AddError(archive.get(), 6, NelkoES_Error, "Archived failure");
+    Intf<INelkoEventLog> quiet = MakeLog("Thermion_20261130_0800");
+    quiet->Add(atLog, "NelkoController", "Stopping", "", 0);
+    // Files of other names or kinds are not the log's.
+    std::ofstream(Temp.File("Other.NelkoLog")) << "<NelkoLog/>";
+    std::ofstream(Temp.File("Thermion.txt")) << "x";
+
+    Intf<ILogFileList> files = NewList();
+    Intf<IEMList> list = Rtl::As<IEMList>(files);
+    ASSERT_EQ(list->GetCount(), 3);
+    // Sorted by name: the archives' names follow the current one's.
+    EXPECT_EQ(files->GetItem(0)->GetFilename(), Current->GetFilename());
+    EXPECT_EQ(files->GetItem(1)->GetBaseName(), "Thermion_20261130_0800.NelkoLog");
+    EXPECT_EQ(files->GetItem(2)->GetBaseName(), "Thermion_20261201_0930.NelkoLog");
+    Intf<ILogFileItem> active = files->GetItem(0);
+    EXPECT_TRUE(active->GetActiveLogFile());
+    EXPECT_TRUE(active->GetSelectedFlag());
+    EXPECT_FALSE(files->GetItem(2)->GetActiveLogFile());
+    EXPECT_FALSE(files->GetItem(2)->GetSelectedFlag());
+    EXPECT_EQ(active->GetPath(), Temp.Path().string() + "/");
+    EXPECT_EQ(active->GetFilesize(), static_cast<std::int32_t>(std::filesystem::file_size(Current->GetFilename())));
+    EXPECT_GT(active->GetTimestamp(), 0.0);
+    EXPECT_EQ(active->GetFormattedTimestamp(), Rtl::FormatDateTime("c", active->GetTimestamp()));
+    // Published properties for generic views.
+    Rtl::TObject* object = Rtl::As<IEMRoot>(active)->GetObject();
+    EXPECT_EQ(StrProp(object, "BaseName"), "Thermion.NelkoLog");
+    EXPECT_EQ(Rtl::GetOrdProp(object, Rtl::GetPropInfo(object, "SelectedFlag")), 1);
+
+    // Entries of kind "log" are left out; the current file's entries are the selected ones.
+    ASSERT_EQ(active->GetLogItemCount(), 2);
+    EXPECT_EQ(IdsOf(files->GetSelectedErrorList().get()), (std::vector<std::int32_t>{1800, 17}));
+    Intf<ILogItem> failure = active->GetLogItems(0);
+    EXPECT_EQ(failure->GetDescription(), "Current failure");
+    EXPECT_EQ(failure->GetDetails(), "Current failure\r\nframe 1\r\nframe 2");
+    EXPECT_EQ(failure->GetSeverity(), NelkoES_Error);
+    EXPECT_EQ(failure->GetSeverityText(), "Error");
+    EXPECT_EQ(failure->GetAlertType(), atError);
+    EXPECT_EQ(failure->GetAlertTypeText(), "Error");
+    Intf<ILogItem> warning = active->GetLogItems(1);
+    EXPECT_EQ(warning->GetDetails(), "A warning") << "no call stack: the message alone";
+    EXPECT_EQ(warning->GetSeverityText(), "Warning");
+    EXPECT_EQ(StrProp(Rtl::As<IEMRoot>(warning)->GetObject(), "ErrorType"), "Warning");
+    EXPECT_EQ(warning->GetFormattedTimestamp(), Rtl::FormatDateTime("c", warning->GetTimestamp()));
+    EXPECT_EQ(files->GetItem(1)->GetLogItemCount(), 0) << "only entries of kind log";
+    EXPECT_THROW(active->GetLogItems(2), Rtl::EListError);
+
+    // Selecting an archive adds its entries after those there; deselecting removes exactly those.
+    TnTest::TTraceCapture trace;
+    files->GetItem(2)->SetSelectedFlag(true);
+    EXPECT_TRUE(trace.Wrote("aTarget: is ILogFileItem"));
+    EXPECT_EQ(IdsOf(files->GetSelectedErrorList().get()), (std::vector<std::int32_t>{1800, 17, 5, 6}));
+    active->SetSelectedFlag(false);
+    EXPECT_EQ(IdsOf(files->GetSelectedErrorList().get()), (std::vector<std::int32_t>{5, 6}));
+    // A change of an entry reaches the list as an entry's change.
+    Intf<ILogItem> entry = files->GetItem(2)->GetLogItems(0);
+    entry->SetErrorLogItem(failure->GetErrorLogItem().get());
+    EXPECT_TRUE(trace.Wrote("aTarget: is ILogItem"));
+    EXPECT_EQ(entry->GetID(), 1800);
+}
+
+TEST_F(ErrorLogSource, DeletingRemovesAnArchivedFileButNeverTheActiveOne) {
+    AddError(Current.get(), 1, NelkoES_Error, "Now");
+    Intf<INelkoEventLog> archive = MakeLog("Thermion_20261201_0930");
+    AddError(archive.get(), 2, NelkoES_Error, "Then");
+    Intf<ILogFileList> files = NewList();
+    ASSERT_EQ(Rtl::As<IEMList>(files)->GetCount(), 2);
+    Intf<ILogFileItem> active = files->GetItem(0);
+    Intf<ILogFileItem> old = files->GetItem(1);
+    old->SetSelectedFlag(true);
+    ASSERT_EQ(IdsOf(files->GetSelectedErrorList().get()), (std::vector<std::int32_t>{1, 2}));
+
+    active->Delete();
+    EXPECT_TRUE(std::filesystem::exists(Current->GetFilename()));
+    EXPECT_TRUE(active->GetSelectedFlag());
+    EXPECT_EQ(files->GetSelectedErrorList()->GetCount(), 2);
+
+    Rtl::As<IEMRoot>(old)->AddModifiedHandler(TModificationEvent::Bind<&TChangeLog::Handle>(&Changes));
+    old->Delete();
+    EXPECT_FALSE(std::filesystem::exists(archive->GetFilename()));
+    EXPECT_FALSE(old->GetSelectedFlag());
+    EXPECT_EQ(IdsOf(files->GetSelectedErrorList().get()), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(Changes.Names, (std::vector<std::string>{"SelectedFlag", "ActiveLogFile"}));
+    EXPECT_EQ(Rtl::As<IEMList>(files)->GetCount(), 2) << "the item stays in the list";
+    Rtl::As<IEMRoot>(old)->RemoveModifiedHandler(TModificationEvent::Bind<&TChangeLog::Handle>(&Changes));
+    // A file gone before its entries were read: the log's own error.
+    Intf<INelkoEventLog> gone = MakeLog("Thermion_20261202_0800");
+    AddError(gone.get(), 3, NelkoES_Error, "Gone");
+    Intf<ILogFileList> again = NewList();
+    ASSERT_EQ(Rtl::As<IEMList>(again)->GetCount(), 2);
+    std::filesystem::remove(gone->GetFilename());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { again->GetItem(1)->GetLogItemCount(); }),
+              "Unable to load log entries from missing log file \"" + gone->GetFilename() + "\"!");
+}
+
+} // namespace ErrorLogSourceTests

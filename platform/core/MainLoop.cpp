@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace Core {
@@ -161,9 +162,25 @@ bool RunDueTimers() {
 
 } // namespace
 
+namespace {
+// The process id, asked of the system once per process (a child made by fork asks again): the main-thread test
+// runs with every model change.
+std::atomic<std::uint32_t> g_processId{0};
+std::uint32_t ProcessId() {
+    std::uint32_t id = g_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const int forgetInChild = pthread_atfork(nullptr, nullptr, [] { g_processId.store(0); });
+        (void)forgetInChild;
+        id = static_cast<std::uint32_t>(getpid());
+        g_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+} // namespace
+
 std::uint32_t MainThreadID() {
     std::uint32_t id = g_mainThread.load();
-    return id ? id : static_cast<std::uint32_t>(getpid()); // the first thread's id is the process id
+    return id ? id : ProcessId(); // the first thread's id is the process id
 }
 
 bool isMainThread() { return GetCurrentThreadId() == MainThreadID(); }

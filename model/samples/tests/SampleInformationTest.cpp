@@ -151,6 +151,42 @@ TEST_F(SampleInformationTest, InformationIsMadeOnDemandAtItsPosition) {
     EXPECT_FALSE(info->PropertyByType("No such type", -1));
 }
 
+// A plate that names its positions "P" and the 0-based number.
+class TLetterContainer : public Rtl::TInterfacedObject, public IEMContainer {
+    TN_CLASS(TLetterContainer, Rtl::TInterfacedObject, IEMContainer)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::string CalcPosAsStr(std::int32_t position) override { return "P" + std::to_string(position); }
+    std::int32_t CalcPosFromStr(const std::string& text) override { return std::stoi(text.substr(1)); }
+    bool ValidPosFromStr(const std::string& text, std::string&) override { return text.size() > 1 && text[0] == 'P'; }
+    std::int32_t Order(std::int32_t position, std::int32_t) override { return position; }
+    std::int32_t GetSampleCount() override { return 96; }
+};
+
+TEST_F(SampleInformationTest, PositionTextsFindTheirSampleAsTheLayoutOfTheMoment) {
+    Intf<IEMList> items = Rtl::As<IEMList>(Experiment->Table);
+    for (std::int32_t i = 0; i < 10; ++i) Info(i);
+    Info(20);
+    struct Case {
+        const char* Text;
+        std::int32_t Expected; // container position, -1 for none
+    };
+    auto check = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            Intf<ISampleInfo> found = Experiment->Table->GetByPosAsStr(c.Text);
+            EXPECT_EQ(found ? found->GetContainerPosition() : -1, c.Expected) << c.Text;
+            EXPECT_EQ(Experiment->Table->HasPosAsStr(c.Text), c.Expected >= 0) << c.Text;
+        }
+    };
+    check({{"5", 4}, {"1", 0}, {"5", 4}, {"3", 2}});
+    // Slots between the made samples stay empty when the answer lies before them.
+    EXPECT_FALSE(items->GetItems(15));
+    check({{"21", 20}, {"5", 4}, {"P4", -1}});
+    // Another layout: the same texts now name other samples, or none.
+    Experiment->Container = Intf<IEMContainer>(static_cast<IEMContainer*>(Rtl::New<TLetterContainer>()));
+    check({{"5", -1}, {"P4", 4}, {"P20", 20}, {"P0", 0}, {"P4", 4}});
+}
+
 TEST_F(SampleInformationTest, GeneralPropertyDefaultsAndTexts) {
     struct TCase {
         const char* Type;

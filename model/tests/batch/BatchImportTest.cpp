@@ -9,6 +9,7 @@
 #include "model/intObjectConversionManager.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
+#include "persistence/impZDSecurityMgr.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/intZDUser.h"
 
@@ -51,6 +52,13 @@ public:
 };
 const Rtl::TClassRegistrar RegisterDoc(TBatchDoc::StaticClass());
 const TModelClassIdsRegistrar DocClassIds({{"BatchTestDoc", "Batch test document", "Other", &TBatchDoc::StaticClass()}});
+
+// A stored object of another class, which a run that selects documents only leaves where it is.
+class TBatchNote : public TEMPersistent {
+    TN_CLASS(TBatchNote, TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterNote(TBatchNote::StaticClass());
+const TModelClassIdsRegistrar NoteClassIds({{"BatchTestNote", "Batch test note", "Other", &TBatchNote::StaticClass()}});
 
 TBatchDoc* DocOf(Rtl::IInterface* object) {
     Intf<IVodRoot> root = Rtl::Supports<IVodRoot>(object);
@@ -514,6 +522,67 @@ TEST_F(BatchExport, ObjectsOfAHiddenOwnerAreProtected) {
     EXPECT_TRUE(Progress[1].Succeeded);
     EXPECT_EQ(Store.Folder("Data/Work/Src/Sub")->GetObjectCount(), 1);
     users->GetUsers(index)->SetHidden(false);
+}
+
+TEST_F(BatchExport, OnlySelectedClassesAndTheChosenDateAreExported) {
+    Intf<Rtl::IInterface> note = Schema()->CreateObject("BatchTestNote", nullptr, "Note");
+    Src->AddEntry(note.get(), "made");
+    Exporter->GetSourceFolders() = {"Data/Work/Src"};
+    EXPECT_EQ(Exporter->CountObjects(), 4) << "the note's class is not selected";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Exporter->GetFilesTotal(), 4);
+    for (const auto& p : Progress) EXPECT_EQ(p.File.find("Note"), std::string::npos) << p.File;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Out) / "Note.bdoc"));
+
+    // Document A was made long ago and changed today: the creation date selects it, the modification date not.
+    Intf<IFolderEntryImpl> a = Rtl::As<IFolderEntryImpl>(Src->GetEntryByName("A"));
+    const double longAgo = 40000;
+    a->SetCreated(longAgo + 0.25);
+    std::filesystem::remove_all(Out);
+    Exporter->SetDateFrom(longAgo);
+    Exporter->SetDateTo(longAgo);
+    Exporter->SetDateType(BaseStore::dtCreation);
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(Progress.size(), 1u);
+    EXPECT_EQ(Progress[0].File, "/Data/Work/Src/A");
+    EXPECT_EQ(Read("A.bdoc"), "A;a\r\n");
+    Exporter->SetDateType(BaseStore::dtModified);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Exporter->GetFilesTotal(), 0);
+}
+
+TEST_F(BatchExport, AUserWithoutTheRightToDeleteKeepsTheExportedObjects) {
+    // A role that may read every object but delete none.
+    Intf<ISecurityMgr> security = Rtl::As<ISecurityMgr>(Store.Mgr);
+    auto* manager = dynamic_cast<BaseStore::TSecurityMgr*>(security.get());
+    ASSERT_TRUE(manager);
+    manager->DisableSecurity();
+    manager->AddRole("Exporter", false);
+    manager->EnableSecurity();
+    Intf<IEMPolicyEntry> role = security->GetSecurityPolicy()->CreateEntry("Exporter");
+    role->GetObjectRights()->GetOwnedRights()->GetActionGroups()->AddActionGroup({atRead, atModify}, "All Objects",
+                                                                                 "Object Rights");
+    role->GetObjectRights()->CreateEntryItem("Local Administrator")->GetActionGroups()->AddActionGroup(
+        {atRead}, "All Objects", "Object Rights");
+    Store.Mgr->SaveObject(security->GetSecurityPolicy().get(), "", false);
+    ASSERT_TRUE(security->AddUser("Eve Exporter", "eve", "", "Exporter", {}, false, false));
+    Store.Context->Logout();
+    Store.LoginAs("eve");
+    ASSERT_TRUE(Store.Context->GetLoggedIn());
+
+    Exporter->GetSourceFolders() = {"Data/Work/Src"};
+    Exporter->SetDeleteAfterExport(true);
+    Exporter->SetDeleteEmptyFolders(true);
+    Exporter->SetIgnoreDBPolicyAllowDeletion(true);
+    EXPECT_FALSE(Exporter->GetAllowDeletion()) << "ignoring the policy does not give the right";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Exporter->GetFilesExported(), 4);
+    EXPECT_EQ(Read("A.bdoc"), "A;a\r\n");
+    for (const auto& p : Progress) EXPECT_NE(p.Reason, "Deleted") << p.File;
+    Src = Store.Folder("Data/Work/Src");
+    ASSERT_TRUE(Src) << "folders stay too";
+    EXPECT_EQ(Src->GetObjectCount(), 2);
+    EXPECT_TRUE(Store.Folder("Data/Work/Src/Empty"));
 }
 
 } // namespace BatchImportTests

@@ -23,7 +23,7 @@ TEST(BaseModelPackage, RegistrationsComeAndGoWithTheLibrary) {
     const std::string file = Rtl::ProgramFolder() + "/libBaseModel.so";
     const char* ids[] = {"EMList", "TEMAnalysisTypeList", "PropertyTypeList", "EMSample", "SampleList",
                          "SamplePosList", "SampleSubset", "SampleSubsetList", "ChannelProperty", "SamplePrefColor",
-                         "SamplePrefPointStyleType"};
+                         "SamplePrefPointStyleType", "Database Policy"};
     const char* classes[] = {"KORAL_Experiment_Model", "TZDExpModelService", "TEMSchema", "TEMSample"};
     for (const char* c : classes) ASSERT_EQ(Rtl::GetClass(c), nullptr) << c;
 

@@ -26,6 +26,7 @@
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/uPersStateMachine.h"
 
+#include "foundation/framework/impexp/intImpExp.h"
 #include "foundation/framework/security/impQAAS.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/framework/system/intSchema.h"
@@ -44,6 +45,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <array>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -103,6 +106,11 @@ public:
     void LoadFromStream(IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
         TEMPersistent::LoadFromStream(r, owner, version);
         Text = r->ReadString("Text", "");
+    }
+    std::string GetSummaryRoot() override { return "MgrTestDoc"; }
+    void SaveSummary(TSummaryVerbosity, IQblStreamWriter* w) override {
+        if (Text == "unsummarisable") throw Rtl::Exception("no summary of this text");
+        w->WriteString(Text, "Text");
     }
 };
 const Rtl::TClassRegistrar RegisterDoc(TMgrTestDoc::StaticClass());
@@ -763,6 +771,195 @@ TEST_F(DiagnosticPersistenceMgr, TheFirstPasswordIsExpiredNamesAreUniqueAndRevis
               revision + 1);
 }
 
+namespace NewDatabaseTests {
+// Reads ".mgrdoc" files: "doc;name;text" makes a document, anything else an object that is not a stored one.
+class TMgrDocImporter : public Rtl::TInterfacedObject, public IObjectImporter {
+    TN_CLASS(TMgrDocImporter, Rtl::TInterfacedObject, IObjectImporter)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IInterface> Execute(const std::string& fileName) override {
+        std::ifstream in(fileName);
+        if (!in) throw Rtl::Exception("cannot read " + fileName);
+        std::string kind, name, text;
+        std::getline(in, kind, ';');
+        std::getline(in, name, ';');
+        std::getline(in, text);
+        if (kind != "doc") return Intf<IInterface>(static_cast<IInterface*>(Rtl::New<Rtl::TInterfacedObject>()));
+        Intf<IInterface> made = Schema()->CreateObject(DocClass, nullptr, name);
+        dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(made)->GetObject())->Text = text;
+        return made;
+    }
+    Intf<IQblInterfaceList> ExecuteMulti(const std::string&) override { return nullptr; }
+    bool GetKeepUID() override { return false; }
+    void SetKeepUID(bool) override {}
+};
+const Rtl::TClassRegistrar RegisterMgrDocImporter(TMgrDocImporter::StaticClass());
+
+// Asks for objects of files: (file, owner's user name, destination path).
+struct TRequestedObjects {
+    std::vector<std::array<std::string, 3>> Objects;
+    void Handle(IPubArticle* article) {
+        if (Intf<IRequestNewObjectsArticle> request = Rtl::Supports<IRequestNewObjectsArticle>(article))
+            for (const auto& o : Objects) request->AddNewObject(o[0], o[1], o[2]);
+    }
+};
+} // namespace NewDatabaseTests
+
+TEST_F(PersistenceMgr, ANewDatabaseImportsTheRequestedObjectsAndReportsTheRefusedOnes) {
+    using NewDatabaseTests::TRequestedObjects;
+    Intf<IImpExpRegistry> registry = Rtl::Supports<IImpExpRegistry>(Framework.Manager->GetServiceByName("ImpExpRegistry"));
+    ASSERT_TRUE(registry);
+    registry->RegisterFileImporter("MgrDocs", "TMgrDocImporter", {"mgrdoc"}, false);
+    auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(Temp.File(name)) << text;
+        return Temp.File(name);
+    };
+    const std::string good = file("good.mgrdoc", "doc;Calibration;first run");
+    const std::string deep = file("deep.mgrdoc", "doc;Deep one;deep");
+    const std::string plain = file("plain.mgrdoc", "note");
+    const std::string orphan = file("orphan.mgrdoc", "doc;Orphan doc;x");
+    const std::string nested = file("nested.mgrdoc", "doc;Nested;x");
+    const std::string absent = Temp.File("absent.mgrdoc");
+    TRequestedObjects requests;
+    requests.Objects = {{good, "System Admin", "Data/Runs"},
+                        {deep, "System Admin", "Data/Imported/Deep"},
+                        {plain, "System Admin", "Data/Runs"},
+                        {orphan, "Nobody", "Data/Runs"},
+                        {nested, "System Admin", "Data/Runs/Calibration"},
+                        {absent, "System Admin", "Data/Runs"}};
+    Publisher->Subscribe("PersistenceMgr", "DBCreateNewObjects", TArticleHandler::Bind<&TRequestedObjects::Handle>(&requests));
+    CreateDatabase();
+    Publisher->Unsubscribe("PersistenceMgr", "DBCreateNewObjects",
+                           TArticleHandler::Bind<&TRequestedObjects::Handle>(&requests));
+    registry->UnregisterFileImporter("MgrDocs");
+
+    std::vector<std::string> errors;
+    for (std::size_t i = 0; i < MgrArticles.Names.size(); ++i)
+        if (MgrArticles.Names[i] == "DbCreateNewObjFailures") {
+            Rtl::TStrings* list = Rtl::As<INewObjectFailureArticle>(MgrArticles.Articles[i])->GetErrors();
+            for (int k = 0; k < list->Count(); ++k) errors.push_back(list->Strings(k));
+        }
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors[0], "Folder \"Orphan\" cannot be created, user \"Nobody\" does not exist");
+    EXPECT_EQ(errors[1], "Object \"" + plain + "\" cannot be imported, it does not support IEMPersistent");
+    EXPECT_EQ(errors[2], "Object \"" + orphan + "\" cannot be imported, user \"Nobody\" does not exist");
+    EXPECT_EQ(errors[3], "Object \"" + nested + "\" cannot be imported, destination \"Data/Runs/Calibration\" is not a folder");
+    EXPECT_EQ(errors[4].rfind("Object \"" + absent + "\" cannot be imported, ", 0), 0u) << errors[4];
+
+    LoginAs("admin");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    const std::string adminId = Rtl::As<IEMPersistent>(Security()->GetActiveUser())->GetUID();
+    Intf<IFolderEntry> calibration = Folder("Data/Runs")->GetEntryByName("Calibration");
+    ASSERT_TRUE(calibration);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(calibration)->GetOwnerId(), adminId);
+    auto* doc = dynamic_cast<TMgrTestDoc*>(Rtl::As<IVodRoot>(calibration->GetTargetObject())->GetObject());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Text, "first run");
+    EXPECT_EQ(doc->GetOwnerUID(), adminId);
+    // A missing destination is made on the way.
+    Intf<IFolder> made = Folder("Data/Imported/Deep");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->GetEntryByName("Deep one"));
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(made)->GetOwnerId(), adminId);
+    EXPECT_FALSE(Folder("Data/Runs")->GetEntryByName("Orphan doc"));
+}
+
+TEST_F(PersistenceMgr, ASavedObjectsEntryCarriesItsSummary) {
+    CreateDatabase();
+    LoginAs("admin");
+    Intf<IFolder> runs = Folder("Data/Runs");
+    // Without a summary generator the entry has none.
+    auto plain = NewDoc("Plain", "no generator");
+    runs->AddEntry(I(plain.get()), "");
+    EXPECT_EQ(Rtl::As<IObjectEntry>(runs->GetEntryByName("Plain"))->GetSummary(), "");
+    ASSERT_TRUE(Framework.Load("SummaryGenerator"));
+    auto doc = NewDoc("Summarised", "a first text");
+    runs->AddEntry(I(doc.get()), "");
+    Intf<IObjectEntry> entry = Rtl::As<IObjectEntry>(runs->GetEntryByName("Summarised"));
+    EXPECT_NE(entry->GetSummary().find("a first text"), std::string::npos) << entry->GetSummary();
+    EXPECT_NE(entry->GetSummary().find("<MgrTestDoc>"), std::string::npos) << entry->GetSummary();
+    doc->Text = "a second text";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    EXPECT_NE(entry->GetSummary().find("a second text"), std::string::npos) << entry->GetSummary();
+    // A summary that cannot be written does not stop the save; it is reported and the entry keeps the last one.
+    Framework.Errors->Reports.clear();
+    doc->Text = "unsummarisable";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    EXPECT_NE(entry->GetSummary().find("a second text"), std::string::npos) << entry->GetSummary();
+    bool reported = false;
+    for (const auto& report : Framework.Errors->Reports) reported |= report.Message.find("no summary of this text") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(doc->GetIsModified()) << "saved";
+    doc->Text = "a second text";
+    doc->Modified(doc->AsEMRoot(), "Text", mtUpdate);
+    Mgr->SaveObject(I(doc.get()), "", false);
+    // Stored with the entry: another client reads it without loading the object.
+    OpenOther();
+    Intf<IFolderEntry> other = Rtl::As<ISubFolderEntry>(Other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Runs", "/"))
+                                   ->GetFolder()
+                                   ->GetEntryByName("Summarised");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->GetIsTargetLoaded());
+    EXPECT_NE(Rtl::As<IObjectEntry>(other)->GetSummary().find("a second text"), std::string::npos);
+}
+
+TEST_F(PersistenceMgr, AnOldDatabaseGivesReadRightsOnOwnObjectsOnly) {
+    CreateDatabase();
+    LoginAs("admin");
+    auto* sec = dynamic_cast<TSecurityMgr*>(Security());
+    Intf<IFolder> runs = Folder("Data/Runs");
+    Intf<IFolder> mineFolder = runs->AddSubFolder("Admin's folder", false, "");
+    auto mine = NewDoc("Mine");
+    runs->AddEntry(I(mine.get()), "");
+    Intf<IEMUser> bob = Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    auto theirs = NewDoc("Bob's");
+    Rtl::As<IBasePCImpl>(Intf<IInterface>(I(theirs.get())))->SetOwnerId(Rtl::As<IEMPersistent>(bob)->GetUID());
+    runs->AddEntry(I(theirs.get()), "");
+    // A database from before the role relationships: the administration folder holds no "RolesAndUsers", so users
+    // are found in no role and the policy's entry for users without a role lets them in.
+    Security()->GetSecurityPolicy()->CreateEntry("Users with no Role");
+    Mgr->SaveObject(Security()->GetSecurityPolicy().get(), "", false);
+    Intf<IFolderEntry> relationships = Mgr->GetFolderSystem()->GetAdminFolder()->GetEntryByName("RolesAndUsers");
+    ASSERT_TRUE(relationships);
+    sec->DisableSecurity();
+    Impl()->DeleteEntry(relationships.get(), true);
+    sec->EnableSecurity();
+    Context->Logout();
+
+    Framework.Errors->Reports.clear();
+    LoginAs("admin");
+    ASSERT_TRUE(Context->GetLoggedIn());
+    bool told = false;
+    for (const auto& report : Framework.Errors->Reports)
+        if (report.ErrorNo == 1314) {
+            told = true;
+            EXPECT_EQ(report.Message, "Old Database - you have read rights to your own objects and no rights to other's objects");
+        }
+    EXPECT_TRUE(told);
+    runs = Folder("Data/Runs");
+    Intf<IInterface> own = runs->GetEntryByName("Mine")->GetTargetObject();
+    Intf<IInterface> other = runs->GetEntryByName("Bob's")->GetTargetObject();
+    Intf<IInterface> folder = Folder("Data/Runs/Admin's folder");
+    struct Case {
+        const char* PermissionClass;
+        Intf<IInterface> Object;
+        TAccessType Access;
+        bool Granted;
+    };
+    const Case cases[] = {
+        {"Object Rights", own, atRead, true},       {"Object Rights", own, atModify, false},
+        {"Object Rights", own, atDelete, false},    {"Object Rights", other, atRead, false},
+        {"Object Rights", other, atModify, false},  {"Object Rights", folder, atRead, true},
+        {"Folder Rights", folder, atAdd, true},     {"Object Rights", folder, atDelete, false},
+        {"Folder Rights", folder, atRemove, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sec->CheckRights(c.PermissionClass, c.Object.get(), c.Access), c.Granted)
+            << Rtl::As<IBasePersistenceCapable>(c.Object)->GetName() << " " << static_cast<int>(c.Access);
+}
+
 TEST_F(PersistenceMgr, TheFallbackAdministratorPasswordIsARandomMachineSetting) {
     Publisher->Unsubscribe("SecurityMgr", "AdminPasswordNeeded", TArticleHandler::Bind<&TNewDatabaseAnswers::Password>(&Answers));
     CreateDatabase();
@@ -946,6 +1143,51 @@ TEST_F(PersistenceMgr, TheUserFinderFindsUsersByQueryAndByWalkingTheUsersFolder)
     // Another database service than the object server's is refused.
     Intf<IVantorConnection> other(Rtl::New<TVantorConnection>("Other_Database", "Lab", Location));
     EXPECT_EQ(ErrorNumberOf<EDatabase>([&] { other->GetDatabase(); }), 1815);
+}
+
+namespace UserFinderTests {
+// The object server's database as a client sees it while the server's queries are busy (or not), counting the
+// queries it is asked.
+class TBusyDatabase : public TVantorDatabase {
+    TN_CLASS(TBusyDatabase, TVantorDatabase)
+public:
+    bool Busy = true;
+    int Queries = 0;
+    std::int32_t GetQueryBusyCount() override { return Busy ? 1 : TVantorDatabase::GetQueryBusyCount(); }
+    Intf<IQueryResults> Query(const std::string& query, bool continueOnErrors, bool proxiesOnly) override {
+        ++Queries;
+        return TVantorDatabase::Query(query, continueOnErrors, proxiesOnly);
+    }
+};
+} // namespace UserFinderTests
+
+TEST_F(PersistenceMgr, WhileTheServersQueriesAreBusyTheUserFinderWalksTheUsersFolder) {
+    using UserFinderTests::NameOf;
+    CreateDatabase();
+    LoginAs("admin");
+    Security()->AddUser("Bob Roe", "bob", "", "", {}, false, false);
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_TRUE(account);
+    Intf<IEMUser> me = Security()->AddUser("Me Self", account->pw_name, "", "", {}, false, false);
+    Rtl::As<IEMList>(me->GetCredientialList())->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+    Mgr->SaveObject(me.get(), "", false);
+    const std::string sid = Rtl::As<IWindowsCredential>(me->GetCredientialList()->GetCredential(IWindowsCredential::IID))->GetSID();
+
+    auto* busy = Rtl::New<UserFinderTests::TBusyDatabase>();
+    Intf<IDatabase> database(static_cast<IDatabase*>(busy));
+    database->SetLocation(Location);
+    database->Connect();
+    Intf<IVantorConnection> connection(Rtl::New<TVantorConnection>(database.get()));
+    Intf<TUserFinder> finder(Rtl::New<TUserFinder>(connection.get()));
+    EXPECT_EQ(NameOf(finder->FindUserByLoginName("BOB")), "Bob Roe");
+    EXPECT_EQ(NameOf(finder->FindUserByName("me self")), "Me Self");
+    EXPECT_EQ(NameOf(finder->FindUserBySID(sid)), "Me Self");
+    EXPECT_EQ(NameOf(finder->FindUserByLoginName("nobody")), "(none)");
+    EXPECT_EQ(busy->Queries, 0) << "no query while the server is busy";
+    // Idle again: the query answers once the server has indexed the users.
+    busy->Busy = false;
+    EXPECT_TRUE(Eventually([&] { return NameOf(finder->FindUserByLoginName("bob")) == "Bob Roe" && busy->Queries > 0; }));
+    database->Disconnect();
 }
 
 } // namespace PersistenceMgrTests
@@ -1271,6 +1513,168 @@ TEST_F(PasswordLogin, TheElectronicRecordsCheckHoldsStoredAccountsToTheirFirstNa
                                 0),
               0u)
         << LastMessage;
+}
+
+namespace LoginTests {
+// The account authenticator with the command line's "LoginTo" argument of the test's choice.
+class TLoginToAuthenticator : public TWindowsAuthenticator {
+    TN_CLASS(TLoginToAuthenticator, TWindowsAuthenticator)
+public:
+    static inline std::string Argument;
+
+protected:
+    std::string LoginToArgument() override { return Argument; }
+};
+const Rtl::TClassRegistrar RegisterLoginTo(TLoginToAuthenticator::StaticClass());
+
+// The electronic-records authenticator on an account whose full name is the test's choice.
+class TNamedAccountAuthenticator : public TFDAWinAuthenticator {
+    TN_CLASS(TNamedAccountAuthenticator, TFDAWinAuthenticator)
+public:
+    static inline std::string FullName;
+
+protected:
+    void GetAccountFullNameAndComment(std::string& aFullName, std::string& aComment, const std::string&,
+                                      const std::string&) override {
+        aFullName = FullName;
+        aComment.clear();
+    }
+};
+const Rtl::TClassRegistrar RegisterNamedAccount(TNamedAccountAuthenticator::StaticClass());
+
+// Takes part in the login service's authenticators without being one of the authentication service's.
+class TZDOnlyAuthenticator : public TNelkoIntfRoot, public IZDAuthenticator {
+    TN_CLASS(TZDOnlyAuthenticator, TNelkoIntfRoot, IZDAuthenticator)
+    TN_FORWARD_INELKOINTFROOT(TNelkoIntfRoot)
+public:
+    bool GetRetryMultipleLocations() override { return false; }
+    bool GetRetrySingleLocation() override { return false; }
+    void Initialize(IObjectServerInfo*, const std::string&) override {}
+    void Loaded() override {}
+    void Shutdown() override {}
+};
+const Rtl::TClassRegistrar RegisterZDOnly(TZDOnlyAuthenticator::StaticClass());
+} // namespace LoginTests
+
+TEST_F(PasswordLogin, WithTwoKnownServersTheAccountLoginAsksForOneUnlessTheCommandLineNamesIt) {
+    Prepare(false);
+    Intf<IObjectServerInfo> info = Provider->GetObjectServerInfo();
+    // A second known server in the service's configuration (the same store under another name).
+    Intf<IVodConfigFolder> second =
+        Framework.ConfigFolder("KORAL_ObjectPersistence")->GetFolderByName("KnownServers")->CreateFolder("Server");
+    second->SetValueByName("Name", "Lab 2");
+    second->SetValueByName("Location", Location);
+    ASSERT_EQ(info->GetObjectServerList().size(), 2u);
+    // The first login of the run by password.
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    LoginTests::TLoginToAuthenticator::Argument.clear();
+    Service->ChooseAuthenticator("TLoginToAuthenticator");
+
+    // Asked: the server offered is the default; the one chosen becomes the default.
+    Handler->Calls = 0;
+    Handler->Server = "Lab 2";
+    Try("", "");
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_EQ(Handler->Calls, 1);
+    EXPECT_EQ(Handler->Defaults, (std::vector<std::string>{"Lab"}));
+    EXPECT_EQ(info->GetDefServerName(), "Lab 2");
+    // Not confirmed, or a server that is not known.
+    Handler->Confirmation = 0;
+    EXPECT_EQ(Try("", ""), 1832);
+    Handler->Confirmation = 1;
+    Handler->Server = "Nowhere";
+    EXPECT_EQ(Try("", ""), 1830);
+    EXPECT_EQ(info->GetDefServerName(), "Nowhere");
+    // A known server on the command line: no question.
+    Handler->Calls = 0;
+    LoginTests::TLoginToAuthenticator::Argument = "lab";
+    Try("", "");
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_EQ(Handler->Calls, 0);
+    EXPECT_EQ(info->GetDefServerName(), "lab");
+    // An unknown one on the command line: asked as without it.
+    LoginTests::TLoginToAuthenticator::Argument = "Elsewhere";
+    Handler->Server = "Lab";
+    Try("", "");
+    if (Context->GetLoggedIn()) Context->Logout();
+    EXPECT_EQ(Handler->Calls, 1);
+    EXPECT_EQ(info->GetDefServerName(), "Lab");
+    LoginTests::TLoginToAuthenticator::Argument.clear();
+    // Without a login handler the question cannot be asked.
+    Context = Nelko()->GetQAAS()->CreateLoginContext("Main");
+    Context->SetSecurityPolicy(Intf<IQASecurityPolicy>(Rtl::New<TQASecurityPolicy>()).get());
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Context->Login(); }), 1831);
+}
+
+TEST_F(PasswordLogin, TheElectronicRecordsCheckRefusesAStoredAccountWhoseLoginNameChanged) {
+    const std::string login = LoginTests::ProcessLogin();
+    ASSERT_FALSE(login.empty());
+    std::string upper = login;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, login);
+    Prepare(false, "", "", [&] {
+        // Stored under the account, with the login name in other case than the account's.
+        Intf<IEMUser> me = Security()->AddUser("Me Self", upper, intCredentials::DigestPassword("x"),
+                                               "Local Administrator", {}, false, false);
+        Rtl::As<IEMList>(me->GetCredientialList())
+            ->Add(Rtl::As<IEMRoot>(Schema()->CreateObject("WindowsCred", nullptr, "")).get(), true);
+        Mgr->SaveObject(me.get(), "", false);
+    });
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    LoginTests::TNamedAccountAuthenticator::FullName = "Me Self";
+    Service->ChooseAuthenticator("TNamedAccountAuthenticator");
+    EXPECT_EQ(Try("", ""), 1828);
+    EXPECT_FALSE(Context->GetLoggedIn());
+    EXPECT_EQ(LastMessage.rfind("Your login name has changed, FDA restrictions prohibit this.  Please ask the windows "
+                                "administrator to change your login name back to it's value when you first ran the "
+                                "software",
+                                0),
+              0u)
+        << LastMessage;
+}
+
+TEST_F(PasswordLogin, TheElectronicRecordsCheckRefusesANewAccountWhoseNameIsTaken) {
+    Prepare(false, "", "", [&] {
+        Security()->AddUser("Pat Doe", "pat", intCredentials::DigestPassword("x"), "Local Administrator", {}, false,
+                            false);
+    });
+    EXPECT_EQ(Try("bob", LoginTests::BobPassword), 0) << LastMessage;
+    Context->Logout();
+    Service->ChooseAuthenticator("TNamedAccountAuthenticator");
+    // Names compare without regard to case.
+    LoginTests::TNamedAccountAuthenticator::FullName = "PAT DOE";
+    ASSERT_TRUE(Eventually([&] { return Finder->FindUserByName("Pat Doe"); }));
+    EXPECT_EQ(Try("", ""), 1828);
+    EXPECT_FALSE(Context->GetLoggedIn());
+    EXPECT_EQ(LastMessage, "Another user with the name \"PAT DOE\" already exists. Please ask the windows administrator "
+                           "to change your name to one not already used by the software");
+    // A full name nobody has passes the check (what the commit then makes of the account is the manager's).
+    LoginTests::TNamedAccountAuthenticator::FullName = "Quinn Free";
+    LastMessage.clear();
+    Try("", "");
+    EXPECT_EQ(LastMessage.find("already exists"), std::string::npos) << LastMessage;
+    if (Context->GetLoggedIn()) Context->Logout();
+}
+
+TEST_F(PasswordLogin, NewAuthenticatorsNeedTheAuthenticationInterfaceAndServerInformation) {
+    Prepare(false);
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Service->NewAuthenticator(Mgr.get(), "TZDOnlyAuthenticator"); }),
+              1836);
+    EXPECT_EQ(TnTest::MessageOf<ENelkoException>([&] { Service->NewAuthenticator(Mgr.get(), "TZDOnlyAuthenticator"); }),
+              "Authenticator does not support the IQAAuthenticator interface.");
+    Intf<IPersistenceMgr> bare(static_cast<IPersistenceMgr*>(Rtl::New<TPersistenceMgr>(nullptr, "Bare")));
+    EXPECT_EQ(TnTest::MessageOf<ENelkoException>([&] { Service->NewAuthenticator(bare.get(), "VantorAuthenticator"); }),
+              "PersistenceMgr has no object server information, unable to create authenticator.");
+    EXPECT_EQ(ErrorNumberOf<ENelkoException>([&] { Service->NewAuthenticator(bare.get(), "VantorAuthenticator"); }),
+              1835);
+    // A made one is registered for the manager's login context, and is not the service's own.
+    Intf<IQAAuthenticator> made = Service->NewAuthenticator(Mgr.get(), "VantorAuthenticator");
+    ASSERT_TRUE(made);
+    auto* service = dynamic_cast<TLoginService*>(Service.get());
+    EXPECT_NE(Rtl::As<IInterface>(service->GetAuthenticator()).get(), Rtl::As<IInterface>(made).get());
+    Rtl::As<IZDAuthenticator>(made)->Shutdown();
 }
 
 TEST_F(PasswordLogin, SessionsLogInAndOutOnTheMainManagerAndOnTheirOwn) {
