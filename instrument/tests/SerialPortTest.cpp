@@ -279,8 +279,9 @@ TEST_F(SerialPort, FixedSizeReadsAndBytesNobodyAccepts) {
 TEST_F(SerialPort, KeptBytesGoToAHandlerInstalledLater) {
     TLinePeer peer("pty", {"send:5859", "expect:21", "send:5A", "hold"});
     auto port = OpenOn(peer);
-    EXPECT_TRUE(Core::pumpUntil([&] { return port->GetErrorLog()->GetCount() > 0; }, 5000));
-    EXPECT_NE(EntryMessages(port.get()).find("Data: [58 59]"), std::string::npos);
+    // The two bytes may arrive in one read or in two; each read without a handler logs the whole queue.
+    EXPECT_TRUE(Core::pumpUntil(
+        [&] { return EntryMessages(port.get()).find("Data: [58 59]") != std::string::npos; }, 5000));
     auto handler = Rtl::As<IWaitForStringHandler>(IOPortFactory->CreateMessageHandler("MH_WAITFORSTRINGHANDLER"));
     handler->SetTarget("XYZ");
     port->InstallMessageHandler(handler.get());
