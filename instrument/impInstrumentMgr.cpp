@@ -51,6 +51,7 @@ Intf<IEMRoot> MakeObject(Rtl::TClass cls) {
 
 TInstrumentManager::TInstrumentManager() {
     FSubClasses = Rtl::Supports<IEMList>(Rtl::New<TEMList>());
+    FHostEnv = Intf<intXRL::IHostEnv>(Rtl::New<impXRL::THostEnv>());
     FVersionDescription = "KORAL Instrument Service";
     FAutoConnectActiveInstrument = true;
 }
@@ -80,6 +81,8 @@ void TInstrumentManager::DoLoaded() {
 }
 
 void TInstrumentManager::DoUnloading() {
+    if (auto* computer = FComputer ? dynamic_cast<TEMComputer*>(Rtl::Supports<IEMRoot>(FComputer)->GetObject()) : nullptr)
+        computer->Detach();
     FComputer = nullptr;
     InstrumentServiceImplementor = nullptr;
     if (FSubscribed)
@@ -95,6 +98,7 @@ void TInstrumentManager::DoShutdown() {
     FComputer = nullptr;
     FSubClasses = nullptr;
     FDefSubClass = nullptr;
+    FHostEnv = nullptr;
     FActiveInstrument = nullptr;
     {
         std::lock_guard<std::mutex> guard(FConnectedLock);
@@ -544,6 +548,78 @@ void TInstrumentManager::CreateListOfDetectedInstrumentIds(IQblDispatcherThread*
         throw;
     }
     ids->EndUpdate();
+}
+
+bool TInstrumentManager::DetectInstrumentOnPort(IEMInstrument* instrument, IQblDispatcherThread* dispatcher,
+                                                TIfAlreadyConnected ifAlreadyConnected, bool keepConnected,
+                                                Intf<IEMInstrumentSubClass>& subClassFound, std::string& id) {
+    subClassFound = nullptr;
+    id.clear();
+    if (!instrument)
+        throw EInstrument("Internal error: aDefaultInstrument was unassigned on call to DetectInstrumentOnPort!", 9127,
+                          NelkoES_Warning);
+    bool found = DetectOnConnectedInstruments(instrument->GetIOPortName(), ifAlreadyConnected, id, subClassFound);
+    if (!found) {
+        try {
+            instrument->Connect(GetComputer().get(), dispatcher, true, false, false);
+            subClassFound = instrument->GetSubClass();
+            id = instrument->GetId();
+            if (!keepConnected) instrument->Disconnect(true);
+            found = true;
+        } catch (...) {
+            // A connect that fails is "not detected"; the instrument is left disconnected.
+            try {
+                instrument->Disconnect(true);
+            } catch (...) {
+            }
+            found = false;
+        }
+    }
+    if (!found)
+        found = DetectOnDetectorChain(instrument->GetIOPortName(), instrument->GetSubClass().get(), dispatcher, id,
+                                      subClassFound);
+    if (!found) {
+        subClassFound = nullptr;
+        id.clear();
+    }
+    return found;
+}
+
+bool TInstrumentManager::ValidateKnownInstrument(IEMKnownInstrument* known, Intf<IEMKnownInstrument>& validated,
+                                                 IQblDispatcherThread* dispatcher) {
+    validated = nullptr;
+    if (!known) return false;
+    // Rebinds an entry to what was found: the port, the sub-class, the instrument and its name.
+    auto update = [](IEMKnownInstrument* entry, const std::string& port, IEMInstrumentSubClass* subClass,
+                     IEMInstrument* instrument) {
+        entry->SetIOPortName(port);
+        entry->SetSubClass(subClass);
+        entry->SetInstrument(instrument);
+        if (instrument)
+            Rtl::Supports<IEMNamedObject>(Intf<IEMKnownInstrument>(entry))
+                ->SetName(Rtl::Supports<IEMNamedObject>(Intf<IEMInstrument>(instrument))->GetName());
+    };
+    Intf<IEMInstrument> instrument = known->GetInstrument();
+    if (instrument && instrument->GetConnected()) {
+        if (instrument->GetState() == isActive) {
+            const bool same = known->GetID() == instrument->GetId();
+            Intf<IEMKnownInstrument> entry = same ? Intf<IEMKnownInstrument>(known)
+                                                  : FComputer->AcquireKnownInstrument(known->GetID());
+            if (entry) update(entry.get(), entry->GetIOPortName(), instrument->GetSubClass().get(), instrument.get());
+            validated = entry;
+            return same;
+        }
+        instrument->Disconnect(true);
+    }
+    Intf<IEMInstrumentSubClass> found;
+    std::string id;
+    if (!DetectInstrumentOnPort(known->GetIOPortName(), known->GetSubClass().get(), dispatcher, iacAccept, found, id))
+        return false;
+    const bool same = id == known->GetID();
+    Intf<IEMKnownInstrument> entry = same ? Intf<IEMKnownInstrument>(known) : FComputer->AcquireKnownInstrument(id);
+    if (entry) update(entry.get(), known->GetIOPortName(), found.get(), entry->GetInstrument().get());
+    validated = entry;
+    return same;
 }
 
 } // namespace DeviceModel::impZDInstrument
