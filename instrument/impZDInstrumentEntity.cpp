@@ -502,10 +502,24 @@ void TEMInstrument::Constructed() {
     TEMPersistent::Constructed();
 }
 
-TEMInstrument::~TEMInstrument() {
+void TEMInstrument::BeforeDestruction() {
+    TEMPersistent::BeforeDestruction();
     try {
         CleanupConnectThread();
         if (GetConnected()) Disconnect(true);
+    } catch (...) {
+    }
+    if (FLogSession) {
+        try {
+            if (auto impl = Rtl::Supports<IInstrLogSessionImpl>(FLogSession)) impl->InstrumentDestroying();
+        } catch (...) {
+        }
+    }
+}
+
+TEMInstrument::~TEMInstrument() {
+    try {
+        CleanupConnectThread();
     } catch (...) {
     }
     if (FLogSession) {
@@ -1243,13 +1257,17 @@ void TXRLInstrument::Constructed() {
     FController = controller;
 }
 
-TXRLInstrument::~TXRLInstrument() {
-    // The entity's part first: disconnecting may still need the controller.
-    try {
-        CleanupConnectThread();
-        if (GetConnected()) Disconnect(true);
-    } catch (...) {
+void TXRLInstrument::BeforeDestruction() {
+    TEMInstrument::BeforeDestruction();
+    if (FController) {
+        FController->SetOnSendingPacket(nullptr);
+        FController->SetOnHandlingReceivedPacket(nullptr);
+        FController->SetOnPacketError(nullptr);
+        FController->SetOnActivityStateChange(nullptr);
     }
+}
+
+TXRLInstrument::~TXRLInstrument() {
     if (FController) {
         FController->SetOnSendingPacket(nullptr);
         FController->SetOnHandlingReceivedPacket(nullptr);
@@ -1319,6 +1337,11 @@ void TInstrConnectActivity::DoExecute() {
 
 TInstrumentConnectThread::TInstrumentConnectThread(IEMInstrument* instrument, IEMComputer* computer)
     : BaseRuntime::TQblSafeThread(true, "ConnectThread"), FComputer(computer), FInstrument(instrument) {}
+
+void TInstrumentConnectThread::AfterConstruction() {
+    BaseRuntime::TQblSafeThread::AfterConstruction();
+    SetEnableRefCount(false);
+}
 
 void TInstrumentConnectThread::DoExecute() {
     BaseRuntime::TQblSafeThread::DoExecute();

@@ -195,6 +195,8 @@ class TEMInstrument : public TEMPersistent, public virtual IEMInstrument {
     TN_FORWARD_IINTERFACE(TEMPersistent)
 public:
     void Constructed() override;
+    // Disconnects and ends the log session while the family's overrides still answer.
+    void BeforeDestruction() override;
     ~TEMInstrument() override;
     std::uint16_t GetClassVersion() override { return static_cast<std::uint16_t>(TEMPersistent::GetClassVersion() + 1); }
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
@@ -366,6 +368,8 @@ class TXRLInstrument : public TEMInstrument, public IXRLInstrument {
     TN_FORWARD_IINTERFACE(TEMInstrument)
 public:
     void Constructed() override;
+    // The entity's part first (it disconnects), then the controller's handlers are cleared.
+    void BeforeDestruction() override;
     ~TXRLInstrument() override;
     Rtl::Intf<intXRL::IController> GetController() override;
     void ValidateReadyToRun(bool& ready) override;
@@ -419,6 +423,8 @@ class TInstrumentConnectThread : public BaseRuntime::TQblSafeThread {
     TN_CLASS(TInstrumentConnectThread, BaseRuntime::TQblSafeThread)
 public:
     TInstrumentConnectThread(IEMInstrument* instrument, IEMComputer* computer);
+    // Counting is off: the owner frees it.
+    void AfterConstruction() override;
     Rtl::Intf<IEMComputer> GetComputer() { return FComputer; }
     Rtl::Intf<IEMInstrument> GetInstrument() { return FInstrument; }
 
