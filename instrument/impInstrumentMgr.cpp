@@ -399,7 +399,7 @@ void TInstrumentManager::HandleQAASArticles(IPubArticle* article) {
 
 Intf<IEMInstrument> TInstrumentManager::QueryForInstrument(BaseStore::IPersistenceMgr* mgr, const std::string& id) {
     if (!mgr) return nullptr;
-    auto tool = Rtl::Supports<IExpModelInstrumentQueryTool>(mgr->GetQueryTool("InstrumentQueryTool"));
+    auto tool = Rtl::Supports<IInstrumentQueryTool>(mgr->GetQueryTool("InstrumentQueryTool"));
     if (!tool) return nullptr;
     try {
         if (mgr->GetIsQueryBusy()) {

@@ -39,70 +39,13 @@ using LinePeerTesting::TLinePeer;
 using Rtl::Intf;
 using TnTest::ErrorNoOf;
 
-// "ID-0042:A" as the line instrument answers "I": its id, a colon and the letter of its sub-class.
-std::string Hex(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using InstrumentFamily::Hex;
+using InstrumentFamily::TLineDetector;
+using InstrumentFamily::TLineInstrument;
 
-// The line family's controller only hosts the instrument's activities: the line instrument talks over its serial
-// port itself.
-class TLineController : public impXRL::TController {
-    TN_CLASS(TLineController, impXRL::TController)
-};
-
-// The instrument of the tests' line family: opens its port, asks "I" and takes id and sub-class from the answer;
-// a port where nothing answers identifies nothing.
-class TLineInstrument : public TXRLInstrument {
-    TN_CLASS(TLineInstrument, TXRLInstrument)
-public:
-    std::vector<std::string> PortErrors;
-
-protected:
-    Intf<intXRL::IController> InstantiateController() override {
-        return Intf<intXRL::IController>(Rtl::New<TLineController>());
-    }
-    void HandleIOPortError(int error, const std::string& msg) override {
-        PortErrors.push_back(std::to_string(error) + " " + msg);
-    }
-    void DoConnect() override {
-        Intf<IIOPort> port = IOPortFactory->CreateIOPort("PT_ASYNC_PRO");
-        port->SetName(GetIOPortName());
-        port->Open();
-        SetIOPort(port.get());
-        auto expect = Rtl::As<IExpectedReturnStrategy>(port->CreateWriteStrategy("ExpectReturn", 1500));
-        expect->SetExpected("ID-????:?");
-        try {
-            port->Write(std::string("I"), expect.get());
-        } catch (const EIOPort&) {
-            port->Close();
-            SetIOPort(nullptr);
-            throw intZDInstrument::EUnableToIdentifySubclass("Nothing identified itself on the port.", 9000,
-                                                              NelkoES_Warning);
-        }
-        const std::string answer = expect->GetReturnedValue();
-        SetId(answer.substr(0, 7));
-        auto subClasses = intZDInstrument::InstrumentManager()->GetInstrumentSubClasses();
-        SetSubClass(Rtl::Supports<IEMInstrumentSubClass>(subClasses->ByObjectName("TnLine" + answer.substr(8, 1))).get());
-    }
-    void DoDisconnect(bool) override {
-        if (Intf<IIOPort> port = GetIOPort()) port->Close();
-        SetIOPort(nullptr);
-    }
-    Intf<IEMInstrumentErrorLog> InstantiateErrorLog() override {
-        return Rtl::Supports<IEMInstrumentErrorLog>(intDUDuvModelSvc::ExpModel()->CreateObject(
-            &InstrumentFamily::TFamilyErrorLog::StaticClass(), AsEMRoot(), std::string()));
-    }
-};
-
-// An instrument without a controller side, and a controller-driven one whose family forgot its controller.
-class TPlainInstrument : public TEMInstrument {
-    TN_CLASS(TPlainInstrument, TEMInstrument)
+// An instrument of the base alone, and a controller-driven one whose family forgot its controller.
+class TBareInstrument : public TEMInstrument {
+    TN_CLASS(TBareInstrument, TEMInstrument)
 };
 class TNoControllerInstrument : public TXRLInstrument {
     TN_CLASS(TNoControllerInstrument, TXRLInstrument)
@@ -209,20 +152,10 @@ struct TVdDevice {
     ~TVdDevice() { intVirtualDevice::RemoveKnownVirtualDevice(Name); }
 };
 
-class TLineDetector : public TEMInstrumentDetector {
-    TN_CLASS(TLineDetector, TEMInstrumentDetector)
-public:
-    Intf<IEMInstrument> CreateInstrumentObject() override {
-        return Rtl::Supports<IEMInstrument>(
-            intDUDuvModelSvc::ExpModel()->CreateObject(&TLineInstrument::StaticClass(), nullptr, std::string()));
-    }
-};
 
-const Rtl::TClassRegistrar RegisterLineInstrument(TLineInstrument::StaticClass());
-const Rtl::TClassRegistrar RegisterPlainInstrument(TPlainInstrument::StaticClass());
+const Rtl::TClassRegistrar RegisterBareInstrument(TBareInstrument::StaticClass());
 const Rtl::TClassRegistrar RegisterNoControllerInstrument(TNoControllerInstrument::StaticClass());
 const Rtl::TClassRegistrar RegisterVdInstrument(TVdInstrument::StaticClass());
-const Rtl::TClassRegistrar RegisterLineDetector(TLineDetector::StaticClass());
 
 class InstrumentManager : public ::testing::Test {
 protected:
@@ -686,7 +619,7 @@ TEST_F(InstrumentManager, ControllerDrivenInstrumentsConnectAsynchronouslyThroug
     vd->Disconnect(true);
 
     // Only controller-driven instruments connect through the activity.
-    Intf<IEMInstrument> plain = Rtl::Supports<IEMInstrument>(Make(&TPlainInstrument::StaticClass()));
+    Intf<IEMInstrument> plain = Rtl::Supports<IEMInstrument>(Make(&TBareInstrument::StaticClass()));
     EXPECT_EQ(ErrorNoOf([&] { plain->Connect(Mgr->GetComputer().get(), nullptr, true, true, false); }), 9129);
     EXPECT_EQ(ErrorNoOf([&] {
                   Rtl::New<TInstrConnectActivity>(plain.get(), Mgr->GetComputer().get(), nullptr, false, false);
@@ -844,7 +777,7 @@ TEST_F(InstrumentManager, KnownInstrumentsAreValidatedWhereTheComputerRemembersT
 }
 
 TEST_F(InstrumentManager, EntityHooksOfTheBase) {
-    Intf<IEMInstrument> instrument = Rtl::Supports<IEMInstrument>(Make(&TPlainInstrument::StaticClass()));
+    Intf<IEMInstrument> instrument = Rtl::Supports<IEMInstrument>(Make(&TBareInstrument::StaticClass()));
     EXPECT_FALSE(instrument->GetContainer());
     EXPECT_FALSE(instrument->GetSampleContainer());
     EXPECT_EQ(instrument->CreateSelfTestThread(), nullptr);
@@ -876,7 +809,7 @@ TEST_F(InstrumentManager, EntityHooksOfTheBase) {
     EXPECT_EQ(article->GetName(), "ART_INSTR_MSG");
     EXPECT_EQ(article->GetAuthor(), intZDInstrument::AUT_INSTRUMENT);
     // Assignment copies the identity, port and sub-class.
-    Intf<IEMInstrument> copy = Rtl::Supports<IEMInstrument>(Make(&TPlainInstrument::StaticClass()));
+    Intf<IEMInstrument> copy = Rtl::Supports<IEMInstrument>(Make(&TBareInstrument::StaticClass()));
     instrument->SetIOPortName("COM8");
     Rtl::Supports<IIntfPersistent>(copy)->AssignIntf(Rtl::Supports<IIntfPersistent>(instrument).get());
     EXPECT_EQ(copy->GetId(), "ID-7");
