@@ -10,6 +10,10 @@
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDDatabase.h"
 #include "platform/core/DebugOutput.h"
+#include "platform/core/MainLoop.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace BaseRuntime;
 using namespace BaseModel;
@@ -41,6 +45,18 @@ const Rtl::TClassAliasRegistrar RegisterManagerAlias(TInstrumentManager::StaticC
 Intf<IEMExpProvider> Provider() {
     if (!NelkoInstalled() || !Nelko() || !Nelko()->GetServiceManager()) return nullptr;
     return Rtl::Supports<IEMExpProvider>(Nelko()->GetServiceManager()->GetService(IEMExpProvider::IID));
+}
+
+// The store's query queue is busy for a moment after a login or a save: the active instrument is acquired once
+// it has drained, within a bound (the main loop is served meanwhile).
+bool QueryStaysBusy(BaseStore::IPersistenceMgr* mgr) {
+    constexpr int WaitMs = 3000, StepMs = 10;
+    for (int waited = 0; mgr->GetIsQueryBusy(); waited += StepMs) {
+        if (waited >= WaitMs) return true;
+        Core::processPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(StepMs));
+    }
+    return false;
 }
 
 Intf<IEMRoot> MakeObject(Rtl::TClass cls) {
@@ -242,7 +258,7 @@ Intf<IEMInstrument> TInstrumentManager::GetActiveInstrument() {
         try {
             Intf<IEMExpProvider> provider = Provider();
             Intf<BaseStore::IPersistenceMgr> mgr = provider ? provider->GetPersistenceMgr() : nullptr;
-            if (!mgr || !mgr->GetIsQueryBusy()) {
+            if (!mgr || !QueryStaysBusy(mgr.get())) {
                 Intf<IEMKnownInstrument> known = FComputer->GetActiveKnownInstrument();
                 Intf<IEMInstrument> instrument = known->GetInstrument();
                 if (!instrument) {

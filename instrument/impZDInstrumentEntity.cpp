@@ -284,7 +284,8 @@ void TEMComputer::DB_BeforeDelete(BaseStore::IPersistenceMgr* mgr, BaseStore::IB
     Intf<BaseStore::IFolder> folder = folders ? folders->GetInstrumentsFolder() : nullptr;
     if (!folder) return;
     for (const std::string& uid : {instrument->GetOperationLogGUID(), instrument->GetErrorLogGUID()}) {
-        if (uid.empty()) continue;
+        // A log already gone from the store does not stop the instrument's deletion.
+        if (uid.empty() || !mgr->ObjectExists(uid)) continue;
         if (Intf<BaseStore::IFolderEntry> logEntry = folder->FindEntryByObjUID(uid, true))
             folder->DeleteEntry(logEntry.get());
     }
@@ -612,7 +613,9 @@ void TEMInstrument::SetState(TEMInstrumentState value) {
 void TEMInstrument::StateChanged(TEMInstrumentState oldState) {
     if (!Core::isMainThread()) return;
     if (FOnStateChange) FOnStateChange(this, oldState, GetState());
-    Modified(AsEMRoot(), "State", mtUpdate);
+    // The state is not stored: announcing it must not mark the stored instrument changed (which would also
+    // write-lock it in the store).
+    Modified(AsEMRoot(), "State", mtNonPersistentUpdate);
 }
 
 void TEMInstrument::doStatusChange() {

@@ -208,6 +208,10 @@ protected:
         return Rtl::Supports<IEMInstrumentErrorLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
             &TFamilyErrorLog::StaticClass(), AsEMRoot(), std::string()));
     }
+    Rtl::Intf<IEMOperationLog> CreateOperationLog() override {
+        return Rtl::Supports<IEMOperationLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyOperationLog::StaticClass(), AsEMRoot(), std::string()));
+    }
 };
 
 class TLineDetector : public TEMInstrumentDetector {
@@ -226,6 +230,10 @@ protected:
     Rtl::Intf<IEMInstrumentErrorLog> InstantiateErrorLog() override {
         return Rtl::Supports<IEMInstrumentErrorLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
             &TFamilyErrorLog::StaticClass(), AsEMRoot(), std::string()));
+    }
+    Rtl::Intf<IEMOperationLog> CreateOperationLog() override {
+        return Rtl::Supports<IEMOperationLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyOperationLog::StaticClass(), AsEMRoot(), std::string()));
     }
 };
 
