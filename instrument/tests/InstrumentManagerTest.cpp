@@ -8,6 +8,7 @@
 #include "instrument/impInstrumentMgr.h"
 #include "instrument/impZDInstrumentEntity.h"
 #include "instrument/xrl/impPortTransmitter.h"
+#include "persistence/intZDFolders.h"
 #include "instrument/tests/InstrumentFamily.h"
 #include "instrument/tests/LinePeerProcess.h"
 
@@ -47,6 +48,23 @@ using InstrumentFamily::TLineInstrument;
 class TBareInstrument : public TEMInstrument {
     TN_CLASS(TBareInstrument, TEMInstrument)
 };
+// A persistence manager without a folder system.
+class TNoFolderMgr : public Rtl::TInterfacedObject, public BaseStore::IPersistenceMgr {
+    TN_CLASS(TNoFolderMgr, Rtl::TInterfacedObject, BaseStore::IPersistenceMgr)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    bool GetConnected() override { return true; }
+    Intf<BaseStore::ILockInfo> GetLockInfo(BaseStore::IBasePersistenceCapable*) override { return nullptr; }
+    void LockObject(BaseStore::IBasePersistenceCapable*, BaseStore::TLockMode) override {}
+    void UnlockObject(BaseStore::IBasePersistenceCapable*) override {}
+    Intf<BaseStore::IPersistencePolicy> GetPolicy() override { return nullptr; }
+    Intf<BaseStore::IQueryTool> GetQueryTool(const std::string&) override { return nullptr; }
+    Intf<BaseStore::IFolder> LoadFolder(const std::string&) override { return nullptr; }
+    Intf<BaseStore::IQueryResults> Query(const std::string&, bool) override { return nullptr; }
+    Intf<Rtl::IInterface> LoadObject(const std::string&) override { return nullptr; }
+    Intf<BaseStore::IFolderSystem> GetFolderSystem() override { return nullptr; }
+};
+
 class TNoControllerInstrument : public TXRLInstrument {
     TN_CLASS(TNoControllerInstrument, TXRLInstrument)
 };
@@ -808,6 +826,18 @@ TEST_F(InstrumentManager, EntityHooksOfTheBase) {
     EXPECT_EQ(message->GetInstrument().get(), instrument.get());
     EXPECT_EQ(article->GetName(), "ART_INSTR_MSG");
     EXPECT_EQ(article->GetAuthor(), intZDInstrument::AUT_INSTRUMENT);
+    // Without an instruments folder a first save of a log is refused (9104) and there is nothing to compare with.
+    Intf<BaseStore::IPersistenceMgr> noFolders(static_cast<BaseStore::IPersistenceMgr*>(Rtl::New<TNoFolderMgr>()));
+    Intf<IEMRoot> errorLog = Make(&InstrumentFamily::TFamilyErrorLog::StaticClass());
+    errorLog->Modified(errorLog.get(), std::string(), mtUpdate);
+    std::string uid;
+    EXPECT_EQ(ErrorNoOf([&] { entity->SaveLog(noFolders.get(), errorLog.get(), uid); }), 9104);
+    EXPECT_EQ(uid, "");
+    errorLog->ClearModified();
+    entity->SaveLog(noFolders.get(), errorLog.get(), uid); // an unmodified log is not stored
+    Intf<IEMInstrument> other;
+    EXPECT_FALSE(instrument->InstrumentIdAlreadyExists(noFolders.get(), other));
+    EXPECT_FALSE(other);
     // Assignment copies the identity, port and sub-class.
     Intf<IEMInstrument> copy = Rtl::Supports<IEMInstrument>(Make(&TBareInstrument::StaticClass()));
     instrument->SetIOPortName("COM8");
