@@ -89,6 +89,9 @@ public:
     Rtl::Intf<intXRL::IHostEnv> GetHostEnv() override { return FHostEnv; }
     bool GetDetectingInstrument() override { return FDetectingInstrument; }
     void SetDetectingInstrument(bool value) override { FDetectingInstrument = value; }
+    TGetDispatcherMethod GetOnGetDispatcher() override { return FOnGetDispatcher; }
+    void SetRunStarting(bool value) override { FRunStarting = value; }
+    void SetInstrumentDetectorChain(BaseModel::IEMList* value) override { FDetectorChain = value; }
 
     // The login articles of the security service, for the manager's own session.
     void HandleQAASArticles(BaseRuntime::IPubArticle* article);

@@ -386,6 +386,10 @@ struct IInstrumentManager : BaseRuntime::IService {
     virtual Rtl::Intf<intXRL::IHostEnv> GetHostEnv() = 0;
     virtual bool GetDetectingInstrument() = 0;
     virtual void SetDetectingInstrument(bool value) = 0;
+    virtual TGetDispatcherMethod GetOnGetDispatcher() = 0;
+    virtual void SetRunStarting(bool value) = 0;
+    // Replaces the detector chain.
+    virtual void SetInstrumentDetectorChain(BaseModel::IEMList* value) = 0;
 };
 
 // What a run keeps of an instrument search: what to look for first and what a search found.

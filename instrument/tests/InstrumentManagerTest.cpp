@@ -454,6 +454,19 @@ TEST_F(InstrumentManager, ListenersAreAddedAndRemoved) {
     EXPECT_EQ(Mgr->RemoveInstStateChgHandler(handler), 0);
     Mgr->NotifyInstStateChg(nullptr);
     EXPECT_EQ(counter.Calls, 1);
+    // Plain fields of the manager.
+    EXPECT_FALSE(Mgr->GetOnGetDispatcher());
+    Mgr->SetOnGetDispatcher([] { return Intf<BaseRuntime::IQblDispatcherThread>(); });
+    EXPECT_TRUE(Mgr->GetOnGetDispatcher());
+    Mgr->SetRunStarting(true);
+    EXPECT_TRUE(Mgr->GetRunStarting());
+    Mgr->SetDetectingInstrument(true);
+    EXPECT_TRUE(Mgr->GetDetectingInstrument());
+    ASSERT_TRUE(Mgr->GetHostEnv());
+    EXPECT_EQ(Mgr->GetHostEnv()->GetActiveCount(), 0);
+    Intf<IEMList> chain = Rtl::Supports<IEMList>(Make(&TEMList::StaticClass()));
+    Mgr->SetInstrumentDetectorChain(chain.get());
+    EXPECT_EQ(Mgr->GetInstrumentDetectorChain().get(), chain.get());
 }
 
 TEST_F(InstrumentManager, KnownInstrumentsGoToTheConfigurationAndBack) {
