@@ -10,6 +10,10 @@
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDDatabase.h"
 #include "platform/core/DebugOutput.h"
+#include "platform/core/MainLoop.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace BaseRuntime;
 using namespace BaseModel;
@@ -43,6 +47,18 @@ Intf<IEMExpProvider> Provider() {
     return Rtl::Supports<IEMExpProvider>(Nelko()->GetServiceManager()->GetService(IEMExpProvider::IID));
 }
 
+// The store's query queue is busy for a moment after a login or a save: the active instrument is acquired once
+// it has drained, within a bound (the main loop is served meanwhile).
+bool QueryStaysBusy(BaseStore::IPersistenceMgr* mgr) {
+    constexpr int WaitMs = 3000, StepMs = 10;
+    for (int waited = 0; mgr->GetIsQueryBusy(); waited += StepMs) {
+        if (waited >= WaitMs) return true;
+        Core::processPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(StepMs));
+    }
+    return false;
+}
+
 Intf<IEMRoot> MakeObject(Rtl::TClass cls) {
     return intDUDuvModelSvc::ExpModel()->CreateObject(cls, nullptr, std::string());
 }
@@ -51,6 +67,7 @@ Intf<IEMRoot> MakeObject(Rtl::TClass cls) {
 
 TInstrumentManager::TInstrumentManager() {
     FSubClasses = Rtl::Supports<IEMList>(Rtl::New<TEMList>());
+    FHostEnv = Intf<intXRL::IHostEnv>(Rtl::New<impXRL::THostEnv>());
     FVersionDescription = "KORAL Instrument Service";
     FAutoConnectActiveInstrument = true;
 }
@@ -80,6 +97,8 @@ void TInstrumentManager::DoLoaded() {
 }
 
 void TInstrumentManager::DoUnloading() {
+    if (auto* computer = FComputer ? dynamic_cast<TEMComputer*>(Rtl::Supports<IEMRoot>(FComputer)->GetObject()) : nullptr)
+        computer->Detach();
     FComputer = nullptr;
     InstrumentServiceImplementor = nullptr;
     if (FSubscribed)
@@ -95,6 +114,7 @@ void TInstrumentManager::DoShutdown() {
     FComputer = nullptr;
     FSubClasses = nullptr;
     FDefSubClass = nullptr;
+    FHostEnv = nullptr;
     FActiveInstrument = nullptr;
     {
         std::lock_guard<std::mutex> guard(FConnectedLock);
@@ -238,7 +258,7 @@ Intf<IEMInstrument> TInstrumentManager::GetActiveInstrument() {
         try {
             Intf<IEMExpProvider> provider = Provider();
             Intf<BaseStore::IPersistenceMgr> mgr = provider ? provider->GetPersistenceMgr() : nullptr;
-            if (!mgr || !mgr->GetIsQueryBusy()) {
+            if (!mgr || !QueryStaysBusy(mgr.get())) {
                 Intf<IEMKnownInstrument> known = FComputer->GetActiveKnownInstrument();
                 Intf<IEMInstrument> instrument = known->GetInstrument();
                 if (!instrument) {
@@ -395,7 +415,7 @@ void TInstrumentManager::HandleQAASArticles(IPubArticle* article) {
 
 Intf<IEMInstrument> TInstrumentManager::QueryForInstrument(BaseStore::IPersistenceMgr* mgr, const std::string& id) {
     if (!mgr) return nullptr;
-    auto tool = Rtl::Supports<IExpModelInstrumentQueryTool>(mgr->GetQueryTool("InstrumentQueryTool"));
+    auto tool = Rtl::Supports<IInstrumentQueryTool>(mgr->GetQueryTool("InstrumentQueryTool"));
     if (!tool) return nullptr;
     try {
         if (mgr->GetIsQueryBusy()) {
@@ -544,6 +564,78 @@ void TInstrumentManager::CreateListOfDetectedInstrumentIds(IQblDispatcherThread*
         throw;
     }
     ids->EndUpdate();
+}
+
+bool TInstrumentManager::DetectInstrumentOnPort(IEMInstrument* instrument, IQblDispatcherThread* dispatcher,
+                                                TIfAlreadyConnected ifAlreadyConnected, bool keepConnected,
+                                                Intf<IEMInstrumentSubClass>& subClassFound, std::string& id) {
+    subClassFound = nullptr;
+    id.clear();
+    if (!instrument)
+        throw EInstrument("Internal error: aDefaultInstrument was unassigned on call to DetectInstrumentOnPort!", 9127,
+                          NelkoES_Warning);
+    bool found = DetectOnConnectedInstruments(instrument->GetIOPortName(), ifAlreadyConnected, id, subClassFound);
+    if (!found) {
+        try {
+            instrument->Connect(GetComputer().get(), dispatcher, true, false, false);
+            subClassFound = instrument->GetSubClass();
+            id = instrument->GetId();
+            if (!keepConnected) instrument->Disconnect(true);
+            found = true;
+        } catch (...) {
+            // A connect that fails is "not detected"; the instrument is left disconnected.
+            try {
+                instrument->Disconnect(true);
+            } catch (...) {
+            }
+            found = false;
+        }
+    }
+    if (!found)
+        found = DetectOnDetectorChain(instrument->GetIOPortName(), instrument->GetSubClass().get(), dispatcher, id,
+                                      subClassFound);
+    if (!found) {
+        subClassFound = nullptr;
+        id.clear();
+    }
+    return found;
+}
+
+bool TInstrumentManager::ValidateKnownInstrument(IEMKnownInstrument* known, Intf<IEMKnownInstrument>& validated,
+                                                 IQblDispatcherThread* dispatcher) {
+    validated = nullptr;
+    if (!known) return false;
+    // Rebinds an entry to what was found: the port, the sub-class, the instrument and its name.
+    auto update = [](IEMKnownInstrument* entry, const std::string& port, IEMInstrumentSubClass* subClass,
+                     IEMInstrument* instrument) {
+        entry->SetIOPortName(port);
+        entry->SetSubClass(subClass);
+        entry->SetInstrument(instrument);
+        if (instrument)
+            Rtl::Supports<IEMNamedObject>(Intf<IEMKnownInstrument>(entry))
+                ->SetName(Rtl::Supports<IEMNamedObject>(Intf<IEMInstrument>(instrument))->GetName());
+    };
+    Intf<IEMInstrument> instrument = known->GetInstrument();
+    if (instrument && instrument->GetConnected()) {
+        if (instrument->GetState() == isActive) {
+            const bool same = known->GetID() == instrument->GetId();
+            Intf<IEMKnownInstrument> entry = same ? Intf<IEMKnownInstrument>(known)
+                                                  : FComputer->AcquireKnownInstrument(known->GetID());
+            if (entry) update(entry.get(), entry->GetIOPortName(), instrument->GetSubClass().get(), instrument.get());
+            validated = entry;
+            return same;
+        }
+        instrument->Disconnect(true);
+    }
+    Intf<IEMInstrumentSubClass> found;
+    std::string id;
+    if (!DetectInstrumentOnPort(known->GetIOPortName(), known->GetSubClass().get(), dispatcher, iacAccept, found, id))
+        return false;
+    const bool same = id == known->GetID();
+    Intf<IEMKnownInstrument> entry = same ? Intf<IEMKnownInstrument>(known) : FComputer->AcquireKnownInstrument(id);
+    if (entry) update(entry.get(), known->GetIOPortName(), found.get(), entry->GetInstrument().get());
+    validated = entry;
+    return same;
 }
 
 } // namespace DeviceModel::impZDInstrument

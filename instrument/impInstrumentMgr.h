@@ -81,6 +81,17 @@ public:
     void SetDefInstrumentSubClass(IEMInstrumentSubClass* value) override { FDefSubClass = value; }
     void SetOnGetDispatcher(TGetDispatcherMethod value) override { FOnGetDispatcher = std::move(value); }
     TInstrumentSubClassArray SubClassesForChannel(std::int32_t channels) override;
+    bool DetectInstrumentOnPort(IEMInstrument* instrument, BaseRuntime::IQblDispatcherThread* dispatcher,
+                                TIfAlreadyConnected ifAlreadyConnected, bool keepConnected,
+                                Rtl::Intf<IEMInstrumentSubClass>& subClassFound, std::string& id) override;
+    bool ValidateKnownInstrument(IEMKnownInstrument* known, Rtl::Intf<IEMKnownInstrument>& validated,
+                                 BaseRuntime::IQblDispatcherThread* dispatcher) override;
+    Rtl::Intf<intXRL::IHostEnv> GetHostEnv() override { return FHostEnv; }
+    bool GetDetectingInstrument() override { return FDetectingInstrument; }
+    void SetDetectingInstrument(bool value) override { FDetectingInstrument = value; }
+    TGetDispatcherMethod GetOnGetDispatcher() override { return FOnGetDispatcher; }
+    void SetRunStarting(bool value) override { FRunStarting = value; }
+    void SetInstrumentDetectorChain(BaseModel::IEMList* value) override { FDetectorChain = value; }
 
     // The login articles of the security service, for the manager's own session.
     void HandleQAASArticles(BaseRuntime::IPubArticle* article);
@@ -125,6 +136,8 @@ private:
     TGetDispatcherMethod FOnGetDispatcher;
     bool FRunStarting = false;
     bool FSubscribed = false;
+    bool FDetectingInstrument = false;
+    Rtl::Intf<intXRL::IHostEnv> FHostEnv;
 };
 
 } // namespace DeviceModel::impZDInstrument

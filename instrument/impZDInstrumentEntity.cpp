@@ -6,6 +6,11 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/uModelClassIds.h"
 #include "persistence/intDUDuvProvider.h"
+#include "persistence/intZDDatabase.h"
+#include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/framework/errors/intErrorHandler.h"
 #include "persistence/uPersStateMachine.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Lists.h"
@@ -104,6 +109,11 @@ double TEMInstrumentSubClass::GetVersion() {
     // The text is digits and a full stop only, so the C locale's reading is the full-stop reading.
     const double value = std::strtod(text.c_str(), &end);
     return end && *end == '\0' ? value : 0.0;
+}
+
+BaseRuntime::TQblThread* TEMInstrumentSubClass::CreateRunThread(Rtl::IInterface*) {
+    throw Rtl::EAssertionFailed("The TEMInstrumentSubClass.CreateRunThread method must be overridden a descendant "
+                                "class!");
 }
 
 // ---- TEMInstrumentDetector
@@ -236,6 +246,49 @@ void TEMComputer::Constructed() {
     FKnownInstruments = Rtl::Supports<IEMKnownInstrumentList>(intDUDuvModelSvc::ExpModel()->CreateObject(
         &TEMKnownInstrumentList::StaticClass(), AsEMRoot(), std::string()));
     TEMNamedObject::Constructed();
+    if (Intf<IEMExpProvider> provider = ExpProvider())
+        if (Intf<BaseStore::IPersistenceMgr> mgr = provider->GetPersistenceMgr())
+            if (auto impl = Rtl::Supports<BaseStore::IPersistenceMgrImpl>(mgr)) {
+                impl->RegisterObserver(static_cast<BaseStore::IPersistenceMgrObserver*>(this));
+                FObserved = mgr;
+            }
+}
+
+TEMComputer::~TEMComputer() {
+    try {
+        Detach();
+    } catch (...) {
+    }
+}
+
+void TEMComputer::Detach() {
+    Intf<BaseStore::IPersistenceMgr> mgr = std::move(FObserved);
+    if (auto impl = Rtl::Supports<BaseStore::IPersistenceMgrImpl>(mgr))
+        impl->UnregisterObserver(static_cast<BaseStore::IPersistenceMgrObserver*>(this));
+}
+
+void TEMComputer::DB_BeforeDelete(BaseStore::IPersistenceMgr* mgr, BaseStore::IBasePersistenceCapable* obj) {
+    auto entry = Rtl::Supports<BaseStore::IObjectEntry>(Intf<Rtl::IInterface>(obj));
+    if (!entry || !mgr) return;
+    Intf<IObjectClass> objectClass = Schema()->FindObjectClass(obj->GetObjClass());
+    if (!objectClass || objectClass->GetCategory() != "Instrument") return;
+    Intf<Rtl::IInterface> target;
+    if (entry->GetIsTargetLoaded())
+        target = Intf<Rtl::IInterface>(entry->GetTargetObject().get());
+    else
+        target = mgr->LoadObject(entry->GetObjUID(), -1);
+    auto instrument = Rtl::Supports<IEMInstrument>(target);
+    if (!instrument) return;
+    // Without an instruments folder the instrument has no stored logs to delete.
+    Intf<BaseStore::IFolderSystem> folders = mgr->GetFolderSystem();
+    Intf<BaseStore::IFolder> folder = folders ? folders->GetInstrumentsFolder() : nullptr;
+    if (!folder) return;
+    for (const std::string& uid : {instrument->GetOperationLogGUID(), instrument->GetErrorLogGUID()}) {
+        // A log already gone from the store does not stop the instrument's deletion.
+        if (uid.empty() || !mgr->ObjectExists(uid)) continue;
+        if (Intf<BaseStore::IFolderEntry> logEntry = folder->FindEntryByObjUID(uid, true))
+            folder->DeleteEntry(logEntry.get());
+    }
 }
 
 std::string TEMComputer::GetName() { return QblWin95::GetComputerName(); }
@@ -441,6 +494,7 @@ void TInstrLogSession::Stop(bool saveChanges) {
 void TEMInstrument::Constructed() {
     FSynchronousConnect = true;
     FLock = Rtl::New<TRTL_MREWSync>();
+    FSampleContainer = CreateSampleContainer();
     FLogSession = Intf<IInstrLogSession>(static_cast<IInstrLogSession*>(Rtl::New<TInstrLogSession>(this)));
     FEmissionFilters = Rtl::Supports<IEMFilterList>(intDUDuvModelSvc::ExpModel()->CreateObject(
         &TEMFilterList::StaticClass(), AsEMRoot(), std::string()));
@@ -449,7 +503,8 @@ void TEMInstrument::Constructed() {
     TEMPersistent::Constructed();
 }
 
-TEMInstrument::~TEMInstrument() {
+void TEMInstrument::BeforeDestruction() {
+    TEMPersistent::BeforeDestruction();
     try {
         CleanupConnectThread();
         if (GetConnected()) Disconnect(true);
@@ -460,9 +515,23 @@ TEMInstrument::~TEMInstrument() {
             if (auto impl = Rtl::Supports<IInstrLogSessionImpl>(FLogSession)) impl->InstrumentDestroying();
         } catch (...) {
         }
+    }
+}
+
+TEMInstrument::~TEMInstrument() {
+    try {
+        CleanupConnectThread();
+    } catch (...) {
+    }
+    if (FLogSession) {
+        try {
+            if (auto impl = Rtl::Supports<IInstrLogSessionImpl>(FLogSession)) impl->InstrumentDestroying();
+        } catch (...) {
+        }
         FLogSession = nullptr;
     }
     FErrorLog = nullptr;
+    FOperationLog = nullptr;
     if (FLock) FLock->Free();
 }
 
@@ -544,7 +613,9 @@ void TEMInstrument::SetState(TEMInstrumentState value) {
 void TEMInstrument::StateChanged(TEMInstrumentState oldState) {
     if (!Core::isMainThread()) return;
     if (FOnStateChange) FOnStateChange(this, oldState, GetState());
-    Modified(AsEMRoot(), "State", mtUpdate);
+    // The state is not stored: announcing it must not mark the stored instrument changed (which would also
+    // write-lock it in the store).
+    Modified(AsEMRoot(), "State", mtNonPersistentUpdate);
 }
 
 void TEMInstrument::doStatusChange() {
@@ -557,37 +628,19 @@ void TEMInstrument::Connect(IEMComputer* computer, IQblDispatcherThread* dispatc
         throw EInstrument("The instrument is already connected!", 9096, NelkoES_Warning);
     SetState(isConnecting);
     if (asynchronous) {
+        Intf<IInstrConnectActivity> activity(static_cast<IInstrConnectActivity*>(Rtl::New<TInstrConnectActivity>(
+            static_cast<IEMInstrument*>(this), computer, dispatcher, updateKnownInstrument, ignoreErrors)));
+        activity->SetOnExecuteConnect([this](IEMComputer* c, IQblDispatcherThread* d, bool u) { ConnectEx(c, d, u); });
         CleanupConnectThread();
-        Intf<IEMComputer> keptComputer(computer);
-        Intf<IQblDispatcherThread> keptDispatcher(dispatcher);
-        std::promise<void> running;
-        auto started = running.get_future();
-        FConnectThread = std::make_unique<std::thread>(
-            [this, keptComputer, keptDispatcher, updateKnownInstrument, ignoreErrors, &running]() mutable {
-                running.set_value();
-                try {
-                    ConnectEx(keptComputer.get(), keptDispatcher.get(), updateKnownInstrument);
-                } catch (...) {
-                    if (!ignoreErrors) ReportSilentException(0, NelkoES_Warning, std::current_exception());
-                }
-            });
-        started.wait();
+        FConnectThread = Rtl::New<impXRL::TGenericActivityThread>(static_cast<intXRL::IControllerActivity*>(activity.get()));
+        FConnectThread->Resume();
+        FConnectThread->WaitForExecuting();
         return;
     }
     ConnectEx(computer, dispatcher, updateKnownInstrument);
 }
 
-void TEMInstrument::CleanupConnectThread() {
-    if (FConnectThread) {
-        if (FConnectThread->joinable()) {
-            if (FConnectThread->get_id() == std::this_thread::get_id())
-                FConnectThread->detach();
-            else
-                FConnectThread->join();
-        }
-        FConnectThread.reset();
-    }
-}
+void TEMInstrument::CleanupConnectThread() { impXRL::TGenericActivityThread::TerminateWaitFreeAndNil(FConnectThread); }
 
 void TEMInstrument::ConnectEx(IEMComputer* computer, IQblDispatcherThread* dispatcher, bool updateKnownInstrument) {
     if (!computer) throw EInstrument("Tried to connect to an unassigned computer object", 9099, NelkoES_Warning);
@@ -709,7 +762,15 @@ void TEMInstrument::Release(std::uint32_t key) {
     FReservationKey = 0;
 }
 
-void TEMInstrument::SetIOPort(IIOPort* port) { FIOPort = port; }
+void TEMInstrument::SetIOPort(IIOPort* port) {
+    if (port == FIOPort.get()) return;
+    if (FIOPort)
+        if (Intf<IIOErrorLog> log = FIOPort->GetErrorLog()) log->SetOnChange(TIOPortErrorEvent());
+    FIOPort = port;
+    if (FIOPort)
+        if (Intf<IIOErrorLog> log = FIOPort->GetErrorLog())
+            log->SetOnChange(TIOPortErrorEvent::Bind<&TEMInstrument::HandleIOPortErrorEvent>(this));
+}
 
 void TEMInstrument::SetIOPortName(const std::string& value) {
     if (value == FIOPortName) return;
@@ -821,21 +882,336 @@ void TEMInstrument::AssignErrorLog(IEMInstrumentErrorLog* log, bool loaded) {
     ErrorLogAssigned(loaded);
 }
 
+void TEMInstrument::AssignOperationLog(IEMOperationLog* log) {
+    TWriteLock lock(FLock);
+    FOperationLog = log;
+}
+
 Intf<IEMInstrumentErrorLog> TEMInstrument::GetErrorLog() {
+    {
+        TReadLock lock(FLock);
+        if (FErrorLog) return FErrorLog;
+    }
     TWriteLock lock(FLock);
     if (FErrorLog) return FErrorLog;
-    const std::string uid = FErrorLogGUID;
-    Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
-    if (!uid.empty() && mgr) {
-        Intf<Rtl::IInterface> loaded = mgr->LoadObject(uid, -1);
-        if (auto log = Rtl::Supports<IEMInstrumentErrorLog>(loaded)) {
+    if (!FErrorLogGUID.empty()) {
+        // The log is filed beside the instrument; a UID without an entry there gives a new log.
+        Intf<BaseStore::IFolder> folder;
+        if (Intf<BaseStore::IObjectEntry> entry = GetFolderEntry()) folder = entry->GetParentFolder();
+        Intf<BaseStore::IFolderEntry> logEntry = folder ? folder->GetEntryByTargetUID(FErrorLogGUID) : nullptr;
+        if (auto log = logEntry ? Rtl::Supports<IEMInstrumentErrorLog>(logEntry->GetTargetObject()) : nullptr) {
             AssignErrorLog(log.get(), true);
+            SetupChildModification(Rtl::Supports<IEMRoot>(log).get());
             return FErrorLog;
         }
     }
-    // A UID the store does not know gives a new log.
-    AssignErrorLog(InstantiateErrorLog().get(), false);
+    const bool wasModified = GetIsModified();
+    Intf<IEMInstrumentErrorLog> log = InstantiateErrorLog();
+    AssignErrorLog(log.get(), false);
+    auto root = Rtl::Supports<IEMRoot>(log);
+    Rtl::Supports<IEMNamedObject>(root)->SetName(FId + " Error Log");
+    root->ClearModified();
+    if (!wasModified && GetIsModified()) ClearModified();
     return FErrorLog;
+}
+
+Intf<IEMOperationLog> TEMInstrument::CreateOperationLog() {
+    return Rtl::Supports<IEMOperationLog>(
+        intDUDuvModelSvc::ExpModel()->CreateObject(&TEMOperationLog::StaticClass(), AsEMRoot(), std::string()));
+}
+
+Intf<IEMOperationLog> TEMInstrument::NewOperationLog() {
+    const bool wasModified = GetIsModified();
+    Intf<IEMOperationLog> log = CreateOperationLog();
+    auto root = Rtl::Supports<IEMRoot>(log);
+    Rtl::Supports<IEMNamedObject>(root)->SetName(FId + " Operation Log");
+    root->ClearModified();
+    if (!wasModified && GetIsModified()) ClearModified();
+    return log;
+}
+
+Intf<IEMOperationLog> TEMInstrument::GetOperationLog() {
+    {
+        TReadLock lock(FLock);
+        if (FOperationLog) return FOperationLog;
+    }
+    TWriteLock lock(FLock);
+    if (FOperationLog) return FOperationLog;
+    if (FOperationLogGUID.empty()) {
+        FOperationLog = NewOperationLog();
+        return FOperationLog;
+    }
+    Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
+    if (!mgr) return nullptr;
+    try {
+        FOperationLog = Rtl::Supports<IEMOperationLog>(mgr->LoadObject(FOperationLogGUID, -1));
+    } catch (const BaseStore::EObjectNotFound&) {
+        FOperationLog = nullptr;
+    }
+    if (!FOperationLog) {
+        // The stored log is gone: a new one is stored under a new UID at the next save.
+        FOperationLog = NewOperationLog();
+        FOperationLogGUID.clear();
+        return FOperationLog;
+    }
+    auto root = Rtl::Supports<IEMRoot>(FOperationLog);
+    SetupChildModification(root.get());
+    for (std::int32_t i = 0; i < FOperationLog->GetCount(); ++i) {
+        Intf<IEMCommLog> comm = FOperationLog->GetItems(i)->GetCommLog();
+        if (comm && comm->GetUpgradingFromVersion1()) {
+            root->Modified(AsEMRoot(), std::string(), mtUpdate);
+            break;
+        }
+    }
+    return FOperationLog;
+}
+
+bool TEMInstrument::OperationLogIsActive() {
+    TReadLock lock(FLock);
+    const TEMInstrumentState state = GetState();
+    return (state == isConnected || state == isActive) && FOperationLog && FOperationLog->GetIsActive();
+}
+
+void TEMInstrument::RunFinished(Rtl::IInterface* run) {
+    TWriteLock lock(FLock);
+    if (!FOperationLog) return;
+    Intf<IEMOperationLog> log = GetOperationLog();
+    if (!log || !log->GetIsActive()) return;
+    Intf<IEMOperationLogItem> item = log->GetActiveLog();
+    // The experiment's name, when the run names one.
+    if (auto named = Rtl::Supports<IEMNamedObject>(Intf<Rtl::IInterface>(run)); item && named)
+        item->SetExperimentName(named->GetName());
+    if (item && FSampleContainer) item->SetSamples(FSampleContainer->GetSampleCount());
+    log->Deactivate();
+}
+
+void TEMInstrument::SaveLog(BaseStore::IPersistenceMgr* mgr, IEMRoot* log, std::string& uid) {
+    if (!log || !log->GetIsModified() || !mgr) return;
+    if (!uid.empty()) {
+        mgr->SaveObject(log, std::string(), false);
+        return;
+    }
+    Intf<BaseStore::IFolderSystem> folders = mgr->GetFolderSystem();
+    Intf<BaseStore::IFolder> folder = folders ? folders->GetInstrumentsFolder() : nullptr;
+    if (!folder) throw EInstrument("Instrumentsfolder is not available.", 9104, NelkoES_Warning);
+    auto named = Rtl::Supports<IEMNamedObject>(Intf<IEMRoot>(log));
+    const std::string base = named->GetName();
+    for (int counter = 1; folder->GetEntryByName(named->GetName()); ++counter)
+        named->SetName(base + " " + std::to_string(counter));
+    folder->AddEntry(log, std::string());
+    uid = Rtl::Supports<IEMPersistent>(Intf<IEMRoot>(log))->GetUID();
+}
+
+void TEMInstrument::SaveOperationLog(BaseStore::IPersistenceMgr* mgr) {
+    std::string uid;
+    {
+        TReadLock lock(FLock);
+        auto root = Rtl::Supports<IEMRoot>(FOperationLog);
+        if (!root) return;
+        auto named = Rtl::Supports<IEMNamedObject>(root);
+        if (named->GetName() == " Operation Log") named->SetName(FId + " Operation Log");
+        uid = FOperationLogGUID;
+        SaveLog(mgr, root.get(), uid);
+    }
+    SetOperationLogGUID(uid);
+}
+
+void TEMInstrument::SaveErrorLog(BaseStore::IPersistenceMgr* mgr) {
+    std::string uid;
+    {
+        TReadLock lock(FLock);
+        auto root = Rtl::Supports<IEMRoot>(FErrorLog);
+        if (!root) return;
+        auto named = Rtl::Supports<IEMNamedObject>(root);
+        if (named->GetName() == " Error Log") named->SetName(FId + " Error Log");
+        uid = FErrorLogGUID;
+        SaveLog(mgr, root.get(), uid);
+    }
+    SetErrorLogGUID(uid);
+}
+
+bool TEMInstrument::InstrumentIdAlreadyExists(BaseStore::IPersistenceMgr* mgr, Intf<IEMInstrument>& other) {
+    other = nullptr;
+    Intf<BaseStore::IFolderSystem> folders = mgr ? mgr->GetFolderSystem() : nullptr;
+    // Without an instruments folder there is nothing to compare with.
+    Intf<BaseStore::IFolder> folder = folders ? folders->GetInstrumentsFolder() : nullptr;
+    if (!folder) return false;
+    const std::string ownClass = GetObjClass();
+    const std::string id = GetId();
+    for (std::int32_t i = 0; i < folder->GetEntryCount(); ++i) {
+        Intf<BaseStore::IFolderEntry> entry = folder->GetEntries(i);
+        auto pc = Rtl::Supports<BaseStore::IBasePersistenceCapable>(entry);
+        if (!pc || pc->GetObjClass() != ownClass) continue;
+        auto candidate = Rtl::Supports<IEMInstrument>(entry->GetTargetObject());
+        if (!candidate || candidate.get() == static_cast<IEMInstrument*>(this)) continue;
+        if (candidate->GetId() == id) {
+            other = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TEMInstrument::DB_BeforeSave(BaseStore::IPersistenceMgr* mgr) {
+    TEMPersistent::DB_BeforeSave(mgr);
+    Intf<IEMInstrument> other;
+    if (InstrumentIdAlreadyExists(mgr, other)) {
+        EDuplicateInstrument error(NelkoFmt,
+                                   "Another instrument (%s) already exists in the database with the same id (%s).\r\n"
+                                   "Duplicate instruments are not allowed.",
+                                   {Rtl::Supports<IEMNamedObject>(other)->GetName(), GetId()}, 9098,
+                                   NelkoES_Warning);
+        error.ExistingInstrument = Intf<Rtl::IInterface>(other.get());
+        throw error;
+    }
+    std::string ownerUID;
+    if (auto security = Rtl::Supports<BaseStore::ISecurityMgr>(Intf<Rtl::IInterface>(mgr)))
+        if (auto admin = Rtl::Supports<BaseStore::IBasePersistenceCapable>(security->GetSystemAdmin()))
+            ownerUID = admin->GetObjectId();
+    {
+        TWriteLock lock(FLock);
+        // Logs belong to the system administrator, whoever logged the entries.
+        for (Intf<IEMRoot> log : {Rtl::Supports<IEMRoot>(FOperationLog), Rtl::Supports<IEMRoot>(FErrorLog)}) {
+            auto* stored = log ? dynamic_cast<TEMPersistent*>(log->GetObject()) : nullptr;
+            if (!stored || ownerUID.empty()) continue;
+            if (stored->GetIsNew() || stored->GetOwnerId() != ownerUID) {
+                stored->SetOwnerId(ownerUID);
+                if (auto entry = Rtl::Supports<BaseStore::IBasePCImpl>(stored->GetFolderEntry())) entry->SetOwnerId(ownerUID);
+            }
+        }
+        if (auto log = Rtl::Supports<IEMRoot>(FOperationLog); log && log->GetIsModified()) SaveOperationLog(mgr);
+        if (auto log = Rtl::Supports<IEMRoot>(FErrorLog); log && log->GetIsModified()) SaveErrorLog(mgr);
+    }
+    if (GetIsNew() && !ownerUID.empty()) SetOwnerId(ownerUID);
+}
+
+void TEMInstrument::ClearPersistent() {
+    Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
+    for (Intf<IEMRoot> log : {Rtl::Supports<IEMRoot>(FErrorLog), Rtl::Supports<IEMRoot>(FOperationLog)}) {
+        auto* stored = log ? dynamic_cast<TEMPersistent*>(log->GetObject()) : nullptr;
+        if (stored && mgr && stored->GetIsPersistent()) mgr->ClearPersistent(static_cast<IEMPersistent*>(stored));
+    }
+    TEMPersistent::ClearPersistent();
+}
+
+Intf<BaseModel::IEMContainer> TEMInstrument::GetContainer() {
+    if (!FContainer) FContainer = CreateContainer();
+    return FContainer;
+}
+
+void TEMInstrument::SetContainer(BaseModel::IEMContainer* value) {
+    FContainer = value;
+    Modified(AsEMRoot(), "Container", mtUpdate);
+}
+
+BaseRuntime::TQblThread* TEMInstrument::CreateRunThread(Rtl::IInterface* runAccess) {
+    if (!FSubClass) throw EInstrument("TEMInstrument.CreateRunThread: SubClass = nil!", 9097, NelkoES_Warning);
+    return FSubClass->CreateRunThread(runAccess);
+}
+
+void TEMInstrument::CheckReadyToRun() {
+    bool ready = false;
+    ValidateReadyToRun(ready);
+    if (!ready) throw EInstrument("Instrument is not ready to run!", 9109, NelkoES_Warning);
+}
+
+void TEMInstrument::SetInstrumentVersion(const std::string& value) {
+    if (value == FInstrumentVersion) return;
+    FInstrumentVersion = value;
+    Modified(AsEMRoot(), "InstrumentVersion", mtUpdate);
+}
+
+void TEMInstrument::SetLastCalibrationDate(double value) {
+    if (value == FLastCalibrationDate) return;
+    FLastCalibrationDate = value;
+    Modified(AsEMRoot(), "LastCalibrationDate", mtUpdate);
+}
+
+void TEMInstrument::SetEmissionFilters(IEMFilterList* value) {
+    if (value == FEmissionFilters.get()) return;
+    FEmissionFilters = value;
+    Modified(AsEMRoot(), "EmissionFilters", mtUpdate);
+}
+
+void TEMInstrument::SetExcitationFilters(IEMFilterList* value) {
+    if (value == FExcitationFilters.get()) return;
+    FExcitationFilters = value;
+    Modified(AsEMRoot(), "ExcitationFilters", mtUpdate);
+}
+
+std::string TEMInstrument::GetName() {
+    if (!FLock) return TEMPersistent::GetName();
+    TReadLock lock(FLock);
+    return TEMPersistent::GetName();
+}
+
+void TEMInstrument::SetName(const std::string& value) {
+    if (FLock) {
+        TReadLock lock(FLock);
+        if (TEMPersistent::GetName() == value) return;
+    }
+    TEMPersistent::SetName(value);
+}
+
+void TEMInstrument::DoSetName(const std::string& value) {
+    if (!FLock) {
+        TEMPersistent::DoSetName(value);
+        return;
+    }
+    TWriteLock lock(FLock);
+    TEMPersistent::DoSetName(value);
+}
+
+bool TEMInstrument::GetInUse() { return TEMPersistent::GetInUse() && GetState() != isDisconnecting; }
+
+void TEMInstrument::Assign(Rtl::TPersistent* source) {
+    TEMPersistent::Assign(source);
+    if (auto* other = dynamic_cast<TEMInstrument*>(source)) {
+        FDispatcher = other->FDispatcher;
+        SetId(other->GetId());
+        SetInstrumentVersion(other->GetInstrumentVersion());
+        SetIOPortName(other->GetIOPortName());
+        SetLastConnectedComputer(other->GetLastConnectedComputer());
+        SetSubClass(other->GetSubClass().get());
+        for (auto [mine, theirs] : {std::pair{FEmissionFilters, other->FEmissionFilters},
+                                    std::pair{FExcitationFilters, other->FExcitationFilters}})
+            if (mine && theirs)
+                Rtl::Supports<IIntfPersistent>(mine)->AssignIntf(Rtl::Supports<IIntfPersistent>(theirs).get());
+        FContainer = other->GetContainer();
+    } else if (auto* known = dynamic_cast<TEMKnownInstrument*>(source)) {
+        SetId(known->GetID());
+        SetIOPortName(known->GetIOPortName());
+        SetSubClass(known->GetSubClass().get());
+    }
+}
+
+void TEMInstrument::ClearModified() {
+    TEMPersistent::ClearModified();
+    for (auto& list : {FEmissionFilters, FExcitationFilters})
+        if (auto root = Rtl::Supports<IEMRoot>(list)) root->ClearModified();
+}
+
+void TEMInstrument::DoClear(bool notify, bool deep) {
+    TEMPersistent::DoClear(notify, deep);
+    {
+        TWriteLock lock(FLock);
+        FLastConnectedComputer.clear();
+        FId.clear();
+    }
+    FContainer = nullptr;
+    if (deep)
+        for (auto& list : {FEmissionFilters, FExcitationFilters})
+            if (auto root = Rtl::Supports<IEMRoot>(list)) root->Clear(notify, deep);
+}
+
+void TEMInstrument::HandleIOPortError(int, const std::string&) {
+    throw Rtl::EAssertionFailed("HandleIOPortError must be overridden!!!");
+}
+
+Intf<IPubArticle> TEMInstrument::CreateInstrumentMessageArticle(const std::string& articleName,
+                                                                const std::string& message) {
+    return Intf<IPubArticle>(static_cast<IPubArticle*>(
+        Rtl::New<TInstrumentMessageArticle>(AUT_INSTRUMENT, articleName, message, static_cast<IEMInstrument*>(this))));
 }
 
 void TEMInstrument::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
@@ -873,6 +1249,110 @@ void TEMInstrument::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner
     if (Intf<IEMList> subClasses = InstrumentManager()->GetInstrumentSubClasses())
         subClass = Rtl::Supports<IEMInstrumentSubClass>(subClasses->ByObjectName(subClassName));
     SetSubClass(subClass.get());
+}
+
+// ---- TXRLInstrument
+
+void TXRLInstrument::Constructed() {
+    TEMInstrument::Constructed();
+    Intf<intXRL::IController> controller = InstantiateController();
+    TWriteLock lock(GetLock());
+    FController = controller;
+}
+
+void TXRLInstrument::BeforeDestruction() {
+    TEMInstrument::BeforeDestruction();
+    if (FController) {
+        FController->SetOnSendingPacket(nullptr);
+        FController->SetOnHandlingReceivedPacket(nullptr);
+        FController->SetOnPacketError(nullptr);
+        FController->SetOnActivityStateChange(nullptr);
+    }
+}
+
+TXRLInstrument::~TXRLInstrument() {
+    if (FController) {
+        FController->SetOnSendingPacket(nullptr);
+        FController->SetOnHandlingReceivedPacket(nullptr);
+        FController->SetOnPacketError(nullptr);
+        FController->SetOnActivityStateChange(nullptr);
+        FController = nullptr;
+    }
+}
+
+Intf<intXRL::IController> TXRLInstrument::GetController() {
+    TReadLock lock(GetLock());
+    return FController;
+}
+
+Intf<intXRL::IController> TXRLInstrument::InstantiateController() {
+    throw EInstException(NelkoFmt, "The %s method must be overridden by descendants!",
+                         {std::string(ClassName())}, 9115, NelkoES_Warning);
+}
+
+void TXRLInstrument::DoConnect() {
+    TEMInstrument::DoConnect();
+    if (Intf<intXRL::IController> controller = GetController()) controller->SetDispatcher(GetDispatcher().get());
+}
+
+void TXRLInstrument::ValidateReadyToRun(bool& ready) {
+    Intf<intXRL::IController> controller = GetController();
+    ready = controller && controller->GetIsReadyToRun();
+}
+
+Intf<IEMInstrumentSubClass> TXRLInstrument::IdentifyInstrumentSubClass() {
+    Intf<intXRL::IController> controller = GetController();
+    if (!controller) return nullptr;
+    Intf<intXRL::IInstrumentVersion> version = controller->GetInstrumentVersion();
+    if (!version) return nullptr;
+    Intf<IEMList> subClasses = InstrumentManager()->GetInstrumentSubClasses();
+    return subClasses ? Rtl::Supports<IEMInstrumentSubClass>(subClasses->ByObjectName(version->GetName())) : nullptr;
+}
+
+// ---- TInstrConnectActivity
+
+intXRL::IController* TInstrConnectActivity::ControllerOf(IEMInstrument* instrument) {
+    auto xrl = Rtl::Supports<IXRLInstrument>(Intf<IEMInstrument>(instrument));
+    if (!xrl)
+        throw EInstrument("Instrument Connect Activity can only be used with XRLInstruments!!!", 9129,
+                          NelkoES_Warning);
+    // The instrument holds its controller for its whole life.
+    return xrl->GetController().get();
+}
+
+TInstrConnectActivity::TInstrConnectActivity(IEMInstrument* instrument, IEMComputer* computer,
+                                             IQblDispatcherThread* dispatcher, bool updateKnownInstrument,
+                                             bool ignoreErrors)
+    : impXRL::TControllerActivity(ControllerOf(instrument)), FComputer(computer), FDispatcher(dispatcher),
+      FIgnoreErrors(ignoreErrors), FInstrument(Rtl::Supports<IXRLInstrument>(Intf<IEMInstrument>(instrument))),
+      FUpdateKnownInstrument(updateKnownInstrument) {}
+
+void TInstrConnectActivity::DoExecute() {
+    if (!FOnExecuteConnect) return;
+    try {
+        FOnExecuteConnect(FComputer.get(), FDispatcher.get(), FUpdateKnownInstrument);
+    } catch (...) {
+        if (!FIgnoreErrors) throw;
+    }
+}
+
+// ---- TInstrumentConnectThread
+
+TInstrumentConnectThread::TInstrumentConnectThread(IEMInstrument* instrument, IEMComputer* computer)
+    : BaseRuntime::TQblSafeThread(true, "ConnectThread"), FComputer(computer), FInstrument(instrument) {}
+
+void TInstrumentConnectThread::AfterConstruction() {
+    BaseRuntime::TQblSafeThread::AfterConstruction();
+    SetEnableRefCount(false);
+}
+
+void TInstrumentConnectThread::DoExecute() {
+    BaseRuntime::TQblSafeThread::DoExecute();
+    if (!FInstrument) return;
+    try {
+        FInstrument->Connect(FComputer.get(), nullptr, true, false, false);
+    } catch (...) {
+    }
 }
 
 } // namespace DeviceModel::impZDInstrument

@@ -4,6 +4,7 @@
 // instrument's error log with the stored instrument while it is connected.
 
 #include "instrument/impZDInstrument.h"
+#include "instrument/xrl/impXRL.h"
 #include "persistence/intZDPersistence.h"
 
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
     void SetMinorVersion(std::int32_t value) override { FMinorVersion = value; }
     // The version text as a number with a full stop; 0 when it is none.
     double GetVersion() override;
+    // The thread that runs a run on this variant; the base has none (an assertion failure).
+    BaseRuntime::TQblThread* CreateRunThread(Rtl::IInterface* runAccess) override;
 
 protected:
     std::int32_t FChannels = 0;
@@ -103,11 +106,20 @@ public:
     void SetKnownItems(std::int32_t index, IEMKnownInstrument* item) override;
 };
 
-class TEMComputer : public TEMNamedObject, public IEMComputer {
-    TN_CLASS(TEMComputer, TEMNamedObject, IEMComputer)
+class TEMComputer : public TEMNamedObject, public IEMComputer, public BaseStore::IPersistenceMgrObserver {
+    TN_CLASS(TEMComputer, TEMNamedObject, IEMComputer, BaseStore::IPersistenceMgrObserver)
     TN_FORWARD_IINTERFACE(TEMNamedObject)
 public:
     void Constructed() override;
+    ~TEMComputer() override;
+    // Deleting a stored instrument deletes its two logs from the instruments folder.
+    void DB_BeforeDelete(BaseStore::IPersistenceMgr* mgr, BaseStore::IBasePersistenceCapable* obj) override;
+    void DB_AfterDelete(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_AfterLoad(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_AfterSave(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_BeforeSave(BaseStore::IPersistenceMgr*, BaseStore::IBasePersistenceCapable*) override {}
+    void DB_ServerNotification(BaseStore::IPersistenceMgr*, BaseStore::TServerNotificationType, const std::string&,
+                               BaseStore::IBasePersistenceCapable*) override {}
     // The machine's network name, whatever name was stored.
     std::string GetName() override;
     void SetName(const std::string& value) override { TEMNamedObject::SetName(value); }
@@ -121,6 +133,8 @@ public:
     Rtl::Intf<IIOPort> GetIOPorts(std::int32_t index) override;
     std::string GetIPAddress() override;
     Rtl::Intf<IEMKnownInstrumentList> GetKnownInstruments() override { return FKnownInstruments; }
+    // Stops observing the persistence manager (the manager holds its observers).
+    void Detach();
     Rtl::Intf<IIOPort> GetPortByName(const std::string& name) override;
     void SetActiveKnownInstrument(IEMKnownInstrument* value) override;
 
@@ -128,6 +142,8 @@ private:
     Rtl::Intf<IEMKnownInstrument> FActiveKnownInstrument;
     std::vector<Rtl::Intf<IIOPort>> FIOPorts;
     Rtl::Intf<IEMKnownInstrumentList> FKnownInstruments;
+    // The persistence manager the computer observes (the experiment provider's at construction).
+    Rtl::Intf<BaseStore::IPersistenceMgr> FObserved;
 };
 
 // The computer's name and the machine's first non-loopback IPv4 address ("127.0.0.1" without one).
@@ -173,21 +189,34 @@ private:
     Rtl::Intf<IEMInstrumentErrorLog> FErrorLog;
 };
 
-class TEMInstrument : public TEMPersistent, public IEMInstrument {
+// The entity's interface is a virtual base, shared with the controller-driven instrument's.
+class TEMInstrument : public TEMPersistent, public virtual IEMInstrument {
     TN_CLASS(TEMInstrument, TEMPersistent, IEMInstrument)
     TN_FORWARD_IINTERFACE(TEMPersistent)
 public:
     void Constructed() override;
+    // Disconnects and ends the log session while the family's overrides still answer.
+    void BeforeDestruction() override;
     ~TEMInstrument() override;
     std::uint16_t GetClassVersion() override { return static_cast<std::uint16_t>(TEMPersistent::GetClassVersion() + 1); }
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void Assign(Rtl::TPersistent* source) override;
+    void ClearModified() override;
+    void ClearPersistent() override;
+    bool GetInUse() override;
+    // Refuses a duplicate id (EDuplicateInstrument 9098), stores the modified logs first, owns them and a new
+    // instrument by the system administrator.
+    void DB_BeforeSave(BaseStore::IPersistenceMgr* mgr) override;
+    std::string GetName() override;
+    void SetName(const std::string& value) override;
+    void DoSetName(const std::string& value) override;
 
     bool GetConnected() override;
     std::string GetId() override;
     void SetId(const std::string& value) override;
     std::string GetInstrumentVersion() override { return FInstrumentVersion; }
-    void SetInstrumentVersion(const std::string& value) override { FInstrumentVersion = value; }
+    void SetInstrumentVersion(const std::string& value) override;
     void ActivityEnded(IInstrActivity* activity) override;
     void Connect(IEMComputer* computer, BaseRuntime::IQblDispatcherThread* dispatcher, bool updateKnownInstrument,
                  bool asynchronous, bool ignoreErrors) override;
@@ -228,46 +257,83 @@ public:
     std::string GetErrorLogGUID() override;
     std::string GetOperationLogGUID() override;
 
-    // The connect itself, in the caller's thread or the connect thread. EInstrument 9099 without a computer.
+    Rtl::Intf<BaseModel::IEMContainer> GetContainer() override;
+    Rtl::Intf<IEMSampleContainer> GetSampleContainer() override { return FSampleContainer; }
+    void AssignErrorLog(IEMInstrumentErrorLog* log, bool loaded) override;
+    void AssignOperationLog(IEMOperationLog* log) override;
+    Rtl::Intf<IEMInstrumentErrorLog> GetErrorLog() override;
+    Rtl::Intf<IEMOperationLog> GetOperationLog() override;
+    BaseRuntime::TQblThread* CreateRunThread(Rtl::IInterface* runAccess) override;
+    BaseRuntime::TQblThread* CreateSelfTestThread() override { return nullptr; }
+    std::string GetBackUpExpID() override { return std::string(); }
+    bool GetBackUpReady() override { return false; }
+    Rtl::Intf<IEMFilterList> GetEmissionFilters() override { return FEmissionFilters; }
+    Rtl::Intf<IEMFilterList> GetExcitationFilters() override { return FExcitationFilters; }
+    void SetEmissionFilters(IEMFilterList* value) override;
+    void SetExcitationFilters(IEMFilterList* value) override;
+    double GetLastCalibrationDate() override { return FLastCalibrationDate; }
+    TInstrStateChangeMethod GetOnStateChange() override { return FOnStateChange; }
+    TInstrStatusChangeMethod GetOnStatusChange() override { return FOnStatusChange; }
+    bool InstrumentIdAlreadyExists(BaseStore::IPersistenceMgr* mgr, Rtl::Intf<IEMInstrument>& other) override;
+    void RunFinished(Rtl::IInterface* run) override;
+    void RunStarting(Rtl::IInterface*) override {}
+    void SaveErrorLog(BaseStore::IPersistenceMgr* mgr) override;
+    void SaveOperationLog(BaseStore::IPersistenceMgr* mgr) override;
+    void SelfTest() override {}
+    void UnableToCommunicate() override {}
+    void CheckReadyToRun() override;
+
+    // The connect itself, in the caller's thread or the connect activity's. EInstrument 9099 without a computer.
     void ConnectEx(IEMComputer* computer, BaseRuntime::IQblDispatcherThread* dispatcher, bool updateKnownInstrument);
     void CleanupConnectThread();
     void SetLastConnectedComputer(const std::string& value);
     void SetErrorLogGUID(const std::string& value);
     void SetOperationLogGUID(const std::string& value);
-    double GetLastCalibrationDate() { return FLastCalibrationDate; }
-    void SetLastCalibrationDate(double value) { FLastCalibrationDate = value; }
-    Rtl::Intf<IEMFilterList> GetEmissionFilters() { return FEmissionFilters; }
-    Rtl::Intf<IEMFilterList> GetExcitationFilters() { return FExcitationFilters; }
-
-    // The error log: loaded from the store by its UID, else a new one of the family.
-    virtual Rtl::Intf<IEMInstrumentErrorLog> GetErrorLog();
-    void AssignErrorLog(IEMInstrumentErrorLog* log, bool loaded);
+    void SetLastCalibrationDate(double value);
+    void SetContainer(BaseModel::IEMContainer* value);
+    // Active while connected and its operation log has an active item.
+    bool OperationLogIsActive();
+    // Stores a modified log: again under its UID, or first in the instruments folder under a free name
+    // (EInstrument 9104 without that folder); the UID it has then.
+    void SaveLog(BaseStore::IPersistenceMgr* mgr, BaseModel::IEMRoot* log, std::string& uid);
+    // A message article of this instrument, for the caller to publish.
+    Rtl::Intf<BaseRuntime::IPubArticle> CreateInstrumentMessageArticle(const std::string& articleName,
+                                                                         const std::string& message);
 
     // The lock of the instrument's fields; re-entrant for its owner.
     BaseRuntime::TRTL_MREWSync* GetLock() { return FLock; }
 
 protected:
+    virtual Rtl::Intf<BaseModel::IEMContainer> CreateContainer() { return nullptr; }
+    virtual Rtl::Intf<IEMSampleContainer> CreateSampleContainer() { return nullptr; }
+    virtual Rtl::Intf<IEMOperationLog> CreateOperationLog();
     virtual void DoConnect() {}
     virtual void DoDisconnect(bool) {}
     virtual bool DoVerifyCorrectInstrument() { return false; }
     virtual void ErrorLogAssigned(bool) {}
+    // The port's error log reports here; a family that binds a port must take them (an assertion failure).
+    virtual void HandleIOPortError(int error, const std::string& msg);
     // EInstrument 9107: the family makes its error log.
     virtual Rtl::Intf<IEMInstrumentErrorLog> InstantiateErrorLog();
     virtual void StateChanged(TEMInstrumentState oldState);
     virtual void SubClassChanged(IEMInstrumentSubClass*) {}
     virtual void DoConnected(bool updateKnownInstrument);
     virtual void DoDisconnected();
-    virtual void UnableToCommunicate() {}
+    void DoClear(bool notify, bool deep) override;
 
     void SetCurrentActivity(IInstrActivity* activity);
     void doStatusChange();
 
 private:
     friend class TInstrLogSession;
-    std::unique_ptr<std::thread> FConnectThread;
+    Rtl::Intf<IEMOperationLog> NewOperationLog();
+    void HandleIOPortErrorEvent(int error, const std::string& msg) { HandleIOPortError(error, msg); }
+
+    impXRL::TGenericActivityThread* FConnectThread = nullptr;
     bool FLogSessionWasActive = false;
     std::uint32_t FReservationKey = 0;
     Rtl::Intf<IEMComputer> FComputer;
+    Rtl::Intf<BaseModel::IEMContainer> FContainer;
     Rtl::Intf<IInstrActivity> FCurrentActivity;
     bool FDetectModeEnabled = false;
     Rtl::Intf<BaseRuntime::IQblDispatcherThread> FDispatcher;
@@ -283,13 +349,91 @@ private:
     TInstrStateChangeMethod FOnStateChange;
     TInstrStatusChangeMethod FOnStatusChange;
     std::string FReservedBy;
+    Rtl::Intf<IEMSampleContainer> FSampleContainer;
     TEMInstrumentState FState = isDisconnected;
     Rtl::Intf<IEMInstrumentSubClass> FSubClass;
     bool FSynchronousConnect = true;
     BaseRuntime::TRTL_MREWSync* FLock = nullptr;
     Rtl::Intf<IEMInstrumentErrorLog> FErrorLog;
     std::string FErrorLogGUID;
+    Rtl::Intf<IEMOperationLog> FOperationLog;
     std::string FOperationLogGUID;
+};
+
+// ---- The controller-driven instrument and its connect activity and thread
+
+// Owns one controller for its life; a family makes it (InstantiateController) and extends the connect steps.
+class TXRLInstrument : public TEMInstrument, public IXRLInstrument {
+    TN_CLASS(TXRLInstrument, TEMInstrument, IXRLInstrument)
+    TN_FORWARD_IINTERFACE(TEMInstrument)
+public:
+    void Constructed() override;
+    // The entity's part first (it disconnects), then the controller's handlers are cleared.
+    void BeforeDestruction() override;
+    ~TXRLInstrument() override;
+    Rtl::Intf<intXRL::IController> GetController() override;
+    void ValidateReadyToRun(bool& ready) override;
+    using TEMInstrument::ValidateReadyToRun;
+
+    // The sub-class named by the controller's instrument version, from the manager's list; nil when the
+    // controller has no version yet or no sub-class bears its name.
+    virtual Rtl::Intf<IEMInstrumentSubClass> IdentifyInstrumentSubClass();
+
+protected:
+    // EInstException 9115: a family makes its controller.
+    virtual Rtl::Intf<intXRL::IController> InstantiateController();
+    void DoConnect() override;
+
+private:
+    Rtl::Intf<intXRL::IController> FController;
+};
+
+class TInstrConnectActivity : public impXRL::TControllerActivity, public virtual IInstrConnectActivity {
+    TN_CLASS(TInstrConnectActivity, impXRL::TControllerActivity, IInstrConnectActivity)
+public:
+    // EInstrument 9129 for an instrument without a controller side.
+    TInstrConnectActivity(IEMInstrument* instrument, IEMComputer* computer, BaseRuntime::IQblDispatcherThread* dispatcher,
+                          bool updateKnownInstrument, bool ignoreErrors);
+    Rtl::Intf<IXRLInstrument> GetInstrument() override { return FInstrument; }
+    TInstrExecuteConnectMethod GetOnExecuteConnect() override { return FOnExecuteConnect; }
+    void SetInstrument(IXRLInstrument* value) override {
+        if (value != FInstrument.get()) FInstrument = value;
+    }
+    void SetOnExecuteConnect(const TInstrExecuteConnectMethod& value) override { FOnExecuteConnect = value; }
+    Rtl::Intf<IEMComputer> GetComputer() { return FComputer; }
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() { return FDispatcher; }
+    bool GetIgnoreErrors() const { return FIgnoreErrors; }
+    bool GetUpdateKnownInstrument() const { return FUpdateKnownInstrument; }
+
+protected:
+    void DoExecute() override;
+
+private:
+    static intXRL::IController* ControllerOf(IEMInstrument* instrument);
+    Rtl::Intf<IEMComputer> FComputer;
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> FDispatcher;
+    bool FIgnoreErrors;
+    Rtl::Intf<IXRLInstrument> FInstrument;
+    TInstrExecuteConnectMethod FOnExecuteConnect;
+    bool FUpdateKnownInstrument;
+};
+
+// Connects one instrument once on a thread of its own ("ConnectThread"); its errors are swallowed.
+class TInstrumentConnectThread : public BaseRuntime::TQblSafeThread {
+    TN_CLASS(TInstrumentConnectThread, BaseRuntime::TQblSafeThread)
+public:
+    TInstrumentConnectThread(IEMInstrument* instrument, IEMComputer* computer);
+    // Counting is off: the owner frees it.
+    void AfterConstruction() override;
+    Rtl::Intf<IEMComputer> GetComputer() { return FComputer; }
+    Rtl::Intf<IEMInstrument> GetInstrument() { return FInstrument; }
+
+protected:
+    void DoExecute() override;
+
+private:
+    Rtl::Intf<IEMComputer> FComputer;
+    Rtl::Intf<IEMInstrument> FInstrument;
 };
 
 class TInstrumentFinder : public Rtl::TInterfacedObject, public IInstrumentFinder {

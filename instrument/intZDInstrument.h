@@ -12,6 +12,7 @@
 #include "instrument/uInstError.h"
 #include "instrument/xrl/intXRL.h"
 #include "model/intDUDuvModel.h"
+#include "model/intRun.h"
 #include "platform/rtl/Interface.h"
 
 #include <array>
@@ -19,6 +20,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace BaseRuntime {
+class TQblThread;
+}
 
 namespace DeviceModel::intZDInstrument {
 
@@ -138,6 +143,8 @@ struct IEMInstrumentSubClass : Rtl::IInterface {
     virtual void SetMaxSamples(std::int32_t value) = 0;
     virtual void SetMinorVersion(std::int32_t value) = 0;
     virtual double GetVersion() = 0;
+    // The thread that carries out a run on this variant (an activity thread; owned by the caller).
+    virtual BaseRuntime::TQblThread* CreateRunThread(Rtl::IInterface* runAccess) = 0;
 };
 
 struct IInstrLogSession : Rtl::IInterface {
@@ -149,6 +156,9 @@ struct IInstrLogSession : Rtl::IInterface {
 
 struct IEMComputer;
 struct IEMInstrument;
+struct IEMOperationLog;
+struct IEMInstrumentErrorLog;
+struct IEMSampleContainer;
 using TInstrStateChangeMethod =
     std::function<void(IEMInstrument* sender, TEMInstrumentState oldState, TEMInstrumentState newState)>;
 using TInstrStatusChangeMethod = std::function<void(IEMInstrument* sender)>;
@@ -208,6 +218,58 @@ struct IEMInstrument : Rtl::IInterface {
     virtual bool VerifyCorrectInstrument() = 0;
     virtual std::string GetErrorLogGUID() = 0;
     virtual std::string GetOperationLogGUID() = 0;
+
+    // ---- The stored side, the logs, containers, threads and hooks of the families.
+    // The model container of the instrument, made by the family on first use (nil in the base).
+    virtual Rtl::Intf<BaseModel::IEMContainer> GetContainer() = 0;
+    virtual Rtl::Intf<IEMSampleContainer> GetSampleContainer() = 0;
+    virtual void AssignErrorLog(IEMInstrumentErrorLog* log, bool loaded) = 0;
+    virtual void AssignOperationLog(IEMOperationLog* log) = 0;
+    // The error log: loaded by its UID from the instrument's folder, else a new one of the family.
+    virtual Rtl::Intf<IEMInstrumentErrorLog> GetErrorLog() = 0;
+    // The operation log: loaded by its UID, else a new one (not marked modified).
+    virtual Rtl::Intf<IEMOperationLog> GetOperationLog() = 0;
+    // The thread that carries out a run on the sub-class (EInstrument 9097 without one); owned by the caller.
+    virtual BaseRuntime::TQblThread* CreateRunThread(Rtl::IInterface* runAccess) = 0;
+    // The self-test thread of the family; none in the base.
+    virtual BaseRuntime::TQblThread* CreateSelfTestThread() = 0;
+    virtual std::string GetBackUpExpID() = 0;
+    virtual bool GetBackUpReady() = 0;
+    virtual Rtl::Intf<IEMFilterList> GetEmissionFilters() = 0;
+    virtual Rtl::Intf<IEMFilterList> GetExcitationFilters() = 0;
+    virtual void SetEmissionFilters(IEMFilterList* value) = 0;
+    virtual void SetExcitationFilters(IEMFilterList* value) = 0;
+    virtual double GetLastCalibrationDate() = 0;
+    virtual TInstrStateChangeMethod GetOnStateChange() = 0;
+    virtual TInstrStatusChangeMethod GetOnStatusChange() = 0;
+    // Another stored instrument of the same class with this id (EDuplicateInstrument is the caller's).
+    virtual bool InstrumentIdAlreadyExists(BaseStore::IPersistenceMgr* mgr, Rtl::Intf<IEMInstrument>& other) = 0;
+    virtual void RunFinished(Rtl::IInterface* run) = 0;
+    virtual void RunStarting(Rtl::IInterface* run) = 0;
+    virtual void SaveErrorLog(BaseStore::IPersistenceMgr* mgr) = 0;
+    virtual void SaveOperationLog(BaseStore::IPersistenceMgr* mgr) = 0;
+    virtual void SelfTest() = 0;
+    virtual void UnableToCommunicate() = 0;
+    // EInstrument 9109 when the instrument is not ready to run.
+    virtual void CheckReadyToRun() = 0;
+};
+
+// The instrument whose communication a controller does.
+struct IXRLInstrument : virtual IEMInstrument {
+    TN_INTERFACE(IXRLInstrument, "{6C09078D-DCB3-41AF-9888-2EEFB9DAE86E}");
+    virtual Rtl::Intf<intXRL::IController> GetController() = 0;
+};
+
+using TInstrExecuteConnectMethod =
+    std::function<void(IEMComputer* computer, BaseRuntime::IQblDispatcherThread* dispatcher, bool updateKnownInstrument)>;
+
+// The controller activity that runs an asynchronous connect of a controller-driven instrument.
+struct IInstrConnectActivity : virtual intXRL::IControllerActivity {
+    TN_INTERFACE(IInstrConnectActivity, "{4718B2C9-82D3-435A-8559-E27064A2FFE2}");
+    virtual Rtl::Intf<IXRLInstrument> GetInstrument() = 0;
+    virtual TInstrExecuteConnectMethod GetOnExecuteConnect() = 0;
+    virtual void SetInstrument(IXRLInstrument* value) = 0;
+    virtual void SetOnExecuteConnect(const TInstrExecuteConnectMethod& value) = 0;
 };
 
 struct IEMKnownInstrument : Rtl::IInterface {
@@ -312,6 +374,22 @@ struct IInstrumentManager : BaseRuntime::IService {
     virtual void SetDefInstrumentSubClass(IEMInstrumentSubClass* value) = 0;
     virtual void SetOnGetDispatcher(TGetDispatcherMethod value) = 0;
     virtual TInstrumentSubClassArray SubClassesForChannel(std::int32_t channels) = 0;
+    // Detection through an instrument object: its port when a connected instrument holds it, then a connect of
+    // the instrument itself (left connected with keepConnected), then the detector chain. EInstrument 9127
+    // without an instrument.
+    virtual bool DetectInstrumentOnPort(IEMInstrument* instrument, BaseRuntime::IQblDispatcherThread* dispatcher,
+                                        TIfAlreadyConnected ifAlreadyConnected, bool keepConnected,
+                                        Rtl::Intf<IEMInstrumentSubClass>& subClassFound, std::string& id) = 0;
+    // Whether the known instrument is where the computer remembers it; validated is the entry updated.
+    virtual bool ValidateKnownInstrument(IEMKnownInstrument* known, Rtl::Intf<IEMKnownInstrument>& validated,
+                                         BaseRuntime::IQblDispatcherThread* dispatcher) = 0;
+    virtual Rtl::Intf<intXRL::IHostEnv> GetHostEnv() = 0;
+    virtual bool GetDetectingInstrument() = 0;
+    virtual void SetDetectingInstrument(bool value) = 0;
+    virtual TGetDispatcherMethod GetOnGetDispatcher() = 0;
+    virtual void SetRunStarting(bool value) = 0;
+    // Replaces the detector chain.
+    virtual void SetInstrumentDetectorChain(BaseModel::IEMList* value) = 0;
 };
 
 // What a run keeps of an instrument search: what to look for first and what a search found.

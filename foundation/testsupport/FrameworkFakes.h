@@ -51,21 +51,27 @@ public:
     std::string DefaultValueByName(const std::string& name, const std::string& d) override {
         return IndexOfValueName(name) < 0 ? d : GetValueByName(name);
     }
-    void DeleteFolder(IVodConfigFolder*) override { Unsupported("DeleteFolder"); }
+    void DeleteFolder(IVodConfigFolder* folder) override {
+        for (auto it = Folders.begin(); it != Folders.end(); ++it)
+            if (it->get() == folder) {
+                Folders.erase(it);
+                return;
+            }
+    }
     void DeleteValue(int index) override { Values.erase(Values.begin() + index); }
     void Finalize() override {}
     bool FolderPathExists(const std::string&) override { Unsupported("FolderPathExists"); }
-    // Each folder of the path (names between backslashes or slashes) found by name or made.
+    // Folder names separated by "\\" or "/", made where missing.
     Rtl::Intf<IVodConfigFolder> ForceFolderPath(const std::string& path) override {
         Rtl::Intf<IVodConfigFolder> folder(static_cast<IVodConfigFolder*>(this));
         std::size_t start = 0;
-        while (start <= path.size()) {
+        while (start < path.size()) {
             std::size_t end = path.find_first_of("\\/", start);
             if (end == std::string::npos) end = path.size();
-            if (end > start) {
-                const std::string name = path.substr(start, end - start);
-                const int index = folder->IndexOfFolderName(name);
-                folder = index >= 0 ? folder->GetFolders(index) : folder->CreateFolder(name);
+            const std::string name = path.substr(start, end - start);
+            if (!name.empty()) {
+                Rtl::Intf<IVodConfigFolder> next = folder->GetFolderByName(name);
+                folder = next ? next : folder->CreateFolder(name);
             }
             start = end + 1;
         }
@@ -87,8 +93,9 @@ public:
     void LoadFromStrings(Rtl::TStrings*) override { Unsupported("LoadFromStrings"); }
     void RemoveFolder(IVodConfigFolder*) override { Unsupported("RemoveFolder"); }
     void RemoveFolderAt(int) override { Unsupported("RemoveFolderAt"); }
-    // The folders live in memory only: nothing to write.
-    void Save() override {}
+    // Kept in memory: saving writes nothing.
+    int Saves = 0;
+    void Save() override { ++Saves; }
     void SaveToStrings(Rtl::TStrings*) override { Unsupported("SaveToStrings"); }
     Rtl::Intf<IVodConfigFolder> GetActiveSubFolder() override { Unsupported("GetActiveSubFolder"); }
     void SetActiveSubFolder(IVodConfigFolder*) override { Unsupported("SetActiveSubFolder"); }

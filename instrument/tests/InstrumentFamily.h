@@ -6,6 +6,8 @@
 
 #include "instrument/impInstrumentQuery.h"
 #include "instrument/impZDInstrument.h"
+#include "instrument/impZDInstrumentEntity.h"
+#include "instrument/intIOPort.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/uModelClassIds.h"
 #include "persistence/intQuery.h"
@@ -144,5 +146,112 @@ inline const BaseModel::TModelClassIdsRegistrar FamilyClassIds(
      {"TnTestInstrumentQuery", "Instrument query of the tests", BaseStore::intQuery::QueryToolCategory,
       &TFamilyInstrumentQueryTool::StaticClass()},
      {"TnTestOperationLog", "Operation log of the tests", "Other", &TFamilyOperationLog::StaticClass()}});
+
+// ---- The line family: an instrument that identifies itself over a serial port, its detector and query tool.
+
+// "ID-0042:A" as the line instrument answers "I": its id, a colon and the letter of its sub-class.
+inline std::string Hex(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The line family's controller only hosts the instrument's activities: the line instrument talks over its serial
+// port itself.
+class TLineController : public DeviceModel::impXRL::TController {
+    TN_CLASS(TLineController, DeviceModel::impXRL::TController)
+};
+
+// The instrument of the tests' line family: opens its port, asks "I" and takes id and sub-class from the answer;
+// a port where nothing answers identifies nothing.
+class TLineInstrument : public TXRLInstrument {
+    TN_CLASS(TLineInstrument, TXRLInstrument)
+public:
+    std::vector<std::string> PortErrors;
+
+protected:
+    Rtl::Intf<DeviceModel::intXRL::IController> InstantiateController() override {
+        return Rtl::Intf<DeviceModel::intXRL::IController>(Rtl::New<TLineController>());
+    }
+    void HandleIOPortError(int error, const std::string& msg) override {
+        PortErrors.push_back(std::to_string(error) + " " + msg);
+    }
+    void DoConnect() override {
+        Rtl::Intf<DeviceModel::IIOPort> port = DeviceModel::IOPortFactory->CreateIOPort("PT_ASYNC_PRO");
+        port->SetName(GetIOPortName());
+        port->Open();
+        SetIOPort(port.get());
+        auto expect = Rtl::As<DeviceModel::IExpectedReturnStrategy>(port->CreateWriteStrategy("ExpectReturn", 1500));
+        expect->SetExpected("ID-????:?");
+        try {
+            port->Write(std::string("I"), expect.get());
+        } catch (const DeviceModel::EIOPort&) {
+            port->Close();
+            SetIOPort(nullptr);
+            throw DeviceModel::intZDInstrument::EUnableToIdentifySubclass("Nothing identified itself on the port.", 9000,
+                                                              BaseRuntime::NelkoES_Warning);
+        }
+        const std::string answer = expect->GetReturnedValue();
+        SetId(answer.substr(0, 7));
+        auto subClasses = DeviceModel::intZDInstrument::InstrumentManager()->GetInstrumentSubClasses();
+        SetSubClass(Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(subClasses->ByObjectName("TnLine" + answer.substr(8, 1))).get());
+    }
+    void DoDisconnect(bool) override {
+        if (Rtl::Intf<DeviceModel::IIOPort> port = GetIOPort()) port->Close();
+        SetIOPort(nullptr);
+    }
+    Rtl::Intf<IEMInstrumentErrorLog> InstantiateErrorLog() override {
+        return Rtl::Supports<IEMInstrumentErrorLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyErrorLog::StaticClass(), AsEMRoot(), std::string()));
+    }
+    Rtl::Intf<IEMOperationLog> CreateOperationLog() override {
+        return Rtl::Supports<IEMOperationLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyOperationLog::StaticClass(), AsEMRoot(), std::string()));
+    }
+};
+
+class TLineDetector : public TEMInstrumentDetector {
+    TN_CLASS(TLineDetector, TEMInstrumentDetector)
+public:
+    Rtl::Intf<IEMInstrument> CreateInstrumentObject() override {
+        return Rtl::Supports<IEMInstrument>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TLineInstrument::StaticClass(), nullptr, std::string()));
+    }
+};
+
+// An instrument without a controller side.
+class TPlainInstrument : public TEMInstrument {
+    TN_CLASS(TPlainInstrument, TEMInstrument)
+protected:
+    Rtl::Intf<IEMInstrumentErrorLog> InstantiateErrorLog() override {
+        return Rtl::Supports<IEMInstrumentErrorLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyErrorLog::StaticClass(), AsEMRoot(), std::string()));
+    }
+    Rtl::Intf<IEMOperationLog> CreateOperationLog() override {
+        return Rtl::Supports<IEMOperationLog>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyOperationLog::StaticClass(), AsEMRoot(), std::string()));
+    }
+};
+
+// The stored line instruments are found by id through the model's instrument query tool.
+class TLineInstrumentQueryTool : public DeviceModel::impInstrumentQuery::TExpModelInstrumentQueryTool {
+    TN_CLASS(TLineInstrumentQueryTool, DeviceModel::impInstrumentQuery::TExpModelInstrumentQueryTool)
+public:
+    std::string GetObjectClassName() override { return "TnLineInstrument"; }
+};
+
+inline const Rtl::TClassRegistrar RegisterLineInstrument(TLineInstrument::StaticClass());
+inline const Rtl::TClassRegistrar RegisterLineDetector(TLineDetector::StaticClass());
+inline const Rtl::TClassRegistrar RegisterPlainInstrument(TPlainInstrument::StaticClass());
+inline const Rtl::TClassRegistrar RegisterLineTool(TLineInstrumentQueryTool::StaticClass());
+inline const BaseModel::TModelClassIdsRegistrar LineClassIds(
+    {{"TnLineInstrument", "Line instrument of the tests", "Instrument", &TLineInstrument::StaticClass()},
+     {"TnPlainInstrument", "Plain instrument of the tests", "Instrument", &TPlainInstrument::StaticClass()},
+     {"TnLineInstrumentQuery", "Line instrument query of the tests", BaseStore::intQuery::QueryToolCategory,
+      &TLineInstrumentQueryTool::StaticClass()}});
 
 } // namespace InstrumentFamily

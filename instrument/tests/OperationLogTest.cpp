@@ -658,7 +658,9 @@ TEST_F(InstrumentLogs, InstrumentAppEventsWriteTheirTechnicalMessage) {
         const auto at = xml.find("<TechnicalMsg");
         ASSERT_NE(at, std::string::npos) << xml;
         EXPECT_LT(xml.find("<Description>"), at); // after the application event's own elements
-        if (!message.empty()) EXPECT_NE(xml.find("<TechnicalMsg>" + message + "</TechnicalMsg>"), std::string::npos) << xml;
+        if (!message.empty()) {
+            EXPECT_NE(xml.find("<TechnicalMsg>" + message + "</TechnicalMsg>"), std::string::npos) << xml;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ModelTest {
@@ -100,6 +101,11 @@ public:
         Rtl::As<BaseStore::IPersistenceMgrImpl>(Mgr)->EnsureDatabaseExists("Lab");
     }
     void Stop() {
+        for (auto& [other, context] : Others) {
+            if (context && context->GetLoggedIn()) context->Logout();
+            if (auto impl = Rtl::Supports<BaseStore::IPersistenceMgrImpl>(other)) impl->Unload();
+        }
+        Others.clear();
         if (Context && Context->GetLoggedIn()) Context->Logout();
         Context = nullptr;
         if (Publisher) {
@@ -128,6 +134,22 @@ public:
             Rtl::Intf<BaseRuntime::IQASecurityPolicy>(Rtl::New<BaseRuntime::TQASecurityPolicy>()).get());
         Context->Login();
     }
+    // A second manager of the same server (another client's session), logged in under that name; Stop() logs it
+    // out and unloads it.
+    Rtl::Intf<BaseStore::IPersistenceMgr> OpenOther(const std::string& loginName = "admin") {
+        Rtl::Intf<BaseStore::IPersistenceMgr> other = Provider->NewPersistenceMgrInstance("Lab", Location, "");
+        const std::string contextName = other->GetLoginContextName();
+        BaseRuntime::Nelko()->GetQAAS()->RegisterAuthenticator(
+            static_cast<BaseRuntime::IQAAuthenticator*>(Authenticator.get()), contextName);
+        Authenticator->LoginName = loginName;
+        Rtl::Intf<BaseRuntime::IQALoginContext> context = BaseRuntime::Nelko()->GetQAAS()->CreateLoginContext(contextName);
+        context->SetSecurityPolicy(
+            Rtl::Intf<BaseRuntime::IQASecurityPolicy>(Rtl::New<BaseRuntime::TQASecurityPolicy>()).get());
+        context->Login();
+        if (!context->GetLoggedIn()) throw std::runtime_error("the second client did not log in");
+        Others.emplace_back(other, context);
+        return other;
+    }
     Rtl::Intf<BaseStore::IFolder> Root() { return Mgr->GetFolderSystem()->GetRoot(); }
     Rtl::Intf<BaseStore::IFolder> Folder(const std::string& path) {
         auto entry = Rtl::Supports<BaseStore::ISubFolderEntry>(Root()->FindEntryByPath(path, "/"));
@@ -148,6 +170,7 @@ public:
     Rtl::Intf<TStoreAuthenticator> Authenticator;
     TStoreAdminPassword Admin;
     TStoreNewFolders NewFolders;
+    std::vector<std::pair<Rtl::Intf<BaseStore::IPersistenceMgr>, Rtl::Intf<BaseRuntime::IQALoginContext>>> Others;
 };
 
 } // namespace ModelTest

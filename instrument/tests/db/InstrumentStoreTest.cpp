@@ -1,15 +1,23 @@
 // Instrument logs and instruments stored on a Vantor4 daemon in this process, over a store database in a
-// temporary folder, reached through the database adapter on 127.0.0.1: an operation log whose items carry
+// temporary folder, reached on 127.0.0.1. Through the database adapter: an operation log whose items carry
 // communication logs of 1,000 entries comes back equal, and the family's query tool finds stored instruments by
-// name and id with values that only ever match themselves. (The tests' own small persistence manager forwards
-// queries and loads to the adapter, as the persistence manager does.)
+// name and id with values that only ever match themselves (the tests' own small persistence manager forwards
+// queries and loads to the adapter). Through the persistence manager, with the instrument manager loaded and a
+// second client: instruments stored with their logs in the instruments folder and never duplicated, the log
+// session's locks while a line instrument is connected on its pseudo-terminal, and the known instruments across
+// a logout and a login.
 
+#include "instrument/impInstrumentMgr.h"
 #include "instrument/tests/InstrumentFamily.h"
+#include "instrument/tests/LinePeerProcess.h"
 
 #include "foundation/framework/schema/impSchema.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/testsupport/StoreHarness.h"
+#include "platform/core/MainLoop.h"
+#include "platform/testsupport/Raises.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/testsupport/AdapterStoreTest.h"
 #include "persistence/impVantor2Database.h"
@@ -177,6 +185,345 @@ TEST_F(InstrumentStore, TheQueryToolFindsInstrumentsByNameAndIdAsValuesOnly) {
     // Without a persistence manager nothing is asked.
     Intf<IExpModelInstrumentQueryTool> lone(static_cast<IExpModelInstrumentQueryTool*>(Rtl::New<TFamilyInstrumentQueryTool>()));
     EXPECT_EQ(TnTest::ErrorNoOf([&] { lone->ExecuteInstrumentNameQuery("Lab A"); }), 1811);
+}
+
+// ---- The instrument entity through the persistence manager
+
+class InstrumentEntityStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        Store.Start({"KORAL_Instrument_Mgr"});
+        Store.LoginAs("admin");
+        ASSERT_TRUE(Store.Context->GetLoggedIn());
+        Manager = Rtl::Supports<IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
+        ASSERT_TRUE(Manager);
+        for (const char* name : {"TnLineA", "TnLineB"}) {
+            Intf<IEMRoot> sub = Model()->CreateObject(&TEMInstrumentSubClass::StaticClass(), nullptr, name);
+            Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+        }
+        Instruments = Store.Mgr->GetFolderSystem()->GetInstrumentsFolder();
+        ASSERT_TRUE(Instruments);
+    }
+    void TearDown() override {
+        Instruments = nullptr;
+        Manager = nullptr;
+        Store.Stop();
+    }
+    static Intf<IEMExpModelService> Model() { return BaseModel::intDUDuvModelSvc::ExpModel(); }
+    // A new instrument of the class with a name and an id.
+    static Intf<IEMInstrument> Make(Rtl::TClass cls, const std::string& name, const std::string& id) {
+        Intf<IEMInstrument> instrument = Rtl::Supports<IEMInstrument>(Model()->CreateObject(cls, nullptr, name));
+        instrument->SetId(id);
+        return instrument;
+    }
+    static std::string UID(Rtl::IInterface* obj) { return Rtl::As<IEMPersistent>(Intf<IInterface>(obj))->GetUID(); }
+    static std::string NameOf(Rtl::IInterface* obj) { return Rtl::As<IEMNamedObject>(Intf<IInterface>(obj))->GetName(); }
+    std::string EntryNameOf(const std::string& uid) {
+        Intf<IFolderEntry> entry = Instruments->FindEntryByObjUID(uid, true);
+        return entry ? entry->GetName() : "(none)";
+    }
+    // A stored error log of the family under that name (to take a name in the instruments folder).
+    void FileErrorLog(const std::string& name) {
+        Intf<IEMRoot> log = Model()->CreateObject(&TFamilyErrorLog::StaticClass(), nullptr, name);
+        Instruments->AddEntry(log.get(), "");
+    }
+    std::string AdminUID() {
+        return Rtl::As<IBasePersistenceCapable>(Rtl::As<ISecurityMgr>(Store.Mgr)->GetSystemAdmin())->GetObjectId();
+    }
+    template <class F>
+    bool Eventually(F condition) {
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            Core::processPending();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    ModelTest::TStoreHarness Store;
+    Intf<IInstrumentManager> Manager;
+    Intf<IFolder> Instruments;
+};
+
+TEST_F(InstrumentEntityStore, InstrumentsAreStoredWithTheirLogsAndNeverDuplicated) {
+    // Names already taken in the instruments folder.
+    FileErrorLog("ID-1 Error Log");
+    FileErrorLog("ID-1 Error Log 1");
+    FileErrorLog("ID-1 Operation Log");
+
+    Intf<IEMInstrument> alpha = Make(&TLineInstrument::StaticClass(), "Alpha", "ID-1");
+    alpha->SetIOPortName("COM4");
+    alpha->SetInstrumentVersion("2.5");
+    alpha->SetSubClass(Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TnLineB")).get());
+    alpha->GetErrorLog()->Log(17, 46000.25, "Lamp failure");
+    alpha->GetOperationLog()->Append(true)->SetUser("ann");
+    Instruments->AddEntry(alpha.get(), "");
+    // The logs were stored first, beside the instrument, under free names, owned by the system administrator.
+    const std::string errorUID = alpha->GetErrorLogGUID(), operationUID = alpha->GetOperationLogGUID();
+    ASSERT_FALSE(errorUID.empty());
+    ASSERT_FALSE(operationUID.empty());
+    EXPECT_EQ(EntryNameOf(errorUID), "ID-1 Error Log 2");
+    EXPECT_EQ(EntryNameOf(operationUID), "ID-1 Operation Log 1");
+    const std::string admin = AdminUID();
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(alpha->GetErrorLog())->GetOwnerId(), admin);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(alpha->GetOperationLog())->GetOwnerId(), admin);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(alpha)->GetOwnerId(), admin);
+
+    // Another client reads the instrument with its keys and finds its error log beside it.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMInstrument> theirs = Rtl::Supports<IEMInstrument>(other->LoadObject(UID(alpha.get()), -1));
+    ASSERT_TRUE(theirs);
+    EXPECT_NE(theirs.get(), alpha.get());
+    EXPECT_EQ(theirs->GetId(), "ID-1");
+    EXPECT_EQ(theirs->GetIOPortName(), "COM4");
+    EXPECT_EQ(theirs->GetInstrumentVersion(), "2.5");
+    EXPECT_EQ(NameOf(theirs->GetSubClass().get()), "TnLineB");
+    EXPECT_EQ(theirs->GetErrorLogGUID(), errorUID);
+    ASSERT_EQ(theirs->GetErrorLog()->GetCount(), 1);
+    EXPECT_EQ(theirs->GetErrorLog()->GetItems(0)->GetMsg(), "Lamp failure");
+    ASSERT_EQ(theirs->GetOperationLog()->GetCount(), 1);
+    EXPECT_EQ(theirs->GetOperationLog()->GetItems(0)->GetUser(), "ann");
+
+    // A second instrument with the same id is refused before anything is stored; the exception names the first.
+    Intf<IEMInstrument> beta = Make(&TLineInstrument::StaticClass(), "Beta", "ID-1");
+    beta->GetErrorLog()->Log(3, 46000.5, "Door open");
+    try {
+        Instruments->AddEntry(beta.get(), "");
+        ADD_FAILURE() << "a duplicate instrument was stored";
+    } catch (const EDuplicateInstrument& e) {
+        EXPECT_EQ(e.ErrorNo(), 9098u);
+        EXPECT_EQ(e.Message(), "Another instrument (Alpha) already exists in the database with the same id (ID-1).\r\n"
+                               "Duplicate instruments are not allowed.");
+        EXPECT_EQ(Rtl::Supports<IEMInstrument>(e.ExistingInstrument).get(), alpha.get());
+    }
+    EXPECT_FALSE(Instruments->GetEntryByName("Beta"));
+    EXPECT_EQ(beta->GetErrorLogGUID(), "");
+    EXPECT_FALSE(Instruments->GetEntryByName("ID-1 Error Log 3"));
+    // An instrument of another class may bear the same id; one saved again is not its own duplicate.
+    Intf<IEMInstrument> plain = Make(&TPlainInstrument::StaticClass(), "Plain", "ID-1");
+    Instruments->AddEntry(plain.get(), "");
+    EXPECT_TRUE(Instruments->GetEntryByName("Plain"));
+    EXPECT_EQ(plain->GetErrorLogGUID(), ""); // a log never used is not stored
+    alpha->GetErrorLog()->Log(18, 46001.0, "Lamp failure again");
+    Store.Mgr->SaveObject(alpha.get(), "", false);
+    EXPECT_EQ(alpha->GetErrorLogGUID(), errorUID); // stored again under its UID
+    EXPECT_EQ(EntryNameOf(errorUID), "ID-1 Error Log 2");
+
+    // Deleting the instrument deletes its two logs; one without stored logs deletes nothing else.
+    theirs = nullptr;
+    const std::int32_t before = Instruments->GetEntryCount();
+    Instruments->DeleteEntry(Instruments->GetEntryByName("Plain").get());
+    EXPECT_EQ(Instruments->GetEntryCount(), before - 1);
+    Instruments->DeleteEntry(Instruments->GetEntryByName("Alpha").get());
+    EXPECT_EQ(Instruments->GetEntryCount(), before - 4);
+    EXPECT_FALSE(Instruments->FindEntryByObjUID(errorUID, false));
+    EXPECT_FALSE(Instruments->FindEntryByObjUID(operationUID, false));
+    EXPECT_FALSE(Store.Mgr->ObjectExists(errorUID));
+    EXPECT_FALSE(Store.Mgr->ObjectExists(operationUID));
+    EXPECT_TRUE(Instruments->GetEntryByName("ID-1 Error Log 1"));
+}
+
+TEST_F(InstrumentEntityStore, StoredStreamsOfClassVersionOneAndTheOlderKeys) {
+    Intf<IEMInstrument> stored = Make(&TLineInstrument::StaticClass(), "Gamma", "ID-5");
+    stored->SetInstrumentVersion("3.0");
+    stored->SetIOPortName("COM3");
+    stored->SetSubClass(Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TnLineA")).get());
+    EXPECT_EQ(Rtl::As<IQblStreamable>(stored)->GetClassVersion(), 2);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(stored.get(), true, true, false, 1);
+    // Written by an older program: class version 1, no version key, the sub-class and port under older keys, no
+    // log UIDs.
+    std::string older = xml;
+    auto swap = [&older](const std::string& from, const std::string& to) {
+        for (std::size_t at = older.find(from); at != std::string::npos; at = older.find(from, at + to.size()))
+            older.replace(at, from.size(), to);
+    };
+    swap("SubClass", "InstrumentClass");
+    swap("IOPortName", "ioportname");
+    swap("OperationLogGUID", "RetiredKey1");
+    swap("ErrorLogGUID", "RetiredKey2");
+    // Version 1 is the default of an object element: the attribute goes.
+    const std::string version2 = " version=\"2\"";
+    const std::size_t at = older.find(version2);
+    ASSERT_NE(at, std::string::npos) << older;
+    older.erase(at, version2.size());
+    Intf<IEMInstrument> copy = Make(&TLineInstrument::StaticClass(), "Copy", "");
+    copy->SetInstrumentVersion("kept");
+    dynamic_cast<TEMInstrument*>(Rtl::As<IEMRoot>(copy)->GetObject())->SetOperationLogGUID("stale");
+    BaseStore::uZDXML::XMLStringToObject(older, copy.get(), nullptr, true, false, true);
+    EXPECT_EQ(copy->GetId(), "ID-5");
+    EXPECT_EQ(copy->GetInstrumentVersion(), "kept");
+    EXPECT_EQ(copy->GetIOPortName(), "COM3");
+    EXPECT_EQ(NameOf(copy->GetSubClass().get()), "TnLineA");
+    EXPECT_EQ(copy->GetOperationLogGUID(), "");
+    // A sub-class the manager does not know leaves the instrument without one.
+    std::string unknown = xml;
+    const std::size_t name = unknown.find(">TnLineA<");
+    ASSERT_NE(name, std::string::npos);
+    unknown.replace(name, 9, ">TnLineZ<");
+    BaseStore::uZDXML::XMLStringToObject(unknown, copy.get(), nullptr, true, false, true);
+    EXPECT_FALSE(copy->GetSubClass());
+    EXPECT_EQ(copy->GetInstrumentVersion(), "3.0");
+
+    // An operation log UID the store no longer knows gives a new empty log and an empty UID.
+    Intf<IEMInstrument> lost = Make(&TLineInstrument::StaticClass(), "Lost", "ID-6");
+    Instruments->AddEntry(lost.get(), "");
+    auto* entity = dynamic_cast<TEMInstrument*>(Rtl::As<IEMRoot>(lost)->GetObject());
+    entity->SetOperationLogGUID("{00000000-0000-0000-0000-00000000DEAD}");
+    Intf<IEMOperationLog> log = lost->GetOperationLog();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->GetCount(), 0);
+    EXPECT_EQ(lost->GetOperationLogGUID(), "");
+}
+
+TEST_F(InstrumentEntityStore, TheLogSessionLocksTheInstrumentAndItsErrorLogWhileConnected) {
+    LinePeerTesting::TLinePeer peer("pty", {"expect:49", "send:" + Hex("ID-0042:A"), "expect:49", "send:" + Hex("ID-0042:A"), "hold"});
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    instrument->GetErrorLog()->Log(1, 46000.0, "First");
+    Instruments->AddEntry(instrument.get(), "");
+    const std::string uid = UID(instrument.get()), errorUID = instrument->GetErrorLogGUID();
+    ASSERT_FALSE(errorUID.empty());
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMPersistent> theirs = Rtl::Supports<IEMPersistent>(other->LoadObject(uid, -1));
+    Intf<IEMPersistent> theirLog = Rtl::Supports<IEMPersistent>(other->LoadObject(errorUID, -1));
+    ASSERT_TRUE(theirs && theirLog);
+    // Another session's locks reach a client with the server's notifications.
+    auto lockedElsewhere = [](IEMPersistent* object) { return object->GetLockState().Contains(lsOtherWrite); };
+    auto becomes = [this](bool expected, auto&& probe) { return Eventually([&] { return probe() == expected; }); };
+    auto locked = [&](IEMPersistent* object, bool expected) {
+        return becomes(expected, [&] { return lockedElsewhere(object); });
+    };
+
+    // A synchronous connect: instrument and error log are write-locked while it lasts.
+    instrument->Connect(Manager->GetComputer().get(), nullptr, true, false, false);
+    ASSERT_TRUE(instrument->GetConnected());
+    EXPECT_TRUE(instrument->GetLogSession()->GetActive());
+    EXPECT_TRUE(locked(theirs.get(), true));
+    EXPECT_TRUE(locked(theirLog.get(), true));
+    instrument->GetErrorLog()->Log(2, 46000.1, "Logged while connected");
+    // The disconnect saves the errors logged meanwhile and unlocks both.
+    instrument->Disconnect(true);
+    EXPECT_FALSE(instrument->GetLogSession()->GetActive());
+    EXPECT_TRUE(locked(theirs.get(), false));
+    EXPECT_TRUE(locked(theirLog.get(), false));
+    EXPECT_FALSE(Rtl::As<IEMRoot>(instrument)->GetIsModified());
+    Intf<IPersistenceMgr> third = Store.OpenOther();
+    Intf<IEMInstrumentErrorLog> saved = Rtl::Supports<IEMInstrumentErrorLog>(third->LoadObject(errorUID, -1));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->GetCount(), 2);
+
+    // An asynchronous connect of a session started on the main thread: the connect leaves the session to its
+    // starter.
+    instrument->GetLogSession()->Start();
+    EXPECT_TRUE(locked(theirs.get(), true));
+    instrument->Connect(Manager->GetComputer().get(), nullptr, true, true, false);
+    EXPECT_TRUE(Eventually([&] { return !instrument->GetLastConnectedComputer().empty() && instrument->GetConnected(); }));
+    instrument->Disconnect(true);
+    EXPECT_TRUE(instrument->GetLogSession()->GetActive());
+    EXPECT_TRUE(locked(theirs.get(), true));
+    instrument->GetLogSession()->Stop(true);
+    EXPECT_TRUE(locked(theirs.get(), false));
+
+    // Refused while the other client holds a write lock (9118), or when the object was opened read-locked (9117);
+    // a refusal takes no lock. (The other client's copies are outdated by the saves: it loads them again.)
+    theirs = Rtl::Supports<IEMPersistent>(other->ReloadObject(theirs.get()));
+    theirLog = Rtl::Supports<IEMPersistent>(other->ReloadObject(theirLog.get()));
+    ASSERT_TRUE(theirs && theirLog);
+    other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    ASSERT_TRUE(locked(Rtl::As<IEMPersistent>(instrument).get(), true));
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { instrument->Connect(Manager->GetComputer().get(), nullptr, true, false, false); }),
+              9118);
+    EXPECT_FALSE(instrument->GetLogSession()->GetActive());
+    instrument->Disconnect(true);
+    other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+    ASSERT_TRUE(locked(Rtl::As<IEMPersistent>(instrument).get(), false));
+    other->LockObject(Rtl::As<IBasePersistenceCapable>(theirLog).get(), lmWrite);
+    ASSERT_TRUE(locked(Rtl::As<IEMPersistent>(instrument->GetErrorLog()).get(), true));
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { instrument->GetLogSession()->Start(); }), 9118);
+    EXPECT_TRUE(locked(theirs.get(), false));
+    other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirLog).get());
+    ASSERT_TRUE(locked(Rtl::As<IEMPersistent>(instrument->GetErrorLog()).get(), false));
+    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(instrument).get(), lmRead);
+    const std::string message = TnTest::MessageOf<DeviceModel::EInstException>([&] { instrument->GetLogSession()->Start(); });
+    EXPECT_EQ(message, "The object \"Line 42\" has been opened with a read lock and cannot be used to run an experiment.");
+    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(instrument).get());
+    EXPECT_FALSE(instrument->GetLogSession()->GetActive());
+}
+
+TEST_F(InstrumentEntityStore, KnownInstrumentsOutliveALogoutAndTheActiveOneIsConnectedAfterLogin) {
+    LinePeerTesting::TLinePeer peer("pty", {"expect:49", "send:" + Hex("ID-0042:A"), "expect:49", "send:" + Hex("ID-0042:A"), "hold"});
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    Instruments->AddEntry(instrument.get(), "");
+    const std::string uid = UID(instrument.get());
+    // The store indexes the instrument's id for the model's instrument query.
+    Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(Eventually([&] {
+        Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+        return found && found->GetCount() == 1;
+    }));
+    query = nullptr;
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "InstrDisp"));
+    Manager->SetOnGetDispatcher([&] { return dispatcher; });
+    Manager->SetActiveInstrument(instrument.get());
+    Manager->GetComputer()->AcquireKnownInstrument(std::string("ID-0099"))->SetIOPortName("COM7");
+    instrument = nullptr;
+    // The logout disconnects and writes the known instruments to the manager's configuration.
+    Store.Context->Logout();
+    Intf<IVodConfigFolder> computer = Manager->GetConfiguration()->GetFolderByName("Computer");
+    ASSERT_TRUE(computer);
+    EXPECT_EQ(computer->GetValueByName("ActiveInstrument"), "ID-0042");
+    Intf<IVodConfigFolder> list = computer->GetFolderByName("KnownInstruments");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetFolderCount(), 2);
+    EXPECT_EQ(list->GetFolders(0)->GetValueByName("ID"), "ID-0042");
+    EXPECT_EQ(list->GetFolders(0)->GetValueByName("IOPort"), "COM5");
+    EXPECT_EQ(list->GetFolders(1)->GetValueByName("ID"), "ID-0099");
+    EXPECT_FALSE(Manager->GetActiveInstrument());
+
+    // The login reads them back, acquires the active instrument from the store and connects it.
+    Store.LoginAs("admin");
+    ASSERT_TRUE(Store.Context->GetLoggedIn());
+    Intf<IEMKnownInstrument> back = Manager->GetComputer()->GetKnownInstruments()->ById("ID-0099");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetIOPortName(), "COM7");
+    Intf<IEMInstrument> active = Manager->GetActiveInstrument();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(UID(active.get()), uid);
+    EXPECT_TRUE(active->GetConnected());
+    EXPECT_TRUE(active->GetLogSession()->GetActive());
+    // The connect changed the stored instrument (where it was last connected from): saved, it holds only the
+    // session's lock, which the logout gives back.
+    EXPECT_TRUE(Rtl::As<IEMRoot>(active)->GetIsModified());
+    Store.Mgr->SaveObject(active.get(), "", false);
+    active = nullptr;
+
+    // Locked by another client: the login logs 9125 and connects nothing.
+    Store.Context->Logout();
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IInterface> theirs = other->LoadObject(uid, -1);
+    // The logged-out session's locks go with it.
+    ASSERT_TRUE(Eventually([&] { return !Rtl::As<IEMPersistent>(theirs)->GetLockState().Contains(lsOtherWrite); }));
+    other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    Store.Framework.Errors->Reports.clear();
+    Store.LoginAs("admin");
+    active = Manager->GetActiveInstrument();
+    ASSERT_TRUE(active);
+    EXPECT_FALSE(active->GetConnected());
+    bool logged = false;
+    for (const auto& report : Store.Framework.Errors->Reports)
+        logged = logged || report.Message.find("Instrument: ID-0042 is locked by another user!") != std::string::npos;
+    EXPECT_TRUE(logged);
+    other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+    active = nullptr;
+    Manager->SetOnGetDispatcher(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
 }
 
 } // namespace InstrumentStoreTests
