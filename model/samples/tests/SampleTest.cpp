@@ -506,6 +506,9 @@ TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
 // ---- The experiment, with an instrument family of the tests
 
 #include "model/samples/tests/ExperimentKit.h"
+#include "model/uXMLSummaryGenerator.h"
+#include "foundation/framework/services/uService.h"
+#include "foundation/framework/services/uServiceForward.h"
 #include "platform/rtl/Owned.h"
 
 namespace ExperimentTests {
@@ -925,6 +928,62 @@ TEST_F(ExperimentTest, OlderAcquisitionHistoryMovesIntoTheRunsTemperatureLog) {
     Intf<IEMRoot> again = Service->CreateObject("KitExperiment", nullptr, "");
     BaseStore::uZDXML::XMLStringToObject(current, again.get(), nullptr, true, false, true);
     EXPECT_EQ(Exp(again)->Run()->Log->GetCount(), 3);
+}
+
+// The conversion service of the tests: notes what it was asked to convert.
+class TKitConverter : public TService, public ISampleEditorConversionSvc {
+    TN_CLASS(TKitConverter, TService, ISampleEditorConversionSvc)
+    TN_FORWARD_ISERVICE(TService)
+public:
+    inline static std::vector<std::uint16_t> Versions;
+    inline static IAnlsAndSampleInfo* Info = nullptr;
+    void ConvertFromSream(IAnlsAndSampleInfo* info, IQblStreamReader*, Rtl::TObject*, std::uint16_t version) override {
+        Info = info;
+        Versions.push_back(version);
+    }
+    void ConvertFromSamples(IAnlsAndSampleInfo*, ISampleEditor*) override {}
+};
+const Rtl::TClassAliasRegistrar RegisterKitConverter(TKitConverter::StaticClass(), "KitConverter");
+
+TEST_F(ExperimentTest, StreamsOfVersionFourAndBeforeAreHandedToTheConversionServices) {
+    Framework.Load("KitConverter");
+    TKitConverter::Versions.clear();
+    Intf<IEMRoot> root = NewExperiment(4);
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(root.get(), true, true, false, 0);
+    Intf<IEMRoot> current = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, current.get(), nullptr, true, false, true);
+    EXPECT_TRUE(TKitConverter::Versions.empty());
+    const std::string version = "class=\"KitExperiment\" version=\"5\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml.substr(0, 300);
+    xml.replace(xml.find(version), version.size(), "class=\"KitExperiment\" version=\"4\"");
+    Intf<IEMRoot> older = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, older.get(), nullptr, true, false, true);
+    EXPECT_EQ(TKitConverter::Versions, std::vector<std::uint16_t>{4});
+    EXPECT_EQ(TKitConverter::Info, Exp(older)->GetAnalysisAndSampleInfo().get());
+}
+
+TEST_F(ExperimentTest, AWholeExperimentTemplateKeepsTheTargetsIdentity) {
+    Intf<IEMRoot> sourceRoot = NewExperiment(8);
+    TKitExperiment* source = Exp(sourceRoot);
+    source->SetObjectId("AAAA");
+    source->SetMacroName("not in templates");
+    dynamic_cast<TSampleFacade*>(source->GetSamples()->GetItems(1)->GetObject())->SetName("Blank");
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->ExtractFrom(sourceRoot.get(), "");
+    Intf<IEMRoot> root = NewExperiment(8);
+    TKitExperiment* e = Exp(root);
+    e->SetObjectId("BBBB");
+    EXPECT_EQ(e->ApplyTemplateTo(tpl.get()), root);
+    EXPECT_EQ(e->GetUID(), "BBBB");
+    EXPECT_EQ(e->GetMacroName(), "");
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(e->GetSamples()->GetItems(1))->GetName(), "Blank");
+
+    // Summaries: the samples only above the lowest verbosity.
+    Intf<TXMLSummaryGenerator> generator(Rtl::New<TXMLSummaryGenerator>());
+    const std::string low = generator->GenerateSummary(svLow, static_cast<ISummarySource*>(e));
+    const std::string high = generator->GenerateSummary(svHigh, static_cast<ISummarySource*>(e));
+    EXPECT_NE(low.find("RevsComplete"), std::string::npos);
+    EXPECT_LT(low.size(), high.size());
 }
 
 TEST_F(ExperimentTest, DeepCloneCarriesIdentityAndHistory) {
