@@ -235,7 +235,7 @@ Intf<IEMRoot> NewPlateExperiment(const std::string& name) {
 
 void BM_SaveAndLoad96WellExperiment(benchmark::State& state) {
     TPlateWorld& world = PlateWorld();
-    int round = 0;
+    static int round = 0; // names stay unique across the benchmark's runs
     for (auto _ : state) {
         state.PauseTiming();
         Intf<IEMRoot> root = NewPlateExperiment("Plate " + std::to_string(++round));
@@ -248,6 +248,34 @@ void BM_SaveAndLoad96WellExperiment(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveAndLoad96WellExperiment)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves apart: filing (the acquisition columns are compressed on the way) and loading by another client.
+void BM_Save96WellExperiment(benchmark::State& state) {
+    TPlateWorld& world = PlateWorld();
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Intf<IEMRoot> root = NewPlateExperiment("Filed " + std::to_string(++round));
+        state.ResumeTiming();
+        world.Bench->AddEntry(root.get(), "");
+    }
+}
+BENCHMARK(BM_Save96WellExperiment)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Load96WellExperiment(benchmark::State& state) {
+    TPlateWorld& world = PlateWorld();
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Intf<IEMRoot> root = NewPlateExperiment("Loaded " + std::to_string(++round));
+        world.Bench->AddEntry(root.get(), "");
+        const std::string uid = dynamic_cast<TEMExperiment*>(root->GetObject())->GetUID();
+        state.ResumeTiming();
+        Intf<IInterface> loaded = world.Other->LoadObject(uid);
+        if (!loaded) state.SkipWithError("not loaded back");
+    }
+}
+BENCHMARK(BM_Load96WellExperiment)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
