@@ -666,6 +666,18 @@ TEST_F(SamplePropertyTest, TypesBindAndDefaultTheirProperties) {
     EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { base->GetAsString(); }),
               "Class TProperty needs to override GetAsString and not call inherited.");
 
+    // A property stored by class version 2 with only an embedded type object still names its type.
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(bare.get(), false, true, false, 0);
+    const std::string version = "class=\"Property\" version=\"3\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml;
+    xml.replace(xml.find(version), version.size(), "class=\"Property\" version=\"2\"");
+    const std::string close = "</obj>";
+    xml.insert(xml.rfind(close), "<obj name=\"PropertyType\" class=\"SamplePropType\" version=\"1\">"
+                                 "<prop name=\"name\">Copies</prop></obj>");
+    Intf<IEMRoot> old = Service->CreateObject("Property", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, old.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::As<IProperty>(old)->GetPropertyTypeName(), "Copies");
+
     // Experiment data reaches every property of an aware list.
     Intf<IEMRoot> listRoot = Service->CreateObject("ExpPropList", nullptr, "");
     auto* list = dynamic_cast<TExpAwarePropertyList*>(listRoot->GetObject());

@@ -506,6 +506,7 @@ TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
 // ---- The experiment, with an instrument family of the tests
 
 #include "model/samples/tests/ExperimentKit.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/uXMLSummaryGenerator.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
@@ -984,6 +985,33 @@ TEST_F(ExperimentTest, AWholeExperimentTemplateKeepsTheTargetsIdentity) {
     const std::string high = generator->GenerateSummary(svHigh, static_cast<ISummarySource*>(e));
     EXPECT_NE(low.find("RevsComplete"), std::string::npos);
     EXPECT_LT(low.size(), high.size());
+}
+
+TEST_F(ExperimentTest, ColourCompensationLookUps) {
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    Intf<IColorCompensationList> list = Rtl::As<IColorCompensationList>(e->GetColorCompensations());
+    Intf<IDetectionFormat> twoChannels = Rtl::As<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+    for (const char* name : {"Dye 0", "Dye 1"}) Rtl::As<IChannelList>(twoChannels)->AddNewChannel(name);
+    auto add = [&](const char* source, IDetectionFormat* format) {
+        Intf<IEMRoot> made = Service->CreateObject("ColorCompensation", nullptr, "");
+        auto* cc = dynamic_cast<TColorCompensation*>(made->GetObject());
+        cc->SetSource(source, source, "Cycler", false);
+        cc->SetDetectionFormat(format);
+        e->GetColorCompensations()->Add(made.get(), false);
+        return Rtl::As<IColorCompensation>(made);
+    };
+    Intf<IColorCompensation> first = add("A", e->Run()->Format.get());
+    add("B", twoChannels.get());
+    add("A", e->Run()->Format.get());
+    EXPECT_EQ(list->GetColorCompensation(0), first);
+    EXPECT_EQ(list->IndexOfId(first->GetId()), 2); // the last of that id
+    EXPECT_EQ(list->IndexOfId("nothing"), -1);
+    Intf<IChannelList> runChannels = Rtl::As<IChannelList>(e->Run()->Format);
+    EXPECT_EQ(list->IndexOfColorCompensation("A", runChannels.get()), 0);
+    EXPECT_EQ(list->IndexOfColorCompensation("B", runChannels.get()), -1);
+    EXPECT_EQ(list->IndexOfColorCompensation("B", Rtl::As<IChannelList>(twoChannels).get()), 1);
+    EXPECT_EQ(list->IndexOfColorCompensation("a", runChannels.get()), -1);
 }
 
 TEST_F(ExperimentTest, DeepCloneCarriesIdentityAndHistory) {
