@@ -711,6 +711,30 @@ TEST_F(ExperimentTest, InformationCachesFacadesAndLookUps) {
     EXPECT_TRUE(root->GetIsModified());
 }
 
+TEST_F(ExperimentTest, AnalysesFromTemplatesTakeUniqueNames) {
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    e->Run()->State = rsCompleted;
+    Intf<TKitAnalysis> first = AddKitAnalysis(e, "Abs Quant");
+    first->Note = "settings";
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->SetName("Quant settings");
+    tpl->ExtractFrom(first->AsEMRoot(), "");
+    Intf<ICoreAnalysis> made = e->CreateAnalysisFromTemplate(tpl.get(), true, true);
+    auto* analysis = dynamic_cast<TKitAnalysis*>(Rtl::As<IVodRoot>(made)->GetObject());
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->Note, "settings");
+    EXPECT_FALSE(analysis->IgnoreCC);
+    EXPECT_EQ(analysis->Data, static_cast<IExperimentDataSource*>(e));
+    EXPECT_EQ(analysis->GetName(), "Abs Quant (1)");
+    EXPECT_EQ(Rtl::As<IEMList>(e->GetAnalyses())->GetCount(), 2);
+    ASSERT_GE(e->GetAppliedTemplates()->Count(), 1);
+    EXPECT_EQ(e->GetAppliedTemplates()->Get(e->GetAppliedTemplates()->Count() - 1), "Quant settings");
+    // Not added when asked so.
+    e->CreateAnalysisFromTemplate(tpl.get(), false, false);
+    EXPECT_EQ(Rtl::As<IEMList>(e->GetAnalyses())->GetCount(), 2);
+}
+
 TEST_F(ExperimentTest, MacroDataAndItsStatus) {
     Intf<IEMRoot> root = NewExperiment(4);
     TKitExperiment* e = Exp(root);
