@@ -96,8 +96,13 @@ TN_INSTR_EXCEPTION(ESelfTestShadow, Rtl::EAbort);
 // The interfaces derive from the plain interface; the objects also answer the model's interfaces of their
 // bases (IEMRoot, IEMPersistent, ...).
 
-// The state of a run. (The model's run interface takes it over when the run joins.)
-enum TEMRunState : std::int32_t { rsNotStarted, rsActive, rsAborted, rsCompleted, rsError };
+// The state of a run: the model's, so that instruments and experiments speak of one run state.
+using BaseModel::TEMRunState;
+using BaseModel::rsNotStarted;
+using BaseModel::rsActive;
+using BaseModel::rsAborted;
+using BaseModel::rsCompleted;
+using BaseModel::rsError;
 
 // Filters of an instrument's filter wheels. (Declared with the model's interfaces once the model uses them.)
 struct IEMFilter : Rtl::IInterface {

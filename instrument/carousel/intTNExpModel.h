@@ -312,7 +312,7 @@ struct ITNSample : Rtl::IInterface {
 struct ITNExperiment : Rtl::IInterface {
     TN_INTERFACE(ITNExperiment, "{59FCB084-F498-4524-BE1D-E40D602C588E}");
 };
-struct ITNExpModelExtension : BaseStore::IExpModelExtension {
+struct ITNExpModelExtension : virtual BaseStore::IExpModelExtension {
     TN_INTERFACE(ITNExpModelExtension, "{0157F519-7E26-48E0-8CA5-84210AD57AE3}");
     virtual bool GetCarouselIdRequired() = 0;
     virtual std::string LookupCmdComment(std::int32_t aCommand, TProcType aProcType) = 0;

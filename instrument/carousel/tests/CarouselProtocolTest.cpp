@@ -1,6 +1,7 @@
 // The carousel line in the test's process: frame bytes and qualities, the frame reader fed byte by byte, the
 // dispatcher's routing and receivers, the vocabulary, the error tables and the family's small classes.
 
+#include "model/impExpModelExtension.h"
 #include "instrument/carousel/tests/CarouselTestKit.h"
 
 #include "foundation/testsupport/ErrorNo.h"
@@ -642,11 +643,10 @@ TEST(CarouselClasses, SamFileInfoAndSampleTypes) {
 }
 
 // The family's model extension, for the comments of protocol errors.
-class TTestExtension : public Rtl::TInterfacedObject, public ITNExpModelExtension {
-    TN_CLASS(TTestExtension, Rtl::TInterfacedObject, ITNExpModelExtension)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TTestExtension : public BaseModel::TExpModelExtension, public ITNExpModelExtension {
+    TN_CLASS(TTestExtension, BaseModel::TExpModelExtension, ITNExpModelExtension)
+    TN_FORWARD_IINTERFACE(BaseModel::TExpModelExtension)
 public:
-    Intf<BaseRuntime::IObjectClass> GetExperimentObjectClass() override { return nullptr; }
     bool GetCarouselIdRequired() override { return false; }
     std::string LookupCmdComment(std::int32_t aCommand, TProcType aProcType) override {
         return TNCmdCommentGenerator()->GenerateComment(aCommand, aProcType);
