@@ -162,7 +162,8 @@ bool TDisplayAdjuster::CalcFieldMaxWidths(TBandGroup& group) {
                              item.SupportCtrls.front()->spWidth() > width + 2 * item.Spacing)
                                 ? item.Excess
                                 : 0;
-        flag = item.Excess > 0;
+        // Any column too wide asks for fitting, whichever field happened to be measured last.
+        flag = flag || item.Excess > 0;
     };
     TDataPipeline* pipeline = group.Pipeline;
     if (pipeline) {

@@ -12,7 +12,11 @@ Rtl::Intf<IEMReportService> FindReportService() {
     if (!NelkoInstalled()) return nullptr;
     Rtl::Intf<IServiceManager> manager = Nelko()->GetServiceManager();
     if (!manager) return nullptr;
-    return Rtl::Supports<IEMReportService>(manager->FindService(IEMReportService::IID));
+    try {
+        return Rtl::Supports<IEMReportService>(manager->FindService(IEMReportService::IID));
+    } catch (const Rtl::Exception&) {
+        return nullptr; // not loaded
+    }
 }
 
 void SilentError(std::int32_t errorNo, TNelkoExceptionSeverity severity, const std::string& message) {

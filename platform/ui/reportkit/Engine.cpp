@@ -23,7 +23,7 @@ public:
         for (TPage& page : Pages) {
             if (TRbBand* footer = R->FooterBand(); footer && footer->Visible) {
                 std::vector<TDrawCommand> cmds;
-                double h = LayoutBand(footer, R->MarginLeft, cmds);
+                double h = LayoutBand(footer, R->MarginLeft, cmds, true);
                 double top = R->PageHeight - R->MarginBottom - h;
                 for (TDrawCommand& c : cmds) {
                     c.Top += top;
@@ -51,7 +51,7 @@ private:
         Y = R->MarginTop;
         if (TRbBand* header = R->HeaderBand(); header && header->Visible) {
             std::vector<TDrawCommand> cmds;
-            double h = LayoutBand(header, R->MarginLeft, cmds);
+            double h = LayoutBand(header, R->MarginLeft, cmds, true);
             for (TDrawCommand& c : cmds) {
                 c.Top += Y;
                 Pages.back().Commands.push_back(std::move(c));
@@ -64,12 +64,47 @@ private:
         Bottom = R->PageHeight - R->MarginBottom - footer;
     }
 
-    // The band's own objects (not its sub-reports) at x, relative to top 0; returns the band's height.
-    double LayoutBand(TRbBand* band, double x, std::vector<TDrawCommand>& out) {
+    // A child report laid out in one piece (no page breaks) at (x, y): sub-reports of page headers and footers.
+    double LayoutChildFlat(TRbChildReport* child, double x, double y, std::vector<TDrawCommand>& out) {
+        double used = 0;
+        auto bandAt = [&](TRbBand* band) {
+            if (!band || !band->Visible) return;
+            std::vector<TDrawCommand> cmds;
+            double h = LayoutBand(band, x, cmds, true);
+            for (TDrawCommand& c : cmds) {
+                c.Top += y + used;
+                out.push_back(std::move(c));
+            }
+            used += h;
+        };
+        TDataPipeline* pipeline = child->DataPipeline();
+        bandAt(child->TitleBand());
+        bandAt(child->HeaderBand());
+        if (pipeline) {
+            pipeline->Open();
+            pipeline->First();
+            if (pipeline->Eof()) {
+                if (child->NoDataBehaviors & ndPrintBands) bandAt(child->DetailBand());
+            } else {
+                while (!pipeline->Eof() && !R->Cancelled()) {
+                    bandAt(child->DetailBand());
+                    pipeline->Next();
+                }
+            }
+        } else {
+            bandAt(child->DetailBand());
+        }
+        bandAt(child->SummaryBand());
+        bandAt(child->FooterBand());
+        return used;
+    }
+
+    // The band's own objects at x, relative to top 0 (with its sub-reports when flat); returns its height.
+    double LayoutBand(TRbBand* band, double x, std::vector<TDrawCommand>& out, bool flat = false) {
         RunEventCalls(band, band->BeforePrint);
         const bool hasSubReports = std::any_of(band->ObjectList().begin(), band->ObjectList().end(),
                                                [](TRbComponent* c) { return dynamic_cast<TRbSubReport*>(c); });
-        double height = hasSubReports ? 0 : band->Height;
+        double height = hasSubReports && !flat ? 0 : band->Height;
         std::vector<TRbComponent*> late;
         const std::vector<TRbComponent*> objects = band->ObjectList();
         for (TRbComponent* c : objects) {
@@ -82,6 +117,10 @@ private:
             }
             height = std::max(height, c->Print(out, x, 0, band->Height));
         }
+        if (flat)
+            for (TRbComponent* c : objects)
+                if (auto* sub = dynamic_cast<TRbSubReport*>(c); sub && sub->Visible && sub->Report())
+                    height = std::max(height, sub->Top + LayoutChildFlat(sub->Report(), x + sub->Left, sub->Top, out));
         for (TRbComponent* c : late) height = std::max(height, c->Print(out, x, 0, height));
         return height;
     }

@@ -4,6 +4,7 @@
 // service that names the template folder, class fields and chart designers.
 
 #include "foundation/framework/services/uService.h"
+#include "foundation/framework/services/uServiceForward.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/TestData.h"
@@ -129,7 +130,7 @@ public:
 
 class TReportService : public BaseRuntime::TService, public BaseViews::IEMReportService {
     TN_CLASS(TReportService, BaseRuntime::TService, BaseViews::IEMReportService)
-    TN_FORWARD_IINTERFACE(BaseRuntime::TService)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
 public:
     static inline std::string Directory;
     static inline std::map<std::string, std::vector<std::string>> ClassFields;
