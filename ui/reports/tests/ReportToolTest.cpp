@@ -210,7 +210,10 @@ TEST_F(ReportToolTest, WithoutPreviewPagingDoesNothingAndGeneratingNeedsNoPrinte
 }
 
 TEST_F(ReportToolTest, PreviewPagesZoomsAndFollowsKeys) {
-    TnTest::TempFolder shots;
+    // Screenshots stay in the build folder for a person to look at.
+    const std::filesystem::path shotFolder = std::filesystem::current_path() / "screenshots" / "reports";
+    std::filesystem::create_directories(shotFolder);
+    auto shot = [&](const char* name) { return QString::fromStdString((shotFolder / name).string()); };
     TExperimentReport r(96);
     Rtl::TOwned<UiKit::TForm> form(Rtl::New<UiKit::TForm>(nullptr));
     form->SetClientSize(500, 400);
@@ -232,7 +235,7 @@ TEST_F(ReportToolTest, PreviewPagesZoomsAndFollowsKeys) {
     r.tool()->FirstPage();
     EXPECT_EQ(r.tool()->GetCurrentPage(), 1);
     EXPECT_GE(changes, 5);
-    viewer->Widget()->grab().save(QString::fromStdString(shots.File("page-width.png")));
+    viewer->Widget()->grab().save(shot("page-width.png"));
     r.tool()->Zoom(ztFitPage);
     EXPECT_EQ(viewer->ZoomSetting(), zsWholePage);
     EXPECT_EQ(viewer->VertRange(), viewer->PageDisplayHeight()); // the whole page fits: nothing to scroll
@@ -242,7 +245,7 @@ TEST_F(ReportToolTest, PreviewPagesZoomsAndFollowsKeys) {
     EXPECT_EQ(viewer->ZoomSetting(), zsPercentage);
     EXPECT_EQ(viewer->ZoomPercentage(), 250);
     QImage zoomed = viewer->Widget()->grab().toImage();
-    zoomed.save(QString::fromStdString(shots.File("zoom-250.png")));
+    zoomed.save(shot("zoom-250.png"));
     EXPECT_FALSE(zoomed.isNull());
     // Keys: down scrolls until the bottom, then goes to the next page at the top left.
     viewer->KeyDown(vkRight);
@@ -263,8 +266,8 @@ TEST_F(ReportToolTest, PreviewPagesZoomsAndFollowsKeys) {
     EXPECT_EQ(viewer->HorzPosition(), 0);
     viewer->KeyDown(vkPageUp);
     EXPECT_EQ(r.tool()->GetCurrentPage(), 1);
-    viewer->Widget()->grab().save(QString::fromStdString(shots.File("keys.png")));
-    EXPECT_TRUE(std::filesystem::file_size(shots.File("keys.png")) > 0);
+    viewer->Widget()->grab().save(shot("keys.png"));
+    EXPECT_GT(std::filesystem::file_size(shotFolder / "keys.png"), 0u);
     // The parent frees the viewer: the tool forgets it.
     form.reset();
     EXPECT_EQ(r.builder()->Viewer(), nullptr);
@@ -385,12 +388,15 @@ TEST_F(ReportToolTest, ExportRefusesWhatItCannotWrite) {
 TEST_F(ReportToolTest, AnExperimentReportExportedAsPdf) {
     SetPrinterListProvider([] { return std::vector<std::string>{}; }); // no printer: the export still works
     TnTest::TempFolder folder;
+    std::filesystem::create_directories(std::filesystem::current_path() / "screenshots");
     Rtl::Intf<IReportExportSvc> svc = Rtl::Supports<IReportExportSvc>(Framework.Harness.Load("KORAL_RptExport"));
     TExperimentReport r(96, "Exp 2026-12-17");
     r.tool()->GenerateReport();
     const int pages = r.tool()->GetPageCount();
     const std::string file = folder.File("experiment.pdf");
     svc->ExportReport(r.model.get(), file, "PDF");
+    std::filesystem::copy_file(file, std::filesystem::current_path() / "screenshots" / "experiment-report.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
     TRbReport* pack = r.builder()->GetReport();
     EXPECT_EQ(pack->DeviceType, "Screen");
     EXPECT_TRUE(pack->ShowPrintDialog);
