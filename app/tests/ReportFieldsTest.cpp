@@ -4,12 +4,11 @@
 #include "app/ZDRbChart.h"
 #include "app/fZDRbChartSettings.h"
 
-#include "foundation/framework/services/uService.h"
-#include "foundation/framework/services/uServiceForward.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/Raises.h"
 #include "ui/reports/ObjectSourcePipeline.h"
+#include "ui/reports/testsupport/ReportFakes.h"
 
 #include <QColor>
 #include <QImage>
@@ -21,7 +20,7 @@ namespace ReportFieldsTests {
 using namespace BaseAppViews;
 using namespace ReportKit;
 
-// ---- A report service and chart designers of the tests' own
+// ---- Chart designers of the tests' own (the report service is the report tests' fake)
 
 class TDesigner : public Rtl::TInterfacedObject, public BaseViews::IEMReportChartDesignerIntf {
     TN_CLASS(TDesigner, Rtl::TInterfacedObject, BaseViews::IEMReportChartDesignerIntf)
@@ -47,22 +46,7 @@ Rtl::Intf<BaseViews::IEMReportChartDesignerIntf> Designer(const std::string& nam
     return Rtl::Intf<BaseViews::IEMReportChartDesignerIntf>(static_cast<BaseViews::IEMReportChartDesignerIntf*>(d));
 }
 
-class TAppReportService : public BaseRuntime::TService, public BaseViews::IEMReportService {
-    TN_CLASS(TAppReportService, BaseRuntime::TService, BaseViews::IEMReportService)
-    TN_FORWARD_ISERVICE(BaseRuntime::TService)
-public:
-    static inline std::map<std::string, Rtl::Intf<BaseViews::IEMReportChartDesignerIntf>> Designers;
-    std::string GetReportFilesDirectory() override { return "/nonexistent/"; }
-    std::vector<std::string> GetClassFields(const std::string&) override { return {}; }
-    Rtl::Intf<BaseViews::IEMReportChartDesignerIntf> GetChartDesignIntf(const std::string& name) override {
-        auto it = Designers.find(name);
-        return it == Designers.end() ? nullptr : it->second;
-    }
-    void GetChartDesignIntfList(std::vector<std::string>& names) override {
-        for (auto& [name, d] : Designers) names.push_back(name);
-    }
-};
-const Rtl::TClassAliasRegistrar RegisterAppReportService(TAppReportService::StaticClass(), "AppTestReportService");
+using ReportsTestSupport::TReportService;
 
 class TRows : public ViewKit::TQblObjectSource {
     TN_CLASS(TRows, ViewKit::TQblObjectSource)
@@ -236,7 +220,7 @@ TEST(FormattedFieldsTest, TemplatesStoreOnlyWhatDiffersAndLoadWhileRegistered) {
 
 struct TChartFixture {
     TChartFixture() {
-        harness.Load("AppTestReportService");
+        harness.Load("TestReportService");
         report = Rtl::New<TRbReport>(nullptr);
         report->CreateDefaultBands();
         source = Rtl::New<TRows>(report);
@@ -248,7 +232,7 @@ struct TChartFixture {
     }
     ~TChartFixture() {
         report->Free();
-        TAppReportService::Designers.clear();
+        TReportService::Designers.clear();
     }
     QImage Printed() {
         std::vector<TDrawCommand> out;
@@ -265,7 +249,7 @@ TEST(ReportChartTest, PlaceholderFrameWithTheDesignerName) {
     TChartFixture f;
     EXPECT_EQ(f.chart->spWidth(), 200);
     TDesigner* raw = nullptr;
-    TAppReportService::Designers["Amplification"] = Designer("Amplification", false, &raw);
+    TReportService::Designers["Amplification"] = Designer("Amplification", false, &raw);
     auto* plain = Rtl::New<TJITPipeline>(f.report);
     f.chart->SetDataPipeline(plain);
     f.chart->SetDesignerName("Amplification"); // not an object-source pipeline: no lookup
@@ -287,8 +271,8 @@ TEST(ReportChartTest, DesignersDrawThePictureAndBlackAndWhiteIsLogged) {
     TChartFixture f;
     TDesigner* colour = nullptr;
     TDesigner* mono = nullptr;
-    TAppReportService::Designers["Amplification"] = Designer("Amplification", false, &colour);
-    TAppReportService::Designers["Mono"] = Designer("Mono", true, &mono);
+    TReportService::Designers["Amplification"] = Designer("Amplification", false, &colour);
+    TReportService::Designers["Mono"] = Designer("Mono", true, &mono);
     auto* pipeline = Rtl::New<BaseViews::TObjectSourcePipeline>(f.report, "Main", f.source);
     f.chart->SetDesignerName("Amplification");
     f.chart->SetDataPipeline(pipeline);
@@ -310,8 +294,8 @@ TEST(ReportChartTest, DesignersDrawThePictureAndBlackAndWhiteIsLogged) {
 TEST(ReportChartTest, TheMenuChoosesADesignerThroughTheDialog) {
     TChartFixture f;
     TDesigner* raw = nullptr;
-    TAppReportService::Designers["Amplification"] = Designer("Amplification", false, &raw);
-    TAppReportService::Designers["Melt"] = Designer("Melt", false, &raw);
+    TReportService::Designers["Amplification"] = Designer("Amplification", false, &raw);
+    TReportService::Designers["Melt"] = Designer("Melt", false, &raw);
     f.chart->SetDesignerName("Melt");
     auto menu = TppPopupMenuManager::CreateMenu(f.chart);
     TRbMenuItem* item = menu->ItemByName("Designer");
@@ -357,7 +341,7 @@ TEST(ReportChartTest, TheDialogNeedsADesigner) {
     }
     TChartFixture f;
     TDesigner* raw = nullptr;
-    TAppReportService::Designers["Amplification"] = Designer("Amplification", false, &raw);
+    TReportService::Designers["Amplification"] = Designer("Amplification", false, &raw);
     Rtl::TOwned<TfmZDRbChartSettings> d(Rtl::New<TfmZDRbChartSettings>(nullptr));
     d->DesignerName = "Gone";
     d->FormShow();

@@ -85,7 +85,7 @@ std::string TReportBuilderIntf::ReportDirectory() {
     }
     // The report service is required: without one the service manager's error reaches the caller.
     Rtl::Intf<BaseRuntime::IServiceManager> manager = BaseRuntime::Nelko()->GetServiceManager();
-    Rtl::Intf<IEMReportService> service = Rtl::Supports<IEMReportService>(manager->GetService(IEMReportService::IID));
+    Rtl::Intf<IEMReportService> service = Rtl::Supports<IEMReportService>(manager->FindService(IEMReportService::IID));
     if (!service) throw EReportException("The report service is not loaded.", 1259, NelkoES_Info);
     std::string folder = WithSlash(service->GetReportFilesDirectory());
     std::lock_guard g(ToolState().Lock);

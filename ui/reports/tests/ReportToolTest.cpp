@@ -1,7 +1,7 @@
 // The report tool over sections and templates, its preview, printing, and the PDF export service. The
 // experiment's sources are stood in for by object sources of the tests' own (rows of named values).
 
-#include "ui/reports/tests/ReportsTestSupport.h"
+#include "ui/reports/testsupport/ReportFakes.h"
 
 #include "foundation/util/system/tcGUI.h"
 #include "platform/testsupport/Raises.h"
@@ -55,52 +55,6 @@ std::string Error(const std::function<void()>& f, int* errorNo = nullptr, std::s
     }
     return "(no report exception)";
 }
-
-// An experiment's report: header, run, protocol with programs, samples, instrument, history.
-struct TExperimentReport {
-    explicit TExperimentReport(int samples = 96, const std::string& experimentName = "Exp 2026-12-17") {
-        holder = Rtl::New<TRbReport>(nullptr);
-        auto* header = MakeSource(holder, {"Name", "Description", "Owner"}, {{experimentName, "Plate run", "lab"}});
-        auto* run = MakeSource(holder, {"RunName", "Instrument", "StartTime", "Status"},
-                               {{"Run 1", "Plate 96", "2026-12-17 08:00", "Complete"}});
-        auto* protocol = MakeSource(holder, {"ProtocolName", "Programs"}, {{"Standard", "2"}});
-        auto* programs = MakeSource(holder, {"ProgramName", "Cycles", "AnalysisMode"},
-                                    {{"Denature", "1", "None"}, {"Amplify", "45", "Quantification"}});
-        std::vector<std::vector<std::string>> rows;
-        for (int i = 0; i < samples; ++i)
-            rows.push_back({std::to_string(i + 1), "Sample " + std::to_string(i + 1),
-                            std::string(1, char('A' + i / 12)) + std::to_string(i % 12 + 1), "", "All Samples"});
-        auto* sampleSource = MakeSource(holder, {"SampleID", "SampleName", "Position", "RepOf", "SubsetName"}, rows);
-        auto* instrument = MakeSource(holder, {"InstrumentName", "SerialNumber", "Firmware"}, {{"Plate 96", "SN 1", "2.1"}});
-        auto* history = MakeSource(holder, {"DateTime", "User", "Change"}, {{"2026-12-17", "lab", "Created"}});
-        auto* report = Rtl::New<TReport>();
-        model = Rtl::Intf<IEMReport>(static_cast<IEMReport*>(report));
-        raw = report;
-        report->Header = SubSection("Experiment Header", "ExperimentHeader.rtm", "Experiment", header);
-        Rtl::Intf<IEMSubSection> programSub = SubSection("Programs", "Program.rtm", "Run Program", programs);
-        TSubSection* protocolRaw = nullptr;
-        Rtl::Intf<IEMSubSection> protocolSub = SubSection("Protocol", "Protocol.rtm", "Protocol", protocol, true, &protocolRaw);
-        protocolRaw->Children.push_back(programSub);
-        report->Sections = {
-            Section("Run", {SubSection("Run", "ExperimentData.rtm", "Run", run)}),
-            Section("Protocol", {protocolSub}),
-            Section("Samples", {SubSection("Samples", "SampleList.rtm", "EMSample", sampleSource)}),
-            Section("Instrument", {SubSection("Instrument", "Instrument.rtm", "Instrument", instrument)}),
-            Section("Revision History", {SubSection("Revision History", "Change.rtm", "History", history)}),
-        };
-        report->Tool->SetObjectName(experimentName);
-    }
-    ~TExperimentReport() {
-        raw = nullptr;
-        model = nullptr;
-        holder->Free();
-    }
-    TRbReport* holder; // owns the sources
-    Rtl::Intf<IEMReport> model;
-    TReport* raw;
-    IEMReportToolIntf* tool() { return raw->Tool.get(); }
-    TReportBuilderIntf* builder() { return raw->ToolObject; }
-};
 
 class ReportToolTest : public ::testing::Test {
 protected:
@@ -390,7 +344,7 @@ TEST_F(ReportToolTest, AnExperimentReportExportedAsPdf) {
     TnTest::TempFolder folder;
     std::filesystem::create_directories(std::filesystem::current_path() / "screenshots");
     Rtl::Intf<IReportExportSvc> svc = Rtl::Supports<IReportExportSvc>(Framework.Harness.Load("KORAL_RptExport"));
-    TExperimentReport r(96, "Exp 2026-12-17");
+    TExperimentReport r(96, "Exp 2026-12-17", 3);
     r.tool()->GenerateReport();
     const int pages = r.tool()->GetPageCount();
     const std::string file = folder.File("experiment.pdf");
@@ -403,8 +357,8 @@ TEST_F(ReportToolTest, AnExperimentReportExportedAsPdf) {
     EXPECT_FALSE(r.raw->Busy);
     EXPECT_EQ(PdfPages(file), pages);
     const std::string text = RunTool("pdftotext -layout '" + file + "' -");
-    for (const char* expected : {"Exp 2026-12-17", "Sample 1 ", "Sample 96", "Plate 96", "Amplify", "Created",
-                                 "Page 1 of"})
+    for (const char* expected : {"Exp 2026-12-17", "Sample 1 ", "Sample 96", "Plate 96", "Amplify", "4.4", "Created",
+                                 "Analysis 3", "Notes of Analysis 3", "Page 1 of"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     SetPrinterListProvider(nullptr);
 }
@@ -415,6 +369,24 @@ TEST_F(ReportToolTest, ExportGeneratesAReportThatWasNeverGenerated) {
     TExperimentReport r(3);
     svc->ExportReport(r.model.get(), folder.File("fresh.pdf"), "PDF");
     EXPECT_GE(PdfPages(folder.File("fresh.pdf")), 1);
+}
+
+} // namespace ReportToolTests
+
+namespace ReportToolTests {
+
+TEST(ReportToolNoServiceTest, TheFirstTemplateLookupNeedsTheReportService) {
+    TnTest::TServiceHarness harness; // no report service loaded
+    BaseViews::TReportBuilderIntf::ClearReportDirectory();
+    ReportsTestSupport::TExperimentReport r(1);
+    std::string message;
+    try {
+        r.tool()->GenerateReport();
+    } catch (const Rtl::Exception& e) {
+        message = e.Message();
+    }
+    EXPECT_NE(message.find("not found"), std::string::npos) << "[" << message << "]";
+    EXPECT_EQ(r.tool()->GetPageCount(), 0);
 }
 
 } // namespace ReportToolTests

@@ -1,6 +1,6 @@
 // Data pipelines, report functions with the display adjuster, and the section tree.
 
-#include "ui/reports/tests/ReportsTestSupport.h"
+#include "ui/reports/testsupport/ReportFakes.h"
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/reportkit/Registry.h"
@@ -18,8 +18,6 @@ namespace ReportsTests {
 using namespace BaseViews;
 using namespace ReportKit;
 using namespace ReportsTestSupport;
-
-const Rtl::TClassAliasRegistrar RegisterTestReportService(TReportService::StaticClass(), "TestReportService");
 
 // ---- Pipelines
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the report tests share: object sources of the tests' own (rows of named values, standing in for the
+// What the report tests and benchmarks share: object sources of the tests' own (rows of named values, standing in for the
 // experiment's sources), sections and subsections, a report model object that owns a report tool, and a report
 // service that names the template folder, class fields and chart designers.
 
@@ -7,10 +7,10 @@
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "platform/rtl/Owned.h"
-#include "platform/testsupport/TestData.h"
 #include "ui/reports/ReportBuilderIntf.h"
 #include "ui/reports/intZDReport.h"
 
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -149,6 +149,8 @@ public:
     }
 };
 
+inline const Rtl::TClassAliasRegistrar RegisterTestReportService(TReportService::StaticClass(), "TestReportService");
+
 // The framework with the report service loaded on the templates' folder.
 struct TReportFramework {
     explicit TReportFramework(const std::string& directory) {
@@ -160,10 +162,74 @@ struct TReportFramework {
     TnTest::TServiceHarness Harness;
 };
 
-// The templates the program ships.
+// The templates the program ships (beside this folder).
 inline std::string TemplateFolder() {
-    std::string here = TnTest::DataPath(__FILE__, "");
-    return here.substr(0, here.rfind("/tests/")) + "/templates/";
+    return (std::filesystem::absolute(std::filesystem::path(__FILE__)).parent_path().parent_path() / "templates")
+               .lexically_normal()
+               .string() +
+           "/";
 }
+
+// An experiment's report: header, run, protocol with programs and their segments, samples, instrument,
+// history and any number of analyses (header, subset and notes each), over sources of the tests' own that stand
+// in for the experiment's.
+struct TExperimentReport {
+    explicit TExperimentReport(int samples = 96, const std::string& experimentName = "Exp 2026-12-17", int analyses = 0) {
+        holder = Rtl::New<ReportKit::TRbReport>(nullptr);
+        auto* header = MakeSource(holder, {"Name", "Description", "Owner"}, {{experimentName, "Plate run", "lab"}});
+        auto* run = MakeSource(holder, {"RunName", "Instrument", "StartTime", "Status"},
+                               {{"Run 1", "Plate 96", "2026-12-17 08:00", "Complete"}});
+        auto* protocol = MakeSource(holder, {"ProtocolName", "Programs"}, {{"Standard", "2"}});
+        auto* programs = MakeSource(holder, {"ProgramName", "Cycles", "AnalysisMode"},
+                                    {{"Denature", "1", "None"}, {"Amplify", "45", "Quantification"}});
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < samples; ++i)
+            rows.push_back({std::to_string(i + 1), "Sample " + std::to_string(i + 1),
+                            std::string(1, char('A' + i / 12)) + std::to_string(i % 12 + 1), "", "All Samples"});
+        auto* sampleSource = MakeSource(holder, {"SampleID", "SampleName", "Position", "RepOf", "SubsetName"}, rows);
+        auto* instrument = MakeSource(holder, {"InstrumentName", "SerialNumber", "Firmware"}, {{"Plate 96", "SN 1", "2.1"}});
+        auto* history = MakeSource(holder, {"DateTime", "User", "Change"}, {{"2026-12-17", "lab", "Created"}});
+        auto* report = Rtl::New<TReport>();
+        model = Rtl::Intf<BaseViews::IEMReport>(static_cast<BaseViews::IEMReport*>(report));
+        raw = report;
+        report->Header = SubSection("Experiment Header", "ExperimentHeader.rtm", "Experiment", header);
+        auto* segments = MakeSource(holder, {"Target", "HoldTime", "RampRate", "AcquisitionMode"},
+                                    {{"95", "00:10", "4.4", "None"}, {"60", "00:30", "2.2", "Single"}});
+        TSubSection* programRaw = nullptr;
+        Rtl::Intf<BaseViews::IEMSubSection> programSub =
+            SubSection("Programs", "Program.rtm", "Run Program", programs, true, &programRaw);
+        programRaw->Children.push_back(SubSection("Segments", "Segment.rtm", "RunSegment", segments));
+        TSubSection* protocolRaw = nullptr;
+        Rtl::Intf<BaseViews::IEMSubSection> protocolSub = SubSection("Protocol", "Protocol.rtm", "Protocol", protocol, true, &protocolRaw);
+        protocolRaw->Children.push_back(programSub);
+        report->Sections = {
+            Section("Run", {SubSection("Run", "ExperimentData.rtm", "Run", run)}),
+            Section("Protocol", {protocolSub}),
+            Section("Samples", {SubSection("Samples", "SampleList.rtm", "EMSample", sampleSource)}),
+            Section("Instrument", {SubSection("Instrument", "Instrument.rtm", "Instrument", instrument)}),
+            Section("Revision History", {SubSection("Revision History", "Change.rtm", "History", history)}),
+        };
+        for (int a = 1; a <= analyses; ++a) {
+            const std::string name = "Analysis " + std::to_string(a);
+            auto* head = MakeSource(holder, {"AnalysisName", "AnalysisType", "Created"}, {{name, "Abs Quant", "2026-12-17"}});
+            auto* subset = MakeSource(holder, {"SubsetName", "SampleCount"}, {{"All Samples", std::to_string(samples)}});
+            auto* notes = MakeSource(holder, {"Notes"}, {{"Notes of " + name}});
+            report->Sections.push_back(Section(name, {SubSection(name + " Header", "AnalysisHeader.rtm", "Analysis", head),
+                                                      SubSection(name + " Subset", "AnalysisSubset.rtm", "Subset", subset),
+                                                      SubSection(name + " Notes", "AnalysisNotes.rtm", "Analysis", notes)}));
+        }
+        report->Tool->SetObjectName(experimentName);
+    }
+    ~TExperimentReport() {
+        raw = nullptr;
+        model = nullptr;
+        holder->Free();
+    }
+    ReportKit::TRbReport* holder; // owns the sources
+    Rtl::Intf<BaseViews::IEMReport> model;
+    TReport* raw;
+    BaseViews::IEMReportToolIntf* tool() { return raw->Tool.get(); }
+    BaseViews::TReportBuilderIntf* builder() { return raw->ToolObject; }
+};
 
 } // namespace ReportsTestSupport
