@@ -95,7 +95,7 @@ double TCustomZdRbChart::Print(std::vector<TDrawCommand>& out, double x, double 
     c.Height = Height;
     c.ComponentName = Name();
     TPicture picture;
-    picture.SetSize(PictureWidth, PictureHeight);
+    picture.SetSize(spWidth(), spHeight());
     if (FDesigner) {
         FDesigner->DrawChart(picture);
         if (!picture.Empty() && IsMonochrome(*picture.Image()))

@@ -11,6 +11,7 @@
 
 namespace BaseAppViews {
 
+// The picture is drawn at the component's screen-pixel size (200 x 200 at creation).
 class TCustomZdRbChart : public ReportKit::TRbComponent {
     TN_CLASS(TCustomZdRbChart, ReportKit::TRbComponent)
 public:
@@ -20,9 +21,6 @@ public:
     void SetDesignerName(const std::string& name);
     Rtl::Intf<BaseViews::IEMReportChartDesignerIntf> Designer() const { return FDesigner; }
     void SetDataPipeline(ReportKit::TDataPipeline* pipeline) override;
-    // The picture's size in screen pixels (200 x 200 at creation).
-    int PictureWidth = 200;
-    int PictureHeight = 200;
     bool SetProperty(const std::string& name, const std::string& value) override;
     bool GetProperty(const std::string& name, std::string& value) const override;
     std::vector<std::string> PropertyNames() const override;

@@ -189,6 +189,15 @@ TEST_F(ReportToolTest, PreviewPagesZoomsAndFollowsKeys) {
     r.tool()->FirstPage();
     EXPECT_EQ(r.tool()->GetCurrentPage(), 1);
     EXPECT_GE(changes, 5);
+    r.tool()->DisablePreview();
+    EXPECT_FALSE(viewer->Enabled());
+    r.tool()->EnablePreview();
+    EXPECT_TRUE(viewer->Enabled());
+    r.tool()->GotoPage(3);
+    EXPECT_EQ(r.tool()->GetCurrentPage(), 3);
+    r.tool()->UpdateReport(); // pages made again, the viewer back on the first
+    EXPECT_EQ(viewer->AbsolutePageNo(), 1);
+    EXPECT_EQ(r.tool()->GetPageCount(), pages);
     viewer->Widget()->grab().save(shot("page-width.png"));
     r.tool()->Zoom(ztFitPage);
     EXPECT_EQ(viewer->ZoomSetting(), zsWholePage);
