@@ -22,6 +22,8 @@ public:
     explicit TViewerWidget(TRbViewer* viewer) : FViewer(viewer) {
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        // A steady view width, so that the page-width zoom does not change when the page gets longer.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
 
 protected:
@@ -110,8 +112,8 @@ void TRbViewer::UpdateScrollBars() {
     auto* w = static_cast<QAbstractScrollArea*>(Widget());
     if (!w) return;
     const double scale = Scale();
-    const int pageW = FReport ? int(std::ceil(FReport->PageWidth * scale)) + 2 * PageMargin : 0;
-    const int pageH = FReport ? int(std::ceil(FReport->PageHeight * scale)) + 2 * PageMargin : 0;
+    const int pageW = FReport ? int(std::lround(FReport->PageWidth * scale)) + 2 * PageMargin : 0;
+    const int pageH = FReport ? int(std::lround(FReport->PageHeight * scale)) + 2 * PageMargin : 0;
     w->horizontalScrollBar()->setRange(0, std::max(0, pageW - w->viewport()->width()));
     w->horizontalScrollBar()->setPageStep(w->viewport()->width());
     w->verticalScrollBar()->setRange(0, std::max(0, pageH - w->viewport()->height()));

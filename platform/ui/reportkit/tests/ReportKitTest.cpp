@@ -200,8 +200,10 @@ namespace {
 class TEcho : public TraSystemFunction {
 public:
     static inline int Calls = 0;
+    static inline TraParams Last;
     void ExecuteFunction(TraParams& params, Rtl::Variant& result) override {
         ++Calls;
+        Last = params;
         result = params.empty() ? Rtl::Variant() : params[0].Value;
     }
 };
@@ -222,6 +224,22 @@ TEST(ReportKitTest, RegistriesComeAndGo) {
     TraParams params(1);
     params[0].Value = Rtl::Variant("x");
     EXPECT_EQ(raCallFunction("echo", params).AsString(), "x");
+    // Band events call it with a band, a component, a literal and a property read through the description.
+    TEcho::Calls = 0;
+    {
+        TRowsReport r(2);
+        r.report->DetailBand()->BeforePrint.push_back(
+            {"Echo", {{eaProperty, {}, "dbName.DataField"}, {eaBand, {}, {}}, {eaComponent, {}, "dbName"},
+                      {eaLiteral, Rtl::Variant(true), {}}}});
+        r.report->Generate();
+        EXPECT_EQ(TEcho::Calls, 2); // every record
+        ASSERT_EQ(TEcho::Last.size(), 4u);
+        EXPECT_EQ(TEcho::Last[0].Value.AsString(), "Name");
+        EXPECT_EQ(TEcho::Last[1].Band, r.report->DetailBand());
+        EXPECT_EQ(TEcho::Last[2].Component, r.report->FindObject("dbName"));
+        EXPECT_TRUE(TEcho::Last[3].Value.AsBoolean());
+        TEcho::Last.clear();
+    }
     raUnregisterFunction("Echo");
     EXPECT_FALSE(raFunctionRegistered("Echo"));
     EXPECT_EQ(TnTest::MessageOf<EReportKitError>([&] { raCallFunction("Echo", params); }),
