@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -50,22 +51,24 @@ int TPicture::Height() const { return Empty() ? 0 : FImage->height(); }
 
 namespace {
 
+// Numbers in templates use "." whatever the locale (Qt sets the user's locale at start).
 std::string Num(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    std::string s = buf;
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    while (s.find('.') != std::string::npos && !s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s == "-0" ? "0" : s;
 }
 double ToNum(const std::string& s) {
-    try {
-        std::size_t used = 0;
-        double v = std::stod(s, &used);
-        return v;
-    } catch (...) {
-        throw EReportKitError("\"" + s + "\" is not a number");
-    }
+    double v = 0;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    while (first < last && *first == ' ') ++first;
+    if (first < last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last) throw EReportKitError("\"" + s + "\" is not a number");
+    return v;
 }
 bool ToBool(const std::string& s) { return Rtl::SameText(s, "true") || s == "1"; }
 std::string FromBool(bool b) { return b ? "true" : "false"; }

@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -38,20 +39,18 @@ std::string Text(xmlNode* n) {
 bool IsElement(xmlNode* n, const char* name) {
     return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
+// Numbers in templates use "." whatever the locale.
 double Num(const std::string& s, double def) {
     if (s.empty()) return def;
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
     double v = def;
-    in >> v;
-    if (in.fail()) throw EReportKitError("\"" + s + "\" is not a number");
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) throw EReportKitError("\"" + s + "\" is not a number");
     return v;
 }
 std::string NumText(double v) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << v;
-    return out.str();
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
 }
 
 Rtl::Variant Literal(xmlNode* n) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,22 @@ TEST(ReportKitTest, TemplatesKeepTheirComponentsAndEvents) {
     EXPECT_EQ(copy->DetailBand()->BeforePrint[0].Args[0].Value.AsInteger(), 5);
     EXPECT_EQ(copy->DetailBand()->BeforePrint[0].Args[1].Name, "dbName");
     EXPECT_EQ(copy->SaveTemplateToText(), xml);
+}
+
+TEST(ReportKitTest, TemplateNumbersUseAPointInEveryLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        std::setlocale(LC_ALL, locale);
+        TRowsReport r(1);
+        r.report->FindObject("dbName")->Left = 12.5;
+        const std::string xml = r.report->SaveTemplateToText();
+        EXPECT_NE(xml.find("Left=\"12.5\""), std::string::npos);
+        Rtl::TOwned<TRbReport> copy(Rtl::New<TRbReport>(nullptr));
+        copy->LoadTemplateFromText(xml);
+        EXPECT_DOUBLE_EQ(copy->FindObject("dbName")->Left, 12.5);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(ReportKitTest, TemplatesRefuseDocumentTypesUnknownClassesAndBrokenXml) {
