@@ -13,6 +13,8 @@ class TZTPipeline : public ReportKit::TJITPipeline {
     TN_CLASS(TZTPipeline, ReportKit::TJITPipeline)
 public:
     explicit TZTPipeline(Rtl::TComponent* owner = nullptr);
+    // Fields made by the pipeline go with it.
+    ~TZTPipeline() override { ClearFields(); }
     void AddChildPipeline(TZTPipeline* pipeline);
     const std::vector<TZTPipeline*>& ChildPipelines() const { return FChildPipelines; }
     // Removes every field, always the first until none is left.

@@ -86,7 +86,7 @@ TDisplayAdjuster& DisplayAdjuster() {
 
 TBandGroup* TDisplayAdjuster::GroupOf(TRbBand* band) {
     for (auto& g : FGroups)
-        if (g->Band == band) return g.get();
+        if (g->Band == band && g->BandSerial == band->Serial()) return g.get();
     return nullptr;
 }
 
@@ -96,6 +96,7 @@ void TDisplayAdjuster::RegDisplayItem(const TDisplayRec& rec) {
     if (!group) {
         auto g = std::make_unique<TBandGroup>();
         g->Band = rec.Detail;
+        g->BandSerial = rec.Detail->Serial();
         g->Pipeline = rec.Ctrl->DataPipeline();
         g->RecordDefaults();
         group = g.get();

@@ -42,6 +42,7 @@ public:
 class TBandGroup {
 public:
     ReportKit::TRbBand* Band = nullptr;
+    std::uint64_t BandSerial = 0;
     ReportKit::TDataPipeline* Pipeline = nullptr;
     std::vector<std::pair<double, double>> Defaults; // top and height of each band object, report units
     std::vector<std::unique_ptr<TDisplayData>> Items;

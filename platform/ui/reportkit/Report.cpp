@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -595,6 +596,11 @@ std::vector<std::string> TRbSubReport::PropertyNames() const {
 }
 
 // ---- Bands and reports
+
+TRbBand::TRbBand(Rtl::TComponent* owner) : Rtl::TComponent(owner) {
+    static std::atomic<std::uint64_t> next{1};
+    FSerial = next++;
+}
 
 TRbBand::~TRbBand() {
     while (!FObjects.empty()) FObjects.back()->SetBand(nullptr);

@@ -422,8 +422,10 @@ enum TBandKind { bkTitle, bkHeader, bkDetail, bkFooter, bkSummary };
 class TRbBand : public Rtl::TComponent {
     TN_CLASS(TRbBand, Rtl::TComponent)
 public:
-    explicit TRbBand(Rtl::TComponent* owner = nullptr) : Rtl::TComponent(owner) {}
+    explicit TRbBand(Rtl::TComponent* owner = nullptr);
     ~TRbBand() override;
+    // Unique in the process: a band made later at the address of a freed one is told apart from it.
+    std::uint64_t Serial() const { return FSerial; }
     TBandKind Kind = bkDetail;
     double Height = 10; // millimetres
     bool Visible = true;
@@ -445,6 +447,7 @@ private:
     friend class TRbCustomReport;
     TRbCustomReport* FReport = nullptr;
     std::vector<TRbComponent*> FObjects;
+    std::uint64_t FSerial;
 };
 
 // What a report prints when its pipeline has no records (a set of bits).
