@@ -192,7 +192,8 @@ void TDisplayAdjuster::AdjustDisplayCtrls(TBandGroup& group) {
         if (p->Excess <= 0) continue;
         for (auto donor = order.rbegin(); donor != order.rend() && p->Excess > 0; ++donor) {
             TDisplayData* d = *donor;
-            while (p->Excess > 0 && d->Excess < 0) {
+            // A donor keeps at least one pixel: a column is never given a negative width.
+            while (p->Excess > 0 && d->Excess < 0 && d->Ctrl->spWidth() > 1) {
                 p->Ctrl->SetSpWidth(p->Ctrl->spWidth() + 1);
                 p->Excess -= 1;
                 d->Ctrl->SetSpWidth(d->Ctrl->spWidth() - 1);

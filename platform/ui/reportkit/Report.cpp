@@ -702,6 +702,11 @@ void TRbReport::ResetGenerated() {
 
 // ---- Event calls
 
+const char* BandKindName(TBandKind kind) {
+    static const char* const names[] = {"Title", "Header", "Detail", "Footer", "Summary"};
+    return names[kind];
+}
+
 void RunEventCalls(TRbBand* band, const std::vector<TEventCall>& calls) {
     TRbCustomReport* report = band->Report();
     auto findComponent = [&](const std::string& name) -> TRbComponent* {
@@ -720,9 +725,14 @@ void RunEventCalls(TRbBand* band, const std::vector<TEventCall>& calls) {
             case eaLiteral:
                 p.Value = a.Value;
                 break;
-            case eaBand:
+            case eaBand: {
+                // The event's own band, or another band of the same report by its kind.
                 p.Band = band;
+                if (!a.Name.empty() && report)
+                    for (TRbBand* b : report->Bands())
+                        if (Rtl::SameText(a.Name, BandKindName(b->Kind))) p.Band = b;
                 break;
+            }
             case eaComponent:
                 p.Component = findComponent(a.Name);
                 break;

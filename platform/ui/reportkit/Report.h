@@ -182,7 +182,7 @@ enum TEventArgKind { eaLiteral, eaBand, eaComponent, eaProperty };
 struct TEventArg {
     TEventArgKind Kind = eaLiteral;
     Rtl::Variant Value; // literal
-    std::string Name;   // component name, or "component.property"
+    std::string Name;   // component name, "component.property", or a band's kind ("Detail"; empty: the event's band)
 };
 struct TEventCall {
     std::string Function;
@@ -418,6 +418,7 @@ private:
 // ---- Bands and reports
 
 enum TBandKind { bkTitle, bkHeader, bkDetail, bkFooter, bkSummary };
+const char* BandKindName(TBandKind kind); // "Title", "Header", "Detail", "Footer", "Summary"
 
 class TRbBand : public Rtl::TComponent {
     TN_CLASS(TRbBand, Rtl::TComponent)

@@ -108,6 +108,7 @@ void ReadEvent(TRbBand* band, xmlNode* node) {
                 arg.Value = Literal(a);
             } else if (IsElement(a, "band")) {
                 arg.Kind = eaBand;
+                arg.Name = Attr(a, "kind");
             } else if (IsElement(a, "component")) {
                 arg.Kind = eaComponent;
                 arg.Name = Attr(a, "name");
@@ -208,9 +209,11 @@ void WriteReport(const TRbCustomReport* report, xmlNode* node) {
                 SetProp(c, "function", call.Function);
                 for (const TEventArg& a : call.Args) {
                     switch (a.Kind) {
-                    case eaBand:
-                        Child(c, "band");
+                    case eaBand: {
+                        xmlNode* b = Child(c, "band");
+                        if (!a.Name.empty()) SetProp(b, "kind", a.Name);
                         break;
+                    }
                     case eaComponent:
                         SetProp(Child(c, "component"), "name", a.Name);
                         break;

@@ -372,6 +372,31 @@ TEST_F(ReportToolTest, AnExperimentReportExportedAsPdf) {
     SetPrinterListProvider(nullptr);
 }
 
+TEST_F(ReportToolTest, TheSampleListWrapsALongNameAndItsHeadersFollowTheColumns) {
+    TExperimentReport r(1);
+    const std::string longName = "Sample with a very long name that needs much more room than its column has";
+    TRowSource* samples = MakeSource(r.holder, {"SampleID", "SampleName", "Position", "RepOf", "SubsetName"},
+                                     {{"1", "Short", "A1", "", "All"}, {"2", longName, "A2", "", "All"},
+                                      {"3", "Third", "A3", "", "All"}});
+    r.raw->Sections = {Section("Samples", {SubSection("Samples", "SampleList.rtm", "EMSample", samples)})};
+    r.tool()->GenerateReport();
+    TRbReport* pack = r.builder()->GetReport();
+    ASSERT_EQ(pack->AbsolutePageCount(), 1);
+    std::vector<const TDrawCommand*> names, headers;
+    for (const TDrawCommand& c : pack->Pages()[0].Commands) {
+        if (c.ComponentName == "dbSampleName") names.push_back(&c);
+        if (c.ComponentName == "lblSampleName") headers.push_back(&c);
+    }
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(names[1]->Text, longName);
+    EXPECT_TRUE(names[1]->WordWrap);
+    EXPECT_GT(names[1]->Height, 2 * names[0]->Height); // a row of several lines
+    EXPECT_GT(names[2]->Top - names[1]->Top, names[1]->Height - 1e-9); // the next row starts below it
+    EXPECT_NEAR(headers[0]->Left, names[0]->Left - ScreenToMM(2), 0.3); // the header follows its column
+    EXPECT_NEAR(headers[0]->Width, names[0]->Width + ScreenToMM(4), 0.3);
+}
+
 TEST_F(ReportToolTest, ExportGeneratesAReportThatWasNeverGenerated) {
     TnTest::TempFolder folder;
     Rtl::Intf<IReportExportSvc> svc = Rtl::Supports<IReportExportSvc>(Framework.Harness.Load("KORAL_RptExport"));

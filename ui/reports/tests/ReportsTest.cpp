@@ -280,23 +280,30 @@ TEST(DisplayAdjusterTest, WithNoRightBoundaryAndNothingTooWideColumnsStay) {
 }
 
 TEST(DisplayAdjusterTest, PriorityZeroIsNeverMeasuredAndGivesRoom) {
-    TBandFixture f;
-    TRbDBText* wide = f.Field("Wide", 0, 10);
-    TRbDBText* zero = f.Field("Zero", 20, 40);
-    const std::string text = "a value that is much wider than ten millimetres";
-    f.Rows("Wide", {text});
-    f.Values["Zero"] = {"z"};
-    f.Reg(wide, "Wide", 1);
-    f.Reg(zero, "Zero", 0);
-    const int wideBefore = wide->spWidth(), zeroBefore = zero->spWidth();
-    f.Adjust(0);
-    TBandGroup* g = DisplayAdjuster().GroupOf(f.band);
-    TDisplayData* zeroItem = g->FindItem("Zero", zero);
-    const int need = static_cast<int>(std::lround(TextWidthPx(text, wide->Font))) - wideBefore;
-    EXPECT_EQ(zeroItem->Excess, -1000 + need);
-    EXPECT_EQ(wide->spWidth(), wideBefore + need);
-    EXPECT_EQ(zero->spWidth(), zeroBefore - need);
-    EXPECT_EQ(zero->spLeft(), wide->spLeft() + wide->spWidth()); // laid out left to right
+    // A wide column of priority 0 gives all the room needed; a narrow one gives what it has, down to one pixel
+    // (a column never gets a negative width).
+    for (double zeroWidth : {100.0, 20.0}) {
+        SCOPED_TRACE(zeroWidth);
+        TBandFixture f;
+        TRbDBText* wide = f.Field("Wide", 0, 10);
+        TRbDBText* zero = f.Field("Zero", 20, zeroWidth);
+        const std::string text = "a value that is much wider than ten millimetres";
+        f.Rows("Wide", {text});
+        f.Values["Zero"] = {"z"};
+        f.Reg(wide, "Wide", 1);
+        f.Reg(zero, "Zero", 0);
+        const int wideBefore = wide->spWidth(), zeroBefore = zero->spWidth();
+        f.Adjust(0);
+        TBandGroup* g = DisplayAdjuster().GroupOf(f.band);
+        TDisplayData* zeroItem = g->FindItem("Zero", zero);
+        const int need = static_cast<int>(std::lround(TextWidthPx(text, wide->Font))) - wideBefore;
+        const int given = std::min(need, zeroBefore - 1);
+        EXPECT_EQ(zeroItem->Excess, -1000 + given);
+        EXPECT_EQ(wide->spWidth(), wideBefore + given);
+        EXPECT_EQ(zero->spWidth(), zeroBefore - given);
+        EXPECT_GE(zero->spWidth(), 1);
+        EXPECT_EQ(zero->spLeft(), wide->spLeft() + wide->spWidth()); // laid out left to right
+    }
 }
 
 TEST(DisplayAdjusterTest, AValueTwiceAsWideMakesATwoLineRowAtFontNine) {

@@ -103,6 +103,7 @@ TEST(ReportKitTest, TemplatesKeepTheirComponentsAndEvents) {
     call.Function = "DateTimeFormatStr";
     call.Args.push_back({eaLiteral, Rtl::Variant(std::int32_t(5)), {}});
     call.Args.push_back({eaComponent, {}, "dbName"});
+    call.Args.push_back({eaBand, {}, "Detail"});
     r.report->DetailBand()->BeforePrint.push_back(call);
     const std::string xml = r.report->SaveTemplateToText();
     Rtl::TOwned<TRbReport> copy(Rtl::New<TRbReport>(nullptr));
@@ -113,6 +114,8 @@ TEST(ReportKitTest, TemplatesKeepTheirComponentsAndEvents) {
     ASSERT_EQ(copy->DetailBand()->BeforePrint.size(), 1u);
     EXPECT_EQ(copy->DetailBand()->BeforePrint[0].Args[0].Value.AsInteger(), 5);
     EXPECT_EQ(copy->DetailBand()->BeforePrint[0].Args[1].Name, "dbName");
+    EXPECT_EQ(copy->DetailBand()->BeforePrint[0].Args[2].Kind, eaBand);
+    EXPECT_EQ(copy->DetailBand()->BeforePrint[0].Args[2].Name, "Detail");
     EXPECT_EQ(copy->SaveTemplateToText(), xml);
 }
 
