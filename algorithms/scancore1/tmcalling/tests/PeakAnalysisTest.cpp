@@ -148,29 +148,212 @@ TPlateResult RunPlate(TEntry entry, const TVec& T, const std::vector<TVec>& curv
     return {Values(res), Values(num), Values(callOut), Dims(res), Text(err)};
 }
 
-TEST_F(PeakAnalysis, Smoke) {
-    const TVec T = Grid();
-    std::vector<TVec> curves = {Curve({{78, 1.0, 1.0}}, T, 1, 0.001), Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 2, 0.001)};
-    const TPlateResult r = RunPlate(Entry<TEntry>("mlfTmCalling_Interface"), T, curves, {0.001, 0.001}, {0, 0}, 2, "Normal");
-    EXPECT_EQ(r.ErrMsg, "");
-    for (double v : r.NumMelts) std::printf("num %g\n", v);
-    for (std::size_t i = 0; i < r.Results.size(); ++i) std::printf("%g%s", r.Results[i], i % 5 == 4 ? "\n" : " ");
-}
 
-} // namespace PeakAnalysisTests
-namespace PeakAnalysisTests {
+using TObjective = mxArray* (*)(mxArray*, mxArray*);
 using TFit = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
                           mxArray*, mxArray*, mxArray*);
-TEST_F(PeakAnalysis, FitSmoke) {
-    const auto fit = Entry<TFit>("mlfFitThisNumberOnly");
-    TVec tau(128), data(128);
-    for (int j = 0; j < 128; ++j) {
-        tau[j] = j / 127.0;
-        data[j] = 1 - (1 + std::tanh(10 * (tau[j] - 0.5))) / 2;
+using TValidate = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                               mxArray*, mxArray*, mxArray*);
+using TParams = mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*);
+using TAdjust = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TScorer = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*);
+using TGrouping = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TAnalysis = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**,
+                               mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TJiggle = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                             mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TSmoother = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*);
+
+// The presets the reference script writes, built by the library (the last is one no preset gives: SYBR with one
+// peak at most, for the validation's remaining branch).
+mxArray* Preset(TParams params, const std::string& name, const TVec& T) {
+    if (name == "N2") return params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
+    if (name == "S2") return params(Column(T), mlfScalar(2), mxCreateString("SYBR"), mlfScalar(0));
+    if (name == "S6") return params(Column(T), mlfScalar(6), mxCreateString("SYBR"), mlfScalar(0));
+    if (name == "G2") return params(Column(T), mlfScalar(2), mxCreateString("SYBR"), mlfScalar(1));
+    mxArray* p = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
+    mlfSetField(&p, "Method", mlfScalar(1));
+    mlfSetField(&p, "SYBR", mlfScalar(1));
+    return p;
+}
+
+TEST_F(PeakAnalysis, ObjectiveAgreesWithOctaveInEveryLayout) {
+    const auto objective = Entry<TObjective>("mlfFitObjectiveFunction");
+    mexPutVariable("global", "F", FromRef("obj_F"));
+    mexPutVariable("global", "Tau", FromRef("obj_Tau"));
+    mexPutVariable("global", "SYBRSettings", Row({10, 1}));
+    for (const char* c : {"free2", "anneal", "fixed", "penalty", "singular", "one"}) {
+        SCOPED_TRACE(c);
+        const std::string n = std::string("obj_") + c;
+        mexPutVariable("global", "MaxAnneal", FromRef(n + "_MaxAnneal"));
+        mexPutVariable("global", "TmFlag", FromRef(n + "_TmFlag"));
+        mexPutVariable("global", "TmSpecified", FromRef(n + "_TmSpecified"));
+        mxArray* err = objective(FromRef(n + "_X"), mclCreateEmptyArray());
+        ExpectClose(Values(err), Ref().at(n + "_Err").Values);
+        mxArray* fa = mexGetVariable("global", "Fapprox");
+        mxArray* fb = mexGetVariable("global", "Fback");
+        ExpectClose(Values(fa), Ref().at(n + "_Fapprox").Values, 1e-9);
+        ExpectClose(Values(fb), Ref().at(n + "_Fback").Values, 1e-9);
+        EXPECT_EQ(Dims(fa), (std::vector<mwSize>{128, 1}));
     }
-    mxArray *w = nullptr, *a = nullptr, *fb = nullptr, *fk = nullptr, *e = nullptr;
-    mxArray* tm = fit(&w, &a, &fb, &fk, &e, Column(data), Row({0.45, 0.4}), Column(tau), mlfScalar(35), mlfScalar(0),
-                      mlfScalar(0), Row({10, 1}));
-    std::printf("%s tm %p w %p a %p fb %p fk %p\n", Text(e).c_str(), (void*)tm, (void*)w, (void*)a, (void*)fb, (void*)fk);
+    // A singular background: no fit, so the error is the curve's own measure plus the penalty.
+    EXPECT_EQ(Values(mexGetVariable("global", "Fapprox")).size(), 128u);
+    // The fit state must hold 128 rows: the run time's error reaches the caller.
+    mexPutVariable("global", "F", Column(TVec(10, 1.0)));
+    EXPECT_THROW(objective(Row({0.5, 0.5}), nullptr), Mx::ERunTime);
+    mclClearWorkspaces();
+}
+
+TEST_F(PeakAnalysis, ValidationAgreesWithOctaveInEveryBranch) {
+    const auto validate = Entry<TValidate>("mlfTmValidateResults");
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    const TVec T = Grid();
+    int compared = 0;
+    for (int b = 1; b <= 6; ++b)
+        for (const char* preset : {"N2", "S2", "S6", "G2", "X"})
+            for (int nz = 1; nz <= 2; ++nz)
+                for (int d = 1; d <= 2; ++d)
+                    for (int sf = 0; sf <= 1; ++sf) {
+                        const std::string name = "val_" + std::to_string(b) + "_" + preset + "_" + std::to_string(nz) + "_" +
+                                                 std::to_string(d) + "_" + std::to_string(sf);
+                        SCOPED_TRACE(name);
+                        mxArray* block = FromRef("val_block" + std::to_string(b));
+                        TVec tm;
+                        for (int c = 0; c < 6; ++c)
+                            if (mxGetPr(block)[5 * c] > 0) tm.push_back((mxGetPr(block)[5 * c] - 60) / 35);
+                        mxArray* dF = FromRef(d == 1 ? "val_dF" : "val_dF2");
+                        mxArray *res = nullptr, *keep = nullptr, *tooWide = nullptr, *flags = nullptr;
+                        mxArray* n = validate(&res, &keep, &tooWide, &flags, Preset(params, preset, T), block,
+                                              mlfScalar(nz == 1 ? 0.001 : 0.03), mlfScalar(sf), dF, dF, Row(tm));
+                        TVec got = {mxGetScalar(n)};
+                        for (double v : Values(res)) got.push_back(v);
+                        got.push_back(static_cast<double>(mxGetNumberOfElements(keep)));
+                        for (double v : Values(keep)) got.push_back(v);
+                        got.push_back(static_cast<double>(mxGetNumberOfElements(tooWide)));
+                        for (double v : Values(tooWide)) got.push_back(v);
+                        for (double v : Values(flags)) got.push_back(v);
+                        ExpectClose(got, Ref().at(name).Values);
+                        ++compared;
+                    }
+    EXPECT_EQ(compared, 240);
+    // A structure without a preset fails on its first missing field (the caller's trap reports it).
+    mxArray *res = nullptr, *keep = nullptr, *tooWide = nullptr, *flags = nullptr;
+    mxArray* bare = params(Column(T), mlfScalar(4), mxCreateString("Normal"), mlfScalar(0));
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  validate(&res, &keep, &tooWide, &flags, bare, FromRef("val_block1"), mlfScalar(0.01), mlfScalar(0),
+                           FromRef("val_dF"), FromRef("val_dF"), Row({0.3, 0.6, 0.5}));
+              }),
+              "Reference to non-existent field 'MinTmRange'.");
+    // All zeros: nothing kept, nothing flagged.
+    mxArray* n = validate(&res, &keep, &tooWide, &flags, Preset(params, "N2", T), Matrix(5, 6, TVec(30, 0.0)), mlfScalar(0.01),
+                          mlfScalar(0), FromRef("val_dF"), FromRef("val_dF"), mxCreateDoubleMatrix(1, 0, mxREAL));
+    EXPECT_EQ(mxGetScalar(n), 0);
+    EXPECT_EQ(Values(flags), TVec(4, 0.0));
+    EXPECT_EQ(mxGetScalar(tooWide), 0);
+}
+
+TEST_F(PeakAnalysis, PreparationAgreesWithOctaveForBothChemistriesAndFailsWithTheInputsBack) {
+    const auto adjust = Entry<TAdjust>("mlfAdjustMelts");
+    const TVec T = Grid();
+    for (const char* chem : {"Normal", "SYBR"}) {
+        SCOPED_TRACE(chem);
+        const std::string n = std::string("adj_") + chem;
+        mxArray* F = FromRef(n + "_F");
+        mxArray* D = FromRef(n + "_D");
+        mxArray *dOut = nullptr, *w = nullptr;
+        mxArray* fOut = adjust(&dOut, &w, Column(T), F, D, Row({1, 2, 3}), mxCreateString(chem));
+        ExpectClose(Values(fOut), Ref().at(n + "_group_F").Values, 1e-9);
+        ExpectClose(Values(dOut), Ref().at(n + "_group_D").Values, 1e-9);
+        ExpectClose(Values(w), Ref().at(n + "_group_W").Values);
+        // The column outside the group passes bit for bit.
+        EXPECT_TRUE(std::equal(mxGetPr(fOut) + 3 * 128, mxGetPr(fOut) + 4 * 128, mxGetPr(F) + 3 * 128));
+        // A successful preparation masks rows 1..10 at least.
+        for (int r = 0; r < 10; ++r) EXPECT_EQ(mxGetPr(w)[r], 0);
+        mxArray* one = mlfIndexRef(F, 2, std::vector<mxArray*>{nullptr, mlfScalar(4)}.data());
+        mxArray* oneD = mlfIndexRef(D, 2, std::vector<mxArray*>{nullptr, mlfScalar(4)}.data());
+        fOut = adjust(&dOut, &w, Column(T), one, oneD, mlfScalar(1), mxCreateString(std::string(chem) == "SYBR" ? "sybr" : "x"));
+        ExpectClose(Values(fOut), Ref().at(n + "_one_F").Values, 1e-9);
+        ExpectClose(Values(dOut), Ref().at(n + "_one_D").Values, 1e-9);
+        ExpectClose(Values(w), Ref().at(n + "_one_W").Values);
+        // Failures: no sample, and a curve that rises (no melt, no bounds): the inputs back, every weight 1.
+        for (mxArray* grouped : {mxCreateDoubleMatrix(1, 0, mxREAL), mlfScalar(1)}) {
+            TVec rise(128);
+            for (int r = 0; r < 128; ++r) rise[static_cast<std::size_t>(r)] = r * r;
+            mxArray* fIn = mxIsEmpty(grouped) ? one : Column(rise);
+            mxArray* dIn = Column(Derivative(Values(fIn), T));
+            fOut = adjust(&dOut, &w, Column(T), fIn, dIn, grouped, mxCreateString(chem));
+            EXPECT_EQ(Values(fOut), Values(fIn));
+            EXPECT_EQ(Values(dOut), Values(dIn));
+            EXPECT_EQ(Values(w), TVec(128, 1.0));
+        }
+    }
+}
+
+TEST_F(PeakAnalysis, PairScorerWorkedExampleAndBothNames) {
+    const TVec T = Grid();
+    for (const char* name : {"mlfTmPairScorer", "mlfScanPairScorer"}) {
+        const auto scorer = Entry<TScorer>(name);
+        mxArray* score = nullptr;
+        mxArray* dist = scorer(&score, FromRef("pair_worked_D") ? Matrix(128, 2, [] {
+                                   TVec v(256, 0.0);
+                                   for (int r = 128; r < 256; ++r) v[static_cast<std::size_t>(r)] = 0.01;
+                                   return v;
+                               }())
+                                                                 : nullptr,
+                               mclCreateEmptyArray(), Column({40, 89}), mlfScalar(3));
+        ExpectClose(Values(dist), Ref().at("pair_worked_D").Values);
+        ExpectClose(Values(score), Ref().at("pair_worked_S").Values);
+        EXPECT_NEAR(mxGetPr(dist)[1], 0.181, 0.0005);
+        EXPECT_NEAR(mxGetPr(score)[1], 0.745, 0.0005);
+        dist = scorer(&score, FromRef("grp_F"), Column(T), Row({20, 100}), mlfScalar(3));
+        ExpectClose(Values(dist), Ref().at("pair_grp_D").Values);
+        ExpectClose(Values(score), Ref().at("pair_grp_S").Values);
+        // One curve; an empty band gives NaN everywhere.
+        dist = scorer(&score, Column(TVec(128, 1.0)), mclCreateEmptyArray(), Row({5, 9}), mlfScalar(3));
+        EXPECT_EQ(Values(dist), TVec{0});
+        EXPECT_EQ(Values(score), TVec{1});
+        dist = scorer(&score, FromRef("grp_F"), mclCreateEmptyArray(), Row({200, 300}), mlfScalar(3));
+        for (double v : Values(score)) EXPECT_TRUE(std::isnan(v));
+    }
+}
+
+TEST_F(PeakAnalysis, GroupingAgreesWithOctave) {
+    const auto grouping = Entry<TGrouping>("mlfTmGrouping");
+    const TVec T = Grid();
+    struct TCase {
+        const char* Info;
+        const char* Std;
+        mxArray* F;
+        mxArray* Noise;
+        mxArray* Call;
+        TVec Range;
+    };
+    const TCase cases[] = {
+        {"grp14_info", "grp14_std", FromRef("grp_F"), FromRef("grp_noise"), Row(TVec(14, 0.0)), {0, 0}},
+        {"grpband_info", "grpband_std", FromRef("grp_F"), FromRef("grp_noise"), FromRef("grp_call"), {70, 88}},
+        {"grpsim_info", "grpsim_std", FromRef("grpsim_F"), Row({0.003, 0.001, 0.002, 0.004, 0.002, 0.001}),
+         Row({0, 0, 2, 0, 0, 1}), {0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Info);
+        mxArray *n = nullptr, *std = nullptr, *err = nullptr;
+        mxArray* info = grouping(&n, &std, &err, Column(T), c.F, c.Noise, c.Call, Row(c.Range), mlfScalar(3));
+        ExpectClose(Values(info), Ref().at(c.Info).Values);
+        ExpectClose(Values(std), Ref().at(c.Std).Values);
+        EXPECT_EQ(mxGetScalar(n), static_cast<double>(mxGetNumberOfElements(std)));
+        EXPECT_EQ(Text(err), "");
+    }
+    // Fourteen dissimilar curves: twelve groups of one, two samples left without a group.
+    mxArray *n = nullptr, *std = nullptr, *err = nullptr;
+    mxArray* info = grouping(&n, &std, &err, Column(T), FromRef("grp_F"), FromRef("grp_noise"), Row(TVec(14, 0.0)),
+                             Row({0, 0}), mlfScalar(3));
+    EXPECT_EQ(mxGetScalar(n), 12);
+    EXPECT_EQ(std::count(mxGetPr(info), mxGetPr(info) + 14, 0.0), 2);
+    // Every sample negative: the routine's own failure text, zeros.
+    info = grouping(&n, &std, &err, Column(T), FromRef("grp_F"), FromRef("grp_noise"), Row(TVec(14, 1.0)), Row({0, 0}),
+                    mlfScalar(3));
+    EXPECT_EQ(Text(err).rfind("Error 6152: Matlab Error occured in Tm Grouping\r\n", 0), 0u);
+    EXPECT_EQ(Values(info), TVec(42, 0.0));
+    EXPECT_EQ(mxGetScalar(n), 0);
 }
 } // namespace PeakAnalysisTests
