@@ -356,4 +356,290 @@ TEST_F(PeakAnalysis, GroupingAgreesWithOctave) {
     EXPECT_EQ(Values(info), TVec(42, 0.0));
     EXPECT_EQ(mxGetScalar(n), 0);
 }
+
+// ---- through the native minimiser
+
+struct TModelCase {
+    std::vector<TTransition> Tr;
+    bool Sybr;
+};
+
+TEST_F(PeakAnalysis, ModelCurvesGiveTheirPeaksWithinATenthOfADegree) {
+    const TVec T = Grid();
+    const std::vector<TModelCase> cases = {
+        {{{78, 1.0, 1.0}}, false},
+        {{{70, 0.9, 1.0}}, false},
+        {{{72, 1.0, 0.5}, {84, 1.0, 0.5}}, false},
+        {{{68, 0.8, 0.3}, {76, 0.9, 0.35}, {86, 0.9, 0.35}}, false},
+        {{{80, 1.0, 1.0}}, true},
+        {{{73, 0.9, 0.5}, {85, 0.9, 0.5}}, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        const std::size_t peaks = c.Tr.size();
+        const TPlateResult r = RunPlate(Entry<TEntry>("mlfTmCalling_Interface"), T,
+                                        {Curve(c.Tr, T, static_cast<unsigned>(7 + i), 0.0005, c.Sybr)}, {0.0005}, {0},
+                                        peaks > 2 ? 6 : 2, c.Sybr ? "SYBR" : "Normal");
+        ASSERT_EQ(r.ErrMsg, "");
+        ASSERT_EQ(r.NumMelts.size(), 1u);
+        EXPECT_EQ(r.NumMelts[0], static_cast<double>(peaks));
+        EXPECT_EQ(r.CallOut, TVec{0});
+        for (std::size_t k = 0; k < peaks && k < static_cast<std::size_t>(r.NumMelts[0]); ++k)
+            EXPECT_NEAR(r.Results[5 * k], c.Tr[k].Tm, 0.1) << "peak " << k;
+    }
+}
+
+TEST_F(PeakAnalysis, EntryCallsAndChemistries) {
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    const TVec T = Grid();
+    const std::vector<TVec> plate = {Curve({{78, 1.0, 1.0}}, T, 1, 0.0005), Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 2, 0.0005),
+                                     Curve({{78.2, 1.0, 1.0}}, T, 3, 0.0005), TVec(128, 0.2)};
+    const TVec noise = {0.0005, 0.0006, 0.0007, 0.0005};
+    // All negative: nothing analysed.
+    TPlateResult r = RunPlate(entry, T, plate, noise, {1, 1, 1, 1}, 2, "Normal");
+    EXPECT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.Results, TVec(5 * 6 * 4, 0.0));
+    EXPECT_EQ(r.Dims, (std::vector<mwSize>{5, 6, 4}));
+    EXPECT_EQ(r.NumMelts, TVec(4, 0.0));
+    EXPECT_EQ(r.CallOut, TVec(4, 1.0));
+    // "simple" is "Normal"; a weak positive with peaks stays 2, the flat curve without any turns 1.
+    r = RunPlate(entry, T, plate, noise, {0, 2, 0, 2}, 2, "Normal");
+    const TPlateResult simple = RunPlate(entry, T, plate, noise, {0, 2, 0, 2}, 2, "simple");
+    EXPECT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(simple.Results, r.Results);
+    EXPECT_EQ(simple.NumMelts, r.NumMelts);
+    EXPECT_EQ(r.NumMelts[0], 1);
+    EXPECT_EQ(r.NumMelts[1], 2);
+    EXPECT_EQ(r.NumMelts[3], 0);
+    EXPECT_EQ(r.CallOut, (TVec{0, 2, 0, 1}));
+    // The filter's negatives: a noise as large as the curve's range.
+    r = RunPlate(entry, T, plate, {0.0005, 5, 0.0007, 0.0005}, {0, 0, 0, 0}, 2, "Normal");
+    EXPECT_EQ(r.CallOut[1], 1);
+    EXPECT_EQ(r.NumMelts[1], 0);
+    for (int e = 0; e < 30; ++e) EXPECT_EQ(r.Results[30 + static_cast<std::size_t>(e)], 0);
+    // MaxPeaks 4 leaves the parameters incomplete: 6150 and empty numbers.
+    r = RunPlate(entry, T, plate, noise, {0, 0, 0, 0}, 4, "Normal");
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6150: Matlab Error occured in Tm Calling\r\n", 0), 0u) << r.ErrMsg;
+    EXPECT_EQ(std::count(r.ErrMsg.begin(), r.ErrMsg.end(), '\n'), 1);
+    EXPECT_TRUE(r.Results.empty() && r.NumMelts.empty() && r.CallOut.empty());
+    EXPECT_EQ(r.Dims, (std::vector<mwSize>{0, 0}));
+    // An unknown chemistry fails the same way; with every sample negative nothing fails.
+    r = RunPlate(entry, T, plate, noise, {0, 0, 0, 0}, 2, "Green");
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6150: ", 0), 0u);
+    r = RunPlate(entry, T, plate, noise, {1, 1, 1, 1}, 4, "Normal");
+    EXPECT_EQ(r.ErrMsg, "");
+}
+
+TEST_F(PeakAnalysis, ZeroSignalFlatNaNAndOneSamplePlatesEnd) {
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    const TVec T = Grid();
+    const TVec good = Curve({{78, 1.0, 1.0}}, T, 1, 0.0005);
+    // A zero curve leads a group of its own: it ends negative, the others keep their peaks.
+    TPlateResult r = RunPlate(entry, T, {TVec(128, 0.0), good}, {0.0001, 0.0005}, {0, 0}, 2, "Normal");
+    EXPECT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.CallOut, (TVec{1, 0}));
+    EXPECT_EQ(r.NumMelts[1], 1);
+    // Flat curves, under both chemistries (a flat SYBR curve is refused like any other, not a failed plate), NaN
+    // curves and NaN noise: a result or a text, never a hang.
+    for (const char* chem : {"Normal", "SYBR"}) {
+        SCOPED_TRACE(chem);
+        r = RunPlate(entry, T, {TVec(128, 3.0), good}, {0.001, 0.0005}, {0, 0}, 2, chem);
+        EXPECT_EQ(r.ErrMsg, "");
+        EXPECT_EQ(r.CallOut[0], 1);
+        TVec nan = good;
+        for (std::size_t j = 40; j < 60; ++j) nan[j] = std::nan("");
+        r = RunPlate(entry, T, {nan, TVec(128, std::nan("")), good}, {0.001, std::nan(""), 0.0005}, {0, 0, 0}, 2, chem);
+        EXPECT_TRUE(r.ErrMsg.empty() || r.ErrMsg.rfind("Error 61", 0) == 0) << r.ErrMsg;
+        if (r.ErrMsg.empty()) {
+            EXPECT_EQ(r.CallOut[1], 1);
+        }
+    }
+    // One sample: a group of its own, analysed as a standard and refitted around its own peaks; that refit is what
+    // comes back.
+    const auto adjust = Entry<TAdjust>("mlfAdjustMelts");
+    const auto analysis = Entry<TAnalysis>("mlfMeltCurveAnalysis");
+    const auto jiggle = Entry<TJiggle>("mlfMeltCurveJiggle");
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    r = RunPlate(entry, T, {good}, {0.0005}, {0}, 2, "Normal");
+    ASSERT_EQ(r.ErrMsg, "");
+    mxArray* D = Column(Derivative(good, T));
+    mxArray *dAdj = nullptr, *w = nullptr;
+    mxArray* fAdj = adjust(&dAdj, &w, Column(T), Column(good), D, mlfScalar(1), mxCreateString("Normal"));
+    mxArray* P = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
+    mxArray *res = nullptr, *norm = nullptr, *tm = nullptr, *width = nullptr, *area = nullptr, *err = nullptr;
+    mxArray* n = analysis(nullptr, &res, &norm, nullptr, &tm, &width, &area, &err, Column(T), fAdj, dAdj, mlfScalar(0.0005), w,
+                          mxCreateString("Normal"), P, mlfScalar(1), D);
+    ASSERT_EQ(Text(err), "");
+    TVec stdTemps;
+    for (int c = 0; c < static_cast<int>(mxGetScalar(n)); ++c) stdTemps.push_back(mxGetPr(res)[5 * c]);
+    mxArray *jres = nullptr, *jerr = nullptr;
+    mxArray* jn = jiggle(nullptr, &jres, nullptr, &jerr, Column(T), fAdj, dAdj, w, Row(stdTemps), n, mlfScalar(0.0005), P, norm,
+                         tm, width, area, D);
+    EXPECT_EQ(r.NumMelts, TVec{mxGetScalar(jn)});
+    EXPECT_EQ(r.Results, Values(jres));
+}
+
+TEST_F(PeakAnalysis, DebugSaveHoldsTheInputsAndNoNameWritesNothing) {
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    const TVec T = Grid();
+    TnTest::TempFolder folder;
+    const std::string file = (std::filesystem::path(folder.Path()) / "tmcalling_debug.mat").string();
+    const TVec curve = Curve({{78, 1.0, 1.0}}, T, 1, 0.0005);
+    TPlateResult r = RunPlate(entry, T, {curve}, {0.0005}, {0}, 2, "Normal", file.c_str());
+    EXPECT_EQ(r.ErrMsg, "");
+    mxArray* saved = mlfLoadVariable(file.c_str(), "FluorsIn");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Values(saved), curve);
+    mxDestroyArray(saved);
+    saved = mlfLoadVariable(file.c_str(), "Results"); // saved before any output was set
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(mxIsEmpty(saved));
+    mxDestroyArray(saved);
+    saved = mlfLoadVariable(file.c_str(), "Chemistry");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Text(saved), "Normal");
+    mxDestroyArray(saved);
+    const auto before = std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator());
+    r = RunPlate(entry, T, {curve}, {0.0005}, {0}, 2, "Normal", "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), before);
+    // A debug file that cannot be written fails the call with the entry's text.
+    r = RunPlate(entry, T, {curve}, {0.0005}, {0}, 2, "Normal", (folder.Path() / "missing" / "x.mat").string().c_str());
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6150: ", 0), 0u);
+}
+
+TEST_F(PeakAnalysis, AnalysisFlagsAndErrorTexts) {
+    const auto analysis = Entry<TAnalysis>("mlfMeltCurveAnalysis");
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    const auto fit = Entry<TFit>("mlfFitThisNumberOnly");
+    const TVec T = Grid();
+    mxArray* P = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
+    TVec weight(128, 1.0);
+    for (int r = 0; r < 10; ++r) weight[static_cast<std::size_t>(r)] = 0;
+    const auto run = [&](const TVec& f, mxArray* p, std::string& err, TVec& flags, TVec& results) {
+        mxArray *res = nullptr, *norm = nullptr, *fl = nullptr, *e = nullptr;
+        mxArray* D = Column(Derivative(f, T));
+        mxArray* n = analysis(nullptr, &res, &norm, &fl, nullptr, nullptr, nullptr, &e, Column(T), Column(f), D, mlfScalar(0.0005),
+                              Column(weight), mxCreateString("Normal"), p, mlfScalar(0), D);
+        err = Text(e);
+        flags = Values(fl);
+        results = Values(res);
+        return mxGetScalar(n);
+    };
+    std::string err;
+    TVec flags, results;
+    // A peak below the lowest Tm allowed is dropped and flagged (the validation's first flag, element 4).
+    double n = run(Curve({{64, 0.7, 0.4}, {80, 1.0, 0.6}}, T, 5, 0.0005), P, err, flags, results);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(flags.size(), 7u);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(flags[3], 1);
+    EXPECT_NEAR(results[0], 80, 0.2);
+    // A parameter structure without Stop: the analysis' own text, one CR LF.
+    mxArray* noStop = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
+    mxArray* empty = mxCreateStructMatrix(1, 1, 0, nullptr);
+    for (const char* f : {"SYBR", "FitThreshold", "SYBRSettings", "StartFit"}) mlfSetField(&empty, f, mlfGetField(noStop, f));
+    run(Curve({{78, 1.0, 1.0}}, T, 5, 0.0005), empty, err, flags, results);
+    EXPECT_EQ(err.rfind("Error 6154: Matlab Error occured in Tm Calling\r\n", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\r'), 1);
+    TVec tau(128), data(128);
+    for (int j = 0; j < 128; ++j) {
+        tau[static_cast<std::size_t>(j)] = j / 127.0;
+        data[static_cast<std::size_t>(j)] = 1 - (1 + std::tanh(10 * (tau[static_cast<std::size_t>(j)] - 0.5))) / 2;
+    }
+    // The minimiser refusing its call (three parameters fit no layout): 6156, every numeric output empty. (A
+    // library that cannot be loaded ends the same way; the minimiser is loaded once per process, so that case is
+    // the native suite's.)
+    mxArray *w = nullptr, *a = nullptr, *fb = nullptr, *fk = nullptr, *e = nullptr;
+    mxArray* tm = fit(&w, &a, &fb, &fk, &e, Column(data), Row({0.45, 0.4, 0.5}), Column(tau), mlfScalar(35), mlfScalar(0),
+                      mlfScalar(0), Row({10, 1}));
+    const std::string text = Text(e);
+    EXPECT_EQ(text.rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    EXPECT_TRUE(mxIsEmpty(tm) && mxIsEmpty(w) && mxIsEmpty(a) && mxIsEmpty(fb) && mxIsEmpty(fk));
+    // Any other failure of the fit is 6157 (here an input the caller did not give).
+    tm = fit(&w, &a, &fb, &fk, &e, nullptr, Row({0.45, 0.4}), Column(tau), mlfScalar(35), mlfScalar(0), mlfScalar(0), Row({10, 1}));
+    EXPECT_EQ(Text(e), "Error 6157: Matlab Error occured in Tm Calling\r\nUndefined function or variable 'data' (an input argument).");
+    // One peak: one position, one steepness, amplitude exactly 1; the fitted curve a column, the background a row.
+    tm = fit(&w, &a, &fb, &fk, &e, Column(data), Row({0.45, 0.4}), Column(tau), mlfScalar(35), mlfScalar(0), mlfScalar(0),
+             Row({10, 1}));
+    EXPECT_EQ(Text(e), "");
+    EXPECT_NEAR(mxGetScalar(tm), 0.5, 0.01);
+    EXPECT_EQ(Values(a), TVec{1});
+    EXPECT_EQ(Dims(fb), (std::vector<mwSize>{128, 1}));
+    EXPECT_EQ(Dims(fk), (std::vector<mwSize>{1, 128}));
+    // Fixed positions come back unchanged; three free peaks have amplitudes summing to 1.
+    tm = fit(&w, &a, &fb, &fk, &e, Column(data), Row({0.4, 0.5, 0.5}), Column(tau), mlfScalar(35), mlfScalar(1),
+             Row({0.3, 0.5}), Row({10, 1}));
+    EXPECT_EQ(Values(tm), (TVec{0.3, 0.5}));
+    tm = fit(&w, &a, &fb, &fk, &e, Column(data), Row({0.3, 0.5, 0.7, 0.4, 0.4, 0.4, 0.3, 0.3}), Column(tau), mlfScalar(35),
+             mlfScalar(0), mlfScalar(0), Row({10, 1}));
+    ASSERT_EQ(Values(a).size(), 3u);
+    EXPECT_DOUBLE_EQ(Values(a)[2], 1 - Values(a)[0] - Values(a)[1]);
+}
+
+TEST_F(PeakAnalysis, RefitWorkedExampleRefusalsAndItsErrorText) {
+    const auto jiggle = Entry<TJiggle>("mlfMeltCurveJiggle");
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    const TVec T = Grid();
+    const TVec f = Curve({{72.5, 1.0, 0.5}, {81, 1.0, 0.5}}, T, 4, 0.0005);
+    mxArray* D = Column(Derivative(f, T));
+    TVec weight(128, 1.0);
+    for (int r = 0; r < 10; ++r) weight[static_cast<std::size_t>(r)] = 0;
+    mxArray* N2 = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
+    mxArray* S2 = params(Column(T), mlfScalar(2), mxCreateString("SYBR"), mlfScalar(0));
+    struct TOut {
+        double N;
+        TVec Results, Flags;
+        std::string Err;
+    };
+    const auto run = [&](const TVec& curve, const TVec& tmValues, double numIn, double noise, mxArray* p, double fitThreshold,
+                         mxArray* tmSpec, mxArray* widthSpec, mxArray* areaSpec) {
+        mxArray *res = nullptr, *fl = nullptr, *e = nullptr;
+        mxArray* Dc = Column(Derivative(curve, T));
+        mxArray* n = jiggle(nullptr, &res, &fl, &e, Column(T), Column(curve), Dc, Column(weight), Row(tmValues), mlfScalar(numIn),
+                            mlfScalar(noise), p, mlfScalar(fitThreshold), tmSpec, widthSpec, areaSpec, Dc);
+        return TOut{mxGetScalar(n), Values(res), Values(fl), Text(e)};
+    };
+    // [72.5 0 81.0] with two peaks: held at 72.5 and 81.0.
+    TOut o = run(f, {72.5, 0, 81.0}, 2, 0.0005, N2, 0, mclCreateEmptyArray(), mclCreateEmptyArray(), mclCreateEmptyArray());
+    EXPECT_EQ(o.Err, "");
+    EXPECT_EQ(o.N, 2);
+    EXPECT_NEAR(o.Results[0], 72.5, 1e-9);
+    EXPECT_NEAR(o.Results[5], 81.0, 1e-9);
+    EXPECT_EQ(o.Flags, TVec(7, 0.0));
+    // Two values for three peaks: back at once with zeros.
+    o = run(f, {72.5, 0, 81.0}, 3, 0.0005, N2, 0, mclCreateEmptyArray(), mclCreateEmptyArray(), mclCreateEmptyArray());
+    EXPECT_EQ(o.N, 3);
+    EXPECT_EQ(o.Results, TVec(30, 0.0));
+    // Free positions from the standard's fit: accepted near the truth; refused when the peaks come closer than the
+    // third cut-off, when the weighted misfit passes the standard's, or when one residual is too large.
+    const mxArray* none = nullptr;
+    (void)none;
+    o = run(f, {72.5, 81.0}, 2, 0.0005, N2, 0.0003, Row({0.357, 0.6}), Row({0.5, 0.5}), Row({0.5}));
+    EXPECT_EQ(o.Err, "");
+    EXPECT_EQ(o.N, 2);
+    EXPECT_NEAR(o.Results[0], 72.5, 0.1);
+    EXPECT_NEAR(o.Results[5], 81.0, 0.1);
+    const TVec close = Curve({{76, 0.5, 0.5}, {77.5, 0.5, 0.5}}, T, 4, 0.0);
+    o = run(close, {76, 77.5}, 2, 0.0005, S2, 0.0003, Row({0.457, 0.5}), Row({0.5, 0.5}), Row({0.5}));
+    EXPECT_EQ(o.N, 0);
+    EXPECT_EQ(o.Results, TVec(30, 0.0));
+    EXPECT_EQ(o.Err, "");
+    TVec rough = f;
+    rough[64] += 0.08; // one weighted residual of about 0.08 on a curve of range 1
+    o = run(rough, {72.5, 81.0}, 2, 0.01, N2, 0.5, Row({0.357, 0.6}), Row({0.5, 0.5}), Row({0.5}));
+    EXPECT_EQ(o.N, 0);
+    o = run(rough, {72.5, 81.0}, 2, 0.2, N2, 0.5, Row({0.357, 0.6}), Row({0.5, 0.5}), Row({0.5}));
+    EXPECT_EQ(o.N, 2);
+    const TVec one = Curve({{78, 1.0, 1.0}}, T, 4, 0.003);
+    o = run(one, {72.5, 81.0}, 2, 0.0005, N2, 0.0, Row({0.357, 0.6}), Row({0.5, 0.5}), Row({0.5}));
+    EXPECT_EQ(o.N, 0);
+    // A steepness list shorter than the peaks: 6155 with one CR LF.
+    o = run(f, {72.5, 81.0}, 2, 0.0005, N2, 0.0003, Row({0.357, 0.6}), Row({0.5}), Row({0.5}));
+    EXPECT_EQ(o.Err.rfind("Error 6155: Matlab Error occured in Tm Calling\r\n", 0), 0u) << o.Err;
+    EXPECT_EQ(std::count(o.Err.begin(), o.Err.end(), '\n'), 1);
+    EXPECT_EQ(o.N, 2);
+}
+
 } // namespace PeakAnalysisTests
