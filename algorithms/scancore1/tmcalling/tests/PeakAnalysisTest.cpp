@@ -642,4 +642,109 @@ TEST_F(PeakAnalysis, RefitWorkedExampleRefusalsAndItsErrorText) {
     EXPECT_EQ(o.N, 2);
 }
 
+
+// ---- the public melting curves
+
+struct TRealPlate {
+    TVec Temps;
+    std::vector<TVec> Wells;
+};
+
+TRealPlate ReadRealPlate(const std::string& file) {
+    TRealPlate p;
+    std::istringstream in(TnTest::ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string cell;
+        TVec row;
+        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        if (row.size() < 2) continue;
+        if (p.Wells.empty()) p.Wells.resize(row.size() - 1);
+        p.Temps.push_back(row[0]);
+        for (std::size_t w = 1; w < row.size() && w - 1 < p.Wells.size(); ++w) p.Wells[w - 1].push_back(row[w]);
+    }
+    return p;
+}
+
+// The temperature of the largest -dF/dT of a raw curve over a moving mean one degree wide, a degree or more inside
+// the measured span.
+double RawPeak(const TVec& t, const TVec& f) {
+    const std::size_t n = t.size();
+    TVec d(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) d[i] = -(f[i + 1] - f[i - 1]) / (t[i + 1] - t[i - 1]);
+    double best = -INFINITY, at = 0;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (t[i] < t.front() + 1 || t[i] > t.back() - 1) continue;
+        double s = 0, c = 0;
+        for (std::size_t j = 1; j + 1 < n; ++j)
+            if (std::fabs(t[j] - t[i]) <= 0.5 + 1e-9) {
+                s += d[j];
+                c += 1;
+            }
+        if (s / c > best) {
+            best = s / c;
+            at = t[i];
+        }
+    }
+    return at;
+}
+
+TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    int found = 0;
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        ++found;
+        SCOPED_TRACE(name);
+        const TRealPlate plate = ReadRealPlate(file);
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        TVec all;
+        for (const auto& w : plate.Wells) all.insert(all.end(), w.begin(), w.end());
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, all));
+        ASSERT_EQ(mxGetNumberOfElements(grid), 128u);
+        // 96 wells tiled four times: 384 samples.
+        TVec f4, d4, n4;
+        for (int copy = 0; copy < 4; ++copy) {
+            f4.insert(f4.end(), mxGetPr(F), mxGetPr(F) + 128 * k);
+            d4.insert(d4.end(), mxGetPr(D), mxGetPr(D) + 128 * k);
+            n4.insert(n4.end(), mxGetPr(N), mxGetPr(N) + k);
+        }
+        const std::size_t S = 4 * k;
+        mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+        mxArray* res = entry(&num, &callOut, &err, grid, Matrix(128, S, f4), Matrix(128, S, d4), Row(n4), Row(TVec(S, 0.0)),
+                             mlfScalar(2), mxCreateString("SYBR"), mlfScalar(384), mxCreateString(""));
+        ASSERT_EQ(Text(err), "");
+        ASSERT_EQ(Dims(res), (std::vector<mwSize>{5, 6, S}));
+        TVec tallest(S);
+        std::size_t beyondHalf = 0;
+        for (std::size_t s = 0; s < S; ++s) {
+            EXPECT_EQ(mxGetPr(callOut)[s], 0) << "sample " << s + 1;
+            EXPECT_GE(mxGetPr(num)[s], 1) << "sample " << s + 1;
+            const double* r = mxGetPr(res) + 30 * s;
+            std::size_t best = 0;
+            for (std::size_t c = 1; c < static_cast<std::size_t>(mxGetPr(num)[s]); ++c)
+                if (r[3 + 5 * c] > r[3 + 5 * best]) best = c;
+            tallest[s] = r[5 * best];
+            // A well whose group's standard fitted one peak is refitted with one: where the well's curve carries a
+            // second, lower transition that peak's centre lies below the raw maximum (two wells of C317, by 0.6 and
+            // 0.8 degrees). Every well within a degree, and nearly all within half a degree.
+            const double off = std::fabs(tallest[s] - RawPeak(plate.Temps, plate.Wells[s % k]));
+            EXPECT_LE(off, 1.0) << "sample " << s + 1;
+            if (off > 0.5) ++beyondHalf;
+        }
+        double mean = 0, var = 0;
+        for (double t : tallest) mean += t / static_cast<double>(S);
+        for (double t : tallest) var += (t - mean) * (t - mean) / static_cast<double>(S - 1);
+        EXPECT_LE(std::sqrt(var), 0.2);
+        EXPECT_LE(static_cast<double>(beyondHalf), 0.03 * static_cast<double>(S));
+        RecordProperty(std::string(name) + ".tm", std::to_string(mean) + " sd " + std::to_string(std::sqrt(var)));
+    }
+    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
+}
+
 } // namespace PeakAnalysisTests
