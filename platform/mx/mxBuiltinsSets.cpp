@@ -41,10 +41,11 @@ mxArray* mlfSetdiff(mxArray* a, mxArray* b) {
     const std::vector<double> v = Values(a);
     std::vector<double> w = Values(b);
     if (v.empty()) return NewDouble(da, {});
+    w.erase(std::remove_if(w.begin(), w.end(), [](double v) { return std::isnan(v); }), w.end()); // NaN removes nothing
     std::sort(w.begin(), w.end());
     std::vector<double> r;
     for (double x : SortedDistinct(v))
-        if (!std::binary_search(w.begin(), w.end(), x)) r.push_back(x);
+        if (std::isnan(x) || !std::binary_search(w.begin(), w.end(), x)) r.push_back(x);
     // The first operand's orientation: a row stays a row, anything else gives a column.
     return NewDouble(IsRow(da) ? TDims{1, r.size()} : TDims{r.size(), 1}, r);
 }
