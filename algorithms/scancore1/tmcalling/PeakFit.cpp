@@ -7,9 +7,14 @@
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
+#include <atomic>
+
 extern "C" void mlfNCMeltPeakTm_2(int nargout, mlfVarargoutList* varargout, mxArray* first, ...);
 
 namespace ScanCore::Tm::Fit {
+
+// Native fits asked for since the library loaded: a figure for benchmarks and diagnostics.
+std::atomic<long> NativeFits{0};
 
 void FitBody(int, mxArray** out, mxArray* const* in);
 const char* const FitIn[] = {"data", "X", "Tau", "Trange", "TmFlag", "TmSpecified", "SYBRSettings"};
@@ -32,6 +37,7 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
         const bool called = RunProtected("Error 6156: ", "Matlab Error: Cannot access CMeltPeakTm_2.dll", err, [&] {
             // The list's variables receive temporaries of this context; the locals bind them.
             mxArray* v[7] = {};
+            NativeFits.fetch_add(1, std::memory_order_relaxed);
             mlfNCMeltPeakTm_2(0, mlfVarargout(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], nullptr),
                               mxCreateString("MinimizeOF"), x, data, tau, tmFlag, tmSpecified, sybr, trange, nullptr);
             xout = v[0];
@@ -240,6 +246,10 @@ TN_CALIB_EXPORT mxArray* mlfFitThisNumberOnly(mxArray** Width, mxArray** Amp, mx
 
 TN_CALIB_EXPORT void mlxFitThisNumberOnly(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
     FevalEntry(FitRoutine, nlhs, plhs, nrhs, prhs);
+}
+
+TN_CALIB_EXPORT long TnNativeFitCount(void) {
+    return NativeFits.load(std::memory_order_relaxed);
 }
 
 TN_CALIB_EXPORT mxArray* mlfFitObjectiveFunction(mxArray* X, mxArray* Dummy) {

@@ -161,14 +161,22 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 std::vector<std::size_t> grouped;
                 for (std::size_t s = 0; s < S; ++s)
                     if (sampleInfo[s] == static_cast<double>(g + 1)) grouped.push_back(s);
+                // The group's columns alone (numbered 1..n there): the preparation leaves every other column as it is.
                 TVec groupedRow;
-                for (std::size_t s : grouped) groupedRow.push_back(static_cast<double>(s + 1));
+                for (std::size_t i = 0; i < grouped.size(); ++i) groupedRow.push_back(static_cast<double>(i + 1));
                 TVar adjF;
                 mxArray *adjD = nullptr, *stdWeight = nullptr;
-                adjF = mlfAdjustMelts(&adjD, &stdWeight, tempsA, NewMatrix(M, S, fluors), NewMatrix(M, S, dFluors),
+                adjF = mlfAdjustMelts(&adjD, &stdWeight, tempsA, Columns(fluors, M, grouped), Columns(dFluors, M, grouped),
                                       NewRow(groupedRow), chemistry);
-                fluors = Doubles(adjF);
-                dFluors = Doubles(adjD);
+                {
+                    const double* af = mxGetPr(adjF);
+                    const double* ad = mxGetPr(adjD);
+                    for (std::size_t i = 0; i < grouped.size(); ++i)
+                        for (std::size_t r = 0; r < M; ++r) {
+                            fluors[r + M * grouped[i]] = af[r + M * i];
+                            dFluors[r + M * grouped[i]] = ad[r + M * i];
+                        }
+                }
                 const std::size_t sc = stdCols[g];
                 for (std::size_t r = 0; r < M; ++r) {
                     stdFluors[r + M * g] = fluors[r + M * sc];
