@@ -294,12 +294,10 @@ TEST_F(PeakAnalysis, PairScorerWorkedExampleAndBothNames) {
     for (const char* name : {"mlfTmPairScorer", "mlfScanPairScorer"}) {
         const auto scorer = Entry<TScorer>(name);
         mxArray* score = nullptr;
-        mxArray* dist = scorer(&score, FromRef("pair_worked_D") ? Matrix(128, 2, [] {
-                                   TVec v(256, 0.0);
-                                   for (int r = 128; r < 256; ++r) v[static_cast<std::size_t>(r)] = 0.01;
-                                   return v;
-                               }())
-                                                                 : nullptr,
+        // Two curves 0.01 apart on every row; the band of rows 40..89 holds 50 of them.
+        TVec apart(256, 0.0);
+        std::fill(apart.begin() + 128, apart.end(), 0.01);
+        mxArray* dist = scorer(&score, Matrix(128, 2, apart),
                                mclCreateEmptyArray(), Column({40, 89}), mlfScalar(3));
         ExpectClose(Values(dist), Ref().at("pair_worked_D").Values);
         ExpectClose(Values(score), Ref().at("pair_worked_S").Values);
@@ -745,6 +743,82 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
         RecordProperty(std::string(name) + ".tm", std::to_string(mean) + " sd " + std::to_string(std::sqrt(var)));
     }
     if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
+}
+
+
+TEST_F(PeakAnalysis, AnalysisDecisions) {
+    const auto analysis = Entry<TAnalysis>("mlfMeltCurveAnalysis");
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    const auto fits = Entry<long (*)()>("TnNativeFitCount");
+    const TVec T = Grid();
+    struct TOut {
+        double N;
+        TVec Results, Flags, Tm;
+        std::string Err;
+        long Fits;
+    };
+    const auto run = [&](const TVec& f, mxArray* p, const TVec& weight) {
+        mxArray *res = nullptr, *norm = nullptr, *fl = nullptr, *tm = nullptr, *e = nullptr;
+        mxArray* D = Column(Derivative(f, T));
+        const long before = fits();
+        mxArray* n = analysis(nullptr, &res, &norm, &fl, &tm, nullptr, nullptr, &e, Column(T), Column(f), D, mlfScalar(0.0005),
+                              Column(weight), mxCreateString("Normal"), p, mlfScalar(0), D);
+        return TOut{mxGetScalar(n), Values(res), Values(fl), Values(tm), Text(e), fits() - before};
+    };
+    TVec weight(128, 1.0);
+    for (int r = 0; r < 10; ++r) weight[static_cast<std::size_t>(r)] = 0;
+    const auto with = [&](std::initializer_list<std::pair<const char*, double>> fields, double method = 2) {
+        mxArray* p = params(Column(T), mlfScalar(method), mxCreateString("Normal"), mlfScalar(0));
+        for (const auto& [name, v] : fields) mlfSetField(&p, name, mlfScalar(v));
+        return p;
+    };
+    const TVec two = Curve({{74, 0.8, 0.5}, {84, 0.8, 0.5}}, T, 9, 0.004);
+    // No fit acceptable: a two-peak preset exchanges the last start position once more at the stop count, a
+    // six-peak one does not.
+    const TOut m2 = run(two, with({{"FitThreshold", 1e-12}}), weight);
+    const TOut m6 = run(two, with({{"FitThreshold", 1e-12}, {"Stop", 2}, {"Method", 6}}, 6), weight);
+    EXPECT_EQ(m2.Err, "");
+    EXPECT_EQ(m6.Err, "");
+    EXPECT_EQ(m2.Fits, m6.Fits + 1) << m2.Fits << " " << m6.Fits;
+    // Close peaks: merged in the review by Cutoff (one more fit from the merged position) or after it by Cutoff2
+    // (no fit, flag 2).
+    const TVec close = Curve({{77, 0.6, 0.5}, {80, 0.6, 0.5}}, T, 9, 0.0005);
+    const TOut plain = run(close, with({{"Cutoff", 0}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
+    ASSERT_EQ(plain.Err, "");
+    ASSERT_EQ(plain.N, 2);
+    const TOut byCutoff2 = run(close, with({{"Cutoff", 0}, {"Cutoff2", 5}, {"FitThreshold", 1e-7}}), weight);
+    EXPECT_EQ(byCutoff2.N, 1);
+    EXPECT_EQ(byCutoff2.Flags[1], 1);
+    EXPECT_NEAR(byCutoff2.Results[0], (plain.Results[0] + plain.Results[5]) / 2, 0.5);
+    const TOut byCutoff = run(close, with({{"Cutoff", 5}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
+    EXPECT_EQ(byCutoff.Flags[1], 0);
+    EXPECT_GT(byCutoff.Fits, plain.Fits);
+    // A peak at or before the first weighted point: fewer peaks from the start again.
+    TVec late(128, 1.0);
+    for (int r = 0; r < 40; ++r) late[static_cast<std::size_t>(r)] = 0;
+    const TOut restart = run(Curve({{68, 0.6, 0.4}, {84, 0.8, 0.6}}, T, 9, 0.0005), with({{"FitThreshold", 1e-7}}), late);
+    EXPECT_EQ(restart.Err, "");
+    ASSERT_GE(restart.N, 1);
+    EXPECT_NEAR(restart.Results[0], 84, 0.3);
+    // Fits per analysis stay bounded whatever the curve.
+    EXPECT_LE(m2.Fits, 100);
+}
+
+
+TEST_F(PeakAnalysis, ExportsAndFevalCounts) {
+    for (const char* r : {"FitThisNumberOnly", "FitObjectiveFunction", "TmValidateResults", "MeltCurveAnalysis", "MeltCurveJiggle",
+                          "AdjustMelts", "TmPairScorer", "ScanPairScorer", "TmGrouping", "TmCalling_Interface"}) {
+        EXPECT_TRUE(Lib->Has(std::string("mlf") + r)) << r;
+        EXPECT_TRUE(Lib->Has(std::string("mlx") + r)) << r;
+        ASSERT_NE(mclFindRoutine(r), nullptr) << r;
+    }
+    EXPECT_TRUE(Lib->Has("TnNativeFitCount"));
+    // Too many inputs through the generic entry: the run time's count text naming the routine.
+    std::vector<mxArray*> in(14, nullptr);
+    for (auto& a : in) a = mlfScalar(0);
+    mxArray* out[5] = {};
+    const std::string text = TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval("MeltCurveJiggle", 1, out, 14, in.data()); });
+    EXPECT_NE(text.find("MeltCurveJiggle"), std::string::npos) << text;
 }
 
 } // namespace PeakAnalysisTests
