@@ -14,16 +14,26 @@ void Score(const TVec& f, std::size_t M, std::size_t K, const TVec& tset, double
     double n = 0;
     for (double r = lo; r <= hi; r += 1) n += 1;
     dist.assign(K * K, 0.0);
-    for (std::size_t i = 0; i < K; ++i)
-        for (std::size_t j = i + 1; j < K; ++j) {
-            double s = 0;
-            for (double r = lo; r <= hi; r += 1) {
-                const auto row = static_cast<std::size_t>(r) - 1;
-                const double d = f[row + M * i] - f[row + M * j];
-                s += d * d;
+    if (n > 0 && lo != std::floor(lo)) mlfError("Subscript indices must either be real positive integers or logicals.");
+    if (n > 0) {
+        const auto first = static_cast<std::size_t>(lo) - 1, rows = static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i < K; ++i) {
+            const double* a = f.data() + first + M * i;
+            for (std::size_t j = i + 1; j < K; ++j) {
+                const double* b = f.data() + first + M * j;
+                // Four partial sums, so that the additions need not wait on each other.
+                double s[4] = {0, 0, 0, 0};
+                std::size_t r = 0;
+                for (; r + 4 <= rows; r += 4)
+                    for (std::size_t l = 0; l < 4; ++l) {
+                        const double d = a[r + l] - b[r + l];
+                        s[l] += d * d;
+                    }
+                for (; r < rows; ++r) s[0] += (a[r] - b[r]) * (a[r] - b[r]);
+                dist[i + K * j] = std::sqrt((s[0] + s[1]) + (s[2] + s[3]));
             }
-            dist[i + K * j] = std::sqrt(s);
         }
+    }
     for (std::size_t i = 0; i < K; ++i)
         for (std::size_t j = 0; j < i; ++j) dist[i + K * j] = dist[j + K * i];
     score.resize(K * K);
