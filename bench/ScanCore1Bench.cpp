@@ -1,7 +1,8 @@
 // libScanCore1.so loaded by file name as the scanning analysis loads it: the melt smoother on 384 curves of
 // 151 irregular temperatures (aim 50 us per curve), and the noise filter and both temperature offsets on 384
-// curves of 128 points (aim 1 ms each); the smoother with Tm calling on such a plate (aim 50 ms) and one peak fit
-// (aim 50 us). The arrays are made before timing.
+// curves of 128 points (aim 1 ms each); the crossing-point finder on 384 curves of 45 cycles (aim 3 ms) and the spline
+// estimate (aim 50 us per curve); the smoother with Tm calling on a plate of 384 x 151 (aim 50 ms) and one peak
+// fit (aim 50 us). The arrays are made before timing.
 
 #include "platform/mx/mx.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,116 @@ template <bool High> void BM_TempOffset(benchmark::State& state) {
 }
 BENCHMARK(BM_TempOffset<true>)->Name("BM_TempOffsetHigh2")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TempOffset<false>)->Name("BM_TempOffsetLow2")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Amplification curves for the crossing-point routines: 45 cycles, logistic growth with its crossing point spread
+// over cycles 16..30, a background slope and a deterministic ripple standing for noise.
+double Amplification(double c, mwSize well) {
+    const double cp = 16 + 14.0 * static_cast<double>(well % 29) / 29;
+    const double n = std::pow(1.9, c - cp);
+    return 800 + 2 * c + 3000 * n / (1 + n) + 4 * std::sin(3.7 * c + static_cast<double>(well));
+}
+
+struct TAmpPlate {
+    static constexpr mwSize Cycles = 45;
+    mxArray *Cycle, *Fluor;
+    explicit TAmpPlate(mwSize wells) {
+        Cycle = mxCreateDoubleMatrix(Cycles, wells, mxREAL);
+        Fluor = mxCreateDoubleMatrix(Cycles, wells, mxREAL);
+        for (mwSize k = 0; k < wells; ++k)
+            for (mwSize i = 0; i < Cycles; ++i) {
+                mxGetPr(Cycle)[i + Cycles * k] = static_cast<double>(i + 1);
+                mxGetPr(Fluor)[i + Cycles * k] = Amplification(static_cast<double>(i + 1), k);
+            }
+    }
+    ~TAmpPlate() {
+        mxDestroyArray(Cycle);
+        mxDestroyArray(Fluor);
+    }
+};
+
+// The crossing points of a whole plate in one call (aim 3 ms for 384 wells of 45 cycles, one channel).
+void BM_CPFinder2(benchmark::State& state) {
+    const auto finder = Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*)>("mlfCPFinder2");
+    TAmpPlate p(Wells);
+    for (auto _ : state) {
+        mxArray* err = nullptr;
+        mxArray* cp = finder(&err, p.Cycle, p.Fluor);
+        if (mxGetNumberOfElements(cp) != Wells || !mxIsEmpty(err)) state.SkipWithError("the finder failed");
+        mxDestroyArray(cp);
+        mxDestroyArray(err);
+    }
+    state.counters["us_per_curve"] =
+        benchmark::Counter(static_cast<double>(Wells),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_CPFinder2)->Unit(benchmark::kMillisecond);
+
+// The finder as the detector calls it: one curve per call (the saturation fit then runs per curve).
+void BM_CPFinder2PerCurve(benchmark::State& state) {
+    const auto finder = Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*)>("mlfCPFinder2");
+    TAmpPlate p(Wells);
+    std::vector<mxArray*> cycles, fluors;
+    for (mwSize k = 0; k < Wells; ++k) {
+        mxArray* c = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+        mxArray* f = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i) {
+            mxGetPr(c)[i] = mxGetPr(p.Cycle)[i + TAmpPlate::Cycles * k];
+            mxGetPr(f)[i] = mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k];
+        }
+        cycles.push_back(c);
+        fluors.push_back(f);
+    }
+    for (auto _ : state)
+        for (mwSize k = 0; k < Wells; ++k) {
+            mxArray* err = nullptr;
+            mxDestroyArray(finder(&err, cycles[k], fluors[k]));
+            mxDestroyArray(err);
+        }
+    for (mwSize k = 0; k < Wells; ++k) {
+        mxDestroyArray(cycles[k]);
+        mxDestroyArray(fluors[k]);
+    }
+    state.counters["us_per_curve"] =
+        benchmark::Counter(static_cast<double>(Wells),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_CPFinder2PerCurve)->Unit(benchmark::kMillisecond);
+
+// One spline estimate (aim 50 us per curve): "Calc1" with the Fourier start (arg 1), the diffusion start (0), and
+// "Calc2" from a given start (2).
+void BM_SplineCalc2(benchmark::State& state) {
+    const auto spline = Entry<mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*, mxArray*)>("mlfSplineCalc2");
+    constexpr mwSize Curves = 64;
+    TAmpPlate p(Curves);
+    std::vector<mxArray*> ys;
+    mxArray* x = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+    for (mwSize i = 0; i < TAmpPlate::Cycles; ++i)
+        mxGetPr(x)[i] = static_cast<double>(i + 1);
+    for (mwSize k = 0; k < Curves; ++k) {
+        mxArray* y = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i)
+            mxGetPr(y)[i] = mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k];
+        ys.push_back(y);
+    }
+    const int mode = static_cast<int>(state.range(0));
+    mxArray* which = mxCreateString(mode == 2 ? "Calc2" : "Calc1");
+    mxArray* flag = mode == 2 ? mclCreateEmptyArray() : mlfScalar(mode);
+    mxArray* start = mode == 2 ? mlfScalar(20) : mclCreateEmptyArray();
+    for (auto _ : state)
+        for (mxArray* y : ys)
+            mxDestroyArray(spline(which, x, y, flag, start));
+    for (mxArray* a : ys)
+        mxDestroyArray(a);
+    for (mxArray* a : {x, which, flag, start})
+        mxDestroyArray(a);
+    state.counters["us_per_curve"] =
+        benchmark::Counter(static_cast<double>(Curves),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_SplineCalc2)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

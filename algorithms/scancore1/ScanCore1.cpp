@@ -3,6 +3,7 @@
 // evaluation wrap the run time's (the others are in ToolboxEntries.cpp).
 
 #include "algorithms/scancore1/ToolboxEntries.h"
+#include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -117,6 +118,8 @@ const mlfFunctionTableEntry Routines[] = {
     {"TmCalling_Interface", mlxTmCalling_Interface, 9, 4, nullptr},
     {"csaps", mlxCsaps, 5, 2, nullptr},
     {"fnval", mlxFnval, -2, 1, nullptr},
+    {"CPFinder2", mlxCPFinder2, 2, 2, Detection::CPFinder2Locals},
+    {"SplineCalc2", mlxSplineCalc2, 5, 1, Detection::SplineCalc2Locals},
 };
 constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
 

@@ -108,6 +108,7 @@ mxArray* Copy(const mxArray* a) {
     r->ClassID = a->ClassID;
     r->Dims = a->Dims;
     r->Doubles = a->Doubles;
+    r->Imag = a->Imag;
     r->Logicals = a->Logicals;
     r->Chars = a->Chars;
     r->Fields = a->Fields;

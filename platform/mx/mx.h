@@ -341,9 +341,81 @@ void mclVarargoutFree(mlfVarargoutList* list);
 
 } // extern "C"
 
-// ==== Elementary functions, left division, sets, pages and polynomial fits with their structure: what the
-// Tm-calling routines call (mxBuiltinsElementary.cpp, mxBuiltinsLinalg.cpp, mxBuiltinsSets.cpp,
-// mxBuiltinsPages.cpp, mxBuiltinsPoly.cpp).
+// ==== Correlation coefficients (mxBuiltinsCorrcoef.cpp): what the nucleic-acid quantification calls.
+extern "C" {
+
+// corrcoef(x, y) of two arrays of equal element count, taken as columns: the 2 x 2 correlation matrix.
+mxArray* mlfCorrcoef(mxArray* x, mxArray* y);
+
+} // extern "C"
+
+// ==== Polynomials, Savitzky-Golay filters, the simplex search, power-of-two Fourier transforms and small
+// numerics: what the crossing-point routines call (mxBuiltinsPoly.cpp, mxBuiltinsSgolay.cpp,
+// mxBuiltinsFminsearch.cpp, mxBuiltinsFFT.cpp, mxBuiltinsStats.cpp, mxLocalRoutines.cpp).
+extern "C" {
+
+// ---- polynomials: coefficients from the highest power down
+// Least-squares polynomial of degree n through the points (x, y) (vectors of equal length; Householder QR of
+// the Vandermonde matrix), as a row. S (null: not wanted) is a structure with R (the triangular factor), df
+// (points minus coefficients) and normr (the norm of the residuals). Fewer distinct points than coefficients
+// are a run-time error.
+mxArray* mlfPolyfit(mxArray** S, mxArray* x, mxArray* y, mxArray* n);
+// The polynomial p at every element of x (Horner's scheme), in the shape of x.
+mxArray* mlfPolyval(mxArray* p, mxArray* x);
+// The same on plain values: p receives degree + 1 coefficients; normr (null: not wanted) the residual norm.
+void mclPolyfit(const double* x, const double* y, mwSize n, int degree, double* p, double* normr);
+double mclPolyval(const double* p, int degree, double x);
+
+// ---- Savitzky-Golay filters of polynomial order k over an odd frame of f points (k < f)
+// B (f x f): row i gives the value at frame position i of the polynomial fitted to the frame; G (f x (k + 1),
+// null: not wanted) = X (X'X)^-1 with X(i, j) = t_i^(j - 1), t = -(f - 1)/2 .. (f - 1)/2 in natural order:
+// column 1 smooths, column 2 gives the first derivative and column 3 half the second, per sample step.
+mxArray* mlfSgolay(mxArray** G, mxArray* k, mxArray* f);
+// x smoothed along its columns (a vector along its length): the centre row of B over every full frame; the first
+// and last (f - 1)/2 values from the polynomial fitted to the first and last frame. Data shorter than the frame
+// are a run-time error.
+mxArray* mlfSgolayfilt(mxArray* x, mxArray* k, mxArray* f);
+void mclSgolay(int k, int f, double* B, double* G); // B f*f and G f*(k+1) by columns; either may be null
+void mclSgolayfilt(const double* x, mwSize n, int k, int f, double* y);
+
+// ---- the Nelder-Mead simplex search of GNU Octave's fminsearch (regular start simplex, reflection 1,
+// expansion 2, contraction and shrink 1/2): it ends when the simplex's relative size is at most TolX and its
+// values differ by at most TolFun (exit flag 1), or after MaxIter passes or MaxFunEvals evaluations (flag 0).
+typedef double (*mclObjectiveFcn)(const double* x, void* data);
+typedef struct {
+    double MaxIter, MaxFunEvals, TolX, TolFun; // NaN: the default (200 n, 200 n, 1e-4, 1e-4)
+} mclFminsearchOptions;
+// x holds the start on entry and the best vertex on return; fval, iterations and funcCount may be null.
+int mclFminsearch(mclObjectiveFcn f, void* data, mwSize n, double* x, const mclFminsearchOptions* options,
+                  double* fval, int* iterations, int* funcCount);
+// The same over a routine called by name (mclFeval, one input shaped as x0, one output); options a structure
+// with any of MaxIter, MaxFunEvals, TolX, TolFun, Display, or null or [] for the defaults.
+mxArray* mlfFminsearch(mxArray** fval, mxArray** exitflag, const char* fun, mxArray* x0, mxArray* options);
+
+// ---- complex arrays (only these functions read or write the imaginary parts) and Fourier transforms
+mxArray* mclCreateComplexMatrix(mwSize m, mwSize n);
+bool mxIsComplex(const mxArray* a);
+double* mxGetPi(const mxArray* a); // null for a real array
+mxArray* mlfReal(mxArray* a);
+mxArray* mlfImag(mxArray* a);
+// The discrete Fourier transform of a vector (or of every column of a matrix) whose length is a power of two;
+// ifft is its inverse (scaled by 1/N). Both give complex arrays; other lengths are a run-time error.
+mxArray* mlfFft(mxArray* x);
+mxArray* mlfIfft(mxArray* x);
+void mclFftPow2(double* re, double* im, mwSize n, int inverse); // in place; n a power of two
+// The exponent of the next power of two: the smallest e with 2^e >= |x| (0 for 0).
+mxArray* mlfNextpow2(mxArray* a);
+
+// ---- rounding toward zero and the standard deviation (normalised by N - 1; a single value gives 0) along the
+// first dimension whose size is not 1
+mxArray* mlfFix(mxArray* a);
+mxArray* mlfStd(mxArray* a);
+
+// ---- local routines: a routine's table of local routines ends with an entry without a name
+const mlfFunctionTableEntry* mclFindLocalRoutine(const char* routine, const char* local);
+
+// ==== Elementary functions, left division, sets and pages: what the Tm-calling routines call
+// (mxBuiltinsElementary.cpp, mxBuiltinsLinalg.cpp, mxBuiltinsSets.cpp, mxBuiltinsPages.cpp).
 extern "C" {
 
 mxArray* mlfTanh(mxArray* a);
@@ -367,8 +439,5 @@ mxArray* mlfIsmember(mxArray** loc, mxArray* a, mxArray* s);
 // up to k are made with zeros).
 mxArray* mlfPage(mxArray* a, double k);
 void mlfSetPage(mxArray** var, double k, mxArray* src);
-// [p, S] = polyfit(x, y, n): coefficients (a row, highest power first) and, when S is not null, the structure with
-// the fields yf, X, R, C, df and normr (the norm of the residuals).
-mxArray* mlfPolyfitS(mxArray** S, mxArray* x, mxArray* y, mxArray* n);
 
 } // extern "C"

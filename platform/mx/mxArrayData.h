@@ -21,4 +21,5 @@ struct mxArray_tag {
     std::vector<std::string> Fields;         // field names of a structure
     MxInternal::TContext* Context = nullptr; // the context whose temporary it is
     bool Bound = false;                      // held by a variable or a cell
+    std::vector<double> Imag;                // imaginary parts of a complex double array (empty: real)
 };

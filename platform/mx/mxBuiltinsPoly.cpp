@@ -1,83 +1,146 @@
-// Polynomial fits with the fit's structure: [p, S] = polyfit(x, y, n), the least-squares polynomial of degree n
-// (coefficients highest power first) solved by a QR factorisation of the Vandermonde matrix, and S with the fit's
-// values (yf), the matrix (X), its triangular factor (R), the unscaled covariance inv(R' R) (C), the degrees of
-// freedom (df) and the norm of the residuals (normr).
+// Polynomials: the least-squares fit of a given degree (Householder QR of the Vandermonde matrix, so that a fit
+// over cycle numbers far from zero keeps its digits) with the residual norm, and the evaluation by Horner's
+// scheme.
 
-#include "platform/mx/mxBuiltinsHelpers.h"
+#include "platform/mx/mx.h"
 
-#include <lapacke.h>
-
-#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
-using namespace MxHelpers;
+namespace MxBuiltinsPoly {
+
+namespace {
+
+std::vector<double> Values(const mxArray* a, const char* what) {
+    if (!a) mlfError((std::string(what) + ": a null array was passed.").c_str());
+    if (!mxIsDouble(a)) mlfError((std::string(what) + ": the values must be double.").c_str());
+    const mwSize n = mxGetNumberOfElements(a);
+    std::vector<double> v(n);
+    if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
+    return v;
+}
+
+bool IsVector(const mxArray* a) {
+    return mxGetNumberOfDimensions(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
+}
+
+// Least squares by Householder QR of A (m x c, by columns, overwritten): b (m values, overwritten) gives the
+// solution in its first c values; R (c x c by columns) when wanted. Rank deficiency is refused.
+void SolveQR(std::vector<double>& A, std::size_t m, std::size_t c, std::vector<double>& b, double* R) {
+    double largest = 0;
+    for (std::size_t k = 0; k < c; ++k) {
+        double* ak = &A[k * m];
+        double norm = 0;
+        for (std::size_t i = k; i < m; ++i) norm = std::hypot(norm, ak[i]);
+        if (k == 0) largest = norm;
+        if (!(norm > largest * 64 * static_cast<double>(m) * 2.220446049250313e-16) || norm == 0)
+            mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
+        const double alpha = ak[k] > 0 ? -norm : norm;
+        // v = a_k(k:m) - alpha e_1, stored in place; beta = 2 / (v'v)
+        ak[k] -= alpha;
+        double vv = 0;
+        for (std::size_t i = k; i < m; ++i) vv += ak[i] * ak[i];
+        for (std::size_t j = k + 1; j < c; ++j) {
+            double* aj = &A[j * m];
+            double s = 0;
+            for (std::size_t i = k; i < m; ++i) s += ak[i] * aj[i];
+            s = 2 * s / vv;
+            for (std::size_t i = k; i < m; ++i) aj[i] -= s * ak[i];
+        }
+        double s = 0;
+        for (std::size_t i = k; i < m; ++i) s += ak[i] * b[i];
+        s = 2 * s / vv;
+        for (std::size_t i = k; i < m; ++i) b[i] -= s * ak[i];
+        ak[k] = alpha; // the diagonal of R; below it the reflector is no longer needed
+    }
+    for (std::size_t k = c; k-- > 0;) {
+        double s = b[k];
+        for (std::size_t j = k + 1; j < c; ++j) s -= A[j * m + k] * b[j];
+        b[k] = s / A[k * m + k];
+    }
+    if (R)
+        for (std::size_t j = 0; j < c; ++j)
+            for (std::size_t i = 0; i < c; ++i) R[i + j * c] = i <= j ? A[j * m + i] : 0.0;
+}
+
+void Fit(const double* x, const double* y, std::size_t n, int degree, double* p, double* normr, double* R) {
+    if (degree < 0) mlfError("polyfit: the degree must be a non-negative integer.");
+    const std::size_t c = static_cast<std::size_t>(degree) + 1;
+    if (n < c) mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
+    std::vector<double> A(n * c), b(y, y + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = 1;
+        for (std::size_t j = c; j-- > 0;) {
+            A[j * n + i] = v;
+            v *= x[i];
+        }
+    }
+    SolveQR(A, n, c, b, R);
+    for (std::size_t j = 0; j < c; ++j) p[j] = b[j];
+    if (normr) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = y[i] - mclPolyval(p, degree, x[i]);
+            s += r * r;
+        }
+        *normr = std::sqrt(s);
+    }
+}
+
+} // namespace
+
+} // namespace MxBuiltinsPoly
+
+using namespace MxBuiltinsPoly;
 
 extern "C" {
 
-mxArray* mlfPolyfitS(mxArray** S, mxArray* x, mxArray* y, mxArray* degree) {
-    const std::vector<double> xv = Values(x), yv = Values(y);
-    const double nd = mxGetScalar(degree);
-    if (!(nd >= 0) || nd != std::floor(nd)) mlfError("polyfit: N must be a non-negative integer");
-    if (xv.size() != yv.size()) mlfError("polyfit: X and Y must be vectors of the same size");
-    const mwSize m = xv.size(), cols = static_cast<mwSize>(nd) + 1;
-    // Vandermonde matrix, highest power first (column order).
-    std::vector<double> A(m * cols);
-    for (mwSize i = 0; i < m; ++i) {
-        double p = 1;
-        for (mwSize j = cols; j-- > 0;) {
-            A[i + m * j] = p;
-            p *= xv[i];
-        }
-    }
-    if (m < cols) mlfError("polyfit: the fit needs at least as many points as coefficients.");
-    std::vector<double> qr = A, tau(cols), qty = yv;
-    const auto lm = static_cast<lapack_int>(m), lc = static_cast<lapack_int>(cols);
-    if (LAPACKE_dgeqrf(LAPACK_COL_MAJOR, lm, lc, qr.data(), lm, tau.data()) != 0) mlfError("polyfit: the factorisation failed.");
-    if (LAPACKE_dormqr(LAPACK_COL_MAJOR, 'L', 'T', lm, 1, lc, qr.data(), lm, tau.data(), qty.data(), lm) != 0)
-        mlfError("polyfit: the factorisation failed.");
-    std::vector<double> R(cols * cols, 0.0);
-    for (mwSize j = 0; j < cols; ++j)
-        for (mwSize i = 0; i <= j; ++i) R[i + cols * j] = qr[i + m * j];
-    std::vector<double> p(qty.begin(), qty.begin() + static_cast<std::ptrdiff_t>(cols));
-    for (mwSize i = cols; i-- > 0;) {
-        double v = p[i];
-        for (mwSize j = i + 1; j < cols; ++j) v -= R[i + cols * j] * p[j];
-        p[i] = v / R[i + cols * i];
-    }
+void mclPolyfit(const double* x, const double* y, mwSize n, int degree, double* p, double* normr) {
+    Fit(x, y, n, degree, p, normr, nullptr);
+}
+
+double mclPolyval(const double* p, int degree, double x) {
+    double v = 0;
+    for (int k = 0; k <= degree; ++k) v = v * x + p[k];
+    return v;
+}
+
+mxArray* mlfPolyfit(mxArray** S, mxArray* x, mxArray* y, mxArray* n) {
+    const std::vector<double> xv = Values(x, "polyfit"), yv = Values(y, "polyfit");
+    if (!IsVector(x) || !IsVector(y) || xv.size() != yv.size())
+        mlfError("polyfit: X and Y must be vectors of the same size.");
+    const double d = n ? mxGetScalar(n) : std::nan("");
+    if (!n || mxGetNumberOfElements(n) != 1 || !(d >= 0) || d != std::floor(d) || d > 100)
+        mlfError("polyfit: N must be a non-negative integer.");
+    const int degree = static_cast<int>(d);
+    const std::size_t c = static_cast<std::size_t>(degree) + 1;
+    std::vector<double> p(c), R(c * c);
+    double normr = 0;
+    Fit(xv.data(), yv.data(), xv.size(), degree, p.data(), &normr, R.data());
+    mxArray* r = mxCreateDoubleMatrix(1, c, mxREAL);
+    std::memcpy(mxGetPr(r), p.data(), c * sizeof(double));
     if (S) {
-        std::vector<double> yf(m, 0.0);
-        double ss = 0, scale = 0;
-        for (mwSize i = 0; i < m; ++i) {
-            for (mwSize j = 0; j < cols; ++j) yf[i] += A[i + m * j] * p[j];
-            scale = std::max(scale, std::fabs(yf[i] - yv[i]));
-        }
-        for (mwSize i = 0; i < m; ++i)
-            if (scale > 0) ss += ((yf[i] - yv[i]) / scale) * ((yf[i] - yv[i]) / scale);
-        // C = inv(R' R) = inv(R) inv(R)'.
-        std::vector<double> Ri(cols * cols, 0.0);
-        for (mwSize c = 0; c < cols; ++c) {
-            for (mwSize i = cols; i-- > 0;) {
-                double v = i == c ? 1.0 : 0.0;
-                for (mwSize j = i + 1; j < cols; ++j) v -= R[i + cols * j] * Ri[j + cols * c];
-                Ri[i + cols * c] = v / R[i + cols * i];
-            }
-        }
-        std::vector<double> C(cols * cols, 0.0);
-        for (mwSize i = 0; i < cols; ++i)
-            for (mwSize j = 0; j < cols; ++j)
-                for (mwSize k = 0; k < cols; ++k) C[i + cols * j] += Ri[i + cols * k] * Ri[j + cols * k];
-        const char* names[] = {"yf", "X", "R", "C", "df", "normr"};
-        mxArray* s = mxCreateStructMatrix(1, 1, 6, names);
-        const TDims dy = DimsOf(y);
-        mxSetField(s, 0, "yf", NewDouble(IsRow(dy) ? TDims{1, m} : TDims{m, 1}, yf));
-        mxSetField(s, 0, "X", NewDouble({m, cols}, A));
-        mxSetField(s, 0, "R", NewDouble({cols, cols}, R));
-        mxSetField(s, 0, "C", NewDouble({cols, cols}, C));
-        mxSetField(s, 0, "df", mxCreateDoubleScalar(static_cast<double>(m) - static_cast<double>(cols)));
-        mxSetField(s, 0, "normr", mxCreateDoubleScalar(scale * std::sqrt(ss)));
+        const char* fields[] = {"R", "df", "normr"};
+        mxArray* s = mxCreateStructMatrix(1, 1, 3, fields);
+        mxArray* rr = mxCreateDoubleMatrix(c, c, mxREAL);
+        std::memcpy(mxGetPr(rr), R.data(), c * c * sizeof(double));
+        mxSetField(s, 0, "R", rr);
+        mxSetField(s, 0, "df", mlfScalar(static_cast<double>(xv.size()) - static_cast<double>(c)));
+        mxSetField(s, 0, "normr", mlfScalar(normr));
         *S = s;
     }
-    return NewDouble({1, cols}, p);
+    return r;
+}
+
+mxArray* mlfPolyval(mxArray* p, mxArray* x) {
+    const std::vector<double> pv = Values(p, "polyval"), xv = Values(x, "polyval");
+    if (!IsVector(p)) mlfError("polyval: P must be a vector.");
+    mxArray* r = mxCreateNumericArray(mxGetNumberOfDimensions(x), mxGetDimensions(x), mxDOUBLE_CLASS, mxREAL);
+    for (std::size_t i = 0; i < xv.size(); ++i)
+        mxGetPr(r)[i] = pv.empty() ? 0.0 : mclPolyval(pv.data(), static_cast<int>(pv.size()) - 1, xv[i]);
+    return r;
 }
 
 } // extern "C"

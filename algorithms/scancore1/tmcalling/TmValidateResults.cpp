@@ -23,7 +23,7 @@ double LineResidualNorm(const TVec& y, double from, double to) {
         ys.push_back(At(y, k));
     }
     mxArray* S = nullptr; // a temporary of the routine's context, like p
-    mlfPolyfitS(&S, NewRow(xs), NewRow(ys), mlfScalar(1));
+    mlfPolyfit(&S, NewRow(xs), NewRow(ys), mlfScalar(1));
     return Field(S, "normr");
 }
 

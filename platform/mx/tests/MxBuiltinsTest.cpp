@@ -475,16 +475,13 @@ TEST_F(MxBuiltins, ElementaryLinearAlgebraSetsPagesAndFitsAgreeWithOctave) {
              return pages;
          }},
         {"page2", [&] { return mlfPage(pages, 2); }},
-        {"polyfit1_p", [&] { return mlfPolyfitS(&S1, xs, ys, s(1)); }},
+        // The residual norm of polyfit's structure, as the validation's line-fit rule reads it.
+        {"polyfit1_p", [&] { return mlfPolyfit(&S1, xs, ys, s(1)); }},
         {"polyfit1_normr", [&] { return field(S1, "normr"); }},
         {"polyfit1_df", [&] { return field(S1, "df"); }},
-        {"polyfit1_R", [&] { return field(S1, "R"); }},
-        {"polyfit1_yf", [&] { return field(S1, "yf"); }},
-        {"polyfit1_C", [&] { return field(S1, "C"); }},
-        {"polyfit2_p", [&] { return mlfPolyfitS(&S2, mlfTranspose(xs), mlfTranspose(ys), s(2)); }},
+        {"polyfit2_p", [&] { return mlfPolyfit(&S2, mlfTranspose(xs), mlfTranspose(ys), s(2)); }},
         {"polyfit2_normr", [&] { return field(S2, "normr"); }},
-        {"polyfit2_yf", [&] { return field(S2, "yf"); }},
-        {"polyfit_exact_p", [&] { return mlfPolyfitS(&S3, Matrix(1, 2, {1, 2}), Matrix(1, 2, {3, 5}), s(1)); }},
+        {"polyfit_exact_p", [&] { return mlfPolyfit(&S3, Matrix(1, 2, {1, 2}), Matrix(1, 2, {3, 5}), s(1)); }},
         {"polyfit_exact_normr", [&] { return field(S3, "normr"); }},
     };
     for (const auto& [name, fn] : cases) {
@@ -607,4 +604,220 @@ TEST_F(MxBuiltins, WarningsOffReadsOfUnsetVariablesAndCallsByNameWithAnOutputCou
     mclLibTerm("PairLib");
 }
 
+// Correlation coefficients (values from GNU Octave 7: corrcoef([1 2 3], [2 4 7]), corrcoef(1:4, [2 4 7 1])).
+TEST_F(MxBuiltins, CorrelationCoefficientsAgreeWithOctave) {
+    const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-15 * std::max(1.0, std::fabs(want[i]))) << i;
+    };
+    mxArray* c = mlfCorrcoef(Matrix(1, 3, {1, 2, 3}), Matrix(1, 3, {2, 4, 7}));
+    EXPECT_EQ(DimsOf(c), (std::vector<mwSize>{2, 2}));
+    near(ValuesOf(c), {1, 0.99339926779878285, 0.99339926779878285, 1});
+    near(ValuesOf(mlfCorrcoef(Matrix(1, 4, {1, 2, 3, 4}), Matrix(4, 1, {2, 4, 7, 1}))), {1, 0, 0, 1});
+    EXPECT_THROW(mlfCorrcoef(Matrix(1, 2, {1, 2}), Matrix(1, 3, {1, 2, 3})), Mx::ERunTime);
+}
+
 } // namespace MxBuiltinsTests
+
+// Polynomials, Savitzky-Golay filters, the simplex search, power-of-two Fourier transforms, nextpow2, fix and std
+// against GNU Octave (tests/data/mx_crossing_builtins.txt, written by make_mx_crossing_builtins.m).
+namespace MxCrossingBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_crossing_builtins.txt"));
+    return refs;
+}
+
+mxArray* Row(const std::vector<double>& v) {
+    mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
+    std::copy(v.begin(), v.end(), mxGetPr(a));
+    return a;
+}
+
+std::vector<double> All(const mxArray* a) {
+    return a && mxGetPr(a) ? std::vector<double>(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)) : std::vector<double>{};
+}
+
+void ExpectNear(const std::vector<double>& got, const std::string& name, double rel = 1e-9) {
+    SCOPED_TRACE(name);
+    const auto& want = Ref().at(name).Values;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
+}
+
+void ExpectShape(const mxArray* a, const std::string& name) {
+    const auto& d = Ref().at(name).Dims;
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)), d) << name;
+}
+
+class MxCrossingBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    long Live = 0;
+};
+
+TEST_F(MxCrossingBuiltins, PolynomialFitsOfDegreeOneTwoAndFourAndTheirResidualNorms) {
+    std::vector<double> x, y;
+    for (int k = 20; k <= 29; ++k) {
+        x.push_back(k);
+        y.push_back(3 + 0.5 * k - 0.01 * k * k + 0.1 * std::sin(3.0 * k));
+    }
+    struct TCase {
+        const char* Name;
+        std::vector<double> X, Y;
+        int Degree;
+    };
+    const TCase cases[] = {{"polyfit1", x, y, 1}, {"polyfit2", x, y, 2}, {"polyfit4", {0, 1, 2, 3, 4, 5}, {1, 3, 2, 5, 4, 6}, 4}};
+    for (const TCase& c : cases) {
+        mxArray* S = nullptr;
+        mxArray* p = mlfPolyfit(&S, Row(c.X), Row(c.Y), mlfScalar(c.Degree));
+        ExpectShape(p, c.Name);
+        ExpectNear(All(p), c.Name);
+        ExpectNear(All(mlfGetField(S, "normr")), std::string(c.Name) + "_normr");
+        EXPECT_EQ(mxGetScalar(mlfGetField(S, "df")), static_cast<double>(c.X.size()) - c.Degree - 1);
+        if (c.Degree == 1) ExpectNear(All(mlfGetField(S, "R")), "polyfit1_R");
+        // The plain form gives the same coefficients and norm.
+        std::vector<double> q(static_cast<std::size_t>(c.Degree) + 1);
+        double normr = 0;
+        mclPolyfit(c.X.data(), c.Y.data(), c.X.size(), c.Degree, q.data(), &normr);
+        ExpectNear(q, c.Name);
+        ExpectNear({normr}, std::string(c.Name) + "_normr");
+        mxDestroyArray(S);
+    }
+    mxArray* xs = MxBuiltinsTests::Matrix(2, 3, {-1.5, 0, 0.25, 2, 3.5, 10});
+    mxArray* v = mlfPolyval(Row({2, -3, 0.5, 1}), xs);
+    ExpectShape(v, "polyval");
+    ExpectNear(All(v), "polyval");
+    // Fewer distinct points than coefficients, and vectors of different sizes, are refused.
+    EXPECT_THROW(mlfPolyfit(nullptr, Row({1, 1, 1}), Row({1, 2, 3}), mlfScalar(1)), Mx::ERunTime);
+    EXPECT_THROW(mlfPolyfit(nullptr, Row({1, 2}), Row({1, 2, 3}), mlfScalar(1)), Mx::ERunTime);
+    EXPECT_THROW(mlfPolyfit(nullptr, Row({1, 2, 3}), Row({1, 2, 3}), mlfScalar(-1)), Mx::ERunTime);
+}
+
+TEST_F(MxCrossingBuiltins, SavitzkyGolayDesignAndFilterWithFittedEndFrames) {
+    mxArray* G = nullptr;
+    mxArray* B = mlfSgolay(&G, mlfScalar(2), mlfScalar(9));
+    ExpectShape(B, "sgolay_B_2_9");
+    ExpectNear(All(B), "sgolay_B_2_9", 1e-12);
+    ExpectShape(G, "sgolay_G_2_9");
+    ExpectNear(All(G), "sgolay_G_2_9", 1e-12);
+    mlfSgolay(&G, mlfScalar(4), mlfScalar(11));
+    ExpectNear(All(G), "sgolay_G_4_11", 1e-10);
+    mxArray* v = mxCreateDoubleMatrix(20, 1, mxREAL);
+    for (int i = 0; i < 20; ++i) mxGetPr(v)[i] = std::sin(0.3 * (i + 1)) + 0.05 * std::cos(7.0 * (i + 1));
+    mxArray* s = mlfSgolayfilt(v, mlfScalar(2), mlfScalar(9));
+    ExpectShape(s, "sgolayfilt_2_9");
+    ExpectNear(All(s), "sgolayfilt_2_9", 1e-12);
+    // A quadratic passes unchanged, ends included; a two-column matrix is filtered per column.
+    mxArray* q = mxCreateDoubleMatrix(12, 2, mxREAL);
+    for (int i = 0; i < 12; ++i) {
+        mxGetPr(q)[i] = 0.5 * i * i - 3 * i + 1;
+        mxGetPr(q)[12 + i] = mxGetPr(v)[i];
+    }
+    const std::vector<double> fq = All(mlfSgolayfilt(q, mlfScalar(2), mlfScalar(9)));
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(fq[static_cast<std::size_t>(i)], 0.5 * i * i - 3 * i + 1, 1e-10);
+    struct TBad {
+        double K, F;
+        mwSize N;
+    };
+    for (const TBad& b : {TBad{2, 8, 20}, TBad{9, 9, 20}, TBad{2, 9, 8}})
+        EXPECT_THROW(mlfSgolayfilt(mxCreateDoubleMatrix(b.N, 1, mxREAL), mlfScalar(b.K), mlfScalar(b.F)), Mx::ERunTime)
+            << b.K << " " << b.F << " " << b.N;
+}
+
+double Rosen(const double* z, void*) {
+    return 100 * (z[1] - z[0] * z[0]) * (z[1] - z[0] * z[0]) + (1 - z[0]) * (1 - z[0]);
+}
+double Quad(const double* z, void*) {
+    double s = 0;
+    for (int k = 0; k < 6; ++k) s += (z[k] - (k + 1)) * (z[k] - (k + 1)) * (k + 1);
+    return s;
+}
+
+void RosenByName(int, mxArray* plhs[], int, mxArray* prhs[]) {
+    plhs[0] = mlfScalar(Rosen(mxGetPr(prhs[0]), nullptr));
+}
+
+TEST_F(MxCrossingBuiltins, SimplexSearchFollowsOctavesStepsAndLimits) {
+    const double nan = std::nan("");
+    struct TCase {
+        const char* Name;
+        mclObjectiveFcn F;
+        std::vector<double> X0;
+        mclFminsearchOptions Options;
+    };
+    const TCase cases[] = {
+        {"fminsearch_default", Rosen, {-1.2, 1}, {nan, nan, nan, nan}},
+        {"fminsearch_maxiter", Rosen, {-1.2, 1}, {30, nan, 1e-6, nan}},
+        {"fminsearch_six", Quad, {0, 0, 0, 0, 0, 0}, {100, 500, 1e-6, nan}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<double> x = c.X0;
+        double fval = 0;
+        int iterations = 0, count = 0;
+        const int flag = mclFminsearch(c.F, nullptr, x.size(), x.data(), &c.Options, &fval, &iterations, &count);
+        std::vector<double> got = x;
+        got.insert(got.end(), {fval, static_cast<double>(flag), static_cast<double>(iterations), static_cast<double>(count)});
+        ExpectNear(got, c.Name, 1e-9);
+    }
+    // By name, through a routine of a started library, with the options as a structure.
+    const mlfFunctionTableEntry table[] = {{"rosenByName", RosenByName, 1, 1, nullptr}};
+    mclLibInit("MxCrossingBuiltinsTest", table, 1, nullptr, 0);
+    mxArray* options = nullptr;
+    mlfSetField(&options, "MaxIter", mlfScalar(30));
+    mlfSetField(&options, "TolX", mlfScalar(1e-6));
+    mxArray *fval = nullptr, *flag = nullptr;
+    mxArray* x = mlfFminsearch(&fval, &flag, "rosenByName", Row({-1.2, 1}), options);
+    const auto& want = Ref().at("fminsearch_maxiter").Values;
+    EXPECT_NEAR(mxGetPr(x)[0], want[0], 1e-9);
+    EXPECT_NEAR(mxGetPr(x)[1], want[1], 1e-9);
+    EXPECT_NEAR(mxGetScalar(fval), want[2], 1e-9);
+    EXPECT_EQ(mxGetScalar(flag), 0);
+    mclLibTerm("MxCrossingBuiltinsTest");
+    mxDestroyArray(options);
+    EXPECT_THROW(mlfFminsearch(nullptr, nullptr, "noSuchRoutine", Row({1}), nullptr), Mx::ERunTime);
+}
+
+TEST_F(MxCrossingBuiltins, FourierTransformsOfPowerOfTwoLengthAreComplex) {
+    mxArray* s = Row({1, 2, 0, -1, 3, 5, -2, 4});
+    EXPECT_FALSE(mxIsComplex(s));
+    mxArray* F = mlfFft(s);
+    ASSERT_TRUE(mxIsComplex(F));
+    ExpectShape(F, "fft8_re");
+    ExpectNear(All(mlfReal(F)), "fft8_re", 1e-12);
+    ExpectNear(All(mlfImag(F)), "fft8_im", 1e-12);
+    mxArray* copy = mxDuplicateArray(F);
+    EXPECT_EQ(std::vector<double>(mxGetPi(copy), mxGetPi(copy) + 8), All(mlfImag(F)));
+    mxArray* I = mlfIfft(F);
+    ExpectNear(All(mlfReal(I)), "ifft8_re", 1e-12);
+    ExpectNear(All(mlfImag(I)), "ifft8_im", 1e-12);
+    mxArray* M = mxCreateDoubleMatrix(16, 2, mxREAL);
+    for (int i = 0; i < 32; ++i) mxGetPr(M)[i] = std::sin(i + 1.0);
+    mxArray* FM = mlfFft(M);
+    ExpectNear(All(mlfReal(FM)), "fft16_re", 1e-12);
+    ExpectNear(All(mlfImag(FM)), "fft16_im", 1e-12);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfFft(Row({1, 2, 3})); }).find("power of two"), std::string::npos);
+    EXPECT_TRUE(mxIsEmpty(mlfFft(mclCreateEmptyArray())));
+    mxDestroyArray(copy);
+}
+
+TEST_F(MxCrossingBuiltins, NextPowerOfTwoTruncationAndStandardDeviation) {
+    ExpectNear(All(mlfNextpow2(Row({0, 1, 2, 3, 4, 5, 40, 0.3, -7, 1024, 1025}))), "nextpow2", 0);
+    ExpectNear(All(mlfFix(Row({-2.5, -1.2, -0.5, 0, 0.5, 1.7, 2.5}))), "fix", 0);
+    ExpectNear(All(mlfStd(Row({2, 4, 4, 4, 5, 5, 7, 9}))), "std_row", 1e-12);
+    mxArray* sm = mlfStd(MxBuiltinsTests::Matrix(4, 2, {1, 2, 3, 5, 4, 9, 10, 11}));
+    ExpectShape(sm, "std_matrix");
+    ExpectNear(All(sm), "std_matrix", 1e-12);
+    ExpectNear(All(mlfStd(mlfScalar(5))), "std_one", 0);
+    EXPECT_TRUE(std::isnan(mxGetScalar(mlfNextpow2(mlfScalar(std::nan(""))))));
+}
+
+} // namespace MxCrossingBuiltinsTests

@@ -1,5 +1,5 @@
 % Reference values of the run time's elementary functions, left division and condition estimate, sets, pages and
-% polynomial fits with their structure, written by GNU Octave (run by hand from this folder:
+% the residual norm of polynomial fits, written by GNU Octave (run by hand from this folder:
 %   octave --no-gui --quiet make_mx_tmcalling_builtins.m
 % and commit mx_tmcalling_builtins.txt). Each line: name, number of dimensions, the sizes, then the values in storage
 % order. The inputs are built the same way by MxBuiltinsTest.cpp.
@@ -45,10 +45,9 @@ put(f, 'page2', P(:, :, 2));
 xs = [1 2 3 4 5 6];
 ys = [1.1 1.9 3.2 3.9 5.3 5.8];
 [p, S] = polyfit(xs, ys, 1);
-put(f, 'polyfit1_p', p); put(f, 'polyfit1_normr', S.normr); put(f, 'polyfit1_df', S.df); put(f, 'polyfit1_R', S.R);
-put(f, 'polyfit1_yf', S.yf); put(f, 'polyfit1_C', S.C);
+put(f, 'polyfit1_p', p); put(f, 'polyfit1_normr', S.normr); put(f, 'polyfit1_df', S.df);
 [p, S] = polyfit(xs', ys', 2);
-put(f, 'polyfit2_p', p); put(f, 'polyfit2_normr', S.normr); put(f, 'polyfit2_yf', S.yf);
+put(f, 'polyfit2_p', p); put(f, 'polyfit2_normr', S.normr);
 [p, S] = polyfit([1 2], [3 5], 1);
 put(f, 'polyfit_exact_p', p); put(f, 'polyfit_exact_normr', S.normr);
 fclose(f);

@@ -1,0 +1,136 @@
+// CPFinder2: the crossing point of every amplification curve (one column each) as the peak of its smoothed second
+// derivative. The data are checked, prepared and given a saturation estimate; per sample a spline estimate, a
+// parabola through the second derivative's peak and, when they disagree, a second spline estimate started at the
+// parabola's answer are joined; curves still rising at the end get a fixed point near it, curves without a
+// usable reaction 0; a final check recomputes points that lie after the raw maximum. Every failure after the data
+// checks becomes the finder's text.
+
+#include "algorithms/scancore1/detection/DetectionRoutines.h"
+
+#include <cmath>
+#include <string>
+
+namespace ScanCore::Detection {
+
+namespace {
+
+constexpr double TWENTY_CYCLES = 40, ONE_CYCLE = 2;
+
+bool Has(const TVec& status, double code) {
+    for (double s : status)
+        if (s == code) return true;
+    return false;
+}
+
+} // namespace
+
+TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, std::size_t cycleM,
+                        std::size_t cycleS) {
+    TFinderResult r;
+    // The data checks, in order; the first that fails is the answer.
+    if (fluor.empty()) {
+        r.ErrMsg = "No Fluorescence data";
+        return r;
+    }
+    if (cycleM != M || cycleS != S) {
+        r.ErrMsg = "Cycle and Fluorescence data matrices must be identically sized";
+        return r;
+    }
+    std::size_t gaps = 0;
+    bool everyColumnSkipsTwo = S > 0 && M > 1;
+    for (std::size_t j = 0; j < S; ++j) {
+        double largest = -std::numeric_limits<double>::infinity();
+        bool any = false;
+        for (std::size_t i = 0; i + 1 < M; ++i) {
+            const double d = cycle[j * M + i + 1] - cycle[j * M + i];
+            if (d > 1) ++gaps;
+            if (!std::isnan(d)) {
+                largest = any ? std::max(largest, d) : d;
+                any = true;
+            }
+        }
+        if (!(any && largest > 2)) everyColumnSkipsTwo = false;
+    }
+    if (gaps > 1 || everyColumnSkipsTwo) {
+        r.ErrMsg = "Too much missing fluorescence acquisition data";
+        return r;
+    }
+    if (M < 11) {
+        r.ErrMsg = "At least 11 cycles of data are required";
+        return r;
+    }
+    const int token = mclEnterTryContext();
+    try {
+        const TPrepared p = CachePrepare(cycle, fluor, M, S);
+        r.CP.assign(S, 1.0);
+        r.Empty = false;
+        std::vector<TVec>& status = r.Status;
+        status.assign(S, TVec{cpsUnknown});
+        TVec saturation, sn;
+        ScaleSample(fluor, M, S, saturation, sn);
+        const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
+        for (std::size_t i = 0; i < S; ++i) {
+            const bool saturated = saturation[i] < 0;
+            const double* fy = &p.Fy[i * M];
+            const double* f1y = &p.F1y[i * M];
+            const double* f2y = &p.F2y[i * M];
+            const TVec fx(&p.Fx[i * M], &p.Fx[i * M] + M), fraw(&p.Fraw[i * M], &p.Fraw[i * M] + M);
+            const auto risingAtEnd = [&] {
+                const TMinMax mm = CalculateMinMax(fy, f1y, f2y, M);
+                return mm.FMax == static_cast<double>(M) && mm.F1Max == mm.F2Max &&
+                       mm.F1Max >= static_cast<double>(M) - WindowSize2;
+            };
+            double splineFpp;
+            if (!saturated) {
+                if (risingAtEnd()) {
+                    r.CP[i] = clamp;
+                    status[i] = {cpsIncomplete};
+                    continue;
+                }
+                splineFpp = SplineCalc2("Calc1", fx, fraw, 1, nullptr);
+                if (std::fabs(splineFpp - saturation[i]) > TWENTY_CYCLES) {
+                    status[i] = {cpsNegative};
+                    r.CP[i] = splineFpp;
+                    continue;
+                }
+            } else {
+                splineFpp = SplineCalc2("Calc1", fx, fraw, 0, nullptr);
+            }
+            if (risingAtEnd()) {
+                r.CP[i] = clamp;
+                status[i] = {cpsIncomplete};
+                continue;
+            }
+            double reaction = 0;
+            const double f2Max = CheckCompleteReaction(reaction, fy, f1y, f2y, M, true);
+            const TPulse pulse = FitF2Pulse(fx.data(), f2y, M, f2Max);
+            status[i] = {pulse.Status};
+            r.CP[i] = pulse.CP;
+            if (pulse.Result == 0 || std::fabs(splineFpp - r.CP[i]) > ONE_CYCLE) {
+                const double start = r.CP[i] + 2;
+                const double f = SplineCalc2("Calc2", fx, fraw, -1, &start);
+                if (std::fabs(splineFpp - r.CP[i]) > std::fabs(f - r.CP[i])) splineFpp = f;
+                if (std::fabs(splineFpp - r.CP[i]) > ONE_CYCLE) {
+                    if (!saturated) r.CP[i] = splineFpp;
+                    status[i] = {cpsPunt, cpsComplete};
+                }
+            }
+        }
+        for (double& c : r.CP)
+            if (!std::isfinite(c)) c = 0;
+        for (std::size_t i = 0; i < S; ++i)
+            if (!Has(status[i], cpsIncomplete) && !Has(status[i], cpsComplete)) r.CP[i] = 0;
+        for (double& c : r.CP) {
+            if (c > static_cast<double>(M)) c = static_cast<double>(M);
+            if (c < 0) c = 0;
+        }
+        CheckAgainstMaximum(cycle, fluor, M, S, r.CP);
+        mclLeaveTryContext(token);
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        r.ErrMsg = std::string("Matlab error in Cp Finder2 ") + mlfLasterr();
+    }
+    return r;
+}
+
+} // namespace ScanCore::Detection

@@ -1,0 +1,249 @@
+// The finder's curve preparation: each sample's offset and fitted background line removed, the curve smoothed
+// and differentiated twice by Savitzky-Golay filters, its background window chosen as the straightest stretch
+// before the rise (early risers and long flat curves treated apart), and the pooled background noise of all
+// samples. Also the path-length ratio that tells a smooth stretch from noise, and the diffusion smoother of the
+// maximum check.
+
+#include "algorithms/scancore1/detection/DetectionRoutines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ScanCore::Detection {
+
+namespace {
+
+constexpr std::size_t MINIMUM_NUM_BACKGROUND_POINTS = 6, NUM_SN_POINTS = 6, NUM_NOISY_SN_POINTS = 8;
+constexpr double EARLY_RISER_SN_RATIO = 1.25;
+constexpr int SmoothDegree = 2, SmoothFrame = 9;
+constexpr double Guard = 1000 * 2.220446049250313e-16;
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+struct TSums {
+    double N = 0, X = 0, Y = 0, XX = 0, YY = 0, XY = 0;
+};
+
+TSums Sums(const double* x, const double* y, std::size_t n) {
+    TSums s;
+    s.N = static_cast<double>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        s.X += x[k];
+        s.Y += y[k];
+        s.XX += x[k] * x[k];
+        s.YY += y[k] * y[k];
+        s.XY += x[k] * y[k];
+    }
+    return s;
+}
+
+// The residual sum of squares of the least-squares line through the points, or Inf when the abscissae do not
+// differ or the values are constant.
+double FitError(const double* x, const double* y, std::size_t n) {
+    const TSums s = Sums(x, y, n);
+    const double d1 = s.N * s.XX - s.X * s.X;
+    if (d1 == 0 || d1 * (s.N * s.YY - s.Y * s.Y) <= 0) return Inf;
+    const double slope = (s.N * s.XY - s.X * s.Y) / d1, intercept = (s.Y - slope * s.X) / s.N;
+    double ssr = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double r = y[k] - (slope * x[k] + intercept);
+        ssr += r * r;
+    }
+    return ssr;
+}
+
+void Line(const double* x, const double* y, std::size_t n, double* p) { mclPolyfit(x, y, n, 1, p, nullptr); }
+
+} // namespace
+
+void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, double* sY, double* sYp,
+                         double* sYpp) {
+    const std::size_t half = static_cast<std::size_t>(frame / 2), f = static_cast<std::size_t>(frame);
+    mclSgolayfilt(y, m, degree, frame, sY);
+    TVec G(f * static_cast<std::size_t>(degree + 1));
+    mclSgolay(degree, frame, nullptr, G.data());
+    if (degree < 2) mlfError("Index exceeds matrix dimensions.");
+    for (std::size_t i = half; i + half < m; ++i) {
+        const double* w = y + (i - half);
+        double d1 = 0, d2 = 0;
+        for (std::size_t k = 0; k < f; ++k) {
+            d1 += G[k + f] * w[k];
+            d2 += G[k + 2 * f] * w[k];
+        }
+        sYp[i] = d1;
+        sYpp[i] = 2 * d2;
+    }
+    for (std::size_t i = 0; i < half; ++i) {
+        sYp[i] = sYp[half];
+        sYpp[i] = sYpp[half];
+        sYp[m - 1 - i] = sYp[m - 1 - half];
+        sYpp[m - 1 - i] = sYpp[m - 1 - half];
+    }
+}
+
+double SampledSNRatio(const double* y, std::size_t n) {
+    if (n == 0) mlfError("Index exceeds matrix dimensions.");
+    const double s = std::max(std::fabs(y[0] - y[n - 1]), Guard);
+    double path = 0;
+    for (std::size_t k = 0; k + 1 < n; ++k) path += std::fabs(y[k + 1] - y[k]);
+    const double r = path / s;
+    return std::isnan(r) ? Inf : r;
+}
+
+TVec DiffusionFilter2(const TVec& data, double iter, double scale) {
+    TVec result = data, temp;
+    const std::size_t m = data.size();
+    for (double pass = 1; pass <= iter; ++pass) {
+        temp = result;
+        for (std::size_t i = 1; i + 1 < m; ++i)
+            result[i] = result[i] + scale * (temp[i - 1] - 2 * temp[i] + temp[i + 1]);
+    }
+    return result;
+}
+
+TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S) {
+    if (M < 9 || cycle.size() != M * S || fluor.size() != M * S) mlfError("Index exceeds matrix dimensions.");
+    TPrepared r;
+    r.M = M;
+    r.S = S;
+    r.Fx = cycle;
+    r.Fraw = fluor;
+    r.Fy.assign(M * S, 0.0);
+    r.F1y.assign(M * S, 0.0);
+    r.F2y.assign(M * S, 0.0);
+    TVec line(2 * S, 0.0), error(S, 0.0), scratch(M);
+    for (std::size_t i = 0; i < S; ++i) {
+        double* raw = &r.Fraw[i * M];
+        double mean = 0;
+        for (std::size_t k = 1; k <= 5; ++k) mean += raw[k];
+        mean /= 5;
+        for (std::size_t k = 0; k < M; ++k) raw[k] -= mean;
+        PseudoSavitzkyGolay(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M], scratch.data(), scratch.data());
+        TVec fy(&r.Fy[i * M], &r.Fy[i * M] + M);
+        PseudoSavitzkyGolay(fy.data(), M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+    }
+    r.BGStart.assign(S, 0.0);
+    r.BGStop.assign(S, 0.0);
+    for (std::size_t i = 0; i < S; ++i) {
+        const double* x = &r.Fx[i * M];
+        const double* y = &r.Fy[i * M];
+        const double* f2 = &r.F2y[i * M];
+        const double* raw = &r.Fraw[i * M];
+        // The second derivative's peak: its first rise is followed, then the largest value after it.
+        std::size_t N = 1;
+        bool initial = true;
+        for (std::size_t j = 2; j <= M; ++j) {
+            if (initial) {
+                if (f2[N - 1] <= f2[j - 1])
+                    N = j;
+                else
+                    initial = false;
+            } else if (f2[N - 1] < f2[j - 1]) {
+                N = j;
+            }
+        }
+        const std::size_t B = std::max<std::size_t>(3, N > 6 ? N - 6 : 0);
+        r.BGStart[i] = 3;
+        std::size_t hi = std::max<std::size_t>(B, 7);
+        r.BGStop[i] = static_cast<double>(hi);
+        std::size_t n = B - 1;
+        const std::size_t lo = 3;
+        auto windowEnd = [&] { return std::min(M, lo + n - 1); };
+        const double eStart = FitError(x + lo - 1, y + lo - 1, windowEnd() - lo + 1) / static_cast<double>(n);
+        std::size_t lohi = hi;
+        double loe = Inf;
+        do {
+            const std::size_t cnt = windowEnd() - lo + 1;
+            const TSums s = Sums(x + lo - 1, y + lo - 1, cnt);
+            const double pearson = (s.N * s.XY - s.X * s.Y) /
+                                   std::sqrt((s.N * s.XX - s.X * s.X) * (s.N * s.YY - s.Y * s.Y) + Guard);
+            const double rr = 1 - std::fabs(pearson);
+            const double e = FitError(x + lo - 1, y + lo - 1, cnt) / static_cast<double>(n);
+            if (rr < loe && e < 10 * eStart) {
+                loe = rr;
+                lohi = hi;
+            }
+            ++hi;
+            ++n;
+        } while (hi <= M);
+        r.BGStop[i] = static_cast<double>(lohi);
+        // An early riser: a short window and a smooth rise from its start.
+        if (lohi - lo + 1 < MINIMUM_NUM_BACKGROUND_POINTS && lo + NUM_SN_POINTS - 1 <= M &&
+            SampledSNRatio(raw + lo - 1, NUM_SN_POINTS) < EARLY_RISER_SN_RATIO) {
+            r.BGStop[i] = static_cast<double>(lo);
+            line[i] = 0;
+            line[i + S] = raw[0];
+            error[i] = 0;
+            continue;
+        }
+        if (lohi - lo + 1 < MINIMUM_NUM_BACKGROUND_POINTS && lo + NUM_SN_POINTS - 1 > M)
+            mlfError("Index exceeds matrix dimensions.");
+        // A noisy end of the window moves its stop on.
+        std::size_t l = lohi, j = std::min(M, l + NUM_NOISY_SN_POINTS);
+        double f = SampledSNRatio(raw + l - 1, j - l + 1);
+        while (f > EARLY_RISER_SN_RATIO && j < M) {
+            ++l;
+            ++j;
+            f = SampledSNRatio(raw + l - 1, j - l + 1);
+        }
+        if (l != lohi) r.BGStop[i] = static_cast<double>(l);
+        const std::size_t a = 3, b = static_cast<std::size_t>(r.BGStop[i]);
+        double p[2];
+        Line(x + a - 1, y + a - 1, b - a + 1, p);
+        line[i] = p[0];
+        line[i + S] = p[1];
+        double ssr = 0;
+        for (std::size_t k = a; k <= b; ++k) {
+            const double res = y[k - 1] - mclPolyval(p, 1, x[k - 1]);
+            ssr += res * res;
+        }
+        error[i] = std::sqrt(ssr / static_cast<double>(b - a + 1));
+    }
+    // Long flat curves: a straight middle takes the background window to its end.
+    double fyMax = -Inf, fyMin = Inf;
+    for (double v : r.Fy) {
+        if (std::isnan(v)) continue;
+        fyMax = std::max(fyMax, v);
+        fyMin = std::min(fyMin, v);
+    }
+    for (std::size_t i = 0; i < S; ++i) {
+        if (!(error[i] > 0)) continue;
+        const std::size_t lo = M / 10 + 1, hi = M - std::max<std::size_t>(lo, 8) + 1;
+        const double* x = &r.Fx[i * M];
+        const double* y = &r.Fy[i * M];
+        const std::size_t cnt = hi - lo + 1;
+        const TSums s = Sums(x + lo - 1, y + lo - 1, cnt);
+        const double num = s.N * s.XY - s.X * s.Y;
+        const double r2 = num * num / ((s.N * s.XX - s.X * s.X) * (s.N * s.YY - s.Y * s.Y));
+        const auto mm = std::minmax_element(y + lo - 1, y + hi);
+        const double g = (*mm.second - *mm.first) / (fyMax - fyMin);
+        if ((r2 > 0.95 && g < 0.1) || r2 > 0.99) {
+            r.BGStop[i] = std::max(r.BGStop[i], static_cast<double>(hi));
+            const std::size_t a = 3, b = static_cast<std::size_t>(r.BGStop[i]);
+            double p[2];
+            Line(x + a - 1, y + a - 1, b - a + 1, p);
+            line[i] = p[0];
+            line[i + S] = p[1];
+        }
+    }
+    for (std::size_t i = 0; i < S; ++i) {
+        for (std::size_t k = 0; k < M; ++k) {
+            const double base = line[i] * r.Fx[i * M + k] + line[i + S];
+            r.Fraw[i * M + k] -= base;
+            r.Fy[i * M + k] -= base;
+        }
+        PseudoSavitzkyGolay(&r.Fy[i * M], M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
+    }
+    // The pooled background noise of all samples around one line.
+    TVec px, py;
+    for (std::size_t i = 0; i < S; ++i)
+        for (std::size_t k = static_cast<std::size_t>(r.BGStart[i]); k <= static_cast<std::size_t>(r.BGStop[i]); ++k) {
+            px.push_back(r.Fx[i * M + k - 1]);
+            py.push_back(r.Fraw[i * M + k - 1]);
+        }
+    const double ssr = FitError(px.data(), py.data(), px.size());
+    r.AllSampleBGSD = std::isinf(ssr) ? Inf : std::sqrt(ssr / static_cast<double>(px.size()));
+    return r;
+}
+
+} // namespace ScanCore::Detection

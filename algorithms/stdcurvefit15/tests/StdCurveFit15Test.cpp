@@ -1,0 +1,447 @@
+// libStdCurveFit15.so loaded by file name, as the quantification analysis loads it: exports, start and stop,
+// argument-count texts; the straight line, the Method 1 window, a single concentration and the in-run shift
+// against GNU Octave's transcription (tests/data/stdcurve_reference.txt); range flags at and beyond the limits;
+// the non-linear path through the real native curve, checked by its properties; NaN crossing points; error
+// 6520, the fit's bare message and the native routine's count text; the debug file.
+
+#include "platform/mx/mx.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace StdCurveFit15Tests {
+
+using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*,
+                            mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TMlx = void (*)(int, mxArray**, int, mxArray**);
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "stdcurve_reference.txt"));
+    return refs;
+}
+
+mxArray* FromRef(const std::string& name) {
+    const auto& r = Ref().at(name);
+    mxArray* a = mxCreateNumericArray(r.Dims.size(), r.Dims.data(), mxDOUBLE_CLASS, mxREAL);
+    if (!r.Values.empty()) std::memcpy(mxGetPr(a), r.Values.data(), r.Values.size() * sizeof(double));
+    return a;
+}
+
+std::vector<double> Values(const mxArray* a) {
+    if (!a || !mxGetPr(a)) return {};
+    return {mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)};
+}
+std::vector<mwSize> Dims(const mxArray* a) {
+    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
+}
+mxArray* Column(const std::vector<double>& v) {
+    mxArray* a = mxCreateDoubleMatrix(v.size(), 1, mxREAL);
+    if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+std::string Text(const mxArray* a) {
+    if (!a || !mxIsChar(a)) return "(not text)";
+    char* t = mxArrayToString(a);
+    std::string s = t ? t : "";
+    mxFree(t);
+    return s;
+}
+
+void ExpectClose(const std::vector<double>& got, const std::vector<double>& want, double rel) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+        else
+            EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
+    }
+}
+
+void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-12) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(got, nullptr);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(Dims(got), r.Dims);
+    ExpectClose(Values(got), r.Values, rel);
+}
+
+struct TResult {
+    mxArray* LogConcOut = nullptr;
+    mxArray* Out[7] = {}; // Efficiency, FitError, SampleFlag, LinkConc, Slope, YIntercept, ErrMsg
+    mxArray* Efficiency() const { return Out[0]; }
+    double FitError() const { return mxGetScalar(Out[1]); }
+    mxArray* SampleFlag() const { return Out[2]; }
+    double LinkConc() const { return mxGetScalar(Out[3]); }
+    double Slope() const { return mxGetScalar(Out[4]); }
+    double YIntercept() const { return mxGetScalar(Out[5]); }
+    std::string ErrMsg() const { return Text(Out[6]); }
+};
+
+std::vector<std::pair<std::string, int>> Reported;
+void CaptureError(const char* text, int isError) {
+    Reported.emplace_back(text, isError);
+}
+
+class StdCurveFit15 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Lib = std::make_unique<TnTest::TAlgorithmLibrary>("StdCurveFit15"); }
+    static void TearDownTestSuite() { Lib.reset(); }
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        OldHandler = mlfGetErrorHandler();
+        Reported.clear();
+        mlfSetErrorHandler(CaptureError);
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        mlfSetErrorHandler(OldHandler);
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    static TResult Run(mxArray* cpStd, mxArray* logStd, mxArray* cpOut, mxArray* cpInRun, mxArray* logInRun,
+                       mxArray* method, mxArray* debug = nullptr) {
+        TResult r;
+        r.LogConcOut = Lib->Get<TEntry>("mlfStdCurve_Interface")(
+            &r.Out[0], &r.Out[1], &r.Out[2], &r.Out[3], &r.Out[4], &r.Out[5], &r.Out[6], cpStd, logStd, cpOut,
+            cpInRun, logInRun, method, debug ? debug : mxCreateString(""));
+        return r;
+    }
+    static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
+    long Live = 0;
+    mlfErrorHandlerFcn OldHandler = nullptr;
+};
+
+// Curved standards: six concentrations in triplicate whose crossing points bend away from a line at the low
+// end, so that the line misses them by more than their spread.
+struct TCurved {
+    std::vector<double> Cp, Log;
+    TCurved() {
+        const double noise[3] = {0.04, -0.03, 0.0};
+        for (int c = 1; c <= 6; ++c)
+            for (int r = 0; r < 3; ++r) {
+                const double x = c;
+                Log.push_back(x);
+                Cp.push_back(38 - 3.3 * x + (x < 3 ? 0.8 * (3 - x) * (3 - x) : 0.0) + noise[r]);
+            }
+    }
+};
+
+TEST(StdCurveFit15Library, StartsStopsAndExportsItsEntries) {
+    TnTest::TAlgorithmLibrary lib("StdCurveFit15", false);
+    for (const char* name : {"StdCurveFit15Initialize", "StdCurveFit15Terminate", "TnFileVersion",
+                             "mlfStdCurve_Interface", "mlxStdCurve_Interface", "mlfStdCurve", "mlxStdCurve",
+                             "mlfNVeltraStdCrv", "mlfVeltraStdCrv", "mlfVVeltraStdCrv", "mlxVeltraStdCrv"})
+        EXPECT_TRUE(lib.Has(name)) << name;
+    const int mmfile = libmmfileStartCount();
+    mxArray* one = mlfScalar(1);
+    EXPECT_THROW(lib.Get<TEntry>("mlfStdCurve_Interface")(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                          nullptr, one, one, one, one, one, one, one),
+                 Mx::ERunTime);
+    lib.Start();
+    EXPECT_EQ(libmmfileStartCount(), mmfile + 1);
+    EXPECT_NE(mclFindRoutine("StdCurve"), nullptr);
+    EXPECT_NE(mclFindRoutine("VeltraStdCrv"), nullptr);
+    lib.Stop();
+    EXPECT_EQ(libmmfileStartCount(), mmfile);
+    EXPECT_EQ(mclFindRoutine("StdCurve_Interface"), nullptr);
+    // Started again, the constants are rebuilt: a failed call gives the entry's own texts.
+    lib.Start();
+    mxArray* err = nullptr;
+    mxArray* r = lib.Get<TEntry>("mlfStdCurve_Interface")(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &err,
+                                                          one, one, one, one, one, one, one);
+    char* text = mxArrayToString(err);
+    EXPECT_EQ(std::string(text).rfind("Error 6520: Matlab Error occured in Standard Curve\r\n", 0), 0u);
+    mxFree(text);
+    lib.Stop();
+    for (mxArray* a : {one, err, r})
+        mxDestroyArray(a);
+}
+
+TEST_F(StdCurveFit15, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
+    struct TCase {
+        const char* Entry;
+        int Nlhs, Nrhs;
+        const char* Text;
+    } cases[] = {
+        {"mlxStdCurve_Interface", 9, 7,
+         "Run-time Error: File: StdCurve_Interface Line: 1 Column: 1 The function \"StdCurve_Interface\" was called "
+         "with more than the declared number of outputs (8)."},
+        {"mlxStdCurve_Interface", 1, 8,
+         "Run-time Error: File: StdCurve_Interface Line: 1 Column: 1 The function \"StdCurve_Interface\" was called "
+         "with more than the declared number of inputs (7)."},
+        {"mlxStdCurve", 8, 6,
+         "Run-time Error: File: StdCurve Line: 1 Column: 1 The function \"StdCurve\" was called with more than the "
+         "declared number of outputs (7)."},
+        {"mlxStdCurve", 1, 7,
+         "Run-time Error: File: StdCurve Line: 1 Column: 1 The function \"StdCurve\" was called with more than the "
+         "declared number of inputs (6)."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        std::vector<mxArray*> in(static_cast<std::size_t>(c.Nrhs), mlfScalar(1));
+        std::vector<mxArray*> out(static_cast<std::size_t>(c.Nlhs), nullptr);
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                      [&] { Lib->Get<TMlx>(c.Entry)(c.Nlhs, out.data(), c.Nrhs, in.data()); }),
+                  c.Text);
+    }
+}
+
+TEST_F(StdCurveFit15, StraightLineWindowSingleConcentrationAndShiftAgreeWithOctave) {
+    for (const std::string n : {"line", "window", "single", "shift"}) {
+        SCOPED_TRACE(n);
+        mxArray* cpStd = FromRef(n + "_CpStdIn");
+        mxArray* cpOut = FromRef(n + "_CpOut");
+        const std::vector<double> before = Values(cpStd);
+        const TResult r = Run(cpStd, FromRef(n + "_LogConcStdIn"), cpOut, FromRef(n + "_CpInRun"),
+                              FromRef(n + "_LogConcInRun"), FromRef(n + "_Method"));
+        EXPECT_EQ(r.ErrMsg(), "");
+        ExpectRef(r.LogConcOut, n + "_LogConcOut");
+        ExpectRef(r.Efficiency(), n + "_Efficiency");
+        ExpectRef(r.Out[1], n + "_FitError");
+        ExpectRef(r.SampleFlag(), n + "_SampleFlag");
+        ExpectRef(r.Out[3], n + "_LinkConc");
+        ExpectRef(r.Out[4], n + "_Slope");
+        ExpectRef(r.Out[5], n + "_YIntercept");
+        EXPECT_EQ(Values(cpStd), before); // borrowed inputs stay as they were
+    }
+}
+
+TEST_F(StdCurveFit15, RangeFlagsAtAndBeyondTheLimitsAndNaNCrossingPoints) {
+    // Cp = 40 - 4 log c through 1..4: the fit and its inversion are exact in binary, so 36 and 24 land on the
+    // limits themselves.
+    std::vector<double> cp, lc;
+    for (int c = 1; c <= 4; ++c)
+        for (int r = 0; r < 2; ++r) {
+            lc.push_back(c);
+            cp.push_back(40 - 4.0 * c);
+        }
+    const TResult r = Run(Column(cp), Column(lc), Column({36, 36.001, 24, 23.999, std::nan(""), 30}),
+                          mclCreateEmptyArray(), mclCreateEmptyArray(), mlfScalar(2));
+    EXPECT_EQ(r.ErrMsg(), "");
+    const std::vector<double> l = Values(r.LogConcOut);
+    EXPECT_EQ(l[0], 1.0);
+    EXPECT_LT(l[1], 1.0);
+    EXPECT_EQ(l[2], 4.0);
+    EXPECT_GT(l[3], 4.0);
+    EXPECT_TRUE(std::isnan(l[4]));
+    EXPECT_EQ(Values(r.SampleFlag()), (std::vector<double>{0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(Dims(r.SampleFlag()), (std::vector<mwSize>{1, 6}));
+    EXPECT_EQ(r.Slope(), -4.0);
+    EXPECT_EQ(r.YIntercept(), 40.0);
+    EXPECT_NEAR(Values(r.Efficiency())[0], std::pow(10.0, 0.25), 1e-15);
+}
+
+TEST_F(StdCurveFit15, NonLinearPathFollowsTheNativeCurve) {
+    const TCurved s;
+    std::vector<double> cpOut;
+    for (double c = 16.0; c <= 37.0; c += 0.75)
+        cpOut.push_back(c);
+    cpOut.push_back(std::nan(""));
+    mxArray* cpOutA = Column(cpOut);
+    const TResult r = Run(Column(s.Cp), Column(s.Log), cpOutA, mclCreateEmptyArray(), mclCreateEmptyArray(),
+                          mlfScalar(0));
+    ASSERT_EQ(r.ErrMsg(), "");
+    const std::vector<double> L = Values(r.LogConcOut);
+    ASSERT_EQ(L.size(), cpOut.size());
+    // A NaN crossing point: NaN, not flagged.
+    EXPECT_TRUE(std::isnan(L.back()));
+    EXPECT_EQ(Values(r.SampleFlag()).back(), 0.0);
+    // Monotone: a later crossing point never gives a higher concentration.
+    for (std::size_t k = 1; k + 1 < L.size(); ++k)
+        EXPECT_LE(L[k], L[k - 1]) << k;
+    EXPECT_EQ(mxGetNumberOfElements(r.Efficiency()), 1u);
+
+    // The fitted log concentration of every standard from the native curve itself.
+    std::vector<double> conc = {1, 2, 3, 4, 5, 6}, med(6), dev(6);
+    for (int c = 0; c < 6; ++c) {
+        std::vector<double> rep(s.Cp.begin() + 3 * c, s.Cp.begin() + 3 * c + 3);
+        std::sort(rep.begin(), rep.end());
+        med[static_cast<std::size_t>(c)] = rep[1];
+        const double m = (rep[0] + rep[1] + rep[2]) / 3;
+        dev[static_cast<std::size_t>(c)] =
+            std::sqrt(((rep[0] - m) * (rep[0] - m) + (rep[1] - m) * (rep[1] - m) + (rep[2] - m) * (rep[2] - m)) / 2);
+    }
+    mxArray* concA = Column(conc);
+    mxArray* medA = Column(med);
+    mxArray* eff = Column(std::vector<double>(6, 0.0));
+    mxArray* args[8] = {concA, medA, Column(dev), mlfScalar(6), mlfScalar(1), medA, eff, mlfScalar(6)};
+    mclCallNative("VeltraStdCrv", 0, nullptr, 8, args);
+    const std::vector<double> E = Values(eff), U = Values(concA), Mc = Values(medA);
+    double squares = 0;
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_NEAR(E[k], U[k], 0.1) << "standard " << U[k];
+        squares += (E[k] - U[k]) * (E[k] - U[k]);
+    }
+    EXPECT_NEAR(r.FitError(), std::sqrt(squares) / 6, 1e-12);
+    // The secant between the two standards of the highest fitted concentrations.
+    std::vector<std::size_t> i(6);
+    std::iota(i.begin(), i.end(), std::size_t{0});
+    std::stable_sort(i.begin(), i.end(), [&](std::size_t a, std::size_t b) { return E[a] < E[b]; });
+    const double slope = (Mc[i[4]] - Mc[i[5]]) / (E[i[4]] - E[i[5]]);
+    EXPECT_NEAR(r.Slope(), slope, 1e-12 * std::fabs(slope));
+    EXPECT_NEAR(mxGetScalar(r.Efficiency()), std::pow(10.0, -1 / slope), 1e-12);
+    // The link concentration: where the last marked drop of the two-step slope begins.
+    std::vector<std::size_t> order(cpOut.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::isnan(L[b]) ? !std::isnan(L[a]) : L[a] < L[b];
+    });
+    std::vector<double> C, Ls, M, dM;
+    for (std::size_t k : order) {
+        C.push_back(cpOut[k]);
+        Ls.push_back(L[k]);
+    }
+    for (std::size_t k = 0; k + 2 < C.size(); ++k)
+        M.push_back((C[k + 2] - C[k]) / (Ls[k + 2] - Ls[k]));
+    std::vector<std::size_t> valid;
+    for (std::size_t k = 0; k < M.size(); ++k)
+        if (!std::isnan(M[k])) valid.push_back(k);
+    for (std::size_t k = 0; k + 1 < valid.size(); ++k)
+        dM.push_back(M[valid[k + 1]] - M[valid[k]]);
+    const double bound = std::accumulate(dM.begin(), dM.end(), 0.0) / static_cast<double>(dM.size()) /
+                         static_cast<double>(valid.size());
+    double link = 0;
+    for (std::size_t k = 0; k < dM.size(); ++k)
+        if (dM[k] < bound && std::fabs(dM[k]) > 1e-5) link = std::pow(10.0, Ls[valid[k]]);
+    EXPECT_GT(link, 0.0);
+    EXPECT_NEAR(r.LinkConc(), link, 1e-12 * link);
+    // The straight-line intercept stays.
+    EXPECT_NE(r.YIntercept(), 0.0);
+}
+
+TEST_F(StdCurveFit15, InRunShiftOnTheNonLinearPathMovesOnlyTheConcentrations) {
+    const TCurved s;
+    mxArray* cpOut = Column({18, 22.5, 27, 31.5});
+    const TResult plain = Run(Column(s.Cp), Column(s.Log), cpOut, mclCreateEmptyArray(), mclCreateEmptyArray(),
+                              mlfScalar(0));
+    const TResult shifted = Run(Column(s.Cp), Column(s.Log), cpOut, Column({25.9, 26.3, 26.0}), mlfScalar(3.5),
+                                mlfScalar(0));
+    ASSERT_EQ(shifted.ErrMsg(), "");
+    EXPECT_EQ(mxGetNumberOfElements(shifted.Efficiency()), 1u); // the non-linear path
+    // The calibrator's median crossing point through the native curve of the same standards.
+    const TResult calibrator = Run(Column(s.Cp), Column(s.Log), Column({26.0}), mclCreateEmptyArray(),
+                                   mclCreateEmptyArray(), mlfScalar(0));
+    const double delta = 3.5 - mxGetScalar(calibrator.LogConcOut);
+    const std::vector<double> p = Values(plain.LogConcOut), q = Values(shifted.LogConcOut);
+    ASSERT_EQ(p.size(), q.size());
+    for (std::size_t k = 0; k < p.size(); ++k)
+        EXPECT_NEAR(q[k], p[k] + delta, 1e-12) << k;
+    EXPECT_EQ(shifted.Slope(), plain.Slope());
+    EXPECT_EQ(shifted.FitError(), plain.FitError());
+    EXPECT_EQ(shifted.LinkConc(), plain.LinkConc());
+    EXPECT_EQ(mxGetScalar(shifted.Efficiency()), mxGetScalar(plain.Efficiency()));
+}
+
+TEST_F(StdCurveFit15, ThreeConcentrationsAndMethodTwoStayOnTheLine) {
+    const TCurved s;
+    const TResult line = Run(Column(s.Cp), Column(s.Log), Column({20, 30}), mclCreateEmptyArray(),
+                             mclCreateEmptyArray(), mlfScalar(2));
+    EXPECT_EQ(line.LinkConc(), 0.0);
+    EXPECT_EQ(mxGetNumberOfElements(line.Efficiency()), 2u); // the line's efficiency, one per sample
+    const std::vector<double> cp3(s.Cp.begin(), s.Cp.begin() + 9), lc3(s.Log.begin(), s.Log.begin() + 9);
+    const TResult three = Run(Column(cp3), Column(lc3), Column({20, 30}), mclCreateEmptyArray(),
+                              mclCreateEmptyArray(), mlfScalar(0));
+    EXPECT_EQ(mxGetNumberOfElements(three.Efficiency()), 2u);
+    EXPECT_EQ(three.ErrMsg(), "");
+}
+
+TEST_F(StdCurveFit15, FailuresComeBackAsTexts) {
+    // A failure of the fit: its own catch, the run time's message alone; the outputs are the failure values.
+    const TResult unequal = Run(Column({30, 27, 24}), Column({1, 2, 3, 4, 5}), Column({25, 26}),
+                                mclCreateEmptyArray(), mclCreateEmptyArray(), mlfScalar(2));
+    EXPECT_EQ(unequal.ErrMsg(), "Index exceeds matrix dimensions.");
+    EXPECT_EQ(Values(unequal.LogConcOut), (std::vector<double>{0, 0}));
+    EXPECT_EQ(unequal.FitError(), 0.0);
+    // The flags still follow, from the zero log concentrations: below the lowest standard.
+    EXPECT_EQ(Values(unequal.SampleFlag()), (std::vector<double>{1, 1}));
+    // No standard within 2 cycles of the samples with Method 1.
+    const TResult none = Run(Column({30, 27, 24}), Column({1, 2, 3}), Column({10, 11}), mclCreateEmptyArray(),
+                             mclCreateEmptyArray(), mlfScalar(1));
+    EXPECT_NE(none.ErrMsg(), "");
+    EXPECT_EQ(none.ErrMsg().find("Error 6520"), std::string::npos);
+    // The native curve refusing its queries (it takes doubles only): its run-time message reaches the fit's catch.
+    const TCurved s;
+    const mwSize two[2] = {2, 1};
+    mxArray* logical = mxCreateLogicalArray(2, two);
+    mxGetLogicals(logical)[0] = 1;
+    const TResult refused = Run(Column(s.Cp), Column(s.Log), logical, mclCreateEmptyArray(), mclCreateEmptyArray(),
+                                mlfScalar(0));
+    EXPECT_EQ(refused.ErrMsg(), "VeltraStdCrv: the standards and queries must be double arrays.");
+    EXPECT_EQ(refused.FitError(), 0.0);
+    EXPECT_NE(refused.Slope(), 0.0); // the straight-line values stay
+    EXPECT_NE(refused.YIntercept(), 0.0);
+    EXPECT_EQ(Values(refused.LogConcOut), (std::vector<double>{0, 0}));
+    TnTest::TempFolder empty;
+    // A debug file that cannot be written: error 6520 with the entry's text and the run time's message.
+    const TResult failed = Run(Column(s.Cp), Column(s.Log), Column({20, 30}), mclCreateEmptyArray(),
+                               mclCreateEmptyArray(), mlfScalar(2),
+                               mxCreateString((empty.Path() / "no" / "such" / "folder.mat").c_str()));
+    const std::string head = "Error 6520: Matlab Error occured in Standard Curve\r\n";
+    EXPECT_EQ(failed.ErrMsg().substr(0, head.size()), head);
+    EXPECT_GT(failed.ErrMsg().size(), head.size());
+    EXPECT_EQ(Values(failed.LogConcOut), (std::vector<double>{0, 0}));
+    EXPECT_EQ(Values(failed.Efficiency()), (std::vector<double>{0, 0}));
+    EXPECT_EQ(failed.FitError(), 0.0);
+    // The same failure reports the same fit error on every run.
+    const TResult again = Run(Column(s.Cp), Column(s.Log), Column({20, 30}), mclCreateEmptyArray(),
+                              mclCreateEmptyArray(), mlfScalar(2),
+                              mxCreateString((empty.Path() / "no" / "such" / "folder.mat").c_str()));
+    EXPECT_EQ(again.FitError(), failed.FitError());
+    EXPECT_TRUE(Reported.empty() || Reported.front().second == 0); // nothing raised to the caller
+}
+
+TEST_F(StdCurveFit15, NativeRoutineRunsByNameAndChecksItsCount) {
+    std::vector<mxArray*> seven;
+    for (int k = 0; k < 7; ++k)
+        seven.push_back(mlfScalar(1));
+    const auto v = Lib->Get<void (*)(mxArray*, ...)>("mlfVVeltraStdCrv");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  v(seven[0], seven[1], seven[2], seven[3], seven[4], seven[5], seven[6], static_cast<mxArray*>(nullptr));
+              }),
+              "Eight inputs required.");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval("VeltraStdCrv", 0, nullptr, 7, seven.data()); }),
+              "Eight inputs required.");
+    // Eight inputs through the stub: the results land in input 7.
+    mxArray* result = Column({0, 0});
+    mxArray* n = nullptr;
+    const auto withCount = Lib->Get<void (*)(int, mlfVarargoutList*, mxArray*, ...)>("mlfNVeltraStdCrv");
+    withCount(0, mlfVarargout(&n, nullptr), Column({1, 2, 3}), Column({30, 27, 24}), Column({0.1, 0.1, 0.1}),
+              mlfScalar(3), mlfScalar(1), Column({28.5, 25.5}), result, mlfScalar(2), static_cast<mxArray*>(nullptr));
+    ExpectClose(Values(result), {1.5, 2.5}, 1e-12);
+    ASSERT_NE(n, nullptr);
+    mxDestroyArray(n);
+}
+
+TEST_F(StdCurveFit15, DebugFileHoldsTheInputsAndOnlyFirstOutputWhenNoOthersAreWanted) {
+    TnTest::TempFolder folder;
+    const std::string file = (folder.Path() / "std.mat").string();
+    mxArray* cpOut = Column({25, 26});
+    TResult r = Run(FromRef("line_CpStdIn"), FromRef("line_LogConcStdIn"), cpOut, mclCreateEmptyArray(),
+                    mclCreateEmptyArray(), mlfScalar(2), mxCreateString(file.c_str()));
+    EXPECT_EQ(r.ErrMsg(), "");
+    mxArray* saved = mlfLoadVariable(file.c_str(), "CpOut");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Values(saved), Values(cpOut));
+    mxArray* name = mlfLoadVariable(file.c_str(), "DebugFileName");
+    EXPECT_EQ(Text(name), file);
+    mxDestroyArray(saved);
+    mxDestroyArray(name);
+    mxArray* only = Lib->Get<TEntry>("mlfStdCurve_Interface")(
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FromRef("line_CpStdIn"),
+        FromRef("line_LogConcStdIn"), cpOut, mclCreateEmptyArray(), mclCreateEmptyArray(), mlfScalar(2),
+        mxCreateString(""));
+    EXPECT_EQ(Values(only), Values(r.LogConcOut));
+}
+
+} // namespace StdCurveFit15Tests
