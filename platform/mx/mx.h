@@ -414,6 +414,8 @@ mxArray* mlfStd(mxArray* a);
 // ---- local routines: a routine's table of local routines ends with an entry without a name
 const mlfFunctionTableEntry* mclFindLocalRoutine(const char* routine, const char* local);
 
+} // extern "C"
+
 // ==== Elementary functions, left division, sets and pages: what the Tm-calling routines call
 // (mxBuiltinsElementary.cpp, mxBuiltinsLinalg.cpp, mxBuiltinsSets.cpp, mxBuiltinsPages.cpp).
 extern "C" {
