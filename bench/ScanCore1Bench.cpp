@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -335,5 +338,58 @@ void BM_FitThisNumberOnly(benchmark::State& state) {
     for (mxArray* v : {data, tau, x, trange, zero, sybr}) mxDestroyArray(v);
 }
 BENCHMARK(BM_FitThisNumberOnly)->Unit(benchmark::kMicrosecond);
+
+// The same on a public plate (C316, melting curves of 96 replicate wells at 0.2-degree steps) tiled four times to
+// 384 wells, "SYBR" as the instrument ran it; skipped when ../shared/data/public-curves is absent.
+void BM_TmCallingPublicPlate(benchmark::State& state) {
+    const char* env = std::getenv("TN_SHARED_DATA");
+    const std::filesystem::path file = std::filesystem::path(env ? env : TN_SOURCE_DIR "/../shared/data") / "public-curves" /
+                                       "C316.melt.hr.tsv";
+    std::ifstream in(file);
+    if (!in) {
+        state.SkipWithError("no public melting curves under ../shared/data/public-curves");
+        return;
+    }
+    std::vector<double> temps;
+    std::vector<std::vector<double>> wells;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string cell;
+        std::vector<double> row;
+        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        if (row.size() < 2) continue;
+        if (wells.empty()) wells.resize(row.size() - 1);
+        temps.push_back(row[0]);
+        for (std::size_t w = 1; w < row.size() && w - 1 < wells.size(); ++w) wells[w - 1].push_back(row[w]);
+    }
+    const mwSize m = temps.size();
+    mxArray* T = mxCreateDoubleMatrix(m, 1, mxREAL);
+    std::copy(temps.begin(), temps.end(), mxGetPr(T));
+    mxArray* F = mxCreateDoubleMatrix(m, Wells, mxREAL);
+    for (mwSize k = 0; k < Wells; ++k) std::copy(wells[k % wells.size()].begin(), wells[k % wells.size()].end(), mxGetPr(F) + m * k);
+    const auto smoother = Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)>("mlfMeltSmoother");
+    const auto entry = Entry<TTmEntry>("mlfTmCalling_Interface");
+    const auto fits = Entry<long (*)()>("TnNativeFitCount");
+    mxArray* calls = mxCreateDoubleMatrix(1, Wells, mxREAL);
+    mxArray* chemistry = mxCreateString("SYBR");
+    mxArray* maxPeaks = mxCreateDoubleScalar(2);
+    mxArray* noName = mxCreateString("");
+    const long before = fits();
+    long plates = 0;
+    for (auto _ : state) {
+        mxArray *f = nullptr, *d = nullptr, *n = nullptr;
+        mxArray* grid = smoother(&f, &d, &n, T, F);
+        mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+        mxArray* res = entry(&num, &callOut, &err, grid, f, d, mlfTranspose(n), calls, maxPeaks, chemistry, maxPeaks, noName);
+        if (!mxIsEmpty(err)) state.SkipWithError("the entry failed");
+        for (mxArray* a : {grid, f, d, n, num, callOut, err, res}) mxDestroyArray(a);
+        ++plates;
+    }
+    if (plates) state.counters["native_fits_per_plate"] = static_cast<double>(fits() - before) / static_cast<double>(plates);
+    for (mxArray* a : {T, F, calls, chemistry, maxPeaks, noName}) mxDestroyArray(a);
+}
+BENCHMARK(BM_TmCallingPublicPlate)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -821,4 +821,40 @@ TEST_F(PeakAnalysis, ExportsAndFevalCounts) {
     EXPECT_NE(text.find("MeltCurveJiggle"), std::string::npos) << text;
 }
 
+
+// The minimiser is loaded once per process: a fresh process, whose search folder lacks it, shows the 6156 text.
+TEST_F(PeakAnalysis, AFolderWithoutTheMinimiserGivesTheAccessText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto fit = Entry<TFit>("mlfFitThisNumberOnly");
+    const auto analysis = Entry<TAnalysis>("mlfMeltCurveAnalysis");
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    const auto child = [&] {
+            TnTest::TempFolder empty;
+            mclSetNativeFolder(empty.Path().string().c_str());
+            TVec tau(128), data(128);
+            for (std::size_t j = 0; j < 128; ++j) {
+                tau[j] = static_cast<double>(j) / 127;
+                data[j] = 1 - (1 + std::tanh(10 * (tau[j] - 0.5))) / 2;
+            }
+            mxArray *w = nullptr, *a = nullptr, *fb = nullptr, *fk = nullptr, *e = nullptr;
+            mxArray* tm = fit(&w, &a, &fb, &fk, &e, Column(data), Row({0.45, 0.4}), Column(tau), mlfScalar(35), mlfScalar(0),
+                              mlfScalar(0), Row({10, 1}));
+            const std::string text = Text(e);
+            const bool fitOk = text.rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0) == 0 &&
+                               std::count(text.begin(), text.end(), '\n') == 1 && mxIsEmpty(tm) && mxIsEmpty(fb);
+            // The analysis hands the fit's text on unchanged.
+            const TVec T = Grid();
+            const TVec f = Curve({{78, 1.0, 1.0}}, T, 1, 0.0005);
+            mxArray* D = Column(Derivative(f, T));
+            mxArray* err = nullptr;
+            analysis(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &err, Column(T), Column(f), D, mlfScalar(0.0005),
+                     Column(TVec(128, 1.0)), mxCreateString("Normal"),
+                     params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0)), mlfScalar(0), D);
+            const bool analysisOk = Text(err).rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0) == 0;
+            // Straight out: the child leaves its open call context and loaded libraries to the system.
+            std::_Exit(fitOk && analysisOk ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace PeakAnalysisTests
