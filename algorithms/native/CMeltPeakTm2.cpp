@@ -327,7 +327,7 @@ public:
                 return;
             }
             for (;;) {
-                p = SolveB(g);
+                SolveB(g, p);
                 normP = Norm(p);
                 if (normP == 0) {
                     Finish(0, k);
@@ -403,8 +403,8 @@ private:
     }
 
     // B z = b with B = R'R (R upper, row-major R[i][j] at i * n + j).
-    TVec SolveB(const TVec& b) const {
-        TVec z(b);
+    void SolveB(const TVec& b, TVec& z) const {
+        z = b;
         for (int i = 0; i < n; ++i) {
             double v = z[static_cast<std::size_t>(i)];
             for (int k = 0; k < i; ++k) v -= R[static_cast<std::size_t>(k * n + i)] * z[static_cast<std::size_t>(k)];
@@ -415,7 +415,6 @@ private:
             for (int k = i + 1; k < n; ++k) v -= R[static_cast<std::size_t>(i * n + k)] * z[static_cast<std::size_t>(k)];
             z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
         }
-        return z;
     }
 
     bool LineSearch() {
@@ -431,7 +430,8 @@ private:
         }
         const double cosine = std::fabs(Dot(p, pPrev)) / (normPPrev * normP);
         double a = 6, bestA = 0, bestF = 0;
-        TVec xt(static_cast<std::size_t>(n));
+        TVec& xt = trialX; // kept between steps: no allocation per line search
+        xt.resize(static_cast<std::size_t>(n));
         auto trial = [&](double alpha) {
             for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - alpha * p[static_cast<std::size_t>(i)];
             return F.Evaluate(xt, nullptr);
@@ -501,11 +501,13 @@ private:
     }
 
     bool Update() {
-        TVec y(static_cast<std::size_t>(n));
+        TVec& y = work[0];
+        y.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - gPrev[static_cast<std::size_t>(i)];
         const double gamma = Dot(p, gPrev) / c;
         if (!(gamma > 0)) return false;
-        TVec u(gPrev);
+        TVec& u = work[1];
+        u = gPrev;
         for (double& v : u) v /= std::sqrt(gamma);
         double ys = Dot(y, s);
         const double yy = Dot(y, y);
@@ -522,10 +524,15 @@ private:
             }
         }
         if (!(ys > 0) || !std::isfinite(ys)) return false;
-        TVec v(y);
+        TVec& v = work[2];
+        v = y;
         for (double& e : v) e /= std::sqrt(ys);
-        const TVec w = SolveB(v);
-        TVec newB(Bm), newR(R);
+        TVec& w = work[3];
+        SolveB(v, w);
+        TVec& newB = work[4];
+        TVec& newR = work[5];
+        newB = Bm;
+        newR = R;
         if (n > 10) {
             // The factor is updated for the new matrix; D holds the factor's diagonal from before.
             for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = R[static_cast<std::size_t>(i * n + i)];
@@ -540,8 +547,8 @@ private:
             for (int j = 0; j < n; ++j)
                 newB[static_cast<std::size_t>(i * n + j)] += -u[static_cast<std::size_t>(i)] * u[static_cast<std::size_t>(j)] + v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)];
         if (!Cholesky(newB, newR)) return false;
-        Bm = newB;
-        R = newR;
+        Bm.swap(newB);
+        R.swap(newR);
         if (n <= 10)
             for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = Bm[static_cast<std::size_t>(i * n + i)];
         if (trB > 0) trB = trB - Dot(u, u) + Dot(v, v);
@@ -556,6 +563,7 @@ private:
     int n;
     TVec Bm, R, D, g, gPrev, p, pPrev, s;
     std::vector<TRecord> records;
+    TVec trialX, work[6];
     double tolg = 0, minStep = 0, normX = 0, normP = 0, normPPrev = 1, gp = 0, c = 1;
     double fPrev = 0, alphaPrev = 0, lastAlpha = 0, trB = 0, trBinv = 0;
 };
