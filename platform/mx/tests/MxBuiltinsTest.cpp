@@ -429,6 +429,90 @@ TEST_F(MxBuiltins, DataBuiltinsAndTheSmoothingSplineAgreeWithOctave) {
     EXPECT_EQ(mxGetScalar(mxGetField(pp, 0, "order")), 4);
 }
 
+TEST_F(MxBuiltins, ElementaryLinearAlgebraSetsPagesAndFitsAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_tmcalling_builtins.txt"));
+    const double nan = std::nan("");
+    mxArray* x = Matrix(1, 7, {-3, -0.5, 0, 1e-8, 0.7, 2, 25});
+    mxArray* A = Matrix(3, 3, {4, -2, 1, 3, 6, -4, 2, 1, 8});
+    mxArray* b = Matrix(3, 1, {12, -25, 32});
+    mxArray* xs = Matrix(1, 6, {1, 2, 3, 4, 5, 6});
+    mxArray* ys = Matrix(1, 6, {1.1, 1.9, 3.2, 3.9, 5.3, 5.8});
+    auto s = [](double d) { return mlfScalar(d); };
+    mxArray *loc = nullptr, *locM = nullptr, *S1 = nullptr, *S2 = nullptr, *S3 = nullptr, *pages = nullptr;
+    const auto field = [](mxArray* st, const char* name) { return mlfGetField(st, name); };
+    const std::vector<std::pair<std::string, std::function<mxArray*()>>> cases = {
+        {"tanh", [&] { return mlfTanh(x); }},
+        {"exp", [&] { return mlfExp(x); }},
+        {"log", [&] { return mlfLog(Matrix(1, 6, {0, 1e-300, 0.5, 1, 2.5, 1e10})); }},
+        {"mldivide", [&] { return mlfMldivide(A, b); }},
+        {"mldivide_2", [&] { return mlfMldivide(A, mlfHorzcat(b, mlfPlus(mlfTimes(s(2), b), s(1)))); }},
+        {"mldivide_ls", [&] { return mlfMldivide(Matrix(4, 2, {1, 1, 1, 2, 1, 3, 1, 4}), Matrix(4, 1, {6, 5, 7, 10})); }},
+        {"mldivide_scalar", [&] { return mlfMldivide(s(4), Matrix(1, 2, {2, 6})); }},
+        {"rcond", [&] { return mlfRcond(A); }},
+        {"rcond_hilbert", [&] {
+             std::vector<double> h;
+             for (int i = 1; i <= 6; ++i)
+                 for (int j = 1; j <= 6; ++j) h.push_back(1.0 / (i + j - 1));
+             return mlfRcond(Matrix(6, 6, h));
+         }},
+        {"rcond_singular", [&] { return mlfRcond(Matrix(2, 2, {1, 2, 2, 4})); }},
+        {"rcond_empty", [&] { return mlfRcond(mxCreateDoubleMatrix(0, 0, mxREAL)); }},
+        {"union_rows", [&] { return mlfUnion(Matrix(1, 4, {3, 1, 2, nan}), Matrix(1, 3, {2, 5, nan})); }},
+        {"union_mixed", [&] { return mlfUnion(Matrix(2, 1, {3, 1}), Matrix(1, 2, {2, 5})); }},
+        {"union_scalar", [&] { return mlfUnion(s(5), Matrix(1, 2, {2, 5})); }},
+        {"setdiff_row", [&] { return mlfSetdiff(Matrix(1, 5, {3, 1, 2, 2, 7}), Matrix(1, 2, {2, 5})); }},
+        {"setdiff_col", [&] { return mlfSetdiff(Matrix(3, 1, {3, 1, 2}), Matrix(1, 4, {1, 2, 3, 4})); }},
+        {"setdiff_nan", [&] { return mlfSetdiff(Matrix(1, 3, {1, nan, 3}), s(3)); }},
+        {"ismember_tf", [&] { return mlfIsmember(&loc, Matrix(1, 5, {1, 2, 3, 2, nan}), Matrix(1, 3, {2, 2, 1})); }},
+        {"ismember_loc", [&] { return loc; }},
+        {"ismember_M_tf", [&] { return mlfIsmember(&locM, Matrix(2, 2, {4, 1, 2, 9}), Matrix(1, 3, {9, 4, 4})); }},
+        {"ismember_M_loc", [&] { return locM; }},
+        {"pages", [&] {
+             const mwSize d[3] = {2, 3, 3};
+             pages = mxCreateNumericArray(3, d, mxDOUBLE_CLASS, mxREAL);
+             mlfSetPage(&pages, 2, Matrix(2, 3, {1, 2, 3, 4, 5, 6}));
+             mlfSetPage(&pages, 4, Matrix(2, 3, {7, 8, 9, 1, 2, 3}));
+             return pages;
+         }},
+        {"page2", [&] { return mlfPage(pages, 2); }},
+        // The residual norm of polyfit's structure, as the validation's line-fit rule reads it.
+        {"polyfit1_p", [&] { return mlfPolyfit(&S1, xs, ys, s(1)); }},
+        {"polyfit1_normr", [&] { return field(S1, "normr"); }},
+        {"polyfit1_df", [&] { return field(S1, "df"); }},
+        {"polyfit2_p", [&] { return mlfPolyfit(&S2, mlfTranspose(xs), mlfTranspose(ys), s(2)); }},
+        {"polyfit2_normr", [&] { return field(S2, "normr"); }},
+        {"polyfit_exact_p", [&] { return mlfPolyfit(&S3, Matrix(1, 2, {1, 2}), Matrix(1, 2, {3, 5}), s(1)); }},
+        {"polyfit_exact_normr", [&] { return field(S3, "normr"); }},
+    };
+    for (const auto& [name, fn] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(refs.count(name), 1u);
+        const auto& ref = refs.at(name);
+        mxArray* got = fn();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(DimsOf(got), ref.Dims);
+        const std::vector<double> values = ValuesOf(got);
+        ASSERT_EQ(values.size(), ref.Values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (std::isnan(ref.Values[i])) EXPECT_TRUE(std::isnan(values[i])) << i;
+            else if (std::isinf(ref.Values[i])) EXPECT_EQ(values[i], ref.Values[i]) << i;
+            else EXPECT_NEAR(values[i], ref.Values[i], 1e-10 * std::max(1.0, std::fabs(ref.Values[i]))) << i;
+        }
+    }
+    EXPECT_TRUE(mxIsLogical(mlfIsmember(nullptr, s(1), s(1))));
+    // No complex numbers: the logarithm of a negative number is a run-time error.
+    EXPECT_THROW(mlfLog(Matrix(1, 2, {1, -1})), Mx::ERunTime);
+    EXPECT_THROW(mlfRcond(Matrix(1, 2, {1, 2})), Mx::ERunTime);
+    EXPECT_THROW(mlfMldivide(A, Matrix(2, 1, {1, 2})), Mx::ERunTime);
+    // A page beyond the array, a page of other sizes.
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfPage(pages, 5); }), "Index exceeds matrix dimensions.");
+    EXPECT_THROW(mlfSetPage(&pages, 1, Matrix(1, 2, {1, 2})), Mx::ERunTime);
+    // A singular system is warned about and gives infinities; a NaN makes the estimate 0.
+    EXPECT_EQ(mxGetScalar(mlfRcond(Matrix(2, 2, {1, nan, 0, 1}))), 0);
+    EXPECT_TRUE(std::isinf(mxGetPr(mlfMldivide(Matrix(2, 2, {1, 2, 2, 4}), Matrix(2, 1, {1, 1})))[0]));
+    mxDestroyArray(pages); // a page assignment binds the variable's new array, as any assignment does
+}
+
 TEST_F(MxBuiltins, StructuresGrowByAssignmentAndNameAMissingField) {
     mxArray* p = nullptr;
     mlfSetField(&p, "Method", mlfScalar(2));
