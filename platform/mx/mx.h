@@ -415,3 +415,24 @@ mxArray* mlfStd(mxArray* a);
 const mlfFunctionTableEntry* mclFindLocalRoutine(const char* routine, const char* local);
 
 } // extern "C"
+
+// ==== Set operations, elementary functions, ranges and left division (mxBuiltinsSets.cpp,
+// mxBuiltinsElementary.cpp): what the amplification and melt-curve detectors call.
+extern "C" {
+
+// Sorted values without repeats (NaN values each kept, last): a row when the shaping inputs are rows (both for
+// union and intersect, the first for setdiff; an empty input counts as a row), else a column.
+mxArray* mlfUnion(mxArray* a, mxArray* b);
+mxArray* mlfIntersect(mxArray* a, mxArray* b);
+mxArray* mlfSetdiff(mxArray* a, mxArray* b);
+// Element-wise arctangent (radians) and decimal logarithm (a negative value is a run-time error: no complex
+// results here).
+mxArray* mlfAtan(mxArray* a);
+mxArray* mlfLog10(mxArray* a);
+// Largest less smallest value along the first dimension whose size is not 1 (NaN ignored).
+mxArray* mlfRange(mxArray* a);
+// a \ b: a square a by elimination with row pivoting (singular: a warning, infinite or NaN values), a taller a in
+// the least-squares sense (Householder reflections); a wider a is a run-time error.
+mxArray* mlfMldivide(mxArray* a, mxArray* b);
+
+} // extern "C"
