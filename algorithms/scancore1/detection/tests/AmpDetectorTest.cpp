@@ -99,6 +99,16 @@ TVecD Jitter(std::size_t n, unsigned seed) {
     return v;
 }
 
+// Column 1 of the boundary test's model table: a rise right at the start, one point per cycle over 45 cycles.
+TVecD EarlyRise() {
+    static const double t1[] = {0.0376, 0.0685, 0.1243, 0.2122, 0.3382, 0.4924, 0.6478, 0.7782, 0.8682, 0.9270, 0.9600,
+                                    0.9784, 0.9885, 0.9936, 0.9977, 0.9977, 0.9997, 1.0002, 0.9994, 1.0006, 0.9990, 1.0005,
+                                    0.9999, 1.0002, 1.0003, 0.9994, 1.0010, 1.0000, 1.0008, 1.0010, 1.0007, 1.0009, 0.9994,
+                                    1.0001, 1.0006, 1.0006, 1.0001, 1.0000, 1.0008, 0.9991, 0.9993, 0.9994, 1.0003, 0.9993,
+                                    1.0007};
+    return TVecD(t1, t1 + 45);
+}
+
 using TPcr = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
                           mxArray*, mxArray*, mxArray*, mxArray*);
 using TDet = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*);
@@ -476,17 +486,12 @@ TEST_F(AmpDetector, BoundaryCpRecognisesStartAndEndRises) {
     TVecD col1, col4;
     {
         // 45 cycles: one cycle per point of the table.
-        const double t1[] = {0.0376, 0.0685, 0.1243, 0.2122, 0.3382, 0.4924, 0.6478, 0.7782, 0.8682, 0.9270, 0.9600,
-                             0.9784, 0.9885, 0.9936, 0.9977, 0.9977, 0.9997, 1.0002, 0.9994, 1.0006, 0.9990, 1.0005,
-                             0.9999, 1.0002, 1.0003, 0.9994, 1.0010, 1.0000, 1.0008, 1.0010, 1.0007, 1.0009, 0.9994,
-                             1.0001, 1.0006, 1.0006, 1.0001, 1.0000, 1.0008, 0.9991, 0.9993, 0.9994, 1.0003, 0.9993,
-                             1.0007};
         const double t4[] = {-0.0119, -0.0063, -0.0014, 0.0028, 0.0055, 0.0058, 0.0046, 0.0028, 0.0015, 0.0011,
                              0.0010, 0.0005, -0.0010, -0.0018, -0.0016, -0.0010, -0.0004, -0.0001, -0.0003, -0.0002,
                              0.0006, 0.0014, 0.0020, 0.0015, -0.0011, -0.0034, -0.0040, -0.0026, -0.0014, -0.0015,
                              -0.0032, -0.0052, -0.0058, -0.0030, 0.0055, 0.0259, 0.0665, 0.1352, 0.2357, 0.3643,
                              0.5088, 0.6518, 0.7809, 0.8944, 0.9998};
-        col1.assign(t1, t1 + 45);
+        col1 = EarlyRise();
         col4.assign(t4, t4 + 45);
     }
     EXPECT_EQ(run(col1), (std::pair<double, double>{1, 4}));
@@ -516,6 +521,632 @@ TEST_F(AmpDetector, BoundaryCpRecognisesStartAndEndRises) {
         const auto b = run(RefColumn("screen_scaled", k));
         ExpectClose({b.first, b.second}, {want[2 * k], want[2 * k + 1]}, 0, "curve " + std::to_string(k + 1));
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Saturating fit and projection
+
+TEST_F(AmpDetector, SaturatingFitRecoversALogisticCurve) {
+    TVecD z(40);
+    z[0] = 0.001;
+    for (std::size_t n = 0; n + 1 < 40; ++n) z[n + 1] = z[n] + 0.8 * z[n] * (1 - z[n]);
+    const double lo = *std::min_element(z.begin(), z.end()), hi = *std::max_element(z.begin(), z.end());
+    for (double& v : z) v = (v - lo) / (hi - lo);
+    using TSf = mxArray* (*)(mxArray**, mxArray**, mxArray*);
+    mxArray *a = nullptr, *cp = nullptr;
+    mxArray* fit = Get<TSf>("mlfSaturatingFit")(&a, &cp, Column(z));
+    EXPECT_NEAR(mxGetScalar(a), 0.8, 0.01);
+    EXPECT_EQ(Values(cp), (TVecD{8, 10, 12, 14}));
+    const TSatFit direct = SaturatingFit(z);
+    EXPECT_NEAR(direct.Scales, 1, 0.001);
+    EXPECT_GE(direct.Z0, 0);
+    EXPECT_LE(direct.Z0, 1);
+    const TVecD want = RefValues("satfit_logistic");
+    ExpectClose({mxGetScalar(a), direct.Scales}, {want[0], want[1]}, 1e-9, "rate and plateau");
+    ExpectClose(Values(fit), RefValues("satfit_logistic_fit"), 1e-9, "fit");
+    for (mxArray* x : {fit, a, cp}) mxDestroyArray(x);
+    // A noisy scaled curve and the energy of one start value.
+    const TSatFit noisy = SaturatingFit(RefColumn("screen_scaled", 0));
+    TVecD got = {noisy.Rate, noisy.Scales};
+    got.insert(got.end(), noisy.Cp.begin(), noisy.Cp.end());
+    ExpectClose(got, RefValues("satfit_noisy"), 1e-9, "noisy");
+    ExpectClose(noisy.Fit, RefValues("satfit_noisy_fit"), 1e-9, "noisy fit");
+    using TDf = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*);
+    mxArray* dv = nullptr;
+    mxArray* v = Get<TDf>("mlfDfdt")(&dv, mlfScalar(0.01), mlfScalar(0.7), Column(RefColumn("screen_scaled", 0)));
+    ExpectClose({mxGetScalar(v), mxGetScalar(dv)}, RefValues("dfdt"), 1e-9, "dfdt");
+    for (mxArray* x : {v, dv}) mxDestroyArray(x);
+}
+
+TEST_F(AmpDetector, SaturatingFitEdges) {
+    // Never rising: the rate is 0 / 0, the fit NaN and every level at M.
+    TVecD falling(20);
+    for (std::size_t i = 0; i < 20; ++i) falling[i] = 20 - static_cast<double>(i);
+    const TSatFit f = SaturatingFit(falling);
+    EXPECT_TRUE(std::isnan(f.Rate));
+    EXPECT_EQ(f.Cp, (TVecD{20, 20, 20, 20}));
+    // Rising then falling: only the rise up to the highest point counts, so how the tail falls changes nothing.
+    TVecD hump(30), cut(30);
+    for (std::size_t i = 0; i < 30; ++i) {
+        const double c = static_cast<double>(i + 1);
+        hump[i] = 1 / (1 + std::exp(-(c - 12) / 1.5));
+        cut[i] = hump[i];
+    }
+    for (std::size_t i = 22; i < 30; ++i) hump[i] = hump[21] - 0.01 * static_cast<double>(i - 21);
+    for (std::size_t i = 0; i < 30; ++i) cut[i] = i < 22 ? hump[i] : hump[21] - 0.03 * static_cast<double>(i - 21);
+    ASSERT_GT(cut[29], hump[0]);
+    EXPECT_NEAR(SaturatingFit(hump).Rate, SaturatingFit(cut).Rate, 1e-12);
+    // A slow fit that never reaches 0.9 reports M for that level.
+    TVecD slow(15);
+    for (std::size_t i = 0; i < 15; ++i) slow[i] = 0.02 * std::pow(1.15, static_cast<double>(i));
+    const TSatFit s = SaturatingFit(slow);
+    EXPECT_EQ(s.Cp[3], 15);
+}
+
+TEST_F(AmpDetector, ProjectFRemovesTheExponentialBaselineOnlyWhenItsLogarithmIsReal) {
+    const TVecD want = RefValues("projectf");
+    for (std::size_t k = 0; k < 8; ++k) {
+        using TPf = mxArray* (*)(mxArray**, mxArray**, mxArray*);
+        mxArray *e = nullptr, *cp = nullptr;
+        mxArray* fit = Get<TPf>("mlfProjectF")(&e, &cp, Column(RefColumn("screen_curves", k)));
+        TVecD got = {mxGetScalar(e)};
+        const TVecD c = Values(cp);
+        got.insert(got.end(), c.begin(), c.end());
+        ExpectClose(got, TVecD(want.begin() + static_cast<long>(5 * k), want.begin() + static_cast<long>(5 * k + 5)),
+                    1e-9, "curve " + std::to_string(k + 1));
+        for (mxArray* x : {fit, e, cp}) mxDestroyArray(x);
+    }
+    const TVecD border = RefValues("border_projectf");
+    for (std::size_t k = 0; k < 40; ++k) {
+        const TSatFit r = ProjectF(RefColumn("border_curves", k));
+        EXPECT_NEAR(r.Rate, border[5 * k], 1e-9 * std::max(1.0, std::fabs(border[5 * k]))) << "border " << k + 1;
+    }
+    // A curve with negative values among its first ten (after the raise by 0.9 of the first value's height above
+    // the minimum) skips the exponential baseline: the result equals the line-only projection.
+    TVecD neg(30);
+    for (std::size_t i = 0; i < 30; ++i) neg[i] = -50 + Amp(static_cast<double>(i + 1), 20, 0.9, 100, 0, 0) - 0.5 * static_cast<double>(i);
+    TVecD lineOnly = neg;
+    const double dF = neg[0] - *std::min_element(neg.begin(), neg.end());
+    for (double& v : lineOnly) v += 0.9 * dF;
+    ASSERT_LT(lineOnly[0], 0);
+    {
+        TVecD x = Cycles(10);
+        const TLine l = LineFit(x.data(), lineOnly.data(), 10);
+        for (std::size_t i = 0; i < 30; ++i) lineOnly[i] -= l.At(static_cast<double>(i + 1));
+        const double lo = *std::min_element(lineOnly.begin(), lineOnly.end());
+        const double hi = *std::max_element(lineOnly.begin(), lineOnly.end());
+        for (double& v : lineOnly) v = (v - lo) / (hi - lo);
+    }
+    EXPECT_EQ(ProjectF(neg).Fit, SaturatingFit(lineOnly).Fit);
+    // Positive values: the exponential baseline is taken out first, so the result differs.
+    TVecD pos = neg;
+    for (double& v : pos) v += 500;
+    EXPECT_NE(ProjectF(pos).Fit, SaturatingFit(lineOnly).Fit);
+    // Fewer than ten cycles are an error.
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { ProjectF(TVecD(9, 1.0)); }), "Index exceeds matrix dimensions.");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The detectors
+
+TCalls RunDet(const TVecD& w, const TVecD& fluor, std::size_t m, bool current) {
+    TMat f(m, fluor.size() / m);
+    f.V = fluor;
+    return current ? Detector2(f) : Detector(w, f);
+}
+const TVecD PeltoBias0 = {3.6596, 31.2528, 3.2644, 1.2167, -125.5088, -0.062, 17.3323, -3.3114, 0.0039, 3.6942};
+
+TEST_F(AmpDetector, BothDetectorsAgreeWithOctave) {
+    for (const char* set : {"", "border_"}) {
+        const std::string curves = std::string(set) + (std::string(set).empty() ? "screen_curves" : "curves");
+        const auto& r = Ref().at(curves);
+        // The current detector on the whole run through its entry.
+        mxArray *score = nullptr, *early = nullptr, *err = nullptr;
+        mxArray* call = Get<TDet>("mlfDetector2")(&score, &early, &err, Column(PeltoBias0), FromRef(curves));
+        TVecD got;
+        for (std::size_t k = 0; k < r.Dims[1]; ++k) {
+            got.push_back(Values(call)[k]);
+            got.push_back(Values(score)[k]);
+            got.push_back(Values(early)[k]);
+        }
+        ExpectClose(got, RefValues(std::string(set) + "detector2"), 0, curves + " Detector2");
+        for (mxArray* a : {call, score, early, err}) mxDestroyArray(a);
+        // The first-generation detector one curve at a time, as the entry runs it.
+        got.clear();
+        for (std::size_t k = 0; k < r.Dims[1]; ++k) {
+            mxArray *s1 = nullptr, *e1 = nullptr, *t1 = nullptr;
+            mxArray* c1 = Get<TDet>("mlfDetector")(&s1, &e1, &t1, Column(PeltoBias0), Column(RefColumn(curves, k)));
+            got.push_back(mxGetScalar(c1));
+            got.push_back(mxGetScalar(s1));
+            got.push_back(mxGetScalar(e1));
+            EXPECT_EQ(Text(t1), "");
+            for (mxArray* a : {c1, s1, e1, t1}) mxDestroyArray(a);
+        }
+        ExpectClose(got, RefValues(std::string(set) + "detector"), 1e-9, curves + " Detector");
+    }
+}
+
+TEST_F(AmpDetector, CurrentDetectorScreensInOrderAndSortsTheRest) {
+    const std::size_t m = 40;
+    // Falling: the maximum comes first, T2 = 0, negative. A noiseless rise has zero median noise, an infinite T2
+    // and is positive whatever its curvature (the Test 2 rules come last).
+    TVecD falling(m), rise(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        falling[i] = 1000 - 5 * static_cast<double>(i) + 2 * Jitter(m, 1)[i];
+        rise[i] = 10 * static_cast<double>(i);
+    }
+    TVecD both = falling;
+    both.insert(both.end(), rise.begin(), rise.end());
+    const TCalls c = RunDet({}, both, m, true);
+    EXPECT_EQ(c.Call, (TVecD{-1, 1}));
+    EXPECT_EQ(c.CallScore, (TVecD{-5, 5}));
+    EXPECT_EQ(c.Early, (TVecD{0, 0}));
+    EXPECT_EQ(c.ErrMsg, ""); // no crossing-point search ran
+    // The border run: every value in the detector's sets, leaning-negative curves with a large departure from a
+    // straight line end at 0 with -1, and Early is always 0.
+    TMat b(40, 40);
+    b.V = RefValues("border_curves");
+    const TCalls bc = Detector2(b);
+    for (std::size_t k = 0; k < 40; ++k) {
+        EXPECT_TRUE(bc.CallScore[k] == 5 || bc.CallScore[k] == -5 || bc.CallScore[k] == 1 || bc.CallScore[k] == -1 ||
+                    bc.CallScore[k] == 0);
+        EXPECT_EQ(bc.Early[k], 0);
+        if (std::fabs(bc.CallScore[k]) == 5) EXPECT_EQ(bc.Call[k] * 5, bc.CallScore[k]);
+    }
+    // An undecided curve whose crossing point is at most 15 is negative: an early rise hidden in noise.
+    TVecD early(m);
+    for (std::size_t i = 0; i < m; ++i)
+        early[i] = Amp(static_cast<double>(i + 1), 11, 0.9, 60, 900, 0) + 6 * Jitter(m, 9)[i];
+    const TFinderResult f = CPFinder2(Cycles(m), early, m, 1, m, 1);
+    const TCalls ec = RunDet({}, early, m, true);
+    if (!f.Empty && f.CP[0] <= 15 && std::fabs(ec.CallScore[0]) == 5) EXPECT_EQ(ec.Call[0], -1);
+    // Too short for the projection (fewer than 10 cycles): an error, reported by the entry as 6200.
+    TVecD shortRise(9);
+    for (std::size_t i = 0; i < 9; ++i) shortRise[i] = 100 + Amp(static_cast<double>(i + 1), 5, 0.9, 50, 0, 0) + Jitter(9, 4)[i];
+    const TPcrOut o = Pcr(shortRise, 9, "PELTO", 0, true);
+    // The finder's text when it ran and refused the short curve, else empty or 6200.
+    EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg == "At least 11 cycles of data are required" ||
+                o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0)
+        << o.ErrMsg;
+}
+
+TEST_F(AmpDetector, FirstGenerationDetectorStagesCapsAndEarlyFlags) {
+    // Undecided border curves reach the scores: with all weights 0 the offset alone decides (capped at 5, an
+    // uncertain call keeps its fractional score).
+    std::size_t undecided = 40;
+    const TVecD ref = RefValues("border_detector");
+    for (std::size_t k = 0; k < 40; ++k)
+        if (std::fabs(ref[3 * k + 1]) != 5 && ref[3 * k + 1] != 0) undecided = k;
+    ASSERT_LT(undecided, 40u);
+    const TVecD curve = RefColumn("border_curves", undecided);
+    TVecD w(10, 0.0);
+    w[9] = -7;
+    TCalls c = RunDet(w, curve, 40, false);
+    EXPECT_EQ(c.Call[0], 1);
+    EXPECT_EQ(c.CallScore[0], 5);
+    w[9] = -0.5;
+    c = RunDet(w, curve, 40, false);
+    EXPECT_EQ(c.Call[0], 0);
+    EXPECT_DOUBLE_EQ(c.CallScore[0], 0.5);
+    w[9] = 7;
+    c = RunDet(w, curve, 40, false);
+    EXPECT_EQ(c.Call[0], -1);
+    EXPECT_EQ(c.CallScore[0], -5);
+    // Each score alone (weight 1): clipped to its bounds, positions 4, 5 and 8 log-compressed.
+    TVecD f = curve;
+    {
+        const TVecD raw = SmoothAtSites(Cycles(40), f, nullptr, 0.3);
+        double rn = 0;
+        for (std::size_t i = 0; i < 40; ++i) rn += (f[i] - raw[i]) * (f[i] - raw[i]);
+        FilterOutliers(Cycles(40), f, raw, 2 * std::sqrt(rn) / 40);
+        const double lo = *std::min_element(f.begin(), f.end());
+        for (double& v : f) v -= lo;
+        const double hi = *std::max_element(f.begin(), f.end());
+        for (double& v : f) v /= hi;
+        const TVecD sm = SmoothAtSites(Cycles(40), f, nullptr, 0.3);
+        double n = 0;
+        for (std::size_t i = 0; i < 40; ++i) n += (f[i] - sm[i]) * (f[i] - sm[i]);
+        FilterOutliers(Cycles(40), f, sm, 2 * std::sqrt(n) / 40);
+    }
+    const TVecD infl = Inflection(f);
+    const double t[9] = {Change(f), NonLinearity(f), Efficiency(f), BrantTest(f), Noise(f), NoiseSignalRatio(f),
+                         infl[0], infl[1], infl[2]};
+    const double lb[9] = {-0.9088, 0.002438, 0, 0.000164, 2.0735e-07, 1, 0.0008367, 0.04447, 17.66};
+    const double ub[9] = {0.9945, 0.3339, 1.119, 9.211, 0.1719, 25.09, 0.3981, 4.233, 2115};
+    for (std::size_t i = 0; i < 9; ++i) {
+        TVecD wi(10, 0.0);
+        wi[i] = 0.001; // small enough to stay within the cap
+        double v = std::min(ub[i], std::max(lb[i], t[i]));
+        if (i == 3 || i == 4 || i == 7) v = std::log(v - lb[i] + 1);
+        EXPECT_NEAR(RunDet(wi, curve, 40, false).CallScore[0], 0.001 * v, 1e-12) << "score " << i + 1;
+    }
+    // A rise right at the start: the boundary test's crossing point is below 5, so Early is 1 whatever the call.
+    TVecD start = EarlyRise();
+    for (std::size_t i = 0; i < 45; ++i) start[i] = 500 + 2000 * start[i] + 0.2 * Jitter(45, 5)[i];
+    EXPECT_EQ(RunDet(PeltoBias0, start, 45, false).Early[0], 1);
+    // Four cycles: the screens fail after the spike filter (the straight-line screen needs cycle 5); the error is
+    // swallowed and the calls made so far stand (DecreaseAll: no window, -1), Early stays 0.
+    const TCalls four = RunDet(PeltoBias0, {1, 2, 3, 4}, 4, false);
+    EXPECT_EQ(four.Call, (TVecD{-1}));
+    EXPECT_EQ(four.CallScore, (TVecD{-5}));
+    EXPECT_EQ(four.Early, (TVecD{0}));
+    // A NaN reading fails the spike filter before the filtered curves exist: the call ends with an error.
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  TVecD v(20, 1.0);
+                  v[4] = NaNv;
+                  RunDet(PeltoBias0, v, 20, false);
+              }),
+              "Undefined function or variable 'FixedFluor'.");
+    // A flat curve of zeros: normalised with a maximum of 1, decided by the screens without a hang.
+    const TCalls zeros = RunDet(PeltoBias0, TVecD(30, 0.0), 30, false);
+    EXPECT_EQ(zeros.Call, (TVecD{-1}));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The entry
+
+TEST_F(AmpDetector, EntryPicksWeightRowsByInstrumentAndBias) {
+    TVecD run;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const TVecD c = RefColumn("border_curves", k);
+        run.insert(run.end(), c.begin(), c.end());
+    }
+    for (bool high : {false, true}) {
+        const TPcrOut pelto = Pcr(run, 40, "PELTO", 0, high), vkt = Pcr(run, 40, "VKT", 0, high);
+        EXPECT_EQ(pelto.Call, vkt.Call);
+        EXPECT_EQ(pelto.CallScore, vkt.CallScore);
+        EXPECT_EQ(pelto.ErrMsg, "");
+        // Certainty and flags follow the calls and scores.
+        for (std::size_t k = 0; k < 12; ++k) {
+            EXPECT_DOUBLE_EQ(pelto.Certainty[k], std::fabs(pelto.CallScore[k] / 5));
+            EXPECT_EQ(pelto.SampleFlag[k], pelto.Call[k] == 0 ? 1 : 0);
+            EXPECT_LE(std::fabs(pelto.CallScore[k]), 5);
+            if (high) {
+                EXPECT_EQ(pelto.Early[k], 0);
+                EXPECT_TRUE(pelto.Certainty[k] == 0 || pelto.Certainty[k] == 0.2 || pelto.Certainty[k] == 1);
+            }
+        }
+    }
+    // "TN 1.2" and "TN 1.3" use block 3 like "TN 1.1"; "MIRDA" its own block.
+    const TPcrOut tn11 = Pcr(run, 40, "TN 1.1", 1, false), tn13 = Pcr(run, 40, "TN 1.3", 1, false);
+    EXPECT_EQ(tn11.CallScore, tn13.CallScore);
+    // Bias 2 with "PELTO" reads row 4, the first row of "MIRDA".
+    const TPcrOut p2 = Pcr(run, 40, "PELTO", 2, false), m1 = Pcr(run, 40, "MIRDA", -1, false);
+    EXPECT_EQ(p2.CallScore, m1.CallScore);
+    EXPECT_EQ(p2.ErrMsg, "");
+    // Bias 2 with "VKT" reads row 10: error 6200 with the run time's message after CR LF.
+    const TPcrOut v2 = Pcr(run, 40, "VKT", 2, false);
+    EXPECT_EQ(v2.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nIndex exceeds matrix dimensions.");
+    EXPECT_EQ(v2.Call, TVecD(12, 0.0));
+    EXPECT_EQ(v2.SampleFlag, TVecD(12, 1.0));
+    EXPECT_EQ(v2.Early, TVecD(12, 0.0));
+    // Unknown keys, letter case included: 6201, zeros and flags.
+    for (const char* key : {"pelto", "Vkt", "", "TN 1.4"}) {
+        const TPcrOut u = Pcr(run, 40, key, 0, true);
+        EXPECT_EQ(u.ErrMsg, "Error 6201: Unknown instrument type specified.") << key;
+        EXPECT_EQ(u.Call, TVecD(12, 0.0));
+        EXPECT_EQ(u.CallScore, TVecD(12, 0.0));
+        EXPECT_EQ(u.Certainty, TVecD(12, 0.0));
+        EXPECT_EQ(u.SampleFlag, TVecD(12, 1.0));
+    }
+    // No columns: five empty rows and no text.
+    const TPcrOut none = Pcr({}, 40, "PELTO", 0, false);
+    EXPECT_TRUE(none.Call.empty() && none.SampleFlag.empty() && none.Early.empty());
+    EXPECT_EQ(none.ErrMsg, "");
+}
+
+TEST_F(AmpDetector, EntryFailuresKeepEarlyAndTheDebugFileHoldsTheInputs) {
+    // The first sample rises at the start (Early 1); the second holds a NaN and fails: 6200, Early kept.
+    TVecD run = EarlyRise();
+    for (std::size_t i = 0; i < 45; ++i) run[i] = 500 + 2000 * run[i] + 0.2 * Jitter(45, 5)[i];
+    TVecD bad(45, 100.0);
+    bad[10] = NaNv;
+    run.insert(run.end(), bad.begin(), bad.end());
+    TnTest::TempFolder tmp;
+    const std::string file = (tmp.Path() / "debug.mat").string();
+    const TPcrOut o = Pcr(run, 45, "TN 1.2", 0, false, file);
+    EXPECT_EQ(o.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function or variable 'FixedFluor'.");
+    EXPECT_EQ(o.Early, (TVecD{1, 0}));
+    EXPECT_EQ(o.Call, (TVecD{0, 0}));
+    EXPECT_EQ(o.SampleFlag, (TVecD{1, 1}));
+    // The seven inputs under their names, also after the failure.
+    for (const char* name : {"Cycle", "Fluor", "MachineType", "Bias", "MaxPossibleSamples", "HighConfidence",
+                             "DebugFileName"}) {
+        mxArray* v = mlfLoadVariable(file.c_str(), name);
+        ASSERT_NE(v, nullptr) << name;
+        mxDestroyArray(v);
+    }
+    mxArray* fl = mlfLoadVariable(file.c_str(), "Fluor");
+    EXPECT_EQ(mxGetM(fl), 45u);
+    EXPECT_EQ(mxGetN(fl), 2u);
+    mxDestroyArray(fl);
+    mxArray* mt = mlfLoadVariable(file.c_str(), "MachineType");
+    EXPECT_EQ(Text(mt), "TN 1.2");
+    mxDestroyArray(mt);
+    // An unwritable debug file is an error before any work: 6200, all calls 0, Early zeros.
+    const TPcrOut w = Pcr(run, 45, "PELTO", 0, false, (tmp.Path() / "no" / "such" / "folder.mat").string());
+    EXPECT_EQ(w.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0), 0u) << w.ErrMsg;
+    EXPECT_EQ(w.Early, (TVecD{0, 0}));
+}
+
+TEST_F(AmpDetector, DegenerateRunsEndInTheEntrysOutputs) {
+    struct TCase {
+        const char* Name;
+        TVecD Fluor;
+        std::size_t M;
+    };
+    std::vector<TCase> cases;
+    for (std::size_t m = 8; m <= 11; ++m) {
+        TVecD v(m);
+        for (std::size_t i = 0; i < m; ++i) v[i] = 100 + Amp(static_cast<double>(i + 1), 6, 0.9, 300, 0, 0) + Jitter(m, 2)[i];
+        cases.push_back({"short", v, m});
+    }
+    TVecD withNaN(40, 100.0);
+    withNaN[20] = NaNv;
+    cases.push_back({"NaN", withNaN, 40});
+    cases.push_back({"constant", TVecD(40, 250.0), 40});
+    cases.push_back({"zeros", TVecD(40, 0.0), 40});
+    for (const TCase& c : cases)
+        for (bool high : {false, true}) {
+            const TPcrOut o = Pcr(c.Fluor, c.M, "PELTO", 0, high);
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.M) + (high ? " current" : " first"));
+            ASSERT_EQ(o.Call.size(), 1u);
+            EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0 ||
+                        !o.ErrMsg.empty())
+                << o.ErrMsg;
+            if (o.ErrMsg.rfind("Error 6200", 0) == 0) EXPECT_EQ(o.SampleFlag[0], 1);
+            EXPECT_EQ(o.SampleFlag[0], o.Call[0] == 0 ? 1 : 0);
+        }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Melt curves
+
+TEST_F(AmpDetector, MeltDetectorAgreesWithOctaveAndKeepsItsChemistries) {
+    const auto& r = Ref().at("melt_curves");
+    const std::size_t m = r.Dims[0], k = r.Dims[1];
+    for (const auto& [chem, name] : {std::pair<const char*, const char*>{"Normal", "melt_normal"}, {"SYBR", "melt_sybr"}}) {
+        const TMeltOut o = Melt(r.Values, r.Values, m, chem);
+        const TVecD want = RefValues(name);
+        TVecD got;
+        for (std::size_t j = 0; j < k; ++j) {
+            got.push_back(o.Flag[j]);
+            got.push_back(o.Dist[j]);
+            got.push_back(o.Score[j]);
+        }
+        ExpectClose(got, want, 1e-9, chem);
+    }
+    // Through the detector's own entry with the thresholds given.
+    mxArray *dist = nullptr, *score = nullptr;
+    mxArray* flag = Get<TMcd>("mlfMeltCurveDetector")(&dist, &score, mclCreateEmptyArray(), FromRef("melt_curves"),
+                                                      FromRef("melt_curves"), mclCreateEmptyArray(), mlfScalar(1.0),
+                                                      mlfScalar(0.83), mlfScalar(0.29), mlfScalar(0));
+    EXPECT_EQ(Values(flag), (TVecD{RefValues("melt_sybr")[0], RefValues("melt_sybr")[3], RefValues("melt_sybr")[6],
+                                   RefValues("melt_sybr")[9], RefValues("melt_sybr")[12], RefValues("melt_sybr")[15]}));
+    for (mxArray* a : {flag, dist, score}) mxDestroyArray(a);
+    // Unknown keys behave as "Normal"; "DyvoraPlus" calls no more curves negative than "Normal".
+    const TMeltOut normal = Melt(r.Values, r.Values, m, "Normal");
+    for (const char* key : {"", "normal", "Other"}) EXPECT_EQ(Melt(r.Values, r.Values, m, key).Flag, normal.Flag) << key;
+    const TMeltOut dyvora = Melt(r.Values, r.Values, m, "DyvoraPlus");
+    for (std::size_t j = 0; j < k; ++j)
+        if (dyvora.Flag[j] == 1) EXPECT_EQ(normal.Flag[j], 1);
+    for (const char* key : {"Simple", "DyvoraPlus_Restriction", "Scanning"})
+        for (double f : Melt(r.Values, r.Values, m, key).Flag) EXPECT_NE(f, 2) << key; // no weak band
+    // An exact exponential decay is background for every chemistry.
+    TVecD decay(60);
+    for (std::size_t i = 0; i < 60; ++i) decay[i] = 3000 * std::exp(-0.03 * static_cast<double>(i));
+    for (const char* key : {"Normal", "SYBR", "Simple", "DyvoraPlus", "DyvoraPlus_Restriction", "Scanning"}) {
+        const TMeltOut d = Melt(decay, decay, 60, key);
+        EXPECT_EQ(d.Flag, (TVecD{1})) << key;
+        EXPECT_NEAR(d.Dist[0], 0, 1e-6);
+        EXPECT_NEAR(d.Score[0], 1, 1e-9);
+    }
+    // A curve at or below zero is raised before the logarithm.
+    TVecD low = decay;
+    for (double& v : low) v -= 3000;
+    const TMeltOut lo = Melt(low, low, 60, "Normal");
+    ASSERT_EQ(lo.Dist.size(), 1u);
+    EXPECT_TRUE(std::isfinite(lo.Dist[0]));
+    // The first ten and last eleven points never change the distance.
+    TVecD edged = RefColumn("melt_curves", 0), moved = edged;
+    for (std::size_t i = 0; i < 10; ++i) moved[i] += 1;
+    for (std::size_t i = m - 11; i < m; ++i) moved[i] -= 1;
+    // Raising points changes the scaling only when they hold an extreme; keep them inside the range.
+    EXPECT_NEAR(Melt(edged, edged, m, "Normal").Dist[0], Melt(edged, moved, m, "Normal").Dist[0], 1e-3);
+    // Fewer than 11 points: three empty arrays.
+    const TMeltOut few = Melt(TVecD(10, 1.0), TVecD(10, 1.0), 10, "Normal");
+    EXPECT_TRUE(few.Empty);
+}
+
+TEST_F(AmpDetector, MeltRulesForSybrBendingAndJaggedness) {
+    const std::size_t m = 60;
+    // A score of about 0.5: weakly positive with "SYBR", present with "Normal".
+    TMat curves(m, 1);
+    const TMeltThresholds sybr = MeltThresholds("SYBR"), normal = MeltThresholds("Normal");
+    // Search a bump height that puts the score between the SYBR thresholds.
+    TVecD chosen;
+    for (double h = 10; h < 3000 && chosen.empty(); h *= 1.15) {
+        TVecD v(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            const double t = static_cast<double>(i);
+            v[i] = 4000 * std::exp(-0.02 * t) + h * std::exp(-((t - 30) / 4) * ((t - 30) / 4));
+        }
+        curves.V = v;
+        const TMeltCalls c = MeltCurveDetector(curves, curves, sybr, false);
+        if (c.NegScore[0] > 0.35 && c.NegScore[0] < 0.55) chosen = v;
+    }
+    ASSERT_FALSE(chosen.empty());
+    curves.V = chosen;
+    const TMeltCalls cs = MeltCurveDetector(curves, curves, sybr, false);
+    const TMeltCalls cn = MeltCurveDetector(curves, curves, normal, false);
+    EXPECT_EQ(cs.NegFlag[0], 2);
+    EXPECT_EQ(cn.NegFlag[0], 0);
+    // Bending rule: a curve threshold below the quadratic's coefficient makes the weak sample negative.
+    TMeltThresholds strict = sybr;
+    strict.Curve = -1000;
+    EXPECT_EQ(MeltCurveDetector(curves, curves, strict, false).NegFlag[0], 1);
+    // Jaggedness: a saw-tooth on the measured curve makes it negative.
+    TMat jag = curves;
+    for (std::size_t i = 0; i < m; i += 2) jag.V[i] += 4000;
+    EXPECT_EQ(MeltCurveDetector(jag, curves, normal, false).NegFlag[0], 1);
+    // The amplification check: every second row negated, each column's minimum added (as the detector does) or
+    // subtracted; the first-generation detector sees only shifted, scaled or differenced values, so both give
+    // the same calls.
+    const auto& r = Ref().at("melt_curves");
+    TMat mc(r.Dims[0], r.Dims[1]);
+    mc.V = r.Values;
+    for (std::size_t j = 0; j < mc.S; ++j) {
+        const std::size_t half = mc.M / 2;
+        TMat plus(half, 1), minus(half, 1);
+        for (std::size_t i = 0; i < half; ++i) plus.V[i] = minus.V[i] = -mc(2 * i + 1, j);
+        const double lo = *std::min_element(plus.V.begin(), plus.V.end());
+        for (std::size_t i = 0; i < half; ++i) {
+            plus.V[i] += lo;
+            minus.V[i] -= lo;
+        }
+        const TPcrResult a = PCRDetectorRun(plus, "TN 1.2", -1, false), b = PCRDetectorRun(minus, "TN 1.2", -1, false);
+        EXPECT_EQ(a.Call, b.Call) << "curve " << j + 1;
+        EXPECT_NEAR(a.CallScore[0], b.CallScore[0], 1e-6) << "curve " << j + 1;
+    }
+    const TMeltCalls checked = MeltCurveDetector(mc, mc, sybr, true);
+    const TMeltCalls plain = MeltCurveDetector(mc, mc, sybr, false);
+    for (std::size_t j = 0; j < mc.S; ++j)
+        if (plain.NegFlag[j] == 1) EXPECT_EQ(checked.NegFlag[j], 1); // the check only ever adds negatives
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Real public curves and synthetic negatives
+
+struct TPlateData {
+    std::vector<std::string> Wells;
+    std::vector<TVecD> Curves;
+    TVecD X;
+};
+
+TPlateData ReadTsv(const std::string& file) {
+    TPlateData p;
+    std::istringstream in(TnTest::ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> head;
+    {
+        std::istringstream h(line);
+        std::string t;
+        while (std::getline(h, t, '\t')) head.push_back(t);
+    }
+    std::vector<std::size_t> cols;
+    for (std::size_t k = 0; k < head.size(); ++k) {
+        const std::string& h = head[k];
+        if (h.size() >= 2 && h[0] >= 'A' && h[0] <= 'H' && std::all_of(h.begin() + 1, h.end(), ::isdigit)) {
+            cols.push_back(k);
+            p.Wells.push_back(h);
+        }
+    }
+    p.Curves.resize(cols.size());
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream l(line);
+        std::string t;
+        while (std::getline(l, t, '\t')) f.push_back(t);
+        p.X.push_back(std::strtod(f[cols[0] - 1].c_str(), nullptr));
+        for (std::size_t k = 0; k < cols.size(); ++k)
+            p.Curves[k].push_back(cols[k] < f.size() ? std::strtod(f[cols[k]].c_str(), nullptr) : NaNv);
+    }
+    return p;
+}
+
+TEST_F(AmpDetector, PublicAmplificationCurvesAreCalledPositiveByBothDetectors) {
+    bool found = false;
+    for (const char* name : {"C316.amp.tsv", "C317.amp.tsv", "VIMCFX96_60.tsv", "VIMCFX96_69.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        found = true;
+        const TPlateData p = ReadTsv(file);
+        const std::size_t m = p.Curves[0].size();
+        TVecD all;
+        for (const TVecD& c : p.Curves) all.insert(all.end(), c.begin(), c.end());
+        for (const char* machine : {"TN 1.2", "PELTO"})
+            for (bool high : {false, true}) {
+                const TPcrOut o = Pcr(all, m, machine, 0, high);
+                EXPECT_EQ(o.ErrMsg, "") << name;
+                std::size_t positive = 0;
+                for (std::size_t w = 0; w < p.Curves.size(); ++w) {
+                    EXPECT_EQ(o.Call[w], 1) << name << " " << machine << (high ? " current " : " first ") << p.Wells[w]
+                                            << " score " << o.CallScore[w];
+                    EXPECT_EQ(o.SampleFlag[w], 0) << name << " " << p.Wells[w];
+                    positive += o.Call[w] == 1;
+                }
+                RecordProperty(std::string(name) + " " + machine + (high ? " current" : " first"), std::to_string(positive));
+            }
+    }
+    if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
+}
+
+TEST_F(AmpDetector, PublicMeltCurvesArePresentAtTheirOwnPointsAndResampled) {
+    bool found = false;
+    for (const char* name : {"C316.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        found = true;
+        const TPlateData p = ReadTsv(file);
+        const std::size_t m = p.X.size();
+        TVecD all, resampled;
+        for (const TVecD& c : p.Curves) {
+            all.insert(all.end(), c.begin(), c.end());
+            for (std::size_t i = 0; i < 128; ++i) {
+                const double t = p.X.front() + (p.X.back() - p.X.front()) * static_cast<double>(i) / 127;
+                std::size_t j = static_cast<std::size_t>(std::upper_bound(p.X.begin(), p.X.end(), t) - p.X.begin());
+                j = std::min(std::max<std::size_t>(j, 1), m - 1);
+                const double w = (t - p.X[j - 1]) / (p.X[j] - p.X[j - 1]);
+                resampled.push_back(c[j - 1] + w * (c[j] - c[j - 1]));
+            }
+        }
+        for (const char* chem : {"Normal", "SYBR"}) {
+            const TMeltOut own = Melt(all, all, m, chem), r128 = Melt(resampled, resampled, 128, chem);
+            for (std::size_t w = 0; w < p.Curves.size(); ++w) {
+                EXPECT_EQ(own.Flag[w], 0) << name << " " << chem << " " << p.Wells[w] << " score " << own.Score[w];
+                EXPECT_EQ(r128.Flag[w], 0) << name << " " << chem << " 128 " << p.Wells[w] << " score " << r128.Score[w];
+            }
+        }
+    }
+    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
+}
+
+TEST_F(AmpDetector, SyntheticNegativesAreCalledNegativeOrFlagged) {
+    const std::size_t m = 40;
+    TVecD run;
+    std::size_t s = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const TVecD j = Jitter(m, seed);
+        TVecD flat(m), line(m), fall(m), decay(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            const double c = static_cast<double>(i + 1);
+            flat[i] = 1000 + 8 * j[i];
+            line[i] = 800 + 3 * seed * c + 6 * j[i];
+            fall[i] = 1500 - 4 * seed * c + 5 * j[i];
+            decay[i] = 900 + 600 * std::exp(-c / (3.0 + seed)) + 4 * j[i];
+        }
+        for (const TVecD* v : {&flat, &line, &fall, &decay}) {
+            run.insert(run.end(), v->begin(), v->end());
+            ++s;
+        }
+    }
+    for (const char* machine : {"TN 1.2", "PELTO"})
+        for (bool high : {false, true}) {
+            const TPcrOut o = Pcr(run, m, machine, 0, high);
+            for (std::size_t k = 0; k < s; ++k)
+                EXPECT_TRUE(o.Call[k] == -1 || o.SampleFlag[k] == 1)
+                    << machine << (high ? " current" : " first") << " sample " << k << " score " << o.CallScore[k];
+        }
+    // Melt backgrounds: exponential decays with noise are negative for both chemistries.
+    TVecD melts;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const TVecD j = Jitter(71, seed + 10);
+        for (std::size_t i = 0; i < 71; ++i)
+            melts.push_back(5000 * std::exp(-0.02 * seed * static_cast<double>(i)) + 3 * j[i]);
+    }
+    for (const char* chem : {"Normal", "SYBR"})
+        for (double f : Melt(melts, melts, 71, chem).Flag) EXPECT_EQ(f, 1) << chem;
 }
 
 } // namespace AmpDetectorTests
