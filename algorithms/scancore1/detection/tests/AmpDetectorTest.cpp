@@ -891,9 +891,13 @@ TEST_F(AmpDetector, DegenerateRunsEndInTheEntrysOutputs) {
             const TPcrOut o = Pcr(c.Fluor, c.M, "PELTO", 0, high);
             SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.M) + (high ? " current" : " first"));
             ASSERT_EQ(o.Call.size(), 1u);
-            EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0 ||
-                        !o.ErrMsg.empty())
+            // Success, the finder's text for a curve it refused (the current detector), or 6200 with the message.
+            EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg == "At least 11 cycles of data are required" ||
+                        o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0)
                 << o.ErrMsg;
+            if (std::string(c.Name) == "NaN" && !high)
+                EXPECT_EQ(o.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function or variable 'FixedFluor'.");
+            if (std::string(c.Name) == "constant" || std::string(c.Name) == "zeros") EXPECT_EQ(o.Call[0], -1);
             if (o.ErrMsg.rfind("Error 6200", 0) == 0) EXPECT_EQ(o.SampleFlag[0], 1);
             EXPECT_EQ(o.SampleFlag[0], o.Call[0] == 0 ? 1 : 0);
         }
