@@ -89,8 +89,12 @@ TSatFit ProjectF(TVec f);
 struct TCalls {
     TVec Call, CallScore, Early;
     std::string ErrMsg;
+    TVec T1, T2, NoiseMagnitude; // the current detector's two screening tests and noise per sample (not returned)
 };
 TCalls Detector2(const TMat& fluor);
+// The leaning-negative rule's measure: the median distance of the smoothed curve from its straight line, in units
+// of the curve's noise (above 100 the sample is made uncertain).
+double LineDeparture(const double* smooth, std::size_t m, double noiseMagnitude);
 TCalls Detector(const TVec& weights, const TMat& fluor);
 // The weight row for a machine key and bias: 0 with the row, 1 for an unknown key, 2 for a row outside the table.
 int ScoreWeights(const std::string& machine, double bias, TVec& weights);

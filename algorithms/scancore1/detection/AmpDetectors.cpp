@@ -165,6 +165,9 @@ TCalls Detector2(const TMat& raw) {
         if (t2[k] >= 280) signal[k] = 1;
         if (t2[k] <= 19) signal[k] = -1;
     }
+    r.T1 = t1;
+    r.T2 = t2;
+    r.NoiseMagnitude = nm;
     const TVec cycle = CycleColumn(M);
     for (std::size_t k = 0; k < S; ++k) {
         if (!std::isnan(signal[k])) continue;
@@ -232,13 +235,17 @@ TCalls Detector2(const TMat& raw) {
         r.Call[k] = -1;
         r.CallScore[k] = -1;
     }
-    for (std::size_t k : nu) {
-        const TLine l = LineFit(cycle.data(), smooth.Col(k), M);
-        TVec res(M);
-        for (std::size_t i = 0; i < M; ++i) res[i] = std::fabs(smooth(i, k) - l.At(cycle[i]));
-        if (MedianOf(res) / nm[k] > 100) r.Call[k] = 0;
-    }
+    for (std::size_t k : nu)
+        if (LineDeparture(smooth.Col(k), M, nm[k]) > 100) r.Call[k] = 0;
     return r;
+}
+
+double LineDeparture(const double* smooth, std::size_t m, double noiseMagnitude) {
+    const TVec cycle = CycleColumn(m);
+    const TLine l = LineFit(cycle.data(), smooth, m);
+    TVec res(m);
+    for (std::size_t i = 0; i < m; ++i) res[i] = std::fabs(smooth[i] - l.At(cycle[i]));
+    return MedianOf(res) / noiseMagnitude;
 }
 
 // ---- the first-generation detector

@@ -682,6 +682,15 @@ TEST_F(AmpDetector, CurrentDetectorScreensInOrderAndSortsTheRest) {
     EXPECT_EQ(c.CallScore, (TVecD{-5, 5}));
     EXPECT_EQ(c.Early, (TVecD{0, 0}));
     EXPECT_EQ(c.ErrMsg, ""); // no crossing-point search ran
+    // A smooth falling curve: the first test alone would call it positive (T1 <= 0.1), the rise test (the
+    // maximum before the minimum, T2 = 0) comes last and makes it negative.
+    TVecD smoothFall(m);
+    for (std::size_t i = 0; i < m; ++i) smoothFall[i] = 5000 - std::pow(static_cast<double>(i), 3) / 20;
+    const TCalls sf = RunDet({}, smoothFall, m, true);
+    EXPECT_LE(sf.T1[0], 0.1);
+    EXPECT_EQ(sf.T2[0], 0);
+    EXPECT_EQ(sf.Call, (TVecD{-1}));
+    EXPECT_EQ(sf.CallScore, (TVecD{-5}));
     // The border run: every value in the detector's sets, leaning-negative curves with a large departure from a
     // straight line end at 0 with -1, and Early is always 0.
     TMat b(40, 40);
@@ -708,6 +717,93 @@ TEST_F(AmpDetector, CurrentDetectorScreensInOrderAndSortsTheRest) {
     EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg == "At least 11 cycles of data are required" ||
                 o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0)
         << o.ErrMsg;
+}
+
+// Every sample of a family of weak and early curves ends as the screens, the crossing-point check and the
+// looser sets say (the two screening tests are kept in the detector's C++ result for this check).
+TEST_F(AmpDetector, CurrentDetectorFollowsItsRulesOnEverySample) {
+    const std::size_t m = 40;
+    TMat run(m, 0);
+    const TVecD border = RefValues("border_curves");
+    run.V = border;
+    run.S = 40;
+    for (unsigned k = 0; k < 160; ++k) {
+        const TVecD j = Jitter(m, 100 + k);
+        const double cp = 8 + static_cast<double>(k % 27), e = 0.3 + 0.05 * static_cast<double>(k % 13);
+        const double h = 20 + 15 * static_cast<double>(k % 11), noise = 1 + static_cast<double>(k % 5);
+        const double slope = (static_cast<double>(k % 7) - 3) * 0.4;
+        for (std::size_t i = 0; i < m; ++i)
+            run.V.push_back(Amp(static_cast<double>(i + 1), cp, e, h, 900, slope) + noise * j[i]);
+        ++run.S;
+    }
+    // Large rises with one spike: rough (the first test leans negative) yet high above their noise.
+    for (unsigned k = 0; k < 60; ++k) {
+        const TVecD j = Jitter(m, 500 + k);
+        const double noise = 4 + 0.2 * static_cast<double>(k % 20), spike = 150 + 10 * static_cast<double>(k % 25);
+        for (std::size_t i = 0; i < m; ++i)
+            run.V.push_back(Amp(static_cast<double>(i + 1), 24 + static_cast<double>(k % 5), 0.8, 1000, 900, 0) +
+                            noise * j[i] + (i == 30 ? spike : 0));
+        ++run.S;
+    }
+    const TCalls c = Detector2(run);
+    const TMat smooth = TwelvePass(run);
+    std::map<std::string, int> seen;
+    const TVecD cycle = Cycles(m);
+    for (std::size_t k = 0; k < run.S; ++k) {
+        SCOPED_TRACE("sample " + std::to_string(k + 1));
+        const double t1 = c.T1[k], t2 = c.T2[k];
+        double screen = NaNv;
+        if (t1 <= 0.1) screen = 1;
+        if (t1 >= 0.75) screen = -1;
+        if (t2 >= 280) screen = 1;
+        if (t2 <= 19) screen = -1;
+        if (t1 <= 0.1 && t2 <= 19) ++seen["smooth but no rise"];
+        if (!std::isnan(screen)) {
+            ++seen["screened"];
+            EXPECT_EQ(c.Call[k], screen);
+            EXPECT_EQ(c.CallScore[k], 5 * screen);
+            continue;
+        }
+        const TFinderResult f = CPFinder2(cycle, run.Column(k), m, 1, m, 1);
+        if (!f.Empty && f.CP[0] <= 15) {
+            ++seen["early crossing point"];
+            EXPECT_EQ(c.Call[k], -1);
+            EXPECT_EQ(c.CallScore[k], -5);
+            continue;
+        }
+        const bool pu = t1 < 0.24 || t2 > 136, nu = t2 < 32 || t1 > 0.4;
+        if (pu && !nu) {
+            ++seen["leaning positive"];
+            EXPECT_EQ(c.Call[k], 1);
+            EXPECT_EQ(c.CallScore[k], 1);
+        } else if (nu && !pu) {
+            ++seen["leaning negative"];
+            const bool far = LineDeparture(smooth.Col(k), m, c.NoiseMagnitude[k]) > 100;
+            if (far) ++seen["far from a line"];
+            EXPECT_EQ(c.Call[k], far ? 0 : -1);
+            EXPECT_EQ(c.CallScore[k], -1);
+        } else {
+            ++seen[pu ? "claimed twice" : "unclaimed"];
+            const double effic = ProjectF(run.Column(k)).Rate;
+            const double want = effic < 0.2 ? -1 : (effic > 0.52 ? 1 : 0);
+            EXPECT_EQ(c.Call[k], want);
+            EXPECT_EQ(c.CallScore[k], want);
+        }
+    }
+    for (const auto& [what, n] : seen) RecordProperty(what, std::to_string(n));
+    // A leaning-negative sample is made uncertain when its smoothed curve lies far from a straight line: the
+    // median distance in noise units. (Through the screens this needs a rise below 136 noise units whose median
+    // distance from its line exceeds 100 of them, which a curve cannot have; the rule is checked on its own.)
+    TVecD vee(m);
+    for (std::size_t i = 0; i < m; ++i) vee[i] = std::fabs(static_cast<double>(i) - 19.5);
+    EXPECT_GT(LineDeparture(vee.data(), m, 0.01), 100);
+    EXPECT_LT(LineDeparture(vee.data(), m, 1), 100);
+    TVecD straight(m);
+    for (std::size_t i = 0; i < m; ++i) straight[i] = 3 * static_cast<double>(i);
+    EXPECT_NEAR(LineDeparture(straight.data(), m, 0.001), 0, 1e-6);
+    for (const char* what : {"screened", "early crossing point", "leaning positive", "leaning negative",
+                             "claimed twice", "unclaimed"})
+        EXPECT_GT(seen[what], 0) << what;
 }
 
 TEST_F(AmpDetector, FirstGenerationDetectorStagesCapsAndEarlyFlags) {
