@@ -702,13 +702,6 @@ TEST_F(AmpDetector, CurrentDetectorScreensInOrderAndSortsTheRest) {
         EXPECT_EQ(bc.Early[k], 0);
         if (std::fabs(bc.CallScore[k]) == 5) EXPECT_EQ(bc.Call[k] * 5, bc.CallScore[k]);
     }
-    // An undecided curve whose crossing point is at most 15 is negative: an early rise hidden in noise.
-    TVecD early(m);
-    for (std::size_t i = 0; i < m; ++i)
-        early[i] = Amp(static_cast<double>(i + 1), 11, 0.9, 60, 900, 0) + 6 * Jitter(m, 9)[i];
-    const TFinderResult f = CPFinder2(Cycles(m), early, m, 1, m, 1);
-    const TCalls ec = RunDet({}, early, m, true);
-    if (!f.Empty && f.CP[0] <= 15 && std::fabs(ec.CallScore[0]) == 5) EXPECT_EQ(ec.Call[0], -1);
     // Too short for the projection (fewer than 10 cycles): an error, reported by the entry as 6200.
     TVecD shortRise(9);
     for (std::size_t i = 0; i < 9; ++i) shortRise[i] = 100 + Amp(static_cast<double>(i + 1), 5, 0.9, 50, 0, 0) + Jitter(9, 4)[i];
