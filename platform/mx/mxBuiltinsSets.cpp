@@ -18,7 +18,9 @@ std::vector<double> Values(const mxArray* a, const char* fn) {
     return a->Doubles;
 }
 
-bool IsRow(const mxArray* a) { return mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1; }
+bool IsRow(const mxArray* a) {
+    return mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1;
+}
 
 // Sorted, without repeats; NaN values kept, each on its own, at the end.
 std::vector<double> Distinct(std::vector<double> v) {

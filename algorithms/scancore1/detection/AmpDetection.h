@@ -1,8 +1,9 @@
 #pragma once
 // The amplification and melt-curve detectors of the curve-detection family: the feature scores of one curve,
-// the obvious-call screens, the spike filter and boundary test, the saturating fit, both amplification detectors
-// and the melt-curve presence detector. Compiled once with the crossing-point routines and carried by every
-// library that holds them; values are plain vectors (a matrix M rows by S columns, stored by columns).
+// the obvious-call screens, the spike filter and boundary test, the saturating fit, both amplification
+// detectors and the melt-curve presence detector. Compiled once with the crossing-point routines and carried
+// by every library that holds them; values are plain vectors (a matrix M rows by S columns, stored by
+// columns).
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 
@@ -34,7 +35,8 @@ struct TLine {
 TLine LineFit(const double* x, const double* y, std::size_t n); // least squares; NaN data give NaN
 double SampleStd(const double* v, std::size_t n);               // normalised by n - 1; one value gives 0
 double MedianOf(TVec v);                                        // NaN when any value is NaN
-// The cubic smoothing spline (weights w, null for ones) through distinct ascending sites, valued at its sites.
+// The cubic smoothing spline (weights w, null for ones) through distinct ascending sites, valued at its
+// sites.
 TVec SmoothAtSites(const TVec& x, const TVec& y, const TVec* w, double p);
 // The twelve-pass smoothing of every column (rows 1 and M kept).
 TMat TwelvePass(const TMat& f);
@@ -89,18 +91,20 @@ TSatFit ProjectF(TVec f);
 struct TCalls {
     TVec Call, CallScore, Early;
     std::string ErrMsg;
-    TVec T1, T2, NoiseMagnitude; // the current detector's two screening tests and noise per sample (not returned)
+    TVec T1, T2,
+        NoiseMagnitude; // the current detector's two screening tests and noise per sample (not returned)
 };
 TCalls Detector2(const TMat& fluor);
-// The leaning-negative rule's measure: the median distance of the smoothed curve from its straight line, in units
-// of the curve's noise (above 100 the sample is made uncertain).
+// The leaning-negative rule's measure: the median distance of the smoothed curve from its straight line, in
+// units of the curve's noise (above 100 the sample is made uncertain).
 double LineDeparture(const double* smooth, std::size_t m, double noiseMagnitude);
 TCalls Detector(const TVec& weights, const TMat& fluor);
-// The weight row for a machine key and bias: 0 with the row, 1 for an unknown key, 2 for a row outside the table.
+// The weight row for a machine key and bias: 0 with the row, 1 for an unknown key, 2 for a row outside the
+// table.
 int ScoreWeights(const std::string& machine, double bias, TVec& weights);
-// The amplification entry's work: the weight row, either detector, certainty and flags, and the numbered texts
-// (6201 for an unknown key; 6200 with the run time's message for any error, Early as it stood). beforeWork runs
-// first inside the trap (the entry's debug file).
+// The amplification entry's work: the weight row, either detector, certainty and flags, and the numbered
+// texts (6201 for an unknown key; 6200 with the run time's message for any error, Early as it stood).
+// beforeWork runs first inside the trap (the entry's debug file).
 struct TPcrResult {
     TVec Call, CallScore, Early, Certainty, SampleFlag;
     std::string ErrMsg;

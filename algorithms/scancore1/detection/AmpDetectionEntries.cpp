@@ -17,7 +17,9 @@ TMat MatOf(mxArray* a) {
     m.V = Doubles(a);
     return m;
 }
-mxArray* ArrayOf(const TMat& m) { return NewMatrix(m.M, m.S, m.V); }
+mxArray* ArrayOf(const TMat& m) {
+    return NewMatrix(m.M, m.S, m.V);
+}
 
 std::string TextOf(mxArray* a) {
     if (!a || !mxIsChar(a) || mxIsEmpty(a)) return "";
@@ -43,18 +45,20 @@ mxArray* SignalArray(const TVec& v, mxArray* like) {
     return a;
 }
 
-mxArray* In(const TRoutine& r, mxArray* const* in, int k) { return Input(r, in, k); }
+mxArray* In(const TRoutine& r, mxArray* const* in, int k) {
+    return Input(r, in, k);
+}
 
 // ---- one-curve feature scores
 
-#define TN_FEATURE(name, line, expr)                                                                             \
-    const char* const name##In[] = {"F"};                                                                        \
-    const char* const name##Out[] = {"Score"};                                                                   \
-    void name##Body(int, mxArray** out, mxArray* const* in);                                                     \
-    const TRoutine name##R{LibraryName, #name, line, 1, 1, name##Out, name##Body, name##In};                    \
-    void name##Body(int, mxArray** out, mxArray* const* in) {                                                    \
-        const TVec f = Doubles(In(name##R, in, 0));                                                             \
-        expr;                                                                                                    \
+#define TN_FEATURE(name, line, expr)                                                                         \
+    const char* const name##In[] = {"F"};                                                                    \
+    const char* const name##Out[] = {"Score"};                                                               \
+    void name##Body(int, mxArray** out, mxArray* const* in);                                                 \
+    const TRoutine name##R{LibraryName, #name, line, 1, 1, name##Out, name##Body, name##In};                 \
+    void name##Body(int, mxArray** out, mxArray* const* in) {                                                \
+        const TVec f = Doubles(In(name##R, in, 0));                                                          \
+        expr;                                                                                                \
     }
 
 TN_FEATURE(Change, 1, Set(out[0], mlfScalar(Change(f))))
@@ -101,17 +105,17 @@ void GsfBody(int, mxArray** out, mxArray* const* in) {
 
 // ---- screens
 
-#define TN_SCREEN(name, call)                                                                                    \
-    const char* const name##In[] = {"Fluor", "Signal"};                                                          \
-    const char* const name##Out[] = {"Signal"};                                                                  \
-    void name##Body(int, mxArray** out, mxArray* const* in);                                                     \
-    const TRoutine name##R{LibraryName, #name, 1, 2, 1, name##Out, name##Body, name##In};                       \
-    void name##Body(int, mxArray** out, mxArray* const* in) {                                                    \
-        const TMat f = MatOf(In(name##R, in, 0));                                                                \
-        mxArray* sa = In(name##R, in, 1);                                                                        \
-        TVec s = SignalOf(sa, f.S);                                                                              \
-        call(f, s);                                                                                              \
-        Set(out[0], SignalArray(s, sa));                                                                         \
+#define TN_SCREEN(name, call)                                                                                \
+    const char* const name##In[] = {"Fluor", "Signal"};                                                      \
+    const char* const name##Out[] = {"Signal"};                                                              \
+    void name##Body(int, mxArray** out, mxArray* const* in);                                                 \
+    const TRoutine name##R{LibraryName, #name, 1, 2, 1, name##Out, name##Body, name##In};                    \
+    void name##Body(int, mxArray** out, mxArray* const* in) {                                                \
+        const TMat f = MatOf(In(name##R, in, 0));                                                            \
+        mxArray* sa = In(name##R, in, 1);                                                                    \
+        TVec s = SignalOf(sa, f.S);                                                                          \
+        call(f, s);                                                                                          \
+        Set(out[0], SignalArray(s, sa));                                                                     \
     }
 TN_SCREEN(DecreaseAll, DecreaseAll)
 TN_SCREEN(SNCall, SNCall)
@@ -238,8 +242,8 @@ void D1Body(int, mxArray** out, mxArray* const* in) {
     Calls(out, Detector(w, MatOf(In(D1, in, 1))));
 }
 
-const char* const PcrIn[] = {"Cycle", "Fluor", "MachineType", "Bias", "MaxPossibleSamples", "HighConfidence",
-                             "DebugFileName"};
+const char* const PcrIn[] = {"Cycle",          "Fluor",        "MachineType", "Bias", "MaxPossibleSamples",
+                             "HighConfidence", "DebugFileName"};
 const char* const PcrOut[] = {"Call", "CallScore", "Early", "Certainty", "SampleFlag", "ErrMsg"};
 void PcrBody(int, mxArray** out, mxArray* const* in);
 const TRoutine Pcr{LibraryName, "PCRDetector_Interface", 1, 7, 6, PcrOut, PcrBody, PcrIn};
@@ -252,7 +256,8 @@ void PcrBody(int, mxArray** out, mxArray* const* in) {
     const TPcrResult r = PCRDetectorRun(fluor, TextOf(in[2]), bias, high, [&] {
         if (debug.empty()) return;
         mxArray* values[7];
-        for (int k = 0; k < 7; ++k) values[k] = in[k];
+        for (int k = 0; k < 7; ++k)
+            values[k] = in[k];
         mlfSave(debug.c_str(), "w", 7, PcrIn, values);
     });
     Set(out[0], NewRow(r.Call));
@@ -263,8 +268,8 @@ void PcrBody(int, mxArray** out, mxArray* const* in) {
     Set(out[5], mxCreateString(r.ErrMsg.c_str()));
 }
 
-const char* const McdIn[] = {"RealTemps", "RealFlors", "Flors", "Noise", "CurveThreshold", "NegScoreThreshold",
-                             "WeakScoreThreshold", "SYBRFlag"};
+const char* const McdIn[] = {"RealTemps",         "RealFlors",          "Flors",   "Noise", "CurveThreshold",
+                             "NegScoreThreshold", "WeakScoreThreshold", "SYBRFlag"};
 const char* const MeltOut[] = {"NegFlag", "NegDist", "NegScore"};
 void McdBody(int, mxArray** out, mxArray* const* in);
 const TRoutine Mcd{LibraryName, "MeltCurveDetector", 1, 8, 3, MeltOut, McdBody, McdIn};
@@ -275,7 +280,8 @@ void MeltOutputs(mxArray** out, const TMeltCalls& r) {
 }
 void McdBody(int, mxArray** out, mxArray* const* in) {
     const TMat real = MatOf(In(Mcd, in, 1)), flors = MatOf(In(Mcd, in, 2));
-    const TMeltThresholds t{Scalar(In(Mcd, in, 4), "CurveThreshold"), Scalar(In(Mcd, in, 5), "NegScoreThreshold"),
+    const TMeltThresholds t{Scalar(In(Mcd, in, 4), "CurveThreshold"),
+                            Scalar(In(Mcd, in, 5), "NegScoreThreshold"),
                             Scalar(In(Mcd, in, 6), "WeakScoreThreshold")};
     MeltOutputs(out, MeltCurveDetector(real, flors, t, mlfTobool(In(Mcd, in, 7))));
 }
@@ -293,7 +299,8 @@ void MdiBody(int, mxArray** out, mxArray* const* in) {
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
         mclCatchTryContext(token);
-        for (int k = 0; k < 3; ++k) Set(out[k], mclCreateEmptyArray());
+        for (int k = 0; k < 3; ++k)
+            Set(out[k], mclCreateEmptyArray());
         return;
     }
     MeltOutputs(out, r);
@@ -301,9 +308,9 @@ void MdiBody(int, mxArray** out, mxArray* const* in) {
 
 } // namespace
 
-#define TN_FEVAL(entry, routine)                                                                                  \
-    TN_CALIB_EXPORT void mlx##entry(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                     \
-        FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                             \
+#define TN_FEVAL(entry, routine)                                                                             \
+    TN_CALIB_EXPORT void mlx##entry(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                  \
+        FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                         \
     }
 TN_FEVAL(Change, ChangeR)
 TN_FEVAL(NonLinearity, NonLinearityR)
@@ -363,11 +370,11 @@ const int AmpRoutineCount = sizeof(AmpRoutines) / sizeof(AmpRoutines[0]);
 
 using namespace ScanCore::Detection;
 
-#define TN_ONE(entry, routine)                                                                                    \
-    TN_CALIB_EXPORT mxArray* mlf##entry(mxArray* a) {                                                            \
-        mxArray** none[1] = {nullptr};                                                                           \
-        mxArray* ins[1] = {a};                                                                                   \
-        return ArrayEntry(routine, none, ins);                                                                   \
+#define TN_ONE(entry, routine)                                                                               \
+    TN_CALIB_EXPORT mxArray* mlf##entry(mxArray* a) {                                                        \
+        mxArray** none[1] = {nullptr};                                                                       \
+        mxArray* ins[1] = {a};                                                                               \
+        return ArrayEntry(routine, none, ins);                                                               \
     }
 TN_ONE(Change, ChangeR)
 TN_ONE(NonLinearity, NonLinearityR)
@@ -378,11 +385,11 @@ TN_ONE(NoiseSignalRatio, NoiseSignalRatioR)
 TN_ONE(Inflection, InflectionR)
 #undef TN_ONE
 
-#define TN_SCREEN1(entry, routine)                                                                                \
-    TN_CALIB_EXPORT mxArray* mlf##entry(mxArray* Fluor, mxArray* Signal) {                                       \
-        mxArray** none[1] = {nullptr};                                                                           \
-        mxArray* ins[2] = {Fluor, Signal};                                                                       \
-        return ArrayEntry(routine, none, ins);                                                                   \
+#define TN_SCREEN1(entry, routine)                                                                           \
+    TN_CALIB_EXPORT mxArray* mlf##entry(mxArray* Fluor, mxArray* Signal) {                                   \
+        mxArray** none[1] = {nullptr};                                                                       \
+        mxArray* ins[2] = {Fluor, Signal};                                                                   \
+        return ArrayEntry(routine, none, ins);                                                               \
     }
 TN_SCREEN1(DecreaseAll, DecreaseAllR)
 TN_SCREEN1(SNCall, SNCallR)
@@ -409,8 +416,8 @@ TN_CALIB_EXPORT mxArray* mlfCPScore(mxArray** Cp, mxArray* Cycle, mxArray* Fluor
     mxArray* ins[3] = {Cycle, Fluor, DeltaF};
     return ArrayEntry(Cps, outs, ins);
 }
-TN_CALIB_EXPORT mxArray* mlfFilterOutliers(mxArray** Changed, mxArray* Cycle, mxArray* Fluor, mxArray* SmoothFluor,
-                                           mxArray* Noise) {
+TN_CALIB_EXPORT mxArray* mlfFilterOutliers(mxArray** Changed, mxArray* Cycle, mxArray* Fluor,
+                                           mxArray* SmoothFluor, mxArray* Noise) {
     mxArray** outs[1] = {Changed};
     mxArray* ins[4] = {Cycle, Fluor, SmoothFluor, Noise};
     return ArrayEntry(Fo, outs, ins);
@@ -435,14 +442,14 @@ TN_CALIB_EXPORT mxArray* mlfProjectF(mxArray** effic, mxArray** Cp, mxArray* F) 
     mxArray* ins[1] = {F};
     return ArrayEntry(Pf, outs, ins);
 }
-TN_CALIB_EXPORT mxArray* mlfDetector2(mxArray** CallScore, mxArray** Early, mxArray** ErrMsg, mxArray* ScoreWeight,
-                                      mxArray* Fluor) {
+TN_CALIB_EXPORT mxArray* mlfDetector2(mxArray** CallScore, mxArray** Early, mxArray** ErrMsg,
+                                      mxArray* ScoreWeight, mxArray* Fluor) {
     mxArray** outs[3] = {CallScore, Early, ErrMsg};
     mxArray* ins[2] = {ScoreWeight, Fluor};
     return ArrayEntry(D2, outs, ins);
 }
-TN_CALIB_EXPORT mxArray* mlfDetector(mxArray** CallScore, mxArray** Early, mxArray** ErrMsg, mxArray* ScoreWeight,
-                                     mxArray* Fluor) {
+TN_CALIB_EXPORT mxArray* mlfDetector(mxArray** CallScore, mxArray** Early, mxArray** ErrMsg,
+                                     mxArray* ScoreWeight, mxArray* Fluor) {
     mxArray** outs[3] = {CallScore, Early, ErrMsg};
     mxArray* ins[2] = {ScoreWeight, Fluor};
     return ArrayEntry(D1, outs, ins);
@@ -461,13 +468,13 @@ TN_CALIB_EXPORT mxArray* mlfMeltCurveDetector(mxArray** NegDist, mxArray** NegSc
                                               mxArray* CurveThreshold, mxArray* NegScoreThreshold,
                                               mxArray* WeakScoreThreshold, mxArray* SYBRFlag) {
     mxArray** outs[2] = {NegDist, NegScore};
-    mxArray* ins[8] = {RealTemps, RealFlors, Flors, Noise, CurveThreshold, NegScoreThreshold, WeakScoreThreshold,
-                       SYBRFlag};
+    mxArray* ins[8] = {RealTemps,         RealFlors,          Flors,   Noise, CurveThreshold,
+                       NegScoreThreshold, WeakScoreThreshold, SYBRFlag};
     return ArrayEntry(Mcd, outs, ins);
 }
 TN_CALIB_EXPORT mxArray* mlfMeltDetectorInterface(mxArray** NegDist, mxArray** NegScore, mxArray* RealTemps,
-                                                  mxArray* RealFlors, mxArray* In3, mxArray* Flors, mxArray* Noise,
-                                                  mxArray* Chemistry, mxArray* In7) {
+                                                  mxArray* RealFlors, mxArray* In3, mxArray* Flors,
+                                                  mxArray* Noise, mxArray* Chemistry, mxArray* In7) {
     mxArray** outs[2] = {NegDist, NegScore};
     mxArray* ins[7] = {RealTemps, RealFlors, In3, Flors, Noise, Chemistry, In7};
     return ArrayEntry(Mdi, outs, ins);

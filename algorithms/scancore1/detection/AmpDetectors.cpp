@@ -1,7 +1,8 @@
-// The amplification detectors and what they build on: the saturating fit (discrete logistic growth, closed-form
-// rate and plateau, bisection for the start), the current detector (two screening tests, the crossing-point
-// check, looser sets and the growth rate of the fit), the first-generation detector (screens, boundary test and a
-// weighted feature score), the weight rows per instrument, and the melt-curve presence detector.
+// The amplification detectors and what they build on: the saturating fit (discrete logistic growth,
+// closed-form rate and plateau, bisection for the start), the current detector (two screening tests, the
+// crossing-point check, looser sets and the growth rate of the fit), the first-generation detector (screens,
+// boundary test and a weighted feature score), the weight rows per instrument, and the melt-curve presence
+// detector.
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
 
@@ -14,19 +15,20 @@ namespace {
 
 TVec CycleColumn(std::size_t m) {
     TVec c(m);
-    for (std::size_t i = 0; i < m; ++i) c[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < m; ++i)
+        c[i] = static_cast<double>(i + 1);
     return c;
 }
 
 // (v - min) / (max - min), extremes NaN-ignoring.
 void ScaleUnit(double* v, std::size_t n) {
     const double lo = Extreme<false>(v, n).first, hi = Extreme<true>(v, n).first;
-    for (std::size_t i = 0; i < n; ++i) v[i] = (v[i] - lo) / (hi - lo);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = (v[i] - lo) / (hi - lo);
 }
 
 // A run-time error's trap: errors inside are the routine's own and do not reach the error handler.
-template <class F>
-bool Trapped(F&& f) {
+template <class F> bool Trapped(F&& f) {
     const int token = mclEnterTryContext();
     try {
         f();
@@ -60,7 +62,8 @@ TSatFit SaturatingFit(const TVec& u) {
     if (M < 2) mlfError("Index exceeds matrix dimensions.");
     const double lo = Extreme<false>(u.data(), M).first;
     TVec x(M);
-    for (std::size_t i = 0; i < M; ++i) x[i] = u[i] - lo;
+    for (std::size_t i = 0; i < M; ++i)
+        x[i] = u[i] - lo;
     TVec xj(x.begin(), x.end() - 1), xdf(M - 1), mask(M - 1);
     for (std::size_t i = 0; i + 1 < M; ++i) {
         xdf[i] = x[i + 1] - x[i];
@@ -68,7 +71,8 @@ TSatFit SaturatingFit(const TVec& u) {
         xj[i] *= mask[i];
     }
     const std::size_t top = Extreme<true>(xj.data(), xj.size()).second;
-    for (std::size_t i = top; i < xj.size(); ++i) xj[i] = 0;
+    for (std::size_t i = top; i < xj.size(); ++i)
+        xj[i] = 0;
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0, t2 = 0;
     for (std::size_t i = 0; i + 1 < M; ++i) {
         const double v = xj[i], d = mask[i] * xdf[i];
@@ -83,7 +87,8 @@ TSatFit SaturatingFit(const TVec& u) {
     r.Scales = c1 == 0 ? 1 : -c0 / c1;
     r.Rate = t2 / (s3 - r.Scales * s4);
     TVec cleaned(M);
-    for (std::size_t i = 0; i < M; ++i) cleaned[i] = r.Scales * x[i];
+    for (std::size_t i = 0; i < M; ++i)
+        cleaned[i] = r.Scales * x[i];
     double za = 1, zb = 0, z0 = 0;
     for (int k = 0; k < 40; ++k) {
         z0 = (za + zb) / 2;
@@ -117,19 +122,23 @@ TSatFit ProjectF(TVec f) {
     const std::size_t M = f.size();
     if (M < 10) mlfError("Index exceeds matrix dimensions.");
     const double dF = f[0] - Extreme<false>(f.data(), M).first;
-    for (double& v : f) v += 0.9 * dF;
+    for (double& v : f)
+        v += 0.9 * dF;
     const TVec c = CycleColumn(M);
     bool real = true;
     for (std::size_t i = 0; i < 10; ++i)
         if (f[i] < 0) real = false;
     if (real) {
         double lf[10];
-        for (std::size_t i = 0; i < 10; ++i) lf[i] = std::log(f[i]);
+        for (std::size_t i = 0; i < 10; ++i)
+            lf[i] = std::log(f[i]);
         const TLine l = LineFit(c.data(), lf, 10);
-        for (std::size_t i = 0; i < M; ++i) f[i] -= std::exp(l.At(c[i]));
+        for (std::size_t i = 0; i < M; ++i)
+            f[i] -= std::exp(l.At(c[i]));
     }
     const TLine l = LineFit(c.data(), f.data(), 10);
-    for (std::size_t i = 0; i < M; ++i) f[i] -= l.At(c[i]);
+    for (std::size_t i = 0; i < M; ++i)
+        f[i] -= l.At(c[i]);
     ScaleUnit(f.data(), M);
     return SaturatingFit(f);
 }
@@ -147,7 +156,8 @@ TCalls Detector2(const TMat& raw) {
     TVec nm(S), t1(S), t2(S), signal(S, NaN());
     for (std::size_t k = 0; k < S; ++k) {
         TVec noise(M);
-        for (std::size_t i = 0; i < M; ++i) noise[i] = std::fabs(raw(i, k) - smooth(i, k));
+        for (std::size_t i = 0; i < M; ++i)
+            noise[i] = std::fabs(raw(i, k) - smooth(i, k));
         nm[k] = MedianOf(noise);
         TVec t = Detrend2(raw.Col(k), M);
         ScaleUnit(t.data(), M);
@@ -244,7 +254,8 @@ double LineDeparture(const double* smooth, std::size_t m, double noiseMagnitude)
     const TVec cycle = CycleColumn(m);
     const TLine l = LineFit(cycle.data(), smooth, m);
     TVec res(m);
-    for (std::size_t i = 0; i < m; ++i) res[i] = std::fabs(smooth[i] - l.At(cycle[i]));
+    for (std::size_t i = 0; i < m; ++i)
+        res[i] = std::fabs(smooth[i] - l.At(cycle[i]));
     return MedianOf(res) / noiseMagnitude;
 }
 
@@ -256,7 +267,8 @@ const double Ub[9] = {0.9945, 0.3339, 1.119, 9.211, 0.1719, 25.09, 0.3981, 4.233
 
 double Norm2(const double* a, const double* b, std::size_t n) {
     double s = 0;
-    for (std::size_t i = 0; i < n; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        s += (a[i] - b[i]) * (a[i] - b[i]);
     return std::sqrt(s);
 }
 } // namespace
@@ -278,12 +290,14 @@ TCalls Detector(const TVec& w, const TMat& input) {
             TVec col = fluor.Column(k);
             const TVec smooth = SmoothAtSites(cycle, col, nullptr, 0.3);
             noiseMeasure = 2 * Norm2(col.data(), smooth.data(), M) / static_cast<double>(M);
-            if (FilterOutliers(cycle, col, smooth, noiseMeasure)) std::copy(col.begin(), col.end(), fluor.Col(k));
+            if (FilterOutliers(cycle, col, smooth, noiseMeasure))
+                std::copy(col.begin(), col.end(), fluor.Col(k));
         }
         fixed = fluor;
         haveFixed = true;
         TMat f = fluor;
-        for (std::size_t k = 0; k < S; ++k) ScaleUnit(f.Col(k), M);
+        for (std::size_t k = 0; k < S; ++k)
+            ScaleUnit(f.Col(k), M);
         DecreaseAll(f, signal);
         fluor = LinearSignal(fluor);
         SNCall(fluor, signal);
@@ -318,10 +332,12 @@ TCalls Detector(const TVec& w, const TMat& input) {
     for (std::size_t k = 0; k < S; ++k) {
         double* c = f.Col(k);
         const double lo = Extreme<false>(c, M).first;
-        for (std::size_t i = 0; i < M; ++i) c[i] -= lo;
+        for (std::size_t i = 0; i < M; ++i)
+            c[i] -= lo;
         double hi = Extreme<true>(c, M).first;
         if (hi == 0) hi = 1;
-        for (std::size_t i = 0; i < M; ++i) c[i] /= hi;
+        for (std::size_t i = 0; i < M; ++i)
+            c[i] /= hi;
     }
     for (std::size_t k = 0; k < S; ++k) {
         if (!std::isnan(signal[k])) continue;
@@ -329,9 +345,10 @@ TCalls Detector(const TVec& w, const TMat& input) {
         const TVec smooth = SmoothAtSites(cycle, col, nullptr, 0.3);
         FilterOutliers(cycle, col, smooth, 2 * Norm2(col.data(), smooth.data(), M) / static_cast<double>(M));
         const TVec infl = Inflection(col);
-        if (infl.size() != 3) mlfError("One or more output arguments not assigned during call to 'Inflection'.");
-        double t[9] = {Change(col), NonLinearity(col), Efficiency(col), BrantTest(col), Noise(col),
-                       NoiseSignalRatio(col), infl[0], infl[1], infl[2]};
+        if (infl.size() != 3)
+            mlfError("One or more output arguments not assigned during call to 'Inflection'.");
+        double t[9] = {Change(col),           NonLinearity(col), Efficiency(col), BrantTest(col), Noise(col),
+                       NoiseSignalRatio(col), infl[0],           infl[1],         infl[2]};
         double score = 0;
         for (std::size_t i = 0; i < 9; ++i) {
             double v = std::isnan(t[i]) ? Lb[i] : std::max(Lb[i], t[i]);
@@ -433,14 +450,19 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
     double lowest = Extreme<false>(flors.V.data(), flors.V.size()).first - root;
     if (flors.V.empty()) lowest = NaN(); // the minimum of nothing is empty: the test fails
     if (lowest <= 0)
-        for (double& v : flors.V) v -= 2 * lowest;
+        for (double& v : flors.V)
+            v -= 2 * lowest;
     if (M < 11) mlfError("Index exceeds matrix dimensions.");
     TVec tau(M), weight(M, 1.0);
-    for (std::size_t n = 0; n < M; ++n) tau[n] = static_cast<double>(n) / static_cast<double>(M - 1);
-    for (std::size_t n = 0; n < 10; ++n) weight[n] = 0;
-    for (std::size_t n = M - 11; n < M; ++n) weight[n] = 0;
+    for (std::size_t n = 0; n < M; ++n)
+        tau[n] = static_cast<double>(n) / static_cast<double>(M - 1);
+    for (std::size_t n = 0; n < 10; ++n)
+        weight[n] = 0;
+    for (std::size_t n = M - 11; n < M; ++n)
+        weight[n] = 0;
     TMat scaled = flors;
-    for (std::size_t k = 0; k < K; ++k) ScaleUnit(scaled.Col(k), M);
+    for (std::size_t k = 0; k < K; ++k)
+        ScaleUnit(scaled.Col(k), M);
     const TVec x = QuadraticBackground(scaled, tau);
     // The exponential background: log of the raised curves by a line in tau (the upper-left block of the
     // quadratic's normal equations).
@@ -466,8 +488,10 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
         }
         const double y1 = (s2 * b0 - s1 * b1) / det, y2 = (s0 * b1 - s1 * b0) / det;
         TVec e(M);
-        for (std::size_t n = 0; n < M; ++n) e[n] = std::exp(y1 + y2 * tau[n]);
-        const double lo = Extreme<false>(e.data(), M).first - root, hi = Extreme<true>(e.data(), M).first + root;
+        for (std::size_t n = 0; n < M; ++n)
+            e[n] = std::exp(y1 + y2 * tau[n]);
+        const double lo = Extreme<false>(e.data(), M).first - root,
+                     hi = Extreme<true>(e.data(), M).first + root;
         double se = 0;
         for (std::size_t n = 0; n < M; ++n) {
             const double d = weight[n] * (scaled(n, k) - (e[n] - lo) / (hi - lo));
@@ -487,9 +511,11 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
     for (std::size_t k = 0; k < K; ++k) {
         double* c = js.Col(k);
         const double lo = Extreme<false>(c, M).first;
-        for (std::size_t n = 0; n < M; ++n) c[n] -= lo;
+        for (std::size_t n = 0; n < M; ++n)
+            c[n] -= lo;
         const double hi = Extreme<true>(c, M).first;
-        for (std::size_t n = 0; n < M; ++n) c[n] /= hi;
+        for (std::size_t n = 0; n < M; ++n)
+            c[n] /= hi;
     }
     const TVec jx = QuadraticBackground(js, tau);
     for (std::size_t k = 0; k < K; ++k) {
@@ -511,10 +537,12 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
         const std::size_t half = M / 2;
         TMat f(half, nonNeg.size());
         for (std::size_t j = 0; j < nonNeg.size(); ++j) {
-            for (std::size_t i = 0; i < half; ++i) f(i, j) = -flors(2 * i + 1, nonNeg[j]);
+            for (std::size_t i = 0; i < half; ++i)
+                f(i, j) = -flors(2 * i + 1, nonNeg[j]);
             // Each column's minimum is added to it.
             const double lo = Extreme<false>(f.Col(j), half).first;
-            for (std::size_t i = 0; i < half; ++i) f(i, j) += lo;
+            for (std::size_t i = 0; i < half; ++i)
+                f(i, j) += lo;
         }
         const TPcrResult calls = PCRDetectorRun(f, "TN 1.2", -1, false);
         for (std::size_t j = 0; j < nonNeg.size(); ++j)
@@ -567,7 +595,8 @@ TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double 
         }
     });
     if (!ok) {
-        r.ErrMsg = std::string("Error 6200: ") + "Matlab Error occured in PCR_Detector" + "\r\n" + mlfLasterr();
+        r.ErrMsg =
+            std::string("Error 6200: ") + "Matlab Error occured in PCR_Detector" + "\r\n" + mlfLasterr();
         r.Call.assign(S, 0.0);
         r.CallScore.assign(S, 0.0);
         r.Certainty.assign(S, 0.0);

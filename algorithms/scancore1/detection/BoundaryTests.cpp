@@ -1,5 +1,6 @@
 // The spike filter that replaces isolated outliers of one curve by a local median, and the boundary test that
-// recognises rises at the very start or the very end of a run by fitting the scaled curve to fixed model curves.
+// recognises rises at the very start or the very end of a run by fitting the scaled curve to fixed model
+// curves.
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
 
@@ -13,54 +14,34 @@ namespace {
 
 // The early and late sigmoids of the first stage: 45 points from the first to the last cycle.
 const double EarlyModels[45][4] = {
-    {0.0376, 0.0566, -0.0080, -0.0119},
-    {0.0685, 0.0893, -0.0074, -0.0063},
-    {0.1243, 0.1400, -0.0059, -0.0014},
-    {0.2122, 0.2113, -0.0051, 0.0028},
-    {0.3382, 0.3062, -0.0044, 0.0055},
-    {0.4924, 0.4216, -0.0036, 0.0058},
-    {0.6478, 0.5454, -0.0026, 0.0046},
-    {0.7782, 0.6641, -0.0011, 0.0028},
-    {0.8682, 0.7663, -0.0031, 0.0015},
-    {0.9270, 0.8439, -0.0077, 0.0011},
-    {0.9600, 0.8993, -0.0103, 0.0010},
-    {0.9784, 0.9352, -0.0074, 0.0005},
-    {0.9885, 0.9607, -0.0019, -0.0010},
-    {0.9936, 0.9752, -0.0008, -0.0018},
-    {0.9977, 0.9851, -0.0042, -0.0016},
-    {0.9977, 0.9905, -0.0085, -0.0010},
-    {0.9997, 0.9941, -0.0088, -0.0004},
-    {1.0002, 0.9965, -0.0065, -0.0001},
-    {0.9994, 0.9977, -0.0033, -0.0003},
-    {1.0006, 0.9986, 0.0000, -0.0002},
-    {0.9990, 0.9992, 0.0006, 0.0006},
-    {1.0005, 0.9992, -0.0020, 0.0014},
-    {0.9999, 1.0000, -0.0034, 0.0020},
-    {1.0002, 1.0004, -0.0004, 0.0015},
-    {1.0003, 0.9995, 0.0029, -0.0011},
-    {0.9994, 1.0001, 0.0033, -0.0034},
-    {1.0010, 1.0004, 0.0005, -0.0040},
-    {1.0000, 1.0001, -0.0058, -0.0026},
-    {1.0008, 0.9998, -0.0084, -0.0014},
-    {1.0010, 1.0010, -0.0012, -0.0015},
-    {1.0007, 1.0002, 0.0214, -0.0032},
-    {1.0009, 1.0001, 0.0655, -0.0052},
-    {0.9994, 0.9998, 0.1367, -0.0058},
-    {1.0001, 1.0005, 0.2362, -0.0030},
-    {1.0006, 0.9998, 0.3607, 0.0055},
-    {1.0006, 0.9997, 0.5025, 0.0259},
-    {1.0001, 0.9999, 0.6475, 0.0665},
-    {1.0000, 1.0002, 0.7793, 0.1352},
-    {1.0008, 0.9998, 0.8826, 0.2357},
-    {0.9991, 1.0000, 0.9519, 0.3643},
-    {0.9993, 1.0000, 0.9903, 0.5088},
-    {0.9994, 1.0001, 1.0043, 0.6518},
-    {1.0003, 0.9999, 1.0023, 0.7809},
-    {0.9993, 1.0003, 0.9923, 0.8944},
+    {0.0376, 0.0566, -0.0080, -0.0119}, {0.0685, 0.0893, -0.0074, -0.0063},
+    {0.1243, 0.1400, -0.0059, -0.0014}, {0.2122, 0.2113, -0.0051, 0.0028},
+    {0.3382, 0.3062, -0.0044, 0.0055},  {0.4924, 0.4216, -0.0036, 0.0058},
+    {0.6478, 0.5454, -0.0026, 0.0046},  {0.7782, 0.6641, -0.0011, 0.0028},
+    {0.8682, 0.7663, -0.0031, 0.0015},  {0.9270, 0.8439, -0.0077, 0.0011},
+    {0.9600, 0.8993, -0.0103, 0.0010},  {0.9784, 0.9352, -0.0074, 0.0005},
+    {0.9885, 0.9607, -0.0019, -0.0010}, {0.9936, 0.9752, -0.0008, -0.0018},
+    {0.9977, 0.9851, -0.0042, -0.0016}, {0.9977, 0.9905, -0.0085, -0.0010},
+    {0.9997, 0.9941, -0.0088, -0.0004}, {1.0002, 0.9965, -0.0065, -0.0001},
+    {0.9994, 0.9977, -0.0033, -0.0003}, {1.0006, 0.9986, 0.0000, -0.0002},
+    {0.9990, 0.9992, 0.0006, 0.0006},   {1.0005, 0.9992, -0.0020, 0.0014},
+    {0.9999, 1.0000, -0.0034, 0.0020},  {1.0002, 1.0004, -0.0004, 0.0015},
+    {1.0003, 0.9995, 0.0029, -0.0011},  {0.9994, 1.0001, 0.0033, -0.0034},
+    {1.0010, 1.0004, 0.0005, -0.0040},  {1.0000, 1.0001, -0.0058, -0.0026},
+    {1.0008, 0.9998, -0.0084, -0.0014}, {1.0010, 1.0010, -0.0012, -0.0015},
+    {1.0007, 1.0002, 0.0214, -0.0032},  {1.0009, 1.0001, 0.0655, -0.0052},
+    {0.9994, 0.9998, 0.1367, -0.0058},  {1.0001, 1.0005, 0.2362, -0.0030},
+    {1.0006, 0.9998, 0.3607, 0.0055},   {1.0006, 0.9997, 0.5025, 0.0259},
+    {1.0001, 0.9999, 0.6475, 0.0665},   {1.0000, 1.0002, 0.7793, 0.1352},
+    {1.0008, 0.9998, 0.8826, 0.2357},   {0.9991, 1.0000, 0.9519, 0.3643},
+    {0.9993, 1.0000, 0.9903, 0.5088},   {0.9994, 1.0001, 1.0043, 0.6518},
+    {1.0003, 0.9999, 1.0023, 0.7809},   {0.9993, 1.0003, 0.9923, 0.8944},
     {1.0007, 0.9994, 0.9786, 0.9998},
 };
 
-double Sign(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : (std::isnan(v) ? NaN() : 0.0)); }
+double Sign(double v) {
+    return v > 0 ? 1.0 : (v < 0 ? -1.0 : (std::isnan(v) ? NaN() : 0.0));
+}
 
 // Each model column fitted on the regressors 1, cycle / M and the curve: the fitted curves (M x K) and the
 // curve's coefficient of every model.
@@ -89,7 +70,8 @@ void FitModels(const TVec& s, const TMat& model, TMat& fits, TVec& coefS) {
     coefS.assign(K, 0.0);
     for (std::size_t k = 0; k < K; ++k) {
         coefS[k] = coef[2 + 3 * k];
-        for (std::size_t n = 0; n < M; ++n) fits(n, k) = coef[3 * k] + c[n] * coef[1 + 3 * k] + s[n] * coef[2 + 3 * k];
+        for (std::size_t n = 0; n < M; ++n)
+            fits(n, k) = coef[3 * k] + c[n] * coef[1 + 3 * k] + s[n] * coef[2 + 3 * k];
     }
 }
 
@@ -112,27 +94,32 @@ double NormDiff(const TMat& model, const TMat& fits, std::size_t m, double from,
 
 } // namespace
 
-// Solves the 3 x 3 system a x = b for k right-hand sides (b 3 x k by columns) by elimination with row pivoting;
-// a singular system gives infinite or NaN coefficients.
+// Solves the 3 x 3 system a x = b for k right-hand sides (b 3 x k by columns) by elimination with row
+// pivoting; a singular system gives infinite or NaN coefficients.
 TVec Solve3(std::array<double, 9> a, TVec b, std::size_t k) {
     for (std::size_t c = 0; c < 3; ++c) {
         std::size_t piv = c;
         for (std::size_t r = c + 1; r < 3; ++r)
             if (std::fabs(a[r + 3 * c]) > std::fabs(a[piv + 3 * c])) piv = r;
         if (piv != c) {
-            for (std::size_t j = 0; j < 3; ++j) std::swap(a[c + 3 * j], a[piv + 3 * j]);
-            for (std::size_t j = 0; j < k; ++j) std::swap(b[c + 3 * j], b[piv + 3 * j]);
+            for (std::size_t j = 0; j < 3; ++j)
+                std::swap(a[c + 3 * j], a[piv + 3 * j]);
+            for (std::size_t j = 0; j < k; ++j)
+                std::swap(b[c + 3 * j], b[piv + 3 * j]);
         }
         for (std::size_t r = c + 1; r < 3; ++r) {
             const double f = a[r + 3 * c] / a[c + 3 * c];
-            for (std::size_t j = c; j < 3; ++j) a[r + 3 * j] -= f * a[c + 3 * j];
-            for (std::size_t j = 0; j < k; ++j) b[r + 3 * j] -= f * b[c + 3 * j];
+            for (std::size_t j = c; j < 3; ++j)
+                a[r + 3 * j] -= f * a[c + 3 * j];
+            for (std::size_t j = 0; j < k; ++j)
+                b[r + 3 * j] -= f * b[c + 3 * j];
         }
     }
     for (std::size_t j = 0; j < k; ++j)
         for (std::size_t c = 3; c-- > 0;) {
             double v = b[c + 3 * j];
-            for (std::size_t r = c + 1; r < 3; ++r) v -= a[c + 3 * r] * b[r + 3 * j];
+            for (std::size_t r = c + 1; r < 3; ++r)
+                v -= a[c + 3 * r] * b[r + 3 * j];
             b[c + 3 * j] = v / a[c + 3 * c];
         }
     return b;
@@ -142,7 +129,8 @@ bool FilterOutliers(const TVec& cycle, TVec& fluor, const TVec& smooth, double n
     const std::size_t n = fluor.size();
     if (n < 5) return false;
     TVec sign(n, 0.0);
-    for (std::size_t k = 1; k + 1 < n; ++k) sign[k] = Sign(fluor[k - 1] - 2 * fluor[k] + fluor[k + 1]);
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        sign[k] = Sign(fluor[k - 1] - 2 * fluor[k] + fluor[k + 1]);
     TVec two;
     for (std::size_t k = 2; k + 2 < n; ++k)
         if (std::fabs(sign[k - 1] + sign[k] + sign[k + 1]) == 1) two.push_back(cycle.at(k));
@@ -155,7 +143,8 @@ bool FilterOutliers(const TVec& cycle, TVec& fluor, const TVec& smooth, double n
     }
     for (double o : outliers) {
         TVec five;
-        for (double d = -2; d <= 2; ++d) five.push_back(At(keep, o + d));
+        for (double d = -2; d <= 2; ++d)
+            five.push_back(At(keep, o + d));
         fluor[static_cast<std::size_t>(o) - 1] = MedianOf(five);
     }
     return !outliers.empty();
@@ -199,9 +188,11 @@ TBoundary BoundaryCp(const TVec& s) {
     }
     const double y = x / (1 - x);
     TVec cp = {2, 3, 4, 5, 6, 7};
-    for (double d : {5.0, 4.0, 3.0, 2.0}) cp.push_back(static_cast<double>(M) - d);
+    for (double d : {5.0, 4.0, 3.0, 2.0})
+        cp.push_back(static_cast<double>(M) - d);
     const double dM = static_cast<double>(M);
-    for (double N = 15; N <= dM - 15; N += 2) cp.push_back(N);
+    for (double N = 15; N <= dM - 15; N += 2)
+        cp.push_back(N);
     TMat model(M, cp.size());
     for (std::size_t k = 0; k < cp.size(); ++k) {
         if (k < 10) {

@@ -1,6 +1,7 @@
-// The screens that settle the obvious amplification curves of a run before any scoring: curves that never rise,
-// straight lines (whose trend is taken out), smooth curves and early dips, large and tiny rises around the
-// steepest bend, and kinked curves; with the cycle of the largest second difference that the rise screen uses.
+// The screens that settle the obvious amplification curves of a run before any scoring: curves that never
+// rise, straight lines (whose trend is taken out), smooth curves and early dips, large and tiny rises around
+// the steepest bend, and kinked curves; with the cycle of the largest second difference that the rise screen
+// uses.
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
 
@@ -11,13 +12,14 @@ namespace ScanCore::Detection {
 
 namespace {
 
-// The largest singular value of an m x s matrix: the root of the largest eigenvalue of its smaller Gram matrix
-// (cyclic Jacobi rotations).
+// The largest singular value of an m x s matrix: the root of the largest eigenvalue of its smaller Gram
+// matrix (cyclic Jacobi rotations).
 double SpectralNorm(const TMat& a) {
     if (a.M == 0 || a.S == 0) return 0;
     if (a.S == 1) {
         double s = 0;
-        for (double v : a.V) s += v * v;
+        for (double v : a.V)
+            s += v * v;
         return std::sqrt(s);
     }
     const bool byCols = a.S <= a.M;
@@ -27,9 +29,11 @@ double SpectralNorm(const TMat& a) {
         for (std::size_t j = i; j < k; ++j) {
             double s = 0;
             if (byCols)
-                for (std::size_t r = 0; r < a.M; ++r) s += a(r, i) * a(r, j);
+                for (std::size_t r = 0; r < a.M; ++r)
+                    s += a(r, i) * a(r, j);
             else
-                for (std::size_t c = 0; c < a.S; ++c) s += a(i, c) * a(j, c);
+                for (std::size_t c = 0; c < a.S; ++c)
+                    s += a(i, c) * a(j, c);
             g[i + j * k] = g[j + i * k] = s;
         }
     for (double v : g)
@@ -38,7 +42,8 @@ double SpectralNorm(const TMat& a) {
         double off = 0, diag = 0;
         for (std::size_t i = 0; i < k; ++i) {
             diag += g[i + i * k] * g[i + i * k];
-            for (std::size_t j = i + 1; j < k; ++j) off += g[i + j * k] * g[i + j * k];
+            for (std::size_t j = i + 1; j < k; ++j)
+                off += g[i + j * k] * g[i + j * k];
         }
         if (off <= 1e-32 * diag) break;
         for (std::size_t p = 0; p < k; ++p)
@@ -61,7 +66,8 @@ double SpectralNorm(const TMat& a) {
             }
     }
     double best = 0;
-    for (std::size_t i = 0; i < k; ++i) best = std::max(best, g[i + i * k]);
+    for (std::size_t i = 0; i < k; ++i)
+        best = std::max(best, g[i + i * k]);
     return std::sqrt(best);
 }
 
@@ -70,7 +76,8 @@ TVec MeanNoise(const TMat& f, const TMat& s) {
     TVec n(f.S, 0.0);
     for (std::size_t j = 0; j < f.S; ++j) {
         double sum = 0;
-        for (std::size_t i = 0; i < f.M; ++i) sum += std::fabs(f(i, j) - s(i, j));
+        for (std::size_t i = 0; i < f.M; ++i)
+            sum += std::fabs(f(i, j) - s(i, j));
         n[j] = sum / static_cast<double>(f.M);
     }
     return n;
@@ -78,11 +85,14 @@ TVec MeanNoise(const TMat& f, const TMat& s) {
 
 TVec Cycles(std::size_t from, std::size_t to) {
     TVec c;
-    for (std::size_t i = from; i <= to; ++i) c.push_back(static_cast<double>(i));
+    for (std::size_t i = from; i <= to; ++i)
+        c.push_back(static_cast<double>(i));
     return c;
 }
 
-double RoundHalfAway(double x) { return std::round(x); }
+double RoundHalfAway(double x) {
+    return std::round(x);
+}
 
 } // namespace
 
@@ -108,7 +118,8 @@ TMat LinearSignal(const TMat& f) {
     TMat keep = f;
     const TMat s = TwelvePass(f);
     TMat noise(f.M, f.S);
-    for (std::size_t i = 0; i < f.V.size(); ++i) noise.V[i] = f.V[i] - s.V[i];
+    for (std::size_t i = 0; i < f.V.size(); ++i)
+        noise.V[i] = f.V[i] - s.V[i];
     const double nm = SpectralNorm(noise) / static_cast<double>(f.M);
     if (f.M < 5) mlfError("Index exceeds matrix dimensions.");
     const TVec x = Cycles(5, f.M);
@@ -116,7 +127,8 @@ TMat LinearSignal(const TMat& f) {
         double p[2], normr = 0;
         mclPolyfit(x.data(), s.Col(j) + 4, x.size(), 1, p, &normr);
         if (normr / static_cast<double>(f.M - 4) < 32 * nm)
-            for (std::size_t i = 0; i < f.M; ++i) keep(i, j) -= mclPolyval(p, 1, static_cast<double>(i + 1));
+            for (std::size_t i = 0; i < f.M; ++i)
+                keep(i, j) -= mclPolyval(p, 1, static_cast<double>(i + 1));
     }
     return keep;
 }
@@ -140,7 +152,8 @@ void SNCall(const TMat& f, TVec& signal) {
     if (f.M < 3) return;
     TVec d2(f.M - 2);
     for (std::size_t j = 0; j < f.S; ++j) {
-        for (std::size_t r = 0; r + 2 < f.M; ++r) d2[r] = s(r + 2, j) - 2 * s(r + 1, j) + s(r, j);
+        for (std::size_t r = 0; r + 2 < f.M; ++r)
+            d2[r] = s(r + 2, j) - 2 * s(r + 1, j) + s(r, j);
         const auto [mn, at] = Extreme<false>(d2.data(), d2.size());
         const double mx = Extreme<true>(d2.data(), d2.size()).first;
         if (std::fabs(mn) > 2 * mx && at < 7) signal[j] = 0;
@@ -151,7 +164,8 @@ TCPScore CPScore(const TVec& cycle, const TVec& fluor, double deltaF) {
     (void)cycle;
     const std::size_t n = fluor.size();
     TVec d2(n, 0.0);
-    for (std::size_t k = 1; k + 1 < n; ++k) d2[k] = fluor[k - 1] - 2 * fluor[k] + fluor[k + 1];
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        d2[k] = fluor[k - 1] - 2 * fluor[k] + fluor[k + 1];
     const auto sgn = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : (std::isnan(v) ? NaN() : 0.0)); };
     // Allowed: positions 6 .. with the sign sum of the three second differences around them at 3.
     TVec kept(n, 0.0);
@@ -214,8 +228,10 @@ TVec ObviousCall(const TMat& f, TVec& signal) {
 void D2Call(const TMat& f, TVec& signal) {
     for (std::size_t i = 0; i < f.S; ++i) {
         TVec t = Detrend2(f.Col(i), f.M);
-        const double lo = Extreme<false>(t.data(), t.size()).first, hi = Extreme<true>(t.data(), t.size()).first;
-        for (double& v : t) v = (v - lo) / (hi - lo);
+        const double lo = Extreme<false>(t.data(), t.size()).first,
+                     hi = Extreme<true>(t.data(), t.size()).first;
+        for (double& v : t)
+            v = (v - lo) / (hi - lo);
         double worst = NaN();
         for (std::size_t r = 1; r + 1 < f.M; ++r) {
             const double v = std::fabs(t[r - 1] - 2 * t[r] + t[r + 1]);

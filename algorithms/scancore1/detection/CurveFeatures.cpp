@@ -1,6 +1,6 @@
 // The numbers that reduce one amplification curve to its feature scores (rise, scatter about a line, steepest
-// logit slope, departure from the flattest stretch, scatter about a smoothing spline, path length per rise, the
-// sharpest bend), and the small numerics the detectors share.
+// logit slope, departure from the flattest stretch, scatter about a smoothing spline, path length per rise,
+// the sharpest bend), and the small numerics the detectors share.
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
 
@@ -35,7 +35,8 @@ TLine LineFit(const double* x, const double* y, std::size_t n) {
         sxy += (x[i] - mx) * (y[i] - my);
         sxx += (x[i] - mx) * (x[i] - mx);
     }
-    if (n < 2 || sxx == 0) mlfError("polyfit: the data hold fewer distinct points than the fit has coefficients.");
+    if (n < 2 || sxx == 0)
+        mlfError("polyfit: the data hold fewer distinct points than the fit has coefficients.");
     const double slope = sxy / sxx;
     return {slope, my - slope * mx};
 }
@@ -43,10 +44,12 @@ TLine LineFit(const double* x, const double* y, std::size_t n) {
 double SampleStd(const double* v, std::size_t n) {
     if (n <= 1) return n == 1 && std::isnan(v[0]) ? v[0] : 0.0;
     double m = 0;
-    for (std::size_t i = 0; i < n; ++i) m += v[i];
+    for (std::size_t i = 0; i < n; ++i)
+        m += v[i];
     m /= static_cast<double>(n);
     double s = 0;
-    for (std::size_t i = 0; i < n; ++i) s += (v[i] - m) * (v[i] - m);
+    for (std::size_t i = 0; i < n; ++i)
+        s += (v[i] - m) * (v[i] - m);
     return std::sqrt(s / static_cast<double>(n - 1));
 }
 
@@ -68,10 +71,12 @@ TVec SmoothAtSites(const TVec& x, const TVec& y, const TVec* w, double p) {
     }
     TVec iw(n, 1.0);
     if (w)
-        for (std::size_t i = 0; i < n; ++i) iw[i] = 1 / (*w)[i];
+        for (std::size_t i = 0; i < n; ++i)
+            iw[i] = 1 / (*w)[i];
     const std::size_t m = n - 2;
     TVec h(n - 1), c0(m), c1(m), c2(m), u(m);
-    for (std::size_t i = 0; i + 1 < n; ++i) h[i] = x[i + 1] - x[i];
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        h[i] = x[i + 1] - x[i];
     for (std::size_t i = 0; i < m; ++i) {
         c0[i] = 1 / h[i];
         c2[i] = 1 / h[i + 1];
@@ -139,11 +144,13 @@ TMat TwelvePass(const TMat& f) {
 
 TVec Detrend2(const double* f, std::size_t m) {
     TVec x(m);
-    for (std::size_t i = 0; i < m; ++i) x[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < m; ++i)
+        x[i] = static_cast<double>(i + 1);
     double p[3];
     mclPolyfit(x.data(), f, m, 2, p, nullptr);
     TVec r(m);
-    for (std::size_t i = 0; i < m; ++i) r[i] = f[i] - mclPolyval(p, 2, x[i]);
+    for (std::size_t i = 0; i < m; ++i)
+        r[i] = f[i] - mclPolyval(p, 2, x[i]);
     return r;
 }
 
@@ -153,17 +160,21 @@ double Change(const TVec& f) {
     const std::size_t m = f.size();
     if (m < 8) mlfError("Index exceeds matrix dimensions.");
     double late = 0, early = 0;
-    for (std::size_t i = m - 8; i < m - 1; ++i) late += f[i];
-    for (std::size_t i = 1; i < 8; ++i) early += f[i];
+    for (std::size_t i = m - 8; i < m - 1; ++i)
+        late += f[i];
+    for (std::size_t i = 1; i < 8; ++i)
+        early += f[i];
     return late / 7 - early / 7;
 }
 
 double NonLinearity(const TVec& f) {
     const std::size_t m = f.size();
     TVec c(m), r(m);
-    for (std::size_t i = 0; i < m; ++i) c[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < m; ++i)
+        c[i] = static_cast<double>(i + 1);
     const TLine l = LineFit(c.data(), f.data(), m);
-    for (std::size_t i = 0; i < m; ++i) r[i] = f[i] - l.At(c[i]);
+    for (std::size_t i = 0; i < m; ++i)
+        r[i] = f[i] - l.At(c[i]);
     return SampleStd(r.data(), m);
 }
 
@@ -173,11 +184,12 @@ double Efficiency(const TVec& fin) {
     if (m == 0) return score;
     const double lo = Extreme<false>(fin.data(), m).first;
     TVec f(m);
-    for (std::size_t i = 0; i < m; ++i) f[i] = fin[i] - lo;
+    for (std::size_t i = 0; i < m; ++i)
+        f[i] = fin[i] - lo;
     const double hi = Extreme<true>(f.data(), m).first;
     if (hi == 0) return score;
-    // Kept points: cycle and logit, where the logit's magnitude is at most 4 (a negative ratio has the complex
-    // logarithm ln|r| + i pi).
+    // Kept points: cycle and logit, where the logit's magnitude is at most 4 (a negative ratio has the
+    // complex logarithm ln|r| + i pi).
     TVec kc, kl;
     for (std::size_t i = 0; i < m; ++i) {
         const double v = f[i] / hi - 2 * Eps + Eps;
@@ -205,7 +217,8 @@ double Efficiency(const TVec& fin) {
 double BrantTest(const TVec& f) {
     const std::size_t m = f.size();
     TVec c(m);
-    for (std::size_t i = 0; i < m; ++i) c[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < m; ++i)
+        c[i] = static_cast<double>(i + 1);
     TLine flat{Inf, Inf};
     std::size_t first = 0; // 1-based start of the flattest window; 0: none
     for (std::size_t i = 1; i + 9 <= m; ++i) {
@@ -217,7 +230,8 @@ double BrantTest(const TVec& f) {
     }
     if (first == 0) mlfError("Index exceeds matrix dimensions.");
     double res[9];
-    for (std::size_t k = 0; k < 9; ++k) res[k] = f[first - 1 + k] - flat.At(c[first - 1 + k]);
+    for (std::size_t k = 0; k < 9; ++k)
+        res[k] = f[first - 1 + k] - flat.At(c[first - 1 + k]);
     const double noise = SampleStd(res, 9) + Floor;
     double score = NaN();
     bool any = false;
@@ -233,10 +247,12 @@ double BrantTest(const TVec& f) {
 double Noise(const TVec& f) {
     const std::size_t m = f.size();
     TVec c(m);
-    for (std::size_t i = 0; i < m; ++i) c[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < m; ++i)
+        c[i] = static_cast<double>(i + 1);
     const TVec s = SmoothAtSites(c, f, nullptr, 0.5);
     TVec d(m);
-    for (std::size_t i = 0; i < m; ++i) d[i] = s[i] - f[i];
+    for (std::size_t i = 0; i < m; ++i)
+        d[i] = s[i] - f[i];
     return Max2(SampleStd(d.data(), m), Floor);
 }
 
@@ -245,7 +261,8 @@ double NoiseSignalRatio(const TVec& f) {
     const std::size_t n = f.size();
     for (std::size_t k = 4; k + 4 <= n; ++k) {
         double noise = 0;
-        for (std::size_t i = k - 3; i < k + 3; ++i) noise += std::fabs(f[i] - f[i - 1]);
+        for (std::size_t i = k - 3; i < k + 3; ++i)
+            noise += std::fabs(f[i] - f[i - 1]);
         const double signal = f[k + 2] - f[k - 4];
         if (signal > 0 && noise / signal < score) score = noise / signal;
     }
@@ -256,7 +273,8 @@ TVec Inflection(const TVec& f) {
     const std::size_t m = f.size();
     double angle = -Inf, change = -Inf, cpx = -Inf;
     TVec c(m);
-    for (std::size_t i = 0; i < m; ++i) c[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < m; ++i)
+        c[i] = static_cast<double>(i + 1);
     bool ran = false;
     for (std::size_t i = 5; i + 4 <= m; ++i) {
         ran = true;
@@ -287,7 +305,8 @@ TSmoothFit UniqueRuns(const TVec& x, const TVec& y) {
     const std::size_t n = x.size();
     if (y.size() < n) mlfError("Index exceeds matrix dimensions.");
     std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
     TSmoothFit r;
     const double sentinel = n ? Extreme<true>(x.data(), n).first + 1 : 0;

@@ -1,7 +1,7 @@
 // The amplification and melt-curve detectors of libScanCore1.so through its exports, loaded by file name: the
-// entry's instrument keys, weight rows, numbered texts and outputs on every failure path, the debug file; both
-// detectors' stages and screens; the feature scores, screens, spike filter, boundary test and saturating fit with
-// their edge cases and count texts; every value against GNU Octave's transcription
+// entry's instrument keys, weight rows, numbered texts and outputs on every failure path, the debug file;
+// both detectors' stages and screens; the feature scores, screens, spike filter, boundary test and saturating
+// fit with their edge cases and count texts; every value against GNU Octave's transcription
 // (tests/data/amp_detection_reference.txt); real public curves and synthetic negatives.
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
@@ -33,7 +33,8 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 const double NaNv = std::nan("");
 
 const std::map<std::string, TnTest::TArrayRef>& Ref() {
-    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "amp_detection_reference.txt"));
+    static const auto refs =
+        TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "amp_detection_reference.txt"));
     return refs;
 }
 
@@ -42,17 +43,24 @@ mxArray* Matrix(mwSize m, mwSize n, const TVecD& byColumns) {
     if (!byColumns.empty()) std::memcpy(mxGetPr(a), byColumns.data(), byColumns.size() * sizeof(double));
     return a;
 }
-mxArray* Column(const TVecD& v) { return Matrix(v.size(), 1, v); }
-mxArray* Row(const TVecD& v) { return Matrix(1, v.size(), v); }
+mxArray* Column(const TVecD& v) {
+    return Matrix(v.size(), 1, v);
+}
+mxArray* Row(const TVecD& v) {
+    return Matrix(1, v.size(), v);
+}
 mxArray* FromRef(const std::string& name) {
     const auto& r = Ref().at(name);
     return Matrix(r.Dims[0], r.Dims[1], r.Values);
 }
-TVecD RefValues(const std::string& name) { return Ref().at(name).Values; }
+TVecD RefValues(const std::string& name) {
+    return Ref().at(name).Values;
+}
 // Column k (from 0) of a reference matrix.
 TVecD RefColumn(const std::string& name, std::size_t k) {
     const auto& r = Ref().at(name);
-    return TVecD(r.Values.begin() + static_cast<long>(k * r.Dims[0]), r.Values.begin() + static_cast<long>((k + 1) * r.Dims[0]));
+    return TVecD(r.Values.begin() + static_cast<long>(k * r.Dims[0]),
+                 r.Values.begin() + static_cast<long>((k + 1) * r.Dims[0]));
 }
 TVecD Values(const mxArray* a) {
     if (!a || !mxGetPr(a)) return {};
@@ -74,9 +82,9 @@ void ExpectClose(const TVecD& got, const TVecD& want, double rel, const std::str
     SCOPED_TRACE(what);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-        if (std::isnan(want[i]))
+        if (std::isnan(want[i])) {
             EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
-        else if (std::isinf(want[i]))
+        } else if (std::isinf(want[i]))
             EXPECT_EQ(got[i], want[i]) << "element " << i;
         else
             EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
@@ -101,11 +109,11 @@ TVecD Jitter(std::size_t n, unsigned seed) {
 
 // Column 1 of the boundary test's model table: a rise right at the start, one point per cycle over 45 cycles.
 TVecD EarlyRise() {
-    static const double t1[] = {0.0376, 0.0685, 0.1243, 0.2122, 0.3382, 0.4924, 0.6478, 0.7782, 0.8682, 0.9270, 0.9600,
-                                    0.9784, 0.9885, 0.9936, 0.9977, 0.9977, 0.9997, 1.0002, 0.9994, 1.0006, 0.9990, 1.0005,
-                                    0.9999, 1.0002, 1.0003, 0.9994, 1.0010, 1.0000, 1.0008, 1.0010, 1.0007, 1.0009, 0.9994,
-                                    1.0001, 1.0006, 1.0006, 1.0001, 1.0000, 1.0008, 0.9991, 0.9993, 0.9994, 1.0003, 0.9993,
-                                    1.0007};
+    static const double t1[] = {0.0376, 0.0685, 0.1243, 0.2122, 0.3382, 0.4924, 0.6478, 0.7782, 0.8682,
+                                0.9270, 0.9600, 0.9784, 0.9885, 0.9936, 0.9977, 0.9977, 0.9997, 1.0002,
+                                0.9994, 1.0006, 0.9990, 1.0005, 0.9999, 1.0002, 1.0003, 0.9994, 1.0010,
+                                1.0000, 1.0008, 1.0010, 1.0007, 1.0009, 0.9994, 1.0001, 1.0006, 1.0006,
+                                1.0001, 1.0000, 1.0008, 0.9991, 0.9993, 0.9994, 1.0003, 0.9993, 1.0007};
     return TVecD(t1, t1 + 45);
 }
 
@@ -115,12 +123,15 @@ using TDet = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*);
 using TOne = mxArray* (*)(mxArray*);
 using TScreen = mxArray* (*)(mxArray*, mxArray*);
 using TTwoOut = mxArray* (*)(mxArray**, mxArray*, mxArray*);
-using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
-using TMcd = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
                           mxArray*);
+using TMcd = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                          mxArray*, mxArray*);
 
 std::vector<std::pair<std::string, int>> Reported;
-void CaptureError(const char* text, int isError) { Reported.emplace_back(text, isError); }
+void CaptureError(const char* text, int isError) {
+    Reported.emplace_back(text, isError);
+}
 
 struct TPcrOut {
     TVecD Call, CallScore, Early, Certainty, SampleFlag;
@@ -148,18 +159,15 @@ protected:
         mlfWarningState("on"); // the entries switch the run time's warnings off for the process
         EXPECT_EQ(mclLiveArrayCount(), Live);
     }
-    template <class F>
-    static F Get(const char* name) {
-        return Lib->Get<F>(name);
-    }
+    template <class F> static F Get(const char* name) { return Lib->Get<F>(name); }
     static TPcrOut Pcr(const TVecD& fluor, std::size_t m, const char* machine, double bias, bool high,
                        const std::string& debug = "") {
         const std::size_t s = m ? fluor.size() / m : 0;
         mxArray *score = nullptr, *early = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
         mxArray* cycle = Matrix(m, 1, Cycles(m));
         mxArray* call = Get<TPcr>("mlfPCRDetector_Interface")(
-            &score, &early, &cert, &flag, &err, cycle, Matrix(m, s, fluor), mxCreateString(machine), mlfScalar(bias),
-            mlfScalar(384), mlfScalar(high ? 1 : 0), mxCreateString(debug.c_str()));
+            &score, &early, &cert, &flag, &err, cycle, Matrix(m, s, fluor), mxCreateString(machine),
+            mlfScalar(bias), mlfScalar(384), mlfScalar(high ? 1 : 0), mxCreateString(debug.c_str()));
         TPcrOut o{Values(call), Values(score), Values(early), Values(cert), Values(flag), Text(err)};
         for (mxArray* a : {call, score, early, cert, flag, err}) {
             EXPECT_EQ(mxGetM(a), a == err ? mxGetM(a) : 1u);
@@ -170,12 +178,13 @@ protected:
     static TMeltOut Melt(const TVecD& real, const TVecD& flors, std::size_t m, const char* chemistry) {
         const std::size_t k = m ? flors.size() / m : 0;
         mxArray *dist = nullptr, *score = nullptr;
-        mxArray* flag = Get<TMdi>("mlfMeltDetectorInterface")(&dist, &score, Column(Cycles(m)), Matrix(m, k, real),
-                                                                mclCreateEmptyArray(), Matrix(m, k, flors),
-                                                                mlfScalar(0), mxCreateString(chemistry),
-                                                                mclCreateEmptyArray());
-        TMeltOut o{Values(flag), Values(dist), Values(score), mxIsEmpty(flag) && mxIsEmpty(dist) && mxIsEmpty(score)};
-        for (mxArray* a : {flag, dist, score}) mxDestroyArray(a);
+        mxArray* flag = Get<TMdi>("mlfMeltDetectorInterface")(
+            &dist, &score, Column(Cycles(m)), Matrix(m, k, real), mclCreateEmptyArray(), Matrix(m, k, flors),
+            mlfScalar(0), mxCreateString(chemistry), mclCreateEmptyArray());
+        TMeltOut o{Values(flag), Values(dist), Values(score),
+                   mxIsEmpty(flag) && mxIsEmpty(dist) && mxIsEmpty(score)};
+        for (mxArray* a : {flag, dist, score})
+            mxDestroyArray(a);
         return o;
     }
     static double One(const char* entry, const TVecD& f) {
@@ -193,10 +202,30 @@ protected:
 // Entries and count texts
 
 TEST_F(AmpDetector, EveryRoutineIsExportedWithItsCountTexts) {
-    for (const char* r : {"PCRDetector_Interface", "MeltDetectorInterface", "MeltCurveDetector", "Detector2",
-                          "ProjectF", "SaturatingFit", "Dfdt", "Detector", "Change", "NonLinearity", "Efficiency",
-                          "BrantTest", "Noise", "NoiseSignalRatio", "Inflection", "GetSmoothFit", "DecreaseAll",
-                          "LinearSignal", "SNCall", "ObviousCall", "D2Call", "CPScore", "FilterOutliers", "BoundaryCp"}) {
+    for (const char* r : {"PCRDetector_Interface",
+                          "MeltDetectorInterface",
+                          "MeltCurveDetector",
+                          "Detector2",
+                          "ProjectF",
+                          "SaturatingFit",
+                          "Dfdt",
+                          "Detector",
+                          "Change",
+                          "NonLinearity",
+                          "Efficiency",
+                          "BrantTest",
+                          "Noise",
+                          "NoiseSignalRatio",
+                          "Inflection",
+                          "GetSmoothFit",
+                          "DecreaseAll",
+                          "LinearSignal",
+                          "SNCall",
+                          "ObviousCall",
+                          "D2Call",
+                          "CPScore",
+                          "FilterOutliers",
+                          "BoundaryCp"}) {
         EXPECT_TRUE(Lib->Has(std::string("mlf") + r)) << r;
         EXPECT_TRUE(Lib->Has(std::string("mlx") + r)) << r;
     }
@@ -204,23 +233,41 @@ TEST_F(AmpDetector, EveryRoutineIsExportedWithItsCountTexts) {
         const char* Routine;
         int Line, NOut, NIn;
     };
-    const TCase cases[] = {{"Change", 1, 1, 1},       {"NonLinearity", 1, 1, 1},     {"Efficiency", 9, 1, 1},
-                           {"BrantTest", 1, 1, 1},    {"Noise", 1, 1, 1},            {"NoiseSignalRatio", 1, 1, 1},
-                           {"Inflection", 8, 1, 1},   {"GetSmoothFit", 1, 2, 3},     {"DecreaseAll", 1, 1, 2},
-                           {"LinearSignal", 1, 2, 2}, {"SNCall", 1, 1, 2},           {"ObviousCall", 1, 2, 2},
-                           {"D2Call", 1, 1, 2},       {"CPScore", 1, 2, 3},          {"FilterOutliers", 1, 2, 4},
-                           {"BoundaryCp", 1, 2, 1},   {"SaturatingFit", 1, 3, 1},    {"dfdt", 1, 2, 3},
-                           {"ProjectF", 1, 3, 1},     {"Detector2", 1, 4, 2},        {"Detector", 1, 4, 2},
-                           {"PCRDetector_Interface", 1, 6, 7}, {"MeltCurveDetector", 1, 3, 8},
+    const TCase cases[] = {{"Change", 1, 1, 1},
+                           {"NonLinearity", 1, 1, 1},
+                           {"Efficiency", 9, 1, 1},
+                           {"BrantTest", 1, 1, 1},
+                           {"Noise", 1, 1, 1},
+                           {"NoiseSignalRatio", 1, 1, 1},
+                           {"Inflection", 8, 1, 1},
+                           {"GetSmoothFit", 1, 2, 3},
+                           {"DecreaseAll", 1, 1, 2},
+                           {"LinearSignal", 1, 2, 2},
+                           {"SNCall", 1, 1, 2},
+                           {"ObviousCall", 1, 2, 2},
+                           {"D2Call", 1, 1, 2},
+                           {"CPScore", 1, 2, 3},
+                           {"FilterOutliers", 1, 2, 4},
+                           {"BoundaryCp", 1, 2, 1},
+                           {"SaturatingFit", 1, 3, 1},
+                           {"dfdt", 1, 2, 3},
+                           {"ProjectF", 1, 3, 1},
+                           {"Detector2", 1, 4, 2},
+                           {"Detector", 1, 4, 2},
+                           {"PCRDetector_Interface", 1, 6, 7},
+                           {"MeltCurveDetector", 1, 3, 8},
                            {"MeltDetectorInterface", 1, 3, 7}};
     std::vector<mxArray*> out(12, nullptr), in(12, nullptr);
     for (const TCase& c : cases) {
-        const std::string where = std::string("Run-time Error: File: ") + c.Routine + " Line: " + std::to_string(c.Line) +
-                                  " Column: 1 The function \"" + c.Routine + "\" was called with more than the declared number of ";
+        const std::string where = std::string("Run-time Error: File: ") + c.Routine +
+                                  " Line: " + std::to_string(c.Line) + " Column: 1 The function \"" +
+                                  c.Routine + "\" was called with more than the declared number of ";
         // The output count is tested first.
-        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval(c.Routine, c.NOut + 1, out.data(), c.NIn + 1, in.data()); }),
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                      [&] { mclFeval(c.Routine, c.NOut + 1, out.data(), c.NIn + 1, in.data()); }),
                   where + "outputs (" + std::to_string(c.NOut) + ").");
-        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval(c.Routine, c.NOut, out.data(), c.NIn + 1, in.data()); }),
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                      [&] { mclFeval(c.Routine, c.NOut, out.data(), c.NIn + 1, in.data()); }),
                   where + "inputs (" + std::to_string(c.NIn) + ").");
     }
     // By name: the saturating fit's three outputs.
@@ -229,27 +276,30 @@ TEST_F(AmpDetector, EveryRoutineIsExportedWithItsCountTexts) {
     mclFeval("SaturatingFit", 3, res, 1, args);
     EXPECT_EQ(mxGetM(res[0]), 40u);
     EXPECT_EQ(mxGetN(res[2]), 4u);
-    for (mxArray* a : res) mxDestroyArray(a);
+    for (mxArray* a : res)
+        mxDestroyArray(a);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Feature scores
 
 TEST_F(AmpDetector, FeatureScoresAgreeWithOctave) {
-    const char* entries[] = {"mlfChange", "mlfNonLinearity", "mlfEfficiency", "mlfBrantTest", "mlfNoise",
-                             "mlfNoiseSignalRatio"};
+    const char* entries[] = {"mlfChange",    "mlfNonLinearity", "mlfEfficiency",
+                             "mlfBrantTest", "mlfNoise",        "mlfNoiseSignalRatio"};
     const TVecD want = RefValues("feature_scores");
     for (std::size_t k = 0; k < 8; ++k) {
         const TVecD f = RefColumn("feature_curves", k);
         TVecD got;
-        for (const char* e : entries) got.push_back(One(e, f));
+        for (const char* e : entries)
+            got.push_back(One(e, f));
         mxArray* infl = Get<TOne>("mlfInflection")(Column(f));
         const TVecD iv = Values(infl);
         got.insert(got.end(), iv.begin(), iv.end());
         EXPECT_EQ(mxGetN(infl), 3u);
         mxDestroyArray(infl);
-        ExpectClose(got, TVecD(want.begin() + static_cast<long>(9 * k), want.begin() + static_cast<long>(9 * k + 9)),
-                    1e-9, "curve " + std::to_string(k + 1));
+        ExpectClose(
+            got, TVecD(want.begin() + static_cast<long>(9 * k), want.begin() + static_cast<long>(9 * k + 9)),
+            1e-9, "curve " + std::to_string(k + 1));
     }
     const TVecD c1 = RefColumn("feature_curves", 0), c2 = RefColumn("feature_curves", 1);
     const TVecD f10(c1.begin(), c1.begin() + 10);
@@ -264,7 +314,8 @@ TEST_F(AmpDetector, FeatureScoresAgreeWithOctave) {
 TEST_F(AmpDetector, FeatureScoresKeepTheirEdges) {
     // Change reads cycles 2 to 8 and M-7 to M-1 only.
     TVecD f(40, 0.0);
-    for (std::size_t i = 32; i < 39; ++i) f[i] = 1;
+    for (std::size_t i = 32; i < 39; ++i)
+        f[i] = 1;
     const double base = One("mlfChange", f);
     EXPECT_DOUBLE_EQ(base, 1);
     f[0] = 50;
@@ -285,22 +336,26 @@ TEST_F(AmpDetector, FeatureScoresKeepTheirEdges) {
     EXPECT_EQ(One("mlfNoiseSignalRatio", falling), Inf);
     // A straight line: the spline reproduces it and the floor applies.
     TVecD line(30);
-    for (std::size_t i = 0; i < 30; ++i) line[i] = 0.5 + 0.01 * static_cast<double>(i);
+    for (std::size_t i = 0; i < 30; ++i)
+        line[i] = 0.5 + 0.01 * static_cast<double>(i);
     EXPECT_NEAR(One("mlfNoise", line), 1000 * 2.220446049250313e-16, 1e-20);
-    // BrantTest with ten cycles covers cycles 9 and 10; equal slopes keep the first window (a straight line: the
-    // first window's residuals are 0, so the score is the floor's reciprocal times the residual, here 0).
+    // BrantTest with ten cycles covers cycles 9 and 10; equal slopes keep the first window (a straight line:
+    // the first window's residuals are 0, so the score is the floor's reciprocal times the residual, here 0).
     EXPECT_NEAR(One("mlfBrantTest", TVecD(line.begin(), line.begin() + 12)), 0, 1e-6);
-    // Too short: Change below 8 and BrantTest below 10 cycles are errors; Inflection below 9 leaves its output
-    // unassigned (a warning, [] for the caller).
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { One("mlfChange", TVecD(7, 1.0)); }), "Index exceeds matrix dimensions.");
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { One("mlfBrantTest", TVecD(9, 1.0)); }), "Index exceeds matrix dimensions.");
+    // Too short: Change below 8 and BrantTest below 10 cycles are errors; Inflection below 9 leaves its
+    // output unassigned (a warning, [] for the caller).
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { One("mlfChange", TVecD(7, 1.0)); }),
+              "Index exceeds matrix dimensions.");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { One("mlfBrantTest", TVecD(9, 1.0)); }),
+              "Index exceeds matrix dimensions.");
     Reported.clear();
     mxArray* none = Get<TOne>("mlfInflection")(Column(TVecD(8, 1.0)));
     EXPECT_TRUE(mxIsEmpty(none));
     mxDestroyArray(none);
     ASSERT_FALSE(Reported.empty());
     EXPECT_NE(Reported.back().first.find("Score"), std::string::npos);
-    // Inflection of a constant curve: every residual spread is 0, so Change and CPxChange stay minus infinity.
+    // Inflection of a constant curve: every residual spread is 0, so Change and CPxChange stay minus
+    // infinity.
     mxArray* flat = Get<TOne>("mlfInflection")(Column(TVecD(20, 2.0)));
     EXPECT_EQ(Values(flat), (TVecD{0, -Inf, -Inf}));
     mxDestroyArray(flat);
@@ -318,13 +373,15 @@ TEST_F(AmpDetector, SmoothFitAveragesRepeatedSitesAndReportsFailures) {
     EXPECT_EQ(u.X, (TVecD{1, 2}));
     EXPECT_EQ(u.Y, (TVecD{4, 7}));
     EXPECT_EQ(u.W, (TVecD{2, 1}));
-    for (mxArray* a : {pp, at, err}) mxDestroyArray(a);
+    for (mxArray* a : {pp, at, err})
+        mxDestroyArray(a);
     // NaN data: the text of the failed fit, and no fit (the caller's output is [] with a warning).
     err = nullptr;
     mxArray* bad = Get<TGsf>("mlfGetSmoothFit")(&err, Row({1, 2, 3}), Row({1, NaNv, 3}), mlfScalar(0.5));
     EXPECT_TRUE(mxIsEmpty(bad));
     EXPECT_EQ(Text(err), "csaps: the data hold NaN values.");
-    for (mxArray* a : {bad, err}) mxDestroyArray(a);
+    for (mxArray* a : {bad, err})
+        mxDestroyArray(a);
     // Noise does not look at the text: it fails itself.
     EXPECT_FALSE(TnTest::MessageOf<Mx::ERunTime>([&] { One("mlfNoise", {1, 2, NaNv, 4, 5}); }).empty());
 }
@@ -352,7 +409,8 @@ TEST_F(AmpDetector, ScreensAgreeWithOctave) {
     ExpectClose(Values(obv), RefValues("obviouscall"), 0, "ObviousCall");
     ExpectClose(Values(change), RefValues("obviouscall_change"), 1e-9, "FluorChange");
     EXPECT_EQ(mxGetN(change), 1u);
-    for (mxArray* a : {keep, sig, change, obv}) mxDestroyArray(a);
+    for (mxArray* a : {keep, sig, change, obv})
+        mxDestroyArray(a);
     // CPScore on each smoothed curve.
     const TVecD want = RefValues("cpscore");
     for (std::size_t k = 0; k < 8; ++k) {
@@ -364,7 +422,8 @@ TEST_F(AmpDetector, ScreensAgreeWithOctave) {
         mclFeval("CPScore", 2, res, 3, args);
         ExpectClose({mxGetScalar(res[0]), mxGetScalar(res[1])}, {want[2 * k], want[2 * k + 1]}, 1e-9,
                     "CPScore " + std::to_string(k + 1));
-        for (mxArray* a : {res[0], res[1]}) mxDestroyArray(a);
+        for (mxArray* a : {res[0], res[1]})
+            mxDestroyArray(a);
     }
 }
 
@@ -385,7 +444,8 @@ TEST_F(AmpDetector, ScreensKeepTheirRules) {
     EXPECT_EQ(sig[1], -1);
     // SNCall: an early sharp bend (the deepest second difference at cycle 5) turns a positive call into 0.
     TVecD dip(40);
-    for (std::size_t i = 0; i < 40; ++i) dip[i] = 10 * std::min(static_cast<double>(i + 1), 5.0);
+    for (std::size_t i = 0; i < 40; ++i)
+        dip[i] = 10 * std::min(static_cast<double>(i + 1), 5.0);
     r = Get<TScreen>("mlfSNCall")(Column(dip), Row({1}));
     EXPECT_EQ(Values(r), (TVecD{0}));
     mxDestroyArray(r);
@@ -394,15 +454,18 @@ TEST_F(AmpDetector, ScreensKeepTheirRules) {
     mxArray* ch = nullptr;
     r = Get<TTwoOut>("mlfObviousCall")(&ch, Column(flat), Row({1}));
     EXPECT_EQ(Values(r), (TVecD{-1}));
-    for (mxArray* a : {r, ch}) mxDestroyArray(a);
+    for (mxArray* a : {r, ch})
+        mxDestroyArray(a);
     // D2Call turns a kinked curve called 1 into -1; a constant column scales to NaN and is left alone.
     TVecD kink(30, 0.0);
     kink[15] = 1;
-    r = Get<TScreen>("mlfD2Call")(Matrix(30, 2, [&] {
-        TVecD v = kink;
-        v.insert(v.end(), 30, 4.0);
-        return v;
-    }()), Row({1, 1}));
+    r = Get<TScreen>("mlfD2Call")(Matrix(30, 2,
+                                         [&] {
+                                             TVecD v = kink;
+                                             v.insert(v.end(), 30, 4.0);
+                                             return v;
+                                         }()),
+                                  Row({1, 1}));
     EXPECT_EQ(Values(r), (TVecD{-1, 1}));
     mxDestroyArray(r);
 }
@@ -417,13 +480,15 @@ TEST_F(AmpDetector, CPScoreInterpolatesThePeakOfTheSecondDifference) {
     d2[10] = 0.3;
     d2[11] = 0.1;
     TVecD f(n, 0.0);
-    for (std::size_t k = 1; k + 1 < n; ++k) f[k + 1] = 2 * f[k] - f[k - 1] + d2[k];
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        f[k + 1] = 2 * f[k] - f[k - 1] + d2[k];
     const TCPScore s = CPScore(Cycles(n), f, 1);
     EXPECT_NEAR(s.Cp, 9.6, 1e-12);
     EXPECT_NEAR(s.Score, 4 * (std::log10(9.6 / 15) - 0.5), 1e-12);
     // No convex stretch: position 1 stays, the score of DeltaF / 15.
     TVecD concave(n);
-    for (std::size_t k = 0; k < n; ++k) concave[k] = -static_cast<double>(k * k);
+    for (std::size_t k = 0; k < n; ++k)
+        concave[k] = -static_cast<double>(k * k);
     const TCPScore c = CPScore(Cycles(n), concave, 3);
     EXPECT_EQ(c.Cp, 1);
     EXPECT_NEAR(c.Score, 4 * (std::log10(std::max(0.01, 3.0 / 15)) - 0.5), 1e-12);
@@ -436,10 +501,12 @@ TEST_F(AmpDetector, FilterOutliersReplacesIsolatedSpikesOnly) {
     using TFo = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*);
     const auto run = [&](const TVecD& f, const TVecD& smooth, double noise, double& changed) {
         mxArray* ch = nullptr;
-        mxArray* r = Get<TFo>("mlfFilterOutliers")(&ch, Column(Cycles(f.size())), Column(f), Column(smooth), mlfScalar(noise));
+        mxArray* r = Get<TFo>("mlfFilterOutliers")(&ch, Column(Cycles(f.size())), Column(f), Column(smooth),
+                                                   mlfScalar(noise));
         changed = mxGetScalar(ch);
         const TVecD v = Values(r);
-        for (mxArray* a : {r, ch}) mxDestroyArray(a);
+        for (mxArray* a : {r, ch})
+            mxDestroyArray(a);
         return v;
     };
     TVecD f(40, 1.0);
@@ -449,7 +516,8 @@ TEST_F(AmpDetector, FilterOutliersReplacesIsolatedSpikesOnly) {
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(out, TVecD(40, 1.0));
     TVecD line(40);
-    for (std::size_t i = 0; i < 40; ++i) line[i] = static_cast<double>(i + 1);
+    for (std::size_t i = 0; i < 40; ++i)
+        line[i] = static_cast<double>(i + 1);
     TVecD spiked = line;
     spiked[19] += 10;
     out = run(spiked, line, 1, changed);
@@ -479,18 +547,19 @@ TEST_F(AmpDetector, BoundaryCpRecognisesStartAndEndRises) {
         mxArray* cout = nullptr;
         mxArray* flag = Get<TTwoOut>("mlfBoundaryCp")(&cout, Column(s), nullptr);
         const std::pair<double, double> r{mxGetScalar(flag), mxGetScalar(cout)};
-        for (mxArray* a : {flag, cout}) mxDestroyArray(a);
+        for (mxArray* a : {flag, cout})
+            mxDestroyArray(a);
         return r;
     };
     // Columns 1 and 4 of the model table laid over 45 cycles.
     TVecD col1, col4;
     {
         // 45 cycles: one cycle per point of the table.
-        const double t4[] = {-0.0119, -0.0063, -0.0014, 0.0028, 0.0055, 0.0058, 0.0046, 0.0028, 0.0015, 0.0011,
-                             0.0010, 0.0005, -0.0010, -0.0018, -0.0016, -0.0010, -0.0004, -0.0001, -0.0003, -0.0002,
-                             0.0006, 0.0014, 0.0020, 0.0015, -0.0011, -0.0034, -0.0040, -0.0026, -0.0014, -0.0015,
-                             -0.0032, -0.0052, -0.0058, -0.0030, 0.0055, 0.0259, 0.0665, 0.1352, 0.2357, 0.3643,
-                             0.5088, 0.6518, 0.7809, 0.8944, 0.9998};
+        const double t4[] = {-0.0119, -0.0063, -0.0014, 0.0028,  0.0055,  0.0058,  0.0046,  0.0028,  0.0015,
+                             0.0011,  0.0010,  0.0005,  -0.0010, -0.0018, -0.0016, -0.0010, -0.0004, -0.0001,
+                             -0.0003, -0.0002, 0.0006,  0.0014,  0.0020,  0.0015,  -0.0011, -0.0034, -0.0040,
+                             -0.0026, -0.0014, -0.0015, -0.0032, -0.0052, -0.0058, -0.0030, 0.0055,  0.0259,
+                             0.0665,  0.1352,  0.2357,  0.3643,  0.5088,  0.6518,  0.7809,  0.8944,  0.9998};
         col1 = EarlyRise();
         col4.assign(t4, t4 + 45);
     }
@@ -529,9 +598,11 @@ TEST_F(AmpDetector, BoundaryCpRecognisesStartAndEndRises) {
 TEST_F(AmpDetector, SaturatingFitRecoversALogisticCurve) {
     TVecD z(40);
     z[0] = 0.001;
-    for (std::size_t n = 0; n + 1 < 40; ++n) z[n + 1] = z[n] + 0.8 * z[n] * (1 - z[n]);
+    for (std::size_t n = 0; n + 1 < 40; ++n)
+        z[n + 1] = z[n] + 0.8 * z[n] * (1 - z[n]);
     const double lo = *std::min_element(z.begin(), z.end()), hi = *std::max_element(z.begin(), z.end());
-    for (double& v : z) v = (v - lo) / (hi - lo);
+    for (double& v : z)
+        v = (v - lo) / (hi - lo);
     using TSf = mxArray* (*)(mxArray**, mxArray**, mxArray*);
     mxArray *a = nullptr, *cp = nullptr;
     mxArray* fit = Get<TSf>("mlfSaturatingFit")(&a, &cp, Column(z));
@@ -544,7 +615,8 @@ TEST_F(AmpDetector, SaturatingFitRecoversALogisticCurve) {
     const TVecD want = RefValues("satfit_logistic");
     ExpectClose({mxGetScalar(a), direct.Scales}, {want[0], want[1]}, 1e-9, "rate and plateau");
     ExpectClose(Values(fit), RefValues("satfit_logistic_fit"), 1e-9, "fit");
-    for (mxArray* x : {fit, a, cp}) mxDestroyArray(x);
+    for (mxArray* x : {fit, a, cp})
+        mxDestroyArray(x);
     // A noisy scaled curve and the energy of one start value.
     const TSatFit noisy = SaturatingFit(RefColumn("screen_scaled", 0));
     TVecD got = {noisy.Rate, noisy.Scales};
@@ -553,32 +625,39 @@ TEST_F(AmpDetector, SaturatingFitRecoversALogisticCurve) {
     ExpectClose(noisy.Fit, RefValues("satfit_noisy_fit"), 1e-9, "noisy fit");
     using TDf = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*);
     mxArray* dv = nullptr;
-    mxArray* v = Get<TDf>("mlfDfdt")(&dv, mlfScalar(0.01), mlfScalar(0.7), Column(RefColumn("screen_scaled", 0)));
+    mxArray* v =
+        Get<TDf>("mlfDfdt")(&dv, mlfScalar(0.01), mlfScalar(0.7), Column(RefColumn("screen_scaled", 0)));
     ExpectClose({mxGetScalar(v), mxGetScalar(dv)}, RefValues("dfdt"), 1e-9, "dfdt");
-    for (mxArray* x : {v, dv}) mxDestroyArray(x);
+    for (mxArray* x : {v, dv})
+        mxDestroyArray(x);
 }
 
 TEST_F(AmpDetector, SaturatingFitEdges) {
     // Never rising: the rate is 0 / 0, the fit NaN and every level at M.
     TVecD falling(20);
-    for (std::size_t i = 0; i < 20; ++i) falling[i] = 20 - static_cast<double>(i);
+    for (std::size_t i = 0; i < 20; ++i)
+        falling[i] = 20 - static_cast<double>(i);
     const TSatFit f = SaturatingFit(falling);
     EXPECT_TRUE(std::isnan(f.Rate));
     EXPECT_EQ(f.Cp, (TVecD{20, 20, 20, 20}));
-    // Rising then falling: only the rise up to the highest point counts, so how the tail falls changes nothing.
+    // Rising then falling: only the rise up to the highest point counts, so how the tail falls changes
+    // nothing.
     TVecD hump(30), cut(30);
     for (std::size_t i = 0; i < 30; ++i) {
         const double c = static_cast<double>(i + 1);
         hump[i] = 1 / (1 + std::exp(-(c - 12) / 1.5));
         cut[i] = hump[i];
     }
-    for (std::size_t i = 22; i < 30; ++i) hump[i] = hump[21] - 0.01 * static_cast<double>(i - 21);
-    for (std::size_t i = 0; i < 30; ++i) cut[i] = i < 22 ? hump[i] : hump[21] - 0.03 * static_cast<double>(i - 21);
+    for (std::size_t i = 22; i < 30; ++i)
+        hump[i] = hump[21] - 0.01 * static_cast<double>(i - 21);
+    for (std::size_t i = 0; i < 30; ++i)
+        cut[i] = i < 22 ? hump[i] : hump[21] - 0.03 * static_cast<double>(i - 21);
     ASSERT_GT(cut[29], hump[0]);
     EXPECT_NEAR(SaturatingFit(hump).Rate, SaturatingFit(cut).Rate, 1e-12);
     // A slow fit that never reaches 0.9 reports M for that level.
     TVecD slow(15);
-    for (std::size_t i = 0; i < 15; ++i) slow[i] = 0.02 * std::pow(1.15, static_cast<double>(i));
+    for (std::size_t i = 0; i < 15; ++i)
+        slow[i] = 0.02 * std::pow(1.15, static_cast<double>(i));
     const TSatFit s = SaturatingFit(slow);
     EXPECT_EQ(s.Cp[3], 15);
 }
@@ -592,38 +671,47 @@ TEST_F(AmpDetector, ProjectFRemovesTheExponentialBaselineOnlyWhenItsLogarithmIsR
         TVecD got = {mxGetScalar(e)};
         const TVecD c = Values(cp);
         got.insert(got.end(), c.begin(), c.end());
-        ExpectClose(got, TVecD(want.begin() + static_cast<long>(5 * k), want.begin() + static_cast<long>(5 * k + 5)),
-                    1e-9, "curve " + std::to_string(k + 1));
-        for (mxArray* x : {fit, e, cp}) mxDestroyArray(x);
+        ExpectClose(
+            got, TVecD(want.begin() + static_cast<long>(5 * k), want.begin() + static_cast<long>(5 * k + 5)),
+            1e-9, "curve " + std::to_string(k + 1));
+        for (mxArray* x : {fit, e, cp})
+            mxDestroyArray(x);
     }
     const TVecD border = RefValues("border_projectf");
     for (std::size_t k = 0; k < 40; ++k) {
         const TSatFit r = ProjectF(RefColumn("border_curves", k));
-        EXPECT_NEAR(r.Rate, border[5 * k], 1e-9 * std::max(1.0, std::fabs(border[5 * k]))) << "border " << k + 1;
+        EXPECT_NEAR(r.Rate, border[5 * k], 1e-9 * std::max(1.0, std::fabs(border[5 * k])))
+            << "border " << k + 1;
     }
-    // A curve with negative values among its first ten (after the raise by 0.9 of the first value's height above
-    // the minimum) skips the exponential baseline: the result equals the line-only projection.
+    // A curve with negative values among its first ten (after the raise by 0.9 of the first value's height
+    // above the minimum) skips the exponential baseline: the result equals the line-only projection.
     TVecD neg(30);
-    for (std::size_t i = 0; i < 30; ++i) neg[i] = -50 + Amp(static_cast<double>(i + 1), 20, 0.9, 100, 0, 0) - 0.5 * static_cast<double>(i);
+    for (std::size_t i = 0; i < 30; ++i)
+        neg[i] = -50 + Amp(static_cast<double>(i + 1), 20, 0.9, 100, 0, 0) - 0.5 * static_cast<double>(i);
     TVecD lineOnly = neg;
     const double dF = neg[0] - *std::min_element(neg.begin(), neg.end());
-    for (double& v : lineOnly) v += 0.9 * dF;
+    for (double& v : lineOnly)
+        v += 0.9 * dF;
     ASSERT_LT(lineOnly[0], 0);
     {
         TVecD x = Cycles(10);
         const TLine l = LineFit(x.data(), lineOnly.data(), 10);
-        for (std::size_t i = 0; i < 30; ++i) lineOnly[i] -= l.At(static_cast<double>(i + 1));
+        for (std::size_t i = 0; i < 30; ++i)
+            lineOnly[i] -= l.At(static_cast<double>(i + 1));
         const double lo = *std::min_element(lineOnly.begin(), lineOnly.end());
         const double hi = *std::max_element(lineOnly.begin(), lineOnly.end());
-        for (double& v : lineOnly) v = (v - lo) / (hi - lo);
+        for (double& v : lineOnly)
+            v = (v - lo) / (hi - lo);
     }
     EXPECT_EQ(ProjectF(neg).Fit, SaturatingFit(lineOnly).Fit);
     // Positive values: the exponential baseline is taken out first, so the result differs.
     TVecD pos = neg;
-    for (double& v : pos) v += 500;
+    for (double& v : pos)
+        v += 500;
     EXPECT_NE(ProjectF(pos).Fit, SaturatingFit(lineOnly).Fit);
     // Fewer than ten cycles are an error.
-    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { ProjectF(TVecD(9, 1.0)); }), "Index exceeds matrix dimensions.");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { ProjectF(TVecD(9, 1.0)); }),
+              "Index exceeds matrix dimensions.");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -634,7 +722,8 @@ TCalls RunDet(const TVecD& w, const TVecD& fluor, std::size_t m, bool current) {
     f.V = fluor;
     return current ? Detector2(f) : Detector(w, f);
 }
-const TVecD PeltoBias0 = {3.6596, 31.2528, 3.2644, 1.2167, -125.5088, -0.062, 17.3323, -3.3114, 0.0039, 3.6942};
+const TVecD PeltoBias0 = {3.6596, 31.2528, 3.2644,  1.2167, -125.5088,
+                          -0.062, 17.3323, -3.3114, 0.0039, 3.6942};
 
 TEST_F(AmpDetector, BothDetectorsAgreeWithOctave) {
     for (const char* set : {"", "border_"}) {
@@ -650,17 +739,20 @@ TEST_F(AmpDetector, BothDetectorsAgreeWithOctave) {
             got.push_back(Values(early)[k]);
         }
         ExpectClose(got, RefValues(std::string(set) + "detector2"), 0, curves + " Detector2");
-        for (mxArray* a : {call, score, early, err}) mxDestroyArray(a);
+        for (mxArray* a : {call, score, early, err})
+            mxDestroyArray(a);
         // The first-generation detector one curve at a time, as the entry runs it.
         got.clear();
         for (std::size_t k = 0; k < r.Dims[1]; ++k) {
             mxArray *s1 = nullptr, *e1 = nullptr, *t1 = nullptr;
-            mxArray* c1 = Get<TDet>("mlfDetector")(&s1, &e1, &t1, Column(PeltoBias0), Column(RefColumn(curves, k)));
+            mxArray* c1 =
+                Get<TDet>("mlfDetector")(&s1, &e1, &t1, Column(PeltoBias0), Column(RefColumn(curves, k)));
             got.push_back(mxGetScalar(c1));
             got.push_back(mxGetScalar(s1));
             got.push_back(mxGetScalar(e1));
             EXPECT_EQ(Text(t1), "");
-            for (mxArray* a : {c1, s1, e1, t1}) mxDestroyArray(a);
+            for (mxArray* a : {c1, s1, e1, t1})
+                mxDestroyArray(a);
         }
         ExpectClose(got, RefValues(std::string(set) + "detector"), 1e-9, curves + " Detector");
     }
@@ -668,8 +760,8 @@ TEST_F(AmpDetector, BothDetectorsAgreeWithOctave) {
 
 TEST_F(AmpDetector, CurrentDetectorScreensInOrderAndSortsTheRest) {
     const std::size_t m = 40;
-    // Falling: the maximum comes first, T2 = 0, negative. A noiseless rise has zero median noise, an infinite T2
-    // and is positive whatever its curvature (the Test 2 rules come last).
+    // Falling: the maximum comes first, T2 = 0, negative. A noiseless rise has zero median noise, an infinite
+    // T2 and is positive whatever its curvature (the Test 2 rules come last).
     TVecD falling(m), rise(m);
     for (std::size_t i = 0; i < m; ++i) {
         falling[i] = 1000 - 5 * static_cast<double>(i) + 2 * Jitter(m, 1)[i];
@@ -685,26 +777,30 @@ TEST_F(AmpDetector, CurrentDetectorScreensInOrderAndSortsTheRest) {
     // A smooth falling curve: the first test alone would call it positive (T1 <= 0.1), the rise test (the
     // maximum before the minimum, T2 = 0) comes last and makes it negative.
     TVecD smoothFall(m);
-    for (std::size_t i = 0; i < m; ++i) smoothFall[i] = 5000 - std::pow(static_cast<double>(i), 3) / 20;
+    for (std::size_t i = 0; i < m; ++i)
+        smoothFall[i] = 5000 - std::pow(static_cast<double>(i), 3) / 20;
     const TCalls sf = RunDet({}, smoothFall, m, true);
     EXPECT_LE(sf.T1[0], 0.1);
     EXPECT_EQ(sf.T2[0], 0);
     EXPECT_EQ(sf.Call, (TVecD{-1}));
     EXPECT_EQ(sf.CallScore, (TVecD{-5}));
-    // The border run: every value in the detector's sets, leaning-negative curves with a large departure from a
-    // straight line end at 0 with -1, and Early is always 0.
+    // The border run: every value in the detector's sets, leaning-negative curves with a large departure from
+    // a straight line end at 0 with -1, and Early is always 0.
     TMat b(40, 40);
     b.V = RefValues("border_curves");
     const TCalls bc = Detector2(b);
     for (std::size_t k = 0; k < 40; ++k) {
-        EXPECT_TRUE(bc.CallScore[k] == 5 || bc.CallScore[k] == -5 || bc.CallScore[k] == 1 || bc.CallScore[k] == -1 ||
-                    bc.CallScore[k] == 0);
+        EXPECT_TRUE(bc.CallScore[k] == 5 || bc.CallScore[k] == -5 || bc.CallScore[k] == 1 ||
+                    bc.CallScore[k] == -1 || bc.CallScore[k] == 0);
         EXPECT_EQ(bc.Early[k], 0);
-        if (std::fabs(bc.CallScore[k]) == 5) EXPECT_EQ(bc.Call[k] * 5, bc.CallScore[k]);
+        if (std::fabs(bc.CallScore[k]) == 5) {
+            EXPECT_EQ(bc.Call[k] * 5, bc.CallScore[k]);
+        }
     }
     // Too short for the projection (fewer than 10 cycles): an error, reported by the entry as 6200.
     TVecD shortRise(9);
-    for (std::size_t i = 0; i < 9; ++i) shortRise[i] = 100 + Amp(static_cast<double>(i + 1), 5, 0.9, 50, 0, 0) + Jitter(9, 4)[i];
+    for (std::size_t i = 0; i < 9; ++i)
+        shortRise[i] = 100 + Amp(static_cast<double>(i + 1), 5, 0.9, 50, 0, 0) + Jitter(9, 4)[i];
     const TPcrOut o = Pcr(shortRise, 9, "PELTO", 0, true);
     // The finder's text when it ran and refused the short curve, else empty or 6200.
     EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg == "At least 11 cycles of data are required" ||
@@ -732,10 +828,12 @@ TEST_F(AmpDetector, CurrentDetectorFollowsItsRulesOnEverySample) {
     // Large rises with one spike: rough (the first test leans negative) yet high above their noise.
     for (unsigned k = 0; k < 60; ++k) {
         const TVecD j = Jitter(m, 500 + k);
-        const double noise = 4 + 0.2 * static_cast<double>(k % 20), spike = 150 + 10 * static_cast<double>(k % 25);
+        const double noise = 4 + 0.2 * static_cast<double>(k % 20),
+                     spike = 150 + 10 * static_cast<double>(k % 25);
         for (std::size_t i = 0; i < m; ++i)
-            run.V.push_back(Amp(static_cast<double>(i + 1), 24 + static_cast<double>(k % 5), 0.8, 1000, 900, 0) +
-                            noise * j[i] + (i == 30 ? spike : 0));
+            run.V.push_back(
+                Amp(static_cast<double>(i + 1), 24 + static_cast<double>(k % 5), 0.8, 1000, 900, 0) +
+                noise * j[i] + (i == 30 ? spike : 0));
         ++run.S;
     }
     const TCalls c = Detector2(run);
@@ -783,16 +881,20 @@ TEST_F(AmpDetector, CurrentDetectorFollowsItsRulesOnEverySample) {
             EXPECT_EQ(c.CallScore[k], want);
         }
     }
-    for (const auto& [what, n] : seen) RecordProperty(what, std::to_string(n));
+    for (const auto& [what, n] : seen)
+        RecordProperty(what, std::to_string(n));
     // A leaning-negative sample is made uncertain when its smoothed curve lies far from a straight line: the
-    // median distance in noise units. (Through the screens this needs a rise below 136 noise units whose median
-    // distance from its line exceeds 100 of them, which a curve cannot have; the rule is checked on its own.)
+    // median distance in noise units. (Through the screens this needs a rise below 136 noise units whose
+    // median distance from its line exceeds 100 of them, which a curve cannot have; the rule is checked on
+    // its own.)
     TVecD vee(m);
-    for (std::size_t i = 0; i < m; ++i) vee[i] = std::fabs(static_cast<double>(i) - 19.5);
+    for (std::size_t i = 0; i < m; ++i)
+        vee[i] = std::fabs(static_cast<double>(i) - 19.5);
     EXPECT_GT(LineDeparture(vee.data(), m, 0.01), 100);
     EXPECT_LT(LineDeparture(vee.data(), m, 1), 100);
     TVecD straight(m);
-    for (std::size_t i = 0; i < m; ++i) straight[i] = 3 * static_cast<double>(i);
+    for (std::size_t i = 0; i < m; ++i)
+        straight[i] = 3 * static_cast<double>(i);
     EXPECT_NEAR(LineDeparture(straight.data(), m, 0.001), 0, 1e-6);
     for (const char* what : {"screened", "early crossing point", "leaning positive", "leaning negative",
                              "claimed twice", "unclaimed"})
@@ -826,20 +928,24 @@ TEST_F(AmpDetector, FirstGenerationDetectorStagesCapsAndEarlyFlags) {
     {
         const TVecD raw = SmoothAtSites(Cycles(40), f, nullptr, 0.3);
         double rn = 0;
-        for (std::size_t i = 0; i < 40; ++i) rn += (f[i] - raw[i]) * (f[i] - raw[i]);
+        for (std::size_t i = 0; i < 40; ++i)
+            rn += (f[i] - raw[i]) * (f[i] - raw[i]);
         FilterOutliers(Cycles(40), f, raw, 2 * std::sqrt(rn) / 40);
         const double lo = *std::min_element(f.begin(), f.end());
-        for (double& v : f) v -= lo;
+        for (double& v : f)
+            v -= lo;
         const double hi = *std::max_element(f.begin(), f.end());
-        for (double& v : f) v /= hi;
+        for (double& v : f)
+            v /= hi;
         const TVecD sm = SmoothAtSites(Cycles(40), f, nullptr, 0.3);
         double n = 0;
-        for (std::size_t i = 0; i < 40; ++i) n += (f[i] - sm[i]) * (f[i] - sm[i]);
+        for (std::size_t i = 0; i < 40; ++i)
+            n += (f[i] - sm[i]) * (f[i] - sm[i]);
         FilterOutliers(Cycles(40), f, sm, 2 * std::sqrt(n) / 40);
     }
     const TVecD infl = Inflection(f);
-    const double t[9] = {Change(f), NonLinearity(f), Efficiency(f), BrantTest(f), Noise(f), NoiseSignalRatio(f),
-                         infl[0], infl[1], infl[2]};
+    const double t[9] = {Change(f),           NonLinearity(f), Efficiency(f), BrantTest(f), Noise(f),
+                         NoiseSignalRatio(f), infl[0],         infl[1],       infl[2]};
     const double lb[9] = {-0.9088, 0.002438, 0, 0.000164, 2.0735e-07, 1, 0.0008367, 0.04447, 17.66};
     const double ub[9] = {0.9945, 0.3339, 1.119, 9.211, 0.1719, 25.09, 0.3981, 4.233, 2115};
     for (std::size_t i = 0; i < 9; ++i) {
@@ -849,12 +955,14 @@ TEST_F(AmpDetector, FirstGenerationDetectorStagesCapsAndEarlyFlags) {
         if (i == 3 || i == 4 || i == 7) v = std::log(v - lb[i] + 1);
         EXPECT_NEAR(RunDet(wi, curve, 40, false).CallScore[0], 0.001 * v, 1e-12) << "score " << i + 1;
     }
-    // A rise right at the start: the boundary test's crossing point is below 5, so Early is 1 whatever the call.
+    // A rise right at the start: the boundary test's crossing point is below 5, so Early is 1 whatever the
+    // call.
     TVecD start = EarlyRise();
-    for (std::size_t i = 0; i < 45; ++i) start[i] = 500 + 2000 * start[i] + 0.2 * Jitter(45, 5)[i];
+    for (std::size_t i = 0; i < 45; ++i)
+        start[i] = 500 + 2000 * start[i] + 0.2 * Jitter(45, 5)[i];
     EXPECT_EQ(RunDet(PeltoBias0, start, 45, false).Early[0], 1);
-    // Four cycles: the screens fail after the spike filter (the straight-line screen needs cycle 5); the error is
-    // swallowed and the calls made so far stand (DecreaseAll: no window, -1), Early stays 0.
+    // Four cycles: the screens fail after the spike filter (the straight-line screen needs cycle 5); the
+    // error is swallowed and the calls made so far stand (DecreaseAll: no window, -1), Early stays 0.
     const TCalls four = RunDet(PeltoBias0, {1, 2, 3, 4}, 4, false);
     EXPECT_EQ(four.Call, (TVecD{-1}));
     EXPECT_EQ(four.CallScore, (TVecD{-5}));
@@ -905,7 +1013,8 @@ TEST_F(AmpDetector, EntryPicksWeightRowsByInstrumentAndBias) {
     EXPECT_EQ(p2.ErrMsg, "");
     // Bias 2 with "VKT" reads row 10: error 6200 with the run time's message after CR LF.
     const TPcrOut v2 = Pcr(run, 40, "VKT", 2, false);
-    EXPECT_EQ(v2.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nIndex exceeds matrix dimensions.");
+    EXPECT_EQ(v2.ErrMsg,
+              "Error 6200: Matlab Error occured in PCR_Detector\r\nIndex exceeds matrix dimensions.");
     EXPECT_EQ(v2.Call, TVecD(12, 0.0));
     EXPECT_EQ(v2.SampleFlag, TVecD(12, 1.0));
     EXPECT_EQ(v2.Early, TVecD(12, 0.0));
@@ -927,20 +1036,23 @@ TEST_F(AmpDetector, EntryPicksWeightRowsByInstrumentAndBias) {
 TEST_F(AmpDetector, EntryFailuresKeepEarlyAndTheDebugFileHoldsTheInputs) {
     // The first sample rises at the start (Early 1); the second holds a NaN and fails: 6200, Early kept.
     TVecD run = EarlyRise();
-    for (std::size_t i = 0; i < 45; ++i) run[i] = 500 + 2000 * run[i] + 0.2 * Jitter(45, 5)[i];
+    for (std::size_t i = 0; i < 45; ++i)
+        run[i] = 500 + 2000 * run[i] + 0.2 * Jitter(45, 5)[i];
     TVecD bad(45, 100.0);
     bad[10] = NaNv;
     run.insert(run.end(), bad.begin(), bad.end());
     TnTest::TempFolder tmp;
     const std::string file = (tmp.Path() / "debug.mat").string();
     const TPcrOut o = Pcr(run, 45, "TN 1.2", 0, false, file);
-    EXPECT_EQ(o.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function or variable 'FixedFluor'.");
+    EXPECT_EQ(
+        o.ErrMsg,
+        "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function or variable 'FixedFluor'.");
     EXPECT_EQ(o.Early, (TVecD{1, 0}));
     EXPECT_EQ(o.Call, (TVecD{0, 0}));
     EXPECT_EQ(o.SampleFlag, (TVecD{1, 1}));
     // The seven inputs under their names, also after the failure.
-    for (const char* name : {"Cycle", "Fluor", "MachineType", "Bias", "MaxPossibleSamples", "HighConfidence",
-                             "DebugFileName"}) {
+    for (const char* name :
+         {"Cycle", "Fluor", "MachineType", "Bias", "MaxPossibleSamples", "HighConfidence", "DebugFileName"}) {
         mxArray* v = mlfLoadVariable(file.c_str(), name);
         ASSERT_NE(v, nullptr) << name;
         mxDestroyArray(v);
@@ -967,7 +1079,8 @@ TEST_F(AmpDetector, DegenerateRunsEndInTheEntrysOutputs) {
     std::vector<TCase> cases;
     for (std::size_t m = 8; m <= 11; ++m) {
         TVecD v(m);
-        for (std::size_t i = 0; i < m; ++i) v[i] = 100 + Amp(static_cast<double>(i + 1), 6, 0.9, 300, 0, 0) + Jitter(m, 2)[i];
+        for (std::size_t i = 0; i < m; ++i)
+            v[i] = 100 + Amp(static_cast<double>(i + 1), 6, 0.9, 300, 0, 0) + Jitter(m, 2)[i];
         cases.push_back({"short", v, m});
     }
     TVecD withNaN(40, 100.0);
@@ -980,14 +1093,21 @@ TEST_F(AmpDetector, DegenerateRunsEndInTheEntrysOutputs) {
             const TPcrOut o = Pcr(c.Fluor, c.M, "PELTO", 0, high);
             SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.M) + (high ? " current" : " first"));
             ASSERT_EQ(o.Call.size(), 1u);
-            // Success, the finder's text for a curve it refused (the current detector), or 6200 with the message.
+            // Success, the finder's text for a curve it refused (the current detector), or 6200 with the
+            // message.
             EXPECT_TRUE(o.ErrMsg.empty() || o.ErrMsg == "At least 11 cycles of data are required" ||
                         o.ErrMsg.rfind("Error 6200: Matlab Error occured in PCR_Detector\r\n", 0) == 0)
                 << o.ErrMsg;
-            if (std::string(c.Name) == "NaN" && !high)
-                EXPECT_EQ(o.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function or variable 'FixedFluor'.");
-            if (std::string(c.Name) == "constant" || std::string(c.Name) == "zeros") EXPECT_EQ(o.Call[0], -1);
-            if (o.ErrMsg.rfind("Error 6200", 0) == 0) EXPECT_EQ(o.SampleFlag[0], 1);
+            if (std::string(c.Name) == "NaN" && !high) {
+                EXPECT_EQ(o.ErrMsg, "Error 6200: Matlab Error occured in PCR_Detector\r\nUndefined function "
+                                    "or variable 'FixedFluor'.");
+            }
+            if (std::string(c.Name) == "constant" || std::string(c.Name) == "zeros") {
+                EXPECT_EQ(o.Call[0], -1);
+            }
+            if (o.ErrMsg.rfind("Error 6200", 0) == 0) {
+                EXPECT_EQ(o.SampleFlag[0], 1);
+            }
             EXPECT_EQ(o.SampleFlag[0], o.Call[0] == 0 ? 1 : 0);
         }
 }
@@ -998,7 +1118,8 @@ TEST_F(AmpDetector, DegenerateRunsEndInTheEntrysOutputs) {
 TEST_F(AmpDetector, MeltDetectorAgreesWithOctaveAndKeepsItsChemistries) {
     const auto& r = Ref().at("melt_curves");
     const std::size_t m = r.Dims[0], k = r.Dims[1];
-    for (const auto& [chem, name] : {std::pair<const char*, const char*>{"Normal", "melt_normal"}, {"SYBR", "melt_sybr"}}) {
+    for (const auto& [chem, name] :
+         {std::pair<const char*, const char*>{"Normal", "melt_normal"}, {"SYBR", "melt_sybr"}}) {
         const TMeltOut o = Melt(r.Values, r.Values, m, chem);
         const TVecD want = RefValues(name);
         TVecD got;
@@ -1011,23 +1132,30 @@ TEST_F(AmpDetector, MeltDetectorAgreesWithOctaveAndKeepsItsChemistries) {
     }
     // Through the detector's own entry with the thresholds given.
     mxArray *dist = nullptr, *score = nullptr;
-    mxArray* flag = Get<TMcd>("mlfMeltCurveDetector")(&dist, &score, mclCreateEmptyArray(), FromRef("melt_curves"),
-                                                      FromRef("melt_curves"), mclCreateEmptyArray(), mlfScalar(1.0),
-                                                      mlfScalar(0.83), mlfScalar(0.29), mlfScalar(0));
-    EXPECT_EQ(Values(flag), (TVecD{RefValues("melt_sybr")[0], RefValues("melt_sybr")[3], RefValues("melt_sybr")[6],
-                                   RefValues("melt_sybr")[9], RefValues("melt_sybr")[12], RefValues("melt_sybr")[15]}));
-    for (mxArray* a : {flag, dist, score}) mxDestroyArray(a);
+    mxArray* flag = Get<TMcd>("mlfMeltCurveDetector")(
+        &dist, &score, mclCreateEmptyArray(), FromRef("melt_curves"), FromRef("melt_curves"),
+        mclCreateEmptyArray(), mlfScalar(1.0), mlfScalar(0.83), mlfScalar(0.29), mlfScalar(0));
+    EXPECT_EQ(Values(flag),
+              (TVecD{RefValues("melt_sybr")[0], RefValues("melt_sybr")[3], RefValues("melt_sybr")[6],
+                     RefValues("melt_sybr")[9], RefValues("melt_sybr")[12], RefValues("melt_sybr")[15]}));
+    for (mxArray* a : {flag, dist, score})
+        mxDestroyArray(a);
     // Unknown keys behave as "Normal"; "DyvoraPlus" calls no more curves negative than "Normal".
     const TMeltOut normal = Melt(r.Values, r.Values, m, "Normal");
-    for (const char* key : {"", "normal", "Other"}) EXPECT_EQ(Melt(r.Values, r.Values, m, key).Flag, normal.Flag) << key;
+    for (const char* key : {"", "normal", "Other"})
+        EXPECT_EQ(Melt(r.Values, r.Values, m, key).Flag, normal.Flag) << key;
     const TMeltOut dyvora = Melt(r.Values, r.Values, m, "DyvoraPlus");
     for (std::size_t j = 0; j < k; ++j)
-        if (dyvora.Flag[j] == 1) EXPECT_EQ(normal.Flag[j], 1);
+        if (dyvora.Flag[j] == 1) {
+            EXPECT_EQ(normal.Flag[j], 1);
+        }
     for (const char* key : {"Simple", "DyvoraPlus_Restriction", "Scanning"})
-        for (double f : Melt(r.Values, r.Values, m, key).Flag) EXPECT_NE(f, 2) << key; // no weak band
+        for (double f : Melt(r.Values, r.Values, m, key).Flag)
+            EXPECT_NE(f, 2) << key; // no weak band
     // An exact exponential decay is background for every chemistry.
     TVecD decay(60);
-    for (std::size_t i = 0; i < 60; ++i) decay[i] = 3000 * std::exp(-0.03 * static_cast<double>(i));
+    for (std::size_t i = 0; i < 60; ++i)
+        decay[i] = 3000 * std::exp(-0.03 * static_cast<double>(i));
     for (const char* key : {"Normal", "SYBR", "Simple", "DyvoraPlus", "DyvoraPlus_Restriction", "Scanning"}) {
         const TMeltOut d = Melt(decay, decay, 60, key);
         EXPECT_EQ(d.Flag, (TVecD{1})) << key;
@@ -1036,14 +1164,17 @@ TEST_F(AmpDetector, MeltDetectorAgreesWithOctaveAndKeepsItsChemistries) {
     }
     // A curve at or below zero is raised before the logarithm.
     TVecD low = decay;
-    for (double& v : low) v -= 3000;
+    for (double& v : low)
+        v -= 3000;
     const TMeltOut lo = Melt(low, low, 60, "Normal");
     ASSERT_EQ(lo.Dist.size(), 1u);
     EXPECT_TRUE(std::isfinite(lo.Dist[0]));
     // The first ten and last eleven points never change the distance.
     TVecD edged = RefColumn("melt_curves", 0), moved = edged;
-    for (std::size_t i = 0; i < 10; ++i) moved[i] += 1;
-    for (std::size_t i = m - 11; i < m; ++i) moved[i] -= 1;
+    for (std::size_t i = 0; i < 10; ++i)
+        moved[i] += 1;
+    for (std::size_t i = m - 11; i < m; ++i)
+        moved[i] -= 1;
     // Raising points changes the scaling only when they hold an extreme; keep them inside the range.
     EXPECT_NEAR(Melt(edged, edged, m, "Normal").Dist[0], Melt(edged, moved, m, "Normal").Dist[0], 1e-3);
     // Fewer than 11 points: three empty arrays.
@@ -1080,31 +1211,36 @@ TEST_F(AmpDetector, MeltRulesForSybrBendingAndJaggedness) {
     EXPECT_EQ(MeltCurveDetector(curves, curves, strict, false).NegFlag[0], 1);
     // Jaggedness: a saw-tooth on the measured curve makes it negative.
     TMat jag = curves;
-    for (std::size_t i = 0; i < m; i += 2) jag.V[i] += 4000;
+    for (std::size_t i = 0; i < m; i += 2)
+        jag.V[i] += 4000;
     EXPECT_EQ(MeltCurveDetector(jag, curves, normal, false).NegFlag[0], 1);
-    // The amplification check: every second row negated, each column's minimum added (as the detector does) or
-    // subtracted; the first-generation detector sees only shifted, scaled or differenced values, so both give
-    // the same calls.
+    // The amplification check: every second row negated, each column's minimum added (as the detector does)
+    // or subtracted; the first-generation detector sees only shifted, scaled or differenced values, so both
+    // give the same calls.
     const auto& r = Ref().at("melt_curves");
     TMat mc(r.Dims[0], r.Dims[1]);
     mc.V = r.Values;
     for (std::size_t j = 0; j < mc.S; ++j) {
         const std::size_t half = mc.M / 2;
         TMat plus(half, 1), minus(half, 1);
-        for (std::size_t i = 0; i < half; ++i) plus.V[i] = minus.V[i] = -mc(2 * i + 1, j);
+        for (std::size_t i = 0; i < half; ++i)
+            plus.V[i] = minus.V[i] = -mc(2 * i + 1, j);
         const double lo = *std::min_element(plus.V.begin(), plus.V.end());
         for (std::size_t i = 0; i < half; ++i) {
             plus.V[i] += lo;
             minus.V[i] -= lo;
         }
-        const TPcrResult a = PCRDetectorRun(plus, "TN 1.2", -1, false), b = PCRDetectorRun(minus, "TN 1.2", -1, false);
+        const TPcrResult a = PCRDetectorRun(plus, "TN 1.2", -1, false),
+                         b = PCRDetectorRun(minus, "TN 1.2", -1, false);
         EXPECT_EQ(a.Call, b.Call) << "curve " << j + 1;
         EXPECT_NEAR(a.CallScore[0], b.CallScore[0], 1e-6) << "curve " << j + 1;
     }
     const TMeltCalls checked = MeltCurveDetector(mc, mc, sybr, true);
     const TMeltCalls plain = MeltCurveDetector(mc, mc, sybr, false);
     for (std::size_t j = 0; j < mc.S; ++j)
-        if (plain.NegFlag[j] == 1) EXPECT_EQ(checked.NegFlag[j], 1); // the check only ever adds negatives
+        if (plain.NegFlag[j] == 1) { // the check only ever adds negatives
+            EXPECT_EQ(checked.NegFlag[j], 1);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1125,7 +1261,8 @@ TPlateData ReadTsv(const std::string& file) {
     {
         std::istringstream h(line);
         std::string t;
-        while (std::getline(h, t, '\t')) head.push_back(t);
+        while (std::getline(h, t, '\t'))
+            head.push_back(t);
     }
     std::vector<std::size_t> cols;
     for (std::size_t k = 0; k < head.size(); ++k) {
@@ -1140,7 +1277,8 @@ TPlateData ReadTsv(const std::string& file) {
         std::vector<std::string> f;
         std::istringstream l(line);
         std::string t;
-        while (std::getline(l, t, '\t')) f.push_back(t);
+        while (std::getline(l, t, '\t'))
+            f.push_back(t);
         p.X.push_back(std::strtod(f[cols[0] - 1].c_str(), nullptr));
         for (std::size_t k = 0; k < cols.size(); ++k)
             p.Curves[k].push_back(cols[k] < f.size() ? std::strtod(f[cols[k]].c_str(), nullptr) : NaNv);
@@ -1157,19 +1295,21 @@ TEST_F(AmpDetector, PublicAmplificationCurvesAreCalledPositiveByBothDetectors) {
         const TPlateData p = ReadTsv(file);
         const std::size_t m = p.Curves[0].size();
         TVecD all;
-        for (const TVecD& c : p.Curves) all.insert(all.end(), c.begin(), c.end());
+        for (const TVecD& c : p.Curves)
+            all.insert(all.end(), c.begin(), c.end());
         for (const char* machine : {"TN 1.2", "PELTO"})
             for (bool high : {false, true}) {
                 const TPcrOut o = Pcr(all, m, machine, 0, high);
                 EXPECT_EQ(o.ErrMsg, "") << name;
                 std::size_t positive = 0;
                 for (std::size_t w = 0; w < p.Curves.size(); ++w) {
-                    EXPECT_EQ(o.Call[w], 1) << name << " " << machine << (high ? " current " : " first ") << p.Wells[w]
-                                            << " score " << o.CallScore[w];
+                    EXPECT_EQ(o.Call[w], 1) << name << " " << machine << (high ? " current " : " first ")
+                                            << p.Wells[w] << " score " << o.CallScore[w];
                     EXPECT_EQ(o.SampleFlag[w], 0) << name << " " << p.Wells[w];
                     positive += o.Call[w] == 1;
                 }
-                RecordProperty(std::string(name) + " " + machine + (high ? " current" : " first"), std::to_string(positive));
+                RecordProperty(std::string(name) + " " + machine + (high ? " current" : " first"),
+                               std::to_string(positive));
             }
     }
     if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
@@ -1188,7 +1328,8 @@ TEST_F(AmpDetector, PublicMeltCurvesArePresentAtTheirOwnPointsAndResampled) {
             all.insert(all.end(), c.begin(), c.end());
             for (std::size_t i = 0; i < 128; ++i) {
                 const double t = p.X.front() + (p.X.back() - p.X.front()) * static_cast<double>(i) / 127;
-                std::size_t j = static_cast<std::size_t>(std::upper_bound(p.X.begin(), p.X.end(), t) - p.X.begin());
+                std::size_t j =
+                    static_cast<std::size_t>(std::upper_bound(p.X.begin(), p.X.end(), t) - p.X.begin());
                 j = std::min(std::max<std::size_t>(j, 1), m - 1);
                 const double w = (t - p.X[j - 1]) / (p.X[j] - p.X[j - 1]);
                 resampled.push_back(c[j - 1] + w * (c[j] - c[j - 1]));
@@ -1197,8 +1338,10 @@ TEST_F(AmpDetector, PublicMeltCurvesArePresentAtTheirOwnPointsAndResampled) {
         for (const char* chem : {"Normal", "SYBR"}) {
             const TMeltOut own = Melt(all, all, m, chem), r128 = Melt(resampled, resampled, 128, chem);
             for (std::size_t w = 0; w < p.Curves.size(); ++w) {
-                EXPECT_EQ(own.Flag[w], 0) << name << " " << chem << " " << p.Wells[w] << " score " << own.Score[w];
-                EXPECT_EQ(r128.Flag[w], 0) << name << " " << chem << " 128 " << p.Wells[w] << " score " << r128.Score[w];
+                EXPECT_EQ(own.Flag[w], 0)
+                    << name << " " << chem << " " << p.Wells[w] << " score " << own.Score[w];
+                EXPECT_EQ(r128.Flag[w], 0)
+                    << name << " " << chem << " 128 " << p.Wells[w] << " score " << r128.Score[w];
             }
         }
     }
@@ -1229,7 +1372,8 @@ TEST_F(AmpDetector, SyntheticNegativesAreCalledNegativeOrFlagged) {
             const TPcrOut o = Pcr(run, m, machine, 0, high);
             for (std::size_t k = 0; k < s; ++k)
                 EXPECT_TRUE(o.Call[k] == -1 || o.SampleFlag[k] == 1)
-                    << machine << (high ? " current" : " first") << " sample " << k << " score " << o.CallScore[k];
+                    << machine << (high ? " current" : " first") << " sample " << k << " score "
+                    << o.CallScore[k];
         }
     // Melt backgrounds: exponential decays with noise are negative for both chemistries.
     TVecD melts;
@@ -1239,7 +1383,8 @@ TEST_F(AmpDetector, SyntheticNegativesAreCalledNegativeOrFlagged) {
             melts.push_back(5000 * std::exp(-0.02 * seed * static_cast<double>(i)) + 3 * j[i]);
     }
     for (const char* chem : {"Normal", "SYBR"})
-        for (double f : Melt(melts, melts, 71, chem).Flag) EXPECT_EQ(f, 1) << chem;
+        for (double f : Melt(melts, melts, 71, chem).Flag)
+            EXPECT_EQ(f, 1) << chem;
 }
 
 } // namespace AmpDetectorTests
