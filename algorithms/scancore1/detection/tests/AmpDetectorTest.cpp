@@ -1182,6 +1182,33 @@ TEST_F(AmpDetector, MeltDetectorAgreesWithOctaveAndKeepsItsChemistries) {
     EXPECT_TRUE(few.Empty);
 }
 
+TEST_F(AmpDetector, DegenerateMeltCurvesEndInOutputsOrEmptyArrays) {
+    // 8 to 10 points: three empty arrays; 11 points: every point is outside the weighted middle, so the
+    // distance is 0 and the curve reads as background.
+    for (std::size_t m = 8; m <= 10; ++m)
+        EXPECT_TRUE(Melt(TVecD(m, 2.0), TVecD(m, 2.0), m, "Normal").Empty) << m;
+    TVecD eleven(11);
+    for (std::size_t i = 0; i < 11; ++i)
+        eleven[i] = 100 - static_cast<double>(i * i);
+    const TMeltOut o11 = Melt(eleven, eleven, 11, "SYBR");
+    ASSERT_FALSE(o11.Empty);
+    EXPECT_EQ(o11.Dist, (TVecD{0}));
+    EXPECT_EQ(o11.Flag, (TVecD{1}));
+    // NaN, constant and zero curves: outputs of one value per curve (NaN distances pass no threshold), no
+    // hang.
+    TVecD withNaN(40, 5.0);
+    withNaN[20] = NaNv;
+    for (const TVecD& v : {withNaN, TVecD(40, 7.0), TVecD(40, 0.0)}) {
+        const TMeltOut o = Melt(v, v, 40, "Normal");
+        ASSERT_FALSE(o.Empty);
+        ASSERT_EQ(o.Flag.size(), 1u);
+        EXPECT_TRUE(o.Flag[0] == 0 || o.Flag[0] == 1 || o.Flag[0] == 2);
+    }
+    // No curves: empty rows.
+    const TMeltOut none = Melt({}, {}, 40, "Normal");
+    EXPECT_TRUE(none.Flag.empty() && none.Dist.empty() && none.Score.empty());
+}
+
 TEST_F(AmpDetector, MeltRulesForSybrBendingAndJaggedness) {
     const std::size_t m = 60;
     // A score of about 0.5: weakly positive with "SYBR", present with "Normal".
