@@ -2,7 +2,9 @@
 // 151 irregular temperatures (aim 50 us per curve), and the noise filter and both temperature offsets on 384
 // curves of 128 points (aim 1 ms each); the crossing-point finder on 384 curves of 45 cycles (aim 3 ms) and the spline
 // estimate (aim 50 us per curve); the smoother with Tm calling on a plate of 384 x 151 (aim 50 ms) and one peak
-// fit (aim 50 us). The arrays are made before timing.
+// fit (aim 50 us); the amplification detector entry on 384 curves of 45 cycles with either detector (aim 50 us per
+// well), the saturating fit (aim 50 us per curve) and the melt presence detector on 384 curves of 151 points (aim
+// 10 ms). The arrays are made before timing.
 
 #include "platform/mx/mx.h"
 
@@ -236,6 +238,98 @@ void BM_SplineCalc2(benchmark::State& state) {
                            benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_SplineCalc2)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The amplification detector entry on a whole plate, as the instrument software calls it: every fourth well is
+// flat noise (a negative), the rest amplify. Arg 0: the first-generation detector, 1: the current detector.
+void BM_PCRDetector(benchmark::State& state) {
+    using TPcr = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
+                              mxArray*, mxArray*, mxArray*, mxArray*);
+    const auto entry = Entry<TPcr>("mlfPCRDetector_Interface");
+    TAmpPlate p(Wells);
+    for (mwSize k = 0; k < Wells; k += 4)
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i)
+            mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k] = 900 + 5 * std::sin(2.3 * static_cast<double>(i * (k + 1)));
+    mxArray* cycle = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+    for (mwSize i = 0; i < TAmpPlate::Cycles; ++i) mxGetPr(cycle)[i] = static_cast<double>(i + 1);
+    mxArray* machine = mxCreateString("TN 1.2");
+    mxArray* bias = mlfScalar(0);
+    mxArray* max = mlfScalar(384);
+    mxArray* high = mlfScalar(static_cast<double>(state.range(0)));
+    mxArray* debug = mxCreateString("");
+    for (auto _ : state) {
+        mxArray *score = nullptr, *early = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+        mxArray* call = entry(&score, &early, &cert, &flag, &err, cycle, p.Fluor, machine, bias, max, high, debug);
+        if (mxGetNumberOfElements(call) != Wells) state.SkipWithError("the detector failed");
+        for (mxArray* a : {call, score, early, cert, flag, err}) mxDestroyArray(a);
+    }
+    for (mxArray* a : {cycle, machine, bias, max, high, debug}) mxDestroyArray(a);
+    state.counters["us_per_well"] =
+        benchmark::Counter(static_cast<double>(Wells),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_PCRDetector)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The saturating fit of one scaled curve (aim 50 us per curve).
+void BM_SaturatingFit(benchmark::State& state) {
+    using TSf = mxArray* (*)(mxArray**, mxArray**, mxArray*);
+    const auto fit = Entry<TSf>("mlfSaturatingFit");
+    constexpr mwSize Curves = 64;
+    TAmpPlate p(Curves);
+    std::vector<mxArray*> ys;
+    for (mwSize k = 0; k < Curves; ++k) {
+        mxArray* y = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+        double lo = 1e300, hi = -1e300;
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i) {
+            const double v = mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i)
+            mxGetPr(y)[i] = (mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k] - lo) / (hi - lo);
+        ys.push_back(y);
+    }
+    for (auto _ : state)
+        for (mxArray* y : ys) {
+            mxArray *a = nullptr, *cp = nullptr;
+            mxDestroyArray(fit(&a, &cp, y));
+            mxDestroyArray(a);
+            mxDestroyArray(cp);
+        }
+    for (mxArray* a : ys) mxDestroyArray(a);
+    state.counters["us_per_curve"] =
+        benchmark::Counter(static_cast<double>(Curves),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_SaturatingFit)->Unit(benchmark::kMicrosecond);
+
+// The melt presence detector on a plate of 384 melt curves of 151 points (aim 10 ms).
+void BM_MeltDetector(benchmark::State& state) {
+    using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                              mxArray*);
+    const auto entry = Entry<TMdi>("mlfMeltDetectorInterface");
+    constexpr mwSize Points = 151;
+    mxArray* temps = mxCreateDoubleMatrix(Points, Wells, mxREAL);
+    mxArray* flors = mxCreateDoubleMatrix(Points, Wells, mxREAL);
+    for (mwSize k = 0; k < Wells; ++k)
+        for (mwSize i = 0; i < Points; ++i) {
+            const double t = 60 + 0.25 * static_cast<double>(i);
+            mxGetPr(temps)[i + Points * k] = t;
+            mxGetPr(flors)[i + Points * k] = Melt(t, k);
+        }
+    mxArray* empty = mclCreateEmptyArray();
+    mxArray* noise = mlfScalar(0);
+    mxArray* chem = mxCreateString("SYBR");
+    for (auto _ : state) {
+        mxArray *dist = nullptr, *score = nullptr;
+        mxArray* flag = entry(&dist, &score, temps, flors, empty, flors, noise, chem, empty);
+        if (mxGetNumberOfElements(flag) != Wells) state.SkipWithError("the detector failed");
+        for (mxArray* a : {flag, dist, score}) mxDestroyArray(a);
+    }
+    for (mxArray* a : {temps, flors, empty, noise, chem}) mxDestroyArray(a);
+}
+BENCHMARK(BM_MeltDetector)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // evaluation wrap the run time's (the others are in ToolboxEntries.cpp).
 
 #include "algorithms/scancore1/ToolboxEntries.h"
+#include "algorithms/scancore1/detection/AmpDetection.h"
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -127,6 +128,7 @@ constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
 const std::vector<mlfFunctionTableEntry>& Table() {
     static const std::vector<mlfFunctionTableEntry> table = [] {
         std::vector<mlfFunctionTableEntry> t(Routines, Routines + OwnCount);
+        t.insert(t.end(), Detection::AmpRoutines, Detection::AmpRoutines + Detection::AmpRoutineCount);
         t.insert(t.end(), Toolbox::ByNameOnly, Toolbox::ByNameOnly + Toolbox::ByNameOnlyCount);
         return t;
     }();

@@ -430,9 +430,10 @@ mxArray* mlfMldivide(mxArray* a, mxArray* b);
 // The reciprocal condition number of a square matrix in the 1-norm (estimate); 0 for a singular matrix or one
 // holding a NaN or an infinity, Inf for [].
 mxArray* mlfRcond(mxArray* a);
-// Sorted distinct values of both operands: a row when both are rows, else a column (every NaN kept).
+// Sorted distinct values of both operands: a row when both are rows (an empty operand counts as a row), else a
+// column (every NaN kept, last).
 mxArray* mlfUnion(mxArray* a, mxArray* b);
-// Sorted distinct values of a that b lacks, in a's orientation (a row stays a row, else a column).
+// Sorted distinct values of a that b lacks, in a's orientation (a row or empty a gives a row, else a column).
 mxArray* mlfSetdiff(mxArray* a, mxArray* b);
 // Logical array of a's shape: which elements of a are in s; loc (null: not wanted) the highest position of the
 // match in s, 0 for none.
@@ -441,5 +442,16 @@ mxArray* mlfIsmember(mxArray** loc, mxArray* a, mxArray* s);
 // up to k are made with zeros).
 mxArray* mlfPage(mxArray* a, double k);
 void mlfSetPage(mxArray** var, double k, mxArray* src);
+
+// What the amplification and melt-curve detectors add (mxBuiltinsSets.cpp, mxBuiltinsElementary.cpp).
+// Sorted values of a that b also holds (NaN matches nothing): a row when both are rows (an empty input counts as
+// a row), else a column.
+mxArray* mlfIntersect(mxArray* a, mxArray* b);
+// Element-wise arctangent (radians) and decimal logarithm (a negative value is a run-time error: no complex
+// results here).
+mxArray* mlfAtan(mxArray* a);
+mxArray* mlfLog10(mxArray* a);
+// Largest less smallest value along the first dimension whose size is not 1 (NaN ignored).
+mxArray* mlfRange(mxArray* a);
 
 } // extern "C"

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -821,3 +822,95 @@ TEST_F(MxCrossingBuiltins, NextPowerOfTwoTruncationAndStandardDeviation) {
 }
 
 } // namespace MxCrossingBuiltinsTests
+
+// Set operations, arctangent, decimal logarithm, range, left division and the weighted smoothing spline with a
+// given parameter against GNU Octave (tests/data/mx_detection_builtins.txt, written by make_mx_detection_builtins.m).
+namespace MxDetectionBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_detection_builtins.txt"));
+    return refs;
+}
+
+void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-12) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(got, nullptr);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(got), mxGetDimensions(got) + mxGetNumberOfDimensions(got)), r.Dims);
+    const std::vector<double> v = MxCrossingBuiltinsTests::All(got);
+    ASSERT_EQ(v.size(), r.Values.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (std::isinf(r.Values[i]))
+            EXPECT_EQ(v[i], r.Values[i]) << "element " << i;
+        else
+            EXPECT_NEAR(v[i], r.Values[i], rel * std::max(1.0, std::fabs(r.Values[i]))) << "element " << i;
+    }
+}
+
+using MxCrossingBuiltinsTests::Row;
+mxArray* Col(const std::vector<double>& v) { return mlfTranspose(Row(v)); }
+
+class MxDetectionBuiltins : public MxCrossingBuiltinsTests::MxCrossingBuiltins {};
+
+TEST_F(MxDetectionBuiltins, SetsAreSortedWithoutRepeatsInTheShapeOfTheirInputs) {
+    const std::vector<double> a = {5, 3, 9, 3, 1, 7}, b = {7, 2, 3, 8, 2};
+    ExpectRef(mlfUnion(Row(a), Row(b)), "union_rows", 0);
+    ExpectRef(mlfUnion(Col(a), Row(b)), "union_col", 0);
+    ExpectRef(mlfIntersect(Row(a), Row(b)), "intersect_rows", 0);
+    ExpectRef(mlfSetdiff(Row(a), Row(b)), "setdiff_rows", 0);
+    ExpectRef(mlfSetdiff(Col(a), Row(b)), "setdiff_col", 0);
+    // Empty sets and NaN: a NaN never equals another value, so it stays in a difference and leaves an intersection.
+    EXPECT_TRUE(mxIsEmpty(mlfIntersect(Row({1, 2}), Row({3}))));
+    EXPECT_EQ(mxGetN(mlfUnion(mclCreateEmptyArray(), Row({2, 1}))), 2u);
+    const double nan = std::nan("");
+    const std::vector<double> d = MxCrossingBuiltinsTests::All(mlfSetdiff(Row({nan, 1, nan}), Row({1, nan})));
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_TRUE(std::isnan(d[0]) && std::isnan(d[1]));
+    EXPECT_TRUE(mxIsEmpty(mlfIntersect(Row({nan}), Row({nan}))));
+}
+
+TEST_F(MxDetectionBuiltins, ArctangentLogarithmAndRangeAgreeWithOctave) {
+    const double inf = std::numeric_limits<double>::infinity();
+    ExpectRef(mlfAtan(Row({-inf, -2, -0.5, 0, 0.25, 1, 30, inf})), "atan");
+    ExpectRef(mlfLog10(Row({0, 1e-3, 0.5, 1, 2, 10, 12345})), "log10");
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfLog10(mlfScalar(-1)); }).find("not real"), std::string::npos);
+    ExpectRef(mlfRange(MxBuiltinsTests::Matrix(4, 3, {1, 4, -2, 7, 0, 3, 2, 9, 3, -5, 1, 8})), "range_matrix", 0);
+    ExpectRef(mlfRange(Row({3, -1, 4, 1, 5})), "range_row", 0);
+    EXPECT_EQ(mxGetScalar(mlfRange(Row({2, std::nan(""), 5}))), 3);
+}
+
+TEST_F(MxDetectionBuiltins, LeftDivisionOfSquareAndTallSystems) {
+    mxArray* A = MxBuiltinsTests::Matrix(3, 3, {4, -2, 1, 3, 6, -4, 2, 1, 8});
+    mxArray* B = MxBuiltinsTests::Matrix(3, 2, {12, 1, -25, 0, 32, 2});
+    ExpectRef(mlfMldivide(A, B), "mldivide_square", 1e-12);
+    std::vector<double> d;
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 0; j < 3; ++j) d.push_back(std::pow(i, j));
+    ExpectRef(mlfMldivide(MxBuiltinsTests::Matrix(6, 3, d), Col({2.1, 3.9, 8.2, 13.8, 22.1, 31.9})), "mldivide_tall",
+              1e-10);
+    // A wider system gets its minimum-norm solution.
+    mxArray* wide = mlfMldivide(Row({1, 2}), mlfScalar(1));
+    ASSERT_EQ(mxGetM(wide), 2u);
+    EXPECT_NEAR(mxGetPr(wide)[0], 0.2, 1e-15);
+    EXPECT_NEAR(mxGetPr(wide)[1], 0.4, 1e-15);
+    mxDestroyArray(wide);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfMldivide(A, Row({1, 2})); }).find("nonconformant"),
+              std::string::npos);
+    // A singular system is warned about and gives values that are not finite.
+    mlfWarningState("off");
+    const std::vector<double> s = MxCrossingBuiltinsTests::All(
+        mlfMldivide(MxBuiltinsTests::Matrix(2, 2, {1, 2, 2, 4}), Col({1, 1})));
+    mlfWarningState("on");
+    EXPECT_FALSE(std::isfinite(s[0]) && std::isfinite(s[1]));
+}
+
+TEST_F(MxDetectionBuiltins, WeightedSmoothingSplineWithAGivenParameterAgreesWithOctave) {
+    mxArray* x = Row({1, 2, 3, 4, 5, 6, 7, 8});
+    mxArray* v = Row({1.2, 1.9, 3.4, 3.7, 5.6, 5.8, 7.4, 8.1});
+    mxArray* w = Row({1, 2, 1, 3, 1, 1, 2, 1});
+    mxArray* pp = mclSmoothingSpline(x, v, mlfScalar(0.3), nullptr, w);
+    ExpectRef(mclPpval(pp, Row({1, 1.5, 2, 4.25, 8})), "csaps_w03", 1e-9);
+    ExpectRef(mclSmoothingSpline(x, v, mlfScalar(0.5), x, w), "csaps_w05_sites", 1e-9);
+}
+
+} // namespace MxDetectionBuiltinsTests
