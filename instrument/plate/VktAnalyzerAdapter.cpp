@@ -72,6 +72,8 @@ TVktAnalyzerAdapter::TVktAnalyzerAdapter(std::unique_ptr<TVktAnalyzer> aAnalyzer
     };
 }
 
+int TVktAnalyzerAdapter::ConnectedAnalyzers() { return TVktAnalyzer::ActivatedCount(); }
+
 TVktAnalyzerAdapter::~TVktAnalyzerAdapter() {
     Deactivate();
     // The analyzer's threads end with it; none of them may reach this object afterwards.

@@ -23,6 +23,8 @@ public:
     ~TVktAnalyzerAdapter() override;
 
     TVktAnalyzer& Analyzer() { return *FAnalyzer; }
+    // The process-wide count of analyzers whose connection is active (at most one).
+    static int ConnectedAnalyzers();
 
     std::string TransmitMessage(std::int32_t aChannelId, std::int32_t aMsgId, const std::string& aParams,
                                 std::int32_t aTimeoutSec) override;

@@ -16,7 +16,7 @@
 // --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
 // TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
 // by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
-// every connection). "\n" and "\r" in these texts stand for line breaks.
+// every connection), "DOWN" and "UP" (closes every connection and listener; listens again). "\n" and "\r" in these texts stand for line breaks.
 // --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
 // --step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
 // (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
@@ -1162,6 +1162,7 @@ bool ServeChan(Chan& c) {
 
 // Commands a test appends to the spool file: MSG type rest, RAW type body, EXERUN type body, DROP.
 std::size_t gSpoolDone = 0;
+void OpenListener();
 void ReadSpool() {
     if (gOpt.Spool.empty()) return;
     std::FILE* f = std::fopen(gOpt.Spool.c_str(), "r");
@@ -1179,6 +1180,17 @@ void ReadSpool() {
         const std::string& l = lines[gSpoolDone];
         const std::size_t s1 = l.find(' ');
         const std::string cmd = l.substr(0, s1);
+        if (cmd == "DOWN" || cmd == "UP") {
+            // The instrument leaves the network (every connection and listener closes) and comes back.
+            Log("%s", cmd.c_str());
+            for (auto& c : gClients) ::close(c.Fd);
+            gClients.clear();
+            CloseChannels(true);
+            if (gListener >= 0) ::close(gListener);
+            gListener = -1;
+            if (cmd == "UP") OpenListener();
+            continue;
+        }
         if (cmd == "DROP") {
             Log("DROP");
             for (auto& c : gClients) ::close(c.Fd);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fstream>
 #include <cmath>
 #include <dlfcn.h>
 
@@ -1175,7 +1176,7 @@ TEST(PlateDevice, WaitForPacketFindsTheEventOrTimesOut) {
 // own to the plate simulator running its loaded programs.
 struct TNetBench {
     TnTest::TempFolder Logs;
-    std::string Ip;
+    std::string Ip, Spool;
     std::unique_ptr<ControllerTestKit::PlateSim> Sim;
     VktAnalyzerAdapter::TVktAnalyzerAdapter* Link;
     Rtl::Intf<IController> Controller;
@@ -1189,8 +1190,10 @@ struct TNetBench {
         VKTClock::SetPercent(1);
         DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
         Ip = ControllerTestKit::LoopbackAddress();
+        Spool = (Logs.Path() / "spool").string();
+        std::ofstream(Spool).flush();
         std::vector<std::string> all{"--control", "5100", "--channels", "--run", "--wells", "384",
-                                     "--values-per-packet", "100", "--step-ms", "5"};
+                                     "--values-per-packet", "100", "--step-ms", "5", "--spool", Spool};
         all.insert(all.end(), args.begin(), args.end());
         Sim = std::make_unique<ControllerTestKit::PlateSim>(Ip, all);
         auto link = std::make_unique<VktAnalyzerAdapter::TVktAnalyzerAdapter>();
@@ -1227,10 +1230,18 @@ struct TNetBench {
         Device = nullptr;
         Controller = nullptr;
         Sim.reset();
+        // The device went, and its analyzer's connection with it (also after a lost connection): the next device
+        // of the process can connect.
+        EXPECT_EQ(VktAnalyzerAdapter::TVktAnalyzerAdapter::ConnectedAnalyzers(), 0);
         VKTClock::SetPercent(100);
         DeviceModel::intZTLog::SetLogFolder("");
     }
     std::size_t Journal(const std::string& prefix) { return Sim->JournalLines(prefix).size(); }
+    // A command to the running simulator.
+    void Say(const std::string& line) {
+        std::ofstream out(Spool, std::ios::app);
+        out << line << "\n";
+    }
 };
 
 TEST(PlateNet, ARunOverLoopbackIsReadCorrectedAndPublishedOnce) {
@@ -1296,6 +1307,65 @@ TEST(PlateNet, AbortOverLoopbackEndsTheRunAndEmptiesTheBuffer) {
     EXPECT_EQ(bench.Journal("EXERUN 202 "), 1u);
     EXPECT_EQ(bench.Journal("EVENT 101 1"), 1u);
     EXPECT_GT(bench.Journal("DATA 1102 "), 0u);
+}
+
+TEST(PlateNet, ALostConnectionShorterThanTheLimitIsSurvived) {
+    TNetBench bench({"--step-ms", "20"});
+    // The limit at a tenth (42 s): the connection's return must not depend on how busy the machine is.
+    VKTClock::SetPercent(10);
+    TRunSetup setup(bench.Controller.get(), Programs("NET-LOST", hmmManual, 6, 1, {amSingle}));
+    TActivityRun run(setup.Run.get());
+    ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+    bench.Say("DOWN");
+    ASSERT_TRUE(Core::pumpUntil([&] { return bench.Link->GetConnectionStatus() != VktAnalyzerLink::icsOnline; }, 10000));
+    Core::pumpUntil([] { return false; }, 500); // well below the limit
+    bench.Say("UP");
+    ASSERT_TRUE(run.Finish(30000));
+    EXPECT_EQ(run.Failure(), "");
+    EXPECT_EQ(setup.Acqs.Count(), 6u);
+    EXPECT_EQ(bench.Journal("DATA 1101 "), 24u); // each of the 6 x 4 packets read once
+}
+
+TEST(PlateNet, ALostConnectionLongerThanTheLimitEndsTheRunAndTheBufferIsRecovered) {
+    TNetBench bench({"--step-ms", "20"});
+    TRunSetup setup(bench.Controller.get(), Programs("NET-LONG", hmmManual, 5, 1, {amSingle}));
+    {
+        TActivityRun run(setup.Run.get());
+        ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+        bench.Say("DOWN");
+        ASSERT_TRUE(run.Finish(30000));
+        EXPECT_NE(run.Failure().find("total time exceeded"), std::string::npos) << run.Failure();
+    }
+    const std::size_t published = setup.Acqs.Count();
+    EXPECT_LT(published, 5u);
+    // The instrument comes back and finishes its run; its buffer holds every acquisition.
+    bench.Say("UP");
+    ASSERT_TRUE(Core::pumpUntil([&] { return bench.Journal("EVENT 101 0") == 1; }, 30000));
+    if (bench.Controller->GetState() != csConnected) {
+        bench.Controller->Connect(bench.Host.get(), false, false);
+        ASSERT_TRUE(Core::pumpUntil([&] { return bench.Controller->GetState() == csConnected; }, 20000))
+            << ControllerStateAsStr(bench.Controller->GetState());
+    }
+    EXPECT_TRUE(bench.Device->GetBackUpReady());
+    EXPECT_EQ(bench.Device->GetBackUpExpID(), "NET-LONG");
+    Rtl::Intf<IVKTRecoverDataActivity> recover(static_cast<IVKTRecoverDataActivity*>(
+        Rtl::New<impVKTActivities::TVKTRecoverDataActivity>(bench.Controller.get())));
+    TAcquisitions recovered;
+    recover->SetOnVKTAcq(recovered.Method());
+    // The last packet of the buffer (5 acquisitions in four packets each); the activity counts published
+    // acquisitions up to it, so its creator starts the count where five acquisitions reach it.
+    recover->SetAcqPktsAvailable(19);
+    recover->SetPktIdx(19 - 5);
+    {
+        TActivityRun run(recover.get());
+        ASSERT_TRUE(run.Finish());
+        EXPECT_EQ(run.Failure(), "");
+    }
+    ASSERT_EQ(recovered.Count(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(recovered.FromBackUp[i]);
+        EXPECT_EQ(recovered.Items[i].CycleNo, static_cast<int>(i + 1));
+    }
 }
 
 TEST(PlateNet, ARefusedProgramOrderEndsTheLoading) {
