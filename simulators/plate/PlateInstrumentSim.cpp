@@ -16,7 +16,8 @@
 // --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
 // TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
 // by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
-// every connection), "DOWN" and "UP" (closes every connection and listener; listens again). "\n" and "\r" in these texts stand for line breaks.
+// every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
+// (the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
 // --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
 // --step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
 // (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
@@ -836,6 +837,7 @@ std::map<int, std::string> gBuffer; // packet number -> 1101 reply after its cod
 int gNextPacket = 0;
 int gAcquisitions = 0;
 bool gRunActive = false, gAbort = false, gEndProgram = false;
+bool gRunPaused = false; // spool PAUSE / RESUME
 std::size_t gRunProgram = 0, gRunSegment = 0;
 int gRunCycle = 1, gLastSegment = 0;
 using SteadyClock = std::chrono::steady_clock;
@@ -983,7 +985,7 @@ int RunTimers() {
     }
     // The run goes on only while the instrument's message channel is connected: what it measures meanwhile
     // would have nobody to tell.
-    if (gRunActive && MessageChannelOpen()) {
+    if (gRunActive && !gRunPaused && MessageChannelOpen()) {
         if (now >= gNextStep) {
             RunStep();
             gNextStep = now + std::chrono::milliseconds(gOpt.StepMs);
@@ -1180,6 +1182,11 @@ void ReadSpool() {
         const std::string& l = lines[gSpoolDone];
         const std::size_t s1 = l.find(' ');
         const std::string cmd = l.substr(0, s1);
+        if (cmd == "PAUSE" || cmd == "RESUME") {
+            Log("%s", cmd.c_str());
+            gRunPaused = cmd == "PAUSE";
+            continue;
+        }
         if (cmd == "DOWN" || cmd == "UP") {
             // The instrument leaves the network (every connection and listener closes) and comes back.
             Log("%s", cmd.c_str());

@@ -1237,6 +1237,13 @@ struct TNetBench {
         DeviceModel::intZTLog::SetLogFolder("");
     }
     std::size_t Journal(const std::string& prefix) { return Sim->JournalLines(prefix).size(); }
+    // Holds the run and waits until the device has published every acquisition announced so far, so that no
+    // request is under way when the instrument leaves the network (a failed request ends a run with an error).
+    void Quiet(TAcquisitions& acqs) {
+        Say("PAUSE");
+        EXPECT_TRUE(Core::pumpUntil([&] { return Journal("PAUSE") == 1; }, 10000));
+        EXPECT_TRUE(Core::pumpUntil([&] { return acqs.Count() == Journal("EVENT 201 "); }, 10000));
+    }
     // A command to the running simulator.
     void Say(const std::string& line) {
         std::ofstream out(Spool, std::ios::app);
@@ -1316,14 +1323,17 @@ TEST(PlateNet, ALostConnectionShorterThanTheLimitIsSurvived) {
     TRunSetup setup(bench.Controller.get(), Programs("NET-LOST", hmmManual, 6, 1, {amSingle}));
     TActivityRun run(setup.Run.get());
     ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+    bench.Quiet(setup.Acqs);
     bench.Say("DOWN");
     ASSERT_TRUE(Core::pumpUntil([&] { return bench.Link->GetConnectionStatus() != VktAnalyzerLink::icsOnline; }, 10000));
     Core::pumpUntil([] { return false; }, 500); // well below the limit
     bench.Say("UP");
+    bench.Say("RESUME");
     ASSERT_TRUE(run.Finish(30000));
     EXPECT_EQ(run.Failure(), "");
     EXPECT_EQ(setup.Acqs.Count(), 6u);
     EXPECT_EQ(bench.Journal("DATA 1101 "), 24u); // each of the 6 x 4 packets read once
+    EXPECT_EQ(bench.Journal("EVENT 201 "), 6u);
 }
 
 TEST(PlateNet, ALostConnectionLongerThanTheLimitEndsTheRunAndTheBufferIsRecovered) {
@@ -1332,6 +1342,7 @@ TEST(PlateNet, ALostConnectionLongerThanTheLimitEndsTheRunAndTheBufferIsRecovere
     {
         TActivityRun run(setup.Run.get());
         ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+        bench.Quiet(setup.Acqs);
         bench.Say("DOWN");
         ASSERT_TRUE(run.Finish(30000));
         EXPECT_NE(run.Failure().find("total time exceeded"), std::string::npos) << run.Failure();
@@ -1340,6 +1351,7 @@ TEST(PlateNet, ALostConnectionLongerThanTheLimitEndsTheRunAndTheBufferIsRecovere
     EXPECT_LT(published, 5u);
     // The instrument comes back and finishes its run; its buffer holds every acquisition.
     bench.Say("UP");
+    bench.Say("RESUME");
     ASSERT_TRUE(Core::pumpUntil([&] { return bench.Journal("EVENT 101 0") == 1; }, 30000));
     if (bench.Controller->GetState() != csConnected) {
         bench.Controller->Connect(bench.Host.get(), false, false);
