@@ -1380,6 +1380,52 @@ TEST(PlateNet, ALostConnectionLongerThanTheLimitEndsTheRunAndTheBufferIsRecovere
     }
 }
 
+TEST(PlateNet, AddedCyclesAndTheEndOfAProgramReachTheRun) {
+    struct TCase {
+        const char* Uid;
+        int Cycles;
+        bool EndProgram;
+        std::size_t Acquisitions; // with cycles added
+    };
+    // Two cycles and two added: four acquisitions. Many cycles, the program ended where the run held.
+    for (const TCase& c : {TCase{"NET-ADD", 2, false, 4}, TCase{"NET-END", 200, true, 0}}) {
+        SCOPED_TRACE(c.Uid);
+        TNetBench bench({"--step-ms", "20"});
+        TRunSetup setup(bench.Controller.get(), Programs(c.Uid, hmmManual, c.Cycles, 1, {amSingle}));
+        TActivityRun run(setup.Run.get());
+        ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 1; }, 20000));
+        bench.Quiet(setup.Acqs);
+        // The run holds after n cycles (usually one): an ended program measures no more.
+        const std::size_t held = setup.Acqs.Count();
+        ASSERT_LE(held, 2u);
+        if (c.EndProgram) {
+            bench.Device->EndProgram();
+        } else {
+            bench.Device->AddCycles(2, 0);
+        }
+        bench.Say("RESUME");
+        ASSERT_TRUE(run.Finish(30000));
+        EXPECT_EQ(run.Failure(), "");
+        EXPECT_EQ(bench.Journal(c.EndProgram ? "EXERUN 203 " : "EXERUN 204 "), 1u);
+        EXPECT_EQ(setup.Acqs.Count(), c.EndProgram ? held : c.Acquisitions);
+        EXPECT_EQ(setup.Record.Count("prog 0"), 1u);
+        EXPECT_EQ(bench.Journal("EVENT 101 0"), 1u);
+    }
+}
+
+TEST(PlateNet, ADrawerThatDoesNotReportIsAWarning) {
+    TNetBench bench({"--drawer-ms", "600000"});
+    TMessages warnings;
+    bench.Device->AddInstrMsgHandler(warnings.Method());
+    bench.Device->OpenLoading(); // 15 s on the scaled clock: 150 ms
+    ASSERT_EQ(warnings.Count(), 1u);
+    EXPECT_EQ(warnings.At(0)->GetKind(), imkWarning);
+    EXPECT_EQ(warnings.At(0)->GetDescr(), "Timeout");
+    EXPECT_EQ(warnings.At(0)->GetCategory(), "Open Loading");
+    EXPECT_EQ(bench.Journal("EXERUN 402 "), 1u);
+    bench.Device->RemoveInstrMsgHandler(warnings.Method());
+}
+
 TEST(PlateNet, ARefusedProgramOrderEndsTheLoading) {
     TNetBench bench({"--reply-code", "303=1"});
     bench.Device->LoadPrograms(Programs("NET-REFUSED", hmmManual, 1, 1, {amSingle}).get());
