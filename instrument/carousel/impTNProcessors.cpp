@@ -1223,12 +1223,12 @@ void TTNPicProcessor::Finalize() {
 }
 
 TProcType TTNPicProcessor::GetActiveProc() {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    return FActiveProc ? FActiveProc->GetProcType() : ptPIC;
+    Intf<ITNBaseDallasProcessor> active = GetActiveProcessor();
+    return active ? active->GetProcType() : ptPIC;
 }
 
 Intf<ITNBaseDallasProcessor> TTNPicProcessor::GetActiveProcessor() {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
+    std::lock_guard<std::mutex> lock(FLock);
     return FActiveProc;
 }
 
@@ -1241,10 +1241,14 @@ void TTNPicProcessor::SetActiveProc(TProcType value) {
         SetActiveProc(static_cast<ITNBaseDallasProcessor*>(nullptr));
 }
 
+// The field alone is guarded; the switch itself is serialised by the command environment, whose exchange lock is
+// taken before the PIC is asked to switch (a lock of the PIC held across the switch would invert that order).
 void TTNPicProcessor::SetActiveProc(ITNBaseDallasProcessor* aProc) {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (aProc == FActiveProc.get()) return;
-    FActiveProc = aProc;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (aProc == FActiveProc.get()) return;
+        FActiveProc = aProc;
+    }
     if (!aProc) return;
     if (aProc != static_cast<ITNBaseDallasProcessor*>(FTemp.get()) &&
         aProc != static_cast<ITNBaseDallasProcessor*>(FStep.get()))
@@ -1253,15 +1257,13 @@ void TTNPicProcessor::SetActiveProc(ITNBaseDallasProcessor* aProc) {
 }
 
 void TTNPicProcessor::EnableStep(std::int32_t aDelay) {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (FActiveProc.get() == static_cast<ITNBaseDallasProcessor*>(FStep.get())) return;
+    if (GetActiveProcessor().get() == static_cast<ITNBaseDallasProcessor*>(FStep.get())) return;
     if (aDelay > 0) Sleep(TNClock::Ms(aDelay));
     SetActiveProc(static_cast<ITNBaseDallasProcessor*>(FStep.get()));
 }
 
 void TTNPicProcessor::EnableTemp(std::int32_t aDelay) {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (FActiveProc.get() == static_cast<ITNBaseDallasProcessor*>(FTemp.get())) return;
+    if (GetActiveProcessor().get() == static_cast<ITNBaseDallasProcessor*>(FTemp.get())) return;
     if (aDelay > 0) Sleep(TNClock::Ms(aDelay));
     SetActiveProc(static_cast<ITNBaseDallasProcessor*>(FTemp.get()));
 }

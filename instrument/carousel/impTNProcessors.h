@@ -398,7 +398,7 @@ public:
     std::uint8_t EnableByte() const;
 
 private:
-    std::recursive_mutex FLock;
+    std::mutex FLock;
     Rtl::Intf<ITNBaseDallasProcessor> FActiveProc;
     std::atomic<bool> FEnabled{false};
     Rtl::Intf<ITNStepProcessor> FStep;

@@ -45,6 +45,7 @@
 //   serials=A,B          the meter's and the photometer's serial numbers
 //   stats=R,M            the run count and the measurement count
 //   photo-gain-stuck     the photometer keeps its gains (a gain check fails)
+//   first-error=N        with "pic": the error number the processors report for command 0x29 (default 0)
 //
 // With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
 // 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
@@ -112,6 +113,7 @@ struct TSwitches {
     unsigned Serials[2] = {0x01020304u, 0x0A0B0C0Du};
     unsigned Stats[2] = {7, 65791};
     bool PhotoGainStuck = false;
+    int FirstError = 0;
 } gSw;
 
 FILE* gLog = nullptr;
@@ -520,7 +522,7 @@ void PicAnswerFrame(const Bytes& frame) {
     const unsigned char status = address == 'T' ? 0x80 : 0x00;
     if (command == 0x29) {
         WriteByte(0x06);
-        WriteAll(ReturnFrame(status, 0x29, {EncodeError(0)}));
+        WriteAll(ReturnFrame(status, 0x29, {EncodeError(gSw.FirstError)}));
         return;
     }
     unsigned char reply = command;
@@ -749,6 +751,7 @@ void ParseSwitch(const std::string& arg) {
     else if (name == "serials") std::sscanf(value.c_str(), "%u,%u", &gSw.Serials[0], &gSw.Serials[1]);
     else if (name == "stats") std::sscanf(value.c_str(), "%u,%u", &gSw.Stats[0], &gSw.Stats[1]);
     else if (name == "photo-gain-stuck") gSw.PhotoGainStuck = true;
+    else if (name == "first-error") gSw.FirstError = std::atoi(value.c_str());
     else Fail("unknown switch " + arg);
 }
 

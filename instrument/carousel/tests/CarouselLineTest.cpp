@@ -681,6 +681,22 @@ TEST_F(CarouselProcessors, AChecksumMismatchLoadsOnceAndASecondGivesUp) {
     EXPECT_EQ(int(SimLog().size()), before);
 }
 
+TEST_F(CarouselProcessors, ALoaderOfAnotherVersionIsNotTakenForTheInstrumentsAndErrorsAreRead) {
+    Start(ser12, {"old-loader", "first-error=20"});
+    Pic->SetEnabled(true);
+    Pic->EnableStep(0);
+    const std::string message = MessageOf<DeviceModel::EWaitHandlerTimeout>([&] { Step->Startup(true); });
+    EXPECT_NE(message.find("\r\nAre you sure the computer is connected to a Thermion instrument?"), std::string::npos)
+        << message;
+    EXPECT_EQ(Step->GetLoaderVersion(), "");
+    EXPECT_EQ(Count("LOADER S C"), 0);
+    // The first error of each processor: the temperature processor's numbers start at 128.
+    PowerUp(Step.get());
+    EXPECT_EQ(Step->ReadError(), 20);
+    PowerUp(Temp.get());
+    EXPECT_EQ(Temp->ReadError(), 148);
+}
+
 TEST_F(CarouselProcessors, ADamagedImageIsRefusedWithNothingWritten) {
     WriteFile("bad.hex", ":0200000012349F\r\n:00000001FF\r\n");
     WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\ntempfile=bad.hex\r\n");
