@@ -284,20 +284,25 @@ bool TTNBaseDallasProcessor::CRCCheck() {
     return false;
 }
 
+TFirmwareBytes TTNBaseDallasProcessor::CheckedImage() {
+    if (!FFirmware)
+        RaiseTN<EDallasProcessor>(9173, "Internal Error: %s.Firmware property was unassigned!", {ClassName()});
+    TFirmwareBytes image = FFirmware->GetData();
+    if (image.empty())
+        RaiseTN<EDallasProcessor>(9174, "Internal Error: %s.Firmware component was unable to return the firmware data!",
+                                  {ClassName()});
+    // A damaged image never reaches the loader: it is checked before the loader is touched.
+    CheckFirmwareImage(image, FFirmware->LastAddress, FFirmware->GetImageName());
+    return image;
+}
+
 void TTNBaseDallasProcessor::ReloadFirmware() {
     const std::string text = Core::Format("Unable to reload the %s firmware!", {GetName()});
     try {
-        // A damaged image never reaches the loader: it is checked before the loader is touched.
-        if (!FFirmware)
-            RaiseTN<EDallasProcessor>(9173, "Internal Error: %s.Firmware property was unassigned!", {ClassName()});
-        const TFirmwareBytes& image = FFirmware->GetData();
-        if (image.empty())
-            RaiseTN<EDallasProcessor>(9174, "Internal Error: %s.Firmware component was unable to return the firmware data!",
-                                      {ClassName()});
-        CheckFirmwareImage(image, FFirmware->LastAddress, FFirmware->GetImageName());
+        const TFirmwareBytes image = CheckedImage();
         WriteMCON();
         if (!ReadMCON()) RaiseTN<EFirmwareLoad>(9179, "ReadMCON method returned false from ReloadFirmware!");
-        LoadFirmware();
+        LoadImage(image);
     } catch (BaseRuntime::ENelkoException& e) {
         e.SetUserMessage(text);
         throw;
@@ -315,13 +320,9 @@ bool TTNBaseDallasProcessor::ReadMCON() {
     return found;
 }
 
-void TTNBaseDallasProcessor::LoadFirmware() {
-    if (!FFirmware)
-        RaiseTN<EDallasProcessor>(9173, "Internal Error: %s.Firmware property was unassigned!", {ClassName()});
-    const TFirmwareBytes image = FFirmware->GetData();
-    if (image.empty())
-        RaiseTN<EDallasProcessor>(9174, "Internal Error: %s.Firmware component was unable to return the firmware data!",
-                                  {ClassName()});
+void TTNBaseDallasProcessor::LoadFirmware() { LoadImage(CheckedImage()); }
+
+void TTNBaseDallasProcessor::LoadImage(const TFirmwareBytes& image) {
     auto env = GetCmdEnv();
     env->Write(std::string("L\r"), nullptr);
     const std::int32_t n = std::int32_t(image.size() / 400);

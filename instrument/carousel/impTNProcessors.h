@@ -112,6 +112,7 @@ public:
     void ReloadFirmware();
     void WriteMCON();
     bool ReadMCON();
+    // Fetches and checks the image (EFirmwareLoad 9199 for a damaged one), then loads it.
     void LoadFirmware();
     void SetDateTime();
     std::string WildCardWrite(const std::string& aText, const std::string& aExpected);
@@ -136,6 +137,8 @@ protected:
                                      std::uint8_t aReply, std::int32_t aTimeout, bool aRelayErrors = true);
     void Tell(std::uint8_t aCommand, const TByteList& aData, bool aAddOffset);
     void RawWrite(const TByteList& aBytes);
+    TFirmwareBytes CheckedImage();
+    void LoadImage(const TFirmwareBytes& aImage);
     std::string WaitForText(const std::string& aWrite, const std::string& aTarget, std::int32_t aTimeout,
                             bool* aFound = nullptr);
 
