@@ -200,12 +200,12 @@ void TTNBaseDallasProcessor::DefineProcValues() {
 void TTNBaseDallasProcessor::DefineLoaderValues(const std::string& aInstrumentKey, const std::string& aRange,
                                                 const std::string& aEchoRange, const std::string& aMCON,
                                                 const std::string& aReadMCON) {
-    FFirmware = TNFirmwareMgr()->RequestFirmware(aInstrumentKey, FProcType == ptTEMP ? "TEMP" : "STEP");
     FRequestCRCStr = "C 0 " + aRange + "\r";
-    FCRCReplyPattern = "C 0 " + aEchoRange + "\r\nCRC = " + FFirmware->GetCRC() + "\r\n> ";
     FWriteMCONStr = "W " + aMCON + "\r";
     FWriteMCONStrEcho = "W " + aMCON + "\r\n\r\n> ";
     FReadMCONStrEcho = "R \r\n" + aReadMCON + "\r\n> ";
+    FFirmware = TNFirmwareMgr()->RequestFirmware(aInstrumentKey, FProcType == ptTEMP ? "TEMP" : "STEP");
+    FCRCReplyPattern = "C 0 " + aEchoRange + "\r\nCRC = " + FFirmware->GetCRC() + "\r\n> ";
 }
 
 void TTNBaseDallasProcessor::Startup(bool aValidate) {

@@ -641,8 +641,20 @@ TEST_F(CarouselProcessors, TheThirdSeriesAndPT2LackImagesButStartWithoutTheCheck
         EXPECT_EQ(SimLog("PIC").front(), series == ser13 ? "PIC DB" : "PIC DC");
         auto* step = dynamic_cast<TTNBaseDallasProcessor*>(Step.get());
         EXPECT_TRUE(step->GetDateTimeAwaitsReply());
+        // The loader strings (each request paired with its own echo) are set; the image is missing.
+        EXPECT_THROW(step->DefineProcValues(), BaseRuntime::ENelkoException);
+        EXPECT_EQ(step->GetRequestCRCStr(), "C 0 5FFF\r");
+        EXPECT_EQ(step->GetWriteMCONStr(), "W C8\r");
+        EXPECT_EQ(step->GetReadMCONStrEcho(), "R \r\nC8\r\n> ");
+        EXPECT_EQ(step->GetCRCReplyPattern(), "");
         // The clock set at start reads back within seconds of now.
         EXPECT_NEAR(Step->GetTimestamp(), Rtl::Now(), 5.0 / 86400.0);
+        Pic->Reset();
+        EXPECT_FALSE(Step->GetPoweredUp());
+        EXPECT_FALSE(Temp->GetPoweredUp());
+        EXPECT_EQ(SimLog("PIC").back(), "PIC 12");
+        EXPECT_EQ(Count("PIC 19"), 1);
+        EXPECT_EQ(Count("PIC 17"), 1);
         TearDown();
         InstrumentObject = nullptr;
         Sim.reset();
@@ -692,6 +704,16 @@ TEST_F(CarouselProcessors, ALoaderOfAnotherVersionIsNotTakenForTheInstrumentsAnd
     EXPECT_EQ(Count("LOADER S C"), 0);
     // The first error of each processor: the temperature processor's numbers start at 128.
     PowerUp(Step.get());
+    // A frame for the processor the line is not switched to comes back with status 58.
+    {
+        auto dispatch = Instrument->GetProtocolDispatch();
+        TProtocolReceiver* receiver = dispatch->CreateReceiver("unselected", 3000, {0xFC}, false);
+        auto frame = Instrument->GetCmdEnv()->CreateSendProtocol(0x54, 0xFC);
+        Instrument->GetCmdEnv()->Write(*frame->GetCommandData());
+        auto answer = receiver->WaitForNextProtocol();
+        dispatch->DestroyReceiver(receiver);
+        EXPECT_EQ(answer->GetErrorCode(), 58 + 128);
+    }
     EXPECT_EQ(Step->ReadError(), 20);
     PowerUp(Temp.get());
     EXPECT_EQ(Temp->ReadError(), 148);
