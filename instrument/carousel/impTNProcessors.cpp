@@ -1362,7 +1362,7 @@ void TTNPicProcessor::LoadRunProtocol(ITNRunProgramList* aPrograms) {
             EncodeBase210(segment->GetHold(), hi, lo);
             data.push_back(hi);
             data.push_back(lo);
-            data.push_back(std::uint8_t(std::min<std::int64_t>(255, std::int64_t(std::nearbyint(segment->GetSlope() * 20)) + 32)));
+            data.push_back(ByteOf(std::min<std::int64_t>(255, std::int64_t(std::nearbyint(segment->GetSlope() * 20)) + 32)));
             data.push_back(ByteOf(std::int64_t(segment->GetStepDelay()) + 32));
             data.push_back(ByteOf(std::int64_t(segment->GetTarget2()) + 32));
             data.push_back(ByteOf(std::int64_t(std::nearbyint(segment->GetStepSize() * 10)) + 32));
