@@ -415,3 +415,17 @@ mxArray* mlfStd(mxArray* a);
 const mlfFunctionTableEntry* mclFindLocalRoutine(const char* routine, const char* local);
 
 } // extern "C"
+
+// ==== Tangents, arctangents, tiling and sorting along a dimension (mxBuiltinsTrig.cpp, mxBuiltinsShape.cpp):
+// what the endpoint genotyping calls.
+extern "C" {
+
+mxArray* mlfTan(mxArray* a);  // element-wise, in the argument's shape
+mxArray* mlfAtan(mxArray* a); // element-wise, in (-pi/2, pi/2); atan(+-Inf) = +-pi/2
+// repmat(a, m, n): a matrix tiled m times down and n times across (a negative count gives no copies).
+mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n);
+// sort(a, dim) of a matrix, dim 1 (each column) or 2 (each row): ascending, stable, NaN last; permutation (null:
+// not wanted) the 1-based positions along the sorted dimension.
+mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim);
+
+} // extern "C"
