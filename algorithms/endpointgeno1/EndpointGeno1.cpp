@@ -262,14 +262,24 @@ TSweep CalcSweep(const TVec& theta, const TVec& r, double numSweepPoints, double
     std::size_t valid = M;
     while (valid > 0 && std::isnan(sorted[valid - 1]))
         --valid;
+    // The nodes ascend, so both window bounds move forward through the sorted angles: the members (kept in
+    // sample order) change by the samples that enter and leave.
     TVec sums(nodes.size(), 0.0);
     std::vector<std::size_t> members;
+    std::size_t from = 0, to = 0; // the window's range of sorted positions
+    const auto bound = [&](std::size_t at, double x) {
+        while (at < valid && sorted[at] < x)
+            ++at;
+        return at;
+    };
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const double lo = nodes[i] - s.Wid / 2, hi = nodes[i] + s.Wid / 2;
-        const auto first = std::lower_bound(sorted.begin(), sorted.begin() + static_cast<long>(valid), lo);
-        const auto last = std::lower_bound(first, sorted.begin() + static_cast<long>(valid), hi);
-        members.assign(order.begin() + (first - sorted.begin()), order.begin() + (last - sorted.begin()));
-        std::sort(members.begin(), members.end());
+        const std::size_t newTo = bound(to, hi);
+        for (; to < newTo; ++to)
+            members.insert(std::lower_bound(members.begin(), members.end(), order[to]), order[to]);
+        const std::size_t newFrom = bound(from, lo); // never beyond newTo: lo < hi
+        for (; from < newFrom; ++from)
+            members.erase(std::lower_bound(members.begin(), members.end(), order[from]));
         double sum = 0;
         for (std::size_t k : members)
             sum += r[k];
