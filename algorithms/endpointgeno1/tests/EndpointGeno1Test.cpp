@@ -547,6 +547,58 @@ TEST_F(EndpointGeno1, SweepSettingsAndGridsOnTheCases) {
               "interp1: at least two nodes are needed.");
 }
 
+TEST_F(EndpointGeno1, MorePeaksThanKeptWithEqualHeightsAtTheCut) {
+    // Four plateaus of heights 5, 3, 5, 3 (samples of radius 1 at one angle each): the highest three survive and,
+    // of the two equal heights at the cut, the later position.
+    TVec theta, r;
+    const double deg[4] = {10, 30, 50, 70};
+    const int count[4] = {5, 3, 5, 3};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < count[c]; ++i) {
+            theta.push_back(deg[c] * Pi / 180);
+            r.push_back(1);
+        }
+    const TSweepOut s = Sweep(theta, r, 1);
+    ASSERT_EQ(s.MaxLoc.size(), 3u);
+    const auto angle = [&](double p) { return s.Edges[static_cast<std::size_t>(p) - 1] * 180 / Pi; };
+    EXPECT_NEAR(angle(s.MaxLoc[0]), 10, 2.5);
+    EXPECT_NEAR(angle(s.MaxLoc[1]), 50, 2.5);
+    EXPECT_NEAR(angle(s.MaxLoc[2]), 70, 2.5);
+    EXPECT_EQ(s.Sweep[static_cast<std::size_t>(s.MaxLoc[2]) - 1], 3);
+}
+
+TEST_F(EndpointGeno1, LineSearchChoiceCases) {
+    TArrays a;
+    TVec grid(180);
+    for (int k = 0; k < 180; ++k)
+        grid[static_cast<std::size_t>(k)] = 0.1 + 1.3 * k / 179;
+    const auto lines = [&](const TVec& sweep, const TVec& srByRows, double l) {
+        TVec sr(12);
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < 4; ++j)
+                sr[static_cast<std::size_t>(c + 3 * j)] = srByRows[static_cast<std::size_t>(4 * c + j)];
+        return Slopes(Local("EPFindModes", "FindLines", 1, {a.Row(grid), a.Column(sweep), a.Matrix(3, 4, sr), a.Num(l)})[0]);
+    };
+    // The best class-3 position within 2L of the start: only class 3, no valley test.
+    TVec sweep(180, 0.0);
+    for (int k = 0; k < 5; ++k)
+        sweep[static_cast<std::size_t>(7 + k)] = TVec{1, 2, 3, 2, 1}[static_cast<std::size_t>(k)];
+    EXPECT_EQ(lines(sweep, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 30, 40}, 20), (TVec{-1, -1, std::tan(grid[9])}));
+    // Every score 0: Best3 equals Best1, so the multi-class branch takes class 3 at the first position.
+    EXPECT_EQ(lines(TVec(180, 0.0), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 20), (TVec{-1, -1, std::tan(grid[0])}));
+    // Class 1 best near the end, where no class 2 or 3 position can follow: class 1 alone.
+    sweep.assign(180, 0.0);
+    for (int k = 0; k < 5; ++k)
+        sweep[static_cast<std::size_t>(167 + k)] = TVec{1, 2, 3, 2, 1}[static_cast<std::size_t>(k)];
+    EXPECT_EQ(lines(sweep, {1, 1, 180, 180, 1, 1, 1, 1, 1, 1, 1, 1}, 20), (TVec{std::tan(grid[169]), -1, -1}));
+    // A flat sweep between the class-1 and class-2 positions drops class 1 and keeps class 2.
+    sweep.assign(180, 1.0);
+    for (int k = 0; k < 9; ++k)
+        sweep[static_cast<std::size_t>(146 + k)] = 2 + (k < 5 ? k : 8 - k);
+    const TVec flat = lines(sweep, {1, 1, 40, 50, 40, 50, 90, 100, 90, 100, 180, 180}, 20);
+    EXPECT_EQ(flat[0], -1);
+}
+
 // ---- cluster directions
 
 TEST_F(EndpointGeno1, CheckTwoPeakCases) {
@@ -707,6 +759,26 @@ TEST_F(EndpointGeno1, EntrySplitsTheChannelsAndBaselineAndMaxSamplesHaveNoEffect
     EXPECT_EQ(other.Call, zeros.Call);
     EXPECT_EQ(other.Score, zeros.Score);
     EXPECT_EQ(zeros.Call.size(), K);
+}
+
+TEST_F(EndpointGeno1, NormalisationShiftsEachChannelAndScalesBothByOneFactor) {
+    // The same run with other backgrounds per channel and another common gain: the same calls, scores to rounding.
+    const TRun run = MakeRun({{12, 30, 0.9}, {45, 20, 0.7}, {77, 25, 0.85}}, 10);
+    TRun other = run;
+    for (std::size_t k = 0; k < run.X.size(); ++k) {
+        other.X[k] = 1000 + 2.5 * (run.X[k] - 400);
+        other.Y[k] = -200 + 2.5 * (run.Y[k] - 650);
+    }
+    const TGenotype g = GenotypeRun(run, 0), h = GenotypeRun(other, 0);
+    EXPECT_EQ(g.Call, h.Call);
+    ExpectClose(h.Score, g.Score, 1e-9, "scores");
+    // A gain on one channel only turns the angles: the clusters keep their classes, the scores change.
+    TRun tilted = run;
+    for (double& y : tilted.Y)
+        y *= 3;
+    const TGenotype t = GenotypeRun(tilted, 0);
+    EXPECT_EQ(t.Call, g.Call);
+    EXPECT_NE(t.Score, g.Score);
 }
 
 TEST_F(EndpointGeno1, FailuresComeBackAsThe6275TextAndTheDebugFileComesFirst) {
@@ -873,6 +945,24 @@ TEST_F(EndpointGeno1, RunsThatContradictTheirStandardsReturnTheirTexts) {
     const std::string a1 = "A1 ", b12 = "B12", h1 = "H1 "; // rows padded to the widest name
     g = with({{30, 2}});
     EXPECT_EQ(g.ErrMsg, "6280: Standards were called negative or unknown: " + h1);
+    // The debug file is written before the check fails.
+    {
+        TnTest::TempFolder folder;
+        const std::string file = folder.File("failed_check.mat");
+        TArrays a;
+        TVec flors(2 * K), stdc(K, 0.0);
+        for (std::size_t k = 0; k < K; ++k) {
+            flors[2 * k] = run.X[k];
+            flors[2 * k + 1] = run.Y[k];
+        }
+        stdc[30] = 2;
+        const TGenotype d = Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, TVec(2 * K, 0.0)), 0, a.Column(stdc),
+                                     a.Names(names), 384, a.Str(file));
+        EXPECT_EQ(d.ErrMsg, g.ErrMsg);
+        mxArray* saved = mlfLoadVariable(file.c_str(), "StdClass");
+        EXPECT_EQ(Values(saved), stdc);
+        mxDestroyArray(saved);
+    }
     EXPECT_TRUE(g.Call.empty());
     EXPECT_TRUE(g.Score.empty());
     g = with({{0, 4}});
