@@ -840,7 +840,15 @@ TEST_F(EndpointGeno1, MadeRunsOfBothChemistriesLandInTheirClusters) {
     };
     for (const TCase& c : cases) {
         const TRun run = MakeRun(c.Clusters, c.Negatives);
-        const TGenotype g = GenotypeRun(run, c.Chemistry);
+        // The first sample of every cluster a standard of its class, the last negative a negative control.
+        TVec stdClass(run.X.size(), 0.0);
+        for (std::size_t k = 0; k < run.X.size(); ++k)
+            if (run.Truth[k] < 4 && (k == 0 || run.Truth[k - 1] != run.Truth[k])) {
+                const double deg = c.Clusters[static_cast<std::size_t>(run.Truth[k]) - 1].AngleDeg;
+                stdClass[k] = deg < 30 ? 1 : (deg > 60 ? 3 : 2);
+            }
+        stdClass.back() = 4;
+        const TGenotype g = GenotypeRun(run, c.Chemistry, stdClass);
         ASSERT_EQ(g.ErrMsg, "");
         ASSERT_EQ(g.Call.size(), run.X.size());
         // The classes of the clusters by their angle: below 30 degrees class 1, above 60 class 3, else class 2.
