@@ -1,5 +1,5 @@
-// The endpoint genotyping library loaded by file name: a 384-sample two-colour end-point run (three clusters of
-// unequal size, negatives near the origin, a few standards and negative controls) through
+// The endpoint genotyping library loaded by file name: a 384-sample two-colour end-point run (three clusters
+// of unequal size, negatives near the origin, a few standards and negative controls) through
 // mlfEndPointGenotyping_Interface (aim 1 ms on one core). The arrays are made before timing.
 
 #include "platform/mx/mx.h"
@@ -40,8 +40,8 @@ std::string Text(const mxArray* a) {
 
 void BM_EndPointGenotyping384(benchmark::State& state) {
     static void* lib = Load("EndpointGeno1");
-    using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
-                                mxArray*);
+    using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*);
     const auto entry = reinterpret_cast<TEntry>(dlsym(lib, "mlfEndPointGenotyping_Interface"));
     const double pi = 3.141592653589793;
     const std::size_t K = 384;
@@ -49,7 +49,8 @@ void BM_EndPointGenotyping384(benchmark::State& state) {
     std::vector<const char*> names(K);
     std::vector<std::string> nameText(K);
     for (std::size_t k = 0; k < K; ++k) {
-        const double j = std::sin(12.9898 * static_cast<double>(k)), i = std::sin(78.233 * static_cast<double>(k));
+        const double j = std::sin(12.9898 * static_cast<double>(k)),
+                     i = std::sin(78.233 * static_cast<double>(k));
         double deg = 0, r = 0;
         if (k < 160) { // class 1
             deg = 12 + 2.5 * j;
@@ -74,8 +75,13 @@ void BM_EndPointGenotyping384(benchmark::State& state) {
     std[160] = 2;
     std[260] = 3;
     std[370] = 4;
-    mxArray* in[7] = {Matrix(2, K, flors), Matrix(2, K, base), mxCreateDoubleScalar(0), Matrix(K, 1, std),
-                      mxCreateCharMatrixFromStrings(K, names.data()), mxCreateDoubleScalar(384), mxCreateString("")};
+    mxArray* in[7] = {Matrix(2, K, flors),
+                      Matrix(2, K, base),
+                      mxCreateDoubleScalar(0),
+                      Matrix(K, 1, std),
+                      mxCreateCharMatrixFromStrings(K, names.data()),
+                      mxCreateDoubleScalar(384),
+                      mxCreateString("")};
     for (auto _ : state) {
         mxArray* score = nullptr;
         mxArray* err = nullptr;

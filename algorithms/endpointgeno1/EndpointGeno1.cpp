@@ -1,9 +1,9 @@
 // libEndpointGeno1.so: genotype calls of a two-colour end-point run. EndPointGenotyping_Interface splits the
 // channels and traps every failure; EPDataClassify normalises the run, places the negative cutoff, asks
-// EPFindModes for one line through the origin per genotype class, assigns the samples to the nearest line with
-// EPCalcClassFromLine and checks the standards and negative controls against the calls. EPFindModes finds the
-// cluster directions from two angular sweeps (window sums of the radii over angle) and, when neither sweep
-// decides, from a three-class search over per-class angle windows.
+// EPFindModes for one line through the origin per genotype class, assigns the samples to the nearest line
+// with EPCalcClassFromLine and checks the standards and negative controls against the calls. EPFindModes
+// finds the cluster directions from two angular sweeps (window sums of the radii over angle) and, when
+// neither sweep decides, from a three-class search over per-class angle windows.
 
 #include "algorithms/common/ArrayValues.h"
 #include "algorithms/common/CalibFrame.h"
@@ -94,7 +94,8 @@ double Largest(const TVec& v) {
         if (!std::isnan(x) && (std::isnan(r) || x > r)) r = x;
     return r;
 }
-// max with its first position (1-based) over v[from..to] (1-based, inclusive), NaN skipped; all NaN: NaN at from.
+// max with its first position (1-based) over v[from..to] (1-based, inclusive), NaN skipped; all NaN: NaN at
+// from.
 std::pair<double, std::size_t> MaxAt(const TVec& v, std::size_t from, std::size_t to) {
     double best = NaN();
     std::size_t at = from;
@@ -145,7 +146,8 @@ TVec LocalMinA(const TVec& X, double Ld) {
     while (i < M) {
         bool isLocalMax = true;
         if (i != start) {
-            const long from = std::max(1L, static_cast<long>(i) - L), to = std::max(0L, static_cast<long>(i) - 1);
+            const long from = std::max(1L, static_cast<long>(i) - L),
+                       to = std::max(0L, static_cast<long>(i) - 1);
             for (long k = from; k <= to; ++k)
                 if (X[i - 1] <= X[static_cast<std::size_t>(k) - 1]) isLocalMax = false;
         }
@@ -164,8 +166,8 @@ TVec LocalMinA(const TVec& X, double Ld) {
     return loc;
 }
 
-// The second-mode picker: a flat top counts at its middle when the first value after it is not exceeded within
-// L positions.
+// The second-mode picker: a flat top counts at its middle when the first value after it is not exceeded
+// within L positions.
 TVec LocalMinB(const TVec& X, double Ld) {
     const long M = static_cast<long>(X.size());
     const long L = static_cast<long>(Ld);
@@ -200,9 +202,10 @@ TVec LocalMinB(const TVec& X, double Ld) {
     return loc;
 }
 
-// The window sum of the radii over angle on a grid, and its peaks. firstMode: the fixed grid over the quadrant.
-// Grid angles outside the sweep's nodes carry no sample within the window: their sum is 0 (interpolation alone
-// would give NaN there, and a NaN point would count as a peak that outranks every real one).
+// The window sum of the radii over angle on a grid, and its peaks. firstMode: the fixed grid over the
+// quadrant. Grid angles outside the sweep's nodes carry no sample within the window: their sum is 0
+// (interpolation alone would give NaN there, and a NaN point would count as a peak that outranks every real
+// one).
 TSweep CalcSweep(const TVec& theta, const TVec& r, double numSweepPoints, double numPeaks, bool firstMode) {
     TSweep s;
     const std::size_t M = theta.size();
@@ -212,7 +215,8 @@ TSweep CalcSweep(const TVec& theta, const TVec& r, double numSweepPoints, double
     const double minWidFraction = firstMode ? 0.05 : 0.1, maxWidFraction = 0.5;
     const double expectWidPoints = firstMode ? 3 : 5.5;
     const double basis = firstMode ? s.MaxAngle : s.MaxAngle - s.MinAngle;
-    s.Wid = basis * std::min(std::max(minWidFraction, expectWidPoints / static_cast<double>(M)), maxWidFraction);
+    s.Wid =
+        basis * std::min(std::max(minWidFraction, expectWidPoints / static_cast<double>(M)), maxWidFraction);
     TVec comb;
     const auto P = static_cast<std::size_t>(numSweepPoints);
     if (firstMode) {
@@ -224,8 +228,10 @@ TSweep CalcSweep(const TVec& theta, const TVec& r, double numSweepPoints, double
     }
     const double lower = firstMode ? 10 : 13;
     s.ModeSeparation =
-        std::min(numSweepPoints / 5, std::max(lower, RoundHalfAway(0.07 * numSweepPoints / (s.MaxAngle - s.MinAngle))));
-    if (!any) s.ModeSeparation = numSweepPoints / 5; // no angles: an empty quotient, the cap decides nothing later
+        std::min(numSweepPoints / 5,
+                 std::max(lower, RoundHalfAway(0.07 * numSweepPoints / (s.MaxAngle - s.MinAngle))));
+    if (!any)
+        s.ModeSeparation = numSweepPoints / 5; // no angles: an empty quotient, the cap decides nothing later
     if (firstMode) {
         s.YCut = 50 * Pi / 180;
         s.XCut = 40 * Pi / 180;
@@ -422,14 +428,17 @@ TVec FindLines(const TVec& edges, const TVec& sweep, const TVec& sr /* 3 x 4 by 
             }
         }
     }
-    // Valley tests: a line on no separate peak of the sweep is dropped, the outer class first. The minimum of an
-    // empty range is empty and compares false.
+    // Valley tests: a line on no separate peak of the sweep is dropped, the outer class first. The minimum of
+    // an empty range is empty and compares false.
     const auto at = [&](double p) { return sweep[static_cast<std::size_t>(p) - 1]; };
     const auto valleyTest = [&](double from, double to, int outer, double outerPos) {
         if (from > to) return;
-        const double valley = Least(TVec(sweep.begin() + static_cast<long>(from) - 1, sweep.begin() + static_cast<long>(to)));
-        if (valley >= at(outerPos)) lines[static_cast<std::size_t>(outer)] = -1;
-        else if (valley >= at(bestJ)) lines[1] = -1;
+        const double valley =
+            Least(TVec(sweep.begin() + static_cast<long>(from) - 1, sweep.begin() + static_cast<long>(to)));
+        if (valley >= at(outerPos))
+            lines[static_cast<std::size_t>(outer)] = -1;
+        else if (valley >= at(bestJ))
+            lines[1] = -1;
     };
     if (bestI > 0 && bestJ > 0) valleyTest(bestI, bestJ, 0, bestI);
     if (bestK > 0 && bestJ > 0) valleyTest(bestJ, bestK, 2, bestK);
@@ -483,7 +492,8 @@ double Mean(const TVec& v) {
     return s / static_cast<double>(v.size());
 }
 
-TVec FindModes(const TVec& theta, const TVec& r, double cutoff, double xRange, double yRange, double chemistry) {
+TVec FindModes(const TVec& theta, const TVec& r, double cutoff, double xRange, double yRange,
+               double chemistry) {
     const double numSweepPoints = 180, numPeaks = 3, minSep = 16;
     if (r.size() != theta.size()) mlfError("Index exceeds matrix dimensions.");
     TVec thetaPos, rPos;
@@ -497,7 +507,8 @@ TVec FindModes(const TVec& theta, const TVec& r, double cutoff, double xRange, d
     if (s.MaxLoc.size() == 3 && s.MaxAngle - s.MinAngle > 0.29 && s.MaxLoc[2] - s.MaxLoc[1] > minSep &&
         s.MaxLoc[1] - s.MaxLoc[0] > minSep && edge(s.MaxLoc[2]) > s.YCut && edge(s.MaxLoc[0]) < s.XCut) {
         TVec slopes{std::tan(edge(s.MaxLoc[0])), std::tan(edge(s.MaxLoc[1])), std::tan(edge(s.MaxLoc[2]))};
-        std::sort(slopes.begin(), slopes.end(), [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+        std::sort(slopes.begin(), slopes.end(),
+                  [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
         return slopes;
     }
     s = CalcSweep(thetaPos, rPos, numSweepPoints, numPeaks, false);
@@ -516,7 +527,9 @@ TVec FindModes(const TVec& theta, const TVec& r, double cutoff, double xRange, d
     const std::size_t P = s.Edges.size();
     TVec sr(12, 1.0);
     for (std::size_t c = 0; c < 3; ++c) {
-        const auto bound = [&](std::size_t col) { return minAngle + (maxAngle - minAngle) * range[c + 3 * col]; };
+        const auto bound = [&](std::size_t col) {
+            return minAngle + (maxAngle - minAngle) * range[c + 3 * col];
+        };
         const auto lastBelow = [&](double b) {
             double last = 0;
             for (std::size_t k = 0; k < P; ++k)
@@ -651,7 +664,8 @@ double FindNegCutoff(mxArray* rArray) {
         sd = mlfStd(negArray);
         const double stdNeg = neg.empty() ? NaN() : Num(sd);
         if (stdNeg < range * stdDevNegFraction &&
-            space < std::min({M * spaceTotalFraction, absSpaceMax, static_cast<double>(neg.size()) * spaceNegFraction})) {
+            space < std::min({M * spaceTotalFraction, absSpaceMax,
+                              static_cast<double>(neg.size()) * spaceNegFraction})) {
             cutoff = level + negSpace / 2;
             break;
         }
@@ -799,7 +813,8 @@ void ClassifyBody(int, mxArray** out, mxArray* const* in) {
 // ---- EPCalcClassFromLine (8 inputs, 2 outputs)
 
 void ClassBody(int nargout, mxArray** out, mxArray* const* in);
-const char* const ClassIn[] = {"InLines", "FlorX", "FlorY", "NegCutoff", "R", "Theta", "DoUnknowns", "UnknownCutoff"};
+const char* const ClassIn[] = {"InLines", "FlorX", "FlorY",      "NegCutoff",
+                               "R",       "Theta", "DoUnknowns", "UnknownCutoff"};
 const char* const ClassOut[] = {"Call", "Score"};
 const TRoutine Class{Library, "EPCalcClassFromLine", 1, 8, 2, ClassOut, ClassBody, ClassIn};
 
@@ -827,10 +842,11 @@ void ModesBody(int, mxArray** out, mxArray* const* in) {
 // ---- EndPointGenotyping_Interface (7 inputs, 3 outputs)
 
 void InterfaceBody(int nargout, mxArray** out, mxArray* const* in);
-const char* const InterfaceIn[] = {"EP_Flors", "Baseline", "Chemistry", "StdClass", "SampleNames",
-                                   "MaxPossibleSamples", "DebugFileName"};
+const char* const InterfaceIn[] = {"EP_Flors",    "Baseline",           "Chemistry",    "StdClass",
+                                   "SampleNames", "MaxPossibleSamples", "DebugFileName"};
 const char* const InterfaceOut[] = {"Call", "Score", "ErrMsg"};
-const TRoutine Interface{Library, "EndPointGenotyping_Interface", 1, 7, 3, InterfaceOut, InterfaceBody, InterfaceIn};
+const TRoutine Interface{Library,    "EndPointGenotyping_Interface", 1, 7, 3, InterfaceOut, InterfaceBody,
+                         InterfaceIn};
 
 // Row `row` (1-based) of a matrix as a column; a row beyond the matrix is the run time's index error.
 mxArray* RowAsColumn(mxArray* a, std::size_t row) {
@@ -865,7 +881,12 @@ void InterfaceBody(int, mxArray** out, mxArray* const* in) {
         baseY = RowAsColumn(baseline, 2);
         mxArray* results[3] = {};
         mxArray** ptrs[2] = {&results[1], &results[2]};
-        mxArray* args[7] = {florX, baseX, florY, baseY, Input(Interface, in, 3), Input(Interface, in, 4),
+        mxArray* args[7] = {florX,
+                            baseX,
+                            florY,
+                            baseY,
+                            Input(Interface, in, 3),
+                            Input(Interface, in, 4),
                             Input(Interface, in, 2)};
         results[0] = ArrayEntry(Classify, ptrs, args);
         Set(out[0], results[0]);
@@ -889,9 +910,10 @@ void Lines3(mxArray*& slot, const TVec& lines) {
 
 // CheckTwoPeak(MaxLoc, Sweep, Edges, XRange, YRange, Chemistry) -> [Loc, NewLines]
 void TwoPeakBody(int, mxArray** out, mxArray* const* in) {
-    const TTwoPeak t = CheckTwoPeak(Doubles(mclReadInput(in[0], "MaxLoc")), Doubles(mclReadInput(in[2], "Edges")),
-                                    ScalarOf(mclReadInput(in[3], "XRange")), ScalarOf(mclReadInput(in[4], "YRange")),
-                                    ScalarOf(mclReadInput(in[5], "Chemistry")));
+    const TTwoPeak t =
+        CheckTwoPeak(Doubles(mclReadInput(in[0], "MaxLoc")), Doubles(mclReadInput(in[2], "Edges")),
+                     ScalarOf(mclReadInput(in[3], "XRange")), ScalarOf(mclReadInput(in[4], "YRange")),
+                     ScalarOf(mclReadInput(in[5], "Chemistry")));
     Set(out[0], mlfScalar(t.Loc));
     Lines3(out[1], t.Lines);
 }
@@ -904,9 +926,10 @@ void FindLinesBody(int, mxArray** out, mxArray* const* in) {
 }
 // CalcSweep(ThetaPos, RPos, NumSweepPoints, NumPeaks, Chemistry) -> the nine values
 void CalcSweepBody(int, mxArray** out, mxArray* const* in) {
-    const TSweep s = CalcSweep(Doubles(mclReadInput(in[0], "ThetaPos")), Doubles(mclReadInput(in[1], "RPos")),
-                               ScalarOf(mclReadInput(in[2], "NumSweepPoints")),
-                               ScalarOf(mclReadInput(in[3], "NumPeaks")), ScalarOf(mclReadInput(in[4], "Chemistry")) > 0);
+    const TSweep s =
+        CalcSweep(Doubles(mclReadInput(in[0], "ThetaPos")), Doubles(mclReadInput(in[1], "RPos")),
+                  ScalarOf(mclReadInput(in[2], "NumSweepPoints")), ScalarOf(mclReadInput(in[3], "NumPeaks")),
+                  ScalarOf(mclReadInput(in[4], "Chemistry")) > 0);
     Set(out[0], mlfScalar(s.ModeSeparation));
     Set(out[1], NewRow(s.MaxLoc));
     if (!std::isnan(s.XCut)) {
@@ -941,9 +964,10 @@ void CheckStandardsBody(int, mxArray** out, mxArray* const* in) {
 }
 // CreateErrorMsg(msg, idx, SampleNames) -> PosList
 void CreateErrorMsgBody(int, mxArray** out, mxArray* const* in) {
-    Set(out[0], mxCreateString(CreateErrorMsg(Text(mclReadInput(in[0], "msg")), Doubles(mclReadInput(in[1], "idx")),
-                                              mclReadInput(in[2], "SampleNames"))
-                                   .c_str()));
+    Set(out[0],
+        mxCreateString(CreateErrorMsg(Text(mclReadInput(in[0], "msg")), Doubles(mclReadInput(in[1], "idx")),
+                                      mclReadInput(in[2], "SampleNames"))
+                           .c_str()));
 }
 // EPFindNegCutoff(R) -> RModeCutoff
 void NegCutoffBody(int, mxArray** out, mxArray* const* in) {
@@ -955,12 +979,16 @@ const TLocalRoutine LocalFindLines{Library, "EPFindModes", "FindLines", 132, 4, 
 const TLocalRoutine LocalCalcSweep{Library, "EPFindModes", "CalcSweep", 227, 5, 9, CalcSweepBody};
 const TLocalRoutine LocalMinAR{Library, "EPFindModes", "localMinA", 307, 2, 2, LocalMinABody};
 const TLocalRoutine LocalMinBR{Library, "EPFindModes", "localMinB", 343, 2, 2, LocalMinBBody};
-const TLocalRoutine LocalCheckStandards{Library, "EPDataClassify", "CheckStandards", 52, 3, 2, CheckStandardsBody};
-const TLocalRoutine LocalCreateErrorMsg{Library, "EPDataClassify", "CreateErrorMsg", 94, 3, 1, CreateErrorMsgBody};
+const TLocalRoutine LocalCheckStandards{Library, "EPDataClassify",  "CheckStandards", 52, 3,
+                                        2,       CheckStandardsBody};
+const TLocalRoutine LocalCreateErrorMsg{Library, "EPDataClassify",  "CreateErrorMsg", 94, 3,
+                                        1,       CreateErrorMsgBody};
 const TLocalRoutine LocalNegCutoff{Library, "EPDataClassify", "EPFindNegCutoff", 106, 1, 1, NegCutoffBody};
 
-#define TN_EP_LOCAL(var)                                                                                            \
-    void Lx##var(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) { LocalEntry(var, nlhs, plhs, nrhs, prhs); }
+#define TN_EP_LOCAL(var)                                                                                     \
+    void Lx##var(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                                     \
+        LocalEntry(var, nlhs, plhs, nrhs, prhs);                                                             \
+    }
 TN_EP_LOCAL(LocalTwoPeak)
 TN_EP_LOCAL(LocalFindLines)
 TN_EP_LOCAL(LocalCalcSweep)
@@ -972,9 +1000,9 @@ TN_EP_LOCAL(LocalNegCutoff)
 #undef TN_EP_LOCAL
 
 const mlfFunctionTableEntry ModesLocals[] = {
-    {"CheckTwoPeak", LxLocalTwoPeak, 6, 2, nullptr},  {"FindLines", LxLocalFindLines, 4, 2, nullptr},
-    {"CalcSweep", LxLocalCalcSweep, 5, 9, nullptr},   {"localMinA", LxLocalMinAR, 2, 2, nullptr},
-    {"localMinB", LxLocalMinBR, 2, 2, nullptr},       {nullptr, nullptr, 0, 0, nullptr},
+    {"CheckTwoPeak", LxLocalTwoPeak, 6, 2, nullptr}, {"FindLines", LxLocalFindLines, 4, 2, nullptr},
+    {"CalcSweep", LxLocalCalcSweep, 5, 9, nullptr},  {"localMinA", LxLocalMinAR, 2, 2, nullptr},
+    {"localMinB", LxLocalMinBR, 2, 2, nullptr},      {nullptr, nullptr, 0, 0, nullptr},
 };
 const mlfFunctionTableEntry ClassifyLocals[] = {
     {"CheckStandards", LxLocalCheckStandards, 3, 2, nullptr},
@@ -988,11 +1016,13 @@ const mlfFunctionTableEntry ClassifyLocals[] = {
 using namespace EndpointGeno1;
 
 TN_CALIB_EXPORT mxArray* mlfEndPointGenotyping_Interface(mxArray** Score, mxArray** ErrMsg, mxArray* EP_Flors,
-                                                         mxArray* Baseline, mxArray* Chemistry, mxArray* StdClass,
-                                                         mxArray* SampleNames, mxArray* MaxPossibleSamples,
+                                                         mxArray* Baseline, mxArray* Chemistry,
+                                                         mxArray* StdClass, mxArray* SampleNames,
+                                                         mxArray* MaxPossibleSamples,
                                                          mxArray* DebugFileName) {
     mxArray** outs[2] = {Score, ErrMsg};
-    mxArray* ins[7] = {EP_Flors, Baseline, Chemistry, StdClass, SampleNames, MaxPossibleSamples, DebugFileName};
+    mxArray* ins[7] = {EP_Flors,    Baseline,           Chemistry,    StdClass,
+                       SampleNames, MaxPossibleSamples, DebugFileName};
     return ArrayEntry(Interface, outs, ins);
 }
 TN_CALIB_EXPORT void mlxEndPointGenotyping_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
@@ -1000,8 +1030,8 @@ TN_CALIB_EXPORT void mlxEndPointGenotyping_Interface(int nlhs, mxArray* plhs[], 
 }
 
 TN_CALIB_EXPORT mxArray* mlfEPDataClassify(mxArray** Score, mxArray** ErrMsg, mxArray* FlorX, mxArray* BaseX,
-                                           mxArray* FlorY, mxArray* BaseY, mxArray* StdClass, mxArray* SampleNames,
-                                           mxArray* Chemistry) {
+                                           mxArray* FlorY, mxArray* BaseY, mxArray* StdClass,
+                                           mxArray* SampleNames, mxArray* Chemistry) {
     mxArray** outs[2] = {Score, ErrMsg};
     mxArray* ins[7] = {FlorX, BaseX, FlorY, BaseY, StdClass, SampleNames, Chemistry};
     return ArrayEntry(Classify, outs, ins);
@@ -1010,9 +1040,9 @@ TN_CALIB_EXPORT void mlxEPDataClassify(int nlhs, mxArray* plhs[], int nrhs, mxAr
     FevalEntry(Classify, nlhs, plhs, nrhs, prhs);
 }
 
-TN_CALIB_EXPORT mxArray* mlfEPCalcClassFromLine(mxArray** Score, mxArray* InLines, mxArray* FlorX, mxArray* FlorY,
-                                                mxArray* NegCutoff, mxArray* R, mxArray* Theta, mxArray* DoUnknowns,
-                                                mxArray* UnknownCutoff) {
+TN_CALIB_EXPORT mxArray* mlfEPCalcClassFromLine(mxArray** Score, mxArray* InLines, mxArray* FlorX,
+                                                mxArray* FlorY, mxArray* NegCutoff, mxArray* R,
+                                                mxArray* Theta, mxArray* DoUnknowns, mxArray* UnknownCutoff) {
     mxArray** outs[1] = {Score};
     mxArray* ins[8] = {InLines, FlorX, FlorY, NegCutoff, R, Theta, DoUnknowns, UnknownCutoff};
     return ArrayEntry(Class, outs, ins);

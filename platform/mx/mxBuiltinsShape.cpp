@@ -39,7 +39,8 @@ mwSize Count(const mxArray* a, const char* what) {
 }
 
 void RequireMatrix(const mxArray* a, const char* name) {
-    if (mxGetNumberOfDimensions(a) > 2) mlfError((std::string(name) + ": the argument must be a matrix.").c_str());
+    if (mxGetNumberOfDimensions(a) > 2)
+        mlfError((std::string(name) + ": the argument must be a matrix.").c_str());
 }
 
 } // namespace
@@ -64,7 +65,8 @@ mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim) {
     const std::vector<double> v = RealValues(a);
     RequireMatrix(a, "sort");
     const std::vector<double> d = RealValues(dim);
-    if (d.size() != 1 || (d[0] != 1 && d[0] != 2)) mlfError("sort: the dimension must be 1 or 2 for a matrix.");
+    if (d.size() != 1 || (d[0] != 1 && d[0] != 2))
+        mlfError("sort: the dimension must be 1 or 2 for a matrix.");
     const mwSize M = mxGetM(a), N = mxGetN(a);
     const bool rows = d[0] == 2; // each row sorted along the columns
     const mwSize lines = rows ? M : N, len = rows ? N : M;

@@ -1,9 +1,9 @@
-// libEndpointGeno1.so loaded by file name, as the endpoint genotyping analysis loads it: exports and count texts
-// (local routines included); the angular sweep with both pickers, the three-class line search, the negative
-// cutoff, the class assignment and the standards check against GNU Octave's transcription
-// (tests/data/endpoint_reference.txt); the pickers', sweeps', cluster-direction and class-assignment cases; the
-// entry's split, Baseline and MaxPossibleSamples without effect, error 6275 and the debug file; and made runs of
-// both chemistries whose samples must land in their generating clusters or among the negatives.
+// libEndpointGeno1.so loaded by file name, as the endpoint genotyping analysis loads it: exports and count
+// texts (local routines included); the angular sweep with both pickers, the three-class line search, the
+// negative cutoff, the class assignment and the standards check against GNU Octave's transcription
+// (tests/data/endpoint_reference.txt); the pickers', sweeps', cluster-direction and class-assignment cases;
+// the entry's split, Baseline and MaxPossibleSamples without effect, error 6275 and the debug file; and made
+// runs of both chemistries whose samples must land in their generating clusters or among the negatives.
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
@@ -24,8 +24,10 @@
 namespace EndpointGeno1Tests {
 
 using TVec = std::vector<double>;
-using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
-using TClass = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                            mxArray*);
+using TClass = mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                            mxArray*);
 using TModes = mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
 
 constexpr double Pi = 3.141592653589793;
@@ -115,8 +117,8 @@ struct TRun {
 double Jitter(int k, double a) {
     return std::sin(12.9898 * k + a) * 0.5 + std::sin(78.233 * k + 2 * a) * 0.5; // in (-1, 1)
 }
-TRun MakeRun(const std::vector<TCluster>& clusters, int negatives, double angleSpread = 2.5, double radialSpread = 0.1,
-             double offX = 400, double offY = 650, double scale = 6000) {
+TRun MakeRun(const std::vector<TCluster>& clusters, int negatives, double angleSpread = 2.5,
+             double radialSpread = 0.1, double offX = 400, double offY = 650, double scale = 6000) {
     TRun run;
     int k = 0;
     for (std::size_t c = 0; c < clusters.size(); ++c)
@@ -163,8 +165,9 @@ protected:
         return g;
     }
     // The entry on a 2 x K matrix of the channels.
-    static TGenotype Genotype(TArrays& a, mxArray* flors, mxArray* baseline, double chemistry, mxArray* stdClass,
-                              mxArray* names, double maxSamples = 384, mxArray* debug = nullptr) {
+    static TGenotype Genotype(TArrays& a, mxArray* flors, mxArray* baseline, double chemistry,
+                              mxArray* stdClass, mxArray* names, double maxSamples = 384,
+                              mxArray* debug = nullptr) {
         mxArray* score = nullptr;
         mxArray* err = nullptr;
         mxArray* call = Lib->Get<TEntry>("mlfEndPointGenotyping_Interface")(
@@ -185,37 +188,40 @@ protected:
         if (names.empty())
             for (std::size_t k = 0; k < K; ++k)
                 names.push_back("S" + std::to_string(k + 1));
-        return Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, base), chemistry, a.Column(stdClass), a.Names(names));
+        return Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, base), chemistry, a.Column(stdClass),
+                        a.Names(names));
     }
     static TGenotype Classify(TArrays& a, const TVec& x, const TVec& y, const TVec& stdClass, mxArray* names,
                               double chemistry) {
         mxArray* score = nullptr;
         mxArray* err = nullptr;
         mxArray* zeros = a.Column(TVec(x.size(), 0.0));
-        mxArray* call = Lib->Get<TEntry>("mlfEPDataClassify")(&score, &err, a.Column(x), zeros, a.Column(y), zeros,
-                                                              a.Column(stdClass), names, a.Num(chemistry));
+        mxArray* call =
+            Lib->Get<TEntry>("mlfEPDataClassify")(&score, &err, a.Column(x), zeros, a.Column(y), zeros,
+                                                  a.Column(stdClass), names, a.Num(chemistry));
         return Take(call, score, err);
     }
-    static TGenotype ClassFromLine(const TVec& lines, const TVec& x, const TVec& y, double negCutoff, const TVec& r,
-                                   double doUnknowns, double unknownCutoff) {
+    static TGenotype ClassFromLine(const TVec& lines, const TVec& x, const TVec& y, double negCutoff,
+                                   const TVec& r, double doUnknowns, double unknownCutoff) {
         TArrays a;
         mxArray* score = nullptr;
         mxArray* call = Lib->Get<TClass>("mlfEPCalcClassFromLine")(
-            &score, a.Matrix(lines.size() / 2, 2, lines), a.Column(x), a.Column(y), a.Num(negCutoff), a.Column(r),
-            a.Column(TVec(x.size(), 0.0)), a.Num(doUnknowns), a.Num(unknownCutoff));
+            &score, a.Matrix(lines.size() / 2, 2, lines), a.Column(x), a.Column(y), a.Num(negCutoff),
+            a.Column(r), a.Column(TVec(x.size(), 0.0)), a.Num(doUnknowns), a.Num(unknownCutoff));
         return Take(call, score, nullptr);
     }
     static TVec FindModes(const TVec& theta, const TVec& r, double cutoff, double xRange, double yRange,
                           double chemistry) {
         TArrays a;
         mxArray* lines = Lib->Get<TModes>("mlfEPFindModes")(a.Column(theta), a.Column(r), a.Num(cutoff),
-                                                             a.Num(xRange), a.Num(yRange), a.Num(chemistry));
+                                                            a.Num(xRange), a.Num(yRange), a.Num(chemistry));
         const TVec v = Values(lines);
         mxDestroyArray(lines);
         return v;
     }
     // A local routine by feval through its routine's table; the outputs come back as values.
-    static std::vector<TVec> Local(const char* routine, const char* local, int nlhs, std::vector<mxArray*> in) {
+    static std::vector<TVec> Local(const char* routine, const char* local, int nlhs,
+                                   std::vector<mxArray*> in) {
         const mlfFunctionTableEntry* e = mclFindLocalRoutine(routine, local);
         EXPECT_NE(e, nullptr) << routine << "/" << local;
         std::vector<mxArray*> out(static_cast<std::size_t>(nlhs), nullptr);
@@ -260,9 +266,10 @@ TVec Slopes(const TVec& lines) {
 }
 
 TEST_F(EndpointGeno1, ExportsAndCountTextsOfEntriesAndLocalRoutines) {
-    for (const char* name : {"EndpointGeno1Initialize", "EndpointGeno1Terminate", "mlfEndPointGenotyping_Interface",
-                             "mlxEndPointGenotyping_Interface", "mlfEPDataClassify", "mlxEPDataClassify",
-                             "mlfEPCalcClassFromLine", "mlxEPCalcClassFromLine", "mlfEPFindModes", "mlxEPFindModes"})
+    for (const char* name :
+         {"EndpointGeno1Initialize", "EndpointGeno1Terminate", "mlfEndPointGenotyping_Interface",
+          "mlxEndPointGenotyping_Interface", "mlfEPDataClassify", "mlxEPDataClassify",
+          "mlfEPCalcClassFromLine", "mlxEPCalcClassFromLine", "mlfEPFindModes", "mlxEPFindModes"})
         EXPECT_TRUE(Lib->Has(name)) << name;
     for (const char* name : {"mlfCalcSweep", "mlxFindLines", "mlfCheckStandards"})
         EXPECT_FALSE(Lib->Has(name)) << name;
@@ -272,9 +279,11 @@ TEST_F(EndpointGeno1, ExportsAndCountTextsOfEntriesAndLocalRoutines) {
         int Nlhs, Nrhs;
         const char* Text;
     };
-    const auto text = [](const std::string& file, const std::string& name, int line, const char* what, int n) {
-        return "Run-time Error: File: " + file + " Line: " + std::to_string(line) + " Column: 1 The function \"" +
-               name + "\" was called with more than the declared number of " + what + " (" + std::to_string(n) + ").";
+    const auto text = [](const std::string& file, const std::string& name, int line, const char* what,
+                         int n) {
+        return "Run-time Error: File: " + file + " Line: " + std::to_string(line) +
+               " Column: 1 The function \"" + name + "\" was called with more than the declared number of " +
+               what + " (" + std::to_string(n) + ").";
     };
     struct TLocalCase {
         const char* Routine;
@@ -282,9 +291,9 @@ TEST_F(EndpointGeno1, ExportsAndCountTextsOfEntriesAndLocalRoutines) {
         int Line, NIn, NOut;
     };
     const TLocalCase locals[] = {
-        {"EPFindModes", "CheckTwoPeak", 86, 6, 2},   {"EPFindModes", "FindLines", 132, 4, 2},
-        {"EPFindModes", "CalcSweep", 227, 5, 9},     {"EPFindModes", "localMinA", 307, 2, 2},
-        {"EPFindModes", "localMinB", 343, 2, 2},     {"EPDataClassify", "CheckStandards", 52, 3, 2},
+        {"EPFindModes", "CheckTwoPeak", 86, 6, 2},      {"EPFindModes", "FindLines", 132, 4, 2},
+        {"EPFindModes", "CalcSweep", 227, 5, 9},        {"EPFindModes", "localMinA", 307, 2, 2},
+        {"EPFindModes", "localMinB", 343, 2, 2},        {"EPDataClassify", "CheckStandards", 52, 3, 2},
         {"EPDataClassify", "CreateErrorMsg", 94, 3, 1}, {"EPDataClassify", "EPFindNegCutoff", 106, 1, 1},
     };
     std::vector<mxArray*> out(12, nullptr), in(12, nullptr);
@@ -302,9 +311,11 @@ TEST_F(EndpointGeno1, ExportsAndCountTextsOfEntriesAndLocalRoutines) {
                                   {"EPCalcClassFromLine", nullptr, 1, 8, 2},
                                   {"EPFindModes", nullptr, 1, 6, 1}};
     for (const TLocalCase& c : entries) {
-        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval(c.Routine, c.NOut + 1, out.data(), 0, in.data()); }),
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                      [&] { mclFeval(c.Routine, c.NOut + 1, out.data(), 0, in.data()); }),
                   text(c.Routine, c.Routine, 1, "outputs", c.NOut));
-        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mclFeval(c.Routine, 1, out.data(), c.NIn + 1, in.data()); }),
+        EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>(
+                      [&] { mclFeval(c.Routine, 1, out.data(), c.NIn + 1, in.data()); }),
                   text(c.Routine, c.Routine, 1, "inputs", c.NIn));
     }
 }
@@ -342,7 +353,8 @@ TEST_F(EndpointGeno1, SweepsOfAMadeRunMatchTheTranscriptionInBothModes) {
 TEST_F(EndpointGeno1, LineSearchOfBothChemistriesAndASinglePeakMatchTheTranscription) {
     TArrays a;
     const auto lines = [&](const char* sweep, const char* sr, double l) {
-        return Local("EPFindModes", "FindLines", 1, {a.Ref("sweep2_Edges"), a.Ref(sweep), a.Ref(sr), a.Num(l)})[0];
+        return Local("EPFindModes", "FindLines", 1,
+                     {a.Ref("sweep2_Edges"), a.Ref(sweep), a.Ref(sr), a.Num(l)})[0];
     };
     const double l = RefValues("sweep2_ModeSeparation")[0];
     ExpectClose(lines("sweep2_Sweep", "find_srV", l), RefValues("find_LinesV"), 1e-12, "Veltra windows");
@@ -371,8 +383,8 @@ TEST_F(EndpointGeno1, ClassAssignmentMatchesTheTranscription) {
     const double cutoff = RefValues("run_Cutoff")[0];
     for (const char* c : {"class", "class2"}) {
         const std::string n = c;
-        const TGenotype g = ClassFromLine(RefValues(n + "_Lines"), RefValues("class_X"), RefValues("class_Y"), cutoff,
-                                          r, 1, n == "class" ? 0.6 : 0.54);
+        const TGenotype g = ClassFromLine(RefValues(n + "_Lines"), RefValues("class_X"), RefValues("class_Y"),
+                                          cutoff, r, 1, n == "class" ? 0.6 : 0.54);
         EXPECT_EQ(g.Call, RefValues(n + "_Call")) << n;
         ExpectClose(g.Score, RefValues(n + "_Score"), 1e-12, n + " scores");
     }
@@ -383,7 +395,8 @@ TEST_F(EndpointGeno1, StandardsChecksAndTheirMessagesMatchTheTranscription) {
         TArrays a;
         const std::string n = "std" + std::to_string(k);
         mxArray* names = a.Names({"A1", "B12", "C3", "H10"});
-        const auto o = Local("EPDataClassify", "CheckStandards", 2, {a.Ref(n + "_Call"), a.Ref(n + "_StdClass"), names});
+        const auto o =
+            Local("EPDataClassify", "CheckStandards", 2, {a.Ref(n + "_Call"), a.Ref(n + "_StdClass"), names});
         EXPECT_EQ(o[0][0], RefValues(n + "_code")[0]) << n;
         EXPECT_EQ(CodesText(o[1]), CodesText(RefValues(n + "_msg"))) << n;
     }
@@ -409,7 +422,8 @@ TEST_F(EndpointGeno1, StandardsChecksInOrderWithPaddedNames) {
     for (const TCase& c : cases) {
         TArrays a;
         mxArray* names = a.Names({"A1", "B12", "C3", "H10"});
-        const auto o = Local("EPDataClassify", "CheckStandards", 2, {a.Column(c.Call), a.Column(c.StdClass), names});
+        const auto o =
+            Local("EPDataClassify", "CheckStandards", 2, {a.Column(c.Call), a.Column(c.StdClass), names});
         EXPECT_EQ(o[0][0], c.Code);
         EXPECT_EQ(std::string(o[1].begin(), o[1].end()), c.Msg);
     }
@@ -417,8 +431,10 @@ TEST_F(EndpointGeno1, StandardsChecksInOrderWithPaddedNames) {
     const auto msg = Local("EPDataClassify", "CreateErrorMsg", 1,
                            {a.Str("6280: Standards were called negative or unknown"), a.Row({1, 2}),
                             a.Names({"A1", "B12", "C"})})[0];
-    EXPECT_EQ(std::string(msg.begin(), msg.end()), "6280: Standards were called negative or unknown: A1 , B12");
-    const auto bare = Local("EPDataClassify", "CreateErrorMsg", 1, {a.Str("text"), a.Row({}), a.Names({"A1"})})[0];
+    EXPECT_EQ(std::string(msg.begin(), msg.end()),
+              "6280: Standards were called negative or unknown: A1 , B12");
+    const auto bare =
+        Local("EPDataClassify", "CreateErrorMsg", 1, {a.Str("text"), a.Row({}), a.Names({"A1"})})[0];
     EXPECT_EQ(std::string(bare.begin(), bare.end()), "text");
 }
 
@@ -426,7 +442,9 @@ TEST_F(EndpointGeno1, StandardsChecksInOrderWithPaddedNames) {
 
 TEST_F(EndpointGeno1, NegativeCutoffNeedsATightLowGroupAndAnEmptyGap) {
     TArrays a;
-    const auto cutoff = [&](const TVec& r) { return Local("EPDataClassify", "EPFindNegCutoff", 1, {a.Column(r)})[0][0]; };
+    const auto cutoff = [&](const TVec& r) {
+        return Local("EPDataClassify", "EPFindNegCutoff", 1, {a.Column(r)})[0][0];
+    };
     // Densely spread radii: every gap above a low group holds more samples than allowed, no cutoff.
     TVec spread;
     for (int k = 0; k < 400; ++k)
@@ -448,7 +466,8 @@ TEST_F(EndpointGeno1, NegativeCutoffNeedsATightLowGroupAndAnEmptyGap) {
 TEST_F(EndpointGeno1, ClassAssignmentCases) {
     const double s1 = std::tan(10 * Pi / 180), s3 = std::tan(80 * Pi / 180);
     // No line: every sample unknown with score 1, whatever its radius.
-    TGenotype g = ClassFromLine({-1, -1, -1, 0, 0, 0}, {0.5, 0.001}, {0.5, 0.001}, 0.1, {0.7, 0.0014}, 1, 0.6);
+    TGenotype g =
+        ClassFromLine({-1, -1, -1, 0, 0, 0}, {0.5, 0.001}, {0.5, 0.001}, 0.1, {0.7, 0.0014}, 1, 0.6);
     EXPECT_EQ(g.Call, (TVec{0, 0}));
     EXPECT_EQ(g.Score, (TVec{1, 1}));
     // Only row 2: every sample 2, then unknowns and negatives.
@@ -488,9 +507,9 @@ TEST_F(EndpointGeno1, ClassAssignmentCases) {
     TArrays a;
     mxArray* score = nullptr;
     EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
-                  Lib->Get<TClass>("mlfEPCalcClassFromLine")(&score, a.Matrix(3, 2, {1, 1, 1, 0, 0, 0}),
-                                                             a.Row({0.1, 0.2}), a.Row({0.1, 0.2}), a.Num(0),
-                                                             a.Row({0.1, 0.2}), a.Num(0), a.Num(1), a.Num(0.6));
+                  Lib->Get<TClass>("mlfEPCalcClassFromLine")(
+                      &score, a.Matrix(3, 2, {1, 1, 1, 0, 0, 0}), a.Row({0.1, 0.2}), a.Row({0.1, 0.2}),
+                      a.Num(0), a.Row({0.1, 0.2}), a.Num(0), a.Num(1), a.Num(0.6));
               }),
               "Matrix dimensions must agree.");
 }
@@ -536,7 +555,8 @@ TEST_F(EndpointGeno1, SweepSettingsAndGridsOnTheCases) {
     s = Sweep(th, TVec(60, 1.0), 1);
     EXPECT_NEAR(s.Wid, 0.07, 1e-15);
     for (int k = 0; k < 10; ++k)
-        EXPECT_EQ(s.Sweep[static_cast<std::size_t>(k)], 0) << k; // 0 to 4.5 degrees, below the first node 0.0825
+        EXPECT_EQ(s.Sweep[static_cast<std::size_t>(k)], 0)
+            << k; // 0 to 4.5 degrees, below the first node 0.0825
     EXPECT_TRUE(s.MaxLoc.empty() || s.MaxLoc.front() != 1);
     // No sample: one node only, the run time's interpolation error.
     TArrays a;
@@ -548,8 +568,8 @@ TEST_F(EndpointGeno1, SweepSettingsAndGridsOnTheCases) {
 }
 
 TEST_F(EndpointGeno1, MorePeaksThanKeptWithEqualHeightsAtTheCut) {
-    // Four plateaus of heights 5, 3, 5, 3 (samples of radius 1 at one angle each): the highest three survive and,
-    // of the two equal heights at the cut, the later position.
+    // Four plateaus of heights 5, 3, 5, 3 (samples of radius 1 at one angle each): the highest three survive
+    // and, of the two equal heights at the cut, the later position.
     TVec theta, r;
     const double deg[4] = {10, 30, 50, 70};
     const int count[4] = {5, 3, 5, 3};
@@ -577,7 +597,8 @@ TEST_F(EndpointGeno1, LineSearchChoiceCases) {
         for (int c = 0; c < 3; ++c)
             for (int j = 0; j < 4; ++j)
                 sr[static_cast<std::size_t>(c + 3 * j)] = srByRows[static_cast<std::size_t>(4 * c + j)];
-        return Slopes(Local("EPFindModes", "FindLines", 1, {a.Row(grid), a.Column(sweep), a.Matrix(3, 4, sr), a.Num(l)})[0]);
+        return Slopes(Local("EPFindModes", "FindLines", 1,
+                            {a.Row(grid), a.Column(sweep), a.Matrix(3, 4, sr), a.Num(l)})[0]);
     };
     // The best class-3 position within 2L of the start: only class 3, no valley test.
     TVec sweep(180, 0.0);
@@ -585,12 +606,14 @@ TEST_F(EndpointGeno1, LineSearchChoiceCases) {
         sweep[static_cast<std::size_t>(7 + k)] = TVec{1, 2, 3, 2, 1}[static_cast<std::size_t>(k)];
     EXPECT_EQ(lines(sweep, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 30, 40}, 20), (TVec{-1, -1, std::tan(grid[9])}));
     // Every score 0: Best3 equals Best1, so the multi-class branch takes class 3 at the first position.
-    EXPECT_EQ(lines(TVec(180, 0.0), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 20), (TVec{-1, -1, std::tan(grid[0])}));
+    EXPECT_EQ(lines(TVec(180, 0.0), {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 20),
+              (TVec{-1, -1, std::tan(grid[0])}));
     // Class 1 best near the end, where no class 2 or 3 position can follow: class 1 alone.
     sweep.assign(180, 0.0);
     for (int k = 0; k < 5; ++k)
         sweep[static_cast<std::size_t>(167 + k)] = TVec{1, 2, 3, 2, 1}[static_cast<std::size_t>(k)];
-    EXPECT_EQ(lines(sweep, {1, 1, 180, 180, 1, 1, 1, 1, 1, 1, 1, 1}, 20), (TVec{std::tan(grid[169]), -1, -1}));
+    EXPECT_EQ(lines(sweep, {1, 1, 180, 180, 1, 1, 1, 1, 1, 1, 1, 1}, 20),
+              (TVec{std::tan(grid[169]), -1, -1}));
     // A flat sweep between the class-1 and class-2 positions drops class 1 and keeps class 2.
     sweep.assign(180, 1.0);
     for (int k = 0; k < 9; ++k)
@@ -643,8 +666,9 @@ TEST_F(EndpointGeno1, ClusterDirectionsFirstSweepAcceptanceAndRejections) {
     const TSweepOut first = Sweep(theta, r, 1);
     ASSERT_EQ(first.MaxLoc.size(), 3u);
     for (int c = 0; c < 3; ++c)
-        EXPECT_DOUBLE_EQ(lines[static_cast<std::size_t>(c)],
-                         std::tan(first.Edges[static_cast<std::size_t>(first.MaxLoc[static_cast<std::size_t>(c)]) - 1]));
+        EXPECT_DOUBLE_EQ(
+            lines[static_cast<std::size_t>(c)],
+            std::tan(first.Edges[static_cast<std::size_t>(first.MaxLoc[static_cast<std::size_t>(c)]) - 1]));
     EXPECT_EQ(TVec(lines.begin() + 3, lines.end()), (TVec{0, 0, 0}));
     // Rejections, each case checked to be the one it claims: the lines then do not come from the first sweep.
     struct TReject {
@@ -694,9 +718,9 @@ TEST_F(EndpointGeno1, ClusterDirectionsFirstSweepAcceptanceAndRejections) {
         const TSweepOut second = Sweep(theta, r, 0);
         for (double sl : Slopes(lines)) {
             if (sl == -1) continue;
-            EXPECT_TRUE(std::find_if(second.Edges.begin(), second.Edges.end(), [&](double e) {
-                            return std::fabs(std::tan(e) - sl) < 1e-12;
-                        }) != second.Edges.end())
+            EXPECT_TRUE(std::find_if(second.Edges.begin(), second.Edges.end(),
+                                     [&](double e) { return std::fabs(std::tan(e) - sl) < 1e-12; }) !=
+                        second.Edges.end())
                 << why;
         }
     }
@@ -751,7 +775,8 @@ TEST_F(EndpointGeno1, EntrySplitsTheChannelsAndBaselineAndMaxSamplesHaveNoEffect
     mxArray* n = a.Names(names);
     mxArray* stdClass = a.Column(TVec(K, 0.0));
     const TGenotype direct = Classify(a, run.X, run.Y, TVec(K, 0.0), n, 1);
-    const TGenotype zeros = Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, TVec(2 * K, 0.0)), 1, stdClass, n);
+    const TGenotype zeros =
+        Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, TVec(2 * K, 0.0)), 1, stdClass, n);
     const TGenotype other = Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, base), 1, stdClass, n, 96);
     EXPECT_EQ(zeros.ErrMsg, "");
     EXPECT_EQ(zeros.Call, direct.Call);
@@ -762,7 +787,8 @@ TEST_F(EndpointGeno1, EntrySplitsTheChannelsAndBaselineAndMaxSamplesHaveNoEffect
 }
 
 TEST_F(EndpointGeno1, NormalisationShiftsEachChannelAndScalesBothByOneFactor) {
-    // The same run with other backgrounds per channel and another common gain: the same calls, scores to rounding.
+    // The same run with other backgrounds per channel and another common gain: the same calls, scores to
+    // rounding.
     const TRun run = MakeRun({{12, 30, 0.9}, {45, 20, 0.7}, {77, 25, 0.85}}, 10);
     TRun other = run;
     for (std::size_t k = 0; k < run.X.size(); ++k) {
@@ -816,8 +842,8 @@ TEST_F(EndpointGeno1, FailuresComeBackAsThe6275TextAndTheDebugFileComesFirst) {
     }
     TArrays b;
     EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] {
-                  Lib->Get<TModes>("mlfEPFindModes")(b.Column({0.3, 0.4}), b.Column({0.1, 0.2}), b.Num(0.5), b.Num(1),
-                                                     b.Num(1), b.Num(0));
+                  Lib->Get<TModes>("mlfEPFindModes")(b.Column({0.3, 0.4}), b.Column({0.1, 0.2}), b.Num(0.5),
+                                                     b.Num(1), b.Num(1), b.Num(0));
               }),
               "interp1: at least two nodes are needed.");
 }
@@ -851,7 +877,8 @@ TEST_F(EndpointGeno1, MadeRunsOfBothChemistriesLandInTheirClusters) {
         const TGenotype g = GenotypeRun(run, c.Chemistry, stdClass);
         ASSERT_EQ(g.ErrMsg, "");
         ASSERT_EQ(g.Call.size(), run.X.size());
-        // The classes of the clusters by their angle: below 30 degrees class 1, above 60 class 3, else class 2.
+        // The classes of the clusters by their angle: below 30 degrees class 1, above 60 class 3, else
+        // class 2.
         for (std::size_t k = 0; k < run.X.size(); ++k) {
             const int truth = run.Truth[k];
             double want = 4;
@@ -868,14 +895,15 @@ TEST_F(EndpointGeno1, MadeRunsOfBothChemistriesLandInTheirClusters) {
 }
 
 TEST_F(EndpointGeno1, RunWithEveryAngleAboveHalfAWindowKeepsItsClassOneCluster) {
-    // Three clusters of unequal size; the lowest Y of the run is a negative, which the cutoff drops, so after the
-    // shift every selected angle lies more than half a window above 0.
+    // Three clusters of unequal size; the lowest Y of the run is a negative, which the cutoff drops, so after
+    // the shift every selected angle lies more than half a window above 0.
     TRun run = MakeRun({{22, 50, 0.9}, {48, 14, 0.75}, {74, 30, 0.85}}, 6, 2.0, 0.08);
     for (double chem : {0.0, 1.0}) {
         const TGenotype g = GenotypeRun(run, chem);
         ASSERT_EQ(g.ErrMsg, "");
         for (std::size_t k = 0; k < run.X.size(); ++k)
-            EXPECT_EQ(g.Call[k], static_cast<double>(run.Truth[k])) << "sample " << k << " chemistry " << chem;
+            EXPECT_EQ(g.Call[k], static_cast<double>(run.Truth[k]))
+                << "sample " << k << " chemistry " << chem;
     }
     // The selected angles really all lie above half the first sweep's window.
     TArrays a;
@@ -887,7 +915,8 @@ TEST_F(EndpointGeno1, RunWithEveryAngleAboveHalfAWindowKeepsItsClassOneCluster) 
         x[k] -= mx;
         y[k] -= my;
     }
-    const double scale = std::max(*std::max_element(x.begin(), x.end()), *std::max_element(y.begin(), y.end()));
+    const double scale =
+        std::max(*std::max_element(x.begin(), x.end()), *std::max_element(y.begin(), y.end()));
     TVec rr;
     for (std::size_t k = 0; k < K; ++k)
         rr.push_back(std::sqrt(std::pow(x[k] / scale, 2) + std::pow(y[k] / scale, 2)));
@@ -903,8 +932,8 @@ TEST_F(EndpointGeno1, RunWithEveryAngleAboveHalfAWindowKeepsItsClassOneCluster) 
 }
 
 TEST_F(EndpointGeno1, UnknownCutoffDependsOnTheChemistry) {
-    // A probe between the class-1 and class-2 clusters, moved until its score lies between 0.54 and 0.6: called
-    // under chemistry 1, unknown under chemistry 0 (the first sweep decides the lines for both).
+    // A probe between the class-1 and class-2 clusters, moved until its score lies between 0.54 and 0.6:
+    // called under chemistry 1, unknown under chemistry 0 (the first sweep decides the lines for both).
     const TRun base = MakeRun({{12, 40, 0.9}, {45, 30, 0.7}, {77, 35, 0.85}}, 12);
     double lo = 12, hi = 28;
     TGenotype g1, g0;
@@ -964,8 +993,8 @@ TEST_F(EndpointGeno1, RunsThatContradictTheirStandardsReturnTheirTexts) {
             flors[2 * k + 1] = run.Y[k];
         }
         stdc[30] = 2;
-        const TGenotype d = Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, TVec(2 * K, 0.0)), 0, a.Column(stdc),
-                                     a.Names(names), 384, a.Str(file));
+        const TGenotype d = Genotype(a, a.Matrix(2, K, flors), a.Matrix(2, K, TVec(2 * K, 0.0)), 0,
+                                     a.Column(stdc), a.Names(names), 384, a.Str(file));
         EXPECT_EQ(d.ErrMsg, g.ErrMsg);
         mxArray* saved = mlfLoadVariable(file.c_str(), "StdClass");
         EXPECT_EQ(Values(saved), stdc);
