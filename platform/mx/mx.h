@@ -454,4 +454,13 @@ mxArray* mlfLog10(mxArray* a);
 // Largest less smallest value along the first dimension whose size is not 1 (NaN ignored).
 mxArray* mlfRange(mxArray* a);
 
+// ==== Tangents, tiling and sorting along a dimension (mxBuiltinsTrig.cpp, mxBuiltinsShape.cpp):
+// what the endpoint genotyping calls.
+mxArray* mlfTan(mxArray* a);  // element-wise, in the argument's shape
+// repmat(a, m, n): a matrix tiled m times down and n times across (a negative count gives no copies).
+mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n);
+// sort(a, dim) of a matrix, dim 1 (each column) or 2 (each row): ascending, stable, NaN last; permutation (null:
+// not wanted) the 1-based positions along the sorted dimension.
+mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim);
+
 } // extern "C"

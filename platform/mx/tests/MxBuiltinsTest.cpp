@@ -914,3 +914,95 @@ TEST_F(MxDetectionBuiltins, WeightedSmoothingSplineWithAGivenParameterAgreesWith
 }
 
 } // namespace MxDetectionBuiltinsTests
+// Tangent, arctangent, repmat, sort along a dimension, linear interpolation (NaN outside the nodes), unique and
+// std against GNU Octave (tests/data/mx_shape_builtins.txt, written by make_mx_shape_builtins.m).
+namespace MxShapeBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_shape_builtins.txt"));
+    return refs;
+}
+
+// Compares values (NaN with NaN) and the shape with the reference; the array is destroyed.
+void Expect(mxArray* a, const std::string& name, double rel = 0) {
+    SCOPED_TRACE(name);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)), r.Dims);
+    const std::vector<double> got = MxCrossingBuiltinsTests::All(a);
+    ASSERT_EQ(got.size(), r.Values.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(r.Values[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+        else if (rel == 0)
+            EXPECT_EQ(got[i], r.Values[i]) << "element " << i;
+        else
+            EXPECT_NEAR(got[i], r.Values[i], rel * std::max(1.0, std::fabs(r.Values[i]))) << "element " << i;
+    }
+    mxDestroyArray(a);
+}
+
+class MxShapeBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override { Live = mclLiveArrayCount(); }
+    void TearDown() override { EXPECT_EQ(mclLiveArrayCount(), Live); }
+    // Arguments made for one check, destroyed with the fixture's check.
+    mxArray* Keep(mxArray* a) {
+        Made.push_back(a);
+        return a;
+    }
+    mxArray* Row(const std::vector<double>& v) { return Keep(MxCrossingBuiltinsTests::Row(v)); }
+    mxArray* Mat(mwSize m, mwSize n, const std::vector<double>& byRows) { return Keep(MxBuiltinsTests::Matrix(m, n, byRows)); }
+    mxArray* Num(double v) { return Keep(mlfScalar(v)); }
+    void Drop() {
+        for (mxArray* a : Made)
+            mxDestroyArray(a);
+        Made.clear();
+    }
+    std::vector<mxArray*> Made;
+    long Live = 0;
+};
+
+TEST_F(MxShapeBuiltins, TangentsAndArctangentsAgreeWithOctave) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Expect(mlfTan(Row({-1.2, -0.3, 0, 0.25, 0.7853981633974483, 1.3, 1.5707963267948966})), "tan", 1e-15);
+    Expect(mlfAtan(Row({-inf, -4, -0.5, 0, 0.1, 1, 3.5, 1e6, inf, std::nan("")})), "atan", 1e-15);
+    Expect(mlfAtan(Mat(2, 2, {0.2, -3, 7, 0.01})), "atan_matrix", 1e-15);
+    Drop();
+}
+
+TEST_F(MxShapeBuiltins, RepmatTilesDownAndAcross) {
+    Expect(mlfRepmat(Mat(3, 1, {1, 2, 3}), Num(1), Num(4)), "repmat_col");
+    Expect(mlfRepmat(Row({0.5, 0.25}), Num(3), Num(1)), "repmat_row");
+    Expect(mlfRepmat(Mat(2, 2, {1, 2, 3, 4}), Num(2), Num(3)), "repmat_block");
+    mxArray* none = mlfRepmat(Row({1, 2}), Num(0), Num(2));
+    EXPECT_EQ(mxGetM(none), 0u);
+    EXPECT_EQ(mxGetN(none), 4u);
+    mxDestroyArray(none);
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfRepmat(Row({1}), Num(1.5), Num(1)); }),
+              "repmat: the row count must be a whole-number scalar.");
+    Drop();
+}
+
+TEST_F(MxShapeBuiltins, SortAlongEitherDimensionIsStableWithNaNLast) {
+    const std::vector<double> s{3, 1, std::nan(""), 2, 0.5, 0.5, -1, std::nan(""), 4, std::nan(""), std::nan(""), 4};
+    mxArray* perm = nullptr;
+    Expect(mlfSortDim(&perm, Mat(3, 4, s), Num(2)), "sort2");
+    Expect(perm, "sort2_perm");
+    Expect(mlfSortDim(&perm, Mat(3, 4, s), Num(1)), "sort1");
+    Expect(perm, "sort1_perm");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfSortDim(nullptr, Mat(2, 2, {1, 2, 3, 4}), Num(3)); }),
+              "sort: the dimension must be 1 or 2 for a matrix.");
+    Drop();
+}
+
+TEST_F(MxShapeBuiltins, LinearInterpolationUniqueAndStdAgreeWithOctave) {
+    Expect(mlfInterp1(Row({0.1, 0.4, 0.45, 1.2}), Row({2, -1, 0.5, 3}),
+                      Row({0, 0.1, 0.25, 0.4, 0.449, 0.45, 1, 1.2, 1.3})),
+           "interp1", 1e-14);
+    Expect(mlfUnique(nullptr, Row({3, 1, 2, 3, std::nan(""), 1, 0.5})), "unique");
+    Expect(mlfUnique(nullptr, Mat(4, 1, {4, 4, 1, 2})), "unique_col");
+    Expect(mlfStd(Mat(5, 1, {0.2, 0.21, 0.19, 0.2, 0.205})), "std_col", 1e-14);
+    Drop();
+}
+
+} // namespace MxShapeBuiltinsTests
