@@ -507,6 +507,7 @@ TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
 
 #include "model/samples/tests/ExperimentKit.h"
 #include "model/samples/impZDColorComp.h"
+#include "model/samples/impExternalData.h"
 #include "model/uXMLSummaryGenerator.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
@@ -1126,6 +1127,26 @@ TEST_F(ExperimentTest, ColourCompensationTemplatesAddCompensationsMadeForTheExpe
     EXPECT_TRUE(e->ApplyTemplateTo(listTpl.get()));
     ASSERT_EQ(e->GetColorCompensations()->GetCount(), 2);
     EXPECT_EQ(Rtl::As<IColorCompensation>(e->GetColorCompensations()->GetItems(1))->GetSourceName(), "Calibration B");
+}
+
+TEST_F(ExperimentTest, ASnapshotStoredByClassVersionOneTakesItsNameFromTheCompensationKey) {
+    Intf<IEMRoot> root = Service->CreateObject("ExpData", nullptr, "");
+    auto* snapshot = ObjectOf<TExpDataSource>(root);
+    ASSERT_NE(snapshot, nullptr);
+    snapshot->SetSourceUID("SRC-1");
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(root.get(), false, true, false, 0);
+    const std::string version = "class=\"ExpData\" version=\"2\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml.substr(0, 300);
+    xml.replace(xml.find(version), version.size(), "class=\"ExpData\" version=\"1\"");
+    const std::string uid = "<prop name=\"SourceID\">SRC-1</prop>";
+    ASSERT_NE(xml.find(uid), std::string::npos) << xml;
+    xml.insert(xml.find(uid), "<prop name=\"CCName\">Reference run</prop><prop name=\"SourceName\">ignored</prop>");
+    Intf<IEMRoot> backRoot = Service->CreateObject("ExpData", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, backRoot.get(), nullptr, true, false, true);
+    Intf<IExperimentDataSourceInfo> back = Rtl::As<IExperimentDataSourceInfo>(backRoot);
+    EXPECT_EQ(back->GetName(), "Reference run");
+    EXPECT_EQ(back->GetUID(), "SRC-1");
+    EXPECT_EQ(Rtl::As<IExperimentDataSourceImpl>(backRoot)->GetUseCount(), 0);
 }
 
 TEST_F(ExperimentTest, DeepCloneCarriesIdentityAndHistory) {
