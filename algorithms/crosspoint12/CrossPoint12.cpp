@@ -195,8 +195,8 @@ namespace CrossPoint12 {
 const mlfFunctionTableEntry Routines[] = {
     {"CpFinder_Interface", mlxCpFinder_Interface, 6, 3, nullptr},
     {"FastCp", mlxFastCp, 1, 1, nullptr},
-    {"CPFinder", mlxCPFinder, 2, 2, Detection::CPFinder2Locals},
-    {"SplineCalc", mlxSplineCalc, 5, 1, Detection::SplineCalc2Locals},
+    {"CPFinder", mlxCPFinder, 2, 2, Detection::CPFinderLocals},
+    {"SplineCalc", mlxSplineCalc, 5, 1, Detection::SplineCalcLocals},
 };
 
 const mclInitTermFunction StartStop[] = {

@@ -163,6 +163,32 @@ TEST_F(CrossPoint12, ExportsAndCountTexts) {
         EXPECT_NE(t.find("Line: 10"), std::string::npos) << t;
     }
     for (auto& a : in) mxDestroyArray(a);
+    // The local routines under the builds' names: the blend's maximum of the Octave parameter vectors, and count
+    // texts that name the build.
+    const auto& params = Ref().at("objective_params");
+    for (std::size_t k = 0; k < 4; ++k) {
+        const mlfFunctionTableEntry* d2 = mclFindLocalRoutine("SplineCalc", "D2Max");
+        ASSERT_NE(d2, nullptr);
+        TVecD row(6);
+        for (std::size_t i = 0; i < 6; ++i) row[i] = params.Values[k + i * params.Dims[0]];
+        mxArray* arg[1] = {Row(row)};
+        mxArray* res[1] = {nullptr};
+        d2->function(1, res, 1, arg);
+        ExpectClose(Values(res[0]), {RefValues("d2max")[k]}, 1e-9, "D2Max " + std::to_string(k));
+        mxDestroyArray(res[0]);
+        mxDestroyArray(arg[0]);
+    }
+    const mlfFunctionTableEntry* pulse = mclFindLocalRoutine("CPFinder", "FitF2Pulse");
+    ASSERT_NE(pulse, nullptr);
+    mxArray* four[4] = {mlfScalar(1), mlfScalar(1), mlfScalar(1), mlfScalar(1)};
+    mxArray* got[3] = {};
+    try {
+        pulse->function(1, got, 4, four);
+        ADD_FAILURE() << "four inputs accepted";
+    } catch (const Mx::ERunTime& e) {
+        EXPECT_NE(std::string(e.what()).find("File: CPFinder/FitF2Pulse"), std::string::npos) << e.what();
+    }
+    for (auto& a : four) mxDestroyArray(a);
 }
 
 TEST_F(CrossPoint12, EntryDecidesPerSampleAndClampsInclusively) {

@@ -1,7 +1,7 @@
 // The crossing-point library's builds of the finder and the spline method (CPFinder, SplineCalc): the same
 // routines as CPFinder2 and SplineCalc2 with their own names and count texts, the bare trap text of the finder
 // and plus infinity from a blend without a second-derivative maximum. Their local routines are those of the
-// routines they are built from.
+// routines they are built from, reached under the builds' names.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 
@@ -62,7 +62,91 @@ void SplineBody(int, mxArray** out, mxArray* const* in) {
     Set(out[0], mlfScalar(SplineCalc(which, x, y, special, start)));
 }
 
+// ---- the local routines under the builds' names
+
+TLocal Renamed(const char* module, const char* name) {
+    const TLocal* l = LocalOf(name);
+    if (!l) mlfError((std::string("Undefined function or variable '") + name + "'.").c_str());
+    TLocal r = *l;
+    r.Module = module;
+    return r;
+}
+
+#define TN_RENAMED(module, name)                                                                                 \
+    void Rn##name(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                                        \
+        static const TLocal local = Renamed(module, #name);                                                      \
+        LocalEntry(local, nlhs, plhs, nrhs, prhs);                                                               \
+    }
+TN_RENAMED("SplineCalc", ErrorFunction)
+TN_RENAMED("SplineCalc", C2Fit)
+TN_RENAMED("SplineCalc", FourierSmoothingThreshhold)
+TN_RENAMED("SplineCalc", FourierSmoothingNodes)
+TN_RENAMED("SplineCalc", ExpandArray)
+TN_RENAMED("SplineCalc", ContractArray)
+TN_RENAMED("SplineCalc", DiffusionFilter)
+TN_RENAMED("SplineCalc", SampledSecondDerivative)
+TN_RENAMED("SplineCalc", Amoeba)
+TN_RENAMED("SplineCalc", AmoTry)
+TN_RENAMED("SplineCalc", GetSums)
+TN_RENAMED("SplineCalc", Xchg)
+TN_RENAMED("CPFinder", Cache_Prepare)
+TN_RENAMED("CPFinder", PseudoSavitzkyGolay)
+TN_RENAMED("CPFinder", SampledSNRatio)
+TN_RENAMED("CPFinder", DiffusionFilter2)
+TN_RENAMED("CPFinder", ScaleSample)
+TN_RENAMED("CPFinder", dydt)
+TN_RENAMED("CPFinder", CalculateMinMax)
+TN_RENAMED("CPFinder", TrimInitialGarbage)
+TN_RENAMED("CPFinder", CheckCompleteReaction)
+TN_RENAMED("CPFinder", FitF2Pulse)
+TN_RENAMED("CPFinder", CheckSignificance)
+TN_RENAMED("CPFinder", CheckAgainstMaximum)
+#undef TN_RENAMED
+
+void D2MaxBody(int, mxArray** out, mxArray* const* in) {
+    const TVec s = Vec(mclReadInput(in[0], "input"));
+    if (s.size() < 6) mlfError("Index exceeds matrix dimensions.");
+    Set(out[0], mlfScalar(D2Max(s.data(), true)));
+}
+void RnD2Max(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    static const TLocal local{"SplineCalc", "D2Max", LocalOf("D2Max")->Line, 1, 1, D2MaxBody};
+    LocalEntry(local, nlhs, plhs, nrhs, prhs);
+}
+
 } // namespace
+
+const mlfFunctionTableEntry SplineCalcLocals[] = {
+    {"ErrorFunction", RnErrorFunction, 4, 1, nullptr},
+    {"D2Max", RnD2Max, 1, 1, nullptr},
+    {"C2Fit", RnC2Fit, 2, 1, nullptr},
+    {"FourierSmoothingThreshhold", RnFourierSmoothingThreshhold, 2, 1, nullptr},
+    {"FourierSmoothingNodes", RnFourierSmoothingNodes, 2, 1, nullptr},
+    {"ExpandArray", RnExpandArray, 1, 1, nullptr},
+    {"ContractArray", RnContractArray, 2, 1, nullptr},
+    {"DiffusionFilter", RnDiffusionFilter, 3, 1, nullptr},
+    {"SampledSecondDerivative", RnSampledSecondDerivative, 1, 1, nullptr},
+    {"Amoeba", RnAmoeba, -5, 3, nullptr},
+    {"AmoTry", RnAmoTry, -8, 5, nullptr},
+    {"GetSums", RnGetSums, 3, 1, nullptr},
+    {"Xchg", RnXchg, 2, 2, nullptr},
+    {nullptr, nullptr, 0, 0, nullptr},
+};
+
+const mlfFunctionTableEntry CPFinderLocals[] = {
+    {"Cache_Prepare", RnCache_Prepare, 2, 8, nullptr},
+    {"PseudoSavitzkyGolay", RnPseudoSavitzkyGolay, 4, 3, nullptr},
+    {"SampledSNRatio", RnSampledSNRatio, 1, 1, nullptr},
+    {"DiffusionFilter2", RnDiffusionFilter2, 3, 1, nullptr},
+    {"ScaleSample", RnScaleSample, 1, 2, nullptr},
+    {"dydt", Rndydt, 4, 3, nullptr},
+    {"CalculateMinMax", RnCalculateMinMax, 3, 5, nullptr},
+    {"TrimInitialGarbage", RnTrimInitialGarbage, 1, 2, nullptr},
+    {"CheckCompleteReaction", RnCheckCompleteReaction, 5, 2, nullptr},
+    {"FitF2Pulse", RnFitF2Pulse, 3, 3, nullptr},
+    {"CheckSignificance", RnCheckSignificance, 8, 1, nullptr},
+    {"CheckAgainstMaximum", RnCheckAgainstMaximum, 3, 1, nullptr},
+    {nullptr, nullptr, 0, 0, nullptr},
+};
 
 } // namespace ScanCore::Detection
 

@@ -120,6 +120,9 @@ struct TLocal {
     TBody Body;
 };
 void LocalEntry(const TLocal& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+// A local routine of CPFinder2 or SplineCalc2 by name (null when there is none): the builds of the crossing-point
+// library name the same routines under their own.
+const TLocal* LocalOf(const char* name);
 
 // Values of an array as a vector; a scalar input; results back as arrays.
 TVec Vec(mxArray* a);
@@ -131,4 +134,8 @@ namespace ScanCore::Detection {
 // The local-routine tables of the two routines (ended by an entry without a name), for the library's record.
 extern const mlfFunctionTableEntry CPFinder2Locals[];
 extern const mlfFunctionTableEntry SplineCalc2Locals[];
+// The same local routines under CPFinder and SplineCalc (their count texts name those; D2Max's answer without a
+// maximum is plus infinity there).
+extern const mlfFunctionTableEntry CPFinderLocals[];
+extern const mlfFunctionTableEntry SplineCalcLocals[];
 } // namespace ScanCore::Detection
