@@ -226,6 +226,7 @@ TEST_F(CrossPoint12, EntryEdgeCases) {
     // The early vector decides first: a short call vector is not read for early and late samples.
     const TIfOut fixed = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({}), Row({1, -1}));
     EXPECT_EQ(fixed.CP, (TVecD{5, static_cast<double>(m) - 5}));
+    EXPECT_EQ(fixed.ErrMsg, ""); // no sample reached the finder
     // A finder that places nothing (10 cycles): that sample NaN with the finder's text; the later samples keep
     // their own places (5 for early, M - 5 = 5 for late: flag 1, then -1).
     const TVecD ten(one.begin(), one.begin() + 10);
@@ -246,10 +247,13 @@ TEST_F(CrossPoint12, CurvesThatCannotBePlacedEndInTexts) {
         std::size_t M;
         TVecD Curve;
     };
-    TVecD nanCurve(30, nan), someNan = ColumnOf("small_curves", 0);
+    TVecD nanCurve(30, nan), someNan = ColumnOf("small_curves", 0), someInf = ColumnOf("small_curves", 0),
+                             infCurve(30, HUGE_VAL);
     someNan[12] = nan;
+    someInf[12] = HUGE_VAL;
     const TCase cases[] = {{"flat", 30, TVecD(30, 1000.0)}, {"zeros", 30, TVecD(30, 0.0)},
                            {"all NaN", 30, nanCurve},       {"one NaN", 30, someNan},
+                           {"one infinite", 30, someInf},   {"all infinite", 30, infCurve},
                            {"one row", 1, {5.0}},           {"no rows", 0, {}}};
     const std::vector<std::string> texts = {"",
                                             "Matlab error in Cp Finder",
@@ -298,6 +302,14 @@ TEST_F(CrossPoint12, FinderChecksAndResultsAgreeWithOctave) {
         EXPECT_EQ(cp.size(), k.Text.empty() ? 1u : 0u);
     }
     EXPECT_EQ(Find(Matrix(0, 0, {}), Matrix(0, 0, {})).second, "No Fluorescence data");
+    // Cycles that never advance pass the checks and fail in a line fit: the bare trap text with the points as they
+    // stood; the entry passes the finder's text on.
+    const auto [stood, trapped] = Find(Column(TVecD(30, 1.0)), Column(c));
+    EXPECT_EQ(trapped, "Matlab error in Cp Finder");
+    EXPECT_EQ(stood.size(), 1u);
+    const TIfOut viaEntry = Interface(Column(TVecD(30, 1.0)), Column(c), Row({1}), Row({0}));
+    EXPECT_EQ(viaEntry.ErrMsg, "Matlab error in Cp Finder");
+    EXPECT_EQ(viaEntry.CP.size(), 1u);
     // Several curves at once and each alone (each alone is scaled to its own maximum: the rising curves count
     // as saturated and keep their parabola's fractional crossing point).
     const auto& sc = Ref().at("small_curves");
