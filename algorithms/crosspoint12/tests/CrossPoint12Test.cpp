@@ -7,6 +7,7 @@
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +111,10 @@ protected:
         EXPECT_EQ(mclLiveArrayCount(), Live);
     }
     // The entry on cycles (m x cs) and curves (m x s).
-    static TIfOut Interface(mxArray* cycle, mxArray* fluor, mxArray* call, mxArray* early) {
+    static TIfOut Interface(mxArray* cycle, mxArray* fluor, mxArray* call, mxArray* early,
+                            const std::string& debugFile = "") {
         mxArray *flag = nullptr, *err = nullptr;
-        mxArray* debug = mxCreateString("");
+        mxArray* debug = mxCreateString(debugFile.c_str());
         mxArray* maxS = mlfScalar(96);
         mxArray* cp = Lib->Get<TInterface>("mlfCpFinder_Interface")(&flag, &err, cycle, fluor, call, early, maxS, debug);
         TIfOut o{Values(cp), Values(flag), Text(err), mxGetM(cp) == 0 && mxGetM(flag) == 0};
@@ -227,6 +229,20 @@ TEST_F(CrossPoint12, EntryEdgeCases) {
     const TIfOut fixed = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({}), Row({1, -1}));
     EXPECT_EQ(fixed.CP, (TVecD{5, static_cast<double>(m) - 5}));
     EXPECT_EQ(fixed.ErrMsg, ""); // no sample reached the finder
+    // The debug file holds the six inputs under their names; one that cannot be written is the entry's failure.
+    TnTest::TempFolder tmp;
+    const std::string file = (tmp.Path() / "cp.mat").string();
+    const TIfOut saved = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({1, 1}), Row({1, -1}), file);
+    EXPECT_EQ(saved.CP, fixed.CP);
+    for (const char* name : {"Cycle", "Fluor", "Call", "Early", "MaxPossibleSamples", "DebugFileName"}) {
+        mxArray* v = mlfLoadVariable(file.c_str(), name);
+        ASSERT_NE(v, nullptr) << name;
+        mxDestroyArray(v);
+    }
+    const TIfOut unwritable = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({1, 1}),
+                                        Row({1, -1}), (tmp.Path() / "no" / "such" / "cp.mat").string());
+    EXPECT_TRUE(unwritable.Empty);
+    EXPECT_EQ(unwritable.ErrMsg, "Matlab error in CpFinder");
     // A finder that places nothing (10 cycles): that sample NaN with the finder's text; the later samples keep
     // their own places (5 for early, M - 5 = 5 for late: flag 1, then -1).
     const TVecD ten(one.begin(), one.begin() + 10);
