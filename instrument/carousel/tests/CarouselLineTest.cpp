@@ -4,6 +4,7 @@
 // concurrent senders and a simulator that dies in the middle of a frame.
 
 #include "instrument/carousel/tests/CarouselTestKit.h"
+#include "instrument/carousel/impTNSubClasses.h"
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <type_traits>
 #include <thread>
 
 namespace CarouselLineTests {
@@ -1003,3 +1006,208 @@ TEST_F(CarouselProcessors, RunProgramLines) {
 }
 
 } // namespace CarouselProcessorLineTests
+
+// ---- The series: sub-classes, detector, carousel and the rules of the connection
+
+namespace CarouselSeriesTests {
+
+using namespace TNModel;
+using CarouselTesting::TModelFramework;
+using CarouselTesting::TTestInstrument;
+using Rtl::Intf;
+using TnTest::MessageOf;
+
+class CarouselSeries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Model.Start();
+        ASSERT_TRUE(Model.Service);
+    }
+    static Intf<BaseModel::IEMRoot> Make(Rtl::TClass cls) {
+        return BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(cls, nullptr, std::string());
+    }
+    static Intf<ITNInstrumentSubClass> SubClass(Rtl::TClass cls, const std::string& name, std::int32_t channels) {
+        Intf<BaseModel::IEMRoot> root = Make(cls);
+        Rtl::Supports<BaseModel::IEMNamedObject>(root)->SetName(name);
+        Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(root)->SetChannels(channels);
+        return Rtl::Supports<ITNInstrumentSubClass>(root);
+    }
+    TModelFramework Model;
+};
+
+struct TSeriesRow {
+    Rtl::TClass (*Class)();
+    const char* Name;
+    std::int32_t Channels;
+    bool ReadOnlyMove;
+    std::int32_t LEDMeasure;
+    bool LEDWarmup;
+    bool Handler13;
+    std::vector<std::int32_t> Waves; // for the LED measure settings -1 .. 5
+};
+
+Rtl::TClass Sub11() { return &TTN11InstrumentSubClass::StaticClass(); }
+Rtl::TClass Sub12() { return &TTNInstrumentSubClass::StaticClass(); }
+Rtl::TClass Sub13() { return &TTN13InstrumentSubClass::StaticClass(); }
+Rtl::TClass Sub130S() { return &TTN130SeriesInstrSubClass::StaticClass(); }
+
+TEST_F(CarouselSeries, EachSeriesHasItsDefaultsChannelsAndErrorTable) {
+    const std::vector<TSeriesRow> rows = {
+        {Sub11, "TN 1.1", 3, false, 0, false, false, {3, 3, 3, 3, 3, 3, 3}},
+        {Sub12, "TN 1.2", 3, true, 0, false, false, {3, 3, 3, 3, 3, 3, 3}},
+        {Sub13, "TN 1.3", 6, true, 1, true, true, {0, 6, 6, 6, 12, 6, 0}},
+        {Sub13, "TN PT2", 6, true, 1, true, true, {0, 6, 6, 6, 12, 6, 0}},
+        {Sub130S, "TN 1.3 0S", 6, true, 1, false, true, {6, 6, 6, 6, 6, 6, 6}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto sub = SubClass(row.Class(), row.Name, row.Channels);
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->GetMoveCarouselIsReadOnly(), row.ReadOnlyMove);
+        EXPECT_TRUE(sub->GetDefMoveCarousel());
+        EXPECT_EQ(sub->GetDefLEDMeasure(), row.LEDMeasure);
+        EXPECT_EQ(sub->GetDefLEDWarmup(), 1);
+        EXPECT_EQ(sub->GetUseLEDWarmup(), row.LEDWarmup);
+        EXPECT_TRUE(sub->GetHasLidLock());
+        ASSERT_TRUE(sub->GetErrorHandler());
+        const bool is13 = dynamic_cast<TTN13ErrorHandler*>(sub->GetErrorHandler().get()) != nullptr;
+        const bool is11 = dynamic_cast<TTNErrorHandler*>(sub->GetErrorHandler().get()) != nullptr;
+        EXPECT_EQ(is13, row.Handler13);
+        EXPECT_EQ(is11, !row.Handler13);
+        for (std::int32_t led = -1; led <= 5; ++led)
+            EXPECT_EQ(sub->GetDetectionWaveLengths(led), row.Waves[led + 1]) << led;
+    }
+    auto sub = SubClass(Sub11(), "TN 1.1", 3);
+    sub->SetHasLidLock(false);
+    EXPECT_FALSE(sub->GetHasLidLock());
+}
+
+TEST_F(CarouselSeries, TheSubClassNamePicksThePicModelsAndAnotherNameIsRefused) {
+    auto* instrumentObject = Rtl::New<TTestInstrument>();
+    Intf<ITNInstrument> instrument(static_cast<ITNInstrument*>(instrumentObject));
+    struct TPicRow {
+        Rtl::TClass (*Class)();
+        const char* Name;
+        std::function<bool(ITNPicProcessor*)> IsExpected;
+        int ErrorNo;
+    };
+    const std::vector<TPicRow> rows = {
+        {Sub11, "TN 1.1", [](ITNPicProcessor* p) { return dynamic_cast<TTN11PicProcessor*>(p) != nullptr; }, 0},
+        {Sub12, "TN 1.2", [](ITNPicProcessor* p) { return dynamic_cast<TTN12PicProcessor*>(p) != nullptr; }, 0},
+        {Sub12, "TN 1.3", nullptr, 9206},
+        {Sub12, "tn 1.2", nullptr, 9206},
+        {Sub13, "TN 1.3", [](ITNPicProcessor* p) {
+             return dynamic_cast<TTN13PicProcessor*>(p) && !dynamic_cast<TTNPT2PicProcessor*>(p);
+         }, 0},
+        {Sub13, "TN PT2", [](ITNPicProcessor* p) {
+             return dynamic_cast<TTNPT2PicProcessor*>(p) && !dynamic_cast<TTN130SPicProcessor*>(p);
+         }, 0},
+        {Sub13, "TN 1.2", nullptr, 9207},
+        {Sub130S, "anything", [](ITNPicProcessor* p) { return dynamic_cast<TTN130SPicProcessor*>(p) != nullptr; }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto sub = SubClass(row.Class(), row.Name, 3);
+        if (row.ErrorNo) {
+            EXPECT_EQ(TnTest::ErrorNoOf([&] { sub->CreatePicProcessor(instrument.get()); }), row.ErrorNo);
+            EXPECT_EQ(MessageOf<DeviceModel::intZDInstrument::EInstrument>(
+                          [&] { sub->CreatePicProcessor(instrument.get()); }),
+                      std::string("Unhandled instrument subclass identified: \"") + row.Name + "\"!");
+            continue;
+        }
+        auto pic = sub->CreatePicProcessor(instrument.get());
+        ASSERT_TRUE(pic);
+        EXPECT_TRUE(row.IsExpected(pic.get()));
+        EXPECT_TRUE(pic->GetStep());
+        EXPECT_TRUE(pic->GetTemp());
+        pic->Finalize();
+    }
+}
+
+TEST_F(CarouselSeries, ARunThreadBeforeTheRunModelIsLoadedIsAnInternalError) {
+    ASSERT_EQ(TNRunThreadClass.load(), nullptr);
+    auto sub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
+        SubClass(Sub13(), "TN 1.3", 6));
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { sub->CreateRunThread(nullptr); }),
+              "TNRunThreadClass has not been assigned!");
+}
+
+TEST_F(CarouselSeries, TheDetectorTakesOnlyCarouselSubClassesAndTheCarouselHas32Positions) {
+    auto detector = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentDetector>(
+        Make(&TTNInstrumentDetector::StaticClass()));
+    ASSERT_TRUE(detector);
+    EXPECT_FALSE(detector->SupportsSubClass(nullptr));
+    auto other = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
+        Make(&DeviceModel::impZDInstrument::TEMInstrumentSubClass::StaticClass()));
+    EXPECT_FALSE(detector->SupportsSubClass(other.get()));
+    auto ours = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(SubClass(Sub12(), "TN 1.2", 3));
+    EXPECT_TRUE(detector->SupportsSubClass(ours.get()));
+
+    auto carousel = Rtl::Supports<ITNCarousel>(Make(&TTNCarousel::StaticClass()));
+    ASSERT_TRUE(carousel);
+    EXPECT_EQ(carousel->GetPositionCount(), 32);
+    EXPECT_EQ(carousel->GetCapillarySize(), cs20);
+    carousel->SetCapillarySize(cs100);
+    EXPECT_EQ(carousel->GetCapillarySize(), cs100);
+}
+
+TEST_F(CarouselSeries, TheMoveCarouselSettingFollowsTheSeries) {
+    struct TRow {
+        Rtl::TClass (*Class)();
+        const char* Name;
+        bool Stored;
+        bool Expected;
+    };
+    for (const TRow& row : std::vector<TRow>{{Sub11, "TN 1.1", false, false},
+                                             {Sub11, "TN 1.1", true, true},
+                                             {Sub12, "TN 1.2", false, true},
+                                             {Sub13, "TN 1.3", false, true}}) {
+        auto sub = SubClass(row.Class(), row.Name, 3);
+        EXPECT_EQ(EffectiveMoveCarousel(sub.get(), row.Stored), row.Expected) << row.Name << " " << row.Stored;
+    }
+    EXPECT_FALSE(EffectiveMoveCarousel(nullptr, false));
+    static_assert(std::is_same_v<decltype(DebugAssumeCurrentSubClassIsCorrect), std::atomic<bool>>);
+    static_assert(std::is_same_v<decltype(DebugUseQuickConnect), std::atomic<bool>>);
+}
+
+TEST(CarouselConnectionRules, LoaderAnswersAndIdentificationSequences) {
+    EXPECT_TRUE(IsLoaderAnswer(TNLoaderBanner));
+    EXPECT_TRUE(IsLoaderAnswer("x\r\n\r\n"));
+    EXPECT_FALSE(IsLoaderAnswer("\r\nDS5000 LOADER VERSION 2.3"));
+    EXPECT_FALSE(IsLoaderAnswer("\r"));
+    EXPECT_FALSE(IsLoaderAnswer(""));
+    const auto& sequences = TNIdentSequences();
+    ASSERT_EQ(sequences.size(), 4u);
+    const std::vector<std::string> names = {"TN 1.1", "TN 1.2", "TN 1.3", "TN 1.3 0S"};
+    const std::vector<std::uint8_t> enable = {0x12, 0xD8, 0xDB, 0xDC};
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        EXPECT_EQ(sequences[i].SubClassName, names[i]);
+        EXPECT_EQ(sequences[i].Steps.front().Bytes.front(), enable[i]);
+        EXPECT_EQ(sequences[i].Steps.back().Bytes, std::vector<std::uint8_t>{'\r'});
+        std::int32_t pauses = 0;
+        for (const auto& step : sequences[i].Steps) pauses += step.PauseMs;
+        EXPECT_EQ(pauses, i == 0 ? 900 : 0);
+    }
+    EXPECT_EQ(sequences[0].Steps[0].Bytes.size(), 4u);
+}
+
+TEST(CarouselConnectionRules, GarbageTextsAndStoredCommItemForms) {
+    // 10:11:12.345 of some day.
+    const double time = 45000.0 + (10 * 3600000.0 + 11 * 60000.0 + 12345.0) / 86400000.0;
+    EXPECT_EQ(GarbageText(time, 0x41), "10:11:12.345>Garbage: \"A\" 65 $41");
+    EXPECT_EQ(GarbageText(time, 0x07), "10:11:12.345>Garbage:  7 $7");
+    EXPECT_EQ(GarbageText(time, 0x7F), "10:11:12.345>Garbage:  127 $7f");
+    EXPECT_EQ(GarbageText(time, 0xC8).substr(22), "\"\xC8\" 200 $c8");
+
+    EXPECT_EQ(CommDataToHex({0x12, 0xAB}), "12AB");
+    EXPECT_EQ(CommDataToHex({}), "");
+    EXPECT_EQ(CommDataFromHex("12AB5"), (std::vector<std::uint8_t>{0x12, 0xAB}));
+    EXPECT_EQ(CommDataFromHex("0aff"), (std::vector<std::uint8_t>{0x0A, 0xFF}));
+    EXPECT_TRUE(CommDataFromHex("").empty());
+    EXPECT_THROW(CommDataFromHex("1G"), Rtl::EConvertError);
+    const std::vector<std::pair<std::string, TProcType>> names = {
+        {"Pic", ptPIC}, {"Step", ptSTEP}, {"Temp", ptTEMP}, {"Photo", ptPHOTOMETER}, {"step", ptPIC}, {"", ptPIC}};
+    for (const auto& [name, type] : names) EXPECT_EQ(ProcTypeOfName(name), type) << name;
+}
+
+} // namespace CarouselSeriesTests
