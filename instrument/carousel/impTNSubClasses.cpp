@@ -191,3 +191,13 @@ TProcType ProcTypeOfName(const std::string& aName) {
 }
 
 } // namespace TNModel
+
+namespace {
+// Stored instruments and the instrument manager's list name these classes.
+const Rtl::TClassRegistrar RegisterSubClass(TNModel::TTNInstrumentSubClass::StaticClass());
+const Rtl::TClassRegistrar RegisterSubClass11(TNModel::TTN11InstrumentSubClass::StaticClass());
+const Rtl::TClassRegistrar RegisterSubClass13(TNModel::TTN13InstrumentSubClass::StaticClass());
+const Rtl::TClassRegistrar RegisterSubClass130S(TNModel::TTN130SeriesInstrSubClass::StaticClass());
+const Rtl::TClassRegistrar RegisterDetector(TNModel::TTNInstrumentDetector::StaticClass());
+const Rtl::TClassRegistrar RegisterCarousel(TNModel::TTNCarousel::StaticClass());
+} // namespace

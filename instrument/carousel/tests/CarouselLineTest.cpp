@@ -5,6 +5,7 @@
 
 #include "instrument/carousel/tests/CarouselTestKit.h"
 #include "instrument/carousel/impTNSubClasses.h"
+#include "instrument/carousel/impTNOperationLog.h"
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -1211,3 +1212,137 @@ TEST(CarouselConnectionRules, GarbageTextsAndStoredCommItemForms) {
 }
 
 } // namespace CarouselSeriesTests
+
+// ---- Operation log, communication log and the older communication item
+
+namespace CarouselLogTests {
+
+using namespace TNModel;
+using CarouselTesting::ParsedFrame;
+using CarouselTesting::ReturnBytes;
+using CarouselTesting::TModelFramework;
+using Rtl::Intf;
+
+class CarouselLogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Model.Start();
+        ASSERT_TRUE(Model.Service);
+    }
+    template <class T>
+    static Intf<T> Make() {
+        Intf<BaseModel::IEMRoot> made =
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&T::StaticClass(), nullptr, std::string());
+        return Intf<T>(dynamic_cast<T*>(made->GetObject()));
+    }
+    static std::string Xml(Rtl::IInterface* obj) {
+        return BaseStore::uZDXML::ObjectToXMLString(obj, true, true, false, 1);
+    }
+    static void Read(const std::string& xml, Rtl::IInterface* obj) {
+        BaseStore::uZDXML::XMLStringToObject(xml, obj, nullptr, true, false, true);
+    }
+    TModelFramework Model;
+};
+
+TEST_F(CarouselLogs, TheEleventhRunDropsTheOldestItemAndIsActive) {
+    auto log = Make<TTNOperationLog>();
+    ASSERT_TRUE(log);
+    for (int run = 1; run <= 11; ++run) {
+        auto item = log->CreateLogItem("Run " + std::to_string(run), "admin", run, "uid" + std::to_string(run),
+                                       {0, 0});
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(log->GetIsActive());
+        EXPECT_EQ(log->GetActiveLog().get(), static_cast<DeviceModel::intZDInstrument::IEMOperationLogItem*>(item.get()));
+        EXPECT_EQ(item->GetSamples(), run);
+        EXPECT_EQ(item->GetUser(), "admin");
+        EXPECT_EQ(item->GetExperimentObjectId(), "uid" + std::to_string(run));
+        // A new item only while no item is active.
+        EXPECT_THROW(log->CreateLogItem("refused", "admin", 1, "x", {0, 0}), Rtl::Exception);
+        log->Deactivate();
+    }
+    ASSERT_EQ(log->GetCount(), 10);
+    EXPECT_EQ(log->GetItems(0)->GetExperimentName(), "Run 2");
+    EXPECT_EQ(log->GetItems(9)->GetExperimentName(), "Run 11");
+}
+
+TEST_F(CarouselLogs, EntriesCarryTheirSenderProcessorCommandAndTime) {
+    auto log = Make<TTNOperationLog>();
+    const std::int64_t start = DeviceModel::intZDInstrument::PerformanceCounter();
+    auto item = log->CreateLogItem("Run", "admin", 32, "uid", {start, 46000.0});
+    auto* comm = item->GetTNCommLog();
+    EXPECT_TRUE(comm->GetRelativeTimeStamps());
+    // Relative time stamps: milliseconds since the start, from the ticks.
+    item->Log(ptSTEP, std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x18, 0x05}), 46000.5,
+              start + 250000000);
+    item->Log(ptSTEP, std::make_shared<std::vector<std::uint8_t>>(), 46000.5, start); // empty: nothing
+    auto frame = ParsedFrame(ReturnBytes(0x30, 0x2C, {0x31}), CarouselTesting::NewHandler13().get());
+    frame->SetTimestamp(46000.25);
+    item->Log(frame.get());
+    // A return frame cut before its command byte is logged with the command 0.
+    auto cut = ParsedFrame({0x02, 0x30}, CarouselTesting::NewHandler13().get(), false);
+    item->Log(cut.get());
+    ASSERT_EQ(comm->GetCount(), 3);
+    auto* first = static_cast<TTNCommItem2*>(comm->GetItems(0));
+    EXPECT_DOUBLE_EQ(first->DateTime, 250.0);
+    EXPECT_EQ(first->Command, 0x18);
+    EXPECT_EQ(first->ProcType, ptSTEP);
+    EXPECT_EQ(first->GetSender(), "PC");
+    EXPECT_EQ(first->GetProcessor(), "Step");
+    EXPECT_EQ(first->DataAsLogString(), "24 5 ");
+    auto* second = static_cast<TTNCommItem2*>(comm->GetItems(1));
+    EXPECT_EQ(second->GetSender(), "TN");
+    EXPECT_EQ(second->Command, 0x2C);
+    EXPECT_EQ(static_cast<TTNCommItem2*>(comm->GetItems(2))->Command, 0);
+
+    // Date-times without a usable timing.
+    log->Deactivate();
+    auto plain = log->CreateLogItem("Run 2", "admin", 32, "uid2", {0, 46000.0});
+    EXPECT_FALSE(plain->GetTNCommLog()->GetRelativeTimeStamps());
+    plain->Log(ptTEMP, std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x31}), 46001.5, start);
+    EXPECT_DOUBLE_EQ(plain->GetTNCommLog()->GetItems(0)->DateTime, 46001.5);
+}
+
+TEST_F(CarouselLogs, CountersAnnounceOnlyChangesAndStreamWithTheItem) {
+    auto log = Make<TTNOperationLog>();
+    auto item = log->CreateLogItem("Run", "admin", 4, "uid", {0, 0});
+    item->ClearModified();
+    item->SetRunCount(0);
+    EXPECT_FALSE(item->GetIsModified());
+    item->SetRunCount(17);
+    item->SetMeasurementCount(12345);
+    EXPECT_TRUE(item->GetIsModified());
+    const std::string xml = Xml(static_cast<DeviceModel::intZDInstrument::IEMOperationLogItem*>(item.get()));
+    EXPECT_NE(xml.find("RunCount"), std::string::npos);
+    auto copy = Make<TTNOperationLogItem>();
+    Read(xml, static_cast<DeviceModel::intZDInstrument::IEMOperationLogItem*>(copy.get()));
+    EXPECT_EQ(copy->GetRunCount(), 17);
+    EXPECT_EQ(copy->GetMeasurementCount(), 12345);
+    EXPECT_EQ(copy->GetExperimentName(), "Run");
+}
+
+TEST_F(CarouselLogs, TheOlderCommItemStoresDataAsHexAndItsProcessorByName) {
+    auto item = Make<TTNCommItem>();
+    ASSERT_TRUE(item);
+    item->SetCmd(0x2C);
+    item->SetProcType(ptTEMP);
+    item->SetData(std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x12, 0xAB}));
+    EXPECT_EQ(item->DataAsLogString(), "18 171 ");
+    const std::string xml = Xml(static_cast<ITNCommItem*>(item.get()));
+    EXPECT_NE(xml.find(">12AB<"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">Temp<"), std::string::npos) << xml;
+    auto copy = Make<TTNCommItem>();
+    Read(xml, static_cast<ITNCommItem*>(copy.get()));
+    EXPECT_EQ(copy->GetCmd(), 0x2C);
+    EXPECT_EQ(copy->GetProcType(), ptTEMP);
+    EXPECT_EQ(*copy->GetData(), (std::vector<std::uint8_t>{0x12, 0xAB}));
+    // "step" in lower case and an odd character.
+    std::string odd = xml;
+    odd.replace(odd.find(">Temp<"), 6, ">step<");
+    odd.replace(odd.find(">12AB<"), 6, ">12AB5<");
+    Read(odd, static_cast<ITNCommItem*>(copy.get()));
+    EXPECT_EQ(copy->GetProcType(), ptPIC);
+    EXPECT_EQ(*copy->GetData(), (std::vector<std::uint8_t>{0x12, 0xAB}));
+    EXPECT_TRUE(Make<TTNCommItem>()->DataAsLogString().empty());
+}
+
+} // namespace CarouselLogTests
