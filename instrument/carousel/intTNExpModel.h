@@ -419,6 +419,8 @@ struct ITNInstrument : Rtl::IInterface {
     virtual std::int32_t CalcSampleNumber(std::int32_t aPosition) { return aPosition; }
     // The instrument's event dispatcher thread (firmware status events); nil when it has none.
     virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() { return nullptr; }
+    // The return commands the instrument sends unasked: lid status, lid lock and overheat.
+    virtual TByteList GetMonitoredCommands() { return TByteList{0x2C, 0x2D, 0x3A}; }
 };
 
 // The instrument's own view, for its command environment.

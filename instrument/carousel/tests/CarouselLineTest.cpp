@@ -6,11 +6,13 @@
 #include "instrument/carousel/tests/CarouselTestKit.h"
 #include "instrument/carousel/impTNSubClasses.h"
 #include "instrument/carousel/impTNOperationLog.h"
+#include "instrument/carousel/impTNPacketMonitor.h"
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/Raises.h"
 
@@ -1346,3 +1348,82 @@ TEST_F(CarouselLogs, TheOlderCommItemStoresDataAsHexAndItsProcessorByName) {
 }
 
 } // namespace CarouselLogTests
+
+// ---- The packet monitor
+
+namespace CarouselMonitorTests {
+
+using namespace TNModel;
+using CarouselTesting::NewHandler13;
+using CarouselTesting::ParsedFrame;
+using CarouselTesting::ReturnBytes;
+using CarouselTesting::TModelFramework;
+using CarouselTesting::TTestInstrument;
+using Rtl::Intf;
+
+TEST(CarouselMonitor, UnaskedLidAndOverheatFramesReachTheProcessorsAndTheErrorLogAndABadFrameDoesNotEndIt) {
+    Core::setMainThread();
+    TModelFramework model;
+    model.Start();
+    ASSERT_TRUE(model.Service);
+    auto* instrumentObject = Rtl::New<TTestInstrument>();
+    Intf<ITNInstrument> instrument(static_cast<ITNInstrument*>(instrumentObject));
+    instrumentObject->UseSeries(ser13);
+    auto* monitorObject = Rtl::New<TPacketMonitorThread>(instrument.get());
+    Intf<BaseRuntime::IQblSafeThread> monitor(static_cast<BaseRuntime::IQblSafeThread*>(monitorObject));
+    monitor->SetFreeOnTerminate(false);
+    monitor->Resume();
+    monitor->WaitForExecuting();
+    // The monitor's receiver is registered before frames are fed.
+    for (int i = 0; i < 500 && instrumentObject->DispatchObject->ReceiverEntries() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(instrumentObject->DispatchObject->ReceiverEntries(), 0);
+    auto feed = [&](std::uint8_t status, std::uint8_t command, std::vector<std::uint8_t> data) {
+        auto frame = ParsedFrame(ReturnBytes(status, command, data), NewHandler13().get());
+        frame->SetTimestamp(46000.5);
+        bool handled = false, stop = false;
+        instrumentObject->DispatchObject->Dispatch(frame.get(), handled, stop);
+    };
+    auto waitFor = [&](int handled, int failed) {
+        // The error log announces its additions on the main thread: keep it served while waiting.
+        Core::pumpUntil([&] { return monitorObject->HandledCount() >= handled && monitorObject->FailedCount() >= failed; },
+                        5000);
+        EXPECT_EQ(monitorObject->HandledCount(), handled);
+        EXPECT_EQ(monitorObject->FailedCount(), failed);
+    };
+    auto temp = instrumentObject->Temp();
+    const int logged = instrumentObject->ErrorLog->GetCount();
+    feed(0x80, 0x2C, {'!'});
+    waitFor(1, 0);
+    EXPECT_TRUE(temp->GetLidIsOpen());
+    // A lid-lock frame without data is refused by its decoder: reported, and the watching goes on.
+    model.Framework.Errors->Reports.clear();
+    feed(0x80, 0x2D, {});
+    waitFor(1, 1);
+    EXPECT_EQ(model.Framework.Errors->Reports.size(), 1u);
+    feed(0x80, 0x2D, {' '});
+    waitFor(2, 1);
+    EXPECT_TRUE(temp->GetLidIsLocked());
+    feed(0x80, 0x2C, {' '});
+    waitFor(3, 1);
+    EXPECT_FALSE(temp->GetLidIsOpen());
+    feed(0x00, 0x3A, {'!'});
+    waitFor(4, 1);
+    ASSERT_EQ(instrumentObject->ErrorLog->GetCount(), logged + 1);
+    auto entry = instrumentObject->ErrorLog->GetItems(logged);
+    EXPECT_EQ(entry->GetError(), 26);
+    EXPECT_EQ(entry->GetMsg(), "(mapped from command 58)");
+    // Not overheated: nothing logged.
+    feed(0x00, 0x3A, {' '});
+    waitFor(5, 1);
+    EXPECT_EQ(instrumentObject->ErrorLog->GetCount(), logged + 1);
+
+    monitor->Terminate();
+    monitor->WaitFor();
+    EXPECT_FALSE(monitor->GetExceptionRaised());
+    EXPECT_EQ(instrumentObject->DispatchObject->ReceiverEntries(), 0);
+    monitor = nullptr;
+    instrumentObject->ReleaseSeries();
+}
+
+} // namespace CarouselMonitorTests
