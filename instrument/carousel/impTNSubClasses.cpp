@@ -3,8 +3,12 @@
 #include "instrument/carousel/impTNProcessors.h"
 #include "model/intDUDuvModelSvc.h"
 
+#include "instrument/carousel/TNClock.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace TNModel {
 
@@ -130,6 +134,26 @@ bool IsLoaderAnswer(const std::string& aText) {
     const auto first = aText.find("\r\n");
     if (first == std::string::npos) return false;
     return aText.find("\r\n", first + 2) != std::string::npos;
+}
+
+std::string IdentifySeries(ITNCommandEnvironment* aEnv) {
+    Intf<DeviceModel::IIOPort> port = aEnv ? aEnv->GetIOPort() : nullptr;
+    if (!port || !port->GetIsOpen())
+        throw Rtl::EAssertionFailed("The IOPort must be assigned and open before calling IdentifyInstrumentSubClass!");
+    auto strategy = Rtl::As<DeviceModel::IExpectedReturnStrategy>(port->CreateWriteStrategy("ExpectReturn", 500));
+    strategy->SetExpected(TNLoaderBanner);
+    strategy->SetIgnoreTimeOuts(true);
+    for (const TTNIdentSequence& sequence : TNIdentSequences()) {
+        for (const TTNIdentStep& step : sequence.Steps) {
+            aEnv->Write(TByteList(step.Bytes.begin(), step.Bytes.end()));
+            if (step.PauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(TNClock::Ms(step.PauseMs)));
+        }
+        aEnv->Write(std::uint8_t(0x03), strategy.get());
+        if (IsLoaderAnswer(strategy->GetReturnedValue())) return sequence.SubClassName;
+    }
+    throw DeviceModel::intZDInstrument::EUnableToIdentifySubclass(
+        BaseRuntime::NelkoFmt, "Unable to identify the Thermion instrument's subclass!", {}, 9205,
+        BaseRuntime::NelkoES_Warning);
 }
 
 bool EffectiveMoveCarousel(ITNInstrumentSubClass* aSubClass, bool aStored) {

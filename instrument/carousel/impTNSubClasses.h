@@ -129,6 +129,11 @@ const std::vector<TTNIdentSequence>& TNIdentSequences();
 // True when the text holds a loader answer: another line end after the first.
 bool IsLoaderAnswer(const std::string& aText);
 
+// Tries the series' sequences in order on the environment's open port and returns the name of the first whose
+// break brings a loader answer (each break waits up to 500 ms, time-outs do not raise; the pauses run on the
+// family clock). EUnableToIdentifySubclass 9205 when none does; an internal error without an open port.
+std::string IdentifySeries(ITNCommandEnvironment* aEnv);
+
 // The move-carousel setting an instrument of the sub-class has: the series' default where the user may not
 // change it, else the stored value.
 bool EffectiveMoveCarousel(ITNInstrumentSubClass* aSubClass, bool aStored);

@@ -485,6 +485,24 @@ TEST_F(ErrorLogs, ALogWithoutHandlerKeepsTheEntry) {
     EXPECT_NO_THROW(RaiseProtocolError(none.get(), 0x2F, ptSTEP, "", nullptr));
 }
 
+// Each series answers only its own identification sequence with the loader banner; a silent line gives 9205.
+TEST_F(CarouselLine, IdentificationFindsEachSeriesByItsOwnSequence) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"11", "TN 1.1"}, {"12", "TN 1.2"}, {"13", "TN 1.3"}, {"PT2", "TN 1.3"}, {"130S", "TN 1.3 0S"}};
+    for (const auto& [series, expected] : rows) {
+        SCOPED_TRACE(series);
+        Start({"pic", "ident", "series=" + series});
+        EXPECT_EQ(IdentifySeries(Env.get()), expected);
+        InstrumentObject->Disconnect();
+    }
+    Start({"pic", "ident", "series=none"});
+    EXPECT_EQ(ErrorNoOf([&] { IdentifySeries(Env.get()); }), 9205);
+    EXPECT_EQ(MessageOf<DeviceModel::intZDInstrument::EUnableToIdentifySubclass>([&] { IdentifySeries(Env.get()); }),
+              "Unable to identify the Thermion instrument's subclass!");
+    InstrumentObject->Disconnect();
+    EXPECT_THROW(IdentifySeries(Env.get()), Rtl::EAssertionFailed);
+}
+
 } // namespace CarouselLineTests
 
 // ---- The processor models against the simulated instrument behind its PIC
