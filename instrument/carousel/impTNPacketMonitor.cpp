@@ -1,6 +1,9 @@
 #include "instrument/carousel/impTNPacketMonitor.h"
 #include "instrument/carousel/impTNCommandBuilder.h"
 #include "instrument/carousel/impTNProtocolDispatch.h"
+#include "instrument/carousel/impTNSubClasses.h"
+#include "foundation/framework/system/uNelkoSystem.h"
+#include "platform/core/DebugOutput.h"
 
 #include <cstdio>
 
@@ -77,6 +80,33 @@ void TPacketMonitorThread::DoExecute() {
             TNSilentException(std::current_exception());
         }
     }
+}
+
+// ---- Garbage
+
+Intf<ITNGarbageArticle> TTNGarbageEventObject::CreateArticle() {
+    return Intf<ITNGarbageArticle>(static_cast<ITNGarbageArticle*>(Rtl::New<TTNGarbageArticle>(
+        DeviceModel::intZDInstrument::AUT_INSTRUMENT, "ART_INST_GARBAGE", FInstrument.get(), FByte, FText)));
+}
+
+void TTNGarbageEventObject::DoDispatchEvent() {
+    Intf<ITNGarbageArticle> article = CreateArticle();
+    if (BaseRuntime::NelkoInstalled())
+        if (auto nelko = BaseRuntime::Nelko())
+            if (Intf<BaseRuntime::IPublisher> publisher = nelko->GetPublisher()) publisher->Publish(article.get());
+}
+
+std::string HandleIOPortGarbage(ITNInstrument* aInstrument, std::uint8_t aByte, double aTime) {
+    const std::string text = GarbageText(aTime, aByte);
+    Core::OutputDebugString(text);
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher = aInstrument ? aInstrument->GetDispatcher() : nullptr;
+    if (dispatcher) {
+        auto* event = Rtl::New<TTNGarbageEventObject>(aInstrument, aByte, text);
+        dispatcher->AddEvent(Intf<BaseRuntime::IQblThreadEvent>(static_cast<BaseRuntime::IQblThreadEvent*>(event)).get());
+    } else {
+        Core::OutputDebugString("Dispatcher unassigned in HandleIOPortGarbage!");
+    }
+    return text;
 }
 
 } // namespace TNModel

@@ -15,6 +15,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -1441,6 +1442,44 @@ TEST(CarouselMonitor, UnaskedLidAndOverheatFramesReachTheProcessorsAndTheErrorLo
     EXPECT_FALSE(monitor->GetExceptionRaised());
     EXPECT_EQ(instrumentObject->DispatchObject->ReceiverEntries(), 0);
     monitor = nullptr;
+    instrumentObject->ReleaseSeries();
+}
+
+} // namespace CarouselMonitorTests
+
+namespace CarouselMonitorTests {
+
+TEST(CarouselMonitor, AByteNobodyTakesGoesToTheDebuggerAndAsAnEventToTheDispatcher) {
+    TModelFramework model;
+    model.Start();
+    auto* instrumentObject = Rtl::New<TTestInstrument>();
+    Intf<ITNInstrument> instrument(static_cast<ITNInstrument*>(instrumentObject));
+    const double time = 46000.0 + (8 * 3600000.0 + 5 * 60000.0 + 1007.0) / 86400000.0;
+    {
+        TnTest::TTraceCapture trace;
+        // No dispatcher yet: the text and a note.
+        EXPECT_EQ(HandleIOPortGarbage(instrument.get(), 0x41, time), "08:05:01.007>Garbage: \"A\" 65 $41");
+        EXPECT_TRUE(trace.Has("08:05:01.007>Garbage: \"A\" 65 $41"));
+        EXPECT_TRUE(trace.Has("Dispatcher unassigned in HandleIOPortGarbage!"));
+    }
+    instrumentObject->UseSeries(ser13);
+    TnTest::TTraceCapture trace;
+    HandleIOPortGarbage(instrument.get(), 0x07, time);
+    EXPECT_TRUE(trace.Has("08:05:01.007>Garbage:  7 $7"));
+    EXPECT_FALSE(trace.Has("Dispatcher unassigned"));
+    ASSERT_EQ(instrumentObject->DispatcherObject->Events.size(), 1u);
+    auto* event = dynamic_cast<TTNGarbageEventObject*>(
+        dynamic_cast<Rtl::TObject*>(instrumentObject->DispatcherObject->Events[0].get()));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->GetByte(), 0x07);
+    auto article = event->CreateArticle();
+    EXPECT_EQ(article->GetAuthor(), "AUT_INSTRUMENT");
+    EXPECT_EQ(article->GetName(), "ART_INST_GARBAGE");
+    EXPECT_EQ(article->GetData(), 0x07);
+    EXPECT_EQ(article->GetMessage(), "08:05:01.007>Garbage:  7 $7");
+    EXPECT_EQ(article->GetInstrument().get(), instrument.get());
+    EXPECT_NO_THROW(event->DispatchEvent());
+    instrumentObject->DispatcherObject->Events.clear();
     instrumentObject->ReleaseSeries();
 }
 
