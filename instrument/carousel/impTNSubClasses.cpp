@@ -165,7 +165,7 @@ std::string GarbageText(double aTime, std::uint8_t aByte) {
     const double day = aTime - std::floor(aTime);
     long long ms = std::llround(day * 86400000.0);
     if (ms >= 86400000LL) ms = 86399999LL;
-    char clock[16];
+    char clock[40];
     std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                   ms % 1000);
     std::string shown;
