@@ -1173,6 +1173,25 @@ TEST_F(CarouselSeries, TheDetectorTakesOnlyCarouselSubClassesAndTheCarouselHas32
     EXPECT_EQ(carousel->GetCapillarySize(), cs100);
 }
 
+TEST_F(CarouselSeries, ASubClassStoresOnlyTheBasePartAndKeepsItsSeriesDefaultsWhenRead) {
+    auto stored = SubClass(Sub13(), "TN PT2", 6);
+    auto storedSub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(stored);
+    storedSub->SetMaxSamples(32);
+    stored->SetHasLidLock(false);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(storedSub.get(), true, true, false, 1);
+    EXPECT_EQ(xml.find("LidLock"), std::string::npos);
+    auto read = SubClass(Sub13(), "", 0);
+    auto readSub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(read);
+    BaseStore::uZDXML::XMLStringToObject(xml, readSub.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::Supports<BaseModel::IEMNamedObject>(read)->GetName(), "TN PT2");
+    EXPECT_EQ(readSub->GetMaxSamples(), 32);
+    // Channels and version are the registering extension's, not stored.
+    EXPECT_EQ(readSub->GetChannels(), 0);
+    EXPECT_TRUE(read->GetHasLidLock());
+    EXPECT_EQ(read->GetDefLEDMeasure(), 1);
+    EXPECT_EQ(read->GetDetectionWaveLengths(3), 12);
+}
+
 TEST_F(CarouselSeries, TheMoveCarouselSettingFollowsTheSeries) {
     struct TRow {
         Rtl::TClass (*Class)();
