@@ -6,8 +6,11 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Forms.h"
+#include "platform/rtl/TypInfo.h"
 
+#include <cstdint>
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,20 @@ struct TRect {
 };
 
 using TNotifyEvent = std::function<void(Rtl::TObject* sender)>;
+// A key released (the key code may be changed by the handler; 13 is Enter).
+using TKeyEvent = std::function<void(Rtl::TObject* sender, std::uint16_t& key)>;
+
+// The handler slot behind a published event of a control (at most one of the two is set).
+struct TEventSlot {
+    TNotifyEvent* Notify = nullptr;
+    TKeyEvent* Key = nullptr;
+    explicit operator bool() const { return Notify || Key; }
+    bool Assigned() const { return (Notify && *Notify) || (Key && *Key); }
+    void Clear() {
+        if (Notify) *Notify = nullptr;
+        if (Key) *Key = nullptr;
+    }
+};
 
 class TUiComponent;
 
@@ -120,6 +137,12 @@ public:
     // The form the control sits in, or null.
     class TForm* ParentForm();
     TNotifyEvent OnResize;
+    // The focus left the control; a key was released in it.
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyUp;
+    // The slot of a published event of that name (the class's property table must declare it as an event);
+    // empty for names the class does not publish as events.
+    TEventSlot EventByName(std::string_view name);
 
 protected:
     virtual QWidget* CreateWidget();
@@ -132,6 +155,11 @@ protected:
     void RequestParentAlign();
     // An editor made for a grid cell goes with its widget.
     bool FFreeWithWidget = false;
+    // The slot of an event by name, for the events the class holds (checked against the published table by
+    // EventByName).
+    virtual TEventSlot EventSlot(std::string_view name);
+    virtual void DoExit();
+    virtual void DoKeyUp(std::uint16_t& key);
 
 private:
     QWidget* FWidget = nullptr;
@@ -288,6 +316,8 @@ class TEdit : public TControl {
     TN_CLASS(TEdit, TControl)
 public:
     explicit TEdit(Rtl::TComponent* owner = nullptr);
+    // "Text", "OnExit", "OnKeyUp".
+    static const Rtl::TPropertyTable& PublishedProperties();
     std::string Text();
     void SetText(const std::string& text);
     bool ReadOnly();
@@ -303,6 +333,8 @@ class TLabel : public TControl {
     TN_CLASS(TLabel, TControl)
 public:
     using TControl::TControl;
+    // "Caption".
+    static const Rtl::TPropertyTable& PublishedProperties();
     void SetCaption(const std::string& value) override;
 
 protected:

@@ -1,0 +1,48 @@
+#pragma once
+// Edit controls that other components bind by the names of their published properties and events: a spin edit
+// ("Value", "OnSpinned") and a track bar ("Position", "OnChange"), both with "OnExit" and "OnKeyUp". No Qt
+// header is needed to use them.
+
+#include "platform/ui/uikit/Controls.h"
+
+#include <cstdint>
+
+namespace UiKit {
+
+// A whole number with up and down buttons; OnSpinned runs after each step of the buttons or the arrow keys.
+class TSpinEdit : public TControl {
+    TN_CLASS(TSpinEdit, TControl)
+public:
+    explicit TSpinEdit(Rtl::TComponent* owner = nullptr);
+    static const Rtl::TPropertyTable& PublishedProperties();
+    std::int32_t Value();
+    void SetValue(std::int32_t value);
+    std::int32_t MinValue();
+    std::int32_t MaxValue();
+    void SetRange(std::int32_t minValue, std::int32_t maxValue);
+    // One step up (positive) or down, as a click of the buttons does.
+    void Spin(int steps);
+    TNotifyEvent OnSpinned;
+
+protected:
+    QWidget* CreateWidget() override;
+    TEventSlot EventSlot(std::string_view name) override;
+};
+
+// A slider over a range of whole numbers; OnChange runs whenever the position changes.
+class TTrackBar : public TControl {
+    TN_CLASS(TTrackBar, TControl)
+public:
+    explicit TTrackBar(Rtl::TComponent* owner = nullptr);
+    static const Rtl::TPropertyTable& PublishedProperties();
+    std::int32_t Position();
+    void SetPosition(std::int32_t value);
+    void SetRange(std::int32_t minValue, std::int32_t maxValue);
+    TNotifyEvent OnChange;
+
+protected:
+    QWidget* CreateWidget() override;
+    TEventSlot EventSlot(std::string_view name) override;
+};
+
+} // namespace UiKit
