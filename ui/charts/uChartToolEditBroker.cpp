@@ -343,6 +343,12 @@ void TSingleValueToolEditBroker::SetLabelControl(UiKit::TControl* aControl) {
     if (FLabelControl) FreeNotification(FLabelControl);
 }
 
+void TSingleValueToolEditBroker::BeforeDestruction() {
+    // The controls must not keep handlers of a broker that goes.
+    UnbindControls();
+    TChartToolEditBroker::BeforeDestruction();
+}
+
 void TSingleValueToolEditBroker::UnbindControls() {
     UnhookEditControl();
     if (FLabelControl) RemoveFreeNotification(std::exchange(FLabelControl, nullptr));
@@ -383,6 +389,11 @@ void TSingleValueToolEditBroker::DoUpdateObjectSource(Rtl::TObject* aComponent) 
 // ---- TColorLineEditBroker
 
 TColorLineEditBroker::~TColorLineEditBroker() = default;
+
+void TColorLineEditBroker::BeforeDestruction() {
+    UnbindLine();
+    TSingleValueToolEditBroker::BeforeDestruction();
+}
 
 void TColorLineEditBroker::UnbindLine() {
     ChartKit::TColorLineTool* line = std::exchange(FLine, nullptr);
@@ -456,6 +467,11 @@ void TColorLineEditBroker::Notification(UiKit::TUiComponent* component, UiKit::T
 // ---- TCursorEditBroker
 
 TCursorEditBroker::~TCursorEditBroker() = default;
+
+void TCursorEditBroker::BeforeDestruction() {
+    UnbindCursor();
+    TSingleValueToolEditBroker::BeforeDestruction();
+}
 
 void TCursorEditBroker::UnbindCursor() {
     ChartKit::TCursorTool* cursor = std::exchange(FCursor, nullptr);

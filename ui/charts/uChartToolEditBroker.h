@@ -107,6 +107,7 @@ public:
     UiKit::TControl* LabelControl() const { return FLabelControl; }
     void SetLabelControl(UiKit::TControl* aControl);
     TEditProperty EditPropertyKind() const { return FEditKind; }
+    void BeforeDestruction() override;
     const std::string& EditPropertyName() const { return FEditPropName; }
 
 protected:
@@ -134,6 +135,7 @@ public:
     using TSingleValueToolEditBroker::TSingleValueToolEditBroker;
     ~TColorLineEditBroker() override;
     ChartKit::TColorLineTool* ColorLine() const { return FLine; }
+    void BeforeDestruction() override;
     void SetColorLine(ChartKit::TColorLineTool* aTool);
 
 protected:
@@ -155,6 +157,7 @@ public:
     using TSingleValueToolEditBroker::TSingleValueToolEditBroker;
     ~TCursorEditBroker() override;
     ChartKit::TCursorTool* Cursor() const { return FCursor; }
+    void BeforeDestruction() override;
     void SetCursor(ChartKit::TCursorTool* aTool);
 
 protected:

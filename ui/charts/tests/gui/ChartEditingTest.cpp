@@ -239,12 +239,21 @@ TEST(ChartToolEditBroker, ColorLineWithLogShowsThreeAndWritesOneHundredOnceAtThe
     line->OnDragLine(line);
     EXPECT_EQ(rig.Source->Writes, writes + 1);
     EXPECT_EQ(rig.Source->Values["Threshold"].AsDouble(), 100);
-    // Unbinding gives the line its own handlers back.
+    // Unbinding gives the line its own handlers back; a freed broker leaves its controls without handlers.
     broker->SetColorLine(nullptr);
     EXPECT_FALSE(broker->Active());
     own.clear();
     line->OnEndDragLine(line);
     EXPECT_EQ(own, (std::vector<std::string>{"end"}));
+    broker->SetColorLine(line);
+    auto* edit = static_cast<UiKit::TEdit*>(broker->EditControl());
+    broker->Free();
+    EXPECT_FALSE(edit->OnExit);
+    EXPECT_FALSE(edit->OnKeyUp);
+    EXPECT_FALSE(line->OnDragLine);
+    own.clear();
+    line->OnBeginDragLine(line);
+    EXPECT_EQ(own, (std::vector<std::string>{"start"}));
 }
 
 TEST(ChartToolEditBroker, TranslationOfToolValues) {
