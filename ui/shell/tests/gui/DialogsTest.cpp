@@ -1,0 +1,202 @@
+// Logout-aware dialogs and the sample editor export on Qt's offscreen platform: a logout asked for while a
+// dialog is open is refused and goes through afterwards, the save dialog's failure codes, and the export's
+// file names and lines.
+
+#include "ui/shell/uSampleEditorExport.h"
+#include "ui/shell/uZDDialogs.h"
+
+#include "foundation/framework/schema/impSchema.h"
+#include "foundation/framework/security/impQAAS.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/impSampleEditorImpExp.h"
+#include "model/samples/testsupport/SampleTable.h"
+#include "platform/rtl/Owned.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace DialogsTests {
+
+using namespace BaseViews;
+using Rtl::Intf;
+
+// Restores the dialog hooks a test set.
+struct THooks {
+    ~THooks() {
+        UiKit::SetDialogShownHook(nullptr);
+        UiKit::SetDialogErrorHook(nullptr);
+    }
+};
+
+TEST(LogoutAwareDialogs, ALogoutIsRefusedWhileADialogIsOpenAndGrantedAfter) {
+    TnTest::TServiceHarness framework;
+    Intf<BaseRuntime::IQAAS> qaas = Rtl::Supports<BaseRuntime::IQAAS>(framework.Load("QAAS"));
+    ASSERT_TRUE(qaas);
+    Intf<BaseRuntime::IQALoginContext> context = qaas->CreateLoginContext("Main");
+    auto open = Rtl::NewOwned<TZDOpenDialog>(nullptr);
+    auto save = Rtl::NewOwned<TZDSaveDialog>(nullptr);
+    auto print = Rtl::NewOwned<TZDPrintDialog>(nullptr);
+    for (UiKit::TCommonDialog* dialog : std::initializer_list<UiKit::TCommonDialog*>{open.get(), save.get(), print.get()}) {
+        context->Login();
+        ASSERT_TRUE(context->GetLoggedIn());
+        bool loggedOutDuring = true;
+        dialog->OnShow = [&](Rtl::TObject*) {
+            loggedOutDuring = context->Logout();
+            dialog->EndDialog(false);
+        };
+        EXPECT_FALSE(dialog->Execute()) << dialog->ClassName() << ": a cancelled dialog answers false";
+        EXPECT_FALSE(loggedOutDuring) << dialog->ClassName();
+        EXPECT_TRUE(context->GetLoggedIn()) << dialog->ClassName();
+        EXPECT_TRUE(context->Logout()) << dialog->ClassName() << ": the same request after the dialog";
+        EXPECT_FALSE(context->GetLoggedIn());
+    }
+}
+
+TEST(LogoutAwareDialogs, TheSaveDialogReportsItsFailureCodes) {
+    THooks hooks;
+    struct TCase {
+        int Code;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {1, "The lStructSize member of the initialization structure for the corresponding common dialog box is "
+            "invalid."},
+        {12, "The RegisterWindowMessage function returned an error code when it was called by the common dialog box "
+             "function."},
+        {0x3002, "The file name is invalid."},
+        {0x3003, "The buffer pointed to by the lpstrFile member of the OPENFILENAME structure is too small for the "
+                 "file name specified"},
+        {0xFFFF, "The dialog box could not be created. The save dialog box function's call to the DialogBox function "
+                 "failed. For example, this error occurs if the save dialog box call specifies an invalid window "
+                 "handle."},
+        {0x4A2B, "Windows Error Number [$4A2B] Occurred"},
+    };
+    auto save = Rtl::NewOwned<TZDSaveDialog>(nullptr);
+    save->OnShow = [&](Rtl::TObject*) { save->EndDialog(false); };
+    EXPECT_FALSE(save->Execute()) << "cancelled without an error: false, nothing raised";
+    for (const TCase& c : cases) {
+        UiKit::SetDialogErrorHook([&] { return c.Code; });
+        try {
+            save->Execute();
+            ADD_FAILURE() << "no error for " << c.Code;
+        } catch (const BaseModel::EEMException& e) {
+            EXPECT_EQ(e.Message(), c.Text);
+            EXPECT_EQ(e.ErrorNo(), 8044);
+            EXPECT_EQ(e.Severity(), BaseRuntime::NelkoES_Warning);
+            EXPECT_EQ(e.UserMessage(), "Unable to open the save dialog");
+        }
+    }
+    // A confirmed dialog is not checked.
+    save->OnShow = [&](Rtl::TObject*) { save->Accept("/tmp/x.txt", 2); };
+    EXPECT_TRUE(save->Execute());
+    EXPECT_EQ(save->FileName, "/tmp/x.txt");
+    EXPECT_EQ(save->FilterIndex, 2);
+}
+
+// The sample table of the model service with three samples in the default subset.
+class SampleEditorExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<BaseModel::IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        Experiment = Intf<SampleTableSupport::TInfoExperiment>(Rtl::New<SampleTableSupport::TInfoExperiment>());
+        Experiment->Format = Rtl::As<BaseModel::IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+        for (int c = 0; c < 6; ++c)
+            Rtl::As<BaseModel::IChannelList>(Experiment->Format)->AddNewChannel("Channel " + std::to_string(c));
+        Experiment->Table = SampleTableSupport::MakeTable(Service.get(), Experiment.get(), 96);
+        Experiment->Container = Rtl::As<BaseModel::IEMContainer>(Service->CreateObject("EMContainer", nullptr, ""));
+        Selected = Intf<SampleTableSupport::TSelectedChannels>(Rtl::New<SampleTableSupport::TSelectedChannels>());
+        Selected->Items = {0};
+        Experiment->Selected = Intf<BaseModel::IEMIntegerSet>(static_cast<BaseModel::IEMIntegerSet*>(Selected.get()));
+        for (int i = 0; i < 96; ++i) Experiment->Table->GetSampleInfo(i);
+        Master = Rtl::Supports<BaseModel::IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+        for (int p = 0; p < 3; ++p) {
+            Intf<BaseModel::IEMRoot> sample = Service->CreateObject("EMSample", nullptr, "S" + std::to_string(p));
+            Rtl::Supports<BaseModel::IEMSample>(sample)->SetPosition(p);
+            Master->Add(sample.get(), true);
+        }
+        Subsets = Rtl::Supports<BaseModel::IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+        Experiment->Subsets = Subsets;
+        Rtl::As<BaseModel::ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::As<BaseModel::ISampleList>(Master).get(), "");
+    }
+    void TearDown() override {
+        UiKit::SetDialogShownHook(nullptr);
+        if (Experiment) {
+            Experiment->Selected = nullptr;
+            Experiment->Table = nullptr;
+            Experiment->Format = nullptr;
+        }
+        Subsets = nullptr;
+        Master = nullptr;
+        Experiment = nullptr;
+        Service = nullptr;
+    }
+    // Runs the export with the name typed and the filter chosen (0: cancelled); the file written or "".
+    void Run(const std::string& typed, int filter) {
+        UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
+            auto* save = dynamic_cast<UiKit::TSaveDialog*>(dialog);
+            ASSERT_TRUE(save);
+            Title = save->Title;
+            Filter = save->Filter;
+            FilterIndex = save->FilterIndex;
+            Prompt = save->Options.Contains(UiKit::ofOverwritePrompt);
+            if (filter == 0) save->EndDialog(false);
+            else save->Accept(Temp.File(typed), filter);
+        });
+        TSampleEditorExport::Execute(static_cast<BaseModel::IAnlsAndSampleInfo*>(Experiment.get()),
+                                     Rtl::As<BaseModel::ISampleSubsetList>(Subsets)->GetDefaultSubset().get());
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(Temp.File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TnTest::TServiceHarness Framework;
+    Intf<BaseModel::IEMExpModelService> Service;
+    Intf<SampleTableSupport::TInfoExperiment> Experiment;
+    Intf<SampleTableSupport::TSelectedChannels> Selected;
+    Intf<BaseModel::IEMList> Master;
+    Intf<BaseModel::IEMList> Subsets;
+    TnTest::TempFolder Temp;
+    std::string Title, Filter;
+    int FilterIndex = 0;
+    bool Prompt = false;
+};
+
+TEST_F(SampleEditorExportTest, FileNamesFollowTheChosenFilter) {
+    Run("samples", 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Temp.Path())) << "cancelled: nothing written";
+    EXPECT_EQ(Title, "Save sample editor information");
+    EXPECT_EQ(Filter, "All files (*.*)|*.*|Text files (*.txt)|*.txt");
+    EXPECT_EQ(FilterIndex, 2);
+    EXPECT_TRUE(Prompt);
+    struct TCase {
+        const char* Typed;
+        int Filter;
+        const char* Written;
+    };
+    for (const TCase& c : {TCase{"samples", 2, "samples.txt"}, TCase{"kept.csv", 2, "kept.csv"},
+                           TCase{"plain", 1, "plain"}}) {
+        Run(c.Typed, c.Filter);
+        EXPECT_TRUE(std::filesystem::exists(Temp.File(c.Written))) << c.Typed;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Temp.File("plain.txt"))) << "\"All files\" writes exactly the name typed";
+    const std::string text = Read("samples.txt");
+    EXPECT_EQ(text.rfind("\"General:Pos\"", 0) == 0 || text.rfind("General:Pos", 0) == 0, true) << text;
+    std::size_t lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_GT(at, 0u);
+        EXPECT_EQ(text[at - 1], '\r') << "CR LF line ends";
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4u) << "a header and one line per sample of the selected channel\n" << text;
+    EXPECT_NE(text.substr(0, text.find('\r')).find('\t'), std::string::npos) << "tab-separated";
+    EXPECT_EQ(Read("plain"), text);
+}
+
+} // namespace DialogsTests
