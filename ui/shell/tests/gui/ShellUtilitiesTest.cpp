@@ -1,9 +1,10 @@
-// Logout-aware dialogs and the sample editor export on Qt's offscreen platform: a logout asked for while a
-// dialog is open is refused and goes through afterwards, the save dialog's failure codes, and the export's
-// file names and lines.
+// The shell's GUI utilities on Qt's offscreen platform: logout-aware dialogs (a logout asked for while a dialog
+// is open is refused and goes through afterwards, the save dialog's failure codes), the sample editor export's
+// file names and lines, and the tree view with its data index.
 
 #include "ui/shell/uSampleEditorExport.h"
 #include "ui/shell/uZDDialogs.h"
+#include "ui/shell/uZDTreeView.h"
 
 #include "foundation/framework/schema/impSchema.h"
 #include "foundation/framework/security/impQAAS.h"
@@ -11,6 +12,7 @@
 #include "model/samples/impSampleEditorImpExp.h"
 #include "model/samples/testsupport/SampleTable.h"
 #include "platform/rtl/Owned.h"
+#include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,143 @@ TEST_F(SampleEditorExportTest, FileNamesFollowTheChosenFilter) {
     EXPECT_EQ(lines, 4u) << "a header and one line per sample of the selected channel\n" << text;
     EXPECT_NE(text.substr(0, text.find('\r')).find('\t'), std::string::npos) << "tab-separated";
     EXPECT_EQ(Read("plain"), text);
+}
+
+// ---- Tree view with a data index
+
+struct TTreeRig {
+    Rtl::TOwned<TZDTreeView> View{Rtl::NewOwned<TZDTreeView>(nullptr)};
+    std::vector<Intf<Rtl::IInterface>> Data;
+    // Root nodes with children, data for all but every seventh node.
+    void Fill(int roots, int children) {
+        for (int r = 0; r < roots; ++r) {
+            UiKit::TTreeNode* root = View->AddChild(nullptr, "r" + std::to_string(r), NewData());
+            for (int c = 0; c < children; ++c)
+                View->AddChild(root, "c" + std::to_string(c), (c % 7 == 6) ? nullptr : NewData());
+        }
+    }
+    void* NewData() {
+        Data.emplace_back(static_cast<Rtl::IInterface*>(Rtl::New<Rtl::TInterfacedObject>()));
+        return Data.back().get();
+    }
+    static int Refs(const Intf<Rtl::IInterface>& i) { return static_cast<Rtl::TInterfacedObject*>(i.get())->RefCount(); }
+};
+
+TEST(ZDTreeView, FindOwnerOfDataIsTheSameWithAndWithoutTheIndex) {
+    TTreeRig plain, indexed;
+    indexed.View->SetDataIndexEnabled(true);
+    plain.Fill(20, 20);
+    // The same data in both views.
+    for (UiKit::TTreeNode* n : plain.View->Nodes()) {
+        UiKit::TTreeNode* parent = n->Parent() ? indexed.View->FindOwnerOfData(n->Parent()->Data()) : nullptr;
+        indexed.View->AddChild(parent, n->Text(), n->Data());
+    }
+    ASSERT_EQ(indexed.View->DataIndex().Count(), 20 + 20 * 20 - 20 * 2);
+    for (const auto& d : plain.Data) {
+        UiKit::TTreeNode* a = plain.View->FindOwnerOfData(d.get());
+        UiKit::TTreeNode* b = indexed.View->FindOwnerOfData(d.get());
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(a->Text(), b->Text());
+        EXPECT_EQ(a->Level(), b->Level());
+        EXPECT_EQ(b->Data(), d.get());
+    }
+    EXPECT_EQ(indexed.View->FindOwnerOfData(nullptr), nullptr);
+    Intf<Rtl::IInterface> stranger(static_cast<Rtl::IInterface*>(Rtl::New<Rtl::TInterfacedObject>()));
+    EXPECT_EQ(indexed.View->FindOwnerOfData(stranger.get()), nullptr);
+    EXPECT_EQ(plain.View->FindOwnerOfData(stranger.get()), nullptr);
+    // The selected node answers first.
+    UiKit::TTreeNode* some = plain.View->Nodes()[5];
+    plain.View->SetSelected(some);
+    EXPECT_EQ(plain.View->FindOwnerOfData(some->Data()), some);
+    EXPECT_EQ(ViTreeNode2TreeViewNode(static_cast<Rtl::IInterface*>(some->Data()), plain.View.get()), some);
+    EXPECT_EQ(ViTreeNode2TreeViewNode(static_cast<Rtl::IInterface*>(plain.View->Nodes()[9]->Data()), plain.View.get()),
+              plain.View->Nodes()[9]);
+    EXPECT_EQ(ViTreeNode2TreeViewNode(stranger.get(), plain.View.get()), nullptr);
+}
+
+TEST(ZDTreeView, IndexedNodesHoldTheirDataAndTheSwitchNeedsAnEmptyTree) {
+    TTreeRig rig;
+    rig.View->SetDataIndexEnabled(true);
+    rig.Fill(2, 3);
+    const Intf<Rtl::IInterface>& first = rig.Data[0];
+    EXPECT_EQ(TTreeRig::Refs(first), 2) << "the test's reference and the node's";
+    EXPECT_EQ(TnTest::MessageOf<BaseModel::EEMException>([&] { rig.View->SetDataIndexEnabled(false); }),
+              "Can't change the DataIndexEnabled property while the tree contains items!");
+    try {
+        rig.View->SetDataIndexEnabled(false);
+    } catch (const BaseModel::EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 8013);
+        EXPECT_EQ(e.Severity(), BaseRuntime::NelkoES_Warning);
+    }
+    EXPECT_TRUE(rig.View->DataIndexEnabled());
+    // New data for a node: the old data is let go, the new one held and found.
+    UiKit::TTreeNode* root = rig.View->FindOwnerOfData(first.get());
+    Intf<Rtl::IInterface> other(static_cast<Rtl::IInterface*>(Rtl::New<Rtl::TInterfacedObject>()));
+    root->SetData(other.get());
+    EXPECT_EQ(TTreeRig::Refs(first), 1);
+    EXPECT_EQ(TTreeRig::Refs(other), 2);
+    EXPECT_EQ(rig.View->FindOwnerOfData(other.get()), root);
+    EXPECT_EQ(rig.View->FindOwnerOfData(first.get()), nullptr);
+    // Taking the window down and up keeps nodes, index and references.
+    const int count = rig.View->NodeCount();
+    rig.View->RecreateWnd();
+    EXPECT_FALSE(rig.View->HasMemStream());
+    EXPECT_EQ(rig.View->NodeCount(), count);
+    EXPECT_EQ(TTreeRig::Refs(other), 2);
+    EXPECT_EQ(rig.View->FindOwnerOfData(other.get())->Text(), "r0");
+    EXPECT_EQ(rig.View->DataIndex().Count(), count);
+    EXPECT_TRUE(rig.View->DataIndex().Sorted());
+    // Deleting a node lets go of its data; clearing lets go of all and keeps the index on.
+    rig.View->Delete(rig.View->FindOwnerOfData(rig.Data[1].get()));
+    EXPECT_EQ(TTreeRig::Refs(rig.Data[1]), 1);
+    rig.View->Clear();
+    EXPECT_EQ(TTreeRig::Refs(other), 1);
+    EXPECT_EQ(TTreeRig::Refs(rig.Data[2]), 1);
+    EXPECT_TRUE(rig.View->DataIndexEnabled());
+    EXPECT_EQ(rig.View->DataIndex().Count(), 0);
+    rig.View->SetDataIndexEnabled(false);
+    EXPECT_FALSE(rig.View->DataIndexEnabled());
+}
+
+TEST(ZDTreeView, TheIndexComparesWholePointers) {
+    // Two keys equal in their low 32 bits must stay apart.
+    auto view = Rtl::NewOwned<UiKit::TTreeView>(nullptr);
+    void* low = reinterpret_cast<void*>(std::uintptr_t(0x100001000));
+    void* high = reinterpret_cast<void*>(std::uintptr_t(0x200001000));
+    void* negative = reinterpret_cast<void*>(std::uintptr_t(0x80001000));
+    TDataIndex index;
+    UiKit::TTreeNode* a = view->AddChild(nullptr, "a", low);
+    UiKit::TTreeNode* b = view->AddChild(nullptr, "b", high);
+    UiKit::TTreeNode* c = view->AddChild(nullptr, "c", negative);
+    EXPECT_TRUE(index.Add(b));
+    EXPECT_TRUE(index.Add(a));
+    EXPECT_TRUE(index.Add(c));
+    EXPECT_EQ(index.Find(low), a);
+    EXPECT_EQ(index.Find(high), b);
+    EXPECT_EQ(index.Find(negative), c);
+    EXPECT_FALSE(index.Add(view->AddChild(nullptr, "d", high))) << "duplicates refused";
+    EXPECT_EQ(index.Items(), (std::vector<UiKit::TTreeNode*>{c, a, b}));
+}
+
+TEST(ZDTreeView, SortingIsSwitchedOffAndBackOn) {
+    TTreeRig rig;
+    EXPECT_FALSE(rig.View->GetIsSorted());
+    rig.View->SortType = UiKit::stText;
+    rig.View->OnCompare = [](UiKit::TTreeNode* a, UiKit::TTreeNode* b) { return b->Text().compare(a->Text()); };
+    EXPECT_TRUE(rig.View->GetIsSorted());
+    TSortSettings settings = rig.View->DisableSorting();
+    EXPECT_FALSE(rig.View->GetIsSorted());
+    EXPECT_FALSE(rig.View->DataIndex().Sorted());
+    EXPECT_TRUE(settings.IndexSorted);
+    rig.View->EnableSorting(settings);
+    EXPECT_TRUE(rig.View->GetIsSorted());
+    EXPECT_TRUE(rig.View->DataIndex().Sorted());
+    rig.Fill(3, 0);
+    rig.View->AlphaSort();
+    std::vector<std::string> texts;
+    for (UiKit::TTreeNode* n : rig.View->Nodes()) texts.push_back(n->Text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"r2", "r1", "r0"}));
 }
 
 } // namespace DialogsTests
