@@ -2,6 +2,8 @@
 
 #include "platform/ui/uikit/EditControls.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -101,6 +103,31 @@ std::int32_t TTrackBar::Position() { return static_cast<QSlider*>(Widget())->val
 void TTrackBar::SetPosition(std::int32_t value) { static_cast<QSlider*>(Widget())->setValue(value); }
 void TTrackBar::SetRange(std::int32_t minValue, std::int32_t maxValue) {
     static_cast<QSlider*>(Widget())->setRange(minValue, maxValue);
+}
+
+// ---- TCheckBox, TButton
+
+TCheckBox::TCheckBox(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+QWidget* TCheckBox::CreateWidget() { return new QCheckBox; }
+bool TCheckBox::Checked() { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
+void TCheckBox::SetCaption(const std::string& value) {
+    TControl::SetCaption(value);
+    static_cast<QCheckBox*>(Widget())->setText(QString::fromStdString(value));
+}
+
+TButton::TButton(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+QWidget* TButton::CreateWidget() {
+    auto* button = new QPushButton;
+    QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
+    return button;
+}
+void TButton::SetCaption(const std::string& value) {
+    TControl::SetCaption(value);
+    static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(value));
+}
+void TButton::Click() {
+    if (OnClick) OnClick(this);
 }
 
 } // namespace UiKit

@@ -45,4 +45,31 @@ protected:
     TEventSlot EventSlot(std::string_view name) override;
 };
 
+// A check box with a caption.
+class TCheckBox : public TControl {
+    TN_CLASS(TCheckBox, TControl)
+public:
+    explicit TCheckBox(Rtl::TComponent* owner = nullptr);
+    bool Checked();
+    void SetChecked(bool value);
+    void SetCaption(const std::string& value) override;
+
+protected:
+    QWidget* CreateWidget() override;
+};
+
+// A push button; OnClick when it is pressed.
+class TButton : public TControl {
+    TN_CLASS(TButton, TControl)
+public:
+    explicit TButton(Rtl::TComponent* owner = nullptr);
+    void SetCaption(const std::string& value) override;
+    // Presses the button, as a click does.
+    void Click();
+    TNotifyEvent OnClick;
+
+protected:
+    QWidget* CreateWidget() override;
+};
+
 } // namespace UiKit

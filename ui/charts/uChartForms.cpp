@@ -1,0 +1,285 @@
+// The chart editor, print and export dialogs, their registration in the chart registry, and the chart menu's
+// settings.
+
+#include "ui/charts/uChartForms.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Owned.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/chartkit/ChartExport.h"
+#include "platform/ui/uikit/Dialogs.h"
+#include "platform/ui/uikit/EditControls.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace BaseViews {
+
+namespace {
+
+TChartFormShownHook& ShownHook() {
+    static TChartFormShownHook hook;
+    return hook;
+}
+
+// The hook runs once the form is up, inside its modal loop.
+void TellShown(UiKit::TForm* form) {
+    QTimer::singleShot(0, form->Widget(), [form] {
+        if (ShownHook()) ShownHook()(form);
+    });
+}
+
+template <class T>
+T* Place(UiKit::TWinControl* parent, int top, const std::string& caption = {}) {
+    T* c = Rtl::New<T>(parent);
+    c->SetParent(parent);
+    c->SetBounds(8, top, 280, 24);
+    if (!caption.empty()) c->SetCaption(caption);
+    return c;
+}
+
+constexpr const char* SettingsKey = "\\Software\\Thermion\\Charts";
+
+} // namespace
+
+TChartFormShownHook SetChartFormShownHook(TChartFormShownHook hook) {
+    return std::exchange(ShownHook(), std::move(hook));
+}
+
+std::int32_t ExecuteModal(UiKit::TForm* form, std::int32_t& modalResult) {
+    modalResult = 0;
+    QWidget* w = form->Widget();
+    w->setWindowModality(Qt::ApplicationModal);
+    form->Show();
+    while (!form->Closed() && w->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w->setWindowModality(Qt::NonModal);
+    return modalResult;
+}
+
+// ---- TBaseChartEditor
+
+TBaseChartEditor::TBaseChartEditor(Rtl::TComponent* owner) : UiKit::TForm(owner) {
+    SetCaption("Chart Preferences");
+    SetClientSize(300, 330);
+    TitleEdit = Place<UiKit::TEdit>(this, 8);
+    LeftTitleEdit = Place<UiKit::TEdit>(this, 36);
+    BottomTitleEdit = Place<UiKit::TEdit>(this, 64);
+    LeftLabelsCheck = Place<UiKit::TCheckBox>(this, 92, "Left axis labels");
+    BottomLabelsCheck = Place<UiKit::TCheckBox>(this, 120, "Bottom axis labels");
+    LeftFormatEdit = Place<UiKit::TEdit>(this, 148);
+    LeftAutomaticCheck = Place<UiKit::TCheckBox>(this, 176, "Automatic scale");
+    LeftMinEdit = Place<UiKit::TEdit>(this, 204);
+    LeftMaxEdit = Place<UiKit::TEdit>(this, 232);
+    LeftLogarithmicCheck = Place<UiKit::TCheckBox>(this, 260, "Logarithmic");
+    auto* ok = Place<UiKit::TButton>(this, 292, "OK");
+    ok->SetBounds(8, 292, 80, 28);
+    ok->OnClick = [this](Rtl::TObject*) { CloseWith(1); };
+    auto* cancel = Place<UiKit::TButton>(this, 292, "Cancel");
+    cancel->SetBounds(96, 292, 80, 28);
+    cancel->OnClick = [this](Rtl::TObject*) { CloseWith(2); };
+}
+
+void TBaseChartEditor::SetChart(Rtl::TObject* chart) {
+    FChart = dynamic_cast<ChartKit::TCustomChart*>(chart);
+    if (!FChart) return;
+    TitleEdit->SetText(FChart->Title.Text);
+    LeftTitleEdit->SetText(FChart->LeftAxis().Title.Text);
+    BottomTitleEdit->SetText(FChart->BottomAxis().Title.Text);
+    LeftLabelsCheck->SetChecked(FChart->LeftAxis().LabelsVisible);
+    BottomLabelsCheck->SetChecked(FChart->BottomAxis().LabelsVisible);
+    LeftFormatEdit->SetText(FChart->LeftAxis().ValueFormat);
+    LeftAutomaticCheck->SetChecked(FChart->LeftAxis().Automatic);
+    LeftMinEdit->SetText(Rtl::FloatToStr(FChart->LeftAxis().Minimum));
+    LeftMaxEdit->SetText(Rtl::FloatToStr(FChart->LeftAxis().Maximum));
+    LeftLogarithmicCheck->SetChecked(FChart->LeftAxis().Logarithmic);
+}
+
+void TBaseChartEditor::DoShow() {
+    UiKit::TForm::DoShow();
+    TellShown(this);
+}
+
+void TBaseChartEditor::CloseWith(std::int32_t result) {
+    ModalResult = result;
+    Close();
+}
+
+bool TBaseChartEditor::Execute() {
+    ExecuteModal(this, ModalResult);
+    if (ModalResult != 1) return false;
+    Apply();
+    return true;
+}
+
+void TBaseChartEditor::Apply() {
+    if (!FChart) return;
+    double lo = 0, hi = 0;
+    const bool numbers = Rtl::TryStrToFloat(LeftMinEdit->Text(), lo) && Rtl::TryStrToFloat(LeftMaxEdit->Text(), hi);
+    if (!LeftAutomaticCheck->Checked() && (!numbers || !(lo < hi)))
+        throw EZDChart("The scale needs a minimum below its maximum.", BaseRuntime::NelkoES_Warning);
+    FChart->Title.Text = TitleEdit->Text();
+    FChart->LeftAxis().Title.Text = LeftTitleEdit->Text();
+    FChart->BottomAxis().Title.Text = BottomTitleEdit->Text();
+    FChart->LeftAxis().LabelsVisible = LeftLabelsCheck->Checked();
+    FChart->BottomAxis().LabelsVisible = BottomLabelsCheck->Checked();
+    FChart->LeftAxis().ValueFormat = LeftFormatEdit->Text();
+    FChart->LeftAxis().Logarithmic = LeftLogarithmicCheck->Checked();
+    if (LeftAutomaticCheck->Checked()) FChart->LeftAxis().Automatic = true;
+    else FChart->LeftAxis().SetMinMax(lo, hi);
+    FChart->Invalidate();
+    FModified = true;
+}
+
+// ---- TChartFormPrintDlg
+
+TChartFormPrintDlg::TChartFormPrintDlg(Rtl::TComponent* owner) : TChartForm(owner) {
+    SetCaption("Print Chart");
+    SetClientSize(300, 200);
+    PrinterList = Rtl::New<UiKit::TListBox>(this);
+    PrinterList->SetParent(this);
+    PrinterList->SetBounds(8, 8, 284, 140);
+    auto* print = Place<UiKit::TButton>(this, 160, "Print");
+    print->SetBounds(8, 160, 80, 28);
+    print->OnClick = [this](Rtl::TObject*) { Print(); };
+    auto* cancel = Place<UiKit::TButton>(this, 160, "Cancel");
+    cancel->SetBounds(96, 160, 80, 28);
+    cancel->OnClick = [this](Rtl::TObject*) {
+        ModalResult = 2;
+        Close();
+    };
+}
+
+void TChartFormPrintDlg::DoShow() {
+    TChartForm::DoShow();
+    TellShown(this);
+}
+
+std::int32_t TChartFormPrintDlg::Execute() {
+    const std::vector<std::string> printers = UiKit::Printers();
+    PrinterList->SetItems(printers);
+    if (PrinterName.empty() && !printers.empty()) PrinterName = printers.front();
+    return TChartForm::Execute();
+}
+
+bool TChartFormPrintDlg::Print() {
+    Rtl::Intf<IZDDesignedChart> chart = GetChart();
+    ChartKit::TCustomChart* control = chart ? chart->GetChartObject() : nullptr;
+    const bool printed = control && ChartKit::PrintChart(*control, PrinterName, OutputFile);
+    ModalResult = printed ? 1 : 2;
+    Close();
+    return printed;
+}
+
+// ---- TChartFormExportDlg
+
+TChartFormExportDlg::TChartFormExportDlg(Rtl::TComponent* owner) : TChartForm(owner) {
+    SetCaption("Export Chart");
+    SetClientSize(300, 120);
+    auto* exportButton = Place<UiKit::TButton>(this, 80, "Export");
+    exportButton->SetBounds(8, 80, 80, 28);
+    exportButton->OnClick = [this](Rtl::TObject*) {
+        auto save = Rtl::NewOwned<UiKit::TSaveDialog>(nullptr);
+        save->Filter = "PNG image (*.png)|*.png|PDF document (*.pdf)|*.pdf|Series data (*.txt)|*.txt";
+        save->FilterIndex = 1 + Format;
+        save->Options = UiKit::TOpenOptions{UiKit::ofOverwritePrompt};
+        if (!save->Execute()) return;
+        Format = static_cast<TChartExportFormat>(std::clamp(save->FilterIndex, 1, 3) - 1);
+        FileName = save->FileName;
+        ExportChart();
+    };
+}
+
+void TChartFormExportDlg::DoShow() {
+    TChartForm::DoShow();
+    TellShown(this);
+}
+
+std::int32_t TChartFormExportDlg::Execute() { return TChartForm::Execute(); }
+
+void TChartFormExportDlg::ExportChart() {
+    Rtl::Intf<IZDDesignedChart> chart = GetChart();
+    ChartKit::TCustomChart* control = chart ? chart->GetChartObject() : nullptr;
+    if (!control) throw EZDChart("No chart to export.", BaseRuntime::NelkoES_Warning);
+    bool written = false;
+    switch (Format) {
+    case efPNG: written = control->SaveToImage(FileName, ImageWidth, ImageHeight); break;
+    case efPDF: written = ChartKit::SaveToPdf(*control, FileName, ImageWidth, ImageHeight); break;
+    case efText: {
+        std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+        out << ChartKit::SeriesDataText(*control);
+        out.close();
+        written = bool(out);
+        break;
+    }
+    }
+    if (!written)
+        throw EZDChart("The chart could not be written to \"" + FileName + "\".", BaseRuntime::NelkoES_Warning);
+    ModalResult = 1;
+    Close();
+}
+
+// ---- Settings of the chart menu
+
+std::string uChartMenu::DeveloperAccount() {
+    Settings::TSettingsStore store;
+    if (!store.OpenKeyReadOnly(SettingsKey)) return {};
+    return store.ReadString("DeveloperAccount");
+}
+
+void uChartMenu::SetDeveloperAccount(const std::string& name) {
+    Settings::TSettingsStore store;
+    store.OpenKey(SettingsKey, true);
+    store.WriteString("DeveloperAccount", name);
+}
+
+std::string uChartMenu::ProcessUserName() {
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return pw->pw_name;
+    if (const char* user = std::getenv("USER")) return user;
+    return {};
+}
+
+bool uChartMenu::IsDeveloper() {
+    const std::string account = DeveloperAccount();
+    return !account.empty() && Rtl::SameText(account, ProcessUserName());
+}
+
+std::string uChartMenu::DebugDumpFileName() {
+    std::filesystem::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) base = data;
+    else if (const char* home = std::getenv("HOME")) base = std::filesystem::path(home) / ".local" / "share";
+    return (base / "Thermion7" / "DebugDump.txt").string();
+}
+
+// ---- Registration
+
+namespace {
+struct TChartFormsRegistrar {
+    TChartFormsRegistrar() {
+        UiKit::RegisterComponentClass(UiKit::ComponentClass<TBaseChartEditor>());
+        UiKit::RegisterComponentClass(UiKit::ComponentClass<TChartFormPrintDlg>());
+        UiKit::RegisterComponentClass(UiKit::ComponentClass<TChartFormExportDlg>());
+        Rtl::Intf<IChartRegistry> registry = ChartRegistry();
+        registry->RegisterChartEditor("BaseChart", &TBaseChartEditor::StaticClass());
+        registry->RegisterChartEditor("ChartFormPrintDlg", &TChartFormPrintDlg::StaticClass());
+        registry->RegisterChartEditor("ChartFormExportDlg", &TChartFormExportDlg::StaticClass());
+    }
+    ~TChartFormsRegistrar() {
+        UiKit::UnregisterComponentClass(UiKit::ComponentClass<TBaseChartEditor>());
+        UiKit::UnregisterComponentClass(UiKit::ComponentClass<TChartFormPrintDlg>());
+        UiKit::UnregisterComponentClass(UiKit::ComponentClass<TChartFormExportDlg>());
+    }
+};
+const TChartFormsRegistrar ChartFormsRegistrar;
+} // namespace
+
+} // namespace BaseViews
