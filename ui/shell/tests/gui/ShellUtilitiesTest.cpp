@@ -4,12 +4,14 @@
 
 #include "ui/shell/uSampleEditorExport.h"
 #include "ui/shell/uZDDialogs.h"
+#include "ui/shell/uZDGUIUtils.h"
 #include "ui/shell/uZDTreeView.h"
 
 #include "foundation/framework/schema/impSchema.h"
 #include "foundation/framework/security/impQAAS.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impSampleEditorImpExp.h"
+#include "model/uZDutils.h"
 #include "model/samples/testsupport/SampleTable.h"
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/Raises.h"
@@ -17,12 +19,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 
 namespace DialogsTests {
 
 using namespace BaseViews;
+namespace uZDGUIUtils = BaseViews::uZDGUIUtils;
 using Rtl::Intf;
 
 // Restores the dialog hooks a test set.
@@ -30,6 +38,7 @@ struct THooks {
     ~THooks() {
         UiKit::SetDialogShownHook(nullptr);
         UiKit::SetDialogErrorHook(nullptr);
+        UiKit::SetPrinterListHook(nullptr);
     }
 };
 
@@ -336,6 +345,72 @@ TEST(ZDTreeView, SortingIsSwitchedOffAndBackOn) {
     std::vector<std::string> texts;
     for (UiKit::TTreeNode* n : rig.View->Nodes()) texts.push_back(n->Text());
     EXPECT_EQ(texts, (std::vector<std::string>{"r2", "r1", "r0"}));
+}
+
+// ---- Screen print, anchors, keyboard messages beside an MDI frame
+
+TEST(ShellGuiUtilities, PrintActiveScreenReportsByItsResult) {
+    THooks hooks;
+    UiKit::SetPrinterListHook([] { return std::vector<std::string>{}; });
+    EXPECT_EQ(uZDGUIUtils::PrintActiveScreen(), "No Printers Found!");
+    UiKit::SetPrinterListHook([] { return std::vector<std::string>{"TestPrinter"}; });
+    std::string name;
+    UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
+        name = dialog->Name();
+        dialog->EndDialog(false);
+    });
+    EXPECT_EQ(uZDGUIUtils::PrintActiveScreen(), "") << "cancelled";
+    EXPECT_EQ(name, "PrintDialog");
+    UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
+        static_cast<UiKit::TPrintDialog*>(dialog)->Accept("TestPrinter");
+    });
+    std::string expected;
+    BaseModel::uZDutils::printerIsOK("TestPrinter", expected);
+    EXPECT_EQ(uZDGUIUtils::PrintActiveScreen(), expected) << "the printer check's message";
+    UiKit::SetPrinterListHook(nullptr);
+}
+
+TEST(ShellGuiUtilities, AnchorsAreAppliedAgainUnlessMinimised) {
+    auto form = Rtl::NewOwned<UiKit::TForm>(nullptr);
+    form->SetClientSize(200, 100);
+    auto* child = Rtl::New<UiKit::TPanel>(form.get());
+    child->SetParent(form.get());
+    child->SetBounds(0, 0, 50, 40);
+    int resizes = 0;
+    child->OnResize = [&](Rtl::TObject*) { ++resizes; };
+    form->Show();
+    resizes = 0;
+    uZDGUIUtils::WorkAroundAnchorBug(form.get(), child);
+    EXPECT_EQ(resizes, 2);
+    EXPECT_EQ(child->Height(), 40);
+    form->Widget()->showMinimized();
+    resizes = 0;
+    uZDGUIUtils::WorkAroundAnchorBug(form.get(), child);
+    EXPECT_EQ(resizes, 0) << "a minimised window is left alone";
+}
+
+TEST(ShellGuiUtilities, KeysOfAFormBesideAnMDIFrameGoToThatForm) {
+    uZDGUIUtils::TFixApplicationEvents fix;
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    struct TCase {
+        bool Frame;
+        bool Child;
+        int Counted;
+    };
+    for (const TCase& c : {TCase{false, false, 0}, TCase{true, false, 1}, TCase{true, true, 0}}) {
+        uZDGUIUtils::TFixApplicationEvents::SetMainFormIsMDIFrame(c.Frame);
+        window.setProperty("tnMDIChild", c.Child);
+        const int before = uZDGUIUtils::TFixApplicationEvents::DirectKeyEvents();
+        QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+        key.ignore();
+        QCoreApplication::sendEvent(&window, &key);
+        EXPECT_EQ(uZDGUIUtils::TFixApplicationEvents::DirectKeyEvents() - before, c.Counted) << c.Frame << c.Child;
+        EXPECT_EQ(key.isAccepted(), c.Counted == 1);
+    }
+    uZDGUIUtils::TFixApplicationEvents::SetMainFormIsMDIFrame(false);
 }
 
 } // namespace DialogsTests
