@@ -2,6 +2,7 @@
 // rectangle and its undoing, panning, and drawing into images.
 
 #include "platform/ui/chartkit/Chart.h"
+#include "platform/ui/chartkit/ChartExport.h"
 #include "platform/ui/chartkit/ChartTools.h"
 
 #include "platform/rtl/Owned.h"
@@ -12,7 +13,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace ChartKitTests {
 
@@ -276,6 +279,21 @@ TEST(ChartKitTools, CursorMovesByItsStyleAndBandHoldsTwoLines) {
     QImage image(QString::fromStdString(folder.File("band.png")));
     auto [xm, ym] = rig.Px(3.5, 9.5);
     EXPECT_EQ(image.pixelColor(xm, ym), QColor(0xC0, 0xE0, 0xF0)) << "the band is filled between its lines";
+}
+
+TEST(ChartKitExport, SeriesTextPngAndPdf) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    c.Series(1)->Clear();
+    c.Series(1)->Add(2.5, -1, "A1");
+    const std::string text = SeriesDataText(c);
+    EXPECT_EQ(text.rfind("Series\tIndex\tLabel\tX\tY\r\nA\t0\t\t0\t0\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nB\t0\tA1\t2.5\t-1\r\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 11 + 1);
+    TnTest::TempFolder folder;
+    EXPECT_TRUE(SaveToPdf(c, folder.File("chart.pdf"), 400, 300));
+    EXPECT_GT(std::filesystem::file_size(folder.File("chart.pdf")), 500u);
+    EXPECT_FALSE(SaveToPdf(c, folder.File("no/such/folder/chart.pdf"), 400, 300));
 }
 
 } // namespace ChartKitTests

@@ -2,6 +2,7 @@
 // colour lines, cursors and colour bands kept in step with one value of an object source.
 
 #include "ui/charts/fChartBasePrefEditor.h"
+#include "ui/charts/impZDChartBaseProperties.h"
 #include "ui/charts/uChartToolEditBroker.h"
 
 #include "platform/core/MainLoop.h"
@@ -23,6 +24,7 @@
 namespace ChartEditingTests {
 
 using namespace BaseViews;
+using Rtl::Intf;
 using ChartKit::TColorLineTool;
 using ChartKit::TCursorTool;
 
@@ -392,6 +394,15 @@ TEST(ChartPrefEditor, HooksRunOnceAndTheTitleAsksForAnOverride) {
     page->SetAllowEditing(false);
     page->SetEditProperty(nullptr);
     EXPECT_EQ(page->Calls, (std::map<std::string, int>{{"active", 1}, {"editing", 2}}));
+    Intf<TChartProperty> made(Rtl::New<TChartProperty>());
+    Intf<BaseStore::IAppProperty> property = Rtl::Supports<BaseStore::IAppProperty>(made);
+    ASSERT_TRUE(property);
+    page->SetEditProperty(property.get());
+    page->SetEditProperty(property.get());
+    EXPECT_EQ(page->Calls["property"], 1) << "the same property twice: one call";
+    EXPECT_EQ(page->EditProperty().get(), property.get());
+    page->SetEditProperty(nullptr);
+    EXPECT_EQ(page->Calls["property"], 2);
 }
 
 } // namespace ChartEditingTests
