@@ -3,6 +3,7 @@
 #include "ui/shell/uZDTreeView.h"
 
 #include "model/intDUDuvModel.h"
+#include "platform/rtl/Owned.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -192,6 +193,57 @@ void TZDTreeView::EnableSorting(const TSortSettings& settings) {
 }
 
 bool TZDTreeView::GetIsSorted() const { return SortType != UiKit::stNone && bool(OnCompare); }
+
+// ---- TZDEdit and the label editor's actions
+
+TZDEdit::~TZDEdit() { Unwrap(); }
+
+bool TZDEdit::WrapWindowOf(UiKit::TControl* control) {
+    QWidget* window = control ? control->Widget() : nullptr;
+    if (!window || !dynamic_cast<UiKit::TEdit*>(control)) return false;
+    Unwrap();
+    WrapWidget(window);
+    FWrapped = true;
+    return true;
+}
+
+void TZDEdit::Unwrap() {
+    if (!FWrapped) return;
+    FWrapped = false;
+    DetachWidget();
+}
+
+namespace {
+// Runs the action on the label editor through a temporary wrapper; false when it does not handle that target.
+bool OnLabelEditor(UiKit::TControl* editor, UiKit::TAction* action, bool execute) {
+    if (!editor || !action) return false;
+    Rtl::TOwned<TZDEdit> wrapper = Rtl::NewOwned<TZDEdit>(nullptr);
+    if (!wrapper->WrapWindowOf(editor)) return false;
+    bool taken = false;
+    try {
+        if (action->HandlesTarget(wrapper.get())) {
+            if (execute) action->ExecuteTarget(wrapper.get());
+            else action->UpdateTarget(wrapper.get());
+            taken = true;
+        }
+    } catch (...) {
+        wrapper->Unwrap();
+        throw;
+    }
+    wrapper->Unwrap();
+    return taken;
+}
+} // namespace
+
+bool TZDTreeView::ExecuteAction(UiKit::TAction* action) {
+    if (UiKit::TTreeView::ExecuteAction(action)) return true;
+    return IsEditing() && OnLabelEditor(LabelEditor(), action, true);
+}
+
+bool TZDTreeView::UpdateAction(UiKit::TAction* action) {
+    if (UiKit::TTreeView::UpdateAction(action)) return true;
+    return IsEditing() && OnLabelEditor(LabelEditor(), action, false);
+}
 
 UiKit::TTreeNode* ViTreeNode2TreeViewNode(Rtl::IInterface* node, UiKit::TTreeView* view) {
     if (!node || !view) return nullptr;

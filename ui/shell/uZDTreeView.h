@@ -42,6 +42,21 @@ private:
     bool FSorted = true;
 };
 
+// An edit control object that can wrap the window of an existing edit control (without owning it).
+class TZDEdit : public UiKit::TEdit {
+    TN_CLASS(TZDEdit, UiKit::TEdit)
+public:
+    using UiKit::TEdit::TEdit;
+    ~TZDEdit() override;
+    // Works on that control's window from now on; false when it has no edit window.
+    bool WrapWindowOf(UiKit::TControl* control);
+    // Lets go of the wrapped window (which stays with its control).
+    void Unwrap();
+
+private:
+    bool FWrapped = false;
+};
+
 struct TSortSettings {
     UiKit::TTVCompareEvent Compare;
     bool IndexSorted = true;
@@ -63,6 +78,9 @@ public:
     void EnableSorting(const TSortSettings& settings);
     bool GetIsSorted() const;
     void Clear() override;
+    // Actions the view does not take go to the label being edited, through a temporary edit object.
+    bool ExecuteAction(UiKit::TAction* action) override;
+    bool UpdateAction(UiKit::TAction* action) override;
 
 protected:
     friend class TZDTreeNode;

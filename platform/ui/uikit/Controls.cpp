@@ -770,6 +770,23 @@ void TEdit::SetReadOnly(bool value) {
     if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setReadOnly(value);
 }
 
+void TEdit::CutToClipboard() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->cut();
+}
+void TEdit::CopyToClipboard() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->copy();
+}
+void TEdit::PasteFromClipboard() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->paste();
+}
+void TEdit::SelectAll() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->selectAll();
+}
+std::string TEdit::SelText() {
+    auto* edit = qobject_cast<QLineEdit*>(Widget());
+    return edit ? edit->selectedText().toStdString() : std::string();
+}
+
 QWidget* TLabel::CreateWidget() { return new QLabel; }
 
 void TLabel::SetCaption(const std::string& value) {
@@ -897,6 +914,34 @@ bool TAction::Execute() {
 
 void TAction::Update() {
     if (OnUpdate) OnUpdate(this);
+}
+
+bool TEditAction::HandlesTarget(Rtl::TObject* target) {
+    auto* edit = dynamic_cast<TEdit*>(target);
+    return edit && qobject_cast<QLineEdit*>(edit->Widget());
+}
+
+void TEditAction::ExecuteTarget(Rtl::TObject* target) {
+    auto* edit = dynamic_cast<TEdit*>(target);
+    if (!edit) return;
+    switch (Kind) {
+    case eaCut: edit->CutToClipboard(); break;
+    case eaCopy: edit->CopyToClipboard(); break;
+    case eaPaste: edit->PasteFromClipboard(); break;
+    case eaSelectAll: edit->SelectAll(); break;
+    }
+}
+
+void TEditAction::UpdateTarget(Rtl::TObject* target) {
+    auto* edit = dynamic_cast<TEdit*>(target);
+    if (!edit) return;
+    const bool selected = !edit->SelText().empty();
+    switch (Kind) {
+    case eaCut: Enabled = selected && !edit->ReadOnly(); break;
+    case eaCopy: Enabled = selected; break;
+    case eaPaste: Enabled = !edit->ReadOnly(); break;
+    case eaSelectAll: Enabled = !edit->Text().empty(); break;
+    }
 }
 
 void ProcessIdle() {

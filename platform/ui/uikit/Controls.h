@@ -149,6 +149,10 @@ protected:
     // Called by the widget when its size changed (after the children were realigned).
     virtual void Resized();
     void AttachWidget(QWidget* widget);
+    // Works on a widget of another control without taking it over (no back pointer, no hooks), and lets go
+    // of it again without destroying it.
+    void WrapWidget(QWidget* widget) { FWidget = widget; }
+    void DetachWidget() { FWidget = nullptr; }
     friend class TWinControl;
     friend struct TWidgetHooks;
     void WidgetDestroyed();
@@ -322,6 +326,11 @@ public:
     void SetText(const std::string& text);
     bool ReadOnly();
     void SetReadOnly(bool value);
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void SelectAll();
+    std::string SelText();
     TNotifyEvent OnEditingDone;
 
 protected:
@@ -431,10 +440,27 @@ public:
     void Update();
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;
+    // Actions that work on a target control (edit actions): whether this one works on that target, and doing
+    // or updating it there.
+    virtual bool HandlesTarget(Rtl::TObject* target) { return false; }
+    virtual void ExecuteTarget(Rtl::TObject* target) {}
+    virtual void UpdateTarget(Rtl::TObject* target) {}
 
 private:
     friend class TActionList;
     TActionList* FList = nullptr;
+};
+
+// The standard edit actions on the edit control that is their target.
+enum TEditActionKind : std::uint8_t { eaCut, eaCopy, eaPaste, eaSelectAll };
+class TEditAction : public TAction {
+    TN_CLASS(TEditAction, TAction)
+public:
+    explicit TEditAction(Rtl::TComponent* owner = nullptr, TEditActionKind kind = eaCopy) : TAction(owner), Kind(kind) {}
+    TEditActionKind Kind;
+    bool HandlesTarget(Rtl::TObject* target) override;
+    void ExecuteTarget(Rtl::TObject* target) override;
+    void UpdateTarget(Rtl::TObject* target) override;
 };
 
 // Runs the idle work of the program (action updates) once now; the event loop runs it each time it goes idle.

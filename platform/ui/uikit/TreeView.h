@@ -76,6 +76,9 @@ public:
 
     // Takes the window down and makes it again, keeping the nodes (as a change of window style does).
     void RecreateWnd();
+    // An action asked of the view: true when the view took it (none here; descendants add targets).
+    virtual bool ExecuteAction(TAction* action) { return false; }
+    virtual bool UpdateAction(TAction* action) { return false; }
 
 protected:
     QWidget* CreateWidget() override;

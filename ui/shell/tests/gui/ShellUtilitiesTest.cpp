@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -345,6 +346,34 @@ TEST(ZDTreeView, SortingIsSwitchedOffAndBackOn) {
     std::vector<std::string> texts;
     for (UiKit::TTreeNode* n : rig.View->Nodes()) texts.push_back(n->Text());
     EXPECT_EQ(texts, (std::vector<std::string>{"r2", "r1", "r0"}));
+}
+
+TEST(ZDTreeView, EditActionsWorkOnTheLabelBeingEdited) {
+    TTreeRig rig;
+    rig.Fill(1, 0);
+    auto copy = Rtl::NewOwned<UiKit::TEditAction>(nullptr, UiKit::eaCopy);
+    auto selectAll = Rtl::NewOwned<UiKit::TEditAction>(nullptr, UiKit::eaSelectAll);
+    EXPECT_FALSE(rig.View->ExecuteAction(copy.get())) << "no label is being edited";
+    UiKit::TTreeNode* node = rig.View->Nodes()[0];
+    rig.View->BeginEditLabel(node);
+    ASSERT_TRUE(rig.View->IsEditing());
+    auto* editor = static_cast<UiKit::TEdit*>(rig.View->LabelEditor());
+    editor->SetText("renamed");
+    copy->Enabled = true;
+    EXPECT_TRUE(rig.View->UpdateAction(copy.get()));
+    EXPECT_FALSE(copy->Enabled) << "nothing selected to copy";
+    EXPECT_TRUE(rig.View->ExecuteAction(selectAll.get()));
+    EXPECT_EQ(editor->SelText(), "renamed");
+    EXPECT_TRUE(rig.View->UpdateAction(copy.get()));
+    EXPECT_TRUE(copy->Enabled);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(rig.View->ExecuteAction(copy.get()));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "renamed");
+    EXPECT_EQ(UiKit::TControl::OfWidget(editor->Widget()), editor) << "the editor keeps its window";
+    auto plain = Rtl::NewOwned<UiKit::TAction>(nullptr);
+    EXPECT_FALSE(rig.View->ExecuteAction(plain.get())) << "an action without targets";
+    rig.View->EndEditLabel(true);
+    EXPECT_EQ(node->Text(), "renamed");
 }
 
 // ---- Screen print, anchors, keyboard messages beside an MDI frame
