@@ -2,6 +2,7 @@
 // settings.
 
 #include "ui/charts/uChartForms.h"
+#include "ui/charts/uZDDesignedChart.h"
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Owned.h"
@@ -70,38 +71,67 @@ std::int32_t ExecuteModal(UiKit::TForm* form, std::int32_t& modalResult) {
 
 TBaseChartEditor::TBaseChartEditor(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     SetCaption("Chart Preferences");
-    SetClientSize(300, 330);
-    TitleEdit = Place<UiKit::TEdit>(this, 8);
-    LeftTitleEdit = Place<UiKit::TEdit>(this, 36);
-    BottomTitleEdit = Place<UiKit::TEdit>(this, 64);
-    LeftLabelsCheck = Place<UiKit::TCheckBox>(this, 92, "Left axis labels");
-    BottomLabelsCheck = Place<UiKit::TCheckBox>(this, 120, "Bottom axis labels");
-    LeftFormatEdit = Place<UiKit::TEdit>(this, 148);
-    LeftAutomaticCheck = Place<UiKit::TCheckBox>(this, 176, "Automatic scale");
-    LeftMinEdit = Place<UiKit::TEdit>(this, 204);
-    LeftMaxEdit = Place<UiKit::TEdit>(this, 232);
-    LeftLogarithmicCheck = Place<UiKit::TCheckBox>(this, 260, "Logarithmic");
-    auto* ok = Place<UiKit::TButton>(this, 292, "OK");
-    ok->SetBounds(8, 292, 80, 28);
+    SetClientSize(300, 500);
+    int top = 8;
+    auto next = [&top] { return std::exchange(top, top + 28); };
+    TitleFontEdit = Place<UiKit::TEdit>(this, next());
+    TitleSizeSpin = Place<UiKit::TSpinEdit>(this, next());
+    TitleBoldCheck = Place<UiKit::TCheckBox>(this, next(), "Title bold");
+    TitleVisibleCheck = Place<UiKit::TCheckBox>(this, next(), "Title visible");
+    AxisTitleSizeSpin = Place<UiKit::TSpinEdit>(this, next());
+    AxisTitleVisibleCheck = Place<UiKit::TCheckBox>(this, next(), "Axis titles visible");
+    AxisLabelSizeSpin = Place<UiKit::TSpinEdit>(this, next());
+    AxisLabelVisibleCheck = Place<UiKit::TCheckBox>(this, next(), "Axis labels visible");
+    for (TScaleFields* f : {&XScale, &YScale}) {
+        f->Automatic = Place<UiKit::TCheckBox>(this, next(), f == &XScale ? "X automatic" : "Y automatic");
+        f->Minimum = Place<UiKit::TEdit>(this, next());
+        f->Maximum = Place<UiKit::TEdit>(this, next());
+    }
+    auto* ok = Place<UiKit::TButton>(this, top, "OK");
+    ok->SetBounds(8, top, 80, 28);
     ok->OnClick = [this](Rtl::TObject*) { CloseWith(1); };
-    auto* cancel = Place<UiKit::TButton>(this, 292, "Cancel");
-    cancel->SetBounds(96, 292, 80, 28);
+    auto* cancel = Place<UiKit::TButton>(this, top, "Cancel");
+    cancel->SetBounds(96, top, 80, 28);
     cancel->OnClick = [this](Rtl::TObject*) { CloseWith(2); };
 }
 
+Rtl::Intf<IAppProperty> TBaseChartEditor::Find(const Rtl::TGUID& iid) {
+    if (!FChart) return nullptr;
+    if (Rtl::Intf<IAppProperty> own = FChart->GetAppProperty())
+        if (Rtl::Intf<IAppProperty> found = own->FindProperty("", iid)) return found;
+    if (Rtl::Intf<IEMHasAppProperty> has = Rtl::Supports<IEMHasAppProperty>(FChart))
+        if (Rtl::Intf<IAppProperty> container = has->GetContainerProperty()) return container->FindProperty("", iid);
+    return nullptr;
+}
+
 void TBaseChartEditor::SetChart(Rtl::TObject* chart) {
-    FChart = dynamic_cast<ChartKit::TCustomChart*>(chart);
-    if (!FChart) return;
-    TitleEdit->SetText(FChart->Title.Text);
-    LeftTitleEdit->SetText(FChart->LeftAxis().Title.Text);
-    BottomTitleEdit->SetText(FChart->BottomAxis().Title.Text);
-    LeftLabelsCheck->SetChecked(FChart->LeftAxis().LabelsVisible);
-    BottomLabelsCheck->SetChecked(FChart->BottomAxis().LabelsVisible);
-    LeftFormatEdit->SetText(FChart->LeftAxis().ValueFormat);
-    LeftAutomaticCheck->SetChecked(FChart->LeftAxis().Automatic);
-    LeftMinEdit->SetText(Rtl::FloatToStr(FChart->LeftAxis().Minimum));
-    LeftMaxEdit->SetText(Rtl::FloatToStr(FChart->LeftAxis().Maximum));
-    LeftLogarithmicCheck->SetChecked(FChart->LeftAxis().Logarithmic);
+    FChart = chart ? chart->GetInterface<IZDDesignedChart>() : nullptr;
+    FTitle = Rtl::Supports<BaseModel::IChartTitleProperty>(Find(BaseModel::IChartTitleProperty::IID));
+    FAxisTitle = Rtl::Supports<BaseModel::IChartAxisTitleProperty>(Find(BaseModel::IChartAxisTitleProperty::IID));
+    FAxisLabel = Rtl::Supports<BaseModel::IChartAxisLabelProperty>(Find(BaseModel::IChartAxisLabelProperty::IID));
+    FScales = Rtl::Supports<BaseModel::IChartAxisScaleProperty>(Find(BaseModel::IChartAxisScaleProperty::IID));
+    if (FTitle) {
+        TitleFontEdit->SetText(FTitle->GetFontName());
+        TitleSizeSpin->SetValue(FTitle->GetSize());
+        TitleBoldCheck->SetChecked(FTitle->GetBold());
+        TitleVisibleCheck->SetChecked(FTitle->GetVisible());
+    }
+    if (FAxisTitle) {
+        AxisTitleSizeSpin->SetValue(FAxisTitle->GetSize());
+        AxisTitleVisibleCheck->SetChecked(FAxisTitle->GetVisible());
+    }
+    if (FAxisLabel) {
+        AxisLabelSizeSpin->SetValue(FAxisLabel->GetSize());
+        AxisLabelVisibleCheck->SetChecked(FAxisLabel->GetVisible());
+    }
+    if (FScales) {
+        for (auto [fields, scale] : {std::pair{&XScale, FScales->GetX()}, std::pair{&YScale, FScales->GetY()}}) {
+            if (!scale) continue;
+            fields->Automatic->SetChecked(scale->GetAutoScale());
+            fields->Minimum->SetText(Rtl::FloatToStr(scale->GetMinimum()));
+            fields->Maximum->SetText(Rtl::FloatToStr(scale->GetMaximum()));
+        }
+    }
 }
 
 void TBaseChartEditor::DoShow() {
@@ -115,6 +145,7 @@ void TBaseChartEditor::CloseWith(std::int32_t result) {
 }
 
 bool TBaseChartEditor::Execute() {
+    if (!HasPreferences()) return false;
     ExecuteModal(this, ModalResult);
     if (ModalResult != 1) return false;
     Apply();
@@ -122,22 +153,47 @@ bool TBaseChartEditor::Execute() {
 }
 
 void TBaseChartEditor::Apply() {
-    if (!FChart) return;
-    double lo = 0, hi = 0;
-    const bool numbers = Rtl::TryStrToFloat(LeftMinEdit->Text(), lo) && Rtl::TryStrToFloat(LeftMaxEdit->Text(), hi);
-    if (!LeftAutomaticCheck->Checked() && (!numbers || !(lo < hi)))
-        throw EZDChart("The scale needs a minimum below its maximum.", BaseRuntime::NelkoES_Warning);
-    FChart->Title.Text = TitleEdit->Text();
-    FChart->LeftAxis().Title.Text = LeftTitleEdit->Text();
-    FChart->BottomAxis().Title.Text = BottomTitleEdit->Text();
-    FChart->LeftAxis().LabelsVisible = LeftLabelsCheck->Checked();
-    FChart->BottomAxis().LabelsVisible = BottomLabelsCheck->Checked();
-    FChart->LeftAxis().ValueFormat = LeftFormatEdit->Text();
-    FChart->LeftAxis().Logarithmic = LeftLogarithmicCheck->Checked();
-    if (LeftAutomaticCheck->Checked()) FChart->LeftAxis().Automatic = true;
-    else FChart->LeftAxis().SetMinMax(lo, hi);
-    FChart->Invalidate();
+    // Every scale is checked before anything changes.
+    struct TRange {
+        double Lo = 0, Hi = 0;
+    };
+    TRange ranges[2];
+    const TScaleFields* fields[2] = {&XScale, &YScale};
+    if (FScales)
+        for (int i = 0; i < 2; ++i) {
+            if (fields[i]->Automatic->Checked()) continue;
+            if (!Rtl::TryStrToFloat(fields[i]->Minimum->Text(), ranges[i].Lo) ||
+                !Rtl::TryStrToFloat(fields[i]->Maximum->Text(), ranges[i].Hi) || !(ranges[i].Lo < ranges[i].Hi))
+                throw EZDChart("The scale needs a minimum below its maximum.", BaseRuntime::NelkoES_Warning);
+        }
+    if (FTitle) {
+        FTitle->SetFontName(TitleFontEdit->Text());
+        FTitle->SetSize(TitleSizeSpin->Value());
+        FTitle->SetBold(TitleBoldCheck->Checked());
+        FTitle->SetVisible(TitleVisibleCheck->Checked());
+    }
+    if (FAxisTitle) {
+        FAxisTitle->SetSize(AxisTitleSizeSpin->Value());
+        FAxisTitle->SetVisible(AxisTitleVisibleCheck->Checked());
+    }
+    if (FAxisLabel) {
+        FAxisLabel->SetSize(AxisLabelSizeSpin->Value());
+        FAxisLabel->SetVisible(AxisLabelVisibleCheck->Checked());
+    }
+    if (FScales) {
+        Rtl::Intf<BaseModel::IChartAxisScale> scales[2] = {FScales->GetX(), FScales->GetY()};
+        for (int i = 0; i < 2; ++i) {
+            if (!scales[i]) continue;
+            const bool automatic = fields[i]->Automatic->Checked();
+            if (!automatic) {
+                scales[i]->SetMinimum(ranges[i].Lo);
+                scales[i]->SetMaximum(ranges[i].Hi);
+            }
+            scales[i]->SetAutoScale(automatic);
+        }
+    }
     FModified = true;
+    if (FChart) FChart->Refresh();
 }
 
 // ---- TChartFormPrintDlg

@@ -4,6 +4,7 @@
 // choice, prints the chart) and the export dialog "ChartFormExportDlg" (PNG, PDF, series data as text); and the
 // settings and helpers of the chart menu (developer account, debug dump file).
 
+#include "model/intAppPropertyContracts.h"
 #include "ui/charts/intZDChart.h"
 
 #include <functional>
@@ -13,6 +14,7 @@ namespace UiKit {
 class TEdit;
 class TCheckBox;
 class TListBox;
+class TSpinEdit;
 } // namespace UiKit
 
 namespace BaseViews {
@@ -24,35 +26,51 @@ TChartFormShownHook SetChartFormShownHook(TChartFormShownHook hook);
 // Shows a form modally until it is closed; its modal result.
 std::int32_t ExecuteModal(UiKit::TForm* form, std::int32_t& modalResult);
 
+// Edits the chart's preferences (its application property, else its container's): the title's and the axis
+// titles' and labels' fonts and visibility, and the scales of both axes. The chart restyles itself when they
+// change.
 class TBaseChartEditor : public UiKit::TForm, public IChartEditor {
     TN_CLASS(TBaseChartEditor, UiKit::TForm, IChartEditor)
     TN_FORWARD_IINTERFACE(UiKit::TForm)
 public:
     explicit TBaseChartEditor(Rtl::TComponent* owner = nullptr);
+    // False without preferences to edit or when cancelled; raises for a scale whose minimum is not below its
+    // maximum (nothing is changed then).
     bool Execute() override;
     Rtl::TObject* GetImplementor() override { return this; }
     bool GetModified() override { return FModified; }
     void SetChart(Rtl::TObject* chart) override;
-    // The fields (filled from the chart by SetChart) and the end of the dialog.
-    UiKit::TEdit* TitleEdit = nullptr;
-    UiKit::TEdit* LeftTitleEdit = nullptr;
-    UiKit::TEdit* BottomTitleEdit = nullptr;
-    UiKit::TCheckBox* LeftLabelsCheck = nullptr;
-    UiKit::TCheckBox* BottomLabelsCheck = nullptr;
-    UiKit::TEdit* LeftFormatEdit = nullptr;
-    UiKit::TCheckBox* LeftAutomaticCheck = nullptr;
-    UiKit::TEdit* LeftMinEdit = nullptr;
-    UiKit::TEdit* LeftMaxEdit = nullptr;
-    UiKit::TCheckBox* LeftLogarithmicCheck = nullptr;
+    // The fields (filled by SetChart) and the end of the dialog.
+    UiKit::TEdit* TitleFontEdit = nullptr;
+    UiKit::TSpinEdit* TitleSizeSpin = nullptr;
+    UiKit::TCheckBox* TitleBoldCheck = nullptr;
+    UiKit::TCheckBox* TitleVisibleCheck = nullptr;
+    UiKit::TSpinEdit* AxisTitleSizeSpin = nullptr;
+    UiKit::TCheckBox* AxisTitleVisibleCheck = nullptr;
+    UiKit::TSpinEdit* AxisLabelSizeSpin = nullptr;
+    UiKit::TCheckBox* AxisLabelVisibleCheck = nullptr;
+    struct TScaleFields {
+        UiKit::TCheckBox* Automatic = nullptr;
+        UiKit::TEdit* Minimum = nullptr;
+        UiKit::TEdit* Maximum = nullptr;
+    };
+    TScaleFields XScale, YScale;
     std::int32_t ModalResult = 0;
     void CloseWith(std::int32_t result);
+    // Whether SetChart found preferences to edit.
+    bool HasPreferences() const { return bool(FTitle) || bool(FScales); }
 
 protected:
     void DoShow() override;
 
 private:
     void Apply();
-    ChartKit::TCustomChart* FChart = nullptr;
+    Rtl::Intf<IAppProperty> Find(const Rtl::TGUID& iid);
+    Rtl::Intf<IZDDesignedChart> FChart;
+    Rtl::Intf<BaseModel::IChartTitleProperty> FTitle;
+    Rtl::Intf<BaseModel::IChartAxisTitleProperty> FAxisTitle;
+    Rtl::Intf<BaseModel::IChartAxisLabelProperty> FAxisLabel;
+    Rtl::Intf<BaseModel::IChartAxisScaleProperty> FScales;
     bool FModified = false;
 };
 

@@ -759,24 +759,52 @@ TEST_F(ChartMenuTest, PrintsToPdfExportsPngAndTextAndCopies) {
 }
 
 TEST_F(ChartMenuTest, PreferencesEditorAndTheDevelopersItems) {
+    int shown = 0;
+    SetChartFormShownHook([&](UiKit::TForm*) { ++shown; });
+    EXPECT_TRUE(Chart->PopupMenu()->Click(Chart->PreferencesItemIndex()));
+    EXPECT_EQ(shown, 0) << "a chart without preferences has nothing to edit";
+    Intf<TChartProperty> prefs(Rtl::New<TChartProperty>());
+    prefs->SetName("Chart1");
+    Chart->SetAppProperty(static_cast<IChartProperty*>(prefs.get()));
+    Chart->Refresh();
+    Pump();
     SetChartFormShownHook([&](UiKit::TForm* form) {
         auto* editor = dynamic_cast<TBaseChartEditor*>(form);
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->TitleEdit->Text(), Chart->Title.Text);
-        editor->TitleEdit->SetText("Edited title");
-        editor->LeftTitleEdit->SetText("Fluorescence");
-        editor->LeftAutomaticCheck->SetChecked(false);
-        editor->LeftMinEdit->SetText("0");
-        editor->LeftMaxEdit->SetText("20");
+        EXPECT_EQ(editor->TitleFontEdit->Text(), "Arial Black");
+        EXPECT_EQ(editor->TitleSizeSpin->Value(), Chart->Title.Font.Size);
+        editor->TitleSizeSpin->SetValue(17);
+        editor->AxisTitleVisibleCheck->SetChecked(false);
+        editor->YScale.Automatic->SetChecked(false);
+        editor->YScale.Minimum->SetText("0");
+        editor->YScale.Maximum->SetText("20");
         editor->CloseWith(1);
     });
     const int owned = Chart->ComponentCount();
     EXPECT_TRUE(Chart->PopupMenu()->Click(Chart->PreferencesItemIndex()));
+    Pump();
     EXPECT_EQ(Chart->ComponentCount(), owned) << "the editor is freed";
-    EXPECT_EQ(Chart->Title.Text, "Edited title");
-    EXPECT_EQ(Chart->LeftAxis().Title.Text, "Fluorescence");
+    EXPECT_EQ(Chart->Title.Font.Size, 17);
+    EXPECT_FALSE(Chart->LeftAxis().Title.Visible);
     EXPECT_FALSE(Chart->LeftAxis().Automatic);
     EXPECT_EQ(Chart->LeftAxis().Maximum, 20);
+    Intf<IChartAxisScaleProperty> scales =
+        Rtl::Supports<IChartAxisScaleProperty>(prefs->FindProperty("", IChartAxisScaleProperty::IID));
+    EXPECT_EQ(scales->GetY()->GetMaximum(), 20) << "the preference itself changed";
+    // A scale whose minimum is not below its maximum changes nothing.
+    SetChartFormShownHook([&](UiKit::TForm* form) {
+        auto* editor = static_cast<TBaseChartEditor*>(form);
+        editor->TitleSizeSpin->SetValue(9);
+        editor->XScale.Automatic->SetChecked(false);
+        editor->XScale.Minimum->SetText("5");
+        editor->XScale.Maximum->SetText("5");
+        editor->CloseWith(1);
+    });
+    EXPECT_EQ(TnTest::MessageOf<EZDChart>([&] { Chart->PopupMenu()->Click(Chart->PreferencesItemIndex()); }),
+              "The scale needs a minimum below its maximum.");
+    EXPECT_EQ(Chart->Title.Font.Size, 17);
+    EXPECT_EQ(Chart->ComponentCount(), owned) << "freed also when it failed";
+    Chart->SetAppProperty(nullptr);
 
     uChartMenu::SetDeveloperAccount(uChartMenu::ProcessUserName());
     TBaseDesignedChart* dev = NewChart();
