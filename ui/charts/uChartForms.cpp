@@ -224,10 +224,16 @@ std::int32_t TChartFormPrintDlg::Execute() {
     const std::vector<std::string> printers = UiKit::Printers();
     PrinterList->SetItems(printers);
     if (PrinterName.empty() && !printers.empty()) PrinterName = printers.front();
+    const auto at = std::find(printers.begin(), printers.end(), PrinterName);
+    PrinterList->SetItemIndex(at == printers.end() ? -1 : int(at - printers.begin()));
     return TChartForm::Execute();
 }
 
 bool TChartFormPrintDlg::Print() {
+    // The printer chosen in the list.
+    const std::vector<std::string> items = PrinterList->Items();
+    if (const int index = PrinterList->ItemIndex(); index >= 0 && index < int(items.size()))
+        PrinterName = items[std::size_t(index)];
     Rtl::Intf<IZDDesignedChart> chart = GetChart();
     ChartKit::TCustomChart* control = chart ? chart->GetChartObject() : nullptr;
     const bool printed = control && ChartKit::PrintChart(*control, PrinterName, OutputFile);

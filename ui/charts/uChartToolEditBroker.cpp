@@ -6,6 +6,7 @@
 
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 
 #include <cmath>
 #include <utility>
@@ -21,6 +22,89 @@ std::string ControlClassName(Rtl::TObject* control) { return std::string(control
 const char* const EditEvents[] = {"OnChange", "OnExit", "OnSpinned", "OnKeyUp"};
 
 } // namespace
+
+// ---- Published properties
+
+namespace {
+Rtl::PTypeInfo NotifyType() { return Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"); }
+} // namespace
+
+const Rtl::TPropertyTable& TChartToolEditBroker::PublishedProperties() {
+    using B = TChartToolEditBroker;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<B>()
+            .Property("Active", [](B& b) { return b.Active(); }, [](B& b, bool v) { b.SetActive(v); })
+            .Property("ConvertToolValueToLog", &B::ConvertToolValueToLog)
+            .Property("Designer", [](B& b) { return b.Designer(); },
+                      [](B& b, Rtl::Intf<IChartDesigner> v) { b.SetDesigner(v.get()); })
+            .Property("FormatType", &B::FormatType)
+            .Property("ObjectSource", [](B& b) { return b.ObjectSource(); },
+                      [](B& b, ViewKit::TQblObjectSource* v) { b.SetObjectSource(v); })
+            .Property("RejectBkThreadEvents", &B::RejectBkThreadEvents)
+            .Property("TranslateToolType", &B::TranslateToolType)
+            .Property("UpdateToolOnlyWhenDone", &B::UpdateToolOnlyWhenDone)
+            .Declared("OnChangeDone", NotifyType())
+            .Declared("OnChangeStart", NotifyType())
+            .Declared("OnTranslateToolValue", Rtl::NamedTypeInfo(Rtl::tkMethod, "TTranslateToolEvent"))
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TSingleValueToolEditBroker::PublishedProperties() {
+    using B = TSingleValueToolEditBroker;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<B>()
+            .Property("DataPoint", [](B& b) { return b.DataPoint(); },
+                      [](B& b, std::string v) { b.SetDataPoint(v); })
+            .Property("EditControl", [](B& b) { return b.EditControl(); },
+                      [](B& b, UiKit::TControl* v) { b.SetEditControl(v); })
+            .Property("LabelControl", [](B& b) { return b.LabelControl(); },
+                      [](B& b, UiKit::TControl* v) { b.SetLabelControl(v); })
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TColorLineEditBroker::PublishedProperties() {
+    using B = TColorLineEditBroker;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<B>()
+            .Property("ColorLine", [](B& b) { return b.ColorLine(); },
+                      [](B& b, ChartKit::TColorLineTool* v) { b.SetColorLine(v); })
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TCursorEditBroker::PublishedProperties() {
+    using B = TCursorEditBroker;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<B>()
+            .Property("Cursor", [](B& b) { return b.Cursor(); },
+                      [](B& b, ChartKit::TCursorTool* v) { b.SetCursor(v); })
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TColorBandEditBroker::PublishedProperties() {
+    using B = TColorBandEditBroker;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<B>()
+            .Property("ColorBand", [](B& b) { return b.ColorBand(); },
+                      [](B& b, ChartKit::TColorBandTool* v) { b.SetColorBand(v); })
+            .Property("LeftDataPoint", [](B& b) { return b.LeftDataPoint(); },
+                      [](B& b, std::string v) { b.SetLeftDataPoint(v); })
+            .Property("LeftEditControl", [](B& b) { return b.LeftEditControl(); },
+                      [](B& b, UiKit::TControl* v) { b.SetLeftEditControl(v); })
+            .Property("LeftLabelControl", [](B& b) { return b.LeftLabelControl(); },
+                      [](B& b, UiKit::TControl* v) { b.SetLeftLabelControl(v); })
+            .Property("RightDataPoint", [](B& b) { return b.RightDataPoint(); },
+                      [](B& b, std::string v) { b.SetRightDataPoint(v); })
+            .Property("RightEditControl", [](B& b) { return b.RightEditControl(); },
+                      [](B& b, UiKit::TControl* v) { b.SetRightEditControl(v); })
+            .Property("RightLabelControl", [](B& b) { return b.RightLabelControl(); },
+                      [](B& b, UiKit::TControl* v) { b.SetRightLabelControl(v); })
+            .Build();
+    return table;
+}
 
 // ---- TChartToolEditBroker
 
@@ -161,7 +245,7 @@ void TChartToolEditBroker::UpdateObjectSourceFromComponent(Rtl::TObject* aCompon
     if (FBusy > 0 || !FActive || !FSource || !FSource->Active()) return;
     ++FBusy;
     Rtl::TObject* previous = std::exchange(FWriter, aComponent);
-    UiKit::TBusyCursor hourglass;
+    Rtl::Intf<BaseModel::ISaveCursor> hourglass = BaseModel::uZDutils::ChangeCursor(BaseRuntime::tcGUI::crHourGlass);
     if (FDesigner) FDesigner->BeginUpdate();
     FSource->BeginUpdate();
     std::exception_ptr failure;

@@ -18,7 +18,10 @@
 namespace BaseViews {
 
 enum TEditProperty : std::uint8_t { epText, epValue, epPosition, epNone };
+TN_ENUM_TYPEINFO(TEditProperty, "TEditProperty", {"epText", "epValue", "epPosition", "epNone"})
 enum TTranslateToolType : std::uint8_t { tcRound, tcFloor, tcCeil, tcTrunc, tcManual, tcNone };
+TN_ENUM_TYPEINFO(TTranslateToolType, "TTranslateToolType",
+                 {"tcRound", "tcFloor", "tcCeil", "tcTrunc", "tcManual", "tcNone"})
 using TTranslateToolEvent = std::function<void(Rtl::TObject* aSender, double& aValue)>;
 
 class TChartToolEditBroker : public UiKit::TUiComponent, public ViewKit::IQblSourceNotifiee {
@@ -26,6 +29,7 @@ class TChartToolEditBroker : public UiKit::TUiComponent, public ViewKit::IQblSou
 public:
     explicit TChartToolEditBroker(Rtl::TComponent* owner = nullptr);
     ~TChartToolEditBroker() override;
+    static const Rtl::TPropertyTable& PublishedProperties();
     void BeforeDestruction() override;
 
     bool Active() const { return FActive; }
@@ -100,6 +104,7 @@ class TSingleValueToolEditBroker : public TChartToolEditBroker {
     TN_CLASS(TSingleValueToolEditBroker, TChartToolEditBroker)
 public:
     using TChartToolEditBroker::TChartToolEditBroker;
+    static const Rtl::TPropertyTable& PublishedProperties();
     const std::string& DataPoint() const { return FDataPoint; }
     void SetDataPoint(const std::string& aName);
     UiKit::TControl* EditControl() const { return FEditControl; }
@@ -134,6 +139,7 @@ class TColorLineEditBroker : public TSingleValueToolEditBroker {
 public:
     using TSingleValueToolEditBroker::TSingleValueToolEditBroker;
     ~TColorLineEditBroker() override;
+    static const Rtl::TPropertyTable& PublishedProperties();
     ChartKit::TColorLineTool* ColorLine() const { return FLine; }
     void BeforeDestruction() override;
     void SetColorLine(ChartKit::TColorLineTool* aTool);
@@ -156,6 +162,7 @@ class TCursorEditBroker : public TSingleValueToolEditBroker {
 public:
     using TSingleValueToolEditBroker::TSingleValueToolEditBroker;
     ~TCursorEditBroker() override;
+    static const Rtl::TPropertyTable& PublishedProperties();
     ChartKit::TCursorTool* Cursor() const { return FCursor; }
     void BeforeDestruction() override;
     void SetCursor(ChartKit::TCursorTool* aTool);
@@ -176,6 +183,7 @@ class TColorBandEditBroker : public TChartToolEditBroker {
 public:
     explicit TColorBandEditBroker(Rtl::TComponent* owner = nullptr);
     ~TColorBandEditBroker() override;
+    static const Rtl::TPropertyTable& PublishedProperties();
     ChartKit::TColorBandTool* ColorBand() const { return FBand; }
     void SetColorBand(ChartKit::TColorBandTool* aTool);
     TColorLineEditBroker* LeftBroker() const { return FLeft; }

@@ -91,7 +91,8 @@ std::string PrintActiveScreen() {
     Rtl::TOwned<TZDPrintDialog> dialog = Rtl::NewOwned<TZDPrintDialog>(nullptr);
     dialog->SetName("PrintDialog");
     if (dialog->Execute() && BaseModel::uZDutils::printerIsOK(dialog->PrinterName, message)) {
-        UiKit::TBusyCursor hourglass;
+        Rtl::Intf<BaseModel::ISaveCursor> hourglass =
+            BaseModel::uZDutils::ChangeCursor(BaseRuntime::tcGUI::crHourGlass);
         BaseRuntime::tcWindows::ScreenDump(true, BaseRuntime::tcGUI::poPrintToFit);
     }
     return message;

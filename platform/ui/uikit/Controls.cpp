@@ -787,6 +787,15 @@ std::string TEdit::SelText() {
     return edit ? edit->selectedText().toStdString() : std::string();
 }
 
+int TListBox::ItemIndex() {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    return list ? list->currentRow() : -1;
+}
+
+void TListBox::SetItemIndex(int index) {
+    if (auto* list = qobject_cast<QListWidget*>(Widget())) list->setCurrentRow(index);
+}
+
 QWidget* TLabel::CreateWidget() { return new QLabel; }
 
 void TLabel::SetCaption(const std::string& value) {

@@ -310,6 +310,9 @@ public:
     using TControl::TControl;
     void SetItems(const std::vector<std::string>& items);
     std::vector<std::string> Items();
+    // The chosen item, -1 when none.
+    int ItemIndex();
+    void SetItemIndex(int index);
 
 protected:
     QWidget* CreateWidget() override;

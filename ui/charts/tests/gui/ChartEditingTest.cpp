@@ -102,6 +102,20 @@ TEST(ChartToolEditBroker, ActivationListsEveryMissingPartOnItsOwnLine) {
     auto* cursor = rig.Make<TCursorEditBroker>("CursorBroker");
     EXPECT_NE(TnTest::MessageOf<Rtl::Exception>([&] { cursor->SetActive(true); }).find("\r\nCursor not set."),
               std::string::npos);
+    // The published properties, in their order, and set by name.
+    std::vector<std::string> names;
+    for (const Rtl::TPropInfo* p : Rtl::GetPropList(Rtl::ClassTypeInfo(TColorLineEditBroker::StaticClass())))
+        names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Active", "ConvertToolValueToLog", "Designer", "FormatType",
+                                               "ObjectSource", "RejectBkThreadEvents", "TranslateToolType",
+                                               "UpdateToolOnlyWhenDone", "OnChangeDone", "OnChangeStart",
+                                               "OnTranslateToolValue", "DataPoint", "EditControl", "LabelControl",
+                                               "ColorLine"}));
+    Rtl::SetEnumProp(line, Rtl::GetPropInfo(line, "TranslateToolType"), "tcTrunc");
+    EXPECT_EQ(line->TranslateToolType, tcTrunc);
+    EXPECT_EQ(Rtl::GetEnumProp(line, Rtl::GetPropInfo(line, "FormatType")), "zdfDefault");
+    EXPECT_EQ(Rtl::GetStrProp(line, Rtl::GetPropInfo(line, "DataPoint")), "Threshold");
+    EXPECT_TRUE(Rtl::IsPublishedProp(rig.Make<TColorBandEditBroker>("Band"), "RightLabelControl"));
     std::string whyNot;
     TChartToolEditBroker::AddWhyNot(whyNot, "a");
     TChartToolEditBroker::AddWhyNot(whyNot, "b");

@@ -710,17 +710,23 @@ TEST_F(ChartMenuTest, MissingAndWrongFormClassesAreRefused) {
 TEST_F(ChartMenuTest, PrintsToPdfExportsPngAndTextAndCopies) {
     Chart->Title.Text = "Melting Peaks";
     const std::string pdf = Temp.File("printed.pdf");
-    std::string chosen;
+    Printers = {"TestPrinter", "Second"};
+    std::string chosen, printed;
     SetChartFormShownHook([&](UiKit::TForm* form) {
         auto* dialog = dynamic_cast<TChartFormPrintDlg*>(form);
         ASSERT_TRUE(dialog);
         chosen = dialog->PrinterName;
+        EXPECT_EQ(dialog->PrinterList->Items(), Printers);
+        EXPECT_EQ(dialog->PrinterList->ItemIndex(), 0);
+        dialog->PrinterList->SetItemIndex(1);
         dialog->OutputFile = pdf;
         EXPECT_TRUE(dialog->Print());
+        printed = dialog->PrinterName;
     });
     const int owned = Chart->ComponentCount();
     EXPECT_TRUE(Chart->PopupMenu()->Click(Chart->PrintItemIndex()));
-    EXPECT_EQ(chosen, "TestPrinter");
+    EXPECT_EQ(chosen, "TestPrinter") << "the first printer by default";
+    EXPECT_EQ(printed, "Second") << "the printer chosen in the list";
     EXPECT_EQ(Chart->ComponentCount(), owned) << "the dialog is freed";
     const std::string info = Run({"pdfinfo", pdf});
     const std::size_t pages = info.find("Pages:");
