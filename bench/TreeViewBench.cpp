@@ -1,5 +1,5 @@
-// The shell's tree view filled from a navigator-sized tree of 10,000 counted nodes (100 folders of 99 objects)
-// with the data index on, and FindOwnerOfData asked for every node, with and without the index.
+// The shell's tree view filled from a navigator-sized tree of 10,000 counted nodes (100 folders of 99
+// objects) with the data index on, and FindOwnerOfData asked for every node, with and without the index.
 
 #include "ui/shell/uZDTreeView.h"
 
@@ -31,8 +31,10 @@ const TNavigatorTree& Tree() {
 void Fill(BaseViews::TZDTreeView& view) {
     UiKit::TTreeNode* folder = nullptr;
     for (std::size_t i = 0; i < Tree().Nodes.size(); ++i) {
-        if (i % 100 == 0) folder = view.AddChild(nullptr, "Folder", Tree().Nodes[i].get());
-        else view.AddChild(folder, "Object", Tree().Nodes[i].get());
+        if (i % 100 == 0)
+            folder = view.AddChild(nullptr, "Folder", Tree().Nodes[i].get());
+        else
+            view.AddChild(folder, "Object", Tree().Nodes[i].get());
     }
 }
 
@@ -56,7 +58,8 @@ void BM_FindOwnerOfEachNode(benchmark::State& state) {
     Fill(*view);
     for (auto _ : state) {
         int found = 0;
-        for (const auto& node : Tree().Nodes) found += view->FindOwnerOfData(node.get()) != nullptr;
+        for (const auto& node : Tree().Nodes)
+            found += view->FindOwnerOfData(node.get()) != nullptr;
         if (found != 10000) state.SkipWithError("a node was not found");
     }
     state.counters["lookups"] = 10000;

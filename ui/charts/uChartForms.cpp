@@ -40,8 +40,7 @@ void TellShown(UiKit::TForm* form) {
     });
 }
 
-template <class T>
-T* Place(UiKit::TWinControl* parent, int top, const std::string& caption = {}) {
+template <class T> T* Place(UiKit::TWinControl* parent, int top, const std::string& caption = {}) {
     T* c = Rtl::New<T>(parent);
     c->SetParent(parent);
     c->SetBounds(8, top, 280, 24);
@@ -62,7 +61,8 @@ std::int32_t ExecuteModal(UiKit::TForm* form, std::int32_t& modalResult) {
     QWidget* w = form->Widget();
     w->setWindowModality(Qt::ApplicationModal);
     form->Show();
-    while (!form->Closed() && w->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!form->Closed() && w->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w->setWindowModality(Qt::NonModal);
     return modalResult;
 }
@@ -100,16 +100,20 @@ Rtl::Intf<IAppProperty> TBaseChartEditor::Find(const Rtl::TGUID& iid) {
     if (Rtl::Intf<IAppProperty> own = FChart->GetAppProperty())
         if (Rtl::Intf<IAppProperty> found = own->FindProperty("", iid)) return found;
     if (Rtl::Intf<IEMHasAppProperty> has = Rtl::Supports<IEMHasAppProperty>(FChart))
-        if (Rtl::Intf<IAppProperty> container = has->GetContainerProperty()) return container->FindProperty("", iid);
+        if (Rtl::Intf<IAppProperty> container = has->GetContainerProperty())
+            return container->FindProperty("", iid);
     return nullptr;
 }
 
 void TBaseChartEditor::SetChart(Rtl::TObject* chart) {
     FChart = chart ? chart->GetInterface<IZDDesignedChart>() : nullptr;
     FTitle = Rtl::Supports<BaseModel::IChartTitleProperty>(Find(BaseModel::IChartTitleProperty::IID));
-    FAxisTitle = Rtl::Supports<BaseModel::IChartAxisTitleProperty>(Find(BaseModel::IChartAxisTitleProperty::IID));
-    FAxisLabel = Rtl::Supports<BaseModel::IChartAxisLabelProperty>(Find(BaseModel::IChartAxisLabelProperty::IID));
-    FScales = Rtl::Supports<BaseModel::IChartAxisScaleProperty>(Find(BaseModel::IChartAxisScaleProperty::IID));
+    FAxisTitle =
+        Rtl::Supports<BaseModel::IChartAxisTitleProperty>(Find(BaseModel::IChartAxisTitleProperty::IID));
+    FAxisLabel =
+        Rtl::Supports<BaseModel::IChartAxisLabelProperty>(Find(BaseModel::IChartAxisLabelProperty::IID));
+    FScales =
+        Rtl::Supports<BaseModel::IChartAxisScaleProperty>(Find(BaseModel::IChartAxisScaleProperty::IID));
     if (FTitle) {
         TitleFontEdit->SetText(FTitle->GetFontName());
         TitleSizeSpin->SetValue(FTitle->GetSize());
@@ -125,7 +129,8 @@ void TBaseChartEditor::SetChart(Rtl::TObject* chart) {
         AxisLabelVisibleCheck->SetChecked(FAxisLabel->GetVisible());
     }
     if (FScales) {
-        for (auto [fields, scale] : {std::pair{&XScale, FScales->GetX()}, std::pair{&YScale, FScales->GetY()}}) {
+        for (auto [fields, scale] :
+             {std::pair{&XScale, FScales->GetX()}, std::pair{&YScale, FScales->GetY()}}) {
             if (!scale) continue;
             fields->Automatic->SetChecked(scale->GetAutoScale());
             fields->Minimum->SetText(Rtl::FloatToStr(scale->GetMinimum()));
@@ -163,7 +168,8 @@ void TBaseChartEditor::Apply() {
         for (int i = 0; i < 2; ++i) {
             if (fields[i]->Automatic->Checked()) continue;
             if (!Rtl::TryStrToFloat(fields[i]->Minimum->Text(), ranges[i].Lo) ||
-                !Rtl::TryStrToFloat(fields[i]->Maximum->Text(), ranges[i].Hi) || !(ranges[i].Lo < ranges[i].Hi))
+                !Rtl::TryStrToFloat(fields[i]->Maximum->Text(), ranges[i].Hi) ||
+                !(ranges[i].Lo < ranges[i].Hi))
                 throw EZDChart("The scale needs a minimum below its maximum.", BaseRuntime::NelkoES_Warning);
         }
     if (FTitle) {
@@ -266,7 +272,9 @@ void TChartFormExportDlg::DoShow() {
     TellShown(this);
 }
 
-std::int32_t TChartFormExportDlg::Execute() { return TChartForm::Execute(); }
+std::int32_t TChartFormExportDlg::Execute() {
+    return TChartForm::Execute();
+}
 
 void TChartFormExportDlg::ExportChart() {
     Rtl::Intf<IZDDesignedChart> chart = GetChart();
@@ -274,8 +282,12 @@ void TChartFormExportDlg::ExportChart() {
     if (!control) throw EZDChart("No chart to export.", BaseRuntime::NelkoES_Warning);
     bool written = false;
     switch (Format) {
-    case efPNG: written = control->SaveToImage(FileName, ImageWidth, ImageHeight); break;
-    case efPDF: written = ChartKit::SaveToPdf(*control, FileName, ImageWidth, ImageHeight); break;
+    case efPNG:
+        written = control->SaveToImage(FileName, ImageWidth, ImageHeight);
+        break;
+    case efPDF:
+        written = ChartKit::SaveToPdf(*control, FileName, ImageWidth, ImageHeight);
+        break;
     case efText: {
         std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
         out << ChartKit::SeriesDataText(*control);
@@ -285,7 +297,8 @@ void TChartFormExportDlg::ExportChart() {
     }
     }
     if (!written)
-        throw EZDChart("The chart could not be written to \"" + FileName + "\".", BaseRuntime::NelkoES_Warning);
+        throw EZDChart("The chart could not be written to \"" + FileName + "\".",
+                       BaseRuntime::NelkoES_Warning);
     ModalResult = 1;
     Close();
 }
@@ -317,8 +330,10 @@ bool uChartMenu::IsDeveloper() {
 
 std::string uChartMenu::DebugDumpFileName() {
     std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) base = data;
-    else if (const char* home = std::getenv("HOME")) base = std::filesystem::path(home) / ".local" / "share";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        base = data;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::filesystem::path(home) / ".local" / "share";
     return (base / "Thermion7" / "DebugDump.txt").string();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The chart dialogs the system supplies and registers in the chart registry: the chart editor "BaseChart"
 // (title, axis titles, axis labels and scales of the chart), the print dialog "ChartFormPrintDlg" (printer
-// choice, prints the chart) and the export dialog "ChartFormExportDlg" (PNG, PDF, series data as text); and the
-// settings and helpers of the chart menu (developer account, debug dump file).
+// choice, prints the chart) and the export dialog "ChartFormExportDlg" (PNG, PDF, series data as text); and
+// the settings and helpers of the chart menu (developer account, debug dump file).
 
 #include "model/intAppPropertyContracts.h"
 #include "ui/charts/intZDChart.h"

@@ -19,7 +19,8 @@ Rtl::TObject* CreateWithOwner(Rtl::TClass cls, Rtl::TComponent* owner) {
     if (UiKit::TComponentClass made = UiKit::FindComponentClass(cls->ClassName()); made && made->Class == cls)
         return made->Create(owner);
     Rtl::TObject* object = cls->Create();
-    if (auto* component = dynamic_cast<Rtl::TComponent*>(object); component && owner) owner->InsertComponent(component);
+    if (auto* component = dynamic_cast<Rtl::TComponent*>(object); component && owner)
+        owner->InsertComponent(component);
     return object;
 }
 
@@ -32,7 +33,8 @@ Rtl::TObject* CreateWithOwner(Rtl::TClass cls, Rtl::TComponent* owner) {
 
 void TBaseDesignedChart::CreatePopupMenu() {
     FPopupMenu = Rtl::New<UiKit::TPopupMenu>(this);
-    FPreferencesItem = FPopupMenu->Add("Chart Preferences", [this](Rtl::TObject*) { ShowChartPreferences(); });
+    FPreferencesItem =
+        FPopupMenu->Add("Chart Preferences", [this](Rtl::TObject*) { ShowChartPreferences(); });
     FPopupMenu->Add("-");
     FPrintItem = FPopupMenu->Add("Print", [this](Rtl::TObject*) { RunChartForm("ChartFormPrintDlg"); });
     FPopupMenu->Add("Export Chart", [this](Rtl::TObject*) { RunChartForm("ChartFormExportDlg"); });
@@ -62,9 +64,10 @@ void TBaseDesignedChart::ShowChartPreferences() {
     Rtl::Intf<IChartEditor> editor = form->GetInterface<IChartEditor>();
     if (!editor) {
         form->Free();
-        throw EZDChart(Rtl::Format("Internal error: Form class %s did not implement the IChartEditor interface!",
-                                   std::string(cls->ClassName())),
-                       8038, BaseRuntime::NelkoES_Warning);
+        throw EZDChart(
+            Rtl::Format("Internal error: Form class %s did not implement the IChartEditor interface!",
+                        std::string(cls->ClassName())),
+            8038, BaseRuntime::NelkoES_Warning);
     }
     try {
         editor->SetChart(this);
@@ -98,7 +101,9 @@ void TBaseDesignedChart::RunChartForm(const std::string& formName) {
     if (formName == "ChartFormPrintDlg") Invalidate();
 }
 
-void TBaseDesignedChart::CopyChartToClipboard() { ChartKit::CopyToClipboard(*this); }
+void TBaseDesignedChart::CopyChartToClipboard() {
+    ChartKit::CopyToClipboard(*this);
+}
 
 void TBaseDesignedChart::WriteDebugDump() {
     const std::string file = uChartMenu::DebugDumpFileName();

@@ -1,6 +1,6 @@
-// Chart tool edit brokers: binding of edit controls (by their published properties and events), label controls
-// and chart tools to one value of an object source, writing in update brackets, and refreshing every side but
-// the one that caused a change.
+// Chart tool edit brokers: binding of edit controls (by their published properties and events), label
+// controls and chart tools to one value of an object source, writing in update brackets, and refreshing every
+// side but the one that caused a change.
 
 #include "ui/charts/uChartToolEditBroker.h"
 
@@ -15,9 +15,13 @@ namespace BaseViews {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) { throw Rtl::Exception(message); }
+[[noreturn]] void Refuse(const std::string& message) {
+    throw Rtl::Exception(message);
+}
 
-std::string ControlClassName(Rtl::TObject* control) { return std::string(control->ClassName()); }
+std::string ControlClassName(Rtl::TObject* control) {
+    return std::string(control->ClassName());
+}
 
 const char* const EditEvents[] = {"OnChange", "OnExit", "OnSpinned", "OnKeyUp"};
 
@@ -26,20 +30,25 @@ const char* const EditEvents[] = {"OnChange", "OnExit", "OnSpinned", "OnKeyUp"};
 // ---- Published properties
 
 namespace {
-Rtl::PTypeInfo NotifyType() { return Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"); }
+Rtl::PTypeInfo NotifyType() {
+    return Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent");
+}
 } // namespace
 
 const Rtl::TPropertyTable& TChartToolEditBroker::PublishedProperties() {
     using B = TChartToolEditBroker;
     static const Rtl::TPropertyTable table =
         Rtl::TPropertyTableBuilder<B>()
-            .Property("Active", [](B& b) { return b.Active(); }, [](B& b, bool v) { b.SetActive(v); })
+            .Property(
+                "Active", [](B& b) { return b.Active(); }, [](B& b, bool v) { b.SetActive(v); })
             .Property("ConvertToolValueToLog", &B::ConvertToolValueToLog)
-            .Property("Designer", [](B& b) { return b.Designer(); },
-                      [](B& b, Rtl::Intf<IChartDesigner> v) { b.SetDesigner(v.get()); })
+            .Property(
+                "Designer", [](B& b) { return b.Designer(); },
+                [](B& b, Rtl::Intf<IChartDesigner> v) { b.SetDesigner(v.get()); })
             .Property("FormatType", &B::FormatType)
-            .Property("ObjectSource", [](B& b) { return b.ObjectSource(); },
-                      [](B& b, ViewKit::TQblObjectSource* v) { b.SetObjectSource(v); })
+            .Property(
+                "ObjectSource", [](B& b) { return b.ObjectSource(); },
+                [](B& b, ViewKit::TQblObjectSource* v) { b.SetObjectSource(v); })
             .Property("RejectBkThreadEvents", &B::RejectBkThreadEvents)
             .Property("TranslateToolType", &B::TranslateToolType)
             .Property("UpdateToolOnlyWhenDone", &B::UpdateToolOnlyWhenDone)
@@ -52,15 +61,17 @@ const Rtl::TPropertyTable& TChartToolEditBroker::PublishedProperties() {
 
 const Rtl::TPropertyTable& TSingleValueToolEditBroker::PublishedProperties() {
     using B = TSingleValueToolEditBroker;
-    static const Rtl::TPropertyTable table =
-        Rtl::TPropertyTableBuilder<B>()
-            .Property("DataPoint", [](B& b) { return b.DataPoint(); },
-                      [](B& b, std::string v) { b.SetDataPoint(v); })
-            .Property("EditControl", [](B& b) { return b.EditControl(); },
-                      [](B& b, UiKit::TControl* v) { b.SetEditControl(v); })
-            .Property("LabelControl", [](B& b) { return b.LabelControl(); },
-                      [](B& b, UiKit::TControl* v) { b.SetLabelControl(v); })
-            .Build();
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<B>()
+                                                 .Property(
+                                                     "DataPoint", [](B& b) { return b.DataPoint(); },
+                                                     [](B& b, std::string v) { b.SetDataPoint(v); })
+                                                 .Property(
+                                                     "EditControl", [](B& b) { return b.EditControl(); },
+                                                     [](B& b, UiKit::TControl* v) { b.SetEditControl(v); })
+                                                 .Property(
+                                                     "LabelControl", [](B& b) { return b.LabelControl(); },
+                                                     [](B& b, UiKit::TControl* v) { b.SetLabelControl(v); })
+                                                 .Build();
     return table;
 }
 
@@ -68,19 +79,20 @@ const Rtl::TPropertyTable& TColorLineEditBroker::PublishedProperties() {
     using B = TColorLineEditBroker;
     static const Rtl::TPropertyTable table =
         Rtl::TPropertyTableBuilder<B>()
-            .Property("ColorLine", [](B& b) { return b.ColorLine(); },
-                      [](B& b, ChartKit::TColorLineTool* v) { b.SetColorLine(v); })
+            .Property(
+                "ColorLine", [](B& b) { return b.ColorLine(); },
+                [](B& b, ChartKit::TColorLineTool* v) { b.SetColorLine(v); })
             .Build();
     return table;
 }
 
 const Rtl::TPropertyTable& TCursorEditBroker::PublishedProperties() {
     using B = TCursorEditBroker;
-    static const Rtl::TPropertyTable table =
-        Rtl::TPropertyTableBuilder<B>()
-            .Property("Cursor", [](B& b) { return b.Cursor(); },
-                      [](B& b, ChartKit::TCursorTool* v) { b.SetCursor(v); })
-            .Build();
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<B>()
+                                                 .Property(
+                                                     "Cursor", [](B& b) { return b.Cursor(); },
+                                                     [](B& b, ChartKit::TCursorTool* v) { b.SetCursor(v); })
+                                                 .Build();
     return table;
 }
 
@@ -88,20 +100,27 @@ const Rtl::TPropertyTable& TColorBandEditBroker::PublishedProperties() {
     using B = TColorBandEditBroker;
     static const Rtl::TPropertyTable table =
         Rtl::TPropertyTableBuilder<B>()
-            .Property("ColorBand", [](B& b) { return b.ColorBand(); },
-                      [](B& b, ChartKit::TColorBandTool* v) { b.SetColorBand(v); })
-            .Property("LeftDataPoint", [](B& b) { return b.LeftDataPoint(); },
-                      [](B& b, std::string v) { b.SetLeftDataPoint(v); })
-            .Property("LeftEditControl", [](B& b) { return b.LeftEditControl(); },
-                      [](B& b, UiKit::TControl* v) { b.SetLeftEditControl(v); })
-            .Property("LeftLabelControl", [](B& b) { return b.LeftLabelControl(); },
-                      [](B& b, UiKit::TControl* v) { b.SetLeftLabelControl(v); })
-            .Property("RightDataPoint", [](B& b) { return b.RightDataPoint(); },
-                      [](B& b, std::string v) { b.SetRightDataPoint(v); })
-            .Property("RightEditControl", [](B& b) { return b.RightEditControl(); },
-                      [](B& b, UiKit::TControl* v) { b.SetRightEditControl(v); })
-            .Property("RightLabelControl", [](B& b) { return b.RightLabelControl(); },
-                      [](B& b, UiKit::TControl* v) { b.SetRightLabelControl(v); })
+            .Property(
+                "ColorBand", [](B& b) { return b.ColorBand(); },
+                [](B& b, ChartKit::TColorBandTool* v) { b.SetColorBand(v); })
+            .Property(
+                "LeftDataPoint", [](B& b) { return b.LeftDataPoint(); },
+                [](B& b, std::string v) { b.SetLeftDataPoint(v); })
+            .Property(
+                "LeftEditControl", [](B& b) { return b.LeftEditControl(); },
+                [](B& b, UiKit::TControl* v) { b.SetLeftEditControl(v); })
+            .Property(
+                "LeftLabelControl", [](B& b) { return b.LeftLabelControl(); },
+                [](B& b, UiKit::TControl* v) { b.SetLeftLabelControl(v); })
+            .Property(
+                "RightDataPoint", [](B& b) { return b.RightDataPoint(); },
+                [](B& b, std::string v) { b.SetRightDataPoint(v); })
+            .Property(
+                "RightEditControl", [](B& b) { return b.RightEditControl(); },
+                [](B& b, UiKit::TControl* v) { b.SetRightEditControl(v); })
+            .Property(
+                "RightLabelControl", [](B& b) { return b.RightLabelControl(); },
+                [](B& b, UiKit::TControl* v) { b.SetRightLabelControl(v); })
             .Build();
     return table;
 }
@@ -138,7 +157,9 @@ void TChartToolEditBroker::SetActive(bool value) {
     if (FActive) Refresh(nullptr);
 }
 
-void TChartToolEditBroker::Activate(bool flag) { FActive = flag; }
+void TChartToolEditBroker::Activate(bool flag) {
+    FActive = flag;
+}
 
 bool TChartToolEditBroker::CanActivate(std::string& aWhyNot) {
     if (!FSource) {
@@ -209,14 +230,19 @@ TEditProperty TChartToolEditBroker::EditPropertyType(Rtl::TObject* aControl) {
 
 double TChartToolEditBroker::TranslateToolValue(double value) {
     switch (TranslateToolType) {
-    case tcRound: return std::nearbyint(value); // to the nearest, halves to even, as the platform rounds
-    case tcFloor: return std::floor(value);
-    case tcCeil: return std::ceil(value);
-    case tcTrunc: return std::trunc(value);
+    case tcRound:
+        return std::nearbyint(value); // to the nearest, halves to even, as the platform rounds
+    case tcFloor:
+        return std::floor(value);
+    case tcCeil:
+        return std::ceil(value);
+    case tcTrunc:
+        return std::trunc(value);
     case tcManual:
         if (OnTranslateToolValue) OnTranslateToolValue(this, value);
         return value;
-    case tcNone: return value;
+    case tcNone:
+        return value;
     }
     Refuse(Rtl::Format("Unknown TranslateCursorType in %s.UpdateObjectSourceFromCursor", Name()));
 }
@@ -245,7 +271,8 @@ void TChartToolEditBroker::UpdateObjectSourceFromComponent(Rtl::TObject* aCompon
     if (FBusy > 0 || !FActive || !FSource || !FSource->Active()) return;
     ++FBusy;
     Rtl::TObject* previous = std::exchange(FWriter, aComponent);
-    Rtl::Intf<BaseModel::ISaveCursor> hourglass = BaseModel::uZDutils::ChangeCursor(BaseRuntime::tcGUI::crHourGlass);
+    Rtl::Intf<BaseModel::ISaveCursor> hourglass =
+        BaseModel::uZDutils::ChangeCursor(BaseRuntime::tcGUI::crHourGlass);
     if (FDesigner) FDesigner->BeginUpdate();
     FSource->BeginUpdate();
     std::exception_ptr failure;
@@ -281,8 +308,10 @@ void TChartToolEditBroker::SourceChanged(ViewKit::TQblObjectSource* sender, int 
     case ViewKit::sckValue:
     case ViewKit::sckRowCount:
     case ViewKit::sckReadyChanged:
-    case ViewKit::sckOther: break;
-    default: return;
+    case ViewKit::sckOther:
+        break;
+    default:
+        return;
     }
     // The source's notice of the broker's own write names no sender: the control or tool written from is it.
     Rtl::TObject* cause = FWriter;
@@ -298,7 +327,9 @@ void TChartToolEditBroker::SourceChanged(ViewKit::TQblObjectSource* sender, int 
     Refresh(cause);
 }
 
-void TChartToolEditBroker::EditChange(Rtl::TObject* sender) { UpdateObjectSourceFromComponent(sender); }
+void TChartToolEditBroker::EditChange(Rtl::TObject* sender) {
+    UpdateObjectSourceFromComponent(sender);
+}
 
 void TChartToolEditBroker::EditExit(Rtl::TObject* sender) {
     UpdateObjectSourceFromComponent(sender);
@@ -309,7 +340,9 @@ void TChartToolEditBroker::EditKeyUp(Rtl::TObject* sender, std::uint16_t& key) {
     if (key == 13) UpdateObjectSourceFromComponent(sender);
 }
 
-void TChartToolEditBroker::EditEnter(Rtl::TObject*) { DoChangeStart(); }
+void TChartToolEditBroker::EditEnter(Rtl::TObject*) {
+    DoChangeStart();
+}
 
 void TChartToolEditBroker::ToolDragStart(Rtl::TObject*) {
     if (FBusy == 0 && FActive) DoChangeStart();
@@ -348,11 +381,13 @@ bool TSingleValueToolEditBroker::CanActivate(std::string& aWhyNot) {
     return ok;
 }
 
-void TSingleValueToolEditBroker::CheckEditControl(UiKit::TControl* aControl, TEditProperty& kind, std::string& name) {
+void TSingleValueToolEditBroker::CheckEditControl(UiKit::TControl* aControl, TEditProperty& kind,
+                                                  std::string& name) {
     const std::string controlName = aControl->Name();
     if (Rtl::IsPublishedProp(aControl, "Position")) {
         if (!aControl->EventByName("OnChange"))
-            Refuse(Rtl::Format("Component \"%s\" of type \"%s\" does not have an OnChange property.", controlName, ControlClassName(aControl)));
+            Refuse(Rtl::Format("Component \"%s\" of type \"%s\" does not have an OnChange property.",
+                               controlName, ControlClassName(aControl)));
         kind = epPosition;
         name = "Position";
     } else if (Rtl::IsPublishedProp(aControl, "Text")) {
@@ -362,13 +397,15 @@ void TSingleValueToolEditBroker::CheckEditControl(UiKit::TControl* aControl, TEd
         kind = epValue;
         name = "Value";
     } else {
-        Refuse(Rtl::Format("Component \"%s\" of type %s does not have a Text, Value or Position property.", controlName, ControlClassName(aControl)));
+        Refuse(Rtl::Format("Component \"%s\" of type %s does not have a Text, Value or Position property.",
+                           controlName, ControlClassName(aControl)));
     }
     for (const char* event : EditEvents) {
         if (std::string_view(event) == "OnChange" && kind != epPosition) continue;
         UiKit::TEventSlot slot = aControl->EventByName(event);
         if (slot && slot.Assigned())
-            Refuse(Rtl::Format("%s can't use EditControls's with an %s event handler already assigned.", Name(), std::string(event)));
+            Refuse(Rtl::Format("%s can't use EditControls's with an %s event handler already assigned.",
+                               Name(), std::string(event)));
     }
 }
 
@@ -380,8 +417,10 @@ void TSingleValueToolEditBroker::HookEditControl(UiKit::TControl* aControl) {
         UiKit::TEventSlot slot = aControl->EventByName(event);
         if (!slot) continue;
         if (slot.Notify) {
-            if (e == "OnExit") *slot.Notify = [this](Rtl::TObject* s) { EditExit(s); };
-            else *slot.Notify = [this](Rtl::TObject* s) { EditChange(s); };
+            if (e == "OnExit")
+                *slot.Notify = [this](Rtl::TObject* s) { EditExit(s); };
+            else
+                *slot.Notify = [this](Rtl::TObject* s) { EditChange(s); };
         } else if (slot.Key) {
             *slot.Key = [this](Rtl::TObject* s, std::uint16_t& key) { EditKeyUp(s, key); };
         }
@@ -421,7 +460,8 @@ void TSingleValueToolEditBroker::SetEditControl(UiKit::TControl* aControl) {
 void TSingleValueToolEditBroker::SetLabelControl(UiKit::TControl* aControl) {
     if (aControl == FLabelControl) return;
     if (aControl && !Rtl::IsPublishedProp(aControl, "Caption"))
-        Refuse(Rtl::Format("Component \"%s\" of type %s does not have a Caption property.", aControl->Name(), ControlClassName(aControl)));
+        Refuse(Rtl::Format("Component \"%s\" of type %s does not have a Caption property.", aControl->Name(),
+                           ControlClassName(aControl)));
     if (FLabelControl) RemoveFreeNotification(FLabelControl);
     FLabelControl = aControl;
     if (FLabelControl) FreeNotification(FLabelControl);
@@ -457,16 +497,19 @@ void TSingleValueToolEditBroker::DoRefresh(Rtl::TObject* aSender) {
         Rtl::SetStrProp(FLabelControl, Rtl::GetPropInfo(FLabelControl, "Caption"), Rtl::VarToStr(value));
     if (FEditControl && aSender != FEditControl && !FEditPropName.empty()) {
         const Rtl::TPropInfo* prop = Rtl::GetPropInfo(FEditControl, FEditPropName);
-        if (FEditKind == epText) Rtl::SetStrProp(FEditControl, prop, Rtl::VarToStr(value));
-        else Rtl::SetOrdProp(FEditControl, prop, static_cast<std::int64_t>(std::llround(value.AsDouble())));
+        if (FEditKind == epText)
+            Rtl::SetStrProp(FEditControl, prop, Rtl::VarToStr(value));
+        else
+            Rtl::SetOrdProp(FEditControl, prop, static_cast<std::int64_t>(std::llround(value.AsDouble())));
     }
 }
 
 void TSingleValueToolEditBroker::DoUpdateObjectSource(Rtl::TObject* aComponent) {
     if (!FEditControl || aComponent != FEditControl || FEditPropName.empty()) return;
     const Rtl::TPropInfo* prop = Rtl::GetPropInfo(FEditControl, FEditPropName);
-    const Rtl::Variant value = FEditKind == epText ? Rtl::Variant(Rtl::GetStrProp(FEditControl, prop))
-                                                   : Rtl::Variant(static_cast<long long>(Rtl::GetOrdProp(FEditControl, prop)));
+    const Rtl::Variant value =
+        FEditKind == epText ? Rtl::Variant(Rtl::GetStrProp(FEditControl, prop))
+                            : Rtl::Variant(static_cast<long long>(Rtl::GetOrdProp(FEditControl, prop)));
     ObjectSource()->UpdateValue(FEditControl, 0, FDataPoint, value);
 }
 
@@ -604,8 +647,10 @@ void TCursorEditBroker::DoRefresh(Rtl::TObject* aSender) {
         Refuse(Rtl::Format("%s can't use Cursor's with a style of ccsBoth", Name()));
     double v = ObjectSource()->GetValueByName(0, DataPoint()).AsDouble();
     if (ConvertToolValueToLog) v = std::log10(v);
-    if (FCursor->Style == ChartKit::cssHorizontal) FCursor->SetYValue(v);
-    else FCursor->SetXValue(v);
+    if (FCursor->Style == ChartKit::cssHorizontal)
+        FCursor->SetYValue(v);
+    else
+        FCursor->SetXValue(v);
 }
 
 void TCursorEditBroker::DoUpdateObjectSource(Rtl::TObject* aComponent) {
@@ -689,15 +734,18 @@ void TColorBandEditBroker::SetRightDataPoint(const std::string& value) {
 
 void TColorBandEditBroker::SetSideEditControl(TColorLineEditBroker* side, TColorLineEditBroker* other,
                                               UiKit::TControl* value) {
-    if (value && other->EditControl() &&
-        EditPropertyType(value) != EditPropertyType(other->EditControl()))
+    if (value && other->EditControl() && EditPropertyType(value) != EditPropertyType(other->EditControl()))
         Refuse("All edit controls must be the same type.");
     side->SetEditControl(value);
     if (!side->Active()) SetActive(false);
 }
 
-void TColorBandEditBroker::SetLeftEditControl(UiKit::TControl* value) { SetSideEditControl(FLeft, FRight, value); }
-void TColorBandEditBroker::SetRightEditControl(UiKit::TControl* value) { SetSideEditControl(FRight, FLeft, value); }
+void TColorBandEditBroker::SetLeftEditControl(UiKit::TControl* value) {
+    SetSideEditControl(FLeft, FRight, value);
+}
+void TColorBandEditBroker::SetRightEditControl(UiKit::TControl* value) {
+    SetSideEditControl(FRight, FLeft, value);
+}
 
 void TColorBandEditBroker::Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) {
     TChartToolEditBroker::Notification(component, operation);

@@ -1,6 +1,6 @@
 #pragma once
-// The command that saves the sample editor's information: a save dialog that refuses a logout while it is open,
-// then the model's sample-editor exporter writes the samples of one subset as tab-separated text.
+// The command that saves the sample editor's information: a save dialog that refuses a logout while it is
+// open, then the model's sample-editor exporter writes the samples of one subset as tab-separated text.
 
 #include "model/samples/impZDSample.h"
 

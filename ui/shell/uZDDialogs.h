@@ -1,6 +1,6 @@
 #pragma once
-// Open, save and print dialogs that refuse a logout while they are open: each subscribes to the logout vote for
-// exactly as long as it is shown. The save dialog turns a failure of the dialog itself into error 8044.
+// Open, save and print dialogs that refuse a logout while they are open: each subscribes to the logout vote
+// for exactly as long as it is shown. The save dialog turns a failure of the dialog itself into error 8044.
 
 #include "foundation/framework/services/intQblPublisher.h"
 #include "platform/ui/uikit/Dialogs.h"

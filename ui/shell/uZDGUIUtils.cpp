@@ -33,8 +33,10 @@ void LogCustomChartAxisLabel(ChartKit::TChartAxis& axis, ChartKit::TChartSeries*
     }
     // Within this distance of a whole number the value is taken as a power of ten.
     static const double nearWhole = 1 - std::log10(9.1);
-    if (std::fabs(v - std::trunc(v)) < nearWhole) labelText = BaseModel::uZDutils::FormatFloat(numberFormat, std::pow(10.0, v));
-    else labelText.clear();
+    if (std::fabs(v - std::trunc(v)) < nearWhole)
+        labelText = BaseModel::uZDutils::FormatFloat(numberFormat, std::pow(10.0, v));
+    else
+        labelText.clear();
 }
 
 void LogGetNextChartAxisLabel(ChartKit::TChartAxis& axis, int, double& labelValue, bool& stop) {
@@ -62,7 +64,8 @@ std::string UIDtoESname(const std::string& uid, const std::string& fallback) {
         Rtl::Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
         Rtl::Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
         if (!manager) return shown;
-        Rtl::Intf<IEMApplication> app = Rtl::Supports<IEMApplication>(manager->FindService(IEMApplication::IID));
+        Rtl::Intf<IEMApplication> app =
+            Rtl::Supports<IEMApplication>(manager->FindService(IEMApplication::IID));
         if (!app) return shown;
         Rtl::Intf<BaseStore::ISecurityMgr> security = app->GetSecurityMgr();
         Rtl::Intf<BaseStore::IEMUserList> users = security ? security->GetUsers() : nullptr;
@@ -139,7 +142,11 @@ TFixApplicationEvents::~TFixApplicationEvents() {
     delete FFilter;
 }
 
-void TFixApplicationEvents::SetMainFormIsMDIFrame(bool value) { MainFormIsMDIFrame() = value; }
-int TFixApplicationEvents::DirectKeyEvents() { return DirectKeys(); }
+void TFixApplicationEvents::SetMainFormIsMDIFrame(bool value) {
+    MainFormIsMDIFrame() = value;
+}
+int TFixApplicationEvents::DirectKeyEvents() {
+    return DirectKeys();
+}
 
 } // namespace BaseViews::uZDGUIUtils

@@ -24,16 +24,16 @@ void LogCustomChartAxisLabel(ChartKit::TChartAxis& axis, ChartKit::TChartSeries*
 // Acts only on the left axis.
 void LogGetNextChartAxisLabel(ChartKit::TChartAxis& axis, int labelIndex, double& labelValue, bool& stop);
 
-// The name of the user with that UID in the application's security manager; "<fallback>" (or "<unknown>" for an
-// empty fallback) for an empty UID, an unknown user or any failure on the way. Never raises.
+// The name of the user with that UID in the application's security manager; "<fallback>" (or "<unknown>" for
+// an empty fallback) for an empty UID, an unknown user or any failure on the way. Never raises.
 std::string UIDtoESname(const std::string& uid, const std::string& fallback);
 
 // Makes the child's anchors be applied again (its height goes down by one and back) when the control is shown
 // and not minimised.
 void WorkAroundAnchorBug(UiKit::TWinControl* control, UiKit::TControl* child);
 
-// Prints the active window after the print dialog (named "PrintDialog"): "" when printed or cancelled, else the
-// reason ("No Printers Found!" without printers, or the printer check's message).
+// Prints the active window after the print dialog (named "PrintDialog"): "" when printed or cancelled, else
+// the reason ("No Printers Found!" without printers, or the printer check's message).
 std::string PrintActiveScreen();
 
 // Keeps the keyboard messages of a form that is not an MDI child away from the MDI frame's accelerators while

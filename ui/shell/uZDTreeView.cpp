@@ -12,8 +12,12 @@ namespace BaseViews {
 
 namespace {
 // Whole pointers are compared: a narrower key would let two 64-bit pointers collide.
-std::uintptr_t Key(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-bool ByData(const UiKit::TTreeNode* a, const UiKit::TTreeNode* b) { return Key(a->Data()) < Key(b->Data()); }
+std::uintptr_t Key(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+bool ByData(const UiKit::TTreeNode* a, const UiKit::TTreeNode* b) {
+    return Key(a->Data()) < Key(b->Data());
+}
 } // namespace
 
 // ---- TDataIndex
@@ -49,8 +53,9 @@ void TDataIndex::Remove(UiKit::TTreeNode* node) {
 
 UiKit::TTreeNode* TDataIndex::Find(const void* data) const {
     if (FSorted) {
-        auto at = std::lower_bound(FItems.begin(), FItems.end(), data,
-                                   [](const UiKit::TTreeNode* n, const void* d) { return Key(n->Data()) < Key(d); });
+        auto at = std::lower_bound(
+            FItems.begin(), FItems.end(), data,
+            [](const UiKit::TTreeNode* n, const void* d) { return Key(n->Data()) < Key(d); });
         return at != FItems.end() && (*at)->Data() == data ? *at : nullptr;
     }
     for (UiKit::TTreeNode* n : FItems)
@@ -133,8 +138,9 @@ void TZDTreeView::Clear() {
 void TZDTreeView::SetDataIndexEnabled(bool value) {
     if (value == FIndexEnabled) return;
     if (NodeCount() > 0)
-        throw BaseModel::EEMException("Can't change the DataIndexEnabled property while the tree contains items!",
-                                      8013, BaseRuntime::NelkoES_Warning);
+        throw BaseModel::EEMException(
+            "Can't change the DataIndexEnabled property while the tree contains items!", 8013,
+            BaseRuntime::NelkoES_Warning);
     FIndexEnabled = value;
 }
 
@@ -192,11 +198,15 @@ void TZDTreeView::EnableSorting(const TSortSettings& settings) {
     FIndex.SetSorted(settings.IndexSorted);
 }
 
-bool TZDTreeView::GetIsSorted() const { return SortType != UiKit::stNone && bool(OnCompare); }
+bool TZDTreeView::GetIsSorted() const {
+    return SortType != UiKit::stNone && bool(OnCompare);
+}
 
 // ---- TZDEdit and the label editor's actions
 
-TZDEdit::~TZDEdit() { Unwrap(); }
+TZDEdit::~TZDEdit() {
+    Unwrap();
+}
 
 bool TZDEdit::WrapWindowOf(UiKit::TControl* control) {
     QWidget* window = control ? control->Widget() : nullptr;
@@ -222,8 +232,10 @@ bool OnLabelEditor(UiKit::TControl* editor, UiKit::TAction* action, bool execute
     bool taken = false;
     try {
         if (action->HandlesTarget(wrapper.get())) {
-            if (execute) action->ExecuteTarget(wrapper.get());
-            else action->UpdateTarget(wrapper.get());
+            if (execute)
+                action->ExecuteTarget(wrapper.get());
+            else
+                action->UpdateTarget(wrapper.get());
             taken = true;
         }
     } catch (...) {

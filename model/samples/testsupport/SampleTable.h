@@ -40,12 +40,16 @@ public:
     void SetSampleInfoCount(std::int32_t count) override { Table->SetSampleCount(count); }
     Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
     Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
-    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
+    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override {
+        return Table->GetDefaultSamplePropertyTypes();
+    }
     Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
     Intf<IEMIntegerSet> GetSelectedChannels() override { return Selected; }
     void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
     void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
-    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
+    Intf<IBaseRunProtocol> GetProtocol() override {
+        return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this));
+    }
     Intf<IBaseRunProgramList> GetPrograms() override {
         return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
     }
@@ -65,8 +69,10 @@ public:
 };
 
 // A table of that many samples for the experiment data (six active channels).
-inline Intf<ISampleInfoList> MakeTable(IEMExpModelService* service, IExperimentDataSource* data, std::int32_t count) {
-    Intf<ISampleInfoList> table = Rtl::As<ISampleInfoList>(service->CreateObject("SampleInfoList", nullptr, ""));
+inline Intf<ISampleInfoList> MakeTable(IEMExpModelService* service, IExperimentDataSource* data,
+                                       std::int32_t count) {
+    Intf<ISampleInfoList> table =
+        Rtl::As<ISampleInfoList>(service->CreateObject("SampleInfoList", nullptr, ""));
     Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
     table->SetDefaultSamplePropertyTypes(schema->GetSampleProperties().get());
     table->SetDefaultChannelPropertyTypes(schema->GetSampleChannelProperties().get());

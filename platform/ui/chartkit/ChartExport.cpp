@@ -126,7 +126,8 @@ TChartEditorDialog::TChartEditorDialog(TCustomChart& chart) : FChart(chart) {
 
 TChartEditorDialog::~TChartEditorDialog() = default;
 
-std::function<void(TChartEditorDialog&)> TChartEditorDialog::SetShownHook(std::function<void(TChartEditorDialog&)> hook) {
+std::function<void(TChartEditorDialog&)>
+TChartEditorDialog::SetShownHook(std::function<void(TChartEditorDialog&)> hook) {
     return std::exchange(EditorHook(), std::move(hook));
 }
 
@@ -163,7 +164,8 @@ bool TChartEditorDialog::Execute() {
         form->addRow("Maximum", max);
         return std::tuple{a, min, max};
     };
-    auto [leftAuto, leftMin, leftMax] = range("Left axis", Values.LeftAutomatic, Values.LeftMin, Values.LeftMax);
+    auto [leftAuto, leftMin, leftMax] =
+        range("Left axis", Values.LeftAutomatic, Values.LeftMin, Values.LeftMax);
     auto [bottomAuto, bottomMin, bottomMax] =
         range("Bottom axis", Values.BottomAutomatic, Values.BottomMin, Values.BottomMax);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -184,7 +186,8 @@ bool TChartEditorDialog::Execute() {
         Values.Title = title->text().toStdString();
         Values.LeftTitle = leftTitle->text().toStdString();
         Values.BottomTitle = bottomTitle->text().toStdString();
-        for (std::size_t s = 0; s < shown.size(); ++s) Values.SeriesVisible[s] = shown[s]->isChecked();
+        for (std::size_t s = 0; s < shown.size(); ++s)
+            Values.SeriesVisible[s] = shown[s]->isChecked();
         Values.LeftAutomatic = leftAuto->isChecked();
         Values.LeftMin = leftMin->value();
         Values.LeftMax = leftMax->value();
@@ -208,12 +211,17 @@ void TChartEditorDialog::Apply() {
     FChart.BottomAxis().Title.Text = Values.BottomTitle;
     for (int s = 0; s < FChart.SeriesCount() && s < int(Values.SeriesVisible.size()); ++s) {
         FChart.Series(s)->Visible = Values.SeriesVisible[std::size_t(s)];
-        if (s < int(Values.SeriesColors.size())) FChart.Series(s)->Color = Values.SeriesColors[std::size_t(s)];
+        if (s < int(Values.SeriesColors.size()))
+            FChart.Series(s)->Color = Values.SeriesColors[std::size_t(s)];
     }
-    if (Values.LeftAutomatic) FChart.LeftAxis().Automatic = true;
-    else FChart.LeftAxis().SetMinMax(Values.LeftMin, Values.LeftMax);
-    if (Values.BottomAutomatic) FChart.BottomAxis().Automatic = true;
-    else FChart.BottomAxis().SetMinMax(Values.BottomMin, Values.BottomMax);
+    if (Values.LeftAutomatic)
+        FChart.LeftAxis().Automatic = true;
+    else
+        FChart.LeftAxis().SetMinMax(Values.LeftMin, Values.LeftMax);
+    if (Values.BottomAutomatic)
+        FChart.BottomAxis().Automatic = true;
+    else
+        FChart.BottomAxis().SetMinMax(Values.BottomMin, Values.BottomMax);
     FChart.Invalidate();
 }
 

@@ -17,7 +17,8 @@ namespace ChartKit {
 bool PrintChart(TCustomChart& chart, QPrinter& printer);
 // Prints on the printer of that name; with a file name, into that PDF file through the print system instead.
 bool PrintChart(TCustomChart& chart, const std::string& printerName, const std::string& pdfFile = {});
-// Writes the chart as a one-page PDF of that size in pixels at 96 dots per inch; false when it cannot be written.
+// Writes the chart as a one-page PDF of that size in pixels at 96 dots per inch; false when it cannot be
+// written.
 bool SaveToPdf(TCustomChart& chart, const std::string& path, int width, int height);
 // The data of every series as tab-separated text with a header line: per point the series title, the point's
 // index, X label, X and Y ("." decimals), lines ending in CR LF.
@@ -45,7 +46,8 @@ public:
     void EndDialog(bool confirmed);
     std::function<void(TChartEditorDialog&)> OnShow;
     // Told when any chart editor dialog is shown; returns the previous hook.
-    static std::function<void(TChartEditorDialog&)> SetShownHook(std::function<void(TChartEditorDialog&)> hook);
+    static std::function<void(TChartEditorDialog&)>
+    SetShownHook(std::function<void(TChartEditorDialog&)> hook);
 
 private:
     void Apply();

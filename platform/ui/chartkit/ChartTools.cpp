@@ -18,12 +18,23 @@ QPen PenOf(const TChartPen& pen) {
     QPen p(c);
     p.setWidth(pen.Width);
     switch (pen.Style) {
-    case psDash: p.setStyle(Qt::DashLine); break;
-    case psDot: p.setStyle(Qt::DotLine); break;
-    case psDashDot: p.setStyle(Qt::DashDotLine); break;
-    case psDashDotDot: p.setStyle(Qt::DashDotDotLine); break;
-    case psClear: p.setStyle(Qt::NoPen); break;
-    default: break;
+    case psDash:
+        p.setStyle(Qt::DashLine);
+        break;
+    case psDot:
+        p.setStyle(Qt::DotLine);
+        break;
+    case psDashDot:
+        p.setStyle(Qt::DashDotLine);
+        break;
+    case psDashDotDot:
+        p.setStyle(Qt::DashDotDotLine);
+        break;
+    case psClear:
+        p.setStyle(Qt::NoPen);
+        break;
+    default:
+        break;
     }
     return p;
 }
@@ -31,7 +42,9 @@ QPen PenOf(const TChartPen& pen) {
 
 // ---- TChartTool
 
-TChartTool::~TChartTool() { SetParentChart(nullptr); }
+TChartTool::~TChartTool() {
+    SetParentChart(nullptr);
+}
 
 void TChartTool::SetParentChart(TCustomChart* chart) {
     if (chart == FChart) return;
@@ -55,7 +68,9 @@ void TChartTool::Repaint() {
 
 // ---- TColorLineTool
 
-TChartAxis* TColorLineTool::Axis() const { return FChart ? &FChart->Axis(AxisKind) : nullptr; }
+TChartAxis* TColorLineTool::Axis() const {
+    return FChart ? &FChart->Axis(AxisKind) : nullptr;
+}
 
 void TColorLineTool::SetValue(double value) {
     if (value == FValue) return;
@@ -129,11 +144,13 @@ void TCursorTool::Draw(QPainter& painter) {
     painter.setPen(PenOf(Pen));
     if (Style != cssVertical) {
         const double y = FChart->LeftAxis().CalcPos(FY);
-        if (y >= plot.Top && y <= plot.Bottom) painter.drawLine(QPointF(plot.Left, y), QPointF(plot.Right, y));
+        if (y >= plot.Top && y <= plot.Bottom)
+            painter.drawLine(QPointF(plot.Left, y), QPointF(plot.Right, y));
     }
     if (Style != cssHorizontal) {
         const double x = FChart->BottomAxis().CalcPos(FX);
-        if (x >= plot.Left && x <= plot.Right) painter.drawLine(QPointF(x, plot.Top), QPointF(x, plot.Bottom));
+        if (x >= plot.Left && x <= plot.Right)
+            painter.drawLine(QPointF(x, plot.Top), QPointF(x, plot.Bottom));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Tools of the chart pack: a colour line across the plot at a value of an axis that the user drags (drag start,
-// drag, drag end), a cursor that follows the mouse horizontally, vertically or both ways (change start, change,
-// change end), and a colour band between two colour lines. A tool is a component placed on a chart; it leaves
-// the chart when it goes.
+// Tools of the chart pack: a colour line across the plot at a value of an axis that the user drags (drag
+// start, drag, drag end), a cursor that follows the mouse horizontally, vertically or both ways (change
+// start, change, change end), and a colour band between two colour lines. A tool is a component placed on a
+// chart; it leaves the chart when it goes.
 
 #include "platform/ui/chartkit/Chart.h"
 

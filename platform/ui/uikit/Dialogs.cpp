@@ -26,14 +26,24 @@ TPrinterListHook& PrinterHook() {
     static TPrinterListHook hook;
     return hook;
 }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 } // namespace
 
-TDialogShownHook SetDialogShownHook(TDialogShownHook hook) { return std::exchange(ShownHook(), std::move(hook)); }
-TDialogErrorHook SetDialogErrorHook(TDialogErrorHook hook) { return std::exchange(ErrorHook(), std::move(hook)); }
-TPrinterListHook SetPrinterListHook(TPrinterListHook hook) { return std::exchange(PrinterHook(), std::move(hook)); }
+TDialogShownHook SetDialogShownHook(TDialogShownHook hook) {
+    return std::exchange(ShownHook(), std::move(hook));
+}
+TDialogErrorHook SetDialogErrorHook(TDialogErrorHook hook) {
+    return std::exchange(ErrorHook(), std::move(hook));
+}
+TPrinterListHook SetPrinterListHook(TPrinterListHook hook) {
+    return std::exchange(PrinterHook(), std::move(hook));
+}
 
-int CommDlgExtendedError() { return ErrorHook() ? ErrorHook()() : 0; }
+int CommDlgExtendedError() {
+    return ErrorHook() ? ErrorHook()() : 0;
+}
 
 std::vector<std::string> Printers() {
     if (PrinterHook()) return PrinterHook()();
@@ -86,7 +96,8 @@ std::vector<std::pair<std::string, std::string>> TOpenDialog::FilterPairs() cons
         if (bar == std::string::npos) break;
         at = bar + 1;
     }
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        pairs.emplace_back(parts[i], parts[i + 1]);
     return pairs;
 }
 
@@ -94,9 +105,9 @@ QDialog* TOpenDialog::CreateDialog() {
     auto* dialog = new QFileDialog;
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(ForSaving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(ForSaving() ? QFileDialog::AnyFile
-                                    : Options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                                                                           : QFileDialog::ExistingFile);
+    dialog->setFileMode(ForSaving()                            ? QFileDialog::AnyFile
+                        : Options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                               : QFileDialog::ExistingFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !Options.Contains(ofOverwritePrompt));
     QStringList filters;
     for (const auto& [caption, pattern] : FilterPairs()) {
@@ -106,7 +117,8 @@ QDialog* TOpenDialog::CreateDialog() {
     }
     if (!filters.isEmpty()) {
         dialog->setNameFilters(filters);
-        if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog->selectNameFilter(filters[FilterIndex - 1]);
+        if (FilterIndex >= 1 && FilterIndex <= filters.size())
+            dialog->selectNameFilter(filters[FilterIndex - 1]);
     }
     if (!InitialDir.empty()) dialog->setDirectory(Q(InitialDir));
     if (!FileName.empty()) dialog->selectFile(Q(FileName));
@@ -134,7 +146,8 @@ namespace {
 // The print dialog with the printer it works on.
 class TPrintDialogWidget : public QPrintDialog {
 public:
-    explicit TPrintDialogWidget(std::unique_ptr<QPrinter> printer) : QPrintDialog(printer.get()), FPrinter(std::move(printer)) {}
+    explicit TPrintDialogWidget(std::unique_ptr<QPrinter> printer)
+        : QPrintDialog(printer.get()), FPrinter(std::move(printer)) {}
 
 private:
     std::unique_ptr<QPrinter> FPrinter;

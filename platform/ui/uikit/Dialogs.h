@@ -1,8 +1,8 @@
 #pragma once
-// Common dialogs over Qt: open and save file dialogs (filters in the platform's "Name|pattern|Name|pattern" form,
-// 1-based filter index, overwrite prompt) and the print dialog with the printers the print system knows. A dialog
-// runs modally in Execute; code that drives a dialog (tests, automation) is told when any dialog is shown and
-// ends it with EndDialog / Accept. No Qt header is needed to use them.
+// Common dialogs over Qt: open and save file dialogs (filters in the platform's "Name|pattern|Name|pattern"
+// form, 1-based filter index, overwrite prompt) and the print dialog with the printers the print system
+// knows. A dialog runs modally in Execute; code that drives a dialog (tests, automation) is told when any
+// dialog is shown and ends it with EndDialog / Accept. No Qt header is needed to use them.
 
 #include "platform/ui/uikit/Controls.h"
 

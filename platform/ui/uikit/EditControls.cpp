@@ -23,28 +23,36 @@ private:
     TSpinEdit* FOwner;
 };
 
-Rtl::PTypeInfo NotifyType() { return Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"); }
-Rtl::PTypeInfo KeyType() { return Rtl::NamedTypeInfo(Rtl::tkMethod, "TKeyEvent"); }
+Rtl::PTypeInfo NotifyType() {
+    return Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent");
+}
+Rtl::PTypeInfo KeyType() {
+    return Rtl::NamedTypeInfo(Rtl::tkMethod, "TKeyEvent");
+}
 
 } // namespace
 
 // ---- TSpinEdit
 
-TSpinEdit::TSpinEdit(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+TSpinEdit::TSpinEdit(Rtl::TComponent* owner) : TControl(owner) {
+    SetTabStop(true);
+}
 
 const Rtl::TPropertyTable& TSpinEdit::PublishedProperties() {
-    static const Rtl::TPropertyTable table =
-        Rtl::TPropertyTableBuilder<TSpinEdit>()
-            .Property("Value", [](TSpinEdit& e) { return e.Value(); },
-                      [](TSpinEdit& e, std::int32_t v) { e.SetValue(v); })
-            .Declared("OnExit", NotifyType())
-            .Declared("OnKeyUp", KeyType())
-            .Declared("OnSpinned", NotifyType())
-            .Build();
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TSpinEdit>()
+                                                 .Property(
+                                                     "Value", [](TSpinEdit& e) { return e.Value(); },
+                                                     [](TSpinEdit& e, std::int32_t v) { e.SetValue(v); })
+                                                 .Declared("OnExit", NotifyType())
+                                                 .Declared("OnKeyUp", KeyType())
+                                                 .Declared("OnSpinned", NotifyType())
+                                                 .Build();
     return table;
 }
 
-QWidget* TSpinEdit::CreateWidget() { return new TSpinWidget(this); }
+QWidget* TSpinEdit::CreateWidget() {
+    return new TSpinWidget(this);
+}
 
 TEventSlot TSpinEdit::EventSlot(std::string_view name) {
     if (Rtl::SameText(name, "OnSpinned")) return {&OnSpinned, nullptr};
@@ -60,28 +68,36 @@ void TSpinEdit::SetValue(std::int32_t value) {
     if (auto* box = static_cast<QSpinBox*>(Widget())) box->setValue(value);
 }
 
-std::int32_t TSpinEdit::MinValue() { return static_cast<QSpinBox*>(Widget())->minimum(); }
-std::int32_t TSpinEdit::MaxValue() { return static_cast<QSpinBox*>(Widget())->maximum(); }
+std::int32_t TSpinEdit::MinValue() {
+    return static_cast<QSpinBox*>(Widget())->minimum();
+}
+std::int32_t TSpinEdit::MaxValue() {
+    return static_cast<QSpinBox*>(Widget())->maximum();
+}
 
 void TSpinEdit::SetRange(std::int32_t minValue, std::int32_t maxValue) {
     static_cast<QSpinBox*>(Widget())->setRange(minValue, maxValue);
 }
 
-void TSpinEdit::Spin(int steps) { static_cast<QSpinBox*>(Widget())->stepBy(steps); }
+void TSpinEdit::Spin(int steps) {
+    static_cast<QSpinBox*>(Widget())->stepBy(steps);
+}
 
 // ---- TTrackBar
 
-TTrackBar::TTrackBar(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+TTrackBar::TTrackBar(Rtl::TComponent* owner) : TControl(owner) {
+    SetTabStop(true);
+}
 
 const Rtl::TPropertyTable& TTrackBar::PublishedProperties() {
-    static const Rtl::TPropertyTable table =
-        Rtl::TPropertyTableBuilder<TTrackBar>()
-            .Property("Position", [](TTrackBar& t) { return t.Position(); },
-                      [](TTrackBar& t, std::int32_t v) { t.SetPosition(v); })
-            .Declared("OnChange", NotifyType())
-            .Declared("OnExit", NotifyType())
-            .Declared("OnKeyUp", KeyType())
-            .Build();
+    static const Rtl::TPropertyTable table = Rtl::TPropertyTableBuilder<TTrackBar>()
+                                                 .Property(
+                                                     "Position", [](TTrackBar& t) { return t.Position(); },
+                                                     [](TTrackBar& t, std::int32_t v) { t.SetPosition(v); })
+                                                 .Declared("OnChange", NotifyType())
+                                                 .Declared("OnExit", NotifyType())
+                                                 .Declared("OnKeyUp", KeyType())
+                                                 .Build();
     return table;
 }
 
@@ -99,24 +115,38 @@ TEventSlot TTrackBar::EventSlot(std::string_view name) {
     return TControl::EventSlot(name);
 }
 
-std::int32_t TTrackBar::Position() { return static_cast<QSlider*>(Widget())->value(); }
-void TTrackBar::SetPosition(std::int32_t value) { static_cast<QSlider*>(Widget())->setValue(value); }
+std::int32_t TTrackBar::Position() {
+    return static_cast<QSlider*>(Widget())->value();
+}
+void TTrackBar::SetPosition(std::int32_t value) {
+    static_cast<QSlider*>(Widget())->setValue(value);
+}
 void TTrackBar::SetRange(std::int32_t minValue, std::int32_t maxValue) {
     static_cast<QSlider*>(Widget())->setRange(minValue, maxValue);
 }
 
 // ---- TCheckBox, TButton
 
-TCheckBox::TCheckBox(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
-QWidget* TCheckBox::CreateWidget() { return new QCheckBox; }
-bool TCheckBox::Checked() { return static_cast<QCheckBox*>(Widget())->isChecked(); }
-void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
+TCheckBox::TCheckBox(Rtl::TComponent* owner) : TControl(owner) {
+    SetTabStop(true);
+}
+QWidget* TCheckBox::CreateWidget() {
+    return new QCheckBox;
+}
+bool TCheckBox::Checked() {
+    return static_cast<QCheckBox*>(Widget())->isChecked();
+}
+void TCheckBox::SetChecked(bool value) {
+    static_cast<QCheckBox*>(Widget())->setChecked(value);
+}
 void TCheckBox::SetCaption(const std::string& value) {
     TControl::SetCaption(value);
     static_cast<QCheckBox*>(Widget())->setText(QString::fromStdString(value));
 }
 
-TButton::TButton(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+TButton::TButton(Rtl::TComponent* owner) : TControl(owner) {
+    SetTabStop(true);
+}
 QWidget* TButton::CreateWidget() {
     auto* button = new QPushButton;
     QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });

@@ -7,7 +7,9 @@
 
 namespace UiKit {
 
-TPopupMenu::~TPopupMenu() { delete FMenu; }
+TPopupMenu::~TPopupMenu() {
+    delete FMenu;
+}
 
 int TPopupMenu::Add(const std::string& caption, TNotifyEvent onClick) {
     FItems.push_back(TMenuItem{caption, true, true, std::move(onClick)});

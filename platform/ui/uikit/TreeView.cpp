@@ -10,7 +10,9 @@
 namespace UiKit {
 
 namespace {
-QTreeWidget* Tree(QWidget* w) { return static_cast<QTreeWidget*>(w); }
+QTreeWidget* Tree(QWidget* w) {
+    return static_cast<QTreeWidget*>(w);
+}
 } // namespace
 
 void TTreeNode::SetText(const std::string& text) {
@@ -20,19 +22,24 @@ void TTreeNode::SetText(const std::string& text) {
 
 int TTreeNode::Level() const {
     int level = 0;
-    for (TTreeNode* p = FParent; p; p = p->FParent) ++level;
+    for (TTreeNode* p = FParent; p; p = p->FParent)
+        ++level;
     return level;
 }
 
-TTreeView::TTreeView(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
+TTreeView::TTreeView(Rtl::TComponent* owner) : TControl(owner) {
+    SetTabStop(true);
+}
 
 TTreeView::~TTreeView() {
     if (FEditor) FEditor->Free();
     std::function<void(TTreeNode*)> drop = [&](TTreeNode* n) {
-        for (TTreeNode* c : n->FChildren) drop(c);
+        for (TTreeNode* c : n->FChildren)
+            drop(c);
         delete n;
     };
-    for (TTreeNode* r : FRoots) drop(r);
+    for (TTreeNode* r : FRoots)
+        drop(r);
     FRoots.clear();
 }
 
@@ -53,8 +60,10 @@ void TTreeView::Attach(TTreeNode* node) {
     auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(node->FText)));
     item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(node));
     node->FItem = item;
-    if (node->FParent && node->FParent->FItem) node->FParent->FItem->addChild(item);
-    else Tree(Widget())->addTopLevelItem(item);
+    if (node->FParent && node->FParent->FItem)
+        node->FParent->FItem->addChild(item);
+    else
+        Tree(Widget())->addTopLevelItem(item);
 }
 
 TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text, void* data) {
@@ -70,7 +79,8 @@ TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text, void*
 }
 
 void TTreeView::Detach(TTreeNode* node, bool announce) {
-    while (!node->FChildren.empty()) Detach(node->FChildren.back(), announce);
+    while (!node->FChildren.empty())
+        Detach(node->FChildren.back(), announce);
     if (announce) Deleting(node);
     if (FSelected == node) FSelected = nullptr;
     if (FEditing == node) EndEditLabel(false);
@@ -86,7 +96,8 @@ void TTreeView::Delete(TTreeNode* node) {
 }
 
 void TTreeView::Clear() {
-    while (!FRoots.empty()) Detach(FRoots.back(), true);
+    while (!FRoots.empty())
+        Detach(FRoots.back(), true);
 }
 
 std::vector<TTreeNode*> TTreeView::Nodes() const {
@@ -94,9 +105,11 @@ std::vector<TTreeNode*> TTreeView::Nodes() const {
     all.reserve(static_cast<std::size_t>(FCount));
     std::function<void(TTreeNode*)> walk = [&](TTreeNode* n) {
         all.push_back(n);
-        for (TTreeNode* c : n->FChildren) walk(c);
+        for (TTreeNode* c : n->FChildren)
+            walk(c);
     };
-    for (TTreeNode* r : FRoots) walk(r);
+    for (TTreeNode* r : FRoots)
+        walk(r);
     return all;
 }
 
@@ -106,17 +119,23 @@ void TTreeView::SetSelected(TTreeNode* node) {
 }
 
 void TTreeView::AlphaSort() {
-    auto less = [this](TTreeNode* a, TTreeNode* b) { return OnCompare ? OnCompare(a, b) < 0 : a->FText < b->FText; };
+    auto less = [this](TTreeNode* a, TTreeNode* b) {
+        return OnCompare ? OnCompare(a, b) < 0 : a->FText < b->FText;
+    };
     std::function<void(std::vector<TTreeNode*>&, QTreeWidgetItem*)> sort = [&](std::vector<TTreeNode*>& list,
-                                                                              QTreeWidgetItem* parent) {
+                                                                               QTreeWidgetItem* parent) {
         std::stable_sort(list.begin(), list.end(), less);
         for (TTreeNode* n : list) {
-            if (parent) parent->removeChild(n->FItem);
-            else Tree(Widget())->takeTopLevelItem(Tree(Widget())->indexOfTopLevelItem(n->FItem));
+            if (parent)
+                parent->removeChild(n->FItem);
+            else
+                Tree(Widget())->takeTopLevelItem(Tree(Widget())->indexOfTopLevelItem(n->FItem));
         }
         for (TTreeNode* n : list) {
-            if (parent) parent->addChild(n->FItem);
-            else Tree(Widget())->addTopLevelItem(n->FItem);
+            if (parent)
+                parent->addChild(n->FItem);
+            else
+                Tree(Widget())->addTopLevelItem(n->FItem);
             sort(n->FChildren, n->FItem);
         }
     };
@@ -143,9 +162,11 @@ void TTreeView::EndEditLabel(bool accept) {
 void TTreeView::DestroyWnd() {
     // The nodes are kept as text, data and level, in order, and taken down without being announced.
     FSaved.clear();
-    for (TTreeNode* n : Nodes()) FSaved.push_back({n->FText, n->FData, n->Level()});
+    for (TTreeNode* n : Nodes())
+        FSaved.push_back({n->FText, n->FData, n->Level()});
     EndEditLabel(false);
-    while (!FRoots.empty()) Detach(FRoots.back(), false);
+    while (!FRoots.empty())
+        Detach(FRoots.back(), false);
     Tree(Widget())->clear();
 }
 

@@ -1,5 +1,5 @@
-// Chart tool edit brokers and the chart preference page base on Qt's offscreen platform: edit controls, labels,
-// colour lines, cursors and colour bands kept in step with one value of an object source.
+// Chart tool edit brokers and the chart preference page base on Qt's offscreen platform: edit controls,
+// labels, colour lines, cursors and colour bands kept in step with one value of an object source.
 
 #include "ui/charts/fChartBasePrefEditor.h"
 #include "ui/charts/impZDChartBaseProperties.h"
@@ -24,9 +24,9 @@
 namespace ChartEditingTests {
 
 using namespace BaseViews;
-using Rtl::Intf;
 using ChartKit::TColorLineTool;
 using ChartKit::TCursorTool;
+using Rtl::Intf;
 
 // One row of named values; counts the writes and remembers who wrote last.
 class TValueSource : public ViewKit::TQblObjectSource {
@@ -63,12 +63,12 @@ struct TRig {
         Source->SetActive(true);
         Chart->SetBounds(0, 0, 400, 300);
         auto* s = new ChartKit::TLineSeries;
-        for (int i = 0; i <= 10; ++i) s->Add(i, i);
+        for (int i = 0; i <= 10; ++i)
+            s->Add(i, i);
         Chart->AddSeries(s);
         Chart->Layout(400, 300);
     }
-    template <class T>
-    T* Make(const std::string& name) {
+    template <class T> T* Make(const std::string& name) {
         T* c = Rtl::New<T>(Form.get());
         c->SetName(name);
         return c;
@@ -109,8 +109,8 @@ TEST(ChartToolEditBroker, ActivationListsEveryMissingPartOnItsOwnLine) {
     EXPECT_EQ(names, (std::vector<std::string>{"Active", "ConvertToolValueToLog", "Designer", "FormatType",
                                                "ObjectSource", "RejectBkThreadEvents", "TranslateToolType",
                                                "UpdateToolOnlyWhenDone", "OnChangeDone", "OnChangeStart",
-                                               "OnTranslateToolValue", "DataPoint", "EditControl", "LabelControl",
-                                               "ColorLine"}));
+                                               "OnTranslateToolValue", "DataPoint", "EditControl",
+                                               "LabelControl", "ColorLine"}));
     Rtl::SetEnumProp(line, Rtl::GetPropInfo(line, "TranslateToolType"), "tcTrunc");
     EXPECT_EQ(line->TranslateToolType, tcTrunc);
     EXPECT_EQ(Rtl::GetEnumProp(line, Rtl::GetPropInfo(line, "FormatType")), "zdfDefault");
@@ -279,8 +279,8 @@ TEST(ChartToolEditBroker, TranslationOfToolValues) {
         TTranslateToolType Kind;
         double In, Out;
     };
-    const TCase cases[] = {{tcTrunc, 3.9, 3},   {tcTrunc, -3.9, -3}, {tcFloor, -3.9, -4}, {tcFloor, 3.9, 3},
-                           {tcCeil, 3.1, 4},    {tcCeil, -3.9, -3},  {tcRound, 2.5, 2},   {tcRound, 3.5, 4},
+    const TCase cases[] = {{tcTrunc, 3.9, 3},   {tcTrunc, -3.9, -3},  {tcFloor, -3.9, -4},  {tcFloor, 3.9, 3},
+                           {tcCeil, 3.1, 4},    {tcCeil, -3.9, -3},   {tcRound, 2.5, 2},    {tcRound, 3.5, 4},
                            {tcRound, -3.6, -4}, {tcNone, 3.25, 3.25}, {tcManual, 3.25, 6.5}};
     broker->OnTranslateToolValue = [](Rtl::TObject*, double& v) { v *= 2; };
     for (const TCase& c : cases) {

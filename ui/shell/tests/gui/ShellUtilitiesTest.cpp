@@ -1,6 +1,6 @@
-// The shell's GUI utilities on Qt's offscreen platform: logout-aware dialogs (a logout asked for while a dialog
-// is open is refused and goes through afterwards, the save dialog's failure codes), the sample editor export's
-// file names and lines, and the tree view with its data index.
+// The shell's GUI utilities on Qt's offscreen platform: logout-aware dialogs (a logout asked for while a
+// dialog is open is refused and goes through afterwards, the save dialog's failure codes), the sample editor
+// export's file names and lines, and the tree view with its data index.
 
 #include "ui/shell/uSampleEditorExport.h"
 #include "ui/shell/uZDDialogs.h"
@@ -11,8 +11,8 @@
 #include "foundation/framework/security/impQAAS.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impSampleEditorImpExp.h"
-#include "model/uZDutils.h"
 #include "model/samples/testsupport/SampleTable.h"
+#include "model/uZDutils.h"
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -51,7 +51,8 @@ TEST(LogoutAwareDialogs, ALogoutIsRefusedWhileADialogIsOpenAndGrantedAfter) {
     auto open = Rtl::NewOwned<TZDOpenDialog>(nullptr);
     auto save = Rtl::NewOwned<TZDSaveDialog>(nullptr);
     auto print = Rtl::NewOwned<TZDPrintDialog>(nullptr);
-    for (UiKit::TCommonDialog* dialog : std::initializer_list<UiKit::TCommonDialog*>{open.get(), save.get(), print.get()}) {
+    for (UiKit::TCommonDialog* dialog :
+         std::initializer_list<UiKit::TCommonDialog*>{open.get(), save.get(), print.get()}) {
         context->Login();
         ASSERT_TRUE(context->GetLoggedIn());
         bool loggedOutDuring = true;
@@ -74,16 +75,20 @@ TEST(LogoutAwareDialogs, TheSaveDialogReportsItsFailureCodes) {
         const char* Text;
     };
     const TCase cases[] = {
-        {1, "The lStructSize member of the initialization structure for the corresponding common dialog box is "
-            "invalid."},
-        {12, "The RegisterWindowMessage function returned an error code when it was called by the common dialog box "
+        {1,
+         "The lStructSize member of the initialization structure for the corresponding common dialog box is "
+         "invalid."},
+        {12, "The RegisterWindowMessage function returned an error code when it was called by the common "
+             "dialog box "
              "function."},
         {0x3002, "The file name is invalid."},
-        {0x3003, "The buffer pointed to by the lpstrFile member of the OPENFILENAME structure is too small for the "
-                 "file name specified"},
-        {0xFFFF, "The dialog box could not be created. The save dialog box function's call to the DialogBox function "
-                 "failed. For example, this error occurs if the save dialog box call specifies an invalid window "
-                 "handle."},
+        {0x3003,
+         "The buffer pointed to by the lpstrFile member of the OPENFILENAME structure is too small for the "
+         "file name specified"},
+        {0xFFFF,
+         "The dialog box could not be created. The save dialog box function's call to the DialogBox function "
+         "failed. For example, this error occurs if the save dialog box call specifies an invalid window "
+         "handle."},
         {0x4A2B, "Windows Error Number [$4A2B] Occurred"},
     };
     auto save = Rtl::NewOwned<TZDSaveDialog>(nullptr);
@@ -116,25 +121,34 @@ protected:
         Service = Rtl::Supports<BaseModel::IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
         ASSERT_TRUE(Service);
         Framework.Manager->AfterLoad();
-        Experiment = Intf<SampleTableSupport::TInfoExperiment>(Rtl::New<SampleTableSupport::TInfoExperiment>());
-        Experiment->Format = Rtl::As<BaseModel::IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+        Experiment =
+            Intf<SampleTableSupport::TInfoExperiment>(Rtl::New<SampleTableSupport::TInfoExperiment>());
+        Experiment->Format =
+            Rtl::As<BaseModel::IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
         for (int c = 0; c < 6; ++c)
-            Rtl::As<BaseModel::IChannelList>(Experiment->Format)->AddNewChannel("Channel " + std::to_string(c));
+            Rtl::As<BaseModel::IChannelList>(Experiment->Format)
+                ->AddNewChannel("Channel " + std::to_string(c));
         Experiment->Table = SampleTableSupport::MakeTable(Service.get(), Experiment.get(), 96);
-        Experiment->Container = Rtl::As<BaseModel::IEMContainer>(Service->CreateObject("EMContainer", nullptr, ""));
-        Selected = Intf<SampleTableSupport::TSelectedChannels>(Rtl::New<SampleTableSupport::TSelectedChannels>());
+        Experiment->Container =
+            Rtl::As<BaseModel::IEMContainer>(Service->CreateObject("EMContainer", nullptr, ""));
+        Selected =
+            Intf<SampleTableSupport::TSelectedChannels>(Rtl::New<SampleTableSupport::TSelectedChannels>());
         Selected->Items = {0};
-        Experiment->Selected = Intf<BaseModel::IEMIntegerSet>(static_cast<BaseModel::IEMIntegerSet*>(Selected.get()));
-        for (int i = 0; i < 96; ++i) Experiment->Table->GetSampleInfo(i);
+        Experiment->Selected =
+            Intf<BaseModel::IEMIntegerSet>(static_cast<BaseModel::IEMIntegerSet*>(Selected.get()));
+        for (int i = 0; i < 96; ++i)
+            Experiment->Table->GetSampleInfo(i);
         Master = Rtl::Supports<BaseModel::IEMList>(Service->CreateObject("SampleList", nullptr, ""));
         for (int p = 0; p < 3; ++p) {
-            Intf<BaseModel::IEMRoot> sample = Service->CreateObject("EMSample", nullptr, "S" + std::to_string(p));
+            Intf<BaseModel::IEMRoot> sample =
+                Service->CreateObject("EMSample", nullptr, "S" + std::to_string(p));
             Rtl::Supports<BaseModel::IEMSample>(sample)->SetPosition(p);
             Master->Add(sample.get(), true);
         }
         Subsets = Rtl::Supports<BaseModel::IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
         Experiment->Subsets = Subsets;
-        Rtl::As<BaseModel::ISampleSubsetList>(Subsets)->CreateDefaultSubset(Rtl::As<BaseModel::ISampleList>(Master).get(), "");
+        Rtl::As<BaseModel::ISampleSubsetList>(Subsets)->CreateDefaultSubset(
+            Rtl::As<BaseModel::ISampleList>(Master).get(), "");
     }
     void TearDown() override {
         UiKit::SetDialogShownHook(nullptr);
@@ -157,11 +171,14 @@ protected:
             Filter = save->Filter;
             FilterIndex = save->FilterIndex;
             Prompt = save->Options.Contains(UiKit::ofOverwritePrompt);
-            if (filter == 0) save->EndDialog(false);
-            else save->Accept(Temp.File(typed), filter);
+            if (filter == 0)
+                save->EndDialog(false);
+            else
+                save->Accept(Temp.File(typed), filter);
         });
-        TSampleEditorExport::Execute(static_cast<BaseModel::IAnlsAndSampleInfo*>(Experiment.get()),
-                                     Rtl::As<BaseModel::ISampleSubsetList>(Subsets)->GetDefaultSubset().get());
+        TSampleEditorExport::Execute(
+            static_cast<BaseModel::IAnlsAndSampleInfo*>(Experiment.get()),
+            Rtl::As<BaseModel::ISampleSubsetList>(Subsets)->GetDefaultSubset().get());
     }
     std::string Read(const std::string& name) {
         std::ifstream in(Temp.File(name), std::ios::binary);
@@ -192,12 +209,13 @@ TEST_F(SampleEditorExportTest, FileNamesFollowTheChosenFilter) {
         int Filter;
         const char* Written;
     };
-    for (const TCase& c : {TCase{"samples", 2, "samples.txt"}, TCase{"kept.csv", 2, "kept.csv"},
-                           TCase{"plain", 1, "plain"}}) {
+    for (const TCase& c :
+         {TCase{"samples", 2, "samples.txt"}, TCase{"kept.csv", 2, "kept.csv"}, TCase{"plain", 1, "plain"}}) {
         Run(c.Typed, c.Filter);
         EXPECT_TRUE(std::filesystem::exists(Temp.File(c.Written))) << c.Typed;
     }
-    EXPECT_FALSE(std::filesystem::exists(Temp.File("plain.txt"))) << "\"All files\" writes exactly the name typed";
+    EXPECT_FALSE(std::filesystem::exists(Temp.File("plain.txt")))
+        << "\"All files\" writes exactly the name typed";
     const std::string text = Read("samples.txt");
     EXPECT_EQ(text.rfind("\"General:Pos\"", 0) == 0 || text.rfind("General:Pos", 0) == 0, true) << text;
     std::size_t lines = 0;
@@ -228,7 +246,9 @@ struct TTreeRig {
         Data.emplace_back(static_cast<Rtl::IInterface*>(Rtl::New<Rtl::TInterfacedObject>()));
         return Data.back().get();
     }
-    static int Refs(const Intf<Rtl::IInterface>& i) { return static_cast<Rtl::TInterfacedObject*>(i.get())->RefCount(); }
+    static int Refs(const Intf<Rtl::IInterface>& i) {
+        return static_cast<Rtl::TInterfacedObject*>(i.get())->RefCount();
+    }
 };
 
 TEST(ZDTreeView, FindOwnerOfDataIsTheSameWithAndWithoutTheIndex) {
@@ -259,7 +279,8 @@ TEST(ZDTreeView, FindOwnerOfDataIsTheSameWithAndWithoutTheIndex) {
     plain.View->SetSelected(some);
     EXPECT_EQ(plain.View->FindOwnerOfData(some->Data()), some);
     EXPECT_EQ(ViTreeNode2TreeViewNode(static_cast<Rtl::IInterface*>(some->Data()), plain.View.get()), some);
-    EXPECT_EQ(ViTreeNode2TreeViewNode(static_cast<Rtl::IInterface*>(plain.View->Nodes()[9]->Data()), plain.View.get()),
+    EXPECT_EQ(ViTreeNode2TreeViewNode(static_cast<Rtl::IInterface*>(plain.View->Nodes()[9]->Data()),
+                                      plain.View.get()),
               plain.View->Nodes()[9]);
     EXPECT_EQ(ViTreeNode2TreeViewNode(stranger.get(), plain.View.get()), nullptr);
 }
@@ -332,7 +353,9 @@ TEST(ZDTreeView, SortingIsSwitchedOffAndBackOn) {
     TTreeRig rig;
     EXPECT_FALSE(rig.View->GetIsSorted());
     rig.View->SortType = UiKit::stText;
-    rig.View->OnCompare = [](UiKit::TTreeNode* a, UiKit::TTreeNode* b) { return b->Text().compare(a->Text()); };
+    rig.View->OnCompare = [](UiKit::TTreeNode* a, UiKit::TTreeNode* b) {
+        return b->Text().compare(a->Text());
+    };
     EXPECT_TRUE(rig.View->GetIsSorted());
     TSortSettings settings = rig.View->DisableSorting();
     EXPECT_FALSE(rig.View->GetIsSorted());
@@ -344,7 +367,8 @@ TEST(ZDTreeView, SortingIsSwitchedOffAndBackOn) {
     rig.Fill(3, 0);
     rig.View->AlphaSort();
     std::vector<std::string> texts;
-    for (UiKit::TTreeNode* n : rig.View->Nodes()) texts.push_back(n->Text());
+    for (UiKit::TTreeNode* n : rig.View->Nodes())
+        texts.push_back(n->Text());
     EXPECT_EQ(texts, (std::vector<std::string>{"r2", "r1", "r0"}));
 }
 
@@ -436,7 +460,8 @@ TEST(ShellGuiUtilities, KeysOfAFormBesideAnMDIFrameGoToThatForm) {
         QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
         key.ignore();
         QCoreApplication::sendEvent(&window, &key);
-        EXPECT_EQ(uZDGUIUtils::TFixApplicationEvents::DirectKeyEvents() - before, c.Counted) << c.Frame << c.Child;
+        EXPECT_EQ(uZDGUIUtils::TFixApplicationEvents::DirectKeyEvents() - before, c.Counted)
+            << c.Frame << c.Child;
         EXPECT_EQ(key.isAccepted(), c.Counted == 1);
     }
     uZDGUIUtils::TFixApplicationEvents::SetMainFormIsMDIFrame(false);
