@@ -3,6 +3,9 @@
 
 #include "platform/mx/mx.h"
 
+#include <Eigen/Dense>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,41 +39,85 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (n == 0) return;
     double* dist = mxGetPr(plhs[0]);
     double* score = mxGetPr(plhs[1]);
-    std::vector<double> x(static_cast<std::size_t>(c)), best(static_cast<std::size_t>(n));
+    // The cross sums of every pair at one shift are one matrix product; the fit's residual sum of squares then
+    // follows from the sums (an estimate, with a bound on its rounding), and only the shifts whose estimate may be
+    // the smallest are summed point by point, as the distance itself always is.
     const double C = static_cast<double>(c);
-    for (long i = 0; i < n; ++i) {
-        for (long j = 0; j < n; ++j) best[static_cast<std::size_t>(j)] = HUGE_VAL;
-        for (long k = -s; k <= s; ++k) {
-            double sx = 0, sxx = 0;
+    const long S = 2 * s + 1;
+    using TMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
+    TMat Y(c, n);
+    std::vector<double> sy(static_cast<std::size_t>(n), 0.0), syy(static_cast<std::size_t>(n), 0.0);
+    for (long j = 0; j < n; ++j)
+        for (long t = 0; t < c; ++t) {
+            const double y = fl[row[static_cast<std::size_t>(t)] + j * rows];
+            Y(t, j) = y;
+            sy[static_cast<std::size_t>(j)] += y;
+            syy[static_cast<std::size_t>(j)] += y * y;
+        }
+    std::vector<TMat> X(static_cast<std::size_t>(S), TMat(c, n));
+    std::vector<double> sx(static_cast<std::size_t>(S * n), 0.0), sxx(static_cast<std::size_t>(S * n), 0.0);
+    for (long k = -s; k <= s; ++k) {
+        TMat& Xk = X[static_cast<std::size_t>(k + s)];
+        for (long i = 0; i < n; ++i) {
+            double a = 0, q = 0;
             for (long t = 0; t < c; ++t) {
                 const double v = fl[row[static_cast<std::size_t>(t)] + k + i * rows];
-                x[static_cast<std::size_t>(t)] = v;
-                sx += v;
-                sxx += v * v;
+                Xk(t, i) = v;
+                a += v;
+                q += v * v;
             }
-            const double D = C * sxx - sx * sx;
+            sx[static_cast<std::size_t>((k + s) * n + i)] = a;
+            sxx[static_cast<std::size_t>((k + s) * n + i)] = q;
+        }
+    }
+    constexpr long Block = 64;
+    std::vector<TMat> P(static_cast<std::size_t>(S));
+    std::vector<double> est(static_cast<std::size_t>(S)), bound(static_cast<std::size_t>(S)),
+        fa(static_cast<std::size_t>(S)), fb(static_cast<std::size_t>(S));
+    for (long i0 = 0; i0 < n; i0 += Block) {
+        const long nb = std::min(Block, n - i0);
+        for (long k = 0; k < S; ++k)
+            P[static_cast<std::size_t>(k)].noalias() = X[static_cast<std::size_t>(k)].middleCols(i0, nb).transpose() * Y;
+        for (long ii = 0; ii < nb; ++ii) {
+            const long i = i0 + ii;
             for (long j = 0; j < n; ++j) {
-                double sy = 0, sxy = 0;
-                for (long t = 0; t < c; ++t) {
-                    const double y = fl[row[static_cast<std::size_t>(t)] + j * rows];
-                    sy += y;
-                    sxy += x[static_cast<std::size_t>(t)] * y;
+                const double Sy = sy[static_cast<std::size_t>(j)], Syy = syy[static_cast<std::size_t>(j)];
+                double least = HUGE_VAL;
+                for (long k = 0; k < S; ++k) {
+                    const double Sx = sx[static_cast<std::size_t>(k * n + i)], Sxx = sxx[static_cast<std::size_t>(k * n + i)];
+                    const double Sxy = P[static_cast<std::size_t>(k)](ii, j);
+                    const double D = C * Sxx - Sx * Sx;
+                    double a = 1.0, b = 0.0;
+                    if (D != 0.0) {
+                        a = (C * Sxy - Sx * Sy) / D;
+                        b = (Sy * Sxx - Sx * Sxy) / D;
+                    }
+                    const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
+                    const double size = std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) + a * a * Sxx +
+                                        2 * std::fabs(a * b * Sx) + C * b * b;
+                    est[static_cast<std::size_t>(k)] = e;
+                    bound[static_cast<std::size_t>(k)] = 1e-10 * size;
+                    fa[static_cast<std::size_t>(k)] = a;
+                    fb[static_cast<std::size_t>(k)] = b;
+                    if (e + 1e-10 * size < least) least = e + 1e-10 * size;
                 }
-                double a = 1.0, b = 0.0;
-                if (D != 0.0) {
-                    a = (C * sxy - sx * sy) / D;
-                    b = (sy * sxx - sx * sxy) / D;
+                double best = HUGE_VAL;
+                for (long k = 0; k < S; ++k) {
+                    // A shift whose estimate cannot be the smallest is skipped (a NaN estimate never is).
+                    if (est[static_cast<std::size_t>(k)] - bound[static_cast<std::size_t>(k)] > least) continue;
+                    const double a = fa[static_cast<std::size_t>(k)], b = fb[static_cast<std::size_t>(k)];
+                    const TMat& Xk = X[static_cast<std::size_t>(k)];
+                    double sse = 0;
+                    for (long t = 0; t < c; ++t) {
+                        const double r = Y(t, j) - a * Xk(t, i) - b;
+                        sse += r * r;
+                    }
+                    const double d = 128.0 * std::sqrt(sse) / C;
+                    if (d < best) best = d;
                 }
-                double sse = 0;
-                for (long t = 0; t < c; ++t) {
-                    const double r = fl[row[static_cast<std::size_t>(t)] + j * rows] - a * x[static_cast<std::size_t>(t)] - b;
-                    sse += r * r;
-                }
-                const double d = 128.0 * std::sqrt(sse) / C;
-                if (d < best[static_cast<std::size_t>(j)]) best[static_cast<std::size_t>(j)] = d;
+                dist[j + i * n] = best;
             }
         }
-        for (long j = 0; j < n; ++j) dist[j + i * n] = best[static_cast<std::size_t>(j)];
     }
     for (long i = 0; i < n; ++i)
         for (long j = i; j < n; ++j) {

@@ -510,10 +510,10 @@ TEST_F(Clustering, DegeneratePlatesEndWithAResultOrARunTimeError) {
     const TVec c = maker.Curve({75}, 0.001), d = maker.Curve({86}, 0.001);
     TGrouped all = Group(T, Cols(128, 4, Normalised(join({a, b, c, d}), 128)), {10, 118}, 0, 0.7, 0.1, 0, 9, 2.5);
     EXPECT_EQ(Values(all.StdSet), (TVec{4, 3, 2, 1}));                   // every curve an outlier
-    run(TVec(128 * 4, 0.5), 0.7, 0);                                     // all flat
+    RecordProperty("flat", run(TVec(128 * 4, 0.5), 0.7, 0) ? "result" : "error"); // all flat
     TVec withNaN = Normalised(join({a, a, b, b, a}), 128);
     for (std::size_t r = 0; r < 128; ++r) withNaN[128 * 2 + r] = std::nan("");
-    run(withNaN, 0.7, 0);                                                // a NaN column
+    RecordProperty("nan", run(withNaN, 0.7, 0) ? "result" : "error");    // a NaN column
 }
 
 TEST_F(Clustering, PairScorerStubReportsItsUsageAndRunsByName) {
