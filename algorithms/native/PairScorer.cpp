@@ -71,45 +71,52 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         }
     }
     constexpr long Block = 64;
+    const auto N = static_cast<std::size_t>(n);
     std::vector<TMat> P(static_cast<std::size_t>(S));
-    std::vector<double> est(static_cast<std::size_t>(S)), bound(static_cast<std::size_t>(S)),
-        fa(static_cast<std::size_t>(S)), fb(static_cast<std::size_t>(S));
+    // Per shift, for every second curve j: the estimate, its rounding bound and the fit.
+    std::vector<double> est(static_cast<std::size_t>(S) * N), bound(est.size()), fa(est.size()), fb(est.size()),
+        least(N);
     for (long i0 = 0; i0 < n; i0 += Block) {
         const long nb = std::min(Block, n - i0);
-        for (long k = 0; k < S; ++k)
-            P[static_cast<std::size_t>(k)].noalias() = X[static_cast<std::size_t>(k)].middleCols(i0, nb).transpose() * Y;
+        for (long k = 0; k < S; ++k) // n x nb: the cross sums of the block's shifted curves with every curve
+            P[static_cast<std::size_t>(k)].noalias() = Y.transpose() * X[static_cast<std::size_t>(k)].middleCols(i0, nb);
         for (long ii = 0; ii < nb; ++ii) {
             const long i = i0 + ii;
-            for (long j = 0; j < n; ++j) {
-                const double Sy = sy[static_cast<std::size_t>(j)], Syy = syy[static_cast<std::size_t>(j)];
-                double least = HUGE_VAL;
-                for (long k = 0; k < S; ++k) {
-                    const double Sx = sx[static_cast<std::size_t>(k * n + i)], Sxx = sxx[static_cast<std::size_t>(k * n + i)];
-                    const double Sxy = P[static_cast<std::size_t>(k)](ii, j);
-                    const double D = C * Sxx - Sx * Sx;
+            std::fill(least.begin(), least.end(), HUGE_VAL);
+            for (long k = 0; k < S; ++k) {
+                const double Sx = sx[static_cast<std::size_t>(k * n + i)], Sxx = sxx[static_cast<std::size_t>(k * n + i)];
+                const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
+                const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
+                const std::size_t o = static_cast<std::size_t>(k) * N;
+                for (std::size_t j = 0; j < N; ++j) {
+                    const double Sy = sy[j], Syy = syy[j], Sxy = sxy[j];
                     double a = 1.0, b = 0.0;
                     if (D != 0.0) {
-                        a = (C * Sxy - Sx * Sy) / D;
-                        b = (Sy * Sxx - Sx * Sxy) / D;
+                        a = (C * Sxy - Sx * Sy) * invD;
+                        b = (Sy * Sxx - Sx * Sxy) * invD;
                     }
                     const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
-                    const double size = std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) + a * a * Sxx +
-                                        2 * std::fabs(a * b * Sx) + C * b * b;
-                    est[static_cast<std::size_t>(k)] = e;
-                    bound[static_cast<std::size_t>(k)] = 1e-10 * size;
-                    fa[static_cast<std::size_t>(k)] = a;
-                    fb[static_cast<std::size_t>(k)] = b;
-                    if (e + 1e-10 * size < least) least = e + 1e-10 * size;
+                    const double size = 1e-10 * (std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) +
+                                                 a * a * Sxx + 2 * std::fabs(a * b * Sx) + C * b * b);
+                    est[o + j] = e;
+                    bound[o + j] = size;
+                    fa[o + j] = a;
+                    fb[o + j] = b;
+                    least[j] = std::min(least[j], e + size);
                 }
+            }
+            for (long j = 0; j < n; ++j) {
                 double best = HUGE_VAL;
                 for (long k = 0; k < S; ++k) {
+                    const std::size_t at = static_cast<std::size_t>(k) * N + static_cast<std::size_t>(j);
                     // A shift whose estimate cannot be the smallest is skipped (a NaN estimate never is).
-                    if (est[static_cast<std::size_t>(k)] - bound[static_cast<std::size_t>(k)] > least) continue;
-                    const double a = fa[static_cast<std::size_t>(k)], b = fb[static_cast<std::size_t>(k)];
-                    const TMat& Xk = X[static_cast<std::size_t>(k)];
+                    if (est[at] - bound[at] > least[static_cast<std::size_t>(j)]) continue;
+                    const double a = fa[at], b = fb[at];
+                    const double* x = X[static_cast<std::size_t>(k)].data() + i * c;
+                    const double* y = Y.data() + j * c;
                     double sse = 0;
                     for (long t = 0; t < c; ++t) {
-                        const double r = Y(t, j) - a * Xk(t, i) - b;
+                        const double r = y[t] - a * x[t] - b;
                         sse += r * r;
                     }
                     const double d = 128.0 * std::sqrt(sse) / C;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -51,12 +53,18 @@ void mclSingleLinkage(const double* y, mwSize m, double* z) {
             second.push_back(j);
             dist.push_back(y[dist.size()]);
         }
-    std::vector<mwSize> order(dist.size());
-    std::iota(order.begin(), order.end(), mwSize{0});
-    std::stable_sort(order.begin(), order.end(), [&](mwSize p, mwSize q) {
-        const double a = dist[p], b = dist[q];
-        return std::isnan(b) ? !std::isnan(a) : a < b;
+    // Ascending distance, ties in condensed order (the position breaks them), NaN last.
+    std::vector<std::pair<double, mwSize>> keyed(dist.size());
+    for (mwSize e = 0; e < dist.size(); ++e)
+        keyed[e] = {std::isnan(dist[e]) ? std::numeric_limits<double>::infinity() : dist[e], e};
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& p, const auto& q) {
+        if (p.first != q.first) return p.first < q.first;
+        const bool pn = std::isnan(dist[p.second]), qn = std::isnan(dist[q.second]);
+        if (pn != qn) return qn; // an infinite distance before a NaN
+        return p.second < q.second;
     });
+    std::vector<mwSize> order(dist.size());
+    for (mwSize e = 0; e < dist.size(); ++e) order[e] = keyed[e].second;
     // Kruskal's walk: the edges of the minimum spanning tree in ascending order are the merges of the tree.
     std::vector<mwSize> parent(m), label(m);
     std::iota(parent.begin(), parent.end(), mwSize{0});

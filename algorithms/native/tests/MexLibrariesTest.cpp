@@ -322,7 +322,8 @@ TEST(PairScorer, MatrixProductsEqualThePointByPointSums) {
     const std::vector<double> got = Values(a.Out[0]), score = Values(a.Out[1]);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t e = 0; e < got.size(); ++e) {
-        EXPECT_NEAR(got[e], want[e], 1e-12 * std::fabs(want[e]) + 1e-15) << "element " << e;
+        // Identical curves leave distances of rounding size (about 1e-14), which the two summation orders do not share.
+        EXPECT_NEAR(got[e], want[e], 1e-12 * std::fabs(want[e]) + 1e-12) << "element " << e;
         EXPECT_NEAR(score[e], std::exp(-(2.5 * want[e]) * (2.5 * want[e])), 1e-12) << "element " << e;
     }
 }
