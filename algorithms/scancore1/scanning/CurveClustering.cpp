@@ -85,11 +85,12 @@ TVec Cluster(const TMatrix& dist, const TMatrix& scores, const TVec& negScore, d
             success = true;
             break;
         }
-        if (numGroups == maxGroups) {
+        // At the limit (or beyond it, when the smallest count asked for lies above the limit: the passes would
+        // otherwise go on through every larger count) the passes end.
+        if (numGroups >= maxGroups) {
             success = minGroups == maxGroups;
             break;
         }
-        // A group count beyond every sample can never succeed: the search above fails first.
     }
     if (!success) {
         // The count with the fewest unassigned samples (the smaller count on ties); counts never tried count 0,

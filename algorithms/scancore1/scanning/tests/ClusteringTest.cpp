@@ -514,6 +514,17 @@ TEST_F(Clustering, DegeneratePlatesEndWithAResultOrARunTimeError) {
     TVec withNaN = Normalised(join({a, a, b, b, a}), 128);
     for (std::size_t r = 0; r < 128; ++r) withNaN[128 * 2 + r] = std::nan("");
     RecordProperty("nan", run(withNaN, 0.7, 0) ? "result" : "error");    // a NaN column
+    // A smallest group count above the limit ends after its first pass instead of trying every larger count.
+    TVec many;
+    for (int k = 0; k < 40; ++k) {
+        const TVec c = maker.Curve({74.0 + 0.3 * k}, 0.001);
+        many.insert(many.end(), c.begin(), c.end());
+    }
+    try {
+        TGrouped g = Group(T, Cols(128, 40, Normalised(many, 128)), {10, 118}, 0, 0.7, 0.1, 12, 3, 2.5);
+        EXPECT_LE(mxGetNumberOfElements(g.StdSet), 3u);
+    } catch (const Mx::ERunTime&) {
+    }
 }
 
 TEST_F(Clustering, PairScorerStubReportsItsUsageAndRunsByName) {
