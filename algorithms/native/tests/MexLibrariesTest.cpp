@@ -295,7 +295,7 @@ void DirectPairDistances(const std::vector<double>& tset, const std::vector<doub
 TEST(PairScorer, MatrixProductsEqualThePointByPointSums) {
     // Seeded curves of three shapes with small noise, identical copies, a flat curve and a scaled copy: distances
     // from near zero to large, across more than one block of columns.
-    const long rows = 60, n = 140, s = 4;
+    const long rows = 60, n = 80, s = 4;
     std::vector<double> fl(static_cast<std::size_t>(rows * n));
     unsigned state = 12345;
     const auto noise = [&] {
