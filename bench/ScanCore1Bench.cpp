@@ -4,7 +4,8 @@
 // estimate (aim 50 us per curve); the smoother with Tm calling on a plate of 384 x 151 (aim 50 ms) and one peak
 // fit (aim 50 us); the amplification detector entry on 384 curves of 45 cycles with either detector (aim 50 us per
 // well), the saturating fit (aim 50 us per curve) and the melt presence detector on 384 curves of 151 points (aim
-// 10 ms). The arrays are made before timing.
+// 10 ms); the curve clustering on 384 normalised curves of 128 points (aim 100 ms). The arrays are made before
+// timing.
 
 #include "platform/mx/mx.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -485,5 +487,95 @@ void BM_TmCallingPublicPlate(benchmark::State& state) {
     for (mxArray* a : {T, F, calls, chemistry, maxPeaks, noName}) mxDestroyArray(a);
 }
 BENCHMARK(BM_TmCallingPublicPlate)->Unit(benchmark::kMillisecond);
+
+// The curve clustering on 384 normalised curves of 128 points: three genotypes (Tm 80, 82 and both), seeded noise,
+// shift 2 degrees, factor 2.65, at most 9 groups (aim 100 ms with the pair scorer); split into the native pair
+// scorer alone and the negative scores alone.
+struct TGenotypePlate {
+    mxArray* T = mxCreateDoubleMatrix(128, 1, mxREAL);
+    mxArray* F = mxCreateDoubleMatrix(128, Wells, mxREAL);
+    TGenotypePlate() {
+        std::mt19937 random(65);
+        std::normal_distribution<double> noise(0, 0.003);
+        for (mwSize r = 0; r < 128; ++r) mxGetPr(T)[r] = 70 + 20.0 * static_cast<double>(r) / 127;
+        for (mwSize k = 0; k < Wells; ++k) {
+            double* f = mxGetPr(F) + 128 * k;
+            for (mwSize r = 0; r < 128; ++r) {
+                const double t = mxGetPr(T)[r];
+                const double a = 1 / (1 + std::exp((t - 80) / 0.6)), b = 1 / (1 + std::exp((t - 82) / 0.6));
+                f[r] = (k % 3 == 0 ? a : k % 3 == 1 ? b : (a + b) / 2) + noise(random);
+            }
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (mwSize r = 9; r < 118; ++r) {
+                lo = std::min(lo, f[r]);
+                hi = std::max(hi, f[r]);
+            }
+            for (mwSize r = 0; r < 128; ++r) f[r] = (f[r] - lo) / ((2.220446049250313e-16 + hi) - lo);
+        }
+    }
+    ~TGenotypePlate() {
+        mxDestroyArray(T);
+        mxDestroyArray(F);
+    }
+};
+
+void BM_GroupCurves2(benchmark::State& state) {
+    using TGroup = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*, mxArray*, mxArray*);
+    const auto group = Entry<TGroup>("mlfGroupCurves2");
+    TGenotypePlate plate;
+    mxArray* range = mxCreateDoubleMatrix(1, 2, mxREAL);
+    mxGetPr(range)[0] = 10;
+    mxGetPr(range)[1] = 118;
+    std::vector<mxArray*> scalars = {mlfScalar(2), mlfScalar(0.7), mlfScalar(0.1), mlfScalar(0), mlfScalar(9),
+                                     mlfScalar(2.65)};
+    double groups = 0;
+    for (auto _ : state) {
+        mxArray *scores = nullptr, *neg = nullptr, *stds = nullptr;
+        mxArray* sf = group(&scores, &neg, &stds, plate.T, plate.F, range, scalars[0], scalars[1], scalars[2],
+                            scalars[3], scalars[4], scalars[5]);
+        groups = static_cast<double>(mxGetNumberOfElements(stds));
+        for (mxArray* a : {sf, scores, neg, stds}) mxDestroyArray(a);
+    }
+    state.counters["groups"] = groups;
+    mxDestroyArray(range);
+    for (mxArray* a : scalars) mxDestroyArray(a);
+}
+BENCHMARK(BM_GroupCurves2)->Unit(benchmark::kMillisecond);
+
+void BM_GroupCurves2PairScorer(benchmark::State& state) {
+    Load();
+    TGenotypePlate plate;
+    mxArray* tset = mxCreateDoubleMatrix(109, 1, mxREAL);
+    for (mwSize r = 0; r < 109; ++r) mxGetPr(tset)[r] = static_cast<double>(r + 10);
+    mxArray* shift = mlfScalar(9); // ceil(2 / 0.157), held to the rows left beside 10..118
+    mxArray* factor = mlfScalar(2.65);
+    for (auto _ : state) {
+        mxArray* in[4] = {tset, plate.F, shift, factor};
+        mxArray* out[2] = {nullptr, nullptr};
+        mclCallNative("PairScorer", 2, out, 4, in);
+        mxDestroyArray(out[0]);
+        mxDestroyArray(out[1]);
+    }
+    for (mxArray* a : {tset, shift, factor}) mxDestroyArray(a);
+}
+BENCHMARK(BM_GroupCurves2PairScorer)->Unit(benchmark::kMillisecond);
+
+void BM_ScoreNeg2(benchmark::State& state) {
+    const auto neg = Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*, mxArray*)>("mlfScoreNeg2");
+    TGenotypePlate plate;
+    mxArray* tset = mxCreateDoubleMatrix(109, 1, mxREAL);
+    for (mwSize r = 0; r < 109; ++r) mxGetPr(tset)[r] = static_cast<double>(r + 10);
+    mxArray* factor = mlfScalar(2.65);
+    for (auto _ : state) {
+        mxArray* score = nullptr;
+        mxArray* dist = neg(&score, tset, plate.F, factor);
+        mxDestroyArray(dist);
+        mxDestroyArray(score);
+    }
+    mxDestroyArray(tset);
+    mxDestroyArray(factor);
+}
+BENCHMARK(BM_ScoreNeg2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

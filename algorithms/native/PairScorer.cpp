@@ -3,6 +3,9 @@
 
 #include "platform/mx/mx.h"
 
+#include <Eigen/Dense>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,41 +39,92 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (n == 0) return;
     double* dist = mxGetPr(plhs[0]);
     double* score = mxGetPr(plhs[1]);
-    std::vector<double> x(static_cast<std::size_t>(c)), best(static_cast<std::size_t>(n));
+    // The cross sums of every pair at one shift are one matrix product; the fit's residual sum of squares then
+    // follows from the sums (an estimate, with a bound on its rounding), and only the shifts whose estimate may be
+    // the smallest are summed point by point, as the distance itself always is.
     const double C = static_cast<double>(c);
-    for (long i = 0; i < n; ++i) {
-        for (long j = 0; j < n; ++j) best[static_cast<std::size_t>(j)] = HUGE_VAL;
-        for (long k = -s; k <= s; ++k) {
-            double sx = 0, sxx = 0;
+    const long S = 2 * s + 1;
+    using TMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
+    TMat Y(c, n);
+    std::vector<double> sy(static_cast<std::size_t>(n), 0.0), syy(static_cast<std::size_t>(n), 0.0);
+    for (long j = 0; j < n; ++j)
+        for (long t = 0; t < c; ++t) {
+            const double y = fl[row[static_cast<std::size_t>(t)] + j * rows];
+            Y(t, j) = y;
+            sy[static_cast<std::size_t>(j)] += y;
+            syy[static_cast<std::size_t>(j)] += y * y;
+        }
+    std::vector<TMat> X(static_cast<std::size_t>(S), TMat(c, n));
+    std::vector<double> sx(static_cast<std::size_t>(S * n), 0.0), sxx(static_cast<std::size_t>(S * n), 0.0);
+    for (long k = -s; k <= s; ++k) {
+        TMat& Xk = X[static_cast<std::size_t>(k + s)];
+        for (long i = 0; i < n; ++i) {
+            double a = 0, q = 0;
             for (long t = 0; t < c; ++t) {
                 const double v = fl[row[static_cast<std::size_t>(t)] + k + i * rows];
-                x[static_cast<std::size_t>(t)] = v;
-                sx += v;
-                sxx += v * v;
+                Xk(t, i) = v;
+                a += v;
+                q += v * v;
             }
-            const double D = C * sxx - sx * sx;
+            sx[static_cast<std::size_t>((k + s) * n + i)] = a;
+            sxx[static_cast<std::size_t>((k + s) * n + i)] = q;
+        }
+    }
+    constexpr long Block = 64;
+    const auto N = static_cast<std::size_t>(n);
+    std::vector<TMat> P(static_cast<std::size_t>(S));
+    // Per shift, for every second curve j: the estimate, its rounding bound and the fit.
+    std::vector<double> est(static_cast<std::size_t>(S) * N), bound(est.size()), fa(est.size()), fb(est.size()),
+        least(N);
+    for (long i0 = 0; i0 < n; i0 += Block) {
+        const long nb = std::min(Block, n - i0);
+        for (long k = 0; k < S; ++k) // n x nb: the cross sums of the block's shifted curves with every curve
+            P[static_cast<std::size_t>(k)].noalias() = Y.transpose() * X[static_cast<std::size_t>(k)].middleCols(i0, nb);
+        for (long ii = 0; ii < nb; ++ii) {
+            const long i = i0 + ii;
+            std::fill(least.begin(), least.end(), HUGE_VAL);
+            for (long k = 0; k < S; ++k) {
+                const double Sx = sx[static_cast<std::size_t>(k * n + i)], Sxx = sxx[static_cast<std::size_t>(k * n + i)];
+                const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
+                const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
+                const std::size_t o = static_cast<std::size_t>(k) * N;
+                for (std::size_t j = 0; j < N; ++j) {
+                    const double Sy = sy[j], Syy = syy[j], Sxy = sxy[j];
+                    double a = 1.0, b = 0.0;
+                    if (D != 0.0) {
+                        a = (C * Sxy - Sx * Sy) * invD;
+                        b = (Sy * Sxx - Sx * Sxy) * invD;
+                    }
+                    const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
+                    const double size = 1e-10 * (std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) +
+                                                 a * a * Sxx + 2 * std::fabs(a * b * Sx) + C * b * b);
+                    est[o + j] = e;
+                    bound[o + j] = size;
+                    fa[o + j] = a;
+                    fb[o + j] = b;
+                    least[j] = std::min(least[j], e + size);
+                }
+            }
             for (long j = 0; j < n; ++j) {
-                double sy = 0, sxy = 0;
-                for (long t = 0; t < c; ++t) {
-                    const double y = fl[row[static_cast<std::size_t>(t)] + j * rows];
-                    sy += y;
-                    sxy += x[static_cast<std::size_t>(t)] * y;
+                double best = HUGE_VAL;
+                for (long k = 0; k < S; ++k) {
+                    const std::size_t at = static_cast<std::size_t>(k) * N + static_cast<std::size_t>(j);
+                    // A shift whose estimate cannot be the smallest is skipped (a NaN estimate never is).
+                    if (est[at] - bound[at] > least[static_cast<std::size_t>(j)]) continue;
+                    const double a = fa[at], b = fb[at];
+                    const double* x = X[static_cast<std::size_t>(k)].data() + i * c;
+                    const double* y = Y.data() + j * c;
+                    double sse = 0;
+                    for (long t = 0; t < c; ++t) {
+                        const double r = y[t] - a * x[t] - b;
+                        sse += r * r;
+                    }
+                    const double d = 128.0 * std::sqrt(sse) / C;
+                    if (d < best) best = d;
                 }
-                double a = 1.0, b = 0.0;
-                if (D != 0.0) {
-                    a = (C * sxy - sx * sy) / D;
-                    b = (sy * sxx - sx * sxy) / D;
-                }
-                double sse = 0;
-                for (long t = 0; t < c; ++t) {
-                    const double r = fl[row[static_cast<std::size_t>(t)] + j * rows] - a * x[static_cast<std::size_t>(t)] - b;
-                    sse += r * r;
-                }
-                const double d = 128.0 * std::sqrt(sse) / C;
-                if (d < best[static_cast<std::size_t>(j)]) best[static_cast<std::size_t>(j)] = d;
+                dist[j + i * n] = best;
             }
         }
-        for (long j = 0; j < n; ++j) dist[j + i * n] = best[static_cast<std::size_t>(j)];
     }
     for (long i = 0; i < n; ++i)
         for (long j = i; j < n; ++j) {

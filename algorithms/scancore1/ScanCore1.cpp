@@ -121,6 +121,17 @@ const mlfFunctionTableEntry Routines[] = {
     {"fnval", mlxFnval, -2, 1, nullptr},
     {"CPFinder2", mlxCPFinder2, 2, 2, Detection::CPFinder2Locals},
     {"SplineCalc2", mlxSplineCalc2, 5, 1, Detection::SplineCalc2Locals},
+    {"AnalyzeStandards", mlxAnalyzeStandards, 4, 3, nullptr},
+    {"AnalyzeStandards2", mlxAnalyzeStandards2, 3, 2, nullptr},
+    {"ScoreCurves2", mlxScoreCurves2, 5, 1, nullptr},
+    {"ExtractStdResults2", mlxExtractStdResults2, 7, 2, nullptr},
+    {"ScoreNeg2", mlxScoreNeg2, 3, 2, nullptr},
+    {"ComputeMaxShift2", mlxComputeMaxShift2, 4, 1, nullptr},
+    {"ExtractDistVec2", mlxExtractDistVec2, 1, 1, nullptr},
+    {"FindOutliers2", mlxFindOutliers2, 3, 2, nullptr},
+    {"SortClusters2", mlxSortClusters2, 1, 1, nullptr},
+    {"ChooseStds2", mlxChooseStds2, 6, 2, nullptr},
+    {"GroupCurves2", mlxGroupCurves2, 9, 4, nullptr},
 };
 constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
 

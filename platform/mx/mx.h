@@ -464,3 +464,27 @@ mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n);
 mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim);
 
 } // extern "C"
+
+// ==== Clustering, spline interpolation, identity and running sums: what the curve clustering and the standards
+// analysis call (mxBuiltinsCluster.cpp, mxBuiltinsSplineInterp.cpp).
+extern "C" {
+
+// The single-linkage tree of m points from their condensed distances y (pairs (1,2), (1,3), ..., (m-1,m)): an
+// (m - 1) x 3 matrix of merges in ascending distance (a NaN distance last), each row the two clusters joined (the
+// points 1..m, the cluster made by row r numbered m + r; the smaller number first) and their distance.
+mxArray* mlfSingleLinkage(mxArray* y);
+void mclSingleLinkage(const double* y, mwSize m, double* z); // z: (m - 1) x 3 by columns
+// The cut of such a tree into at most maxclust clusters (the first m - maxclust merges): a column of cluster
+// numbers 1..n, numbered in the order of their first point.
+mxArray* mlfClusterMaxclust(mxArray* z, mxArray* maxclust);
+void mclClusterCut(const double* z, mwSize m, mwSize maxclust, double* clusters);
+// eye(m, n) (n null: eye(m), or eye([m n]) for a two-element m).
+mxArray* mlfEye(mxArray* m, mxArray* n);
+// Running sums along the first dimension whose size is not 1.
+mxArray* mlfCumsum(mxArray* a);
+// interp1(x, y, xi, "spline"): the not-a-knot cubic spline through the nodes (any order, distinct, finite; y a
+// vector or one column per series), extrapolated by its end pieces; two nodes give the line, three the parabola.
+mxArray* mlfInterp1Spline(mxArray* x, mxArray* y, mxArray* xi);
+void mclSplineSlopes(const double* x, const double* y, mwSize n, double* s); // x ascending: the nodes' slopes
+
+} // extern "C"

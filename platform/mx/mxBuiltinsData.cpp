@@ -196,6 +196,7 @@ mxArray* mlfSign(mxArray* a) {
 mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* method) {
     const std::string m = method ? method : "linear";
     if (m == "linear") return mlfInterp1(x, y, xi);
+    if (m == "spline") return mlfInterp1Spline(x, y, xi);
     if (m != "cubic" && m != "pchip") mlfError(("interp1: unknown method '" + m + "'.").c_str());
     const std::vector<double> vx = Values(x), vy = Values(y), vq = Values(xi);
     const mwSize n = vx.size();

@@ -249,6 +249,85 @@ TEST(PairScorer, EdgeCases) {
     }
 }
 
+// Every ordered pair and shift fitted and summed point by point: what the matrix products must reproduce.
+void DirectPairDistances(const std::vector<double>& tset, const std::vector<double>& fl, long rows, long n, long s,
+                         std::vector<double>& dist) {
+    const long c = static_cast<long>(tset.size());
+    const double C = static_cast<double>(c);
+    dist.assign(static_cast<std::size_t>(n * n), 0.0);
+    for (long i = 0; i < n; ++i)
+        for (long j = 0; j < n; ++j) {
+            double best = HUGE_VAL;
+            for (long k = -s; k <= s; ++k) {
+                double sx = 0, sxx = 0, sy = 0, sxy = 0;
+                for (long t = 0; t < c; ++t) {
+                    const long r = static_cast<long>(tset[static_cast<std::size_t>(t)]) - 1;
+                    const double x = fl[static_cast<std::size_t>(r + k + i * rows)], y = fl[static_cast<std::size_t>(r + j * rows)];
+                    sx += x;
+                    sxx += x * x;
+                    sy += y;
+                    sxy += x * y;
+                }
+                const double D = C * sxx - sx * sx;
+                double a = 1, b = 0;
+                if (D != 0) {
+                    a = (C * sxy - sx * sy) / D;
+                    b = (sy * sxx - sx * sxy) / D;
+                }
+                double sse = 0;
+                for (long t = 0; t < c; ++t) {
+                    const long r = static_cast<long>(tset[static_cast<std::size_t>(t)]) - 1;
+                    const double e = fl[static_cast<std::size_t>(r + j * rows)] - a * fl[static_cast<std::size_t>(r + k + i * rows)] - b;
+                    sse += e * e;
+                }
+                const double d = 128 * std::sqrt(sse) / C;
+                if (d < best) best = d;
+            }
+            dist[static_cast<std::size_t>(j + i * n)] = best;
+        }
+    for (long i = 0; i < n; ++i)
+        for (long j = i; j < n; ++j) {
+            const double m = std::max(dist[static_cast<std::size_t>(i + j * n)], dist[static_cast<std::size_t>(j + i * n)]);
+            dist[static_cast<std::size_t>(i + j * n)] = dist[static_cast<std::size_t>(j + i * n)] = m;
+        }
+}
+
+TEST(PairScorer, MatrixProductsEqualThePointByPointSums) {
+    // Seeded curves of three shapes with small noise, identical copies, a flat curve and a scaled copy: distances
+    // from near zero to large, across more than one block of columns.
+    const long rows = 60, n = 80, s = 4;
+    std::vector<double> fl(static_cast<std::size_t>(rows * n));
+    unsigned state = 12345;
+    const auto noise = [&] {
+        state = state * 1103515245u + 12345u;
+        return (static_cast<double>((state >> 8) % 10000) / 10000 - 0.5) * 0.004;
+    };
+    for (long k = 0; k < n; ++k)
+        for (long r = 0; r < rows; ++r) {
+            const double t = static_cast<double>(r);
+            const double tm = 25.0 + 5 * static_cast<double>(k % 3);
+            double v = 1 / (1 + std::exp((t - tm) / 2));
+            if (k % 7 == 3) v = 0.5;                            // flat
+            else if (k % 11 == 5) v = 3 * v + 1;                // scaled
+            else if (k % 13 != 0) v += noise();                 // noisy; every 13th exactly the model
+            fl[static_cast<std::size_t>(r + k * rows)] = v;
+        }
+    std::vector<double> tset;
+    for (int r = 8; r <= 52; ++r) tset.push_back(r);
+    TArrays a;
+    a.In = {Matrix(tset.size(), 1, tset), Matrix(rows, n, fl), mxCreateDoubleScalar(s), mxCreateDoubleScalar(2.5)};
+    a.Out = Call("PairScorer", 2, a.In);
+    std::vector<double> want;
+    DirectPairDistances(tset, fl, rows, n, s, want);
+    const std::vector<double> got = Values(a.Out[0]), score = Values(a.Out[1]);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t e = 0; e < got.size(); ++e) {
+        // Identical curves leave distances of rounding size (about 1e-14), which the two summation orders do not share.
+        EXPECT_NEAR(got[e], want[e], 1e-12 * std::fabs(want[e]) + 1e-12) << "element " << e;
+        EXPECT_NEAR(score[e], std::exp(-(2.5 * want[e]) * (2.5 * want[e])), 1e-12) << "element " << e;
+    }
+}
+
 TEST(PairScorer, UsageAndRowsOutsideTheCurves) {
     TArrays a;
     a.In = {Matrix(1, 3, {2, 3, 4}), Matrix(5, 2, {}), mxCreateDoubleScalar(1), mxCreateDoubleScalar(1)};

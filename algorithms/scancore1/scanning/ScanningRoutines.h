@@ -12,6 +12,17 @@ void mlxTempOffsetHigh2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxTempOffsetLow2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxCrossing2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxMeltSmoother(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxAnalyzeStandards(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxAnalyzeStandards2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxScoreCurves2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxExtractStdResults2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxScoreNeg2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxComputeMaxShift2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxExtractDistVec2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxFindOutliers2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxSortClusters2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxChooseStds2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxGroupCurves2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 }
 
 namespace ScanCore {

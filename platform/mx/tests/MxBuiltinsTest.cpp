@@ -421,7 +421,7 @@ TEST_F(MxBuiltins, DataBuiltinsAndTheSmoothingSplineAgreeWithOctave) {
     EXPECT_THROW(mclSmoothingSpline(Matrix(1, 3, {1, 2, 2}), Matrix(1, 3, {2, 3, 4}), s(0.5), nullptr, nullptr), Mx::ERunTime);
     EXPECT_THROW(mclSmoothingSpline(Matrix(1, 3, {1, nan, 3}), Matrix(1, 3, {2, 3, 4}), s(0.5), nullptr, nullptr), Mx::ERunTime);
     EXPECT_THROW(mclSmoothingSpline(x, y, s(1.5), nullptr, nullptr), Mx::ERunTime);
-    EXPECT_THROW(mlfInterp1Method(x, y, xi, "spline"), Mx::ERunTime);
+    EXPECT_THROW(mlfInterp1Method(x, y, xi, "akima"), Mx::ERunTime);
     mxArray* pp = mclSmoothingSpline(x, y, s(0.5), nullptr, nullptr);
     EXPECT_TRUE(mxIsStruct(pp));
     char* form = mxArrayToString(mxGetField(pp, 0, "form"));
@@ -1006,3 +1006,99 @@ TEST_F(MxShapeBuiltins, LinearInterpolationUniqueAndStdAgreeWithOctave) {
 }
 
 } // namespace MxShapeBuiltinsTests
+
+// Spline interpolation, running sums, identity and the single-linkage tree with its cut against GNU Octave
+// (tests/data/mx_cluster_builtins.txt, written by make_mx_cluster_builtins.m).
+namespace MxClusterBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_cluster_builtins.txt"));
+    return refs;
+}
+
+void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-10) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(got, nullptr);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(got), mxGetDimensions(got) + mxGetNumberOfDimensions(got)), r.Dims);
+    const std::vector<double> v = MxCrossingBuiltinsTests::All(got);
+    ASSERT_EQ(v.size(), r.Values.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        EXPECT_NEAR(v[i], r.Values[i], rel * std::max(1.0, std::fabs(r.Values[i]))) << "element " << i;
+}
+
+using MxCrossingBuiltinsTests::Row;
+mxArray* Col(const std::vector<double>& v) { return mlfTranspose(Row(v)); }
+
+class MxClusterBuiltins : public MxCrossingBuiltinsTests::MxCrossingBuiltins {};
+
+TEST_F(MxClusterBuiltins, NotAKnotSplineInterpolatesAndExtrapolatesAsOctave) {
+    const std::vector<double> x = {0.3, 1.1, 1.9, 3.2, 4.0, 5.5, 6.1, 7.8}, y = {1.0, 0.6, -0.2, 0.4, 1.7, 0.9, -0.8, 0.3};
+    const std::vector<double> xi = {-1, 0.3, 0.8, 2.5, 4.4, 6.0, 7.8, 9.5};
+    ExpectRef(mlfInterp1Method(Row(x), Row(y), Row(xi), "spline"), "spline8");
+    const std::vector<int> p = {2, 0, 7, 1, 4, 3, 6, 5};
+    std::vector<double> sx, sy;
+    for (int k : p) {
+        sx.push_back(x[k]);
+        sy.push_back(y[k]);
+    }
+    ExpectRef(mlfInterp1Spline(Row(sx), Row(sy), Col(xi)), "spline8_shuffled");
+    // Four nodes (one cubic), three (the parabola) and two (the line).
+    for (std::size_t n : {4u, 3u, 2u}) {
+        const std::vector<double> xn(x.begin(), x.begin() + n), yn(y.begin(), y.begin() + n);
+        ExpectRef(mlfInterp1Spline(Row(xn), Row(yn), Row(xi)), "spline" + std::to_string(n));
+    }
+    std::vector<double> twoColumns = y;
+    for (double v : y) twoColumns.push_back(v * v);
+    mxArray* Y = mxCreateDoubleMatrix(8, 2, mxREAL);
+    std::copy(twoColumns.begin(), twoColumns.end(), mxGetPr(Y));
+    ExpectRef(mlfInterp1Spline(Col(x), Y, Col(xi)), "spline_columns");
+    // A cubic is reproduced exactly, also beyond the nodes.
+    const auto cubic = [](double t) { return 0.5 * t * t * t - 2 * t * t + t - 3; };
+    std::vector<double> cy;
+    for (double t : x) cy.push_back(cubic(t));
+    const std::vector<double> got = MxCrossingBuiltinsTests::All(mlfInterp1Spline(Row(x), Row(cy), Row(xi)));
+    for (std::size_t k = 0; k < xi.size(); ++k) EXPECT_NEAR(got[k], cubic(xi[k]), 1e-9) << xi[k];
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfInterp1Spline(Row({1}), Row({2}), Row({1})); }).find("two nodes"),
+              std::string::npos);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfInterp1Spline(Row({1, 1, 2}), Row({2, 3, 4}), Row({1})); })
+                  .find("distinct"),
+              std::string::npos);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfInterp1Method(Row({1, 2}), Row({2, 3}), Row({1}), "akima"); })
+                  .find("unknown method"),
+              std::string::npos);
+}
+
+TEST_F(MxClusterBuiltins, RunningSumsAndIdentity) {
+    ExpectRef(mlfCumsum(MxBuiltinsTests::Matrix(4, 3, {1, 4, -2, 7, 0, 3, 2, 9, 3, -5, 1, 8})), "cumsum_matrix", 0);
+    ExpectRef(mlfCumsum(Row({3, -1, 4, 1, 5})), "cumsum_row", 0);
+    ExpectRef(mlfEye(mlfScalar(3), mlfScalar(4)), "eye34", 0);
+    mxArray* square = mlfEye(mlfScalar(2), nullptr);
+    EXPECT_EQ(MxCrossingBuiltinsTests::All(square), (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_TRUE(mxIsEmpty(mlfEye(mlfScalar(0), nullptr)));
+    EXPECT_TRUE(mxIsEmpty(mlfCumsum(mclCreateEmptyArray())));
+}
+
+TEST_F(MxClusterBuiltins, SingleLinkageTreeAndItsCutIntoAtMostNClusters) {
+    const std::vector<double> p = {0, 1, 1.5, 4, 4.2, 9, 9.7};
+    std::vector<double> y;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = i + 1; j < p.size(); ++j) y.push_back(std::fabs(p[i] - p[j]));
+    mxArray* Z = mlfSingleLinkage(Row(y));
+    ExpectRef(Z, "linkage", 1e-12);
+    for (int n = 1; n <= 4; ++n) ExpectRef(mlfClusterMaxclust(Z, mlfScalar(n)), "cluster" + std::to_string(n), 0);
+    // More clusters than points: every point alone.
+    EXPECT_EQ(MxCrossingBuiltinsTests::All(mlfClusterMaxclust(Z, mlfScalar(10))),
+              (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+    // Two points; a vector that is no pair count; a cut into no cluster.
+    EXPECT_EQ(MxCrossingBuiltinsTests::All(mlfSingleLinkage(mlfScalar(2.5))), (std::vector<double>{1, 2, 2.5}));
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfSingleLinkage(Row({1, 2})); }).find("m(m-1)/2"),
+              std::string::npos);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfClusterMaxclust(Z, mlfScalar(0)); }).find("positive"),
+              std::string::npos);
+    // A NaN distance joins last.
+    mxArray* withNaN = mlfSingleLinkage(Row({std::nan(""), 1, 2}));
+    EXPECT_EQ(mxGetPr(withNaN)[5], 2);
+}
+
+} // namespace MxClusterBuiltinsTests
