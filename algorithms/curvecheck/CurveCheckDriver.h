@@ -1,0 +1,200 @@
+#pragma once
+// The driver that both curve checks share (amplification and melt): every column of the readings checked by the
+// library's per-curve routine, the failing curves listed with their codes and texts in curve order; a failure of
+// the driver itself becomes one more entry (curve 1, code -1, the driver's own text). Also the per-column values
+// the per-curve tests take: extremes with NaN skipped, steps down the column, the truth of a condition.
+
+#include "algorithms/common/CalibFrame.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace CurveCheck {
+
+using namespace CalibFrame;
+
+// The per-curve routine as the driver calls it: the code, and the text through the pointer.
+using TSampleEntry = mxArray* (*)(mxArray** errMsg, mxArray* readings, mxArray* fluors);
+
+struct TDriver {
+    const TRoutine* Routine;
+    TSampleEntry Sample;
+    const TConst* CatchText; // the driver's own failure text
+    const TConst* Empty;     // []
+};
+
+// Column i (from 1) of a, as a(:, i): a double matrix is copied directly, anything else through the run time's
+// indexing (whose errors are the driver's failure).
+inline mxArray* ColumnOf(mxArray* a, mwSize i) {
+    if (mxIsDouble(a) && mxGetNumberOfDimensions(a) == 2 && !mxIsComplex(a)) {
+        const mwSize m = mxGetM(a);
+        if (i > mxGetN(a)) mlfError("Index exceeds matrix dimensions.");
+        mxArray* c = mxCreateDoubleMatrix(m, 1, mxREAL);
+        if (m) std::memcpy(mxGetPr(c), mxGetPr(a) + (i - 1) * m, m * sizeof(double));
+        return c;
+    }
+    mxArray* idx[2] = {nullptr, mlfScalar(static_cast<double>(i))};
+    return mlfIndexRef(a, 2, idx);
+}
+
+inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* const* in) {
+    std::vector<double> index, codes;
+    std::vector<mxArray*> texts; // kept by the driver until the cell is made
+    const int token = mclEnterTryContext();
+    try {
+        mxArray* readings = Input(*d.Routine, in, 0);
+        mxArray* fluor = Input(*d.Routine, in, 1);
+        const mwSize curves = mxGetDimensions(fluor)[1]; // size(Fluor, 2)
+        for (mwSize i = 1; i <= curves; ++i) {
+            TVar column, fluors, text, code;
+            column = ColumnOf(readings, i);
+            fluors = ColumnOf(fluor, i);
+            mxArray* msg = nullptr;
+            code = d.Sample(&msg, column, fluors);
+            text = msg;
+            const double c = mxGetScalar(code);
+            if (c != 0) {
+                index.push_back(static_cast<double>(i));
+                codes.push_back(c);
+                mxArray* kept = nullptr;
+                mlfAssign(&kept, mxDuplicateArray(text)); // bound: kept beyond the statement
+                texts.push_back(kept);
+            }
+        }
+        mclLeaveTryContext(token);
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        index.push_back(1);
+        codes.push_back(-1);
+        mxArray* t = nullptr;
+        mlfAssign(&t, mxDuplicateArray(*d.CatchText));
+        texts.push_back(t);
+    }
+    const mwSize k = index.size();
+    if (k == 0) {
+        Set(out[0], mxDuplicateArray(*d.Empty));
+        Set(out[1], mxDuplicateArray(*d.Empty));
+        Set(out[2], mxCreateCellMatrix(0, 0));
+        return;
+    }
+    mxArray* idx = mxCreateDoubleMatrix(1, k, mxREAL);
+    std::memcpy(mxGetPr(idx), index.data(), k * sizeof(double));
+    Set(out[0], idx);
+    if (nargout >= 2) {
+        mxArray* c = mxCreateDoubleMatrix(1, k, mxREAL);
+        std::memcpy(mxGetPr(c), codes.data(), k * sizeof(double));
+        Set(out[1], c);
+    }
+    if (nargout >= 3) {
+        mxArray* cell = mxCreateCellMatrix(1, k);
+        for (mwSize j = 0; j < k; ++j)
+            mxSetCell(cell, j, mxDuplicateArray(texts[j]));
+        Set(out[2], cell);
+    }
+    for (mxArray* t : texts)
+        mxDestroyArray(t);
+}
+
+// ---- per-column values as the run time computes them along the first dimension whose size is not 1
+
+struct TColumns {
+    std::vector<double> V;
+    mwSize Length = 0; // along the reduced dimension
+    mwSize Count = 0;  // number of vectors
+};
+
+inline TColumns Columns(mxArray* a) {
+    if (!mxIsNumeric(a) && !mxIsChar(a) && !mxIsLogical(a)) mlfError("Function 'max' is not defined for values of this class.");
+    TColumns c;
+    const mwSize n = mxGetNumberOfElements(a);
+    c.V.resize(n);
+    if (mxIsDouble(a)) {
+        if (n) std::memcpy(c.V.data(), mxGetPr(a), n * sizeof(double));
+    } else if (mxIsLogical(a)) {
+        for (mwSize i = 0; i < n; ++i) c.V[i] = mxGetLogicals(a)[i];
+    } else if (mxIsChar(a)) {
+        for (mwSize i = 0; i < n; ++i) c.V[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
+    } else {
+        mlfError("Function 'max' is not defined for values of this class.");
+    }
+    const mwSize m = mxGetM(a);
+    if (m == 1) {
+        c.Length = n;
+        c.Count = 1;
+    } else {
+        c.Length = m;
+        c.Count = m ? n / m : 0;
+    }
+    return c;
+}
+
+// max(x) - min(x) per vector (NaN skipped; NaN when all are NaN); empty vectors give no value.
+inline std::vector<double> Spans(const TColumns& c) {
+    std::vector<double> r;
+    if (c.Length == 0) return r;
+    for (mwSize j = 0; j < c.Count; ++j) {
+        double hi = NAN, lo = NAN;
+        for (mwSize i = 0; i < c.Length; ++i) {
+            const double x = c.V[j * c.Length + i];
+            if (std::isnan(x)) continue;
+            if (std::isnan(hi) || x > hi) hi = x;
+            if (std::isnan(lo) || x < lo) lo = x;
+        }
+        r.push_back(hi - lo);
+    }
+    return r;
+}
+
+// max(diff(x)) per vector (NaN skipped); vectors of one value give nothing.
+inline std::vector<double> LargestSteps(const TColumns& c) {
+    std::vector<double> r;
+    if (c.Length < 2) return r;
+    for (mwSize j = 0; j < c.Count; ++j) {
+        double hi = NAN;
+        for (mwSize i = 1; i < c.Length; ++i) {
+            const double s = c.V[j * c.Length + i] - c.V[j * c.Length + i - 1];
+            if (!std::isnan(s) && (std::isnan(hi) || s > hi)) hi = s;
+        }
+        r.push_back(hi);
+    }
+    return r;
+}
+
+// sum(diff(x) > limit) per vector.
+inline std::vector<double> StepsAbove(const TColumns& c, double limit) {
+    std::vector<double> r;
+    if (c.Length < 2) return std::vector<double>(c.Length == 0 ? 0 : c.Count, 0.0);
+    for (mwSize j = 0; j < c.Count; ++j) {
+        double n = 0;
+        for (mwSize i = 1; i < c.Length; ++i)
+            if (c.V[j * c.Length + i] - c.V[j * c.Length + i - 1] > limit) ++n;
+        r.push_back(n);
+    }
+    return r;
+}
+
+// The truth of an if condition over per-vector comparisons: not empty, and every one holds.
+template <class P> bool AllHold(const std::vector<double>& v, P pred) {
+    if (v.empty()) return false;
+    for (double x : v)
+        if (!pred(x)) return false;
+    return true;
+}
+
+inline bool SameSize(mxArray* a, mxArray* b) {
+    if (mxGetNumberOfDimensions(a) != mxGetNumberOfDimensions(b)) return false;
+    return std::memcmp(mxGetDimensions(a), mxGetDimensions(b), mxGetNumberOfDimensions(a) * sizeof(mwSize)) == 0;
+}
+
+// length(x): the largest dimension, 0 when empty.
+inline double LengthOf(mxArray* a) {
+    if (mxGetNumberOfElements(a) == 0) return 0;
+    mwSize n = 0;
+    for (mwSize k = 0; k < mxGetNumberOfDimensions(a); ++k)
+        n = std::max(n, mxGetDimensions(a)[k]);
+    return static_cast<double>(n);
+}
+
+} // namespace CurveCheck
