@@ -100,25 +100,28 @@ inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* con
 // ---- per-column values as the run time computes them along the first dimension whose size is not 1
 
 struct TColumns {
-    std::vector<double> V;
-    mwSize Length = 0; // along the reduced dimension
-    mwSize Count = 0;  // number of vectors
+    const double* P = nullptr; // the array's own values, or Copy's
+    std::vector<double> Copy;  // only for arrays that are not double
+    mwSize Length = 0;         // along the reduced dimension
+    mwSize Count = 0;          // number of vectors
+    double At(mwSize j, mwSize i) const { return P[j * Length + i]; }
 };
 
 inline TColumns Columns(mxArray* a) {
-    if (!mxIsNumeric(a) && !mxIsChar(a) && !mxIsLogical(a)) mlfError("Function 'max' is not defined for values of this class.");
     TColumns c;
     const mwSize n = mxGetNumberOfElements(a);
-    c.V.resize(n);
-    if (mxIsDouble(a)) {
-        if (n) std::memcpy(c.V.data(), mxGetPr(a), n * sizeof(double));
+    if (mxIsDouble(a) && !mxIsComplex(a)) {
+        c.P = mxGetPr(a);
     } else if (mxIsLogical(a)) {
-        for (mwSize i = 0; i < n; ++i) c.V[i] = mxGetLogicals(a)[i];
+        c.Copy.resize(n);
+        for (mwSize i = 0; i < n; ++i) c.Copy[i] = mxGetLogicals(a)[i];
     } else if (mxIsChar(a)) {
-        for (mwSize i = 0; i < n; ++i) c.V[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
+        c.Copy.resize(n);
+        for (mwSize i = 0; i < n; ++i) c.Copy[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
     } else {
         mlfError("Function 'max' is not defined for values of this class.");
     }
+    if (!c.P) c.P = c.Copy.data();
     const mwSize m = mxGetM(a);
     if (m == 1) {
         c.Length = n;
@@ -130,56 +133,42 @@ inline TColumns Columns(mxArray* a) {
     return c;
 }
 
-// max(x) - min(x) per vector (NaN skipped; NaN when all are NaN); empty vectors give no value.
-inline std::vector<double> Spans(const TColumns& c) {
-    std::vector<double> r;
-    if (c.Length == 0) return r;
-    for (mwSize j = 0; j < c.Count; ++j) {
-        double hi = NAN, lo = NAN;
-        for (mwSize i = 0; i < c.Length; ++i) {
-            const double x = c.V[j * c.Length + i];
-            if (std::isnan(x)) continue;
-            if (std::isnan(hi) || x > hi) hi = x;
-            if (std::isnan(lo) || x < lo) lo = x;
-        }
-        r.push_back(hi - lo);
+// max(x) - min(x) of vector j (NaN skipped; NaN when all are NaN).
+inline double Span(const TColumns& c, mwSize j) {
+    double hi = NAN, lo = NAN;
+    for (mwSize i = 0; i < c.Length; ++i) {
+        const double x = c.At(j, i);
+        if (std::isnan(x)) continue;
+        if (std::isnan(hi) || x > hi) hi = x;
+        if (std::isnan(lo) || x < lo) lo = x;
     }
-    return r;
+    return hi - lo;
 }
 
-// max(diff(x)) per vector (NaN skipped); vectors of one value give nothing.
-inline std::vector<double> LargestSteps(const TColumns& c) {
-    std::vector<double> r;
-    if (c.Length < 2) return r;
-    for (mwSize j = 0; j < c.Count; ++j) {
-        double hi = NAN;
-        for (mwSize i = 1; i < c.Length; ++i) {
-            const double s = c.V[j * c.Length + i] - c.V[j * c.Length + i - 1];
-            if (!std::isnan(s) && (std::isnan(hi) || s > hi)) hi = s;
-        }
-        r.push_back(hi);
+// max(diff(x)) of vector j (NaN skipped).
+inline double LargestStep(const TColumns& c, mwSize j) {
+    double hi = NAN;
+    for (mwSize i = 1; i < c.Length; ++i) {
+        const double s = c.At(j, i) - c.At(j, i - 1);
+        if (!std::isnan(s) && (std::isnan(hi) || s > hi)) hi = s;
     }
-    return r;
+    return hi;
 }
 
-// sum(diff(x) > limit) per vector.
-inline std::vector<double> StepsAbove(const TColumns& c, double limit) {
-    std::vector<double> r;
-    if (c.Length < 2) return std::vector<double>(c.Length == 0 ? 0 : c.Count, 0.0);
-    for (mwSize j = 0; j < c.Count; ++j) {
-        double n = 0;
-        for (mwSize i = 1; i < c.Length; ++i)
-            if (c.V[j * c.Length + i] - c.V[j * c.Length + i - 1] > limit) ++n;
-        r.push_back(n);
-    }
-    return r;
+// sum(diff(x) > limit) of vector j.
+inline double StepsAbove(const TColumns& c, mwSize j, double limit) {
+    double n = 0;
+    for (mwSize i = 1; i < c.Length; ++i)
+        if (c.At(j, i) - c.At(j, i - 1) > limit) ++n;
+    return n;
 }
 
-// The truth of an if condition over per-vector comparisons: not empty, and every one holds.
-template <class P> bool AllHold(const std::vector<double>& v, P pred) {
-    if (v.empty()) return false;
-    for (double x : v)
-        if (!pred(x)) return false;
+// The truth of an if condition over a per-vector value: not empty and true for every vector. `minLength` is the
+// length a vector needs to give a value at all (max of an empty vector or of no steps is empty).
+template <class V, class P> bool AllHold(const TColumns& c, mwSize minLength, V value, P pred) {
+    if (c.Length < minLength || c.Count == 0) return false;
+    for (mwSize j = 0; j < c.Count; ++j)
+        if (!pred(value(c, j))) return false;
     return true;
 }
 

@@ -68,10 +68,11 @@ double Check(mxArray* temps, mxArray* fluors, const TConst*& text) {
     if (mxIsEmpty(temps)) return text = &EmptyTemps, -2;
     if (mxIsEmpty(fluors)) return text = &EmptyFluors, -3;
     if (!SameSize(fluors, temps)) return text = &Unequal, -4;
-    if (AllHold(Spans(Columns(fluors)), [](double s) { return s < Num(FlatLimit); })) return text = &Flat, 5;
+    const double flat = Num(FlatLimit), minRange = Num(MinRange), maxStep = Num(MaxStep);
+    if (AllHold(Columns(fluors), 1, Span, [&](double s) { return s < flat; })) return text = &Flat, 5;
     const TColumns t = Columns(temps);
-    if (AllHold(Spans(t), [](double s) { return s < Num(MinRange); })) return text = &Narrow, 6;
-    if (AllHold(LargestSteps(t), [](double s) { return s > Num(MaxStep); })) return text = &Gap, 7;
+    if (AllHold(t, 1, Span, [&](double s) { return s < minRange; })) return text = &Narrow, 6;
+    if (AllHold(t, 2, LargestStep, [&](double s) { return s > maxStep; })) return text = &Gap, 7;
     return 0;
 }
 

@@ -71,11 +71,14 @@ double Check(mxArray* cycles, mxArray* fluors, const TConst*& text) {
     if (mxIsEmpty(cycles)) return text = &EmptyCycles, -2;
     if (mxIsEmpty(fluors)) return text = &EmptyFluors, -3;
     if (!SameSize(fluors, cycles)) return text = &Unequal, -4;
-    const TColumns f = Columns(fluors);
-    if (AllHold(Spans(f), [](double s) { return s < Num(FlatLimit); })) return text = &Flat, 5;
+    const double flat = Num(FlatLimit), maxStep = Num(MaxStep), maxGaps = Num(MaxGapCount);
+    if (AllHold(Columns(fluors), 1, Span, [&](double s) { return s < flat; })) return text = &Flat, 5;
     const TColumns c = Columns(cycles);
-    if (AllHold(LargestSteps(c), [](double s) { return s > Num(MaxStep); })) return text = &MissingData, 6;
-    if (AllHold(StepsAbove(c, 1), [](double n) { return n > Num(MaxGapCount); })) return text = &MissingData, 7;
+    if (AllHold(c, 2, LargestStep, [&](double s) { return s > maxStep; })) return text = &MissingData, 6;
+    // sum of an empty step list is 0 per vector.
+    if (AllHold(c, 1, [](const TColumns& x, mwSize j) { return StepsAbove(x, j, 1); },
+                [&](double n) { return n > maxGaps; }))
+        return text = &MissingData, 7;
     if (LengthOf(fluors) < Num(MinReadings)) return text = &TooShort, 8;
     return 0;
 }

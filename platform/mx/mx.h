@@ -504,5 +504,10 @@ mxArray* mlfSprintf(mxArray* format, int n, mxArray* const* args);
 mxArray* mlfOptimset(int n, const char* const* names, mxArray* const* values);
 // ---- var(idx) = []: deletion by linear index
 void mlfIndexDelete(mxArray** var, mxArray* idx);
+// ---- norm(a, p), p 1, 2 or Inf (null: 2)
+mxArray* mlfNormP(mxArray* a, mxArray* p);
+// ---- max(a, b) and min(a, b) element by element; a NaN operand gives the other value
+mxArray* mlfMaxPair(mxArray* a, mxArray* b);
+mxArray* mlfMinPair(mxArray* a, mxArray* b);
 
 } // extern "C"

@@ -198,7 +198,7 @@ mxArray* mlfStrmatch(mxArray* str, mxArray* list, const char* mode) {
         const bool hit = exact ? WithoutPadding(rows[i]) == WithoutPadding(s) : rows[i].compare(0, s.size(), s) == 0;
         if (hit) found.push_back(static_cast<double>(i + 1));
     }
-    return NewDouble({found.size(), found.empty() ? 0 : 1}, found);
+    return NewDouble({found.size(), found.empty() ? mwSize{0} : mwSize{1}}, found);
 }
 
 mxArray* mlfFindstr(mxArray* a, mxArray* b) {
@@ -208,7 +208,7 @@ mxArray* mlfFindstr(mxArray* a, mxArray* b) {
     if (!t.empty())
         for (std::size_t i = 0; i + t.size() <= s.size(); ++i)
             if (s.compare(i, t.size(), t) == 0) at.push_back(static_cast<double>(i + 1));
-    return NewDouble({at.empty() ? 0 : 1, at.size()}, at);
+    return NewDouble({at.empty() ? mwSize{0} : mwSize{1}, at.size()}, at);
 }
 
 mxArray* mlfVersion(void) {
@@ -364,6 +364,49 @@ void mlfIndexDelete(mxArray** var, mxArray* idx) {
     const TDims d = DimsOf(*var);
     const bool column = d.size() == 2 && d[1] == 1 && d[0] != 1;
     mlfAssign(var, column ? NewDouble({kept.size(), 1}, kept) : NewDouble({1, kept.size()}, kept));
+}
+
+} // extern "C"
+
+extern "C" {
+
+// norm(a, p) for p 1, 2 or Inf: of a vector the p-norm, of a matrix the largest column sum, the largest singular
+// value or the largest row sum.
+mxArray* mlfNormP(mxArray* a, mxArray* p) {
+    const double q = p ? NumArg(p, "norm") : 2;
+    if (q == 2) return mlfNorm(a);
+    const TDims d = DimsOf(a);
+    const std::vector<double> v = Values(a);
+    const bool vector = d.size() == 2 && (d[0] == 1 || d[1] == 1);
+    double r = 0;
+    if (q == 1 && vector) {
+        for (double x : v) r += std::fabs(x);
+    } else if (std::isinf(q) && q > 0 && vector) {
+        for (double x : v) r = std::max(r, std::fabs(x));
+    } else if (q == 1 || (std::isinf(q) && q > 0)) {
+        const mwSize m = d[0], n = v.size() / (m ? m : 1);
+        const bool columns = q == 1;
+        for (mwSize o = 0; o < (columns ? n : m); ++o) {
+            double s = 0;
+            for (mwSize i = 0; i < (columns ? m : n); ++i) s += std::fabs(columns ? v[o * m + i] : v[i * m + o]);
+            r = std::max(r, s);
+        }
+    } else {
+        mlfError("norm: only the 1-, 2- and Inf-norms are supported.");
+    }
+    return NewDouble({1, 1}, {r});
+}
+
+} // extern "C"
+
+extern "C" {
+
+// max(a, b) and min(a, b) element by element (scalar expansion); a NaN operand gives the other value.
+mxArray* mlfMaxPair(mxArray* a, mxArray* b) {
+    return Pairwise(a, b, [](double x, double y) { return std::isnan(x) ? y : std::isnan(y) ? x : std::max(x, y); }, false);
+}
+mxArray* mlfMinPair(mxArray* a, mxArray* b) {
+    return Pairwise(a, b, [](double x, double y) { return std::isnan(x) ? y : std::isnan(y) ? x : std::min(x, y); }, false);
 }
 
 } // extern "C"
