@@ -47,10 +47,26 @@ inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* con
         mxArray* readings = Input(*d.Routine, in, 0);
         mxArray* fluor = Input(*d.Routine, in, 1);
         const mwSize curves = mxGetDimensions(fluor)[1]; // size(Fluor, 2)
+        // Plain double matrices: the two column variables are made once and refilled per curve (the check only
+        // borrows them); anything else is indexed by the run time.
+        const auto plain = [](mxArray* a) { return mxIsDouble(a) && !mxIsComplex(a) && mxGetNumberOfDimensions(a) == 2; };
+        const bool reuse = plain(readings) && plain(fluor);
+        TVar column, fluors;
+        if (reuse) {
+            column = mxCreateDoubleMatrix(mxGetM(readings), 1, mxREAL);
+            fluors = mxCreateDoubleMatrix(mxGetM(fluor), 1, mxREAL);
+        }
         for (mwSize i = 1; i <= curves; ++i) {
-            TVar column, fluors, text, code;
-            column = ColumnOf(readings, i);
-            fluors = ColumnOf(fluor, i);
+            TVar text, code;
+            if (reuse) {
+                if (i > mxGetN(readings)) mlfError("Index exceeds matrix dimensions.");
+                const mwSize mr = mxGetM(readings), mf = mxGetM(fluor);
+                if (mr) std::memcpy(mxGetPr(column), mxGetPr(readings) + (i - 1) * mr, mr * sizeof(double));
+                if (mf) std::memcpy(mxGetPr(fluors), mxGetPr(fluor) + (i - 1) * mf, mf * sizeof(double));
+            } else {
+                column = ColumnOf(readings, i);
+                fluors = ColumnOf(fluor, i);
+            }
             mxArray* msg = nullptr;
             code = d.Sample(&msg, column, fluors);
             text = msg;

@@ -464,6 +464,9 @@ extern "C" {
 mxArray* mlfRand(mxArray* m, mxArray* n);
 // Back to the fixed seed: every library start calls it, so that draws repeat.
 void mclRandReseed(void);
+// Native libraries run by name are looked for in the calling library's folder before the configured one (on by
+// default); off, only the configured folder is searched (a test of a folder that lacks the library).
+void mclNativeCallerFolderFirst(int on);
 
 // ---- shape: tiling (m x n copies; n null: m), singleton dimensions removed, joining along dimension 1, 2 or 3
 // (an empty operand is ignored)

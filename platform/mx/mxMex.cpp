@@ -17,6 +17,7 @@ namespace {
 
 std::mutex NativeLock;
 std::string NativeFolder;
+bool CallerFolderFirst = true;
 std::map<std::string, mexFunctionFcn> NativeEntries;
 
 std::mutex WorkspaceLock;
@@ -58,7 +59,7 @@ mexFunctionFcn Entry(const std::string& name, const std::string& callerFolder) {
         std::lock_guard<std::mutex> lock(NativeLock);
         const std::string configured = NativeFolder.empty() ? ProgramFolder() : NativeFolder;
         std::vector<std::string> folders;
-        if (!callerFolder.empty()) folders.push_back(callerFolder);
+        if (CallerFolderFirst && !callerFolder.empty()) folders.push_back(callerFolder);
         if (configured != callerFolder) folders.push_back(configured);
         std::string file;
         for (const std::string& folder : folders) {
@@ -106,6 +107,11 @@ void mexPrintf(const char* format, ...) {
 }
 
 void mexErrMsgTxt(const char* text) { mlfError(text ? text : ""); }
+
+void mclNativeCallerFolderFirst(int on) {
+    std::lock_guard<std::mutex> lock(NativeLock);
+    CallerFolderFirst = on != 0;
+}
 
 void mclSetNativeFolder(const char* folder) {
     std::lock_guard<std::mutex> lock(NativeLock);

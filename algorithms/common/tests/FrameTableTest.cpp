@@ -143,11 +143,17 @@ TEST(FrameTable, NativeRoutinesAreFoundBesideTheCallingLibrary) {
     mlfEnterNewContext(0, 0);
     mxArray* found = lib.Get<TNative>("mlfRunNative")(mxCreateString("VeltraStdCrv"));
     mxArray* missing = lib.Get<TNative>("mlfRunNative")(mxCreateString("NoSuchRoutine1"));
-    const std::string foundText = Text(found), missingText = Text(missing);
+    // Without the look beside the caller, the configured folder alone lacks it.
+    mclNativeCallerFolderFirst(0);
+    mxArray* hidden = lib.Get<TNative>("mlfRunNative")(mxCreateString("VeltraStdCrv"));
+    mclNativeCallerFolderFirst(1);
+    const std::string foundText = Text(found), missingText = Text(missing), hiddenText = Text(hidden);
     mxDestroyArray(found);
     mxDestroyArray(missing);
+    mxDestroyArray(hidden);
     mlfRestorePreviousContext(0, 0);
     mclSetNativeFolder("");
+    EXPECT_EQ(hiddenText.rfind("Undefined function 'VeltraStdCrv'", 0), 0u) << hiddenText;
     EXPECT_EQ(foundText.rfind("Undefined function", 0), std::string::npos) << foundText;
     EXPECT_EQ(missingText.rfind("Undefined function 'NoSuchRoutine1'", 0), 0u) << missingText;
     EXPECT_EQ(missingText.find("/build/machine"), std::string::npos) << "the recorded build folder is never searched";
