@@ -57,7 +57,6 @@ inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* con
             fluors = mxCreateDoubleMatrix(mxGetM(fluor), 1, mxREAL);
         }
         for (mwSize i = 1; i <= curves; ++i) {
-            TVar text, code;
             if (reuse) {
                 if (i > mxGetN(readings)) mlfError("Index exceeds matrix dimensions.");
                 const mwSize mr = mxGetM(readings), mf = mxGetM(fluor);
@@ -67,16 +66,17 @@ inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* con
                 column = ColumnOf(readings, i);
                 fluors = ColumnOf(fluor, i);
             }
+            // The code and text are the driver's own new arrays: read, kept or destroyed here.
             mxArray* msg = nullptr;
-            code = d.Sample(&msg, column, fluors);
-            text = msg;
+            mxArray* code = d.Sample(&msg, column, fluors);
             const double c = mxGetScalar(code);
+            mxDestroyArray(code);
             if (c != 0) {
                 index.push_back(static_cast<double>(i));
                 codes.push_back(c);
-                mxArray* kept = nullptr;
-                mlfAssign(&kept, mxDuplicateArray(text)); // bound: kept beyond the statement
-                texts.push_back(kept);
+                texts.push_back(msg);
+            } else {
+                mxDestroyArray(msg);
             }
         }
         mclLeaveTryContext(token);
