@@ -7,8 +7,10 @@
 #include "platform/mx/mx.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #define TN_CALIB_EXPORT extern "C" __attribute__((visibility("default")))
@@ -221,3 +223,141 @@ bool RunProtected(const char* codeText, const char* contextText, TVar& errorText
 }
 
 } // namespace CalibFrame
+
+// ---- A library declared from one table: its routines with their declared counts and the line their count texts
+// name, their local routines ("File/Local"), its globals, its MEX folders and its modules in table order. The
+// library's start and stop, its exports and its routine table all come from the one declaration, so no library
+// writes them by hand.
+namespace CalibFrame {
+
+// One routine of the table: its frame (counts, line, body) and its feval entry. A negative VarIn / VarOut
+// -(k+1) declares k fixed inputs / outputs followed by a variable list; zero keeps the routine's own count.
+struct TEntryDecl {
+    const TRoutine* Routine;
+    mlxFunctionPtr Mlx;
+    std::vector<const TRoutine*> Locals = {}; // named "File/Local" in their count texts
+    int VarIn = 0;
+    int VarOut = 0;
+};
+
+// An M global of the library: created on its first assignment, shared by every routine of the library, gone at
+// the library's stop.
+struct TGlobalDecl {
+    const char* Name;
+    mxArray** Slot;
+};
+
+struct TLibraryDecl {
+    const char* Name;
+    std::vector<TEntryDecl> Routines;
+    std::vector<TGlobalDecl> Globals = {};
+    std::vector<const char*> Paths = {}; // the build folder of a library that runs MEX libraries (record only)
+    std::vector<mclInitTermFunction> Modules = {}; // run in table order at start, in reverse at stop
+};
+
+namespace Detail {
+// The run time keeps a pointer to the routine table: it lives as long as the library stays loaded.
+struct TBuilt {
+    std::vector<mlfFunctionTableEntry> Table;
+    std::vector<std::vector<mlfFunctionTableEntry>> LocalTables;
+    std::vector<std::string> LocalNames;
+};
+inline std::map<const TLibraryDecl*, TBuilt>& Built() {
+    static std::map<const TLibraryDecl*, TBuilt> b;
+    return b;
+}
+} // namespace Detail
+
+// <Lib>Initialize: the routine table and the modules registered with the run time, the random generator
+// reseeded (draws repeat from one start to the next). The path list is recorded only: MEX libraries run by name
+// are found in the calling library's own folder, then in the run time's configured folder.
+inline void StartLibrary(const TLibraryDecl& d) {
+    Detail::TBuilt& b = Detail::Built()[&d];
+    if (b.Table.empty()) {
+        b.LocalTables.reserve(d.Routines.size());
+        for (const TEntryDecl& e : d.Routines) {
+            std::vector<mlfFunctionTableEntry> locals;
+            for (const TRoutine* l : e.Locals)
+                locals.push_back({l->Name, nullptr, l->NIn, l->NOut, nullptr});
+            locals.push_back({nullptr, nullptr, 0, 0, nullptr});
+            b.LocalTables.push_back(std::move(locals));
+            b.Table.push_back({e.Routine->Name, e.Mlx, e.VarIn ? e.VarIn : e.Routine->NIn,
+                               e.VarOut ? e.VarOut : e.Routine->NOut,
+                               e.Locals.empty() ? nullptr : b.LocalTables.back().data()});
+        }
+    }
+    mclRandReseed();
+    mclLibInit(d.Name, b.Table.data(), static_cast<int>(b.Table.size()), d.Modules.data(),
+               static_cast<int>(d.Modules.size()));
+}
+
+// <Lib>Terminate: the modules' stop routines (constants destroyed) and the globals released.
+inline void StopLibrary(const TLibraryDecl& d) {
+    const bool last = mclLibIsStarted(d.Name);
+    mclLibTerm(d.Name);
+    if (last && !mclLibIsStarted(d.Name))
+        for (const TGlobalDecl& g : d.Globals) {
+            mxDestroyArray(*g.Slot);
+            *g.Slot = nullptr;
+        }
+}
+
+// Reads an M global (never assigned: the run time's uninitialised-variable warning and []).
+inline mxArray* ReadGlobal(const TGlobalDecl& g) {
+    return mclReadLocal(*g.Slot, g.Name);
+}
+inline void AssignGlobal(const TGlobalDecl& g, mxArray* v) {
+    mlfAssign(g.Slot, v); // bound: no call context frees it
+}
+
+// The mlf entry of a routine from its exported parameters in order: first the pointers of outputs 2..n (null:
+// not wanted), then the inputs.
+template <class... A> mxArray* Mlf(const TRoutine& r, A... a) {
+    mxArray** outs[MaxOutputs] = {};
+    mxArray* ins[sizeof...(A) + 1] = {};
+    int no = 0, ni = 0;
+    (
+        [&] {
+            if constexpr (std::is_same_v<A, mxArray**>) outs[no++] = a;
+            else ins[ni++] = a;
+        }(),
+        ...);
+    return ArrayEntry(r, outs, ins);
+}
+
+// mlfN: as many outputs as asked (nargout first, pointers of outputs 2..nargout); mlfV: none (output 1 dropped).
+template <class... A> mxArray* MlfN(const TRoutine& r, int nargout, A... a) {
+    mxArray** outs[MaxOutputs] = {};
+    mxArray* ins[sizeof...(A) + 1] = {};
+    mxArray* sink[MaxOutputs] = {};
+    int no = 0, ni = 0;
+    (
+        [&] {
+            if constexpr (std::is_same_v<A, mxArray**>) outs[no++] = a;
+            else ins[ni++] = a;
+        }(),
+        ...);
+    // Outputs beyond the count asked are not handed back even when a pointer was given.
+    for (int k = 0; k + 1 < r.NOut && k < MaxOutputs; ++k)
+        if (k + 1 >= nargout) outs[k] = nullptr;
+        else if (!outs[k]) outs[k] = &sink[k];
+    mxArray* first = ArrayEntry(r, outs, ins);
+    for (mxArray* s : sink) mxDestroyArray(s);
+    return first;
+}
+template <class... A> void MlfV(const TRoutine& r, A... a) {
+    mxDestroyArray(MlfN(r, 0, a...));
+}
+
+} // namespace CalibFrame
+
+// Exports of a table-declared library (the routine object names the body and its counts).
+#define TN_FRAME_MLX(Name, Routine)                                                                            \
+    TN_CALIB_EXPORT void mlx##Name(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                     \
+        CalibFrame::FevalEntry(Routine, nlhs, plhs, nrhs, prhs);                                               \
+    }
+#define TN_FRAME_MLF(Name, Routine, Params, ...)                                                               \
+    TN_CALIB_EXPORT mxArray* mlf##Name Params { return CalibFrame::Mlf(Routine, __VA_ARGS__); }
+#define TN_FRAME_START_STOP(Lib, Decl)                                                                         \
+    TN_CALIB_EXPORT void Lib##Initialize(void) { CalibFrame::StartLibrary(Decl); }                           \
+    TN_CALIB_EXPORT void Lib##Terminate(void) { CalibFrame::StopLibrary(Decl); }

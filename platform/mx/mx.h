@@ -454,11 +454,8 @@ mxArray* mlfLog10(mxArray* a);
 // Largest less smallest value along the first dimension whose size is not 1 (NaN ignored).
 mxArray* mlfRange(mxArray* a);
 
-// ==== Tangents, tiling and sorting along a dimension (mxBuiltinsTrig.cpp, mxBuiltinsShape.cpp):
-// what the endpoint genotyping calls.
-mxArray* mlfTan(mxArray* a);  // element-wise, in the argument's shape
-// repmat(a, m, n): a matrix tiled m times down and n times across (a negative count gives no copies).
-mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n);
+// ==== Sorting along a dimension (mxBuiltinsShape.cpp): what the endpoint genotyping calls (with tan and repmat of
+// the run-time contract below).
 // sort(a, dim) of a matrix, dim 1 (each column) or 2 (each row): ascending, stable, NaN last; permutation (null:
 // not wanted) the 1-based positions along the sorted dimension.
 mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim);
@@ -486,5 +483,64 @@ mxArray* mlfCumsum(mxArray* a);
 // vector or one column per series), extrapolated by its end pieces; two nodes give the line, three the parabola.
 mxArray* mlfInterp1Spline(mxArray* x, mxArray* y, mxArray* xi);
 void mclSplineSlopes(const double* x, const double* y, mwSize n, double* s); // x ascending: the nodes' slopes
+
+} // extern "C"
+
+// ==== The random generator and the rest of the array run-time contract (mxBuiltinsRandom.cpp,
+// mxBuiltinsContract.cpp).
+extern "C" {
+
+// rand(m, n): uniform values in (0, 1) from the run time's own generator (m null: one value; n null: m x m).
+mxArray* mlfRand(mxArray* m, mxArray* n);
+// Back to the fixed seed: every library start calls it, so that draws repeat.
+void mclRandReseed(void);
+// Native libraries run by name are looked for in the calling library's folder before the configured one (on by
+// default); off, only the configured folder is searched (a test of a folder that lacks the library).
+void mclNativeCallerFolderFirst(int on);
+
+// ---- shape: tiling (m x n copies; n null: m), singleton dimensions removed, joining along dimension 1, 2 or 3
+// (an empty operand is ignored)
+mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n);
+mxArray* mlfSqueeze(mxArray* a);
+mxArray* mlfCat(mxArray* dim, mxArray* a, mxArray* b);
+mxArray* mlfVertcat(mxArray* a, mxArray* b);
+// ---- element-wise: remainder with the dividend's sign (rem(x, 0) is NaN), tangent, NaN test, negation, logical
+// not; comparisons and logical and/or give logical arrays
+mxArray* mlfRem(mxArray* a, mxArray* b);
+mxArray* mlfTan(mxArray* a);
+mxArray* mlfIsnan(mxArray* a);
+mxArray* mlfUminus(mxArray* a);
+mxArray* mlfNot(mxArray* a);
+mxArray* mlfEq(mxArray* a, mxArray* b);
+mxArray* mlfGe(mxArray* a, mxArray* b);
+mxArray* mlfLe(mxArray* a, mxArray* b);
+mxArray* mlfAnd(mxArray* a, mxArray* b);
+mxArray* mlfOr(mxArray* a, mxArray* b);
+// ---- reductions along the first dimension whose size is not 1: any nonzero (any([]) 0), all nonzero (all([]) 1)
+mxArray* mlfAny(mxArray* a);
+mxArray* mlfAll(mxArray* a);
+// ---- tests: numeric (a character or logical array is not), length (largest dimension, 0 when empty)
+mxArray* mlfIsnumeric(mxArray* a);
+mxArray* mlfLength(mxArray* a);
+// ---- matrix right division and whole powers of a square matrix
+mxArray* mlfMrdivide(mxArray* a, mxArray* b);
+mxArray* mlfMpower(mxArray* a, mxArray* p);
+// ---- text: rows of a character matrix or cell list matching str (mode "exact": equal but for trailing blanks
+// and nulls; else starting with str) as a column of indices; positions of the shorter text in the longer; a
+// case-insensitive comparison; the run time's version text; formatted text (%s %d %i %g %f %e %%, \r \n \t)
+mxArray* mlfStrmatch(mxArray* str, mxArray* list, const char* mode);
+mxArray* mlfFindstr(mxArray* a, mxArray* b);
+mxArray* mlfStrcmpi(mxArray* a, mxArray* b);
+mxArray* mlfVersion(void);
+mxArray* mlfSprintf(mxArray* format, int n, mxArray* const* args);
+// ---- options of the simplex search: optimset('Name', value, ...) as a structure (names of fminsearch's options)
+mxArray* mlfOptimset(int n, const char* const* names, mxArray* const* values);
+// ---- var(idx) = []: deletion by linear index
+void mlfIndexDelete(mxArray** var, mxArray* idx);
+// ---- norm(a, p), p 1, 2 or Inf (null: 2)
+mxArray* mlfNormP(mxArray* a, mxArray* p);
+// ---- max(a, b) and min(a, b) element by element; a NaN operand gives the other value
+mxArray* mlfMaxPair(mxArray* a, mxArray* b);
+mxArray* mlfMinPair(mxArray* a, mxArray* b);
 
 } // extern "C"

@@ -1,5 +1,5 @@
-// Tiling and sorting along a chosen dimension: repmat of a matrix into m x n copies, and the stable ascending
-// sort (NaN after every number) along dimension 1 or 2 of a matrix, with the permutation of each sorted line.
+// Sorting along a chosen dimension: the stable ascending sort (NaN after every number) along dimension 1 or 2 of
+// a matrix, with the permutation of each sorted line.
 
 #include "platform/mx/mx.h"
 
@@ -30,14 +30,6 @@ std::vector<double> RealValues(const mxArray* a) {
     return v;
 }
 
-// A count argument: a non-negative whole number (a negative count gives no copies, as the run time does).
-mwSize Count(const mxArray* a, const char* what) {
-    const std::vector<double> v = RealValues(a);
-    if (v.size() != 1 || std::isnan(v[0]) || std::floor(v[0]) != v[0])
-        mlfError((std::string("repmat: ") + what + " must be a whole-number scalar.").c_str());
-    return v[0] < 0 ? 0 : static_cast<mwSize>(v[0]);
-}
-
 void RequireMatrix(const mxArray* a, const char* name) {
     if (mxGetNumberOfDimensions(a) > 2)
         mlfError((std::string(name) + ": the argument must be a matrix.").c_str());
@@ -46,20 +38,6 @@ void RequireMatrix(const mxArray* a, const char* name) {
 } // namespace
 
 extern "C" {
-
-mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n) {
-    const std::vector<double> v = RealValues(a);
-    RequireMatrix(a, "repmat");
-    const mwSize rm = Count(m, "the row count"), rn = Count(n, "the column count");
-    const mwSize am = mxGetM(a), an = mxGetN(a);
-    const mwSize M = am * rm, N = an * rn;
-    mxArray* r = mxCreateDoubleMatrix(M, N, mxREAL);
-    double* p = mxGetPr(r);
-    for (mwSize j = 0; j < N; ++j)
-        for (mwSize i = 0; i < M; ++i)
-            p[i + M * j] = v[(i % am) + am * (j % an)];
-    return r;
-}
 
 mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim) {
     const std::vector<double> v = RealValues(a);

@@ -17,6 +17,7 @@ namespace {
 
 std::mutex NativeLock;
 std::string NativeFolder;
+bool CallerFolderFirst = true;
 std::map<std::string, mexFunctionFcn> NativeEntries;
 
 std::mutex WorkspaceLock;
@@ -41,14 +42,36 @@ bool PlainName(const std::string& name) {
     return true;
 }
 
-mexFunctionFcn Entry(const std::string& name) {
+// The folder of the shared object that holds the code at `address` ("" when unknown).
+std::string FolderOf(const void* address) {
+    Dl_info info{};
+    if (!address || !::dladdr(address, &info) || !info.dli_fname) return {};
+    const std::string path = info.dli_fname;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// lib<name>.so from the calling library's own folder, else from the configured folder (the program's folder when
+// none is set); never from a folder recorded at build time.
+mexFunctionFcn Entry(const std::string& name, const std::string& callerFolder) {
     std::string error;
     {
         std::lock_guard<std::mutex> lock(NativeLock);
-        const auto found = NativeEntries.find(name);
+        const std::string configured = NativeFolder.empty() ? ProgramFolder() : NativeFolder;
+        std::vector<std::string> folders;
+        if (CallerFolderFirst && !callerFolder.empty()) folders.push_back(callerFolder);
+        if (configured != callerFolder) folders.push_back(configured);
+        std::string file;
+        for (const std::string& folder : folders) {
+            const std::string candidate = folder + "/lib" + name + ".so";
+            if (::access(candidate.c_str(), R_OK) == 0) {
+                file = candidate;
+                break;
+            }
+        }
+        if (file.empty()) file = configured + "/lib" + name + ".so";
+        const auto found = NativeEntries.find(file);
         if (found != NativeEntries.end()) return found->second;
-        const std::string folder = NativeFolder.empty() ? ProgramFolder() : NativeFolder;
-        const std::string file = folder + "/lib" + name + ".so";
         // Loaded once and kept: the routine's code may be running on another call when a second one comes.
         void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
@@ -56,7 +79,7 @@ mexFunctionFcn Entry(const std::string& name) {
             error = "Undefined function '" + name + "': " + (e ? e : file);
         } else if (void* sym = ::dlsym(handle, "mexFunction")) {
             auto fn = reinterpret_cast<mexFunctionFcn>(sym);
-            NativeEntries[name] = fn;
+            NativeEntries[file] = fn;
             return fn;
         } else {
             ::dlclose(handle);
@@ -85,17 +108,22 @@ void mexPrintf(const char* format, ...) {
 
 void mexErrMsgTxt(const char* text) { mlfError(text ? text : ""); }
 
+void mclNativeCallerFolderFirst(int on) {
+    std::lock_guard<std::mutex> lock(NativeLock);
+    CallerFolderFirst = on != 0;
+}
+
 void mclSetNativeFolder(const char* folder) {
     std::lock_guard<std::mutex> lock(NativeLock);
     NativeFolder = folder ? folder : "";
 }
 
-void mclCallNative(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+__attribute__((noinline)) void mclCallNative(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
     const std::string routine = name ? name : "";
     if (!PlainName(routine)) mlfError(("Invalid routine name '" + routine + "'.").c_str());
     if (nlhs < 0 || nrhs < 0 || (nlhs > 0 && !plhs) || (nrhs > 0 && !prhs))
         mlfError(("Invalid argument lists in the call of '" + routine + "'.").c_str());
-    const mexFunctionFcn fn = Entry(routine);
+    const mexFunctionFcn fn = Entry(routine, FolderOf(__builtin_return_address(0)));
     // A routine may assign its first output even when none was asked for (the answer of a statement).
     std::vector<mxArray*> out(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1), nullptr);
     std::vector<const mxArray*> in(prhs, prhs + nrhs);

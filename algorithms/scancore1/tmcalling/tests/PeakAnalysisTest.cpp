@@ -830,6 +830,7 @@ TEST_F(PeakAnalysis, AFolderWithoutTheMinimiserGivesTheAccessText) {
     const auto params = Entry<TParams>("mlfMeltAnalysisParams");
     const auto child = [&] {
             TnTest::TempFolder empty;
+            mclNativeCallerFolderFirst(0); // else the minimiser beside the library is found
             mclSetNativeFolder(empty.Path().string().c_str());
             TVec tau(128), data(128);
             for (std::size_t j = 0; j < 128; ++j) {

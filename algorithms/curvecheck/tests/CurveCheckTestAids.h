@@ -1,0 +1,117 @@
+#pragma once
+// Test aids of the curve checks: a check library loaded by file name and called through its driver's C entry, its
+// findings as plain values, and public curve tables (tab-separated; the first columns that are not wells skipped).
+
+#include "platform/mx/mx.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace CurveCheckTestAids {
+
+using TDriver = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*);
+using TSample = mxArray* (*)(mxArray**, mxArray*, mxArray*);
+using TMlx = void (*)(int, mxArray**, int, mxArray**);
+
+inline mxArray* Matrix(mwSize m, mwSize n, const std::vector<double>& v) {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+inline mxArray* Column(const std::vector<double>& v) { return Matrix(v.size(), 1, v); }
+inline std::vector<double> Values(const mxArray* a) {
+    if (!a || !mxIsDouble(a) || !mxGetPr(a)) return {};
+    return {mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)};
+}
+inline std::string Text(const mxArray* a) {
+    if (!a || !mxIsChar(a)) return "(not text)";
+    char* t = mxArrayToString(a);
+    std::string s = t ? t : "";
+    mxFree(t);
+    return s;
+}
+
+struct TFindings {
+    std::vector<double> Index, Codes;
+    std::vector<std::string> Texts;
+    std::vector<mwSize> IndexDims, CodeDims, TextDims;
+    bool TextsAreCell = false;
+};
+
+inline std::vector<mwSize> DimsOf(const mxArray* a) {
+    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
+}
+
+// The driver's three outputs, destroyed after reading.
+inline TFindings Findings(mxArray* idx, mxArray* codes, mxArray* texts) {
+    TFindings f;
+    f.Index = Values(idx);
+    f.Codes = Values(codes);
+    f.IndexDims = DimsOf(idx);
+    f.CodeDims = DimsOf(codes);
+    f.TextDims = DimsOf(texts);
+    f.TextsAreCell = mxIsCell(texts);
+    for (mwSize k = 0; f.TextsAreCell && k < mxGetNumberOfElements(texts); ++k)
+        f.Texts.push_back(Text(mxGetCell(texts, k)));
+    mxDestroyArray(idx);
+    mxDestroyArray(codes);
+    mxDestroyArray(texts);
+    return f;
+}
+
+// A table of curves: the readings' column (first column) repeated per well, the wells' values.
+struct TCurveTable {
+    std::vector<double> Readings;
+    std::vector<std::vector<double>> Wells;
+};
+
+inline TCurveTable ReadCurveTable(const std::string& file) {
+    TCurveTable t;
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> head;
+    {
+        std::stringstream s(line);
+        std::string cell;
+        while (std::getline(s, cell, '\t')) head.push_back(cell);
+    }
+    // Index columns before the readings' column ("X", "Well.Cycles") hold no well: the readings are the last
+    // column before the first well name.
+    std::size_t first = 0;
+    while (first < head.size() && !(head[first].size() >= 2 && head[first][0] >= 'A' && head[first][0] <= 'H' &&
+                                    head[first][1] >= '0' && head[first][1] <= '9'))
+        ++first;
+    const std::size_t readingsColumn = first == 0 ? 0 : first - 1;
+    t.Wells.resize(head.size() - first);
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::stringstream s(line);
+        std::string cell;
+        std::vector<double> row;
+        while (std::getline(s, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        if (row.size() < head.size()) continue;
+        t.Readings.push_back(row[readingsColumn]);
+        for (std::size_t w = first; w < head.size(); ++w) t.Wells[w - first].push_back(row[w]);
+    }
+    return t;
+}
+
+// Readings (repeated per curve) and fluorescence of a table as two M x S matrices.
+inline void ToMatrices(const TCurveTable& t, mxArray*& readings, mxArray*& fluor) {
+    const mwSize m = t.Readings.size(), s = t.Wells.size();
+    std::vector<double> r, f;
+    for (mwSize j = 0; j < s; ++j) {
+        r.insert(r.end(), t.Readings.begin(), t.Readings.end());
+        f.insert(f.end(), t.Wells[j].begin(), t.Wells[j].end());
+    }
+    readings = Matrix(m, s, r);
+    fluor = Matrix(m, s, f);
+}
+
+} // namespace CurveCheckTestAids
