@@ -1,0 +1,328 @@
+#pragma once
+// The run protocol of an experiment: segments, segment lists, programs, the program list with the settings its
+// programs share (detection formats, channel count, instrument sub-class, sample container, positions to seek)
+// and the stored protocol; the run's events on their way to the main thread and the run articles.
+
+#include "instrument/intZDInstrument.h"
+#include "model/impDUDuvModel.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DeviceModel::impZDRun {
+
+// ---- Protocol model
+
+class TEMRunSegment : public BaseModel::TEMRoot, public virtual BaseModel::IEMRunSegment {
+    TN_CLASS(TEMRunSegment, BaseModel::TEMRoot, BaseModel::IEMRunSegment)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMRoot)
+public:
+    static std::uint16_t StaticClassVersion() { return 2; }
+
+    // IEMRunSegment
+    double GetDefaultSlope() override { return 0; }
+    bool GetHasAcquisitions() override { return false; }
+    bool GetIsHighResolution() override { return false; }
+    std::uint16_t GetHold() override { return FHold; }
+    std::uint8_t GetHoldHigh() override { return static_cast<std::uint8_t>(FHold >> 8); }
+    std::uint8_t GetHoldLow() override { return static_cast<std::uint8_t>(FHold & 0xFF); }
+    double GetMinSlope() override { return FMinSlope; }
+    double GetMaxSlope() override { return FMaxSlope; }
+    double GetSlope() override { return FSlope; }
+    std::int32_t GetStepDelay() override { return FStepDelay; }
+    double GetStepSize() override { return FStepSize; }
+    std::int32_t GetTarget() override { return FTarget; }
+    std::int32_t GetTarget2() override { return FTarget2; }
+    std::uint16_t MinHold() override { return 0; }
+    void SetHold(std::uint16_t value) override;
+    void SetHoldHigh(std::uint8_t value) override;
+    void SetHoldLow(std::uint8_t value) override;
+    void SetMinSlope(double value) override;
+    void SetMaxSlope(double value) override;
+    void SetSlope(double value) override;
+    void SetStepDelay(std::int32_t value) override;
+    void SetStepSize(double value) override;
+    void SetTarget(std::int32_t value) override;
+    void SetTarget2(std::int32_t value) override;
+
+    // Both limits at once (the families' slope range); with checkSlope a slope outside them becomes the default.
+    void SetSlopeRange(double minimum, double maximum, bool checkSlope);
+    // The family sets its limits here; nothing in the base.
+    virtual void UpdateSlopeRange(bool checkSlope) {}
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    // Stores and announces a double unless it is unchanged or either value is NaN.
+    void ChangeDouble(double& field, double value, const char* name, BaseModel::TModificationType type);
+
+private:
+    std::uint16_t FHold = 0;
+    double FMaxSlope = 0;
+    double FMinSlope = 0;
+    double FSlope = 0;
+    std::int32_t FStepDelay = 0;
+    double FStepSize = 0;
+    std::int32_t FTarget = 0;
+    std::int32_t FTarget2 = 0;
+};
+
+class TEMRunSegmentList : public BaseModel::TEMList, public BaseModel::IEMRunSegmentList {
+    TN_CLASS(TEMRunSegmentList, BaseModel::TEMList, BaseModel::IEMRunSegmentList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    Rtl::Intf<BaseModel::IEMRunSegment> GetSegments(std::int32_t index) override;
+};
+
+class TEMRunProgram : public BaseModel::TEMNamedObject, public virtual BaseModel::IEMRunProgram {
+    TN_CLASS(TEMRunProgram, BaseModel::TEMNamedObject, BaseModel::IEMRunProgram)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
+public:
+    ~TEMRunProgram() override;
+    void Constructed() override;
+
+    // IEMRunProgram
+    Rtl::Intf<BaseModel::IEMRunSegment> CreateSegment() override;
+    std::string GetAnalysisMode() override { return FAnalysisMode; }
+    std::int32_t GetCycles() override { return FCycles; }
+    std::string GetDescription() override;
+    bool GetHasAcquisitions() override;
+    Rtl::Intf<BaseModel::IEMRunSegmentList> GetSegments() override { return FSegments; }
+    bool GetUseContinuousInQuants() override { return FUseContinuousInQuants; }
+    // "Unknown AnalysisMode: <mode>" (a plain exception) for a mode outside the four known ones.
+    std::uint32_t GetValidAcquisitionModes() override;
+    Rtl::TStrings* GetValidAcquisitionModeStrings() override;
+    bool IsValidAcquisitionMode(BaseModel::TATAcquisitionMode mode) override;
+    void SetAnalysisMode(const std::string& value) override;
+    void SetCycles(std::int32_t value) override;
+    void SetUseContinuousInQuants(bool value) override { FUseContinuousInQuants = value; }
+
+    // The family reacts to a new analysis mode; nothing here.
+    virtual void AnalysisModeChanged(const std::string& mode) {}
+    // The segment's own list, for the program's classes.
+    BaseModel::IEMList* SegmentList();
+
+    void Assign(Rtl::TPersistent* source) override;
+    void ClearModified() override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    std::string FAnalysisMode = "None";
+    std::int32_t FCycles = 0;
+    Rtl::Intf<BaseModel::IEMRunSegmentList> FSegments;
+    Rtl::TStringList* FModeStrings = nullptr;
+    bool FUseContinuousInQuants = false;
+};
+
+class TEMRunProgramList : public BaseModel::TEMList, public virtual intZDInstrument::IEMRunProgramList {
+    TN_CLASS(TEMRunProgramList, BaseModel::TEMList, intZDInstrument::IEMRunProgramList)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMList)
+public:
+    static std::uint16_t StaticClassVersion() { return 5; }
+    ~TEMRunProgramList() override;
+    void Constructed() override;
+
+    // IBaseRunProgramList
+    std::int32_t GetCount() override { return TEMList::GetCount(); }
+    Rtl::Intf<BaseModel::IDetectionFormat> GetDetectionFormat() override;
+    Rtl::Intf<BaseModel::IEMContainer> GetContainer() override;
+    // IEMRunProgramList
+    Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() override;
+    std::int32_t LastCCProgram() override;
+    Rtl::TStrings* GetAnalysisModes() override { return FAnalysisModes; }
+    std::int32_t GetChannelCount() override { return FChannelCount; }
+    Rtl::Intf<BaseModel::IDetectionFormatList> GetDetectionFormats() override { return FDetectionFormats; }
+    Rtl::Intf<intZDInstrument::IEMInstrumentSubClass> GetInstrumentSubClass() override { return FInstrumentSubClass; }
+    std::int32_t GetMaxPossibleSamples() override { return 0; }
+    Rtl::Intf<BaseModel::IEMRunProgram> GetPrograms(std::int32_t index) override;
+    void InitializeNew(Rtl::IInterface* instrument) override;
+    bool IsModifiedFormat(BaseModel::IDetectionFormat* format) override;
+    void SetChannelCount(std::int32_t value) override;
+    void SetInstrumentSubClass(intZDInstrument::IEMInstrumentSubClass* value) override {
+        SetInstrumentSubClassPrim(value, true);
+    }
+    double MaxRampRate(std::int32_t programIndex, std::int32_t segmentIndex) override;
+    double OvershootDelay(std::int32_t programIndex, std::int32_t segmentIndex) override;
+    bool IsTempGoingDown(std::int32_t programIndex, std::int32_t segmentIndex) override;
+    std::int32_t EstimateAcquisitionCount(const std::vector<std::int32_t>& samples) override;
+    BaseModel::TXYDynArray GetAcquisitionsPreview(const std::vector<std::int32_t>&) override { return {}; }
+    std::int32_t GetMaxPositionsToSeek() override { return FMaxPositionsToSeek; }
+    BaseModel::TXYDynArray GetTemperaturePreview(const std::vector<std::int32_t>&) override { return {}; }
+    void SetMaxPositionsToSeek(std::int32_t value) override;
+
+    // The first program holding that very segment object, or nil.
+    Rtl::Intf<BaseModel::IEMRunProgram> FindProgramWithSegment(BaseModel::IEMRunSegment* segment);
+    void SetInstrumentSubClassPrim(intZDInstrument::IEMInstrumentSubClass* value, bool notify);
+    // Makes the current default format the only format (and likewise in the reference formats).
+    virtual void TrimDetectionFormats();
+    virtual Rtl::Intf<BaseModel::IEMContainer> CreateContainer();
+    virtual void EnforceValidSampleVolume() {}
+    // EInstException 9019: every usable program-list class names its default sub-class.
+    virtual Rtl::Intf<intZDInstrument::IEMInstrumentSubClass> GetDefInstrumentSubClass();
+    // "T" + the part of the class name between its first letter and the first "Run" + "DetectionFormat".
+    virtual std::string GetDetectionFormatClassname();
+    virtual void InstrumentSubClassChanged() {}
+    virtual void UpdateChannelCount();
+
+    void Assign(Rtl::TPersistent* source) override;
+    void ClearModified() override;
+    void InitNewObject(BaseModel::IEMRoot* item) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
+                    BaseModel::TModificationType type) override;
+    virtual void DoInitializeNew(Rtl::IInterface* instrument);
+    // The program's segment S target; 0 when there is none.
+    std::int32_t TargetOf(std::int32_t programIndex, std::int32_t segmentIndex);
+
+private:
+    void ReadDetectionFormats(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version);
+    void WriteDetectionFormats(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner);
+
+    Rtl::Intf<BaseModel::IDetectionFormatList> FRefFormats;
+    bool FUpdatingFormats = false;
+    Rtl::TStringList* FAnalysisModes = nullptr;
+    std::int32_t FChannelCount = 0;
+    Rtl::Intf<BaseModel::IEMContainer> FContainer;
+    Rtl::Intf<BaseModel::IDetectionFormatList> FDetectionFormats;
+    Rtl::Intf<intZDInstrument::IEMInstrumentSubClass> FInstrumentSubClass;
+    std::int32_t FMaxPositionsToSeek = 0;
+};
+
+class TEMRunProtocol : public BaseModel::TEMPersistent, public virtual intZDInstrument::IEMRunProtocol {
+    TN_CLASS(TEMRunProtocol, BaseModel::TEMPersistent, intZDInstrument::IEMRunProtocol)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMPersistent)
+public:
+    void Constructed() override;
+
+    // IBaseRunProtocol
+    Rtl::Intf<BaseModel::IBaseRunProgramList> GetPrograms() override;
+    // IEMRunProtocol
+    std::int32_t GetChannelCount() override;
+    void InitializeNew(Rtl::IInterface* instrument) override;
+    void SetChannelCount(std::int32_t value) override;
+    void AssignSampleCount(std::int32_t) override {}
+    Rtl::IInterface* GetExperiment() override { return FExperiment; }
+    void SetExperiment(Rtl::IInterface* value) override { FExperiment = value; }
+
+    // The program list of the protocol's class, made by the model service from the class name
+    // "TEMRunProgramList" (families register theirs under it).
+    virtual Rtl::Intf<intZDInstrument::IEMRunProgramList> CreateRunProgramList();
+    virtual void DoInitializeNew(Rtl::IInterface*) {}
+    intZDInstrument::IEMRunProgramList* ProgramList() { return FPrograms.get(); }
+
+    void ApplyDefault() override;
+    void Assign(Rtl::TPersistent* source) override;
+    void ClearModified() override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    Rtl::IInterface* FExperiment = nullptr;
+    Rtl::Intf<intZDInstrument::IEMRunProgramList> FPrograms;
+};
+
+// The program list's IEMList, the segment list's IEMList.
+Rtl::Intf<BaseModel::IEMList> ListOf(Rtl::IInterface* obj);
+
+// ---- Run events and articles
+
+// Carries one run event through the run's dispatcher to the main thread, where it calls the run's OnRunEvent.
+class TEMRunEventObject : public BaseRuntime::TQblThreadEvent {
+    TN_CLASS(TEMRunEventObject, BaseRuntime::TQblThreadEvent)
+public:
+    TEMRunEventObject(intZDInstrument::IEMRun* run, const intZDInstrument::TEMRunEventData& data,
+                      intZDInstrument::TEMRunEventType type)
+        : FEventData(data), FEventType(type), FRun(run) {}
+
+protected:
+    void DoDispatchEvent() override;
+
+private:
+    intZDInstrument::TEMRunEventData FEventData;
+    intZDInstrument::TEMRunEventType FEventType;
+    Rtl::Intf<intZDInstrument::IEMRun> FRun;
+};
+
+// Queues the event for the run at the dispatcher. ERun (number 9000) when there is no dispatcher: an event that could
+// never reach the main thread is refused at once rather than lost.
+void PublishRunEvent(BaseRuntime::IQblDispatcherThread* dispatcher, intZDInstrument::IEMRun* run,
+                     intZDInstrument::TEMRunEventType type, const intZDInstrument::TEMRunEventData& data);
+
+class TEMBaseRunArticle : public BaseRuntime::TPubArticle, public virtual intZDInstrument::IEMBaseRunArticle {
+    TN_CLASS(TEMBaseRunArticle, BaseRuntime::TPubArticle, intZDInstrument::IEMBaseRunArticle)
+    TN_FORWARD_IINTERFACE(BaseRuntime::TPubArticle)
+public:
+    TEMBaseRunArticle() = default;
+    TEMBaseRunArticle(const std::string& author, const std::string& name, intZDInstrument::IEMRun* run)
+        : TPubArticle(author, name, 0), FRun(run) {}
+    Rtl::Intf<intZDInstrument::IEMRun> GetRun() override { return FRun; }
+    void SetRun(intZDInstrument::IEMRun* value) override { FRun = value; }
+
+private:
+    Rtl::Intf<intZDInstrument::IEMRun> FRun;
+};
+
+class TEMRunArticle : public TEMBaseRunArticle, public virtual intZDInstrument::IEMRunArticle {
+    TN_CLASS(TEMRunArticle, TEMBaseRunArticle, intZDInstrument::IEMRunArticle)
+    TN_FORWARD_IINTERFACE(TEMBaseRunArticle)
+public:
+    using TEMBaseRunArticle::TEMBaseRunArticle;
+    Rtl::Intf<intZDInstrument::IEMRun> GetRun() override { return TEMBaseRunArticle::GetRun(); }
+    void SetRun(intZDInstrument::IEMRun* value) override { TEMBaseRunArticle::SetRun(value); }
+    intZDInstrument::TEMRunEventType GetEventType() override { return FEventType; }
+    void SetEventType(intZDInstrument::TEMRunEventType value) override { FEventType = value; }
+    intZDInstrument::TEMRunEventData GetEventData() override { return FEventData; }
+    void SetEventData(const intZDInstrument::TEMRunEventData& value) override { FEventData = value; }
+
+private:
+    intZDInstrument::TEMRunEventData FEventData;
+    intZDInstrument::TEMRunEventType FEventType = intZDInstrument::retStart;
+};
+
+class TEMRunAcquisitionArticle : public TEMBaseRunArticle, public virtual intZDInstrument::IEMRunAcquisitionArticle {
+    TN_CLASS(TEMRunAcquisitionArticle, TEMBaseRunArticle, intZDInstrument::IEMRunAcquisitionArticle)
+    TN_FORWARD_IINTERFACE(TEMBaseRunArticle)
+public:
+    using TEMBaseRunArticle::TEMBaseRunArticle;
+    Rtl::Intf<intZDInstrument::IEMRun> GetRun() override { return TEMBaseRunArticle::GetRun(); }
+    void SetRun(intZDInstrument::IEMRun* value) override { TEMBaseRunArticle::SetRun(value); }
+    double GetElapsedTime() override { return FElapsedTime; }
+    double GetTemperature() override { return FTemperature; }
+    void SetElapsedTime(double value) override { FElapsedTime = value; }
+    void SetTemperature(double value) override { FTemperature = value; }
+
+private:
+    double FElapsedTime = 0;
+    double FTemperature = 0;
+};
+
+class TEMRunSampleAcqArticle : public TEMBaseRunArticle, public virtual intZDInstrument::IEMRunSampleAcqArticle {
+    TN_CLASS(TEMRunSampleAcqArticle, TEMBaseRunArticle, intZDInstrument::IEMRunSampleAcqArticle)
+    TN_FORWARD_IINTERFACE(TEMBaseRunArticle)
+public:
+    using TEMBaseRunArticle::TEMBaseRunArticle;
+    Rtl::Intf<intZDInstrument::IEMRun> GetRun() override { return TEMBaseRunArticle::GetRun(); }
+    void SetRun(intZDInstrument::IEMRun* value) override { TEMBaseRunArticle::SetRun(value); }
+    std::int32_t GetAcqTblIndex() override { return FAcqTblIndex; }
+    void SetAcqTblIndex(std::int32_t value) override { FAcqTblIndex = value; }
+
+private:
+    std::int32_t FAcqTblIndex = 0;
+};
+
+} // namespace DeviceModel::impZDRun
