@@ -30,11 +30,7 @@ using namespace BaseStore;
 using Rtl::IInterface;
 using Rtl::Intf;
 
-class TBenchTemplate : public TEMPersistent {
-    TN_CLASS(TBenchTemplate, TEMPersistent)
-};
-const Rtl::TClassRegistrar RegisterBenchTemplate(TBenchTemplate::StaticClass());
-const TModelClassIdsRegistrar BenchClassIds({{"Template", "Template", "Template", &TBenchTemplate::StaticClass()}});
+// The stored objects are the model's templates (class "Template").
 
 class TBenchAuthenticator : public TNelkoIntfRoot, public IQAAuthenticator {
     TN_CLASS(TBenchAuthenticator, TNelkoIntfRoot, IQAAuthenticator)

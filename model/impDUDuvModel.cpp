@@ -404,3 +404,532 @@ namespace {
 const TModelClassIdsRegistrar ModelListClassIds({{"EMList", "Model List", "Other", &TEMList::StaticClass()}});
 } // namespace
 } // namespace BaseModel
+
+// ---- Small model classes
+
+#include "model/intChannel.h"
+#include "platform/rtl/DateTimeFormat.h"
+#include "platform/rtl/Variant.h"
+
+namespace BaseModel {
+
+using BaseRuntime::IObjectClass;
+using BaseRuntime::IQblStreamReader;
+using BaseRuntime::IQblStreamWriter;
+
+namespace {
+std::string NameOf(Rtl::IInterface* item) {
+    Rtl::Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(item);
+    return named ? named->GetName() : std::string();
+}
+std::string Numbered(const std::string& base, int n) { return base + " (" + std::to_string(n) + ")"; }
+} // namespace
+
+Rtl::Intf<ICoreAnalysis> TEMAnalysisList::GetAnalyses(std::int32_t index) {
+    return Rtl::Supports<ICoreAnalysis>(GetItems(index));
+}
+
+void TEMAnalysisList::GenerateUniqueName(const std::string& base, std::string& name) {
+    name = base;
+    for (int n = 1; IndexOfExactName(name) >= 0; ++n) name = Numbered(base, n);
+}
+
+std::int32_t TEMAnalysisList::IndexOfExactName(const std::string& name, Rtl::IInterface* except) {
+    Rtl::Intf<Rtl::IInterface> exceptIdentity = except ? Rtl::Supports<Rtl::IInterface>(except) : nullptr;
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Rtl::Intf<IEMRoot> item = GetItems(i);
+        if (!item) continue;
+        if (exceptIdentity && Rtl::Supports<Rtl::IInterface>(item) == exceptIdentity) continue;
+        if (NameOf(item.get()) == name) return i;
+    }
+    return -1;
+}
+
+void TEMAnalysisList::GuaranteeUniqueName(ICoreAnalysis* analysis) {
+    Rtl::Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(analysis);
+    if (!named) return;
+    const std::string base = named->GetName();
+    std::string name = base;
+    for (int n = 1; IndexOfExactName(name, analysis) >= 0; ++n) name = Numbered(base, n);
+    if (name != base) named->SetName(name);
+}
+
+bool TEMAnalysisList::IncludesType(IObjectClass* objectClass) {
+    if (!objectClass) return false;
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Rtl::Intf<IEMRoot> item = GetItems(i);
+        Rtl::Intf<IObjectClass> cls = item ? item->GetObjectClass() : nullptr;
+        if (cls && cls->SameInstance(objectClass)) return true;
+    }
+    return false;
+}
+
+void TEMAnalysisList::SetExperiment(Rtl::IInterface* experiment) {
+    Rtl::Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(experiment);
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        if (Rtl::Intf<IExpDataAware> aware = Rtl::Supports<IExpDataAware>(GetItems(i))) aware->SetExpData(data.get());
+}
+
+bool TEMAnalysisList::ValidateConsistency(Rtl::TStrings* messages) {
+    bool ok = TEMList::ValidateConsistency(messages);
+    for (std::int32_t i = 0; ok && i < GetCount(); ++i)
+        if (Rtl::Intf<IEMRoot> item = GetItems(i)) ok = item->ValidateConsistency(messages);
+    return ok;
+}
+
+Rtl::Intf<IColorCompensation> TColorCompList::GetColorCompensation(std::int32_t index) {
+    return Rtl::Supports<IColorCompensation>(GetItems(index));
+}
+
+std::int32_t TColorCompList::IndexOfColorCompensation(const std::string& sourceId, IChannelList* channels) {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Rtl::Intf<IColorCompensation> cc = GetColorCompensation(i);
+        if (!cc || cc->GetSourceID() != sourceId) continue;
+        Rtl::Intf<IChannelList> own = Rtl::Supports<IChannelList>(cc->GetDetectionFormat());
+        if (!own || !channels || own->GetActiveCount() != channels->GetActiveCount()) continue;
+        bool same = true;
+        for (std::int32_t c = 0; same && c < own->GetActiveCount(); ++c) {
+            Rtl::Intf<BaseRuntime::IIntfPersistent> a = Rtl::Supports<BaseRuntime::IIntfPersistent>(own->GetActiveItems(c));
+            Rtl::Intf<BaseRuntime::IIntfPersistent> b =
+                Rtl::Supports<BaseRuntime::IIntfPersistent>(channels->GetActiveItems(c));
+            same = a && b && a->Equals(b.get());
+        }
+        if (same) return i;
+    }
+    return -1;
+}
+
+std::int32_t TColorCompList::IndexOfId(const std::string& id) {
+    for (std::int32_t i = GetCount() - 1; i >= 0; --i)
+        if (Rtl::Intf<IColorCompensation> cc = GetColorCompensation(i); cc && cc->GetId() == id) return i;
+    return -1;
+}
+
+Rtl::Intf<IEMTemplate> TEMTemplateList::GetTemplates(std::int32_t index) {
+    return Rtl::Supports<IEMTemplate>(GetItems(index));
+}
+
+TN_ENUM_TYPEINFO(TDateType, "TDateType", {"dtModified", "dtCreation"});
+TN_ENUM_TYPEINFO(TDateRangeType, "TDateRangeType", {"rtAll", "rtMonths", "rtDays", "rtBetween"});
+Rtl::PTypeInfo DateTypeTypeInfo() { return TnTypeInfoOf(static_cast<TDateType*>(nullptr)); }
+Rtl::PTypeInfo DateRangeTypeTypeInfo() { return Rtl::TypeInfo<TDateRangeType>(); }
+
+namespace {
+// The date-time a number of months earlier, the day kept within the target month.
+double MonthsBefore(double when, std::int32_t months) {
+    const Rtl::TDateTimeParts p = Rtl::DecodeDateTime(when);
+    int total = p.Year * 12 + (p.Month - 1) - months;
+    const int year = total / 12, month = total % 12 + 1;
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = Days[month - 1] + (month == 2 && leap ? 1 : 0);
+    const double timePart = when - std::floor(when);
+    return Rtl::EncodeDate(year, month, std::min(p.Day, last)) + (when >= 0 ? timePart : -timePart);
+}
+} // namespace
+
+double TEMDateParameters::GetFromDate() {
+    switch (FRangeType) {
+    case rtAll: return 0;
+    case rtMonths: return MonthsBefore(BaseRuntime::NelkoNow(), FRangeMonth);
+    case rtDays: return BaseRuntime::NelkoNow() - FRangeDays;
+    case rtBetween: return FRangeFrom;
+    }
+    return 0;
+}
+
+double TEMDateParameters::GetToDate() { return FRangeType == rtBetween ? FRangeTo : BaseRuntime::NelkoNow(); }
+
+void TEMDateParameters::Assign(Rtl::TPersistent* source) {
+    TEMPersistent::Assign(source);
+    if (auto* p = dynamic_cast<TEMDateParameters*>(source)) {
+        FDateType = p->FDateType;
+        FRangeType = p->FRangeType;
+        FRangeMonth = p->FRangeMonth;
+        FRangeDays = p->FRangeDays;
+        FRangeFrom = p->FRangeFrom;
+        FRangeTo = p->FRangeTo;
+        FFromDate = p->GetFromDate();
+        FToDate = p->GetToDate();
+    }
+}
+
+void TEMDateParameters::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    FDateType = static_cast<TDateType>(reader->ReadEnum(DateTypeTypeInfo(), "DateType", 0));
+    FRangeType = static_cast<TDateRangeType>(reader->ReadEnum(DateRangeTypeTypeInfo(), "RangeTyp", 0));
+    FRangeMonth = reader->ReadInteger("RangeMonth", 0);
+    FRangeDays = reader->ReadInteger("RangeDays", 0);
+    FRangeFrom = reader->ReadDateTime("RangeFrom", 0);
+    FRangeTo = reader->ReadDateTime("RangeTo", 0);
+    FFromDate = reader->ReadDateTime("FromDate", 0);
+    FToDate = reader->ReadDateTime("ToDate", 0);
+}
+
+void TEMDateParameters::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    writer->WriteEnum(DateTypeTypeInfo(), FDateType, "DateType");
+    writer->WriteEnum(DateRangeTypeTypeInfo(), FRangeType, "RangeTyp");
+    writer->WriteInteger(FRangeMonth, "RangeMonth");
+    writer->WriteInteger(FRangeDays, "RangeDays");
+    writer->WriteDateTime(FRangeFrom, "RangeFrom");
+    writer->WriteDateTime(FRangeTo, "RangeTo");
+    writer->WriteDateTime(FFromDate, "FromDate");
+    writer->WriteDateTime(FToDate, "ToDate");
+}
+
+void TRTFdocument::SetText(const std::string& value) {
+    if (value == FText) return;
+    FText = value;
+    Modified(AsEMRoot(), "Text", mtUpdate);
+}
+
+void TRTFdocument::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    FText = uZDSystem::UUdecode(reader->ReadString("Text", std::string()));
+}
+
+void TRTFdocument::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    writer->WriteString(uZDSystem::UUencode(FText), "Text");
+}
+
+void TEMPersistentProperty::Constructed() {
+    Rtl::Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+    FAppProperty = Rtl::As<IAppProperty>(model->CreateObject("TAppProperty", AsEMRoot(), std::string()));
+    FContainerProperty = Rtl::As<IAppProperty>(model->CreateObject("TAppProperty", AsEMRoot(), std::string()));
+    TEMPersistent::Constructed();
+}
+
+void TEMPersistentProperty::Assign(Rtl::TPersistent* source) {
+    TEMPersistent::Assign(source);
+    if (auto* p = dynamic_cast<TEMPersistentProperty*>(source)) {
+        if (FAppProperty && p->FAppProperty) FAppProperty->AssignProperty(p->FAppProperty.get());
+        if (FContainerProperty && p->FContainerProperty) FContainerProperty->AssignProperty(p->FContainerProperty.get());
+    }
+}
+
+void TEMPersistentProperty::ClearModified() {
+    TEMPersistent::ClearModified();
+    for (auto& bag : {FAppProperty, FContainerProperty})
+        if (Rtl::Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(bag)) root->ClearModified();
+}
+
+void TEMPersistentProperty::DoClear(bool notify, bool deep) {
+    TEMPersistent::DoClear(notify, deep);
+    if (!deep) return;
+    for (auto& bag : {FAppProperty, FContainerProperty})
+        if (Rtl::Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(bag)) root->Clear(notify, deep);
+}
+
+void TEMPersistentProperty::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    reader->ReadObject(Rtl::Supports<BaseRuntime::IQblStreamable>(FAppProperty).get(), this, "AppProperty");
+    reader->ReadObject(Rtl::Supports<BaseRuntime::IQblStreamable>(FContainerProperty).get(), this, "ConProperty");
+}
+
+void TEMPersistentProperty::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    writer->WriteObject(Rtl::Supports<BaseRuntime::IQblStreamable>(FAppProperty).get(), this, "AppProperty");
+    writer->WriteObject(Rtl::Supports<BaseRuntime::IQblStreamable>(FContainerProperty).get(), this, "ConProperty");
+}
+
+void impDUDuvModel::RunBatch(IEMRoot* target, const std::function<void()>& changes) {
+    auto publish = [target](TBatchActionType action) {
+        if (!BaseRuntime::NelkoInstalled()) return;
+        Rtl::Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher();
+        if (!publisher) return;
+        auto* made = Rtl::New<TBatchActionArticle>(AUT_EXPMODEL, ART_BATCH_ACTION, action, target, 0);
+        made->SetExpObject(target);
+        Rtl::Intf<BaseRuntime::IPubArticle> article(static_cast<BaseRuntime::IPubArticle*>(made));
+        publisher->Publish(article.get());
+    };
+    publish(baBegin);
+    try {
+        changes();
+    } catch (...) {
+        publish(baEnd);
+        throw;
+    }
+    publish(baEnd);
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterAnalysisListClass(TEMAnalysisList::StaticClass());
+const Rtl::TClassRegistrar RegisterColorCompListClass(TColorCompList::StaticClass());
+const Rtl::TClassRegistrar RegisterTemplateListClass(TEMTemplateList::StaticClass());
+const Rtl::TClassRegistrar RegisterDateParametersClass(TEMDateParameters::StaticClass());
+const Rtl::TClassRegistrar RegisterRTFdocumentClass(TRTFdocument::StaticClass());
+const TModelClassIdsRegistrar SmallModelClassIds({
+    {"AnalysisList", "Analysis List", "Other", &TEMAnalysisList::StaticClass()},
+    {"DateParameters", "Date Parameters", "Other", &TEMDateParameters::StaticClass()},
+});
+} // namespace
+
+} // namespace BaseModel
+
+// ---- Templates and queries
+
+#include "persistence/uZDXML.h"
+#include "platform/rtl/Owned.h"
+
+namespace BaseModel {
+
+using BaseRuntime::TQblStreamOptions;
+
+namespace {
+constexpr TQblStreamOptions TemplateOption = 16;
+
+std::string JoinLines(Rtl::TStrings* lines) {
+    std::string text;
+    for (int i = 0; i < lines->Count(); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines->Get(i);
+    }
+    return text;
+}
+
+// A copy of the object through its object text, without identity: never the source's UID, owner or audit data.
+Rtl::Intf<IEMRoot> CopyWithoutIdentity(IEMRoot* source) {
+    const std::string xml = uZDXML::ObjectToXMLString(source, true, true, true, 0);
+    return Rtl::As<IEMRoot>(uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, true, true));
+}
+} // namespace
+
+const Rtl::TPropertyTable& TEMTemplate::PublishedProperties() {
+    using P = TEMTemplate;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<P>()
+            .Property("Notes", [](P& o) { return o.GetNotes(); }, [](P& o, const std::string& v) { o.SetNotes(v); })
+            .Property("OriginalSource", [](P& o) { return o.GetOriginalSource(); },
+                      [](P& o, const std::string& v) { o.SetOriginalSource(v); })
+            .ReadOnly("AsXML", [](P& o) { return o.GetAsXML(); })
+            .ReadOnly("TplObject", [](P& o) { return o.GetTplObject(); })
+            .Build();
+    return table;
+}
+
+TEMTemplate::~TEMTemplate() = default;
+
+void TEMTemplate::Detach() {
+    if (FTplObject) FTplObject->SetupParentNotification(TModificationEvent());
+}
+
+Rtl::Intf<IEMRoot> TEMTemplate::ApplyTo(IEMRoot* target) {
+    if (!target || !FTplObject) return nullptr;
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    if (!target->CanApplyTemplate(this, reasons.get()))
+        throw ETemplate(JoinLines(reasons.get()), 1254, BaseRuntime::NelkoES_Warning);
+    const std::string xml = uZDXML::ObjectToXMLString(FTplObject.get(), true, true, true, 0);
+    target->BeforeApplyTemplate(this);
+    uZDXML::XMLStringToObject(xml, target, nullptr, true, true, true);
+    target->AfterApplyTemplate(this);
+    return target;
+}
+
+void TEMTemplate::ExtractFrom(IEMRoot* source, const std::string& sourceName) {
+    if (!source)
+        throw ETemplate("Can't extract a template from an unassigned object!", 1255, BaseRuntime::NelkoES_Warning);
+    std::string name = sourceName;
+    if (name.empty())
+        if (Rtl::Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(source)) name = named->GetName();
+    SetOriginalSource(name);
+    Rtl::Intf<IEMRoot> copy = CopyWithoutIdentity(source);
+    Detach();
+    FTplObject = copy;
+    SetupChildModification(FTplObject.get());
+    Modified(AsEMRoot(), "TplObject", mtUpdate);
+}
+
+std::string TEMTemplate::GetAsXML() {
+    return FTplObject ? uZDXML::ObjectToXMLString(FTplObject.get(), true, true, false, 0) : std::string();
+}
+
+void TEMTemplate::SetNotes(const std::string& value) {
+    if (value == FNotes) return;
+    FNotes = value;
+    Modified(AsEMRoot(), "Notes", mtUpdate);
+}
+
+void TEMTemplate::SetOriginalSource(const std::string& value) {
+    if (value == FOriginalSource) return;
+    FOriginalSource = value;
+    Modified(AsEMRoot(), "OriginalSource", mtUpdate);
+}
+
+void TEMTemplate::Assign(Rtl::TPersistent* source) {
+    TEMPersistent::Assign(source);
+    if (auto* t = dynamic_cast<TEMTemplate*>(source)) {
+        FOriginalSource = t->FOriginalSource;
+        FNotes = t->FNotes;
+        Detach();
+        FTplObject = t->FTplObject ? CopyWithoutIdentity(t->FTplObject.get()) : nullptr;
+    }
+}
+
+bool TEMTemplate::EquivalentTo(BaseRuntime::IIntfPersistent* other) { return TEMPersistent::EquivalentTo(other); }
+
+void TEMTemplate::ClearModified() {
+    TEMPersistent::ClearModified();
+    if (FTplObject) FTplObject->ClearModified();
+}
+
+void TEMTemplate::DoClear(bool notify, bool deep) {
+    TEMPersistent::DoClear(notify, deep);
+    FOriginalSource.clear();
+    FNotes.clear();
+    if (deep && FTplObject) FTplObject->Clear(notify, deep);
+}
+
+void TEMTemplate::SaveSummary(TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) {
+    TEMPersistent::SaveSummary(verbosity, writer);
+    if (FTplObject) SaveChildSummary(FTplObject.get(), verbosity, writer);
+}
+
+void TEMTemplate::SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    writer->WriteString(FOriginalSource, "OriginalSource");
+    writer->WriteString(FNotes, "Notes");
+    const bool wasOn = writer->OptionsAreSet(TemplateOption);
+    writer->IncludeOptions(TemplateOption);
+    try {
+        writer->WriteObject(Rtl::Supports<BaseRuntime::IQblStreamable>(FTplObject).get(), this, "TplObject");
+    } catch (...) {
+        if (!wasOn) writer->ExcludeOptions(TemplateOption);
+        throw;
+    }
+    if (!wasOn) writer->ExcludeOptions(TemplateOption);
+}
+
+void TEMTemplate::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    if (version <= 2) reader->ReadDateTime("Created", 0);
+    FOriginalSource = reader->ReadString("OriginalSource", FOriginalSource);
+    FNotes = reader->ReadString(version < 2 ? "Description" : "Notes", FNotes);
+    const bool wasOn = reader->OptionsAreSet(TemplateOption);
+    reader->IncludeOptions(TemplateOption);
+    auto restore = [&] {
+        if (!wasOn) reader->ExcludeOptions(TemplateOption);
+    };
+    try {
+        if (FTplObject) {
+            reader->ReadObject(Rtl::Supports<BaseRuntime::IQblStreamable>(FTplObject).get(), this, "TplObject");
+        } else if (Rtl::Intf<BaseRuntime::IQblStreamable> read = reader->ReadObject(this, "TplObject", nullptr)) {
+            FTplObject = Rtl::Supports<IEMRoot>(read);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    if (FTplObject) SetupChildModification(FTplObject.get());
+}
+
+TN_ENUM_TYPEINFO(TSearchObjectType, "TSearchObjectType",
+                 {"soExperiment", "soAnalysis", "soColorComp", "soStdCurve", "soMacro", "soTemplate",
+                  "soExperimentKit", "soAny", "soQuery"});
+Rtl::PTypeInfo SearchObjectTypeTypeInfo() { return Rtl::TypeInfo<TSearchObjectType>(); }
+
+const Rtl::TPropertyTable& TEMQuery::PublishedProperties() {
+    using P = TEMQuery;
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<P>()
+            .Property("SearchName", [](P& o) { return o.GetSearchName(); },
+                      [](P& o, const std::string& v) { o.SetSearchName(v); })
+            .Property("SearchOwner", [](P& o) { return o.GetSearchOwner(); },
+                      [](P& o, const std::string& v) { o.SetSearchOwner(v); })
+            .Property("SampleName", [](P& o) { return o.GetSampleName(); },
+                      [](P& o, const std::string& v) { o.SetSampleName(v); })
+            .Property("InstrumentName", [](P& o) { return o.GetInstrumentName(); },
+                      [](P& o, const std::string& v) { o.SetInstrumentName(v); })
+            .Property("CCCName", [](P& o) { return o.GetCCCName(); }, [](P& o, const std::string& v) { o.SetCCCName(v); })
+            .Property("StdCurveName", [](P& o) { return o.GetStdCurveName(); },
+                      [](P& o, const std::string& v) { o.SetStdCurveName(v); })
+            .Property("KitMacroTmpName", [](P& o) { return o.GetKitMacroTmpName(); },
+                      [](P& o, const std::string& v) { o.SetKitMacroTmpName(v); })
+            .Property("AnalysisName", [](P& o) { return o.GetAnalysisName(); },
+                      [](P& o, const std::string& v) { o.SetAnalysisName(v); })
+            .Build();
+    return table;
+}
+
+#define TN_QUERY_SETTER(Type, Name, Key)                                                                     \
+    void TEMQuery::Set##Name(Type value) {                                                                   \
+        if (F##Name == value) return;                                                                        \
+        F##Name = value;                                                                                     \
+        Modified(AsEMRoot(), Key, mtUpdate);                                                                 \
+    }
+TN_QUERY_SETTER(const std::string&, SearchName, "SearchName")
+TN_QUERY_SETTER(const std::string&, SearchOwner, "SearchOwner")
+TN_QUERY_SETTER(TSearchObjectType, SearchObject, "SearchObject")
+TN_QUERY_SETTER(double, DateFrom, "DateFrom")
+TN_QUERY_SETTER(double, DateTo, "DateTo")
+TN_QUERY_SETTER(std::int32_t, DateOption, "DateOption")
+TN_QUERY_SETTER(std::int32_t, ModDate, "ModDate")
+TN_QUERY_SETTER(std::int32_t, DateSelection, "DateSelection")
+TN_QUERY_SETTER(const std::string&, SampleName, "SampleName")
+TN_QUERY_SETTER(const std::string&, InstrumentName, "InstrumentName")
+TN_QUERY_SETTER(const std::string&, CCCName, "CCCName")
+TN_QUERY_SETTER(const std::string&, StdCurveName, "StdCurve")
+TN_QUERY_SETTER(const std::string&, KitMacroTmpName, "KitMacroTmpName")
+TN_QUERY_SETTER(std::int32_t, Days, "Days")
+TN_QUERY_SETTER(std::int32_t, Months, "Months")
+TN_QUERY_SETTER(bool, Advanced, "Advanced")
+TN_QUERY_SETTER(const std::string&, AnalysisName, "AnalysisName")
+#undef TN_QUERY_SETTER
+void TEMQuery::SetSaved(bool value) { FSaved = value; }
+
+void TEMQuery::SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    writer->WriteString(FSearchOwner, "SearchOwner");
+    writer->WriteString(FSearchName, "SearchName");
+    writer->WriteByte(FSearchObject, "SearchObject");
+    writer->WriteDateTime(FDateFrom, "DateFrom");
+    writer->WriteDateTime(FDateTo, "DateTo");
+    writer->WriteInteger(FDateOption, "DateOption");
+    writer->WriteInteger(FModDate, "ModDate");
+    writer->WriteBoolean(FSaved, "Saved");
+    writer->WriteInteger(FDateSelection, "DateSelection");
+    writer->WriteString(FSampleName, "SampleName");
+    writer->WriteString(FInstrumentName, "InstrumentName");
+    writer->WriteString(FCCCName, "CCCName");
+    writer->WriteString(FStdCurveName, "StdCurve");
+    writer->WriteString(FKitMacroTmpName, "KitMacroTmpName");
+    writer->WriteInteger(FDays, "Days");
+    writer->WriteInteger(FMonths, "Months");
+    writer->WriteBoolean(FAdvanced, "Advanced");
+    writer->WriteString(FAnalysisName, "AnalysisName");
+}
+
+void TEMQuery::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    FSearchOwner = reader->ReadString("SearchOwner", FSearchOwner);
+    FSearchName = reader->ReadString("SearchName", FSearchName);
+    const std::int32_t searchObject = version == 1 ? reader->ReadInteger("SearchObject", FSearchObject)
+                                                   : reader->ReadByte("SearchObject", FSearchObject);
+    // A stored value outside the kinds keeps the current one.
+    if (searchObject >= soExperiment && searchObject <= soQuery) FSearchObject = static_cast<TSearchObjectType>(searchObject);
+    FDateFrom = reader->ReadDateTime("DateFrom", FDateFrom);
+    FDateTo = reader->ReadDateTime("DateTo", FDateTo);
+    FDateOption = reader->ReadInteger("DateOption", FDateOption);
+    FModDate = reader->ReadInteger("ModDate", FModDate);
+    FSaved = reader->ReadBoolean("Saved", FSaved);
+    FDateSelection = reader->ReadInteger("DateSelection", FDateSelection);
+    FSampleName = reader->ReadString("SampleName", FSampleName);
+    FInstrumentName = reader->ReadString("InstrumentName", FInstrumentName);
+    FCCCName = reader->ReadString("CCCName", FCCCName);
+    FStdCurveName = reader->ReadString("StdCurve", FStdCurveName);
+    FKitMacroTmpName = version == 1 ? reader->ReadString("MacroName", std::string())
+                                    : reader->ReadString("KitMacroTmpName", FKitMacroTmpName);
+    FDays = reader->ReadInteger("Days", FDays);
+    FMonths = reader->ReadInteger("Months", FMonths);
+    FAdvanced = reader->ReadBoolean("Advanced", FAdvanced);
+    FAnalysisName = reader->ReadString("AnalysisName", FAnalysisName);
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterTemplateClass(TEMTemplate::StaticClass());
+const Rtl::TClassRegistrar RegisterQueryClass(TEMQuery::StaticClass());
+} // namespace
+
+} // namespace BaseModel

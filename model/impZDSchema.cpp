@@ -191,8 +191,9 @@ TPropertyTypeList::TPropertyTypeList() : FAliases(Rtl::New<Rtl::TStringList>()) 
 TPropertyTypeList::~TPropertyTypeList() { FAliases->Free(); }
 
 std::int32_t TPropertyTypeList::AddPropertyType(IPropertyType* type) {
-    FItems.emplace_back(type);
-    return GetCount() - 1;
+    const std::int32_t position = GetCount();
+    InsertProperty(type, position);
+    return position;
 }
 
 Intf<IPropertyType> TPropertyTypeList::GetItems(std::int32_t index) {
@@ -202,15 +203,91 @@ Intf<IPropertyType> TPropertyTypeList::GetItems(std::int32_t index) {
 }
 
 Intf<IPropertyType> TPropertyTypeList::FindByName(const std::string& typeName) {
-    for (auto& item : FItems)
-        if (item && Rtl::SameText(item->GetName(), typeName)) return item;
-    return nullptr;
+    std::vector<std::string> seen;
+    return FindByNameFrom(typeName, seen);
+}
+
+// An alias chain that comes back to a name it has passed ends without a result.
+Intf<IPropertyType> TPropertyTypeList::FindByNameFrom(const std::string& typeName, std::vector<std::string>& seen) {
+    const std::int32_t index = IndexOfName(typeName);
+    if (index >= 0) return FItems[static_cast<std::size_t>(index)];
+    if (FAliases->Count() == 0) return nullptr;
+    for (const std::string& name : seen)
+        if (Rtl::SameText(name, typeName)) return nullptr;
+    seen.push_back(typeName);
+    const int alias = FAliases->IndexOfName(typeName);
+    if (alias < 0) return nullptr;
+    return FindByNameFrom(FAliases->ValueFromIndex(alias), seen);
+}
+
+std::int32_t TPropertyTypeList::IndexOfName(const std::string& name) {
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i] && Rtl::SameText(FItems[i]->GetName(), name)) return static_cast<std::int32_t>(i);
+    return -1;
 }
 
 Intf<IPropertyType> TPropertyTypeList::FindByPropertyClass(const std::string& classId) {
     for (auto& item : FItems)
-        if (item && Rtl::SameText(item->GetPropertyClass(), classId)) return item;
+        if (item && item->GetPropertyClass() == classId) return item;
     return nullptr;
+}
+
+Intf<IPropertyType> TPropertyTypeList::DeleteProperty(const std::string& name) {
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (*it && (*it)->GetName() == name) {
+            Intf<IPropertyType> found = *it;
+            FItems.erase(it);
+            return found;
+        }
+    return nullptr;
+}
+
+void TPropertyTypeList::InsertProperty(IPropertyType* type, std::int32_t position) {
+    Intf<IPropertyType> item(type);
+    if (FOwnsItems && type) {
+        // The list keeps a copy of its own, made from the type's class.
+        auto objectOf = [](Rtl::IInterface* i) -> Rtl::TObject* {
+            Intf<IIntfPersistent> p = Rtl::Supports<IIntfPersistent>(i);
+            return p ? p->GetAsObject() : nullptr;
+        };
+        if (Rtl::TObject* source = objectOf(type)) {
+            Intf<IPropertyType> copy =
+                Rtl::As<IPropertyType>(Schema()->CreateObject(&source->ClassType(), nullptr, std::string()));
+            if (auto* dest = dynamic_cast<Rtl::TPersistent*>(objectOf(copy.get())))
+                if (auto* src = dynamic_cast<Rtl::TPersistent*>(source)) dest->Assign(src);
+            copy->SetName(type->GetName());
+            item = copy;
+        }
+    }
+    position = std::clamp<std::int32_t>(position, 0, GetCount());
+    FItems.insert(FItems.begin() + position, item);
+}
+
+void TPropertyTypeList::AddProperties(IPropertyTypeList* source) {
+    if (!source) return;
+    BeginUpdate();
+    try {
+        for (std::int32_t i = 0; i < source->GetCount(); ++i) {
+            Intf<IPropertyType> type = source->GetItems(i);
+            if (!type) continue;
+            Intf<IPropertyType> found = FindByName(type->GetName());
+            if (!found)
+                AddPropertyType(type.get());
+            else if (found->GetName() != type->GetName())
+                found->SetName(type->GetName());
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+Intf<IPropertyList> TPropertyTypeList::CreateProperties(Rtl::IInterface* owner) {
+    Intf<IPropertyList> list = Rtl::As<IPropertyList>(Schema()->CreateObject("PropertyList", owner, std::string()));
+    for (auto& type : FItems)
+        if (type) list->AddProperty(type->CreateProperty(owner).get());
+    return list;
 }
 
 Rtl::TStrings* TPropertyTypeList::GetAliases() { return FAliases; }

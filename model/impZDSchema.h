@@ -116,9 +116,18 @@ public:
         if (FUpdateCount > 0) --FUpdateCount;
     }
     int UpdateCount() const { return FUpdateCount; }
+    void AddProperties(IPropertyTypeList* source) override;
+    Rtl::Intf<IPropertyList> CreateProperties(Rtl::IInterface* owner) override;
+    Rtl::Intf<IPropertyType> DeleteProperty(const std::string& name) override;
+    std::int32_t IndexOfName(const std::string& name) override;
+    void InsertProperty(IPropertyType* type, std::int32_t position) override;
+    bool GetOwnsItems() override { return FOwnsItems; }
+    void SetOwnsItems(bool value) override { FOwnsItems = value; }
 
 private:
+    Rtl::Intf<IPropertyType> FindByNameFrom(const std::string& typeName, std::vector<std::string>& seen);
     std::vector<Rtl::Intf<IPropertyType>> FItems;
+    bool FOwnsItems = false;
     Rtl::TStringList* FAliases;
     int FUpdateCount = 0;
 };

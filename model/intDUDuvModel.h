@@ -26,6 +26,8 @@ using namespace BaseStore;
 TN_DECLARE_NELKO_EXCEPTION(EEMException, EKORALException, 1000);
 TN_DECLARE_NELKO_EXCEPTION(EColorCompensation, EEMException, 1000);
 TN_DECLARE_NELKO_EXCEPTION(EEMAbstractException, EEMException, 1000);
+// A template that cannot be extracted or applied.
+TN_DECLARE_NELKO_EXCEPTION(ETemplate, EEMException, 1254);
 
 // The base of every export failure of the model (the instrument report's export errors descend from it).
 TN_DECLARE_NELKO_EXCEPTION(EExport, EEMException, 1000);
@@ -407,12 +409,22 @@ private:
 // A change of a model object, as the model service announces it (author "AUT_APPLICATION", "ART_MODIFIED").
 inline constexpr const char* AUT_APPLICATION = "AUT_APPLICATION";
 inline constexpr const char* ART_MODIFIED = "ART_MODIFIED";
-class TEMObjectModifiedArticle : public BaseRuntime::TPubArticle {
-    TN_CLASS(TEMObjectModifiedArticle, BaseRuntime::TPubArticle)
+// The base of the model's articles: the model object they are about.
+class TEMExpModelArticle : public BaseRuntime::TPubArticle {
+    TN_CLASS(TEMExpModelArticle, BaseRuntime::TPubArticle)
 public:
     using TPubArticle::TPubArticle;
     Rtl::Intf<IEMRoot> GetExpObject() { return FExpObject; }
     void SetExpObject(IEMRoot* value) { FExpObject = value; }
+
+private:
+    Rtl::Intf<IEMRoot> FExpObject;
+};
+
+class TEMObjectModifiedArticle : public TEMExpModelArticle {
+    TN_CLASS(TEMObjectModifiedArticle, TEMExpModelArticle)
+public:
+    using TEMExpModelArticle::TEMExpModelArticle;
     Rtl::Intf<IEMRoot> GetTarget() { return FTarget; }
     void SetTarget(IEMRoot* value) { FTarget = value; }
     std::string GetPropertyName() { return FPropertyName; }
@@ -421,7 +433,6 @@ public:
     void SetModificationType(TModificationType value) { FModificationType = value; }
 
 private:
-    Rtl::Intf<IEMRoot> FExpObject;
     Rtl::Intf<IEMRoot> FTarget;
     std::string FPropertyName;
     TModificationType FModificationType = mtUpdate;
@@ -455,6 +466,16 @@ struct IExperimentDataSource : Rtl::IInterface {
     virtual Rtl::Intf<IBaseRun> GetRun() = 0;
     // The experiment's subset list (a sample subset list); nil while it has none.
     virtual Rtl::Intf<IEMList> GetSubsets() = 0;
+    // The later operations (defaults raise EEMException 1049); the name, identity and dates are those of the
+    // object's IEMPersistent.
+    // The sample list (an ISampleList).
+    virtual Rtl::Intf<IEMList> GetSamples();
+    // The colour compensations (an IColorCompensationList).
+    virtual Rtl::Intf<IEMList> GetColorCompensations();
+    // The instrument family's selector information; nil for the base experiment.
+    virtual Rtl::Intf<Rtl::IInterface> GetSelectorInfo();
+    virtual void AddExtData(IExperimentDataSource* data);
+    virtual Rtl::Intf<IExperimentDataSource> FindExtData(const std::string& name, double time);
 };
 struct IExpDataAware : Rtl::IInterface {
     TN_INTERFACE(IExpDataAware, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E31}");

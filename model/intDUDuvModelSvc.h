@@ -21,9 +21,23 @@ using BaseStore::IEMRoot;
 using BaseStore::IExpModelExtension;
 
 
-// Every analysis class implements it.
+// An analysis as the experiment sees it; every analysis class implements it (its name, object class, template
+// and consistency operations are those of IEMRoot and IEMNamedObject of the same object). The operations'
+// defaults raise EEMException 1049 "... is not offered by this object".
 struct ICoreAnalysis : Rtl::IInterface {
-    TN_INTERFACE(ICoreAnalysis, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E14}");
+    TN_INTERFACE(ICoreAnalysis, "{97472B39-2F43-4C22-8840-7B8199C693B7}");
+    // The setup (an ICoreAnlsSetupInfo) the analysis starts from.
+    virtual void Initialize(Rtl::IInterface* setupInfo);
+    virtual void SetIgnoreTemplateCC(bool value);
+    virtual bool GetCalculating();
+    virtual void AbortCalculation(bool wait);
+};
+
+struct IAnalysisType;
+// The setup an analysis is initialised with.
+struct ICoreAnlsSetupInfo : Rtl::IInterface {
+    TN_INTERFACE(ICoreAnlsSetupInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4ED6}");
+    virtual void Initialize(Rtl::IInterface* experiment, IAnalysisType* analysisType) = 0;
 };
 
 struct IAnalysisTypeList;

@@ -16,6 +16,8 @@ namespace BaseModel {
 
 struct IExperimentDataSource;
 struct IPropertyList;
+struct IProperty;
+struct IDetectionFormat;
 
 // A set of integers (channel indexes, for instance).
 struct IEMIntegerSet : Rtl::IInterface {
@@ -33,6 +35,14 @@ struct IPropertyType : Rtl::IInterface {
     virtual std::string GetPropertyClass() = 0;
     virtual void SetPropertyClass(const std::string& value) = 0;
     virtual bool GetReadOnly() = 0;
+    // The operations below came later; their defaults raise EEMException 1049 "... is not offered by this
+    // object", so property types of older code need not answer them.
+    virtual void SetReadOnly(bool value);
+    // Binds the property to this type and applies the property's defaults.
+    virtual void ApplyDefaults(IProperty* property);
+    // A new property of the type's class, bound to the type and with its defaults; changes of the property
+    // reach the owner when one is given.
+    virtual Rtl::Intf<IProperty> CreateProperty(Rtl::IInterface* owner);
 };
 
 struct ISamplePropertyType : IPropertyType {
@@ -45,6 +55,12 @@ struct ISamplePropertyType : IPropertyType {
     virtual void SetShowInSelector(bool value) = 0;
     virtual bool GetShowInTable() = 0;
     virtual void SetShowInTable(bool value) = 0;
+    // Later operations (defaults raise 1049).
+    virtual bool GetCanConfigure();
+    virtual std::uint8_t GetSelectorOrder();
+    virtual void SetSelectorOrder(std::uint8_t value);
+    virtual std::uint8_t GetTableOrder();
+    virtual void SetTableOrder(std::uint8_t value);
 };
 
 // A list of property types (class id "PropertyTypeList") with the alias strings of the properties.
@@ -59,6 +75,19 @@ struct IPropertyTypeList : Rtl::IInterface {
     virtual Rtl::TStrings* GetAliases() = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
+    // Later operations (defaults raise 1049).
+    // Types of the source found here under another name (through an alias) take the source's name; the others
+    // are added.
+    virtual void AddProperties(IPropertyTypeList* source);
+    // A new property list (class id "PropertyList") with one property per type, in order.
+    virtual Rtl::Intf<IPropertyList> CreateProperties(Rtl::IInterface* owner);
+    // The first type of exactly that name, taken out of the list; nil when none.
+    virtual Rtl::Intf<IPropertyType> DeleteProperty(const std::string& name);
+    virtual std::int32_t IndexOfName(const std::string& name);
+    // At the position clamped to 0..count; a list that owns its items takes a copy of the type.
+    virtual void InsertProperty(IPropertyType* type, std::int32_t position);
+    virtual bool GetOwnsItems();
+    virtual void SetOwnsItems(bool value);
 };
 
 // A property of a model object: typed value with a text form, bound to its property type.
@@ -77,6 +106,12 @@ struct IProperty : Rtl::IInterface {
     virtual bool IsEquivalentString(const std::string& text) = 0;
 };
 
+// What a property type uses to bind a property to itself.
+struct IPropertyEx : Rtl::IInterface {
+    TN_INTERFACE(IPropertyEx, "{AE299458-4A56-45BD-99CA-F74C1E32BF4A}");
+    virtual void SetPropertyType(IPropertyType* type) = 0;
+};
+
 // Enumeration property types: descriptions, ordinals and colours of the values.
 struct IEnumPropertyType : Rtl::IInterface {
     TN_INTERFACE(IEnumPropertyType, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E61}");
@@ -85,6 +120,12 @@ struct IEnumPropertyType : Rtl::IInterface {
     virtual bool HasDescription(const std::string& text) = 0;
     virtual std::int32_t OrdToColor(std::int32_t ordinal) = 0;
     virtual std::string OrdToDescription(std::int32_t ordinal) = 0;
+    // Later operations (defaults raise 1049).
+    virtual std::int32_t GetColors(std::int32_t index);
+    virtual std::int32_t GetCount();
+    virtual std::string GetDescriptions(std::int32_t index);
+    // The list receives every description.
+    virtual void DescriptionsToStrings(Rtl::TStrings* list);
 };
 
 struct IIntegerPropertyType : Rtl::IInterface {
@@ -107,6 +148,10 @@ struct IPropertyList : Rtl::IInterface {
     virtual std::int32_t AddProperty(IProperty* property) = 0;
     virtual void ApplyDefaults() = 0;
     virtual Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) = 0;
+    // Later operations (defaults raise 1049).
+    // The first property whose type object has exactly that name (properties without a type are passed by).
+    virtual Rtl::Intf<IProperty> PropertyByTypeName(const std::string& typeName);
+    virtual void RemoveProperty(IProperty* property);
 };
 
 // The properties of one sample: the sample's own and, per detection channel, a list of channel properties.
@@ -149,6 +194,33 @@ struct IAnlsAndSampleInfo : Rtl::IInterface {
     virtual Rtl::Intf<IEMIntegerSet> GetSelectedChannels() = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
+    // Later operations (defaults raise 1049).
+    // The detection format's active channels; 0 and empty names without a format or outside the range.
+    virtual std::int32_t GetActiveChannelCount();
+    virtual std::string GetActiveChannelName(std::int32_t index);
+    virtual Rtl::Intf<IPropertyList> GetAnalysisProperties();
+    virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat();
+    // The sample information list (an ISampleInfoList of the samples' unit).
+    virtual Rtl::Intf<Rtl::IInterface> GetSampleInfoList();
+    virtual std::string GetVisibleSelectorFilter();
+    virtual std::string GetVisibleWorkflow();
+    // Follows the format's active channels and selects them all; reports "DetectionFormat".
+    virtual void SetDetectionFormat(IDetectionFormat* format);
+    virtual void SetVisibleSelectorFilter(const std::string& value);
+    virtual void SetVisibleWorkflow(const std::string& value);
+    virtual void EnableParentNotification();
+    virtual void InhibitParentNotification();
+    // The first sample information whose property of that type (channel -1: the sample's own) has exactly the
+    // text; nil when none.
+    virtual Rtl::Intf<ISampleInfo> FindSampleInfoByProperty(const std::string& typeName, const std::string& text,
+                                                            std::int32_t channel);
+    virtual Rtl::Intf<ISampleInfo> FindSampleInfoAt(std::int32_t position);
+    virtual bool HasPosAsStr(const std::string& text);
+    // Available property types become read-only unless the logged-in user may modify them.
+    virtual void UpdatePropertyTypeReadOnly(bool checkExperiment);
+    // The available sample property types shown in the selector (table), in their order; kept until a change.
+    virtual Rtl::Intf<IPropertyTypeList> VisibleSelectorSamplePropertyTypes();
+    virtual Rtl::Intf<IPropertyTypeList> VisibleTableSamplePropertyTypes();
 };
 
 } // namespace BaseModel

@@ -1,10 +1,30 @@
 #include "model/intRun.h"
+#include "model/impTemperatureLog.h"
 
 #include "platform/rtl/SysUtils.h"
 
 using Rtl::Intf;
 
 namespace BaseModel {
+
+namespace {
+[[noreturn]] void NotOffered(const char* operation) {
+    throw EEMException(BaseRuntime::NelkoFmt, "%s is not offered by this object.", {std::string(operation)}, 1049,
+                       BaseRuntime::NelkoES_Warning);
+}
+} // namespace
+
+void IBaseRun::SetExperiment(Rtl::IInterface*) { NotOffered("IBaseRun.SetExperiment"); }
+TEMRunState IBaseRun::GetState() { NotOffered("IBaseRun.GetState"); }
+Intf<IEMTemperatureLog> IBaseRun::GetTemperatureLog() { NotOffered("IBaseRun.GetTemperatureLog"); }
+void IBaseRun::LookupColorCompObj() { NotOffered("IBaseRun.LookupColorCompObj"); }
+void IBaseRun::SetInstrumentID(const std::string&) { NotOffered("IBaseRun.SetInstrumentID"); }
+void IBaseRun::SetInstrumentVersion(const std::string&) { NotOffered("IBaseRun.SetInstrumentVersion"); }
+void IBaseRun::SetInstrumentCalibrationDate(double) { NotOffered("IBaseRun.SetInstrumentCalibrationDate"); }
+void IBaseRun::InitializeNew(Rtl::IInterface*) { NotOffered("IBaseRun.InitializeNew"); }
+void IBaseRun::Execute(const std::string&, const std::string&, const std::string&, Rtl::TClass) {
+    NotOffered("IBaseRun.Execute");
+}
 
 std::int32_t TEMContainer::CalcPosFromStr(const std::string& text) {
     std::int32_t value = 0;
@@ -18,7 +38,8 @@ bool TEMContainer::ValidPosFromStr(const std::string& text, std::string& message
         message.clear();
         return true;
     }
-    message = "'" + text + "' is not a valid position.";
+    // Positions below 1 are refused as well: they name no place of the container.
+    message = "Could not convert \"" + text + "\" to an integer.";
     return false;
 }
 

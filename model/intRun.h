@@ -42,9 +42,35 @@ struct IATRunSeekInfo : Rtl::IInterface {
     virtual void SetMaxPositionsToSeek(std::int32_t value) = 0;
 };
 
+enum TEMRunState : std::uint8_t { rsNotStarted, rsActive, rsAborted, rsCompleted, rsError };
+
+struct IEMTemperatureLog;
+
+// The run of an experiment (the instrument model's runs implement it; the run object is a model object whose
+// IEMRoot answers clearing, defaults, templates and consistency).
 struct IBaseRun : Rtl::IInterface {
     TN_INTERFACE(IBaseRun, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E94}");
     virtual Rtl::Intf<IBaseRunProtocol> GetProtocol() = 0;
+    // The operations below came later; their defaults raise EEMException 1049 "... is not offered by this
+    // object", so runs of older code need not answer them.
+    // The experiment (its IEMExperiment) the run belongs to.
+    virtual void SetExperiment(Rtl::IInterface* experiment);
+    virtual TEMRunState GetState();
+    virtual Rtl::Intf<IEMTemperatureLog> GetTemperatureLog();
+    virtual void LookupColorCompObj();
+    virtual void SetInstrumentID(const std::string& value);
+    virtual void SetInstrumentVersion(const std::string& value);
+    virtual void SetInstrumentCalibrationDate(double value);
+    virtual void InitializeNew(Rtl::IInterface* instrument);
+    // Empty texts and nil select the default instrument.
+    virtual void Execute(const std::string& instrument1, const std::string& instrument2, const std::string& instrument3,
+                         Rtl::TClass instrumentSubclass);
+};
+
+// What the experiment tells its run beyond the run's own operations.
+struct IEMRunInternal : Rtl::IInterface {
+    TN_INTERFACE(IEMRunInternal, "{079FCE50-D24F-4A83-A862-EA965459A807}");
+    virtual void SetInitialRunState(TEMRunState state) = 0;
 };
 
 // The acquisition store a run owns (asked of the run object until the instrument model's run interface

@@ -1,4 +1,5 @@
-// The history operations beyond AddRevision: only the model's revision history answers them.
+// The history operations beyond AddRevision, and the template operations beyond ApplyTo: only the model's own
+// classes answer them.
 
 #include "persistence/intZDDatabase.h"
 
@@ -20,5 +21,13 @@ Rtl::Intf<IRevisionList> IHistoricalInfo::GetRevisions() { NotOffered("IHistoric
 void IHistoricalInfo::SetParent(IPersistenceCapable*) { NotOffered("IHistoricalInfo.SetParent"); }
 void IHistoricalInfo::SetRevisionsComplete(bool) { NotOffered("IHistoricalInfo.SetRevisionsComplete"); }
 std::string IHistoricalInfo::GetHistoryName() { NotOffered("IHistoricalInfo.GetHistoryName"); }
+
+void IEMTemplate::ExtractFrom(IEMRoot*, const std::string&) { NotOffered("IEMTemplate.ExtractFrom"); }
+std::string IEMTemplate::GetAsXML() { NotOffered("IEMTemplate.GetAsXML"); }
+std::string IEMTemplate::GetNotes() { NotOffered("IEMTemplate.GetNotes"); }
+std::string IEMTemplate::GetOriginalSource() { NotOffered("IEMTemplate.GetOriginalSource"); }
+Rtl::Intf<IEMRoot> IEMTemplate::GetTplObject() { NotOffered("IEMTemplate.GetTplObject"); }
+void IEMTemplate::SetNotes(const std::string&) { NotOffered("IEMTemplate.SetNotes"); }
+void IEMTemplate::SetOriginalSource(const std::string&) { NotOffered("IEMTemplate.SetOriginalSource"); }
 
 } // namespace BaseStore

@@ -106,11 +106,51 @@ public:
 struct IEMRoot;
 struct IEMTemplate;
 struct IEMPersistent;
-// The model extension of an instrument family; its operations come with the extension service.
+struct IPersistenceMgr;
+// The model extension of an instrument family (a service: the same object answers IService): the classes the
+// family uses and its numeric limits. The detection-format container is the model's (declared there).
 struct IExpModelExtension : Rtl::IInterface {
-    TN_INTERFACE(IExpModelExtension, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E10}");
+    TN_INTERFACE(IExpModelExtension, "{143D1B6B-387C-4EF7-A6A5-B065716B35CE}");
+    virtual Rtl::TClass GetExperimentClass() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClass> GetExperimentKitObjectClass() = 0;
     // The schema entry of the family's experiment class.
     virtual Rtl::Intf<BaseRuntime::IObjectClass> GetExperimentObjectClass() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClass> GetInstrumentObjectClass() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClass> GetSampleObjectClass() = 0;
+    virtual Rtl::TClass GetSampleContainerClass() = 0;
+    virtual Rtl::TClass GetSampleSelectorClass() = 0;
+    virtual void SetSampleContainerClass(Rtl::TClass value) = 0;
+    virtual void SetSampleSelectorClass(Rtl::TClass value) = 0;
+    virtual bool GetShowSampleName() = 0;
+    virtual bool GetShowSampleTargetInfo() = 0;
+    virtual void GetTargetInfoProperties(Rtl::TStrings* list) = 0;
+    // False and no instrument unless the family can make one for an import.
+    virtual bool AcquireImportInstrument(IPersistenceMgr* mgr, const std::string& instrumentId,
+                                         Rtl::Intf<Rtl::IInterface>& instrument) = 0;
+    virtual bool GetAllowAnalysisOnError() = 0;
+    virtual bool GetAllowAnalysisOnAbort() = 0;
+    // The family's detection-format container (a ZDTFormatContainer of the model); nil until set.
+    virtual Rtl::Intf<Rtl::IInterface> GetDTFormatContainer() = 0;
+    virtual std::int32_t GetMinSampleCount() = 0;
+    virtual std::int32_t GetMaxChannelCount() = 0;
+    virtual std::int32_t GetMaxSampleCount() = 0;
+    virtual std::int32_t GetMinTargetTemp(const std::string& text) = 0;
+    virtual std::int32_t GetMaxTargetTemp() = 0;
+    virtual std::int32_t GetMinStepSize() = 0;
+    virtual std::int32_t GetMaxStepSize() = 0;
+    virtual std::int32_t GetMinStepDelay() = 0;
+    virtual std::int32_t GetMaxStepDelay() = 0;
+    virtual std::int32_t GetMinProgramCycles() = 0;
+    virtual std::int32_t GetMaxProgramCycles() = 0;
+    virtual std::int32_t GetMaxPrograms() = 0;
+    virtual std::int32_t GetMaxSegments() = 0;
+    virtual double GetMaxRealSlopeUp() = 0;
+    virtual double GetMaxRealSlopeDown() = 0;
+    virtual double GetMaxUserSlope() = 0;
+    virtual double GetMinRealSlope() = 0;
+    virtual double GetOvershootUpDelay() = 0;
+    virtual double GetOvershootDownDelay() = 0;
+    virtual void SetDTFormatContainer(Rtl::IInterface* value) = 0;
 };
 class TPersistentState;
 struct IPersistenceCapable;
@@ -178,7 +218,18 @@ struct IEMNamedObject : IEMRoot {
 // A template: applies its content to a model object. The template classes come with their own unit.
 struct IEMTemplate : IEMNamedObject {
     TN_INTERFACE(IEMTemplate, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E04}");
-    virtual void ApplyTo(IEMRoot* obj) = 0;
+    // The target when the content was applied; nil when there was nothing to apply.
+    virtual Rtl::Intf<IEMRoot> ApplyTo(IEMRoot* obj) = 0;
+    // The later operations; their defaults raise EPersistenceMgr 1800 "... is not offered by this object", so
+    // templates of older code need not answer them.
+    virtual void ExtractFrom(IEMRoot* source, const std::string& sourceName);
+    virtual std::string GetAsXML();
+    virtual std::string GetNotes();
+    virtual std::string GetOriginalSource();
+    // The copied object; nil while there is none.
+    virtual Rtl::Intf<IEMRoot> GetTplObject();
+    virtual void SetNotes(const std::string& value);
+    virtual void SetOriginalSource(const std::string& value);
 };
 
 struct IEMComparable : Rtl::IInterface {

@@ -1,4 +1,5 @@
 #include "model/samples/impCalculatorMgr.h"
+#include "model/uModelClassIds.h"
 
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
@@ -364,33 +365,20 @@ namespace {
 struct TUnitRegistrations {
     TUnitRegistrations() {
         try {
-            Rtl::Intf<ISchemaRegistry> schema = SchemaRegistry();
-            schema->RegisterObjectClass("Calculators", "Calculator Source", &TCalculatorMgr::StaticClass(), "Other",
-                                        false, "");
-            schema->RegisterObjectClass("CalcData", "Calculated Data", &TCalculationStore::StaticClass(), "Other",
-                                        false, "");
-            FSchema = true;
-        } catch (const Rtl::Exception&) {
-            // No schema registry in this process.
-        }
-        try {
             // Registered for the life of the process: at exit the scheduler's registry has already let its
             // entries go when this unit's finalisation would run, so it is not asked to forget the class.
             TaskRegistry()->RegisterTask(&TCalculatorTask::StaticClass(), &TCalculatorThread::StaticClass(), 1);
         } catch (const Rtl::Exception&) {
         }
     }
-    ~TUnitRegistrations() {
-        try {
-            if (FSchema) {
-                SchemaRegistry()->UnregisterObjectClass("Calculators");
-                SchemaRegistry()->UnregisterObjectClass("CalcData");
-            }
-        } catch (...) {
-        }
-    }
-    bool FSchema = false;
 };
+
+// By class id, registered again whenever the model service starts on a new schema (an experiment makes its
+// calculators by class id).
+const TModelClassIdsRegistrar CalculatorClassIds({
+    {"Calculators", "Calculator Source", "Other", &TCalculatorMgr::StaticClass()},
+    {"CalcData", "Calculated Data", "Other", &TCalculationStore::StaticClass()},
+});
 
 const Rtl::TClassRegistrar RegisterMgr(TCalculatorMgr::StaticClass());
 const Rtl::TClassRegistrar RegisterTaskClass(TCalculatorTask::StaticClass());

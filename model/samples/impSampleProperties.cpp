@@ -4,13 +4,16 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sys/TextCase.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace BaseRuntime;
 using Rtl::IInterface;
 using Rtl::Intf;
+using BaseModel::uZDutils::ClearTextEnums;
 
 namespace BaseModel {
 
@@ -25,24 +28,260 @@ Rtl::PTypeInfo SeriesPointerStyleTypeInfo() { return Rtl::TypeInfo<TSeriesPointe
 
 // ---- Property types
 
-Intf<IProperty> TPropertyType::CreateProperty(IEMRoot* owner) {
+int TPropertyTypeComparer::Compare(IInterface* a, IInterface* b) {
+    return Descending ? Type->sortPropertyDescending(a, b) : Type->sortPropertyAscending(a, b);
+}
+
+TPropertyType::TPropertyType() {
+    FAscending.Type = this;
+    FDescending.Type = this;
+    FDescending.Descending = true;
+}
+
+void TPropertyType::ApplyDefaults(IProperty* property) {
+    if (!property) return;
+    if (Intf<IPropertyEx> ex = Rtl::Supports<IPropertyEx>(property)) ex->SetPropertyType(this);
+    if (Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(property)) root->ApplyDefault();
+}
+
+Intf<IProperty> TPropertyType::CreateProperty(IInterface* owner) {
     Intf<IProperty> property =
-        Rtl::As<IProperty>(intDUDuvModelSvc::ExpModel()->CreateObject(FPropertyClass, owner, std::string()));
-    property->SetPropertyType(this);
+        Rtl::As<IProperty>(intDUDuvModelSvc::ExpModel()->CreateObject(FPropertyClass, nullptr, std::string()));
+    ApplyDefaults(property.get());
+    Intf<IEMRoot> ownerRoot = Rtl::Supports<IEMRoot>(owner);
+    Intf<IEMRoot> child = Rtl::Supports<IEMRoot>(property);
+    if (ownerRoot && child) ownerRoot->SetupChildModification(child.get());
     return property;
 }
 
+void* TPropertyType::GetComparisonMethod(const std::string&, std::int16_t index) {
+    if (index == 0) return static_cast<TSampleItemComparer*>(&FAscending);
+    if (index == 1) return static_cast<TSampleItemComparer*>(&FDescending);
+    return nullptr;
+}
+
+int TPropertyType::sortPropertyAscending(IInterface* a, IInterface* b) {
+    Intf<IProperty> pa = Rtl::Supports<IProperty>(a), pb = Rtl::Supports<IProperty>(b);
+    if (!pa || !pb)
+        throw Rtl::Exception("Somehow got to TPropertyType.SortPropertyAscending with items which don't support "
+                             "the IProperty interface.");
+    const int c = pa->GetAsString().compare(pb->GetAsString());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool TPropertyType::EquivalentTo(IIntfPersistent* other) {
+    Intf<IPropertyType> type = Rtl::Supports<IPropertyType>(other);
+    return type && type->GetName() == GetName();
+}
+
+void TPropertyType::Assign(Rtl::TPersistent* source) {
+    if (auto* type = dynamic_cast<TPropertyType*>(source)) {
+        FPropertyClass = type->FPropertyClass;
+        return;
+    }
+    TEMRoot::Assign(source);
+}
+
+void TPropertyType::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::AfterLoad(reader, owner, version);
+    if (!FPropertyClass.empty() || !intDUDuvModelSvc::ExpModelIsLoaded()) return;
+    Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+    for (Intf<IPropertyTypeList> list :
+         {schema->GetAnalysisProperties(), schema->GetSampleProperties(), schema->GetSampleChannelProperties()}) {
+        if (!list) continue;
+        for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+            Intf<IPropertyType> type = list->GetItems(i);
+            if (type && type->GetName() == FName) {
+                FPropertyClass = type->GetPropertyClass();
+                return;
+            }
+        }
+    }
+}
+
+void TPropertyType::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMRoot::LoadFromStream(reader, owner, version);
+    FName = reader->ReadString("name", FName);
+    FPropertyClass = reader->ReadString("PropClass", FPropertyClass);
+}
+
+void TPropertyType::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMRoot::SaveToStream(writer, owner);
+    writer->WriteString(FName, "name");
+    writer->WriteString(FPropertyClass, "PropClass");
+}
+
+#define TN_SAMPLE_TYPE_SETTER(Setter, Field, Type, Name)                                                    \
+    void TSamplePropertyType::Setter(Type v) {                                                              \
+        if (Field == v) return;                                                                             \
+        Field = v;                                                                                          \
+        Modified(AsEMRoot(), Name, mtUpdate);                                                               \
+    }
+TN_SAMPLE_TYPE_SETTER(SetAnalysisClass, FAnalysisClass, const std::string&, "AnalysisClass")
+TN_SAMPLE_TYPE_SETTER(SetIsChannelProperty, FIsChannelProperty, bool, "IsChannelProperty")
+TN_SAMPLE_TYPE_SETTER(SetSelectorOrder, FSelectorOrder, std::uint8_t, "SelectorOrder")
+TN_SAMPLE_TYPE_SETTER(SetShowInSelector, FShowInSelector, bool, "ShowInSelector")
+TN_SAMPLE_TYPE_SETTER(SetShowInTable, FShowInTable, bool, "ShowInTable")
+TN_SAMPLE_TYPE_SETTER(SetTableOrder, FTableOrder, std::uint8_t, "TableOrder")
+#undef TN_SAMPLE_TYPE_SETTER
+
+namespace {
+// The property of the type that a sort by it compares: a channel property only while exactly one channel is
+// selected in the experiment data (nil otherwise, and nil when the item has none).
+Intf<IProperty> SortPropertyOf(ISampleInfo* info, TSamplePropertyType* type) {
+    const std::string name = type->GetName().empty() ? std::string("Position") : type->GetName();
+    std::int32_t channel = -1;
+    if (type->GetIsChannelProperty()) {
+        IExperimentDataSource* data = info->GetExpData();
+        Intf<IAnlsAndSampleInfo> anls = data ? data->GetAnlsAndSampleInfo() : nullptr;
+        Intf<IEMIntegerSet> selected = anls ? anls->GetSelectedChannels() : nullptr;
+        if (!selected || selected->GetCount() != 1) return nullptr;
+        channel = selected->GetItems(0);
+    }
+    return info->PropertyByType(name, channel);
+}
+} // namespace
+
+int TSamplePropertyType::sortPropertyAscending(IInterface* a, IInterface* b) {
+    Intf<ISampleInfo> ia = Rtl::Supports<ISampleInfo>(a), ib = Rtl::Supports<ISampleInfo>(b);
+    if (!ia || !ib) return TPropertyType::sortPropertyAscending(a, b);
+    Intf<IProperty> pa = SortPropertyOf(ia.get(), this), pb = SortPropertyOf(ib.get(), this);
+    // Items without a property to compare go first, in their own order.
+    if (!pa || !pb) return pa ? 1 : pb ? -1 : 0;
+    return sortSamplePropertyAscending(pa.get(), pb.get());
+}
+
+int TSamplePropertyType::sortSamplePropertyAscending(IProperty* a, IProperty* b) {
+    const int c = a->GetAsString().compare(b->GetAsString());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void TSamplePropertyType::Assign(Rtl::TPersistent* source) {
+    TPropertyType::Assign(source);
+    if (auto* type = dynamic_cast<TSamplePropertyType*>(source)) {
+        FAnalysisClass = type->FAnalysisClass;
+        FIsChannelProperty = type->FIsChannelProperty;
+        FSelectorOrder = type->FSelectorOrder;
+        FShowInSelector = type->FShowInSelector;
+        FShowInTable = type->FShowInTable;
+        FTableOrder = type->FTableOrder;
+    }
+}
+
+void TSamplePropertyType::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TPropertyType::LoadFromStream(reader, owner, version);
+    FAnalysisClass = reader->ReadString("AnalysisClass", std::string());
+    FIsChannelProperty = reader->ReadBoolean("IsChannelProperty", false);
+    FSelectorOrder = reader->ReadByte("SelectorOrder", 0);
+    FShowInSelector = reader->ReadBoolean("ShowInSelector", false);
+    FShowInTable = reader->ReadBoolean("ShowInTable", false);
+    FTableOrder = reader->ReadByte("TableOrder", 0);
+}
+
+void TSamplePropertyType::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TPropertyType::SaveToStream(writer, owner);
+    writer->WriteString(FAnalysisClass, "AnalysisClass");
+    writer->WriteBoolean(FIsChannelProperty, "IsChannelProperty");
+    writer->WriteByte(FSelectorOrder, "SelectorOrder");
+    writer->WriteBoolean(FShowInSelector, "ShowInSelector");
+    writer->WriteBoolean(FShowInTable, "ShowInTable");
+    writer->WriteByte(FTableOrder, "TableOrder");
+}
+
+TEnumSamplePropertyType::~TEnumSamplePropertyType() {
+    if (FDescriptions) FDescriptions->Free();
+}
+
+void TEnumSamplePropertyType::Constructed() {
+    TSamplePropertyType::Constructed();
+    EnsureDescriptions();
+}
+
+void TEnumSamplePropertyType::EnsureDescriptions() {
+    if (FDescriptions) return;
+    FDescriptions = Rtl::New<Rtl::TStringList>();
+    InitProperties(FDescriptions, FColors);
+}
+
+Rtl::PTypeInfo TEnumSamplePropertyType::GetEnumTypeInfo() {
+    throw Rtl::EAssertionFailed(std::string("Class ") + std::string(ClassName()) +
+                                " needs to override GetTypeInfo and not call inherited.");
+}
+
+void TEnumSamplePropertyType::InitProperties(Rtl::TStringList* descriptions, std::vector<std::int32_t>& colors) {
+    ClearTextEnums(GetEnumTypeInfo(), descriptions);
+    colors.clear();
+    for (std::int32_t i = 0; i < descriptions->Count(); ++i) {
+        descriptions->PutObject(i, reinterpret_cast<Rtl::TObject*>(static_cast<std::intptr_t>(i)));
+        colors.push_back(static_cast<std::int32_t>(DefaultColors[static_cast<std::size_t>(i % 12)]));
+    }
+}
+
+std::int32_t TEnumSamplePropertyType::GetCount() {
+    EnsureDescriptions();
+    return FDescriptions->Count();
+}
+
+std::int32_t TEnumSamplePropertyType::GetColors(std::int32_t index) {
+    EnsureDescriptions();
+    if (index < 0 || index >= static_cast<std::int32_t>(FColors.size()))
+        throw Rtl::ERangeError("Range check error");
+    return FColors[static_cast<std::size_t>(index)];
+}
+
+std::string TEnumSamplePropertyType::GetDescriptions(std::int32_t index) {
+    EnsureDescriptions();
+    if (index < 0 || index >= FDescriptions->Count()) throw Rtl::ERangeError("Range check error");
+    return FDescriptions->Get(index);
+}
+
+void TEnumSamplePropertyType::DescriptionsToStrings(Rtl::TStrings* list) {
+    EnsureDescriptions();
+    if (list) list->Assign(FDescriptions);
+}
+
+namespace {
+std::int32_t OrdinalAt(Rtl::TStringList* list, std::int32_t i) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(list->GetObject(i)));
+}
+} // namespace
+
 std::int32_t TEnumSamplePropertyType::DescriptionToOrd(const std::string& text) {
-    return Rtl::GetEnumValue(GetEnumTypeInfo(), text);
+    EnsureDescriptions();
+    for (std::int32_t i = 0; i < FDescriptions->Count(); ++i)
+        if (Sys::AnsiSameText(FDescriptions->Get(i), text)) return OrdinalAt(FDescriptions, i);
+    throw Rtl::Exception("Index -1 is out of range (0-" + std::to_string(FDescriptions->Count() - 1) + ").");
 }
+
 bool TEnumSamplePropertyType::HasDescription(const std::string& text) {
-    return GetEnumTypeInfo() && Rtl::GetEnumValue(GetEnumTypeInfo(), text) >= 0;
+    EnsureDescriptions();
+    for (std::int32_t i = 0; i < FDescriptions->Count(); ++i)
+        if (Sys::AnsiSameText(FDescriptions->Get(i), text)) return true;
+    return false;
 }
+
 std::int32_t TEnumSamplePropertyType::OrdToColor(std::int32_t ordinal) {
-    return DefaultColors[static_cast<std::size_t>((ordinal % 12 + 12) % 12)];
+    EnsureDescriptions();
+    for (std::int32_t i = 0; i < FDescriptions->Count(); ++i)
+        if (OrdinalAt(FDescriptions, i) == ordinal && i < static_cast<std::int32_t>(FColors.size()))
+            return FColors[static_cast<std::size_t>(i)];
+    throw Rtl::Exception(Rtl::Format("Enum %d does not have an associated color.", ordinal));
 }
+
 std::string TEnumSamplePropertyType::OrdToDescription(std::int32_t ordinal) {
-    return GetEnumTypeInfo() ? Rtl::GetEnumName(GetEnumTypeInfo(), ordinal) : std::string();
+    EnsureDescriptions();
+    for (std::int32_t i = 0; i < FDescriptions->Count(); ++i)
+        if (OrdinalAt(FDescriptions, i) == ordinal) return FDescriptions->Get(i);
+    throw Rtl::Exception(Rtl::Format("Enum %d does not have an associated description.", ordinal));
+}
+
+int TIntegerSamplePropertyType::sortSamplePropertyAscending(IProperty* a, IProperty* b) {
+    auto value = [this](IProperty* p) {
+        std::int32_t v = 0;
+        return Rtl::TryStrToInt(p->GetAsString(), v) ? v : FDefault;
+    };
+    const std::int32_t va = value(a), vb = value(b);
+    return va < vb ? -1 : va > vb ? 1 : 0;
 }
 
 // ---- Colour texts: the platform's standard colour identifiers, else "$" and eight hexadecimal digits.

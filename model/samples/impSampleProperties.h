@@ -3,34 +3,70 @@
 // property types, the platform's colour texts, and the adaptor that hands the preferences to chart code by
 // sample index or position.
 
+#include "model/samples/impZDSample.h"
 #include "model/samples/impZDSampleProperty.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BaseModel {
 
 // ---- Property types (the base type classes the display preferences build on)
 
-class TPropertyType : public TEMRoot, public IPropertyType {
-    TN_CLASS(TPropertyType, TEMRoot, IPropertyType)
+// A comparer of two items by this type's property (ascending or descending), handed out by property types as
+// the opaque pointer of IEMComparable::GetComparisonMethod.
+class TPropertyType;
+struct TPropertyTypeComparer : TSampleItemComparer {
+    TPropertyType* Type = nullptr;
+    bool Descending = false;
+    int Compare(Rtl::IInterface* a, Rtl::IInterface* b) override;
+};
+
+class TPropertyType : public TEMRoot, public IPropertyType, public BaseRuntime::IRegisterable, public IEMComparable {
+    TN_CLASS(TPropertyType, TEMRoot, IPropertyType, BaseRuntime::IRegisterable, IEMComparable)
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
+    TPropertyType();
     std::string GetName() override { return FName; }
     void SetName(const std::string& value) override { FName = value; }
     std::string GetPropertyClass() override { return FPropertyClass; }
+    // No change notification.
     void SetPropertyClass(const std::string& value) override { FPropertyClass = value; }
-    bool GetReadOnly() override { return false; }
-    // A new property of the type's class, bound to the type.
-    Rtl::Intf<IProperty> CreateProperty(IEMRoot* owner);
+    bool GetReadOnly() override { return FReadOnly; }
+    void SetReadOnly(bool value) override { FReadOnly = value; }
+    void ApplyDefaults(IProperty* property) override;
+    Rtl::Intf<IProperty> CreateProperty(Rtl::IInterface* owner) override;
+
+    std::int32_t GetRegistrationCount() override { return FRegistrationCount; }
+    std::int32_t DecRegistrationCount() override { return --FRegistrationCount; }
+    std::int32_t IncRegistrationCount() override { return ++FRegistrationCount; }
+
+    // Two ways: ascending (index 0) and descending (index 1).
+    std::int16_t GetComparableCounts(const std::string& name) override { return 2; }
+    void* GetComparisonMethod(const std::string& name, std::int16_t index) override;
+    // Both items must be properties; their texts compared case-sensitively.
+    virtual int sortPropertyAscending(Rtl::IInterface* a, Rtl::IInterface* b);
+    int sortPropertyDescending(Rtl::IInterface* a, Rtl::IInterface* b) { return -sortPropertyAscending(a, b); }
+
+    // Another property type of exactly the same name.
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void Assign(Rtl::TPersistent* source) override;
+    // A type stored without its property class takes the class of the registered type of its name.
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
 private:
     std::string FName;
     std::string FPropertyClass;
+    bool FReadOnly = false;
+    std::int32_t FRegistrationCount = 0;
+    TPropertyTypeComparer FAscending, FDescending;
 };
 
-class TSamplePropertyType : public TPropertyType, public ISamplePropertyType, public BaseRuntime::IRegisterable {
-    TN_CLASS(TSamplePropertyType, TPropertyType, ISamplePropertyType, BaseRuntime::IRegisterable)
+class TSamplePropertyType : public TPropertyType, public ISamplePropertyType {
+    TN_CLASS(TSamplePropertyType, TPropertyType, ISamplePropertyType)
     TN_FORWARD_IINTERFACE(TPropertyType)
 public:
     std::string GetName() override { return TPropertyType::GetName(); }
@@ -38,35 +74,68 @@ public:
     std::string GetPropertyClass() override { return TPropertyType::GetPropertyClass(); }
     void SetPropertyClass(const std::string& v) override { TPropertyType::SetPropertyClass(v); }
     bool GetReadOnly() override { return TPropertyType::GetReadOnly(); }
+    void SetReadOnly(bool v) override { TPropertyType::SetReadOnly(v); }
+    void ApplyDefaults(IProperty* p) override { TPropertyType::ApplyDefaults(p); }
+    Rtl::Intf<IProperty> CreateProperty(Rtl::IInterface* owner) override { return TPropertyType::CreateProperty(owner); }
     std::string GetAnalysisClass() override { return FAnalysisClass; }
-    void SetAnalysisClass(const std::string& v) override { FAnalysisClass = v; }
+    bool GetCanConfigure() override { return true; }
     bool GetIsChannelProperty() override { return FIsChannelProperty; }
-    void SetIsChannelProperty(bool v) override { FIsChannelProperty = v; }
+    std::uint8_t GetSelectorOrder() override { return FSelectorOrder; }
     bool GetShowInSelector() override { return FShowInSelector; }
-    void SetShowInSelector(bool v) override { FShowInSelector = v; }
     bool GetShowInTable() override { return FShowInTable; }
-    void SetShowInTable(bool v) override { FShowInTable = v; }
-    std::int32_t GetRegistrationCount() override { return FRegistrationCount; }
-    std::int32_t DecRegistrationCount() override { return --FRegistrationCount; }
-    std::int32_t IncRegistrationCount() override { return ++FRegistrationCount; }
+    std::uint8_t GetTableOrder() override { return FTableOrder; }
+    // Each setter reports a change of its field's name.
+    void SetAnalysisClass(const std::string& v) override;
+    void SetIsChannelProperty(bool v) override;
+    void SetSelectorOrder(std::uint8_t v) override;
+    void SetShowInSelector(bool v) override;
+    void SetShowInTable(bool v) override;
+    void SetTableOrder(std::uint8_t v) override;
+
+    // Sample infos are compared by their properties of this type; other items as properties.
+    int sortPropertyAscending(Rtl::IInterface* a, Rtl::IInterface* b) override;
+    virtual int sortSamplePropertyAscending(IProperty* a, IProperty* b);
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
 private:
     std::string FAnalysisClass;
     bool FIsChannelProperty = false;
+    std::uint8_t FSelectorOrder = 0;
     bool FShowInSelector = true;
     bool FShowInTable = true;
-    std::int32_t FRegistrationCount = 0;
+    std::uint8_t FTableOrder = 0;
 };
 
-// Values of an enumeration, described by their identifiers.
+// Values of an enumeration: one description per identifier (carrying its ordinal), one colour per description.
 class TEnumSamplePropertyType : public TSamplePropertyType, public IEnumPropertyType {
     TN_CLASS(TEnumSamplePropertyType, TSamplePropertyType, IEnumPropertyType)
     TN_FORWARD_IINTERFACE(TSamplePropertyType)
 public:
+    ~TEnumSamplePropertyType() override;
+    void Constructed() override;
+    std::int32_t GetColors(std::int32_t index) override;
+    std::int32_t GetCount() override;
+    std::string GetDescriptions(std::int32_t index) override;
+    // Abstract: each enumeration type names its type information.
+    Rtl::PTypeInfo GetEnumTypeInfo() override;
+    void DescriptionsToStrings(Rtl::TStrings* list) override;
+    // Without regard to case; an unknown text is an index error.
     std::int32_t DescriptionToOrd(const std::string& text) override;
     bool HasDescription(const std::string& text) override;
     std::int32_t OrdToColor(std::int32_t ordinal) override;
     std::string OrdToDescription(std::int32_t ordinal) override;
+
+protected:
+    // The enumeration's clear-text names, entry i carrying ordinal i; colour i the default colour i mod 12.
+    virtual void InitProperties(Rtl::TStringList* descriptions, std::vector<std::int32_t>& colors);
+    // Made on first use where the type information is only known after construction.
+    void EnsureDescriptions();
+
+    Rtl::TStringList* FDescriptions = nullptr;
+    std::vector<std::int32_t> FColors;
 };
 
 class TIntegerSamplePropertyType : public TSamplePropertyType, public IIntegerPropertyType {
@@ -79,6 +148,8 @@ public:
     void SetDefaultValue(std::int32_t v) override { FDefault = v; }
     void SetMaxValue(std::int32_t v) override { FMax = v; }
     void SetMinValue(std::int32_t v) override { FMin = v; }
+    // The texts as integers; a text that is not one counts as the default value.
+    int sortSamplePropertyAscending(IProperty* a, IProperty* b) override;
 
 protected:
     std::int32_t FDefault = 0;

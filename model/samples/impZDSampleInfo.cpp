@@ -117,6 +117,26 @@ Intf<IProperty> TPropertyList::PropertyByType(IPropertyType* type) {
     return type ? GetValues(type->GetName()) : nullptr;
 }
 
+Intf<IProperty> TPropertyList::PropertyByTypeName(const std::string& typeName) {
+    for (std::int32_t i = 0; i < GetCount(); ++i) {
+        Intf<IProperty> p = GetItems(i);
+        Intf<IPropertyType> type = p ? p->GetPropertyType() : nullptr;
+        if (type && type->GetName() == typeName) return p;
+    }
+    return nullptr;
+}
+
+void TPropertyList::RemoveProperty(IProperty* property) {
+    Intf<IEMRoot> item = Rtl::Supports<IEMRoot>(property);
+    if (!item) return;
+    if (FList->Remove(item.get()) >= 0) Reindex();
+}
+
+void TExpAwarePropertyList::SetExpData(IExperimentDataSource* data) {
+    FExpData = data;
+    for (std::int32_t i = 0; i < GetCount(); ++i) intDUDuvModel::UpdateExpData(GetItems(i).get(), data);
+}
+
 void TPropertyList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::LoadFromStream(reader, owner, version);
     reader->ReadObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "Properties");
@@ -863,6 +883,9 @@ int TGeneralPositionPropertyType::sortPropertyDescending(IInterface* a, IInterfa
 
 namespace {
 const Rtl::TClassRegistrar RegisterPropertyListClass(TPropertyList::StaticClass());
+const Rtl::TClassRegistrar RegisterExpPropListClass(TExpAwarePropertyList::StaticClass());
+const Rtl::TClassRegistrar RegisterIntegerPropTypeClass(TIntegerSamplePropertyType::StaticClass());
+const Rtl::TClassRegistrar RegisterPropertyClass(TProperty::StaticClass());
 const Rtl::TClassRegistrar RegisterChanPropListClass(TChannelPropertiesList::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleInfoClass(TSampleInfo::StaticClass());
 const Rtl::TClassRegistrar RegisterSampleInfoListClass(TSampleInfoList::StaticClass());
@@ -877,6 +900,9 @@ const Rtl::TClassRegistrar RegisterPositionTypeClass(TGeneralPositionPropertyTyp
 const Rtl::TClassRegistrar RegisterContainerClass(TEMContainer::StaticClass());
 const TModelClassIdsRegistrar SampleInfoClassIds({
     {"PropertyList", "Property List", "Other", &TPropertyList::StaticClass()},
+    {"ExpPropList", "ExpDataAware Property List", "Other", &TExpAwarePropertyList::StaticClass()},
+    {"SampleIntegerPropType", "Integer sample property type", "Other", &TIntegerSamplePropertyType::StaticClass()},
+    {"Property", "Typed property", "Other", &TProperty::StaticClass()},
     {"ChanPropList", "Channel Properties List", "Other", &TChannelPropertiesList::StaticClass()},
     {"SamplePropInfo", "Sample Information", "Other", &TSampleInfo::StaticClass()},
     {"SampleInfoList", "Sample Information List", "Other", &TSampleInfoList::StaticClass()},

@@ -81,6 +81,8 @@ public:
     std::int32_t AddProperty(IProperty* property) override;
     void ApplyDefaults() override;
     Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) override;
+    Rtl::Intf<IProperty> PropertyByTypeName(const std::string& typeName) override;
+    void RemoveProperty(IProperty* property) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     // Entry i as a sample property (nil where it is none).
@@ -99,6 +101,19 @@ private:
     std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
     bool FAnyWants = false;
     bool FAnyWantsOther = false;
+};
+
+// A property list that hands the experiment's data to its properties (class id "ExpPropList").
+class TExpAwarePropertyList : public TPropertyList, public IExpDataAware {
+    TN_CLASS(TExpAwarePropertyList, TPropertyList, IExpDataAware)
+    TN_FORWARD_IINTERFACE(TPropertyList)
+public:
+    IExperimentDataSource* GetExpData() { return FExpData; }
+    void SetExpData(IExperimentDataSource* data) override;
+
+private:
+    // Not counted: the experiment outlives its lists.
+    IExperimentDataSource* FExpData = nullptr;
 };
 
 class TChannelPropertiesList : public TEMRoot, public IChannelPropertiesList, public IExpDataAware {

@@ -39,9 +39,22 @@ void TProperty::ValidateString(const std::string& text) {
     if (!IsValidString(text, message)) throw EEMException(message, 1048, NelkoES_Warning);
 }
 
+std::string TProperty::GetAsString() {
+    throw Rtl::Exception(std::string("Class ") + std::string(ClassName()) + " needs to override GetAsString and not call inherited.");
+}
+
+void TProperty::SetAsString(const std::string&) {
+    throw Rtl::Exception(std::string("Class ") + std::string(ClassName()) + " needs to override SetAsString and not call inherited.");
+}
+
 void TProperty::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMRoot::LoadFromStream(reader, owner, version);
     FPropertyTypeName = reader->ReadString("PropertyTypeName", FPropertyTypeName);
+    // Older streams may carry the type itself instead of its name.
+    if (version < 3 && FPropertyTypeName.empty()) {
+        Intf<IQblStreamable> stored = reader->ReadObject(owner, "PropertyType", nullptr);
+        if (Intf<IPropertyType> type = Rtl::Supports<IPropertyType>(stored)) FPropertyTypeName = type->GetName();
+    }
 }
 
 void TProperty::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {

@@ -59,8 +59,8 @@ struct IDoubleProperty : Rtl::IInterface {
     virtual void SetAsDouble(double value) = 0;
 };
 
-class TProperty : public TEMRoot, public IProperty {
-    TN_CLASS(TProperty, TEMRoot, IProperty)
+class TProperty : public TEMRoot, public IProperty, public IPropertyEx {
+    TN_CLASS(TProperty, TEMRoot, IProperty, IPropertyEx)
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
     static std::uint16_t StaticClassVersion() { return 3; }
@@ -68,8 +68,9 @@ public:
     Rtl::Intf<IPropertyType> GetPropertyType() override { return FPropertyType; }
     void SetPropertyType(IPropertyType* type) override { FPropertyType = type; }
     std::string GetPropertyTypeName() override;
-    std::string GetAsString() override { return {}; }
-    void SetAsString(const std::string&) override {}
+    // Abstract: each value class has its own text form.
+    std::string GetAsString() override;
+    void SetAsString(const std::string&) override;
     bool IsValidString(const std::string& text, std::string& message) override;
     void ValidateString(const std::string& text) override;
     bool GetReadOnly() override { return false; }

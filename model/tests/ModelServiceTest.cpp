@@ -4,6 +4,8 @@
 
 #include "model/impBatchCommon.h"
 #include "model/impDUDuvModelSvc.h"
+#include "model/impExpModelExtension.h"
+#include "model/intRun.h"
 #include "model/impZDSchema.h"
 #include "model/impAppProperty.h"
 #include "model/intAppPropertyContracts.h"
@@ -253,9 +255,8 @@ private:
 };
 
 // An instrument family's extension service, whose experiment class is "SvcItem".
-class TSvcExtensionService : public TService, public IExpModelExtension {
-    TN_CLASS(TSvcExtensionService, TService, IExpModelExtension)
-    TN_FORWARD_IINTERFACE(TService)
+class TSvcExtensionService : public TExpModelExtension {
+    TN_CLASS(TSvcExtensionService, TExpModelExtension)
 public:
     Intf<IObjectClass> GetExperimentObjectClass() override { return Schema()->FindObjectClass("SvcItem"); }
 };
@@ -389,6 +390,263 @@ TEST_F(ModelServiceTest, TheExtensionOfAnExperimentClass) {
     EXPECT_EQ(Service->FindExtension(Schema()->FindObjectClass("AnalysisType").get()), nullptr);
 }
 
+TEST_F(ModelServiceTest, ExtensionDefaultsAndSettings) {
+    Intf<IService> service = Framework.Load("SvcExtension");
+    Intf<IExpModelExtension> ext = Rtl::Supports<IExpModelExtension>(service);
+    ASSERT_TRUE(ext);
+    EXPECT_TRUE(ext->GetShowSampleName());
+    EXPECT_FALSE(ext->GetShowSampleTargetInfo());
+    EXPECT_FALSE(ext->GetAllowAnalysisOnAbort());
+    EXPECT_FALSE(ext->GetAllowAnalysisOnError());
+    EXPECT_EQ(ext->GetExperimentClass(), nullptr);
+    EXPECT_EQ(ext->GetInstrumentObjectClass(), nullptr);
+    for (const char* text : {"", "anything", "-5"}) EXPECT_EQ(ext->GetMinTargetTemp(text), 37) << text;
+    struct TLimit {
+        std::int32_t Value, Expected;
+    } limits[] = {{ext->GetMinSampleCount(), 1},   {ext->GetMaxSampleCount(), 32},  {ext->GetMaxChannelCount(), 0},
+                  {ext->GetMaxTargetTemp(), 99},   {ext->GetMinStepSize(), 0},      {ext->GetMaxStepSize(), 20},
+                  {ext->GetMinStepDelay(), 0},     {ext->GetMaxStepDelay(), 99},    {ext->GetMinProgramCycles(), 1},
+                  {ext->GetMaxProgramCycles(), 99}, {ext->GetMaxPrograms(), 99},    {ext->GetMaxSegments(), 99}};
+    for (std::size_t i = 0; i < std::size(limits); ++i) EXPECT_EQ(limits[i].Value, limits[i].Expected) << i;
+    EXPECT_DOUBLE_EQ(ext->GetMaxRealSlopeUp(), 7.0);
+    EXPECT_DOUBLE_EQ(ext->GetMaxRealSlopeDown(), 7.0);
+    EXPECT_DOUBLE_EQ(ext->GetMaxUserSlope(), 20.0);
+    EXPECT_DOUBLE_EQ(ext->GetMinRealSlope(), 0.05);
+    EXPECT_DOUBLE_EQ(ext->GetOvershootUpDelay(), 5000.0);
+    EXPECT_DOUBLE_EQ(ext->GetOvershootDownDelay(), 5000.0);
+    Intf<IInterface> instrument(Rtl::New<Rtl::TInterfacedObject>());
+    EXPECT_FALSE(ext->AcquireImportInstrument(nullptr, "x", instrument));
+    EXPECT_EQ(instrument, nullptr);
+
+    // Settings are read on every call.
+    auto* config = Framework.ConfigFolder("SvcExtension");
+    config->AddValue("ShowSampleNames", "NO");
+    config->AddValue("ShowSampleTargetInfo", "Yes");
+    EXPECT_FALSE(ext->GetShowSampleName());
+    EXPECT_TRUE(ext->GetShowSampleTargetInfo());
+    Intf<IVodConfigFolder> names = config->CreateFolder("TargetPropertyNames");
+    names->AddValue("A", "Target");
+    names->AddValue("B", "");
+    names->AddValue("C", "Dye");
+    Rtl::TOwned<Rtl::TStringList> list = Rtl::NewOwned<Rtl::TStringList>();
+    list->Add("stale");
+    ext->GetTargetInfoProperties(list.get());
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Get(0), "Target");
+    EXPECT_EQ(list->Get(1), "Dye");
+
+    Intf<IInterface> container(Rtl::New<Rtl::TInterfacedObject>());
+    EXPECT_EQ(ext->GetDTFormatContainer(), nullptr);
+    ext->SetDTFormatContainer(container.get());
+    EXPECT_EQ(ext->GetDTFormatContainer(), container);
+    ext->SetSampleContainerClass(&TEMContainer::StaticClass());
+    EXPECT_EQ(ext->GetSampleContainerClass(), &TEMContainer::StaticClass());
+}
+
+namespace ModelServiceTests {
+struct TSocketListener : Rtl::TInterfacedObject, ISocketInfoListListener {
+    TN_CLASS(TSocketListener, Rtl::TInterfacedObject, ISocketInfoListListener)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::string>* Log = nullptr;
+    std::string Name;
+    void SocketInfoListChanged(IInterface*) override { Log->push_back(Name); }
+};
+} // namespace ModelServiceTests
+
+TEST(SocketInfoListListenersTest, BroadcastsInRegistrationOrderToListenersOnly) {
+    using ModelServiceTests::TSocketListener;
+    std::vector<std::string> log;
+    Intf<TSocketInfoListListeners> listeners(Rtl::New<TSocketInfoListListeners>());
+    listeners->BroadcastEvent(nullptr);
+    EXPECT_FALSE(listeners->HasListenerList());
+    Intf<TSocketListener> a(Rtl::New<TSocketListener>()), b(Rtl::New<TSocketListener>());
+    a->Log = b->Log = &log;
+    a->Name = "a";
+    b->Name = "b";
+    Intf<IInterface> other(Rtl::New<Rtl::TInterfacedObject>());
+    listeners->AddChgListener(static_cast<ISocketInfoListListener*>(b.get()));
+    listeners->AddChgListener(other.get());
+    listeners->AddChgListener(static_cast<ISocketInfoListListener*>(a.get()));
+    listeners->BroadcastEvent(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
+    listeners->RemoveChgListener(static_cast<ISocketInfoListListener*>(b.get()));
+    listeners->RemoveChgListener(other.get());
+    EXPECT_TRUE(listeners->HasListenerList());
+    listeners->RemoveChgListener(static_cast<ISocketInfoListListener*>(a.get()));
+    EXPECT_FALSE(listeners->HasListenerList());
+}
+
+namespace ModelServiceTests {
+// An analysis that can refuse its consistency check and counts how often it was asked.
+class TCheckedAnalysis : public TSvcAnalysis {
+    TN_CLASS(TCheckedAnalysis, TSvcAnalysis)
+public:
+    bool Ok = true;
+    int Asked = 0;
+    bool ValidateConsistency(Rtl::TStrings*) override {
+        ++Asked;
+        return Ok;
+    }
+};
+} // namespace ModelServiceTests
+
+TEST_F(ModelServiceTest, AnalysisListNamesTypesAndChecks) {
+    using ModelServiceTests::TCheckedAnalysis;
+    Intf<ICoreAnalysisList> list = Rtl::Supports<ICoreAnalysisList>(Service->CreateObject("AnalysisList", nullptr, ""));
+    ASSERT_TRUE(list);
+    Intf<IEMList> items = Rtl::As<IEMList>(list);
+    EXPECT_FALSE(list->IncludesType(Schema()->FindObjectClass("SvcItem").get()));
+    auto add = [&](const std::string& name) {
+        Intf<TCheckedAnalysis> a(Rtl::New<TCheckedAnalysis>());
+        a->SetName(name);
+        items->Add(a->AsEMRoot());
+        return a;
+    };
+    Intf<TCheckedAnalysis> first = add("Abs Quant"), second = add("Abs Quant (1)");
+    std::string name;
+    list->GenerateUniqueName("Abs Quant", name);
+    EXPECT_EQ(name, "Abs Quant (2)");
+    list->GenerateUniqueName("Tm", name);
+    EXPECT_EQ(name, "Tm");
+    list->GuaranteeUniqueName(static_cast<ICoreAnalysis*>(first.get()));
+    EXPECT_EQ(first->GetName(), "Abs Quant");
+    Intf<TCheckedAnalysis> third = add("Abs Quant");
+    list->GuaranteeUniqueName(static_cast<ICoreAnalysis*>(third.get()));
+    EXPECT_EQ(third->GetName(), "Abs Quant (2)");
+    EXPECT_EQ(Rtl::Supports<IEMNamedObject>(list->GetAnalyses(2))->GetName(), "Abs Quant (2)");
+
+    Intf<IObjectClass> cls = Schema()->FindObjectClass("SvcItem");
+    second->AssignObjectClass(cls.get());
+    EXPECT_TRUE(list->IncludesType(cls.get()));
+    EXPECT_FALSE(list->IncludesType(Schema()->FindObjectClass("AnalysisType").get()));
+
+    Rtl::TOwned<Rtl::TStringList> messages = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_TRUE(items->ValidateConsistency(messages.get()));
+    second->Ok = false;
+    first->Asked = second->Asked = third->Asked = 0;
+    EXPECT_FALSE(items->ValidateConsistency(messages.get()));
+    EXPECT_EQ(first->Asked, 1);
+    EXPECT_EQ(second->Asked, 1);
+    EXPECT_EQ(third->Asked, 0);
+    EXPECT_EQ(Rtl::Supports<ISummarySource>(list)->GetSummaryRoot(), "analyses");
+}
+
+TEST_F(ModelServiceTest, ContainerPositions) {
+    Intf<TEMContainer> container(Rtl::New<TEMContainer>());
+    EXPECT_EQ(container->CalcPosAsStr(0), "1");
+    EXPECT_EQ(container->CalcPosFromStr("12"), 11);
+    std::string message;
+    EXPECT_TRUE(container->ValidPosFromStr("7", message));
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(container->ValidPosFromStr("A1", message));
+    EXPECT_EQ(message, "Could not convert \"A1\" to an integer.");
+    EXPECT_EQ(container->GetSampleCount(), 0);
+    EXPECT_EQ(container->Order(5, 0), 5);
+    EXPECT_EQ(container->Order(5, 1), -6);
+}
+
+TEST_F(ModelServiceTest, DateParametersRangesAndStream) {
+    Intf<IEMRoot> made = Service->CreateObject("DateParameters", nullptr, "");
+    auto* params = ObjectOf<TEMDateParameters>(made);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->GetFromDate(), 0);
+    params->SetRangeType(rtDays);
+    params->SetRangeDays(7);
+    const double now = NelkoNow();
+    EXPECT_NEAR(params->GetFromDate(), now - 7, 1e-4);
+    EXPECT_NEAR(params->GetToDate(), now, 1e-4);
+    params->SetRangeType(rtMonths);
+    params->SetRangeMonth(1);
+    EXPECT_NEAR(params->GetFromDate(), now - 31, 3.01);
+    params->SetRangeType(rtBetween);
+    params->SetRangeFrom(40000);
+    params->SetRangeTo(40010.5);
+    params->SetDateType(dtCreation);
+    EXPECT_EQ(params->GetFromDate(), 40000);
+    EXPECT_EQ(params->GetToDate(), 40010.5);
+
+    Intf<IEMRoot> copyMade = Service->CreateObject("DateParameters", nullptr, "");
+    auto* copy = ObjectOf<TEMDateParameters>(copyMade);
+    copy->Assign(params);
+    EXPECT_EQ(copy->GetDateType(), dtCreation);
+    EXPECT_EQ(copy->StoredFromDate(), 40000);
+    EXPECT_EQ(copy->StoredToDate(), 40010.5);
+
+    const std::string xml = uZDXML::ObjectToXMLString(made.get(), true, true, false, 0);
+    EXPECT_NE(xml.find("rtBetween"), std::string::npos);
+    EXPECT_NE(xml.find("dtCreation"), std::string::npos);
+    Intf<IEMRoot> readMade = Service->CreateObject("DateParameters", nullptr, "");
+    uZDXML::XMLStringToObject(xml, readMade.get(), nullptr, true, false, true);
+    auto* read = ObjectOf<TEMDateParameters>(readMade);
+    EXPECT_EQ(read->GetRangeType(), rtBetween);
+    EXPECT_EQ(read->GetRangeTo(), 40010.5);
+}
+
+TEST_F(ModelServiceTest, RichTextDocumentStoresItsTextEncoded) {
+    Intf<TRTFdocument> doc(Rtl::New<TRTFdocument>());
+    std::vector<std::string> changes;
+    struct TLog {
+        std::vector<std::string>* Names;
+        void On(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names->push_back(name); }
+    } log{&changes};
+    doc->AddModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    const std::string text = "{\\rtf1 Line one\r\nline \xC3\xA4 two}";
+    doc->SetText(text);
+    doc->SetText(text);
+    EXPECT_EQ(changes, std::vector<std::string>{"Text"});
+    const std::string xml = uZDXML::ObjectToXMLString(doc->AsEMRoot(), true, true, false, 0);
+    // Stored encoded: the plain words do not appear.
+    EXPECT_NE(xml.find("\"Text\""), std::string::npos);
+    EXPECT_EQ(xml.find("Line one"), std::string::npos);
+    Intf<TRTFdocument> read(Rtl::New<TRTFdocument>());
+    uZDXML::XMLStringToObject(xml, read->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(read->GetText(), text);
+    doc->RemoveModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+}
+
+TEST_F(ModelServiceTest, BatchArticlesBracketTheChangesAlsoWhenTheyFail) {
+    struct TBatchLog {
+        std::vector<TBatchActionType> Actions;
+        Intf<IEMRoot> Target;
+        void OnArticle(IPubArticle* a) {
+            Intf<IVodRoot> root = Rtl::Supports<IVodRoot>(a);
+            auto* article = root ? dynamic_cast<TBatchActionArticle*>(root->GetObject()) : nullptr;
+            ASSERT_NE(article, nullptr);
+            Actions.push_back(article->GetActionType());
+            Target = article->GetTarget();
+        }
+    } log;
+    Intf<IPublisher> publisher = Nelko()->GetPublisher();
+    publisher->Subscribe(AUT_EXPMODEL, ART_BATCH_ACTION, TArticleHandler::Bind<&TBatchLog::OnArticle>(&log));
+    Intf<IEMRoot> target = Service->CreateObject("SvcItem", nullptr, "T");
+    int ran = 0;
+    impDUDuvModel::RunBatch(target.get(), [&] { ran = static_cast<int>(log.Actions.size()); });
+    EXPECT_EQ(ran, 1);
+    EXPECT_THROW(impDUDuvModel::RunBatch(target.get(), [] { throw EEMException("no", 1000, NelkoES_Warning); }),
+                 EEMException);
+    EXPECT_EQ(log.Actions, (std::vector<TBatchActionType>{baBegin, baEnd, baBegin, baEnd}));
+    EXPECT_EQ(log.Target, target);
+    publisher->Unsubscribe(AUT_EXPMODEL, ART_BATCH_ACTION, TArticleHandler::Bind<&TBatchLog::OnArticle>(&log));
+}
+
+TEST_F(ModelServiceTest, PersistentPropertyCarriesTwoBags) {
+    Intf<TEMPersistentProperty> obj(Rtl::New<TEMPersistentProperty>());
+    ASSERT_TRUE(obj->GetAppProperty());
+    ASSERT_TRUE(obj->GetContainerProperty());
+    EXPECT_NE(obj->GetAppProperty(), obj->GetContainerProperty());
+    obj->SetName("Holder");
+    EXPECT_EQ(obj->GetDescription(), "Holder");
+    const std::string xml = uZDXML::ObjectToXMLString(obj->AsEMRoot(), true, true, false, 0);
+    EXPECT_NE(xml.find("\"AppProperty\""), std::string::npos);
+    EXPECT_NE(xml.find("\"ConProperty\""), std::string::npos);
+    Intf<IAppProperty> bag = obj->GetAppProperty();
+    Intf<TEMPersistentProperty> read(Rtl::New<TEMPersistentProperty>());
+    uZDXML::XMLStringToObject(xml, read->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(read->GetName(), "Holder");
+    EXPECT_EQ(obj->GetAppProperty(), bag);
+}
+
 TEST_F(ModelServiceTest, CreationErrors) {
     EXPECT_EQ(TnTest::MessageOf<Rtl::EClassNotFound>([&] { Service->CreateObject("NoSuchClass", nullptr, ""); }),
               "Class \"NoSuchClass\" not found (TZDExpModelService.CreateObject)");
@@ -434,6 +692,8 @@ TEST_F(ModelServiceTest, TheFirstCreationAssignsAnEmptyCreationEvent) {
 TEST_F(ModelServiceTest, DefaultAnalysisTypeAndExperimentClass) {
     EXPECT_EQ(Service->GetDefaultAnalysisType(), "");
     EXPECT_EQ(Service->GetDefaultExperimentClassName(), "");
+    // The model's own experiment base stands in the table; the test puts a base of its own in its place.
+    while (Schema()->FindObjectClass("Experiment")) Registry->UnregisterObjectClass("Experiment");
     Registry->RegisterObjectClass("Experiment", "Experiment", &TSvcExperiment::StaticClass(), "Experiment", false, "");
     EXPECT_EQ(Service->GetDefaultExperimentClassName(), ""); // only the base class
     Registry->RegisterObjectClass("Zeta Analysis", "", &TSvcAnalysis::StaticClass(), "Analysis", false, "");

@@ -1478,7 +1478,10 @@ public:
     std::string GetName() override { return TEMPersistent::GetName(); }
     void SetName(const std::string& v) override { TEMPersistent::SetName(v); }
     int Applied = 0;
-    void ApplyTo(IEMRoot*) override { ++Applied; }
+    Intf<IEMRoot> ApplyTo(IEMRoot* target) override {
+        ++Applied;
+        return target;
+    }
 };
 void TTestTemplate::Assign(Rtl::TPersistent* source) { TEMPersistent::Assign(source); }
 bool TTestTemplate::EquivalentTo(IIntfPersistent* other) { return TEMPersistent::EquivalentTo(other); }

@@ -282,7 +282,7 @@ TEST_F(SampleInformationTest, ReplicateTextsAreValidated) {
     for (const TCase& c :
          {TCase{6, "7", "A sample cannot be a replicate of itself."}, TCase{6, "4", "Cannot be a replicate of a replicate."},
           TCase{6, "200", "200 is out of range for the current sample info."}, TCase{0, "9", "Sample already has replicates."},
-          TCase{0, "", "Cannot set ReplOf for master positions."}, TCase{6, "x", "'X' is not a valid position."},
+          TCase{0, "", "Cannot set ReplOf for master positions."}, TCase{6, "x", "Could not convert \"X\" to an integer."},
           TCase{6, "2", ""}, TCase{3, "", ""}}) {
         const std::string reason = Reason(c.Sample, Rtl::UpperCase(c.Text));
         if (*c.Message)
@@ -434,7 +434,6 @@ TEST_F(SampleInformationTest, ComparisonsComeFromThePropertyOfTheSelectedChannel
         {"channels 1 and 3", true, {1, 3}, "Target Name", nullptr},
         {"channels 1 and 3, sample-level name", true, {1, 3}, "Position", position.get()},
         {"channels 1 and 3, empty name", true, {1, 3}, "", position.get()},
-        {"type without comparisons", true, {1}, "Sample Name", nullptr},
         {"unknown name", true, {1}, "No Such Property", nullptr},
     };
     for (const Case& c : cases) {

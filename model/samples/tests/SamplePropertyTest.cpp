@@ -4,6 +4,8 @@
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/impSampleProperties.h"
 #include "model/samples/impZDSampleProperty.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "model/impZDSchema.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/framework/schema/impSchema.h"
@@ -329,11 +331,11 @@ TEST_F(SamplePropertyTest, DisplayPreferenceClassIdsAndTypes) {
     EXPECT_EQ(width->GetMinValue(), 1);
     EXPECT_EQ(width->GetMaxValue(), 50);
     Intf<IEnumPropertyType> points = Rtl::Supports<IEnumPropertyType>(Schema()->CreateObject("SamplePrefPointStyleType", nullptr, ""));
-    EXPECT_EQ(points->OrdToDescription(9), "psNothing");
-    EXPECT_EQ(points->DescriptionToOrd("psLeftTriangle"), 10);
-    EXPECT_FALSE(points->HasDescription("psSolid"));
+    EXPECT_EQ(points->OrdToDescription(9), "Nothing");
+    EXPECT_EQ(points->DescriptionToOrd("LeftTriangle"), 10);
+    EXPECT_FALSE(points->HasDescription("Solid"));
     Intf<IEnumPropertyType> lines = Rtl::Supports<IEnumPropertyType>(Schema()->CreateObject("SamplePrefLineStyleType", nullptr, ""));
-    EXPECT_TRUE(lines->HasDescription("psDashDotDot"));
+    EXPECT_TRUE(lines->HasDescription("DashDotDot"));
 }
 
 TEST_F(SamplePropertyTest, ColourTexts) {
@@ -421,7 +423,7 @@ TEST_F(SamplePropertyTest, WidthAndStyles) {
     point->ApplyDefault();
     EXPECT_EQ(point->GetStyle(), psNothing);
     point->SetStyle(psDiamond);
-    EXPECT_EQ(point->GetAsString(), "psDiamond");
+    EXPECT_EQ(point->GetAsString(), "Diamond");
     const std::string stored = BaseStore::uZDXML::ObjectToXMLString(pointProp.get(), false, true, false, 0);
     EXPECT_NE(stored.find("<prop name=\"PointStyle\">psDiamond</prop>"), std::string::npos) << stored;
 }
@@ -453,6 +455,242 @@ TEST_F(SamplePropertyTest, TheDecoratorAdaptor) {
     Intf<ISampleDecorationAware> empty(static_cast<ISampleDecorationAware*>(Rtl::New<TSampleDecoratorAdaptor>()));
     EXPECT_EQ(empty->GetCount(), 0);
     EXPECT_EQ(empty->GetSampleColor(0), clDefaultColor);
+}
+
+// ---- Property types and type lists
+
+enum TPropTestFourteen : std::uint8_t { pfA, pfB, pfC, pfD, pfE, pfF, pfG, pfH, pfI, pfJ, pfK, pfL, pfM, pfN };
+TN_ENUM_TYPEINFO(TPropTestFourteen, "TPropTestFourteen",
+                 {"pfA", "pfB", "pfC", "pfD", "pfE", "pfF", "pfG", "pfH", "pfI", "pfJ", "pfK", "pfL", "pfM", "pfN"});
+class TPropTestFourteenType : public TEnumSamplePropertyType {
+    TN_CLASS(TPropTestFourteenType, TEnumSamplePropertyType)
+public:
+    Rtl::PTypeInfo GetEnumTypeInfo() override { return Rtl::TypeInfo<TPropTestFourteen>(); }
+};
+
+Intf<TSamplePropertyType> NewSampleType(const std::string& name, const std::string& propertyClass = {}) {
+    Intf<TSamplePropertyType> type(Rtl::New<TSamplePropertyType>());
+    type->SetName(name);
+    type->SetPropertyClass(propertyClass);
+    return type;
+}
+IPropertyType* AsType(TPropertyType* t) { return static_cast<IPropertyType*>(t); }
+
+TEST_F(SamplePropertyTest, TypeListAliasesAndEdits) {
+    Intf<TPropertyTypeList> list(Rtl::New<TPropertyTypeList>());
+    Intf<TSamplePropertyType> name = NewSampleType("Name", "GenSampleEditName");
+    Intf<TSamplePropertyType> notes = NewSampleType("Notes", "GenSampleEditNotes");
+    EXPECT_EQ(list->AddPropertyType(AsType(name.get())), 0);
+    list->AddPropertyType(AsType(notes.get()));
+    EXPECT_FALSE(list->FindByName("Sample Name"));
+    list->GetAliases()->Add("Sample Name=Name");
+    EXPECT_EQ(list->FindByName("Sample Name").get(), AsType(name.get()));
+    // A chain that leads back to itself ends with no result.
+    list->GetAliases()->Add("Loop=Other");
+    list->GetAliases()->Add("Other=Loop");
+    EXPECT_FALSE(list->FindByName("Loop"));
+    EXPECT_EQ(list->FindByPropertyClass("GenSampleEditNotes").get(), AsType(notes.get()));
+    EXPECT_FALSE(list->FindByPropertyClass("gensampleeditnotes"));
+
+    Intf<TPropertyTypeList> source(Rtl::New<TPropertyTypeList>());
+    Intf<TSamplePropertyType> renamed = NewSampleType("Sample Name");
+    Intf<TSamplePropertyType> added = NewSampleType("Target");
+    source->AddPropertyType(AsType(renamed.get()));
+    source->AddPropertyType(AsType(added.get()));
+    list->AddProperties(source.get());
+    EXPECT_EQ(list->UpdateCount(), 0);
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(name->GetName(), "Sample Name");
+    EXPECT_EQ(list->GetItems(2).get(), AsType(added.get()));
+
+    EXPECT_EQ(list->IndexOfName("notes"), 1);
+    EXPECT_EQ(list->DeleteProperty("notes"), nullptr);
+    EXPECT_EQ(list->DeleteProperty("Notes").get(), AsType(notes.get()));
+    EXPECT_EQ(list->GetCount(), 2);
+    list->InsertProperty(AsType(notes.get()), 99);
+    list->InsertProperty(AsType(notes.get()), -4);
+    EXPECT_EQ(list->GetItems(0).get(), AsType(notes.get()));
+    EXPECT_EQ(list->GetItems(3).get(), AsType(notes.get()));
+
+    // A list that owns its items keeps copies of its own.
+    Intf<TPropertyTypeList> owning(Rtl::New<TPropertyTypeList>());
+    owning->SetOwnsItems(true);
+    notes->SetShowInTable(false);
+    owning->AddPropertyType(AsType(notes.get()));
+    Intf<ISamplePropertyType> copy = Rtl::Supports<ISamplePropertyType>(owning->GetItems(0));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), static_cast<ISamplePropertyType*>(notes.get()));
+    EXPECT_EQ(copy->GetName(), "Notes");
+    EXPECT_EQ(copy->GetPropertyClass(), "GenSampleEditNotes");
+    EXPECT_FALSE(copy->GetShowInTable());
+
+    // One property per type, in order.
+    Intf<IPropertyList> props = owning->CreateProperties(nullptr);
+    ASSERT_EQ(props->GetCount(), 1);
+    EXPECT_EQ(props->GetItems(0)->GetPropertyTypeName(), "Notes");
+    EXPECT_EQ(props->PropertyByTypeName("Notes"), props->GetItems(0));
+    props->RemoveProperty(props->GetItems(0).get());
+    EXPECT_EQ(props->GetCount(), 0);
+}
+
+TEST_F(SamplePropertyTest, SampleTypeSettersReportAndStream) {
+    Intf<TSamplePropertyType> type = NewSampleType("Conc", "GenSampleEditNotes");
+    std::vector<std::string> changes;
+    struct TLog {
+        std::vector<std::string>* Names;
+        void On(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names->push_back(name); }
+    } log{&changes};
+    type->AddModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    type->SetAnalysisClass("Quant");
+    type->SetIsChannelProperty(true);
+    type->SetSelectorOrder(4);
+    type->SetShowInSelector(false);
+    type->SetShowInTable(false);
+    type->SetTableOrder(7);
+    type->SetTableOrder(7);
+    type->SetPropertyClass("Other");
+    type->SetReadOnly(true);
+    EXPECT_EQ(changes, (std::vector<std::string>{"AnalysisClass", "IsChannelProperty", "SelectorOrder",
+                                                 "ShowInSelector", "ShowInTable", "TableOrder"}));
+    type->RemoveModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    EXPECT_TRUE(type->GetReadOnly());
+    EXPECT_TRUE(type->GetCanConfigure());
+
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<ISamplePropertyType*>(type.get()), false,
+                                                                 true, false, 0);
+    for (const char* key : {"PropClass", "AnalysisClass", "IsChannelProperty", "SelectorOrder", "TableOrder"})
+        EXPECT_NE(xml.find(std::string("\"") + key + "\""), std::string::npos) << key;
+    Intf<TSamplePropertyType> read = NewSampleType("");
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<ISamplePropertyType*>(read.get()), nullptr, true, false, true);
+    EXPECT_EQ(read->GetName(), "Conc");
+    EXPECT_EQ(read->GetPropertyClass(), "Other");
+    EXPECT_EQ(read->GetAnalysisClass(), "Quant");
+    EXPECT_TRUE(read->GetIsChannelProperty());
+    EXPECT_EQ(read->GetSelectorOrder(), 4);
+    EXPECT_FALSE(read->GetShowInSelector());
+    EXPECT_EQ(read->GetTableOrder(), 7);
+
+    Intf<TSamplePropertyType> assigned = NewSampleType("Other name");
+    assigned->Assign(type.get());
+    EXPECT_EQ(assigned->GetName(), "Other name");
+    EXPECT_EQ(assigned->GetPropertyClass(), "Other");
+    EXPECT_EQ(assigned->GetTableOrder(), 7);
+    EXPECT_TRUE(assigned->GetIsChannelProperty());
+
+    Intf<TSamplePropertyType> same = NewSampleType("Conc");
+    EXPECT_TRUE(type->EquivalentTo(Rtl::Supports<IIntfPersistent>(static_cast<ISamplePropertyType*>(same.get())).get()));
+    Intf<TSamplePropertyType> differs = NewSampleType("conc");
+    EXPECT_FALSE(type->EquivalentTo(Rtl::Supports<IIntfPersistent>(static_cast<ISamplePropertyType*>(differs.get())).get()));
+}
+
+TEST_F(SamplePropertyTest, EnumerationDescriptionsAndColours) {
+    Intf<TPropTestFourteenType> type(Rtl::New<TPropTestFourteenType>());
+    ASSERT_EQ(type->GetCount(), 14);
+    EXPECT_EQ(type->GetColors(12), static_cast<std::int32_t>(DefaultColors[0]));
+    EXPECT_EQ(type->GetColors(11), static_cast<std::int32_t>(DefaultColors[11]));
+    EXPECT_EQ(type->GetDescriptions(1), "B");
+    EXPECT_EQ(type->DescriptionToOrd("c"), 2);
+    EXPECT_EQ(type->OrdToDescription(13), "N");
+    EXPECT_EQ(type->OrdToColor(13), static_cast<std::int32_t>(DefaultColors[1]));
+    EXPECT_TRUE(type->HasDescription("n"));
+    EXPECT_FALSE(type->HasDescription("pfN"));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { type->DescriptionToOrd("Z"); }), "Index -1 is out of range (0-13).");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { type->OrdToDescription(20); }),
+              "Enum 20 does not have an associated description.");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { type->OrdToColor(-1); }),
+              "Enum -1 does not have an associated color.");
+    EXPECT_THROW(type->GetColors(14), Rtl::ERangeError);
+    Rtl::TOwned<Rtl::TStringList> all = Rtl::NewOwned<Rtl::TStringList>();
+    type->DescriptionsToStrings(all.get());
+    EXPECT_EQ(all->Count(), 14);
+    EXPECT_EQ(all->Get(0), "A");
+    // The base names no enumeration.
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([] { Rtl::New<TEnumSamplePropertyType>(); }),
+              "Class TEnumSamplePropertyType needs to override GetTypeInfo and not call inherited.");
+}
+
+TEST_F(SamplePropertyTest, SortingByPropertyTypes) {
+    struct TCase {
+        bool Integer;
+        const char* First;
+    };
+    for (const TCase& c : {TCase{true, "9"}, TCase{false, "10"}}) {
+        Intf<TSamplePropertyType> type = c.Integer ? Intf<TSamplePropertyType>(Rtl::New<TIntegerSamplePropertyType>())
+                                                   : NewSampleType("");
+        type->SetName("Copies");
+        Intf<TPropTestSampleInfo> a(Rtl::New<TPropTestSampleInfo>()), b(Rtl::New<TPropTestSampleInfo>());
+        Intf<TPropTestText> pa = Make<TPropTestText>(), pb = Make<TPropTestText>();
+        pa->SetText("10");
+        pb->SetText("9");
+        a->Properties.emplace_back("Copies", Intf<IProperty>(static_cast<IProperty*>(pa.get())));
+        b->Properties.emplace_back("Copies", Intf<IProperty>(static_cast<IProperty*>(pb.get())));
+        Intf<IEMComparable> comparable = Rtl::Supports<IEMComparable>(static_cast<ISamplePropertyType*>(type.get()));
+        ASSERT_EQ(comparable->GetComparableCounts("Copies"), 2);
+        auto* ascending = static_cast<TSampleItemComparer*>(comparable->GetComparisonMethod("Copies", 0));
+        auto* descending = static_cast<TSampleItemComparer*>(comparable->GetComparisonMethod("Copies", 1));
+        EXPECT_EQ(comparable->GetComparisonMethod("Copies", 2), nullptr);
+        IInterface* ia = static_cast<ISampleInfo*>(a.get());
+        IInterface* ib = static_cast<ISampleInfo*>(b.get());
+        const int expected = std::string(c.First) == "9" ? 1 : -1;
+        EXPECT_EQ(ascending->Compare(ia, ib), expected) << c.Integer;
+        EXPECT_EQ(descending->Compare(ia, ib), -expected) << c.Integer;
+        // Plain properties compare by their texts; anything else is refused.
+        EXPECT_EQ(ascending->Compare(static_cast<IProperty*>(pa.get()), static_cast<IProperty*>(pb.get())),
+                  c.Integer ? -1 : -1);
+        Intf<IInterface> plain(Rtl::New<Rtl::TInterfacedObject>());
+        EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { ascending->Compare(plain.get(), plain.get()); }),
+                  "Somehow got to TPropertyType.SortPropertyAscending with items which don't support the IProperty "
+                  "interface.");
+    }
+}
+
+class TPropTestDataSource : public Rtl::TInterfacedObject, public IExperimentDataSource {
+    TN_CLASS(TPropTestDataSource, Rtl::TInterfacedObject, IExperimentDataSource)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
+    Intf<IBaseRun> GetRun() override { return nullptr; }
+    Intf<IEMList> GetSubsets() override { return nullptr; }
+};
+
+TEST_F(SamplePropertyTest, TypesBindAndDefaultTheirProperties) {
+    Intf<TSamplePropertyType> type = NewSampleType("Note", "GenSampleEditNotes");
+    Intf<IProperty> p = type->CreateProperty(nullptr);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetPropertyType().get(), AsType(type.get()));
+    EXPECT_TRUE(Rtl::Supports<IPropertyEx>(p));
+    // The abstract text form of the base property names the class.
+    Intf<IEMRoot> bare = Service->CreateObject("Property", nullptr, "");
+    Intf<IProperty> base = Rtl::Supports<IProperty>(bare);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { base->GetAsString(); }),
+              "Class TProperty needs to override GetAsString and not call inherited.");
+
+    // A property stored by class version 2 with only an embedded type object still names its type.
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(bare.get(), false, true, false, 0);
+    const std::string version = "class=\"Property\" version=\"3\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml;
+    xml.replace(xml.find(version), version.size(), "class=\"Property\" version=\"2\"");
+    const std::string close = "</obj>";
+    xml.insert(xml.rfind(close), "<obj name=\"PropertyType\" class=\"SamplePropType\" version=\"1\">"
+                                 "<prop name=\"name\">Copies</prop></obj>");
+    Intf<IEMRoot> old = Service->CreateObject("Property", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, old.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::As<IProperty>(old)->GetPropertyTypeName(), "Copies");
+
+    // Experiment data reaches every property of an aware list.
+    Intf<IEMRoot> listRoot = Service->CreateObject("ExpPropList", nullptr, "");
+    auto* list = dynamic_cast<TExpAwarePropertyList*>(listRoot->GetObject());
+    ASSERT_NE(list, nullptr);
+    Intf<TPropTestText> text = Make<TPropTestText>();
+    list->AddProperty(static_cast<IProperty*>(text.get()));
+    Intf<TPropTestDataSource> source(Rtl::New<TPropTestDataSource>());
+    IExperimentDataSource* data = source.get();
+    list->SetExpData(data);
+    EXPECT_EQ(list->GetExpData(), data);
+    EXPECT_EQ(text->GetExpData(), data);
+    list->SetExpData(nullptr);
+    EXPECT_EQ(text->GetExpData(), nullptr);
 }
 
 } // namespace SamplePropertyTests

@@ -502,3 +502,570 @@ TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
 }
 
 } // namespace FamilyExperimentTests
+
+// ---- The experiment, with an instrument family of the tests
+
+#include "model/samples/tests/ExperimentKit.h"
+#include "model/samples/impZDColorComp.h"
+#include "model/uXMLSummaryGenerator.h"
+#include "foundation/framework/services/uService.h"
+#include "foundation/framework/services/uServiceForward.h"
+#include "platform/rtl/Owned.h"
+
+namespace ExperimentTests {
+
+using namespace ExperimentKit;
+
+// The error number of the exception of class E a call raises; 0 when it raises none, -1 for another class.
+template <class E, class F>
+std::int32_t ErrorNumberOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return static_cast<std::int32_t>(e.ErrorNo());
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+class ExperimentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        RegisterKitAnalysisType();
+    }
+    void TearDown() override {
+        UnregisterKitAnalysisType();
+        Service = nullptr;
+    }
+    Intf<IEMRoot> NewExperiment(std::int32_t samples = 96, std::int32_t channels = 3, const char* classId = "KitExperiment") {
+        TKitRun::Channels = channels;
+        Intf<IEMRoot> root = Service->CreateObject(classId, nullptr, "Run 1");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
+        return root;
+    }
+    static TKitExperiment* Exp(const Intf<IEMRoot>& root) { return ObjectOf<TKitExperiment>(root); }
+    Intf<TKitAnalysis> AddKitAnalysis(TKitExperiment* e, const std::string& name) {
+        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("KitAnalysis").get(), nullptr);
+        Rtl::As<IEMNamedObject>(a)->SetName(name);
+        return Intf<TKitAnalysis>(dynamic_cast<TKitAnalysis*>(Rtl::As<IVodRoot>(a)->GetObject()));
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+};
+
+TEST_F(ExperimentTest, ConstructionWiresTheParts) {
+    Intf<IEMRoot> root = NewExperiment();
+    TKitExperiment* e = Exp(root);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Run()->Experiment, static_cast<IInterface*>(static_cast<IEMExperiment*>(e)));
+    EXPECT_FALSE(e->GetisInitialized());
+    // The information follows the run's detection format.
+    Intf<IAnlsAndSampleInfo> info = e->GetAnalysisAndSampleInfo();
+    EXPECT_EQ(info->GetDetectionFormat(), e->Run()->Format);
+    EXPECT_EQ(info->GetActiveChannelCount(), 3);
+    EXPECT_EQ(info->GetActiveChannelName(1), "Dye 1");
+    EXPECT_EQ(info->GetSelectedChannels()->GetCount(), 3);
+    // Deactivating a channel leaves the selection within the active channels.
+    Rtl::As<IChannelList>(e->Run()->Format)->GetChannelItems(2)->SetActive(false);
+    EXPECT_EQ(info->GetActiveChannelCount(), 2);
+    EXPECT_EQ(info->GetSelectedChannels()->GetCount(), 2);
+    // The samples are the information's facades.
+    Intf<ISampleList> samples = e->GetMasterList();
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(e->GetSamples()->GetCount(), 96);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { e->GetSamples()->Add(nullptr); }),
+              "Cannot call Add on TSampleListFacade.");
+    EXPECT_EQ(Rtl::As<ISampleSubsetList>(e->GetSubsets())->GetDefaultSubset()->GetMasterList(), samples);
+    EXPECT_TRUE(e->HistoricalInfo());
+    EXPECT_EQ(Rtl::Supports<IHistoricalInfo>(root), e->HistoricalInfo());
+    EXPECT_EQ(Rtl::As<IEMList>(e->GetAnalysisTypes())->GetCount(), 1);
+    EXPECT_TRUE(e->CanCreate(Schema()->FindObjectClass("KitAnalysis").get()));
+    EXPECT_TRUE(e->CanCreateObjects());
+    EXPECT_EQ(e->GetObjectClassesToCreate()->GetCount(), 1);
+    EXPECT_TRUE(e->GetAllowRun());
+    EXPECT_EQ(e->GetSelectorInfo(), nullptr);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { e->IsOwnerOf(nullptr); }),
+              "Passed a nil object to TKitExperiment.IsOwnerOf");
+    EXPECT_TRUE(e->IsOwnerOf(root.get()));
+    EXPECT_TRUE(e->IsOwnerOf(Rtl::As<IEMRoot>(e->GetRun()).get()));
+    e->InitializeNew(nullptr);
+    EXPECT_TRUE(e->GetisInitialized());
+    EXPECT_EQ(e->Run()->InstrumentID, "new");
+    e->CallFunction("Run", {});
+    EXPECT_EQ(e->Run()->Executed, 1);
+    e->SetInitialRunState(rsActive);
+    EXPECT_EQ(e->Run()->State, rsActive);
+}
+
+TEST_F(ExperimentTest, AnalysesFollowTheRunState) {
+    Intf<IEMRoot> root = NewExperiment(8);
+    TKitExperiment* e = Exp(root);
+    struct TCase {
+        TEMRunState State;
+        bool Allowed;
+        const char* Reason;
+    } cases[] = {{rsNotStarted, false, "Can't add an analysis to an experiment that has not completed."},
+                 {rsActive, false, "Can't add an analysis to an experiment that has not completed."},
+                 {rsAborted, false, "Can't add an analysis to an experiment that was aborted."},
+                 {rsError, false, "Can't add an analysis to an experiment with an error."},
+                 {rsCompleted, true, ""}};
+    for (const TCase& c : cases) {
+        e->Run()->State = c.State;
+        std::string reason;
+        EXPECT_EQ(e->CanAddAnalysis(reason), c.Allowed) << c.State;
+        EXPECT_EQ(reason, c.Reason);
+    }
+    e->Run()->State = rsActive;
+    const std::string message = TnTest::MessageOf<EEMException>(
+        [&] { e->AddAnalysis(Schema()->FindObjectClass("KitAnalysis").get(), nullptr); });
+    EXPECT_EQ(message, "Can't add an analysis to an experiment that has not completed.");
+    e->Run()->State = rsCompleted;
+    Intf<TKitAnalysis> first = AddKitAnalysis(e, "Abs Quant");
+    ASSERT_TRUE(first);
+    auto* setup = dynamic_cast<TKitSetup*>(Rtl::As<IVodRoot>(first->Setup)->GetObject());
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->Experiment, static_cast<IInterface*>(static_cast<IEMExperiment*>(e)));
+    ASSERT_TRUE(setup->Type);
+    Intf<TKitAnalysis> second = AddKitAnalysis(e, "Tm");
+    EXPECT_EQ(e->GetAnalyses()->GetAnalyses(1).get(), static_cast<ICoreAnalysis*>(second.get()));
+    // Saving waits for calculating analyses.
+    second->Calculating = true;
+    std::string reason;
+    EXPECT_FALSE(e->IsReadyToSave(reason));
+    EXPECT_EQ(reason, "Can't save experiment. One or more analysis modules are in the process of calculating their "
+                      "results.");
+    second->Data = e;
+    e->RemoveAnalysis(static_cast<ICoreAnalysis*>(second.get()), true);
+    EXPECT_EQ(second->Aborted, 1);
+    EXPECT_EQ(second->Data, nullptr);
+    EXPECT_TRUE(e->IsReadyToSave(reason));
+    EXPECT_EQ(Rtl::As<IEMList>(e->GetAnalyses())->GetCount(), 1);
+    // Subsets used by an analysis may not change.
+    Intf<ISampleSubset> subset = e->SampleSubsets()->AddNewItem("Standards", true, false, false);
+    first->UsedSubset = "Standards";
+    EXPECT_FALSE(e->CanModifySubset(subset.get(), reason));
+    EXPECT_EQ(reason, "Subset used in analysis \"Abs Quant\".");
+    // After a run completes, the calculators pre-calculate (nothing to do here; the state decides).
+    e->RunFinished();
+    EXPECT_TRUE(e->IsOwnerOf(first->AsEMRoot()));
+}
+
+TEST_F(ExperimentTest, InformationCachesFacadesAndLookUps) {
+    Intf<IEMRoot> root = NewExperiment(8);
+    TKitExperiment* e = Exp(root);
+    Intf<IAnlsAndSampleInfo> info = e->GetAnalysisAndSampleInfo();
+    auto* own = dynamic_cast<TAnlsAndSampleInfo*>(Rtl::As<IVodRoot>(info)->GetObject());
+    ASSERT_NE(own, nullptr);
+    for (int i = 0; i < 8; ++i)
+        dynamic_cast<TSampleFacade*>(e->GetSamples()->GetItems(i)->GetObject())->SetName("S" + std::to_string(i));
+    Intf<ISampleInfo> third = info->FindSampleInfoByProperty("Sample Name", "S3", -1);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(third)->GetPosition(), 3);
+    EXPECT_FALSE(info->FindSampleInfoByProperty("Sample Name", "S9", -1));
+    EXPECT_EQ(info->FindSampleInfoAt(5), info->GetSampleInfo(5));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EListError>([&] { info->GetSampleInfo(8); }), "Index 8 out of bounds.");
+
+    // The visible types follow the display settings; a change drops only the list it concerns.
+    Intf<IPropertyTypeList> table = info->VisibleTableSamplePropertyTypes();
+    Intf<IPropertyTypeList> selector = info->VisibleSelectorSamplePropertyTypes();
+    ASSERT_GT(table->GetCount(), 0);
+    EXPECT_EQ(info->VisibleTableSamplePropertyTypes(), table);
+    for (std::int32_t i = 1; i < table->GetCount(); ++i)
+        EXPECT_LE(Rtl::As<ISamplePropertyType>(table->GetItems(i - 1))->GetTableOrder(),
+                  Rtl::As<ISamplePropertyType>(table->GetItems(i))->GetTableOrder());
+    Intf<ISamplePropertyType> first = Rtl::As<ISamplePropertyType>(table->GetItems(0));
+    const std::string firstName = first->GetName();
+    first->SetShowInTable(false);
+    EXPECT_FALSE(own->HasVisibleTypes(1));
+    EXPECT_TRUE(own->HasVisibleTypes(0));
+    EXPECT_EQ(info->VisibleSelectorSamplePropertyTypes(), selector);
+    EXPECT_EQ(info->VisibleTableSamplePropertyTypes()->IndexOfName(firstName), -1);
+
+    // A rename through a facade reaches the property and is signalled by the facade list.
+    std::vector<std::string> changes;
+    struct TLog {
+        std::vector<std::string>* Names;
+        void On(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names->push_back(name); }
+    } log{&changes};
+    e->GetSamples()->AddModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    dynamic_cast<TSampleFacade*>(e->GetSamples()->GetItems(2)->GetObject())->SetName("Calibrator");
+    e->GetSamples()->RemoveModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    EXPECT_EQ(info->GetSampleInfo(2)->PropertyByType("Sample Name", -1)->GetAsString(), "Calibrator");
+    EXPECT_FALSE(changes.empty());
+    EXPECT_EQ(e->GetMasterList()->IndexOfPosition(2), 2);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(e->GetMasterList()->GetByPosition(2))->GetName(), "Calibrator");
+
+    // While inhibited, changes of the information do not reach the experiment.
+    root->ClearModified();
+    info->InhibitParentNotification();
+    info->SetVisibleSelectorFilter("Standards");
+    EXPECT_FALSE(root->GetIsModified());
+    info->EnableParentNotification();
+    info->SetVisibleSelectorFilter("All");
+    EXPECT_TRUE(root->GetIsModified());
+}
+
+TEST_F(ExperimentTest, AnalysesFromTemplatesTakeUniqueNames) {
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    e->Run()->State = rsCompleted;
+    Intf<TKitAnalysis> first = AddKitAnalysis(e, "Abs Quant");
+    first->Note = "settings";
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->SetName("Quant settings");
+    tpl->ExtractFrom(first->AsEMRoot(), "");
+    Intf<ICoreAnalysis> made = e->CreateAnalysisFromTemplate(tpl.get(), true, true);
+    auto* analysis = dynamic_cast<TKitAnalysis*>(Rtl::As<IVodRoot>(made)->GetObject());
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->Note, "settings");
+    EXPECT_FALSE(analysis->IgnoreCC);
+    EXPECT_EQ(analysis->Data, static_cast<IExperimentDataSource*>(e));
+    EXPECT_EQ(analysis->GetName(), "Abs Quant (1)");
+    EXPECT_EQ(Rtl::As<IEMList>(e->GetAnalyses())->GetCount(), 2);
+    ASSERT_GE(e->GetAppliedTemplates()->Count(), 1);
+    EXPECT_EQ(e->GetAppliedTemplates()->Get(e->GetAppliedTemplates()->Count() - 1), "Quant settings");
+    // Not added when asked so.
+    e->CreateAnalysisFromTemplate(tpl.get(), false, false);
+    EXPECT_EQ(Rtl::As<IEMList>(e->GetAnalyses())->GetCount(), 2);
+}
+
+TEST_F(ExperimentTest, MacroDataAndItsStatus) {
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    std::vector<std::string> changes;
+    struct TLog {
+        std::vector<std::string>* Names;
+        void On(Rtl::TObject*, IEMRoot* target, const std::string& name, TModificationType) { Names->push_back(name); }
+    } log{&changes};
+    root->AddModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    e->SetMacroName("kit.kmc");
+    e->SetMacroName("kit.kmc");
+    e->SetMacroOwner("lab");
+    e->SetMacroOriginal(moOriginalMacro);
+    root->RemoveModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    EXPECT_EQ(changes, (std::vector<std::string>{"MacroName", "MacroOwner", "MacroOriginal"}));
+    EXPECT_EQ(e->GetMacroStatus(), "This version of the experiment was saved by the macro and has not been edited.");
+    e->SetMacroOriginal(moChangedMacro);
+    EXPECT_EQ(e->GetMacroStatus(), "This version of the experiment has been edited by the user following the macro run.");
+    e->SetMacroOriginal(moNoMacro);
+    EXPECT_EQ(e->GetMacroStatus(), "");
+    EXPECT_FALSE(e->IsValidPolicy());
+    EXPECT_EQ(Rtl::Supports<IInterface>(root->EvaluatePath("Samples")), Rtl::Supports<IInterface>(e->GetSamples()));
+}
+
+TEST_F(ExperimentTest, TemplatesAlternativesAndRunTemplates) {
+    Intf<IEMRoot> root = NewExperiment(8);
+    TKitExperiment* e = Exp(root);
+    Rtl::TOwned<Rtl::TStringList> alternatives = Rtl::NewOwned<Rtl::TStringList>();
+    root->GetTemplateAlternatives(alternatives.get());
+    ASSERT_EQ(alternatives->Count(), 5);
+    EXPECT_EQ(alternatives->Get(0), "Entire Experiment");
+    EXPECT_EQ(alternatives->Get(1), "Entire Run Protocol (incl. programs and sample list)");
+    EXPECT_EQ(alternatives->Get(4), "Analysis List");
+    EXPECT_EQ(root->GetTemplateObject("Entire Experiment"), root);
+    EXPECT_EQ(root->GetTemplateObject("Sample List"), e->GetSamples());
+    EXPECT_EQ(root->GetTemplateObject("Run Programs"), Rtl::As<IEMRoot>(e->GetRun()));
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { root->GetTemplateObject("Whole thing"); }),
+              "Invalid alternative (Whole thing) passed to TEMExperiment.GetTemplateObject!");
+
+    // A run template: taken from another experiment's run, applied before the run starts, refused after.
+    Intf<IEMRoot> sourceRoot = NewExperiment(8);
+    Exp(sourceRoot)->Run()->InstrumentID = "Cycler 9";
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->ExtractFrom(Rtl::As<IEMRoot>(Exp(sourceRoot)->GetRun()).get(), "");
+    EXPECT_EQ(tpl->GetOriginalSource(), "Run");
+    EXPECT_EQ(e->ApplyTemplateTo(tpl.get()), Rtl::As<IEMRoot>(e->GetRun()));
+    EXPECT_EQ(e->Run()->InstrumentID, "Cycler 9");
+    e->Run()->State = rsActive;
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_FALSE(root->CanApplyTemplate(tpl.get(), reasons.get()));
+    EXPECT_EQ(reasons->Get(0), "Can't apply Run templates to experiments whose Run has been started.");
+    EXPECT_EQ(ErrorNumberOf<ETemplate>([&] { e->ApplyTemplateTo(tpl.get()); }), 1287);
+
+    // A sample-information template of another size is refused (1254) and changes nothing.
+    Intf<IEMRoot> smallRoot = NewExperiment(4);
+    Intf<TEMTemplate> infoTpl(Rtl::New<TEMTemplate>());
+    infoTpl->ExtractFrom(Rtl::As<IEMRoot>(Exp(smallRoot)->GetAnalysisAndSampleInfo()).get(), "small");
+    Intf<IEMRoot> info = Rtl::As<IEMRoot>(e->GetAnalysisAndSampleInfo());
+    EXPECT_EQ(TnTest::MessageOf<ETemplate>([&] { infoTpl->ApplyTo(info.get()); }),
+              "The template's MaxSampleCount does not match the experiments.");
+    EXPECT_EQ(ErrorNumberOf<ETemplate>([&] { infoTpl->ApplyTo(info.get()); }), 1254);
+    EXPECT_EQ(e->GetAnalysisAndSampleInfo()->GetSampleInfoCount(), 8);
+    // One of the same size is applied, and the experiment records it.
+    Intf<IEMRoot> sameRoot = NewExperiment(8);
+    Intf<IEMSample> named = Exp(sameRoot)->GetMasterList()->GetSampleItems(2);
+    dynamic_cast<TSampleFacade*>(Rtl::As<IVodRoot>(named)->GetObject())->SetName("Standard 1");
+    Intf<TEMTemplate> sameTpl(Rtl::New<TEMTemplate>());
+    sameTpl->SetName("Plate layout");
+    sameTpl->ExtractFrom(Rtl::As<IEMRoot>(Exp(sameRoot)->GetAnalysisAndSampleInfo()).get(), "");
+    EXPECT_EQ(e->ApplyTemplateTo(sameTpl.get()), info);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(e->GetSamples()->GetItems(2))->GetName(), "Standard 1");
+    // Both applied templates are recorded (the run template had no name).
+    ASSERT_EQ(e->GetAppliedTemplates()->Count(), 2);
+    EXPECT_EQ(e->GetAppliedTemplates()->Get(1), "Plate layout");
+    // A template without an object applies nothing.
+    Intf<TEMTemplate> empty(Rtl::New<TEMTemplate>());
+    EXPECT_EQ(empty->ApplyTo(root.get()), nullptr);
+    EXPECT_EQ(e->ApplyTemplateTo(empty.get()), nullptr);
+    EXPECT_EQ(ErrorNumberOf<ETemplate>([&] { empty->ExtractFrom(nullptr, ""); }), 1255);
+}
+
+TEST_F(ExperimentTest, TemplatesCarryNoIdentity) {
+    Intf<TEMQuery> query(Rtl::New<TEMQuery>());
+    query->SetName("Last week");
+    query->SetObjectId("0123456789ABCDEF0123456789ABCDEF");
+    query->SetOwnerId("OWNER");
+    query->SetSearchName("Run*");
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->SetNotes("weekly");
+    tpl->ExtractFrom(Rtl::As<IEMRoot>(Intf<IEMQuery>(query.get())).get(), "");
+    EXPECT_EQ(tpl->GetOriginalSource(), "Last week");
+    auto* copy = dynamic_cast<TEMQuery*>(tpl->GetTplObject()->GetObject());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetUID(), "");
+    EXPECT_EQ(copy->GetOwnerUID(), "");
+    EXPECT_EQ(copy->GetSearchName(), "Run*");
+    EXPECT_EQ(tpl->GetAsXML().find("0123456789ABCDEF"), std::string::npos);
+    // Stored and read again: still without identity.
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IEMTemplate*>(tpl.get()), true, true, false, 0);
+    Intf<TEMTemplate> read(Rtl::New<TEMTemplate>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IEMTemplate*>(read.get()), nullptr, true, false, true);
+    EXPECT_EQ(read->GetNotes(), "weekly");
+    auto* readCopy = dynamic_cast<TEMQuery*>(read->GetTplObject()->GetObject());
+    ASSERT_NE(readCopy, nullptr);
+    EXPECT_EQ(readCopy->GetUID(), "");
+    EXPECT_EQ(readCopy->GetSearchName(), "Run*");
+    // Applying keeps the target's identity.
+    Intf<TEMQuery> target(Rtl::New<TEMQuery>());
+    target->SetObjectId("FEDCBA");
+    tpl->ApplyTo(Rtl::As<IEMRoot>(Intf<IEMQuery>(target.get())).get());
+    EXPECT_EQ(target->GetUID(), "FEDCBA");
+    EXPECT_EQ(target->GetSearchName(), "Run*");
+}
+
+TEST_F(ExperimentTest, QueriesOfClassVersionOneReadAsTheCurrentOnes) {
+    Intf<TEMQuery> query(Rtl::New<TEMQuery>());
+    std::vector<std::string> changes;
+    struct TLog {
+        std::vector<std::string>* Names;
+        void On(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names->push_back(name); }
+    } log{&changes};
+    query->AddModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    query->SetSearchObject(soStdCurve);
+    query->SetStdCurveName("Curve A");
+    query->SetKitMacroTmpName("Kit 1");
+    query->SetDays(7);
+    query->SetSaved(true);
+    query->SetAdvanced(true);
+    query->RemoveModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    EXPECT_EQ(changes, (std::vector<std::string>{"SearchObject", "StdCurve", "KitMacroTmpName", "Days", "Advanced"}));
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IEMQuery*>(query.get()), true, true, false, 0);
+    const std::string version = "version=\"2\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml;
+    xml.replace(xml.find(version), version.size(), "version=\"1\"");
+    const std::string kit = "\"KitMacroTmpName\"";
+    ASSERT_NE(xml.find(kit), std::string::npos);
+    xml.replace(xml.find(kit), kit.size(), "\"MacroName\"");
+    Intf<TEMQuery> old(Rtl::New<TEMQuery>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IEMQuery*>(old.get()), nullptr, true, false, true);
+    EXPECT_EQ(old->GetSearchObject(), soStdCurve);
+    EXPECT_EQ(old->GetStdCurveName(), "Curve A");
+    EXPECT_EQ(old->GetKitMacroTmpName(), "Kit 1");
+    EXPECT_EQ(old->GetDays(), 7);
+    EXPECT_TRUE(old->GetSaved());
+    EXPECT_TRUE(old->GetAdvanced());
+}
+
+TEST_F(ExperimentTest, StreamsWithSubsetsAnalysesAndDropsUnknownAnalyses) {
+    Intf<IEMRoot> root = NewExperiment(96);
+    TKitExperiment* e = Exp(root);
+    e->Run()->State = rsCompleted;
+    for (int i = 0; i < 96; ++i)
+        dynamic_cast<TSampleFacade*>(e->GetSamples()->GetItems(i)->GetObject())->SetName("S" + std::to_string(i));
+    Intf<ISampleSubset> standards = e->SampleSubsets()->AddNewItem("Standards", true, true, false);
+    Rtl::TOwned<TIntegerSet> positions = Rtl::NewOwned<TIntegerSet>();
+    positions->Include(0);
+    positions->Include(5);
+    standards->AssignSamplePositionSet(positions.get(), false);
+    AddKitAnalysis(e, "Abs Quant")->Note = "kept";
+    e->SetMacroName("kit.kmc");
+    e->SetisInitialized(true);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(root.get(), true, true, false, 0);
+
+    Intf<IEMRoot> readRoot = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, readRoot.get(), nullptr, true, false, true);
+    TKitExperiment* r = Exp(readRoot);
+    EXPECT_EQ(r->GetName(), "Run 1");
+    EXPECT_TRUE(r->GetisInitialized());
+    EXPECT_EQ(r->GetMacroName(), "kit.kmc");
+    EXPECT_EQ(r->Run()->State, rsCompleted);
+    EXPECT_EQ(r->GetSamples()->GetCount(), 96);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(r->GetSamples()->GetItems(95))->GetName(), "S95");
+    EXPECT_EQ(r->GetAnalysisAndSampleInfo()->GetActiveChannelCount(), 3);
+    ASSERT_EQ(r->GetSubsets()->GetCount(), 2);
+    Intf<ISampleSubset> readStandards = r->SampleSubsets()->GetSubsets(1);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(readStandards)->GetName(), "Standards");
+    EXPECT_TRUE(readStandards->HasPosition(5));
+    EXPECT_FALSE(readStandards->HasPosition(4));
+    ASSERT_EQ(Rtl::As<IEMList>(r->GetAnalyses())->GetCount(), 1);
+    auto* analysis = dynamic_cast<TKitAnalysis*>(Rtl::As<IVodRoot>(r->GetAnalyses()->GetAnalyses(0))->GetObject());
+    EXPECT_EQ(analysis->Note, "kept");
+    EXPECT_EQ(analysis->Data, static_cast<IExperimentDataSource*>(r));
+
+    // An analysis of a class that is not installed is dropped quietly.
+    std::string unknown = xml;
+    const std::string cls = "class=\"KitAnalysis\"";
+    ASSERT_NE(unknown.find(cls), std::string::npos);
+    unknown.replace(unknown.find(cls), cls.size(), "class=\"NoSuchAnalysis\"");
+    Intf<IEMRoot> dropRoot = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(unknown, dropRoot.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::As<IEMList>(Exp(dropRoot)->GetAnalyses())->GetCount(), 0);
+    EXPECT_EQ(Exp(dropRoot)->GetSamples()->GetCount(), 96);
+
+}
+
+TEST_F(ExperimentTest, OlderAcquisitionHistoryMovesIntoTheRunsTemperatureLog) {
+    Intf<IEMRoot> oldRoot = NewExperiment(4, 3, "KitOldExperiment");
+    auto* old = ObjectOf<TKitOldExperiment>(oldRoot);
+    // The stored columns keep whole seconds.
+    old->History = {{10.4, 60.5}, {20.0, 72.25}, {31.2, 95.0}};
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(oldRoot.get(), true, true, false, 0);
+    ASSERT_NE(xml.find("version=\"2\""), std::string::npos);
+    Intf<IEMRoot> root = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, root.get(), nullptr, true, false, true);
+    TKitExperiment* e = Exp(root);
+    EXPECT_EQ(e->AcquisitionLog()->GetCount(), 0);
+    Intf<IEMTemperatureLog> log = e->Run()->Log;
+    ASSERT_EQ(log->GetCount(), 3);
+    EXPECT_EQ(log->GetTimes(0), 10u);
+    EXPECT_EQ(log->GetTimes(2), 31u);
+    EXPECT_DOUBLE_EQ(log->GetTemperatures(1), 72.25);
+    EXPECT_EQ(e->Run()->InstrumentID, "Cycler 7");
+    EXPECT_EQ(e->GetMacroName(), "macro.kmc");
+    // Version 3 and later leave both as they are.
+    const std::string current = BaseStore::uZDXML::ObjectToXMLString(root.get(), true, true, false, 0);
+    Intf<IEMRoot> again = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(current, again.get(), nullptr, true, false, true);
+    EXPECT_EQ(Exp(again)->Run()->Log->GetCount(), 3);
+}
+
+// The conversion service of the tests: notes what it was asked to convert.
+class TKitConverter : public TService, public ISampleEditorConversionSvc {
+    TN_CLASS(TKitConverter, TService, ISampleEditorConversionSvc)
+    TN_FORWARD_ISERVICE(TService)
+public:
+    inline static std::vector<std::uint16_t> Versions;
+    inline static IAnlsAndSampleInfo* Info = nullptr;
+    void ConvertFromSream(IAnlsAndSampleInfo* info, IQblStreamReader*, Rtl::TObject*, std::uint16_t version) override {
+        Info = info;
+        Versions.push_back(version);
+    }
+    void ConvertFromSamples(IAnlsAndSampleInfo*, ISampleEditor*) override {}
+};
+const Rtl::TClassAliasRegistrar RegisterKitConverter(TKitConverter::StaticClass(), "KitConverter");
+
+TEST_F(ExperimentTest, StreamsOfVersionFourAndBeforeAreHandedToTheConversionServices) {
+    Framework.Load("KitConverter");
+    TKitConverter::Versions.clear();
+    Intf<IEMRoot> root = NewExperiment(4);
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(root.get(), true, true, false, 0);
+    Intf<IEMRoot> current = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, current.get(), nullptr, true, false, true);
+    EXPECT_TRUE(TKitConverter::Versions.empty());
+    const std::string version = "class=\"KitExperiment\" version=\"5\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml.substr(0, 300);
+    xml.replace(xml.find(version), version.size(), "class=\"KitExperiment\" version=\"4\"");
+    Intf<IEMRoot> older = Service->CreateObject("KitExperiment", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, older.get(), nullptr, true, false, true);
+    EXPECT_EQ(TKitConverter::Versions, std::vector<std::uint16_t>{4});
+    EXPECT_EQ(TKitConverter::Info, Exp(older)->GetAnalysisAndSampleInfo().get());
+}
+
+TEST_F(ExperimentTest, AWholeExperimentTemplateKeepsTheTargetsIdentity) {
+    Intf<IEMRoot> sourceRoot = NewExperiment(8);
+    TKitExperiment* source = Exp(sourceRoot);
+    source->SetObjectId("AAAA");
+    source->SetMacroName("not in templates");
+    dynamic_cast<TSampleFacade*>(source->GetSamples()->GetItems(1)->GetObject())->SetName("Blank");
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->ExtractFrom(sourceRoot.get(), "");
+    Intf<IEMRoot> root = NewExperiment(8);
+    TKitExperiment* e = Exp(root);
+    e->SetObjectId("BBBB");
+    EXPECT_EQ(e->ApplyTemplateTo(tpl.get()), root);
+    EXPECT_EQ(e->GetUID(), "BBBB");
+    EXPECT_EQ(e->GetMacroName(), "");
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(e->GetSamples()->GetItems(1))->GetName(), "Blank");
+
+    // Summaries: the samples only above the lowest verbosity.
+    Intf<TXMLSummaryGenerator> generator(Rtl::New<TXMLSummaryGenerator>());
+    const std::string low = generator->GenerateSummary(svLow, static_cast<ISummarySource*>(e));
+    const std::string high = generator->GenerateSummary(svHigh, static_cast<ISummarySource*>(e));
+    EXPECT_NE(low.find("RevsComplete"), std::string::npos);
+    EXPECT_LT(low.size(), high.size());
+}
+
+TEST_F(ExperimentTest, ColourCompensationLookUps) {
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    Intf<IColorCompensationList> list = Rtl::As<IColorCompensationList>(e->GetColorCompensations());
+    Intf<IDetectionFormat> twoChannels = Rtl::As<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+    for (const char* name : {"Dye 0", "Dye 1"}) Rtl::As<IChannelList>(twoChannels)->AddNewChannel(name);
+    auto add = [&](const char* source, IDetectionFormat* format) {
+        Intf<IEMRoot> made = Service->CreateObject("ColorCompensation", nullptr, "");
+        auto* cc = dynamic_cast<TColorCompensation*>(made->GetObject());
+        cc->SetSource(source, source, "Cycler", false);
+        cc->SetDetectionFormat(format);
+        e->GetColorCompensations()->Add(made.get(), false);
+        return Rtl::As<IColorCompensation>(made);
+    };
+    Intf<IColorCompensation> first = add("A", e->Run()->Format.get());
+    add("B", twoChannels.get());
+    add("A", e->Run()->Format.get());
+    EXPECT_EQ(list->GetColorCompensation(0), first);
+    EXPECT_EQ(list->IndexOfId(first->GetId()), 2); // the last of that id
+    EXPECT_EQ(list->IndexOfId("nothing"), -1);
+    Intf<IChannelList> runChannels = Rtl::As<IChannelList>(e->Run()->Format);
+    EXPECT_EQ(list->IndexOfColorCompensation("A", runChannels.get()), 0);
+    EXPECT_EQ(list->IndexOfColorCompensation("B", runChannels.get()), -1);
+    EXPECT_EQ(list->IndexOfColorCompensation("B", Rtl::As<IChannelList>(twoChannels).get()), 1);
+    EXPECT_EQ(list->IndexOfColorCompensation("a", runChannels.get()), -1);
+}
+
+TEST_F(ExperimentTest, DeepCloneCarriesIdentityAndHistory) {
+    Intf<IEMRoot> root = NewExperiment(8);
+    TKitExperiment* e = Exp(root);
+    e->SetObjectId("00112233445566778899AABBCCDDEEFF");
+    e->SetOwnerId("OWNER1");
+    e->SetRevision(4);
+    e->HistoricalInfo()->AddRevision(45000.5, "U1", "first", 1);
+    e->HistoricalInfo()->AddRevision(45001.5, "U2", "second", 2);
+    Intf<IIntfPersistent> deep = e->Clone(true);
+    auto* clone = dynamic_cast<TKitExperiment*>(deep->GetAsObject());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, e);
+    EXPECT_EQ(clone->GetUID(), "00112233445566778899AABBCCDDEEFF");
+    EXPECT_EQ(clone->GetOwnerUID(), "OWNER1");
+    EXPECT_EQ(clone->GetRevision(), 4);
+    Intf<IEMList> revisions = Rtl::As<IEMList>(clone->HistoricalInfo()->GetRevisions());
+    ASSERT_EQ(revisions->GetCount(), 2);
+    EXPECT_EQ(clone->HistoricalInfo()->GetRevisions()->GetRevisionItems(1)->GetReason(), "second");
+    EXPECT_EQ(clone->GetSamples()->GetCount(), 8);
+    Intf<IIntfPersistent> shallow = e->Clone(false);
+    auto* plain = dynamic_cast<TKitExperiment*>(shallow->GetAsObject());
+    EXPECT_EQ(plain->GetName(), "Run 1");
+    EXPECT_EQ(plain->GetUID(), "");
+    // Without an object class an experiment cannot be cloned.
+    Intf<TKitExperiment> bare(Rtl::New<TKitExperiment>());
+    bare->SetName("Loose");
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { bare->Clone(true); }),
+              "Experiment \"Loose\" has no object class, unable to clone it");
+}
+
+} // namespace ExperimentTests

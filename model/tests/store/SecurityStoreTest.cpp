@@ -33,13 +33,8 @@ using Rtl::IInterface;
 using Rtl::Intf;
 
 
-// Stored objects of the class the template tool indexes ("Template"); the colour-compensation tool indexes the
-// model's own external colour-compensation objects ("ExtColorCompensation").
-class TStoreTemplate : public TEMPersistent {
-    TN_CLASS(TStoreTemplate, TEMPersistent)
-};
-const Rtl::TClassRegistrar RegisterStoreTemplate(TStoreTemplate::StaticClass());
-const TModelClassIdsRegistrar StoreClassIds({{"Template", "Template", "Template", &TStoreTemplate::StaticClass()}});
+// The template tool indexes the model's templates ("Template"); the colour-compensation tool indexes the model's
+// own external colour-compensation objects ("ExtColorCompensation").
 
 // The experiment provider's configuration as the colour-compensation query reads it.
 class TStoreProvider : public TService, public IEMExpProvider {

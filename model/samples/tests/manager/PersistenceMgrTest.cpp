@@ -120,12 +120,7 @@ const char* const DocClass = "MgrTestDocument";
 const char* const CCClass = "ExtColorCompensation";
 const TModelClassIdsRegistrar DocClassIds({{DocClass, "Test document", "ColorCompensation", &TMgrTestDoc::StaticClass()}});
 
-// A template of the test (the template query tool indexes class "Template").
-class TMgrTestTemplate : public TEMPersistent {
-    TN_CLASS(TMgrTestTemplate, TEMPersistent)
-};
-const Rtl::TClassRegistrar RegisterTemplate(TMgrTestTemplate::StaticClass());
-const TModelClassIdsRegistrar TemplateClassIds({{"Template", "Template", "Template", &TMgrTestTemplate::StaticClass()}});
+// Templates are the model's own (the template query tool indexes class "Template").
 
 // Names the user of a login: adds the principal "VantorUser" with the name it was given.
 class TTestAuthenticator : public TNelkoIntfRoot, public IQAAuthenticator {

@@ -1,0 +1,99 @@
+// The property operations that came after the first ones: only the model's own property classes answer them.
+
+#include "model/intDUDuvModel.h"
+
+using namespace BaseRuntime;
+
+namespace BaseModel {
+
+namespace {
+[[noreturn]] void NotOffered(const char* operation) {
+    throw EEMException(NelkoFmt, "%s is not offered by this object.", {std::string(operation)}, 1049,
+                       NelkoES_Warning);
+}
+} // namespace
+
+void IPropertyType::SetReadOnly(bool) { NotOffered("IPropertyType.SetReadOnly"); }
+void IPropertyType::ApplyDefaults(IProperty*) { NotOffered("IPropertyType.ApplyDefaults"); }
+Rtl::Intf<IProperty> IPropertyType::CreateProperty(Rtl::IInterface*) { NotOffered("IPropertyType.CreateProperty"); }
+
+bool ISamplePropertyType::GetCanConfigure() { NotOffered("ISamplePropertyType.GetCanConfigure"); }
+std::uint8_t ISamplePropertyType::GetSelectorOrder() { NotOffered("ISamplePropertyType.GetSelectorOrder"); }
+void ISamplePropertyType::SetSelectorOrder(std::uint8_t) { NotOffered("ISamplePropertyType.SetSelectorOrder"); }
+std::uint8_t ISamplePropertyType::GetTableOrder() { NotOffered("ISamplePropertyType.GetTableOrder"); }
+void ISamplePropertyType::SetTableOrder(std::uint8_t) { NotOffered("ISamplePropertyType.SetTableOrder"); }
+
+void IPropertyTypeList::AddProperties(IPropertyTypeList*) { NotOffered("IPropertyTypeList.AddProperties"); }
+Rtl::Intf<IPropertyList> IPropertyTypeList::CreateProperties(Rtl::IInterface*) {
+    NotOffered("IPropertyTypeList.CreateProperties");
+}
+Rtl::Intf<IPropertyType> IPropertyTypeList::DeleteProperty(const std::string&) {
+    NotOffered("IPropertyTypeList.DeleteProperty");
+}
+std::int32_t IPropertyTypeList::IndexOfName(const std::string&) { NotOffered("IPropertyTypeList.IndexOfName"); }
+void IPropertyTypeList::InsertProperty(IPropertyType*, std::int32_t) { NotOffered("IPropertyTypeList.InsertProperty"); }
+bool IPropertyTypeList::GetOwnsItems() { NotOffered("IPropertyTypeList.GetOwnsItems"); }
+void IPropertyTypeList::SetOwnsItems(bool) { NotOffered("IPropertyTypeList.SetOwnsItems"); }
+
+std::int32_t IEnumPropertyType::GetColors(std::int32_t) { NotOffered("IEnumPropertyType.GetColors"); }
+std::int32_t IEnumPropertyType::GetCount() { NotOffered("IEnumPropertyType.GetCount"); }
+std::string IEnumPropertyType::GetDescriptions(std::int32_t) { NotOffered("IEnumPropertyType.GetDescriptions"); }
+void IEnumPropertyType::DescriptionsToStrings(Rtl::TStrings*) { NotOffered("IEnumPropertyType.DescriptionsToStrings"); }
+
+Rtl::Intf<IProperty> IPropertyList::PropertyByTypeName(const std::string&) {
+    NotOffered("IPropertyList.PropertyByTypeName");
+}
+void IPropertyList::RemoveProperty(IProperty*) { NotOffered("IPropertyList.RemoveProperty"); }
+
+std::int32_t IAnlsAndSampleInfo::GetActiveChannelCount() { NotOffered("IAnlsAndSampleInfo.GetActiveChannelCount"); }
+std::string IAnlsAndSampleInfo::GetActiveChannelName(std::int32_t) {
+    NotOffered("IAnlsAndSampleInfo.GetActiveChannelName");
+}
+Rtl::Intf<IPropertyList> IAnlsAndSampleInfo::GetAnalysisProperties() {
+    NotOffered("IAnlsAndSampleInfo.GetAnalysisProperties");
+}
+Rtl::Intf<IDetectionFormat> IAnlsAndSampleInfo::GetDetectionFormat() {
+    NotOffered("IAnlsAndSampleInfo.GetDetectionFormat");
+}
+Rtl::Intf<Rtl::IInterface> IAnlsAndSampleInfo::GetSampleInfoList() { NotOffered("IAnlsAndSampleInfo.GetSampleInfoList"); }
+std::string IAnlsAndSampleInfo::GetVisibleSelectorFilter() { NotOffered("IAnlsAndSampleInfo.GetVisibleSelectorFilter"); }
+std::string IAnlsAndSampleInfo::GetVisibleWorkflow() { NotOffered("IAnlsAndSampleInfo.GetVisibleWorkflow"); }
+void IAnlsAndSampleInfo::SetDetectionFormat(IDetectionFormat*) { NotOffered("IAnlsAndSampleInfo.SetDetectionFormat"); }
+void IAnlsAndSampleInfo::SetVisibleSelectorFilter(const std::string&) {
+    NotOffered("IAnlsAndSampleInfo.SetVisibleSelectorFilter");
+}
+void IAnlsAndSampleInfo::SetVisibleWorkflow(const std::string&) { NotOffered("IAnlsAndSampleInfo.SetVisibleWorkflow"); }
+void IAnlsAndSampleInfo::EnableParentNotification() { NotOffered("IAnlsAndSampleInfo.EnableParentNotification"); }
+void IAnlsAndSampleInfo::InhibitParentNotification() { NotOffered("IAnlsAndSampleInfo.InhibitParentNotification"); }
+Rtl::Intf<ISampleInfo> IAnlsAndSampleInfo::FindSampleInfoByProperty(const std::string&, const std::string&,
+                                                                     std::int32_t) {
+    NotOffered("IAnlsAndSampleInfo.FindSampleInfo");
+}
+Rtl::Intf<ISampleInfo> IAnlsAndSampleInfo::FindSampleInfoAt(std::int32_t) { NotOffered("IAnlsAndSampleInfo.FindSampleInfo"); }
+bool IAnlsAndSampleInfo::HasPosAsStr(const std::string&) { NotOffered("IAnlsAndSampleInfo.HasPosAsStr"); }
+void IAnlsAndSampleInfo::UpdatePropertyTypeReadOnly(bool) {
+    NotOffered("IAnlsAndSampleInfo.UpdatePropertyTypeReadOnly");
+}
+Rtl::Intf<IPropertyTypeList> IAnlsAndSampleInfo::VisibleSelectorSamplePropertyTypes() {
+    NotOffered("IAnlsAndSampleInfo.VisibleSelectorSamplePropertyTypes");
+}
+Rtl::Intf<IPropertyTypeList> IAnlsAndSampleInfo::VisibleTableSamplePropertyTypes() {
+    NotOffered("IAnlsAndSampleInfo.VisibleTableSamplePropertyTypes");
+}
+
+void ICoreAnalysis::Initialize(Rtl::IInterface*) { NotOffered("ICoreAnalysis.Initialize"); }
+void ICoreAnalysis::SetIgnoreTemplateCC(bool) { NotOffered("ICoreAnalysis.SetIgnoreTemplateCC"); }
+bool ICoreAnalysis::GetCalculating() { NotOffered("ICoreAnalysis.GetCalculating"); }
+void ICoreAnalysis::AbortCalculation(bool) { NotOffered("ICoreAnalysis.AbortCalculation"); }
+
+Rtl::Intf<IEMList> IExperimentDataSource::GetSamples() { NotOffered("IExperimentDataSource.GetSamples"); }
+Rtl::Intf<IEMList> IExperimentDataSource::GetColorCompensations() {
+    NotOffered("IExperimentDataSource.GetColorCompensations");
+}
+Rtl::Intf<Rtl::IInterface> IExperimentDataSource::GetSelectorInfo() { NotOffered("IExperimentDataSource.GetSelectorInfo"); }
+void IExperimentDataSource::AddExtData(IExperimentDataSource*) { NotOffered("IExperimentDataSource.AddExtData"); }
+Rtl::Intf<IExperimentDataSource> IExperimentDataSource::FindExtData(const std::string&, double) {
+    NotOffered("IExperimentDataSource.FindExtData");
+}
+
+} // namespace BaseModel
