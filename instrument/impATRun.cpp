@@ -1,8 +1,10 @@
 #include "instrument/impATRun.h"
 
+#include "model/impDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace DeviceModel::impATRun {
@@ -345,6 +347,118 @@ const Rtl::TClassRegistrar RegisterSegmentClass(TATRunSegment::StaticClass());
 const Rtl::TClassRegistrar RegisterProgramClass(TATRunProgram::StaticClass());
 const Rtl::TClassRegistrar RegisterProgramListClass(TATRunProgramList::StaticClass());
 const Rtl::TClassRegistrar RegisterProtocolClass(TATRunProtocol::StaticClass());
+} // namespace
+
+// ---- TATRun
+
+void TATRun::SetStopPoint(TATRunStopPoint value) {
+    if (value == FStopPoint) return;
+    FStopPoint = value;
+    Modified(AsEMRoot(), "StopPoint", mtUpdate);
+}
+
+void TATRun::CheckNotStarted(const std::string& message) {
+    if (NotStartedCheckFails(GetState(), FStopPoint))
+        throw intZDInstrument::ERun(message, 9139, BaseRuntime::NelkoES_Warning);
+}
+
+bool TATRun::GetRestartable() { return IsRestartable(GetState(), FStopPoint); }
+
+void TATRun::PrepareExperiment() {
+    FStopPoint = intATInstrument::rspNone;
+    FCadence.Reset();
+}
+
+Intf<IBaseRunProtocol> TATRun::CreateProtocol() {
+    return Rtl::As<IBaseRunProtocol>(Model()->CreateObject(&TATRunProtocol::StaticClass(), AsEMRoot(), ""));
+}
+
+void TATRun::DoClear(bool notify, bool deep) {
+    TXRLRun::DoClear(notify, deep);
+    FStopPoint = intATInstrument::rspNone;
+    FCarouselConstMoved = false;
+}
+
+void TATRun::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TXRLRun::SaveToStream(writer, owner);
+    if (writer->OptionsAreSet(16)) return;
+    writer->WriteByte(FStopPoint, "StopPoint");
+    writer->WriteBoolean(FCarouselConstMoved, "CarouselConstMoved");
+}
+
+void TATRun::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TXRLRun::LoadFromStream(reader, owner, version);
+    if (reader->OptionsAreSet(16)) return;
+    const std::uint8_t stop = reader->ReadByte("StopPoint", FStopPoint);
+    FStopPoint = stop <= intATInstrument::rspCycling ? static_cast<TATRunStopPoint>(stop) : intATInstrument::rspCycling;
+    FCarouselConstMoved = reader->ReadBoolean("CarouselConstMoved", FCarouselConstMoved);
+}
+
+bool TATRun::DoValidateProtocol(Rtl::TStrings* errors) {
+    bool result = TXRLRun::DoValidateProtocol(errors);
+    Intf<IExpModelExtension> extension = ValidationExtension();
+    Intf<intZDInstrument::IEMRunProgramList> programs =
+        GetProtocol() ? Rtl::Supports<intZDInstrument::IEMRunProgramList>(GetProtocol()->GetPrograms()) : nullptr;
+    if (!extension || !programs) return result;
+    auto decimal = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    for (std::int32_t i = 0; i < programs->GetCount(); ++i) {
+        Intf<IEMRunProgram> program = programs->GetPrograms(i);
+        if (!program) continue;
+        Intf<IEMRunSegmentList> segments = program->GetSegments();
+        const std::int32_t count = impZDRun::ListOf(segments.get())->GetCount();
+        const std::int32_t minTarget = extension->GetMinTargetTemp(program->GetAnalysisMode());
+        const std::int32_t maxTarget = extension->GetMaxTargetTemp();
+        for (std::int32_t j = 0; j < count; ++j) {
+            Intf<IEMRunSegment> s = segments->GetSegments(j);
+            if (!s) continue;
+            auto fail = [&](const std::string& message) {
+                errors->Add("* Program " + std::to_string(i) + ", Segment " + std::to_string(j) + ": " + message);
+                result = false;
+            };
+            if (s->GetTarget() < minTarget || s->GetTarget() > maxTarget)
+                fail(std::to_string(s->GetTarget()) + " is an invalid temperature target.");
+            if (s->GetSlope() < 0 || s->GetSlope() > extension->GetMaxUserSlope())
+                fail(decimal(s->GetSlope()) + " is an invalid slope.");
+            if (s->GetTarget2() != 0 && (s->GetTarget2() < minTarget || s->GetTarget2() > maxTarget))
+                fail(std::to_string(s->GetTarget2()) + " is an invalid secondary temperature target.");
+            if (s->GetStepSize() < 0 || s->GetStepSize() > 20) fail(decimal(s->GetStepSize()) + " is an invalid step size.");
+            if (s->GetStepDelay() < 0 || s->GetStepDelay() > 99)
+                fail(std::to_string(s->GetStepDelay()) + " is an invalid step delay.");
+        }
+    }
+    return result;
+}
+
+void TATRun::ApplyColorCompensation(std::int32_t a, std::int32_t p, std::int32_t s, std::int32_t c) {
+    const std::string id = GetColorCompId();
+    Intf<IExperimentDataSource> data = GetExperiment() ? Rtl::Supports<IExperimentDataSource>(GetExperiment()) : nullptr;
+    Intf<IEMList> list = data ? data->GetColorCompensations() : nullptr;
+    Intf<IColorCompensationList> ccs = list ? Rtl::Supports<IColorCompensationList>(list) : nullptr;
+    const std::int32_t index = ccs && !id.empty() ? ccs->IndexOfId(id) : -1;
+    if (index < 0) return;
+    TATAcquisitionMode mode = amNone;
+    if (Intf<intZDInstrument::IEMRunProgramList> programs =
+            GetProtocol() ? Rtl::Supports<intZDInstrument::IEMRunProgramList>(GetProtocol()->GetPrograms()) : nullptr)
+        if (Intf<IEMRunProgram> program = programs->GetPrograms(p))
+            if (Intf<IATRunSegment> segment = Rtl::Supports<IATRunSegment>(program->GetSegments()->GetSegments(s)))
+                mode = segment->GetAcquisitionMode();
+    if (!FCadence.ShouldRecalculate(a, p, s, c, mode)) return;
+    try {
+        ccs->GetColorCompensation(index)->Calculate(false);
+    } catch (const EColorCompensation&) {
+        // A compensation that cannot be calculated leaves the run and the experiment; the run goes on without.
+        SetColorCompId("");
+        list->Delete(index, true);
+    }
+    FCadence.Record(a, p, s, c);
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterRunClass(TATRun::StaticClass());
 } // namespace
 
 } // namespace DeviceModel::impATRun

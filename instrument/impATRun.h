@@ -137,4 +137,40 @@ struct TColorCompCadence {
     void Reset() { *this = TColorCompCadence(); }
 };
 
+// The thermocycler run: how far it got (the stop point), incremental colour compensation and the checks of every
+// segment against the limits of the model extension.
+class TATRun : public impZDRun::TXRLRun, public virtual intATInstrument::IATRun {
+    TN_CLASS(TATRun, impZDRun::TXRLRun, intATInstrument::IATRun)
+    TN_FORWARD_IINTERFACE(impZDRun::TXRLRun)
+public:
+    void ApplyColorCompensation(std::int32_t acquisitionIndex, std::int32_t programIndex, std::int32_t segmentIndex,
+                                std::int32_t cycle) override;
+    TATRunStopPoint GetStopPoint() override { return FStopPoint; }
+    void SetStopPoint(TATRunStopPoint value) override;
+    bool GetCarouselConstMoved() { return FCarouselConstMoved; }
+    void SetCarouselConstMoved(bool value) { FCarouselConstMoved = value; }
+    const TColorCompCadence& Cadence() { return FCadence; }
+
+    // ERun 9139 as the stop point decides.
+    void CheckNotStarted(const std::string& message) override;
+    bool GetRestartable() override;
+    bool DoValidateProtocol(Rtl::TStrings* errors) override;
+    // The stop point and the colour-compensation trackers start again.
+    virtual void PrepareExperiment();
+    Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
+
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    // The limits the segments are checked against: the run's model extension.
+    virtual Rtl::Intf<BaseModel::IExpModelExtension> ValidationExtension() { return GetModelExtension(); }
+
+private:
+    TColorCompCadence FCadence;
+    bool FCarouselConstMoved = false;
+    TATRunStopPoint FStopPoint = intATInstrument::rspNone;
+};
+
 } // namespace DeviceModel::impATRun

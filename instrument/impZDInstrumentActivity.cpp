@@ -300,7 +300,7 @@ void TRunActivityThread::DoExecute() {
         if (!GetAborted()) PerformRun();
         return;
     }
-    run->SetRunState(rsActive);
+    run->SetState(rsActive);
     const double start = Rtl::Now();
     run->SetStartTime(start);
     TEMRunEventData startData;
@@ -309,16 +309,16 @@ void TRunActivityThread::DoExecute() {
 
     std::exception_ptr failure;
     try {
-        if (GetAborted() || !PerformRun()) run->SetRunState(rsAborted);
-        else run->SetRunState(rsCompleted);
+        if (GetAborted() || !PerformRun()) run->SetState(rsAborted);
+        else run->SetState(rsCompleted);
         if (Terminated())
             throw ERun("Internal error: the run thread was prematurely terminated!", 9018, NelkoES_Warning);
     } catch (Rtl::Exception& e) {
-        run->SetRunState(rsError);
+        run->SetState(rsError);
         e.SetMessage("The run aborted with an error.\r\n" + e.Message());
         failure = std::current_exception();
     } catch (...) {
-        run->SetRunState(rsError);
+        run->SetState(rsError);
         failure = std::current_exception();
     }
     try {
@@ -328,7 +328,7 @@ void TRunActivityThread::DoExecute() {
     }
     const double end = Rtl::Now();
     run->SetEndTime(end);
-    const TEMRunState state = run->GetRunState();
+    const TEMRunState state = run->GetState();
     TEMRunEventData endData;
     endData.Set(0, end);
     PublishEvent(state == rsAborted ? retAbort : state == rsCompleted ? retComplete : retError, endData);

@@ -2,7 +2,17 @@
 
 #include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
+#include "instrument/impZDInstrumentActivity.h"
+#include "model/intPropertyTypes.h"
+#include "model/samples/impEMExperiment.h"
+#include "model/samples/impZDSampleProperty.h"
+#include "model/uModelClassIds.h"
+#include "persistence/uZDSystem.h"
+#include "platform/core/DebugOutput.h"
+#include "platform/core/Format.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
+#include <chrono>
 
 #include <cmath>
 
@@ -426,9 +436,19 @@ bool TEMRunProgramList::IsTempGoingDown(std::int32_t p, std::int32_t s) {
     return previousSegments > 0 && TargetOf(p, 0) < TargetOf(p - 1, previousSegments - 1);
 }
 
-double TEMRunProgramList::MaxRampRate(std::int32_t, std::int32_t) { return 0; }
+double TEMRunProgramList::MaxRampRate(std::int32_t programIndex, std::int32_t segmentIndex) {
+    Intf<IExpModelExtension> extension = GetModelExtension();
+    if (!extension) return 0;
+    return IsTempGoingDown(programIndex, segmentIndex) ? extension->GetMaxRealSlopeDown()
+                                                       : extension->GetMaxRealSlopeUp();
+}
 
-double TEMRunProgramList::OvershootDelay(std::int32_t, std::int32_t) { return 0; }
+double TEMRunProgramList::OvershootDelay(std::int32_t programIndex, std::int32_t segmentIndex) {
+    Intf<IExpModelExtension> extension = GetModelExtension();
+    if (!extension) return 0;
+    return IsTempGoingDown(programIndex, segmentIndex) ? extension->GetOvershootDownDelay()
+                                                       : extension->GetOvershootUpDelay();
+}
 
 std::int32_t TEMRunProgramList::EstimateAcquisitionCount(const std::vector<std::int32_t>& samples) {
     return static_cast<std::int32_t>(GetAcquisitionsPreview(samples).size());
@@ -544,14 +564,27 @@ void TEMRunProgramList::ReadDetectionFormats(IQblStreamReader* reader, Rtl::TObj
     Intf<IQblStreamable> s;
     if (version < 3) {
         // Older lists knew only a channel count and a default ratio of legacy channels.
-        Intf<IDetectionFormat> format = FDetectionFormats->AddNewFormat("Legacy format");
-        Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
-        for (std::int32_t n = 1; n <= FChannelCount; ++n) channels->AddLegacyChannel(n, FChannelCount);
-        const std::uint8_t numerator = reader->ReadByte("DefaultNumerator", 0);
-        const std::uint8_t denominator = reader->ReadByte("DefaultDenominator", 0);
-        format->SetDefaultChannel(channels->GetLegacyChannel(static_cast<TEMChRatioElementLegacy>(numerator), FChannelCount).get());
-        format->SetDenominator(channels->GetLegacyChannel(static_cast<TEMChRatioElementLegacy>(denominator), FChannelCount).get());
-        FDetectionFormats->SetDefaultFormat(format.get());
+        // The stored channel count holds while the format is built.
+        const std::int32_t count = FChannelCount;
+        const bool updating = FUpdatingFormats;
+        FUpdatingFormats = true;
+        try {
+            Intf<IDetectionFormat> format = FDetectionFormats->AddNewFormat("Legacy format");
+            Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
+            for (std::int32_t n = 1; n <= count; ++n) channels->AddLegacyChannel(n, count);
+            const std::uint8_t numerator = reader->ReadByte("DefaultNumerator", 0);
+            const std::uint8_t denominator = reader->ReadByte("DefaultDenominator", 0);
+            format->SetDefaultChannel(
+                channels->GetLegacyChannel(static_cast<TEMChRatioElementLegacy>(numerator), count).get());
+            format->SetDenominator(
+                channels->GetLegacyChannel(static_cast<TEMChRatioElementLegacy>(denominator), count).get());
+            FDetectionFormats->SetDefaultFormat(format.get());
+        } catch (...) {
+            FUpdatingFormats = updating;
+            throw;
+        }
+        FUpdatingFormats = updating;
+        FChannelCount = count;
         return;
     }
     if (!reader->OptionsAreSet(TemplateOption)) {
@@ -685,6 +718,595 @@ const Rtl::TClassRegistrar RegisterSegmentListClass(TEMRunSegmentList::StaticCla
 const Rtl::TClassRegistrar RegisterProgramClass(TEMRunProgram::StaticClass());
 const Rtl::TClassRegistrar RegisterProgramListClass(TEMRunProgramList::StaticClass());
 const Rtl::TClassRegistrar RegisterProtocolClass(TEMRunProtocol::StaticClass());
+} // namespace
+
+} // namespace DeviceModel::impZDRun
+
+// ---- TEMRun
+
+namespace DeviceModel::impZDRun {
+
+namespace {
+
+using intZDInstrument::ERun;
+using intZDInstrument::IEMInstrument;
+
+const char* RunStateName(TEMRunState state) {
+    static const char* names[5] = {"rsNotStarted", "rsActive", "rsAborted", "rsCompleted", "rsError"};
+    return state <= rsError ? names[state] : "?";
+}
+
+Intf<IBasePersistenceCapable> PersistenceCapable(Rtl::IInterface* obj) {
+    return obj ? Rtl::Supports<IBasePersistenceCapable>(obj) : nullptr;
+}
+
+TLockStateSet LockStateOf(Rtl::IInterface* obj) {
+    Intf<IEMPersistent> p = obj ? Rtl::Supports<IEMPersistent>(obj) : nullptr;
+    return p ? p->GetLockState() : TLockStateSet();
+}
+
+} // namespace
+
+TEMRun::~TEMRun() = default;
+
+void TEMRun::Constructed() {
+    FProtocol = CreateProtocol();
+    TEMPersistentProperty::Constructed();
+}
+
+void TEMRun::AfterCreateObject() {
+    TEMPersistentProperty::AfterCreateObject();
+    SetName("Run");
+}
+
+void TEMRun::BeforeDestruction() {
+    TEMPersistentProperty::BeforeDestruction();
+}
+
+void TEMRun::Finalize() {
+    TEMPersistentProperty::Finalize();
+    if (FRunThread) {
+        if (GetRunning()) Abort();
+        if (FRunThread) {
+            FRunThread->Terminate();
+            FRunThread->WaitFor();
+            FRunThread->Free();
+            FRunThread = nullptr;
+        }
+    }
+    FExperiment = nullptr;
+}
+
+Intf<IBaseRunProtocol> TEMRun::GetProtocol() { return FProtocol; }
+
+void TEMRun::SetExperiment(Rtl::IInterface* experiment) {
+    if (SameObject(experiment, FExperiment) || experiment == FExperiment) return;
+    if (experiment) CheckNotStarted("Can't change experiment property after the Run has started!");
+    FExperiment = experiment;
+    if (Intf<intZDInstrument::IEMRunProtocol> p = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr)
+        p->SetExperiment(experiment);
+}
+
+TEMRunState TEMRun::GetState() {
+    std::shared_lock lock(FStateLock);
+    return FStateValue.load();
+}
+
+void TEMRun::StoreState(TEMRunState value) { FStateValue.store(value); }
+
+void TEMRun::SetInitialRunState(TEMRunState state) { StoreState(state); }
+
+void TEMRun::SetState(TEMRunState value) {
+    {
+        std::shared_lock lock(FStateLock);
+        if (FStateValue.load() == value) return;
+    }
+    {
+        std::unique_lock lock(FStateLock);
+        StoreState(value);
+    }
+    UpdateTemplateDisablers();
+    Modified(AsEMRoot(), "State", mtUpdate);
+}
+
+double TEMRun::GetStartTime() {
+    std::shared_lock lock(FStateLock);
+    return FStartTime;
+}
+
+void TEMRun::SetStartTime(double value) {
+    {
+        std::shared_lock lock(FStateLock);
+        if (FStartTime == value) return;
+    }
+    {
+        std::unique_lock lock(FStateLock);
+        FStartTime = value;
+    }
+    Modified(AsEMRoot(), "StartTime", mtUpdate);
+}
+
+double TEMRun::GetEndTime() {
+    std::shared_lock lock(FStateLock);
+    return FEndTime;
+}
+
+void TEMRun::SetEndTime(double value) {
+    {
+        std::shared_lock lock(FStateLock);
+        if (FEndTime == value) return;
+    }
+    {
+        std::unique_lock lock(FStateLock);
+        FEndTime = value;
+    }
+    Modified(AsEMRoot(), "EndTime", mtUpdate);
+}
+
+void TEMRun::UpdateTemplateDisablers() {
+    const std::string text =
+        FStateValue.load() != rsNotStarted ? "Can't apply templates to runs that have been started" : "";
+    if (Intf<IEMPersistent> p = FProtocol ? Rtl::Supports<IEMPersistent>(FProtocol) : nullptr) (void)p;
+    if (Intf<intZDInstrument::IEMRunProtocol> p = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr) {
+        if (Intf<IEMList> list = ListOf(FProtocol->GetPrograms().get())) list->SetTemplateDisabler(text);
+    }
+}
+
+#define TN_RUN_TEXT_SETTER(Setter, Field, Name)                                                           \
+    void TEMRun::Setter(const std::string& value) {                                                       \
+        if (value == Field) return;                                                                        \
+        Field = value;                                                                                     \
+        Modified(AsEMRoot(), Name, mtUpdate);                                                              \
+    }
+TN_RUN_TEXT_SETTER(SetInstrumentID, FInstrumentId, "InstrumentID")
+TN_RUN_TEXT_SETTER(SetInstrumentVersion, FInstrumentVersion, "InstrumentVersion")
+TN_RUN_TEXT_SETTER(SetNotes, FNotes, "Notes")
+TN_RUN_TEXT_SETTER(SetLotNo, FLotNo, "LotNo")
+TN_RUN_TEXT_SETTER(SetTestID, FTestID, "TestID")
+TN_RUN_TEXT_SETTER(SetUserColorCompID, FUserColorCompID, "UserColorCompID")
+TN_RUN_TEXT_SETTER(SetColorCompId, FColorCompId, "ColorCompId")
+#undef TN_RUN_TEXT_SETTER
+
+void TEMRun::SetInstrumentCalibrationDate(double value) {
+    if (value == FInstrumentCalibrationDate) return;
+    FInstrumentCalibrationDate = value;
+    Modified(AsEMRoot(), "InstrumentCalibrationDate", mtUpdate);
+}
+
+void TEMRun::SetTechnician(const std::string& value) {
+    if (!FTechnician.empty())
+        throw EInstException("Cannot set Technician once it's been set", 9048, NelkoES_Warning);
+    FTechnician = value;
+}
+
+void TEMRun::SetInstrument(IEMInstrument* value) {
+    if (value == FInstrument.get()) return;
+    if (value) CheckNotStarted("Can't change instrument after the Run has started!");
+    FInstrument = value;
+}
+
+void TEMRun::InitializeNew(Rtl::IInterface* instrument) {
+    if (Intf<intZDInstrument::IEMRunProtocol> p = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr)
+        p->InitializeNew(instrument);
+}
+
+void TEMRun::UpdateInstrumentCalibrationDate() {
+    if (FInstrument) FInstrumentCalibrationDate = FInstrument->GetLastCalibrationDate();
+}
+
+void TEMRun::SetLockFlags(bool instrument, bool operationLog, bool errorLog) {
+    FInstrumentLocked = instrument;
+    FOperationLogLocked = operationLog;
+    FErrorLogLocked = errorLog;
+}
+
+// ---- Events and listeners
+
+intZDInstrument::TEMRunEvent TEMRun::GetOnRunEvent() {
+    std::lock_guard lock(FEventLock);
+    return FOnRunEvent;
+}
+
+void TEMRun::SetOnRunEvent(intZDInstrument::TEMRunEvent value) {
+    std::lock_guard lock(FEventLock);
+    FOnRunEvent = std::move(value);
+}
+
+Intf<BaseRuntime::IQblDispatcherThread> TEMRun::GetRunDispatcher() {
+    std::lock_guard lock(FEventLock);
+    return FDispatcher;
+}
+
+void TEMRun::SetRunDispatcher(BaseRuntime::IQblDispatcherThread* value) {
+    std::lock_guard lock(FEventLock);
+    FDispatcher = value;
+}
+
+void TEMRun::PublishEvent(intZDInstrument::TEMRunEventType type, const intZDInstrument::TEMRunEventData& data) {
+    PublishRunEvent(GetRunDispatcher().get(), this, type, data);
+}
+
+void TEMRun::AddRunFinishedListener(intZDInstrument::IRunFinishedListener* listener) {
+    std::lock_guard lock(FListenerLock);
+    FRunFinishedListeners.emplace_back(listener);
+}
+
+void TEMRun::RemoveRunFinishedListener(intZDInstrument::IRunFinishedListener* listener) {
+    std::lock_guard lock(FListenerLock);
+    for (auto it = FRunFinishedListeners.begin(); it != FRunFinishedListeners.end(); ++it)
+        if (it->get() == listener) {
+            FRunFinishedListeners.erase(it);
+            return;
+        }
+}
+
+void TEMRun::NotifyRunFinishedListeners() {
+    std::vector<Intf<intZDInstrument::IRunFinishedListener>> copy;
+    {
+        std::lock_guard lock(FListenerLock);
+        copy = FRunFinishedListeners;
+    }
+    for (const auto& listener : copy) listener->RunFinished(this);
+}
+
+// ---- The run thread
+
+void TEMRun::SetRunThread(BaseRuntime::TQblThread* thread) {
+    if (FRunThread && FRunThread != thread) {
+        FRunThread->Terminate();
+        FRunThread->WaitFor();
+        FRunThread->Free();
+    }
+    FRunThread = thread;
+}
+
+void TEMRun::Abort() {
+    if (!FRunThread || FRunThread->Terminated()) return;
+    if (auto* activityThread = dynamic_cast<impZDInstrumentActivity::TActivityThread*>(FRunThread))
+        activityThread->RequestAbort();
+    PublishEvent(intZDInstrument::retAborting, intZDInstrument::TEMRunEventData());
+    std::uint32_t exitCode = 0;
+    while (!FRunThread->WaitFor(100, exitCode)) Core::processPending();
+    FRunThread->Free();
+    FRunThread = nullptr;
+}
+
+void TEMRun::WaitForRunThreadStart(std::uint32_t timeoutMs) {
+    const auto start = std::chrono::steady_clock::now();
+    while (GetState() == rsNotStarted && FRunThread && !FRunThread->Terminated() && !FRunThread->Finished()) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited > static_cast<long long>(timeoutMs))
+            throw ERun("Internal error: timed out while waiting for run thread to start!", 9056, NelkoES_Warning);
+        Core::pumpUntil([] { return false; }, 10);
+    }
+}
+
+void TEMRun::RecalculateColorCompensations() {
+    Intf<IExperimentDataSource> data = FExperiment ? Rtl::Supports<IExperimentDataSource>(FExperiment) : nullptr;
+    if (!data) return;
+    Intf<IEMList> list = data->GetColorCompensations();
+    Intf<IColorCompensationList> ccs = list ? Rtl::Supports<IColorCompensationList>(list) : nullptr;
+    if (!ccs) return;
+    for (std::int32_t i = list->GetCount() - 1; i >= 0; --i) {
+        try {
+            if (Intf<IColorCompensation> cc = ccs->GetColorCompensation(i)) cc->Calculate(false);
+        } catch (const EColorCompensation&) {
+            const std::exception_ptr e = std::current_exception();
+            list->Delete(i, true);
+            ReportSilentException(9218, NelkoES_Warning, e);
+        }
+    }
+}
+
+// ---- Checks
+
+void TEMRun::CheckNotStarted(const std::string& message) {
+    if (GetState() != rsNotStarted) throw ERun(message, 9027, NelkoES_Warning);
+}
+
+void TEMRun::CheckPersistenceConnected() {
+    if (!FRunPersistenceMgr)
+        throw ERun("RunPersistenceMgr was unassigned!", 9028, NelkoES_Warning,
+                   "Internal error: no persistence manager was available!");
+    if (!FRunPersistenceMgr->GetConnected())
+        throw ERun("RunPersistenceMgr.Connected = false!", 9029, NelkoES_Warning, "Lost connection to database!");
+}
+
+void TEMRun::CheckSafeLockState(Rtl::IInterface* object, const std::string& what) {
+    const TLockStateSet state = LockStateOf(object);
+    if (!state.Contains(lsActiveWrite) && !state.Contains(lsActiveExclusive))
+        throw ERun(NelkoFmt, "Invalid %s lock state!", {what}, 9030, NelkoES_Warning,
+                   Core::Format("Unable to start run, required %s DB locks are not present!", {what}));
+}
+
+void TEMRun::CheckNoExtInstrumentLocks() {
+    if (!FInstrument) return;
+    Intf<Rtl::IInterface> objects[3] = {FInstrument, FInstrument->GetOperationLog(), FInstrument->GetErrorLog()};
+    for (const Intf<Rtl::IInterface>& object : objects) {
+        if (!object) continue;
+        const TLockStateSet state = LockStateOf(object.get());
+        const std::string name = NameOf(object.get());
+        if (state.Contains(lsActiveRead))
+            throw ERun(NelkoFmt, "The object \"%s\" has been opened with a read lock and cannot be used to run an experiment.",
+                       {name}, 9024, NelkoES_Warning);
+        if (state.Contains(lsOtherWrite) || state.Contains(lsOtherExclusive))
+            throw ERun(NelkoFmt, "The object \"%s\" is locked by another user and cannot be used to run an experiment.",
+                       {name}, 9025, NelkoES_Warning);
+        Intf<IEMPersistent> p = Rtl::Supports<IEMPersistent>(object);
+        if (p && p->GetIsOutdated())
+            throw ERun(NelkoFmt, "The object \"%s\" has been modified by another user and cannot be used to run an experiment.",
+                       {name}, 9026, NelkoES_Warning);
+    }
+}
+
+bool TEMRun::ValidateProtocol(Rtl::TStrings* errors) {
+    errors->Clear();
+    return DoValidateProtocol(errors);
+}
+
+bool TEMRun::DoValidateProtocol(Rtl::TStrings* errors) {
+    Intf<IEMRunProgramList> programs = FProtocol ? Rtl::Supports<IEMRunProgramList>(FProtocol->GetPrograms()) : nullptr;
+    if (!programs || programs->GetCount() == 0) {
+        errors->Add("* The run protocol does not contain any programs.");
+        return false;
+    }
+    for (std::int32_t i = 0; i < programs->GetCount(); ++i)
+        if (Intf<IEMRunProgram> p = programs->GetPrograms(i); p && p->GetHasAcquisitions()) return true;
+    const bool proceed = FOnContinueWithNoAcqs ? FOnContinueWithNoAcqs(this) : true;
+    if (!proceed) return false;
+    const std::string experiment = NameOf(FExperiment);
+    ReportSilentException(9032, NelkoES_Warning,
+                          std::make_exception_ptr(ERun(NelkoFmt, "Experiment %s contains no acquisitions.",
+                                                       {experiment}, 9032, NelkoES_Warning)));
+    return true;
+}
+
+void TEMRun::ValidateReadyForRun() {
+    const TEMRunState state = GetState();
+    if (state == rsActive) throw ERun("Can't run the experiment, it's already active!", 9052, NelkoES_Warning);
+    if (state == rsCompleted) throw ERun("Can't run the experiment more than once!", 9053, NelkoES_Warning);
+    Rtl::TOwned<Rtl::TStringList> errors = Rtl::NewOwned<Rtl::TStringList>();
+    if (ValidateProtocol(errors.get())) return;
+    std::string text = errors->Text();
+    if (text.empty()) throw Rtl::EAbort("");
+    throw intZDInstrument::EInvalidRunProtocol(NelkoFmt, "The run protocol contains errors:\r\n%s", {text}, 9054,
+                                               BaseRuntime::NelkoES_Info);
+}
+
+// ---- The end of a run
+
+void TEMRun::WrapUpInstrument(bool disconnect) {
+    if (!FInstrument) return;
+    std::exception_ptr failure;
+    try {
+        if (disconnect && FInstrument->GetConnected()) FInstrument->Disconnect(true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        Intf<intZDInstrument::IInstrLogSession> session = FInstrument->GetLogSession();
+        if (disconnect && session && session->GetActive()) session->Stop(true);
+        Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(FInstrument);
+        auto modified = [](Rtl::IInterface* obj) {
+            Intf<IEMRoot> r = obj ? Rtl::Supports<IEMRoot>(obj) : nullptr;
+            return r && r->GetIsModified();
+        };
+        if (root && !root->GetIsModified() &&
+            (modified(FInstrument->GetOperationLog().get()) || modified(FInstrument->GetErrorLog().get())))
+            root->Modified(root.get(), "", mtUpdate);
+        Intf<IBasePersistenceCapable> pc = PersistenceCapable(FInstrument.get());
+        if (root && root->GetIsModified() && pc && pc->GetIsPersistent()) {
+            CheckPersistenceConnected();
+            FRunPersistenceMgr->SaveObject(FInstrument.get(), "", false);
+        }
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (FReservation != 0 && !FDisableInstrumentReservation) {
+        const std::uint32_t key = FReservation;
+        FReservation = 0;
+        FInstrument->Release(key);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TEMRun::UnlockInstrument() {
+    if (!FInstrument) return;
+    CheckPersistenceConnected();
+    const struct {
+        bool* Flag;
+        Intf<Rtl::IInterface> Object;
+    } objects[3] = {{&FInstrumentLocked, FInstrument},
+                    {&FOperationLogLocked, FInstrument->GetOperationLog()},
+                    {&FErrorLogLocked, FInstrument->GetErrorLog()}};
+    for (const auto& o : objects) {
+        if (!*o.Flag) continue;
+        FRunPersistenceMgr->UnlockObject(PersistenceCapable(o.Object.get()).get());
+        *o.Flag = false;
+    }
+}
+
+void TEMRun::DoCheckSampleChanges(Rtl::TObject*, IEMRoot* root, const std::string&, TModificationType) {
+    if (!root) return;
+    if (Rtl::Supports<ISampleProperty>(root)) {
+        FSamplesChanged = true;
+        return;
+    }
+    if (Intf<IEMList> list = Rtl::Supports<IEMList>(root); list && list->GetCount() > 0)
+        if (Intf<IEMRoot> first = list->GetItems(0); first && Rtl::Supports<ISampleProperty>(first))
+            FSamplesChanged = true;
+}
+
+void TEMRun::Finish() {
+    // Held to the end: the run-finished listeners and the experiment may drop their references.
+    Intf<IEMRun> self(this);
+    struct TStep {
+        const char* Description;
+        std::string Message;
+    };
+    std::vector<TStep> failed;
+    auto step = [&](const char* description, auto&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            failed.push_back({description, Rtl::ExceptionMessage(e)});
+            ReportSilentException(0, NelkoES_Warning, std::current_exception());
+        }
+    };
+    const bool started = GetState() != rsNotStarted;
+    step("Internal error in DoBeforeFinish", [&] {
+        DoBeforeFinish();
+        if (FOnBeforeRunFinish) FOnBeforeRunFinish(this);
+    });
+    step("Internal error in Instrument.Finish", [&] {
+        if (FInstrument) FInstrument->RunFinished(static_cast<IEMRun*>(this));
+    });
+    step("Unable to create experiment backup", [&] {
+        if (started) Backup();
+        if (FInstrument && FInstrument->StatusAsStr() != "Not Connected" && FAutoBackupHandler)
+            FAutoBackupHandler->DeleteAutoBackup();
+    });
+    step("Unable to save instrument data", [&] { WrapUpInstrument(true); });
+    step("Unable to unlock instrument objects", [&] { UnlockInstrument(); });
+    step("Unable to save experiment", [&] {
+        Intf<IEMPersistent> experiment = FExperiment ? Rtl::Supports<IEMPersistent>(FExperiment) : nullptr;
+        if (started && experiment && experiment->GetFolderEntry() && Rtl::As<IEMRoot>(experiment)->GetIsModified()) {
+            CheckPersistenceConnected();
+            FRunPersistenceMgr->SaveObject(FExperiment, FSamplesChanged ? "" : "Run finished", false);
+        }
+    });
+    step("Internal error when removing modified handler", [&] {
+        Intf<IExperimentDataSource> data = FExperiment ? Rtl::Supports<IExperimentDataSource>(FExperiment) : nullptr;
+        Intf<IAnlsAndSampleInfo> info = data ? data->GetAnlsAndSampleInfo() : nullptr;
+        Intf<IEMRoot> infoRoot = info ? Rtl::Supports<IEMRoot>(info) : nullptr;
+        if (infoRoot) infoRoot->RemoveModifiedHandler(TModificationEvent::Bind<&TEMRun::DoCheckSampleChanges>(this));
+    });
+    step("Internal error in DoAfterFinish", [&] {
+        if (!started) return;
+        DoAfterFinish();
+        if (FOnAfterRunFinish) FOnAfterRunFinish(this);
+        NotifyRunFinishedListeners();
+        if (Intf<IEMExperiment> experiment = FExperiment ? Rtl::Supports<IEMExperiment>(FExperiment) : nullptr)
+            experiment->RunFinished();
+    });
+    step("Internal error when clearing Instrument property", [&] { SetInstrument(nullptr); });
+    Core::OutputDebugString(std::string("EMRun: Run finished with state ") + RunStateName(GetState()));
+    if (failed.empty()) return;
+    std::string message = "Errors ocurred while finishing the run:";
+    std::string user = message;
+    for (const TStep& s : failed) {
+        message += "\r\n* " + s.Message;
+        user += std::string("\r\n* ") + s.Description;
+    }
+    throw ERun(message, 9035, NelkoES_Warning, user);
+}
+
+// ---- Streams
+
+std::pair<std::string, std::string> TEMRun::NextAutoBackupFiles(const std::string& folder) {
+    ToggleBackupIter();
+    return {folder + "/AutoBackup" + FBackupIter + ".tem", folder + "/AutoBackup" + FBackupIter + ".acq"};
+}
+
+void TEMRun::DoClear(bool notify, bool deep) {
+    TEMPersistentProperty::DoClear(notify, deep);
+    FStartTime = 0;
+    FEndTime = 0;
+    if (deep && FProtocol) Rtl::As<IEMRoot>(FProtocol)->Clear(notify, deep);
+    FInstrumentId.clear();
+    FNotes.clear();
+    FInstrumentVersion.clear();
+    FInstrumentName.clear();
+    FTechnician.clear();
+    FInstrumentCalibrationDate = 0;
+    FCompletedProgramNo = -1;
+}
+
+void TEMRun::Assign(Rtl::TPersistent* source) {
+    TEMPersistentProperty::Assign(source);
+    auto* src = dynamic_cast<TEMRun*>(source);
+    if (!src) return;
+    FColorCompId = src->FColorCompId;
+    FEndTime = src->GetEndTime();
+    FInstrumentCalibrationDate = src->FInstrumentCalibrationDate;
+    FInstrumentId = src->FInstrumentId;
+    FInstrumentName = src->FInstrumentName;
+    FInstrumentVersion = src->FInstrumentVersion;
+    FNotes = src->FNotes;
+    if (FProtocol && src->FProtocol) Rtl::As<IEMRoot>(FProtocol)->AssignIntf(Rtl::As<IEMRoot>(src->FProtocol).get());
+    FStartTime = src->GetStartTime();
+    StoreState(src->GetState());
+    FTechnician = src->FTechnician;
+    FCompletedProgramNo = src->FCompletedProgramNo;
+}
+
+void TEMRun::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistentProperty::SaveToStream(writer, owner);
+    Intf<IQblStreamable> s;
+    if (!writer->OptionsAreSet(TemplateOption)) {
+        const std::uint8_t state = GetState();
+        writer->Write(&state, 1, "State");
+        BaseStore::uZDSystem::WriteISO8601DateTime(writer, "StartTime", GetStartTime());
+        BaseStore::uZDSystem::WriteISO8601DateTime(writer, "EndTime", GetEndTime());
+        writer->WriteString(FInstrumentId, "InstrumentID");
+        writer->WriteString(FInstrumentVersion, "InstrumentVersion");
+        writer->WriteString(FInstrumentName, "InstrumentName");
+        writer->WriteDateTime(FInstrumentCalibrationDate, "InstrCalibrationDate");
+        writer->WriteString(FTechnician, "Technician");
+    }
+    writer->WriteString(FColorCompId, "ColorCompId");
+    writer->WriteObject(Streamable(FProtocol.get(), s), owner, "Protocol");
+    writer->WriteString(FNotes, "Notes");
+    writer->WriteInteger(FCompletedProgramNo, "CompletedProgramNo");
+    writer->WriteString(FLotNo, "LotNo");
+    writer->WriteString(FTestID, "TestID");
+    writer->WriteString(FUserColorCompID, "UserColorCompID");
+}
+
+void TEMRun::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistentProperty::LoadFromStream(reader, owner, version);
+    Intf<IQblStreamable> s;
+    const bool inTemplate = reader->OptionsAreSet(TemplateOption);
+    if (!inTemplate) {
+        std::uint8_t state = GetState();
+        const std::uint8_t current = state;
+        reader->Read(&state, 1, "State", &current);
+        StoreState(state <= rsError ? static_cast<TEMRunState>(state) : rsError);
+        UpdateTemplateDisablers();
+        // Older streams hold the plain date-time form.
+        auto readTime = [&](const char* name, double current) {
+            double value = current;
+            if (BaseStore::uZDSystem::ReadISODateTime(reader, value, name)) return value;
+            return reader->ReadDateTime(name, current);
+        };
+        FStartTime = readTime("StartTime", FStartTime);
+        FEndTime = readTime("EndTime", FEndTime);
+        FInstrumentId = reader->ReadString("InstrumentID", FInstrumentId);
+        FInstrumentVersion = reader->ReadString("InstrumentVersion", FInstrumentVersion);
+        FInstrumentName = reader->ReadString("InstrumentName", "n/a");
+        FInstrumentCalibrationDate = reader->ReadDateTime("InstrCalibrationDate", FInstrumentCalibrationDate);
+        FTechnician = reader->ReadString("Technician", FTechnician);
+    }
+    if (Streamable(FProtocol.get(), s)) reader->ReadObject(s.get(), owner, "Protocol");
+    if (version >= 2) FNotes = reader->ReadString("Notes", FNotes);
+    FColorCompId = reader->ReadString("ColorCompId", FColorCompId);
+    FCompletedProgramNo = reader->ReadInteger("CompletedProgramNo", -1);
+    FLotNo = reader->ReadString("LotNo", "");
+    FTestID = reader->ReadString("TestID", "");
+    FUserColorCompID = reader->ReadString("UserColorCompID", "");
+}
+
+void TEMRun::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistentProperty::AfterLoad(reader, owner, version);
+    if (FCompletedProgramNo == -1 && GetState() == rsCompleted && FProtocol)
+        if (Intf<IEMList> programs = ListOf(FProtocol->GetPrograms().get()))
+            FCompletedProgramNo = programs->GetCount() - 1;
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterRunClass(TEMRun::StaticClass());
+const TModelClassIdsRegistrar RunClassIds({{"EMRun", "Base Run", "Run", &TEMRun::StaticClass()}});
 } // namespace
 
 } // namespace DeviceModel::impZDRun

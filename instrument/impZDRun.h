@@ -6,7 +6,11 @@
 #include "instrument/intZDInstrument.h"
 #include "model/impDUDuvModel.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -323,6 +327,182 @@ public:
 
 private:
     std::int32_t FAcqTblIndex = 0;
+};
+
+// ---- The run
+
+class TEMRunEventObject;
+class TRunThreadHolder;
+
+// The run of an experiment: which instrument ran its protocol, when, by whom and with which outcome; its events,
+// its end (Finish) and its stored form. The state, start and end time are guarded by the state lock; the state
+// is also kept in an atomic, so that GetRunning and GetRestartable read it without the lock.
+class TEMRun : public BaseModel::TEMPersistentProperty,
+               public virtual intZDInstrument::IEMRun,
+               public BaseModel::IEMRunInternal {
+    TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IEMRunInternal)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMPersistentProperty)
+public:
+    static std::uint16_t StaticClassVersion() { return 7; }
+    ~TEMRun() override;
+    void Constructed() override;
+    void AfterCreateObject() override;
+    void BeforeDestruction() override;
+    void Finalize() override;
+
+    // IBaseRun
+    Rtl::Intf<BaseModel::IBaseRunProtocol> GetProtocol() override;
+    void SetExperiment(Rtl::IInterface* experiment) override;
+    BaseModel::TEMRunState GetState() override;
+    void SetInstrumentID(const std::string& value) override;
+    void SetInstrumentVersion(const std::string& value) override;
+    void SetInstrumentCalibrationDate(double value) override;
+    void InitializeNew(Rtl::IInterface* instrument) override;
+    // IEMRunInternal: the state written directly, without lock or notification.
+    void SetInitialRunState(BaseModel::TEMRunState state) override;
+
+    // IEMRun
+    void Abort() override;
+    void AddRunFinishedListener(intZDInstrument::IRunFinishedListener* listener) override;
+    void RemoveRunFinishedListener(intZDInstrument::IRunFinishedListener* listener) override;
+    intZDInstrument::TEMRunEvent GetOnRunEvent() override;
+    void SetOnRunEvent(intZDInstrument::TEMRunEvent value) override;
+    std::int32_t GetCompletedProgramNo() override { return FCompletedProgramNo; }
+    void SetCompletedProgramNo(std::int32_t value) override { FCompletedProgramNo = value; }
+    void PublishEvent(intZDInstrument::TEMRunEventType type, const intZDInstrument::TEMRunEventData& data) override;
+    void UpdateInstrumentCalibrationDate() override;
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetRunDispatcher() override;
+    void SetRunDispatcher(BaseRuntime::IQblDispatcherThread* value) override;
+    void SetState(BaseModel::TEMRunState value) override;
+    double GetStartTime() override;
+    void SetStartTime(double value) override;
+    double GetEndTime() override;
+    void SetEndTime(double value) override;
+    bool GetRunning() override { return FStateValue.load() == BaseModel::rsActive; }
+    bool GetRestartable() override { return FStateValue.load() != BaseModel::rsCompleted; }
+    void RecalculateColorCompensations() override;
+    void Finish() override;
+    Rtl::Intf<intZDInstrument::IEMInstrument> GetInstrument() override { return FInstrument; }
+    void SetInstrument(intZDInstrument::IEMInstrument* value) override;
+    bool ValidateProtocol(Rtl::TStrings* errors) override;
+    void WaitForRunThreadStart(std::uint32_t timeoutMs) override;
+
+    // Accessors of the stored fields.
+    std::string GetInstrumentId() { return FInstrumentId; }
+    std::string GetInstrumentName() { return FInstrumentName; }
+    std::string GetInstrumentVersion() { return FInstrumentVersion; }
+    double GetInstrumentCalibrationDate() { return FInstrumentCalibrationDate; }
+    std::string GetTechnician() { return FTechnician; }
+    // EInstException 9048 once a technician is set; the first name is stored without notification.
+    void SetTechnician(const std::string& value);
+    std::string GetNotes() { return FNotes; }
+    void SetNotes(const std::string& value);
+    std::string GetLotNo() { return FLotNo; }
+    void SetLotNo(const std::string& value);
+    std::string GetTestID() { return FTestID; }
+    void SetTestID(const std::string& value);
+    std::string GetUserColorCompID() { return FUserColorCompID; }
+    void SetUserColorCompID(const std::string& value);
+    std::string GetColorCompId() { return FColorCompId; }
+    void SetColorCompId(const std::string& value);
+    Rtl::IInterface* GetExperiment() { return FExperiment; }
+    BaseStore::IPersistenceMgr* GetRunPersistenceMgr() { return FRunPersistenceMgr.get(); }
+    void SetRunPersistenceMgr(BaseStore::IPersistenceMgr* value) { FRunPersistenceMgr = value; }
+    void SetAutoBackupHandler(BaseModel::IAutoBackupHandler* value) { FAutoBackupHandler = value; }
+    bool GetDisableInstrumentReservation() { return FDisableInstrumentReservation; }
+    void SetDisableInstrumentReservation(bool value) { FDisableInstrumentReservation = value; }
+    std::uint32_t GetReservation() { return FReservation; }
+    void SetReservation(std::uint32_t value) { FReservation = value; }
+    void SetLockFlags(bool instrument, bool operationLog, bool errorLog);
+    bool GetInstrumentLocked() { return FInstrumentLocked; }
+    void SetOnBeforeRunFinish(intZDInstrument::TEMRunMethod value) { FOnBeforeRunFinish = std::move(value); }
+    void SetOnAfterRunFinish(intZDInstrument::TEMRunMethod value) { FOnAfterRunFinish = std::move(value); }
+    void SetOnContinueWithNoAcqs(std::function<bool(Rtl::TObject*)> value) { FOnContinueWithNoAcqs = std::move(value); }
+    std::string GetBackupIter() { return FBackupIter; }
+    void InitBackupIter() { FBackupIter = "B"; }
+    void ToggleBackupIter() { FBackupIter = FBackupIter == "B" ? "A" : "B"; }
+    // The two file names the next automatic backup writes in the folder ("/" paths).
+    std::pair<std::string, std::string> NextAutoBackupFiles(const std::string& folder);
+    // Owns the thread (made by the instrument, or given by tests); freed by Abort and Finalize.
+    void SetRunThread(BaseRuntime::TQblThread* thread);
+    BaseRuntime::TQblThread* GetRunThread() { return FRunThread; }
+
+    // The overridable steps.
+    // ERun 9027 with the message unless the run has not started.
+    virtual void CheckNotStarted(const std::string& message);
+    virtual bool DoValidateProtocol(Rtl::TStrings* errors);
+    // ERun 9052 for an active run, 9053 for a completed one, EInvalidRunProtocol 9054 for a protocol with errors,
+    // a silent abort when the protocol was refused without errors.
+    virtual void ValidateReadyForRun();
+    virtual Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() { return {}; }
+    virtual void Backup() {}
+    virtual void DoBeforeFinish() {}
+    virtual void DoAfterFinish() {}
+    virtual void WrapUpInstrument(bool disconnect);
+    void UnlockInstrument();
+    // ERun 9028 without a persistence manager, 9029 when it is not connected.
+    void CheckPersistenceConnected();
+    // ERun 9030 unless the object holds a write or exclusive lock of this session.
+    void CheckSafeLockState(Rtl::IInterface* object, const std::string& what);
+    // ERun 9024, 9025 or 9026 for an instrument object another session holds or changed.
+    void CheckNoExtInstrumentLocks();
+    void NotifyRunFinishedListeners();
+
+    void Assign(Rtl::TPersistent* source) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void UpdateTemplateDisablers();
+    void DoCheckSampleChanges(Rtl::TObject* sender, BaseModel::IEMRoot* root, const std::string& property,
+                              BaseModel::TModificationType type);
+    bool FSamplesChanged = false;
+
+private:
+    void StoreState(BaseModel::TEMRunState value);
+
+    std::string FBackupIter;
+    bool FErrorLogLocked = false;
+    bool FInstrumentLocked = false;
+    bool FOperationLogLocked = false;
+    std::mutex FListenerLock;
+    std::vector<Rtl::Intf<intZDInstrument::IRunFinishedListener>> FRunFinishedListeners;
+    std::string FColorCompId;
+    std::int32_t FCompletedProgramNo = -1;
+    bool FDisableInstrumentReservation = false;
+    std::mutex FEventLock; // the dispatcher and the event handler, which other threads read
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> FDispatcher;
+    intZDInstrument::TEMRunEvent FOnRunEvent;
+    double FEndTime = 0;
+    Rtl::IInterface* FExperiment = nullptr;
+    Rtl::Intf<intZDInstrument::IEMInstrument> FInstrument;
+    double FInstrumentCalibrationDate = 0;
+    std::string FInstrumentId;
+    std::string FInstrumentName;
+    std::string FInstrumentVersion;
+    std::string FLotNo;
+    std::string FNotes;
+    intZDInstrument::TEMRunMethod FOnAfterRunFinish;
+    std::function<bool(Rtl::TObject*)> FOnContinueWithNoAcqs;
+    intZDInstrument::TEMRunMethod FOnBeforeRunFinish;
+    Rtl::Intf<BaseModel::IBaseRunProtocol> FProtocol;
+    Rtl::Intf<BaseStore::IPersistenceMgr> FRunPersistenceMgr;
+    Rtl::Intf<BaseModel::IAutoBackupHandler> FAutoBackupHandler;
+    BaseRuntime::TQblThread* FRunThread = nullptr;
+    double FStartTime = 0;
+    std::atomic<BaseModel::TEMRunState> FStateValue{BaseModel::rsNotStarted};
+    std::string FTechnician;
+    std::string FTestID;
+    std::shared_mutex FStateLock;
+    std::uint32_t FReservation = 0;
+    std::string FUserColorCompID;
+};
+
+// The common ancestor of the runs of controller-driven instruments.
+class TXRLRun : public TEMRun {
+    TN_CLASS(TXRLRun, TEMRun)
 };
 
 } // namespace DeviceModel::impZDRun

@@ -99,8 +99,13 @@ TN_INSTR_EXCEPTION(ESelfTestShadow, Rtl::EAbort);
 // The interfaces derive from the plain interface; the objects also answer the model's interfaces of their
 // bases (IEMRoot, IEMPersistent, ...).
 
-// The state of a run. (The model's run interface takes it over when the run joins.)
-enum TEMRunState : std::int32_t { rsNotStarted, rsActive, rsAborted, rsCompleted, rsError };
+// The state of a run (the model's).
+using BaseModel::TEMRunState;
+using BaseModel::rsNotStarted;
+using BaseModel::rsActive;
+using BaseModel::rsAborted;
+using BaseModel::rsCompleted;
+using BaseModel::rsError;
 
 // Filters of an instrument's filter wheels. (Declared with the model's interfaces once the model uses them.)
 struct IEMFilter : Rtl::IInterface {
@@ -816,8 +821,8 @@ struct IEMRun : virtual BaseModel::IBaseRun {
     virtual void UpdateInstrumentCalibrationDate() = 0;
     virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetRunDispatcher() = 0;
     virtual void SetRunDispatcher(BaseRuntime::IQblDispatcherThread* value) = 0;
-    virtual TEMRunState GetRunState() = 0;
-    virtual void SetRunState(TEMRunState value) = 0;
+    virtual TEMRunState GetState() override = 0;
+    virtual void SetState(TEMRunState value) = 0;
     virtual double GetStartTime() = 0;
     virtual void SetStartTime(double value) = 0;
     virtual double GetEndTime() = 0;
@@ -827,6 +832,13 @@ struct IEMRun : virtual BaseModel::IBaseRun {
     // Recalculates the colour compensations of the run's experiment after the run (the last first); one that
     // cannot be calculated is deleted and reported silently (9218).
     virtual void RecalculateColorCompensations() = 0;
+    // Ends the run: nine steps, each on its own; ERun 9035 lists the ones that failed.
+    virtual void Finish() = 0;
+    virtual Rtl::Intf<IEMInstrument> GetInstrument() = 0;
+    virtual void SetInstrument(IEMInstrument* value) = 0;
+    virtual bool ValidateProtocol(Rtl::TStrings* errors) = 0;
+    // Waits, serving the main loop, while the run has not started and its thread runs (ERun 9056 after the time).
+    virtual void WaitForRunThreadStart(std::uint32_t timeoutMs) = 0;
 };
 
 // Articles of a run, published by the application's run-event handler with the author "AUT_RUN".

@@ -101,6 +101,14 @@ struct TXYPoint {
 };
 using TXYDynArray = std::vector<TXYPoint>;
 
+// Writes and deletes the automatic backup of an experiment during a run (the application implements it as a
+// service).
+struct IAutoBackupHandler : Rtl::IInterface {
+    TN_INTERFACE(IAutoBackupHandler, "{4F7E6A21-9C3B-4D85-A1E0-2B6D8C9F5E47}");
+    virtual void AutoBackupExperiment(Rtl::IInterface* experiment) = 0;
+    virtual void DeleteAutoBackup() = 0;
+};
+
 // ---- The run protocol's segments and programs (the instrument model's protocol classes implement them; the
 // operations of the model root, the named object and the list are reached through the same object).
 struct IEMRunSegment : Rtl::IInterface {

@@ -4,6 +4,7 @@
 // remark and an error log that makes it, a version-1 entry class, and a stored instrument with its query tool.
 // Each test executable of the instrument module includes this header once.
 
+#include "instrument/impATRun.h"
 #include "instrument/impInstrumentQuery.h"
 #include "instrument/impZDInstrument.h"
 #include "instrument/impZDInstrumentEntity.h"
@@ -253,5 +254,48 @@ inline const BaseModel::TModelClassIdsRegistrar LineClassIds(
      {"TnPlainInstrument", "Plain instrument of the tests", "Instrument", &TPlainInstrument::StaticClass()},
      {"TnLineInstrumentQuery", "Line instrument query of the tests", BaseStore::intQuery::QueryToolCategory,
       &TLineInstrumentQueryTool::StaticClass()}});
+
+// ---- The run protocol of the tests' family: segments with a default slope of 1.5 and a least hold of 2, ramps of
+// 3 degrees per second up and 1.5 down with overshoot delays of 4 and 6 seconds. The list is registered as the
+// model's "TEMRunProgramList", as a family registers its own.
+
+class TFamilyRunSegment : public DeviceModel::impATRun::TATRunSegment {
+    TN_CLASS(TFamilyRunSegment, DeviceModel::impATRun::TATRunSegment)
+public:
+    double GetDefaultSlope() override { return 1.5; }
+    std::uint16_t MinHold() override { return 2; }
+};
+
+class TFamilyRunProgram : public DeviceModel::impATRun::TATRunProgram {
+    TN_CLASS(TFamilyRunProgram, DeviceModel::impATRun::TATRunProgram)
+public:
+    Rtl::Intf<BaseModel::IEMRunSegment> CreateSegment() override {
+        return Rtl::As<BaseModel::IEMRunSegment>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyRunSegment::StaticClass(), AsEMRoot(), std::string()));
+    }
+};
+
+class TFamilyRunProgramList : public DeviceModel::impATRun::TATRunProgramList {
+    TN_CLASS(TFamilyRunProgramList, DeviceModel::impATRun::TATRunProgramList)
+public:
+    Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() override {
+        return Rtl::As<BaseModel::IEMRunProgram>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyRunProgram::StaticClass(), nullptr, std::string()));
+    }
+    // Set to see the base's answer.
+    bool AskBase = false;
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> GetDefInstrumentSubClass() override {
+        return AskBase ? TATRunProgramList::GetDefInstrumentSubClass() : nullptr;
+    }
+    std::string GetDetectionFormatClassname() override { return "DetectionFormat"; }
+    double MaxRampRate(std::int32_t p, std::int32_t s) override { return IsTempGoingDown(p, s) ? 1.5 : 3.0; }
+    double OvershootDelay(std::int32_t p, std::int32_t s) override { return IsTempGoingDown(p, s) ? 6.0 : 4.0; }
+};
+
+inline const Rtl::TClassRegistrar RegisterRunSegment(TFamilyRunSegment::StaticClass());
+inline const Rtl::TClassRegistrar RegisterRunProgram(TFamilyRunProgram::StaticClass());
+inline const Rtl::TClassRegistrar RegisterRunProgramList(TFamilyRunProgramList::StaticClass());
+inline const BaseModel::TModelClassIdsRegistrar RunClassIds(
+    {{"TEMRunProgramList", "Run program list of the tests", "Other", &TFamilyRunProgramList::StaticClass()}});
 
 } // namespace InstrumentFamily
