@@ -747,6 +747,17 @@ TLockStateSet LockStateOf(Rtl::IInterface* obj) {
 
 } // namespace
 
+namespace {
+// Ends and frees a run thread; one that was never started is freed as it is.
+void FreeRunThread(BaseRuntime::TQblThread* thread) {
+    if (!thread->GetSuspended()) {
+        thread->Terminate();
+        thread->WaitFor();
+    }
+    thread->Free();
+}
+} // namespace
+
 TEMRun::~TEMRun() = default;
 
 void TEMRun::Constructed() {
@@ -768,9 +779,7 @@ void TEMRun::Finalize() {
     if (FRunThread) {
         if (GetRunning()) Abort();
         if (FRunThread) {
-            FRunThread->Terminate();
-            FRunThread->WaitFor();
-            FRunThread->Free();
+            FreeRunThread(FRunThread);
             FRunThread = nullptr;
         }
     }
@@ -952,11 +961,7 @@ void TEMRun::NotifyRunFinishedListeners() {
 // ---- The run thread
 
 void TEMRun::SetRunThread(BaseRuntime::TQblThread* thread) {
-    if (FRunThread && FRunThread != thread) {
-        FRunThread->Terminate();
-        FRunThread->WaitFor();
-        FRunThread->Free();
-    }
+    if (FRunThread && FRunThread != thread) FreeRunThread(FRunThread);
     FRunThread = thread;
 }
 

@@ -127,7 +127,7 @@ private:
 };
 
 class TEMRunProgramList : public BaseModel::TEMList, public virtual intZDInstrument::IEMRunProgramList {
-    TN_CLASS(TEMRunProgramList, BaseModel::TEMList, intZDInstrument::IEMRunProgramList)
+    TN_CLASS(TEMRunProgramList, BaseModel::TEMList, intZDInstrument::IEMRunProgramList, BaseModel::IBaseRunProgramList)
     TN_FORWARD_IINTERFACE(BaseModel::TEMList)
 public:
     static std::uint16_t StaticClassVersion() { return 5; }
@@ -205,7 +205,7 @@ private:
 };
 
 class TEMRunProtocol : public BaseModel::TEMPersistent, public virtual intZDInstrument::IEMRunProtocol {
-    TN_CLASS(TEMRunProtocol, BaseModel::TEMPersistent, intZDInstrument::IEMRunProtocol)
+    TN_CLASS(TEMRunProtocol, BaseModel::TEMPersistent, intZDInstrument::IEMRunProtocol, BaseModel::IBaseRunProtocol)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistent)
 public:
     void Constructed() override;
@@ -340,7 +340,8 @@ class TRunThreadHolder;
 class TEMRun : public BaseModel::TEMPersistentProperty,
                public virtual intZDInstrument::IEMRun,
                public BaseModel::IEMRunInternal {
-    TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IEMRunInternal)
+    TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IBaseRun,
+             BaseModel::IEMRunInternal)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistentProperty)
 public:
     static std::uint16_t StaticClassVersion() { return 7; }

@@ -5,6 +5,8 @@
 // Each test executable of the instrument module includes this header once.
 
 #include "instrument/impATRun.h"
+#include "instrument/impZDInstrumentActivity.h"
+#include "model/impExpModelExtension.h"
 #include "instrument/impInstrumentQuery.h"
 #include "instrument/impZDInstrument.h"
 #include "instrument/impZDInstrumentEntity.h"
@@ -14,7 +16,10 @@
 #include "persistence/intQuery.h"
 #include "platform/rtl/Streams.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <thread>
 #include <string>
 
 namespace InstrumentFamily {
@@ -297,5 +302,47 @@ inline const Rtl::TClassRegistrar RegisterRunProgram(TFamilyRunProgram::StaticCl
 inline const Rtl::TClassRegistrar RegisterRunProgramList(TFamilyRunProgramList::StaticClass());
 inline const BaseModel::TModelClassIdsRegistrar RunClassIds(
     {{"TEMRunProgramList", "Run program list of the tests", "Other", &TFamilyRunProgramList::StaticClass()}});
+
+// The family's run: checked against the model extension's base limits (targets 37 to 99, slopes up to 20).
+class TFamilyRun : public DeviceModel::impATRun::TATRun {
+    TN_CLASS(TFamilyRun, DeviceModel::impATRun::TATRun)
+protected:
+    Rtl::Intf<BaseModel::IExpModelExtension> ValidationExtension() override {
+        if (!FExtension) FExtension = Rtl::Intf<BaseModel::IExpModelExtension>(Rtl::New<BaseModel::TExpModelExtension>());
+        return FExtension;
+    }
+
+private:
+    Rtl::Intf<BaseModel::IExpModelExtension> FExtension;
+};
+
+// The family's run thread: reports a protocol acquisition and a sample acquisition, then ends as told: completed,
+// failing, or waiting until the run is aborted.
+class TFamilyRunThread : public DeviceModel::impZDInstrumentActivity::TRunActivityThread {
+    TN_CLASS(TFamilyRunThread, DeviceModel::impZDInstrumentActivity::TRunActivityThread)
+public:
+    using TRunActivityThread::TRunActivityThread;
+    enum TEnd { Complete, Fail, WaitForAbort } End = Complete;
+    // The data block the producer reuses after each event.
+    DeviceModel::intZDInstrument::TEMRunEventData Buffer;
+
+protected:
+    bool PerformRun() override {
+        using namespace DeviceModel::intZDInstrument;
+        for (std::size_t i = 0; i < sizeof Buffer.Bytes; ++i) Buffer.Bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        Buffer.Set(0, 12.5);
+        Buffer.Set(8, 61.25);
+        PublishEvent(retAcquisition, Buffer);
+        Buffer.Set(0, std::int32_t(17));
+        PublishEvent(retSampleAcquisition, Buffer);
+        std::memset(Buffer.Bytes, 0xEE, sizeof Buffer.Bytes);
+        if (End == Fail) throw Rtl::Exception("the cycler stopped");
+        if (End == WaitForAbort)
+            while (!GetAborted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return End == Complete;
+    }
+};
+
+inline const Rtl::TClassRegistrar RegisterRun(TFamilyRun::StaticClass());
 
 } // namespace InstrumentFamily

@@ -5,7 +5,10 @@
 #include "instrument/impZDInstrumentActivity.h"
 #include "instrument/tests/InstrumentFamily.h"
 
+#include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/framework/system/intSchema.h"
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Exceptions.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -593,6 +597,382 @@ TEST(InstrumentActivities, AThreadForwardsAnAbortToItsRunningActivity) {
     EXPECT_EQ(activity->Initiated, 1);
     EXPECT_EQ(activity->Completed, 1);
     EXPECT_TRUE(thread->GetAborted());
+}
+
+// ---- The run
+
+// What the application's run-event handler does: the run articles with author "AUT_RUN", then Finish for the
+// end events (also when publishing failed). It records what reached it.
+struct TRunEventHandler {
+    BaseRuntime::IPublisher* Publisher = nullptr;
+    std::vector<DeviceModel::intZDInstrument::TEMRunEventType> Types;
+    std::vector<DeviceModel::intZDInstrument::TEMRunEventData> Data;
+    std::vector<bool> OnMain;
+    std::vector<std::string> FinishErrors;
+    int Finished = 0;
+
+    void Handle(DeviceModel::intZDInstrument::IEMRun* run, DeviceModel::intZDInstrument::TEMRunEventType type,
+                DeviceModel::intZDInstrument::TEMRunEventData& data) {
+        using namespace DeviceModel::intZDInstrument;
+        Types.push_back(type);
+        Data.push_back(data);
+        OnMain.push_back(Core::isMainThread());
+        auto publish = [&](BaseRuntime::IPubArticle* article) {
+            Intf<BaseRuntime::IPubArticle> held(article);
+            if (Publisher) Publisher->Publish(held.get());
+        };
+        try {
+            switch (type) {
+            case retAcquisition: {
+                auto* a = Rtl::New<TEMRunAcquisitionArticle>("AUT_RUN", "ART_PROT_ACQUISITION", run);
+                a->SetElapsedTime(data.Get<double>(0));
+                a->SetTemperature(data.Get<double>(8));
+                publish(a);
+                break;
+            }
+            case retSampleAcquisition: {
+                auto* a = Rtl::New<TEMRunSampleAcqArticle>("AUT_RUN", "ART_SAMPLE_ACQUISITION", run);
+                a->SetAcqTblIndex(data.Get<std::int32_t>(0));
+                publish(a);
+                break;
+            }
+            case retAborting: break;
+            default: {
+                auto* a = Rtl::New<TEMRunArticle>("AUT_RUN", "ART_RUN", run);
+                a->SetEventType(type);
+                a->SetEventData(data);
+                publish(a);
+            }
+            }
+        } catch (...) {
+            if (type == retAbort || type == retComplete || type == retError) FinishRun(run);
+            throw;
+        }
+        if (type == retAbort || type == retComplete || type == retError) FinishRun(run);
+    }
+    void FinishRun(DeviceModel::intZDInstrument::IEMRun* run) {
+        ++Finished;
+        try {
+            run->Finish();
+        } catch (const std::exception& e) {
+            FinishErrors.push_back(Rtl::ExceptionMessage(e));
+        }
+    }
+};
+
+struct TArticles {
+    std::vector<std::string> Names;
+    std::vector<double> Values;
+    void Take(BaseRuntime::IPubArticle* a) {
+        Names.push_back(a->GetAuthor() + "/" + a->GetName());
+        if (auto* acq = dynamic_cast<TEMRunAcquisitionArticle*>(a)) Values.push_back(acq->GetTemperature());
+        if (auto* sample = dynamic_cast<TEMRunSampleAcqArticle*>(a)) Values.push_back(sample->GetAcqTblIndex());
+    }
+};
+
+class RunEvents : public RunProtocol {
+protected:
+    void SetUp() override {
+        RunProtocol::SetUp();
+        Publisher = Framework.N.GetPublisher();
+        ASSERT_TRUE(Publisher);
+        Publisher->Subscribe("AUT_RUN", "*", BaseRuntime::TArticleHandler::Bind<&TArticles::Take>(&Articles));
+        Dispatcher = Intf<BaseRuntime::IQblDispatcherThread>(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "RunEvents"));
+        Handler.Publisher = Publisher.get();
+    }
+    void TearDown() override {
+        Publisher->Unsubscribe("AUT_RUN", "*", BaseRuntime::TArticleHandler::Bind<&TArticles::Take>(&Articles));
+        Dispatcher->Terminate();
+        Dispatcher->WaitFor();
+        Dispatcher = nullptr;
+        RunProtocol::TearDown();
+    }
+    Intf<TFamilyRun> NewRun() {
+        auto run = Make<TFamilyRun>();
+        run->SetRunDispatcher(Dispatcher.get());
+        run->SetOnRunEvent([this](DeviceModel::intZDInstrument::IEMRun* r, DeviceModel::intZDInstrument::TEMRunEventType t,
+                                  DeviceModel::intZDInstrument::TEMRunEventData& d) { Handler.Handle(r, t, d); });
+        return run;
+    }
+    // A family run thread for the run, started.
+    TFamilyRunThread* StartThread(TFamilyRun* run, TFamilyRunThread::TEnd end) {
+        auto* thread = Rtl::New<TFamilyRunThread>(true, nullptr);
+        thread->End = end;
+        thread->SetRun(run);
+        thread->SetDispatcher(Dispatcher.get());
+        run->SetRunThread(thread);
+        thread->Resume();
+        run->WaitForRunThreadStart(5000);
+        return thread;
+    }
+
+    Intf<BaseRuntime::IPublisher> Publisher;
+    Intf<BaseRuntime::IQblDispatcherThread> Dispatcher;
+    TRunEventHandler Handler;
+    TArticles Articles;
+};
+
+TEST_F(RunEvents, EventsReachTheHandlerInOrderWithTheirData) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = NewRun();
+    ASSERT_TRUE(Core::isMainThread());
+    TFamilyRunThread* thread = StartThread(run.get(), TFamilyRunThread::Complete);
+    EXPECT_TRUE(Core::pumpUntil([&] { return Handler.Finished > 0; }, 5000));
+    thread->WaitFor();
+    EXPECT_EQ(Handler.Types, (std::vector<TEMRunEventType>{retStart, retAcquisition, retSampleAcquisition, retComplete}));
+    for (bool onMain : Handler.OnMain) EXPECT_TRUE(onMain);
+    ASSERT_EQ(Handler.Data.size(), 4u);
+    // Each event keeps the bytes it was published with, though the producer reused its buffer at once.
+    TEMRunEventData expected;
+    for (std::size_t i = 0; i < sizeof expected.Bytes; ++i) expected.Bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    expected.Set(0, 12.5);
+    expected.Set(8, 61.25);
+    EXPECT_EQ(std::memcmp(Handler.Data[1].Bytes, expected.Bytes, sizeof expected.Bytes), 0);
+    expected.Set(0, std::int32_t(17));
+    EXPECT_EQ(std::memcmp(Handler.Data[2].Bytes, expected.Bytes, sizeof expected.Bytes), 0);
+    EXPECT_DOUBLE_EQ(Handler.Data[0].Get<double>(0), run->GetStartTime());
+    EXPECT_DOUBLE_EQ(Handler.Data[3].Get<double>(0), run->GetEndTime());
+    EXPECT_EQ(run->GetState(), rsCompleted);
+    EXPECT_FALSE(run->GetRunning());
+    EXPECT_FALSE(run->GetRestartable());
+    EXPECT_EQ(Handler.Finished, 1);
+    EXPECT_TRUE(Handler.FinishErrors.empty());
+    EXPECT_EQ(Articles.Names, (std::vector<std::string>{"AUT_RUN/ART_RUN", "AUT_RUN/ART_PROT_ACQUISITION",
+                                                        "AUT_RUN/ART_SAMPLE_ACQUISITION", "AUT_RUN/ART_RUN"}));
+    EXPECT_EQ(Articles.Values, (std::vector<double>{61.25, 17}));
+}
+
+TEST_F(RunEvents, AFailingRunEndsWithErrorAndItsMessage) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = NewRun();
+    TFamilyRunThread* thread = StartThread(run.get(), TFamilyRunThread::Fail);
+    EXPECT_TRUE(Core::pumpUntil([&] { return Handler.Finished > 0; }, 5000));
+    thread->WaitFor();
+    EXPECT_EQ(Handler.Types.back(), retError);
+    EXPECT_EQ(run->GetState(), rsError);
+    ASSERT_TRUE(thread->GetExceptObj());
+    EXPECT_EQ(Rtl::DescribeException(thread->GetExceptObj()).Message,
+              "The run aborted with an error.\r\nthe cycler stopped");
+    // Failed before cycling: it may be started again.
+    EXPECT_TRUE(run->GetRestartable());
+}
+
+TEST_F(RunEvents, AbortPublishesAbortingWithoutArticle) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = NewRun();
+    StartThread(run.get(), TFamilyRunThread::WaitForAbort);
+    EXPECT_TRUE(run->GetRunning());
+    run->Abort();
+    EXPECT_EQ(run->GetRunThread(), nullptr);
+    EXPECT_TRUE(Core::pumpUntil([&] { return Handler.Finished > 0; }, 5000));
+    EXPECT_EQ(run->GetState(), rsAborted);
+    ASSERT_FALSE(Handler.Types.empty());
+    EXPECT_EQ(Handler.Types.back(), retAbort);
+    const auto at = std::find(Handler.Types.begin(), Handler.Types.end(), retAborting);
+    ASSERT_NE(at, Handler.Types.end());
+    const TEMRunEventData& zero = Handler.Data[at - Handler.Types.begin()];
+    for (std::uint8_t b : zero.Bytes) EXPECT_EQ(b, 0);
+    EXPECT_EQ(std::count(Articles.Names.begin(), Articles.Names.end(), "AUT_RUN/ART_RUN"), 2);
+    EXPECT_EQ(Articles.Names.size(), 4u);
+}
+
+TEST_F(RunEvents, ARunWithoutDispatcherRefusesToPublish) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = Make<TFamilyRun>();
+    EXPECT_EQ(TnTest::MessageOf<ERun>([&] { run->PublishEvent(retMessage, TEMRunEventData()); }),
+              "Internal error: the run has no dispatcher to publish its events!");
+    // Without a handler an event is dropped.
+    run->SetRunDispatcher(Dispatcher.get());
+    run->PublishEvent(retMessage, TEMRunEventData());
+    EXPECT_TRUE(Handler.Types.empty());
+}
+
+TEST_F(RunEvents, AThreadThatNeverStartsTimesOut) {
+    auto run = NewRun();
+    auto* thread = Rtl::New<TFamilyRunThread>(true, nullptr);
+    thread->SetRun(run.get());
+    run->SetRunThread(thread);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->WaitForRunThreadStart(30); }), 9056);
+    run->SetRunThread(nullptr);
+}
+
+// A listener that leaves the list while it is told.
+struct TLeavingListener : Rtl::TInterfacedObject, DeviceModel::intZDInstrument::IRunFinishedListener {
+    TN_CLASS(TLeavingListener, Rtl::TInterfacedObject, DeviceModel::intZDInstrument::IRunFinishedListener)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    int* Calls = nullptr;
+    bool Leave = false;
+    void RunFinished(DeviceModel::intZDInstrument::IEMRun* run) override {
+        ++*Calls;
+        if (Leave) run->RemoveRunFinishedListener(this);
+    }
+};
+
+TEST_F(RunEvents, FinishRunsEveryStepAndListsTheFailedOnes) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = Make<TFamilyRun>();
+    int calls = 0;
+    Intf<TLeavingListener> first(Rtl::New<TLeavingListener>()), second(Rtl::New<TLeavingListener>());
+    first->Calls = second->Calls = &calls;
+    first->Leave = true;
+    run->AddRunFinishedListener(first.get());
+    run->AddRunFinishedListener(second.get());
+    run->SetInitialRunState(rsCompleted);
+    run->Finish();
+    EXPECT_EQ(calls, 2);
+    run->Finish();
+    EXPECT_EQ(calls, 3);
+
+    std::vector<std::string> order;
+    run->SetOnBeforeRunFinish([&](IEMRun*) {
+        order.push_back("before");
+        throw Rtl::Exception("before failed");
+    });
+    run->SetOnAfterRunFinish([&](IEMRun*) {
+        order.push_back("after");
+        throw Rtl::Exception("after failed");
+    });
+    try {
+        run->Finish();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERun& e) {
+        EXPECT_EQ(e.ErrorNo(), 9035);
+        EXPECT_EQ(e.Message(), "Errors ocurred while finishing the run:\r\n* before failed\r\n* after failed");
+        EXPECT_EQ(e.UserMessage(),
+                  "Errors ocurred while finishing the run:\r\n* Internal error in DoBeforeFinish\r\n* Internal error in "
+                  "DoAfterFinish");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "after"}));
+    // A run that never started skips the after-finish step.
+    run->SetInitialRunState(rsNotStarted);
+    order.clear();
+    EXPECT_EQ(TnTest::MessageOf<ERun>([&] { run->Finish(); }),
+              "Errors ocurred while finishing the run:\r\n* before failed");
+    EXPECT_EQ(order, (std::vector<std::string>{"before"}));
+}
+
+TEST_F(RunEvents, RunSettersChecksAndValidation) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = Make<TFamilyRun>();
+    run->SetTechnician("Anna");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->SetTechnician("Ben"); }), 9048);
+    EXPECT_EQ(run->GetTechnician(), "Anna");
+    TChanges seen;
+    run->AddModifiedHandler(TModificationEvent::Bind<&TChanges::Handle>(&seen));
+    run->SetState(rsNotStarted);
+    run->SetNotes("n");
+    run->SetState(rsActive);
+    run->RemoveModifiedHandler(TModificationEvent::Bind<&TChanges::Handle>(&seen));
+    EXPECT_EQ(seen.Names, (std::vector<std::string>{"Notes", "State"}));
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->ValidateReadyForRun(); }), 9052);
+    run->SetStopPoint(rspSeekingSamples);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->CheckNotStarted("no"); }), 9139);
+    run->SetState(rsAborted);
+    EXPECT_NO_THROW(run->CheckNotStarted("no"));
+    run->SetStopPoint(rspCycling);
+    EXPECT_EQ(TnTest::MessageOf<ERun>([&] { run->CheckNotStarted("Can't change instrument after the Run has started!"); }),
+              "Can't change instrument after the Run has started!");
+    run->SetState(rsCompleted);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->ValidateReadyForRun(); }), 9053);
+
+    // A protocol without programs, then one without acquisitions.
+    auto fresh = Make<TFamilyRun>();
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { fresh->ValidateReadyForRun(); }), 9054);
+    EXPECT_NE(TnTest::MessageOf<EInvalidRunProtocol>([&] { fresh->ValidateReadyForRun(); })
+                  .find("* The run protocol does not contain any programs."),
+              std::string::npos);
+    Rtl::As<IEMRoot>(fresh->GetProtocol())->ApplyDefault();
+    EXPECT_NO_THROW(fresh->ValidateReadyForRun());
+    fresh->SetOnContinueWithNoAcqs([](Rtl::TObject*) { return false; });
+    EXPECT_THROW(fresh->ValidateReadyForRun(), Rtl::EAbort);
+}
+
+TEST_F(RunEvents, SegmentsAreCheckedAgainstTheExtensionsLimits) {
+    auto run = Make<TFamilyRun>();
+    auto* list = dynamic_cast<TFamilyRunProgramList*>(
+        dynamic_cast<TATRunProtocol*>(Rtl::As<IEMRoot>(run->GetProtocol())->GetObject())->ProgramList());
+    ASSERT_NE(list, nullptr);
+    Intf<IEMRunProgram> program = list->CreateProgram();
+    program->SetAnalysisMode("Quantification");
+    Intf<IEMList> segments = ListOf(program->GetSegments().get());
+    const struct {
+        std::int32_t Target;
+        double Slope;
+        std::int32_t Target2;
+        double StepSize;
+        std::int32_t StepDelay;
+    } rows[] = {{37, 20, 0, 20, 99}, {30, 20.5, 0, 20.5, 100}, {99, 0, 120, 0, 0}, {100, -1, 0, -0.5, -1}};
+    segments->Clear(false, false);
+    for (const auto& r : rows) {
+        Intf<IATRunSegment> s = Rtl::As<IATRunSegment>(program->CreateSegment());
+        s->SetAcquisitionMode(amSingle);
+        s->SetTarget(r.Target);
+        s->SetSlope(r.Slope);
+        s->SetTarget2(r.Target2);
+        s->SetStepSize(r.StepSize);
+        s->SetStepDelay(r.StepDelay);
+        segments->Add(Rtl::As<IEMRoot>(s).get(), false);
+    }
+    list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    Rtl::TOwned<Rtl::TStringList> errors = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_FALSE(run->ValidateProtocol(errors.get()));
+    EXPECT_EQ(errors->Text(), "* Program 0, Segment 1: 30 is an invalid temperature target.\r\n"
+                              "* Program 0, Segment 1: 20.5 is an invalid slope.\r\n"
+                              "* Program 0, Segment 1: 20.5 is an invalid step size.\r\n"
+                              "* Program 0, Segment 1: 100 is an invalid step delay.\r\n"
+                              "* Program 0, Segment 2: 120 is an invalid secondary temperature target.\r\n"
+                              "* Program 0, Segment 3: 100 is an invalid temperature target.\r\n"
+                              "* Program 0, Segment 3: -1 is an invalid slope.\r\n"
+                              "* Program 0, Segment 3: -0.5 is an invalid step size.\r\n"
+                              "* Program 0, Segment 3: -1 is an invalid step delay.\r\n");
+}
+
+TEST_F(RunEvents, ARunStreamsItsKeysAndReadsBack) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetInstrumentID("ID-0042");
+    run->SetNotes("notes");
+    run->SetLotNo("L1");
+    run->SetTestID("T1");
+    run->SetUserColorCompID("U1");
+    run->SetColorCompId("C1");
+    run->SetTechnician("Anna");
+    run->SetStartTime(46000.25);
+    run->SetEndTime(46000.5);
+    run->SetStopPoint(rspCycling);
+    run->SetInitialRunState(rsCompleted);
+    const std::string xml = Xml(run->AsEMRoot());
+    EXPECT_NE(xml.find("class=\"TFamilyRun\" version=\"7\""), std::string::npos);
+    for (const char* key : {"State", "StartTime", "EndTime", "InstrumentID", "Technician", "ColorCompId", "Protocol",
+                            "Notes", "CompletedProgramNo", "LotNo", "TestID", "UserColorCompID", "StopPoint"})
+        EXPECT_NE(xml.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
+
+    auto back = Make<TFamilyRun>();
+    Read(xml, back->AsEMRoot());
+    EXPECT_EQ(back->GetState(), rsCompleted);
+    EXPECT_DOUBLE_EQ(back->GetStartTime(), 46000.25);
+    EXPECT_DOUBLE_EQ(back->GetEndTime(), 46000.5);
+    EXPECT_EQ(back->GetInstrumentId(), "ID-0042");
+    EXPECT_EQ(back->GetTechnician(), "Anna");
+    EXPECT_EQ(back->GetNotes(), "notes");
+    EXPECT_EQ(back->GetLotNo(), "L1");
+    EXPECT_EQ(back->GetUserColorCompID(), "U1");
+    EXPECT_EQ(back->GetColorCompId(), "C1");
+    EXPECT_EQ(back->GetStopPoint(), rspCycling);
+    // A completed run stored without a completed program reports its last program.
+    EXPECT_EQ(back->GetCompletedProgramNo(), 0);
+    EXPECT_FALSE(back->GetRestartable());
+}
+
+TEST_F(RunEvents, AutomaticBackupsAlternateBetweenTwoPairs) {
+    auto run = Make<TFamilyRun>();
+    run->InitBackupIter();
+    const std::string folder = "/data/backup";
+    EXPECT_EQ(run->NextAutoBackupFiles(folder).first, "/data/backup/AutoBackupA.tem");
+    EXPECT_EQ(run->NextAutoBackupFiles(folder).second, "/data/backup/AutoBackupB.acq");
+    EXPECT_EQ(run->NextAutoBackupFiles(folder).first, "/data/backup/AutoBackupA.tem");
 }
 
 } // namespace RunModelTests
