@@ -8,6 +8,8 @@
 #include "model/samples/impZDSampleProperty.h"
 #include "model/uModelClassIds.h"
 #include "persistence/uZDSystem.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "foundation/framework/system/uNelkoSystem.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Format.h"
 #include "platform/core/MainLoop.h"
@@ -1313,5 +1315,285 @@ namespace {
 const Rtl::TClassRegistrar RegisterRunClass(TEMRun::StaticClass());
 const TModelClassIdsRegistrar RunClassIds({{"EMRun", "Base Run", "Run", &TEMRun::StaticClass()}});
 } // namespace
+
+// ---- The start road
+
+namespace {
+
+bool IsModified(Rtl::IInterface* obj) {
+    Intf<IEMRoot> root = obj ? Rtl::Supports<IEMRoot>(obj) : nullptr;
+    return root && root->GetIsModified();
+}
+
+Intf<IAutoBackupHandler> FindAutoBackupHandler() {
+    if (!BaseRuntime::NelkoInstalled()) return nullptr;
+    auto nelko = BaseRuntime::Nelko();
+    if (!nelko || !nelko->GetServiceManager()) return nullptr;
+    return Rtl::Supports<IAutoBackupHandler>(nelko->GetServiceManager()->GetService(IAutoBackupHandler::IID));
+}
+
+// Rewrites an exception that escapes a road: a framework exception that is not information gets the road's
+// sentence as its user message, any other exception its message prefixed with the sentence.
+[[noreturn]] void RaiseRewritten(const std::string& sentence) {
+    try {
+        throw;
+    } catch (BaseRuntime::ENelkoException& e) {
+        if (e.Severity() != BaseRuntime::NelkoES_Info) e.SetUserMessage(sentence);
+        throw;
+    } catch (Rtl::EAbort&) {
+        throw;
+    } catch (Rtl::Exception& e) {
+        e.SetMessage(sentence + "\r\n\r\nDetails:\r\n\r\n" + e.Message());
+        throw;
+    }
+}
+
+} // namespace
+
+void TEMRun::Execute(const std::string& id, const std::string& name, const std::string& portName,
+                     IEMInstrumentSubClass* subClass) {
+    try {
+        SetCompletedProgramNo(-1);
+        const bool wasModified = IsModified(FExperiment);
+        if (!FAutoBackupHandler) FAutoBackupHandler = FindAutoBackupHandler();
+        if (!Core::isMainThread())
+            throw ERun("Internal error: the Execute method can only be called from the main thread!", 9033,
+                       NelkoES_Warning);
+        if (!FRunPersistenceMgr)
+            throw ERun("Internal error: can't start the run unless RunPersistenceMgr is assigned!", 9034,
+                       NelkoES_Warning);
+        // Checked before anything is reserved or locked: the road backs the experiment up on its way.
+        if (!FAutoBackupHandler)
+            throw ERun("Internal error: can't start the run without the automatic backup service!", 9034,
+                       NelkoES_Warning);
+        if (!FReStarting && !OkayToRun()) return;
+        intZDInstrument::InstrumentManager()->BeforeStartRun(static_cast<IEMRun*>(this));
+        std::exception_ptr afterStart;
+        try {
+            if (!FReStarting) ValidateReadyForRun();
+            if (SelectInstrument(id, name, portName, subClass)) {
+                try {
+                    PrepareInstrument(intZDInstrument::pfRun);
+                    PrepareExperiment();
+                    if (!FReStarting) {
+                        SaveExperimentBeforeRun(wasModified ? "" : "Run startup changes");
+                        FSamplesChanged = false;
+                        Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(FExperiment);
+                        Intf<IAnlsAndSampleInfo> info = data ? data->GetAnlsAndSampleInfo() : nullptr;
+                        if (Intf<IEMRoot> root = info ? Rtl::Supports<IEMRoot>(info) : nullptr)
+                            root->AddModifiedHandler(TModificationEvent::Bind<&TEMRun::DoCheckSampleChanges>(this));
+                    }
+                    StoreState(rsCompleted);
+                    try {
+                        InitBackupIter();
+                        FAutoBackupHandler->AutoBackupExperiment(FExperiment);
+                    } catch (...) {
+                        StoreState(rsNotStarted);
+                        throw;
+                    }
+                    StoreState(rsNotStarted);
+                    CheckSafeLockState(FExperiment, "experiment");
+                    CheckSafeLockState(FInstrument.get(), "instrument");
+                    CheckSafeLockState(FInstrument->GetOperationLog().get(), "operation log");
+                    CheckSafeLockState(FInstrument->GetErrorLog().get(), "error log");
+                    DoRun();
+                } catch (...) {
+                    const std::exception_ptr failure = std::current_exception();
+                    try {
+                        Finish();
+                    } catch (...) {
+                        ReportSilentException(0, NelkoES_Warning, std::current_exception());
+                    }
+                    std::rethrow_exception(failure);
+                }
+            }
+        } catch (...) {
+            afterStart = std::current_exception();
+        }
+        intZDInstrument::InstrumentManager()->AfterStartRun(static_cast<IEMRun*>(this));
+        Core::OutputDebugString("EMRun: Run started");
+        if (afterStart) std::rethrow_exception(afterStart);
+    } catch (...) {
+        RaiseRewritten("An error occurred while starting the run!");
+    }
+}
+
+Intf<IEMInstrument> TEMRun::CreateNewInstrument() {
+    throw ERun("Internal error: the CreateNewInstrument method must be overrridden by the descendant class!", 9031,
+               NelkoES_Warning);
+}
+
+bool TEMRun::SelectInstrument(const std::string& id, const std::string& name, const std::string& portName,
+                              IEMInstrumentSubClass* subClass) {
+    Intf<intZDInstrument::IInstrumentManager> manager = intZDInstrument::InstrumentManager();
+    if (!id.empty() && !portName.empty()) {
+        Intf<IEMInstrumentSubClass> detected;
+        std::string detectedId;
+        bool found = false;
+        try {
+            found = manager->DetectInstrumentOnPort(portName, subClass, GetRunDispatcher().get(),
+                                                    intZDInstrument::iacError, detected, detectedId);
+        } catch (intZDInstrument::EInstrumentAlreadyOpen& e) {
+            e.SetUserMessage(Core::Format("Please choose another port or complete any activity that is accessing port "
+                                          "%s before starting the run.",
+                                          {portName}));
+            e.SetSeverity(BaseRuntime::NelkoES_Info);
+            throw;
+        }
+        if (!found || !detected || detectedId != id) {
+            if (!FInstrumentFinder) throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
+            SetInstrument(nullptr);
+            return false;
+        }
+    } else if (!FInstrumentFinder) {
+        throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
+    } else {
+        SetInstrument(nullptr);
+        return false;
+    }
+    try {
+        if (Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer())
+            computer->SetActiveKnownInstrument(computer->AcquireKnownInstrument(id).get());
+        Intf<IEMInstrument> instrument = manager->QueryForInstrument(FRunPersistenceMgr.get(), id);
+        if (!instrument) {
+            instrument = CreateNewInstrument();
+            Rtl::As<IEMNamedObject>(instrument)->SetName(id);
+            instrument->SetId(id);
+            instrument->SetSubClass(subClass);
+        }
+        SetInstrument(instrument.get());
+        CheckNoExtInstrumentLocks();
+        FInstrument->SetIOPortName(portName);
+        return true;
+    } catch (...) {
+        SetInstrument(nullptr);
+        throw;
+    }
+}
+
+void TEMRun::CheckInstrumentState() {
+    if (!FInstrument) return;
+    switch (FInstrument->GetState()) {
+    case intZDInstrument::isDisconnected: break;
+    case intZDInstrument::isConnected:
+        throw ERun("Internal error: Instrument is already connected!", 9020, NelkoES_Warning);
+    case intZDInstrument::isActive:
+        throw ERun("Internal error: Instrument is already running!", 9021, NelkoES_Warning);
+    default:
+        throw ERun("Internal error: Instrument must be connected, powered on, and in idle state before starting the "
+                   "run!",
+                   9022, NelkoES_Warning);
+    }
+    if (Intf<intZDInstrument::IInstrLogSession> session = FInstrument->GetLogSession(); session && session->GetActive())
+        throw ERun("Internal error: Instrument already had an active log session!", 9023, NelkoES_Warning);
+}
+
+void TEMRun::PrepareInstrument(intZDInstrument::TRunPrepareForType prepareFor) {
+    if (!FInstrument)
+        throw ERun("Internal error: Instrument was unassigned in call to Run.PrepareInstrument!", 9036, NelkoES_Warning);
+    if (!FReStarting) CheckInstrumentState();
+    if (FDisableInstrumentReservation) {
+        FReservation = 0;
+    } else if (FInstrument->GetIsReserved()) {
+        throw ERun(NelkoFmt, "Unable to run experiment with instrument %s as it's already reserved. Owner: %s.",
+                   {NameOf(FInstrument.get()), FInstrument->GetReservedBy()}, 9037, BaseRuntime::NelkoES_Info);
+    } else {
+        FReservation = FInstrument->Reserve(GetName());
+    }
+    try {
+        CheckPersistenceConnected();
+        SaveSelectedInstrument();
+        FRunPersistenceMgr->LockObject(PersistenceCapable(FInstrument.get()).get(), lmWrite);
+        FInstrumentLocked = true;
+        auto lockLog = [&](Rtl::IInterface* log, bool& flag) {
+            Intf<IBasePersistenceCapable> pc = PersistenceCapable(log);
+            if (!pc || !pc->GetIsPersistent()) return;
+            flag = true;
+            FRunPersistenceMgr->LockObject(pc.get(), lmWrite);
+        };
+        lockLog(FInstrument->GetOperationLog().get(), FOperationLogLocked);
+        lockLog(FInstrument->GetErrorLog().get(), FErrorLogLocked);
+        if (prepareFor == intZDInstrument::pfRun) FInstrument->RunStarting(static_cast<IEMRun*>(this));
+        if (Intf<intZDInstrument::IInstrLogSession> session = FInstrument->GetLogSession(); session && !session->GetActive())
+            session->Start();
+        if (!FInstrument->GetConnected())
+            FInstrument->Connect(intZDInstrument::InstrumentManager()->GetComputer().get(), GetRunDispatcher().get(), true,
+                                 false, false);
+        DoPrepareInstrument(prepareFor);
+        if (!FReStarting) {
+            bool ready = true;
+            FInstrument->ValidateReadyToRun(ready);
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            FInstrument->RunFinished(static_cast<IEMRun*>(this));
+        } catch (...) {
+        }
+        try {
+            WrapUpInstrument(true);
+        } catch (...) {
+        }
+        try {
+            UnlockInstrument();
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
+    }
+}
+
+void TEMRun::PrepareExperiment() {
+    if (FInstrument) {
+        if (Intf<IEMRunProgramList> programs = FProtocol ? Rtl::Supports<IEMRunProgramList>(FProtocol->GetPrograms()) : nullptr)
+            programs->SetInstrumentSubClass(FInstrument->GetSubClass().get());
+        FInstrumentId = FInstrument->GetId();
+        FInstrumentVersion = NameOf(FInstrument->GetSubClass().get());
+        FInstrumentName = NameOf(FInstrument.get());
+    }
+    CheckPersistenceConnected();
+    Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(FRunPersistenceMgr);
+    Intf<IEMUser> user = security ? security->GetActiveUser() : nullptr;
+    if (user) FTechnician = NameOf(user.get());
+}
+
+void TEMRun::SaveExperimentBeforeRun(const std::string& comment) {
+    Intf<IEMPersistent> experiment = FExperiment ? Rtl::Supports<IEMPersistent>(FExperiment) : nullptr;
+    const bool hasEntry = experiment && experiment->GetFolderEntry();
+    if (IsModified(FExperiment) || !hasEntry) CheckPersistenceConnected();
+    bool saved = false;
+    if (hasEntry) {
+        if (IsModified(FExperiment)) FRunPersistenceMgr->SaveObject(FExperiment, comment, false);
+        saved = true;
+    } else {
+        saved = FOnSaveRunExperiment && FOnSaveRunExperiment(this);
+    }
+    if (!saved) throw ERun("Cannot start a run without saving it.", 9038, BaseRuntime::NelkoES_Info);
+}
+
+void TEMRun::SaveSelectedInstrument() {
+    Intf<IEMPersistent> instrument = Rtl::Supports<IEMPersistent>(FInstrument);
+    if (instrument && instrument->GetIsNew()) {
+        if (instrument->GetIsNew())
+            throw EInstException("Unable to save the new instrument object!", 9039, NelkoES_Warning);
+        return;
+    }
+    CheckNoExtInstrumentLocks();
+    if (IsModified(FInstrument.get())) FRunPersistenceMgr->SaveObject(FInstrument.get(), "", false);
+}
+
+void TEMRun::DoRun() {
+    if (Rtl::Supports<intZDInstrument::IXRLInstrument>(FInstrument)) return;
+    BaseRuntime::TQblThread* thread = FInstrument->CreateRunThread(static_cast<IEMRun*>(this));
+    auto* runThread = dynamic_cast<impZDInstrumentActivity::TRunActivityThread*>(thread);
+    if (!runThread) {
+        if (thread) thread->Free();
+        throw ERun("Internal error: the instrument's run thread is not a run activity thread!", 9000, NelkoES_Warning);
+    }
+    SetRunThread(runThread);
+    runThread->SetRun(this);
+    runThread->SetDispatcher(GetRunDispatcher().get());
+    runThread->Resume();
+    WaitForRunThreadStart(1000);
+}
 
 } // namespace DeviceModel::impZDRun

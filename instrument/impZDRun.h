@@ -428,6 +428,28 @@ public:
     void SetRunThread(BaseRuntime::TQblThread* thread);
     BaseRuntime::TQblThread* GetRunThread() { return FRunThread; }
 
+    // ---- The start road (main thread only)
+    // Chooses, reserves, locks and connects the instrument, saves and backs up the experiment, checks the
+    // database locks and starts the run thread. ERun 9033 off the main thread, 9034 without a persistence
+    // manager, and before anything is reserved or locked an ERun when the auto-backup service is missing.
+    void Execute(const std::string& id, const std::string& name, const std::string& portName,
+                 intZDInstrument::IEMInstrumentSubClass* subClass);
+    void SetInstrumentFinder(intZDInstrument::IInstrumentFinder* value) { FInstrumentFinder = value; }
+    void SetReStarting(bool value) { FReStarting = value; }
+    bool GetReStarting() { return FReStarting; }
+    void SetOnSaveRunExperiment(std::function<bool(Rtl::TObject*)> value) { FOnSaveRunExperiment = std::move(value); }
+    virtual bool SelectInstrument(const std::string& id, const std::string& name, const std::string& portName,
+                                  intZDInstrument::IEMInstrumentSubClass* subClass);
+    virtual bool OkayToRun() { return true; }
+    virtual void CheckInstrumentState();
+    virtual void PrepareInstrument(intZDInstrument::TRunPrepareForType prepareFor);
+    virtual void DoPrepareInstrument(intZDInstrument::TRunPrepareForType) {}
+    virtual void PrepareExperiment();
+    void SaveExperimentBeforeRun(const std::string& comment);
+    void SaveSelectedInstrument();
+    virtual void DoRun();
+    virtual Rtl::Intf<intZDInstrument::IEMInstrument> CreateNewInstrument();
+
     // The overridable steps.
     // ERun 9027 with the message unless the run has not started.
     virtual void CheckNotStarted(const std::string& message);
@@ -499,6 +521,9 @@ private:
     std::shared_mutex FStateLock;
     std::uint32_t FReservation = 0;
     std::string FUserColorCompID;
+    Rtl::Intf<intZDInstrument::IInstrumentFinder> FInstrumentFinder;
+    bool FReStarting = false;
+    std::function<bool(Rtl::TObject*)> FOnSaveRunExperiment;
 };
 
 // The common ancestor of the runs of controller-driven instruments.

@@ -768,6 +768,9 @@ struct IEMRunProtocol : virtual BaseModel::IBaseRunProtocol {
     virtual void SetExperiment(Rtl::IInterface* value) = 0;
 };
 
+// What PrepareInstrument prepares for.
+enum TRunPrepareForType : std::int32_t { pfRun, pfSelftest, pfOther };
+
 // The kinds of run events, in the order the run's receivers know them.
 enum TEMRunEventType : std::int32_t {
     retStart, retAcquisition, retAbort, retComplete, retError, retMessage, retSegment, retSampleAcquisition,
