@@ -365,6 +365,8 @@ void TATRun::CheckNotStarted(const std::string& message) {
 bool TATRun::GetRestartable() { return IsRestartable(GetState(), FStopPoint); }
 
 void TATRun::PrepareExperiment() {
+    TXRLRun::PrepareExperiment();
+    std::unique_lock lock(StateLock());
     FStopPoint = intATInstrument::rspNone;
     FCadence.Reset();
 }

@@ -156,7 +156,7 @@ public:
     bool GetRestartable() override;
     bool DoValidateProtocol(Rtl::TStrings* errors) override;
     // The stop point and the colour-compensation trackers start again.
-    virtual void PrepareExperiment();
+    void PrepareExperiment() override;
     Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
 
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;

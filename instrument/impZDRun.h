@@ -479,6 +479,8 @@ public:
 protected:
     void DoClear(bool notify, bool deep) override;
     void UpdateTemplateDisablers();
+    // The lock of the state, the start and the end time (a family writes its own run fields under it too).
+    std::shared_mutex& StateLock() { return FStateLock; }
     void DoCheckSampleChanges(Rtl::TObject* sender, BaseModel::IEMRoot* root, const std::string& property,
                               BaseModel::TModificationType type);
     bool FSamplesChanged = false;

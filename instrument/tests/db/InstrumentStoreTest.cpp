@@ -526,4 +526,120 @@ TEST_F(InstrumentEntityStore, KnownInstrumentsOutliveALogoutAndTheActiveOneIsCon
     dispatcher->WaitFor();
 }
 
+// ---- The start road of a run on the store
+
+// The application's automatic backup, as a test service: counts what it was asked.
+class TTestAutoBackup : public Rtl::TInterfacedObject, public IAutoBackupHandler {
+    TN_CLASS(TTestAutoBackup, Rtl::TInterfacedObject, IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    int Backups = 0, Deletes = 0;
+    void AutoBackupExperiment(Rtl::IInterface*) override { ++Backups; }
+    void DeleteAutoBackup() override { ++Deletes; }
+};
+
+TEST_F(InstrumentEntityStore, TheStartRoadRefusesInOrderAndGivesTheInstrumentBack) {
+    using DeviceModel::intZDInstrument::ERun;
+    std::vector<std::string> script;
+    for (int i = 0; i < 10; ++i) {
+        script.push_back("expect:49");
+        script.push_back("send:" + Hex("ID-0042:A"));
+    }
+    script.push_back("hold");
+    LinePeerTesting::TLinePeer peer("pty", script);
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Manager->AddDetector(Rtl::Supports<IEMInstrumentDetector>(
+                             Model()->CreateObject(&TLineDetector::StaticClass(), nullptr, std::string()))
+                             .get());
+    Intf<IEMInstrumentSubClass> lineA =
+        Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TnLineA"));
+    ASSERT_TRUE(lineA);
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    instrument->SetSubClass(lineA.get());
+    Instruments->AddEntry(instrument.get(), "");
+    const std::string uid = UID(instrument.get());
+    // The store indexes the instrument's id for the model's instrument query.
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(query);
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+
+    auto run = Intf<TFamilyRun>(dynamic_cast<TFamilyRun*>(
+        Model()->CreateObject(&TFamilyRun::StaticClass(), nullptr, std::string())->GetObject()));
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    auto execute = [&] { run->Execute("ID-0042", "Line 42", "COM5", lineA.get()); };
+
+    // Refused before anything happens: off the main thread, without a persistence manager, without the
+    // automatic backup service.
+    int worker = 0;
+    std::thread([&] { worker = TnTest::ErrorNoOf(execute); }).join();
+    EXPECT_EQ(worker, 9033);
+    EXPECT_EQ(TnTest::ErrorNoOf(execute), 9034);
+    run->SetRunPersistenceMgr(Store.Mgr.get());
+    EXPECT_EQ(TnTest::MessageOf<ERun>(execute),
+              "Internal error: can't start the run without the automatic backup service!");
+    Intf<TTestAutoBackup> backup(Rtl::New<TTestAutoBackup>());
+    run->SetAutoBackupHandler(backup.get());
+    // A started run.
+    run->SetInitialRunState(rsActive);
+    EXPECT_EQ(TnTest::ErrorNoOf(execute), 9052);
+    run->SetInitialRunState(rsNotStarted);
+
+    // The instrument reserved by another owner.
+    Intf<IEMInstrument> stored = Manager->QueryForInstrument(Store.Mgr.get(), "ID-0042");
+    ASSERT_TRUE(stored);
+    const std::uint32_t key = stored->Reserve("Other run");
+    EXPECT_EQ(TnTest::MessageOf<ERun>(execute),
+              "Unable to run experiment with instrument Line 42 as it's already reserved. Owner: Other run.");
+    stored->Release(key);
+    EXPECT_FALSE(run->GetInstrument());
+
+    // Another client holds a write lock on the instrument.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMPersistent> theirs = Rtl::Supports<IEMPersistent>(other->LoadObject(uid, -1));
+    ASSERT_TRUE(theirs);
+    other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    ASSERT_TRUE(Eventually([&] { return Rtl::As<IEMPersistent>(stored)->GetLockState().Contains(lsOtherWrite); }));
+    EXPECT_EQ(TnTest::MessageOf<ERun>(execute),
+              "The object \"Line 42\" is locked by another user and cannot be used to run an experiment.");
+    other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+    ASSERT_TRUE(Eventually([&] { return !Rtl::As<IEMPersistent>(stored)->GetLockState().Contains(lsOtherWrite); }));
+
+    // An experiment that was never saved: the instrument was reserved, locked and connected, and is given back.
+    EXPECT_EQ(TnTest::ErrorNoOf(execute), 9038);
+    EXPECT_FALSE(run->GetInstrument());
+    EXPECT_FALSE(stored->GetConnected());
+    EXPECT_FALSE(stored->GetIsReserved());
+    EXPECT_FALSE(run->GetInstrumentLocked());
+    EXPECT_TRUE(Eventually([&] { return !theirs->GetLockState().Contains(lsOtherWrite); }));
+    EXPECT_EQ(backup->Backups, 0);
+    EXPECT_EQ(run->GetState(), rsNotStarted);
+
+    // Saved by the run's handler, backed up, then stopped by the missing write lock of the experiment.
+    run->SetOnSaveRunExperiment([](Rtl::TObject*) { return true; });
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    try {
+        execute();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERun& e) {
+        EXPECT_EQ(e.ErrorNo(), 9030);
+        EXPECT_EQ(e.Message(), "Invalid experiment lock state!");
+        EXPECT_EQ(e.UserMessage(), "An error occurred while starting the run!");
+    }
+    EXPECT_EQ(backup->Backups, 1);
+    // The base instrument's status text is "Not Connected": the backup is left.
+    EXPECT_EQ(backup->Deletes, 0);
+    EXPECT_FALSE(stored->GetConnected());
+    EXPECT_FALSE(stored->GetIsReserved());
+    EXPECT_EQ(run->GetState(), rsNotStarted);
+    EXPECT_EQ(run->GetTechnician(), "System Admin");
+    EXPECT_EQ(run->GetInstrumentId(), "ID-0042");
+}
+
 } // namespace InstrumentStoreTests
