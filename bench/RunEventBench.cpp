@@ -3,6 +3,8 @@
 // sample acquisitions every 0.2 s, 480 events per second).
 
 #include "foundation/base/threads/QblDispatcherThread.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/intDUDuvModelSvc.h"
 #include "instrument/impZDRun.h"
 #include "platform/core/MainLoop.h"
 
@@ -19,6 +21,18 @@ namespace {
 using namespace DeviceModel::intZDInstrument;
 using DeviceModel::impZDRun::TEMRun;
 
+// The run is a model object: the schema and the model service run for it.
+TnTest::TServiceHarness& Framework() {
+    static TnTest::TServiceHarness* framework = [] {
+        auto* f = new TnTest::TServiceHarness();
+        f->Load("Schema");
+        f->Load("KORAL_Experiment_Model");
+        f->Manager->AfterLoad();
+        return f;
+    }();
+    return *framework;
+}
+
 struct TRunOnLoop {
     Rtl::Intf<BaseRuntime::IQblDispatcherThread> Dispatcher;
     Rtl::Intf<IEMRun> Run;
@@ -27,7 +41,10 @@ struct TRunOnLoop {
 
     TRunOnLoop() {
         Dispatcher = Rtl::Intf<BaseRuntime::IQblDispatcherThread>(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "RunEvents"));
-        TEMRun* run = Rtl::New<TEMRun>();
+        Framework();
+        Rtl::Intf<BaseModel::IEMRoot> made =
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TEMRun::StaticClass(), nullptr, std::string());
+        auto* run = dynamic_cast<TEMRun*>(made->GetObject());
         Run = Rtl::Intf<IEMRun>(static_cast<IEMRun*>(run));
         run->SetRunDispatcher(Dispatcher.get());
         Run->SetOnRunEvent([this](IEMRun*, TEMRunEventType, TEMRunEventData& data) {
