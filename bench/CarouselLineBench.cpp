@@ -8,6 +8,7 @@
 #include "instrument/carousel/impTNCommandBuilder.h"
 #include "instrument/carousel/impTNInstrError.h"
 #include "instrument/carousel/impTNInstrument.h"
+#include "instrument/carousel/impTNProcessors.h"
 #include "instrument/carousel/impTNProtocolDispatch.h"
 #include "platform/modelport/ComDevice.h"
 #include "platform/settings/SettingsStore.h"
@@ -127,6 +128,70 @@ void BM_CarouselStreamUnthrottled(benchmark::State& state) {
     for (auto _ : state) Report(state, Stream(int(state.range(0)), 0));
 }
 BENCHMARK(BM_CarouselStreamUnthrottled)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The processors' frame decoders (no line): a measurement frame of the first series (16 characters, three
+// channels with their gains), one of the third series with 12 channels (8 + 36 characters) and a temperature frame.
+
+Intf<ITNReturnProtocol> DecoderFrame(std::uint8_t command, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> f{0x02, 0x00, command};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(0x03);
+    const TTNChecksum check = FrameChecksum(f.data(), f.size());
+    auto frame = Intf<ITNReturnProtocol>(static_cast<ITNReturnProtocol*>(Rtl::New<TTNReturnProtocol>()));
+    frame->Add(f.data(), int(f.size()));
+    frame->SetCheckSum(check);
+    frame->SetIsComplete(true);
+    auto handler = Intf<ITNErrorHandler>(static_cast<ITNErrorHandler*>(Rtl::New<TTN13ErrorHandler>()));
+    frame->IdentifyQuality(handler.get());
+    frame->GetProtocolData(); // parsed once, as the dispatcher's receivers find it
+    return frame;
+}
+
+std::vector<std::uint8_t> Digits(std::int32_t v) { return {std::uint8_t(v / 210 + 32), std::uint8_t(v % 210 + 32)}; }
+
+void DecodeMeasurement(benchmark::State& state, TTNSeries series, const std::vector<std::uint8_t>& data) {
+    auto pic = CreatePicProcessor(nullptr, series);
+    auto step = pic->GetStep();
+    auto frame = DecoderFrame(0x33, data);
+    std::int32_t sample = 0, interval = 0;
+    double temp = 0;
+    std::vector<double> fluors, gains;
+    const TTNGainArray standard{2816, 2816, 2816}, calibrated{1000, 1000, 1000};
+    for (auto _ : state) {
+        step->DecodeSampleMeasurement(frame.get(), sample, temp, interval, fluors, gains, standard, calibrated);
+        benchmark::DoNotOptimize(fluors.data());
+        benchmark::DoNotOptimize(temp);
+    }
+    step = nullptr;
+    pic->Finalize();
+}
+
+void BM_DecodeSampleMeasurement11(benchmark::State& state) {
+    std::vector<std::uint8_t> data{0x22, 0x26};
+    for (std::int32_t v : {1280, 4095, 2048, 10, 2816, 1408, 704}) {
+        auto d = Digits(v);
+        data.insert(data.end(), d.begin(), d.end());
+    }
+    DecodeMeasurement(state, ser11, data);
+}
+BENCHMARK(BM_DecodeSampleMeasurement11);
+
+void BM_DecodeSampleMeasurement13With12Channels(benchmark::State& state) {
+    std::vector<std::uint8_t> data{0x22, 0x26, 0x26, 0x20, 0x20, 0x20, 0x20, 0x20};
+    for (int i = 0; i < 12; ++i) data.insert(data.end(), {std::uint8_t(0x21 + i), 0x30, 0x40});
+    DecodeMeasurement(state, ser13, data);
+}
+BENCHMARK(BM_DecodeSampleMeasurement13With12Channels);
+
+void BM_DecodeTempMeasurement(benchmark::State& state) {
+    auto pic = CreatePicProcessor(nullptr, ser13);
+    auto temp = pic->GetTemp();
+    auto frame = DecoderFrame(0x03, Digits(1600));
+    for (auto _ : state) benchmark::DoNotOptimize(temp->DecodeTempMeasurement(frame.get()));
+    temp = nullptr;
+    pic->Finalize();
+}
+BENCHMARK(BM_DecodeTempMeasurement);
 
 } // namespace
 

@@ -1,15 +1,25 @@
 // The plate device reading acquisitions from the simulated instrument: 384-well acquisitions in four packets
 // through the device's transmitter, port and analyzer link, corrected for crosstalk (5 iterations) and flat field;
-// and one acquisition in a single reply (the reply parsed, both corrections applied).
+// and one acquisition in a single reply (the reply parsed, both corrections applied). The same over loopback: the
+// plate simulator program runs a program whose acquisitions fill its buffer, and the device reads them through the
+// controller access's analyzer.
 
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "instrument/plate/VKTClock.h"
+#include "instrument/plate/VktAnalyzerAdapter.h"
 #include "instrument/plate/VktSimInstrument.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTPort.h"
 #include "platform/core/MainLoop.h"
 
 #include <benchmark/benchmark.h>
+#include <csignal>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -97,6 +107,142 @@ void ReadAcquisitions(benchmark::State& state) {
 }
 // 384 values in four packets of 96 (four requests per acquisition), and in one reply.
 BENCHMARK(ReadAcquisitions)->Arg(96)->Arg(384)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The plate simulator program on a loopback address of its own, running loaded programs (ended with the object).
+struct TSimProgram {
+    int Pid = -1;
+    std::string Ip;
+    explicit TSimProgram(std::int32_t valuesPerPacket) {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string folder(exe, n > 0 ? std::size_t(n) : 0);
+        folder = folder.substr(0, folder.rfind('/'));
+        const int pid = ::getpid();
+        Ip = "127.204." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string(1 + (pid & 0xFF) % 254);
+        std::vector<std::string> args{folder + "/PlateInstrumentSim", "--udp", Ip, "--control", "5100", "--channels",
+                                      "--run", "--wells", "384", "--values-per-packet", std::to_string(valuesPerPacket),
+                                      "--step-ms", "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        if (posix_spawn(&Pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start the simulator");
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(out[1]);
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(out[0]);
+        if (line.rfind("READY CONTROL", 0) != 0) throw std::runtime_error("simulator: " + line);
+    }
+    ~TSimProgram() {
+        ::kill(Pid, SIGTERM);
+        int status = 0;
+        ::waitpid(Pid, &status, 0);
+    }
+};
+
+struct TNetPlateLine {
+    TSimProgram Sim;
+    VktAnalyzerAdapter::TVktAnalyzerAdapter* Link = nullptr;
+    impVKTDevice::TVKTDevice* Own = nullptr;
+    Rtl::Intf<DeviceModel::intXRL::IController> Controller;
+    Rtl::Intf<DeviceModel::intXRL::IHostEnv> Host;
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> Dispatcher;
+    Rtl::Intf<DeviceModel::intAnyPort::IIOPort> Port;
+    std::int64_t Published = 0;
+
+    void Count(const intVKTDevice::TAcqRec&, bool) { ++Published; }
+
+    std::int32_t PacketsPerAcquisition;
+
+    explicit TNetPlateLine(std::int32_t valuesPerPacket)
+        : Sim(valuesPerPacket), PacketsPerAcquisition((384 + valuesPerPacket - 1) / valuesPerPacket) {
+        auto link = std::make_unique<VktAnalyzerAdapter::TVktAnalyzerAdapter>();
+        Link = link.get();
+        Own = Rtl::New<impVKTDevice::TVKTDevice>(std::move(link));
+        Controller = Rtl::Intf<DeviceModel::intXRL::IController>(static_cast<DeviceModel::intXRL::IController*>(Own));
+        Own->SetIPAddress(Sim.Ip);
+        auto block = Own->GetBlockType();
+        block->SetRowCount(16);
+        block->SetColCount(24);
+        block->SetHorVertCrosstalkCoefficient(0.02);
+        block->SetDiagCrosstalkCoefficient(0.005);
+        Own->SetEnableCrosstalkCorrection(true);
+        Own->SetCrosstalkIterations(5);
+        Port = Rtl::Intf<DeviceModel::intAnyPort::IIOPort>(Rtl::New<impVKTPort::TVKTPort>("BenchNetPort"));
+        Controller->SetIOPort(Port.get());
+        Host = Rtl::Intf<DeviceModel::intXRL::IHostEnv>(Rtl::New<DeviceModel::impXRL::THostEnv>());
+        impVKTDevice::RegisterInstrumentVersions(Host.get());
+        Dispatcher = Rtl::Intf<BaseRuntime::IQblDispatcherThread>(
+            Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "BenchNetDisp"));
+        Controller->SetDispatcher(Dispatcher.get());
+        Controller->Connect(Host.get(), false, false);
+        if (!Core::pumpUntil([&] { return Controller->GetState() == DeviceModel::intXRL::csConnected; }, 20000))
+            throw std::runtime_error("the instrument did not come online");
+        Controller->SetProcessMsgOnIdle(false);
+    }
+    ~TNetPlateLine() {
+        Controller->Disconnect();
+        Controller->SetDispatcher(nullptr);
+        Dispatcher->Terminate();
+        Dispatcher->WaitFor();
+        Controller->SetIOPort(nullptr);
+        Controller = nullptr;
+    }
+    // Runs a program of n cycles with one acquisition each; when its buffer holds them all, drops the run's events
+    // and points the device at the first packet. The last packet's number.
+    std::int32_t Fill(int n) {
+        Own->SetOnAcquisition(nullptr);
+        const auto order = [&](std::int32_t id, const std::string& params) { Link->TransmitMessage(3, id, params, 20); };
+        order(301, "BENCH\n384\n20\n1\n");
+        order(303, "1\n" + std::to_string(n) + "\n0\n2\n1\n1\n");
+        order(305, "1\n1\n100\n0\n0\n1\n2\n500\n");
+        order(306, "1\n1\n6000\n30\n4400\n250\n0\n0\n0\n1\n");
+        order(304, "");
+        order(302, "");
+        order(201, "");
+        std::int32_t count = 0, first = 0, values = 0;
+        while (Link->ReadAcquisitionPacketsAvailable(count, first, values) && count < n * PacketsPerAcquisition) {}
+        Controller->ProcessMessages(false, nullptr);
+        Own->SetOnAcquisition(intVKTDevice::TVKTAcqMethod::Bind<&TNetPlateLine::Count>(this));
+        std::string id;
+        std::int32_t scratch = 0;
+        Own->CheckRecoverData(id, scratch);
+        return first + count - 1;
+    }
+};
+
+void ReadAcquisitionsOverLoopback(benchmark::State& state) {
+    TNetPlateLine line(static_cast<std::int32_t>(state.range(0)));
+    constexpr int Batch = 200;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::int32_t last = line.Fill(Batch);
+        state.ResumeTiming();
+        std::string id;
+        std::int32_t scratch = 0;
+        line.Own->ReadAcquisitionPackets(last, true, id, scratch);
+        state.PauseTiming();
+        line.Own->DeleteData();
+        line.Controller->ProcessMessages(false, nullptr);
+        state.ResumeTiming();
+    }
+    if (line.Published != static_cast<std::int64_t>(Batch) * state.iterations())
+        state.SkipWithError("not every acquisition of the buffer was published");
+    state.SetItemsProcessed(line.Published);
+    state.counters["acq/s"] = benchmark::Counter(static_cast<double>(line.Published), benchmark::Counter::kIsRate);
+    state.counters["us/acq"] = benchmark::Counter(static_cast<double>(line.Published),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// Over loopback: 384 values in four packets of 96, and in one reply; rates over real time (the reads wait for the
+// simulator).
+BENCHMARK(ReadAcquisitionsOverLoopback)->Arg(96)->Arg(384)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -1,7 +1,10 @@
 // libScanCore1.so loaded by file name as the scanning analysis loads it: the melt smoother on 384 curves of
 // 151 irregular temperatures (aim 50 us per curve), and the noise filter and both temperature offsets on 384
 // curves of 128 points (aim 1 ms each); the crossing-point finder on 384 curves of 45 cycles (aim 3 ms) and the spline
-// estimate (aim 50 us per curve). The arrays are made before timing.
+// estimate (aim 50 us per curve); the smoother with Tm calling on a plate of 384 x 151 (aim 50 ms) and one peak
+// fit (aim 50 us); the amplification detector entry on 384 curves of 45 cycles with either detector (aim 50 us per
+// well), the saturating fit (aim 50 us per curve) and the melt presence detector on 384 curves of 151 points (aim
+// 10 ms). The arrays are made before timing.
 
 #include "platform/mx/mx.h"
 
@@ -9,8 +12,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -232,6 +239,251 @@ void BM_SplineCalc2(benchmark::State& state) {
 }
 BENCHMARK(BM_SplineCalc2)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The amplification detector entry on a whole plate, as the instrument software calls it: every fourth well is
+// flat noise (a negative), the rest amplify. Arg 0: the first-generation detector, 1: the current detector.
+void BM_PCRDetector(benchmark::State& state) {
+    using TPcr = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
+                              mxArray*, mxArray*, mxArray*, mxArray*);
+    const auto entry = Entry<TPcr>("mlfPCRDetector_Interface");
+    TAmpPlate p(Wells);
+    for (mwSize k = 0; k < Wells; k += 4)
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i)
+            mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k] = 900 + 5 * std::sin(2.3 * static_cast<double>(i * (k + 1)));
+    mxArray* cycle = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+    for (mwSize i = 0; i < TAmpPlate::Cycles; ++i) mxGetPr(cycle)[i] = static_cast<double>(i + 1);
+    mxArray* machine = mxCreateString("TN 1.2");
+    mxArray* bias = mlfScalar(0);
+    mxArray* max = mlfScalar(384);
+    mxArray* high = mlfScalar(static_cast<double>(state.range(0)));
+    mxArray* debug = mxCreateString("");
+    for (auto _ : state) {
+        mxArray *score = nullptr, *early = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+        mxArray* call = entry(&score, &early, &cert, &flag, &err, cycle, p.Fluor, machine, bias, max, high, debug);
+        if (mxGetNumberOfElements(call) != Wells) state.SkipWithError("the detector failed");
+        for (mxArray* a : {call, score, early, cert, flag, err}) mxDestroyArray(a);
+    }
+    for (mxArray* a : {cycle, machine, bias, max, high, debug}) mxDestroyArray(a);
+    state.counters["us_per_well"] =
+        benchmark::Counter(static_cast<double>(Wells),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_PCRDetector)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The saturating fit of one scaled curve (aim 50 us per curve).
+void BM_SaturatingFit(benchmark::State& state) {
+    using TSf = mxArray* (*)(mxArray**, mxArray**, mxArray*);
+    const auto fit = Entry<TSf>("mlfSaturatingFit");
+    constexpr mwSize Curves = 64;
+    TAmpPlate p(Curves);
+    std::vector<mxArray*> ys;
+    for (mwSize k = 0; k < Curves; ++k) {
+        mxArray* y = mxCreateDoubleMatrix(TAmpPlate::Cycles, 1, mxREAL);
+        double lo = 1e300, hi = -1e300;
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i) {
+            const double v = mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        for (mwSize i = 0; i < TAmpPlate::Cycles; ++i)
+            mxGetPr(y)[i] = (mxGetPr(p.Fluor)[i + TAmpPlate::Cycles * k] - lo) / (hi - lo);
+        ys.push_back(y);
+    }
+    for (auto _ : state)
+        for (mxArray* y : ys) {
+            mxArray *a = nullptr, *cp = nullptr;
+            mxDestroyArray(fit(&a, &cp, y));
+            mxDestroyArray(a);
+            mxDestroyArray(cp);
+        }
+    for (mxArray* a : ys) mxDestroyArray(a);
+    state.counters["us_per_curve"] =
+        benchmark::Counter(static_cast<double>(Curves),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_SaturatingFit)->Unit(benchmark::kMicrosecond);
+
+// The melt presence detector on a plate of 384 melt curves of 151 points (aim 10 ms).
+void BM_MeltDetector(benchmark::State& state) {
+    using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                              mxArray*);
+    const auto entry = Entry<TMdi>("mlfMeltDetectorInterface");
+    constexpr mwSize Points = 151;
+    mxArray* temps = mxCreateDoubleMatrix(Points, Wells, mxREAL);
+    mxArray* flors = mxCreateDoubleMatrix(Points, Wells, mxREAL);
+    for (mwSize k = 0; k < Wells; ++k)
+        for (mwSize i = 0; i < Points; ++i) {
+            const double t = 60 + 0.25 * static_cast<double>(i);
+            mxGetPr(temps)[i + Points * k] = t;
+            mxGetPr(flors)[i + Points * k] = Melt(t, k);
+        }
+    mxArray* empty = mclCreateEmptyArray();
+    mxArray* noise = mlfScalar(0);
+    mxArray* chem = mxCreateString("SYBR");
+    for (auto _ : state) {
+        mxArray *dist = nullptr, *score = nullptr;
+        mxArray* flag = entry(&dist, &score, temps, flors, empty, flors, noise, chem, empty);
+        if (mxGetNumberOfElements(flag) != Wells) state.SkipWithError("the detector failed");
+        for (mxArray* a : {flag, dist, score}) mxDestroyArray(a);
+    }
+    for (mxArray* a : {temps, flors, empty, noise, chem}) mxDestroyArray(a);
+}
+BENCHMARK(BM_MeltDetector)->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+// ---- Tm calling: the smoother and the entry on a plate of 384 wells x 151 readings, one peak fit alone.
+
+// One or two melting transitions per well (seeded), a sloped background and noise, at 151 slightly irregular
+// temperatures from 60 degrees in steps of about 0.2.
+struct TMeltPlate {
+    mxArray *Temps, *Flors;
+    explicit TMeltPlate(unsigned seed) {
+        Temps = mxCreateDoubleMatrix(151, Wells, mxREAL);
+        Flors = mxCreateDoubleMatrix(151, Wells, mxREAL);
+        unsigned r = seed;
+        const auto next = [&r] {
+            r = r * 1103515245u + 12345u;
+            return static_cast<double>((r >> 16) % 10000) / 10000.0;
+        };
+        for (mwSize k = 0; k < Wells; ++k) {
+            const bool two = k % 3 == 0;
+            const double tm1 = 76 + 6 * next(), tm2 = tm1 + 6 + 3 * next(), share = two ? 0.4 + 0.2 * next() : 1.0;
+            for (mwSize i = 0; i < 151; ++i) {
+                const double t = 60 + 0.2 * static_cast<double>(i) + 0.02 * std::sin(static_cast<double>(i * k));
+                double melt = share / (1 + std::exp(-(t - tm1) / 0.8));
+                if (two) melt += (1 - share) / (1 + std::exp(-(t - tm2) / 0.8));
+                mxGetPr(Temps)[i + 151 * k] = t;
+                mxGetPr(Flors)[i + 151 * k] = (1000 - 3 * (t - 60)) * (1 - melt) + (100 - (t - 60)) * melt + 2 * (next() - 0.5);
+            }
+        }
+    }
+    ~TMeltPlate() {
+        mxDestroyArray(Temps);
+        mxDestroyArray(Flors);
+    }
+};
+
+using TTmEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                              mxArray*, mxArray*, mxArray*);
+
+// The smoother, then the entry ("SYBR", at most 2 peaks), as the melt analysis runs them.
+void BM_TmCallingPlate(benchmark::State& state) {
+    const auto smoother = Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)>("mlfMeltSmoother");
+    const auto entry = Entry<TTmEntry>("mlfTmCalling_Interface");
+    const auto fits = Entry<long (*)()>("TnNativeFitCount");
+    const TMeltPlate plate(11);
+    mxArray* calls = mxCreateDoubleMatrix(1, Wells, mxREAL);
+    mxArray* chemistry = mxCreateString("Normal");
+    mxArray* maxPeaks = mxCreateDoubleScalar(2);
+    mxArray* noName = mxCreateString("");
+    const long before = fits();
+    long plates = 0;
+    double peaks = 0;
+    for (auto _ : state) {
+        mxArray *f = nullptr, *d = nullptr, *n = nullptr;
+        mxArray* grid = smoother(&f, &d, &n, plate.Temps, plate.Flors);
+        mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+        mxArray* res = entry(&num, &callOut, &err, grid, f, d, mlfTranspose(n), calls, maxPeaks, chemistry, maxPeaks, noName);
+        if (!mxIsEmpty(err)) {
+            char* text = mxArrayToString(err);
+            state.SkipWithError(text);
+            mxFree(text);
+        }
+        peaks = 0;
+        for (mwSize k = 0; k < mxGetNumberOfElements(num); ++k) peaks += mxGetPr(num)[k];
+        for (mxArray* a : {grid, f, d, n, num, callOut, err, res}) mxDestroyArray(a);
+        ++plates;
+    }
+    state.counters["native_fits_per_plate"] = static_cast<double>(fits() - before) / static_cast<double>(plates);
+    state.counters["peaks_per_plate"] = peaks;
+    for (mxArray* a : {calls, chemistry, maxPeaks, noName}) mxDestroyArray(a);
+}
+BENCHMARK(BM_TmCallingPlate)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One fit of two peaks to one normalised curve, through the peak-fit routine and the native minimiser.
+void BM_FitThisNumberOnly(benchmark::State& state) {
+    using TFit = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                              mxArray*, mxArray*, mxArray*);
+    const auto fit = Entry<TFit>("mlfFitThisNumberOnly");
+    mxArray* data = mxCreateDoubleMatrix(128, 1, mxREAL);
+    mxArray* tau = mxCreateDoubleMatrix(128, 1, mxREAL);
+    for (mwSize j = 0; j < 128; ++j) {
+        const double t = static_cast<double>(j) / 127;
+        mxGetPr(tau)[j] = t;
+        mxGetPr(data)[j] = 1 - 0.45 * (1 + std::tanh(12 * (t - 0.35))) / 2 - 0.55 * (1 + std::tanh(14 * (t - 0.7))) / 2 +
+                           0.002 * std::sin(40 * t);
+    }
+    mxArray* x = mxCreateDoubleMatrix(1, 5, mxREAL);
+    const double start[5] = {0.33, 0.68, 0.5, 0.5, 0.5};
+    std::copy(start, start + 5, mxGetPr(x));
+    mxArray* trange = mxCreateDoubleScalar(35);
+    mxArray* zero = mxCreateDoubleScalar(0);
+    mxArray* sybr = mxCreateDoubleMatrix(1, 2, mxREAL);
+    mxGetPr(sybr)[0] = 10;
+    mxGetPr(sybr)[1] = 1;
+    for (auto _ : state) {
+        mxArray *w = nullptr, *a = nullptr, *fb = nullptr, *fk = nullptr, *e = nullptr;
+        mxArray* tm = fit(&w, &a, &fb, &fk, &e, data, x, tau, trange, zero, zero, sybr);
+        if (!mxIsEmpty(e)) state.SkipWithError("the fit failed");
+        for (mxArray* v : {tm, w, a, fb, fk, e}) mxDestroyArray(v);
+    }
+    for (mxArray* v : {data, tau, x, trange, zero, sybr}) mxDestroyArray(v);
+}
+BENCHMARK(BM_FitThisNumberOnly)->Unit(benchmark::kMicrosecond);
+
+// The same on a public plate (C316, melting curves of 96 replicate wells at 0.2-degree steps) tiled four times to
+// 384 wells, "SYBR" as the instrument ran it; skipped when ../shared/data/public-curves is absent.
+void BM_TmCallingPublicPlate(benchmark::State& state) {
+    const char* env = std::getenv("TN_SHARED_DATA");
+    const std::filesystem::path file = std::filesystem::path(env ? env : TN_SOURCE_DIR "/../shared/data") / "public-curves" /
+                                       "C316.melt.hr.tsv";
+    std::ifstream in(file);
+    if (!in) {
+        state.SkipWithError("no public melting curves under ../shared/data/public-curves");
+        return;
+    }
+    std::vector<double> temps;
+    std::vector<std::vector<double>> wells;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string cell;
+        std::vector<double> row;
+        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        if (row.size() < 2) continue;
+        if (wells.empty()) wells.resize(row.size() - 1);
+        temps.push_back(row[0]);
+        for (std::size_t w = 1; w < row.size() && w - 1 < wells.size(); ++w) wells[w - 1].push_back(row[w]);
+    }
+    const mwSize m = temps.size();
+    mxArray* T = mxCreateDoubleMatrix(m, 1, mxREAL);
+    std::copy(temps.begin(), temps.end(), mxGetPr(T));
+    mxArray* F = mxCreateDoubleMatrix(m, Wells, mxREAL);
+    for (mwSize k = 0; k < Wells; ++k) std::copy(wells[k % wells.size()].begin(), wells[k % wells.size()].end(), mxGetPr(F) + m * k);
+    const auto smoother = Entry<mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)>("mlfMeltSmoother");
+    const auto entry = Entry<TTmEntry>("mlfTmCalling_Interface");
+    const auto fits = Entry<long (*)()>("TnNativeFitCount");
+    mxArray* calls = mxCreateDoubleMatrix(1, Wells, mxREAL);
+    mxArray* chemistry = mxCreateString("SYBR");
+    mxArray* maxPeaks = mxCreateDoubleScalar(2);
+    mxArray* noName = mxCreateString("");
+    const long before = fits();
+    long plates = 0;
+    for (auto _ : state) {
+        mxArray *f = nullptr, *d = nullptr, *n = nullptr;
+        mxArray* grid = smoother(&f, &d, &n, T, F);
+        mxArray *num = nullptr, *callOut = nullptr, *err = nullptr;
+        mxArray* res = entry(&num, &callOut, &err, grid, f, d, mlfTranspose(n), calls, maxPeaks, chemistry, maxPeaks, noName);
+        if (!mxIsEmpty(err)) state.SkipWithError("the entry failed");
+        for (mxArray* a : {grid, f, d, n, num, callOut, err, res}) mxDestroyArray(a);
+        ++plates;
+    }
+    if (plates) state.counters["native_fits_per_plate"] = static_cast<double>(fits() - before) / static_cast<double>(plates);
+    for (mxArray* a : {T, F, calls, chemistry, maxPeaks, noName}) mxDestroyArray(a);
+}
+BENCHMARK(BM_TmCallingPublicPlate)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

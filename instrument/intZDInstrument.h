@@ -99,7 +99,7 @@ TN_INSTR_EXCEPTION(ESelfTestShadow, Rtl::EAbort);
 // The interfaces derive from the plain interface; the objects also answer the model's interfaces of their
 // bases (IEMRoot, IEMPersistent, ...).
 
-// The state of a run (the model's).
+// The state of a run: the model's, so that instruments and experiments speak of one run state.
 using BaseModel::TEMRunState;
 using BaseModel::rsNotStarted;
 using BaseModel::rsActive;

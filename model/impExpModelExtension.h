@@ -13,7 +13,7 @@
 
 namespace BaseModel {
 
-class TExpModelExtension : public BaseRuntime::TService, public IExpModelExtension {
+class TExpModelExtension : public BaseRuntime::TService, public virtual IExpModelExtension {
     TN_CLASS(TExpModelExtension, BaseRuntime::TService, IExpModelExtension)
     TN_FORWARD_IINTERFACE(BaseRuntime::TService)
 public:

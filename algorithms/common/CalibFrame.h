@@ -80,7 +80,7 @@ inline void Move(mxArray*& slot, TVar& var) {
     var.A = nullptr;
 }
 
-constexpr int MaxOutputs = 8; // the most outputs any routine declares, with room
+constexpr int MaxOutputs = 12; // the most outputs any routine declares (nine), with room
 
 // The array entry: outPtrs holds NOut - 1 pointers (null: not wanted), inputs NIn borrowed arrays.
 inline mxArray* ArrayEntry(const TRoutine& r, mxArray** const* outPtrs, mxArray* const* inputs) {

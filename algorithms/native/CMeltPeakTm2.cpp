@@ -5,7 +5,10 @@
 #include "platform/mx/mx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -64,6 +67,40 @@ struct TRecord {
     int Flag = 0;
 };
 
+// tanh of every value of v in place (NaN stays NaN), to about one unit in the last place, written without calls so
+// that the compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power
+// of two split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
+// Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void TanhInPlace(double* v, int n) {
+    constexpr double Log2e = 1.4426950408889634, Ln2Hi = 6.93147180369123816490e-01, Ln2Lo = 1.90821492927058770002e-10;
+    constexpr double Shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
+    for (int j = 0; j < n; ++j) {
+        const double a = v[j];
+        const double m0 = std::fabs(a);
+        const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
+        const double x = -2 * m;
+        const double kd = x * Log2e + Shifter;
+        const auto ki = std::bit_cast<std::uint64_t>(kd);
+        const double k = kd - Shifter;
+        const double r = (x - k * Ln2Hi) - k * Ln2Lo;
+        // |r| <= ln 2 / 2: exp(r) = (q + r p) / (q - r p) with p, q polynomials in r^2 (a rational approximation
+        // good to the last bit), so that with e = 2^k exp(r) one division gives tanh.
+        const double rr = r * r;
+        const double pr = r * ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1);
+        const double q = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr +
+                         2.00000000000000000009e0;
+        // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
+        const double scale = std::bit_cast<double>((ki + 1023) << 52);
+        const double num = q - pr, top = scale * (q + pr);
+        v[j] = std::copysign((num - top) / (num + top), a);
+    }
+}
+
+constexpr int Lanes = 4;
+inline double Fold(const double (&l)[Lanes]) {
+    return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
 class TMeltFit {
 public:
     // Inputs of the call.
@@ -77,7 +114,12 @@ public:
     double Fapprox[Points] = {}, Fback[Points] = {};
     long FunEvals = 0;
 
-    double Evaluate(const TVec& x, TVec* grad) {
+    // The objective at x; with grad its gradient as well. The background coefficients are the least-squares
+    // solution for the melted fraction of x, so the gradient carries their change with x too: for a parameter
+    // q with dMelt/dq = D / 2, the model changes by N^-1 rr . basis + U D, rr the right-hand side of that
+    // change. Its inner product with the objective's adjoint z (residual plus the smoothing term's) folds into
+    // one sum over the points, D . h, with h formed once per evaluation from y = N^-1 (basis . z).
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) double Evaluate(const TVec& x, TVec* grad) {
         ++FunEvals;
         double Tm[6], W[6], frac[6], slope[6];
         for (int k = 0; k < B; ++k) {
@@ -92,39 +134,63 @@ public:
         }
         frac[B - 1] = 1 - sumA;
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
-        static thread_local std::vector<double> t;
-        t.assign(static_cast<std::size_t>(Points * B), 0.0);
         double Mj[Points];
-        for (int j = 0; j < Points; ++j) {
-            double m = 0;
-            for (int k = 0; k < B; ++k) {
-                const double v = std::tanh(slope[k] * (Tau[j] - Tm[k]));
-                t[static_cast<std::size_t>(j * B + k)] = v;
-                m += frac[k] * (1 + v) / 2;
-            }
-            Mj[j] = m;
+        for (int j = 0; j < Points; ++j) Mj[j] = 0;
+        for (int k = 0; k < B; ++k) {
+            double* tk = t[k];
+            for (int j = 0; j < Points; ++j) tk[j] = slope[k] * (Tau[j] - Tm[k]);
+            TanhInPlace(tk, Points);
+            const double half = frac[k] / 2;
+            for (int j = 0; j < Points; ++j) Mj[j] += half + half * tk[j];
         }
-        double N[4][4] = {}, rhs[4] = {};
-        for (int j = 0; j < Points; ++j) {
-            const double basis[4] = {Tau[j] * Mj[j], Mj[j], Tau[j], 1.0};
-            for (int a = 0; a < 4; ++a) {
-                for (int b = 0; b < 4; ++b) N[a][b] += basis[a] * basis[b];
-                rhs[a] += Flors[j] * basis[a];
-            }
+        // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
+        // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
+        double s[10] = {}, rhs[4] = {};
+        {
+            double l[9][Lanes] = {};
+            for (int j = 0; j < Points; j += Lanes)
+                for (int i = 0; i < Lanes; ++i) {
+                    const double b0 = Tau[j + i] * Mj[j + i], b1 = Mj[j + i], f = Flors[j + i];
+                    l[0][i] += b0 * b0;
+                    l[1][i] += b0 * b1;
+                    l[2][i] += b0 * Tau[j + i];
+                    l[3][i] += b0;
+                    l[4][i] += b1 * b1;
+                    l[5][i] += b1 * Tau[j + i];
+                    l[6][i] += b1;
+                    l[7][i] += f * b0;
+                    l[8][i] += f * b1;
+                }
+            for (int q = 0; q < 7; ++q) s[q] = Fold(l[q]);
+            rhs[0] = Fold(l[7]);
+            rhs[1] = Fold(l[8]);
         }
+        s[7] = SumTau2;
+        s[8] = SumTau;
+        s[9] = Points;
+        rhs[2] = SumFTau;
+        rhs[3] = SumF;
+        const double N[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
         double c[4];
         Solve4(N, rhs, c);
         double r[Points], U[Points];
-        double sse = 0, smooth = 0;
+        double sseL[Lanes] = {}, smoothL[Lanes] = {};
         for (int j = 0; j < Points; ++j) {
             U[j] = c[0] * Tau[j] + c[1];
             const double L = c[2] * Tau[j] + c[3];
             Fapprox[j] = U[j] * Mj[j] + L;
             Fback[j] = c[0] * Mj[j] + c[2];
             r[j] = Flors[j] - Fapprox[j];
-            sse += r[j] * r[j];
         }
-        for (int j = 0; j + 2 < Points; ++j) smooth += (r[j + 2] - r[j]) * (r[j + 2] - r[j]);
+        for (int j = 0; j < Points; j += Lanes)
+            for (int i = 0; i < Lanes; ++i) sseL[i] += r[j + i] * r[j + i];
+        for (int j = 0; j + 2 < Points; j += Lanes)
+            for (int i = 0; i < Lanes; ++i) {
+                // The last lane group reaches two points beyond the differences: they count as 0.
+                const double d = j + i + 2 < Points ? r[j + i + 2] - r[j + i] : 0.0;
+                smoothL[i] += d * d;
+            }
+        const double sse = Fold(sseL), smooth = Fold(smoothL);
         auto penalty = [](double v) { return v > 1 ? v * v : v < 0 ? (1 - v) * (1 - v) : 0.0; };
         auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
         double P = penalty(frac[B - 1]);
@@ -132,7 +198,48 @@ public:
         const double f = sse + 15 * smooth + P;
         if (!grad) return f;
         grad->assign(static_cast<std::size_t>(M), 0.0);
-        double D[Points], dF[Points];
+        // z: the residual plus 15 times the smoothing term's adjoint.
+        double z[Points];
+        for (int j = 0; j < Points; ++j) {
+            const double ahead = j + 2 < Points ? r[j + 2] - r[j] : 0.0;
+            const double behind = j >= 2 ? r[j] - r[j - 2] : 0.0;
+            z[j] = r[j] + 15 * (behind - ahead);
+        }
+        double S[4] = {};
+        {
+            double l[4][Lanes] = {};
+            for (int j = 0; j < Points; j += Lanes)
+                for (int i = 0; i < Lanes; ++i) {
+                    l[0][i] += z[j + i] * Tau[j + i] * Mj[j + i];
+                    l[1][i] += z[j + i] * Mj[j + i];
+                    l[2][i] += z[j + i] * Tau[j + i];
+                    l[3][i] += z[j + i];
+                }
+            for (int q = 0; q < 4; ++q) S[q] = Fold(l[q]);
+        }
+        double y[4];
+        Solve4(N, S, y);
+        double h[Points];
+        for (int j = 0; j < Points; ++j) {
+            const double E = r[j] - U[j] * Mj[j];
+            h[j] = E * (Tau[j] * y[0] + y[1]) - U[j] * (Tau[j] * y[2] + y[3]) + z[j] * U[j];
+        }
+        // Per transition: sums of h against (1 - t^2), (1 - t^2)(Tau - Tm) and t.
+        double A[6], Bw[6], C[6];
+        for (int k = 0; k < B; ++k) {
+            const double* tk = t[k];
+            double a[Lanes] = {}, bw[Lanes] = {}, cc[Lanes] = {};
+            for (int j = 0; j < Points; j += Lanes)
+                for (int i = 0; i < Lanes; ++i) {
+                    const double d = (1 - tk[j + i] * tk[j + i]) * h[j + i];
+                    a[i] += d;
+                    bw[i] += d * (Tau[j + i] - Tm[k]);
+                    cc[i] += tk[j + i] * h[j + i];
+                }
+            A[k] = Fold(a);
+            Bw[k] = Fold(bw);
+            C[k] = Fold(cc);
+        }
         for (int q = 0; q < M; ++q) {
             int kind, k; // 0 melting temperature, 1 width, 2 fraction
             if (TmFlag == 0) {
@@ -142,26 +249,10 @@ public:
                 kind = q < B ? 1 : 2;
                 k = q < B ? q : q - B;
             }
-            for (int j = 0; j < Points; ++j) {
-                const double tk = t[static_cast<std::size_t>(j * B + k)];
-                if (kind == 0) D[j] = -slope[k] * frac[k] * (1 - tk * tk);
-                else if (kind == 1) D[j] = 0.97 * Trange * frac[k] * (Tau[j] - Tm[k]) * (1 - tk * tk);
-                else D[j] = tk - t[static_cast<std::size_t>(j * B + B - 1)];
-            }
-            double rr[4] = {};
-            for (int j = 0; j < Points; ++j) {
-                const double E = r[j] - U[j] * Mj[j];
-                rr[0] += E * D[j] * Tau[j];
-                rr[1] += E * D[j];
-                rr[2] -= U[j] * D[j] * Tau[j];
-                rr[3] -= U[j] * D[j];
-            }
-            double d[4];
-            Solve4(N, rr, d);
-            for (int j = 0; j < Points; ++j) dF[j] = d[0] * Tau[j] * Mj[j] + d[1] * Mj[j] + d[2] * Tau[j] + d[3] + U[j] * D[j];
-            double g = 0;
-            for (int j = 0; j < Points; ++j) g -= r[j] * dF[j];
-            for (int j = 0; j + 2 < Points; ++j) g -= 15 * (r[j + 2] - r[j]) * (dF[j + 2] - dF[j]);
+            double g;
+            if (kind == 0) g = slope[k] * frac[k] * A[k];
+            else if (kind == 1) g = -0.97 * Trange * frac[k] * Bw[k];
+            else g = -(C[k] - C[B - 1]);
             g += penaltyDerivative(x[static_cast<std::size_t>(q)]);
             if (kind == 2) {
                 const double fb = frac[B - 1];
@@ -172,6 +263,21 @@ public:
         }
         return f;
     }
+
+    // The sums of the basis that do not change with the parameters.
+    void Prepare() {
+        SumTau = SumTau2 = SumFTau = SumF = 0;
+        for (int j = 0; j < Points; ++j) {
+            SumTau += Tau[j];
+            SumTau2 += Tau[j] * Tau[j];
+            SumFTau += Flors[j] * Tau[j];
+            SumF += Flors[j];
+        }
+    }
+
+private:
+    double t[6][Points] = {};
+    double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
 };
 
 class TMinimiser {
@@ -221,7 +327,7 @@ public:
                 return;
             }
             for (;;) {
-                p = SolveB(g);
+                SolveB(g, p);
                 normP = Norm(p);
                 if (normP == 0) {
                     Finish(0, k);
@@ -297,8 +403,8 @@ private:
     }
 
     // B z = b with B = R'R (R upper, row-major R[i][j] at i * n + j).
-    TVec SolveB(const TVec& b) const {
-        TVec z(b);
+    void SolveB(const TVec& b, TVec& z) const {
+        z = b;
         for (int i = 0; i < n; ++i) {
             double v = z[static_cast<std::size_t>(i)];
             for (int k = 0; k < i; ++k) v -= R[static_cast<std::size_t>(k * n + i)] * z[static_cast<std::size_t>(k)];
@@ -309,7 +415,6 @@ private:
             for (int k = i + 1; k < n; ++k) v -= R[static_cast<std::size_t>(i * n + k)] * z[static_cast<std::size_t>(k)];
             z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
         }
-        return z;
     }
 
     bool LineSearch() {
@@ -325,7 +430,8 @@ private:
         }
         const double cosine = std::fabs(Dot(p, pPrev)) / (normPPrev * normP);
         double a = 6, bestA = 0, bestF = 0;
-        TVec xt(static_cast<std::size_t>(n));
+        TVec& xt = trialX; // kept between steps: no allocation per line search
+        xt.resize(static_cast<std::size_t>(n));
         auto trial = [&](double alpha) {
             for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - alpha * p[static_cast<std::size_t>(i)];
             return F.Evaluate(xt, nullptr);
@@ -395,11 +501,13 @@ private:
     }
 
     bool Update() {
-        TVec y(static_cast<std::size_t>(n));
+        TVec& y = work[0];
+        y.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - gPrev[static_cast<std::size_t>(i)];
         const double gamma = Dot(p, gPrev) / c;
         if (!(gamma > 0)) return false;
-        TVec u(gPrev);
+        TVec& u = work[1];
+        u = gPrev;
         for (double& v : u) v /= std::sqrt(gamma);
         double ys = Dot(y, s);
         const double yy = Dot(y, y);
@@ -416,10 +524,15 @@ private:
             }
         }
         if (!(ys > 0) || !std::isfinite(ys)) return false;
-        TVec v(y);
+        TVec& v = work[2];
+        v = y;
         for (double& e : v) e /= std::sqrt(ys);
-        const TVec w = SolveB(v);
-        TVec newB(Bm), newR(R);
+        TVec& w = work[3];
+        SolveB(v, w);
+        TVec& newB = work[4];
+        TVec& newR = work[5];
+        newB = Bm;
+        newR = R;
         if (n > 10) {
             // The factor is updated for the new matrix; D holds the factor's diagonal from before.
             for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = R[static_cast<std::size_t>(i * n + i)];
@@ -434,8 +547,8 @@ private:
             for (int j = 0; j < n; ++j)
                 newB[static_cast<std::size_t>(i * n + j)] += -u[static_cast<std::size_t>(i)] * u[static_cast<std::size_t>(j)] + v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)];
         if (!Cholesky(newB, newR)) return false;
-        Bm = newB;
-        R = newR;
+        Bm.swap(newB);
+        R.swap(newR);
         if (n <= 10)
             for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = Bm[static_cast<std::size_t>(i * n + i)];
         if (trB > 0) trB = trB - Dot(u, u) + Dot(v, v);
@@ -450,6 +563,7 @@ private:
     int n;
     TVec Bm, R, D, g, gPrev, p, pPrev, s;
     std::vector<TRecord> records;
+    TVec trialX, work[6];
     double tolg = 0, minStep = 0, normX = 0, normP = 0, normPPrev = 1, gp = 0, c = 1;
     double fPrev = 0, alphaPrev = 0, lastAlpha = 0, trB = 0, trBinv = 0;
 };
@@ -489,6 +603,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (nTm) std::copy(mxGetPr(prhs[5]), mxGetPr(prhs[5]) + nTm, fit.TmSpecified);
     if (nSybr) std::copy(mxGetPr(prhs[6]), mxGetPr(prhs[6]) + nSybr, fit.SYBRSettings);
     fit.Trange = mxGetScalar(prhs[7]);
+    fit.Prepare();
     const double* x0 = mxGetPr(prhs[1]);
     TMinimiser minimiser(fit, TVec(x0, x0 + m));
     minimiser.Run();

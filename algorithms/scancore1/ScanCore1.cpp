@@ -3,6 +3,7 @@
 // evaluation wrap the run time's (the others are in ToolboxEntries.cpp).
 
 #include "algorithms/scancore1/ToolboxEntries.h"
+#include "algorithms/scancore1/detection/AmpDetection.h"
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -106,6 +107,16 @@ const mlfFunctionTableEntry Routines[] = {
     {"ComputeShoulders", mlxComputeShoulders, 3, 1, nullptr},
     {"RescaleValidate", mlxRescaleValidate, 2, 5, nullptr},
     {"RescaleTmResults", mlxRescaleTmResults, 8, 1, nullptr},
+    {"FitThisNumberOnly", mlxFitThisNumberOnly, 7, 6, nullptr},
+    {"FitObjectiveFunction", mlxFitObjectiveFunction, 2, 1, nullptr},
+    {"TmValidateResults", mlxTmValidateResults, 7, 5, nullptr},
+    {"MeltCurveAnalysis", mlxMeltCurveAnalysis, 9, 9, nullptr},
+    {"MeltCurveJiggle", mlxMeltCurveJiggle, 13, 5, nullptr},
+    {"AdjustMelts", mlxAdjustMelts, 5, 3, nullptr},
+    {"TmPairScorer", mlxTmPairScorer, 4, 2, nullptr},
+    {"ScanPairScorer", mlxScanPairScorer, 4, 2, nullptr},
+    {"TmGrouping", mlxTmGrouping, 6, 4, nullptr},
+    {"TmCalling_Interface", mlxTmCalling_Interface, 9, 4, nullptr},
     {"csaps", mlxCsaps, 5, 2, nullptr},
     {"fnval", mlxFnval, -2, 1, nullptr},
     {"CPFinder2", mlxCPFinder2, 2, 2, Detection::CPFinder2Locals},
@@ -117,6 +128,7 @@ constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
 const std::vector<mlfFunctionTableEntry>& Table() {
     static const std::vector<mlfFunctionTableEntry> table = [] {
         std::vector<mlfFunctionTableEntry> t(Routines, Routines + OwnCount);
+        t.insert(t.end(), Detection::AmpRoutines, Detection::AmpRoutines + Detection::AmpRoutineCount);
         t.insert(t.end(), Toolbox::ByNameOnly, Toolbox::ByNameOnly + Toolbox::ByNameOnlyCount);
         return t;
     }();

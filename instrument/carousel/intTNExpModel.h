@@ -9,6 +9,7 @@
 // dispatcher and the error decoding call of them.
 
 #include "instrument/carousel/intTNCommandBuilder.h"
+#include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/security/intQAAS.h"
 #include "instrument/intZDInstrument.h"
 #include "model/intDUDuvModel.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 namespace BaseRuntime {
+struct IQblDispatcherThread;
 struct IQblStreamReader;
 struct IQblStreamWriter;
 } // namespace BaseRuntime
@@ -165,33 +167,153 @@ struct ITNCommandEnvironment : Rtl::IInterface {
 struct ITNMicroController : Rtl::IInterface {
     TN_INTERFACE(ITNMicroController, "{8EF0FEED-8D2F-430D-82E9-CC085B51A025}");
 };
-struct ITNBaseDallasProcessor : ITNMicroController {
+struct ITNPicProcessor;
+struct ITNRunProgramList;
+struct ITNBaseDallasProcessor : virtual ITNMicroController {
     TN_INTERFACE(ITNBaseDallasProcessor, "{EE658B6C-68CA-4294-B9C0-5A6CBFBF719B}");
+    // The two serial numbers of a 16-character reply (meter, then photometer).
+    virtual void DecodeSerialNumberProtocol(ITNReturnProtocol* aReply, std::uint32_t& aFirst, std::uint32_t& aSecond) = 0;
+    virtual void Finalize() = 0;
+    virtual void ForceReset() = 0;
+    virtual std::uint8_t GetAddress() = 0;
+    virtual std::string GetCRC() = 0;
+    virtual bool GetEnabled() = 0;
+    virtual std::string GetFirmwareVersion() = 0;
+    virtual std::string GetLoaderVersion() = 0;
+    virtual Rtl::Intf<ITNPicProcessor> GetPic() = 0;
+    virtual bool GetPoweredUp() = 0;
+    virtual TProcType GetProcType() = 0;
+    virtual double GetTimestamp() = 0;
+    virtual bool HasHeartbeat() = 0;
+    virtual void Heartbeat() = 0;
+    virtual void PowerUp() = 0;
+    virtual std::int32_t ReadEEPROMByte(std::int32_t aAddress) = 0;
+    virtual std::int32_t ReadEEPROMByte(std::int32_t aPage, std::int32_t aOffset) = 0;
+    virtual std::int32_t ReadError() = 0;
+    virtual bool RequestPrompt(std::string& aFailure) = 0;
+    virtual void Reset() = 0;
+    virtual void SendPICActivateCmd() = 0;
+    virtual void Startup(bool aValidate) = 0;
 };
-struct ITNStepProcessor : ITNBaseDallasProcessor {
+struct ITNStepProcessor : virtual ITNBaseDallasProcessor {
     TN_INTERFACE(ITNStepProcessor, "{2B663D34-3E24-490D-8175-003D5EAC2D90}");
+    virtual void ActivateHome(std::int32_t aPosition) = 0;
+    virtual void Add10MoreCycles() = 0;
+    virtual std::int32_t CalcSampleNumber(std::int32_t aPosition) = 0;
+    virtual void ControlTemp(std::int32_t aCode) = 0;
+    virtual void DecodeAllWaveLengthSearchResult(ITNReturnProtocol* aProtocol, std::int32_t& aSamplePos,
+                                                 std::vector<bool>& aFound) = 0;
+    virtual void DecodeCalibrationReading(ITNReturnProtocol* aProtocol, double& aTemp, std::int32_t& aTimeInterval,
+                                          std::vector<double>& aFluors) = 0;
+    virtual void DecodeCalibrationValues(ITNReturnProtocol* aProtocol, TTNGainArray& aCalibratedGains,
+                                         TTNGainArray& aStandardGains) = 0;
+    virtual void DecodeNextSegmentProtocol(ITNReturnProtocol* aProtocol, std::int32_t& aSegmentNo,
+                                           std::int32_t& aCycleNo) = 0;
+    virtual void DecodeOverheatPacket(ITNReturnProtocol* aProtocol, bool& aOverheated) = 0;
+    virtual void DecodeSampleMeasurement(ITNReturnProtocol* aProtocol, std::int32_t& aSampleNo, double& aTemp,
+                                         std::int32_t& aTimeInterval, std::vector<double>& aFluors,
+                                         std::vector<double>& aGains, const TTNGainArray& aStandardGains,
+                                         const TTNGainArray& aCalibratedGains) = 0;
+    virtual void DecodeSampleSearchResult(ITNReturnProtocol* aProtocol, std::int32_t& aSamplePos, bool& aFound) = 0;
+    virtual void DecodeTemperatureProtocol(ITNReturnProtocol* aProtocol, std::int32_t& aTimeInterval, double& aTemp) = 0;
+    virtual void EndProgram() = 0;
+    virtual bool GetDoneLEDHeating() = 0;
+    virtual std::string GetDrawingNumberOfOptic() = 0;
+    virtual double GetElapsedLEDHeatTime() = 0;
+    virtual bool GetLEDHeated() = 0;
+    virtual std::int32_t GetLEDMeasure() = 0;
+    virtual std::int32_t GetLEDWarmup() = 0;
+    virtual bool GetNeedsCalibrationValues() = 0;
+    virtual std::string GetPhotometerFinalCheckDate() = 0;
+    virtual std::string GetPhotometerFirmware() = 0;
+    virtual std::string GetPhotometerOpticSerialNumber() = 0;
+    virtual std::string GetPhotometerSerialNumber() = 0;
+    virtual std::string GetPhotometerServiceDate() = 0;
+    virtual double GetTimeToHeatLED() = 0;
+    virtual void InitMoveConstantly() = 0;
+    virtual void QueryStatistics(std::int32_t& aRunCount, std::uint32_t& aMeasurementCount) = 0;
+    virtual void SetCalibrationMode(bool aOn) = 0;
+    virtual void SetDefaultPhotometerValues() = 0;
+    virtual void SetPhotometerSignalStrengths(const std::string& aLED, const std::string& aGain4,
+                                              const std::string& aGain5, const std::string& aGain6) = 0;
+    virtual void SetLED(std::int32_t aWarmup, std::int32_t aMeasure) = 0;
+    virtual void SetLED(std::int32_t aMeasure) = 0;
+    virtual void SetMoveCarousel(std::int32_t aA, std::int32_t aB) = 0;
+    virtual std::string SetPhotometerGain(std::int32_t aChannel, const std::string& aValue) = 0;
+    virtual std::string SetPhotometerLED(const std::string& aValue) = 0;
+    virtual TPhotometerSetting SetPhotometerParameters(const std::vector<std::int32_t>& aValues,
+                                                       TPhotoMeterParamType aParamType) = 0;
+    virtual void SetTransparentMode(bool aOn) = 0;
+    virtual void StartRun() = 0;
+    virtual void TurnOffLED() = 0;
 };
-struct ITN130SStepProcessor : ITNStepProcessor {
+struct ITN130SStepProcessor : virtual ITNStepProcessor {
     TN_INTERFACE(ITN130SStepProcessor, "{0A116187-A4A0-4270-BDF5-2A84E53FCCE8}");
+    virtual void SetCyclingLED(bool aOn) = 0;
+    virtual void SetRunLED(bool aOn) = 0;
+    // The series' own start of a run (it waits before the start command).
+    virtual void StartRun130S() = 0;
 };
-struct ITNTempProcessor : ITNBaseDallasProcessor {
+struct ITNTempProcessor : virtual ITNBaseDallasProcessor {
     TN_INTERFACE(ITNTempProcessor, "{199F2410-8F4A-4655-BD89-35C73C2473AB}");
+    virtual void DecodeMeasurementParams(ITNReturnProtocol* aProtocol, double& aOffset, double& aGain,
+                                         double& aDivisor) = 0;
+    virtual void DecodeLidStatusPacket(ITNReturnProtocol* aProtocol, bool& aOpen) = 0;
+    virtual void DecodeLidLockPacket(ITNReturnProtocol* aProtocol, bool& aLocked) = 0;
+    virtual double DecodeTempMeasurement(ITNReturnProtocol* aProtocol) = 0;
+    virtual bool GetLidIsLocked() = 0;
+    virtual bool GetLidIsOpen() = 0;
+    virtual void InitCapillarySize() = 0;
+    virtual void InitTemperatureParams() = 0;
+    virtual void LoadRunData(ITNSendProtocol* aProtocol) = 0;
+    virtual void LockLid() = 0;
+    virtual void NotifyLidIsLocked(bool aValue) = 0;
+    virtual void NotifyLidIsOpen(bool aValue) = 0;
+    virtual void ReadSerialNumbers(std::uint32_t& aMeter, std::uint32_t& aPhotometer) = 0;
+    virtual void ReadMeasurementParams() = 0;
+    virtual void SetCapillarySize(TTNCapillarySize aSize) = 0;
+    virtual void SetCyclingLED(bool aOn) = 0;
+    virtual void SetRunLED(bool aOn) = 0;
+    virtual void SetTemperatureParams(TTNCapillarySize aSize) = 0;
+    virtual void StartConstantTempReadings(double aTemperature) = 0;
+    virtual void SwitchRunMode(bool aOn) = 0;
+    virtual void UnlockLid() = 0;
+    virtual void UpdateLidLockStatus() = 0;
+    virtual void UpdateLidOpenStatus() = 0;
 };
 
-// The PIC that switches the line between the two processors: what the line and the error decoding use of it.
-struct ITNPicProcessor : ITNMicroController {
+// The PIC that switches the line between the two processors. The line and the error decoding save and restore
+// the active processor by its type (GetActiveProc, SetActiveProc of a type); the processor models switch by the
+// processor object (GetActiveProcessor, SetActiveProc of a processor).
+struct ITNPicProcessor : virtual ITNMicroController {
     TN_INTERFACE(ITNPicProcessor, "{D636BEA7-90B6-40C1-BDE1-C99A2BEE4232}");
     virtual TProcType GetActiveProc() = 0;
     virtual void SetActiveProc(TProcType value) = 0;
     // Makes the processor the active one after the delay (ms).
     virtual void EnableStep(std::int32_t aDelay) = 0;
     virtual void EnableTemp(std::int32_t aDelay) = 0;
+    virtual Rtl::Intf<ITNBaseDallasProcessor> GetActiveProcessor() { return nullptr; }
+    virtual void SetActiveProc(ITNBaseDallasProcessor* /*aProc*/) {}
+    virtual bool GetEnabled() { return true; }
+    virtual Rtl::Intf<ITNStepProcessor> GetStep() { return nullptr; }
+    virtual Rtl::Intf<ITNTempProcessor> GetTemp() { return nullptr; }
+    virtual void SetEnabled(bool /*value*/) {}
+    virtual void Finalize() {}
+    virtual void CreateDallasProcessors() {}
+    virtual void LoadRunProtocol(ITNRunProgramList* /*aPrograms*/) {}
+    virtual void Reset() {}
+    virtual void StartUp(bool /*aLoadFirmware*/) {}
 };
 
 // The sub-class of an instrument series: the error handler of its series.
 struct ITNInstrumentSubClass : Rtl::IInterface {
     TN_INTERFACE(ITNInstrumentSubClass, "{6D068EAE-E280-4340-876B-960E4CD7DBA5}");
     virtual Rtl::Intf<ITNErrorHandler> GetErrorHandler() = 0;
+    // The series' LED defaults and its number of detection channels.
+    virtual std::int32_t GetDefLEDMeasure() { return 0; }
+    virtual std::int32_t GetDefLEDWarmup() { return 0; }
+    virtual bool GetUseLEDWarmup() { return false; }
+    virtual std::int32_t GetChannels() { return 0; }
 };
 
 struct ITNProtocolDispatch : Rtl::IInterface {
@@ -239,6 +361,9 @@ struct IRTFActivity : ITNActivity {
 };
 struct ITNCarousel : Rtl::IInterface {
     TN_INTERFACE(ITNCarousel, "{9EEF3446-626A-4C32-AC80-ACFB0F88F532}");
+    virtual TTNCapillarySize GetCapillarySize() = 0;
+    virtual void SetCapillarySize(TTNCapillarySize value) = 0;
+    virtual std::int32_t GetPositionCount() = 0;
 };
 
 struct ITNErrorTransaction : Rtl::IInterface {
@@ -277,6 +402,14 @@ struct ITNInstrument : Rtl::IInterface {
     virtual Rtl::Intf<ITNInstrumentError> RetrieveError(TProcType aProcType) = 0;
     virtual Rtl::Intf<ITNInstrumentErrorLog> GetErrorLog() = 0;
     virtual Rtl::Intf<ITNInstrumentSubClass> GetSubClass() = 0;
+    // What the processor models use of their instrument.
+    virtual Rtl::Intf<ITNCarousel> GetCarousel() { return nullptr; }
+    virtual bool GetHasLidLock() { return false; }
+    virtual bool GetMoveCarouselConstantly() { return false; }
+    // The sample number of a carousel position (the position itself when no sample container knows it).
+    virtual std::int32_t CalcSampleNumber(std::int32_t aPosition) { return aPosition; }
+    // The instrument's event dispatcher thread (firmware status events); nil when it has none.
+    virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() { return nullptr; }
 };
 
 // The instrument's own view, for its command environment.
@@ -287,12 +420,25 @@ struct ITNInstrumentImpl : Rtl::IInterface {
 
 struct ITNRunSegment : Rtl::IInterface {
     TN_INTERFACE(ITNRunSegment, "{6B7E8176-1EB4-499A-AEEE-26446E14C790}");
+    // What the download of the run programs reads of a segment.
+    virtual std::int32_t GetAcquisitionMode() = 0;
+    virtual std::int32_t GetHold() = 0;
+    virtual double GetSlope() = 0;
+    virtual std::int32_t GetStepDelay() = 0;
+    virtual double GetStepSize() = 0;
+    virtual std::int32_t GetTarget() = 0;
+    virtual std::int32_t GetTarget2() = 0;
 };
 struct ITNRunProgram : Rtl::IInterface {
     TN_INTERFACE(ITNRunProgram, "{19073E09-ED66-4E1D-B6F6-7B876119DA08}");
+    virtual std::int32_t GetCycles() = 0;
+    virtual std::int32_t GetSegmentCount() = 0;
+    virtual Rtl::Intf<ITNRunSegment> GetSegment(std::int32_t aIndex) = 0;
 };
 struct ITNRunProgramList : Rtl::IInterface {
     TN_INTERFACE(ITNRunProgramList, "{867E2C8B-F3AE-407A-8AA3-56755A4EB79D}");
+    virtual std::int32_t GetProgramCount() = 0;
+    virtual Rtl::Intf<ITNRunProgram> GetProgram(std::int32_t aIndex) = 0;
 };
 struct ITNRunProtocol : Rtl::IInterface {
     TN_INTERFACE(ITNRunProtocol, "{227799AA-37D3-465E-AEE6-FF4438891540}");
@@ -312,7 +458,7 @@ struct ITNSample : Rtl::IInterface {
 struct ITNExperiment : Rtl::IInterface {
     TN_INTERFACE(ITNExperiment, "{59FCB084-F498-4524-BE1D-E40D602C588E}");
 };
-struct ITNExpModelExtension : BaseStore::IExpModelExtension {
+struct ITNExpModelExtension : virtual BaseStore::IExpModelExtension {
     TN_INTERFACE(ITNExpModelExtension, "{0157F519-7E26-48E0-8CA5-84210AD57AE3}");
     virtual bool GetCarouselIdRequired() = 0;
     virtual std::string LookupCmdComment(std::int32_t aCommand, TProcType aProcType) = 0;

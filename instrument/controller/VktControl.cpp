@@ -470,6 +470,43 @@ bool TVktAnalyzer::HandleInstrumentStateEvent(int eventNr, const std::string& pa
     return true;
 }
 
+// ---- copies for other threads
+
+TVktAnalyzer::TSnapshot TVktAnalyzer::Snapshot() const {
+    std::lock_guard<std::recursive_mutex> guard(FDataLock);
+    auto& status = static_cast<const TVktInstrumentStatus&>(const_cast<TVktAnalyzer*>(this)->Status());
+    TSnapshot s;
+    s.GeneralStatus = status.GetVktGeneralStatus();
+    s.LoadingClosed = status.GetLoadingIsClosed();
+    s.PlateLoaded = status.GetMicroPlateIsLoaded();
+    s.LoadingState = status.GetLoadingState();
+    s.BlockState = status.BlockState;
+    s.ScannerState = status.ScannerState;
+    s.LampState = status.LampState;
+    s.DetectionState = status.DetectionState;
+    s.StatesOk = status.StatesOk();
+    s.BlockType = BlockType;
+    s.SerialNumber = SerialNumber;
+    s.BlockSerialNumber = BlockSerialNumber;
+    s.AcquisitionsAvailable = AcquisitionsAvailable;
+    return s;
+}
+
+TVktFilterWheel TVktAnalyzer::ExitationWheel() const {
+    std::lock_guard<std::recursive_mutex> guard(FDataLock);
+    return FExitation;
+}
+
+TVktFilterWheel TVktAnalyzer::EmissionWheel() const {
+    std::lock_guard<std::recursive_mutex> guard(FDataLock);
+    return FEmission;
+}
+
+int TVktAnalyzer::GetCounter(int index) {
+    std::lock_guard<std::recursive_mutex> guard(FDataLock);
+    return VktCounters().Items(index);
+}
+
 // ---- errors
 
 void TVktAnalyzer::OnError(int kind, int c, int t, const std::string& text) {

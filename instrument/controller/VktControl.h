@@ -158,6 +158,26 @@ public:
     TSystemEventHandler OnSystemEvent;
     TTraceRtMessageEvent OnTraceRtMessage;
 
+    // ---- copies taken under the analyzer's lock, for users on other threads (the plate device's link)
+    struct TSnapshot {
+        TVktGeneralStatus GeneralStatus = TVktGeneralStatus::hgsNotDef;
+        int LoadingClosed = -1, PlateLoaded = -1;
+        TLoadingState LoadingState = TLoadingState::lsInvalid;
+        TVktBlockState BlockState = TVktBlockState::hbsUndefined;
+        TVktScannerState ScannerState = TVktScannerState::hssUndefined;
+        TVktLampState LampState = TVktLampState::hlsUndefined;
+        TVktDetectionState DetectionState = TVktDetectionState::hdsUndefined;
+        bool StatesOk = false;
+        TVktBlockType BlockType = TVktBlockType::hbtUnknown;
+        std::string SerialNumber, BlockSerialNumber;
+        int AcquisitionsAvailable = 0;
+    };
+    TSnapshot Snapshot() const;
+    // The filter wheels with their flat-field parameters, as the last ReadFilters left them.
+    TVktFilterWheel ExitationWheel() const;
+    TVktFilterWheel EmissionWheel() const;
+    int GetCounter(int index);
+
 private:
     void SetVktGeneralStatus(TVktGeneralStatus status);
     bool Ok(const std::string& reply) const { return reply != "-"; }

@@ -24,11 +24,13 @@ using TVktPlateType = VKTModel::TVktPlateType;
 using TIaCHConnectionStatus = VKTModel::TIaCHConnectionStatus;
 using TIaMessageOrigin = VKTModel::TIaMessageOrigin;
 using TIaMCMsgType = VKTModel::TIaMCMsgType;
+using TIaCHSWVersionCheck = VKTModel::TIaCHSWVersionCheck;
 using enum VKTModel::TVktGeneralStatus;
 using enum VKTModel::TVktPlateType;
 using enum VKTModel::TIaCHConnectionStatus;
 using enum VKTModel::TIaMessageOrigin;
 using enum VKTModel::TIaMCMsgType;
+using enum VKTModel::TIaCHSWVersionCheck;
 
 // Display texts of the general status (the controller access's table).
 std::string GeneralStatusText(TVktGeneralStatus aStatus);
@@ -43,6 +45,12 @@ struct TVktFilter {
     std::int32_t GetFlatFieldParameter(std::int32_t aIndex) const { return FlatField.at(static_cast<std::size_t>(aIndex)); }
 };
 using TVktFilterWheel = std::vector<TVktFilter>;
+
+// The state texts of the instrument's modules (the controller access's tables) after reading all states.
+struct TVktModuleStates {
+    std::string Loading, ThermalBlock, Scanner, Lamp, Detector, Instrument;
+    bool StatesOk = false;
+};
 
 // The channels of the instrument's commands.
 constexpr std::int32_t chExeRun = 3;
@@ -78,6 +86,33 @@ public:
     virtual void Deactivate() = 0;
     virtual bool GetActive() = 0;
 
+    // Operations the device hands on to the analyzer.
+    virtual bool AppInit() = 0;
+    // Raises when the instrument is not in standby or refuses the exchange.
+    virtual void LampExchange() = 0;
+    // Hours and switchings of the lamp (and of the second lamp); zeros when the counters cannot be read.
+    virtual void GetLampCounters(std::int32_t& aHours, std::int32_t& aCount) = 0;
+    virtual void GetLampCounters(std::int32_t& aHours, std::int32_t& aCount, std::int32_t& aHours2,
+                                 std::int32_t& aCount2) = 0;
+    virtual void ReadBarcode(std::string& aId, std::string& aValue) = 0;
+    // Reads the instrument's counters; false when they could not be read.
+    virtual bool ReadCounters() = 0;
+    virtual std::int32_t GetCounter(std::int32_t aIndex) = 0;
+    virtual std::int32_t GetCounterCount() = 0;
+    virtual TVktPlateType GetPlateType() = 0;
+    virtual void SetPlateType(TVktPlateType aType) = 0;
+    virtual bool IsMWPDetectionEnabled() = 0;
+    virtual void SetMWPDetection(bool aOn) = 0;
+    virtual std::vector<std::string> GetFWVersions() = 0;
+    virtual TVktModuleStates ReadAllStates() = 0;
+    // The connection's check of the instrument's software and the description file used to program it.
+    virtual TIaCHSWVersionCheck GetVersionCheck() = 0;
+    virtual void SetVersionCheck(TIaCHSWVersionCheck aMode) = 0;
+    virtual std::string GetRequiredVersion() = 0;
+    virtual void SetRequiredVersion(const std::string& aVersion) = 0;
+    virtual std::string GetProgrammingDatFile() = 0;
+    virtual void SetProgrammingDatFile(const std::string& aFile) = 0;
+
     // Events, raised on the analyzer's threads. Set and read under the link's lock.
     struct TEvents {
         std::function<void(std::int32_t aEventNr, const std::string& aParams)> OnSystemEvent;
@@ -92,6 +127,8 @@ public:
             OnErrorMessage;
         std::function<void(Rtl::TDateTime, std::int32_t aAdviceId, const std::string&)> OnOpAdvice;
         std::function<void(std::int32_t aChannel, std::int32_t aMsgId, const std::string&)> OnTraceRtMessage;
+        std::function<void(TIaMessageOrigin, Rtl::TDateTime, const std::string&)> OnTraceMessage;
+        std::function<void(Rtl::TDateTime, std::int32_t aTraceId, const std::string&)> OnSysTrace;
     };
     TEvents Events() {
         std::lock_guard lock(FEventLock);

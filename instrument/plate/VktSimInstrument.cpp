@@ -26,6 +26,7 @@ std::int32_t At(const std::vector<std::int32_t>& v, std::size_t i) { return i < 
 } // namespace
 
 TVktSimInstrument::TVktSimInstrument(const TSettings& aSettings) : FSettings(aSettings) {
+    for (std::int32_t i = 0; i < CounterCount; ++i) FCounters[static_cast<std::size_t>(i)] = CounterValue(i);
     for (std::int32_t i = 0; i < 6; ++i) {
         TVktFilter ex;
         ex.Position = i + 1;
@@ -392,6 +393,135 @@ void TVktSimInstrument::Run() {
         FRunning.store(false);
     }
     FChanged.notify_all();
+}
+
+// ---- operations handed on by the device
+
+bool TVktSimInstrument::AppInit() {
+    if (!FActive.load() || FConnection.load() != icsOnline) return false;
+    FStatus.store(hgsStandby);
+    std::lock_guard lock(FLock);
+    FSettingOrders.push_back("APPINIT");
+    return true;
+}
+
+void TVktSimInstrument::LampExchange() {
+    if (FStatus.load() != hgsStandby)
+        throw Rtl::Exception("The Instrument is not in the standby state. (no MWP should be loaded)");
+    std::lock_guard lock(FLock);
+    // A new lamp: its hours (counter 2, minutes) and switchings (counter 18) start again.
+    FCounters[2] = 0;
+    FCounters[18] = 0;
+    FSettingOrders.push_back("LAMP");
+}
+
+bool TVktSimInstrument::ReadCounters() {
+    if (FCountersUnreadable.load() || !FActive.load()) return false;
+    std::lock_guard lock(FLock);
+    FCountersRead = true;
+    return true;
+}
+
+std::int32_t TVktSimInstrument::GetCounter(std::int32_t aIndex) {
+    std::lock_guard lock(FLock);
+    return FCounters.at(static_cast<std::size_t>(aIndex));
+}
+
+void TVktSimInstrument::GetLampCounters(std::int32_t& aHours, std::int32_t& aCount) {
+    std::int32_t h2 = 0, c2 = 0;
+    GetLampCounters(aHours, aCount, h2, c2);
+}
+
+void TVktSimInstrument::GetLampCounters(std::int32_t& aHours, std::int32_t& aCount, std::int32_t& aHours2,
+                                        std::int32_t& aCount2) {
+    if (!ReadCounters()) {
+        aHours = aCount = aHours2 = aCount2 = 0;
+        return;
+    }
+    std::lock_guard lock(FLock);
+    aHours = FCounters[2] / 60;
+    aCount = FCounters[18];
+    aHours2 = FCounters[24] / 60;
+    aCount2 = FCounters[19];
+}
+
+void TVktSimInstrument::ReadBarcode(std::string& aId, std::string& aValue) {
+    if (!FActive.load() || FConnection.load() != icsOnline) return;
+    aId = "BC-" + FSettings.SerialNumber;
+    aValue = "PLATE-0042";
+}
+
+void TVktSimInstrument::SetPlateType(TVktPlateType aType) {
+    if (aType == hptUnknown) return;
+    FPlateType.store(aType);
+    std::lock_guard lock(FLock);
+    FSettingOrders.push_back("PLATE " + std::to_string(static_cast<int>(aType)));
+}
+
+void TVktSimInstrument::SetMWPDetection(bool aOn) {
+    FMWPDetection.store(aOn);
+    std::lock_guard lock(FLock);
+    FSettingOrders.push_back(std::string("MWP ") + (aOn ? "1" : "0"));
+}
+
+std::vector<std::string> TVktSimInstrument::SettingOrders() {
+    std::lock_guard lock(FLock);
+    return FSettingOrders;
+}
+
+TVktModuleStates TVktSimInstrument::ReadAllStates() {
+    TVktModuleStates s;
+    const bool closed = FLoadingClosed.load() == 1;
+    s.Loading = closed ? "Loaded" : "Opened";
+    s.ThermalBlock = FRunning.load() ? "Segment Execute" : "Idle";
+    s.Scanner = "Ready";
+    s.Lamp = "On";
+    s.Detector = "Idle";
+    s.Instrument = GeneralStatusText(FStatus.load());
+    s.StatesOk = FActive.load();
+    return s;
+}
+
+TIaCHSWVersionCheck TVktSimInstrument::GetVersionCheck() {
+    std::lock_guard lock(FLock);
+    return FVersionCheck;
+}
+
+void TVktSimInstrument::SetVersionCheck(TIaCHSWVersionCheck aMode) {
+    std::lock_guard lock(FLock);
+    FVersionCheck = aMode;
+}
+
+std::string TVktSimInstrument::GetRequiredVersion() {
+    std::lock_guard lock(FLock);
+    return FRequiredVersion;
+}
+
+void TVktSimInstrument::SetRequiredVersion(const std::string& aVersion) {
+    std::lock_guard lock(FLock);
+    FRequiredVersion = aVersion;
+}
+
+std::string TVktSimInstrument::GetProgrammingDatFile() {
+    std::lock_guard lock(FLock);
+    return FProgrammingDatFile;
+}
+
+void TVktSimInstrument::SetProgrammingDatFile(const std::string& aFile) {
+    std::lock_guard lock(FLock);
+    FProgrammingDatFile = aFile;
+}
+
+void TVktSimInstrument::SendTrace(TIaMessageOrigin aOrigin, const std::string& aText) {
+    Post([=, this] {
+        if (auto handler = Events().OnTraceMessage) handler(aOrigin, Rtl::Now(), aText);
+    });
+}
+
+void TVktSimInstrument::SendSysTrace(std::int32_t aTraceId, const std::string& aText) {
+    Post([=, this] {
+        if (auto handler = Events().OnSysTrace) handler(Rtl::Now(), aTraceId, aText);
+    });
 }
 
 } // namespace VKTModel::VktSimInstrument

@@ -62,6 +62,27 @@ public:
     void Activate(const std::string& aIPAddress) override;
     void Deactivate() override;
     bool GetActive() override { return FActive.load(); }
+    bool AppInit() override;
+    void LampExchange() override;
+    void GetLampCounters(std::int32_t& aHours, std::int32_t& aCount) override;
+    void GetLampCounters(std::int32_t& aHours, std::int32_t& aCount, std::int32_t& aHours2,
+                         std::int32_t& aCount2) override;
+    void ReadBarcode(std::string& aId, std::string& aValue) override;
+    bool ReadCounters() override;
+    std::int32_t GetCounter(std::int32_t aIndex) override;
+    std::int32_t GetCounterCount() override { return CounterCount; }
+    TVktPlateType GetPlateType() override { return FPlateType.load(); }
+    void SetPlateType(TVktPlateType aType) override;
+    bool IsMWPDetectionEnabled() override { return FMWPDetection.load(); }
+    void SetMWPDetection(bool aOn) override;
+    std::vector<std::string> GetFWVersions() override { return {"MAIN " + FSettings.ApplicationVersion, "SLAVE1 2.0.1"}; }
+    TVktModuleStates ReadAllStates() override;
+    TIaCHSWVersionCheck GetVersionCheck() override;
+    void SetVersionCheck(TIaCHSWVersionCheck aMode) override;
+    std::string GetRequiredVersion() override;
+    void SetRequiredVersion(const std::string& aVersion) override;
+    std::string GetProgrammingDatFile() override;
+    void SetProgrammingDatFile(const std::string& aFile) override;
 
     // The raw value the instrument measures in a well (1-based) with a filter pair in an acquisition (0-based,
     // counted over the run).
@@ -69,7 +90,19 @@ public:
     // The value's text in a reply.
     static std::string ValueText(float aValue);
 
+    static constexpr std::int32_t CounterCount = 25;
+    // The instrument's counter of an index before any lamp exchange.
+    static std::int32_t CounterValue(std::int32_t aIndex) { return 100 * aIndex + 7; }
+
     // Test controls.
+    // The counters cannot be read while this is set.
+    void SetCountersUnreadable(bool aValue) { FCountersUnreadable.store(aValue); }
+    void SetStatus(TVktGeneralStatus aStatus) { FStatus.store(aStatus); }
+    // Traces as the connection handler or analyzer (OnTraceMessage) and as the instrument (OnSysTrace) send them.
+    void SendTrace(TIaMessageOrigin aOrigin, const std::string& aText);
+    void SendSysTrace(std::int32_t aTraceId, const std::string& aText);
+    // The lines of the plate-type and plate-detection orders, in order ("MWP 1", "PLATE 2", ...).
+    std::vector<std::string> SettingOrders();
     std::vector<TOrder> Orders();
     void ClearOrders();
     // The next replies to this exe-run order are "-".
@@ -121,6 +154,15 @@ private:
     std::string ExeRun(std::int32_t aMsgId, const std::string& aParams);
 
     TSettings FSettings;
+    std::atomic<TVktPlateType> FPlateType{hptWhite};
+    std::atomic<bool> FMWPDetection{true};
+    std::atomic<bool> FCountersUnreadable{false};
+    std::array<std::int32_t, CounterCount> FCounters{}; // under FLock
+    bool FCountersRead = false;
+    TIaCHSWVersionCheck FVersionCheck = svcExactMatch; // these three under FLock
+    std::string FRequiredVersion = "1.0.0.0001";
+    std::string FProgrammingDatFile;
+    std::vector<std::string> FSettingOrders;
     TVktFilterWheel FExcitation, FEmission;
     std::atomic<TVktGeneralStatus> FStatus{hgsStandby};
     std::atomic<std::int32_t> FLoadingClosed{1};

@@ -1,6 +1,8 @@
 #include "instrument/plate/impVKTDevice.h"
 
 #include "foundation/base/objects/QblExceptions.h"
+#include "instrument/controller/VktControlIds.h"
+#include "instrument/plate/VktAnalyzerAdapter.h"
 #include "instrument/plate/impVKTCrossTalkCorrection.h"
 #include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTProgram.h"
@@ -8,6 +10,7 @@
 #include "platform/core/Format.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/InterfaceList.h"
+#include "platform/rtl/Packages.h"
 
 #include <algorithm>
 #include <charconv>
@@ -150,6 +153,10 @@ void SetAnalyzerFactory(TAnalyzerFactory aFactory) {
     gFactory = std::move(aFactory);
 }
 
+void UseControllerAccess() {
+    SetAnalyzerFactory([] { return std::make_unique<VktAnalyzerAdapter::TVktAnalyzerAdapter>(); });
+}
+
 // ---- TVKTDevice: construction
 
 TVKTDevice::TVKTDevice(std::unique_ptr<TVktAnalyzerLink> aAnalyzer) : FAnalyzer(std::move(aAnalyzer)) {}
@@ -179,8 +186,8 @@ void TVKTDevice::AfterConstruction() {
         };
         e.OnErrorMessage = [this](TIaMessageOrigin origin, Rtl::TDateTime at, TIaMCMsgType type, std::int32_t id,
                                   const std::string& text, const std::string& debug, std::int32_t module) {
-            LogLine(Rtl::FormatDateTime("hh:nn:ss.zzz", at) + "\t" + std::to_string(static_cast<int>(type)) + "\t" +
-                    std::to_string(static_cast<int>(origin)) + "\t" + std::to_string(module) + "\t" +
+            LogLine(Rtl::FormatDateTime("hh:nn:ss.zzz", at) + "\t" + VktControlIds::MsgTypeToString(type) + "\t" +
+                    VktControlIds::OriginToString(origin) + "\t" + std::to_string(module) + "\t" +
                     std::to_string(id) + "\t" + text + "\t" + debug);
             if (auto port = Rtl::Supports<IVKTPort>(GetIOPort()))
                 port->HandleErrorMessage(nullptr, origin, at, type, id, text, debug, module);
@@ -190,6 +197,7 @@ void TVKTDevice::AfterConstruction() {
             if (auto port = Rtl::Supports<IVKTPort>(GetIOPort())) port->HandleOpAdvice(nullptr, at, id, text);
         };
     });
+    InitSoftwareDownload(svcDisabled, "1.0.0.0502");
     SetLogLevel(imkOperatorAdvice);
     SetProcessMsgInterval(50);
     SetProcessMsgOnIdle(true);
@@ -335,7 +343,106 @@ void TVKTDevice::SetPlateType(TVktPlateType value) {
     const auto state = GetState();
     if (state != csConnected && state != csActive) return;
     if (value != hptWhite && value != hptClear) return;
-    FPlateType.store(value);
+    // A white plate is seen by the plate detection; a clear one is not, so detection goes off for it.
+    FAnalyzer->SetMWPDetection(value == hptWhite);
+    FAnalyzer->SetPlateType(value);
+}
+
+void TVKTDevice::ReadStatistics() {
+    if (GetConnected()) FAnalyzer->ReadCounters();
+}
+
+void TVKTDevice::ResetLampCounters(std::int32_t& aHours, std::int32_t& aCount) {
+    FAnalyzer->LampExchange();
+    FAnalyzer->GetLampCounters(aHours, aCount);
+}
+
+void TVKTDevice::ReadBarcode(std::string& aBarcodeId, std::string& aBarcodeValue) {
+    aBarcodeId.clear();
+    aBarcodeValue.clear();
+    if (FAnalyzer->GetConnectionStatus() == icsOnline) FAnalyzer->ReadBarcode(aBarcodeId, aBarcodeValue);
+}
+
+void TVKTDevice::InitSoftwareDownload(TIaCHSWVersionCheck aCheck, const std::string& aVersion) {
+    if (aVersion.empty()) throw EController("InitSoftwareDownload: Invalid version!");
+    FAnalyzer->SetVersionCheck(aCheck);
+    FAnalyzer->SetRequiredVersion(aVersion);
+    std::string file = aVersion;
+    std::replace(file.begin(), file.end(), '.', '_');
+    std::string folder = Rtl::ProgramFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    FAnalyzer->SetProgrammingDatFile(folder + "InstrumentSoftware/VKT_" + file + ".dat");
+}
+
+void TVKTDevice::DisableFirmwareVersionCheck() {
+    std::lock_guard lock(FFirmwareCheckLock);
+    FSavedFirmwareCheck = FAnalyzer->GetVersionCheck();
+    FFirmwareCheckSaved = true;
+    FAnalyzer->SetVersionCheck(svcDisabled);
+}
+
+void TVKTDevice::ResetFirmwareVersionCheck() {
+    std::lock_guard lock(FFirmwareCheckLock);
+    if (!FFirmwareCheckSaved) return;
+    FFirmwareCheckSaved = false;
+    FAnalyzer->SetVersionCheck(FSavedFirmwareCheck);
+}
+
+void TVKTDevice::SetLogLevel(TInstrumentMsgKind value) {
+    FLogLevel.store(value);
+    if (!FAnalyzer) return;
+    FAnalyzer->Hook([this, value](TVktAnalyzerLink::TEvents& e) {
+        if (value > imkTraceInstrumentConnection)
+            e.OnTraceMessage = nullptr;
+        else
+            e.OnTraceMessage = [this](TIaMessageOrigin origin, Rtl::TDateTime at, const std::string& text) {
+                HandleTraceInstrumentConnection(origin, at, text);
+            };
+        if (value > imkTraceInstrument)
+            e.OnSysTrace = nullptr;
+        else
+            e.OnSysTrace = [this](Rtl::TDateTime at, std::int32_t id, const std::string& text) {
+                HandleTraceInstrument(at, id, text);
+            };
+    });
+}
+
+void TVKTDevice::HandleTraceInstrumentConnection(TIaMessageOrigin aOrigin, Rtl::TDateTime aDateTime,
+                                                 const std::string& aText) {
+    if (aOrigin == amoInstrument) throw Rtl::EAssertionFailed("Unexpected origin of trace message");
+    if (auto port = Rtl::Supports<IVKTPort>(GetIOPort()))
+        port->HandleTraceMessage(aDateTime, amoConnectionHandler, 0, 0, aText);
+}
+
+void TVKTDevice::HandleTraceInstrument(Rtl::TDateTime aDateTime, std::int32_t aTraceId, const std::string& aText) {
+    LogLine("Trace Instrument\t" + std::to_string(aTraceId) + "\t" + aText);
+    if (auto port = Rtl::Supports<IVKTPort>(GetIOPort()))
+        port->HandleTraceMessage(aDateTime, amoInstrument, 0, aTraceId, aText);
+}
+
+void TVKTDevice::AwaitPacket(IDataPacket* aPacket, bool& aContinue) {
+    auto event = Rtl::Supports<ISystemEventPacket>(aPacket);
+    if (event && event->GetEventNr() == FAwaitedEvent.load()) {
+        FAwaitFound.store(true);
+        aContinue = false;
+    }
+}
+
+void TVKTDevice::WaitForPacket(std::int32_t aEventNr) {
+    FAwaitedEvent.store(aEventNr);
+    FAwaitFound.store(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(VKTClock::Ms(WaitForPacketMs));
+    const auto callback = DeviceModel::intXRL::TMessageMethod::Bind<&TVKTDevice::AwaitPacket>(this);
+    while (!FAwaitFound.load() && !GetCommunicationFailed()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EMessageTimeout(Core::Format("Timed out while waiting for event %d from the VKT device!", {aEventNr}));
+        bool timedOut = false, goOn = true;
+        ProcessMessage(true, timedOut, goOn, callback);
+    }
+    if (!FAwaitFound.load())
+        throw EController(Core::Format(
+            "Internal error: The %s.WaitForPacket method returned without finding the appropriate packet (%d)!",
+            {std::string(ClassName()), aEventNr}));
 }
 
 namespace {
@@ -354,9 +461,14 @@ Rtl::Intf<IDeviceSelfTestInfo> TVKTDevice::ReadSelfTest() {
     auto* info = Rtl::New<TDeviceSelfTestInfo>(Rtl::Now());
     Rtl::Intf<IDeviceSelfTestInfo> result(info);
     if (!FAnalyzer) return result;
-    const auto status = FAnalyzer->GetGeneralStatus();
-    info->Add("Instrument", GeneralStatusText(status));
-    info->SetStatesOk(status != hgsNotDef && status != hgsHalted && status != hgsLostConnection);
+    const TVktModuleStates states = FAnalyzer->ReadAllStates();
+    info->Add("Loading", states.Loading);
+    info->Add("Thermal Block", states.ThermalBlock);
+    info->Add("Scanner", states.Scanner);
+    info->Add("Lamp", states.Lamp);
+    info->Add("Detector", states.Detector);
+    info->Add("Instrument", states.Instrument);
+    info->SetStatesOk(states.StatesOk);
     return result;
 }
 

@@ -137,6 +137,9 @@ void UnregisterInstrumentVersions(DeviceModel::intXRL::IHostEnv* aHostEnv);
 using TAnalyzerFactory = std::function<std::unique_ptr<TVktAnalyzerLink>()>;
 // The process-wide maker of analyzers for devices created without one (the controller access sets it).
 void SetAnalyzerFactory(TAnalyzerFactory aFactory);
+// Makes the devices created without an analyzer reach their instrument through the controller access: each gets
+// a new analyzer behind the link.
+void UseControllerAccess();
 
 // A multicast list of one method type, called in list order.
 template <class M>
@@ -196,7 +199,9 @@ public:
     Rtl::Intf<IVKTStatus> GetStatus() override;
     void SetStatus(IVKTStatus* value);
     void SetHostEnv(DeviceModel::intXRL::IHostEnv* aHostEnv) override { TController::SetHostEnv(aHostEnv); }
-    void SetLogLevel(TInstrumentMsgKind value) override { FLogLevel.store(value); }
+    // Above imkTraceInstrumentConnection the connection's traces are not taken; above imkTraceInstrument the
+    // instrument's traces are not.
+    void SetLogLevel(TInstrumentMsgKind value) override;
     void SetOnAcquisition(const TVKTAcqMethod& value) override;
     void SetOnEndProgram(const TVKTEndRunStepMethod& value) override;
     void SetOnEndRun(const TVKTEndRunMethod& value) override;
@@ -244,8 +249,34 @@ public:
     void SetEnableCrosstalkCorrection(bool value) override { FEnableCrosstalkCorrection.store(value); }
     void SetOnCheckRecoverData(const TVKTRecoverDataMethod& value) override;
     Rtl::Intf<IDeviceSelfTestInfo> ReadSelfTest() override;
-    TVktPlateType GetPlateType() override { return FPlateType.load(); }
+    TVktPlateType GetPlateType() override { return FAnalyzer->GetPlateType(); }
+    // Only while connected or active, and only white (plate detection on) or clear (detection off).
     void SetPlateType(TVktPlateType value) override;
+    std::vector<std::string> GetFWVersions() override { return FAnalyzer->GetFWVersions(); }
+    std::int32_t GetStatistics(std::int32_t aIndex) override { return FAnalyzer->GetCounter(aIndex); }
+    std::int32_t GetNofStatistics() override { return FAnalyzer->GetCounterCount(); }
+    void ReadStatistics() override;
+    void ResetLampCounters(std::int32_t& aHours, std::int32_t& aCount) override;
+    void RequestLampCounters(std::int32_t& aHours, std::int32_t& aCount, std::int32_t& aHours2,
+                             std::int32_t& aCount2) override {
+        FAnalyzer->GetLampCounters(aHours, aCount, aHours2, aCount2);
+    }
+    void ReadBarcode(std::string& aBarcodeId, std::string& aBarcodeValue) override;
+    bool RealTimeAppInit() override { return FAnalyzer->AppInit(); }
+    void DisableFirmwareVersionCheck() override;
+    void ResetFirmwareVersionCheck() override;
+    // EController for an empty version; else the connection's check and the programming description file
+    // "<program folder>/InstrumentSoftware/VKT_<version, "." as "_">.dat".
+    void InitSoftwareDownload(TIaCHSWVersionCheck aCheck, const std::string& aVersion) override;
+    bool GetContainerSensorActive() override { return FAnalyzer->IsMWPDetectionEnabled(); }
+    void SetContainerSensorActive(bool value) override { FAnalyzer->SetMWPDetection(value); }
+    std::int32_t GetProcessMsgInterval() override { return TController::GetProcessMsgInterval(); }
+    bool GetProcessMsgOnIdle() override { return TController::GetProcessMsgOnIdle(); }
+    void SetProcessMsgInterval(std::int32_t value) override { TController::SetProcessMsgInterval(value); }
+    void SetProcessMsgOnIdle(bool value) override { TController::SetProcessMsgOnIdle(value); }
+    // Processes the device's messages until the system event aEventNr arrived (EMessageTimeout after 300 s).
+    void WaitForPacket(std::int32_t aEventNr);
+    static constexpr std::int32_t WaitForPacketMs = 300000;
 
     // IVKTDeviceTestAccess
     std::size_t GetInstrumentMsgHandlerCount() override { return FInstrumentMsgHandlers.Count(); }
@@ -305,6 +336,9 @@ private:
     bool RecoveryCheck();
     void BroadcastInstrumentMsg(IInstrumentMsgPacket* aPacket);
     void WaitForLoading(std::int32_t aMsgId, bool aClosed);
+    void HandleTraceInstrumentConnection(TIaMessageOrigin aOrigin, Rtl::TDateTime aDateTime, const std::string& aText);
+    void HandleTraceInstrument(Rtl::TDateTime aDateTime, std::int32_t aTraceId, const std::string& aText);
+    void AwaitPacket(IDataPacket* aPacket, bool& aContinue);
 
     std::unique_ptr<TVktAnalyzerLink> FAnalyzer;
     Rtl::Intf<IBlockType> FBlockType;
@@ -324,7 +358,12 @@ private:
     std::atomic<bool> FEnableCrosstalkCorrection{false};
     std::atomic<std::int32_t> FCrosstalkIterations{0};
     std::atomic<TInstrumentMsgKind> FLogLevel{imkOperatorAdvice};
-    std::atomic<TVktPlateType> FPlateType{hptUnknown};
+    // The check mode DisableFirmwareVersionCheck replaced, restored once.
+    std::mutex FFirmwareCheckLock;
+    bool FFirmwareCheckSaved = false;
+    TIaCHSWVersionCheck FSavedFirmwareCheck = svcDisabled;
+    std::atomic<std::int32_t> FAwaitedEvent{0};
+    std::atomic<bool> FAwaitFound{false};
     TAcqRec FReadBuffer; // the message-processing thread's
     std::unique_ptr<impVKTFlatFieldCorrection::TFlatFieldCorrection> FFlatField;
     std::atomic<std::int32_t> FNextPacket{0};

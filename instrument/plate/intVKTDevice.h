@@ -415,6 +415,26 @@ struct IVKTDevice : Rtl::IInterface {
                               DeviceModel::intXRL::TControllerState aTarget, std::int32_t aTimeoutMs) = 0;
     virtual TVktPlateType GetPlateType() = 0;
     virtual void SetPlateType(TVktPlateType value) = 0;
+    // Handed on to the analyzer: firmware versions, counters ("statistics"), lamp counters, barcode, plate
+    // detection, the real-time application's initialisation and the check of the instrument's software.
+    virtual std::vector<std::string> GetFWVersions() = 0;
+    virtual std::int32_t GetStatistics(std::int32_t aIndex) = 0;
+    virtual std::int32_t GetNofStatistics() = 0;
+    virtual void ReadStatistics() = 0;
+    virtual void ResetLampCounters(std::int32_t& aHours, std::int32_t& aCount) = 0;
+    virtual void RequestLampCounters(std::int32_t& aHours, std::int32_t& aCount, std::int32_t& aHours2,
+                                     std::int32_t& aCount2) = 0;
+    virtual void ReadBarcode(std::string& aBarcodeId, std::string& aBarcodeValue) = 0;
+    virtual bool RealTimeAppInit() = 0;
+    virtual void DisableFirmwareVersionCheck() = 0;
+    virtual void ResetFirmwareVersionCheck() = 0;
+    virtual void InitSoftwareDownload(TIaCHSWVersionCheck aCheck, const std::string& aVersion) = 0;
+    virtual bool GetContainerSensorActive() = 0;
+    virtual void SetContainerSensorActive(bool value) = 0;
+    virtual std::int32_t GetProcessMsgInterval() = 0;
+    virtual bool GetProcessMsgOnIdle() = 0;
+    virtual void SetProcessMsgInterval(std::int32_t value) = 0;
+    virtual void SetProcessMsgOnIdle(bool value) = 0;
 };
 
 struct IVKTDeviceTestAccess : Rtl::IInterface {

@@ -1,5 +1,7 @@
 #include "instrument/plate/intVKTExpModel.h"
 
+#include "platform/rtl/Streams.h"
+
 #include <cstring>
 
 namespace VKTModel::intVKTExpModel {
@@ -28,6 +30,59 @@ void TVKTAcquisition::LoadOwnPart(const std::vector<std::uint8_t>& aIn, std::siz
     for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(aIn[aOffset + 2 + static_cast<std::size_t>(i)]) << (8 * i);
     std::memcpy(&FRefValue, &bits, sizeof bits);
     aOffset += 10;
+}
+
+// ---- TVKTCommItem2
+
+namespace {
+std::int32_t ReadInt32(Rtl::TStream* aStream) {
+    std::uint8_t b[4];
+    aStream->ReadBuffer(b, 4);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                     (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+}
+void WriteInt32(Rtl::TStream* aStream, std::int32_t aValue) {
+    const auto v = static_cast<std::uint32_t>(aValue);
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    aStream->WriteBuffer(b, 4);
+}
+} // namespace
+
+void TVKTCommItem2::Init(DeviceModel::intZDInstrument::TEMCommLogData* aLogData, double aDateTime,
+                         DeviceModel::intZDInstrument::TCommSender aSender, intVKTDevice::IVKTDataPacket* aPacket) {
+    TCommItem2::Init(aLogData, aDateTime, aSender);
+    if (!aPacket) return;
+    SetMsgId(aPacket->GetMsgId());
+    SetParams(aPacket->GetParams());
+}
+
+void TVKTCommItem2::Assign(BaseRuntime::TEmbeddedObject* aSource) {
+    TCommItem2::Assign(aSource);
+    if (const auto* other = dynamic_cast<const TVKTCommItem2*>(aSource)) {
+        FMsgId = other->FMsgId;
+        FChannelId = other->FChannelId;
+        FParams = other->FParams;
+    }
+}
+
+void TVKTCommItem2::LoadFromStream(DeviceModel::intZDInstrument::TEMCommLogData* aLogData, Rtl::TStream* aStream) {
+    TCommItem2::LoadFromStream(aLogData, aStream);
+    SetMsgId(ReadInt32(aStream));
+    SetChannelId(ReadInt32(aStream));
+    const std::int32_t length = ReadInt32(aStream);
+    if (length <= 0) return;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    aStream->ReadBuffer(text.data(), length);
+    SetParams(text);
+}
+
+void TVKTCommItem2::SaveToStream(DeviceModel::intZDInstrument::TEMCommLogData* aLogData, Rtl::TStream* aStream) {
+    TCommItem2::SaveToStream(aLogData, aStream);
+    WriteInt32(aStream, FMsgId);
+    WriteInt32(aStream, FChannelId);
+    WriteInt32(aStream, static_cast<std::int32_t>(FParams.size()));
+    if (!FParams.empty()) aStream->WriteBuffer(FParams.data(), static_cast<std::int64_t>(FParams.size()));
 }
 
 } // namespace VKTModel::intVKTExpModel

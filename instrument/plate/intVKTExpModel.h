@@ -2,6 +2,7 @@
 // The plate instrument's model vocabulary, as far as the model's parents stand: the family's experiment and sample
 // marks and its acquisition records (integration time and reference value beside the raw fluorescence).
 
+#include "instrument/intZDInstrument.h"
 #include "instrument/plate/intVKTDevice.h"
 #include "model/samples/intATCExpModel.h"
 
@@ -55,6 +56,41 @@ public:
     TVKTRWAcquisition() = default;
     TVKTRWAcquisition(TVKTRWAcquisition&&) noexcept = default;
     void OverrideCalculatedFluor(std::int32_t aChannel, double aValue) override { SetRawFluor(aChannel, aValue); }
+};
+
+// One entry of the plate instrument's communication log: the packet's message id, channel and parameters after
+// the base's part.
+class TVKTCommItem2 : public DeviceModel::intZDInstrument::TCommItem2 {
+    TN_EMBEDDED_CLASS(TVKTCommItem2, DeviceModel::intZDInstrument::TCommItem2)
+public:
+    TVKTCommItem2() = default;
+    TVKTCommItem2(TVKTCommItem2&&) noexcept = default;
+
+    std::int32_t GetMsgId() const { return FMsgId; }
+    void SetMsgId(std::int32_t value) {
+        if (FMsgId != value) FMsgId = value;
+    }
+    std::int32_t GetChannelId() const { return FChannelId; }
+    void SetChannelId(std::int32_t value) {
+        if (FChannelId != value) FChannelId = value;
+    }
+    const std::string& GetParams() const { return FParams; }
+    void SetParams(const std::string& value) {
+        if (FParams != value) FParams = value;
+    }
+    // The base's Init, then the packet's message id and parameters.
+    void Init(DeviceModel::intZDInstrument::TEMCommLogData* aLogData, double aDateTime,
+              DeviceModel::intZDInstrument::TCommSender aSender, intVKTDevice::IVKTDataPacket* aPacket);
+    void Assign(BaseRuntime::TEmbeddedObject* aSource) override;
+    // After the base's part: message id (4 bytes), channel id (4 bytes), the length of the parameters (4 bytes)
+    // and their bytes; a length of 0 or less is followed by nothing and leaves the parameters as they are.
+    void LoadFromStream(DeviceModel::intZDInstrument::TEMCommLogData* aLogData, Rtl::TStream* aStream) override;
+    void SaveToStream(DeviceModel::intZDInstrument::TEMCommLogData* aLogData, Rtl::TStream* aStream) override;
+
+private:
+    std::int32_t FMsgId = 0;
+    std::int32_t FChannelId = 0;
+    std::string FParams;
 };
 
 } // namespace VKTModel::intVKTExpModel

@@ -400,6 +400,14 @@ void TController::DoDisconnected() {
 void TController::Disconnect() {
     TConnectGuard guard(FConnectLock);
     const TControllerState state = GetState();
+    if (state == csDisconnected) {
+        // A controller whose connection was lost may still hold an idle activity that waits for the connect; its
+        // thread and the activity hold the controller, so nothing else would ever end them.
+        CleanupActivities();
+        std::lock_guard lock(FThreadsLock);
+        TGenericActivityThread::TerminateWaitFreeAndNil(FMsgActivityThread);
+        return;
+    }
     if (state != csConnecting && state != csOnline && state != csConnected && state != csActive) return;
     if (state == csActive) {
         auto current = GetCurrentActivity();

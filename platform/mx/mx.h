@@ -415,3 +415,52 @@ mxArray* mlfStd(mxArray* a);
 const mlfFunctionTableEntry* mclFindLocalRoutine(const char* routine, const char* local);
 
 } // extern "C"
+
+// ==== Elementary functions, left division, sets and pages: what the Tm-calling routines call
+// (mxBuiltinsElementary.cpp, mxBuiltinsLinalg.cpp, mxBuiltinsSets.cpp, mxBuiltinsPages.cpp).
+extern "C" {
+
+mxArray* mlfTanh(mxArray* a);
+mxArray* mlfExp(mxArray* a);
+// A negative element is a run-time error (its logarithm is complex); log(0) is -Inf.
+mxArray* mlfLog(mxArray* a);
+// a \ b: a square a by LU with row exchanges (a singular or badly conditioned one is warned about), other shapes by
+// least squares; a scalar a divides every element.
+mxArray* mlfMldivide(mxArray* a, mxArray* b);
+// The reciprocal condition number of a square matrix in the 1-norm (estimate); 0 for a singular matrix or one
+// holding a NaN or an infinity, Inf for [].
+mxArray* mlfRcond(mxArray* a);
+// Sorted distinct values of both operands: a row when both are rows (an empty operand counts as a row), else a
+// column (every NaN kept, last).
+mxArray* mlfUnion(mxArray* a, mxArray* b);
+// Sorted distinct values of a that b lacks, in a's orientation (a row or empty a gives a row, else a column).
+mxArray* mlfSetdiff(mxArray* a, mxArray* b);
+// Logical array of a's shape: which elements of a are in s; loc (null: not wanted) the highest position of the
+// match in s, 0 for none.
+mxArray* mlfIsmember(mxArray** loc, mxArray* a, mxArray* s);
+// Page k (1-based) of an array of up to three dimensions, as a matrix; assignment of a matrix to page k (pages
+// up to k are made with zeros).
+mxArray* mlfPage(mxArray* a, double k);
+void mlfSetPage(mxArray** var, double k, mxArray* src);
+
+// What the amplification and melt-curve detectors add (mxBuiltinsSets.cpp, mxBuiltinsElementary.cpp).
+// Sorted values of a that b also holds (NaN matches nothing): a row when both are rows (an empty input counts as
+// a row), else a column.
+mxArray* mlfIntersect(mxArray* a, mxArray* b);
+// Element-wise arctangent (radians) and decimal logarithm (a negative value is a run-time error: no complex
+// results here).
+mxArray* mlfAtan(mxArray* a);
+mxArray* mlfLog10(mxArray* a);
+// Largest less smallest value along the first dimension whose size is not 1 (NaN ignored).
+mxArray* mlfRange(mxArray* a);
+
+// ==== Tangents, tiling and sorting along a dimension (mxBuiltinsTrig.cpp, mxBuiltinsShape.cpp):
+// what the endpoint genotyping calls.
+mxArray* mlfTan(mxArray* a);  // element-wise, in the argument's shape
+// repmat(a, m, n): a matrix tiled m times down and n times across (a negative count gives no copies).
+mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n);
+// sort(a, dim) of a matrix, dim 1 (each column) or 2 (each row): ascending, stable, NaN last; permutation (null:
+// not wanted) the 1-based positions along the sorted dimension.
+mxArray* mlfSortDim(mxArray** permutation, mxArray* a, mxArray* dim);
+
+} // extern "C"

@@ -28,9 +28,42 @@
 //                        second (0: as fast as the line takes them) instead of one answer
 //   photo-register=HEX4  the message register of photometer replies (default 0000)
 //   photo-short          photometer replies are "$05" CR LF (too short for a message register)
+//   pic                  the whole instrument behind its PIC (below)
+//   series=11|12|13|PT2|130S   the layout of the temperature processor's fan and calibration replies (default 13)
+//   image-s=PATH, image-t=PATH the Intel HEX image already in the step or temperature processor's memory
+//   log=PATH             one line per thing received: "PIC XX", "LOADER S text", "LOADED S n", "LOADFAIL S n",
+//                        "FRAME S CC data-hex" (data as received), "PHOTO line"
+//   old-loader           the loaders sign on with another version
+//   version=TEXT         the firmware version of the power-up replies (default "V2.22")
+//   powerup-max=N        at most N power-up replies per power-up (default: one per power-up byte)
+//   no-prompt=N          the first N prompt requests (0xFC) get no answer (-1: none ever)
+//   fan=N                the fan stops after N fan queries (default 0; -1 never)
+//   lid=locked|unlocked|stuck-locked|stuck-unlocked   the lid lock (stuck: commands do not change it)
+//   lid-timeouts=N       the first N unlock requests are acknowledged but not answered
+//   mparams=O,G,D        the temperature calibration values (each sent plus 22050; default 0,1,1)
+//   eeprom=N             the value of every EEPROM byte (default 5)
+//   serials=A,B          the meter's and the photometer's serial numbers
+//   stats=R,M            the run count and the measurement count
+//   photo-gain-stuck     the photometer keeps its gains (a gain check fails)
+//   first-error=N        with "pic": the error number the processors report for command 0x29 (default 0)
+//
+// With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
+// 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
+// temperature processor up (when selected: it starts its firmware and answers with a "/" frame carrying the
+// version), 0x19 / 0x17 reset it (back to its ROM loader). A selected processor in its loader answers CR 0x03 with
+// its banner, "C 0 XXXX" CR with the CRC-16 (0x1021, start 0xFFFF) of its memory from 0 to XXXX (unwritten bytes
+// 0xFF), "W XX" CR and "R " CR with the MCON register, and "L" CR by taking Intel HEX records until the end record
+// (a damaged record ends the load). A frame for the processor that is not selected gets status 58 (step address)
+// or 186 (temperature address); frames for a processor in its loader get nothing. The running firmware answers
+// the processors' commands: the clock (0x2E; set with 8 characters, most significant pair first, read back least
+// significant pair first), prompt, EEPROM, statistics, fan, lid, calibration, serial numbers, LEDs, photometer
+// parameters, capillary size and temperature parameters; commands without an answer are only acknowledged.
 // The program ends when it is killed, when the line fails, or after five minutes.
 
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +98,39 @@ struct TSwitches {
     int StreamRate = 0;
     std::string PhotoRegister = "0000";
     bool PhotoShort = false;
+    bool Pic = false;
+    std::string Series = "13";
+    std::string ImageS, ImageT, LogPath;
+    bool OldLoader = false;
+    std::string Version = "V2.22";
+    int PowerUpMax = -1;
+    int NoPrompt = 0;
+    int Fan = 0;
+    std::string Lid = "unlocked";
+    int LidTimeouts = 0;
+    int MParams[3] = {0, 1, 1};
+    int Eeprom = 5;
+    unsigned Serials[2] = {0x01020304u, 0x0A0B0C0Du};
+    unsigned Stats[2] = {7, 65791};
+    bool PhotoGainStuck = false;
+    int FirstError = 0;
 } gSw;
+
+FILE* gLog = nullptr;
+void Log(const std::string& line) {
+    if (!gLog) return;
+    std::fprintf(gLog, "%s\n", line.c_str());
+    std::fflush(gLog);
+}
+std::string HexOf(const std::vector<unsigned char>& b) {
+    std::string s;
+    char buf[4];
+    for (auto c : b) {
+        std::snprintf(buf, sizeof buf, "%02X", c);
+        s += buf;
+    }
+    return s;
+}
 
 // The error the other processor reports when asked for its first error.
 int gPendingOther = 0;
@@ -140,7 +205,338 @@ void Stream(unsigned char status) {
     }
 }
 
+
+// ---- The instrument behind its PIC
+
+struct TProcessor {
+    char Address = 'S';
+    bool Running = false;
+    std::vector<unsigned char> Memory = std::vector<unsigned char>(0x10000, 0xFF);
+    std::string Line;     // loader command line so far
+    bool Loading = false; // taking Intel HEX records
+    std::string Record;
+    int Records = 0;
+    std::string Mcon = "00";
+    int PowerUpReplies = 0;
+};
+TProcessor gStep, gTemp;
+bool gPicEnabled = false;
+char gSelected = 0;
+std::uint64_t gClockBase = 0;
+Clock::time_point gClockSet = Clock::now();
+bool gTransparent = false;
+bool gLidLocked = false;
+bool gLidOpen = false;
+int gFanQueries = 0;
+std::string gPhotoLED = "00000";
+std::map<int, std::string> gPhotoGains;
+
+TProcessor* Selected() { return gSelected == 'S' ? &gStep : gSelected == 'T' ? &gTemp : nullptr; }
+TProcessor* ByAddress(char a) { return a == 'S' ? &gStep : a == 'T' ? &gTemp : nullptr; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// One Intel HEX record into memory; false when damaged. end is set by the end record.
+bool ApplyRecord(TProcessor& p, const std::string& rec, bool& end) {
+    end = false;
+    if (rec.size() < 11 || rec[0] != ':' || (rec.size() - 1) % 2 != 0) return false;
+    std::vector<unsigned char> b;
+    for (std::size_t i = 1; i + 1 < rec.size(); i += 2) {
+        int hi = HexValue(rec[i]), lo = HexValue(rec[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        b.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    if (b.size() != std::size_t(b[0]) + 5) return false;
+    unsigned char sum = 0;
+    for (auto c : b) sum = static_cast<unsigned char>(sum + c);
+    if (sum != 0) return false;
+    const unsigned address = unsigned(b[1]) << 8 | b[2];
+    if (b[3] == 1) {
+        end = true;
+        return true;
+    }
+    if (b[3] != 0) return false;
+    for (std::size_t i = 0; i < b[0]; ++i) p.Memory[(address + i) & 0xFFFF] = b[4 + i];
+    return true;
+}
+
+void LoadImageFile(TProcessor& p, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot read " + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        bool end = false;
+        if (!ApplyRecord(p, line, end)) Fail("damaged image " + path);
+        if (end) break;
+    }
+}
+
+unsigned Crc16(const std::vector<unsigned char>& m, unsigned last) {
+    unsigned crc = 0xFFFF;
+    for (unsigned i = 0; i <= last && i < m.size(); ++i) {
+        crc ^= unsigned(m[i]) << 8;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+    }
+    return crc;
+}
+
+void WriteText(const std::string& t) { WriteAll(reinterpret_cast<const unsigned char*>(t.data()), t.size()); }
+
+void LoaderLine(TProcessor& p, const std::string& line) {
+    Log(std::string("LOADER ") + p.Address + " " + line);
+    if (line.size() >= 4 && line[0] == 'C' && line[1] == ' ') {
+        // "C 0 XXXX"
+        const auto sp = line.rfind(' ');
+        const unsigned last = unsigned(std::strtoul(line.substr(sp + 1).c_str(), nullptr, 16));
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X", Crc16(p.Memory, last));
+        WriteText(line + "\r\nCRC = " + buf + "\r\n> ");
+    } else if (line.size() >= 3 && line[0] == 'W' && line[1] == ' ') {
+        p.Mcon = line.substr(2);
+        WriteText(line + "\r\n\r\n> ");
+    } else if (line == "R " || line == "R") {
+        WriteText(line + "\r\n" + p.Mcon + "\r\n> ");
+    } else if (line == "L") {
+        p.Loading = true;
+        p.Record.clear();
+        p.Records = 0;
+    } else if (!line.empty()) {
+        WriteText(line + "\r\n?\r\n> ");
+    }
+}
+
+void LoaderByte(TProcessor& p, unsigned char c) {
+    if (p.Loading) {
+        if (c == '\n') {
+            std::string rec = p.Record;
+            if (!rec.empty() && rec.back() == '\r') rec.pop_back();
+            p.Record.clear();
+            bool end = false;
+            if (!ApplyRecord(p, rec, end)) {
+                p.Loading = false;
+                Log(std::string("LOADFAIL ") + p.Address + " " + std::to_string(p.Records));
+                return;
+            }
+            if (end) {
+                p.Loading = false;
+                Log(std::string("LOADED ") + p.Address + " " + std::to_string(p.Records));
+                return;
+            }
+            ++p.Records;
+        } else {
+            p.Record += static_cast<char>(c);
+        }
+        return;
+    }
+    if (c == 0x03) {
+        p.Line.clear();
+        Log(std::string("LOADER ") + p.Address + " ^C");
+        WriteText(gSw.OldLoader ? "\r\nDS5000 LOADER VERSION 2.1  COPYRIGHT (C) 1988 DALLAS SEMICONDUCTOR\r\n> "
+                                : "\r\nDS5000 LOADER VERSION 2.3  COPYRIGHT (C) 1988,1990 DALLAS SEMICONDUCTOR\r\n> ");
+        return;
+    }
+    if (c == '\r') {
+        const std::string line = p.Line;
+        p.Line.clear();
+        if (!line.empty()) LoaderLine(p, line);
+        return;
+    }
+    if (c >= 0x20 && c < 0x7F) p.Line += static_cast<char>(c);
+}
+
+void PowerUpByte(TProcessor& p) {
+    if (!gPicEnabled || Selected() != &p) return;
+    const bool first = !p.Running;
+    if (first) p.PowerUpReplies = 0;
+    p.Running = true;
+    p.Line.clear();
+    p.Loading = false;
+    if (gSw.PowerUpMax >= 0 && p.PowerUpReplies >= gSw.PowerUpMax) return;
+    ++p.PowerUpReplies;
+    WriteAll(ReturnFrame(p.Address == 'T' ? 0x80 : 0x00, 0x2F,
+                         Bytes(gSw.Version.begin(), gSw.Version.end())));
+}
+
+// A byte outside frames and photometer lines, with the PIC in the line.
+void PicByte(unsigned char c) {
+    char buf[8];
+    switch (c) {
+    case 0x12: case 0xD8: case 0xDB: case 0xDC: case 0x14: case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
+        std::snprintf(buf, sizeof buf, "%02X", c);
+        Log(std::string("PIC ") + buf);
+        break;
+    default: break;
+    }
+    switch (c) {
+    case 0x12: gPicEnabled = false; return;
+    case 0xD8: case 0xDB: case 0xDC: gPicEnabled = true; return;
+    case 0x15: if (gPicEnabled) gSelected = 'S'; return;
+    case 0x14: if (gPicEnabled) gSelected = 'T'; return;
+    case 0x18: PowerUpByte(gStep); return;
+    case 0x16: PowerUpByte(gTemp); return;
+    case 0x19: if (gPicEnabled && gSelected == 'S') gStep.Running = false; return;
+    case 0x17: if (gPicEnabled && gSelected == 'T') gTemp.Running = false; return;
+    default: break;
+    }
+    if (!gPicEnabled) return;
+    if (TProcessor* p = Selected())
+        if (!p->Running) LoaderByte(*p, c);
+}
+
+Bytes Pair(int v) { return {static_cast<unsigned char>(v / 210 + 32), static_cast<unsigned char>(v % 210 + 32)}; }
+int DecodePair(unsigned char a, unsigned char b) { return (a - 32) * 210 + (b - 32); }
+
+std::uint64_t ClockNow() {
+    return gClockBase + std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - gClockSet).count());
+}
+
+// The running firmware's answer: false when the command gets only the ACK.
+bool FirmwareAnswer(char address, unsigned char command, const Bytes& data, unsigned char& reply, Bytes& answer) {
+    static int prompts = 0, unlocks = 0;
+    reply = command;
+    const bool step = address == 'S';
+    auto arg = [&](std::size_t i) { return i < data.size() ? int(data[i]) - 32 : -1; };
+    switch (command) {
+    case 0xFC:
+        if (gSw.NoPrompt < 0 || prompts++ < gSw.NoPrompt) return false;
+        answer = {static_cast<unsigned char>(address)};
+        return true;
+    case 0x2E:
+        if (data.size() == 8) {
+            std::uint64_t v = 0;
+            for (int k = 0; k < 4; ++k) v = v << 8 | unsigned(DecodePair(data[2 * k], data[2 * k + 1]) & 0xFF);
+            gClockBase = v;
+            gClockSet = Clock::now();
+            answer = data;
+        } else {
+            const std::uint64_t v = ClockNow();
+            for (int k = 0; k < 4; ++k) {
+                Bytes p = Pair(int((v >> (8 * k)) & 0xFF));
+                answer.insert(answer.end(), p.begin(), p.end());
+            }
+        }
+        return true;
+    case 0x1E: {
+        if (data.size() >= 3) answer = {data[1], data[2]};
+        Bytes v = Pair(gSw.Eeprom);
+        answer.insert(answer.end(), v.begin(), v.end());
+        return true;
+    }
+    default: break;
+    }
+    if (step) {
+        switch (command) {
+        case 26: reply = 8; answer = {static_cast<unsigned char>(arg(0) + 33)}; return true;
+        case 241: case 6: case 49: case 1: return false;
+        case 57: gTransparent = arg(0) == 3; return false;
+        case 43: {
+            answer = Pair(int(gSw.Stats[0]));
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                Bytes p = Pair(int((gSw.Stats[1] >> shift) & 0xFF));
+                answer.insert(answer.end(), p.begin(), p.end());
+            }
+            return true;
+        }
+        case 28: answer = data; return true;
+        case 7: reply = 17; answer = data; return true;
+        case 10: {
+            reply = 17;
+            Bytes values(data.begin() + (data.empty() ? 0 : 1), data.end());
+            answer = values;
+            answer.insert(answer.end(), values.begin(), values.end());
+            Bytes p = Pair(data.empty() ? 0 : data[0] - 32);
+            answer.insert(answer.end(), p.begin(), p.end());
+            return true;
+        }
+        default: answer = data; return true;
+        }
+    }
+    switch (command) {
+    case 5: {
+        const int v = (gSw.Fan >= 0 && gFanQueries++ >= gSw.Fan) ? 0 : 900;
+        Bytes p = Pair(v);
+        answer = p;
+        for (int i = 0; i < 3; ++i) answer.insert(answer.end(), {0x20, 0x20});
+        answer.insert(answer.end(), p.begin(), p.end());
+        return true;
+    }
+    case 6: {
+        const int v = (gSw.Fan >= 0 && gFanQueries++ >= gSw.Fan) ? 0 : 9000;
+        answer = Pair(v);
+        for (int i = 0; i < 3; ++i) answer.insert(answer.end(), {0x20, 0x20});
+        return true;
+    }
+    case 45: {
+        const bool stuck = gSw.Lid.rfind("stuck", 0) == 0;
+        if (arg(0) == 1 && unlocks++ < gSw.LidTimeouts) return false;
+        if (!stuck && arg(0) == 0) gLidLocked = true;
+        if (!stuck && arg(0) == 1) gLidLocked = false;
+        answer = {static_cast<unsigned char>(gLidLocked ? ' ' : '!')};
+        return true;
+    }
+    case 44: answer = {static_cast<unsigned char>(gLidOpen ? '!' : ' ')}; return true;
+    case 245: {
+        if (gSw.Series != "11" && gSw.Series != "12") answer = {0x20};
+        for (int v : gSw.MParams) {
+            Bytes p = Pair(v + 22050);
+            answer.insert(answer.end(), p.begin(), p.end());
+        }
+        return true;
+    }
+    case 29:
+        for (unsigned n : gSw.Serials)
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                Bytes p = Pair(int((n >> shift) & 0xFF));
+                answer.insert(answer.end(), p.begin(), p.end());
+            }
+        return true;
+    case 1: case 16: case 13: case 8: return false;
+    default: answer = data; return true;
+    }
+}
+
+// A checked command frame with the PIC in the line.
+void PicAnswerFrame(const Bytes& frame) {
+    const char address = static_cast<char>(frame[1]);
+    const unsigned char command = frame[2];
+    const Bytes data(frame.begin() + 3, frame.end() - 1);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", command);
+    Log(std::string("FRAME ") + address + " " + buf + " " + HexOf(data));
+    if (!gPicEnabled) return;
+    TProcessor* p = ByAddress(address);
+    if (!p) return;
+    if (gSelected != address) {
+        WriteByte(0x06);
+        WriteAll(ReturnFrame(address == 'T' ? 186 : 58, command, {}));
+        return;
+    }
+    if (!p->Running) return;
+    const unsigned char status = address == 'T' ? 0x80 : 0x00;
+    if (command == 0x29) {
+        WriteByte(0x06);
+        WriteAll(ReturnFrame(status, 0x29, {EncodeError(gSw.FirstError)}));
+        return;
+    }
+    unsigned char reply = command;
+    Bytes answer;
+    const bool answers = FirmwareAnswer(address, command, data, reply, answer);
+    WriteByte(0x06);
+    if (answers) WriteAll(ReturnFrame(status, reply, answer));
+}
+
 void AnswerFrame(const Bytes& frame) {
+    if (gSw.Pic) {
+        PicAnswerFrame(frame);
+        return;
+    }
     // frame: STX address command data... ETX (check characters already verified and removed)
     const char address = static_cast<char>(frame[1]);
     const unsigned char command = frame[2];
@@ -215,6 +611,27 @@ std::string PhotometerReply(const std::string& line) {
     if (gSw.PhotoShort) return "$05\r\n";
     std::string name;
     for (std::size_t i = 1; i < line.size() && line[i] >= 'A' && line[i] <= 'Z'; ++i) name += line[i];
+    Log("PHOTO " + line.substr(0, line.size() - 2));
+    // Arguments: " %d %s".
+    std::string rest = line.substr(1 + name.size(), line.size() - 3 - name.size());
+    int channel = 0;
+    std::string value;
+    {
+        std::size_t i = 0;
+        while (i < rest.size() && rest[i] == ' ') ++i;
+        std::size_t j = rest.find(' ', i);
+        if (i < rest.size()) channel = std::atoi(rest.substr(i, j - i).c_str());
+        if (j != std::string::npos) value = rest.substr(j + 1);
+    }
+    auto five = [](std::string v) {
+        while (v.size() < 5) v = "0" + v;
+        return v;
+    };
+    if (name == "SDLC") gPhotoLED = five(value);
+    if (name == "SDADP" && !gSw.PhotoGainStuck) gPhotoGains[channel] = five(value);
+    if (name == "GDLC") return "$" + gSw.PhotoRegister + ";" + gPhotoLED + "\r\n";
+    if (name == "GDADP")
+        return "$" + gSw.PhotoRegister + ";" + (gPhotoGains.count(channel) ? gPhotoGains[channel] : "00042") + "\r\n";
     auto fields = [](int n, const char* prefix, int width) {
         std::string s;
         for (int i = 1; i <= n; ++i) {
@@ -253,9 +670,11 @@ void Serve() {
             if (c == 0x02) {
                 frame = {0x02};
                 state = Body;
-            } else if (c == '*') {
+            } else if (c == '*' && !(gSw.Pic && Selected() && !Selected()->Running)) {
                 line = "*";
                 state = Photo;
+            } else if (gSw.Pic) {
+                PicByte(static_cast<unsigned char>(c));
             }
             break;
         case Body:
@@ -315,6 +734,24 @@ void ParseSwitch(const std::string& arg) {
         gSw.StreamRate = colon == std::string::npos ? 0 : std::atoi(value.substr(colon + 1).c_str());
     } else if (name == "photo-register") gSw.PhotoRegister = value;
     else if (name == "photo-short") gSw.PhotoShort = true;
+    else if (name == "pic") gSw.Pic = true;
+    else if (name == "series") gSw.Series = value;
+    else if (name == "image-s") gSw.ImageS = value;
+    else if (name == "image-t") gSw.ImageT = value;
+    else if (name == "log") gSw.LogPath = value;
+    else if (name == "old-loader") gSw.OldLoader = true;
+    else if (name == "version") gSw.Version = value;
+    else if (name == "powerup-max") gSw.PowerUpMax = std::atoi(value.c_str());
+    else if (name == "no-prompt") gSw.NoPrompt = std::atoi(value.c_str());
+    else if (name == "fan") gSw.Fan = std::atoi(value.c_str());
+    else if (name == "lid") gSw.Lid = value;
+    else if (name == "lid-timeouts") gSw.LidTimeouts = std::atoi(value.c_str());
+    else if (name == "mparams") std::sscanf(value.c_str(), "%d,%d,%d", &gSw.MParams[0], &gSw.MParams[1], &gSw.MParams[2]);
+    else if (name == "eeprom") gSw.Eeprom = std::atoi(value.c_str());
+    else if (name == "serials") std::sscanf(value.c_str(), "%u,%u", &gSw.Serials[0], &gSw.Serials[1]);
+    else if (name == "stats") std::sscanf(value.c_str(), "%u,%u", &gSw.Stats[0], &gSw.Stats[1]);
+    else if (name == "photo-gain-stuck") gSw.PhotoGainStuck = true;
+    else if (name == "first-error") gSw.FirstError = std::atoi(value.c_str());
     else Fail("unknown switch " + arg);
 }
 
@@ -322,6 +759,12 @@ void ParseSwitch(const std::string& arg) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) ParseSwitch(argv[i]);
+    gStep.Address = 'S';
+    gTemp.Address = 'T';
+    if (!gSw.ImageS.empty()) LoadImageFile(gStep, gSw.ImageS);
+    if (!gSw.ImageT.empty()) LoadImageFile(gTemp, gSw.ImageT);
+    gLidLocked = gSw.Lid == "locked" || gSw.Lid == "stuck-locked";
+    if (!gSw.LogPath.empty()) gLog = std::fopen(gSw.LogPath.c_str(), "w");
     termios raw{};
     ::cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;

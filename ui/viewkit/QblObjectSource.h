@@ -128,6 +128,8 @@ public:
     virtual void SourceChanged(Rtl::TObject* sender, int kind, int row, int column, const Rtl::Variant& data = {});
     // Whether the source itself is carrying out that command right now.
     bool IsActiveCommand(int kind, int row, int column) const;
+    // The object behind a row (reports draw its chart), or nil.
+    Rtl::Intf<Rtl::IInterface> GetRowObject(int row) { return RowObject(row); }
 
 protected:
     virtual void ActiveStateChanged() {}

@@ -12,6 +12,16 @@ void mlxVKTFindMelt(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxComputeShoulders(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxRescaleValidate(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxRescaleTmResults(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxFitThisNumberOnly(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxFitObjectiveFunction(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmValidateResults(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxMeltCurveAnalysis(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxMeltCurveJiggle(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxAdjustMelts(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmPairScorer(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxScanPairScorer(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmGrouping(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmCalling_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 }
 
 namespace ScanCore {

@@ -9,6 +9,7 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/uZDXML.h"
+#include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/Raises.h"
 
 #include <gtest/gtest.h>
@@ -479,3 +480,526 @@ TEST_F(ErrorLogs, ALogWithoutHandlerKeepsTheEntry) {
 }
 
 } // namespace CarouselLineTests
+
+// ---- The processor models against the simulated instrument behind its PIC
+
+namespace CarouselProcessorLineTests {
+
+using namespace CarouselTesting;
+using TnTest::ErrorNoOf;
+using TnTest::MessageOf;
+
+// An Intel HEX image with data records of these lengths from address 0, and the end record.
+std::string HexImage(const std::vector<int>& lengths) {
+    std::string text;
+    int address = 0;
+    char buf[16];
+    for (int length : lengths) {
+        std::uint8_t sum = std::uint8_t(length + (address >> 8) + (address & 0xFF));
+        std::snprintf(buf, sizeof buf, ":%02X%04X00", length, address);
+        text += buf;
+        for (int i = 0; i < length; ++i) {
+            const std::uint8_t b = std::uint8_t(address + i * 7);
+            std::snprintf(buf, sizeof buf, "%02X", b);
+            text += buf;
+            sum = std::uint8_t(sum + b);
+        }
+        std::snprintf(buf, sizeof buf, "%02X\r\n", std::uint8_t(0x100 - sum));
+        text += buf;
+        address += length;
+    }
+    return text + ":00000001FF\r\n";
+}
+
+std::string CrcOf(const std::string& image, std::uint32_t last) {
+    const auto memory = FirmwareMemory(TFirmwareBytes(image.begin(), image.end()), last);
+    return ChecksumText(LoaderChecksum(memory.data(), memory.size()));
+}
+
+class CarouselProcessors : public ::testing::Test {
+protected:
+    // The simulated instrument behind its PIC, the series' processors, the INI folder of the test's own.
+    void Start(TTNSeries series, std::vector<std::string> switches, bool images = true) {
+        if (!Model.Service) Model.Start();
+        SetTNS4IniFolder(Folder.Path().string());
+        static const char* const Names[] = {"11", "12", "13", "PT2", "130S"};
+        switches.insert(switches.begin(), {"pic", "log=" + Folder.File("sim.log"), std::string("series=") + Names[series]});
+        if (images && (series == ser11 || series == ser12 || series == ser130S)) {
+            static const char* const Keys[] = {"TN 1.1", "TN 1.2", "", "", "TN 1.3 0S"};
+            for (const char* proc : {"STEP", "TEMP"}) {
+                auto* f = TNFirmwareMgr()->RequestFirmware(Keys[series], proc);
+                const std::string file = Folder.File(std::string(proc) + ".hex");
+                std::ofstream(file, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(f->StoredImage().data()), std::streamsize(f->StoredImage().size()));
+                switches.push_back(std::string(proc[0] == 'S' ? "image-s=" : "image-t=") + file);
+            }
+        }
+        Sim = std::make_unique<TCarouselSim>(switches);
+        Table.Map("COM6", Sim->SlavePath());
+        InstrumentObject = Rtl::New<TTestInstrument>();
+        Instrument = Intf<ITNInstrument>(static_cast<ITNInstrument*>(InstrumentObject));
+        InstrumentObject->SubClassObject->Handler = series == ser11 || series == ser12 ? NewHandler11() : NewHandler13();
+        if (InstrumentObject->ErrorLog) InstrumentObject->ErrorLog->SetErrorHandler(InstrumentObject->SubClassObject->Handler.get());
+        InstrumentObject->UseSeries(series);
+        InstrumentObject->Connect("COM6");
+        Pic = InstrumentObject->Pic;
+        Step = InstrumentObject->Step();
+        Temp = InstrumentObject->Temp();
+    }
+    void TearDown() override {
+        Step = nullptr;
+        Temp = nullptr;
+        Pic = nullptr;
+        if (InstrumentObject) {
+            InstrumentObject->Disconnect();
+            InstrumentObject->ReleaseSeries();
+        }
+        Instrument = nullptr;
+        SetTNS4IniFolder("");
+    }
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(Folder.File(name), std::ios::binary) << text;
+    }
+    // The simulator's log so far (after the line went quiet).
+    std::vector<std::string> SimLog(const std::string& prefix = "") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(Folder.File("sim.log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    int Count(const std::string& prefix) { return int(SimLog(prefix).size()); }
+    // Switches the line to the processor and brings it up without looking at its loader.
+    void PowerUp(ITNBaseDallasProcessor* proc) {
+        Pic->SetEnabled(true);
+        if (proc->GetProcType() == ptSTEP)
+            Pic->EnableStep(0);
+        else
+            Pic->EnableTemp(0);
+        proc->Startup(false);
+    }
+
+    TModelFramework Model;
+    TClockScale Fast{5};
+    TnTest::TempFolder Folder;
+    TPortTable Table;
+    std::unique_ptr<TCarouselSim> Sim;
+    TTestInstrument* InstrumentObject = nullptr;
+    Intf<ITNInstrument> Instrument;
+    Intf<ITNPicProcessor> Pic;
+    Intf<ITNStepProcessor> Step;
+    Intf<ITNTempProcessor> Temp;
+};
+
+TEST_F(CarouselProcessors, StartUpAndResetOfTheSeriesWithImages) {
+    struct Case {
+        TTNSeries Series;
+        const char* Enable;
+        int Selects;
+        const char* StepCrcRequest;
+    };
+    for (const Case& c : {Case{ser11, "PIC D8", 5, "LOADER S C 0 5FFF"}, Case{ser12, "PIC D8", 1, "LOADER S C 0 5FFF"},
+                          Case{ser130S, "PIC DC", 1, "LOADER S C 0 6FFF"}}) {
+        Start(c.Series, {});
+        Pic->StartUp(true);
+        EXPECT_TRUE(Step->GetPoweredUp());
+        EXPECT_TRUE(Temp->GetPoweredUp());
+        EXPECT_EQ(Step->GetFirmwareVersion(), "V2.22");
+        EXPECT_EQ(Temp->GetLoaderVersion(), "DS5000 LOADER VERSION 2.3  COPYRIGHT (C) 1988,1990 DALLAS SEMICONDUCTOR");
+        EXPECT_EQ(Step->GetCRC(), dynamic_cast<TTNBaseDallasProcessor*>(Step.get())->Firmware()->GetCRC());
+        EXPECT_EQ(Pic->GetActiveProc(), ptSTEP);
+        EXPECT_EQ(Count("LOADED"), 0);
+        EXPECT_EQ(Count(c.StepCrcRequest), 1);
+        EXPECT_EQ(Count("PIC 14"), c.Selects);
+        EXPECT_EQ(SimLog("PIC").front(), c.Enable);
+        EXPECT_EQ(Count("FRAME S 2E"), 1); // the clock
+        // The run and cycling LEDs: on the temperature processor, except in the 0 series (not set at start).
+        EXPECT_EQ(Count("FRAME T 01"), c.Series == ser130S ? 0 : 2);
+        Pic->Reset();
+        EXPECT_FALSE(Step->GetPoweredUp());
+        EXPECT_FALSE(Temp->GetPoweredUp());
+        EXPECT_FALSE(Pic->GetEnabled());
+        EXPECT_EQ(Pic->GetActiveProc(), ptPIC);
+        EXPECT_EQ(SimLog("PIC").back(), "PIC 12");
+        TearDown();
+        InstrumentObject = nullptr;
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselProcessors, TheThirdSeriesAndPT2LackImagesButStartWithoutTheCheck) {
+    for (TTNSeries series : {ser13, serPT2}) {
+        Start(series, {});
+        EXPECT_EQ(MessageOf<BaseRuntime::ENelkoException>([&] { Pic->StartUp(true); }),
+                  std::string("The firmware manager does not have the firmware for instrument ") +
+                      (series == ser13 ? "TN 1.3" : "TN PT2") + ", processor TEMP!");
+        EXPECT_FALSE(Pic->GetEnabled());
+        EXPECT_EQ(SimLog("PIC").back(), "PIC 12");
+        Pic->StartUp(false);
+        EXPECT_TRUE(Step->GetPoweredUp());
+        EXPECT_EQ(SimLog("PIC").front(), series == ser13 ? "PIC DB" : "PIC DC");
+        auto* step = dynamic_cast<TTNBaseDallasProcessor*>(Step.get());
+        EXPECT_TRUE(step->GetDateTimeAwaitsReply());
+        // The loader strings (each request paired with its own echo) are set; the image is missing.
+        EXPECT_THROW(step->DefineProcValues(), BaseRuntime::ENelkoException);
+        EXPECT_EQ(step->GetRequestCRCStr(), "C 0 5FFF\r");
+        EXPECT_EQ(step->GetWriteMCONStr(), "W C8\r");
+        EXPECT_EQ(step->GetReadMCONStrEcho(), "R \r\nC8\r\n> ");
+        EXPECT_EQ(step->GetCRCReplyPattern(), "");
+        // The clock set at start reads back within seconds of now.
+        EXPECT_NEAR(Step->GetTimestamp(), Rtl::Now(), 5.0 / 86400.0);
+        Pic->Reset();
+        EXPECT_FALSE(Step->GetPoweredUp());
+        EXPECT_FALSE(Temp->GetPoweredUp());
+        EXPECT_EQ(SimLog("PIC").back(), "PIC 12");
+        EXPECT_EQ(Count("PIC 19"), 1);
+        EXPECT_EQ(Count("PIC 17"), 1);
+        TearDown();
+        InstrumentObject = nullptr;
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselProcessors, AChecksumMismatchLoadsOnceAndASecondGivesUp) {
+    const std::string image = HexImage({16, 16, 16});
+    WriteFile("small.hex", image);
+    WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\nstepfile=small.hex\r\nstepcrc=" + CrcOf(image, 0x5FFF) + "\r\nVersion=Small 1\r\n");
+    Start(ser12, {}, false);
+    Pic->SetEnabled(true);
+    Pic->EnableStep(0);
+    Step->Startup(true);
+    EXPECT_EQ(SimLog("LOADED"), (std::vector<std::string>{"LOADED S 3"}));
+    EXPECT_EQ(Step->GetCRC(), CrcOf(image, 0x5FFF));
+    EXPECT_EQ(Count("LOADER S W C8"), 1);
+    EXPECT_EQ(Count("LOADER S R"), 1);
+    EXPECT_TRUE(Step->GetPoweredUp());
+    auto events = InstrumentObject->DispatcherObject->FirmwareEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->Version, "Small 1");
+    EXPECT_TRUE(events[0]->FromFile);
+
+    // With a checksum the loader never reports: two loads, then 9182.
+    Step->ForceReset();
+    Pic->EnableStep(0);
+    WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\nstepfile=small.hex\r\nstepcrc=0000\r\n");
+    EXPECT_EQ(ErrorNoOf([&] { Step->Startup(true); }), 9182);
+    EXPECT_EQ(Count("LOADED"), 3);
+    // On a powered-up processor the loader is not touched.
+    Pic->EnableStep(0);
+    Step->Startup(false);
+    const int before = int(SimLog().size());
+    EXPECT_EQ(ErrorNoOf([&] { dynamic_cast<TTNBaseDallasProcessor*>(Step.get())->ValidateDallasLoader(); }), 9183);
+    EXPECT_EQ(int(SimLog().size()), before);
+}
+
+TEST_F(CarouselProcessors, ALoaderOfAnotherVersionIsNotTakenForTheInstrumentsAndErrorsAreRead) {
+    Start(ser12, {"old-loader", "first-error=20"});
+    Pic->SetEnabled(true);
+    Pic->EnableStep(0);
+    const std::string message = MessageOf<DeviceModel::EWaitHandlerTimeout>([&] { Step->Startup(true); });
+    EXPECT_NE(message.find("\r\nAre you sure the computer is connected to a Thermion instrument?"), std::string::npos)
+        << message;
+    EXPECT_EQ(Step->GetLoaderVersion(), "");
+    EXPECT_EQ(Count("LOADER S C"), 0);
+    // The first error of each processor: the temperature processor's numbers start at 128.
+    PowerUp(Step.get());
+    // A frame for the processor the line is not switched to comes back with status 58.
+    {
+        auto dispatch = Instrument->GetProtocolDispatch();
+        TProtocolReceiver* receiver = dispatch->CreateReceiver("unselected", 3000, {0xFC}, false);
+        auto frame = Instrument->GetCmdEnv()->CreateSendProtocol(0x54, 0xFC);
+        Instrument->GetCmdEnv()->Write(*frame->GetCommandData());
+        auto answer = receiver->WaitForNextProtocol();
+        dispatch->DestroyReceiver(receiver);
+        EXPECT_EQ(answer->GetErrorCode(), 58 + 128);
+    }
+    EXPECT_EQ(Step->ReadError(), 20);
+    PowerUp(Temp.get());
+    EXPECT_EQ(Temp->ReadError(), 148);
+}
+
+TEST_F(CarouselProcessors, ADamagedImageIsRefusedWithNothingWritten) {
+    WriteFile("bad.hex", ":0200000012349F\r\n:00000001FF\r\n");
+    WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\ntempfile=bad.hex\r\n");
+    Start(ser12, {}, false);
+    Pic->SetEnabled(true);
+    Pic->EnableTemp(0);
+    try {
+        Temp->Startup(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFirmwareLoad& e) {
+        EXPECT_EQ(e.ErrorNo(), 9199);
+        EXPECT_NE(std::string(e.what()).find("bad.hex"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos);
+        EXPECT_EQ(e.UserMessage(), "Unable to reload the Temp firmware!");
+    }
+    EXPECT_EQ(Count("LOADER T W"), 0);
+    EXPECT_EQ(Count("LOADER T L"), 0);
+    EXPECT_EQ(Count("LOADED"), 0);
+}
+
+TEST_F(CarouselProcessors, ImagesOf399And800BytesAndTheirEvents) {
+    struct Case {
+        std::vector<int> Records;
+        std::size_t Bytes;
+        int Loading;
+    };
+    Start(ser12, {}, false);
+    Pic->SetEnabled(true);
+    Pic->EnableStep(0);
+    auto* step = dynamic_cast<TTNBaseDallasProcessor*>(Step.get());
+    int loads = 0;
+    for (const Case& c : {Case{{90, 90}, 399, 0}, Case{{125, 125, 124}, 800, 2}}) {
+        const std::string image = HexImage(c.Records);
+        ASSERT_EQ(image.size(), c.Bytes);
+        WriteFile("img.hex", image);
+        WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\nstepfile=img.hex\r\n");
+        step->DefineProcValues();
+        InstrumentObject->DispatcherObject->Events.clear();
+        step->LoadFirmware();
+        auto events = InstrumentObject->DispatcherObject->FirmwareEvents();
+        ASSERT_EQ(int(events.size()), 2 + c.Loading);
+        EXPECT_EQ(events.front()->Stage, DeviceModel::intXRL::fwBeforeLoad);
+        EXPECT_EQ(events.front()->Total, c.Loading);
+        EXPECT_EQ(events.front()->Subject, "Step processor");
+        EXPECT_EQ(events.front()->Title, "Thermion Firmware Loader");
+        EXPECT_EQ(events.back()->Stage, DeviceModel::intXRL::fwAfterLoad);
+        EXPECT_EQ(events.back()->Position, c.Loading);
+        EXPECT_EQ(events.back()->Status, "Finishing...");
+        for (int i = 1; i <= c.Loading; ++i) EXPECT_EQ(events[std::size_t(i)]->Position, i);
+        ++loads;
+        EXPECT_EQ(Count("LOADED S " + std::to_string(c.Records.size())), 1);
+    }
+    EXPECT_EQ(Count("LOADED"), loads);
+}
+
+TEST_F(CarouselProcessors, PowerUpOfTheFirstSeriesTakesTheRepliesThatCome) {
+    Start(ser11, {"powerup-max=3", "version=V1.1"});
+    Pic->SetEnabled(true);
+    EXPECT_EQ(SimLog("PIC"), std::vector<std::string>(5, "PIC D8"));
+    Pic->EnableTemp(0);
+    Temp->PowerUp();
+    EXPECT_TRUE(Temp->GetPoweredUp());
+    EXPECT_EQ(Temp->GetFirmwareVersion(), "V1.1");
+    EXPECT_EQ(Count("PIC 16"), 5);
+    // The first series' reset: five bytes, its own number when not enabled.
+    Temp->ForceReset();
+    EXPECT_EQ(Count("PIC 17"), 5);
+    EXPECT_EQ(ErrorNoOf([&] { Temp->ForceReset(); }), 9197);
+    EXPECT_EQ(ErrorNoOf([&] { Temp->PowerUp(); }), 9176);
+}
+
+TEST_F(CarouselProcessors, ChecksOfEnabledPoweredUpAndSwitching) {
+    Start(ser12, {"no-prompt=-1"});
+    std::string failure;
+    EXPECT_EQ(ErrorNoOf([&] { Step->RequestPrompt(failure); }), 9180);
+    EXPECT_EQ(ErrorNoOf([&] { Step->ForceReset(); }), 9014);
+    EXPECT_EQ(ErrorNoOf([&] { Step->PowerUp(); }), 9175);
+    EXPECT_EQ(ErrorNoOf([&] { Step->Heartbeat(); }), 9013);
+    // A processor that is not powered up is switched to without a prompt.
+    Pic->SetEnabled(true);
+    Pic->EnableStep(0);
+    EXPECT_EQ(Count("FRAME S FC"), 0);
+    Step->Startup(false);
+    EXPECT_EQ(ErrorNoOf([&] { Step->Heartbeat(); }), 9015);
+    EXPECT_FALSE(Step->HasHeartbeat());
+    Pic->EnableTemp(0);
+    try {
+        Pic->EnableStep(0);
+        ADD_FAILURE() << "no exception";
+    } catch (const EProcessorSwitchFailed& e) {
+        EXPECT_EQ(e.ErrorNo(), 9181);
+        EXPECT_EQ(e.UserMessage(), "Unable to switch to the Step processor!");
+        const std::string log = e.what();
+        EXPECT_EQ(log.rfind("Attempt 1: ", 0), 0u) << log;
+        EXPECT_NE(log.find("\r\nAttempt 3: "), std::string::npos) << log;
+        EXPECT_NE(log.back(), '\n');
+    }
+    EXPECT_EQ(Count("PIC 15"), 4); // the first switch, then three attempts
+}
+
+TEST_F(CarouselProcessors, StepCommands) {
+    Start(ser12, {"stats=7,65791"});
+    PowerUp(Step.get());
+    Step->ActivateHome(0);
+    std::int32_t runs = 0;
+    std::uint32_t measurements = 0;
+    Step->QueryStatistics(runs, measurements);
+    EXPECT_EQ(runs, 7);
+    EXPECT_EQ(measurements, 65791u);
+    Step->SetCalibrationMode(true);
+    Step->SetMoveCarousel(1, 2);
+    InstrumentObject->MoveConstantly = true;
+    Step->InitMoveConstantly();
+    Step->SetLED(5, 7);
+    dynamic_cast<TTNStepProcessor*>(Step.get())->SetUseLEDWarmup(false);
+    Step->SetLED(9);
+    EXPECT_FALSE(Step->GetLEDHeated());
+    dynamic_cast<TTNStepProcessor*>(Step.get())->SetTimeToHeatLED(0);
+    EXPECT_TRUE(Step->GetDoneLEDHeating());
+    Step->TurnOffLED();
+    EXPECT_TRUE(Step->GetDoneLEDHeating());
+    EXPECT_EQ(ErrorNoOf([&] { Step->GetLEDHeated(); }), 9187);
+    Step->StartRun();
+    Step->EndProgram();
+    Step->Add10MoreCycles();
+    EXPECT_THROW(Step->ControlTemp(224), Rtl::ERangeError);
+    auto setting = Step->SetPhotometerParameters({100, 200, 300}, pmtCalGain);
+    EXPECT_TRUE(setting.Valid);
+    EXPECT_EQ(setting.Values1, (TTNGainArray{100, 200, 300}));
+    EXPECT_EQ(setting.Value3, 1);
+    EXPECT_EQ(ErrorNoOf([&] { Step->SetPhotometerParameters({1, 2}, pmtGain); }), 9189);
+    EXPECT_EQ(Step->GetPhotometerFirmware(), "");
+    EXPECT_EQ(Step->ReadEEPROMByte(0, 112), 5);
+    EXPECT_EQ(SimLog("FRAME S"), (std::vector<std::string>{
+                                     "FRAME S 2E " + SimLog("FRAME S 2E").front().substr(11), "FRAME S 1A 20",
+                                     "FRAME S 2B 20", "FRAME S 06 21", "FRAME S 31 2122", "FRAME S 31 2021",
+                                     "FRAME S 1C 2527", "FRAME S 1C 29", "FRAME S 07 4040", "FRAME S F1 22",
+                                     "FRAME S F1 24", "FRAME S F1 2B", "FRAME S 0A 21208420E8217A", "FRAME S 1E 202090"}));
+}
+
+TEST_F(CarouselProcessors, ThirdSeriesStepCommandsAndSignalStrengths) {
+    Start(ser130S, {"photo-gain-stuck"});
+    PowerUp(Step.get());
+    Step->SetLED(5, 7); // waits for its reply in this series
+    Step->TurnOffLED();
+    auto zero = Rtl::Supports<ITN130SStepProcessor>(Step);
+    zero->SetRunLED(true);
+    zero->SetCyclingLED(false);
+    zero->StartRun130S();
+    EXPECT_NE(Step->GetPhotometerFirmware().find("$0000"), std::string::npos);
+    EXPECT_EQ(MessageOf<EPhotometerGain>([&] { Step->SetPhotometerSignalStrengths("470", "X1500", "X1500", "X1500"); }),
+              "Failed to set photometer signal strengths!");
+    const auto photo = SimLog("PHOTO");
+    ASSERT_GE(photo.size(), 5u);
+    EXPECT_EQ(photo.back(), "PHOTO *SRES");
+    EXPECT_EQ(SimLog("FRAME S").back(), "FRAME S 39 20");
+    EXPECT_EQ(Count("FRAME S 39 23"), 1);
+    EXPECT_EQ(Count("FRAME S 1C 2527"), 1);
+    EXPECT_EQ(Count("FRAME S 1C 2520"), 1);
+    EXPECT_EQ(Count("FRAME S 01 2021"), 1);
+    EXPECT_EQ(Count("FRAME S 01 2120"), 1);
+    EXPECT_EQ(Count("FRAME S F1 22"), 1);
+}
+
+TEST_F(CarouselProcessors, LidFanAndTemperatureCommands) {
+    WriteFile("TNS4.ini", "[TempParameter20]\r\nParam12=420\r\nParam3=7\r\n");
+    Start(ser130S, {"lid=locked", "lid-timeouts=1", "fan=2", "mparams=320,2,1", "serials=258,255", "eeprom=6"});
+    EXPECT_EQ(dynamic_cast<TTNTempProcessor*>(Temp.get())->FanCountLimit(), 500);
+    PowerUp(Temp.get()); // the start-up reads the fan limit from the EEPROM
+    EXPECT_EQ(dynamic_cast<TTNTempProcessor*>(Temp.get())->FanCountLimit(), 600);
+    Temp->UpdateLidLockStatus();
+    EXPECT_TRUE(Temp->GetLidIsLocked());
+    Temp->UnlockLid(); // the first unlock times out, the fan stops after two queries
+    EXPECT_FALSE(Temp->GetLidIsLocked());
+    Temp->LockLid();
+    EXPECT_TRUE(Temp->GetLidIsLocked());
+    Temp->UpdateLidOpenStatus();
+    EXPECT_FALSE(Temp->GetLidIsOpen());
+    Temp->ReadMeasurementParams();
+    auto* temp = dynamic_cast<TTNTempProcessor*>(Temp.get());
+    EXPECT_DOUBLE_EQ(temp->MeasurementOffset(), 10.0);
+    EXPECT_DOUBLE_EQ(temp->MeasurementGain(), 2.0);
+    std::uint32_t meter = 0, photometer = 0;
+    Temp->ReadSerialNumbers(meter, photometer);
+    EXPECT_EQ(meter, 258u);
+    EXPECT_EQ(photometer, 255u);
+    Temp->InitCapillarySize();
+    Temp->InitTemperatureParams();
+    Temp->StartConstantTempReadings(95.4);
+    EXPECT_THROW(Temp->StartConstantTempReadings(223.6), Rtl::ERangeError);
+    Temp->SwitchRunMode(true);
+    EXPECT_EQ(Count("FRAME T 1C 20"), 1);
+    EXPECT_EQ(Count("FRAME T 0A 2C2220232027"), 1);
+    EXPECT_EQ(Count("FRAME T 10 7F"), 1);
+    EXPECT_EQ(Count("FRAME T 0D 21"), 1);
+    EXPECT_EQ(Count("FRAME T 2D 21"), 2);
+    // The fan: three queries before the unlock that timed out, one before the next.
+    EXPECT_EQ(Count("FRAME T 06 20"), 4);
+}
+
+TEST_F(CarouselProcessors, LidAndFanFailures) {
+    Start(ser12, {"lid=stuck-unlocked", "fan=-1"});
+    PowerUp(Temp.get());
+    EXPECT_EQ(MessageOf<EDallasProcessor>([&] { Temp->LockLid(); }), "Unable to lock instrument lid!");
+    EXPECT_EQ(Count("FRAME T 2D 20"), 3);
+    EXPECT_EQ(ErrorNoOf([&] { dynamic_cast<TTNTempProcessor*>(Temp.get())->WaitForFanToStop(); }), 9193);
+    EXPECT_EQ(MessageOf<EFanStopTimeout>([&] { dynamic_cast<TTNTempProcessor*>(Temp.get())->WaitForFanToStop(); }),
+              "Timed out after 30 seconds while waiting for fan to stop!");
+    InstrumentObject->HasLidLock = false;
+    const int before = int(SimLog().size());
+    Temp->LockLid();
+    EXPECT_EQ(int(SimLog().size()), before);
+}
+
+TEST_F(CarouselProcessors, ALidThatStaysLockedAndADivisorOfZero) {
+    Start(ser12, {"lid=stuck-locked", "mparams=0,1,0"});
+    PowerUp(Temp.get());
+    EXPECT_EQ(ErrorNoOf([&] { Temp->UnlockLid(); }), 9192);
+    EXPECT_EQ(Count("FRAME T 2D 21"), 3);
+    EXPECT_EQ(ErrorNoOf([&] { Temp->ReadMeasurementParams(); }), 9200);
+    auto* temp = dynamic_cast<TTNTempProcessor*>(Temp.get());
+    EXPECT_DOUBLE_EQ(temp->MeasurementOffset(), 1.0);
+    EXPECT_DOUBLE_EQ(temp->MeasurementGain(), 1.0);
+    EXPECT_DOUBLE_EQ(temp->MeasurementDivisor(), 0.0);
+}
+
+// Run programs of the tests' own.
+class TTestSegment : public Rtl::TInterfacedObject, public ITNRunSegment {
+    TN_CLASS(TTestSegment, Rtl::TInterfacedObject, ITNRunSegment)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetAcquisitionMode() override { return Mode; }
+    std::int32_t GetHold() override { return Hold; }
+    double GetSlope() override { return Slope; }
+    std::int32_t GetStepDelay() override { return 0; }
+    double GetStepSize() override { return 0; }
+    std::int32_t GetTarget() override { return Target; }
+    std::int32_t GetTarget2() override { return 0; }
+    std::int32_t Target = 95, Hold = 30, Mode = 0;
+    double Slope = 20.0;
+};
+class TTestProgram : public Rtl::TInterfacedObject, public ITNRunProgram {
+    TN_CLASS(TTestProgram, Rtl::TInterfacedObject, ITNRunProgram)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetCycles() override { return Cycles; }
+    std::int32_t GetSegmentCount() override { return std::int32_t(Segments.size()); }
+    Intf<ITNRunSegment> GetSegment(std::int32_t i) override { return Segments[std::size_t(i)]; }
+    std::int32_t Cycles = 40;
+    std::vector<Intf<ITNRunSegment>> Segments;
+};
+class TTestPrograms : public Rtl::TInterfacedObject, public ITNRunProgramList {
+    TN_CLASS(TTestPrograms, Rtl::TInterfacedObject, ITNRunProgramList)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetProgramCount() override { return std::int32_t(Programs.size()); }
+    Intf<ITNRunProgram> GetProgram(std::int32_t i) override { return Programs[std::size_t(i)]; }
+    std::vector<Intf<ITNRunProgram>> Programs;
+};
+
+TEST_F(CarouselProcessors, RunProgramLines) {
+    Start(ser12, {});
+    PowerUp(Temp.get());
+    auto* list = Rtl::New<TTestPrograms>();
+    Intf<ITNRunProgramList> programs(static_cast<ITNRunProgramList*>(list));
+    for (int segments : {3, 2}) {
+        auto* program = Rtl::New<TTestProgram>();
+        for (int s = 0; s < segments; ++s)
+            program->Segments.push_back(Intf<ITNRunSegment>(static_cast<ITNRunSegment*>(Rtl::New<TTestSegment>())));
+        list->Programs.push_back(Intf<ITNRunProgram>(static_cast<ITNRunProgram*>(program)));
+    }
+    Pic->LoadRunProtocol(programs.get());
+    const auto lines = SimLog("FRAME T 08");
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "FRAME T 08 20274820232020202020");
+    EXPECT_EQ(lines[1], "FRAME T 08 217F203EFF20202020");
+    EXPECT_EQ(lines[4], "FRAME T 08 244820222020202020");
+    // A character beyond a byte stops the download at its line.
+    dynamic_cast<TTestSegment*>(list->Programs[1]->GetSegment(1).get())->Target = 300;
+    EXPECT_THROW(Pic->LoadRunProtocol(programs.get()), Rtl::ERangeError);
+    EXPECT_EQ(SimLog("FRAME T 08").size(), 7u + 6u);
+}
+
+} // namespace CarouselProcessorLineTests

@@ -1,6 +1,7 @@
 // The carousel line in the test's process: frame bytes and qualities, the frame reader fed byte by byte, the
 // dispatcher's routing and receivers, the vocabulary, the error tables and the family's small classes.
 
+#include "model/impExpModelExtension.h"
 #include "instrument/carousel/tests/CarouselTestKit.h"
 
 #include "foundation/testsupport/ErrorNo.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 namespace CarouselProtocolTests {
@@ -642,11 +644,10 @@ TEST(CarouselClasses, SamFileInfoAndSampleTypes) {
 }
 
 // The family's model extension, for the comments of protocol errors.
-class TTestExtension : public Rtl::TInterfacedObject, public ITNExpModelExtension {
-    TN_CLASS(TTestExtension, Rtl::TInterfacedObject, ITNExpModelExtension)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+class TTestExtension : public BaseModel::TExpModelExtension, public ITNExpModelExtension {
+    TN_CLASS(TTestExtension, BaseModel::TExpModelExtension, ITNExpModelExtension)
+    TN_FORWARD_IINTERFACE(BaseModel::TExpModelExtension)
 public:
-    Intf<BaseRuntime::IObjectClass> GetExperimentObjectClass() override { return nullptr; }
     bool GetCarouselIdRequired() override { return false; }
     std::string LookupCmdComment(std::int32_t aCommand, TProcType aProcType) override {
         return TNCmdCommentGenerator()->GenerateComment(aCommand, aProcType);
@@ -669,3 +670,424 @@ TEST(CarouselErrors, AProtocolErrorNamesTheCommandThroughTheExtension) {
 }
 
 } // namespace CarouselProtocolTests
+
+// ---- Number coding, firmware images and the processors' decoders
+
+namespace CarouselProcessorTests {
+
+using namespace CarouselTesting;
+using TnTest::ErrorNoOf;
+using TnTest::MessageOf;
+
+std::string Chars(std::uint8_t hi, std::uint8_t lo) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X%02X", hi, lo);
+    return buf;
+}
+
+TEST(CarouselCoding, Base210PairsAndTriples) {
+    struct Case {
+        std::int32_t Value;
+        const char* Digits;
+    };
+    for (const Case& c : {Case{0, "2020"}, Case{209, "20F1"}, Case{210, "2120"}, Case{44099, "F1F1"}}) {
+        std::uint8_t hi = 0, lo = 0;
+        EncodeBase210(c.Value, hi, lo);
+        EXPECT_EQ(Chars(hi, lo), c.Digits) << c.Value;
+        EXPECT_EQ(DecodeBase210(hi, lo), c.Value);
+    }
+    std::uint8_t hi = 7, lo = 7;
+    EXPECT_THROW(EncodeBase210(44100, hi, lo), Rtl::Exception);
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { EncodeBase210(-1, hi, lo); }), "Assertion failure");
+    EXPECT_EQ(hi, 7);
+    EXPECT_THROW(DecodeBase210(0x1F, 0x20), Rtl::EAssertionFailed);
+    EXPECT_THROW(DecodeBase210(0x20, 0xF2), Rtl::EAssertionFailed);
+    EXPECT_EQ(DecodeBase210L(0x20, 0x20, 0x20), 0);
+    EXPECT_EQ(DecodeBase210L(0xF1, 0xF1, 0xF1), 9260999);
+    EXPECT_EQ(BytesToCardinal({0, 1, 0, 255}, 0), 65791u);
+    EXPECT_THROW(BytesToCardinal({0, 1, 0}, 0), Rtl::ERangeError);
+}
+
+TEST(CarouselCoding, TheClockIsWrittenMostSignificantFirstAndReadLeastSignificantFirst) {
+    std::vector<std::uint8_t> data;
+    DateTimeToProcessorData(data, 1462.0 + 65791.0 / 86400.0);
+    EXPECT_EQ(Hex(std::make_shared<std::vector<std::uint8_t>>(data)), "202020212020214D");
+    const std::vector<std::uint8_t> reply{0x20, 0x21, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    EXPECT_NEAR((ProcessorDataToDateTime(reply) - 1462.0) * 86400.0, 1.0, 1e-4);
+    // The same characters written in the clock command's order stand for 2^24 seconds.
+    EXPECT_NEAR((ProcessorDataToDateTime({0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x21}) - 1462.0) * 86400.0,
+                16777216.0, 1e-3);
+    auto fifth = reply;
+    fifth.insert(fifth.end(), {0x20, 0x20});
+    EXPECT_THROW(ProcessorDataToDateTime(fifth), Rtl::ERangeError);
+    EXPECT_THROW(ProcessorDataToDateTime({0x22, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}), Rtl::ERangeError);
+    EXPECT_THROW(ProcessorDataToDateTime({0x20, 0x21, 0x20, 0x20}), Rtl::ERangeError);
+    // From 2040-02-06 06:28:16 on the clock is refused.
+    EXPECT_EQ(ErrorNoOf([&] { DateTimeToProcessorData(data, 1462.0 + 4294967296.0 / 86400.0); }), 9012);
+}
+
+// ---- Firmware
+
+class CarouselFirmware : public ::testing::Test {
+protected:
+    void SetUp() override { SetTNS4IniFolder(Folder.Path().string()); }
+    void TearDown() override { SetTNS4IniFolder(""); }
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(Folder.File(name), std::ios::binary) << text;
+    }
+    TnTest::TempFolder Folder;
+};
+
+TEST_F(CarouselFirmware, TheBuiltInImagesTheirChecksumsAndVersions) {
+    auto* mgr = TNFirmwareMgr();
+    EXPECT_EQ(mgr->GetVersionCount(), 6);
+    struct Case {
+        const char* Series;
+        const char* Proc;
+        const char* Version;
+        std::uint32_t Last;
+        std::size_t Records, Bytes;
+    };
+    for (const Case& c : {Case{"TN 1.2", "STEP", "TN-2 Step 2.22", 0x5FFF, 1536, 69133},
+                          Case{"TN 1.2", "TEMP", "TN-2 Temp 2.22", 0x5FFF, 1536, 69133},
+                          Case{"TN 1.1", "STEP", "TN-1 Step 2.22", 0x5FFF, 1536, 69133},
+                          Case{"TN 1.1", "TEMP", "TN-1 Temp 2.22", 0x5FFF, 1536, 69133},
+                          Case{"TN 1.3 0S", "STEP", "TN-3 Step 4.05.2", 0x6FFF, 1792, 80653},
+                          Case{"TN 1.3 0S", "temp", "TN-3 Temp 4.05.2", 0x67FF, 1664, 74893}}) {
+        auto* f = mgr->RequestFirmware(c.Series, c.Proc);
+        const auto& image = f->GetData();
+        EXPECT_EQ(image.size(), c.Bytes) << c.Series << c.Proc;
+        EXPECT_EQ(std::size_t(std::count(image.begin(), image.end(), '\n')), c.Records + 1);
+        EXPECT_NO_THROW(CheckFirmwareImage(image, c.Last, f->Name));
+        const auto memory = FirmwareMemory(image, c.Last);
+        EXPECT_EQ(f->GetCRC(), ChecksumText(LoaderChecksum(memory.data(), memory.size())));
+        EXPECT_EQ(f->GetVersion(), c.Version);
+        EXPECT_EQ(f->Firmware, "[TFirmware]");
+        EXPECT_TRUE(f->UseTNS4Ini);
+    }
+    // The series the manager does not hold.
+    EXPECT_EQ(MessageOf<BaseRuntime::ENelkoException>([&] { mgr->RequestFirmware("TN 1.3", "STEP"); }),
+              "The firmware manager does not have the firmware for instrument TN 1.3, processor STEP!");
+    EXPECT_THROW(mgr->RequestFirmware("TN PT2", "TEMP"), BaseRuntime::ENelkoException);
+    auto info = mgr->GetVersions(4);
+    EXPECT_EQ(info.VersionDescription, "TN 1.3 0S");
+    EXPECT_EQ(info.VersionNumber, "TN-3 Step 4.05.2");
+    EXPECT_EQ(mgr->GetVersions(6).VersionNumber, "");
+}
+
+TEST_F(CarouselFirmware, TheIniFileReplacesChecksumsImagesAndVersions) {
+    auto* mgr = TNFirmwareMgr();
+    auto* step = mgr->RequestFirmware("TN 1.2", "STEP");
+    auto* temp = mgr->RequestFirmware("TN 1.2", "TEMP");
+    const std::string stepCrc = step->CRC, tempCrc = temp->CRC;
+    EXPECT_EQ(step->GetCRC(), stepCrc); // no INI file
+    WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\ntempcrc=ABCD\r\ntempfile=temp.hex\r\nVersion=Field 9\r\n");
+    WriteFile("temp.hex", ":00000001FF\r\n");
+    EXPECT_EQ(step->GetCRC(), stepCrc);
+    EXPECT_EQ(temp->GetCRC(), "ABCD");
+    EXPECT_EQ(temp->GetVersion(), "TN-2 Temp 2.22"); // the version of an INI image shows once it was fetched
+    EXPECT_EQ(temp->GetData().size(), 13u);
+    EXPECT_EQ(temp->GetVersion(), "Field 9");
+    EXPECT_EQ(step->GetData().size(), 69133u);
+    // A lower-case processor type reads the step keys.
+    TTNFirmware lower;
+    lower.InstrumentType = "TN 1.2";
+    lower.ProcessorType = "temp";
+    EXPECT_EQ(lower.GetCRC(), "????");
+    lower.UseWildCardsForEmptyCRC = false;
+    EXPECT_EQ(lower.GetCRC(), "");
+    // An image file that cannot be opened fails the fetch.
+    WriteFile("TNS4.ini", "[TN1.2 Firmware]\r\ntempfile=missing.hex\r\n");
+    EXPECT_THROW(temp->GetData(), Rtl::Exception);
+    WriteFile("TNS4.ini", "");
+    EXPECT_EQ(temp->GetCRC(), tempCrc);
+    EXPECT_EQ(temp->GetVersion(), "TN-2 Temp 2.22");
+}
+
+TEST_F(CarouselFirmware, TheStoredImageStreamsWithItsLength) {
+    TTNFirmware f;
+    f.SetStoredImage({1, 2, 3});
+    Rtl::TMemoryStream stream;
+    f.WriteData(&stream);
+    EXPECT_EQ(stream.Size(), 7);
+    TTNFirmware g;
+    stream.SetPosition(0);
+    g.ReadData(&stream);
+    EXPECT_EQ(g.StoredImage(), (TFirmwareBytes{1, 2, 3}));
+    Rtl::TMemoryStream empty;
+    const std::int32_t zero = 0;
+    empty.WriteBuffer(&zero, 4);
+    empty.SetPosition(0);
+    g.ReadData(&empty);
+    EXPECT_TRUE(g.StoredImage().empty());
+    Rtl::TMemoryStream lying;
+    const std::int32_t big = 1000;
+    lying.WriteBuffer(&big, 4);
+    lying.SetPosition(0);
+    EXPECT_THROW(g.ReadData(&lying), Rtl::EReadError);
+}
+
+TEST_F(CarouselFirmware, ADamagedImageIsRefusedNamingLineAndFault) {
+    const std::string good = ":020000001234B8\r\n:00000001FF\r\n";
+    EXPECT_NO_THROW(CheckFirmwareImage(TFirmwareBytes(good.begin(), good.end()), 0x5FFF, "x.hex"));
+    struct Case {
+        std::string Text;
+        int Line;
+        const char* Fault;
+    };
+    for (const Case& c : {Case{":020000001234B8\n:00000001FF\r\n", 1, "CR LF"},
+                          Case{"020000001234B8\r\n:00000001FF\r\n", 1, "does not start"},
+                          Case{":020000001234B9\r\n:00000001FF\r\n", 1, "checksum"},
+                          Case{":030000001234B8\r\n:00000001FF\r\n", 1, "length"},
+                          Case{":02000000123GB8\r\n:00000001FF\r\n", 1, "hexadecimal"},
+                          Case{":020010001234A8\r\n:020000001234B8\r\n:00000001FF\r\n", 2, "ascending"},
+                          Case{":02600000123458\r\n:00000001FF\r\n", 1, "range"},
+                          Case{":020000001234B8\r\n", 1, "end record is missing"},
+                          Case{":00000001FF\r\n:020000001234B8\r\n", 2, "follows the end"}}) {
+        const std::string message = MessageOf<EFirmwareLoad>(
+            [&] { CheckFirmwareImage(TFirmwareBytes(c.Text.begin(), c.Text.end()), 0x5FFF, "x.hex"); });
+        EXPECT_NE(message.find("x.hex"), std::string::npos) << message;
+        EXPECT_NE(message.find("line " + std::to_string(c.Line)), std::string::npos) << message;
+        EXPECT_NE(message.find(c.Fault), std::string::npos) << message;
+    }
+}
+
+// ---- Decoders
+
+Intf<ITNReturnProtocol> Frame(std::uint8_t command, const std::vector<std::uint8_t>& data) {
+    return ParsedFrame(ReturnBytes(0x00, command, data), NewHandler13().get());
+}
+
+std::vector<std::uint8_t> PairOf(std::int32_t v) { return {std::uint8_t(v / 210 + 32), std::uint8_t(v % 210 + 32)}; }
+std::vector<std::uint8_t> TripleOf(std::int32_t v) {
+    return {std::uint8_t(v / 44100 + 32), std::uint8_t(v / 210 % 210 + 32), std::uint8_t(v % 210 + 32)};
+}
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> r;
+    for (const auto& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+
+struct TProcessors {
+    explicit TProcessors(TTNSeries series) {
+        InstrumentObject = Rtl::New<TTestInstrument>();
+        Instrument = Intf<ITNInstrument>(static_cast<ITNInstrument*>(InstrumentObject));
+        InstrumentObject->UseSeries(series);
+        Pic = InstrumentObject->Pic;
+        Step = Pic->GetStep();
+        Temp = Pic->GetTemp();
+    }
+    ~TProcessors() {
+        Step = nullptr;
+        Temp = nullptr;
+        Pic = nullptr;
+        InstrumentObject->ReleaseSeries();
+    }
+    TTestInstrument* InstrumentObject;
+    Intf<ITNInstrument> Instrument;
+    Intf<ITNPicProcessor> Pic;
+    Intf<ITNStepProcessor> Step;
+    Intf<ITNTempProcessor> Temp;
+};
+
+TEST(CarouselDecoders, MeasurementsOfTheFirstSeries) {
+    TProcessors p(ser12);
+    // interval 2 (100 ms), position 5, 40 degrees, fluorescences 4095, 2048, 0, gain readings 2816, 1408, 704
+    const auto data = Cat({{0x22, 0x26}, PairOf(1280), PairOf(4095), PairOf(2048), PairOf(0), PairOf(2816),
+                           PairOf(1408), PairOf(704)});
+    std::int32_t sample = -5, interval = -5;
+    double temp = -5;
+    std::vector<double> fluors, gains;
+    p.Step->DecodeSampleMeasurement(Frame(0x33, data).get(), sample, temp, interval, fluors, gains, {1, 1, 1},
+                                    {1, 1, 1});
+    EXPECT_EQ(interval, 100);
+    EXPECT_EQ(sample, 5);
+    EXPECT_DOUBLE_EQ(temp, 40.0);
+    ASSERT_EQ(fluors.size(), 3u);
+    EXPECT_NEAR(fluors[0], 100.0, 1e-9);
+    EXPECT_NEAR(gains[0], 1.0, 1e-12);
+    EXPECT_NEAR(gains[1], 2.0, 1e-12);
+    EXPECT_NEAR(gains[2], 4.0, 1e-12);
+    // A calibrated gain of 0 per entry.
+    for (int i = 0; i < 3; ++i) {
+        TTNGainArray calibrated{1, 1, 1};
+        calibrated[std::size_t(i)] = 0;
+        EXPECT_EQ(ErrorNoOf([&] {
+                      p.Step->DecodeSampleMeasurement(Frame(0x33, data).get(), sample, temp, interval, fluors, gains,
+                                                      {1, 1, 1}, calibrated);
+                  }),
+                  9184 + i);
+    }
+    // 15 characters: the length assertion, and the outputs cleaned.
+    sample = 40;
+    interval = 20000;
+    temp = 150;
+    fluors = {5, 5, 5};
+    gains = {7, 7, 7};
+    auto shorter = data;
+    shorter.pop_back();
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] {
+                  p.Step->DecodeSampleMeasurement(Frame(0x33, shorter).get(), sample, temp, interval, fluors, gains,
+                                                  {1, 1, 1}, {1, 1, 1});
+              }),
+              "Invalid data length returned in measurement protocol!");
+    EXPECT_EQ(sample, -1);
+    EXPECT_EQ(interval, 0);
+    EXPECT_EQ(temp, 0.0);
+    EXPECT_EQ(fluors, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(gains, (std::vector<double>{1, 1, 1}));
+}
+
+TEST(CarouselDecoders, MeasurementsOfTheThirdSeries) {
+    TProcessors p(ser13);
+    auto head = Cat({{0x22, 0xA1}, PairOf(1600), {0x20, 0x20, 0x20, 0x20}});
+    std::int32_t sample = 0, interval = 0;
+    double temp = 0;
+    std::vector<double> fluors, gains;
+    for (int channels : {6, 12}) {
+        auto data = head;
+        for (int i = 0; i < channels; ++i) {
+            auto t = TripleOf(i == 0 ? 65535 : 655 * i);
+            data.insert(data.end(), t.begin(), t.end());
+        }
+        p.Step->DecodeSampleMeasurement(Frame(0x33, data).get(), sample, temp, interval, fluors, gains, {}, {});
+        ASSERT_EQ(fluors.size(), std::size_t(channels));
+        EXPECT_NEAR(fluors[0], 100.0, 1e-9);
+        EXPECT_EQ(gains, std::vector<double>(std::size_t(channels), 1.0));
+        EXPECT_DOUBLE_EQ(temp, 50.0);
+        EXPECT_EQ(sample, 128); // position character 0xA1 without LED measure 3
+    }
+    dynamic_cast<TTNStepProcessor*>(p.Step.get())->SetLEDMeasureValue(3);
+    auto data6 = head;
+    for (int i = 0; i < 18; ++i) data6.push_back(0x20);
+    p.Step->DecodeSampleMeasurement(Frame(0x33, data6).get(), sample, temp, interval, fluors, gains, {}, {});
+    EXPECT_EQ(sample, 0);
+    auto seven = head;
+    for (int i = 0; i < 21; ++i) seven.push_back(0x20);
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] {
+                  p.Step->DecodeSampleMeasurement(Frame(0x33, seven).get(), sample, temp, interval, fluors, gains, {},
+                                                  {});
+              }),
+              "Expected data for 6 or 12 channels, but received data for 7 channels!");
+    EXPECT_EQ(fluors, std::vector<double>(6, 0.0));
+}
+
+TEST(CarouselDecoders, CalibrationSearchSegmentAndOverheatFrames) {
+    TProcessors first(ser12), third(ser130S);
+    TTNGainArray calibrated, standard;
+    first.Step->DecodeCalibrationValues(
+        Frame(0x11, Cat({PairOf(9), PairOf(1), PairOf(2), PairOf(3), PairOf(4), PairOf(5), PairOf(6)})).get(),
+        calibrated, standard);
+    EXPECT_EQ(calibrated, (TTNGainArray{1, 2, 3}));
+    EXPECT_EQ(standard, (TTNGainArray{4, 5, 6}));
+    double temp = 0;
+    std::int32_t interval = 0;
+    std::vector<double> fluors;
+    first.Step->DecodeCalibrationReading(Frame(0x12, Cat({{0x21, 0x20}, PairOf(320), PairOf(4095), PairOf(0),
+                                                          PairOf(0)}))
+                                             .get(),
+                                         temp, interval, fluors);
+    EXPECT_EQ(interval, 50);
+    EXPECT_DOUBLE_EQ(temp, 10.0);
+    EXPECT_NEAR(fluors[0], 100.0, 1e-9);
+    third.Step->DecodeTemperatureProtocol(Frame(0x13, Cat({{0x22}, PairOf(640)})).get(), interval, temp);
+    EXPECT_EQ(interval, 100);
+    EXPECT_DOUBLE_EQ(temp, 20.0);
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>(
+                  [&] { third.Step->DecodeTemperatureProtocol(Frame(0x13, {0x22, 0x20}).get(), interval, temp); }),
+              "Invalid data in temperature protocol!");
+    std::int32_t pos = 0;
+    bool found = false;
+    first.Step->DecodeSampleSearchResult(Frame(0x14, {0x27, '!'}).get(), pos, found);
+    EXPECT_EQ(pos, 7);
+    EXPECT_TRUE(found);
+    third.Step->DecodeSampleSearchResult(Frame(0x14, {0x27, '!', ' ', ' '}).get(), pos, found);
+    EXPECT_FALSE(found);
+    std::vector<bool> all{true};
+    first.Step->DecodeAllWaveLengthSearchResult(Frame(0x15, {0x21, '!', ' ', '!', '!', ' ', '!'}).get(), pos, all);
+    EXPECT_EQ(all, (std::vector<bool>{true, false, true, true, false, true}));
+    third.Step->DecodeAllWaveLengthSearchResult(Frame(0x15, {0x21, ' ', ' ', ' ', '!', ' ', ' ', ' ', ' ', '!'}).get(),
+                                                pos, all);
+    EXPECT_EQ(all, (std::vector<bool>{false, true, false, false, false, false}));
+    // Shorter than the channels: a range error, the results cleared first.
+    EXPECT_THROW(first.Step->DecodeAllWaveLengthSearchResult(Frame(0x15, {0x21, '!'}).get(), pos, all),
+                 Rtl::ERangeError);
+    EXPECT_EQ(all, (std::vector<bool>{true}));
+    std::int32_t segment = 0, cycle = 0;
+    first.Step->DecodeNextSegmentProtocol(Frame(0x16, {0x23, 0x2A}).get(), segment, cycle);
+    EXPECT_EQ(segment, 2);
+    EXPECT_EQ(cycle, 9);
+    bool hot = true;
+    first.Step->DecodeOverheatPacket(Frame(0x17, {'!'}).get(), hot);
+    EXPECT_FALSE(hot);
+    third.Step->DecodeOverheatPacket(Frame(0x17, {'!'}).get(), hot);
+    EXPECT_TRUE(hot);
+}
+
+TEST(CarouselDecoders, TemperatureCalibrationAndLidFrames) {
+    TProcessors first(ser12), third(ser13);
+    double offset = 0, gain = 0, divisor = 0;
+    first.Temp->DecodeMeasurementParams(
+        Frame(0xF5, Cat({PairOf(22050 + 320), PairOf(22050 + 2), PairOf(22050 + 1)})).get(), offset, gain, divisor);
+    EXPECT_DOUBLE_EQ(offset, 10.0);
+    EXPECT_DOUBLE_EQ(gain, 2.0);
+    EXPECT_DOUBLE_EQ(divisor, 1.0);
+    third.Temp->DecodeMeasurementParams(
+        Frame(0xF5, Cat({{0x20}, PairOf(22050 + 64), PairOf(22050 + 3), PairOf(22050 + 2)})).get(), offset, gain,
+        divisor);
+    EXPECT_DOUBLE_EQ(offset, 2.0);
+    EXPECT_DOUBLE_EQ(gain, 1.5);
+    // A divisor of 0 is refused before any output changes.
+    EXPECT_EQ(ErrorNoOf([&] {
+                  first.Temp->DecodeMeasurementParams(
+                      Frame(0xF5, Cat({PairOf(22050 + 320), PairOf(22050 + 2), PairOf(22050)})).get(), offset, gain,
+                      divisor);
+              }),
+              9200);
+    EXPECT_DOUBLE_EQ(offset, 2.0);
+    EXPECT_DOUBLE_EQ(gain, 1.5);
+    EXPECT_DOUBLE_EQ(divisor, 2.0);
+    EXPECT_DOUBLE_EQ(first.Temp->DecodeTempMeasurement(Frame(0x03, PairOf(640)).get()), 21.0); // gain 1, offset 1
+    bool locked = false, open = true;
+    first.Temp->DecodeLidLockPacket(Frame(45, {' '}).get(), locked);
+    EXPECT_TRUE(locked);
+    first.Temp->DecodeLidLockPacket(Frame(45, {'!'}).get(), locked);
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(ErrorNoOf([&] { first.Temp->DecodeLidLockPacket(nullptr, locked); }), 9190);
+    first.Temp->DecodeLidStatusPacket(Frame(44, {}).get(), open);
+    EXPECT_FALSE(open);
+    first.Temp->DecodeLidStatusPacket(Frame(44, {'!'}).get(), open);
+    EXPECT_TRUE(open);
+    std::uint32_t a = 0, b = 0;
+    first.Temp->DecodeSerialNumberProtocol(
+        Frame(29, Cat({PairOf(0), PairOf(0), PairOf(1), PairOf(2), PairOf(0), PairOf(0), PairOf(0), PairOf(255)})).get(),
+        a, b);
+    EXPECT_EQ(a, 258u);
+    EXPECT_EQ(b, 255u);
+    EXPECT_THROW(first.Temp->DecodeSerialNumberProtocol(Frame(29, PairOf(1)).get(), a, b), Rtl::EAssertionFailed);
+}
+
+TEST(CarouselDecoders, LedBookkeepingAndChecksBeforePowerUp) {
+    TProcessors p(ser12);
+    EXPECT_EQ(ErrorNoOf([&] { p.Step->GetLEDHeated(); }), 9187);
+    EXPECT_TRUE(p.Step->GetDoneLEDHeating());
+    EXPECT_EQ(p.Step->GetElapsedLEDHeatTime(), 0.0);
+    EXPECT_EQ(p.Step->GetTimeToHeatLED(), 15.0);
+    EXPECT_TRUE(p.Step->GetNeedsCalibrationValues());
+    // Commands before power-up fail in the powered-up check and name the command.
+    EXPECT_EQ(MessageOf<EDallasProcessor>([&] { p.Step->ActivateHome(0); }),
+              "The Step microcontroller has not been powered up! (Attempted command: ActivateHome)");
+    EXPECT_EQ(ErrorNoOf([&] { p.Temp->Heartbeat(); }), 9013);
+    EXPECT_FALSE(p.Temp->HasHeartbeat());
+    // Another object cannot become the active processor.
+    TProcessors other(ser12);
+    EXPECT_EQ(ErrorNoOf([&] { p.Pic->SetActiveProc(static_cast<ITNBaseDallasProcessor*>(other.Step.get())); }), 9198);
+    TProcessors zero(ser130S);
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { zero.Temp->SetRunLED(true); }),
+              "The SetRunLED command has been moved to the STEP processor!");
+    EXPECT_TRUE(Rtl::Supports<ITN130SStepProcessor>(zero.Step));
+    EXPECT_FALSE(Rtl::Supports<ITN130SStepProcessor>(p.Step));
+    EXPECT_FALSE(zero.Step->SetPhotometerParameters({1, 2, 3}, pmtGain).Valid);
+}
+
+} // namespace CarouselProcessorTests

@@ -8,6 +8,7 @@
 #include "instrument/carousel/impTNCommandBuilder.h"
 #include "instrument/carousel/impTNInstrError.h"
 #include "instrument/carousel/impTNInstrument.h"
+#include "instrument/carousel/impTNProcessors.h"
 #include "instrument/carousel/impTNProtocolDispatch.h"
 #include "instrument/impAproIOPort.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -161,7 +162,45 @@ class TTestSubClass : public Rtl::TInterfacedObject, public ITNInstrumentSubClas
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
     Intf<ITNErrorHandler> GetErrorHandler() override { return Handler; }
+    std::int32_t GetDefLEDMeasure() override { return DefLEDMeasure; }
+    std::int32_t GetDefLEDWarmup() override { return DefLEDWarmup; }
+    bool GetUseLEDWarmup() override { return UseLEDWarmup; }
+    std::int32_t GetChannels() override { return Channels; }
     Intf<ITNErrorHandler> Handler;
+    std::int32_t DefLEDMeasure = 7;
+    std::int32_t DefLEDWarmup = 5;
+    bool UseLEDWarmup = true;
+    std::int32_t Channels = 6;
+};
+
+class TTestCarousel : public Rtl::TInterfacedObject, public ITNCarousel {
+    TN_CLASS(TTestCarousel, Rtl::TInterfacedObject, ITNCarousel)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TTNCapillarySize GetCapillarySize() override { return Size; }
+    void SetCapillarySize(TTNCapillarySize value) override { Size = value; }
+    std::int32_t GetPositionCount() override { return 32; }
+    TTNCapillarySize Size = cs20;
+};
+
+// The instrument's event dispatcher thread, keeping the events instead of dispatching them.
+class TRecordingDispatcher : public BaseRuntime::TQblDispatcherThread {
+    TN_CLASS(TRecordingDispatcher, BaseRuntime::TQblDispatcherThread)
+public:
+    TRecordingDispatcher() : TQblDispatcherThread(false, "TNTestEvents") {}
+    void AddEvent(BaseRuntime::IQblThreadEvent* event) override {
+        std::lock_guard<std::mutex> lock(Lock);
+        Events.push_back(Intf<BaseRuntime::IQblThreadEvent>(event));
+    }
+    std::vector<TTNFirmwareStatusEvent*> FirmwareEvents() {
+        std::lock_guard<std::mutex> lock(Lock);
+        std::vector<TTNFirmwareStatusEvent*> result;
+        for (auto& e : Events)
+            if (auto* f = dynamic_cast<TTNFirmwareStatusEvent*>(dynamic_cast<Rtl::TObject*>(e.get()))) result.push_back(f);
+        return result;
+    }
+    std::mutex Lock;
+    std::vector<Intf<BaseRuntime::IQblThreadEvent>> Events;
 };
 
 inline Intf<ITNErrorHandler> NewHandler13() {
@@ -250,6 +289,35 @@ public:
     }
     Intf<ITNInstrumentErrorLog> GetErrorLog() override { return ErrorLog; }
     Intf<ITNInstrumentSubClass> GetSubClass() override { return SubClass; }
+    Intf<ITNCarousel> GetCarousel() override { return Carousel; }
+    bool GetHasLidLock() override { return HasLidLock; }
+    bool GetMoveCarouselConstantly() override { return MoveConstantly; }
+    Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() override { return Dispatcher; }
+
+    // The series' own PIC and processors instead of the tests' PIC; an event dispatcher that keeps the events.
+    void UseSeries(TTNSeries aSeries) {
+        Pic = CreatePicProcessor(this, aSeries);
+        PicObject = nullptr;
+        DispatcherObject = Rtl::New<TRecordingDispatcher>();
+        Dispatcher = Intf<BaseRuntime::IQblDispatcherThread>(
+            static_cast<BaseRuntime::IQblDispatcherThread*>(DispatcherObject));
+        CarouselObject = Rtl::New<TTestCarousel>();
+        Carousel = Intf<ITNCarousel>(static_cast<ITNCarousel*>(CarouselObject));
+    }
+    Intf<ITNStepProcessor> Step() { return Pic->GetStep(); }
+    Intf<ITNTempProcessor> Temp() { return Pic->GetTemp(); }
+    // Breaks the PIC's cycle with its processors and ends the dispatcher.
+    void ReleaseSeries() {
+        if (Pic && !PicObject) {
+            Pic->Finalize();
+            Pic = nullptr;
+        }
+        if (Dispatcher) {
+            Dispatcher->Terminate();
+            Dispatcher->WaitFor();
+            Dispatcher = nullptr;
+        }
+    }
 
     // ITNInstrumentImpl
     void ProvideErrorHandler(ITNProtocolMsgHandler* aHandler) override {
@@ -263,6 +331,12 @@ public:
 
     TTestPic* PicObject = nullptr;
     Intf<ITNPicProcessor> Pic;
+    TRecordingDispatcher* DispatcherObject = nullptr;
+    Intf<BaseRuntime::IQblDispatcherThread> Dispatcher;
+    TTestCarousel* CarouselObject = nullptr;
+    Intf<ITNCarousel> Carousel;
+    bool HasLidLock = true;
+    bool MoveConstantly = false;
     TTestSubClass* SubClassObject = nullptr;
     Intf<ITNInstrumentSubClass> SubClass;
     Intf<ITNCommandEnvironment> CmdEnv;

@@ -3,7 +3,9 @@
 // messages and the drawer.
 
 #include "foundation/base/threads/QblDispatcherThread.h"
+#include "instrument/controller/VktControlIds.h"
 #include "instrument/plate/VKTClock.h"
+#include "instrument/plate/VktAnalyzerAdapter.h"
 #include "instrument/plate/VktSimInstrument.h"
 #include "instrument/plate/impVKTActivities.h"
 #include "instrument/plate/impVKTCrossTalkCorrection.h"
@@ -19,10 +21,13 @@
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "instrument/xrl/intZTLog.h"
+#include "instrument/testsupport/ControllerTestKit.h"
+#include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fstream>
 #include <cmath>
 #include <dlfcn.h>
 
@@ -181,7 +186,7 @@ struct TActivityRun {
 
 // The values the device must publish: the raw values, corrected by the library's crosstalk and then by the flat
 // field factors computed here from the filters' parameters.
-std::vector<float> Expected(TVktSimInstrument& sim, int rows, int cols, int ex, int em, int acq, bool crosstalk) {
+std::vector<float> Expected(VktAnalyzerLink::TVktAnalyzerLink& sim, int rows, int cols, int ex, int em, int acq, bool crosstalk) {
     const int n = rows * cols;
     std::vector<double> values(static_cast<std::size_t>(n));
     for (int w = 1; w <= n; ++w) values[static_cast<std::size_t>(w - 1)] = TVktSimInstrument::RawValue(w, ex, em, acq);
@@ -485,9 +490,10 @@ struct TRunSetup {
     TAcquisitions Acqs;
     TRunRecord Record;
     TMessages Messages;
-    TRunSetup(TBench& bench, Rtl::Intf<IProgramsList> programs) {
+    TRunSetup(TBench& bench, Rtl::Intf<IProgramsList> programs) : TRunSetup(bench.Controller.get(), programs) {}
+    TRunSetup(IController* controller, Rtl::Intf<IProgramsList> programs) {
         Run = Rtl::Intf<IVKTRunActivity>(static_cast<IVKTRunActivity*>(
-            Rtl::New<impVKTActivities::TVKTRunActivity>(bench.Controller.get())));
+            Rtl::New<impVKTActivities::TVKTRunActivity>(controller)));
         Run->SetPrograms(programs.get());
         Run->SetOnCyclingTempData(TTimeTemperatureMethod::Bind<&TRunRecord::Temperature>(&Record));
         Cycling = Rtl::As<IVKTCyclingActivity>(Run->GetCyclingActivity());
@@ -747,10 +753,10 @@ TEST(PlateDevice, ConnectionVersionAndStatus) {
     EXPECT_EQ(bench.Device->GetLogLevel(), imkOperatorAdvice);
     EXPECT_EQ(bench.Device->GetExcitationFilters()->GetList()->Count(), 6);
     EXPECT_EQ(bench.Device->GetEmissionFilters()->IndexOf(2, 540), 1);
+    // The plate type is the instrument's: an unknown type is not sent.
     bench.Device->SetPlateType(hptUnknown);
-    EXPECT_EQ(bench.Device->GetPlateType(), hptUnknown);
-    bench.Device->SetPlateType(hptWhite);
     EXPECT_EQ(bench.Device->GetPlateType(), hptWhite);
+    EXPECT_TRUE(bench.Sim->SettingOrders().empty());
     EXPECT_FALSE(bench.Controller->GetIsReadyToRun()); // standby, not prepare-run
 }
 
@@ -964,6 +970,534 @@ TEST(PlateModel, AcquisitionRecords) {
     rw.SetChannelCount(1);
     rw.OverrideCalculatedFluor(0, 3.5);
     EXPECT_EQ(rw.GetRawFluor(0), 3.5);
+}
+
+TEST(PlateModel, CommunicationItemStreamsAfterTheBase) {
+    using namespace VKTModel::intVKTExpModel;
+    using namespace DeviceModel::intZDInstrument;
+    auto* packet = Rtl::New<impVKTDataPacket::TVKTSendPacket>();
+    Rtl::Intf<IVKTSendPacket> command(packet);
+    command->SetMsgId(303);
+    command->SetParams("1\n40\n");
+    TVKTCommItem2 item;
+    item.Init(nullptr, 45000.25, csComputer, command.get());
+    item.SetChannelId(3);
+    EXPECT_EQ(item.GetMsgId(), 303);
+    EXPECT_EQ(item.GetParams(), "1\n40\n");
+    EXPECT_EQ(item.DateTime, 45000.25);
+    Rtl::TMemoryStream stream;
+    item.SaveToStream(nullptr, &stream);
+    ASSERT_EQ(stream.Size(), TCommItem2::BaseRecordSize + 12 + 5);
+    const auto* bytes = static_cast<const std::uint8_t*>(stream.Memory());
+    EXPECT_EQ(bytes[9], 303 & 0xFF);
+    EXPECT_EQ(bytes[10], 303 >> 8);
+    EXPECT_EQ(bytes[13], 3);
+    EXPECT_EQ(bytes[17], 5);
+    stream.SetPosition(0);
+    TVKTCommItem2 back;
+    back.LoadFromStream(nullptr, &stream);
+    EXPECT_EQ(back.GetMsgId(), 303);
+    EXPECT_EQ(back.GetChannelId(), 3);
+    EXPECT_EQ(back.GetParams(), "1\n40\n");
+    EXPECT_EQ(back.DateTime, 45000.25);
+    TVKTCommItem2 copy;
+    copy.Assign(&back);
+    EXPECT_EQ(copy.GetParams(), "1\n40\n");
+    EXPECT_EQ(copy.GetChannelId(), 3);
+    // Empty parameters: three 4-byte integers, the last 0; they read back empty.
+    TVKTCommItem2 empty;
+    empty.SetMsgId(201);
+    Rtl::TMemoryStream short_;
+    empty.SaveToStream(nullptr, &short_);
+    ASSERT_EQ(short_.Size(), TCommItem2::BaseRecordSize + 12);
+    short_.SetPosition(0);
+    TVKTCommItem2 emptyBack;
+    emptyBack.LoadFromStream(nullptr, &short_);
+    EXPECT_EQ(emptyBack.GetMsgId(), 201);
+    EXPECT_EQ(emptyBack.GetParams(), "");
+    // A stream that ends inside the record is the stream's read error.
+    Rtl::TMemoryStream cut;
+    cut.WriteBuffer(short_.Memory(), TCommItem2::BaseRecordSize + 6);
+    cut.SetPosition(0);
+    EXPECT_THROW(emptyBack.LoadFromStream(nullptr, &cut), Rtl::EReadError);
+}
+
+// ---- Operations handed on to the analyzer, traces, waiting for a packet
+
+TEST(PlateDevice, ForwardedOperationsSelfTestAndPlateDetection) {
+    TBench bench({}, false);
+    // Construction set the software check off with the default version and its description file.
+    EXPECT_EQ(bench.Sim->GetVersionCheck(), VktAnalyzerLink::svcDisabled);
+    EXPECT_EQ(bench.Sim->GetRequiredVersion(), "1.0.0.0502");
+    EXPECT_EQ(bench.Sim->GetProgrammingDatFile(), Rtl::ProgramFolder() + "/InstrumentSoftware/VKT_1_0_0_0502.dat");
+    EXPECT_EQ(TnTest::MessageOf<EController>([&] { bench.Device->InitSoftwareDownload(VktAnalyzerLink::svcExactMatch, ""); }),
+              "InitSoftwareDownload: Invalid version!");
+    bench.Device->InitSoftwareDownload(VktAnalyzerLink::svcExactMatch, "2.1.0.7");
+    EXPECT_EQ(bench.Sim->GetVersionCheck(), VktAnalyzerLink::svcExactMatch);
+    EXPECT_EQ(bench.Sim->GetRequiredVersion(), "2.1.0.7");
+    EXPECT_EQ(bench.Sim->GetProgrammingDatFile(), Rtl::ProgramFolder() + "/InstrumentSoftware/VKT_2_1_0_7.dat");
+    bench.Device->DisableFirmwareVersionCheck();
+    EXPECT_EQ(bench.Sim->GetVersionCheck(), VktAnalyzerLink::svcDisabled);
+    bench.Device->ResetFirmwareVersionCheck();
+    EXPECT_EQ(bench.Sim->GetVersionCheck(), VktAnalyzerLink::svcExactMatch);
+    bench.Sim->SetVersionCheck(VktAnalyzerLink::svcNewerVersionAllowed);
+    bench.Device->ResetFirmwareVersionCheck(); // restores once only
+    EXPECT_EQ(bench.Sim->GetVersionCheck(), VktAnalyzerLink::svcNewerVersionAllowed);
+    EXPECT_EQ(bench.Device->GetProcessMsgInterval(), 50);
+    EXPECT_TRUE(bench.Device->GetProcessMsgOnIdle());
+
+    // Before the connection: no barcode, and the plate type is not set.
+    std::string id = "x", value = "y";
+    bench.Device->ReadBarcode(id, value);
+    EXPECT_EQ(id, "");
+    EXPECT_EQ(value, "");
+    bench.Device->SetPlateType(hptClear);
+    EXPECT_TRUE(bench.Sim->SettingOrders().empty());
+    bench.Connect();
+
+    bench.Device->ReadBarcode(id, value);
+    EXPECT_EQ(id, "BC-VKT0001");
+    EXPECT_EQ(value, "PLATE-0042");
+    // A clear plate is not seen by the plate detection: detection goes off before the type is set.
+    bench.Device->SetPlateType(hptClear);
+    EXPECT_EQ(bench.Device->GetPlateType(), hptClear);
+    EXPECT_FALSE(bench.Device->GetContainerSensorActive());
+    bench.Device->SetPlateType(hptWhite);
+    EXPECT_EQ(bench.Device->GetPlateType(), hptWhite);
+    EXPECT_TRUE(bench.Device->GetContainerSensorActive());
+    bench.Device->SetPlateType(hptUnknown);
+    bench.Device->SetContainerSensorActive(false);
+    EXPECT_FALSE(bench.Device->GetContainerSensorActive());
+    EXPECT_EQ(bench.Sim->SettingOrders(), (std::vector<std::string>{"MWP 0", "PLATE 2", "MWP 1", "PLATE 1", "MWP 0"}));
+
+    EXPECT_EQ(bench.Device->GetNofStatistics(), 25);
+    bench.Device->ReadStatistics();
+    EXPECT_EQ(bench.Device->GetStatistics(5), TVktSimInstrument::CounterValue(5));
+    std::int32_t h = 0, c = 0, h2 = 0, c2 = 0;
+    bench.Device->RequestLampCounters(h, c, h2, c2);
+    EXPECT_EQ(h, TVktSimInstrument::CounterValue(2) / 60);
+    EXPECT_EQ(c, TVktSimInstrument::CounterValue(18));
+    EXPECT_EQ(h2, TVktSimInstrument::CounterValue(24) / 60);
+    EXPECT_EQ(c2, TVktSimInstrument::CounterValue(19));
+    bench.Device->ResetLampCounters(h, c);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(c, 0);
+    bench.Sim->SetStatus(hgsRun);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { bench.Device->ResetLampCounters(h, c); }),
+              "The Instrument is not in the standby state. (no MWP should be loaded)");
+    bench.Sim->SetStatus(hgsStandby);
+    bench.Sim->SetCountersUnreadable(true);
+    bench.Device->RequestLampCounters(h, c, h2, c2);
+    EXPECT_EQ(h + c + h2 + c2, 0);
+    EXPECT_TRUE(bench.Device->RealTimeAppInit());
+    EXPECT_EQ(bench.Device->GetFWVersions(), (std::vector<std::string>{"MAIN 1.2.0.17", "SLAVE1 2.0.1"}));
+
+    const auto self = bench.Device->ReadSelfTest();
+    const std::vector<std::pair<std::string, std::string>> modules = {
+        {"Loading", "Loaded"}, {"Thermal Block", "Idle"}, {"Scanner", "Ready"},
+        {"Lamp", "On"},        {"Detector", "Idle"},      {"Instrument", VktAnalyzerLink::GeneralStatusText(hgsStandby)}};
+    ASSERT_EQ(self->GetModuleCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(self->GetModuleResult(i)->GetModuleName(), modules[static_cast<std::size_t>(i)].first);
+        EXPECT_EQ(self->GetModuleResult(i)->GetState(), modules[static_cast<std::size_t>(i)].second);
+    }
+    EXPECT_TRUE(self->GetStatesOk());
+}
+
+TEST(PlateDevice, TracesReachTheLogAndThePortByLevel) {
+    TBench bench;
+    TMessages messages;
+    bench.Device->AddInstrMsgHandler(messages.Method());
+    auto logger = bench.Own->GetLogger();
+    ASSERT_TRUE(logger);
+    THandlerRecord record;
+    logger->AddLogEventHandler(DeviceModel::intZTLog::TLogEventMethod::Bind<&THandlerRecord::Log>(&record));
+    // At the default level neither kind of trace is taken; an error after them shows they were passed by.
+    bench.Sim->SendSysTrace(70, "not taken");
+    bench.Sim->SendTrace(VktAnalyzerLink::amoConnectionHandler, "not taken");
+    bench.Sim->SendInstrumentError(VktAnalyzerLink::amoInstrument, VktAnalyzerLink::mcmSWError, 1, "2 marker", "");
+    ASSERT_TRUE(Core::pumpUntil([&] { return messages.Count() >= 1; }, 5000));
+    bench.Sim->Quiesce();
+    EXPECT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.At(0)->GetMsgId(), 1);
+    // The instrument's traces from imkTraceInstrument on; the connection's only at imkTraceInstrumentConnection.
+    bench.Device->SetLogLevel(imkTraceInstrument);
+    bench.Sim->SendTrace(VktAnalyzerLink::amoConnectionHandler, "still not taken");
+    bench.Sim->SendSysTrace(77, "lamp warm");
+    ASSERT_TRUE(Core::pumpUntil([&] { return messages.Count() >= 2; }, 5000));
+    bench.Device->SetLogLevel(imkTraceInstrumentConnection);
+    bench.Sim->SendTrace(VktAnalyzerLink::amoAnalyzer, "connecting");
+    ASSERT_TRUE(Core::pumpUntil([&] { return messages.Count() >= 3; }, 5000));
+    bench.Sim->Quiesce();
+    ASSERT_EQ(messages.Count(), 3u);
+    auto trace = messages.At(1);
+    EXPECT_EQ(trace->GetMsgId(), 77);
+    EXPECT_EQ(trace->GetKind(), imkTraceInstrument);
+    EXPECT_EQ(trace->GetCategory(), "Instrument Trace");
+    auto connection = messages.At(2);
+    EXPECT_EQ(connection->GetKind(), imkTraceInstrumentConnection);
+    EXPECT_EQ(connection->GetModuleName(), "Connection Handler");
+    EXPECT_TRUE(Core::pumpUntil([&] { return record.Has("log Trace Instrument\t77\tlamp warm"); }, 5000));
+    EXPECT_FALSE(record.Has("log Trace Instrument\t70"));
+    // An error's log line names its kind and origin.
+    bench.Sim->SendInstrumentError(VktAnalyzerLink::amoInstrument, VktAnalyzerLink::mcmHWError, 5, "1 jammed", "dbg");
+    EXPECT_TRUE(Core::pumpUntil(
+        [&] {
+            return record.Has("log ") && [&] {
+                std::lock_guard lock(record.Lock);
+                for (const auto& e : record.Entries)
+                    if (e.find("\t" + VktControlIds::MsgTypeToString(VktAnalyzerLink::mcmHWError) + "\t" +
+                               VktControlIds::OriginToString(VktAnalyzerLink::amoInstrument) + "\t7\t5\t1 jammed\tdbg") !=
+                        std::string::npos)
+                        return true;
+                return false;
+            }();
+        },
+        5000));
+    logger->RemoveLogEventHandler(DeviceModel::intZTLog::TLogEventMethod::Bind<&THandlerRecord::Log>(&record));
+    bench.Device->RemoveInstrMsgHandler(messages.Method());
+}
+
+TEST(PlateDevice, WaitForPacketFindsTheEventOrTimesOut) {
+    TBench bench;
+    // The device's own message processing would take the packets this test waits for.
+    bench.Controller->SetProcessMsgOnIdle(false);
+    bench.Sim->SendSystemEvent(104, "");
+    bench.Own->WaitForPacket(104);
+    EXPECT_TRUE(bench.Device->GetRunStarted()); // the awaited packet was handled as well
+    bench.Sim->SendSystemEvent(102, "1 1 1");
+    EXPECT_EQ(TnTest::MessageOf<EMessageTimeout>([&] { bench.Own->WaitForPacket(999); }),
+              "Timed out while waiting for event 999 from the VKT device!");
+}
+
+// ---- The device against the plate simulator over loopback: the controller access's analyzer behind the link
+
+// A device whose link is the controller access's analyzer, connected over TCP on a loopback address of the test's
+// own to the plate simulator running its loaded programs.
+struct TNetBench {
+    TnTest::TempFolder Logs;
+    std::string Ip, Spool;
+    std::unique_ptr<ControllerTestKit::PlateSim> Sim;
+    VktAnalyzerAdapter::TVktAnalyzerAdapter* Link;
+    Rtl::Intf<IController> Controller;
+    Rtl::Intf<IVKTDevice> Device;
+    impVKTDevice::TVKTDevice* Own;
+    Rtl::Intf<DeviceModel::intAnyPort::IIOPort> Port;
+    Rtl::Intf<IHostEnv> Host;
+    Rtl::Intf<BaseRuntime::IQblDispatcherThread> Dispatcher;
+
+    explicit TNetBench(const std::vector<std::string>& args = {}) {
+        VKTClock::SetPercent(1);
+        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
+        Ip = ControllerTestKit::LoopbackAddress();
+        Spool = (Logs.Path() / "spool").string();
+        std::ofstream(Spool).flush();
+        std::vector<std::string> all{"--control", "5100", "--channels", "--run", "--wells", "384",
+                                     "--values-per-packet", "100", "--step-ms", "5", "--spool", Spool};
+        all.insert(all.end(), args.begin(), args.end());
+        Sim = std::make_unique<ControllerTestKit::PlateSim>(Ip, all);
+        auto link = std::make_unique<VktAnalyzerAdapter::TVktAnalyzerAdapter>();
+        Link = link.get();
+        Own = Rtl::New<impVKTDevice::TVKTDevice>(std::move(link));
+        Controller = Rtl::Intf<IController>(static_cast<IController*>(Own));
+        Device = Rtl::As<IVKTDevice>(Controller);
+        Own->SetAbortWaitTimes(500, 200);
+        Own->SetIdlePeekMsgInterval(5);
+        Device->SetIPAddress(Ip);
+        auto block = Device->GetBlockType();
+        block->SetRowCount(16);
+        block->SetColCount(24);
+        block->SetHorVertCrosstalkCoefficient(0.02);
+        block->SetDiagCrosstalkCoefficient(0.005);
+        Port = Rtl::Intf<DeviceModel::intAnyPort::IIOPort>(Rtl::New<impVKTPort::TVKTPort>("VKTNetPort"));
+        Controller->SetIOPort(Port.get());
+        Host = Rtl::Intf<IHostEnv>(Rtl::New<DeviceModel::impXRL::THostEnv>());
+        impVKTDevice::RegisterInstrumentVersions(Host.get());
+        Dispatcher = Rtl::Intf<BaseRuntime::IQblDispatcherThread>(
+            Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "PlateNetDisp"));
+        Controller->SetDispatcher(Dispatcher.get());
+        Controller->Connect(Host.get(), false, false);
+        EXPECT_TRUE(Core::pumpUntil([&] { return Controller->GetState() == csConnected; }, 20000))
+            << ControllerStateAsStr(Controller->GetState());
+    }
+    ~TNetBench() {
+        Controller->SetProcessMsgOnIdle(false);
+        Controller->Disconnect();
+        Controller->SetDispatcher(nullptr);
+        Dispatcher->Terminate();
+        Dispatcher->WaitFor();
+        Controller->SetIOPort(nullptr);
+        Device = nullptr;
+        Controller = nullptr;
+        Sim.reset();
+        // The device went, and its analyzer's connection with it (also after a lost connection): the next device
+        // of the process can connect.
+        EXPECT_EQ(VktAnalyzerAdapter::TVktAnalyzerAdapter::ConnectedAnalyzers(), 0);
+        VKTClock::SetPercent(100);
+        DeviceModel::intZTLog::SetLogFolder("");
+    }
+    std::size_t Journal(const std::string& prefix) { return Sim->JournalLines(prefix).size(); }
+    // Holds the run and waits until the device has published every acquisition announced so far, so that no
+    // request is under way when the instrument leaves the network (a failed request ends a run with an error).
+    void Quiet(TAcquisitions& acqs) {
+        Say("PAUSE");
+        EXPECT_TRUE(Core::pumpUntil([&] { return Journal("PAUSE") == 1; }, 10000));
+        EXPECT_TRUE(Core::pumpUntil([&] { return acqs.Count() == Journal("EVENT 201 "); }, 10000));
+    }
+    // A command to the running simulator.
+    void Say(const std::string& line) {
+        std::ofstream out(Spool, std::ios::app);
+        out << line << "\n";
+    }
+};
+
+TEST(PlateNet, ARunOverLoopbackIsReadCorrectedAndPublishedOnce) {
+    TNetBench bench;
+    ASSERT_EQ(bench.Controller->GetState(), csConnected);
+    bench.Device->SetEnableCrosstalkCorrection(true);
+    bench.Device->SetCrosstalkIterations(5);
+    // The filter wheels with their flat-field parameters, read from the instrument when it came online.
+    const auto ex = bench.Link->GetExcitationWheel();
+    const auto em = bench.Link->GetEmissionWheel();
+    ASSERT_EQ(ex.size(), 6u);
+    ASSERT_EQ(em.size(), 6u);
+    EXPECT_EQ(ex[1].Position, 2);
+    EXPECT_EQ(ex[1].WaveLength, 490);
+    EXPECT_EQ(ex[1].FlatField, (std::array<std::int32_t, 6>{-4000000, 500000, -1500000, 2000000, 800000, 100000000}));
+    EXPECT_EQ(em[2].FlatField[5], 101000000);
+    EXPECT_EQ(bench.Link->GetRefChannelFactor(1), 120);
+    EXPECT_EQ(bench.Link->GetScalingFactor(), 10000);
+    TRunSetup setup(bench.Controller.get(), Programs("NET-RUN", hmmManual, 2, 2, {amNone, amSingle}));
+    {
+        TActivityRun run(setup.Run.get());
+        ASSERT_TRUE(run.Finish(30000));
+        EXPECT_EQ(run.Failure(), "");
+    }
+    ASSERT_EQ(setup.Acqs.Count(), 4u); // 2 cycles x 2 channels, each in four packets
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TAcqRec& a = setup.Acqs.Items[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(a.IsValid);
+        EXPECT_EQ(a.ProgramNo, 1);
+        EXPECT_EQ(a.CycleNo, static_cast<int>(i / 2 + 1));
+        EXPECT_EQ(a.SegmentNo, 2);
+        EXPECT_EQ(a.Temperature, 60.0);
+        const int exi = static_cast<int>(i % 2), emi = exi + 1;
+        EXPECT_EQ(a.ExcitationFilter, exi);
+        EXPECT_EQ(a.EmissionFilter, emi);
+        EXPECT_DOUBLE_EQ(a.RefValue, (5000 + 10 * exi) / (exi == 0 ? 100.0 : 120.0));
+        EXPECT_EQ(a.ScalingFactor, 10000);
+        const auto expected = Expected(*bench.Link, 16, 24, exi, emi, static_cast<int>(i), true);
+        ASSERT_EQ(a.FloPoints.size(), expected.size());
+        for (std::size_t w = 0; w < expected.size(); ++w)
+            ASSERT_NEAR(a.FloPoints[w], expected[w], std::fabs(expected[w]) * 1e-6) << "well " << w;
+    }
+    EXPECT_EQ(setup.Record.Count("seg "), 4u);
+    EXPECT_EQ(setup.Record.Count("prog 0"), 1u);
+    EXPECT_EQ(setup.Record.Count("temp 60"), 4u);
+    EXPECT_EQ(bench.Journal("DATA 1101 "), 16u); // every packet read once
+    EXPECT_EQ(bench.Journal("EVENT 101 0"), 1u);
+    ASSERT_EQ(bench.Journal("EXERUN 301 "), 1u);
+    EXPECT_NE(bench.Sim->JournalLines("EXERUN 301 ")[0].find("NET-RUN\\n384\\n20\\n1"), std::string::npos);
+    EXPECT_EQ(bench.Journal("EXERUN 302 "), 1u);
+    EXPECT_FALSE(bench.Device->GetRunStarted());
+}
+
+TEST(PlateNet, AbortOverLoopbackEndsTheRunAndEmptiesTheBuffer) {
+    TNetBench bench;
+    TRunSetup setup(bench.Controller.get(), Programs("NET-ABORT", hmmManual, 200, 1, {amSingle}));
+    TActivityRun run(setup.Run.get());
+    ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+    setup.Run->RequestAbort();
+    ASSERT_TRUE(run.Finish(30000));
+    EXPECT_LT(setup.Acqs.Count(), 200u);
+    EXPECT_EQ(bench.Journal("EXERUN 202 "), 1u);
+    EXPECT_EQ(bench.Journal("EVENT 101 1"), 1u);
+    EXPECT_GT(bench.Journal("DATA 1102 "), 0u);
+}
+
+TEST(PlateNet, ALostConnectionShorterThanTheLimitIsSurvived) {
+    TNetBench bench({"--step-ms", "20"});
+    // The limit at a tenth (42 s): the connection's return must not depend on how busy the machine is.
+    VKTClock::SetPercent(10);
+    TRunSetup setup(bench.Controller.get(), Programs("NET-LOST", hmmManual, 6, 1, {amSingle}));
+    TActivityRun run(setup.Run.get());
+    ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+    bench.Quiet(setup.Acqs);
+    bench.Say("DOWN");
+    ASSERT_TRUE(Core::pumpUntil([&] { return bench.Link->GetConnectionStatus() != VktAnalyzerLink::icsOnline; }, 10000));
+    Core::pumpUntil([] { return false; }, 500); // well below the limit
+    bench.Say("UP");
+    bench.Say("RESUME");
+    ASSERT_TRUE(run.Finish(30000));
+    EXPECT_EQ(run.Failure(), "");
+    EXPECT_EQ(setup.Acqs.Count(), 6u);
+    EXPECT_EQ(bench.Journal("DATA 1101 "), 24u); // each of the 6 x 4 packets read once
+    EXPECT_EQ(bench.Journal("EVENT 201 "), 6u);
+}
+
+TEST(PlateNet, ALostConnectionLongerThanTheLimitEndsTheRunAndTheBufferIsRecovered) {
+    TNetBench bench({"--step-ms", "20"});
+    TRunSetup setup(bench.Controller.get(), Programs("NET-LONG", hmmManual, 5, 1, {amSingle}));
+    {
+        TActivityRun run(setup.Run.get());
+        ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 2; }, 20000));
+        bench.Quiet(setup.Acqs);
+        bench.Say("DOWN");
+        ASSERT_TRUE(run.Finish(30000));
+        EXPECT_NE(run.Failure().find("total time exceeded"), std::string::npos) << run.Failure();
+    }
+    const std::size_t published = setup.Acqs.Count();
+    EXPECT_LT(published, 5u);
+    // The instrument comes back and finishes its run; its buffer holds every acquisition.
+    bench.Say("UP");
+    bench.Say("RESUME");
+    ASSERT_TRUE(Core::pumpUntil([&] { return bench.Journal("EVENT 101 0") == 1; }, 30000));
+    if (bench.Controller->GetState() != csConnected) {
+        bench.Controller->Connect(bench.Host.get(), false, false);
+        ASSERT_TRUE(Core::pumpUntil([&] { return bench.Controller->GetState() == csConnected; }, 20000))
+            << ControllerStateAsStr(bench.Controller->GetState());
+    }
+    EXPECT_TRUE(bench.Device->GetBackUpReady());
+    EXPECT_EQ(bench.Device->GetBackUpExpID(), "NET-LONG");
+    Rtl::Intf<IVKTRecoverDataActivity> recover(static_cast<IVKTRecoverDataActivity*>(
+        Rtl::New<impVKTActivities::TVKTRecoverDataActivity>(bench.Controller.get())));
+    TAcquisitions recovered;
+    recover->SetOnVKTAcq(recovered.Method());
+    // The last packet of the buffer (5 acquisitions in four packets each); the activity counts published
+    // acquisitions up to it, so its creator starts the count where five acquisitions reach it.
+    recover->SetAcqPktsAvailable(19);
+    recover->SetPktIdx(19 - 5);
+    {
+        TActivityRun run(recover.get());
+        ASSERT_TRUE(run.Finish());
+        EXPECT_EQ(run.Failure(), "");
+    }
+    ASSERT_EQ(recovered.Count(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(recovered.FromBackUp[i]);
+        EXPECT_EQ(recovered.Items[i].CycleNo, static_cast<int>(i + 1));
+    }
+}
+
+TEST(PlateNet, AddedCyclesAndTheEndOfAProgramReachTheRun) {
+    struct TCase {
+        const char* Uid;
+        int Cycles;
+        bool EndProgram;
+        std::size_t Acquisitions; // with cycles added
+    };
+    // Two cycles and two added: four acquisitions. Many cycles, the program ended where the run held.
+    for (const TCase& c : {TCase{"NET-ADD", 2, false, 4}, TCase{"NET-END", 200, true, 0}}) {
+        SCOPED_TRACE(c.Uid);
+        TNetBench bench({"--step-ms", "20"});
+        TRunSetup setup(bench.Controller.get(), Programs(c.Uid, hmmManual, c.Cycles, 1, {amSingle}));
+        TActivityRun run(setup.Run.get());
+        ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 1; }, 20000));
+        bench.Quiet(setup.Acqs);
+        // The run holds after n cycles (usually one): an ended program measures no more.
+        const std::size_t held = setup.Acqs.Count();
+        ASSERT_LE(held, 2u);
+        if (c.EndProgram) {
+            bench.Device->EndProgram();
+        } else {
+            bench.Device->AddCycles(2, 0);
+        }
+        bench.Say("RESUME");
+        ASSERT_TRUE(run.Finish(30000));
+        EXPECT_EQ(run.Failure(), "");
+        EXPECT_EQ(bench.Journal(c.EndProgram ? "EXERUN 203 " : "EXERUN 204 "), 1u);
+        EXPECT_EQ(setup.Acqs.Count(), c.EndProgram ? held : c.Acquisitions);
+        EXPECT_EQ(setup.Record.Count("prog 0"), 1u);
+        EXPECT_EQ(bench.Journal("EVENT 101 0"), 1u);
+    }
+}
+
+TEST(PlateNet, ADrawerThatDoesNotReportIsAWarning) {
+    TNetBench bench({"--drawer-ms", "600000"});
+    TMessages warnings;
+    bench.Device->AddInstrMsgHandler(warnings.Method());
+    bench.Device->OpenLoading(); // 15 s on the scaled clock: 150 ms
+    ASSERT_EQ(warnings.Count(), 1u);
+    EXPECT_EQ(warnings.At(0)->GetKind(), imkWarning);
+    EXPECT_EQ(warnings.At(0)->GetDescr(), "Timeout");
+    EXPECT_EQ(warnings.At(0)->GetCategory(), "Open Loading");
+    EXPECT_EQ(bench.Journal("EXERUN 402 "), 1u);
+    bench.Device->RemoveInstrMsgHandler(warnings.Method());
+}
+
+TEST(PlateNet, ARefusedProgramOrderEndsTheLoading) {
+    TNetBench bench({"--reply-code", "303=1"});
+    bench.Device->LoadPrograms(Programs("NET-REFUSED", hmmManual, 1, 1, {amSingle}).get());
+    EXPECT_EQ(bench.Journal("EXERUN 301 "), 1u);
+    EXPECT_EQ(bench.Journal("EXERUN 303 "), 1u);
+    EXPECT_EQ(bench.Journal("EXERUN 305 "), 0u);
+    EXPECT_EQ(bench.Journal("EXERUN 304 "), 0u);
+    EXPECT_EQ(bench.Journal("EXERUN 302 "), 0u);
+}
+
+TEST(PlateNet, ForwardedOperationsReachTheInstrument) {
+    TNetBench bench;
+    ASSERT_EQ(bench.Controller->GetState(), csConnected);
+    EXPECT_EQ(bench.Device->GetSerialNumber(), "SN-100");
+    EXPECT_EQ(bench.Device->GetBlockSerialNumber(), "BSN-200");
+    EXPECT_EQ(bench.Device->GetRtApplicationName(), "PLATEAPP");
+    EXPECT_EQ(bench.Device->GetAppVersion(), "1.0.0.0001");
+    auto version = bench.Controller->GetInstrumentVersion();
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->GetChannels(), 36);
+    EXPECT_EQ(version->GetMaxSamples(), 384);
+    EXPECT_EQ(bench.Link->GetProgrammingDatFile(),
+              Rtl::ProgramFolder() + "/InstrumentSoftware/VKT_1_0_0_0502.dat");
+
+    const auto self = bench.Device->ReadSelfTest();
+    const std::vector<std::pair<std::string, std::string>> modules = {
+        {"Loading", "Loaded"}, {"Thermal Block", "Idle"}, {"Scanner", "Ready"},
+        {"Lamp", "On"},        {"Detector", "Idle"},      {"Instrument", VktAnalyzerLink::GeneralStatusText(hgsStandby)}};
+    ASSERT_EQ(self->GetModuleCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(self->GetModuleResult(i)->GetModuleName(), modules[static_cast<std::size_t>(i)].first);
+        EXPECT_EQ(self->GetModuleResult(i)->GetState(), modules[static_cast<std::size_t>(i)].second);
+    }
+    EXPECT_TRUE(self->GetStatesOk());
+
+    EXPECT_EQ(bench.Device->GetNofStatistics(), 25);
+    bench.Device->ReadStatistics();
+    EXPECT_EQ(bench.Device->GetStatistics(5), 507);
+    std::int32_t h = 0, c = 0, h2 = 0, c2 = 0;
+    bench.Device->RequestLampCounters(h, c, h2, c2);
+    EXPECT_EQ(h, 207 / 60);
+    EXPECT_EQ(c, 1807);
+    EXPECT_EQ(h2, 2407 / 60);
+    EXPECT_EQ(c2, 1907);
+    bench.Device->ResetLampCounters(h, c);
+    EXPECT_EQ(bench.Journal("EXERUN 113 "), 1u); // service state
+    EXPECT_EQ(bench.Journal("EXERUN 1000 "), 1u);
+    EXPECT_EQ(bench.Journal("EXERUN 114 "), 1u);
+
+    std::string id, value;
+    bench.Device->ReadBarcode(id, value);
+    EXPECT_EQ(id, "BC-ID 7");
+    EXPECT_EQ(value, "VALUE-42");
+    bench.Device->SetPlateType(hptClear);
+    EXPECT_EQ(bench.Device->GetPlateType(), hptClear);
+    EXPECT_FALSE(bench.Device->GetContainerSensorActive());
+    bench.Device->SetPlateType(hptWhite);
+    EXPECT_EQ(bench.Device->GetPlateType(), hptWhite);
+    EXPECT_TRUE(bench.Device->GetContainerSensorActive());
+    EXPECT_TRUE(bench.Device->RealTimeAppInit());
+    EXPECT_EQ(bench.Journal("EXERUN 150 "), 1u);
+    const auto versions = bench.Device->GetFWVersions();
+    EXPECT_TRUE(std::any_of(versions.begin(), versions.end(), [](const std::string& v) { return v.rfind("SLAVE1", 0) == 0; }));
+
+    TMessages messages;
+    bench.Device->AddInstrMsgHandler(messages.Method());
+    bench.Device->OpenLoading();
+    EXPECT_EQ(bench.Device->GetStatus()->GetLoadingIsClosed(), blnFalse);
+    bench.Device->CloseLoading();
+    EXPECT_EQ(bench.Device->GetStatus()->GetLoadingIsClosed(), blnTrue);
+    EXPECT_EQ(messages.Count(), 0u);
+    bench.Device->RemoveInstrMsgHandler(messages.Method());
 }
 
 // ---- The simulated device's settings

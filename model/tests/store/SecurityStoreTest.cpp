@@ -143,9 +143,11 @@ TEST_F(SecurityStore, TemplatesAndColorCompensationsAreFound) {
     auto withoutId = newColorComp("");
     auto cc = Rtl::As<ICCQueryTool>(Mgr->GetQueryTool("CCQuery"));
     std::string error;
+    // The server indexes each saved object on its own; wait until both are searchable.
     ASSERT_TRUE(Eventually([&] {
         Intf<IQueryResults> r = cc->ExecuteCCQuery("INSTR-1", std::string("CC-7"), error);
-        return r && r->GetCount() == 1;
+        Intf<IQueryResults> chemistry = cc->ExecuteCCQuery("INSTR-1", "SYBR", 0.0, error);
+        return r && r->GetCount() == 1 && chemistry && chemistry->GetCount() == 2;
     }));
     EXPECT_EQ(error, "");
     Intf<IQueryResults> noId = cc->ExecuteCCQuery("INSTR-1", std::string(), error);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -429,6 +430,90 @@ TEST_F(MxBuiltins, DataBuiltinsAndTheSmoothingSplineAgreeWithOctave) {
     EXPECT_EQ(mxGetScalar(mxGetField(pp, 0, "order")), 4);
 }
 
+TEST_F(MxBuiltins, ElementaryLinearAlgebraSetsPagesAndFitsAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_tmcalling_builtins.txt"));
+    const double nan = std::nan("");
+    mxArray* x = Matrix(1, 7, {-3, -0.5, 0, 1e-8, 0.7, 2, 25});
+    mxArray* A = Matrix(3, 3, {4, -2, 1, 3, 6, -4, 2, 1, 8});
+    mxArray* b = Matrix(3, 1, {12, -25, 32});
+    mxArray* xs = Matrix(1, 6, {1, 2, 3, 4, 5, 6});
+    mxArray* ys = Matrix(1, 6, {1.1, 1.9, 3.2, 3.9, 5.3, 5.8});
+    auto s = [](double d) { return mlfScalar(d); };
+    mxArray *loc = nullptr, *locM = nullptr, *S1 = nullptr, *S2 = nullptr, *S3 = nullptr, *pages = nullptr;
+    const auto field = [](mxArray* st, const char* name) { return mlfGetField(st, name); };
+    const std::vector<std::pair<std::string, std::function<mxArray*()>>> cases = {
+        {"tanh", [&] { return mlfTanh(x); }},
+        {"exp", [&] { return mlfExp(x); }},
+        {"log", [&] { return mlfLog(Matrix(1, 6, {0, 1e-300, 0.5, 1, 2.5, 1e10})); }},
+        {"mldivide", [&] { return mlfMldivide(A, b); }},
+        {"mldivide_2", [&] { return mlfMldivide(A, mlfHorzcat(b, mlfPlus(mlfTimes(s(2), b), s(1)))); }},
+        {"mldivide_ls", [&] { return mlfMldivide(Matrix(4, 2, {1, 1, 1, 2, 1, 3, 1, 4}), Matrix(4, 1, {6, 5, 7, 10})); }},
+        {"mldivide_scalar", [&] { return mlfMldivide(s(4), Matrix(1, 2, {2, 6})); }},
+        {"rcond", [&] { return mlfRcond(A); }},
+        {"rcond_hilbert", [&] {
+             std::vector<double> h;
+             for (int i = 1; i <= 6; ++i)
+                 for (int j = 1; j <= 6; ++j) h.push_back(1.0 / (i + j - 1));
+             return mlfRcond(Matrix(6, 6, h));
+         }},
+        {"rcond_singular", [&] { return mlfRcond(Matrix(2, 2, {1, 2, 2, 4})); }},
+        {"rcond_empty", [&] { return mlfRcond(mxCreateDoubleMatrix(0, 0, mxREAL)); }},
+        {"union_rows", [&] { return mlfUnion(Matrix(1, 4, {3, 1, 2, nan}), Matrix(1, 3, {2, 5, nan})); }},
+        {"union_mixed", [&] { return mlfUnion(Matrix(2, 1, {3, 1}), Matrix(1, 2, {2, 5})); }},
+        {"union_scalar", [&] { return mlfUnion(s(5), Matrix(1, 2, {2, 5})); }},
+        {"setdiff_row", [&] { return mlfSetdiff(Matrix(1, 5, {3, 1, 2, 2, 7}), Matrix(1, 2, {2, 5})); }},
+        {"setdiff_col", [&] { return mlfSetdiff(Matrix(3, 1, {3, 1, 2}), Matrix(1, 4, {1, 2, 3, 4})); }},
+        {"setdiff_nan", [&] { return mlfSetdiff(Matrix(1, 3, {1, nan, 3}), s(3)); }},
+        {"ismember_tf", [&] { return mlfIsmember(&loc, Matrix(1, 5, {1, 2, 3, 2, nan}), Matrix(1, 3, {2, 2, 1})); }},
+        {"ismember_loc", [&] { return loc; }},
+        {"ismember_M_tf", [&] { return mlfIsmember(&locM, Matrix(2, 2, {4, 1, 2, 9}), Matrix(1, 3, {9, 4, 4})); }},
+        {"ismember_M_loc", [&] { return locM; }},
+        {"pages", [&] {
+             const mwSize d[3] = {2, 3, 3};
+             pages = mxCreateNumericArray(3, d, mxDOUBLE_CLASS, mxREAL);
+             mlfSetPage(&pages, 2, Matrix(2, 3, {1, 2, 3, 4, 5, 6}));
+             mlfSetPage(&pages, 4, Matrix(2, 3, {7, 8, 9, 1, 2, 3}));
+             return pages;
+         }},
+        {"page2", [&] { return mlfPage(pages, 2); }},
+        // The residual norm of polyfit's structure, as the validation's line-fit rule reads it.
+        {"polyfit1_p", [&] { return mlfPolyfit(&S1, xs, ys, s(1)); }},
+        {"polyfit1_normr", [&] { return field(S1, "normr"); }},
+        {"polyfit1_df", [&] { return field(S1, "df"); }},
+        {"polyfit2_p", [&] { return mlfPolyfit(&S2, mlfTranspose(xs), mlfTranspose(ys), s(2)); }},
+        {"polyfit2_normr", [&] { return field(S2, "normr"); }},
+        {"polyfit_exact_p", [&] { return mlfPolyfit(&S3, Matrix(1, 2, {1, 2}), Matrix(1, 2, {3, 5}), s(1)); }},
+        {"polyfit_exact_normr", [&] { return field(S3, "normr"); }},
+    };
+    for (const auto& [name, fn] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(refs.count(name), 1u);
+        const auto& ref = refs.at(name);
+        mxArray* got = fn();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(DimsOf(got), ref.Dims);
+        const std::vector<double> values = ValuesOf(got);
+        ASSERT_EQ(values.size(), ref.Values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (std::isnan(ref.Values[i])) EXPECT_TRUE(std::isnan(values[i])) << i;
+            else if (std::isinf(ref.Values[i])) EXPECT_EQ(values[i], ref.Values[i]) << i;
+            else EXPECT_NEAR(values[i], ref.Values[i], 1e-10 * std::max(1.0, std::fabs(ref.Values[i]))) << i;
+        }
+    }
+    EXPECT_TRUE(mxIsLogical(mlfIsmember(nullptr, s(1), s(1))));
+    // No complex numbers: the logarithm of a negative number is a run-time error.
+    EXPECT_THROW(mlfLog(Matrix(1, 2, {1, -1})), Mx::ERunTime);
+    EXPECT_THROW(mlfRcond(Matrix(1, 2, {1, 2})), Mx::ERunTime);
+    EXPECT_THROW(mlfMldivide(A, Matrix(2, 1, {1, 2})), Mx::ERunTime);
+    // A page beyond the array, a page of other sizes.
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfPage(pages, 5); }), "Index exceeds matrix dimensions.");
+    EXPECT_THROW(mlfSetPage(&pages, 1, Matrix(1, 2, {1, 2})), Mx::ERunTime);
+    // A singular system is warned about and gives infinities; a NaN makes the estimate 0.
+    EXPECT_EQ(mxGetScalar(mlfRcond(Matrix(2, 2, {1, nan, 0, 1}))), 0);
+    EXPECT_TRUE(std::isinf(mxGetPr(mlfMldivide(Matrix(2, 2, {1, 2, 2, 4}), Matrix(2, 1, {1, 1})))[0]));
+    mxDestroyArray(pages); // a page assignment binds the variable's new array, as any assignment does
+}
+
 TEST_F(MxBuiltins, StructuresGrowByAssignmentAndNameAMissingField) {
     mxArray* p = nullptr;
     mlfSetField(&p, "Method", mlfScalar(2));
@@ -737,3 +822,187 @@ TEST_F(MxCrossingBuiltins, NextPowerOfTwoTruncationAndStandardDeviation) {
 }
 
 } // namespace MxCrossingBuiltinsTests
+
+// Set operations, arctangent, decimal logarithm, range, left division and the weighted smoothing spline with a
+// given parameter against GNU Octave (tests/data/mx_detection_builtins.txt, written by make_mx_detection_builtins.m).
+namespace MxDetectionBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_detection_builtins.txt"));
+    return refs;
+}
+
+void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-12) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(got, nullptr);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(got), mxGetDimensions(got) + mxGetNumberOfDimensions(got)), r.Dims);
+    const std::vector<double> v = MxCrossingBuiltinsTests::All(got);
+    ASSERT_EQ(v.size(), r.Values.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (std::isinf(r.Values[i]))
+            EXPECT_EQ(v[i], r.Values[i]) << "element " << i;
+        else
+            EXPECT_NEAR(v[i], r.Values[i], rel * std::max(1.0, std::fabs(r.Values[i]))) << "element " << i;
+    }
+}
+
+using MxCrossingBuiltinsTests::Row;
+mxArray* Col(const std::vector<double>& v) { return mlfTranspose(Row(v)); }
+
+class MxDetectionBuiltins : public MxCrossingBuiltinsTests::MxCrossingBuiltins {};
+
+TEST_F(MxDetectionBuiltins, SetsAreSortedWithoutRepeatsInTheShapeOfTheirInputs) {
+    const std::vector<double> a = {5, 3, 9, 3, 1, 7}, b = {7, 2, 3, 8, 2};
+    ExpectRef(mlfUnion(Row(a), Row(b)), "union_rows", 0);
+    ExpectRef(mlfUnion(Col(a), Row(b)), "union_col", 0);
+    ExpectRef(mlfIntersect(Row(a), Row(b)), "intersect_rows", 0);
+    ExpectRef(mlfSetdiff(Row(a), Row(b)), "setdiff_rows", 0);
+    ExpectRef(mlfSetdiff(Col(a), Row(b)), "setdiff_col", 0);
+    // Empty sets and NaN: a NaN never equals another value, so it stays in a difference and leaves an intersection.
+    EXPECT_TRUE(mxIsEmpty(mlfIntersect(Row({1, 2}), Row({3}))));
+    EXPECT_EQ(mxGetN(mlfUnion(mclCreateEmptyArray(), Row({2, 1}))), 2u);
+    const double nan = std::nan("");
+    const std::vector<double> d = MxCrossingBuiltinsTests::All(mlfSetdiff(Row({nan, 1, nan}), Row({1, nan})));
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_TRUE(std::isnan(d[0]) && std::isnan(d[1]));
+    EXPECT_TRUE(mxIsEmpty(mlfIntersect(Row({nan}), Row({nan}))));
+}
+
+TEST_F(MxDetectionBuiltins, ArctangentLogarithmAndRangeAgreeWithOctave) {
+    const double inf = std::numeric_limits<double>::infinity();
+    ExpectRef(mlfAtan(Row({-inf, -2, -0.5, 0, 0.25, 1, 30, inf})), "atan");
+    ExpectRef(mlfLog10(Row({0, 1e-3, 0.5, 1, 2, 10, 12345})), "log10");
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfLog10(mlfScalar(-1)); }).find("not real"), std::string::npos);
+    ExpectRef(mlfRange(MxBuiltinsTests::Matrix(4, 3, {1, 4, -2, 7, 0, 3, 2, 9, 3, -5, 1, 8})), "range_matrix", 0);
+    ExpectRef(mlfRange(Row({3, -1, 4, 1, 5})), "range_row", 0);
+    EXPECT_EQ(mxGetScalar(mlfRange(Row({2, std::nan(""), 5}))), 3);
+}
+
+TEST_F(MxDetectionBuiltins, LeftDivisionOfSquareAndTallSystems) {
+    mxArray* A = MxBuiltinsTests::Matrix(3, 3, {4, -2, 1, 3, 6, -4, 2, 1, 8});
+    mxArray* B = MxBuiltinsTests::Matrix(3, 2, {12, 1, -25, 0, 32, 2});
+    ExpectRef(mlfMldivide(A, B), "mldivide_square", 1e-12);
+    std::vector<double> d;
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 0; j < 3; ++j) d.push_back(std::pow(i, j));
+    ExpectRef(mlfMldivide(MxBuiltinsTests::Matrix(6, 3, d), Col({2.1, 3.9, 8.2, 13.8, 22.1, 31.9})), "mldivide_tall",
+              1e-10);
+    // A wider system gets its minimum-norm solution.
+    mxArray* wide = mlfMldivide(Row({1, 2}), mlfScalar(1));
+    ASSERT_EQ(mxGetM(wide), 2u);
+    EXPECT_NEAR(mxGetPr(wide)[0], 0.2, 1e-15);
+    EXPECT_NEAR(mxGetPr(wide)[1], 0.4, 1e-15);
+    mxDestroyArray(wide);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfMldivide(A, Row({1, 2})); }).find("nonconformant"),
+              std::string::npos);
+    // A singular system is warned about and gives values that are not finite.
+    mlfWarningState("off");
+    const std::vector<double> s = MxCrossingBuiltinsTests::All(
+        mlfMldivide(MxBuiltinsTests::Matrix(2, 2, {1, 2, 2, 4}), Col({1, 1})));
+    mlfWarningState("on");
+    EXPECT_FALSE(std::isfinite(s[0]) && std::isfinite(s[1]));
+}
+
+TEST_F(MxDetectionBuiltins, WeightedSmoothingSplineWithAGivenParameterAgreesWithOctave) {
+    mxArray* x = Row({1, 2, 3, 4, 5, 6, 7, 8});
+    mxArray* v = Row({1.2, 1.9, 3.4, 3.7, 5.6, 5.8, 7.4, 8.1});
+    mxArray* w = Row({1, 2, 1, 3, 1, 1, 2, 1});
+    mxArray* pp = mclSmoothingSpline(x, v, mlfScalar(0.3), nullptr, w);
+    ExpectRef(mclPpval(pp, Row({1, 1.5, 2, 4.25, 8})), "csaps_w03", 1e-9);
+    ExpectRef(mclSmoothingSpline(x, v, mlfScalar(0.5), x, w), "csaps_w05_sites", 1e-9);
+}
+
+} // namespace MxDetectionBuiltinsTests
+// Tangent, arctangent, repmat, sort along a dimension, linear interpolation (NaN outside the nodes), unique and
+// std against GNU Octave (tests/data/mx_shape_builtins.txt, written by make_mx_shape_builtins.m).
+namespace MxShapeBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_shape_builtins.txt"));
+    return refs;
+}
+
+// Compares values (NaN with NaN) and the shape with the reference; the array is destroyed.
+void Expect(mxArray* a, const std::string& name, double rel = 0) {
+    SCOPED_TRACE(name);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)), r.Dims);
+    const std::vector<double> got = MxCrossingBuiltinsTests::All(a);
+    ASSERT_EQ(got.size(), r.Values.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(r.Values[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+        else if (rel == 0)
+            EXPECT_EQ(got[i], r.Values[i]) << "element " << i;
+        else
+            EXPECT_NEAR(got[i], r.Values[i], rel * std::max(1.0, std::fabs(r.Values[i]))) << "element " << i;
+    }
+    mxDestroyArray(a);
+}
+
+class MxShapeBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override { Live = mclLiveArrayCount(); }
+    void TearDown() override { EXPECT_EQ(mclLiveArrayCount(), Live); }
+    // Arguments made for one check, destroyed with the fixture's check.
+    mxArray* Keep(mxArray* a) {
+        Made.push_back(a);
+        return a;
+    }
+    mxArray* Row(const std::vector<double>& v) { return Keep(MxCrossingBuiltinsTests::Row(v)); }
+    mxArray* Mat(mwSize m, mwSize n, const std::vector<double>& byRows) { return Keep(MxBuiltinsTests::Matrix(m, n, byRows)); }
+    mxArray* Num(double v) { return Keep(mlfScalar(v)); }
+    void Drop() {
+        for (mxArray* a : Made)
+            mxDestroyArray(a);
+        Made.clear();
+    }
+    std::vector<mxArray*> Made;
+    long Live = 0;
+};
+
+TEST_F(MxShapeBuiltins, TangentsAndArctangentsAgreeWithOctave) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Expect(mlfTan(Row({-1.2, -0.3, 0, 0.25, 0.7853981633974483, 1.3, 1.5707963267948966})), "tan", 1e-15);
+    Expect(mlfAtan(Row({-inf, -4, -0.5, 0, 0.1, 1, 3.5, 1e6, inf, std::nan("")})), "atan", 1e-15);
+    Expect(mlfAtan(Mat(2, 2, {0.2, -3, 7, 0.01})), "atan_matrix", 1e-15);
+    Drop();
+}
+
+TEST_F(MxShapeBuiltins, RepmatTilesDownAndAcross) {
+    Expect(mlfRepmat(Mat(3, 1, {1, 2, 3}), Num(1), Num(4)), "repmat_col");
+    Expect(mlfRepmat(Row({0.5, 0.25}), Num(3), Num(1)), "repmat_row");
+    Expect(mlfRepmat(Mat(2, 2, {1, 2, 3, 4}), Num(2), Num(3)), "repmat_block");
+    mxArray* none = mlfRepmat(Row({1, 2}), Num(0), Num(2));
+    EXPECT_EQ(mxGetM(none), 0u);
+    EXPECT_EQ(mxGetN(none), 4u);
+    mxDestroyArray(none);
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfRepmat(Row({1}), Num(1.5), Num(1)); }),
+              "repmat: the row count must be a whole-number scalar.");
+    Drop();
+}
+
+TEST_F(MxShapeBuiltins, SortAlongEitherDimensionIsStableWithNaNLast) {
+    const std::vector<double> s{3, 1, std::nan(""), 2, 0.5, 0.5, -1, std::nan(""), 4, std::nan(""), std::nan(""), 4};
+    mxArray* perm = nullptr;
+    Expect(mlfSortDim(&perm, Mat(3, 4, s), Num(2)), "sort2");
+    Expect(perm, "sort2_perm");
+    Expect(mlfSortDim(&perm, Mat(3, 4, s), Num(1)), "sort1");
+    Expect(perm, "sort1_perm");
+    EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlfSortDim(nullptr, Mat(2, 2, {1, 2, 3, 4}), Num(3)); }),
+              "sort: the dimension must be 1 or 2 for a matrix.");
+    Drop();
+}
+
+TEST_F(MxShapeBuiltins, LinearInterpolationUniqueAndStdAgreeWithOctave) {
+    Expect(mlfInterp1(Row({0.1, 0.4, 0.45, 1.2}), Row({2, -1, 0.5, 3}),
+                      Row({0, 0.1, 0.25, 0.4, 0.449, 0.45, 1, 1.2, 1.3})),
+           "interp1", 1e-14);
+    Expect(mlfUnique(nullptr, Row({3, 1, 2, 3, std::nan(""), 1, 0.5})), "unique");
+    Expect(mlfUnique(nullptr, Mat(4, 1, {4, 4, 1, 2})), "unique_col");
+    Expect(mlfStd(Mat(5, 1, {0.2, 0.21, 0.19, 0.2, 0.205})), "std_col", 1e-14);
+    Drop();
+}
+
+} // namespace MxShapeBuiltinsTests

@@ -1,0 +1,276 @@
+// TmCalling_Interface: melt-peak calling of a whole melt run. Samples the signal-to-noise check finds too noisy
+// become negative; the others are grouped by curve similarity; each group's standard is analysed in full and every
+// member refitted around the standard's Tm values; samples without a group (or whose refit found nothing, or whose
+// group's standard has no signal) are analysed alone; a sample left without a peak is called negative.
+
+#include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
+#include "algorithms/scancore1/tmcalling/TmHelpers.h"
+
+#include <string>
+
+extern "C" {
+mxArray* mlfMeltAnalysisParams(mxArray* Temps, mxArray* method, mxArray* Chemistry, mxArray* GenotypeFlag);
+mxArray* mlfAdjustMelts(mxArray** dFluors, mxArray** Weight, mxArray* Temps, mxArray* FluorsIn, mxArray* dFluorsIn,
+                        mxArray* Grouped, mxArray* Chemistry);
+mxArray* mlfMeltCurveAnalysis(mxArray** ResampledData, mxArray** Results, mxArray** WeightedNorm,
+                              mxArray** WarningFlags, mxArray** Tm, mxArray** Width, mxArray** Area, mxArray** ErrMsg,
+                              mxArray* Temps, mxArray* Fluors, mxArray* dFluors, mxArray* NoiseVal, mxArray* Weight,
+                              mxArray* Chemistry, mxArray* Parameter, mxArray* StdFlag, mxArray* dFluorsIn);
+mxArray* mlfMeltCurveJiggle(mxArray** ResampledData, mxArray** Results, mxArray** WarningFlags, mxArray** ErrMsg,
+                            mxArray* Temps, mxArray* Fluors, mxArray* dFluors, mxArray* Weight, mxArray* TmValues,
+                            mxArray* NumMeltsIn, mxArray* Noise, mxArray* Parameter, mxArray* FitThreshold,
+                            mxArray* TmSpec, mxArray* WidthSpec, mxArray* AreaSpec, mxArray* dFluorsIn);
+mxArray* mlfTmGrouping(mxArray** NGroups, mxArray** StdSet, mxArray** ErrMsg, mxArray* Temps, mxArray* FlorsIn,
+                       mxArray* NoiseIn, mxArray* Call, mxArray* TempRange, mxArray* ScoreFactorIn);
+}
+
+namespace ScanCore::Tm::Entry {
+
+void Body(int, mxArray** out, mxArray* const* in);
+const char* const InNames[] = {"Temps", "FluorsIn", "dFluorsIn", "Noise", "Call", "MaxPeaks", "Chemistry", "MaxPossibleSamples",
+                               "DebugFileName"};
+const char* const OutNames[] = {"Results", "NumMelts", "CallOut", "ErrMsg"};
+const TRoutine Routine{LibraryName, "TmCalling_Interface", 1, 9, 4, OutNames, Body, InNames};
+
+// The routine's variables that the debug save names besides its inputs (saved empty: none is set yet).
+const char* const Unset[] = {"CallOut", "ErrMsg", "Fluors", "NGroups", "NewCall", "NonNegs", "NotGrouped", "NumMelts",
+                             "Parameter", "RealStd", "Results", "SampleInfo", "StdFluors", "StdNoise", "StdPeaks",
+                             "StdSet", "StdWeight", "TempRange", "Weight", "dFluors"};
+
+std::string Text(mxArray* a) {
+    if (!a || !mxIsChar(a)) return {};
+    char* s = mxArrayToString(a);
+    std::string v = s ? s : "";
+    mxFree(s);
+    return v;
+}
+
+mxArray* Columns(const TVec& m, std::size_t rows, const std::vector<std::size_t>& cols) {
+    TVec v;
+    for (std::size_t c : cols) v.insert(v.end(), m.begin() + static_cast<std::ptrdiff_t>(rows * c), m.begin() + static_cast<std::ptrdiff_t>(rows * (c + 1)));
+    return NewMatrix(rows, cols.size(), v);
+}
+
+void Body(int, mxArray** out, mxArray* const* in) {
+    mlfWarningState("off");
+    TVar errMsg, results, numMeltsA, callOutA;
+    errMsg = mxCreateString("");
+    bool stopped = false; // an analysis or refit reported an error: its text is the entry's
+    const bool ok = RunProtected("Error 6150: ", "Matlab Error occured in Tm Calling", errMsg, [&] {
+        mxArray* debugName = in[8];
+        if (debugName && !mxIsEmpty(debugName)) {
+            std::vector<TNamed> vars;
+            for (int k = 0; k < 9; ++k) vars.push_back({InNames[k], in[k]});
+            for (const char* n : Unset) vars.push_back({n, nullptr});
+            SaveVariables(Text(debugName).c_str(), vars);
+        }
+        mxArray* tempsA = Input(Routine, in, 0);
+        mxArray* fluorsIn = Input(Routine, in, 1);
+        mxArray* dFluorsIn = Input(Routine, in, 2);
+        mxArray* noiseA = Input(Routine, in, 3);
+        mxArray* callA = Input(Routine, in, 4);
+        mxArray* maxPeaks = Input(Routine, in, 5);
+        mxArray* chemistryIn = Input(Routine, in, 6);
+        const std::size_t M = mxGetM(fluorsIn), S = mxGetN(fluorsIn);
+        TVec fluors = Doubles(fluorsIn), dFluors = Doubles(dFluorsIn);
+        const TVec fluorsInV = fluors, dFluorsInV = dFluors, temps = Doubles(tempsA), noise = Doubles(noiseA);
+        if (dFluors.size() != fluors.size()) mlfError("Index exceeds matrix dimensions (dFluorsIn does not match FluorsIn).");
+        errMsg = mxCreateString("");
+        TVec numMelts(S, 0.0);
+        {
+            const mwSize dims[3] = {5, 6, S};
+            results = mxCreateNumericArray(S == 1 ? 2 : 3, dims, mxDOUBLE_CLASS, mxREAL);
+        }
+        TVec call = Doubles(callA);
+        TVar chemistry;
+        chemistry = mxDuplicateArray(chemistryIn);
+        {
+            std::string c = Text(chemistryIn);
+            for (auto& ch : c) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+            if (mxIsChar(chemistryIn) && mxGetM(chemistryIn) <= 1 && c == "simple") chemistry = mxCreateString("Normal");
+        }
+        if (S > 0) {
+            TVec newCall(call.size());
+            for (std::size_t i = 0; i < call.size(); ++i)
+                newCall[i] = call[i] == 1 ? -1 : call[i] == 0 ? 1 : call[i] == 2 ? 0 : call[i];
+            TVar filtered;
+            // The noise values as a column, one per sample, whatever shape they came in.
+            Call("SNRNegativeFilter", {&filtered}, {fluorsIn, NewColumn(noise), NewColumn(newCall)});
+            const TVec f = Doubles(filtered);
+            for (std::size_t i = 0; i < call.size() && i < f.size(); ++i)
+                call[i] = f[i] == 0 ? 2 : f[i] == 1 ? 0 : f[i] == -1 ? 1 : f[i];
+        }
+        std::vector<std::size_t> nonNegs;
+        for (std::size_t s = 0; s < S; ++s)
+            if (At(call, static_cast<double>(s + 1)) != 1) nonNegs.push_back(s);
+        if (!nonNegs.empty()) {
+            TVec sampleInfo(S * 3, 0.0), stdSet;
+            {
+                TVar info, failText;
+                mxArray *nGroups = nullptr, *stds = nullptr, *groupMsg = nullptr; // temporaries of this context
+                const bool grouped = RunProtected("", "", failText, [&] {
+                    if (temps.size() < 2 || temps.size() != M) mlfError("Index exceeds matrix dimensions.");
+                    const double dT = temps[1] - temps[0];
+                    TVar low, high;
+                    Call("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, NewMatrix(M, S, fluors), NewMatrix(M, S, dFluors), mlfScalar(0)});
+                    Call("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, NewMatrix(M, S, fluors), NewMatrix(M, S, dFluors), mlfScalar(0)});
+                    TVec range = {Num(low) + temps[0], temps.back() - Num(high)};
+                    const auto nearest = [&](double t) {
+                        double k = 0, best = HUGE_VAL;
+                        for (std::size_t i = 0; i < temps.size(); ++i)
+                            if (std::fabs(temps[i] - t) < best) {
+                                best = std::fabs(temps[i] - t);
+                                k = static_cast<double>(i + 1);
+                            }
+                        if (k == 0) mlfError("Index exceeds matrix dimensions.");
+                        return k;
+                    };
+                    const double md = static_cast<double>(temps.size());
+                    range[0] = At(temps, std::max(std::ceil(1 / dT), nearest(range[0])) + 1);
+                    range[1] = At(temps, std::min(std::floor(md - 1 / dT), nearest(range[1])) - 1);
+                    info = mlfTmGrouping(&nGroups, &stds, &groupMsg, tempsA, NewMatrix(M, S, fluors), noiseA,
+                                         NewRow(call), NewRow(range), mlfScalar(3));
+                    errMsg = groupMsg;
+                    sampleInfo = Doubles(info);
+                    stdSet = Doubles(stds);
+                });
+                if (!grouped) {
+                    sampleInfo.assign(S * 3, 0.0);
+                    stdSet.clear();
+                }
+            }
+            std::vector<std::size_t> stdCols;
+            for (double s : stdSet) {
+                (void)At(TVec(S, 0.0), s); // a standard is one of the samples
+                stdCols.push_back(static_cast<std::size_t>(s) - 1);
+            }
+            TVec stdFluors = Doubles(Columns(fluors, M, stdCols)), stdPeaks = Doubles(Columns(dFluors, M, stdCols));
+            std::vector<std::size_t> realStd;
+            for (std::size_t g = 0; g < stdCols.size(); ++g) {
+                double s = 0;
+                for (std::size_t r = 0; r < M; ++r) s += std::fabs(stdFluors[r + M * g]);
+                if (s != 0) realStd.push_back(g);
+            }
+            TVar parameter;
+            parameter = mlfMeltAnalysisParams(tempsA, maxPeaks, chemistry, mlfScalar(0));
+            const auto setResults = [&](std::size_t k, mxArray* block, double n) {
+                numMelts[k] = n;
+                mlfSetPage(&results.A, static_cast<double>(k + 1), block);
+            };
+            for (std::size_t g : realStd) {
+                std::vector<std::size_t> grouped;
+                for (std::size_t s = 0; s < S; ++s)
+                    if (sampleInfo[s] == static_cast<double>(g + 1)) grouped.push_back(s);
+                // The group's columns alone (numbered 1..n there): the preparation leaves every other column as it is.
+                TVec groupedRow;
+                for (std::size_t i = 0; i < grouped.size(); ++i) groupedRow.push_back(static_cast<double>(i + 1));
+                TVar adjF;
+                mxArray *adjD = nullptr, *stdWeight = nullptr;
+                adjF = mlfAdjustMelts(&adjD, &stdWeight, tempsA, Columns(fluors, M, grouped), Columns(dFluors, M, grouped),
+                                      NewRow(groupedRow), chemistry);
+                {
+                    const double* af = mxGetPr(adjF);
+                    const double* ad = mxGetPr(adjD);
+                    for (std::size_t i = 0; i < grouped.size(); ++i)
+                        for (std::size_t r = 0; r < M; ++r) {
+                            fluors[r + M * grouped[i]] = af[r + M * i];
+                            dFluors[r + M * grouped[i]] = ad[r + M * i];
+                        }
+                }
+                const std::size_t sc = stdCols[g];
+                for (std::size_t r = 0; r < M; ++r) {
+                    stdFluors[r + M * g] = fluors[r + M * sc];
+                    stdPeaks[r + M * g] = dFluors[r + M * sc];
+                }
+                mxArray *stdResults = nullptr, *fitThreshold = nullptr, *tmSpec = nullptr, *widthSpec = nullptr,
+                        *areaSpec = nullptr, *msg = nullptr;
+                TVar nm;
+                nm = mlfMeltCurveAnalysis(nullptr, &stdResults, &fitThreshold, nullptr, &tmSpec, &widthSpec, &areaSpec, &msg, tempsA, Columns(stdFluors, M, {g}), Columns(stdPeaks, M, {g}),
+                                          mlfScalar(At(noise, static_cast<double>(sc + 1))), stdWeight, chemistry,
+                                          parameter, mlfScalar(1), Columns(dFluorsInV, M, {sc}));
+                errMsg = msg;
+                if (!mxIsEmpty(errMsg)) {
+                    stopped = true;
+                    return;
+                }
+                const double stdNum = Num(nm);
+                TVec stdTemps;
+                const TVec sr = Doubles(stdResults);
+                for (double c = 1; c <= stdNum; c += 1) stdTemps.push_back(At(sr, 1 + 5 * (c - 1)));
+                for (std::size_t k : grouped) {
+                    mxArray *res = nullptr, *jmsg = nullptr;
+                    TVar n;
+                    n = mlfMeltCurveJiggle(nullptr, &res, nullptr, &jmsg, tempsA, Columns(fluors, M, {k}),
+                                           Columns(dFluors, M, {k}), stdWeight, NewRow(stdTemps), mlfScalar(stdNum),
+                                           mlfScalar(At(noise, static_cast<double>(k + 1))), parameter, fitThreshold,
+                                           tmSpec, widthSpec, areaSpec, Columns(dFluorsInV, M, {k}));
+                    errMsg = jmsg;
+                    if (!mxIsEmpty(errMsg)) {
+                        stopped = true;
+                        return;
+                    }
+                    if (Num(n) == 0) sampleInfo[k] = 0;
+                    setResults(k, res, Num(n));
+                }
+            }
+            // Members of a group whose standard has no signal are analysed alone, like every ungrouped sample.
+            for (std::size_t g = 0; g < stdCols.size(); ++g)
+                if (std::find(realStd.begin(), realStd.end(), g) == realStd.end())
+                    for (std::size_t s = 0; s < S; ++s)
+                        if (sampleInfo[s] == static_cast<double>(g + 1)) sampleInfo[s] = 0;
+            for (std::size_t k : nonNegs) {
+                if (sampleInfo[k] != 0) continue;
+                TVar adjF;
+                mxArray *adjD = nullptr, *weight = nullptr;
+                adjF = mlfAdjustMelts(&adjD, &weight, tempsA, Columns(fluorsInV, M, {k}), Columns(dFluorsInV, M, {k}),
+                                      mlfScalar(1), chemistry);
+                const TVec af = Doubles(adjF), ad = Doubles(adjD);
+                for (std::size_t r = 0; r < M; ++r) {
+                    fluors[r + M * k] = af[r];
+                    dFluors[r + M * k] = ad[r];
+                }
+                mxArray *res = nullptr, *msg = nullptr;
+                TVar nm;
+                nm = mlfMeltCurveAnalysis(nullptr, &res, nullptr, nullptr, nullptr, nullptr, nullptr, &msg, tempsA,
+                                          adjF, adjD, mlfScalar(At(noise, static_cast<double>(k + 1))), weight, chemistry,
+                                          parameter, mlfScalar(0), Columns(dFluorsInV, M, {k}));
+                errMsg = msg;
+                if (!mxIsEmpty(errMsg)) {
+                    stopped = true;
+                    return;
+                }
+                setResults(k, res, Num(nm));
+            }
+        }
+        for (std::size_t s = 0; s < S; ++s)
+            if (numMelts[s] == 0) call[s] = 1;
+        numMeltsA = NewRow(numMelts);
+        callOutA = NewMatrix(1, call.size(), call);
+    });
+    if (!ok || stopped) {
+        results = mclCreateEmptyArray();
+        numMeltsA = mclCreateEmptyArray();
+        callOutA = mclCreateEmptyArray();
+    }
+    Move(out[0], results);
+    Move(out[1], numMeltsA);
+    Move(out[2], callOutA);
+    Move(out[3], errMsg);
+}
+
+} // namespace ScanCore::Tm::Entry
+
+using namespace ScanCore::Tm::Entry;
+
+TN_CALIB_EXPORT mxArray* mlfTmCalling_Interface(mxArray** NumMelts, mxArray** CallOut, mxArray** ErrMsg, mxArray* Temps,
+                                                mxArray* FluorsIn, mxArray* dFluorsIn, mxArray* Noise, mxArray* Call,
+                                                mxArray* MaxPeaks, mxArray* Chemistry, mxArray* MaxPossibleSamples,
+                                                mxArray* DebugFileName) {
+    mxArray** outs[3] = {NumMelts, CallOut, ErrMsg};
+    mxArray* ins[9] = {Temps, FluorsIn, dFluorsIn, Noise, Call, MaxPeaks, Chemistry, MaxPossibleSamples, DebugFileName};
+    return ArrayEntry(Routine, outs, ins);
+}
+
+TN_CALIB_EXPORT void mlxTmCalling_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Routine, nlhs, plhs, nrhs, prhs);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// What the Tm-calling routines share besides the library's helpers: fields of the parameter structure, calls of
+// the library's routines by name, derivative rules and small vector operations as the run time computes them.
+
+#include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+namespace ScanCore::Tm {
+
+using TVec = std::vector<double>;
+
+// s.name as a double (the run time's error for a missing field).
+inline double Field(mxArray* s, const char* name) {
+    TVar v;
+    v = mlfGetField(s, name);
+    if (mxIsEmpty(v)) mlfError((std::string("Index exceeds matrix dimensions (the field ") + name + " is empty).").c_str());
+    return Doubles(v)[0];
+}
+
+inline TVec FieldValues(mxArray* s, const char* name) {
+    TVar v;
+    v = mlfGetField(s, name);
+    return Doubles(v);
+}
+
+// Calls a routine of the started library by name; outputs are bound to the given variables.
+inline void Call(const char* routine, std::initializer_list<TVar*> outs, std::initializer_list<mxArray*> ins) {
+    std::vector<mxArray*> in(ins), out(outs.size(), nullptr);
+    mclFeval(routine, static_cast<int>(out.size()), out.data(), static_cast<int>(in.size()), in.data());
+    std::size_t k = 0;
+    for (TVar* v : outs) {
+        if (v) *v = out[k];
+        else mxDestroyArray(out[k]);
+        ++k;
+    }
+}
+
+inline double Sum(const TVec& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return s;
+}
+
+// The run time's max and min: NaN ignored (all NaN gives NaN).
+inline double Max(const TVec& v) { return Extreme<true>(v.data(), v.size()).first; }
+inline double Min(const TVec& v) { return Extreme<false>(v.data(), v.size()).first; }
+
+// Rows 2..M-1 get (F(r+1) - F(r-1)) / (2 step); the first and last rows copy their neighbours.
+inline TVec CentralDerivative(const TVec& f, double step) {
+    const std::size_t m = f.size();
+    TVec d(m, 0.0);
+    if (m < 3) mlfError("Index exceeds matrix dimensions.");
+    for (std::size_t r = 1; r + 1 < m; ++r) d[r] = (f[r + 1] - f[r - 1]) / (2 * step);
+    d[0] = d[1];
+    d[m - 1] = d[m - 2];
+    return d;
+}
+
+// Euclidean norm without overflow (NaN gives NaN).
+inline double Norm(const TVec& v) {
+    double scale = 0;
+    for (double x : v) {
+        if (std::isnan(x)) return x;
+        scale = std::max(scale, std::fabs(x));
+    }
+    if (scale == 0 || std::isinf(scale)) return scale;
+    double s = 0;
+    for (double x : v) s += (x / scale) * (x / scale);
+    return scale * std::sqrt(s);
+}
+
+// Halves away from zero.
+inline double RoundAway(double x) { return std::round(x); }
+
+// Stable ascending order (NaN last) as 0-based positions.
+inline std::vector<std::size_t> AscendingOrder(const TVec& v) {
+    std::vector<std::size_t> o(v.size());
+    std::iota(o.begin(), o.end(), std::size_t{0});
+    std::stable_sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) {
+        return std::isnan(v[b]) ? !std::isnan(v[a]) : v[a] < v[b];
+    });
+    return o;
+}
+
+inline TVec Pick(const TVec& v, const std::vector<std::size_t>& at) {
+    TVec r;
+    r.reserve(at.size());
+    for (std::size_t i : at) {
+        if (i >= v.size()) mlfError("Index exceeds matrix dimensions.");
+        r.push_back(v[i]);
+    }
+    return r;
+}
+
+// v(1..n) with the run time's index check.
+inline TVec Head(const TVec& v, double n) {
+    if (n > static_cast<double>(v.size())) mlfError("Index exceeds matrix dimensions.");
+    if (!(n >= 0)) return {};
+    return TVec(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// The 5 x cols matrix of a results block (column order) and back.
+inline mxArray* NewBlock(const TVec& v, std::size_t cols) { return NewMatrix(5, cols, v); }
+
+} // namespace ScanCore::Tm
