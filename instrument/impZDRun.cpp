@@ -1597,3 +1597,177 @@ void TEMRun::DoRun() {
 }
 
 } // namespace DeviceModel::impZDRun
+
+namespace DeviceModel::impZDRun {
+
+namespace {
+std::int32_t ProtocolChannels(BaseModel::IBaseRunProtocol* protocol) {
+    Intf<intZDInstrument::IEMRunProtocol> p = protocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(protocol) : nullptr;
+    return p ? p->GetChannelCount() : 0;
+}
+} // namespace
+
+bool TEMRun::SearchForInstrument(const std::string& id, const std::string& name, const std::string& portName,
+                                 IEMInstrumentSubClass* subClass) {
+    try {
+        if (!Core::isMainThread())
+            throw ERun("Internal error: the Execute method can only be called from the main thread!", 9040,
+                       NelkoES_Warning);
+        if (!FRunPersistenceMgr)
+            throw ERun("Internal error: can't search unless RunPersistenceMgr is assigned!", 9041, NelkoES_Warning);
+        if (subClass && subClass->GetChannels() != ProtocolChannels(FProtocol.get()))
+            throw ERun("Please select an instrument with the same number of channels as the experiment!", 9042,
+                       BaseRuntime::NelkoES_Info);
+        const bool result = SelectInstrument(id, name, portName, subClass);
+        if (result && IsModified(FInstrument.get())) {
+            CheckPersistenceConnected();
+            SaveSelectedInstrument();
+        }
+        return result;
+    } catch (...) {
+        RaiseRewritten("An error occurred while searching for a run instrument!");
+    }
+}
+
+bool TEMRun::StartSelftest(const std::string& id, const std::string& name, const std::string& portName,
+                           IEMInstrumentSubClass* subClass) {
+    try {
+        if (!Core::isMainThread())
+            throw ERun("Internal error: the Execute method can only be called from the main thread!", 9049,
+                       NelkoES_Warning);
+        if (!FRunPersistenceMgr)
+            throw ERun("Internal error: can't search unless RunPersistenceMgr is assigned!", 9050, NelkoES_Warning);
+        if (subClass && subClass->GetChannels() != ProtocolChannels(FProtocol.get()))
+            throw ERun("Please select an instrument with the same number of channels as the experiment!", 9051,
+                       NelkoES_Warning);
+        const bool result = SelectInstrument(id, name, portName, subClass);
+        if (!result) return false;
+        PrepareInstrument(intZDInstrument::pfSelftest);
+        std::exception_ptr failure;
+        try {
+            CheckSafeLockState(FInstrument.get(), "instrument");
+            CheckSafeLockState(FInstrument->GetOperationLog().get(), "operation log");
+            CheckSafeLockState(FInstrument->GetErrorLog().get(), "error log");
+            if (FOnExecuteSelftest) FOnExecuteSelftest(this);
+            else FInstrument->SelfTest();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            WrapUpInstrument(true);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        try {
+            UnlockInstrument();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+        return true;
+    } catch (...) {
+        RaiseRewritten("An error occurred while performing the self-test!");
+    }
+}
+
+} // namespace DeviceModel::impZDRun
+
+// ---- TExpInstrumentReport
+
+namespace DeviceModel::impZDRun {
+
+void TExpInstrumentReport::SetSourceExperiment(Rtl::IInterface* value) {
+    if (value == FSourceExperiment.get()) return;
+    FSourceExperiment = value;
+    Modified(AsEMRoot(), "SourceExperiment", mtUpdate);
+}
+
+void TExpInstrumentReport::UpdateReport(IPersistenceMgr* mgr) {
+    FInstrument = nullptr;
+    FLastExperiment = nullptr;
+    FReportCreatedBy.clear();
+    if (!FSourceExperiment)
+        throw intZDInstrument::EExpInstrRpt("Internal error, SourceExperiment not assigned!", 9114, NelkoES_Warning,
+                                            "An error ocurred while exporting System Query Data!");
+    Intf<ISecurityMgr> security = mgr ? Rtl::Supports<ISecurityMgr>(Intf<IPersistenceMgr>(mgr)) : nullptr;
+    if (Intf<IEMUser> user = security ? security->GetActiveUser() : nullptr) FReportCreatedBy = NameOf(user.get());
+    const std::string noInstrument =
+        "The System Query object does not contain\r\na valid instrument object.\r\n\r\nPlease verify:\r\n1) the "
+        "experiment has been completed and\r\n2) the instrument used in the experiment exists\r\n   in this database.";
+    Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(FSourceExperiment);
+    Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
+    auto* emRun = run ? dynamic_cast<TEMRun*>(Rtl::As<IEMRoot>(run)->GetObject()) : nullptr;
+    const std::string id = emRun ? emRun->GetInstrumentId() : std::string();
+    if (id.empty()) throw intZDInstrument::EExpInstrRptInstrument(noInstrument, 9113, NelkoES_Warning);
+    FInstrument = intZDInstrument::InstrumentManager()->QueryForInstrument(mgr, id);
+    if (!FInstrument) throw intZDInstrument::EExpInstrRptInstrument(noInstrument, 9113, NelkoES_Warning);
+    Intf<intZDInstrument::IEMOperationLog> log = FInstrument->GetOperationLog();
+    if (!log || log->GetCount() <= 1) return;
+    const std::string sourceUID = Rtl::As<IEMPersistent>(FSourceExperiment)->GetUID();
+    for (std::int32_t i = log->GetCount() - 1; i >= 0; --i) {
+        Intf<intZDInstrument::IEMOperationLogItem> item = log->GetItems(i);
+        if (!item) continue;
+        const std::string experimentId = item->GetExperimentObjectId();
+        if (experimentId.empty() || experimentId == sourceUID) continue;
+        if (!mgr->ObjectExists(experimentId)) continue;
+        Intf<Rtl::IInterface> loaded = mgr->LoadObject(experimentId, -1);
+        if (!loaded || !Rtl::Supports<IEMExperiment>(loaded)) continue;
+        FLastExperiment = loaded;
+        return;
+    }
+}
+
+void TExpInstrumentReport::Assign(Rtl::TPersistent* source) {
+    TEMPersistent::Assign(source);
+    if (auto* src = dynamic_cast<TExpInstrumentReport*>(source)) {
+        FSourceExperiment = src->FSourceExperiment;
+        FLastExperiment = src->FLastExperiment;
+        FInstrument = src->FInstrument;
+    }
+}
+
+void TExpInstrumentReport::DoClear(bool notify, bool deep) {
+    TEMPersistent::DoClear(notify, deep);
+    if (!deep) return;
+    for (Rtl::IInterface* obj : {FSourceExperiment.get(), FLastExperiment.get(), static_cast<Rtl::IInterface*>(FInstrument.get())})
+        if (Intf<IEMRoot> root = obj ? Rtl::Supports<IEMRoot>(obj) : nullptr) root->Clear(notify, deep);
+}
+
+void TExpInstrumentReport::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    TEMPersistent::SaveToStream(writer, owner);
+    Intf<IQblStreamable> s;
+    writer->WriteObject(Streamable(FSourceExperiment.get(), s), owner, "SourceExperiment");
+    writer->WriteObject(Streamable(FLastExperiment.get(), s), owner, "LastExperiment");
+    writer->WriteString(FReportCreatedBy, "CreatedBy");
+    writer->WriteObject(Streamable(FInstrument.get(), s), owner, "Instrument");
+    if (FInstrument) {
+        writer->WriteObject(Streamable(FInstrument->GetOperationLog().get(), s), owner, "OperationLog");
+        writer->WriteObject(Streamable(FInstrument->GetErrorLog().get(), s), owner, "ErrorLog");
+    }
+}
+
+void TExpInstrumentReport::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TEMPersistent::LoadFromStream(reader, owner, version);
+    Intf<IQblStreamable> read = reader->ReadObject(owner, "SourceExperiment", nullptr);
+    FSourceExperiment = read && Rtl::Supports<IEMExperiment>(read) ? Intf<Rtl::IInterface>(read) : nullptr;
+    read = reader->ReadObject(owner, "LastExperiment", nullptr);
+    FLastExperiment = read && Rtl::Supports<IEMExperiment>(read) ? Intf<Rtl::IInterface>(read) : nullptr;
+    FReportCreatedBy = reader->ReadString("CreatedBy", "Unknown User");
+    read = reader->ReadObject(owner, "Instrument", nullptr);
+    FInstrument = read ? Rtl::Supports<intZDInstrument::IEMInstrument>(read) : nullptr;
+    if (!FInstrument) return;
+    read = reader->ReadObject(owner, "OperationLog", nullptr);
+    if (auto log = read ? Rtl::Supports<intZDInstrument::IEMOperationLog>(read) : nullptr)
+        FInstrument->AssignOperationLog(log.get());
+    read = reader->ReadObject(owner, "ErrorLog", nullptr);
+    if (auto log = read ? Rtl::Supports<intZDInstrument::IEMInstrumentErrorLog>(read) : nullptr)
+        FInstrument->AssignErrorLog(log.get(), true);
+}
+
+namespace {
+const Rtl::TClassRegistrar RegisterReportClass(TExpInstrumentReport::StaticClass());
+const TModelClassIdsRegistrar ReportClassIds(
+    {{"TExpInstrumentReport", "Instrument Report", "Other", &TExpInstrumentReport::StaticClass()}});
+} // namespace
+
+} // namespace DeviceModel::impZDRun

@@ -438,6 +438,15 @@ public:
     void SetReStarting(bool value) { FReStarting = value; }
     bool GetReStarting() { return FReStarting; }
     void SetOnSaveRunExperiment(std::function<bool(Rtl::TObject*)> value) { FOnSaveRunExperiment = std::move(value); }
+    // Chooses the run's instrument without starting: ERun 9040 off the main thread, 9041 without a persistence
+    // manager, 9042 for a sub-class of another channel count.
+    bool SearchForInstrument(const std::string& id, const std::string& name, const std::string& portName,
+                             intZDInstrument::IEMInstrumentSubClass* subClass);
+    // The instrument's self test (or OnExecuteSelftest): the same checks with 9049, 9050, 9051; the instrument is
+    // reserved, locked and connected for it and given back afterwards.
+    bool StartSelftest(const std::string& id, const std::string& name, const std::string& portName,
+                       intZDInstrument::IEMInstrumentSubClass* subClass);
+    void SetOnExecuteSelftest(intZDInstrument::TEMRunMethod value) { FOnExecuteSelftest = std::move(value); }
     virtual bool SelectInstrument(const std::string& id, const std::string& name, const std::string& portName,
                                   intZDInstrument::IEMInstrumentSubClass* subClass);
     virtual bool OkayToRun() { return true; }
@@ -526,11 +535,57 @@ private:
     Rtl::Intf<intZDInstrument::IInstrumentFinder> FInstrumentFinder;
     bool FReStarting = false;
     std::function<bool(Rtl::TObject*)> FOnSaveRunExperiment;
+    intZDInstrument::TEMRunMethod FOnExecuteSelftest;
 };
 
 // The common ancestor of the runs of controller-driven instruments.
 class TXRLRun : public TEMRun {
     TN_CLASS(TXRLRun, TEMRun)
+};
+
+} // namespace DeviceModel::impZDRun
+
+namespace DeviceModel::impZDRun {
+
+// ---- The instrument report of a completed experiment ("System Query Data"): the experiment, the experiment run
+// on the same instrument before it, the instrument with its logs and the user who made the report.
+struct IExpInstrumentReport : Rtl::IInterface {
+    TN_INTERFACE(IExpInstrumentReport, "{FD90C19D-5A05-42BC-9966-AED1E1153F1A}");
+    virtual Rtl::Intf<intZDInstrument::IEMInstrument> GetInstrument() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetLastExperiment() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetSourceExperiment() = 0;
+    virtual void SetSourceExperiment(Rtl::IInterface* value) = 0;
+    // EExpInstrRpt 9114 without a source experiment; EExpInstrRptInstrument 9113 when its run names no stored
+    // instrument.
+    virtual void UpdateReport(BaseStore::IPersistenceMgr* mgr) = 0;
+    virtual std::string GetReportCreatedBy() = 0;
+};
+
+class TExpInstrumentReport : public BaseModel::TEMPersistent, public IExpInstrumentReport {
+    TN_CLASS(TExpInstrumentReport, BaseModel::TEMPersistent, IExpInstrumentReport)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMPersistent)
+public:
+    Rtl::Intf<intZDInstrument::IEMInstrument> GetInstrument() override { return FInstrument; }
+    Rtl::Intf<Rtl::IInterface> GetLastExperiment() override { return FLastExperiment; }
+    Rtl::Intf<Rtl::IInterface> GetSourceExperiment() override { return FSourceExperiment; }
+    void SetSourceExperiment(Rtl::IInterface* value) override;
+    void UpdateReport(BaseStore::IPersistenceMgr* mgr) override;
+    std::string GetReportCreatedBy() override { return FReportCreatedBy; }
+    // The creator the report states is the user who updated it.
+    std::string GetCreatedBy() override { return FReportCreatedBy; }
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    Rtl::Intf<intZDInstrument::IEMInstrument> FInstrument;
+    Rtl::Intf<Rtl::IInterface> FLastExperiment;
+    Rtl::Intf<Rtl::IInterface> FSourceExperiment;
+    std::string FReportCreatedBy;
 };
 
 } // namespace DeviceModel::impZDRun

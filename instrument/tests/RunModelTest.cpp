@@ -975,4 +975,36 @@ TEST_F(RunEvents, AutomaticBackupsAlternateBetweenTwoPairs) {
     EXPECT_EQ(run->NextAutoBackupFiles(folder).first, "/data/backup/AutoBackupA.tem");
 }
 
+// ---- The instrument report
+
+TEST_F(RunEvents, AnInstrumentReportNeedsItsSourceAndStreamsWhatItHolds) {
+    auto report = Make<TExpInstrumentReport>();
+    try {
+        report->UpdateReport(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const DeviceModel::intZDInstrument::EExpInstrRpt& e) {
+        EXPECT_EQ(e.ErrorNo(), 9114);
+        EXPECT_EQ(e.Message(), "Internal error, SourceExperiment not assigned!");
+        EXPECT_EQ(e.UserMessage(), "An error ocurred while exporting System Query Data!");
+    }
+    TChanges seen;
+    report->AddModifiedHandler(TModificationEvent::Bind<&TChanges::Handle>(&seen));
+    auto source = Make<TFamilyRun>();
+    report->SetSourceExperiment(source->AsEMRoot());
+    report->SetSourceExperiment(source->AsEMRoot());
+    report->RemoveModifiedHandler(TModificationEvent::Bind<&TChanges::Handle>(&seen));
+    EXPECT_EQ(seen.Names, (std::vector<std::string>{"SourceExperiment"}));
+    report->SetSourceExperiment(nullptr);
+    // Without an instrument neither log is written; without "CreatedBy" the reader names an unknown user.
+    std::string xml = Xml(report->AsEMRoot());
+    EXPECT_EQ(xml.find("name=\"OperationLog\""), std::string::npos);
+    EXPECT_EQ(xml.find("name=\"ErrorLog\""), std::string::npos);
+    EXPECT_NE(xml.find("name=\"Instrument\""), std::string::npos);
+    auto back = Make<TExpInstrumentReport>();
+    Read(xml, back->AsEMRoot());
+    EXPECT_EQ(back->GetReportCreatedBy(), "Unknown User");
+    EXPECT_EQ(back->GetCreatedBy(), "Unknown User");
+    EXPECT_FALSE(back->GetInstrument());
+}
+
 } // namespace RunModelTests

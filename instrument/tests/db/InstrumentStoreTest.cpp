@@ -640,6 +640,24 @@ TEST_F(InstrumentEntityStore, TheStartRoadRefusesInOrderAndGivesTheInstrumentBac
     EXPECT_EQ(run->GetState(), rsNotStarted);
     EXPECT_EQ(run->GetTechnician(), "System Admin");
     EXPECT_EQ(run->GetInstrumentId(), "ID-0042");
+
+    // The self test: with the instrument reserved, connected and its objects write-locked, then given back.
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    int selfTests = 0;
+    bool connectedDuringTest = false;
+    run->SetOnExecuteSelftest([&](DeviceModel::intZDInstrument::IEMRun* r) {
+        ++selfTests;
+        connectedDuringTest = r->GetInstrument() && r->GetInstrument()->GetConnected();
+    });
+    int offMain = 0;
+    std::thread([&] { offMain = TnTest::ErrorNoOf([&] { run->StartSelftest("ID-0042", "Line 42", "COM5", lineA.get()); }); }).join();
+    EXPECT_EQ(offMain, 9049);
+    EXPECT_TRUE(run->StartSelftest("ID-0042", "Line 42", "COM5", lineA.get()));
+    EXPECT_EQ(selfTests, 1);
+    EXPECT_TRUE(connectedDuringTest);
+    EXPECT_FALSE(run->GetInstrument()->GetConnected());
+    EXPECT_FALSE(run->GetInstrumentLocked());
+    EXPECT_TRUE(Eventually([&] { return !theirs->GetLockState().Contains(lsOtherWrite); }));
 }
 
 } // namespace InstrumentStoreTests
