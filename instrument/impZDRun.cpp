@@ -8,6 +8,10 @@
 #include "model/samples/impZDSampleProperty.h"
 #include "model/uModelClassIds.h"
 #include "persistence/uZDSystem.h"
+#include "persistence/uZDXML.h"
+#include "platform/rtl/Owned.h"
+#include "platform/rtl/Streams.h"
+#include <climits>
 #include "persistence/intZDSecurityMgr.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "platform/core/DebugOutput.h"
@@ -764,7 +768,34 @@ TEMRun::~TEMRun() = default;
 
 void TEMRun::Constructed() {
     FProtocol = CreateProtocol();
+    FTemperatureLog = Rtl::Supports<IEMTemperatureLog>(Model()->CreateObject("TemperatureLog", AsEMRoot(), ""));
     TEMPersistentProperty::Constructed();
+    FAcquisitionStore = CreateAcquisitionStore(GetAcquisitionStoreClass());
+}
+
+Intf<IBaseAcquisitionStore> TEMRun::CreateAcquisitionStore(const std::string& className) {
+    if (className == "TAcquisitionStore")
+        return Rtl::Supports<IBaseAcquisitionStore>(
+            Model()->CreateObject(&TAcquisitionStore::StaticClass(), AsEMRoot(), ""));
+    return Rtl::Supports<IBaseAcquisitionStore>(Model()->CreateObject(className, AsEMRoot(), ""));
+}
+
+void TEMRun::AssignAcquisitionStore(IBaseAcquisitionStore* store) {
+    // A store with cycles holds acquisitions.
+    if (Intf<IAcquisitionStore> current = FAcquisitionStore ? Rtl::Supports<IAcquisitionStore>(FAcquisitionStore) : nullptr;
+        current && current->GetCycleCount() > 0)
+        throw Rtl::EAssertionFailed("Cannot call AssignAcquisitionStore when the existiing acquistion store has data");
+    if (GetState() != rsCompleted)
+        throw Rtl::EAssertionFailed("Cannot call AssignAcquisitionStore when the the run is not set to completed");
+    FAcquisitionStore = store;
+}
+
+void TEMRun::PerformAutoBackup() { PerformAutoBackupTo(intDUDuvModel::GetBackupPath()); }
+
+void TEMRun::PerformAutoBackupTo(const std::string& folder) {
+    const auto [temperatures, acquisitions] = NextAutoBackupFiles(folder);
+    if (FTemperatureLog) FTemperatureLog->SaveToFile(temperatures);
+    if (FAcquisitionStore) FAcquisitionStore->SaveAcquisitionData(acquisitions);
 }
 
 void TEMRun::AfterCreateObject() {
@@ -1262,6 +1293,22 @@ void TEMRun::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
         writer->WriteDateTime(FInstrumentCalibrationDate, "InstrCalibrationDate");
         writer->WriteString(FTechnician, "Technician");
     }
+    if (!writer->OptionsAreSet(TemplateOption)) {
+        // The store travels as compressed XML.
+        Intf<IEMRoot> store = FAcquisitionStore ? Rtl::Supports<IEMRoot>(FAcquisitionStore) : nullptr;
+        writer->WriteString(store ? std::string(store->GetObject()->ClassName()) : GetAcquisitionStoreClass(),
+                            "AcqStoreClass");
+        Rtl::TOwned<Rtl::TMemoryStream> xml = Rtl::NewOwned<Rtl::TMemoryStream>();
+        xml->SetCapacity(1048576);
+        if (store) BaseStore::uZDXML::ObjectToXMLStream(store.get(), xml.get(), true, true, false, 0);
+        Rtl::TOwned<Rtl::TMemoryStream> compressed = Rtl::NewOwned<Rtl::TMemoryStream>();
+        compressed->SetCapacity(xml->Size() / 2);
+        xml->SetPosition(0);
+        if (xml->Size() > 0) impAcquisitionStore::CompressStream(xml.get(), compressed.get());
+        compressed->SetPosition(0);
+        writer->WriteStream(compressed.get(), "AcquisitionStore");
+        writer->WriteObject(Streamable(FTemperatureLog.get(), s), owner, "TemperatureLog");
+    }
     writer->WriteString(FColorCompId, "ColorCompId");
     writer->WriteObject(Streamable(FProtocol.get(), s), owner, "Protocol");
     writer->WriteString(FNotes, "Notes");
@@ -1297,6 +1344,28 @@ void TEMRun::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::
     }
     if (Streamable(FProtocol.get(), s)) reader->ReadObject(s.get(), owner, "Protocol");
     if (version >= 2) FNotes = reader->ReadString("Notes", FNotes);
+    if (version >= 3 && !inTemplate) {
+        if (version >= 7) {
+            const std::string storeClass = reader->ReadString("AcqStoreClass", GetAcquisitionStoreClass());
+            Intf<IEMRoot> current = FAcquisitionStore ? Rtl::Supports<IEMRoot>(FAcquisitionStore) : nullptr;
+            if (!current || storeClass != std::string(current->GetObject()->ClassName()))
+                AssignAcquisitionStore(CreateAcquisitionStore(storeClass).get());
+        }
+        Rtl::TOwned<Rtl::TMemoryStream> compressed = Rtl::NewOwned<Rtl::TMemoryStream>();
+        reader->ReadStream(compressed.get(), "AcquisitionStore");
+        if (compressed->Size() > 0) {
+            if (compressed->Size() * 2 > INT32_MAX) throw Rtl::ERangeError("Range check error");
+            Rtl::TOwned<Rtl::TMemoryStream> xml = Rtl::NewOwned<Rtl::TMemoryStream>();
+            xml->SetCapacity(compressed->Size() * 2);
+            compressed->SetPosition(0);
+            impAcquisitionStore::DecompressStream(compressed.get(), xml.get());
+            xml->SetPosition(0);
+            if (FAcquisitionStore) BaseStore::uZDXML::XMLStreamToObject(xml.get(), FAcquisitionStore.get(), nullptr, true, false, true);
+        } else if (Intf<IAcquisitionStore> store = FAcquisitionStore ? Rtl::Supports<IAcquisitionStore>(FAcquisitionStore) : nullptr) {
+            store->ClearCycles();
+        }
+        if (Streamable(FTemperatureLog.get(), s)) reader->ReadObject(s.get(), owner, "TemperatureLog");
+    }
     FColorCompId = reader->ReadString("ColorCompId", FColorCompId);
     FCompletedProgramNo = reader->ReadInteger("CompletedProgramNo", -1);
     FLotNo = reader->ReadString("LotNo", "");

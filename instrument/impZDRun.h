@@ -5,6 +5,8 @@
 
 #include "instrument/intZDInstrument.h"
 #include "model/impDUDuvModel.h"
+#include "model/impTemperatureLog.h"
+#include "model/samples/impAcquisitionStore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -424,6 +426,17 @@ public:
     void ToggleBackupIter() { FBackupIter = FBackupIter == "B" ? "A" : "B"; }
     // The two file names the next automatic backup writes in the folder ("/" paths).
     std::pair<std::string, std::string> NextAutoBackupFiles(const std::string& folder);
+    // The acquisition store and the temperature log the run owns.
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() { return FAcquisitionStore; }
+    Rtl::Intf<BaseModel::IEMTemperatureLog> GetTemperatureLog() override { return FTemperatureLog; }
+    virtual std::string GetAcquisitionStoreClass() { return "TAcquisitionStore"; }
+    // Writes the temperature log and the acquisition store as the next file pair of the automatic backup:
+    // "AutoBackupA.tem" and "AutoBackupA.acq" first, then B, then A again; the model's backup folder by default.
+    void PerformAutoBackup();
+    void PerformAutoBackupTo(const std::string& folder);
+    // Replaces an empty store of a completed run (EAssertionFailed otherwise).
+    void AssignAcquisitionStore(BaseModel::IBaseAcquisitionStore* store);
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> CreateAcquisitionStore(const std::string& className);
     // Owns the thread (made by the instrument, or given by tests); freed by Abort and Finalize.
     void SetRunThread(BaseRuntime::TQblThread* thread);
     BaseRuntime::TQblThread* GetRunThread() { return FRunThread; }
@@ -536,6 +549,8 @@ private:
     bool FReStarting = false;
     std::function<bool(Rtl::TObject*)> FOnSaveRunExperiment;
     intZDInstrument::TEMRunMethod FOnExecuteSelftest;
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
+    Rtl::Intf<BaseModel::IEMTemperatureLog> FTemperatureLog;
 };
 
 // The common ancestor of the runs of controller-driven instruments.

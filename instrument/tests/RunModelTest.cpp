@@ -15,6 +15,7 @@
 #include "persistence/uZDXML.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -773,7 +775,8 @@ TEST_F(RunEvents, AbortPublishesAbortingWithoutArticle) {
     const TEMRunEventData& zero = Handler.Data[at - Handler.Types.begin()];
     for (std::uint8_t b : zero.Bytes) EXPECT_EQ(b, 0);
     EXPECT_EQ(std::count(Articles.Names.begin(), Articles.Names.end(), "AUT_RUN/ART_RUN"), 2);
-    EXPECT_EQ(Articles.Names.size(), 4u);
+    // One article for every event but the aborting one (an abort may come before the run's work reported).
+    EXPECT_EQ(Articles.Names.size(), Handler.Types.size() - 1);
 }
 
 TEST_F(RunEvents, ARunWithoutDispatcherRefusesToPublish) {
@@ -943,7 +946,17 @@ TEST_F(RunEvents, ARunStreamsItsKeysAndReadsBack) {
     run->SetEndTime(46000.5);
     run->SetStopPoint(rspCycling);
     run->SetInitialRunState(rsCompleted);
+    Rtl::As<IAcquisitionStore>(run->GetAcquisitionStore())->Initialize(4, 2);
+    run->GetTemperatureLog()->Add(1000, 60.5);
     const std::string xml = Xml(run->AsEMRoot());
+    for (const char* key : {"AcqStoreClass", "AcquisitionStore", "TemperatureLog"})
+        EXPECT_NE(xml.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
+    // A template carries the protocol and the user's texts only.
+    const std::string inTemplate = BaseStore::uZDXML::ObjectToXMLString(run->AsEMRoot(), true, true, true, 1);
+    for (const char* key : {"State", "StartTime", "Technician", "AcquisitionStore", "TemperatureLog", "StopPoint"})
+        EXPECT_EQ(inTemplate.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
+    for (const char* key : {"ColorCompId", "Protocol", "Notes", "LotNo", "TestID", "UserColorCompID"})
+        EXPECT_NE(inTemplate.find(std::string("name=\"") + key + "\""), std::string::npos) << key;
     EXPECT_NE(xml.find("class=\"TFamilyRun\" version=\"7\""), std::string::npos);
     for (const char* key : {"State", "StartTime", "EndTime", "InstrumentID", "Technician", "ColorCompId", "Protocol",
                             "Notes", "CompletedProgramNo", "LotNo", "TestID", "UserColorCompID", "StopPoint"})
@@ -964,10 +977,22 @@ TEST_F(RunEvents, ARunStreamsItsKeysAndReadsBack) {
     // A completed run stored without a completed program reports its last program.
     EXPECT_EQ(back->GetCompletedProgramNo(), 0);
     EXPECT_FALSE(back->GetRestartable());
+    EXPECT_EQ(back->GetAcquisitionStore()->GetSampleCount(), 4);
+    EXPECT_EQ(back->GetAcquisitionStore()->GetChannelCount(), 2);
+    ASSERT_EQ(back->GetTemperatureLog()->GetCount(), 1);
+    EXPECT_DOUBLE_EQ(back->GetTemperatureLog()->GetTemperatures(0), 60.5);
 }
 
 TEST_F(RunEvents, AutomaticBackupsAlternateBetweenTwoPairs) {
     auto run = Make<TFamilyRun>();
+    TnTest::TempFolder temp;
+    run->InitBackupIter();
+    run->GetTemperatureLog()->Add(10, 40);
+    run->PerformAutoBackupTo(temp.File(""));
+    EXPECT_TRUE(std::filesystem::exists(temp.File("AutoBackupA.tem")));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("AutoBackupB.tem")));
+    run->PerformAutoBackupTo(temp.File(""));
+    EXPECT_TRUE(std::filesystem::exists(temp.File("AutoBackupB.tem")));
     run->InitBackupIter();
     const std::string folder = "/data/backup";
     EXPECT_EQ(run->NextAutoBackupFiles(folder).first, "/data/backup/AutoBackupA.tem");
