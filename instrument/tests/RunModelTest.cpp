@@ -12,6 +12,7 @@
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
 #include "persistence/uZDXML.h"
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
@@ -1030,6 +1031,47 @@ TEST_F(RunEvents, AnInstrumentReportNeedsItsSourceAndStreamsWhatItHolds) {
     EXPECT_EQ(back->GetReportCreatedBy(), "Unknown User");
     EXPECT_EQ(back->GetCreatedBy(), "Unknown User");
     EXPECT_FALSE(back->GetInstrument());
+}
+
+// The family's experiment: its run is the family's run.
+class TFamilyExperiment : public BaseModel::TEMExperiment {
+    TN_CLASS(TFamilyExperiment, BaseModel::TEMExperiment)
+public:
+    TFamilyRun* Run() { return dynamic_cast<TFamilyRun*>(Rtl::As<BaseRuntime::IVodRoot>(GetRun())->GetObject()); }
+
+protected:
+    Rtl::Intf<BaseModel::IBaseRun> InstantiateRunObject() override {
+        return Rtl::As<BaseModel::IBaseRun>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyRun::StaticClass(), AsEMRoot(), "Run"));
+    }
+};
+
+const Rtl::TClassRegistrar RegisterExperiment(TFamilyExperiment::StaticClass());
+
+TEST_F(RunEvents, ARunIsStreamedInsideItsExperiment) {
+    using namespace DeviceModel::intZDInstrument;
+    auto experiment = Make<TFamilyExperiment>();
+    TFamilyRun* run = experiment->Run();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetExperiment() != nullptr, true);
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetNotes("inside");
+    run->SetInstrumentID("ID-0042");
+    run->SetInitialRunState(rsCompleted);
+    Rtl::As<IAcquisitionStore>(run->GetAcquisitionStore())->Initialize(8, 3);
+    const std::string xml = Xml(experiment->AsEMRoot());
+    EXPECT_NE(xml.find("class=\"TFamilyRun\" version=\"7\""), std::string::npos);
+
+    auto back = Make<TFamilyExperiment>();
+    Read(xml, back->AsEMRoot());
+    TFamilyRun* backRun = back->Run();
+    ASSERT_NE(backRun, nullptr);
+    EXPECT_EQ(backRun->GetState(), rsCompleted);
+    EXPECT_EQ(backRun->GetNotes(), "inside");
+    EXPECT_EQ(backRun->GetInstrumentId(), "ID-0042");
+    EXPECT_EQ(backRun->GetCompletedProgramNo(), 0);
+    EXPECT_EQ(backRun->GetAcquisitionStore()->GetSampleCount(), 8);
+    EXPECT_EQ(backRun->GetAcquisitionStore()->GetChannelCount(), 3);
 }
 
 } // namespace RunModelTests
