@@ -1487,6 +1487,10 @@ void TEMRun::Execute(const std::string& id, const std::string& name, const std::
     }
 }
 
+Intf<Rtl::IInterface> TEMRun::CreateInstrumentReport() {
+    return Intf<Rtl::IInterface>(Model()->CreateObject("TExpInstrumentReport", nullptr, "").get());
+}
+
 Intf<IEMInstrument> TEMRun::CreateNewInstrument() {
     throw ERun("Internal error: the CreateNewInstrument method must be overrridden by the descendant class!", 9031,
                NelkoES_Warning);

@@ -471,6 +471,8 @@ public:
     void SaveSelectedInstrument();
     virtual void DoRun();
     virtual Rtl::Intf<intZDInstrument::IEMInstrument> CreateNewInstrument();
+    // The model's "TExpInstrumentReport" (a family may register its own under the name).
+    virtual Rtl::Intf<Rtl::IInterface> CreateInstrumentReport();
 
     // The overridable steps.
     // ERun 9027 with the message unless the run has not started.

@@ -19,6 +19,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
 #include "persistence/testsupport/AdapterStoreTest.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intDUDuvProvider.h"
@@ -658,6 +659,71 @@ TEST_F(InstrumentEntityStore, TheStartRoadRefusesInOrderAndGivesTheInstrumentBac
     EXPECT_FALSE(run->GetInstrument()->GetConnected());
     EXPECT_FALSE(run->GetInstrumentLocked());
     EXPECT_TRUE(Eventually([&] { return !theirs->GetLockState().Contains(lsOtherWrite); }));
+}
+
+// ---- The instrument report of a completed experiment
+
+// The family's experiment as the store keeps it; its run is the family's run.
+class TStoredExperiment : public BaseModel::TEMExperiment {
+    TN_CLASS(TStoredExperiment, BaseModel::TEMExperiment)
+public:
+    TFamilyRun* Run() { return dynamic_cast<TFamilyRun*>(Rtl::As<IVodRoot>(GetRun())->GetObject()); }
+
+protected:
+    Intf<BaseModel::IBaseRun> InstantiateRunObject() override {
+        return Rtl::As<BaseModel::IBaseRun>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TFamilyRun::StaticClass(), AsEMRoot(), "Run"));
+    }
+};
+const Rtl::TClassRegistrar RegisterStoredExperiment(TStoredExperiment::StaticClass());
+const BaseModel::TModelClassIdsRegistrar StoredExperimentIds(
+    {{"TnTestExperiment", "Experiment of the tests", "Other", &TStoredExperiment::StaticClass()}});
+
+TEST_F(InstrumentEntityStore, AnInstrumentReportNamesTheLastExistingOtherExperiment) {
+    using DeviceModel::impZDRun::TExpInstrumentReport;
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    auto experiment = [&](const std::string& name) {
+        Intf<IEMRoot> root = Model()->CreateObject("TnTestExperiment", nullptr, name);
+        EXPECT_TRUE(work->AddEntry(root.get(), "made"));
+        return root;
+    };
+    Intf<IEMRoot> older = experiment("Older"), deleted = experiment("Deleted"), source = experiment("Source");
+    auto* sourceExperiment = dynamic_cast<TStoredExperiment*>(source->GetObject());
+    sourceExperiment->Run()->SetInstrumentID("ID-0042");
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    // The operation log, oldest first: the older experiment, the source, the deleted one, the source again.
+    for (const Intf<IEMRoot>& e : {older, source, deleted, source})
+        instrument->GetOperationLog()->Append(false)->SetExperimentObjectId(UID(e.get()));
+    Instruments->AddEntry(instrument.get(), "");
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(query);
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    const std::string deletedUID = UID(deleted.get());
+    work->DeleteObject(deleted.get());
+    deleted = nullptr;
+    ASSERT_FALSE(Store.Mgr->ObjectExists(deletedUID));
+
+    auto report = Rtl::As<DeviceModel::impZDRun::IExpInstrumentReport>(sourceExperiment->Run()->CreateInstrumentReport());
+    report->SetSourceExperiment(source.get());
+    report->UpdateReport(Store.Mgr.get());
+    ASSERT_TRUE(report->GetInstrument());
+    EXPECT_EQ(report->GetInstrument()->GetId(), "ID-0042");
+    ASSERT_TRUE(report->GetLastExperiment());
+    EXPECT_EQ(UID(report->GetLastExperiment().get()), UID(older.get()));
+    EXPECT_EQ(report->GetReportCreatedBy(), "System Admin");
+
+    // A source whose run names no instrument.
+    sourceExperiment->Run()->SetInstrumentID("");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { report->UpdateReport(Store.Mgr.get()); }), 9113);
+    EXPECT_FALSE(report->GetInstrument());
+    EXPECT_EQ(report->GetReportCreatedBy(), "System Admin");
 }
 
 } // namespace InstrumentStoreTests
