@@ -726,4 +726,100 @@ TEST_F(InstrumentEntityStore, AnInstrumentReportNamesTheLastExistingOtherExperim
     EXPECT_EQ(report->GetReportCreatedBy(), "System Admin");
 }
 
+TEST_F(InstrumentEntityStore, ARunStartsOnTheStoreRunsOnItsThreadAndIsFinished) {
+    using namespace DeviceModel::intZDInstrument;
+    std::vector<std::string> script;
+    for (int i = 0; i < 6; ++i) {
+        script.push_back("expect:49");
+        script.push_back("send:" + Hex("ID-0042:A"));
+    }
+    script.push_back("hold");
+    LinePeerTesting::TLinePeer peer("pty", script);
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Manager->AddDetector(Rtl::Supports<IEMInstrumentDetector>(
+                             Model()->CreateObject(&TLineDetector::StaticClass(), nullptr, std::string()))
+                             .get());
+    Intf<IEMInstrumentSubClass> lineA =
+        Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TnLineA"));
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    instrument->SetSubClass(lineA.get());
+    // Both logs are stored with the instrument, so that the run can lock them.
+    instrument->GetOperationLog()->Append(false);
+    instrument->GetErrorLog()->Log(1, 46000.0, "First");
+    Instruments->AddEntry(instrument.get(), "");
+    const std::string uid = UID(instrument.get());
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+
+    // A saved experiment, write-locked as an open experiment is.
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    Intf<IEMRoot> root = Model()->CreateObject("TnTestExperiment", nullptr, "Plate 9");
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
+    TFamilyRun* run = dynamic_cast<TStoredExperiment*>(root->GetObject())->Run();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetRunPersistenceMgr(Store.Mgr.get());
+    Intf<TTestAutoBackup> backup(Rtl::New<TTestAutoBackup>());
+    run->SetAutoBackupHandler(backup.get());
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "RunEvents"));
+    run->SetRunDispatcher(dispatcher.get());
+    std::vector<TEMRunEventType> types;
+    int finished = 0;
+    std::string finishError;
+    run->SetOnRunEvent([&](IEMRun* r, TEMRunEventType type, TEMRunEventData&) {
+        types.push_back(type);
+        if (type != retAbort && type != retComplete && type != retError) return;
+        ++finished;
+        try {
+            r->Finish();
+        } catch (const std::exception& e) {
+            finishError = Rtl::ExceptionMessage(e);
+        }
+    });
+
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    run->Execute("ID-0042", "Line 42", "COM5", lineA.get());
+    // The controller-driven instrument leaves the run's work to the family: here the family's run thread.
+    Intf<IEMInstrument> running = run->GetInstrument();
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(running->GetConnected());
+    EXPECT_TRUE(running->GetIsReserved());
+    EXPECT_TRUE(run->GetInstrumentLocked());
+    EXPECT_EQ(backup->Backups, 1);
+    auto* thread = Rtl::New<TFamilyRunThread>(true, nullptr);
+    thread->SetRun(run);
+    thread->SetDispatcher(dispatcher.get());
+    run->SetRunThread(thread);
+    thread->Resume();
+    run->WaitForRunThreadStart(5000);
+    EXPECT_TRUE(Eventually([&] { return finished > 0; }));
+    EXPECT_EQ(finishError, "");
+    EXPECT_EQ(types, (std::vector<TEMRunEventType>{retStart, retAcquisition, retSampleAcquisition, retComplete}));
+    EXPECT_EQ(run->GetState(), rsCompleted);
+    // Finished: the instrument is disconnected, released, unlocked and no longer the run's.
+    EXPECT_FALSE(run->GetInstrument());
+    EXPECT_FALSE(running->GetConnected());
+    EXPECT_FALSE(running->GetIsReserved());
+    EXPECT_FALSE(run->GetInstrumentLocked());
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMPersistent> theirs = Rtl::Supports<IEMPersistent>(other->LoadObject(uid, -1));
+    ASSERT_TRUE(theirs);
+    EXPECT_FALSE(theirs->GetLockState().Contains(lsOtherWrite));
+    // The completed run was saved with its experiment.
+    Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(Rtl::As<IEMPersistent>(root)->GetUID(), -1));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(dynamic_cast<TStoredExperiment*>(stored->GetObject())->Run()->GetState(), rsCompleted);
+    run->SetRunThread(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
+}
+
 } // namespace InstrumentStoreTests
