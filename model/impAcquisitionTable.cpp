@@ -7,10 +7,13 @@
 #include "platform/rtl/Streams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 
 namespace BaseModel {
 
@@ -58,6 +61,43 @@ std::string PackColumn(const std::string& bytes) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunkBytes.data()), chunkBytes.size()));
     while (!text.empty() && text.back() == '=') text.pop_back();
     return text;
+}
+
+// Packs every column. The columns are independent and each packing keeps its state to itself, so large tables
+// pack on a few threads at once; the texts are the same as one after another.
+void PackColumns(const std::vector<std::string>& buffers, TStringDynArray& texts) {
+    constexpr std::size_t ParallelFromBytes = 64 * 1024;
+    constexpr unsigned MaxWorkers = 4;
+    std::size_t total = 0;
+    for (const auto& b : buffers) total += b.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>({buffers.size(), cores, MaxWorkers}));
+    if (total < ParallelFromBytes || workers < 2) {
+        for (std::size_t j = 0; j < buffers.size(); ++j) texts[j] = PackColumn(buffers[j]);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(buffers.size());
+    auto work = [&] {
+        for (std::size_t j = next++; j < buffers.size(); j = next++) {
+            try {
+                texts[j] = PackColumn(buffers[j]);
+            } catch (...) {
+                failures[j] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(workers - 1);
+    try {
+        for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+    } catch (...) {
+        // No more threads to be had: the ones started and this one finish the work.
+    }
+    work();
+    for (auto& t : threads) t.join();
+    for (const auto& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 std::string UnpackColumn(std::int32_t column, const std::string& text) {
@@ -448,10 +488,8 @@ void TRWAcquisitionTable::CompressItems() {
             buffers[j].append(static_cast<const char*>(refs[j]), static_cast<std::size_t>(info[j].Width));
     }
     TStringDynArray names(columns), texts(columns);
-    for (std::size_t j = 0; j < columns; ++j) {
-        names[j] = info[j].Name;
-        texts[j] = PackColumn(buffers[j]);
-    }
+    for (std::size_t j = 0; j < columns; ++j) names[j] = info[j].Name;
+    PackColumns(buffers, texts);
     FColumnNames = std::move(names);
     FColumnTexts = std::move(texts);
     FCompressedStale = false;

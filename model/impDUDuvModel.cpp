@@ -838,6 +838,17 @@ const Rtl::TPropertyTable& TEMQuery::PublishedProperties() {
                       [](P& o, const std::string& v) { o.SetSearchName(v); })
             .Property("SearchOwner", [](P& o) { return o.GetSearchOwner(); },
                       [](P& o, const std::string& v) { o.SetSearchOwner(v); })
+            .Property("SearchObject", [](P& o) { return o.GetSearchObject(); },
+                      [](P& o, TSearchObjectType v) { o.SetSearchObject(v); })
+            .Property("DateFrom", Rtl::BuiltinTypeInfo(Rtl::btDateTime), [](P& o) { return o.GetDateFrom(); },
+                      [](P& o, double v) { o.SetDateFrom(v); })
+            .Property("DateTo", Rtl::BuiltinTypeInfo(Rtl::btDateTime), [](P& o) { return o.GetDateTo(); },
+                      [](P& o, double v) { o.SetDateTo(v); })
+            .Property("DateOption", [](P& o) { return o.GetDateOption(); }, [](P& o, std::int32_t v) { o.SetDateOption(v); })
+            .Property("ModDate", [](P& o) { return o.GetModDate(); }, [](P& o, std::int32_t v) { o.SetModDate(v); })
+            .Property("Saved", [](P& o) { return o.GetSaved(); }, [](P& o, bool v) { o.SetSaved(v); })
+            .Property("DateSelection", [](P& o) { return o.GetDateSelection(); },
+                      [](P& o, std::int32_t v) { o.SetDateSelection(v); })
             .Property("SampleName", [](P& o) { return o.GetSampleName(); },
                       [](P& o, const std::string& v) { o.SetSampleName(v); })
             .Property("InstrumentName", [](P& o) { return o.GetInstrumentName(); },
@@ -847,6 +858,9 @@ const Rtl::TPropertyTable& TEMQuery::PublishedProperties() {
                       [](P& o, const std::string& v) { o.SetStdCurveName(v); })
             .Property("KitMacroTmpName", [](P& o) { return o.GetKitMacroTmpName(); },
                       [](P& o, const std::string& v) { o.SetKitMacroTmpName(v); })
+            .Property("Days", [](P& o) { return o.GetDays(); }, [](P& o, std::int32_t v) { o.SetDays(v); })
+            .Property("Months", [](P& o) { return o.GetMonths(); }, [](P& o, std::int32_t v) { o.SetMonths(v); })
+            .Property("Advanced", [](P& o) { return o.GetAdvanced(); }, [](P& o, bool v) { o.SetAdvanced(v); })
             .Property("AnalysisName", [](P& o) { return o.GetAnalysisName(); },
                       [](P& o, const std::string& v) { o.SetAnalysisName(v); })
             .Build();

@@ -525,6 +525,8 @@ struct IColorCompensation : Rtl::IInterface {
     // object can compensate) are requested; 1307 when it can compensate fewer than two of the format's channels.
     virtual void Initialize(IDetectionFormat* format, std::int32_t maxSamples, struct IExternalCC* external,
                             struct IChannelList* channels) = 0;
+    // The same from the detection format and capacity of the experiment's run (an IEMExperiment).
+    virtual void Initialize(Rtl::IInterface* experiment, struct IExternalCC* external, struct IChannelList* channels) = 0;
     // A new list (the format's class, owned by this object) of copies of the requested active channels.
     virtual Rtl::Intf<struct IChannelList> CompensatedChannels() = 0;
     // Re-binds a loaded object to its run (store, format, capacity) and computes what is missing.
@@ -574,6 +576,9 @@ struct IExternalCC : Rtl::IInterface {
 // The write side of the external object (with its chemistry tag, which the calibration analysis sets).
 struct IExternalCCMutable : Rtl::IInterface {
     TN_INTERFACE(IExternalCCMutable, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E47}");
+    // The facts of a saved calibration experiment and the samples at the positions (1312 when it is not saved).
+    virtual void InitFromExperiment(IExperimentDataSource* source, ISampleSubset* subset,
+                                    BaseRuntime::IIntegerList* samples) = 0;
     virtual void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) = 0;
     virtual void SetExperimentName(const std::string& value) = 0;
     virtual void SetInstrumentId(const std::string& value) = 0;

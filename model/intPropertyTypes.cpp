@@ -44,6 +44,12 @@ Rtl::Intf<IProperty> IPropertyList::PropertyByTypeName(const std::string&) {
     NotOffered("IPropertyList.PropertyByTypeName");
 }
 void IPropertyList::RemoveProperty(IProperty*) { NotOffered("IPropertyList.RemoveProperty"); }
+bool IPropertyList::GetSorted() { NotOffered("IPropertyList.GetSorted"); }
+void IPropertyList::SetSorted(bool) { NotOffered("IPropertyList.SetSorted"); }
+Rtl::TDuplicates IPropertyList::GetDuplicates() { NotOffered("IPropertyList.GetDuplicates"); }
+void IPropertyList::SetDuplicates(Rtl::TDuplicates) { NotOffered("IPropertyList.SetDuplicates"); }
+void IPropertyList::BeginUpdate() { NotOffered("IPropertyList.BeginUpdate"); }
+void IPropertyList::EndUpdate() { NotOffered("IPropertyList.EndUpdate"); }
 
 std::int32_t IAnlsAndSampleInfo::GetActiveChannelCount() { NotOffered("IAnlsAndSampleInfo.GetActiveChannelCount"); }
 std::string IAnlsAndSampleInfo::GetActiveChannelName(std::int32_t) {

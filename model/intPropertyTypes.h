@@ -3,6 +3,7 @@
 // their own units).
 
 #include "platform/rtl/Interface.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/TypInfo.h"
 
 #include <cstdint>
@@ -152,6 +153,14 @@ struct IPropertyList : Rtl::IInterface {
     // The first property whose type object has exactly that name (properties without a type are passed by).
     virtual Rtl::Intf<IProperty> PropertyByTypeName(const std::string& typeName);
     virtual void RemoveProperty(IProperty* property);
+    // Kept in the order of the type names while sorted; duplicates of a type name as the mode says.
+    virtual bool GetSorted();
+    virtual void SetSorted(bool value);
+    virtual Rtl::TDuplicates GetDuplicates();
+    virtual void SetDuplicates(Rtl::TDuplicates value);
+    // Change reports held back until the matching end (nested).
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
 };
 
 // The properties of one sample: the sample's own and, per detection channel, a list of channel properties.

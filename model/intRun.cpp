@@ -25,6 +25,12 @@ void IBaseRun::InitializeNew(Rtl::IInterface*) { NotOffered("IBaseRun.Initialize
 void IBaseRun::Execute(const std::string&, const std::string&, const std::string&, Rtl::TClass) {
     NotOffered("IBaseRun.Execute");
 }
+double IBaseRun::GetEndTime() { NotOffered("IBaseRun.GetEndTime"); }
+double IBaseRun::GetInstrumentCalibrationDate() { NotOffered("IBaseRun.GetInstrumentCalibrationDate"); }
+std::string IBaseRun::GetInstrumentId() { NotOffered("IBaseRun.GetInstrumentId"); }
+std::string IBaseRun::GetInstrumentVersion() { NotOffered("IBaseRun.GetInstrumentVersion"); }
+std::string IBaseRun::GetTechnician() { NotOffered("IBaseRun.GetTechnician"); }
+std::string IBaseRun::GetUserColorCompID() { NotOffered("IBaseRun.GetUserColorCompID"); }
 
 std::int32_t TEMContainer::CalcPosFromStr(const std::string& text) {
     std::int32_t value = 0;

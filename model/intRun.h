@@ -65,6 +65,13 @@ struct IBaseRun : Rtl::IInterface {
     // Empty texts and nil select the default instrument.
     virtual void Execute(const std::string& instrument1, const std::string& instrument2, const std::string& instrument3,
                          Rtl::TClass instrumentSubclass);
+    // The facts of the run a calibration keeps (defaults raise 1049 as above).
+    virtual double GetEndTime();
+    virtual double GetInstrumentCalibrationDate();
+    virtual std::string GetInstrumentId();
+    virtual std::string GetInstrumentVersion();
+    virtual std::string GetTechnician();
+    virtual std::string GetUserColorCompID();
 };
 
 // What the experiment tells its run beyond the run's own operations.

@@ -35,6 +35,11 @@ enum TZdFormatType : std::uint8_t {
     zdfRelQuantFactor,
     zdfSensitivity
 };
+TN_ENUM_TYPEINFO(TZdFormatType, "TZdFormatType",
+                 {"zdfDefault", "zdfSlope", "zdfStepSize", "zdfScore", "zdfCrossingPoint", "zdfConcentration",
+                  "zdfEfficiency", "zdfTemperature", "zdfArea", "zdfCustom", "zdfRqRatio", "zdfMeltTemp", "zdfTime",
+                  "zdfLogConcentration", "zdfFluorescence", "zdfTmShift", "zdfFitPointsSetting", "zdfRelQuantFactor",
+                  "zdfSensitivity"})
 
 // Restores what it changed when its last reference goes.
 struct ISaveCursor : Rtl::IInterface {

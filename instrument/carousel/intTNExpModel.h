@@ -314,6 +314,15 @@ struct ITNInstrumentSubClass : Rtl::IInterface {
     virtual std::int32_t GetDefLEDWarmup() { return 0; }
     virtual bool GetUseLEDWarmup() { return false; }
     virtual std::int32_t GetChannels() { return 0; }
+    // The PIC model of the series for the instrument, its two processors created; nil when the series has none.
+    virtual Rtl::Intf<ITNPicProcessor> CreatePicProcessor(ITNInstrument* /*aInstrument*/) { return nullptr; }
+    virtual bool GetDefMoveCarousel() { return true; }
+    // The detection channels a run of the LED measure setting gives.
+    virtual std::int32_t GetDetectionWaveLengths(std::int32_t /*aLEDMeasure*/) { return GetChannels(); }
+    virtual bool GetHasLidLock() { return true; }
+    // True: the instrument's move-carousel setting is always the series' default.
+    virtual bool GetMoveCarouselIsReadOnly() { return true; }
+    virtual void SetHasLidLock(bool /*value*/) {}
 };
 
 struct ITNProtocolDispatch : Rtl::IInterface {
@@ -410,6 +419,8 @@ struct ITNInstrument : Rtl::IInterface {
     virtual std::int32_t CalcSampleNumber(std::int32_t aPosition) { return aPosition; }
     // The instrument's event dispatcher thread (firmware status events); nil when it has none.
     virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() { return nullptr; }
+    // The return commands the instrument sends unasked: lid status, lid lock and overheat.
+    virtual TByteList GetMonitoredCommands() { return TByteList{0x2C, 0x2D, 0x3A}; }
 };
 
 // The instrument's own view, for its command environment.

@@ -170,6 +170,8 @@ public:
     // The parts the model keeps beside the interfaces.
     Rtl::Intf<IEMList> AcquisitionLog() { return FAcquisitionLog; }
     Rtl::Intf<IHistoricalInfo> HistoricalInfo() { return FHistoricalInfo; }
+    // The snapshots of other experiments the analyses use (nil without the class "ExternalData").
+    Rtl::Intf<IExternalData> ExternalData() { return FExternalData; }
     Rtl::Intf<ISampleSubsetList> SampleSubsets() { return Rtl::Supports<ISampleSubsetList>(FSubsets); }
     void SetInitialRunState(TEMRunState state);
 

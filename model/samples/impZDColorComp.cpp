@@ -5,6 +5,8 @@
 #include "model/tcStream.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impCCCalculators.h"
+#include "model/samples/impExternalData.h"
+#include "model/samples/impZDSample.h"
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/uModelClassIds.h"
@@ -608,6 +610,62 @@ std::string TExternalCC::GetSampleTypeDescription(std::int32_t index) {
                                                               : throw Rtl::ERangeError(Rtl::Messages::RangeError);
 }
 
+void TExternalCC::InitFromExperiment(IExperimentDataSource* source, ISampleSubset* subset, IIntegerList* samples) {
+    if (!intExternalData::SourceIsPersistent(source))
+        RaiseCC(1312, "Can't create an external color comp object from an experiment that has not been saved!", {},
+                NelkoES_Info);
+    // Everything is gathered first, so a run or sample that cannot answer leaves the object as it was.
+    Rtl::Intf<IBaseRun> run = source->GetRun();
+    if (!run) throw Rtl::EAssertionFailed("The experiment has no run to take the calibration facts from.");
+    const double calibrationDate = run->GetInstrumentCalibrationDate();
+    const std::string instrumentId = run->GetInstrumentId();
+    const std::string instrumentVersion = run->GetInstrumentVersion();
+    const double runDate = run->GetEndTime();
+    const std::string user = run->GetTechnician();
+    const std::string colorCompId = run->GetUserColorCompID();
+
+    std::vector<TExternalCCSample> made;
+    const std::int32_t count = samples ? samples->GetCount() : 0;
+    Rtl::Intf<ISampleList> list = subset ? subset->GetSampleList() : nullptr;
+    Rtl::Intf<IAnlsAndSampleInfo> info = source->GetAnlsAndSampleInfo();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t position = samples->GetItems(i);
+        const std::int32_t index = list ? list->IndexOfPosition(position) : -1;
+        if (index < 0)
+            throw Rtl::ERangeError("There is no sample at position " + std::to_string(position) +
+                                   " of the calibration subset.");
+        Rtl::Intf<IEMSamplePosition> sample = Rtl::As<IEMSamplePosition>(Rtl::As<IEMList>(list)->GetItems(index));
+        TExternalCCSample row;
+        row.Name = sample->GetName();
+        row.Position = sample->GetPosition();
+        Rtl::Intf<ISampleInfo> sampleInfo = info ? info->FindSampleInfoAt(row.Position) : nullptr;
+        if (Rtl::Intf<IProperty> dominant = sampleInfo ? sampleInfo->PropertyByType("Dominant Channel", -1) : nullptr) {
+            if (Rtl::Intf<ICCDominantChannelProperty> d = Rtl::Supports<ICCDominantChannelProperty>(dominant)) {
+                row.Type = d->GetDominantChannel();
+            } else {
+                std::int32_t value = 0;
+                if (Rtl::TryStrToInt(Rtl::Trim(dominant->GetAsString()), value) && value >= 0 && value <= 65535)
+                    row.Type = static_cast<std::uint16_t>(value);
+            }
+        }
+        Rtl::Intf<IProperty> pos = sampleInfo ? sampleInfo->PropertyByType("Position", -1) : nullptr;
+        row.PosAsStr = pos ? pos->GetAsString() : sample->GetPosAsStr();
+        made.push_back(row);
+    }
+
+    FExperimentID = intExternalData::SourceUID(source);
+    FExperimentName = intExternalData::SourceName(source);
+    FInstrumentCalibrationDate = calibrationDate;
+    FInstrumentID = instrumentId;
+    FInstrumentVersion = instrumentVersion;
+    FRunDate = runDate;
+    FUser = user;
+    FColorCompID = colorCompId;
+    if (Rtl::Intf<IDetectionFormat> format = FormatOfRun(run.get()))
+        Rtl::As<IIntfPersistent>(FChannels)->AssignIntf(Rtl::As<IIntfPersistent>(format).get());
+    FSamples = std::move(made);
+}
+
 void TExternalCC::UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) {
     FDisplayFlo = flo;
     FDisplayTemp = temp;
@@ -739,6 +797,13 @@ void TExternalCC::DoClear(bool notify, bool deep) {
     FUniversal = false;
 }
 
+void TColorCompensation::Initialize(Rtl::IInterface* experiment, IExternalCC* external, IChannelList* channels) {
+    Rtl::Intf<IExperimentDataSource> data =
+        experiment ? Rtl::Supports<IExperimentDataSource>(Rtl::Intf<Rtl::IInterface>(experiment)) : nullptr;
+    Rtl::Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
+    Initialize(FormatOfRun(run.get()).get(), CapacityOfRun(run.get()), external, channels);
+}
+
 void TColorCompensation::Initialize(IDetectionFormat* format, std::int32_t maxSamples, IExternalCC* external,
                                     IChannelList* channels) {
     Rtl::Intf<IChannelList> overlap = external->GetChannelOverlap(format ? Rtl::Supports<IChannelList>(Rtl::Intf<IDetectionFormat>(format)).get() : nullptr);
@@ -784,6 +849,15 @@ Rtl::Intf<IChannelList> TColorCompensation::CompensatedChannels() {
 }
 
 namespace intZDColorComp {
+
+Rtl::Intf<IColorCompensation> CreateCC(Rtl::IInterface* experiment, IExternalCC* external, IChannelList* channels) {
+    Rtl::Intf<IExperimentDataSource> data =
+        experiment ? Rtl::Supports<IExperimentDataSource>(Rtl::Intf<Rtl::IInterface>(experiment)) : nullptr;
+    if (!data) throw Rtl::EAssertionFailed("CreateCC needs an experiment");
+    Rtl::Intf<IEMList> subsets = data->GetSubsets();
+    Rtl::Intf<ISampleSubset> subset = subsets ? Rtl::As<ISampleSubsetList>(subsets)->GetDefaultSubset() : nullptr;
+    return CreateCC(data->GetColorCompensations().get(), data->GetRun().get(), subset.get(), external, channels);
+}
 
 Rtl::Intf<IColorCompensation> CreateCC(IEMList* list, IBaseRun* run, ISampleSubset* subset, IExternalCC* external,
                                        IChannelList* channels) {

@@ -104,6 +104,14 @@ public:
     Rtl::TClass GetChannelClass() override { return &TDescChannel::StaticClass(); }
 };
 
+// The dominant channel of a calibration sample (a sample property of the colour-compensation analysis): 0 for
+// water, k for the k-th active channel.
+struct ICCDominantChannelProperty : Rtl::IInterface {
+    TN_INTERFACE(ICCDominantChannelProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E48}");
+    virtual std::uint16_t GetDominantChannel() = 0;
+    virtual void SetDominantChannel(std::uint16_t value) = 0;
+};
+
 // The read side for views and reports (the same object answers IExternalCC and IEMPersistent).
 struct IExternalCCDisplay : Rtl::IInterface {
     TN_INTERFACE(IExternalCCDisplay, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E46}");
@@ -161,6 +169,8 @@ public:
     std::string GetSampleTypeDescription(std::int32_t index) override;
     std::string GetUser() override { return FUser; }
 
+    void InitFromExperiment(IExperimentDataSource* source, ISampleSubset* subset,
+                            BaseRuntime::IIntegerList* samples) override;
     void UpdateDisplayData(const TFloatCube& flo, const TFloatCube& temp) override;
     void SetExperimentName(const std::string& value) override { FExperimentName = value; }
     void SetInstrumentId(const std::string& value) override { FInstrumentID = value; }
@@ -230,6 +240,7 @@ public:
 
     void Initialize(IDetectionFormat* format, std::int32_t maxSamples, IExternalCC* external,
                     IChannelList* channels) override;
+    void Initialize(Rtl::IInterface* experiment, IExternalCC* external, IChannelList* channels) override;
     Rtl::Intf<IChannelList> CompensatedChannels() override;
     // Source facts as the external object gives them (name, UID, instrument, universal mark).
     void SetSource(const std::string& name, const std::string& id, const std::string& instrumentId, bool universal);
@@ -279,6 +290,8 @@ namespace intZDColorComp {
 // compensate), computed (the user may be asked about warnings) and added to the list, which owns it.
 Rtl::Intf<IColorCompensation> CreateCC(IEMList* list, IBaseRun* run, ISampleSubset* subset, IExternalCC* external,
                                        IChannelList* channels);
+// The same for an experiment (an IEMExperiment): its colour-compensation list, run and default subset.
+Rtl::Intf<IColorCompensation> CreateCC(Rtl::IInterface* experiment, IExternalCC* external, IChannelList* channels);
 // "Water", then the format's active channel names: index k is the numbering of dominant channels.
 void buildDominantChannelList(Rtl::TStrings* strings, IDetectionFormat* format);
 } // namespace intZDColorComp

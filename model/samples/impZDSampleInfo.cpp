@@ -96,9 +96,44 @@ Intf<IProperty> TPropertyList::GetValues(const std::string& typeName) {
 }
 
 std::int32_t TPropertyList::AddProperty(IProperty* property) {
-    const std::int32_t index = FList->Add(Rtl::As<IEMRoot>(Intf<IProperty>(property)).get(), false);
+    Intf<IEMRoot> item = Rtl::As<IEMRoot>(Intf<IProperty>(property));
+    const std::string name = property->GetPropertyTypeName();
+    if (FDuplicates != Rtl::dupAccept)
+        for (std::int32_t i = 0; i < GetCount(); ++i)
+            if (FItems[static_cast<std::size_t>(i)] && FItems[static_cast<std::size_t>(i)]->GetPropertyTypeName() == name) {
+                if (FDuplicates == Rtl::dupIgnore) return i;
+                throw Rtl::EListError("String list does not allow duplicates");
+            }
+    std::int32_t index;
+    if (FSorted) {
+        // After every entry of an equal or lower name: equal names keep their order of arrival.
+        index = 0;
+        while (index < GetCount() && FItems[static_cast<std::size_t>(index)] &&
+               FItems[static_cast<std::size_t>(index)]->GetPropertyTypeName() <= name)
+            ++index;
+        FList->Insert(index, item.get());
+    } else {
+        index = FList->Add(item.get(), false);
+    }
     Reindex();
     return index;
+}
+
+void TPropertyList::SetSorted(bool value) {
+    if (value == FSorted) return;
+    FSorted = value;
+    if (!FSorted) return;
+    std::vector<std::pair<std::string, std::int32_t>> order;
+    for (std::int32_t i = 0; i < GetCount(); ++i)
+        order.emplace_back(FItems[static_cast<std::size_t>(i)] ? FItems[static_cast<std::size_t>(i)]->GetPropertyTypeName() : std::string(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Intf<IEMRoot>> items;
+    for (const auto& [name, i] : order) items.push_back(FList->GetItems(i));
+    for (std::int32_t to = 0; to < static_cast<std::int32_t>(items.size()); ++to) {
+        const std::int32_t from = FList->IndexOf(items[static_cast<std::size_t>(to)].get());
+        if (from != to) FList->Move(from, to);
+    }
+    Reindex();
 }
 
 void TPropertyList::ApplyDefaults() {
@@ -144,6 +179,10 @@ void TPropertyList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner
 }
 
 void TPropertyList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i)
+        if (Intf<IEMRoot> item = FList->GetItems(i); item && !Rtl::Supports<IQblStreamable>(item))
+            throw EEMException("Tried to save an item in the list which didn't implement IQblStreamable!", 1047,
+                               NelkoES_Warning);
     TEMRoot::SaveToStream(writer, owner);
     writer->WriteObject(Rtl::Supports<IQblStreamable>(FList).get(), this, "Properties");
 }

@@ -83,7 +83,16 @@ public:
     Rtl::Intf<IProperty> PropertyByType(IPropertyType* type) override;
     Rtl::Intf<IProperty> PropertyByTypeName(const std::string& typeName) override;
     void RemoveProperty(IProperty* property) override;
+    bool GetSorted() override { return FSorted; }
+    // Turning it on orders the properties by type name at once (stable for equal names).
+    void SetSorted(bool value) override;
+    Rtl::TDuplicates GetDuplicates() override { return FDuplicates; }
+    // Checked when a property is added: dupIgnore keeps the present one, dupError raises EListError.
+    void SetDuplicates(Rtl::TDuplicates value) override { FDuplicates = value; }
+    void BeginUpdate() override { TEMRoot::BeginUpdate(); }
+    void EndUpdate() override { TEMRoot::EndUpdate(); }
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    // EEMException 1047 when an entry cannot be streamed (before anything is written).
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     // Entry i as a sample property (nil where it is none).
     ISampleProperty* SamplePropertyAt(std::int32_t index) { return FSampleItems[static_cast<std::size_t>(index)].get(); }
@@ -101,6 +110,9 @@ private:
     std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
     bool FAnyWants = false;
     bool FAnyWantsOther = false;
+    // Insertion order unless sorted: the stored order of older files stays as it was written.
+    bool FSorted = false;
+    Rtl::TDuplicates FDuplicates = Rtl::dupAccept;
 };
 
 // A property list that hands the experiment's data to its properties (class id "ExpPropList").

@@ -174,6 +174,21 @@ TEST(AcquisitionTable, CompressedAndExpandedBack) {
     EXPECT_EQ(texts2, texts);
 }
 
+TEST(AcquisitionTable, LargeTablesPackTheSameColumnTextsOnSeveralThreads) {
+    // 1,500 records of one channel stay below the size packed on several threads, those of six channels do not;
+    // the columns both have hold the same bytes and must read the same.
+    Intf<IRWAcquisitionTable> small = FilledTable(1500, 1);
+    Intf<IRWAcquisitionTable> large = FilledTable(1500, 6);
+    TStringDynArray smallNames, smallTexts, names, texts;
+    small->CreateCompressedTable(smallNames, smallTexts);
+    large->CreateCompressedTable(names, texts);
+    ASSERT_EQ(texts.size(), 13u);
+    for (std::size_t j = 0; j < smallTexts.size(); ++j) EXPECT_EQ(texts[j], smallTexts[j]) << names[j];
+    Intf<IRWAcquisitionTable> back = NewTable();
+    back->ApplyCompressedTable(names, texts, 1500, 6, 1);
+    ExpectSameRecords(large.get(), back.get(), true);
+}
+
 TEST(AcquisitionTable, CompressedTableErrors) {
     Intf<IRWAcquisitionTable> t = FilledTable(3, 2);
     TStringDynArray names, texts;

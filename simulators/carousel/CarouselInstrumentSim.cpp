@@ -46,6 +46,10 @@
 //   stats=R,M            the run count and the measurement count
 //   photo-gain-stuck     the photometer keeps its gains (a gain check fails)
 //   first-error=N        with "pic": the error number the processors report for command 0x29 (default 0)
+//   ident                with "pic": the PIC takes only its own series' enable byte (12: 0xD8, 13 and PT2: 0xDB,
+//                        130S: 0xDC); the first series' PIC takes none, starts enabled and ignores 0x12, so only
+//                        the series' own identification sequence brings a loader banner; another series name
+//                        (e.g. "none") gives a PIC that never enables: a silent line
 //
 // With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
 // 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
@@ -114,6 +118,7 @@ struct TSwitches {
     unsigned Stats[2] = {7, 65791};
     bool PhotoGainStuck = false;
     int FirstError = 0;
+    bool Ident = false;
 } gSw;
 
 FILE* gLog = nullptr;
@@ -375,8 +380,19 @@ void PicByte(unsigned char c) {
     default: break;
     }
     switch (c) {
-    case 0x12: gPicEnabled = false; return;
-    case 0xD8: case 0xDB: case 0xDC: gPicEnabled = true; return;
+    case 0x12:
+        // The first series' PIC has no enable byte and is never cut off.
+        if (!(gSw.Ident && gSw.Series == "11")) gPicEnabled = false;
+        return;
+    case 0xD8: case 0xDB: case 0xDC:
+        if (gSw.Ident) {
+            const unsigned char own = gSw.Series == "12" ? 0xD8 : gSw.Series == "130S" ? 0xDC
+                                      : (gSw.Series == "13" || gSw.Series == "PT2") ? 0xDB : 0x00;
+            if (c == own) gPicEnabled = true;
+            return;
+        }
+        gPicEnabled = true;
+        return;
     case 0x15: if (gPicEnabled) gSelected = 'S'; return;
     case 0x14: if (gPicEnabled) gSelected = 'T'; return;
     case 0x18: PowerUpByte(gStep); return;
@@ -752,6 +768,7 @@ void ParseSwitch(const std::string& arg) {
     else if (name == "stats") std::sscanf(value.c_str(), "%u,%u", &gSw.Stats[0], &gSw.Stats[1]);
     else if (name == "photo-gain-stuck") gSw.PhotoGainStuck = true;
     else if (name == "first-error") gSw.FirstError = std::atoi(value.c_str());
+    else if (name == "ident") gSw.Ident = true;
     else Fail("unknown switch " + arg);
 }
 
@@ -764,6 +781,7 @@ int main(int argc, char** argv) {
     if (!gSw.ImageS.empty()) LoadImageFile(gStep, gSw.ImageS);
     if (!gSw.ImageT.empty()) LoadImageFile(gTemp, gSw.ImageT);
     gLidLocked = gSw.Lid == "locked" || gSw.Lid == "stuck-locked";
+    if (gSw.Ident && gSw.Series == "11") gPicEnabled = true;
     if (!gSw.LogPath.empty()) gLog = std::fopen(gSw.LogPath.c_str(), "w");
     termios raw{};
     ::cfmakeraw(&raw);

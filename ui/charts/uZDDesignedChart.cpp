@@ -596,6 +596,7 @@ TBaseDesignedChart::TBaseDesignedChart(Rtl::TComponent* owner)
         a->OnExecute = [this, a](Rtl::TObject*) {
             for (UiKit::TAction* other : {FSelectAction, FZoomAction, FPanAction}) other->Checked = other == a;
         };
+    CreatePopupMenu();
 }
 
 TBaseDesignedChart::~TBaseDesignedChart() = default;
@@ -972,7 +973,9 @@ void TBaseDesignedChart::DoMouseMove(int x, int y) {
 bool TBaseDesignedChart::DoContextPopup(int x, int y) {
     if (std::abs(x - FDownX) > Zoom.MinimumPixels || std::abs(y - FDownY) > Zoom.MinimumPixels) return false;
     if (SeriesAt(x, y)) return false;
-    return ShowPopup && SeriesCount() > 0;
+    if (!ShowPopup || SeriesCount() == 0 || !FPopupMenu) return false;
+    FPopupMenu->Popup(this, x, y);
+    return true;
 }
 
 void TBaseDesignedChart::AfterDraw() {

@@ -10,6 +10,7 @@
 #include "model/intAppPropertyContracts.h"
 #include "platform/core/MessageTarget.h"
 #include "platform/ui/chartkit/Chart.h"
+#include "platform/ui/uikit/Menus.h"
 
 #include <cstdint>
 #include <memory>
@@ -320,6 +321,19 @@ public:
 
     IZDDesignedChart* AsDesignedChart() { return this; }
 
+    // ---- The context menu (made with the chart): preferences, print, export, copy; two items more for the
+    // developer account.
+    UiKit::TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    // Positions of the "Chart Preferences" and "Print" items, -1 without a menu.
+    std::int32_t PreferencesItemIndex() const { return FPreferencesItem; }
+    std::int32_t PrintItemIndex() const { return FPrintItem; }
+    // What the items do.
+    void ShowChartPreferences();
+    void RunChartForm(const std::string& formName);
+    void CopyChartToClipboard();
+    void WriteDebugDump();
+    void EditChart();
+
 protected:
     void HandleMessage(const Core::TMessage& message) override;
     void Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) override;
@@ -346,6 +360,11 @@ private:
     friend class TDesignerLink;
     friend class TDesignerLinkList;
     void SetCursor(const std::string& name);
+    void CreatePopupMenu();
+    void PopupMenuOpening();
+    UiKit::TPopupMenu* FPopupMenu = nullptr;
+    std::int32_t FPreferencesItem = -1;
+    std::int32_t FPrintItem = -1;
     std::unique_ptr<TDesignerLinkList> FLinks;
     std::int32_t FLinkIndex = -1;
     Rtl::Intf<IZDChartBar> FChartBar;

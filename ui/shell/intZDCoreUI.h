@@ -3,6 +3,7 @@
 // application as a pane sees it, and the experiment panes' interfaces with the operations the experiment pane
 // manager calls. The full declarations come with the application services and the shell's registries.
 
+#include "persistence/intZDSecurityMgr.h"
 #include "persistence/uZDSystem.h"
 #include "platform/rtl/Interface.h"
 
@@ -39,6 +40,13 @@ struct IExpChildPane : IBaseExpModelPane {
     virtual Rtl::TObject* GetPaneObject() = 0;
     virtual Rtl::Intf<BaseStore::IEMRoot> GetModelObject() = 0;
     virtual void SetModelObject(BaseStore::IEMRoot* object) = 0;
+};
+
+// The application object as the GUI utilities reach it (found through the framework's service manager): only
+// its security manager is asked for here; the full interface comes with the application services.
+struct IEMApplication : Rtl::IInterface {
+    TN_INTERFACE(IEMApplication, "{86427F97-9D7B-4D27-8C18-930C220E4FFF}");
+    virtual Rtl::Intf<BaseStore::ISecurityMgr> GetSecurityMgr() = 0;
 };
 
 } // namespace BaseViews

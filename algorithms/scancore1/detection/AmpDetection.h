@@ -105,6 +105,14 @@ int ScoreWeights(const std::string& machine, double bias, TVec& weights);
 // The amplification entry's work: the weight row, either detector, certainty and flags, and the numbered
 // texts (6201 for an unknown key; 6200 with the run time's message for any error, Early as it stood).
 // beforeWork runs first inside the trap (the entry's debug file).
+// The entry's texts: an unknown key, a trapped failure (followed by Separator and the run time's message). A
+// library carrying the routines may define its own PcrTexts; the numbered texts are the default.
+struct TPcrTexts {
+    const char* Unknown;
+    const char* Failure;
+    const char* Separator;
+};
+extern const TPcrTexts PcrTexts;
 struct TPcrResult {
     TVec Call, CallScore, Early, Certainty, SampleFlag;
     std::string ErrMsg;

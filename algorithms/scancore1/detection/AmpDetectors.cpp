@@ -553,6 +553,9 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
 
 // ---- the amplification entry's work
 
+extern const TPcrTexts PcrTexts __attribute__((weak)) = {"Error 6201: Unknown instrument type specified.",
+                                                         "Error 6200: Matlab Error occured in PCR_Detector", "\r\n"};
+
 TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double bias, bool highConfidence,
                           const std::function<void()>& beforeWork) {
     TPcrResult r;
@@ -569,7 +572,7 @@ TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double 
         started = true;
         TVec weights;
         if (ScoreWeights(machine, bias, weights) != 0) {
-            r.ErrMsg = "Error 6201: Unknown instrument type specified.";
+            r.ErrMsg = PcrTexts.Unknown;
             return;
         }
         if (highConfidence) {
@@ -595,8 +598,7 @@ TPcrResult PCRDetectorRun(const TMat& fluor, const std::string& machine, double 
         }
     });
     if (!ok) {
-        r.ErrMsg =
-            std::string("Error 6200: ") + "Matlab Error occured in PCR_Detector" + "\r\n" + mlfLasterr();
+        r.ErrMsg = std::string(PcrTexts.Failure) + PcrTexts.Separator + mlfLasterr();
         r.Call.assign(S, 0.0);
         r.CallScore.assign(S, 0.0);
         r.Certainty.assign(S, 0.0);

@@ -22,10 +22,15 @@ bool Has(const TVec& status, double code) {
     return false;
 }
 
-} // namespace
+// The two builds differ in the spline method's answer without a maximum and in the trap's text.
+struct TBuild {
+    bool NoMaximumPositive;
+    const char* TrapText;
+    bool AppendMessage;
+};
 
-TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, std::size_t cycleM,
-                        std::size_t cycleS) {
+TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S,
+                   std::size_t cycleM, std::size_t cycleS) {
     TFinderResult r;
     // The data checks, in order; the first that fails is the answer.
     if (fluor.empty()) {
@@ -87,14 +92,14 @@ TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std
                     status[i] = {cpsIncomplete};
                     continue;
                 }
-                splineFpp = SplineCalc2("Calc1", fx, fraw, 1, nullptr);
+                splineFpp = SplineCalc2("Calc1", fx, fraw, 1, nullptr, build.NoMaximumPositive);
                 if (std::fabs(splineFpp - saturation[i]) > TWENTY_CYCLES) {
                     status[i] = {cpsNegative};
                     r.CP[i] = splineFpp;
                     continue;
                 }
             } else {
-                splineFpp = SplineCalc2("Calc1", fx, fraw, 0, nullptr);
+                splineFpp = SplineCalc2("Calc1", fx, fraw, 0, nullptr, build.NoMaximumPositive);
             }
             if (risingAtEnd()) {
                 r.CP[i] = clamp;
@@ -108,7 +113,7 @@ TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std
             r.CP[i] = pulse.CP;
             if (pulse.Result == 0 || std::fabs(splineFpp - r.CP[i]) > ONE_CYCLE) {
                 const double start = r.CP[i] + 2;
-                const double f = SplineCalc2("Calc2", fx, fraw, -1, &start);
+                const double f = SplineCalc2("Calc2", fx, fraw, -1, &start, build.NoMaximumPositive);
                 if (std::fabs(splineFpp - r.CP[i]) > std::fabs(f - r.CP[i])) splineFpp = f;
                 if (std::fabs(splineFpp - r.CP[i]) > ONE_CYCLE) {
                     if (!saturated) r.CP[i] = splineFpp;
@@ -128,9 +133,22 @@ TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
         mclCatchTryContext(token);
-        r.ErrMsg = std::string("Matlab error in Cp Finder2 ") + mlfLasterr();
+        r.ErrMsg = build.TrapText;
+        if (build.AppendMessage) r.ErrMsg += std::string(" ") + mlfLasterr();
     }
     return r;
+}
+
+} // namespace
+
+TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, std::size_t cycleM,
+                        std::size_t cycleS) {
+    return Find({false, "Matlab error in Cp Finder2", true}, cycle, fluor, M, S, cycleM, cycleS);
+}
+
+TFinderResult CPFinder(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, std::size_t cycleM,
+                       std::size_t cycleS) {
+    return Find({true, "Matlab error in Cp Finder", false}, cycle, fluor, M, S, cycleM, cycleS);
 }
 
 } // namespace ScanCore::Detection

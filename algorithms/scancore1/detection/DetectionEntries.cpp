@@ -406,6 +406,39 @@ const mlfFunctionTableEntry CPFinder2Locals[] = {
     {nullptr, nullptr, 0, 0, nullptr},
 };
 
+const TLocal* LocalOf(const char* name) {
+    static const TLocal* const all[] = {
+        &LocalErrorFunction,
+        &LocalD2Max,
+        &LocalC2Fit,
+        &LocalFourierSmoothingThreshhold,
+        &LocalFourierSmoothingNodes,
+        &LocalExpandArray,
+        &LocalContractArray,
+        &LocalDiffusionFilter,
+        &LocalSampledSecondDerivative,
+        &LocalAmoeba,
+        &LocalAmoTry,
+        &LocalGetSums,
+        &LocalXchg,
+        &LocalCache_Prepare,
+        &LocalPseudoSavitzkyGolay,
+        &LocalSampledSNRatio,
+        &LocalDiffusionFilter2,
+        &LocalScaleSample,
+        &Localdydt,
+        &LocalCalculateMinMax,
+        &LocalTrimInitialGarbage,
+        &LocalCheckCompleteReaction,
+        &LocalFitF2Pulse,
+        &LocalCheckSignificance,
+        &LocalCheckAgainstMaximum,
+    };
+    for (const TLocal* l : all)
+        if (std::strcmp(l->Name, name) == 0) return l;
+    return nullptr;
+}
+
 } // namespace ScanCore::Detection
 
 using namespace ScanCore::Detection;

@@ -12,6 +12,8 @@
 extern "C" {
 void mlxCPFinder2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxSplineCalc2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxCPFinder(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxSplineCalc(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 }
 
 namespace ScanCore::Detection {
@@ -28,10 +30,14 @@ TVec SampledSecondDerivative(const TVec& v);
 
 // ---- the spline method: parameter vectors are (m1, b1, m2, b2, x1, x2)
 double ErrorFunction(const double* s, const double* x, const double* y, const double* weight, std::size_t m);
-double D2Max(const double* s);
+// No real maximum: minus infinity, or plus infinity with noMaximumPositive (the crossing-point library's build).
+double D2Max(const double* s, bool noMaximumPositive = false);
 double C2Fit(double x, const double* s);
 // Method text as given ("Calc1", "Calc2" or a leading part); special < 0 for an empty flag.
-double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, int special, const double* newX1);
+double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, int special, const double* newX1,
+                   bool noMaximumPositive = false);
+// The crossing-point library's build of the spline method: plus infinity where the blend has no maximum.
+double SplineCalc(const std::string& whichCall, const TVec& x, const TVec& y, int special, const double* newX1);
 
 // ---- the simplex minimiser carried beside the method. p holds mpts rows of ndim values by columns.
 struct TAmoebaData {
@@ -95,6 +101,10 @@ struct TFinderResult {
 };
 TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, std::size_t cycleM,
                         std::size_t cycleS);
+// The crossing-point library's build: the same method and checks, its spline build, and the bare trap text
+// "Matlab error in Cp Finder" (no run-time message appended).
+TFinderResult CPFinder(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, std::size_t cycleM,
+                       std::size_t cycleS);
 
 // Status codes and the finder's module values.
 constexpr double cpsIncomplete = 1, cpsNegative = 2, cpsPunt = 3, cpsUnknown = 5, cpsComplete = 6;
@@ -110,6 +120,9 @@ struct TLocal {
     TBody Body;
 };
 void LocalEntry(const TLocal& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+// A local routine of CPFinder2 or SplineCalc2 by name (null when there is none): the builds of the crossing-point
+// library name the same routines under their own.
+const TLocal* LocalOf(const char* name);
 
 // Values of an array as a vector; a scalar input; results back as arrays.
 TVec Vec(mxArray* a);
@@ -121,4 +134,8 @@ namespace ScanCore::Detection {
 // The local-routine tables of the two routines (ended by an entry without a name), for the library's record.
 extern const mlfFunctionTableEntry CPFinder2Locals[];
 extern const mlfFunctionTableEntry SplineCalc2Locals[];
+// The same local routines under CPFinder and SplineCalc (their count texts name those; D2Max's answer without a
+// maximum is plus infinity there).
+extern const mlfFunctionTableEntry CPFinderLocals[];
+extern const mlfFunctionTableEntry SplineCalcLocals[];
 } // namespace ScanCore::Detection

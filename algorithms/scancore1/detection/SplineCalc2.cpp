@@ -84,13 +84,14 @@ double ErrorFunction(const double* s, const double* x, const double* y, const do
     return error;
 }
 
-double D2Max(const double* s) {
+double D2Max(const double* s, bool noMaximumPositive) {
     const double A1 = s[0], B1 = s[1], A2 = s[2], B2 = s[3], X1 = s[4], X2 = s[5];
     const double left = A1 * X1 + B1, right = A2 * X2 + B2;
     double c[3];
     for (int k = 0; k < 3; ++k) c[k] = left * p0ppp[k] + A1 * p1ppp[k] + right * p3ppp[k] + A2 * p4ppp[k];
     double rad = c[1] * c[1] - 4 * c[0] * c[2];
-    if (rad < 0) return -std::numeric_limits<double>::infinity();
+    if (rad < 0) return noMaximumPositive ? std::numeric_limits<double>::infinity()
+                                          : -std::numeric_limits<double>::infinity();
     rad = std::sqrt(rad);
     double r;
     if (c[0] == 0) {
@@ -117,7 +118,8 @@ double FminsearchObjective(const double* s, void* data) {
 }
 } // namespace
 
-double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, int special, const double* newX1) {
+double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, int special, const double* newX1,
+                   bool noMaximumPositive) {
     const std::size_t m = x.size();
     if (y.size() < m) mlfError("Index exceeds matrix dimensions.");
     // Residual weights: where the resampled signal bends strongly.
@@ -160,7 +162,11 @@ double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, i
         TWarningsOff off;
         mclFminsearch(FminsearchObjective, &data, 6, guess, &options, nullptr, nullptr, nullptr);
     }
-    return D2Max(guess);
+    return D2Max(guess, noMaximumPositive);
+}
+
+double SplineCalc(const std::string& whichCall, const TVec& x, const TVec& y, int special, const double* newX1) {
+    return SplineCalc2(whichCall, x, y, special, newX1, true);
 }
 
 } // namespace ScanCore::Detection

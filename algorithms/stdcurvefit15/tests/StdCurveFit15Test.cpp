@@ -6,6 +6,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -442,6 +443,71 @@ TEST_F(StdCurveFit15, DebugFileHoldsTheInputsAndOnlyFirstOutputWhenNoOthersAreWa
         FromRef("line_LogConcStdIn"), cpOut, mclCreateEmptyArray(), mclCreateEmptyArray(), mlfScalar(2),
         mxCreateString(""));
     EXPECT_EQ(Values(only), Values(r.LogConcOut));
+}
+
+// A dilution series of real curve shapes: C317's wells moved later by k log2(10) cycles (k = 0 .. 4, ten-fold
+// steps), crossing points from the crossing-point library, the line of Method 2 through twelve standards per step,
+// four more wells per step held out as samples.
+TEST_F(StdCurveFit15, DilutionSeriesOfRealCurvesGivesTheIdealLine) {
+    const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/C317.amp.tsv");
+    if (file.empty()) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
+    const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
+    ASSERT_GE(plate.Curves.size(), 80u);
+    const std::size_t m = plate.Curves[0].size();
+    constexpr std::size_t Steps = 5, Standards = 12, HeldOut = 4;
+    std::vector<double> fluor, cycles, logConc;
+    for (std::size_t k = 0; k < Steps; ++k)
+        for (std::size_t w = 0; w < Standards + HeldOut; ++w) {
+            const auto moved = TnTest::ShiftedLater(plate.Curves[k * (Standards + HeldOut) + w],
+                                                    static_cast<double>(k) * std::log2(10.0));
+            fluor.insert(fluor.end(), moved.begin(), moved.end());
+            for (std::size_t c = 1; c <= m; ++c) cycles.push_back(static_cast<double>(c));
+            logConc.push_back(-static_cast<double>(k));
+        }
+    const std::size_t s = logConc.size();
+    TnTest::TAlgorithmLibrary crossing("CrossPoint12");
+    using TFinder = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+    mxArray *flag = nullptr, *err = nullptr;
+    mxArray* cycleA = mxCreateDoubleMatrix(m, s, mxREAL);
+    mxArray* fluorA = mxCreateDoubleMatrix(m, s, mxREAL);
+    std::memcpy(mxGetPr(cycleA), cycles.data(), cycles.size() * sizeof(double));
+    std::memcpy(mxGetPr(fluorA), fluor.data(), fluor.size() * sizeof(double));
+    mxArray* cpA = crossing.Get<TFinder>("mlfCpFinder_Interface")(
+        &flag, &err, cycleA, fluorA, Column(std::vector<double>(s, 1.0)), Column(std::vector<double>(s, 0.0)),
+        mlfScalar(96), mxCreateString(""));
+    ASSERT_EQ(Text(err), "");
+    const std::vector<double> cp = Values(cpA);
+    ASSERT_EQ(cp.size(), s);
+    EXPECT_EQ(Values(flag), std::vector<double>(s, 0.0));
+    std::vector<double> cpStd, logStd, cpOut, logOut;
+    for (std::size_t j = 0; j < s; ++j) {
+        const bool standard = j % (Standards + HeldOut) < Standards;
+        (standard ? cpStd : cpOut).push_back(cp[j]);
+        (standard ? logStd : logOut).push_back(logConc[j]);
+    }
+    const TResult r = Run(Column(cpStd), Column(logStd), Column(cpOut), mclCreateEmptyArray(), mclCreateEmptyArray(),
+                          mlfScalar(2));
+    EXPECT_EQ(r.ErrMsg(), "");
+    EXPECT_GE(r.Slope(), -3.6);
+    EXPECT_LE(r.Slope(), -3.1);
+    for (double e : Values(r.Efficiency())) {
+        EXPECT_GE(e, 1.9);
+        EXPECT_LE(e, 2.1);
+    }
+    EXPECT_LE(r.FitError(), 0.1);
+    const std::vector<double> found = Values(r.LogConcOut);
+    ASSERT_EQ(found.size(), logOut.size());
+    for (std::size_t j = 0; j < found.size(); ++j) EXPECT_NEAR(found[j], logOut[j], 0.05) << "sample " << j;
+    // Flagged exactly when outside the standards' range: none of the inner steps; the end steps' samples only
+    // when they land beyond the end (the recovered 0 may lie a trace above it).
+    const std::vector<double> flags = Values(r.SampleFlag());
+    ASSERT_EQ(flags.size(), found.size());
+    for (std::size_t j = 0; j < found.size(); ++j) {
+        EXPECT_EQ(flags[j], found[j] > 0 || found[j] < -4 ? 1 : 0) << "sample " << j;
+        if (logOut[j] < 0 && logOut[j] > -4) EXPECT_EQ(flags[j], 0) << "sample " << j;
+    }
+    RecordProperty("slope", std::to_string(r.Slope()));
+    RecordProperty("fit error", std::to_string(r.FitError()));
 }
 
 } // namespace StdCurveFit15Tests

@@ -4,17 +4,24 @@
 // concurrent senders and a simulator that dies in the middle of a frame.
 
 #include "instrument/carousel/tests/CarouselTestKit.h"
+#include "instrument/carousel/impTNSubClasses.h"
+#include "instrument/carousel/impTNOperationLog.h"
+#include "instrument/carousel/impTNPacketMonitor.h"
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
 #include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <type_traits>
 #include <thread>
 
 namespace CarouselLineTests {
@@ -477,6 +484,24 @@ TEST_F(ErrorLogs, ALogWithoutHandlerKeepsTheEntry) {
     EXPECT_EQ(InstrumentErrorMessage(none.get()), "");
     EXPECT_FALSE(CreateInstrumentError(nullptr));
     EXPECT_NO_THROW(RaiseProtocolError(none.get(), 0x2F, ptSTEP, "", nullptr));
+}
+
+// Each series answers only its own identification sequence with the loader banner; a silent line gives 9205.
+TEST_F(CarouselLine, IdentificationFindsEachSeriesByItsOwnSequence) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"11", "TN 1.1"}, {"12", "TN 1.2"}, {"13", "TN 1.3"}, {"PT2", "TN 1.3"}, {"130S", "TN 1.3 0S"}};
+    for (const auto& [series, expected] : rows) {
+        SCOPED_TRACE(series);
+        Start({"pic", "ident", "series=" + series});
+        EXPECT_EQ(IdentifySeries(Env.get()), expected);
+        InstrumentObject->Disconnect();
+    }
+    Start({"pic", "ident", "series=none"});
+    EXPECT_EQ(ErrorNoOf([&] { IdentifySeries(Env.get()); }), 9205);
+    EXPECT_EQ(MessageOf<DeviceModel::intZDInstrument::EUnableToIdentifySubclass>([&] { IdentifySeries(Env.get()); }),
+              "Unable to identify the Thermion instrument's subclass!");
+    InstrumentObject->Disconnect();
+    EXPECT_THROW(IdentifySeries(Env.get()), Rtl::EAssertionFailed);
 }
 
 } // namespace CarouselLineTests
@@ -1003,3 +1028,478 @@ TEST_F(CarouselProcessors, RunProgramLines) {
 }
 
 } // namespace CarouselProcessorLineTests
+
+// ---- The series: sub-classes, detector, carousel and the rules of the connection
+
+namespace CarouselSeriesTests {
+
+using namespace TNModel;
+using CarouselTesting::TModelFramework;
+using CarouselTesting::TTestInstrument;
+using Rtl::Intf;
+using TnTest::MessageOf;
+
+class CarouselSeries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Model.Start();
+        ASSERT_TRUE(Model.Service);
+    }
+    static Intf<BaseModel::IEMRoot> Make(Rtl::TClass cls) {
+        return BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(cls, nullptr, std::string());
+    }
+    static Intf<ITNInstrumentSubClass> SubClass(Rtl::TClass cls, const std::string& name, std::int32_t channels) {
+        Intf<BaseModel::IEMRoot> root = Make(cls);
+        Rtl::Supports<BaseModel::IEMNamedObject>(root)->SetName(name);
+        Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(root)->SetChannels(channels);
+        return Rtl::Supports<ITNInstrumentSubClass>(root);
+    }
+    TModelFramework Model;
+};
+
+struct TSeriesRow {
+    Rtl::TClass (*Class)();
+    const char* Name;
+    std::int32_t Channels;
+    bool ReadOnlyMove;
+    std::int32_t LEDMeasure;
+    bool LEDWarmup;
+    bool Handler13;
+    std::vector<std::int32_t> Waves; // for the LED measure settings -1 .. 5
+};
+
+Rtl::TClass Sub11() { return &TTN11InstrumentSubClass::StaticClass(); }
+Rtl::TClass Sub12() { return &TTNInstrumentSubClass::StaticClass(); }
+Rtl::TClass Sub13() { return &TTN13InstrumentSubClass::StaticClass(); }
+Rtl::TClass Sub130S() { return &TTN130SeriesInstrSubClass::StaticClass(); }
+
+TEST_F(CarouselSeries, EachSeriesHasItsDefaultsChannelsAndErrorTable) {
+    const std::vector<TSeriesRow> rows = {
+        {Sub11, "TN 1.1", 3, false, 0, false, false, {3, 3, 3, 3, 3, 3, 3}},
+        {Sub12, "TN 1.2", 3, true, 0, false, false, {3, 3, 3, 3, 3, 3, 3}},
+        {Sub13, "TN 1.3", 6, true, 1, true, true, {0, 6, 6, 6, 12, 6, 0}},
+        {Sub13, "TN PT2", 6, true, 1, true, true, {0, 6, 6, 6, 12, 6, 0}},
+        {Sub130S, "TN 1.3 0S", 6, true, 1, false, true, {6, 6, 6, 6, 6, 6, 6}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto sub = SubClass(row.Class(), row.Name, row.Channels);
+        ASSERT_TRUE(sub);
+        EXPECT_EQ(sub->GetMoveCarouselIsReadOnly(), row.ReadOnlyMove);
+        EXPECT_TRUE(sub->GetDefMoveCarousel());
+        EXPECT_EQ(sub->GetDefLEDMeasure(), row.LEDMeasure);
+        EXPECT_EQ(sub->GetDefLEDWarmup(), 1);
+        EXPECT_EQ(sub->GetUseLEDWarmup(), row.LEDWarmup);
+        EXPECT_TRUE(sub->GetHasLidLock());
+        ASSERT_TRUE(sub->GetErrorHandler());
+        const bool is13 = dynamic_cast<TTN13ErrorHandler*>(sub->GetErrorHandler().get()) != nullptr;
+        const bool is11 = dynamic_cast<TTNErrorHandler*>(sub->GetErrorHandler().get()) != nullptr;
+        EXPECT_EQ(is13, row.Handler13);
+        EXPECT_EQ(is11, !row.Handler13);
+        for (std::int32_t led = -1; led <= 5; ++led)
+            EXPECT_EQ(sub->GetDetectionWaveLengths(led), row.Waves[led + 1]) << led;
+    }
+    auto sub = SubClass(Sub11(), "TN 1.1", 3);
+    sub->SetHasLidLock(false);
+    EXPECT_FALSE(sub->GetHasLidLock());
+}
+
+TEST_F(CarouselSeries, TheSubClassNamePicksThePicModelsAndAnotherNameIsRefused) {
+    auto* instrumentObject = Rtl::New<TTestInstrument>();
+    Intf<ITNInstrument> instrument(static_cast<ITNInstrument*>(instrumentObject));
+    struct TPicRow {
+        Rtl::TClass (*Class)();
+        const char* Name;
+        std::function<bool(ITNPicProcessor*)> IsExpected;
+        int ErrorNo;
+    };
+    const std::vector<TPicRow> rows = {
+        {Sub11, "TN 1.1", [](ITNPicProcessor* p) { return dynamic_cast<TTN11PicProcessor*>(p) != nullptr; }, 0},
+        {Sub12, "TN 1.2", [](ITNPicProcessor* p) { return dynamic_cast<TTN12PicProcessor*>(p) != nullptr; }, 0},
+        {Sub12, "TN 1.3", nullptr, 9206},
+        {Sub12, "tn 1.2", nullptr, 9206},
+        {Sub13, "TN 1.3", [](ITNPicProcessor* p) {
+             return dynamic_cast<TTN13PicProcessor*>(p) && !dynamic_cast<TTNPT2PicProcessor*>(p);
+         }, 0},
+        {Sub13, "TN PT2", [](ITNPicProcessor* p) {
+             return dynamic_cast<TTNPT2PicProcessor*>(p) && !dynamic_cast<TTN130SPicProcessor*>(p);
+         }, 0},
+        {Sub13, "TN 1.2", nullptr, 9207},
+        {Sub130S, "anything", [](ITNPicProcessor* p) { return dynamic_cast<TTN130SPicProcessor*>(p) != nullptr; }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto sub = SubClass(row.Class(), row.Name, 3);
+        if (row.ErrorNo) {
+            EXPECT_EQ(TnTest::ErrorNoOf([&] { sub->CreatePicProcessor(instrument.get()); }), row.ErrorNo);
+            EXPECT_EQ(MessageOf<DeviceModel::intZDInstrument::EInstrument>(
+                          [&] { sub->CreatePicProcessor(instrument.get()); }),
+                      std::string("Unhandled instrument subclass identified: \"") + row.Name + "\"!");
+            continue;
+        }
+        auto pic = sub->CreatePicProcessor(instrument.get());
+        ASSERT_TRUE(pic);
+        EXPECT_TRUE(row.IsExpected(pic.get()));
+        EXPECT_TRUE(pic->GetStep());
+        EXPECT_TRUE(pic->GetTemp());
+        pic->Finalize();
+    }
+}
+
+TEST_F(CarouselSeries, ARunThreadBeforeTheRunModelIsLoadedIsAnInternalError) {
+    ASSERT_EQ(TNRunThreadClass.load(), nullptr);
+    auto sub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
+        SubClass(Sub13(), "TN 1.3", 6));
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { sub->CreateRunThread(nullptr); }),
+              "TNRunThreadClass has not been assigned!");
+}
+
+TEST_F(CarouselSeries, TheDetectorTakesOnlyCarouselSubClassesAndTheCarouselHas32Positions) {
+    auto detector = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentDetector>(
+        Make(&TTNInstrumentDetector::StaticClass()));
+    ASSERT_TRUE(detector);
+    EXPECT_FALSE(detector->SupportsSubClass(nullptr));
+    auto other = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
+        Make(&DeviceModel::impZDInstrument::TEMInstrumentSubClass::StaticClass()));
+    EXPECT_FALSE(detector->SupportsSubClass(other.get()));
+    auto ours = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(SubClass(Sub12(), "TN 1.2", 3));
+    EXPECT_TRUE(detector->SupportsSubClass(ours.get()));
+
+    auto carousel = Rtl::Supports<ITNCarousel>(Make(&TTNCarousel::StaticClass()));
+    ASSERT_TRUE(carousel);
+    EXPECT_EQ(carousel->GetPositionCount(), 32);
+    EXPECT_EQ(carousel->GetCapillarySize(), cs20);
+    carousel->SetCapillarySize(cs100);
+    EXPECT_EQ(carousel->GetCapillarySize(), cs100);
+}
+
+TEST_F(CarouselSeries, ASubClassStoresOnlyTheBasePartAndKeepsItsSeriesDefaultsWhenRead) {
+    auto stored = SubClass(Sub13(), "TN PT2", 6);
+    auto storedSub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(stored);
+    storedSub->SetMaxSamples(32);
+    stored->SetHasLidLock(false);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(storedSub.get(), true, true, false, 1);
+    EXPECT_EQ(xml.find("LidLock"), std::string::npos);
+    auto read = SubClass(Sub13(), "", 0);
+    auto readSub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(read);
+    BaseStore::uZDXML::XMLStringToObject(xml, readSub.get(), nullptr, true, false, true);
+    EXPECT_EQ(Rtl::Supports<BaseModel::IEMNamedObject>(read)->GetName(), "TN PT2");
+    EXPECT_EQ(readSub->GetMaxSamples(), 32);
+    // Channels and version are the registering extension's, not stored.
+    EXPECT_EQ(readSub->GetChannels(), 0);
+    EXPECT_TRUE(read->GetHasLidLock());
+    EXPECT_EQ(read->GetDefLEDMeasure(), 1);
+    EXPECT_EQ(read->GetDetectionWaveLengths(3), 12);
+}
+
+TEST_F(CarouselSeries, TheMoveCarouselSettingFollowsTheSeries) {
+    struct TRow {
+        Rtl::TClass (*Class)();
+        const char* Name;
+        bool Stored;
+        bool Expected;
+    };
+    for (const TRow& row : std::vector<TRow>{{Sub11, "TN 1.1", false, false},
+                                             {Sub11, "TN 1.1", true, true},
+                                             {Sub12, "TN 1.2", false, true},
+                                             {Sub13, "TN 1.3", false, true}}) {
+        auto sub = SubClass(row.Class(), row.Name, 3);
+        EXPECT_EQ(EffectiveMoveCarousel(sub.get(), row.Stored), row.Expected) << row.Name << " " << row.Stored;
+    }
+    EXPECT_FALSE(EffectiveMoveCarousel(nullptr, false));
+    static_assert(std::is_same_v<decltype(DebugAssumeCurrentSubClassIsCorrect), std::atomic<bool>>);
+    static_assert(std::is_same_v<decltype(DebugUseQuickConnect), std::atomic<bool>>);
+}
+
+TEST(CarouselConnectionRules, LoaderAnswersAndIdentificationSequences) {
+    EXPECT_TRUE(IsLoaderAnswer(TNLoaderBanner));
+    EXPECT_TRUE(IsLoaderAnswer("x\r\n\r\n"));
+    EXPECT_FALSE(IsLoaderAnswer("\r\nDS5000 LOADER VERSION 2.3"));
+    EXPECT_FALSE(IsLoaderAnswer("\r"));
+    EXPECT_FALSE(IsLoaderAnswer(""));
+    const auto& sequences = TNIdentSequences();
+    ASSERT_EQ(sequences.size(), 4u);
+    const std::vector<std::string> names = {"TN 1.1", "TN 1.2", "TN 1.3", "TN 1.3 0S"};
+    const std::vector<std::uint8_t> enable = {0x12, 0xD8, 0xDB, 0xDC};
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        EXPECT_EQ(sequences[i].SubClassName, names[i]);
+        EXPECT_EQ(sequences[i].Steps.front().Bytes.front(), enable[i]);
+        EXPECT_EQ(sequences[i].Steps.back().Bytes, std::vector<std::uint8_t>{'\r'});
+        std::int32_t pauses = 0;
+        for (const auto& step : sequences[i].Steps) pauses += step.PauseMs;
+        EXPECT_EQ(pauses, i == 0 ? 900 : 0);
+    }
+    EXPECT_EQ(sequences[0].Steps[0].Bytes.size(), 4u);
+}
+
+TEST(CarouselConnectionRules, GarbageTextsAndStoredCommItemForms) {
+    // 10:11:12.345 of some day.
+    const double time = 45000.0 + (10 * 3600000.0 + 11 * 60000.0 + 12345.0) / 86400000.0;
+    EXPECT_EQ(GarbageText(time, 0x41), "10:11:12.345>Garbage: \"A\" 65 $41");
+    EXPECT_EQ(GarbageText(time, 0x07), "10:11:12.345>Garbage:  7 $7");
+    EXPECT_EQ(GarbageText(time, 0x7F), "10:11:12.345>Garbage:  127 $7f");
+    EXPECT_EQ(GarbageText(time, 0xC8).substr(22), "\"\xC8\" 200 $c8");
+
+    EXPECT_EQ(CommDataToHex({0x12, 0xAB}), "12AB");
+    EXPECT_EQ(CommDataToHex({}), "");
+    EXPECT_EQ(CommDataFromHex("12AB5"), (std::vector<std::uint8_t>{0x12, 0xAB}));
+    EXPECT_EQ(CommDataFromHex("0aff"), (std::vector<std::uint8_t>{0x0A, 0xFF}));
+    EXPECT_TRUE(CommDataFromHex("").empty());
+    EXPECT_THROW(CommDataFromHex("1G"), Rtl::EConvertError);
+    const std::vector<std::pair<std::string, TProcType>> names = {
+        {"Pic", ptPIC}, {"Step", ptSTEP}, {"Temp", ptTEMP}, {"Photo", ptPHOTOMETER}, {"step", ptPIC}, {"", ptPIC}};
+    for (const auto& [name, type] : names) EXPECT_EQ(ProcTypeOfName(name), type) << name;
+}
+
+} // namespace CarouselSeriesTests
+
+// ---- Operation log, communication log and the older communication item
+
+namespace CarouselLogTests {
+
+using namespace TNModel;
+using CarouselTesting::ParsedFrame;
+using CarouselTesting::ReturnBytes;
+using CarouselTesting::TModelFramework;
+using Rtl::Intf;
+
+class CarouselLogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Model.Start();
+        ASSERT_TRUE(Model.Service);
+    }
+    template <class T>
+    static Intf<T> Make() {
+        Intf<BaseModel::IEMRoot> made =
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&T::StaticClass(), nullptr, std::string());
+        return Intf<T>(dynamic_cast<T*>(made->GetObject()));
+    }
+    static std::string Xml(Rtl::IInterface* obj) {
+        return BaseStore::uZDXML::ObjectToXMLString(obj, true, true, false, 1);
+    }
+    static void Read(const std::string& xml, Rtl::IInterface* obj) {
+        BaseStore::uZDXML::XMLStringToObject(xml, obj, nullptr, true, false, true);
+    }
+    TModelFramework Model;
+};
+
+TEST_F(CarouselLogs, TheEleventhRunDropsTheOldestItemAndIsActive) {
+    auto log = Make<TTNOperationLog>();
+    ASSERT_TRUE(log);
+    for (int run = 1; run <= 11; ++run) {
+        auto item = log->CreateLogItem("Run " + std::to_string(run), "admin", run, "uid" + std::to_string(run),
+                                       {0, 0});
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(log->GetIsActive());
+        EXPECT_EQ(log->GetActiveLog().get(), static_cast<DeviceModel::intZDInstrument::IEMOperationLogItem*>(item.get()));
+        EXPECT_EQ(item->GetSamples(), run);
+        EXPECT_EQ(item->GetUser(), "admin");
+        EXPECT_EQ(item->GetExperimentObjectId(), "uid" + std::to_string(run));
+        // A new item only while no item is active.
+        EXPECT_THROW(log->CreateLogItem("refused", "admin", 1, "x", {0, 0}), Rtl::Exception);
+        log->Deactivate();
+    }
+    ASSERT_EQ(log->GetCount(), 10);
+    EXPECT_EQ(log->GetItems(0)->GetExperimentName(), "Run 2");
+    EXPECT_EQ(log->GetItems(9)->GetExperimentName(), "Run 11");
+}
+
+TEST_F(CarouselLogs, EntriesCarryTheirSenderProcessorCommandAndTime) {
+    auto log = Make<TTNOperationLog>();
+    const std::int64_t start = DeviceModel::intZDInstrument::PerformanceCounter();
+    auto item = log->CreateLogItem("Run", "admin", 32, "uid", {start, 46000.0});
+    auto* comm = item->GetTNCommLog();
+    EXPECT_TRUE(comm->GetRelativeTimeStamps());
+    // Relative time stamps: milliseconds since the start, from the ticks.
+    item->Log(ptSTEP, std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x18, 0x05}), 46000.5,
+              start + 250000000);
+    item->Log(ptSTEP, std::make_shared<std::vector<std::uint8_t>>(), 46000.5, start); // empty: nothing
+    auto frame = ParsedFrame(ReturnBytes(0x30, 0x2C, {0x31}), CarouselTesting::NewHandler13().get());
+    frame->SetTimestamp(46000.25);
+    item->Log(frame.get());
+    // A return frame cut before its command byte is logged with the command 0.
+    auto cut = ParsedFrame({0x02, 0x30}, CarouselTesting::NewHandler13().get(), false);
+    item->Log(cut.get());
+    ASSERT_EQ(comm->GetCount(), 3);
+    auto* first = static_cast<TTNCommItem2*>(comm->GetItems(0));
+    EXPECT_DOUBLE_EQ(first->DateTime, 250.0);
+    EXPECT_EQ(first->Command, 0x18);
+    EXPECT_EQ(first->ProcType, ptSTEP);
+    EXPECT_EQ(first->GetSender(), "PC");
+    EXPECT_EQ(first->GetProcessor(), "Step");
+    EXPECT_EQ(first->DataAsLogString(), "24 5 ");
+    auto* second = static_cast<TTNCommItem2*>(comm->GetItems(1));
+    EXPECT_EQ(second->GetSender(), "TN");
+    EXPECT_EQ(second->Command, 0x2C);
+    EXPECT_EQ(static_cast<TTNCommItem2*>(comm->GetItems(2))->Command, 0);
+
+    // Date-times without a usable timing.
+    log->Deactivate();
+    auto plain = log->CreateLogItem("Run 2", "admin", 32, "uid2", {0, 46000.0});
+    EXPECT_FALSE(plain->GetTNCommLog()->GetRelativeTimeStamps());
+    plain->Log(ptTEMP, std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x31}), 46001.5, start);
+    EXPECT_DOUBLE_EQ(plain->GetTNCommLog()->GetItems(0)->DateTime, 46001.5);
+}
+
+TEST_F(CarouselLogs, CountersAnnounceOnlyChangesAndStreamWithTheItem) {
+    auto log = Make<TTNOperationLog>();
+    auto item = log->CreateLogItem("Run", "admin", 4, "uid", {0, 0});
+    item->ClearModified();
+    item->SetRunCount(0);
+    EXPECT_FALSE(item->GetIsModified());
+    item->SetRunCount(17);
+    item->SetMeasurementCount(12345);
+    EXPECT_TRUE(item->GetIsModified());
+    const std::string xml = Xml(static_cast<DeviceModel::intZDInstrument::IEMOperationLogItem*>(item.get()));
+    EXPECT_NE(xml.find("RunCount"), std::string::npos);
+    auto copy = Make<TTNOperationLogItem>();
+    Read(xml, static_cast<DeviceModel::intZDInstrument::IEMOperationLogItem*>(copy.get()));
+    EXPECT_EQ(copy->GetRunCount(), 17);
+    EXPECT_EQ(copy->GetMeasurementCount(), 12345);
+    EXPECT_EQ(copy->GetExperimentName(), "Run");
+}
+
+TEST_F(CarouselLogs, TheOlderCommItemStoresDataAsHexAndItsProcessorByName) {
+    auto item = Make<TTNCommItem>();
+    ASSERT_TRUE(item);
+    item->SetCmd(0x2C);
+    item->SetProcType(ptTEMP);
+    item->SetData(std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0x12, 0xAB}));
+    EXPECT_EQ(item->DataAsLogString(), "18 171 ");
+    const std::string xml = Xml(static_cast<ITNCommItem*>(item.get()));
+    EXPECT_NE(xml.find(">12AB<"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">Temp<"), std::string::npos) << xml;
+    auto copy = Make<TTNCommItem>();
+    Read(xml, static_cast<ITNCommItem*>(copy.get()));
+    EXPECT_EQ(copy->GetCmd(), 0x2C);
+    EXPECT_EQ(copy->GetProcType(), ptTEMP);
+    EXPECT_EQ(*copy->GetData(), (std::vector<std::uint8_t>{0x12, 0xAB}));
+    // "step" in lower case and an odd character.
+    std::string odd = xml;
+    odd.replace(odd.find(">Temp<"), 6, ">step<");
+    odd.replace(odd.find(">12AB<"), 6, ">12AB5<");
+    Read(odd, static_cast<ITNCommItem*>(copy.get()));
+    EXPECT_EQ(copy->GetProcType(), ptPIC);
+    EXPECT_EQ(*copy->GetData(), (std::vector<std::uint8_t>{0x12, 0xAB}));
+    EXPECT_TRUE(Make<TTNCommItem>()->DataAsLogString().empty());
+}
+
+} // namespace CarouselLogTests
+
+// ---- The packet monitor
+
+namespace CarouselMonitorTests {
+
+using namespace TNModel;
+using CarouselTesting::NewHandler13;
+using CarouselTesting::ParsedFrame;
+using CarouselTesting::ReturnBytes;
+using CarouselTesting::TModelFramework;
+using CarouselTesting::TTestInstrument;
+using Rtl::Intf;
+
+TEST(CarouselMonitor, UnaskedLidAndOverheatFramesReachTheProcessorsAndTheErrorLogAndABadFrameDoesNotEndIt) {
+    Core::setMainThread();
+    TModelFramework model;
+    model.Start();
+    ASSERT_TRUE(model.Service);
+    auto* instrumentObject = Rtl::New<TTestInstrument>();
+    Intf<ITNInstrument> instrument(static_cast<ITNInstrument*>(instrumentObject));
+    instrumentObject->UseSeries(ser13);
+    auto* monitorObject = Rtl::New<TPacketMonitorThread>(instrument.get());
+    Intf<BaseRuntime::IQblSafeThread> monitor(static_cast<BaseRuntime::IQblSafeThread*>(monitorObject));
+    monitor->SetFreeOnTerminate(false);
+    monitor->Resume();
+    monitor->WaitForExecuting();
+    // The monitor's receiver is registered before frames are fed.
+    for (int i = 0; i < 500 && instrumentObject->DispatchObject->ReceiverEntries() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(instrumentObject->DispatchObject->ReceiverEntries(), 0);
+    auto feed = [&](std::uint8_t status, std::uint8_t command, std::vector<std::uint8_t> data) {
+        auto frame = ParsedFrame(ReturnBytes(status, command, data), NewHandler13().get());
+        frame->SetTimestamp(46000.5);
+        bool handled = false, stop = false;
+        instrumentObject->DispatchObject->Dispatch(frame.get(), handled, stop);
+    };
+    auto waitFor = [&](int handled, int failed) {
+        // The error log announces its additions on the main thread: keep it served while waiting.
+        Core::pumpUntil([&] { return monitorObject->HandledCount() >= handled && monitorObject->FailedCount() >= failed; },
+                        5000);
+        EXPECT_EQ(monitorObject->HandledCount(), handled);
+        EXPECT_EQ(monitorObject->FailedCount(), failed);
+    };
+    auto temp = instrumentObject->Temp();
+    const int logged = instrumentObject->ErrorLog->GetCount();
+    feed(0x80, 0x2C, {'!'});
+    waitFor(1, 0);
+    EXPECT_TRUE(temp->GetLidIsOpen());
+    // A lid-lock frame without data is refused by its decoder: reported, and the watching goes on.
+    model.Framework.Errors->Reports.clear();
+    feed(0x80, 0x2D, {});
+    waitFor(1, 1);
+    EXPECT_EQ(model.Framework.Errors->Reports.size(), 1u);
+    feed(0x80, 0x2D, {' '});
+    waitFor(2, 1);
+    EXPECT_TRUE(temp->GetLidIsLocked());
+    feed(0x80, 0x2C, {' '});
+    waitFor(3, 1);
+    EXPECT_FALSE(temp->GetLidIsOpen());
+    feed(0x00, 0x3A, {'!'});
+    waitFor(4, 1);
+    ASSERT_EQ(instrumentObject->ErrorLog->GetCount(), logged + 1);
+    auto entry = instrumentObject->ErrorLog->GetItems(logged);
+    EXPECT_EQ(entry->GetError(), 26);
+    EXPECT_EQ(entry->GetMsg(), "(mapped from command 58)");
+    // Not overheated: nothing logged.
+    feed(0x00, 0x3A, {' '});
+    waitFor(5, 1);
+    EXPECT_EQ(instrumentObject->ErrorLog->GetCount(), logged + 1);
+
+    monitor->Terminate();
+    monitor->WaitFor();
+    EXPECT_FALSE(monitor->GetExceptionRaised());
+    EXPECT_EQ(instrumentObject->DispatchObject->ReceiverEntries(), 0);
+    monitor = nullptr;
+    instrumentObject->ReleaseSeries();
+}
+
+} // namespace CarouselMonitorTests
+
+namespace CarouselMonitorTests {
+
+TEST(CarouselMonitor, AByteNobodyTakesGoesToTheDebuggerAndAsAnEventToTheDispatcher) {
+    TModelFramework model;
+    model.Start();
+    auto* instrumentObject = Rtl::New<TTestInstrument>();
+    Intf<ITNInstrument> instrument(static_cast<ITNInstrument*>(instrumentObject));
+    const double time = 46000.0 + (8 * 3600000.0 + 5 * 60000.0 + 1007.0) / 86400000.0;
+    {
+        TnTest::TTraceCapture trace;
+        // No dispatcher yet: the text and a note.
+        EXPECT_EQ(HandleIOPortGarbage(instrument.get(), 0x41, time), "08:05:01.007>Garbage: \"A\" 65 $41");
+        EXPECT_TRUE(trace.Has("08:05:01.007>Garbage: \"A\" 65 $41"));
+        EXPECT_TRUE(trace.Has("Dispatcher unassigned in HandleIOPortGarbage!"));
+    }
+    instrumentObject->UseSeries(ser13);
+    TnTest::TTraceCapture trace;
+    HandleIOPortGarbage(instrument.get(), 0x07, time);
+    EXPECT_TRUE(trace.Has("08:05:01.007>Garbage:  7 $7"));
+    EXPECT_FALSE(trace.Has("Dispatcher unassigned"));
+    ASSERT_EQ(instrumentObject->DispatcherObject->Events.size(), 1u);
+    auto* event = dynamic_cast<TTNGarbageEventObject*>(
+        dynamic_cast<Rtl::TObject*>(instrumentObject->DispatcherObject->Events[0].get()));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->GetByte(), 0x07);
+    auto article = event->CreateArticle();
+    EXPECT_EQ(article->GetAuthor(), "AUT_INSTRUMENT");
+    EXPECT_EQ(article->GetName(), "ART_INST_GARBAGE");
+    EXPECT_EQ(article->GetData(), 0x07);
+    EXPECT_EQ(article->GetMessage(), "08:05:01.007>Garbage:  7 $7");
+    EXPECT_EQ(article->GetInstrument().get(), instrument.get());
+    EXPECT_NO_THROW(event->DispatchEvent());
+    instrumentObject->DispatcherObject->Events.clear();
+    instrumentObject->ReleaseSeries();
+}
+
+} // namespace CarouselMonitorTests

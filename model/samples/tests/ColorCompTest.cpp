@@ -12,6 +12,7 @@
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/impZDColorComp.h"
 #include "model/samples/intMatLabService.h"
+#include "model/samples/tests/ExperimentKit.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/framework/services/intQblPublisher.h"
@@ -1091,6 +1092,37 @@ TEST_F(ExternalCCTest, OverlapColorCompIdAndACompensationMadeFromTheObject) {
     EXPECT_EQ(ErrorOf([&] { object->Initialize(Format.get(), 96, ext.get(), nullptr); }, &message), 1307);
     EXPECT_EQ(message, "The channels contained in the external color compensation data are incompatible with the "
                        "target detection format!");
+}
+
+TEST_F(ExternalCCTest, AnExperimentGetsItsCompensationFromItsRunAndDefaultSubset) {
+    // An experiment of the tests' family whose run has the calibration's channels and the experiment's readings.
+    const int channels = ExperimentKit::TKitRun::Channels;
+    ExperimentKit::TKitRun::Channels = 0;
+    Intf<IEMRoot> root = Service->CreateObject("KitExperiment", nullptr, "Plate 9");
+    ExperimentKit::TKitRun::Channels = channels;
+    auto* e = ExperimentKit::ObjectOf<ExperimentKit::TKitExperiment>(root);
+    ASSERT_NE(e, nullptr);
+    Rtl::As<IChannelList>(e->Run()->Format)->SetActiveChannelsAsString("[470-530, 530-580, 580-640]");
+    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(static_cast<std::int32_t>(Amounts1.size()));
+    Experiment();
+    e->Run()->Store = Run->Store;
+    e->Run()->Container = Run->Container; // 96 places
+    Intf<IExternalCC> ext = NewExternal();
+
+    // The experiment form of Initialize takes the format of the experiment's run.
+    Intf<IColorCompensation> made = Rtl::As<IColorCompensation>(Service->CreateObject("ColorCompensation", nullptr, ""));
+    made->Initialize(static_cast<IEMExperiment*>(e), ext.get(), nullptr);
+    EXPECT_EQ(made->GetDetectionFormat().get(), e->Run()->Format.get());
+    EXPECT_EQ(made->GetSourceName(), "Calibration A");
+
+    Intf<IColorCompensation> cc = intZDColorComp::CreateCC(static_cast<IEMExperiment*>(e), ext.get(), nullptr);
+    ASSERT_EQ(e->GetColorCompensations()->GetCount(), 1);
+    EXPECT_EQ(Rtl::As<IColorCompensationList>(e->GetColorCompensations())->GetColorCompensation(0).get(), cc.get());
+    EXPECT_TRUE(cc->GetIsValid());
+    ExpectAmounts(cc->GetCompensated(1), Amounts1, 0, 10);
+    ExpectAmounts(cc->GetCompensated(2), Amounts2, 0, 6);
+    EXPECT_THROW(intZDColorComp::CreateCC(static_cast<Rtl::IInterface*>(nullptr), ext.get(), nullptr),
+                 Rtl::EAssertionFailed);
 }
 
 TEST_F(ExternalCCTest, CreateCCAddsAComputedCompensationToTheList) {

@@ -22,13 +22,16 @@ class TKitRun : public TEMNamedObject,
                 public IBaseRun,
                 public IBaseRunProtocol,
                 public IBaseRunProgramList,
-                public IEMRunInternal {
-    TN_CLASS(TKitRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IEMRunInternal)
+                public IEMRunInternal,
+                public IRunAcquisitions {
+    TN_CLASS(TKitRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IEMRunInternal, IRunAcquisitions)
     TN_FORWARD_IINTERFACE(TEMNamedObject)
 public:
     TEMRunState State = rsNotStarted;
-    std::string InstrumentID, InstrumentVersion;
-    double CalibrationDate = 0;
+    std::string InstrumentID, InstrumentVersion, Technician, UserColorCompID;
+    double CalibrationDate = 0, EndTime = 0;
+    // The run's readings, when a test gives it some.
+    Intf<IBaseAcquisitionStore> Store;
     int Executed = 0, Lookups = 0;
     Rtl::IInterface* Experiment = nullptr; // not counted: the experiment owns its run
     Intf<IDetectionFormat> Format;
@@ -55,6 +58,14 @@ public:
     void SetInstrumentVersion(const std::string& v) override { InstrumentVersion = v; }
     void SetInstrumentCalibrationDate(double v) override { CalibrationDate = v; }
     void InitializeNew(IInterface*) override { InstrumentID = "new"; }
+    double GetEndTime() override { return EndTime; }
+    double GetInstrumentCalibrationDate() override { return CalibrationDate; }
+    std::string GetInstrumentId() override { return InstrumentID; }
+    std::string GetInstrumentVersion() override { return InstrumentVersion; }
+    std::string GetTechnician() override { return Technician; }
+    std::string GetUserColorCompID() override { return UserColorCompID; }
+    // IRunAcquisitions
+    Intf<IBaseAcquisitionStore> GetAcquisitionStore() override { return Store; }
     void Execute(const std::string&, const std::string&, const std::string&, Rtl::TClass) override { ++Executed; }
     // IBaseRunProtocol, IBaseRunProgramList
     Intf<IBaseRunProgramList> GetPrograms() override { return Intf<IBaseRunProgramList>(this); }

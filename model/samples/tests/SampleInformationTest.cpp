@@ -7,6 +7,7 @@
 #include "model/samples/impReplicateVisitors.h"
 #include "model/samples/impSampleEditorImpExp.h"
 #include "model/samples/impZDSampleInfo.h"
+#include "model/samples/testsupport/SampleTable.h"
 #include "persistence/uZDXML.h"
 
 #include "foundation/framework/schema/impSchema.h"
@@ -30,46 +31,7 @@ using namespace BaseModel;
 using namespace BaseRuntime;
 using Rtl::Intf;
 
-// An experiment with a sample table and a one-program run on the plain container.
-class TInfoExperiment : public Rtl::TInterfacedObject,
-                        public IExperimentDataSource,
-                        public IAnlsAndSampleInfo,
-                        public IBaseRun,
-                        public IBaseRunProtocol,
-                        public IBaseRunProgramList {
-    TN_CLASS(TInfoExperiment, Rtl::TInterfacedObject, IExperimentDataSource, IAnlsAndSampleInfo, IBaseRun,
-             IBaseRunProtocol, IBaseRunProgramList)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    Intf<ISampleInfoList> Table;
-    Intf<IEMContainer> Container;
-    Intf<IEMList> Subsets;
-    // The run's detection format: six channels.
-    Intf<IDetectionFormat> Format;
-    Intf<IEMIntegerSet> Selected;
-
-    Intf<IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override {
-        return Intf<IAnlsAndSampleInfo>(static_cast<IAnlsAndSampleInfo*>(this));
-    }
-    Intf<IBaseRun> GetRun() override { return Intf<IBaseRun>(static_cast<IBaseRun*>(this)); }
-    Intf<IEMList> GetSubsets() override { return Subsets; }
-    std::int32_t GetSampleInfoCount() override { return Table->GetSampleCount(); }
-    void SetSampleInfoCount(std::int32_t count) override { Table->SetSampleCount(count); }
-    Intf<ISampleInfo> GetSampleInfo(std::int32_t i) override { return Table->GetSampleInfo(i); }
-    Intf<IPropertyTypeList> GetAvailableAnalysisPropertyTypes() override { return nullptr; }
-    Intf<IPropertyTypeList> GetAvailableSamplePropertyTypes() override { return Table->GetDefaultSamplePropertyTypes(); }
-    Intf<ISampleInfo> FindSampleInfo(const std::string& text) override { return Table->GetByPosAsStr(text); }
-    Intf<IEMIntegerSet> GetSelectedChannels() override { return Selected; }
-    void BeginUpdate() override { Rtl::As<IEMRoot>(Table)->BeginUpdate(); }
-    void EndUpdate() override { Rtl::As<IEMRoot>(Table)->EndUpdate(); }
-    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(static_cast<IBaseRunProtocol*>(this)); }
-    Intf<IBaseRunProgramList> GetPrograms() override {
-        return Intf<IBaseRunProgramList>(static_cast<IBaseRunProgramList*>(this));
-    }
-    std::int32_t GetCount() override { return 1; }
-    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
-    Intf<IEMContainer> GetContainer() override { return Container; }
-};
+using SampleTableSupport::TInfoExperiment;
 
 class SampleInformationTest : public ::testing::Test {
 protected:
@@ -92,14 +54,7 @@ protected:
         Service = nullptr;
     }
     Intf<ISampleInfoList> MakeTable(IExperimentDataSource* data, std::int32_t count) {
-        Intf<ISampleInfoList> table = Rtl::As<ISampleInfoList>(Service->CreateObject("SampleInfoList", nullptr, ""));
-        Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
-        table->SetDefaultSamplePropertyTypes(schema->GetSampleProperties().get());
-        table->SetDefaultChannelPropertyTypes(schema->GetSampleChannelProperties().get());
-        table->SetActiveChannelCount(6);
-        table->SetSampleCount(count);
-        Rtl::As<IExpDataAware>(table)->SetExpData(data);
-        return table;
+        return SampleTableSupport::MakeTable(Service.get(), data, count);
     }
     IExperimentDataSource* Data() { return static_cast<IExperimentDataSource*>(Experiment.get()); }
     Intf<ISampleInfo> Info(std::int32_t i) { return Experiment->Table->GetSampleInfo(i); }
@@ -364,15 +319,7 @@ TEST_F(SampleInformationTest, DisplayPropertiesByPosition) {
 
 // ---- Comparing sample informations
 
-// The channels the user has selected.
-class TSelectedChannels : public Rtl::TInterfacedObject, public IEMIntegerSet {
-    TN_CLASS(TSelectedChannels, Rtl::TInterfacedObject, IEMIntegerSet)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    std::vector<std::int32_t> Items;
-    std::int32_t GetCount() override { return static_cast<std::int32_t>(Items.size()); }
-    std::int32_t GetItems(std::int32_t i) override { return Items.at(static_cast<std::size_t>(i)); }
-};
+using SampleTableSupport::TSelectedChannels;
 
 // A property type that compares its properties in Counts ways and remembers what it was asked.
 class TComparableInfoType : public Rtl::TInterfacedObject, public IPropertyType, public IEMComparable {

@@ -78,6 +78,18 @@ public:
 class TPropTestBareText : public TTextProperty {
     TN_CLASS(TPropTestBareText, TTextProperty)
 };
+// A property that cannot be streamed.
+class TPropTestUnstreamable : public TPropTestBareText {
+    TN_CLASS(TPropTestUnstreamable, TPropTestBareText)
+public:
+    Rtl::HRESULT QueryInterface(const Rtl::TGUID& iid, void** obj) override {
+        if (iid == IQblStreamable::IID) {
+            *obj = nullptr;
+            return Rtl::E_NOINTERFACE;
+        }
+        return TPropTestBareText::QueryInterface(iid, obj);
+    }
+};
 class TPropTestNoDefault : public TSampleProperty {
     TN_CLASS(TPropTestNoDefault, TSampleProperty)
 };
@@ -691,6 +703,69 @@ TEST_F(SamplePropertyTest, TypesBindAndDefaultTheirProperties) {
     EXPECT_EQ(text->GetExpData(), data);
     list->SetExpData(nullptr);
     EXPECT_EQ(text->GetExpData(), nullptr);
+}
+
+TEST_F(SamplePropertyTest, PropertyListsSortRefuseDuplicatesAndHoldBackReports) {
+    Intf<IEMRoot> root = Service->CreateObject("PropertyList", nullptr, "");
+    Intf<IPropertyList> list = Rtl::As<IPropertyList>(root);
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (std::int32_t i = 0; i < list->GetCount(); ++i) n.push_back(list->GetItems(i)->GetPropertyTypeName());
+        return n;
+    };
+    std::vector<Intf<TSamplePropertyType>> types;
+    auto add = [&](const char* name) {
+        types.push_back(NewSampleType(name, "GenSampleEditNotes"));
+        return list->AddProperty(types.back()->CreateProperty(nullptr).get());
+    };
+    EXPECT_FALSE(list->GetSorted());
+    EXPECT_EQ(list->GetDuplicates(), Rtl::dupAccept);
+    add("Zeta");
+    add("Alpha");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Zeta", "Alpha"}));
+    list->SetSorted(true);
+    EXPECT_TRUE(list->GetSorted());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Zeta"}));
+    EXPECT_EQ(add("Mid"), 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Mid", "Zeta"}));
+    // Duplicates of a type name: accepted, ignored (the present one's index) or refused.
+    EXPECT_EQ(add("Mid"), 2);
+    EXPECT_EQ(list->GetCount(), 4);
+    list->SetDuplicates(Rtl::dupIgnore);
+    EXPECT_EQ(add("Alpha"), 0);
+    EXPECT_EQ(list->GetCount(), 4);
+    list->SetDuplicates(Rtl::dupError);
+    EXPECT_THROW(add("Zeta"), Rtl::EListError);
+    EXPECT_EQ(list->GetCount(), 4);
+
+    // Reports are held back until the outermost end.
+    std::vector<std::string> reports;
+    struct TLog {
+        std::vector<std::string>* Names;
+        void On(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names->push_back(name); }
+    } log{&reports};
+    root->AddModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+    list->BeginUpdate();
+    list->BeginUpdate();
+    EXPECT_TRUE(root->IsUpdating());
+    list->EndUpdate();
+    EXPECT_TRUE(root->IsUpdating());
+    list->EndUpdate();
+    EXPECT_FALSE(root->IsUpdating());
+    root->RemoveModifiedHandler(TModificationEvent::Bind<&TLog::On>(&log));
+
+    // Saving refuses an entry that cannot be streamed.
+    list->SetDuplicates(Rtl::dupAccept);
+    Intf<TPropTestUnstreamable> odd = Make<TPropTestUnstreamable>();
+    list->AddProperty(static_cast<IProperty*>(odd.get()));
+    std::string message;
+    try {
+        BaseStore::uZDXML::ObjectToXMLString(root.get(), false, true, false, 0);
+    } catch (const ENelkoException& e) {
+        message = e.what();
+        EXPECT_EQ(e.ErrorNo(), 1047);
+    }
+    EXPECT_EQ(message, "Tried to save an item in the list which didn't implement IQblStreamable!");
 }
 
 } // namespace SamplePropertyTests

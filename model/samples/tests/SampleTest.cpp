@@ -507,6 +507,7 @@ TEST_F(FamilyExperimentTest, GainRecordColumnsAndRecordStream) {
 
 #include "model/samples/tests/ExperimentKit.h"
 #include "model/samples/impZDColorComp.h"
+#include "model/samples/impExternalData.h"
 #include "model/uXMLSummaryGenerator.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
@@ -882,6 +883,43 @@ TEST_F(ExperimentTest, QueriesOfClassVersionOneReadAsTheCurrentOnes) {
     EXPECT_TRUE(old->GetAdvanced());
 }
 
+TEST_F(ExperimentTest, AQueryPublishesEveryCriterion) {
+    Intf<TEMQuery> query(Rtl::New<TEMQuery>());
+    Rtl::TObject* object = query.get();
+    auto prop = [&](const char* name) {
+        const Rtl::TPropInfo* info = Rtl::GetPropInfo(object, name);
+        EXPECT_NE(info, nullptr) << name;
+        EXPECT_FALSE(info && info->IsReadOnly()) << name;
+        return info;
+    };
+    // Written through the published properties, read through the query's interface.
+    Rtl::SetEnumProp(object, prop("SearchObject"), "soColorComp");
+    Rtl::SetFloatProp(object, prop("DateFrom"), 46000.25);
+    Rtl::SetFloatProp(object, prop("DateTo"), 46030.75);
+    struct TIntCase {
+        const char* Name;
+        std::int32_t Value;
+        std::int32_t (TEMQuery::*Get)();
+    };
+    for (const TIntCase& c : {TIntCase{"DateOption", 2, &TEMQuery::GetDateOption}, TIntCase{"ModDate", 1, &TEMQuery::GetModDate},
+                              TIntCase{"DateSelection", 3, &TEMQuery::GetDateSelection}, TIntCase{"Days", 14, &TEMQuery::GetDays},
+                              TIntCase{"Months", 6, &TEMQuery::GetMonths}}) {
+        Rtl::SetOrdProp(object, prop(c.Name), c.Value);
+        EXPECT_EQ((query.get()->*c.Get)(), c.Value) << c.Name;
+        EXPECT_EQ(Rtl::GetOrdProp(object, prop(c.Name)), c.Value) << c.Name;
+    }
+    Rtl::SetOrdProp(object, prop("Saved"), 1);
+    Rtl::SetOrdProp(object, prop("Advanced"), 1);
+    EXPECT_EQ(query->GetSearchObject(), soColorComp);
+    EXPECT_EQ(Rtl::GetEnumProp(object, prop("SearchObject")), "soColorComp");
+    EXPECT_EQ(query->GetDateFrom(), 46000.25);
+    EXPECT_EQ(query->GetDateTo(), 46030.75);
+    EXPECT_EQ(Rtl::GetFloatProp(object, prop("DateTo")), 46030.75);
+    EXPECT_TRUE(query->GetSaved());
+    EXPECT_TRUE(query->GetAdvanced());
+    EXPECT_EQ(Rtl::GetPropInfo(object, "DateFrom")->PropType, Rtl::BuiltinTypeInfo(Rtl::btDateTime));
+}
+
 TEST_F(ExperimentTest, StreamsWithSubsetsAnalysesAndDropsUnknownAnalyses) {
     Intf<IEMRoot> root = NewExperiment(96);
     TKitExperiment* e = Exp(root);
@@ -1036,6 +1074,79 @@ TEST_F(ExperimentTest, ColourCompensationLookUps) {
     EXPECT_EQ(list->IndexOfColorCompensation("B", runChannels.get()), -1);
     EXPECT_EQ(list->IndexOfColorCompensation("B", Rtl::As<IChannelList>(twoChannels).get()), 1);
     EXPECT_EQ(list->IndexOfColorCompensation("a", runChannels.get()), -1);
+}
+
+TEST_F(ExperimentTest, ColourCompensationTemplatesAddCompensationsMadeForTheExperiment) {
+    Intf<IEMRoot> sourceRoot = NewExperiment(4);
+    TKitExperiment* source = Exp(sourceRoot);
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(source->Run()->Format);
+    TCCSmoothedDataRec data;
+    data.Fluorescence.SetLength(2);
+    data.Temperature.SetLength(2);
+    for (int node = 0; node < 2; ++node) {
+        data.Fluorescence[node] = tcUtil::CreateTtcFloatMatrix(4, 3, 1.0 + node);
+        data.Temperature[node] = tcUtil::CreateTtcFloatMatrix(1, 1, 40.0 + node);
+    }
+    data.CanCompensate = TtcBooleanArray{true, true, true};
+    data.DyeNames.SetLength(3);
+    for (int c = 0; c < 3; ++c) data.DyeNames[c] = channels->GetActiveItems(c)->GetWaveLengthsDescription();
+    Intf<IEMRoot> made = Service->CreateObject("ColorCompensation", nullptr, "");
+    auto* cc = dynamic_cast<TColorCompensation*>(made->GetObject());
+    cc->SetSource("Calibration A", "CC-1", "Cycler", false);
+    Intf<IColorCompensation> ccIntf = Rtl::As<IColorCompensation>(made);
+    ccIntf->Initialize(data, source->SampleSubsets()->GetDefaultSubset().get(), static_cast<std::uint32_t>(-1),
+                       static_cast<IExperimentDataSource*>(source));
+    Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+    tpl->ExtractFrom(made.get(), "");
+
+    // A compensation template adds a compensation of the target, bound to its run and computed (no readings:
+    // nothing to compute); the same one again adds nothing.
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    Intf<IEMRoot> added = e->ApplyTemplateTo(tpl.get());
+    ASSERT_TRUE(added);
+    ASSERT_EQ(e->GetColorCompensations()->GetCount(), 1);
+    EXPECT_EQ(e->GetColorCompensations()->GetItems(0), added);
+    Intf<IColorCompensation> first = Rtl::As<IColorCompensation>(added);
+    EXPECT_EQ(first->GetDetectionFormat().get(), e->Run()->Format.get());
+    EXPECT_EQ(first->GetSourceName(), "Calibration A");
+    EXPECT_EQ(first->GetId(), ccIntf->GetId());
+    EXPECT_EQ(first->GetSmoothedData()->GetData().DyeNames[2], data.DyeNames[2]);
+    EXPECT_FALSE(first->GetIsValid());
+    EXPECT_FALSE(e->ApplyTemplateTo(tpl.get()));
+    EXPECT_EQ(e->GetColorCompensations()->GetCount(), 1);
+
+    // A template of a whole compensation list adds each compensation the target lacks.
+    Intf<IEMRoot> other = Service->CreateObject("ColorCompensation", nullptr, "");
+    dynamic_cast<TColorCompensation*>(other->GetObject())->Assign(cc);
+    dynamic_cast<TColorCompensation*>(other->GetObject())->SetSource("Calibration B", "CC-2", "Cycler", false);
+    source->GetColorCompensations()->Add(made.get(), false);
+    source->GetColorCompensations()->Add(other.get(), false);
+    Intf<TEMTemplate> listTpl(Rtl::New<TEMTemplate>());
+    listTpl->ExtractFrom(source->GetColorCompensations().get(), "");
+    EXPECT_TRUE(e->ApplyTemplateTo(listTpl.get()));
+    ASSERT_EQ(e->GetColorCompensations()->GetCount(), 2);
+    EXPECT_EQ(Rtl::As<IColorCompensation>(e->GetColorCompensations()->GetItems(1))->GetSourceName(), "Calibration B");
+}
+
+TEST_F(ExperimentTest, ASnapshotStoredByClassVersionOneTakesItsNameFromTheCompensationKey) {
+    Intf<IEMRoot> root = Service->CreateObject("ExpData", nullptr, "");
+    auto* snapshot = ObjectOf<TExpDataSource>(root);
+    ASSERT_NE(snapshot, nullptr);
+    snapshot->SetSourceUID("SRC-1");
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(root.get(), false, true, false, 0);
+    const std::string version = "class=\"ExpData\" version=\"2\"";
+    ASSERT_NE(xml.find(version), std::string::npos) << xml.substr(0, 300);
+    xml.replace(xml.find(version), version.size(), "class=\"ExpData\" version=\"1\"");
+    const std::string uid = "<prop name=\"SourceID\">SRC-1</prop>";
+    ASSERT_NE(xml.find(uid), std::string::npos) << xml;
+    xml.insert(xml.find(uid), "<prop name=\"CCName\">Reference run</prop><prop name=\"SourceName\">ignored</prop>");
+    Intf<IEMRoot> backRoot = Service->CreateObject("ExpData", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, backRoot.get(), nullptr, true, false, true);
+    Intf<IExperimentDataSourceInfo> back = Rtl::As<IExperimentDataSourceInfo>(backRoot);
+    EXPECT_EQ(back->GetName(), "Reference run");
+    EXPECT_EQ(back->GetUID(), "SRC-1");
+    EXPECT_EQ(Rtl::As<IExperimentDataSourceImpl>(backRoot)->GetUseCount(), 0);
 }
 
 TEST_F(ExperimentTest, DeepCloneCarriesIdentityAndHistory) {

@@ -1,6 +1,7 @@
 // The chart control's layout and drawing with QPainter, its widget, and the zoom and panning gestures.
 
 #include "platform/ui/chartkit/Chart.h"
+#include "platform/ui/chartkit/ChartTools.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -252,7 +253,12 @@ TCustomChart::TCustomChart(Rtl::TComponent* owner) : UiKit::TWinControl(owner) {
     FTop.Visible = false;
 }
 
-TCustomChart::~TCustomChart() = default;
+TCustomChart::~TCustomChart() {
+    for (TChartTool* tool : FTools) {
+        tool->FChart = nullptr;
+        tool->ChartChanged();
+    }
+}
 
 QWidget* TCustomChart::CreateWidget() { return new TChartWidget(this); }
 
@@ -544,6 +550,8 @@ void TCustomChart::Draw(QPainter& p, int width, int height) {
     p.setClipRect(plot.adjusted(-1, -1, 1, 1));
     for (const auto& s : FSeries) DrawSeries(p, *s);
     p.restore();
+    for (TChartTool* tool : FTools)
+        if (tool->Active) tool->Draw(p);
     DrawLegend(p);
     if (Zoom.Active) {
         p.setPen(ToQPen(Zoom.Pen));
@@ -666,9 +674,29 @@ void TCustomChart::Pan(int dx, int dy) {
     Invalidate();
 }
 
-void TCustomChart::MouseDown(TMouseButton button, int x, int y) { DoMouseDown(button, x, y); }
-void TCustomChart::MouseMove(int x, int y) { DoMouseMove(x, y); }
-void TCustomChart::MouseUp(TMouseButton button, int x, int y) { DoMouseUp(button, x, y); }
+void TCustomChart::MouseDown(TMouseButton button, int x, int y) {
+    if (FWidth == 0) Layout(Width(), Height());
+    for (TChartTool* tool : std::vector<TChartTool*>(FTools))
+        if (tool->Active && tool->MouseDown(button, x, y)) {
+            FMouseTool = tool;
+            return;
+        }
+    DoMouseDown(button, x, y);
+}
+void TCustomChart::MouseMove(int x, int y) {
+    if (FMouseTool) {
+        FMouseTool->MouseMove(x, y);
+        return;
+    }
+    DoMouseMove(x, y);
+}
+void TCustomChart::MouseUp(TMouseButton button, int x, int y) {
+    if (TChartTool* tool = std::exchange(FMouseTool, nullptr)) {
+        tool->MouseUp(button, x, y);
+        return;
+    }
+    DoMouseUp(button, x, y);
+}
 bool TCustomChart::ContextPopup(int x, int y) { return DoContextPopup(x, y); }
 
 void TCustomChart::DefaultMouseDown(TMouseButton button, int x, int y) {

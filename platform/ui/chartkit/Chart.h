@@ -199,6 +199,7 @@ struct TZoomState {
 };
 
 class TChartWidget;
+class TChartTool;
 
 // The chart control. It owns its series (a series given to it is freed with it or by FreeAllSeries).
 class TCustomChart : public UiKit::TWinControl {
@@ -270,6 +271,10 @@ public:
     bool Zoomed() const { return FZoomed; }
     void Pan(int dx, int dy);
 
+    // ---- Tools (not owned: a tool leaves its chart when it goes). Tools see the mouse before the chart.
+    int ToolCount() const { return static_cast<int>(FTools.size()); }
+    TChartTool* Tool(int index) const { return FTools.at(static_cast<std::size_t>(index)); }
+
     std::function<void()> OnAfterDraw;
     std::function<void()> OnZoom;
     std::function<void()> OnUndoZoom;
@@ -300,6 +305,7 @@ protected:
     void DefaultMouseUp(TMouseButton button, int x, int y);
     friend class TChartWidget;
     friend class TChartSeries;
+    friend class TChartTool;
     void SeriesChanged();
 
 private:
@@ -317,6 +323,8 @@ private:
     bool FPanning = false;
     int FPanX = 0, FPanY = 0;
     int FLegendLeft = -1;
+    std::vector<TChartTool*> FTools;
+    TChartTool* FMouseTool = nullptr;
 };
 
 // Nice label steps: 1, 2, 5 times a power of ten, so that about `count` labels fit into the range.

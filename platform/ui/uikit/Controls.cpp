@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,6 +136,21 @@ struct TWidgetHooks : QObject {
         case QEvent::Resize:
             control->Resized();
             break;
+        case QEvent::FocusOut:
+            if (TControl::OfWidget(widget) == control) control->DoExit();
+            break;
+        case QEvent::KeyRelease:
+            if (TControl::OfWidget(widget) == control) {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (!key->isAutoRepeat()) {
+                    // Key codes as the platform gives them: Enter is 13, letters and digits their ASCII codes.
+                    std::uint16_t code = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                                             ? std::uint16_t(13)
+                                             : static_cast<std::uint16_t>(key->key() & 0xFFFF);
+                    control->DoKeyUp(code);
+                }
+            }
+            break;
         case QEvent::Show:
             if (auto* form = dynamic_cast<TForm*>(control); form && widget->isWindow()) form->WidgetShown();
             break;
@@ -169,6 +185,27 @@ void TControl::BeforeDestruction() {
 }
 
 QWidget* TControl::CreateWidget() { return new QWidget; }
+
+TEventSlot TControl::EventSlot(std::string_view name) {
+    if (Rtl::SameText(name, "OnExit")) return {&OnExit, nullptr};
+    if (Rtl::SameText(name, "OnKeyUp")) return {nullptr, &OnKeyUp};
+    if (Rtl::SameText(name, "OnResize")) return {&OnResize, nullptr};
+    return {};
+}
+
+TEventSlot TControl::EventByName(std::string_view name) {
+    const Rtl::TPropInfo* info = Rtl::GetPropInfo(this, name);
+    if (!info || !info->PropType || info->PropType->Kind != Rtl::tkMethod) return {};
+    return EventSlot(info->Name);
+}
+
+void TControl::DoExit() {
+    if (OnExit) OnExit(this);
+}
+
+void TControl::DoKeyUp(std::uint16_t& key) {
+    if (OnKeyUp) OnKeyUp(this, key);
+}
 
 void TControl::AttachWidget(QWidget* widget) {
     FWidget = widget;
@@ -688,6 +725,25 @@ std::vector<std::string> TListBox::Items() {
 
 TEdit::TEdit(Rtl::TComponent* owner) : TControl(owner) { SetTabStop(true); }
 
+const Rtl::TPropertyTable& TEdit::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TEdit>()
+            .Property("Text", [](TEdit& e) { return e.Text(); }, [](TEdit& e, std::string v) { e.SetText(v); })
+            .Declared("OnExit", Rtl::NamedTypeInfo(Rtl::tkMethod, "TNotifyEvent"))
+            .Declared("OnKeyUp", Rtl::NamedTypeInfo(Rtl::tkMethod, "TKeyEvent"))
+            .Build();
+    return table;
+}
+
+const Rtl::TPropertyTable& TLabel::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TLabel>()
+            .Property("Caption", [](TLabel& l) { return l.Caption(); },
+                      [](TLabel& l, std::string v) { l.SetCaption(v); })
+            .Build();
+    return table;
+}
+
 QWidget* TEdit::CreateWidget() {
     auto* edit = new QLineEdit;
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [this] {
@@ -712,6 +768,32 @@ bool TEdit::ReadOnly() {
 
 void TEdit::SetReadOnly(bool value) {
     if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setReadOnly(value);
+}
+
+void TEdit::CutToClipboard() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->cut();
+}
+void TEdit::CopyToClipboard() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->copy();
+}
+void TEdit::PasteFromClipboard() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->paste();
+}
+void TEdit::SelectAll() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->selectAll();
+}
+std::string TEdit::SelText() {
+    auto* edit = qobject_cast<QLineEdit*>(Widget());
+    return edit ? edit->selectedText().toStdString() : std::string();
+}
+
+int TListBox::ItemIndex() {
+    auto* list = qobject_cast<QListWidget*>(Widget());
+    return list ? list->currentRow() : -1;
+}
+
+void TListBox::SetItemIndex(int index) {
+    if (auto* list = qobject_cast<QListWidget*>(Widget())) list->setCurrentRow(index);
 }
 
 QWidget* TLabel::CreateWidget() { return new QLabel; }
@@ -841,6 +923,34 @@ bool TAction::Execute() {
 
 void TAction::Update() {
     if (OnUpdate) OnUpdate(this);
+}
+
+bool TEditAction::HandlesTarget(Rtl::TObject* target) {
+    auto* edit = dynamic_cast<TEdit*>(target);
+    return edit && qobject_cast<QLineEdit*>(edit->Widget());
+}
+
+void TEditAction::ExecuteTarget(Rtl::TObject* target) {
+    auto* edit = dynamic_cast<TEdit*>(target);
+    if (!edit) return;
+    switch (Kind) {
+    case eaCut: edit->CutToClipboard(); break;
+    case eaCopy: edit->CopyToClipboard(); break;
+    case eaPaste: edit->PasteFromClipboard(); break;
+    case eaSelectAll: edit->SelectAll(); break;
+    }
+}
+
+void TEditAction::UpdateTarget(Rtl::TObject* target) {
+    auto* edit = dynamic_cast<TEdit*>(target);
+    if (!edit) return;
+    const bool selected = !edit->SelText().empty();
+    switch (Kind) {
+    case eaCut: Enabled = selected && !edit->ReadOnly(); break;
+    case eaCopy: Enabled = selected; break;
+    case eaPaste: Enabled = !edit->ReadOnly(); break;
+    case eaSelectAll: Enabled = !edit->Text().empty(); break;
+    }
 }
 
 void ProcessIdle() {

@@ -6,8 +6,11 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Forms.h"
+#include "platform/rtl/TypInfo.h"
 
+#include <cstdint>
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,20 @@ struct TRect {
 };
 
 using TNotifyEvent = std::function<void(Rtl::TObject* sender)>;
+// A key released (the key code may be changed by the handler; 13 is Enter).
+using TKeyEvent = std::function<void(Rtl::TObject* sender, std::uint16_t& key)>;
+
+// The handler slot behind a published event of a control (at most one of the two is set).
+struct TEventSlot {
+    TNotifyEvent* Notify = nullptr;
+    TKeyEvent* Key = nullptr;
+    explicit operator bool() const { return Notify || Key; }
+    bool Assigned() const { return (Notify && *Notify) || (Key && *Key); }
+    void Clear() {
+        if (Notify) *Notify = nullptr;
+        if (Key) *Key = nullptr;
+    }
+};
 
 class TUiComponent;
 
@@ -120,18 +137,33 @@ public:
     // The form the control sits in, or null.
     class TForm* ParentForm();
     TNotifyEvent OnResize;
+    // The focus left the control; a key was released in it.
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyUp;
+    // The slot of a published event of that name (the class's property table must declare it as an event);
+    // empty for names the class does not publish as events.
+    TEventSlot EventByName(std::string_view name);
 
 protected:
     virtual QWidget* CreateWidget();
     // Called by the widget when its size changed (after the children were realigned).
     virtual void Resized();
     void AttachWidget(QWidget* widget);
+    // Works on a widget of another control without taking it over (no back pointer, no hooks), and lets go
+    // of it again without destroying it.
+    void WrapWidget(QWidget* widget) { FWidget = widget; }
+    void DetachWidget() { FWidget = nullptr; }
     friend class TWinControl;
     friend struct TWidgetHooks;
     void WidgetDestroyed();
     void RequestParentAlign();
     // An editor made for a grid cell goes with its widget.
     bool FFreeWithWidget = false;
+    // The slot of an event by name, for the events the class holds (checked against the published table by
+    // EventByName).
+    virtual TEventSlot EventSlot(std::string_view name);
+    virtual void DoExit();
+    virtual void DoKeyUp(std::uint16_t& key);
 
 private:
     QWidget* FWidget = nullptr;
@@ -278,6 +310,9 @@ public:
     using TControl::TControl;
     void SetItems(const std::vector<std::string>& items);
     std::vector<std::string> Items();
+    // The chosen item, -1 when none.
+    int ItemIndex();
+    void SetItemIndex(int index);
 
 protected:
     QWidget* CreateWidget() override;
@@ -288,10 +323,17 @@ class TEdit : public TControl {
     TN_CLASS(TEdit, TControl)
 public:
     explicit TEdit(Rtl::TComponent* owner = nullptr);
+    // "Text", "OnExit", "OnKeyUp".
+    static const Rtl::TPropertyTable& PublishedProperties();
     std::string Text();
     void SetText(const std::string& text);
     bool ReadOnly();
     void SetReadOnly(bool value);
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void SelectAll();
+    std::string SelText();
     TNotifyEvent OnEditingDone;
 
 protected:
@@ -303,6 +345,8 @@ class TLabel : public TControl {
     TN_CLASS(TLabel, TControl)
 public:
     using TControl::TControl;
+    // "Caption".
+    static const Rtl::TPropertyTable& PublishedProperties();
     void SetCaption(const std::string& value) override;
 
 protected:
@@ -399,10 +443,27 @@ public:
     void Update();
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;
+    // Actions that work on a target control (edit actions): whether this one works on that target, and doing
+    // or updating it there.
+    virtual bool HandlesTarget(Rtl::TObject* target) { return false; }
+    virtual void ExecuteTarget(Rtl::TObject* target) {}
+    virtual void UpdateTarget(Rtl::TObject* target) {}
 
 private:
     friend class TActionList;
     TActionList* FList = nullptr;
+};
+
+// The standard edit actions on the edit control that is their target.
+enum TEditActionKind : std::uint8_t { eaCut, eaCopy, eaPaste, eaSelectAll };
+class TEditAction : public TAction {
+    TN_CLASS(TEditAction, TAction)
+public:
+    explicit TEditAction(Rtl::TComponent* owner = nullptr, TEditActionKind kind = eaCopy) : TAction(owner), Kind(kind) {}
+    TEditActionKind Kind;
+    bool HandlesTarget(Rtl::TObject* target) override;
+    void ExecuteTarget(Rtl::TObject* target) override;
+    void UpdateTarget(Rtl::TObject* target) override;
 };
 
 // Runs the idle work of the program (action updates) once now; the event loop runs it each time it goes idle.

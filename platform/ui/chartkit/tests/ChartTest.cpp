@@ -2,6 +2,8 @@
 // rectangle and its undoing, panning, and drawing into images.
 
 #include "platform/ui/chartkit/Chart.h"
+#include "platform/ui/chartkit/ChartExport.h"
+#include "platform/ui/chartkit/ChartTools.h"
 
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/TempFolder.h"
@@ -11,7 +13,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace ChartKitTests {
 
@@ -196,6 +200,100 @@ TEST(ChartKit, DrawsIntoImagesAndOnItsWidget) {
     EXPECT_GT(c.PaintCount(), painted) << "the widget paints through the chart";
     c.FreeAllSeries();
     EXPECT_EQ(c.SeriesCount(), 0);
+}
+
+TEST(ChartKitTools, ColorLineDragRaisesStartDragEndAndLeavesZoomAlone) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    auto line = Rtl::NewOwned<TColorLineTool>();
+    line->SetParentChart(&c);
+    line->SetValue(3);
+    std::vector<std::string> events;
+    line->OnBeginDragLine = [&](Rtl::TObject*) { events.push_back("start"); };
+    line->OnDragLine = [&](Rtl::TObject*) { events.push_back("drag"); };
+    line->OnEndDragLine = [&](Rtl::TObject*) { events.push_back("end"); };
+    auto [x3, y3] = rig.Px(3, 5);
+    auto [x6, y6] = rig.Px(6, 5);
+    auto [x7, y7] = rig.Px(7, 5);
+    c.MouseDown(mbLeft, x3, y3);
+    c.MouseMove(x6, y6);
+    c.MouseUp(mbLeft, x7, y7);
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "drag", "drag", "end"}));
+    EXPECT_NEAR(line->Value(), 7, 0.05);
+    EXPECT_FALSE(c.Zoom.Active) << "the tool took the mouse";
+    // A press away from the line is the chart's.
+    events.clear();
+    c.MouseDown(mbLeft, x3, y3);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(c.Zoom.Active);
+    c.MouseUp(mbLeft, x3, y3);
+    // A tool freed first leaves the chart.
+    ASSERT_EQ(c.ToolCount(), 1);
+    line.reset();
+    EXPECT_EQ(c.ToolCount(), 0);
+}
+
+TEST(ChartKitTools, CursorMovesByItsStyleAndBandHoldsTwoLines) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    struct TCase {
+        TCursorToolStyle Style;
+        double X, Y;
+    };
+    for (const TCase& k : {TCase{cssHorizontal, 1, 6}, TCase{cssVertical, 6, 1}, TCase{cssBoth, 6, 6}}) {
+        auto cursor = Rtl::NewOwned<TCursorTool>();
+        cursor->Style = k.Style;
+        cursor->SetParentChart(&c);
+        cursor->SetXValue(1);
+        cursor->SetYValue(1);
+        int starts = 0, changes = 0, ends = 0;
+        cursor->OnChangeStart = [&](Rtl::TObject*) { ++starts; };
+        cursor->OnChange = [&](Rtl::TObject*) { ++changes; };
+        cursor->OnChangeEnd = [&](Rtl::TObject*) { ++ends; };
+        auto [x1, y1] = rig.Px(1, 1);
+        auto [x6, y6] = rig.Px(6, 6);
+        c.MouseDown(mbLeft, x1, y1);
+        c.MouseUp(mbLeft, x6, y6);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(ends, 1);
+        EXPECT_NEAR(cursor->XValue(), k.X, 0.05) << int(k.Style);
+        EXPECT_NEAR(cursor->YValue(), k.Y, 0.05) << int(k.Style);
+    }
+    auto band = Rtl::NewOwned<TColorBandTool>();
+    band->SetParentChart(&c);
+    band->StartLine()->SetValue(2);
+    band->EndLine()->SetValue(5);
+    int ends = 0;
+    band->EndLine()->OnEndDragLine = [&](Rtl::TObject*) { ++ends; };
+    auto [x5, y5] = rig.Px(5, 5);
+    auto [x8, y8] = rig.Px(8, 5);
+    c.MouseDown(mbLeft, x5, y5);
+    c.MouseMove(x8, y8);
+    c.MouseUp(mbLeft, x8, y8);
+    EXPECT_EQ(ends, 1);
+    EXPECT_NEAR(band->EndLine()->Value(), 8, 0.05);
+    EXPECT_DOUBLE_EQ(band->StartLine()->Value(), 2);
+    TnTest::TempFolder folder;
+    EXPECT_TRUE(c.SaveToImage(folder.File("band.png"), 400, 300));
+    QImage image(QString::fromStdString(folder.File("band.png")));
+    auto [xm, ym] = rig.Px(3.5, 9.5);
+    EXPECT_EQ(image.pixelColor(xm, ym), QColor(0xC0, 0xE0, 0xF0)) << "the band is filled between its lines";
+}
+
+TEST(ChartKitExport, SeriesTextPngAndPdf) {
+    TChartRig rig;
+    TCustomChart& c = *rig.Chart;
+    c.Series(1)->Clear();
+    c.Series(1)->Add(2.5, -1, "A1");
+    const std::string text = SeriesDataText(c);
+    EXPECT_EQ(text.rfind("Series\tIndex\tLabel\tX\tY\r\nA\t0\t\t0\t0\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nB\t0\tA1\t2.5\t-1\r\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 11 + 1);
+    TnTest::TempFolder folder;
+    EXPECT_TRUE(SaveToPdf(c, folder.File("chart.pdf"), 400, 300));
+    EXPECT_GT(std::filesystem::file_size(folder.File("chart.pdf")), 500u);
+    EXPECT_FALSE(SaveToPdf(c, folder.File("no/such/folder/chart.pdf"), 400, 300));
 }
 
 } // namespace ChartKitTests

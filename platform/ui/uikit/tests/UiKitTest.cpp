@@ -3,11 +3,14 @@
 // screen's focus handler and the grid's columns, editors and ranges.
 
 #include "platform/ui/uikit/Controls.h"
+#include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/TreeList.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
@@ -268,6 +271,61 @@ TEST(UiKit, TreeListShowsEditsAndSelectsRanges) {
     EXPECT_EQ(grid->RangeColumns(), std::vector<int>{0});
     grid->MoveColumn(1, 0);
     EXPECT_EQ(grid->Column(0).Caption, "Count");
+}
+
+TEST(UiKit, EditControlsPublishTheirValuesAndEventsByName) {
+    TOwnerForm owner;
+    auto* edit = Rtl::New<TEdit>(owner.Form);
+    auto* spin = Rtl::New<TSpinEdit>(owner.Form);
+    auto* track = Rtl::New<TTrackBar>(owner.Form);
+    auto* label = Rtl::New<TLabel>(owner.Form);
+    struct TCase {
+        TControl* Control;
+        const char* Value;
+        std::vector<const char*> Events;
+        std::vector<const char*> Absent;
+    };
+    const TCase cases[] = {
+        {edit, "Text", {"OnExit", "OnKeyUp"}, {"Value", "Position", "OnChange", "OnSpinned"}},
+        {spin, "Value", {"OnExit", "OnKeyUp", "OnSpinned"}, {"Text", "Position", "OnChange"}},
+        {track, "Position", {"OnChange", "OnExit", "OnKeyUp"}, {"Text", "Value", "OnSpinned"}},
+        {label, "Caption", {}, {"Text", "OnExit", "OnKeyUp"}},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(Rtl::IsPublishedProp(c.Control, c.Value)) << c.Value;
+        for (const char* e : c.Events) EXPECT_TRUE(c.Control->EventByName(e)) << c.Value << " " << e;
+        for (const char* a : c.Absent) {
+            EXPECT_FALSE(c.Control->EventByName(a)) << c.Value << " " << a;
+            if (a[0] != 'O') {
+                EXPECT_FALSE(Rtl::IsPublishedProp(c.Control, a)) << c.Value << " " << a;
+            }
+        }
+    }
+    EXPECT_FALSE(edit->EventByName("OnResize")) << "held by every control, published by none of these";
+    Rtl::SetStrProp(edit, Rtl::GetPropInfo(edit, "Text"), "12.5");
+    EXPECT_EQ(edit->Text(), "12.5");
+    Rtl::SetOrdProp(spin, Rtl::GetPropInfo(spin, "Value"), 7);
+    EXPECT_EQ(spin->Value(), 7);
+    int changes = 0, spins = 0, exits = 0;
+    std::vector<int> keys;
+    *track->EventByName("OnChange").Notify = [&](Rtl::TObject*) { ++changes; };
+    Rtl::SetOrdProp(track, Rtl::GetPropInfo(track, "Position"), 4);
+    EXPECT_EQ(track->Position(), 4);
+    EXPECT_EQ(changes, 1);
+    spin->OnSpinned = [&](Rtl::TObject*) { ++spins; };
+    spin->Spin(2);
+    EXPECT_EQ(spin->Value(), 9);
+    EXPECT_EQ(spins, 1);
+    *edit->EventByName("OnExit").Notify = [&](Rtl::TObject* s) { exits += s == edit; };
+    *edit->EventByName("OnKeyUp").Key = [&](Rtl::TObject*, std::uint16_t& key) { keys.push_back(key); };
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent a(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(edit->Widget(), &a);
+    QCoreApplication::sendEvent(edit->Widget(), &enter);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit->Widget(), &out);
+    EXPECT_EQ(keys, (std::vector<int>{65, 13}));
+    EXPECT_EQ(exits, 1);
 }
 
 } // namespace UiKitTests

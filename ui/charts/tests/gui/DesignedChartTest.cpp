@@ -3,19 +3,32 @@
 // and the user's chart preferences.
 
 #include "ui/charts/impZDChartBaseProperties.h"
+#include "ui/charts/uChartForms.h"
 #include "ui/charts/uZDDesignedChart.h"
 
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Owned.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/sys/Spawn.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/ui/chartkit/ChartExport.h"
+#include "platform/ui/uikit/Dialogs.h"
+#include "platform/ui/uikit/EditControls.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace DesignedChartTests {
 
@@ -49,6 +62,13 @@ public:
     bool FailDrawing = false;
     bool UsingRatio = false;
     bool GetIsUsingChannelRatio() override { return UsingRatio; }
+    // The editor class this designer names: the registry's "BaseChart" unless set; NoEditor names none.
+    Rtl::TClass EditorClass = nullptr;
+    bool NoEditor = false;
+    Rtl::TClass GetChartEditorClass() override {
+        if (NoEditor) return nullptr;
+        return EditorClass ? EditorClass : TChartDesigner::GetChartEditorClass();
+    }
     Rtl::TClass SettingsClass = nullptr;
     bool GetAllowSelection() override { return AllowSelection; }
     Rtl::TClass GetChartSettingsClass() override {
@@ -573,6 +593,244 @@ TEST_F(DesignedChartTest, AChartFormRunsModallyUntilClosed) {
     });
     EXPECT_EQ(form->Execute(), 1);
     EXPECT_TRUE(form->Closed());
+}
+
+// ---- The chart menu
+
+class TPlainForm : public UiKit::TForm {
+    TN_CLASS(TPlainForm, UiKit::TForm)
+public:
+    using UiKit::TForm::TForm;
+};
+
+// Settings in a temporary folder, a printer list of the test's choosing, and the dialog hooks cleared after.
+class ChartMenuTest : public DesignedChartTest {
+protected:
+    void SetUp() override {
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, Temp.File("settings"));
+        Printers = {"TestPrinter"};
+        UiKit::SetPrinterListHook([this] { return Printers; });
+        DesignedChartTest::SetUp();
+        Chart->SetLinkIndex(0);
+        Pump();
+    }
+    void TearDown() override {
+        DesignedChartTest::TearDown();
+        UiKit::SetPrinterListHook(nullptr);
+        SetChartFormShownHook(nullptr);
+        ChartKit::TChartEditorDialog::SetShownHook(nullptr);
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, {});
+    }
+    // Opens the menu as a right click does; the captions shown.
+    std::vector<std::string> Open(TBaseDesignedChart* chart) {
+        auto [x, y] = Px(1, 4);
+        chart->MouseDown(ChartKit::mbRight, x, y);
+        if (!chart->ContextPopup(x, y)) return {};
+        return chart->PopupMenu()->VisibleCaptions();
+    }
+    int IndexOf(TBaseDesignedChart* chart, const std::string& caption) {
+        for (int i = 0; i < chart->PopupMenu()->Count(); ++i)
+            if (chart->PopupMenu()->Items(i).Caption == caption) return i;
+        return -1;
+    }
+    TBaseDesignedChart* NewChart() {
+        auto* chart = Rtl::New<TTestChart>(Form);
+        chart->SetBounds(0, 0, 400, 300);
+        chart->Loading = true;
+        chart->DesignerLinks().Add()->Designer_ = "Designer1";
+        chart->Loaded();
+        chart->SetLinkIndex(0);
+        Pump();
+        return chart;
+    }
+    static std::string Run(const std::vector<std::string>& argv) {
+        TnTest::TempFolder out;
+        const std::string file = out.File("out.txt");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Sys::SpawnRequest request;
+        request.Argv = argv;
+        request.StdOut = fd;
+        const int code = Sys::WaitForExit(Sys::Spawn(request));
+        ::close(fd);
+        std::ifstream in(file);
+        return std::to_string(code) + ":" + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    TnTest::TempFolder Temp;
+    std::vector<std::string> Printers;
+};
+
+TEST_F(ChartMenuTest, SixItemsNineForTheDeveloperPreferencesAndPrintByState) {
+    const std::vector<std::string> standard = {"Chart Preferences", "-", "Print", "Export Chart", "Copy to clipboard", "-"};
+    EXPECT_EQ(Open(Chart), standard);
+    EXPECT_EQ(Chart->PreferencesItemIndex(), 0);
+    EXPECT_EQ(Chart->PrintItemIndex(), 2);
+    EXPECT_TRUE(Chart->PopupMenu()->Items(0).Enabled);
+    Chart->AllowChartPreferences = false;
+    Printers.clear();
+    std::vector<std::string> withoutPrint = standard;
+    withoutPrint.erase(withoutPrint.begin() + 2);
+    EXPECT_EQ(Open(Chart), withoutPrint) << "no printer: no Print";
+    EXPECT_FALSE(Chart->PopupMenu()->Items(0).Enabled) << "shown disabled";
+    EXPECT_FALSE(Chart->PopupMenu()->Click(0));
+    // The developer account, compared without regard to case; any other account gives the standard items.
+    std::string me = uChartMenu::ProcessUserName();
+    ASSERT_FALSE(me.empty());
+    for (char& c : me) c = char(std::toupper(static_cast<unsigned char>(c)));
+    uChartMenu::SetDeveloperAccount(me);
+    Printers = {"TestPrinter"};
+    EXPECT_EQ(Open(NewChart()), (std::vector<std::string>{"Chart Preferences", "-", "Print", "Export Chart",
+                                                          "Copy to clipboard", "-", "-", "Debug dump", "Edit chart"}));
+    uChartMenu::SetDeveloperAccount(me + "x");
+    EXPECT_EQ(Open(NewChart()), standard);
+    // No series, no menu.
+    Designer->Data.clear();
+    Chart->Refresh();
+    Pump();
+    EXPECT_TRUE(Open(Chart).empty());
+}
+
+TEST_F(ChartMenuTest, MissingAndWrongFormClassesAreRefused) {
+    Designer->NoEditor = true;
+    std::string message;
+    EXPECT_EQ(ErrorNoOf([&] { Chart->ShowChartPreferences(); }, &message), 8037);
+    EXPECT_EQ(message, "Internal error: the formclass was unassigned in a call to needForm");
+    Designer->NoEditor = false;
+    Designer->EditorClass = &TPlainForm::StaticClass();
+    EXPECT_EQ(ErrorNoOf([&] { Chart->ShowChartPreferences(); }, &message), 8038);
+    EXPECT_EQ(message, "Internal error: Form class TPlainForm did not implement the IChartEditor interface!");
+    const int owned = Chart->ComponentCount();
+    ChartRegistry()->RegisterChartEditor("ChartFormPrintDlg", &TPlainForm::StaticClass());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { Chart->RunChartForm("ChartFormPrintDlg"); }),
+              "Class \"TPlainForm\" does not implement TChartForm and it needs to.");
+    EXPECT_EQ(Chart->ComponentCount(), owned) << "the refused form was freed";
+    ChartRegistry()->RegisterChartEditor("ChartFormPrintDlg", &TChartFormPrintDlg::StaticClass());
+    EXPECT_EQ(ErrorNoOf([&] { Chart->RunChartForm("NoSuchDialog"); }), 8037);
+}
+
+TEST_F(ChartMenuTest, PrintsToPdfExportsPngAndTextAndCopies) {
+    Chart->Title.Text = "Melting Peaks";
+    const std::string pdf = Temp.File("printed.pdf");
+    Printers = {"TestPrinter", "Second"};
+    std::string chosen, printed;
+    SetChartFormShownHook([&](UiKit::TForm* form) {
+        auto* dialog = dynamic_cast<TChartFormPrintDlg*>(form);
+        ASSERT_TRUE(dialog);
+        chosen = dialog->PrinterName;
+        EXPECT_EQ(dialog->PrinterList->Items(), Printers);
+        EXPECT_EQ(dialog->PrinterList->ItemIndex(), 0);
+        dialog->PrinterList->SetItemIndex(1);
+        dialog->OutputFile = pdf;
+        EXPECT_TRUE(dialog->Print());
+        printed = dialog->PrinterName;
+    });
+    const int owned = Chart->ComponentCount();
+    EXPECT_TRUE(Chart->PopupMenu()->Click(Chart->PrintItemIndex()));
+    EXPECT_EQ(chosen, "TestPrinter") << "the first printer by default";
+    EXPECT_EQ(printed, "Second") << "the printer chosen in the list";
+    EXPECT_EQ(Chart->ComponentCount(), owned) << "the dialog is freed";
+    const std::string info = Run({"pdfinfo", pdf});
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(info[info.find_first_not_of(' ', pages + 6)], '1') << info;
+    const std::string text = Run({"pdftotext", pdf, "-"});
+    EXPECT_EQ(text.rfind("0:", 0), 0u) << text;
+    EXPECT_NE(text.find("Melting Peaks"), std::string::npos) << text;
+
+    // Export as PNG and as text.
+    for (TChartExportFormat format : {efPNG, efText}) {
+        const std::string file = Temp.File(format == efPNG ? "chart.png" : "chart.txt");
+        SetChartFormShownHook([&](UiKit::TForm* form) {
+            auto* dialog = dynamic_cast<TChartFormExportDlg*>(form);
+            ASSERT_TRUE(dialog);
+            dialog->Format = format;
+            dialog->FileName = file;
+            dialog->ExportChart();
+        });
+        EXPECT_TRUE(Chart->PopupMenu()->Click(IndexOf(Chart, "Export Chart")));
+        if (format == efPNG) {
+            QImage image(QString::fromStdString(file));
+            EXPECT_EQ(image.width(), 800);
+            EXPECT_EQ(image.height(), 600);
+        } else {
+            std::ifstream in(file, std::ios::binary);
+            const std::string data(std::istreambuf_iterator<char>(in), {});
+            EXPECT_EQ(data.rfind("Series\tIndex\tLabel\tX\tY\r\nS1\t0\t\t0\t1\r\n", 0), 0u) << data;
+        }
+    }
+    // Picture and series text on the clipboard.
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(Chart->PopupMenu()->Click(IndexOf(Chart, "Copy to clipboard")));
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), ChartKit::SeriesDataText(*Chart));
+}
+
+TEST_F(ChartMenuTest, PreferencesEditorAndTheDevelopersItems) {
+    int shown = 0;
+    SetChartFormShownHook([&](UiKit::TForm*) { ++shown; });
+    EXPECT_TRUE(Chart->PopupMenu()->Click(Chart->PreferencesItemIndex()));
+    EXPECT_EQ(shown, 0) << "a chart without preferences has nothing to edit";
+    Intf<TChartProperty> prefs(Rtl::New<TChartProperty>());
+    prefs->SetName("Chart1");
+    Chart->SetAppProperty(static_cast<IChartProperty*>(prefs.get()));
+    Chart->Refresh();
+    Pump();
+    SetChartFormShownHook([&](UiKit::TForm* form) {
+        auto* editor = dynamic_cast<TBaseChartEditor*>(form);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->TitleFontEdit->Text(), "Arial Black");
+        EXPECT_EQ(editor->TitleSizeSpin->Value(), Chart->Title.Font.Size);
+        editor->TitleSizeSpin->SetValue(17);
+        editor->AxisTitleVisibleCheck->SetChecked(false);
+        editor->YScale.Automatic->SetChecked(false);
+        editor->YScale.Minimum->SetText("0");
+        editor->YScale.Maximum->SetText("20");
+        editor->CloseWith(1);
+    });
+    const int owned = Chart->ComponentCount();
+    EXPECT_TRUE(Chart->PopupMenu()->Click(Chart->PreferencesItemIndex()));
+    Pump();
+    EXPECT_EQ(Chart->ComponentCount(), owned) << "the editor is freed";
+    EXPECT_EQ(Chart->Title.Font.Size, 17);
+    EXPECT_FALSE(Chart->LeftAxis().Title.Visible);
+    EXPECT_FALSE(Chart->LeftAxis().Automatic);
+    EXPECT_EQ(Chart->LeftAxis().Maximum, 20);
+    Intf<IChartAxisScaleProperty> scales =
+        Rtl::Supports<IChartAxisScaleProperty>(prefs->FindProperty("", IChartAxisScaleProperty::IID));
+    EXPECT_EQ(scales->GetY()->GetMaximum(), 20) << "the preference itself changed";
+    // A scale whose minimum is not below its maximum changes nothing.
+    SetChartFormShownHook([&](UiKit::TForm* form) {
+        auto* editor = static_cast<TBaseChartEditor*>(form);
+        editor->TitleSizeSpin->SetValue(9);
+        editor->XScale.Automatic->SetChecked(false);
+        editor->XScale.Minimum->SetText("5");
+        editor->XScale.Maximum->SetText("5");
+        editor->CloseWith(1);
+    });
+    EXPECT_EQ(TnTest::MessageOf<EZDChart>([&] { Chart->PopupMenu()->Click(Chart->PreferencesItemIndex()); }),
+              "The scale needs a minimum below its maximum.");
+    EXPECT_EQ(Chart->Title.Font.Size, 17);
+    EXPECT_EQ(Chart->ComponentCount(), owned) << "freed also when it failed";
+    Chart->SetAppProperty(nullptr);
+
+    uChartMenu::SetDeveloperAccount(uChartMenu::ProcessUserName());
+    TBaseDesignedChart* dev = NewChart();
+    const std::string data = Temp.File("data");
+    ASSERT_EQ(setenv("XDG_DATA_HOME", data.c_str(), 1), 0);
+    EXPECT_EQ(uChartMenu::DebugDumpFileName(), data + "/Thermion7/DebugDump.txt");
+    EXPECT_TRUE(dev->PopupMenu()->Click(IndexOf(dev, "Debug dump")));
+    EXPECT_TRUE(std::filesystem::exists(uChartMenu::DebugDumpFileName()));
+    unsetenv("XDG_DATA_HOME");
+    ChartKit::TChartEditorDialog::SetShownHook([](ChartKit::TChartEditorDialog& editor) {
+        editor.Values.SeriesVisible.at(0) = false;
+        editor.Values.BottomAutomatic = false;
+        editor.Values.BottomMin = 0;
+        editor.Values.BottomMax = 5;
+        editor.EndDialog(true);
+    });
+    EXPECT_TRUE(dev->PopupMenu()->Click(IndexOf(dev, "Edit chart")));
+    EXPECT_FALSE(dev->Series(0)->Visible);
+    EXPECT_TRUE(dev->Series(1)->Visible);
+    EXPECT_EQ(dev->BottomAxis().Maximum, 5);
 }
 
 } // namespace DesignedChartTests

@@ -1,9 +1,12 @@
 // The database tool window against a Vantor4 daemon in this process (over a store database in a temporary
 // folder, on 127.0.0.1): it lists the server's sessions, follows them while the database is connected, stops
-// its timer when it is not, and closes before a logout.
+// its timer when it is not, and closes before a logout. User names by UID from the security manager of the
+// persistence manager on such a daemon.
 
 #include "ui/shell/fDbToolBase.h"
 #include "ui/shell/impZDGUIBroker.h"
+#include "ui/shell/intZDCoreUI.h"
+#include "ui/shell/uZDGUIUtils.h"
 
 #include "model/intDUDuvModel.h"
 #include "persistence/intZDDatabase.h"
@@ -12,6 +15,7 @@
 #include "foundation/framework/security/impQAAS.h"
 #include "foundation/framework/security/intQAAS.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/testsupport/StoreHarness.h"
 #include "objectserver/testsupport/RunningDaemon.h"
 #include "objectserver/testsupport/StoreTestSupport.h"
 #include "platform/settings/SettingsStore.h"
@@ -195,6 +199,45 @@ TEST_F(DbTool, ALockRefusedByAnotherSessionCarriesTheUserSecurityHint) {
     EXPECT_EQ(item->GetName(), "renamed");
     bob->UnlockObjectById(id, lmWrite);
     owner->Free();
+}
+
+// ---- User names by UID
+
+// The application object of the test: hands out the security manager of the persistence manager it is given.
+class TTestApplication : public BaseRuntime::TService, public BaseViews::IEMApplication {
+    TN_CLASS(TTestApplication, BaseRuntime::TService, BaseViews::IEMApplication)
+    TN_FORWARD_INELKOINTFROOT(BaseRuntime::TService)
+public:
+    TTestApplication() = default;
+    Intf<ISecurityMgr> GetSecurityMgr() override { return Security; }
+    static inline Intf<ISecurityMgr> Security;
+};
+const Rtl::TClassAliasRegistrar RegisterTestApplication(TTestApplication::StaticClass(), "TestApplication");
+
+TEST(UIDtoESname, NamesTheUserOfTheSecurityManagerWithItsFallbacks) {
+    using BaseViews::uZDGUIUtils::UIDtoESname;
+    EXPECT_EQ(UIDtoESname("", ""), "<unknown>");
+    EXPECT_EQ(UIDtoESname("", "Bob"), "<Bob>");
+    ModelTest::TStoreHarness store;
+    store.Start();
+    EXPECT_EQ(UIDtoESname("123", "Bob"), "<Bob>") << "no application object";
+    store.Framework.Load("TestApplication");
+    store.LoginAs("admin");
+    Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(store.Mgr);
+    ASSERT_TRUE(security);
+    Intf<IEMUserList> users = security->GetUsers();
+    ASSERT_TRUE(users);
+    ASSERT_GT(users->GetCount(), 0);
+    Intf<IBasePersistenceCapable> user = Rtl::Supports<IBasePersistenceCapable>(users->GetUsers(0));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(UIDtoESname(user->GetObjectId(), "Bob"), "<Bob>") << "the application has no security manager yet";
+    TTestApplication::Security = security;
+    EXPECT_EQ(UIDtoESname(user->GetObjectId(), "Bob"), user->GetName());
+    EXPECT_FALSE(user->GetName().empty());
+    EXPECT_EQ(UIDtoESname("no-such-uid", "Bob"), "<Bob>");
+    EXPECT_EQ(UIDtoESname("no-such-uid", ""), "<unknown>");
+    TTestApplication::Security = nullptr;
+    store.Stop();
 }
 
 } // namespace DbToolTests

@@ -1,0 +1,217 @@
+// libCrossPoint12.so: the crossing point of every amplification curve of a run. CpFinder_Interface decides per
+// sample whether a crossing point is computed (the finder CPFinder on that sample's column), fixed (early and
+// late curves) or left undefined (negative calls), replaces a result outside the run's cycles by the fast
+// estimate FastCp, and clamps the results to cycles 5 .. M - 5 with a flag. The finder and the spline method
+// are the detection routines' crossing-point builds, compiled once with them.
+
+#include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "platform/mx/mclVersion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+TN_EXPORT_FILE_VERSION(TN_LIBRARY_VERSION);
+
+namespace ScanCore {
+
+const char LibraryName[] = "CrossPoint12";
+
+} // namespace ScanCore
+
+namespace CrossPoint12 {
+
+using namespace ScanCore;
+using namespace ScanCore::Detection;
+
+// ---- FastCp: the row of the largest second difference of a diffusion-smoothed curve (empty below 3 rows).
+std::vector<double> FastCp(std::vector<double> f) {
+    const std::size_t m = f.size();
+    if (m < 3) return {};
+    std::vector<double> before(m);
+    for (int pass = 0; pass < 10; ++pass) {
+        before = f;
+        for (std::size_t k = 1; k + 1 < m; ++k) f[k] = before[k] + (before[k - 1] - 2 * before[k] + before[k + 1]) / 16;
+    }
+    std::vector<double> d2(m - 2);
+    for (std::size_t k = 1; k + 1 < m; ++k) d2[k - 1] = f[k - 1] - 2 * f[k] + f[k + 1];
+    // Element k of the second difference belongs to row k + 1 of the curve: the estimate is that row, so that
+    // it is a cycle as the entry's clamps at 5 and M - 5 take it.
+    return {static_cast<double>(Extreme<true>(d2.data(), d2.size()).second) + 1};
+}
+
+namespace {
+
+const char* const FastIn[] = {"Flors"};
+const char* const FastOut[] = {"CP"};
+void FastBody(int, mxArray** out, mxArray* const* in);
+const TRoutine Fast{LibraryName, "FastCp", 1, 1, 1, FastOut, FastBody, FastIn};
+
+void FastBody(int, mxArray** out, mxArray* const* in) {
+    mxArray* flors = Input(Fast, in, 0);
+    // The rows of the input are the readings (a row vector is one reading per column: one row).
+    std::vector<double> v = Doubles(flors);
+    v.resize(std::min<std::size_t>(v.size(), mxGetM(flors)));
+    const std::vector<double> cp = FastCp(v);
+    Set(out[0], cp.empty() ? mclCreateEmptyArray() : mlfScalar(cp[0]));
+}
+
+const char* const IfIn[] = {"Cycle", "Fluor", "Call", "Early", "MaxPossibleSamples", "DebugFileName"};
+const char* const IfOut[] = {"CP", "SampleFlag", "ErrMsg"};
+void IfBody(int, mxArray** out, mxArray* const* in);
+const TRoutine If{LibraryName, "CpFinder_Interface", 1, 6, 3, IfOut, IfBody, IfIn};
+
+double At(const std::vector<double>& v, std::size_t j) {
+    if (j >= v.size()) mlfError("Index exceeds matrix dimensions.");
+    return v[j];
+}
+
+std::string TextOf(mxArray* a) {
+    if (!a || mxIsEmpty(a) || !mxIsChar(a)) return "";
+    char* s = mxArrayToString(a);
+    std::string t = s ? s : "";
+    mxFree(s);
+    return t;
+}
+
+struct TInterfaceResult {
+    std::vector<double> CP, SampleFlag;
+    std::string ErrMsg;
+    bool Failed = false;
+};
+
+TInterfaceResult Interface(mxArray* const* in) {
+    TInterfaceResult r;
+    mlfWarningState("off");
+    const int token = mclEnterTryContext();
+    try {
+        mxArray* cycleA = Input(If, in, 0);
+        mxArray* fluorA = Input(If, in, 1);
+        mxArray* callA = Input(If, in, 2);
+        mxArray* earlyA = Input(If, in, 3);
+        mxArray* debugA = Input(If, in, 5);
+        if (!mxIsEmpty(debugA)) {
+            mxArray* values[6];
+            for (int k = 0; k < 6; ++k) values[k] = in[k];
+            mlfSave(TextOf(debugA).c_str(), "w", 6, IfIn, values);
+        }
+        const std::size_t M = mxGetM(fluorA), S = mxGetN(fluorA);
+        const std::size_t cycleM = mxGetM(cycleA), cycleS = mxGetN(cycleA);
+        r.CP.assign(S, 0.0);
+        r.SampleFlag.assign(S, 0.0);
+        const std::vector<double> cycle = Doubles(cycleA), fluor = Doubles(fluorA), call = Doubles(callA),
+                                  early = Doubles(earlyA);
+        const double minC = Extreme<false>(cycle.data(), cycle.size()).first;
+        const double maxC = Extreme<true>(cycle.data(), cycle.size()).first;
+        const double Md = static_cast<double>(M);
+        for (std::size_t j = 0; j < S; ++j) {
+            const double e = At(early, j);
+            if (e == 1) {
+                r.CP[j] = 5;
+            } else if (e == -1) {
+                r.CP[j] = Md - 5;
+            } else if (e == 0 && At(call, j) > -1) {
+                if (j >= cycleS) mlfError("Index exceeds matrix dimensions.");
+                const std::vector<double> cyc(cycle.begin() + static_cast<std::ptrdiff_t>(j * cycleM),
+                                              cycle.begin() + static_cast<std::ptrdiff_t>((j + 1) * cycleM));
+                const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
+                                              fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
+                const TFinderResult f = CPFinder(cyc, flu, M, 1, cycleM, 1);
+                r.ErrMsg = f.ErrMsg;
+                // A finder that placed nothing (its data checks failed) leaves this sample undefined; the later
+                // samples keep their own places.
+                r.CP[j] = f.Empty || f.CP.empty() ? NaN() : f.CP[0];
+                if (r.CP[j] < minC || r.CP[j] > maxC) {
+                    const std::vector<double> fast = FastCp(flu);
+                    if (fast.empty()) mlfError("Index exceeds matrix dimensions.");
+                    r.CP[j] = fast[0];
+                }
+            } else {
+                r.CP[j] = NaN();
+            }
+        }
+        for (std::size_t k = 0; k < S; ++k)
+            if (r.CP[k] >= Md - 5) {
+                r.SampleFlag[k] = 1;
+                r.CP[k] = Md - 5;
+            }
+        for (std::size_t k = 0; k < S; ++k)
+            if (r.CP[k] <= 5) {
+                r.SampleFlag[k] = -1;
+                r.CP[k] = 5;
+            }
+        mclLeaveTryContext(token);
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        r.CP.clear();
+        r.SampleFlag.clear();
+        r.ErrMsg = "Matlab error in CpFinder";
+        r.Failed = true;
+    }
+    return r;
+}
+
+void IfBody(int, mxArray** out, mxArray* const* in) {
+    const TInterfaceResult r = Interface(in);
+    Set(out[0], r.Failed ? mclCreateEmptyArray() : NewRow(r.CP));
+    Set(out[1], r.Failed ? mclCreateEmptyArray() : NewRow(r.SampleFlag));
+    Set(out[2], mxCreateString(r.ErrMsg.c_str()));
+}
+
+void StartNothing() {}
+void StopNothing() {}
+
+} // namespace
+
+} // namespace CrossPoint12
+
+using namespace CrossPoint12;
+
+TN_CALIB_EXPORT mxArray* mlfCpFinder_Interface(mxArray** SampleFlag, mxArray** ErrMsg, mxArray* Cycle, mxArray* Fluor,
+                                               mxArray* Call, mxArray* Early, mxArray* MaxPossibleSamples,
+                                               mxArray* DebugFileName) {
+    mxArray** outs[2] = {SampleFlag, ErrMsg};
+    mxArray* ins[6] = {Cycle, Fluor, Call, Early, MaxPossibleSamples, DebugFileName};
+    return ArrayEntry(If, outs, ins);
+}
+
+TN_CALIB_EXPORT void mlxCpFinder_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(If, nlhs, plhs, nrhs, prhs);
+}
+
+TN_CALIB_EXPORT mxArray* mlfFastCp(mxArray* Flors) {
+    mxArray** none[1] = {nullptr};
+    mxArray* ins[1] = {Flors};
+    return ArrayEntry(Fast, none, ins);
+}
+
+TN_CALIB_EXPORT void mlxFastCp(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    FevalEntry(Fast, nlhs, plhs, nrhs, prhs);
+}
+
+namespace CrossPoint12 {
+
+const mlfFunctionTableEntry Routines[] = {
+    {"CpFinder_Interface", mlxCpFinder_Interface, 6, 3, nullptr},
+    {"FastCp", mlxFastCp, 1, 1, nullptr},
+    {"CPFinder", mlxCPFinder, 2, 2, Detection::CPFinderLocals},
+    {"SplineCalc", mlxSplineCalc, 5, 1, Detection::SplineCalcLocals},
+};
+
+const mclInitTermFunction StartStop[] = {
+    {libmmfileInitialize, libmmfileTerminate},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+    {StartNothing, StopNothing},
+};
+
+} // namespace CrossPoint12
+
+TN_CALIB_EXPORT void CrossPoint12Initialize(void) {
+    mclLibInit(ScanCore::LibraryName, CrossPoint12::Routines, 4, CrossPoint12::StartStop, 5);
+}
+TN_CALIB_EXPORT void CrossPoint12Terminate(void) {
+    mclLibTerm(ScanCore::LibraryName);
+}

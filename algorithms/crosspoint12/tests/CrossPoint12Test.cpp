@@ -1,0 +1,429 @@
+// libCrossPoint12.so loaded by file name, as the absolute-quantification analysis loads it: the entry's rules
+// (early, late, negative and unknown flags, the inclusive clamps at 5 and M - 5, no samples, a short call or
+// early vector, a finder that places nothing), the finder's data checks and its one-curve results, the spline
+// method and the fast estimate against GNU Octave's transcriptions (tests/data/crosspoint_reference.txt), curves
+// that cannot be placed, and the public amplification plates through both libraries of the analysis.
+
+#include "platform/mx/mx.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace CrossPoint12Tests {
+
+using TVecD = std::vector<double>;
+using TInterface = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TFinder = mxArray* (*)(mxArray**, mxArray*, mxArray*);
+using TSpline = mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TOne = mxArray* (*)(mxArray*);
+using TPcr = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
+                          mxArray*, mxArray*, mxArray*, mxArray*);
+using TMlx = void (*)(int, mxArray**, int, mxArray**);
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "crosspoint_reference.txt"));
+    return refs;
+}
+const TVecD& RefValues(const std::string& name) { return Ref().at(name).Values; }
+
+mxArray* Matrix(std::size_t m, std::size_t n, const TVecD& v) {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+mxArray* Column(const TVecD& v) { return Matrix(v.size(), 1, v); }
+mxArray* Row(const TVecD& v) { return Matrix(1, v.size(), v); }
+TVecD Values(const mxArray* a) {
+    if (!a || !mxGetPr(a)) return {};
+    return {mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)};
+}
+std::string Text(const mxArray* a) {
+    if (!a || !mxIsChar(a)) return "(not text)";
+    char* t = mxArrayToString(a);
+    std::string s = t ? t : "";
+    mxFree(t);
+    return s;
+}
+TVecD Cycles(std::size_t m, double first = 1) {
+    TVecD c(m);
+    std::iota(c.begin(), c.end(), first);
+    return c;
+}
+TVecD Repeat(const TVecD& c, std::size_t s) {
+    TVecD all;
+    for (std::size_t j = 0; j < s; ++j) all.insert(all.end(), c.begin(), c.end());
+    return all;
+}
+TVecD ColumnOf(const std::string& name, std::size_t j) {
+    const auto& r = Ref().at(name);
+    const std::size_t m = r.Dims[0];
+    return TVecD(r.Values.begin() + static_cast<std::ptrdiff_t>(j * m),
+                 r.Values.begin() + static_cast<std::ptrdiff_t>((j + 1) * m));
+}
+void ExpectClose(const TVecD& got, const TVecD& want, double rel, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i]))
+            EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+        else if (std::isinf(want[i]))
+            EXPECT_EQ(got[i], want[i]) << "element " << i;
+        else
+            EXPECT_NEAR(got[i], want[i], rel * std::max(1.0, std::fabs(want[i]))) << "element " << i;
+    }
+}
+double Sd(const TVecD& v) {
+    const double m = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    double s = 0;
+    for (double x : v) s += (x - m) * (x - m);
+    return std::sqrt(s / static_cast<double>(v.size() - 1));
+}
+
+struct TIfOut {
+    TVecD CP, Flag;
+    std::string ErrMsg;
+    bool Empty = false;
+};
+
+class CrossPoint12 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Lib = std::make_unique<TnTest::TAlgorithmLibrary>("CrossPoint12"); }
+    static void TearDownTestSuite() { Lib.reset(); }
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        mlfWarningState("on"); // the entry switches the run time's warnings off for the process
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    // The entry on cycles (m x cs) and curves (m x s).
+    static TIfOut Interface(mxArray* cycle, mxArray* fluor, mxArray* call, mxArray* early,
+                            const std::string& debugFile = "") {
+        mxArray *flag = nullptr, *err = nullptr;
+        mxArray* debug = mxCreateString(debugFile.c_str());
+        mxArray* maxS = mlfScalar(96);
+        mxArray* cp = Lib->Get<TInterface>("mlfCpFinder_Interface")(&flag, &err, cycle, fluor, call, early, maxS, debug);
+        TIfOut o{Values(cp), Values(flag), Text(err), mxGetM(cp) == 0 && mxGetM(flag) == 0};
+        for (mxArray* a : {cp, flag, err, debug, maxS, cycle, fluor, call, early}) mxDestroyArray(a);
+        return o;
+    }
+    static std::pair<TVecD, std::string> Find(mxArray* cycle, mxArray* fluor) {
+        mxArray* err = nullptr;
+        mxArray* cp = Lib->Get<TFinder>("mlfCPFinder")(&err, cycle, fluor);
+        std::pair<TVecD, std::string> r{Values(cp), Text(err)};
+        if (mxIsEmpty(cp)) r.first.clear();
+        for (mxArray* a : {cp, err, cycle, fluor}) mxDestroyArray(a);
+        return r;
+    }
+    static TVecD Fast(mxArray* flors) {
+        mxArray* cp = Lib->Get<TOne>("mlfFastCp")(flors);
+        TVecD v = Values(cp);
+        mxDestroyArray(cp);
+        mxDestroyArray(flors);
+        return v;
+    }
+    static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
+    int Live = 0;
+};
+
+TEST_F(CrossPoint12, ExportsAndCountTexts) {
+    for (const char* name : {"CrossPoint12Initialize", "CrossPoint12Terminate", "mlfCpFinder_Interface",
+                             "mlxCpFinder_Interface", "mlfFastCp", "mlxFastCp", "mlfCPFinder", "mlxCPFinder",
+                             "mlfSplineCalc", "mlxSplineCalc", "TnFileVersion"})
+        EXPECT_TRUE(Lib->Has(name)) << name;
+    mxArray* in[7] = {};
+    mxArray* out[3] = {};
+    for (auto& a : in) a = mlfScalar(0);
+    try {
+        Lib->Get<TMlx>("mlxCpFinder_Interface")(3, out, 7, in);
+        ADD_FAILURE() << "seven inputs accepted";
+    } catch (const Mx::ERunTime& e) {
+        const std::string t = e.what();
+        EXPECT_NE(t.find("CpFinder_Interface"), std::string::npos) << t;
+        EXPECT_NE(t.find("(6)"), std::string::npos) << t;
+    }
+    try {
+        Lib->Get<TMlx>("mlxSplineCalc")(2, out, 1, in);
+        ADD_FAILURE() << "two outputs accepted";
+    } catch (const Mx::ERunTime& e) {
+        const std::string t = e.what();
+        EXPECT_NE(t.find("SplineCalc"), std::string::npos) << t;
+        EXPECT_NE(t.find("Line: 10"), std::string::npos) << t;
+    }
+    for (auto& a : in) mxDestroyArray(a);
+    // The local routines under the builds' names: the blend's maximum of the Octave parameter vectors, and count
+    // texts that name the build.
+    const auto& params = Ref().at("objective_params");
+    for (std::size_t k = 0; k < 4; ++k) {
+        const mlfFunctionTableEntry* d2 = mclFindLocalRoutine("SplineCalc", "D2Max");
+        ASSERT_NE(d2, nullptr);
+        TVecD row(6);
+        for (std::size_t i = 0; i < 6; ++i) row[i] = params.Values[k + i * params.Dims[0]];
+        mxArray* arg[1] = {Row(row)};
+        mxArray* res[1] = {nullptr};
+        d2->function(1, res, 1, arg);
+        ExpectClose(Values(res[0]), {RefValues("d2max")[k]}, 1e-9, "D2Max " + std::to_string(k));
+        mxDestroyArray(res[0]);
+        mxDestroyArray(arg[0]);
+    }
+    const mlfFunctionTableEntry* pulse = mclFindLocalRoutine("CPFinder", "FitF2Pulse");
+    ASSERT_NE(pulse, nullptr);
+    mxArray* four[4] = {mlfScalar(1), mlfScalar(1), mlfScalar(1), mlfScalar(1)};
+    mxArray* got[3] = {};
+    try {
+        pulse->function(1, got, 4, four);
+        ADD_FAILURE() << "four inputs accepted";
+    } catch (const Mx::ERunTime& e) {
+        EXPECT_NE(std::string(e.what()).find("File: CPFinder/FitF2Pulse"), std::string::npos) << e.what();
+    }
+    for (auto& a : four) mxDestroyArray(a);
+}
+
+TEST_F(CrossPoint12, EntryDecidesPerSampleAndClampsInclusively) {
+    const auto& f = Ref().at("interface_fluor");
+    const std::size_t m = f.Dims[0], s = f.Dims[1];
+    const TIfOut o = Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, f.Values),
+                               Row(RefValues("interface_call")), Column(RefValues("interface_early")));
+    EXPECT_EQ(o.ErrMsg, "");
+    // Early 1 is 5 (flag -1, the clamp includes 5), late 25 (flag 1, includes M - 5), a computed curve its finder
+    // result, a negative call and an unknown early flag NaN (flag 0), an uncertain call computed: the early
+    // riser's 0 lies outside the cycles and becomes the fast estimate's row.
+    ExpectClose(o.CP, RefValues("interface_cp"), 1e-6, "CP");
+    EXPECT_EQ(o.Flag, RefValues("interface_flag"));
+    EXPECT_EQ(o.CP[5], RefValues("small_fastcp")[2]);
+}
+
+TEST_F(CrossPoint12, EntryEdgeCases) {
+    const TVecD one = ColumnOf("small_curves", 0);
+    const std::size_t m = one.size();
+    // No samples: empty rows, no text.
+    TIfOut none = Interface(Matrix(m, 0, {}), Matrix(m, 0, {}), Row({}), Row({}));
+    EXPECT_FALSE(none.Empty);
+    EXPECT_TRUE(none.CP.empty() && none.Flag.empty());
+    EXPECT_EQ(none.ErrMsg, "");
+    // A call or early vector shorter than the samples: the entry's own text, both results empty.
+    const TVecD two = Repeat(one, 2);
+    struct TShort {
+        TVecD Call, Early;
+    };
+    for (const TShort& c : {TShort{{1}, {0, 0}}, TShort{{1, 1}, {0}}}) {
+        const TIfOut o = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row(c.Call), Row(c.Early));
+        EXPECT_TRUE(o.Empty);
+        EXPECT_EQ(o.ErrMsg, "Matlab error in CpFinder");
+    }
+    // The early vector decides first: a short call vector is not read for early and late samples.
+    const TIfOut fixed = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({}), Row({1, -1}));
+    EXPECT_EQ(fixed.CP, (TVecD{5, static_cast<double>(m) - 5}));
+    EXPECT_EQ(fixed.ErrMsg, ""); // no sample reached the finder
+    // The debug file holds the six inputs under their names; one that cannot be written is the entry's failure.
+    TnTest::TempFolder tmp;
+    const std::string file = (tmp.Path() / "cp.mat").string();
+    const TIfOut saved = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({1, 1}), Row({1, -1}), file);
+    EXPECT_EQ(saved.CP, fixed.CP);
+    for (const char* name : {"Cycle", "Fluor", "Call", "Early", "MaxPossibleSamples", "DebugFileName"}) {
+        mxArray* v = mlfLoadVariable(file.c_str(), name);
+        ASSERT_NE(v, nullptr) << name;
+        mxDestroyArray(v);
+    }
+    const TIfOut unwritable = Interface(Matrix(m, 2, Repeat(Cycles(m), 2)), Matrix(m, 2, two), Row({1, 1}),
+                                        Row({1, -1}), (tmp.Path() / "no" / "such" / "cp.mat").string());
+    EXPECT_TRUE(unwritable.Empty);
+    EXPECT_EQ(unwritable.ErrMsg, "Matlab error in CpFinder");
+    // A finder that places nothing (10 cycles): that sample NaN with the finder's text; the later samples keep
+    // their own places (5 for early, M - 5 = 5 for late: flag 1, then -1).
+    const TVecD ten(one.begin(), one.begin() + 10);
+    const TIfOut shortRun = Interface(Matrix(10, 3, Repeat(Cycles(10), 3)), Matrix(10, 3, Repeat(ten, 3)),
+                                      Row({1, 1, 1}), Row({0, 1, -1}));
+    ASSERT_EQ(shortRun.CP.size(), 3u);
+    EXPECT_TRUE(std::isnan(shortRun.CP[0]));
+    EXPECT_EQ(shortRun.CP[1], 5);
+    EXPECT_EQ(shortRun.CP[2], 5);
+    EXPECT_EQ(shortRun.Flag, (TVecD{0, -1, -1}));
+    EXPECT_EQ(shortRun.ErrMsg, "At least 11 cycles of data are required");
+}
+
+TEST_F(CrossPoint12, CurvesThatCannotBePlacedEndInTexts) {
+    const double nan = std::nan("");
+    struct TCase {
+        const char* Name;
+        std::size_t M;
+        TVecD Curve;
+    };
+    TVecD nanCurve(30, nan), someNan = ColumnOf("small_curves", 0), someInf = ColumnOf("small_curves", 0),
+                             infCurve(30, HUGE_VAL);
+    someNan[12] = nan;
+    someInf[12] = HUGE_VAL;
+    const TCase cases[] = {{"flat", 30, TVecD(30, 1000.0)}, {"zeros", 30, TVecD(30, 0.0)},
+                           {"all NaN", 30, nanCurve},       {"one NaN", 30, someNan},
+                           {"one infinite", 30, someInf},   {"all infinite", 30, infCurve},
+                           {"one row", 1, {5.0}},           {"no rows", 0, {}}};
+    const std::vector<std::string> texts = {"",
+                                            "Matlab error in Cp Finder",
+                                            "Matlab error in CpFinder",
+                                            "No Fluorescence data",
+                                            "At least 11 cycles of data are required"};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TIfOut o = Interface(Matrix(c.M, 1, Cycles(c.M)), Matrix(c.M, 1, c.Curve), Row({1}), Row({0}));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), o.ErrMsg), texts.end()) << o.ErrMsg;
+        if (!o.Empty) {
+            ASSERT_EQ(o.CP.size(), 1u);
+            EXPECT_TRUE(std::isnan(o.CP[0]) || (o.CP[0] >= 5 && o.CP[0] <= std::max<double>(5, c.M - 5.0)));
+        }
+        const auto [cp, text] = Find(Matrix(c.M, 1, Cycles(c.M)), Matrix(c.M, 1, c.Curve));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+        EXPECT_NE(text, "Matlab error in CpFinder");
+    }
+}
+
+TEST_F(CrossPoint12, FinderChecksAndResultsAgreeWithOctave) {
+    const TVecD c = ColumnOf("small_curves", 0);
+    struct TCheck {
+        const char* Name;
+        TVecD Cycle;
+        std::size_t M, CycleS;
+        std::string Text;
+    };
+    TVecD oneGap = Cycles(30), twoGaps = Cycles(30), wideGap = Cycles(30);
+    for (std::size_t k = 10; k < 30; ++k) oneGap[k] += 1;
+    for (std::size_t k = 10; k < 30; ++k) twoGaps[k] += k >= 20 ? 2 : 1;
+    for (std::size_t k = 10; k < 30; ++k) wideGap[k] += 2;
+    const TCheck checks[] = {
+        {"one missing reading", oneGap, 30, 1, ""},
+        {"two gaps", twoGaps, 30, 1, "Too much missing fluorescence acquisition data"},
+        {"two readings missing in a row", wideGap, 30, 1, "Too much missing fluorescence acquisition data"},
+        {"sizes differ", Cycles(30), 30, 2, "Cycle and Fluorescence data matrices must be identically sized"},
+        {"10 rows", Cycles(10), 10, 1, "At least 11 cycles of data are required"},
+        {"11 rows", Cycles(11), 11, 1, ""},
+    };
+    for (const TCheck& k : checks) {
+        SCOPED_TRACE(k.Name);
+        const TVecD fl(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(k.M));
+        const auto [cp, text] = Find(Matrix(k.M, k.CycleS, Repeat(k.Cycle, k.CycleS)), Column(fl));
+        EXPECT_EQ(text, k.Text);
+        EXPECT_EQ(cp.size(), k.Text.empty() ? 1u : 0u);
+    }
+    EXPECT_EQ(Find(Matrix(0, 0, {}), Matrix(0, 0, {})).second, "No Fluorescence data");
+    // Cycles that never advance pass the checks and fail in a line fit: the bare trap text with the points as they
+    // stood; the entry passes the finder's text on.
+    const auto [stood, trapped] = Find(Column(TVecD(30, 1.0)), Column(c));
+    EXPECT_EQ(trapped, "Matlab error in Cp Finder");
+    EXPECT_EQ(stood.size(), 1u);
+    const TIfOut viaEntry = Interface(Column(TVecD(30, 1.0)), Column(c), Row({1}), Row({0}));
+    EXPECT_EQ(viaEntry.ErrMsg, "Matlab error in Cp Finder");
+    EXPECT_EQ(viaEntry.CP.size(), 1u);
+    // Several curves at once and each alone (each alone is scaled to its own maximum: the rising curves count
+    // as saturated and keep their parabola's fractional crossing point).
+    const auto& sc = Ref().at("small_curves");
+    ExpectClose(Find(Matrix(30, 4, Repeat(Cycles(30), 4)), Matrix(30, 4, sc.Values)).first, RefValues("small_cp"),
+                1e-6, "together");
+    for (std::size_t j = 0; j < 4; ++j) {
+        const auto [cp, text] = Find(Column(Cycles(30)), Column(ColumnOf("small_curves", j)));
+        EXPECT_EQ(text, "");
+        ExpectClose(cp, {RefValues("small_cp_each")[j]}, 1e-6, "alone " + std::to_string(j));
+    }
+    const auto [cp1, t1] = Find(Column(Cycles(30)), Column(ColumnOf("small_curves", 0)));
+    EXPECT_NE(cp1[0], std::floor(cp1[0]));
+    ExpectClose(Find(Column(Cycles(24)), Column(RefValues("short_curve"))).first, RefValues("short_cp"), 1e-6, "24");
+}
+
+TEST_F(CrossPoint12, SplineMethodAndFastEstimateAgreeWithOctave) {
+    // The spline method, both starts of "Calc1" and a "Calc2" start.
+    const TVecD y = RefValues("objective_y");
+    auto spline = [&](const char* which, mxArray* special, mxArray* start) {
+        mxArray* w = mxCreateString(which);
+        mxArray* x = Column(Cycles(30));
+        mxArray* yy = Column(y);
+        mxArray* r = Lib->Get<TSpline>("mlfSplineCalc")(w, x, yy, special, start);
+        const double v = mxGetScalar(r);
+        for (mxArray* a : {w, x, yy, r, special, start}) mxDestroyArray(a);
+        return v;
+    };
+    ExpectClose({spline("Calc1", mlfScalar(1), mclCreateEmptyArray())}, RefValues("spline_calc1"), 1e-6, "calc1");
+    ExpectClose({spline("Calc1", mlfScalar(0), mclCreateEmptyArray())}, RefValues("spline_calc1_diffusion"), 1e-6,
+                "calc1 diffusion");
+    ExpectClose({spline("Calc2", mclCreateEmptyArray(), mlfScalar(16))}, RefValues("spline_calc2"), 1e-6, "calc2");
+    // The fast estimate: rows of the largest second difference, a straight line's first interior row, a kink's
+    // row, too few rows empty.
+    for (std::size_t j = 0; j < 4; ++j) EXPECT_EQ(Fast(Column(ColumnOf("small_curves", j))), (TVecD{RefValues("small_fastcp")[j]}));
+    EXPECT_EQ(Fast(Column(RefValues("short_curve"))), RefValues("short_fastcp"));
+    TVecD line(30), kink(30);
+    for (std::size_t k = 0; k < 30; ++k) {
+        line[k] = 3.0 * static_cast<double>(k);
+        kink[k] = std::fabs(static_cast<double>(k + 1) - 20);
+    }
+    EXPECT_EQ(Fast(Column(line)), (TVecD{2}));
+    EXPECT_EQ(Fast(Column(kink)), (TVecD{20}));
+    EXPECT_TRUE(Fast(Column({1, 2})).empty());
+}
+
+// The public amplification plates through the analysis' two libraries: detector calls, then crossing points.
+TEST_F(CrossPoint12, PublicPlatesAreCalledAndPlaced) {
+    TnTest::TAlgorithmLibrary amp("AmpDetector13");
+    struct TCase {
+        const char* File;
+        double MaxSd;
+    };
+    const TCase cases[] = {{"C316.amp.tsv", 0.15}, {"C317.amp.tsv", 0.15}, {"VIMCFX96_60.tsv", 0.3},
+                           {"VIMCFX96_69.tsv", 0.3}};
+    bool found = false;
+    for (const TCase& c : cases) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + c.File);
+        if (file.empty()) continue;
+        found = true;
+        SCOPED_TRACE(c.File);
+        const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
+        ASSERT_FALSE(plate.Curves.empty());
+        const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+        TVecD all;
+        for (const auto& curve : plate.Curves) all.insert(all.end(), curve.begin(), curve.end());
+        TVecD call, early;
+        for (bool high : {false, true}) {
+            mxArray *score = nullptr, *e = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+            mxArray* ins[7] = {Column(Cycles(m)), Matrix(m, s, all), mxCreateString("TN 1.2"), mlfScalar(0),
+                               mlfScalar(96), mlfScalar(high ? 1 : 0), mxCreateString("")};
+            mxArray* cl = amp.Get<TPcr>("mlfPCRDetector_Interface")(&score, &e, &cert, &flag, &err, ins[0], ins[1],
+                                                                    ins[2], ins[3], ins[4], ins[5], ins[6]);
+            EXPECT_EQ(Text(err), "");
+            const TVecD calls = Values(cl);
+            for (std::size_t w = 0; w < s; ++w) EXPECT_NE(calls[w], -1) << plate.Wells[w] << " high " << high;
+            if (!high) {
+                call = calls;
+                early = Values(e);
+            }
+            for (mxArray* a : {cl, score, e, cert, flag, err}) mxDestroyArray(a);
+            for (mxArray* a : ins) mxDestroyArray(a);
+        }
+        const TIfOut o = Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, all), Row(call), Row(early));
+        EXPECT_EQ(o.ErrMsg, "");
+        ASSERT_EQ(o.CP.size(), s);
+        for (std::size_t w = 0; w < s; ++w) EXPECT_EQ(o.Flag[w], 0) << plate.Wells[w];
+        EXPECT_LE(Sd(o.CP), c.MaxSd);
+        RecordProperty(std::string(c.File) + " SD", std::to_string(Sd(o.CP)));
+        // A curve moved log2(10) cycles later crosses that much later.
+        const double shift = std::log2(10.0);
+        for (std::size_t w = 0; w < s; w += 11) {
+            const TVecD moved = TnTest::ShiftedLater(plate.Curves[w], shift);
+            const TIfOut mo = Interface(Column(Cycles(m)), Column(moved), Row({1}), Row({0}));
+            ASSERT_EQ(mo.CP.size(), 1u);
+            EXPECT_NEAR(mo.CP[0] - o.CP[w], shift, 0.15) << plate.Wells[w];
+        }
+    }
+    if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
+}
+
+} // namespace CrossPoint12Tests

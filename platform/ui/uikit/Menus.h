@@ -1,0 +1,44 @@
+#pragma once
+// A popup menu: items with a caption ("-" for a separator), enabled and visible flags and a click handler;
+// OnPopup runs before the menu opens. No Qt header is needed to use it.
+
+#include "platform/ui/uikit/Controls.h"
+
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace UiKit {
+
+struct TMenuItem {
+    std::string Caption;
+    bool Enabled = true;
+    bool Visible = true;
+    TNotifyEvent OnClick;
+};
+
+class TPopupMenu : public TUiComponent {
+    TN_CLASS(TPopupMenu, TUiComponent)
+public:
+    explicit TPopupMenu(Rtl::TComponent* owner = nullptr) : TUiComponent(owner) {}
+    ~TPopupMenu() override;
+    int Add(const std::string& caption, TNotifyEvent onClick = nullptr);
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TMenuItem& Items(int index) { return FItems.at(static_cast<std::size_t>(index)); }
+    // Runs OnPopup, then shows the menu at that point of the control's widget (without waiting for a choice).
+    void Popup(TControl* control, int x, int y);
+    // Runs OnPopup as opening the menu does.
+    void Prepare();
+    // Runs the item's click handler when it is visible and enabled; true when it ran.
+    bool Click(int index);
+    // The captions of the items a person sees (visible ones, in order).
+    std::vector<std::string> VisibleCaptions() const;
+    TNotifyEvent OnPopup;
+
+private:
+    std::vector<TMenuItem> FItems;
+    QMenu* FMenu = nullptr;
+};
+
+} // namespace UiKit
