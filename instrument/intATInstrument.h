@@ -53,4 +53,44 @@ public:
     std::string EventCode;
 };
 
+// ---- The thermocycler's run: how far an interrupted run got, segments with acquisition modes, the seek
+// temperature and the run preview.
+
+// The order matters: a run that reached rspCycling may not be restarted.
+enum TATRunStopPoint : std::uint8_t { rspNone, rspAdjustingTemperature, rspSeekingSamples, rspCycling };
+
+struct IATRunSegment : virtual BaseModel::IEMRunSegment {
+    TN_INTERFACE(IATRunSegment, "{1B60C5E8-03C4-48FA-9047-4A73BE470F2A}");
+    virtual BaseModel::TATAcquisitionMode GetAcquisitionMode() = 0;
+    virtual void SetAcquisitionMode(BaseModel::TATAcquisitionMode value) = 0;
+};
+
+struct IATRunProgram : virtual BaseModel::IEMRunProgram {
+    TN_INTERFACE(IATRunProgram, "{02BC3855-7216-4454-ADCB-13B635D46984}");
+    virtual bool GetHasSingleAcqMode() = 0;
+};
+
+struct IATRunProgramList : virtual intZDInstrument::IEMRunProgramList {
+    TN_INTERFACE(IATRunProgramList, "{6571D5AC-CD60-4770-86CF-500138BC1FE7}");
+    virtual Rtl::TStrings* GetAcquisitionModes() = 0;
+    // Only the length of samples is used; arrays shorter than 1000 points are made 1000 long before use.
+    virtual void GetRunPreview(const std::vector<std::int32_t>& samples, BaseModel::TXYDynArray& acquisitions,
+                               BaseModel::TXYDynArray& temperatures) = 0;
+    virtual std::int32_t GetSeekTemp() = 0;
+    virtual void SetSeekTemp(std::int32_t value) = 0;
+};
+
+struct IATRunProtocol : virtual intZDInstrument::IEMRunProtocol {
+    TN_INTERFACE(IATRunProtocol, "{5B0C2D7E-61A4-4F0E-9D3B-7E84C1A0F2D6}");
+    virtual std::int32_t GetMaxPositionsToSeek() = 0;
+};
+
+struct IATRun : virtual intZDInstrument::IEMRun {
+    TN_INTERFACE(IATRun, "{3F2B1596-6160-46CC-B4CE-A226164588AB}");
+    virtual void ApplyColorCompensation(std::int32_t acquisitionIndex, std::int32_t programIndex,
+                                        std::int32_t segmentIndex, std::int32_t cycle) = 0;
+    virtual TATRunStopPoint GetStopPoint() = 0;
+    virtual void SetStopPoint(TATRunStopPoint value) = 0;
+};
+
 } // namespace DeviceModel::intATInstrument

@@ -16,6 +16,9 @@
 #include "platform/rtl/Interface.h"
 
 #include <array>
+#include <cstring>
+#include <type_traits>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -131,9 +134,38 @@ enum TEMInstrumentState : std::int32_t { isDisconnected, isConnected, isConnecti
 // "isDisconnected", ... as the state's identifier reads.
 const char* InstrumentStateName(TEMInstrumentState state);
 
-// An activity an instrument runs. (Its operations join with the activities.)
+// ---- Activities: one piece of work against an instrument with a start, an end and an abort protocol.
+enum TActivityState : std::int32_t { amsNotStarted, amsStarting, amsInProgress, amsEnding, amsComplete, amsAborted, amsError };
+enum TActivityAbortState : std::int32_t { aasNone, aasRequested, aasInitiated, aasCompleting, aasComplete };
+enum TActivityInProgressState : std::int32_t { apsNotStarted, apsIncomplete, apsComplete };
+
+struct IInstrActivity;
+using TInstrActivityMethod = std::function<void(IInstrActivity* activity)>;
+// The exception that ended the activity, or none.
+using TInstrEndActivityMethod = std::function<void(IInstrActivity* activity, std::exception_ptr e)>;
+
 struct IInstrActivity : Rtl::IInterface {
-    TN_INTERFACE(IInstrActivity, "{0E1A7C55-93B4-4D2E-8F61-7A2B5C9D3E10}");
+    TN_INTERFACE(IInstrActivity, "{EDEA3CE7-8411-4055-BFF5-89D8B8F432E1}");
+    virtual bool GetAborted() = 0;
+    virtual bool GetAborting() = 0;
+    virtual bool GetAbortOnException() = 0;
+    virtual TActivityAbortState GetAbortState() = 0;
+    virtual TInstrEndActivityMethod GetAfterEnd() = 0;
+    virtual TInstrActivityMethod GetBeforeStart() = 0;
+    virtual std::uint32_t GetElapsedTime() = 0;
+    virtual TActivityInProgressState GetInProgressState() = 0;
+    virtual bool GetIsActive() = 0;
+    virtual std::string GetName() = 0;
+    virtual bool GetRunAsMainActivity() = 0;
+    virtual TActivityState GetState() = 0;
+    virtual void Execute() = 0;
+    virtual void InitiateAbort() = 0;
+    virtual void RequestAbort() = 0;
+    virtual void SetAbortOnException(bool value) = 0;
+    virtual void SetAfterEnd(TInstrEndActivityMethod value) = 0;
+    virtual void SetBeforeStart(TInstrActivityMethod value) = 0;
+    virtual void SetName(const std::string& value) = 0;
+    virtual void SetRunAsMainActivity(bool value) = 0;
 };
 
 struct IEMInstrumentSubClass : Rtl::IInterface {
@@ -696,5 +728,146 @@ public:
 // while the library is loaded.
 Rtl::PTypeInfo TEMRunStateTypeInfo();
 extern const char* const RunStateTexts[5];
+
+// ---- The run protocol's program list and protocol, the run, its events and articles
+
+struct IEMRunProgramList : virtual BaseModel::IBaseRunProgramList {
+    TN_INTERFACE(IEMRunProgramList, "{F6F41063-9D85-4147-AF70-AE52C9BFEA76}");
+    // The operations of the model's program list beyond those its base interface carries.
+    virtual Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() = 0;
+    virtual std::int32_t LastCCProgram() = 0;
+    virtual Rtl::TStrings* GetAnalysisModes() = 0;
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual Rtl::Intf<BaseModel::IDetectionFormatList> GetDetectionFormats() = 0;
+    virtual Rtl::Intf<IEMInstrumentSubClass> GetInstrumentSubClass() = 0;
+    virtual std::int32_t GetMaxPossibleSamples() = 0;
+    virtual Rtl::Intf<BaseModel::IEMRunProgram> GetPrograms(std::int32_t index) = 0;
+    virtual void InitializeNew(Rtl::IInterface* instrument) = 0;
+    virtual bool IsModifiedFormat(BaseModel::IDetectionFormat* format) = 0;
+    virtual void SetChannelCount(std::int32_t value) = 0;
+    virtual void SetInstrumentSubClass(IEMInstrumentSubClass* value) = 0;
+    virtual double MaxRampRate(std::int32_t programIndex, std::int32_t segmentIndex) = 0;
+    virtual double OvershootDelay(std::int32_t programIndex, std::int32_t segmentIndex) = 0;
+    // Its own operations.
+    virtual bool IsTempGoingDown(std::int32_t programIndex, std::int32_t segmentIndex) = 0;
+    virtual std::int32_t EstimateAcquisitionCount(const std::vector<std::int32_t>& samples) = 0;
+    virtual BaseModel::TXYDynArray GetAcquisitionsPreview(const std::vector<std::int32_t>& samples) = 0;
+    virtual std::int32_t GetMaxPositionsToSeek() = 0;
+    virtual BaseModel::TXYDynArray GetTemperaturePreview(const std::vector<std::int32_t>& samples) = 0;
+    virtual void SetMaxPositionsToSeek(std::int32_t value) = 0;
+};
+
+struct IEMRunProtocol : virtual BaseModel::IBaseRunProtocol {
+    TN_INTERFACE(IEMRunProtocol, "{C0690830-2958-4883-AD7A-E5C685B352F6}");
+    virtual std::int32_t GetChannelCount() = 0;
+    virtual void InitializeNew(Rtl::IInterface* instrument) = 0;
+    virtual void SetChannelCount(std::int32_t value) = 0;
+    virtual void AssignSampleCount(std::int32_t count) = 0;
+    // The experiment (its IEMExperiment) that holds the protocol; not counted.
+    virtual Rtl::IInterface* GetExperiment() = 0;
+    virtual void SetExperiment(Rtl::IInterface* value) = 0;
+};
+
+// What PrepareInstrument prepares for.
+enum TRunPrepareForType : std::int32_t { pfRun, pfSelftest, pfOther };
+
+// The kinds of run events, in the order the run's receivers know them.
+enum TEMRunEventType : std::int32_t {
+    retStart, retAcquisition, retAbort, retComplete, retError, retMessage, retSegment, retSampleAcquisition,
+    retStartCycling, retAborting, retAdditionalCycles, retEndProgram
+};
+
+// The payload of a run event: a plain block of 224 bytes, copied by value wherever it travels. The layouts the
+// receivers rely on: retStart, retAbort, retComplete, retError: bytes 0-7 the run's start or end time;
+// retAcquisition: 0-7 elapsed time, 8-15 temperature (doubles); retSampleAcquisition: 0-3 the acquisition-table
+// index; retAborting: all zero.
+struct alignas(8) TEMRunEventData {
+    std::uint8_t Bytes[224] = {};
+    template <class T>
+    T Get(std::size_t offset) const {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T value;
+        std::memcpy(&value, Bytes + offset, sizeof(T));
+        return value;
+    }
+    template <class T>
+    void Set(std::size_t offset, const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memcpy(Bytes + offset, &value, sizeof(T));
+    }
+};
+static_assert(sizeof(TEMRunEventData) == 224 && alignof(TEMRunEventData) == 8);
+
+struct IEMRun;
+// Receives the run's events on the main thread.
+using TEMRunEvent = std::function<void(IEMRun* run, TEMRunEventType type, TEMRunEventData& data)>;
+using TEMRunMethod = std::function<void(IEMRun* run)>;
+
+struct IRunFinishedListener : Rtl::IInterface {
+    TN_INTERFACE(IRunFinishedListener, "{A8B73C64-2B12-4DDC-BC81-FC6EE0C23353}");
+    virtual void RunFinished(IEMRun* run) = 0;
+};
+
+// The instrument model's run. The operations the activity threads, the events and the families use; the run
+// object answers the model's interfaces of its bases too.
+struct IEMRun : virtual BaseModel::IBaseRun {
+    TN_INTERFACE(IEMRun, "{EB660225-4CCC-4E81-9377-FD854B3946B3}");
+    virtual void Abort() = 0;
+    virtual void AddRunFinishedListener(IRunFinishedListener* listener) = 0;
+    virtual void RemoveRunFinishedListener(IRunFinishedListener* listener) = 0;
+    virtual TEMRunEvent GetOnRunEvent() = 0;
+    virtual void SetOnRunEvent(TEMRunEvent value) = 0;
+    virtual std::int32_t GetCompletedProgramNo() = 0;
+    virtual void SetCompletedProgramNo(std::int32_t value) = 0;
+    // Queues the event at the run's dispatcher (ERun without one).
+    virtual void PublishEvent(TEMRunEventType type, const TEMRunEventData& data) = 0;
+    virtual void UpdateInstrumentCalibrationDate() = 0;
+    virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetRunDispatcher() = 0;
+    virtual void SetRunDispatcher(BaseRuntime::IQblDispatcherThread* value) = 0;
+    virtual TEMRunState GetState() override = 0;
+    virtual void SetState(TEMRunState value) = 0;
+    virtual double GetStartTime() = 0;
+    virtual void SetStartTime(double value) = 0;
+    virtual double GetEndTime() = 0;
+    virtual void SetEndTime(double value) = 0;
+    virtual bool GetRunning() = 0;
+    virtual bool GetRestartable() = 0;
+    // Recalculates the colour compensations of the run's experiment after the run (the last first); one that
+    // cannot be calculated is deleted and reported silently (9218).
+    virtual void RecalculateColorCompensations() = 0;
+    // Ends the run: nine steps, each on its own; ERun 9035 lists the ones that failed.
+    virtual void Finish() = 0;
+    virtual Rtl::Intf<IEMInstrument> GetInstrument() = 0;
+    virtual void SetInstrument(IEMInstrument* value) = 0;
+    virtual bool ValidateProtocol(Rtl::TStrings* errors) = 0;
+    // Waits, serving the main loop, while the run has not started and its thread runs (ERun 9056 after the time).
+    virtual void WaitForRunThreadStart(std::uint32_t timeoutMs) = 0;
+};
+
+// Articles of a run, published by the application's run-event handler with the author "AUT_RUN".
+struct IEMBaseRunArticle : Rtl::IInterface {
+    TN_INTERFACE(IEMBaseRunArticle, "{6B89964D-2060-44D5-B552-33D57B093326}");
+    virtual Rtl::Intf<IEMRun> GetRun() = 0;
+    virtual void SetRun(IEMRun* value) = 0;
+};
+struct IEMRunArticle : virtual IEMBaseRunArticle {
+    TN_INTERFACE(IEMRunArticle, "{7527F9D7-D3B8-4A71-BBEC-27A16AF32190}");
+    virtual TEMRunEventType GetEventType() = 0;
+    virtual void SetEventType(TEMRunEventType value) = 0;
+    virtual TEMRunEventData GetEventData() = 0;
+    virtual void SetEventData(const TEMRunEventData& value) = 0;
+};
+struct IEMRunAcquisitionArticle : virtual IEMBaseRunArticle {
+    TN_INTERFACE(IEMRunAcquisitionArticle, "{8FC08AE7-267D-4F5E-97EE-36BFA8BEA2B8}");
+    virtual double GetElapsedTime() = 0;
+    virtual double GetTemperature() = 0;
+    virtual void SetElapsedTime(double value) = 0;
+    virtual void SetTemperature(double value) = 0;
+};
+struct IEMRunSampleAcqArticle : virtual IEMBaseRunArticle {
+    TN_INTERFACE(IEMRunSampleAcqArticle, "{D2013866-AE15-4FBF-8F92-2C0E5DB33A8B}");
+    virtual std::int32_t GetAcqTblIndex() = 0;
+    virtual void SetAcqTblIndex(std::int32_t value) = 0;
+};
 
 } // namespace DeviceModel::intZDInstrument

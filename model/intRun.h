@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace BaseModel {
 
@@ -98,6 +99,74 @@ public:
         return sortOrder == 0 ? position : GetSampleCount() - position - 1;
     }
     std::int32_t GetSampleCount() override { return 0; }
+};
+
+// A point of a run preview: x is the time in seconds, y the temperature.
+struct TXYPoint {
+    double x = 0;
+    double y = 0;
+};
+using TXYDynArray = std::vector<TXYPoint>;
+
+// Writes and deletes the automatic backup of an experiment during a run (the application implements it as a
+// service).
+struct IAutoBackupHandler : Rtl::IInterface {
+    TN_INTERFACE(IAutoBackupHandler, "{4F7E6A21-9C3B-4D85-A1E0-2B6D8C9F5E47}");
+    virtual void AutoBackupExperiment(Rtl::IInterface* experiment) = 0;
+    virtual void DeleteAutoBackup() = 0;
+};
+
+// ---- The run protocol's segments and programs (the instrument model's protocol classes implement them; the
+// operations of the model root, the named object and the list are reached through the same object).
+struct IEMRunSegment : Rtl::IInterface {
+    TN_INTERFACE(IEMRunSegment, "{9F0BED7D-E4E6-41E6-9C29-46462223A626}");
+    virtual double GetDefaultSlope() = 0;
+    virtual bool GetHasAcquisitions() = 0;
+    virtual bool GetIsHighResolution() = 0;
+    virtual std::uint16_t GetHold() = 0;
+    virtual std::uint8_t GetHoldHigh() = 0;
+    virtual std::uint8_t GetHoldLow() = 0;
+    virtual double GetMinSlope() = 0;
+    virtual double GetMaxSlope() = 0;
+    virtual double GetSlope() = 0;
+    virtual std::int32_t GetStepDelay() = 0;
+    virtual double GetStepSize() = 0;
+    virtual std::int32_t GetTarget() = 0;
+    virtual std::int32_t GetTarget2() = 0;
+    virtual std::uint16_t MinHold() = 0;
+    virtual void SetHold(std::uint16_t value) = 0;
+    virtual void SetHoldHigh(std::uint8_t value) = 0;
+    virtual void SetHoldLow(std::uint8_t value) = 0;
+    virtual void SetMinSlope(double value) = 0;
+    virtual void SetMaxSlope(double value) = 0;
+    virtual void SetSlope(double value) = 0;
+    virtual void SetStepDelay(std::int32_t value) = 0;
+    virtual void SetStepSize(double value) = 0;
+    virtual void SetTarget(std::int32_t value) = 0;
+    virtual void SetTarget2(std::int32_t value) = 0;
+};
+
+struct IEMRunSegmentList : Rtl::IInterface {
+    TN_INTERFACE(IEMRunSegmentList, "{C9B5F987-37C1-4B0B-891D-5969EABD5712}");
+    virtual Rtl::Intf<IEMRunSegment> GetSegments(std::int32_t index) = 0;
+};
+
+struct IEMRunProgram : Rtl::IInterface {
+    TN_INTERFACE(IEMRunProgram, "{48910AD4-DD1B-4B0F-B789-E8335EEF857B}");
+    virtual Rtl::Intf<IEMRunSegment> CreateSegment() = 0;
+    virtual std::string GetAnalysisMode() = 0;
+    virtual std::int32_t GetCycles() = 0;
+    virtual std::string GetDescription() = 0;
+    virtual bool GetHasAcquisitions() = 0;
+    virtual Rtl::Intf<IEMRunSegmentList> GetSegments() = 0;
+    virtual bool GetUseContinuousInQuants() = 0;
+    // A set of TATAcquisitionMode values: bit (1 << mode).
+    virtual std::uint32_t GetValidAcquisitionModes() = 0;
+    virtual Rtl::TStrings* GetValidAcquisitionModeStrings() = 0;
+    virtual bool IsValidAcquisitionMode(TATAcquisitionMode mode) = 0;
+    virtual void SetAnalysisMode(const std::string& value) = 0;
+    virtual void SetCycles(std::int32_t value) = 0;
+    virtual void SetUseContinuousInQuants(bool value) = 0;
 };
 
 namespace intRun {

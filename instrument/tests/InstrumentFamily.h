@@ -4,6 +4,9 @@
 // remark and an error log that makes it, a version-1 entry class, and a stored instrument with its query tool.
 // Each test executable of the instrument module includes this header once.
 
+#include "instrument/impATRun.h"
+#include "instrument/impZDInstrumentActivity.h"
+#include "model/impExpModelExtension.h"
 #include "instrument/impInstrumentQuery.h"
 #include "instrument/impZDInstrument.h"
 #include "instrument/impZDInstrumentEntity.h"
@@ -13,7 +16,10 @@
 #include "persistence/intQuery.h"
 #include "platform/rtl/Streams.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <thread>
 #include <string>
 
 namespace InstrumentFamily {
@@ -253,5 +259,90 @@ inline const BaseModel::TModelClassIdsRegistrar LineClassIds(
      {"TnPlainInstrument", "Plain instrument of the tests", "Instrument", &TPlainInstrument::StaticClass()},
      {"TnLineInstrumentQuery", "Line instrument query of the tests", BaseStore::intQuery::QueryToolCategory,
       &TLineInstrumentQueryTool::StaticClass()}});
+
+// ---- The run protocol of the tests' family: segments with a default slope of 1.5 and a least hold of 2, ramps of
+// 3 degrees per second up and 1.5 down with overshoot delays of 4 and 6 seconds. The list is registered as the
+// model's "TEMRunProgramList", as a family registers its own.
+
+class TFamilyRunSegment : public DeviceModel::impATRun::TATRunSegment {
+    TN_CLASS(TFamilyRunSegment, DeviceModel::impATRun::TATRunSegment)
+public:
+    double GetDefaultSlope() override { return 1.5; }
+    std::uint16_t MinHold() override { return 2; }
+};
+
+class TFamilyRunProgram : public DeviceModel::impATRun::TATRunProgram {
+    TN_CLASS(TFamilyRunProgram, DeviceModel::impATRun::TATRunProgram)
+public:
+    Rtl::Intf<BaseModel::IEMRunSegment> CreateSegment() override {
+        return Rtl::As<BaseModel::IEMRunSegment>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyRunSegment::StaticClass(), AsEMRoot(), std::string()));
+    }
+};
+
+class TFamilyRunProgramList : public DeviceModel::impATRun::TATRunProgramList {
+    TN_CLASS(TFamilyRunProgramList, DeviceModel::impATRun::TATRunProgramList)
+public:
+    Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() override {
+        return Rtl::As<BaseModel::IEMRunProgram>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TFamilyRunProgram::StaticClass(), nullptr, std::string()));
+    }
+    // Set to see the base's answer.
+    bool AskBase = false;
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> GetDefInstrumentSubClass() override {
+        return AskBase ? TATRunProgramList::GetDefInstrumentSubClass() : nullptr;
+    }
+    std::string GetDetectionFormatClassname() override { return "DetectionFormat"; }
+    double MaxRampRate(std::int32_t p, std::int32_t s) override { return IsTempGoingDown(p, s) ? 1.5 : 3.0; }
+    double OvershootDelay(std::int32_t p, std::int32_t s) override { return IsTempGoingDown(p, s) ? 6.0 : 4.0; }
+};
+
+inline const Rtl::TClassRegistrar RegisterRunSegment(TFamilyRunSegment::StaticClass());
+inline const Rtl::TClassRegistrar RegisterRunProgram(TFamilyRunProgram::StaticClass());
+inline const Rtl::TClassRegistrar RegisterRunProgramList(TFamilyRunProgramList::StaticClass());
+inline const BaseModel::TModelClassIdsRegistrar RunClassIds(
+    {{"TEMRunProgramList", "Run program list of the tests", "Other", &TFamilyRunProgramList::StaticClass()}});
+
+// The family's run: checked against the model extension's base limits (targets 37 to 99, slopes up to 20).
+class TFamilyRun : public DeviceModel::impATRun::TATRun {
+    TN_CLASS(TFamilyRun, DeviceModel::impATRun::TATRun)
+protected:
+    Rtl::Intf<BaseModel::IExpModelExtension> ValidationExtension() override {
+        if (!FExtension) FExtension = Rtl::Intf<BaseModel::IExpModelExtension>(Rtl::New<BaseModel::TExpModelExtension>());
+        return FExtension;
+    }
+
+private:
+    Rtl::Intf<BaseModel::IExpModelExtension> FExtension;
+};
+
+// The family's run thread: reports a protocol acquisition and a sample acquisition, then ends as told: completed,
+// failing, or waiting until the run is aborted.
+class TFamilyRunThread : public DeviceModel::impZDInstrumentActivity::TRunActivityThread {
+    TN_CLASS(TFamilyRunThread, DeviceModel::impZDInstrumentActivity::TRunActivityThread)
+public:
+    using TRunActivityThread::TRunActivityThread;
+    enum TEnd { Complete, Fail, WaitForAbort } End = Complete;
+    // The data block the producer reuses after each event.
+    DeviceModel::intZDInstrument::TEMRunEventData Buffer;
+
+protected:
+    bool PerformRun() override {
+        using namespace DeviceModel::intZDInstrument;
+        for (std::size_t i = 0; i < sizeof Buffer.Bytes; ++i) Buffer.Bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        Buffer.Set(0, 12.5);
+        Buffer.Set(8, 61.25);
+        PublishEvent(retAcquisition, Buffer);
+        Buffer.Set(0, std::int32_t(17));
+        PublishEvent(retSampleAcquisition, Buffer);
+        std::memset(Buffer.Bytes, 0xEE, sizeof Buffer.Bytes);
+        if (End == Fail) throw Rtl::Exception("the cycler stopped");
+        if (End == WaitForAbort)
+            while (!GetAborted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return End == Complete;
+    }
+};
+
+inline const Rtl::TClassRegistrar RegisterRun(TFamilyRun::StaticClass());
 
 } // namespace InstrumentFamily

@@ -19,6 +19,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
 #include "persistence/testsupport/AdapterStoreTest.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/intDUDuvProvider.h"
@@ -524,6 +525,301 @@ TEST_F(InstrumentEntityStore, KnownInstrumentsOutliveALogoutAndTheActiveOneIsCon
     Manager->SetOnGetDispatcher(nullptr);
     dispatcher->Terminate();
     dispatcher->WaitFor();
+}
+
+// ---- The start road of a run on the store
+
+// The application's automatic backup, as a test service: counts what it was asked.
+class TTestAutoBackup : public Rtl::TInterfacedObject, public IAutoBackupHandler {
+    TN_CLASS(TTestAutoBackup, Rtl::TInterfacedObject, IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    int Backups = 0, Deletes = 0;
+    void AutoBackupExperiment(Rtl::IInterface*) override { ++Backups; }
+    void DeleteAutoBackup() override { ++Deletes; }
+};
+
+TEST_F(InstrumentEntityStore, TheStartRoadRefusesInOrderAndGivesTheInstrumentBack) {
+    using DeviceModel::intZDInstrument::ERun;
+    std::vector<std::string> script;
+    for (int i = 0; i < 10; ++i) {
+        script.push_back("expect:49");
+        script.push_back("send:" + Hex("ID-0042:A"));
+    }
+    script.push_back("hold");
+    LinePeerTesting::TLinePeer peer("pty", script);
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Manager->AddDetector(Rtl::Supports<IEMInstrumentDetector>(
+                             Model()->CreateObject(&TLineDetector::StaticClass(), nullptr, std::string()))
+                             .get());
+    Intf<IEMInstrumentSubClass> lineA =
+        Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TnLineA"));
+    ASSERT_TRUE(lineA);
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    instrument->SetSubClass(lineA.get());
+    Instruments->AddEntry(instrument.get(), "");
+    const std::string uid = UID(instrument.get());
+    // The store indexes the instrument's id for the model's instrument query.
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(query);
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+
+    auto run = Intf<TFamilyRun>(dynamic_cast<TFamilyRun*>(
+        Model()->CreateObject(&TFamilyRun::StaticClass(), nullptr, std::string())->GetObject()));
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    auto execute = [&] { run->Execute("ID-0042", "Line 42", "COM5", lineA.get()); };
+
+    // Refused before anything happens: off the main thread, without a persistence manager, without the
+    // automatic backup service.
+    int worker = 0;
+    std::thread([&] { worker = TnTest::ErrorNoOf(execute); }).join();
+    EXPECT_EQ(worker, 9033);
+    EXPECT_EQ(TnTest::ErrorNoOf(execute), 9034);
+    run->SetRunPersistenceMgr(Store.Mgr.get());
+    EXPECT_EQ(TnTest::MessageOf<ERun>(execute),
+              "Internal error: can't start the run without the automatic backup service!");
+    Intf<TTestAutoBackup> backup(Rtl::New<TTestAutoBackup>());
+    run->SetAutoBackupHandler(backup.get());
+    // A started run.
+    run->SetInitialRunState(rsActive);
+    EXPECT_EQ(TnTest::ErrorNoOf(execute), 9052);
+    run->SetInitialRunState(rsNotStarted);
+
+    // The instrument reserved by another owner.
+    Intf<IEMInstrument> stored = Manager->QueryForInstrument(Store.Mgr.get(), "ID-0042");
+    ASSERT_TRUE(stored);
+    const std::uint32_t key = stored->Reserve("Other run");
+    EXPECT_EQ(TnTest::MessageOf<ERun>(execute),
+              "Unable to run experiment with instrument Line 42 as it's already reserved. Owner: Other run.");
+    stored->Release(key);
+    EXPECT_FALSE(run->GetInstrument());
+
+    // Another client holds a write lock on the instrument.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMPersistent> theirs = Rtl::Supports<IEMPersistent>(other->LoadObject(uid, -1));
+    ASSERT_TRUE(theirs);
+    other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    ASSERT_TRUE(Eventually([&] { return Rtl::As<IEMPersistent>(stored)->GetLockState().Contains(lsOtherWrite); }));
+    EXPECT_EQ(TnTest::MessageOf<ERun>(execute),
+              "The object \"Line 42\" is locked by another user and cannot be used to run an experiment.");
+    other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+    ASSERT_TRUE(Eventually([&] { return !Rtl::As<IEMPersistent>(stored)->GetLockState().Contains(lsOtherWrite); }));
+
+    // An experiment that was never saved: the instrument was reserved, locked and connected, and is given back.
+    EXPECT_EQ(TnTest::ErrorNoOf(execute), 9038);
+    EXPECT_FALSE(run->GetInstrument());
+    EXPECT_FALSE(stored->GetConnected());
+    EXPECT_FALSE(stored->GetIsReserved());
+    EXPECT_FALSE(run->GetInstrumentLocked());
+    EXPECT_TRUE(Eventually([&] { return !theirs->GetLockState().Contains(lsOtherWrite); }));
+    EXPECT_EQ(backup->Backups, 0);
+    EXPECT_EQ(run->GetState(), rsNotStarted);
+
+    // Saved by the run's handler, backed up, then stopped by the missing write lock of the experiment.
+    run->SetOnSaveRunExperiment([](Rtl::TObject*) { return true; });
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    try {
+        execute();
+        ADD_FAILURE() << "no exception";
+    } catch (const ERun& e) {
+        EXPECT_EQ(e.ErrorNo(), 9030);
+        EXPECT_EQ(e.Message(), "Invalid experiment lock state!");
+        EXPECT_EQ(e.UserMessage(), "An error occurred while starting the run!");
+    }
+    EXPECT_EQ(backup->Backups, 1);
+    // The base instrument's status text is "Not Connected": the backup is left.
+    EXPECT_EQ(backup->Deletes, 0);
+    EXPECT_FALSE(stored->GetConnected());
+    EXPECT_FALSE(stored->GetIsReserved());
+    EXPECT_EQ(run->GetState(), rsNotStarted);
+    EXPECT_EQ(run->GetTechnician(), "System Admin");
+    EXPECT_EQ(run->GetInstrumentId(), "ID-0042");
+
+    // The self test: with the instrument reserved, connected and its objects write-locked, then given back.
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    int selfTests = 0;
+    bool connectedDuringTest = false;
+    run->SetOnExecuteSelftest([&](DeviceModel::intZDInstrument::IEMRun* r) {
+        ++selfTests;
+        connectedDuringTest = r->GetInstrument() && r->GetInstrument()->GetConnected();
+    });
+    int offMain = 0;
+    std::thread([&] { offMain = TnTest::ErrorNoOf([&] { run->StartSelftest("ID-0042", "Line 42", "COM5", lineA.get()); }); }).join();
+    EXPECT_EQ(offMain, 9049);
+    EXPECT_TRUE(run->StartSelftest("ID-0042", "Line 42", "COM5", lineA.get()));
+    EXPECT_EQ(selfTests, 1);
+    EXPECT_TRUE(connectedDuringTest);
+    EXPECT_FALSE(run->GetInstrument()->GetConnected());
+    EXPECT_FALSE(run->GetInstrumentLocked());
+    EXPECT_TRUE(Eventually([&] { return !theirs->GetLockState().Contains(lsOtherWrite); }));
+}
+
+// ---- The instrument report of a completed experiment
+
+// The family's experiment as the store keeps it; its run is the family's run.
+class TStoredExperiment : public BaseModel::TEMExperiment {
+    TN_CLASS(TStoredExperiment, BaseModel::TEMExperiment)
+public:
+    TFamilyRun* Run() { return dynamic_cast<TFamilyRun*>(Rtl::As<IVodRoot>(GetRun())->GetObject()); }
+
+protected:
+    Intf<BaseModel::IBaseRun> InstantiateRunObject() override {
+        return Rtl::As<BaseModel::IBaseRun>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TFamilyRun::StaticClass(), AsEMRoot(), "Run"));
+    }
+};
+const Rtl::TClassRegistrar RegisterStoredExperiment(TStoredExperiment::StaticClass());
+const BaseModel::TModelClassIdsRegistrar StoredExperimentIds(
+    {{"TnTestExperiment", "Experiment of the tests", "Other", &TStoredExperiment::StaticClass()}});
+
+TEST_F(InstrumentEntityStore, AnInstrumentReportNamesTheLastExistingOtherExperiment) {
+    using DeviceModel::impZDRun::TExpInstrumentReport;
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    auto experiment = [&](const std::string& name) {
+        Intf<IEMRoot> root = Model()->CreateObject("TnTestExperiment", nullptr, name);
+        EXPECT_TRUE(work->AddEntry(root.get(), "made"));
+        return root;
+    };
+    Intf<IEMRoot> older = experiment("Older"), deleted = experiment("Deleted"), source = experiment("Source");
+    auto* sourceExperiment = dynamic_cast<TStoredExperiment*>(source->GetObject());
+    sourceExperiment->Run()->SetInstrumentID("ID-0042");
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    // The operation log, oldest first: the older experiment, the source, the deleted one, the source again.
+    for (const Intf<IEMRoot>& e : {older, source, deleted, source})
+        instrument->GetOperationLog()->Append(false)->SetExperimentObjectId(UID(e.get()));
+    Instruments->AddEntry(instrument.get(), "");
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(query);
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    const std::string deletedUID = UID(deleted.get());
+    work->DeleteObject(deleted.get());
+    deleted = nullptr;
+    ASSERT_FALSE(Store.Mgr->ObjectExists(deletedUID));
+
+    auto report = Rtl::As<DeviceModel::impZDRun::IExpInstrumentReport>(sourceExperiment->Run()->CreateInstrumentReport());
+    report->SetSourceExperiment(source.get());
+    report->UpdateReport(Store.Mgr.get());
+    ASSERT_TRUE(report->GetInstrument());
+    EXPECT_EQ(report->GetInstrument()->GetId(), "ID-0042");
+    ASSERT_TRUE(report->GetLastExperiment());
+    EXPECT_EQ(UID(report->GetLastExperiment().get()), UID(older.get()));
+    EXPECT_EQ(report->GetReportCreatedBy(), "System Admin");
+
+    // A source whose run names no instrument.
+    sourceExperiment->Run()->SetInstrumentID("");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { report->UpdateReport(Store.Mgr.get()); }), 9113);
+    EXPECT_FALSE(report->GetInstrument());
+    EXPECT_EQ(report->GetReportCreatedBy(), "System Admin");
+}
+
+TEST_F(InstrumentEntityStore, ARunStartsOnTheStoreRunsOnItsThreadAndIsFinished) {
+    using namespace DeviceModel::intZDInstrument;
+    std::vector<std::string> script;
+    for (int i = 0; i < 6; ++i) {
+        script.push_back("expect:49");
+        script.push_back("send:" + Hex("ID-0042:A"));
+    }
+    script.push_back("hold");
+    LinePeerTesting::TLinePeer peer("pty", script);
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Manager->AddDetector(Rtl::Supports<IEMInstrumentDetector>(
+                             Model()->CreateObject(&TLineDetector::StaticClass(), nullptr, std::string()))
+                             .get());
+    Intf<IEMInstrumentSubClass> lineA =
+        Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TnLineA"));
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    instrument->SetSubClass(lineA.get());
+    // Both logs are stored with the instrument, so that the run can lock them.
+    instrument->GetOperationLog()->Append(false);
+    instrument->GetErrorLog()->Log(1, 46000.0, "First");
+    Instruments->AddEntry(instrument.get(), "");
+    const std::string uid = UID(instrument.get());
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+
+    // A saved experiment, write-locked as an open experiment is.
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    Intf<IEMRoot> root = Model()->CreateObject("TnTestExperiment", nullptr, "Plate 9");
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
+    TFamilyRun* run = dynamic_cast<TStoredExperiment*>(root->GetObject())->Run();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetRunPersistenceMgr(Store.Mgr.get());
+    Intf<TTestAutoBackup> backup(Rtl::New<TTestAutoBackup>());
+    run->SetAutoBackupHandler(backup.get());
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "RunEvents"));
+    run->SetRunDispatcher(dispatcher.get());
+    std::vector<TEMRunEventType> types;
+    int finished = 0;
+    std::string finishError;
+    run->SetOnRunEvent([&](IEMRun* r, TEMRunEventType type, TEMRunEventData&) {
+        types.push_back(type);
+        if (type != retAbort && type != retComplete && type != retError) return;
+        ++finished;
+        try {
+            r->Finish();
+        } catch (const std::exception& e) {
+            finishError = Rtl::ExceptionMessage(e);
+        }
+    });
+
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    run->Execute("ID-0042", "Line 42", "COM5", lineA.get());
+    // The controller-driven instrument leaves the run's work to the family: here the family's run thread.
+    Intf<IEMInstrument> running = run->GetInstrument();
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(running->GetConnected());
+    EXPECT_TRUE(running->GetIsReserved());
+    EXPECT_TRUE(run->GetInstrumentLocked());
+    EXPECT_EQ(backup->Backups, 1);
+    auto* thread = Rtl::New<TFamilyRunThread>(true, nullptr);
+    thread->SetRun(run);
+    thread->SetDispatcher(dispatcher.get());
+    run->SetRunThread(thread);
+    thread->Resume();
+    run->WaitForRunThreadStart(5000);
+    EXPECT_TRUE(Eventually([&] { return finished > 0; }));
+    EXPECT_EQ(finishError, "");
+    EXPECT_EQ(types, (std::vector<TEMRunEventType>{retStart, retAcquisition, retSampleAcquisition, retComplete}));
+    EXPECT_EQ(run->GetState(), rsCompleted);
+    // Finished: the instrument is disconnected, released, unlocked and no longer the run's.
+    EXPECT_FALSE(run->GetInstrument());
+    EXPECT_FALSE(running->GetConnected());
+    EXPECT_FALSE(running->GetIsReserved());
+    EXPECT_FALSE(run->GetInstrumentLocked());
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMPersistent> theirs = Rtl::Supports<IEMPersistent>(other->LoadObject(uid, -1));
+    ASSERT_TRUE(theirs);
+    EXPECT_FALSE(theirs->GetLockState().Contains(lsOtherWrite));
+    // The completed run was saved with its experiment.
+    Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(Rtl::As<IEMPersistent>(root)->GetUID(), -1));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(dynamic_cast<TStoredExperiment*>(stored->GetObject())->Run()->GetState(), rsCompleted);
+    run->SetRunThread(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
 }
 
 } // namespace InstrumentStoreTests
