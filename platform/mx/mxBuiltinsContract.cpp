@@ -106,12 +106,20 @@ std::string WithoutPadding(std::string s) {
     return s;
 }
 
+// A tiling count: a whole number (a negative one gives no copies, as the run time does).
+double CountArg(mxArray* a, const char* what) {
+    const double v = a && mxGetNumberOfElements(a) == 1 ? mxGetScalar(a) : NAN;
+    if (std::isnan(v) || std::floor(v) != v)
+        mlfError((std::string("repmat: ") + what + " must be a whole-number scalar.").c_str());
+    return v;
+}
+
 } // namespace
 
 extern "C" {
 
 mxArray* mlfRepmat(mxArray* a, mxArray* m, mxArray* n) {
-    const double rm = NumArg(m, "repmat"), rn = n ? NumArg(n, "repmat") : rm;
+    const double rm = CountArg(m, "the row count"), rn = n ? CountArg(n, "the column count") : rm;
     const TDims d = DimsOf(a);
     if (d.size() != 2) mlfError("repmat: a matrix is expected.");
     const mwSize M = rm > 0 ? static_cast<mwSize>(rm) : 0, N = rn > 0 ? static_cast<mwSize>(rn) : 0;
