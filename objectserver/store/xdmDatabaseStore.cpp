@@ -3,6 +3,10 @@
 #include "objectserver/store/tcDatabaseExtra.h"
 #include "objectserver/store/xdmError.h"
 
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
 namespace Vantor4 {
 
 using BaseRuntime::ImemReadOnly;
@@ -49,6 +53,18 @@ Intf<ItcError> ExceptionRecord(const std::string& identifier) {
 
 namespace {
 Intf<ImemReadOnly> Block(const std::string& bytes) { return BaseRuntime::ComemReadOnly::CreateInstance(bytes); }
+
+// ":i0, :i1, ..." with the identifiers bound to those names.
+std::string InList(const std::vector<std::string>& ids, TtcNames& names, TtcValues& values) {
+    std::string list;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string name = "i" + std::to_string(i);
+        names.push_back(name);
+        values.emplace_back(ids[i]);
+        list += (i ? ", :" : ":") + name;
+    }
+    return list;
+}
 } // namespace
 
 // ---- Checks and the common frame
@@ -205,6 +221,52 @@ void TxdmCustomDatabaseStore::WriteBinaryRow(const std::string& id, const std::s
     FDatabase->Execute("insert into data_binary (id, data) values (:id, :data)", {"id", "+data"}, {id, bytes}, setup);
 }
 
+// ---- Many contents at once
+
+void TxdmCustomDatabaseStore::ReadContents(const std::vector<std::string>& binaryIds,
+                                           const std::vector<std::string>& textIds,
+                                           std::map<std::string, std::string>& contents) {
+    if (!binaryIds.empty()) ReadBinaryRows(binaryIds, contents, nullptr);
+    if (!textIds.empty()) DoReadTexts(textIds, contents);
+    for (const auto* ids : {&binaryIds, &textIds})
+        for (const std::string& id : *ids) contents.try_emplace(id);
+}
+
+void TxdmCustomDatabaseStore::DoReadTexts(const std::vector<std::string>& ids,
+                                          std::map<std::string, std::string>& texts) {
+    ReadTextRowsOf(ids, texts);
+}
+
+void TxdmCustomDatabaseStore::ReadBinaryRows(const std::vector<std::string>& ids,
+                                             std::map<std::string, std::string>& contents,
+                                             std::vector<std::string>* missing) {
+    TtcNames names;
+    TtcValues values;
+    const std::string list = InList(ids, names, values);
+    Intf<ItcQuery> q = FDatabase->Query("select id, data from data_binary where id in (" + list + ")", names, values);
+    std::vector<std::string> found;
+    for (q->First(); !q->GetEof(); q->Next()) {
+        const std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
+        contents[id] = q->FieldByName("data")->AsString();
+        found.push_back(id);
+    }
+    if (!missing) return;
+    std::sort(found.begin(), found.end());
+    for (const std::string& id : ids)
+        if (!std::binary_search(found.begin(), found.end(), id)) missing->push_back(id);
+}
+
+void TxdmCustomDatabaseStore::ReadTextRowsOf(const std::vector<std::string>& ids,
+                                             std::map<std::string, std::string>& texts) {
+    TtcNames names;
+    TtcValues values;
+    const std::string list = InList(ids, names, values);
+    Intf<ItcQuery> q = FDatabase->Query(
+        "select id, seq, data from data_text where id in (" + list + ") order by id, seq", names, values);
+    for (q->First(); !q->GetEof(); q->Next())
+        texts[Rtl::Trim(q->FieldByName("id")->AsString())] += q->FieldByName("data")->AsString();
+}
+
 // ---- Text rows
 
 Intf<TxdmCustomDatabaseStore> TxdmDatabase::NewStore() { return Intf<TxdmCustomDatabaseStore>(Rtl::New<TxdmDatabase>()); }
@@ -220,6 +282,10 @@ void TxdmDatabaseBLOB::DoDeleteData(const std::string& id) { DeleteBinaryRow(id)
 Intf<ItcError> TxdmDatabaseBLOB::DoReadText(const std::string& id, std::string& text) {
     bool found;
     return ReadBinaryRow(id, found, text);
+}
+
+void TxdmDatabaseBLOB::DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts) {
+    ReadBinaryRows(ids, texts, nullptr);
 }
 
 Intf<ItcError> TxdmDatabaseBLOB::DoWriteText(const std::string& id, const std::string& text) {
@@ -240,6 +306,13 @@ Intf<ItcError> TxdmDatabaseStraddle::DoReadText(const std::string& id, std::stri
     // Texts written before the store straddled are still in text rows.
     if (!found) return ReadTextRows(id, text);
     return error;
+}
+
+void TxdmDatabaseStraddle::DoReadTexts(const std::vector<std::string>& ids,
+                                       std::map<std::string, std::string>& texts) {
+    std::vector<std::string> older;
+    ReadBinaryRows(ids, texts, &older);
+    if (!older.empty()) ReadTextRowsOf(older, texts);
 }
 
 Intf<ItcError> TxdmDatabaseStraddle::DoWriteText(const std::string& id, const std::string& text) {

@@ -11,6 +11,10 @@
 
 #include "platform/rtl/Classes.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace Vantor4 {
 
 class TxdmCustomDatabaseStore : public Rtl::TInterfacedObject, public IxdmDataStore {
@@ -35,7 +39,21 @@ public:
                      Rtl::Intf<BaseRuntime::ItcError>& error) override;
     void WriteText(const std::string& id, const std::string& text, Rtl::Intf<BaseRuntime::ItcError>& error) override;
 
+    // The contents of many data rows at once, each as ReadBinary (binaryIds) or ReadText (textIds) gives it
+    // alone: a row without content reads as empty. At most two statements per call, every identifier bound as
+    // a parameter (callers keep each list within one statement's reach). Raises when a statement fails.
+    void ReadContents(const std::vector<std::string>& binaryIds, const std::vector<std::string>& textIds,
+                      std::map<std::string, std::string>& contents);
+
 protected:
+    // ReadContents' texts: text rows here, binary rows for the stores that keep texts there.
+    virtual void DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts);
+    // Many rows each: the binary rows (the identifiers without one go to missing when asked), the texts of the
+    // text rows joined in their order.
+    void ReadBinaryRows(const std::vector<std::string>& ids, std::map<std::string, std::string>& contents,
+                        std::vector<std::string>* missing);
+    void ReadTextRowsOf(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts);
+
     // A new store of the same class (not attached, not read-only).
     virtual Rtl::Intf<TxdmCustomDatabaseStore> NewStore() = 0;
     // The statements of each kind, run after the checks, inside the transaction and the failure handling.
@@ -83,6 +101,7 @@ protected:
     void DoDeleteData(const std::string& id) override;
     Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text) override;
     Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text) override;
+    void DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts) override;
 };
 
 class TxdmDatabaseStraddle : public TxdmCustomDatabaseStore {
@@ -95,6 +114,7 @@ protected:
     Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
     Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text) override;
     Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text) override;
+    void DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts) override;
 };
 
 // Each makes the store and attaches the connection (which may be none: the store is then not enabled).

@@ -220,6 +220,8 @@ public:
     static constexpr std::size_t FetchBatchSize = 800;
     // How many batch statements FetchLinks ran since the factory was made (for tests and diagnostics).
     std::int32_t BatchStatements() const { return FBatchStatements; }
+    // How many batches of FetchLinks prefetched their links' data (each in at most three statements).
+    std::int32_t DataPrefetches() const { return FDataPrefetches; }
 
 protected:
     Rtl::Intf<BaseRuntime::ItcError> LoadTemporary(const std::string& id) override;
@@ -233,6 +235,7 @@ private:
 
     Rtl::Intf<IxdpLinkOperationalParameters> FLinkParameters;
     std::int32_t FBatchStatements = 0;
+    std::int32_t FDataPrefetches = 0;
 };
 
 struct CoxdmEntityFactory {
