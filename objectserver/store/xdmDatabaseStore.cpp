@@ -5,7 +5,6 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include <algorithm>
 
 namespace Vantor4 {
 
@@ -221,50 +220,28 @@ void TxdmCustomDatabaseStore::WriteBinaryRow(const std::string& id, const std::s
     FDatabase->Execute("insert into data_binary (id, data) values (:id, :data)", {"id", "+data"}, {id, bytes}, setup);
 }
 
-// ---- Many contents at once
+// ---- Many rows at once
 
-void TxdmCustomDatabaseStore::ReadContents(const std::vector<std::string>& binaryIds,
-                                           const std::vector<std::string>& textIds,
-                                           std::map<std::string, std::string>& contents) {
-    if (!binaryIds.empty()) ReadBinaryRows(binaryIds, contents, nullptr);
-    if (!textIds.empty()) DoReadTexts(textIds, contents);
-    for (const auto* ids : {&binaryIds, &textIds})
-        for (const std::string& id : *ids) contents.try_emplace(id);
-}
-
-void TxdmCustomDatabaseStore::DoReadTexts(const std::vector<std::string>& ids,
-                                          std::map<std::string, std::string>& texts) {
-    ReadTextRowsOf(ids, texts);
-}
-
-void TxdmCustomDatabaseStore::ReadBinaryRows(const std::vector<std::string>& ids,
-                                             std::map<std::string, std::string>& contents,
-                                             std::vector<std::string>* missing) {
-    TtcNames names;
-    TtcValues values;
-    const std::string list = InList(ids, names, values);
-    Intf<ItcQuery> q = FDatabase->Query("select id, data from data_binary where id in (" + list + ")", names, values);
-    std::vector<std::string> found;
-    for (q->First(); !q->GetEof(); q->Next()) {
-        const std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
-        contents[id] = q->FieldByName("data")->AsString();
-        found.push_back(id);
-    }
-    if (!missing) return;
-    std::sort(found.begin(), found.end());
-    for (const std::string& id : ids)
-        if (!std::binary_search(found.begin(), found.end(), id)) missing->push_back(id);
-}
-
-void TxdmCustomDatabaseStore::ReadTextRowsOf(const std::vector<std::string>& ids,
-                                             std::map<std::string, std::string>& texts) {
+void TxdmCustomDatabaseStore::ReadRows(const std::vector<std::string>& ids, std::map<std::string, TRowContents>& rows) {
+    if (ids.empty()) return;
     TtcNames names;
     TtcValues values;
     const std::string list = InList(ids, names, values);
     Intf<ItcQuery> q = FDatabase->Query(
-        "select id, seq, data from data_text where id in (" + list + ") order by id, seq", names, values);
-    for (q->First(); !q->GetEof(); q->Next())
-        texts[Rtl::Trim(q->FieldByName("id")->AsString())] += q->FieldByName("data")->AsString();
+        "select d.id, d.data_type, b.id as binary_id, b.data as binary_data, t.seq, t.data as text_data from (data d "
+        "left outer join data_binary b on b.id=d.id) left outer join data_text t on t.id=d.id where d.id in (" +
+            list + ") order by d.id, t.seq",
+        names, values);
+    for (q->First(); !q->GetEof(); q->Next()) {
+        const std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
+        auto [row, first] = rows.try_emplace(id);
+        if (first) {
+            row->second.TypeCode = Rtl::Trim(q->FieldByName("data_type")->AsString());
+            row->second.HasBinaryRow = !q->FieldByName("binary_id")->IsNull();
+            if (row->second.HasBinaryRow) row->second.Binary = q->FieldByName("binary_data")->AsString();
+        }
+        if (!q->FieldByName("seq")->IsNull()) row->second.Text += q->FieldByName("text_data")->AsString();
+    }
 }
 
 // ---- Text rows
@@ -282,10 +259,6 @@ void TxdmDatabaseBLOB::DoDeleteData(const std::string& id) { DeleteBinaryRow(id)
 Intf<ItcError> TxdmDatabaseBLOB::DoReadText(const std::string& id, std::string& text) {
     bool found;
     return ReadBinaryRow(id, found, text);
-}
-
-void TxdmDatabaseBLOB::DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts) {
-    ReadBinaryRows(ids, texts, nullptr);
 }
 
 Intf<ItcError> TxdmDatabaseBLOB::DoWriteText(const std::string& id, const std::string& text) {
@@ -306,13 +279,6 @@ Intf<ItcError> TxdmDatabaseStraddle::DoReadText(const std::string& id, std::stri
     // Texts written before the store straddled are still in text rows.
     if (!found) return ReadTextRows(id, text);
     return error;
-}
-
-void TxdmDatabaseStraddle::DoReadTexts(const std::vector<std::string>& ids,
-                                       std::map<std::string, std::string>& texts) {
-    std::vector<std::string> older;
-    ReadBinaryRows(ids, texts, &older);
-    if (!older.empty()) ReadTextRowsOf(older, texts);
 }
 
 Intf<ItcError> TxdmDatabaseStraddle::DoWriteText(const std::string& id, const std::string& text) {

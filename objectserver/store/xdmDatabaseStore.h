@@ -39,21 +39,20 @@ public:
                      Rtl::Intf<BaseRuntime::ItcError>& error) override;
     void WriteText(const std::string& id, const std::string& text, Rtl::Intf<BaseRuntime::ItcError>& error) override;
 
-    // The contents of many data rows at once, each as ReadBinary (binaryIds) or ReadText (textIds) gives it
-    // alone: a row without content reads as empty. At most two statements per call, every identifier bound as
-    // a parameter (callers keep each list within one statement's reach). Raises when a statement fails.
-    void ReadContents(const std::vector<std::string>& binaryIds, const std::vector<std::string>& textIds,
-                      std::map<std::string, std::string>& contents);
+    // What one data row holds, as one statement reads it for many rows.
+    struct TRowContents {
+        std::string TypeCode;
+        bool HasBinaryRow = false;
+        std::string Binary;
+        std::string Text; // the text rows joined in their order
+    };
+    // The types and contents of many data rows in one statement, every identifier bound as a parameter (callers
+    // keep the list within one statement's reach); rows not found are absent. Raises when the statement fails.
+    void ReadRows(const std::vector<std::string>& ids, std::map<std::string, TRowContents>& rows);
+    // What ReadText gives for such a row (ReadBinary gives its binary row).
+    virtual std::string TextOf(const TRowContents& row) { return row.Text; }
 
 protected:
-    // ReadContents' texts: text rows here, binary rows for the stores that keep texts there.
-    virtual void DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts);
-    // Many rows each: the binary rows (the identifiers without one go to missing when asked), the texts of the
-    // text rows joined in their order.
-    void ReadBinaryRows(const std::vector<std::string>& ids, std::map<std::string, std::string>& contents,
-                        std::vector<std::string>* missing);
-    void ReadTextRowsOf(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts);
-
     // A new store of the same class (not attached, not read-only).
     virtual Rtl::Intf<TxdmCustomDatabaseStore> NewStore() = 0;
     // The statements of each kind, run after the checks, inside the transaction and the failure handling.
@@ -95,13 +94,13 @@ class TxdmDatabaseBLOB : public TxdmCustomDatabaseStore {
 public:
     TxdmDatabaseBLOB() = default;
     std::uint8_t DataStoreMethod() override { return dsmBinaryRows; }
+    std::string TextOf(const TRowContents& row) override { return row.Binary; }
 
 protected:
     Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
     void DoDeleteData(const std::string& id) override;
     Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text) override;
     Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text) override;
-    void DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts) override;
 };
 
 class TxdmDatabaseStraddle : public TxdmCustomDatabaseStore {
@@ -109,12 +108,13 @@ class TxdmDatabaseStraddle : public TxdmCustomDatabaseStore {
 public:
     TxdmDatabaseStraddle() = default;
     std::uint8_t DataStoreMethod() override { return dsmStraddle; }
+    // Texts written before the store straddled are still in text rows.
+    std::string TextOf(const TRowContents& row) override { return row.HasBinaryRow ? row.Binary : row.Text; }
 
 protected:
     Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
     Rtl::Intf<BaseRuntime::ItcError> DoReadText(const std::string& id, std::string& text) override;
     Rtl::Intf<BaseRuntime::ItcError> DoWriteText(const std::string& id, const std::string& text) override;
-    void DoReadTexts(const std::vector<std::string>& ids, std::map<std::string, std::string>& texts) override;
 };
 
 // Each makes the store and attaches the connection (which may be none: the store is then not enabled).

@@ -568,12 +568,33 @@ struct TPrefetchedData {
     std::map<std::string, TItem> Items; // by data identifier; rows not found are absent
 };
 
-// The types by one statement on table data, the contents by the database store's own statements. Rows the
-// lone read would refuse (no row, no or an unknown type) are left out: their links resolve them when read, with
-// the same records as before. Without a database store (contents in files) only the types are prefetched.
+// With a database store: types and contents in one statement of the store's. Without one (contents in files)
+// only the types, by one statement on table data. Rows the lone read would refuse (no row, no or an unknown
+// type) are left out: their links resolve them when read, with the same records as before.
 TPrefetchedData PrefetchData(ItcDatabase* db, IxdmDataStore* store, const std::vector<std::string>& dataIds) {
     TPrefetchedData result;
     if (dataIds.empty()) return result;
+    auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store);
+    auto typeOf = [](const std::string& code) -> Intf<IxdmLData> {
+        if (code.empty()) return nullptr;
+        Intf<ItcError> decoded;
+        Intf<IxdmLData> type = xdpL::LDataByCode(code, decoded);
+        return type && Succeeded(decoded) ? type : nullptr;
+    };
+    if (databaseStore && databaseStore->IsEnabled()) {
+        std::map<std::string, TxdmCustomDatabaseStore::TRowContents> rows;
+        databaseStore->ReadRows(dataIds, rows);
+        for (auto& [id, row] : rows) {
+            Intf<IxdmLData> type = typeOf(row.TypeCode);
+            if (!type) continue;
+            TPrefetchedData::TItem& item = result.Items[id];
+            item.Type = type;
+            if (type->IsNone()) continue;
+            item.HasContent = true;
+            item.Content = type->IsBinary() ? std::move(row.Binary) : databaseStore->TextOf(row);
+        }
+        return result;
+    }
     TtcNames names;
     TtcValues values;
     std::string list;
@@ -584,29 +605,9 @@ TPrefetchedData PrefetchData(ItcDatabase* db, IxdmDataStore* store, const std::v
         list += (i ? ", :" : ":") + name;
     }
     Intf<ItcQuery> q = db->Query("select id, data_type from data where id in (" + list + ")", names, values);
-    std::vector<std::string> binaryIds, textIds;
-    for (q->First(); !q->GetEof(); q->Next()) {
-        const std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
-        const std::string code = Rtl::Trim(q->FieldByName("data_type")->AsString());
-        if (code.empty()) continue;
-        Intf<ItcError> decoded;
-        Intf<IxdmLData> type = xdpL::LDataByCode(code, decoded);
-        if (!type || !Succeeded(decoded)) continue;
-        result.Items[id].Type = type;
-        if (type->IsNone()) continue;
-        (type->IsBinary() ? binaryIds : textIds).push_back(id);
-    }
-    q = nullptr;
-    auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store);
-    if (!databaseStore || !databaseStore->IsEnabled()) return result;
-    std::map<std::string, std::string> contents;
-    databaseStore->ReadContents(binaryIds, textIds, contents);
-    for (auto& [id, content] : contents) {
-        auto item = result.Items.find(id);
-        if (item == result.Items.end()) continue;
-        item->second.HasContent = true;
-        item->second.Content = std::move(content);
-    }
+    for (q->First(); !q->GetEof(); q->Next())
+        if (Intf<IxdmLData> type = typeOf(Rtl::Trim(q->FieldByName("data_type")->AsString())))
+            result.Items[Rtl::Trim(q->FieldByName("id")->AsString())].Type = type;
     return result;
 }
 

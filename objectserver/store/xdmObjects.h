@@ -220,7 +220,7 @@ public:
     static constexpr std::size_t FetchBatchSize = 800;
     // How many batch statements FetchLinks ran since the factory was made (for tests and diagnostics).
     std::int32_t BatchStatements() const { return FBatchStatements; }
-    // How many batches of FetchLinks prefetched their links' data (each in at most three statements).
+    // How many batches of FetchLinks prefetched their links' data (one statement each).
     std::int32_t DataPrefetches() const { return FDataPrefetches; }
 
 protected:
