@@ -661,6 +661,9 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
             q = nullptr;
             // The links' data come with them: a bounded number of statements for the whole batch instead of a
             // type and a content read per link.
+            // A lone link (a query hit's entry) reads its data as before: one joined statement costs more than
+            // the two simple ones it would save.
+            if (dataIds.size() < 2) dataIds.clear();
             const TPrefetchedData prefetched = PrefetchData(db, store.get(), dataIds);
             if (!dataIds.empty()) ++FDataPrefetches;
             for (const TLinkRow& row : rows) {

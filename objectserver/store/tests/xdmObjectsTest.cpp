@@ -359,7 +359,8 @@ TEST_F(xdmObjectsTest, ManyLinksAreFetchedInBatches) {
     TxdmLinkArray links;
     FLinks->FetchLinks(links, "hub", error, {});
     EXPECT_EQ("links listed: 801 entity links", error->GetMessage());
-    EXPECT_EQ(2, LinkFactory()->BatchStatements() - before);
+    EXPECT_EQ(static_cast<std::int32_t>((801 + TxdmLinkFactory::FetchBatchSize - 1) / TxdmLinkFactory::FetchBatchSize),
+              LinkFactory()->BatchStatements() - before);
     ASSERT_EQ(801u, links.size());
     EXPECT_EQ(801, OpenLinks());
     bool found = false;
