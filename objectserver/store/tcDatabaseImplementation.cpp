@@ -103,6 +103,8 @@ void TtcDataSet::SetSQL(const std::string& sql) {
     if (FActive) Close();
     FSQL = sql;
     FParams.clear();
+    FParamIndex.clear();
+    FIndexed = 0;
     FPlaceholders.clear();
     if (ParamCheck) {
         FEngineSQL = tcDatabaseImplementation::ReplaceNamedParams(sql, FPlaceholders);
@@ -114,9 +116,20 @@ void TtcDataSet::SetSQL(const std::string& sql) {
 }
 
 TtcParam* TtcDataSet::FindParam(std::string_view name) {
-    for (TtcParam& p : FParams)
-        if (Rtl::SameText(p.Name, name)) return &p;
-    return nullptr;
+    // A few parameters are searched in place; many (identifier lists) through the index, which keeps look-ups
+    // of a statement with n parameters from costing n * n name comparisons.
+    constexpr std::size_t IndexFrom = 16;
+    if (FParams.size() < IndexFrom) {
+        for (TtcParam& p : FParams)
+            if (Rtl::SameText(p.Name, name)) return &p;
+        return nullptr;
+    }
+    if (FIndexed > FParams.size()) FIndexed = 0;
+    if (FIndexed == 0) FParamIndex.clear();
+    for (; FIndexed < FParams.size(); ++FIndexed)
+        FParamIndex.try_emplace(Rtl::UpperCase(FParams[FIndexed].Name), FIndexed);
+    auto found = FParamIndex.find(Rtl::UpperCase(name));
+    return found == FParamIndex.end() ? nullptr : &FParams[found->second];
 }
 
 TtcParam* TtcDataSet::ParamByName(std::string_view name) {

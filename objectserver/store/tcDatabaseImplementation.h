@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vantor4 {
@@ -56,7 +57,11 @@ public:
     TtcParam* ParamByName(std::string_view name);
     // The parameter of that name, created (as an input of the given type) when missing.
     TtcParam* ParamForSetting(std::string_view name, TtcParamType type);
-    std::vector<TtcParam>& Params() { return FParams; }
+    // Open to changes: the name index is rebuilt on the next look-up.
+    std::vector<TtcParam>& Params() {
+        FIndexed = 0;
+        return FParams;
+    }
     // The parameter names in placeholder order of the text handed to the engine.
     const std::vector<std::string>& Placeholders() const { return FPlaceholders; }
     // The text handed to the engine: with ParamCheck, the parameters replaced by placeholders.
@@ -99,6 +104,9 @@ private:
     std::string FEngineSQL;
     std::vector<std::string> FPlaceholders;
     std::vector<TtcParam> FParams;
+    // The parameters by upper-case name, for statements with many (an identifier list): FParams[0, FIndexed).
+    std::unordered_map<std::string, std::size_t> FParamIndex;
+    std::size_t FIndexed = 0;
     TtcFields FFields;
     std::vector<std::vector<Rtl::Variant>> FRows;
     std::size_t FCurrent = 0;

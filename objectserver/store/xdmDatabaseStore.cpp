@@ -3,6 +3,9 @@
 #include "objectserver/store/tcDatabaseExtra.h"
 #include "objectserver/store/xdmError.h"
 
+#include "platform/rtl/SysUtils.h"
+
+
 namespace Vantor4 {
 
 using BaseRuntime::ImemReadOnly;
@@ -49,6 +52,18 @@ Intf<ItcError> ExceptionRecord(const std::string& identifier) {
 
 namespace {
 Intf<ImemReadOnly> Block(const std::string& bytes) { return BaseRuntime::ComemReadOnly::CreateInstance(bytes); }
+
+// ":i0, :i1, ..." with the identifiers bound to those names.
+std::string InList(const std::vector<std::string>& ids, TtcNames& names, TtcValues& values) {
+    std::string list;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string name = "i" + std::to_string(i);
+        names.push_back(name);
+        values.emplace_back(ids[i]);
+        list += (i ? ", :" : ":") + name;
+    }
+    return list;
+}
 } // namespace
 
 // ---- Checks and the common frame
@@ -203,6 +218,30 @@ Intf<ItcError> TxdmCustomDatabaseStore::DoWriteText(const std::string& id, const
 void TxdmCustomDatabaseStore::WriteBinaryRow(const std::string& id, const std::string& bytes) {
     Intf<ItcQuerySetup> setup;
     FDatabase->Execute("insert into data_binary (id, data) values (:id, :data)", {"id", "+data"}, {id, bytes}, setup);
+}
+
+// ---- Many rows at once
+
+void TxdmCustomDatabaseStore::ReadRows(const std::vector<std::string>& ids, std::map<std::string, TRowContents>& rows) {
+    if (ids.empty()) return;
+    TtcNames names;
+    TtcValues values;
+    const std::string list = InList(ids, names, values);
+    Intf<ItcQuery> q = FDatabase->Query(
+        "select d.id, d.data_type, b.id as binary_id, b.data as binary_data, t.seq, t.data as text_data from (data d "
+        "left outer join data_binary b on b.id=d.id) left outer join data_text t on t.id=d.id where d.id in (" +
+            list + ") order by d.id, t.seq",
+        names, values);
+    for (q->First(); !q->GetEof(); q->Next()) {
+        const std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
+        auto [row, first] = rows.try_emplace(id);
+        if (first) {
+            row->second.TypeCode = Rtl::Trim(q->FieldByName("data_type")->AsString());
+            row->second.HasBinaryRow = !q->FieldByName("binary_id")->IsNull();
+            if (row->second.HasBinaryRow) row->second.Binary = q->FieldByName("binary_data")->AsString();
+        }
+        if (!q->FieldByName("seq")->IsNull()) row->second.Text += q->FieldByName("text_data")->AsString();
+    }
 }
 
 // ---- Text rows

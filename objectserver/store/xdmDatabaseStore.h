@@ -11,6 +11,10 @@
 
 #include "platform/rtl/Classes.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace Vantor4 {
 
 class TxdmCustomDatabaseStore : public Rtl::TInterfacedObject, public IxdmDataStore {
@@ -34,6 +38,19 @@ public:
     void WriteBinary(const std::string& id, BaseRuntime::ImemReadOnly* data,
                      Rtl::Intf<BaseRuntime::ItcError>& error) override;
     void WriteText(const std::string& id, const std::string& text, Rtl::Intf<BaseRuntime::ItcError>& error) override;
+
+    // What one data row holds, as one statement reads it for many rows.
+    struct TRowContents {
+        std::string TypeCode;
+        bool HasBinaryRow = false;
+        std::string Binary;
+        std::string Text; // the text rows joined in their order
+    };
+    // The types and contents of many data rows in one statement, every identifier bound as a parameter (callers
+    // keep the list within one statement's reach); rows not found are absent. Raises when the statement fails.
+    void ReadRows(const std::vector<std::string>& ids, std::map<std::string, TRowContents>& rows);
+    // What ReadText gives for such a row (ReadBinary gives its binary row).
+    virtual std::string TextOf(const TRowContents& row) { return row.Text; }
 
 protected:
     // A new store of the same class (not attached, not read-only).
@@ -77,6 +94,7 @@ class TxdmDatabaseBLOB : public TxdmCustomDatabaseStore {
 public:
     TxdmDatabaseBLOB() = default;
     std::uint8_t DataStoreMethod() override { return dsmBinaryRows; }
+    std::string TextOf(const TRowContents& row) override { return row.Binary; }
 
 protected:
     Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;
@@ -90,6 +108,8 @@ class TxdmDatabaseStraddle : public TxdmCustomDatabaseStore {
 public:
     TxdmDatabaseStraddle() = default;
     std::uint8_t DataStoreMethod() override { return dsmStraddle; }
+    // Texts written before the store straddled are still in text rows.
+    std::string TextOf(const TRowContents& row) override { return row.HasBinaryRow ? row.Binary : row.Text; }
 
 protected:
     Rtl::Intf<TxdmCustomDatabaseStore> NewStore() override;

@@ -1,6 +1,7 @@
 #include "objectserver/store/xdmObjects.h"
 
 #include "objectserver/store/xdmArchive.h"
+#include "objectserver/store/xdmDatabaseStore.h"
 #include "objectserver/store/xdmError.h"
 #include "objectserver/store/xdmUnboundData.h"
 #include "objectserver/store/xdpL.h"
@@ -9,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <map>
 
 namespace Vantor4 {
 
@@ -548,6 +550,69 @@ void TxdmLinkFactory::CountLinks(std::int32_t& count, const std::string& entityI
     }
 }
 
+namespace {
+
+// A link's row as the batch statement brings it.
+struct TLinkRow {
+    std::string Id, A, B, Type, DataId;
+    std::int32_t Revision = 0;
+};
+
+// The data of a batch of links, read for all of them at once: each bound data row's type and content.
+struct TPrefetchedData {
+    struct TItem {
+        Intf<IxdmLData> Type;
+        bool HasContent = false;
+        std::string Content;
+    };
+    std::map<std::string, TItem> Items; // by data identifier; rows not found are absent
+};
+
+// With a database store: types and contents in one statement of the store's. Without one (contents in files)
+// only the types, by one statement on table data. Rows the lone read would refuse (no row, no or an unknown
+// type) are left out: their links resolve them when read, with the same records as before.
+TPrefetchedData PrefetchData(ItcDatabase* db, IxdmDataStore* store, const std::vector<std::string>& dataIds) {
+    TPrefetchedData result;
+    if (dataIds.empty()) return result;
+    auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store);
+    auto typeOf = [](const std::string& code) -> Intf<IxdmLData> {
+        if (code.empty()) return nullptr;
+        Intf<ItcError> decoded;
+        Intf<IxdmLData> type = xdpL::LDataByCode(code, decoded);
+        return type && Succeeded(decoded) ? type : nullptr;
+    };
+    if (databaseStore && databaseStore->IsEnabled()) {
+        std::map<std::string, TxdmCustomDatabaseStore::TRowContents> rows;
+        databaseStore->ReadRows(dataIds, rows);
+        for (auto& [id, row] : rows) {
+            Intf<IxdmLData> type = typeOf(row.TypeCode);
+            if (!type) continue;
+            TPrefetchedData::TItem& item = result.Items[id];
+            item.Type = type;
+            if (type->IsNone()) continue;
+            item.HasContent = true;
+            item.Content = type->IsBinary() ? std::move(row.Binary) : databaseStore->TextOf(row);
+        }
+        return result;
+    }
+    TtcNames names;
+    TtcValues values;
+    std::string list;
+    for (std::size_t i = 0; i < dataIds.size(); ++i) {
+        const std::string name = "d" + std::to_string(i);
+        names.push_back(name);
+        values.emplace_back(dataIds[i]);
+        list += (i ? ", :" : ":") + name;
+    }
+    Intf<ItcQuery> q = db->Query("select id, data_type from data where id in (" + list + ")", names, values);
+    for (q->First(); !q->GetEof(); q->Next())
+        if (Intf<IxdmLData> type = typeOf(Rtl::Trim(q->FieldByName("data_type")->AsString())))
+            result.Items[Rtl::Trim(q->FieldByName("id")->AsString())].Type = type;
+    return result;
+}
+
+} // namespace
+
 void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entityId, Intf<ItcError>& error,
                                  TxdmFetchEntityLinkCriteria criteria) {
     links.clear();
@@ -558,10 +623,7 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
     try {
         ItcDatabase* db = Db();
         Intf<IxdmDataStore> store = FDataParameters->DataStore();
-        // With data caching and every content in data_binary, one statement brings the links and their data.
-        const bool prefetch = FDataParameters->IsDataCachingEnabled() && store &&
-                              store->DataStoreMethod() == dsmBinaryRows &&
-                              db->GetDatabaseKind() == dkInterbase;
+        const bool caching = FDataParameters->IsDataCachingEnabled();
         links.reserve(ids.size());
         for (std::size_t start = 0; start < ids.size(); start += FetchBatchSize) {
             const std::size_t end = std::min(ids.size(), start + FetchBatchSize);
@@ -574,49 +636,59 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
                 values.emplace_back(ids[i]);
                 list += (i > start ? ", :" : ":") + name;
             }
-            const std::string sql =
-                prefetch
-                    ? "select l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, t.data_type, d.data from "
-                      "(link l left outer join data t on l.data_id=t.id) left outer join data_binary d on "
-                      "t.id=d.id where uuid in (" +
-                          list + ")"
-                    : "select revision, a, b, link_type, data_id, uuid from link where uuid in (" + list +
-                          ")";
-            Intf<ItcQuery> q = db->Query(sql, names, values);
+            Intf<ItcQuery> q = db->Query(
+                "select revision, a, b, link_type, data_id, uuid from link where uuid in (" + list + ")", names,
+                values);
             ++FBatchStatements;
-            // Rows fill the result in the order they come; a link gone since the listing leaves no entry.
+            // Rows fill the result in the order they come; a link gone since the listing leaves no entry. A link
+            // open already is handed out as it is (its rows are not read again).
+            std::vector<TLinkRow> rows;
+            std::vector<std::string> dataIds;
             for (q->First(); !q->GetEof(); q->Next()) {
-                const std::string id = Rtl::Trim(q->FieldByName("uuid")->AsString());
-                if (auto* open = dynamic_cast<TxdmLink*>(Cached(id))) {
+                TLinkRow row;
+                row.Id = Rtl::Trim(q->FieldByName("uuid")->AsString());
+                if (!dynamic_cast<TxdmLink*>(Cached(row.Id))) {
+                    row.Revision = q->FieldByName("revision")->AsInteger();
+                    row.A = Rtl::Trim(q->FieldByName("a")->AsString());
+                    row.B = Rtl::Trim(q->FieldByName("b")->AsString());
+                    row.Type = Rtl::Trim(q->FieldByName("link_type")->AsString());
+                    row.DataId = q->FieldByName("data_id")->AsString();
+                    const std::string dataId = Rtl::Trim(row.DataId);
+                    if (!dataId.empty()) dataIds.push_back(dataId);
+                }
+                rows.push_back(std::move(row));
+            }
+            q = nullptr;
+            // The links' data come with them: a bounded number of statements for the whole batch instead of a
+            // type and a content read per link.
+            // A lone link (a query hit's entry) reads its data as before: one joined statement costs more than
+            // the two simple ones it would save.
+            if (dataIds.size() < 2) dataIds.clear();
+            const TPrefetchedData prefetched = PrefetchData(db, store.get(), dataIds);
+            if (!dataIds.empty()) ++FDataPrefetches;
+            for (const TLinkRow& row : rows) {
+                if (auto* open = dynamic_cast<TxdmLink*>(Cached(row.Id))) {
                     links.emplace_back(static_cast<IxdmLink*>(open));
                     continue;
                 }
                 auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
                 Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
-                const std::int32_t revision = q->FieldByName("revision")->AsInteger();
-                const std::string a = Rtl::Trim(q->FieldByName("a")->AsString());
-                const std::string b = Rtl::Trim(q->FieldByName("b")->AsString());
-                const std::string type = Rtl::Trim(q->FieldByName("link_type")->AsString());
-                const std::string dataId = q->FieldByName("data_id")->AsString();
                 Intf<ItcError> loaded;
-                if (prefetch) {
-                    Intf<IxdmUnboundData> value = CoxdmUnboundData::CreateInstance();
-                    TtcField* typeField = q->FieldByName("data_type");
-                    if (!typeField->IsNull()) {
-                        Intf<ItcError> decoded;
-                        Intf<IxdmLData> lData = xdpL::LDataByCode(Rtl::Trim(typeField->AsString()), decoded);
-                        if (lData && !lData->IsNone()) {
-                            value->SetLData(lData.get());
-                            value->SetText(q->FieldByName("data")->AsString());
-                        }
-                    }
-                    object->Link()->LoadLinkWithData(id, revision, dataId, type, b, a, value.get(), loaded);
-                } else {
-                    object->Link()->LoadLinkFromRow(id, revision, dataId, type, b, a, loaded);
-                }
+                object->Link()->LoadLinkFromRow(row.Id, row.Revision, row.DataId, row.Type, row.B, row.A, loaded);
                 if (!Succeeded(loaded)) {
                     Drop(object);
                     throw ExdmError(loaded.get());
+                }
+                const auto item = prefetched.Items.find(Rtl::Trim(row.DataId));
+                auto* data = dynamic_cast<TxdpData*>(object->Link()->Data());
+                if (data && item != prefetched.Items.end() && (item->second.HasContent || item->second.Type->IsNone())) {
+                    Intf<BaseRuntime::ImemReadOnly> content =
+                        item->second.HasContent ? BaseRuntime::ComemReadOnly::CreateInstance(item->second.Content)
+                                                : Intf<BaseRuntime::ImemReadOnly>();
+                    if (caching)
+                        data->BindPrefetched(item->first, item->second.Type.get(), content.get());
+                    else
+                        data->BindPrefetchedOnce(item->first, item->second.Type.get(), content.get());
                 }
                 Cache(object);
                 links.push_back(held);

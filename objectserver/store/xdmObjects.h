@@ -216,10 +216,13 @@ public:
     void Fetch(Rtl::Intf<IxdmLink>& link, const std::string& id,
                Rtl::Intf<BaseRuntime::ItcError>& error) override;
 
-    // The batch size of FetchLinks: identifiers per statement.
-    static constexpr std::size_t FetchBatchSize = 800;
+    // The batch size of FetchLinks: identifiers per statement. The engine tests a row against an identifier list
+    // one entry after another, so a statement costs rows times list length: short lists keep that small.
+    static constexpr std::size_t FetchBatchSize = 100;
     // How many batch statements FetchLinks ran since the factory was made (for tests and diagnostics).
     std::int32_t BatchStatements() const { return FBatchStatements; }
+    // How many batches of FetchLinks prefetched their links' data (one statement each).
+    std::int32_t DataPrefetches() const { return FDataPrefetches; }
 
 protected:
     Rtl::Intf<BaseRuntime::ItcError> LoadTemporary(const std::string& id) override;
@@ -233,6 +236,7 @@ private:
 
     Rtl::Intf<IxdpLinkOperationalParameters> FLinkParameters;
     std::int32_t FBatchStatements = 0;
+    std::int32_t FDataPrefetches = 0;
 };
 
 struct CoxdmEntityFactory {

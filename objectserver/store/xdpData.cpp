@@ -32,6 +32,7 @@ void TxdpData::Reset() {
     FBound = false;
     FDelayed = false;
     FCache = nullptr;
+    FCachedOnce = false;
 }
 
 bool TxdpData::ResolveDelayed(Intf<ItcError>& error) {
@@ -115,6 +116,13 @@ void TxdpData::BindPrefetched(const std::string& id, IxdmLData* dataType, ImemRe
     FType = dataType ? Intf<IxdmLData>(dataType) : xdpL::LData(dtNone);
     FBound = true;
     FCache = data ? data->CloneReadOnly() : EmptyBlock();
+}
+
+void TxdpData::BindPrefetchedOnce(const std::string& id, IxdmLData* dataType, ImemReadOnly* data) {
+    BindPrefetched(id, dataType, data);
+    // A row without a type has no content to serve: reads answer from the type alone.
+    if (!FBound || FType->IsNone()) FCache = nullptr;
+    FCachedOnce = bool(FCache);
 }
 
 // ---- Accessors
@@ -255,6 +263,7 @@ void TxdpData::Delete(Intf<ItcError>& error) {
 // ---- Reading
 
 void TxdpData::Read(Intf<ItcError>& error) {
+    FCachedOnce = false;
     if (!ResolveDelayed(error)) return;
     if (!FBound) {
         FCache = nullptr;
@@ -296,6 +305,12 @@ void TxdpData::GetUnboundData(Intf<IxdmUnboundData>& value, Intf<ItcError>& erro
     if (caching && FCache) {
         content = FCache;
         error = CoxdmError::CreateInstance(S_XDP_DataRead);
+    } else if (FCachedOnce && FCache) {
+        // The prefetched content, answered as the read it stands for.
+        content = FCache;
+        FCache = nullptr;
+        FCachedOnce = false;
+        error = CoxdmError::CreateInstance(S_XDP_DataRead, "data ID:", FIdentifier);
     } else {
         Read(error);
         content = FCache ? FCache : EmptyBlock();
@@ -363,6 +378,7 @@ void TxdpData::WriteData(IxdmLData* dataType, ImemReadOnly* data, bool& bindingC
     bindingChanged = false;
     if (!ResolveDelayed(error)) return;
     FCache = nullptr;
+    FCachedOnce = false;
     if (!dataType) {
         error = CoxdmError::CreateInstance(E_XDP_BadPointer, std::string(ClassText) + ".WriteData(IxdmLData, ...): No IxdmLData.");
         xdmError::LogError(error.get());

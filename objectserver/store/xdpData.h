@@ -67,6 +67,9 @@ public:
 
     // Bound at once without reading: the identifier, the type and the content (the link query's prefetch).
     void BindPrefetched(const std::string& id, IxdmLData* dataType, BaseRuntime::ImemReadOnly* data);
+    // The same without data caching: the content answers the next read only, as a read of the store at the
+    // time of the prefetch would; every later read goes to the store again.
+    void BindPrefetchedOnce(const std::string& id, IxdmLData* dataType, BaseRuntime::ImemReadOnly* data);
     // Whether content is cached now.
     bool HasCachedContent() const { return bool(FCache); }
     bool IsDelayed() const { return FDelayed; }
@@ -88,6 +91,7 @@ private:
     bool FBound = false;
     bool FDelayed = false;
     Rtl::Intf<BaseRuntime::ImemReadOnly> FCache;
+    bool FCachedOnce = false; // FCache serves one read (no data caching)
 };
 
 struct CoxdpData {

@@ -628,3 +628,28 @@ TEST(tcDatabaseConnection, CreatingRefusesAnExistingFileAndDropRemovesIt) {
     EXPECT_FALSE(db->GetConnected());
     EXPECT_FALSE(std::filesystem::exists(folder.File("made.fdb")));
 }
+
+// Statements with many parameters (identifier lists) find each by name regardless of case, also after a name
+// was set twice and when the text names one parameter twice.
+TEST_F(tcDatabaseTest, ManyParametersAreFoundByNameRegardlessOfCase) {
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        std::string sql = "select 0";
+        TtcNames names;
+        TtcValues values;
+        int expected = 0;
+        for (int i = 0; i < count; ++i) {
+            sql += " + cast(:p" + std::to_string(i) + " as integer)";
+            names.push_back((i % 2 ? "P" : "p") + std::to_string(i));
+            values.emplace_back(i + 1);
+            expected += i + 1;
+        }
+        sql += " + cast(:P0 as integer) as v from rdb$database";
+        expected += 1;
+        names.push_back("p1");
+        values.emplace_back(100); // set again: the last value counts
+        expected += 100 - 2;
+        Intf<ItcQuery> q = Db()->Query(sql, names, values);
+        EXPECT_EQ(expected, q->GetFieldValue("V").AsInteger());
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace Vantor4;
 using BaseRuntime::ItcError;
@@ -358,7 +359,8 @@ TEST_F(xdmObjectsTest, ManyLinksAreFetchedInBatches) {
     TxdmLinkArray links;
     FLinks->FetchLinks(links, "hub", error, {});
     EXPECT_EQ("links listed: 801 entity links", error->GetMessage());
-    EXPECT_EQ(2, LinkFactory()->BatchStatements() - before);
+    EXPECT_EQ(static_cast<std::int32_t>((801 + TxdmLinkFactory::FetchBatchSize - 1) / TxdmLinkFactory::FetchBatchSize),
+              LinkFactory()->BatchStatements() - before);
     ASSERT_EQ(801u, links.size());
     EXPECT_EQ(801, OpenLinks());
     bool found = false;
@@ -407,4 +409,136 @@ TEST_F(xdmObjectsTest, LinkDataIsPrefetchedFromBinaryRowsWhenCaching) {
             EXPECT_EQ(i.data ? i.data->Text() : std::string(), l->Text());
         }
     }
+}
+
+namespace xdmObjectsPrefetchTests {
+
+struct StoreCase {
+    const char* name;
+    Intf<IxdmDataStore> (*make)(ItcDatabase*);
+    bool caching;
+};
+
+struct Seen {
+    TxdmLDataType type;
+    std::string content;
+};
+
+Seen Look(IxdmLink* link) {
+    const TxdmLDataType type = link->LData()->DataType();
+    Intf<BaseRuntime::ImemReadOnly> bytes = link->Data();
+    return {type, bytes ? bytes->GetAsString() : std::string()};
+}
+
+} // namespace xdmObjectsPrefetchTests
+
+// A folder's links come with their data for every store and caching choice: the same types and contents the
+// links give read one by one, in a bounded number of statements. Without caching the prefetched content answers
+// one read only; later reads see the store as it is then.
+TEST_F(xdmObjectsTest, FetchedLinksCarryTheirDataAsLoneReadsDo) {
+    using namespace xdmObjectsPrefetchTests;
+    const StoreCase stores[] = {
+        {"text rows", &CoxdmDatabase::CreateInstance, false},
+        {"text rows, caching", &CoxdmDatabase::CreateInstance, true},
+        {"binary rows", &CoxdmDatabaseBLOB::CreateInstance, false},
+        {"binary rows, caching", &CoxdmDatabaseBLOB::CreateInstance, true},
+        {"straddling", &CoxdmDatabaseStraddle::CreateInstance, false},
+        {"straddling, caching", &CoxdmDatabaseStraddle::CreateInstance, true},
+    };
+    const std::string binary("\0\1\2\3\xFF", 5);
+    const std::string longText(70000, 'q'); // three text-row segments
+    struct Item {
+        const char* id;
+        Intf<IxdmUnboundData> data;
+    };
+    for (const StoreCase& s : stores) {
+        SCOPED_TRACE(s.name);
+        UnwireFactories();
+        SetUp();
+        FParameters->SetDataStore(s.make(Db()).get());
+        FParameters->SetDataCaching(s.caching);
+        NewEntity("S");
+        NewEntity("T");
+        const Item items[] = {{"text", Text("text content")},       {"xml", Text("<x a=\"1\"/>", dtXML)},
+                              {"bytes", Text(binary, dtBinary)},     {"empty text", Text("")},
+                              {"empty bytes", Text("", dtBinary)},   {"long", Text(longText)},
+                              {"none", nullptr}};
+        Intf<ItcError> error;
+        for (const Item& i : items) {
+            Intf<IxdmLink> link;
+            FLinks->Create(link, i.id, error, nullptr, false, i.data.get(), true, "T", "S");
+            ASSERT_TRUE(link) << Message(error);
+        }
+        if (s.make == &CoxdmDatabaseStraddle::CreateInstance) {
+            // A text written before the store straddled, still in text rows.
+            Intf<IxdmLink> link;
+            FLinks->Create(link, "older", error, nullptr, false, Text("placeholder").get(), true, "T", "S");
+            ASSERT_TRUE(link) << Message(error);
+            Db()->ExecuteScript({"delete from data_binary where id = (select data_id from link where uuid = 'older')",
+                                 "insert into data_text (id, seq, data) select data_id, 1, 'older-' from link "
+                                 "where uuid = 'older'",
+                                 "insert into data_text (id, seq, data) select data_id, 2, 'text' from link "
+                                 "where uuid = 'older'"});
+        }
+        ASSERT_EQ(0, OpenLinks());
+        // Each link alone, as a link opened by identifier reads its data.
+        std::map<std::string, Seen> alone;
+        for (const Item& i : items) {
+            Intf<IxdmLink> link;
+            FLinks->Fetch(link, i.id, error);
+            ASSERT_TRUE(link) << Message(error);
+            alone[i.id] = Look(link.get());
+        }
+        if (s.make == &CoxdmDatabaseStraddle::CreateInstance) {
+            Intf<IxdmLink> link;
+            FLinks->Fetch(link, "older", error);
+            ASSERT_TRUE(link) << Message(error);
+            alone["older"] = Look(link.get());
+            EXPECT_EQ("older-text", alone["older"].content);
+        }
+        EXPECT_EQ(longText, alone["long"].content);
+        EXPECT_EQ(binary, alone["bytes"].content);
+        EXPECT_EQ(dtNone, alone["none"].type);
+        ASSERT_EQ(0, OpenLinks());
+
+        const std::int32_t prefetches = LinkFactory()->DataPrefetches();
+        TxdmLinkArray links;
+        FLinks->FetchLinks(links, "S", error, {elcIncludeA});
+        EXPECT_EQ("LINKSLISTED", error->GetIdentifier());
+        EXPECT_EQ(1, LinkFactory()->DataPrefetches() - prefetches);
+        ASSERT_EQ(alone.size(), links.size());
+        // Nothing is read per link any more: contents taken away now do not change the first reads.
+        Db()->ExecuteScript({"delete from data_text", "delete from data_binary"});
+        for (const Intf<IxdmLink>& l : links) {
+            SCOPED_TRACE(l->UUID());
+            ASSERT_EQ(1u, alone.count(l->UUID()));
+            const Seen& expected = alone[l->UUID()];
+            const Seen first = Look(l.get());
+            EXPECT_EQ(expected.type, first.type);
+            EXPECT_EQ(expected.content, first.content);
+            const Seen second = Look(l.get());
+            EXPECT_EQ(expected.type, second.type);
+            EXPECT_EQ(s.caching ? expected.content : std::string(), second.content)
+                << "without caching a later read goes to the store";
+        }
+        links.clear();
+        EXPECT_EQ(0, OpenLinks());
+    }
+}
+
+// Rows the lone read refuses are not prefetched: the link reports them when its data is read, as before.
+TEST_F(xdmObjectsTest, FetchedLinkWithAMissingDataRowReportsItWhenRead) {
+    NewEntity("S");
+    NewEntity("T");
+    Intf<ItcError> error;
+    Intf<IxdmLink> link;
+    FLinks->Create(link, "L", error, nullptr, false, Text("content").get(), true, "T", "S");
+    ASSERT_TRUE(link) << Message(error);
+    link = nullptr;
+    Db()->ExecuteScript({"delete from data_text", "delete from data"});
+    TxdmLinkArray links;
+    FLinks->FetchLinks(links, "S", error, {elcIncludeA});
+    EXPECT_EQ("LINKSLISTED", error->GetIdentifier());
+    ASSERT_EQ(1u, links.size());
+    EXPECT_THROW(links[0]->LData(), BaseRuntime::EtcError) << "the delayed row is resolved when asked for";
 }
