@@ -39,6 +39,31 @@ inline mxArray* ColumnOf(mxArray* a, mwSize i) {
     return mlfIndexRef(a, 2, idx);
 }
 
+// One curve through a library's test: code 0 and the empty text when it passes, the test's code and text when
+// not, -1 and the library's failure text when the run time raised inside the test.
+using TCurveTest = double (*)(mxArray* readings, mxArray* fluors, const TConst*& text);
+inline void RunSample(const TRoutine& sample, TCurveTest test, const TConst& noText, const TConst& failed,
+                      mxArray** out, mxArray* const* in) {
+    Set(out[0], mlfScalar(0));
+    Set(out[1], mxDuplicateArray(noText));
+    const int token = mclEnterTryContext();
+    try {
+        mxArray* readings = Input(sample, in, 0);
+        mxArray* fluors = Input(sample, in, 1);
+        const TConst* text = nullptr;
+        const double code = test(readings, fluors, text);
+        if (code != 0) {
+            Set(out[0], mlfScalar(code));
+            Set(out[1], mxDuplicateArray(*text));
+        }
+        mclLeaveTryContext(token);
+    } catch (const Mx::ERunTime&) {
+        mclCatchTryContext(token);
+        Set(out[0], mlfScalar(-1));
+        Set(out[1], mxDuplicateArray(failed));
+    }
+}
+
 inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* const* in) {
     std::vector<double> index, codes;
     std::vector<mxArray*> texts; // kept by the driver until the cell is made

@@ -84,24 +84,7 @@ double Check(mxArray* cycles, mxArray* fluors, const TConst*& text) {
 }
 
 void SampleBody(int, mxArray** out, mxArray* const* in) {
-    Set(out[0], mlfScalar(0));
-    Set(out[1], mxDuplicateArray(NoText));
-    const int token = mclEnterTryContext();
-    try {
-        mxArray* cycles = Input(Sample, in, 0);
-        mxArray* fluors = Input(Sample, in, 1);
-        const TConst* text = nullptr;
-        const double code = Check(cycles, fluors, text);
-        if (code != 0) {
-            Set(out[0], mlfScalar(code));
-            Set(out[1], mxDuplicateArray(*text));
-        }
-        mclLeaveTryContext(token);
-    } catch (const Mx::ERunTime&) {
-        mclCatchTryContext(token);
-        Set(out[0], mlfScalar(-1));
-        Set(out[1], mxDuplicateArray(SampleFailed));
-    }
+    RunSample(Sample, Check, NoText, SampleFailed, out, in);
 }
 
 } // namespace QuantCurveCheck1
