@@ -441,6 +441,12 @@ TEST_F(RunProtocol, ZeroRatesAndStepsReachTheTargetInOneStep) {
 
 // ---- Restart rules and colour-compensation cadence
 
+// Without the model service a run cannot make its parts: the construction fails with an error, and the
+// half-made object goes without a crash.
+TEST(RunConstruction, WithoutTheModelServiceTheRunFailsCleanly) {
+    EXPECT_ANY_THROW(Rtl::New<InstrumentFamily::TFamilyRun>());
+}
+
 TEST(RunRestart, StopPointsDecideRestartAndChanges) {
     using DeviceModel::intZDInstrument::TEMRunState;
     const struct {
