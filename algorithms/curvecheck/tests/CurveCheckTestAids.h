@@ -5,6 +5,8 @@
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -113,5 +115,55 @@ inline void ToMatrices(const TCurveTable& t, mxArray*& readings, mxArray*& fluor
     readings = Matrix(m, s, r);
     fluor = Matrix(m, s, f);
 }
+
+
+// What a check's suite calls: its library and the C entries of its driver and per-curve routine.
+struct TCheckNames {
+    const char* Library;
+    const char* Driver;
+    const char* Sample;
+};
+
+// The fixture of a check's suite: the library loaded once per suite; per test the run time's own context, the
+// texts the library reports collected in Reported, and no array left alive afterwards.
+template <const TCheckNames& Names>
+class TCurveCheckTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Lib = std::make_unique<TnTest::TAlgorithmLibrary>(Names.Library); }
+    static void TearDownTestSuite() { Lib.reset(); }
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        Old = mlfGetErrorHandler();
+        Reported.clear();
+        mlfSetErrorHandler(Capture);
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        mlfSetErrorHandler(Old);
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    // The driver over every column.
+    static TFindings Run(mxArray* readings, mxArray* fluor) {
+        mxArray *codes = nullptr, *texts = nullptr;
+        mxArray* idx = Lib->Get<TDriver>(Names.Driver)(&codes, &texts, readings, fluor);
+        return Findings(idx, codes, texts);
+    }
+    // One curve through the per-curve routine: its code and text.
+    static std::pair<double, std::string> One(const std::vector<double>& readings, const std::vector<double>& fluors) {
+        mxArray* msg = nullptr;
+        mxArray* code = Lib->Get<TSample>(Names.Sample)(&msg, Column(readings), Column(fluors));
+        std::pair<double, std::string> r{mxGetScalar(code), Text(msg)};
+        mxDestroyArray(code);
+        mxDestroyArray(msg);
+        return r;
+    }
+    static void Capture(const char* text, int) { Reported.emplace_back(text); }
+
+    static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
+    static inline std::vector<std::string> Reported;
+    long Live = 0;
+    mlfErrorHandlerFcn Old = nullptr;
+};
 
 } // namespace CurveCheckTestAids

@@ -14,9 +14,6 @@ namespace QuantCurveCheckTests {
 
 using namespace CurveCheckTestAids;
 
-std::vector<std::string> Reported;
-void Capture(const char* text, int) { Reported.emplace_back(text); }
-
 std::vector<double> Steps(std::size_t n, double from = 1) {
     std::vector<double> v(n);
     for (std::size_t i = 0; i < n; ++i) v[i] = from + static_cast<double>(i);
@@ -28,39 +25,8 @@ std::vector<double> Rising(std::size_t n) {
     return v;
 }
 
-class QuantCurveCheck : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { Lib = std::make_unique<TnTest::TAlgorithmLibrary>("QuantCurveCheck1"); }
-    static void TearDownTestSuite() { Lib.reset(); }
-    void SetUp() override {
-        Live = mclLiveArrayCount();
-        Old = mlfGetErrorHandler();
-        Reported.clear();
-        mlfSetErrorHandler(Capture);
-        mlfEnterNewContext(0, 0);
-    }
-    void TearDown() override {
-        mlfRestorePreviousContext(0, 0);
-        mlfSetErrorHandler(Old);
-        EXPECT_EQ(mclLiveArrayCount(), Live);
-    }
-    static TFindings Run(mxArray* cycle, mxArray* fluor) {
-        mxArray *codes = nullptr, *texts = nullptr;
-        mxArray* idx = Lib->Get<TDriver>("mlfQuantCurveValidate")(&codes, &texts, cycle, fluor);
-        return Findings(idx, codes, texts);
-    }
-    static std::pair<double, std::string> One(const std::vector<double>& cycles, const std::vector<double>& fluors) {
-        mxArray* msg = nullptr;
-        mxArray* code = Lib->Get<TSample>("mlfQuantCurveValidateSample")(&msg, Column(cycles), Column(fluors));
-        std::pair<double, std::string> r{mxGetScalar(code), Text(msg)};
-        mxDestroyArray(code);
-        mxDestroyArray(msg);
-        return r;
-    }
-    static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
-    long Live = 0;
-    mlfErrorHandlerFcn Old = nullptr;
-};
+constexpr TCheckNames Names{"QuantCurveCheck1", "mlfQuantCurveValidate", "mlfQuantCurveValidateSample"};
+class QuantCurveCheck : public TCurveCheckTest<Names> {};
 
 TEST_F(QuantCurveCheck, EveryCodeOnItsEdgeCase) {
     const std::string missing = "Too much missing fluorescence acquisition data";

@@ -12,9 +12,6 @@ namespace MeltCurveCheckTests {
 
 using namespace CurveCheckTestAids;
 
-std::vector<std::string> Reported;
-void Capture(const char* text, int) { Reported.emplace_back(text); }
-
 // n temperatures from `from` in steps of `step`.
 std::vector<double> Temps(std::size_t n, double from, double step) {
     std::vector<double> v(n);
@@ -27,39 +24,8 @@ std::vector<double> Falling(std::size_t n) {
     return v;
 }
 
-class MeltCurveCheck : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { Lib = std::make_unique<TnTest::TAlgorithmLibrary>("MeltCurveCheck1"); }
-    static void TearDownTestSuite() { Lib.reset(); }
-    void SetUp() override {
-        Live = mclLiveArrayCount();
-        Old = mlfGetErrorHandler();
-        Reported.clear();
-        mlfSetErrorHandler(Capture);
-        mlfEnterNewContext(0, 0);
-    }
-    void TearDown() override {
-        mlfRestorePreviousContext(0, 0);
-        mlfSetErrorHandler(Old);
-        EXPECT_EQ(mclLiveArrayCount(), Live);
-    }
-    static TFindings Run(mxArray* temp, mxArray* fluor) {
-        mxArray *codes = nullptr, *texts = nullptr;
-        mxArray* idx = Lib->Get<TDriver>("mlfMeltCurveValidate")(&codes, &texts, temp, fluor);
-        return Findings(idx, codes, texts);
-    }
-    static std::pair<double, std::string> One(const std::vector<double>& temps, const std::vector<double>& fluors) {
-        mxArray* msg = nullptr;
-        mxArray* code = Lib->Get<TSample>("mlfMeltCurveValidateSample")(&msg, Column(temps), Column(fluors));
-        std::pair<double, std::string> r{mxGetScalar(code), Text(msg)};
-        mxDestroyArray(code);
-        mxDestroyArray(msg);
-        return r;
-    }
-    static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
-    long Live = 0;
-    mlfErrorHandlerFcn Old = nullptr;
-};
+constexpr TCheckNames Names{"MeltCurveCheck1", "mlfMeltCurveValidate", "mlfMeltCurveValidateSample"};
+class MeltCurveCheck : public TCurveCheckTest<Names> {};
 
 TEST_F(MeltCurveCheck, EveryCodeOnItsEdgeCase) {
     const std::string gap = "Temperature gap in data > 3 degrees";
