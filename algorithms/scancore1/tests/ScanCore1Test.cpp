@@ -243,12 +243,42 @@ TEST_F(ScanCore1, FevalEntriesRefuseMoreThanTheDeclaredCounts) {
                   mclFeval("CMeltPeakTm_2", 7, seven, 4, pairIn);
               }).find("[Xout, fxmin"),
               std::string::npos);
-    // The clustering pair keeps its checks and then names itself as missing.
+    // Single linkage and its cut are the library's own, over the run time's: both calling forms of the cut give
+    // the same clusters, and the forms not built are refused by name.
+    const auto mlfLinkage = Entry<mxArray* (*)(mxArray*, mxArray*)>("mlfLinkage");
+    const auto mlfCluster = Entry<mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*)>("mlfCluster");
+    // Four points on a line at 0, 1, 5 and 6: pairs (1,2) (1,3) (1,4) (2,3) (2,4) (3,4).
+    mxArray* dist = Matrix(1, 6, {1, 5, 6, 4, 5, 1});
+    mxArray* tree = mlfLinkage(dist, mxCreateString("single"));
+    mxArray* expected = mlfSingleLinkage(dist);
+    ASSERT_EQ(Dims(tree), Dims(expected));
+    for (mwSize i = 0; i < 9; ++i)
+        EXPECT_EQ(mxGetPr(tree)[i], mxGetPr(expected)[i]) << i;
+    mxArray* byCount = mlfCluster(tree, mlfScalar(2), nullptr, nullptr);
+    mxArray* byName = mlfCluster(tree, mxCreateString("maxclust"), mlfScalar(2), nullptr);
+    ASSERT_EQ(mxGetNumberOfElements(byCount), 4U);
+    const double* c = mxGetPr(byCount);
+    EXPECT_EQ(c[0], c[1]);
+    EXPECT_EQ(c[2], c[3]);
+    EXPECT_NE(c[0], c[2]);
+    for (mwSize i = 0; i < 4; ++i)
+        EXPECT_EQ(mxGetPr(byName)[i], c[i]) << i;
     mxArray* out[1] = {nullptr};
+    mxArray* linkIn[2] = {dist, nullptr};
+    Entry<TMlx>("mlxLinkage")(1, out, 1, linkIn); // the method may be left out
+    ASSERT_NE(out[0], nullptr);
+    EXPECT_EQ(mxGetPr(out[0])[6], 1); // the first merge, at distance 1
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfLinkage(dist, mxCreateString("average")); })
+                  .find("'average' is not part of this build"),
+              std::string::npos);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  mlfCluster(tree, mxCreateString("cutoff"), mlfScalar(2), nullptr);
+              }).find("only 'maxclust'"),
+              std::string::npos);
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { mlfCluster(tree, mlfScalar(2), mlfScalar(3), nullptr); })
+                  .find("depth"),
+              std::string::npos);
     mxArray* in[2] = {mlfScalar(1), mlfScalar(2)};
-    EXPECT_NE(
-        TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxLinkage")(1, out, 2, in); }).find("linkage"),
-        std::string::npos);
     EXPECT_NE(
         TnTest::MessageOf<Mx::ERunTime>([&] { Entry<TMlx>("mlxCluster")(1, out, 5, in); }).find("cluster"),
         std::string::npos);
@@ -262,7 +292,7 @@ TEST_F(ScanCore1, ToolboxRoutinesByNameOnlyKeepTheirChecksAndNameThemselves) {
         int In, Out; // -1 a variable list, -(k+1) k named then a list
     };
     const TCase cases[] = {
-        {"linkage", 2, 1},  {"cluster", 4, 1},     {"inconsistent", 2, 1}, {"ppbrk", 2, -1},
+        {"inconsistent", 2, 1}, {"ppbrk", 2, -1},
         {"ppmak", 3, 1},    {"ppual", 3, 1},       {"fn2fm", 3, 1},        {"npval", -1, 1},
         {"sorted", 2, 1},   {"fnbrk", 2, -1},      {"pp2sp", 2, 1},        {"sp2bb", 1, 1},
         {"sp2pp", 1, 1},    {"spbrk", 2, -1},      {"spmak", 3, 1},        {"range", 1, 1},
@@ -340,9 +370,7 @@ TEST_F(ScanCore1, ToolboxRoutinesByNameOnlyKeepTheirChecksAndNameThemselves) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(namesItself(TnTest::MessageOf<Mx::ERunTime>(call), name));
     };
-    check("cluster", [&] {
-        Entry<mxArray* (*)(mxArray*, mxArray*, mxArray*, mxArray*)>("mlfCluster")(in[0], in[1], in[2], in[3]);
-    });
+    check("ppual", [&] { Entry<mxArray* (*)(mxArray*, mxArray*, mxArray*)>("mlfPpual")(in[0], in[1], in[2]); });
     check("knt2brk", [&] { Entry<mxArray* (*)(mxArray**, mxArray*)>("mlfKnt2brk")(&o, in[0]); });
     check("npval", [&] { Entry<mxArray* (*)(mxArray*, ...)>("mlfNpval")(in[0], in[1], nullptr); });
     check("sgolay2", [&] {
