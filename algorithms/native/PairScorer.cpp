@@ -6,7 +6,9 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -72,60 +74,76 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     }
     constexpr long Block = 64;
     const auto N = static_cast<std::size_t>(n);
-    std::vector<TMat> P(static_cast<std::size_t>(S));
-    // Per shift, for every second curve j: the estimate, its rounding bound and the fit.
-    std::vector<double> est(static_cast<std::size_t>(S) * N), bound(est.size()), fa(est.size()), fb(est.size()),
-        least(N);
-    for (long i0 = 0; i0 < n; i0 += Block) {
-        const long nb = std::min(Block, n - i0);
-        for (long k = 0; k < S; ++k) // n x nb: the cross sums of the block's shifted curves with every curve
-            P[static_cast<std::size_t>(k)].noalias() = Y.transpose() * X[static_cast<std::size_t>(k)].middleCols(i0, nb);
-        for (long ii = 0; ii < nb; ++ii) {
-            const long i = i0 + ii;
-            std::fill(least.begin(), least.end(), HUGE_VAL);
-            for (long k = 0; k < S; ++k) {
-                const double Sx = sx[static_cast<std::size_t>(k * n + i)], Sxx = sxx[static_cast<std::size_t>(k * n + i)];
-                const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
-                const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
-                const std::size_t o = static_cast<std::size_t>(k) * N;
-                for (std::size_t j = 0; j < N; ++j) {
-                    const double Sy = sy[j], Syy = syy[j], Sxy = sxy[j];
-                    double a = 1.0, b = 0.0;
-                    if (D != 0.0) {
-                        a = (C * Sxy - Sx * Sy) * invD;
-                        b = (Sy * Sxx - Sx * Sxy) * invD;
-                    }
-                    const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
-                    const double size = 1e-10 * (std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) +
-                                                 a * a * Sxx + 2 * std::fabs(a * b * Sx) + C * b * b);
-                    est[o + j] = e;
-                    bound[o + j] = size;
-                    fa[o + j] = a;
-                    fb[o + j] = b;
-                    least[j] = std::min(least[j], e + size);
-                }
-            }
-            for (long j = 0; j < n; ++j) {
-                double best = HUGE_VAL;
+    // The blocks of first curves are independent: each worker takes the next block and writes only its columns
+    // of the distances, so the result does not depend on the number of workers.
+    std::atomic<long> nextBlock{0};
+    const auto work = [&] {
+        std::vector<TMat> P(static_cast<std::size_t>(S));
+        // Per shift, for every second curve j: the estimate, its rounding bound and the fit.
+        std::vector<double> est(static_cast<std::size_t>(S) * N), bound(est.size()), fa(est.size()),
+            fb(est.size()), least(N);
+        for (long i0 = Block * nextBlock++; i0 < n; i0 = Block * nextBlock++) {
+            const long nb = std::min(Block, n - i0);
+            for (long k = 0; k < S; ++k) // n x nb: the cross sums of the block's shifted curves with every curve
+                P[static_cast<std::size_t>(k)].noalias() =
+                    Y.transpose() * X[static_cast<std::size_t>(k)].middleCols(i0, nb);
+            for (long ii = 0; ii < nb; ++ii) {
+                const long i = i0 + ii;
+                std::fill(least.begin(), least.end(), HUGE_VAL);
                 for (long k = 0; k < S; ++k) {
-                    const std::size_t at = static_cast<std::size_t>(k) * N + static_cast<std::size_t>(j);
-                    // A shift whose estimate cannot be the smallest is skipped (a NaN estimate never is).
-                    if (est[at] - bound[at] > least[static_cast<std::size_t>(j)]) continue;
-                    const double a = fa[at], b = fb[at];
-                    const double* x = X[static_cast<std::size_t>(k)].data() + i * c;
-                    const double* y = Y.data() + j * c;
-                    double sse = 0;
-                    for (long t = 0; t < c; ++t) {
-                        const double r = y[t] - a * x[t] - b;
-                        sse += r * r;
+                    const double Sx = sx[static_cast<std::size_t>(k * n + i)],
+                                 Sxx = sxx[static_cast<std::size_t>(k * n + i)];
+                    const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
+                    const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
+                    const std::size_t o = static_cast<std::size_t>(k) * N;
+                    for (std::size_t j = 0; j < N; ++j) {
+                        const double Sy = sy[j], Syy = syy[j], Sxy = sxy[j];
+                        double a = 1.0, b = 0.0;
+                        if (D != 0.0) {
+                            a = (C * Sxy - Sx * Sy) * invD;
+                            b = (Sy * Sxx - Sx * Sxy) * invD;
+                        }
+                        const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
+                        const double size = 1e-10 * (std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) +
+                                                     a * a * Sxx + 2 * std::fabs(a * b * Sx) + C * b * b);
+                        est[o + j] = e;
+                        bound[o + j] = size;
+                        fa[o + j] = a;
+                        fb[o + j] = b;
+                        least[j] = std::min(least[j], e + size);
                     }
-                    const double d = 128.0 * std::sqrt(sse) / C;
-                    if (d < best) best = d;
                 }
-                dist[j + i * n] = best;
+                for (long j = 0; j < n; ++j) {
+                    double best = HUGE_VAL;
+                    for (long k = 0; k < S; ++k) {
+                        const std::size_t at = static_cast<std::size_t>(k) * N + static_cast<std::size_t>(j);
+                        // A shift whose estimate cannot be the smallest is skipped (a NaN estimate never is).
+                        if (est[at] - bound[at] > least[static_cast<std::size_t>(j)]) continue;
+                        const double a = fa[at], b = fb[at];
+                        const double* x = X[static_cast<std::size_t>(k)].data() + i * c;
+                        const double* y = Y.data() + j * c;
+                        double sse = 0;
+                        for (long t = 0; t < c; ++t) {
+                            const double r = y[t] - a * x[t] - b;
+                            sse += r * r;
+                        }
+                        const double d = 128.0 * std::sqrt(sse) / C;
+                        if (d < best) best = d;
+                    }
+                    dist[j + i * n] = best;
+                }
             }
         }
-    }
+    };
+    const long blocks = (n + Block - 1) / Block;
+    const long workers = std::min<long>(blocks, std::clamp<long>(std::thread::hardware_concurrency(), 1, 4));
+    Eigen::initParallel();
+    std::vector<std::thread> pool;
+    for (long w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
     for (long i = 0; i < n; ++i)
         for (long j = i; j < n; ++j) {
             const double m = std::max(dist[i + j * n], dist[j + i * n]);
