@@ -4,6 +4,7 @@
 // melting peaks and regroups the multi-peak ones; groups are mapped onto the standards when standards are given,
 // and otherwise renumbered by size. One row per sample comes back, with scores truncated to two decimals.
 
+#include "algorithms/scancore1/scanning/GroupOrder.h"
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
@@ -304,7 +305,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
             }
         // An unlisted preset leaves the clustering's values unset: the call ends here.
         if (!preset) mlfError("Undefined function or variable 'ScoreFactor'.");
-        const double threshold = ScalarOf(Routine, in, 9), resolution = ScalarOf(Routine, in, 10);
+        double threshold = 0, resolution = 0; // read where the clustering needs them
         double maxGroups = preset->MaxGroups;
         if (K > 0) {
             TVar newCall;
@@ -366,6 +367,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
             posInfo = TMatrix{1, 4, {1, 1, 1, 1}};
         } else if (K >= 2) {
             grouped = true;
+            threshold = ScalarOf(Routine, in, 9);
+            resolution = ScalarOf(Routine, in, 10);
             TVar sf, sm, ns, ss, fA, trA, tsA, thA, reA, mgA, mxA, sfA;
             {
                 mxArray *a = nullptr, *b = nullptr, *c = nullptr;
@@ -426,29 +429,11 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 for (std::size_t i = 0; i < posInfo.M; ++i) At(posInfo, i, 0) = 0;
                 nGroups = 0;
             } else {
-                std::vector<double> numbers, lengths;
-                for (std::size_t i = 0; i < posInfo.M; ++i)
-                    if (posInfo(i, 0) >= 1 && std::find(numbers.begin(), numbers.end(), posInfo(i, 0)) == numbers.end())
-                        numbers.push_back(posInfo(i, 0));
-                std::sort(numbers.begin(), numbers.end());
-                for (double g : numbers) {
-                    double c = 0;
-                    for (std::size_t i = 0; i < posInfo.M; ++i)
-                        if (posInfo(i, 0) == g) c += 1;
-                    lengths.push_back(c);
-                }
-                const std::vector<std::size_t> sortNdx = Tm::AscendingOrder(lengths);
-                TVec reordered;
-                for (auto it = sortNdx.rbegin(); it != sortNdx.rend(); ++it)
-                    reordered.push_back(stdSet[Ix(static_cast<double>(*it + 1), stdSet.size())]);
-                const TMatrix before = posInfo;
-                const std::size_t G = numbers.size();
-                for (std::size_t i = G; i >= 1; --i) {
-                    const double old = numbers[sortNdx[i - 1]];
-                    for (std::size_t r = 0; r < posInfo.M; ++r)
-                        if (before(r, 0) == old) At(posInfo, r, 0) = static_cast<double>(G - i + 1);
-                }
-                stdSet = PickValues(pos, reordered);
+                TVec groups(posInfo.M);
+                for (std::size_t i = 0; i < posInfo.M; ++i) groups[i] = posInfo(i, 0);
+                OrderGroupsBySize(groups, stdSet);
+                for (std::size_t i = 0; i < posInfo.M; ++i) At(posInfo, i, 0) = groups[i];
+                stdSet = PickValues(pos, stdSet);
                 nGroups = static_cast<double>(sflors.N);
             }
         }
