@@ -332,4 +332,205 @@ TEST_F(MeltEntries, GroupsAreRenumberedBySize) {
     EXPECT_EQ(stdSet, (TVec{2, 3}));
 }
 
+
+// Standards of the peak model: one transition, two 4 degrees apart, and one with a shoulder.
+const std::vector<TTransition> OnePeak = {{80, 0.8, 1.0}};
+const std::vector<TTransition> TwoPeaks = {{78, 0.8, 0.5}, {82, 0.8, 0.5}};
+const std::vector<TTransition> Shoulder = {{80, 0.8, 0.8}, {81.6, 0.5, 0.2}};
+
+
+TEST_F(MeltEntries, TmSplitThroughTheEntryKeepsSingleAndShoulderGroupsAndJoinsTwoPeakPatterns) {
+    const TVec T = Grid();
+    TTypeArgs a;
+    a.T = T;
+    const std::vector<std::vector<TTransition>> kinds = {OnePeak, TwoPeaks, Shoulder, {{77.6, 0.8, 0.5}, {82.4, 0.8, 0.5}}};
+    for (int rep = 0; rep < 4; ++rep)
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            a.Curves.push_back(Curve(kinds[k], T, static_cast<unsigned>(rep * 10 + static_cast<int>(k)), 0.0008));
+    a.Noise = TVec(a.Curves.size(), 0.0008);
+    a.Call = TVec(a.Curves.size(), 1);
+    a.Sensitivity = 1;
+    const TTyped r = Type(a);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 3);
+    ASSERT_EQ(r.StdSet.size(), 3u);
+    // The two-peak curves of both patterns form the largest group; the one-peak and the shoulder curves keep
+    // groups of their own.
+    for (std::size_t s = 0; s < 16; ++s) {
+        SCOPED_TRACE(s);
+        const std::size_t kind = s % 4;
+        const double g = r.Info[s];
+        if (kind == 1 || kind == 3) EXPECT_EQ(g, 1);
+        else EXPECT_EQ(g, r.Info[kind]);
+    }
+    EXPECT_NE(r.Info[0], r.Info[2]);
+    EXPECT_GT(r.Info[0], 1);
+    EXPECT_GT(r.Info[2], 1);
+    // Every representative belongs to its own group.
+    for (std::size_t g = 0; g < 3; ++g) EXPECT_EQ(r.Info[static_cast<std::size_t>(r.StdSet[g]) - 1], static_cast<double>(g + 1));
+}
+
+struct TDivided {
+    TVec Info, Hom, HomFlors, HomIndex, HetIndex;
+    std::vector<mwSize> InfoDims;
+};
+
+TEST_F(MeltEntries, TmDivisionSplitsGroupsByTruePeaks) {
+    const auto division = Entry<TDivision>("mlfTmGroupDivision2");
+    const TVec T = Grid();
+    // Groups 1, 3 and 4 melt in two true peaks; group 2 in one, group 5 in one with a shoulder.
+    const std::vector<TVec> stds = {Curve(TwoPeaks, T, 1, 0.0005), Curve(OnePeak, T, 2, 0.0005),
+                                    Curve({{77, 0.8, 0.5}, {83, 0.8, 0.5}}, T, 3, 0.0005),
+                                    Curve({{76, 0.8, 0.3}, {80, 0.8, 0.4}, {81.3, 0.5, 0.3}}, T, 4, 0.0005),
+                                    Curve(Shoulder, T, 5, 0.0005)};
+    const TVec groups = {1, 2, 2, 3, 0, 4, 5, 5, 7};
+    const TVec ndx = {1, 2, 4, 6, 7};
+    const std::size_t n = groups.size();
+    TVec info(n * 3);
+    TVec scores(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        info[i] = groups[i];
+        info[i + n] = 0.9 - 0.01 * static_cast<double>(i);
+        info[i + 2 * n] = 0.3 + 0.01 * static_cast<double>(i);
+        for (std::size_t j = 0; j < n; ++j) scores[i + n * j] = 0.5 + 0.01 * static_cast<double>(i) + 0.001 * static_cast<double>(j);
+    }
+    const auto run = [&](const TVec& noise) {
+        mxArray *hom = nullptr, *homF = nullptr, *homI = nullptr, *hetI = nullptr;
+        mxArray* out = division(&hom, &homF, &homI, &hetI, Col(T), Cols(128, 5, Join(stds)), Row(noise), Row(ndx),
+                                Cols(n, 3, info), Cols(n, n, scores));
+        return TDivided{Values(out), Values(hom), Values(homF), Values(homI), Values(hetI), Dims(out)};
+    };
+    const TDivided d = run(TVec(5, 0.0005));
+    EXPECT_EQ(d.Hom, (TVec{2, 7}));
+    EXPECT_EQ(d.HomFlors, Join({stds[1], stds[4]}));
+    EXPECT_EQ(d.HomIndex, (TVec{2, 3, 7, 8}));
+    EXPECT_EQ(d.HetIndex, (TVec{1, 4, 5, 6})); // sample 9 (group 7) is in neither list
+    ASSERT_EQ(d.InfoDims, (std::vector<mwSize>{n, 5}));
+    // Groups 2 and 5 become 1 and 2, with their scores carried and one score column per single-peak standard.
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const bool hom = groups[i] == 2 || groups[i] == 5;
+        EXPECT_EQ(d.Info[i], groups[i] == 2 ? 1 : groups[i] == 5 ? 2 : 0);
+        EXPECT_EQ(d.Info[i + n], hom ? info[i + n] : 0);
+        EXPECT_EQ(d.Info[i + 2 * n], hom ? info[i + 2 * n] : 0);
+        EXPECT_EQ(d.Info[i + 3 * n], hom ? scores[i + n * 1] : 0);
+        EXPECT_EQ(d.Info[i + 4 * n], hom ? scores[i + n * 6] : 0);
+    }
+    // A failing Tm call (noise values that fit no curve): every sample is multi-peak.
+    const TDivided f = run(TVec{0.0005, 0.0005});
+    EXPECT_EQ(f.Info, TVec(n * 3, 0.0));
+    EXPECT_TRUE(f.Hom.empty() && f.HomFlors.empty() && f.HomIndex.empty());
+    EXPECT_EQ(f.HetIndex, (TVec{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+struct TRecombined {
+    TVec Info, StdSet, StdFlors, TmScores;
+    std::vector<mwSize> InfoDims;
+    double At(std::size_t r, std::size_t c) const { return Info[r + InfoDims[0] * c]; }
+};
+
+class TmRecombination : public MeltEntries {
+protected:
+    static TRecombined Run(const TVec& T, const std::vector<TVec>& flors, const TVec& groups, const TVec& stdSet,
+                           double threshold, double resolution, double sensitivity = 1) {
+        const std::size_t n = groups.size(), K = flors.size();
+        TVec info(n * (3 + K), 0.0);
+        for (std::size_t i = 0; i < n; ++i) info[i] = groups[i];
+        mxArray *s = nullptr, *f = nullptr, *tm = nullptr;
+        mxArray* out = Entry<TRecombine>("mlfTmGroupReCombination2")(&s, &f, &tm, Col(T), Cols(128, K, Join(flors)),
+                                                                     Row(TVec(K, 0.0005)), Cols(n, 3 + K, info),
+                                                                     Row(stdSet), S(sensitivity), S(threshold), S(resolution));
+        return {Values(out), Values(s), Values(f), Values(tm), Dims(out)};
+    }
+};
+
+TEST_F(TmRecombination, MergesGroupsTwoAndFourOfFive) {
+    const TVec T = Grid();
+    const std::vector<TVec> f = {Curve(OnePeak, T, 1, 0.0005), Curve(TwoPeaks, T, 2, 0.0005),
+                                 Curve({{82, 0.8, 1.0}}, T, 3, 0.0005),
+                                 Curve({{78.05, 0.8, 0.5}, {82.05, 0.8, 0.5}}, T, 4, 0.0005),
+                                 Curve({{73, 0.8, 0.5}, {87, 0.8, 0.5}}, T, 5, 0.0005)};
+    const TRecombined r = Run(T, f, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5}, {1, 3, 5, 7, 9}, 0.7, 0.05);
+    ASSERT_EQ(r.InfoDims, (std::vector<mwSize>{10, 7}));
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 10), (TVec{1, 1, 2, 2, 3, 3, 2, 2, 4, 4}));
+    EXPECT_EQ(r.StdSet, (TVec{1, 3, 5, 9}));
+    EXPECT_EQ(r.StdFlors, Join({f[0], f[1], f[2], f[4]}));
+    // Single-peak groups keep 0 score and resolution and no score column.
+    for (std::size_t i : {0u, 1u, 4u, 5u}) {
+        EXPECT_EQ(r.At(i, 1), 0);
+        EXPECT_EQ(r.At(i, 2), 0);
+        for (std::size_t c = 3; c < 7; ++c) EXPECT_EQ(r.At(i, c), 0);
+    }
+    // Old group 5's column is now column 7: its own samples hold their score there, the merged group's samples
+    // their similarity to its standard.
+    const double s24 = r.TmScores[2 + 10 * 6], s25 = r.TmScores[2 + 10 * 8];
+    EXPECT_GT(s24, 0.7);
+    EXPECT_LT(s25, 0.7);
+    for (std::size_t i : {8u, 9u}) {
+        EXPECT_EQ(r.At(i, 1), 1);
+        EXPECT_EQ(r.At(i, 6), r.At(i, 1));
+        EXPECT_EQ(r.At(i, 4), s25);
+        EXPECT_EQ(r.At(i, 2), 1 - s25);
+    }
+    for (std::size_t i : {2u, 3u, 6u, 7u}) {
+        EXPECT_EQ(r.At(i, 6), r.TmScores[i + 10 * 8]);
+        EXPECT_EQ(r.At(i, 4), r.At(i, 1));
+        EXPECT_EQ(r.At(i, 1), i < 4 ? 1 : std::max(0.7, s24));
+    }
+}
+
+TEST_F(TmRecombination, ConnectedClusterMergesThroughItsMiddleAndTheThresholdItselfDoesNot) {
+    const TVec T = Grid();
+    const std::vector<TVec> f = {Curve({{78, 0.8, 0.5}, {82, 0.8, 0.5}}, T, 1, 0.0005),
+                                 Curve({{78.5, 0.8, 0.5}, {82.5, 0.8, 0.5}}, T, 2, 0.0005),
+                                 Curve({{79, 0.8, 0.5}, {83, 0.8, 0.5}}, T, 3, 0.0005)};
+    const TVec groups = {1, 1, 2, 2, 3, 3};
+    // The similarities first, with nothing alike.
+    TRecombined r = Run(T, f, groups, {1, 3, 5}, 1.5, 0);
+    const double ab = r.TmScores[0 + 6 * 2], bc = r.TmScores[2 + 6 * 4], ac = r.TmScores[0 + 6 * 4];
+    ASSERT_GT(ab, 0.7);
+    ASSERT_GT(bc, 0.7);
+    ASSERT_LT(ac, 0.7);
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 6), groups);
+    // A and C are joined through B: one group, the keeper group 1 with B's standard.
+    r = Run(T, f, groups, {1, 3, 5}, 0.7, 0);
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 6), TVec(6, 1.0));
+    EXPECT_EQ(r.StdSet, TVec{3});
+    EXPECT_EQ(r.StdFlors, f[1]);
+    EXPECT_EQ(r.InfoDims, (std::vector<mwSize>{6, 4}));
+    EXPECT_EQ(r.At(2, 2), r.At(2, 1)); // a class of one group: resolution = score
+    // Two groups whose similarity equals the threshold exactly stay apart; just below it they merge.
+    const std::vector<TVec> two = {f[0], f[1]};
+    r = Run(T, two, {1, 1, 2, 2}, {1, 3}, ab, 0);
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 4), (TVec{1, 1, 2, 2}));
+    EXPECT_EQ(r.StdSet, (TVec{1, 3}));
+    r = Run(T, two, {1, 1, 2, 2}, {1, 3}, std::nextafter(ab, 0.0), 0);
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 4), (TVec{1, 1, 1, 1}));
+    EXPECT_EQ(r.StdSet, TVec{1});
+    // A sample standing too close to the other group of its class is left unresolved.
+    r = Run(T, two, {1, 1, 2, 2}, {1, 3}, ab, 1 - ab + 0.01);
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 4), TVec(4, 0.0));
+}
+
+TEST_F(TmRecombination, FailingTmCallAndUnknownSensitivity) {
+    const TVec T = Grid();
+    const std::vector<TVec> f = {Curve(TwoPeaks, T, 1, 0.0005), Curve(TwoPeaks, T, 2, 0.0005)};
+    const std::size_t n = 4;
+    TVec info(n * 5, 0.0);
+    info[0] = info[1] = 1;
+    info[2] = info[3] = 2;
+    mxArray *s = nullptr, *fl = nullptr, *tm = nullptr;
+    mxArray* out = Entry<TRecombine>("mlfTmGroupReCombination2")(&s, &fl, &tm, Col(T), Cols(128, 2, Join(f)), Row({1, 2, 3}),
+                                                                 Cols(n, 5, info), Row({1, 3}), S(1), S(0.7), S(0.1));
+    EXPECT_EQ(Values(out), TVec(n * 3, 0.0));
+    EXPECT_EQ(Dims(out), (std::vector<mwSize>{n, 3}));
+    EXPECT_TRUE(mxIsEmpty(s) && mxIsEmpty(fl));
+    EXPECT_EQ(Values(tm), TVec(n * n, 0.0));
+    EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                  Entry<TRecombine>("mlfTmGroupReCombination2")(&s, &fl, &tm, Col(T), Cols(128, 2, Join(f)), Row({1, 1}),
+                                                                Cols(n, 5, info), Row({1, 3}), S(2), S(0.7), S(0.1));
+              }).find("Undefined"),
+              std::string::npos);
+}
+
 } // namespace MeltEntriesTests
