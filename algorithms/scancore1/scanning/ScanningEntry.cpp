@@ -5,6 +5,7 @@
 // sub-groups by size, letting a sub-group larger than the main group take its place.
 
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
+#include "algorithms/scancore1/scanning/ScanningOrder.h"
 #include "algorithms/scancore1/scanning/ScanningPresets.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
@@ -336,38 +337,8 @@ void NormaliseAt(TMatrix& f, std::size_t i, std::size_t j) {
     }
 }
 
-std::size_t CountOf(const TMatrix& info, std::size_t K, double g) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < K; ++i)
-        if (info(i, 0) == g) ++n;
-    return n;
-}
-
-// Variant sub-groups ordered by size (the larger first; of equal sizes the higher old number first), with the
-// standards table's rows in the same order.
-void OrderBySize(TMatrix& info, std::size_t K, TMatrix& stdSet) {
-    TVec numbers;
-    for (std::size_t i = 0; i < K; ++i)
-        if (info(i, 0) > 1) numbers.push_back(info(i, 0));
-    if (numbers.empty()) return;
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    TVec counts;
-    for (double g : numbers) counts.push_back(static_cast<double>(CountOf(info, K, g)));
-    const std::vector<std::size_t> order = Tm::AscendingOrder(counts);
-    const std::size_t n = numbers.size();
-    TVec rows = {1};
-    for (auto it = order.rbegin(); it != order.rend(); ++it) rows.push_back(static_cast<double>(*it + 2));
-    for (std::size_t r = n + 2; r <= stdSet.M; ++r) rows.push_back(static_cast<double>(r));
-    TMatrix reordered = Zeros(rows.size(), stdSet.N);
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        for (std::size_t c = 0; c < stdSet.N; ++c) At(reordered, k, c) = stdSet(Ix(rows[k], stdSet.M), c);
-    stdSet = reordered;
-    const TMatrix before = info;
-    double next = 2;
-    for (auto it = order.rbegin(); it != order.rend(); ++it, next += 1)
-        for (std::size_t i = 0; i < K; ++i)
-            if (before(i, 0) == numbers[*it]) At(info, i, 0) = At(info, i, 2) = next;
+TScanTable Table(const TMatrix& m) {
+    return TScanTable{m.M, m.N, m.V};
 }
 
 void EntryBody(int, mxArray** out, mxArray* const* in) {
@@ -545,7 +516,7 @@ void EntryBody(int, mxArray** out, mxArray* const* in) {
                         if (vi(k, 0) > 0) numbers.push_back(vi(k, 0));
                     numbers = Distinct(numbers);
                     std::vector<double> counts;
-                    for (double g : numbers) counts.push_back(static_cast<double>(CountOf(vi, vi.M, g)));
+                    for (double g : numbers) counts.push_back(static_cast<double>(CountInGroup(Table(vi), vi.M, g)));
                     const TMatrix before = vi;
                     for (std::size_t k = 0; k < vi.M; ++k) At(vi, k, 0) = 0;
                     TVec kept;
@@ -648,36 +619,16 @@ void EntryBody(int, mxArray** out, mxArray* const* in) {
                     if (posInfo(i, 0) > 0) groups.insert(posInfo(i, 0));
                 nGroups[0] = static_cast<double>(groups.size());
             } else {
+                TScanTable info = Table(posInfo), set = Table(stdSet);
                 bool variantGroups = false;
                 for (std::size_t i = 0; i < K; ++i)
-                    if (posInfo(i, 0) > 1) variantGroups = true;
+                    if (info(i, 0) > 1) variantGroups = true;
                 if (variantGroups) {
-                    OrderBySize(posInfo, K, stdSet);
-                    if (CountOf(posInfo, K, 1) < CountOf(posInfo, K, 2)) {
-                        // The largest variant sub-group outnumbers the main group: the two exchange roles.
-                        std::vector<bool> close(K, false);
-                        for (std::size_t i = 0; i < K; ++i) {
-                            if (posInfo(i, 0) != 0) continue;
-                            for (std::size_t k = 0; k < K; ++k)
-                                if (posInfo(k, 0) == 2 && scoreMatrix(i, k) > 1 - resolution) close[i] = true;
-                        }
-                        for (std::size_t i = 0; i < K; ++i) {
-                            const double g = posInfo(i, 0);
-                            if (g == 1) At(posInfo, i, 0) = At(posInfo, i, 1) = At(posInfo, i, 2) = 2;
-                            else if (g == 2) At(posInfo, i, 0) = At(posInfo, i, 1) = At(posInfo, i, 2) = 1;
-                            else if (g == 0) {
-                                At(posInfo, i, 1) = close[i] ? 0 : 2;
-                                At(posInfo, i, 2) = close[i] ? 0 : -4;
-                            }
-                        }
-                        if (stdSet.M < 2) IndexError();
-                        const double saved = stdSet(0, 0);
-                        const double second = stdSet(1, 0);
-                        for (std::size_t c = 0; c < 3; ++c) At(stdSet, 0, c) = second;
-                        At(stdSet, 1, 0) = At(stdSet, 1, 2) = saved;
-                        OrderBySize(posInfo, K, stdSet);
-                    }
+                    OrderVariantsBySize(info, K, set);
+                    ExchangeWithLargerSubGroup(info, K, set, Table(scoreMatrix), resolution);
                 }
+                posInfo = TMatrix{info.M, info.N, info.V};
+                stdSet = TMatrix{set.M, set.N, set.V};
             }
         }
         // Result rows, five columns; the run time's matrix grows to the highest position written.

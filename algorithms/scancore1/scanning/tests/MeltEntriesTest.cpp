@@ -5,6 +5,7 @@
 // the debug saves and the public melting curves.
 
 #include "algorithms/scancore1/scanning/GroupOrder.h"
+#include "algorithms/scancore1/scanning/ScanningOrder.h"
 #include "algorithms/scancore1/scanning/ScanningPresets.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
@@ -159,6 +160,7 @@ protected:
     static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
     long Live = 0;
 
+public:
     struct TTypeArgs {
         TVec T;
         std::vector<TVec> Curves;
@@ -531,6 +533,266 @@ TEST_F(TmRecombination, FailingTmCallAndUnknownSensitivity) {
                                                                 Cols(n, 5, info), Row({1, 3}), S(2), S(0.7), S(0.1));
               }).find("Undefined"),
               std::string::npos);
+}
+
+
+TEST_F(MeltEntries, EveryScanningPresetRow) {
+    using ScanCore::Scanning::ScanningPreset;
+    struct TCase {
+        double Sensitivity, PlusMinus, Factor, MaxGroups, MT, Threshold, Resolution, TShift;
+    };
+    const double In = -1; // the caller's threshold (0.33) and resolution (0.22) stay
+    const TCase cases[] = {
+        {1, 0, 4.65, 6, 20, In, In, 3},     {2, 0, 1.5, 6, 20, In, In, 3},      {3, 0, 4.65, 6, 20, In, In, 3},
+        {4, 0, 1.5, 6, 20, In, In, 3},      {11, 0, 4.5, 9, 25, In, In, 3},     {12, 0, 6, 9, 25, In, In, 3},
+        {13, 0, 4.5, 9, 25, In, In, 3},     {14, 0, 6, 9, 25, In, In, 3},       {101, -1, 4.65, 6, 20, 0.5, 0.4, 3},
+        {102, 0, 4.65, 6, 20, 0.7, 0.1, 3}, {103, 1, 4.65, 6, 20, 0.85, 0.1, 3}, {104, 5, 4.65, 6, 20, 0.7, 0.1, 3},
+        {102, 5, 4.65, 6, 20, 0.7, 0.1, 3}, {111, -1, 4.5, 9, 25, 0.25, 0.45, 3}, {111, 0, 4.5, 9, 25, 0.39, 0.375, 3},
+        {111, 1, 4.5, 9, 25, 0.7, 0.2, 3},  {111, 2, 4.5, 9, 25, 0.7, 0.2, 3},   {112, -1, 6, 9, 25, 0.5, 0.4, 3},
+        {112, 0, 6, 9, 25, 0.6, 0.3, 3},    {112, 1, 6, 9, 25, 0.7, 0.1, 3},     {112, 5, 6, 9, 25, 0.7, 0.2, 3},
+        {113, -1, 3, 9, 25, 0.575, 0.325, 3}, {113, 0, 3, 9, 25, 0.7, 0.25, 3},  {113, 1, 3, 9, 25, 0.75, 0.15, 3},
+        {113, 9, 3, 9, 25, 0.7, 0.25, 3},   {114, -1, 4.5, 9, 25, 0.5, 0.3, 3},  {114, 0, 4.5, 9, 25, 0.7, 0.275, 3},
+        {114, 1, 4.5, 9, 25, 0.75, 0.2, 3}, {114, 9, 4.5, 9, 25, 0.7, 0.275, 3}, {211, 0, 2.75 + 5 * 0.3, 8, 20, 0.7, 0.1, 0},
+        {212, 0, 2.75 + 5 * 0.3, 8, 20, 0.7, 0.1, 0}, {7, 0, 4.65, 6, 0, In, In, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Sensitivity << " / " << c.PlusMinus);
+        const auto p = ScanningPreset(c.Sensitivity, &c.PlusMinus, 0.3, 0.33, 0.22);
+        EXPECT_EQ(p.ScoreFactor, c.Factor);
+        EXPECT_EQ(p.MaxGroups, c.MaxGroups);
+        EXPECT_EQ(p.HasMeltTyperSensitivity, c.MT != 0);
+        EXPECT_EQ(p.HasMeltTyperSensitivity ? p.MeltTyperSensitivity : 0, c.MT);
+        EXPECT_EQ(p.Threshold, c.Threshold == In ? 0.33 : c.Threshold);
+        EXPECT_EQ(p.Resolution, c.Resolution == In ? 0.22 : c.Resolution);
+        EXPECT_FALSE(p.HasMT);
+        EXPECT_EQ(p.TShift, c.TShift);
+        EXPECT_EQ(p.MinGroups, 0);
+    }
+    // Preset 2 does not read the adjustment, also when it is not given; a hundreds preset without it takes the last
+    // column.
+    EXPECT_EQ(ScanningPreset(2, nullptr, 0, 0.33, 0.22).Threshold, 0.33);
+    EXPECT_EQ(ScanningPreset(112, nullptr, 0, 0.33, 0.22).Resolution, 0.2);
+    // Preset 201 from the continuous sensitivity.
+    auto p = ScanningPreset(201, nullptr, 0.7, 0.33, 0.22);
+    EXPECT_EQ(p.ScoreFactor, 9);
+    EXPECT_EQ(p.Resolution, 0.1);
+    EXPECT_EQ(p.Threshold, 0.7);
+    EXPECT_TRUE(p.HasMT);
+    EXPECT_EQ(p.MTThreshold, 0.98);
+    EXPECT_EQ(p.MTResolution, 0.08);
+    EXPECT_EQ(p.TShift, 0);
+    p = ScanningPreset(201, nullptr, 0.4, 0.33, 0.22);
+    EXPECT_EQ(p.ScoreFactor, 3.281);
+    EXPECT_EQ(p.MTThreshold, 0.85);
+    EXPECT_EQ(p.Resolution, 0.1);
+    // The pieces meet at their bounds.
+    const struct {
+        double S, Factor, MT, MTRes;
+    } pieces[] = {{0, 0.001, 0.2, 0.1},   {0.1, 0.001 + 8.2 * 0.1, 0.4, 0.1}, {0.3, 0.001 + 8.2 * 0.3, 0.7, 0.1},
+                  {0.5, 3.281 + 5.719 * 0.1 / 0.3, 0.93, 0.1}, {0.9, 9 + 6 * 0.2 / 0.3, 0.993, 0.006}, {1, 15, 0.996, 0}};
+    for (const auto& c : pieces) {
+        SCOPED_TRACE(c.S);
+        p = ScanningPreset(201, nullptr, c.S, 0.33, 0.22);
+        EXPECT_NEAR(p.ScoreFactor, c.Factor, 1e-12);
+        EXPECT_NEAR(p.MTThreshold, c.MT, 1e-12);
+        EXPECT_NEAR(p.MTResolution, c.MTRes, 1e-12);
+    }
+    EXPECT_NEAR(ScanningPreset(201, nullptr, 1, 0, 0).Resolution, 0.06, 1e-12);
+}
+
+TEST_F(MeltEntries, VariantSubGroupsOrderedBySizeAndTheLargerTakesRowOne) {
+    using ScanCore::MeltEntries::TScanTable;
+    // Main group of 2, sub-groups 2 (one sample), 3 (three samples), an ungrouped sample close to sub-group 3 and a
+    // variant without a sub-group far from it.
+    const std::size_t K = 8;
+    const TVec groups = {1, 1, 2, 3, 3, 3, 0, 0};
+    TScanTable info{K, 5, TVec(K * 5, 0.0)};
+    for (std::size_t i = 0; i < K; ++i) {
+        info(i, 0) = info(i, 2) = groups[i];
+        info(i, 1) = groups[i] == 1 ? 1 : groups[i] == 0 ? 0 : 2;
+        info(i, 3) = info(i, 4) = 0.5;
+    }
+    info(7, 1) = 2;
+    info(7, 2) = -4;
+    TScanTable stdSet{6, 3, TVec(18, 0.0)};
+    const TVec rowsIn[] = {{11, 11, 11}, {13, 0, 13}, {14, 0, 14}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (std::size_t r = 0; r < 6; ++r)
+        for (std::size_t c = 0; c < 3; ++c) stdSet(r, c) = rowsIn[r][c];
+    TScanTable scores{K, K, TVec(K * K, 0.1)};
+    scores(6, 4) = 0.95; // sample 7 is close to a member of sub-group 3
+    ScanCore::MeltEntries::OrderVariantsBySize(info, K, stdSet);
+    EXPECT_EQ(TVec(info.V.begin(), info.V.begin() + K), (TVec{1, 1, 3, 2, 2, 2, 0, 0}));
+    EXPECT_EQ(RowOf(Cols(6, 3, stdSet.V), 1), (TVec{14, 0, 14}));
+    EXPECT_EQ(RowOf(Cols(6, 3, stdSet.V), 2), (TVec{13, 0, 13}));
+    EXPECT_EQ(stdSet.M, 6u);
+    ScanCore::MeltEntries::ExchangeWithLargerSubGroup(info, K, stdSet, scores, 0.1);
+    EXPECT_EQ(TVec(info.V.begin(), info.V.begin() + K), (TVec{2, 2, 3, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(TVec(info.V.begin() + K, info.V.begin() + 2 * K), (TVec{2, 2, 2, 1, 1, 1, 0, 2}));
+    EXPECT_EQ(TVec(info.V.begin() + 2 * K, info.V.begin() + 3 * K), (TVec{2, 2, 3, 1, 1, 1, 0, -4}));
+    EXPECT_EQ(RowOf(Cols(6, 3, stdSet.V), 0), (TVec{14, 14, 14}));
+    EXPECT_EQ(RowOf(Cols(6, 3, stdSet.V), 1), (TVec{11, 0, 11}));
+    EXPECT_EQ(RowOf(Cols(6, 3, stdSet.V), 2), (TVec{13, 0, 13}));
+    // Equal sizes: the higher old number comes first.
+    TScanTable eq{4, 5, TVec(20, 0.0)};
+    const TVec g2 = {1, 2, 3, 1};
+    for (std::size_t i = 0; i < 4; ++i) eq(i, 0) = eq(i, 2) = g2[i];
+    TScanTable set2{6, 3, TVec(18, 0.0)};
+    set2(1, 0) = 5;
+    set2(2, 0) = 6;
+    ScanCore::MeltEntries::OrderVariantsBySize(eq, 4, set2);
+    EXPECT_EQ(TVec(eq.V.begin(), eq.V.begin() + 4), (TVec{1, 3, 2, 1}));
+    EXPECT_EQ(set2(1, 0), 6);
+    EXPECT_EQ(set2(2, 0), 5);
+}
+
+
+// A scanning plate: six curves of the main kind (amplitudes differ), then variants whose single transition lies
+// the given distances above it.
+MeltEntries::TScanArgs ScanPlate(const TVec& T, const std::vector<double>& offsets) {
+    MeltEntries::TScanArgs a;
+    a.T = T;
+    a.Range = {72, 90};
+    for (int i = 0; i < 6; ++i) a.Curves.push_back(Curve(OnePeak, T, static_cast<unsigned>(100 + i), 0.0008, 1 + 0.1 * i));
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        a.Curves.push_back(Curve({{80 + offsets[i], 0.8, 1.0}}, T, static_cast<unsigned>(200 + i), 0.0008));
+    a.Call = TVec(a.Curves.size(), 1);
+    return a;
+}
+
+TEST_F(MeltEntries, ScanningPlatesWithoutPositivesOrWithOne) {
+    const TVec T = Grid();
+    TScanArgs a = ScanPlate(T, {});
+    a.Call = {-1, 0, -1, 5, 0, -1};
+    TScanned r = Scan(a);
+    EXPECT_EQ(r.Err, "");
+    ASSERT_EQ(r.InfoDims, (std::vector<mwSize>{6, 5}));
+    for (std::size_t i = 0; i < 6; ++i) {
+        const double code = a.Call[i] == -1 ? -3 : a.Call[i] == 0 ? -2 : 0;
+        EXPECT_EQ(r.At(i, 0), code);
+        EXPECT_EQ(r.At(i, 3), code ? 1 : 0);
+        EXPECT_EQ(r.At(i, 4), code ? 1 : 0);
+    }
+    EXPECT_EQ(r.NGroups, (TVec{0, 0, 0}));
+    EXPECT_TRUE(r.StdSet.empty());
+    // One positive at plate position 4: five columns, the fifth 0, on a plate with or without other samples; its
+    // standard is named by its plate position.
+    a.Call = {-1, 0, -1, 1, 0, -1};
+    r = Scan(a);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ((TVec{r.At(3, 0), r.At(3, 1), r.At(3, 2), r.At(3, 3), r.At(3, 4)}), (TVec{1, 1, 1, 1, 0}));
+    EXPECT_EQ(r.NGroups, (TVec{1, 1, 1}));
+    EXPECT_EQ(r.StdSet, (TVec{4, 4, 4}));
+    a.Call = {7, 7, 7, 1, 7, 7};
+    r = Scan(a);
+    EXPECT_EQ(r.InfoDims, (std::vector<mwSize>{4, 5}));
+    EXPECT_EQ((TVec{r.At(3, 0), r.At(3, 1), r.At(3, 2), r.At(3, 3), r.At(3, 4)}), (TVec{1, 1, 1, 1, 0}));
+    EXPECT_EQ(r.At(0, 0), 0);
+}
+
+TEST_F(MeltEntries, ScanningMainGroupUngroupedCurvesAndAVariant) {
+    const TVec T = Grid();
+    TScanArgs a = ScanPlate(T, {0.08});
+    a.Sensitivity = 1; // the caller's threshold and resolution stay
+    a.Threshold = 0.01;
+    a.Resolution = 0.1;
+    TScanned r = Scan(a);
+    ASSERT_EQ(r.Err, "");
+    // Everything in the main group; the standards table has the representative's position in row 1, zeros below.
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ((TVec{r.At(i, 0), r.At(i, 1), r.At(i, 2)}), (TVec{1, 1, 1}));
+    EXPECT_EQ(r.NGroups, (TVec{1, 1, 1}));
+    ASSERT_EQ(r.StdDims, (std::vector<mwSize>{6, 3}));
+    const double rep = r.Std(0, 0);
+    EXPECT_GE(rep, 1);
+    EXPECT_LE(rep, 6);
+    EXPECT_EQ(RowOf(Cols(6, 3, r.StdSet), 0), (TVec{rep, rep, rep}));
+    for (std::size_t k = 1; k < 6; ++k) EXPECT_EQ(RowOf(Cols(6, 3, r.StdSet), k), TVec(3, 0.0));
+    const double score = r.At(6, 3);
+    EXPECT_EQ(r.At(6, 4), score); // main group: resolution = score
+    ASSERT_GT(score, 0.2);
+    ASSERT_LT(score, 0.9);
+    // Just under the threshold (by less than the resolution): ungrouped, with the score and threshold - score.
+    a.Threshold = score + 0.05;
+    r = Scan(a);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ((TVec{r.At(6, 0), r.At(6, 1), r.At(6, 2)}), TVec(3, 0.0));
+    EXPECT_NEAR(r.At(6, 3), score, 1e-4);
+    EXPECT_EQ(r.At(6, 4), a.Threshold - r.At(6, 3));
+    EXPECT_EQ(r.NGroups, (TVec{1, 1, 1}));
+    // Further under: a variant, genotyped alone (sub-group 1, so group and call 2), its position in row 2.
+    a.Threshold = score + 0.2;
+    r = Scan(a);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ((TVec{r.At(6, 0), r.At(6, 1), r.At(6, 2), r.At(6, 3), r.At(6, 4)}), (TVec{2, 2, 2, 1, 1}));
+    EXPECT_EQ(RowOf(Cols(6, 3, r.StdSet), 1), (TVec{7, 0, 7}));
+    EXPECT_EQ(r.NGroups, (TVec{2, 1, 2}));
+}
+
+TEST_F(MeltEntries, ScanningVariantsBeyondTheGroupLimit) {
+    const TVec T = Grid();
+    // Seven variant kinds: five of two curves, two of one; preset 201 allows five sub-groups.
+    TScanArgs a = ScanPlate(T, {1.5, 1.5, 2.5, 2.5, 3.5, 3.5, 4.5, 4.5, 5.5, 5.5, 6.5, 7.5});
+    const TScanned r = Scan(a);
+    ASSERT_EQ(r.Err, "");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(r.At(i, 0), 1);
+    std::set<double> kept;
+    for (std::size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t i = 6 + 2 * k;
+        EXPECT_EQ(r.At(i, 0), r.At(i + 1, 0));
+        EXPECT_GE(r.At(i, 0), 2);
+        EXPECT_EQ(r.At(i, 1), 2);
+        EXPECT_EQ(r.At(i, 2), r.At(i, 0));
+        kept.insert(r.At(i, 0));
+    }
+    EXPECT_EQ(kept, (std::set<double>{2, 3, 4, 5, 6}));
+    for (std::size_t i : {16u, 17u}) EXPECT_EQ((TVec{r.At(i, 0), r.At(i, 1), r.At(i, 2)}), (TVec{0, 2, -4}));
+    EXPECT_EQ(r.NGroups, (TVec{6, 1, 6}));
+    ASSERT_EQ(r.StdDims, (std::vector<mwSize>{6, 3}));
+    for (std::size_t g = 2; g <= 6; ++g) {
+        const double p = r.Std(g - 1, 0);
+        EXPECT_EQ(r.At(static_cast<std::size_t>(p) - 1, 0), static_cast<double>(g));
+        EXPECT_EQ(r.Std(g - 1, 2), p);
+        EXPECT_EQ(r.Std(g - 1, 1), 0);
+    }
+}
+
+TEST_F(MeltEntries, ScanningErrorTextsEndWithOneLineBreak) {
+    const TVec T = Grid();
+    TScanArgs a = ScanPlate(T, {2.5, 2.5, 4.5});
+    // Two or more variants under a preset other than 201: the genotyping gets no thresholds.
+    a.Sensitivity = 101;
+    TScanned r = Scan(a);
+    EXPECT_EQ(r.Err.rfind("Error 6021: Error occured in Scanning Grouping\r\nError 6350: Matlab Error occured in Genotyping\r\n", 0), 0u) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2); // its own, then the genotyping's
+    EXPECT_TRUE(r.Info.empty());
+    a.Sensitivity = 201;
+    r = Scan(a);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.At(6, 0), r.At(7, 0));
+    EXPECT_GT(r.At(6, 0), 1);
+    EXPECT_NE(r.At(8, 0), r.At(6, 0));
+    // A temperature range bar at 0 or below: no normalisation rows.
+    for (const TVec& range : {TVec{0, 90}, TVec{72, -1}}) {
+        a.Range = range;
+        r = Scan(a);
+        EXPECT_EQ(r.Err.rfind("Error 6435: Matlab Error occured in Scanning Grouping\r\n", 0), 0u) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1);
+        EXPECT_TRUE(r.Info.empty());
+        EXPECT_EQ(r.NGroups, (TVec{0, 0, 0}));
+        EXPECT_TRUE(r.StdSet.empty());
+    }
+    // The genotyping entry's own: an unlisted preset.
+    TTypeArgs t;
+    t.T = T;
+    t.Curves = Plate(T, {0, 1, 0});
+    t.Noise = TVec(3, 0.001);
+    t.Call = TVec(3, 1);
+    t.Sensitivity = 2;
+    const TTyped g = Type(t);
+    EXPECT_EQ(g.Err.rfind("Error 6350: Matlab Error occured in Genotyping\r\n", 0), 0u) << g.Err;
+    EXPECT_EQ(std::count(g.Err.begin(), g.Err.end(), '\n'), 1);
+    EXPECT_TRUE(g.Info.empty() && g.StdSet.empty() && g.Range.empty());
+    EXPECT_EQ(g.NGroups, 0);
 }
 
 } // namespace MeltEntriesTests
