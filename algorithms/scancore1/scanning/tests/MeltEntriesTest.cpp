@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace MeltEntriesTests {
@@ -794,5 +795,189 @@ TEST_F(MeltEntries, ScanningErrorTextsEndWithOneLineBreak) {
     EXPECT_TRUE(g.Info.empty() && g.StdSet.empty() && g.Range.empty());
     EXPECT_EQ(g.NGroups, 0);
 }
+
+
+TEST_F(MeltEntries, ScanningWithInternalStandards) {
+    const TVec T = Grid();
+    TScanArgs a = ScanPlate(T, {2.5, 2.5, 2.5});
+    // Accepted: a standard of the main kind (group 10) and one of the variants (group 20).
+    a.Stds = {Curve(OnePeak, T, 500, 0.0), Curve({{82.5, 0.8, 1.0}}, T, 501, 0.0)};
+    a.StdGroups = {10, 20};
+    a.StdNames = {"A", "B"};
+    TScanned r = Scan(a);
+    ASSERT_EQ(r.Err, "");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(r.At(i, 0), 1);
+    for (std::size_t i = 6; i < 9; ++i) EXPECT_EQ(r.At(i, 0), 2);
+    EXPECT_EQ(r.NGroups[0], 2);
+    ASSERT_EQ(r.StdDims, (std::vector<mwSize>{6, 3}));
+    EXPECT_GE(r.Std(0, 0), 1);
+    EXPECT_LE(r.Std(0, 0), 6);
+    EXPECT_GE(r.Std(1, 0), 7);
+    EXPECT_EQ(r.Std(2, 0), 0);
+    // Two standards of one group that fall into different groups: 6022 naming them, every group cleared.
+    a.StdGroups = {10, 10};
+    r = Scan(a);
+    EXPECT_EQ(r.Err, "Error 6022 in Scanning: Problem grouping internal standard(s) [A, B].");
+    ASSERT_EQ(r.InfoDims, (std::vector<mwSize>{9, 5}));
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ((TVec{r.At(i, 0), r.At(i, 1), r.At(i, 2)}), TVec(3, 0.0));
+    // Names keep the blanks that pad their rows.
+    a.StdNames = {"Std1 ", "Std22"};
+    r = Scan(a);
+    EXPECT_EQ(r.Err, "Error 6022 in Scanning: Problem grouping internal standard(s) [Std1 , Std22].");
+    // A standard without a curve: 6026 with its name, and the outputs of a call that did nothing.
+    a.Stds[1] = TVec(128, 0.0);
+    r = Scan(a);
+    EXPECT_EQ(r.Err, "Error 6026 in Scanning: Melting standard(s) [Std22] are not normalized properly.  Please check the "
+                     "temperature range bars.");
+    EXPECT_TRUE(r.Info.empty() && r.StdSet.empty());
+    EXPECT_EQ(r.NGroups, (TVec{0, 0, 0}));
+    a.Stds[0] = TVec(128, 0.0);
+    r = Scan(a);
+    EXPECT_EQ(r.Err, "Error 6026 in Scanning: Melting standard(s) [Std1 , Std22] are not normalized properly.  Please "
+                     "check the temperature range bars.");
+}
+
+TEST_F(MeltEntries, ScanningStandardResultsBranches) {
+    const auto results = Entry<TScanStd>("mlfExtractScanningStdResults");
+    // Four samples in groups 1, 1, 2, 3 and two standards (rows 5, 6) of one standard group in group 3: the groups
+    // without a standard are dissolved, group 3 becomes 1 with its standard entry.
+    const TVec groups = {1, 1, 2, 3, 3, 3};
+    TVec info(6 * 5, 0.0);
+    for (std::size_t i = 0; i < 6; ++i) {
+        info[i] = groups[i];
+        info[i + 18] = 0.5 + 0.1 * static_cast<double>(i % 3);
+    }
+    TVec scores(36, 0.2);
+    for (std::size_t i = 0; i < 6; ++i) scores[i + 6 * i] = 1;
+    mxArray* stdSet = Rows(6, 3, {21, 21, 21, 22, 0, 22, 23, 0, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    mxArray *set = nullptr, *status = nullptr, *err = nullptr;
+    mxArray* out = results(&set, &status, &err, Cols(6, 5, info), Cols(6, 6, scores), Row(TVec(6, 1.0)), S(0.7), S(0.1), S(4),
+                           S(2), Col({5, 5}), stdSet, CharRows({"A", "B"}), Row({31, 32, 33, 34}));
+    EXPECT_EQ(Text(err), "");
+    EXPECT_EQ(mxGetScalar(status), 0);
+    EXPECT_EQ(ColumnOf(out, 0), (TVec{0, 0, 0, 1, 3, 3}));
+    EXPECT_EQ(ColumnOf(set, 0), (TVec{23, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ColumnOf(set, 2), (TVec{21, 22, 23, 0, 0, 0}));
+    // The standards in different groups: regrouped around the standard with the largest least score; the
+    // standards score apart, so the grouping fails with both names.
+    TVec split = info;
+    split[4] = 1;
+    out = results(&set, &status, &err, Cols(6, 5, split), Cols(6, 6, scores), Row(TVec(6, 1.0)), S(0.7), S(0.1), S(4), S(2),
+                  Col({5, 5}), stdSet, CharRows({"A", "B"}), Row({31, 32, 33, 34}));
+    EXPECT_EQ(Text(err), "Error 6022 in Scanning: Problem grouping internal standard(s) [A, B].");
+    EXPECT_EQ(mxGetScalar(status), 1);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(ColumnOf(out, c), TVec(6, 0.0));
+    EXPECT_EQ(ColumnOf(set, 0), (TVec{21, 22, 23, 0, 0, 0})); // as it came
+    // Regrouping accepted: two standard groups, each standard close to samples of its own.
+    TVec close = scores;
+    const auto join = [&](std::size_t a, std::size_t b) { close[a + 6 * b] = close[b + 6 * a] = 0.95; };
+    join(0, 4);
+    join(1, 4);
+    join(2, 5);
+    join(3, 5);
+    out = results(&set, &status, &err, Cols(6, 5, info), Cols(6, 6, close), Row(TVec(6, 1.0)), S(0.7), S(0.1), S(4), S(2),
+                  Col({5, 6}), stdSet, CharRows({"A", "B"}), Row({31, 32, 33, 34}));
+    EXPECT_EQ(Text(err), "");
+    EXPECT_EQ(mxGetScalar(status), 0);
+    EXPECT_EQ(ColumnOf(out, 0), (TVec{1, 1, 2, 2, 1, 2}));
+    EXPECT_EQ(ColumnOf(out, 1), (TVec{0.95, 0.95, 0.95, 0.95, 1, 1}));
+    // Each group's standard is the sample with the largest score column (column 4) of the input.
+    EXPECT_EQ(ColumnOf(set, 0), (TVec{32, 33, 0, 0, 0, 0}));
+}
+
+// The plate through the smoother, as the melt analysis hands it on: the smoother's grid and curves.
+MeltEntries::TTypeArgs SmoothedPlate(TSmoother smoother, const TVec& T, const std::vector<TVec>& curves) {
+    MeltEntries::TTypeArgs a;
+    mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+    mxArray* grid = smoother(&F, &D, &N, Col(T), Cols(T.size(), curves.size(), Join(curves)));
+    a.T = Values(grid);
+    for (std::size_t k = 0; k < curves.size(); ++k) a.Curves.push_back(ColumnOf(F, k));
+    a.Noise = TVec(curves.size(), 0.001);
+    a.Call = TVec(curves.size(), 1);
+    a.StdTemps = T;
+    return a;
+}
+
+TEST_F(MeltEntries, GenotypingWithStandardsMappedRescoredAndInseparable) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    const TVec T = Grid();
+    TTypeArgs a = SmoothedPlate(smoother, T, Plate(T, {0, 0, 1, 2, 0, 1, 2, 0}));
+    a.Stds = {Curve(Genotype(1), T, 900, 0.0005), Curve(Genotype(0), T, 901, 0.0005)};
+    // Mapped: the samples take the standards' numbers; the heterozygotes, with no standard, none.
+    TTyped r = Type(a);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 2);
+    EXPECT_TRUE(r.StdSet.empty());
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 8), (TVec{2, 2, 1, 0, 2, 1, 0, 2}));
+    // Rescored: standards 0.06 degrees apart are clustered into one group with every sample; scored against the
+    // standards themselves, the samples and the standards separate again.
+    const std::vector<TTransition> near = {{80.06, 0.8, 1.0}};
+    const std::vector<TVec> twoKinds = {Curve(OnePeak, T, 1, 0.0008), Curve(OnePeak, T, 2, 0.0008), Curve(OnePeak, T, 3, 0.0008),
+                                        Curve(near, T, 4, 0.0008),    Curve(near, T, 5, 0.0008),    Curve(near, T, 6, 0.0008)};
+    TTypeArgs b = SmoothedPlate(smoother, T, twoKinds);
+    b.Stds = {Curve(OnePeak, T, 7, 0.0005), Curve(near, T, 8, 0.0005)};
+    r = Type(b);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 2);
+    EXPECT_EQ(TVec(r.Info.begin(), r.Info.begin() + 6), (TVec{1, 1, 1, 2, 2, 2}));
+    // Inseparable when the standards stand closer still: every positive [0 0.001 0.001].
+    const std::vector<TTransition> nearer = {{80.04, 0.8, 1.0}};
+    b.Stds = {Curve(OnePeak, T, 7, 0.0005), Curve(nearer, T, 8, 0.0005)};
+    r = Type(b);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 0);
+    EXPECT_EQ(r.Info, (TVec{0, 0, 0, 0, 0, 0, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001}));
+    // Inseparable: two standards of one kind.
+    a.Stds = {Curve(Genotype(0), T, 900, 0.0005), Curve(Genotype(0), T, 900, 0.0005)};
+    r = Type(a);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 0);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ((TVec{r.Info[i], r.Info[i + 8], r.Info[i + 16]}), (TVec{0, 0.001, 0.001}));
+}
+
+TEST_F(MeltEntries, DebugSavesHoldTheInputsAndNoNameWritesNothing) {
+    const TVec T = Grid();
+    TnTest::TempFolder folder;
+    const std::string typeFile = (std::filesystem::path(folder.Path()) / "genotyping_debug.mat").string();
+    const std::string scanFile = (std::filesystem::path(folder.Path()) / "scanning_debug.mat").string();
+    TTypeArgs t;
+    t.T = T;
+    t.Curves = Plate(T, {0, 1, 0});
+    t.Noise = TVec(3, 0.001);
+    t.Call = TVec(3, 1);
+    t.Debug = typeFile;
+    EXPECT_EQ(Type(t).Err, "");
+    TScanArgs s = ScanPlate(T, {2.5});
+    s.Debug = scanFile;
+    EXPECT_EQ(Scan(s).Err, "");
+    for (const auto& [file, name, want] : {std::tuple{typeFile, "FlorsIn", Join(t.Curves)}, std::tuple{scanFile, "FlorsIn", Join(s.Curves)},
+                                           std::tuple{typeFile, "Sensitivity", TVec{20}}, std::tuple{scanFile, "TempRange", TVec{72, 90}}}) {
+        mxArray* saved = mlfLoadVariable(file.c_str(), name);
+        ASSERT_NE(saved, nullptr) << file << " " << name;
+        EXPECT_EQ(Values(saved), want);
+        mxDestroyArray(saved);
+    }
+    for (const auto& [file, name] : {std::pair{typeFile, "SampleInfo"}, std::pair{scanFile, "StdSet"}, std::pair{scanFile, "PosSampleInfo"}}) {
+        mxArray* saved = mlfLoadVariable(file.c_str(), name); // saved before any output was set
+        ASSERT_NE(saved, nullptr) << name;
+        EXPECT_TRUE(mxIsEmpty(saved));
+        mxDestroyArray(saved);
+    }
+    const auto count = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator());
+    };
+    const auto before = count();
+    t.Debug.clear();
+    s.Debug.clear();
+    Type(t);
+    Scan(s);
+    EXPECT_EQ(count(), before);
+    // A file that cannot be written fails the call with the entry's text.
+    t.Debug = (folder.Path() / "missing" / "x.mat").string();
+    EXPECT_EQ(Type(t).Err.rfind("Error 6350: ", 0), 0u);
+    s.Debug = t.Debug;
+    EXPECT_EQ(Scan(s).Err.rfind("Error 6435: ", 0), 0u);
+}
+
 
 } // namespace MeltEntriesTests
