@@ -980,4 +980,83 @@ TEST_F(MeltEntries, DebugSavesHoldTheInputsAndNoNameWritesNothing) {
 }
 
 
+
+// A public melting-curve file: the first column the temperatures, then one column per well.
+struct TRealPlate {
+    TVec Temps, All;
+    std::size_t Wells = 0;
+};
+
+TRealPlate ReadRealPlate(const std::string& file) {
+    TRealPlate p;
+    std::istringstream in(TnTest::ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    std::vector<TVec> wells;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string cell;
+        TVec row;
+        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        if (row.size() < 2) continue;
+        if (wells.empty()) wells.resize(row.size() - 1);
+        p.Temps.push_back(row[0]);
+        for (std::size_t w = 1; w < row.size() && w - 1 < wells.size(); ++w) wells[w - 1].push_back(row[w]);
+    }
+    for (const TVec& w : wells) p.All.insert(p.All.end(), w.begin(), w.end());
+    p.Wells = wells.size();
+    return p;
+}
+
+TEST_F(MeltEntries, PublicMeltCurvesTiledToAFullPlate) {
+    const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
+    int found = 0;
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        ++found;
+        SCOPED_TRACE(name);
+        const TRealPlate plate = ReadRealPlate(file);
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Cols(plate.Temps.size(), 1, plate.Temps),
+                                 Cols(plate.Temps.size(), plate.Wells, plate.All));
+        const TVec T = Values(grid);
+        ASSERT_EQ(T.size(), 128u);
+        std::vector<TVec> curves;
+        TVec noise;
+        for (std::size_t w = 0; w < 384; ++w) {
+            curves.push_back(ColumnOf(F, w % plate.Wells));
+            noise.push_back(Values(N)[w % plate.Wells]);
+        }
+        TTypeArgs t;
+        t.T = T;
+        t.Curves = curves;
+        t.Noise = noise;
+        t.Call = TVec(384, 1);
+        const TTyped g = Type(t);
+        ASSERT_EQ(g.Err, "");
+        std::map<double, int> sizes;
+        for (std::size_t w = 0; w < 384; ++w) ++sizes[g.Info[w]];
+        int largest = 0;
+        for (const auto& [group, n] : sizes)
+            if (group > 0) largest = std::max(largest, n);
+        RecordProperty(std::string(name) + ".genotyping.largest", std::to_string(largest));
+        EXPECT_GE(largest, 320) << "groups " << g.NGroups;
+        TScanArgs s;
+        s.T = T;
+        s.Curves = curves;
+        s.Call = TVec(384, 1);
+        s.Range = {T.front() + 5, T.back() - 5};
+        s.Sensitivity = 201;
+        s.ScoreFactorIn = 0.2;
+        const TScanned r = Scan(s);
+        ASSERT_EQ(r.Err, "");
+        int main = 0;
+        for (std::size_t w = 0; w < 384; ++w)
+            if (r.At(w, 0) == 1) ++main;
+        RecordProperty(std::string(name) + ".scanning.main", std::to_string(main));
+        EXPECT_GE(main, 340) << "groups " << ::testing::PrintToString(r.NGroups);
+    }
+    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
+}
 } // namespace MeltEntriesTests
