@@ -467,7 +467,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         nGroupsA = mlfScalar(nGroups);
         // A lone positive sample's representative is named by its plate position, as every other one is.
         if (K == 1) stdSet = pos;
-        stdSetA = RowOrEmpty(stdSet);
+        // Positions among the plate's samples keep the orientation of the calls they were found in.
+        stdSetA = stdSet.empty() ? mclCreateEmptyArray() : mxGetM(callA) == 1 ? NewRow(stdSet) : NewColumn(stdSet);
     });
     if (!ok) {
         nGroupsA = mlfScalar(0);

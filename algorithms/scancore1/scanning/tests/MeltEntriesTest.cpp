@@ -981,6 +981,100 @@ TEST_F(MeltEntries, DebugSavesHoldTheInputsAndNoNameWritesNothing) {
 
 
 
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "meltentries_reference.txt"));
+    return refs;
+}
+
+mxArray* FromRef(const std::string& name) {
+    const auto& r = Ref().at(name);
+    mxArray* a = mxCreateNumericArray(r.Dims.size(), r.Dims.data(), mxDOUBLE_CLASS, mxREAL);
+    if (!r.Values.empty()) std::memcpy(mxGetPr(a), r.Values.data(), r.Values.size() * sizeof(double));
+    return a;
+}
+
+void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-10) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(got, nullptr);
+    const auto& r = Ref().at(name);
+    const TVec v = Values(got);
+    if (r.Values.empty()) {
+        EXPECT_TRUE(v.empty()) << "size " << v.size();
+        return;
+    }
+    EXPECT_EQ(Dims(got), r.Dims);
+    ASSERT_EQ(v.size(), r.Values.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        EXPECT_NEAR(v[i], r.Values[i], rel * std::max(1e-300, std::fabs(r.Values[i]))) << "element " << i;
+}
+
+std::string RefText(const std::string& name) {
+    std::string t;
+    for (double c : Ref().at(name).Values) t.push_back(static_cast<char>(c));
+    return t;
+}
+
+TEST_F(MeltEntries, GenotypingAgreesWithOctave) {
+    struct TCase {
+        const char* Name;
+        double Preset;
+        TVec Range;
+        bool Standards;
+    };
+    const TCase cases[] = {{"p3", 3, {0, 0}, false},       {"p20", 20, {0, 0}, false},     {"p25", 25, {0, 0}, false},
+                           {"p20given", 20, {74, 88}, false}, {"p3std", 3, {0, 0}, true}, {"p20std", 20, {0, 0}, true},
+                           {"p25std", 25, {74, 88}, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string n = std::string("Geno_") + c.Name + "_";
+        mxArray *ng = nullptr, *ss = nullptr, *tr = nullptr, *err = nullptr;
+        mxArray* info = Entry<TMeltTyper>("mlfMeltTyper_Interface2")(
+            &ng, &ss, &tr, &err, FromRef("T"), FromRef("GenoFlors"), FromRef("GenoNoise"), FromRef("GenoCall"), E(), E(),
+            c.Standards ? FromRef("T") : E(), c.Standards ? FromRef("GenoStdFlors") : E(), Row(c.Range), S(0.7), S(0.1),
+            S(c.Preset), S(384), mxCreateString(""));
+        EXPECT_EQ(Text(err), "");
+        ExpectRef(info, n + "SampleInfo");
+        ExpectRef(ng, n + "NGroups");
+        ExpectRef(ss, n + "StdSet");
+        ExpectRef(tr, n + "Range");
+    }
+}
+
+TEST_F(MeltEntries, ScanningAgreesWithOctave) {
+    struct TCase {
+        const char* Name;
+        double Preset, ScoreFactorIn, Threshold, Resolution, PlusMinus;
+        int Standards; // 0 none, 1 two groups, 2 one group
+    };
+    const TCase cases[] = {{"s201a", 201, 0.2, 0.7, 0.1, 0, 0}, {"s201b", 201, 0.5, 0.7, 0.1, 0, 0},
+                           {"s201c", 201, 0.8, 0.7, 0.1, 0, 0}, {"s102", 102, 0.2, 0.3, 0.3, 1, 0},
+                           {"s201std", 201, 0.2, 0.7, 0.1, 0, 1}, {"s201std6022", 201, 0.2, 0.7, 0.1, 0, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string n = std::string("Scan_") + c.Name + "_";
+        TVec temps2 = Ref().at("T").Values;
+        temps2.insert(temps2.end(), temps2.begin(), temps2.end());
+        mxArray *ng = nullptr, *ss = nullptr, *err = nullptr;
+        mxArray* info = Entry<TScanning>("mlfScanning_Interface")(
+            &ng, &ss, &err, FromRef("T"), FromRef("ScanFlors"), FromRef("ScanCall"), c.Standards ? Cols(128, 2, temps2) : E(),
+            c.Standards ? FromRef("ScanStdFlors") : E(), c.Standards == 1 ? Col({10, 20}) : c.Standards == 2 ? Col({10, 10}) : E(),
+            CharRows({"Std1 ", "Std22"}), Row({72, 90}), S(c.Preset), S(c.Threshold), S(c.Resolution), S(c.PlusMinus),
+            S(c.ScoreFactorIn), S(384), mxCreateString(""));
+        const std::string want = RefText(n + "Err");
+        if (want.rfind("Error 6021: ", 0) == 0) {
+            // The run time's own message at the end is its own wording.
+            const std::string head = "Error 6021: Error occured in Scanning Grouping\r\nError 6350: Matlab Error occured in Genotyping\r\n";
+            EXPECT_EQ(want.rfind(head, 0), 0u);
+            EXPECT_EQ(Text(err).rfind(head, 0), 0u) << Text(err);
+        } else {
+            EXPECT_EQ(Text(err), want);
+        }
+        ExpectRef(info, n + "SampleInfo");
+        ExpectRef(ng, n + "NGroups");
+        ExpectRef(ss, n + "StdSet");
+    }
+}
+
 // A public melting-curve file: the first column the temperatures, then one column per well.
 struct TRealPlate {
     TVec Temps, All;
