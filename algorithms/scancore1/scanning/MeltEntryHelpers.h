@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <numeric>
 #include <string>
 
 extern "C" {
@@ -152,6 +154,32 @@ inline std::string TextOf(const mxArray* a) {
     std::string v = s ? s : "";
     mxFree(s);
     return v;
+}
+
+// Calls a routine of the started library by name; outputs are bound to the given variables (null: dropped).
+inline void CallByName(const char* routine, std::initializer_list<TVar*> outs, std::initializer_list<mxArray*> ins) {
+    std::vector<mxArray*> in(ins), out(outs.size(), nullptr);
+    mclFeval(routine, static_cast<int>(out.size()), out.data(), static_cast<int>(in.size()), in.data());
+    std::size_t k = 0;
+    for (TVar* v : outs) {
+        if (v) *v = out[k];
+        else mxDestroyArray(out[k]);
+        ++k;
+    }
+}
+
+// The run time's max and min: NaN ignored (all NaN gives NaN).
+inline double MaxOf(const TVec& v) { return Extreme<true>(v.data(), v.size()).first; }
+inline double MinOf(const TVec& v) { return Extreme<false>(v.data(), v.size()).first; }
+
+// Stable ascending order (NaN last) as 0-based positions.
+inline std::vector<std::size_t> AscendingOrder(const TVec& v) {
+    std::vector<std::size_t> o(v.size());
+    std::iota(o.begin(), o.end(), std::size_t{0});
+    std::stable_sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) {
+        return std::isnan(v[b]) ? !std::isnan(v[a]) : v[a] < v[b];
+    });
+    return o;
 }
 
 inline double ScalarOf(const TRoutine& r, mxArray* const* in, int k) {

@@ -7,7 +7,6 @@
 #include "algorithms/scancore1/scanning/GroupOrder.h"
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
-#include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 #include <algorithm>
 #include <numeric>
@@ -309,7 +308,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         double maxGroups = preset->MaxGroups;
         if (K > 0) {
             TVar newCall;
-            Tm::Call("SNRNegativeFilter", {&newCall}, {florsInA, noiseInA, callA});
+            CallByName("SNRNegativeFilter", {&newCall}, {florsInA, noiseInA, callA});
             call = Doubles(newCall);
             negs = PositionsOf(call, -1);
             weakPos = PositionsOf(call, 0);
@@ -323,7 +322,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const double M = static_cast<double>(flors.M);
         double r1 = 0, r2 = 0;
         TVec outRange;
-        if (Tm::Min(tempRange) == 0 && Tm::Max(tempRange) == 0) {
+        if (MinOf(tempRange) == 0 && MaxOf(tempRange) == 0) {
             r1 = 10;
             r2 = M - 10;
             outRange = {temps[Ix(9, temps.size())], temps[Ix(M - 9, temps.size())]};
@@ -333,8 +332,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 fA = NewMatrix(flors.M, flors.N, flors.V);
                 dA = NewMatrix(dFlors.M, dFlors.N, dFlors.V);
                 flag = mlfScalar(0);
-                Tm::Call("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, fA, dA, flag});
-                Tm::Call("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, fA, dA, flag});
+                CallByName("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, fA, dA, flag});
+                CallByName("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, fA, dA, flag});
                 WindowRows(temps, Num(low) + temps[0], temps.back() - Num(high), r1, r2);
                 outRange = {temps[Ix(r1, temps.size())], temps[Ix(r2, temps.size())]};
             }

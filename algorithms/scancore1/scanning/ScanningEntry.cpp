@@ -8,7 +8,6 @@
 #include "algorithms/scancore1/scanning/ScanningOrder.h"
 #include "algorithms/scancore1/scanning/ScanningPresets.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
-#include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 #include <algorithm>
 #include <map>
