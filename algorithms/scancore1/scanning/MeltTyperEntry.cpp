@@ -26,6 +26,13 @@ const char* const InNames[] = {"Temps",     "FlorsIn",        "NoiseIn",        
 const char* const OutNames[] = {"SampleInfo", "NGroups", "StdSet", "OutTempRange", "ErrMsg"};
 const TRoutine Routine{LibraryName, "MeltTyper_Interface2", 1, 14, 5, OutNames, Body, InNames};
 
+// The routine's variables that the debug save names besides its inputs and outputs (saved empty: none is set yet).
+const char* const Locals[] = {"Flors",         "HetScoreFactor_Expand", "K",       "M",           "MaxGroups",
+                              "MinGroups",     "NegScore",              "Negs",    "NewCall",     "Noise",
+                              "Pos",           "PosSampleInfo",         "Q",       "Resolution",  "SFlors",
+                              "ScoreFactor",   "ScoreMatrix",           "TRange",  "TShift",      "Threshold",
+                              "WeakPos",       "dT"};
+
 struct TPreset {
     double Number, ScoreFactor, HetExpand, MinGroups, MaxGroups, TShift;
 };
@@ -276,6 +283,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
             std::vector<TNamed> vars;
             for (int k = 0; k < 14; ++k) vars.push_back({InNames[k], in[k]});
             for (const char* n : OutNames) vars.push_back({n, nullptr});
+            for (const char* n : Locals) vars.push_back({n, nullptr});
             SaveVariables(TextOf(debugName).c_str(), vars);
         }
         errMsg = mxCreateString("");

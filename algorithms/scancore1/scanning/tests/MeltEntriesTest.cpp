@@ -957,7 +957,8 @@ TEST_F(MeltEntries, DebugSavesHoldTheInputsAndNoNameWritesNothing) {
         EXPECT_EQ(Values(saved), want);
         mxDestroyArray(saved);
     }
-    for (const auto& [file, name] : {std::pair{typeFile, "SampleInfo"}, std::pair{scanFile, "StdSet"}, std::pair{scanFile, "PosSampleInfo"}}) {
+    for (const auto& [file, name] : {std::pair{typeFile, "SampleInfo"}, std::pair{typeFile, "TRange"}, std::pair{scanFile, "StdSet"},
+                                     std::pair{scanFile, "PosSampleInfo"}}) {
         mxArray* saved = mlfLoadVariable(file.c_str(), name); // saved before any output was set
         ASSERT_NE(saved, nullptr) << name;
         EXPECT_TRUE(mxIsEmpty(saved));
