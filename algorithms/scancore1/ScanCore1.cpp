@@ -132,6 +132,12 @@ const mlfFunctionTableEntry Routines[] = {
     {"SortClusters2", mlxSortClusters2, 1, 1, nullptr},
     {"ChooseStds2", mlxChooseStds2, 6, 2, nullptr},
     {"GroupCurves2", mlxGroupCurves2, 9, 4, nullptr},
+    {"TmGroupDivision2", mlxTmGroupDivision2, 6, 5, nullptr},
+    {"TmGroupReCombination2", mlxTmGroupReCombination2, 8, 4, nullptr},
+    {"MeltTyper_Interface2", mlxMeltTyper_Interface2, 14, 5, nullptr},
+    {"GroupScanningCurves", mlxGroupScanningCurves, 9, 4, nullptr},
+    {"ExtractScanningStdResults", mlxExtractScanningStdResults, 11, 4, nullptr},
+    {"Scanning_Interface", mlxScanning_Interface, 15, 4, nullptr},
 };
 constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
 

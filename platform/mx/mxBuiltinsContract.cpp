@@ -338,7 +338,16 @@ mxArray* mlfSprintf(mxArray* format, int n, mxArray* const* args) {
                     std::snprintf(b, sizeof b, "%g", mxGetScalar(v));
                     return std::string(b);
                 }();
-                std::snprintf(buf, sizeof buf, (spec + "s").c_str(), t.c_str());
+                // Any length: a text built up name by name may run past a fixed buffer; blanks are kept as they are.
+                const std::string sf = spec + "s";
+                const int need = std::snprintf(nullptr, 0, sf.c_str(), t.c_str());
+                if (need > 0) {
+                    std::string piece(static_cast<std::size_t>(need) + 1, '\0');
+                    std::snprintf(piece.data(), piece.size(), sf.c_str(), t.c_str());
+                    piece.resize(static_cast<std::size_t>(need));
+                    out += piece;
+                }
+                continue;
             } else if (conv == 'd' || conv == 'i') {
                 const double x = mxGetScalar(v);
                 if (x == std::floor(x) && std::fabs(x) < 9e18) std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), static_cast<long long>(x));

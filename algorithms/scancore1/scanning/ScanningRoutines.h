@@ -23,6 +23,12 @@ void mlxFindOutliers2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxSortClusters2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxChooseStds2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxGroupCurves2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmGroupDivision2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmGroupReCombination2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxMeltTyper_Interface2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxGroupScanningCurves(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxExtractScanningStdResults(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxScanning_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 }
 
 namespace ScanCore {

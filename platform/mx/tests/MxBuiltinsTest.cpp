@@ -1102,3 +1102,80 @@ TEST_F(MxClusterBuiltins, SingleLinkageTreeAndItsCutIntoAtMostNClusters) {
 }
 
 } // namespace MxClusterBuiltinsTests
+
+// Matrix products and powers (the sum of an adjacency matrix's powers that tests a cluster for connection) and
+// sprintf's %s over character matrices, against GNU Octave (tests/data/mx_melt_builtins.txt, written by
+// make_mx_melt_builtins.m; texts as character codes).
+namespace MxMeltBuiltinsTests {
+
+const std::map<std::string, TnTest::TArrayRef>& Ref() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_melt_builtins.txt"));
+    return refs;
+}
+
+void ExpectRef(const mxArray* got, const std::string& name, double rel = 1e-12) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(got, nullptr);
+    const auto& r = Ref().at(name);
+    EXPECT_EQ(std::vector<mwSize>(mxGetDimensions(got), mxGetDimensions(got) + mxGetNumberOfDimensions(got)), r.Dims);
+    std::vector<double> v;
+    if (mxIsChar(got)) {
+        const auto* c = static_cast<const char*>(mxGetData(got));
+        for (mwSize i = 0; i < mxGetNumberOfElements(got); ++i) v.push_back(static_cast<unsigned char>(c[i]));
+    } else {
+        v = MxCrossingBuiltinsTests::All(got);
+    }
+    ASSERT_EQ(v.size(), r.Values.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        EXPECT_NEAR(v[i], r.Values[i], rel * std::max(1.0, std::fabs(r.Values[i]))) << "element " << i;
+}
+
+mxArray* Matrix(mwSize m, mwSize n, const std::vector<double>& byRows) {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    for (mwSize i = 0; i < m; ++i)
+        for (mwSize j = 0; j < n; ++j) mxGetPr(a)[i + m * j] = byRows[i * n + j];
+    return a;
+}
+
+class MxMeltBuiltins : public MxCrossingBuiltinsTests::MxCrossingBuiltins {};
+
+TEST_F(MxMeltBuiltins, MatrixProductsAndPowersAgreeWithOctave) {
+    mxArray* S = Matrix(4, 4, {1, 0.8, 0.5, 0.2, 0.8, 1, 0.9, 0.1, 0.5, 0.9, 1, 0.3, 0.2, 0.1, 0.3, 1});
+    mxArray* A = mlfMinus(mlfGt(S, mlfScalar(0.7)), mlfEye(mlfScalar(4), mlfScalar(4)));
+    ExpectRef(A, "adjacency");
+    mxArray* sum = mxCreateDoubleMatrix(4, 4, mxREAL);
+    for (int p = 1; p <= 4; ++p) sum = mlfPlus(sum, mlfMpower(A, mlfScalar(p)));
+    ExpectRef(sum, "power_sum"); // the fourth sample reaches no other: its row and column hold zeros
+    ExpectRef(mlfMpower(mlfGt(S, mlfScalar(0.7)), mlfScalar(3)), "logical_cube");
+    ExpectRef(mlfMpower(A, mlfScalar(0)), "power_zero");
+    mxArray* B = Matrix(3, 3, {2, 1, 0, 1, 3, 1, 0, 1, 4});
+    ExpectRef(mlfMpower(B, mlfScalar(-2)), "power_negative", 1e-12);
+    ExpectRef(mlfMpower(B, mlfScalar(7)), "power_seven");
+    ExpectRef(mlfMtimes(mxCreateDoubleMatrix(2, 0, mxREAL), mxCreateDoubleMatrix(0, 3, mxREAL)), "product_empty");
+    ExpectRef(mlfMtimes(MxCrossingBuiltinsTests::Row({1, 2, 3}), Matrix(3, 1, {4, 5, 6})), "product_row_column");
+    ExpectRef(mlfMtimes(Matrix(2, 1, {1, 2}), MxCrossingBuiltinsTests::Row({3, 4, 5})), "product_column_row");
+    ExpectRef(mlfMtimes(mlfScalar(2.5), B), "product_scalar");
+    EXPECT_THROW(mlfMpower(Matrix(2, 3, {1, 2, 3, 4, 5, 6}), mlfScalar(2)), Mx::ERunTime);
+    EXPECT_THROW(mlfMtimes(Matrix(2, 3, {1, 2, 3, 4, 5, 6}), Matrix(2, 2, {1, 2, 3, 4})), Mx::ERunTime);
+}
+
+TEST_F(MxMeltBuiltins, SprintfTakesCharacterMatricesWholeWithTheirBlanksAndAnyLength) {
+    const char* rows[] = {"Std1 ", "Std22"};
+    mxArray* names = mxCreateCharMatrixFromStrings(2, rows);
+    const auto sprintf = [](const char* format, std::vector<mxArray*> args) {
+        return mlfSprintf(mxCreateString(format), static_cast<int>(args.size()), args.data());
+    };
+    ExpectRef(sprintf("%s", {names}), "sprintf_matrix");
+    mxArray* row1[2] = {mlfScalar(1), nullptr};
+    mxArray* first = mlfIndexRef(names, 2, row1);
+    ExpectRef(sprintf("[%s]", {first}), "sprintf_row");
+    mxArray* row2[2] = {mlfScalar(2), nullptr};
+    mxArray* t = sprintf("Error 6022 in Scanning: Problem grouping internal standard(s) [%s", {first});
+    t = sprintf("%s, %s", {t, mlfIndexRef(names, 2, row2)});
+    t = sprintf("%s].", {t});
+    ExpectRef(t, "sprintf_6022");
+    ExpectRef(sprintf("%s, %s", {mxCreateString(std::string(600, 'x').c_str()), mxCreateString("y")}), "sprintf_long");
+    ExpectRef(sprintf("<%8s|%-6s>", {mxCreateString("ab"), mxCreateString("cd")}), "sprintf_width");
+}
+
+} // namespace MxMeltBuiltinsTests
