@@ -312,6 +312,13 @@ void MdiBody(int, mxArray** out, mxArray* const* in) {
     TN_CALIB_EXPORT void mlx##entry(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                  \
         FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                         \
     }
+// A library may bring its own form of the two interface entries (other counts, its own chemistry table): its
+// definitions then take the place of these.
+#define TN_FEVAL_REPLACEABLE(entry, routine)                                                                 \
+    TN_CALIB_EXPORT __attribute__((weak)) void mlx##entry(int nlhs, mxArray* plhs[], int nrhs,               \
+                                                          mxArray* prhs[]) {                                 \
+        FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                         \
+    }
 TN_FEVAL(Change, ChangeR)
 TN_FEVAL(NonLinearity, NonLinearityR)
 TN_FEVAL(Efficiency, EfficiencyR)
@@ -333,10 +340,11 @@ TN_FEVAL(Dfdt, Df)
 TN_FEVAL(ProjectF, Pf)
 TN_FEVAL(Detector2, D2)
 TN_FEVAL(Detector, D1)
-TN_FEVAL(PCRDetector_Interface, Pcr)
+TN_FEVAL_REPLACEABLE(PCRDetector_Interface, Pcr)
 TN_FEVAL(MeltCurveDetector, Mcd)
-TN_FEVAL(MeltDetectorInterface, Mdi)
+TN_FEVAL_REPLACEABLE(MeltDetectorInterface, Mdi)
 #undef TN_FEVAL
+#undef TN_FEVAL_REPLACEABLE
 
 const mlfFunctionTableEntry AmpRoutines[] = {
     {"Change", mlxChange, 1, 1, nullptr},
@@ -454,7 +462,7 @@ TN_CALIB_EXPORT mxArray* mlfDetector(mxArray** CallScore, mxArray** Early, mxArr
     mxArray* ins[2] = {ScoreWeight, Fluor};
     return ArrayEntry(D1, outs, ins);
 }
-TN_CALIB_EXPORT mxArray* mlfPCRDetector_Interface(mxArray** CallScore, mxArray** Early, mxArray** Certainty,
+TN_CALIB_EXPORT __attribute__((weak)) mxArray* mlfPCRDetector_Interface(mxArray** CallScore, mxArray** Early, mxArray** Certainty,
                                                   mxArray** SampleFlag, mxArray** ErrMsg, mxArray* Cycle,
                                                   mxArray* Fluor, mxArray* MachineType, mxArray* Bias,
                                                   mxArray* MaxPossibleSamples, mxArray* HighConfidence,
@@ -472,7 +480,7 @@ TN_CALIB_EXPORT mxArray* mlfMeltCurveDetector(mxArray** NegDist, mxArray** NegSc
                        NegScoreThreshold, WeakScoreThreshold, SYBRFlag};
     return ArrayEntry(Mcd, outs, ins);
 }
-TN_CALIB_EXPORT mxArray* mlfMeltDetectorInterface(mxArray** NegDist, mxArray** NegScore, mxArray* RealTemps,
+TN_CALIB_EXPORT __attribute__((weak)) mxArray* mlfMeltDetectorInterface(mxArray** NegDist, mxArray** NegScore, mxArray* RealTemps,
                                                   mxArray* RealFlors, mxArray* In3, mxArray* Flors,
                                                   mxArray* Noise, mxArray* Chemistry, mxArray* In7) {
     mxArray** outs[2] = {NegDist, NegScore};
