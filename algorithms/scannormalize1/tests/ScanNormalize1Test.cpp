@@ -257,7 +257,9 @@ TEST_F(ScanNormalize1, NormalisationObjectiveAndSearchAgreeWithOctave) {
     ExpectClose(score({0, 1, 2, 3, 4, 5, 6, 7}), RefValues("obj_all"), 1e-10, "obj_all");
     ExpectClose(score({0}), RefValues("obj_one"), 1e-10, "obj_one");
     ExpectClose(score({1, 6}), RefValues("obj_two"), 1e-10, "obj_two");
-    // The window search over the whole run and without the two-transition sample.
+    // The window search over the whole run and without the two-transition sample. In the first the first grid
+    // candidate ties with the starting windows (the starting windows stay) before a later one wins; in the second
+    // a candidate that zeroes one sample would win without its penalty of 10.
     const TAutoOut a = Auto(T, M, K, run.Values, RefValues("run_D"));
     ExpectClose(a.TL, RefValues("auto_TL"), 1e-10, "auto_TL");
     ExpectClose(a.TR, RefValues("auto_TR"), 1e-10, "auto_TR");

@@ -240,8 +240,13 @@ TEST_F(ScanTempShift1, CodesLevelsSelectionAndEdges) {
     for (std::size_t k = 0; k < 3; ++k)
         for (std::size_t i = 0; i + 1 < M; ++i) EXPECT_NEAR(one.F[i + k * M], F[i + 1], 1e-9);
     // Derivative tail: from the largest derivative after the crossing row on, the derivative is flat.
-    for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_EQ(one.DF[M - 1 + k * M], one.DF[M - 3 + k * M]);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double* d = &one.DF[k * M];
+        for (std::size_t i = M - 4; i < M; ++i) EXPECT_EQ(d[i], d[M - 4]) << i;
+        // The held value is the largest derivative between the crossing row and row M - 3.
+        const double top = *std::max_element(d + (M - 4) - 20, d + (M - 3));
+        EXPECT_EQ(d[M - 1], top);
+    }
     // A steep curve whose low extension rises above 150 is capped there after the shift.
     TVec steep(M * 3);
     for (std::size_t i = 0; i < M; ++i) {
