@@ -1,7 +1,7 @@
 // The melt-presence, scanning-normalisation and temperature-shift libraries loaded by file name, on 384 melt
-// curves of 151 points (65 to 95 degrees in steps of 0.2): mlfMeltDetectorInterface with "Normal" (aim 10 ms),
-// mlfScanningNorm_Interface with automatic windows (aim 50 ms) and mlfScanningTShift_Interface at level 50 on the
-// normalised curves (aim 5 ms). The arrays are made before timing.
+// curves of 151 points (65 to 95 degrees in steps of 0.2): mlfMeltDetectorInterface with "Normal" (aim 10
+// ms), mlfScanningNorm_Interface with automatic windows (aim 50 ms) and mlfScanningTShift_Interface at level
+// 50 on the normalised curves (aim 5 ms). The arrays are made before timing.
 
 #include "platform/mx/mx.h"
 
@@ -44,7 +44,8 @@ constexpr std::size_t M = 151, K = 384;
 struct TRun {
     std::vector<double> T, F, D;
     TRun() : T(M), F(M * K), D(M * K) {
-        for (std::size_t n = 0; n < M; ++n) T[n] = 65 + 0.2 * static_cast<double>(n);
+        for (std::size_t n = 0; n < M; ++n)
+            T[n] = 65 + 0.2 * static_cast<double>(n);
         for (std::size_t k = 0; k < K; ++k) {
             const double tm = 80 + 0.5 * std::sin(1.7 * static_cast<double>(k));
             for (std::size_t n = 0; n < M; ++n) {
@@ -52,7 +53,8 @@ struct TRun {
                 F[n + k * M] = (1000 - 8 * (t - 65)) * (1 - s) + (150 - 2 * (t - 65)) * s +
                                0.3 * std::sin(3.7 * t + static_cast<double>(k));
             }
-            for (std::size_t n = 1; n + 1 < M; ++n) D[n + k * M] = (F[n + 1 + k * M] - F[n - 1 + k * M]) / 0.4;
+            for (std::size_t n = 1; n + 1 < M; ++n)
+                D[n + k * M] = (F[n + 1 + k * M] - F[n - 1 + k * M]) / 0.4;
             D[k * M] = D[1 + k * M];
             D[M - 1 + k * M] = D[M - 2 + k * M];
         }
@@ -65,8 +67,8 @@ const TRun& Run() {
 
 void BM_MeltDetectorInterface384(benchmark::State& state) {
     static void* lib = Load("MeltPresence1");
-    using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
-                              mxArray*);
+    using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                              mxArray*, mxArray*);
     const auto entry = reinterpret_cast<TMdi>(dlsym(lib, "mlfMeltDetectorInterface"));
     mxArray* t = Matrix(M, 1, Run().T);
     mxArray* f = Matrix(M, K, Run().F);
@@ -81,14 +83,16 @@ void BM_MeltDetectorInterface384(benchmark::State& state) {
         mxDestroyArray(dist);
         mxDestroyArray(score);
     }
-    for (mxArray* a : {t, f, noise, chem, max}) mxDestroyArray(a);
+    for (mxArray* a : {t, f, noise, chem, max})
+        mxDestroyArray(a);
 }
 BENCHMARK(BM_MeltDetectorInterface384)->Unit(benchmark::kMillisecond);
 
 void BM_ScanningNormAutomatic384(benchmark::State& state) {
     static void* lib = Load("ScanNormalize1");
-    using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*,
-                                mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+    using TEntry =
+        mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*,
+                     mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
     const auto entry = reinterpret_cast<TEntry>(dlsym(lib, "mlfScanningNorm_Interface"));
     mxArray* limits = Matrix(1, 4, {0, 0, 0, 0});
     mxArray* t = Matrix(M, 1, Run().T);
@@ -100,24 +104,28 @@ void BM_ScanningNormAutomatic384(benchmark::State& state) {
     mxArray* debug = mxCreateString("");
     for (auto _ : state) {
         mxArray *nf = nullptr, *ndf = nullptr, *tl = nullptr, *tr = nullptr, *calls = nullptr, *err = nullptr;
-        mxArray* nt = entry(&nf, &ndf, &tl, &tr, &calls, &err, limits, t, f, t, f, d, noise, call, max, debug);
+        mxArray* nt =
+            entry(&nf, &ndf, &tl, &tr, &calls, &err, limits, t, f, t, f, d, noise, call, max, debug);
         if (!Text(err).empty()) state.SkipWithError(Text(err).c_str());
-        for (mxArray* a : {nt, nf, ndf, tl, tr, calls, err}) mxDestroyArray(a);
+        for (mxArray* a : {nt, nf, ndf, tl, tr, calls, err})
+            mxDestroyArray(a);
     }
-    for (mxArray* a : {limits, t, f, d, noise, call, max, debug}) mxDestroyArray(a);
+    for (mxArray* a : {limits, t, f, d, noise, call, max, debug})
+        mxDestroyArray(a);
 }
 BENCHMARK(BM_ScanningNormAutomatic384)->Unit(benchmark::kMillisecond);
 
 void BM_ScanningTShift384(benchmark::State& state) {
     static void* lib = Load("ScanTempShift1");
-    using TShift = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
-                                mxArray*);
+    using TShift = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*);
     const auto entry = reinterpret_cast<TShift>(dlsym(lib, "mlfScanningTShift_Interface"));
     // Curves normalised to 100 before and 0 after the melt.
     std::vector<double> n(M * K);
     for (std::size_t k = 0; k < K; ++k)
         for (std::size_t i = 0; i < M; ++i)
-            n[i + k * M] = 100 / (1 + std::exp((Run().T[i] - 80 - 0.5 * std::sin(1.7 * static_cast<double>(k))) / 0.7));
+            n[i + k * M] =
+                100 / (1 + std::exp((Run().T[i] - 80 - 0.5 * std::sin(1.7 * static_cast<double>(k))) / 0.7));
     mxArray* t = Matrix(M, 1, Run().T);
     mxArray* f = Matrix(M, K, n);
     mxArray* level = mxCreateDoubleScalar(50);
@@ -128,9 +136,11 @@ void BM_ScanningTShift384(benchmark::State& state) {
         mxArray *sf = nullptr, *sdf = nullptr, *err = nullptr;
         mxArray* st = entry(&sf, &sdf, &err, t, f, level, call, max, debug);
         if (!Text(err).empty()) state.SkipWithError(Text(err).c_str());
-        for (mxArray* a : {st, sf, sdf, err}) mxDestroyArray(a);
+        for (mxArray* a : {st, sf, sdf, err})
+            mxDestroyArray(a);
     }
-    for (mxArray* a : {t, f, level, call, max, debug}) mxDestroyArray(a);
+    for (mxArray* a : {t, f, level, call, max, debug})
+        mxDestroyArray(a);
 }
 BENCHMARK(BM_ScanningTShift384)->Unit(benchmark::kMillisecond);
 

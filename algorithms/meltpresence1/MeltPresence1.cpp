@@ -1,8 +1,8 @@
-// libMeltPresence1.so: whether every melt curve of a run shows a melting transition (present), none (negative) or
-// only a weak one. MeltDetectorInterface picks the thresholds of the chemistry from this library's own table and
-// hands the curves to the melt-curve detector of the detection routines (compiled once with them); the dye
-// chemistry adds the amplification detector on the negated curves, this library's six-input form of it (no debug
-// file).
+// libMeltPresence1.so: whether every melt curve of a run shows a melting transition (present), none
+// (negative) or only a weak one. MeltDetectorInterface picks the thresholds of the chemistry from this
+// library's own table and hands the curves to the melt-curve detector of the detection routines (compiled
+// once with them); the dye chemistry adds the amplification detector on the negated curves, this library's
+// six-input form of it (no debug file).
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
 #include "platform/mx/mclVersion.h"
@@ -34,9 +34,9 @@ struct TChemistry {
 };
 // Keys compared exactly, in this order; any other text takes the last row.
 const TChemistry Chemistries[] = {
-    {"Normal", {0.95, 0.59, 0.59}, false},    {"SYBR", {1.0, 0.83, 0.29}, true},
-    {"Simple", {1.0, 0.59, 0.59}, false},     {"DyvoraPlus", {0.95, 0.98, 0.98}, false},
-    {"Scanning", {0.95, 0.8, 0.8}, false},    {nullptr, {0.95, 0.59, 0.59}, false},
+    {"Normal", {0.95, 0.59, 0.59}, false}, {"SYBR", {1.0, 0.83, 0.29}, true},
+    {"Simple", {1.0, 0.59, 0.59}, false},  {"DyvoraPlus", {0.95, 0.98, 0.98}, false},
+    {"Scanning", {0.95, 0.8, 0.8}, false}, {nullptr, {0.95, 0.59, 0.59}, false},
 };
 
 // A chemistry key: only a character row names one.
@@ -154,7 +154,8 @@ const std::vector<mlfFunctionTableEntry>& Table() {
 
 const std::vector<mclInitTermFunction>& StartStop() {
     static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1, mclInitTermFunction{StartNothing, StopNothing});
+        std::vector<mclInitTermFunction> p(Table().size() + 1,
+                                           mclInitTermFunction{StartNothing, StopNothing});
         p[0] = {libmmfileInitialize, libmmfileTerminate};
         return p;
     }();
@@ -164,8 +165,9 @@ const std::vector<mclInitTermFunction>& StartStop() {
 } // namespace MeltPresence1
 
 TN_CALIB_EXPORT void MeltPresence1Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, MeltPresence1::Table().data(), static_cast<int>(MeltPresence1::Table().size()),
-               MeltPresence1::StartStop().data(), static_cast<int>(MeltPresence1::StartStop().size()));
+    mclLibInit(ScanCore::LibraryName, MeltPresence1::Table().data(),
+               static_cast<int>(MeltPresence1::Table().size()), MeltPresence1::StartStop().data(),
+               static_cast<int>(MeltPresence1::StartStop().size()));
 }
 TN_CALIB_EXPORT void MeltPresence1Terminate(void) {
     mclLibTerm(ScanCore::LibraryName);

@@ -64,9 +64,11 @@ std::vector<double> Range(double a, double step, double b) {
     std::vector<double> r;
     if (std::isnan(a) || std::isnan(b)) return r;
     if (step > 0)
-        for (double v = a; v <= b; v += step) r.push_back(v);
+        for (double v = a; v <= b; v += step)
+            r.push_back(v);
     else
-        for (double v = a; v >= b; v += step) r.push_back(v);
+        for (double v = a; v >= b; v += step)
+            r.push_back(v);
     return r;
 }
 // The element at a 1-based point number, as the run time indexes it.
@@ -136,8 +138,8 @@ TNormalized NormalizeFluors(const TVec& limits, const TVec& temps, const TMat& f
     if (low.empty() || high.empty()) mlfError(IndexExceeds);
     const double tMax = std::min(static_cast<double>(high.back() + 1), static_cast<double>(M) - quarter - 1);
     const double tMin = std::max(static_cast<double>(low.front() + 1), quarter + 1);
-    // The blend weights: from 1 down to 0 over half points around the start of the low window, halved until they
-    // fit; where even a single point does not fit, 1 up to the point before tMin and 0 from it on.
+    // The blend weights: from 1 down to 0 over half points around the start of the low window, halved until
+    // they fit; where even a single point does not fit, 1 up to the point before tMin and 0 from it on.
     TVec lowBlend(M, 0.0);
     for (;;) {
         const auto h = static_cast<std::size_t>(half);
@@ -149,12 +151,15 @@ TNormalized NormalizeFluors(const TVec& limits, const TVec& temps, const TMat& f
         const double br1 = tMin - quarter, br2 = static_cast<double>(M) - br1 - half;
         if (br1 > 0 && br2 > 0) {
             const auto n1 = static_cast<std::size_t>(br1);
-            for (std::size_t n = 0; n < n1; ++n) lowBlend[n] = 1;
-            for (std::size_t i = 0; i < h; ++i) lowBlend[n1 + i] = blend[h - 1 - i];
+            for (std::size_t n = 0; n < n1; ++n)
+                lowBlend[n] = 1;
+            for (std::size_t i = 0; i < h; ++i)
+                lowBlend[n1 + i] = blend[h - 1 - i];
             break;
         }
         if (quarter == 1) {
-            for (std::size_t n = 0; n < M; ++n) lowBlend[n] = static_cast<double>(n + 1) <= tMin - 1 ? 1 : 0;
+            for (std::size_t n = 0; n < M; ++n)
+                lowBlend[n] = static_cast<double>(n + 1) <= tMin - 1 ? 1 : 0;
             break;
         }
         half = quarter;
@@ -219,15 +224,18 @@ std::optional<double> FitObjective(const TMat& f, const TMat& df) {
     if (2 * m5 > M || m5 + 1 > M) mlfError(IndexExceeds);
     double s5 = 0, s6 = 0;
     for (std::size_t k = 0; k < K; ++k) {
-        for (std::size_t n = 0; n < 2 * m5; ++n) s5 += std::fabs(1 - f(n, k));
-        for (std::size_t n = M - m5 - 1; n < M; ++n) s6 += std::fabs(f(n, k));
+        for (std::size_t n = 0; n < 2 * m5; ++n)
+            s5 += std::fabs(1 - f(n, k));
+        for (std::size_t n = M - m5 - 1; n < M; ++n)
+            s6 += std::fabs(f(n, k));
     }
     t[4] = 5 * s5;
     t[5] = 5 * s6;
     TVec row(K), transition;
     double spread = 0;
     for (std::size_t n = 0; n < M; ++n) {
-        for (std::size_t k = 0; k < K; ++k) row[k] = f(n, k);
+        for (std::size_t k = 0; k < K; ++k)
+            row[k] = f(n, k);
         const double med = *Median(row);
         if (med > 0.02 && med < 0.98) transition.push_back(static_cast<double>(n + 1));
         spread += Largest(row.data(), K).first - Smallest(row.data(), K).first;
@@ -240,7 +248,8 @@ std::optional<double> FitObjective(const TMat& f, const TMat& df) {
     const double length = ((rangeTrans - 0.5) / 0.05) * ((rangeTrans - 0.5) / 0.05);
     const double diff = std::fabs(spread) / static_cast<double>(M);
     double dot = 0;
-    for (int i = 0; i < 6; ++i) dot += t[i] * coefs[i];
+    for (int i = 0; i < 6; ++i)
+        dot += t[i] * coefs[i];
     return dot + position + length + diff;
 }
 
@@ -251,13 +260,15 @@ TMat Differences(const TMat& f, double dT) {
     const std::size_t rows = f.M >= 2 ? f.M - 2 : 0;
     TMat d(rows, f.S);
     for (std::size_t k = 0; k < f.S; ++k)
-        for (std::size_t i = 0; i < rows; ++i) d(i, k) = (f(i + 2, k) - f(i, k)) / dT;
+        for (std::size_t i = 0; i < rows; ++i)
+            d(i, k) = (f(i + 2, k) - f(i, k)) / dT;
     return d;
 }
 
 TMat Columns(const TMat& f, const std::vector<std::size_t>& cols) {
     TMat r(f.M, cols.size());
-    for (std::size_t j = 0; j < cols.size(); ++j) std::copy(f.Col(cols[j]), f.Col(cols[j]) + f.M, r.Col(j));
+    for (std::size_t j = 0; j < cols.size(); ++j)
+        std::copy(f.Col(cols[j]), f.Col(cols[j]) + f.M, r.Col(j));
     return r;
 }
 
@@ -265,7 +276,8 @@ std::vector<std::size_t> ZeroColumns(const TMat& f) {
     std::vector<std::size_t> z;
     for (std::size_t k = 0; k < f.S; ++k) {
         double s = 0;
-        for (std::size_t n = 0; n < f.M; ++n) s += f(n, k);
+        for (std::size_t n = 0; n < f.M; ++n)
+            s += f(n, k);
         if (s == 0) z.push_back(k);
     }
     return z;
@@ -274,20 +286,23 @@ std::vector<std::size_t> ZeroColumns(const TMat& f) {
 // The first point whose temperature is nearest to t.
 double Nearest(const TVec& temps, double t) {
     TVec d(temps.size());
-    for (std::size_t n = 0; n < temps.size(); ++n) d[n] = std::fabs(temps[n] - t);
+    for (std::size_t n = 0; n < temps.size(); ++n)
+        d[n] = std::fabs(temps[n] - t);
     if (d.empty()) mlfError(IndexExceeds);
     return static_cast<double>(Smallest(d.data(), d.size()).second + 1);
 }
 
 TVec Pick(const TVec& temps, const std::vector<double>& points) {
     TVec r;
-    for (double p : points) r.push_back(At(temps, p));
+    for (double p : points)
+        r.push_back(At(temps, p));
     return r;
 }
 
 } // namespace
 
-TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat& fluorsIn, const TMat& dFluorsIn) {
+TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat& fluorsIn,
+                                 const TMat& dFluorsIn) {
     TAutoWindows r;
     r.LimitsAsColumn = tempsColumn;
     r.TmRangeAsColumn = tempsColumn;
@@ -297,7 +312,8 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         double dT = NaN();
         if (temps.size() >= 2) {
             double s = 0;
-            for (std::size_t n = 1; n < temps.size(); ++n) s += temps[n] - temps[n - 1];
+            for (std::size_t n = 1; n < temps.size(); ++n)
+                s += temps[n] - temps[n - 1];
             dT = s / static_cast<double>(temps.size() - 1);
         }
         const double halfDegree = std::round(Max2(0.5 / dT, 3)), oneDegree = std::round(Max2(1 / dT, 3));
@@ -317,9 +333,11 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         TMat dF = Columns(dFluorsIn, pos);
         // Stage 2: melting peaks above 71 degrees, dominant extremum positive.
         if (!dF.V.empty()) {
-            const double hi = Largest(dF.V.data(), dF.V.size()).first, lo = Smallest(dF.V.data(), dF.V.size()).first;
+            const double hi = Largest(dF.V.data(), dF.V.size()).first,
+                         lo = Smallest(dF.V.data(), dF.V.size()).first;
             if (hi < std::fabs(lo))
-                for (double& v : dF.V) v = -v;
+                for (double& v : dF.V)
+                    v = -v;
         }
         std::vector<std::size_t> ndx;
         for (std::size_t n = 0; n < temps.size(); ++n)
@@ -332,7 +350,8 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         const std::size_t MM = ndx.size(), KK = pos.size();
         TMat cut(MM, KK);
         for (std::size_t k = 0; k < KK; ++k)
-            for (std::size_t i = 0; i < MM; ++i) cut(i, k) = dF(ndx[i], k);
+            for (std::size_t i = 0; i < MM; ++i)
+                cut(i, k) = dF(ndx[i], k);
         TMat maxIndex(MM, KK, 0.0);
         for (std::size_t m = range + 1; m + range <= MM; ++m)
             for (std::size_t k = 0; k < KK; ++k) {
@@ -341,16 +360,19 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
             }
         if (MM < range + 1) mlfError(IndexExceeds);
         for (std::size_t k = 0; k < KK; ++k) {
-            for (std::size_t i = 0; i < range; ++i) maxIndex(i, k) = maxIndex(range, k);
+            for (std::size_t i = 0; i < range; ++i)
+                maxIndex(i, k) = maxIndex(range, k);
             if (MM - range < 1) mlfError(BadSubscript);
-            for (std::size_t i = MM - range; i < MM; ++i) maxIndex(i, k) = maxIndex(MM - range - 1, k);
+            for (std::size_t i = MM - range; i < MM; ++i)
+                maxIndex(i, k) = maxIndex(MM - range - 1, k);
         }
         double wide = 0;
         bool hasWide = true; // an empty median leaves the width without a value for good
         double wideN = 0;
         for (std::size_t k = 0; k < KK; ++k) {
             std::vector<double> climb(MM);
-            for (std::size_t i = 0; i < MM; ++i) climb[i] = static_cast<double>(i + 1);
+            for (std::size_t i = 0; i < MM; ++i)
+                climb[i] = static_cast<double>(i + 1);
             // Each row climbs to the row of the local maximum it reaches (every step rises or moves left on a
             // tie, so at most MM steps).
             const TVec target = maxIndex.Column(k);
@@ -367,10 +389,12 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
             climb.erase(std::unique(climb.begin(), climb.end()), climb.end());
             std::vector<double> peaks;
             for (double p : climb)
-                if (p > static_cast<double>(range) + 1 && p < static_cast<double>(M) - static_cast<double>(range))
+                if (p > static_cast<double>(range) + 1 &&
+                    p < static_cast<double>(M) - static_cast<double>(range))
                     peaks.push_back(p);
             TVec heights;
-            for (double p : peaks) heights.push_back(At(cut.Column(k), p));
+            for (double p : peaks)
+                heights.push_back(At(cut.Column(k), p));
             const double top = Largest(heights.data(), heights.size()).first;
             std::vector<double> allowed;
             for (std::size_t i = 0; i < peaks.size(); ++i)
@@ -383,10 +407,13 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
                 if (hasWide) wide += below;
             } else {
                 TVec gaps;
-                for (std::size_t i = 1; i < allowed.size(); ++i) gaps.push_back(allowed[i] - allowed[i - 1]);
+                for (std::size_t i = 1; i < allowed.size(); ++i)
+                    gaps.push_back(allowed[i] - allowed[i - 1]);
                 const std::optional<double> g = Median(gaps);
-                if (hasWide && g) wide += *g;
-                else hasWide = false;
+                if (hasWide && g)
+                    wide += *g;
+                else
+                    hasWide = false;
             }
             wideN += 1;
             for (double a : allowed) {
@@ -400,7 +427,8 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         // Stage 3: inner edges and the grid of candidates.
         std::optional<double> lowT;
         if (hasWide) lowT = Max2(Nearest(temps, tempRange[0]) - wide, oneDegree + 1);
-        const double highT = Min2(Nearest(temps, tempRange[1]) + oneDegree, static_cast<double>(M) - oneDegree - 1);
+        const double highT =
+            Min2(Nearest(temps, tempRange[1]) + oneDegree, static_cast<double>(M) - oneDegree - 1);
         const double increment = std::trunc(Max2(oneDegree, static_cast<double>(M) / 20));
         std::vector<double> lowList, highList;
         if (lowT) {
@@ -419,14 +447,17 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         std::optional<double> best;
         {
             const TNormalized s = NormalizeFluors(r.TempLimits, temps, fluors);
-            if (s.Err.empty()) best = FitObjective(s.Fluors, Differences(s.Fluors, dT));
-            else best = 4503599627370496.0;
+            if (s.Err.empty())
+                best = FitObjective(s.Fluors, Differences(s.Fluors, dT));
+            else
+                best = 4503599627370496.0;
         }
         for (double j : lowList) {
-            const std::vector<double> lowOuter = Range(j - oneDegree, -increment, Max2(j - threeDegree, oneDegree));
+            const std::vector<double> lowOuter =
+                Range(j - oneDegree, -increment, Max2(j - threeDegree, oneDegree));
             for (double k : highList) {
-                const std::vector<double> highOuter =
-                    Range(k + oneDegree, increment, Min2(k + threeDegree, static_cast<double>(M) - oneDegree));
+                const std::vector<double> highOuter = Range(
+                    k + oneDegree, increment, Min2(k + threeDegree, static_cast<double>(M) - oneDegree));
                 for (double p : lowOuter)
                     for (double q : highOuter) {
                         const TVec tryLimits = Pick(temps, {p, j, k, q});
@@ -436,8 +467,10 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
                         const std::vector<std::size_t> zero = ZeroColumns(s.Fluors);
                         std::vector<std::size_t> kept;
                         for (std::size_t c = 0, z = 0; c < s.Fluors.S; ++c)
-                            if (z < zero.size() && zero[z] == c) ++z;
-                            else kept.push_back(c);
+                            if (z < zero.size() && zero[z] == c)
+                                ++z;
+                            else
+                                kept.push_back(c);
                         std::optional<double> score = FitObjective(Columns(s.Fluors, kept), Columns(d, kept));
                         if (score) *score += 10 * static_cast<double>(zero.size());
                         if (score && best && *score < *best) {
@@ -450,7 +483,8 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         // Stage 4: the winner once more; samples it cannot normalise are set aside.
         const TNormalized w = NormalizeFluors(r.TempLimits, temps, fluors);
         r.Err = w.Err;
-        for (std::size_t z : ZeroColumns(w.Fluors)) negs[pos[z]] = -1;
+        for (std::size_t z : ZeroColumns(w.Fluors))
+            negs[pos[z]] = -1;
         r.Negs = negs;
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
@@ -461,7 +495,8 @@ TAutoWindows AutoNormalizeFluors(const TVec& temps, bool tempsColumn, const TMat
         r.LimitsAsColumn = false;
         r.TempLimits.clear();
         if (!temps.empty()) {
-            const double lo = Smallest(temps.data(), temps.size()).first, hi = Largest(temps.data(), temps.size()).first;
+            const double lo = Smallest(temps.data(), temps.size()).first,
+                         hi = Largest(temps.data(), temps.size()).first;
             r.TempLimits = {lo + 1, lo + 2, hi - 2, hi - 1};
         }
     }

@@ -1,8 +1,8 @@
-// libScanNormalize1.so: the gene-scanning normalisation. ScanningNorm_Interface takes the melt curves of a run and
-// normalises every taking-part sample between two temperature windows (100 in the low window, 0 in the high one),
-// with given windows or windows it chooses; the melt-curve presence call and the noise filter decide which samples
-// take part. The detection routines and the noise filter are compiled once with the melt-analysis library and
-// carried here as they are.
+// libScanNormalize1.so: the gene-scanning normalisation. ScanningNorm_Interface takes the melt curves of a
+// run and normalises every taking-part sample between two temperature windows (100 in the low window, 0 in
+// the high one), with given windows or windows it chooses; the melt-curve presence call and the noise filter
+// decide which samples take part. The detection routines and the noise filter are compiled once with the
+// melt-analysis library and carried here as they are.
 
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scannormalize1/ScanNormalize.h"
@@ -69,13 +69,15 @@ TMat Rows(const TMat& f, const std::vector<std::size_t>& rows) {
     TMat r(rows.size(), f.S);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] >= f.M) mlfError("Index exceeds matrix dimensions.");
-        for (std::size_t k = 0; k < f.S; ++k) r(i, k) = f(rows[i], k);
+        for (std::size_t k = 0; k < f.S; ++k)
+            r(i, k) = f(rows[i], k);
     }
     return r;
 }
 TVec Pick(const TVec& v, const std::vector<std::size_t>& idx) {
     TVec r;
-    for (std::size_t i : idx) r.push_back(v[i]);
+    for (std::size_t i : idx)
+        r.push_back(v[i]);
     return r;
 }
 
@@ -124,8 +126,13 @@ void AnBody(int, mxArray** out, mxArray* const* in) {
 // ---- ScanningNorm_Interface
 const char* const SnIn[] = {"TempLimitsIn",   "TempsIn",   "FlorsIn", "SmoothTempsIn",      "SmoothFlorsIn",
                             "SmoothDFlorsIn", "MeltNoise", "CallIn",  "MaxPossibleSamples", "DebugFileName"};
-const char* const SnOut[] = {"NormalizedTempsOut", "NormalizedFlorsOut", "NormalizedDFlorsOut", "TempLimits",
-                             "TmRange",            "Call",               "ErrMsg"};
+const char* const SnOut[] = {"NormalizedTempsOut",
+                             "NormalizedFlorsOut",
+                             "NormalizedDFlorsOut",
+                             "TempLimits",
+                             "TmRange",
+                             "Call",
+                             "ErrMsg"};
 
 std::string Coded(const char* err1, const char* err2, const std::string& third) {
     return std::string(err1) + err2 + "\r\n" + third;
@@ -143,7 +150,8 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
         const std::string debug = TextOf(Input(Sn, in, 9));
         if (!debug.empty()) {
             std::vector<TNamed> vars;
-            for (int k = 0; k < 10; ++k) vars.push_back({SnIn[k], in[k]});
+            for (int k = 0; k < 10; ++k)
+                vars.push_back({SnIn[k], in[k]});
             SaveVariables(debug.c_str(), vars);
         }
         nt = mclCreateEmptyArray();
@@ -163,14 +171,19 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
                 return;
             }
             bool manual = false;
-            for (double v : tl) manual = manual || v > 0;
+            for (double v : tl)
+                manual = manual || v > 0;
             TVec calls;
             mxArray* smoothTemps = nullptr;
             if (!manual) {
                 mxArray* tempsIn = Input(Sn, in, 1);
                 mxArray* florsIn = Input(Sn, in, 2);
-                const std::size_t M = mxGetM(florsIn), K = mxGetNumberOfElements(florsIn) ? mxGetNumberOfElements(florsIn) / M : mxGetN(florsIn);
-                const std::size_t Mt = mxGetM(tempsIn), Kt = mxGetNumberOfElements(tempsIn) ? mxGetNumberOfElements(tempsIn) / Mt : mxGetN(tempsIn);
+                const std::size_t M = mxGetM(florsIn), K = mxGetNumberOfElements(florsIn)
+                                                               ? mxGetNumberOfElements(florsIn) / M
+                                                               : mxGetN(florsIn);
+                const std::size_t Mt = mxGetM(tempsIn), Kt = mxGetNumberOfElements(tempsIn)
+                                                                 ? mxGetNumberOfElements(tempsIn) / Mt
+                                                                 : mxGetN(tempsIn);
                 if (std::min({M, K, Mt, Kt}) == 0 || M != Mt || Kt != 1) {
                     err = Coded("Error 6002: ", NormContext, "Incorrect input dimensions");
                     return;
@@ -191,8 +204,8 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
                     const TMat real = Rows(flors, ndx), smooth = Rows(sFlors, nndx);
                     const int t = mclEnterTryContext();
                     try {
-                        negFlag = Detection::MeltCurveDetector(real, smooth, Detection::MeltThresholds("Scanning"),
-                                                               false)
+                        negFlag = Detection::MeltCurveDetector(real, smooth,
+                                                               Detection::MeltThresholds("Scanning"), false)
                                       .NegFlag;
                         mclLeaveTryContext(t);
                     } catch (const Mx::ERunTime&) {
@@ -217,18 +230,21 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
                 const std::vector<std::size_t> nonNeg = Indices(calls, [](double v) { return v != -1; });
                 if (nonNeg.empty()) {
                     call = NewRow(calls);
-                    err = std::string("Warning 6003: ") + "All samples are called negative by Scanning Auto-Normalization";
+                    err = std::string("Warning 6003: ") +
+                          "All samples are called negative by Scanning Auto-Normalization";
                     return;
                 }
                 const TMat sf = Columns(sFlors, nonNeg), sdf = Columns(MatOf(Input(Sn, in, 5)), nonNeg);
                 const TAutoWindows w = AutoNormalizeFluors(sTemps, IsColumnArray(smoothTemps), sf, sdf);
-                limits = w.TempLimits.empty() ? mclCreateEmptyArray() : VectorLike(w.TempLimits, w.LimitsAsColumn);
+                limits =
+                    w.TempLimits.empty() ? mclCreateEmptyArray() : VectorLike(w.TempLimits, w.LimitsAsColumn);
                 if (w.TmRange) tmRange = VectorLike(*w.TmRange, w.TmRangeAsColumn);
                 for (std::size_t i = 0; i < w.Negs.size() && i < nonNeg.size(); ++i)
                     if (w.Negs[i] != 0) calls[nonNeg[i]] = -1;
                 call = NewRow(calls);
                 if (Indices(calls, [](double v) { return v == 1; }).empty()) {
-                    err = std::string("Warning 6003: ") + "All samples are called negative by Scanning Auto-Normalization";
+                    err = std::string("Warning 6003: ") +
+                          "All samples are called negative by Scanning Auto-Normalization";
                     return;
                 }
                 if (!w.Err.empty()) {
@@ -298,19 +314,20 @@ TN_FRAME_MLX(ScanningNormalizeFluors, Nf)
 TN_FRAME_MLX(ScanningAutoNormalizeFluors, An)
 TN_FRAME_MLX(ScanningNormalizeFitObjective, Fo)
 TN_FRAME_MLF(ScanningNorm_Interface, Sn,
-             (mxArray * *NormalizedFlorsOut, mxArray** NormalizedDFlorsOut, mxArray** TempLimits, mxArray** TmRange,
-              mxArray** Call, mxArray** ErrMsg, mxArray* TempLimitsIn, mxArray* TempsIn, mxArray* FlorsIn,
-              mxArray* SmoothTempsIn, mxArray* SmoothFlorsIn, mxArray* SmoothDFlorsIn, mxArray* MeltNoise,
-              mxArray* CallIn, mxArray* MaxPossibleSamples, mxArray* DebugFileName),
-             NormalizedFlorsOut, NormalizedDFlorsOut, TempLimits, TmRange, Call, ErrMsg, TempLimitsIn, TempsIn,
-             FlorsIn, SmoothTempsIn, SmoothFlorsIn, SmoothDFlorsIn, MeltNoise, CallIn, MaxPossibleSamples,
-             DebugFileName)
+             (mxArray * *NormalizedFlorsOut, mxArray** NormalizedDFlorsOut, mxArray** TempLimits,
+              mxArray** TmRange, mxArray** Call, mxArray** ErrMsg, mxArray* TempLimitsIn, mxArray* TempsIn,
+              mxArray* FlorsIn, mxArray* SmoothTempsIn, mxArray* SmoothFlorsIn, mxArray* SmoothDFlorsIn,
+              mxArray* MeltNoise, mxArray* CallIn, mxArray* MaxPossibleSamples, mxArray* DebugFileName),
+             NormalizedFlorsOut, NormalizedDFlorsOut, TempLimits, TmRange, Call, ErrMsg, TempLimitsIn,
+             TempsIn, FlorsIn, SmoothTempsIn, SmoothFlorsIn, SmoothDFlorsIn, MeltNoise, CallIn,
+             MaxPossibleSamples, DebugFileName)
 TN_FRAME_MLF(ScanningNormalizeFluors, Nf,
              (mxArray * *NormalizedFluors, mxArray** NormalizedDFluors, mxArray** Err, mxArray* TempLimits,
               mxArray* Temps, mxArray* Fluors),
              NormalizedFluors, NormalizedDFluors, Err, TempLimits, Temps, Fluors)
 TN_FRAME_MLF(ScanningAutoNormalizeFluors, An,
-             (mxArray * *TmRange, mxArray** Negs, mxArray** Err, mxArray* Temps, mxArray* Fluors, mxArray* DFluors),
+             (mxArray * *TmRange, mxArray** Negs, mxArray** Err, mxArray* Temps, mxArray* Fluors,
+              mxArray* DFluors),
              TmRange, Negs, Err, Temps, Fluors, DFluors)
 TN_FRAME_MLF(ScanningNormalizeFitObjective, Fo, (mxArray * Fluors, mxArray* dFluors), Fluors, dFluors)
 
@@ -319,7 +336,8 @@ namespace ScanNormalize1 {
 // The detection routines with the noise filter and this library's own routines, as reached by name.
 const std::vector<mlfFunctionTableEntry>& Table() {
     static const std::vector<mlfFunctionTableEntry> table = [] {
-        std::vector<mlfFunctionTableEntry> t(Detection::AmpRoutines, Detection::AmpRoutines + Detection::AmpRoutineCount);
+        std::vector<mlfFunctionTableEntry> t(Detection::AmpRoutines,
+                                             Detection::AmpRoutines + Detection::AmpRoutineCount);
         t.push_back({"SNRNegativeFilter", mlxSNRNegativeFilter, 3, 1, nullptr});
         t.push_back({"ScanningNorm_Interface", mlxScanningNorm_Interface, 10, 7, nullptr});
         t.push_back({"ScanningNormalizeFluors", mlxScanningNormalizeFluors, 3, 4, nullptr});
@@ -332,7 +350,8 @@ const std::vector<mlfFunctionTableEntry>& Table() {
 
 const std::vector<mclInitTermFunction>& StartStop() {
     static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1, mclInitTermFunction{StartNothing, StopNothing});
+        std::vector<mclInitTermFunction> p(Table().size() + 1,
+                                           mclInitTermFunction{StartNothing, StopNothing});
         p[0] = {libmmfileInitialize, libmmfileTerminate};
         return p;
     }();
@@ -342,8 +361,9 @@ const std::vector<mclInitTermFunction>& StartStop() {
 } // namespace ScanNormalize1
 
 TN_CALIB_EXPORT void ScanNormalize1Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, ScanNormalize1::Table().data(), static_cast<int>(ScanNormalize1::Table().size()),
-               ScanNormalize1::StartStop().data(), static_cast<int>(ScanNormalize1::StartStop().size()));
+    mclLibInit(ScanCore::LibraryName, ScanNormalize1::Table().data(),
+               static_cast<int>(ScanNormalize1::Table().size()), ScanNormalize1::StartStop().data(),
+               static_cast<int>(ScanNormalize1::StartStop().size()));
 }
 TN_CALIB_EXPORT void ScanNormalize1Terminate(void) {
     mclLibTerm(ScanCore::LibraryName);

@@ -1,9 +1,10 @@
 // libScanTempShift1.so: removes the small temperature offsets between the wells of a gene-scanning run. Every
-// selected sample's normalised melt curve is slid along the temperature axis until it crosses a chosen level one
-// step below the crossing of the run's median curve: a coarse shift by whole steps onto the median curve's crossing
-// row, then a fine shift in closed form from straight-line fits over seven rows around it. Beside the entry, two
-// small routines measure a curve's crossing temperature and how far a trial shift moves it from a reference; the
-// values they share (Tau, Sample, SLevel, StdTemp) are globals of the run time's global workspace.
+// selected sample's normalised melt curve is slid along the temperature axis until it crosses a chosen level
+// one step below the crossing of the run's median curve: a coarse shift by whole steps onto the median
+// curve's crossing row, then a fine shift in closed form from straight-line fits over seven rows around it.
+// Beside the entry, two small routines measure a curve's crossing temperature and how far a trial shift moves
+// it from a reference; the values they share (Tau, Sample, SLevel, StdTemp) are globals of the run time's
+// global workspace.
 
 #include "algorithms/common/ArrayValues.h"
 #include "algorithms/common/CalibFrame.h"
@@ -51,10 +52,13 @@ double FindTemp(const TVec& temps, const TVec& flors, double level) {
     const std::size_t M = flors.size();
     double close = static_cast<double>(Closest(flors.data(), M, level) + 1);
     close = std::max(std::min(close, static_cast<double>(M) - 2), 3.0);
-    if (close + 2 > static_cast<double>(M) || close + 2 > static_cast<double>(temps.size())) mlfError(IndexExceeds);
+    if (close + 2 > static_cast<double>(M) || close + 2 > static_cast<double>(temps.size()))
+        mlfError(IndexExceeds);
     const auto c = static_cast<std::size_t>(close) - 1;
-    const TVec x(temps.begin() + static_cast<std::ptrdiff_t>(c - 2), temps.begin() + static_cast<std::ptrdiff_t>(c + 3));
-    const TVec y(flors.begin() + static_cast<std::ptrdiff_t>(c - 2), flors.begin() + static_cast<std::ptrdiff_t>(c + 3));
+    const TVec x(temps.begin() + static_cast<std::ptrdiff_t>(c - 2),
+                 temps.begin() + static_cast<std::ptrdiff_t>(c + 3));
+    const TVec y(flors.begin() + static_cast<std::ptrdiff_t>(c - 2),
+                 flors.begin() + static_cast<std::ptrdiff_t>(c + 3));
     const ArrayValues::TLine line = ArrayValues::PolyfitLine(x, y);
     double t = (level - line.Intercept) / line.Slope;
     // A crossing more than two steps from the nearest row is not believed.
@@ -92,7 +96,8 @@ void FfBody(int, mxArray** out, mxArray* const* in) {
     mxArray* tau = Global("Tau");
     const TVec tauV = Doubles(tau);
     TVec moved(tauV.size());
-    for (std::size_t i = 0; i < tauV.size(); ++i) moved[i] = tauV[i] - guess;
+    for (std::size_t i = 0; i < tauV.size(); ++i)
+        moved[i] = tauV[i] - guess;
     TVar shifted;
     shifted = mlfInterp1Method(tau, Global("Sample"), NewMatrix(mxGetM(tau), mxGetN(tau), moved), "cubic");
     const double level = ScalarOf(Global("SLevel")), stdTemp = ScalarOf(Global("StdTemp"));
@@ -106,7 +111,8 @@ struct TShift {
     bool Shifted = false;
 };
 
-TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, double level, const TVec& call) {
+TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, double level,
+             const TVec& call) {
     TShift r;
     const double dT = ArrayValues::At(temps, 2) - ArrayValues::At(temps, 1);
     double stdClose = static_cast<double>(M) - 3;
@@ -118,7 +124,8 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
             if (call[i] > -1) {
                 if (i >= K) mlfError(IndexExceeds);
                 double s = 0;
-                for (std::size_t n = 0; n < M; ++n) s += std::fabs(in[n + i * M]);
+                for (std::size_t n = 0; n < M; ++n)
+                    s += std::fabs(in[n + i * M]);
                 if (s > 0) pos.push_back(i);
             }
         r.Flors.assign(M * K, 0.0);
@@ -127,12 +134,14 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
         if (pos.empty()) return r;
         const std::size_t KS = pos.size();
         TVec f(M * KS);
-        for (std::size_t j = 0; j < KS; ++j) std::copy(in.begin() + static_cast<std::ptrdiff_t>(pos[j] * M),
-                                                       in.begin() + static_cast<std::ptrdiff_t>((pos[j] + 1) * M),
-                                                       f.begin() + static_cast<std::ptrdiff_t>(j * M));
+        for (std::size_t j = 0; j < KS; ++j)
+            std::copy(in.begin() + static_cast<std::ptrdiff_t>(pos[j] * M),
+                      in.begin() + static_cast<std::ptrdiff_t>((pos[j] + 1) * M),
+                      f.begin() + static_cast<std::ptrdiff_t>(j * M));
         TVec stdF(M), row(KS);
         for (std::size_t n = 0; n < M; ++n) {
-            for (std::size_t j = 0; j < KS; ++j) row[j] = f[n + j * M];
+            for (std::size_t j = 0; j < KS; ++j)
+                row[j] = f[n + j * M];
             stdF[n] = MedianOf(row);
         }
         const double md = static_cast<double>(M);
@@ -147,9 +156,11 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
             lsf[i] = std::log(sf[i]);
         }
         const ArrayValues::TLine stdLin = ArrayValues::PolyfitLine(t, sf);
-        ArrayValues::TLine stdLog{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+        ArrayValues::TLine stdLog{std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::quiet_NaN()};
         bool logOk = true;
-        for (double v : sf) logOk = logOk && v > 0;
+        for (double v : sf)
+            logOk = logOk && v > 0;
         if (logOk) stdLog = ArrayValues::PolyfitLine(t, lsf);
         std::vector<double> close(KS);
         double edge = 0;
@@ -170,7 +181,8 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
             std::copy(c, c + M, sample.begin() + static_cast<std::ptrdiff_t>(E));
             const auto delta = static_cast<std::size_t>(static_cast<double>(E) - (stdClose - close[j]));
             std::copy(sample.begin() + static_cast<std::ptrdiff_t>(delta),
-                      sample.begin() + static_cast<std::ptrdiff_t>(delta + M), f.begin() + static_cast<std::ptrdiff_t>(j * M));
+                      sample.begin() + static_cast<std::ptrdiff_t>(delta + M),
+                      f.begin() + static_cast<std::ptrdiff_t>(j * M));
         }
         r.LastSample = sample;
         // Fine shift from the line of each sample over the window.
@@ -183,7 +195,8 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
             }
         ArrayValues::TLine stdCoef = stdLin;
         if (useLog) {
-            for (double& v : F) v = std::log(v);
+            for (double& v : F)
+                v = std::log(v);
             stdCoef = stdLog;
         }
         double a11 = 0, a12 = 0;
@@ -205,7 +218,8 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
             const double w = 1 + deltaT / dT;
             double* out = &r.Flors[pos[j] * M];
             const double* c = &f[j * M];
-            for (std::size_t n = 0; n + 1 < M; ++n) out[n] = (1 - w) * c[n] + w * c[n + 1];
+            for (std::size_t n = 0; n + 1 < M; ++n)
+                out[n] = (1 - w) * c[n] + w * c[n + 1];
         }
         for (double& v : r.Flors)
             if (v > 150) v = 150;
@@ -217,10 +231,12 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
     for (std::size_t k = 0; k < K; ++k) {
         const double* s = &r.Flors[k * M];
         double* d = &r.DFlors[k * M];
-        for (std::size_t n = 1; n + 1 < M; ++n) d[n] = (s[n + 1] - s[n - 1]) / (2 * dT);
+        for (std::size_t n = 1; n + 1 < M; ++n)
+            d[n] = (s[n + 1] - s[n - 1]) / (2 * dT);
         d[0] = d[1];
         d[M - 1] = d[M - 2];
-        if (stdClose < 1 || static_cast<double>(M) - 3 < 1) mlfError("Subscript indices must either be real positive integers or logicals.");
+        if (stdClose < 1 || static_cast<double>(M) - 3 < 1)
+            mlfError("Subscript indices must either be real positive integers or logicals.");
         const auto from = static_cast<std::size_t>(stdClose) - 1, to = M - 4;
         if (from > to) mlfError("Index exceeds matrix dimensions.");
         double best = std::numeric_limits<double>::quiet_NaN();
@@ -230,12 +246,14 @@ TShift Shift(const TVec& temps, const TVec& in, std::size_t M, std::size_t K, do
                 best = d[n];
                 at = n;
             }
-        for (std::size_t n = at; n < M; ++n) d[n] = best;
+        for (std::size_t n = at; n < M; ++n)
+            d[n] = best;
     }
     return r;
 }
 
-const char* const TsIn[] = {"TempsIn", "FlorsIn", "ShiftLevel", "Call", "MaxPossibleSamples", "DebugFileName"};
+const char* const TsIn[] = {"TempsIn",      "FlorsIn", "ShiftLevel", "Call", "MaxPossibleSamples",
+                            "DebugFileName"};
 const char* const TsOut[] = {"ShiftedTemps", "ShiftedFlors", "ShiftedDFlors", "Err"};
 const char ShiftContext[] = "Error occured in Scanning Temperature Shift";
 void TsBody(int, mxArray** out, mxArray* const* in);
@@ -249,7 +267,8 @@ void TsBody(int, mxArray** out, mxArray* const* in) {
         const std::string debug = ArrayValues::Text(Input(Ts, in, 5));
         if (!debug.empty()) {
             std::vector<TNamed> vars;
-            for (int k = 0; k < 6; ++k) vars.push_back({TsIn[k], in[k]});
+            for (int k = 0; k < 6; ++k)
+                vars.push_back({TsIn[k], in[k]});
             SaveVariables(debug.c_str(), vars);
         }
         temps = mclCreateEmptyArray();
@@ -257,8 +276,10 @@ void TsBody(int, mxArray** out, mxArray* const* in) {
         dflors = mclCreateEmptyArray();
         mxArray* tIn = Input(Ts, in, 0);
         mxArray* fIn = Input(Ts, in, 1);
-        const std::size_t M = mxGetM(fIn), K = mxGetNumberOfElements(fIn) ? mxGetNumberOfElements(fIn) / M : mxGetN(fIn);
-        const std::size_t Mt = mxGetM(tIn), Kt = mxGetNumberOfElements(tIn) ? mxGetNumberOfElements(tIn) / Mt : mxGetN(tIn);
+        const std::size_t M = mxGetM(fIn),
+                          K = mxGetNumberOfElements(fIn) ? mxGetNumberOfElements(fIn) / M : mxGetN(fIn);
+        const std::size_t Mt = mxGetM(tIn),
+                          Kt = mxGetNumberOfElements(tIn) ? mxGetNumberOfElements(tIn) / Mt : mxGetN(tIn);
         const TVec levelV = Doubles(Input(Ts, in, 2));
         const auto allOf = [&](bool (*test)(double)) {
             if (levelV.empty()) return false;
@@ -271,7 +292,9 @@ void TsBody(int, mxArray** out, mxArray* const* in) {
         } else if (allOf([](double v) { return v > 99; }) || allOf([](double v) { return v < 0; })) {
             err = std::string("Error 6012: ") + ShiftContext + "\r\n" + "Incorrect value of ShiftLevel";
         } else {
-            double level = levelV.size() == 1 ? levelV[0] : (levelV.empty() ? 0 : std::numeric_limits<double>::quiet_NaN());
+            double level = levelV.size() == 1
+                               ? levelV[0]
+                               : (levelV.empty() ? 0 : std::numeric_limits<double>::quiet_NaN());
             if (levelV.size() != 1) mlfError("Matrix dimensions must agree.");
             if (level > 0 && level < 1) level *= 100;
             const TVec call = level != 0 ? Doubles(Input(Ts, in, 3)) : TVec{};
@@ -287,7 +310,8 @@ void TsBody(int, mxArray** out, mxArray* const* in) {
         temps = mclCreateEmptyArray();
         flors = mclCreateEmptyArray();
         dflors = mclCreateEmptyArray();
-        err = std::string("Error 6430: ") + "Matlab Error occured in Scanning Temperature Shift" + "\r\n" + mlfLasterr();
+        err = std::string("Error 6430: ") + "Matlab Error occured in Scanning Temperature Shift" + "\r\n" +
+              mlfLasterr();
     }
     Move(out[0], temps);
     Move(out[1], flors);
@@ -306,21 +330,25 @@ TN_FRAME_MLX(ScanningTShift_Interface, Ts)
 TN_FRAME_MLX(ScanningFindTemp, Ft)
 TN_FRAME_MLX(ScanningFitFunction, Ff)
 TN_FRAME_MLF(ScanningTShift_Interface, Ts,
-             (mxArray * *ShiftedFlors, mxArray** ShiftedDFlors, mxArray** Err, mxArray* TempsIn, mxArray* FlorsIn,
-              mxArray* ShiftLevel, mxArray* Call, mxArray* MaxPossibleSamples, mxArray* DebugFileName),
-             ShiftedFlors, ShiftedDFlors, Err, TempsIn, FlorsIn, ShiftLevel, Call, MaxPossibleSamples, DebugFileName)
-TN_FRAME_MLF(ScanningFindTemp, Ft, (mxArray * Temps, mxArray* Flors, mxArray* ShiftLevel), Temps, Flors, ShiftLevel)
+             (mxArray * *ShiftedFlors, mxArray** ShiftedDFlors, mxArray** Err, mxArray* TempsIn,
+              mxArray* FlorsIn, mxArray* ShiftLevel, mxArray* Call, mxArray* MaxPossibleSamples,
+              mxArray* DebugFileName),
+             ShiftedFlors, ShiftedDFlors, Err, TempsIn, FlorsIn, ShiftLevel, Call, MaxPossibleSamples,
+             DebugFileName)
+TN_FRAME_MLF(ScanningFindTemp, Ft, (mxArray * Temps, mxArray* Flors, mxArray* ShiftLevel), Temps, Flors,
+             ShiftLevel)
 TN_FRAME_MLF(ScanningFitFunction, Ff, (mxArray * TempShiftGuess), TempShiftGuess)
 
 namespace ScanTempShift1 {
-const TLibraryDecl Library{LibraryName,
-                           {{&Ts, mlxScanningTShift_Interface}, {&Ft, mlxScanningFindTemp}, {&Ff, mlxScanningFitFunction}},
-                           {},
-                           {},
-                           {{libmmfileInitialize, libmmfileTerminate},
-                            {StartNothing, StopNothing},
-                            {StartNothing, StopNothing},
-                            {StartNothing, StopNothing}}};
+const TLibraryDecl Library{
+    LibraryName,
+    {{&Ts, mlxScanningTShift_Interface}, {&Ft, mlxScanningFindTemp}, {&Ff, mlxScanningFitFunction}},
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing}}};
 } // namespace ScanTempShift1
 
 TN_FRAME_START_STOP(ScanTempShift1, ScanTempShift1::Library)

@@ -1,5 +1,6 @@
-// median along a given dimension: per line NaN when the line holds a NaN, the middle value (the mean of the two
-// middle values for an even count) otherwise; a line of no values gives NaN, an empty 0-by-0 array gives [].
+// median along a given dimension: per line NaN when the line holds a NaN, the middle value (the mean of the
+// two middle values for an even count) otherwise; a line of no values gives NaN, an empty 0-by-0 array gives
+// [].
 
 #include "platform/mx/mxBuiltinsHelpers.h"
 
@@ -19,14 +20,18 @@ mxArray* mlfMedianDim(mxArray* a, mxArray* dim) {
     if (!(kd >= 1) || kd != std::floor(kd)) mlfError("median: DIM must be a valid dimension.");
     if (d.size() == 2 && d[0] == 0 && d[1] == 0) return mxCreateDoubleMatrix(0, 0, mxREAL);
     const auto k = static_cast<std::size_t>(kd) - 1;
-    while (d.size() <= k) d.push_back(1);
+    while (d.size() <= k)
+        d.push_back(1);
     mwSize inner = 1, outer = 1;
-    for (std::size_t i = 0; i < k; ++i) inner *= d[i];
-    for (std::size_t i = k + 1; i < d.size(); ++i) outer *= d[i];
+    for (std::size_t i = 0; i < k; ++i)
+        inner *= d[i];
+    for (std::size_t i = k + 1; i < d.size(); ++i)
+        outer *= d[i];
     const mwSize len = d[k];
     TDims rd = d;
     rd[k] = 1;
-    while (rd.size() > 2 && rd.back() == 1) rd.pop_back();
+    while (rd.size() > 2 && rd.back() == 1)
+        rd.pop_back();
     std::vector<double> out(inner * outer), line(len);
     for (mwSize o = 0; o < outer; ++o)
         for (mwSize i = 0; i < inner; ++i) {

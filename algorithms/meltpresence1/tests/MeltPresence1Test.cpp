@@ -1,7 +1,8 @@
-// libMeltPresence1.so loaded by file name, as the melt analysis loads it: exports and count texts (the six-input
-// amplification detector); every chemistry row, the weak band, the curvature and roughness rules and the dye
-// chemistry's amplification check against GNU Octave's transcription (tests/data/melt_presence_reference.txt);
-// 11 to 21 points, 10 points, a flat curve, inputs that are not read; and the public melt curves.
+// libMeltPresence1.so loaded by file name, as the melt analysis loads it: exports and count texts (the
+// six-input amplification detector); every chemistry row, the weak band, the curvature and roughness rules
+// and the dye chemistry's amplification check against GNU Octave's transcription
+// (tests/data/melt_presence_reference.txt); 11 to 21 points, 10 points, a flat curve, inputs that are not
+// read; and the public melt curves.
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
@@ -23,22 +24,25 @@
 namespace MeltPresence1Tests {
 
 using TVec = std::vector<double>;
-using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
-using TMcd = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
                           mxArray*);
+using TMcd = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                          mxArray*, mxArray*);
 using TPcr = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
                           mxArray*, mxArray*, mxArray*);
 using TMlx = void (*)(int, mxArray**, int, mxArray**);
 
 const std::map<std::string, TnTest::TArrayRef>& Ref() {
-    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "melt_presence_reference.txt"));
+    static const auto refs =
+        TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "melt_presence_reference.txt"));
     return refs;
 }
 
 struct TArrays {
     std::vector<mxArray*> List;
     ~TArrays() {
-        for (mxArray* a : List) mxDestroyArray(a);
+        for (mxArray* a : List)
+            mxDestroyArray(a);
     }
     mxArray* Keep(mxArray* a) {
         List.push_back(a);
@@ -85,26 +89,30 @@ protected:
         const std::size_t k = m ? flors.size() / m : 0;
         mxArray* other = unread ? unread : a.Matrix(2, 3, TVec(6, 7.0));
         mxArray *dist = nullptr, *score = nullptr;
-        mxArray* flag = Get<TMdi>("mlfMeltDetectorInterface")(&dist, &score, other, a.Matrix(m, k, real), other,
-                                                              a.Matrix(m, k, flors), other, chemistry, other);
-        TCalls c{Values(flag), Values(dist), Values(score), mxIsEmpty(flag) && mxIsEmpty(dist) && mxIsEmpty(score)};
-        for (mxArray* x : {flag, dist, score}) mxDestroyArray(x);
+        mxArray* flag =
+            Get<TMdi>("mlfMeltDetectorInterface")(&dist, &score, other, a.Matrix(m, k, real), other,
+                                                  a.Matrix(m, k, flors), other, chemistry, other);
+        TCalls c{Values(flag), Values(dist), Values(score),
+                 mxIsEmpty(flag) && mxIsEmpty(dist) && mxIsEmpty(score)};
+        for (mxArray* x : {flag, dist, score})
+            mxDestroyArray(x);
         return c;
     }
     static TCalls Presence(const TVec& real, const TVec& flors, std::size_t m, const std::string& chemistry) {
         TArrays a;
         return Presence(real, flors, m, a.Str(chemistry));
     }
-    static TCalls Detector(const TVec& real, const TVec& flors, std::size_t m, double ct, double nt, double wt,
-                           double sybr) {
+    static TCalls Detector(const TVec& real, const TVec& flors, std::size_t m, double ct, double nt,
+                           double wt, double sybr) {
         TArrays a;
         const std::size_t k = flors.size() / m;
         mxArray *dist = nullptr, *score = nullptr;
         mxArray* flag = Get<TMcd>("mlfMeltCurveDetector")(&dist, &score, a.Num(0), a.Matrix(m, k, real),
-                                                          a.Matrix(m, k, flors), a.Num(0), a.Num(ct), a.Num(nt),
-                                                          a.Num(wt), a.Num(sybr));
+                                                          a.Matrix(m, k, flors), a.Num(0), a.Num(ct),
+                                                          a.Num(nt), a.Num(wt), a.Num(sybr));
         TCalls c{Values(flag), Values(dist), Values(score)};
-        for (mxArray* x : {flag, dist, score}) mxDestroyArray(x);
+        for (mxArray* x : {flag, dist, score})
+            mxDestroyArray(x);
         return c;
     }
 };
@@ -115,7 +123,8 @@ void ExpectCalls(const TCalls& c, const TVec& ref, const std::string& what) {
     ASSERT_EQ(c.Flag.size(), k) << what;
     for (std::size_t j = 0; j < k; ++j) {
         EXPECT_EQ(c.Flag[j], ref[3 * j]) << what << " sample " << j;
-        EXPECT_NEAR(c.Dist[j], ref[3 * j + 1], 1e-10 * std::max(1.0, std::fabs(ref[3 * j + 1]))) << what << " " << j;
+        EXPECT_NEAR(c.Dist[j], ref[3 * j + 1], 1e-10 * std::max(1.0, std::fabs(ref[3 * j + 1])))
+            << what << " " << j;
         EXPECT_NEAR(c.Score[j], ref[3 * j + 2], 1e-10) << what << " sample " << j;
     }
 }
@@ -132,17 +141,21 @@ TEST_F(MeltPresence1, ExportsTheSixInputDetectorAndThePresenceEntry) {
     for (const TCount& c : {TCount{"mlxPCRDetector_Interface", 6, 6}, TCount{"mlxMeltCurveDetector", 8, 3},
                             TCount{"mlxMeltDetectorInterface", 7, 3}}) {
         std::vector<mxArray*> ins(static_cast<std::size_t>(c.In + 1), nullptr);
-        for (auto& p : ins) p = mxCreateDoubleScalar(1);
+        for (auto& p : ins)
+            p = mxCreateDoubleScalar(1);
         mxArray* outs[8] = {};
-        EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { Get<TMlx>(c.Entry)(1, outs, c.In + 1, ins.data()); })
-                      .find("more than the declared number of inputs (" + std::to_string(c.In) + ")"),
+        EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                      Get<TMlx>(c.Entry)(1, outs, c.In + 1, ins.data());
+                  }).find("more than the declared number of inputs (" + std::to_string(c.In) + ")"),
                   std::string::npos)
             << c.Entry;
-        EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { Get<TMlx>(c.Entry)(c.Out + 1, outs, 0, ins.data()); })
-                      .find("more than the declared number of outputs (" + std::to_string(c.Out) + ")"),
+        EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                      Get<TMlx>(c.Entry)(c.Out + 1, outs, 0, ins.data());
+                  }).find("more than the declared number of outputs (" + std::to_string(c.Out) + ")"),
                   std::string::npos)
             << c.Entry;
-        for (mxArray* p : ins) mxDestroyArray(p);
+        for (mxArray* p : ins)
+            mxDestroyArray(p);
     }
 }
 
@@ -151,19 +164,24 @@ TEST_F(MeltPresence1, EveryChemistryAndRuleAgreesWithOctave) {
     const TVec& real = Ref().at("melt_real").Values;
     const std::size_t m = curves.Dims[0];
     for (const char* key : {"Normal", "SYBR", "Simple", "DyvoraPlus", "Scanning", "dyvoraplus"})
-        ExpectCalls(Presence(real, curves.Values, m, key), Ref().at(std::string("presence_") + key).Values, key);
+        ExpectCalls(Presence(real, curves.Values, m, key), Ref().at(std::string("presence_") + key).Values,
+                    key);
     // An unknown key and a chemistry that is not a character row take the last row, as "Normal" does.
     TArrays a;
     const TVec& normal = Ref().at("presence_Normal").Values;
     ExpectCalls(Presence(real, curves.Values, m, "Probe"), normal, "unknown key");
     ExpectCalls(Presence(real, curves.Values, m, a.Num(3)), normal, "numeric key");
     const char* rows[] = {"SYBR", "SYBR"};
-    ExpectCalls(Presence(real, curves.Values, m, a.Keep(mxCreateCharMatrixFromStrings(2, rows))), normal, "two rows");
-    // The detector with its own thresholds: the weak band (2 between the two scores), and the curvature rule on
-    // a weak concave curve (last sample), which a large curvature threshold lets stay weak.
-    ExpectCalls(Detector(real, curves.Values, m, 1.0, 0.83, 0.29, 0), Ref().at("detector_weak").Values, "weak");
-    ExpectCalls(Detector(real, curves.Values, m, 0.95, 0.9, 0.05, 0), Ref().at("detector_curved").Values, "curved");
-    ExpectCalls(Detector(real, curves.Values, m, 100, 0.9, 0.05, 0), Ref().at("detector_flatter").Values, "flatter");
+    ExpectCalls(Presence(real, curves.Values, m, a.Keep(mxCreateCharMatrixFromStrings(2, rows))), normal,
+                "two rows");
+    // The detector with its own thresholds: the weak band (2 between the two scores), and the curvature rule
+    // on a weak concave curve (last sample), which a large curvature threshold lets stay weak.
+    ExpectCalls(Detector(real, curves.Values, m, 1.0, 0.83, 0.29, 0), Ref().at("detector_weak").Values,
+                "weak");
+    ExpectCalls(Detector(real, curves.Values, m, 0.95, 0.9, 0.05, 0), Ref().at("detector_curved").Values,
+                "curved");
+    ExpectCalls(Detector(real, curves.Values, m, 100, 0.9, 0.05, 0), Ref().at("detector_flatter").Values,
+                "flatter");
     const TCalls weak = Detector(real, curves.Values, m, 1.0, 0.83, 0.29, 0);
     EXPECT_EQ(weak.Flag[4], 2);
     // Roughness: the jagged measured curve (sample 9) is negative although its smoothed curve shows a melt.
@@ -207,7 +225,8 @@ TEST_F(MeltPresence1, ShortCurvesFlatCurvesAndInputsNotRead) {
     // Inputs 1, 3, 5 and 7 change nothing, empty or of any shape.
     const TVec& real = Ref().at("melt_real").Values;
     const TCalls a1 = Presence(real, curves.Values, m, a.Str("SYBR"));
-    const TCalls a2 = Presence(real, curves.Values, m, a.Str("SYBR"), a.Keep(mxCreateDoubleMatrix(0, 0, mxREAL)));
+    const TCalls a2 =
+        Presence(real, curves.Values, m, a.Str("SYBR"), a.Keep(mxCreateDoubleMatrix(0, 0, mxREAL)));
     EXPECT_EQ(a1.Flag, a2.Flag);
     EXPECT_EQ(a1.Dist, a2.Dist);
 }
@@ -225,37 +244,43 @@ TEST_F(MeltPresence1, AmplificationDetectorWithoutADebugFile) {
         cycle[i] = cycle[i + m] = cycle[i + 2 * m] = c;
     }
     mxArray *score = nullptr, *early = nullptr, *certainty = nullptr, *flag = nullptr, *err = nullptr;
-    mxArray* call = Get<TPcr>("mlfPCRDetector_Interface")(&score, &early, &certainty, &flag, &err, a.Matrix(m, 3, cycle),
-                                                          a.Matrix(m, 3, f), a.Str("TN 1.2"), a.Num(-1), a.Num(384),
-                                                          a.Num(0));
+    mxArray* call = Get<TPcr>("mlfPCRDetector_Interface")(&score, &early, &certainty, &flag, &err,
+                                                          a.Matrix(m, 3, cycle), a.Matrix(m, 3, f),
+                                                          a.Str("TN 1.2"), a.Num(-1), a.Num(384), a.Num(0));
     EXPECT_EQ(Values(call), (TVec{1, 1, -1}));
     EXPECT_EQ(Text(err), "");
     EXPECT_EQ(Values(flag), (TVec{0, 0, 0}));
-    for (mxArray* x : {call, score, early, certainty, flag, err}) mxDestroyArray(x);
+    for (mxArray* x : {call, score, early, certainty, flag, err})
+        mxDestroyArray(x);
     // An unknown instrument: its text, no calls.
-    call = Get<TPcr>("mlfPCRDetector_Interface")(&score, &early, &certainty, &flag, &err, a.Matrix(m, 3, cycle),
-                                                 a.Matrix(m, 3, f), a.Str("Other"), a.Num(0), a.Num(384), a.Num(0));
+    call = Get<TPcr>("mlfPCRDetector_Interface")(&score, &early, &certainty, &flag, &err,
+                                                 a.Matrix(m, 3, cycle), a.Matrix(m, 3, f), a.Str("Other"),
+                                                 a.Num(0), a.Num(384), a.Num(0));
     EXPECT_EQ(Text(err), "Unknown instrument type specified.");
     EXPECT_EQ(Values(call), (TVec{0, 0, 0}));
-    for (mxArray* x : {call, score, early, certainty, flag, err}) mxDestroyArray(x);
+    for (mxArray* x : {call, score, early, certainty, flag, err})
+        mxDestroyArray(x);
     // A failure inside: the trap's text with the run time's message after one blank; calls 0.
-    call = Get<TPcr>("mlfPCRDetector_Interface")(&score, &early, &certainty, &flag, &err, a.Matrix(m, 3, cycle),
-                                                 a.Matrix(m, 3, f), a.Str("TN 1.2"), a.Num(0.5), a.Num(384), a.Num(0));
+    call = Get<TPcr>("mlfPCRDetector_Interface")(&score, &early, &certainty, &flag, &err,
+                                                 a.Matrix(m, 3, cycle), a.Matrix(m, 3, f), a.Str("TN 1.2"),
+                                                 a.Num(0.5), a.Num(384), a.Num(0));
     EXPECT_EQ(Text(err).rfind("Matlab error in PCR_Detector ", 0), 0u) << Text(err);
     EXPECT_EQ(Values(call), (TVec{0, 0, 0}));
-    for (mxArray* x : {call, score, early, certainty, flag, err}) mxDestroyArray(x);
+    for (mxArray* x : {call, score, early, certainty, flag, err})
+        mxDestroyArray(x);
 }
 
 TEST_F(MeltPresence1, PublicMeltCurvesArePresentAndADriftIsNot) {
-    // C317 starts at 50 degrees in steps of 0.1: over its 451 points the long flat start makes every well read as
-    // background (the distance falls with the number of points), so it is judged from 70 degrees on, as the
-    // scanning normalisation hands curves to the presence call.
+    // C317 starts at 50 degrees in steps of 0.1: over its 451 points the long flat start makes every well
+    // read as background (the distance falls with the number of points), so it is judged from 70 degrees on,
+    // as the scanning normalisation hands curves to the presence call.
     struct TSet {
         const char* File;
         double From;
     };
     bool found = false;
-    for (const TSet& set : {TSet{"C316.melt.hr.tsv", 0}, TSet{"C317.melt.hr.tsv", 70}, TSet{"VIMCFX96_meltcurve.tsv", 0}}) {
+    for (const TSet& set :
+         {TSet{"C316.melt.hr.tsv", 0}, TSet{"C317.melt.hr.tsv", 70}, TSet{"VIMCFX96_meltcurve.tsv", 0}}) {
         const std::string name = set.File;
         const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/" + name);
         if (file.empty()) continue;
@@ -275,10 +300,12 @@ TEST_F(MeltPresence1, PublicMeltCurvesArePresentAndADriftIsNot) {
         // A linear drift of the first well's size beside the wells.
         const double hi = *std::max_element(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(m));
         const double lo = *std::min_element(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(m));
-        for (std::size_t i = 0; i < m; ++i) f.push_back(hi - (hi - lo) * static_cast<double>(i) / static_cast<double>(m - 1));
+        for (std::size_t i = 0; i < m; ++i)
+            f.push_back(hi - (hi - lo) * static_cast<double>(i) / static_cast<double>(m - 1));
         const TCalls c = Presence(f, f, m, "Normal");
         ASSERT_EQ(c.Flag.size(), p.Curves.size() + 1) << name;
-        for (std::size_t k = 0; k < p.Curves.size(); ++k) EXPECT_EQ(c.Flag[k], 0) << name << " " << p.Wells[k];
+        for (std::size_t k = 0; k < p.Curves.size(); ++k)
+            EXPECT_EQ(c.Flag[k], 0) << name << " " << p.Wells[k];
         EXPECT_EQ(c.Flag.back(), 1) << name;
     }
     if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";

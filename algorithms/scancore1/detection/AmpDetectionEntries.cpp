@@ -312,8 +312,7 @@ void MdiBody(int, mxArray** out, mxArray* const* in) {
     TN_CALIB_EXPORT void mlx##entry(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                  \
         FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                         \
     }
-// A library may bring its own form of the two interface entries (other counts, its own chemistry table): its
-// definitions then take the place of these.
+// The feval entries of the two interface routines a library may replace by its own (see below).
 #define TN_FEVAL_REPLACEABLE(entry, routine)                                                                 \
     TN_CALIB_EXPORT __attribute__((weak)) void mlx##entry(int nlhs, mxArray* plhs[], int nrhs,               \
                                                           mxArray* prhs[]) {                                 \
@@ -377,6 +376,16 @@ const int AmpRoutineCount = sizeof(AmpRoutines) / sizeof(AmpRoutines[0]);
 } // namespace ScanCore::Detection
 
 using namespace ScanCore::Detection;
+
+// A library may bring its own form of these two entries (other counts, its own chemistry table): its definitions
+// then take the place of these.
+extern "C" {
+__attribute__((weak)) mxArray* mlfPCRDetector_Interface(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**,
+                                                        mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                                        mxArray*);
+__attribute__((weak)) mxArray* mlfMeltDetectorInterface(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                                        mxArray*, mxArray*, mxArray*);
+}
 
 #define TN_ONE(entry, routine)                                                                               \
     TN_CALIB_EXPORT mxArray* mlf##entry(mxArray* a) {                                                        \
@@ -462,7 +471,7 @@ TN_CALIB_EXPORT mxArray* mlfDetector(mxArray** CallScore, mxArray** Early, mxArr
     mxArray* ins[2] = {ScoreWeight, Fluor};
     return ArrayEntry(D1, outs, ins);
 }
-TN_CALIB_EXPORT __attribute__((weak)) mxArray* mlfPCRDetector_Interface(mxArray** CallScore, mxArray** Early, mxArray** Certainty,
+TN_CALIB_EXPORT mxArray* mlfPCRDetector_Interface(mxArray** CallScore, mxArray** Early, mxArray** Certainty,
                                                   mxArray** SampleFlag, mxArray** ErrMsg, mxArray* Cycle,
                                                   mxArray* Fluor, mxArray* MachineType, mxArray* Bias,
                                                   mxArray* MaxPossibleSamples, mxArray* HighConfidence,
@@ -480,7 +489,7 @@ TN_CALIB_EXPORT mxArray* mlfMeltCurveDetector(mxArray** NegDist, mxArray** NegSc
                        NegScoreThreshold, WeakScoreThreshold, SYBRFlag};
     return ArrayEntry(Mcd, outs, ins);
 }
-TN_CALIB_EXPORT __attribute__((weak)) mxArray* mlfMeltDetectorInterface(mxArray** NegDist, mxArray** NegScore, mxArray* RealTemps,
+TN_CALIB_EXPORT mxArray* mlfMeltDetectorInterface(mxArray** NegDist, mxArray** NegScore, mxArray* RealTemps,
                                                   mxArray* RealFlors, mxArray* In3, mxArray* Flors,
                                                   mxArray* Noise, mxArray* Chemistry, mxArray* In7) {
     mxArray** outs[2] = {NegDist, NegScore};

@@ -1,8 +1,9 @@
-// libScanNormalize1.so loaded by file name, as the gene-scanning analysis loads it: exports and count texts; the
-// normalisation between windows, its fit objective and the window search against GNU Octave's transcription
-// (tests/data/scan_normalize_reference.txt); blend sizes, crossing baselines, derivative units and refused
-// windows; the objective's terms and its empty score; the search's scale filter, sign, peak rules, grid order,
-// penalty and fallback windows; every code of the scanning entry with its outputs; and the public melt curves.
+// libScanNormalize1.so loaded by file name, as the gene-scanning analysis loads it: exports and count texts;
+// the normalisation between windows, its fit objective and the window search against GNU Octave's
+// transcription (tests/data/scan_normalize_reference.txt); blend sizes, crossing baselines, derivative units
+// and refused windows; the objective's terms and its empty score; the search's scale filter, sign, peak
+// rules, grid order, penalty and fallback windows; every code of the scanning entry with its outputs; and the
+// public melt curves.
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
@@ -29,12 +30,14 @@ using TVec = std::vector<double>;
 using TNorm = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*);
 using TObj = mxArray* (*)(mxArray*, mxArray*);
 using TAuto = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*);
-using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*,
-                            mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*,
+                            mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                            mxArray*);
 using TMlx = void (*)(int, mxArray**, int, mxArray**);
 
 const std::map<std::string, TnTest::TArrayRef>& Ref() {
-    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "scan_normalize_reference.txt"));
+    static const auto refs =
+        TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "scan_normalize_reference.txt"));
     return refs;
 }
 const TVec& RefValues(const std::string& name) {
@@ -44,7 +47,8 @@ const TVec& RefValues(const std::string& name) {
 struct TArrays {
     std::vector<mxArray*> List;
     ~TArrays() {
-        for (mxArray* a : List) mxDestroyArray(a);
+        for (mxArray* a : List)
+            mxDestroyArray(a);
     }
     mxArray* Keep(mxArray* a) {
         List.push_back(a);
@@ -92,17 +96,19 @@ struct TRun {
     std::size_t M = 0, K = 0;
     TVec F, D; // by columns
 };
-// K melts on 65 .. 95 degrees in steps of dT with melting temperatures around tm; derivative by central differences.
+// K melts on 65 .. 95 degrees in steps of dT with melting temperatures around tm; derivative by central
+// differences.
 TRun MakeRun(std::size_t K, double dT = 0.2, double tm = 80, double span = 0.6) {
     TRun r;
-    for (std::size_t n = 0; 65 + static_cast<double>(n) * dT <= 95 + 1e-9; ++n) r.T.push_back(65 + static_cast<double>(n) * dT);
+    for (std::size_t n = 0; 65 + static_cast<double>(n) * dT <= 95 + 1e-9; ++n)
+        r.T.push_back(65 + static_cast<double>(n) * dT);
     r.M = r.T.size();
     r.K = K;
     r.F.resize(r.M * K);
     for (std::size_t k = 0; k < K; ++k)
         for (std::size_t n = 0; n < r.M; ++n)
-            r.F[n + k * r.M] = Melt(r.T[n], tm + span * std::sin(1.7 * static_cast<double>(k)), 0.7, 1000 + 3.0 * k, -8,
-                                    150, -2) +
+            r.F[n + k * r.M] = Melt(r.T[n], tm + span * std::sin(1.7 * static_cast<double>(k)), 0.7,
+                                    1000 + 3.0 * k, -8, 150, -2) +
                                0.3 * std::sin(3.7 * r.T[n] + static_cast<double>(k));
     r.D.assign(r.M * K, 0.0);
     for (std::size_t k = 0; k < K; ++k) {
@@ -127,13 +133,15 @@ protected:
         std::size_t Rows = 0;
         std::string Err;
     };
-    static TNormOut Normalize(const TVec& limits, const TVec& temps, std::size_t M, std::size_t K, const TVec& f) {
+    static TNormOut Normalize(const TVec& limits, const TVec& temps, std::size_t M, std::size_t K,
+                              const TVec& f) {
         TArrays a;
         mxArray *nf = nullptr, *ndf = nullptr, *err = nullptr;
-        mxArray* nt = Get<TNorm>("mlfScanningNormalizeFluors")(&nf, &ndf, &err, a.Row(limits), a.Column(temps),
-                                                               a.Matrix(M, K, f));
+        mxArray* nt = Get<TNorm>("mlfScanningNormalizeFluors")(&nf, &ndf, &err, a.Row(limits),
+                                                               a.Column(temps), a.Matrix(M, K, f));
         TNormOut o{Values(nt), Values(nf), Values(ndf), mxGetM(nf), Text(err)};
-        for (mxArray* x : {nt, nf, ndf, err}) mxDestroyArray(x);
+        for (mxArray* x : {nt, nf, ndf, err})
+            mxDestroyArray(x);
         return o;
     }
     struct TAutoOut {
@@ -147,7 +155,8 @@ protected:
         mxArray* tl = Get<TAuto>("mlfScanningAutoNormalizeFluors")(&tr, &negs, &err, a.Column(temps),
                                                                    a.Matrix(M, K, f), a.Matrix(M, K, d));
         TAutoOut o{Values(tl), Values(tr), Values(negs), tr && !mxIsEmpty(tr), Text(err)};
-        for (mxArray* x : {tl, tr, negs, err}) mxDestroyArray(x);
+        for (mxArray* x : {tl, tr, negs, err})
+            mxDestroyArray(x);
         return o;
     }
     struct TEntryOut {
@@ -169,12 +178,13 @@ protected:
         mxArray *nf = nullptr, *ndf = nullptr, *tl = nullptr, *tr = nullptr, *call = nullptr, *err = nullptr;
         mxArray* temps = in.TempsAsRow ? a.Row(in.Temps) : a.Column(in.Temps);
         mxArray* nt = Get<TEntry>("mlfScanningNorm_Interface")(
-            &nf, &ndf, &tl, &tr, &call, &err, a.Row(in.Limits), temps, a.Matrix(in.M, in.K, in.F), a.Column(in.Temps),
-            a.Matrix(in.M, in.K, in.F), a.Matrix(in.M, in.K, in.D), a.Column(in.Noise), a.Row(in.Call), a.Num(96),
-            a.Str(in.Debug));
-        TEntryOut o{Values(nt), Values(nf), Values(ndf), Values(tl), Values(tr), Values(call), mxGetM(nf), mxGetN(nf),
-                    Text(err)};
-        for (mxArray* x : {nt, nf, ndf, tl, tr, call, err}) mxDestroyArray(x);
+            &nf, &ndf, &tl, &tr, &call, &err, a.Row(in.Limits), temps, a.Matrix(in.M, in.K, in.F),
+            a.Column(in.Temps), a.Matrix(in.M, in.K, in.F), a.Matrix(in.M, in.K, in.D), a.Column(in.Noise),
+            a.Row(in.Call), a.Num(96), a.Str(in.Debug));
+        TEntryOut o{Values(nt),   Values(nf), Values(ndf), Values(tl), Values(tr),
+                    Values(call), mxGetM(nf), mxGetN(nf),  Text(err)};
+        for (mxArray* x : {nt, nf, ndf, tl, tr, call, err})
+            mxDestroyArray(x);
         return o;
     }
     static TEntryIn EntryRun(std::size_t K) {
@@ -193,29 +203,36 @@ protected:
 std::unique_ptr<TnTest::TAlgorithmLibrary> ScanNormalize1::Lib;
 
 TEST_F(ScanNormalize1, ExportsItsRoutinesWithTheirCounts) {
-    for (const char* name : {"ScanNormalize1Initialize", "ScanNormalize1Terminate", "TnFileVersion",
-                             "mlfScanningNorm_Interface", "mlxScanningNorm_Interface", "mlfScanningNormalizeFluors",
-                             "mlxScanningNormalizeFluors", "mlfScanningAutoNormalizeFluors",
-                             "mlxScanningAutoNormalizeFluors", "mlfScanningNormalizeFitObjective",
-                             "mlxScanningNormalizeFitObjective", "mlfMeltDetectorInterface", "mlfSNRNegativeFilter"})
+    for (const char* name :
+         {"ScanNormalize1Initialize", "ScanNormalize1Terminate", "TnFileVersion", "mlfScanningNorm_Interface",
+          "mlxScanningNorm_Interface", "mlfScanningNormalizeFluors", "mlxScanningNormalizeFluors",
+          "mlfScanningAutoNormalizeFluors", "mlxScanningAutoNormalizeFluors",
+          "mlfScanningNormalizeFitObjective", "mlxScanningNormalizeFitObjective", "mlfMeltDetectorInterface",
+          "mlfSNRNegativeFilter"})
         EXPECT_TRUE(Lib->Has(name)) << name;
     struct TCount {
         const char* Entry;
         int In, Out;
     };
-    for (const TCount& c : {TCount{"mlxScanningNorm_Interface", 10, 7}, TCount{"mlxScanningNormalizeFluors", 3, 4},
-                            TCount{"mlxScanningAutoNormalizeFluors", 3, 4},
-                            TCount{"mlxScanningNormalizeFitObjective", 2, 1}}) {
+    for (const TCount& c :
+         {TCount{"mlxScanningNorm_Interface", 10, 7}, TCount{"mlxScanningNormalizeFluors", 3, 4},
+          TCount{"mlxScanningAutoNormalizeFluors", 3, 4}, TCount{"mlxScanningNormalizeFitObjective", 2, 1}}) {
         std::vector<mxArray*> ins(static_cast<std::size_t>(c.In + 1), nullptr);
-        for (auto& p : ins) p = mxCreateDoubleScalar(1);
+        for (auto& p : ins)
+            p = mxCreateDoubleScalar(1);
         mxArray* outs[8] = {};
-        const std::string tooMany = TnTest::MessageOf<Mx::ERunTime>(
-            [&] { Get<TMlx>(c.Entry)(1, outs, c.In + 1, ins.data()); });
-        EXPECT_NE(tooMany.find("more than the declared number of inputs (" + std::to_string(c.In) + ")"), std::string::npos) << c.Entry << ": " << tooMany;
-        const std::string tooManyOut = TnTest::MessageOf<Mx::ERunTime>(
-            [&] { Get<TMlx>(c.Entry)(c.Out + 1, outs, 0, ins.data()); });
-        EXPECT_NE(tooManyOut.find("more than the declared number of outputs (" + std::to_string(c.Out) + ")"), std::string::npos) << c.Entry << ": " << tooManyOut;
-        for (mxArray* p : ins) mxDestroyArray(p);
+        const std::string tooMany =
+            TnTest::MessageOf<Mx::ERunTime>([&] { Get<TMlx>(c.Entry)(1, outs, c.In + 1, ins.data()); });
+        EXPECT_NE(tooMany.find("more than the declared number of inputs (" + std::to_string(c.In) + ")"),
+                  std::string::npos)
+            << c.Entry << ": " << tooMany;
+        const std::string tooManyOut =
+            TnTest::MessageOf<Mx::ERunTime>([&] { Get<TMlx>(c.Entry)(c.Out + 1, outs, 0, ins.data()); });
+        EXPECT_NE(tooManyOut.find("more than the declared number of outputs (" + std::to_string(c.Out) + ")"),
+                  std::string::npos)
+            << c.Entry << ": " << tooManyOut;
+        for (mxArray* p : ins)
+            mxDestroyArray(p);
     }
 }
 
@@ -228,25 +245,30 @@ TEST_F(ScanNormalize1, NormalisationObjectiveAndSearchAgreeWithOctave) {
     ExpectClose(man.F, RefValues("man_NF"), 1e-10, "man_NF");
     ExpectClose(man.DF, RefValues("man_NDF"), 1e-10, "man_NDF");
     EXPECT_EQ(man.Err, "");
-    const TNormOut edge = Normalize({65.6, 66.2, 93.6, 94.2}, T, M, 3, TVec(run.Values.begin(), run.Values.begin() + 3 * M));
+    const TNormOut edge =
+        Normalize({65.6, 66.2, 93.6, 94.2}, T, M, 3, TVec(run.Values.begin(), run.Values.begin() + 3 * M));
     ExpectClose(edge.T, RefValues("edge_NT"), 1e-10, "edge_NT");
     ExpectClose(edge.F, RefValues("edge_NF"), 1e-10, "edge_NF");
     ExpectClose(edge.DF, RefValues("edge_NDF"), 1e-10, "edge_NDF");
     // Crossing baselines: the second sample is all zeros.
     TVec v(run.Values.begin(), run.Values.begin() + M);
-    for (double t : T) v.push_back(100 + 20 * std::fabs(t - 80));
+    for (double t : T)
+        v.push_back(100 + 20 * std::fabs(t - 80));
     const TNormOut cross = Normalize({70, 72, 88, 90}, T, M, 2, v);
     ExpectClose(cross.F, RefValues("cross_NF"), 1e-10, "cross_NF");
     ExpectClose(cross.DF, RefValues("cross_NDF"), 1e-10, "cross_NDF");
-    for (std::size_t i = cross.Rows; i < 2 * cross.Rows; ++i) ASSERT_EQ(cross.F[i], 0.0);
+    for (std::size_t i = cross.Rows; i < 2 * cross.Rows; ++i)
+        ASSERT_EQ(cross.F[i], 0.0);
     // The objective of the normalised run, of one sample and of two, with differences over one step.
     const std::size_t rows = man.Rows;
     auto score = [&](const std::vector<std::size_t>& cols) {
         TArrays a;
         TVec f, d;
         for (std::size_t c : cols) {
-            for (std::size_t i = 0; i < rows; ++i) f.push_back(man.F[i + c * rows]);
-            for (std::size_t i = 1; i + 1 < rows; ++i) d.push_back((man.F[i + 1 + c * rows] - man.F[i - 1 + c * rows]) / 0.2);
+            for (std::size_t i = 0; i < rows; ++i)
+                f.push_back(man.F[i + c * rows]);
+            for (std::size_t i = 1; i + 1 < rows; ++i)
+                d.push_back((man.F[i + 1 + c * rows] - man.F[i - 1 + c * rows]) / 0.2);
         }
         mxArray* o = Get<TObj>("mlfScanningNormalizeFitObjective")(a.Matrix(rows, cols.size(), f),
                                                                    a.Matrix(rows - 2, cols.size(), d));
@@ -258,8 +280,8 @@ TEST_F(ScanNormalize1, NormalisationObjectiveAndSearchAgreeWithOctave) {
     ExpectClose(score({0}), RefValues("obj_one"), 1e-10, "obj_one");
     ExpectClose(score({1, 6}), RefValues("obj_two"), 1e-10, "obj_two");
     // The window search over the whole run and without the two-transition sample. In the first the first grid
-    // candidate ties with the starting windows (the starting windows stay) before a later one wins; in the second
-    // a candidate that zeroes one sample would win without its penalty of 10.
+    // candidate ties with the starting windows (the starting windows stay) before a later one wins; in the
+    // second a candidate that zeroes one sample would win without its penalty of 10.
     const TAutoOut a = Auto(T, M, K, run.Values, RefValues("run_D"));
     ExpectClose(a.TL, RefValues("auto_TL"), 1e-10, "auto_TL");
     ExpectClose(a.TR, RefValues("auto_TR"), 1e-10, "auto_TR");
@@ -278,9 +300,8 @@ TEST_F(ScanNormalize1, NormalisationObjectiveAndSearchAgreeWithOctave) {
     EXPECT_EQ(b.Negs, RefValues("auto1_Negs"));
 }
 
-
-// The least-squares line (intercept, slope) of f over the points whose temperature lies in [lo, hi], skipping the
-// first three and last four points as the normalisation does.
+// The least-squares line (intercept, slope) of f over the points whose temperature lies in [lo, hi], skipping
+// the first three and last four points as the normalisation does.
 std::pair<double, double> Line(const TVec& t, const TVec& f, double lo, double hi) {
     double n = 0, st = 0, sf = 0;
     for (std::size_t i = 3; i + 4 < t.size(); ++i)
@@ -308,8 +329,8 @@ TEST_F(ScanNormalize1, BlendWidthsDerivativeUnitsAndCut) {
         std::size_t Quarter; // the points after the start of the low window from which the blend is over
         double MiddleWeight; // the low weight at the window's first point
     };
-    // Gaps of 1.62 degrees give a computed width of 4 points, raised to 5 (quarter 3); a gap of 0.22 degrees gives a
-    // blend of one point (weight (tanh(-3) + 1) / 2 at the window's start).
+    // Gaps of 1.62 degrees give a computed width of 4 points, raised to 5 (quarter 3); a gap of 0.22 degrees
+    // gives a blend of one point (weight (tanh(-3) + 1) / 2 at the window's start).
     for (const TCase& c : {TCase{{69.99, 71.61, 88, 89.61}, 3, 0.5},
                            TCase{{69.99, 70.21, 88, 90.01}, 1, (std::tanh(-3.0) + 1) / 2},
                            TCase{{69.99, 72.01, 88, 90.01}, 3, 0.5}}) {
@@ -324,9 +345,11 @@ TEST_F(ScanNormalize1, BlendWidthsDerivativeUnitsAndCut) {
             const double t = o.T[i];
             const std::size_t n = static_cast<std::size_t>(std::lround((t - 65) / 0.2));
             const double plain = (f[n] - (h0 + h1 * t)) / ((l0 + l1 * t) - (h0 + h1 * t));
-            if (i == 0) EXPECT_NEAR(o.F[i], c.MiddleWeight + (1 - c.MiddleWeight) * plain, 1e-9) << c.Limits[1];
+            if (i == 0)
+                EXPECT_NEAR(o.F[i], c.MiddleWeight + (1 - c.MiddleWeight) * plain, 1e-9) << c.Limits[1];
             if (i >= c.Quarter) EXPECT_NEAR(o.F[i], plain, 1e-9) << c.Limits[1] << " row " << i;
-            if (i > 0 && i < c.Quarter) EXPECT_GT(std::fabs(o.F[i] - plain), 1e-9) << c.Limits[1] << " row " << i;
+            if (i > 0 && i < c.Quarter)
+                EXPECT_GT(std::fabs(o.F[i] - plain), 1e-9) << c.Limits[1] << " row " << i;
         }
         // Derivative per degree from the points on both sides; negative where the curve melts.
         for (std::size_t i = 1; i + 1 < o.Rows; ++i)
@@ -335,8 +358,10 @@ TEST_F(ScanNormalize1, BlendWidthsDerivativeUnitsAndCut) {
     }
     // The same curve on half-degree steps: the derivative is still per degree.
     const TRun h = MakeRun(1, 0.5);
-    const TNormOut oh = Normalize({70, 72, 88, 90}, h.T, h.M, 1, TVec(h.F.begin(), h.F.begin() + static_cast<std::ptrdiff_t>(h.M)));
-    for (std::size_t i = 1; i + 1 < oh.Rows; ++i) EXPECT_NEAR(oh.DF[i], (oh.F[i + 1] - oh.F[i - 1]) / 1.0, 1e-9);
+    const TNormOut oh = Normalize({70, 72, 88, 90}, h.T, h.M, 1,
+                                  TVec(h.F.begin(), h.F.begin() + static_cast<std::ptrdiff_t>(h.M)));
+    for (std::size_t i = 1; i + 1 < oh.Rows; ++i)
+        EXPECT_NEAR(oh.DF[i], (oh.F[i + 1] - oh.F[i - 1]) / 1.0, 1e-9);
 }
 
 TEST_F(ScanNormalize1, WindowsOutOfOrderOrWithoutPointsAreRunTimeErrors) {
@@ -347,7 +372,9 @@ TEST_F(ScanNormalize1, WindowsOutOfOrderOrWithoutPointsAreRunTimeErrors) {
     }
     // A window outside the data or inside its first three points holds no usable point.
     for (const TVec& limits : {TVec{40, 50, 88, 90}, TVec{65, 65.4, 88, 90}, TVec{70, 72, 100, 110}})
-        EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] { Normalize(limits, r.T, r.M, 2, r.F); }).find("Index exceeds"),
+        EXPECT_NE(TnTest::MessageOf<Mx::ERunTime>([&] {
+                      Normalize(limits, r.T, r.M, 2, r.F);
+                  }).find("Index exceeds"),
                   std::string::npos);
     // Through the entry in manual mode both are code 6425 with the run time's text.
     TEntryIn in = EntryRun(2);
@@ -358,7 +385,9 @@ TEST_F(ScanNormalize1, WindowsOutOfOrderOrWithoutPointsAreRunTimeErrors) {
     EXPECT_TRUE(o.NT.empty() && o.NF.empty() && o.NDF.empty() && o.TL.empty());
     EXPECT_EQ(o.Call, in.Call);
     in.Limits = {40, 50, 88, 90};
-    EXPECT_EQ(Entry(in).Err, "Error 6425: Matlab Error occured in Scanning Normalization\r\nIndex exceeds matrix dimensions.");
+    EXPECT_EQ(
+        Entry(in).Err,
+        "Error 6425: Matlab Error occured in Scanning Normalization\r\nIndex exceeds matrix dimensions.");
 }
 
 TEST_F(ScanNormalize1, ObjectiveTermsWeightsAndEmptyScore) {
@@ -366,8 +395,10 @@ TEST_F(ScanNormalize1, ObjectiveTermsWeightsAndEmptyScore) {
     // six rows (30 %): Position 2.25, Length 16; term 5 (rows 1-8) 5 x 0.5.
     auto curve = [](double first = 1, double last = 0) {
         TVec f(20, 0.0);
-        for (std::size_t i = 0; i < 7; ++i) f[i] = 1;
-        for (std::size_t i = 7; i < 13; ++i) f[i] = 0.5;
+        for (std::size_t i = 0; i < 7; ++i)
+            f[i] = 1;
+        for (std::size_t i = 7; i < 13; ++i)
+            f[i] = 0.5;
         f[0] = first;
         f[19] = last;
         return f;
@@ -387,25 +418,30 @@ TEST_F(ScanNormalize1, ObjectiveTermsWeightsAndEmptyScore) {
     d[4] = -3;
     EXPECT_NEAR(score(curve(), 1, d, 18).at(0), base + 2.0 / 20, 1e-12);
     // Overshoot weighs 10 (and enters term 5), undershoot 1 (and enters term 6 with its factor 5).
-    EXPECT_NEAR(score(curve(1.1), 1, TVec(18, 0.0), 18).at(0), base + 10 * 0.1 / 20 + 4 * 5 * 0.1 / 20, 1e-12);
+    EXPECT_NEAR(score(curve(1.1), 1, TVec(18, 0.0), 18).at(0), base + 10 * 0.1 / 20 + 4 * 5 * 0.1 / 20,
+                1e-12);
     EXPECT_NEAR(score(curve(1, -0.2), 1, TVec(18, 0.0), 18).at(0), base + 0.2 / 20 + 5 * 0.2 / 20, 1e-12);
     // Two samples: the six terms are divided by M K, the spread is not; one identical sample adds nothing.
     TVec two = curve();
     const TVec other = curve(1, 0.01);
     two.insert(two.end(), other.begin(), other.end());
-    EXPECT_NEAR(score(two, 2, TVec(36, 0.0), 18).at(0), (4 * 5 * 1.0 + 5 * 0.01) / 40 + 2.25 + 16 + 0.01 / 20, 1e-12);
+    EXPECT_NEAR(score(two, 2, TVec(36, 0.0), 18).at(0), (4 * 5 * 1.0 + 5 * 0.01) / 40 + 2.25 + 16 + 0.01 / 20,
+                1e-12);
     TVec same = curve();
     same.insert(same.end(), same.begin(), same.end());
     EXPECT_NEAR(score(same, 2, TVec(36, 0.0), 18).at(0), base, 1e-12);
     // A median at 60 % of the rows over half of them scores no position and no length.
     TVec centred(20, 0.0);
-    for (std::size_t i = 0; i < 7; ++i) centred[i] = 1;
-    for (std::size_t i = 7; i < 17; ++i) centred[i] = 0.5; // rows 8-17: median 12.5 -> 62.5 %, half of the rows
+    for (std::size_t i = 0; i < 7; ++i)
+        centred[i] = 1;
+    for (std::size_t i = 7; i < 17; ++i)
+        centred[i] = 0.5; // rows 8-17: median 12.5 -> 62.5 %, half of the rows
     EXPECT_NEAR(score(centred, 1, TVec(18, 0.0), 18).at(0),
                 (4 * 5 * 0.5 + 5 * 0.5 * 2) / 20 + std::pow((12.5 / 20 - 0.6) / 0.05, 2), 1e-12);
     // Curves that never enter the band between 0.02 and 0.98 have no score; nor has a set of no curves.
     TVec step(20, 1.0);
-    for (std::size_t i = 10; i < 20; ++i) step[i] = 0;
+    for (std::size_t i = 10; i < 20; ++i)
+        step[i] = 0;
     EXPECT_TRUE(score(step, 1, TVec(18, 0.0), 18).empty());
     EXPECT_TRUE(score({}, 0, {}, 0).empty());
 }
@@ -424,13 +460,15 @@ TEST_F(ScanNormalize1, SearchFiltersBySignScaleAndPeaksAndFallsBack) {
     EXPECT_GT(base.TL[2], base.TR[1]);
     // The same derivative with melting peaks as maxima gives the same windows.
     TVec neg = r.D;
-    for (double& v : neg) v = -v;
+    for (double& v : neg)
+        v = -v;
     const TAutoOut flipped = Auto(r.T, r.M, 6, r.F, neg);
     EXPECT_EQ(flipped.TL, base.TL);
     EXPECT_EQ(flipped.TR, base.TR);
     // A sample of a fifth of the others' range is set aside before any peak search.
     TVec small = r.F;
-    for (std::size_t n = 0; n < r.M; ++n) small[n + 2 * r.M] = 0.2 * small[n + 2 * r.M];
+    for (std::size_t n = 0; n < r.M; ++n)
+        small[n + 2 * r.M] = 0.2 * small[n + 2 * r.M];
     EXPECT_EQ(Auto(r.T, r.M, 6, small, r.D).Negs, (TVec{0, 0, -1, 0, 0, 0}));
     // A shoulder below 35 % of the sample's peak does not move the peak range; one above does.
     TVec shoulder = r.D, strong = r.D;
@@ -449,19 +487,22 @@ TEST_F(ScanNormalize1, SearchFiltersBySignScaleAndPeaksAndFallsBack) {
         const TNormOut o = Normalize(limits, r.T, r.M, 6, r.F);
         TVec d;
         for (std::size_t k = 0; k < 6; ++k)
-            for (std::size_t i = 1; i + 1 < o.Rows; ++i) d.push_back((o.F[i + 1 + k * o.Rows] - o.F[i - 1 + k * o.Rows]) / 0.2);
+            for (std::size_t i = 1; i + 1 < o.Rows; ++i)
+                d.push_back((o.F[i + 1 + k * o.Rows] - o.F[i - 1 + k * o.Rows]) / 0.2);
         TArrays a;
-        mxArray* v = Get<TObj>("mlfScanningNormalizeFitObjective")(a.Matrix(o.Rows, 6, o.F), a.Matrix(o.Rows - 2, 6, d));
+        mxArray* v = Get<TObj>("mlfScanningNormalizeFitObjective")(a.Matrix(o.Rows, 6, o.F),
+                                                                   a.Matrix(o.Rows - 2, 6, d));
         const double s = mxGetScalar(v);
         mxDestroyArray(v);
         return s;
     };
     // The winner has a score.
     EXPECT_TRUE(std::isfinite(objectiveAt(base.TL)));
-    // Fallback: no point above 71 degrees ends the search with the windows one and two degrees inside the ends,
-    // no peak range and no sample calls.
+    // Fallback: no point above 71 degrees ends the search with the windows one and two degrees inside the
+    // ends, no peak range and no sample calls.
     TVec cool = r.T;
-    for (double& t : cool) t -= 30;
+    for (double& t : cool)
+        t -= 30;
     const TAutoOut none = Auto(cool, r.M, 6, r.F, r.D);
     EXPECT_EQ(none.Err, "Auto-Normalization Error = Index exceeds matrix dimensions.");
     EXPECT_TRUE(none.Negs.empty());
@@ -469,7 +510,8 @@ TEST_F(ScanNormalize1, SearchFiltersBySignScaleAndPeaksAndFallsBack) {
     ExpectClose(none.TL, {36, 37, 63, 64}, 1e-12, "fallback");
     // A sample without any allowed peak (flat derivative) ends it after the peak range was found.
     TVec flat = r.D;
-    std::fill(flat.begin() + static_cast<std::ptrdiff_t>(2 * r.M), flat.begin() + static_cast<std::ptrdiff_t>(3 * r.M), 0.0);
+    std::fill(flat.begin() + static_cast<std::ptrdiff_t>(2 * r.M),
+              flat.begin() + static_cast<std::ptrdiff_t>(3 * r.M), 0.0);
     const TAutoOut nopeak = Auto(r.T, r.M, 6, r.F, flat);
     EXPECT_EQ(nopeak.Err.rfind("Auto-Normalization Error = ", 0), 0u) << nopeak.Err;
     EXPECT_TRUE(nopeak.TRSet);
@@ -490,7 +532,8 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
     {
         TEntryIn in = run;
         in.TempsAsRow = true;
-        EXPECT_EQ(Entry(in).Err, "Error 6002: Error occured in Scanning Normalization\r\nIncorrect input dimensions");
+        EXPECT_EQ(Entry(in).Err,
+                  "Error 6002: Error occured in Scanning Normalization\r\nIncorrect input dimensions");
         in = run;
         in.Temps.pop_back();
         EXPECT_EQ(Entry(in).Err.substr(0, 12), "Error 6002: ");
@@ -517,7 +560,8 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
         const TEntryOut o = Entry(in);
         ASSERT_EQ(o.Err, "");
         EXPECT_EQ(o.Call, (TVec{1, 1, 1, 1, -1, 1}));
-        for (std::size_t i = 0; i < o.Rows; ++i) EXPECT_EQ(o.NF[i + 4 * o.Rows], 0.0);
+        for (std::size_t i = 0; i < o.Rows; ++i)
+            EXPECT_EQ(o.NF[i + 4 * o.Rows], 0.0);
     }
     // 6003 at the start: every sample marked -1.
     {
@@ -531,8 +575,10 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
     // A curve without a transition is called negative by the presence call and does not take part.
     {
         TEntryIn in = run;
-        for (std::size_t n = 0; n < in.M; ++n) in.F[n + 2 * in.M] = 900 - 2 * in.Temps[n];
-        for (std::size_t n = 0; n < in.M; ++n) in.D[n + 2 * in.M] = -2;
+        for (std::size_t n = 0; n < in.M; ++n)
+            in.F[n + 2 * in.M] = 900 - 2 * in.Temps[n];
+        for (std::size_t n = 0; n < in.M; ++n)
+            in.D[n + 2 * in.M] = -2;
         const TEntryOut o = Entry(in);
         EXPECT_EQ(o.Call[2], -1);
         EXPECT_EQ(o.Err, "");
@@ -540,7 +586,8 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
     // 6004: no point above 71 degrees; fallback windows, no peak range, the calls as decided before.
     {
         TEntryIn in = run;
-        for (double& t : in.Temps) t -= 30;
+        for (double& t : in.Temps)
+            t -= 30;
         const TEntryOut o = Entry(in);
         EXPECT_EQ(o.Err, "Error 6004: Error occured in Scanning Auto-Normalization\r\n"
                          "Auto-Normalization Error = Index exceeds matrix dimensions.");
@@ -558,8 +605,9 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
         EXPECT_EQ(o.TL, in.Limits);
         EXPECT_TRUE(o.TR.empty());
         EXPECT_EQ(o.Call, in.Call);
-        const TNormOut n = Normalize(in.Limits, in.Temps, in.M, 1, TVec(in.F.begin() + static_cast<std::ptrdiff_t>(in.M),
-                                                                        in.F.begin() + static_cast<std::ptrdiff_t>(2 * in.M)));
+        const TNormOut n = Normalize(in.Limits, in.Temps, in.M, 1,
+                                     TVec(in.F.begin() + static_cast<std::ptrdiff_t>(in.M),
+                                          in.F.begin() + static_cast<std::ptrdiff_t>(2 * in.M)));
         for (std::size_t i = 0; i < o.Rows; ++i) {
             EXPECT_NEAR(o.NF[i + o.Rows], 100 * n.F[i], 1e-9);
             EXPECT_NEAR(o.NDF[i + o.Rows], 100 * n.DF[i], 1e-9);
@@ -583,9 +631,11 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
         TEntryIn in = run;
         in.Limits = {70, 72, 88, 90};
         for (std::size_t k = 0; k < 6; ++k)
-            for (std::size_t n = 0; n < in.M; ++n) in.F[n + k * in.M] = 100 + (20 + k) * std::fabs(in.Temps[n] - 80);
+            for (std::size_t n = 0; n < in.M; ++n)
+                in.F[n + k * in.M] = 100 + (20 + k) * std::fabs(in.Temps[n] - 80);
         const TEntryOut o = Entry(in);
-        EXPECT_EQ(o.Err, "Error 6005: Error occured in Scanning Normalization\r\nNormalization cannot be computed");
+        EXPECT_EQ(o.Err,
+                  "Error 6005: Error occured in Scanning Normalization\r\nNormalization cannot be computed");
         EXPECT_TRUE(o.NF.empty());
         EXPECT_EQ(o.TL, in.Limits);
     }
@@ -593,7 +643,8 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
     {
         TEntryIn in = run;
         in.Noise = {0.3, 0.3};
-        EXPECT_EQ(Entry(in).Err.rfind("Error 6425: Matlab Error occured in Scanning Normalization\r\n", 0), 0u);
+        EXPECT_EQ(Entry(in).Err.rfind("Error 6425: Matlab Error occured in Scanning Normalization\r\n", 0),
+                  0u);
         in = run;
         in.Debug = "/proc/no/such/folder/scan.mat";
         const TEntryOut o = Entry(in);
@@ -606,8 +657,9 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
         TEntryIn in = run;
         in.Debug = dir.File("scan.mat");
         ASSERT_EQ(Entry(in).Err, "");
-        for (const char* name : {"TempLimitsIn", "TempsIn", "FlorsIn", "SmoothTempsIn", "SmoothFlorsIn",
-                                 "SmoothDFlorsIn", "MeltNoise", "CallIn", "MaxPossibleSamples", "DebugFileName"}) {
+        for (const char* name :
+             {"TempLimitsIn", "TempsIn", "FlorsIn", "SmoothTempsIn", "SmoothFlorsIn", "SmoothDFlorsIn",
+              "MeltNoise", "CallIn", "MaxPossibleSamples", "DebugFileName"}) {
             mxArray* v = mlfLoadVariable(in.Debug.c_str(), name);
             EXPECT_NE(v, nullptr) << name;
             mxDestroyArray(v);
@@ -633,9 +685,9 @@ TMeltSet ReadMelt(const std::string& file) {
 
 TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
     // The search takes every allowed derivative maximum above 71 degrees: on C317 and the vimentin set the
-    // falling pre-melt baseline itself reaches 35 % of some wells' melting peak, so the peak range starts at the
-    // first retained row above 71 degrees there, and on C317 two wells whose high window still falls steeply get
-    // crossing baselines and are set aside. C316 meets every criterion.
+    // falling pre-melt baseline itself reaches 35 % of some wells' melting peak, so the peak range starts at
+    // the first retained row above 71 degrees there, and on C317 two wells whose high window still falls
+    // steeply get crossing baselines and are set aside. C316 meets every criterion.
     struct TSet {
         const char* File;
         std::size_t MaxSetAside;
@@ -659,7 +711,8 @@ TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
         for (const TVec& c : s.Wells.Curves) {
             in.F.insert(in.F.end(), c.begin(), c.end());
             TVec d(in.M);
-            for (std::size_t n = 1; n + 1 < in.M; ++n) d[n] = (c[n + 1] - c[n - 1]) / (2 * dT);
+            for (std::size_t n = 1; n + 1 < in.M; ++n)
+                d[n] = (c[n + 1] - c[n - 1]) / (2 * dT);
             d[0] = d[1];
             d[in.M - 1] = d[in.M - 2];
             in.D.insert(in.D.end(), d.begin(), d.end());
