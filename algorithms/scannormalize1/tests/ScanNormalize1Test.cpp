@@ -572,6 +572,44 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
         EXPECT_EQ(o.Call, TVec(6, -1.0));
         EXPECT_TRUE(o.NF.empty() && o.TL.empty() && o.TR.empty());
     }
+    // 6003 after the search: every sample's baselines cross (a steeply rising high baseline), so the search
+    // sets every sample aside; its windows and peak range come back.
+    {
+        TEntryIn in = run;
+        for (std::size_t k = 0; k < 6; ++k)
+            for (std::size_t n = 0; n < in.M; ++n) {
+                const double t = in.Temps[n];
+                in.F[n + k * in.M] = Melt(t, 80 + 0.1 * static_cast<double>(k), 0.7, 1000, -8, 150, 60);
+                in.D[n + k * in.M] = 0;
+            }
+        for (std::size_t k = 0; k < 6; ++k)
+            for (std::size_t n = 1; n + 1 < in.M; ++n)
+                in.D[n + k * in.M] = (in.F[n + 1 + k * in.M] - in.F[n - 1 + k * in.M]) / 0.4;
+        const TEntryOut o = Entry(in);
+        EXPECT_EQ(o.Err, "Warning 6003: All samples are called negative by Scanning Auto-Normalization");
+        EXPECT_EQ(o.Call, TVec(6, -1.0));
+        EXPECT_EQ(o.TL.size(), 4u);
+        EXPECT_EQ(o.TR.size(), 2u);
+        EXPECT_TRUE(o.NF.empty());
+    }
+    // Only the points at or above 70 degrees reach the presence call: a jagged start does not make a curve
+    // negative.
+    {
+        TEntryIn in = run;
+        for (std::size_t n = 0; n < in.M && in.Temps[n] < 69.9; n += 2)
+            in.F[n + in.M] += 3000;
+        const TEntryOut o = Entry(in);
+        EXPECT_EQ(o.Call, TVec(6, 1.0)) << o.Err;
+        // Over all points the same presence call finds the jagged curve negative.
+        using TMdi = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                  mxArray*, mxArray*);
+        TArrays a;
+        mxArray* f = a.Matrix(in.M, 6, in.F);
+        mxArray* flag = Get<TMdi>("mlfMeltDetectorInterface")(nullptr, nullptr, a.Num(0), f, a.Num(0), f,
+                                                              a.Num(0), a.Str("Scanning"), a.Num(0));
+        EXPECT_EQ(Values(flag).at(1), 1);
+        mxDestroyArray(flag);
+    }
     // A curve without a transition is called negative by the presence call and does not take part.
     {
         TEntryIn in = run;
