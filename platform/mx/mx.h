@@ -544,3 +544,9 @@ mxArray* mlfMaxPair(mxArray* a, mxArray* b);
 mxArray* mlfMinPair(mxArray* a, mxArray* b);
 
 } // extern "C"
+
+// ==== median along a given dimension (mxBuiltinsMedian.cpp).
+extern "C" {
+// median(a, dim): NaN for a line holding a NaN or no value; [] for a 0-by-0 array.
+mxArray* mlfMedianDim(mxArray* a, mxArray* dim);
+} // extern "C"

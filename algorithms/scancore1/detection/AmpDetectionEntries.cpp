@@ -312,6 +312,12 @@ void MdiBody(int, mxArray** out, mxArray* const* in) {
     TN_CALIB_EXPORT void mlx##entry(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {                  \
         FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                         \
     }
+// The feval entries of the two interface routines a library may replace by its own (see below).
+#define TN_FEVAL_REPLACEABLE(entry, routine)                                                                 \
+    TN_CALIB_EXPORT __attribute__((weak)) void mlx##entry(int nlhs, mxArray* plhs[], int nrhs,               \
+                                                          mxArray* prhs[]) {                                 \
+        FevalEntry(routine, nlhs, plhs, nrhs, prhs);                                                         \
+    }
 TN_FEVAL(Change, ChangeR)
 TN_FEVAL(NonLinearity, NonLinearityR)
 TN_FEVAL(Efficiency, EfficiencyR)
@@ -333,10 +339,11 @@ TN_FEVAL(Dfdt, Df)
 TN_FEVAL(ProjectF, Pf)
 TN_FEVAL(Detector2, D2)
 TN_FEVAL(Detector, D1)
-TN_FEVAL(PCRDetector_Interface, Pcr)
+TN_FEVAL_REPLACEABLE(PCRDetector_Interface, Pcr)
 TN_FEVAL(MeltCurveDetector, Mcd)
-TN_FEVAL(MeltDetectorInterface, Mdi)
+TN_FEVAL_REPLACEABLE(MeltDetectorInterface, Mdi)
 #undef TN_FEVAL
+#undef TN_FEVAL_REPLACEABLE
 
 const mlfFunctionTableEntry AmpRoutines[] = {
     {"Change", mlxChange, 1, 1, nullptr},
@@ -369,6 +376,16 @@ const int AmpRoutineCount = sizeof(AmpRoutines) / sizeof(AmpRoutines[0]);
 } // namespace ScanCore::Detection
 
 using namespace ScanCore::Detection;
+
+// A library may bring its own form of these two entries (other counts, its own chemistry table): its definitions
+// then take the place of these.
+extern "C" {
+__attribute__((weak)) mxArray* mlfPCRDetector_Interface(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**,
+                                                        mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                                        mxArray*);
+__attribute__((weak)) mxArray* mlfMeltDetectorInterface(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                                                        mxArray*, mxArray*, mxArray*);
+}
 
 #define TN_ONE(entry, routine)                                                                               \
     TN_CALIB_EXPORT mxArray* mlf##entry(mxArray* a) {                                                        \

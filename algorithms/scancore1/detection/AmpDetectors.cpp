@@ -461,8 +461,14 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
     for (std::size_t n = M - 11; n < M; ++n)
         weight[n] = 0;
     TMat scaled = flors;
-    for (std::size_t k = 0; k < K; ++k)
+    // A curve of constant fluorescence has no transition at all: it scales to NaN, which passes no threshold,
+    // so it is called negative like an exact background.
+    std::vector<bool> constant(K, false);
+    for (std::size_t k = 0; k < K; ++k) {
+        const double lo = Extreme<false>(scaled.Col(k), M).first, hi = Extreme<true>(scaled.Col(k), M).first;
+        constant[k] = lo == hi;
         ScaleUnit(scaled.Col(k), M);
+    }
     const TVec x = QuadraticBackground(scaled, tau);
     // The exponential background: log of the raised curves by a line in tau (the upper-left block of the
     // quadratic's normal equations).
@@ -504,6 +510,11 @@ TMeltCalls MeltCurveDetector(const TMat& realFlors, TMat flors, const TMeltThres
         if (r.NegScore[k] > th.WeakScore) r.NegFlag[k] = 2;
         if (r.NegScore[k] > th.NegScore) r.NegFlag[k] = 1;
         if (r.NegFlag[k] == 2 && x[2 + 3 * k] < -th.Curve) r.NegFlag[k] = 1;
+        if (constant[k]) {
+            r.NegFlag[k] = 1;
+            r.NegDist[k] = 0;
+            r.NegScore[k] = 1;
+        }
     }
     // Jaggedness of the measured curves once their quadratic background is gone.
     if (realFlors.M != M || realFlors.S != K) mlfError("Matrix dimensions must agree.");

@@ -618,6 +618,44 @@ TEST_F(MxBuiltins, CorrelationCoefficientsAgreeWithOctave) {
     EXPECT_THROW(mlfCorrcoef(Matrix(1, 2, {1, 2}), Matrix(1, 3, {1, 2, 3})), Mx::ERunTime);
 }
 
+TEST_F(MxBuiltins, MedianAlongAGivenDimensionAgreesWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_median_builtins.txt"));
+    const double nan = std::nan("");
+    mxArray* a = Matrix(4, 5, {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 0.5, -2, nan, 4, 1});
+    mxArray* a4 = Matrix(4, 4, {3, 1, 4, 1, 9, 2, 6, 5, 5, 8, 9, 7, 0.5, -2, nan, 4});
+    std::vector<double> pages(24);
+    for (std::size_t i = 0; i < 24; ++i) pages[i] = static_cast<double>(i + 1);
+    pages[15] = -5; // B(2, 2, 3): element 2 + (2 - 1) * 2 + (3 - 1) * 6 = 16
+    const mwSize dims[3] = {2, 3, 4};
+    mxArray* b = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+    std::copy(pages.begin(), pages.end(), mxGetPr(b));
+    const struct {
+        const char* Name;
+        mxArray* In;
+        double Dim;
+    } cases[] = {{"median_dim2", a, 2},       {"median_dim1", a, 1},
+                 {"median_dim2_even", a4, 2}, {"median_row_dim2", Matrix(1, 4, {4, -1, 2.5, 7}), 2},
+                 {"median_col_dim2", Matrix(3, 1, {4, -1, 2.5}), 2},
+                 {"median_dim3", a, 3},       {"median_page_dim2", b, 2}};
+    for (const auto& c : cases) {
+        mxArray* r = mlfMedianDim(c.In, mxCreateDoubleScalar(c.Dim));
+        const TnTest::TArrayRef& want = refs.at(c.Name);
+        EXPECT_EQ(DimsOf(r), std::vector<mwSize>(want.Dims.begin(), want.Dims.end())) << c.Name;
+        const std::vector<double> got = ValuesOf(r);
+        ASSERT_EQ(got.size(), want.Values.size()) << c.Name;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (std::isnan(want.Values[i])) EXPECT_TRUE(std::isnan(got[i])) << c.Name << " " << i;
+            else EXPECT_EQ(got[i], want.Values[i]) << c.Name << " " << i;
+    }
+    // The run time's rules where Octave refuses: [] for a 0-by-0 array, NaN for lines of no values.
+    EXPECT_EQ(DimsOf(mlfMedianDim(mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleScalar(2))), (std::vector<mwSize>{0, 0}));
+    const std::vector<double> none = ValuesOf(mlfMedianDim(mxCreateDoubleMatrix(3, 0, mxREAL), mxCreateDoubleScalar(2)));
+    ASSERT_EQ(none.size(), 3u);
+    EXPECT_TRUE(std::isnan(none[0]) && std::isnan(none[2]));
+    EXPECT_THROW(mlfMedianDim(a, mxCreateDoubleScalar(0)), Mx::ERunTime);
+    EXPECT_THROW(mlfMedianDim(a, mxCreateDoubleScalar(1.5)), Mx::ERunTime);
+}
+
 } // namespace MxBuiltinsTests
 
 // Polynomials, Savitzky-Golay filters, the simplex search, power-of-two Fourier transforms, nextpow2, fix and std

@@ -1204,6 +1204,13 @@ TEST_F(AmpDetector, DegenerateMeltCurvesEndInOutputsOrEmptyArrays) {
         ASSERT_EQ(o.Flag.size(), 1u);
         EXPECT_TRUE(o.Flag[0] == 0 || o.Flag[0] == 1 || o.Flag[0] == 2);
     }
+    // A curve of constant fluorescence shows no transition: negative, distance 0, score 1.
+    for (const TVecD& v : {TVecD(40, 7.0), TVecD(40, 0.0)}) {
+        const TMeltOut o = Melt(v, v, 40, "Normal");
+        EXPECT_EQ(o.Flag, TVecD{1});
+        EXPECT_EQ(o.Dist, TVecD{0});
+        EXPECT_EQ(o.Score, TVecD{1});
+    }
     // No curves: empty rows.
     const TMeltOut none = Melt({}, {}, 40, "Normal");
     EXPECT_TRUE(none.Flag.empty() && none.Dist.empty() && none.Score.empty());
