@@ -30,8 +30,8 @@ void TCCFluorTempDesigner::BuildLine(std::int32_t index, ChartKit::TChartSeries*
     const BaseStore::TFloatCube flo = FDisplay->GetDisplayFlo();
     const BaseStore::TFloatCube temp = FDisplay->GetDisplayTemp();
     const auto at = static_cast<std::size_t>(index);
-    // A sample without fluorescence or temperature rows draws an empty line.
-    if (at >= flo.size() || at >= temp.size()) return;
+    // A sample without a temperature row for every fluorescence row draws an empty line.
+    if (at >= flo.size() || at >= temp.size() || flo[at].size() != temp[at].size()) return;
     Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
     Intf<IChannelRatio> ratio = settings ? settings->GetChannelRatio() : nullptr;
     Intf<BaseModel::IChannel> numerator = ratio ? ratio->GetNumerator() : nullptr;
@@ -44,7 +44,7 @@ void TCCFluorTempDesigner::BuildLine(std::int32_t index, ChartKit::TChartSeries*
     const BaseStore::TFloatMatrix& fluorRows = flo[at];
     const BaseStore::TFloatMatrix& tempRows = temp[at];
     series->Reserve(static_cast<int>(fluorRows.size()));
-    for (std::size_t j = 0; j < fluorRows.size() && j < tempRows.size(); ++j) {
+    for (std::size_t j = 0; j < fluorRows.size(); ++j) {
         if (c >= fluorRows[j].size()) continue;
         // A display may keep one temperature per acquisition or one per channel.
         const double t = c < tempRows[j].size() ? tempRows[j][c] : (tempRows[j].empty() ? 0.0 : tempRows[j][0]);

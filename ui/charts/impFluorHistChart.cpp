@@ -110,7 +110,8 @@ void TFluorHistDesigner::SetUseEstimatedTime(bool value) {
 
 std::int32_t TFluorHistDesigner::GetAxisType(IDesignerLink* link) {
     Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
-    return static_cast<std::int32_t>(Rtl::As<IFluorHistSettings>(settings)->GetAxisType());
+    // Settings of another class are refused (EIntfCastError); a link without settings plots against time.
+    return static_cast<std::int32_t>(settings ? Rtl::As<IFluorHistSettings>(settings)->GetAxisType() : fhxTime);
 }
 
 void TFluorHistDesigner::DoBeforeDisplayDesign(IDesignerLink* link) {
@@ -138,6 +139,8 @@ void TFluorHistDesigner::DoBeforeDisplayDesign(IDesignerLink* link) {
             ++k;
         }
         FLargestTime = 0;
+        FNumerator = -1;
+        FTimeLabels.clear();
         for (const BaseStore::TAcqTimeCube& cube : FTime)
             for (const BaseStore::TAcqTimeMatrix& matrix : cube)
                 for (const BaseStore::TAcqTimeArray& row : matrix)
@@ -152,6 +155,8 @@ void TFluorHistDesigner::DoAfterDisplayDesign(IDesignerLink* link) {
     FTemp.clear();
     FTime.clear();
     FProgramIndex.clear();
+    FTimeLabels.clear();
+    FNumerator = -1;
 }
 
 void TFluorHistDesigner::GetExternalBaseline(std::int32_t, const BaseStore::TFloatMatrix& matrix,
@@ -183,9 +188,13 @@ bool TFluorHistDesigner::UseBaseline(IDesignerLink* link, std::int32_t k) {
 
 void TFluorHistDesigner::CreateXYPoint(const TStoredAcquisition& acquisition, IDesignerLink* link, double& x,
                                        double& y) {
-    Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
-    Intf<IChannelRatio> ratio = settings ? settings->GetChannelRatio() : nullptr;
-    const std::size_t channel = static_cast<std::size_t>(std::max(0, ratio ? ratio->GetNumeratorIndex() : 0));
+    if (FNumerator < 0) {
+        // The ratio does not change while a pass draws.
+        Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
+        Intf<IChannelRatio> ratio = settings ? settings->GetChannelRatio() : nullptr;
+        FNumerator = std::max(0, ratio ? ratio->GetNumeratorIndex() : 0);
+    }
+    const auto channel = static_cast<std::size_t>(FNumerator);
     switch (GetAxisType(link)) {
     case fhxCycles: x = acquisition.index + 1; break;
     case fhxTime: x = channel < acquisition.times.size() ? acquisition.times[channel] / 1000.0 : 0.0; break;
@@ -227,7 +236,11 @@ void TFluorHistDesigner::BuildLine(std::int32_t index, ChartKit::TChartSeries* s
             switch (axis) {
             case fhxCycles: label = std::to_string(acquisition.index + 1); break;
             case fhxTime:
-                if (!acquisition.times.empty()) label = BaseModel::uZDutils::EMTimeToStr(acquisition.times[0], FLargestTime);
+                if (!acquisition.times.empty()) {
+                    auto [cached, made] = FTimeLabels.try_emplace(acquisition.times[0]);
+                    if (made) cached->second = BaseModel::uZDutils::EMTimeToStr(acquisition.times[0], FLargestTime);
+                    label = cached->second;
+                }
                 break;
             default:
                 if (!acquisition.temperatures.empty()) label = Rtl::FloatToStr(acquisition.temperatures[0]);

@@ -7,6 +7,8 @@
 #include "ui/charts/uZDChartDesigners.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace BaseViews {
@@ -93,6 +95,10 @@ private:
     std::vector<BaseStore::TAcqTimeCube> FTime;
     std::vector<std::int32_t> FProgramIndex;
     std::uint32_t FLargestTime = 0;
+    // Per drawing pass: the ratio's numerator channel (-1 until asked) and the time labels already formatted
+    // (every sample of a run shares its reading times).
+    std::int32_t FNumerator = -1;
+    std::unordered_map<std::uint32_t, std::string> FTimeLabels;
 };
 
 } // namespace BaseViews

@@ -694,6 +694,7 @@ TEST_F(HistoryChartTest, TheDemonstrationRunDrawsAsAFluorescenceHistory) {
     Intf<IAcquisitionStore> store = DemoStore();
     auto* designer = Attach<TFluorHistDesigner>();
     designer->SetSampleObjectList(SamplesUpTo(32));
+    designer->SetSampleDecorators(Intf<ISampleDecorationAware>(Rtl::New<TDefaultColorsSampleColor>()).get());
     FluorSettings()->SetAxisType(fhxCycles);
     FluorSettings()->AddProgram(true, false, 0, "Amplification", true);
     FluorSettings()->AddProgram(false, true, 1, "Melt", true);
@@ -701,6 +702,7 @@ TEST_F(HistoryChartTest, TheDemonstrationRunDrawsAsAFluorescenceHistory) {
     ASSERT_EQ(Chart->SeriesCount(), 32);
     EXPECT_EQ(Series(0)->Count(), 40) << "the melt does not suit the cycle axis";
     EXPECT_EQ(Series(0)->YValue(0), 25.25 / 4) << "raw fluorescence over the gain";
+    EXPECT_EQ(Series(13)->Color, DefaultColors[1]) << "default decorations repeat every 12 samples";
     Shot("fluorescence-history-demo.png");
     FluorSettings()->SetAxisType(fhxTime);
     FluorSettings()->GetPrograms()->Find(1)->SetSelected(true);
@@ -867,6 +869,13 @@ TEST_F(HistoryChartTest, ACompensationDrawsOneNamedLinePerCalibrationSample) {
     EXPECT_EQ(Chart->BottomAxis().Title.Text, "Temperature");
     EXPECT_EQ(Chart->LeftAxis().ValueFormat, "0.000");
     Shot("colour-compensation.png");
+    // A sample whose temperature rows do not match its fluorescence rows draws an empty line.
+    TFloatCube shortTemp = temp;
+    shortTemp[4].pop_back();
+    Rtl::As<IExternalCCMutable>(external)->UpdateDisplayData(flo, shortTemp);
+    Redraw();
+    EXPECT_EQ(Series(4)->Count(), 0);
+    EXPECT_EQ(Series(3)->Count(), 160);
     // A numerator channel whose filters the compensation does not know draws empty lines.
     Intf<IChannel> numerator = ratio->GetNumerator();
     ASSERT_TRUE(numerator);
