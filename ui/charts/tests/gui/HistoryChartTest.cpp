@@ -13,7 +13,11 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/impAcqProvider.h"
+#include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/impFloatAcquisitionStore.h"
+#include "model/samples/intColorCompAlgorithms.h"
+#include "model/samples/intMatLabService.h"
+#include "model/samples/intZDAlgorithm.h"
 #include "model/samples/testsupport/SampleTable.h"
 #include "model/uZDutils.h"
 #include "platform/core/MainLoop.h"
@@ -833,27 +837,71 @@ TEST_F(HistoryChartTest, TimeLabelsAndSelectionItemsComeFromTheRunAndThePreferen
 
 // ---- Colour compensation
 
+// A calibration run of two dyes on the first two channels: what each channel sees of water and of a unit of dye.
+double CalWater(std::int32_t c, double t) { return 100 + 10 * c + 0.5 * (t - 40); }
+double CalCrosstalk(std::int32_t c, std::int32_t d, double t) {
+    const double base[2][2] = {{50, 8}, {6, 40}};
+    return base[c][d] * (1.0 - 0.004 * (t - 40));
+}
+
 TEST_F(HistoryChartTest, ACompensationDrawsOneNamedLinePerCalibrationSample) {
-    // The calibration run: six samples melted over the demonstration's melt temperatures.
+    // The calibration libraries run through the matrix bridge.
+    ResetMathBridgeForTests();
+    Framework.Manager->SetUsePackages(true);
+    Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+    Intf<IMatLabService> bridge = MathBridge();
+    Framework.Manager->SetUsePackages(false);
+    ASSERT_TRUE(bridge);
+    struct TBridgeEnd {
+        Intf<IMatLabService>& Bridge;
+        ~TBridgeEnd() {
+            Bridge = nullptr;
+            ResetMathBridgeForTests();
+        }
+    } bridgeEnd{bridge};
+    // Six samples (two of water, two of each dye) melted over the demonstration's melt temperatures.
+    const char* names[] = {"Water A", "Water B", "Dye 1 A", "Dye 1 B", "Dye 2 A", "Dye 2 B"};
+    const double amounts[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {0, 1}, {0, 1}};
+    TFloatCube flo(6), temp(6);
+    for (std::int32_t s = 0; s < 6; ++s)
+        for (std::int32_t a = 40; a < demoAcqCount; ++a) {
+            const double t = demoAcqInfo[static_cast<std::size_t>(a) * demoColumnCount + 4];
+            TFloatArray values;
+            for (std::int32_t c = 0; c < 2; ++c)
+                values.push_back(CalWater(c, t) + amounts[s][0] * CalCrosstalk(c, 0, t) + amounts[s][1] * CalCrosstalk(c, 1, t));
+            flo[s].push_back(values);
+            temp[s].push_back(TFloatArray(2, t));
+        }
+    Intf<IDetectionFormat> ccFormat = Rtl::As<IDetectionFormat>(Service->CreateObject("DetectionFormat", nullptr, ""));
+    BaseRuntime::TtcStringArray dyes;
+    dyes.SetLength(2);
+    for (int c = 0; c < 2; ++c) {
+        Intf<IChannel> own = Rtl::As<IChannelList>(Format)->GetChannelItems(c);
+        Intf<IChannel> channel = Rtl::As<IChannelList>(ccFormat)->AddNewChannel(own->GetDescription());
+        channel->SetExcitationWL(own->GetExcitationWL());
+        channel->SetEmissionWL(own->GetEmissionWL());
+        dyes[c] = channel->GetWaveLengthsDescription().empty() ? "Dye " + std::to_string(c + 1)
+                                                               : channel->GetWaveLengthsDescription();
+    }
+    Intf<IMakeColorCompObject> make = Rtl::As<IMakeColorCompObject>(CreateAlgorithm("MakeColorCompObjectAlgorithm"));
+    make->SetTemps(SwapCube(temp));
+    make->SetFluors(SwapCube(flo));
+    make->SetDominantDye(BaseRuntime::TtcIntegerArray::FromSpan(std::vector<std::int32_t>{0, 0, 1, 1, 2, 2}));
+    make->SetDyeName(dyes);
+    make->SetMaxPossibleSamples(96);
+    ASSERT_TRUE(make->Calculate()) << make->GetErrorMessage();
+    // The external object: its samples, channels, the data set the library made, and the run's display data.
     Intf<IExternalCC> external = Rtl::As<IExternalCC>(Service->CreateObject("ExtColorCompensation", nullptr, ""));
     auto* object = dynamic_cast<TExternalCC*>(Rtl::As<BaseRuntime::IVodRoot>(external)->GetObject());
     ASSERT_NE(object, nullptr);
     std::vector<TExternalCCSample> samples;
-    const char* names[] = {"Water", "Dye 1", "Dye 2", "Dye 3", "Dye 4", "Dye 5"};
     for (std::int32_t i = 0; i < 6; ++i)
-        samples.push_back({names[i], static_cast<std::uint16_t>(i), i, "A" + std::to_string(i + 1)});
+        samples.push_back({names[i], static_cast<std::uint16_t>(i / 2), i, "A" + std::to_string(i + 1)});
     object->SetSamples(samples);
-    Rtl::As<BaseRuntime::IIntfPersistent>(external->GetChannels())->AssignIntf(Rtl::As<BaseRuntime::IIntfPersistent>(Format).get());
-    TFloatCube flo(6), temp(6);
-    for (std::int32_t s = 0; s < 6; ++s)
-        for (std::int32_t a = 40; a < demoAcqCount; ++a) {
-            const double* row = &demoAcqInfo[(static_cast<std::size_t>(s) * demoAcqCount + a) * demoColumnCount];
-            TFloatArray values;
-            for (int c = 0; c < 6; ++c) values.push_back(row[5 + 2 * c] / row[6 + 2 * c]);
-            flo[s].push_back(values);
-            temp[s].push_back(TFloatArray(6, row[4]));
-        }
+    Rtl::As<BaseRuntime::IIntfPersistent>(external->GetChannels())->AssignIntf(Rtl::As<BaseRuntime::IIntfPersistent>(ccFormat).get());
+    external->GetSmoothedData()->SetData({make->GetCCFluors(), make->GetCCTemps(), make->GetCanCompensate(), make->GetCCDyeName()});
     Rtl::As<IExternalCCMutable>(external)->UpdateDisplayData(flo, temp);
+    EXPECT_EQ(external->GetChannelCount(), 2) << "two dyes in the library's data set";
     auto* designer = Attach<TCCFluorTempDesigner>();
     designer->SetDetectionFormat(Format.get());
     designer->SetCC(Rtl::As<IExternalCCDisplay>(external).get());
@@ -864,7 +912,8 @@ TEST_F(HistoryChartTest, ACompensationDrawsOneNamedLinePerCalibrationSample) {
     Redraw();
     ASSERT_EQ(Series(2)->Count(), 160);
     EXPECT_EQ(Series(2)->XValue(0), 50.281);
-    EXPECT_EQ(Series(2)->YValue(0), flo[2][0][1]);
+    EXPECT_EQ(Series(2)->YValue(0), flo[2][0][1]) << "the second channel of the first dye's sample";
+    EXPECT_EQ(Series(2)->XValue(159), 80.094);
     EXPECT_EQ(Chart->Title.Text, "");
     EXPECT_EQ(Chart->BottomAxis().Title.Text, "Temperature");
     EXPECT_EQ(Chart->LeftAxis().ValueFormat, "0.000");
