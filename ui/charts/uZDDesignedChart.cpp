@@ -530,7 +530,10 @@ void TChartDesigner::SetupDesign(IDesignerLink* link) {
     }
     if (Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr) {
         std::int32_t channels = 0;
-        if (FDetectionFormat)
+        // A detection format is a model list of its channels.
+        if (Intf<BaseStore::IEMList> formatChannels = FDetectionFormat ? Rtl::Supports<BaseStore::IEMList>(FDetectionFormat) : nullptr)
+            channels = formatChannels->GetCount();
+        else if (FDetectionFormat)
             if (Intf<BaseRuntime::IQblDataList> list = Rtl::Supports<BaseRuntime::IQblDataList>(FDetectionFormat))
                 channels = list->GetCount();
         settings->SetZSelectionListSize(channels);

@@ -141,6 +141,12 @@ public:
 
     int Add(double x, double y, const std::string& xLabel = {});
     void Clear();
+    // Room for that many more points, so that a long line is added without regrowing its value lists.
+    void Reserve(int count) {
+        FX.reserve(FX.size() + static_cast<std::size_t>(count));
+        FY.reserve(FY.size() + static_cast<std::size_t>(count));
+        FLabels.reserve(FLabels.size() + static_cast<std::size_t>(count));
+    }
     int Count() const { return static_cast<int>(FX.size()); }
     double XValue(int i) const { return FX.at(static_cast<std::size_t>(i)); }
     double YValue(int i) const { return FY.at(static_cast<std::size_t>(i)); }

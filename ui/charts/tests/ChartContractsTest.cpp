@@ -1,6 +1,8 @@
 // The chart registry and the selection lists: empty reads, registration and removal by name, notices on
 // subscription, batches, dimension changes, range rules and the multi-selection layout.
 
+#include "ui/charts/impDemoLegacyData.h"
+#include "ui/charts/uDemoData.h"
 #include "ui/charts/uSelectionList.h"
 
 #include "model/intAppPropertyContracts.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace ChartContractsTests {
@@ -300,6 +303,95 @@ TEST(SelectionListTest, FollowersTurnXChangesIntoEvents) {
     follower->SetSelectionList(list.get());
     list.reset();
     EXPECT_EQ(follower->GetSelectionList(), nullptr) << "the list's end is noticed";
+}
+
+// ---- Demonstration data
+
+// Sample 1-based, acquisition 1-based, column 1-based.
+double DemoCell(int sample, int acquisition, int column) {
+    return demoAcqInfo[((sample - 1) * demoAcqCount + (acquisition - 1)) * demoColumnCount + (column - 1)];
+}
+
+TEST(DemoDataTest, TheTellingRowsAreExact) {
+    const double first[] = {0, 2, 1, 42450, 60.0, 25.25, 4, 13.016, 19, 3.712, 19, 3.712, 19, 13.016, 19, 25.25, 4};
+    for (int c = 1; c <= 17; ++c) EXPECT_EQ(DemoCell(1, 1, c), first[c - 1]) << "column " << c;
+    const double melt[] = {1, 4, 1, 2313800, 50.281};
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(DemoCell(1, 41, c), melt[c - 1]) << "column " << c;
+    EXPECT_EQ(DemoCell(1, 200, 4), 3121350);
+    EXPECT_EQ(DemoCell(1, 200, 5), 80.094);
+    EXPECT_EQ(demoTempInfo[0], 0);
+    EXPECT_EQ(demoTempInfo[1], 29.469);
+    EXPECT_EQ(demoTempInfo[2], 50);
+    EXPECT_EQ(demoTempInfo[3], 29.469);
+    EXPECT_EQ(demoTempInfo[2 * demoTempCount - 2], 2193450);
+    EXPECT_EQ(demoTempInfo[2 * demoTempCount - 1], 50.156);
+    const double concentrations[] = {1e7, 1e7, 1e7, 1e6, 1e6, 1e6, 1e5, 1e5, 1e5, 1e4, 1e4,
+                                     1e4, 1e3, 1e3, 1e3, 100, 100, 100, 10, 10, 10};
+    const double crossing[] = {15.47, 15.3, 15.49, 19.23, 19.18, 19.22, 23.43, 23.06, 22.67, 26.66, 26.46,
+                               26.6, 30.23, 30.13, 30.31, 35.44, 34.47, 33.87, 36, 36, 36};
+    for (int i = 0; i < demoStandardCount; ++i) {
+        EXPECT_EQ(demoConcentrations[i], concentrations[i]) << i;
+        EXPECT_EQ(demoCrossingPoints[i], crossing[i]) << i;
+    }
+}
+
+TEST(DemoDataTest, EveryRowKeepsItsPhaseMirroredChannelsAndGains) {
+    const double gains[] = {4, 19, 19, 19, 19, 4};
+    double lastTime = -1;
+    for (int s = 1; s <= demoSampleCount; ++s)
+        for (int a = 1; a <= demoAcqCount; ++a) {
+            const bool cycling = a <= 40;
+            ASSERT_EQ(DemoCell(s, a, 1), cycling ? 0 : 1) << s << "/" << a;
+            ASSERT_EQ(DemoCell(s, a, 2), cycling ? 2 : 4);
+            ASSERT_EQ(DemoCell(s, a, 3), cycling ? a : 1);
+            const double temp = DemoCell(s, a, 5);
+            if (cycling) ASSERT_NEAR(temp, 60, 0.5);
+            else ASSERT_TRUE(temp >= 50 && temp <= 80.1) << temp;
+            for (int c = 0; c < 6; ++c) ASSERT_EQ(DemoCell(s, a, 7 + 2 * c), gains[c]);
+            ASSERT_EQ(DemoCell(s, a, 16), DemoCell(s, a, 6));
+            ASSERT_EQ(DemoCell(s, a, 14), DemoCell(s, a, 8));
+            ASSERT_EQ(DemoCell(s, a, 12), DemoCell(s, a, 10));
+            if (s == 1) {
+                ASSERT_GT(DemoCell(s, a, 4), lastTime) << "times rise";
+                lastTime = DemoCell(s, a, 4);
+            }
+        }
+    for (int i = 1; i < demoTempCount; ++i) ASSERT_GT(demoTempInfo[2 * i], demoTempInfo[2 * i - 2]) << i;
+}
+
+TEST(DemoDataTest, TheLegacyViewAnswersEveryOperationAndRefusesWhatIsOutside) {
+    Intf<BaseModel::ILegacyData> data(Rtl::New<TDemoLegacyData>());
+    EXPECT_EQ(data->GetCount(), 6400);
+    EXPECT_EQ(data->GetSampleCount(), 32);
+    EXPECT_EQ(data->GetTotalChannelCount(), 6);
+    EXPECT_EQ(data->GetSource(), BaseModel::lsTable);
+    struct TEntry {
+        int Index, Sample, Acquisition;
+    };
+    for (const TEntry& e : {TEntry{0, 1, 1}, TEntry{40, 1, 41}, TEntry{199, 1, 200}, TEntry{6399, 32, 200}, TEntry{437, 3, 38}}) {
+        EXPECT_EQ(data->GetChannelCount(e.Index), 6);
+        EXPECT_EQ(data->GetSampleNo(e.Index), e.Sample - 1);
+        EXPECT_EQ(data->GetProgramNo(e.Index), int(DemoCell(e.Sample, e.Acquisition, 1)));
+        EXPECT_EQ(data->GetSegmentNo(e.Index), int(DemoCell(e.Sample, e.Acquisition, 2)));
+        EXPECT_EQ(data->GetCycleNo(e.Index), int(DemoCell(e.Sample, e.Acquisition, 3)));
+        EXPECT_EQ(data->GetTime(e.Index), DemoCell(e.Sample, e.Acquisition, 4));
+        EXPECT_EQ(data->GetTemp(e.Index), DemoCell(e.Sample, e.Acquisition, 5));
+        EXPECT_EQ(data->GetErrorCode(e.Index), 0);
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_EQ(data->GetRawFluor(e.Index, c), DemoCell(e.Sample, e.Acquisition, 6 + 2 * c));
+            EXPECT_EQ(data->GetGains(e.Index, c), DemoCell(e.Sample, e.Acquisition, 7 + 2 * c));
+        }
+    }
+    EXPECT_EQ(data->GetRawFluor(0, 0), 25.25);
+    EXPECT_EQ(data->GetGains(0, 1), 19);
+    const std::function<void()> outside[] = {
+        [&] { data->GetTime(6400); },        [&] { data->GetTemp(-1); },         [&] { data->GetCycleNo(7000); },
+        [&] { data->GetSampleNo(6400); },    [&] { data->GetErrorCode(-5); },    [&] { data->GetRawFluor(0, 6); },
+        [&] { data->GetGains(0, -1); },      [&] { data->GetRawFluor(6400, 0); }, [&] { data->GetProgramNo(6400); },
+        [&] { data->GetSegmentNo(-1); },
+    };
+    for (const auto& call : outside) EXPECT_THROW(call(), Rtl::ERangeError);
+    EXPECT_NE(TnTest::MessageOf<Rtl::ERangeError>([&] { data->GetTime(6400); }).find("6400"), std::string::npos);
 }
 
 } // namespace ChartContractsTests
