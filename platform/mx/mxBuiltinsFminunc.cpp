@@ -162,7 +162,7 @@ public:
                     const double df = fx - fNew;
                     x = xNew;
                     fx = fNew;
-                    if (InfNorm(s) < TolX && std::fabs(df) < TolFun) {
+                    if (InfNorm(s) < TolX * std::max(1.0, InfNorm(x)) && std::fabs(df) < TolFun * std::max(std::fabs(fx), 1e-300)) {
                         flag = 1;
                         break;
                     }

@@ -367,3 +367,160 @@ TEST(MeltGenotyper2Params, FlatCurvesAndSingleTemperaturesGiveNonFiniteAxes) {
 }
 
 } // namespace MeltGenotyper2Tests
+
+namespace MeltGenotyper2Tests {
+
+// ---- the objective and the fixed-count fit
+
+struct TFit {
+    TVec Tm, Width, Amp, Fbest, Fback;
+    double Anneal = 0;
+};
+TFit RunFit(TApi& api, const TVec& tau, const TVec& f, const TVec& x) {
+    TArr t(Col(tau)), fl(Col(f)), x0(Row(x));
+    TArr cell(Bound(api.Fit(t, fl, x0)));
+    EXPECT_TRUE(mxIsCell(cell));
+    EXPECT_EQ(mxGetNumberOfElements(cell), 6u);
+    TFit r;
+    r.Tm = Values(mxGetCell(cell, 0));
+    r.Width = Values(mxGetCell(cell, 1));
+    r.Amp = Values(mxGetCell(cell, 2));
+    r.Fbest = Values(mxGetCell(cell, 3));
+    r.Fback = Values(mxGetCell(cell, 4));
+    r.Anneal = mxGetScalar(mxGetCell(cell, 5));
+    return r;
+}
+
+double ObjectiveAt(TApi& api, const TVec& x) {
+    TArr xa(Row(x)), e(Bound(api.Objective(xa, nullptr)));
+    return mxGetScalar(e);
+}
+
+TEST(MeltGenotyper2Fit, ObjectiveAgreesWithTheTranscription) {
+    TApi api;
+    const TVec tau = Ref("params_2_0_Tau");
+    for (int k = 1; k <= 5; ++k) {
+        const std::string tag = "objective_" + std::to_string(k);
+        api.FitState(tau, Ref(tag + "_TmFlag")[0], Ref(tag + "_TmSpecified"), Ref(tag + "_MaxAnneal")[0]);
+        TArr f(Col(Ref(tag + "_F")));
+        api.SetGlobal("F", f);
+        const double err = ObjectiveAt(api, Ref(tag + "_X"));
+        EXPECT_NEAR(err, Ref(tag + "_Err")[0], 1e-10 * std::fabs(Ref(tag + "_Err")[0])) << tag;
+        ExpectNear(api.GetGlobal("Fapprox"), Ref(tag + "_Fapprox"), 1e-10, tag);
+        ExpectNear(api.GetGlobal("Fback"), Ref(tag + "_Fback"), 1e-10, tag);
+    }
+}
+
+TEST(MeltGenotyper2Fit, ObjectiveNeedsCurvesOf128Samples) {
+    TApi api;
+    api.FitState(Linspace(0, 1, 100), 0, {}, 0.2);
+    TArr f(Col(TVec(100, 0.5)));
+    api.SetGlobal("F", f);
+    EXPECT_NE(ErrorOf([&] { ObjectiveAt(api, {0.5, 1.5, 0.15}); }).find("128"), std::string::npos);
+    // A fit state never set: the globals are empty and the objective fails.
+    TApi fresh;
+    EXPECT_NE(ErrorOf([&] { ObjectiveAt(fresh, {0.5, 1.5, 0.15}); }), "");
+}
+
+TEST(MeltGenotyper2Fit, RecoversKnownTransitionsAsOctaveDoes) {
+    TApi api;
+    const TVec tau = Ref("params_2_0_Tau");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string tag = "fit_" + std::to_string(k);
+        const double maxAnneal = Ref(tag + "_MaxAnneal")[0];
+        api.FitState(tau, 0, {}, maxAnneal);
+        const TVec truth = Ref(tag + "_True");
+        const std::size_t n = truth.size() / 3;
+        const TFit r = RunFit(api, tau, Ref(tag + "_F"), Ref(tag + "_X0"));
+        ASSERT_EQ(r.Tm.size(), n) << tag;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(r.Tm[i], truth[i], 1e-3) << tag;
+            EXPECT_NEAR(r.Width[i], truth[n + i], 0.01 * truth[n + i]) << tag;
+        }
+        double sum = 0;
+        for (double a : r.Amp) sum += a;
+        EXPECT_NEAR(sum, 1, 1e-12);
+        // The objective at our vector no more than 1e-5 (relative) above where Octave's fminunc ends; 1e-4 for
+        // two transitions with the annealing term, whose clamped, grid-stepped position leaves kinks on which
+        // both searches stop at slightly different places.
+        TVec x = r.Tm;
+        x.insert(x.end(), r.Width.begin(), r.Width.end());
+        x.insert(x.end(), r.Amp.begin(), r.Amp.end() - 1);
+        if (maxAnneal != 0) x.push_back(r.Anneal);
+        else EXPECT_EQ(r.Anneal, 0);
+        const TVec fbest = r.Fbest;
+        const double ours = ObjectiveAt(api, x), octave = Ref(tag + "_fval")[0];
+        EXPECT_LE(ours, octave * (1 + (k == 3 ? 1e-4 : 1e-5))) << tag;
+        EXPECT_GE(ours, octave * (1 - 1e-4)) << tag;
+        // The fitted curve is the model curve of the returned vector.
+        ExpectNear(fbest, api.GetGlobal("Fapprox"), 1e-14, tag);
+        EXPECT_EQ(api.GetGlobal("F"), Ref(tag + "_F"));
+    }
+}
+
+TEST(MeltGenotyper2Fit, LayoutsOfTheParameterVector) {
+    TApi api;
+    const TVec tau = Ref("params_2_0_Tau");
+    const TVec f = Ref("fit_3_F");
+    // One peak, positions fitted, annealing on: [Tm Width Anneal].
+    api.FitState(tau, 0, {}, 0.15);
+    TFit r = RunFit(api, tau, f, {0.5, 1.5, 0.12});
+    EXPECT_EQ(r.Tm.size(), 1u);
+    EXPECT_EQ(r.Amp, TVec{1});
+    EXPECT_GT(r.Anneal, 0);
+    // One peak, annealing off: [Tm Width], N = (2 + 1) / 3.
+    api.FitState(tau, 0, {}, 0);
+    r = RunFit(api, tau, f, {0.5, 1.5});
+    EXPECT_EQ(r.Tm.size(), 1u);
+    EXPECT_EQ(r.Anneal, 0);
+    // Three peaks, positions fixed, annealing on: Width(1..3), Amp(1..2), Anneal.
+    api.FitState(tau, 1, {0.3, 0.4, 0.65}, 0.15);
+    r = RunFit(api, tau, f, {1.5, 1.5, 2, 0.2, 0.3, 0.12});
+    EXPECT_EQ(r.Tm, (TVec{0.3, 0.4, 0.65}));
+    ASSERT_EQ(r.Width.size(), 3u);
+    ASSERT_EQ(r.Amp.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.Amp[2], 1 - r.Amp[0] - r.Amp[1]);
+    EXPECT_EQ(r.Fbest.size(), 128u);
+    EXPECT_EQ(r.Fback.size(), 128u);
+}
+
+TEST(MeltGenotyper2Fit, NoSecondMinimiser) {
+    TApi api;
+    const TVec tau = Ref("params_2_0_Tau");
+    api.FitState(tau, 0, {}, 0.15);
+    // Never set: the minimiser runs.
+    EXPECT_TRUE(api.GetGlobal("UseCMeltPeakTm").empty());
+    EXPECT_EQ(RunFit(api, tau, Ref("fit_1_F"), {0.45, 1.2, 0.12}).Tm.size(), 1u);
+    TArr one(Num(1));
+    api.SetGlobal("UseCMeltPeakTm", one);
+    TArr t(Col(tau)), fl(Col(Ref("fit_1_F"))), x0(Row({0.45, 1.2, 0.12}));
+    const std::string e = ErrorOf([&] { mxDestroyArray(api.Fit(t, fl, x0)); });
+    EXPECT_NE(e.find("UseCMeltPeakTm"), std::string::npos) << e;
+    TArr zero(Num(0));
+    api.SetGlobal("UseCMeltPeakTm", zero);
+    EXPECT_EQ(RunFit(api, tau, Ref("fit_1_F"), {0.45, 1.2, 0.12}).Tm.size(), 1u);
+}
+
+TEST(MeltGenotyper2Fit, MinimiserByNameThroughItsEntry) {
+    TApi api;
+    const TVec tau = Ref("params_2_0_Tau");
+    api.FitState(tau, 0, {}, 0.15);
+    TArr f(Col(Ref("fit_1_F")));
+    api.SetGlobal("F", f);
+    TArr name(Bound(mxCreateString("FitObjectiveFunction"))), x0(Row({0.45, 1.2, 0.12}));
+    TArr fval, flag, report;
+    TArr x(Bound(api.Fmin(&fval.A, &flag.A, &report.A, name, x0)));
+    fval.A = Bound(fval.A);
+    flag.A = Bound(flag.A);
+    report.A = Bound(report.A);
+    EXPECT_EQ(mxGetScalar(flag), 1);
+    EXPECT_LE(mxGetScalar(fval), Ref("fit_1_fval")[0] * (1 + 1e-5));
+    EXPECT_LE(FieldOf(report, "funcCount"), 300);
+    EXPECT_LE(FieldOf(report, "iterations"), 400);
+    TArr unknown(Bound(mxCreateString("NoSuchObjective")));
+    EXPECT_NE(ErrorOf([&] { mxDestroyArray(api.Fmin(nullptr, nullptr, nullptr, unknown, x0)); })
+                  .find("NoSuchObjective"),
+              std::string::npos);
+}
+
+} // namespace MeltGenotyper2Tests

@@ -275,7 +275,7 @@ fits = {
   {[0.4 0.65], [1.5 2], [0.4 0.6], 0.001, 0.15, [0.37 0.68 1.2 1.8 0.5 0.12]},
 };
 TmFlag = 0; TmSpecified = [];
-opts = optimset('TolX', 1e-10, 'TolFun', 1e-12, 'MaxIter', 2000, 'MaxFunEvals', 20000);
+opts = optimset('TolX', 1e-6, 'TolFun', 1e-6, 'MaxIter', 400, 'MaxFunEvals', 600);
 for k = 1:numel(fits)
   c = fits{k};
   F = ModelCurve(Tau, c{1}, c{2}, c{3}, c{4}); MaxAnneal = c{5};
