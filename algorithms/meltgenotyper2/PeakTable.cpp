@@ -91,9 +91,12 @@ void BestFitBody(int, mxArray** out, mxArray* const* in) {
             sfb += flors[i] * fbest[i];
             sf += flors[i];
         }
-        TVar parms;
-        parms = mlfMldivide(NewMatrix(2, 2, {s2, s1, s1, static_cast<double>(M)}), NewColumn({sfb, sf}));
-        const TVec p = Doubles(parms);
+        TVec p = {NaN(), NaN()}; // a model curve holding NaN: the NaN values run through to both derivatives
+        if (std::isfinite(s2) && std::isfinite(s1) && std::isfinite(sfb) && std::isfinite(sf)) {
+            TVar parms;
+            parms = mlfMldivide(NewMatrix(2, 2, {s2, s1, s1, static_cast<double>(M)}), NewColumn({sfb, sf}));
+            p = Doubles(parms);
+        }
         for (double& v : fbest) v = p[0] * v + p[1];
         dFbest = CentralDifference(fbest, dT);
         const double scale = (Max(dFbest) - Min(dFbest)) / (Max(dFpeak) - Min(dFpeak));

@@ -524,3 +524,302 @@ TEST(MeltGenotyper2Fit, MinimiserByNameThroughItsEntry) {
 }
 
 } // namespace MeltGenotyper2Tests
+
+namespace MeltGenotyper2Tests {
+
+// ---- rescaling, peak table and shoulders
+
+struct TBest {
+    TVec Fbest, dFbest, dFpeak;
+    double Residue = 0;
+};
+TBest RunBestFit(TApi& api, const TVec& flors, const TVec& fbest, const TVec& fback, const TVec& scaled, double dTau,
+                 double dT) {
+    TArr a(Col(flors)), b(Col(fbest)), c(Col(fback)), d(Col(scaled)), e(Num(dTau)), f(Num(dT));
+    TArr dFbest, dFpeak, norms;
+    TArr out(Bound(api.BestFit(&dFbest.A, &dFpeak.A, &norms.A, a, b, c, d, e, f)));
+    dFbest.A = Bound(dFbest.A);
+    dFpeak.A = Bound(dFpeak.A);
+    norms.A = Bound(norms.A);
+    TBest r;
+    r.Fbest = Values(out);
+    r.dFbest = Values(dFbest);
+    r.dFpeak = Values(dFpeak);
+    r.Residue = FieldOf(norms, "Residue");
+    return r;
+}
+
+mxArray* FitCell(const TVec& tm, const TVec& width, const TVec& amp, double anneal) {
+    mxArray* c = mxCreateCellMatrix(1, 6);
+    mxSetCell(c, 0, Row(tm));
+    mxSetCell(c, 1, Row(width));
+    mxSetCell(c, 2, Row(amp));
+    mxSetCell(c, 3, Row({}));
+    mxSetCell(c, 4, Row({}));
+    mxSetCell(c, 5, Num(anneal));
+    return Bound(c);
+}
+
+TVec RunTable(TApi& api, mxArray* fit, const TVec& temps, const TVec& dFpeak, const TVec& dFbest, const TVec& dFluors,
+              double maxAnneal, double skip) {
+    TArr t(Col(temps)), p(Col(dFpeak)), b(Col(dFbest)), l(Col(dFluors)), m(Num(maxAnneal)), s(Num(skip));
+    TArr r(Bound(api.Table(fit, t, p, b, l, m, s)));
+    EXPECT_EQ(mxGetM(r), 5u);
+    return Values(r);
+}
+
+TVec Central(const TVec& y, double h) {
+    TVec d(y.size(), 0.0);
+    for (std::size_t r = 1; r + 1 < y.size(); ++r) d[r] = (y[r + 1] - y[r - 1]) / (2 * h);
+    d[0] = d[1];
+    d.back() = d[d.size() - 2];
+    return d;
+}
+
+TEST(MeltGenotyper2Table, RescalingAndTableAgreeWithTheTranscription) {
+    TApi api;
+    const TVec temps = Ref("params_Temps"), tau = Ref("params_2_0_Tau");
+    const double dTau = tau[1] - tau[0], dT = temps[1] - temps[0];
+    for (int k = 1; k <= 5; ++k) {
+        const std::string tag = "objective_" + std::to_string(k);
+        const TVec flors = Ref(tag + "_Flors");
+        const TBest r = RunBestFit(api, flors, Ref(tag + "_Fapprox"), Ref(tag + "_Fback"), Ref(tag + "_F"), dTau, dT);
+        ExpectNear(r.Fbest, Ref(tag + "_Fbest"), 1e-12, tag);
+        ExpectNear(r.dFbest, Ref(tag + "_dFbest"), 1e-10, tag);
+        ExpectNear(r.dFpeak, Ref(tag + "_dFpeak"), 1e-10, tag);
+        EXPECT_NEAR(r.Residue, Ref(tag + "_Residue")[0], 1e-12 * Ref(tag + "_Residue")[0]) << tag;
+        // The peak table from the fit's own vector (given in descending order: the table sorts it).
+        const TVec X = Ref(tag + "_X");
+        const double maxAnneal = Ref(tag + "_MaxAnneal")[0];
+        const bool fixed = Ref(tag + "_TmFlag")[0] != 0;
+        const double add = maxAnneal == 0 ? 1 : 0;
+        const std::size_t n = static_cast<std::size_t>(std::round((X.size() + add) / (fixed ? 2.0 : 3.0)));
+        TVec tm, w, amp;
+        if (!fixed) {
+            tm.assign(X.begin(), X.begin() + n);
+            w.assign(X.begin() + n, X.begin() + 2 * n);
+            amp.assign(X.begin() + 2 * n, X.begin() + 3 * n - 1);
+        } else {
+            tm = Ref(tag + "_TmSpecified");
+            w.assign(X.begin(), X.begin() + n);
+            amp.assign(X.begin() + n, X.end() - 1);
+        }
+        double s = 0;
+        for (double a : amp) s += a;
+        if (n > 1) amp.push_back(1 - s);
+        else amp = {1};
+        std::reverse(tm.begin(), tm.end());
+        std::reverse(w.begin(), w.end());
+        std::reverse(amp.begin(), amp.end());
+        TArr fit(FitCell(tm, w, amp, maxAnneal != 0 ? X.back() : 0));
+        for (int skip = 0; skip <= 1; ++skip) {
+            const TVec table = RunTable(api, fit, temps, r.dFpeak, r.dFbest, Central(flors, dT),
+                                        std::max(maxAnneal, 0.15), skip);
+            ExpectNear(table, Ref(tag + "_table_" + std::to_string(skip)), 1e-10, tag + " table");
+        }
+    }
+}
+
+TEST(MeltGenotyper2Table, IdentityFlatAndThreeSampleRescaling) {
+    TApi api;
+    // A model curve equal to the measured one on the unit scale gives back the measured curve.
+    const TVec flors = Ref("objective_1_Flors"), scaled = Ref("objective_1_F");
+    const double lo = *std::min_element(flors.begin(), flors.end()), hi = *std::max_element(flors.begin(), flors.end());
+    TVec unit(flors.size());
+    for (std::size_t i = 0; i < unit.size(); ++i) unit[i] = (flors[i] - lo) / (hi - lo);
+    TBest r = RunBestFit(api, flors, unit, TVec(flors.size(), 0.1), unit, 1.0 / 127, 35.0 / 127);
+    ExpectNear(r.Fbest, flors, 1e-12, "identity");
+    // A flat model curve: zeros, and dFpeak = -Fback.
+    TVec fback(flors.size());
+    for (std::size_t i = 0; i < fback.size(); ++i) fback[i] = 0.01 * static_cast<double>(i);
+    r = RunBestFit(api, flors, TVec(flors.size(), 0.4), fback, scaled, 1.0 / 127, 35.0 / 127);
+    EXPECT_EQ(r.Fbest, TVec(flors.size(), 0.0));
+    EXPECT_EQ(r.dFbest, TVec(flors.size(), 0.0));
+    for (std::size_t i = 0; i < fback.size(); ++i) EXPECT_EQ(r.dFpeak[i], -fback[i]);
+    // Three samples: the ends copy the single interior sample.
+    r = RunBestFit(api, {3, 2, 0}, {1, 0.6, 0}, {0, 0, 0}, {1, 0.6, 0}, 0.5, 1);
+    ASSERT_EQ(r.dFbest.size(), 3u);
+    EXPECT_EQ(r.dFbest[0], r.dFbest[1]);
+    EXPECT_EQ(r.dFbest[2], r.dFbest[1]);
+    // Melting (falling fluorescence) gives a positive dFpeak peak of the same span as dFbest.
+    r = RunBestFit(api, flors, Ref("objective_1_Fapprox"), Ref("objective_1_Fback"), scaled, 1.0 / 127, 35.0 / 127);
+    const auto span = [](const TVec& v) {
+        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+    };
+    EXPECT_NEAR(span(r.dFpeak), span(r.dFbest), 1e-9 * span(r.dFbest));
+    EXPECT_GT(*std::max_element(r.dFpeak.begin(), r.dFpeak.end()), 0.5 * span(r.dFpeak));
+    EXPECT_LT(*std::min_element(r.dFbest.begin(), r.dFbest.end()), -0.5 * span(r.dFbest));
+    // A model curve holding NaN runs through the scaling; one sample is the run time's index error.
+    r = RunBestFit(api, {3, 2, 1, 0}, {1, NAN, 0.3, 0}, {0, 0, 0, 0}, {1, 0.6, 0.3, 0}, 0.3, 1);
+    for (double v : r.Fbest) EXPECT_TRUE(std::isnan(v));
+    EXPECT_NE(ErrorOf([&] { RunBestFit(api, {1}, {1}, {0}, {1}, 1, 1); }), "");
+}
+
+// A melt-peak curve of Gaussian peaks on the 128-point axis.
+TVec Peaks(const TVec& temps, const TVec& centres, const TVec& heights, double sd) {
+    TVec d(temps.size(), 0.0);
+    for (std::size_t i = 0; i < temps.size(); ++i)
+        for (std::size_t k = 0; k < centres.size(); ++k)
+            d[i] += heights[k] * std::exp(-0.5 * std::pow((temps[i] - centres[k]) / sd, 2));
+    return d;
+}
+
+TEST(MeltGenotyper2Table, NoPeakFilterAndColumnOrder) {
+    TApi api;
+    const TVec temps = Axis();
+    // Two small peaks below 1.5 x the noise, flat at the annealing edge: an empty table unless the filter is off.
+    const TVec small = Peaks(temps, {70, 80}, {0.01, 0.012}, 1.0);
+    TVec noisy(128);
+    for (std::size_t i = 0; i < 128; ++i) noisy[i] = 5 + std::sin(3.1 * static_cast<double>(i));
+    TArr two(FitCell({0.3, 0.6}, {1, 1}, {0.5, 0.5}, 0.15));
+    TVec table = RunTable(api, two, temps, small, small, noisy, 0.15, 0);
+    EXPECT_EQ(table, TVec(30, 0.0));
+    table = RunTable(api, two, temps, small, small, noisy, 0.15, 1);
+    EXPECT_NEAR(table[0], 60 + 35 * 0.3, 1e-12);
+    EXPECT_NEAR(table[5], 60 + 35 * 0.6, 1e-12);
+    // Three peaks: the filter never applies.
+    TArr three(FitCell({0.3, 0.6, 0.8}, {1, 1, 1}, {0.3, 0.3, 0.4}, 0.15));
+    table = RunTable(api, three, temps, small, small, noisy, 0.15, 0);
+    EXPECT_GT(table[10], 0);
+    // Peaks given as 0.7, 0.3 come out as the 0.3 and 0.7 peaks; their areas follow them.
+    const TVec big = Peaks(temps, {70.5, 84.5}, {100, 50}, 1.0);
+    TArr swapped(FitCell({0.7, 0.3}, {1, 1}, {0.25, 0.75}, 0.15));
+    table = RunTable(api, swapped, temps, big, big, big, 0.15, 0);
+    EXPECT_NEAR(table[0], 70.5, 1e-12);
+    EXPECT_NEAR(table[5], 84.5, 1e-12);
+    EXPECT_NEAR(table[2] / table[7], 3, 1e-12);
+    EXPECT_NEAR(table[1], table[2] / table[3], 1e-12); // width = area / height
+    // A single peak is never a shoulder.
+    TArr one(FitCell({0.5}, {1}, {1}, 0.15));
+    table = RunTable(api, one, temps, big, big, big, 0.15, 0);
+    EXPECT_EQ(table[4], 0);
+    // An annealing point at the end of the curve: the slope indexes outside it.
+    TArr late(FitCell({0.5}, {1}, {1}, 1.0));
+    EXPECT_NE(ErrorOf([&] { RunTable(api, late, temps, big, big, big, 1.0, 0); }), "");
+}
+
+TVec RunShoulders(TApi& api, const TVec& tm, double dT, const TVec& dFpeak) {
+    TArr a(Row(tm)), b(Num(dT)), c(Col(dFpeak));
+    TArr r(Bound(api.Shoulders(a, b, c)));
+    return Values(r);
+}
+
+TEST(MeltGenotyper2Table, ShoulderRules) {
+    TApi api;
+    const TVec temps = Axis();
+    const double dT = temps[1] - temps[0];
+    // A peak on the flank of a larger one (no maximum of its own) is a shoulder; the larger one is not.
+    const TVec flank = Peaks(temps, {75, 78}, {100, 15}, 2.5);
+    const TVec sh = RunShoulders(api, {(75.0 - 60) / 35, (78.0 - 60) / 35}, dT, flank);
+    EXPECT_EQ(sh, (TVec{0, 1}));
+    // One peak or none: no shoulder.
+    EXPECT_EQ(RunShoulders(api, {0.4}, dT, flank), TVec{0});
+    EXPECT_TRUE(RunShoulders(api, {}, dT, flank).empty());
+    // A window entirely outside 2..M-1 is empty: zero sum over zero samples, flagged.
+    EXPECT_EQ(RunShoulders(api, {0.4, 1.5}, dT, flank)[1], 1);
+    // A flat stretch (equal neighbours) has sign 0 and breaks the strict sign.
+    const TVec plateau(128, 2.0);
+    EXPECT_EQ(RunShoulders(api, {0.3, 0.6}, dT, plateau), (TVec{0, 0}));
+}
+
+} // namespace MeltGenotyper2Tests
+
+namespace MeltGenotyper2Tests {
+
+// ---- validation
+
+struct TValid {
+    double NumMelts = 0;
+    TVec Results;
+};
+TValid RunValidate(TApi& api, mxArray* parameter, const TVec& table, double noise, std::size_t cols = 6) {
+    TArr t(Mat(5, cols, table)), third(Num(0.2)), n(Num(noise)), results;
+    TArr num(Bound(api.Validate(&results.A, parameter, t, third, n)));
+    results.A = Bound(results.A);
+    EXPECT_EQ(mxGetM(results), 5u);
+    return {mxGetScalar(num), Values(results)};
+}
+
+mxArray* ParameterOf(TApi& api, double method, double sybr) {
+    TArr t(Col(Ref("params_Temps"))), f(Col(Ref("params_Flors"))), m(Num(method)), s(Num(sybr));
+    if (method != 7) return Bound(api.Params(nullptr, nullptr, t, f, m, s));
+    mxArray* p = nullptr;
+    for (const auto& [name, v] : std::vector<std::pair<const char*, double>>{{"MaxWidth", 9},
+                                                                             {"MinTmRange", 65},
+                                                                             {"MaxTmRange", 92},
+                                                                             {"MinRelArea", 0.05},
+                                                                             {"MinRelHigh", 0.1},
+                                                                             {"HeightWidth", 0.02},
+                                                                             {"SYBR", 2},
+                                                                             {"Method", 6}})
+        mlfSetField(&p, name, mlfScalar(v));
+    return p;
+}
+
+TEST(MeltGenotyper2Validate, AgreesWithTheTranscriptionOverEveryBranch) {
+    TApi api;
+    for (int k = 1; k <= 60; ++k) {
+        const std::string tag = "validate_" + std::to_string(k);
+        const TVec c = Ref(tag + "_Case");
+        TArr p(ParameterOf(api, c[0], c[1]));
+        const TValid v = RunValidate(api, p, Ref(tag + "_Table"), c[2]);
+        EXPECT_EQ(v.NumMelts, Ref(tag + "_NumMelts")[0]) << tag;
+        EXPECT_EQ(v.Results, Ref(tag + "_Results")) << tag;
+    }
+}
+
+// A table of peaks: {Tm, width, area, height} per column, shoulders 0.
+TVec TableOf(const std::vector<TVec>& peaks) {
+    TVec t(30, 0.0);
+    for (std::size_t c = 0; c < peaks.size(); ++c)
+        for (std::size_t r = 0; r < 4; ++r) t[5 * c + r] = peaks[c][r];
+    return t;
+}
+
+TEST(MeltGenotyper2Validate, EachRejectionRule) {
+    TApi api;
+    TArr m6(ParameterOf(api, 6, 0)), m2(ParameterOf(api, 2, 0)), s6(ParameterOf(api, 6, 1)), other(ParameterOf(api, 7, 0));
+    struct TCase {
+        const char* What;
+        mxArray* P;
+        std::vector<TVec> Peaks;
+        double Noise;
+        double Kept;
+        double FirstTm;
+    };
+    const TCase cases[] = {
+        {"all pass", m6, {{70, 3, 100, 30}, {80, 3, 80, 25}}, 0, 2, 70},
+        {"area <= 0", m6, {{70, 3, 100, 30}, {80, 3, -5, 25}}, 0, 1, 70},
+        {"height <= 0", m6, {{70, 3, 100, 30}, {80, 3, 80, -1}}, 0, 1, 70},
+        {"width 9.5 > MaxWidth 9", m6, {{70, 9.5, 100, 30}, {80, 3, 80, 25}}, 0, 1, 80},
+        {"Tm below MinTmRange", m6, {{64, 3, 100, 30}, {80, 3, 80, 25}}, 0, 1, 80},
+        {"Tm above MaxTmRange", m6, {{70, 3, 100, 30}, {93, 3, 80, 25}}, 0, 1, 70},
+        {"area 4 % of the largest", m6, {{70, 3, 100, 30}, {80, 3, 4, 25}}, 0, 1, 70},
+        {"height 9 % of the highest", m6, {{70, 3, 100, 100}, {80, 3, 80, 9}}, 0, 1, 70},
+        // Method 2: the smaller at 15 % of the higher's height brings in the height-to-width rule.
+        {"method 2, 15 %: height/width applies", m2, {{70, 3, 100, 1}, {80, 8, 80, 0.15}}, 0, 1, 70},
+        {"method 2, 25 %: it does not", m2, {{70, 3, 100, 0.64}, {80, 9, 80, 0.16}}, 0, 2, 70},
+        {"method 2, peaks within the noise: it does not", m2, {{70, 3, 100, 1}, {80, 8, 80, 0.15}}, 1, 2, 70},
+        {"method 6, HeightWidth 0 rejects nothing", m6, {{70, 3, 100, 100}, {80, 8, 80, 15}}, 0, 2, 70},
+        {"a single peak: no height/width rule", m2, {{70, 8.9, 100, 0.1}}, 0, 1, 70},
+        {"SYBR 1: relative height alone", s6, {{70, 3, 100, 100}, {80, 3, 80, 9}}, 0, 1, 70},
+        {"SYBR 1: height/width alone", s6, {{70, 3, 100, 10}, {80, 8, 80, 1.5}}, 0, 1, 70},
+        {"other chemistry: both rules together", other, {{70, 3, 100, 100}, {80, 8, 80, 0.15}}, 0, 1, 70},
+        {"other chemistry: one rule alone keeps it", other, {{70, 3, 100, 100}, {80, 3, 80, 0.15}}, 0, 2, 70},
+        {"zero width passes the height/width rule", m2, {{70, 3, 100, 1}, {80, 0, 80, 0.15}}, 0, 2, 70},
+        {"an empty table", m6, {}, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const TValid v = RunValidate(api, c.P, TableOf(c.Peaks), c.Noise);
+        EXPECT_EQ(v.NumMelts, c.Kept) << c.What;
+        EXPECT_EQ(v.Results[0], c.FirstTm) << c.What;
+    }
+    // 65, 72, 80 where 72 fails a rule: 65 and 80 in columns 1 and 2.
+    const TValid v = RunValidate(api, m6, TableOf({{65.5, 3, 100, 30}, {72, 9.5, 100, 30}, {80, 3, 80, 25}}), 0);
+    EXPECT_EQ(v.NumMelts, 2);
+    EXPECT_EQ(v.Results[0], 65.5);
+    EXPECT_EQ(v.Results[5], 80);
+    EXPECT_EQ(v.Results[10], 0);
+}
+
+} // namespace MeltGenotyper2Tests
