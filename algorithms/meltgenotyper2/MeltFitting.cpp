@@ -205,7 +205,12 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
         TVar Am, rc;
         Am = NewMatrix(nb, nb, TVec(A, A + nb * nb));
         rc = mlfRcond(Am);
-        if (mxGetScalar(rc) > 1e-07) {
+        bool finite = true;
+        for (std::size_t a = 0; a < nb; ++a) finite = finite && std::isfinite(B[a]);
+        if (mxGetScalar(rc) > 1e-07 && !finite) {
+            // A curve holding NaN or an infinity: the solution is not a number, as left division gives it.
+            for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = NaN();
+        } else if (mxGetScalar(rc) > 1e-07) {
             TVar sol;
             sol = mlfMldivide(Am, NewColumn(TVec(B, B + nb)));
             const double* x = mxGetPr(sol);
@@ -250,8 +255,8 @@ TConst TWideConst;
 // The fit state as the globals hold it: F and Tau of 128 rows (the model's basis is built on that length).
 TFitState StateFromGlobals() {
     TFitState s{};
-    mxArray* F = ReadGlobal(GF);
-    mxArray* Tau = ReadGlobal(GTau);
+    mxArray* F = GlobalArray(GF);
+    mxArray* Tau = GlobalArray(GTau);
     const TVec maxAnneal = GlobalValues(GMaxAnneal), tmFlag = GlobalValues(GTmFlag);
     if (maxAnneal.empty() || tmFlag.empty()) mlfError("Index exceeds matrix dimensions.");
     if (!mxIsDouble(F) || !mxIsDouble(Tau) || mxGetM(F) != 128 || mxGetM(Tau) != 128 ||
@@ -370,7 +375,7 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
         }
     } else {
         N = RoundAway((L + addLength) / 2);
-        tm = mxDuplicateArray(ReadGlobal(GTmSpecified));
+        tm = mxDuplicateArray(GlobalArray(GTmSpecified));
         width = NewRow(part(1, N));
         if (N > 1) {
             amp = part(N + 1, static_cast<double>(xo.size()) - 1);
@@ -384,8 +389,8 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
     mxSetCell(cell, 0, mxDuplicateArray(tm));
     mxSetCell(cell, 1, mxDuplicateArray(width));
     mxSetCell(cell, 2, NewRow(amp));
-    mxSetCell(cell, 3, mxDuplicateArray(ReadGlobal(GFapprox)));
-    mxSetCell(cell, 4, mxDuplicateArray(ReadGlobal(GFback)));
+    mxSetCell(cell, 3, mxDuplicateArray(GlobalArray(GFapprox)));
+    mxSetCell(cell, 4, mxDuplicateArray(GlobalArray(GFback)));
     mxSetCell(cell, 5, mlfScalar(anneal));
     Set(out[0], cell);
 }

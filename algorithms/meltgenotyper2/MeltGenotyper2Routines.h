@@ -102,9 +102,12 @@ inline double ScalarField(mxArray* s, const char* name) {
     return v[0];
 }
 
-// The values of a global (never assigned: the run time's warning and []).
+// A global as a routine that declares it sees it: [] until first assigned (declaring it creates it empty).
+inline mxArray* GlobalArray(const TGlobalDecl& g) {
+    return *g.Slot ? *g.Slot : mclCreateEmptyArray();
+}
 inline TVec GlobalValues(const TGlobalDecl& g) {
-    return Doubles(ReadGlobal(g));
+    return *g.Slot ? Doubles(*g.Slot) : TVec{};
 }
 
 // Central difference with spacing h: (y(r+1) - y(r-1)) / 2h inside, the end samples copy their neighbours; fewer

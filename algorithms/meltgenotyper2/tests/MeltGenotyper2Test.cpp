@@ -3,6 +3,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
 
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -798,7 +801,7 @@ TEST(MeltGenotyper2Validate, EachRejectionRule) {
         {"height 9 % of the highest", m6, {{70, 3, 100, 100}, {80, 3, 80, 9}}, 0, 1, 70},
         // Method 2: the smaller at 15 % of the higher's height brings in the height-to-width rule.
         {"method 2, 15 %: height/width applies", m2, {{70, 3, 100, 1}, {80, 8, 80, 0.15}}, 0, 1, 70},
-        {"method 2, 25 %: it does not", m2, {{70, 3, 100, 0.64}, {80, 9, 80, 0.16}}, 0, 2, 70},
+        {"method 2, 25 %: it does not", m2, {{70, 3, 100, 0.64}, {80, 8.9, 80, 0.16}}, 0, 2, 70},
         {"method 2, peaks within the noise: it does not", m2, {{70, 3, 100, 1}, {80, 8, 80, 0.15}}, 1, 2, 70},
         {"method 6, HeightWidth 0 rejects nothing", m6, {{70, 3, 100, 100}, {80, 8, 80, 15}}, 0, 2, 70},
         {"a single peak: no height/width rule", m2, {{70, 8.9, 100, 0.1}}, 0, 1, 70},
@@ -820,6 +823,196 @@ TEST(MeltGenotyper2Validate, EachRejectionRule) {
     EXPECT_EQ(v.Results[0], 65.5);
     EXPECT_EQ(v.Results[5], 80);
     EXPECT_EQ(v.Results[10], 0);
+}
+
+} // namespace MeltGenotyper2Tests
+
+namespace MeltGenotyper2Tests {
+
+// ---- the pipeline of one curve as the library's curve fit will drive it: parameters (method 6), the fit state,
+// one transition started at the given position, rescaling, the peak table and its validation.
+
+struct TPipeline {
+    double NumMelts = 0;
+    TVec Results;
+    TFit Fit;
+};
+
+TPipeline RunPipeline(TApi& api, const TVec& temps, const TVec& flors, double sybr, double tmStart, double method = 6) {
+    TParams p = RunParams(api, temps, flors, method, sybr);
+    TArr maxAnneal(Bound(mlfGetField(p.P, "MaxAnneal"))); // the run time's error for a method without it
+    const double anneal = mxGetScalar(maxAnneal);
+    const TVec tau = Values(p.Tau), scaled = Values(p.Scaled);
+    api.FitState(tau, 0, {}, anneal);
+    TPipeline r;
+    const double tauStart = (tmStart - temps.front()) / (temps.back() - temps.front());
+    r.Fit = RunFit(api, tau, scaled, {tauStart, 1.5, 0.8 * anneal});
+    const double dTau = tau.at(1) - tau.at(0), dT = temps.at(1) - temps.at(0);
+    const TBest b = RunBestFit(api, flors, r.Fit.Fbest, r.Fit.Fback, scaled, dTau, dT);
+    TArr cell(FitCell(r.Fit.Tm, r.Fit.Width, r.Fit.Amp, r.Fit.Anneal));
+    const TVec table = RunTable(api, cell, temps, b.dFpeak, b.dFbest, Central(flors, dT), anneal, 0);
+    const TValid v = RunValidate(api, p.P, table, 0, table.size() / 5);
+    r.NumMelts = v.NumMelts;
+    r.Results = v.Results;
+    return r;
+}
+
+bool AnyNonFinite(const TVec& v) {
+    for (double x : v)
+        if (!std::isfinite(x)) return true;
+    return false;
+}
+
+TEST(MeltGenotyper2Pipeline, ModelCurveGivesItsTransition) {
+    TApi api;
+    const TVec temps = Axis();
+    TVec flors = Ref("fit_1_F");
+    for (double& v : flors) v = 1000 + 9000 * v;
+    const TPipeline r = RunPipeline(api, temps, flors, 1, 76);
+    ASSERT_EQ(r.NumMelts, 1);
+    EXPECT_NEAR(r.Results[0], 60 + 35 * 0.5, 0.05);
+    EXPECT_GT(r.Results[3], 0);
+}
+
+TEST(MeltGenotyper2Pipeline, DegenerateCurvesEndInNonFiniteValuesOrAnError) {
+    TApi api;
+    const TVec temps = Axis();
+    TVec nanCurve = Ref("params_Flors");
+    nanCurve[40] = NAN;
+    struct TCase {
+        const char* What;
+        TVec Temps, Flors;
+        double Method;
+    };
+    const std::vector<TCase> cases = {
+        {"flat", temps, TVec(128, 5000.0), 6},
+        {"NaN", temps, nanCurve, 6},
+        {"all NaN", temps, TVec(128, NAN), 6},
+        {"one point", {70}, {5000}, 6},
+        {"100 points", Linspace(60, 95, 100), TVec(100, 1.0), 6},
+        {"unknown method", temps, Ref("params_Flors"), 3},
+    };
+    for (const TCase& c : cases) {
+        TPipeline r;
+        const std::string e = ErrorOf([&] { r = RunPipeline(api, c.Temps, c.Flors, 0, 75, c.Method); });
+        if (e.empty()) {
+            // A curve that reached the end: nothing is reported, or what is reported is not finite.
+            EXPECT_TRUE(r.NumMelts == 0 || AnyNonFinite(r.Results) || AnyNonFinite(r.Fit.Fbest)) << c.What;
+        }
+    }
+    // The failures are the run time's clear errors.
+    EXPECT_NE(ErrorOf([&] { RunPipeline(api, Linspace(60, 95, 100), TVec(100, 1.0), 0, 75); }).find("128"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { RunPipeline(api, temps, Ref("params_Flors"), 0, 75, 3); }).find("MaxAnneal"),
+              std::string::npos);
+}
+
+TEST(MeltGenotyper2Pipeline, NonFiniteObjectiveEndsTheMinimisationAtOnce) {
+    TApi api;
+    const TVec tau = Ref("params_2_0_Tau");
+    api.FitState(tau, 0, {}, 0.15);
+    TVec f = Ref("fit_1_F");
+    f[3] = NAN;
+    TArr fa(Col(f));
+    api.SetGlobal("F", fa);
+    TArr name(Bound(mxCreateString("FitObjectiveFunction"))), x0(Row({0.45, 1.2, 0.12})), fval, flag, report;
+    TArr x(Bound(api.Fmin(&fval.A, &flag.A, &report.A, name, x0)));
+    fval.A = Bound(fval.A);
+    flag.A = Bound(flag.A);
+    report.A = Bound(report.A);
+    EXPECT_EQ(mxGetScalar(flag), -1);
+    EXPECT_EQ(FieldOf(report, "funcCount"), 1);
+    EXPECT_EQ(Values(x), (TVec{0.45, 1.2, 0.12}));
+}
+
+// ---- the public melting curves, resampled to 128 points
+
+struct TMelts {
+    TVec Temps;
+    std::vector<TVec> Curves;
+};
+
+TMelts ReadMelts(const std::string& file) {
+    const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
+    TMelts m;
+    std::istringstream in(TnTest::ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        if (!line.empty()) m.Temps.push_back(std::strtod(line.c_str(), nullptr));
+    m.Curves = plate.Curves;
+    return m;
+}
+
+// Linear resampling onto 128 equally spaced temperatures over the readings' span.
+TVec Resample(const TVec& t, const TVec& y, const TVec& grid) {
+    TVec r(grid.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        while (k + 2 < t.size() && t[k + 1] < grid[i]) ++k;
+        const double u = (grid[i] - t[k]) / (t[k + 1] - t[k]);
+        r[i] = y[k] + u * (y[k + 1] - y[k]);
+    }
+    return r;
+}
+
+// The temperature of the largest -dF/dT of the readings (a mean over the readings within half a degree, a degree and a half inside the
+// span), refined by the parabola through the largest value and its neighbours.
+double DerivativePeak(const TVec& temps, const TVec& f) {
+    const double dT = temps[1] - temps[0];
+    const TVec d = Central(f, dT);
+    const int half = static_cast<int>(std::floor(0.5 / dT - 1e-9)); // readings strictly within half a degree
+    TVec smooth(d.size(), -INFINITY);
+    for (std::size_t i = 0; i < temps.size(); ++i) {
+        double s = 0;
+        int n = 0;
+        for (int j = -half; j <= half; ++j) {
+            const long k = static_cast<long>(i) + j;
+            if (k < 0 || k >= static_cast<long>(d.size())) continue;
+            s -= d[static_cast<std::size_t>(k)];
+            ++n;
+        }
+        smooth[i] = s / n;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 1; i + 1 < temps.size(); ++i) {
+        if (temps[i] < temps.front() + 1.5 || temps[i] > temps.back() - 1.5) continue;
+        if (at == 0 || smooth[i] > smooth[at]) at = i;
+    }
+    const double a = smooth[at - 1], b = smooth[at], c = smooth[at + 1];
+    const double den = a - 2 * b + c;
+    return temps[at] + (den < 0 ? 0.5 * (a - c) / den * dT : 0.0);
+}
+
+TEST(MeltGenotyper2Pipeline, PublicMeltCurvesGiveOneValidatedPeak) {
+    bool any = false;
+    for (const char* name : {"C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        any = true;
+        TApi api;
+        const TMelts m = ReadMelts(file);
+        ASSERT_EQ(m.Curves.size(), 96u) << name;
+        const TVec grid = Linspace(m.Temps.front(), m.Temps.back(), 128);
+        TVec tms;
+        for (std::size_t w = 0; w < m.Curves.size(); ++w) {
+            const TVec f = Resample(m.Temps, m.Curves[w], grid);
+            const double peak = DerivativePeak(m.Temps, m.Curves[w]);
+            const TPipeline r = RunPipeline(api, grid, f, 1, peak);
+            EXPECT_EQ(r.NumMelts, 1) << name << " well " << w;
+            if (r.NumMelts >= 1) {
+                EXPECT_NEAR(r.Results[0], peak, 0.5) << name << " well " << w;
+                tms.push_back(r.Results[0]);
+            }
+        }
+        double mean = 0, ss = 0;
+        for (double t : tms) mean += t / static_cast<double>(tms.size());
+        for (double t : tms) ss += (t - mean) * (t - mean);
+        const double sd = std::sqrt(ss / static_cast<double>(tms.size() - 1));
+        EXPECT_LE(sd, 0.25) << name;
+        std::printf("%s: %zu wells, Tm mean %.2f, SD %.3f\n", name, tms.size(), mean, sd);
+    }
+    if (!any) GTEST_SKIP() << "../shared/data/public-curves is absent";
 }
 
 } // namespace MeltGenotyper2Tests
