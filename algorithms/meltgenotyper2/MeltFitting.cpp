@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+// The objective's feval entry (exported by the library's record file).
+extern "C" __attribute__((visibility("default"))) void mlxFitObjectiveFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                                                              mxArray* prhs[]);
+
 namespace MeltGenotyper2 {
 
 // ---- MeltAnalysisParams
@@ -127,6 +131,81 @@ void ParamsBody(int, mxArray** out, mxArray* const* in) {
 
 // ---- FitObjectiveFunction
 
+namespace {
+
+// LU factorisation with partial pivoting (the largest magnitude, the first of equals) of an n x n matrix stored by
+// columns, in place; false when a pivot is zero or not finite.
+bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::fabs(a[i + n * k]) > std::fabs(a[p + n * k])) p = i;
+        piv[k] = p;
+        if (!(a[p + n * k] != 0) || !std::isfinite(a[p + n * k])) return false;
+        if (p != k)
+            for (std::size_t j = 0; j < n; ++j) std::swap(a[k + n * j], a[p + n * j]);
+        const double d = a[k + n * k];
+        for (std::size_t i = k + 1; i < n; ++i) a[i + n * k] /= d;
+        for (std::size_t j = k + 1; j < n; ++j) {
+            const double t = a[k + n * j];
+            for (std::size_t i = k + 1; i < n; ++i) a[i + n * j] -= a[i + n * k] * t;
+        }
+    }
+    return true;
+}
+
+void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, double* x) {
+    for (std::size_t k = 0; k < n; ++k) std::swap(x[k], x[piv[k]]);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t i = k + 1; i < n; ++i) x[i] -= lu[i + n * k] * x[k];
+    for (std::size_t k = n; k-- > 0;) {
+        x[k] /= lu[k + n * k];
+        for (std::size_t i = 0; i < k; ++i) x[i] -= lu[i + n * k] * x[k];
+    }
+}
+
+} // namespace
+
+// The reciprocal condition number in the 1-norm of a small matrix (columns), from its inverse: 0 for a singular
+// matrix or one holding a NaN or an infinity.
+double ReciprocalCondition(const double* a, std::size_t n) {
+    double lu[25];
+    std::size_t piv[5];
+    double norm = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(a[i + n * j]);
+        if (!std::isfinite(c)) return 0;
+        norm = std::max(norm, c);
+    }
+    std::copy(a, a + n * n, lu);
+    if (!FactorLU(lu, n, piv)) return 0;
+    double inv = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double e[5] = {0, 0, 0, 0, 0};
+        e[j] = 1;
+        SubstituteLU(lu, n, piv, e);
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(e[i]);
+        inv = std::max(inv, c);
+    }
+    return norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
+}
+
+// x = a \ b for a small non-singular matrix (columns): LU with partial pivoting, then substitution.
+void SolveLU(const double* a, std::size_t n, const double* b, double* x) {
+    double lu[25];
+    std::size_t piv[5];
+    std::copy(a, a + n * n, lu);
+    std::copy(b, b + n, x);
+    if (!FactorLU(lu, n, piv)) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = NaN();
+        return;
+    }
+    SubstituteLU(lu, n, piv, x);
+}
+
+
 bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
     const std::size_t M = s.M;
     const double addLength = s.MaxAnneal == 0 ? 1 : 0;
@@ -179,43 +258,35 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
     const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    const auto basis = [&](std::size_t b, std::size_t j) {
-        switch (b) {
-        case 0: return meltOne[j];
-        case 1: return meltOne[j] * tau[j];
-        case 2: return meltOne[j] * tauTa2[j];
-        case 3: return melt[j];
-        default: return melt[j] * tau[j];
-        }
-    };
+    thread_local TVec columns;
+    columns.resize(5 * M);
+    for (std::size_t j = 0; j < M; ++j) {
+        columns[j] = meltOne[j];
+        columns[M + j] = meltOne[j] * tau[j];
+        columns[2 * M + j] = meltOne[j] * tauTa2[j];
+        columns[3 * M + j] = melt[j];
+        columns[4 * M + j] = melt[j] * tau[j];
+    }
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
+        const double* ca = &columns[index[a] * M];
         for (std::size_t b = a; b < nb; ++b) {
+            const double* cb = &columns[index[b] * M];
             double sum = 0;
-            for (std::size_t j = 0; j < M; ++j) sum += basis(index[a], j) * basis(index[b], j);
+            for (std::size_t j = 0; j < M; ++j) sum += ca[j] * cb[j];
             A[a + nb * b] = sum;
             A[b + nb * a] = sum;
         }
         double sum = 0;
-        for (std::size_t j = 0; j < M; ++j) sum += s.F[j] * basis(index[a], j);
+        for (std::size_t j = 0; j < M; ++j) sum += s.F[j] * ca[j];
         B[a] = sum;
     }
     double lin[5] = {0, 0, 0, 0, 0};
-    {
-        TVar Am, rc;
-        Am = NewMatrix(nb, nb, TVec(A, A + nb * nb));
-        rc = mlfRcond(Am);
-        bool finite = true;
-        for (std::size_t a = 0; a < nb; ++a) finite = finite && std::isfinite(B[a]);
-        if (mxGetScalar(rc) > 1e-07 && !finite) {
-            // A curve holding NaN or an infinity: the solution is not a number, as left division gives it.
-            for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = NaN();
-        } else if (mxGetScalar(rc) > 1e-07) {
-            TVar sol;
-            sol = mlfMldivide(Am, NewColumn(TVec(B, B + nb)));
-            const double* x = mxGetPr(sol);
-            for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = x[a];
-        }
+    double x[5];
+    if (ReciprocalCondition(A, nb) > 1e-07) {
+        // A curve holding NaN or an infinity gives a solution that is not a number, as left division gives it.
+        SolveLU(A, nb, B, x);
+        for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = x[a];
     }
     double sse = 0, smooth = 0;
     thread_local TVec res;
@@ -304,7 +375,7 @@ void StopFitObjective() { TWideConst.Drop(); }
 namespace {
 const char* const FminIn[] = {"FUN", "x"};
 const char* const FminOut[] = {"x", "FVAL", "EXITFLAG", "OUTPUT"};
-void FminBody(int nargout, mxArray** out, mxArray* const* in) {
+void FminBody(int, mxArray** out, mxArray* const* in) {
     mxArray* fun = Input(FminRoutine, in, 0);
     mxArray* x0 = Input(FminRoutine, in, 1);
     if (!mxIsChar(fun)) mlfError("Run-time Error: fminOrvane: the objective must be named by a text.");
@@ -312,11 +383,12 @@ void FminBody(int nargout, mxArray** out, mxArray* const* in) {
     mxArray* fval = nullptr;
     mxArray* flag = nullptr;
     mxArray* report = nullptr;
-    mxArray* x = mclFminOrvaneByName(&fval, &flag, nargout > 3 ? &report : nullptr, name.c_str(), x0);
+    // nargout counts the outputs asked for, not which: every output is made, the entry drops those not wanted.
+    mxArray* x = mclFminOrvaneByName(&fval, &flag, &report, name.c_str(), x0);
     Set(out[0], x);
     Set(out[1], fval);
     Set(out[2], flag);
-    if (report) Set(out[3], report);
+    Set(out[3], report);
 }
 } // namespace
 const TRoutine FminRoutine{LibraryName, "fminOrvane", 1, 2, 4, FminOut, FminBody, FminIn};
@@ -326,6 +398,21 @@ void StopFmin() {}
 // ---- FitThisNumberOnly
 
 namespace {
+
+struct TDirect {
+    TFitState State;
+    TVec X;
+};
+
+double DirectObjective(const double* x, void* data) {
+    auto* d = static_cast<TDirect*>(data);
+    std::copy(x, x + d->X.size(), d->X.begin());
+    double err = 0;
+    if (!ObjectiveValue(d->State, d->X, err, nullptr, nullptr))
+        mlfError("fminOrvane: the objective FitObjectiveFunction must return a real scalar.");
+    return err;
+}
+
 TConst ObjectiveName;
 const char* const FitIn[] = {"Tau", "Flors", "X"};
 const char* const FitOut[] = {"FitResults"};
@@ -342,7 +429,20 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
         mlfError("Run-time Error: FitThisNumberOnly: the library holds no second minimiser (UseCMeltPeakTm is 1); "
                  "its Tm calling runs the quasi-Newton fit only.");
     TVar xout;
-    xout = mclFminOrvaneByName(nullptr, nullptr, nullptr, ArrayValues::Text(ObjectiveName).c_str(), X);
+    const std::string objective = ArrayValues::Text(ObjectiveName);
+    // The objective is found by name once. When it is this library's own, its code runs on the fit state read once
+    // (nothing changes that state while the minimiser runs): the same values without the array traffic of an
+    // entry call per evaluation. Any other routine of that name is called through its entry.
+    const mlfFunctionTableEntry* found = mclFindRoutine(objective.c_str());
+    if (found && found->function == &mlxFitObjectiveFunction && mxIsDouble(X) && !mxIsEmpty(X)) {
+        TDirect d{StateFromGlobals(), TVec(mxGetNumberOfElements(X))};
+        if (std::isnan(d.State.SybrLimit)) mlfError("Index exceeds matrix dimensions.");
+        TVec x = Doubles(X);
+        mclFminOrvane(DirectObjective, &d, x.size(), x.data(), nullptr, nullptr, nullptr, nullptr);
+        xout = ArrayValues::NewArray(ArrayValues::DimsOf(X), x);
+    } else {
+        xout = mclFminOrvaneByName(nullptr, nullptr, nullptr, objective.c_str(), X);
+    }
     // The fitted curve and its background belong to the returned vector, not to the last trial point.
     {
         TVar err;

@@ -134,5 +134,7 @@ struct TFitState {
     double SybrLimit; // SYBRSettings(1)
 };
 bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback);
+double ReciprocalCondition(const double* a, std::size_t n); // n <= 5
+void SolveLU(const double* a, std::size_t n, const double* b, double* x);
 
 } // namespace MeltGenotyper2

@@ -520,6 +520,22 @@ TEST(MeltGenotyper2Fit, MinimiserByNameThroughItsEntry) {
     EXPECT_LE(mxGetScalar(fval), Ref("fit_1_fval")[0] * (1 + 1e-5));
     EXPECT_LE(FieldOf(report, "funcCount"), 300);
     EXPECT_LE(FieldOf(report, "iterations"), 400);
+    {
+        // The fit evaluates the same objective: the same search, the same vector to the last bit.
+        const TFit fit = RunFit(api, tau, Ref("fit_1_F"), {0.45, 1.2, 0.12});
+        const TVec xs = Values(x);
+        EXPECT_EQ(fit.Tm, TVec{xs[0]});
+        EXPECT_EQ(fit.Width, TVec{xs[1]});
+        EXPECT_EQ(fit.Anneal, xs[2]);
+    }
+    {
+        // The report alone (output 4 with outputs 2 and 3 not wanted) is still made.
+        TArr only;
+        TArr x2(Bound(api.Fmin(nullptr, nullptr, &only.A, name, x0)));
+        only.A = Bound(only.A);
+        ASSERT_TRUE(mxIsStruct(only));
+        EXPECT_EQ(FieldOf(only, "funcCount"), FieldOf(report, "funcCount"));
+    }
     TArr unknown(Bound(mxCreateString("NoSuchObjective")));
     EXPECT_NE(ErrorOf([&] { mxDestroyArray(api.Fmin(nullptr, nullptr, nullptr, unknown, x0)); })
                   .find("NoSuchObjective"),
