@@ -101,13 +101,22 @@ void BM_FitThisNumberOnly(benchmark::State& state) {
         starts.push_back(Row({p.Starts[k], 1.5, 0.12}));
     }
     mxArray* tau = Column(p.Tau);
+    const auto global = Entry<TGlobal>("TnLibraryGlobal");
     std::size_t k = 0;
+    double evals = 0, fits = 0;
     for (auto _ : state) {
         mxArray* r = fit(tau, curves[k], starts[k]);
         benchmark::DoNotOptimize(r);
         mxDestroyArray(r);
+        state.PauseTiming();
+        mxArray* n = global("numFunEvals", nullptr);
+        evals += mxGetScalar(n);
+        fits += 1;
+        mxDestroyArray(n);
+        state.ResumeTiming();
         k = (k + 1) % curves.size();
     }
+    state.counters["evaluations_per_fit"] = evals / fits;
     for (mxArray* a : curves) mxDestroyArray(a);
     for (mxArray* a : starts) mxDestroyArray(a);
     mxDestroyArray(tau);

@@ -258,28 +258,22 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
     const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    thread_local TVec columns;
-    columns.resize(5 * M);
+    // One pass over the samples: every entry keeps its own running sum in sample order.
+    double S[5][5] = {}, T[5] = {};
     for (std::size_t j = 0; j < M; ++j) {
-        columns[j] = meltOne[j];
-        columns[M + j] = meltOne[j] * tau[j];
-        columns[2 * M + j] = meltOne[j] * tauTa2[j];
-        columns[3 * M + j] = melt[j];
-        columns[4 * M + j] = melt[j] * tau[j];
+        const double c[5] = {meltOne[j], meltOne[j] * tau[j], meltOne[j] * tauTa2[j], melt[j], melt[j] * tau[j]};
+        for (int u = 0; u < 5; ++u) {
+            for (int v = u; v < 5; ++v) S[u][v] += c[u] * c[v];
+            T[u] += s.F[j] * c[u];
+        }
     }
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
-        const double* ca = &columns[index[a] * M];
         for (std::size_t b = a; b < nb; ++b) {
-            const double* cb = &columns[index[b] * M];
-            double sum = 0;
-            for (std::size_t j = 0; j < M; ++j) sum += ca[j] * cb[j];
-            A[a + nb * b] = sum;
-            A[b + nb * a] = sum;
+            A[a + nb * b] = S[index[a]][index[b]];
+            A[b + nb * a] = S[index[a]][index[b]];
         }
-        double sum = 0;
-        for (std::size_t j = 0; j < M; ++j) sum += s.F[j] * ca[j];
-        B[a] = sum;
+        B[a] = T[index[a]];
     }
     double lin[5] = {0, 0, 0, 0, 0};
     double x[5];
@@ -385,6 +379,7 @@ void FminBody(int, mxArray** out, mxArray* const* in) {
     mxArray* report = nullptr;
     // nargout counts the outputs asked for, not which: every output is made, the entry drops those not wanted.
     mxArray* x = mclFminOrvaneByName(&fval, &flag, &report, name.c_str(), x0);
+    AssignGlobal(GnumFunEvals, mxDuplicateArray(mxGetField(report, 0, "funcCount")));
     Set(out[0], x);
     Set(out[1], fval);
     Set(out[2], flag);
@@ -438,10 +433,14 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
         TDirect d{StateFromGlobals(), TVec(mxGetNumberOfElements(X))};
         if (std::isnan(d.State.SybrLimit)) mlfError("Index exceeds matrix dimensions.");
         TVec x = Doubles(X);
-        mclFminOrvane(DirectObjective, &d, x.size(), x.data(), nullptr, nullptr, nullptr, nullptr);
+        int count = 0;
+        mclFminOrvane(DirectObjective, &d, x.size(), x.data(), nullptr, nullptr, nullptr, &count);
+        AssignGlobal(GnumFunEvals, mlfScalar(count));
         xout = ArrayValues::NewArray(ArrayValues::DimsOf(X), x);
     } else {
-        xout = mclFminOrvaneByName(nullptr, nullptr, nullptr, objective.c_str(), X);
+        TVar report;
+        xout = mclFminOrvaneByName(nullptr, nullptr, &report.A, objective.c_str(), X);
+        AssignGlobal(GnumFunEvals, mxDuplicateArray(mxGetField(report, 0, "funcCount")));
     }
     // The fitted curve and its background belong to the returned vector, not to the last trial point.
     {
