@@ -1117,8 +1117,8 @@ std::map<std::string, std::vector<double>> FminRef() {
         std::size_t nd = 0, d = 0;
         l >> name >> nd;
         for (std::size_t k = 0; k < nd; ++k) l >> d;
-        double v;
-        while (l >> v) refs[name].push_back(v);
+        std::string v;
+        while (l >> v) refs[name].push_back(std::strtod(v.c_str(), nullptr)); // NaN and Inf included
     }
     return refs;
 }
@@ -1243,6 +1243,24 @@ TEST_F(MxFminOrvane, ByNameFindsTheObjectiveOnce) {
     EXPECT_THROW(mclFminOrvaneByName(nullptr, nullptr, nullptr, "bowlByName", start), Mx::ERunTime);
     EXPECT_THROW(mclFminOrvaneByName(nullptr, nullptr, nullptr, "", start), Mx::ERunTime);
     EXPECT_THROW(mclFminOrvaneByName(nullptr, nullptr, nullptr, "bowlByName", mclCreateEmptyArray()), Mx::ERunTime);
+}
+
+} // namespace MxFminOrvaneTests
+
+namespace MxFminOrvaneTests {
+
+TEST_F(MxFminOrvane, InfNormHoldsNaNAsOctaveDoes) {
+    const auto want = FminRef().at("norm_inf");
+    const auto inf = [](mxArray* a) { return mxGetScalar(mlfNormP(a, mlfScalar(INFINITY))); };
+    const double nan = std::nan("");
+    const std::vector<double> got = {inf(MxBuiltinsTests::Matrix(1, 3, {1, nan, 3})), inf(MxBuiltinsTests::Matrix(2, 2, {1, nan, 2, 3})),
+                                     inf(MxBuiltinsTests::Matrix(1, 2, {-4, 2})),     inf(MxBuiltinsTests::Matrix(1, 2, {1, -INFINITY})),
+                                     inf(MxBuiltinsTests::Matrix(2, 2, {1, 2, -3, 4})), inf(mxCreateDoubleMatrix(0, 0, mxREAL))};
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << i;
+        else EXPECT_EQ(got[i], want[i]) << i;
+    }
 }
 
 } // namespace MxFminOrvaneTests
