@@ -276,10 +276,10 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
         const double minRelHigh = ScalarOrEmpty(Field(parameter, "MinRelHigh"));
         rule([&](std::size_t c) { return high[c] / maxHigh < minRelHigh; });
         if (N > 1) {
-            const double noise = Scalar(Input(r, in, 3));
+            const TVec noise = Doubles(Input(r, in, 3)); // an empty noise level decides the condition as false
             double minRel = NaN();
             for (double h : high) minRel = MinPair(minRel, h / maxHigh);
-            if (maxHigh > 1.5 * noise && minRel < 0.2) {
+            if (!noise.empty() && maxHigh > 1.5 * noise[0] && minRel < 0.2) {
                 const double hw = ScalarOrEmpty(Field(parameter, "HeightWidth"));
                 rule([&](std::size_t c) { return high[c] / wide[c] < hw; });
             }

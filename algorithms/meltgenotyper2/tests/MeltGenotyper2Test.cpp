@@ -833,6 +833,13 @@ TEST(MeltGenotyper2Validate, EachRejectionRule) {
         EXPECT_EQ(v.NumMelts, c.Kept) << c.What;
         EXPECT_EQ(v.Results[0], c.FirstTm) << c.What;
     }
+    {
+        // An empty noise level: the height-to-width condition is false, both peaks stay.
+        TArr t(Mat(5, 6, TableOf({{70, 3, 100, 1}, {80, 8, 80, 0.15}}))), third(Num(0.2)), empty(Row({})), results;
+        TArr num(Bound(api.Validate(&results.A, m2, t, third, empty)));
+        results.A = Bound(results.A);
+        EXPECT_EQ(mxGetScalar(num), 2);
+    }
     // 65, 72, 80 where 72 fails a rule: 65 and 80 in columns 1 and 2.
     const TValid v = RunValidate(api, m6, TableOf({{65.5, 3, 100, 30}, {72, 9.5, 100, 30}, {80, 3, 80, 25}}), 0);
     EXPECT_EQ(v.NumMelts, 2);
