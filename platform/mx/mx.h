@@ -550,3 +550,25 @@ extern "C" {
 // median(a, dim): NaN for a line holding a NaN or no value; [] for a 0-by-0 array.
 mxArray* mlfMedianDim(mxArray* a, mxArray* dim);
 } // extern "C"
+
+// ==== The quasi-Newton minimiser of the melt-fitting library (mxBuiltinsFminunc.cpp).
+extern "C" {
+
+// BFGS update of an inverse Hessian (the identity at the start, scaled after the first step), forward-difference
+// gradient, backtracking line search by quadratic then cubic interpolation. It evaluates the objective once at
+// the start vector; it ends with exit flag 1 when a step and the change of the objective both fall below their
+// tolerances (or the gradient vanishes, or no shorter step lowers the objective), 0 at MaxIter iterations or
+// MaxFunEvals evaluations, and -1 when the objective is NaN or infinite at the start or along every gradient
+// direction. Options NaN: the defaults (MaxIter 400, MaxFunEvals 100 n, TolX 1e-6, TolFun 1e-6).
+typedef struct {
+    double MaxIter, MaxFunEvals, TolX, TolFun;
+} mclFminOrvaneOptions;
+// x holds the start on entry and the best point on return; fval, iterations and funcCount may be null.
+int mclFminOrvane(mclObjectiveFcn f, void* data, mwSize n, double* x, const mclFminOrvaneOptions* options,
+                  double* fval, int* iterations, int* funcCount);
+// The same over a routine found by name once per minimisation (two inputs: the trial point shaped as x0 and an
+// empty array; one real scalar output). output (null: not wanted) is a structure with iterations, funcCount and
+// algorithm.
+mxArray* mclFminOrvaneByName(mxArray** fval, mxArray** exitflag, mxArray** output, const char* fun, mxArray* x0);
+
+} // extern "C"

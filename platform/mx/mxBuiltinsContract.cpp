@@ -399,14 +399,15 @@ mxArray* mlfNormP(mxArray* a, mxArray* p) {
     if (q == 1 && vector) {
         for (double x : v) r += std::fabs(x);
     } else if (std::isinf(q) && q > 0 && vector) {
-        for (double x : v) r = std::max(r, std::fabs(x));
+        // The Inf-norm of a vector holding NaN is NaN.
+        for (double x : v) r = std::isnan(x) || std::isnan(r) ? std::nan("") : std::max(r, std::fabs(x));
     } else if (q == 1 || (std::isinf(q) && q > 0)) {
         const mwSize m = d[0], n = v.size() / (m ? m : 1);
         const bool columns = q == 1;
         for (mwSize o = 0; o < (columns ? n : m); ++o) {
             double s = 0;
             for (mwSize i = 0; i < (columns ? m : n); ++i) s += std::fabs(columns ? v[o * m + i] : v[i * m + o]);
-            r = std::max(r, s);
+            r = !columns && (std::isnan(s) || std::isnan(r)) ? std::nan("") : std::max(r, s);
         }
     } else {
         mlfError("norm: only the 1-, 2- and Inf-norms are supported.");

@@ -1217,3 +1217,165 @@ TEST_F(MxMeltBuiltins, SprintfTakesCharacterMatricesWholeWithTheirBlanksAndAnyLe
 }
 
 } // namespace MxMeltBuiltinsTests
+
+// ---- the quasi-Newton minimiser (mclFminOrvane; by name mclFminOrvaneByName) against GNU Octave's fminunc from
+// the same starts (tests/data/mx_fminunc.txt, written by make_mx_fminunc.m), its limits and non-finite objectives.
+namespace MxFminOrvaneTests {
+
+std::map<std::string, std::vector<double>> FminRef() {
+    std::map<std::string, std::vector<double>> refs;
+    std::istringstream in(TnTest::ReadFile(TnTest::DataPath(__FILE__, "mx_fminunc.txt")));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string name;
+        std::size_t nd = 0, d = 0;
+        l >> name >> nd;
+        for (std::size_t k = 0; k < nd; ++k) l >> d;
+        std::string v;
+        while (l >> v) refs[name].push_back(std::strtod(v.c_str(), nullptr)); // NaN and Inf included
+    }
+    return refs;
+}
+
+double Rosen(const double* x, void*) {
+    return 100 * (x[1] - x[0] * x[0]) * (x[1] - x[0] * x[0]) + (1 - x[0]) * (1 - x[0]);
+}
+double Quad6(const double* z, void*) {
+    double s = 0;
+    for (int k = 0; k < 6; ++k) s += (z[k] - (k + 1)) * (z[k] - (k + 1)) * (k + 1);
+    return s;
+}
+double Bowl(const double* x, void*) {
+    return (x[0] - 3) * (x[0] - 3) + 10 * (x[1] + 1) * (x[1] + 1) + (x[0] - 3) * (x[1] + 1) + 2;
+}
+// NaN beyond x = 2 along the first coordinate: the search must back away from it.
+double Fenced(const double* x, void*) {
+    return x[0] > 2 ? std::nan("") : (x[0] - 1.9) * (x[0] - 1.9) + x[1] * x[1];
+}
+double AlwaysNaN(const double*, void*) {
+    return std::nan("");
+}
+int Calls = 0;
+double InfAwayFromStart(const double* x, void*) {
+    ++Calls;
+    return x[0] == 5 && x[1] == 5 ? 1.0 : INFINITY;
+}
+
+void BowlByName(int, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
+    ASSERT_EQ(nrhs, 2); // the trial point and an empty array
+    EXPECT_TRUE(mxIsEmpty(prhs[1]));
+    plhs[0] = mlfScalar(Bowl(mxGetPr(prhs[0]), nullptr));
+}
+
+class MxFminOrvane : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    long Live = 0;
+};
+
+TEST_F(MxFminOrvane, ReachesOctavesMinimaWithinItsLimits) {
+    const auto refs = FminRef();
+    struct TCase {
+        const char* Name;
+        mclObjectiveFcn F;
+        std::vector<double> X0;
+        double TolX;
+    };
+    const TCase cases[] = {{"fminunc_rosen", Rosen, {-1.2, 1}, 2e-3},
+                           {"fminunc_quad6", Quad6, {0, 0, 0, 0, 0, 0}, 1e-5},
+                           {"fminunc_bowl", Bowl, {0, 0}, 1e-5}};
+    for (const TCase& c : cases) {
+        std::vector<double> x = c.X0;
+        double fval = 0;
+        int iterations = 0, count = 0;
+        const int flag = mclFminOrvane(c.F, nullptr, x.size(), x.data(), nullptr, &fval, &iterations, &count);
+        const std::vector<double>& want = refs.at(c.Name);
+        ASSERT_EQ(want.size(), x.size() + 1) << c.Name;
+        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], want[i], c.TolX) << c.Name << " " << i;
+        EXPECT_NEAR(fval, want.back(), 1e-5 * std::max(1.0, std::fabs(want.back()))) << c.Name;
+        EXPECT_LE(iterations, 400) << c.Name;
+        EXPECT_LE(count, 100 * static_cast<int>(x.size())) << c.Name;
+        EXPECT_GE(flag, 0) << c.Name;
+    }
+}
+
+TEST_F(MxFminOrvane, LimitsAndNonFiniteObjectives) {
+    // At most MaxIter iterations: flag 0.
+    std::vector<double> x = {-1.2, 1};
+    int iterations = 0, count = 0;
+    const mclFminOrvaneOptions three = {3, std::nan(""), std::nan(""), std::nan("")};
+    EXPECT_EQ(mclFminOrvane(Rosen, nullptr, 2, x.data(), &three, nullptr, &iterations, &count), 0);
+    EXPECT_EQ(iterations, 3);
+    // At most MaxFunEvals evaluations: flag 0, never one more.
+    x = {-1.2, 1};
+    const mclFminOrvaneOptions few = {std::nan(""), 17, std::nan(""), std::nan("")};
+    EXPECT_EQ(mclFminOrvane(Rosen, nullptr, 2, x.data(), &few, nullptr, nullptr, &count), 0);
+    EXPECT_EQ(count, 17);
+    // NaN at the start: ends at once with flag -1, the start vector unchanged.
+    x = {1, 2};
+    double fval = 0;
+    EXPECT_EQ(mclFminOrvane(AlwaysNaN, nullptr, 2, x.data(), nullptr, &fval, nullptr, &count), -1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(x, (std::vector<double>{1, 2}));
+    EXPECT_TRUE(std::isnan(fval));
+    // Infinite everywhere but the start: the gradient is not finite, flag -1 within the limits.
+    x = {5, 5};
+    Calls = 0;
+    EXPECT_EQ(mclFminOrvane(InfAwayFromStart, nullptr, 2, x.data(), nullptr, &fval, nullptr, &count), -1);
+    EXPECT_LE(Calls, 200);
+    EXPECT_EQ(fval, 1);
+    // A NaN region next to the minimum: the line search backs away from it and the search converges.
+    x = {0, 1};
+    EXPECT_EQ(mclFminOrvane(Fenced, nullptr, 2, x.data(), nullptr, &fval, nullptr, &count), 1);
+    EXPECT_NEAR(x[0], 1.9, 1e-5);
+    EXPECT_NEAR(x[1], 0, 1e-5);
+    EXPECT_LE(count, 200);
+}
+
+TEST_F(MxFminOrvane, ByNameFindsTheObjectiveOnce) {
+    const mlfFunctionTableEntry table[] = {{"bowlByName", BowlByName, 2, 1, nullptr}};
+    mclLibInit("MxFminOrvaneTest", table, 1, nullptr, 0);
+    mxArray *fval = nullptr, *flag = nullptr, *output = nullptr;
+    mxArray* start = mxCreateDoubleMatrix(1, 2, mxREAL);
+    mxArray* x = mclFminOrvaneByName(&fval, &flag, &output, "bowlByName", start);
+    const auto want = FminRef().at("fminunc_bowl");
+    EXPECT_NEAR(mxGetPr(x)[0], want[0], 1e-5);
+    EXPECT_NEAR(mxGetPr(x)[1], want[1], 1e-5);
+    EXPECT_NEAR(mxGetScalar(fval), want[2], 1e-9);
+    EXPECT_EQ(mxGetScalar(flag), 1);
+    EXPECT_EQ(mxGetM(x), 1u); // the shape of the start
+    EXPECT_GT(mxGetScalar(mxGetField(output, 0, "funcCount")), 0);
+    EXPECT_GT(mxGetScalar(mxGetField(output, 0, "iterations")), 0);
+    mclLibTerm("MxFminOrvaneTest");
+    EXPECT_THROW(mclFminOrvaneByName(nullptr, nullptr, nullptr, "bowlByName", start), Mx::ERunTime);
+    EXPECT_THROW(mclFminOrvaneByName(nullptr, nullptr, nullptr, "", start), Mx::ERunTime);
+    EXPECT_THROW(mclFminOrvaneByName(nullptr, nullptr, nullptr, "bowlByName", mclCreateEmptyArray()), Mx::ERunTime);
+}
+
+} // namespace MxFminOrvaneTests
+
+namespace MxFminOrvaneTests {
+
+TEST_F(MxFminOrvane, InfNormHoldsNaNAsOctaveDoes) {
+    const auto want = FminRef().at("norm_inf");
+    const auto inf = [](mxArray* a) { return mxGetScalar(mlfNormP(a, mlfScalar(INFINITY))); };
+    const double nan = std::nan("");
+    const std::vector<double> got = {inf(MxBuiltinsTests::Matrix(1, 3, {1, nan, 3})), inf(MxBuiltinsTests::Matrix(2, 2, {1, nan, 2, 3})),
+                                     inf(MxBuiltinsTests::Matrix(1, 2, {-4, 2})),     inf(MxBuiltinsTests::Matrix(1, 2, {1, -INFINITY})),
+                                     inf(MxBuiltinsTests::Matrix(2, 2, {1, 2, -3, 4})), inf(mxCreateDoubleMatrix(0, 0, mxREAL))};
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << i;
+        else EXPECT_EQ(got[i], want[i]) << i;
+    }
+}
+
+} // namespace MxFminOrvaneTests

@@ -1,0 +1,502 @@
+// The melt-fitting core of MeltGenotyper2: the analysis parameters of one curve with its scaled axes, the fit of a
+// fixed number of melting transitions by the quasi-Newton minimiser, and the model's objective that the minimiser
+// evaluates by name against the fit state held in the library's globals.
+
+#include "algorithms/meltgenotyper2/MeltGenotyper2Routines.h"
+
+#include <cstring>
+#include <limits>
+
+// The objective's feval entry (exported by the library's record file).
+extern "C" __attribute__((visibility("default"))) void mlxFitObjectiveFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                                                              mxArray* prhs[]);
+
+namespace MeltGenotyper2 {
+
+// ---- MeltAnalysisParams
+
+namespace {
+TConst SybrSettingsConst, OnesConst;
+const char* const ParamsIn[] = {"Temps", "Flors", "Method", "SYBRFlag"};
+const char* const ParamsOut[] = {"Parameter", "Tau", "ScaleFlors"};
+void ParamsBody(int nargout, mxArray** out, mxArray* const* in);
+} // namespace
+
+const TRoutine MeltAnalysisParamsRoutine{LibraryName, "MeltAnalysisParams", 1, 4, 3, ParamsOut, ParamsBody, ParamsIn};
+void StartMeltAnalysisParams() {
+    SybrSettingsConst.Make(NewRow({10, 1}));
+    OnesConst.Make(mlfScalar(1));
+}
+void StopMeltAnalysisParams() {
+    SybrSettingsConst.Drop();
+    OnesConst.Drop();
+}
+
+namespace {
+
+void ParamsBody(int, mxArray** out, mxArray* const* in) {
+    const TRoutine& r = MeltAnalysisParamsRoutine;
+    mxArray* temps = Input(r, in, 0);
+    mxArray* flors = Input(r, in, 1);
+    mxArray* method = Input(r, in, 2);
+    mxArray* sybrFlag = Input(r, in, 3);
+    const std::size_t M = mxGetM(flors);
+    const TVec t = Doubles(temps), f = Doubles(flors), m = Doubles(method), s = Doubles(sybrFlag);
+    if (mxGetN(flors) != 1 && !mxIsEmpty(flors))
+        mlfError("Matrix dimensions must agree."); // min of a matrix is a row: one curve per call
+    TVar p;
+    mlfSetField(&p.A, "StartFit", mxDuplicateArray(OnesConst));
+    mlfSetField(&p.A, "NumFits", mxDuplicateArray(method));
+    mlfSetField(&p.A, "EndFit", mxDuplicateArray(method));
+    const double minT = Min(t), maxT = Max(t);
+    struct TBranch {
+        double Method, Sybr;
+    };
+    const TBranch branches[] = {{2, 0}, {2, 1}, {6, 0}, {6, 1}};
+    int branch = -1;
+    for (int b = 0; b < 4 && branch < 0; ++b)
+        if (Equals(m, branches[b].Method) && Equals(s, branches[b].Sybr)) branch = b;
+    if (branch >= 0) {
+        struct TRow {
+            const char* Name;
+            double V[4];
+        };
+        const TRow rows[] = {
+            {"StartFit", {1, 1, 3, 3}},
+            {"MaxWidth", {9, 10, 9, 9}},
+            {"MinRelHigh", {0.1, 0.077, 0.1, 0.1}},
+            {"MinRelArea", {0.05, 0, 0.05, 0.07}},
+            {"MinTmRange", {minT + 5, minT + 3, minT + 5, minT + 3}},
+            {"MinTmRange2", {minT + 12, minT + 6, minT + 12, minT + 12}},
+            {"MaxTmRange", {maxT - 3, maxT - 1, maxT - 3, maxT}},
+            {"Cutoff", {3, 2, 3, 1.5}},
+            {"MaxAnneal", {0.2, 0.45, 0.2, 0.15}},
+            {"Threshold", {0.9, 0.99, 0.9, 0.99}},
+            {"TRange", {minT, minT + 3, minT + 3, MaxPair(minT + 3, 45)}}, // [this, upper end]
+            {"Threshold1", {0.72, 0.99, 0.72, 0.99}},
+            {"Threshold2", {0.93, 0.99, 0.93, 0.99}},
+            {"Improvement", {1.15, 1.3, 1.1, 1.02}},
+            {"Method", {2, 2, 6, 6}},
+            {"SYBR", {0, 1, 0, 1}},
+            {"HeightWidth", {0.02, 0.2, 0, 0.2}},
+        };
+        const double upper[4] = {maxT, maxT - 1, maxT, maxT};
+        for (const TRow& row : rows) {
+            if (std::strcmp(row.Name, "TRange") == 0)
+                mlfSetField(&p.A, row.Name, NewRow({row.V[branch], upper[branch]}));
+            else
+                mlfSetField(&p.A, row.Name, mlfScalar(row.V[branch]));
+        }
+    }
+    const double delT = maxT - minT;
+    mlfSetField(&p.A, "SYBRSettings", mxDuplicateArray(SybrSettingsConst));
+    mlfSetField(&p.A, "Sensitivity", mlfScalar(1));
+    mlfSetField(&p.A, "Resolution", mlfScalar(0));
+    mlfSetField(&p.A, "MinT", mlfScalar(minT));
+    mlfSetField(&p.A, "DelT", mlfScalar(delT));
+    // Tau and ScaleFlors keep their inputs' shapes; a flat curve or a single temperature divides by zero.
+    {
+        TVec tau(t.size()), scaled(f.size());
+        for (std::size_t i = 0; i < t.size(); ++i) tau[i] = (t[i] - minT) / delT;
+        const double lo = Min(f), hi = Max(f);
+        for (std::size_t i = 0; i < f.size(); ++i) scaled[i] = (f[i] - lo) / (hi - lo);
+        Set(out[1], ArrayValues::NewArray(ArrayValues::DimsOf(temps), tau));
+        Set(out[2], ArrayValues::NewArray(ArrayValues::DimsOf(flors), scaled));
+    }
+    TVec weight(M, 1.0);
+    if (Equals(s, 1)) {
+        // A bump of height 2 and width 6 samples, centred 5 degrees below the top of the melt.
+        const double dT = std::ceil(5 * static_cast<double>(M) / delT);
+        if (std::isinf(dT)) mlfError("Maximum variable size allowed by the program is exceeded.");
+        if (!std::isnan(dT)) {
+            const double from = std::floor(-3 * dT / 4), to = std::ceil(3 * dT / 4);
+            for (double R = from; R <= to; R += 1) {
+                const double S = static_cast<double>(M) - dT - R;
+                if (S < 1 || S != std::floor(S))
+                    mlfError("Subscript indices must either be real positive integers or logicals.");
+                if (S > static_cast<double>(M)) mlfError("Index exceeds matrix dimensions.");
+            }
+            for (double R = from; R <= to; R += 1) {
+                const std::size_t S = static_cast<std::size_t>(static_cast<double>(M) - dT - R);
+                weight[S - 1] += 2 * std::exp(-(R / 6) * (R / 6));
+            }
+        }
+    }
+    mlfSetField(&p.A, "Weight", NewColumn(weight));
+    mlfSetField(&p.A, "SYBRFlag", mxDuplicateArray(sybrFlag));
+    Move(out[0], p);
+}
+
+} // namespace
+
+// ---- FitObjectiveFunction
+
+namespace {
+
+// LU factorisation with partial pivoting (the largest magnitude, the first of equals) of an n x n matrix stored by
+// columns, in place; false when a pivot is zero or not finite.
+bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::fabs(a[i + n * k]) > std::fabs(a[p + n * k])) p = i;
+        piv[k] = p;
+        if (!(a[p + n * k] != 0) || !std::isfinite(a[p + n * k])) return false;
+        if (p != k)
+            for (std::size_t j = 0; j < n; ++j) std::swap(a[k + n * j], a[p + n * j]);
+        const double d = a[k + n * k];
+        for (std::size_t i = k + 1; i < n; ++i) a[i + n * k] /= d;
+        for (std::size_t j = k + 1; j < n; ++j) {
+            const double t = a[k + n * j];
+            for (std::size_t i = k + 1; i < n; ++i) a[i + n * j] -= a[i + n * k] * t;
+        }
+    }
+    return true;
+}
+
+void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, double* x) {
+    for (std::size_t k = 0; k < n; ++k) std::swap(x[k], x[piv[k]]);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t i = k + 1; i < n; ++i) x[i] -= lu[i + n * k] * x[k];
+    for (std::size_t k = n; k-- > 0;) {
+        x[k] /= lu[k + n * k];
+        for (std::size_t i = 0; i < k; ++i) x[i] -= lu[i + n * k] * x[k];
+    }
+}
+
+} // namespace
+
+// The reciprocal condition number in the 1-norm of a small matrix (columns), from its inverse: 0 for a singular
+// matrix or one holding a NaN or an infinity.
+double ReciprocalCondition(const double* a, std::size_t n) {
+    double lu[25];
+    std::size_t piv[5];
+    double norm = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(a[i + n * j]);
+        if (!std::isfinite(c)) return 0;
+        norm = std::max(norm, c);
+    }
+    std::copy(a, a + n * n, lu);
+    if (!FactorLU(lu, n, piv)) return 0;
+    double inv = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double e[5] = {0, 0, 0, 0, 0};
+        e[j] = 1;
+        SubstituteLU(lu, n, piv, e);
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(e[i]);
+        inv = std::max(inv, c);
+    }
+    return norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
+}
+
+// x = a \ b for a small non-singular matrix (columns): LU with partial pivoting, then substitution.
+void SolveLU(const double* a, std::size_t n, const double* b, double* x) {
+    double lu[25];
+    std::size_t piv[5];
+    std::copy(a, a + n * n, lu);
+    std::copy(b, b + n, x);
+    if (!FactorLU(lu, n, piv)) {
+        for (std::size_t i = 0; i < n; ++i) x[i] = NaN();
+        return;
+    }
+    SubstituteLU(lu, n, piv, x);
+}
+
+
+bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
+    const std::size_t M = s.M;
+    const double addLength = s.MaxAnneal == 0 ? 1 : 0;
+    const double L = static_cast<double>(X.size());
+    const auto part = [&](double from, double to, TVec& r) {
+        r.clear();
+        for (double k = from; k <= to; k += 1) r.push_back(At(X, static_cast<std::size_t>(k)));
+    };
+    TVec tMelt, tWidth, tAmp;
+    double N;
+    if (s.TmFlag == 0) {
+        N = RoundAway((L + addLength) / 3);
+        part(1, N, tMelt);
+        part(N + 1, 2 * N, tWidth);
+        part(2 * N + 1, 3 * N - 1, tAmp);
+    } else {
+        tMelt = s.TmSpecified;
+        N = RoundAway((L + addLength) / 2);
+        part(1, N, tWidth);
+        part(N + 1, 2 * N - 1, tAmp);
+    }
+    const std::size_t n = static_cast<std::size_t>(std::max(N, 0.0));
+    if (N > 1) {
+        const double sum = Sum(tAmp);
+        tAmp.resize(std::max(tAmp.size(), n), 0.0);
+        tAmp[n - 1] = 1 - sum;
+    } else {
+        if (tAmp.empty()) tAmp.push_back(0);
+        tAmp[0] = 1;
+    }
+    if (tMelt.size() < n || tWidth.size() < n) mlfError("Index exceeds matrix dimensions.");
+    const double tAnneal = s.MaxAnneal > 0 ? std::max(std::min(At(X, X.size()), s.MaxAnneal), 0.1) : 0.0;
+    const double tWide0 = 0.05;
+    thread_local TVec melt, meltOne, tauTa2;
+    melt.assign(M, 0.0);
+    meltOne.resize(M);
+    tauTa2.resize(M);
+    const double* tau = s.Tau;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
+        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((std::tanh(k * (tau[j] - tm)) + 1) / 2);
+    }
+    for (std::size_t j = 0; j < M; ++j) {
+        meltOne[j] = 1 - melt[j];
+        const double heavi = tau[j] <= tAnneal ? 1 : 0;
+        const double d = tau[j] - tAnneal;
+        tauTa2[j] = d * d * heavi;
+    }
+    // Normal equations of the basis MeltOne, MeltOne Tau, MeltOne TauTa2, Melt, Melt Tau.
+    const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
+    const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
+    const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
+    // One pass over the samples: every entry keeps its own running sum in sample order.
+    double S[5][5] = {}, T[5] = {};
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c[5] = {meltOne[j], meltOne[j] * tau[j], meltOne[j] * tauTa2[j], melt[j], melt[j] * tau[j]};
+        for (int u = 0; u < 5; ++u) {
+            for (int v = u; v < 5; ++v) S[u][v] += c[u] * c[v];
+            T[u] += s.F[j] * c[u];
+        }
+    }
+    double A[25], B[5];
+    for (std::size_t a = 0; a < nb; ++a) {
+        for (std::size_t b = a; b < nb; ++b) {
+            A[a + nb * b] = S[index[a]][index[b]];
+            A[b + nb * a] = S[index[a]][index[b]];
+        }
+        B[a] = T[index[a]];
+    }
+    double lin[5] = {0, 0, 0, 0, 0};
+    double x[5];
+    if (ReciprocalCondition(A, nb) > 1e-07) {
+        // A curve holding NaN or an infinity gives a solution that is not a number, as left division gives it.
+        SolveLU(A, nb, B, x);
+        for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = x[a];
+    }
+    double sse = 0, smooth = 0;
+    thread_local TVec res;
+    res.resize(M);
+    for (std::size_t j = 0; j < M; ++j) {
+        const double fa = (lin[0] + lin[1] * tau[j] + lin[2] * tauTa2[j]) * meltOne[j] + (lin[3] + lin[4] * tau[j]) * melt[j];
+        if (fapprox) fapprox[j] = fa;
+        if (fback) fback[j] = lin[1] * meltOne[j] + lin[4] * melt[j];
+        res[j] = s.F[j] - fa;
+        sse += res[j] * res[j];
+    }
+    if (n == 0) return false; // the extremes of empty lists leave the objective empty
+    for (std::size_t j = 1; j + 1 < M; ++j) smooth += (res[j + 1] - res[j - 1]) * (res[j + 1] - res[j - 1]);
+    const auto sq = [](double v) { return v * v; };
+    const TVec melts(tMelt.begin(), tMelt.begin() + static_cast<long>(n));
+    const TVec widths(tWidth.begin(), tWidth.begin() + static_cast<long>(n));
+    const TVec amps(tAmp.begin(), tAmp.begin() + static_cast<long>(n));
+    const double tmW = s.SybrLimit - 2.8 * Max(widths);
+    const double tmMin = Min(melts);
+    double penalty = sq(MinPair(Min(amps), 0.0));
+    penalty += sq(MinPair(tmMin, 0.0));
+    penalty += sq(MinPair(Min(widths) - 0.5, 0.0));
+    penalty += sq(MinPair(tmMin - tAnneal - 0.02, 0.0));
+    penalty += sq(MaxPair(Max(melts), 1.0) - 1);
+    penalty += sq(MinPair(tmW, 0.0));
+    err = (sse + 15 * smooth) + 10 * penalty;
+    return true;
+}
+
+namespace {
+
+const char* const ObjectiveIn[] = {"X", "Dummy"};
+const char* const ObjectiveOut[] = {"Err"};
+void ObjectiveBody(int, mxArray** out, mxArray* const* in);
+TConst TWideConst;
+
+// The fit state as the globals hold it: F and Tau of 128 rows (the model's basis is built on that length).
+TFitState StateFromGlobals() {
+    TFitState s{};
+    mxArray* F = GlobalArray(GF);
+    mxArray* Tau = GlobalArray(GTau);
+    const TVec maxAnneal = GlobalValues(GMaxAnneal), tmFlag = GlobalValues(GTmFlag);
+    if (maxAnneal.empty() || tmFlag.empty()) mlfError("Index exceeds matrix dimensions.");
+    if (!mxIsDouble(F) || !mxIsDouble(Tau) || mxGetM(F) != 128 || mxGetM(Tau) != 128 ||
+        mxGetNumberOfElements(F) != 128 || mxGetNumberOfElements(Tau) != 128)
+        mlfError("Matrix dimensions must agree. (The melt model needs F and Tau of 128 samples.)");
+    s.F = mxGetPr(F);
+    s.Tau = mxGetPr(Tau);
+    s.M = 128;
+    s.MaxAnneal = maxAnneal[0];
+    s.TmFlag = tmFlag[0];
+    if (s.TmFlag != 0) s.TmSpecified = GlobalValues(GTmSpecified);
+    const TVec sybr = GlobalValues(GSYBRSettings);
+    s.SybrLimit = sybr.empty() ? NaN() : sybr[0];
+    return s;
+}
+
+void ObjectiveBody(int, mxArray** out, mxArray* const* in) {
+    const TVec X = Doubles(Input(FitObjectiveRoutine, in, 0));
+    const TFitState s = StateFromGlobals();
+    if (std::isnan(s.SybrLimit)) mlfError("Index exceeds matrix dimensions.");
+    mxArray* fa = mxCreateDoubleMatrix(128, 1, mxREAL);
+    mxArray* fb = mxCreateDoubleMatrix(128, 1, mxREAL);
+    double err = 0;
+    bool value = false;
+    try {
+        value = ObjectiveValue(s, X, err, mxGetPr(fa), mxGetPr(fb));
+    } catch (...) {
+        mxDestroyArray(fa);
+        mxDestroyArray(fb);
+        throw;
+    }
+    AssignGlobal(GFapprox, fa);
+    AssignGlobal(GFback, fb);
+    Set(out[0], value ? mlfScalar(err) : mclCreateEmptyArray());
+}
+
+} // namespace
+
+const TRoutine FitObjectiveRoutine{LibraryName, "FitObjectiveFunction", 1, 2, 1, ObjectiveOut, ObjectiveBody, ObjectiveIn};
+void StartFitObjective() { TWideConst.Make(mlfScalar(0.05)); }
+void StopFitObjective() { TWideConst.Drop(); }
+
+// ---- fminOrvane: the minimiser by name (objective named by input 1, start vector input 2)
+
+namespace {
+const char* const FminIn[] = {"FUN", "x"};
+const char* const FminOut[] = {"x", "FVAL", "EXITFLAG", "OUTPUT"};
+void FminBody(int, mxArray** out, mxArray* const* in) {
+    mxArray* fun = Input(FminRoutine, in, 0);
+    mxArray* x0 = Input(FminRoutine, in, 1);
+    if (!mxIsChar(fun)) mlfError("Run-time Error: fminOrvane: the objective must be named by a text.");
+    const std::string name = ArrayValues::Text(fun);
+    mxArray* fval = nullptr;
+    mxArray* flag = nullptr;
+    mxArray* report = nullptr;
+    // nargout counts the outputs asked for, not which: every output is made, the entry drops those not wanted.
+    mxArray* x = mclFminOrvaneByName(&fval, &flag, &report, name.c_str(), x0);
+    AssignGlobal(GnumFunEvals, mxDuplicateArray(mxGetField(report, 0, "funcCount")));
+    Set(out[0], x);
+    Set(out[1], fval);
+    Set(out[2], flag);
+    Set(out[3], report);
+}
+} // namespace
+const TRoutine FminRoutine{LibraryName, "fminOrvane", 1, 2, 4, FminOut, FminBody, FminIn};
+void StartFmin() {}
+void StopFmin() {}
+
+// ---- FitThisNumberOnly
+
+namespace {
+
+struct TDirect {
+    TFitState State;
+    TVec X;
+};
+
+double DirectObjective(const double* x, void* data) {
+    auto* d = static_cast<TDirect*>(data);
+    std::copy(x, x + d->X.size(), d->X.begin());
+    double err = 0;
+    if (!ObjectiveValue(d->State, d->X, err, nullptr, nullptr))
+        mlfError("fminOrvane: the objective FitObjectiveFunction must return a real scalar.");
+    return err;
+}
+
+TConst ObjectiveName;
+const char* const FitIn[] = {"Tau", "Flors", "X"};
+const char* const FitOut[] = {"FitResults"};
+
+void FitBody(int, mxArray** out, mxArray* const* in) {
+    const TRoutine& r = FitThisNumberOnlyRoutine;
+    mxArray* flors = Input(r, in, 1);
+    AssignGlobal(GF, mxDuplicateArray(flors));
+    const TVec maxAnneal = GlobalValues(GMaxAnneal);
+    if (maxAnneal.empty()) mlfError("Index exceeds matrix dimensions.");
+    const double addLength = maxAnneal[0] == 0 ? 1 : 0;
+    mxArray* X = Input(r, in, 2);
+    if (Equals(GlobalValues(GUseCMeltPeakTm), 1))
+        mlfError("Run-time Error: FitThisNumberOnly: the library holds no second minimiser (UseCMeltPeakTm is 1); "
+                 "its Tm calling runs the quasi-Newton fit only.");
+    TVar xout;
+    const std::string objective = ArrayValues::Text(ObjectiveName);
+    // The objective is found by name once. When it is this library's own, its code runs on the fit state read once
+    // (nothing changes that state while the minimiser runs): the same values without the array traffic of an
+    // entry call per evaluation. Any other routine of that name is called through its entry.
+    const mlfFunctionTableEntry* found = mclFindRoutine(objective.c_str());
+    if (found && found->function == &mlxFitObjectiveFunction && mxIsDouble(X) && !mxIsEmpty(X)) {
+        TDirect d{StateFromGlobals(), TVec(mxGetNumberOfElements(X))};
+        if (std::isnan(d.State.SybrLimit)) mlfError("Index exceeds matrix dimensions.");
+        TVec x = Doubles(X);
+        int count = 0;
+        mclFminOrvane(DirectObjective, &d, x.size(), x.data(), nullptr, nullptr, nullptr, &count);
+        AssignGlobal(GnumFunEvals, mlfScalar(count));
+        xout = ArrayValues::NewArray(ArrayValues::DimsOf(X), x);
+    } else {
+        TVar report;
+        xout = mclFminOrvaneByName(nullptr, nullptr, &report.A, objective.c_str(), X);
+        AssignGlobal(GnumFunEvals, mxDuplicateArray(mxGetField(report, 0, "funcCount")));
+    }
+    // The fitted curve and its background belong to the returned vector, not to the last trial point.
+    {
+        TVar err;
+        mxArray* o[1] = {nullptr};
+        mxArray* i[2] = {xout, mclCreateEmptyArray()};
+        FevalEntry(FitObjectiveRoutine, 1, o, 2, i);
+        err = o[0];
+    }
+    const TVec xo = Doubles(xout);
+    const TVec tmFlag = GlobalValues(GTmFlag);
+    if (tmFlag.empty()) mlfError("Index exceeds matrix dimensions.");
+    const double L = static_cast<double>(mxGetNumberOfElements(X));
+    const auto part = [&](double from, double to) {
+        TVec v;
+        for (double k = from; k <= to; k += 1) v.push_back(At(xo, static_cast<std::size_t>(k)));
+        return v;
+    };
+    TVar tm, width;
+    TVec amp;
+    double N;
+    if (tmFlag[0] == 0) {
+        N = RoundAway((L + addLength) / 3);
+        tm = NewRow(part(1, N));
+        width = NewRow(part(N + 1, 2 * N));
+        if (N > 1) {
+            amp = part(2 * N + 1, 3 * N - 1);
+            amp.push_back(1 - Sum(amp));
+        } else {
+            amp = {1};
+        }
+    } else {
+        N = RoundAway((L + addLength) / 2);
+        tm = mxDuplicateArray(GlobalArray(GTmSpecified));
+        width = NewRow(part(1, N));
+        if (N > 1) {
+            amp = part(N + 1, static_cast<double>(xo.size()) - 1);
+            amp.push_back(1 - Sum(amp));
+        } else {
+            amp = {1};
+        }
+    }
+    const double anneal = maxAnneal[0] != 0 ? At(xo, xo.size()) : 0.0;
+    mxArray* cell = mxCreateCellMatrix(1, 6);
+    mxSetCell(cell, 0, mxDuplicateArray(tm));
+    mxSetCell(cell, 1, mxDuplicateArray(width));
+    mxSetCell(cell, 2, NewRow(amp));
+    mxSetCell(cell, 3, mxDuplicateArray(GlobalArray(GFapprox)));
+    mxSetCell(cell, 4, mxDuplicateArray(GlobalArray(GFback)));
+    mxSetCell(cell, 5, mlfScalar(anneal));
+    Set(out[0], cell);
+}
+} // namespace
+
+const TRoutine FitThisNumberOnlyRoutine{LibraryName, "FitThisNumberOnly", 1, 3, 1, FitOut, FitBody, FitIn};
+void StartFitThisNumberOnly() { ObjectiveName.Make(mxCreateString("FitObjectiveFunction")); }
+void StopFitThisNumberOnly() { ObjectiveName.Drop(); }
+
+} // namespace MeltGenotyper2
