@@ -219,8 +219,13 @@ void TVKTDetectionFormat::SetMeasuringMode(intVKTDevice::TMeasuringMode value) {
 
 std::int32_t TVKTDetectionFormat::GetTotalIntegrationTime() {
     double changeTime = 0;
-    if (Intf<IVKTExpModelExtension> extension = Rtl::Supports<IVKTExpModelExtension>(GetModelExtension()))
-        changeTime = extension->GetAverageFilterPosChangeTime();
+    Intf<IVKTExpModelExtension> extension = Rtl::Supports<IVKTExpModelExtension>(GetModelExtension());
+    // A format outside an experiment has no link: the running plate extension answers.
+    if (!extension && NelkoInstalled())
+        if (Intf<INelko> nelko = Nelko())
+            if (Intf<IServiceManager> manager = nelko->GetServiceManager())
+                extension = Rtl::Supports<IVKTExpModelExtension>(manager->GetService(IVKTExpModelExtension::IID));
+    if (extension) changeTime = extension->GetAverageFilterPosChangeTime();
     const int mode = std::fegetround();
     std::fesetround(FE_TONEAREST);
     const double perChannel = std::nearbyint(changeTime * 1000.0);
