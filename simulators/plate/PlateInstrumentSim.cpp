@@ -84,6 +84,8 @@ struct Options {
     std::string AppVersion = "1.0.0.0001";
     // The instrument's serial number in its states (resource 48).
     std::string Serial = "SN-100";
+    // An emission filter place without a filter (wavelength 0) after the emission filter.
+    bool EmptyFilter = false;
     // Counters that start at a value of their own (index, value).
     std::vector<std::pair<int, int>> Counters;
     bool NoDownloadFlag = false;
@@ -812,8 +814,12 @@ std::string Filters() {
         t += std::to_string(i + 1) + "\n" + std::to_string(470 + 50 * i) + "\n";
         for (int k = 0; k < 6; ++k) t += std::to_string(100 + 10 * i + k) + "\n";
     }
-    t += "1\n3\n520\n";
+    t += gOpt.EmptyFilter ? "2\n3\n520\n" : "1\n3\n520\n";
     for (int k = 0; k < 6; ++k) t += std::to_string(200 + k) + "\n";
+    if (gOpt.EmptyFilter) {
+        t += "4\n0\n";
+        for (int k = 0; k < 6; ++k) t += "0\n";
+    }
     t += "255\n42\n250\n251\n252\n253\n1\n2\n3\n9000";
     return t;
 }
@@ -1739,6 +1745,7 @@ int main(int argc, char** argv) {
         else if (a == "--access-error") gOpt.AccessError = true;
         else if (a == "--app-version") gOpt.AppVersion = next();
         else if (a == "--serial") gOpt.Serial = next();
+        else if (a == "--empty-filter") gOpt.EmptyFilter = true;
         else if (a == "--counter") {
             // "--counter N=V": counter N (0 to 24) starts at V.
             const std::string v = next();

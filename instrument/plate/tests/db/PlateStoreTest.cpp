@@ -23,6 +23,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,10 @@ protected:
     Intf<INelkoEventLog> Events;
 };
 
-TEST_F(PlateStore, FormatsAndBlockTypesAreSetUpAtLoginAndEmptiedAtLogout) {
-    EXPECT_FALSE(Extension->GetBlockTypeContainer());
+TEST_F(PlateStore, FormatsAndBlockTypesAreSetUpOnANewDatabaseAndAtLoginAndEmptiedAtLogout) {
+    // The harness's database was new: its initialisation set both containers up.
+    EXPECT_TRUE(Extension->GetBlockTypeContainer());
+    EXPECT_TRUE(Extension->GetDTFormatContainer());
     Store.LoginAs("admin");
     ASSERT_TRUE(Store.Context->GetLoggedIn());
     Intf<IBlockTypeContainer> blockTypes = Extension->GetBlockTypeContainer();
@@ -162,7 +165,7 @@ struct TSim {
     ControllerTestKit::PlateSim Sim;
     TSim(const std::string& serial, const std::vector<std::string>& extra)
         : Sim(Ip, [&] {
-              std::vector<std::string> args{"--control", "5100", "--channels", "--serial", serial};
+              std::vector<std::string> args{"--control", "5100", "--channels", "--empty-filter", "--serial", serial};
               args.insert(args.end(), extra.begin(), extra.end());
               return args;
           }()) {}
@@ -192,12 +195,15 @@ TEST_F(PlateStore, AFirstConnectionTakesTheSerialNumberThenAnotherInstrumentIsRe
     // Filters of the device without wavelength 0, in the device's order.
     Intf<IEMFilterList> emission = entity->GetEmissionFilters();
     std::vector<std::uint32_t> expected;
-    Rtl::TInterfaceList* deviceFilters = instrument->GetDevice()->GetEmissionFilters()->GetList();
+    Intf<intVKTDevice::IFilterList> deviceList = instrument->GetDevice()->GetEmissionFilters();
+    Rtl::TInterfaceList* deviceFilters = deviceList->GetList();
+    EXPECT_EQ(deviceFilters->Count(), 2); // the second place holds no filter
     for (int i = 0; i < deviceFilters->Count(); ++i)
         if (auto f = Rtl::Supports<intVKTDevice::IFilter>(deviceFilters->Get(i)); f && f->GetWaveLength() != 0)
             expected.push_back(static_cast<std::uint32_t>(f->GetWaveLength()));
-    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(expected, std::vector<std::uint32_t>{520});
     EXPECT_EQ(emission->GetWavelengths(), expected);
+    EXPECT_EQ(entity->GetExcitationFilters()->GetWavelengths(), (std::vector<std::uint32_t>{470, 520}));
     // The block type the device reported, and the device's record filled from the configuration.
     EXPECT_EQ(instrument->GetBlockType()->GetId(), "bt96TC5");
     EXPECT_EQ(instrument->GetBlockType()->GetReactionVolumeDefault(), 20);
@@ -219,18 +225,25 @@ TEST_F(PlateStore, AFirstConnectionTakesTheSerialNumberThenAnotherInstrumentIsRe
     TSim second("SN-555", {"--counter", "2=1500", "--counter", "24=1440", "--counter", "18=899", "--counter", "19=900"});
     instrument->SetIPAddress(second.Ip);
     std::string identityError;
+    // The check runs in the controller's connected event, which the dispatcher delivers on the main thread: its
+    // error leaves through the dispatcher's exception report.
+    TnTest::TTraceCapture trace;
     try {
         entity->Connect(Manager->GetComputer().get(), dispatcher.get(), true, false, false);
-        Core::pumpUntil([&] { return Store.Framework.Errors->Reports.size() > 0 && entity->GetState() == isDisconnected; },
-                        10000);
+        Core::pumpUntil([&] { return trace.Has("Attempted to connect"); }, 15000);
     } catch (const EInstrument& e) {
         identityError = e.Message();
     }
-    for (const auto& report : Store.Framework.Errors->Reports)
+    for (const std::string& line : trace.Get())
+        if (const auto at = line.find("Attempted to connect"); at != std::string::npos) identityError = line.substr(at);
+    std::string reports;
+    for (const auto& report : Store.Framework.Errors->Reports) {
+        reports += report.Message + " | ";
         if (report.Message.find("Attempted to connect") != std::string::npos) identityError = report.Message;
+    }
     EXPECT_EQ(identityError.rfind("Attempted to connect instrument SN-100 to a different instrument (SN-555) on port VKT on ", 0),
               0u)
-        << identityError;
+        << identityError << " reports: " << reports << " state " << InstrumentStateName(entity->GetState());
     EXPECT_EQ(entity->GetId(), "SN-100");
     // Its lamp is past both thresholds: two warnings were logged before the check.
     int warnings = 0;
