@@ -19,6 +19,8 @@
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/rtl/Streams.h"
+#include "instrument/plate/impVKTProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -578,6 +580,131 @@ TEST_F(PlateFamilyModel, TheFamilysClassesAreRegisteredAndTheWarningArticleAsksT
     EXPECT_EQ(warning->GetName(), "Instrument Warning");
     warning->SetOkayToContinue(false);
     EXPECT_FALSE(warning->GetOkayToContinue());
+}
+
+TEST_F(PlateFamilyModel, PacketsAreLoggedOnlyWhileConnectedWithAnActiveRunEntry) {
+    Intf<IEMRoot> made = Make("VKTInstrument");
+    auto* instrument = Obj<TVKTInstrument>(made);
+    Intf<intVKTDevice::IVKTDataPacket> packet(Rtl::New<impVKTDataPacket::TVKTSendPacket>());
+    packet->SetMsgId(7);
+    // No run entry: nothing to log into.
+    instrument->SetState(DeviceModel::intZDInstrument::isConnected);
+    instrument->HandlePacketSend(nullptr, packet.get());
+    EXPECT_FALSE(instrument->GetActiveOpLog());
+    Rtl::As<IVKTOperationLog>(instrument->GetOperationLog())->CreateLogItem("Run", "ann", 1, "E", {0, 46000.0});
+    instrument->HandlePacketSend(nullptr, packet.get());
+    instrument->HandlePacketReceived(nullptr, packet.get());
+    Intf<DeviceModel::intZDInstrument::IEMCommLog> comm = instrument->GetOperationLog()->GetActiveLog()->GetCommLog();
+    EXPECT_EQ(comm->GetCount(), 2);
+    // Disconnected: packets are not recorded.
+    instrument->SetState(DeviceModel::intZDInstrument::isDisconnected);
+    instrument->HandlePacketReceived(nullptr, packet.get());
+    EXPECT_EQ(comm->GetCount(), 2);
+}
+
+TEST_F(PlateFamilyModel, AnUnconfiguredDeviceBlockTypeLeavesTheInstrumentWithoutOne) {
+    SetUpBlockTypes();
+    Intf<IEMRoot> made = Make("VKTInstrument");
+    auto* instrument = Obj<TVKTInstrument>(made);
+    Intf<intVKTDevice::IBlockType> record = instrument->GetDevice()->GetBlockType();
+    instrument->HandleInitializeBlockType(nullptr, "bt384TC5");
+    EXPECT_EQ(record->GetId(), "bt384TC5");
+    EXPECT_EQ(record->GetSampleCount(), 384);
+    instrument->UpdateBlockType();
+    EXPECT_EQ(instrument->GetBlockType()->GetId(), "bt384TC5");
+    instrument->HandleInitializeBlockType(nullptr, "bt384S");
+    EXPECT_EQ(record->GetId(), "");
+    EXPECT_EQ(record->GetSampleCount(), 0);
+    instrument->UpdateBlockType();
+    EXPECT_EQ(instrument->GetBlockType()->GetId(), "");
+
+    // The recovery question goes to the handler with everything but the state.
+    struct TRecovery {
+        std::string Seen;
+        void Verify(IVKTInstrument* inst, bool has, const std::string& id, std::int32_t idx, std::int32_t packets) {
+            Seen = (inst ? "inst " : "none ") + std::to_string(has) + " " + id + " " + std::to_string(idx) + " " +
+                   std::to_string(packets);
+        }
+    } recovery;
+    instrument->SetOnVerifyRecoverData(TVKTRecoverInstrDataMethod::Bind<&TRecovery::Verify>(&recovery));
+    instrument->HandleCheckRecoverData(intVKTDevice::hgsRun, true, "EXP-4", 12, 3);
+    EXPECT_EQ(recovery.Seen, "inst 1 EXP-4 12 3");
+}
+
+TEST_F(PlateFamilyModel, PlateAcquisitionRecordsAddTheirColumnsAndStreamThem) {
+    intVKTExpModel::TVKTAcquisition a;
+    a.SetChannelCount(2);
+    a.SetRawFluor(0, 1.5);
+    a.SetRawFluor(1, 2.5);
+    a.SetIntgrTime(250);
+    a.SetRefValue(0.75);
+    const TAcqColInfoDynArray columns = a.GetColumnInfoArray();
+    const T8ByteFluorAcquisition base(2);
+    const TAcqColInfoDynArray baseColumns = base.GetColumnInfoArray();
+    ASSERT_EQ(columns.size(), baseColumns.size() + 2);
+    EXPECT_EQ(columns[columns.size() - 2].Name, "IntgrTime");
+    EXPECT_EQ(columns[columns.size() - 2].Width, 2);
+    EXPECT_EQ(columns.back().Name, "RefValue");
+    EXPECT_EQ(columns.back().Width, 8);
+    EXPECT_EQ(a.FieldCount(), base.FieldCount() + 2);
+    EXPECT_EQ(a.RecordSize(), base.RecordSize() + 10);
+    TAcqFieldRefs refs(static_cast<std::size_t>(a.FieldCount()));
+    std::int32_t count = 0;
+    a.GetFieldRefs(refs, count);
+    EXPECT_EQ(count, a.FieldCount());
+    EXPECT_EQ(*static_cast<std::int16_t*>(refs[static_cast<std::size_t>(count) - 2]), 250);
+    EXPECT_DOUBLE_EQ(*static_cast<double*>(refs[static_cast<std::size_t>(count) - 1]), 0.75);
+
+    Rtl::TMemoryStream stream;
+    a.SaveToStream(&stream);
+    EXPECT_EQ(stream.Size(), a.RecordSize());
+    stream.SetPosition(0);
+    intVKTExpModel::TVKTAcquisition b;
+    b.SetChannelCount(2);
+    b.LoadFromStream(&stream);
+    EXPECT_EQ(b.GetIntgrTime(), 250);
+    EXPECT_DOUBLE_EQ(b.GetRefValue(), 0.75);
+    EXPECT_DOUBLE_EQ(b.GetRawFluor(1), 2.5);
+    // A record cut short is a read error.
+    stream.SetSize(stream.Size() - 3);
+    stream.SetPosition(0);
+    EXPECT_THROW(b.LoadFromStream(&stream), Rtl::EReadError);
+}
+
+TEST_F(PlateFamilyModel, ThePlateExperimentMakesItsOwnLogItemsSelectorInfoAndRun) {
+    Intf<IEMRoot> made = Make("VKTExperiment");
+    ASSERT_TRUE(made);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(made);
+    EXPECT_TRUE(Rtl::Supports<IVKTExperiment>(made));
+    EXPECT_TRUE(Rtl::Supports<IATExperiment>(made));
+    EXPECT_TRUE(Rtl::Supports<IVKTAcquisitionLogItem>(experiment->CreateAcquisitionLogItem()));
+    EXPECT_TRUE(Rtl::As<IExperimentDataSource>(made)->GetRun());
+    Intf<IVKTSelectorInfo> info = Rtl::Supports<IVKTSelectorInfo>(Rtl::As<IExperimentDataSource>(made)->GetSelectorInfo());
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->GetBlockType()); // the model's run has no plate program list
+
+    // The selector information streams its block type as an embedded object.
+    Intf<IEMRoot> selector = intDUDuvModelSvc::ExpModel()->CreateObject(&impVKTExpModel::TVKTSelectorInfo::StaticClass(), nullptr, "");
+    Obj<impVKTExpModel::TVKTSelectorInfo>(selector)->SetBlockType(BlockType(16, 24, "bt384TC5").get());
+    Intf<IEMRoot> copy = intDUDuvModelSvc::ExpModel()->CreateObject(&impVKTExpModel::TVKTSelectorInfo::StaticClass(), nullptr, "");
+    Read(Xml(selector.get()), copy.get());
+    ASSERT_TRUE(Rtl::As<IVKTSelectorInfo>(copy)->GetBlockType());
+    EXPECT_EQ(Rtl::As<IVKTSelectorInfo>(copy)->GetBlockType()->GetColCount(), 24);
+
+    // A plate channel hands its settings and filters to a run program's logical channel.
+    Intf<IEMRoot> channel = Make("VKTChannel");
+    Rtl::As<IVKTChannel>(channel)->SetIntegrationTime(300);
+    Rtl::As<IVKTChannel>(channel)->SetMaxIntegrationTime(900);
+    Rtl::As<IChannel>(channel)->SetEmissionWL(610);
+    Rtl::As<IChannel>(channel)->SetExcitationWL(540);
+    Intf<intVKTDevice::ILogicalChannel> logical(Rtl::New<impVKTProgram::TLogicalChannel>());
+    channel->AssignTo(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IIntfPersistent>(logical)->GetAsObject()));
+    EXPECT_EQ(logical->GetIntegrationTime(), 300);
+    EXPECT_EQ(logical->GetMaxIntegrationTime(), 900);
+    EXPECT_TRUE(logical->GetActive());
+    ASSERT_TRUE(logical->GetEmissionFilter());
+    EXPECT_EQ(logical->GetEmissionFilter()->GetWaveLength(), 610);
+    EXPECT_EQ(logical->GetExcitationFilter()->GetWaveLength(), 540);
 }
 
 // ---- The extension's configuration
