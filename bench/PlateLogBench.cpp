@@ -27,10 +27,13 @@ TnTest::TServiceHarness& Framework() {
         DeviceModel::intZTLog::SetLogFolder(logs.string());
         impVKTDevice::UseControllerAccess();
         auto* f = new TnTest::TServiceHarness();
+        // The device takes the required firmware version in the controller access's "BBBB.X" form.
+        f->ConfigFolder("VKT_Experiment_Model")->SetValueByName("FWRequiredVersion", "1000.1");
         f->Load("Schema");
         f->Load("KORAL_Experiment_Model");
         f->Load("VKT_Experiment_Model");
         f->Manager->AfterLoad();
+        f->Load("KORAL_Instrument_Mgr");
         return f;
     }();
     return *framework;

@@ -328,6 +328,7 @@ void TVKTCommLog::Constructed() {
 
 TVKTCommItem2* TVKTCommLog::Add(intVKTDevice::IVKTDataPacket* aPacket) {
     TVKTCommItem2* entry = nullptr;
+    const bool wasModified = GetIsModified();
     StartWriting();
     try {
         entry = static_cast<TVKTCommItem2*>(TEMCommLog::Add());
@@ -337,7 +338,9 @@ TVKTCommItem2* TVKTCommLog::Add(intVKTDevice::IVKTDataPacket* aPacket) {
         throw;
     }
     StopWriting();
-    Modified(AsEMRoot(), "CommItems", mtInsert);
+    // Once the log is marked changed, a notice per packet would change nothing but cost the activity thread a
+    // round trip to the main thread for every packet of a run: the first packet after a save announces the insert.
+    if (!wasModified) Modified(AsEMRoot(), "CommItems", mtInsert);
     return entry;
 }
 

@@ -395,9 +395,16 @@ TEST_F(PlateFamilyModel, TheOperationLogKeepsTheTenNewestRunsWithTheirPackets) {
     Intf<intVKTDevice::IVKTDataPacket> received(Rtl::New<impVKTDataPacket::TVKTRecvPacket>());
     received->SetMsgId(201);
     received->SetParams("acq 4");
+    Intf<DeviceModel::intZDInstrument::IEMCommLog> comm = base->GetActiveLog()->GetCommLog();
+    // The log announces the insert that marks it changed; later packets find it changed already.
+    TChanges changes;
+    Rtl::As<IEMRoot>(comm)->ClearModified();
+    Rtl::As<IEMRoot>(comm)->AddModifiedHandler(changes.Handler());
     active->Log(sent.get());
     active->Log(received.get());
-    Intf<DeviceModel::intZDInstrument::IEMCommLog> comm = base->GetActiveLog()->GetCommLog();
+    Rtl::As<IEMRoot>(comm)->RemoveModifiedHandler(changes.Handler());
+    EXPECT_EQ(changes.Names, (std::vector<std::string>{"Count", "CommItems"}));
+    EXPECT_TRUE(Rtl::As<IEMRoot>(comm)->GetIsModified());
     ASSERT_EQ(comm->GetCount(), 2);
     auto* first = static_cast<TVKTCommItem2*>(comm->GetItems(0));
     auto* second = static_cast<TVKTCommItem2*>(comm->GetItems(1));

@@ -20,6 +20,8 @@
 #include "persistence/impDUDuvProvider.h"
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "persistence/intZDUser.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -144,6 +146,21 @@ TEST_F(PlateStore, APlateInstrumentIsStoredAndReadBack) {
     Instruments()->AddEntry(made.get(), "");
     const std::string uid = UID(made.get());
     ASSERT_FALSE(uid.empty());
+
+    // A run start makes the run's entry with the active user; a second start while it is active makes none.
+    auto* plate = dynamic_cast<impVKTInstrument::TVKTInstrument*>(made->GetObject());
+    plate->RunStarting(nullptr);
+    Intf<IEMOperationLog> log = Rtl::As<IEMInstrument>(made)->GetOperationLog();
+    ASSERT_EQ(log->GetCount(), 1);
+    EXPECT_TRUE(log->GetIsActive());
+    Intf<IEMUser> user = Rtl::As<ISecurityMgr>(Store.Mgr)->GetActiveUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(log->GetActiveLog()->GetUser(), Rtl::As<IEMNamedObject>(user)->GetName());
+    EXPECT_NE(log->GetActiveLog()->GetUser(), "n/a");
+    EXPECT_EQ(log->GetActiveLog()->GetSamples(), 0);
+    plate->RunStarting(nullptr);
+    EXPECT_EQ(log->GetCount(), 1);
+    log->Deactivate();
 
     Intf<IPersistenceMgr> other = Store.OpenOther();
     Intf<IVKTInstrument> theirs = Rtl::Supports<IVKTInstrument>(other->LoadObject(uid, -1));
