@@ -234,8 +234,22 @@ TEST_F(PlateStore, AFirstConnectionTakesTheSerialNumberThenAnotherInstrumentIsRe
     for (int i = eventsBefore; i < Events->GetCount(); ++i)
         EXPECT_EQ(Rtl::As<INelkoAppEvent>(Events->GetItems(i))->GetDescription().find("lamp"), std::string::npos);
 
+    // The device's operations under the instrument's names.
+    const std::string info = instrument->GetInstrumentVersionInfo();
+    EXPECT_EQ(info.rfind("RtApp: \r\n", 0), 0u) << info;
+    EXPECT_NE(info.find("Instrument Version: \r\nVKT_VER_10\r\n\r\nBlock Serial#:\r\nBSN-200"), std::string::npos) << info;
+    Intf<ISelfTestInfo> selfTest = instrument->ReadSelfTest();
+    ASSERT_EQ(selfTest->GetModuleCount(), 6);
+    EXPECT_EQ(selfTest->GetModuleResult(0)->GetModuleName(), "Loading");
+    const std::string status = entity->StatusAsStr();
+    EXPECT_TRUE(status == "Standby (no MWP)" || status == "Standby (MWP loaded)" || status == "Initializing" ||
+                status == "Running" || status == "Service" || status == "Error")
+        << status;
+    EXPECT_EQ(instrument->GetAppVersion().find(" ("), instrument->GetDevice()->GetRtApplicationName().size());
+
     entity->Disconnect(false);
     ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetState() == isDisconnected; }, 10000));
+    EXPECT_EQ(instrument->GetInstrumentVersionInfo(), "Not Connected");
     ASSERT_TRUE(Core::pumpUntil([&] { return VktAnalyzerAdapter::TVktAnalyzerAdapter::ConnectedAnalyzers() == 0; }, 10000));
 
     // The same object on another instrument: disconnected again, with the identity error.
