@@ -15,6 +15,9 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/intPropertyTypes.h"
+#include "model/samples/intColumnImporter.h"
+#include "model/samples/impSampleEditorImpExp.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
@@ -712,6 +715,24 @@ TEST_F(PlateFamilyModel, ThePlateExperimentMakesItsOwnLogItemsSelectorInfoAndRun
     ASSERT_TRUE(logical->GetEmissionFilter());
     EXPECT_EQ(logical->GetEmissionFilter()->GetWaveLength(), 610);
     EXPECT_EQ(logical->GetExcitationFilter()->GetWaveLength(), 540);
+}
+
+TEST_F(PlateFamilyModel, ThePlateSamplePropertiesAndTheirColumnsAreRegistered) {
+    Intf<IPropertyTypeList> properties = intDUDuvModelSvc::ExpModelSchema()->GetSampleProperties();
+    ASSERT_TRUE(properties);
+    for (const char* cls : {"VKTSampleID", "VKTSamplePrepNotes"}) {
+        Intf<ISamplePropertyType> type = Rtl::Supports<ISamplePropertyType>(properties->FindByPropertyClass(cls));
+        ASSERT_TRUE(type) << cls;
+        EXPECT_FALSE(type->GetShowInTable());
+        EXPECT_FALSE(type->GetShowInSelector());
+    }
+    Intf<IColumnImporters> importers = ColumnImporterRegistry()->GetImporters(SampleEditorImporterType);
+    ASSERT_TRUE(importers);
+    Intf<IColumnImporter> sampleId = importers->FindImporter("General:Sample ID");
+    ASSERT_TRUE(sampleId);
+    EXPECT_EQ(sampleId->DataValidityScore({"x", ""}), cisGood);
+    EXPECT_TRUE(importers->FindImporter("General:Sample Prep Notes"));
+    EXPECT_EQ(Make("VKTSampleID")->GetObject()->ClassName(), "TVKTSampleIDProperty");
 }
 
 // ---- The extension's configuration
