@@ -296,6 +296,30 @@ void TVKTSelectorInfo::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* ow
 
 // ---- Registration
 
+void EnsurePlateColumns() {
+    Intf<IColumnImporterRegistry> importers = ColumnImporterRegistry();
+    Intf<IColumnImporters> registered = importers->GetImporters(SampleEditorImporterType);
+    if (!registered || !registered->FindImporter("General:Sample ID"))
+        importers->RegisterImporter(SampleEditorImporterType,
+                                    static_cast<ISampleEditorColumnImporter*>(Rtl::New<TGeneralSampleIdImporter>()));
+    if (!registered || !registered->FindImporter("General:Sample Prep Notes"))
+        importers->RegisterImporter(SampleEditorImporterType, static_cast<ISampleEditorColumnImporter*>(
+                                                                  Rtl::New<TGeneralSamplePrepNotesImporter>()));
+    Intf<IColumnExporterRegistry> exporters = ColumnExporterRegistry();
+    Intf<IColumnExporters> written = exporters->GetExporters(SampleEditorExporterType);
+    auto hasExporter = [&](const std::string& column) {
+        for (std::int32_t i = 0; written && i < written->GetCount(); ++i)
+            if (Intf<IColumnExporter> e = written->GetItems(i); e && e->GetColumnName() == column) return true;
+        return false;
+    };
+    if (!hasExporter("General:Sample ID"))
+        exporters->RegisterExporter(SampleEditorExporterType,
+                                    static_cast<IBaseProperyExporter*>(Rtl::New<TGeneralSampleIdExporter>()));
+    if (!hasExporter("General:Sample Prep Notes"))
+        exporters->RegisterExporter(SampleEditorExporterType,
+                                    static_cast<IBaseProperyExporter*>(Rtl::New<TGeneralSamplePrepNotesExporter>()));
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterExperiment(TVKTExperiment::StaticClass());
 const Rtl::TClassRegistrar RegisterSample(TVKTSample::StaticClass());
@@ -321,16 +345,7 @@ const TModelClassIdsRegistrar ExpModelClassIds({
 struct TColumnRegistration {
     TColumnRegistration() {
         try {
-            Intf<IColumnImporterRegistry> importers = ColumnImporterRegistry();
-            importers->RegisterImporter(SampleEditorImporterType,
-                                        static_cast<ISampleEditorColumnImporter*>(Rtl::New<TGeneralSampleIdImporter>()));
-            importers->RegisterImporter(SampleEditorImporterType, static_cast<ISampleEditorColumnImporter*>(
-                                                                      Rtl::New<TGeneralSamplePrepNotesImporter>()));
-            Intf<IColumnExporterRegistry> exporters = ColumnExporterRegistry();
-            exporters->RegisterExporter(SampleEditorExporterType,
-                                        static_cast<IBaseProperyExporter*>(Rtl::New<TGeneralSampleIdExporter>()));
-            exporters->RegisterExporter(SampleEditorExporterType,
-                                        static_cast<IBaseProperyExporter*>(Rtl::New<TGeneralSamplePrepNotesExporter>()));
+            EnsurePlateColumns();
         } catch (...) {
             // Without the registries (a library loaded without the model) there are no columns to offer.
         }

@@ -211,4 +211,9 @@ private:
     bool FOkayToContinue = true;
 };
 
+// Registers the sample-ID and prep-notes columns with the sample editor's registries where they are missing (the
+// library does it when it loads; the model extension again when it starts, as the model's registries may have been
+// emptied meanwhile).
+void EnsurePlateColumns();
+
 } // namespace VKTModel::impVKTExpModel

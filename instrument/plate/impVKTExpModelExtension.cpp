@@ -191,6 +191,7 @@ void TVKTExpModelExtension::DoLoaded() {
     } catch (const std::exception&) {
         // A model service without acquisition types: nothing to register with.
     }
+    impVKTExpModel::EnsurePlateColumns();
     if (RunModuleInitProc) RunModuleInitProc(static_cast<IVKTExpModelExtension*>(this));
     if (Intf<IPublisher> publisher = Nelko()->GetPublisher()) {
         publisher->Subscribe("QAAS", "ART_QAAS_LOGIN",

@@ -17,12 +17,14 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/intPropertyTypes.h"
 #include "model/samples/intColumnImporter.h"
+#include "model/samples/intColumnExporter.h"
 #include "model/samples/impSampleEditorImpExp.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
 #include "instrument/plate/impVKTProgram.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +282,8 @@ TEST_F(PlateFamilyModel, ABlockTypeFillsTheDevicesRecord) {
 // ---- The instrument
 
 TEST_F(PlateFamilyModel, ANewPlateInstrumentHasItsDefaults) {
-    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(Make("VKTInstrument"));
+    Intf<IEMRoot> made_ = Make("VKTInstrument");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made_);
     Intf<DeviceModel::intZDInstrument::IEMInstrument> entity = Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(instrument);
     EXPECT_EQ(instrument->GetPlateSensor(), intVKTExpModel::psWhite);
     EXPECT_TRUE(instrument->GetUseBarCode());
@@ -313,6 +316,23 @@ TEST_F(PlateFamilyModel, ANewPlateInstrumentHasItsDefaults) {
     instrument->SetPlateSensor(intVKTExpModel::psClear);
     Rtl::As<IEMRoot>(instrument)->RemoveModifiedHandler(changes.Handler());
     EXPECT_EQ(changes.Names, (std::vector<std::string>{"IPAddress", "UseBarCode", "PlateSensor"}));
+    // The published properties answer by name.
+    Rtl::TObject* object = made_->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "IPAddress")), "10.1.2.3");
+    EXPECT_EQ(Rtl::GetOrdProp(object, Rtl::GetPropInfo(object, "PlateSensor")), intVKTExpModel::psClear);
+    EXPECT_EQ(Rtl::GetOrdProp(object, Rtl::GetPropInfo(object, "UseBarCode")), 0);
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "InstrumentVersionInfo")), "Not Connected");
+    Rtl::TObject* blockType = Rtl::As<IEMRoot>(instrument->GetBlockType())->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(blockType, Rtl::GetPropInfo(blockType, "TypeDescription")), "(unknown)");
+
+    // A progress message becomes an information event.
+    const int before = Events->GetCount();
+    instrument->HandleProgressMsg(1, 50, 2, "Heating lid");
+    ASSERT_EQ(Events->GetCount(), before + 1);
+    Intf<INelkoAppEvent> event = Rtl::As<INelkoAppEvent>(Events->GetItems(before));
+    EXPECT_EQ(event->GetAlertType(), atInformation);
+    EXPECT_EQ(event->GetDescription(), "Heating lid");
+    EXPECT_EQ(event->GetCategory(), "Instrument Message");
     EXPECT_TRUE(Obj<TVKTInstrument>(Rtl::As<IEMRoot>(instrument))->ValidateContainerID("anything"));
 }
 
@@ -547,6 +567,10 @@ TEST_F(PlateFamilyModel, PlateSamplesIdsOrderAndStreams) {
     made->RemoveModifiedHandler(changes.Handler());
     EXPECT_EQ(changes.Names, (std::vector<std::string>{"VKTSampleID", "VKTTestID"}));
     EXPECT_EQ(Rtl::As<IEMSample>(made)->GetMatchingValue(), "S-17");
+    Intf<IEMRoot> other = Make("VKTSample");
+    Obj<impVKTExpModel::TVKTSample>(made)->AssignSimplePropsTo(Rtl::As<IEMSample>(other).get());
+    EXPECT_EQ(Rtl::As<IVKTSample>(other)->GetSampleID(), "S-17");
+    EXPECT_EQ(Rtl::As<IVKTSample>(other)->GetTestID(), "T-1");
 
     const std::string xml = Xml(made.get());
     Intf<IEMRoot> copy = Make("VKTSample");
@@ -732,6 +756,13 @@ TEST_F(PlateFamilyModel, ThePlateSamplePropertiesAndTheirColumnsAreRegistered) {
     ASSERT_TRUE(sampleId);
     EXPECT_EQ(sampleId->DataValidityScore({"x", ""}), cisGood);
     EXPECT_TRUE(importers->FindImporter("General:Sample Prep Notes"));
+    Intf<IColumnExporters> exporters = ColumnExporterRegistry()->GetExporters(SampleEditorExporterType);
+    int plateExporters = 0;
+    for (std::int32_t i = 0; i < exporters->GetCount(); ++i) {
+        const std::string column = exporters->GetItems(i)->GetColumnName();
+        if (column == "General:Sample ID" || column == "General:Sample Prep Notes") ++plateExporters;
+    }
+    EXPECT_EQ(plateExporters, 2);
     EXPECT_EQ(Make("VKTSampleID")->GetObject()->ClassName(), "TVKTSampleIDProperty");
 }
 
