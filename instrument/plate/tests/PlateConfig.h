@@ -1,36 +1,34 @@
 #pragma once
-// The plate model extension's configuration folder of the tests, filled from a data file of "path/name=value"
-// lines (folders separated by "/", "#" starts a comment line).
+// The plate model extension's configuration folder of the tests: the folder "VKT_Experiment_Model" of the test
+// configuration file data/PlateModel.sxc, read by the framework's configuration and copied into the service's
+// folder of the test framework.
 
 #include "foundation/framework/config/intConfiguration.h"
+#include "foundation/framework/config/uVodConfig.h"
 #include "platform/testsupport/TestData.h"
 
-#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace PlateConfig {
 
-inline void Fill(BaseRuntime::IVodConfigFolder* root, const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string path = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
-        Rtl::Intf<BaseRuntime::IVodConfigFolder> folder(root);
-        std::size_t slash;
-        while ((slash = path.find('/')) != std::string::npos) {
-            const std::string name = path.substr(0, slash);
-            Rtl::Intf<BaseRuntime::IVodConfigFolder> sub = folder->GetFolderByName(name);
-            folder = sub ? sub : folder->CreateFolder(name);
-            path = path.substr(slash + 1);
-        }
-        folder->SetValueByName(path, value);
+inline void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
+    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
+    for (int i = 0; i < from->GetFolderCount(); ++i) {
+        Rtl::Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
+        Rtl::Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
+        if (!target) target = to->CreateFolder(source->GetName());
+        CopyFolder(source.get(), target.get());
     }
 }
 
-inline std::string DataFile() { return TnTest::DataPath(__FILE__, "plate_model_config.txt"); }
+// Fills the folder with the service's folder of the test configuration file.
+inline void Fill(BaseRuntime::IVodConfigFolder* target) {
+    Rtl::Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
+    config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
+    Rtl::Intf<BaseRuntime::IVodConfigFolder> folder = config->GetRoot()->GetFolderByName("VKT_Experiment_Model");
+    if (!folder) throw std::runtime_error("PlateModel.sxc has no folder VKT_Experiment_Model");
+    CopyFolder(folder.get(), target);
+}
 
 } // namespace PlateConfig

@@ -59,7 +59,7 @@ protected:
         impVKTDevice::UseControllerAccess();
         Framework.Load("Schema");
         ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
-        PlateConfig::Fill(Framework.ConfigFolder("VKT_Experiment_Model"), PlateConfig::DataFile());
+        PlateConfig::Fill(Framework.ConfigFolder("VKT_Experiment_Model"));
         Extension = Rtl::Supports<IVKTExpModelExtension>(Framework.Load("VKT_Experiment_Model"));
         ASSERT_TRUE(Extension);
         Framework.Manager->AfterLoad();

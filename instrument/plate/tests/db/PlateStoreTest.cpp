@@ -48,7 +48,7 @@ protected:
         DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
         impVKTDevice::UseControllerAccess();
         impVKTPort::RegisterPortService();
-        PlateConfig::Fill(Store.Framework.ConfigFolder("VKT_Experiment_Model"), PlateConfig::DataFile());
+        PlateConfig::Fill(Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Store.Start({"KORAL_Instrument_Mgr", "VKT_Experiment_Model"});
         Extension = Rtl::Supports<IVKTExpModelExtension>(Store.Framework.Manager->GetServiceByName("VKT_Experiment_Model"));
         ASSERT_TRUE(Extension);
