@@ -32,6 +32,35 @@ void TVKTAcquisition::LoadOwnPart(const std::vector<std::uint8_t>& aIn, std::siz
     aOffset += 10;
 }
 
+BaseModel::TAcqColInfoDynArray TVKTAcquisition::GetColumnInfoArray() const {
+    BaseModel::TAcqColInfoDynArray info = BaseModel::T8ByteFluorAcquisition::GetColumnInfoArray();
+    for (const auto& [name, width] : OwnColumns()) info.push_back({name, width});
+    return info;
+}
+
+void TVKTAcquisition::GetFieldRefs(BaseModel::TAcqFieldRefs& refs, std::int32_t& count) {
+    BaseModel::T8ByteFluorAcquisition::GetFieldRefs(refs, count);
+    if (refs.size() < static_cast<std::size_t>(count) + 2) refs.resize(static_cast<std::size_t>(count) + 2);
+    refs[static_cast<std::size_t>(count)] = &FIntgrTime;
+    refs[static_cast<std::size_t>(count) + 1] = &FRefValue;
+    count += 2;
+}
+
+void TVKTAcquisition::LoadFromStream(Rtl::TStream* stream) {
+    BaseModel::T8ByteFluorAcquisition::LoadFromStream(stream);
+    std::vector<std::uint8_t> own(10);
+    stream->ReadBuffer(own.data(), 10);
+    std::size_t offset = 0;
+    LoadOwnPart(own, offset);
+}
+
+void TVKTAcquisition::SaveToStream(Rtl::TStream* stream) {
+    BaseModel::T8ByteFluorAcquisition::SaveToStream(stream);
+    std::vector<std::uint8_t> own;
+    SaveOwnPart(own);
+    stream->WriteBuffer(own.data(), static_cast<std::int64_t>(own.size()));
+}
+
 // ---- TVKTCommItem2
 
 namespace {

@@ -82,6 +82,12 @@ struct Options {
     bool AttachError = false;
     bool AccessError = false;
     std::string AppVersion = "1.0.0.0001";
+    // The instrument's serial number in its states (resource 48).
+    std::string Serial = "SN-100";
+    // An emission filter place without a filter (wavelength 0) after the emission filter.
+    bool EmptyFilter = false;
+    // Counters that start at a value of their own (index, value).
+    std::vector<std::pair<int, int>> Counters;
     bool NoDownloadFlag = false;
     int IpPositions = 10;
     // The application's channels (message, exe-run, data, resource) and its answers.
@@ -808,8 +814,12 @@ std::string Filters() {
         t += std::to_string(i + 1) + "\n" + std::to_string(470 + 50 * i) + "\n";
         for (int k = 0; k < 6; ++k) t += std::to_string(100 + 10 * i + k) + "\n";
     }
-    t += "1\n3\n520\n";
+    t += gOpt.EmptyFilter ? "2\n3\n520\n" : "1\n3\n520\n";
     for (int k = 0; k < 6; ++k) t += std::to_string(200 + k) + "\n";
+    if (gOpt.EmptyFilter) {
+        t += "4\n0\n";
+        for (int k = 0; k < 6; ++k) t += "0\n";
+    }
     t += "255\n42\n250\n251\n252\n253\n1\n2\n3\n9000";
     return t;
 }
@@ -1069,7 +1079,7 @@ bool RunData(std::uint32_t type, const std::string& body, std::string& reply) {
 // The instrument's states (resource 48) as the run leaves them.
 std::string RunStates() {
     return std::to_string(gRunActive ? 7 : 6) + "\n11\n12\n13\n" + (gRunActive ? "6" : "3") + "\n3\n17\n" +
-           std::to_string(gLoadingState) + "\n5\n3\nSN-100\nBSN-200\n3\n42";
+           std::to_string(gLoadingState) + "\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42";
 }
 
 // One frame on an application channel; false closes it.
@@ -1120,7 +1130,7 @@ bool Channel(Chan& c, std::uint32_t type, const std::string& body) {
     } else {
         switch (type) {
         case 47: reply = gOpt.Run && gRunActive ? "7 run" : "6 standby"; break;
-        case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\nSN-100\nBSN-200\n3\n42"; break;
+        case 48: reply = gOpt.Run ? RunStates() : "6\n11\n12\n13\n3\n3\n17\n4\n5\n3\n" + gOpt.Serial + "\nBSN-200\n3\n42"; break;
         case 51:
             for (int v : gCounters) reply += std::to_string(v) + "\n";
             break;
@@ -1734,6 +1744,15 @@ int main(int argc, char** argv) {
         else if (a == "--attach-error") gOpt.AttachError = true;
         else if (a == "--access-error") gOpt.AccessError = true;
         else if (a == "--app-version") gOpt.AppVersion = next();
+        else if (a == "--serial") gOpt.Serial = next();
+        else if (a == "--empty-filter") gOpt.EmptyFilter = true;
+        else if (a == "--counter") {
+            // "--counter N=V": counter N (0 to 24) starts at V.
+            const std::string v = next();
+            const auto eq = v.find('=');
+            const int n = std::atoi(v.substr(0, eq).c_str());
+            if (eq != std::string::npos && n >= 0 && n < 25) gOpt.Counters.emplace_back(n, std::atoi(v.substr(eq + 1).c_str()));
+        }
         else if (a == "--no-download-flag") gOpt.NoDownloadFlag = true;
         else if (a == "--ip-positions") gOpt.IpPositions = std::atoi(next().c_str());
         else if (a == "--channels") gOpt.Channels = true;
@@ -1774,6 +1793,7 @@ int main(int argc, char** argv) {
         // The run's instrument has used its lamp: counter i holds 100 i + 7.
         if (gOpt.Run)
             for (int i = 0; i < 25; ++i) gCounters[i] = 100 * i + 7;
+        for (const auto& [n, v] : gOpt.Counters) gCounters[n] = v;
         // The application the board holds (and starts with, unless --boot-only).
         const std::uint32_t at = gOpt.Cpu51 ? 0x02000000 : 0x00200000;
         Bytes block = Board::InfoBlock(Board::kApp, "PLATEAPP", gOpt.AppVersion.c_str(), gOpt.Cpu51 ? 80 : 340);

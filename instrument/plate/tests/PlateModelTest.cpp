@@ -1,0 +1,888 @@
+// The plate family's model on the experiment-model service with the family's extension service loaded from a test
+// configuration: block types (positions, descriptions, streams with and without the template option, look-up by
+// id), a new plate instrument's defaults and stream form, the operation and error logs, the plate experiment
+// classes, the extension's configuration values, and the trace file.
+
+#include "instrument/plate/impVKTExpModel.h"
+#include "instrument/plate/impVKTExpModelExtension.h"
+#include "instrument/plate/impVKTInstrument.h"
+#include "instrument/plate/impVKTDataPacket.h"
+#include "instrument/plate/impVKTTrace.h"
+#include "instrument/plate/tests/PlateConfig.h"
+#include "instrument/xrl/intZTLog.h"
+
+#include "foundation/framework/logs/impNelkoLogService.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/intPropertyTypes.h"
+#include "model/samples/intColumnImporter.h"
+#include "model/samples/intColumnExporter.h"
+#include "model/samples/impSampleEditorImpExp.h"
+#include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TypInfo.h"
+#include "instrument/plate/impVKTProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace PlateModelTests {
+
+using namespace BaseModel;
+using namespace BaseRuntime;
+using namespace VKTModel;
+using namespace VKTModel::intVKTExpModel;
+using namespace VKTModel::impVKTInstrument;
+using Rtl::IInterface;
+using Rtl::Intf;
+
+// Records the names of the changes an object announces.
+struct TChanges {
+    std::vector<std::string> Names;
+    void Handle(Rtl::TObject*, IEMRoot*, const std::string& name, TModificationType) { Names.push_back(name); }
+    TModificationEvent Handler() { return TModificationEvent::Bind<&TChanges::Handle>(this); }
+};
+
+class PlateFamilyModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
+        impVKTDevice::UseControllerAccess();
+        Framework.Load("Schema");
+        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
+        PlateConfig::Fill(Framework.ConfigFolder("VKT_Experiment_Model"));
+        Extension = Rtl::Supports<IVKTExpModelExtension>(Framework.Load("VKT_Experiment_Model"));
+        ASSERT_TRUE(Extension);
+        Framework.Manager->AfterLoad();
+        ASSERT_TRUE(Framework.Load("KORAL_Instrument_Mgr"));
+        Events = Intf<INelkoEventLog>(static_cast<INelkoEventLog*>(Rtl::New<TNelkoEventLog>("PlateEvents")));
+        Events->SetFilePath(Logs.Path().string());
+        Events->SetAutoSave(false);
+        Events->SetPublishLogItems(false);
+        Events->SetUseInMemoryList(true);
+        Framework.N.EventLog = Events;
+    }
+    void TearDown() override {
+        Framework.N.EventLog = nullptr;
+        Events = nullptr;
+        Extension = nullptr;
+        DeviceModel::intZTLog::SetLogFolder("");
+    }
+    static Intf<IEMRoot> Make(const std::string& classId) {
+        return intDUDuvModelSvc::ExpModel()->CreateObject(classId, nullptr, std::string());
+    }
+    template <class T>
+    static T* Obj(const Intf<IEMRoot>& made) {
+        return dynamic_cast<T*>(made->GetObject());
+    }
+    // Without identity is the stream option 16 (the form in which a template streams its object).
+    static std::string Xml(IInterface* obj, bool withoutIdentity = false) {
+        return BaseStore::uZDXML::ObjectToXMLString(obj, true, true, withoutIdentity, 0);
+    }
+    static void Read(const std::string& xml, IInterface* obj, bool withoutIdentity = false) {
+        BaseStore::uZDXML::XMLStringToObject(xml, obj, nullptr, true, withoutIdentity, true);
+    }
+    // The stream without the value of that name.
+    static std::string Without(std::string xml, const std::string& name) {
+        const auto at = xml.find("<prop name=\"" + name + "\"");
+        if (at == std::string::npos) return xml;
+        const auto end = xml.find("</prop>", at);
+        xml.erase(at, end + 7 - at);
+        return xml;
+    }
+    Intf<IVKTBlockType> BlockType(std::int32_t rows, std::int32_t cols, const std::string& id = "bt96TC5") {
+        Intf<IVKTBlockType> bt = Rtl::As<IVKTBlockType>(Make("VKTBlockType"));
+        bt->SetRowCount(rows);
+        bt->SetColCount(cols);
+        bt->SetId(id);
+        return bt;
+    }
+    impVKTExpModelExtension::TVKTExpModelExtension* Service() {
+        return dynamic_cast<impVKTExpModelExtension::TVKTExpModelExtension*>(Extension.get());
+    }
+    // The block-type container as a login would leave it: the configured block types merged into it.
+    void SetUpBlockTypes() {
+        Intf<IBlockTypeContainer> container = Rtl::As<IBlockTypeContainer>(Make("BlockTypeContainer"));
+        Service()
+            ->MergeBlockTypesFromConfig(container->GetBlockTypes().get());
+        Extension->SetBlockTypeContainer(container.get());
+    }
+
+    TnTest::TempFolder Logs;
+    TnTest::TServiceHarness Framework;
+    Intf<IVKTExpModelExtension> Extension;
+    Intf<INelkoEventLog> Events;
+};
+
+// ---- Block types
+
+TEST_F(PlateFamilyModel, BlockTypePositionsTextsAndOrder) {
+    Intf<IVKTBlockType> bt = BlockType(8, 12);
+    Intf<IEMContainer> c = Rtl::As<IEMContainer>(bt);
+    struct TCase {
+        std::int32_t Position;
+        const char* Text;
+    } cases[] = {{0, "A1"}, {13, "B2"}, {95, "H12"}, {11, "A12"}, {84, "H1"}};
+    for (const auto& row : cases) {
+        EXPECT_EQ(c->CalcPosAsStr(row.Position), row.Text);
+        EXPECT_EQ(c->CalcPosFromStr(row.Text), row.Position);
+    }
+    EXPECT_EQ(c->CalcPosAsStr(-1), "");
+    EXPECT_EQ(c->Order(13, 1), 9);
+    EXPECT_EQ(c->Order(95, 1), 7 + 8 * 11);
+    EXPECT_EQ(c->GetSampleCount(), 96);
+    EXPECT_EQ(c->CalcPosFromStr("A"), -1);
+    EXPECT_EQ(c->CalcPosFromStr(""), -1);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { c->CalcPosFromStr("Ax"); }), "Invalid column identifier \"x\".");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { c->CalcPosFromStr("A13"); }),
+              "Column part of PosAsStr (13) is out of range (1-12).");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { c->CalcPosFromStr("A0"); }),
+              "Column part of PosAsStr (0) is out of range (1-12).");
+    // The row letter is taken as it stands.
+    EXPECT_EQ(c->CalcPosFromStr("a1"), 12 * ('a' - 'A'));
+
+    std::string message = "old";
+    struct TValid {
+        const char* Text;
+        bool Valid;
+        const char* Message;
+    } valid[] = {{"", true, ""},
+                 {"A", true, ""},
+                 {"H12", true, ""},
+                 {"a1", false, "Invalid row: \"a\" is outside the range \"A\" through \"H\"."},
+                 {"I1", false, "Invalid row: \"I\" is outside the range \"A\" through \"H\"."},
+                 {"A13", false, "Invalid column: 13 is outside the range 1 to 12."},
+                 {"A0", false, "Invalid column: 0 is outside the range 1 to 12."},
+                 {"Ax", false, "Invalid column: \"x\" could not be converted to an integer."}};
+    for (const auto& row : valid) {
+        EXPECT_EQ(c->ValidPosFromStr(row.Text, message), row.Valid) << row.Text;
+        EXPECT_EQ(message, row.Message) << row.Text;
+    }
+
+    Intf<IVKTBlockType> wide = BlockType(30, 0);
+    EXPECT_EQ(Rtl::As<IEMContainer>(wide)->CalcPosAsStr(0), "A1");
+    EXPECT_EQ(Rtl::As<IEMContainer>(wide)->CalcPosAsStr(50), "A1");
+    Intf<IVKTBlockType> tall = BlockType(30, 1);
+    EXPECT_EQ(Rtl::As<IEMContainer>(tall)->CalcPosAsStr(25), "Z1");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { Rtl::As<IEMContainer>(tall)->CalcPosAsStr(26); }),
+              "TVKTBlockType right now doesn't support more than 26 rows");
+}
+
+TEST_F(PlateFamilyModel, BlockTypeDescriptionsAndChangeNotices) {
+    Intf<IVKTBlockType> fresh = Rtl::As<IVKTBlockType>(Make("VKTBlockType"));
+    EXPECT_EQ(fresh->GetId(), "");
+    EXPECT_EQ(fresh->GetRowCount(), 0);
+    EXPECT_EQ(fresh->GetReactionVolumeDefault(), 0);
+    EXPECT_EQ(fresh->GetTypeDescription(), "(unknown)");
+    EXPECT_EQ(fresh->Description(), "0");
+    struct TCase {
+        const char* Id;
+        const char* Type;
+    } cases[] = {{"bt96S", "Silver"}, {"bt384S", "Silver"}, {"bt384TC5", "Aluminum"}, {"bt96s", "Aluminum"}};
+    for (const auto& row : cases) EXPECT_EQ(BlockType(8, 12, row.Id)->GetTypeDescription(), row.Type) << row.Id;
+    EXPECT_EQ(BlockType(8, 12)->Description(), "96");
+
+    TChanges changes;
+    Rtl::As<IEMRoot>(fresh)->AddModifiedHandler(changes.Handler());
+    fresh->SetOvershootDownDelay(1.5);
+    fresh->SetOvershootDownDelay(1.5);
+    fresh->SetRampRateMaxDown(2.0);
+    fresh->SetReactionVolumeMin(5);
+    fresh->SetReactionVolumeMax(25);
+    fresh->SetReactionVolumeDefault(10);
+    fresh->SetDiagCrosstalkCoefficient(0.01);
+    fresh->SetHorVertCrosstalkCoefficient(0.02);
+    fresh->SetId("bt96TC5");
+    fresh->SetId("bt96TC5");
+    Rtl::As<IEMRoot>(fresh)->RemoveModifiedHandler(changes.Handler());
+    EXPECT_EQ(changes.Names, (std::vector<std::string>{"OvershootDnDelay", "RampRateMaxDn", "ReactionVolMin",
+                                                       "ReactionVolMax", "ReactionVolDefault", "DiagCrosstalkCoefficent",
+                                                       "HorVertCrosstalkCoefficient", "Id"}));
+}
+
+TEST_F(PlateFamilyModel, BlockTypeStreamsWithAndWithoutTheTemplateOption) {
+    Intf<IVKTBlockType> bt = BlockType(16, 24, "bt384TC5");
+    bt->SetOvershootDownDelay(1.25);
+    bt->SetOvershootUpDelay(0);
+    bt->SetRampRateMaxDown(2.5);
+    bt->SetRampRateMaxUp(4.75);
+    bt->SetReactionVolumeMin(5);
+    bt->SetReactionVolumeMax(20);
+    bt->SetReactionVolumeDefault(10);
+    bt->SetHorVertCrosstalkCoefficient(0.02);
+    bt->SetDiagCrosstalkCoefficient(0.005);
+    const std::string full = Xml(bt.get());
+    for (const char* key : {"OvershootDnDelay", "OvershootUpDelay", "RampRateMaxDn", "ReactionVolDefault",
+                            "HorVertCrosstalkCoefficient", "DiagCrosstalkCoefficent"})
+        EXPECT_NE(full.find(key), std::string::npos) << key;
+    Intf<IVKTBlockType> copy = Rtl::As<IVKTBlockType>(Make("VKTBlockType"));
+    Read(full, copy.get());
+    EXPECT_EQ(copy->GetId(), "bt384TC5");
+    EXPECT_EQ(copy->GetRowCount(), 16);
+    EXPECT_EQ(copy->GetColCount(), 24);
+    EXPECT_DOUBLE_EQ(copy->GetOvershootDownDelay(), 1.25);
+    EXPECT_DOUBLE_EQ(copy->GetRampRateMaxUp(), 4.75);
+    EXPECT_EQ(copy->GetReactionVolumeMin(), 5);
+    EXPECT_EQ(copy->GetReactionVolumeMax(), 20);
+    EXPECT_EQ(copy->GetReactionVolumeDefault(), 10);
+    EXPECT_DOUBLE_EQ(copy->GetDiagCrosstalkCoefficient(), 0.005);
+
+    // Under the template option only the id and the grid travel; the reader keeps its other values.
+    const std::string short16 = Xml(bt.get(), true);
+    EXPECT_EQ(short16.find("RampRateMaxDn"), std::string::npos) << short16;
+    Intf<IVKTBlockType> reader = BlockType(1, 1, "old");
+    reader->SetRampRateMaxDown(9.5);
+    reader->SetReactionVolumeMax(99);
+    Read(short16, reader.get(), true);
+    EXPECT_EQ(reader->GetId(), "bt384TC5");
+    EXPECT_EQ(reader->GetRowCount(), 16);
+    EXPECT_EQ(reader->GetColCount(), 24);
+    EXPECT_DOUBLE_EQ(reader->GetRampRateMaxDown(), 9.5);
+    EXPECT_EQ(reader->GetReactionVolumeMax(), 99);
+}
+
+TEST_F(PlateFamilyModel, BlockTypeListFindsByIdIgnoringCaseAndTheContainerStreamsIt) {
+    Intf<IEMRoot> made = Make("BlockTypeContainer");
+    Intf<IBlockTypeList> list = Rtl::As<IBlockTypeContainer>(made)->GetBlockTypes();
+    list->AddNewBlockType("bt96S")->SetRowCount(8);
+    list->AddNewBlockType("bt384TC5")->SetRowCount(16);
+    EXPECT_EQ(list->ById("BT96S")->GetId(), "bt96S");
+    EXPECT_EQ(list->ById("bt384tc5")->GetRowCount(), 16);
+    EXPECT_FALSE(list->ById("bt96TC5"));
+    EXPECT_EQ(list->GetBlockTypeItems(1)->GetId(), "bt384TC5");
+
+    Intf<IEMRoot> copy = Make("BlockTypeContainer");
+    Read(Xml(made.get()), copy.get());
+    Intf<IBlockTypeList> copied = Rtl::As<IBlockTypeContainer>(copy)->GetBlockTypes();
+    ASSERT_EQ(Rtl::As<IEMList>(copied)->GetCount(), 2);
+    EXPECT_EQ(copied->ById("bt96s")->GetRowCount(), 8);
+}
+
+TEST_F(PlateFamilyModel, ABlockTypeFillsTheDevicesRecord) {
+    Intf<IVKTBlockType> bt = BlockType(16, 24, "bt384TC5");
+    bt->SetReactionVolumeDefault(12);
+    bt->SetDiagCrosstalkCoefficient(0.004);
+    Intf<intVKTDevice::IBlockType> record(Rtl::New<impVKTDevice::TBlockType>());
+    Rtl::As<IEMRoot>(bt)->AssignTo(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IIntfPersistent>(record)->GetAsObject()));
+    EXPECT_EQ(record->GetId(), "bt384TC5");
+    EXPECT_EQ(record->GetSampleCount(), 384);
+    EXPECT_EQ(record->GetReactionVolumeDefault(), 12);
+    EXPECT_DOUBLE_EQ(record->GetDiagCrosstalkCoefficient(), 0.004);
+}
+
+// ---- The instrument
+
+TEST_F(PlateFamilyModel, ANewPlateInstrumentHasItsDefaults) {
+    Intf<IEMRoot> made_ = Make("VKTInstrument");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made_);
+    Intf<DeviceModel::intZDInstrument::IEMInstrument> entity = Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(instrument);
+    EXPECT_EQ(instrument->GetPlateSensor(), intVKTExpModel::psWhite);
+    EXPECT_TRUE(instrument->GetUseBarCode());
+    EXPECT_EQ(instrument->GetBlockCyclerID(), "");
+    EXPECT_EQ(instrument->GetBlockSerialNumber(), "");
+    EXPECT_EQ(instrument->GetIPAddress(), DefaultInstrumentAddressFallback);
+    EXPECT_EQ(entity->GetIOPortName(), std::string("VKT on ") + DefaultInstrumentAddressFallback);
+    ASSERT_TRUE(instrument->GetBlockType());
+    EXPECT_EQ(instrument->GetBlockType()->GetId(), "");
+    EXPECT_EQ(entity->GetSampleContainer()->GetSampleCount(), 0);
+    EXPECT_TRUE(Rtl::Supports<IVKTTray>(entity->GetSampleContainer()));
+    EXPECT_EQ(Rtl::As<IEMList>(entity->GetSampleContainer())->GetCount(), 384);
+    EXPECT_FALSE(entity->GetSynchronousConnect());
+    EXPECT_TRUE(instrument->GetDevice());
+    EXPECT_EQ(instrument->GetInstrumentVersionInfo(), "Not Connected");
+    EXPECT_EQ(instrument->GetPlateType(), intVKTDevice::hptUnknown);
+    // The configuration reached the device: an unknown log level is operator advice, "yes" is not "1".
+    EXPECT_EQ(instrument->GetDevice()->GetLogLevel(), intVKTDevice::imkOperatorAdvice);
+    EXPECT_FALSE(instrument->GetDevice()->GetEnableCrosstalkCorrection());
+    EXPECT_EQ(instrument->GetDevice()->GetCrosstalkIterations(), 7);
+    EXPECT_TRUE(Obj<TVKTInstrument>(Rtl::As<IEMRoot>(instrument))->ValidateContainerID(""));
+
+    TChanges changes;
+    Rtl::As<IEMRoot>(instrument)->AddModifiedHandler(changes.Handler());
+    instrument->SetIPAddress(DefaultInstrumentAddressFallback);
+    instrument->SetLampIntensityThreshold(5);
+    instrument->SetLampLifeTimeThreshold(7);
+    instrument->SetIPAddress("10.1.2.3");
+    instrument->SetUseBarCode(false);
+    instrument->SetPlateSensor(intVKTExpModel::psClear);
+    Rtl::As<IEMRoot>(instrument)->RemoveModifiedHandler(changes.Handler());
+    EXPECT_EQ(changes.Names, (std::vector<std::string>{"IPAddress", "UseBarCode", "PlateSensor"}));
+    // The published properties answer by name.
+    Rtl::TObject* object = made_->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "IPAddress")), "10.1.2.3");
+    EXPECT_EQ(Rtl::GetOrdProp(object, Rtl::GetPropInfo(object, "PlateSensor")), intVKTExpModel::psClear);
+    EXPECT_EQ(Rtl::GetOrdProp(object, Rtl::GetPropInfo(object, "UseBarCode")), 0);
+    EXPECT_EQ(Rtl::GetStrProp(object, Rtl::GetPropInfo(object, "InstrumentVersionInfo")), "Not Connected");
+    Rtl::TObject* blockType = Rtl::As<IEMRoot>(instrument->GetBlockType())->GetObject();
+    EXPECT_EQ(Rtl::GetStrProp(blockType, Rtl::GetPropInfo(blockType, "TypeDescription")), "(unknown)");
+
+    // A progress message becomes an information event.
+    const int before = Events->GetCount();
+    instrument->HandleProgressMsg(1, 50, 2, "Heating lid");
+    ASSERT_EQ(Events->GetCount(), before + 1);
+    Intf<INelkoAppEvent> event = Rtl::As<INelkoAppEvent>(Events->GetItems(before));
+    EXPECT_EQ(event->GetAlertType(), atInformation);
+    EXPECT_EQ(event->GetDescription(), "Heating lid");
+    EXPECT_EQ(event->GetCategory(), "Instrument Message");
+    EXPECT_TRUE(Obj<TVKTInstrument>(Rtl::As<IEMRoot>(instrument))->ValidateContainerID("anything"));
+}
+
+TEST_F(PlateFamilyModel, TheInstrumentStreamsItsFieldsAndTakesDefaultsForMissingKeys) {
+    SetUpBlockTypes();
+    Intf<IEMRoot> made = Make("VKTInstrument");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
+    instrument->SetIPAddress("10.0.0.7");
+    instrument->SetBlockCyclerID("BC-1");
+    instrument->SetBlockSerialNumber("BSN-9");
+    instrument->SetPlateSensor(intVKTExpModel::psMixed);
+    instrument->SetBlockType(Extension->GetBlockTypeContainer()->GetBlockTypes()->ById("bt96TC5").get());
+    const std::string xml = Xml(made.get());
+    for (const char* key : {"IPAddress", "BlockCyclerID", "BlockSerialNumber", "LampIntensity", "LampLifetime",
+                            "UseBarCode", "PlateSensor"})
+        EXPECT_NE(xml.find(std::string("\"") + key + "\""), std::string::npos) << key;
+    EXPECT_NE(xml.find("bt96TC5"), std::string::npos);
+    EXPECT_NE(xml.find("psMixed"), std::string::npos);
+
+    Intf<IEMRoot> back = Make("VKTInstrument");
+    Read(xml, back.get());
+    Intf<IVKTInstrument> copy = Rtl::As<IVKTInstrument>(back);
+    EXPECT_EQ(copy->GetIPAddress(), "10.0.0.7");
+    EXPECT_EQ(copy->GetBlockCyclerID(), "BC-1");
+    EXPECT_EQ(copy->GetBlockSerialNumber(), "BSN-9");
+    EXPECT_EQ(copy->GetPlateSensor(), intVKTExpModel::psMixed);
+    EXPECT_TRUE(copy->GetUseBarCode());
+    EXPECT_EQ(copy->GetBlockType()->GetId(), "bt96TC5");
+    EXPECT_EQ(copy->GetBlockType()->GetRowCount(), 8);
+
+    // An older stream without the barcode and sensor keys.
+    const std::string older = Without(Without(xml, "UseBarCode"), "PlateSensor");
+    ASSERT_EQ(older.find("UseBarCode"), std::string::npos);
+    Intf<IEMRoot> old = Make("VKTInstrument");
+    Read(older, old.get());
+    EXPECT_FALSE(Rtl::As<IVKTInstrument>(old)->GetUseBarCode());
+    EXPECT_EQ(Rtl::As<IVKTInstrument>(old)->GetPlateSensor(), intVKTExpModel::psUnknown);
+
+    // Assign from another plate instrument keeps this one's barcode use and sensor.
+    Intf<IEMRoot> target = Make("VKTInstrument");
+    Rtl::As<IVKTInstrument>(target)->SetUseBarCode(false);
+    Rtl::As<IVKTInstrument>(target)->SetPlateSensor(intVKTExpModel::psClear);
+    target->Assign(dynamic_cast<Rtl::TPersistent*>(made->GetObject()));
+    EXPECT_EQ(Rtl::As<IVKTInstrument>(target)->GetIPAddress(), "10.0.0.7");
+    EXPECT_EQ(Rtl::As<IVKTInstrument>(target)->GetBlockCyclerID(), "BC-1");
+    EXPECT_FALSE(Rtl::As<IVKTInstrument>(target)->GetUseBarCode());
+    EXPECT_EQ(Rtl::As<IVKTInstrument>(target)->GetPlateSensor(), intVKTExpModel::psClear);
+}
+
+TEST_F(PlateFamilyModel, AnInstrumentCannotBeMadeWithoutTheFamilysExtension) {
+    ASSERT_TRUE(Framework.Unload("VKT_Experiment_Model"));
+    Extension = nullptr;
+    // The unloaded service gave back the instrument's class id as well.
+    EXPECT_FALSE(Rtl::Supports<ISchemaRegistryImpl>(SchemaRegistry())->GetClassList()->FindObjectClass(std::string("VKTInstrument")));
+    const std::string message = TnTest::MessageOf<Rtl::Exception>([&] {
+        intDUDuvModelSvc::ExpModel()->CreateObject(&TVKTInstrument::StaticClass(), nullptr, std::string());
+    });
+    EXPECT_EQ(message.rfind("Service ", 0), 0u) << message;
+    EXPECT_NE(message.find(" not found."), std::string::npos) << message;
+}
+
+// ---- Logs
+
+TEST_F(PlateFamilyModel, TheOperationLogKeepsTheTenNewestRunsWithTheirPackets) {
+    Intf<IEMRoot> made = Make("TVKTOperationLog");
+    Intf<IVKTOperationLog> log = Rtl::As<IVKTOperationLog>(made);
+    Intf<DeviceModel::intZDInstrument::IEMOperationLog> base = Rtl::As<DeviceModel::intZDInstrument::IEMOperationLog>(made);
+    for (int run = 0; run < 11; ++run) {
+        base->Deactivate();
+        log->CreateLogItem("Run " + std::to_string(run), "ann", 96, "EXP" + std::to_string(run), {0, 46000.0 + run});
+        EXPECT_LE(base->GetCount(), 10);
+        EXPECT_TRUE(base->GetIsActive());
+        EXPECT_EQ(base->GetActiveLog()->GetExperimentName(), "Run " + std::to_string(run));
+    }
+    EXPECT_EQ(base->GetCount(), 10);
+    EXPECT_EQ(base->GetItems(0)->GetExperimentName(), "Run 1");
+    EXPECT_EQ(base->GetItems(9)->GetExperimentObjectId(), "EXP10");
+
+    Intf<IVKTOperationLogItem> active = Rtl::As<IVKTOperationLogItem>(base->GetActiveLog());
+    Intf<intVKTDevice::IVKTDataPacket> sent(Rtl::New<impVKTDataPacket::TVKTSendPacket>());
+    sent->SetMsgId(301);
+    sent->SetParams("program 1");
+    Intf<intVKTDevice::IVKTDataPacket> received(Rtl::New<impVKTDataPacket::TVKTRecvPacket>());
+    received->SetMsgId(201);
+    received->SetParams("acq 4");
+    Intf<DeviceModel::intZDInstrument::IEMCommLog> comm = base->GetActiveLog()->GetCommLog();
+    // The log announces the insert that marks it changed; later packets find it changed already.
+    TChanges changes;
+    Rtl::As<IEMRoot>(comm)->ClearModified();
+    Rtl::As<IEMRoot>(comm)->AddModifiedHandler(changes.Handler());
+    active->Log(sent.get());
+    active->Log(received.get());
+    Rtl::As<IEMRoot>(comm)->RemoveModifiedHandler(changes.Handler());
+    EXPECT_EQ(changes.Names, (std::vector<std::string>{"Count", "CommItems"}));
+    EXPECT_TRUE(Rtl::As<IEMRoot>(comm)->GetIsModified());
+    ASSERT_EQ(comm->GetCount(), 2);
+    auto* first = static_cast<TVKTCommItem2*>(comm->GetItems(0));
+    auto* second = static_cast<TVKTCommItem2*>(comm->GetItems(1));
+    EXPECT_EQ(first->GetMsgId(), 301);
+    EXPECT_EQ(first->GetParams(), "program 1");
+    EXPECT_EQ(first->Sender, DeviceModel::intZDInstrument::csComputer);
+    EXPECT_EQ(second->GetMsgId(), 201);
+    EXPECT_EQ(second->Sender, DeviceModel::intZDInstrument::csComputer);
+}
+
+TEST_F(PlateFamilyModel, AnInstrumentErrorKeepsItsMessageIdInTheStream) {
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TVKTInstrumentError::StaticClass(), nullptr, "");
+    Rtl::As<IVKTInstrumentError>(made)->SetMsgId(5);
+    Rtl::As<DeviceModel::intZDInstrument::IEMInstrumentError>(made)->SetMsg("Channel: -1, Params: x");
+    const std::string xml = Xml(made.get());
+    Intf<IEMRoot> copy = intDUDuvModelSvc::ExpModel()->CreateObject(&TVKTInstrumentError::StaticClass(), nullptr, "");
+    Read(xml, copy.get());
+    EXPECT_EQ(Rtl::As<IVKTInstrumentError>(copy)->GetMsgId(), 5);
+    const std::string without = Without(xml, "MsgId");
+    ASSERT_EQ(without.find("MsgId"), std::string::npos);
+    Intf<IEMRoot> older = intDUDuvModelSvc::ExpModel()->CreateObject(&TVKTInstrumentError::StaticClass(), nullptr, "");
+    Rtl::As<IVKTInstrumentError>(older)->SetMsgId(9);
+    Read(without, older.get());
+    EXPECT_EQ(Rtl::As<IVKTInstrumentError>(older)->GetMsgId(), 0);
+}
+
+TEST_F(PlateFamilyModel, ControllerErrorsAndInstrumentMessagesReachTheLogs) {
+    Intf<IEMRoot> made = Make("VKTInstrument");
+    auto* instrument = Obj<TVKTInstrument>(made);
+    Intf<intVKTDevice::IVKTDataPacket> packet(Rtl::New<impVKTDataPacket::TVKTRecvPacket>());
+    packet->SetMsgId(5);
+    packet->SetParams("17;3");
+    instrument->HandleControllerError(nullptr, packet.get());
+    Intf<DeviceModel::intZDInstrument::IEMInstrumentErrorLog> errors = instrument->GetErrorLog();
+    ASSERT_EQ(errors->GetCount(), 1);
+    EXPECT_EQ(errors->GetItems(0)->GetMsg(), "Channel: -1, Params: 17;3");
+    EXPECT_EQ(Rtl::As<IVKTInstrumentError>(errors->GetItems(0))->GetMsgId(), 5);
+    EXPECT_TRUE(Rtl::Supports<IVKTInstrumentErrorLog>(errors));
+
+    struct TCase {
+        intVKTDevice::TInstrumentMsgKind Kind;
+        bool Logged;
+        TEventAlertType Alert;
+    } cases[] = {{intVKTDevice::imkOperatorAdvice, true, atInformation},
+                 {intVKTDevice::imkWarning, true, atWarning},
+                 {intVKTDevice::imkError, true, atError},
+                 {intVKTDevice::imkTraceRtMessage, false, atLog}};
+    for (const auto& row : cases) {
+        const int before = Events->GetCount();
+        Intf<intVKTDevice::IInstrumentMsgPacket> message(Rtl::New<impVKTDataPacket::TInstrumentMsgPacket>());
+        message->SetKind(row.Kind);
+        message->SetDescr("Lid open");
+        message->SetMsgId(77);
+        instrument->HandleInstrumentMsg(message.get());
+        ASSERT_EQ(Events->GetCount(), before + (row.Logged ? 1 : 0)) << int(row.Kind);
+        if (!row.Logged) continue;
+        Intf<INelkoAppEvent> event = Rtl::As<INelkoAppEvent>(Events->GetItems(Events->GetCount() - 1));
+        EXPECT_EQ(event->GetAlertType(), row.Alert);
+        EXPECT_EQ(event->GetDescription(), "Lid open");
+        EXPECT_EQ(event->GetCategory(), "Instrument Message");
+        EXPECT_EQ(event->GetEventType(), 77);
+        EXPECT_EQ(event->GetSource(), "TVKTInstrument");
+    }
+}
+
+// ---- Experiment classes
+
+TEST_F(PlateFamilyModel, PlateChannelsDefaultsClearingAndStreams) {
+    Intf<IEMRoot> made = Make("VKTChannel");
+    Intf<IVKTChannel> channel = Rtl::As<IVKTChannel>(made);
+    made->ApplyDefault();
+    EXPECT_EQ(channel->GetIntegrationTime(), 250);
+    EXPECT_EQ(channel->GetMaxIntegrationTime(), 1000);
+    made->Clear(false, true);
+    EXPECT_EQ(channel->GetIntegrationTime(), 0);
+    EXPECT_EQ(channel->GetMaxIntegrationTime(), 0);
+    EXPECT_DOUBLE_EQ(channel->GetMeltFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(channel->GetQuantFactor(), 1.0);
+    channel->SetIntegrationTime(120);
+    channel->SetQuantFactor(0);
+    channel->SetMeltFactor(2.5);
+    const std::string xml = Xml(made.get());
+    EXPECT_NE(xml.find("QuantFactor"), std::string::npos);
+    Intf<IEMRoot> copy = Make("VKTChannel");
+    Rtl::As<IVKTChannel>(copy)->SetQuantFactor(3);
+    Read(xml, copy.get());
+    EXPECT_EQ(Rtl::As<IVKTChannel>(copy)->GetIntegrationTime(), 120);
+    EXPECT_DOUBLE_EQ(Rtl::As<IVKTChannel>(copy)->GetQuantFactor(), 0.0);
+    EXPECT_DOUBLE_EQ(Rtl::As<IVKTChannel>(copy)->GetMeltFactor(), 2.5);
+    TChanges changes;
+    made->AddModifiedHandler(changes.Handler());
+    channel->SetIntegrationTime(120);
+    channel->SetMaxIntegrationTime(900);
+    made->RemoveModifiedHandler(changes.Handler());
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"MaxIntgrTime"});
+}
+
+TEST_F(PlateFamilyModel, PlateFormatsTotalIntegrationTimeAndEquality) {
+    auto make = [&](intVKTDevice::TMeasuringMode mode) {
+        Intf<IEMRoot> made = Make("VKTDetectionFormat");
+        Intf<IChannelList> list = Rtl::As<IChannelList>(made);
+        for (int time : {100, 200, 300, 400}) {
+            Intf<IChannel> channel = list->AddNewChannel("C" + std::to_string(time));
+            Rtl::As<IVKTChannel>(channel)->SetIntegrationTime(time);
+            channel->SetActive(time != 400);
+        }
+        Rtl::As<IVKTDetectionFormat>(made)->SetMeasuringMode(mode);
+        return made;
+    };
+    Intf<IEMRoot> a = make(intVKTDevice::hmmDynamic);
+    // 0.5 s of filter change per active channel: 100 + 200 + 300 + 3 x 500.
+    EXPECT_EQ(Rtl::As<IVKTDetectionFormat>(a)->GetTotalIntegrationTime(), 2100);
+    EXPECT_TRUE(Rtl::Supports<IVKTChannel>(Rtl::As<IVKTDetectionFormat>(a)->GetVKTChannelItems(0)));
+    Intf<IEMRoot> b = make(intVKTDevice::hmmDynamic);
+    Intf<IEMRoot> c = make(intVKTDevice::hmmManual);
+    EXPECT_TRUE(Rtl::As<IIntfPersistent>(a)->Equals(Rtl::As<IIntfPersistent>(b).get()));
+    EXPECT_FALSE(Rtl::As<IIntfPersistent>(a)->Equals(Rtl::As<IIntfPersistent>(c).get()));
+    // The measuring mode travels by name.
+    const std::string xml = Xml(a.get());
+    EXPECT_NE(xml.find("hmmDynamic"), std::string::npos);
+    Intf<IEMRoot> copy = Make("VKTDetectionFormat");
+    Read(xml, copy.get());
+    EXPECT_EQ(Rtl::As<IVKTDetectionFormat>(copy)->GetMeasuringMode(), intVKTDevice::hmmDynamic);
+    // A cleared format takes the extension's default mode (Automatic configured, but not visible: Manual).
+    a->Clear(false, true);
+    EXPECT_EQ(Rtl::As<IVKTDetectionFormat>(a)->GetMeasuringMode(), intVKTDevice::hmmManual);
+}
+
+TEST_F(PlateFamilyModel, PlateSamplesIdsOrderAndStreams) {
+    Intf<IEMRoot> made = Make("VKTSample");
+    Intf<IVKTSample> sample = Rtl::As<IVKTSample>(made);
+    TChanges changes;
+    made->AddModifiedHandler(changes.Handler());
+    sample->SetSampleID("");
+    sample->SetSampleID("S-17");
+    sample->SetTestID("T-1");
+    made->RemoveModifiedHandler(changes.Handler());
+    EXPECT_EQ(changes.Names, (std::vector<std::string>{"VKTSampleID", "VKTTestID"}));
+    EXPECT_EQ(Rtl::As<IEMSample>(made)->GetMatchingValue(), "S-17");
+    Intf<IEMRoot> other = Make("VKTSample");
+    Obj<impVKTExpModel::TVKTSample>(made)->AssignSimplePropsTo(Rtl::As<IEMSample>(other).get());
+    EXPECT_EQ(Rtl::As<IVKTSample>(other)->GetSampleID(), "S-17");
+    EXPECT_EQ(Rtl::As<IVKTSample>(other)->GetTestID(), "T-1");
+
+    const std::string xml = Xml(made.get());
+    Intf<IEMRoot> copy = Make("VKTSample");
+    Read(xml, copy.get());
+    EXPECT_EQ(Rtl::As<IVKTSample>(copy)->GetSampleID(), "S-17");
+    EXPECT_EQ(Rtl::As<IVKTSample>(copy)->GetTestID(), "T-1");
+    const std::string without = Without(xml, "VKTTestID");
+    ASSERT_EQ(without.find("VKTTestID"), std::string::npos);
+    Intf<IEMRoot> keeps = Make("VKTSample");
+    Rtl::As<IVKTSample>(keeps)->SetTestID("kept");
+    Read(without, keeps.get());
+    EXPECT_EQ(Rtl::As<IVKTSample>(keeps)->GetTestID(), "kept");
+
+    struct TCase {
+        const char* Pos;
+        std::int32_t Rank;
+    } cases[] = {{"A1", 0}, {"B1", 1}, {"P1", 15}, {"A2", 26}, {"C3", 54}, {"A", 0}, {"", 0}, {"Ax", 0}};
+    for (const auto& row : cases) {
+        Rtl::As<IEMSample>(made)->SetPosAsStr(row.Pos);
+        EXPECT_EQ(Rtl::As<IEMSample>(made)->Order(ssoColRow), row.Rank) << row.Pos;
+    }
+}
+
+TEST_F(PlateFamilyModel, TheFamilysClassesAreRegisteredAndTheWarningArticleAsksToContinue) {
+    Intf<ISchemaRegistryImpl> schema = Rtl::Supports<ISchemaRegistryImpl>(SchemaRegistry());
+    ASSERT_TRUE(schema);
+    for (const char* id : {"VKTInstrument", "TVKTOperationLog", "TVKTOperationLogItem", "TVKTInstrumentErrorLog",
+                           "VKTInstrumentDetector", "VKTInstrumentSubClass", "TVKTInstrumentError", "VKTBlockType",
+                           "BlockTypes", "BlockTypeContainer", "VKTExperiment", "VKTSample", "VKTDetectionFormat",
+                           "VKTDetectionFormat2", "VKTChannel", "VKTSelectorInfo", "VKTSampleID", "VKTSamplePrepNotes"})
+        EXPECT_TRUE(schema->GetClassList()->FindObjectClass(std::string(id))) << id;
+    EXPECT_EQ(Rtl::As<IService>(Extension)->GetVersionDescription(), "VKT Experiment Model");
+    EXPECT_EQ(Extension->GetExperimentObjectClass()->GetName(), "VKTExperiment");
+    EXPECT_EQ(Extension->GetMaxChannelCount(), 6);
+    EXPECT_EQ(Extension->GetMaxSampleCount(), 384);
+
+    Intf<impVKTExpModel::TVKTInstrumentPreRunWarning> warning(
+        Rtl::New<impVKTExpModel::TVKTInstrumentPreRunWarning>("VKT_Experiment_Model", "Instrument Warning", "Plate?", 0));
+    EXPECT_TRUE(warning->GetOkayToContinue());
+    EXPECT_EQ(warning->GetWarningMessage(), "Plate?");
+    EXPECT_EQ(warning->GetName(), "Instrument Warning");
+    warning->SetOkayToContinue(false);
+    EXPECT_FALSE(warning->GetOkayToContinue());
+}
+
+TEST_F(PlateFamilyModel, PacketsAreLoggedOnlyWhileConnectedWithAnActiveRunEntry) {
+    Intf<IEMRoot> made = Make("VKTInstrument");
+    auto* instrument = Obj<TVKTInstrument>(made);
+    Intf<intVKTDevice::IVKTDataPacket> packet(Rtl::New<impVKTDataPacket::TVKTSendPacket>());
+    packet->SetMsgId(7);
+    // No run entry: nothing to log into.
+    instrument->SetState(DeviceModel::intZDInstrument::isConnected);
+    instrument->HandlePacketSend(nullptr, packet.get());
+    EXPECT_FALSE(instrument->GetActiveOpLog());
+    Rtl::As<IVKTOperationLog>(instrument->GetOperationLog())->CreateLogItem("Run", "ann", 1, "E", {0, 46000.0});
+    instrument->HandlePacketSend(nullptr, packet.get());
+    instrument->HandlePacketReceived(nullptr, packet.get());
+    Intf<DeviceModel::intZDInstrument::IEMCommLog> comm = instrument->GetOperationLog()->GetActiveLog()->GetCommLog();
+    EXPECT_EQ(comm->GetCount(), 2);
+    // Disconnected: packets are not recorded.
+    instrument->SetState(DeviceModel::intZDInstrument::isDisconnected);
+    instrument->HandlePacketReceived(nullptr, packet.get());
+    EXPECT_EQ(comm->GetCount(), 2);
+}
+
+TEST_F(PlateFamilyModel, AnUnconfiguredDeviceBlockTypeLeavesTheInstrumentWithoutOne) {
+    SetUpBlockTypes();
+    Intf<IEMRoot> made = Make("VKTInstrument");
+    auto* instrument = Obj<TVKTInstrument>(made);
+    Intf<intVKTDevice::IBlockType> record = instrument->GetDevice()->GetBlockType();
+    instrument->HandleInitializeBlockType(nullptr, "bt384TC5");
+    EXPECT_EQ(record->GetId(), "bt384TC5");
+    EXPECT_EQ(record->GetSampleCount(), 384);
+    instrument->UpdateBlockType();
+    EXPECT_EQ(instrument->GetBlockType()->GetId(), "bt384TC5");
+    instrument->HandleInitializeBlockType(nullptr, "bt384S");
+    EXPECT_EQ(record->GetId(), "");
+    EXPECT_EQ(record->GetSampleCount(), 0);
+    instrument->UpdateBlockType();
+    EXPECT_EQ(instrument->GetBlockType()->GetId(), "");
+
+    // The recovery question goes to the handler with everything but the state.
+    struct TRecovery {
+        std::string Seen;
+        void Verify(IVKTInstrument* inst, bool has, const std::string& id, std::int32_t idx, std::int32_t packets) {
+            Seen = (inst ? "inst " : "none ") + std::to_string(has) + " " + id + " " + std::to_string(idx) + " " +
+                   std::to_string(packets);
+        }
+    } recovery;
+    instrument->SetOnVerifyRecoverData(TVKTRecoverInstrDataMethod::Bind<&TRecovery::Verify>(&recovery));
+    instrument->HandleCheckRecoverData(intVKTDevice::hgsRun, true, "EXP-4", 12, 3);
+    EXPECT_EQ(recovery.Seen, "inst 1 EXP-4 12 3");
+}
+
+TEST_F(PlateFamilyModel, PlateAcquisitionRecordsAddTheirColumnsAndStreamThem) {
+    intVKTExpModel::TVKTAcquisition a;
+    a.SetChannelCount(2);
+    a.SetRawFluor(0, 1.5);
+    a.SetRawFluor(1, 2.5);
+    a.SetIntgrTime(250);
+    a.SetRefValue(0.75);
+    const TAcqColInfoDynArray columns = a.GetColumnInfoArray();
+    const T8ByteFluorAcquisition base(2);
+    const TAcqColInfoDynArray baseColumns = base.GetColumnInfoArray();
+    ASSERT_EQ(columns.size(), baseColumns.size() + 2);
+    EXPECT_EQ(columns[columns.size() - 2].Name, "IntgrTime");
+    EXPECT_EQ(columns[columns.size() - 2].Width, 2);
+    EXPECT_EQ(columns.back().Name, "RefValue");
+    EXPECT_EQ(columns.back().Width, 8);
+    EXPECT_EQ(a.FieldCount(), base.FieldCount() + 2);
+    EXPECT_EQ(a.RecordSize(), base.RecordSize() + 10);
+    TAcqFieldRefs refs(static_cast<std::size_t>(a.FieldCount()));
+    std::int32_t count = 0;
+    a.GetFieldRefs(refs, count);
+    EXPECT_EQ(count, a.FieldCount());
+    EXPECT_EQ(*static_cast<std::int16_t*>(refs[static_cast<std::size_t>(count) - 2]), 250);
+    EXPECT_DOUBLE_EQ(*static_cast<double*>(refs[static_cast<std::size_t>(count) - 1]), 0.75);
+
+    Rtl::TMemoryStream stream;
+    a.SaveToStream(&stream);
+    EXPECT_EQ(stream.Size(), a.RecordSize());
+    stream.SetPosition(0);
+    intVKTExpModel::TVKTAcquisition b;
+    b.SetChannelCount(2);
+    b.LoadFromStream(&stream);
+    EXPECT_EQ(b.GetIntgrTime(), 250);
+    EXPECT_DOUBLE_EQ(b.GetRefValue(), 0.75);
+    EXPECT_DOUBLE_EQ(b.GetRawFluor(1), 2.5);
+    // A record cut short is a read error.
+    stream.SetSize(stream.Size() - 3);
+    stream.SetPosition(0);
+    EXPECT_THROW(b.LoadFromStream(&stream), Rtl::EReadError);
+}
+
+TEST_F(PlateFamilyModel, ThePlateExperimentMakesItsOwnLogItemsSelectorInfoAndRun) {
+    Intf<IEMRoot> made = Make("VKTExperiment");
+    ASSERT_TRUE(made);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(made);
+    EXPECT_TRUE(Rtl::Supports<IVKTExperiment>(made));
+    EXPECT_TRUE(Rtl::Supports<IATExperiment>(made));
+    EXPECT_TRUE(Rtl::Supports<IVKTAcquisitionLogItem>(experiment->CreateAcquisitionLogItem()));
+    EXPECT_TRUE(Rtl::As<IExperimentDataSource>(made)->GetRun());
+    Intf<IVKTSelectorInfo> info = Rtl::Supports<IVKTSelectorInfo>(Rtl::As<IExperimentDataSource>(made)->GetSelectorInfo());
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->GetBlockType()); // the model's run has no plate program list
+
+    // The selector information streams its block type as an embedded object.
+    Intf<IEMRoot> selector = intDUDuvModelSvc::ExpModel()->CreateObject(&impVKTExpModel::TVKTSelectorInfo::StaticClass(), nullptr, "");
+    Obj<impVKTExpModel::TVKTSelectorInfo>(selector)->SetBlockType(BlockType(16, 24, "bt384TC5").get());
+    Intf<IEMRoot> copy = intDUDuvModelSvc::ExpModel()->CreateObject(&impVKTExpModel::TVKTSelectorInfo::StaticClass(), nullptr, "");
+    Read(Xml(selector.get()), copy.get());
+    ASSERT_TRUE(Rtl::As<IVKTSelectorInfo>(copy)->GetBlockType());
+    EXPECT_EQ(Rtl::As<IVKTSelectorInfo>(copy)->GetBlockType()->GetColCount(), 24);
+
+    // A plate channel hands its settings and filters to a run program's logical channel.
+    Intf<IEMRoot> channel = Make("VKTChannel");
+    Rtl::As<IVKTChannel>(channel)->SetIntegrationTime(300);
+    Rtl::As<IVKTChannel>(channel)->SetMaxIntegrationTime(900);
+    Rtl::As<IChannel>(channel)->SetEmissionWL(610);
+    Rtl::As<IChannel>(channel)->SetExcitationWL(540);
+    Intf<intVKTDevice::ILogicalChannel> logical(Rtl::New<impVKTProgram::TLogicalChannel>());
+    channel->AssignTo(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IIntfPersistent>(logical)->GetAsObject()));
+    EXPECT_EQ(logical->GetIntegrationTime(), 300);
+    EXPECT_EQ(logical->GetMaxIntegrationTime(), 900);
+    EXPECT_TRUE(logical->GetActive());
+    ASSERT_TRUE(logical->GetEmissionFilter());
+    EXPECT_EQ(logical->GetEmissionFilter()->GetWaveLength(), 610);
+    EXPECT_EQ(logical->GetExcitationFilter()->GetWaveLength(), 540);
+}
+
+TEST_F(PlateFamilyModel, ThePlateSamplePropertiesAndTheirColumnsAreRegistered) {
+    Intf<IPropertyTypeList> properties = intDUDuvModelSvc::ExpModelSchema()->GetSampleProperties();
+    ASSERT_TRUE(properties);
+    for (const char* cls : {"VKTSampleID", "VKTSamplePrepNotes"}) {
+        Intf<ISamplePropertyType> type = Rtl::Supports<ISamplePropertyType>(properties->FindByPropertyClass(cls));
+        ASSERT_TRUE(type) << cls;
+        EXPECT_FALSE(type->GetShowInTable());
+        EXPECT_FALSE(type->GetShowInSelector());
+    }
+    Intf<IColumnImporters> importers = ColumnImporterRegistry()->GetImporters(SampleEditorImporterType);
+    ASSERT_TRUE(importers);
+    Intf<IColumnImporter> sampleId = importers->FindImporter("General:Sample ID");
+    ASSERT_TRUE(sampleId);
+    EXPECT_EQ(sampleId->DataValidityScore({"x", ""}), cisGood);
+    EXPECT_TRUE(importers->FindImporter("General:Sample Prep Notes"));
+    Intf<IColumnExporters> exporters = ColumnExporterRegistry()->GetExporters(SampleEditorExporterType);
+    int plateExporters = 0;
+    for (std::int32_t i = 0; i < exporters->GetCount(); ++i) {
+        const std::string column = exporters->GetItems(i)->GetColumnName();
+        if (column == "General:Sample ID" || column == "General:Sample Prep Notes") ++plateExporters;
+    }
+    EXPECT_EQ(plateExporters, 2);
+    EXPECT_EQ(Make("VKTSampleID")->GetObject()->ClassName(), "TVKTSampleIDProperty");
+}
+
+// ---- The extension's configuration
+
+TEST_F(PlateFamilyModel, TheExtensionTakesItsDefaultsFromTheConfiguration) {
+    EXPECT_DOUBLE_EQ(Extension->GetAverageFilterPosChangeTime(), 0.5);
+    EXPECT_FALSE(Extension->GetAutoMeasuringModeVisible());
+    EXPECT_EQ(Extension->GetDefaultMeasuringMode(), intVKTDevice::hmmManual);
+    EXPECT_TRUE(Extension->GetMetacallIDVisible());
+    EXPECT_DOUBLE_EQ(Extension->GetMinAcqPerDegree(), 1.0);
+    EXPECT_DOUBLE_EQ(Extension->GetMaxAcqPerDegree(), 100.0);
+    EXPECT_EQ(Extension->GetMinTargetTemp("SYBR Green"), 55);
+    EXPECT_EQ(Extension->GetMinTargetTemp("Broken"), 37);
+    EXPECT_EQ(Extension->GetMinTargetTemp("Unknown"), 37);
+
+    // With automatic mode visible the configured default stays.
+    Framework.ConfigFolder("VKT_Experiment_Model")->SetValueByName("AutoMeasuringModeVisible", "1");
+    ASSERT_TRUE(Framework.Unload("VKT_Experiment_Model"));
+    Extension = Rtl::Supports<IVKTExpModelExtension>(Framework.Load("VKT_Experiment_Model"));
+    ASSERT_TRUE(Extension);
+    EXPECT_TRUE(Extension->GetAutoMeasuringModeVisible());
+    EXPECT_EQ(Extension->GetDefaultMeasuringMode(), intVKTDevice::hmmAutomatic);
+}
+
+TEST_F(PlateFamilyModel, BlockTypesMergeFromTheConfigurationWithVolumeWarnings) {
+    Framework.Errors->Reports.clear();
+    SetUpBlockTypes();
+    Intf<IBlockTypeList> list = Extension->GetBlockTypeContainer()->GetBlockTypes();
+    ASSERT_EQ(Rtl::As<IEMList>(list)->GetCount(), 2);
+    Intf<IVKTBlockType> small = list->ById("bt96TC5");
+    EXPECT_EQ(small->GetReactionVolumeMin(), 20);
+    EXPECT_EQ(small->GetReactionVolumeMax(), 20);
+    EXPECT_EQ(small->GetReactionVolumeDefault(), 20);
+    EXPECT_DOUBLE_EQ(small->GetRampRateMaxUp(), 4.4);
+    EXPECT_DOUBLE_EQ(small->GetDiagCrosstalkCoefficient(), 0.002);
+    ASSERT_EQ(Framework.Errors->Reports.size(), 2u);
+    EXPECT_EQ(Framework.Errors->Reports[0].ErrorNo, 999u);
+    EXPECT_EQ(Framework.Errors->Reports[0].Message,
+              "For block type \"bt96TC5\", the ReactionVolumnMax value of 10 is less than the ReactionVolumnMin value "
+              "of 20 in the configuration file. Setting the ReactionVolumnMax to ReactionVolumnMin.");
+    EXPECT_EQ(Framework.Errors->Reports[1].Message,
+              "For block type \"bt96TC5\", the ReactionVolumeDefault value of 5 is less than the ReactionVolumnMin "
+              "value of 20 in the configuration file. Setting the ReactionVolumeDefault to ReactionVolumnMin.");
+    // Merging again changes the same block types and adds none.
+    Service()
+        ->MergeBlockTypesFromConfig(list.get());
+    EXPECT_EQ(Rtl::As<IEMList>(list)->GetCount(), 2);
+
+    // The import instrument takes the first block type large enough.
+    auto* service = Service();
+    Intf<IVKTInstrument> imported = Rtl::As<IVKTInstrument>(service->AcquireImportInstrument(nullptr, 96, 0));
+    EXPECT_EQ(imported->GetBlockType()->GetId(), "bt384TC5");
+    EXPECT_EQ(Rtl::As<IVKTInstrument>(service->AcquireImportInstrument(nullptr, 500, 0))->GetBlockType()->GetId(), "");
+
+    // A strict value that is no number stops the merge with the conversion error.
+    Framework.ConfigFolder("VKT_Experiment_Model")
+        ->GetFolderByName("BlockTypes")
+        ->GetFolderByName("bt96TC5")
+        ->SetValueByName("RampRateMaxUp", "fast");
+    EXPECT_THROW(service->MergeBlockTypesFromConfig(list.get()), Rtl::Exception);
+}
+
+TEST_F(PlateFamilyModel, DetectionFormatsComeFromTheConfigurationOnlyWhenNew) {
+    Intf<IEMRoot> made = Make("DTFormatContainer");
+    Intf<IDetectionFormatList> list = Rtl::As<ZDTFormatContainer>(made)->GetDetectionFormats();
+    list->SetDetectionFormatClassName("VKTDetectionFormat");
+    auto* service = Service();
+    EXPECT_TRUE(service->UpdateDetectionFormatsFromConfig(list.get()));
+    ASSERT_EQ(Rtl::As<IEMList>(list)->GetCount(), 2);
+    Intf<IDetectionFormat> first = list->GetFormatItems(0);
+    EXPECT_EQ(first->GetName(), "SYBR Green I");
+    EXPECT_TRUE(first->GetReadOnly());
+    EXPECT_EQ(Rtl::As<IVKTDetectionFormat>(first)->GetMeasuringMode(), intVKTDevice::hmmDynamic);
+    EXPECT_EQ(first->GetEmissionWLAvail(), (TWavelengthArray{510, 580}));
+    Intf<IVKTChannel> channel = Rtl::As<IVKTDetectionFormat>(first)->GetVKTChannelItems(0);
+    EXPECT_EQ(channel->GetIntegrationTime(), 100);
+    EXPECT_EQ(channel->GetMaxIntegrationTime(), 500);
+    EXPECT_DOUBLE_EQ(channel->GetQuantFactor(), 2.5);
+    EXPECT_EQ(Rtl::As<IChannel>(channel)->GetEmissionWL(), 510u);
+    Intf<IDetectionFormat> second = list->GetFormatItems(1);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(Rtl::As<IChannelList>(second)->GetChannelItems(1))->GetName(), "Channel 2");
+    // Every configured format is there already: nothing is added.
+    EXPECT_FALSE(service->UpdateDetectionFormatsFromConfig(list.get()));
+    EXPECT_EQ(Rtl::As<IEMList>(list)->GetCount(), 2);
+}
+
+// ---- Trace file
+
+TEST_F(PlateFamilyModel, TheTraceFileAppendsOneLinePerMessage) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(Logs.Path());
+    auto& trace = impVKTTrace::TVKTTrace::GetInstance();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(&trace, &impVKTTrace::TVKTTrace::GetInstance());
+    ASSERT_TRUE(trace.IsOpen());
+    EXPECT_EQ(trace.LogDir(), (Logs.Path() / "Log").string());
+    EXPECT_EQ(trace.FileName().rfind(trace.LogDir() + "/VKT_Instrument_", 0), 0u);
+    EXPECT_EQ(trace.FileName().substr(trace.FileName().size() - 4), ".log");
+    trace.LogInstrumentMessage(1, 42, "line one\r\nline two", "Device");
+    // A closed file drops messages until it is opened again; then lines are appended.
+    trace.CreateFile();
+    EXPECT_FALSE(trace.IsOpen());
+    trace.LogInstrumentMessage(1, 43, "dropped", "Device");
+    trace.CreateFile();
+    trace.LogInstrumentMessage(1, 44, "again", "Port");
+    std::ifstream in(trace.FileName(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    EXPECT_NE(all.find("\tLog Instrument\tDevice\t42\tline one  line two\r\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find("dropped"), std::string::npos);
+    EXPECT_NE(all.find("\tLog Instrument\tPort\t44\tagain\r\n"), std::string::npos);
+    // "DD.MM.YY hh:nn:ss" at the start of each line.
+    ASSERT_GE(all.size(), 17u);
+    EXPECT_EQ(all[2], '.');
+    EXPECT_EQ(all[5], '.');
+    EXPECT_EQ(all[8], ' ');
+    EXPECT_EQ(all[11], ':');
+    EXPECT_EQ(all[17], '\t');
+}
+
+} // namespace PlateModelTests
