@@ -197,7 +197,7 @@ void TVKTDevice::AfterConstruction() {
             if (auto port = Rtl::Supports<IVKTPort>(GetIOPort())) port->HandleOpAdvice(nullptr, at, id, text);
         };
     });
-    InitSoftwareDownload(svcDisabled, "1.0.0.0502");
+    InitSoftwareDownload(svcDisabled, InitialRequiredVersion);
     SetLogLevel(imkOperatorAdvice);
     SetProcessMsgInterval(50);
     SetProcessMsgOnIdle(true);

@@ -20,6 +20,9 @@ using namespace intVKTDevice;
 using DeviceModel::intDataPacket::IDataPacket;
 using DeviceModel::intXRL::TControllerState;
 
+// The firmware version a new device is made with (its check is off).
+inline constexpr const char* InitialRequiredVersion = "1.0.0.0502";
+
 class TBlockType : public BaseRuntime::TIntfPersistent, public IBlockType {
     TN_CLASS(TBlockType, BaseRuntime::TIntfPersistent, IBlockType)
     TN_FORWARD_IINTERFACE(BaseRuntime::TIntfPersistent)

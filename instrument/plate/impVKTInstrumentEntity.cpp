@@ -290,10 +290,16 @@ void TVKTInstrument::UpdateConfigProperties() {
     const bool crosstalk = folder->DefaultValueByName("CrosstalkEnabled", "1") == "1";
     const std::int32_t iterations = Rtl::StrToInt(folder->DefaultValueByName("CrosstalkIterations", "5"));
     device->SetLogLevel(level >= 0 && level <= 17 ? static_cast<TInstrumentMsgKind>(level) : imkOperatorAdvice);
-    device->InitSoftwareDownload(check == 1   ? TIaCHSWVersionCheck::svcExactMatch
-                                 : check == 2 ? TIaCHSWVersionCheck::svcNewerVersionAllowed
-                                              : TIaCHSWVersionCheck::svcDisabled,
-                                 required);
+    // The configuration's default "0" names no version at all: with the check off the device takes the version
+    // it is made with, rather than every plate instrument failing on a version it will never compare.
+    const bool checked = check == 1 || check == 2;
+    if (checked || required != "0")
+        device->InitSoftwareDownload(check == 1   ? TIaCHSWVersionCheck::svcExactMatch
+                                     : check == 2 ? TIaCHSWVersionCheck::svcNewerVersionAllowed
+                                                  : TIaCHSWVersionCheck::svcDisabled,
+                                     required);
+    else
+        device->InitSoftwareDownload(TIaCHSWVersionCheck::svcDisabled, impVKTDevice::InitialRequiredVersion);
     device->SetEnableCrosstalkCorrection(crosstalk);
     device->SetCrosstalkIterations(iterations);
 }

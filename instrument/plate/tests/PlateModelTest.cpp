@@ -336,6 +336,16 @@ TEST_F(PlateFamilyModel, ANewPlateInstrumentHasItsDefaults) {
     EXPECT_TRUE(Obj<TVKTInstrument>(Rtl::As<IEMRoot>(instrument))->ValidateContainerID("anything"));
 }
 
+// The configuration's default firmware version "0" names none: with the check off an instrument is still made;
+// with the check on, no version to compare against is an error.
+TEST_F(PlateFamilyModel, TheDefaultFirmwareVersionIsUsableOnlyWithTheCheckOff) {
+    Intf<IVodConfigFolder> config = Framework.ConfigFolder("VKT_Experiment_Model");
+    config->SetValueByName("FWRequiredVersion", "0");
+    EXPECT_TRUE(Rtl::As<IVKTInstrument>(Make("VKTInstrument"))->GetDevice());
+    config->SetValueByName("FWVersionCheck", "1");
+    EXPECT_THROW(Make("VKTInstrument"), Rtl::Exception);
+}
+
 TEST_F(PlateFamilyModel, TheInstrumentStreamsItsFieldsAndTakesDefaultsForMissingKeys) {
     SetUpBlockTypes();
     Intf<IEMRoot> made = Make("VKTInstrument");
