@@ -1496,48 +1496,130 @@ Intf<IEMInstrument> TEMRun::CreateNewInstrument() {
                NelkoES_Warning);
 }
 
-bool TEMRun::SelectInstrument(const std::string& id, const std::string& name, const std::string& portName,
-                              IEMInstrumentSubClass* subClass) {
-    Intf<intZDInstrument::IInstrumentManager> manager = intZDInstrument::InstrumentManager();
-    if (!id.empty() && !portName.empty()) {
-        Intf<IEMInstrumentSubClass> detected;
-        std::string detectedId;
-        bool found = false;
-        try {
-            found = manager->DetectInstrumentOnPort(portName, subClass, GetRunDispatcher().get(),
-                                                    intZDInstrument::iacError, detected, detectedId);
-        } catch (intZDInstrument::EInstrumentAlreadyOpen& e) {
-            e.SetUserMessage(Core::Format("Please choose another port or complete any activity that is accessing port "
-                                          "%s before starting the run.",
-                                          {portName}));
-            e.SetSeverity(BaseRuntime::NelkoES_Info);
-            throw;
-        }
-        if (!found || !detected || detectedId != id) {
-            if (!FInstrumentFinder) throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
-            SetInstrument(nullptr);
-            return false;
-        }
-    } else if (!FInstrumentFinder) {
-        throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
-    } else {
-        SetInstrument(nullptr);
-        return false;
-    }
+namespace {
+std::int32_t ChannelsOf(IEMInstrumentSubClass* subClass) { return subClass ? subClass->GetChannels() : 0; }
+} // namespace
+
+TCIValidationResult TEMRun::ValidateSelectedInstrument(const std::string& id, const std::string& portName,
+                                                       IEMInstrumentSubClass* subClass) {
+    TCIValidationResult result;
+    if (id.empty() || portName.empty()) return result;
     try {
-        if (Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer())
-            computer->SetActiveKnownInstrument(computer->AcquireKnownInstrument(id).get());
-        Intf<IEMInstrument> instrument = manager->QueryForInstrument(FRunPersistenceMgr.get(), id);
-        if (!instrument) {
-            instrument = CreateNewInstrument();
-            Rtl::As<IEMNamedObject>(instrument)->SetName(id);
-            instrument->SetId(id);
-            instrument->SetSubClass(subClass);
+        result.Detected = intZDInstrument::InstrumentManager()->DetectInstrumentOnPort(
+            portName, subClass, GetRunDispatcher().get(), intZDInstrument::iacError, result.DetectedSubClass,
+            result.DetectedId);
+    } catch (intZDInstrument::EInstrumentAlreadyOpen& e) {
+        e.SetUserMessage(Core::Format("Please choose another port or complete any activity that is accessing port "
+                                      "%s before starting the run.",
+                                      {portName}));
+        e.SetSeverity(BaseRuntime::NelkoES_Info);
+        throw;
+    }
+    if (!result.Detected) return result;
+    Intf<intZDInstrument::IEMRunProtocol> protocol =
+        FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr;
+    result.ChannelsMatch = protocol && protocol->GetChannelCount() == ChannelsOf(result.DetectedSubClass.get());
+    result.IdMatches = result.DetectedId == id;
+    result.IsValid = result.IdMatches && result.ChannelsMatch;
+    if (result.DetectedSubClass.get() != subClass && !SameObject(result.DetectedSubClass.get(), subClass))
+        throw ERun("Internal error: the selected instrument was detected on the port, but was of an unexpected type "
+                   "(instrument version mismatch)!",
+                   9055, NelkoES_Warning);
+    return result;
+}
+
+bool TEMRun::SelectInstrument(const std::string& aId, const std::string& aName, const std::string& aPortName,
+                              IEMInstrumentSubClass* aSubClass) {
+    enum TState { ValidationPending, NotDetected, DetectedOther, KnownListEmpty, KnownListNotEmpty, Accepted, Cancelled };
+    Intf<intZDInstrument::IInstrumentManager> manager = intZDInstrument::InstrumentManager();
+    std::string id = aId, port = aPortName;
+    Intf<IEMInstrumentSubClass> subClass = aSubClass;
+    Intf<intZDInstrument::IEMRunProtocol> protocol =
+        FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr;
+    try {
+        if (FInstrumentFinder && protocol)
+            FInstrumentFinder->SetSubClasses(manager->SubClassesForChannel(protocol->GetChannelCount()));
+        TState state;
+        if (!id.empty() && !port.empty()) {
+            state = ValidationPending;
+        } else {
+            Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer();
+            Intf<intZDInstrument::IEMKnownInstrumentList> known = computer ? computer->GetKnownInstruments() : nullptr;
+            Intf<IEMList> list = known ? Rtl::Supports<IEMList>(known) : nullptr;
+            state = list && list->GetCount() > 0 ? KnownListNotEmpty : KnownListEmpty;
         }
-        SetInstrument(instrument.get());
-        CheckNoExtInstrumentLocks();
-        FInstrument->SetIOPortName(portName);
-        return true;
+        TCIValidationResult validation;
+        auto runFinder = [&](bool withDetection) {
+            if (!FInstrumentFinder) throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
+            if (withDetection && !validation.Detected)
+                throw ERun("Internal error: validation result did not provide a detected instrument!", 9047,
+                           NelkoES_Warning);
+            FInstrumentFinder->SetDefaultName(aName);
+            FInstrumentFinder->SetDefaultId(aId);
+            FInstrumentFinder->SetDefaultIOPortName(aPortName);
+            FInstrumentFinder->SetDefaultSubClass(aSubClass);
+            FInstrumentFinder->SetDetectedId(withDetection ? validation.DetectedId : std::string());
+            FInstrumentFinder->SetDetectedSubClass(withDetection ? validation.DetectedSubClass.get() : nullptr);
+            if (FInstrumentFinder->Execute()) {
+                id = FInstrumentFinder->GetFoundId();
+                port = FInstrumentFinder->GetFoundIOPortName();
+                subClass = FInstrumentFinder->GetFoundSubClass();
+                return ValidationPending;
+            }
+            SetInstrument(nullptr);
+            return Cancelled;
+        };
+        while (state != Accepted && state != Cancelled) {
+            switch (state) {
+            case ValidationPending: {
+                if (id.empty())
+                    throw ERun("Internal error: instrument Id was unassigned in call to ValidationPending!", 9044,
+                               NelkoES_Warning);
+                if (port.empty())
+                    throw ERun("Internal error: instrument port name was unassigned in call to ValidationPending!",
+                               9045, NelkoES_Warning);
+                validation = ValidateSelectedInstrument(id, port, subClass.get());
+                if (validation.IsValid) {
+                    Intf<IEMRunProgramList> programs = protocol ? Rtl::Supports<IEMRunProgramList>(protocol->GetPrograms()) : nullptr;
+                    Intf<IEMInstrumentSubClass> expectedSub = programs ? programs->GetInstrumentSubClass() : nullptr;
+                    const std::int32_t expected = expectedSub ? expectedSub->GetChannels() : protocol->GetChannelCount();
+                    if (ChannelsOf(subClass.get()) != expected)
+                        throw ERun(NelkoFmt,
+                                   "The selected instrument is of a different type (%d channel) than the instrument "
+                                   "specified in the experiment (%d channel).",
+                                   {ChannelsOf(subClass.get()), expected}, 9046, BaseRuntime::NelkoES_Info);
+                    state = Accepted;
+                } else {
+                    state = validation.Detected ? DetectedOther : NotDetected;
+                }
+                break;
+            }
+            case DetectedOther: state = runFinder(true); break;
+            default: state = runFinder(false); break;
+            }
+        }
+        if (state == Accepted) {
+            if (Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer())
+                computer->SetActiveKnownInstrument(computer->AcquireKnownInstrument(id).get());
+            Intf<IEMInstrument> instrument = manager->QueryForInstrument(FRunPersistenceMgr.get(), id);
+            if (!instrument) {
+                instrument = CreateNewInstrument();
+                if (instrument) {
+                    Rtl::As<IEMNamedObject>(instrument)->SetName(id);
+                    instrument->SetId(id);
+                    instrument->SetSubClass(subClass.get());
+                }
+            }
+            SetInstrument(instrument.get());
+        }
+        const bool result = FInstrument != nullptr && state == Accepted;
+        if (result) {
+            CheckNoExtInstrumentLocks();
+            FInstrument->SetIOPortName(port);
+        } else {
+            SetInstrument(nullptr);
+        }
+        return result;
     } catch (...) {
         SetInstrument(nullptr);
         throw;
@@ -1646,6 +1728,7 @@ void TEMRun::SaveExperimentBeforeRun(const std::string& comment) {
 void TEMRun::SaveSelectedInstrument() {
     Intf<IEMPersistent> instrument = Rtl::Supports<IEMPersistent>(FInstrument);
     if (instrument && instrument->GetIsNew()) {
+        if (FOnSaveRunInstrument && !FOnSaveRunInstrument(this)) throw Rtl::EAbort("");
         if (instrument->GetIsNew())
             throw EInstException("Unable to save the new instrument object!", 9039, NelkoES_Warning);
         return;

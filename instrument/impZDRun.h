@@ -336,6 +336,16 @@ private:
 class TEMRunEventObject;
 class TRunThreadHolder;
 
+// What the detection of a chosen instrument on its port found: valid when the id and the channel count match.
+struct TCIValidationResult {
+    bool IsValid = false;
+    bool Detected = false;
+    std::string DetectedId;
+    Rtl::Intf<intZDInstrument::IEMInstrumentSubClass> DetectedSubClass;
+    bool IdMatches = false;
+    bool ChannelsMatch = false;
+};
+
 // The run of an experiment: which instrument ran its protocol, when, by whom and with which outcome; its events,
 // its end (Finish) and its stored form. The state, start and end time are guarded by the state lock; the state
 // is also kept in an atomic, so that GetRunning and GetRestartable read it without the lock.
@@ -448,6 +458,13 @@ public:
     void Execute(const std::string& id, const std::string& name, const std::string& portName,
                  intZDInstrument::IEMInstrumentSubClass* subClass);
     void SetInstrumentFinder(intZDInstrument::IInstrumentFinder* value) { FInstrumentFinder = value; }
+    Rtl::Intf<intZDInstrument::IInstrumentFinder> GetInstrumentFinder() { return FInstrumentFinder; }
+    // Asked to save an instrument that was never saved; false cancels the start silently.
+    void SetOnSaveRunInstrument(std::function<bool(Rtl::TObject*)> value) { FOnSaveRunInstrument = std::move(value); }
+    // Detection on the port: EInstrumentAlreadyOpen with advice for a port held elsewhere, ERun 9055 when the
+    // sub-class detected is not the one given.
+    virtual TCIValidationResult ValidateSelectedInstrument(const std::string& id, const std::string& portName,
+                                                           intZDInstrument::IEMInstrumentSubClass* subClass);
     void SetReStarting(bool value) { FReStarting = value; }
     bool GetReStarting() { return FReStarting; }
     void SetOnSaveRunExperiment(std::function<bool(Rtl::TObject*)> value) { FOnSaveRunExperiment = std::move(value); }
@@ -550,6 +567,7 @@ private:
     Rtl::Intf<intZDInstrument::IInstrumentFinder> FInstrumentFinder;
     bool FReStarting = false;
     std::function<bool(Rtl::TObject*)> FOnSaveRunExperiment;
+    std::function<bool(Rtl::TObject*)> FOnSaveRunInstrument;
     intZDInstrument::TEMRunMethod FOnExecuteSelftest;
     Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
     Rtl::Intf<BaseModel::IEMTemperatureLog> FTemperatureLog;

@@ -2,6 +2,7 @@
 // acquisition modes, descriptions, streams of older class versions), the run preview against golden points, the
 // restart rules and the colour-compensation cadence, and the instrument activities with their threads.
 
+#include "instrument/impATInstrument.h"
 #include "instrument/impZDInstrumentActivity.h"
 #include "instrument/tests/InstrumentFamily.h"
 
@@ -436,6 +437,50 @@ TEST_F(RunProtocol, ZeroRatesAndStepsReachTheTargetInOneStep) {
         EXPECT_DOUBLE_EQ(acquisitions.back().y, 80) << row.Mode;
         EXPECT_EQ(acquisitions.size(), row.Acquisitions) << row.Mode;
         for (const TXYPoint& p : temperatures) EXPECT_TRUE(std::isfinite(p.x)) << row.Mode;
+    }
+}
+
+// The thermocycler instrument classes answer their marker beside their parent's interface; the entity's own
+// classes do not.
+TEST_F(RunProtocol, ThermocyclerInstrumentClassesAnswerTheirMarkers) {
+    using namespace DeviceModel::impATInstrument;
+    using namespace DeviceModel::intZDInstrument;
+    Intf<IEMRoot> at = intDUDuvModelSvc::ExpModel()->CreateObject(&TATInstrument::StaticClass(), nullptr, "AT");
+    Intf<IEMRoot> plain = intDUDuvModelSvc::ExpModel()->CreateObject(&TPlainInstrument::StaticClass(), nullptr, "P");
+    Intf<IATInstrument> marker = Rtl::Supports<IATInstrument>(at);
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(Rtl::Supports<IEMInstrument>(at));
+    // The marker reaches the entity's own operations.
+    marker->SetId("AT-1");
+    EXPECT_EQ(Rtl::Supports<IEMInstrument>(at)->GetId(), "AT-1");
+    EXPECT_TRUE(Rtl::Supports<IEMInstrument>(plain));
+    EXPECT_FALSE(Rtl::Supports<IATInstrument>(plain));
+    const struct {
+        Rtl::TClass At, Base;
+        const Rtl::TGUID* Marker;
+        const Rtl::TGUID* Parent;
+    } rows[] = {
+        {&TATOperationLog::StaticClass(), &DeviceModel::impZDInstrument::TEMOperationLog::StaticClass(),
+         &IATOperationLog::IID, &IEMOperationLog::IID},
+        {&TATInstrumentErrorLog::StaticClass(), &DeviceModel::impZDInstrument::TEMInstrumentErrorLog::StaticClass(),
+         &IATInstrumentErrorLog::IID, &IEMInstrumentErrorLog::IID},
+        {&TATInstrumentDetector::StaticClass(), &DeviceModel::impZDInstrument::TEMInstrumentDetector::StaticClass(),
+         &IATInstrumentDetector::IID, &IEMInstrumentDetector::IID},
+        {&TATInstrumentSubClass::StaticClass(), &DeviceModel::impZDInstrument::TEMInstrumentSubClass::StaticClass(),
+         &IATInstrumentSubClass::IID, &IEMInstrumentSubClass::IID},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.At->ClassName());
+        for (const auto& [cls, answersMarker] : {std::pair{row.At, true}, std::pair{row.Base, false}}) {
+            Intf<IEMRoot> obj = intDUDuvModelSvc::ExpModel()->CreateObject(cls, nullptr, "x");
+            void* p = nullptr;
+            EXPECT_EQ(obj->QueryInterface(*row.Parent, &p), Rtl::S_OK);
+            if (p) static_cast<IInterface*>(p)->_Release();
+            p = nullptr;
+            EXPECT_EQ(obj->QueryInterface(*row.Marker, &p) == Rtl::S_OK, answersMarker);
+            if (p) static_cast<IInterface*>(p)->_Release();
+        }
+        EXPECT_EQ(Rtl::GetClass(row.At->ClassName()), row.At);
     }
 }
 
