@@ -5,6 +5,7 @@
 
 #include "instrument/intZDInstrument.h"
 #include "model/impDUDuvModel.h"
+#include "model/impAcquisitionTable.h"
 #include "model/impTemperatureLog.h"
 #include "model/samples/impAcquisitionStore.h"
 
@@ -351,9 +352,10 @@ struct TCIValidationResult {
 // is also kept in an atomic, so that GetRunning and GetRestartable read it without the lock.
 class TEMRun : public BaseModel::TEMPersistentProperty,
                public virtual intZDInstrument::IEMRun,
-               public BaseModel::IEMRunInternal {
+               public BaseModel::IEMRunInternal,
+               public intZDInstrument::IPolicyValidation {
     TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IBaseRun,
-             BaseModel::IEMRunInternal)
+             BaseModel::IEMRunInternal, intZDInstrument::IPolicyValidation)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistentProperty)
 public:
     static std::uint16_t StaticClassVersion() { return 7; }
@@ -501,7 +503,8 @@ public:
     virtual Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() { return {}; }
     virtual void Backup() {}
     virtual void DoBeforeFinish() {}
-    virtual void DoAfterFinish() {}
+    // The acquisition store's cube cache is switched on again.
+    virtual void DoAfterFinish();
     virtual void WrapUpInstrument(bool disconnect);
     void UnlockInstrument();
     // ERun 9028 without a persistence manager, 9029 when it is not connected.
@@ -516,9 +519,33 @@ public:
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    std::string GetSummaryRoot() override { return "run"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void ApplyDefault() override;
+    void ClearModified() override;
+    // Refused for a started run and for a template that does not carry a run; otherwise the protocol decides.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    // The protocol is checked too while the run is not completed.
+    bool ValidateConsistency(Rtl::TStrings* messages) override;
+    // IPolicyValidation: a policy run is checked by the program list when it can judge one.
+    bool IsValidPolicy(Rtl::IInterface* policy) override;
+
+    // The raw acquisitions (child "AcquisitionTable", read from older streams); filled from the acquisition store
+    // when empty and the store has cycles. Nil without the raw acquisition object.
+    Rtl::Intf<BaseModel::IAcquisitionTable> GetRawAcquisitions();
+    Rtl::Intf<BaseModel::IEMAcquisitionTable> GetRawAcquisitionObject() { return FRawAcquisitions; }
+    // A family converts the acquisitions of a stream of class version 2.
+    virtual void ConvertOldAcquistionList() {}
+    // The cycle, program and segment of the last acquisition; -1 after PrepareExperiment (a family keeps them).
+    std::int32_t FLastCycleIndex = -1, FLastProgramIndex = -1, FLastSegmentIndex = -1;
 
 protected:
     void DoClear(bool notify, bool deep) override;
+    void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
+                    BaseModel::TModificationType type) override;
+    // After loading a started run: a detection format named as the current one whose active channels differ from
+    // the store's channel count is renamed "Invalid Detection Format - <name>"; then the formats are trimmed.
+    void RepairDetectionFormats();
     void UpdateTemplateDisablers();
     // The lock of the state, the start and the end time (a family writes its own run fields under it too).
     std::shared_mutex& StateLock() { return FStateLock; }
@@ -571,6 +598,7 @@ private:
     intZDInstrument::TEMRunMethod FOnExecuteSelftest;
     Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
     Rtl::Intf<BaseModel::IEMTemperatureLog> FTemperatureLog;
+    Rtl::Intf<BaseModel::IEMAcquisitionTable> FRawAcquisitions;
 };
 
 // The common ancestor of the runs of controller-driven instruments.

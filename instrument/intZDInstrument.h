@@ -438,6 +438,12 @@ struct IInstrumentManager : BaseRuntime::IService {
     virtual void SetonWarnExpRunning(TInstrWarnExpRunning value) = 0;
 };
 
+// Whether a policy object may be applied to an object (a run asks its program list).
+struct IPolicyValidation : Rtl::IInterface {
+    TN_INTERFACE(IPolicyValidation, "{1343841E-3820-4884-A3C0-8C81C5E931A6}");
+    virtual bool IsValidPolicy(Rtl::IInterface* policy) = 0;
+};
+
 // What a run keeps of an instrument search: what to look for first and what a search found.
 struct IInstrumentFinder : Rtl::IInterface {
     TN_INTERFACE(IInstrumentFinder, "{87EFFC99-BAA3-46AA-943E-6131390F3563}");

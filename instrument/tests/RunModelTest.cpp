@@ -18,6 +18,8 @@
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TraceCapture.h"
+#include "model/uXMLSummaryGenerator.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -1123,6 +1125,199 @@ TEST_F(RunEvents, ARunIsStreamedInsideItsExperiment) {
     EXPECT_EQ(backRun->GetCompletedProgramNo(), 0);
     EXPECT_EQ(backRun->GetAcquisitionStore()->GetSampleCount(), 8);
     EXPECT_EQ(backRun->GetAcquisitionStore()->GetChannelCount(), 3);
+}
+
+} // namespace RunModelTests
+namespace RunModelTests {
+
+// A run that counts the conversions of version-2 acquisitions.
+class TConvertingRun : public TFamilyRun {
+    TN_CLASS(TConvertingRun, TFamilyRun)
+public:
+    int Converted = 0;
+    void ConvertOldAcquistionList() override { ++Converted; }
+};
+
+// The run's stream as an older program wrote it: class version `version`, the raw acquisition table in place of
+// the compressed store.
+std::string OlderRunStream(std::string xml, const std::string& table, int version) {
+    auto erase = [&xml](const std::string& start, const std::string& end) {
+        const std::size_t at = xml.find(start);
+        if (at != std::string::npos) xml.erase(at, xml.find(end, at) + end.size() - at);
+    };
+    erase("<prop name=\"AcqStoreClass\">", "</prop>");
+    erase("<prop name=\"AcquisitionStore\">", "</prop>");
+    const std::string head = "<obj name=\"root\" class=\"AcquisitionTable\" version=\"1\">";
+    const std::size_t from = table.find(head) + head.size();
+    const std::string body = table.substr(from, table.rfind("</obj>") - from);
+    xml.insert(xml.find("<obj name=\"TemperatureLog\""),
+               "<obj name=\"AcquisitionTable\" class=\"AcquisitionTable\" version=\"1\">" + body + "</obj>");
+    const std::string v7 = "class=\"TConvertingRun\" version=\"7\"";
+    xml.replace(xml.find(v7), v7.size(), "class=\"TConvertingRun\" version=\"" + std::to_string(version) + "\"");
+    return xml;
+}
+
+TEST_F(RunEvents, OlderStreamsCarryRawAcquisitionsOrConvertThem) {
+    auto run = Make<TConvertingRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetNotes("older notes");
+    run->SetInitialRunState(rsCompleted);
+    run->GetTemperatureLog()->Add(1000, 61.5);
+    Intf<IRWAcquisitionTable> table = run->GetRawAcquisitionObject()->GetTable();
+    EXPECT_EQ(table->GetGrowthFactor(), 2);
+    table->SetChannelCount(2);
+    table->StartWriting();
+    table->SetCount(3);
+    for (int i = 0; i < 3; ++i) {
+        table->GetItems(i)->SampleNo = i + 1;
+        table->GetItems(i)->CycleNo = 7;
+        table->GetItems(i)->SetRawFluor(1, 100.5 + i);
+    }
+    table->StopWriting();
+    const std::string tableXml = Xml(run->GetRawAcquisitionObject().get());
+    const std::string xml = Xml(run->AsEMRoot());
+    // Today's stream keeps the acquisitions in the compressed store only.
+    EXPECT_EQ(xml.find("name=\"AcquisitionTable\""), std::string::npos);
+
+    const struct {
+        int Version;
+        std::int32_t RawCount;
+        int Converted;
+        std::int32_t Temperatures;
+        const char* Notes;
+    } rows[] = {{6, 3, 0, 1, "older notes"}, {3, 3, 0, 1, "older notes"}, {2, 0, 1, 0, "older notes"}, {1, 0, 0, 0, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Version);
+        auto back = Make<TConvertingRun>();
+        Read(OlderRunStream(xml, tableXml, row.Version), back->AsEMRoot());
+        EXPECT_EQ(back->Converted, row.Converted);
+        EXPECT_EQ(back->GetNotes(), row.Notes);
+        EXPECT_EQ(back->GetTemperatureLog()->GetCount(), row.Temperatures);
+        Intf<IAcquisitionTable> raw = back->GetRawAcquisitions();
+        ASSERT_TRUE(raw);
+        ASSERT_EQ(raw->GetCount(), row.RawCount);
+        for (std::int32_t i = 0; i < row.RawCount; ++i) {
+            EXPECT_EQ(raw->GetItems(i)->SampleNo, i + 1);
+            EXPECT_EQ(raw->GetItems(i)->CycleNo, 7);
+            EXPECT_DOUBLE_EQ(raw->GetItems(i)->GetRawFluor(1), 100.5 + i);
+        }
+        EXPECT_EQ(back->GetState(), rsCompleted);
+    }
+    // Cleared deeply, the run forgets its raw acquisitions.
+    run->Clear(false, true);
+    EXPECT_EQ(run->GetRawAcquisitions()->GetCount(), 0);
+}
+
+TEST_F(RunEvents, AStartedRunsDuplicatedDetectionFormatsAreRepairedWhenLoaded) {
+    auto make = [this](TEMRunState state) {
+        auto run = Make<TFamilyRun>();
+        Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+        Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+        Intf<IDetectionFormatList> formats = programs->GetDetectionFormats();
+        formats->AddLegacyFormat("Filters", 2);
+        Rtl::As<IEMNamedObject>(formats->AddLegacyFormat("Other", 3))->SetName("Filters");
+        formats->SetDefaultFormatName("Filters");
+        Rtl::As<IAcquisitionStore>(run->GetAcquisitionStore())->Initialize(4, 2);
+        run->SetInitialRunState(state);
+        return Xml(run->AsEMRoot());
+    };
+    auto formatsOf = [](TFamilyRun* run) {
+        Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+        Intf<IDetectionFormatList> formats = programs->GetDetectionFormats();
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < ListOf(formats.get())->GetCount(); ++i) {
+            Intf<IDetectionFormat> f = formats->GetFormatItems(i);
+            names.push_back(f->GetName() + "/" + std::to_string(Rtl::As<IChannelList>(f)->GetActiveCount()));
+        }
+        return names;
+    };
+    TnTest::TTraceCapture trace;
+    auto notStarted = Make<TFamilyRun>();
+    Read(make(rsNotStarted), notStarted->AsEMRoot());
+    EXPECT_EQ(formatsOf(notStarted.get()), (std::vector<std::string>{"Filters/2", "Filters/3"}));
+    EXPECT_FALSE(trace.Has("Clean detection formats"));
+
+    auto completed = Make<TFamilyRun>();
+    Read(make(rsCompleted), completed->AsEMRoot());
+    EXPECT_EQ(trace.Of({"Clean detection formats to prevent duplication.", "Attempting repair - using AcquisitionStore",
+                        "Cleaning Detection Formats: Filters", "Cleaning Detection Formats: Invalid Detection Format - Filters"}),
+              (std::vector<std::string>{"Clean detection formats to prevent duplication.",
+                                        "Attempting repair - using AcquisitionStore", "Cleaning Detection Formats: Filters",
+                                        "Cleaning Detection Formats: Invalid Detection Format - Filters"}));
+    EXPECT_EQ(formatsOf(completed.get()), (std::vector<std::string>{"Filters/2"}));
+}
+
+TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    auto other = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(other->GetProtocol())->ApplyDefault();
+    Intf<BaseModel::IEMTemplate> tpl = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    tpl->ExtractFrom(other->AsEMRoot(), "a run");
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_TRUE(run->CanApplyTemplate(tpl.get(), reasons.get())) << reasons->Text();
+    // A template of something else.
+    Intf<BaseModel::IEMTemplate> notRun = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    notRun->ExtractFrom(Rtl::As<IEMRoot>(other->GetProtocol()).get(), "a protocol");
+    reasons->Clear();
+    EXPECT_FALSE(run->CanApplyTemplate(notRun.get(), reasons.get()));
+    ASSERT_EQ(reasons->Count(), 1);
+    EXPECT_EQ(reasons->Strings(0), "Template is not a run template.");
+    // A started run refuses, and so do its protocol and program list.
+    run->SetState(rsActive);
+    reasons->Clear();
+    EXPECT_FALSE(run->CanApplyTemplate(tpl.get(), reasons.get()));
+    EXPECT_EQ(reasons->Strings(0), "Can't apply templates to runs that have been started.");
+    EXPECT_EQ(reasons->Strings(1), "");
+    EXPECT_EQ(Rtl::As<IEMPersistent>(run->GetProtocol())->GetTemplateDisabler(), "Can't apply templates to runs that have been started");
+    EXPECT_EQ(ListOf(run->GetProtocol()->GetPrograms().get())->GetTemplateDisabler(),
+              "Can't apply templates to runs that have been started");
+    run->SetState(rsNotStarted);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(run->GetProtocol())->GetTemplateDisabler(), "");
+
+    // Policies: anything but a run passes; a run's program list judges a policy run when it can.
+    EXPECT_TRUE(run->IsValidPolicy(nullptr));
+    EXPECT_TRUE(run->IsValidPolicy(Rtl::As<IEMRoot>(other->GetProtocol()).get()));
+    auto* judge = dynamic_cast<TFamilyRunProgramList*>(ListOf(run->GetProtocol()->GetPrograms().get())->GetObject());
+    ASSERT_NE(judge, nullptr);
+    EXPECT_TRUE(run->IsValidPolicy(other->AsEMRoot()));
+    ASSERT_NE(judge->LastPolicy, nullptr);
+    EXPECT_EQ(Rtl::As<IEMRoot>(Intf<IInterface>(judge->LastPolicy))->GetObject(),
+              ListOf(other->GetProtocol()->GetPrograms().get())->GetObject());
+    judge->AcceptPolicies = false;
+    EXPECT_FALSE(run->IsValidPolicy(other->AsEMRoot()));
+    EXPECT_TRUE(run->IsValidPolicy(Rtl::As<IEMRoot>(other->GetProtocol()).get()));
+
+    // Consistency: the protocol is checked while the run is not completed.
+    auto empty = Make<TFamilyRun>();
+    reasons->Clear();
+    EXPECT_FALSE(empty->ValidateConsistency(reasons.get()));
+    EXPECT_EQ(reasons->Strings(0), "* The run protocol does not contain any programs.");
+    empty->SetInitialRunState(rsCompleted);
+    reasons->Clear();
+    EXPECT_TRUE(empty->ValidateConsistency(reasons.get()));
+    EXPECT_EQ(reasons->Count(), 0);
+
+    // The summary: the run's values, with the store and the temperature log only at high verbosity.
+    run->SetInstrumentID("ID-0042");
+    run->SetNotes("the notes");
+    run->SetInitialRunState(rsCompleted);
+    Intf<BaseModel::TXMLSummaryGenerator> generator(Rtl::New<BaseModel::TXMLSummaryGenerator>());
+    auto summary = [&](BaseStore::TSummaryVerbosity v) {
+        return generator->GenerateSummary(v, static_cast<BaseStore::ISummarySource*>(run->AsEMRoot()->GetObject() ? dynamic_cast<TEMRun*>(run.get()) : nullptr));
+    };
+    const std::string low = summary(BaseStore::svLow), high = summary(BaseStore::svHigh);
+    for (const std::string& text : {low, high}) {
+        EXPECT_NE(text.find("<run"), std::string::npos) << text;
+        EXPECT_NE(text.find("rsCompleted"), std::string::npos) << text;
+        EXPECT_NE(text.find("ID-0042"), std::string::npos) << text;
+        EXPECT_NE(text.find("the notes"), std::string::npos) << text;
+        EXPECT_NE(text.find("Protocol"), std::string::npos) << text;
+    }
+    EXPECT_EQ(low.find("TempLog"), std::string::npos) << low;
+    EXPECT_NE(high.find("TempLog"), std::string::npos) << high;
+    EXPECT_GT(high.size(), low.size());
 }
 
 } // namespace RunModelTests
