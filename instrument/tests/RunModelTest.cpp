@@ -20,6 +20,7 @@
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TraceCapture.h"
 #include "model/uXMLSummaryGenerator.h"
+#include "model/samples/impChannel.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,7 @@ protected:
         list->SetSeekTemp(seekTemp);
         for (const TProgramSpec& p : programs) {
             Intf<IEMRunProgram> program = list->CreateProgram();
+    program->SetUseContinuousInQuants(true);
             program->SetAnalysisMode(p.Mode);
             program->SetCycles(p.Cycles);
             Intf<IEMList> segments = ListOf(program->GetSegments().get());
@@ -1318,6 +1320,53 @@ TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
     EXPECT_EQ(low.find("TempLog"), std::string::npos) << low;
     EXPECT_NE(high.find("TempLog"), std::string::npos) << high;
     EXPECT_GT(high.size(), low.size());
+}
+
+} // namespace RunModelTests
+
+namespace RunModelTests {
+
+// A program list of a family whose model extension offers detection formats.
+class TExtendedProgramList : public TFamilyRunProgramList {
+    TN_CLASS(TExtendedProgramList, TFamilyRunProgramList)
+public:
+    Intf<IExpModelExtension> Extension;
+    Intf<IExpModelExtension> GetModelExtension() override { return Extension; }
+};
+
+TEST_F(RunProtocol, NewProtocolsTakeTheFamilysActiveDetectionFormats) {
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TDTFormatContainer::StaticClass(), nullptr, "");
+    Intf<ZDTFormatContainer> container = Rtl::As<ZDTFormatContainer>(made);
+    container->GetDetectionFormats()->SetDetectionFormatClassName("DetectionFormat");
+    container->GetDetectionFormats()->AddLegacyFormat("Two", 2);
+    container->GetDetectionFormats()->AddLegacyFormat("Off", 1)->SetActive(false);
+    container->GetDetectionFormats()->AddLegacyFormat("Three", 3);
+    Intf<TExpModelExtension> extension(Rtl::New<TExpModelExtension>());
+    extension->SetDTFormatContainer(made.get());
+
+    auto list = Make<TExtendedProgramList>();
+    list->Extension = Intf<IExpModelExtension>(static_cast<IExpModelExtension*>(extension.get()));
+    list->InitializeNew(nullptr);
+    Intf<IDetectionFormatList> formats = list->GetDetectionFormats();
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < ListOf(formats.get())->GetCount(); ++i) names.push_back(formats->GetFormatItems(i)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Two", "Three"}));
+    // Without a default named by the family, the first active format becomes the default.
+    ASSERT_TRUE(formats->GetDefaultFormat());
+    EXPECT_EQ(formats->GetDefaultFormat()->GetName(), "Two");
+    EXPECT_EQ(list->GetChannelCount(), 2);
+    // The family's formats are copies: the container keeps its own three.
+    EXPECT_EQ(ListOf(container->GetDetectionFormats().get())->GetCount(), 3);
+    // New programs allow continuous acquisition in quantification only when the family's configuration says so, or
+    // when there is no family.
+    Intf<IEMRunProgram> program = list->CreateProgram();
+    list->InitNewObject(Rtl::As<IEMRoot>(program).get());
+    EXPECT_FALSE(program->GetUseContinuousInQuants());
+    auto plain = Make<TFamilyRunProgramList>();
+    Intf<IEMRunProgram> other = plain->CreateProgram();
+    other->SetUseContinuousInQuants(false);
+    plain->InitNewObject(Rtl::As<IEMRoot>(other).get());
+    EXPECT_TRUE(other->GetUseContinuousInQuants());
 }
 
 } // namespace RunModelTests
