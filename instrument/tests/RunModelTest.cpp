@@ -2,7 +2,11 @@
 // acquisition modes, descriptions, streams of older class versions), the run preview against golden points, the
 // restart rules and the colour-compensation cadence, and the instrument activities with their threads.
 
+#include "instrument/anyport/impDeviceLanguages.h"
+#include "instrument/anyport/impVirtualDevice.h"
 #include "instrument/impATInstrument.h"
+#include "instrument/xrl/impPortTransmitter.h"
+#include "instrument/xrl/impThermoCycler.h"
 #include "instrument/impZDInstrumentActivity.h"
 #include "instrument/tests/InstrumentFamily.h"
 
@@ -1367,6 +1371,196 @@ TEST_F(RunProtocol, NewProtocolsTakeTheFamilysActiveDetectionFormats) {
     other->SetUseContinuousInQuants(false);
     plain->InitNewObject(Rtl::As<IEMRoot>(other).get());
     EXPECT_TRUE(other->GetUseContinuousInQuants());
+}
+
+} // namespace RunModelTests
+
+// ---- The controller-driven run of a small cycler family: its run thread drives a cycling activity through the
+// instrument's controller against a virtual device, and publishes the temperatures and acquisitions the device
+// reports as run events.
+namespace RunModelTests::CyclerFamily {
+
+using namespace DeviceModel::intXRL;
+using DeviceModel::impDeviceLanguages::IGPPacket;
+
+enum : std::uint8_t { cpConnect = 1, cpRun = 2, cpTemperature = 20, cpAcquisition = 21, cpProgramEnded = 30,
+                      cpConnected = 101 };
+
+Intf<IGPPacket> CyclerPacket(std::uint8_t type, const std::string& data = {}) {
+    Intf<IGPPacket> packet(Rtl::New<DeviceModel::impDeviceLanguages::TGPPacketObj>());
+    packet->SetPacketType(type);
+    packet->SetDataAsString(data);
+    return packet;
+}
+
+// The cycler: answers the connect; a run reports three temperatures and three acquisitions, then its end.
+class TCyclerLanguage : public DeviceModel::impDeviceLanguages::TGPLanguage {
+    TN_CLASS(TCyclerLanguage, DeviceModel::impDeviceLanguages::TGPLanguage)
+public:
+    void ProcessReceivedPacket(DeviceModel::intVirtualDevice::IVirtualDevice* aDevice,
+                               const DeviceModel::impDeviceLanguages::TGPPacket& aPacket) override {
+        auto gateway = aDevice->GetGateway();
+        const auto send = [&](std::uint8_t type, const std::string& text) { SendPacket(gateway.get(), type, text, 1); };
+        if (aPacket.PacketType == cpConnect) send(cpConnected, "SN-9");
+        if (aPacket.PacketType != cpRun) return;
+        for (int i = 0; i < 3; ++i) {
+            send(cpTemperature, std::to_string(10 * i) + ";" + std::to_string(60 + i));
+            send(cpAcquisition, std::to_string(100 + i));
+        }
+        send(cpProgramEnded, "0");
+    }
+};
+
+class TCyclerController : public DeviceModel::impXRL::TController {
+    TN_CLASS(TCyclerController, DeviceModel::impXRL::TController)
+protected:
+    Intf<IPacketTransmitter> CreateTransmitter() override {
+        Intf<IPacketTransmitter> t(Rtl::New<DeviceModel::impPortTransmitter::TGPPortTransmitter>());
+        t->SetReadTimeout(2000);
+        return t;
+    }
+    void DoConnect() override {
+        SendPacket(CyclerPacket(cpConnect).get());
+        bool timedOut = false;
+        auto answer = Rtl::Supports<IGPPacket>(GetTransmitter()->WaitForPacket(timedOut));
+        if (timedOut || !answer) throw EController("The cycler did not answer the connect.");
+        GetControllerInfo()->SetControllerID(answer->GetDataAsString());
+    }
+    void DoHandleMessage(DeviceModel::intDataPacket::IDataPacket* aPacket) override {
+        auto packet = Rtl::Supports<IGPPacket>(aPacket);
+        const std::string data = packet->GetDataAsString();
+        auto* cycling = dynamic_cast<DeviceModel::impThermoCycler::TTCCyclingActivity*>(GetCurrentActivity().get());
+        if (!cycling) return;
+        switch (packet->GetPacketType()) {
+        case cpTemperature: {
+            TTempRec rec;
+            rec.AccumulatedTime = std::stoi(data.substr(0, data.find(';')));
+            rec.Temperature = std::stod(data.substr(data.find(';') + 1));
+            cycling->HandleTemperature(static_cast<IController*>(this), rec);
+            break;
+        }
+        case cpAcquisition: {
+            TDataAcqRec rec;
+            rec.Values = {std::stod(data)};
+            cycling->HandleAcquisition(static_cast<IController*>(this), rec);
+            break;
+        }
+        case cpProgramEnded: cycling->SetDone(true); break;
+        default: break;
+        }
+    }
+};
+
+class TCyclerCycling : public DeviceModel::impThermoCycler::TTCCyclingActivity {
+    TN_CLASS(TCyclerCycling, DeviceModel::impThermoCycler::TTCCyclingActivity)
+public:
+    using DeviceModel::impThermoCycler::TTCCyclingActivity::TTCCyclingActivity;
+
+protected:
+    void SendStartupCmds() override { GetController()->SendPacket(CyclerPacket(cpRun).get()); }
+};
+
+// The instrument's controller talks to the virtual device named "RunCycler" through a virtual device port.
+class TCyclerInstrument : public DeviceModel::impZDInstrument::TXRLInstrument {
+    TN_CLASS(TCyclerInstrument, DeviceModel::impZDInstrument::TXRLInstrument)
+protected:
+    Intf<IController> InstantiateController() override {
+        Intf<IController> controller(Rtl::New<TCyclerController>());
+        Intf<DeviceModel::intAnyPort::IStreamingPort> port(
+            Rtl::New<DeviceModel::impVirtualDevice::TVirtualDevicePort>("RunCyclerPort"));
+        port->SetConfig("DeviceName=RunCycler");
+        controller->SetIOPort(port.get());
+        return controller;
+    }
+};
+
+// The family's run thread: cycles through the instrument's controller and publishes what the cycler reports, the
+// acquisitions numbered in the order they arrived.
+class TCyclerRunThread : public DeviceModel::impZDInstrumentActivity::TRunActivityThread {
+    TN_CLASS(TCyclerRunThread, DeviceModel::impZDInstrumentActivity::TRunActivityThread)
+public:
+    using TRunActivityThread::TRunActivityThread;
+    std::vector<double> Values;
+
+    void Temperature(IControllerActivity*, std::int32_t time, std::int32_t, double temperature) {
+        DeviceModel::intZDInstrument::TEMRunEventData data;
+        data.Set(0, double(time));
+        data.Set(8, temperature);
+        PublishEvent(DeviceModel::intZDInstrument::retAcquisition, data);
+    }
+    void Acquisition(Rtl::IInterface*, const TDataAcqRec& rec) {
+        Values.push_back(rec.Values.at(0));
+        DeviceModel::intZDInstrument::TEMRunEventData data;
+        data.Set(0, std::int32_t(Values.size() - 1));
+        PublishEvent(DeviceModel::intZDInstrument::retSampleAcquisition, data);
+    }
+
+protected:
+    bool PerformRun() override {
+        Intf<IController> controller = Rtl::As<DeviceModel::intZDInstrument::IXRLInstrument>(
+                                           Intf<IInterface>(static_cast<IInterface*>(GetInstrument())))
+                                           ->GetController();
+        Intf<ITCCyclingActivity> cycling(Rtl::New<TCyclerCycling>(controller.get()));
+        Intf<IProgramsList> programs(Rtl::New<DeviceModel::impThermoCycler::TProgramsList>());
+        cycling->SetPrograms(programs.get());
+        cycling->SetOnTemperature(TTimeTemperatureMethod::Bind<&TCyclerRunThread::Temperature>(this));
+        cycling->SetOnAcquisition(TAcquisitionMethod::Bind<&TCyclerRunThread::Acquisition>(this));
+        auto* own = dynamic_cast<DeviceModel::impXRL::TController*>(controller.get());
+        own->SetCurrentActivity(cycling.get());
+        cycling->Execute(nullptr);
+        own->SetCurrentActivity(nullptr);
+        return !cycling->GetAborted();
+    }
+};
+
+} // namespace RunModelTests::CyclerFamily
+
+namespace RunModelTests {
+
+TEST_F(RunEvents, AControllerDrivenRunCyclesAgainstAVirtualDeviceAndPublishesAcquisitions) {
+    using namespace DeviceModel::intZDInstrument;
+    using namespace CyclerFamily;
+    Intf<DeviceModel::intVirtualDevice::IVirtualDevice> device(
+        Rtl::New<DeviceModel::impVirtualDevice::TVirtualDevice>("RunCycler"));
+    device->SetLanguage(&TCyclerLanguage::StaticClass());
+    device->SetWorkRate(1000);
+    DeviceModel::intVirtualDevice::AddKnownVirtualDevice("RunCycler", device.get());
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TCyclerInstrument::StaticClass(), nullptr, "Cycler");
+    Intf<IXRLInstrument> instrument = Rtl::As<IXRLInstrument>(made);
+    Intf<IController> controller = instrument->GetController();
+    Intf<IHostEnv> host(Rtl::New<DeviceModel::impXRL::THostEnv>());
+    controller->Connect(host.get(), false, false);
+    ASSERT_EQ(controller->GetState(), csConnected);
+    EXPECT_EQ(controller->GetControllerInfo()->GetControllerID(), "SN-9");
+
+    auto run = NewRun();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    // The start road leaves a controller-driven instrument's run to the family: no run thread is made.
+    run->SetInstrument(instrument.get());
+    run->DoRun();
+    EXPECT_EQ(run->GetRunThread(), nullptr);
+    run->SetInstrument(nullptr);
+
+    auto* thread = Rtl::New<TCyclerRunThread>(true, static_cast<IEMInstrument*>(instrument.get()));
+    thread->SetRun(run.get());
+    thread->SetDispatcher(Dispatcher.get());
+    run->SetRunThread(thread);
+    thread->Resume();
+    run->WaitForRunThreadStart(5000);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Handler.Finished > 0; }, 10000));
+    EXPECT_TRUE(Handler.FinishErrors.empty());
+    EXPECT_EQ(run->GetState(), rsCompleted);
+    EXPECT_EQ(thread->Values, (std::vector<double>{100, 101, 102}));
+    // In the order the cycler reported them, on the main thread, then the end.
+    EXPECT_EQ(Handler.Types, (std::vector<TEMRunEventType>{retStart, retAcquisition, retSampleAcquisition, retAcquisition,
+                                                           retSampleAcquisition, retAcquisition, retSampleAcquisition,
+                                                           retComplete}));
+    EXPECT_TRUE(std::all_of(Handler.OnMain.begin(), Handler.OnMain.end(), [](bool b) { return b; }));
+    EXPECT_EQ(Articles.Values, (std::vector<double>{60, 0, 61, 1, 62, 2}));
+    run->SetRunThread(nullptr);
+    controller->Disconnect();
+    controller->SetIOPort(nullptr);
+    DeviceModel::intVirtualDevice::RemoveKnownVirtualDevice("RunCycler");
 }
 
 } // namespace RunModelTests
