@@ -19,6 +19,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
+#include <algorithm>
 #include <chrono>
 
 #include <cmath>
@@ -470,6 +471,34 @@ std::string ExtensionValue(IExpModelExtension* extension, const std::string& nam
 }
 } // namespace
 
+bool TEMRunProgramList::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
+    bool result = TEMList::CanApplyTemplate(aTemplate, reasons);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRunProgramList> other = object ? Rtl::Supports<IEMRunProgramList>(object) : nullptr;
+    if (!other) {
+        if (reasons) reasons->Add("Template is not a run program list template.");
+        return false;
+    }
+    Intf<IDetectionFormat> theirs = other->GetDetectionFormats() ? other->GetDetectionFormats()->GetDefaultFormat() : nullptr;
+    Intf<IDetectionFormat> own = GetDetectionFormat();
+    Intf<IChannelList> channels = theirs ? Rtl::Supports<IChannelList>(theirs) : nullptr;
+    if (channels && own) {
+        const TWavelengthArray emission = own->GetEmissionWLAvail(), excitation = own->GetExcitationWLAvail();
+        auto offers = [](const TWavelengthArray& list, std::uint32_t wl) {
+            return std::find(list.begin(), list.end(), wl) != list.end();
+        };
+        Intf<IEMList> items = ListOf(channels.get());
+        for (std::int32_t i = 0; items && i < items->GetCount(); ++i) {
+            Intf<IChannel> ch = channels->GetChannelItems(i);
+            if (ch && (!offers(emission, ch->GetEmissionWL()) || !offers(excitation, ch->GetExcitationWL()))) {
+                if (reasons) reasons->Add("Template's filter combinations do not match.");
+                return false;
+            }
+        }
+    }
+    return result;
+}
+
 void TEMRunProgramList::InitNewObject(IEMRoot* item) {
     TEMList::InitNewObject(item);
     if (Intf<IEMRunProgram> program = item ? Rtl::Supports<IEMRunProgram>(item) : nullptr) {
@@ -727,6 +756,23 @@ void TEMRunProtocol::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner)
     TEMPersistent::SaveToStream(writer, owner);
     Intf<IQblStreamable> s;
     writer->WriteObject(Streamable(FPrograms.get(), s), owner, "Programs");
+}
+
+bool TEMRunProtocol::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
+    const bool inherited = TEMPersistent::CanApplyTemplate(aTemplate, reasons);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRunProtocol> other = object ? Rtl::Supports<IEMRunProtocol>(object) : nullptr;
+    if (!other) {
+        if (reasons) reasons->Add("Template is not a run template.");
+        return false;
+    }
+    Intf<IEMTemplate> temporary = Rtl::Supports<IEMTemplate>(Model()->CreateObject("Template", nullptr, ""));
+    Intf<IEMRoot> theirPrograms = other->GetPrograms() ? Rtl::Supports<IEMRoot>(other->GetPrograms()) : nullptr;
+    Intf<IEMRoot> ownPrograms = FPrograms ? Rtl::Supports<IEMRoot>(FPrograms) : nullptr;
+    if (!temporary || !theirPrograms || !ownPrograms) return false;
+    temporary->ExtractFrom(theirPrograms.get(), "run template");
+    const bool programs = ownPrograms->CanApplyTemplate(temporary.get(), reasons);
+    return inherited && programs;
 }
 
 void TEMRunProtocol::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {

@@ -181,6 +181,9 @@ public:
 
     void Assign(Rtl::TPersistent* source) override;
     void ClearModified() override;
+    // Refused for a template of anything but a program list, and when the template's default format uses a
+    // wavelength the own default format does not offer.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
     void InitNewObject(BaseModel::IEMRoot* item) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
@@ -232,6 +235,8 @@ public:
     void ApplyDefault() override;
     void Assign(Rtl::TPersistent* source) override;
     void ClearModified() override;
+    // A run protocol's template is judged by the program list with a template of the other's program list.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 

@@ -1282,6 +1282,29 @@ TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
     run->SetState(rsNotStarted);
     EXPECT_EQ(Rtl::As<IEMPersistent>(run->GetProtocol())->GetTemplateDisabler(), "");
 
+    // The program lists compare their default formats' filters: a wavelength the own format does not offer is
+    // refused.
+    auto formatsOf = [](TFamilyRun* r) {
+        return Rtl::As<IEMRunProgramList>(r->GetProtocol()->GetPrograms())->GetDetectionFormats();
+    };
+    formatsOf(run.get())->AddLegacyFormat("Filters", 2);
+    formatsOf(run.get())->SetDefaultFormatName("Filters");
+    formatsOf(other.get())->AddLegacyFormat("Filters", 2);
+    formatsOf(other.get())->SetDefaultFormatName("Filters");
+    Intf<BaseModel::IEMTemplate> same = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    same->ExtractFrom(other->AsEMRoot(), "a run");
+    reasons->Clear();
+    EXPECT_TRUE(run->CanApplyTemplate(same.get(), reasons.get())) << reasons->Text();
+    Rtl::As<IChannelList>(formatsOf(other.get())->GetDefaultFormat())->GetChannelItems(1)->SetEmissionWL(999);
+    Intf<BaseModel::IEMTemplate> foreign = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    foreign->ExtractFrom(other->AsEMRoot(), "a run");
+    reasons->Clear();
+    EXPECT_FALSE(run->CanApplyTemplate(foreign.get(), reasons.get()));
+    EXPECT_EQ(reasons->Text().find("Template's filter combinations do not match."), 0u) << reasons->Text();
+    reasons->Clear();
+    EXPECT_FALSE(Rtl::As<IEMRoot>(run->GetProtocol())->CanApplyTemplate(notRun.get() ? foreign.get() : nullptr, reasons.get()));
+    EXPECT_EQ(reasons->Strings(0), "Template is not a run template.");
+
     // Policies: anything but a run passes; a run's program list judges a policy run when it can.
     EXPECT_TRUE(run->IsValidPolicy(nullptr));
     EXPECT_TRUE(run->IsValidPolicy(Rtl::As<IEMRoot>(other->GetProtocol()).get()));
