@@ -1253,6 +1253,42 @@ TEST_F(RunEvents, AStartedRunsDuplicatedDetectionFormatsAreRepairedWhenLoaded) {
     EXPECT_EQ(formatsOf(completed.get()), (std::vector<std::string>{"Filters/2"}));
 }
 
+TEST_F(RunEvents, AnActiveRunsProgramListTrimsItsFormatsOnAStateChange) {
+    auto run = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+    Intf<IDetectionFormatList> formats = programs->GetDetectionFormats();
+    formats->AddLegacyFormat("Two", 2);
+    formats->AddLegacyFormat("Three", 3);
+    formats->SetDefaultFormatName("Three");
+    Intf<IEMRoot> list = Rtl::As<IEMRoot>(programs);
+    // Not active: nothing is trimmed.
+    list->Modified(list.get(), "State", mtUpdate);
+    EXPECT_EQ(ListOf(formats.get())->GetCount(), 2);
+    run->SetInitialRunState(rsActive);
+    list->Modified(list.get(), "ChannelCount", mtUpdate);
+    EXPECT_EQ(ListOf(formats.get())->GetCount(), 2);
+    list->Modified(list.get(), "State", mtUpdate);
+    ASSERT_EQ(ListOf(formats.get())->GetCount(), 1);
+    EXPECT_EQ(formats->GetFormatItems(0)->GetName(), "Three");
+    EXPECT_EQ(programs->GetChannelCount(), 3);
+}
+
+TEST_F(RunEvents, ANewInstrumentMustBeSavedBeforeTheRun) {
+    auto run = Make<TFamilyRun>();
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TPlainInstrument::StaticClass(), nullptr, "New");
+    run->SetInstrument(Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(made).get());
+    int asked = 0;
+    // Refused by the handler: the start is cancelled silently.
+    run->SetOnSaveRunInstrument([&](Rtl::TObject*) { return ++asked, false; });
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAbort>([&] { run->SaveSelectedInstrument(); }), "");
+    // Accepted, but nothing saved it.
+    run->SetOnSaveRunInstrument([&](Rtl::TObject*) { return ++asked, true; });
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->SaveSelectedInstrument(); }), 9039);
+    EXPECT_EQ(asked, 2);
+    run->SetInstrument(nullptr);
+}
+
 TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
     using namespace DeviceModel::intZDInstrument;
     auto run = Make<TFamilyRun>();
