@@ -1838,7 +1838,9 @@ bool TEMRun::SelectInstrument(const std::string& aId, const std::string& aName, 
                 if (validation.IsValid) {
                     Intf<IEMRunProgramList> programs = protocol ? Rtl::Supports<IEMRunProgramList>(protocol->GetPrograms()) : nullptr;
                     Intf<IEMInstrumentSubClass> expectedSub = programs ? programs->GetInstrumentSubClass() : nullptr;
-                    const std::int32_t expected = expectedSub ? expectedSub->GetChannels() : protocol->GetChannelCount();
+                    const std::int32_t expected = expectedSub ? expectedSub->GetChannels()
+                                                  : protocol ? protocol->GetChannelCount()
+                                                             : 0;
                     if (ChannelsOf(subClass.get()) != expected)
                         throw ERun(NelkoFmt,
                                    "The selected instrument is of a different type (%d channel) than the instrument "

@@ -802,6 +802,7 @@ TEST_F(RunEvents, EventsReachTheHandlerInOrderWithTheirData) {
     EXPECT_EQ(Articles.Names, (std::vector<std::string>{"AUT_RUN/ART_RUN", "AUT_RUN/ART_PROT_ACQUISITION",
                                                         "AUT_RUN/ART_SAMPLE_ACQUISITION", "AUT_RUN/ART_RUN"}));
     EXPECT_EQ(Articles.Values, (std::vector<double>{61.25, 17}));
+    run->SetRunThread(nullptr); // the run owns its thread: given back, it is joined and freed
 }
 
 TEST_F(RunEvents, AFailingRunEndsWithErrorAndItsMessage) {
@@ -817,6 +818,7 @@ TEST_F(RunEvents, AFailingRunEndsWithErrorAndItsMessage) {
               "The run aborted with an error.\r\nthe cycler stopped");
     // Failed before cycling: it may be started again.
     EXPECT_TRUE(run->GetRestartable());
+    run->SetRunThread(nullptr);
 }
 
 TEST_F(RunEvents, AbortPublishesAbortingWithoutArticle) {
