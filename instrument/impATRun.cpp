@@ -371,6 +371,11 @@ void TATRun::PrepareExperiment() {
     FCadence.Reset();
 }
 
+void TATRun::Constructed() {
+    TXRLRun::Constructed();
+    if (Intf<IEMAcquisitionTable> raw = GetRawAcquisitionObject()) raw->GetTable()->SetGrowthFactor(2);
+}
+
 Intf<IBaseRunProtocol> TATRun::CreateProtocol() {
     return Rtl::As<IBaseRunProtocol>(Model()->CreateObject(&TATRunProtocol::StaticClass(), AsEMRoot(), ""));
 }

@@ -158,6 +158,7 @@ public:
     // The stop point and the colour-compensation trackers start again.
     void PrepareExperiment() override;
     Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
+    void Constructed() override;
 
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;

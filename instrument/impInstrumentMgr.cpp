@@ -7,6 +7,7 @@
 #include "foundation/framework/services/intQblPublisher.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
 #include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDDatabase.h"
 #include "platform/core/DebugOutput.h"
@@ -225,6 +226,7 @@ void TInstrumentManager::InstrumentConnected(IEMInstrument* instrument) {
     }
     NotifyInstStateChg(instrument);
     Notify(FStatusHandlers, FActiveInstrument.get());
+    LookupForUnhandledInstrumentData();
 }
 
 void TInstrumentManager::InstrumentDisconnected(IEMInstrument* instrument) {
@@ -290,6 +292,51 @@ void TInstrumentManager::SetActiveInstrument(IEMInstrument* instrument) {
     NotifyInstStateChg(FActiveInstrument.get());
     Notify(FStatusHandlers, FActiveInstrument.get());
     Notify(FActiveHandlers, FActiveInstrument.get());
+    LookupForUnhandledInstrumentData();
+}
+
+void TInstrumentManager::LookupForUnhandledInstrumentData() {
+    if (!Core::isMainThread()) {
+        Intf<IInstrumentManager> self(static_cast<IInstrumentManager*>(this));
+        Core::post([self] {
+            if (auto* manager = dynamic_cast<TInstrumentManager*>(self.get())) manager->LookupForUnhandledInstrumentData();
+        });
+        return;
+    }
+    Intf<IEMInstrument> instrument = FActiveInstrument;
+    if (!instrument || !instrument->GetConnected() || !instrument->GetBackUpReady()) return;
+    std::string error;
+    Intf<Rtl::IInterface> experiment;
+    if (SyncExperimentID(instrument->GetBackUpExpID(), error, experiment)) {
+        if (FOnRecoverData)
+            FOnRecoverData(experiment.get(), FComputer ? FComputer->AcquireKnownInstrument(instrument.get()).get() : nullptr);
+    } else if (FOnWarnExpRunning) {
+        bool reply = false;
+        FOnWarnExpRunning(instrument.get(), reply);
+    }
+}
+
+bool TInstrumentManager::SyncExperimentID(const std::string& id, std::string& error, Intf<Rtl::IInterface>& experiment) {
+    error.clear();
+    experiment = nullptr;
+    Intf<BaseStore::IBasePersistenceCapable> capable =
+        FActiveInstrument ? Rtl::Supports<BaseStore::IBasePersistenceCapable>(FActiveInstrument) : nullptr;
+    Intf<BaseStore::IPersistenceMgr> mgr = capable ? capable->GetPersistenceMgr() : nullptr;
+    if (!mgr) {
+        error = "PersistenceMgr not available!";
+        return false;
+    }
+    if (id.empty() || !mgr->ObjectExists(id)) {
+        error = "Unable to find the Experiment object in the database!";
+        return false;
+    }
+    Intf<Rtl::IInterface> loaded = mgr->LoadObject(id, -1);
+    if (!loaded || !Rtl::Supports<IEMExperiment>(loaded)) {
+        error = "The object identified by the ID was not an Experiment object!";
+        return false;
+    }
+    experiment = loaded;
+    return true;
 }
 
 void TInstrumentManager::ConnectActiveInstrument() {

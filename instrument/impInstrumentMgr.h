@@ -92,6 +92,16 @@ public:
     TGetDispatcherMethod GetOnGetDispatcher() override { return FOnGetDispatcher; }
     void SetRunStarting(bool value) override { FRunStarting = value; }
     void SetInstrumentDetectorChain(BaseModel::IEMList* value) override { FDetectorChain = value; }
+    TRecoverData GetonRecoverData() override { return FOnRecoverData; }
+    void SetonRecoverData(TRecoverData value) override { FOnRecoverData = std::move(value); }
+    TInstrWarnExpRunning GetonWarnExpRunning() override { return FOnWarnExpRunning; }
+    void SetonWarnExpRunning(TInstrWarnExpRunning value) override { FOnWarnExpRunning = std::move(value); }
+    // When the connected active instrument holds backed-up run data: onRecoverData with the stored experiment it
+    // names, or onWarnExpRunning when none matches. Reported from another thread, it is looked up on the main
+    // loop (it loads from the store and the model announces there).
+    void LookupForUnhandledInstrumentData();
+    // The stored experiment of that id; false with the reason in error otherwise.
+    bool SyncExperimentID(const std::string& id, std::string& error, Rtl::Intf<Rtl::IInterface>& experiment);
 
     // The login articles of the security service, for the manager's own session.
     void HandleQAASArticles(BaseRuntime::IPubArticle* article);
@@ -134,6 +144,8 @@ private:
     Rtl::Intf<BaseModel::IEMList> FDetectorChain;
     Rtl::Intf<BaseModel::IEMList> FSubClasses;
     TGetDispatcherMethod FOnGetDispatcher;
+    TRecoverData FOnRecoverData;
+    TInstrWarnExpRunning FOnWarnExpRunning;
     bool FRunStarting = false;
     bool FSubscribed = false;
     bool FDetectingInstrument = false;

@@ -1,5 +1,6 @@
 #include "instrument/impZDRun.h"
 
+#include "foundation/framework/config/intConfiguration.h"
 #include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "instrument/impZDInstrumentActivity.h"
@@ -18,6 +19,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
+#include <algorithm>
 #include <chrono>
 
 #include <cmath>
@@ -460,10 +462,49 @@ std::int32_t TEMRunProgramList::EstimateAcquisitionCount(const std::vector<std::
     return static_cast<std::int32_t>(GetAcquisitionsPreview(samples).size());
 }
 
+namespace {
+// A configuration value of the family's model extension (a service with a configuration folder).
+std::string ExtensionValue(IExpModelExtension* extension, const std::string& name, const std::string& defaultValue) {
+    Intf<BaseRuntime::IService> service = extension ? Rtl::Supports<BaseRuntime::IService>(extension) : nullptr;
+    Intf<BaseRuntime::IVodConfigFolder> config = service ? service->GetConfiguration() : nullptr;
+    return config ? config->DefaultValueByName(name, defaultValue) : defaultValue;
+}
+} // namespace
+
+bool TEMRunProgramList::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
+    bool result = TEMList::CanApplyTemplate(aTemplate, reasons);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRunProgramList> other = object ? Rtl::Supports<IEMRunProgramList>(object) : nullptr;
+    if (!other) {
+        if (reasons) reasons->Add("Template is not a run program list template.");
+        return false;
+    }
+    Intf<IDetectionFormat> theirs = other->GetDetectionFormats() ? other->GetDetectionFormats()->GetDefaultFormat() : nullptr;
+    Intf<IDetectionFormat> own = GetDetectionFormat();
+    Intf<IChannelList> channels = theirs ? Rtl::Supports<IChannelList>(theirs) : nullptr;
+    if (channels && own) {
+        const TWavelengthArray emission = own->GetEmissionWLAvail(), excitation = own->GetExcitationWLAvail();
+        auto offers = [](const TWavelengthArray& list, std::uint32_t wl) {
+            return std::find(list.begin(), list.end(), wl) != list.end();
+        };
+        Intf<IEMList> items = ListOf(channels.get());
+        for (std::int32_t i = 0; items && i < items->GetCount(); ++i) {
+            Intf<IChannel> ch = channels->GetChannelItems(i);
+            if (ch && (!offers(emission, ch->GetEmissionWL()) || !offers(excitation, ch->GetExcitationWL()))) {
+                if (reasons) reasons->Add("Template's filter combinations do not match.");
+                return false;
+            }
+        }
+    }
+    return result;
+}
+
 void TEMRunProgramList::InitNewObject(IEMRoot* item) {
     TEMList::InitNewObject(item);
-    if (Intf<IEMRunProgram> program = item ? Rtl::Supports<IEMRunProgram>(item) : nullptr)
-        program->SetUseContinuousInQuants(!GetModelExtension());
+    if (Intf<IEMRunProgram> program = item ? Rtl::Supports<IEMRunProgram>(item) : nullptr) {
+        Intf<IExpModelExtension> extension = GetModelExtension();
+        program->SetUseContinuousInQuants(!extension || ExtensionValue(extension.get(), "UseContinuousInQuant", "0") == "1");
+    }
 }
 
 void TEMRunProgramList::InitializeNew(Rtl::IInterface* instrument) {
@@ -478,6 +519,31 @@ void TEMRunProgramList::InitializeNew(Rtl::IInterface* instrument) {
 }
 
 void TEMRunProgramList::DoInitializeNew(Rtl::IInterface* instrument) {
+    // The instrument family's formats, active ones only, with the family's default.
+    Intf<IExpModelExtension> extension = GetModelExtension();
+    Intf<ZDTFormatContainer> source = extension && extension->GetDTFormatContainer()
+                                          ? Rtl::Supports<ZDTFormatContainer>(extension->GetDTFormatContainer())
+                                          : nullptr;
+    Intf<IDetectionFormatList> familyFormats = source ? source->GetDetectionFormats() : nullptr;
+    if (familyFormats) {
+        const std::string defaultName = ExtensionValue(extension.get(), "DefaultFormatName", "");
+        for (IDetectionFormatList* list : {FDetectionFormats.get(), FRefFormats.get()}) {
+            if (!list) continue;
+            Intf<IEMRoot> root = Rtl::As<IEMRoot>(Intf<Rtl::IInterface>(list));
+            root->BeginUpdate();
+            try {
+                root->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(familyFormats)->GetObject()));
+                Intf<IEMList> items = ListOf(list);
+                for (std::int32_t i = items->GetCount() - 1; i >= 0; --i)
+                    if (Intf<IDetectionFormat> f = list->GetFormatItems(i); !f || !f->GetActive()) items->Delete(i, true);
+                list->SetDefaultFormatName(defaultName);
+            } catch (...) {
+                root->EndUpdate();
+                throw;
+            }
+            root->EndUpdate();
+        }
+    }
     Intf<intZDInstrument::IEMInstrument> instr =
         instrument ? Rtl::Supports<intZDInstrument::IEMInstrument>(instrument) : nullptr;
     Intf<IEMContainer> container = instr ? instr->GetContainer() : nullptr;
@@ -692,6 +758,23 @@ void TEMRunProtocol::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner)
     writer->WriteObject(Streamable(FPrograms.get(), s), owner, "Programs");
 }
 
+bool TEMRunProtocol::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
+    const bool inherited = TEMPersistent::CanApplyTemplate(aTemplate, reasons);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRunProtocol> other = object ? Rtl::Supports<IEMRunProtocol>(object) : nullptr;
+    if (!other) {
+        if (reasons) reasons->Add("Template is not a run template.");
+        return false;
+    }
+    Intf<IEMTemplate> temporary = Rtl::Supports<IEMTemplate>(Model()->CreateObject("Template", nullptr, ""));
+    Intf<IEMRoot> theirPrograms = other->GetPrograms() ? Rtl::Supports<IEMRoot>(other->GetPrograms()) : nullptr;
+    Intf<IEMRoot> ownPrograms = FPrograms ? Rtl::Supports<IEMRoot>(FPrograms) : nullptr;
+    if (!temporary || !theirPrograms || !ownPrograms) return false;
+    temporary->ExtractFrom(theirPrograms.get(), "run template");
+    const bool programs = ownPrograms->CanApplyTemplate(temporary.get(), reasons);
+    return inherited && programs;
+}
+
 void TEMRunProtocol::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TEMPersistent::LoadFromStream(reader, owner, version);
     Intf<IQblStreamable> s;
@@ -768,9 +851,155 @@ TEMRun::~TEMRun() = default;
 
 void TEMRun::Constructed() {
     FProtocol = CreateProtocol();
+    FRawAcquisitions = Rtl::Supports<IEMAcquisitionTable>(Model()->CreateObject("AcquisitionTable", AsEMRoot(), ""));
+    // The model's read-write acquisition: raw and calculated values are one value.
+    if (FRawAcquisitions) FRawAcquisitions->SetItemClass(&TRWAcquisition::StaticClass());
     FTemperatureLog = Rtl::Supports<IEMTemperatureLog>(Model()->CreateObject("TemperatureLog", AsEMRoot(), ""));
     TEMPersistentProperty::Constructed();
+    if (FRawAcquisitions)
+        if (Intf<intZDInstrument::IEMRunProtocol> p = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr)
+            FRawAcquisitions->GetTable()->SetChannelCount(p->GetChannelCount());
     FAcquisitionStore = CreateAcquisitionStore(GetAcquisitionStoreClass());
+}
+
+Intf<IAcquisitionTable> TEMRun::GetRawAcquisitions() {
+    if (!FRawAcquisitions) return nullptr;
+    Intf<IRWAcquisitionTable> table = FRawAcquisitions->GetTable();
+    if (table && table->GetCount() == 0)
+        if (Intf<IAcquisitionStore> store = FAcquisitionStore ? Rtl::Supports<IAcquisitionStore>(FAcquisitionStore) : nullptr;
+            store && store->GetCycleCount() > 0)
+            store->CreateAcquisitionTable(table.get());
+    return table;
+}
+
+void TEMRun::ApplyDefault() {
+    TEMPersistentProperty::ApplyDefault();
+    for (Rtl::IInterface* child : {static_cast<Rtl::IInterface*>(FRawAcquisitions.get()),
+                                   static_cast<Rtl::IInterface*>(FProtocol.get()),
+                                   static_cast<Rtl::IInterface*>(FTemperatureLog.get())})
+        if (Intf<IEMRoot> root = child ? Rtl::Supports<IEMRoot>(child) : nullptr) root->ApplyDefault();
+}
+
+void TEMRun::ClearModified() {
+    TEMPersistentProperty::ClearModified();
+    for (Rtl::IInterface* child : {static_cast<Rtl::IInterface*>(FRawAcquisitions.get()),
+                                   static_cast<Rtl::IInterface*>(FProtocol.get()),
+                                   static_cast<Rtl::IInterface*>(FTemperatureLog.get()),
+                                   static_cast<Rtl::IInterface*>(FAcquisitionStore.get())})
+        if (Intf<IEMRoot> root = child ? Rtl::Supports<IEMRoot>(child) : nullptr) root->ClearModified();
+}
+
+void TEMRun::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
+    TEMPersistentProperty::DoModified(target, propertyName, type);
+    if (type != mtUpdate || propertyName != "State" || FStateValue.load() != rsActive || !FProtocol) return;
+    Intf<IBaseRunProgramList> programs = FProtocol->GetPrograms();
+    if (!programs || !target || !SameObject(target, programs.get())) return;
+    if (auto* list = dynamic_cast<TEMRunProgramList*>(Rtl::As<IEMRoot>(programs)->GetObject()))
+        list->TrimDetectionFormats();
+}
+
+bool TEMRun::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
+    bool result = TEMPersistentProperty::CanApplyTemplate(aTemplate, reasons);
+    if (GetState() != rsNotStarted) {
+        if (reasons) {
+            reasons->Add("Can't apply templates to runs that have been started.");
+            reasons->Add("");
+        }
+        result = false;
+    }
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<IEMRun> templateRun = object ? Rtl::Supports<IEMRun>(object) : nullptr;
+    if (!templateRun) {
+        if (reasons) reasons->Add("Template is not a run template.");
+        return false;
+    }
+    Intf<IEMTemplate> temporary = Rtl::Supports<IEMTemplate>(Model()->CreateObject("Template", nullptr, ""));
+    Intf<IEMRoot> templateProtocol = templateRun->GetProtocol() ? Rtl::Supports<IEMRoot>(templateRun->GetProtocol()) : nullptr;
+    if (!temporary || !templateProtocol) return false;
+    temporary->ExtractFrom(templateProtocol.get(), "run template");
+    Intf<IEMRoot> own = FProtocol ? Rtl::Supports<IEMRoot>(FProtocol) : nullptr;
+    return result && own && own->CanApplyTemplate(temporary.get(), reasons);
+}
+
+bool TEMRun::ValidateConsistency(Rtl::TStrings* messages) {
+    bool result = TEMPersistentProperty::ValidateConsistency(messages);
+    if (GetState() != rsCompleted) result = DoValidateProtocol(messages) && result;
+    return result;
+}
+
+bool TEMRun::IsValidPolicy(Rtl::IInterface* policy) {
+    Intf<IEMRun> policyRun = policy ? Rtl::Supports<IEMRun>(policy) : nullptr;
+    if (!policyRun) return true;
+    Intf<IBaseRunProtocol> theirs = policyRun->GetProtocol();
+    Intf<IEMRunProgramList> theirPrograms = theirs ? Rtl::Supports<IEMRunProgramList>(theirs->GetPrograms()) : nullptr;
+    Intf<intZDInstrument::IPolicyValidation> ownPrograms =
+        FProtocol && FProtocol->GetPrograms() ? Rtl::Supports<intZDInstrument::IPolicyValidation>(FProtocol->GetPrograms()) : nullptr;
+    if (theirPrograms && ownPrograms) return ownPrograms->IsValidPolicy(theirPrograms.get());
+    return true;
+}
+
+namespace {
+const Rtl::TTypeInfo& RunStateTypeInfo() {
+    static const Rtl::TTypeInfo info =
+        Rtl::MakeEnumTypeInfo("TEMRunState", {"rsNotStarted", "rsActive", "rsAborted", "rsCompleted", "rsError"});
+    return info;
+}
+} // namespace
+
+void TEMRun::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter* writer) {
+    if (verbosity != BaseStore::svLow) TEMPersistentProperty::SaveSummary(verbosity, writer);
+    writer->WriteEnum(&RunStateTypeInfo(), GetState(), "State");
+    BaseStore::uZDSystem::WriteISO8601DateTime(writer, "StartTime", GetStartTime());
+    BaseStore::uZDSystem::WriteISO8601DateTime(writer, "EndTime", GetEndTime());
+    writer->WriteString(FInstrumentId, "InstrumentID");
+    writer->WriteString(FInstrumentVersion, "InstrumentVersion");
+    writer->WriteString(FInstrumentName, "InstrumentName");
+    writer->WriteDateTime(FInstrumentCalibrationDate, "InstrCalibrationDate");
+    writer->WriteString(FTechnician, "Technician");
+    if (Intf<ISummarySource> protocol = FProtocol ? Rtl::Supports<ISummarySource>(FProtocol) : nullptr) {
+        writer->OpenGroup("Protocol");
+        try {
+            protocol->SaveSummary(verbosity, writer);
+        } catch (...) {
+            writer->CloseGroup();
+            throw;
+        }
+        writer->CloseGroup();
+    }
+    writer->WriteString(FNotes, "Notes");
+    if (verbosity == BaseStore::svHigh) {
+        if (Intf<IEMRoot> store = FAcquisitionStore ? Rtl::Supports<IEMRoot>(FAcquisitionStore) : nullptr)
+            SaveChildSummary(store.get(), verbosity, writer);
+        if (Intf<IEMRoot> log = FTemperatureLog ? Rtl::Supports<IEMRoot>(FTemperatureLog) : nullptr)
+            SaveChildSummary(log.get(), verbosity, writer);
+    }
+}
+
+void TEMRun::RepairDetectionFormats() {
+    Core::OutputDebugString("Clean detection formats to prevent duplication.");
+    Intf<IAcquisitionStore> store = FAcquisitionStore ? Rtl::Supports<IAcquisitionStore>(FAcquisitionStore) : nullptr;
+    if (!store) {
+        Core::OutputDebugString("Unable to find acquisition store to trim detection formats");
+        return;
+    }
+    Core::OutputDebugString("Attempting repair - using AcquisitionStore");
+    Intf<IBaseRunProgramList> base = FProtocol ? FProtocol->GetPrograms() : nullptr;
+    auto* list = base ? dynamic_cast<TEMRunProgramList*>(Rtl::As<IEMRoot>(base)->GetObject()) : nullptr;
+    if (!list) return;
+    Intf<IDetectionFormatList> formats = list->GetDetectionFormats();
+    Intf<IDetectionFormat> current = list->GetDetectionFormat();
+    const std::string currentName = current ? current->GetName() : std::string();
+    Intf<IEMList> items = formats ? ListOf(formats.get()) : nullptr;
+    for (std::int32_t i = 0; items && i < items->GetCount(); ++i) {
+        Intf<IDetectionFormat> format = formats->GetFormatItems(i);
+        if (!format) continue;
+        const std::string name = format->GetName();
+        Intf<IChannelList> channels = Rtl::Supports<IChannelList>(format);
+        if (name == currentName && channels && channels->GetActiveCount() != store->GetChannelCount())
+            Rtl::As<IEMNamedObject>(format)->SetName("Invalid Detection Format - " + name);
+        Core::OutputDebugString("Cleaning Detection Formats: " + format->GetName());
+    }
+    list->TrimDetectionFormats();
 }
 
 Intf<IBaseAcquisitionStore> TEMRun::CreateAcquisitionStore(const std::string& className) {
@@ -801,6 +1030,10 @@ void TEMRun::PerformAutoBackupTo(const std::string& folder) {
 void TEMRun::AfterCreateObject() {
     TEMPersistentProperty::AfterCreateObject();
     SetName("Run");
+    if (FRawAcquisitions) {
+        Intf<BaseRuntime::IObjectClass> cls = GetObjectClass();
+        FRawAcquisitions->GetTable()->SetExperimentType(cls ? cls->GetName() : std::string());
+    }
 }
 
 void TEMRun::BeforeDestruction() {
@@ -888,7 +1121,7 @@ void TEMRun::SetEndTime(double value) {
 void TEMRun::UpdateTemplateDisablers() {
     const std::string text =
         FStateValue.load() != rsNotStarted ? "Can't apply templates to runs that have been started" : "";
-    if (Intf<IEMPersistent> p = FProtocol ? Rtl::Supports<IEMPersistent>(FProtocol) : nullptr) (void)p;
+    if (Intf<IEMPersistent> p = FProtocol ? Rtl::Supports<IEMPersistent>(FProtocol) : nullptr) p->SetTemplateDisabler(text);
     if (Intf<intZDInstrument::IEMRunProtocol> p = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr) {
         if (Intf<IEMList> list = ListOf(FProtocol->GetPrograms().get())) list->SetTemplateDisabler(text);
     }
@@ -1251,7 +1484,11 @@ void TEMRun::DoClear(bool notify, bool deep) {
     TEMPersistentProperty::DoClear(notify, deep);
     FStartTime = 0;
     FEndTime = 0;
-    if (deep && FProtocol) Rtl::As<IEMRoot>(FProtocol)->Clear(notify, deep);
+    if (deep)
+        for (Rtl::IInterface* child : {static_cast<Rtl::IInterface*>(FProtocol.get()),
+                                       static_cast<Rtl::IInterface*>(FRawAcquisitions.get()),
+                                       static_cast<Rtl::IInterface*>(FTemperatureLog.get())})
+            if (Intf<IEMRoot> root = child ? Rtl::Supports<IEMRoot>(child) : nullptr) root->Clear(notify, deep);
     FInstrumentId.clear();
     FNotes.clear();
     FInstrumentVersion.clear();
@@ -1344,7 +1581,20 @@ void TEMRun::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::
     }
     if (Streamable(FProtocol.get(), s)) reader->ReadObject(s.get(), owner, "Protocol");
     if (version >= 2) FNotes = reader->ReadString("Notes", FNotes);
-    if (version >= 3 && !inTemplate) {
+    if (version == 2 && !inTemplate) ConvertOldAcquistionList();
+    bool fromTable = false;
+    if (version >= 3 && !inTemplate && FRawAcquisitions) {
+        reader->ReadObject(Streamable(FRawAcquisitions.get(), s), owner, "AcquisitionTable");
+        Intf<IRWAcquisitionTable> table = FRawAcquisitions->GetTable();
+        Intf<IAcquisitionStore> store = FAcquisitionStore ? Rtl::Supports<IAcquisitionStore>(FAcquisitionStore) : nullptr;
+        Intf<intZDInstrument::IEMRunProtocol> protocol = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr;
+        if (table && table->GetCount() > 0) {
+            fromTable = true;
+            if (store) store->LoadFromAcqTable(table.get(), protocol ? protocol->GetChannelCount() : 0);
+            if (Streamable(FTemperatureLog.get(), s)) reader->ReadObject(s.get(), owner, "TemperatureLog");
+        }
+    }
+    if (version >= 3 && !inTemplate && !fromTable) {
         if (version >= 7) {
             const std::string storeClass = reader->ReadString("AcqStoreClass", GetAcquisitionStoreClass());
             Intf<IEMRoot> current = FAcquisitionStore ? Rtl::Supports<IEMRoot>(FAcquisitionStore) : nullptr;
@@ -1365,6 +1615,12 @@ void TEMRun::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::
             store->ClearCycles();
         }
         if (Streamable(FTemperatureLog.get(), s)) reader->ReadObject(s.get(), owner, "TemperatureLog");
+    }
+    if (!inTemplate && GetState() != rsNotStarted) {
+        Intf<IEMRunProgramList> programs = FProtocol ? Rtl::Supports<IEMRunProgramList>(FProtocol->GetPrograms()) : nullptr;
+        Intf<IDetectionFormatList> formats = programs ? programs->GetDetectionFormats() : nullptr;
+        if (Intf<IEMList> items = formats ? ListOf(formats.get()) : nullptr; items && items->GetCount() > 1)
+            RepairDetectionFormats();
     }
     FColorCompId = reader->ReadString("ColorCompId", FColorCompId);
     FCompletedProgramNo = reader->ReadInteger("CompletedProgramNo", -1);
@@ -1496,48 +1752,132 @@ Intf<IEMInstrument> TEMRun::CreateNewInstrument() {
                NelkoES_Warning);
 }
 
-bool TEMRun::SelectInstrument(const std::string& id, const std::string& name, const std::string& portName,
-                              IEMInstrumentSubClass* subClass) {
-    Intf<intZDInstrument::IInstrumentManager> manager = intZDInstrument::InstrumentManager();
-    if (!id.empty() && !portName.empty()) {
-        Intf<IEMInstrumentSubClass> detected;
-        std::string detectedId;
-        bool found = false;
-        try {
-            found = manager->DetectInstrumentOnPort(portName, subClass, GetRunDispatcher().get(),
-                                                    intZDInstrument::iacError, detected, detectedId);
-        } catch (intZDInstrument::EInstrumentAlreadyOpen& e) {
-            e.SetUserMessage(Core::Format("Please choose another port or complete any activity that is accessing port "
-                                          "%s before starting the run.",
-                                          {portName}));
-            e.SetSeverity(BaseRuntime::NelkoES_Info);
-            throw;
-        }
-        if (!found || !detected || detectedId != id) {
-            if (!FInstrumentFinder) throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
-            SetInstrument(nullptr);
-            return false;
-        }
-    } else if (!FInstrumentFinder) {
-        throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
-    } else {
-        SetInstrument(nullptr);
-        return false;
-    }
+namespace {
+std::int32_t ChannelsOf(IEMInstrumentSubClass* subClass) { return subClass ? subClass->GetChannels() : 0; }
+} // namespace
+
+TCIValidationResult TEMRun::ValidateSelectedInstrument(const std::string& id, const std::string& portName,
+                                                       IEMInstrumentSubClass* subClass) {
+    TCIValidationResult result;
+    if (id.empty() || portName.empty()) return result;
     try {
-        if (Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer())
-            computer->SetActiveKnownInstrument(computer->AcquireKnownInstrument(id).get());
-        Intf<IEMInstrument> instrument = manager->QueryForInstrument(FRunPersistenceMgr.get(), id);
-        if (!instrument) {
-            instrument = CreateNewInstrument();
-            Rtl::As<IEMNamedObject>(instrument)->SetName(id);
-            instrument->SetId(id);
-            instrument->SetSubClass(subClass);
+        result.Detected = intZDInstrument::InstrumentManager()->DetectInstrumentOnPort(
+            portName, subClass, GetRunDispatcher().get(), intZDInstrument::iacError, result.DetectedSubClass,
+            result.DetectedId);
+    } catch (intZDInstrument::EInstrumentAlreadyOpen& e) {
+        e.SetUserMessage(Core::Format("Please choose another port or complete any activity that is accessing port "
+                                      "%s before starting the run.",
+                                      {portName}));
+        e.SetSeverity(BaseRuntime::NelkoES_Info);
+        throw;
+    }
+    if (!result.Detected) return result;
+    Intf<intZDInstrument::IEMRunProtocol> protocol =
+        FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr;
+    result.ChannelsMatch = protocol && protocol->GetChannelCount() == ChannelsOf(result.DetectedSubClass.get());
+    result.IdMatches = result.DetectedId == id;
+    result.IsValid = result.IdMatches && result.ChannelsMatch;
+    if (result.DetectedSubClass.get() != subClass && !SameObject(result.DetectedSubClass.get(), subClass))
+        throw ERun("Internal error: the selected instrument was detected on the port, but was of an unexpected type "
+                   "(instrument version mismatch)!",
+                   9055, NelkoES_Warning);
+    return result;
+}
+
+bool TEMRun::SelectInstrument(const std::string& aId, const std::string& aName, const std::string& aPortName,
+                              IEMInstrumentSubClass* aSubClass) {
+    enum TState { ValidationPending, NotDetected, DetectedOther, KnownListEmpty, KnownListNotEmpty, Accepted, Cancelled };
+    Intf<intZDInstrument::IInstrumentManager> manager = intZDInstrument::InstrumentManager();
+    std::string id = aId, port = aPortName;
+    Intf<IEMInstrumentSubClass> subClass = aSubClass;
+    Intf<intZDInstrument::IEMRunProtocol> protocol =
+        FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr;
+    try {
+        if (FInstrumentFinder && protocol)
+            FInstrumentFinder->SetSubClasses(manager->SubClassesForChannel(protocol->GetChannelCount()));
+        TState state;
+        if (!id.empty() && !port.empty()) {
+            state = ValidationPending;
+        } else {
+            Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer();
+            Intf<intZDInstrument::IEMKnownInstrumentList> known = computer ? computer->GetKnownInstruments() : nullptr;
+            Intf<IEMList> list = known ? Rtl::Supports<IEMList>(known) : nullptr;
+            state = list && list->GetCount() > 0 ? KnownListNotEmpty : KnownListEmpty;
         }
-        SetInstrument(instrument.get());
-        CheckNoExtInstrumentLocks();
-        FInstrument->SetIOPortName(portName);
-        return true;
+        TCIValidationResult validation;
+        auto runFinder = [&](bool withDetection) {
+            if (!FInstrumentFinder) throw ERun("No instrument finder available for run!", 9043, NelkoES_Warning);
+            if (withDetection && !validation.Detected)
+                throw ERun("Internal error: validation result did not provide a detected instrument!", 9047,
+                           NelkoES_Warning);
+            FInstrumentFinder->SetDefaultName(aName);
+            FInstrumentFinder->SetDefaultId(aId);
+            FInstrumentFinder->SetDefaultIOPortName(aPortName);
+            FInstrumentFinder->SetDefaultSubClass(aSubClass);
+            FInstrumentFinder->SetDetectedId(withDetection ? validation.DetectedId : std::string());
+            FInstrumentFinder->SetDetectedSubClass(withDetection ? validation.DetectedSubClass.get() : nullptr);
+            if (FInstrumentFinder->Execute()) {
+                id = FInstrumentFinder->GetFoundId();
+                port = FInstrumentFinder->GetFoundIOPortName();
+                subClass = FInstrumentFinder->GetFoundSubClass();
+                return ValidationPending;
+            }
+            SetInstrument(nullptr);
+            return Cancelled;
+        };
+        while (state != Accepted && state != Cancelled) {
+            switch (state) {
+            case ValidationPending: {
+                if (id.empty())
+                    throw ERun("Internal error: instrument Id was unassigned in call to ValidationPending!", 9044,
+                               NelkoES_Warning);
+                if (port.empty())
+                    throw ERun("Internal error: instrument port name was unassigned in call to ValidationPending!",
+                               9045, NelkoES_Warning);
+                validation = ValidateSelectedInstrument(id, port, subClass.get());
+                if (validation.IsValid) {
+                    Intf<IEMRunProgramList> programs = protocol ? Rtl::Supports<IEMRunProgramList>(protocol->GetPrograms()) : nullptr;
+                    Intf<IEMInstrumentSubClass> expectedSub = programs ? programs->GetInstrumentSubClass() : nullptr;
+                    const std::int32_t expected = expectedSub ? expectedSub->GetChannels()
+                                                  : protocol ? protocol->GetChannelCount()
+                                                             : 0;
+                    if (ChannelsOf(subClass.get()) != expected)
+                        throw ERun(NelkoFmt,
+                                   "The selected instrument is of a different type (%d channel) than the instrument "
+                                   "specified in the experiment (%d channel).",
+                                   {ChannelsOf(subClass.get()), expected}, 9046, BaseRuntime::NelkoES_Info);
+                    state = Accepted;
+                } else {
+                    state = validation.Detected ? DetectedOther : NotDetected;
+                }
+                break;
+            }
+            case DetectedOther: state = runFinder(true); break;
+            default: state = runFinder(false); break;
+            }
+        }
+        if (state == Accepted) {
+            if (Intf<intZDInstrument::IEMComputer> computer = manager->GetComputer())
+                computer->SetActiveKnownInstrument(computer->AcquireKnownInstrument(id).get());
+            Intf<IEMInstrument> instrument = manager->QueryForInstrument(FRunPersistenceMgr.get(), id);
+            if (!instrument) {
+                instrument = CreateNewInstrument();
+                if (instrument) {
+                    Rtl::As<IEMNamedObject>(instrument)->SetName(id);
+                    instrument->SetId(id);
+                    instrument->SetSubClass(subClass.get());
+                }
+            }
+            SetInstrument(instrument.get());
+        }
+        const bool result = FInstrument != nullptr && state == Accepted;
+        if (result) {
+            CheckNoExtInstrumentLocks();
+            FInstrument->SetIOPortName(port);
+        } else {
+            SetInstrument(nullptr);
+        }
+        return result;
     } catch (...) {
         SetInstrument(nullptr);
         throw;
@@ -1616,6 +1956,7 @@ void TEMRun::PrepareInstrument(intZDInstrument::TRunPrepareForType prepareFor) {
 }
 
 void TEMRun::PrepareExperiment() {
+    FLastCycleIndex = FLastProgramIndex = FLastSegmentIndex = -1;
     if (FInstrument) {
         if (Intf<IEMRunProgramList> programs = FProtocol ? Rtl::Supports<IEMRunProgramList>(FProtocol->GetPrograms()) : nullptr)
             programs->SetInstrumentSubClass(FInstrument->GetSubClass().get());
@@ -1627,6 +1968,20 @@ void TEMRun::PrepareExperiment() {
     Intf<ISecurityMgr> security = Rtl::Supports<ISecurityMgr>(FRunPersistenceMgr);
     Intf<IEMUser> user = security ? security->GetActiveUser() : nullptr;
     if (user) FTechnician = NameOf(user.get());
+    if (Intf<IAcquisitionStore> store = FAcquisitionStore ? Rtl::Supports<IAcquisitionStore>(FAcquisitionStore) : nullptr) {
+        if (!FReStarting) {
+            store->ClearCycles();
+            Intf<IExperimentDataSource> data = FExperiment ? Rtl::Supports<IExperimentDataSource>(FExperiment) : nullptr;
+            Intf<IEMList> samples = data ? data->GetSamples() : nullptr;
+            Intf<intZDInstrument::IEMRunProtocol> protocol = FProtocol ? Rtl::Supports<intZDInstrument::IEMRunProtocol>(FProtocol) : nullptr;
+            store->Initialize(samples ? samples->GetCount() : 0, protocol ? protocol->GetChannelCount() : 0);
+        }
+        store->SetCubeCacheEnabled(false);
+    }
+}
+
+void TEMRun::DoAfterFinish() {
+    if (FAcquisitionStore) FAcquisitionStore->SetCubeCacheEnabled(true);
 }
 
 void TEMRun::SaveExperimentBeforeRun(const std::string& comment) {
@@ -1646,6 +2001,7 @@ void TEMRun::SaveExperimentBeforeRun(const std::string& comment) {
 void TEMRun::SaveSelectedInstrument() {
     Intf<IEMPersistent> instrument = Rtl::Supports<IEMPersistent>(FInstrument);
     if (instrument && instrument->GetIsNew()) {
+        if (FOnSaveRunInstrument && !FOnSaveRunInstrument(this)) throw Rtl::EAbort("");
         if (instrument->GetIsNew())
             throw EInstException("Unable to save the new instrument object!", 9039, NelkoES_Warning);
         return;

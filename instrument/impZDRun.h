@@ -5,6 +5,7 @@
 
 #include "instrument/intZDInstrument.h"
 #include "model/impDUDuvModel.h"
+#include "model/impAcquisitionTable.h"
 #include "model/impTemperatureLog.h"
 #include "model/samples/impAcquisitionStore.h"
 
@@ -180,6 +181,9 @@ public:
 
     void Assign(Rtl::TPersistent* source) override;
     void ClearModified() override;
+    // Refused for a template of anything but a program list, and when the template's default format uses a
+    // wavelength the own default format does not offer.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
     void InitNewObject(BaseModel::IEMRoot* item) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
@@ -231,6 +235,8 @@ public:
     void ApplyDefault() override;
     void Assign(Rtl::TPersistent* source) override;
     void ClearModified() override;
+    // A run protocol's template is judged by the program list with a template of the other's program list.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
@@ -336,14 +342,25 @@ private:
 class TEMRunEventObject;
 class TRunThreadHolder;
 
+// What the detection of a chosen instrument on its port found: valid when the id and the channel count match.
+struct TCIValidationResult {
+    bool IsValid = false;
+    bool Detected = false;
+    std::string DetectedId;
+    Rtl::Intf<intZDInstrument::IEMInstrumentSubClass> DetectedSubClass;
+    bool IdMatches = false;
+    bool ChannelsMatch = false;
+};
+
 // The run of an experiment: which instrument ran its protocol, when, by whom and with which outcome; its events,
 // its end (Finish) and its stored form. The state, start and end time are guarded by the state lock; the state
 // is also kept in an atomic, so that GetRunning and GetRestartable read it without the lock.
 class TEMRun : public BaseModel::TEMPersistentProperty,
                public virtual intZDInstrument::IEMRun,
-               public BaseModel::IEMRunInternal {
+               public BaseModel::IEMRunInternal,
+               public intZDInstrument::IPolicyValidation {
     TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IBaseRun,
-             BaseModel::IEMRunInternal)
+             BaseModel::IEMRunInternal, intZDInstrument::IPolicyValidation)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistentProperty)
 public:
     static std::uint16_t StaticClassVersion() { return 7; }
@@ -448,6 +465,13 @@ public:
     void Execute(const std::string& id, const std::string& name, const std::string& portName,
                  intZDInstrument::IEMInstrumentSubClass* subClass);
     void SetInstrumentFinder(intZDInstrument::IInstrumentFinder* value) { FInstrumentFinder = value; }
+    Rtl::Intf<intZDInstrument::IInstrumentFinder> GetInstrumentFinder() { return FInstrumentFinder; }
+    // Asked to save an instrument that was never saved; false cancels the start silently.
+    void SetOnSaveRunInstrument(std::function<bool(Rtl::TObject*)> value) { FOnSaveRunInstrument = std::move(value); }
+    // Detection on the port: EInstrumentAlreadyOpen with advice for a port held elsewhere, ERun 9055 when the
+    // sub-class detected is not the one given.
+    virtual TCIValidationResult ValidateSelectedInstrument(const std::string& id, const std::string& portName,
+                                                           intZDInstrument::IEMInstrumentSubClass* subClass);
     void SetReStarting(bool value) { FReStarting = value; }
     bool GetReStarting() { return FReStarting; }
     void SetOnSaveRunExperiment(std::function<bool(Rtl::TObject*)> value) { FOnSaveRunExperiment = std::move(value); }
@@ -484,7 +508,8 @@ public:
     virtual Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() { return {}; }
     virtual void Backup() {}
     virtual void DoBeforeFinish() {}
-    virtual void DoAfterFinish() {}
+    // The acquisition store's cube cache is switched on again.
+    virtual void DoAfterFinish();
     virtual void WrapUpInstrument(bool disconnect);
     void UnlockInstrument();
     // ERun 9028 without a persistence manager, 9029 when it is not connected.
@@ -499,9 +524,33 @@ public:
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    std::string GetSummaryRoot() override { return "run"; }
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    void ApplyDefault() override;
+    void ClearModified() override;
+    // Refused for a started run and for a template that does not carry a run; otherwise the protocol decides.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    // The protocol is checked too while the run is not completed.
+    bool ValidateConsistency(Rtl::TStrings* messages) override;
+    // IPolicyValidation: a policy run is checked by the program list when it can judge one.
+    bool IsValidPolicy(Rtl::IInterface* policy) override;
+
+    // The raw acquisitions (child "AcquisitionTable", read from older streams); filled from the acquisition store
+    // when empty and the store has cycles. Nil without the raw acquisition object.
+    Rtl::Intf<BaseModel::IAcquisitionTable> GetRawAcquisitions();
+    Rtl::Intf<BaseModel::IEMAcquisitionTable> GetRawAcquisitionObject() { return FRawAcquisitions; }
+    // A family converts the acquisitions of a stream of class version 2.
+    virtual void ConvertOldAcquistionList() {}
+    // The cycle, program and segment of the last acquisition; -1 after PrepareExperiment (a family keeps them).
+    std::int32_t FLastCycleIndex = -1, FLastProgramIndex = -1, FLastSegmentIndex = -1;
 
 protected:
     void DoClear(bool notify, bool deep) override;
+    void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
+                    BaseModel::TModificationType type) override;
+    // After loading a started run: a detection format named as the current one whose active channels differ from
+    // the store's channel count is renamed "Invalid Detection Format - <name>"; then the formats are trimmed.
+    void RepairDetectionFormats();
     void UpdateTemplateDisablers();
     // The lock of the state, the start and the end time (a family writes its own run fields under it too).
     std::shared_mutex& StateLock() { return FStateLock; }
@@ -550,9 +599,11 @@ private:
     Rtl::Intf<intZDInstrument::IInstrumentFinder> FInstrumentFinder;
     bool FReStarting = false;
     std::function<bool(Rtl::TObject*)> FOnSaveRunExperiment;
+    std::function<bool(Rtl::TObject*)> FOnSaveRunInstrument;
     intZDInstrument::TEMRunMethod FOnExecuteSelftest;
     Rtl::Intf<BaseModel::IBaseAcquisitionStore> FAcquisitionStore;
     Rtl::Intf<BaseModel::IEMTemperatureLog> FTemperatureLog;
+    Rtl::Intf<BaseModel::IEMAcquisitionTable> FRawAcquisitions;
 };
 
 // The common ancestor of the runs of controller-driven instruments.

@@ -94,3 +94,41 @@ struct IATRun : virtual intZDInstrument::IEMRun {
 };
 
 } // namespace DeviceModel::intATInstrument
+
+// ---- The thermocycler instrument model's markers, shared by both families. None adds an operation: an object
+// answers the marker to say it belongs to the thermocycler model. The instrument's marker extends the entity's
+// interface (a virtual base of every instrument); the others are plain markers beside their parent interface,
+// which the same object answers.
+
+namespace DeviceModel::intATInstrument {
+
+struct IATInstrument : virtual intZDInstrument::IEMInstrument {
+    TN_INTERFACE(IATInstrument, "{501F0317-1A15-4914-9FBF-F1F38DB1308A}");
+};
+struct IATOperationLog : Rtl::IInterface {
+    TN_INTERFACE(IATOperationLog, "{F878C7DC-1942-4FF1-8C58-3395D9B1BE21}");
+};
+struct IATInstrumentErrorLog : Rtl::IInterface {
+    TN_INTERFACE(IATInstrumentErrorLog, "{E9674B85-89E7-462C-BCB0-E027C6A5A6A0}");
+};
+struct IATInstrumentDetector : Rtl::IInterface {
+    TN_INTERFACE(IATInstrumentDetector, "{EF6E616E-5DED-44B2-B285-A1A3745B7F51}");
+};
+struct IATInstrumentSubClass : Rtl::IInterface {
+    TN_INTERFACE(IATInstrumentSubClass, "{3DE54FB0-8AC1-42CE-B562-F9F7BAB2A42E}");
+};
+// Implemented by the families on their own classes.
+struct IATCommItem : Rtl::IInterface {
+    TN_INTERFACE(IATCommItem, "{924D370C-7D65-4809-A0E8-D7506E02C2BD}");
+};
+struct IATCommLog : Rtl::IInterface {
+    TN_INTERFACE(IATCommLog, "{831D1E55-77D0-4A51-95E3-E196605D8926}");
+};
+struct IATOperationLogItem : Rtl::IInterface {
+    TN_INTERFACE(IATOperationLogItem, "{5567E90E-FC11-4523-87CA-E9C0ECD70B6E}");
+};
+struct IATCarousel : Rtl::IInterface {
+    TN_INTERFACE(IATCarousel, "{2479F5D8-92F9-4595-BFF6-7226D62E6D69}");
+};
+
+} // namespace DeviceModel::intATInstrument

@@ -367,6 +367,10 @@ struct IEMInstrumentList;
 
 using TInstStateChangeMethod = Rtl::TMethod<void(IEMInstrument* instrument)>;
 using TGetDispatcherMethod = std::function<Rtl::Intf<BaseRuntime::IQblDispatcherThread>()>;
+// A connected instrument holds backed-up run data of a stored experiment (an IEMExperiment of the model).
+using TRecoverData = std::function<void(Rtl::IInterface* experiment, IEMKnownInstrument* known)>;
+// A connected instrument holds backed-up run data that no stored experiment matches.
+using TInstrWarnExpRunning = std::function<void(IEMInstrument* instrument, bool& reply)>;
 enum TIfAlreadyConnected : std::uint8_t { iacAccept, iacError };
 using TInstrumentSubClassArray = std::vector<Rtl::Intf<IEMInstrumentSubClass>>;
 
@@ -427,6 +431,17 @@ struct IInstrumentManager : BaseRuntime::IService {
     virtual void SetRunStarting(bool value) = 0;
     // Replaces the detector chain.
     virtual void SetInstrumentDetectorChain(BaseModel::IEMList* value) = 0;
+    // Backed-up run data found on the active instrument once it is connected.
+    virtual TRecoverData GetonRecoverData() = 0;
+    virtual void SetonRecoverData(TRecoverData value) = 0;
+    virtual TInstrWarnExpRunning GetonWarnExpRunning() = 0;
+    virtual void SetonWarnExpRunning(TInstrWarnExpRunning value) = 0;
+};
+
+// Whether a policy object may be applied to an object (a run asks its program list).
+struct IPolicyValidation : Rtl::IInterface {
+    TN_INTERFACE(IPolicyValidation, "{1343841E-3820-4884-A3C0-8C81C5E931A6}");
+    virtual bool IsValidPolicy(Rtl::IInterface* policy) = 0;
 };
 
 // What a run keeps of an instrument search: what to look for first and what a search found.

@@ -280,9 +280,19 @@ public:
     }
 };
 
-class TFamilyRunProgramList : public DeviceModel::impATRun::TATRunProgramList {
-    TN_CLASS(TFamilyRunProgramList, DeviceModel::impATRun::TATRunProgramList)
+class TFamilyRunProgramList : public DeviceModel::impATRun::TATRunProgramList,
+                              public DeviceModel::intZDInstrument::IPolicyValidation {
+    TN_CLASS(TFamilyRunProgramList, DeviceModel::impATRun::TATRunProgramList,
+             DeviceModel::intZDInstrument::IPolicyValidation)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunProgramList)
 public:
+    // Judges a policy's program list as told, and remembers the last one.
+    bool AcceptPolicies = true;
+    Rtl::IInterface* LastPolicy = nullptr;
+    bool IsValidPolicy(Rtl::IInterface* policy) override {
+        LastPolicy = policy;
+        return AcceptPolicies;
+    }
     Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() override {
         return Rtl::As<BaseModel::IEMRunProgram>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
             &TFamilyRunProgram::StaticClass(), nullptr, std::string()));

@@ -2,6 +2,11 @@
 // acquisition modes, descriptions, streams of older class versions), the run preview against golden points, the
 // restart rules and the colour-compensation cadence, and the instrument activities with their threads.
 
+#include "instrument/anyport/impDeviceLanguages.h"
+#include "instrument/anyport/impVirtualDevice.h"
+#include "instrument/impATInstrument.h"
+#include "instrument/xrl/impPortTransmitter.h"
+#include "instrument/xrl/impThermoCycler.h"
 #include "instrument/impZDInstrumentActivity.h"
 #include "instrument/tests/InstrumentFamily.h"
 
@@ -17,6 +22,9 @@
 #include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TraceCapture.h"
+#include "model/uXMLSummaryGenerator.h"
+#include "model/samples/impChannel.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +117,7 @@ protected:
         list->SetSeekTemp(seekTemp);
         for (const TProgramSpec& p : programs) {
             Intf<IEMRunProgram> program = list->CreateProgram();
+    program->SetUseContinuousInQuants(true);
             program->SetAnalysisMode(p.Mode);
             program->SetCycles(p.Cycles);
             Intf<IEMList> segments = ListOf(program->GetSegments().get());
@@ -439,6 +448,50 @@ TEST_F(RunProtocol, ZeroRatesAndStepsReachTheTargetInOneStep) {
     }
 }
 
+// The thermocycler instrument classes answer their marker beside their parent's interface; the entity's own
+// classes do not.
+TEST_F(RunProtocol, ThermocyclerInstrumentClassesAnswerTheirMarkers) {
+    using namespace DeviceModel::impATInstrument;
+    using namespace DeviceModel::intZDInstrument;
+    Intf<IEMRoot> at = intDUDuvModelSvc::ExpModel()->CreateObject(&TATInstrument::StaticClass(), nullptr, "AT");
+    Intf<IEMRoot> plain = intDUDuvModelSvc::ExpModel()->CreateObject(&TPlainInstrument::StaticClass(), nullptr, "P");
+    Intf<IATInstrument> marker = Rtl::Supports<IATInstrument>(at);
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(Rtl::Supports<IEMInstrument>(at));
+    // The marker reaches the entity's own operations.
+    marker->SetId("AT-1");
+    EXPECT_EQ(Rtl::Supports<IEMInstrument>(at)->GetId(), "AT-1");
+    EXPECT_TRUE(Rtl::Supports<IEMInstrument>(plain));
+    EXPECT_FALSE(Rtl::Supports<IATInstrument>(plain));
+    const struct {
+        Rtl::TClass At, Base;
+        const Rtl::TGUID* Marker;
+        const Rtl::TGUID* Parent;
+    } rows[] = {
+        {&TATOperationLog::StaticClass(), &DeviceModel::impZDInstrument::TEMOperationLog::StaticClass(),
+         &IATOperationLog::IID, &IEMOperationLog::IID},
+        {&TATInstrumentErrorLog::StaticClass(), &DeviceModel::impZDInstrument::TEMInstrumentErrorLog::StaticClass(),
+         &IATInstrumentErrorLog::IID, &IEMInstrumentErrorLog::IID},
+        {&TATInstrumentDetector::StaticClass(), &DeviceModel::impZDInstrument::TEMInstrumentDetector::StaticClass(),
+         &IATInstrumentDetector::IID, &IEMInstrumentDetector::IID},
+        {&TATInstrumentSubClass::StaticClass(), &DeviceModel::impZDInstrument::TEMInstrumentSubClass::StaticClass(),
+         &IATInstrumentSubClass::IID, &IEMInstrumentSubClass::IID},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.At->ClassName());
+        for (const auto& [cls, answersMarker] : {std::pair{row.At, true}, std::pair{row.Base, false}}) {
+            Intf<IEMRoot> obj = intDUDuvModelSvc::ExpModel()->CreateObject(cls, nullptr, "x");
+            void* p = nullptr;
+            EXPECT_EQ(obj->QueryInterface(*row.Parent, &p), Rtl::S_OK);
+            if (p) static_cast<IInterface*>(p)->_Release();
+            p = nullptr;
+            EXPECT_EQ(obj->QueryInterface(*row.Marker, &p) == Rtl::S_OK, answersMarker);
+            if (p) static_cast<IInterface*>(p)->_Release();
+        }
+        EXPECT_EQ(Rtl::GetClass(row.At->ClassName()), row.At);
+    }
+}
+
 // ---- Restart rules and colour-compensation cadence
 
 // Without the model service a run cannot make its parts: the construction fails with an error, and the
@@ -749,6 +802,7 @@ TEST_F(RunEvents, EventsReachTheHandlerInOrderWithTheirData) {
     EXPECT_EQ(Articles.Names, (std::vector<std::string>{"AUT_RUN/ART_RUN", "AUT_RUN/ART_PROT_ACQUISITION",
                                                         "AUT_RUN/ART_SAMPLE_ACQUISITION", "AUT_RUN/ART_RUN"}));
     EXPECT_EQ(Articles.Values, (std::vector<double>{61.25, 17}));
+    run->SetRunThread(nullptr); // the run owns its thread: given back, it is joined and freed
 }
 
 TEST_F(RunEvents, AFailingRunEndsWithErrorAndItsMessage) {
@@ -764,6 +818,7 @@ TEST_F(RunEvents, AFailingRunEndsWithErrorAndItsMessage) {
               "The run aborted with an error.\r\nthe cycler stopped");
     // Failed before cycling: it may be started again.
     EXPECT_TRUE(run->GetRestartable());
+    run->SetRunThread(nullptr);
 }
 
 TEST_F(RunEvents, AbortPublishesAbortingWithoutArticle) {
@@ -1078,6 +1133,495 @@ TEST_F(RunEvents, ARunIsStreamedInsideItsExperiment) {
     EXPECT_EQ(backRun->GetCompletedProgramNo(), 0);
     EXPECT_EQ(backRun->GetAcquisitionStore()->GetSampleCount(), 8);
     EXPECT_EQ(backRun->GetAcquisitionStore()->GetChannelCount(), 3);
+}
+
+} // namespace RunModelTests
+namespace RunModelTests {
+
+// A run that counts the conversions of version-2 acquisitions.
+class TConvertingRun : public TFamilyRun {
+    TN_CLASS(TConvertingRun, TFamilyRun)
+public:
+    int Converted = 0;
+    void ConvertOldAcquistionList() override { ++Converted; }
+};
+
+// The run's stream as an older program wrote it: class version `version`, the raw acquisition table in place of
+// the compressed store.
+std::string OlderRunStream(std::string xml, const std::string& table, int version) {
+    auto erase = [&xml](const std::string& start, const std::string& end) {
+        const std::size_t at = xml.find(start);
+        if (at != std::string::npos) xml.erase(at, xml.find(end, at) + end.size() - at);
+    };
+    erase("<prop name=\"AcqStoreClass\">", "</prop>");
+    erase("<prop name=\"AcquisitionStore\">", "</prop>");
+    const std::string head = "<obj name=\"root\" class=\"AcquisitionTable\" version=\"1\">";
+    const std::size_t from = table.find(head) + head.size();
+    const std::string body = table.substr(from, table.rfind("</obj>") - from);
+    xml.insert(xml.find("<obj name=\"TemperatureLog\""),
+               "<obj name=\"AcquisitionTable\" class=\"AcquisitionTable\" version=\"1\">" + body + "</obj>");
+    const std::string v7 = "class=\"TConvertingRun\" version=\"7\"";
+    xml.replace(xml.find(v7), v7.size(), "class=\"TConvertingRun\" version=\"" + std::to_string(version) + "\"");
+    return xml;
+}
+
+TEST_F(RunEvents, OlderStreamsCarryRawAcquisitionsOrConvertThem) {
+    auto run = Make<TConvertingRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetNotes("older notes");
+    run->SetInitialRunState(rsCompleted);
+    run->GetTemperatureLog()->Add(1000, 61.5);
+    Intf<IRWAcquisitionTable> table = run->GetRawAcquisitionObject()->GetTable();
+    EXPECT_EQ(table->GetGrowthFactor(), 2);
+    table->SetChannelCount(2);
+    table->StartWriting();
+    table->SetCount(3);
+    for (int i = 0; i < 3; ++i) {
+        table->GetItems(i)->SampleNo = i + 1;
+        table->GetItems(i)->CycleNo = 7;
+        table->GetItems(i)->SetRawFluor(1, 100.5 + i);
+    }
+    table->StopWriting();
+    const std::string tableXml = Xml(run->GetRawAcquisitionObject().get());
+    const std::string xml = Xml(run->AsEMRoot());
+    // Today's stream keeps the acquisitions in the compressed store only.
+    EXPECT_EQ(xml.find("name=\"AcquisitionTable\""), std::string::npos);
+
+    const struct {
+        int Version;
+        std::int32_t RawCount;
+        int Converted;
+        std::int32_t Temperatures;
+        const char* Notes;
+    } rows[] = {{6, 3, 0, 1, "older notes"}, {3, 3, 0, 1, "older notes"}, {2, 0, 1, 0, "older notes"}, {1, 0, 0, 0, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Version);
+        auto back = Make<TConvertingRun>();
+        Read(OlderRunStream(xml, tableXml, row.Version), back->AsEMRoot());
+        EXPECT_EQ(back->Converted, row.Converted);
+        EXPECT_EQ(back->GetNotes(), row.Notes);
+        EXPECT_EQ(back->GetTemperatureLog()->GetCount(), row.Temperatures);
+        Intf<IAcquisitionTable> raw = back->GetRawAcquisitions();
+        ASSERT_TRUE(raw);
+        ASSERT_EQ(raw->GetCount(), row.RawCount);
+        for (std::int32_t i = 0; i < row.RawCount; ++i) {
+            EXPECT_EQ(raw->GetItems(i)->SampleNo, i + 1);
+            EXPECT_EQ(raw->GetItems(i)->CycleNo, 7);
+            EXPECT_DOUBLE_EQ(raw->GetItems(i)->GetRawFluor(1), 100.5 + i);
+        }
+        EXPECT_EQ(back->GetState(), rsCompleted);
+    }
+    // Cleared deeply, the run forgets its raw acquisitions.
+    run->Clear(false, true);
+    EXPECT_EQ(run->GetRawAcquisitions()->GetCount(), 0);
+}
+
+TEST_F(RunEvents, AStartedRunsDuplicatedDetectionFormatsAreRepairedWhenLoaded) {
+    auto make = [this](TEMRunState state) {
+        auto run = Make<TFamilyRun>();
+        Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+        Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+        Intf<IDetectionFormatList> formats = programs->GetDetectionFormats();
+        formats->AddLegacyFormat("Filters", 2);
+        Rtl::As<IEMNamedObject>(formats->AddLegacyFormat("Other", 3))->SetName("Filters");
+        formats->SetDefaultFormatName("Filters");
+        Rtl::As<IAcquisitionStore>(run->GetAcquisitionStore())->Initialize(4, 2);
+        run->SetInitialRunState(state);
+        return Xml(run->AsEMRoot());
+    };
+    auto formatsOf = [](TFamilyRun* run) {
+        Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+        Intf<IDetectionFormatList> formats = programs->GetDetectionFormats();
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < ListOf(formats.get())->GetCount(); ++i) {
+            Intf<IDetectionFormat> f = formats->GetFormatItems(i);
+            names.push_back(f->GetName() + "/" + std::to_string(Rtl::As<IChannelList>(f)->GetActiveCount()));
+        }
+        return names;
+    };
+    TnTest::TTraceCapture trace;
+    auto notStarted = Make<TFamilyRun>();
+    Read(make(rsNotStarted), notStarted->AsEMRoot());
+    EXPECT_EQ(formatsOf(notStarted.get()), (std::vector<std::string>{"Filters/2", "Filters/3"}));
+    EXPECT_FALSE(trace.Has("Clean detection formats"));
+
+    auto completed = Make<TFamilyRun>();
+    Read(make(rsCompleted), completed->AsEMRoot());
+    EXPECT_EQ(trace.Of({"Clean detection formats to prevent duplication.", "Attempting repair - using AcquisitionStore",
+                        "Cleaning Detection Formats: Filters", "Cleaning Detection Formats: Invalid Detection Format - Filters"}),
+              (std::vector<std::string>{"Clean detection formats to prevent duplication.",
+                                        "Attempting repair - using AcquisitionStore", "Cleaning Detection Formats: Filters",
+                                        "Cleaning Detection Formats: Invalid Detection Format - Filters"}));
+    EXPECT_EQ(formatsOf(completed.get()), (std::vector<std::string>{"Filters/2"}));
+}
+
+TEST_F(RunEvents, AnActiveRunsProgramListTrimsItsFormatsOnAStateChange) {
+    auto run = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+    Intf<IDetectionFormatList> formats = programs->GetDetectionFormats();
+    formats->AddLegacyFormat("Two", 2);
+    formats->AddLegacyFormat("Three", 3);
+    formats->SetDefaultFormatName("Three");
+    Intf<IEMRoot> list = Rtl::As<IEMRoot>(programs);
+    // Not active: nothing is trimmed.
+    list->Modified(list.get(), "State", mtUpdate);
+    EXPECT_EQ(ListOf(formats.get())->GetCount(), 2);
+    run->SetInitialRunState(rsActive);
+    list->Modified(list.get(), "ChannelCount", mtUpdate);
+    EXPECT_EQ(ListOf(formats.get())->GetCount(), 2);
+    list->Modified(list.get(), "State", mtUpdate);
+    ASSERT_EQ(ListOf(formats.get())->GetCount(), 1);
+    EXPECT_EQ(formats->GetFormatItems(0)->GetName(), "Three");
+    EXPECT_EQ(programs->GetChannelCount(), 3);
+}
+
+TEST_F(RunEvents, ANewInstrumentMustBeSavedBeforeTheRun) {
+    auto run = Make<TFamilyRun>();
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TPlainInstrument::StaticClass(), nullptr, "New");
+    run->SetInstrument(Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(made).get());
+    int asked = 0;
+    // Refused by the handler: the start is cancelled silently.
+    run->SetOnSaveRunInstrument([&](Rtl::TObject*) { return ++asked, false; });
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAbort>([&] { run->SaveSelectedInstrument(); }), "");
+    // Accepted, but nothing saved it.
+    run->SetOnSaveRunInstrument([&](Rtl::TObject*) { return ++asked, true; });
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { run->SaveSelectedInstrument(); }), 9039);
+    EXPECT_EQ(asked, 2);
+    run->SetInstrument(nullptr);
+}
+
+TEST_F(RunEvents, TemplatesPoliciesConsistencyAndTheSummary) {
+    using namespace DeviceModel::intZDInstrument;
+    auto run = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    auto other = Make<TFamilyRun>();
+    Rtl::As<IEMRoot>(other->GetProtocol())->ApplyDefault();
+    Intf<BaseModel::IEMTemplate> tpl = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    tpl->ExtractFrom(other->AsEMRoot(), "a run");
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_TRUE(run->CanApplyTemplate(tpl.get(), reasons.get())) << reasons->Text();
+    // A template of something else.
+    Intf<BaseModel::IEMTemplate> notRun = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    notRun->ExtractFrom(Rtl::As<IEMRoot>(other->GetProtocol()).get(), "a protocol");
+    reasons->Clear();
+    EXPECT_FALSE(run->CanApplyTemplate(notRun.get(), reasons.get()));
+    ASSERT_EQ(reasons->Count(), 1);
+    EXPECT_EQ(reasons->Strings(0), "Template is not a run template.");
+    // A started run refuses, and so do its protocol and program list.
+    run->SetState(rsActive);
+    reasons->Clear();
+    EXPECT_FALSE(run->CanApplyTemplate(tpl.get(), reasons.get()));
+    EXPECT_EQ(reasons->Strings(0), "Can't apply templates to runs that have been started.");
+    EXPECT_EQ(reasons->Strings(1), "");
+    EXPECT_EQ(Rtl::As<IEMPersistent>(run->GetProtocol())->GetTemplateDisabler(), "Can't apply templates to runs that have been started");
+    EXPECT_EQ(ListOf(run->GetProtocol()->GetPrograms().get())->GetTemplateDisabler(),
+              "Can't apply templates to runs that have been started");
+    run->SetState(rsNotStarted);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(run->GetProtocol())->GetTemplateDisabler(), "");
+
+    // The program lists compare their default formats' filters: a wavelength the own format does not offer is
+    // refused.
+    auto formatsOf = [](TFamilyRun* r) {
+        return Rtl::As<IEMRunProgramList>(r->GetProtocol()->GetPrograms())->GetDetectionFormats();
+    };
+    formatsOf(run.get())->AddLegacyFormat("Filters", 2);
+    formatsOf(run.get())->SetDefaultFormatName("Filters");
+    formatsOf(other.get())->AddLegacyFormat("Filters", 2);
+    formatsOf(other.get())->SetDefaultFormatName("Filters");
+    Intf<BaseModel::IEMTemplate> same = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    same->ExtractFrom(other->AsEMRoot(), "a run");
+    reasons->Clear();
+    EXPECT_TRUE(run->CanApplyTemplate(same.get(), reasons.get())) << reasons->Text();
+    Rtl::As<IChannelList>(formatsOf(other.get())->GetDefaultFormat())->GetChannelItems(1)->SetEmissionWL(999);
+    Intf<BaseModel::IEMTemplate> foreign = Rtl::As<BaseModel::IEMTemplate>(intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    foreign->ExtractFrom(other->AsEMRoot(), "a run");
+    reasons->Clear();
+    EXPECT_FALSE(run->CanApplyTemplate(foreign.get(), reasons.get()));
+    EXPECT_EQ(reasons->Text().find("Template's filter combinations do not match."), 0u) << reasons->Text();
+    reasons->Clear();
+    EXPECT_FALSE(Rtl::As<IEMRoot>(run->GetProtocol())->CanApplyTemplate(notRun.get() ? foreign.get() : nullptr, reasons.get()));
+    EXPECT_EQ(reasons->Strings(0), "Template is not a run template.");
+
+    // Policies: anything but a run passes; a run's program list judges a policy run when it can.
+    EXPECT_TRUE(run->IsValidPolicy(nullptr));
+    EXPECT_TRUE(run->IsValidPolicy(Rtl::As<IEMRoot>(other->GetProtocol()).get()));
+    auto* judge = dynamic_cast<TFamilyRunProgramList*>(ListOf(run->GetProtocol()->GetPrograms().get())->GetObject());
+    ASSERT_NE(judge, nullptr);
+    EXPECT_TRUE(run->IsValidPolicy(other->AsEMRoot()));
+    ASSERT_NE(judge->LastPolicy, nullptr);
+    EXPECT_EQ(Rtl::As<IEMRoot>(Intf<IInterface>(judge->LastPolicy))->GetObject(),
+              ListOf(other->GetProtocol()->GetPrograms().get())->GetObject());
+    judge->AcceptPolicies = false;
+    EXPECT_FALSE(run->IsValidPolicy(other->AsEMRoot()));
+    EXPECT_TRUE(run->IsValidPolicy(Rtl::As<IEMRoot>(other->GetProtocol()).get()));
+
+    // Consistency: the protocol is checked while the run is not completed.
+    auto empty = Make<TFamilyRun>();
+    reasons->Clear();
+    EXPECT_FALSE(empty->ValidateConsistency(reasons.get()));
+    EXPECT_EQ(reasons->Strings(0), "* The run protocol does not contain any programs.");
+    empty->SetInitialRunState(rsCompleted);
+    reasons->Clear();
+    EXPECT_TRUE(empty->ValidateConsistency(reasons.get()));
+    EXPECT_EQ(reasons->Count(), 0);
+
+    // The summary: the run's values, with the store and the temperature log only at high verbosity.
+    run->SetInstrumentID("ID-0042");
+    run->SetNotes("the notes");
+    run->SetInitialRunState(rsCompleted);
+    Intf<BaseModel::TXMLSummaryGenerator> generator(Rtl::New<BaseModel::TXMLSummaryGenerator>());
+    auto summary = [&](BaseStore::TSummaryVerbosity v) {
+        return generator->GenerateSummary(v, static_cast<BaseStore::ISummarySource*>(run->AsEMRoot()->GetObject() ? dynamic_cast<TEMRun*>(run.get()) : nullptr));
+    };
+    const std::string low = summary(BaseStore::svLow), high = summary(BaseStore::svHigh);
+    for (const std::string& text : {low, high}) {
+        EXPECT_NE(text.find("<run"), std::string::npos) << text;
+        EXPECT_NE(text.find("rsCompleted"), std::string::npos) << text;
+        EXPECT_NE(text.find("ID-0042"), std::string::npos) << text;
+        EXPECT_NE(text.find("the notes"), std::string::npos) << text;
+        EXPECT_NE(text.find("Protocol"), std::string::npos) << text;
+    }
+    EXPECT_EQ(low.find("TempLog"), std::string::npos) << low;
+    EXPECT_NE(high.find("TempLog"), std::string::npos) << high;
+    EXPECT_GT(high.size(), low.size());
+}
+
+} // namespace RunModelTests
+
+namespace RunModelTests {
+
+// A program list of a family whose model extension offers detection formats.
+class TExtendedProgramList : public TFamilyRunProgramList {
+    TN_CLASS(TExtendedProgramList, TFamilyRunProgramList)
+public:
+    Intf<IExpModelExtension> Extension;
+    Intf<IExpModelExtension> GetModelExtension() override { return Extension; }
+};
+
+TEST_F(RunProtocol, NewProtocolsTakeTheFamilysActiveDetectionFormats) {
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TDTFormatContainer::StaticClass(), nullptr, "");
+    Intf<ZDTFormatContainer> container = Rtl::As<ZDTFormatContainer>(made);
+    container->GetDetectionFormats()->SetDetectionFormatClassName("DetectionFormat");
+    container->GetDetectionFormats()->AddLegacyFormat("Two", 2);
+    container->GetDetectionFormats()->AddLegacyFormat("Off", 1)->SetActive(false);
+    container->GetDetectionFormats()->AddLegacyFormat("Three", 3);
+    Intf<TExpModelExtension> extension(Rtl::New<TExpModelExtension>());
+    extension->SetDTFormatContainer(made.get());
+
+    auto list = Make<TExtendedProgramList>();
+    list->Extension = Intf<IExpModelExtension>(static_cast<IExpModelExtension*>(extension.get()));
+    list->InitializeNew(nullptr);
+    Intf<IDetectionFormatList> formats = list->GetDetectionFormats();
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < ListOf(formats.get())->GetCount(); ++i) names.push_back(formats->GetFormatItems(i)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Two", "Three"}));
+    // Without a default named by the family, the first active format becomes the default.
+    ASSERT_TRUE(formats->GetDefaultFormat());
+    EXPECT_EQ(formats->GetDefaultFormat()->GetName(), "Two");
+    EXPECT_EQ(list->GetChannelCount(), 2);
+    // The family's formats are copies: the container keeps its own three.
+    EXPECT_EQ(ListOf(container->GetDetectionFormats().get())->GetCount(), 3);
+    // New programs allow continuous acquisition in quantification only when the family's configuration says so, or
+    // when there is no family.
+    Intf<IEMRunProgram> program = list->CreateProgram();
+    list->InitNewObject(Rtl::As<IEMRoot>(program).get());
+    EXPECT_FALSE(program->GetUseContinuousInQuants());
+    auto plain = Make<TFamilyRunProgramList>();
+    Intf<IEMRunProgram> other = plain->CreateProgram();
+    other->SetUseContinuousInQuants(false);
+    plain->InitNewObject(Rtl::As<IEMRoot>(other).get());
+    EXPECT_TRUE(other->GetUseContinuousInQuants());
+}
+
+} // namespace RunModelTests
+
+// ---- The controller-driven run of a small cycler family: its run thread drives a cycling activity through the
+// instrument's controller against a virtual device, and publishes the temperatures and acquisitions the device
+// reports as run events.
+namespace RunModelTests::CyclerFamily {
+
+using namespace DeviceModel::intXRL;
+using DeviceModel::impDeviceLanguages::IGPPacket;
+
+enum : std::uint8_t { cpConnect = 1, cpRun = 2, cpTemperature = 20, cpAcquisition = 21, cpProgramEnded = 30,
+                      cpConnected = 101 };
+
+Intf<IGPPacket> CyclerPacket(std::uint8_t type, const std::string& data = {}) {
+    Intf<IGPPacket> packet(Rtl::New<DeviceModel::impDeviceLanguages::TGPPacketObj>());
+    packet->SetPacketType(type);
+    packet->SetDataAsString(data);
+    return packet;
+}
+
+// The cycler: answers the connect; a run reports three temperatures and three acquisitions, then its end.
+class TCyclerLanguage : public DeviceModel::impDeviceLanguages::TGPLanguage {
+    TN_CLASS(TCyclerLanguage, DeviceModel::impDeviceLanguages::TGPLanguage)
+public:
+    void ProcessReceivedPacket(DeviceModel::intVirtualDevice::IVirtualDevice* aDevice,
+                               const DeviceModel::impDeviceLanguages::TGPPacket& aPacket) override {
+        auto gateway = aDevice->GetGateway();
+        const auto send = [&](std::uint8_t type, const std::string& text) { SendPacket(gateway.get(), type, text, 1); };
+        if (aPacket.PacketType == cpConnect) send(cpConnected, "SN-9");
+        if (aPacket.PacketType != cpRun) return;
+        for (int i = 0; i < 3; ++i) {
+            send(cpTemperature, std::to_string(10 * i) + ";" + std::to_string(60 + i));
+            send(cpAcquisition, std::to_string(100 + i));
+        }
+        send(cpProgramEnded, "0");
+    }
+};
+
+class TCyclerController : public DeviceModel::impXRL::TController {
+    TN_CLASS(TCyclerController, DeviceModel::impXRL::TController)
+protected:
+    Intf<IPacketTransmitter> CreateTransmitter() override {
+        Intf<IPacketTransmitter> t(Rtl::New<DeviceModel::impPortTransmitter::TGPPortTransmitter>());
+        t->SetReadTimeout(2000);
+        return t;
+    }
+    void DoConnect() override {
+        SendPacket(CyclerPacket(cpConnect).get());
+        bool timedOut = false;
+        auto answer = Rtl::Supports<IGPPacket>(GetTransmitter()->WaitForPacket(timedOut));
+        if (timedOut || !answer) throw EController("The cycler did not answer the connect.");
+        GetControllerInfo()->SetControllerID(answer->GetDataAsString());
+    }
+    void DoHandleMessage(DeviceModel::intDataPacket::IDataPacket* aPacket) override {
+        auto packet = Rtl::Supports<IGPPacket>(aPacket);
+        const std::string data = packet->GetDataAsString();
+        auto* cycling = dynamic_cast<DeviceModel::impThermoCycler::TTCCyclingActivity*>(GetCurrentActivity().get());
+        if (!cycling) return;
+        switch (packet->GetPacketType()) {
+        case cpTemperature: {
+            TTempRec rec;
+            rec.AccumulatedTime = std::stoi(data.substr(0, data.find(';')));
+            rec.Temperature = std::stod(data.substr(data.find(';') + 1));
+            cycling->HandleTemperature(static_cast<IController*>(this), rec);
+            break;
+        }
+        case cpAcquisition: {
+            TDataAcqRec rec;
+            rec.Values = {std::stod(data)};
+            cycling->HandleAcquisition(static_cast<IController*>(this), rec);
+            break;
+        }
+        case cpProgramEnded: cycling->SetDone(true); break;
+        default: break;
+        }
+    }
+};
+
+class TCyclerCycling : public DeviceModel::impThermoCycler::TTCCyclingActivity {
+    TN_CLASS(TCyclerCycling, DeviceModel::impThermoCycler::TTCCyclingActivity)
+public:
+    using DeviceModel::impThermoCycler::TTCCyclingActivity::TTCCyclingActivity;
+
+protected:
+    void SendStartupCmds() override { GetController()->SendPacket(CyclerPacket(cpRun).get()); }
+};
+
+// The instrument's controller talks to the virtual device named "RunCycler" through a virtual device port.
+class TCyclerInstrument : public DeviceModel::impZDInstrument::TXRLInstrument {
+    TN_CLASS(TCyclerInstrument, DeviceModel::impZDInstrument::TXRLInstrument)
+protected:
+    Intf<IController> InstantiateController() override {
+        Intf<IController> controller(Rtl::New<TCyclerController>());
+        Intf<DeviceModel::intAnyPort::IStreamingPort> port(
+            Rtl::New<DeviceModel::impVirtualDevice::TVirtualDevicePort>("RunCyclerPort"));
+        port->SetConfig("DeviceName=RunCycler");
+        controller->SetIOPort(port.get());
+        return controller;
+    }
+};
+
+// The family's run thread: cycles through the instrument's controller and publishes what the cycler reports, the
+// acquisitions numbered in the order they arrived.
+class TCyclerRunThread : public DeviceModel::impZDInstrumentActivity::TRunActivityThread {
+    TN_CLASS(TCyclerRunThread, DeviceModel::impZDInstrumentActivity::TRunActivityThread)
+public:
+    using TRunActivityThread::TRunActivityThread;
+    std::vector<double> Values;
+
+    void Temperature(IControllerActivity*, std::int32_t time, std::int32_t, double temperature) {
+        DeviceModel::intZDInstrument::TEMRunEventData data;
+        data.Set(0, double(time));
+        data.Set(8, temperature);
+        PublishEvent(DeviceModel::intZDInstrument::retAcquisition, data);
+    }
+    void Acquisition(Rtl::IInterface*, const TDataAcqRec& rec) {
+        Values.push_back(rec.Values.at(0));
+        DeviceModel::intZDInstrument::TEMRunEventData data;
+        data.Set(0, std::int32_t(Values.size() - 1));
+        PublishEvent(DeviceModel::intZDInstrument::retSampleAcquisition, data);
+    }
+
+protected:
+    bool PerformRun() override {
+        Intf<IController> controller = Rtl::As<DeviceModel::intZDInstrument::IXRLInstrument>(
+                                           Intf<IInterface>(static_cast<IInterface*>(GetInstrument())))
+                                           ->GetController();
+        Intf<ITCCyclingActivity> cycling(Rtl::New<TCyclerCycling>(controller.get()));
+        Intf<IProgramsList> programs(Rtl::New<DeviceModel::impThermoCycler::TProgramsList>());
+        cycling->SetPrograms(programs.get());
+        cycling->SetOnTemperature(TTimeTemperatureMethod::Bind<&TCyclerRunThread::Temperature>(this));
+        cycling->SetOnAcquisition(TAcquisitionMethod::Bind<&TCyclerRunThread::Acquisition>(this));
+        auto* own = dynamic_cast<DeviceModel::impXRL::TController*>(controller.get());
+        own->SetCurrentActivity(cycling.get());
+        cycling->Execute(nullptr);
+        own->SetCurrentActivity(nullptr);
+        return !cycling->GetAborted();
+    }
+};
+
+} // namespace RunModelTests::CyclerFamily
+
+namespace RunModelTests {
+
+TEST_F(RunEvents, AControllerDrivenRunCyclesAgainstAVirtualDeviceAndPublishesAcquisitions) {
+    using namespace DeviceModel::intZDInstrument;
+    using namespace CyclerFamily;
+    Intf<DeviceModel::intVirtualDevice::IVirtualDevice> device(
+        Rtl::New<DeviceModel::impVirtualDevice::TVirtualDevice>("RunCycler"));
+    device->SetLanguage(&TCyclerLanguage::StaticClass());
+    device->SetWorkRate(1000);
+    DeviceModel::intVirtualDevice::AddKnownVirtualDevice("RunCycler", device.get());
+    Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(&TCyclerInstrument::StaticClass(), nullptr, "Cycler");
+    Intf<IXRLInstrument> instrument = Rtl::As<IXRLInstrument>(made);
+    Intf<IController> controller = instrument->GetController();
+    Intf<IHostEnv> host(Rtl::New<DeviceModel::impXRL::THostEnv>());
+    controller->Connect(host.get(), false, false);
+    ASSERT_EQ(controller->GetState(), csConnected);
+    EXPECT_EQ(controller->GetControllerInfo()->GetControllerID(), "SN-9");
+
+    auto run = NewRun();
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    // The start road leaves a controller-driven instrument's run to the family: no run thread is made.
+    run->SetInstrument(instrument.get());
+    run->DoRun();
+    EXPECT_EQ(run->GetRunThread(), nullptr);
+    run->SetInstrument(nullptr);
+
+    auto* thread = Rtl::New<TCyclerRunThread>(true, static_cast<IEMInstrument*>(instrument.get()));
+    thread->SetRun(run.get());
+    thread->SetDispatcher(Dispatcher.get());
+    run->SetRunThread(thread);
+    thread->Resume();
+    run->WaitForRunThreadStart(5000);
+    ASSERT_TRUE(Core::pumpUntil([&] { return Handler.Finished > 0; }, 10000));
+    EXPECT_TRUE(Handler.FinishErrors.empty());
+    EXPECT_EQ(run->GetState(), rsCompleted);
+    EXPECT_EQ(thread->Values, (std::vector<double>{100, 101, 102}));
+    // In the order the cycler reported them, on the main thread, then the end.
+    EXPECT_EQ(Handler.Types, (std::vector<TEMRunEventType>{retStart, retAcquisition, retSampleAcquisition, retAcquisition,
+                                                           retSampleAcquisition, retAcquisition, retSampleAcquisition,
+                                                           retComplete}));
+    EXPECT_TRUE(std::all_of(Handler.OnMain.begin(), Handler.OnMain.end(), [](bool b) { return b; }));
+    EXPECT_EQ(Articles.Values, (std::vector<double>{60, 0, 61, 1, 62, 2}));
+    run->SetRunThread(nullptr);
+    controller->Disconnect();
+    controller->SetIOPort(nullptr);
+    DeviceModel::intVirtualDevice::RemoveKnownVirtualDevice("RunCycler");
 }
 
 } // namespace RunModelTests

@@ -527,6 +527,89 @@ TEST_F(InstrumentEntityStore, KnownInstrumentsOutliveALogoutAndTheActiveOneIsCon
     dispatcher->WaitFor();
 }
 
+// ---- Backed-up run data on the active instrument
+
+// A line instrument that reports backed-up run data of the experiment whose id it holds.
+class TBackedUpLineInstrument : public TLineInstrument {
+    TN_CLASS(TBackedUpLineInstrument, TLineInstrument)
+public:
+    std::string BackUpId;
+    std::string GetBackUpExpID() override { return BackUpId; }
+    bool GetBackUpReady() override { return !BackUpId.empty(); }
+};
+const Rtl::TClassRegistrar RegisterBackedUpLine(TBackedUpLineInstrument::StaticClass());
+const BaseModel::TModelClassIdsRegistrar BackedUpLineIds(
+    {{"TnBackedUpLineInstrument", "Line instrument with backed-up data", "Instrument",
+      &TBackedUpLineInstrument::StaticClass()}});
+
+TEST_F(InstrumentEntityStore, BackedUpRunDataOfTheActiveInstrumentIsRecoveredOrWarnedAbout) {
+    std::vector<std::string> script;
+    for (int i = 0; i < 4; ++i) {
+        script.push_back("expect:49");
+        script.push_back("send:" + Hex("ID-0042:A"));
+    }
+    script.push_back("hold");
+    LinePeerTesting::TLinePeer peer("pty", script);
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    Intf<IEMRoot> experiment = Model()->CreateObject("TnTestExperiment", nullptr, "Interrupted");
+    ASSERT_TRUE(work->AddEntry(experiment.get(), "made"));
+    Intf<IEMInstrument> instrument = Make(&TBackedUpLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    auto* line = dynamic_cast<TBackedUpLineInstrument*>(Rtl::As<IEMRoot>(instrument)->GetObject());
+    instrument->SetIOPortName("COM5");
+    Instruments->AddEntry(instrument.get(), "");
+
+    std::vector<std::string> recovered, warned;
+    Manager->SetonRecoverData([&](IInterface* found, IEMKnownInstrument* known) {
+        recovered.push_back(UID(found) + " " + (known ? known->GetID() : "(none)"));
+    });
+    Manager->SetonWarnExpRunning([&](IEMInstrument* about, bool&) { warned.push_back(about->GetId()); });
+    EXPECT_TRUE(Manager->GetonRecoverData());
+    EXPECT_TRUE(Manager->GetonWarnExpRunning());
+    // Not connected: nothing is looked up when it becomes active.
+    line->BackUpId = UID(experiment.get());
+    Manager->SetActiveInstrument(instrument.get());
+    EXPECT_TRUE(recovered.empty());
+    EXPECT_TRUE(warned.empty());
+
+    // Connected, it names the stored experiment: recovered with its known instrument.
+    instrument->Connect(Manager->GetComputer().get(), nullptr, true, false, false);
+    ASSERT_TRUE(instrument->GetConnected());
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0], UID(experiment.get()) + " ID-0042");
+    EXPECT_TRUE(warned.empty());
+    instrument->Disconnect(true);
+
+    // An object that is not an experiment, and an id the store does not know, give the warning; an asynchronous
+    // connect reports from its own thread, and the look-up follows on the main loop.
+    for (const std::string& id : {UID(instrument.get()), std::string("{00000000-0000-0000-0000-00000000BEEF}")}) {
+        SCOPED_TRACE(id);
+        line->BackUpId = id;
+        warned.clear();
+        instrument->GetLogSession()->Start();
+        instrument->Connect(Manager->GetComputer().get(), nullptr, true, true, false);
+        EXPECT_TRUE(Eventually([&] { return warned.size() == 1; }));
+        EXPECT_EQ(warned, std::vector<std::string>{"ID-0042"});
+        instrument->Disconnect(true);
+        instrument->GetLogSession()->Stop(true);
+    }
+    EXPECT_EQ(recovered.size(), 1u);
+    std::string error;
+    Intf<IInterface> none;
+    auto* manager = dynamic_cast<TInstrumentManager*>(Manager.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->SyncExperimentID(UID(instrument.get()), error, none));
+    EXPECT_EQ(error, "The object identified by the ID was not an Experiment object!");
+    EXPECT_FALSE(manager->SyncExperimentID("{00000000-0000-0000-0000-00000000BEEF}", error, none));
+    EXPECT_EQ(error, "Unable to find the Experiment object in the database!");
+    EXPECT_TRUE(manager->SyncExperimentID(UID(experiment.get()), error, none));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(UID(none.get()), UID(experiment.get()));
+    Manager->SetActiveInstrument(nullptr);
+    Manager->SetonRecoverData(nullptr);
+    Manager->SetonWarnExpRunning(nullptr);
+}
+
 // ---- The start road of a run on the store
 
 // The application's automatic backup, as a test service: counts what it was asked.
@@ -659,6 +742,133 @@ TEST_F(InstrumentEntityStore, TheStartRoadRefusesInOrderAndGivesTheInstrumentBac
     EXPECT_FALSE(run->GetInstrument()->GetConnected());
     EXPECT_FALSE(run->GetInstrumentLocked());
     EXPECT_TRUE(Eventually([&] { return !theirs->GetLockState().Contains(lsOtherWrite); }));
+}
+
+// ---- Choosing the run's instrument with a finder
+
+// The user-interface finder, as a test: answers as told and records what it was shown.
+class TTestFinder : public TInstrumentFinder {
+    TN_CLASS(TTestFinder, TInstrumentFinder)
+public:
+    bool Answer = false;
+    std::string AnswerId, AnswerPort;
+    Intf<IEMInstrumentSubClass> AnswerSubClass;
+    std::vector<std::string> Shown;
+    bool Execute() override {
+        auto name = [](IEMInstrumentSubClass* s) {
+            return s ? Rtl::As<IEMNamedObject>(Intf<IInterface>(s))->GetName() : std::string("-");
+        };
+        Shown.push_back(FDefaultName + "|" + FDefaultId + "|" + FDefaultIOPortName + "|" + name(FDefaultSubClass.get()) +
+                        "|" + FDetectedId + "|" + name(FDetectedSubClass.get()) + "|" +
+                        std::to_string(FSubClasses.size()));
+        FFoundId = AnswerId;
+        FFoundIOPortName = AnswerPort;
+        FFoundSubClass = AnswerSubClass;
+        return Answer;
+    }
+};
+
+TEST_F(InstrumentEntityStore, TheFinderChoosesTheInstrumentWhenDetectionDoesNotSettleIt) {
+    using DeviceModel::intZDInstrument::ERun;
+    std::vector<std::string> script;
+    for (int i = 0; i < 12; ++i) {
+        script.push_back("expect:49");
+        script.push_back("send:" + Hex("ID-0042:A"));
+    }
+    script.push_back("hold");
+    LinePeerTesting::TLinePeer peer("pty", script);
+    ModelPort::SetComPortDevicePath("COM5", peer.FirstLine());
+    Manager->AddDetector(Rtl::Supports<IEMInstrumentDetector>(
+                             Model()->CreateObject(&TLineDetector::StaticClass(), nullptr, std::string()))
+                             .get());
+    auto subClass = [&](const char* name) {
+        return Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName(name));
+    };
+    Intf<IEMInstrumentSubClass> lineA = subClass("TnLineA"), lineB = subClass("TnLineB");
+    Intf<IEMInstrument> instrument = Make(&TLineInstrument::StaticClass(), "Line 42", "ID-0042");
+    instrument->SetIOPortName("COM5");
+    instrument->SetSubClass(lineA.get());
+    Instruments->AddEntry(instrument.get(), "");
+    {
+        Intf<IInstrumentQueryTool> query = Rtl::Supports<IInstrumentQueryTool>(Store.Mgr->GetQueryTool("InstrumentQueryTool"));
+        ASSERT_TRUE(Eventually([&] {
+            Intf<IQueryResults> found = query->ExecuteInstrumentIDQuery("ID-0042");
+            return found && found->GetCount() == 1;
+        }));
+    }
+    ASSERT_TRUE(Eventually([&] { return !Store.Mgr->GetIsQueryBusy(); }));
+    auto run = Intf<TFamilyRun>(dynamic_cast<TFamilyRun*>(
+        Model()->CreateObject(&TFamilyRun::StaticClass(), nullptr, std::string())->GetObject()));
+    Rtl::As<IEMRoot>(run->GetProtocol())->ApplyDefault();
+    run->SetRunPersistenceMgr(Store.Mgr.get());
+    const std::int32_t channels = Rtl::As<DeviceModel::intZDInstrument::IEMRunProtocol>(run->GetProtocol())->GetChannelCount();
+    lineA->SetChannels(channels);
+    lineB->SetChannels(channels);
+    auto search = [&](const std::string& id, const std::string& port, IEMInstrumentSubClass* sub) {
+        return run->SearchForInstrument(id, "Named " + id, port, sub);
+    };
+
+    // Nothing to validate and no known instrument: the finder is needed.
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { search("", "", nullptr); }), 9043);
+    Intf<TTestFinder> finder(Rtl::New<TTestFinder>());
+    run->SetInstrumentFinder(finder.get());
+    // Cancelled: no instrument and no error; it was shown empty defaults and the sub-classes of the protocol's
+    // channel count.
+    EXPECT_FALSE(search("", "", nullptr));
+    EXPECT_FALSE(run->GetInstrument());
+    ASSERT_EQ(finder->Shown.size(), 1u);
+    EXPECT_EQ(finder->Shown[0], "Named |||-||-|2");
+    // What it found is validated on the port and accepted.
+    finder->Answer = true;
+    finder->AnswerId = "ID-0042";
+    finder->AnswerPort = "COM5";
+    finder->AnswerSubClass = lineA;
+    EXPECT_TRUE(search("", "COM9", nullptr));
+    ASSERT_TRUE(run->GetInstrument());
+    EXPECT_EQ(run->GetInstrument()->GetId(), "ID-0042");
+    EXPECT_EQ(run->GetInstrument()->GetIOPortName(), "COM5");
+    EXPECT_EQ(finder->Shown.back(), "Named ||COM9|-||-|2");
+    run->SetInstrument(nullptr);
+
+    // Another id answers on the port: the finder is shown what was detected; cancelling leaves no instrument.
+    finder->Answer = false;
+    EXPECT_FALSE(search("ID-0099", "COM5", lineA.get()));
+    EXPECT_EQ(finder->Shown.back(), "Named ID-0099|ID-0099|COM5|TnLineA|ID-0042|TnLineA|2");
+    EXPECT_FALSE(run->GetInstrument());
+    // The finder settles on something it cannot name.
+    finder->Answer = true;
+    finder->AnswerId = "";
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { search("ID-0099", "COM5", lineA.get()); }), 9044);
+    finder->AnswerId = "ID-0042";
+    finder->AnswerPort = "";
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { search("ID-0099", "COM5", lineA.get()); }), 9045);
+    EXPECT_FALSE(run->GetInstrument());
+
+    // Detected with another sub-class than the one asked for.
+    try {
+        search("ID-0042", "COM5", lineB.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const ERun& e) {
+        EXPECT_EQ(e.ErrorNo(), 9055u);
+        EXPECT_EQ(e.UserMessage(), "An error occurred while searching for a run instrument!");
+    }
+    // The program list names a sub-class of another channel count than the one detected.
+    Intf<IEMRoot> lineC = Model()->CreateObject(&TEMInstrumentSubClass::StaticClass(), nullptr, "TnLineC");
+    Rtl::As<IEMInstrumentSubClass>(lineC)->SetChannels(channels + 5);
+    auto programs = Rtl::As<DeviceModel::intZDInstrument::IEMRunProgramList>(run->GetProtocol()->GetPrograms());
+    programs->SetInstrumentSubClass(Rtl::As<IEMInstrumentSubClass>(lineC).get());
+    EXPECT_EQ(TnTest::MessageOf<ERun>([&] { search("ID-0042", "COM5", lineA.get()); }),
+              "The selected instrument is of a different type (" + std::to_string(channels) +
+                  " channel) than the instrument specified in the experiment (" + std::to_string(channels + 5) +
+                  " channel).");
+    programs->SetInstrumentSubClass(nullptr);
+    EXPECT_FALSE(run->GetInstrument());
+    // The validation itself: id and channels both match.
+    const DeviceModel::impZDRun::TCIValidationResult valid = run->ValidateSelectedInstrument("ID-0042", "COM5", lineA.get());
+    EXPECT_TRUE(valid.Detected && valid.IdMatches && valid.ChannelsMatch && valid.IsValid);
+    EXPECT_EQ(valid.DetectedId, "ID-0042");
+    const DeviceModel::impZDRun::TCIValidationResult empty = run->ValidateSelectedInstrument("", "COM5", lineA.get());
+    EXPECT_FALSE(empty.Detected || empty.IsValid);
 }
 
 // ---- The instrument report of a completed experiment
