@@ -238,10 +238,10 @@ void TBaseAnalysis::StopBackgroundCalculation(bool wait) {
     if (!thread) return;
     const TEMCalculationState state = FCalculationState.load();
     if (state == csNotCalculated || state == csCalculating) SetCalculationState(csAborted);
-    if (!thread->GetTerminated()) {
-        thread->Terminate();
-        if (wait) thread->WaitFor();
-    }
+    if (!thread->GetTerminated()) thread->Terminate();
+    // A thread told to stop earlier (by a restart, without waiting) may still be in the calculation: a stop that
+    // waits waits for it too, so the analysis never goes while its thread runs.
+    if (wait) thread->WaitFor();
     if (Core::isMainThread()) Core::processSent();
     thread = nullptr;
     FLastCalcThread = nullptr;

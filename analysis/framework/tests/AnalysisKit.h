@@ -8,6 +8,7 @@
 #include "model/impTemperatureLog.h"
 #include "model/intChannel.h"
 #include "model/intRun.h"
+#include "model/samples/impCalculator.h"
 #include "model/samples/impEMExperiment.h"
 #include "model/uModelClassIds.h"
 
@@ -151,6 +152,10 @@ struct TKitBehaviour {
     std::atomic<bool> Raise{false};
     std::atomic<bool> Block{false};
     std::atomic<bool> Entered{false};
+    // Calculate through the experiment's calculator into analysis samples (main thread only).
+    std::atomic<bool> UseCalculator{false};
+    std::atomic<bool> RaiseInPrepare{false};
+    std::atomic<bool> Assert{false};
     std::mutex Lock;
     std::condition_variable Cv;
     bool Released = false;
@@ -165,6 +170,31 @@ struct TKitBehaviour {
         Block = false;
         Entered = false;
         Released = false;
+        UseCalculator = false;
+        RaiseInPrepare = false;
+        Assert = false;
+    }
+};
+
+// The calculator of the tests: one output per position of the input's subset, an error at one chosen position.
+class TKitCalculator : public TSubsetCalculator {
+    TN_CLASS(TKitCalculator, TSubsetCalculator)
+public:
+    inline static std::int32_t ErrorPosition = -1;
+    inline static std::atomic<int> Runs{0};
+    std::string RegistrationName() override { return "AnlsKitCalculator"; }
+
+protected:
+    void DoCalculate(Intf<ICalcResults>& results) override {
+        ++Runs;
+        results = Intf<ICalcResults>(static_cast<ICalcResults*>(Rtl::New<TSampleResults>()));
+    }
+    Intf<ICalcOutput> CreateOutput(ICalcResults*) override {
+        auto* out = Rtl::New<TListOutput>();
+        Intf<ICalcOutput> result(static_cast<ICalcOutput*>(out));
+        for (std::int32_t p : SubsetPositions())
+            out->Add(Rtl::New<TBaseOutputData>(p, true, p == ErrorPosition ? std::string("saturated") : std::string()));
+        return result;
     }
 };
 
@@ -178,6 +208,8 @@ public:
     std::atomic<bool> Gone{false};
     int ThreadEnds = 0;
     bool AllowCCChange = true;
+    // The analysis samples of the last calculation through the calculator.
+    Intf<IEMRoot> Samples;
     ~TKitAnalysis() override {
         Gone = true;
         ++Destroyed;
@@ -193,6 +225,44 @@ protected:
         }
         if (Gone) ++CalculatedAfterDestruction;
         if (Behaviour.Raise) throw std::runtime_error("the curve has no data");
+        if (Behaviour.Assert) throw Rtl::EAssertionFailed("TKitAnalysis must override DoCalculate");
+        if (Behaviour.UseCalculator) CalculateSamples();
+    }
+    bool DoPrepare() override {
+        if (Behaviour.RaiseInPrepare) throw std::runtime_error("no setup for the thread");
+        return TSubsetAnalysis::DoPrepare();
+    }
+    void CalculateSamples() {
+        Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+        Samples = model->CreateObject("TAnalysisSampleList", AsEMRoot(), "");
+        Rtl::As<IEMList>(Samples)->SetSorted(true);
+        Intf<ISampleList> list = GetSubset()->GetSampleList();
+        for (std::int32_t i = 0; i < Rtl::As<IEMList>(list)->GetCount(); ++i) {
+            Intf<IEMSample> sample = list->GetSampleItems(i);
+            Intf<IEMRoot> item = model->CreateObject("AnlsKitSample", Samples.get(), "");
+            Rtl::As<AnalysisModel::IAnalysisSample>(item)->Initialize(
+                sample.get(), ExpData()->GetAnlsAndSampleInfo()->GetSampleInfo(sample->GetPosition()).get());
+            Rtl::As<IEMList>(Samples)->Add(item.get(), false);
+        }
+        Intf<ICalculator> calculator =
+            Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(ExpData()))->GetCalculatorMgr()->GetCalculator("AnlsKitCalculator");
+        Intf<ICalcInput> input = calculator->CreateInput();
+        Rtl::As<ISubsetCalcInput>(input)->Initialize(GetSubset().get());
+        Rtl::As<ISubsetCalcInput>(input)->SetMaxPossibleSamples(RunPrograms()->GetMaxPossibleSamples());
+        if (Intf<IProgramCalcInput> program = Rtl::Supports<IProgramCalcInput>(input)) program->SetProgramNo(0);
+        SetCalcInputs(input.get());
+        UseOutput(calculator->Calculate(input.get()).get());
+    }
+    void DoUseOutput(ICalcOutput* output) override {
+        Intf<IListCalcOutput> items = Rtl::As<IListCalcOutput>(Intf<ICalcOutput>(output));
+        Intf<AnalysisModel::IAnalysisSampleList> samples = Rtl::As<AnalysisModel::IAnalysisSampleList>(Samples);
+        for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+            Intf<IBaseOutputData> item = items->GetItems(i);
+            const std::int32_t index = samples->IndexOfPosition(item->GetPosition());
+            if (index < 0) continue;
+            auto* target = dynamic_cast<AnalysisModel::TAnalysisSample*>(Rtl::As<IVodRoot>(samples->GetSample(index))->GetObject());
+            target->Assign(dynamic_cast<Rtl::TPersistent*>(Rtl::As<IVodRoot>(item)->GetObject()));
+        }
     }
     void NotifyCalcThreadTerminated() override { ++ThreadEnds; }
     bool CanChangeCC() override { return AllowCCChange; }
@@ -287,6 +357,8 @@ inline const Rtl::TClassRegistrar RegisterKitExperiment(TKitExperiment::StaticCl
 inline const Rtl::TClassRegistrar RegisterKitAnalysis(TKitAnalysis::StaticClass());
 inline const Rtl::TClassRegistrar RegisterKitSample(TKitSample::StaticClass());
 inline const Rtl::TClassRegistrar RegisterKitCC(TKitCC::StaticClass());
+inline const Rtl::TClassRegistrar RegisterKitCalculator(TKitCalculator::StaticClass());
+inline const Rtl::TClassAliasRegistrar KitCalculatorAlias(TKitCalculator::StaticClass(), "AnlsKitCalculator");
 inline const TModelClassIdsRegistrar KitClassIds({
     {"AnlsKitExperiment", "Experiment of the analysis tests", "Experiment", &TKitExperiment::StaticClass()},
     {"AnlsKitRun", "Run of the analysis tests", "Other", &TKitRun::StaticClass()},

@@ -7,6 +7,7 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impCalculator.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Lists.h"
@@ -226,6 +227,55 @@ TEST_F(AnalysisTest, MisuseRaisesTheNumberedErrors) {
     Intf<IEMRoot> bare(static_cast<IEMRoot*>(Rtl::New<TKitBareSample>()));
     EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { Rtl::As<IAnalysisSample>(bare)->GetSampleTypeDesc(); }),
               "TKitBareSample must override GetSampleTypeDesc");
+}
+
+TEST_F(AnalysisTest, ACalculationThroughTheCalculatorFillsTheSamples) {
+    TKitExperiment* e = NewExperiment(6);
+    TKitAnalysis* a = AddAnalysis(e);
+    TKitAnalysis::Behaviour.UseCalculator = true;
+    TKitCalculator::ErrorPosition = 4;
+    const int runs = TKitCalculator::Runs;
+    Framework.Errors->Reports.clear();
+    a->Calculate(false);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << (a->GetErrorList()->Count() ? a->GetErrorList()->Get(0) : "");
+    EXPECT_EQ(TKitCalculator::Runs, runs + 1);
+    Intf<IAnalysisSampleList> samples = Rtl::As<IAnalysisSampleList>(a->Samples);
+    ASSERT_EQ(Rtl::As<IEMList>(samples)->GetCount(), 6);
+    for (std::int32_t p = 0; p < 6; ++p) {
+        Intf<IAnalysisSample> s = samples->GetSample(samples->IndexOfPosition(p));
+        EXPECT_EQ(s->GetPosition(), p);
+        EXPECT_EQ(s->GetHasError(), p == 4) << p;
+        EXPECT_EQ(s->GetIsIncluded(), p != 4) << p;
+    }
+    ASSERT_EQ(Framework.Errors->Reports.size(), 1u);
+    EXPECT_EQ(Framework.Errors->Reports[0].ErrorNo, 7007u);
+    TKitCalculator::ErrorPosition = -1;
+}
+
+TEST_F(AnalysisTest, AssertionFailuresEndInErrorAndEscapesReachTheErrorHandler) {
+    TKitExperiment* e = NewExperiment();
+    TKitAnalysis* a = AddAnalysis(e);
+    TKitAnalysis::Behaviour.Assert = true;
+    a->Calculate(false);
+    EXPECT_EQ(a->GetCalculationState(), csError);
+    ASSERT_EQ(a->GetErrorList()->Count(), 1);
+    EXPECT_EQ(a->GetErrorList()->Get(0), "TKitAnalysis must override DoCalculate");
+    // A failure outside the calculation steps escapes the thread; its end hands it to the error handler.
+    TKitAnalysis::Behaviour.Assert = false;
+    TKitAnalysis::Behaviour.RaiseInPrepare = true;
+    Intf<IEMRoot> root = Service->CreateObject("AnlsKitAnalysis", nullptr, "");
+    auto* b = ObjectOf<TKitAnalysis>(root);
+    b->SetExpData(e);
+    b->SetSubset(DefaultSubset(e).get());
+    b->SetUseBackgroundCalculation(true);
+    Framework.Errors->Reports.clear();
+    b->Calculate(false);
+    EXPECT_TRUE(PumpUntilIdle(b));
+    ASSERT_TRUE(b->GetLastCalcThread());
+    EXPECT_TRUE(b->GetLastCalcThread()->GetExceptionRaised());
+    ASSERT_EQ(Framework.Errors->Reports.size(), 1u);
+    EXPECT_EQ(Framework.Errors->Reports[0].Severity, NelkoES_Error);
+    EXPECT_NE(Framework.Errors->Reports[0].Message.find("no setup for the thread"), std::string::npos);
 }
 
 // ---- The background thread
@@ -702,6 +752,45 @@ TEST_F(AnalysisTest, TemplateProgramValidGivesTheFirstFailingReason) {
         EXPECT_FALSE(info->TemplateProgramValid(tpl.get(), *c.Test, reasons.get())) << c.Selected;
         ASSERT_EQ(reasons->Count(), 1);
         EXPECT_EQ(reasons->Get(0), c.Reason);
+    }
+    // With the run's readings: program 0 acquired, then program 1 too; the run completed program 0 only.
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(8, 3);
+    auto addCycle = [&](std::uint32_t program) {
+        TCycle* cycle = Rtl::New<TCycle>();
+        cycle->ProgramNo = program;
+        cycle->CycleNo = 1;
+        auto* reading = Rtl::New<TFloatFloAcquisition>();
+        reading->SampleNo = 0;
+        cycle->AddAcquisition(reading);
+        acquisitions->AddCycle(cycle, false);
+    };
+    addCycle(0);
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    e->Run()->CompletedProgramNo = 0;
+    programInfo->SetExpData(e);
+    EXPECT_EQ(programInfo->GetProgramCount(), 1);
+    struct TStep {
+        std::int32_t Completed;
+        bool Second;
+        bool Valid;
+        const char* Reason;
+    } steps[] = {{0, false, false, "Template's Selected Program is not a valid program number"},
+                 {0, true, false, "The template's Selected Program was not completed."},
+                 {1, true, true, ""}};
+    tpl->SetSelectedProgram(1);
+    for (const TStep& step : steps) {
+        if (step.Second && programInfo->GetProgramCount() == 1) {
+            addCycle(1);
+            programInfo->SetExpData(e);
+            EXPECT_EQ(programInfo->GetProgramCount(), 2);
+            EXPECT_EQ(programInfo->ProgramNumberToProgramIndex(1), 1);
+        }
+        e->Run()->CompletedProgramNo = step.Completed;
+        reasons->Clear();
+        EXPECT_EQ(info->TemplateProgramValid(tpl.get(), any, reasons.get()), step.Valid) << step.Reason;
+        EXPECT_EQ(reasons->Count() ? reasons->Get(0) : std::string(), step.Reason);
     }
     // Program descriptions and selection announcements.
     TRecorder r;
