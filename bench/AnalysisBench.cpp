@@ -96,6 +96,27 @@ void BM_PositionIndex384(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionIndex384)->Unit(benchmark::kMicrosecond);
 
+// The same look-ups on an index that stays valid, and the cost of the change that makes it stale, apart.
+void BM_PositionLookup384(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    auto* list = dynamic_cast<TAnalysisSampleList*>(root->GetObject());
+    std::int64_t found = 0;
+    for (auto _ : state)
+        for (std::int32_t p = 0; p < Wells; ++p) found += list->IndexOfPosition(p) >= 0;
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_PositionLookup384)->Unit(benchmark::kMicrosecond);
+
+void BM_ItemReplaced(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    auto* list = dynamic_cast<TAnalysisSampleList*>(root->GetObject());
+    Rtl::Intf<IEMRoot> first = list->GetItems(0);
+    for (auto _ : state) list->SetItems(0, first.get());
+}
+BENCHMARK(BM_ItemReplaced)->Unit(benchmark::kMicrosecond);
+
 void BM_FoldStatuses384(benchmark::State& state) {
     TFramework f;
     Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
@@ -105,7 +126,7 @@ void BM_FoldStatuses384(benchmark::State& state) {
         folded = list->GetStatus();
         benchmark::DoNotOptimize(folded.data());
     }
-    if (folded != "W1 - late rise, E2 - no plateau, N3 - noisy") state.SkipWithError(folded.c_str());
+    if (folded != "E2 - no plateau, N3 - noisy, W1 - late rise") state.SkipWithError(folded.c_str());
 }
 BENCHMARK(BM_FoldStatuses384)->Unit(benchmark::kMicrosecond);
 

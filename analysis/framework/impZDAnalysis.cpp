@@ -8,7 +8,8 @@
 #include "platform/rtl/Lists.h"
 
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 using namespace BaseModel;
 using namespace BaseRuntime;
@@ -248,6 +249,11 @@ void TBaseAnalysis::StopBackgroundCalculation(bool wait) {
 }
 
 void TBaseAnalysis::WaitForCalculation(bool processMessages) {
+    // The pause of a pass (1 ms) ends early when a call is sent to the main thread: the calculation thread's
+    // announcements and its end reach the main thread that way, so the wait returns soon after the state is final.
+    std::mutex pauseLock;
+    std::condition_variable pause;
+    Core::detail::TMainWaitScope scope(pauseLock, pause);
     for (;;) {
         const TEMCalculationState state = GetCalculationState();
         if (state != csNotCalculated && state != csCalculating) return;
@@ -256,7 +262,8 @@ void TBaseAnalysis::WaitForCalculation(bool processMessages) {
             Core::processPending();
         else if (Core::isMainThread())
             Core::processSent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> lock(pauseLock);
+        if (!(scope.Active() && Core::detail::SendsPending())) pause.wait_for(lock, std::chrono::milliseconds(1));
     }
 }
 

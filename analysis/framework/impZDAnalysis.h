@@ -11,13 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Rtl {
 class TStringList;
-}
-namespace BaseRuntime {
-class TIntegerHash;
 }
 
 namespace AnalysisModel {
@@ -388,7 +386,6 @@ class TAnalysisSampleList : public TResultList, public virtual IAnalysisSampleLi
     TN_CLASS(TAnalysisSampleList, TResultList, IAnalysisSampleList, BaseModel::ISamplePosList)
     TN_FORWARD_IINTERFACE(TResultList)
 public:
-    ~TAnalysisSampleList() override;
     void AfterConstruction() override;
     Rtl::Intf<IAnalysisSample> GetSample(std::int32_t index) override;
     std::int32_t IndexOfPosition(std::int32_t position) override;
@@ -408,7 +405,9 @@ protected:
 
 private:
     std::int32_t HandleCompareSamples(const void* a, const void* b);
-    BaseRuntime::TIntegerHash* FPositionIndex = nullptr;
+    // Position to list index: pairs sorted by position, one per position (the first in list order), searched by
+    // halving, as the base library's integer hash answers but without its per-comparison calls.
+    std::vector<std::pair<std::int32_t, std::int32_t>> FPositionIndex;
     bool FIndexStale = true;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/core/DebugOutput.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -367,10 +368,6 @@ void TAnalysisSample::SaveSummary(TSummaryVerbosity verbosity, IQblStreamWriter*
 
 // ---- TAnalysisSampleList
 
-TAnalysisSampleList::~TAnalysisSampleList() {
-    if (FPositionIndex) FPositionIndex->Free();
-}
-
 void TAnalysisSampleList::AfterConstruction() {
     TResultList::AfterConstruction();
     if (Intf<ISortable> sortable = Rtl::Supports<ISortable>(AsEMRoot()))
@@ -399,16 +396,26 @@ Intf<IEMSamplePosition> TAnalysisSampleList::GetPosItem(std::int32_t index) {
 
 std::int32_t TAnalysisSampleList::IndexOfPosition(std::int32_t position) {
     if (FIndexStale) {
-        if (!FPositionIndex)
-            FPositionIndex = Rtl::New<TIntegerHash>();
-        else
-            FPositionIndex->Clear();
+        FPositionIndex.clear();
         const std::int32_t count = GetCount();
-        for (std::int32_t i = 0; i < count; ++i)
-            if (Intf<IAnalysisSample> sample = GetSample(i)) FPositionIndex->AddKey(sample->GetPosition(), i);
+        FPositionIndex.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            // Asked of the stored identity directly: the sample's own interface is found first in its table.
+            Intf<Rtl::IInterface> item = IdentityAt(i);
+            if (Intf<IAnalysisSample> sample = item ? Rtl::Supports<IAnalysisSample>(item) : nullptr)
+                FPositionIndex.emplace_back(sample->GetPosition(), i);
+        }
+        // Equal positions keep their list order; the first of them stays.
+        std::stable_sort(FPositionIndex.begin(), FPositionIndex.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        FPositionIndex.erase(std::unique(FPositionIndex.begin(), FPositionIndex.end(),
+                                         [](const auto& a, const auto& b) { return a.first == b.first; }),
+                             FPositionIndex.end());
         FIndexStale = false;
     }
-    return FPositionIndex->IntegerAtKey(position);
+    const auto it = std::lower_bound(FPositionIndex.begin(), FPositionIndex.end(), position,
+                                     [](const auto& entry, std::int32_t key) { return entry.first < key; });
+    return it != FPositionIndex.end() && it->first == position ? it->second : -1;
 }
 
 std::int32_t TAnalysisSampleList::Add(IEMRoot* item, bool notify) {

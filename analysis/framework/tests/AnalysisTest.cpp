@@ -967,6 +967,19 @@ TEST_F(AnalysisTest, ColourCompensationSelectionAndApplication) {
     a->RemoveModifiedHandler(r.Handler());
 }
 
+TEST_F(AnalysisTest, CalculatorInputsGetTheRunsFormatAndTheCompensation) {
+    TKitExperiment* e = NewExperiment();
+    TKitAnalysis* a = AddAnalysis(e);
+    Intf<TKitCC> cc = NewCC("CC-I");
+    a->ApplyNewCC(cc.get());
+    Intf<IChannelCalcInput> channel(static_cast<IChannelCalcInput*>(Rtl::New<TChannelCalcInput>()));
+    a->SetCalcInputs(channel.get());
+    EXPECT_EQ(channel->GetDetectionFormat(), e->Run()->Format);
+    Intf<IProgramChannelCalcInput> program(static_cast<IProgramChannelCalcInput*>(Rtl::New<TProgramChannelCalcInput>()));
+    a->SetCalcInputs(program.get());
+    EXPECT_EQ(program->GetCCID(), "CC-I");
+}
+
 TEST_F(AnalysisTest, TemplatesAreCheckedForSubsetAndCompensation) {
     TKitExperiment* e = NewExperiment();
     TKitAnalysis* a = AddAnalysis(e);
