@@ -455,6 +455,56 @@ TEST_F(AnalysisTest, StreamingKeepsStateNotesAndSubsetButNotInTemplates) {
     ASSERT_TRUE(fromTemplate->GetSubset());
     EXPECT_EQ(Rtl::As<IEMNamedObject>(fromTemplate->GetSubset())->GetName(), "Standards");
     EXPECT_GE(Rtl::As<IEMList>(other->SampleSubsets())->IndexOfName("Standards"), 0);
+    // A third experiment whose "Standards" holds other positions refuses the template's subset (7010).
+    TKitExperiment* third = NewExperiment();
+    third->SampleSubsets()->AddNewItem("Standards", true, false, false)->AddSample(5, false);
+    Intf<IEMRoot> refusedRoot = Service->CreateObject("AnlsKitAnalysis", nullptr, "");
+    ObjectOf<TKitAnalysis>(refusedRoot)->SetExpData(third);
+    try {
+        BaseStore::uZDXML::XMLStringToObject(templ, refusedRoot.get(), third, true, true, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7010);
+        EXPECT_EQ(std::string(x.what()).rfind("Subset contained in template cannot be added to experiment - \"", 0), 0u)
+            << x.what();
+    }
+}
+
+TEST_F(AnalysisTest, AutomaticRecalculationRunsInTheBackgroundThread) {
+    TKitExperiment* e = NewExperiment();
+    TKitAnalysis* a = AddAnalysis(e);
+    a->SetUseBackgroundCalculation(true);
+    a->SetAutoCalc(true); // schedules a thread
+    EXPECT_TRUE(PumpUntilIdle(a));
+    EXPECT_EQ(a->GetCalculationState(), csCalculated);
+    EXPECT_EQ(a->ThreadEnds, 1);
+    // An invalidation restarts it in a new thread.
+    a->InvalidateCalculation();
+    EXPECT_TRUE(PumpUntilIdle(a));
+    EXPECT_EQ(a->GetCalculationState(), csCalculated);
+    EXPECT_EQ(a->ThreadEnds, 2);
+    EXPECT_EQ(TKitAnalysis::Behaviour.Calculations, 2);
+    // Switching the background off stops a running thread: its calculation is aborted.
+    TKitAnalysis::Behaviour.Block = true;
+    a->InvalidateCalculation();
+    WaitEntered();
+    a->SetUseBackgroundCalculation(false);
+    EXPECT_EQ(a->GetCalculationState(), csAborted);
+    TKitAnalysis::Behaviour.Release();
+    EXPECT_TRUE(PumpUntilIdle(a));
+    EXPECT_EQ(a->GetCalculationState(), csAborted);
+    // Cleared: the schema's short name, not prepared, not calculated.
+    a->Clear(false, false);
+    EXPECT_FALSE(a->GetPrepared());
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    EXPECT_FALSE(a->GetSubset());
+    EXPECT_EQ(a->GetCCID(), "");
+    EXPECT_EQ(a->GetShortName(), a->GetObjectClass()->GetShortName());
+    bool compatible = true;
+    std::string message = "x";
+    a->GetMacroReportCompatibility(compatible, message);
+    EXPECT_FALSE(compatible);
+    EXPECT_EQ(message, "");
 }
 
 TEST_F(AnalysisTest, LoadingBySubsetNameFallsBackToDefaultOrNothing) {
