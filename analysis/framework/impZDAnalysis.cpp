@@ -19,6 +19,8 @@ namespace AnalysisModel {
 
 namespace {
 constexpr std::uint32_t TemplateOption = 16;
+// Set while a calculation thread runs its analysis's calculation.
+thread_local bool tInCalcThread = false;
 constexpr int MaxReasonLength = 65535;
 
 // Holds a write lock of a guard for one field access.
@@ -133,7 +135,19 @@ void TBaseAnalysis::PerformCalculation() {
         Prepare();
         if (!FPrepared) return;
     }
-    SetCalculationState(csCalculating);
+    if (tInCalcThread) {
+        // The thread found the analysis not calculated; an abort that came between that check and now stays.
+        bool aborted = false;
+        {
+            TWriteLock lock(FGuard);
+            aborted = FCalculationState.load() == csAborted;
+            if (!aborted) FCalculationState.store(csCalculating);
+        }
+        if (aborted) return;
+        Modified(AsEMRoot(), "CalcState", mtUpdate);
+    } else {
+        SetCalculationState(csCalculating);
+    }
     std::string message;
     if (!ReadyToCalculate(message)) {
         SetCalculationState(csError);
@@ -439,7 +453,13 @@ void TSampleAnalysisCalcThread::DoExecute() {
     // The raw pointer: a counted reference here could be the last one if the owner dropped the analysis, and the
     // destruction would then run on this thread; the owner stops this thread before the analysis goes.
     IBaseAnalysis* analysis = FAnalysis.load();
-    if (analysis && analysis->GetCalculationState() == csNotCalculated) analysis->PerformCalculation();
+    if (analysis && analysis->GetCalculationState() == csNotCalculated) {
+        tInCalcThread = true;
+        struct TLeave {
+            ~TLeave() { tInCalcThread = false; }
+        } leave;
+        analysis->PerformCalculation();
+    }
 }
 
 } // namespace AnalysisModel

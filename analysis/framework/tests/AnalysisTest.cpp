@@ -486,6 +486,7 @@ TEST_F(AnalysisTest, AutomaticRecalculationRunsInTheBackgroundThread) {
     EXPECT_EQ(TKitAnalysis::Behaviour.Calculations, 2);
     // Switching the background off stops a running thread: its calculation is aborted.
     TKitAnalysis::Behaviour.Block = true;
+    TKitAnalysis::Behaviour.Entered = false;
     a->InvalidateCalculation();
     WaitEntered();
     a->SetUseBackgroundCalculation(false);
