@@ -32,6 +32,9 @@ TN_DECLARE_NELKO_EXCEPTION(ETemplate, EEMException, 1254);
 // The base of every export failure of the model (the instrument report's export errors descend from it).
 TN_DECLARE_NELKO_EXCEPTION(EExport, EEMException, 1000);
 
+// The base exception of the experiment's analyses.
+TN_DECLARE_NELKO_EXCEPTION(ECoreAnalysis, EEMException, 1000);
+
 // What the model reports silently: to the framework's error handler when one runs, else to the debug output as
 // "Error <number>: <message>".
 void ReportSilentException(std::uint32_t errorNo, BaseRuntime::TNelkoExceptionSeverity severity,

@@ -21,23 +21,55 @@ using BaseStore::IEMRoot;
 using BaseStore::IExpModelExtension;
 
 
+// The calculation state of an analysis (one byte).
+enum TEMCalculationState : std::uint8_t { csNotCalculated, csCalculating, csAborted, csError, csCalculated };
+
+struct IExperimentDataSource;
+struct ICoreAnalysisList;
+
 // An analysis as the experiment sees it; every analysis class implements it (its name, object class, template
 // and consistency operations are those of IEMRoot and IEMNamedObject of the same object). The operations'
 // defaults raise EEMException 1049 "... is not offered by this object".
 struct ICoreAnalysis : Rtl::IInterface {
     TN_INTERFACE(ICoreAnalysis, "{97472B39-2F43-4C22-8840-7B8199C693B7}");
+    virtual bool GetIgnoreTemplateCC();
+    virtual void SetIgnoreTemplateCC(bool value);
+    virtual void AbortCalculation(bool wait);
+    virtual void Calculate(bool wait);
+    virtual void DisableCalculation();
+    virtual void EnableCalculation();
+    virtual bool GetAutoCalc();
+    virtual bool GetCalculated();
+    virtual bool GetCalculating();
+    virtual std::string GetDisplayName();
+    // One line per error of the last preparation or calculation; owned by the analysis.
+    virtual Rtl::TStrings* GetErrorList();
+    virtual void GetMacroReportCompatibility(bool& compatible, std::string& message);
+    virtual std::string GetNotes();
+    virtual bool GetPrepared();
+    virtual std::string GetShortName();
     // The setup (an ICoreAnlsSetupInfo) the analysis starts from.
     virtual void Initialize(Rtl::IInterface* setupInfo);
-    virtual void SetIgnoreTemplateCC(bool value);
-    virtual bool GetCalculating();
-    virtual void AbortCalculation(bool wait);
+    virtual void SetAutoCalc(bool value);
+    virtual void SetNotes(const std::string& value);
+    virtual void SetShortName(const std::string& value);
 };
 
 struct IAnalysisType;
-// The setup an analysis is initialised with.
+// The setup an analysis is initialised with. Operations other than Initialize(experiment, type) default to
+// EEMException 1049 "... is not offered by this object".
 struct ICoreAnlsSetupInfo : Rtl::IInterface {
     TN_INTERFACE(ICoreAnlsSetupInfo, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4ED6}");
+    virtual std::string GetAnalysisName();
+    virtual bool GetAutoCreate();
+    virtual Rtl::Intf<IExperimentDataSource> GetExpData();
+    virtual bool GetWhenUsed();
+    virtual void SetAnalysisName(const std::string& value);
+    virtual void Initialize(IExperimentDataSource* data, IAnalysisType* analysisType, ICoreAnalysisList* analyses);
     virtual void Initialize(Rtl::IInterface* experiment, IAnalysisType* analysisType) = 0;
+    virtual bool IsValid();
+    // Reasons joined by CR LF; empty when valid.
+    virtual bool IsValid(std::string& reasons);
 };
 
 struct IAnalysisTypeList;

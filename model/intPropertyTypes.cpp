@@ -87,10 +87,38 @@ Rtl::Intf<IPropertyTypeList> IAnlsAndSampleInfo::VisibleTableSamplePropertyTypes
     NotOffered("IAnlsAndSampleInfo.VisibleTableSamplePropertyTypes");
 }
 
-void ICoreAnalysis::Initialize(Rtl::IInterface*) { NotOffered("ICoreAnalysis.Initialize"); }
+bool ICoreAnalysis::GetIgnoreTemplateCC() { NotOffered("ICoreAnalysis.GetIgnoreTemplateCC"); }
 void ICoreAnalysis::SetIgnoreTemplateCC(bool) { NotOffered("ICoreAnalysis.SetIgnoreTemplateCC"); }
-bool ICoreAnalysis::GetCalculating() { NotOffered("ICoreAnalysis.GetCalculating"); }
 void ICoreAnalysis::AbortCalculation(bool) { NotOffered("ICoreAnalysis.AbortCalculation"); }
+void ICoreAnalysis::Calculate(bool) { NotOffered("ICoreAnalysis.Calculate"); }
+void ICoreAnalysis::DisableCalculation() { NotOffered("ICoreAnalysis.DisableCalculation"); }
+void ICoreAnalysis::EnableCalculation() { NotOffered("ICoreAnalysis.EnableCalculation"); }
+bool ICoreAnalysis::GetAutoCalc() { NotOffered("ICoreAnalysis.GetAutoCalc"); }
+bool ICoreAnalysis::GetCalculated() { NotOffered("ICoreAnalysis.GetCalculated"); }
+bool ICoreAnalysis::GetCalculating() { NotOffered("ICoreAnalysis.GetCalculating"); }
+std::string ICoreAnalysis::GetDisplayName() { NotOffered("ICoreAnalysis.GetDisplayName"); }
+Rtl::TStrings* ICoreAnalysis::GetErrorList() { NotOffered("ICoreAnalysis.GetErrorList"); }
+void ICoreAnalysis::GetMacroReportCompatibility(bool&, std::string&) {
+    NotOffered("ICoreAnalysis.GetMacroReportCompatibility");
+}
+std::string ICoreAnalysis::GetNotes() { NotOffered("ICoreAnalysis.GetNotes"); }
+bool ICoreAnalysis::GetPrepared() { NotOffered("ICoreAnalysis.GetPrepared"); }
+std::string ICoreAnalysis::GetShortName() { NotOffered("ICoreAnalysis.GetShortName"); }
+void ICoreAnalysis::Initialize(Rtl::IInterface*) { NotOffered("ICoreAnalysis.Initialize"); }
+void ICoreAnalysis::SetAutoCalc(bool) { NotOffered("ICoreAnalysis.SetAutoCalc"); }
+void ICoreAnalysis::SetNotes(const std::string&) { NotOffered("ICoreAnalysis.SetNotes"); }
+void ICoreAnalysis::SetShortName(const std::string&) { NotOffered("ICoreAnalysis.SetShortName"); }
+
+std::string ICoreAnlsSetupInfo::GetAnalysisName() { NotOffered("ICoreAnlsSetupInfo.GetAnalysisName"); }
+bool ICoreAnlsSetupInfo::GetAutoCreate() { NotOffered("ICoreAnlsSetupInfo.GetAutoCreate"); }
+Rtl::Intf<IExperimentDataSource> ICoreAnlsSetupInfo::GetExpData() { NotOffered("ICoreAnlsSetupInfo.GetExpData"); }
+bool ICoreAnlsSetupInfo::GetWhenUsed() { NotOffered("ICoreAnlsSetupInfo.GetWhenUsed"); }
+void ICoreAnlsSetupInfo::SetAnalysisName(const std::string&) { NotOffered("ICoreAnlsSetupInfo.SetAnalysisName"); }
+void ICoreAnlsSetupInfo::Initialize(IExperimentDataSource*, IAnalysisType*, ICoreAnalysisList*) {
+    NotOffered("ICoreAnlsSetupInfo.Initialize");
+}
+bool ICoreAnlsSetupInfo::IsValid() { NotOffered("ICoreAnlsSetupInfo.IsValid"); }
+bool ICoreAnlsSetupInfo::IsValid(std::string&) { NotOffered("ICoreAnlsSetupInfo.IsValid"); }
 
 Rtl::Intf<IEMList> IExperimentDataSource::GetSamples() { NotOffered("IExperimentDataSource.GetSamples"); }
 Rtl::Intf<IEMList> IExperimentDataSource::GetColorCompensations() {

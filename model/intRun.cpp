@@ -28,6 +28,10 @@ void IBaseRun::Execute(const std::string&, const std::string&, const std::string
 double IBaseRun::GetEndTime() { NotOffered("IBaseRun.GetEndTime"); }
 double IBaseRun::GetInstrumentCalibrationDate() { NotOffered("IBaseRun.GetInstrumentCalibrationDate"); }
 std::string IBaseRun::GetInstrumentId() { NotOffered("IBaseRun.GetInstrumentId"); }
+std::int32_t IBaseRun::GetCompletedProgramNo() { NotOffered("IBaseRun.GetCompletedProgramNo"); }
+Intf<IColorCompensation> IBaseRun::GetColorCompObj() { NotOffered("IBaseRun.GetColorCompObj"); }
+Intf<IEMRunProgram> IBaseRunProgramList::GetPrograms(std::int32_t) { NotOffered("IBaseRunProgramList.GetPrograms"); }
+std::int32_t IBaseRunProgramList::GetMaxPossibleSamples() { NotOffered("IBaseRunProgramList.GetMaxPossibleSamples"); }
 std::string IBaseRun::GetInstrumentVersion() { NotOffered("IBaseRun.GetInstrumentVersion"); }
 std::string IBaseRun::GetTechnician() { NotOffered("IBaseRun.GetTechnician"); }
 std::string IBaseRun::GetUserColorCompID() { NotOffered("IBaseRun.GetUserColorCompID"); }

@@ -21,12 +21,16 @@ struct IEMContainer : Rtl::IInterface {
     virtual std::int32_t GetSampleCount() = 0;
 };
 
+struct IEMRunProgram;
 struct IBaseRunProgramList : Rtl::IInterface {
     TN_INTERFACE(IBaseRunProgramList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E92}");
     virtual std::int32_t GetCount() = 0;
     // Nil while the run has no detection format.
     virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat() = 0;
     virtual Rtl::Intf<IEMContainer> GetContainer() = 0;
+    // What the analyses ask of the program list (defaults raise EEMException 1049).
+    virtual Rtl::Intf<IEMRunProgram> GetPrograms(std::int32_t index);
+    virtual std::int32_t GetMaxPossibleSamples();
 };
 
 struct IBaseRunProtocol : Rtl::IInterface {
@@ -72,6 +76,10 @@ struct IBaseRun : Rtl::IInterface {
     virtual std::string GetInstrumentVersion();
     virtual std::string GetTechnician();
     virtual std::string GetUserColorCompID();
+    // What the analyses ask of the run (defaults raise EEMException 1049): the number of the last completed
+    // program, and the colour-compensation object chosen for the run (nil when none).
+    virtual std::int32_t GetCompletedProgramNo();
+    virtual Rtl::Intf<IColorCompensation> GetColorCompObj();
 };
 
 // What the experiment tells its run beyond the run's own operations.

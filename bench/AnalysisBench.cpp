@@ -1,0 +1,150 @@
+// The analysis base: a background calculation with Wait (the calculation thread's announcements delivered by the
+// waiting main thread), the position index of 384 analysis samples rebuilt and every position looked up, the
+// statuses of 384 samples folded, and the 384-sample list through the object stream and back.
+#include "analysis/framework/impZDAnalysis.h"
+
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/uModelClassIds.h"
+#include "persistence/uZDXML.h"
+#include "platform/core/MainLoop.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace BaseModel;
+using namespace AnalysisModel;
+
+constexpr std::int32_t Wells = 384;
+
+// An analysis whose calculation is empty: the benchmark measures the framework around it.
+class TBenchAnalysis : public TBaseAnalysis {
+    TN_CLASS(TBenchAnalysis, TBaseAnalysis)
+};
+
+// A sample that knows its own position (no experiment behind it).
+class TBenchSample : public TAnalysisSample {
+    TN_CLASS(TBenchSample, TAnalysisSample)
+public:
+    std::int32_t Pos = -1;
+    std::int32_t GetPosition() override { return Pos; }
+    std::string GetSampleTypeDesc() override { return "Bench"; }
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override {
+        TAnalysisSample::LoadFromStream(reader, owner, version);
+        Pos = reader->ReadInteger("Pos", Pos);
+    }
+};
+
+const Rtl::TClassRegistrar RegisterBenchAnalysis(TBenchAnalysis::StaticClass());
+const Rtl::TClassRegistrar RegisterBenchSample(TBenchSample::StaticClass());
+const TModelClassIdsRegistrar BenchClassIds({
+    {"BenchAnalysis", "Bench Analysis", "Other", &TBenchAnalysis::StaticClass()},
+    {"BenchSample", "Bench Sample", "Other", &TBenchSample::StaticClass()},
+});
+
+struct TFramework {
+    TFramework() {
+        Core::setMainThread();
+        Harness.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Harness.Load("KORAL_Experiment_Model"));
+        Harness.Manager->AfterLoad();
+    }
+    TnTest::TServiceHarness Harness;
+    Rtl::Intf<IEMExpModelService> Service;
+};
+
+Rtl::Intf<IEMRoot> SampleList(IEMExpModelService* service) {
+    Rtl::Intf<IEMRoot> list = service->CreateObject("TAnalysisSampleList", nullptr, "");
+    for (std::int32_t p = 0; p < Wells; ++p) {
+        Rtl::Intf<IEMRoot> item = service->CreateObject("BenchSample", nullptr, "");
+        auto* sample = dynamic_cast<TBenchSample*>(item->GetObject());
+        sample->Pos = Wells - 1 - p;
+        sample->AddStatusPrim(p % 3 ? "W1" : "E2", p % 3 ? "late rise" : "no plateau", false);
+        if (p % 5 == 0) sample->AddStatusPrim("N3", "noisy", false);
+        Rtl::As<IEMList>(list)->Add(item.get(), false);
+    }
+    return list;
+}
+
+void BM_BackgroundCalculateWait(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = f.Service->CreateObject(&TBenchAnalysis::StaticClass(), nullptr, "");
+    auto* a = dynamic_cast<TBenchAnalysis*>(root->GetObject());
+    a->SetUseBackgroundCalculation(true);
+    for (auto _ : state) {
+        a->Calculate(true);
+        state.PauseTiming();
+        Core::pumpUntil([&] { return !a->GetCalcThread(); }, 10000);
+        if (a->GetCalculationState() != csCalculated) state.SkipWithError("not calculated");
+        a->InvalidateCalculation();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BackgroundCalculateWait)->Unit(benchmark::kMicrosecond);
+
+void BM_PositionIndex384(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    auto* list = dynamic_cast<TAnalysisSampleList*>(root->GetObject());
+    Rtl::Intf<IEMRoot> first = list->GetItems(0);
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        list->SetItems(0, first.get()); // makes the index stale: each round rebuilds it
+        for (std::int32_t p = 0; p < Wells; ++p) found += list->IndexOfPosition(p) >= 0;
+    }
+    if (found != static_cast<std::int64_t>(Wells) * state.iterations()) state.SkipWithError("a position was not found");
+}
+BENCHMARK(BM_PositionIndex384)->Unit(benchmark::kMicrosecond);
+
+// The same look-ups on an index that stays valid, and the cost of the change that makes it stale, apart.
+void BM_PositionLookup384(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    auto* list = dynamic_cast<TAnalysisSampleList*>(root->GetObject());
+    std::int64_t found = 0;
+    for (auto _ : state)
+        for (std::int32_t p = 0; p < Wells; ++p) found += list->IndexOfPosition(p) >= 0;
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_PositionLookup384)->Unit(benchmark::kMicrosecond);
+
+void BM_ItemReplaced(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    auto* list = dynamic_cast<TAnalysisSampleList*>(root->GetObject());
+    Rtl::Intf<IEMRoot> first = list->GetItems(0);
+    for (auto _ : state) list->SetItems(0, first.get());
+}
+BENCHMARK(BM_ItemReplaced)->Unit(benchmark::kMicrosecond);
+
+void BM_FoldStatuses384(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    Rtl::Intf<IResultList> list = Rtl::As<IResultList>(root);
+    std::string folded;
+    for (auto _ : state) {
+        folded = list->GetStatus();
+        benchmark::DoNotOptimize(folded.data());
+    }
+    if (folded != "E2 - no plateau, N3 - noisy, W1 - late rise") state.SkipWithError(folded.c_str());
+}
+BENCHMARK(BM_FoldStatuses384)->Unit(benchmark::kMicrosecond);
+
+void BM_SampleListStreamRoundTrip384(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> root = SampleList(f.Service.get());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(root.get(), false, true, false, 0);
+        Rtl::Intf<IEMRoot> back = f.Service->CreateObject("TAnalysisSampleList", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+        if (Rtl::As<IEMList>(back)->GetCount() != Wells) state.SkipWithError("samples lost");
+        bytes = xml.size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SampleListStreamRoundTrip384)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
