@@ -432,7 +432,9 @@ void TStepSelfTestActivity::HandleProtocol(ITNReturnProtocol* aProtocol, bool& a
     }
 }
 
-void TStepSelfTestActivity::DoInitiateAbort() { GetTNInstrument()->GetStep()->ControlTemp(3); }
+void TStepSelfTestActivity::DoInitiateAbort() {
+    if (Intf<ITNStepProcessor> step = GetTNInstrument()->GetStep()) step->ControlTemp(3);
+}
 
 TTempSelfTestActivity::TTempSelfTestActivity(IEMInstrument* aInstrument) : TSelfTestActivity(aInstrument) {
     SetName("TEMP Self-test");
@@ -452,7 +454,9 @@ void TTempSelfTestActivity::HandleProtocol(ITNReturnProtocol* aProtocol, bool& a
         aHandled = false;
 }
 
-void TTempSelfTestActivity::DoInitiateAbort() { GetTNInstrument()->GetTemp()->SwitchRunMode(false); }
+void TTempSelfTestActivity::DoInitiateAbort() {
+    if (Intf<ITNTempProcessor> temp = GetTNInstrument()->GetTemp()) temp->SwitchRunMode(false);
+}
 
 // ---- Threads
 

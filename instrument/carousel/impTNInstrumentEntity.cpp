@@ -83,6 +83,7 @@ void TTNInstrument::BeforeDestruction() {
 }
 
 TTNInstrument::~TTNInstrument() {
+    FAssignedErrorLog = nullptr;
     if (FCmdEnv) {
         FCmdEnv->SetOnCommandSend(TTNCommandSendEvent());
         FCmdEnv->SetOnProtocolSend(TTNProtocolSendEvent());
@@ -440,8 +441,22 @@ void TTNInstrument::DoDisconnect(bool aForce) {
     if (first) std::rethrow_exception(first);
 }
 
+void TTNInstrument::Disconnect(bool aForce) {
+    const bool active = GetState() == isActive;
+    if (active && !aForce)
+        throw EInstrument("Can only disconnect the instrument while it's not active!", 9203, NelkoES_Warning);
+    FDisconnectingActive = active;
+    try {
+        TEMInstrument::Disconnect(aForce);
+    } catch (...) {
+        FDisconnectingActive = false;
+        throw;
+    }
+    FDisconnectingActive = false;
+}
+
 void TTNInstrument::Disconnect_FinalizeInstrument(bool aForce) {
-    if (GetState() == isActive) {
+    if (GetState() == isActive || FDisconnectingActive) {
         if (!aForce)
             throw EInstrument("Can only disconnect the instrument while it's not active!", 9203, NelkoES_Warning);
         Intf<IInstrActivity> activity = GetCurrentActivity();
@@ -707,7 +722,11 @@ void TTNInstrument::ProvideErrorHandler(ITNProtocolMsgHandler* aHandler) {
     if (!reader)
         if (auto env = Rtl::Supports<ICmdEnvImpl>(FCmdEnv)) reader = env->GetProtocolMsgHandler();
     if (reader) reader->SetErrorHandler(handler.get());
-    Intf<ITNInstrumentErrorLog> log = TNErrorLog();
+    Intf<ITNInstrumentErrorLog> log;
+    {
+        std::lock_guard<std::mutex> guard(FErrorLogLock);
+        log = FAssignedErrorLog;
+    }
     TLockWrite lock(GetLock());
     if (log) log->SetErrorHandler(handler.get());
 }
@@ -720,8 +739,13 @@ void TTNInstrument::SubClassChanged(IEMInstrumentSubClass* aOld) {
 
 void TTNInstrument::ErrorLogAssigned(bool aLoaded) {
     TEMInstrument::ErrorLogAssigned(aLoaded);
+    Intf<ITNInstrumentErrorLog> log = TNErrorLog();
+    {
+        std::lock_guard<std::mutex> guard(FErrorLogLock);
+        FAssignedErrorLog = log;
+    }
     ProvideErrorHandler(nullptr);
-    if (Intf<ITNInstrumentErrorLog> log = TNErrorLog()) log->ProvideErrorHandlerInfo();
+    if (log) log->ProvideErrorHandlerInfo();
 }
 
 // ---- Traffic of a run

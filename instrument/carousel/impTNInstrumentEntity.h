@@ -51,6 +51,8 @@ public:
     // IEMInstrument
     // GetErrorLog and GetSubClass answer each interface with its own type (the base's and the face's).
     BaseRuntime::TQblThread* CreateSelfTestThread() override;
+    // A plain disconnect while an activity runs is refused (9203) before anything changes.
+    void Disconnect(bool aForce) override;
     bool HasHeartbeat() override;
     void RunStarting(Rtl::IInterface* run) override;
     // The lid must be closed: ELidIsOpen 9155 for "self-test"; then the step and the temperature stage in turn.
@@ -176,6 +178,10 @@ private:
         FPM_ServiceDate;
     Rtl::Intf<ITNProtocolDispatch> FProtocolDispatch;
     std::atomic<std::int32_t> FRunCount{0};
+    std::atomic<bool> FDisconnectingActive{false};
+    // The error log last assigned: the handler goes to it without making (or loading) one too early.
+    std::mutex FErrorLogLock;
+    Rtl::Intf<ITNInstrumentErrorLog> FAssignedErrorLog;
 };
 
 // The system query data of a carousel instrument and an experiment.
