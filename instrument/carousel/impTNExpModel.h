@@ -36,3 +36,112 @@ protected:
 Rtl::Intf<ITNInstrumentSubClass> TNDefaultSubClass();
 
 } // namespace TNModel
+
+// ---- The family's experiment, run and run programs
+
+#include "instrument/impATRun.h"
+#include "model/samples/impEMExperiment.h"
+
+namespace TNModel {
+
+// A segment's slope range follows its acquisition mode: 0.05 to the extension's largest user slope without or
+// with single acquisition, 0.05 to 0.2 with continuous, 0.3 to 1.0 with step acquisition.
+class TTNRunSegment : public DeviceModel::impATRun::TATRunSegment {
+    TN_CLASS(TTNRunSegment, DeviceModel::impATRun::TATRunSegment)
+public:
+    // A stored slope above the largest user slope is read as one twentieth of it (older runs stored it so).
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void UpdateSlopeRange(bool checkSlope) override;
+    // The maximum without acquisition, the minimum otherwise.
+    double GetDefaultSlope() override;
+};
+
+class TTNRunProgram : public DeviceModel::impATRun::TATRunProgram {
+    TN_CLASS(TTNRunProgram, DeviceModel::impATRun::TATRunProgram)
+public:
+    Rtl::Intf<BaseModel::IEMRunSegment> CreateSegment() override;
+};
+
+// The run programs of a carousel run with the LED and capillary settings of the run.
+class TTNRunProgramList : public DeviceModel::impATRun::TATRunProgramList {
+    TN_CLASS(TTNRunProgramList, DeviceModel::impATRun::TATRunProgramList)
+public:
+    // From another family list the four settings are copied without change reports.
+    void Assign(Rtl::TPersistent* source) override;
+    // "LEDMeasure" over the older "LedMeasure"; a missing key keeps the current value.
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() override;
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> GetDefInstrumentSubClass() override;
+    std::string GetDetectionFormatClassname() override { return "TNDetectionFormat"; }
+    void InstrumentSubClassChanged() override;
+    void UpdateChannelCount() override;
+    std::int32_t GetMaxPossibleSamples() override { return 32; }
+
+    TTNCapillarySize GetCapillarySize() const { return FCapillarySize; }
+    std::int32_t GetLEDMeasure() const { return FLEDMeasure; }
+    std::int32_t GetLEDWarmup() const { return FLEDWarmup; }
+    bool GetUseSignalReduction() const { return FUseSignalReduction; }
+    void SetCapillarySize(TTNCapillarySize value);
+    void SetLEDMeasure(std::int32_t value);
+    void SetLEDWarmup(std::int32_t value);
+    void SetUseSignalReduction(bool value);
+    static void GetCapillarySizeStrings(Rtl::TStrings* strings);
+    static void GetLEDMeasureStrings(Rtl::TStrings* strings);
+    static void GetLEDWarmupStrings(Rtl::TStrings* strings);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    // The list's sub-class as a family sub-class; the interface-cast error for another family's.
+    Rtl::Intf<ITNInstrumentSubClass> FamilySubClass();
+    TTNCapillarySize FCapillarySize = cs20;
+    std::int32_t FLEDMeasure = 1;
+    std::int32_t FLEDWarmup = 1;
+    bool FUseSignalReduction = false;
+};
+
+class TTNRunProtocol : public DeviceModel::impATRun::TATRunProtocol {
+    TN_CLASS(TTNRunProtocol, DeviceModel::impATRun::TATRunProtocol)
+public:
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMRunProgramList> CreateRunProgramList() override;
+};
+
+class TTNRun : public DeviceModel::impATRun::TATRun {
+    TN_CLASS(TTNRun, DeviceModel::impATRun::TATRun)
+public:
+    Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> CreateNewInstrument() override;
+    Rtl::Intf<Rtl::IInterface> CreateInstrumentReport() override;
+    // The lid must be closed (ELidIsOpen 9155 naming "Run", "Self Test" or "Other").
+    void DoPrepareInstrument(DeviceModel::intZDInstrument::TRunPrepareForType prepareFor) override;
+    // More than five channels need a carousel ID where the family's configuration asks for one.
+    bool DoValidateProtocol(Rtl::TStrings* messages) override;
+    void PrepareExperiment() override;
+};
+
+class TTNExperiment : public BaseModel::TEMExperiment, public ITNExperiment {
+    TN_CLASS(TTNExperiment, BaseModel::TEMExperiment, ITNExperiment)
+    TN_FORWARD_IINTERFACE(BaseModel::TEMExperiment)
+public:
+    void Constructed() override;
+    ~TTNExperiment() override;
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    bool GetAllowRun() override;
+    TSAMFileInfo* GetSAMFileInfo() { return FSAMFileInfo; }
+    bool SAMFileCarouselIdMatches(const std::string&) { return true; }
+    bool SAMFileQVTBBatchIdMatches(const std::string&) { return true; }
+
+protected:
+    Rtl::Intf<BaseModel::IBaseRun> InstantiateRunObject() override;
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    TSAMFileInfo* FSAMFileInfo = nullptr;
+    Rtl::Intf<ITNExpModelExtension> FModelExtension;
+};
+
+} // namespace TNModel
