@@ -145,8 +145,10 @@ void FillStrings(Rtl::TStrings* strings, std::initializer_list<const char*> name
 
 void TTNRunSegment::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
     TATRunSegment::LoadFromStream(reader, owner, version);
+    // The slope as stored: the range check of the reading may already have replaced it.
+    const double stored = reader->ReadDouble("Slope", GetSlope());
     const double maxUser = RequireExtension()->GetMaxUserSlope();
-    if (GetSlope() > maxUser) SetSlope(GetSlope() / 20);
+    if (stored > maxUser) SetSlope(stored / 20);
 }
 
 void TTNRunSegment::UpdateSlopeRange(bool checkSlope) {

@@ -18,6 +18,8 @@
 #include "foundation/testsupport/ErrorNo.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
+#include "persistence/uZDXML.h"
+#include "platform/rtl/Lists.h"
 
 #include <gtest/gtest.h>
 
@@ -679,3 +681,223 @@ TEST_F(CarouselActivities, AnAbortDuringTheStepStageStopsTheTestAndWaitsForItsEn
 }
 
 } // namespace CarouselInstrumentTests
+
+// ---- The experiment model
+
+namespace CarouselExperimentModelTests {
+
+using namespace CarouselTesting;
+using namespace DeviceModel::intZDInstrument;
+using CarouselInstrumentTests::CarouselInstrument;
+
+class CarouselExperimentModel : public CarouselInstrument {
+protected:
+    template <class T>
+    Intf<BaseModel::IEMRoot> MakeModel() {
+        return BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&T::StaticClass(), nullptr, std::string());
+    }
+    template <class T>
+    static T* As(BaseModel::IEMRoot* root) {
+        return dynamic_cast<T*>(root->GetObject());
+    }
+    static std::string Xml(Rtl::IInterface* obj) { return BaseStore::uZDXML::ObjectToXMLString(obj, true, true, false, 1); }
+    static void Read(const std::string& xml, Rtl::IInterface* obj) {
+        BaseStore::uZDXML::XMLStringToObject(xml, obj, nullptr, true, false, true);
+    }
+    static void Replace(std::string& xml, const std::string& from, const std::string& to) {
+        const auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos) << xml;
+        xml.replace(at, from.size(), to);
+    }
+};
+
+TEST_F(CarouselExperimentModel, ProgramListSettingsFollowTheSubClass) {
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNRunProgramList>();
+    auto* list = As<TTNRunProgramList>(root.get());
+    EXPECT_EQ(list->GetCapillarySize(), cs20);
+    EXPECT_EQ(list->GetLEDMeasure(), 1);
+    EXPECT_EQ(list->GetLEDWarmup(), 1);
+    EXPECT_FALSE(list->GetUseSignalReduction());
+    EXPECT_EQ(list->GetDetectionFormatClassname(), "TNDetectionFormat");
+    EXPECT_EQ(list->GetMaxPossibleSamples(), 32);
+    EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(list->GetDefInstrumentSubClass())->GetName(), "TN 1.3 0S");
+    list->SetInstrumentSubClass(SubClass("TN 1.1").get());
+    EXPECT_EQ(list->GetLEDMeasure(), 0);
+    EXPECT_EQ(list->GetLEDWarmup(), 1);
+    // Channels by LED measure: the third series doubles them when both LEDs measure in turn.
+    list->SetInstrumentSubClass(SubClass("TN 1.3").get());
+    list->SetLEDMeasure(3);
+    EXPECT_EQ(list->GetChannelCount(), 12);
+    list->SetLEDMeasure(4);
+    EXPECT_EQ(list->GetChannelCount(), 6);
+    root->ClearModified();
+    list->SetLEDMeasure(4);
+    EXPECT_FALSE(root->GetIsModified());
+    list->SetCapillarySize(cs100);
+    EXPECT_TRUE(root->GetIsModified());
+    list->SetInstrumentSubClass(SubClass("TN 1.3 0S").get());
+    for (int led = 0; led <= 4; ++led) {
+        list->SetLEDMeasure(led);
+        EXPECT_EQ(list->GetChannelCount(), 6) << led;
+    }
+    // Copies of the settings without change reports; display names in value order.
+    list->SetLEDWarmup(2);
+    list->SetUseSignalReduction(true);
+    Intf<BaseModel::IEMRoot> copyRoot = MakeModel<TTNRunProgramList>();
+    copyRoot->ClearModified();
+    auto* copy = As<TTNRunProgramList>(copyRoot.get());
+    copy->Assign(list);
+    EXPECT_EQ(copy->GetCapillarySize(), cs100);
+    EXPECT_EQ(copy->GetLEDMeasure(), 4);
+    EXPECT_EQ(copy->GetLEDWarmup(), 2);
+    EXPECT_TRUE(copy->GetUseSignalReduction());
+    Rtl::TStringList names;
+    TTNRunProgramList::GetLEDMeasureStrings(&names);
+    ASSERT_EQ(names.Count(), 5);
+    EXPECT_EQ(names.Get(3), "Blue followed by Yellow");
+    TTNRunProgramList::GetLEDWarmupStrings(&names);
+    ASSERT_EQ(names.Count(), 4);
+    EXPECT_EQ(names.Get(3), "Blue and Yellow together");
+    TTNRunProgramList::GetCapillarySizeStrings(&names);
+    EXPECT_EQ(names.Get(1), "100 \xC2\xB5l");
+}
+
+TEST_F(CarouselExperimentModel, ProgramListsReadTheOlderLedKey) {
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNRunProgramList>();
+    auto* list = As<TTNRunProgramList>(root.get());
+    list->SetLEDMeasure(2);
+    list->SetLEDWarmup(0);
+    list->SetCapillarySize(cs100);
+    const std::string xml = Xml(root.get());
+    EXPECT_NE(xml.find("LEDMeasure"), std::string::npos);
+    EXPECT_NE(xml.find("LEDWarmup"), std::string::npos);
+    EXPECT_EQ(xml.find("LedMeasure"), std::string::npos);
+    struct Case {
+        const char* Name;
+        std::string Xml;
+        std::int32_t Expected;
+    };
+    std::string older = xml, both = xml, neither = xml;
+    Replace(older, "LEDMeasure", "LedMeasure");
+    Replace(neither, "LEDMeasure", "SomethingElse");
+    // Both keys: the newer one (4) wins over the older one (2).
+    Replace(both, "<prop name=\"LEDMeasure\">2</prop>",
+            "<prop name=\"LedMeasure\">2</prop><prop name=\"LEDMeasure\">4</prop>");
+    for (const Case& c : {Case{"older", older, 2}, Case{"both", both, 4}, Case{"neither", neither, 7}}) {
+        SCOPED_TRACE(c.Name);
+        Intf<BaseModel::IEMRoot> back = MakeModel<TTNRunProgramList>();
+        As<TTNRunProgramList>(back.get())->SetLEDMeasure(7);
+        Read(c.Xml, back.get());
+        EXPECT_EQ(As<TTNRunProgramList>(back.get())->GetLEDMeasure(), c.Expected);
+        EXPECT_EQ(As<TTNRunProgramList>(back.get())->GetCapillarySize(), cs100);
+        EXPECT_EQ(As<TTNRunProgramList>(back.get())->GetLEDWarmup(), 0);
+    }
+}
+
+TEST_F(CarouselExperimentModel, SegmentSlopesFollowTheAcquisitionMode) {
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNRunSegment>();
+    auto* segment = As<TTNRunSegment>(root.get());
+    segment->SetAcquisitionMode(2);
+    segment->SetSlope(0.5);
+    segment->UpdateSlopeRange(true);
+    EXPECT_DOUBLE_EQ(segment->GetSlope(), 0.05);
+    EXPECT_DOUBLE_EQ(segment->GetMaxSlope(), 0.2);
+    segment->SetAcquisitionMode(3);
+    segment->UpdateSlopeRange(false);
+    segment->SetSlope(0.5);
+    segment->UpdateSlopeRange(true);
+    EXPECT_DOUBLE_EQ(segment->GetSlope(), 0.5);
+    EXPECT_DOUBLE_EQ(segment->GetMinSlope(), 0.3);
+    segment->SetAcquisitionMode(0);
+    segment->UpdateSlopeRange(false);
+    EXPECT_DOUBLE_EQ(segment->GetMaxSlope(), 20.0);
+    EXPECT_DOUBLE_EQ(segment->GetDefaultSlope(), 20.0);
+    // Stored slopes above the largest user slope were twenty times too large.
+    segment->SetSlope(20.0);
+    const std::string saved = Xml(root.get());
+    const auto at = saved.find("name=\"Slope\">");
+    ASSERT_NE(at, std::string::npos) << saved;
+    const auto from = at + 13, to = saved.find('<', from);
+    for (const auto& [stored, read] : {std::pair{"40", 2.0}, std::pair{"20", 20.0}}) {
+        std::string xml = saved;
+        xml.replace(from, to - from, stored);
+        Intf<BaseModel::IEMRoot> back = MakeModel<TTNRunSegment>();
+        Read(xml, back.get());
+        EXPECT_DOUBLE_EQ(As<TTNRunSegment>(back.get())->GetSlope(), read) << stored;
+    }
+}
+
+TEST_F(CarouselExperimentModel, SixChannelsNeedACarouselIdWhereTheConfigurationAsksForOne) {
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "E1");
+    auto* experiment = As<TTNExperiment>(root.get());
+    ASSERT_TRUE(experiment);
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(experiment->GetRun())->GetObject());
+    ASSERT_TRUE(run);
+    auto protocol = Rtl::As<BaseModel::IBaseRunProtocol>(run->GetProtocol());
+    auto* list = dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(protocol->GetPrograms())->GetObject());
+    ASSERT_TRUE(list);
+    const std::string missing = "* A carousel ID is required, but missing.";
+    auto flagged = [&] {
+        Rtl::TStringList messages;
+        run->DoValidateProtocol(&messages);
+        for (int i = 0; i < messages.Count(); ++i)
+            if (messages.Get(i) == missing) return true;
+        return false;
+    };
+    auto* config = Framework.ConfigFolder("TNS4_Experiment_Model");
+    // Without the folder "Run" nothing is asked.
+    list->SetInstrumentSubClass(SubClass("TN 1.3 0S").get());
+    EXPECT_FALSE(flagged());
+    Intf<BaseRuntime::IVodConfigFolder> runFolder = config->CreateFolder("Run");
+    EXPECT_TRUE(flagged()); // the value's default is "1"
+    for (const auto& [value, expected] : {std::pair{"1", true}, std::pair{"0", false}, std::pair{"yes", false}}) {
+        runFolder->SetValueByName("CarouselIdRequired", value);
+        EXPECT_EQ(flagged(), expected) << value;
+    }
+    runFolder->SetValueByName("CarouselIdRequired", "1");
+    experiment->GetSAMFileInfo()->CarouselId = "CAR-17";
+    EXPECT_FALSE(flagged());
+    experiment->GetSAMFileInfo()->CarouselId.clear();
+    // A three-channel series never needs one.
+    list->SetInstrumentSubClass(SubClass("TN 1.2").get());
+    EXPECT_FALSE(flagged());
+    EXPECT_EQ(experiment->GetAllowRun(), experiment->TEMExperiment::GetAllowRun());
+}
+
+TEST_F(CarouselExperimentModel, ACarouselExperimentComesBackEqual) {
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "E2");
+    auto* experiment = As<TTNExperiment>(root.get());
+    experiment->GetSAMFileInfo()->CarouselId = "CAR-9";
+    experiment->GetSAMFileInfo()->Exists = true;
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(experiment->GetRun())->GetObject());
+    auto protocol = Rtl::As<BaseModel::IBaseRunProtocol>(run->GetProtocol());
+    auto* list = dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(protocol->GetPrograms())->GetObject());
+    list->SetInstrumentSubClass(SubClass("TN 1.3").get());
+    list->SetLEDMeasure(3);
+    list->SetLEDWarmup(2);
+    list->SetCapillarySize(cs100);
+    list->SetUseSignalReduction(true);
+    const std::string xml = Xml(root.get());
+    Intf<BaseModel::IEMRoot> back = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "");
+    Read(xml, back.get());
+    auto* other = As<TTNExperiment>(back.get());
+    EXPECT_EQ(other->GetSAMFileInfo()->CarouselId, "CAR-9");
+    EXPECT_TRUE(other->GetSAMFileInfo()->Exists);
+    auto* otherRun = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(other->GetRun())->GetObject());
+    ASSERT_TRUE(otherRun);
+    auto otherProtocol = Rtl::As<BaseModel::IBaseRunProtocol>(otherRun->GetProtocol());
+    auto* otherList =
+        dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(otherProtocol->GetPrograms())->GetObject());
+    ASSERT_TRUE(otherList);
+    EXPECT_EQ(otherList->GetLEDMeasure(), 3);
+    EXPECT_EQ(otherList->GetLEDWarmup(), 2);
+    EXPECT_EQ(otherList->GetCapillarySize(), cs100);
+    EXPECT_TRUE(otherList->GetUseSignalReduction());
+    EXPECT_EQ(otherList->GetChannelCount(), list->GetChannelCount());
+    // Everything else comes back as it was (a read run without an instrument names it "n/a").
+    std::string again = Xml(back.get());
+    Replace(again, "<prop name=\"InstrumentName\">n/a</prop>", "");
+    EXPECT_EQ(again, xml);
+}
+
+} // namespace CarouselExperimentModelTests
