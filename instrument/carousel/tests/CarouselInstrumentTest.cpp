@@ -17,7 +17,9 @@
 
 #include "foundation/testsupport/ErrorNo.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/Golden.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TestData.h"
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Lists.h"
 
@@ -441,6 +443,53 @@ TEST_F(CarouselInstrument, LidAndOverheatFramesSentUnaskedReachTheProcessorsAndT
     EXPECT_EQ(MessageOf<ELidIsOpen>([&] { instrument->SelfTest(); }),
               "Please close the instrument lid before starting the self-test.");
     EXPECT_EQ(Count("FRAME S 28"), before);
+}
+
+TEST_F(CarouselInstrument, TheTrafficOfARunIsLoggedIntoItsCommunicationLog) {
+    StartSim("130S", {"stats=3,9"});
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    auto* log = dynamic_cast<TTNOperationLog*>(Rtl::As<BaseModel::IEMRoot>(instrument->GetOperationLog())->GetObject());
+    ASSERT_TRUE(log);
+    Intf<TTNOperationLogItem> item = log->CreateLogItem("Traffic", "admin", 32, "EXP-T", {0, 46000.0});
+    // Commands, the PIC's switch bytes, frames both ways and the photometer's text commands of two calls.
+    tn->QueryStatistics();
+    EXPECT_EQ(tn->GetRunCount(), 3);
+    EXPECT_EQ(item->GetRunCount(), 3);
+    tn->UpdateLastCalibrationDate();
+    log->Deactivate();
+    // Without an active run nothing more is logged.
+    TTNCommLog* comm = item->GetTNCommLog();
+    const std::int32_t count = comm->GetCount();
+    tn->QueryStatistics();
+    EXPECT_EQ(comm->GetCount(), count);
+    // Sorted: a frame and its answer are logged from two threads (sender and reader), in either order.
+    std::vector<std::string> lines;
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto* entry = static_cast<TTNCommItem2*>(comm->GetItems(i));
+        char cmd[8];
+        std::snprintf(cmd, sizeof cmd, "%02X", entry->Command);
+        lines.push_back(entry->GetSender() + " " + entry->GetProcessor() + " " + cmd + " " + entry->DataAsLogString());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    // The older per-entry items keep their data as hexadecimal text.
+    for (const std::vector<std::uint8_t>& data :
+         {std::vector<std::uint8_t>{0x02, 0x53, 0x2B, 0x03, 0x7F, 0x41}, std::vector<std::uint8_t>{}}) {
+        Intf<BaseModel::IEMRoot> old = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TTNCommItem::StaticClass(), nullptr, std::string());
+        auto older = Rtl::As<ITNCommItem>(old);
+        older->SetProcType(ptSTEP);
+        older->SetCmd(0x2B);
+        older->SetData(DeviceModel::MakeCommandArray(data));
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(old.get(), true, false, false, 1);
+        const auto at = xml.find("name=\"Data\">");
+        // No data: no "Data" value at all (an empty text is not written).
+        text += "Data " + (at == std::string::npos ? std::string("(none)") : xml.substr(at + 12, xml.find('<', at) - at - 12)) + "\n";
+    }
+    EXPECT_TRUE(TnTest::MatchesGolden(text, TnTest::DataPath(__FILE__, "run_traffic.golden.txt")));
 }
 
 // ---- The receive loop, with activities of the tests' own
