@@ -163,4 +163,44 @@ TEST_F(CarouselStore, AnUnusablePhotometerIsStoredAndRefusesTheConnect) {
     EXPECT_EQ(ErrorNoOf([&] { theirs->Connect(Manager->GetComputer().get(), nullptr, false, false, false); }), 9204);
 }
 
+TEST_F(CarouselStore, ACarouselExperimentIsStoredAndReadBackEqual) {
+    Intf<BaseStore::IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Carousel run 1");
+    auto* experiment = dynamic_cast<TTNExperiment*>(root->GetObject());
+    ASSERT_TRUE(experiment);
+    experiment->GetSAMFileInfo()->CarouselId = "CAR-2024";
+    experiment->GetSAMFileInfo()->Exists = true;
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(experiment->GetRun())->GetObject());
+    auto programs = Rtl::As<BaseModel::IBaseRunProtocol>(run->GetProtocol())->GetPrograms();
+    auto* list = dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(programs)->GetObject());
+    list->SetInstrumentSubClass(
+        Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName("TN 1.3")).get());
+    list->SetLEDMeasure(3);
+    list->SetCapillarySize(cs100);
+    list->SetUseSignalReduction(true);
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+    const std::string uid = UID(root.get());
+
+    Intf<BaseStore::IPersistenceMgr> other = Store.OpenOther();
+    Intf<BaseModel::IEMRoot> theirs = Rtl::Supports<BaseModel::IEMRoot>(other->LoadObject(uid, -1));
+    ASSERT_TRUE(theirs);
+    auto* back = dynamic_cast<TTNExperiment*>(theirs->GetObject());
+    ASSERT_TRUE(back);
+    EXPECT_NE(back, experiment);
+    EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(theirs)->GetName(), "Carousel run 1");
+    EXPECT_EQ(back->GetSAMFileInfo()->CarouselId, "CAR-2024");
+    EXPECT_TRUE(back->GetSAMFileInfo()->Exists);
+    auto* backRun = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(back->GetRun())->GetObject());
+    ASSERT_TRUE(backRun);
+    auto backPrograms = Rtl::As<BaseModel::IBaseRunProtocol>(backRun->GetProtocol())->GetPrograms();
+    auto* backList = dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(backPrograms)->GetObject());
+    ASSERT_TRUE(backList);
+    EXPECT_EQ(backList->GetLEDMeasure(), 3);
+    EXPECT_EQ(backList->GetCapillarySize(), cs100);
+    EXPECT_TRUE(backList->GetUseSignalReduction());
+    EXPECT_EQ(backList->GetChannelCount(), 12);
+    EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(backList->GetInstrumentSubClass())->GetName(), "TN 1.3");
+}
+
 } // namespace CarouselStoreTests
