@@ -5,6 +5,7 @@
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/system/intSchema.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/intATCExpModel.h"
 #include "model/uModelClassIds.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 
@@ -359,6 +360,26 @@ Intf<BaseModel::IBaseRun> TTNExperiment::InstantiateRunObject() {
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TTNRun::StaticClass(), AsEMRoot(), "Run"));
 }
 
+// ---- Older acquisition tables
+
+TTNLegacyData::TTNLegacyData(BaseModel::IAcquisitionTable* aTable, std::int32_t aTotalChannelCount)
+    : FTable(aTable), FTotalChannelCount(aTotalChannelCount), FSampleCount(aTable->CalcMaxSampleNo() + 1) {}
+
+BaseModel::TAcquisition* TTNLegacyData::Row(std::int32_t record) {
+    if (record < 0 || record >= FTable->GetCount()) throw Rtl::ERangeError("Legacy acquisition record out of range");
+    return FTable->GetItems(record);
+}
+
+double TTNLegacyData::GetGains(std::int32_t record, std::int32_t channel) {
+    if (auto* row = dynamic_cast<BaseModel::intATCExpModel::TATRWAcquisition*>(Row(record))) return row->GetGain(channel);
+    return 1.0;
+}
+
+void TTNAcquisitionStore::LoadFromAcqTable(BaseModel::IAcquisitionTable* table, std::int32_t channelCount) {
+    Intf<BaseModel::ILegacyData> data(static_cast<BaseModel::ILegacyData*>(Rtl::New<TTNLegacyData>(table, channelCount)));
+    LoadLegacyData(data.get());
+}
+
 namespace {
 const Rtl::TClassRegistrar RegisterExtension(TTNExpModelExtension::StaticClass());
 const Rtl::TClassAliasRegistrar RegisterExtensionAlias(TTNExpModelExtension::StaticClass(), "TNS4_Experiment_Model");
@@ -368,13 +389,15 @@ const Rtl::TClassRegistrar RegisterProgramList(TTNRunProgramList::StaticClass())
 const Rtl::TClassRegistrar RegisterProtocol(TTNRunProtocol::StaticClass());
 const Rtl::TClassRegistrar RegisterRun(TTNRun::StaticClass());
 const Rtl::TClassRegistrar RegisterExperiment(TTNExperiment::StaticClass());
+const Rtl::TClassRegistrar RegisterAcquisitionStore(TTNAcquisitionStore::StaticClass());
 const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
     {{"TNExperiment", "Thermion Experiment", "Experiment", &TTNExperiment::StaticClass()},
      {"TNRun", "Thermion Run", "Run", &TTNRun::StaticClass()},
      {"TNProtocol", "Thermion Run Protocol", "Protocol", &TTNRunProtocol::StaticClass()},
      {"TNRunProgramList", "Thermion Run Programs", "Run", &TTNRunProgramList::StaticClass()},
      {"TNRunProgram", "Thermion Run Program", "Other", &TTNRunProgram::StaticClass()},
-     {"TNRunSegment", "Thermion Run Segment", "Other", &TTNRunSegment::StaticClass()}});
+     {"TNRunSegment", "Thermion Run Segment", "Other", &TTNRunSegment::StaticClass()},
+     {"TNAcquisitionStore", "Thermion Acquisition Store", "Other", &TTNAcquisitionStore::StaticClass()}});
 } // namespace
 
 } // namespace TNModel

@@ -119,6 +119,7 @@ public:
     // More than five channels need a carousel ID where the family's configuration asks for one.
     bool DoValidateProtocol(Rtl::TStrings* messages) override;
     void PrepareExperiment() override;
+    std::string GetAcquisitionStoreClass() override { return "TNAcquisitionStore"; }
 };
 
 class TTNExperiment : public BaseModel::TEMExperiment, public ITNExperiment {
@@ -142,6 +143,48 @@ protected:
 private:
     TSAMFileInfo* FSAMFileInfo = nullptr;
     Rtl::Intf<ITNExpModelExtension> FModelExtension;
+};
+
+} // namespace TNModel
+
+#include "model/samples/impFloatAcquisitionStore.h"
+
+namespace TNModel {
+
+// A read-only view of an older acquisition table in the older record layout (one record per row).
+class TTNLegacyData : public Rtl::TInterfacedObject, public BaseModel::ILegacyData {
+    TN_CLASS(TTNLegacyData, Rtl::TInterfacedObject, BaseModel::ILegacyData)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TTNLegacyData(BaseModel::IAcquisitionTable* aTable, std::int32_t aTotalChannelCount);
+    std::int32_t GetChannelCount(std::int32_t record) override { return Row(record)->GetChannelCount(); }
+    std::int32_t GetCount() override { return FTable->GetCount(); }
+    std::int32_t GetSampleCount() override { return FSampleCount; }
+    std::int32_t GetCycleNo(std::int32_t record) override { return Row(record)->CycleNo; }
+    std::int32_t GetErrorCode(std::int32_t record) override { return Row(record)->Error; }
+    // The row's gain where the row keeps gains (a read/write row); 1.0 otherwise.
+    double GetGains(std::int32_t record, std::int32_t channel) override;
+    std::int32_t GetProgramNo(std::int32_t record) override { return Row(record)->ProgramNo; }
+    double GetRawFluor(std::int32_t record, std::int32_t channel) override { return Row(record)->GetRawFluor(channel); }
+    std::int32_t GetSampleNo(std::int32_t record) override { return Row(record)->SampleNo; }
+    std::int32_t GetSegmentNo(std::int32_t record) override { return Row(record)->SegmentNo; }
+    BaseModel::TLegacySource GetSource() override { return BaseModel::lsTable; }
+    double GetTemp(std::int32_t record) override { return Row(record)->Temperature; }
+    double GetTime(std::int32_t record) override { return Row(record)->Time; }
+    std::int32_t GetTotalChannelCount() override { return FTotalChannelCount; }
+
+private:
+    BaseModel::TAcquisition* Row(std::int32_t record);
+    Rtl::Intf<BaseModel::IAcquisitionTable> FTable;
+    std::int32_t FTotalChannelCount;
+    std::int32_t FSampleCount;
+};
+
+// The store of a carousel run: it also takes the rows of an older acquisition table.
+class TTNAcquisitionStore : public BaseModel::TFloatAcquisitionStore {
+    TN_CLASS(TTNAcquisitionStore, BaseModel::TFloatAcquisitionStore)
+public:
+    void LoadFromAcqTable(BaseModel::IAcquisitionTable* table, std::int32_t channelCount) override;
 };
 
 } // namespace TNModel

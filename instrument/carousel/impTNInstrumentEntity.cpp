@@ -753,7 +753,7 @@ void TTNInstrument::ErrorLogAssigned(bool aLoaded) {
 void TTNInstrument::HandleCommandSend(IIOPortCommand* aCommand) {
     Intf<IEMOperationLogItem> active = ActiveLogItem();
     if (!active || !aCommand || aCommand->GetDataSize() == 0) return;
-    auto* item = dynamic_cast<TTNOperationLogItem*>(Rtl::As<BaseModel::IEMRoot>(active)->GetObject());
+    auto* item = dynamic_cast<TTNOperationLogItem*>(active.get());
     if (!item) return;
     TIOCommandData data = aCommand->GetCommandData();
     if (data && PhotometerCmdMgr().IsCommand(*data)) {
@@ -778,14 +778,14 @@ void TTNInstrument::HandleCommandSend(IIOPortCommand* aCommand) {
 void TTNInstrument::HandleProtocolSend(ITNSendProtocol* aProtocol) {
     Intf<IEMOperationLogItem> active = ActiveLogItem();
     if (!active) return;
-    if (auto* item = dynamic_cast<TTNOperationLogItem*>(Rtl::As<BaseModel::IEMRoot>(active)->GetObject()))
+    if (auto* item = dynamic_cast<TTNOperationLogItem*>(active.get()))
         item->Log(aProtocol);
 }
 
 void TTNInstrument::HandleProtocolReceived(ITNReturnProtocol* aProtocol) {
     Intf<IEMOperationLogItem> active = ActiveLogItem();
     if (!active) return;
-    if (auto* item = dynamic_cast<TTNOperationLogItem*>(Rtl::As<BaseModel::IEMRoot>(active)->GetObject()))
+    if (auto* item = dynamic_cast<TTNOperationLogItem*>(active.get()))
         item->Log(aProtocol);
 }
 

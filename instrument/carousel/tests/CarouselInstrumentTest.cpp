@@ -22,6 +22,8 @@
 #include "platform/testsupport/TestData.h"
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Lists.h"
+#include "model/impAcquisitionTable.h"
+#include "model/samples/intATCExpModel.h"
 
 #include <gtest/gtest.h>
 
@@ -943,10 +945,58 @@ TEST_F(CarouselExperimentModel, ACarouselExperimentComesBackEqual) {
     EXPECT_EQ(otherList->GetCapillarySize(), cs100);
     EXPECT_TRUE(otherList->GetUseSignalReduction());
     EXPECT_EQ(otherList->GetChannelCount(), list->GetChannelCount());
+    EXPECT_TRUE(dynamic_cast<TTNAcquisitionStore*>(Rtl::As<BaseModel::IEMRoot>(otherRun->GetAcquisitionStore())->GetObject()));
     // Everything else comes back as it was (a read run without an instrument names it "n/a").
     std::string again = Xml(back.get());
     Replace(again, "<prop name=\"InstrumentName\">n/a</prop>", "");
     EXPECT_EQ(again, xml);
+}
+
+TEST_F(CarouselExperimentModel, AnOlderAcquisitionTableIsReadThroughItsLegacyView) {
+    using BaseModel::intATCExpModel::TATAcquisition;
+    using BaseModel::intATCExpModel::TATRWAcquisition;
+    struct Case {
+        Rtl::TClass RowClass;
+        double Gain;
+    };
+    for (const Case& c : {Case{&TATRWAcquisition::StaticClass(), 4.0}, Case{&TATAcquisition::StaticClass(), 1.0}}) {
+        Intf<BaseModel::IRWAcquisitionTable> table(Rtl::New<BaseModel::TRWAcquisitionTable>());
+        table->SetItemClass(c.RowClass);
+        table->SetChannelCount(2);
+        table->SetCount(3);
+        for (int r = 0; r < 3; ++r) {
+            auto* row = static_cast<TATAcquisition*>(table->GetItems(r));
+            row->SampleNo = r == 2 ? 4 : r;
+            row->ProgramNo = 1;
+            row->SegmentNo = 2;
+            row->CycleNo = r;
+            row->Temperature = 60.0 + r;
+            row->Time = 10.0 * r;
+            row->SetRawFluor(0, 100.0 + r);
+            row->SetRawFluor(1, 200.0 + r);
+            row->SetGain(1, 4.0);
+        }
+        Intf<BaseModel::ILegacyData> data(
+            static_cast<BaseModel::ILegacyData*>(Rtl::New<TTNLegacyData>(table.get(), 6)));
+        EXPECT_EQ(data->GetCount(), 3);
+        EXPECT_EQ(data->GetSampleCount(), 5);
+        EXPECT_EQ(data->GetTotalChannelCount(), 6);
+        EXPECT_EQ(data->GetSource(), BaseModel::lsTable);
+        EXPECT_EQ(data->GetSampleNo(2), 4);
+        EXPECT_EQ(data->GetCycleNo(1), 1);
+        EXPECT_DOUBLE_EQ(data->GetTemp(2), 62.0);
+        EXPECT_DOUBLE_EQ(data->GetTime(1), 10.0);
+        EXPECT_DOUBLE_EQ(data->GetRawFluor(1, 1), 201.0);
+        EXPECT_DOUBLE_EQ(data->GetGains(0, 1), c.Gain);
+        EXPECT_THROW(data->GetCycleNo(3), Rtl::ERangeError);
+        // The store of a carousel run takes the rows.
+        Intf<BaseModel::IEMRoot> store = MakeModel<TTNAcquisitionStore>();
+        auto* tnStore = As<TTNAcquisitionStore>(store.get());
+        tnStore->LoadFromAcqTable(table.get(), 6);
+        EXPECT_EQ(tnStore->GetSampleCount(), 5);
+        EXPECT_EQ(tnStore->GetChannelCount(), 6);
+        EXPECT_EQ(tnStore->GetCycleCount(), 3);
+    }
 }
 
 } // namespace CarouselExperimentModelTests
