@@ -373,6 +373,31 @@ TEST_F(CarouselInstrument, TheMoveCarouselSettingIsTheSeriesDefaultWhereTheUserM
     }
 }
 
+TEST_F(CarouselInstrument, FrameFailuresAreLoggedByQuality) {
+    Intf<IEMInstrument> instrument = Make();
+    instrument->SetSubClass(SubClass("TN 1.3 0S").get());
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    Intf<ITNErrorHandler> handler = tn->GetSubClass()->GetErrorHandler();
+    ASSERT_TRUE(handler);
+    // The sub-class's handler explains the entries of the error log.
+    EXPECT_EQ(tn->GetErrorLog()->GetErrorHandler().get(), handler.get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x00, 0x33, {0x41}, true), handler.get()).get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x85, 0x33), handler.get()).get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x00, 0x33), handler.get()).get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x00, 0x33), handler.get(), false).get());
+    tn->HandleProtocolError(1002, 46000.0);
+    EXPECT_EQ(ErrorNumbers(instrument.get()), (std::vector<std::int32_t>{1003, 0x85, 1002}));
+    EXPECT_FALSE(tn->GetErrorLog()->GetItems(1)->GetRemark().empty());
+    // Without processors the instrument reports no lid and no heartbeat.
+    EXPECT_FALSE(tn->GetLidIsOpen());
+    EXPECT_FALSE(tn->GetLidIsLocked());
+    EXPECT_FALSE(instrument->HasHeartbeat());
+    EXPECT_EQ(tn->GetActivityType(), tatNone);
+    EXPECT_EQ(tn->GetMonitoredCommands(), (TByteList{0x2C, 0x2D, 0x3A}));
+    EXPECT_TRUE(tn->GetCarousel());
+    EXPECT_EQ(tn->GetCarousel()->GetPositionCount(), 32);
+}
+
 TEST_F(CarouselInstrument, PhotometerFailuresAreLoggedAndAFailingRegisterMakesThePhotometerUnusable) {
     struct Case {
         const char* Switch;

@@ -203,4 +203,32 @@ TEST_F(CarouselStore, ACarouselExperimentIsStoredAndReadBackEqual) {
     EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(backList->GetInstrumentSubClass())->GetName(), "TN 1.3");
 }
 
+TEST_F(CarouselStore, ARunStartingOpensALogItemForTheExperimentAndTheUser) {
+    Intf<BaseStore::IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "Starting run");
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+    auto* experiment = dynamic_cast<TTNExperiment*>(root->GetObject());
+    Instrument = Rtl::Supports<IEMInstrument>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, "Carousel C"));
+    Instrument->GetSampleContainer()->SetSampleCount(12);
+    Intf<ITNInstrument> tn = Rtl::As<ITNInstrument>(Instrument);
+    tn->SetRunCount(5);
+    tn->SetMeasurementCount(640);
+    Instruments->AddEntry(Instrument.get(), "");
+    Instrument->RunStarting(experiment->GetRun().get());
+    Intf<IEMOperationLog> log = Instrument->GetOperationLog();
+    ASSERT_TRUE(log->GetIsActive());
+    Intf<IEMOperationLogItem> item = log->GetActiveLog();
+    EXPECT_EQ(item->GetExperimentName(), "Starting run");
+    EXPECT_EQ(item->GetExperimentObjectId(), UID(root.get()));
+    EXPECT_EQ(item->GetUser(), "System Admin");
+    EXPECT_EQ(item->GetSamples(), 12);
+    auto* tnItem = dynamic_cast<TTNOperationLogItem*>(item.get());
+    ASSERT_TRUE(tnItem);
+    EXPECT_EQ(tnItem->GetRunCount(), 5);
+    EXPECT_EQ(tnItem->GetMeasurementCount(), 640);
+    log->Deactivate();
+}
+
 } // namespace CarouselStoreTests
