@@ -355,6 +355,10 @@ bool TTNExperiment::GetAllowRun() {
     return allowed && FModelExtension ? SAMFileQVTBBatchIdMatches(FSAMFileInfo->QVTBBatchId) : allowed;
 }
 
+Intf<BaseModel::IEMAcquisitionLogItem> TTNExperiment::CreateAcquisitionLogItem() {
+    return Rtl::As<BaseModel::IEMAcquisitionLogItem>(NewModelObject(&TTNAcquisitionLogItem::StaticClass(), nullptr));
+}
+
 Intf<BaseModel::IBaseRun> TTNExperiment::InstantiateRunObject() {
     return Rtl::As<BaseModel::IBaseRun>(
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TTNRun::StaticClass(), AsEMRoot(), "Run"));
@@ -390,6 +394,9 @@ const Rtl::TClassRegistrar RegisterProtocol(TTNRunProtocol::StaticClass());
 const Rtl::TClassRegistrar RegisterRun(TTNRun::StaticClass());
 const Rtl::TClassRegistrar RegisterExperiment(TTNExperiment::StaticClass());
 const Rtl::TClassRegistrar RegisterAcquisitionStore(TTNAcquisitionStore::StaticClass());
+const Rtl::TClassRegistrar RegisterSample(TTNSample::StaticClass());
+const Rtl::TClassRegistrar RegisterAcquisitionLogItem(TTNAcquisitionLogItem::StaticClass());
+const Rtl::TClassRegistrar RegisterDetectionFormat(TTNDetectionFormat::StaticClass());
 const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
     {{"TNExperiment", "Thermion Experiment", "Experiment", &TTNExperiment::StaticClass()},
      {"TNRun", "Thermion Run", "Run", &TTNRun::StaticClass()},
@@ -397,6 +404,8 @@ const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
      {"TNRunProgramList", "Thermion Run Programs", "Run", &TTNRunProgramList::StaticClass()},
      {"TNRunProgram", "Thermion Run Program", "Other", &TTNRunProgram::StaticClass()},
      {"TNRunSegment", "Thermion Run Segment", "Other", &TTNRunSegment::StaticClass()},
+     {"TNSample", "Thermion Sample", "Other", &TTNSample::StaticClass()},
+     {"TNDetectionFormat", "Thermion Detection Format", "Other", &TTNDetectionFormat::StaticClass()},
      {"TNAcquisitionStore", "Thermion Acquisition Store", "Other", &TTNAcquisitionStore::StaticClass()}});
 } // namespace
 

@@ -132,6 +132,8 @@ public:
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     bool GetAllowRun() override;
+    // A family acquisition-log item without owner.
+    Rtl::Intf<BaseModel::IEMAcquisitionLogItem> CreateAcquisitionLogItem() override;
     TSAMFileInfo* GetSAMFileInfo() { return FSAMFileInfo; }
     bool SAMFileCarouselIdMatches(const std::string&) { return true; }
     bool SAMFileQVTBBatchIdMatches(const std::string&) { return true; }
@@ -185,6 +187,27 @@ class TTNAcquisitionStore : public BaseModel::TFloatAcquisitionStore {
     TN_CLASS(TTNAcquisitionStore, BaseModel::TFloatAcquisitionStore)
 public:
     void LoadFromAcqTable(BaseModel::IAcquisitionTable* table, std::int32_t channelCount) override;
+};
+
+} // namespace TNModel
+
+#include "model/samples/impATCExpModel.h"
+#include "model/samples/impChannel.h"
+
+namespace TNModel {
+
+class TTNSample : public BaseModel::TATSample, public ITNSample {
+    TN_CLASS(TTNSample, BaseModel::TATSample, ITNSample)
+    TN_FORWARD_IINTERFACE(BaseModel::TATSample)
+};
+
+class TTNAcquisitionLogItem : public BaseModel::TATAcquisitionLogItem, public ITNAcquisitionLogItem {
+    TN_CLASS(TTNAcquisitionLogItem, BaseModel::TATAcquisitionLogItem, ITNAcquisitionLogItem)
+    TN_FORWARD_IINTERFACE(BaseModel::TATAcquisitionLogItem)
+};
+
+class TTNDetectionFormat : public BaseModel::TDetectionFormat {
+    TN_CLASS(TTNDetectionFormat, BaseModel::TDetectionFormat)
 };
 
 } // namespace TNModel

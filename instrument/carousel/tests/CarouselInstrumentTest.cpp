@@ -971,6 +971,10 @@ TEST_F(CarouselExperimentModel, ACarouselExperimentComesBackEqual) {
     EXPECT_TRUE(otherList->GetUseSignalReduction());
     EXPECT_EQ(otherList->GetChannelCount(), list->GetChannelCount());
     EXPECT_TRUE(dynamic_cast<TTNAcquisitionStore*>(Rtl::As<BaseModel::IEMRoot>(otherRun->GetAcquisitionStore())->GetObject()));
+    // The family's other model classes by their schema names.
+    for (const char* name : {"TNSample", "TNDetectionFormat", "TNRunProgram", "TNRunSegment", "TNProtocol"})
+        EXPECT_TRUE(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(name, nullptr, std::string())) << name;
+    EXPECT_TRUE(Rtl::Supports<ITNAcquisitionLogItem>(other->CreateAcquisitionLogItem()));
     // Everything else comes back as it was (a read run without an instrument names it "n/a").
     std::string again = Xml(back.get());
     Replace(again, "<prop name=\"InstrumentName\">n/a</prop>", "");
