@@ -61,6 +61,8 @@
 //   unasked-lid=MS       with "pic": MS after the temperature processor powers up, the lid opens and a lid-status
 //                        frame (0x2C "!") is sent unasked
 //   unasked-overheat=MS  with "pic": MS after the step processor powers up, an overheat frame (0x3A "!") is sent
+//   unasked-garbage=MS   with "pic": MS after the temperature processor powers up, the byte "A" is sent outside
+//                        any frame
 //   lid-open             the lid is open from the start
 //   error-frame=CC:SS    with "pic": command CC (hex) is answered with an error frame of status SS (hex)
 //
@@ -138,6 +140,7 @@ struct TSwitches {
     int SelfTestError = -1;
     int UnaskedLid = -1;
     int UnaskedOverheat = -1;
+    int UnaskedGarbage = -1;
     bool LidOpen = false;
     int ErrorFrameCmd = -1;
     int ErrorFrameStatus = 0;
@@ -414,6 +417,7 @@ void PowerUpByte(TProcessor& p) {
     if (first && p.Address == 'T' && gSw.UnaskedLid >= 0)
         Later(gSw.UnaskedLid, ReturnFrame(0x80, 0x2C, {'!'}), [] { gLidOpen = true; });
     if (first && p.Address == 'S' && gSw.UnaskedOverheat >= 0) Later(gSw.UnaskedOverheat, ReturnFrame(0x00, 0x3A, {'!'}));
+    if (first && p.Address == 'T' && gSw.UnaskedGarbage >= 0) Later(gSw.UnaskedGarbage, Bytes{'A'});
     if (gSw.PowerUpMax >= 0 && p.PowerUpReplies >= gSw.PowerUpMax) return;
     ++p.PowerUpReplies;
     WriteAll(ReturnFrame(p.Address == 'T' ? 0x80 : 0x00, 0x2F,
@@ -848,6 +852,7 @@ void ParseSwitch(const std::string& arg) {
     else if (name == "selftest-error") gSw.SelfTestError = int(std::stoul(value, nullptr, 16));
     else if (name == "unasked-lid") gSw.UnaskedLid = std::atoi(value.c_str());
     else if (name == "unasked-overheat") gSw.UnaskedOverheat = std::atoi(value.c_str());
+    else if (name == "unasked-garbage") gSw.UnaskedGarbage = std::atoi(value.c_str());
     else if (name == "lid-open") gSw.LidOpen = true;
     else if (name == "error-frame") {
         unsigned cmd = 0, st = 0;

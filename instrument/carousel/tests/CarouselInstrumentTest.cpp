@@ -519,6 +519,27 @@ TEST_F(CarouselInstrument, TheTrafficOfARunIsLoggedIntoItsCommunicationLog) {
     EXPECT_TRUE(TnTest::MatchesGolden(text, TnTest::DataPath(__FILE__, "run_traffic.golden.txt")));
 }
 
+TEST_F(CarouselInstrument, AByteOutsideAnyFrameReachesTheDispatcherAsAGarbageEvent) {
+    StartSim("130S", {"unasked-garbage=300"});
+    Intf<IEMInstrument> instrument = Make();
+    auto* dispatcherObject = Rtl::New<TRecordingDispatcher>();
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher(static_cast<BaseRuntime::IQblDispatcherThread*>(dispatcherObject));
+    instrument->Connect(Manager->GetComputer().get(), dispatcher.get(), false, false, false);
+    auto garbage = [&] {
+        std::lock_guard<std::mutex> lock(dispatcherObject->Lock);
+        for (auto& e : dispatcherObject->Events)
+            if (auto* g = dynamic_cast<TTNGarbageEventObject*>(dynamic_cast<Rtl::TObject*>(e.get())))
+                if (g->GetByte() == 0x41) return g->GetText();
+        return std::string();
+    };
+    EXPECT_TRUE(Eventually([&] { return !garbage().empty(); }));
+    const std::string text = garbage();
+    EXPECT_EQ(text.substr(text.find('>')), ">Garbage: \"A\" 65 $41");
+    instrument->Disconnect(false);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+}
+
 // ---- The receive loop, with activities of the tests' own
 
 // Sends its command to the step processor (which echoes the data back) and reads the echo: "F" ends the
