@@ -627,6 +627,15 @@ TEST_F(CarouselActivities, TimeOutsAreRetriedThenRaised) {
               "3)!\r\nPlease verify the instrument is properly connected.");
     EXPECT_TRUE(Obj(Instrument.get())->GetCommunicationFailed());
     EXPECT_EQ(silent->GetState(), amsError);
+    // Until the next connection the counters are not asked for.
+    const int asked = Count("FRAME S 2B");
+    TN(Instrument.get())->QueryStatistics();
+    EXPECT_EQ(Count("FRAME S 2B"), asked);
+    Instrument->Disconnect(false);
+    Connect(Instrument.get());
+    EXPECT_FALSE(Obj(Instrument.get())->GetCommunicationFailed());
+    TN(Instrument.get())->QueryStatistics();
+    EXPECT_EQ(Count("FRAME S 2B"), asked + 1);
     // The total limit: frames keep coming but the activity has run too long.
     Intf<ITNActivity> endless = Echo(0x33, "C");
     EchoObject->SetTotal(1);
@@ -642,7 +651,7 @@ TEST_F(CarouselActivities, TimeOutsAreRetriedThenRaised) {
 }
 
 TEST_F(CarouselActivities, AnAbortEndsAtOnceOrWaitsForTheEndFrame) {
-    Open({"selftest-delay=400"});
+    Open({"selftest-delay=1500"});
     // Without waiting for the end: the stop command is sent and the activity ends aborted.
     Intf<ITNActivity> plain = Echo(49, "");
     EchoObject->SetRetries(1000);
@@ -765,7 +774,7 @@ TEST_F(CarouselActivities, ASilentStageTimesOutWithTheSameLastLine) {
 }
 
 TEST_F(CarouselActivities, AnAbortDuringTheStepStageStopsTheTestAndWaitsForItsEnd) {
-    Open({"selftest-delay=500"});
+    Open({"selftest-delay=1500"});
     auto* thread = Rtl::New<TStepSelfTestThread>(true, TN(Instrument.get()).get(), false);
     thread->Resume();
     ASSERT_TRUE(Eventually([&] { return Instrument->GetState() == isActive; }));
