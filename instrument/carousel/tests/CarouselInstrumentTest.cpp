@@ -342,7 +342,7 @@ TEST_F(CarouselInstrument, ADisconnectDuringAnActivityIsRefusedUnlessForced) {
     const int threads = ThreadCount();
     auto* thread = Rtl::New<TStepSelfTestThread>(true, TN(instrument.get()).get(), false);
     thread->Resume();
-    ASSERT_TRUE(Eventually([&] { return instrument->GetState() == isActive; }));
+    ASSERT_TRUE(Eventually([&] { return instrument->GetState() == isActive && Count("FRAME S 28") == 1; }));
     EXPECT_EQ(TN(instrument.get())->GetActivityType(), tatSelfTest);
     EXPECT_EQ(MessageOf<EInstrument>([&] { instrument->Disconnect(false); }),
               "Can only disconnect the instrument while it's not active!");
@@ -652,26 +652,31 @@ TEST_F(CarouselActivities, TimeOutsAreRetriedThenRaised) {
 
 TEST_F(CarouselActivities, AnAbortEndsAtOnceOrWaitsForTheEndFrame) {
     Open({"selftest-delay=1500"});
+    // An abort requested from another thread after a while; the thread is joined however the activity ends.
+    auto executeWithAbort = [](const Intf<ITNActivity>& activity) {
+        std::thread requester([activity] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            activity->RequestAbort();
+        });
+        try {
+            activity->Execute();
+        } catch (...) {
+            requester.join();
+            throw;
+        }
+        requester.join();
+    };
     // Without waiting for the end: the stop command is sent and the activity ends aborted.
     Intf<ITNActivity> plain = Echo(49, "");
     EchoObject->SetRetries(1000);
-    std::thread requester([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        plain->RequestAbort();
-    });
-    plain->Execute();
-    requester.join();
+    ASSERT_EQ(ErrorNoOf([&] { executeWithAbort(plain); }), 0);
     EXPECT_TRUE(plain->GetAborted());
     EXPECT_EQ(EchoObject->Frames.load(), 0);
     EXPECT_EQ(Count("FRAME S F1 23"), 1);
     // Waiting for the end: after the stop command the activity still takes the end frame (0x28).
     Intf<ITNActivity> waiting = Echo(0x28, "", true);
-    std::thread requester2([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        waiting->RequestAbort();
-    });
-    waiting->Execute();
-    requester2.join();
+    EchoObject->SetRetries(1000);
+    ASSERT_EQ(ErrorNoOf([&] { executeWithAbort(waiting); }), 0);
     EXPECT_TRUE(waiting->GetAborted());
     EXPECT_EQ(Count("FRAME S F1 23"), 2);
     EXPECT_GE(EchoObject->Frames.load(), 1);
@@ -697,13 +702,15 @@ TEST_F(CarouselActivities, AFailureWhileWaitingForTheEndIsKeptUntilTheEndFrame) 
     Open({"selftest-delay=300"});
     // The handler refuses the first frame; the activity aborts (stop command) and raises only after 0x28.
     Intf<ITNActivity> activity = Echo(0x33, "X", true);
+    EchoObject->SetRetries(1000);
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Rtl::As<ITNInstrument>(Instrument)->GetCmdEnv()->SendProtocol(
             Rtl::As<ITNInstrument>(Instrument)->GetStep()->GetAddress(), 0x28, TByteList{}, true);
     });
-    EXPECT_EQ(MessageOf<Rtl::Exception>([&] { activity->Execute(); }), "The frame was refused.");
+    const std::string message = MessageOf<Rtl::Exception>([&] { activity->Execute(); });
     sender.join();
+    EXPECT_EQ(message, "The frame was refused.");
     EXPECT_EQ(EchoObject->Frames.load(), 2);
     EXPECT_EQ(Count("FRAME S F1 23"), 1);
 }
@@ -777,12 +784,14 @@ TEST_F(CarouselActivities, AnAbortDuringTheStepStageStopsTheTestAndWaitsForItsEn
     Open({"selftest-delay=1500"});
     auto* thread = Rtl::New<TStepSelfTestThread>(true, TN(Instrument.get()).get(), false);
     thread->Resume();
-    ASSERT_TRUE(Eventually([&] { return Instrument->GetState() == isActive; }));
+    // The stage is under way once its command went out (an abort requested while it starts skips its work).
+    ASSERT_TRUE(Eventually([&] { return Instrument->GetState() == isActive && Count("FRAME S 28") == 1; }));
     thread->RequestAbort();
     thread->WaitFor();
     EXPECT_EQ(Count("FRAME S F1 23"), 1);
     EXPECT_TRUE(thread->GetActivity()->GetAborted());
-    EXPECT_FALSE(thread->GetExceptionRaised());
+    EXPECT_FALSE(thread->GetExceptionRaised())
+        << (thread->GetExceptionRaised() ? Rtl::TApplication::ExceptionMessage(thread->GetExceptObj()) : "");
     delete thread;
 }
 
