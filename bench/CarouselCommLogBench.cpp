@@ -4,6 +4,7 @@
 
 #include "instrument/carousel/impTNCommandBuilder.h"
 #include "instrument/carousel/impTNInstrError.h"
+#include "instrument/carousel/impTNInstrumentEntity.h"
 #include "instrument/carousel/impTNOperationLog.h"
 #include "model/intDUDuvModelSvc.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -51,6 +52,35 @@ void BM_LogReturnFrameIntoActiveRun(benchmark::State& state) {
     service = nullptr;
 }
 BENCHMARK(BM_LogReturnFrameIntoActiveRun)->Unit(benchmark::kNanosecond)->Iterations(200000);
+
+// The same through the instrument: its HandleProtocolReceived, as the dispatcher calls it for every frame of a
+// connected instrument whose run is active (the operation log's state checked under the instrument's lock).
+void BM_InstrumentHandleProtocolReceived(benchmark::State& state) {
+    TnTest::TServiceHarness framework;
+    framework.Load("Schema");
+    Intf<Rtl::IInterface> service = framework.Load("KORAL_Experiment_Model");
+    framework.Manager->AfterLoad();
+    Intf<Rtl::IInterface> family = framework.Load("TNS4_Experiment_Model");
+    {
+        auto instrument = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrument>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, std::string()));
+        auto tn = Rtl::As<ITNInstrument>(instrument);
+        auto* log = dynamic_cast<TTNOperationLog*>(Rtl::As<BaseModel::IEMRoot>(instrument->GetOperationLog())->GetObject());
+        auto item = log->CreateLogItem("Bench run", "admin", 32, "uid",
+                                       {DeviceModel::intZDInstrument::PerformanceCounter(), 46000.0});
+        instrument->SetState(DeviceModel::intZDInstrument::isConnected);
+        auto frame = MeasurementFrame();
+        (void)frame->GetCommand();
+        for (auto _ : state) tn->HandleProtocolReceived(frame.get());
+        state.SetItemsProcessed(state.iterations());
+        state.counters["entries"] = double(item->GetTNCommLog()->GetCount());
+        log->Deactivate();
+        instrument->SetState(DeviceModel::intZDInstrument::isDisconnected);
+    }
+    family = nullptr;
+    service = nullptr;
+}
+BENCHMARK(BM_InstrumentHandleProtocolReceived)->Unit(benchmark::kNanosecond)->Iterations(200000);
 
 } // namespace
 

@@ -19,7 +19,8 @@ namespace DeviceModel::impZDInstrumentActivity {
 using intZDInstrument::IEMInstrument;
 using intZDInstrument::IInstrActivity;
 
-class TInstrActivity : public BaseRuntime::TIntfPersistent, public IInstrActivity {
+// The interface is a virtual base: a family's activity interface extends it on the same object.
+class TInstrActivity : public BaseRuntime::TIntfPersistent, public virtual IInstrActivity {
     TN_CLASS(TInstrActivity, BaseRuntime::TIntfPersistent, IInstrActivity)
     TN_FORWARD_IINTERFACE(BaseRuntime::TIntfPersistent)
 public:

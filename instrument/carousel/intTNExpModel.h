@@ -338,13 +338,23 @@ struct ITNProtocolDispatch : Rtl::IInterface {
     virtual void UnregisterReceiver(TProtocolReceiver* aReceiver) = 0;
 };
 
-struct ITNActivity : DeviceModel::intZDInstrument::IInstrActivity {
+struct ITNActivity : virtual DeviceModel::intZDInstrument::IInstrActivity {
     TN_INTERFACE(ITNActivity, "{5EC387EB-C270-43C3-AB95-4AB0709FCED4}");
+    virtual TTNActivityType GetActivityType() = 0;
+    virtual bool GetAtEndSendStopCommand() = 0;
+    virtual bool GetAtEndUnlockLid() = 0;
+    virtual DeviceModel::intZDInstrument::TInstrActivityMethod GetBeforeEachProtocol() = 0;
+    virtual bool GetReceiveReturnProtocols() = 0;
+    virtual bool GetWaitForEndProtocol() = 0;
+    virtual void SetAtEndSendStopCommand(bool aValue) = 0;
+    virtual void SetAtEndUnlockLid(bool aValue) = 0;
+    virtual void SetBeforeEachProtocol(DeviceModel::intZDInstrument::TInstrActivityMethod aValue) = 0;
+    virtual void SetReceiveReturnProtocols(bool aValue) = 0;
 };
-struct IAdjustTempActivity : ITNActivity {
+struct IAdjustTempActivity : virtual ITNActivity {
     TN_INTERFACE(IAdjustTempActivity, "{619F0E62-94A6-4F16-A982-004AD1FC6D72}");
 };
-struct ISeekSamplesActivity : ITNActivity {
+struct ISeekSamplesActivity : virtual ITNActivity {
     TN_INTERFACE(ISeekSamplesActivity, "{779137AF-1D4B-412F-A0A7-F0B149E5FC0E}");
 };
 struct ISingleSeekActivity : ISeekSamplesActivity {
@@ -356,16 +366,22 @@ struct ISingleSeekMultiChActivity : ISeekSamplesActivity {
 struct ICrossSeekActivity : ISeekSamplesActivity {
     TN_INTERFACE(ICrossSeekActivity, "{48166050-700A-48C9-B9B9-352872049146}");
 };
-struct ISelfTestActivity : ITNActivity {
+struct ISelfTestActivity : virtual ITNActivity {
     TN_INTERFACE(ISelfTestActivity, "{B361BDF2-75F5-4D57-ADD3-BFE14A984927}");
 };
-struct IStepSelfTestActivity : ITNActivity {
+struct IStepSelfTestActivity : virtual ITNActivity {
     TN_INTERFACE(IStepSelfTestActivity, "{64875B56-FBE8-483D-9962-EB6EA6EC77EE}");
+    virtual DeviceModel::intZDInstrument::TInstrActivityMethod GetOnSeekAborted() = 0;
+    virtual TSampleSearchedMethod GetOnSampleSearched() = 0;
+    virtual TTimeTemperatureMethod GetOnTemperature() = 0;
+    virtual void SetOnSeekAborted(DeviceModel::intZDInstrument::TInstrActivityMethod aValue) = 0;
+    virtual void SetOnSampleSearched(TSampleSearchedMethod aValue) = 0;
+    virtual void SetOnTemperature(TTimeTemperatureMethod aValue) = 0;
 };
-struct ICyclingActivity : ITNActivity {
+struct ICyclingActivity : virtual ITNActivity {
     TN_INTERFACE(ICyclingActivity, "{6E02CCA3-988C-4E9E-8F04-2B64E13ECF56}");
 };
-struct IRTFActivity : ITNActivity {
+struct IRTFActivity : virtual ITNActivity {
     TN_INTERFACE(IRTFActivity, "{0A411A72-E352-4435-95FE-2B144D107B48}");
 };
 struct ITNCarousel : Rtl::IInterface {
@@ -421,6 +437,50 @@ struct ITNInstrument : Rtl::IInterface {
     virtual Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() { return nullptr; }
     // The return commands the instrument sends unasked: lid status, lid lock and overheat.
     virtual TByteList GetMonitoredCommands() { return TByteList{0x2C, 0x2D, 0x3A}; }
+
+    // What the activities, run threads and the user interface use of the instrument. The defaults are those of
+    // an instrument without processors; the family's instrument answers them all.
+    virtual bool GetAcceptAnyProtocolError() { return false; }
+    virtual TTNActivityType GetActivityType() { return tatNone; }
+    virtual bool GetLidIsLocked() { return false; }
+    virtual bool GetLidIsOpen() { return false; }
+    virtual std::uint64_t GetMeasurementCount() { return 0; }
+    virtual std::uint32_t GetMeterSerialNumber() { return 0; }
+    virtual std::uint32_t GetPhotoMeterSerialNumber() { return 0; }
+    virtual std::string GetPM_DrawingNumberofOptic() { return std::string(); }
+    virtual std::string GetPM_FinalCheckDate() { return std::string(); }
+    virtual std::string GetPM_FirmwareVersion() { return std::string(); }
+    virtual std::string GetPM_OpticSerialNumber() { return std::string(); }
+    virtual std::string GetPM_ServiceDate() { return std::string(); }
+    virtual std::int32_t GetRunCount() { return 0; }
+    virtual Rtl::Intf<ITNStepProcessor> GetStep() { return nullptr; }
+    virtual Rtl::Intf<ITNTempProcessor> GetTemp() { return nullptr; }
+    virtual bool GetIsInitializing() { return false; }
+    virtual bool GetPhotometerUnusable() { return false; }
+    virtual void SetCalibrationMode(bool /*aOn*/) {}
+    virtual void SetCapillarySize(TTNCapillarySize /*aSize*/) {}
+    virtual void SetMeasurementCount(std::uint64_t /*aValue*/) {}
+    virtual void SetMoveCarouselConstantly(bool /*aValue*/) {}
+    virtual void SetPic(ITNPicProcessor* /*aValue*/) {}
+    virtual void SetRunCount(std::int32_t /*aValue*/) {}
+    virtual void AfterRTF() {}
+    virtual void NotifyLidIsOpen(bool /*aOpen*/) {}
+    virtual void NotifyLidIsLocked(bool /*aLocked*/) {}
+    virtual void Add10MoreCycles() {}
+    virtual void LoadRunProtocol(ITNRunProgramList* /*aPrograms*/) {}
+    virtual void PrepareForCycling(std::int32_t /*aA*/, std::int32_t /*aB*/) {}
+    virtual void QueryStatistics() {}
+    virtual TPhotometerSetting SetPhotometerParameters(const std::vector<std::int32_t>& /*aValues*/,
+                                                       TPhotoMeterParamType /*aKind*/) {
+        return TPhotometerSetting();
+    }
+    virtual void StartRun() {}
+    virtual bool UpdateLastCalibrationDate() { return false; }
+    virtual void UpdateLidOpenStatus() {}
+    virtual void UpdatePhotometerSignalStrengths(bool /*aSignalReduction*/) {}
+    // The instrument lost its line (the activities' time-out): counters and the lid unlock stop until the next
+    // connection.
+    virtual void TNUnableToCommunicate() {}
 };
 
 // The instrument's own view, for its command environment.

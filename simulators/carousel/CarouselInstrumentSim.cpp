@@ -45,11 +45,26 @@
 //   serials=A,B          the meter's and the photometer's serial numbers
 //   stats=R,M            the run count and the measurement count
 //   photo-gain-stuck     the photometer keeps its gains (a gain check fails)
+//   photo-led-stuck      the photometer keeps its LED value (an LED check fails)
 //   first-error=N        with "pic": the error number the processors report for command 0x29 (default 0)
 //   ident                with "pic": the PIC takes only its own series' enable byte (12: 0xD8, 13 and PT2: 0xDB,
 //                        130S: 0xDC); the first series' PIC takes none, starts enabled and ignores 0x12, so only
 //                        the series' own identification sequence brings a loader banner; another series name
 //                        (e.g. "none") gives a PIC that never enables: a silent line
+//
+//   selftest-delay=MS    with "pic": the self test (0x28) ends MS after it began (default 100); the step
+//                        processor first reports a sample search (0x0A, position 5 found) and a temperature
+//                        (0x32, 100 ms, 37.5 degrees)
+//   selftest-silent=S|T|ST  with "pic": those processors never end their self test
+//   selftest-error=HEX   with "pic": the temperature processor's self test first reports an error frame (command
+//                        0x3B with this status byte)
+//   unasked-lid=MS       with "pic": MS after the temperature processor powers up, the lid opens and a lid-status
+//                        frame (0x2C "!") is sent unasked
+//   unasked-overheat=MS  with "pic": MS after the step processor powers up, an overheat frame (0x3A "!") is sent
+//   unasked-garbage=MS   with "pic": MS after the temperature processor powers up, the byte "A" is sent outside
+//                        any frame
+//   lid-open             the lid is open from the start
+//   error-frame=CC:SS    with "pic": command CC (hex) is answered with an error frame of status SS (hex)
 //
 // With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
 // 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
@@ -117,8 +132,18 @@ struct TSwitches {
     unsigned Serials[2] = {0x01020304u, 0x0A0B0C0Du};
     unsigned Stats[2] = {7, 65791};
     bool PhotoGainStuck = false;
+    bool PhotoLedStuck = false;
     int FirstError = 0;
     bool Ident = false;
+    int SelfTestDelay = 100;
+    std::string SelfTestSilent;
+    int SelfTestError = -1;
+    int UnaskedLid = -1;
+    int UnaskedOverheat = -1;
+    int UnaskedGarbage = -1;
+    bool LidOpen = false;
+    int ErrorFrameCmd = -1;
+    int ErrorFrameStatus = 0;
 } gSw;
 
 FILE* gLog = nullptr;
@@ -356,6 +381,32 @@ void LoaderByte(TProcessor& p, unsigned char c) {
     if (c >= 0x20 && c < 0x7F) p.Line += static_cast<char>(c);
 }
 
+// Frames written later (the self test's end, frames the instrument sends unasked), with what happens then.
+struct TLater {
+    Clock::time_point When;
+    Bytes Frame;
+    void (*Then)() = nullptr;
+};
+std::vector<TLater> gLater;
+
+void Later(int ms, Bytes frame, void (*then)() = nullptr) {
+    gLater.push_back({Clock::now() + std::chrono::milliseconds(ms), std::move(frame), then});
+}
+
+void WriteDue() {
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < gLater.size();) {
+        if (gLater[i].When <= now) {
+            TLater due = gLater[i];
+            gLater.erase(gLater.begin() + std::ptrdiff_t(i));
+            if (due.Then) due.Then();
+            WriteAll(due.Frame);
+        } else {
+            ++i;
+        }
+    }
+}
+
 void PowerUpByte(TProcessor& p) {
     if (!gPicEnabled || Selected() != &p) return;
     const bool first = !p.Running;
@@ -363,6 +414,10 @@ void PowerUpByte(TProcessor& p) {
     p.Running = true;
     p.Line.clear();
     p.Loading = false;
+    if (first && p.Address == 'T' && gSw.UnaskedLid >= 0)
+        Later(gSw.UnaskedLid, ReturnFrame(0x80, 0x2C, {'!'}), [] { gLidOpen = true; });
+    if (first && p.Address == 'S' && gSw.UnaskedOverheat >= 0) Later(gSw.UnaskedOverheat, ReturnFrame(0x00, 0x3A, {'!'}));
+    if (first && p.Address == 'T' && gSw.UnaskedGarbage >= 0) Later(gSw.UnaskedGarbage, Bytes{'A'});
     if (gSw.PowerUpMax >= 0 && p.PowerUpReplies >= gSw.PowerUpMax) return;
     ++p.PowerUpReplies;
     WriteAll(ReturnFrame(p.Address == 'T' ? 0x80 : 0x00, 0x2F,
@@ -536,6 +591,27 @@ void PicAnswerFrame(const Bytes& frame) {
     }
     if (!p->Running) return;
     const unsigned char status = address == 'T' ? 0x80 : 0x00;
+    if (command == gSw.ErrorFrameCmd) {
+        WriteByte(0x06);
+        WriteAll(ReturnFrame(static_cast<unsigned char>(gSw.ErrorFrameStatus), command, {}));
+        return;
+    }
+    if (command == 0x28) {
+        // The self test: the step processor reports a sample search and a temperature at once; the end follows.
+        WriteByte(0x06);
+        if (gSw.SelfTestSilent.find(address) != std::string::npos) return;
+        if (address == 'S') {
+            WriteAll(ReturnFrame(status, 0x0A, {32 + 5, '!', 32, 33}));
+            Bytes t{32 + 2};
+            Bytes v = Pair(1200);
+            t.insert(t.end(), v.begin(), v.end());
+            WriteAll(ReturnFrame(status, 0x32, t));
+        } else if (gSw.SelfTestError >= 0) {
+            WriteAll(ReturnFrame(static_cast<unsigned char>(gSw.SelfTestError), 0x3B, {}));
+        }
+        Later(gSw.SelfTestDelay, ReturnFrame(status, 0x28, {}));
+        return;
+    }
     if (command == 0x29) {
         WriteByte(0x06);
         WriteAll(ReturnFrame(status, 0x29, {EncodeError(gSw.FirstError)}));
@@ -643,7 +719,7 @@ std::string PhotometerReply(const std::string& line) {
         while (v.size() < 5) v = "0" + v;
         return v;
     };
-    if (name == "SDLC") gPhotoLED = five(value);
+    if (name == "SDLC" && !gSw.PhotoLedStuck) gPhotoLED = five(value);
     if (name == "SDADP" && !gSw.PhotoGainStuck) gPhotoGains[channel] = five(value);
     if (name == "GDLC") return "$" + gSw.PhotoRegister + ";" + gPhotoLED + "\r\n";
     if (name == "GDADP")
@@ -679,7 +755,8 @@ void Serve() {
     int checkCount = 0;
     unsigned char checks[2] = {0, 0};
     while (Clock::now() < end) {
-        int c = ReadByte(200);
+        int c = ReadByte(gLater.empty() ? 200 : 5);
+        WriteDue();
         if (c < 0) continue;
         switch (state) {
         case Idle:
@@ -767,8 +844,22 @@ void ParseSwitch(const std::string& arg) {
     else if (name == "serials") std::sscanf(value.c_str(), "%u,%u", &gSw.Serials[0], &gSw.Serials[1]);
     else if (name == "stats") std::sscanf(value.c_str(), "%u,%u", &gSw.Stats[0], &gSw.Stats[1]);
     else if (name == "photo-gain-stuck") gSw.PhotoGainStuck = true;
+    else if (name == "photo-led-stuck") gSw.PhotoLedStuck = true;
     else if (name == "first-error") gSw.FirstError = std::atoi(value.c_str());
     else if (name == "ident") gSw.Ident = true;
+    else if (name == "selftest-delay") gSw.SelfTestDelay = std::atoi(value.c_str());
+    else if (name == "selftest-silent") gSw.SelfTestSilent = value;
+    else if (name == "selftest-error") gSw.SelfTestError = int(std::stoul(value, nullptr, 16));
+    else if (name == "unasked-lid") gSw.UnaskedLid = std::atoi(value.c_str());
+    else if (name == "unasked-overheat") gSw.UnaskedOverheat = std::atoi(value.c_str());
+    else if (name == "unasked-garbage") gSw.UnaskedGarbage = std::atoi(value.c_str());
+    else if (name == "lid-open") gSw.LidOpen = true;
+    else if (name == "error-frame") {
+        unsigned cmd = 0, st = 0;
+        std::sscanf(value.c_str(), "%x:%x", &cmd, &st);
+        gSw.ErrorFrameCmd = int(cmd);
+        gSw.ErrorFrameStatus = int(st);
+    }
     else Fail("unknown switch " + arg);
 }
 
@@ -781,6 +872,7 @@ int main(int argc, char** argv) {
     if (!gSw.ImageS.empty()) LoadImageFile(gStep, gSw.ImageS);
     if (!gSw.ImageT.empty()) LoadImageFile(gTemp, gSw.ImageT);
     gLidLocked = gSw.Lid == "locked" || gSw.Lid == "stuck-locked";
+    gLidOpen = gSw.LidOpen;
     if (gSw.Ident && gSw.Series == "11") gPicEnabled = true;
     if (!gSw.LogPath.empty()) gLog = std::fopen(gSw.LogPath.c_str(), "w");
     termios raw{};

@@ -1,0 +1,1070 @@
+// The carousel instrument against the carousel simulator on a pseudo-terminal: connecting each series with the
+// firmware check, the id, the failures of each connect step and the teardown after them, detection through the
+// instrument manager, the refused and the forced disconnect during an activity, the move-carousel rule, the
+// photometer's signal strengths and identity, lid and overheat frames sent unasked; the activity base's receive
+// loop with activities of the tests' own; and both self-test stages. The instrument manager and the family's
+// model extension service are loaded as the application loads them; probe instruments (detect mode) need no
+// store.
+
+#include "instrument/carousel/impTNActivity.h"
+#include "instrument/carousel/impTNExpModel.h"
+#include "instrument/carousel/impTNFirmware.h"
+#include "instrument/carousel/impTNInstrError.h"
+#include "instrument/carousel/impTNInstrumentEntity.h"
+#include "instrument/carousel/impTNOperationLog.h"
+#include "instrument/carousel/tests/CarouselTestKit.h"
+#include "instrument/impInstrumentMgr.h"
+
+#include "foundation/testsupport/ErrorNo.h"
+#include "platform/core/MainLoop.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TestData.h"
+#include "persistence/uZDXML.h"
+#include "platform/rtl/Lists.h"
+#include "model/impAcquisitionTable.h"
+#include "model/samples/intATCExpModel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace CarouselInstrumentTests {
+
+using namespace CarouselTesting;
+using namespace DeviceModel::intZDInstrument;
+using TnTest::ErrorNoOf;
+using TnTest::MessageOf;
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+template <class F>
+bool Eventually(F condition, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        Core::processPending();
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+class CarouselInstrument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        // The port names of the machine's table; each test points them at its own simulator.
+        Table.Map("COM7", "/nonexistent/carousel7");
+        Table.Map("COM8", "/nonexistent/carousel8");
+        SetTNS4IniFolder(Folder.Path().string());
+        Framework.Load("Schema");
+        Framework.Load("KORAL_Experiment_Model");
+        Framework.Manager->AfterLoad();
+        Manager = Rtl::Supports<IInstrumentManager>(Framework.Load("KORAL_Instrument_Mgr"));
+        ASSERT_TRUE(Manager);
+        ASSERT_TRUE(Framework.Load("TNS4_Experiment_Model"));
+    }
+    void TearDown() override {
+        for (auto& instrument : Instruments) {
+            try {
+                instrument->Disconnect(true);
+            } catch (...) {
+            }
+        }
+        Instruments.clear();
+        DebugAssumeCurrentSubClassIsCorrect = false;
+        DebugUseQuickConnect = false;
+        Manager = nullptr;
+        SetTNS4IniFolder("");
+    }
+    // The simulated instrument of the series behind its PIC, answering only its own identification, with the
+    // firmware images in its processors.
+    void StartSim(const std::string& series, std::vector<std::string> switches = {}) {
+        switches.insert(switches.begin(), {"pic", "ident", "series=" + series, "log=" + Folder.File("sim.log")});
+        const char* key = series == "11" ? "TN 1.1" : series == "12" ? "TN 1.2" : series == "130S" ? "TN 1.3 0S" : "";
+        if (*key)
+            for (const char* proc : {"STEP", "TEMP"}) {
+                auto* f = TNFirmwareMgr()->RequestFirmware(key, proc);
+                const std::string file = Folder.File(std::string(proc) + ".hex");
+                std::ofstream(file, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(f->StoredImage().data()), std::streamsize(f->StoredImage().size()));
+                switches.push_back(std::string(proc[0] == 'S' ? "image-s=" : "image-t=") + file);
+            }
+        Sim = std::make_unique<TCarouselSim>(switches);
+        Table.Map("COM7", Sim->SlavePath());
+    }
+    Intf<IEMInstrument> Make(const std::string& port = "COM7") {
+        Intf<IEMInstrument> instrument = Rtl::Supports<IEMInstrument>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNInstrument", nullptr, std::string()));
+        instrument->SetIOPortName(port);
+        instrument->SetDetectModeEnabled(true);
+        Instruments.push_back(instrument);
+        return instrument;
+    }
+    static TTNInstrument* Obj(IEMInstrument* instrument) {
+        return dynamic_cast<TTNInstrument*>(Rtl::As<BaseModel::IEMRoot>(Intf<IEMInstrument>(instrument))->GetObject());
+    }
+    static Intf<ITNInstrument> TN(IEMInstrument* instrument) { return Rtl::As<ITNInstrument>(Intf<IEMInstrument>(instrument)); }
+    void Connect(IEMInstrument* instrument) { instrument->Connect(Manager->GetComputer().get(), nullptr, false, false, false); }
+    // The computer's port of that name (it joins the computer's list at the first connect).
+    Intf<IIOPort> ComputerPort(const std::string& name = "COM7") {
+        Intf<IIOPort> port = Manager->GetComputer()->GetPortByName(name);
+        if (!port) {
+            port = DeviceModel::IOPortFactory->CreateIOPort("PT_ASYNC_PRO");
+            port->SetName(name);
+            Manager->GetComputer()->AddIOPort(port.get());
+        }
+        return port;
+    }
+    Intf<IEMInstrumentSubClass> SubClass(const std::string& name) {
+        return Rtl::Supports<IEMInstrumentSubClass>(Manager->GetInstrumentSubClasses()->ByObjectName(name));
+    }
+    std::vector<std::string> SimLog(const std::string& prefix = "") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(Folder.File("sim.log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    int Count(const std::string& prefix) { return int(SimLog(prefix).size()); }
+    // Nothing of the connection is left: the port is closed and detached, the objects and threads are gone.
+    void ExpectTornDown(IEMInstrument* instrument, int threadsBefore) {
+        TTNInstrument* obj = Obj(instrument);
+        EXPECT_FALSE(ComputerPort()->GetIsOpen());
+        EXPECT_FALSE(instrument->GetIOPort());
+        EXPECT_FALSE(obj->GetPic());
+        EXPECT_FALSE(obj->GetProtocolDispatch());
+        EXPECT_FALSE(obj->GetPacketMonitor());
+        EXPECT_FALSE(obj->GetGarbageHandler());
+        EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threadsBefore; }));
+    }
+    std::vector<std::int32_t> ErrorNumbers(IEMInstrument* instrument) {
+        std::vector<std::int32_t> numbers;
+        Intf<IEMInstrumentErrorLog> log = instrument->GetErrorLog();
+        for (std::int32_t i = 0; i < log->GetCount(); ++i) numbers.push_back(log->GetItems(i)->GetError());
+        return numbers;
+    }
+
+    TPortTable Table;
+    TnTest::TempFolder Folder;
+    TnTest::TServiceHarness Framework;
+    Intf<IInstrumentManager> Manager;
+    std::unique_ptr<TCarouselSim> Sim;
+    std::vector<Intf<IEMInstrument>> Instruments;
+    TClockScale Clock{5};
+};
+
+TEST_F(CarouselInstrument, EachSeriesConnectsWithTheFirmwareCheckAndTakesItsIdAtTheFirstConnect) {
+    struct Case {
+        const char* Series;
+        const char* SubClass;
+        unsigned Serial;
+    };
+    for (const Case& c : {Case{"11", "TN 1.1", 4711}, Case{"12", "TN 1.2", 815}, Case{"130S", "TN 1.3 0S", 99}}) {
+        SCOPED_TRACE(c.Series);
+        StartSim(c.Series, {"serials=" + std::to_string(c.Serial) + ",77"});
+        Intf<IEMInstrument> instrument = Make();
+        Connect(instrument.get());
+        ASSERT_TRUE(instrument->GetConnected());
+        EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(instrument->GetSubClass())->GetName(), c.SubClass);
+        EXPECT_EQ(instrument->GetInstrumentVersion(), c.SubClass);
+        EXPECT_EQ(instrument->GetId(), "TN_" + std::to_string(c.Serial));
+        Intf<ITNInstrument> tn = TN(instrument.get());
+        EXPECT_EQ(tn->GetMeterSerialNumber(), c.Serial);
+        EXPECT_EQ(tn->GetPhotoMeterSerialNumber(), 77u);
+        EXPECT_TRUE(tn->GetStep()->GetPoweredUp());
+        EXPECT_TRUE(tn->GetTemp()->GetPoweredUp());
+        // The firmware was checked (its checksum asked), not loaded.
+        EXPECT_GE(Count("LOADER S C 0"), 1);
+        EXPECT_EQ(Count("LOADED"), 0);
+        EXPECT_FALSE(tn->GetIsInitializing());
+        EXPECT_TRUE(Obj(instrument.get())->GetPacketMonitor());
+        EXPECT_TRUE(instrument->VerifyCorrectInstrument());
+        EXPECT_TRUE(instrument->HasHeartbeat());
+        EXPECT_FALSE(tn->GetLidIsOpen());
+        const int threads = ThreadCount();
+        instrument->Disconnect(false);
+        EXPECT_EQ(instrument->GetState(), isDisconnected);
+        ExpectTornDown(instrument.get(), threads);
+        EXPECT_FALSE(instrument->HasHeartbeat());
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselInstrument, AnotherInstrumentBehindTheStoredIdIsRefusedAndTheIdStays) {
+    StartSim("130S", {"serials=1001,5"});
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    EXPECT_EQ(instrument->GetId(), "TN_1001");
+    instrument->Disconnect(false);
+    StartSim("130S", {"serials=1002,5"});
+    const int threads = ThreadCount();
+    EXPECT_EQ(MessageOf<EInstrumentIDMismatch>([&] { Connect(instrument.get()); }),
+              "Attempted to connect object TN_1001 to a different instrument (TN_1002) on port COM7. \r\nPlease "
+              "choose the correct instrument object in the software, connect to  a different instrument/port, or "
+              "create a new instrument object if this is a new instrument (hasn't been connected before)!");
+    EXPECT_EQ(instrument->GetId(), "TN_1001");
+    instrument->Disconnect(true);
+    ExpectTornDown(instrument.get(), threads);
+}
+
+TEST_F(CarouselInstrument, AStoredSubClassOtherThanTheHardwaresIsRefusedUnlessAssumedCorrect) {
+    StartSim("130S");
+    Intf<IEMInstrument> instrument = Make();
+    instrument->SetSubClass(SubClass("TN 1.2").get());
+    const int threads = ThreadCount();
+    EXPECT_EQ(MessageOf<EWrongSubclassIdentified>([&] { Connect(instrument.get()); }),
+              "The stored object reports the instrument subclass to be of type TN 1.2, but the instrument \"says\" "
+              "the type is TN 1.3 0S!");
+    EXPECT_EQ(ErrorNoOf([&] { instrument->Disconnect(true); Connect(instrument.get()); }), 9200);
+    instrument->Disconnect(true);
+    ExpectTornDown(instrument.get(), threads);
+    // Assumed correct: no series' identification bytes reach the line (the stored series' PIC then fails to
+    // start on hardware of another series).
+    StartSim("130S");
+    DebugAssumeCurrentSubClassIsCorrect = true;
+    EXPECT_NE(ErrorNoOf([&] { Connect(instrument.get()); }), 0);
+    EXPECT_EQ(Count("PIC DB"), 0);
+    EXPECT_EQ(Count("PIC DC"), 0);
+    EXPECT_GE(Count("PIC D8"), 1);
+    instrument->Disconnect(true);
+    ExpectTornDown(instrument.get(), threads);
+    EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(instrument->GetSubClass())->GetName(), "TN 1.2");
+}
+
+TEST_F(CarouselInstrument, PortFailuresComeBeforeAnythingIsSetUp) {
+    StartSim("130S");
+    const int threads = ThreadCount();
+    // An unusable photometer: nothing is touched.
+    Intf<IEMInstrument> broken = Make();
+    Obj(broken.get())->SetPhotometerUnusable(true);
+    EXPECT_EQ(ErrorNoOf([&] { Connect(broken.get()); }), 9204);
+    EXPECT_EQ(MessageOf<EPhotometerUnusable>([&] { broken->Disconnect(true); Connect(broken.get()); }),
+              "The instrument cannot be used due to a photometer error!!!");
+    EXPECT_TRUE(SimLog().empty());
+    broken->Disconnect(true);
+    // A port the computer does not have.
+    Intf<IEMInstrument> nowhere = Make("COM99");
+    EXPECT_EQ(MessageOf<DeviceModel::EIOPortInvalidPort>([&] { Connect(nowhere.get()); }),
+              "Unable to recognize \"COM99\" as a valid port on this computer!");
+    EXPECT_EQ(ErrorNoOf([&] { nowhere->Disconnect(true); Connect(nowhere.get()); }), 1944);
+    nowhere->Disconnect(true);
+    // A port open elsewhere is not taken.
+    Intf<IIOPort> port = ComputerPort();
+    port->Open();
+    Intf<IEMInstrument> busy = Make();
+    EXPECT_EQ(MessageOf<DeviceModel::EIOPortAlreadyOpen>([&] { Connect(busy.get()); }),
+              "Port COM7 is currently unavailable (possibly in use by another instrument or process).");
+    EXPECT_TRUE(port->GetIsOpen());
+    EXPECT_FALSE(busy->GetIOPort());
+    port->Close();
+    busy->Disconnect(true);
+    // A port whose device cannot be opened.
+    Table.Map("COM8", Folder.File("no-such-device"));
+    Intf<IEMInstrument> unopened = Make("COM8");
+    EXPECT_EQ(ErrorNoOf([&] { Connect(unopened.get()); }), 9202);
+    unopened->Disconnect(true);
+    // The port's error log explains the failure, when it holds an entry.
+    const std::string message = MessageOf<DeviceModel::EIOPortUnableToOpen>([&] { Connect(unopened.get()); });
+    Intf<DeviceModel::IIOErrorLog> portLog = ComputerPort("COM8")->GetErrorLog();
+    if (portLog && portLog->GetCount() > 0)
+        EXPECT_EQ(message.rfind("Error location: ", 0), 0u) << message;
+    else
+        EXPECT_EQ(message, "Unknown error!");
+    unopened->Disconnect(true);
+    EXPECT_FALSE(ComputerPort("COM8")->GetIsOpen());
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threads; }));
+}
+
+TEST_F(CarouselInstrument, ASilentLineIsNoCarouselAndEveryFailedStepIsTakenDown) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Switches;
+        const char* Series;
+        int ErrorNo;
+    };
+    // Identification (9205), the start-up (no images for the third series), and the start-up of processors that
+    // never power up.
+    const Case cases[] = {{"silent", {}, "none", 9205},
+                          {"no images", {}, "13", -2},
+                          {"no power-up", {"powerup-max=0"}, "130S", -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartSim(c.Series, c.Switches);
+        const int threads = ThreadCount();
+        Intf<IEMInstrument> instrument = Make();
+        const int number = ErrorNoOf([&] { Connect(instrument.get()); });
+        if (c.ErrorNo > 0)
+            EXPECT_EQ(number, c.ErrorNo);
+        else
+            EXPECT_NE(number, 0);
+        EXPECT_FALSE(instrument->GetConnected());
+        instrument->Disconnect(true);
+        ExpectTornDown(instrument.get(), threads);
+        Sim.reset();
+    }
+    // The port is free again: a working instrument connects on it.
+    StartSim("130S");
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    EXPECT_TRUE(instrument->GetConnected());
+}
+
+TEST_F(CarouselInstrument, TheManagerDetectsTheSeriesOnThePort) {
+    StartSim("12", {"serials=321,1"});
+    Intf<IEMInstrumentSubClass> found;
+    std::string id;
+    ASSERT_TRUE(Manager->DetectInstrumentOnPort("COM7", nullptr, nullptr, iacAccept, found, id));
+    EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(found)->GetName(), "TN 1.2");
+    EXPECT_EQ(id, "TN_321");
+    EXPECT_FALSE(ComputerPort()->GetIsOpen());
+    Sim.reset();
+    StartSim("none");
+    found = nullptr;
+    id = "x";
+    EXPECT_FALSE(Manager->DetectInstrumentOnPort("COM7", nullptr, nullptr, iacAccept, found, id));
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(ComputerPort()->GetIsOpen());
+}
+
+TEST_F(CarouselInstrument, ADisconnectDuringAnActivityIsRefusedUnlessForced) {
+    TClockScale fast(1);
+    StartSim("130S", {"selftest-silent=S"});
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    const int threads = ThreadCount();
+    auto* thread = Rtl::New<TStepSelfTestThread>(true, TN(instrument.get()).get(), false);
+    thread->Resume();
+    ASSERT_TRUE(Eventually([&] { return instrument->GetState() == isActive && Count("FRAME S 28") == 1; }));
+    EXPECT_EQ(TN(instrument.get())->GetActivityType(), tatSelfTest);
+    EXPECT_EQ(MessageOf<EInstrument>([&] { instrument->Disconnect(false); }),
+              "Can only disconnect the instrument while it's not active!");
+    EXPECT_EQ(ErrorNoOf([&] { instrument->Disconnect(false); }), 9203);
+    EXPECT_EQ(instrument->GetState(), isActive);
+    EXPECT_TRUE(Obj(instrument.get())->GetPacketMonitor());
+    EXPECT_TRUE(Obj(instrument.get())->GetPic());
+    EXPECT_TRUE(ComputerPort()->GetIsOpen());
+    // Forced: the activity is aborted (the stop command), then the watch and the processors go.
+    instrument->Disconnect(true);
+    EXPECT_GE(Count("FRAME S F1 23"), 1);
+    EXPECT_EQ(instrument->GetState(), isDisconnected);
+    thread->WaitFor();
+    EXPECT_TRUE(thread->GetActivity()->GetAborting());
+    delete thread;
+    ExpectTornDown(instrument.get(), threads);
+}
+
+TEST_F(CarouselInstrument, TheMoveCarouselSettingIsTheSeriesDefaultWhereTheUserMayNotChangeIt) {
+    Intf<IEMInstrument> instrument = Make();
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    for (const char* name : {"TN 1.1", "TN 1.2", "TN 1.3", "TN 1.3 0S"}) {
+        SCOPED_TRACE(name);
+        instrument->SetSubClass(SubClass(name).get());
+        const bool def = Rtl::As<ITNInstrumentSubClass>(SubClass(name))->GetDefMoveCarousel();
+        tn->SetMoveCarouselConstantly(!def);
+        EXPECT_EQ(tn->GetMoveCarouselConstantly(), std::string(name) == "TN 1.1" ? !def : def);
+    }
+}
+
+TEST_F(CarouselInstrument, FrameFailuresAreLoggedByQuality) {
+    Intf<IEMInstrument> instrument = Make();
+    instrument->SetSubClass(SubClass("TN 1.3 0S").get());
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    Intf<ITNErrorHandler> handler = tn->GetSubClass()->GetErrorHandler();
+    ASSERT_TRUE(handler);
+    // The sub-class's handler explains the entries of the error log.
+    EXPECT_EQ(tn->GetErrorLog()->GetErrorHandler().get(), handler.get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x00, 0x33, {0x41}, true), handler.get()).get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x85, 0x33), handler.get()).get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x00, 0x33), handler.get()).get());
+    tn->HandleProtocolError(ParsedFrame(ReturnBytes(0x00, 0x33), handler.get(), false).get());
+    tn->HandleProtocolError(1002, 46000.0);
+    EXPECT_EQ(ErrorNumbers(instrument.get()), (std::vector<std::int32_t>{1003, 0x85, 1002}));
+    EXPECT_FALSE(tn->GetErrorLog()->GetItems(1)->GetRemark().empty());
+    // Without processors the instrument reports no lid and no heartbeat.
+    EXPECT_FALSE(tn->GetLidIsOpen());
+    EXPECT_FALSE(tn->GetLidIsLocked());
+    EXPECT_FALSE(instrument->HasHeartbeat());
+    EXPECT_EQ(tn->GetActivityType(), tatNone);
+    EXPECT_EQ(tn->GetMonitoredCommands(), (TByteList{0x2C, 0x2D, 0x3A}));
+    EXPECT_TRUE(tn->GetCarousel());
+    EXPECT_EQ(tn->GetCarousel()->GetPositionCount(), 32);
+}
+
+TEST_F(CarouselInstrument, PhotometerFailuresAreLoggedAndAFailingRegisterMakesThePhotometerUnusable) {
+    struct Case {
+        const char* Switch;
+        std::int32_t Logged;
+        bool Unusable;
+    };
+    for (const Case& c : {Case{"photo-register=0001", 1005, true}, Case{"photo-gain-stuck", 1006, false},
+                          Case{"photo-led-stuck", 1007, false}}) {
+        SCOPED_TRACE(c.Switch);
+        StartSim("130S", {c.Switch});
+        Intf<IEMInstrument> instrument = Make();
+        Connect(instrument.get());
+        Intf<ITNInstrument> tn = TN(instrument.get());
+        EXPECT_THROW(tn->UpdatePhotometerSignalStrengths(true), EPhotometer);
+        EXPECT_EQ(ErrorNumbers(instrument.get()).back(), c.Logged);
+        EXPECT_EQ(tn->GetPhotometerUnusable(), c.Unusable);
+        instrument->Disconnect(false);
+        if (c.Unusable) {
+            EXPECT_EQ(ErrorNoOf([&] { Connect(instrument.get()); }), 9204);
+        }
+        Sim.reset();
+    }
+    StartSim("130S");
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    TN(instrument.get())->UpdatePhotometerSignalStrengths(false);
+    EXPECT_GE(Count("PHOTO *SDLC"), 1);
+    EXPECT_TRUE(ErrorNumbers(instrument.get()).empty());
+}
+
+TEST_F(CarouselInstrument, TheCalibrationDateFollowsTheFirstChangedPhotometerValue) {
+    StartSim("130S");
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    EXPECT_EQ(instrument->GetLastCalibrationDate(), 0.0);
+    // A new instrument knows none of the five values: each call takes the first that differs, in order.
+    std::vector<std::string> taken;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(tn->UpdateLastCalibrationDate());
+        taken.push_back(tn->GetPM_DrawingNumberofOptic() + "|" + tn->GetPM_FirmwareVersion() + "|" +
+                        tn->GetPM_OpticSerialNumber() + "|" + tn->GetPM_FinalCheckDate() + "|" +
+                        tn->GetPM_ServiceDate());
+    }
+    EXPECT_GT(instrument->GetLastCalibrationDate(), 0.0);
+    EXPECT_FALSE(tn->GetPM_DrawingNumberofOptic().empty());
+    EXPECT_FALSE(tn->GetPM_ServiceDate().empty());
+    EXPECT_NE(taken[0], taken[1]);
+    const double date = instrument->GetLastCalibrationDate();
+    EXPECT_FALSE(tn->UpdateLastCalibrationDate());
+    EXPECT_EQ(instrument->GetLastCalibrationDate(), date);
+    // The transparent mode is switched on and off around each reading.
+    EXPECT_EQ(Count("FRAME S 39 23"), 6);
+    EXPECT_EQ(Count("FRAME S 39 20"), 6);
+}
+
+TEST_F(CarouselInstrument, LidAndOverheatFramesSentUnaskedReachTheProcessorsAndTheErrorLog) {
+    StartSim("130S", {"unasked-lid=200", "unasked-overheat=200"});
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    EXPECT_TRUE(Eventually([&] { return tn->GetLidIsOpen(); }));
+    EXPECT_TRUE(Eventually([&] {
+        auto numbers = ErrorNumbers(instrument.get());
+        return std::find(numbers.begin(), numbers.end(), 26) != numbers.end();
+    }));
+    EXPECT_EQ(Obj(instrument.get())->GetPacketMonitor() ? 1 : 0, 1);
+    // The open lid refuses the self test before anything is sent.
+    const int before = Count("FRAME S 28");
+    EXPECT_EQ(MessageOf<ELidIsOpen>([&] { instrument->SelfTest(); }),
+              "Please close the instrument lid before starting the self-test.");
+    EXPECT_EQ(Count("FRAME S 28"), before);
+}
+
+TEST_F(CarouselInstrument, TheTrafficOfARunIsLoggedIntoItsCommunicationLog) {
+    StartSim("130S", {"stats=3,9"});
+    Intf<IEMInstrument> instrument = Make();
+    Connect(instrument.get());
+    Intf<ITNInstrument> tn = TN(instrument.get());
+    auto* log = dynamic_cast<TTNOperationLog*>(Rtl::As<BaseModel::IEMRoot>(instrument->GetOperationLog())->GetObject());
+    ASSERT_TRUE(log);
+    Intf<TTNOperationLogItem> item = log->CreateLogItem("Traffic", "admin", 32, "EXP-T", {0, 46000.0});
+    // Commands, the PIC's switch bytes, frames both ways and the photometer's text commands of two calls.
+    tn->QueryStatistics();
+    EXPECT_EQ(tn->GetRunCount(), 3);
+    EXPECT_EQ(item->GetRunCount(), 3);
+    tn->UpdateLastCalibrationDate();
+    log->Deactivate();
+    // Without an active run nothing more is logged.
+    TTNCommLog* comm = item->GetTNCommLog();
+    const std::int32_t count = comm->GetCount();
+    tn->QueryStatistics();
+    EXPECT_EQ(comm->GetCount(), count);
+    // Sorted: a frame and its answer are logged from two threads (sender and reader), in either order.
+    std::vector<std::string> lines;
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto* entry = static_cast<TTNCommItem2*>(comm->GetItems(i));
+        char cmd[8];
+        std::snprintf(cmd, sizeof cmd, "%02X", entry->Command);
+        lines.push_back(entry->GetSender() + " " + entry->GetProcessor() + " " + cmd + " " + entry->DataAsLogString());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    // The older per-entry items keep their data as hexadecimal text.
+    for (const std::vector<std::uint8_t>& data :
+         {std::vector<std::uint8_t>{0x02, 0x53, 0x2B, 0x03, 0x7F, 0x41}, std::vector<std::uint8_t>{}}) {
+        Intf<BaseModel::IEMRoot> old = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &TTNCommItem::StaticClass(), nullptr, std::string());
+        auto older = Rtl::As<ITNCommItem>(old);
+        older->SetProcType(ptSTEP);
+        older->SetCmd(0x2B);
+        older->SetData(DeviceModel::MakeCommandArray(data));
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(old.get(), true, false, false, 1);
+        const auto at = xml.find("name=\"Data\">");
+        // No data: no "Data" value at all (an empty text is not written).
+        text += "Data " + (at == std::string::npos ? std::string("(none)") : xml.substr(at + 12, xml.find('<', at) - at - 12)) + "\n";
+    }
+    EXPECT_TRUE(TnTest::MatchesGolden(text, TnTest::DataPath(__FILE__, "run_traffic.golden.txt")));
+}
+
+TEST_F(CarouselInstrument, AByteOutsideAnyFrameReachesTheDispatcherAsAGarbageEvent) {
+    StartSim("130S", {"unasked-garbage=300"});
+    Intf<IEMInstrument> instrument = Make();
+    auto* dispatcherObject = Rtl::New<TRecordingDispatcher>();
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher(static_cast<BaseRuntime::IQblDispatcherThread*>(dispatcherObject));
+    instrument->Connect(Manager->GetComputer().get(), dispatcher.get(), false, false, false);
+    auto garbage = [&] {
+        std::lock_guard<std::mutex> lock(dispatcherObject->Lock);
+        for (auto& e : dispatcherObject->Events)
+            if (auto* g = dynamic_cast<TTNGarbageEventObject*>(dynamic_cast<Rtl::TObject*>(e.get())))
+                if (g->GetByte() == 0x41) return g->GetText();
+        return std::string();
+    };
+    EXPECT_TRUE(Eventually([&] { return !garbage().empty(); }));
+    const std::string text = garbage();
+    EXPECT_EQ(text.substr(text.find('>')), ">Garbage: \"A\" 65 $41");
+    instrument->Disconnect(false);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+}
+
+// ---- The receive loop, with activities of the tests' own
+
+// Sends its command to the step processor (which echoes the data back) and reads the echo: "F" ends the
+// activity, "U" is a frame it does not know, "X" raises, "L" checks the lid lock, "C" sends the command again.
+class TEchoActivity : public TTNActivity {
+    TN_CLASS(TEchoActivity, TTNActivity)
+public:
+    TEchoActivity(IEMInstrument* instrument, std::uint8_t command, std::string data, bool waitForEnd)
+        : TTNActivity(instrument), Command(command), Data(std::move(data)) {
+        FReturnCommands = {command, 0x28};
+        FWaitForEndProtocol = waitForEnd;
+        SetRunAsMainActivity(false);
+    }
+    void SetTotal(std::uint32_t ms) { SetTotalTimeout(ms); }
+    void SetRetries(int n) { FRetries = n; }
+    std::uint8_t Command;
+    std::string Data;
+    std::atomic<int> Frames{0};
+
+protected:
+    void SendCommands() override {
+        TByteList bytes(Data.begin(), Data.end());
+        GetTNInstrument()->GetCmdEnv()->SendProtocol(GetTNInstrument()->GetStep()->GetAddress(), Command, bytes, false);
+    }
+    void HandleProtocol(ITNReturnProtocol* aProtocol, bool& aFinished, bool& aHandled) override {
+        ++Frames;
+        const std::string data = aProtocol->GetProtocolData()->GetAsString();
+        if (data == "F" || aProtocol->GetCommand()->GetData()[0] == 0x28) aFinished = true;
+        else if (data == "U") aHandled = false;
+        else if (data == "X") throw Rtl::Exception("The frame was refused.");
+        else if (data == "L") CheckLidLocked();
+        else if (data == "C") SendCommands();
+    }
+};
+
+class CarouselActivities : public CarouselInstrument {
+protected:
+    void Open(std::vector<std::string> switches = {}) {
+        StartSim("130S", std::move(switches));
+        Instrument = Make();
+        Connect(Instrument.get());
+        ASSERT_TRUE(Instrument->GetConnected());
+    }
+    Intf<ITNActivity> Echo(std::uint8_t command, const std::string& data, bool waitForEnd = false) {
+        EchoObject = Rtl::New<TEchoActivity>(Instrument.get(), command, data, waitForEnd);
+        return Intf<ITNActivity>(static_cast<ITNActivity*>(EchoObject));
+    }
+    std::vector<FrameworkFakes::TFakeErrorHandler::TReport> Reports(std::uint32_t number) {
+        std::vector<FrameworkFakes::TFakeErrorHandler::TReport> found;
+        for (const auto& r : Framework.Errors->Reports)
+            if (r.ErrorNo == number) found.push_back(r);
+        return found;
+    }
+    Intf<IEMInstrument> Instrument;
+    TEchoActivity* EchoObject = nullptr;
+};
+
+TEST_F(CarouselActivities, AnEndFrameFinishesAndUnknownFramesAreReported) {
+    Open();
+    Intf<ITNActivity> done = Echo(0x33, "F");
+    done->Execute();
+    EXPECT_EQ(done->GetState(), amsComplete);
+    EXPECT_EQ(done->GetInProgressState(), apsComplete);
+    EXPECT_EQ(EchoObject->Frames.load(), 1);
+    // A frame nobody knows is reported (1374) and the wait goes on, here until the time-outs.
+    Intf<ITNActivity> unknown = Echo(0x33, "U");
+    EchoObject->SetRetries(1);
+    EXPECT_EQ(ErrorNoOf([&] { unknown->Execute(); }), 9210);
+    const auto reports = Reports(1374);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Message.rfind("EchoActivity: received protocol from instrument, but don't know what to do "
+                                       "with it!\r\nCmd = 51 0x33 (",
+                                       0),
+              0u)
+        << reports[0].Message;
+    EXPECT_EQ(reports[0].Message.substr(reports[0].Message.size() - 8), "Data = U");
+}
+
+TEST_F(CarouselActivities, TimeOutsAreRetriedThenRaised) {
+    Open();
+    // Command 49 is only acknowledged: four waits without a frame raise 9210 and the instrument is told.
+    Intf<ITNActivity> silent = Echo(49, "");
+    EXPECT_EQ(MessageOf<EDallasProcessor>([&] { silent->Execute(); }),
+              "Timed out while waiting for instrument to return protocol (timeout = 3.00 seconds, retries = "
+              "3)!\r\nPlease verify the instrument is properly connected.");
+    EXPECT_TRUE(Obj(Instrument.get())->GetCommunicationFailed());
+    EXPECT_EQ(silent->GetState(), amsError);
+    // Until the next connection the counters are not asked for.
+    const int asked = Count("FRAME S 2B");
+    TN(Instrument.get())->QueryStatistics();
+    EXPECT_EQ(Count("FRAME S 2B"), asked);
+    Instrument->Disconnect(false);
+    Connect(Instrument.get());
+    EXPECT_FALSE(Obj(Instrument.get())->GetCommunicationFailed());
+    TN(Instrument.get())->QueryStatistics();
+    EXPECT_EQ(Count("FRAME S 2B"), asked + 1);
+    // The total limit: frames keep coming but the activity has run too long.
+    Intf<ITNActivity> endless = Echo(0x33, "C");
+    EchoObject->SetTotal(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ErrorNoOf([&] { endless->Execute(); }), 9211);
+    EXPECT_EQ(MessageOf<EDallasProcessor>([&] {
+                  Intf<ITNActivity> again = Echo(0x33, "C");
+                  EchoObject->SetTotal(1);
+                  again->Execute();
+              }),
+              "The instrument timed out while performing activity (total time exceeded the max value)!\r\nPlease "
+              "verify the instrument is properly connected.");
+}
+
+TEST_F(CarouselActivities, AnAbortEndsAtOnceOrWaitsForTheEndFrame) {
+    Open({"selftest-delay=1500"});
+    // An abort requested from another thread after a while; the thread is joined however the activity ends.
+    auto executeWithAbort = [](const Intf<ITNActivity>& activity) {
+        std::thread requester([activity] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            activity->RequestAbort();
+        });
+        try {
+            activity->Execute();
+        } catch (...) {
+            requester.join();
+            throw;
+        }
+        requester.join();
+    };
+    // Without waiting for the end: the stop command is sent and the activity ends aborted.
+    Intf<ITNActivity> plain = Echo(49, "");
+    EchoObject->SetRetries(1000);
+    ASSERT_EQ(ErrorNoOf([&] { executeWithAbort(plain); }), 0);
+    EXPECT_TRUE(plain->GetAborted());
+    EXPECT_EQ(EchoObject->Frames.load(), 0);
+    EXPECT_EQ(Count("FRAME S F1 23"), 1);
+    // Waiting for the end: after the stop command the activity still takes the end frame (0x28).
+    Intf<ITNActivity> waiting = Echo(0x28, "", true);
+    EchoObject->SetRetries(1000);
+    ASSERT_EQ(ErrorNoOf([&] { executeWithAbort(waiting); }), 0);
+    EXPECT_TRUE(waiting->GetAborted());
+    EXPECT_EQ(Count("FRAME S F1 23"), 2);
+    EXPECT_GE(EchoObject->Frames.load(), 1);
+}
+
+TEST_F(CarouselActivities, TheLidOpenAndALidLockLostEndTheActivity) {
+    Open({"lid-open"});
+    Intf<ITNActivity> activity = Echo(0x33, "F");
+    EXPECT_EQ(MessageOf<ELidOpened>([&] { activity->Execute(); }),
+              "The instrument lid was opened during the EchoActivity.\r\nThe EchoActivity will be aborted!");
+    EXPECT_EQ(ErrorNoOf([&] { Echo(0x33, "F")->Execute(); }), 9154);
+    EXPECT_EQ(ErrorNumbers(Instrument.get()).front(), 1001);
+    Instrument->Disconnect(false);
+    Sim.reset();
+    Open(); // the lid is closed and not locked
+    EXPECT_EQ(MessageOf<ELidUnlocked>([&] { Echo(0x33, "L")->Execute(); }), "The instrument's lid was unlocked!");
+    EXPECT_EQ(ErrorNoOf([&] { Echo(0x33, "L")->Execute(); }), 9212);
+    auto numbers = ErrorNumbers(Instrument.get());
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1002), 2);
+}
+
+TEST_F(CarouselActivities, AFailureWhileWaitingForTheEndIsKeptUntilTheEndFrame) {
+    Open({"selftest-delay=300"});
+    // The handler refuses the first frame; the activity aborts (stop command) and raises only after 0x28.
+    Intf<ITNActivity> activity = Echo(0x33, "X", true);
+    EchoObject->SetRetries(1000);
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Rtl::As<ITNInstrument>(Instrument)->GetCmdEnv()->SendProtocol(
+            Rtl::As<ITNInstrument>(Instrument)->GetStep()->GetAddress(), 0x28, TByteList{}, true);
+    });
+    const std::string message = MessageOf<Rtl::Exception>([&] { activity->Execute(); });
+    sender.join();
+    EXPECT_EQ(message, "The frame was refused.");
+    EXPECT_EQ(EchoObject->Frames.load(), 2);
+    EXPECT_EQ(Count("FRAME S F1 23"), 1);
+}
+
+// ---- Self tests
+
+class TRecordingStepThread : public TStepSelfTestThread {
+    TN_CLASS(TRecordingStepThread, TStepSelfTestThread)
+public:
+    using TStepSelfTestThread::TStepSelfTestThread;
+    void HandleOnSampleSearched(ITNActivity*, std::int32_t position, bool found) override {
+        Searched = position * 10 + (found ? 1 : 0);
+    }
+    void HandleOnTemperature(ITNActivity*, std::int32_t accumulated, std::int32_t interval, double temperature) override {
+        Accumulated = accumulated;
+        Interval = interval;
+        Temperature = temperature;
+    }
+    std::atomic<int> Searched{0}, Accumulated{0}, Interval{0};
+    std::atomic<double> Temperature{0};
+};
+
+TEST_F(CarouselActivities, BothSelfTestStagesPassInTurn) {
+    Open();
+    Instrument->SelfTest();
+    EXPECT_EQ(Count("FRAME S 28"), 1);
+    EXPECT_EQ(Count("FRAME T 28"), 1);
+    // The step stage on its thread reports its sample search and temperature.
+    auto* thread = Rtl::New<TRecordingStepThread>(true, TN(Instrument.get()).get(), false);
+    thread->Resume();
+    thread->WaitFor();
+    EXPECT_FALSE(thread->GetExceptionRaised());
+    EXPECT_EQ(thread->Searched.load(), 51);
+    EXPECT_EQ(thread->Interval.load(), 100);
+    EXPECT_EQ(thread->Accumulated.load(), 100);
+    EXPECT_DOUBLE_EQ(thread->Temperature.load(), 37.5);
+    delete thread;
+    // The whole self test on its thread.
+    BaseRuntime::TQblThread* whole = Instrument->CreateSelfTestThread();
+    whole->Resume();
+    whole->WaitFor();
+    EXPECT_FALSE(dynamic_cast<TSelfTestThread*>(whole)->GetExceptionRaised());
+    delete whole;
+    EXPECT_EQ(Count("FRAME T 28"), 2);
+}
+
+TEST_F(CarouselActivities, AnErrorFrameEndsTheSelfTestAfterTheEndFrameWithItsLastLine) {
+    Open({"selftest-error=85"});
+    const std::string message = MessageOf<Rtl::Exception>([&] { Instrument->SelfTest(); });
+    const std::string tail = "\r\nSelf test terminated!";
+    ASSERT_GE(message.size(), tail.size());
+    EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+    EXPECT_GT(message.size(), tail.size());
+    // The abort switched the run mode off; the stage waited for its end frame.
+    EXPECT_EQ(Count("FRAME T 0D 20"), 1);
+}
+
+TEST_F(CarouselActivities, ASilentStageTimesOutWithTheSameLastLine) {
+    TClockScale fast(1);
+    Open({"selftest-silent=T"});
+    const std::string message = MessageOf<EDallasProcessor>([&] { Instrument->SelfTest(); });
+    EXPECT_EQ(message.rfind("Timed out while waiting for instrument to return protocol (timeout = 3.00 seconds, "
+                            "retries = 60)!",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(message.substr(message.size() - 23), "\r\nSelf test terminated!");
+}
+
+TEST_F(CarouselActivities, AnAbortDuringTheStepStageStopsTheTestAndWaitsForItsEnd) {
+    Open({"selftest-delay=1500"});
+    auto* thread = Rtl::New<TStepSelfTestThread>(true, TN(Instrument.get()).get(), false);
+    thread->Resume();
+    // The stage is under way once its command went out (an abort requested while it starts skips its work).
+    ASSERT_TRUE(Eventually([&] { return Instrument->GetState() == isActive && Count("FRAME S 28") == 1; }));
+    thread->RequestAbort();
+    thread->WaitFor();
+    EXPECT_EQ(Count("FRAME S F1 23"), 1);
+    EXPECT_TRUE(thread->GetActivity()->GetAborted());
+    EXPECT_FALSE(thread->GetExceptionRaised())
+        << (thread->GetExceptionRaised() ? Rtl::TApplication::ExceptionMessage(thread->GetExceptObj()) : "");
+    delete thread;
+}
+
+} // namespace CarouselInstrumentTests
+
+// ---- The experiment model
+
+namespace CarouselExperimentModelTests {
+
+using namespace CarouselTesting;
+using namespace DeviceModel::intZDInstrument;
+using CarouselInstrumentTests::CarouselInstrument;
+
+class CarouselExperimentModel : public CarouselInstrument {
+protected:
+    template <class T>
+    Intf<BaseModel::IEMRoot> MakeModel() {
+        return BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&T::StaticClass(), nullptr, std::string());
+    }
+    template <class T>
+    static T* As(BaseModel::IEMRoot* root) {
+        return dynamic_cast<T*>(root->GetObject());
+    }
+    static std::string Xml(Rtl::IInterface* obj) { return BaseStore::uZDXML::ObjectToXMLString(obj, true, true, false, 1); }
+    static void Read(const std::string& xml, Rtl::IInterface* obj) {
+        BaseStore::uZDXML::XMLStringToObject(xml, obj, nullptr, true, false, true);
+    }
+    static void Replace(std::string& xml, const std::string& from, const std::string& to) {
+        const auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos) << xml;
+        xml.replace(at, from.size(), to);
+    }
+};
+
+TEST_F(CarouselExperimentModel, ProgramListSettingsFollowTheSubClass) {
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNRunProgramList>();
+    auto* list = As<TTNRunProgramList>(root.get());
+    EXPECT_EQ(list->GetCapillarySize(), cs20);
+    EXPECT_EQ(list->GetLEDMeasure(), 1);
+    EXPECT_EQ(list->GetLEDWarmup(), 1);
+    EXPECT_FALSE(list->GetUseSignalReduction());
+    EXPECT_EQ(list->GetDetectionFormatClassname(), "TNDetectionFormat");
+    EXPECT_EQ(list->GetMaxPossibleSamples(), 32);
+    EXPECT_EQ(Rtl::As<BaseModel::IEMNamedObject>(list->GetDefInstrumentSubClass())->GetName(), "TN 1.3 0S");
+    list->SetInstrumentSubClass(SubClass("TN 1.1").get());
+    EXPECT_EQ(list->GetLEDMeasure(), 0);
+    EXPECT_EQ(list->GetLEDWarmup(), 1);
+    // Channels by LED measure: the third series doubles them when both LEDs measure in turn.
+    list->SetInstrumentSubClass(SubClass("TN 1.3").get());
+    list->SetLEDMeasure(3);
+    EXPECT_EQ(list->GetChannelCount(), 12);
+    list->SetLEDMeasure(4);
+    EXPECT_EQ(list->GetChannelCount(), 6);
+    root->ClearModified();
+    list->SetLEDMeasure(4);
+    EXPECT_FALSE(root->GetIsModified());
+    list->SetCapillarySize(cs100);
+    EXPECT_TRUE(root->GetIsModified());
+    list->SetInstrumentSubClass(SubClass("TN 1.3 0S").get());
+    for (int led = 0; led <= 4; ++led) {
+        list->SetLEDMeasure(led);
+        EXPECT_EQ(list->GetChannelCount(), 6) << led;
+    }
+    // Copies of the settings without change reports; display names in value order.
+    list->SetLEDWarmup(2);
+    list->SetUseSignalReduction(true);
+    Intf<BaseModel::IEMRoot> copyRoot = MakeModel<TTNRunProgramList>();
+    copyRoot->ClearModified();
+    auto* copy = As<TTNRunProgramList>(copyRoot.get());
+    copy->Assign(list);
+    EXPECT_EQ(copy->GetCapillarySize(), cs100);
+    EXPECT_EQ(copy->GetLEDMeasure(), 4);
+    EXPECT_EQ(copy->GetLEDWarmup(), 2);
+    EXPECT_TRUE(copy->GetUseSignalReduction());
+    Rtl::TStringList names;
+    TTNRunProgramList::GetLEDMeasureStrings(&names);
+    ASSERT_EQ(names.Count(), 5);
+    EXPECT_EQ(names.Get(3), "Blue followed by Yellow");
+    TTNRunProgramList::GetLEDWarmupStrings(&names);
+    ASSERT_EQ(names.Count(), 4);
+    EXPECT_EQ(names.Get(3), "Blue and Yellow together");
+    TTNRunProgramList::GetCapillarySizeStrings(&names);
+    EXPECT_EQ(names.Get(1), "100 \xC2\xB5l");
+}
+
+TEST_F(CarouselExperimentModel, ProgramListsReadTheOlderLedKey) {
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNRunProgramList>();
+    auto* list = As<TTNRunProgramList>(root.get());
+    list->SetLEDMeasure(2);
+    list->SetLEDWarmup(0);
+    list->SetCapillarySize(cs100);
+    const std::string xml = Xml(root.get());
+    EXPECT_NE(xml.find("LEDMeasure"), std::string::npos);
+    EXPECT_NE(xml.find("LEDWarmup"), std::string::npos);
+    EXPECT_EQ(xml.find("LedMeasure"), std::string::npos);
+    struct Case {
+        const char* Name;
+        std::string Xml;
+        std::int32_t Expected;
+    };
+    std::string older = xml, both = xml, neither = xml;
+    Replace(older, "LEDMeasure", "LedMeasure");
+    Replace(neither, "LEDMeasure", "SomethingElse");
+    // Both keys: the newer one (4) wins over the older one (2).
+    Replace(both, "<prop name=\"LEDMeasure\">2</prop>",
+            "<prop name=\"LedMeasure\">2</prop><prop name=\"LEDMeasure\">4</prop>");
+    for (const Case& c : {Case{"older", older, 2}, Case{"both", both, 4}, Case{"neither", neither, 7}}) {
+        SCOPED_TRACE(c.Name);
+        Intf<BaseModel::IEMRoot> back = MakeModel<TTNRunProgramList>();
+        As<TTNRunProgramList>(back.get())->SetLEDMeasure(7);
+        Read(c.Xml, back.get());
+        EXPECT_EQ(As<TTNRunProgramList>(back.get())->GetLEDMeasure(), c.Expected);
+        EXPECT_EQ(As<TTNRunProgramList>(back.get())->GetCapillarySize(), cs100);
+        EXPECT_EQ(As<TTNRunProgramList>(back.get())->GetLEDWarmup(), 0);
+    }
+}
+
+TEST_F(CarouselExperimentModel, SegmentSlopesFollowTheAcquisitionMode) {
+    Intf<BaseModel::IEMRoot> root = MakeModel<TTNRunSegment>();
+    auto* segment = As<TTNRunSegment>(root.get());
+    segment->SetAcquisitionMode(2);
+    segment->SetSlope(0.5);
+    segment->UpdateSlopeRange(true);
+    EXPECT_DOUBLE_EQ(segment->GetSlope(), 0.05);
+    EXPECT_DOUBLE_EQ(segment->GetMaxSlope(), 0.2);
+    segment->SetAcquisitionMode(3);
+    segment->UpdateSlopeRange(false);
+    segment->SetSlope(0.5);
+    segment->UpdateSlopeRange(true);
+    EXPECT_DOUBLE_EQ(segment->GetSlope(), 0.5);
+    EXPECT_DOUBLE_EQ(segment->GetMinSlope(), 0.3);
+    segment->SetAcquisitionMode(0);
+    segment->UpdateSlopeRange(false);
+    EXPECT_DOUBLE_EQ(segment->GetMaxSlope(), 20.0);
+    EXPECT_DOUBLE_EQ(segment->GetDefaultSlope(), 20.0);
+    // Stored slopes above the largest user slope were twenty times too large.
+    segment->SetSlope(20.0);
+    const std::string saved = Xml(root.get());
+    const auto at = saved.find("name=\"Slope\">");
+    ASSERT_NE(at, std::string::npos) << saved;
+    const auto from = at + 13, to = saved.find('<', from);
+    for (const auto& [stored, read] : {std::pair{"40", 2.0}, std::pair{"20", 20.0}}) {
+        std::string xml = saved;
+        xml.replace(from, to - from, stored);
+        Intf<BaseModel::IEMRoot> back = MakeModel<TTNRunSegment>();
+        Read(xml, back.get());
+        EXPECT_DOUBLE_EQ(As<TTNRunSegment>(back.get())->GetSlope(), read) << stored;
+    }
+}
+
+TEST_F(CarouselExperimentModel, SixChannelsNeedACarouselIdWhereTheConfigurationAsksForOne) {
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "E1");
+    auto* experiment = As<TTNExperiment>(root.get());
+    ASSERT_TRUE(experiment);
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(experiment->GetRun())->GetObject());
+    ASSERT_TRUE(run);
+    auto protocol = Rtl::As<BaseModel::IBaseRunProtocol>(run->GetProtocol());
+    auto* list = dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(protocol->GetPrograms())->GetObject());
+    ASSERT_TRUE(list);
+    const std::string missing = "* A carousel ID is required, but missing.";
+    auto flagged = [&] {
+        Rtl::TStringList messages;
+        run->DoValidateProtocol(&messages);
+        for (int i = 0; i < messages.Count(); ++i)
+            if (messages.Get(i) == missing) return true;
+        return false;
+    };
+    auto* config = Framework.ConfigFolder("TNS4_Experiment_Model");
+    // Without the folder "Run" nothing is asked.
+    list->SetInstrumentSubClass(SubClass("TN 1.3 0S").get());
+    EXPECT_FALSE(flagged());
+    Intf<BaseRuntime::IVodConfigFolder> runFolder = config->CreateFolder("Run");
+    EXPECT_TRUE(flagged()); // the value's default is "1"
+    for (const auto& [value, expected] : {std::pair{"1", true}, std::pair{"0", false}, std::pair{"yes", false}}) {
+        runFolder->SetValueByName("CarouselIdRequired", value);
+        EXPECT_EQ(flagged(), expected) << value;
+    }
+    runFolder->SetValueByName("CarouselIdRequired", "1");
+    experiment->GetSAMFileInfo()->CarouselId = "CAR-17";
+    EXPECT_FALSE(flagged());
+    experiment->GetSAMFileInfo()->CarouselId.clear();
+    // A three-channel series never needs one.
+    list->SetInstrumentSubClass(SubClass("TN 1.2").get());
+    EXPECT_FALSE(flagged());
+    EXPECT_EQ(experiment->GetAllowRun(), experiment->TEMExperiment::GetAllowRun());
+}
+
+TEST_F(CarouselExperimentModel, ACarouselExperimentComesBackEqual) {
+    Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "E2");
+    auto* experiment = As<TTNExperiment>(root.get());
+    experiment->GetSAMFileInfo()->CarouselId = "CAR-9";
+    experiment->GetSAMFileInfo()->Exists = true;
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(experiment->GetRun())->GetObject());
+    auto protocol = Rtl::As<BaseModel::IBaseRunProtocol>(run->GetProtocol());
+    auto* list = dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(protocol->GetPrograms())->GetObject());
+    list->SetInstrumentSubClass(SubClass("TN 1.3").get());
+    list->SetLEDMeasure(3);
+    list->SetLEDWarmup(2);
+    list->SetCapillarySize(cs100);
+    list->SetUseSignalReduction(true);
+    const std::string xml = Xml(root.get());
+    Intf<BaseModel::IEMRoot> back = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNExperiment", nullptr, "");
+    Read(xml, back.get());
+    auto* other = As<TTNExperiment>(back.get());
+    EXPECT_EQ(other->GetSAMFileInfo()->CarouselId, "CAR-9");
+    EXPECT_TRUE(other->GetSAMFileInfo()->Exists);
+    auto* otherRun = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IEMRoot>(other->GetRun())->GetObject());
+    ASSERT_TRUE(otherRun);
+    auto otherProtocol = Rtl::As<BaseModel::IBaseRunProtocol>(otherRun->GetProtocol());
+    auto* otherList =
+        dynamic_cast<TTNRunProgramList*>(Rtl::As<BaseModel::IEMRoot>(otherProtocol->GetPrograms())->GetObject());
+    ASSERT_TRUE(otherList);
+    EXPECT_EQ(otherList->GetLEDMeasure(), 3);
+    EXPECT_EQ(otherList->GetLEDWarmup(), 2);
+    EXPECT_EQ(otherList->GetCapillarySize(), cs100);
+    EXPECT_TRUE(otherList->GetUseSignalReduction());
+    EXPECT_EQ(otherList->GetChannelCount(), list->GetChannelCount());
+    EXPECT_TRUE(dynamic_cast<TTNAcquisitionStore*>(Rtl::As<BaseModel::IEMRoot>(otherRun->GetAcquisitionStore())->GetObject()));
+    // The family's other model classes by their schema names.
+    for (const char* name : {"TNSample", "TNDetectionFormat", "TNRunProgram", "TNRunSegment", "TNProtocol"})
+        EXPECT_TRUE(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(name, nullptr, std::string())) << name;
+    EXPECT_TRUE(Rtl::Supports<ITNAcquisitionLogItem>(other->CreateAcquisitionLogItem()));
+    // Everything else comes back as it was (a read run without an instrument names it "n/a").
+    std::string again = Xml(back.get());
+    Replace(again, "<prop name=\"InstrumentName\">n/a</prop>", "");
+    EXPECT_EQ(again, xml);
+}
+
+TEST_F(CarouselExperimentModel, AnOlderAcquisitionTableIsReadThroughItsLegacyView) {
+    using BaseModel::intATCExpModel::TATAcquisition;
+    using BaseModel::intATCExpModel::TATRWAcquisition;
+    struct Case {
+        Rtl::TClass RowClass;
+        double Gain;
+    };
+    for (const Case& c : {Case{&TATRWAcquisition::StaticClass(), 4.0}, Case{&TATAcquisition::StaticClass(), 1.0}}) {
+        Intf<BaseModel::IRWAcquisitionTable> table(Rtl::New<BaseModel::TRWAcquisitionTable>());
+        table->SetItemClass(c.RowClass);
+        table->SetChannelCount(2);
+        table->SetCount(3);
+        for (int r = 0; r < 3; ++r) {
+            auto* row = static_cast<TATAcquisition*>(table->GetItems(r));
+            row->SampleNo = r == 2 ? 4 : r;
+            row->ProgramNo = 1;
+            row->SegmentNo = 2;
+            row->CycleNo = r;
+            row->Temperature = 60.0 + r;
+            row->Time = 10.0 * r;
+            row->SetRawFluor(0, 100.0 + r);
+            row->SetRawFluor(1, 200.0 + r);
+            row->SetGain(1, 4.0);
+        }
+        Intf<BaseModel::ILegacyData> data(
+            static_cast<BaseModel::ILegacyData*>(Rtl::New<TTNLegacyData>(table.get(), 6)));
+        EXPECT_EQ(data->GetCount(), 3);
+        EXPECT_EQ(data->GetSampleCount(), 5);
+        EXPECT_EQ(data->GetTotalChannelCount(), 6);
+        EXPECT_EQ(data->GetSource(), BaseModel::lsTable);
+        EXPECT_EQ(data->GetSampleNo(2), 4);
+        EXPECT_EQ(data->GetCycleNo(1), 1);
+        EXPECT_DOUBLE_EQ(data->GetTemp(2), 62.0);
+        EXPECT_DOUBLE_EQ(data->GetTime(1), 10.0);
+        EXPECT_DOUBLE_EQ(data->GetRawFluor(1, 1), 201.0);
+        EXPECT_DOUBLE_EQ(data->GetGains(0, 1), c.Gain);
+        EXPECT_THROW(data->GetCycleNo(3), Rtl::ERangeError);
+        // The store of a carousel run takes the rows.
+        Intf<BaseModel::IEMRoot> store = MakeModel<TTNAcquisitionStore>();
+        auto* tnStore = As<TTNAcquisitionStore>(store.get());
+        tnStore->LoadFromAcqTable(table.get(), 6);
+        EXPECT_EQ(tnStore->GetSampleCount(), 5);
+        EXPECT_EQ(tnStore->GetChannelCount(), 6);
+        EXPECT_EQ(tnStore->GetCycleCount(), 3);
+    }
+}
+
+} // namespace CarouselExperimentModelTests
