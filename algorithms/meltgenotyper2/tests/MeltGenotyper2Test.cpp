@@ -1833,18 +1833,21 @@ TEST(MeltGenotyper2Drivers, DegenerateCurvesEndClearly) {
         for (double method : {0.0, 1.0}) {
             TCurveFit r;
             const std::string e = ErrorOf([&] { r = RunCurveFit(api, c.Temps, c.Fluors, d, {75}, method, 0); });
-            if (e.empty()) {
-                bool finite = true;
-                for (std::size_t i = 0; i < r.Results.size(); ++i) finite = finite && std::isfinite(r.Results[i]);
-                EXPECT_TRUE(r.NumMelts == 0 || !finite || r.NumMelts == 1) << c.What;
-            } else {
-                EXPECT_FALSE(e.empty()) << c.What;
+            if (c.Fluors.size() == 1) {
+                EXPECT_EQ(e, "interp1: at least two nodes are needed.") << c.What; // a single temperature
+                continue;
             }
+            // A curve without a finite scale: the given peak stays, its width, area and height are not finite
+            // (the scaled curve is 0/0), and the non-finite miss never triggers the abandonment.
+            EXPECT_EQ(e, "") << c.What;
+            EXPECT_EQ(r.NumMelts, 1) << c.What;
+            ASSERT_EQ(r.Results.size(), 30u) << c.What;
+            EXPECT_EQ(r.Results[0], 75) << c.What;
+            for (std::size_t row = 1; row < 4; ++row) EXPECT_TRUE(std::isnan(r.Results[row])) << c.What;
+            for (std::size_t i = 5; i < 30; ++i) EXPECT_EQ(r.Results[i], 0) << c.What;
         }
         const std::string e = ErrorOf([&] { RunAbandon(api, c.Temps, c.Fluors, d, 0); });
-        if (c.Fluors.size() == 1) {
-            EXPECT_FALSE(e.empty()); // a single temperature cannot be interpolated
-        }
+        EXPECT_EQ(e, c.Fluors.size() == 1 ? "interp1: at least two nodes are needed." : "") << c.What;
     }
 }
 
