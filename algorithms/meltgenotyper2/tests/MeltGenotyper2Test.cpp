@@ -1192,7 +1192,10 @@ TCombined RunCombine(TDrivers& api, mxArray* cell, double n, const TVec& temps, 
 // The working folder for a block of a test: the known-shape file is read by bare name from it.
 struct TWorkingFolder {
     std::filesystem::path Old = std::filesystem::current_path();
-    explicit TWorkingFolder(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+    explicit TWorkingFolder(const std::filesystem::path& p) {
+        Reference(); // read (by a path relative to the build folder) before the folder changes
+        std::filesystem::current_path(p);
+    }
     ~TWorkingFolder() { std::filesystem::current_path(Old); }
 };
 
