@@ -1226,6 +1226,10 @@ TEST(MeltGenotyper2Drivers, RecordCarriesTheDriversWithTheirCounts) {
     const TCase cases[] = {{"MeltCurveFit", 6, 3},   {"FitNPeaks", 8, 3},       {"CombinePeaks", 8, 2},
                            {"AbandonFit", 4, 3},     {"VKTFindMelt", 3, 3},     {"TmValidateInput", 2, 3},
                            {"CompareToMelt", 2, 1},  {"CheckNextSYBR", 6, 1}};
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(api.Lib.Has(std::string("mlf") + c.Routine)) << c.Routine;
+        EXPECT_TRUE(api.Lib.Has(std::string("mlx") + c.Routine)) << c.Routine;
+    }
     int globals = 0, modules = 0;
     const int routines = api.Lib.Get<int (*)(int*, int*, const char**)>("TnLibraryRecord")(&globals, &modules, nullptr);
     EXPECT_EQ(routines, 22);
@@ -1794,6 +1798,11 @@ TEST(MeltGenotyper2CurveFit, AbandonedFitIsReplacedInFull) {
     EXPECT_EQ(r.Results, a.Results);
     EXPECT_EQ(a.NumMelts, 2);
     EXPECT_EQ(api.GetGlobal("TmFlag"), TVec{1}); // the replacement held its positions
+    // Held positions are never abandoned: the same curve keeps its one given peak.
+    const TCurveFit held = RunCurveFit(api, temps, fluors, d, {77.5}, 1, 0);
+    EXPECT_EQ(held.NumMelts, 1);
+    EXPECT_NEAR(held.Results[0], 77.5, 1e-9);
+    EXPECT_EQ(held.Results[5], 0);
 }
 
 // ---- the abandonment's climb
