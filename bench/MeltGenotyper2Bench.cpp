@@ -4,6 +4,7 @@
 // (model curves with one transition at varying positions and widths, small noise) are made before timing.
 
 #include "platform/mx/mx.h"
+#include "platform/testsupport/PlateCurves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -172,6 +174,181 @@ void BM_FminOrvaneEvaluations(benchmark::State& state) {
     state.counters["evaluations_per_fit"] = evals / fits;
 }
 BENCHMARK(BM_FminOrvaneEvaluations)->Unit(benchmark::kMicrosecond);
+
+// ---- the fit drivers: the melt-curve fit with one peak held (aim 50 us per well), the N-peak fit with two peaks
+// (aim 150 us per well), the free melt-curve fit of the public melt curves per well.
+
+std::vector<double> Temps128(double lo, double hi) {
+    std::vector<double> t(128);
+    for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = lo + (hi - lo) * i / 127.0;
+    return t;
+}
+std::vector<double> Derivative(const std::vector<double>& y, double h) {
+    std::vector<double> d(y.size(), 0.0);
+    for (std::size_t r = 1; r + 1 < y.size(); ++r) d[r] = (y[r + 1] - y[r - 1]) / (2 * h);
+    d[0] = d[1];
+    d.back() = d[d.size() - 2];
+    return d;
+}
+
+struct TWells {
+    std::vector<mxArray*> Temps, Fluors, dFluors, Tm;
+    ~TWells() {
+        for (auto* list : {&Temps, &Fluors, &dFluors, &Tm})
+            for (mxArray* a : *list) mxDestroyArray(a);
+    }
+};
+
+// The model plate in instrument units (60 to 95 degrees C), with the Tm starts in degrees.
+void ModelWells(TWells& w) {
+    const TPlate& p = Plate();
+    const std::vector<double> t = Temps128(60, 95);
+    for (std::size_t k = 0; k < p.Curves.size(); ++k) {
+        std::vector<double> f = p.Curves[k];
+        for (double& v : f) v = 1000 + 9000 * v;
+        w.Temps.push_back(Column(t));
+        w.Fluors.push_back(Column(f));
+        w.dFluors.push_back(Column(Derivative(f, t[1] - t[0])));
+        w.Tm.push_back(Row({60 + 35 * p.Starts[k]}));
+    }
+}
+
+using TCurveFit = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+
+void RunCurveFits(benchmark::State& state, TWells& w, double method, double sybr) {
+    const auto fit = Entry<TCurveFit>("mlfMeltCurveFit");
+    mxArray* m = Bound(mlfScalar(method));
+    mxArray* s = Bound(mlfScalar(sybr));
+    std::size_t k = 0;
+    double peaks = 0, fits = 0;
+    for (auto _ : state) {
+        mxArray* resampled = nullptr;
+        mxArray* results = nullptr;
+        mxArray* n = fit(&resampled, &results, w.Temps[k], w.Fluors[k], w.dFluors[k], w.Tm[k], m, s);
+        peaks += mxGetScalar(n);
+        fits += 1;
+        mxDestroyArray(n);
+        mxDestroyArray(resampled);
+        mxDestroyArray(results);
+        k = (k + 1) % w.Temps.size();
+    }
+    mxDestroyArray(m);
+    mxDestroyArray(s);
+    state.counters["peaks_per_well"] = peaks / fits;
+    state.counters["per_well_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MeltCurveFitHeldOnePeak(benchmark::State& state) {
+    TWells w;
+    ModelWells(w);
+    RunCurveFits(state, w, 1, 0);
+}
+BENCHMARK(BM_MeltCurveFitHeldOnePeak)->Unit(benchmark::kMicrosecond);
+
+void BM_FitNPeaksTwo(benchmark::State& state) {
+    using TParams = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*);
+    using TNPeaks = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                 mxArray*, mxArray*);
+    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
+    const auto npeaks = Entry<TNPeaks>("mlfFitNPeaks");
+    const auto global = Entry<TGlobal>("TnLibraryGlobal");
+    const std::vector<double> t = Temps128(60, 95);
+    std::mt19937 gen(70);
+    std::uniform_real_distribution<double> tm1(0.3, 0.45), gap(0.2, 0.35), noise(-5, 5);
+    struct TWell {
+        mxArray *Temps, *Fluors, *dFluors, *P, *Tau, *Scaled, *Start;
+    };
+    std::vector<TWell> wells;
+    mxArray* six = Bound(mlfScalar(6));
+    mxArray* zero = Bound(mlfScalar(0));
+    for (int k = 0; k < 48; ++k) {
+        const double a = tm1(gen), b = a + gap(gen);
+        std::vector<double> f(128);
+        for (std::size_t i = 0; i < 128; ++i) {
+            const double tau = i / 127.0;
+            const double melt = 0.5 * (std::tanh(1.5 / 0.05 * (tau - a)) + 1) / 2 + 0.5 * (std::tanh(1.5 / 0.05 * (tau - b)) + 1) / 2;
+            f[i] = 1000 + 9000 * ((0.9 - 0.1 * tau) * (1 - melt) + (0.05 - 0.02 * tau) * melt) + noise(gen);
+        }
+        TWell w{Column(t), Column(f), Column(Derivative(f, t[1] - t[0])), nullptr, nullptr, nullptr, nullptr};
+        mxArray *tau = nullptr, *scaled = nullptr;
+        w.P = Bound(params(&tau, &scaled, w.Temps, w.Fluors, six, zero));
+        w.Tau = Bound(tau);
+        w.Scaled = Bound(scaled);
+        mxArray* cell = mxCreateCellMatrix(1, 3);
+        mxSetCell(cell, 0, Row({a + 0.02, b - 0.02}));
+        mxSetCell(cell, 1, Row({1, 1}));
+        mxSetCell(cell, 2, Row({0.5, 0.5}));
+        w.Start = Bound(cell);
+        wells.push_back(w);
+    }
+    mxDestroyArray(global("Tau", wells[0].Tau));
+    mxArray* settings = Row({10, 1});
+    mxDestroyArray(global("SYBRSettings", settings));
+    mxArray* two = Bound(mlfScalar(2));
+    std::size_t k = 0;
+    double peaks = 0, fits = 0;
+    for (auto _ : state) {
+        const TWell& w = wells[k];
+        mxArray *norm = nullptr, *count = nullptr;
+        mxArray* best = npeaks(&norm, &count, w.Tau, w.Scaled, w.Temps, w.Fluors, w.dFluors, two, w.Start, w.P);
+        peaks += mxGetScalar(count);
+        fits += 1;
+        mxDestroyArray(best);
+        mxDestroyArray(norm);
+        mxDestroyArray(count);
+        k = (k + 1) % wells.size();
+    }
+    for (TWell& w : wells)
+        for (mxArray* a : {w.Temps, w.Fluors, w.dFluors, w.P, w.Tau, w.Scaled, w.Start}) mxDestroyArray(a);
+    for (mxArray* a : {six, zero, two, settings}) mxDestroyArray(a);
+    state.counters["peaks_per_well"] = peaks / fits;
+    state.counters["per_well_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FitNPeaksTwo)->Unit(benchmark::kMicrosecond);
+
+// The public melt curves (TN_SHARED_DATA or ../shared/data), resampled to 128 points, free fit started at the
+// largest -dF/dT sample; skipped when the data is absent.
+void BM_MeltCurveFitPublicWell(benchmark::State& state) {
+    const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/C317.melt.hr.tsv");
+    if (file.empty()) {
+        state.SkipWithError("public-curves absent");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
+    std::vector<double> temps;
+    {
+        std::istringstream in(TnTest::ReadFile(file));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line))
+            if (!line.empty()) temps.push_back(std::strtod(line.c_str(), nullptr));
+    }
+    const std::vector<double> grid = Temps128(temps.front(), temps.back());
+    TWells w;
+    for (const std::vector<double>& c : plate.Curves) {
+        std::vector<double> f(128);
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < 128; ++i) {
+            while (j + 2 < temps.size() && temps[j + 1] < grid[i]) ++j;
+            const double u = (grid[i] - temps[j]) / (temps[j + 1] - temps[j]);
+            f[i] = c[j] + u * (c[j + 1] - c[j]);
+        }
+        const std::vector<double> d = Derivative(f, grid[1] - grid[0]);
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < d.size(); ++i)
+            if (-d[i] > -d[at]) at = i;
+        w.Temps.push_back(Column(grid));
+        w.Fluors.push_back(Column(f));
+        w.dFluors.push_back(Column(d));
+        w.Tm.push_back(Row({grid[at]}));
+    }
+    RunCurveFits(state, w, 0, 1);
+}
+BENCHMARK(BM_MeltCurveFitPublicWell)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -122,6 +122,41 @@ TN_FRAME_MLF(TmValidateResults, TmValidateResultsRoutine,
              Results, Parameter, ScaledResults, MaxAnneal, Noise)
 TN_FRAME_MLX(TmValidateResults, TmValidateResultsRoutine)
 
+TN_FRAME_MLF(MeltCurveFit, MeltCurveFitRoutine,
+             (mxArray * *ResampledData, mxArray** Results, mxArray* Temps, mxArray* Fluors, mxArray* dFluors,
+              mxArray* TmValues, mxArray* Method, mxArray* SYBRFlag),
+             ResampledData, Results, Temps, Fluors, dFluors, TmValues, Method, SYBRFlag)
+TN_FRAME_MLX(MeltCurveFit, MeltCurveFitRoutine)
+TN_FRAME_MLF(FitNPeaks, FitNPeaksRoutine,
+             (mxArray * *NormResidues, mxArray** NumMelts, mxArray* Tau, mxArray* ScaleFluors, mxArray* Temps,
+              mxArray* Fluors, mxArray* dFluors, mxArray* N, mxArray* TmResults, mxArray* Parameter),
+             NormResidues, NumMelts, Tau, ScaleFluors, Temps, Fluors, dFluors, N, TmResults, Parameter)
+TN_FRAME_MLX(FitNPeaks, FitNPeaksRoutine)
+TN_FRAME_MLF(CombinePeaks, CombinePeaksRoutine,
+             (mxArray * *NumMelts, mxArray* TmResults, mxArray* N, mxArray* Parameter, mxArray* Tau,
+              mxArray* ScaleFluors, mxArray* Temps, mxArray* Fluors, mxArray* dFluors),
+             NumMelts, TmResults, N, Parameter, Tau, ScaleFluors, Temps, Fluors, dFluors)
+TN_FRAME_MLX(CombinePeaks, CombinePeaksRoutine)
+TN_FRAME_MLF(AbandonFit, AbandonFitRoutine,
+             (mxArray * *ResampledData, mxArray** Results, mxArray* Temps, mxArray* Fluors, mxArray* dFluors,
+              mxArray* SYBR),
+             ResampledData, Results, Temps, Fluors, dFluors, SYBR)
+TN_FRAME_MLX(AbandonFit, AbandonFitRoutine)
+TN_FRAME_MLF(VKTFindMelt, VKTFindMeltRoutine,
+             (mxArray * *MeltAreas, mxArray** FailFlag, mxArray* Data, mxArray* MaxNumMelts, mxArray* SYBR),
+             MeltAreas, FailFlag, Data, MaxNumMelts, SYBR)
+TN_FRAME_MLX(VKTFindMelt, VKTFindMeltRoutine)
+TN_FRAME_MLF(TmValidateInput, TmValidateInputRoutine,
+             (mxArray * *ErrFlag, mxArray** ErrMsg, mxArray* Temps, mxArray* Flors), ErrFlag, ErrMsg, Temps, Flors)
+TN_FRAME_MLX(TmValidateInput, TmValidateInputRoutine)
+TN_FRAME_MLF(CompareToMelt, CompareToMeltRoutine, (mxArray * ScaleFluors, mxArray* SYBRFlag), ScaleFluors, SYBRFlag)
+TN_FRAME_MLX(CompareToMelt, CompareToMeltRoutine)
+TN_FRAME_MLF(CheckNextSYBR, CheckNextSYBRRoutine,
+             (mxArray * CurrentFit, mxArray* TmValues, mxArray* AreaValues, mxArray* WidthValues, mxArray* N,
+              mxArray* Method),
+             CurrentFit, TmValues, AreaValues, WidthValues, N, Method)
+TN_FRAME_MLX(CheckNextSYBR, CheckNextSYBRRoutine)
+
 // The minimiser's helpers: output pointers for outputs 2..n, then the inputs (BFGS: eight, then a list ending
 // with a null pointer).
 TN_CALIB_EXPORT mxArray* mlfBFGS(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
@@ -162,6 +197,14 @@ const TLibraryDecl Declaration{
         {&Cubici3Routine, mlxCubici3},
         {&SearchqRoutine, mlxSearchq},
         {&QuadiRoutine, mlxQuadi},
+        {&MeltCurveFitRoutine, mlxMeltCurveFit},
+        {&FitNPeaksRoutine, mlxFitNPeaks},
+        {&CombinePeaksRoutine, mlxCombinePeaks},
+        {&AbandonFitRoutine, mlxAbandonFit},
+        {&VKTFindMeltRoutine, mlxVKTFindMelt},
+        {&TmValidateInputRoutine, mlxTmValidateInput},
+        {&CompareToMeltRoutine, mlxCompareToMelt},
+        {&CheckNextSYBRRoutine, mlxCheckNextSYBR},
     },
     {GF, GFapprox, GFback, GMaxAnneal, GNumStdDev, GSYBRSettings, GT, GTau, GTmFlag, GTmSpecified, GUseCMeltPeakTm,
      GWindowSize, GWindowSize2, Gcps2ndDer, GcpsComplete, GcpsIncomplete, GcpsNegative, GcpsPunt, GcpsUnknown,
@@ -183,6 +226,14 @@ const TLibraryDecl Declaration{
         {StartHelper, StopHelper},
         {StartHelper, StopHelper},
         {StartHelper, StopHelper},
+        {StartMeltCurveFit, StopMeltCurveFit},
+        {StartFitNPeaks, StopFitNPeaks},
+        {StartCombinePeaks, StopCombinePeaks},
+        {StartAbandonFit, StopAbandonFit},
+        {StartVKTFindMelt, StopVKTFindMelt},
+        {StartTmValidateInput, StopTmValidateInput},
+        {StartCompareToMelt, StopCompareToMelt},
+        {StartCheckNextSYBR, StopCheckNextSYBR},
     },
 };
 } // namespace

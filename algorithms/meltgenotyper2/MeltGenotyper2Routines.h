@@ -49,6 +49,45 @@ void StopComputeShoulders();
 void StartTmValidateResults();
 void StopTmValidateResults();
 
+// The fit drivers and the start values of the melt-curve analysis.
+extern const TRoutine MeltCurveFitRoutine, FitNPeaksRoutine, CombinePeaksRoutine, AbandonFitRoutine,
+    VKTFindMeltRoutine, TmValidateInputRoutine, CompareToMeltRoutine, CheckNextSYBRRoutine;
+void StartMeltCurveFit();
+void StopMeltCurveFit();
+void StartFitNPeaks();
+void StopFitNPeaks();
+void StartCombinePeaks();
+void StopCombinePeaks();
+void StartAbandonFit();
+void StopAbandonFit();
+void StartVKTFindMelt();
+void StopVKTFindMelt();
+void StartTmValidateInput();
+void StopTmValidateInput();
+void StartCompareToMelt();
+void StopCompareToMelt();
+void StartCheckNextSYBR();
+void StopCheckNextSYBR();
+
+// The peak candidates of a scaled melt curve: positions (point index / M) and relative areas, largest first, in
+// MaxNumMelts + 1 places; FailFlag 1 when that many or more were found; Found: every candidate position (points).
+struct TPeakCandidates {
+    TVec Temps, Areas, Found;
+    double FailFlag = 1;
+};
+TPeakCandidates FindMeltCandidates(const TVec& data, double maxNumMelts, bool sybr);
+// 1 when the curve's largest rise (from point 10 on, a rising tail taken off) exceeds its largest fall.
+double RisingCurve(const TVec& flors);
+// The built-in melt shapes (128 points each, curve after curve) and their melt positions (six places, NaN unused).
+struct TKnownShapes {
+    TVec Curves;
+    std::vector<std::vector<double>> Positions;
+};
+TKnownShapes SyntheticMeltShapes();
+// The melt positions of the known shape that matches the curve, {NaN} when none does or the shape file cannot be
+// read from the working folder; bestError (may be null) receives the smallest error.
+TVec CompareToKnownMelts(const TVec& scaleFluors, double* bestError);
+
 // The run time's max and min of a list: NaN ignored, NaN when all are NaN, empty gives NaN here (callers check).
 inline double Max(const TVec& v) {
     double m = NaN();

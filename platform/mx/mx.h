@@ -572,3 +572,9 @@ int mclFminOrvane(mclObjectiveFcn f, void* data, mwSize n, double* x, const mclF
 mxArray* mclFminOrvaneByName(mxArray** fval, mxArray** exitflag, mxArray** output, const char* fun, mxArray* x0);
 
 } // extern "C"
+
+// ==== find with a count (mxBuiltinsFind.cpp).
+extern "C" {
+// find(a, n): the first n nonzero positions; n a non-negative integer (run-time error otherwise).
+mxArray* mlfFindCount(mxArray* a, mxArray* n);
+} // extern "C"

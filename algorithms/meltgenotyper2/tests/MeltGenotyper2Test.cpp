@@ -5,6 +5,7 @@
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -178,7 +180,7 @@ TEST(MeltGenotyper2Frame, StartsStopsAndExportsItsEntries) {
     int globals = 0, modules = 0;
     const char* folder = nullptr;
     const int routines = lib.Get<int (*)(int*, int*, const char**)>("TnLibraryRecord")(&globals, &modules, &folder);
-    EXPECT_EQ(routines, 14);
+    EXPECT_EQ(routines, 22);
     EXPECT_EQ(globals, 20);
     EXPECT_EQ(modules, routines + 1); // the file-based built-in part, then one module per routine
     // MEX libraries are looked for beside the library itself, not in a folder of the machine that built it.
@@ -1039,3 +1041,873 @@ TEST(MeltGenotyper2Pipeline, PublicMeltCurvesGiveOneValidatedPeak) {
 }
 
 } // namespace MeltGenotyper2Tests
+
+namespace MeltGenotyper2DriverTests {
+
+using MeltGenotyper2Tests::Bound;
+using MeltGenotyper2Tests::Central;
+using MeltGenotyper2Tests::Col;
+using MeltGenotyper2Tests::ErrorOf;
+using MeltGenotyper2Tests::Linspace;
+using MeltGenotyper2Tests::Num;
+using MeltGenotyper2Tests::Row;
+using MeltGenotyper2Tests::TApi;
+using MeltGenotyper2Tests::TArr;
+using MeltGenotyper2Tests::TVec;
+using MeltGenotyper2Tests::Values;
+
+// ---- the fit drivers and start values, as a host calls them
+
+struct TDrivers : TApi {
+    mxArray* (*CurveFit)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*) =
+        Lib.Get<decltype(CurveFit)>("mlfMeltCurveFit");
+    mxArray* (*NPeaks)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                       mxArray*) = Lib.Get<decltype(NPeaks)>("mlfFitNPeaks");
+    mxArray* (*Combine)(mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*) =
+        Lib.Get<decltype(Combine)>("mlfCombinePeaks");
+    mxArray* (*Abandon)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*) =
+        Lib.Get<decltype(Abandon)>("mlfAbandonFit");
+    mxArray* (*FindMelt)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*) =
+        Lib.Get<decltype(FindMelt)>("mlfVKTFindMelt");
+    mxArray* (*InputCheck)(mxArray**, mxArray**, mxArray*, mxArray*) =
+        Lib.Get<decltype(InputCheck)>("mlfTmValidateInput");
+    mxArray* (*Compare)(mxArray*, mxArray*) = Lib.Get<decltype(Compare)>("mlfCompareToMelt");
+    mxArray* (*Swap)(mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*) =
+        Lib.Get<decltype(Swap)>("mlfCheckNextSYBR");
+};
+
+const std::map<std::string, TnTest::TArrayRef>& Reference() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "meltgenotyper2_drivers.txt"));
+    return refs;
+}
+const TVec& Ref(const std::string& name) {
+    const auto it = Reference().find(name);
+    if (it == Reference().end()) throw std::runtime_error("no reference value " + name);
+    return it->second.Values;
+}
+bool HasRef(const std::string& name) { return Reference().count(name) != 0; }
+
+void ExpectClose(const TVec& got, const TVec& want, double tol, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i])) {
+            EXPECT_TRUE(std::isnan(got[i])) << what << " [" << i << "]";
+            continue;
+        }
+        EXPECT_NEAR(got[i], want[i], tol) << what << " [" << i << "]";
+    }
+}
+
+TVec Temps() { return Linspace(60, 95, 128); }
+
+struct TCurveFit {
+    double NumMelts = 0;
+    TVec Resampled, Results;
+    std::size_t Columns = 0;
+};
+TCurveFit RunCurveFit(TDrivers& api, const TVec& temps, const TVec& fluors, const TVec& dFluors, const TVec& tm,
+                      double method, double sybr) {
+    TArr t(Col(temps)), f(Col(fluors)), d(Col(dFluors)), m(Row(tm)), me(Num(method)), s(Num(sybr));
+    TArr resampled, results;
+    TArr n(Bound(api.CurveFit(&resampled.A, &results.A, t, f, d, m, me, s)));
+    resampled.A = Bound(resampled.A);
+    results.A = Bound(results.A);
+    TCurveFit r;
+    r.NumMelts = mxGetScalar(n);
+    r.Resampled = Values(resampled);
+    r.Results = Values(results);
+    r.Columns = mxGetN(results);
+    EXPECT_EQ(mxGetM(results), 5u);
+    EXPECT_EQ(mxGetN(resampled), 4u);
+    return r;
+}
+TCurveFit RunAbandon(TDrivers& api, const TVec& temps, const TVec& fluors, const TVec& dFluors, double sybr) {
+    TArr t(Col(temps)), f(Col(fluors)), d(Col(dFluors)), s(Num(sybr));
+    TArr resampled, results;
+    TArr n(Bound(api.Abandon(&resampled.A, &results.A, t, f, d, s)));
+    resampled.A = Bound(resampled.A);
+    results.A = Bound(results.A);
+    TCurveFit r;
+    r.NumMelts = mxGetScalar(n);
+    r.Resampled = Values(resampled);
+    r.Results = Values(results);
+    r.Columns = mxGetN(results);
+    return r;
+}
+
+struct TFound {
+    TVec Temps, Areas;
+    double Fail = -1;
+};
+TFound RunFind(TDrivers& api, const TVec& data, double maxNumMelts, double sybr) {
+    TArr d(Col(data)), m(Num(maxNumMelts)), s(Num(sybr)), areas, fail;
+    TArr t(Bound(api.FindMelt(&areas.A, &fail.A, d, m, s)));
+    areas.A = Bound(areas.A);
+    fail.A = Bound(fail.A);
+    return {Values(t), Values(areas), mxGetScalar(fail)};
+}
+double RunInputCheck(TDrivers& api, const TVec& flors) {
+    TArr t(Col(TVec(flors.size(), 0.0))), f(Col(flors)), err, msg;
+    TArr flag(Bound(api.InputCheck(&err.A, &msg.A, t, f)));
+    err.A = Bound(err.A);
+    msg.A = Bound(msg.A);
+    EXPECT_EQ(mxGetScalar(err), 0);
+    EXPECT_EQ(mxGetNumberOfElements(msg), 0u);
+    EXPECT_TRUE(mxIsChar(msg));
+    return mxGetScalar(flag);
+}
+TVec RunCompare(TDrivers& api, const TVec& scaled) {
+    TArr s(Col(scaled)), f(Num(0));
+    TArr g(Bound(api.Compare(s, f)));
+    return Values(g);
+}
+
+// The fit result cell of given peaks (entries 4 to 6 as a fit leaves them).
+mxArray* Cell(const TVec& tm, const TVec& width, const TVec& area) {
+    return MeltGenotyper2Tests::FitCell(tm, width, area, 0.15);
+}
+
+struct TCombined {
+    TVec Tm, Width, Area;
+    double NumMelts = 0;
+    std::size_t Entries = 0;
+};
+TCombined RunCombine(TDrivers& api, mxArray* cell, double n, const TVec& temps, const TVec& fluors, double sybr = 0) {
+    MeltGenotyper2Tests::TParams p = MeltGenotyper2Tests::RunParams(api, temps, fluors, 6, sybr);
+    api.FitState(Values(p.Tau), 0, {}, 0.2);
+    TArr s(Row({10, 1}));
+    api.SetGlobal("SYBRSettings", s);
+    TArr nn(Num(n)), t(Col(temps)), f(Col(fluors)), d(Col(Central(fluors, temps[1] - temps[0]))), count;
+    TArr out(Bound(api.Combine(&count.A, cell, nn, p.P, p.Tau, p.Scaled, t, f, d)));
+    count.A = Bound(count.A);
+    TCombined r;
+    r.Tm = Values(mxGetCell(out, 0));
+    r.Width = Values(mxGetCell(out, 1));
+    r.Area = Values(mxGetCell(out, 2));
+    r.NumMelts = mxGetScalar(count);
+    r.Entries = mxGetNumberOfElements(out);
+    return r;
+}
+
+// The working folder for a block of a test: the known-shape file is read by bare name from it.
+struct TWorkingFolder {
+    std::filesystem::path Old = std::filesystem::current_path();
+    explicit TWorkingFolder(const std::filesystem::path& p) {
+        Reference(); // read (by a path relative to the build folder) before the folder changes
+        std::filesystem::current_path(p);
+    }
+    ~TWorkingFolder() { std::filesystem::current_path(Old); }
+};
+
+void WriteShapeFile(const std::string& file, std::size_t values) {
+    TVec all = Ref("known_FileCurves");
+    const TVec& pos = Ref("known_FilePositions");
+    all.insert(all.end(), pos.begin(), pos.end());
+    all.resize(std::min(all.size(), values));
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (double v : all) {
+        const float x = static_cast<float>(v);
+        unsigned char b[4];
+        std::uint32_t u;
+        std::memcpy(&u, &x, 4);
+        for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>(u >> (8 * k));
+        std::fwrite(b, 1, 4, f);
+    }
+    std::fclose(f);
+}
+
+TEST(MeltGenotyper2Drivers, RecordCarriesTheDriversWithTheirCounts) {
+    TDrivers api;
+    struct TCase {
+        const char* Routine;
+        int DeclaredIn, DeclaredOut;
+    };
+    const TCase cases[] = {{"MeltCurveFit", 6, 3},   {"FitNPeaks", 8, 3},       {"CombinePeaks", 8, 2},
+                           {"AbandonFit", 4, 3},     {"VKTFindMelt", 3, 3},     {"TmValidateInput", 2, 3},
+                           {"CompareToMelt", 2, 1},  {"CheckNextSYBR", 6, 1}};
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(api.Lib.Has(std::string("mlf") + c.Routine)) << c.Routine;
+        EXPECT_TRUE(api.Lib.Has(std::string("mlx") + c.Routine)) << c.Routine;
+    }
+    int globals = 0, modules = 0;
+    const int routines = api.Lib.Get<int (*)(int*, int*, const char**)>("TnLibraryRecord")(&globals, &modules, nullptr);
+    EXPECT_EQ(routines, 22);
+    EXPECT_EQ(modules, routines + 1);
+    for (const TCase& c : cases) {
+        const std::string head = std::string("Run-time Error: File: ") + c.Routine +
+                                 " Line: 1 Column: 1 The function \"" + c.Routine +
+                                 "\" was called with more than the declared number of ";
+        std::vector<mxArray*> out(static_cast<std::size_t>(c.DeclaredOut + 1), nullptr);
+        std::vector<mxArray*> in(static_cast<std::size_t>(c.DeclaredIn + 1), nullptr);
+        EXPECT_EQ(ErrorOf([&] { mclFeval(c.Routine, c.DeclaredOut + 1, out.data(), 0, in.data()); }),
+                  head + "outputs (" + std::to_string(c.DeclaredOut) + ").");
+        EXPECT_EQ(ErrorOf([&] { mclFeval(c.Routine, 1, out.data(), c.DeclaredIn + 1, in.data()); }),
+                  head + "inputs (" + std::to_string(c.DeclaredIn) + ").");
+    }
+}
+
+// ---- the peak search
+
+TEST(MeltGenotyper2StartValues, PeakSearchAgreesWithTheTranscription) {
+    TDrivers api;
+    int compared = 0;
+    for (int k = 1; HasRef("find_" + std::to_string(k) + "_Data"); ++k) {
+        const TVec data = Ref("find_" + std::to_string(k) + "_Data");
+        for (int sybr : {0, 1})
+            for (int maxn : {1, 2, 6}) {
+                const std::string tag =
+                    "find_" + std::to_string(k) + "_" + std::to_string(sybr) + "_" + std::to_string(maxn);
+                const TFound f = RunFind(api, data, maxn, sybr);
+                EXPECT_EQ(f.Temps, Ref(tag + "_Temps")) << tag;
+                ExpectClose(f.Areas, Ref(tag + "_Areas"), 1e-10, tag);
+                EXPECT_EQ(f.Fail, Ref(tag + "_Fail")[0]) << tag;
+                ++compared;
+            }
+    }
+    EXPECT_EQ(compared, 36);
+}
+
+TEST(MeltGenotyper2StartValues, PeakSearchEdgeCases) {
+    TDrivers api;
+    // A flat curve has no interior fixed point: no candidate, FailFlag 0.
+    for (int sybr : {0, 1}) {
+        const TFound f = RunFind(api, TVec(128, 0.0), 3, sybr);
+        EXPECT_EQ(f.Fail, 0);
+        EXPECT_EQ(f.Temps, TVec(4, 0.0));
+        EXPECT_EQ(f.Areas, TVec(4, 0.0));
+    }
+    // The wavy curve has four candidates: MaxNumMelts 3 fails (MaxNumMelts + 1 found), 4 does not.
+    const TVec wavy = Ref("find_5_Data");
+    const TFound three = RunFind(api, wavy, 3, 0);
+    EXPECT_EQ(three.Fail, 1);
+    EXPECT_EQ(three.Temps, TVec(4, 0.0));
+    const TFound four = RunFind(api, wavy, 4, 0);
+    EXPECT_EQ(four.Fail, 0);
+    double sum = 0;
+    for (std::size_t k = 0; k < four.Temps.size(); ++k) {
+        // Positions are point indices divided by M (not M - 1).
+        if (four.Temps[k] != 0) {
+            EXPECT_EQ(four.Temps[k] * 128, std::round(four.Temps[k] * 128));
+        }
+        sum += four.Areas[k];
+    }
+    EXPECT_NEAR(sum, 1, 1e-12);
+    // Equal areas keep the rising position order: a curve repeated symmetrically gives two equal peaks.
+    TVec twin(128);
+    for (std::size_t k = 0; k < 128; ++k) {
+        const double t = static_cast<double>(k);
+        twin[k] = 1 - 0.5 * (std::tanh((t - 40) / 3) + 1) / 2 - 0.5 * (std::tanh((t - 80) / 3) + 1) / 2;
+    }
+    const TFound tw = RunFind(api, twin, 6, 0);
+    EXPECT_EQ(tw.Fail, 0);
+    std::size_t n = 0;
+    while (n < tw.Temps.size() && tw.Temps[n] != 0) ++n;
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        if (tw.Areas[k] == tw.Areas[k + 1]) {
+            EXPECT_LT(tw.Temps[k], tw.Temps[k + 1]);
+        }
+    // SYBR with the low positions forming one run: Jump is that run's length, nothing is read outside the curve.
+    TVec oneRun(128);
+    for (std::size_t k = 0; k < 128; ++k) oneRun[k] = k < 9 ? 5.0 * static_cast<double>(k) : 40 + static_cast<double>(k);
+    for (double& v : oneRun) v /= 167;
+    const TFound run = RunFind(api, oneRun, 6, 1);
+    EXPECT_TRUE(run.Fail == 0 || run.Fail == 1);
+    // Degenerate inputs end in values or a clear run-time error.
+    EXPECT_NE(ErrorOf([&] { RunFind(api, {0.5}, 2, 0); }).find("too short"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { RunFind(api, TVec(15, 0.0), 2, 1); }).find("too short"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { RunFind(api, TVec(25, 0.0), 2, 1); }), "Index exceeds matrix dimensions.");
+    const TFound nan = RunFind(api, TVec(128, NAN), 2, 0);
+    EXPECT_EQ(nan.Fail, 0);
+    EXPECT_EQ(nan.Temps, TVec(3, 0.0));
+}
+
+// The caller repeats the search on a noisier curve while FailFlag is 1: a wavy curve keeps FailFlag 1 however
+// often noise is added, so the caller needs its bound of ten passes.
+TEST(MeltGenotyper2StartValues, WavyCurveKeepsFailingUnderNoise) {
+    TDrivers api;
+    TVec curve = Ref("find_5_Data");
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int pass = 0; pass < 10; ++pass) {
+        const TFound f = RunFind(api, curve, 2, 0);
+        EXPECT_EQ(f.Fail, 1) << "pass " << pass;
+        for (double& v : curve) v += 0.01 * u(gen);
+    }
+    // Without noise the same curve gives the same answer: a repeat cannot change it.
+    EXPECT_EQ(RunFind(api, Ref("find_5_Data"), 2, 0).Fail, 1);
+}
+
+// ---- the direction check
+
+TEST(MeltGenotyper2StartValues, DirectionCheckAgreesWithTheTranscription) {
+    TDrivers api;
+    int k = 1;
+    for (; HasRef("check_" + std::to_string(k) + "_Flors"); ++k) {
+        const std::string tag = "check_" + std::to_string(k);
+        EXPECT_EQ(RunInputCheck(api, Ref(tag + "_Flors")), Ref(tag + "_Flag")[0]) << tag;
+    }
+    EXPECT_EQ(k, 12);
+    // Falling gives 0, rising 1; a steady upward drift alone does not set the flag.
+    EXPECT_EQ(RunInputCheck(api, Linspace(1, 0, 128)), 0);
+    EXPECT_EQ(RunInputCheck(api, Linspace(0, 1, 128)), 1);
+    TVec drift = Ref("check_3_Flors");
+    EXPECT_EQ(RunInputCheck(api, drift), 0);
+    // The first nine points never enter: a huge rise there changes nothing.
+    TVec early = Linspace(1, 0, 128);
+    for (int i = 0; i < 9; ++i) early[static_cast<std::size_t>(i)] = -1000.0 * i;
+    EXPECT_EQ(RunInputCheck(api, early), 0);
+    // M = 12: one difference, Flors(12) - Flors(10).
+    TVec twelve(12, 0.0);
+    twelve[11] = 1;
+    EXPECT_EQ(RunInputCheck(api, twelve), 0); // the tail mean (the one rise) is taken off first
+    twelve[11] = -1;
+    EXPECT_EQ(RunInputCheck(api, twelve), 0);
+    // Fewer than 12 points: the run time's index error; one point, NaN and all zeros end clearly.
+    EXPECT_EQ(ErrorOf([&] { RunInputCheck(api, TVec(11, 1.0)); }),
+              "Subscript indices must either be real positive integers or logicals.");
+    EXPECT_EQ(ErrorOf([&] { RunInputCheck(api, {1.0}); }),
+              "Subscript indices must either be real positive integers or logicals.");
+    EXPECT_EQ(RunInputCheck(api, TVec(128, 0.0)), 0);
+    EXPECT_EQ(RunInputCheck(api, TVec(128, NAN)), 0);
+}
+
+// ---- the known-shape look-up
+
+TEST(MeltGenotyper2StartValues, KnownShapesFromTheWorkingFolder) {
+    TDrivers api;
+    TnTest::TempFolder dir;
+    TWorkingFolder here(dir.Path());
+    // Without the file: NaN, even for a curve equal to a built-in shape.
+    const TVec& probe3 = Ref("known_3_ScaleFluors");
+    TVec got = RunCompare(api, probe3);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(std::isnan(got[0]));
+    // A file shorter than its two matrices counts as unreadable.
+    WriteShapeFile(dir.File("KnownMeltParams.dat"), 12595);
+    got = RunCompare(api, probe3);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(std::isnan(got[0]));
+    // The stand-in file: stored and built-in shapes, one and two melts, no match.
+    WriteShapeFile(dir.File("KnownMeltParams.dat"), 12596);
+    int k = 1;
+    for (; HasRef("known_" + std::to_string(k) + "_ScaleFluors"); ++k) {
+        const std::string tag = "known_" + std::to_string(k);
+        ExpectClose(RunCompare(api, Ref(tag + "_ScaleFluors")), Ref(tag + "_TmGuess"), 0, tag);
+    }
+    EXPECT_EQ(k, 7);
+    // A curve of another length fails once the file is read.
+    EXPECT_EQ(ErrorOf([&] { RunCompare(api, TVec(100, 0.5)); }), "Matrix dimensions must agree.");
+    // NaN, all zeros, flat: no match.
+    for (const TVec& c : {TVec(128, NAN), TVec(128, 0.0)}) {
+        got = RunCompare(api, c);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(std::isnan(got[0]));
+    }
+}
+
+// The strict 1e-5 limit: a built-in shape plus a disturbance that leaves an error just below and just above it.
+TEST(MeltGenotyper2StartValues, KnownShapeLimitIsStrict) {
+    TDrivers api;
+    TnTest::TempFolder dir;
+    TWorkingFolder here(dir.Path());
+    WriteShapeFile(dir.File("KnownMeltParams.dat"), 12596);
+    const TVec& shapes = Ref("known_SyntheticCurves");
+    const TVec shape(shapes.begin() + 128 * 20, shapes.begin() + 128 * 21); // single transition, width 4
+    // The error of the best least-squares fit of the shape by offset, drift and the curve, as the look-up forms it.
+    const auto errorOf = [&](const TVec& s) {
+        double A[9] = {}, b[3] = {};
+        for (std::size_t k = 0; k < 128; ++k) {
+            const double row[3] = {1, static_cast<double>(k) / 127, s[k]};
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) A[3 * i + j] += row[i] * row[j];
+                b[i] += row[i] * shape[k];
+            }
+        }
+        TArr a(MeltGenotyper2Tests::Mat(3, 3, TVec(A, A + 9))), bb(Col(TVec(b, b + 3)));
+        TArr x(Bound(mlfMldivide(a, bb)));
+        const TVec X = Values(x);
+        double e = 0;
+        for (std::size_t k = 0; k < 128; ++k) {
+            const double f = X[0] + X[1] * static_cast<double>(k) / 127 + X[2] * s[k];
+            e += (shape[k] - f) * (shape[k] - f);
+        }
+        return e / 128;
+    };
+    const auto disturbed = [&](double d) {
+        TVec s = shape;
+        for (std::size_t k = 0; k < 128; ++k) s[k] += d * ((k % 2) ? 1 : -1);
+        return s;
+    };
+    // Bisection on the disturbance for an error of 1e-5.
+    double lo = 0, hi = 0.05;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (errorOf(disturbed(mid)) < 1e-5 ? lo : hi) = mid;
+    }
+    const double below = errorOf(disturbed(lo)), above = errorOf(disturbed(hi));
+    ASSERT_LT(below, 1e-5);
+    ASSERT_GE(above, 1e-5);
+    ASSERT_NEAR(below, 1e-5, 1e-15);
+    const TVec hit = RunCompare(api, disturbed(lo));
+    ASSERT_FALSE(hit.empty());
+    EXPECT_FALSE(std::isnan(hit[0]));
+    const TVec miss = RunCompare(api, disturbed(hi));
+    ASSERT_EQ(miss.size(), 1u);
+    EXPECT_TRUE(std::isnan(miss[0]));
+}
+
+// ---- the next-candidate swap
+
+TEST(MeltGenotyper2StartValues, NextCandidateSwapAgreesWithTheTranscription) {
+    TDrivers api;
+    int k = 1;
+    for (; HasRef("swap_" + std::to_string(k) + "_Tm"); ++k) {
+        const std::string tag = "swap_" + std::to_string(k);
+        TArr cell(Bound(mxCreateCellMatrix(1, 1)));
+        mxSetCell(cell, 0, Row(Ref(tag + "_Tm")));
+        const TVec& values = Ref(tag + "_TmValues");
+        TArr tv(Row(values)), av(Row(Ref(tag + "_Areas"))), w(Row(TVec(values.size(), 1.0))),
+            n(Num(Ref(tag + "_N")[0])), m(Num(Ref(tag + "_Method")[0]));
+        TArr out(Bound(api.Swap(cell, tv, av, w, n, m)));
+        ASSERT_EQ(mxGetNumberOfElements(out), 3u);
+        EXPECT_EQ(Values(mxGetCell(out, 0)), Ref(tag + "_Out1")) << tag;
+        EXPECT_EQ(Values(mxGetCell(out, 1)), TVec(values.size(), 1.0)) << tag;
+        EXPECT_EQ(Values(mxGetCell(out, 2)), Ref(tag + "_Out3")) << tag;
+    }
+    EXPECT_EQ(k, 6);
+}
+
+// ---- peak merging
+
+TEST(MeltGenotyper2Merge, MergeChainAndDropAgreeWithTheTranscription) {
+    TDrivers api;
+    const TVec temps = Temps();
+    int k = 1;
+    for (; HasRef("merge_" + std::to_string(k) + "_Tm"); ++k) {
+        const std::string tag = "merge_" + std::to_string(k);
+        const TVec tm = Ref(tag + "_Tm");
+        TArr cell(Cell(tm, Ref(tag + "_Width"), Ref(tag + "_Area")));
+        const TCombined c = RunCombine(api, cell, static_cast<double>(tm.size()), temps, Ref(tag + "_Flors"));
+        if (Ref(tag + "_Combined")[0] == 0) {
+            // No merge: the cell comes back reordered by amplitude, without a refit.
+            EXPECT_EQ(c.Tm, Ref(tag + "_OutTm")) << tag;
+            EXPECT_EQ(c.Width, Ref(tag + "_OutWidth")) << tag;
+            EXPECT_EQ(c.Area, Ref(tag + "_OutArea")) << tag;
+            EXPECT_EQ(c.NumMelts, Ref(tag + "_NumMelts")[0]) << tag;
+            EXPECT_EQ(c.Entries, 6u) << tag;
+        } else {
+            // A merge refits with the merged peaks as the start of its held-position fit.
+            EXPECT_EQ(api.GetGlobal("TmSpecified"), Ref(tag + "_OutTm")) << tag;
+            EXPECT_EQ(c.Entries, 9u) << tag;
+            EXPECT_LE(c.NumMelts, Ref(tag + "_NumMelts")[0]) << tag;
+            EXPECT_LT(Ref(tag + "_NumMelts")[0], static_cast<double>(tm.size())) << tag;
+        }
+    }
+    EXPECT_EQ(k, 6);
+}
+
+TEST(MeltGenotyper2Merge, WorkedCasesAndNoPeaks) {
+    TDrivers api;
+    const TVec temps = Temps();
+    const TVec flors = Ref("merge_1_Flors");
+    const auto tau = [](double t) { return (t - 60) / 35; };
+    // 70 and 71.5 merge at 70.75 with the sum of their areas and widths.
+    {
+        TArr cell(Cell({tau(70), tau(71.5)}, {1, 2}, {0.4, 0.6}));
+        const TCombined c = RunCombine(api, cell, 2, temps, flors);
+        EXPECT_EQ(api.GetGlobal("TmSpecified"), TVec{(tau(70) + tau(71.5)) / 2});
+        EXPECT_EQ(c.NumMelts <= 1, true);
+    }
+    // A single peak never merges; a peak at 0 or below is dropped without a refit.
+    {
+        TArr cell(Cell({tau(70)}, {1}, {1}));
+        const TCombined c = RunCombine(api, cell, 1, temps, flors);
+        EXPECT_EQ(c.Tm, TVec{tau(70)});
+        EXPECT_EQ(c.Entries, 6u);
+        TArr dropped(Cell({0, -0.1, tau(80)}, {1, 1, 2}, {0.2, 0.3, 0.5}));
+        const TCombined d = RunCombine(api, dropped, 3, temps, flors);
+        EXPECT_EQ(d.Tm, TVec{tau(80)});
+        EXPECT_EQ(d.Width, TVec{2});
+        EXPECT_EQ(d.NumMelts, 1);
+        TArr none(Cell({0, -0.1}, {1, 1}, {0.5, 0.5}));
+        const TCombined e = RunCombine(api, none, 2, temps, flors);
+        EXPECT_TRUE(e.Tm.empty());
+        EXPECT_EQ(e.NumMelts, 0);
+    }
+    // N = 0: the cell comes back as it came, unsorted.
+    {
+        TArr cell(Cell({tau(80), tau(70)}, {1, 2}, {0.3, 0.7}));
+        const TCombined c = RunCombine(api, cell, 0, temps, flors);
+        EXPECT_EQ(c.Tm, (TVec{tau(80), tau(70)}));
+        EXPECT_EQ(c.Area, (TVec{0.3, 0.7}));
+        EXPECT_EQ(c.NumMelts, 2);
+    }
+}
+
+// ---- the N-peak fit
+
+struct TNPeaks {
+    TArr Best;
+    double Norm = 0, NumMelts = 0;
+};
+void RunNPeaks(TDrivers& api, TNPeaks& r, const TVec& temps, const TVec& fluors, double n, mxArray* start,
+               double sybr) {
+    MeltGenotyper2Tests::TParams p = MeltGenotyper2Tests::RunParams(api, temps, fluors, 6, sybr);
+    api.FitState(Values(p.Tau), 0, {}, 0.2);
+    TArr nn(Num(n)), t(Col(temps)), f(Col(fluors)), d(Col(Central(fluors, temps[1] - temps[0]))), norm, count;
+    r.Best.A = Bound(api.NPeaks(&norm.A, &count.A, p.Tau, p.Scaled, t, f, d, nn, start, p.P));
+    norm.A = Bound(norm.A);
+    count.A = Bound(count.A);
+    r.Norm = mxGetScalar(norm);
+    r.NumMelts = mxGetScalar(count);
+}
+
+// The three variants replayed through the fixed-count fit: the chosen one has the smallest weighted norm.
+TEST(MeltGenotyper2NPeaks, VariantChoiceWithAndWithoutSybr) {
+    TDrivers api;
+    const TVec temps = Temps();
+    const TVec fluors = Ref("drive_2_Flors");
+    for (double sybr : {0.0, 1.0}) {
+        MeltGenotyper2Tests::TParams p = MeltGenotyper2Tests::RunParams(api, temps, fluors, 6, sybr);
+        const TVec tau = Values(p.Tau), scaled = Values(p.Scaled), weight = MeltGenotyper2Tests::FieldValues(p.P, "Weight");
+        const double maxAnneal = MeltGenotyper2Tests::FieldOf(p.P, "MaxAnneal");
+        const auto norm = [&](const MeltGenotyper2Tests::TFit& f) {
+            double ss = 0;
+            for (std::size_t i = 0; i < scaled.size(); ++i) {
+                const double d = weight[i] * (scaled[i] - f.Fbest[i]);
+                ss += d * d;
+            }
+            return std::sqrt(ss) / 128;
+        };
+        const TVec tm = {0.38, 0.72}, width = {1, 1}, area = {0.5, 0.5};
+        api.FitState(tau, 1, tm, maxAnneal);
+        const double a1 = area[0] / (area[0] + area[1] + std::sqrt(std::ldexp(1.0, -52)));
+        const MeltGenotyper2Tests::TFit f1 = MeltGenotyper2Tests::RunFit(api, tau, scaled, {1, 1, a1, 0.15});
+        api.FitState(tau, 0, tm, 0);
+        const MeltGenotyper2Tests::TFit f2 = MeltGenotyper2Tests::RunFit(
+            api, tau, scaled, {f1.Tm[0], f1.Tm[1], f1.Width[0], f1.Width[1], f1.Amp[0]});
+        api.FitState(tau, 0, tm, maxAnneal);
+        const MeltGenotyper2Tests::TFit f3 = MeltGenotyper2Tests::RunFit(
+            api, tau, scaled, {f1.Tm[0], f1.Tm[1], f1.Width[0], f1.Width[1], f1.Amp[0], 0.15});
+        const double w2 = 2 - sybr;
+        const TVec norms = {w2 * norm(f1), norm(f2), w2 * norm(f3)};
+        const double best = *std::min_element(norms.begin(), norms.end());
+        TNPeaks r;
+        TArr start(Cell(tm, width, area));
+        RunNPeaks(api, r, temps, fluors, 2, start, sybr);
+        EXPECT_EQ(r.Norm, best) << "SYBR " << sybr;
+        ASSERT_EQ(mxGetNumberOfElements(r.Best), 9u);
+        // Two transitions at 0.4 and 0.7 are found back, largest area first.
+        const TVec outTm = Values(mxGetCell(r.Best, 0)), outArea = Values(mxGetCell(r.Best, 2));
+        EXPECT_EQ(r.NumMelts, 2) << "SYBR " << sybr;
+        if (outTm.size() == 2) {
+            TVec sorted = outTm;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_NEAR(sorted[0], 0.4, 1e-3);
+            EXPECT_NEAR(sorted[1], 0.7, 1e-3);
+            EXPECT_GE(outArea[0], outArea[1]);
+        }
+        EXPECT_EQ(Values(mxGetCell(r.Best, 6)).size(), static_cast<std::size_t>(r.NumMelts));
+        EXPECT_EQ(Values(mxGetCell(r.Best, 7)).size(), 128u);
+        EXPECT_EQ(Values(mxGetCell(r.Best, 8)).size(), 128u);
+    }
+}
+
+// A curve that every variant fits equally (all zero): the first variant wins the tie.
+TEST(MeltGenotyper2NPeaks, TieGoesToTheFirstVariant) {
+    TDrivers api;
+    const TVec temps = Temps();
+    TNPeaks r;
+    TArr start(Cell({0.4}, {1}, {1}));
+    MeltGenotyper2Tests::TParams p = MeltGenotyper2Tests::RunParams(api, temps, Ref("drive_1_Flors"), 6, 0);
+    api.FitState(Values(p.Tau), 0, {}, 0.2);
+    TArr zeros(Col(TVec(128, 0.0))), nn(Num(1)), t(Col(temps)), count, norm;
+    r.Best.A = Bound(api.NPeaks(&norm.A, &count.A, p.Tau, zeros, t, zeros, zeros, nn, start, p.P));
+    norm.A = Bound(norm.A);
+    count.A = Bound(count.A);
+    EXPECT_EQ(mxGetScalar(norm), 0);
+    // The held-position variant: its annealing parameter is kept (the free variant without annealing has 0).
+    EXPECT_NE(mxGetScalar(mxGetCell(r.Best, 5)), 0);
+    EXPECT_EQ(Values(mxGetCell(r.Best, 0)), TVec{0.4});
+    EXPECT_EQ(mxGetScalar(count), 0); // a flat model: no peak survives
+    EXPECT_TRUE(Values(mxGetCell(r.Best, 6)).empty());
+}
+
+// Amplitudes 0.2, 0.5, 0.3 in Tm order come back as 0.5, 0.3, 0.2; the shoulder flags stay in Tm order.
+TEST(MeltGenotyper2NPeaks, AreaOrderWithShoulderFlagsInTmOrder) {
+    TDrivers api;
+    const TVec temps = Temps(), tau = MeltGenotyper2Tests::Ref("params_2_0_Tau");
+    TVec fl(128);
+    for (std::size_t i = 0; i < 128; ++i) {
+        double melt = 0;
+        const double tms[3] = {0.3, 0.5, 0.7}, amps[3] = {0.2, 0.5, 0.3};
+        for (int k = 0; k < 3; ++k) melt += amps[k] * (std::tanh(2 / 0.05 * (tau[i] - tms[k])) + 1) / 2;
+        fl[i] = 1000 + 9000 * ((0.9 - 0.1 * tau[i]) * (1 - melt) + (0.05 - 0.02 * tau[i]) * melt);
+    }
+    TNPeaks r;
+    TArr start(Cell({0.31, 0.49, 0.71}, {1, 1, 1}, {0.3, 0.4, 0.3}));
+    RunNPeaks(api, r, temps, fl, 3, start, 0);
+    ASSERT_EQ(r.NumMelts, 3);
+    const TVec tm = Values(mxGetCell(r.Best, 0)), area = Values(mxGetCell(r.Best, 2));
+    ASSERT_EQ(tm.size(), 3u);
+    EXPECT_NEAR(tm[0], 0.5, 2e-3);
+    EXPECT_NEAR(tm[1], 0.7, 2e-3);
+    EXPECT_NEAR(tm[2], 0.3, 2e-3);
+    EXPECT_GE(area[0], area[1]);
+    EXPECT_GE(area[1], area[2]);
+    // Entry 7: the shoulder flags of the table in Tm order, as the shoulder rule gives them.
+    TVec sorted = tm;
+    std::sort(sorted.begin(), sorted.end());
+    TArr s(Row(sorted)), dT(Num(temps[1] - temps[0])), dFpeak(Col(Values(mxGetCell(r.Best, 7))));
+    TArr flags(Bound(api.Shoulders(s, dT, dFpeak)));
+    EXPECT_EQ(Values(mxGetCell(r.Best, 6)), Values(flags));
+}
+
+// ---- the melt-curve fit
+
+TEST(MeltGenotyper2CurveFit, SlotMappingStartOrderAndNoPeak) {
+    TDrivers api;
+    const TVec temps = Temps(), fluors = Ref("drive_2_Flors"), d = Central(fluors, temps[1] - temps[0]);
+    const TCurveFit r = RunCurveFit(api, temps, fluors, d, {0, 72.5, 0, 81}, 1, 0);
+    EXPECT_EQ(r.NumMelts, 2);
+    ASSERT_EQ(r.Columns, 6u);
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(r.Results[static_cast<std::size_t>(row)], 0);
+        EXPECT_EQ(r.Results[10 + static_cast<std::size_t>(row)], 0);
+    }
+    EXPECT_NEAR(r.Results[5], 72.5, 1e-9);
+    EXPECT_NEAR(r.Results[15], 81, 1e-9);
+    EXPECT_EQ(api.GetGlobal("TmFlag"), TVec{1});
+    // [81 72.5]: the fit starts with the peaks in the order 72.5, 81.
+    RunCurveFit(api, temps, fluors, d, {81, 72.5}, 1, 0);
+    EXPECT_EQ(api.GetGlobal("TmSpecified"), (TVec{(72.5 - 60) / 35.0, (81 - 60) / 35.0}));
+    // More slots than six widen the table.
+    const TCurveFit wide = RunCurveFit(api, temps, fluors, d, {0, 0, 0, 0, 0, 0, 0, 72.5}, 1, 0);
+    EXPECT_EQ(wide.Columns, 8u);
+    EXPECT_NEAR(wide.Results[35], 72.5, 1e-9);
+    // No peak given: 0 peaks and the measured curves.
+    const TCurveFit none = RunCurveFit(api, temps, fluors, d, {0, 0}, 0, 0);
+    EXPECT_EQ(none.NumMelts, 0);
+    EXPECT_EQ(none.Results, TVec(30, 0.0));
+    for (std::size_t i = 0; i < 128; ++i) {
+        EXPECT_EQ(none.Resampled[i], temps[i]);
+        EXPECT_EQ(none.Resampled[128 + i], fluors[i]);
+        EXPECT_EQ(none.Resampled[256 + i], fluors[i]);
+        EXPECT_EQ(none.Resampled[384 + i], -d[i]);
+    }
+}
+
+// The start vectors replayed: the curve fit with held positions gives the table of the fixed-count fit started
+// at [1, 0.15] (one peak) and at raised, normalised areas (two peaks, one below the median level).
+TEST(MeltGenotyper2CurveFit, StartVectorsAndRaisedAreas) {
+    TDrivers api;
+    const TVec temps = Temps(), fluors = Ref("drive_1_Flors");
+    const double dT = temps[1] - temps[0];
+    const TVec d = Central(fluors, dT);
+    TVec negD = d;
+    for (double& v : negD) v = -v;
+    TVec sortedNeg = negD;
+    std::sort(sortedNeg.begin(), sortedNeg.end());
+    const double median = (sortedNeg[63] + sortedNeg[64]) / 2;
+    struct TCase {
+        TVec Tm;
+        TVec Start; // the expected start vector
+    };
+    // -dF at 92 degrees (after the melt) lies below the median level: its start area is raised to 0.01.
+    const auto interp = [&](double t) {
+        TArr x(Col(temps)), y(Col(negD)), xi(Num(t));
+        TArr v(Bound(mlfInterp1Method(x, y, xi, "cubic")));
+        return mxGetScalar(v);
+    };
+    const double a1 = std::max(interp(77.5) - median, 0.01), a2 = std::max(interp(92) - median, 0.01);
+    ASSERT_EQ(a2, 0.01);
+    ASSERT_GT(a1, 1);
+    const double eps = std::ldexp(1.0, -52);
+    const std::vector<TCase> cases = {{{77.5}, {1, 0.15}}, {{92, 77.5}, {1, 1, a1 / ((a1 + eps) + (a2 + eps)), 0.15}}};
+    for (const TCase& c : cases) {
+        const TCurveFit r = RunCurveFit(api, temps, fluors, d, c.Tm, 1, 0);
+        // The replay: parameters, the fixed-count fit from the expected start, rescaling, the table (filter off).
+        MeltGenotyper2Tests::TParams p = MeltGenotyper2Tests::RunParams(api, temps, fluors, 6, 0);
+        TVec held = c.Tm;
+        std::sort(held.begin(), held.end());
+        for (double& t : held) t = (t - 60) / 35;
+        api.FitState(Values(p.Tau), 1, held, 0.2);
+        const MeltGenotyper2Tests::TFit f = MeltGenotyper2Tests::RunFit(api, Values(p.Tau), Values(p.Scaled), c.Start);
+        const TVec tau = Values(p.Tau);
+        const MeltGenotyper2Tests::TBest b =
+            MeltGenotyper2Tests::RunBestFit(api, fluors, f.Fbest, f.Fback, Values(p.Scaled), tau[1] - tau[0], dT);
+        TArr cell(MeltGenotyper2Tests::FitCell(f.Tm, f.Width, f.Amp, f.Anneal));
+        const TVec table = MeltGenotyper2Tests::RunTable(api, cell, temps, b.dFpeak, b.dFbest, d, 0.2, 1);
+        // Columns back to the input slots: the table's column j (ascending Tm) goes where that Tm was given.
+        TVec want(30, 0.0);
+        TVec ascending = c.Tm;
+        std::sort(ascending.begin(), ascending.end());
+        for (std::size_t j = 0; j < ascending.size(); ++j) {
+            const auto slot = static_cast<std::size_t>(std::find(c.Tm.begin(), c.Tm.end(), ascending[j]) - c.Tm.begin());
+            for (std::size_t row = 0; row < 5; ++row) want[5 * slot + row] = table[5 * j + row];
+        }
+        EXPECT_EQ(r.Results, want) << c.Tm.size() << " peaks";
+    }
+    // The free fit starts at [Tm, 1, 0.15]: replayed through the fixed-count fit it gives the same curve.
+    const TCurveFit free = RunCurveFit(api, temps, fluors, d, {77.5}, 0, 0);
+    MeltGenotyper2Tests::TParams p = MeltGenotyper2Tests::RunParams(api, temps, fluors, 6, 0);
+    api.FitState(Values(p.Tau), 0, {}, 0.2);
+    const MeltGenotyper2Tests::TFit f = MeltGenotyper2Tests::RunFit(api, Values(p.Tau), Values(p.Scaled), {0.5, 1, 0.15});
+    const MeltGenotyper2Tests::TBest b = MeltGenotyper2Tests::RunBestFit(api, fluors, f.Fbest, f.Fback, Values(p.Scaled),
+                                                                         Values(p.Tau)[1] - Values(p.Tau)[0], dT);
+    EXPECT_EQ(TVec(free.Resampled.begin() + 256, free.Resampled.begin() + 384), b.Fbest);
+}
+
+TEST(MeltGenotyper2CurveFit, ModelCurvesGiveTheirTransitions) {
+    TDrivers api;
+    const TVec temps = Ref("drive_Temps");
+    for (int k : {1, 3}) {
+        const std::string tag = "drive_" + std::to_string(k);
+        const TVec fluors = Ref(tag + "_Flors"), d = Central(fluors, temps[1] - temps[0]);
+        const double tm = Ref(tag + "_Tm")[0];
+        for (double startShift : {-1.0, 1.0}) {
+            const TCurveFit r = RunCurveFit(api, temps, fluors, d, {60 + 35 * tm + startShift}, 0, 0);
+            ASSERT_GE(r.NumMelts, 1) << tag;
+            EXPECT_NEAR((r.Results[0] - 60) / 35, tm, 1e-3) << tag;
+        }
+    }
+    // Two transitions through the N-peak fit.
+    const TVec fluors = Ref("drive_2_Flors");
+    TNPeaks r;
+    TArr start(Cell({0.42, 0.68}, {1, 1}, {0.5, 0.5}));
+    RunNPeaks(api, r, temps, fluors, 2, start, 0);
+    TVec tm = Values(mxGetCell(r.Best, 0));
+    std::sort(tm.begin(), tm.end());
+    ASSERT_EQ(tm.size(), 2u);
+    EXPECT_NEAR(tm[0], 0.4, 1e-3);
+    EXPECT_NEAR(tm[1], 0.7, 1e-3);
+}
+
+// A fit whose derivative misses the data is replaced by the abandonment's fit in full.
+TEST(MeltGenotyper2CurveFit, AbandonedFitIsReplacedInFull) {
+    TDrivers api;
+    const TVec temps = Temps(), fluors = Ref("drive_1_Flors");
+    TVec d = Central(fluors, temps[1] - temps[0]);
+    // A measured derivative with a second, sharp peak the curve does not have.
+    for (std::size_t i = 95; i < 100; ++i) d[i] -= 3000;
+    const TCurveFit r = RunCurveFit(api, temps, fluors, d, {77.5}, 0, 0);
+    const TCurveFit a = RunAbandon(api, temps, fluors, d, 0);
+    EXPECT_EQ(r.NumMelts, a.NumMelts);
+    EXPECT_EQ(r.Resampled, a.Resampled);
+    EXPECT_EQ(r.Results, a.Results);
+    EXPECT_EQ(a.NumMelts, 2);
+    EXPECT_EQ(api.GetGlobal("TmFlag"), TVec{1}); // the replacement held its positions
+    // Held positions are never abandoned: the same curve keeps its one given peak.
+    const TCurveFit held = RunCurveFit(api, temps, fluors, d, {77.5}, 1, 0);
+    EXPECT_EQ(held.NumMelts, 1);
+    EXPECT_NEAR(held.Results[0], 77.5, 1e-9);
+    EXPECT_EQ(held.Results[5], 0);
+}
+
+// ---- the abandonment's climb
+
+TEST(MeltGenotyper2Abandon, ClimbAgreesWithTheTranscription) {
+    TDrivers api;
+    const TVec temps = Temps(), fluors = Ref("drive_1_Flors");
+    int k = 1;
+    for (; HasRef("climb_" + std::to_string(k) + "_dFluors"); ++k) {
+        const std::string tag = "climb_" + std::to_string(k);
+        const TVec& guess = Ref(tag + "_TmGuess");
+        const TCurveFit a = RunAbandon(api, temps, fluors, Ref(tag + "_dFluors"), 0);
+        EXPECT_EQ(a.NumMelts, static_cast<double>(guess.size())) << tag;
+        for (std::size_t c = 0; c < guess.size(); ++c) EXPECT_NEAR(a.Results[5 * c], guess[c], 1e-10) << tag;
+    }
+    EXPECT_EQ(k, 7);
+    // A monotone melt-peak curve: one peak at max(Temps); maxima 8 samples apart: two; 4 apart: one.
+    EXPECT_EQ(Ref("climb_3_TmGuess"), TVec{95});
+    EXPECT_EQ(Ref("climb_4_TmGuess").size(), 2u);
+    EXPECT_EQ(Ref("climb_5_TmGuess").size(), 1u);
+    // Sample k maps to min T + range x k / M.
+    EXPECT_EQ(Ref("climb_5_TmGuess")[0], 60 + 35 * 50.0 / 128);
+}
+
+// ---- degenerate curves: the Parts' values or a clear run-time error, never a hang
+
+TEST(MeltGenotyper2Drivers, DegenerateCurvesEndClearly) {
+    TDrivers api;
+    const TVec temps = Temps();
+    struct TCase {
+        const char* What;
+        TVec Temps, Fluors;
+    };
+    const std::vector<TCase> cases = {{"flat", temps, TVec(128, 5000)},
+                                      {"all zeros", temps, TVec(128, 0.0)},
+                                      {"NaN", temps, TVec(128, NAN)},
+                                      {"one point", {70}, {5000}}};
+    for (const TCase& c : cases) {
+        const TVec d = c.Fluors.size() > 1 ? Central(c.Fluors, c.Temps[1] - c.Temps[0]) : TVec{0};
+        for (double method : {0.0, 1.0}) {
+            TCurveFit r;
+            const std::string e = ErrorOf([&] { r = RunCurveFit(api, c.Temps, c.Fluors, d, {75}, method, 0); });
+            if (c.Fluors.size() == 1) {
+                EXPECT_EQ(e, "interp1: at least two nodes are needed.") << c.What; // a single temperature
+                continue;
+            }
+            // A curve without a finite scale: the given peak stays, its width, area and height are not finite
+            // (the scaled curve is 0/0), and the non-finite miss never triggers the abandonment.
+            EXPECT_EQ(e, "") << c.What;
+            EXPECT_EQ(r.NumMelts, 1) << c.What;
+            ASSERT_EQ(r.Results.size(), 30u) << c.What;
+            EXPECT_EQ(r.Results[0], 75) << c.What;
+            for (std::size_t row = 1; row < 4; ++row) EXPECT_TRUE(std::isnan(r.Results[row])) << c.What;
+            for (std::size_t i = 5; i < 30; ++i) EXPECT_EQ(r.Results[i], 0) << c.What;
+        }
+        const std::string e = ErrorOf([&] { RunAbandon(api, c.Temps, c.Fluors, d, 0); });
+        EXPECT_EQ(e, c.Fluors.size() == 1 ? "interp1: at least two nodes are needed." : "") << c.What;
+    }
+}
+
+// ---- the public melting curves, resampled to 128 points
+
+TEST(MeltGenotyper2Drivers, PublicMeltCurves) {
+    bool any = false;
+    for (const char* name : {"C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        any = true;
+        TDrivers api;
+        const MeltGenotyper2Tests::TMelts m = MeltGenotyper2Tests::ReadMelts(file);
+        ASSERT_EQ(m.Curves.size(), 96u) << name;
+        const TVec grid = Linspace(m.Temps.front(), m.Temps.back(), 128);
+        const double dT = grid[1] - grid[0];
+        TVec tms;
+        for (std::size_t w = 0; w < m.Curves.size(); ++w) {
+            const TVec f = MeltGenotyper2Tests::Resample(m.Temps, m.Curves[w], grid);
+            const TVec d = Central(f, dT);
+            const double peak = MeltGenotyper2Tests::DerivativePeak(m.Temps, m.Curves[w]);
+            EXPECT_EQ(RunInputCheck(api, f), 0) << name << " well " << w;
+            const TCurveFit r = RunCurveFit(api, grid, f, d, {peak}, 0, 1);
+            EXPECT_GE(r.NumMelts, 1) << name << " well " << w;
+            if (r.NumMelts >= 1) {
+                std::size_t largest = 0;
+                for (std::size_t c = 1; c < static_cast<std::size_t>(r.NumMelts); ++c)
+                    if (r.Results[5 * c + 2] > r.Results[5 * largest + 2]) largest = c;
+                EXPECT_NEAR(r.Results[5 * largest], peak, 0.5) << name << " well " << w;
+                tms.push_back(r.Results[5 * largest]);
+            }
+            // The abandonment's first peak: the sample of the largest -dF/dT.
+            const TCurveFit a = RunAbandon(api, grid, f, d, 1);
+            std::size_t k = 0;
+            for (std::size_t i = 1; i < d.size(); ++i)
+                if (-d[i] > -d[k]) k = i;
+            EXPECT_NEAR(a.Results[0], grid.front() + (grid.back() - grid.front()) * static_cast<double>(k + 1) / 128,
+                        1e-9)
+                << name << " well " << w;
+        }
+        double mean = 0, ss = 0;
+        for (double t : tms) mean += t / static_cast<double>(tms.size());
+        for (double t : tms) ss += (t - mean) * (t - mean);
+        const double sd = std::sqrt(ss / static_cast<double>(tms.size() - 1));
+        EXPECT_LE(sd, 0.25) << name;
+        std::printf("%s: %zu wells, method 0 Tm mean %.3f, SD %.3f\n", name, tms.size(), mean, sd);
+    }
+    if (!any) GTEST_SKIP() << "../shared/data/public-curves is absent";
+}
+
+} // namespace MeltGenotyper2DriverTests

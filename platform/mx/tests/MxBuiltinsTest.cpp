@@ -1379,3 +1379,46 @@ TEST_F(MxFminOrvane, InfNormHoldsNaNAsOctaveDoes) {
 }
 
 } // namespace MxFminOrvaneTests
+
+namespace MxFindCountTests {
+
+// find(a, n) against Octave's answers (data/make_mx_find.m): sizes, then values.
+TEST(MxFindCount, FirstPositionsAsOctaveGivesThem) {
+    mlfEnterNewContext(0, 0);
+    const auto m = [](std::size_t r, std::size_t c, const std::vector<double>& v) {
+        mxArray* a = mxCreateDoubleMatrix(r, c, mxREAL);
+        for (std::size_t i = 0; i < v.size(); ++i) mxGetPr(a)[i] = v[i];
+        return a;
+    };
+    struct TCase {
+        mxArray* A;
+        double N;
+        std::size_t Rows, Cols;
+        std::vector<double> Want;
+    };
+    const double nan = std::nan("");
+    const std::vector<TCase> cases = {
+        {m(1, 5, {0, 3, 0, 5, 6}), 2, 1, 2, {2, 4}}, {m(4, 1, {0, 3, 0, 5}), 1, 1, 1, {2}},
+        {m(0, 0, {}), 1, 0, 0, {}},                   {m(1, 2, {0, 0}), 1, 1, 0, {}},
+        {m(1, 2, {1, 2}), 0, 1, 0, {}},               {m(1, 0, {}), 2, 1, 0, {}},
+        {m(2, 2, {0, 0, 0, 0}), 2, 0, 1, {}},         {m(2, 2, {1, 3, 2, 0}), 5, 3, 1, {1, 2, 3}},
+        {m(1, 3, {nan, 0, -1}), 3, 1, 2, {1, 3}}};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        mxArray* r = mlfFindCount(cases[k].A, mlfScalar(cases[k].N));
+        EXPECT_EQ(mxGetM(r), cases[k].Rows) << k;
+        EXPECT_EQ(mxGetN(r), cases[k].Cols) << k;
+        EXPECT_EQ(std::vector<double>(mxGetPr(r), mxGetPr(r) + mxGetNumberOfElements(r)), cases[k].Want) << k;
+    }
+    for (double bad : {1.5, -1.0, nan}) {
+        std::string e;
+        try {
+            mlfFindCount(m(1, 2, {1, 2}), mlfScalar(bad));
+        } catch (const Mx::ERunTime& x) {
+            e = x.what();
+        }
+        EXPECT_EQ(e, "find: N must be a non-negative integer") << bad;
+    }
+    mlfRestorePreviousContext(0, 0);
+}
+
+} // namespace MxFindCountTests
