@@ -260,6 +260,9 @@ TEST_F(CarouselLine, AnErrorStatusComesBackAsAnErrorFrameAndIsLogged) {
 }
 
 TEST_F(CarouselLine, PhotometerRepliesAreChecked) {
+    // The photometer's reply wait runs on the family clock: at the fixture's 1 % it is 50 ms, which a loaded
+    // machine can miss; 20 % gives the simulator a second and still lets the short reply's wait run out quickly.
+    TClockScale patient(20);
     Start({});
     const auto& m = PhotometerCmdMgr();
     EXPECT_EQ(m.WriteCommand(Env.get(), pmcFirmwareVersion), "$0000;001;002;003;004\r\n");
