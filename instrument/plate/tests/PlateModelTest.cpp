@@ -8,6 +8,10 @@
 #include "instrument/plate/impVKTInstrument.h"
 #include "instrument/plate/impVKTDataPacket.h"
 #include "instrument/plate/impVKTTrace.h"
+#include "instrument/plate/impVKTQuery.h"
+#include "instrument/plate/impVKTSecurity.h"
+#include "persistence/impSecurityMgrArticles.h"
+#include "platform/settings/SettingsStore.h"
 #include "instrument/plate/tests/PlateConfig.h"
 #include "instrument/xrl/intZTLog.h"
 
@@ -893,6 +897,77 @@ TEST_F(PlateFamilyModel, TheTraceFileAppendsOneLinePerMessage) {
     EXPECT_EQ(all[8], ' ');
     EXPECT_EQ(all[11], ':');
     EXPECT_EQ(all[17], '\t');
+}
+
+// ---- Security service, query tools
+
+TEST_F(PlateFamilyModel, SecurityServiceRightsPerRoleAndTheAdministratorPasswordSetting) {
+    Intf<VKTModel::impVKTSecurity::TVKTSecurity> svc(Rtl::New<VKTModel::impVKTSecurity::TVKTSecurity>());
+    struct TCase {
+        const char* Role;
+        std::vector<std::string> Rights; // target/permission class
+    } cases[] = {{"Local Administrator", {"ResetLampCounter/GuiRights", "ReportSettings/Object Rights"}},
+                 {"Expert User", {"ResetLampCounter/GuiRights"}},
+                 {"Standard User", {}},
+                 {"local administrator", {}}};
+    for (const TCase& c : cases) {
+        Intf<BaseStore::TPolicyEntrySelfRequestArticle> article(
+            Rtl::New<BaseStore::TPolicyEntrySelfRequestArticle>("SecurityMgr", "EntrySelfNeeded", c.Role));
+        svc->ProcessEntrySelfArticle(article.get());
+        std::vector<std::string> rights;
+        for (std::int32_t i = 0; i < article->GetGenericRightsCount(); ++i) {
+            auto r = article->GetGenericRights(i);
+            EXPECT_FALSE(r->GetOverrideExisting());
+            EXPECT_EQ(r->GetActions(), r->GetTarget() == "ReportSettings" ? BaseStore::TAccessTypeSet{BaseStore::atModify}
+                                                                          : BaseStore::TAccessTypeSet{BaseStore::atExecute});
+            rights.push_back(r->GetTarget() + "/" + r->GetPermissionClass());
+        }
+        EXPECT_EQ(rights, c.Rights) << c.Role;
+        EXPECT_EQ(article->GetCreateRestrictions(), (BaseStore::TStringDynArray{"TNExperiment"})) << c.Role;
+    }
+
+    TnTest::TempFolder folder;
+    for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine})
+        Settings::SetFolder(root, folder.File(root == Settings::TRootKey::CurrentUser ? "user" : "machine"));
+    auto password = [&] {
+        Intf<BaseStore::TAdminPasswordArticle> article(Rtl::New<BaseStore::TAdminPasswordArticle>("SecurityMgr", "AdminPasswordNeeded"));
+        svc->HandleAdminPasswordNeeded(article.get());
+        return article->GetPassword();
+    };
+    EXPECT_EQ(password(), "QuorbDennix512");
+    {
+        Settings::TSettingsStore machine(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(machine.OpenKey(VKTModel::impVKTSecurity::AdminPasswordKey, true));
+        machine.WriteString(VKTModel::impVKTSecurity::AdminPasswordValue, "Site-Secret-1");
+    }
+    EXPECT_EQ(password(), "Site-Secret-1");
+    {
+        Settings::TSettingsStore user(Settings::TRootKey::CurrentUser);
+        ASSERT_TRUE(user.OpenKey(VKTModel::impVKTSecurity::AdminPasswordKey, true));
+        user.WriteString(VKTModel::impVKTSecurity::AdminPasswordValue, "User-Secret-2");
+    }
+    EXPECT_EQ(password(), "User-Secret-2");
+    for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine}) Settings::SetFolder(root, "");
+    EXPECT_EQ(Rtl::GetClass("VKT_Security"), &VKTModel::impVKTSecurity::TVKTSecurity::StaticClass());
+    EXPECT_EQ(Rtl::GetClass("VKTSampleEditorConverter"), &VKTModel::impVKTQuery::TVKTSampleEditorConverter::StaticClass());
+}
+
+TEST_F(PlateFamilyModel, QueryToolsNameThePlateClassesAndTheConverterSkipsForeignStreams) {
+    Intf<VKTModel::impVKTQuery::TVKTExperimentQuery> experiments(Rtl::New<VKTModel::impVKTQuery::TVKTExperimentQuery>());
+    EXPECT_EQ(experiments->GetNameDescriptor(), "VKTExperimentName");
+    EXPECT_EQ(experiments->GetCreatedDescriptor(), "VKTExperimentCreated");
+    EXPECT_EQ(experiments->GetLastModifiedDescriptor(), "VKTExperimentLastModified");
+    EXPECT_EQ(experiments->GetOwnerDescriptor(), "VKTExperimentOwner");
+    EXPECT_EQ(experiments->GetInstrumentDescriptor(), "VKTExperimentInstrumentId");
+    EXPECT_EQ(experiments->GetSampleClassName(), "VKTSample");
+    Intf<VKTModel::impVKTQuery::TVKTInstrumentQueryTool> instruments(Rtl::New<VKTModel::impVKTQuery::TVKTInstrumentQueryTool>());
+    EXPECT_EQ(instruments->GetObjectClassName(), "VKTInstrument");
+    for (const char* name : {"VKT_Instrument_Query", "VKTExpQueryTool"}) {
+        auto tool = BaseRuntime::Schema()->CreateObject(name, nullptr, "");
+        EXPECT_TRUE(tool) << name;
+    }
+    Intf<VKTModel::impVKTQuery::TVKTSampleEditorConverter> converter(Rtl::New<VKTModel::impVKTQuery::TVKTSampleEditorConverter>());
+    EXPECT_EQ(converter->GetVersionDescription(), "VKT Sample Editor Conversion Service");
 }
 
 } // namespace PlateModelTests
