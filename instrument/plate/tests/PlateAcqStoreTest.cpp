@@ -3,6 +3,7 @@
 // import of older floating data.
 
 #include "instrument/plate/impVKTAcquisitionStore.h"
+#include "instrument/plate/impVKTRunIntake.h"
 #include "instrument/plate/intVKTExpModel.h"
 #include "instrument/uInstError.h"
 #include "model/samples/impZDSample.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
@@ -484,6 +488,146 @@ TEST_F(PlateAcqStore, OlderFloatingDataIsRescaledAndGrouped) {
     EXPECT_EQ(s->GetCycleCount(), 1);
     s->StartWriting();
     s->StopWriting();
+}
+
+// ---- The run's acquisition intake
+
+// The intake with hooks that record what the run is asked to do; three channels told apart by the emission filter.
+struct TIntakeRig {
+    Intf<IVKTAcquisitionStore> Store = NewStore(4, 3);
+    std::vector<std::string> Calls;
+    std::unique_ptr<VKTModel::impVKTRunIntake::TVKTAcqIntake> Intake;
+    TIntakeRig() {
+        VKTModel::impVKTRunIntake::TVKTIntakeHooks h;
+        h.ChannelOf = [](const VKTModel::intVKTDevice::TAcqRec& r) { return r.EmissionFilter < 3 ? r.EmissionFilter : -1; };
+        h.ActiveChannelCount = [] { return 3; };
+        h.PublishEvent = [this](DeviceModel::intZDInstrument::TEMRunEventType t, std::int32_t v) {
+            Calls.push_back("event " + std::to_string(t) + " " + std::to_string(v));
+        };
+        h.PublishSegmentEvent = [this](std::int32_t p, std::int32_t g, std::int32_t c) {
+            Calls.push_back("segment " + std::to_string(p) + std::to_string(g) + std::to_string(c));
+        };
+        h.PerformAutoBackup = [this] { Calls.push_back("backup"); };
+        h.DeleteAcquisitions = [this] { Calls.push_back("delete"); throw std::runtime_error("instrument gone"); };
+        h.SilentException = [this](std::exception_ptr) { Calls.push_back("silent"); };
+        h.LogError = [this](const std::string& src, const std::string& m) { Calls.push_back(src + ": " + m); };
+        Intake = std::make_unique<VKTModel::impVKTRunIntake::TVKTAcqIntake>(Store.get(), h);
+        Intake->HandleBeforeCycling();
+    }
+    static VKTModel::intVKTDevice::TAcqRec Rec(std::int32_t channel, std::int32_t program, std::int32_t segment,
+                                                std::int32_t cycle, float base = 0.0F, std::size_t values = 4) {
+        VKTModel::intVKTDevice::TAcqRec r;
+        r.EmissionFilter = channel;
+        r.ProgramNo = program;
+        r.SegmentNo = segment;
+        r.CycleNo = cycle;
+        r.Time = 1000 * cycle;
+        r.Temperature = 60.0 + channel;
+        r.IntegrationTime = 200 + channel;
+        r.RefValue = 1.5;
+        r.ScalingFactor = 10000;
+        r.IsValid = true;
+        for (std::size_t i = 0; i < values; ++i) r.FloPoints.push_back(base + static_cast<float>(i));
+        return r;
+    }
+};
+
+TEST_F(PlateAcqStore, IntakeStoresCompleteMeasurementsInChannelOrderWithTheirEvents) {
+    TIntakeRig rig;
+    EXPECT_EQ(rig.Calls, (std::vector<std::string>{"event 8 0"}));
+    rig.Calls.clear();
+    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(2, 1, 1, 1, 20), false);
+    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 1, 0), false);
+    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(2, 1, 1, 1, 20.0004F), false); // a repeat
+    EXPECT_EQ(rig.Store->GetCycleCount(), 0);
+    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(1, 1, 1, 1, 10), false);
+    EXPECT_EQ(rig.Calls, (std::vector<std::string>{"event 7 0", "segment 000", "event 7 1", "event 7 2", "backup",
+                                                    "delete", "silent"}));
+    EXPECT_EQ(rig.Intake->FilledCount(), 0);
+    ASSERT_EQ(rig.Store->GetCycleCount(), 1);
+    BaseModel::TCycle* cycle = rig.Store->GetCycles(0);
+    ASSERT_EQ(cycle->AcquisitionCount(), 3);
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        auto* a = dynamic_cast<TVKTFloAcquisition*>(cycle->Acquisitions(static_cast<std::int32_t>(c)));
+        EXPECT_EQ(a->ChannelNo, c);
+        EXPECT_EQ(a->FloPoints[1], 10.0F * static_cast<float>(c) + 1.0F);
+        EXPECT_EQ(a->IntegrationTime, 200 + c);
+        EXPECT_EQ(a->ReferenceValue, 1.5);
+        EXPECT_EQ(a->Time, 1000U);
+    }
+    EXPECT_EQ(rig.Store->GetLogicalAcquisitionCount(), 1);
+
+    // A lower cycle number in the same program stays in the cycle; a higher one and a new program open cycles.
+    auto measure = [&](std::int32_t p, std::int32_t g, std::int32_t c, bool backup) {
+        for (std::int32_t ch = 0; ch < 3; ++ch) rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, p, g, c), backup);
+    };
+    rig.Calls.clear();
+    measure(1, 1, 2, false);
+    measure(1, 1, 1, false);
+    measure(2, 1, 1, true); // from the backup: stored, nothing published, no backup
+    EXPECT_EQ(rig.Store->GetCycleCount(), 3);
+    EXPECT_EQ(rig.Store->GetCycles(1)->AcquisitionCount(), 6);
+    EXPECT_EQ(rig.Store->GetCycles(2)->ProgramNo, 1U);
+    EXPECT_EQ(std::count(rig.Calls.begin(), rig.Calls.end(), "segment 001"), 1);
+    EXPECT_EQ(std::count(rig.Calls.begin(), rig.Calls.end(), "backup"), 2);
+    EXPECT_EQ(rig.Calls.size(), 13U);
+    EXPECT_EQ(rig.Intake->CompletedProgramNo(), 2);
+    EXPECT_EQ(rig.Intake->LastProgram(), 1);
+}
+
+TEST_F(PlateAcqStore, IntakeRefusesConflictingMixedUnknownAndMissizedRecords) {
+    struct TCase {
+        std::vector<VKTModel::intVKTDevice::TAcqRec> Recs;
+        std::int32_t ErrorNo;
+        const char* Message;
+        std::int32_t Filled;
+    } cases[] = {
+        {{TIntakeRig::Rec(1, 1, 1, 1), TIntakeRig::Rec(1, 1, 1, 1, 0.5F)}, 9145, "Received 2 acquisitions for channel 2!", 1},
+        {{TIntakeRig::Rec(0, 1, 1, 1), TIntakeRig::Rec(2, 1, 2, 1)}, 9145,
+         "Mixed acquisition data between channels! Channel 1 (1, 1, 1) differs with channel 3 (1, 2, 1).", 2},
+        {{TIntakeRig::Rec(5, 1, 1, 1)}, 9145,
+         "Received an acquisition for excitation filter 0 and emission filter 5, which match no active channel of the run!", 0},
+        {{TIntakeRig::Rec(0, 1, 1, 1, 0, 3), TIntakeRig::Rec(1, 1, 1, 1, 0, 3), TIntakeRig::Rec(2, 1, 1, 1, 0, 3)}, 9146,
+         "Received acquisition record containing an unexpected number of fluorescence values (3), expected 4!", 0},
+    };
+    for (const TCase& c : cases) {
+        TIntakeRig rig;
+        try {
+            for (const auto& r : c.Recs) rig.Intake->HandleVKTAcq(r, false);
+            ADD_FAILURE() << c.Message;
+        } catch (const DeviceModel::intZDInstrument::ERun& e) {
+            EXPECT_EQ(e.ErrorNo(), c.ErrorNo);
+            EXPECT_EQ(std::string(e.what()), c.Message);
+            EXPECT_EQ(e.Severity(), BaseRuntime::NelkoES_Warning);
+        }
+        EXPECT_EQ(rig.Store->GetCycleCount(), 0) << c.Message; // nothing of a refused record was stored
+        EXPECT_EQ(rig.Intake->FilledCount(), c.Filled) << c.Message;
+        if (c.ErrorNo == 9146) EXPECT_EQ(rig.Calls.back().rfind("RunReleaseAcquisition: Received", 0), 0U);
+    }
+}
+
+TEST_F(PlateAcqStore, IntakeEndOfCyclingKeepsEveryFilledChannelAndTheCheckNamesTheMissingOne) {
+    TIntakeRig rig;
+    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 1, 0), false);
+    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(2, 1, 1, 1, 20), false);
+    EXPECT_EQ(TnTest::MessageOf<DeviceModel::intZDInstrument::ERun>([&] { rig.Intake->FlushAcqBuffer(true); }),
+              "Acquisition for channel index 1 was missing!");
+    // Channel 0 was stored before the gap; channel 2 waits.
+    ASSERT_EQ(rig.Store->GetCycleCount(), 1);
+    EXPECT_EQ(rig.Store->GetCycles(0)->AcquisitionCount(), 1);
+    rig.Intake->HandleAfterCycling();
+    ASSERT_EQ(rig.Store->GetCycles(0)->AcquisitionCount(), 2);
+    EXPECT_EQ(dynamic_cast<TVKTFloAcquisition*>(rig.Store->GetCycles(0)->Acquisitions(1))->ChannelNo, 2U);
+    EXPECT_EQ(rig.Intake->BufferSize(), 0);
+
+    // Only channels 0 and 2 of three, at the end of cycling: both are stored (the filled count is 2).
+    TIntakeRig partial;
+    partial.Intake->HandleVKTAcq(TIntakeRig::Rec(2, 1, 1, 1, 20), false);
+    partial.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 1, 0), false);
+    partial.Intake->HandleAfterCycling();
+    ASSERT_EQ(partial.Store->GetCycleCount(), 1);
+    ASSERT_EQ(partial.Store->GetCycles(0)->AcquisitionCount(), 2);
+    EXPECT_EQ(dynamic_cast<TVKTFloAcquisition*>(partial.Store->GetCycles(0)->Acquisitions(1))->FloPoints[0], 20.0F);
 }
 
 } // namespace PlateAcqStoreTests
