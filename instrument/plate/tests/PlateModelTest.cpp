@@ -9,6 +9,7 @@
 #include "instrument/plate/impVKTDataPacket.h"
 #include "instrument/plate/impVKTTrace.h"
 #include "instrument/plate/impVKTQuery.h"
+#include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/impVKTSecurity.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "platform/settings/SettingsStore.h"
@@ -968,6 +969,121 @@ TEST_F(PlateFamilyModel, QueryToolsNameThePlateClassesAndTheConverterSkipsForeig
     }
     Intf<VKTModel::impVKTQuery::TVKTSampleEditorConverter> converter(Rtl::New<VKTModel::impVKTQuery::TVKTSampleEditorConverter>());
     EXPECT_EQ(converter->GetVersionDescription(), "VKT Sample Editor Conversion Service");
+}
+
+// ---- Run protocol
+
+TEST_F(PlateFamilyModel, RunProtocolSegmentsSlopesHoldsAndTheirStreamForm) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> protocolRoot = Make("VKTProtocol");
+    ASSERT_TRUE(protocolRoot);
+    auto* protocol = dynamic_cast<run::TVKTRunProtocol*>(protocolRoot->GetObject());
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_EQ(protocol->GetDefaultSampleCount(), 384);
+    Intf<run::IVKTRunProgramListEx> list = Rtl::Supports<run::IVKTRunProgramListEx>(protocol->GetPrograms());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetMeasuringModes()->Text(), "Automatic\r\nDynamic\r\nManual\r\n");
+    EXPECT_EQ(Rtl::Supports<IVKTRunProgramList>(list)->GetBlockType() != nullptr, true);
+
+    Intf<run::IVKTRunSegment> seg = Rtl::As<run::IVKTRunSegment>(Make("VKTRunSegment"));
+    Rtl::As<IEMRoot>(seg)->Clear(false, true);
+    EXPECT_EQ(seg->GetAcqPerDegree(), 5.0);
+    EXPECT_EQ(seg->GetSlope(), 4.8);
+    struct TCase {
+        std::int32_t Mode;
+        double Min, Max, Default;
+        std::uint16_t Hold;
+    } cases[] = {{DeviceModel::intXRL::amNone, 1, 4.8, 4.8, 7},
+                 {DeviceModel::intXRL::amSingle, 1, 4.8, 1, 7},
+                 {DeviceModel::intXRL::amStep, 1, 4.8, 1, 7},
+                 {DeviceModel::intXRL::amContinuous, 0.01, 4.8, 0.01, 0}};
+    for (const TCase& c : cases) {
+        seg->SetHold(7);
+        seg->SetAcquisitionMode(c.Mode);
+        EXPECT_EQ(seg->GetMinSlope(), c.Min) << c.Mode;
+        EXPECT_EQ(seg->GetMaxSlope(), c.Max) << c.Mode;
+        EXPECT_EQ(seg->GetDefaultSlope(), c.Default) << c.Mode;
+        EXPECT_EQ(seg->GetHold(), c.Hold) << c.Mode;
+    }
+    seg->SetSlope(0.5);
+    seg->SetAcquisitionMode(DeviceModel::intXRL::amSingle); // 0.5 lies below the new minimum
+    EXPECT_EQ(seg->GetSlope(), 1.0);
+    EXPECT_EQ(seg->MinHold(), 1);
+    seg->SetAcqPerDegree(10);
+    EXPECT_TRUE(seg->GetIsHighResolution());
+    seg->SetAcqPerDegree(9.5);
+    EXPECT_FALSE(seg->GetIsHighResolution());
+
+    // The stream keeps AcqPerDegree; older streams name it AcqInterval; without either it is -1.
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(seg.get(), false, true, false, 0);
+    ASSERT_NE(xml.find("<prop name=\"AcqPerDegree\">9.5</prop>"), std::string::npos) << xml;
+    struct TStreamCase {
+        const char* Replace;
+        double Expect;
+    } streams[] = {{"<prop name=\"AcqPerDegree\">9.5</prop>", 9.5},
+                   {"<prop name=\"AcqInterval\">3</prop>", 3.0},
+                   {"", -1.0}};
+    for (const TStreamCase& c : streams) {
+        std::string text = xml;
+        const std::string key = "<prop name=\"AcqPerDegree\">9.5</prop>";
+        text.replace(text.find(key), key.size(), c.Replace);
+        Intf<run::IVKTRunSegment> back = Rtl::As<run::IVKTRunSegment>(Make("VKTRunSegment"));
+        BaseStore::uZDXML::XMLStringToObject(text, back.get(), nullptr, true, false, true);
+        EXPECT_EQ(back->GetAcqPerDegree(), c.Expect) << c.Replace;
+    }
+}
+
+TEST_F(PlateFamilyModel, RunProgramListTakesRampRatesDelaysAndVolumesFromItsBlockType) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> listRoot = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(listRoot->GetObject());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetDetectionFormatClassname(), "VKTDetectionFormat");
+    EXPECT_EQ(Rtl::As<BaseStore::IEMNamedObject>(list->GetDefInstrumentSubClass())->GetName(), "VKT_VER_10");
+    Intf<IVKTBlockType> block = list->GetBlockType();
+    ASSERT_TRUE(block);
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetRampRateMaxUp(4.4);
+    block->SetRampRateMaxDown(2.2);
+    block->SetOvershootUpDelay(3.0);
+    block->SetOvershootDownDelay(5.0);
+    block->SetReactionVolumeMin(10);
+    block->SetReactionVolumeMax(50);
+    block->SetReactionVolumeDefault(20);
+    EXPECT_EQ(list->GetMaxPossibleSamples(), 96);
+    EXPECT_EQ(list->GetSampleVolume(), 20); // the block's change set the default volume
+    EXPECT_EQ(list->GetMaxPositionsToSeek(), 96);
+    block->SetReactionVolumeDefault(70);
+    EXPECT_EQ(list->GetSampleVolume(), 50);
+
+    // Two segments going up, then down.
+    Intf<BaseModel::IEMRunProgram> program = list->CreateProgram();
+    Rtl::As<IEMRoot>(program)->Clear(false, true);
+    Intf<BaseModel::IEMList> segments = Rtl::Supports<BaseModel::IEMList>(program->GetSegments());
+    Intf<BaseModel::IEMRunSegment> s0 = program->GetSegments()->GetSegments(0);
+    s0->SetTarget(95);
+    Intf<BaseModel::IEMRunSegment> s1 = program->CreateSegment();
+    s1->SetTarget(60);
+    segments->Add(Rtl::As<IEMRoot>(s1).get(), false);
+    list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    EXPECT_EQ(list->MaxRampRate(0, 1), 2.2);
+    EXPECT_EQ(list->OvershootDelay(0, 1), 5.0);
+    EXPECT_EQ(list->MaxRampRate(0, 0), 4.4);
+    EXPECT_EQ(list->OvershootDelay(0, 0), 3.0);
+    EXPECT_EQ(list->DoCalculateSlope(5, 4.8), 4.8); // no detection format
+
+    // Plate id and volume travel with the stream, the plate id not under the template option.
+    list->SetPlateID("PLATE-7");
+    list->SetSampleVolume(25);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(listRoot.get(), false, true, false, 0);
+    Intf<IEMRoot> backRoot = Make("VKTRunProgramList");
+    BaseStore::uZDXML::XMLStringToObject(xml, backRoot.get(), nullptr, true, false, true);
+    auto* back = dynamic_cast<run::TVKTRunProgramList*>(backRoot->GetObject());
+    EXPECT_EQ(back->GetPlateID(), "PLATE-7");
+    EXPECT_EQ(back->GetSampleVolume(), 25);
+    ASSERT_EQ(back->GetCount(), 1);
+    EXPECT_TRUE(Rtl::Supports<run::IVKTRunSegment>(back->GetPrograms(0)->GetSegments()->GetSegments(1)));
 }
 
 } // namespace PlateModelTests

@@ -1,0 +1,137 @@
+#pragma once
+// The plate run protocol: segments with acquisitions per degree (and the slope a continuous acquisition allows),
+// programs, the program list with its block type, plate id, sample volume and measuring modes, and the protocol.
+
+#include "instrument/impATRun.h"
+#include "instrument/plate/intVKTExpModel.h"
+
+#include <cstdint>
+#include <string>
+
+namespace VKTModel::impVKTRun {
+
+struct IVKTRunSegment : virtual DeviceModel::intATInstrument::IATRunSegment {
+    TN_INTERFACE(IVKTRunSegment, "{6A1E0C55-2B7D-4E38-9F41-0D2C7B9A6E11}");
+    virtual double GetAcqPerDegree() = 0;
+    virtual void SetAcqPerDegree(double value) = 0;
+};
+
+struct IVKTRunProgram : virtual DeviceModel::intATInstrument::IATRunProgram {
+    TN_INTERFACE(IVKTRunProgram, "{6A1E0C55-2B7D-4E38-9F41-0D2C7B9A6E12}");
+};
+
+// The plate list's full interface (the experiment's narrower one is intVKTExpModel::IVKTRunProgramList, a
+// second interface of the same object).
+struct IVKTRunProgramListEx : Rtl::IInterface {
+    TN_INTERFACE(IVKTRunProgramListEx, "{6A1E0C55-2B7D-4E38-9F41-0D2C7B9A6E13}");
+    virtual Rtl::TStrings* GetMeasuringModes() = 0;
+    virtual Rtl::Intf<intVKTExpModel::IVKTDetectionFormat> GetVKTDetectionFormat() = 0;
+    virtual std::int32_t GetSampleVolume() = 0;
+    virtual void SetSampleVolume(std::int32_t value) = 0;
+    // Acquisitions per degree a, maximum slope m: the slope that lets a measurements of every active channel fall
+    // into one degree, at most m.
+    virtual double DoCalculateSlope(double acqPerDegree, double maxSlope) = 0;
+};
+
+struct IVKTRunProtocol : virtual DeviceModel::intATInstrument::IATRunProtocol {
+    TN_INTERFACE(IVKTRunProtocol, "{6A1E0C55-2B7D-4E38-9F41-0D2C7B9A6E14}");
+};
+
+class TVKTRunSegment : public DeviceModel::impATRun::TATRunSegment, public virtual IVKTRunSegment {
+    TN_CLASS(TVKTRunSegment, DeviceModel::impATRun::TATRunSegment, IVKTRunSegment)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunSegment)
+public:
+    // AcqPerDegree.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    double GetAcqPerDegree() override { return FAcqPerDegree; }
+    void SetAcqPerDegree(double value) override;
+    // 0 for a continuous acquisition, else the stored hold.
+    std::uint16_t GetHold() override;
+    std::uint16_t MinHold() override { return 1; }
+    bool GetIsHighResolution() override { return FAcqPerDegree >= 10; }
+    double GetDefaultSlope() override;
+    void UpdateSlopeRange(bool checkSlope) override;
+    void ApplyDefault() override;
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+
+private:
+    double FAcqPerDegree = 5;
+};
+
+class TVKTRunProgram : public DeviceModel::impATRun::TATRunProgram, public virtual IVKTRunProgram {
+    TN_CLASS(TVKTRunProgram, DeviceModel::impATRun::TATRunProgram, IVKTRunProgram)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunProgram)
+public:
+    Rtl::Intf<BaseModel::IEMRunSegment> CreateSegment() override;
+    // Segments whose acquisition mode the new analysis mode does not allow lose their acquisitions.
+    void AnalysisModeChanged(const std::string& mode) override;
+};
+
+class TVKTRunProgramList : public DeviceModel::impATRun::TATRunProgramList,
+                           public intVKTExpModel::IVKTRunProgramList,
+                           public IVKTRunProgramListEx {
+    TN_CLASS(TVKTRunProgramList, DeviceModel::impATRun::TATRunProgramList, intVKTExpModel::IVKTRunProgramList,
+             IVKTRunProgramListEx)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunProgramList)
+public:
+    // PlateID, SampleVolume.
+    static const Rtl::TPropertyTable& PublishedProperties();
+    ~TVKTRunProgramList() override;
+    void Constructed() override;
+
+    // IVKTRunProgramList
+    Rtl::Intf<intVKTExpModel::IVKTBlockType> GetBlockType() override;
+    std::string GetPlateID() override { return FPlateID; }
+    void SetPlateID(const std::string& value) override;
+    // IVKTRunProgramListEx
+    Rtl::TStrings* GetMeasuringModes() override { return FMeasuringModes; }
+    Rtl::Intf<intVKTExpModel::IVKTDetectionFormat> GetVKTDetectionFormat() override;
+    std::int32_t GetSampleVolume() override { return FSampleVolume; }
+    void SetSampleVolume(std::int32_t value) override;
+    double DoCalculateSlope(double acqPerDegree, double maxSlope) override;
+
+    Rtl::Intf<BaseModel::IEMRunProgram> CreateProgram() override;
+    std::int32_t GetMaxPossibleSamples() override;
+    double MaxRampRate(std::int32_t programIndex, std::int32_t segmentIndex) override;
+    double OvershootDelay(std::int32_t programIndex, std::int32_t segmentIndex) override;
+    Rtl::Intf<BaseModel::IEMContainer> CreateContainer() override;
+    void EnforceValidSampleVolume() override;
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> GetDefInstrumentSubClass() override;
+    std::string GetDetectionFormatClassname() override { return "VKTDetectionFormat"; }
+
+    void Assign(Rtl::TPersistent* source) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
+                    BaseModel::TModificationType type) override;
+
+private:
+    // Recalculates the slope of every continuous segment outside quantification programs.
+    void RecalculateContinuousSlopes();
+    void RecalculateSlope(BaseModel::IEMRunSegment* segment);
+
+    std::string FPlateID;
+    std::int32_t FSampleVolume = 0;
+    Rtl::TStringList* FMeasuringModes = nullptr;
+};
+
+class TVKTRunProtocol : public DeviceModel::impATRun::TATRunProtocol, public virtual IVKTRunProtocol {
+    TN_CLASS(TVKTRunProtocol, DeviceModel::impATRun::TATRunProtocol, IVKTRunProtocol)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRunProtocol)
+public:
+    std::int32_t GetDefaultSampleCount() override { return 384; }
+
+protected:
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMRunProgramList> CreateRunProgramList() override;
+};
+
+} // namespace VKTModel::impVKTRun
