@@ -1,8 +1,11 @@
 // Reading a plate run's store: the fluorescence-by-cycle cubes of a 384-well, 6-channel, 45-cycle store (one
 // measurement of all channels per cycle), every well, through the logical-acquisition visit. Aim: at most 2 ms.
+// The intake of one channel acquisition of 384 wells by a run (buffer, checks, and every sixth one the store's
+// writer lock, a new acquisition and its event), without the backup file. Aim: at most 50 us.
 // Also the full cube set of the same store (fluorescence, temperature, time) without the cube cache.
 
 #include "instrument/plate/impVKTAcquisitionStore.h"
+#include "instrument/plate/impVKTRunIntake.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +60,39 @@ void BM_AcquisitionCubes384x6x45(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AcquisitionCubes384x6x45)->Unit(benchmark::kMicrosecond);
+
+void BM_IntakeOneAcquisition(benchmark::State& state) {
+    Rtl::Intf<IVKTAcquisitionStore> store(Rtl::New<TVKTAcquisitionStore>());
+    store->Initialize(384, 6);
+    VKTModel::impVKTRunIntake::TVKTIntakeHooks hooks;
+    hooks.ChannelOf = [](const VKTModel::intVKTDevice::TAcqRec& r) { return r.EmissionFilter; };
+    hooks.ActiveChannelCount = [] { return 6; };
+    std::int64_t events = 0;
+    hooks.PublishEvent = [&](DeviceModel::intZDInstrument::TEMRunEventType, std::int32_t) { ++events; };
+    hooks.PublishSegmentEvent = [&](std::int32_t, std::int32_t, std::int32_t) { ++events; };
+    hooks.PerformAutoBackup = [] {};
+    hooks.DeleteAcquisitions = [] {};
+    VKTModel::impVKTRunIntake::TVKTAcqIntake intake(store.get(), hooks);
+    intake.HandleBeforeCycling();
+    VKTModel::intVKTDevice::TAcqRec rec;
+    rec.ProgramNo = 1;
+    rec.SegmentNo = 1;
+    rec.IntegrationTime = 500;
+    rec.RefValue = 1.0;
+    rec.ScalingFactor = 10000;
+    rec.IsValid = true;
+    rec.FloPoints.assign(384, 1234.5F);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        rec.EmissionFilter = static_cast<std::int32_t>(n % 6);
+        rec.CycleNo = static_cast<std::int32_t>(n / 6 + 1);
+        intake.HandleVKTAcq(rec, false);
+        ++n;
+    }
+    if (store->GetLogicalAcquisitionCount() != n / 6) state.SkipWithError("acquisitions lost");
+    benchmark::DoNotOptimize(events);
+}
+BENCHMARK(BM_IntakeOneAcquisition)->Iterations(12000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

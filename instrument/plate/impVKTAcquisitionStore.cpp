@@ -91,13 +91,24 @@ void TVKTFloAcquisition::SetFloPointCount(std::int32_t value) {
     FloPoints.resize(static_cast<std::size_t>(value), 0.0F);
 }
 
+long double TVKTFloAcquisition::FluorFactor(std::uint32_t integrationTime, double referenceValue,
+                                            std::int32_t scalingFactor) {
+    if (std::fabs(referenceValue) <= 1e-12 || integrationTime == 0 || scalingFactor == 0) return 0.0L;
+    return static_cast<long double>(scalingFactor) / static_cast<long double>(referenceValue) /
+           static_cast<long double>(integrationTime);
+}
+
+namespace {
+// The point times the factor, in extended precision; a point that is 0 in single precision gives 0.
+inline double FluorOf(float point, long double factor) {
+    if (std::fabs(point) <= 1e-4F || factor == 0.0L) return 0.0;
+    return static_cast<double>(static_cast<long double>(point) * factor);
+}
+} // namespace
+
 double TVKTFloAcquisition::CalcFluor(float point, std::uint32_t integrationTime, double referenceValue,
                                      std::int32_t scalingFactor) {
-    if (std::fabs(point) <= 1e-4F || std::fabs(referenceValue) <= 1e-12 || integrationTime == 0 || scalingFactor == 0)
-        return 0.0;
-    const long double v = static_cast<long double>(scalingFactor) * static_cast<long double>(point) /
-                          static_cast<long double>(referenceValue) / static_cast<long double>(integrationTime);
-    return static_cast<double>(v);
+    return FluorOf(point, FluorFactor(integrationTime, referenceValue, scalingFactor));
 }
 
 float TVKTFloAcquisition::CalcRawFluor(double fluor, std::uint32_t integrationTime, double referenceValue,
@@ -218,6 +229,75 @@ void TVKTFloAcquisition::RecoverAcquisition(Rtl::TStream* stream) {
 }
 
 // ---- Visitors
+
+void TCycleAcqVisitor::ProcessAcquisition(std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq) {
+    for (std::int32_t s = 0; s < acq->GetFloPointCount(); ++s) Process(s, logical, cycle, acq);
+}
+
+namespace {
+// The matrix row of every cube cell an acquisition writes must exist: checked once per acquisition.
+void CheckCell(const TFloatCube& cube, std::int32_t rows, std::int32_t a, std::uint32_t c) {
+    if (rows <= 0) return;
+    if (a < 0 || cube.size() < static_cast<std::size_t>(rows)) RangeError();
+    const auto& first = cube[0];
+    if (static_cast<std::size_t>(a) >= first.size() || c >= first[static_cast<std::size_t>(a)].size()) RangeError();
+}
+} // namespace
+
+void TCubeVisitor::ProcessAcquisition(std::int32_t a, TCycle*, TVKTFloAcquisition* acq) {
+    const std::int32_t n = acq->GetFloPointCount();
+    if (n == 0) return;
+    const std::uint32_t c = acq->ChannelNo;
+    const bool fluor = FTypes.Contains(BaseModel::aqtFluor);
+    const bool temp = FTypes.Contains(BaseModel::aqtTemp);
+    const bool time = FTypes.Contains(BaseModel::aqtTime);
+    if (fluor) CheckCell(FFluor, n, a, c);
+    if (temp) CheckCell(FTemp, n, a, c);
+    if (time) {
+        if (a < 0 || FTime.size() < static_cast<std::size_t>(n) || static_cast<std::size_t>(a) >= FTime[0].size() ||
+            c >= FTime[0][static_cast<std::size_t>(a)].size())
+            RangeError();
+    }
+    const long double factor = TVKTFloAcquisition::FluorFactor(acq->IntegrationTime, acq->ReferenceValue, acq->ScalingFactor);
+    const float* points = acq->FloPoints.data();
+    for (std::int32_t s = 0; s < n; ++s) {
+        const auto r = static_cast<std::size_t>(s);
+        if (fluor) FFluor[r][static_cast<std::size_t>(a)][c] = FluorOf(points[s], factor);
+        if (temp) FTemp[r][static_cast<std::size_t>(a)][c] = acq->Temperature;
+        if (time) FTime[r][static_cast<std::size_t>(a)][c] = static_cast<std::int32_t>(acq->Time);
+    }
+}
+
+void TFloVisitor::ProcessAcquisition(std::int32_t a, TCycle* cycle, TVKTFloAcquisition* acq) {
+    const std::int32_t n = acq->GetFloPointCount();
+    if (n == 0) return;
+    const std::uint32_t c = acq->ChannelNo;
+    TFloatCube* second = SecondCube();
+    const auto rows = static_cast<std::int32_t>(FFluor.size());
+    if (!FPositions) {
+        // Without a list the row is the sample: every point needs its row.
+        CheckCell(FFluor, n, a, c);
+        if (second) CheckCell(*second, n, a, c);
+    } else if (rows > 0) {
+        CheckCell(FFluor, rows, a, c);
+        if (second) CheckCell(*second, rows, a, c);
+    }
+    const long double factor = TVKTFloAcquisition::FluorFactor(acq->IntegrationTime, acq->ReferenceValue, acq->ScalingFactor);
+    const double other = second ? SecondValue(cycle, acq) : 0.0;
+    const float* points = acq->FloPoints.data();
+    const auto ai = static_cast<std::size_t>(a);
+    for (std::int32_t s = 0; s < n; ++s) {
+        std::int32_t row = s;
+        if (FPositions) {
+            if (static_cast<std::size_t>(s) >= FRowOf.size()) break;
+            row = FRowOf[static_cast<std::size_t>(s)];
+            if (row < 0) continue;
+        }
+        const auto r = static_cast<std::size_t>(row);
+        FFluor[r][ai][c] = FluorOf(points[s], factor);
+        if (second) (*second)[r][ai][c] = other;
+    }
+}
 
 void TCubeVisitor::BeforeProcess(std::int32_t s, std::int32_t m, std::int32_t c) {
     FFluor.clear();
@@ -342,7 +422,7 @@ void TVKTAcquisitionStore::CycleAcqVisit(std::int32_t program, TCycleAcqVisitor&
                 ++logical;
                 std::fill(seen.begin(), seen.end(), false);
             }
-            for (std::int32_t s = 0; s < acq->GetFloPointCount(); ++s) visitor.Process(s, logical, cycle, acq);
+            visitor.ProcessAcquisition(logical, cycle, acq);
             seen[acq->ChannelNo] = true;
         }
     }

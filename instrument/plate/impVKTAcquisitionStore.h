@@ -43,6 +43,8 @@ public:
     // A sample outside the points is a range error.
     double GetFluor(std::int32_t sample) const;
 
+    // The factor that turns a point into fluorescence (0 where a divisor or the scaling factor is 0).
+    static long double FluorFactor(std::uint32_t integrationTime, double referenceValue, std::int32_t scalingFactor);
     static double CalcFluor(float point, std::uint32_t integrationTime, double referenceValue,
                             std::int32_t scalingFactor);
     static float CalcRawFluor(double fluor, std::uint32_t integrationTime, double referenceValue,
@@ -74,6 +76,9 @@ public:
     virtual ~TCycleAcqVisitor() = default;
     virtual void BeforeProcess(std::int32_t sampleCount, std::int32_t logicalCount, std::int32_t channelCount) {}
     virtual void Process(std::int32_t sample, std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq) {}
+    // Every point of one acquisition: Process for each point in sample order. Visitors that fill cubes check the
+    // cell range once and write the whole acquisition.
+    virtual void ProcessAcquisition(std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq);
 };
 
 // The fluorescence, temperature and time cubes, each only when asked for.
@@ -83,6 +88,7 @@ public:
         : FTypes(types), FFluor(fluor), FTemp(temp), FTime(time) {}
     void BeforeProcess(std::int32_t sampleCount, std::int32_t logicalCount, std::int32_t channelCount) override;
     void Process(std::int32_t sample, std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq) override;
+    void ProcessAcquisition(std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq) override;
 
 private:
     TAcqCubeSet FTypes;
@@ -100,9 +106,13 @@ public:
     void Process(std::int32_t sample, std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq) override;
     virtual void ProcessValue(std::int32_t sample, std::int32_t row, std::int32_t logical, TCycle* cycle,
                               TVKTFloAcquisition* acq);
+    void ProcessAcquisition(std::int32_t logical, TCycle* cycle, TVKTFloAcquisition* acq) override;
 
 protected:
     std::int32_t RowCount(std::int32_t sampleCount) const;
+    // The second cube of a descendant and its value for an acquisition (the same for all its points).
+    virtual TFloatCube* SecondCube() { return nullptr; }
+    virtual double SecondValue(TCycle* cycle, TVKTFloAcquisition* acq) { return 0; }
     const std::vector<std::int32_t>* FPositions;
     std::vector<std::int32_t> FRowOf;
     TFloatCube& FFluor;
@@ -117,6 +127,10 @@ public:
     void ProcessValue(std::int32_t sample, std::int32_t row, std::int32_t logical, TCycle* cycle,
                       TVKTFloAcquisition* acq) override;
 
+protected:
+    TFloatCube* SecondCube() override { return &FCycles; }
+    double SecondValue(TCycle* cycle, TVKTFloAcquisition*) override { return static_cast<double>(cycle->CycleNo); }
+
 private:
     TFloatCube& FCycles;
 };
@@ -129,6 +143,10 @@ public:
     void BeforeProcess(std::int32_t sampleCount, std::int32_t logicalCount, std::int32_t channelCount) override;
     void ProcessValue(std::int32_t sample, std::int32_t row, std::int32_t logical, TCycle* cycle,
                       TVKTFloAcquisition* acq) override;
+
+protected:
+    TFloatCube* SecondCube() override { return &FTemp; }
+    double SecondValue(TCycle*, TVKTFloAcquisition* acq) override { return acq->Temperature; }
 
 private:
     TFloatCube& FTemp;
