@@ -4,6 +4,7 @@
 #include "instrument/plate/intVKTDevice.h"
 #include "instrument/xrl/intXRL.h"
 #include "model/impDUDuvModel.h"
+#include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/uModelClassIds.h"
 #include "platform/rtl/Classes.h"
@@ -270,6 +271,68 @@ void TVKTRunProgramList::LoadFromStream(BaseRuntime::IQblStreamReader* reader, R
     TATRunProgramList::LoadFromStream(reader, owner, version);
     FSampleVolume = reader->ReadInteger("SampleVolume", FSampleVolume);
     if (!reader->OptionsAreSet(BaseRuntime::TQblStreamOptions(16))) FPlateID = reader->ReadString("PlateID", FPlateID);
+}
+
+namespace {
+// The thermocycler segment of a run segment.
+void AssignSegment(IEMRunSegment* source, DeviceModel::intXRL::ISegment* dest) {
+    dest->SetHold(source->GetHold());
+    dest->SetRampRate(source->GetSlope());
+    dest->SetStepDelay(source->GetStepDelay());
+    dest->SetStepSize(source->GetStepSize());
+    dest->SetTarget(source->GetTarget());
+    dest->SetTarget2(source->GetTarget2());
+    Intf<DeviceModel::intATInstrument::IATRunSegment> at = Rtl::Supports<DeviceModel::intATInstrument::IATRunSegment>(source);
+    const std::int32_t mode = at ? at->GetAcquisitionMode() : amNone;
+    dest->SetAcquisitionMode(mode == amSingle || mode == amContinuous || mode == amStep
+                                 ? static_cast<DeviceModel::intXRL::TTCAcquisitionMode>(mode)
+                                 : amNone);
+    Intf<intVKTDevice::IVKTSegment> plateDest = Rtl::Supports<intVKTDevice::IVKTSegment>(dest);
+    Intf<IVKTRunSegment> plateSource = Rtl::Supports<IVKTRunSegment>(source);
+    if (plateDest && plateSource) plateDest->SetAcqPerDegree(plateSource->GetAcqPerDegree());
+}
+} // namespace
+
+void TVKTRunProgramList::AssignToDevicePrograms(DeviceModel::intXRL::IProgramsList* destination) {
+    destination->GetItems()->Clear();
+    Intf<intVKTExpModel::IVKTDetectionFormat> plateFormat = GetVKTDetectionFormat();
+    Intf<BaseModel::IDetectionFormat> format = GetDetectionFormat();
+    Intf<BaseModel::IChannelList> channels = format ? Rtl::Supports<BaseModel::IChannelList>(format) : nullptr;
+    Intf<BaseModel::IEMList> channelList = format ? Rtl::Supports<BaseModel::IEMList>(format) : nullptr;
+    for (std::int32_t p = 0; p < GetCount(); ++p) {
+        Intf<BaseModel::IEMRunProgram> source = GetPrograms(p);
+        Intf<DeviceModel::intXRL::IProgram> program = destination->CreateProgram();
+        program->SetName(Rtl::As<BaseStore::IEMNamedObject>(source)->GetName());
+        program->SetCycles(source->GetCycles());
+        const std::string mode = source->GetAnalysisMode();
+        Intf<intVKTDevice::IVKTProgram> plate = Rtl::Supports<intVKTDevice::IVKTProgram>(program);
+        if (plate) plate->SetAnalysisMode(intVKTDevice::StrToAnalysisMode(mode));
+        program->GetSegments()->Clear();
+        Intf<BaseModel::IEMRunSegmentList> segments = source->GetSegments();
+        Intf<BaseModel::IEMList> segmentList = segments ? Rtl::Supports<BaseModel::IEMList>(segments) : nullptr;
+        for (std::int32_t s = 0; segmentList && s < segmentList->GetCount(); ++s)
+            AssignSegment(segments->GetSegments(s).get(), program->AddSegment().get());
+        if (plate) {
+            if (plateFormat) plate->SetMeasuringMode(plateFormat->GetMeasuringMode());
+            for (std::int32_t c = 0; channels && channelList && c < channelList->GetCount(); ++c) {
+                Intf<BaseModel::IChannel> channel = channels->GetChannelItems(c);
+                Intf<intVKTDevice::ILogicalChannel> logical = plate->CreateLogicalChannel();
+                auto* channelObject = dynamic_cast<Rtl::TPersistent*>(channel.get());
+                auto* logicalObject = dynamic_cast<Rtl::TPersistent*>(logical.get());
+                if (channelObject && logicalObject) logicalObject->Assign(channelObject);
+                if (Intf<intVKTExpModel::IVKTChannel> vkt = Rtl::Supports<intVKTExpModel::IVKTChannel>(channel)) {
+                    if (mode == "Melting Curves" || mode == "Color Compensation")
+                        logical->SetDynamicFactor(vkt->GetMeltFactor());
+                    else if (mode == Quantification)
+                        logical->SetDynamicFactor(vkt->GetQuantFactor());
+                }
+                logical->SetQuantificationSignal(intVKTDevice::hqsDecreasing);
+            }
+        }
+        destination->GetItems()->Add(program.get());
+    }
+    if (Intf<intVKTDevice::IVKTProgramsList> plateList = Rtl::Supports<intVKTDevice::IVKTProgramsList>(destination))
+        plateList->SetSampleVolume(FSampleVolume);
 }
 
 // ---- TVKTRunProtocol

@@ -4,6 +4,7 @@
 
 #include "instrument/impATRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "instrument/xrl/intXRL.h"
 
 #include <cstdint>
 #include <string>
@@ -104,6 +105,10 @@ public:
     void EnforceValidSampleVolume() override;
     Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> GetDefInstrumentSubClass() override;
     std::string GetDetectionFormatClassname() override { return "VKTDetectionFormat"; }
+
+    // Fills the device's program list for the run to load: its programs are replaced by one device program per
+    // run program, with the plate format's measuring mode and one logical channel per channel of the format.
+    void AssignToDevicePrograms(DeviceModel::intXRL::IProgramsList* destination);
 
     void Assign(Rtl::TPersistent* source) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;

@@ -10,6 +10,7 @@
 #include "instrument/plate/impVKTTrace.h"
 #include "instrument/plate/impVKTQuery.h"
 #include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/impVKTProgram.h"
 #include "instrument/plate/impVKTSecurity.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "platform/settings/SettingsStore.h"
@@ -1084,6 +1085,109 @@ TEST_F(PlateFamilyModel, RunProgramListTakesRampRatesDelaysAndVolumesFromItsBloc
     EXPECT_EQ(back->GetSampleVolume(), 25);
     ASSERT_EQ(back->GetCount(), 1);
     EXPECT_TRUE(Rtl::Supports<run::IVKTRunSegment>(back->GetPrograms(0)->GetSegments()->GetSegments(1)));
+}
+
+TEST_F(PlateFamilyModel, RunProgramListSlopesFollowTheFormatAndConvertIntoDevicePrograms) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> listRoot = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(listRoot->GetObject());
+    ASSERT_NE(list, nullptr);
+    Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Plate two");
+    ASSERT_TRUE(format);
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<IVKTDetectionFormat> plateFormat = list->GetVKTDetectionFormat();
+    ASSERT_TRUE(plateFormat);
+    plateFormat->SetMeasuringMode(intVKTDevice::hmmDynamic);
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    const struct {
+        const char* Name;
+        bool Active;
+        std::uint32_t Ex, Em;
+        std::int32_t Intgr;
+        double Quant, Melt;
+    } defs[] = {{"FAM", true, 470, 520, 400, 1.5, 2.5}, {"HEX", true, 530, 560, 300, 3.5, 4.5}, {"ROX", false, 580, 610, 200, 5.5, 6.5}};
+    for (const auto& d : defs) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel(d.Name);
+        ch->SetActive(d.Active);
+        ch->SetExcitationWL(d.Ex);
+        ch->SetEmissionWL(d.Em);
+        Intf<IVKTChannel> vkt = Rtl::As<IVKTChannel>(ch);
+        vkt->SetIntegrationTime(d.Intgr);
+        vkt->SetMaxIntegrationTime(2 * d.Intgr);
+        vkt->SetQuantFactor(d.Quant);
+        vkt->SetMeltFactor(d.Melt);
+    }
+    const double total = plateFormat->GetTotalIntegrationTime();
+    ASSERT_GT(total, 0);
+    EXPECT_DOUBLE_EQ(list->DoCalculateSlope(5, 4.8), std::min(4.8, 1.0 / (5 * total / 1000.0)));
+    EXPECT_EQ(list->DoCalculateSlope(0, 4.8), 4.8);
+
+    // A quantification program and a melt program with a continuous segment.
+    auto addProgram = [&](const char* name, const char* mode, std::int32_t cycles) {
+        Intf<BaseModel::IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMRoot>(program)->Clear(false, true);
+        Rtl::As<BaseStore::IEMNamedObject>(program)->SetName(name);
+        program->SetAnalysisMode(mode);
+        program->SetCycles(cycles);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+        return program;
+    };
+    Intf<BaseModel::IEMRunProgram> quant = addProgram("Amplification", "Quantification", 3);
+    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+    q0->SetTarget(95);
+    q0->SetHold(10);
+    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+    q0->SetSlope(4.4);
+    Intf<BaseModel::IEMRunProgram> melt = addProgram("Melt", "Melting Curves", 1);
+    Intf<run::IVKTRunSegment> m0 = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+    m0->SetTarget(95);
+    m0->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+    m0->SetAcqPerDegree(2);
+    EXPECT_DOUBLE_EQ(m0->GetSlope(), std::min(4.8, 1.0 / (2 * total / 1000.0)));
+    list->SetSampleVolume(20);
+
+    Intf<DeviceModel::intXRL::IProgramsList> device(Rtl::New<VKTModel::impVKTProgram::TVKTProgramsList>());
+    list->AssignToDevicePrograms(device.get());
+    ASSERT_EQ(device->GetItems()->Count(), 2);
+    EXPECT_EQ(Rtl::As<intVKTDevice::IVKTProgramsList>(device)->GetSampleVolume(), 20);
+    struct TProgramCase {
+        const char* Name;
+        std::int32_t Cycles;
+        intVKTDevice::TAnalysisMode Mode;
+        std::uint16_t Hold;
+        DeviceModel::intXRL::TTCAcquisitionMode Acq;
+        bool Quant;
+    } expect[] = {{"Amplification", 3, intVKTDevice::hamQuant, 10, DeviceModel::intXRL::amSingle, true},
+                  {"Melt", 1, intVKTDevice::hamMelt, 0, DeviceModel::intXRL::amContinuous, false}};
+    for (int p = 0; p < 2; ++p) {
+        Intf<intVKTDevice::IVKTProgram> program =
+            Rtl::Supports<intVKTDevice::IVKTProgram>(device->GetItems()->Get(p));
+        ASSERT_TRUE(program);
+        EXPECT_EQ(program->GetName(), expect[p].Name);
+        EXPECT_EQ(program->GetCycles(), expect[p].Cycles);
+        EXPECT_EQ(program->GetAnalysisMode(), expect[p].Mode);
+        EXPECT_EQ(program->GetMeasuringMode(), intVKTDevice::hmmDynamic);
+        ASSERT_EQ(program->GetSegments()->Count(), 1);
+        Intf<intVKTDevice::IVKTSegment> seg = Rtl::Supports<intVKTDevice::IVKTSegment>(program->GetSegments()->Get(0));
+        ASSERT_TRUE(seg);
+        EXPECT_EQ(seg->GetHold(), expect[p].Hold);
+        EXPECT_EQ(seg->GetTarget(), 95);
+        EXPECT_EQ(seg->GetAcquisitionMode(), expect[p].Acq);
+        EXPECT_EQ(seg->GetRampRate(), p == 0 ? 4.4 : m0->GetSlope());
+        if (p == 1) EXPECT_EQ(seg->GetAcqPerDegree(), 2.0);
+        ASSERT_EQ(program->GetLogicalChannels()->Count(), 3);
+        for (int c = 0; c < 3; ++c) {
+            Intf<intVKTDevice::ILogicalChannel> logical =
+                Rtl::Supports<intVKTDevice::ILogicalChannel>(program->GetLogicalChannels()->Get(c));
+            EXPECT_EQ(logical->GetActive(), defs[c].Active);
+            EXPECT_EQ(logical->GetIntegrationTime(), defs[c].Intgr);
+            EXPECT_EQ(logical->GetMaxIntegrationTime(), 2 * defs[c].Intgr);
+            EXPECT_EQ(logical->GetEmissionFilter()->GetWaveLength(), static_cast<std::int32_t>(defs[c].Em));
+            EXPECT_EQ(logical->GetExcitationFilter()->GetWaveLength(), static_cast<std::int32_t>(defs[c].Ex));
+            EXPECT_EQ(logical->GetDynamicFactor(), expect[p].Quant ? defs[c].Quant : defs[c].Melt);
+            EXPECT_EQ(logical->GetQuantificationSignal(), intVKTDevice::hqsDecreasing);
+        }
+    }
 }
 
 } // namespace PlateModelTests
