@@ -3,6 +3,8 @@
 #include "instrument/plate/impVKTInstrument.h"
 #include "instrument/plate/intVKTDevice.h"
 #include "instrument/xrl/intXRL.h"
+#include "foundation/framework/services/intService.h"
+#include "foundation/framework/system/uNelkoSystem.h"
 #include "model/impDUDuvModel.h"
 #include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
@@ -333,6 +335,118 @@ void TVKTRunProgramList::AssignToDevicePrograms(DeviceModel::intXRL::IProgramsLi
     }
     if (Intf<intVKTDevice::IVKTProgramsList> plateList = Rtl::Supports<intVKTDevice::IVKTProgramsList>(destination))
         plateList->SetSampleVolume(FSampleVolume);
+}
+
+bool TVKTRunProgramList::CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
+    const bool result = TATRunProgramList::CanApplyTemplate(aTemplate, reasons);
+    Intf<IEMRoot> object = aTemplate ? aTemplate->GetTplObject() : nullptr;
+    Intf<intVKTExpModel::IVKTRunProgramList> other =
+        object ? Rtl::Supports<intVKTExpModel::IVKTRunProgramList>(object) : nullptr;
+    Intf<intVKTExpModel::IVKTBlockType> mine = GetBlockType();
+    Intf<intVKTExpModel::IVKTBlockType> theirs = other ? other->GetBlockType() : nullptr;
+    auto samplesOf = [](const Intf<intVKTExpModel::IVKTBlockType>& block) {
+        Intf<BaseModel::IEMContainer> c = block ? Rtl::Supports<BaseModel::IEMContainer>(block) : nullptr;
+        return c ? c->GetSampleCount() : 0;
+    };
+    if (other && samplesOf(mine) == samplesOf(theirs)) return result;
+    if (reasons) {
+        reasons->Add(other ? "Template is for a different sized instrument block."
+                           : "Template is for a different type of instrument.");
+        reasons->Add("");
+    }
+    return false;
+}
+
+double TVKTRunProgramList::FilterChangeTime(bool& hasExtension) {
+    Intf<intVKTExpModel::IVKTExpModelExtension> extension =
+        Rtl::Supports<intVKTExpModel::IVKTExpModelExtension>(GetModelExtension());
+    // A list outside an experiment has no link: the running plate extension answers.
+    if (!extension && BaseRuntime::NelkoInstalled())
+        if (Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko())
+            if (Intf<BaseRuntime::IServiceManager> manager = nelko->GetServiceManager())
+                extension = Rtl::Supports<intVKTExpModel::IVKTExpModelExtension>(
+                    manager->GetService(intVKTExpModel::IVKTExpModelExtension::IID));
+    hasExtension = static_cast<bool>(extension);
+    return extension ? extension->GetAverageFilterPosChangeTime() : 0.0;
+}
+
+void TVKTRunProgramList::AddAllAcquisitions(TAcqData& d, double x, double y) {
+    d.Time = x;
+    d.Temp = y;
+    bool hasExtension = false;
+    const double change = FilterChangeTime(hasExtension);
+    Intf<BaseModel::IChannelList> channels =
+        GetVKTDetectionFormat() ? Rtl::Supports<BaseModel::IChannelList>(GetDetectionFormat()) : nullptr;
+    const std::int32_t active = channels ? channels->GetActiveCount() : 0;
+    for (std::int32_t c = 0; c < active; ++c) {
+        Intf<intVKTExpModel::IVKTChannel> ch = Rtl::Supports<intVKTExpModel::IVKTChannel>(channels->GetActiveItems(c));
+        const double dt = (ch ? ch->GetIntegrationTime() / 1000.0 : 0.0) + change;
+        AddAcquisition(d, d.Time, d.Temp, dt);
+    }
+    AddTempChangePoint(d);
+}
+
+void TVKTRunProgramList::DoContinuousAcqSegment(TAcqData& d) {
+    Intf<IVKTRunSegment> segment = Rtl::Supports<IVKTRunSegment>(d.Segment);
+    if (d.ProgramAnalysisMode != Quantification && segment && segment->GetAcquisitionMode() == amContinuous)
+        d.Rate = DoCalculateSlope(segment->GetAcqPerDegree(), segment->GetMaxSlope());
+    const double s = d.Rate;
+    if (std::fabs(s) < 0.001) return;
+    const double end = std::fabs(d.CycleTarget - d.Temp) / s + d.Time;
+    bool hasExtension = false;
+    const double change = FilterChangeTime(hasExtension);
+    Intf<intVKTExpModel::IVKTDetectionFormat> format = GetVKTDetectionFormat();
+    Intf<BaseModel::IChannelList> channels = format ? Rtl::Supports<BaseModel::IChannelList>(format) : nullptr;
+    Intf<BaseModel::IEMList> channelList = format ? Rtl::Supports<BaseModel::IEMList>(format) : nullptr;
+    if (!hasExtension || !channels || !channelList || channelList->GetCount() < 1 || channels->GetActiveCount() < 1)
+        return;
+    const double total = format->GetTotalIntegrationTime() / 1000.0;
+    const bool up = d.CycleTarget >= d.Temp;
+    while (total + d.Time < end) {
+        for (std::int32_t c = 0; c < channels->GetActiveCount(); ++c) {
+            Intf<intVKTExpModel::IVKTChannel> ch = Rtl::Supports<intVKTExpModel::IVKTChannel>(channels->GetActiveItems(c));
+            const double dt = (ch ? ch->GetIntegrationTime() / 1000.0 : 0.0) + change;
+            d.Time += dt;
+            d.Temp += up ? dt * s : -dt * s;
+            AddAcquisition(d, d.Time, d.Temp, 0.0);
+            AddTempChangePoint(d);
+        }
+    }
+}
+
+void TVKTRunProgramList::DoInitializeNew(Rtl::IInterface* instrument) {
+    TATRunProgramList::DoInitializeNew(instrument);
+    Intf<intVKTExpModel::IVKTBlockType> block = GetBlockType();
+    Intf<BaseModel::IEMRunProgram> first = GetCount() > 0 ? GetPrograms(0) : nullptr;
+    Intf<BaseModel::IEMRunSegmentList> segments = first ? first->GetSegments() : nullptr;
+    Intf<BaseModel::IEMList> segmentList = segments ? Rtl::Supports<BaseModel::IEMList>(segments) : nullptr;
+    if (block && segmentList && segmentList->GetCount() > 0) {
+        Intf<IEMRunSegment> segment = segments->GetSegments(0);
+        segment->SetSlope(block->GetRampRateMaxUp());
+        segment->SetMaxSlope(block->GetRampRateMaxUp());
+        segment->SetMinSlope(1);
+        segment->SetHold(1);
+    }
+    Intf<DeviceModel::intZDInstrument::IEMInstrument> instr =
+        instrument ? Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrument>(instrument) : nullptr;
+    Intf<BaseModel::IDetectionFormatList> formats = GetDetectionFormats();
+    Intf<BaseModel::IEMList> formatList = formats ? Rtl::Supports<BaseModel::IEMList>(formats) : nullptr;
+    if (!instr || !formatList) return;
+    Intf<DeviceModel::intZDInstrument::IEMFilterList> ex = instr->GetExcitationFilters();
+    Intf<DeviceModel::intZDInstrument::IEMFilterList> em = instr->GetEmissionFilters();
+    const BaseModel::TWavelengthArray exWl = ex ? ex->GetWavelengths() : BaseModel::TWavelengthArray{};
+    const BaseModel::TWavelengthArray emWl = em ? em->GetWavelengths() : BaseModel::TWavelengthArray{};
+    const std::string defaultName = formats->GetDefaultFormatName();
+    for (std::int32_t i = formatList->GetCount() - 1; i >= 0; --i) {
+        Intf<BaseModel::IDetectionFormat> f = formats->GetFormatItems(i);
+        if (f && !f->FiltersCompatible(exWl, emWl)) formatList->Delete(i);
+    }
+    for (std::int32_t i = 0; i < formatList->GetCount(); ++i)
+        if (Intf<BaseModel::IDetectionFormat> f = formats->GetFormatItems(i);
+            f && f->GetName() == defaultName) {
+            formats->SetDefaultFormatName(defaultName);
+            break;
+        }
 }
 
 // ---- TVKTRunProtocol

@@ -110,11 +110,21 @@ public:
     // run program, with the plate format's measuring mode and one logical channel per channel of the format.
     void AssignToDevicePrograms(DeviceModel::intXRL::IProgramsList* destination);
 
+    // A template of another family or of another block size is refused with its reason.
+    bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+
     void Assign(Rtl::TPersistent* source) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
 protected:
+    // One acquisition per active channel of the plate format, each taking its integration time and the filter
+    // change; then a temperature point.
+    void AddAllAcquisitions(TAcqData& data, double x, double y) override;
+    // The measurements of a continuous segment at the slope its acquisitions per degree allow.
+    void DoContinuousAcqSegment(TAcqData& data) override;
+    // The first segment starts at the block's fastest rate; formats the instrument's filters cannot measure go.
+    void DoInitializeNew(Rtl::IInterface* instrument) override;
     void DoClear(bool notify, bool deep) override;
     void DoModified(BaseModel::IEMRoot* target, const std::string& propertyName,
                     BaseModel::TModificationType type) override;
@@ -123,6 +133,8 @@ private:
     // Recalculates the slope of every continuous segment outside quantification programs.
     void RecalculateContinuousSlopes();
     void RecalculateSlope(BaseModel::IEMRunSegment* segment);
+    // The filter change time of the plate model extension (seconds); 0 without it.
+    double FilterChangeTime(bool& hasExtension);
 
     std::string FPlateID;
     std::int32_t FSampleVolume = 0;

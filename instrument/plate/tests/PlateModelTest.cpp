@@ -1190,4 +1190,69 @@ TEST_F(PlateFamilyModel, RunProgramListSlopesFollowTheFormatAndConvertIntoDevice
     }
 }
 
+TEST_F(PlateFamilyModel, RunProgramListPreviewTemplatesAndANewList) {
+    namespace run = VKTModel::impVKTRun;
+    auto makeList = [&](std::int32_t rows, std::int32_t cols) {
+        Intf<IEMRoot> root = Make("VKTRunProgramList");
+        auto* list = dynamic_cast<run::TVKTRunProgramList*>(root->GetObject());
+        list->GetBlockType()->SetRowCount(rows);
+        list->GetBlockType()->SetColCount(cols);
+        return root;
+    };
+    Intf<IEMRoot> root = makeList(8, 12);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(root->GetObject());
+    Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Preview");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    const std::int32_t intgr[] = {400, 300, 200};
+    for (int c = 0; c < 3; ++c) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("C" + std::to_string(c));
+        ch->SetActive(c != 2);
+        Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(intgr[c]);
+    }
+    // One melt program: a continuous segment from the seek temperature up to 40 degrees.
+    Intf<BaseModel::IEMRunProgram> melt = list->CreateProgram();
+    Rtl::As<IEMRoot>(melt)->Clear(false, true);
+    melt->SetAnalysisMode("Melting Curves");
+    melt->SetCycles(1);
+    list->Add(Rtl::As<IEMRoot>(melt).get(), false);
+    Intf<run::IVKTRunSegment> seg = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+    seg->SetTarget(40);
+    seg->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+    seg->SetAcqPerDegree(1);
+    BaseModel::TXYDynArray acqs = list->GetAcquisitionsPreview({0});
+    ASSERT_GE(acqs.size(), 4U);
+    // The channels alternate: 0.4 s + the change time, then 0.3 s + the change time; the temperature moves by
+    // the time step times the slope.
+    const double change = Service()->GetAverageFilterPosChangeTime();
+    const double slope = seg->GetSlope();
+    EXPECT_DOUBLE_EQ(slope, std::min(4.8, 1.0 / (Rtl::As<IVKTDetectionFormat>(format)->GetTotalIntegrationTime() / 1000.0)));
+    for (std::size_t k = 1; k + 1 < acqs.size() && k < 6; ++k) {
+        const double dt = acqs[k + 1].x - acqs[k].x;
+        EXPECT_TRUE(std::fabs(dt - (0.4 + change)) < 1e-9 || std::fabs(dt - (0.3 + change)) < 1e-9) << k << " " << dt;
+        EXPECT_NEAR(acqs[k + 1].y - acqs[k].y, dt * slope, 1e-9) << k;
+    }
+    EXPECT_LE(acqs.back().y, 40.0 + 1e-9);
+
+    // Templates: the same family and size passes, another size and another family are refused with the reason.
+    struct TTemplateCase {
+        Intf<IEMRoot> Source;
+        bool Ok;
+        const char* Reason;
+    } templates[] = {{makeList(8, 12), true, ""},
+                     {makeList(16, 24), false, "Template is for a different sized instrument block."},
+                     {Make("VKTRunSegment"), false, "Template is for a different type of instrument."}};
+    for (const TTemplateCase& c : templates) {
+        Intf<BaseModel::IEMTemplate> tpl = Rtl::As<BaseModel::IEMTemplate>(Make("Template"));
+        tpl->ExtractFrom(c.Source.get(), "source");
+        Rtl::TStringList reasons;
+        EXPECT_EQ(list->CanApplyTemplate(tpl.get(), &reasons), c.Ok) << c.Reason;
+        if (!c.Ok) {
+            ASSERT_GE(reasons.Count(), 2) << c.Reason;
+            EXPECT_EQ(reasons.Strings(reasons.Count() - 2), c.Reason);
+            EXPECT_EQ(reasons.Strings(reasons.Count() - 1), "");
+        }
+    }
+}
+
 } // namespace PlateModelTests
