@@ -1255,4 +1255,46 @@ TEST_F(PlateFamilyModel, RunProgramListPreviewTemplatesAndANewList) {
     }
 }
 
+TEST_F(PlateFamilyModel, ANewRunProgramListStartsAtTheBlocksRateAndKeepsMeasurableFormats) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> instrumentRoot = Make("VKTInstrument");
+    Intf<DeviceModel::intZDInstrument::IEMInstrument> instrument =
+        Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(instrumentRoot);
+    Intf<IVKTBlockType> instrumentBlock = Rtl::As<IVKTBlockType>(instrument->GetContainer());
+    instrumentBlock->SetRowCount(8);
+    instrumentBlock->SetColCount(12);
+    instrumentBlock->SetRampRateMaxUp(3.3);
+    instrument->GetExcitationFilters()->CreateFilter(0, 470);
+    instrument->GetEmissionFilters()->CreateFilter(0, 520);
+
+    Intf<IEMRoot> root = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(root->GetObject());
+    list->Add(Rtl::As<IEMRoot>(list->CreateProgram()).get(), false);
+    Rtl::As<IEMRoot>(list->GetPrograms(0))->Clear(false, true);
+    const struct {
+        const char* Name;
+        std::uint32_t Ex, Em;
+    } formats[] = {{"Measurable", 470, 520}, {"Other filters", 580, 610}};
+    for (const auto& f : formats) {
+        Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat(f.Name);
+        format->AssignAvailableWavelengths({f.Ex}, {f.Em});
+        Intf<BaseModel::IChannel> ch = Rtl::As<BaseModel::IChannelList>(format)->AddNewChannel("C");
+        ch->SetActive(true);
+        ch->SetExcitationWL(f.Ex);
+        ch->SetEmissionWL(f.Em);
+    }
+    list->GetDetectionFormats()->SetDefaultFormatName("Measurable");
+    list->InitializeNew(instrument.get());
+    EXPECT_EQ(list->GetMaxPossibleSamples(), 96);
+    Intf<BaseModel::IEMRunSegment> first = list->GetPrograms(0)->GetSegments()->GetSegments(0);
+    EXPECT_EQ(first->GetSlope(), 3.3);
+    EXPECT_EQ(first->GetMaxSlope(), 3.3);
+    EXPECT_EQ(first->GetMinSlope(), 1.0);
+    EXPECT_EQ(first->GetHold(), 1);
+    Intf<BaseModel::IEMList> kept = Rtl::As<BaseModel::IEMList>(list->GetDetectionFormats());
+    ASSERT_EQ(kept->GetCount(), 1);
+    EXPECT_EQ(list->GetDetectionFormats()->GetFormatItems(0)->GetName(), "Measurable");
+    EXPECT_EQ(list->GetDetectionFormats()->GetDefaultFormatName(), "Measurable");
+}
+
 } // namespace PlateModelTests
