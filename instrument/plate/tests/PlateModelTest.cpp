@@ -1297,4 +1297,36 @@ TEST_F(PlateFamilyModel, ANewRunProgramListStartsAtTheBlocksRateAndKeepsMeasurab
     EXPECT_EQ(list->GetDetectionFormats()->GetDefaultFormatName(), "Measurable");
 }
 
+TEST_F(PlateFamilyModel, SampleEditorConversionCarriesThePlateSamplesIDs) {
+    Intf<IEMRoot> experimentRoot = Make("VKTExperiment");
+    ASSERT_TRUE(experimentRoot);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(experimentRoot);
+    Intf<IAnlsAndSampleInfo> info = experiment->GetAnalysisAndSampleInfo();
+    ASSERT_TRUE(info);
+    Intf<IEMList> editor = Rtl::As<IEMList>(Make("SampleList"));
+    const char* classes[] = {"EMSample", "VKTSample", "VKTSample"};
+    const char* ids[] = {"", "ID-7", ""};
+    for (int i = 0; i < 3; ++i) {
+        Intf<IEMRoot> sample = Make(classes[i]);
+        if (Intf<IVKTSample> plate = Rtl::Supports<IVKTSample>(sample)) plate->SetSampleID(ids[i]);
+        editor->Add(sample.get(), false);
+    }
+    // The information of the sample of another class keeps what it had.
+    info->SetSampleInfoCount(3);
+    Intf<IProperty> keep = info->GetSampleInfo(0)->PropertyByType("Sample ID", -1);
+    ASSERT_TRUE(keep);
+    keep->SetAsString("keep");
+    Intf<VKTModel::impVKTQuery::TVKTSampleEditorConverter> converter(
+        Rtl::New<VKTModel::impVKTQuery::TVKTSampleEditorConverter>());
+    converter->ConvertFromSamples(info.get(), Rtl::As<BaseModel::ISampleEditor>(editor).get());
+    ASSERT_EQ(info->GetSampleInfoCount(), 3);
+    auto idOf = [&](int i) {
+        Intf<IProperty> p = info->GetSampleInfo(i)->PropertyByType("Sample ID", -1);
+        return p ? p->GetAsString() : std::string("<none>");
+    };
+    EXPECT_EQ(idOf(1), "ID-7");
+    EXPECT_EQ(idOf(2), "");
+    EXPECT_EQ(idOf(0), "keep");
+}
+
 } // namespace PlateModelTests
