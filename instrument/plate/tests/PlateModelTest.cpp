@@ -954,7 +954,7 @@ TEST_F(PlateFamilyModel, SecurityServiceRightsPerRoleAndTheAdministratorPassword
     EXPECT_EQ(Rtl::GetClass("VKTSampleEditorConverter"), &VKTModel::impVKTQuery::TVKTSampleEditorConverter::StaticClass());
 }
 
-TEST_F(PlateFamilyModel, QueryToolsNameThePlateClassesAndTheConverterSkipsForeignStreams) {
+TEST_F(PlateFamilyModel, QueryToolsNameThePlateClassesAndTheConverterIsAService) {
     Intf<VKTModel::impVKTQuery::TVKTExperimentQuery> experiments(Rtl::New<VKTModel::impVKTQuery::TVKTExperimentQuery>());
     EXPECT_EQ(experiments->GetNameDescriptor(), "VKTExperimentName");
     EXPECT_EQ(experiments->GetCreatedDescriptor(), "VKTExperimentCreated");
