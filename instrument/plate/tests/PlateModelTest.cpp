@@ -8,6 +8,12 @@
 #include "instrument/plate/impVKTInstrument.h"
 #include "instrument/plate/impVKTDataPacket.h"
 #include "instrument/plate/impVKTTrace.h"
+#include "instrument/plate/impVKTQuery.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/impVKTProgram.h"
+#include "instrument/plate/impVKTSecurity.h"
+#include "persistence/impSecurityMgrArticles.h"
+#include "platform/settings/SettingsStore.h"
 #include "instrument/plate/tests/PlateConfig.h"
 #include "instrument/xrl/intZTLog.h"
 
@@ -893,6 +899,434 @@ TEST_F(PlateFamilyModel, TheTraceFileAppendsOneLinePerMessage) {
     EXPECT_EQ(all[8], ' ');
     EXPECT_EQ(all[11], ':');
     EXPECT_EQ(all[17], '\t');
+}
+
+// ---- Security service, query tools
+
+TEST_F(PlateFamilyModel, SecurityServiceRightsPerRoleAndTheAdministratorPasswordSetting) {
+    Intf<VKTModel::impVKTSecurity::TVKTSecurity> svc(Rtl::New<VKTModel::impVKTSecurity::TVKTSecurity>());
+    struct TCase {
+        const char* Role;
+        std::vector<std::string> Rights; // target/permission class
+    } cases[] = {{"Local Administrator", {"ResetLampCounter/GuiRights", "ReportSettings/Object Rights"}},
+                 {"Expert User", {"ResetLampCounter/GuiRights"}},
+                 {"Standard User", {}},
+                 {"local administrator", {}}};
+    for (const TCase& c : cases) {
+        Intf<BaseStore::TPolicyEntrySelfRequestArticle> article(
+            Rtl::New<BaseStore::TPolicyEntrySelfRequestArticle>("SecurityMgr", "EntrySelfNeeded", c.Role));
+        svc->ProcessEntrySelfArticle(article.get());
+        std::vector<std::string> rights;
+        for (std::int32_t i = 0; i < article->GetGenericRightsCount(); ++i) {
+            auto r = article->GetGenericRights(i);
+            EXPECT_FALSE(r->GetOverrideExisting());
+            EXPECT_EQ(r->GetActions(), r->GetTarget() == "ReportSettings" ? BaseStore::TAccessTypeSet{BaseStore::atModify}
+                                                                          : BaseStore::TAccessTypeSet{BaseStore::atExecute});
+            rights.push_back(r->GetTarget() + "/" + r->GetPermissionClass());
+        }
+        EXPECT_EQ(rights, c.Rights) << c.Role;
+        EXPECT_EQ(article->GetCreateRestrictions(), (BaseStore::TStringDynArray{"TNExperiment"})) << c.Role;
+    }
+
+    TnTest::TempFolder folder;
+    for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine})
+        Settings::SetFolder(root, folder.File(root == Settings::TRootKey::CurrentUser ? "user" : "machine"));
+    auto password = [&] {
+        Intf<BaseStore::TAdminPasswordArticle> article(Rtl::New<BaseStore::TAdminPasswordArticle>("SecurityMgr", "AdminPasswordNeeded"));
+        svc->HandleAdminPasswordNeeded(article.get());
+        return article->GetPassword();
+    };
+    EXPECT_EQ(password(), "QuorbDennix512");
+    {
+        Settings::TSettingsStore machine(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(machine.OpenKey(VKTModel::impVKTSecurity::AdminPasswordKey, true));
+        machine.WriteString(VKTModel::impVKTSecurity::AdminPasswordValue, "Site-Secret-1");
+    }
+    EXPECT_EQ(password(), "Site-Secret-1");
+    {
+        Settings::TSettingsStore user(Settings::TRootKey::CurrentUser);
+        ASSERT_TRUE(user.OpenKey(VKTModel::impVKTSecurity::AdminPasswordKey, true));
+        user.WriteString(VKTModel::impVKTSecurity::AdminPasswordValue, "User-Secret-2");
+    }
+    EXPECT_EQ(password(), "User-Secret-2");
+    for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine}) Settings::SetFolder(root, "");
+    EXPECT_EQ(Rtl::GetClass("VKT_Security"), &VKTModel::impVKTSecurity::TVKTSecurity::StaticClass());
+    EXPECT_EQ(Rtl::GetClass("VKTSampleEditorConverter"), &VKTModel::impVKTQuery::TVKTSampleEditorConverter::StaticClass());
+}
+
+TEST_F(PlateFamilyModel, QueryToolsNameThePlateClassesAndTheConverterIsAService) {
+    Intf<VKTModel::impVKTQuery::TVKTExperimentQuery> experiments(Rtl::New<VKTModel::impVKTQuery::TVKTExperimentQuery>());
+    EXPECT_EQ(experiments->GetNameDescriptor(), "VKTExperimentName");
+    EXPECT_EQ(experiments->GetCreatedDescriptor(), "VKTExperimentCreated");
+    EXPECT_EQ(experiments->GetLastModifiedDescriptor(), "VKTExperimentLastModified");
+    EXPECT_EQ(experiments->GetOwnerDescriptor(), "VKTExperimentOwner");
+    EXPECT_EQ(experiments->GetInstrumentDescriptor(), "VKTExperimentInstrumentId");
+    EXPECT_EQ(experiments->GetSampleClassName(), "VKTSample");
+    Intf<VKTModel::impVKTQuery::TVKTInstrumentQueryTool> instruments(Rtl::New<VKTModel::impVKTQuery::TVKTInstrumentQueryTool>());
+    EXPECT_EQ(instruments->GetObjectClassName(), "VKTInstrument");
+    for (const char* name : {"VKT_Instrument_Query", "VKTExpQueryTool"}) {
+        auto tool = BaseRuntime::Schema()->CreateObject(name, nullptr, "");
+        EXPECT_TRUE(tool) << name;
+    }
+    Intf<VKTModel::impVKTQuery::TVKTSampleEditorConverter> converter(Rtl::New<VKTModel::impVKTQuery::TVKTSampleEditorConverter>());
+    EXPECT_EQ(converter->GetVersionDescription(), "VKT Sample Editor Conversion Service");
+}
+
+// ---- Run protocol
+
+TEST_F(PlateFamilyModel, RunProtocolSegmentsSlopesHoldsAndTheirStreamForm) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> protocolRoot = Make("VKTProtocol");
+    ASSERT_TRUE(protocolRoot);
+    auto* protocol = dynamic_cast<run::TVKTRunProtocol*>(protocolRoot->GetObject());
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_EQ(protocol->GetDefaultSampleCount(), 384);
+    Intf<run::IVKTRunProgramListEx> list = Rtl::Supports<run::IVKTRunProgramListEx>(protocol->GetPrograms());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetMeasuringModes()->Text(), "Automatic\r\nDynamic\r\nManual\r\n");
+    EXPECT_EQ(Rtl::Supports<IVKTRunProgramList>(list)->GetBlockType() != nullptr, true);
+
+    Intf<run::IVKTRunSegment> seg = Rtl::As<run::IVKTRunSegment>(Make("VKTRunSegment"));
+    Rtl::As<IEMRoot>(seg)->Clear(false, true);
+    EXPECT_EQ(seg->GetAcqPerDegree(), 5.0);
+    EXPECT_EQ(seg->GetSlope(), 4.8);
+    struct TCase {
+        std::int32_t Mode;
+        double Min, Max, Default;
+        std::uint16_t Hold;
+    } cases[] = {{DeviceModel::intXRL::amNone, 1, 4.8, 4.8, 7},
+                 {DeviceModel::intXRL::amSingle, 1, 4.8, 1, 7},
+                 {DeviceModel::intXRL::amStep, 1, 4.8, 1, 7},
+                 {DeviceModel::intXRL::amContinuous, 0.01, 4.8, 0.01, 0}};
+    for (const TCase& c : cases) {
+        seg->SetHold(7);
+        seg->SetAcquisitionMode(c.Mode);
+        EXPECT_EQ(seg->GetMinSlope(), c.Min) << c.Mode;
+        EXPECT_EQ(seg->GetMaxSlope(), c.Max) << c.Mode;
+        EXPECT_EQ(seg->GetDefaultSlope(), c.Default) << c.Mode;
+        EXPECT_EQ(seg->GetHold(), c.Hold) << c.Mode;
+    }
+    seg->SetSlope(0.5);
+    seg->SetAcquisitionMode(DeviceModel::intXRL::amSingle); // 0.5 lies below the new minimum
+    EXPECT_EQ(seg->GetSlope(), 1.0);
+    EXPECT_EQ(seg->MinHold(), 1);
+    seg->SetAcqPerDegree(10);
+    EXPECT_TRUE(seg->GetIsHighResolution());
+    seg->SetAcqPerDegree(9.5);
+    EXPECT_FALSE(seg->GetIsHighResolution());
+
+    // The stream keeps AcqPerDegree; older streams name it AcqInterval; without either it is -1.
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(seg.get(), false, true, false, 0);
+    ASSERT_NE(xml.find("<prop name=\"AcqPerDegree\">9.5</prop>"), std::string::npos) << xml;
+    struct TStreamCase {
+        const char* Replace;
+        double Expect;
+    } streams[] = {{"<prop name=\"AcqPerDegree\">9.5</prop>", 9.5},
+                   {"<prop name=\"AcqInterval\">3</prop>", 3.0},
+                   {"", -1.0}};
+    for (const TStreamCase& c : streams) {
+        std::string text = xml;
+        const std::string key = "<prop name=\"AcqPerDegree\">9.5</prop>";
+        text.replace(text.find(key), key.size(), c.Replace);
+        Intf<run::IVKTRunSegment> back = Rtl::As<run::IVKTRunSegment>(Make("VKTRunSegment"));
+        BaseStore::uZDXML::XMLStringToObject(text, back.get(), nullptr, true, false, true);
+        EXPECT_EQ(back->GetAcqPerDegree(), c.Expect) << c.Replace;
+    }
+}
+
+TEST_F(PlateFamilyModel, RunProgramListTakesRampRatesDelaysAndVolumesFromItsBlockType) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> listRoot = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(listRoot->GetObject());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetDetectionFormatClassname(), "VKTDetectionFormat");
+    EXPECT_EQ(Rtl::As<BaseStore::IEMNamedObject>(list->GetDefInstrumentSubClass())->GetName(), "VKT_VER_10");
+    Intf<IVKTBlockType> block = list->GetBlockType();
+    ASSERT_TRUE(block);
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetRampRateMaxUp(4.4);
+    block->SetRampRateMaxDown(2.2);
+    block->SetOvershootUpDelay(3.0);
+    block->SetOvershootDownDelay(5.0);
+    block->SetReactionVolumeMin(10);
+    block->SetReactionVolumeMax(50);
+    block->SetReactionVolumeDefault(20);
+    EXPECT_EQ(list->GetMaxPossibleSamples(), 96);
+    EXPECT_EQ(list->GetSampleVolume(), 20); // the block's change set the default volume
+    EXPECT_EQ(list->GetMaxPositionsToSeek(), 96);
+    block->SetReactionVolumeDefault(70);
+    EXPECT_EQ(list->GetSampleVolume(), 50);
+
+    // Two segments going up, then down.
+    Intf<BaseModel::IEMRunProgram> program = list->CreateProgram();
+    Rtl::As<IEMRoot>(program)->Clear(false, true);
+    Intf<BaseModel::IEMList> segments = Rtl::Supports<BaseModel::IEMList>(program->GetSegments());
+    Intf<BaseModel::IEMRunSegment> s0 = program->GetSegments()->GetSegments(0);
+    s0->SetTarget(95);
+    Intf<BaseModel::IEMRunSegment> s1 = program->CreateSegment();
+    s1->SetTarget(60);
+    segments->Add(Rtl::As<IEMRoot>(s1).get(), false);
+    list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    EXPECT_EQ(list->MaxRampRate(0, 1), 2.2);
+    EXPECT_EQ(list->OvershootDelay(0, 1), 5.0);
+    EXPECT_EQ(list->MaxRampRate(0, 0), 4.4);
+    EXPECT_EQ(list->OvershootDelay(0, 0), 3.0);
+    EXPECT_EQ(list->DoCalculateSlope(5, 4.8), 4.8); // no detection format
+
+    // Plate id and volume travel with the stream, the plate id not under the template option.
+    list->SetPlateID("PLATE-7");
+    list->SetSampleVolume(25);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(listRoot.get(), false, true, false, 0);
+    Intf<IEMRoot> backRoot = Make("VKTRunProgramList");
+    BaseStore::uZDXML::XMLStringToObject(xml, backRoot.get(), nullptr, true, false, true);
+    auto* back = dynamic_cast<run::TVKTRunProgramList*>(backRoot->GetObject());
+    EXPECT_EQ(back->GetPlateID(), "PLATE-7");
+    EXPECT_EQ(back->GetSampleVolume(), 25);
+    ASSERT_EQ(back->GetCount(), 1);
+    EXPECT_TRUE(Rtl::Supports<run::IVKTRunSegment>(back->GetPrograms(0)->GetSegments()->GetSegments(1)));
+}
+
+TEST_F(PlateFamilyModel, RunProgramListSlopesFollowTheFormatAndConvertIntoDevicePrograms) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> listRoot = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(listRoot->GetObject());
+    ASSERT_NE(list, nullptr);
+    Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Plate two");
+    ASSERT_TRUE(format);
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<IVKTDetectionFormat> plateFormat = list->GetVKTDetectionFormat();
+    ASSERT_TRUE(plateFormat);
+    plateFormat->SetMeasuringMode(intVKTDevice::hmmDynamic);
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    const struct {
+        const char* Name;
+        bool Active;
+        std::uint32_t Ex, Em;
+        std::int32_t Intgr;
+        double Quant, Melt;
+    } defs[] = {{"FAM", true, 470, 520, 400, 1.5, 2.5}, {"HEX", true, 530, 560, 300, 3.5, 4.5}, {"ROX", false, 580, 610, 200, 5.5, 6.5}};
+    for (const auto& d : defs) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel(d.Name);
+        ch->SetActive(d.Active);
+        ch->SetExcitationWL(d.Ex);
+        ch->SetEmissionWL(d.Em);
+        Intf<IVKTChannel> vkt = Rtl::As<IVKTChannel>(ch);
+        vkt->SetIntegrationTime(d.Intgr);
+        vkt->SetMaxIntegrationTime(2 * d.Intgr);
+        vkt->SetQuantFactor(d.Quant);
+        vkt->SetMeltFactor(d.Melt);
+    }
+    const double total = plateFormat->GetTotalIntegrationTime();
+    ASSERT_GT(total, 0);
+    EXPECT_DOUBLE_EQ(list->DoCalculateSlope(5, 4.8), std::min(4.8, 1.0 / (5 * total / 1000.0)));
+    EXPECT_EQ(list->DoCalculateSlope(0, 4.8), 4.8);
+
+    // A quantification program and a melt program with a continuous segment.
+    auto addProgram = [&](const char* name, const char* mode, std::int32_t cycles) {
+        Intf<BaseModel::IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMRoot>(program)->Clear(false, true);
+        Rtl::As<BaseStore::IEMNamedObject>(program)->SetName(name);
+        program->SetAnalysisMode(mode);
+        program->SetCycles(cycles);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+        return program;
+    };
+    Intf<BaseModel::IEMRunProgram> quant = addProgram("Amplification", "Quantification", 3);
+    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+    q0->SetTarget(95);
+    q0->SetHold(10);
+    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+    q0->SetSlope(4.4);
+    Intf<BaseModel::IEMRunProgram> melt = addProgram("Melt", "Melting Curves", 1);
+    Intf<run::IVKTRunSegment> m0 = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+    m0->SetTarget(95);
+    m0->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+    m0->SetAcqPerDegree(2);
+    EXPECT_DOUBLE_EQ(m0->GetSlope(), std::min(4.8, 1.0 / (2 * total / 1000.0)));
+    list->SetSampleVolume(20);
+
+    Intf<DeviceModel::intXRL::IProgramsList> device(Rtl::New<VKTModel::impVKTProgram::TVKTProgramsList>());
+    list->AssignToDevicePrograms(device.get());
+    ASSERT_EQ(device->GetItems()->Count(), 2);
+    EXPECT_EQ(Rtl::As<intVKTDevice::IVKTProgramsList>(device)->GetSampleVolume(), 20);
+    struct TProgramCase {
+        const char* Name;
+        std::int32_t Cycles;
+        intVKTDevice::TAnalysisMode Mode;
+        std::uint16_t Hold;
+        DeviceModel::intXRL::TTCAcquisitionMode Acq;
+        bool Quant;
+    } expect[] = {{"Amplification", 3, intVKTDevice::hamQuant, 10, DeviceModel::intXRL::amSingle, true},
+                  {"Melt", 1, intVKTDevice::hamMelt, 0, DeviceModel::intXRL::amContinuous, false}};
+    for (int p = 0; p < 2; ++p) {
+        Intf<intVKTDevice::IVKTProgram> program =
+            Rtl::Supports<intVKTDevice::IVKTProgram>(device->GetItems()->Get(p));
+        ASSERT_TRUE(program);
+        EXPECT_EQ(program->GetName(), expect[p].Name);
+        EXPECT_EQ(program->GetCycles(), expect[p].Cycles);
+        EXPECT_EQ(program->GetAnalysisMode(), expect[p].Mode);
+        EXPECT_EQ(program->GetMeasuringMode(), intVKTDevice::hmmDynamic);
+        ASSERT_EQ(program->GetSegments()->Count(), 1);
+        Intf<intVKTDevice::IVKTSegment> seg = Rtl::Supports<intVKTDevice::IVKTSegment>(program->GetSegments()->Get(0));
+        ASSERT_TRUE(seg);
+        EXPECT_EQ(seg->GetHold(), expect[p].Hold);
+        EXPECT_EQ(seg->GetTarget(), 95);
+        EXPECT_EQ(seg->GetAcquisitionMode(), expect[p].Acq);
+        EXPECT_EQ(seg->GetRampRate(), p == 0 ? 4.4 : m0->GetSlope());
+        if (p == 1) EXPECT_EQ(seg->GetAcqPerDegree(), 2.0);
+        ASSERT_EQ(program->GetLogicalChannels()->Count(), 3);
+        for (int c = 0; c < 3; ++c) {
+            Intf<intVKTDevice::ILogicalChannel> logical =
+                Rtl::Supports<intVKTDevice::ILogicalChannel>(program->GetLogicalChannels()->Get(c));
+            EXPECT_EQ(logical->GetActive(), defs[c].Active);
+            EXPECT_EQ(logical->GetIntegrationTime(), defs[c].Intgr);
+            EXPECT_EQ(logical->GetMaxIntegrationTime(), 2 * defs[c].Intgr);
+            EXPECT_EQ(logical->GetEmissionFilter()->GetWaveLength(), static_cast<std::int32_t>(defs[c].Em));
+            EXPECT_EQ(logical->GetExcitationFilter()->GetWaveLength(), static_cast<std::int32_t>(defs[c].Ex));
+            EXPECT_EQ(logical->GetDynamicFactor(), expect[p].Quant ? defs[c].Quant : defs[c].Melt);
+            EXPECT_EQ(logical->GetQuantificationSignal(), intVKTDevice::hqsDecreasing);
+        }
+    }
+}
+
+TEST_F(PlateFamilyModel, RunProgramListPreviewTemplatesAndANewList) {
+    namespace run = VKTModel::impVKTRun;
+    auto makeList = [&](std::int32_t rows, std::int32_t cols) {
+        Intf<IEMRoot> root = Make("VKTRunProgramList");
+        auto* list = dynamic_cast<run::TVKTRunProgramList*>(root->GetObject());
+        list->GetBlockType()->SetRowCount(rows);
+        list->GetBlockType()->SetColCount(cols);
+        return root;
+    };
+    Intf<IEMRoot> root = makeList(8, 12);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(root->GetObject());
+    Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Preview");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    const std::int32_t intgr[] = {400, 300, 200};
+    for (int c = 0; c < 3; ++c) {
+        Intf<BaseModel::IChannel> ch = channels->AddNewChannel("C" + std::to_string(c));
+        ch->SetActive(c != 2);
+        Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(intgr[c]);
+    }
+    // One melt program: a continuous segment from the seek temperature up to 40 degrees.
+    Intf<BaseModel::IEMRunProgram> melt = list->CreateProgram();
+    Rtl::As<IEMRoot>(melt)->Clear(false, true);
+    melt->SetAnalysisMode("Melting Curves");
+    melt->SetCycles(1);
+    list->Add(Rtl::As<IEMRoot>(melt).get(), false);
+    Intf<run::IVKTRunSegment> seg = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+    seg->SetTarget(40);
+    seg->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+    seg->SetAcqPerDegree(1);
+    BaseModel::TXYDynArray acqs = list->GetAcquisitionsPreview({0});
+    ASSERT_GE(acqs.size(), 4U);
+    // The channels alternate: 0.4 s + the change time, then 0.3 s + the change time; the temperature moves by
+    // the time step times the slope.
+    const double change = Service()->GetAverageFilterPosChangeTime();
+    const double slope = seg->GetSlope();
+    EXPECT_DOUBLE_EQ(slope, std::min(4.8, 1.0 / (Rtl::As<IVKTDetectionFormat>(format)->GetTotalIntegrationTime() / 1000.0)));
+    for (std::size_t k = 1; k + 1 < acqs.size() && k < 6; ++k) {
+        const double dt = acqs[k + 1].x - acqs[k].x;
+        EXPECT_TRUE(std::fabs(dt - (0.4 + change)) < 1e-9 || std::fabs(dt - (0.3 + change)) < 1e-9) << k << " " << dt;
+        EXPECT_NEAR(acqs[k + 1].y - acqs[k].y, dt * slope, 1e-9) << k;
+    }
+    EXPECT_LE(acqs.back().y, 40.0 + 1e-9);
+
+    // Templates: the same family and size passes, another size and another family are refused with the reason.
+    struct TTemplateCase {
+        Intf<IEMRoot> Source;
+        bool Ok;
+        const char* Reason;
+    } templates[] = {{makeList(8, 12), true, ""},
+                     {makeList(16, 24), false, "Template is for a different sized instrument block."},
+                     {Make("VKTRunSegment"), false, "Template is for a different type of instrument."}};
+    for (const TTemplateCase& c : templates) {
+        Intf<BaseModel::IEMTemplate> tpl = Rtl::As<BaseModel::IEMTemplate>(Make("Template"));
+        tpl->ExtractFrom(c.Source.get(), "source");
+        Rtl::TStringList reasons;
+        EXPECT_EQ(list->CanApplyTemplate(tpl.get(), &reasons), c.Ok) << c.Reason;
+        if (!c.Ok) {
+            ASSERT_GE(reasons.Count(), 2) << c.Reason;
+            EXPECT_EQ(reasons.Strings(reasons.Count() - 2), c.Reason);
+            EXPECT_EQ(reasons.Strings(reasons.Count() - 1), "");
+        }
+    }
+}
+
+TEST_F(PlateFamilyModel, ANewRunProgramListStartsAtTheBlocksRateAndKeepsMeasurableFormats) {
+    namespace run = VKTModel::impVKTRun;
+    Intf<IEMRoot> instrumentRoot = Make("VKTInstrument");
+    Intf<DeviceModel::intZDInstrument::IEMInstrument> instrument =
+        Rtl::As<DeviceModel::intZDInstrument::IEMInstrument>(instrumentRoot);
+    Intf<IVKTBlockType> instrumentBlock = Rtl::As<IVKTBlockType>(instrument->GetContainer());
+    instrumentBlock->SetRowCount(8);
+    instrumentBlock->SetColCount(12);
+    instrumentBlock->SetRampRateMaxUp(3.3);
+    instrument->GetExcitationFilters()->CreateFilter(0, 470);
+    instrument->GetEmissionFilters()->CreateFilter(0, 520);
+
+    Intf<IEMRoot> root = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(root->GetObject());
+    list->Add(Rtl::As<IEMRoot>(list->CreateProgram()).get(), false);
+    Rtl::As<IEMRoot>(list->GetPrograms(0))->Clear(false, true);
+    const struct {
+        const char* Name;
+        std::uint32_t Ex, Em;
+    } formats[] = {{"Measurable", 470, 520}, {"Other filters", 580, 610}};
+    for (const auto& f : formats) {
+        Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat(f.Name);
+        format->AssignAvailableWavelengths({f.Ex}, {f.Em});
+        Intf<BaseModel::IChannel> ch = Rtl::As<BaseModel::IChannelList>(format)->AddNewChannel("C");
+        ch->SetActive(true);
+        ch->SetExcitationWL(f.Ex);
+        ch->SetEmissionWL(f.Em);
+    }
+    list->GetDetectionFormats()->SetDefaultFormatName("Measurable");
+    list->InitializeNew(instrument.get());
+    EXPECT_EQ(list->GetMaxPossibleSamples(), 96);
+    Intf<BaseModel::IEMRunSegment> first = list->GetPrograms(0)->GetSegments()->GetSegments(0);
+    EXPECT_EQ(first->GetSlope(), 3.3);
+    EXPECT_EQ(first->GetMaxSlope(), 3.3);
+    EXPECT_EQ(first->GetMinSlope(), 1.0);
+    EXPECT_EQ(first->GetHold(), 1);
+    Intf<BaseModel::IEMList> kept = Rtl::As<BaseModel::IEMList>(list->GetDetectionFormats());
+    ASSERT_EQ(kept->GetCount(), 1);
+    EXPECT_EQ(list->GetDetectionFormats()->GetFormatItems(0)->GetName(), "Measurable");
+    EXPECT_EQ(list->GetDetectionFormats()->GetDefaultFormatName(), "Measurable");
+}
+
+TEST_F(PlateFamilyModel, SampleEditorConversionCarriesThePlateSamplesIDs) {
+    Intf<IEMRoot> experimentRoot = Make("VKTExperiment");
+    ASSERT_TRUE(experimentRoot);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(experimentRoot);
+    Intf<IAnlsAndSampleInfo> info = experiment->GetAnalysisAndSampleInfo();
+    ASSERT_TRUE(info);
+    Intf<IEMList> editor = Rtl::As<IEMList>(Make("SampleList"));
+    const char* classes[] = {"EMSample", "VKTSample", "VKTSample"};
+    const char* ids[] = {"", "ID-7", ""};
+    for (int i = 0; i < 3; ++i) {
+        Intf<IEMRoot> sample = Make(classes[i]);
+        if (Intf<IVKTSample> plate = Rtl::Supports<IVKTSample>(sample)) plate->SetSampleID(ids[i]);
+        editor->Add(sample.get(), false);
+    }
+    // The information of the sample of another class keeps what it had.
+    info->SetSampleInfoCount(3);
+    Intf<IProperty> keep = info->GetSampleInfo(0)->PropertyByType("Sample ID", -1);
+    ASSERT_TRUE(keep);
+    keep->SetAsString("keep");
+    Intf<VKTModel::impVKTQuery::TVKTSampleEditorConverter> converter(
+        Rtl::New<VKTModel::impVKTQuery::TVKTSampleEditorConverter>());
+    converter->ConvertFromSamples(info.get(), Rtl::As<BaseModel::ISampleEditor>(editor).get());
+    ASSERT_EQ(info->GetSampleInfoCount(), 3);
+    auto idOf = [&](int i) {
+        Intf<IProperty> p = info->GetSampleInfo(i)->PropertyByType("Sample ID", -1);
+        return p ? p->GetAsString() : std::string("<none>");
+    };
+    EXPECT_EQ(idOf(1), "ID-7");
+    EXPECT_EQ(idOf(2), "");
+    EXPECT_EQ(idOf(0), "keep");
 }
 
 } // namespace PlateModelTests
