@@ -732,7 +732,11 @@ void TChannelAnalysis::DoClear(bool notify, bool deep) {
 void TChannelAnalysis::ExpDataChanged() {
     TSampleProgramAnalysis::ExpDataChanged();
     if (!FChannelRatio) return;
-    FChannelRatio->Initialize(ExpData() ? RunFormat().get() : nullptr, ExpData() != nullptr, false);
+    Intf<IDetectionFormat> format = ExpData() ? RunFormat() : nullptr;
+    // Bound again to the format it already has (the experiment binds its analyses once more after loading
+    // them): the chosen channels stay; only a new format brings its default channels.
+    const bool sameFormat = format && FChannelRatio->GetDetectionFormat().get() == format.get();
+    FChannelRatio->Initialize(format.get(), ExpData() != nullptr && !sameFormat, false);
 }
 
 void TChannelAnalysis::Initialize(Rtl::IInterface* setupInfo) {

@@ -1622,6 +1622,14 @@ TEST_F(SampleAnalysisTest, ChannelRatioChangesMoveEverySampleAndAreBroadcast) {
     EXPECT_EQ(s->PropertyClears, clears);
     s->SetCurrentChannel(next);
     EXPECT_GT(s->PropertyClears, clears);
+    // Bound again to the same data the chosen channel stays; another experiment's format brings its default.
+    a->SetExpData(e);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), next);
+    TKitExperiment* other = NewRecordedExperiment(4);
+    a->SetExpData(other);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), other->Run()->Format->GetActiveDefaultChannelIndex());
+    EXPECT_EQ(ratio->GetDetectionFormat(), other->Run()->Format);
+    a->SetExpData(e);
     // No numerator: "No Filter Combination".
     std::string message;
     EXPECT_TRUE(a->Ready(message)) << message;
