@@ -2,7 +2,7 @@
 // background thread, display names, streaming, results and analysis samples, setup information, program
 // selection, class ids, subsets and colour compensation.
 
-#include "analysis/framework/tests/AnalysisKit.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"

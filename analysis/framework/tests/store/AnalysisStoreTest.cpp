@@ -1,7 +1,7 @@
 // An experiment holding an analysis, filed through the persistence manager on a Vantor4 daemon in the test's
 // process (store database in a temporary folder, 127.0.0.1) and loaded back by another client's session.
 
-#include "analysis/framework/tests/AnalysisKit.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "persistence/intZDFolders.h"
