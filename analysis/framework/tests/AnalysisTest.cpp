@@ -1642,14 +1642,17 @@ TEST_F(SampleAnalysisTest, AfterLoadingSamplesAreMovedSilentlyAndOthersLogged) {
     TKitExperiment* e = NewRecordedExperiment(4);
     TKitChannelAnalysis* a = AddChannel(e);
     a->Calc();
+    a->GetSampleList()->GetSample(1)->SetError("kept");
     const std::string xml = ToXml(a->AsEMRoot());
     Intf<IEMRoot> copy = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
     BaseStore::uZDXML::XMLStringToObject(xml, copy.get(), e, true, false, true);
     auto* c = ObjectOf<TKitChannelAnalysis>(copy);
-    for (std::int32_t i = 0; i < 4; ++i) {
+    for (std::int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(SampleAt(c, i)->GetCurrentChannel(), a->GetChannelRatio()->GetNumeratorIndex());
-        EXPECT_EQ(SampleAt(c, i)->PropertyClears, SampleAt(c, i)->PropertyClears); // no clearing expected below
-    }
+    // Moved silently: the loaded error stays (a channel change would have cleared it).
+    EXPECT_EQ(SampleAt(c, 1)->GetErrorMsg(), "kept");
+    SampleAt(c, 1)->SetCurrentChannel((a->GetChannelRatio()->GetNumeratorIndex() + 1) % 3);
+    EXPECT_EQ(SampleAt(c, 1)->GetErrorMsg(), "");
     // Samples of a class that knows no channel: each one logged with 7232, loading goes on.
     TKitChannelAnalysis::SampleClass = "AnlsKitSample";
     Intf<IEMRoot> plainRoot = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
