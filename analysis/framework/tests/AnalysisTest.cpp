@@ -1457,6 +1457,22 @@ TEST_F(SampleAnalysisTest, SampleInformationTemplatesPropertiesAndReportLists) {
     EXPECT_EQ(Rtl::As<IEMList>(a->GetSampleList())->GetCount(), 6);
 }
 
+TEST_F(SampleAnalysisTest, ASampleAnalysisWithoutASampleClassRaises7005) {
+    Intf<IEMRoot> root = Service->CreateObject(&TSampleAnalysis::StaticClass(), nullptr, "");
+    ASSERT_TRUE(root);
+    try {
+        Rtl::As<ISampleAnalysis>(root)->GetSampleClass();
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7005);
+        EXPECT_STREQ(x.what(), "TSampleAnalysis must override GetSampleClass");
+    }
+    EXPECT_FALSE(Rtl::As<ISampleAnalysis>(root)->GetHasError());
+    EXPECT_FALSE(Rtl::As<ISampleAnalysis>(root)->GetReportSampleList());
+    EXPECT_EQ(Rtl::As<ISampleAnalysisImpl>(root)->GetMaxPossibleSamples(), 0);
+    EXPECT_TRUE(Rtl::As<ISampleAnalysisImpl>(root)->IncludeInvalidatesCalc());
+}
+
 TEST_F(SampleAnalysisTest, OutputPerPositionErrorsAndItsAssertion) {
     TKitExperiment* e = NewRecordedExperiment(6);
     TKitChannelAnalysis::Excluded = {5};
