@@ -1,7 +1,12 @@
 // The analysis base: a background calculation with Wait (the calculation thread's announcements delivered by the
 // waiting main thread), the position index of 384 analysis samples rebuilt and every position looked up, the
-// statuses of 384 samples folded, and the 384-sample list through the object stream and back.
+// statuses of 384 samples folded, and the 384-sample list through the object stream and back; on a 384-well
+// experiment of the tests' family, a channel analysis's sample list rebuilt, 384 output items taken, a numerator
+// change moving every sample, the analysis through the object stream and back, and the colours and socket
+// entries of all wells.
 #include "analysis/framework/impZDAnalysis.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "foundation/framework/system/intSchema.h"
 
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/uModelClassIds.h"
@@ -144,6 +149,102 @@ void BM_SampleListStreamRoundTrip384(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SampleListStreamRoundTrip384)->Unit(benchmark::kMillisecond);
+
+// ---- A channel analysis on a 384-well experiment
+
+struct TChannelFixture {
+    TChannelFixture() {
+        AnalysisKit::RegisterKitSampleAnalysisTypes();
+        Experiment = F.Service->CreateObject("AnlsKitExperiment", nullptr, "Bench plate");
+        E = dynamic_cast<AnalysisKit::TKitExperiment*>(Experiment->GetObject());
+        E->GetAnlsAndSampleInfo()->SetSampleInfoCount(Wells);
+        Rtl::Intf<IProgramSetupInfo> setup =
+            Rtl::As<IProgramSetupInfo>(BaseRuntime::Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(E)),
+                          E->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+        setup->SetSubset(E->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Analysis = E->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get());
+        A = dynamic_cast<AnalysisKit::TKitChannelAnalysis*>(Rtl::As<IEMRoot>(Analysis)->GetObject());
+    }
+    ~TChannelFixture() {
+        Analysis = nullptr;
+        Experiment = nullptr;
+        AnalysisKit::UnregisterKitSampleAnalysisTypes();
+    }
+    bool Complete() { return A && Rtl::As<IEMList>(A->GetSampleList())->GetCount() == Wells; }
+    TFramework F;
+    Rtl::Intf<IEMRoot> Experiment;
+    AnalysisKit::TKitExperiment* E = nullptr;
+    Rtl::Intf<ICoreAnalysis> Analysis;
+    AnalysisKit::TKitChannelAnalysis* A = nullptr;
+};
+
+void BM_UpdateSampleList384(benchmark::State& state) {
+    TChannelFixture f;
+    if (!f.Complete()) state.SkipWithError("no 384-sample analysis");
+    for (auto _ : state) f.A->UpdateSampleList(true);
+    if (!f.Complete()) state.SkipWithError("samples lost");
+}
+BENCHMARK(BM_UpdateSampleList384)->Unit(benchmark::kMillisecond);
+
+void BM_UseOutput384(benchmark::State& state) {
+    TChannelFixture f;
+    auto* out = Rtl::New<TListOutput>();
+    Rtl::Intf<ICalcOutput> output(static_cast<ICalcOutput*>(out));
+    for (std::int32_t p = 0; p < Wells; ++p)
+        out->Add(Rtl::New<TBaseOutputData>(p, true, p == 7 ? std::string("saturated") : std::string()));
+    for (auto _ : state) f.A->UseOutput(output.get());
+    if (!f.A->GetHasError()) state.SkipWithError("the output did not reach the samples");
+}
+BENCHMARK(BM_UseOutput384)->Unit(benchmark::kMicrosecond);
+
+void BM_NumeratorChangeMovesEverySample(benchmark::State& state) {
+    TChannelFixture f;
+    Rtl::Intf<IChannelRatio> ratio = f.A->GetChannelRatio();
+    std::int32_t next = 0;
+    for (auto _ : state) {
+        next = next == 1 ? 2 : 1;
+        ratio->SetNumeratorIndex(next);
+    }
+    auto* last = dynamic_cast<TChannelAnalysisSample*>(
+        Rtl::As<IEMRoot>(f.A->GetSampleList()->GetSample(Wells - 1))->GetObject());
+    if (!last || last->GetCurrentChannel() != next) state.SkipWithError("a sample kept its channel");
+}
+BENCHMARK(BM_NumeratorChangeMovesEverySample)->Unit(benchmark::kMicrosecond);
+
+void BM_ChannelAnalysisStreamRoundTrip384(benchmark::State& state) {
+    TChannelFixture f;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string xml = BaseStore::uZDXML::ObjectToXMLString(f.A->AsEMRoot(), false, true, false, 0);
+        Rtl::Intf<IEMRoot> back = f.F.Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(xml, back.get(), f.E, true, false, true);
+        if (Rtl::As<IEMList>(Rtl::As<ISampleAnalysis>(back)->GetSampleList())->GetCount() != Wells)
+            state.SkipWithError("samples lost");
+        bytes = xml.size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ChannelAnalysisStreamRoundTrip384)->Unit(benchmark::kMillisecond);
+
+void BM_ColoursAndSocketEntries384(benchmark::State& state) {
+    TChannelFixture f;
+    f.A->SetCalculatedForTest();
+    Rtl::Intf<AnalysisKit::TKitFilterController> controller(Rtl::New<AnalysisKit::TKitFilterController>());
+    controller->SetAnalysis(f.A);
+    Rtl::Intf<AnalysisKit::TKitInfoList> list(Rtl::New<AnalysisKit::TKitInfoList>(f.A->GetSampleList().get()));
+    list->SetController(controller.get());
+    std::int64_t coloured = 0;
+    for (auto _ : state)
+        for (std::int32_t p = 0; p < Wells; ++p) {
+            coloured += controller->GetSampleColorByPosition(p) != clNoColor;
+            coloured += list->GetSocketInfoItems(p)->GetSocketItems(0)->GetColor() != clNoColor;
+        }
+    benchmark::DoNotOptimize(coloured);
+    controller->SetAnalysis(nullptr);
+}
+BENCHMARK(BM_ColoursAndSocketEntries384)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -95,4 +95,28 @@ private:
     std::unique_ptr<std::vector<Rtl::Intf<Rtl::IInterface>>> FListeners;
 };
 
+// ---- Socket information of a plate view: per position (well) a short list of items (name, value, colour)
+
+struct ISocketInfoItem : Rtl::IInterface {
+    TN_INTERFACE(ISocketInfoItem, "{7A3C52E1-0B94-4D6F-A2E8-51C7D93F0B61}");
+    virtual std::int32_t GetColor() = 0;
+    virtual std::string GetName() = 0;
+    virtual std::string GetValue() = 0;
+    virtual void SetValue(const std::string& value) = 0;
+};
+
+struct ISocketInfo : Rtl::IInterface {
+    TN_INTERFACE(ISocketInfo, "{7A3C52E1-0B94-4D6F-A2E8-51C7D93F0B62}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<ISocketInfoItem> GetSocketItems(std::int32_t index) = 0;
+};
+
+struct ISocketInfoList : Rtl::IInterface {
+    TN_INTERFACE(ISocketInfoList, "{7A3C52E1-0B94-4D6F-A2E8-51C7D93F0B63}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<ISocketInfo> GetSocketInfoItems(std::int32_t position) = 0;
+    virtual void AddChgListener(Rtl::IInterface* listener) = 0;
+    virtual void RemoveChgListener(Rtl::IInterface* listener) = 0;
+};
+
 } // namespace BaseModel

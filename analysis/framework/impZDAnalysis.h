@@ -255,6 +255,8 @@ protected:
     virtual void HandleSubsetModified(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
                                       TModificationType type) {}
     bool SetSubsetPrim(BaseModel::ISampleSubset* subset);
+    // Whether a template's channels are active channels of the run's detection format.
+    bool IsTemplateChannelRatioValid(BaseModel::IChannelRatio* ratio, Rtl::TStrings* reasons);
     void SetCCPrim(BaseModel::IColorCompensation* cc);
     void LookupColorCompObj();
 
@@ -464,6 +466,8 @@ protected:
 // a class without one, and without an ancestor with one, accepts no program).
 void RegisterValidProgram(Rtl::TClass analysisClass, TValidProgramTest test);
 void UnregisterValidProgram(Rtl::TClass analysisClass);
+// The registered test of the class or its nearest registered ancestor; none answers false.
+bool ClassAcceptsProgram(Rtl::TClass analysisClass, BaseModel::IEMRunProgram* program);
 
 class TProgramSetupInfo : public TSubsetSetupInfo, public virtual IProgramSetupInfo {
     TN_CLASS(TProgramSetupInfo, TSubsetSetupInfo, IProgramSetupInfo)
@@ -546,6 +550,351 @@ protected:
 
 private:
     std::string FExtExpPath;
+};
+
+// ---- Acquisition-aware and program analyses
+
+class TAcqAwareAnalysis : public TSubsetAnalysis, public virtual IAcqAwareAnalysis {
+    TN_CLASS(TAcqAwareAnalysis, TSubsetAnalysis, IAcqAwareAnalysis)
+    TN_FORWARD_IINTERFACE(TSubsetAnalysis)
+public:
+    void Constructed() override;
+    Rtl::Intf<BaseModel::IAcquisitionProvider> GetAcquisitionProvider() override;
+    std::int32_t GetChannelCount() override;
+    std::int32_t GetNumChannels() { return GetChannelCount(); }
+    std::int32_t MaxPossibleSamples() const { return FMaxPossibleSamples; }
+    // Another stored experiment by its folder path: from the root folder, else from the active user's home
+    // folder; 7157 without a persistence manager, 7156 when neither holds it.
+    Rtl::Intf<BaseModel::IEMExperiment> LoadExperiment(const std::string& name);
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void SetCalcInputs(BaseModel::ICalcInput* input) override;
+
+protected:
+    void ExpDataChanged() override;
+    void DoSetCC(BaseModel::IColorCompensation* cc) override;
+    void DoSetCCPrim(BaseModel::IColorCompensation* cc) override;
+
+private:
+    Rtl::Intf<BaseModel::IAcquisitionProvider> FAcquisitionProvider;
+    std::int32_t FMaxPossibleSamples = 0;
+};
+
+class TProgramAnalysis : public TAcqAwareAnalysis, public virtual IProgramAnalysis {
+    TN_CLASS(TProgramAnalysis, TAcqAwareAnalysis, IProgramAnalysis)
+    TN_FORWARD_IINTERFACE(TAcqAwareAnalysis)
+public:
+    void Constructed() override;
+    Rtl::Intf<IProgramAware> GetProgramInfo() override { return FProgramInfo; }
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    bool CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    std::string GetInformation() override;
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    void SetCalcInputs(BaseModel::ICalcInput* input) override;
+    // Whether the analysis class accepts the program: the test registered for the class or its nearest
+    // ancestor (program analyses register one that accepts every program).
+    virtual bool ValidProgram(BaseModel::IEMRunProgram* program);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+    bool ReadyToCalculate(std::string& message) override;
+    void ExpDataChanged() override;
+    virtual void DoProgramChanged();
+
+private:
+    Rtl::Intf<IProgramAware> FProgramInfo;
+};
+
+// ---- Sample analyses
+
+class TSampleAnalysis : public TAcqAwareAnalysis, public virtual ISampleAnalysis, public ISampleAnalysisImpl {
+    TN_CLASS(TSampleAnalysis, TAcqAwareAnalysis, ISampleAnalysis, ISampleAnalysisImpl)
+    TN_FORWARD_IINTERFACE(TAcqAwareAnalysis)
+public:
+    void Constructed() override;
+    void BeforeDestruction() override;
+    // ISampleAnalysis
+    bool GetHasError() override;
+    TTemplateEvent GetOnTemplateEvent() override { return FOnTemplateEvent; }
+    Rtl::Intf<IAnalysisSampleList> GetReportSampleList() override { return FReportSampleList; }
+    std::string GetSampleClass() override;
+    Rtl::Intf<IAnalysisSampleList> GetSampleList() override { return FSampleList; }
+    void SetOnTemplateEvent(TTemplateEvent handler) override { FOnTemplateEvent = std::move(handler); }
+    // ISampleAnalysisImpl
+    std::string GetCCID() override { return TSubsetAnalysis::GetCCID(); }
+    std::int32_t GetMaxPossibleSamples() override { return MaxPossibleSamples(); }
+    bool IncludeInvalidatesCalc() override { return true; }
+
+    std::uint16_t GetClassVersion() override { return 2; }
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    void AfterApplyTemplate(IEMTemplate* aTemplate) override;
+    void BeforeApplyTemplate(IEMTemplate* aTemplate) override;
+    bool CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    void SaveSummary(BaseModel::TSummaryVerbosity verbosity, BaseRuntime::IQblStreamWriter* writer) override;
+    Rtl::Intf<BaseModel::IPersistenceMgr> GetPersistenceMgr() override;
+    std::string GetInformation() override;
+
+    void UseOutputData(std::int32_t index, BaseModel::IBaseOutputData* data);
+    void UpdateSampleList(bool notify);
+    void DoTemplateEvent(TTemplateEventType type);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+    void DoCalculate() override;
+    void DoInvalidateCalculation() override;
+    void DoUseOutput(BaseModel::ICalcOutput* output) override;
+    void HandleSampleInfoModified(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
+                                  TModificationType type) override;
+    void DoReportSubsetChanged() override;
+    void DoSubsetChanged() override;
+    void HandleSubsetModified(Rtl::TObject* sender, IEMRoot* root, const std::string& propertyName,
+                              TModificationType type) override;
+
+    virtual void AfterSampleCreation(IAnalysisSample* sample) {}
+    virtual void AfterUseOutputData(std::int32_t k, IAnalysisSample* sample, std::int32_t index,
+                                    BaseModel::IBaseOutputData* data) {}
+    virtual void BeforeUseOutputData(std::int32_t k, IAnalysisSample* sample, std::int32_t index,
+                                     BaseModel::IBaseOutputData* data) {}
+    virtual void DoSampleIncludedChanged(IEMRoot* sample) {}
+    virtual void DoSampleListChanged() {}
+    virtual void DoSamplePropertyChanged(BaseModel::ISampleProperty* property, const std::string& propertyName,
+                                         TModificationType type);
+    virtual void DoSampleTemplateApplied() {}
+    virtual bool IncludeSample(std::int32_t position) { return true; }
+    virtual bool IsSamplePropertyUsed(BaseModel::ISampleProperty* property);
+
+    // The sample information of a position (nil without experiment data).
+    Rtl::Intf<BaseModel::ISampleInfo> SampleInfoAt(std::int32_t position);
+    // A new analysis sample of the analysis's sample class, owned by the sample list.
+    Rtl::Intf<IAnalysisSample> NewAnalysisSample();
+
+private:
+    void ApplySamplePropertyRule(IEMRoot* item, const std::string& propertyName, TModificationType type);
+    Rtl::Intf<IAnalysisSampleList> FSampleList;
+    Rtl::Intf<IAnalysisSampleList> FReportSampleList;
+    TTemplateEvent FOnTemplateEvent;
+};
+
+class TSampleProgramAnalysis : public TSampleAnalysis, public virtual ISampleProgramAnalysis {
+    TN_CLASS(TSampleProgramAnalysis, TSampleAnalysis, ISampleProgramAnalysis)
+    TN_FORWARD_IINTERFACE(TSampleAnalysis)
+public:
+    void Constructed() override;
+    Rtl::Intf<IProgramAware> GetProgramInfo() override { return FProgramInfo; }
+    std::string GetProgramDesc() { return FProgramInfo ? FProgramInfo->GetProgramDesc() : std::string(); }
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    bool CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    std::string GetInformation() override;
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    void SetCalcInputs(BaseModel::ICalcInput* input) override;
+    virtual bool ValidProgram(BaseModel::IEMRunProgram* program);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+    void ExpDataChanged() override;
+    virtual void DoProgramChanged();
+
+private:
+    Rtl::Intf<IProgramAware> FProgramInfo;
+};
+
+// ---- Channel analyses
+
+class TChannelAnalysis : public TSampleProgramAnalysis, public virtual IChannelAnalysis {
+    TN_CLASS(TChannelAnalysis, TSampleProgramAnalysis, IChannelAnalysis)
+    TN_FORWARD_IINTERFACE(TSampleProgramAnalysis)
+public:
+    void Constructed() override;
+    Rtl::Intf<BaseModel::IChannelRatio> GetChannelRatio() override { return FChannelRatio; }
+    std::string GetChannelRatioDesc() { return FChannelRatio ? FChannelRatio->AsString() : std::string(); }
+    void SetNumeratorPrim(BaseModel::IChannel* channel);
+    void SetDenominatorPrim(BaseModel::IChannel* channel);
+    bool EquivalentTo(BaseRuntime::IIntfPersistent* other) override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    bool CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
+    void Initialize(Rtl::IInterface* setupInfo) override;
+    void SetCalcInputs(BaseModel::ICalcInput* input) override;
+    // An older stream's "Numerator" text: a channel name of the detection format, else a whole number inside the
+    // active channels; anything else (and no experiment data) gives -1.
+    std::int32_t ResolveNumeratorText(const std::string& text);
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
+    bool ReadyToCalculate(std::string& message) override;
+    void ExpDataChanged() override;
+    void AfterSampleCreation(IAnalysisSample* sample) override;
+    void DoSampleListChanged() override;
+    bool IsSamplePropertyUsed(BaseModel::ISampleProperty* property) override;
+    virtual void DoDenominatorChanged();
+    virtual void DoNumeratorChanged();
+
+private:
+    void MoveSamplesToNumerator();
+    Rtl::Intf<BaseModel::IDetectionFormat> RunFormat();
+    Rtl::Intf<BaseModel::IChannelRatio> FChannelRatio;
+};
+
+class TChannelAnalysisSample : public TAnalysisSample, public virtual IChannelAnalysisSample {
+    TN_CLASS(TChannelAnalysisSample, TAnalysisSample, IChannelAnalysisSample)
+    TN_FORWARD_IINTERFACE(TAnalysisSample)
+public:
+    Rtl::Intf<BaseModel::IProperty> GetSampleChannelProperty(const std::string& name) override;
+    void SetCurrentChannel(std::int32_t index) override { SetCurrentChannelPrim(index, false); }
+    void SetCurrentChannelPrim(std::int32_t index, bool silent) override;
+    std::int32_t GetCurrentChannel() const { return FCurrentChannel; }
+    void Assign(Rtl::TPersistent* source) override;
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    virtual void DoChannelChanged() { ClearSampleProperties(); }
+
+private:
+    std::int32_t FCurrentChannel = -1;
+};
+
+// ---- Filter controllers and socket information
+
+class TBaseFilterController : public Rtl::TInterfacedObject,
+                              public virtual IAnalysisFilterController,
+                              public BaseModel::ISampleColorAware {
+    TN_CLASS(TBaseFilterController, Rtl::TInterfacedObject, BaseModel::ISampleDecorationAware,
+             BaseModel::ISampleColorAware, IAnalysisFilterController)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TBaseFilterController();
+    // Never raises: an analysis still set is reported to the error handler and unsubscribed.
+    ~TBaseFilterController() override;
+
+    std::int32_t GetCount() override;
+    std::int32_t GetSampleColor(std::int32_t index) override;
+    std::int32_t GetSampleColorByPosition(std::int32_t position) override;
+    std::int32_t GetLineStyle(std::int32_t index) override { return 0; }
+    std::int32_t GetLineWidth(std::int32_t index) override { return 1; }
+    std::int32_t GetPointStyle(std::int32_t index) override { return BaseModel::psNothing; }
+    bool FilterIncludesSample(std::int32_t index, std::int32_t position) override;
+    Rtl::Intf<IDataAwareAnalysis> GetAnalysis() override { return Rtl::Intf<IDataAwareAnalysis>(FAnalysis); }
+    Rtl::TStrings* GetCaptions() override;
+    std::vector<bool> GetCheckedValues() override { return FCheckedValues; }
+    std::vector<std::int32_t> GetColors() override;
+    std::string GetDescription() override;
+    Rtl::TNotifyEvent GetOnFilterChange() override { return FOnFilterChange; }
+    bool IsSampleSelected(BaseModel::IEMSample* sample) override { return true; }
+    bool RefreshWhenModified(Rtl::TObject* sender, IEMRoot* item, const std::string& propertyName,
+                             TModificationType type) override;
+    void SetAnalysis(IDataAwareAnalysis* analysis) override;
+    void SetOnFilterChange(Rtl::TNotifyEvent handler) override { FOnFilterChange = std::move(handler); }
+
+    Rtl::Intf<IAnalysisSample> AnalysisSampleAtPosition(std::int32_t position);
+    Rtl::Intf<BaseModel::ISampleInfo> GetSampleInfo(std::int32_t index);
+
+protected:
+    virtual void AnalysisChanging();
+    virtual void AnalysisChanged();
+    virtual bool FilterIncludesSamplePrim(std::int32_t index, std::int32_t position) { return true; }
+    virtual void HandleAnalysisModifications(Rtl::TObject* sender, IEMRoot* item, const std::string& propertyName,
+                                             TModificationType type) {}
+    virtual void doFilterChange();
+    void SetCheckedValues(std::vector<bool> values) { FCheckedValues = std::move(values); }
+    IDataAwareAnalysis* FAnalysis = nullptr; // not counted: the owner clears it before the analysis goes
+
+private:
+    void OnAnalysisModified(Rtl::TObject* sender, IEMRoot* item, const std::string& propertyName,
+                            TModificationType type) {
+        HandleAnalysisModifications(sender, item, propertyName, type);
+    }
+    BaseModel::TModificationEvent AnalysisHandler();
+    Rtl::Intf<IAnalysisSampleList> SampleListOfAnalysis();
+    Rtl::TStringList* FCaptions = nullptr;
+    std::vector<bool> FCheckedValues;
+    std::vector<std::int32_t> FColors;
+    Rtl::TNotifyEvent FOnFilterChange;
+};
+
+// The per-position entry class of a socket list: makes the entry of one analysis sample.
+using TAnalysisInfoClass = Rtl::Intf<BaseModel::ISocketInfo> (*)(IAnalysisSample* sample,
+                                                                 IAnalysisFilterController* controller);
+
+class TAnalysisInfo : public Rtl::TInterfacedObject, public BaseModel::ISocketInfo {
+    TN_CLASS(TAnalysisInfo, Rtl::TInterfacedObject, BaseModel::ISocketInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TAnalysisInfo(IAnalysisSample* sample, IAnalysisFilterController* controller) : FController(controller) {}
+    std::int32_t GetCount() override { return 0; }
+    Rtl::Intf<BaseModel::ISocketInfoItem> GetSocketItems(std::int32_t index) override { return nullptr; }
+    // The colour of an entry's item: the controller's sample colour for the first item, else no colour.
+    std::int32_t calcColor(std::int32_t itemIndex, std::int32_t position);
+    // The entry class of T (a descendant whose constructor takes the sample and the controller).
+    template <class T>
+    static Rtl::Intf<BaseModel::ISocketInfo> Create(IAnalysisSample* sample, IAnalysisFilterController* controller) {
+        return Rtl::Intf<BaseModel::ISocketInfo>(static_cast<BaseModel::ISocketInfo*>(Rtl::New<T>(sample, controller)));
+    }
+
+protected:
+    Rtl::Intf<IAnalysisFilterController> FController;
+};
+
+class TAnalysisInfoItem : public Rtl::TInterfacedObject, public BaseModel::ISocketInfoItem {
+    TN_CLASS(TAnalysisInfoItem, Rtl::TInterfacedObject, BaseModel::ISocketInfoItem)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TAnalysisInfoItem(std::string name, std::string value, std::int32_t color)
+        : FColor(color), FName(std::move(name)), FValue(std::move(value)) {}
+    std::int32_t GetColor() override { return FColor; }
+    std::string GetName() override { return FName; }
+    std::string GetValue() override { return FValue; }
+    void SetValue(const std::string& value) override { FValue = value; }
+
+private:
+    std::int32_t FColor;
+    std::string FName;
+    std::string FValue;
+};
+
+class TDefaultInfo : public Rtl::TInterfacedObject, public BaseModel::ISocketInfo {
+    TN_CLASS(TDefaultInfo, Rtl::TInterfacedObject, BaseModel::ISocketInfo)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TDefaultInfo(std::int32_t position) : FPosition(position) {}
+    std::int32_t GetCount() override { return 1; }
+    Rtl::Intf<BaseModel::ISocketInfoItem> GetSocketItems(std::int32_t index) override;
+
+private:
+    std::int32_t FPosition;
+};
+
+class TAnalysisInfoList : public Rtl::TInterfacedObject, public virtual IAnlsSocketInfoList {
+    TN_CLASS(TAnalysisInfoList, Rtl::TInterfacedObject, BaseModel::ISocketInfoList, IAnlsSocketInfoList)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TAnalysisInfoList(IAnalysisSampleList* sampleList);
+    std::int32_t GetCount() override;
+    Rtl::Intf<BaseModel::ISocketInfo> GetSocketInfoItems(std::int32_t position) override;
+    void AddChgListener(Rtl::IInterface* listener) override { FListeners->AddChgListener(listener); }
+    void RemoveChgListener(Rtl::IInterface* listener) override { FListeners->RemoveChgListener(listener); }
+    Rtl::Intf<IAnalysisFilterController> GetController() override { return FController; }
+    void SetController(IAnalysisFilterController* controller) override { FController = controller; }
+    Rtl::Intf<BaseModel::ISocketInfoListListeners> GetListeners() { return FListeners; }
+
+protected:
+    virtual TAnalysisInfoClass GetAnalysisInfoClass();
+
+private:
+    Rtl::Intf<BaseModel::ISocketInfoListListeners> FListeners;
+    Rtl::Intf<IAnalysisFilterController> FController;
+    Rtl::Intf<IAnalysisSampleList> FSampleList;
 };
 
 } // namespace AnalysisModel

@@ -184,11 +184,14 @@ void TProgramSetupInfo::DoIsValid(std::string& reasons) {
 
 bool TProgramSetupInfo::ValidProgram(IEMRunProgram* program) {
     Intf<IObjectClass> cls = FAnalysisType ? FAnalysisType->GetAnalysisClass() : nullptr;
-    Rtl::TClass native = cls ? cls->GetNativeClass() : nullptr;
+    return ClassAcceptsProgram(cls ? cls->GetNativeClass() : nullptr, program);
+}
+
+bool ClassAcceptsProgram(Rtl::TClass analysisClass, IEMRunProgram* program) {
     TValidProgramTest test;
     {
         std::lock_guard<std::mutex> lock(ValidProgramLock());
-        for (Rtl::TClass c = native; c && !test; c = c->Parent) {
+        for (Rtl::TClass c = analysisClass; c && !test; c = c->Parent) {
             auto it = ValidProgramTests().find(c);
             if (it != ValidProgramTests().end()) test = it->second;
         }

@@ -9,10 +9,14 @@
 #include "model/intRun.h"
 #include "model/samples/impZDSample.h"
 #include "model/samples/intCalculator.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/impExpModelExtension.h"
+#include "platform/rtl/Lists.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace AnalysisModel {
 
@@ -209,6 +213,86 @@ struct IExtExpProperty : Rtl::IInterface {
     TN_INTERFACE(IExtExpProperty, "{BA09AB72-1108-46FB-800C-B2B6791428CB}");
     virtual std::string GetExtExpPath() = 0;
     virtual void SetExtExpPath(const std::string& value) = 0;
+};
+
+// ---- Acquisition-aware, program, sample and channel analyses
+
+struct IAcqAwareAnalysis : virtual ISubsetAnalysis {
+    TN_INTERFACE(IAcqAwareAnalysis, "{F2315B7D-09DF-4E43-8285-0D321D02A29A}");
+    virtual Rtl::Intf<BaseModel::IAcquisitionProvider> GetAcquisitionProvider() = 0;
+    virtual std::int32_t GetChannelCount() = 0;
+};
+
+struct IProgramAnalysis : virtual IAcqAwareAnalysis {
+    TN_INTERFACE(IProgramAnalysis, "{9AD8293C-80C6-4798-942C-C529472507E6}");
+    virtual Rtl::Intf<IProgramAware> GetProgramInfo() = 0;
+};
+
+enum TTemplateEventType : std::uint8_t { teBefore = 0, teAfter = 1 };
+// Called before and after a template is applied to a sample analysis; the sender is the analysis.
+using TTemplateEvent = std::function<void(Rtl::TObject* sender, TTemplateEventType type)>;
+
+struct ISampleAnalysis : virtual IAcqAwareAnalysis {
+    TN_INTERFACE(ISampleAnalysis, "{4B06C803-216C-4055-8176-7084EE08294E}");
+    virtual bool GetHasError() = 0;
+    virtual TTemplateEvent GetOnTemplateEvent() = 0;
+    virtual Rtl::Intf<IAnalysisSampleList> GetReportSampleList() = 0;
+    virtual std::string GetSampleClass() = 0;
+    virtual Rtl::Intf<IAnalysisSampleList> GetSampleList() = 0;
+    virtual void SetOnTemplateEvent(TTemplateEvent handler) = 0;
+};
+
+struct ISampleAnalysisImpl : Rtl::IInterface {
+    TN_INTERFACE(ISampleAnalysisImpl, "{CB8400A9-47B8-42E5-8F36-75F5FB552FD8}");
+    virtual std::string GetCCID() = 0;
+    virtual std::int32_t GetMaxPossibleSamples() = 0;
+    virtual bool IncludeInvalidatesCalc() = 0;
+};
+
+struct ISampleProgramAnalysis : virtual ISampleAnalysis {
+    TN_INTERFACE(ISampleProgramAnalysis, "{B75B3781-6FC9-424E-88B8-805F0ECAA96B}");
+    virtual Rtl::Intf<IProgramAware> GetProgramInfo() = 0;
+};
+
+struct IChannelAnalysis : virtual ISampleProgramAnalysis {
+    TN_INTERFACE(IChannelAnalysis, "{F0281F75-418B-4527-8718-D9F99D724330}");
+    virtual Rtl::Intf<BaseModel::IChannelRatio> GetChannelRatio() = 0;
+};
+
+struct IChannelAnalysisSample : virtual IAnalysisSample {
+    TN_INTERFACE(IChannelAnalysisSample, "{3A13FD64-D57A-401B-9B7F-CF6218B1E5CC}");
+    virtual Rtl::Intf<BaseModel::IProperty> GetSampleChannelProperty(const std::string& name) = 0;
+    virtual void SetCurrentChannel(std::int32_t index) = 0;
+    virtual void SetCurrentChannelPrim(std::int32_t index, bool silent) = 0;
+};
+
+// ---- Filter controllers and socket information
+
+// Colours are 0x00BBGGRR; this value is no colour of its own.
+inline constexpr std::int32_t clNoColor = 0x1FFFFFFF;
+// The grey of samples that are not calculated or not included.
+inline constexpr std::int32_t clNotCalculatedGrey = 0x00A4A0A0;
+
+struct IAnalysisFilterController : virtual BaseModel::ISampleDecorationAware {
+    TN_INTERFACE(IAnalysisFilterController, "{83232646-F348-4ADC-BCD6-B69387BA422F}");
+    virtual bool FilterIncludesSample(std::int32_t index, std::int32_t position) = 0;
+    virtual Rtl::Intf<IDataAwareAnalysis> GetAnalysis() = 0;
+    virtual Rtl::TStrings* GetCaptions() = 0;
+    virtual std::vector<bool> GetCheckedValues() = 0;
+    virtual std::vector<std::int32_t> GetColors() = 0;
+    virtual std::string GetDescription() = 0;
+    virtual Rtl::TNotifyEvent GetOnFilterChange() = 0;
+    virtual bool IsSampleSelected(BaseModel::IEMSample* sample) = 0;
+    virtual bool RefreshWhenModified(Rtl::TObject* sender, BaseModel::IEMRoot* item, const std::string& propertyName,
+                                     BaseModel::TModificationType type) = 0;
+    virtual void SetAnalysis(IDataAwareAnalysis* analysis) = 0;
+    virtual void SetOnFilterChange(Rtl::TNotifyEvent handler) = 0;
+};
+
+struct IAnlsSocketInfoList : virtual BaseModel::ISocketInfoList {
+    TN_INTERFACE(IAnlsSocketInfoList, "{6F8E8A66-2F1F-4B0E-912B-3E39D0D87085}");
+    virtual Rtl::Intf<IAnalysisFilterController> GetController() = 0;
+    virtual void SetController(IAnalysisFilterController* controller) = 0;
 };
 
 } // namespace AnalysisModel

@@ -2,11 +2,12 @@
 // background thread, display names, streaming, results and analysis samples, setup information, program
 // selection, class ids, subsets and colour compensation.
 
-#include "analysis/framework/tests/AnalysisKit.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impCalculator.h"
+#include "model/samples/impAcqProvider.h"
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
@@ -1104,6 +1105,711 @@ TEST_F(AnalysisTest, InitializeTakesTheRunsCompensationAndRefusesOtherSetups) {
     ObjectOf<TKitAnalysis>(bound)->SetExpData(e);
     BaseStore::uZDXML::XMLStringToObject(templ, bound.get(), e, true, true, true);
     EXPECT_EQ(ObjectOf<TKitAnalysis>(bound)->GetCC().get(), static_cast<IColorCompensation*>(cc.get()));
+}
+
+// ---- Acquisition-aware, program, sample and channel analyses; filter controllers and socket information
+
+class SampleAnalysisTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        RegisterKitSampleAnalysisTypes();
+        TKitChannelAnalysis::Excluded.clear();
+        TKitChannelAnalysis::SampleClass = "AnlsKitChannelSample";
+        TKitChannelCalculator::ErrorPosition = -1;
+    }
+    void TearDown() override {
+        Controllers.clear();
+        AnalysisTest::TearDown();
+        UnregisterKitSampleAnalysisTypes();
+    }
+    // Readings of programs 0 and 1 for every sample of the experiment.
+    static void WriteAcquisitions(TKitExperiment* e, std::int32_t samples) {
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+        acquisitions->Initialize(samples, 3);
+        for (std::uint32_t program : {0u, 1u}) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = program;
+            cycle->CycleNo = 1;
+            for (std::int32_t p = 0; p < samples; ++p) {
+                auto* reading = Rtl::New<TFloatFloAcquisition>();
+                reading->SampleNo = static_cast<std::uint32_t>(p);
+                cycle->AddAcquisition(reading);
+            }
+            acquisitions->AddCycle(cycle, false);
+        }
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+        e->Run()->CompletedProgramNo = 1;
+    }
+    Intf<IProgramSetupInfo> NewProgramSetup(TKitExperiment* e, const char* typeId, std::int32_t program) {
+        Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                          e->GetAnalysisTypes()->FindAnalysisType(typeId).get());
+        setup->SetSubset(DefaultSubset(e).get());
+        setup->SetProgramNo(program);
+        return setup;
+    }
+    TKitChannelAnalysis* AddChannel(TKitExperiment* e, std::int32_t program = 0) {
+        Intf<IProgramSetupInfo> setup = NewProgramSetup(e, "AnlsKitChannelAnalysis", program);
+        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get());
+        return ObjectOf<TKitChannelAnalysis>(a);
+    }
+    TKitExperiment* NewRecordedExperiment(std::int32_t samples = 8) {
+        TKitExperiment* e = NewExperiment(samples);
+        WriteAcquisitions(e, samples);
+        return e;
+    }
+    static std::vector<std::int32_t> Positions(IAnalysisSampleList* list) {
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < Rtl::As<IEMList>(Intf<IAnalysisSampleList>(list))->GetCount(); ++i)
+            out.push_back(list->GetSample(i)->GetPosition());
+        return out;
+    }
+    static TKitChannelSample* SampleAt(TKitChannelAnalysis* a, std::int32_t index) {
+        return ObjectOf<TKitChannelSample>(a->GetSampleList()->GetSample(index));
+    }
+    static std::string ToXml(IEMRoot* root, bool asTemplate = false) {
+        return BaseStore::uZDXML::ObjectToXMLString(root, false, true, asTemplate, 0);
+    }
+    static std::string WithoutProp(std::string xml, const std::string& name) {
+        const auto at = xml.find("<prop name=\"" + name + "\"");
+        if (at == std::string::npos) return xml;
+        xml.erase(at, xml.find("</prop>", at) + 7 - at);
+        return xml;
+    }
+    Intf<IEMTemplate> TemplateOf(IEMRoot* source) {
+        Intf<IEMTemplate> tpl = Rtl::As<IEMTemplate>(Service->CreateObject("Template", nullptr, "Tpl"));
+        tpl->ExtractFrom(source, "Kit");
+        Templates.push_back(tpl);
+        return tpl;
+    }
+    std::vector<Intf<IEMTemplate>> Templates;
+    std::vector<Intf<IAnalysisFilterController>> Controllers;
+};
+
+TEST_F(SampleAnalysisTest, TheProviderAndMaximumFollowTheExperimentDataAndTheCompensation) {
+    TKitExperiment* e = NewRecordedExperiment();
+    TKitChannelAnalysis* a = AddChannel(e);
+    ASSERT_NE(a, nullptr);
+    Intf<IAcquisitionProvider> provider = a->GetAcquisitionProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(Rtl::As<IAcquisitionProviderTestAccess>(provider)->GetStore().get(),
+              Rtl::As<IAcquisitionStore>(e->Run()->Store).get());
+    EXPECT_EQ(a->MaxPossibleSamples(), 96);
+    EXPECT_EQ(a->GetChannelCount(), 3);
+    EXPECT_EQ(a->GetNumChannels(), 3);
+    // Colour compensation changes reach the provider.
+    Intf<TKitCC> cc = NewCC("CC-P");
+    a->ApplyNewCC(cc.get());
+    EXPECT_EQ(provider->GetCC().get(), static_cast<IColorCompensation*>(cc.get()));
+    a->SelectCC(nullptr);
+    EXPECT_FALSE(provider->GetCC());
+    // Without experiment data the provider is not handed out, has no store and counts no channels.
+    a->SetExpData(nullptr);
+    EXPECT_FALSE(a->GetAcquisitionProvider());
+    EXPECT_EQ(a->GetChannelCount(), 0);
+    EXPECT_FALSE(Rtl::As<IAcquisitionProviderTestAccess>(provider)->GetStore());
+    EXPECT_EQ(a->MaxPossibleSamples(), 96); // kept
+    a->SetExpData(e);
+}
+
+TEST_F(SampleAnalysisTest, CalculatorInputsAreFedInTheirOrderOfPreference) {
+    TKitExperiment* e = NewRecordedExperiment();
+    TKitChannelAnalysis* a = AddChannel(e, 1);
+    Intf<IAcqStoreCalcInput> byStore(static_cast<IAcqStoreCalcInput*>(Rtl::New<TAcqStoreCalcInput>()));
+    a->SetCalcInputs(byStore.get());
+    EXPECT_EQ(byStore->GetAcquisitionStore(), e->Run()->Store);
+    EXPECT_EQ(byStore->GetSampleSubset(), a->GetSubset());
+    EXPECT_EQ(byStore->GetMaxPossibleSamples(), 96);
+    EXPECT_EQ(byStore->GetProgramNo(), 1);
+    Intf<IChannelCalcInput> byProvider(static_cast<IChannelCalcInput*>(Rtl::New<TChannelCalcInput>()));
+    a->SetCalcInputs(byProvider.get());
+    EXPECT_EQ(byProvider->GetAcquisitionProvider(), a->GetAcquisitionProvider());
+    EXPECT_EQ(byProvider->GetSampleSubset(), a->GetSubset());
+    EXPECT_EQ(byProvider->GetMaxPossibleSamples(), 96);
+    EXPECT_EQ(byProvider->GetNumerator(), a->GetChannelRatio()->GetNumerator());
+    EXPECT_EQ(byProvider->GetDetectionFormat(), e->Run()->Format);
+    Intf<ISubsetCalcInput> bySubset(static_cast<ISubsetCalcInput*>(Rtl::New<TSubsetCalcInput>()));
+    a->SetCalcInputs(bySubset.get());
+    EXPECT_EQ(bySubset->GetSampleSubset(), a->GetSubset());
+    EXPECT_EQ(bySubset->GetMaxPossibleSamples(), 96);
+    Intf<IProgramChannelCalcInput> byProgram(static_cast<IProgramChannelCalcInput*>(Rtl::New<TProgramChannelCalcInput>()));
+    a->SetCalcInputs(byProgram.get());
+    EXPECT_EQ(byProgram->GetProgramNo(), 1);
+    EXPECT_EQ(byProgram->GetNumerator(), a->GetChannelRatio()->GetNumerator());
+    // No program selected: a range error, not program 4294967295; the calculation ends in csError with it.
+    Rtl::As<IProgramAware>(a->GetProgramInfo())->SetSelectedProgram(-1);
+    Intf<IProgramChannelCalcInput> unselected(static_cast<IProgramChannelCalcInput*>(Rtl::New<TProgramChannelCalcInput>()));
+    EXPECT_THROW(a->SetCalcInputs(unselected.get()), Rtl::ERangeError);
+    a->Calculate(false);
+    EXPECT_EQ(a->GetCalculationState(), csError);
+    ASSERT_EQ(a->GetErrorList()->Count(), 1);
+    EXPECT_NE(a->GetErrorList()->Get(0).find("No program is selected"), std::string::npos) << a->GetErrorList()->Get(0);
+}
+
+TEST_F(SampleAnalysisTest, MaxPosSamplesZeroIsReplacedFromTheRun) {
+    TKitExperiment* e = NewRecordedExperiment();
+    TKitChannelAnalysis* a = AddChannel(e);
+    std::string xml = ToXml(a->AsEMRoot());
+    const auto at = xml.find("<prop name=\"MaxPosSamples\">96<");
+    ASSERT_NE(at, std::string::npos) << xml;
+    xml.replace(at, std::string("<prop name=\"MaxPosSamples\">96").size(), "<prop name=\"MaxPosSamples\">0");
+    Intf<IEMRoot> copy = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, copy.get(), e, true, false, true);
+    EXPECT_EQ(ObjectOf<TKitChannelAnalysis>(copy)->MaxPossibleSamples(), 96);
+}
+
+TEST_F(SampleAnalysisTest, LoadExperimentWithoutAPersistenceManagerRaises7157) {
+    TKitExperiment* e = NewRecordedExperiment();
+    TKitChannelAnalysis* a = AddChannel(e);
+    try {
+        a->LoadExperiment("Data/Work/Plate");
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7157);
+        EXPECT_STREQ(x.what(), "No persistence manager found.");
+    }
+}
+
+TEST_F(SampleAnalysisTest, ProgramSelectionInitialisationAndInformation) {
+    TKitExperiment* e = NewRecordedExperiment();
+    // A plain subset setup: 7014, and no subset is kept.
+    for (const char* id : {"AnlsKitProgramAnalysis", "AnlsKitChannelAnalysis"}) {
+        Intf<IEMRoot> root = Service->CreateObject(id, nullptr, "");
+        Rtl::As<IExpDataAware>(root)->SetExpData(e);
+        Intf<ISubsetSetupInfo> plain = NewSetup(e);
+        try {
+            Rtl::As<ICoreAnalysis>(root)->Initialize(plain.get());
+            ADD_FAILURE() << id;
+        } catch (const EBaseAnalysis& x) {
+            EXPECT_EQ(x.ErrorNo(), 7014);
+            EXPECT_EQ(std::string(x.what()), "Item passed to " + std::string(root->GetObject()->ClassName()) +
+                                                 ".Initialize does not support  the ISubsetProgSetupInfo interface");
+        }
+        EXPECT_FALSE(Rtl::As<ISubsetAnalysis>(root)->GetSubset()) << id;
+    }
+    // A program the class refuses: 7013 after the rest is initialised.
+    e->Run()->Programs[1]->Mode = "Melting Curves";
+    Intf<IEMRoot> refused = Service->CreateObject("AnlsKitProgramAnalysis", nullptr, "");
+    Rtl::As<IExpDataAware>(refused)->SetExpData(e);
+    try {
+        Rtl::As<ICoreAnalysis>(refused)->Initialize(NewProgramSetup(e, "AnlsKitProgramAnalysis", 1).get());
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7013);
+        EXPECT_STREQ(x.what(), "Program 2 is not a valid program for a Kit Program Analysis");
+    }
+    EXPECT_TRUE(Rtl::As<ISubsetAnalysis>(refused)->GetSubset());
+    // Accepted: the information names the program; without a selection only the inherited text remains.
+    Intf<IEMRoot> root = Service->CreateObject("AnlsKitProgramAnalysis", nullptr, "");
+    auto* p = ObjectOf<TKitProgramAnalysis>(root);
+    p->SetExpData(e);
+    p->Initialize(NewProgramSetup(e, "AnlsKitProgramAnalysis", 0).get());
+    EXPECT_EQ(p->GetProgramInfo()->GetSelectedProgram(), 0);
+    EXPECT_EQ(p->Information(), "Program: Program 1, ");
+    std::string message;
+    EXPECT_TRUE(p->Ready(message)) << message;
+    // A change of the owned program info invalidates and announces the information.
+    int informed = 0;
+    p->SetOnInformationChanged([&](Rtl::TObject*) { ++informed; });
+    p->SetCalculatedForTest();
+    p->GetProgramInfo()->SetSelectedProgram(-1);
+    EXPECT_EQ(p->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(informed, 1);
+    EXPECT_EQ(p->Information(), "");
+    EXPECT_FALSE(p->Ready(message));
+    EXPECT_EQ(message, "No Program Selected");
+    // Initialised without a setup: no program, and the same answer.
+    Intf<IEMRoot> bare = Service->CreateObject("AnlsKitProgramAnalysis", nullptr, "");
+    ObjectOf<TKitProgramAnalysis>(bare)->SetExpData(e);
+    ObjectOf<TKitProgramAnalysis>(bare)->Initialize(nullptr);
+    ObjectOf<TKitProgramAnalysis>(bare)->SetSubset(DefaultSubset(e).get());
+    EXPECT_EQ(ObjectOf<TKitProgramAnalysis>(bare)->GetProgramInfo()->GetSelectedProgram(), -1);
+    EXPECT_FALSE(ObjectOf<TKitProgramAnalysis>(bare)->Ready(message));
+    EXPECT_EQ(message, "No Program Selected");
+    // The per-sample twin also announces a program change.
+    TKitChannelAnalysis* c = AddChannel(e, 0);
+    int channelInformed = 0;
+    c->SetOnInformationChanged([&](Rtl::TObject*) { ++channelInformed; });
+    c->SetCalculatedForTest();
+    c->GetProgramInfo()->SetSelectedProgram(1);
+    EXPECT_EQ(c->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(channelInformed, 1);
+    EXPECT_EQ(c->GetProgramDesc(), "Program 2");
+    EXPECT_EQ(c->GetInformation().rfind("Program: Program 2, ", 0), 0u) << c->GetInformation();
+    EXPECT_NE(c->GetInformation().find("Color Compensation: Off"), std::string::npos) << c->GetInformation();
+}
+
+TEST_F(SampleAnalysisTest, ProgramStreamsOfBothFormsAndTemplatesOfAnotherFamily) {
+    TKitExperiment* e = NewRecordedExperiment();
+    TKitProgramAnalysis* p = nullptr;
+    Intf<IEMRoot> root = Service->CreateObject("AnlsKitProgramAnalysis", nullptr, "");
+    p = ObjectOf<TKitProgramAnalysis>(root);
+    p->SetExpData(e);
+    p->Initialize(NewProgramSetup(e, "AnlsKitProgramAnalysis", 1).get());
+    const std::string xml = ToXml(p->AsEMRoot());
+    EXPECT_NE(xml.find("HasProgInfo"), std::string::npos) << xml;
+    for (const char* id : {"AnlsKitProgramAnalysis", "AnlsKitChannelAnalysis"}) {
+        // The older form: no "HasProgInfo", "SelectedProgram" on the analysis's level; no invalidation.
+        std::string older = WithoutProp(WithoutProp(xml, "HasProgInfo"), "ProgramInfo");
+        older.insert(older.rfind("</obj>"), "<prop name=\"SelectedProgram\">2</prop>");
+        Intf<IEMRoot> copy = Service->CreateObject(id, nullptr, "");
+        Rtl::As<IExpDataAware>(copy)->SetExpData(e);
+        Rtl::As<IBaseAnalysisTestAccess>(copy)->SetCalculatedForTest();
+        TKitProgramAnalysis* asProgram = ObjectOf<TKitProgramAnalysis>(copy);
+        const int changesBefore = asProgram ? asProgram->ProgramChanges : 0;
+        BaseStore::uZDXML::XMLStringToObject(older, copy.get(), nullptr, true, false, true);
+        Intf<IProgramAware> info = Rtl::Supports<IProgramAnalysis>(copy)
+                                       ? Rtl::As<IProgramAnalysis>(copy)->GetProgramInfo()
+                                       : Rtl::As<ISampleProgramAnalysis>(copy)->GetProgramInfo();
+        EXPECT_EQ(info->GetSelectedProgram(), 2) << id;
+        if (asProgram) EXPECT_EQ(asProgram->ProgramChanges, changesBefore);
+    }
+    // The current form reads the program info object.
+    Intf<IEMRoot> copy = Service->CreateObject("AnlsKitProgramAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, copy.get(), e, true, false, true);
+    EXPECT_EQ(ObjectOf<TKitProgramAnalysis>(copy)->GetProgramInfo()->GetSelectedProgram(), 1);
+    EXPECT_TRUE(ObjectOf<TKitProgramAnalysis>(copy)->EquivalentTo(Rtl::As<IIntfPersistent>(root).get()));
+
+    // A template of a subset analysis (no program interface) is refused by both program analyses.
+    TKitAnalysis* other = AddAnalysis(e);
+    Intf<IEMTemplate> foreign = TemplateOf(other->AsEMRoot());
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    EXPECT_FALSE(p->CanApplyTemplate(foreign.get(), reasons.get()));
+    ASSERT_GE(reasons->Count(), 1);
+    EXPECT_EQ(reasons->Get(reasons->Count() - 1),
+              "Template of type Kit Quantification is not compatiable with a Kit Program analysis");
+    // A whole-run program analysis is no template for a per-sample one.
+    TKitChannelAnalysis* c = AddChannel(e);
+    Intf<IEMTemplate> wholeRun = TemplateOf(p->AsEMRoot());
+    reasons->Clear();
+    EXPECT_FALSE(c->CanApplyTemplate(wholeRun.get(), reasons.get()));
+    ASSERT_GE(reasons->Count(), 1);
+    EXPECT_EQ(reasons->Get(reasons->Count() - 1), "The template is not a sample analysis template.");
+    // Its own kind passes.
+    Intf<IEMTemplate> own = TemplateOf(p->AsEMRoot());
+    reasons->Clear();
+    EXPECT_TRUE(p->CanApplyTemplate(own.get(), reasons.get())) << (reasons->Count() ? reasons->Get(0) : "");
+}
+
+TEST_F(SampleAnalysisTest, SampleListsFollowTheSubsetInsertsAndDeletes) {
+    TKitExperiment* e = NewRecordedExperiment(6);
+    TKitChannelAnalysis::Excluded = {2};
+    TKitChannelAnalysis* a = AddChannel(e);
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{0, 1, 3, 4, 5}));
+    const int changes = a->ListChanges;
+    Intf<ISampleSubset> part = e->SampleSubsets()->AddNewItem("Part", true, true, false);
+    for (int p : {1, 4}) part->AddSample(p, false);
+    a->SetSubset(part.get());
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{1, 4}));
+    EXPECT_EQ(a->ListChanges, changes + 1);
+    // An insert adds the sample even at an excluded position, and invalidates.
+    a->SetCalculatedForTest();
+    part->AddSample(2, true);
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{1, 2, 4}));
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    part->AddSample(5, true);
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{1, 2, 4, 5}));
+    // A delete removes the analysis sample; one without an analysis sample only invalidates.
+    a->SetCalculatedForTest();
+    part->RemoveSample(4);
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{1, 2, 5}));
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    a->UpdateSampleList(true); // drops the excluded position 2 again
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{1, 5}));
+    a->SetCalculatedForTest();
+    part->RemoveSample(2);
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{1, 5}));
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    // Every new sample shows the numerator channel.
+    for (std::int32_t i = 0; i < 2; ++i) EXPECT_EQ(SampleAt(a, i)->GetCurrentChannel(), a->GetChannelRatio()->GetNumeratorIndex());
+}
+
+TEST_F(SampleAnalysisTest, SampleInformationTemplatesPropertiesAndReportLists) {
+    TKitExperiment* e = NewRecordedExperiment(6);
+    TKitChannelAnalysis* a = AddChannel(e);
+    // The sample information's template announcement rebinds and invalidates.
+    a->SetCalculatedForTest();
+    Intf<IEMRoot> info = Rtl::As<IEMRoot>(e->GetAnlsAndSampleInfo());
+    info->Modified(info.get(), "", mtTemplateApplied);
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(a->TemplateApplications, 1);
+    // A property of an analysed position clears that sample's properties.
+    TKitChannelSample* third = SampleAt(a, 3);
+    const int clears = third->PropertyClears;
+    Intf<IProperty> name = e->GetAnlsAndSampleInfo()->GetSampleInfo(3)->PropertyByType("Sample Name", -1);
+    ASSERT_TRUE(name);
+    name->SetAsString("renamed");
+    EXPECT_GT(third->PropertyClears, clears);
+    // Report list: the same objects, not owned.
+    Intf<ISampleSubset> report = e->SampleSubsets()->AddNewItem("Report", false, true, false);
+    for (int p : {1, 4}) report->AddSample(p, false);
+    a->SetReportSubset(report.get());
+    Intf<IAnalysisSampleList> reported = a->GetReportSampleList();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(Positions(reported.get()), (std::vector<std::int32_t>{1, 4}));
+    EXPECT_EQ(reported->GetSample(0).get(), a->GetSampleList()->GetSample(1).get());
+    EXPECT_FALSE(Rtl::As<IEMList>(reported)->GetOwnsItems());
+    report->RemoveSample(1);
+    a->SetReportSubset(nullptr);
+    EXPECT_EQ(Positions(reported.get()), (std::vector<std::int32_t>{}));
+    EXPECT_EQ(Rtl::As<IEMList>(a->GetSampleList())->GetCount(), 6);
+}
+
+TEST_F(SampleAnalysisTest, ASampleAnalysisWithoutASampleClassRaises7005) {
+    Intf<IEMRoot> root = Service->CreateObject(&TSampleAnalysis::StaticClass(), nullptr, "");
+    ASSERT_TRUE(root);
+    try {
+        Rtl::As<ISampleAnalysis>(root)->GetSampleClass();
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7005);
+        EXPECT_STREQ(x.what(), "TSampleAnalysis must override GetSampleClass");
+    }
+    EXPECT_FALSE(Rtl::As<ISampleAnalysis>(root)->GetHasError());
+    EXPECT_FALSE(Rtl::As<ISampleAnalysis>(root)->GetReportSampleList());
+    EXPECT_EQ(Rtl::As<ISampleAnalysisImpl>(root)->GetMaxPossibleSamples(), 0);
+    EXPECT_TRUE(Rtl::As<ISampleAnalysisImpl>(root)->IncludeInvalidatesCalc());
+}
+
+TEST_F(SampleAnalysisTest, OutputPerPositionErrorsAndItsAssertion) {
+    TKitExperiment* e = NewRecordedExperiment(6);
+    TKitChannelAnalysis::Excluded = {5};
+    TKitChannelAnalysis* a = AddChannel(e);
+    EXPECT_FALSE(a->GetHasError());
+    TKitChannelCalculator::ErrorPosition = 3;
+    Framework.Errors->Reports.clear();
+    a->Calculate(false);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << (a->GetErrorList()->Count() ? a->GetErrorList()->Get(0) : "");
+    EXPECT_EQ(TKitChannelCalculator::LastNumerator, a->GetChannelRatio()->GetNumeratorIndex());
+    EXPECT_EQ(TKitChannelCalculator::LastProgram, 0);
+    EXPECT_EQ(TKitChannelCalculator::LastMaxSamples, 96);
+    EXPECT_TRUE(a->GetHasError());
+    for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(a->GetSampleList()->GetSample(i)->GetHasError(), i == 3) << i;
+    // Output for a position the analysis includes but holds no sample of: the assertion names the analysis.
+    TKitChannelCalculator::ErrorPosition = -1;
+    Intf<ISampleSubset> subset = a->GetSubset();
+    Rtl::As<IEMList>(a->GetSampleList())->Delete(0, false);
+    Intf<IBaseOutputData> stray(static_cast<IBaseOutputData*>(Rtl::New<TBaseOutputData>(0, true, std::string())));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { a->UseOutputData(0, stray.get()); }),
+              "aData passed to TKitChannelAnalysis.UseOutputData is for a position not included in the analysis");
+    // Output for an excluded position is ignored.
+    Intf<IBaseOutputData> excluded(static_cast<IBaseOutputData*>(Rtl::New<TBaseOutputData>(5, true, std::string("x"))));
+    a->UseOutputData(0, excluded.get());
+    // A calculation clears the samples' errors first.
+    a->UpdateSampleList(true);
+    a->InvalidateCalculation();
+    a->Calculate(false);
+    EXPECT_FALSE(a->GetHasError());
+}
+
+TEST_F(SampleAnalysisTest, TemplatesRefuseOtherKindsAndSampleCountsAndReinitialise) {
+    TKitExperiment* e = NewRecordedExperiment(6);
+    TKitChannelAnalysis* a = AddChannel(e);
+    TKitExperiment* source = NewRecordedExperiment(6);
+    TKitChannelAnalysis* model = AddChannel(source);
+    Rtl::TOwned<Rtl::TStringList> reasons = Rtl::NewOwned<Rtl::TStringList>();
+    // Not a sample analysis.
+    TKitAnalysis* subsetOnly = AddAnalysis(source);
+    EXPECT_FALSE(a->CanApplyTemplate(TemplateOf(subsetOnly->AsEMRoot()).get(), reasons.get()));
+    EXPECT_EQ(reasons->Get(reasons->Count() - 1), "The template is not a sample analysis template.");
+    // Another sample count.
+    std::string xml = ToXml(model->AsEMRoot());
+    const auto at = xml.find("<prop name=\"MaxPosSamples\">96<");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, std::string("<prop name=\"MaxPosSamples\">96").size(), "<prop name=\"MaxPosSamples\">384");
+    Intf<IEMRoot> bigger = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, bigger.get(), source, true, false, true);
+    reasons->Clear();
+    EXPECT_FALSE(a->CanApplyTemplate(TemplateOf(bigger.get()).get(), reasons.get()));
+    EXPECT_EQ(reasons->Get(reasons->Count() - 1), "The template's MaxSampleCount does not match the analysis.");
+    // A ratio whose numerator filters are not active here.
+    reasons->Clear();
+    Intf<IChannel> numerator = model->GetChannelRatio()->GetNumerator();
+    ASSERT_TRUE(numerator);
+    const std::uint32_t emission = numerator->GetEmissionWL();
+    numerator->SetEmissionWL(emission + 1000);
+    EXPECT_FALSE(a->CanApplyTemplate(TemplateOf(model->AsEMRoot()).get(), reasons.get()));
+    EXPECT_EQ(reasons->Get(reasons->Count() - 1), "The template's channel ratio is not valid for the analysis.");
+    numerator->SetEmissionWL(emission);
+    reasons->Clear();
+    Intf<IEMTemplate> good = TemplateOf(model->AsEMRoot());
+    EXPECT_TRUE(a->CanApplyTemplate(good.get(), reasons.get())) << (reasons->Count() ? reasons->Get(0) : "");
+    // Applying it: events around, every sample included again.
+    std::vector<TTemplateEventType> events;
+    a->SetOnTemplateEvent([&](Rtl::TObject* sender, TTemplateEventType t) {
+        EXPECT_EQ(sender, static_cast<Rtl::TObject*>(a));
+        events.push_back(t);
+    });
+    a->GetSampleList()->GetSample(2)->SetIsIncluded(false);
+    a->ApplyTemplate(good.get());
+    EXPECT_EQ(events, (std::vector<TTemplateEventType>{teBefore, teAfter}));
+    for (std::int32_t i = 0; i < 6; ++i) EXPECT_TRUE(a->GetSampleList()->GetSample(i)->GetIsIncluded()) << i;
+    EXPECT_EQ(Positions(a->GetSampleList().get()), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(SampleAnalysisTest, LoadingBindsByPositionOrByOrderAndOption16KeepsNoSamples) {
+    TKitExperiment* e = NewRecordedExperiment(6);
+    TKitChannelAnalysis* a = AddChannel(e);
+    a->Calculate(false);
+    const std::string xml = ToXml(a->AsEMRoot());
+    EXPECT_NE(xml.find("AnaSamples"), std::string::npos);
+    Intf<IEMRoot> copyRoot = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, copyRoot.get(), e, true, false, true);
+    auto* copy = ObjectOf<TKitChannelAnalysis>(copyRoot);
+    ASSERT_EQ(Positions(copy->GetSampleList().get()), Positions(a->GetSampleList().get()));
+    for (std::int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(ObjectOf<TKitChannelSample>(copy->GetSampleList()->GetSample(i))->GetSample().get(),
+                  SampleAt(a, i)->GetSample().get()) << i;
+        EXPECT_EQ(ObjectOf<TKitChannelSample>(copy->GetSampleList()->GetSample(i))->GetCurrentChannel(),
+                  a->GetChannelRatio()->GetNumeratorIndex());
+    }
+    EXPECT_TRUE(copy->EquivalentTo(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(a->AsEMRoot())).get()));
+    // Without stored positions: bound in order to the included subset samples.
+    std::string noPositions = xml;
+    for (std::size_t at; (at = noPositions.find("<prop name=\"Pos\">")) != std::string::npos;)
+        noPositions.erase(at, noPositions.find("</prop>", at) + 7 - at);
+    Intf<IEMRoot> orderRoot = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(noPositions, orderRoot.get(), e, true, false, true);
+    EXPECT_EQ(Positions(ObjectOf<TKitChannelAnalysis>(orderRoot)->GetSampleList().get()),
+              (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    // A subset that lost positions since: those samples stay as loaded, none is bound past the list.
+    Intf<ISampleSubset> part = e->SampleSubsets()->AddNewItem("Part", true, true, false);
+    for (int p : {0, 1}) part->AddSample(p, false);
+    std::string shorter = xml;
+    const std::string subsetName = Rtl::As<IEMNamedObject>(a->GetSubset())->GetName();
+    const auto nameAt = shorter.find(">" + subsetName + "<", shorter.find("\"SubsetName\""));
+    ASSERT_NE(nameAt, std::string::npos) << shorter;
+    shorter.replace(nameAt + 1, subsetName.size(), "Part");
+    for (const std::string& form : {shorter, noPositions.replace(noPositions.find(">" + subsetName + "<",
+                                                                                 noPositions.find("\"SubsetName\"")) + 1,
+                                                                 subsetName.size(), "Part")}) {
+        Intf<IEMRoot> fewer = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+        BaseStore::uZDXML::XMLStringToObject(form, fewer.get(), e, true, false, true);
+        auto* f = ObjectOf<TKitChannelAnalysis>(fewer);
+        ASSERT_EQ(Rtl::As<IEMList>(f->GetSampleList())->GetCount(), 6);
+        EXPECT_EQ(f->GetSampleList()->GetSample(1)->GetPosition(), 1);
+    }
+    // Option 16: no samples written or read.
+    const std::string templ = ToXml(a->AsEMRoot(), true);
+    EXPECT_EQ(templ.find("AnaSamples"), std::string::npos);
+    TKitExperiment* other = NewRecordedExperiment(6);
+    Intf<IEMRoot> fromTemplate = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    ObjectOf<TKitChannelAnalysis>(fromTemplate)->SetExpData(other);
+    BaseStore::uZDXML::XMLStringToObject(templ, fromTemplate.get(), other, true, true, true);
+    EXPECT_EQ(ObjectOf<TKitChannelAnalysis>(fromTemplate)->GetClassVersion(), 2);
+}
+
+TEST_F(SampleAnalysisTest, ChannelRatioChangesMoveEverySampleAndAreBroadcast) {
+    TKitExperiment* e = NewRecordedExperiment(4);
+    TKitChannelAnalysis* a = AddChannel(e);
+    Intf<IChannelRatio> ratio = a->GetChannelRatio();
+    ASSERT_GE(ratio->GetNumeratorIndex(), 0);
+    EXPECT_TRUE(ratio->GetNumerator());
+    EXPECT_EQ(a->GetChannelRatioDesc(), ratio->AsString());
+    TRecorder r;
+    a->AddModifiedHandler(r.Handler());
+    a->Calc();
+    a->SetCalculatedForTest();
+    const std::int32_t next = (ratio->GetNumeratorIndex() + 1) % 3;
+    ratio->SetNumeratorIndex(next);
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    EXPECT_EQ(r.Count("Numerator"), 1);
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(SampleAt(a, i)->GetCurrentChannel(), next) << i;
+    a->SetCalculatedForTest();
+    ratio->SetUseReciprocal(!ratio->GetUseReciprocal());
+    EXPECT_EQ(r.Count("Numerator"), 2);
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    a->SetCalculatedForTest();
+    ratio->SetDenominatorIndex((next + 1) % 3);
+    EXPECT_EQ(r.Count("Denominator"), 1);
+    EXPECT_EQ(a->GetCalculationState(), csNotCalculated);
+    // The same name with another modification type is ignored.
+    a->SetCalculatedForTest();
+    Rtl::As<IEMRoot>(ratio)->Modified(Rtl::As<IEMRoot>(ratio).get(), "UseReciprocal", mtRefresh);
+    EXPECT_EQ(a->GetCalculationState(), csCalculated);
+    EXPECT_EQ(r.Count("Numerator"), 2);
+    a->RemoveModifiedHandler(r.Handler());
+    // Silent: the channel moves, nothing is cleared.
+    TKitChannelSample* s = SampleAt(a, 0);
+    const int clears = s->PropertyClears;
+    s->SetCurrentChannelPrim(2 - next == next ? 0 : 2 - next, true);
+    EXPECT_EQ(s->PropertyClears, clears);
+    s->SetCurrentChannel(next);
+    EXPECT_GT(s->PropertyClears, clears);
+    // Bound again to the same data the chosen channel stays; another experiment's format brings its default.
+    a->SetExpData(e);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), next);
+    TKitExperiment* other = NewRecordedExperiment(4);
+    a->SetExpData(other);
+    EXPECT_EQ(ratio->GetNumeratorIndex(), other->Run()->Format->GetActiveDefaultChannelIndex());
+    EXPECT_EQ(ratio->GetDetectionFormat(), other->Run()->Format);
+    a->SetExpData(e);
+    // No numerator: "No Filter Combination".
+    std::string message;
+    EXPECT_TRUE(a->Ready(message)) << message;
+    ratio->SetNumeratorIndex(-1);
+    EXPECT_FALSE(a->Ready(message));
+    EXPECT_EQ(message, "No Filter Combination");
+}
+
+TEST_F(SampleAnalysisTest, AfterLoadingSamplesAreMovedSilentlyAndOthersLogged) {
+    TKitExperiment* e = NewRecordedExperiment(4);
+    TKitChannelAnalysis* a = AddChannel(e);
+    a->Calc();
+    a->GetSampleList()->GetSample(1)->SetError("kept");
+    const std::string xml = ToXml(a->AsEMRoot());
+    Intf<IEMRoot> copy = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, copy.get(), e, true, false, true);
+    auto* c = ObjectOf<TKitChannelAnalysis>(copy);
+    for (std::int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(SampleAt(c, i)->GetCurrentChannel(), a->GetChannelRatio()->GetNumeratorIndex());
+    // Moved silently: the loaded error stays (a channel change would have cleared it).
+    EXPECT_EQ(SampleAt(c, 1)->GetErrorMsg(), "kept");
+    SampleAt(c, 1)->SetCurrentChannel((a->GetChannelRatio()->GetNumeratorIndex() + 1) % 3);
+    EXPECT_EQ(SampleAt(c, 1)->GetErrorMsg(), "");
+    // Samples of a class that knows no channel: each one logged with 7232, loading goes on.
+    TKitChannelAnalysis::SampleClass = "AnlsKitSample";
+    Intf<IEMRoot> plainRoot = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    auto* plain = ObjectOf<TKitChannelAnalysis>(plainRoot);
+    plain->SetExpData(e);
+    std::string plainXml = xml;
+    for (std::size_t at = 0; (at = plainXml.find("AnlsKitChannelSample", at)) != std::string::npos;)
+        plainXml.replace(at, std::string("AnlsKitChannelSample").size(), "AnlsKitSample");
+    Framework.Errors->Reports.clear();
+    BaseStore::uZDXML::XMLStringToObject(plainXml, plainRoot.get(), e, true, false, true);
+    EXPECT_EQ(Rtl::As<IEMList>(plain->GetSampleList())->GetCount(), 4);
+    ASSERT_EQ(Framework.Errors->Reports.size(), 4u);
+    EXPECT_EQ(Framework.Errors->Reports[0].ErrorNo, 7232u);
+    EXPECT_EQ(Framework.Errors->Reports[0].Severity, NelkoES_Warning);
+    EXPECT_EQ(Framework.Errors->Reports[0].Message, "AnlsKitSample does not support the IChannelAnalysisSample interface.");
+}
+
+TEST_F(SampleAnalysisTest, OlderNumeratorForms) {
+    TKitExperiment* e = NewRecordedExperiment(4);
+    TKitChannelAnalysis* a = AddChannel(e);
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(e->Run()->Format);
+    const std::string name1 = Rtl::As<IEMNamedObject>(channels->GetChannelItems(1))->GetName();
+    struct TCase {
+        std::string Text;
+        std::int32_t Index;
+    } cases[] = {{name1, 1}, {"2", 2}, {"0", 0}, {"3", -1}, {"-1", -1}, {"Dye X", -1}, {"1a", -1}, {"", -1}};
+    for (const TCase& c : cases) EXPECT_EQ(a->ResolveNumeratorText(c.Text), c.Index) << c.Text;
+    // A stream with the text form sets the numerator; one without the key keeps the stored ratio.
+    a->GetChannelRatio()->SetNumeratorIndex(0);
+    const std::string xml = ToXml(a->AsEMRoot());
+    std::string older = xml;
+    older.insert(older.rfind("</obj>"), "<prop name=\"Numerator\">2</prop>");
+    Intf<IEMRoot> copy = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(older, copy.get(), e, true, false, true);
+    EXPECT_EQ(ObjectOf<TKitChannelAnalysis>(copy)->GetChannelRatio()->GetNumeratorIndex(), 2);
+    Intf<IEMRoot> plain = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    BaseStore::uZDXML::XMLStringToObject(xml, plain.get(), e, true, false, true);
+    EXPECT_EQ(ObjectOf<TKitChannelAnalysis>(plain)->GetChannelRatio()->GetNumeratorIndex(), 0);
+    // Without experiment data every text resolves to no channel.
+    Intf<IEMRoot> loose = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    EXPECT_EQ(ObjectOf<TKitChannelAnalysis>(loose)->ResolveNumeratorText("1"), -1);
+}
+
+TEST_F(SampleAnalysisTest, FilterColoursCaptionsAndRefreshes) {
+    TKitExperiment* e = NewRecordedExperiment(4);
+    TKitChannelAnalysis* a = AddChannel(e);
+    Intf<TKitFilterController> f(Rtl::New<TKitFilterController>());
+    Controllers.push_back(Intf<IAnalysisFilterController>(static_cast<IAnalysisFilterController*>(f.get())));
+    // No analysis: no colour, everything passes.
+    EXPECT_EQ(f->GetSampleColor(0), clNoColor);
+    EXPECT_TRUE(f->FilterIncludesSample(0, 0));
+    EXPECT_EQ(f->GetLineStyle(0), 0);
+    EXPECT_EQ(f->GetLineWidth(0), 1);
+    EXPECT_EQ(f->GetPointStyle(0), 9);
+    EXPECT_TRUE(f->IsSampleSelected(nullptr));
+    int filterChanges = 0;
+    f->SetOnFilterChange([&](Rtl::TObject*) { ++filterChanges; });
+    f->SetAnalysis(a);
+    EXPECT_EQ(f->GetAnalysis().get(), static_cast<IDataAwareAnalysis*>(a));
+    // Not calculated: grey, filtered out.
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(f->GetSampleColor(i), clNotCalculatedGrey);
+    EXPECT_FALSE(f->FilterIncludesSample(0, 0));
+    a->Calc();
+    a->SetCalculatedForTest();
+    a->GetSampleList()->GetSample(1)->SetIsIncluded(false);
+    a->SetCalculatedForTest();
+    struct TCase {
+        std::int32_t Index;
+        std::int32_t Color;
+    } cases[] = {{0, clNoColor}, {1, clNotCalculatedGrey}, {3, clNoColor}, {4, clNoColor}, {-1, clNoColor}};
+    for (const TCase& c : cases) EXPECT_EQ(f->GetSampleColor(c.Index), c.Color) << c.Index;
+    EXPECT_EQ(f->GetSampleColorByPosition(1), clNotCalculatedGrey);
+    EXPECT_EQ(f->GetSampleColorByPosition(40), clNoColor);
+    EXPECT_TRUE(f->FilterIncludesSample(0, 0));
+    // 14 captions: colours 0..11 then 0 and 1; one more caption rebuilds them.
+    for (int i = 0; i < 14; ++i) f->GetCaptions()->Add("C" + std::to_string(i));
+    EXPECT_EQ(filterChanges, 14);
+    EXPECT_EQ(f->GetCount(), 14);
+    std::vector<std::int32_t> colours = f->GetColors();
+    ASSERT_EQ(colours.size(), 14u);
+    for (std::size_t i = 0; i < 14; ++i) EXPECT_EQ(colours[i], DefaultColors[i % 12]) << i;
+    f->GetCaptions()->Add("C14");
+    EXPECT_EQ(f->GetColors().size(), 15u);
+    EXPECT_EQ(f->GetColors()[14], DefaultColors[2]);
+    for (const char* name : {"CalcState", "calcstate", "Numerator", ""})
+        EXPECT_EQ(f->RefreshWhenModified(nullptr, nullptr, name, mtUpdate), std::string(name) == "CalcState") << name;
+    // Sample information by subset index.
+    EXPECT_EQ(f->GetSampleInfo(2).get(), e->GetAnlsAndSampleInfo()->GetSampleInfo(2).get());
+    EXPECT_FALSE(f->GetSampleInfo(4));
+    EXPECT_EQ(f->AnalysisSampleAtPosition(3).get(), a->GetSampleList()->GetSample(3).get());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { Intf<TBaseFilterController> b(Rtl::New<TBaseFilterController>()); b->GetDescription(); }),
+              "Class TBaseFilterController must implement GetDescription.");
+    f->SetAnalysis(nullptr);
+}
+
+TEST_F(SampleAnalysisTest, AControllerReleasedWithItsAnalysisSetReportsAndUnsubscribes) {
+    TKitExperiment* e = NewRecordedExperiment(4);
+    TKitChannelAnalysis* a = AddChannel(e);
+    Framework.Errors->Reports.clear();
+    {
+        Intf<TKitFilterController> f(Rtl::New<TKitFilterController>());
+        f->SetAnalysis(a);
+    }
+    ASSERT_EQ(Framework.Errors->Reports.size(), 1u);
+    EXPECT_NE(Framework.Errors->Reports[0].Message.find(
+                  "Analysis needs to be cleared prior to the destruction of the filter controller."),
+              std::string::npos);
+    // The analysis no longer calls into the released controller.
+    a->SetCalculatedForTest();
+    a->InvalidateCalculation();
+    a->Calc();
+}
+
+TEST_F(SampleAnalysisTest, SocketEntriesOfSamplesAndOfEmptyWells) {
+    TKitExperiment* e = NewRecordedExperiment(6);
+    TKitChannelAnalysis::Excluded = {0};
+    TKitChannelAnalysis* a = AddChannel(e);
+    Intf<TKitFilterController> f(Rtl::New<TKitFilterController>());
+    f->SetAnalysis(a);
+    Intf<TKitInfoList> list(Rtl::New<TKitInfoList>(a->GetSampleList().get()));
+    list->SetController(f.get());
+    EXPECT_EQ(list->GetCount(), 6);
+    Intf<ISocketInfo> empty = list->GetSocketInfoItems(0);
+    ASSERT_EQ(empty->GetCount(), 1);
+    Intf<ISocketInfoItem> well = empty->GetSocketItems(0);
+    EXPECT_EQ(well->GetName(), "");
+    EXPECT_EQ(well->GetValue(), "Well 1");
+    EXPECT_EQ(well->GetColor(), clNoColor);
+    Intf<ISocketInfo> entry = list->GetSocketInfoItems(2);
+    ASSERT_EQ(entry->GetCount(), 1);
+    EXPECT_EQ(entry->GetSocketItems(0)->GetValue(), a->GetSampleList()->GetSample(1)->GetPosAsStr());
+    EXPECT_EQ(entry->GetSocketItems(0)->GetColor(), clNotCalculatedGrey); // not calculated
+    Intf<ISocketInfoItem> item = entry->GetSocketItems(0);
+    item->SetValue("changed");
+    EXPECT_EQ(item->GetValue(), "changed");
+    EXPECT_EQ(list->GetSocketInfoItems(17)->GetSocketItems(3)->GetValue(), "Well 18");
+    // The base entry class has to be given by a derived list.
+    Intf<TAnalysisInfoList> bare(Rtl::New<TAnalysisInfoList>(a->GetSampleList().get()));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { bare->GetSocketInfoItems(1); }),
+              "Class TAnalysisInfoList must override GetAnalysisInfoClass and not call inherited.");
+    f->SetAnalysis(nullptr);
 }
 
 } // namespace AnalysisTests

@@ -1,9 +1,12 @@
 // An experiment holding an analysis, filed through the persistence manager on a Vantor4 daemon in the test's
 // process (store database in a temporary folder, 127.0.0.1) and loaded back by another client's session.
 
-#include "analysis/framework/tests/AnalysisKit.h"
+#include "analysis/framework/testsupport/AnalysisKit.h"
 #include "model/testsupport/StoreHarness.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "persistence/intZDUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,10 @@ protected:
         Store.LoginAs("admin");
         ASSERT_TRUE(Store.Context->GetLoggedIn());
         RegisterKitAnalysisType();
+        RegisterKitSampleAnalysisTypes();
         TKitAnalysis::Behaviour.Reset();
+        TKitChannelAnalysis::Excluded.clear();
+        TKitChannelAnalysis::SampleClass = "AnlsKitChannelSample";
     }
     void TearDown() override {
         for (auto& context : Contexts)
@@ -27,6 +33,7 @@ protected:
         Contexts.clear();
         Others.clear();
         UnregisterKitAnalysisType();
+        UnregisterKitSampleAnalysisTypes();
         Store.Stop();
     }
     Intf<IEMRoot> LoadStored(TEMExperiment* e) {
@@ -96,6 +103,88 @@ TEST_F(AnalysisStore, AnExperimentWithItsAnalysisIsFiledAndLoadedEqual) {
     back->Calculate(false);
     EXPECT_EQ(back->GetCalculationState(), csCalculated);
     EXPECT_EQ(TKitAnalysis::Behaviour.Calculations, 2);
+}
+
+TEST_F(AnalysisStore, AChannelAnalysisIsFiledLoadedEqualAndOpensStoredExperiments) {
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Plate 12");
+    auto* e = ObjectOf<TKitExperiment>(root);
+    ASSERT_NE(e, nullptr);
+    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(12);
+    // Readings of program 0 for every well, and a colour compensation the analysis applies.
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(12, 3);
+    TCycle* cycle = Rtl::New<TCycle>();
+    cycle->ProgramNo = 0;
+    cycle->CycleNo = 1;
+    for (std::uint32_t p = 0; p < 12; ++p) {
+        auto* reading = Rtl::New<TFloatFloAcquisition>();
+        reading->SampleNo = p;
+        cycle->AddAcquisition(reading);
+    }
+    acquisitions->AddCycle(cycle, false);
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+
+    Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                      e->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    Intf<ICoreAnalysis> analysis =
+        e->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get());
+    auto* a = ObjectOf<TKitChannelAnalysis>(analysis);
+    ASSERT_NE(a, nullptr);
+    a->ApplyNewCC(NewCC("CC-S").get());
+    a->GetChannelRatio()->SetNumeratorIndex(2);
+    a->Calculate(false);
+    ASSERT_EQ(a->GetCalculationState(), csCalculated) << (a->GetErrorList()->Count() ? a->GetErrorList()->Get(0) : "");
+    a->GetSampleList()->GetSample(4)->SetIsIncluded(false);
+    e->SetisInitialized(true);
+
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+
+    // Opened again by path: from the root, and from the active user's home folder by a path inside it.
+    Intf<IEMExperiment> byRoot = a->LoadExperiment("Data/Work/Plate 12");
+    ASSERT_TRUE(byRoot);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(byRoot)->GetUID(), e->GetUID());
+    try {
+        a->LoadExperiment("Plate 12");
+        ADD_FAILURE() << "found without a home folder";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7156);
+        EXPECT_STREQ(x.what(), "Didn't find an experiment named \"Plate 12\".");
+    }
+    Intf<IEMUser> user = Rtl::As<ISecurityMgr>(Store.Mgr)->GetActiveUser();
+    ASSERT_TRUE(user);
+    user->SetHomeFolder(work.get());
+    Intf<IEMExperiment> byHome = a->LoadExperiment("Plate 12");
+    ASSERT_TRUE(byHome);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(byHome)->GetUID(), e->GetUID());
+
+    // Loaded by another session: equal, bound to its experiment, samples on the numerator channel.
+    Intf<IEMRoot> loadedRoot = LoadStored(e);
+    auto* loaded = ObjectOf<TKitExperiment>(loadedRoot);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(Rtl::As<IEMList>(loaded->GetAnalyses())->GetCount(), 1);
+    auto* back = ObjectOf<TKitChannelAnalysis>(loaded->GetAnalyses()->GetAnalyses(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetExpData().get(), static_cast<IExperimentDataSource*>(loaded));
+    EXPECT_EQ(back->GetChannelRatio()->GetNumeratorIndex(), 2);
+    EXPECT_EQ(back->GetProgramInfo()->GetSelectedProgram(), 0);
+    EXPECT_EQ(back->GetCCID(), "CC-S");
+    EXPECT_EQ(back->MaxPossibleSamples(), 96);
+    ASSERT_EQ(Rtl::As<IEMList>(back->GetSampleList())->GetCount(), 12);
+    EXPECT_FALSE(back->GetSampleList()->GetSample(4)->GetIsIncluded());
+    for (std::int32_t i = 0; i < 12; ++i) {
+        auto* s = ObjectOf<TKitChannelSample>(back->GetSampleList()->GetSample(i));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->GetCurrentChannel(), 2) << i;
+        EXPECT_EQ(s->GetPosition(), i);
+        EXPECT_TRUE(s->GetSample()) << i;
+    }
+    EXPECT_TRUE(back->EquivalentTo(Rtl::As<IIntfPersistent>(Intf<IEMRoot>(a->AsEMRoot())).get()));
 }
 
 } // namespace AnalysisStoreTests

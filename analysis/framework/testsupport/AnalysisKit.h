@@ -71,7 +71,12 @@ public:
     void Constructed() override {
         Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
         Format = Rtl::As<IDetectionFormat>(model->CreateObject("DetectionFormat", AsEMRoot(), "Format"));
-        for (int c = 0; c < Channels; ++c) Rtl::As<IChannelList>(Format)->AddNewChannel("Dye " + std::to_string(c));
+        for (int c = 0; c < Channels; ++c) {
+            Intf<IChannel> channel = Rtl::As<IChannelList>(Format)->AddNewChannel("Dye " + std::to_string(c));
+            // Channels are matched by their filter pair: each dye has its own.
+            channel->SetEmissionWL(static_cast<std::uint32_t>(520 + 40 * c));
+            channel->SetExcitationWL(static_cast<std::uint32_t>(470 + 40 * c));
+        }
         Container = Rtl::As<IEMContainer>(model->CreateObject("EMContainer", nullptr, ""));
         Log = Rtl::As<IEMTemperatureLog>(model->CreateObject(&TEMTemperatureLog::StaticClass(), AsEMRoot(), ""));
         for (int p = 0; p < ProgramCount; ++p) {
@@ -373,6 +378,152 @@ inline void RegisterKitAnalysisType() {
 }
 inline void UnregisterKitAnalysisType() {
     intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("AnlsKitAnalysis", "Kit Quantification");
+}
+
+// ---- Per-sample analyses of the tests: a channel analysis, its sample class and its calculator
+
+class TKitChannelSample : public AnalysisModel::TChannelAnalysisSample {
+    TN_CLASS(TKitChannelSample, AnalysisModel::TChannelAnalysisSample)
+public:
+    std::string GetSampleTypeDesc() override { return "Kit channel"; }
+    int PropertyClears = 0;
+    void ClearSampleProperties() override {
+        ++PropertyClears;
+        TChannelAnalysisSample::ClearSampleProperties();
+    }
+};
+
+// One output item per position of the input's subset; it records what the analysis handed it.
+class TKitChannelCalculator : public TChannelCalculator {
+    TN_CLASS(TKitChannelCalculator, TChannelCalculator)
+public:
+    inline static std::int32_t ErrorPosition = -1;
+    inline static std::int32_t LastNumerator = -2;
+    inline static std::int32_t LastProgram = -2;
+    inline static std::int32_t LastMaxSamples = -2;
+    std::string RegistrationName() override { return "AnlsKitChannelCalculator"; }
+    std::string GetDataVersion() override { return "1"; }
+
+protected:
+    void DoCalculate(Intf<ICalcResults>& results) override {
+        LastNumerator = NumeratorIndex();
+        LastProgram = ProgramNo();
+        LastMaxSamples = MaxPossibleSamples();
+        results = Intf<ICalcResults>(static_cast<ICalcResults*>(Rtl::New<TSampleResults>()));
+    }
+    Intf<ICalcOutput> CreateOutput(ICalcResults*) override {
+        auto* out = Rtl::New<TListOutput>();
+        Intf<ICalcOutput> result(static_cast<ICalcOutput*>(out));
+        for (std::int32_t p : SubsetPositions())
+            out->Add(Rtl::New<TBaseOutputData>(p, true, p == ErrorPosition ? std::string("saturated") : std::string()));
+        return result;
+    }
+};
+
+class TKitChannelAnalysis : public AnalysisModel::TChannelAnalysis {
+    TN_CLASS(TKitChannelAnalysis, AnalysisModel::TChannelAnalysis)
+public:
+    // Positions the analysis leaves out of its sample list.
+    inline static std::vector<std::int32_t> Excluded;
+    inline static std::string SampleClass = "AnlsKitChannelSample";
+    int ListChanges = 0;
+    int TemplateApplications = 0;
+    std::string GetSampleClass() override { return SampleClass; }
+    using TSampleAnalysis::UpdateSampleList;
+    void Calc() { DoCalculate(); }
+    bool Ready(std::string& message) { return ReadyToCalculate(message); }
+
+protected:
+    bool IncludeSample(std::int32_t position) override {
+        for (std::int32_t p : Excluded)
+            if (p == position) return false;
+        return true;
+    }
+    void DoSampleListChanged() override {
+        ++ListChanges;
+        TChannelAnalysis::DoSampleListChanged();
+    }
+    void DoSampleTemplateApplied() override { ++TemplateApplications; }
+    void DoCalculate() override {
+        TChannelAnalysis::DoCalculate();
+        Intf<ICalculator> calculator = Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(ExpData()))
+                                           ->GetCalculatorMgr()
+                                           ->GetCalculator("AnlsKitChannelCalculator");
+        Intf<ICalcInput> input = calculator->CreateInput();
+        SetCalcInputs(input.get());
+        UseOutput(calculator->Calculate(input.get()).get());
+    }
+};
+
+// A whole-run program analysis of the tests; programs in melting-curve mode are not for it.
+class TKitProgramAnalysis : public AnalysisModel::TProgramAnalysis {
+    TN_CLASS(TKitProgramAnalysis, AnalysisModel::TProgramAnalysis)
+public:
+    int ProgramChanges = 0;
+    bool ValidProgram(IEMRunProgram* program) override {
+        return program && program->GetAnalysisMode() != "Melting Curves";
+    }
+    std::string Information() { return GetInformation(); }
+    bool Ready(std::string& message) { return ReadyToCalculate(message); }
+
+protected:
+    void DoProgramChanged() override {
+        ++ProgramChanges;
+        TProgramAnalysis::DoProgramChanged();
+    }
+};
+
+// A filter controller with captions of its own.
+class TKitFilterController : public AnalysisModel::TBaseFilterController {
+    TN_CLASS(TKitFilterController, AnalysisModel::TBaseFilterController)
+public:
+    std::string GetDescription() override { return "Kit filter"; }
+};
+
+// The socket entry of the tests: one item, the sample's position text, coloured by the controller.
+class TKitInfo : public AnalysisModel::TAnalysisInfo {
+    TN_CLASS(TKitInfo, AnalysisModel::TAnalysisInfo)
+public:
+    TKitInfo(AnalysisModel::IAnalysisSample* sample, AnalysisModel::IAnalysisFilterController* controller)
+        : TAnalysisInfo(sample, controller), Sample(sample) {}
+    std::int32_t GetCount() override { return 1; }
+    Intf<ISocketInfoItem> GetSocketItems(std::int32_t index) override {
+        return Intf<ISocketInfoItem>(static_cast<ISocketInfoItem*>(Rtl::New<AnalysisModel::TAnalysisInfoItem>(
+            "Pos", Sample->GetPosAsStr(), calcColor(index, Sample->GetPosition()))));
+    }
+    Intf<AnalysisModel::IAnalysisSample> Sample;
+};
+
+class TKitInfoList : public AnalysisModel::TAnalysisInfoList {
+    TN_CLASS(TKitInfoList, AnalysisModel::TAnalysisInfoList)
+public:
+    using TAnalysisInfoList::TAnalysisInfoList;
+
+protected:
+    AnalysisModel::TAnalysisInfoClass GetAnalysisInfoClass() override { return &AnalysisModel::TAnalysisInfo::Create<TKitInfo>; }
+};
+
+inline const Rtl::TClassRegistrar RegisterKitChannelSample(TKitChannelSample::StaticClass());
+inline const Rtl::TClassRegistrar RegisterKitChannelCalculator(TKitChannelCalculator::StaticClass());
+inline const Rtl::TClassAliasRegistrar KitChannelCalculatorAlias(TKitChannelCalculator::StaticClass(),
+                                                                 "AnlsKitChannelCalculator");
+inline const Rtl::TClassRegistrar RegisterKitChannelAnalysis(TKitChannelAnalysis::StaticClass());
+inline const Rtl::TClassRegistrar RegisterKitProgramAnalysis(TKitProgramAnalysis::StaticClass());
+inline const TModelClassIdsRegistrar KitSampleAnalysisClassIds({
+    {"AnlsKitChannelAnalysis", "Kit Channel", "Other", &TKitChannelAnalysis::StaticClass()},
+    {"AnlsKitChannelSample", "Channel sample of the analysis tests", "Other", &TKitChannelSample::StaticClass()},
+    {"AnlsKitProgramAnalysis", "Kit Program", "Other", &TKitProgramAnalysis::StaticClass()},
+});
+
+inline void RegisterKitSampleAnalysisTypes() {
+    for (const char* id : {"AnlsKitChannelAnalysis", "AnlsKitProgramAnalysis"})
+        intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass(id).get(),
+                                                                std::string(id) == "AnlsKitChannelAnalysis" ? "Kit Channel" : "Kit Program",
+                                                                "AnlsKitExperiment", {});
+}
+inline void UnregisterKitSampleAnalysisTypes() {
+    intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("AnlsKitChannelAnalysis", "Kit Channel");
+    intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("AnlsKitProgramAnalysis", "Kit Program");
 }
 
 template <class T>
