@@ -111,6 +111,12 @@ public:
 class TTNRun : public DeviceModel::impATRun::TATRun {
     TN_CLASS(TTNRun, DeviceModel::impATRun::TATRun)
 public:
+    // The raw acquisitions keep a gain per channel.
+    void Constructed() override;
+    // A stored run of class version 2 kept each sample's acquisitions with the sample: they move into the raw
+    // acquisition table, ordered by acquisition index first and sample second, and the samples' lists are emptied.
+    // The raw table must be empty and the run must have an experiment (assertions otherwise).
+    void ConvertOldAcquistionList() override;
     Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
     Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> CreateNewInstrument() override;
     Rtl::Intf<Rtl::IInterface> CreateInstrumentReport() override;
