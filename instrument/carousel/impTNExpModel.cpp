@@ -271,6 +271,12 @@ Intf<IEMRunProgramList> TTNRunProtocol::CreateRunProgramList() {
     return Rtl::As<IEMRunProgramList>(NewModelObject(&TTNRunProgramList::StaticClass(), AsEMRoot()));
 }
 
+void TTNRunProtocol::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TATRunProtocol::LoadFromStream(reader, owner, version);
+    Intf<BaseRuntime::IQblStreamable> samples = reader->ReadObject(this, "Samples", nullptr);
+    FSamples = samples ? Rtl::As<BaseModel::ISampleEditor>(samples) : nullptr;
+}
+
 Intf<BaseModel::IBaseRunProtocol> TTNRun::CreateProtocol() {
     return Rtl::As<BaseModel::IBaseRunProtocol>(NewModelObject(&TTNRunProtocol::StaticClass(), AsEMRoot()));
 }
@@ -332,7 +338,13 @@ void TTNRun::ConvertOldAcquistionList() {
     if (!experiment) throw Rtl::EAssertionFailed("Expected experiment to be assigned here in all cases!");
     if (!table) return;
 
-    Intf<BaseModel::IEMList> samples = experiment->GetSamples();
+    Intf<BaseModel::IEMList> samples;
+    Intf<BaseModel::IEMRoot> own = GetProtocol() ? Rtl::Supports<BaseModel::IEMRoot>(GetProtocol()) : nullptr;
+    if (auto* stored = own ? dynamic_cast<TTNRunProtocol*>(own->GetObject()) : nullptr)
+        if (Intf<BaseModel::ISampleEditor> older = stored->GetSamples())
+            if (Intf<BaseModel::IEMList> list = Rtl::Supports<BaseModel::IEMList>(older); list && list->GetCount() > 0)
+                samples = list;
+    if (!samples) samples = experiment->GetSamples();
     Intf<BaseModel::IBaseRun> run = experiment->GetRun();
     Intf<BaseModel::IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
     Intf<BaseModel::IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;

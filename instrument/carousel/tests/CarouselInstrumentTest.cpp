@@ -1211,64 +1211,125 @@ TEST_F(CarouselOlderAcquisitions, AFilledRawTableOrAMissingExperimentFailsTheCon
     EXPECT_EQ(table->GetCount(), 0);
 }
 
-TEST_F(CarouselOlderAcquisitions, AVersionTwoRunTakesTheAcquisitionsItsSamplesWereStoredWith) {
+class CarouselOlderRuns : public CarouselOlderAcquisitions {
+protected:
+    // The stream of an older sample list (its root element only): sample k holds older[k] acquisitions under
+    // "Acq_Columns", written with class version 1 as older programs did.
+    std::string OlderSampleListXml(const std::vector<int>& older, std::int32_t channels) {
+        Intf<BaseModel::IEMList> list = NewList();
+        for (std::size_t k = 0; k < older.size(); ++k) {
+            Intf<BaseModel::IEMRoot> sample = NewSample(static_cast<int>(k), 0, channels);
+            Rtl::As<BaseModel::IEMSample>(sample)->SetPosition(static_cast<std::int32_t>(k));
+            list->Add(sample.get());
+        }
+        std::string xml = Xml(list.get());
+        const std::string v2 = "class=\"TNSample\" version=\"2\"", empty = "<prop name=\"EmptyPosition\">";
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < older.size(); ++k) {
+            at = xml.find(v2, at);
+            EXPECT_NE(at, std::string::npos) << xml;
+            if (at == std::string::npos) return {};
+            xml.replace(at, v2.size(), "class=\"TNSample\" version=\"1\"");
+            at = xml.find(empty, at);
+            const std::string columns = AcqColumns(static_cast<int>(k), older[k], channels);
+            xml.insert(at, columns);
+            at += columns.size();
+        }
+        const std::size_t root = xml.find("<obj name=\"root\"");
+        return xml.substr(root, xml.rfind("</objectstream>") - root);
+    }
+    std::string AcqColumns(int k, int count, std::int32_t channels) {
+        Intf<BaseModel::IEMList> acquisitions = Rtl::As<BaseModel::IEMList>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &BaseModel::TEMAcquisitionList::StaticClass(), nullptr, ""));
+        for (int j = 0; j < count; ++j) acquisitions->Add(NewAcquisition(k, j, channels).get());
+        BaseModel::TStringArray names, texts;
+        if (count > 0) Rtl::As<BaseModel::IEMCompressableList>(acquisitions)->ExtractCompressedTable(names, texts);
+        std::string list = "<list name=\"Acq_Columns\" count=\"" + std::to_string(names.size()) + "\">";
+        for (std::size_t i = 0; i < names.size(); ++i) list += "<item name=\"" + names[i] + "\">" + texts[i] + "</item>";
+        return list + "</list>";
+    }
+    static std::string Document(const std::string& root) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><objectstream signature=\"KXOS\" version=\"1\">" + root +
+               "</objectstream>";
+    }
+    // The run's stream as a program of class version 2 wrote it (no raw table, store or temperature log is read).
+    std::string VersionTwo(std::string xml) {
+        const std::string head = "class=\"TNRun\" version=\"";
+        const std::size_t at = xml.find(head);
+        EXPECT_NE(at, std::string::npos) << xml;
+        if (at != std::string::npos)
+            xml.replace(at + head.size(), xml.find('"', at + head.size()) - at - head.size(), "2");
+        return xml;
+    }
+    // Reads the run's stream into a new run of an experiment with these samples; the rows of its raw table must be
+    // acquisition 0 of samples 0 and 2, then acquisition 1 of sample 0.
+    void ReadAndExpectMoved(const std::string& xml, BaseModel::IEMList* experimentSamples, std::int32_t channels,
+                            Intf<BaseModel::IEMRoot>& backHolder) {
+        backHolder = MakeModel<TTNRun>();
+        auto* back = As<TTNRun>(backHolder.get());
+        Intf<TOlderRunExperiment> experiment(Rtl::New<TOlderRunExperiment>());
+        experiment->Samples = experimentSamples;
+        experiment->Run = Rtl::As<BaseModel::IBaseRun>(backHolder).get();
+        back->SetExperiment(static_cast<BaseModel::IExperimentDataSource*>(experiment.get()));
+        Read(xml, backHolder.get());
+        back->SetExperiment(nullptr);
+        EXPECT_EQ(back->GetNotes(), "stored long ago");
+        Intf<BaseModel::IAcquisitionTable> table = back->GetRawAcquisitionObject()->GetTable();
+        ASSERT_EQ(table->GetCount(), 3);
+        ExpectRow(table.get(), 0, 0, 0, channels);
+        ExpectRow(table.get(), 1, 2, 0, channels);
+        ExpectRow(table.get(), 2, 0, 1, channels);
+    }
+};
+
+TEST_F(CarouselOlderRuns, AVersionTwoRunTakesTheAcquisitionsItsSamplesWereStoredWith) {
     Intf<BaseModel::IEMRoot> holder;
     std::int32_t channels = 0;
     TTNRun* run = NewRun(holder, channels);
     ASSERT_GT(channels, 0);
     run->SetNotes("stored long ago");
-
-    // Older samples stored their acquisitions as a compressed column table under "Acq_Columns".
     const std::vector<int> older{2, 0, 1};
-    Intf<BaseModel::IEMList> samples = NewList();
-    for (std::size_t k = 0; k < older.size(); ++k) {
-        SCOPED_TRACE(k);
-        Intf<BaseModel::IEMRoot> written = NewSample(static_cast<int>(k), 0, channels);
-        Rtl::As<BaseModel::IEMSample>(written)->SetPosition(static_cast<std::int32_t>(k));
-        std::string xml = Xml(written.get());
-        Intf<BaseModel::IEMList> acquisitions = Rtl::As<BaseModel::IEMList>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
-            &BaseModel::TEMAcquisitionList::StaticClass(), nullptr, ""));
-        for (int j = 0; j < older[k]; ++j) acquisitions->Add(NewAcquisition(static_cast<int>(k), j, channels).get());
-        BaseModel::TStringArray names, texts;
-        if (older[k] > 0) Rtl::As<BaseModel::IEMCompressableList>(acquisitions)->ExtractCompressedTable(names, texts);
-        std::string list = "<list name=\"Acq_Columns\" count=\"" + std::to_string(names.size()) + "\">";
-        for (std::size_t i = 0; i < names.size(); ++i)
-            list += "<item name=\"" + names[i] + "\">" + texts[i] + "</item>";
-        list += "</list>";
-        Replace(xml, "<prop name=\"EmptyPosition\">", list + "<prop name=\"EmptyPosition\">");
-        Replace(xml, "class=\"TNSample\" version=\"2\"", "class=\"TNSample\" version=\"1\"");
-        Intf<BaseModel::IEMRoot> read = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNSample", nullptr, "");
-        Read(xml, read.get());
-        ASSERT_EQ(Rtl::As<BaseModel::IEMSample>(read)->_Acquisitions()->GetCount(), older[k]);
-        EXPECT_EQ(Rtl::As<BaseModel::IEMSample>(read)->GetPosition(), static_cast<std::int32_t>(k));
-        samples->Add(read.get());
-    }
+    const std::string samplesXml = OlderSampleListXml(older, channels);
+    ASSERT_FALSE(samplesXml.empty());
 
-    // The run as a program of class version 2 stored it: no raw table, no store, no temperature log.
-    std::string xml = Xml(holder.get());
-    const std::string head = "class=\"TNRun\" version=\"";
-    const std::size_t at = xml.find(head);
-    ASSERT_NE(at, std::string::npos) << xml;
-    xml.replace(at + head.size(), xml.find('"', at + head.size()) - at - head.size(), "2");
-    Intf<BaseModel::IEMRoot> backHolder = MakeModel<TTNRun>();
-    auto* back = As<TTNRun>(backHolder.get());
-    Intf<TOlderRunExperiment> experiment(Rtl::New<TOlderRunExperiment>());
-    experiment->Samples = samples;
-    experiment->Run = Rtl::As<BaseModel::IBaseRun>(backHolder).get();
-    back->SetExperiment(static_cast<BaseModel::IExperimentDataSource*>(experiment.get()));
-    Read(xml, backHolder.get());
-    EXPECT_EQ(back->GetNotes(), "stored long ago");
-    Intf<BaseModel::IAcquisitionTable> table = back->GetRawAcquisitionObject()->GetTable();
-    ASSERT_EQ(table->GetCount(), 3);
-    ExpectRow(table.get(), 0, 0, 0, channels);
-    ExpectRow(table.get(), 1, 2, 0, channels);
-    ExpectRow(table.get(), 2, 0, 1, channels);
-    for (std::int32_t k = 0; k < samples->GetCount(); ++k) EXPECT_EQ(OlderCount(samples.get(), k), 0) << k;
-    // A stream of today's version converts nothing: a run without experiment reads it.
+    // The samples read from their older stream carry their acquisitions.
+    Intf<BaseModel::IEMList> samples = NewList();
+    Read(Document(samplesXml), samples.get());
+    ASSERT_EQ(samples->GetCount(), 3);
+    for (std::int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(OlderCount(samples.get(), k), older[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(Rtl::As<BaseModel::IEMSample>(samples->GetItems(k))->GetPosition(), k);
+    }
+    const std::string runXml = VersionTwo(Xml(holder.get()));
+    Intf<BaseModel::IEMRoot> back;
+    {
+        SCOPED_TRACE("the experiment's samples");
+        ReadAndExpectMoved(runXml, samples.get(), channels, back);
+        for (std::int32_t k = 0; k < samples->GetCount(); ++k) EXPECT_EQ(OlderCount(samples.get(), k), 0) << k;
+    }
+    {
+        // As older programs stored it: the samples with the run's protocol, read before the experiment's samples.
+        SCOPED_TRACE("the protocol's older sample list");
+        std::string withSamples = runXml;
+        std::string list = samplesXml;
+        Replace(list, "<obj name=\"root\"", "<obj name=\"Samples\"");
+        Replace(withSamples, "</obj><prop name=\"Notes\">", list + "</obj><prop name=\"Notes\">");
+        Intf<BaseModel::IEMList> none = NewList();
+        ReadAndExpectMoved(withSamples, none.get(), channels, back);
+        auto* protocol =
+            dynamic_cast<TTNRunProtocol*>(Rtl::As<BaseModel::IEMRoot>(As<TTNRun>(back.get())->GetProtocol())->GetObject());
+        ASSERT_TRUE(protocol);
+        Intf<BaseModel::IEMList> stored = Rtl::As<BaseModel::IEMList>(protocol->GetSamples());
+        ASSERT_EQ(stored->GetCount(), 3);
+        for (std::int32_t k = 0; k < 3; ++k) EXPECT_EQ(OlderCount(stored.get(), k), 0) << k;
+    }
+    // A stream of today's version converts nothing: a run without experiment reads it, and its protocol holds no
+    // older sample list.
     Intf<BaseModel::IEMRoot> fresh = MakeModel<TTNRun>();
     Read(Xml(holder.get()), fresh.get());
     EXPECT_EQ(As<TTNRun>(fresh.get())->GetRawAcquisitionObject()->GetTable()->GetCount(), 0);
-    back->SetExperiment(nullptr);
+    EXPECT_FALSE(dynamic_cast<TTNRunProtocol*>(Rtl::As<BaseModel::IEMRoot>(As<TTNRun>(fresh.get())->GetProtocol())->GetObject())
+                     ->GetSamples());
 }
 
 } // namespace CarouselExperimentModelTests
