@@ -9,7 +9,9 @@
 #include "model/uModelClassIds.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace TNModel {
 
@@ -269,6 +271,12 @@ Intf<IEMRunProgramList> TTNRunProtocol::CreateRunProgramList() {
     return Rtl::As<IEMRunProgramList>(NewModelObject(&TTNRunProgramList::StaticClass(), AsEMRoot()));
 }
 
+void TTNRunProtocol::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    TATRunProtocol::LoadFromStream(reader, owner, version);
+    Intf<BaseRuntime::IQblStreamable> samples = reader->ReadObject(this, "Samples", nullptr);
+    FSamples = samples ? Rtl::As<BaseModel::ISampleEditor>(samples) : nullptr;
+}
+
 Intf<BaseModel::IBaseRunProtocol> TTNRun::CreateProtocol() {
     return Rtl::As<BaseModel::IBaseRunProtocol>(NewModelObject(&TTNRunProtocol::StaticClass(), AsEMRoot()));
 }
@@ -311,6 +319,87 @@ bool TTNRun::DoValidateProtocol(Rtl::TStrings* messages) {
             }
         }
     return result;
+}
+
+void TTNRun::Constructed() {
+    TATRun::Constructed();
+    if (Intf<BaseModel::IEMAcquisitionTable> raw = GetRawAcquisitionObject())
+        raw->SetItemClass(&BaseModel::intATCExpModel::TATRWAcquisition::StaticClass());
+}
+
+void TTNRun::ConvertOldAcquistionList() {
+    using BaseModel::intATCExpModel::TATAcquisition;
+    Intf<BaseModel::IEMAcquisitionTable> raw = GetRawAcquisitionObject();
+    Intf<BaseModel::IRWAcquisitionTable> table = raw ? raw->GetTable() : nullptr;
+    if (table && table->GetCount() != 0)
+        throw Rtl::EAssertionFailed("RawAcquisitions table must be empty to convert old type acquisition list!");
+    Intf<BaseModel::IExperimentDataSource> experiment =
+        GetExperiment() ? Rtl::Supports<BaseModel::IExperimentDataSource>(GetExperiment()) : nullptr;
+    if (!experiment) throw Rtl::EAssertionFailed("Expected experiment to be assigned here in all cases!");
+    if (!table) return;
+
+    Intf<BaseModel::IEMList> samples;
+    Intf<BaseModel::IEMRoot> own = GetProtocol() ? Rtl::Supports<BaseModel::IEMRoot>(GetProtocol()) : nullptr;
+    if (auto* stored = own ? dynamic_cast<TTNRunProtocol*>(own->GetObject()) : nullptr)
+        if (Intf<BaseModel::ISampleEditor> older = stored->GetSamples())
+            if (Intf<BaseModel::IEMList> list = Rtl::Supports<BaseModel::IEMList>(older); list && list->GetCount() > 0)
+                samples = list;
+    if (!samples) samples = experiment->GetSamples();
+    Intf<BaseModel::IBaseRun> run = experiment->GetRun();
+    Intf<BaseModel::IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Intf<BaseModel::IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    Intf<BaseModel::IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
+    // The detection format is the list of its channels.
+    if (Intf<BaseModel::IChannelList> formatChannels = format ? Rtl::Supports<BaseModel::IChannelList>(format) : nullptr)
+        table->SetChannelCount(formatChannels->GetActiveCount());
+    const std::int32_t channels = table->GetChannelCount();
+    const std::int32_t sampleCount = samples ? samples->GetCount() : 0;
+
+    // Each sample's older list; a sample without one holds no acquisitions.
+    std::vector<Intf<BaseModel::IEMList>> lists;
+    std::int32_t most = 0;
+    for (std::int32_t k = 0; k < sampleCount; ++k) {
+        Intf<BaseModel::IEMSample> sample = Rtl::Supports<BaseModel::IEMSample>(samples->GetItems(k));
+        lists.push_back(sample ? sample->_Acquisitions() : nullptr);
+        if (lists.back()) most = std::max(most, lists.back()->GetCount());
+    }
+    table->StartWriting();
+    try {
+        table->SetCount(most * sampleCount);
+        std::int32_t row = 0;
+        for (std::int32_t j = 0; j < most; ++j)
+            for (std::int32_t k = 0; k < sampleCount; ++k) {
+                const Intf<BaseModel::IEMList>& list = lists[static_cast<std::size_t>(k)];
+                if (!list || list->GetCount() <= j) continue;
+                Intf<BaseModel::IEMRoot> item = list->GetItems(j);
+                Intf<BaseModel::IEMAcquisition> acquisition = Rtl::As<BaseModel::IEMAcquisition>(item);
+                // The model's acquisition object carries the program, segment, cycle, temperature and time of
+                // every older acquisition, whether the sample made it as a plain or as a family acquisition.
+                auto* fields = dynamic_cast<BaseModel::TEMAcquisition*>(item->GetObject());
+                BaseModel::TAcquisition* target = table->GetItems(row);
+                target->SampleNo = k;
+                if (fields) {
+                    target->ProgramNo = fields->ProgramNo;
+                    target->SegmentNo = fields->SegmentNo;
+                    target->CycleNo = fields->CycleNo;
+                    target->Temperature = fields->Temperature;
+                    target->Time = fields->Time;
+                }
+                auto* gains = dynamic_cast<TATAcquisition*>(target);
+                for (std::int32_t c = 0; c < channels; ++c) {
+                    target->SetRawFluor(c, acquisition->GetRawFluorescence(c));
+                    if (gains) gains->SetGain(c, acquisition->GetGains(c));
+                }
+                ++row;
+            }
+        table->SetCount(row);
+    } catch (...) {
+        table->StopWriting();
+        throw;
+    }
+    table->StopWriting();
+    for (const Intf<BaseModel::IEMList>& list : lists)
+        if (list) list->Clear(false, true);
 }
 
 void TTNRun::PrepareExperiment() {

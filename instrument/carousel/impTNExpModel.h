@@ -106,11 +106,26 @@ class TTNRunProtocol : public DeviceModel::impATRun::TATRunProtocol {
     TN_CLASS(TTNRunProtocol, DeviceModel::impATRun::TATRunProtocol)
 public:
     Rtl::Intf<DeviceModel::intZDInstrument::IEMRunProgramList> CreateRunProgramList() override;
+    // Also reads the older sample list that protocols were once stored with ("Samples"); never written.
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
+    // The older sample list of the stored protocol; nil when it held none.
+    Rtl::Intf<BaseModel::ISampleEditor> GetSamples() { return FSamples; }
+
+private:
+    Rtl::Intf<BaseModel::ISampleEditor> FSamples;
 };
 
 class TTNRun : public DeviceModel::impATRun::TATRun {
     TN_CLASS(TTNRun, DeviceModel::impATRun::TATRun)
 public:
+    // The raw acquisitions keep a gain per channel.
+    void Constructed() override;
+    // A stored run of class version 2 kept each sample's acquisitions with the sample: they move into the raw
+    // acquisition table, ordered by acquisition index first and sample second, and the samples' lists are emptied.
+    // The samples are those of the older sample list read with the run's protocol when it holds any (the samples
+    // the stored acquisitions belong to; the experiment's own samples are read only after its run), else the
+    // experiment's. The raw table must be empty and the run must have an experiment (assertions otherwise).
+    void ConvertOldAcquistionList() override;
     Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
     Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> CreateNewInstrument() override;
     Rtl::Intf<Rtl::IInterface> CreateInstrumentReport() override;

@@ -1,5 +1,6 @@
 #include "model/samples/impZDSample.h"
 
+#include "model/impCompressable.h"
 #include "model/impExpModelQuery.h"
 #include "model/samples/impZDSampleProperty.h"
 
@@ -270,12 +271,18 @@ void TEMSample::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, st
 
     const std::int32_t columns = reader->ReadStartList("Acq_Columns");
     if (columns > 0) {
-        // The columns are read so that the stream stays in step; the acquisition list rebuilds its rows from
-        // them once its class is part of the build.
+        // Older samples kept their own acquisitions as a compressed column table; the list rebuilds them, one
+        // item per row, by the sample's own row factory.
+        TStringArray names, texts;
         for (std::int32_t i = 0; i < columns; ++i) {
             std::string name, text;
             reader->ReadListItem(name, text);
+            names.push_back(std::move(name));
+            texts.push_back(std::move(text));
         }
+        if (Intf<IEMCompressableList> list = FAcquisitions ? Rtl::Supports<IEMCompressableList>(FAcquisitions) : nullptr)
+            list->ApplyCompressedTable([this] { return Rtl::Supports<IEMCompressable>(CreateCompressableItem()); },
+                                       names, texts, false, version);
     }
     reader->ReadEndList();
     FEmptyPosition = reader->ReadBoolean("EmptyPosition", false);

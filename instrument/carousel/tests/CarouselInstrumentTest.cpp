@@ -23,6 +23,7 @@
 #include "persistence/uZDXML.h"
 #include "platform/rtl/Lists.h"
 #include "model/impAcquisitionTable.h"
+#include "model/impCompressable.h"
 #include "model/samples/intATCExpModel.h"
 
 #include <gtest/gtest.h>
@@ -1065,6 +1066,270 @@ TEST_F(CarouselExperimentModel, AnOlderAcquisitionTableIsReadThroughItsLegacyVie
         EXPECT_EQ(tnStore->GetChannelCount(), 6);
         EXPECT_EQ(tnStore->GetCycleCount(), 3);
     }
+}
+
+
+// ---- Acquisitions that older runs kept with their samples
+
+// The experiment as the run's reading sees it: its samples and its run (held weakly; the run holds the experiment
+// likewise).
+class TOlderRunExperiment : public Rtl::TInterfacedObject, public BaseModel::IExperimentDataSource {
+    TN_CLASS(TOlderRunExperiment, Rtl::TInterfacedObject, BaseModel::IExperimentDataSource)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<BaseModel::IEMList> Samples;
+    BaseModel::IBaseRun* Run = nullptr;
+    Intf<BaseModel::IAnlsAndSampleInfo> GetAnlsAndSampleInfo() override { return nullptr; }
+    Intf<BaseModel::IBaseRun> GetRun() override { return Intf<BaseModel::IBaseRun>(Run); }
+    Intf<BaseModel::IEMList> GetSubsets() override { return nullptr; }
+    Intf<BaseModel::IEMList> GetSamples() override { return Samples; }
+};
+
+// The values of acquisition j of sample k (times are whole seconds, the other values fit five decimals).
+struct OlderAcquisitionValues {
+    static std::int32_t Segment(int k, int j) { return 1 + j + k; }
+    static std::int32_t Cycle(int k, int j) { return 10 * k + j; }
+    static double Temperature(int k, int j) { return 50.5 + k + j / 4.0; }
+    static double Time(int k, int j) { return 100.0 * j + k; }
+    static double Raw(int k, int j, int c) { return 1000.0 * k + 100.0 * j + c + 0.25; }
+    static double Gain(int, int, int c) { return 1.5 + c; }
+};
+
+class CarouselOlderAcquisitions : public CarouselExperimentModel {
+protected:
+    // A run of the family without owner and its channel count (the active channels of its detection format).
+    TTNRun* NewRun(Intf<BaseModel::IEMRoot>& holder, std::int32_t& channels) {
+        holder = MakeModel<TTNRun>();
+        auto* run = As<TTNRun>(holder.get());
+        auto protocol = Rtl::As<BaseModel::IBaseRunProtocol>(run->GetProtocol());
+        Rtl::As<BaseModel::IEMRoot>(protocol)->ApplyDefault();
+        // A three-channel format, as the first two series measure.
+        Intf<IEMRunProgramList> programs = Rtl::As<IEMRunProgramList>(protocol->GetPrograms());
+        programs->GetDetectionFormats()->AddLegacyFormat("Carousel", 3);
+        programs->GetDetectionFormats()->SetDefaultFormatName("Carousel");
+        Intf<BaseModel::IDetectionFormat> format = protocol->GetPrograms()->GetDetectionFormat();
+        channels = format ? Rtl::As<BaseModel::IChannelList>(format)->GetActiveCount() : 0;
+        return run;
+    }
+    // A family sample whose older list holds `count` acquisitions of `channels` channels.
+    Intf<BaseModel::IEMRoot> NewSample(int k, int count, std::int32_t channels) {
+        Intf<BaseModel::IEMRoot> sample = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TNSample", nullptr, "");
+        Intf<BaseModel::IEMList> list = Rtl::As<BaseModel::IEMSample>(sample)->_Acquisitions();
+        for (int j = 0; j < count; ++j) list->Add(NewAcquisition(k, j, channels).get());
+        return sample;
+    }
+    static Intf<BaseModel::IEMRoot> NewAcquisition(int k, int j, std::int32_t channels) {
+        using V = OlderAcquisitionValues;
+        Intf<BaseModel::IEMRoot> item =
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TEMAcquisition", nullptr, "");
+        auto* a = dynamic_cast<BaseModel::TEMAcquisition*>(item->GetObject());
+        a->ProgramNo = 1;
+        a->SegmentNo = V::Segment(k, j);
+        a->CycleNo = V::Cycle(k, j);
+        a->Temperature = V::Temperature(k, j);
+        a->Time = V::Time(k, j);
+        a->UpdateChannelCount(channels);
+        for (int c = 0; c < channels; ++c) {
+            a->SetRawFluorescence(c, V::Raw(k, j, c));
+            a->SetGains(c, V::Gain(k, j, c));
+        }
+        return item;
+    }
+    // The model's sample list, which owns its samples in list order.
+    static Intf<BaseModel::IEMList> NewList() {
+        return Rtl::As<BaseModel::IEMList>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("SampleList", nullptr, ""));
+    }
+    static std::int32_t OlderCount(BaseModel::IEMList* samples, std::int32_t k) {
+        return Rtl::As<BaseModel::IEMSample>(samples->GetItems(k))->_Acquisitions()->GetCount();
+    }
+    // Row `row` of the raw table holds acquisition j of sample k.
+    static void ExpectRow(BaseModel::IAcquisitionTable* table, std::int32_t row, int k, int j, std::int32_t channels) {
+        using V = OlderAcquisitionValues;
+        SCOPED_TRACE("row " + std::to_string(row));
+        auto* r = dynamic_cast<BaseModel::intATCExpModel::TATRWAcquisition*>(table->GetItems(row));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->SampleNo, k);
+        EXPECT_EQ(r->ProgramNo, 1);
+        EXPECT_EQ(r->SegmentNo, V::Segment(k, j));
+        EXPECT_EQ(r->CycleNo, V::Cycle(k, j));
+        EXPECT_NEAR(r->Temperature, V::Temperature(k, j), 1e-5);
+        EXPECT_DOUBLE_EQ(r->Time, V::Time(k, j));
+        ASSERT_EQ(r->GetChannelCount(), channels);
+        for (int c = 0; c < channels; ++c) {
+            EXPECT_NEAR(r->GetRawFluor(c), V::Raw(k, j, c), 1e-5);
+            EXPECT_NEAR(r->GetGain(c), V::Gain(k, j, c), 1e-5);
+        }
+    }
+};
+
+TEST_F(CarouselOlderAcquisitions, SamplesAcquisitionsMoveIntoTheRawTableByAcquisitionThenSample) {
+    Intf<BaseModel::IEMRoot> holder;
+    std::int32_t channels = 0;
+    TTNRun* run = NewRun(holder, channels);
+    ASSERT_GT(channels, 0);
+    struct Case {
+        std::vector<int> Older;
+        // (sample, acquisition) per row.
+        std::vector<std::pair<int, int>> Rows;
+    };
+    const Case cases[] = {{{2, 0, 1}, {{0, 0}, {2, 0}, {0, 1}}}, {{}, {}}, {{0, 3}, {{1, 0}, {1, 1}, {1, 2}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Older));
+        Intf<TOlderRunExperiment> experiment(Rtl::New<TOlderRunExperiment>());
+        experiment->Samples = NewList();
+        for (std::size_t k = 0; k < c.Older.size(); ++k)
+            experiment->Samples->Add(NewSample(static_cast<int>(k), c.Older[k], channels).get());
+        experiment->Run = Rtl::As<BaseModel::IBaseRun>(holder).get();
+        run->SetExperiment(static_cast<BaseModel::IExperimentDataSource*>(experiment.get()));
+        Intf<BaseModel::IRWAcquisitionTable> table = run->GetRawAcquisitionObject()->GetTable();
+        table->SetCount(0);
+        run->ConvertOldAcquistionList();
+        ASSERT_EQ(table->GetCount(), static_cast<std::int32_t>(c.Rows.size()));
+        EXPECT_EQ(table->GetChannelCount(), channels);
+        for (std::size_t r = 0; r < c.Rows.size(); ++r)
+            ExpectRow(table.get(), static_cast<std::int32_t>(r), c.Rows[r].first, c.Rows[r].second, channels);
+        for (std::int32_t k = 0; k < experiment->Samples->GetCount(); ++k)
+            EXPECT_EQ(OlderCount(experiment->Samples.get(), k), 0) << k;
+        run->SetExperiment(nullptr);
+    }
+}
+
+TEST_F(CarouselOlderAcquisitions, AFilledRawTableOrAMissingExperimentFailsTheConversion) {
+    Intf<BaseModel::IEMRoot> holder;
+    std::int32_t channels = 0;
+    TTNRun* run = NewRun(holder, channels);
+    Intf<BaseModel::IRWAcquisitionTable> table = run->GetRawAcquisitionObject()->GetTable();
+    EXPECT_EQ(table->GetItemClass(), &BaseModel::intATCExpModel::TATRWAcquisition::StaticClass());
+    // The raw table is checked first: a filled one fails even without an experiment.
+    table->SetCount(1);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { run->ConvertOldAcquistionList(); }),
+              "RawAcquisitions table must be empty to convert old type acquisition list!");
+    EXPECT_EQ(table->GetCount(), 1);
+    table->SetCount(0);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { run->ConvertOldAcquistionList(); }),
+              "Expected experiment to be assigned here in all cases!");
+    EXPECT_EQ(table->GetCount(), 0);
+}
+
+class CarouselOlderRuns : public CarouselOlderAcquisitions {
+protected:
+    // The stream of an older sample list (its root element only): sample k holds older[k] acquisitions under
+    // "Acq_Columns", written with class version 1 as older programs did.
+    std::string OlderSampleListXml(const std::vector<int>& older, std::int32_t channels) {
+        Intf<BaseModel::IEMList> list = NewList();
+        for (std::size_t k = 0; k < older.size(); ++k) {
+            Intf<BaseModel::IEMRoot> sample = NewSample(static_cast<int>(k), 0, channels);
+            Rtl::As<BaseModel::IEMSample>(sample)->SetPosition(static_cast<std::int32_t>(k));
+            list->Add(sample.get());
+        }
+        std::string xml = Xml(list.get());
+        const std::string v2 = "class=\"TNSample\" version=\"2\"", empty = "<prop name=\"EmptyPosition\">";
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < older.size(); ++k) {
+            at = xml.find(v2, at);
+            EXPECT_NE(at, std::string::npos) << xml;
+            if (at == std::string::npos) return {};
+            xml.replace(at, v2.size(), "class=\"TNSample\" version=\"1\"");
+            at = xml.find(empty, at);
+            const std::string columns = AcqColumns(static_cast<int>(k), older[k], channels);
+            xml.insert(at, columns);
+            at += columns.size();
+        }
+        const std::size_t root = xml.find("<obj name=\"root\"");
+        return xml.substr(root, xml.rfind("</objectstream>") - root);
+    }
+    std::string AcqColumns(int k, int count, std::int32_t channels) {
+        Intf<BaseModel::IEMList> acquisitions = Rtl::As<BaseModel::IEMList>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
+            &BaseModel::TEMAcquisitionList::StaticClass(), nullptr, ""));
+        for (int j = 0; j < count; ++j) acquisitions->Add(NewAcquisition(k, j, channels).get());
+        BaseModel::TStringArray names, texts;
+        if (count > 0) Rtl::As<BaseModel::IEMCompressableList>(acquisitions)->ExtractCompressedTable(names, texts);
+        std::string list = "<list name=\"Acq_Columns\" count=\"" + std::to_string(names.size()) + "\">";
+        for (std::size_t i = 0; i < names.size(); ++i) list += "<item name=\"" + names[i] + "\">" + texts[i] + "</item>";
+        return list + "</list>";
+    }
+    static std::string Document(const std::string& root) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><objectstream signature=\"KXOS\" version=\"1\">" + root +
+               "</objectstream>";
+    }
+    // The run's stream as a program of class version 2 wrote it (no raw table, store or temperature log is read).
+    std::string VersionTwo(std::string xml) {
+        const std::string head = "class=\"TNRun\" version=\"";
+        const std::size_t at = xml.find(head);
+        EXPECT_NE(at, std::string::npos) << xml;
+        if (at != std::string::npos)
+            xml.replace(at + head.size(), xml.find('"', at + head.size()) - at - head.size(), "2");
+        return xml;
+    }
+    // Reads the run's stream into a new run of an experiment with these samples; the rows of its raw table must be
+    // acquisition 0 of samples 0 and 2, then acquisition 1 of sample 0.
+    void ReadAndExpectMoved(const std::string& xml, BaseModel::IEMList* experimentSamples, std::int32_t channels,
+                            Intf<BaseModel::IEMRoot>& backHolder) {
+        backHolder = MakeModel<TTNRun>();
+        auto* back = As<TTNRun>(backHolder.get());
+        Intf<TOlderRunExperiment> experiment(Rtl::New<TOlderRunExperiment>());
+        experiment->Samples = experimentSamples;
+        experiment->Run = Rtl::As<BaseModel::IBaseRun>(backHolder).get();
+        back->SetExperiment(static_cast<BaseModel::IExperimentDataSource*>(experiment.get()));
+        Read(xml, backHolder.get());
+        back->SetExperiment(nullptr);
+        EXPECT_EQ(back->GetNotes(), "stored long ago");
+        Intf<BaseModel::IAcquisitionTable> table = back->GetRawAcquisitionObject()->GetTable();
+        ASSERT_EQ(table->GetCount(), 3);
+        ExpectRow(table.get(), 0, 0, 0, channels);
+        ExpectRow(table.get(), 1, 2, 0, channels);
+        ExpectRow(table.get(), 2, 0, 1, channels);
+    }
+};
+
+TEST_F(CarouselOlderRuns, AVersionTwoRunTakesTheAcquisitionsItsSamplesWereStoredWith) {
+    Intf<BaseModel::IEMRoot> holder;
+    std::int32_t channels = 0;
+    TTNRun* run = NewRun(holder, channels);
+    ASSERT_GT(channels, 0);
+    run->SetNotes("stored long ago");
+    const std::vector<int> older{2, 0, 1};
+    const std::string samplesXml = OlderSampleListXml(older, channels);
+    ASSERT_FALSE(samplesXml.empty());
+
+    // The samples read from their older stream carry their acquisitions.
+    Intf<BaseModel::IEMList> samples = NewList();
+    Read(Document(samplesXml), samples.get());
+    ASSERT_EQ(samples->GetCount(), 3);
+    for (std::int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(OlderCount(samples.get(), k), older[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(Rtl::As<BaseModel::IEMSample>(samples->GetItems(k))->GetPosition(), k);
+    }
+    const std::string runXml = VersionTwo(Xml(holder.get()));
+    Intf<BaseModel::IEMRoot> back;
+    {
+        SCOPED_TRACE("the experiment's samples");
+        ReadAndExpectMoved(runXml, samples.get(), channels, back);
+        for (std::int32_t k = 0; k < samples->GetCount(); ++k) EXPECT_EQ(OlderCount(samples.get(), k), 0) << k;
+    }
+    {
+        // As older programs stored it: the samples with the run's protocol, read before the experiment's samples.
+        SCOPED_TRACE("the protocol's older sample list");
+        std::string withSamples = runXml;
+        std::string list = samplesXml;
+        Replace(list, "<obj name=\"root\"", "<obj name=\"Samples\"");
+        Replace(withSamples, "</obj><prop name=\"Notes\">", list + "</obj><prop name=\"Notes\">");
+        Intf<BaseModel::IEMList> none = NewList();
+        ReadAndExpectMoved(withSamples, none.get(), channels, back);
+        auto* protocol =
+            dynamic_cast<TTNRunProtocol*>(Rtl::As<BaseModel::IEMRoot>(As<TTNRun>(back.get())->GetProtocol())->GetObject());
+        ASSERT_TRUE(protocol);
+        Intf<BaseModel::IEMList> stored = Rtl::As<BaseModel::IEMList>(protocol->GetSamples());
+        ASSERT_EQ(stored->GetCount(), 3);
+        for (std::int32_t k = 0; k < 3; ++k) EXPECT_EQ(OlderCount(stored.get(), k), 0) << k;
+    }
+    // A stream of today's version converts nothing: a run without experiment reads it, and its protocol holds no
+    // older sample list.
+    Intf<BaseModel::IEMRoot> fresh = MakeModel<TTNRun>();
+    Read(Xml(holder.get()), fresh.get());
+    EXPECT_EQ(As<TTNRun>(fresh.get())->GetRawAcquisitionObject()->GetTable()->GetCount(), 0);
+    EXPECT_FALSE(dynamic_cast<TTNRunProtocol*>(Rtl::As<BaseModel::IEMRoot>(As<TTNRun>(fresh.get())->GetProtocol())->GetObject())
+                     ->GetSamples());
 }
 
 } // namespace CarouselExperimentModelTests

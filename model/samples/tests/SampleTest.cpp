@@ -1,6 +1,7 @@
 // Samples and the sample list on the running model service: positions, the sorted state and position
 // look-ups, empty positions, names, comparers, streaming (template mode, older class versions) and class ids.
 
+#include "model/impCompressable.h"
 #include "model/impDUDuvModelSvc.h"
 #include "model/intPropertyTypes.h"
 #include "model/samples/impATCExpModel.h"
@@ -226,6 +227,55 @@ TEST_F(SampleTest, StreamsAndTemplates) {
     BaseStore::uZDXML::XMLStringToObject(v1, back.get(), nullptr, true, false, true);
     EXPECT_TRUE(target->AcquisitionCounts().empty());
     EXPECT_TRUE(back->GetMaxTempChange().empty());
+}
+
+TEST_F(SampleTest, OlderSamplesRebuildTheirAcquisitionsFromTheStoredColumns) {
+    // The acquisitions as an older program stored them with the sample: a compressed column table.
+    Intf<IEMList> stored = Rtl::Supports<IEMList>(Service->CreateObject(&TEMAcquisitionList::StaticClass(), nullptr, ""));
+    for (int j = 0; j < 2; ++j) {
+        Intf<IEMRoot> item = Service->CreateObject("TEMAcquisition", nullptr, "");
+        auto* a = dynamic_cast<TEMAcquisition*>(item->GetObject());
+        a->ProgramNo = 1;
+        a->SegmentNo = 2;
+        a->CycleNo = 5 + j;
+        a->Time = 30.0 * j;
+        a->Temperature = 60.25 + j;
+        a->UpdateChannelCount(2);
+        a->SetRawFluorescence(1, 512.5 + j);
+        a->SetGains(1, 2.0);
+        a->SetGains(0, 1.0);
+        stored->Add(item.get());
+    }
+    TStringArray names, texts;
+    Rtl::As<IEMCompressableList>(stored)->ExtractCompressedTable(names, texts);
+    std::string columns = "<list name=\"Acq_Columns\" count=\"" + std::to_string(names.size()) + "\">";
+    for (std::size_t i = 0; i < names.size(); ++i) columns += "<item name=\"" + names[i] + "\">" + texts[i] + "</item>";
+    columns += "</list>";
+
+    Intf<IEMSample> s = NewSample("A1", 0);
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(s.get(), true, true, false, 0);
+    xml.insert(xml.find("<prop name=\"EmptyPosition\">"), columns);
+    xml.replace(xml.find("version=\"2\""), 11, "version=\"1\"");
+    Intf<IEMSample> back = NewSample("X", -1);
+    BaseStore::uZDXML::XMLStringToObject(xml, back.get(), nullptr, true, false, true);
+    Intf<IEMList> acquisitions = back->_Acquisitions();
+    ASSERT_EQ(acquisitions->GetCount(), 2);
+    for (int j = 0; j < 2; ++j) {
+        auto* a = dynamic_cast<TEMAcquisition*>(acquisitions->GetItems(j)->GetObject());
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->CycleNo, 5 + j);
+        EXPECT_EQ(a->SegmentNo, 2);
+        EXPECT_DOUBLE_EQ(a->Time, 30.0 * j);
+        EXPECT_NEAR(a->Temperature, 60.25 + j, 1e-5);
+        ASSERT_EQ(a->GetChannelCount(), 2);
+        EXPECT_NEAR(a->GetRawFluorescence(1), 512.5 + j, 1e-5);
+        EXPECT_NEAR(a->GetGains(1), 2.0, 1e-5);
+    }
+    // A stream without the columns leaves the list empty.
+    Intf<IEMSample> plain = NewSample("Y", -1);
+    BaseStore::uZDXML::XMLStringToObject(BaseStore::uZDXML::ObjectToXMLString(s.get(), true, true, false, 0), plain.get(),
+                                         nullptr, true, false, true);
+    EXPECT_EQ(plain->_Acquisitions()->GetCount(), 0);
 }
 
 TEST_F(SampleTest, PositionListsDefaultsAndComparersOfOtherItems) {
