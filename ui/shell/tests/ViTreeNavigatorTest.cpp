@@ -173,6 +173,12 @@ TEST(ViTreeNavigator, DeleteSelectedMovesOnAndRestoresAfterAFailure) {
     EXPECT_EQ(f.B->GetChildCount(), 1);
 }
 
+TEST(ViTreeNavigator, DeletingWithoutASelectionIsRefused) {
+    Intf<IViTreeNavigator> detached(Rtl::New<TViTreeNavigator>());
+    EXPECT_EQ(TnTest::MessageOf<EViTree>([&] { detached->DeleteSelected(); }), "Selected is unassigned!");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { detached->DeleteSelected(); }), 1294);
+}
+
 TEST(ViTreeNavigator, RelayedRemovalOfTheSelectedNodeMovesTheSelection) {
     TFixture f;
     f.Nav->MoveTo(f.A1.get());
