@@ -122,7 +122,9 @@ void TViTreeHistory::AddNode(IViTreeNode* node) {
         FList->Sort();
     } else {
         Rtl::TObject* obj = FItemClass->Create();
-        item = obj->GetInterface<IViTreeHistoryItem>();
+        // The instance is asked, not its class's table: an object may refuse what its class lists.
+        for (Rtl::TClass c = &obj->ClassType(); c && !item; c = c->Parent)
+            if (!c->Interfaces.empty()) item = Supports<IViTreeHistoryItem>(c->Interfaces.front().CastBase(obj));
         if (!item) {
             obj->Free();
             ViErrorFmt("Unable to get IViTreeHistoryItem interface from class %s!",

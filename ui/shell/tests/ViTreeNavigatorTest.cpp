@@ -253,6 +253,29 @@ TEST(ViTreeNavigator, HistoryOrderHitsAndRenames) {
     EXPECT_EQ(history->GetCount(), 0);
 }
 
+// Lists the item interface but refuses it when asked.
+class TRefusingItem : public TViTreeHistoryItem {
+    TN_CLASS(TRefusingItem, TViTreeHistoryItem)
+public:
+    Rtl::HRESULT QueryInterface(const Rtl::TGUID& iid, void** obj) override {
+        if (iid == IViTreeHistoryItem::IID) {
+            *obj = nullptr;
+            return Rtl::E_NOINTERFACE;
+        }
+        return TViTreeHistoryItem::QueryInterface(iid, obj);
+    }
+};
+
+TEST(ViTreeNavigator, HistoryItemThatRefusesTheItemInterface) {
+    TFixture f;
+    Intf<IViTreeHistory> history = f.Nav->CreateHistory();
+    history->SetItemClass(&TRefusingItem::StaticClass());
+    EXPECT_EQ(TnTest::MessageOf<EViTree>([&] { history->AddNode(f.A.get()); }),
+              "Unable to get IViTreeHistoryItem interface from class TRefusingItem!");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { history->AddNode(f.A.get()); }), 1300);
+    EXPECT_EQ(history->GetCount(), 0);
+}
+
 TEST(ViTreeNavigator, FavouritesFollowRenamesAndRemovals) {
     TFixture f;
     Intf<IViTreeFavorites> favorites = f.Nav->CreateFavorites();
