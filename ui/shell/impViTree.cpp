@@ -135,6 +135,8 @@ void TViTreeNode::Adopted(IViTreeNode* parent) {
 Intf<IViTreeNode> TViTreeNode::Insert(std::int32_t index, IViTreeNode* node) {
     TViTreeNode* n = Of(node);
     if (!n) return {};
+    if (index < 0 || index > GetChildCount())
+        throw Rtl::EListError(Rtl::Format("List index out of bounds (%d)", static_cast<long long>(index)));
     Intf<IViTreeNode> result(node);
     n->Adopted(this);
     n->AssignIndex(index);

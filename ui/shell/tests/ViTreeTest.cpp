@@ -258,6 +258,7 @@ TEST(ViTree, UnlinkKeepsSubtreeAndInsertRenumbers) {
     EXPECT_EQ(Names(root.get()), "b");
     EXPECT_EQ(b->GetIndex(), 0);
     EXPECT_EQ(TagOf(a1.get()), "t");
+    EXPECT_THROW(root->Insert(5, a.get()), Rtl::EListError);
     root->Insert(0, a.get());
     EXPECT_EQ(Names(root.get()), "a,b");
     EXPECT_EQ(b->GetIndex(), 1);
