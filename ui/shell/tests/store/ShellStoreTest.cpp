@@ -4,6 +4,7 @@
 #include "foundation/testsupport/ErrorNo.h"
 #include "model/impExpModelQuery.h"
 #include "model/intDUDuvModel.h"
+#include "model/uModelClassIds.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDDatabase.h"
 #include "persistence/intZDPersistence.h"
@@ -54,6 +55,18 @@ public:
 };
 const Rtl::TClassRegistrar RegisterA(TFamilyA::StaticClass());
 const Rtl::TClassRegistrar RegisterB(TFamilyB::StaticClass());
+// Registered before a store is made, so that the store indexes the families' tags.
+const BaseModel::TModelClassIdsRegistrar FamilyClassIds({
+    {"TestFamilyA", "family A", intQuery::QueryToolCategory, &TFamilyA::StaticClass()},
+    {"TestFamilyB", "family B", intQuery::QueryToolCategory, &TFamilyB::StaticClass()},
+});
+
+// The stored experiment of family A.
+class TAExp : public BaseModel::TEMPersistent {
+    TN_CLASS(TAExp, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterAExp(TAExp::StaticClass());
+const BaseModel::TModelClassIdsRegistrar AExpClassIds({{"AExp", "A experiment", "Other", &TAExp::StaticClass()}});
 
 class ShellStore : public ::testing::Test {
 protected:
@@ -173,10 +186,17 @@ TEST_F(ShellStore, InstrumentListAndIdentifiersByName) {
 TEST_F(ShellStore, ExperimentQueriesJoinTheFamiliesTools) {
     auto experiments = Rtl::Supports<IExperimentUserQueryTool>(Store.Mgr->GetQueryTool("ExperimentUserqueryTool"));
     ASSERT_TRUE(experiments);
-    EXPECT_FALSE(experiments->GetStandardQuery("Run*", "Any", 0, qdCreation)) << "no experiment tools, no query";
+    EXPECT_EQ(experiments->GetObjectDescription(), "Experiment");
+    // Without experiment tools there is no query.
     auto registry = BaseRuntime::SchemaRegistry();
-    registry->RegisterObjectClass("TestFamilyA", "a", &TFamilyA::StaticClass(), intQuery::QueryToolCategory, false, "");
-    registry->RegisterObjectClass("TestFamilyB", "b", &TFamilyB::StaticClass(), intQuery::QueryToolCategory, false, "");
+    registry->UnregisterObjectClass("TestFamilyA");
+    registry->UnregisterObjectClass("TestFamilyB");
+    EXPECT_FALSE(experiments->GetStandardQuery("Run*", "Any", 0, qdCreation));
+    registry->RegisterObjectClass("TestFamilyA", "family A", &TFamilyA::StaticClass(), intQuery::QueryToolCategory, false, "");
+    registry->RegisterObjectClass("TestFamilyB", "family B", &TFamilyB::StaticClass(), intQuery::QueryToolCategory, false, "");
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    for (const char* name : {"Run 1", "Run 2", "Other run"})
+        work->AddEntry(BaseRuntime::Schema()->CreateObject("AExp", nullptr, name).get(), "");
     Intf<IQueryNode> both = Rtl::Supports<IQueryNode>(experiments->GetStandardQuery("Run*", "Any", 0, qdCreation));
     ASSERT_TRUE(both);
     EXPECT_EQ(both->GetOperator(), "or");
@@ -185,6 +205,8 @@ TEST_F(ShellStore, ExperimentQueriesJoinTheFamiliesTools) {
     ASSERT_TRUE(left && right);
     EXPECT_EQ(left->GetDescriptorName() + "|" + right->GetDescriptorName(), "AExpName|BExpName");
     EXPECT_EQ(left->GetOperator(), "like");
+    EXPECT_TRUE(Eventually([&] { return Count(both.get()) == 2; })) << "experiments by name pattern";
+    EXPECT_EQ(Count(experiments->GetStandardQuery("Other run", "Any", 0, qdCreation).get()), 1);
     Intf<IQueryNode> full = Rtl::Supports<IQueryNode>(experiments->GetExperimentQuery("S1", "Any", "Dyes", "*", "Any"));
     ASSERT_TRUE(full);
     EXPECT_EQ(full->GetOperator(), "and");
@@ -192,8 +214,6 @@ TEST_F(ShellStore, ExperimentQueriesJoinTheFamiliesTools) {
     for (const char* tag : {"ASampleSampleName", "BSampleSampleName", "ExpSampleName", "ExpColorCompName"})
         EXPECT_NE(text.find(tag), std::string::npos) << tag;
     EXPECT_EQ(text.find("ExpMacroName"), std::string::npos);
-    registry->UnregisterObjectClass("TestFamilyA");
-    registry->UnregisterObjectClass("TestFamilyB");
 }
 
 TEST_F(ShellStore, WithoutTheApplicationTheRoutinesFailTheirAssertion) {
