@@ -68,6 +68,13 @@ class TAExp : public BaseModel::TEMPersistent {
 const Rtl::TClassRegistrar RegisterAExp(TAExp::StaticClass());
 const BaseModel::TModelClassIdsRegistrar AExpClassIds({{"AExp", "A experiment", "Other", &TAExp::StaticClass()}});
 
+// Stands in for the experiment kit (its package is not part of this build): a stored object of the kit's class.
+class TKitStandIn : public BaseModel::TEMPersistent {
+    TN_CLASS(TKitStandIn, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterKitStandIn(TKitStandIn::StaticClass());
+const BaseModel::TModelClassIdsRegistrar KitClassIds({{"ExperimentKit", "kit", "Other", &TKitStandIn::StaticClass()}});
+
 class ShellStore : public ::testing::Test {
 protected:
     ModelTest::TStoreHarness Store;
@@ -123,6 +130,7 @@ TEST_F(ShellStore, QueryToolsFindStoredColourCompensationsTemplatesAndNothingEls
     work->AddEntry(NewCC("Dye set B", "INSTR-2", "SYBR", 0).get(), "");
     work->AddEntry(NewCC("Other", "INSTR-3", "FAM", 0).get(), "");
     work->AddEntry(BaseRuntime::Schema()->CreateObject("Template", nullptr, "Plate layout").get(), "");
+    work->AddEntry(BaseRuntime::Schema()->CreateObject("ExperimentKit", nullptr, "Plate kit").get(), "");
     const std::string owner = Rtl::As<IEMPersistent>(work->GetEntries(0)->GetTargetObject())->GetOwnerUID();
 
     auto cc = Rtl::Supports<ICCUserQueryTool>(Store.Mgr->GetQueryTool("CCUserQueryTool"));
@@ -147,7 +155,9 @@ TEST_F(ShellStore, QueryToolsFindStoredColourCompensationsTemplatesAndNothingEls
     auto kits = Rtl::Supports<IUserQueryTool>(Store.Mgr->GetQueryTool("KitUserQueryTool"));
     ASSERT_TRUE(kits);
     EXPECT_EQ(kits->GetObjectDescription(), "Macro");
-    EXPECT_EQ(Count(kits->GetStandardQuery("Plate*", "Any", 0, qdCreation).get()), 0);
+    ASSERT_TRUE(Eventually([&] { return Count(kits->GetStandardQuery("Plate*", "Any", 0, qdCreation).get()) == 1; }));
+    EXPECT_EQ(Count(kits->GetStandardQuery("Plate layout", "Any", 0, qdCreation).get()), 0);
+    EXPECT_EQ(Count(notKits.get()), 1) << "the kit is not among the templates";
     EXPECT_FALSE(templates->GetStandardQuery("Any", "", 0, qdCreation)) << "no condition, no query";
 }
 
