@@ -6,6 +6,7 @@
 #include "ui/shell/fDbToolBase.h"
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/shell/intZDCoreUI.h"
+#include "ui/shell/testsupport/ShellTestApplication.h"
 #include "ui/shell/uZDGUIUtils.h"
 
 #include "model/intDUDuvModel.h"
@@ -204,9 +205,8 @@ TEST_F(DbTool, ALockRefusedByAnotherSessionCarriesTheUserSecurityHint) {
 // ---- User names by UID
 
 // The application object of the test: hands out the security manager of the persistence manager it is given.
-class TTestApplication : public BaseRuntime::TService, public BaseViews::IEMApplication {
-    TN_CLASS(TTestApplication, BaseRuntime::TService, BaseViews::IEMApplication)
-    TN_FORWARD_INELKOINTFROOT(BaseRuntime::TService)
+class TTestApplication : public ShellTest::TTestEMApplication {
+    TN_CLASS(TTestApplication, ShellTest::TTestEMApplication)
 public:
     TTestApplication() = default;
     Intf<ISecurityMgr> GetSecurityMgr() override { return Security; }

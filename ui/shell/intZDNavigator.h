@@ -1,0 +1,93 @@
+#pragma once
+// The folder navigator: tree nodes bound to folder entries of the database, the folder navigator application and
+// its tools. The application services implement them.
+
+#include "foundation/framework/security/intQAAS.h"
+#include "foundation/framework/system/intSchema.h"
+#include "persistence/intDUDuvProvider.h"
+#include "persistence/intZDDatabase.h"
+#include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "ui/shell/intNavApplication.h"
+
+#include <cstdint>
+#include <string>
+
+namespace BaseViews {
+
+enum TNodeReadable { nrYes, nrNo, nrUnknown };
+
+struct IEMTreeNode : virtual IViTreeNode {
+    TN_INTERFACE(IEMTreeNode, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50401}");
+    virtual Rtl::Intf<BaseStore::IFolderEntry> GetFolderEntry() = 0;
+    virtual bool GetHidden() = 0;
+    virtual bool GetIsFolder() = 0;
+    virtual bool GetIsSystemFolder() = 0;
+    virtual bool GetIsTargetLoaded() = 0;
+    virtual Rtl::Intf<BaseRuntime::IObjectClass> GetObjectClass() = 0;
+    virtual TNodeReadable GetNodeReadable() = 0;
+    virtual std::string GetObjCategory() = 0;
+    virtual std::string GetObjClassName() = 0;
+    virtual std::string GetOwnerUID() = 0;
+    virtual std::string GetUID() = 0;
+    virtual void SetHidden(bool value) = 0;
+    virtual void SetNodeReadable(TNodeReadable value) = 0;
+    // The entry's target: the folder for a folder node, the stored object for an object node.
+    virtual Rtl::Intf<Rtl::IInterface> GetTargetObj() = 0;
+};
+
+struct IEMTreeNodeImpl : virtual IEMTreeNode {
+    TN_INTERFACE(IEMTreeNodeImpl, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50402}");
+    virtual void AssignFolderEntryEx(BaseStore::IFolderEntry* entry, bool loadTarget) = 0;
+    virtual void InitializeFolderEntry() = 0;
+    virtual void SetFolderEntry(BaseStore::IFolderEntry* entry) = 0;
+};
+
+struct IZDNavApplication : INavApplication {
+    TN_INTERFACE(IZDNavApplication, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50403}");
+    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(const std::string& path) = 0;
+    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(BaseStore::IFolderEntry* entry) = 0;
+    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(BaseStore::IFolder* folder) = 0;
+    virtual Rtl::Intf<IEMTreeNode> GetExperimentsNode() = 0;
+    virtual Rtl::Intf<BaseStore::IFolder> GetExperimentsFolder() = 0;
+    virtual Rtl::Intf<BaseStore::IEMExpProvider> GetExpProvider() = 0;
+    virtual void InitializeNavigator() = 0;
+    virtual void Loaded() = 0;
+    virtual Rtl::Intf<BaseStore::IFolder> GetUserHome() = 0;
+    virtual void SetExpProvider(BaseStore::IEMExpProvider* value) = 0;
+    virtual Rtl::Intf<BaseStore::IFolderSystem> GetFolderSystem() = 0;
+    virtual Rtl::Intf<BaseStore::IPersistenceMgr> GetPersistenceMgr() = 0;
+    virtual Rtl::Intf<BaseStore::ISecurityMgr> GetSecurityMgr() = 0;
+    virtual Rtl::Intf<BaseRuntime::IQALoginContext> GetLoginContext() = 0;
+    virtual Rtl::Intf<Rtl::IInterface> GetUser() = 0;
+};
+
+// Implemented outside this package: declared for their identity.
+struct IEMTreePane : Rtl::IInterface {
+    TN_INTERFACE(IEMTreePane, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50404}");
+};
+struct IZDNavTool : Rtl::IInterface {
+    TN_INTERFACE(IZDNavTool, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50405}");
+};
+struct IZDNavToolService : Rtl::IInterface {
+    TN_INTERFACE(IZDNavToolService, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50406}");
+};
+struct IZDNavToolList : Rtl::IInterface {
+    TN_INTERFACE(IZDNavToolList, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50407}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IZDNavTool> GetItem(std::int32_t index) = 0;
+};
+struct ICreatedInfo : Rtl::IInterface {
+    TN_INTERFACE(ICreatedInfo, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50408}");
+};
+struct IVersionObject : Rtl::IInterface {
+    TN_INTERFACE(IVersionObject, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50409}");
+};
+struct IEMdbVersionService : Rtl::IInterface {
+    TN_INTERFACE(IEMdbVersionService, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D5040A}");
+};
+struct IToolsGUIService : Rtl::IInterface {
+    TN_INTERFACE(IToolsGUIService, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D5040B}");
+};
+
+} // namespace BaseViews
