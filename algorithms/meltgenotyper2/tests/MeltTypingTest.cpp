@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -581,6 +582,110 @@ TEST_F(MeltTypingPresence, ChemistryTableLetterCaseAndTheFourInputCall) {
     EXPECT_TRUE(four.Flag.empty());
     EXPECT_TRUE(four.Dist.empty());
     EXPECT_TRUE(four.Score.empty());
+}
+
+// ---- Octave transcriptions (tests/data/make_melttyping_reference.m)
+
+const std::map<std::string, TnTest::TArrayRef>& Octave() {
+    static const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "melttyping_reference.txt"));
+    return refs;
+}
+const TVec& Want(const std::string& name) {
+    const auto it = Octave().find(name);
+    if (it == Octave().end()) throw std::runtime_error("no reference value " + name);
+    return it->second.Values;
+}
+std::vector<TVec> ColumnsOf(const TVec& v, std::size_t m) {
+    std::vector<TVec> c;
+    for (std::size_t k = 0; k + m <= v.size(); k += m) c.emplace_back(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + m));
+    return c;
+}
+void ExpectAbs(const TVec& got, const TVec& want, double tol, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tol) << what << " [" << i << "]";
+}
+// Group numbers exact, scores and resolutions to 1e-4.
+void ExpectInfo(const TTyped& x, const TVec& want, const std::string& what) {
+    ASSERT_EQ(x.Info.size(), want.size()) << what;
+    const std::size_t S = want.size() / 3;
+    for (std::size_t s = 0; s < S; ++s) {
+        EXPECT_EQ(x.Info[s], want[s]) << what << " sample " << s + 1;
+        EXPECT_NEAR(x.Info[s + S], want[s + S], 1e-4) << what << " sample " << s + 1;
+        EXPECT_NEAR(x.Info[s + 2 * S], want[s + 2 * S], 1e-4) << what << " sample " << s + 1;
+    }
+}
+
+using MeltTypingOctave = TLibFixture;
+
+TEST_F(MeltTypingOctave, GroupingAndStandardChoice) {
+    const TVec t = Want("T");
+    const std::vector<TVec> norm = ColumnsOf(Want("group_F"), 128);
+    const TVec cases = Want("group_cases");
+    const std::size_t n = cases.size() / 4;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::string k = "group_" + std::to_string(c + 1) + "_";
+        TOwned tt = Column(t), f = Matrix(128, norm.size(), Join(norm)), range = Row({11, 110}), shift = Scalar(3),
+               th = Scalar(cases[c]), rs = Scalar(cases[c + n]), mn = Scalar(cases[c + 2 * n]),
+               mx = Scalar(cases[c + 3 * n]), sf = Scalar(3.5);
+        const auto out = Call("GroupCurves", 4, {tt, f, range, shift, th, rs, mn, mx, sf});
+        EXPECT_EQ(ValuesOf(out[3]), Want(k + "StdSet")) << k;
+        ExpectAbs(ValuesOf(out[1]), Want(k + "PSM"), 1e-9, k + "PSM");
+        ExpectAbs(ValuesOf(out[2]), Want(k + "NegScore"), 1e-9, k + "NegScore");
+    }
+    const TVec d = Want("choose_D");
+    TOwned cl = Row(Want("choose_clusters")), ng = Scalar(3), dm = Matrix(9, 9, d), sm = Matrix(9, 9, Want("choose_S"));
+    const auto out = Call("ChooseStds", 2, {cl, ng, dm, sm});
+    EXPECT_EQ(ValuesOf(out[0]), Want("choose_StdSet"));
+    ASSERT_EQ(ValuesOf(out[1]).size(), 1u);
+    EXPECT_NEAR(ValuesOf(out[1])[0], Want("choose_MaxSimilarity")[0], 1e-9 * Want("choose_MaxSimilarity")[0] + 1e-300);
+}
+
+TEST_F(MeltTypingOctave, TypingWithAndWithoutStandards) {
+    const TVec t = Want("T");
+    const std::vector<TVec> curves = ColumnsOf(Want("F"), 128);
+    const TVec call = Want("typing_call"), cases = Want("typing_cases");
+    const std::size_t n = cases.size() / 3;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::string k = "typing_" + std::to_string(c + 1) + "_";
+        const TTyped x = Type(t, curves, call, {62, 93}, cases[c + n], cases[c + 2 * n], cases[c]);
+        ASSERT_TRUE(x.ErrMsg.empty()) << k << x.ErrMsg;
+        ExpectInfo(x, Want(k + "SampleInfo"), k);
+        EXPECT_EQ(x.NGroups, Want(k + "NGroups")[0]) << k;
+        EXPECT_EQ(x.StdSet, Want(k + "StdSet")) << k;
+    }
+    const TVec stdT = Want("std_T");
+    const std::vector<TVec> stds = ColumnsOf(Want("std_F"), stdT.size());
+    const std::vector<std::vector<TVec>> sets = {{stds[0], stds[1], stds[2]},
+                                                 {stds[2], stds[0], stds[1]},
+                                                 {stds[0], stds[0], stds[1], stds[2]}};
+    for (std::size_t c = 0; c < sets.size(); ++c) {
+        const std::string k = "std_" + std::to_string(c + 1) + "_";
+        const TTyped x = Type(t, curves, call, {62, 93}, 0.7, 0, 3, sets[c], stdT);
+        ASSERT_TRUE(x.ErrMsg.empty()) << k << x.ErrMsg;
+        ExpectInfo(x, Want(k + "SampleInfo"), k);
+        EXPECT_EQ(x.NGroups, Want(k + "NGroups")[0]) << k;
+    }
+}
+
+TEST_F(MeltTypingOctave, FitScoresAndTheTmValueCheck) {
+    const TVec t = Want("T");
+    const TVec data = Want("fit_data");
+    const std::vector<TVec> fits = ColumnsOf(Want("fit_curves"), 128);
+    const TVec want = Want("fit_scores");
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+        const TTyped x = Type(t, {data, fits[k]}, {0, 0}, {63, 95}, 0.72, 0, 1);
+        ASSERT_EQ(x.Info.size(), 6u);
+        const double score = x.NGroups == 1 ? std::min(x.Score(0), x.Score(1))
+                                            : 1 - std::max(x.Resolution(0), x.Resolution(1));
+        EXPECT_NEAR(score, want[k], 1e-4) << "fit " << k + 1;
+    }
+    const std::vector<TVec> fit = ColumnsOf(Want("validate_fit"), 128), fl = ColumnsOf(Want("validate_data"), 128);
+    const TVec tm = Want("validate_tm");
+    const std::vector<TVec> tms = ColumnsOf(tm, 2);
+    const TValidated v = Validate(t, fit, fl, Want("validate_std"), 0.1, tms, Want("validate_stdtm"), 3,
+                                  Want("validate_grouped"));
+    EXPECT_EQ(v.Accepted, Want("validate_accepted"));
+    EXPECT_EQ(v.Rejected, Want("validate_rejected"));
 }
 
 } // namespace MeltTypingTests
