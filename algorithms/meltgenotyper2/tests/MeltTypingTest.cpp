@@ -688,4 +688,78 @@ TEST_F(MeltTypingOctave, FitScoresAndTheTmValueCheck) {
     EXPECT_EQ(v.Rejected, Want("validate_rejected"));
 }
 
+// ---- the public melting curves, resampled to 128 points over their span
+
+struct TPublicMelts {
+    TVec Grid;
+    std::vector<TVec> Curves;
+};
+
+TPublicMelts ReadPublicMelts(const std::string& file, double from = -1e300) {
+    const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
+    TVec temps;
+    std::istringstream in(TnTest::ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        if (!line.empty()) temps.push_back(std::strtod(line.c_str(), nullptr));
+    TPublicMelts m;
+    m.Grid = Axis(std::max(temps.front(), from), temps.back(), 128);
+    for (const TVec& y : plate.Curves) {
+        TVec r(128);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < 128; ++i) {
+            while (k + 2 < temps.size() && temps[k + 1] < m.Grid[i]) ++k;
+            const double u = (m.Grid[i] - temps[k]) / (temps[k + 1] - temps[k]);
+            r[i] = y[k] + u * (y[k + 1] - y[k]);
+        }
+        m.Curves.push_back(r);
+    }
+    return m;
+}
+
+using MeltTypingPublic = TLibFixture;
+
+TEST_F(MeltTypingPublic, ReplicatesFormOneGroupAndAreCalledPresent) {
+    bool any = false;
+    // C317 starts at 50 degrees: over its whole span the long flat start reads as background in 8 of its wells,
+    // so its presence is judged from 70 degrees on, as the scanning normalisation hands curves to the call.
+    struct TSet {
+        const char* File;
+        double PresenceFrom;
+    };
+    for (const TSet& set : {TSet{"C317.melt.hr.tsv", 70}, TSet{"VIMCFX96_meltcurve.tsv", -1e300}}) {
+        const char* name = set.File;
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        any = true;
+        const TPublicMelts m = ReadPublicMelts(file);
+        ASSERT_EQ(m.Curves.size(), 96u) << name;
+        const TVec range = {m.Grid.front(), m.Grid.back()};
+        const TTyped x = Type(m.Grid, m.Curves, TVec(96, 0.0), range, 0.7, 0, 3);
+        ASSERT_TRUE(x.ErrMsg.empty()) << name << " " << x.ErrMsg;
+        std::map<double, int> sizes;
+        for (std::size_t s = 0; s < 96; ++s) ++sizes[x.Group(s)];
+        int largest = 0;
+        for (const auto& [g, n] : sizes)
+            if (g > 0) largest = std::max(largest, n);
+        EXPECT_GE(largest, 90) << name << ": " << x.NGroups << " groups";
+        // A curve of two transitions 15 degrees apart, over the replicate's own levels, is a group of its own.
+        const TVec& rep = m.Curves[0];
+        const double hi = *std::max_element(rep.begin(), rep.end()), lo = *std::min_element(rep.begin(), rep.end());
+        const double mid = (m.Grid.front() + m.Grid.back()) / 2;
+        TVec two = Melt(m.Grid, {mid - 7.5, mid + 7.5}, {0.5, 0.5}, 0.7);
+        for (double& v : two) v = lo + (hi - lo) * v;
+        const TTyped pair = Type(m.Grid, {rep, two}, {0, 0}, range, 0.7, 0, 3);
+        EXPECT_EQ(pair.NGroups, 2) << name;
+        // Every replicate carries a melting transition.
+        TOwned normal = Text("Normal");
+        const TPublicMelts judged = ReadPublicMelts(file, set.PresenceFrom);
+        const TPresence p = Presence(judged.Grid, judged.Curves, normal);
+        ASSERT_EQ(p.Flag.size(), 96u) << name;
+        for (std::size_t w = 0; w < 96; ++w) EXPECT_EQ(p.Flag[w], 0) << name << " well " << w;
+    }
+    if (!any) GTEST_SKIP() << "../shared/data/public-curves is absent";
+}
+
 } // namespace MeltTypingTests
