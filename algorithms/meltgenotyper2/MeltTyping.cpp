@@ -412,7 +412,7 @@ void ValidateTmValues(const TVec& temps, const Cl::TMatrix& fitFluor, const Cl::
         double worst = 0;
         for (std::size_t p = 0; p < P; ++p) {
             const double d = std::fabs(sampleTms[p + P * k] - stdTms[p]);
-            if (std::isnan(d) || d > worst) worst = d;
+            if (d > worst) worst = d; // the largest value, NaN ignored
         }
         if (worst > tmThreshold) reject.insert(k);
     }
@@ -429,7 +429,7 @@ void ValidateTmValues(const TVec& temps, const Cl::TMatrix& fitFluor, const Cl::
         double worst = 0;
         for (std::size_t r = 0; r < fitFluor.M; ++r) {
             const double d = std::fabs(fitFluor(r, k) - fluor(r, k));
-            if (std::isnan(d) || d > worst) worst = d;
+            if (d > worst) worst = d; // the largest value, NaN ignored
         }
         if (worst / stdError > 1.5) reject.insert(k);
     }
@@ -531,7 +531,7 @@ void TyperBody(int, mxArray** out, mxArray* const* in) {
             threshold = Scalar(TyperR, in, 6);
             resolution = Scalar(TyperR, in, 7);
             sensitivity = Scalar(TyperR, in, 8);
-            if (call.size() != flors.N && !(flors.M == 0 && call.empty())) IndexError();
+            if (call.size() > flors.N) IndexError(); // columns beyond the calls are not typed
             mclLeaveTryContext(token);
             read = true;
         } catch (const Mx::ERunTime&) {

@@ -455,6 +455,7 @@ TEST_F(MeltTypingFitEval, OneGroupScoresTheLowerSimilarityAndSeparateGroupsScore
     EXPECT_GT(good.Score[0], 0.9);
     const TEval poor = Evaluate(Lib, t, two, 1, {(78 - 60) / 35.0});
     ASSERT_EQ(poor.Score.size(), 1u);
+    EXPECT_EQ(poor.NGroups, 2); // a one-transition fit of two transitions is a group of its own
     EXPECT_LT(poor.Score[0], good.Score[0]);
 }
 
