@@ -277,6 +277,11 @@ TEST_F(MeltTyperEntry, AllNegativeAndOneSample) {
     const TTyped zeros = Type(t, {TVec(128, 0.0), TVec(128, 0.0)}, {1, 1}, {60, 95}, 0.7, 0, 3);
     EXPECT_EQ(zeros.NGroups, 0);
     EXPECT_EQ(zeros.Info, (TVec{-3, -3, 1, 1, 1, 1}));
+    // The same empty wells not called negative: flat curves coincide and form one group, without a failure.
+    const TTyped flat = Type(t, {TVec(128, 0.0), TVec(128, 0.0), TVec(128, 0.0)}, {0, 0, 0}, {60, 95}, 0.7, 0, 3);
+    EXPECT_TRUE(flat.ErrMsg.empty()) << flat.ErrMsg;
+    EXPECT_EQ(flat.NGroups, 1);
+    EXPECT_EQ(flat.Info, (TVec{1, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 TEST_F(MeltTyperEntry, TwoIdenticalCurvesAndAWindowWiderThanTheData) {
@@ -579,6 +584,8 @@ TEST_F(MeltTypingPresence, ChemistryTableLetterCaseAndTheFourInputCall) {
     EXPECT_EQ(y.Flag.size(), 3u);
     EXPECT_EQ(y.Flag[2], 1);
     // The standards' analysis calls it with four inputs: the missing chemistry empties all three outputs.
+    // Empty wells: no melting transition.
+    EXPECT_EQ(Presence(t, {TVec(128, 0.0), TVec(128, 0.0)}, normal).Flag, (TVec{1, 1}));
     const TPresence four = Presence(t, curves, nullptr, 4);
     EXPECT_TRUE(four.Flag.empty());
     EXPECT_TRUE(four.Dist.empty());
