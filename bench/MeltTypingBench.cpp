@@ -89,13 +89,14 @@ void BM_MeltTyper(benchmark::State& state) {
 }
 BENCHMARK(BM_MeltTyper)->Unit(benchmark::kMillisecond);
 
-// The pair scoring over the typing's window (rows 6..123 for 128 points over 35 degrees), shift of 3 degrees.
+// The pair scoring over the typing's window (rows 5..123 for 128 points over 35 degrees) with the typing's shift
+// limit (3 degrees, lowered to the 4 rows the window leaves).
 void BM_PairScorer(benchmark::State& state) {
     Load();
     const TPlate& p = Plate();
     std::vector<double> tset;
-    for (double r = 6; r <= 123; ++r) tset.push_back(r);
-    mxArray* in[4] = {Matrix(tset.size(), 1, tset), Matrix(M, S, p.F), Kept(mlfScalar(11)), Kept(mlfScalar(1.5))};
+    for (double r = 5; r <= 123; ++r) tset.push_back(r);
+    mxArray* in[4] = {Matrix(tset.size(), 1, tset), Matrix(M, S, p.F), Kept(mlfScalar(4)), Kept(mlfScalar(1.5))};
     for (auto _ : state) {
         mxArray* out[2] = {};
         mclFeval("PairScorer", 2, out, 4, in);
