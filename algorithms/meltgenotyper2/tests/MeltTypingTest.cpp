@@ -204,6 +204,8 @@ TEST_F(MeltTypingGrouping, WithoutSuccessTheFewestUnassignedWin) {
     EXPECT_EQ(Group(t, curves, 1.1, 0, 3, 3).StdSet.size(), 3u);
     // Room for every curve: four groups.
     EXPECT_EQ(Group(t, curves, 0.7, 0, 0, 9).StdSet, (TVec{1, 2, 3, 4}));
+    // A smallest count above the largest ends in a run-time error, not in an endless search.
+    EXPECT_NE(ErrorOf([&] { Group(t, curves, 1.1, 0, 5, 3); }), "");
 }
 
 TEST_F(MeltTypingGrouping, ChooseStdsTakesTheCentralCurve) {
