@@ -754,6 +754,8 @@ TEST_F(MeltTypingPublic, ReplicatesFormOneGroupAndAreCalledPresent) {
         for (const auto& [g, n] : sizes)
             if (g > 0) largest = std::max(largest, n);
         EXPECT_GE(largest, 90) << name << ": " << x.NGroups << " groups";
+        RecordProperty(std::string(name) + " largest group", largest);
+        RecordProperty(std::string(name) + " groups", static_cast<int>(x.NGroups));
         // A curve of two transitions 15 degrees apart, over the replicate's own levels, is a group of its own.
         const TVec& rep = m.Curves[0];
         const double hi = *std::max_element(rep.begin(), rep.end()), lo = *std::min_element(rep.begin(), rep.end());
