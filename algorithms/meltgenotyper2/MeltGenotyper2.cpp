@@ -4,6 +4,8 @@
 // minimiser's helper routines keep their entries and count checks and report that the fit does not use them.
 
 #include "algorithms/meltgenotyper2/MeltGenotyper2Routines.h"
+#include "algorithms/meltgenotyper2/MeltTyping.h"
+#include "algorithms/scancore1/detection/AmpDetection.h"
 #include "platform/mx/mclVersion.h"
 
 #include <dlfcn.h>
@@ -180,7 +182,62 @@ TN_CALIB_EXPORT void mlxQuadi(int nlhs, mxArray*[], int nrhs, mxArray*[]) { Help
 
 namespace MeltGenotyper2 {
 namespace {
-const TLibraryDecl Declaration{
+void StartNothing() {}
+void StopNothing() {}
+
+const char* const BorrowedOut[] = {"out1", "out2", "out3", "out4", "out5", "out6", "out7", "out8"};
+void BorrowedBody(int, mxArray**, mxArray* const*) {
+    mlfError("Run-time Error: a shared routine ran without its entry.");
+}
+const TRoutine AnalyzeStandardsRoutine{LibraryName, "AnalyzeStandards", 1, 4, 3, BorrowedOut, BorrowedBody};
+const TRoutine PairScorerRoutine{LibraryName, "PairScorer", 1, -1, -1, BorrowedOut, BorrowedBody};
+
+// The typing's routines, then the shared scoring, clustering and detection routines compiled into the library
+// (the detection routines' own presence entry gives way to this library's).
+TLibraryDecl WithTyping(TLibraryDecl d) {
+    const std::pair<const TRoutine*, mlxFunctionPtr> typing[] = {
+        {GroupCurvesRoutine, mlxGroupCurves},
+        {ChooseStdsRoutine, mlxChooseStds},
+        {MeltTyperRoutine, mlxMeltTyper_Interface},
+        {ExtractStdResultsRoutine, mlxExtractStdResults},
+        {FitEvalRoutine, mlxFitEval},
+        {ValidateTmValuesRoutine, mlxValidateTmValues},
+        {MeltDetectorInterfaceRoutine, mlxMeltDetectorInterface},
+        {&AnalyzeStandardsRoutine, mlxAnalyzeStandards},
+        {ScoreCurvesRoutine, mlxScoreCurves},
+        {ScoreNegRoutine, mlxScoreNeg},
+        {ComputeMaxShiftRoutine, mlxComputeMaxShift},
+        {ExtractDistVecRoutine, mlxExtractDistVec},
+        {SortClustersRoutine, mlxSortClusters},
+        {LinkageRoutine, mlxLinkage},
+        {ClusterRoutine, mlxCluster},
+    };
+    for (const auto& [routine, mlx] : typing) {
+        d.Routines.push_back({routine, mlx});
+        d.Modules.push_back({StartNothing, StopNothing});
+    }
+    d.Routines.push_back({&PairScorerRoutine, mlxPairScorer});
+    d.Modules.push_back({StartNothing, StopNothing});
+    static std::vector<TRoutine> detection = [] {
+        std::vector<TRoutine> v;
+        for (int k = 0; k < ScanCore::Detection::AmpRoutineCount; ++k) {
+            const mlfFunctionTableEntry& e = ScanCore::Detection::AmpRoutines[k];
+            if (std::string(e.name) == "MeltDetectorInterface") continue;
+            v.push_back({LibraryName, e.name, 1, e.nin, e.nout, BorrowedOut, BorrowedBody});
+        }
+        return v;
+    }();
+    for (const TRoutine& r : detection) {
+        mlxFunctionPtr mlx = nullptr;
+        for (int k = 0; k < ScanCore::Detection::AmpRoutineCount; ++k)
+            if (ScanCore::Detection::AmpRoutines[k].name == r.Name) mlx = ScanCore::Detection::AmpRoutines[k].function;
+        d.Routines.push_back({&r, mlx});
+        d.Modules.push_back({StartNothing, StopNothing});
+    }
+    return d;
+}
+
+const TLibraryDecl Declaration = WithTyping({
     LibraryName,
     {
         {&MeltAnalysisParamsRoutine, mlxMeltAnalysisParams},
@@ -235,7 +292,7 @@ const TLibraryDecl Declaration{
         {StartCompareToMelt, StopCompareToMelt},
         {StartCheckNextSYBR, StopCheckNextSYBR},
     },
-};
+});
 } // namespace
 } // namespace MeltGenotyper2
 

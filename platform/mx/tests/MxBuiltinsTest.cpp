@@ -1139,6 +1139,39 @@ TEST_F(MxClusterBuiltins, SingleLinkageTreeAndItsCutIntoAtMostNClusters) {
     EXPECT_EQ(mxGetPr(withNaN)[5], 2);
 }
 
+// The same tree and cuts against the statistics package's linkage and cluster (tests/data/mx_linkage_statistics.txt,
+// written by make_mx_linkage_statistics.m): clusters compared after numbering them by size.
+std::vector<double> NumberedBySize(const std::vector<double>& labels) {
+    std::map<double, int> count;
+    for (double l : labels) ++count[l];
+    std::vector<std::pair<int, double>> order;
+    for (const auto& [l, n] : count) order.emplace_back(-n, l);
+    std::sort(order.begin(), order.end());
+    std::map<double, double> rank;
+    for (std::size_t k = 0; k < order.size(); ++k) rank[order[k].second] = static_cast<double>(k + 1);
+    std::vector<double> r;
+    for (double l : labels) r.push_back(rank[l]);
+    return r;
+}
+
+TEST_F(MxClusterBuiltins, TreeAndCutsAgreeWithTheStatisticsPackage) {
+    static const auto refs =
+        TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "mx_linkage_statistics.txt"));
+    mxArray* Z = mlfSingleLinkage(Row(refs.at("distances").Values));
+    const std::vector<double> z = MxCrossingBuiltinsTests::All(Z), want = refs.at("tree").Values;
+    ASSERT_EQ(z.size(), want.size());
+    const std::size_t rows = z.size() / 3;
+    for (std::size_t r = 0; r < rows; ++r) {
+        EXPECT_EQ(std::min(z[r], z[r + rows]), std::min(want[r], want[r + rows])) << "merge " << r + 1;
+        EXPECT_EQ(std::max(z[r], z[r + rows]), std::max(want[r], want[r + rows])) << "merge " << r + 1;
+        EXPECT_NEAR(z[r + 2 * rows], want[r + 2 * rows], 1e-12) << "merge " << r + 1;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        const std::vector<double> got = MxCrossingBuiltinsTests::All(mlfClusterMaxclust(Z, mlfScalar(n)));
+        EXPECT_EQ(NumberedBySize(got), NumberedBySize(refs.at("maxclust" + std::to_string(n)).Values)) << n;
+    }
+}
+
 } // namespace MxClusterBuiltinsTests
 
 // Matrix products and powers (the sum of an adjacency matrix's powers that tests a cluster for connection) and
