@@ -6,6 +6,7 @@
 #include "algorithms/meltgenotyper2/MeltGenotyper2Routines.h"
 #include "algorithms/meltgenotyper2/MeltTyping.h"
 #include "algorithms/scancore1/detection/AmpDetection.h"
+#include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "platform/mx/mclVersion.h"
 
 #include <dlfcn.h>

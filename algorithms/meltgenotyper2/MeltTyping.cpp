@@ -7,6 +7,7 @@
 #include "algorithms/meltgenotyper2/MeltTyping.h"
 #include "algorithms/scancore1/detection/AmpDetection.h"
 #include "algorithms/scancore1/scanning/ClusterHelpers.h"
+#include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 
 #include <map>
 #include <set>
@@ -716,43 +717,6 @@ void SortBody(int, mxArray** out, mxArray* const* in) {
     Set(out[0], NewColumn(Cl::SortClusters(ArrayValues::Doubles(Input(SortR, in, 0)))));
 }
 
-// ---- the toolbox's single linkage and its cut (both call forms of the cut are the same cut)
-const char* const LinkageIn[] = {"Y", "method"};
-const char* const LinkageOut[] = {"Z"};
-void LinkageBody(int, mxArray** out, mxArray* const* in);
-const TRoutine LinkageR{LibraryName, "linkage", 1, 2, 1, LinkageOut, LinkageBody, LinkageIn};
-void LinkageBody(int, mxArray** out, mxArray* const* in) {
-    mxArray* y = Input(LinkageR, in, 0);
-    if (in[1]) {
-        char* s = mxIsChar(in[1]) ? mxArrayToString(in[1]) : nullptr;
-        const std::string method = s ? s : "";
-        mxFree(s);
-        if (method != "single" && method != "si")
-            mlfError(("Run-time Error: linkage: the method '" + method + "' is not part of this library; only 'single' is.").c_str());
-    }
-    Set(out[0], mlfSingleLinkage(y));
-}
-
-const char* const ClusterIn[] = {"Z", "cutoff", "depth"};
-const char* const ClusterOut[] = {"T"};
-void ClusterBody(int, mxArray** out, mxArray* const* in);
-const TRoutine ClusterR{LibraryName, "cluster", 1, 3, 1, ClusterOut, ClusterBody, ClusterIn};
-void ClusterBody(int, mxArray** out, mxArray* const* in) {
-    mxArray* tree = Input(ClusterR, in, 0);
-    mxArray* n = Input(ClusterR, in, 1);
-    if (mxIsChar(n)) {
-        char* s = mxArrayToString(n);
-        const std::string criterion = s ? s : "";
-        mxFree(s);
-        if (criterion != "maxclust")
-            mlfError(("Run-time Error: cluster: the criterion '" + criterion + "' is not part of this library; only 'maxclust' is.").c_str());
-        n = Input(ClusterR, in, 2);
-    } else if (in[2]) {
-        mlfError("Run-time Error: cluster: only the cut into at most N clusters is part of this library.");
-    }
-    Set(out[0], mlfClusterMaxclust(tree, n));
-}
-
 } // namespace
 
 const TRoutine *const GroupCurvesRoutine = &GroupR, *const ChooseStdsRoutine = &ChooseR,
@@ -761,7 +725,8 @@ const TRoutine *const GroupCurvesRoutine = &GroupR, *const ChooseStdsRoutine = &
                *const MeltDetectorInterfaceRoutine = &MdiR, *const ScoreCurvesRoutine = &ScoreCurvesR,
                *const ScoreNegRoutine = &ScoreNegR, *const ComputeMaxShiftRoutine = &MaxShiftR,
                *const ExtractDistVecRoutine = &DistVecR, *const SortClustersRoutine = &SortR,
-               *const LinkageRoutine = &LinkageR, *const ClusterRoutine = &ClusterR;
+               *const LinkageRoutine = &ScanCore::Toolbox::Linkage,
+               *const ClusterRoutine = &ScanCore::Toolbox::Cluster;
 
 } // namespace MeltGenotyper2
 
@@ -783,8 +748,6 @@ TN_TYPING_MLX(ScoreNeg, ScoreNegRoutine)
 TN_TYPING_MLX(ComputeMaxShift, ComputeMaxShiftRoutine)
 TN_TYPING_MLX(ExtractDistVec, ExtractDistVecRoutine)
 TN_TYPING_MLX(SortClusters, SortClustersRoutine)
-TN_TYPING_MLX(Linkage, LinkageRoutine)
-TN_TYPING_MLX(Cluster, ClusterRoutine)
 
 TN_CALIB_EXPORT mxArray* mlfMeltTyper_Interface(mxArray** NGroups, mxArray** StdSet, mxArray** ErrMsg, mxArray* Temps,
                                                 mxArray* FlorsIn, mxArray* Call, mxArray* StdTemps, mxArray* StdFlors,

@@ -63,8 +63,6 @@ void mlxScoreNeg(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxComputeMaxShift(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxExtractDistVec(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxSortClusters(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
-void mlxLinkage(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
-void mlxCluster(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxPairScorer(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxAnalyzeStandards(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxMeltSmoother(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);

@@ -1,12 +1,12 @@
 // The toolbox routines that this library carries by name only (no melt analysis of it calls them): each keeps
-// its entries and argument-count checks and then reports that it is not part of this build; single linkage and
-// its cut, which the curve clustering relies on, over the run time's own; and the C entries
-// of the routines whose number of outputs varies (the native pair scorer and melt-peak minimiser, the spline
+// its entries and argument-count checks and then reports that it is not part of this build (single linkage and
+// its cut, which the curve clustering relies on, are the library's own: scanning/ToolboxClustering.cpp); and the
+// C entries of the routines whose number of outputs varies (the native pair scorer and melt-peak minimiser, the spline
 // toolbox's "brk" routines): an output list of the caller's variables, inputs as a null-terminated list.
 
 #include "algorithms/scancore1/ToolboxEntries.h"
+#include "algorithms/scancore1/scanning/ScanningRoutines.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <memory>
@@ -65,54 +65,6 @@ void NativeVariableOutputs(const char* name, int extra, mlfVarargoutList* list, 
     mclVarargoutHandOut(owned.release(), nargout, out.data());
 }
 
-std::string TextOf(mxArray* a) {
-    char* t = a ? mxArrayToString(a) : nullptr;
-    std::string s = t ? t : "";
-    mxFree(t);
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Only the single method is built: the others would give other trees, not an approximation of them.
-void LinkageBody(int, mxArray** out, mxArray* const* in) {
-    mxArray* y = mclReadInput(in[0], "Y");
-    if (in[1]) {
-        const std::string method = TextOf(in[1]);
-        if (method != "single" && method != "si")
-            mlfError(("Run-time Error: linkage: the method '" + method +
-                      "' is not part of this build of the library; only 'single' is.")
-                         .c_str());
-    }
-    Set(out[0], mlfSingleLinkage(y));
-}
-
-// The cut is asked for either as cluster(Z, N) or as cluster(Z, 'maxclust', N); both mean the same cut.
-void ClusterBody(int, mxArray** out, mxArray* const* in) {
-    mxArray* tree = mclReadInput(in[0], "Z");
-    mxArray* n = mclReadInput(in[1], "cutoff");
-    if (mxIsChar(n)) {
-        if (TextOf(n) != "maxclust")
-            mlfError(("Run-time Error: cluster: the criterion '" + TextOf(n) +
-                      "' is not part of this build of the library; only 'maxclust' is.")
-                         .c_str());
-        if (in[3])
-            mlfError("Run-time Error: cluster: too many inputs for the 'maxclust' criterion.");
-        n = mclReadInput(in[2], "maxclust");
-    } else if (in[2] || in[3]) {
-        mlfError("Run-time Error: cluster: a depth or criterion flag is not part of this build of the library; "
-                 "only the cut into at most N clusters is.");
-    }
-    Set(out[0], mlfClusterMaxclust(tree, n));
-}
-
-const char* const LinkageIn[] = {"Y", "method"};
-const char* const LinkageOut[] = {"Z"};
-const char* const ClusterIn[] = {"Z", "cutoff", "depth", "flag"};
-const char* const ClusterOut[] = {"T"};
-const TRoutine Linkage{LibraryName, "linkage", 1, 2, 1, LinkageOut, LinkageBody, LinkageIn};
-const TRoutine Cluster{LibraryName, "cluster", 1, 4, 1, ClusterOut, ClusterBody, ClusterIn};
-
 } // namespace
 
 } // namespace ScanCore::Toolbox
@@ -169,25 +121,6 @@ TN_CALIB_EXPORT void mlxCMeltPeakTm_2(int nlhs, mxArray* plhs[], int nrhs, mxArr
 }
 
 // Toolbox routines by name only (declared inputs and outputs as the table below gives them).
-// Single linkage and its cut into at most N clusters are the library's own: the curve clustering relies on them.
-TN_CALIB_EXPORT mxArray* mlfLinkage(mxArray* y, mxArray* method) {
-    mxArray** outs[1] = {nullptr};
-    mxArray* ins[2] = {y, method};
-    return ArrayEntry(Linkage, outs, ins);
-}
-TN_CALIB_EXPORT void mlxLinkage(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Linkage, nlhs, plhs, nrhs, prhs);
-}
-
-TN_CALIB_EXPORT mxArray* mlfCluster(mxArray* tree, mxArray* a, mxArray* b, mxArray* c) {
-    mxArray** outs[1] = {nullptr};
-    mxArray* ins[4] = {tree, a, b, c};
-    return ArrayEntry(Cluster, outs, ins);
-}
-TN_CALIB_EXPORT void mlxCluster(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Cluster, nlhs, plhs, nrhs, prhs);
-}
-
 TN_CALIB_EXPORT mxArray* mlfInconsistent(mxArray*, mxArray*) {
     Unbuilt("inconsistent");
 }

@@ -114,3 +114,8 @@ inline double At(const std::vector<double>& v, double k) {
 }
 
 } // namespace ScanCore
+
+namespace ScanCore::Toolbox {
+// Single linkage and its cut (ToolboxClustering.cpp), under the name of the library that carries them.
+extern const CalibFrame::TRoutine Linkage, Cluster;
+} // namespace ScanCore::Toolbox

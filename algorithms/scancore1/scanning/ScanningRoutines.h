@@ -29,6 +29,8 @@ void mlxMeltTyper_Interface2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[
 void mlxGroupScanningCurves(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxExtractScanningStdResults(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 void mlxScanning_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxLinkage(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxCluster(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 }
 
 namespace ScanCore {
