@@ -7,6 +7,7 @@
 #include "model/intChannel.h"
 #include "model/intRun.h"
 #include "model/samples/impEMExperiment.h"
+#include "model/support/impZDMatLabExpService.h"
 #include "model/uModelClassIds.h"
 
 #include <string>
@@ -23,9 +24,10 @@ class TPolRun : public TEMNamedObject,
                 public IBaseRunProtocol,
                 public IBaseRunProgramList,
                 public IEMRunInternal,
-                public IRunAcquisitions {
+                public IRunAcquisitions,
+                public BaseModelSupport::IRawAcquisitionSource {
     TN_CLASS(TPolRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList, IEMRunInternal,
-             IRunAcquisitions)
+             IRunAcquisitions, BaseModelSupport::IRawAcquisitionSource)
     TN_FORWARD_IINTERFACE(TEMNamedObject)
 public:
     TEMRunState State = rsNotStarted;
@@ -33,6 +35,9 @@ public:
     std::int32_t Cycles = 40;
     int Lookups = 0;
     Intf<IBaseAcquisitionStore> Store;
+    // The raw readings the MAT export takes (nil: none).
+    Intf<IAcquisitionTable> Raw;
+    Intf<IAcquisitionTable> GetRawAcquisitions() override { return Raw; }
     Intf<IDetectionFormat> Format;
     Intf<IEMContainer> Container;
     Intf<IEMTemperatureLog> Log;
