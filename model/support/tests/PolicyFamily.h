@@ -101,7 +101,10 @@ public:
     bool AutoCalc = false, Enabled = true;
     int Calculations = 0;
     Rtl::TOwned<Rtl::TStringList> Errors{Rtl::NewOwned<Rtl::TStringList>()};
+    bool IgnoreCC = false;
     void SetExpData(IExperimentDataSource*) override {}
+    bool GetIgnoreTemplateCC() override { return IgnoreCC; }
+    void SetIgnoreTemplateCC(bool v) override { IgnoreCC = v; }
     std::string GetShortName() override { return Short; }
     void SetShortName(const std::string& v) override { Short = v; }
     bool GetAutoCalc() override { return AutoCalc; }
