@@ -9,11 +9,15 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impDUDuvModel.h"
 #include "persistence/uZDXML.h"
+#include "persistence/uZDSystem.h"
 #include "platform/rtl/Lists.h"
+#include "platform/testsupport/Golden.h"
+#include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -205,6 +209,47 @@ TEST_F(KitTest, ASealedKitTravelsUnsealedAndComesInUnsealed) {
     EXPECT_TRUE(Rtl::As<IEMRoot>(imported)->GetIsModified());
     EXPECT_EQ(Labels(imported), Labels(kit));
     std::remove(file.c_str());
+}
+
+// Time stamps of creation and change differ from run to run.
+std::string WithoutTimes(const std::string& text) {
+    static const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})");
+    return std::regex_replace(text, stamp, "TIME");
+}
+
+TEST_F(KitTest, TheKitsStreamSummaryAndPolicyTemplatesAsGoldenFiles) {
+    Framework.ConfigFolder("SummaryGenerator")->AddValue("ShowDebugInfo", "0");
+    Framework.Load("SummaryGenerator");
+    Framework.Load("ImpExpRegistry");
+    Framework.Load("KORAL_XML_ImpExp");
+    auto registry = Rtl::Supports<IImpExpRegistry>(Framework.Manager->GetServiceByName("ImpExpRegistry"));
+    ASSERT_TRUE(registry);
+    Intf<IEMRoot> e = Model({"Abs Quant"});
+    Intf<IEMExperimentKitEx> kit = KitFrom(e);
+    Rtl::As<IEMNamedObject>(kit)->SetName("Kit 1");
+    kit->SetNotes("Two lines\r\nof notes");
+
+    EXPECT_TRUE(TnTest::MatchesGolden(WithoutTimes(BaseStore::uZDXML::ObjectToXMLString(kit.get(), true, true, false, 0)),
+                                      TnTest::DataPath(__FILE__, "kit.golden.xml")));
+
+    const std::string file = ::testing::TempDir() + "/kit_summary_" + std::to_string(::getpid()) + ".xml";
+    registry->ExportFile(file, kit.get(), SummaryFormat);
+    std::ifstream in(file, std::ios::binary);
+    const std::string summary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    EXPECT_EQ(summary.rfind("<ExperimentKit>", 0), 0u) << summary;
+    EXPECT_TRUE(TnTest::MatchesGolden(WithoutTimes(summary), TnTest::DataPath(__FILE__, "kit.summary.golden.xml")));
+
+    kit->SetSealedKit(true);
+    Intf<IEMExperiment> made = kit->CreateExperiment();
+    auto policy = Rtl::Supports<IExperimentTemplatePolicy>(made->GetPolicy());
+    Intf<IDomStreamWriter> writer(Rtl::New<TDomStreamWriter>());
+    Rtl::As<BaseRuntime::IQblStreamable>(policy)->SaveToStream(writer.get(), nullptr);
+    ASSERT_EQ(writer->GetRoot()->GetSubItemCount(), 1); // nothing but the templates
+    ASSERT_EQ(writer->GetRoot()->GetSubItems(0)->GetName(), "Templates");
+    const std::string uu = writer->GetRoot()->GetSubItems(0)->GetValue().AsString();
+    EXPECT_TRUE(TnTest::MatchesGolden(WithoutTimes(BaseStore::uZDSystem::UUdecode(uu)),
+                                      TnTest::DataPath(__FILE__, "policy.templates.golden.xml")));
 }
 
 } // namespace KitTests
