@@ -250,3 +250,4 @@ void BM_MatExport(benchmark::State& state) {
 BENCHMARK(BM_MatExport)->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();
