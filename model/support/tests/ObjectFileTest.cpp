@@ -193,6 +193,12 @@ TEST_F(ObjectFileTest, ImportErrorsByNumber) {
         WriteAll(file, c.Bytes);
         EXPECT_EQ(ErrorNoOf([&] { Registry->ImportFile(file, false); }), c.ErrorNo) << c.Bytes;
     }
+    // A stream that holds an object of the framework, not of the model.
+    const std::string plain = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<objectstream signature=\"KXOS\" "
+                              "version=\"1\">\n\t<obj name=\"root\" class=\"TQblInterfaceList\" version=\"1\">\n\t</obj>\n"
+                              "</objectstream>\n";
+    WriteAll(file, plain + T::TrailerOf(plain));
+    EXPECT_EQ(ErrorNoOf([&] { Registry->ImportFile(file, false); }), 1344);
     WriteAll(file, "<x/>" + std::string(crc));
     EXPECT_NE(ErrorNoOf([&] { Registry->ImportFile(file, false); }), 1339); // the older trailer passed its check
 }
