@@ -1,0 +1,265 @@
+// The templated-experiment policy: pattern and object trees, their normalisations and containment, the template
+// kinds, the analyses' order, and the policy's stream.
+#include "model/support/tests/PolicyFamily.h"
+
+#include "model/support/uEMPolicy.h"
+
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/impDUDuvModel.h"
+#include "model/impPolicy.h"
+#include "persistence/uZDSystem.h"
+#include "persistence/uZDXML.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace PolicyTests {
+
+using namespace PolicyFamily;
+using namespace BaseModelSupport;
+
+template <class F>
+std::int32_t ErrorNoOf(F&& f) {
+    try {
+        f();
+    } catch (const ENelkoException& e) {
+        return e.ErrorNo();
+    }
+    return 0;
+}
+
+std::string Dump(IDomItem* item, int depth = 0) {
+    if (!item) return "(none)\n";
+    std::string s(std::size_t(depth) * 2, ' ');
+    s += "[" + item->GetName() + "]";
+    const Rtl::Variant v = item->GetValue();
+    if (!v.IsEmpty()) s += "='" + DomValueText(v) + "'";
+    s += "\n";
+    for (int i = 0; i < item->GetSubItemCount(); ++i) s += Dump(item->GetSubItems(i).get(), depth + 1);
+    return s;
+}
+
+Intf<IDomItem> Parsed(const std::string& xml) {
+    Intf<IXMLdomParser> p(Rtl::New<TXMLdomParser>());
+    EXPECT_TRUE(p->Parse(xml)) << xml;
+    return p->GetRoot();
+}
+
+TEST(PolicyRuleTest, ThePatternTreeDropsIgnoredNamesInAnyCaseAndNamesListItems) {
+    Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+    EXPECT_EQ(rule->Ignored().size(), 24u);
+    const std::string xml =
+        "<obj name=\"root\" class=\"X\">"
+        "<prop name=\"uid\">1</prop><prop name=\"NAME\">n</prop><prop name=\"Kept\">7</prop>"
+        "<obj name=\"Notes\"><prop name=\"a\">1</prop></obj>"
+        "<list name=\"Values\"><item>3</item><item>4</item></list>"
+        "<list name=\"GroupList\"><item>9</item></list>"
+        "<list name=\"emlist\"><obj name=\"item\"><prop name=\"Created\">x</prop></obj>"
+        "<obj name=\"item\"><prop name=\"Dye\">FAM</prop></obj></list>"
+        "<list><item>raw</item></list>"
+        "</obj>";
+    EXPECT_EQ(Dump(rule->TransformPatternDom(Parsed(xml).get()).get()),
+              "[root]\n"
+              "  [Kept]='7'\n"
+              "  [Values]\n    [item 0]='3'\n    [item 1]='4'\n"
+              "  [emlist]\n    [item]='2'\n      [Dye]='FAM'\n"
+              "  [list]\n    [item]='raw'\n");
+    EXPECT_EQ(ErrorNoOf([&] { rule->TransformPatternDom(Parsed("<obj name=\"root\"><thing/></obj>").get()); }), 1078);
+    try {
+        rule->TransformPatternDom(Parsed("<obj name=\"root\"><thing/></obj>").get());
+    } catch (const ENelkoException& e) {
+        EXPECT_EQ(e.Message(), "Unknown item type: thing");
+    }
+}
+
+TEST(PolicyRuleTest, TheObjectTreeNumbersItsItemsAndMatchingIsContainment) {
+    Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+    Intf<IDomItem> obj = NewDomItem("root");
+    obj->NewSubItem("item");
+    obj->NewSubItem("Item");
+    obj->NewSubItem("")->SetValue(Rtl::Variant("v"));
+    obj->NewSubItem("Extra")->SetValue(Rtl::Variant(std::int32_t(5)));
+    rule->TransformObjDom(obj.get());
+    EXPECT_EQ(Dump(obj.get()), "[root]\n  [item]='1'\n  [item 1]\n  [item 2]='v'\n  [Extra]='5'\n");
+
+    Intf<IDomItem> pattern = NewDomItem("root");
+    pattern->NewSubItem("Extra")->SetValue(Rtl::Variant("5"));
+    EXPECT_TRUE(rule->ObjMatchesPattern(obj.get(), pattern.get())); // typed 5 equals the text "5"
+    pattern->NewSubItem("item 2")->SetValue(Rtl::Variant("w"));
+    EXPECT_FALSE(rule->ObjMatchesPattern(obj.get(), pattern.get()));
+    EXPECT_TRUE(rule->ObjMatchesPattern(nullptr, nullptr));
+    EXPECT_FALSE(rule->ObjMatchesPattern(obj.get(), nullptr));
+
+    // The first equal candidate is the only one tried.
+    Intf<IDomItem> twice = NewDomItem("r");
+    twice->NewSubItem("a")->NewSubItem("x");
+    twice->NewSubItem("a")->NewSubItem("y");
+    Intf<IDomItem> wantsY = NewDomItem("r");
+    wantsY->NewSubItem("a")->NewSubItem("y");
+    EXPECT_FALSE(rule->ObjMatchesPattern(twice.get(), wantsY.get()));
+
+    Intf<TXMLobjectPolicyRule> base(Rtl::New<TXMLobjectPolicyRule>());
+    EXPECT_EQ(base->GetDescription(), "XML comparison policy");
+    EXPECT_EQ(rule->GetDescription(), "Templated Experiment Policy");
+}
+
+class PolicyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+    }
+    Intf<IEMRoot> NewExperiment(const std::string& name) { return Service->CreateObject("PolExperiment", nullptr, name); }
+    Intf<IEMRoot> AddAnalysis(const Intf<IEMRoot>& experiment, const std::string& cls, const std::string& name,
+                              const std::string& setting = "default") {
+        Intf<IEMRoot> a = Service->CreateObject(cls, nullptr, name);
+        ObjectOf<TPolAnalysis>(a)->Setting = setting;
+        Rtl::As<IEMList>(Rtl::As<IEMExperiment>(experiment)->GetAnalyses())->Add(a.get());
+        return a;
+    }
+    Intf<IEMTemplate> TemplateOf(IEMRoot* part, const std::string& label) {
+        Intf<IEMTemplate> t = Rtl::As<IEMTemplate>(Service->CreateObject("Template", nullptr, ""));
+        t->ExtractFrom(part, "Kit");
+        t->SetName(label);
+        return t;
+    }
+    Intf<IExperimentTemplatePolicy> PolicyOf(const Intf<IEMRoot>& experiment) {
+        return Rtl::Supports<IExperimentTemplatePolicy>(Rtl::As<IPolicyInfo>(experiment)->GetPolicy());
+    }
+    Intf<IEMTemplateList> ListOf(std::initializer_list<Intf<IEMTemplate>> templates) {
+        Intf<IEMRoot> list = Service->CreateObject(&TEMTemplateList::StaticClass(), nullptr, "");
+        for (const auto& t : templates) Rtl::As<IEMList>(list)->Add(Rtl::As<IEMRoot>(t).get());
+        return Rtl::As<IEMTemplateList>(list);
+    }
+    static bool Valid(const Intf<IExperimentTemplatePolicy>& policy, const Intf<IEMRoot>& experiment) {
+        return policy->IsValid(Rtl::As<IQblStreamable>(experiment).get());
+    }
+
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+};
+
+TEST_F(PolicyTest, APolicyWithoutTemplatesIsNeverValid) {
+    Intf<IEMRoot> e = NewExperiment("E");
+    Intf<IExperimentTemplatePolicy> policy = PolicyOf(e);
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->GetRuleCount(), 0);
+    EXPECT_FALSE(Valid(policy, e));
+    EXPECT_EQ(policy->GetValidDescription(), "");
+}
+
+TEST_F(PolicyTest, TheRunTemplateIgnoresBookkeepingButNotSettings) {
+    Intf<IEMRoot> model = NewExperiment("Model");
+    Intf<IEMRoot> run = Rtl::As<IEMRoot>(Rtl::As<IExperimentDataSource>(model)->GetRun());
+    Intf<IEMTemplateList> list = ListOf({TemplateOf(run.get(), "Run")});
+    Intf<IEMRoot> e = NewExperiment("Made");
+    Intf<IExperimentTemplatePolicy> policy = PolicyOf(e);
+    policy->SetTemplates(list.get());
+    EXPECT_EQ(policy->GetRuleCount(), 1); // one rule per template, as a load makes
+    EXPECT_TRUE(Valid(policy, e));
+    auto* madeRun = ObjectOf<TPolExperiment>(e)->Run();
+    madeRun->SetName("Another name");
+    EXPECT_TRUE(Valid(policy, e));
+    madeRun->Cycles = 45;
+    EXPECT_FALSE(Valid(policy, e));
+    madeRun->Cycles = 40;
+    EXPECT_TRUE(Valid(policy, e));
+    EXPECT_TRUE(Rtl::As<IPolicyInfo>(e)->IsValidPolicy());
+}
+
+TEST_F(PolicyTest, AnalysesMustStandInTheTemplatesOrderWithTheirSettings) {
+    Intf<IEMRoot> model = NewExperiment("Model");
+    Intf<IEMRoot> a = AddAnalysis(model, "PolAnalysis", "Abs Quant");
+    Intf<IEMRoot> b = AddAnalysis(model, "PolOtherAnalysis", "Tm Calling");
+    Intf<IEMTemplateList> list = ListOf({TemplateOf(a.get(), "Analysis0"), TemplateOf(b.get(), "Analysis1")});
+
+    struct TCase {
+        std::vector<std::array<std::string, 3>> Analyses; // class, name, setting
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {{{"PolAnalysis", "Abs Quant", "default"}, {"PolOtherAnalysis", "Tm Calling", "default"}}, true},
+        {{{"PolOtherAnalysis", "Tm Calling", "default"}, {"PolAnalysis", "Abs Quant", "default"}}, false},
+        {{{"PolAnalysis", "Abs Quant", "default"}}, false},
+        {{{"PolAnalysis", "Abs Quant", "default"}, {"PolOtherAnalysis", "Tm Calling", "default"},
+          {"PolAnalysis", "Extra", "default"}},
+         false},
+        {{{"PolAnalysis", "Abs Quant", "changed"}, {"PolOtherAnalysis", "Tm Calling", "default"}}, false},
+        {{{"PolOtherAnalysis", "Abs Quant", "default"}, {"PolOtherAnalysis", "Tm Calling", "default"}}, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Intf<IEMRoot> e = NewExperiment("Made");
+        for (const auto& an : cases[i].Analyses) AddAnalysis(e, an[0], an[1], an[2]);
+        Intf<IExperimentTemplatePolicy> policy = PolicyOf(e);
+        policy->SetTemplates(list.get());
+        EXPECT_EQ(Valid(policy, e), cases[i].Valid) << i;
+    }
+}
+
+TEST_F(PolicyTest, TheTemplateKindChoosesThePartAndUnknownKindsFail) {
+    Intf<IEMRoot> model = NewExperiment("Model");
+    Intf<IEMRoot> e = NewExperiment("Made");
+    auto source = Rtl::As<IExperimentDataSource>(model);
+    Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+    auto check = [&](IEMRoot* part) {
+        rule->SetTemplate(TemplateOf(part, "T").get());
+        return rule->IsValid(Rtl::As<IQblStreamable>(e).get());
+    };
+    EXPECT_TRUE(check(Rtl::As<IEMRoot>(source->GetRun()).get()));               // its run
+    EXPECT_TRUE(check(Rtl::As<IEMRoot>(Rtl::As<IEMExperiment>(model)->GetAnalyses()).get())); // analysis list
+    EXPECT_FALSE(check(Rtl::As<IEMRoot>(source->GetSubsets()).get()));          // no part for subsets
+    Intf<IEMRoot> a = AddAnalysis(model, "PolAnalysis", "A");
+    EXPECT_FALSE(check(a.get())); // the experiment has no such analysis
+    AddAnalysis(e, "PolAnalysis", "A");
+    EXPECT_TRUE(check(a.get()));
+    ObjectOf<TPolAnalysis>(a)->Short = "AQ";
+    EXPECT_FALSE(check(a.get())); // the short name differs
+    // A rule without a template, or on an object that is no experiment, is not valid.
+    Intf<TExperimentTemplatePolicyRule> empty(Rtl::New<TExperimentTemplatePolicyRule>());
+    EXPECT_FALSE(empty->IsValid(Rtl::As<IQblStreamable>(e).get()));
+    EXPECT_FALSE(rule->IsValid(Rtl::As<IQblStreamable>(a).get()));
+}
+
+TEST_F(PolicyTest, MakeValidAppliesTheTemplateOrRefusesObjectsThatAreNotPersistent) {
+    Intf<IEMRoot> model = NewExperiment("Model");
+    Intf<IEMRoot> a = AddAnalysis(model, "PolAnalysis", "A", "wanted");
+    Intf<TExperimentTemplatePolicyRule> rule(Rtl::New<TExperimentTemplatePolicyRule>());
+    rule->SetTemplate(TemplateOf(a.get(), "T").get());
+    Intf<IEMRoot> target = Service->CreateObject("PolAnalysis", nullptr, "B");
+    rule->MakeValid(Rtl::As<IQblStreamable>(target).get());
+    EXPECT_EQ(ObjectOf<TPolAnalysis>(target)->Setting, "wanted");
+    Intf<IExperimentTemplatePolicy> plain(Rtl::New<TExperimentTemplatePolicy>()); // a model root, not persistent
+    EXPECT_EQ(ErrorNoOf([&] { rule->MakeValid(Rtl::As<IQblStreamable>(plain).get()); }), 1077);
+}
+
+TEST_F(PolicyTest, ThePolicyStreamsItsTemplatesAndRebuildsOneRuleEach) {
+    Intf<IEMRoot> model = NewExperiment("Model");
+    Intf<IEMRoot> a = AddAnalysis(model, "PolAnalysis", "A");
+    Intf<IEMRoot> run = Rtl::As<IEMRoot>(Rtl::As<IExperimentDataSource>(model)->GetRun());
+    Intf<IEMRoot> e = NewExperiment("Made");
+    AddAnalysis(e, "PolAnalysis", "A");
+    Intf<IExperimentTemplatePolicy> policy = PolicyOf(e);
+    policy->SetTemplates(ListOf({TemplateOf(run.get(), "Run"), TemplateOf(a.get(), "Analysis0")}).get());
+    ASSERT_EQ(policy->GetRuleCount(), 2);
+    EXPECT_TRUE(Valid(policy, e));
+
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(policy.get(), true, true, false, 0);
+    EXPECT_NE(xml.find("<prop name=\"Templates\">"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("Rules"), std::string::npos) << xml; // rules are never streamed
+    Intf<Rtl::IInterface> back = BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true);
+    auto loaded = Rtl::Supports<IExperimentTemplatePolicy>(back);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetRuleCount(), 2);
+    EXPECT_EQ(Rtl::As<IEMList>(loaded->GetTemplates())->GetCount(), 2);
+    EXPECT_TRUE(loaded->IsValid(Rtl::As<IQblStreamable>(e).get()));
+    // Deleting a template takes its rule; clearing takes all.
+    Rtl::As<IEMList>(loaded->GetTemplates())->Delete(1, true);
+    EXPECT_EQ(loaded->GetRuleCount(), 1);
+    loaded->ClearRules();
+    EXPECT_EQ(Rtl::As<IEMList>(loaded->GetTemplates())->GetCount(), 0);
+}
+
+} // namespace PolicyTests
