@@ -358,9 +358,12 @@ struct TCIValidationResult {
 class TEMRun : public BaseModel::TEMPersistentProperty,
                public virtual intZDInstrument::IEMRun,
                public BaseModel::IEMRunInternal,
-               public intZDInstrument::IPolicyValidation {
+               public intZDInstrument::IPolicyValidation,
+               public BaseModel::IRunAcquisitions,
+               public BaseModel::IRawAcquisitionSource {
     TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IBaseRun,
-             BaseModel::IEMRunInternal, intZDInstrument::IPolicyValidation)
+             BaseModel::IEMRunInternal, intZDInstrument::IPolicyValidation, BaseModel::IRunAcquisitions,
+             BaseModel::IRawAcquisitionSource)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistentProperty)
 public:
     static std::uint16_t StaticClassVersion() { return 7; }
@@ -444,7 +447,7 @@ public:
     // The two file names the next automatic backup writes in the folder ("/" paths).
     std::pair<std::string, std::string> NextAutoBackupFiles(const std::string& folder);
     // The acquisition store and the temperature log the run owns.
-    Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() { return FAcquisitionStore; }
+    Rtl::Intf<BaseModel::IBaseAcquisitionStore> GetAcquisitionStore() override { return FAcquisitionStore; }
     Rtl::Intf<BaseModel::IEMTemperatureLog> GetTemperatureLog() override { return FTemperatureLog; }
     virtual std::string GetAcquisitionStoreClass() { return "TAcquisitionStore"; }
     // Writes the temperature log and the acquisition store as the next file pair of the automatic backup:
@@ -537,7 +540,7 @@ public:
 
     // The raw acquisitions (child "AcquisitionTable", read from older streams); filled from the acquisition store
     // when empty and the store has cycles. Nil without the raw acquisition object.
-    Rtl::Intf<BaseModel::IAcquisitionTable> GetRawAcquisitions();
+    Rtl::Intf<BaseModel::IAcquisitionTable> GetRawAcquisitions() override;
     Rtl::Intf<BaseModel::IEMAcquisitionTable> GetRawAcquisitionObject() { return FRawAcquisitions; }
     // A family converts the acquisitions of a stream of class version 2.
     virtual void ConvertOldAcquistionList() {}

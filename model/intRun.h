@@ -95,6 +95,14 @@ struct IRunAcquisitions : Rtl::IInterface {
     virtual Rtl::Intf<IBaseAcquisitionStore> GetAcquisitionStore() = 0;
 };
 
+struct IAcquisitionTable;
+
+// What a run offers of its raw readings (the run's own table, else one made from its acquisition store).
+struct IRawAcquisitionSource : Rtl::IInterface {
+    TN_INTERFACE(IRawAcquisitionSource, "{4E0B7A31-6C25-4D8E-9F13-2A7C5B9E1D31}");
+    virtual Rtl::Intf<IAcquisitionTable> GetRawAcquisitions() = 0;
+};
+
 // The container of an instrument without position names: positions are shown 1-based.
 class TEMContainer : public TEMRoot, public IEMContainer {
     TN_CLASS(TEMContainer, TEMRoot, IEMContainer)

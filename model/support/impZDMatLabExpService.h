@@ -4,6 +4,7 @@
 // "Object .mat files" and its service.
 
 #include "foundation/framework/impexp/impImpExpRegistry.h"
+#include "model/intRun.h"
 #include "model/impAcquisitionTable.h"
 #include "model/samples/impColorCompAlgorithms.h"
 #include "model/samples/intZDAlgorithm.h"
@@ -33,11 +34,8 @@ struct IMatLabExport : BaseModel::IEMAlgorithm {
     virtual void SetCycles(const BaseRuntime::TtcDoubleArray& value) = 0;
 };
 
-// What a run offers of its raw readings (the run's own table, else one made from its acquisition store).
-struct IRawAcquisitionSource : Rtl::IInterface {
-    TN_INTERFACE(IRawAcquisitionSource, "{4E0B7A31-6C25-4D8E-9F13-2A7C5B9E1D31}");
-    virtual Rtl::Intf<BaseModel::IAcquisitionTable> GetRawAcquisitions() = 0;
-};
+// A run's raw readings (the run model declares what a run offers of them).
+using BaseModel::IRawAcquisitionSource;
 
 class TMatLabExport : public BaseModel::TEMAlgorithm, public IMatLabExport {
     TN_CLASS(TMatLabExport, BaseModel::TEMAlgorithm, IMatLabExport)
