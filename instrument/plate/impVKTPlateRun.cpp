@@ -17,6 +17,7 @@
 #include "model/impTemperatureLog.h"
 #include "model/intDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/uModelClassIds.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/rtl/SysUtils.h"
@@ -580,6 +581,7 @@ void InitDetectionFormats(Rtl::IInterface* aContainer) {
 }
 
 const Rtl::TClassRegistrar RegisterRun(TVKTRun::StaticClass());
+const BaseModel::TModelClassIdsRegistrar RunClassId({{"VKTRun", "VKT Run", "Run", &TVKTRun::StaticClass()}});
 
 // The plate model extension calls the run module when it loads, unloads and reads its detection formats.
 const bool RunModuleHooked = [] {

@@ -20,6 +20,7 @@
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intPropertyTypes.h"
 #include "model/samples/intColumnImporter.h"
@@ -1327,6 +1328,185 @@ TEST_F(PlateFamilyModel, SampleEditorConversionCarriesThePlateSamplesIDs) {
     EXPECT_EQ(idOf(1), "ID-7");
     EXPECT_EQ(idOf(2), "");
     EXPECT_EQ(idOf(0), "keep");
+}
+
+// ---- The plate run
+
+namespace PlateRunChecks {
+// The run events as the dispatcher delivers them on the main thread.
+struct TRunEvents {
+    std::vector<std::pair<DeviceModel::intZDInstrument::TEMRunEventType, DeviceModel::intZDInstrument::TEMRunEventData>> Items;
+    void Add(DeviceModel::intZDInstrument::IEMRun*, DeviceModel::intZDInstrument::TEMRunEventType t,
+             DeviceModel::intZDInstrument::TEMRunEventData& d) {
+        Items.emplace_back(t, d);
+    }
+    bool WaitFor(std::size_t n) { return Core::pumpUntil([&] { return Items.size() >= n; }, 5000); }
+};
+} // namespace PlateRunChecks
+
+TEST_F(PlateFamilyModel, PlateRunChecksHandlersEventsAndTheRunModuleHooks) {
+    namespace run = VKTModel::impVKTRun;
+    namespace zd = DeviceModel::intZDInstrument;
+    Intf<IEMRoot> made = Make("VKTRun");
+    ASSERT_TRUE(made);
+    auto* r = dynamic_cast<run::TVKTRun*>(made->GetObject());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetAcquisitionStoreClass(), "VKTAcquisitionStore");
+    ASSERT_TRUE(r->GetRawAcquisitionObject());
+    EXPECT_EQ(r->GetRawAcquisitionObject()->GetItemClass(), &TVKTRWAcquisition::StaticClass());
+    EXPECT_TRUE(Rtl::Supports<IBaseAcquisitionStore>(r->GetAcquisitionStore()));
+    // A plate experiment now takes the plate run.
+    Intf<IEMRoot> experiment = Make("VKTExperiment");
+    EXPECT_TRUE(Rtl::Supports<run::IVKTRun>(Rtl::As<IExperimentDataSource>(experiment)->GetRun()));
+
+    // Instrument states before a start.
+    Intf<IEMRoot> instrumentRoot = Make("VKTInstrument");
+    Intf<zd::IEMInstrument> instrument = Rtl::As<zd::IEMInstrument>(instrumentRoot);
+    r->SetInstrument(instrument.get());
+    const struct {
+        zd::TEMInstrumentState State;
+        std::uint32_t Error;
+    } states[] = {{zd::isDisconnected, 0}, {zd::isConnected, 0}, {zd::isActive, 9142},
+                  {zd::isConnecting, 9141}, {zd::isOnline, 9141}, {zd::isDisconnecting, 9141}};
+    for (const auto& c : states) {
+        instrument->SetState(c.State);
+        if (c.Error == 0)
+            EXPECT_NO_THROW(r->CheckInstrumentState()) << zd::InstrumentStateName(c.State);
+        else
+            EXPECT_EQ(TnTest::ErrorNoOf([&] { r->CheckInstrumentState(); }), static_cast<int>(c.Error))
+                << zd::InstrumentStateName(c.State);
+    }
+
+    // The protocol: no detection format, then two active channels with the same filters.
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    // Two programs (the handlers read them too).
+    for (const char* name : {"Amplification", "Melt"}) {
+        Intf<IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMRoot>(program)->Clear(false, true);
+        Rtl::As<BaseStore::IEMNamedObject>(program)->SetName(name);
+        program->SetCycles(3);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    }
+    Rtl::TStringList problems;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { r->DoValidateProtocol(&problems); }), 9217);
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Plate two");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
+    for (const char* name : {"FAM", "SYBR", "ROX"}) {
+        Intf<IChannel> ch = channels->AddNewChannel(name);
+        ch->SetActive(true);
+        const bool rox = std::string(name) == "ROX";
+        ch->SetExcitationWL(rox ? 580 : 470);
+        ch->SetEmissionWL(rox ? 610 : 520);
+    }
+    problems.Clear();
+    r->DoValidateProtocol(&problems);
+    EXPECT_EQ(problems.Text(), "Duplicate Channels are not allowed!\r\nFAM Emission:520 Excitation:470     SYBR "
+                               "Emission:520 Excitation:470\r\n"
+                               "Duplicate Channels are not allowed!\r\nSYBR Emission:520 Excitation:470     FAM "
+                               "Emission:520 Excitation:470\r\n");
+    EXPECT_FALSE(r->DoValidateProtocol(nullptr));
+    channels->GetActiveItems(1)->SetEmissionWL(560);
+    problems.Clear();
+    r->DoValidateProtocol(&problems);
+    EXPECT_EQ(problems.Count(), 0);
+
+    // The channel of a filter pair comes from the instrument's filter positions.
+    instrument->GetEmissionFilters()->CreateFilter(1, 520);
+    instrument->GetEmissionFilters()->CreateFilter(2, 560);
+    instrument->GetEmissionFilters()->CreateFilter(3, 610);
+    instrument->GetExcitationFilters()->CreateFilter(4, 470);
+    instrument->GetExcitationFilters()->CreateFilter(5, 580);
+    EXPECT_EQ(r->ChannelOfFilters(4, 1), 0);
+    EXPECT_EQ(r->ChannelOfFilters(4, 2), 1);
+    EXPECT_EQ(r->ChannelOfFilters(5, 3), 2);
+    EXPECT_EQ(r->ChannelOfFilters(5, 1), -1);
+    EXPECT_EQ(r->ChannelOfFilters(9, 1), -1);
+
+
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "PlateRunEvents"));
+    PlateRunChecks::TRunEvents events;
+    r->SetRunDispatcher(dispatcher.get());
+    r->SetOnRunEvent([&](zd::IEMRun* run, zd::TEMRunEventType t, zd::TEMRunEventData& d) { events.Add(run, t, d); });
+
+    instrument->SetState(zd::isDisconnected);
+    EXPECT_THROW(r->HandleRunStart(nullptr), Rtl::EAssertionFailed);
+    instrument->SetState(zd::isConnected);
+    r->HandleRunStart(nullptr);
+    EXPECT_EQ(r->GetState(), rsActive);
+    EXPECT_EQ(instrument->GetState(), zd::isActive);
+    r->HandleCyclingTemps(nullptr, 1500, 0, 61.25);
+    r->HandleEndSegment(nullptr, 2, 1, 0);
+    r->SetCompletedProgramNo(0);
+    r->HandleEndProgram(nullptr, 0);
+    EXPECT_EQ(r->GetCompletedProgramNo(), 1);
+    r->HandleAdditionalCycles(nullptr, true, 1, 4);
+    EXPECT_EQ(list->GetPrograms(1)->GetCycles(), 3);
+    r->HandleAdditionalCycles(nullptr, false, 1, 4);
+    EXPECT_EQ(list->GetPrograms(1)->GetCycles(), 7);
+    EXPECT_NO_THROW(r->Abort()); // no activity: nothing to stop
+    std::exception_ptr none;
+    r->HandleRunEnd(nullptr, none);
+    EXPECT_EQ(r->GetState(), rsCompleted);
+    EXPECT_EQ(instrument->GetState(), zd::isConnected);
+    ASSERT_TRUE(events.WaitFor(8));
+    const std::vector<zd::TEMRunEventType> kinds = {zd::retStart, zd::retAcquisition, zd::retSegment, zd::retEndProgram,
+                                                    zd::retAdditionalCycles, zd::retAdditionalCycles, zd::retComplete};
+    // One event per handler call (the test publishes them in this order, the start twice: one refused).
+    std::vector<zd::TEMRunEventType> seen;
+    for (auto& e : events.Items) seen.push_back(e.first);
+    ASSERT_EQ(seen.size(), 8u);
+    seen.erase(seen.begin()); // the refused start published its event before the state check
+    EXPECT_EQ(seen, kinds);
+    const auto& temp = events.Items[2].second;
+    EXPECT_EQ(temp.Get<double>(0), 1500.0);
+    EXPECT_EQ(temp.Get<double>(8), 61.25);
+    ASSERT_EQ(r->GetTemperatureLog()->GetCount(), 1);
+    const auto& seg = events.Items[3].second;
+    EXPECT_EQ(seg.Get<std::int32_t>(0), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(seg.Bytes + 5), seg.Bytes[4]), "Melt");
+    EXPECT_EQ(seg.Get<std::int32_t>(208), 1);
+    EXPECT_EQ(seg.Get<std::int32_t>(212), 1);
+    EXPECT_EQ(seg.Get<std::int32_t>(216), 3);
+    EXPECT_EQ(seg.Get<std::int32_t>(220), 3);
+    EXPECT_EQ(events.Items[4].second.Get<std::int32_t>(0), 1);
+    const auto& rejected = events.Items[5].second;
+    EXPECT_EQ(rejected.Bytes[0], 1);
+    EXPECT_EQ(rejected.Get<std::int32_t>(4), 0);
+    EXPECT_EQ(rejected.Get<std::int32_t>(8), 4);
+    const auto& accepted = events.Items[6].second;
+    EXPECT_EQ(accepted.Bytes[0], 0);
+    EXPECT_EQ(accepted.Get<std::int32_t>(4), 2);
+    EXPECT_EQ(events.Items[7].second.Get<double>(0), r->GetEndTime());
+    r->SetOnRunEvent(nullptr);
+    r->SetRunDispatcher(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+
+    // The module's set-up with the instrument manager loaded: detector, default sub class, channel count.
+    auto manager = DeviceModel::intZDInstrument::InstrumentManager();
+    const std::int32_t detectors = manager->GetInstrumentDetectorChain()->GetCount();
+    run::RunModuleInitProc(Extension.get());
+    ASSERT_TRUE(run::RunModuleDefaultSubClass());
+    EXPECT_EQ(manager->GetInstrumentDetectorChain()->GetCount(), detectors + 1);
+    EXPECT_EQ(manager->GetDefInstrumentSubClass().get(), run::RunModuleDefaultSubClass().get());
+    EXPECT_EQ(list->GetDefInstrumentSubClass().get(), run::RunModuleDefaultSubClass().get());
+    run::InitDetectionFormats(nullptr);
+    EXPECT_EQ(run::RunModuleDefaultSubClass()->GetChannels(), 6);
+    Intf<IEMRoot> container = Make("DTFormatContainer");
+    Intf<ZDTFormatContainer> formats = container ? Rtl::Supports<ZDTFormatContainer>(container) : nullptr;
+    ASSERT_TRUE(formats);
+    {
+        formats->GetDetectionFormats()->SetDetectionFormatClassName("VKTDetectionFormat");
+        Intf<IDetectionFormat> two = formats->GetDetectionFormats()->AddNewFormat("Two");
+        formats->GetDetectionFormats()->SetDefaultFormat(two.get());
+        for (const char* name : {"A", "B"}) Rtl::As<IChannelList>(two)->AddNewChannel(name)->SetActive(true);
+        run::InitDetectionFormats(container.get());
+        EXPECT_EQ(run::RunModuleDefaultSubClass()->GetChannels(), 2);
+    }
+    run::RunModuleUnloadProc(Extension.get());
+    EXPECT_FALSE(run::RunModuleDefaultSubClass());
 }
 
 } // namespace PlateModelTests
