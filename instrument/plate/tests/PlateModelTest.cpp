@@ -732,7 +732,7 @@ TEST_F(PlateFamilyModel, ThePlateExperimentMakesItsOwnLogItemsSelectorInfoAndRun
     EXPECT_TRUE(Rtl::As<IExperimentDataSource>(made)->GetRun());
     Intf<IVKTSelectorInfo> info = Rtl::Supports<IVKTSelectorInfo>(Rtl::As<IExperimentDataSource>(made)->GetSelectorInfo());
     ASSERT_TRUE(info);
-    EXPECT_FALSE(info->GetBlockType()); // the model's run has no plate program list
+    EXPECT_TRUE(info->GetBlockType()); // the plate run's program list hands on its block type
 
     // The selector information streams its block type as an embedded object.
     Intf<IEMRoot> selector = intDUDuvModelSvc::ExpModel()->CreateObject(&impVKTExpModel::TVKTSelectorInfo::StaticClass(), nullptr, "");
