@@ -309,12 +309,28 @@ std::int32_t TVKTRun::ChannelOfFilters(std::int32_t excitationPos, std::int32_t 
     if (!instrument || !channels) return -1;
     Intf<zd::IEMFilterList> emission = instrument->GetEmissionFilters();
     Intf<zd::IEMFilterList> excitation = instrument->GetExcitationFilters();
-    Intf<zd::IEMFilter> em = emission ? emission->GetByPosition(emissionPos) : nullptr;
-    Intf<zd::IEMFilter> ex = excitation ? excitation->GetByPosition(excitationPos) : nullptr;
-    if (!em || !ex) return -1;
-    if (em->GetWavelength() < 0 || ex->GetWavelength() < 0) throw Rtl::ERangeError("Range check error");
-    return channels->ActiveIndexOfFilter(static_cast<std::uint32_t>(em->GetWavelength()),
-                                         static_cast<std::uint32_t>(ex->GetWavelength()));
+    // A record names its filters by their index in the analyzer's wheels (from 0), while the instrument's lists are
+    // keyed by the wheels' positions (from 1) and leave out empty places: the wheel's own filter at that index gives
+    // the wavelength; an instrument without wheel data falls back on its list.
+    Intf<intVKTExpModel::IVKTInstrument> plate = PlateInstrument(instrument.get());
+    Intf<intVKTDevice::IVKTDevice> device = plate ? plate->GetDevice() : nullptr;
+    auto wheelWavelength = [](const Intf<intVKTDevice::IFilterList>& wheel, std::int32_t index) -> std::int32_t {
+        Rtl::TInterfaceList* items = wheel ? wheel->GetList() : nullptr;
+        if (!items || index < 0 || index >= items->Count()) return -1;
+        Intf<intVKTDevice::IFilter> f = Rtl::Supports<intVKTDevice::IFilter>(items->Get(index));
+        return f && f->GetWaveLength() > 0 ? f->GetWaveLength() : -1;
+    };
+    std::int32_t emWl = device ? wheelWavelength(device->GetEmissionFilters(), emissionPos) : -1;
+    std::int32_t exWl = device ? wheelWavelength(device->GetExcitationFilters(), excitationPos) : -1;
+    if (emWl < 0 || exWl < 0) {
+        Intf<zd::IEMFilter> em = emission ? emission->GetByPosition(emissionPos) : nullptr;
+        Intf<zd::IEMFilter> ex = excitation ? excitation->GetByPosition(excitationPos) : nullptr;
+        if (!em || !ex) return -1;
+        emWl = em->GetWavelength();
+        exWl = ex->GetWavelength();
+    }
+    if (emWl < 0 || exWl < 0) throw Rtl::ERangeError("Range check error");
+    return channels->ActiveIndexOfFilter(static_cast<std::uint32_t>(emWl), static_cast<std::uint32_t>(exWl));
 }
 
 bool TVKTRun::DoValidateProtocol(Rtl::TStrings* errors) {

@@ -10,6 +10,7 @@
 #include "instrument/plate/impVKTTrace.h"
 #include "instrument/plate/impVKTQuery.h"
 #include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/impVKTAcquisitionStore.h"
 #include "instrument/plate/impVKTProgram.h"
 #include "instrument/plate/impVKTSecurity.h"
 #include "persistence/impSecurityMgrArticles.h"
@@ -1479,6 +1480,74 @@ TEST_F(PlateFamilyModel, PlateRunChecksHandlersEventsAndTheRunModuleHooks) {
     EXPECT_EQ(accepted.Bytes[0], 0);
     EXPECT_EQ(accepted.Get<std::int32_t>(4), 2);
     EXPECT_EQ(events.Items[7].second.Get<double>(0), r->GetEndTime());
+
+    // Plate acquisitions through the run's intake: the channel of a record comes from its filters, a complete
+    // measurement lands in the run's store as one cycle, with its events.
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::Supports<BaseModel::IAcquisitionStore>(r->GetAcquisitionStore());
+    ASSERT_TRUE(store);
+    store->Initialize(4, 3);
+    PlateRunChecks::TRunEvents intake;
+    r->SetOnRunEvent([&](zd::IEMRun* run, zd::TEMRunEventType t, zd::TEMRunEventData& d) { intake.Add(run, t, d); });
+    r->HandleBeforeCycling(nullptr);
+    EXPECT_EQ(r->GetStopPoint(), DeviceModel::intATInstrument::rspCycling);
+    const std::int32_t filters[3][2] = {{4, 1}, {4, 2}, {5, 3}};
+    for (int c : {2, 0, 1}) {
+        intVKTDevice::TAcqRec rec;
+        rec.ProgramNo = 1;
+        rec.SegmentNo = 1;
+        rec.CycleNo = 1;
+        rec.ExcitationFilter = filters[c][0];
+        rec.EmissionFilter = filters[c][1];
+        rec.IntegrationTime = 20;
+        rec.RefValue = 50;
+        rec.ScalingFactor = 10000;
+        rec.IsValid = true;
+        rec.FloPoints = {float(c + 1), float(c + 2), float(c + 3), float(c + 4)};
+        r->HandleVKTAcq(rec, false);
+    }
+    std::exception_ptr afterCycling;
+    r->HandleAfterCycling(nullptr, afterCycling);
+    ASSERT_EQ(store->GetCycleCount(), 1);
+    ASSERT_EQ(store->GetCycles(0)->AcquisitionCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+        auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(store->GetCycles(0)->Acquisitions(c));
+        ASSERT_NE(acq, nullptr);
+        EXPECT_EQ(acq->ChannelNo, static_cast<std::uint32_t>(c));
+        EXPECT_EQ(acq->FloPoints[0], float(c + 1));
+    }
+    // A filter pair of no active channel is refused.
+    intVKTDevice::TAcqRec stray;
+    stray.ProgramNo = stray.SegmentNo = stray.CycleNo = 1;
+    stray.ExcitationFilter = 5;
+    stray.EmissionFilter = 1;
+    stray.FloPoints.assign(4, 1.0f);
+    r->HandleBeforeCycling(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { r->HandleVKTAcq(stray, false); }), 9145);
+    // The generic path writes rows of the raw acquisition table.
+    Intf<IRWAcquisitionTable> raw = r->GetRawAcquisitionObject()->GetTable();
+    raw->SetChannelCount(2);
+    DeviceModel::intXRL::TDataAcqRec generic;
+    generic.Program = 1;
+    generic.Segment = 0;
+    generic.Cycle = 2;
+    generic.Position = 7;
+    generic.Values = {11.5, 12.5};
+    r->HandleCyclingMeasurement(nullptr, generic);
+    ASSERT_EQ(raw->GetCount(), 1);
+    EXPECT_EQ(raw->GetItems(0)->SampleNo, 7);
+    EXPECT_EQ(raw->GetItems(0)->CycleNo, 2);
+    EXPECT_EQ(raw->GetItems(0)->GetRawFluor(1), 12.5);
+    generic.Values = {1.0};
+    EXPECT_THROW(r->HandleCyclingMeasurement(nullptr, generic), Rtl::ERangeError);
+    // Start of cycling, three acquisitions with the new cycle's segment event, twice the cycling start, the
+    // generic row with its segment event.
+    ASSERT_TRUE(intake.WaitFor(8));
+    std::vector<zd::TEMRunEventType> intakeKinds;
+    for (auto& e : intake.Items) intakeKinds.push_back(e.first);
+    EXPECT_EQ(intakeKinds, (std::vector<zd::TEMRunEventType>{zd::retStartCycling, zd::retSampleAcquisition, zd::retSegment,
+                                                             zd::retSampleAcquisition, zd::retSampleAcquisition,
+                                                             zd::retStartCycling, zd::retSampleAcquisition,
+                                                             zd::retSegment}));
     r->SetOnRunEvent(nullptr);
     r->SetRunDispatcher(nullptr);
     dispatcher->Terminate();
