@@ -9,6 +9,10 @@
 #include "instrument/plate/VKTClock.h"
 #include "instrument/plate/VktAnalyzerAdapter.h"
 #include "instrument/plate/impVKTPort.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/impVKTAcquisitionStore.h"
+#include "instrument/xrl/impXRL.h"
+#include "platform/rtl/SysUtils.h"
 #include "instrument/plate/tests/PlateConfig.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/xrl/intZTLog.h"
@@ -16,6 +20,7 @@
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/impDUDuvProvider.h"
 #include "persistence/intDUDuvProvider.h"
@@ -28,6 +33,11 @@
 #include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <dlfcn.h>
 
 namespace PlateStoreTests {
 
@@ -289,6 +299,231 @@ TEST_F(PlateStore, AFirstConnectionTakesTheSerialNumberThenAnotherInstrumentIsRe
 
     entity->Disconnect(false);
     Rtl::As<DeviceModel::intXRL::IController>(instrument->GetDevice())->SetDispatcher(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+}
+
+// ---- A plate run from the software, end to end
+
+namespace PlateRunEndToEnd {
+// The simulator's filter wheels (index i: excitation 450 + 40 i nm, emission 500 + 40 i nm) and flat-field
+// parameters, and its raw values.
+std::array<int, 6> ExFlat(int i) { return {-2000000 * (i + 1), 500000, -1500000, 1000000 * (i + 1), 800000, 100000000}; }
+std::array<int, 6> EmFlat(int i) { return {-1000000, 300000 * (i + 1), -2500000, 700000, 400000 * (i + 1), 100000000 + 500000 * i}; }
+float Raw(int well, int ex, int em, int acq) {
+    return float(1000 + 13 * well + 211 * ex + 37 * em) + 0.25f * float(acq % 64);
+}
+// The values an acquisition must hold: the raw values, corrected by the crosstalk library, then by the flat-field
+// factors of the two filters and of the first excitation filter.
+std::vector<float> Expected(int rows, int cols, int ex, int em, int acq, double horVert, double diag, int iterations,
+                            bool crosstalk) {
+    const int n = rows * cols;
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int w = 1; w <= n; ++w) values[static_cast<std::size_t>(w - 1)] = Raw(w, ex, em, acq);
+    if (crosstalk) {
+        void* lib = dlopen((Rtl::ProgramFolder() + "/libCrosstalkCalc.so").c_str(), RTLD_NOW);
+        EXPECT_NE(lib, nullptr);
+        if (!lib) return {};
+        auto fn = reinterpret_cast<std::int32_t (*)(double, double, std::int32_t, std::int32_t, std::int32_t, double*)>(
+            dlsym(lib, "CTCrosstalk"));
+        EXPECT_EQ(fn(horVert, diag, iterations, rows, cols, values.data()), 0);
+        dlclose(lib);
+    }
+    const auto factor = [](const std::array<int, 6>& flat, double x, double y) {
+        long double p[6];
+        for (int k = 0; k < 6; ++k) p[k] = flat[static_cast<std::size_t>(k)] / 1e8;
+        const long double u = y / 16, v = x / 24;
+        return static_cast<float>(p[0] * u * u + p[1] * u * v + p[2] * v * v + p[3] * u + p[4] * v + p[5]);
+    };
+    const double scale = std::sqrt(384.0 / n), offset = std::floor(96.0 / n);
+    std::vector<float> result(static_cast<std::size_t>(n));
+    for (int w = 1; w <= n; ++w) {
+        const int row = (w - 1) / cols, col = (w - 1) % cols;
+        const double x = offset + col * scale, y = offset + row * scale;
+        const float f = factor(ExFlat(0), x, y) * factor(ExFlat(ex), x, y) * factor(EmFlat(em), x, y);
+        result[static_cast<std::size_t>(w - 1)] = f * static_cast<float>(values[static_cast<std::size_t>(w - 1)]);
+    }
+    return result;
+}
+
+class TAutoBackup : public Rtl::TInterfacedObject, public IAutoBackupHandler {
+    TN_CLASS(TAutoBackup, Rtl::TInterfacedObject, IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    int Backups = 0;
+    void AutoBackupExperiment(Rtl::IInterface*) override { ++Backups; }
+    void DeleteAutoBackup() override {}
+};
+
+// What a store holds, in order: cycle positions, then per acquisition its channel and values.
+struct TStoreImage {
+    std::vector<std::array<std::uint32_t, 3>> Cycles;
+    std::vector<std::uint32_t> Channels;
+    std::vector<std::vector<float>> Values;
+    bool operator==(const TStoreImage&) const = default;
+};
+TStoreImage ImageOf(IAcquisitionStore* store) {
+    TStoreImage image;
+    for (std::int32_t c = 0; c < store->GetCycleCount(); ++c) {
+        TCycle* cycle = store->GetCycles(c);
+        image.Cycles.push_back({cycle->ProgramNo, cycle->SegmentNo, cycle->CycleNo});
+        for (std::int32_t a = 0; a < cycle->AcquisitionCount(); ++a) {
+            auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(cycle->Acquisitions(a));
+            if (!acq) continue;
+            image.Channels.push_back(acq->ChannelNo);
+            image.Values.push_back(acq->FloPoints);
+        }
+    }
+    return image;
+}
+} // namespace PlateRunEndToEnd
+
+TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
+    namespace e2e = PlateRunEndToEnd;
+    namespace run = VKTModel::impVKTRun;
+    Store.LoginAs("admin");
+    const std::string ip = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::PlateSim sim(ip, {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet",
+                                         "100", "--step-ms", "5", "--serial", "SN-100"});
+    Intf<IEMRoot> made = Model()->CreateObject("VKTInstrument", nullptr, "Bench plate");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
+    Intf<IEMInstrument> entity = Rtl::As<IEMInstrument>(made);
+    instrument->SetIPAddress(ip);
+    entity->GetOperationLog()->Append(false);
+    Instruments()->AddEntry(made.get(), "");
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "PlateRunDisp"));
+    auto* device = dynamic_cast<DeviceModel::impXRL::TController*>(instrument->GetDevice().get());
+    ASSERT_TRUE(device);
+    device->SetAbortWaitTimes(500, 200);
+    entity->Connect(Manager->GetComputer().get(), dispatcher.get(), true, false, false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetId() == "SN-100" && entity->GetState() == isConnected; }, 20000))
+        << InstrumentStateName(entity->GetState());
+    Manager->SetActiveInstrument(entity.get());
+
+    // A plate experiment of 96 wells and two channels: three cycles of quantification and a continuous melt.
+    Intf<IEMRoot> root = Model()->CreateObject("VKTExperiment", nullptr, "Plate run");
+    auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(r, nullptr);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    Intf<IVKTBlockType> block = list->GetBlockType();
+    ASSERT_TRUE(block);
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetId("bt96TC5");
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Plate run two");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
+    const int wheel[2][2] = {{0, 1}, {1, 2}}; // excitation and emission index of each channel
+    for (int c = 0; c < 2; ++c) {
+        Intf<IChannel> ch = channels->AddNewChannel(c == 0 ? "Green" : "Yellow");
+        ch->SetActive(true);
+        ch->SetExcitationWL(static_cast<std::uint32_t>(450 + 40 * wheel[c][0]));
+        ch->SetEmissionWL(static_cast<std::uint32_t>(500 + 40 * wheel[c][1]));
+        Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
+        Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
+    }
+    while (list->GetCount() > 0) list->Delete(0);
+    auto addProgram = [&](const char* name, const char* mode, std::int32_t cycles) {
+        Intf<IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMRoot>(program)->Clear(false, true);
+        Rtl::As<IEMNamedObject>(program)->SetName(name);
+        program->SetAnalysisMode(mode);
+        program->SetCycles(cycles);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+        return program;
+    };
+    Intf<IEMRunProgram> quant = addProgram("Amplification", "Quantification", 3);
+    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+    q0->SetTarget(60);
+    q0->SetHold(1);
+    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+    Intf<IEMRunProgram> melt = addProgram("Melt", "Melting Curves", 1);
+    Intf<run::IVKTRunSegment> m0 = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+    m0->SetTarget(62);
+    m0->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+    m0->SetAcqPerDegree(1);
+
+    Rtl::As<IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
+    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
+    r->SetRunPersistenceMgr(Store.Mgr.get());
+    Intf<e2e::TAutoBackup> backup(Rtl::New<e2e::TAutoBackup>());
+    r->SetAutoBackupHandler(backup.get());
+    Intf<IQblDispatcherThread> events(Rtl::New<TQblDispatcherThread>(false, "PlateRunEvents"));
+    r->SetRunDispatcher(events.get());
+    std::vector<TEMRunEventType> types;
+    int finished = 0;
+    std::string finishError;
+    r->SetOnRunEvent([&](IEMRun* self, TEMRunEventType type, TEMRunEventData&) {
+        types.push_back(type);
+        if (type != retAbort && type != retComplete && type != retError) return;
+        ++finished;
+        try {
+            self->Finish();
+        } catch (const std::exception& e) {
+            finishError = Rtl::ExceptionMessage(e);
+        }
+    });
+
+    r->Execute(entity->GetId(), "", entity->GetIOPortName(), entity->GetSubClass().get());
+    ASSERT_TRUE(Core::pumpUntil([&] { return finished > 0; }, 60000));
+    EXPECT_EQ(finishError, "");
+    std::string reports;
+    for (const auto& report : Store.Framework.Errors->Reports) reports += report.Message + " | ";
+    EXPECT_EQ(r->GetState(), rsCompleted) << reports;
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), retStart);
+    EXPECT_EQ(types.back(), retComplete);
+    EXPECT_NE(std::find(types.begin(), types.end(), retStartCycling), types.end());
+    EXPECT_EQ(std::count(types.begin(), types.end(), retEndProgram), 2);
+    EXPECT_GT(r->GetTemperatureLog()->GetCount(), 0);
+
+    // Every cycle of the quantification and the melt's acquisitions, corrected as computed here.
+    Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(r->GetAcquisitionStore());
+    ASSERT_TRUE(store);
+    const e2e::TStoreImage image = e2e::ImageOf(store.get());
+    ASSERT_GE(image.Cycles.size(), 4u);
+    // Both channels of every measurement: the three quantification cycles and at least one melt measurement.
+    EXPECT_GE(image.Values.size(), 8u);
+    EXPECT_EQ(image.Values.size() % 2, 0u);
+    for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(image.Cycles[c], (std::array<std::uint32_t, 3>{0, 0, c}));
+    EXPECT_EQ(image.Cycles[3][0], 1u);
+    Intf<intVKTDevice::IVKTDevice> plateDevice = instrument->GetDevice();
+    Intf<intVKTDevice::IBlockType> deviceBlock = plateDevice->GetBlockType();
+    ASSERT_EQ(image.Values.size(), image.Channels.size());
+    for (std::size_t i = 0; i < image.Values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int ch = static_cast<int>(image.Channels[i]);
+        EXPECT_EQ(ch, static_cast<int>(i % 2));
+        const auto expected = e2e::Expected(8, 12, wheel[ch][0], wheel[ch][1], static_cast<int>(i),
+                                            deviceBlock->GetHorVertCrosstalkCoefficient(),
+                                            deviceBlock->GetDiagCrosstalkCoefficient(),
+                                            plateDevice->GetCrosstalkIterations(), plateDevice->GetEnableCrosstalkCorrection());
+        ASSERT_EQ(image.Values[i].size(), expected.size());
+        for (std::size_t w = 0; w < expected.size(); ++w)
+            ASSERT_NEAR(image.Values[i][w], expected[w], std::fabs(expected[w]) * 1e-6) << "well " << w;
+    }
+
+    // The saved experiment, read in a session of its own, holds the same run.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(Rtl::As<IEMPersistent>(root)->GetUID(), -1));
+    ASSERT_TRUE(stored);
+    auto* storedRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(stored)->GetRun().get());
+    ASSERT_NE(storedRun, nullptr);
+    EXPECT_EQ(storedRun->GetState(), rsCompleted);
+    EXPECT_EQ(storedRun->GetTemperatureLog()->GetCount(), r->GetTemperatureLog()->GetCount());
+    Intf<IAcquisitionStore> storedStore = Rtl::Supports<IAcquisitionStore>(storedRun->GetAcquisitionStore());
+    ASSERT_TRUE(storedStore);
+    EXPECT_TRUE(e2e::ImageOf(storedStore.get()) == image);
+
+    r->SetOnRunEvent(nullptr);
+    events->Terminate();
+    events->WaitFor();
+    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
+    entity->Disconnect(false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetState() == isDisconnected; }, 10000));
     dispatcher->Terminate();
     dispatcher->WaitFor();
 }
