@@ -378,107 +378,145 @@ TStoreImage ImageOf(IAcquisitionStore* store) {
 }
 } // namespace PlateRunEndToEnd
 
+namespace PlateRunEndToEnd {
+// A connected plate instrument on the simulator and a stored, write-locked plate experiment of 96 wells and two
+// channels: a quantification of `cycles` cycles and a continuous melt; its run reports its events here and is
+// finished when it ends.
+struct TRig {
+    std::string Ip = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::PlateSim Sim;
+    ModelTest::TStoreHarness& Store;
+    Intf<IEMRoot> Made, Root;
+    Intf<IVKTInstrument> Instrument;
+    Intf<IEMInstrument> Entity;
+    Intf<IQblDispatcherThread> Dispatcher, Events;
+    VKTModel::impVKTRun::TVKTRun* Run = nullptr;
+    VKTModel::impVKTRun::TVKTRunProgramList* List = nullptr;
+    Intf<TAutoBackup> Backup;
+    std::vector<TEMRunEventType> Types;
+    std::vector<TEMRunEventData> Data;
+    int Finished = 0;
+    std::string FinishError;
+    static constexpr int Wheel[2][2] = {{0, 1}, {1, 2}}; // excitation and emission index of each channel
+
+    TRig(ModelTest::TStoreHarness& store, IInstrumentManager* manager, std::int32_t cycles, std::int32_t stepMs)
+        : Sim(Ip, {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet", "100", "--step-ms",
+                   std::to_string(stepMs), "--serial", "SN-100"}),
+          Store(store) {
+        auto model = intDUDuvModelSvc::ExpModel();
+        Made = model->CreateObject("VKTInstrument", nullptr, "Bench plate");
+        Instrument = Rtl::As<IVKTInstrument>(Made);
+        Entity = Rtl::As<IEMInstrument>(Made);
+        Instrument->SetIPAddress(Ip);
+        Entity->GetOperationLog()->Append(false);
+        Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(Made.get(), "");
+        Dispatcher = Intf<IQblDispatcherThread>(Rtl::New<TQblDispatcherThread>(false, "PlateRunDisp"));
+        if (auto* device = dynamic_cast<DeviceModel::impXRL::TController*>(Instrument->GetDevice().get()))
+            device->SetAbortWaitTimes(500, 200);
+        Entity->Connect(manager->GetComputer().get(), Dispatcher.get(), true, false, false);
+        EXPECT_TRUE(Core::pumpUntil([&] { return Entity->GetId() == "SN-100" && Entity->GetState() == isConnected; }, 20000))
+            << InstrumentStateName(Entity->GetState());
+        manager->SetActiveInstrument(Entity.get());
+
+        Root = model->CreateObject("VKTExperiment", nullptr, "Plate run");
+        Run = dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(Rtl::As<IExperimentDataSource>(Root)->GetRun().get());
+        List = Run ? dynamic_cast<VKTModel::impVKTRun::TVKTRunProgramList*>(Run->GetProtocol()->GetPrograms().get()) : nullptr;
+        if (!List) return;
+        Intf<IVKTBlockType> block = List->GetBlockType();
+        block->SetRowCount(8);
+        block->SetColCount(12);
+        block->SetId("bt96TC5");
+        Intf<IDetectionFormat> format = List->GetDetectionFormats()->AddNewFormat("Plate run two");
+        List->GetDetectionFormats()->SetDefaultFormat(format.get());
+        Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
+        for (int c = 0; c < 2; ++c) {
+            Intf<IChannel> ch = channels->AddNewChannel(c == 0 ? "Green" : "Yellow");
+            ch->SetActive(true);
+            ch->SetExcitationWL(static_cast<std::uint32_t>(450 + 40 * Wheel[c][0]));
+            ch->SetEmissionWL(static_cast<std::uint32_t>(500 + 40 * Wheel[c][1]));
+            Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
+            Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
+        }
+        while (List->GetCount() > 0) List->Delete(0);
+        auto addProgram = [&](const char* name, const char* mode, std::int32_t n) {
+            Intf<IEMRunProgram> program = List->CreateProgram();
+            Rtl::As<IEMRoot>(program)->Clear(false, true);
+            Rtl::As<IEMNamedObject>(program)->SetName(name);
+            program->SetAnalysisMode(mode);
+            program->SetCycles(n);
+            List->Add(Rtl::As<IEMRoot>(program).get(), false);
+            return program;
+        };
+        namespace run = VKTModel::impVKTRun;
+        Intf<IEMRunProgram> quant = addProgram("Amplification", "Quantification", cycles);
+        Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+        q0->SetTarget(60);
+        q0->SetHold(1);
+        q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+        Intf<IEMRunProgram> melt = addProgram("Melt", "Melting Curves", 1);
+        Intf<run::IVKTRunSegment> m0 = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+        m0->SetTarget(62);
+        m0->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+        m0->SetAcqPerDegree(1);
+        Rtl::As<IEMExperiment>(Root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+
+        EXPECT_TRUE(Store.Folder("Data/Work")->AddEntry(Root.get(), "made"));
+        Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(Root).get(), lmWrite);
+        Run->SetRunPersistenceMgr(Store.Mgr.get());
+        Backup = Intf<TAutoBackup>(Rtl::New<TAutoBackup>());
+        Run->SetAutoBackupHandler(Backup.get());
+        Events = Intf<IQblDispatcherThread>(Rtl::New<TQblDispatcherThread>(false, "PlateRunEvents"));
+        Run->SetRunDispatcher(Events.get());
+        Run->SetOnRunEvent([this](IEMRun* self, TEMRunEventType type, TEMRunEventData& data) {
+            Types.push_back(type);
+            Data.push_back(data);
+            if (type != retAbort && type != retComplete && type != retError) return;
+            ++Finished;
+            try {
+                self->Finish();
+            } catch (const std::exception& e) {
+                FinishError = Rtl::ExceptionMessage(e);
+            }
+        });
+    }
+    ~TRig() {
+        if (Run) Run->SetOnRunEvent(nullptr);
+        if (Events) {
+            Events->Terminate();
+            Events->WaitFor();
+        }
+        if (Root) Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(Root).get());
+        Entity->Disconnect(false);
+        EXPECT_TRUE(Core::pumpUntil([&] { return Entity->GetState() == isDisconnected; }, 10000));
+        Dispatcher->Terminate();
+        Dispatcher->WaitFor();
+    }
+    void Start() { Run->Execute(Entity->GetId(), "", Entity->GetIOPortName(), Entity->GetSubClass().get()); }
+    bool WaitForEnd() { return Core::pumpUntil([&] { return Finished > 0; }, 60000); }
+    std::size_t Count(TEMRunEventType type) { return static_cast<std::size_t>(std::count(Types.begin(), Types.end(), type)); }
+};
+} // namespace PlateRunEndToEnd
+
 TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
     namespace e2e = PlateRunEndToEnd;
     namespace run = VKTModel::impVKTRun;
     Store.LoginAs("admin");
-    const std::string ip = ControllerTestKit::LoopbackAddress();
-    ControllerTestKit::PlateSim sim(ip, {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet",
-                                         "100", "--step-ms", "5", "--serial", "SN-100"});
-    Intf<IEMRoot> made = Model()->CreateObject("VKTInstrument", nullptr, "Bench plate");
-    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
-    Intf<IEMInstrument> entity = Rtl::As<IEMInstrument>(made);
-    instrument->SetIPAddress(ip);
-    entity->GetOperationLog()->Append(false);
-    Instruments()->AddEntry(made.get(), "");
-    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "PlateRunDisp"));
-    auto* device = dynamic_cast<DeviceModel::impXRL::TController*>(instrument->GetDevice().get());
-    ASSERT_TRUE(device);
-    device->SetAbortWaitTimes(500, 200);
-    entity->Connect(Manager->GetComputer().get(), dispatcher.get(), true, false, false);
-    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetId() == "SN-100" && entity->GetState() == isConnected; }, 20000))
-        << InstrumentStateName(entity->GetState());
-    Manager->SetActiveInstrument(entity.get());
-
-    // A plate experiment of 96 wells and two channels: three cycles of quantification and a continuous melt.
-    Intf<IEMRoot> root = Model()->CreateObject("VKTExperiment", nullptr, "Plate run");
-    auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
-    ASSERT_NE(r, nullptr);
-    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
-    ASSERT_NE(list, nullptr);
-    Intf<IVKTBlockType> block = list->GetBlockType();
-    ASSERT_TRUE(block);
-    block->SetRowCount(8);
-    block->SetColCount(12);
-    block->SetId("bt96TC5");
-    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Plate run two");
-    list->GetDetectionFormats()->SetDefaultFormat(format.get());
-    Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
-    const int wheel[2][2] = {{0, 1}, {1, 2}}; // excitation and emission index of each channel
-    for (int c = 0; c < 2; ++c) {
-        Intf<IChannel> ch = channels->AddNewChannel(c == 0 ? "Green" : "Yellow");
-        ch->SetActive(true);
-        ch->SetExcitationWL(static_cast<std::uint32_t>(450 + 40 * wheel[c][0]));
-        ch->SetEmissionWL(static_cast<std::uint32_t>(500 + 40 * wheel[c][1]));
-        Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
-        Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
-    }
-    while (list->GetCount() > 0) list->Delete(0);
-    auto addProgram = [&](const char* name, const char* mode, std::int32_t cycles) {
-        Intf<IEMRunProgram> program = list->CreateProgram();
-        Rtl::As<IEMRoot>(program)->Clear(false, true);
-        Rtl::As<IEMNamedObject>(program)->SetName(name);
-        program->SetAnalysisMode(mode);
-        program->SetCycles(cycles);
-        list->Add(Rtl::As<IEMRoot>(program).get(), false);
-        return program;
-    };
-    Intf<IEMRunProgram> quant = addProgram("Amplification", "Quantification", 3);
-    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
-    q0->SetTarget(60);
-    q0->SetHold(1);
-    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
-    Intf<IEMRunProgram> melt = addProgram("Melt", "Melting Curves", 1);
-    Intf<run::IVKTRunSegment> m0 = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
-    m0->SetTarget(62);
-    m0->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
-    m0->SetAcqPerDegree(1);
-
-    Rtl::As<IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
-    Intf<IFolder> work = Store.Folder("Data/Work");
-    ASSERT_TRUE(work->AddEntry(root.get(), "made"));
-    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
-    r->SetRunPersistenceMgr(Store.Mgr.get());
-    Intf<e2e::TAutoBackup> backup(Rtl::New<e2e::TAutoBackup>());
-    r->SetAutoBackupHandler(backup.get());
-    Intf<IQblDispatcherThread> events(Rtl::New<TQblDispatcherThread>(false, "PlateRunEvents"));
-    r->SetRunDispatcher(events.get());
-    std::vector<TEMRunEventType> types;
-    int finished = 0;
-    std::string finishError;
-    r->SetOnRunEvent([&](IEMRun* self, TEMRunEventType type, TEMRunEventData&) {
-        types.push_back(type);
-        if (type != retAbort && type != retComplete && type != retError) return;
-        ++finished;
-        try {
-            self->Finish();
-        } catch (const std::exception& e) {
-            finishError = Rtl::ExceptionMessage(e);
-        }
-    });
-
-    r->Execute(entity->GetId(), "", entity->GetIOPortName(), entity->GetSubClass().get());
-    ASSERT_TRUE(Core::pumpUntil([&] { return finished > 0; }, 60000));
-    EXPECT_EQ(finishError, "");
+    e2e::TRig rig(Store, Manager.get(), 3, 5);
+    ASSERT_NE(rig.List, nullptr);
+    run::TVKTRun* r = rig.Run;
+    rig.Start();
+    ASSERT_TRUE(rig.WaitForEnd());
+    EXPECT_EQ(rig.FinishError, "");
     std::string reports;
     for (const auto& report : Store.Framework.Errors->Reports) reports += report.Message + " | ";
     EXPECT_EQ(r->GetState(), rsCompleted) << reports;
-    ASSERT_FALSE(types.empty());
-    EXPECT_EQ(types.front(), retStart);
-    EXPECT_EQ(types.back(), retComplete);
-    EXPECT_NE(std::find(types.begin(), types.end(), retStartCycling), types.end());
-    EXPECT_EQ(std::count(types.begin(), types.end(), retEndProgram), 2);
+    ASSERT_FALSE(rig.Types.empty());
+    EXPECT_EQ(rig.Types.front(), retStart);
+    EXPECT_EQ(rig.Types.back(), retComplete);
+    EXPECT_EQ(rig.Count(retStartCycling), 1u);
+    EXPECT_EQ(rig.Count(retEndProgram), 2u);
     EXPECT_GT(r->GetTemperatureLog()->GetCount(), 0);
+    EXPECT_EQ(rig.Count(retAcquisition), static_cast<std::size_t>(r->GetTemperatureLog()->GetCount()));
 
     // Every cycle of the quantification and the melt's acquisitions, corrected as computed here.
     Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(r->GetAcquisitionStore());
@@ -488,16 +526,17 @@ TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
     // Both channels of every measurement: the three quantification cycles and at least one melt measurement.
     EXPECT_GE(image.Values.size(), 8u);
     EXPECT_EQ(image.Values.size() % 2, 0u);
+    EXPECT_EQ(rig.Count(retSampleAcquisition), image.Values.size());
     for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(image.Cycles[c], (std::array<std::uint32_t, 3>{0, 0, c}));
     EXPECT_EQ(image.Cycles[3][0], 1u);
-    Intf<intVKTDevice::IVKTDevice> plateDevice = instrument->GetDevice();
+    Intf<intVKTDevice::IVKTDevice> plateDevice = rig.Instrument->GetDevice();
     Intf<intVKTDevice::IBlockType> deviceBlock = plateDevice->GetBlockType();
     ASSERT_EQ(image.Values.size(), image.Channels.size());
     for (std::size_t i = 0; i < image.Values.size(); ++i) {
         SCOPED_TRACE(i);
         const int ch = static_cast<int>(image.Channels[i]);
         EXPECT_EQ(ch, static_cast<int>(i % 2));
-        const auto expected = e2e::Expected(8, 12, wheel[ch][0], wheel[ch][1], static_cast<int>(i),
+        const auto expected = e2e::Expected(8, 12, e2e::TRig::Wheel[ch][0], e2e::TRig::Wheel[ch][1], static_cast<int>(i),
                                             deviceBlock->GetHorVertCrosstalkCoefficient(),
                                             deviceBlock->GetDiagCrosstalkCoefficient(),
                                             plateDevice->GetCrosstalkIterations(), plateDevice->GetEnableCrosstalkCorrection());
@@ -508,7 +547,7 @@ TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
 
     // The saved experiment, read in a session of its own, holds the same run.
     Intf<IPersistenceMgr> other = Store.OpenOther();
-    Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(Rtl::As<IEMPersistent>(root)->GetUID(), -1));
+    Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(Rtl::As<IEMPersistent>(rig.Root)->GetUID(), -1));
     ASSERT_TRUE(stored);
     auto* storedRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(stored)->GetRun().get());
     ASSERT_NE(storedRun, nullptr);
@@ -517,15 +556,35 @@ TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
     Intf<IAcquisitionStore> storedStore = Rtl::Supports<IAcquisitionStore>(storedRun->GetAcquisitionStore());
     ASSERT_TRUE(storedStore);
     EXPECT_TRUE(e2e::ImageOf(storedStore.get()) == image);
+}
 
-    r->SetOnRunEvent(nullptr);
-    events->Terminate();
-    events->WaitFor();
-    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
-    entity->Disconnect(false);
-    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetState() == isDisconnected; }, 10000));
-    dispatcher->Terminate();
-    dispatcher->WaitFor();
+TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
+    namespace e2e = PlateRunEndToEnd;
+    Store.LoginAs("admin");
+    e2e::TRig rig(Store, Manager.get(), 200, 20);
+    ASSERT_NE(rig.List, nullptr);
+    rig.Start();
+    ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 2; }, 30000));
+    rig.Run->AddAdditionalCycles(3);
+    ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retAdditionalCycles) == 1; }, 30000));
+    const auto it = std::find(rig.Types.begin(), rig.Types.end(), retAdditionalCycles);
+    const TEMRunEventData& answer = rig.Data[static_cast<std::size_t>(it - rig.Types.begin())];
+    EXPECT_EQ(answer.Bytes[0], 0);
+    EXPECT_EQ(answer.Get<std::int32_t>(4), 1);
+    EXPECT_EQ(answer.Get<std::int32_t>(8), 3);
+    EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 203);
+    rig.Run->Abort();
+    EXPECT_EQ(rig.Count(retAborting), 1u);
+    ASSERT_TRUE(rig.WaitForEnd());
+    EXPECT_EQ(rig.FinishError, "");
+    EXPECT_EQ(rig.Run->GetState(), rsAborted);
+    EXPECT_EQ(rig.Types.back(), retAbort);
+    EXPECT_EQ(rig.Count(retEndProgram), 0u);
+    // During the run the number of the program that acquired (1); one less after the abort.
+    EXPECT_EQ(rig.Run->GetCompletedProgramNo(), 0);
+    Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(rig.Run->GetAcquisitionStore());
+    EXPECT_GE(store->GetCycleCount(), 1);
+    EXPECT_LT(store->GetCycleCount(), 203);
 }
 
 } // namespace PlateStoreTests
