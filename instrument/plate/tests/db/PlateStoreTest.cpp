@@ -38,6 +38,7 @@
 #include <array>
 #include <cmath>
 #include <dlfcn.h>
+#include <functional>
 
 namespace PlateStoreTests {
 
@@ -383,6 +384,11 @@ namespace PlateRunEndToEnd {
 // channels: a quantification of `cycles` cycles and a continuous melt; its run reports its events here and is
 // finished when it ends.
 struct TRig {
+    static int NextNumber() {
+        static int rigs = 0;
+        return rigs++;
+    }
+    int Number = NextNumber();
     std::string Ip = ControllerTestKit::LoopbackAddress();
     ControllerTestKit::PlateSim Sim;
     ModelTest::TStoreHarness& Store;
@@ -398,13 +404,16 @@ struct TRig {
     int Finished = 0;
     std::string FinishError;
     static constexpr int Wheel[2][2] = {{0, 1}, {1, 2}}; // excitation and emission index of each channel
+    // Stored names and instrument serial numbers stay unique within a test.
+    std::string Serial() const { return "SN-" + std::to_string(100 + Number); }
 
     TRig(ModelTest::TStoreHarness& store, IInstrumentManager* manager, std::int32_t cycles, std::int32_t stepMs)
         : Sim(Ip, {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet", "100", "--step-ms",
-                   std::to_string(stepMs), "--serial", "SN-100"}),
+                   std::to_string(stepMs), "--serial", "SN-" + std::to_string(100 + Number)}),
           Store(store) {
         auto model = intDUDuvModelSvc::ExpModel();
-        Made = model->CreateObject("VKTInstrument", nullptr, "Bench plate");
+        const std::string number = std::to_string(Number);
+        Made = model->CreateObject("VKTInstrument", nullptr, "Bench plate " + number);
         Instrument = Rtl::As<IVKTInstrument>(Made);
         Entity = Rtl::As<IEMInstrument>(Made);
         Instrument->SetIPAddress(Ip);
@@ -414,11 +423,11 @@ struct TRig {
         if (auto* device = dynamic_cast<DeviceModel::impXRL::TController*>(Instrument->GetDevice().get()))
             device->SetAbortWaitTimes(500, 200);
         Entity->Connect(manager->GetComputer().get(), Dispatcher.get(), true, false, false);
-        EXPECT_TRUE(Core::pumpUntil([&] { return Entity->GetId() == "SN-100" && Entity->GetState() == isConnected; }, 20000))
+        EXPECT_TRUE(Core::pumpUntil([&] { return Entity->GetId() == Serial() && Entity->GetState() == isConnected; }, 20000))
             << InstrumentStateName(Entity->GetState());
         manager->SetActiveInstrument(Entity.get());
 
-        Root = model->CreateObject("VKTExperiment", nullptr, "Plate run");
+        Root = model->CreateObject("VKTExperiment", nullptr, "Plate run " + number);
         Run = dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(Rtl::As<IExperimentDataSource>(Root)->GetRun().get());
         List = Run ? dynamic_cast<VKTModel::impVKTRun::TVKTRunProgramList*>(Run->GetProtocol()->GetPrograms().get()) : nullptr;
         if (!List) return;
@@ -585,6 +594,47 @@ TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
     Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(rig.Run->GetAcquisitionStore());
     EXPECT_GE(store->GetCycleCount(), 1);
     EXPECT_LT(store->GetCycleCount(), 203);
+}
+
+TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeAndFiltersTheInstrumentLacks) {
+    namespace e2e = PlateRunEndToEnd;
+    using Change = std::function<void(e2e::TRig&)>;
+    const struct {
+        const char* Name;
+        Change Apply;
+        int Error;
+        const char* Message;
+    } cases[] = {
+        {"block type", [](e2e::TRig& rig) { rig.List->GetBlockType()->SetId("bt384TC5"); }, 9152,
+         "The experiment block type: bt384TC5 is incompatible with the instrument block type: bt96TC5!"},
+        {"emission filter",
+         [](e2e::TRig& rig) { Rtl::As<IChannelList>(rig.List->GetDetectionFormat())->GetActiveItems(1)->SetEmissionWL(710); },
+         9150, "Emission filter: 710 does not exist on instrument: "},
+        {"excitation filter",
+         [](e2e::TRig& rig) { Rtl::As<IChannelList>(rig.List->GetDetectionFormat())->GetActiveItems(0)->SetExcitationWL(999); },
+         9151, "Excitation filter: 999 does not exist on instrument: "},
+    };
+    Store.LoginAs("admin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::TRig rig(Store, Manager.get(), 2, 5);
+        ASSERT_NE(rig.List, nullptr);
+        c.Apply(rig);
+        std::string message;
+        int error = 0;
+        try {
+            rig.Start();
+        } catch (const ENelkoException& e) {
+            error = static_cast<int>(e.ErrorNo());
+            message = e.Message();
+        }
+        EXPECT_EQ(error, c.Error);
+        // The filter messages end with the instrument's id.
+        const std::string expected = c.Error == 9152 ? c.Message : c.Message + rig.Serial() + ".";
+        EXPECT_EQ(message, expected);
+        EXPECT_FALSE(rig.Run->GetRunActivity() && rig.Run->GetRunActivity()->GetIsActive());
+        EXPECT_EQ(rig.Count(retStart), 0u);
+    }
 }
 
 } // namespace PlateStoreTests
