@@ -1343,6 +1343,19 @@ struct TRunEvents {
     }
     bool WaitFor(std::size_t n) { return Core::pumpUntil([&] { return Items.size() >= n; }, 5000); }
 };
+// Answers the plate warning before a run.
+struct TWarningAnswer {
+    bool Continue = true;
+    std::vector<std::string> Messages;
+    Rtl::Intf<Rtl::IInterface> Run;
+    void Handle(BaseRuntime::IPubArticle* article) {
+        auto warning = Rtl::Supports<VKTModel::intVKTExpModel::IVKTInstrumentPreRunWarning>(Rtl::Intf<BaseRuntime::IPubArticle>(article));
+        if (!warning) return;
+        Messages.push_back(warning->GetWarningMessage());
+        Run = warning->GetCurrentRun();
+        warning->SetOkayToContinue(Continue);
+    }
+};
 } // namespace PlateRunChecks
 
 TEST_F(PlateFamilyModel, PlateRunChecksHandlersEventsAndTheRunModuleHooks) {
@@ -1377,6 +1390,23 @@ TEST_F(PlateFamilyModel, PlateRunChecksHandlersEventsAndTheRunModuleHooks) {
             EXPECT_EQ(TnTest::ErrorNoOf([&] { r->CheckInstrumentState(); }), static_cast<int>(c.Error))
                 << zd::InstrumentStateName(c.State);
     }
+
+    // An instrument that does not report a white plate asks before the run; the answer decides.
+    instrument->SetState(zd::isDisconnected);
+    PlateRunChecks::TWarningAnswer answer;
+    Intf<IPublisher> publisher = Nelko()->GetPublisher();
+    ASSERT_TRUE(publisher);
+    const auto handler = TArticleHandler::Bind<&PlateRunChecks::TWarningAnswer::Handle>(&answer);
+    publisher->Subscribe("VKT_Experiment_Model", "Instrument Warning", handler);
+    answer.Continue = false;
+    EXPECT_FALSE(r->OkayToRun());
+    answer.Continue = true;
+    EXPECT_TRUE(r->OkayToRun());
+    publisher->Unsubscribe("VKT_Experiment_Model", "Instrument Warning", handler);
+    ASSERT_EQ(answer.Messages.size(), 2u);
+    EXPECT_EQ(answer.Messages[0].rfind("Plate Sensor is off!||Are you sure you have the correct plate of type ", 0), 0u);
+    EXPECT_EQ(answer.Messages[0].substr(answer.Messages[0].size() - 17), " in your machine?");
+    EXPECT_EQ(answer.Run.get(), static_cast<Rtl::IInterface*>(static_cast<run::IVKTRun*>(r)));
 
     // The protocol: no detection format, then two active channels with the same filters.
     auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
