@@ -31,6 +31,7 @@ namespace {
 
 TRunModuleProc RunModuleInitProc = nullptr;
 TRunModuleProc RunModuleUnloadProc = nullptr;
+TRunModuleProc RunModuleFormatsProc = nullptr;
 
 constexpr const char* DetectionFormatsEntry = "VKT Detection Formats";
 constexpr const char* BlockTypesEntry = "VKT Block Types";
@@ -118,6 +119,8 @@ void SetRunModuleProcs(TRunModuleProc aInit, TRunModuleProc aUnload) {
     RunModuleInitProc = aInit;
     RunModuleUnloadProc = aUnload;
 }
+
+void SetRunModuleFormatsProc(TRunModuleProc aInitFormats) { RunModuleFormatsProc = aInitFormats; }
 
 TVKTExpModelExtension::TVKTExpModelExtension() { FVersionDescription = "VKT Experiment Model"; }
 
@@ -271,7 +274,9 @@ void TVKTExpModelExtension::HandleNewDatabaseArticle(IPubArticle* article) {
 }
 
 void TVKTExpModelExtension::SetupFormatAndBlock() {
-    SetDTFormatContainer(LoadDTFormatContainer().get());
+    Intf<Rtl::IInterface> formats = LoadDTFormatContainer();
+    SetDTFormatContainer(formats.get());
+    if (RunModuleFormatsProc) RunModuleFormatsProc(formats.get());
     FBlockTypeContainer = LoadBlockTypeContainer();
 }
 

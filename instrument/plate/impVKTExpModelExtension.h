@@ -21,6 +21,8 @@ using namespace intVKTExpModel;
 // The run module's start and stop (the plate run's unit registers them when it is built; until then nothing runs).
 using TRunModuleProc = void (*)(Rtl::IInterface* aService);
 void SetRunModuleProcs(TRunModuleProc aInit, TRunModuleProc aUnload);
+// The run module's set-up of the detection formats, given the loaded detection-format container.
+void SetRunModuleFormatsProc(TRunModuleProc aInitFormats);
 
 class TVKTExpModelExtension : public BaseModel::TExpModelExtension, public IVKTExpModelExtension {
     TN_CLASS(TVKTExpModelExtension, BaseModel::TExpModelExtension, IVKTExpModelExtension, BaseStore::IExpModelExtension)

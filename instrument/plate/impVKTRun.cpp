@@ -177,6 +177,7 @@ Intf<BaseModel::IEMContainer> TVKTRunProgramList::CreateContainer() {
 }
 
 Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> TVKTRunProgramList::GetDefInstrumentSubClass() {
+    if (Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> module = RunModuleDefaultSubClass()) return module;
     return Rtl::As<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
         Model()->CreateObject(&impVKTInstrument::TVKTInstrumentSubClass::StaticClass(), nullptr, "VKT_VER_10"));
 }

@@ -5,9 +5,18 @@
 #include "instrument/impATRun.h"
 #include "instrument/plate/intVKTExpModel.h"
 #include "instrument/xrl/intXRL.h"
+#include "instrument/plate/impVKTRunIntake.h"
+#include "instrument/plate/intVKTActivities.h"
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace DeviceModel::impXRL {
+class TGenericActivityThread;
+}
 
 namespace VKTModel::impVKTRun {
 
@@ -150,5 +159,96 @@ public:
 protected:
     Rtl::Intf<DeviceModel::intZDInstrument::IEMRunProgramList> CreateRunProgramList() override;
 };
+
+// ---- The plate run
+
+struct IVKTRun : virtual DeviceModel::intATInstrument::IATRun {
+    TN_INTERFACE(IVKTRun, "{6A1E0C55-2B7D-4E38-9F41-0D2C7B9A6E15}");
+};
+
+// The run of one experiment on the plate instrument: the start checks, the device programs with the filters'
+// places on the instrument, the run activity on its own thread with the handlers that turn controller events into
+// run events, temperature-log entries and stored acquisitions, and abort, added cycles and the end of a program.
+class TVKTRun : public DeviceModel::impATRun::TATRun, public virtual IVKTRun {
+    TN_CLASS(TVKTRun, DeviceModel::impATRun::TATRun, IVKTRun)
+    TN_FORWARD_IINTERFACE(DeviceModel::impATRun::TATRun)
+public:
+    ~TVKTRun() override;
+    void Constructed() override;
+    void BeforeDestruction() override;
+
+    // The common start road, then the activity with its handlers on a thread of its own.
+    void Execute(const std::string& id, const std::string& name, const std::string& portName,
+                 DeviceModel::intZDInstrument::IEMInstrumentSubClass* subClass);
+    // ERun 9140 when the activity does not stop within the waits.
+    void Abort() override;
+    void AddAdditionalCycles(std::int32_t count);
+    void EndProgram();
+    void Backup() override;
+    Rtl::Intf<Rtl::IInterface> CreateInstrumentReport() override;
+    Rtl::Intf<BaseModel::IBaseRunProtocol> CreateProtocol() override;
+    std::string GetAcquisitionStoreClass() override { return "VKTAcquisitionStore"; }
+    void DeleteAcquisitions();
+    std::string GetErrorMsg() { return ErrorMsg; }
+    std::string ErrorMsg;
+
+    bool OkayToRun() override;
+    bool SelectInstrument(const std::string& id, const std::string& name, const std::string& portName,
+                          DeviceModel::intZDInstrument::IEMInstrumentSubClass* subClass) override;
+    // ERun 9142 for a running instrument, 9141 for one that is neither connected nor disconnected.
+    void CheckInstrumentState() override;
+    // The activity and its device programs; EInstrument 9152 (block type) and 9153 (no plate); ERun 9150/9151
+    // through UpdateFilterPositions.
+    void PrepareExperiment() override;
+    void UpdateFilterPositions();
+    // ERun 9143 and 9217; duplicate channels are problems.
+    bool DoValidateProtocol(Rtl::TStrings* errors) override;
+    void DoAfterFinish() override;
+    void WrapUpInstrument(bool disconnect) override;
+
+    // Handlers (activity thread).
+    void HandleRunStart(DeviceModel::intXRL::IControllerActivity* activity);
+    void HandleRunEnd(DeviceModel::intXRL::IControllerActivity* activity, std::exception_ptr& exception);
+    void HandleRunException(DeviceModel::intXRL::IControllerActivity* activity, std::exception_ptr exception,
+                            bool secondary);
+    void HandleCyclingTemps(DeviceModel::intXRL::IControllerActivity* activity, std::int32_t time,
+                            std::int32_t interval, double temperature);
+    void HandleVKTAcq(const intVKTDevice::TAcqRec& rec, bool fromBackUp);
+    void HandleAdditionalCycles(DeviceModel::intXRL::IControllerActivity* activity, bool rejected,
+                                std::int32_t programNo, std::int32_t cycles);
+    void HandleEndProgram(DeviceModel::intXRL::IControllerActivity* activity, std::int32_t programNo);
+    void HandleEndSegment(DeviceModel::intXRL::IControllerActivity* activity, std::int32_t cycle,
+                          std::int32_t programNo, std::int32_t segmentNo);
+    void HandleBeforeCycling(DeviceModel::intXRL::IControllerActivity* activity);
+    void HandleCyclingMeasurement(Rtl::IInterface* sender, const DeviceModel::intXRL::TDataAcqRec& rec);
+    void HandleAfterCycling(DeviceModel::intXRL::IControllerActivity* activity, std::exception_ptr& exception);
+    void PublishSegmentEvent(std::int32_t program, std::int32_t segment, std::int32_t cycle);
+
+    Rtl::Intf<intVKTActivities::IVKTRunActivity> GetRunActivity() { return FRunActivity; }
+    // The intake of the plate acquisitions (made on first use over the run's acquisition store).
+    impVKTRunIntake::TVKTAcqIntake& Intake();
+    // The channel index of a filter pair (instrument positions) among the format's active channels; -1 for none.
+    std::int32_t ChannelOfFilters(std::int32_t excitationPos, std::int32_t emissionPos);
+    // The time of the last automatic backup of the generic path (ms of the run's clock).
+    std::int32_t FLastBackupTime = 0;
+
+private:
+    Rtl::Intf<BaseModel::IBaseRunProgramList> ProgramList();
+    void PublishInt(DeviceModel::intZDInstrument::TEMRunEventType type, std::int32_t value);
+    void PublishTime(DeviceModel::intZDInstrument::TEMRunEventType type, double time);
+
+    Rtl::Intf<intVKTActivities::IVKTRunActivity> FRunActivity;
+    DeviceModel::impXRL::TGenericActivityThread* FActivityThread = nullptr;
+    std::unique_ptr<impVKTRunIntake::TVKTAcqIntake> FIntake;
+    std::mutex FIntakeLock;
+};
+
+// ---- Module set-up, called by the plate model extension when it loads and unloads.
+void RunModuleInitProc(Rtl::IInterface* aService);
+void RunModuleUnloadProc(Rtl::IInterface* aService);
+// The default sub class's channel count: active channels of the container's default format, else 6.
+void InitDetectionFormats(Rtl::IInterface* aContainer);
+// The module's default sub class (nil outside the module's life).
+Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrumentSubClass> RunModuleDefaultSubClass();
 
 } // namespace VKTModel::impVKTRun

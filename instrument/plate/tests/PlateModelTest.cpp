@@ -10,6 +10,7 @@
 #include "instrument/plate/impVKTTrace.h"
 #include "instrument/plate/impVKTQuery.h"
 #include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/impVKTAcquisitionStore.h"
 #include "instrument/plate/impVKTProgram.h"
 #include "instrument/plate/impVKTSecurity.h"
 #include "persistence/impSecurityMgrArticles.h"
@@ -20,6 +21,7 @@
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "foundation/testsupport/ErrorNo.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intPropertyTypes.h"
 #include "model/samples/intColumnImporter.h"
@@ -731,7 +733,7 @@ TEST_F(PlateFamilyModel, ThePlateExperimentMakesItsOwnLogItemsSelectorInfoAndRun
     EXPECT_TRUE(Rtl::As<IExperimentDataSource>(made)->GetRun());
     Intf<IVKTSelectorInfo> info = Rtl::Supports<IVKTSelectorInfo>(Rtl::As<IExperimentDataSource>(made)->GetSelectorInfo());
     ASSERT_TRUE(info);
-    EXPECT_FALSE(info->GetBlockType()); // the model's run has no plate program list
+    EXPECT_TRUE(info->GetBlockType()); // the plate run's program list hands on its block type
 
     // The selector information streams its block type as an embedded object.
     Intf<IEMRoot> selector = intDUDuvModelSvc::ExpModel()->CreateObject(&impVKTExpModel::TVKTSelectorInfo::StaticClass(), nullptr, "");
@@ -1327,6 +1329,283 @@ TEST_F(PlateFamilyModel, SampleEditorConversionCarriesThePlateSamplesIDs) {
     EXPECT_EQ(idOf(1), "ID-7");
     EXPECT_EQ(idOf(2), "");
     EXPECT_EQ(idOf(0), "keep");
+}
+
+// ---- The plate run
+
+namespace PlateRunChecks {
+// The run events as the dispatcher delivers them on the main thread.
+struct TRunEvents {
+    std::vector<std::pair<DeviceModel::intZDInstrument::TEMRunEventType, DeviceModel::intZDInstrument::TEMRunEventData>> Items;
+    void Add(DeviceModel::intZDInstrument::IEMRun*, DeviceModel::intZDInstrument::TEMRunEventType t,
+             DeviceModel::intZDInstrument::TEMRunEventData& d) {
+        Items.emplace_back(t, d);
+    }
+    bool WaitFor(std::size_t n) { return Core::pumpUntil([&] { return Items.size() >= n; }, 5000); }
+};
+// Answers the plate warning before a run.
+struct TWarningAnswer {
+    bool Continue = true;
+    std::vector<std::string> Messages;
+    Rtl::Intf<Rtl::IInterface> Run;
+    void Handle(BaseRuntime::IPubArticle* article) {
+        auto warning = Rtl::Supports<VKTModel::intVKTExpModel::IVKTInstrumentPreRunWarning>(Rtl::Intf<BaseRuntime::IPubArticle>(article));
+        if (!warning) return;
+        Messages.push_back(warning->GetWarningMessage());
+        Run = warning->GetCurrentRun();
+        warning->SetOkayToContinue(Continue);
+    }
+};
+} // namespace PlateRunChecks
+
+TEST_F(PlateFamilyModel, PlateRunChecksHandlersEventsAndTheRunModuleHooks) {
+    namespace run = VKTModel::impVKTRun;
+    namespace zd = DeviceModel::intZDInstrument;
+    Intf<IEMRoot> made = Make("VKTRun");
+    ASSERT_TRUE(made);
+    auto* r = dynamic_cast<run::TVKTRun*>(made->GetObject());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetAcquisitionStoreClass(), "VKTAcquisitionStore");
+    ASSERT_TRUE(r->GetRawAcquisitionObject());
+    EXPECT_EQ(r->GetRawAcquisitionObject()->GetItemClass(), &TVKTRWAcquisition::StaticClass());
+    EXPECT_TRUE(Rtl::Supports<IBaseAcquisitionStore>(r->GetAcquisitionStore()));
+    // A plate experiment now takes the plate run.
+    Intf<IEMRoot> experiment = Make("VKTExperiment");
+    EXPECT_TRUE(Rtl::Supports<run::IVKTRun>(Rtl::As<IExperimentDataSource>(experiment)->GetRun()));
+
+    // Instrument states before a start.
+    Intf<IEMRoot> instrumentRoot = Make("VKTInstrument");
+    Intf<zd::IEMInstrument> instrument = Rtl::As<zd::IEMInstrument>(instrumentRoot);
+    r->SetInstrument(instrument.get());
+    const struct {
+        zd::TEMInstrumentState State;
+        std::uint32_t Error;
+    } states[] = {{zd::isDisconnected, 0}, {zd::isConnected, 0}, {zd::isActive, 9142},
+                  {zd::isConnecting, 9141}, {zd::isOnline, 9141}, {zd::isDisconnecting, 9141}};
+    for (const auto& c : states) {
+        instrument->SetState(c.State);
+        if (c.Error == 0)
+            EXPECT_NO_THROW(r->CheckInstrumentState()) << zd::InstrumentStateName(c.State);
+        else
+            EXPECT_EQ(TnTest::ErrorNoOf([&] { r->CheckInstrumentState(); }), static_cast<int>(c.Error))
+                << zd::InstrumentStateName(c.State);
+    }
+
+    // An instrument that does not report a white plate asks before the run; the answer decides.
+    instrument->SetState(zd::isDisconnected);
+    PlateRunChecks::TWarningAnswer answer;
+    Intf<IPublisher> publisher = Nelko()->GetPublisher();
+    ASSERT_TRUE(publisher);
+    const auto handler = TArticleHandler::Bind<&PlateRunChecks::TWarningAnswer::Handle>(&answer);
+    publisher->Subscribe("VKT_Experiment_Model", "Instrument Warning", handler);
+    answer.Continue = false;
+    EXPECT_FALSE(r->OkayToRun());
+    answer.Continue = true;
+    EXPECT_TRUE(r->OkayToRun());
+    publisher->Unsubscribe("VKT_Experiment_Model", "Instrument Warning", handler);
+    ASSERT_EQ(answer.Messages.size(), 2u);
+    EXPECT_EQ(answer.Messages[0].rfind("Plate Sensor is off!||Are you sure you have the correct plate of type ", 0), 0u);
+    EXPECT_EQ(answer.Messages[0].substr(answer.Messages[0].size() - 17), " in your machine?");
+    EXPECT_EQ(answer.Run.get(), static_cast<Rtl::IInterface*>(static_cast<run::IVKTRun*>(r)));
+
+    // The protocol: no detection format, then two active channels with the same filters.
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    // Two programs (the handlers read them too).
+    for (const char* name : {"Amplification", "Melt"}) {
+        Intf<IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMRoot>(program)->Clear(false, true);
+        Rtl::As<BaseStore::IEMNamedObject>(program)->SetName(name);
+        program->SetCycles(3);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    }
+    Rtl::TStringList problems;
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { r->DoValidateProtocol(&problems); }), 9217);
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Plate two");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
+    for (const char* name : {"FAM", "SYBR", "ROX"}) {
+        Intf<IChannel> ch = channels->AddNewChannel(name);
+        ch->SetActive(true);
+        const bool rox = std::string(name) == "ROX";
+        ch->SetExcitationWL(rox ? 580 : 470);
+        ch->SetEmissionWL(rox ? 610 : 520);
+    }
+    problems.Clear();
+    r->DoValidateProtocol(&problems);
+    EXPECT_EQ(problems.Text(), "Duplicate Channels are not allowed!\r\nFAM Emission:520 Excitation:470     SYBR "
+                               "Emission:520 Excitation:470\r\n"
+                               "Duplicate Channels are not allowed!\r\nSYBR Emission:520 Excitation:470     FAM "
+                               "Emission:520 Excitation:470\r\n");
+    EXPECT_FALSE(r->DoValidateProtocol(nullptr));
+    channels->GetActiveItems(1)->SetEmissionWL(560);
+    problems.Clear();
+    r->DoValidateProtocol(&problems);
+    EXPECT_EQ(problems.Count(), 0);
+
+    // The channel of a filter pair comes from the instrument's filter positions.
+    instrument->GetEmissionFilters()->CreateFilter(1, 520);
+    instrument->GetEmissionFilters()->CreateFilter(2, 560);
+    instrument->GetEmissionFilters()->CreateFilter(3, 610);
+    instrument->GetExcitationFilters()->CreateFilter(4, 470);
+    instrument->GetExcitationFilters()->CreateFilter(5, 580);
+    EXPECT_EQ(r->ChannelOfFilters(4, 1), 0);
+    EXPECT_EQ(r->ChannelOfFilters(4, 2), 1);
+    EXPECT_EQ(r->ChannelOfFilters(5, 3), 2);
+    EXPECT_EQ(r->ChannelOfFilters(5, 1), -1);
+    EXPECT_EQ(r->ChannelOfFilters(9, 1), -1);
+
+
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "PlateRunEvents"));
+    PlateRunChecks::TRunEvents events;
+    r->SetRunDispatcher(dispatcher.get());
+    r->SetOnRunEvent([&](zd::IEMRun* run, zd::TEMRunEventType t, zd::TEMRunEventData& d) { events.Add(run, t, d); });
+
+    instrument->SetState(zd::isDisconnected);
+    EXPECT_THROW(r->HandleRunStart(nullptr), Rtl::EAssertionFailed);
+    instrument->SetState(zd::isConnected);
+    r->HandleRunStart(nullptr);
+    EXPECT_EQ(r->GetState(), rsActive);
+    EXPECT_EQ(instrument->GetState(), zd::isActive);
+    r->HandleCyclingTemps(nullptr, 1500, 0, 61.25);
+    r->HandleEndSegment(nullptr, 2, 1, 0);
+    r->SetCompletedProgramNo(0);
+    r->HandleEndProgram(nullptr, 0);
+    EXPECT_EQ(r->GetCompletedProgramNo(), 1);
+    r->HandleAdditionalCycles(nullptr, true, 1, 4);
+    EXPECT_EQ(list->GetPrograms(1)->GetCycles(), 3);
+    r->HandleAdditionalCycles(nullptr, false, 1, 4);
+    EXPECT_EQ(list->GetPrograms(1)->GetCycles(), 7);
+    EXPECT_NO_THROW(r->Abort()); // no activity: nothing to stop
+    std::exception_ptr none;
+    r->HandleRunEnd(nullptr, none);
+    EXPECT_EQ(r->GetState(), rsCompleted);
+    EXPECT_EQ(instrument->GetState(), zd::isConnected);
+    ASSERT_TRUE(events.WaitFor(8));
+    const std::vector<zd::TEMRunEventType> kinds = {zd::retStart, zd::retAcquisition, zd::retSegment, zd::retEndProgram,
+                                                    zd::retAdditionalCycles, zd::retAdditionalCycles, zd::retComplete};
+    // One event per handler call (the test publishes them in this order, the start twice: one refused).
+    std::vector<zd::TEMRunEventType> seen;
+    for (auto& e : events.Items) seen.push_back(e.first);
+    ASSERT_EQ(seen.size(), 8u);
+    seen.erase(seen.begin()); // the refused start published its event before the state check
+    EXPECT_EQ(seen, kinds);
+    const auto& temp = events.Items[2].second;
+    EXPECT_EQ(temp.Get<double>(0), 1500.0);
+    EXPECT_EQ(temp.Get<double>(8), 61.25);
+    ASSERT_EQ(r->GetTemperatureLog()->GetCount(), 1);
+    const auto& seg = events.Items[3].second;
+    EXPECT_EQ(seg.Get<std::int32_t>(0), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(seg.Bytes + 5), seg.Bytes[4]), "Melt");
+    EXPECT_EQ(seg.Get<std::int32_t>(208), 1);
+    EXPECT_EQ(seg.Get<std::int32_t>(212), 1);
+    EXPECT_EQ(seg.Get<std::int32_t>(216), 3);
+    EXPECT_EQ(seg.Get<std::int32_t>(220), 3);
+    EXPECT_EQ(events.Items[4].second.Get<std::int32_t>(0), 1);
+    const auto& rejected = events.Items[5].second;
+    EXPECT_EQ(rejected.Bytes[0], 1);
+    EXPECT_EQ(rejected.Get<std::int32_t>(4), 0);
+    EXPECT_EQ(rejected.Get<std::int32_t>(8), 4);
+    const auto& accepted = events.Items[6].second;
+    EXPECT_EQ(accepted.Bytes[0], 0);
+    EXPECT_EQ(accepted.Get<std::int32_t>(4), 2);
+    EXPECT_EQ(events.Items[7].second.Get<double>(0), r->GetEndTime());
+
+    // Plate acquisitions through the run's intake: the channel of a record comes from its filters, a complete
+    // measurement lands in the run's store as one cycle, with its events.
+    Intf<BaseModel::IAcquisitionStore> store = Rtl::Supports<BaseModel::IAcquisitionStore>(r->GetAcquisitionStore());
+    ASSERT_TRUE(store);
+    store->Initialize(4, 3);
+    PlateRunChecks::TRunEvents intake;
+    r->SetOnRunEvent([&](zd::IEMRun* run, zd::TEMRunEventType t, zd::TEMRunEventData& d) { intake.Add(run, t, d); });
+    r->HandleBeforeCycling(nullptr);
+    EXPECT_EQ(r->GetStopPoint(), DeviceModel::intATInstrument::rspCycling);
+    const std::int32_t filters[3][2] = {{4, 1}, {4, 2}, {5, 3}};
+    for (int c : {2, 0, 1}) {
+        intVKTDevice::TAcqRec rec;
+        rec.ProgramNo = 1;
+        rec.SegmentNo = 1;
+        rec.CycleNo = 1;
+        rec.ExcitationFilter = filters[c][0];
+        rec.EmissionFilter = filters[c][1];
+        rec.IntegrationTime = 20;
+        rec.RefValue = 50;
+        rec.ScalingFactor = 10000;
+        rec.IsValid = true;
+        rec.FloPoints = {float(c + 1), float(c + 2), float(c + 3), float(c + 4)};
+        r->HandleVKTAcq(rec, false);
+    }
+    std::exception_ptr afterCycling;
+    r->HandleAfterCycling(nullptr, afterCycling);
+    ASSERT_EQ(store->GetCycleCount(), 1);
+    ASSERT_EQ(store->GetCycles(0)->AcquisitionCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+        auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(store->GetCycles(0)->Acquisitions(c));
+        ASSERT_NE(acq, nullptr);
+        EXPECT_EQ(acq->ChannelNo, static_cast<std::uint32_t>(c));
+        EXPECT_EQ(acq->FloPoints[0], float(c + 1));
+    }
+    // A filter pair of no active channel is refused.
+    intVKTDevice::TAcqRec stray;
+    stray.ProgramNo = stray.SegmentNo = stray.CycleNo = 1;
+    stray.ExcitationFilter = 5;
+    stray.EmissionFilter = 1;
+    stray.FloPoints.assign(4, 1.0f);
+    r->HandleBeforeCycling(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { r->HandleVKTAcq(stray, false); }), 9145);
+    // The generic path writes rows of the raw acquisition table.
+    Intf<IRWAcquisitionTable> raw = r->GetRawAcquisitionObject()->GetTable();
+    raw->SetChannelCount(2);
+    DeviceModel::intXRL::TDataAcqRec generic;
+    generic.Program = 1;
+    generic.Segment = 0;
+    generic.Cycle = 2;
+    generic.Position = 7;
+    generic.Values = {11.5, 12.5};
+    r->HandleCyclingMeasurement(nullptr, generic);
+    ASSERT_EQ(raw->GetCount(), 1);
+    EXPECT_EQ(raw->GetItems(0)->SampleNo, 7);
+    EXPECT_EQ(raw->GetItems(0)->CycleNo, 2);
+    EXPECT_EQ(raw->GetItems(0)->GetRawFluor(1), 12.5);
+    generic.Values = {1.0};
+    EXPECT_THROW(r->HandleCyclingMeasurement(nullptr, generic), Rtl::ERangeError);
+    // Start of cycling, three acquisitions with the new cycle's segment event, twice the cycling start, the
+    // generic row with its segment event.
+    ASSERT_TRUE(intake.WaitFor(8));
+    std::vector<zd::TEMRunEventType> intakeKinds;
+    for (auto& e : intake.Items) intakeKinds.push_back(e.first);
+    EXPECT_EQ(intakeKinds, (std::vector<zd::TEMRunEventType>{zd::retStartCycling, zd::retSampleAcquisition, zd::retSegment,
+                                                             zd::retSampleAcquisition, zd::retSampleAcquisition,
+                                                             zd::retStartCycling, zd::retSampleAcquisition,
+                                                             zd::retSegment}));
+    r->SetOnRunEvent(nullptr);
+    r->SetRunDispatcher(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+
+    // The module's set-up with the instrument manager loaded: detector, default sub class, channel count.
+    auto manager = DeviceModel::intZDInstrument::InstrumentManager();
+    const std::int32_t detectors = manager->GetInstrumentDetectorChain()->GetCount();
+    run::RunModuleInitProc(Extension.get());
+    ASSERT_TRUE(run::RunModuleDefaultSubClass());
+    EXPECT_EQ(manager->GetInstrumentDetectorChain()->GetCount(), detectors + 1);
+    EXPECT_EQ(manager->GetDefInstrumentSubClass().get(), run::RunModuleDefaultSubClass().get());
+    EXPECT_EQ(list->GetDefInstrumentSubClass().get(), run::RunModuleDefaultSubClass().get());
+    run::InitDetectionFormats(nullptr);
+    EXPECT_EQ(run::RunModuleDefaultSubClass()->GetChannels(), 6);
+    Intf<IEMRoot> container = Make("DTFormatContainer");
+    Intf<ZDTFormatContainer> formats = container ? Rtl::Supports<ZDTFormatContainer>(container) : nullptr;
+    ASSERT_TRUE(formats);
+    {
+        formats->GetDetectionFormats()->SetDetectionFormatClassName("VKTDetectionFormat");
+        Intf<IDetectionFormat> two = formats->GetDetectionFormats()->AddNewFormat("Two");
+        formats->GetDetectionFormats()->SetDefaultFormat(two.get());
+        for (const char* name : {"A", "B"}) Rtl::As<IChannelList>(two)->AddNewChannel(name)->SetActive(true);
+        run::InitDetectionFormats(container.get());
+        EXPECT_EQ(run::RunModuleDefaultSubClass()->GetChannels(), 2);
+    }
+    run::RunModuleUnloadProc(Extension.get());
+    EXPECT_FALSE(run::RunModuleDefaultSubClass());
 }
 
 } // namespace PlateModelTests

@@ -9,6 +9,10 @@
 #include "instrument/plate/VKTClock.h"
 #include "instrument/plate/VktAnalyzerAdapter.h"
 #include "instrument/plate/impVKTPort.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/impVKTAcquisitionStore.h"
+#include "instrument/xrl/impXRL.h"
+#include "platform/rtl/SysUtils.h"
 #include "instrument/plate/tests/PlateConfig.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/xrl/intZTLog.h"
@@ -16,6 +20,7 @@
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/impDUDuvProvider.h"
 #include "persistence/intDUDuvProvider.h"
@@ -28,6 +33,12 @@
 #include "platform/testsupport/TraceCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <dlfcn.h>
+#include <functional>
 
 namespace PlateStoreTests {
 
@@ -291,6 +302,339 @@ TEST_F(PlateStore, AFirstConnectionTakesTheSerialNumberThenAnotherInstrumentIsRe
     Rtl::As<DeviceModel::intXRL::IController>(instrument->GetDevice())->SetDispatcher(nullptr);
     dispatcher->Terminate();
     dispatcher->WaitFor();
+}
+
+// ---- A plate run from the software, end to end
+
+namespace PlateRunEndToEnd {
+// The simulator's filter wheels (index i: excitation 450 + 40 i nm, emission 500 + 40 i nm) and flat-field
+// parameters, and its raw values.
+std::array<int, 6> ExFlat(int i) { return {-2000000 * (i + 1), 500000, -1500000, 1000000 * (i + 1), 800000, 100000000}; }
+std::array<int, 6> EmFlat(int i) { return {-1000000, 300000 * (i + 1), -2500000, 700000, 400000 * (i + 1), 100000000 + 500000 * i}; }
+float Raw(int well, int ex, int em, int acq) {
+    return float(1000 + 13 * well + 211 * ex + 37 * em) + 0.25f * float(acq % 64);
+}
+// The values an acquisition must hold: the raw values, corrected by the crosstalk library, then by the flat-field
+// factors of the two filters and of the first excitation filter.
+std::vector<float> Expected(int rows, int cols, int ex, int em, int acq, double horVert, double diag, int iterations,
+                            bool crosstalk) {
+    const int n = rows * cols;
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int w = 1; w <= n; ++w) values[static_cast<std::size_t>(w - 1)] = Raw(w, ex, em, acq);
+    if (crosstalk) {
+        void* lib = dlopen((Rtl::ProgramFolder() + "/libCrosstalkCalc.so").c_str(), RTLD_NOW);
+        EXPECT_NE(lib, nullptr);
+        if (!lib) return {};
+        auto fn = reinterpret_cast<std::int32_t (*)(double, double, std::int32_t, std::int32_t, std::int32_t, double*)>(
+            dlsym(lib, "CTCrosstalk"));
+        EXPECT_EQ(fn(horVert, diag, iterations, rows, cols, values.data()), 0);
+        dlclose(lib);
+    }
+    const auto factor = [](const std::array<int, 6>& flat, double x, double y) {
+        long double p[6];
+        for (int k = 0; k < 6; ++k) p[k] = flat[static_cast<std::size_t>(k)] / 1e8;
+        const long double u = y / 16, v = x / 24;
+        return static_cast<float>(p[0] * u * u + p[1] * u * v + p[2] * v * v + p[3] * u + p[4] * v + p[5]);
+    };
+    const double scale = std::sqrt(384.0 / n), offset = std::floor(96.0 / n);
+    std::vector<float> result(static_cast<std::size_t>(n));
+    for (int w = 1; w <= n; ++w) {
+        const int row = (w - 1) / cols, col = (w - 1) % cols;
+        const double x = offset + col * scale, y = offset + row * scale;
+        const float f = factor(ExFlat(0), x, y) * factor(ExFlat(ex), x, y) * factor(EmFlat(em), x, y);
+        result[static_cast<std::size_t>(w - 1)] = f * static_cast<float>(values[static_cast<std::size_t>(w - 1)]);
+    }
+    return result;
+}
+
+class TAutoBackup : public Rtl::TInterfacedObject, public IAutoBackupHandler {
+    TN_CLASS(TAutoBackup, Rtl::TInterfacedObject, IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    int Backups = 0;
+    void AutoBackupExperiment(Rtl::IInterface*) override { ++Backups; }
+    void DeleteAutoBackup() override {}
+};
+
+// What a store holds, in order: cycle positions, then per acquisition its channel and values.
+struct TStoreImage {
+    std::vector<std::array<std::uint32_t, 3>> Cycles;
+    std::vector<std::uint32_t> Channels;
+    std::vector<std::vector<float>> Values;
+    bool operator==(const TStoreImage&) const = default;
+};
+TStoreImage ImageOf(IAcquisitionStore* store) {
+    TStoreImage image;
+    for (std::int32_t c = 0; c < store->GetCycleCount(); ++c) {
+        TCycle* cycle = store->GetCycles(c);
+        image.Cycles.push_back({cycle->ProgramNo, cycle->SegmentNo, cycle->CycleNo});
+        for (std::int32_t a = 0; a < cycle->AcquisitionCount(); ++a) {
+            auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(cycle->Acquisitions(a));
+            if (!acq) continue;
+            image.Channels.push_back(acq->ChannelNo);
+            image.Values.push_back(acq->FloPoints);
+        }
+    }
+    return image;
+}
+} // namespace PlateRunEndToEnd
+
+namespace PlateRunEndToEnd {
+// A connected plate instrument on the simulator and a stored, write-locked plate experiment of 96 wells and two
+// channels: a quantification of `cycles` cycles and a continuous melt; its run reports its events here and is
+// finished when it ends.
+struct TRig {
+    static int NextNumber() {
+        static int rigs = 0;
+        return rigs++;
+    }
+    int Number = NextNumber();
+    std::string Ip = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::PlateSim Sim;
+    ModelTest::TStoreHarness& Store;
+    Intf<IEMRoot> Made, Root;
+    Intf<IVKTInstrument> Instrument;
+    Intf<IEMInstrument> Entity;
+    Intf<IQblDispatcherThread> Dispatcher, Events;
+    VKTModel::impVKTRun::TVKTRun* Run = nullptr;
+    VKTModel::impVKTRun::TVKTRunProgramList* List = nullptr;
+    Intf<TAutoBackup> Backup;
+    std::vector<TEMRunEventType> Types;
+    std::vector<TEMRunEventData> Data;
+    int Finished = 0;
+    std::string FinishError;
+    static constexpr int Wheel[2][2] = {{0, 1}, {1, 2}}; // excitation and emission index of each channel
+    // Stored names and instrument serial numbers stay unique within a test.
+    std::string Serial() const { return "SN-" + std::to_string(100 + Number); }
+
+    TRig(ModelTest::TStoreHarness& store, IInstrumentManager* manager, std::int32_t cycles, std::int32_t stepMs)
+        : Sim(Ip, {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet", "100", "--step-ms",
+                   std::to_string(stepMs), "--serial", "SN-" + std::to_string(100 + Number)}),
+          Store(store) {
+        auto model = intDUDuvModelSvc::ExpModel();
+        const std::string number = std::to_string(Number);
+        Made = model->CreateObject("VKTInstrument", nullptr, "Bench plate " + number);
+        Instrument = Rtl::As<IVKTInstrument>(Made);
+        Entity = Rtl::As<IEMInstrument>(Made);
+        Instrument->SetIPAddress(Ip);
+        Entity->GetOperationLog()->Append(false);
+        Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(Made.get(), "");
+        Dispatcher = Intf<IQblDispatcherThread>(Rtl::New<TQblDispatcherThread>(false, "PlateRunDisp"));
+        if (auto* device = dynamic_cast<DeviceModel::impXRL::TController*>(Instrument->GetDevice().get()))
+            device->SetAbortWaitTimes(500, 200);
+        Entity->Connect(manager->GetComputer().get(), Dispatcher.get(), true, false, false);
+        EXPECT_TRUE(Core::pumpUntil([&] { return Entity->GetId() == Serial() && Entity->GetState() == isConnected; }, 20000))
+            << InstrumentStateName(Entity->GetState());
+        manager->SetActiveInstrument(Entity.get());
+
+        Root = model->CreateObject("VKTExperiment", nullptr, "Plate run " + number);
+        Run = dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(Rtl::As<IExperimentDataSource>(Root)->GetRun().get());
+        List = Run ? dynamic_cast<VKTModel::impVKTRun::TVKTRunProgramList*>(Run->GetProtocol()->GetPrograms().get()) : nullptr;
+        if (!List) return;
+        Intf<IVKTBlockType> block = List->GetBlockType();
+        block->SetRowCount(8);
+        block->SetColCount(12);
+        block->SetId("bt96TC5");
+        Intf<IDetectionFormat> format = List->GetDetectionFormats()->AddNewFormat("Plate run two");
+        List->GetDetectionFormats()->SetDefaultFormat(format.get());
+        Intf<IChannelList> channels = Rtl::As<IChannelList>(format);
+        for (int c = 0; c < 2; ++c) {
+            Intf<IChannel> ch = channels->AddNewChannel(c == 0 ? "Green" : "Yellow");
+            ch->SetActive(true);
+            ch->SetExcitationWL(static_cast<std::uint32_t>(450 + 40 * Wheel[c][0]));
+            ch->SetEmissionWL(static_cast<std::uint32_t>(500 + 40 * Wheel[c][1]));
+            Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
+            Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
+        }
+        while (List->GetCount() > 0) List->Delete(0);
+        auto addProgram = [&](const char* name, const char* mode, std::int32_t n) {
+            Intf<IEMRunProgram> program = List->CreateProgram();
+            Rtl::As<IEMRoot>(program)->Clear(false, true);
+            Rtl::As<IEMNamedObject>(program)->SetName(name);
+            program->SetAnalysisMode(mode);
+            program->SetCycles(n);
+            List->Add(Rtl::As<IEMRoot>(program).get(), false);
+            return program;
+        };
+        namespace run = VKTModel::impVKTRun;
+        Intf<IEMRunProgram> quant = addProgram("Amplification", "Quantification", cycles);
+        Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+        q0->SetTarget(60);
+        q0->SetHold(1);
+        q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+        Intf<IEMRunProgram> melt = addProgram("Melt", "Melting Curves", 1);
+        Intf<run::IVKTRunSegment> m0 = Rtl::As<run::IVKTRunSegment>(melt->GetSegments()->GetSegments(0));
+        m0->SetTarget(62);
+        m0->SetAcquisitionMode(DeviceModel::intXRL::amContinuous);
+        m0->SetAcqPerDegree(1);
+        Rtl::As<IEMExperiment>(Root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+
+        EXPECT_TRUE(Store.Folder("Data/Work")->AddEntry(Root.get(), "made"));
+        Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(Root).get(), lmWrite);
+        Run->SetRunPersistenceMgr(Store.Mgr.get());
+        Backup = Intf<TAutoBackup>(Rtl::New<TAutoBackup>());
+        Run->SetAutoBackupHandler(Backup.get());
+        Events = Intf<IQblDispatcherThread>(Rtl::New<TQblDispatcherThread>(false, "PlateRunEvents"));
+        Run->SetRunDispatcher(Events.get());
+        Run->SetOnRunEvent([this](IEMRun* self, TEMRunEventType type, TEMRunEventData& data) {
+            Types.push_back(type);
+            Data.push_back(data);
+            if (type != retAbort && type != retComplete && type != retError) return;
+            ++Finished;
+            try {
+                self->Finish();
+            } catch (const std::exception& e) {
+                FinishError = Rtl::ExceptionMessage(e);
+            }
+        });
+    }
+    ~TRig() {
+        if (Run) Run->SetOnRunEvent(nullptr);
+        if (Events) {
+            Events->Terminate();
+            Events->WaitFor();
+        }
+        if (Root) Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(Root).get());
+        Entity->Disconnect(false);
+        EXPECT_TRUE(Core::pumpUntil([&] { return Entity->GetState() == isDisconnected; }, 10000));
+        Dispatcher->Terminate();
+        Dispatcher->WaitFor();
+    }
+    void Start() { Run->Execute(Entity->GetId(), "", Entity->GetIOPortName(), Entity->GetSubClass().get()); }
+    bool WaitForEnd() { return Core::pumpUntil([&] { return Finished > 0; }, 60000); }
+    std::size_t Count(TEMRunEventType type) { return static_cast<std::size_t>(std::count(Types.begin(), Types.end(), type)); }
+};
+} // namespace PlateRunEndToEnd
+
+TEST_F(PlateStore, APlateRunFromTheSoftwareEndToEnd) {
+    namespace e2e = PlateRunEndToEnd;
+    namespace run = VKTModel::impVKTRun;
+    Store.LoginAs("admin");
+    e2e::TRig rig(Store, Manager.get(), 3, 5);
+    ASSERT_NE(rig.List, nullptr);
+    run::TVKTRun* r = rig.Run;
+    rig.Start();
+    ASSERT_TRUE(rig.WaitForEnd());
+    EXPECT_EQ(rig.FinishError, "");
+    std::string reports;
+    for (const auto& report : Store.Framework.Errors->Reports) reports += report.Message + " | ";
+    EXPECT_EQ(r->GetState(), rsCompleted) << reports;
+    ASSERT_FALSE(rig.Types.empty());
+    EXPECT_EQ(rig.Types.front(), retStart);
+    EXPECT_EQ(rig.Types.back(), retComplete);
+    EXPECT_EQ(rig.Count(retStartCycling), 1u);
+    EXPECT_EQ(rig.Count(retEndProgram), 2u);
+    EXPECT_GT(r->GetTemperatureLog()->GetCount(), 0);
+    EXPECT_EQ(rig.Count(retAcquisition), static_cast<std::size_t>(r->GetTemperatureLog()->GetCount()));
+
+    // Every cycle of the quantification and the melt's acquisitions, corrected as computed here.
+    Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(r->GetAcquisitionStore());
+    ASSERT_TRUE(store);
+    const e2e::TStoreImage image = e2e::ImageOf(store.get());
+    ASSERT_GE(image.Cycles.size(), 4u);
+    // Both channels of every measurement: the three quantification cycles and at least one melt measurement.
+    EXPECT_GE(image.Values.size(), 8u);
+    EXPECT_EQ(image.Values.size() % 2, 0u);
+    EXPECT_EQ(rig.Count(retSampleAcquisition), image.Values.size());
+    for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(image.Cycles[c], (std::array<std::uint32_t, 3>{0, 0, c}));
+    EXPECT_EQ(image.Cycles[3][0], 1u);
+    Intf<intVKTDevice::IVKTDevice> plateDevice = rig.Instrument->GetDevice();
+    Intf<intVKTDevice::IBlockType> deviceBlock = plateDevice->GetBlockType();
+    ASSERT_EQ(image.Values.size(), image.Channels.size());
+    for (std::size_t i = 0; i < image.Values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int ch = static_cast<int>(image.Channels[i]);
+        EXPECT_EQ(ch, static_cast<int>(i % 2));
+        const auto expected = e2e::Expected(8, 12, e2e::TRig::Wheel[ch][0], e2e::TRig::Wheel[ch][1], static_cast<int>(i),
+                                            deviceBlock->GetHorVertCrosstalkCoefficient(),
+                                            deviceBlock->GetDiagCrosstalkCoefficient(),
+                                            plateDevice->GetCrosstalkIterations(), plateDevice->GetEnableCrosstalkCorrection());
+        ASSERT_EQ(image.Values[i].size(), expected.size());
+        for (std::size_t w = 0; w < expected.size(); ++w)
+            ASSERT_NEAR(image.Values[i][w], expected[w], std::fabs(expected[w]) * 1e-6) << "well " << w;
+    }
+
+    // The saved experiment, read in a session of its own, holds the same run.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(Rtl::As<IEMPersistent>(rig.Root)->GetUID(), -1));
+    ASSERT_TRUE(stored);
+    auto* storedRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(stored)->GetRun().get());
+    ASSERT_NE(storedRun, nullptr);
+    EXPECT_EQ(storedRun->GetState(), rsCompleted);
+    EXPECT_EQ(storedRun->GetTemperatureLog()->GetCount(), r->GetTemperatureLog()->GetCount());
+    Intf<IAcquisitionStore> storedStore = Rtl::Supports<IAcquisitionStore>(storedRun->GetAcquisitionStore());
+    ASSERT_TRUE(storedStore);
+    EXPECT_TRUE(e2e::ImageOf(storedStore.get()) == image);
+}
+
+TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
+    namespace e2e = PlateRunEndToEnd;
+    Store.LoginAs("admin");
+    e2e::TRig rig(Store, Manager.get(), 200, 20);
+    ASSERT_NE(rig.List, nullptr);
+    rig.Start();
+    ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 2; }, 30000));
+    rig.Run->AddAdditionalCycles(3);
+    ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retAdditionalCycles) == 1; }, 30000));
+    const auto it = std::find(rig.Types.begin(), rig.Types.end(), retAdditionalCycles);
+    const TEMRunEventData& answer = rig.Data[static_cast<std::size_t>(it - rig.Types.begin())];
+    EXPECT_EQ(answer.Bytes[0], 0);
+    EXPECT_EQ(answer.Get<std::int32_t>(4), 1);
+    EXPECT_EQ(answer.Get<std::int32_t>(8), 3);
+    EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 203);
+    rig.Run->Abort();
+    EXPECT_EQ(rig.Count(retAborting), 1u);
+    ASSERT_TRUE(rig.WaitForEnd());
+    EXPECT_EQ(rig.FinishError, "");
+    EXPECT_EQ(rig.Run->GetState(), rsAborted);
+    EXPECT_EQ(rig.Types.back(), retAbort);
+    EXPECT_EQ(rig.Count(retEndProgram), 0u);
+    // During the run the number of the program that acquired (1); one less after the abort.
+    EXPECT_EQ(rig.Run->GetCompletedProgramNo(), 0);
+    Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(rig.Run->GetAcquisitionStore());
+    EXPECT_GE(store->GetCycleCount(), 1);
+    EXPECT_LT(store->GetCycleCount(), 203);
+}
+
+TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeAndFiltersTheInstrumentLacks) {
+    namespace e2e = PlateRunEndToEnd;
+    using Change = std::function<void(e2e::TRig&)>;
+    const struct {
+        const char* Name;
+        Change Apply;
+        int Error;
+        const char* Message;
+    } cases[] = {
+        {"block type", [](e2e::TRig& rig) { rig.List->GetBlockType()->SetId("bt384TC5"); }, 9152,
+         "The experiment block type: bt384TC5 is incompatible with the instrument block type: bt96TC5!"},
+        {"emission filter",
+         [](e2e::TRig& rig) { Rtl::As<IChannelList>(rig.List->GetDetectionFormat())->GetActiveItems(1)->SetEmissionWL(710); },
+         9150, "Emission filter: 710 does not exist on instrument: "},
+        {"excitation filter",
+         [](e2e::TRig& rig) { Rtl::As<IChannelList>(rig.List->GetDetectionFormat())->GetActiveItems(0)->SetExcitationWL(999); },
+         9151, "Excitation filter: 999 does not exist on instrument: "},
+    };
+    Store.LoginAs("admin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::TRig rig(Store, Manager.get(), 2, 5);
+        ASSERT_NE(rig.List, nullptr);
+        c.Apply(rig);
+        std::string message;
+        int error = 0;
+        try {
+            rig.Start();
+        } catch (const ENelkoException& e) {
+            error = static_cast<int>(e.ErrorNo());
+            message = e.Message();
+        }
+        EXPECT_EQ(error, c.Error);
+        // The filter messages end with the instrument's id.
+        const std::string expected = c.Error == 9152 ? c.Message : c.Message + rig.Serial() + ".";
+        EXPECT_EQ(message, expected);
+        EXPECT_FALSE(rig.Run->GetRunActivity() && rig.Run->GetRunActivity()->GetIsActive());
+        EXPECT_EQ(rig.Count(retStart), 0u);
+    }
 }
 
 } // namespace PlateStoreTests
