@@ -2,8 +2,10 @@
 // sample sources and external-standard records.
 
 #include "analysis/framework/impAnlsStat.h"
+#include "analysis/framework/impStandard.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 
+#include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
@@ -225,6 +227,274 @@ TEST_F(AnalysisServiceTest, StatisticStreamsAndDerivesAMissingSampleCount) {
         EXPECT_EQ(loaded->GetSampleIDs(), c.Ids);
         EXPECT_EQ(loaded->GetStoredSampleCount(), c.Count);
     }
+}
+
+// ---- Standards
+
+// The persistent-object face of a model object, for comparisons.
+template <class T>
+Intf<BaseRuntime::IIntfPersistent> P(T* x) {
+    return Rtl::Supports<BaseRuntime::IIntfPersistent>(x->AsEMRoot());
+}
+
+// A concrete standard: its samples are plain standard samples.
+class TSvcStandard : public TStandard {
+    TN_CLASS(TSvcStandard, TStandard)
+protected:
+    Intf<IEMRoot> CreateStandardSample(const std::string& name) override {
+        Intf<IEMRoot> sample = intDUDuvModelSvc::ExpModel()->CreateObject(&TStandardSample::StaticClass(), nullptr, "");
+        Rtl::As<IEMNamedObject>(sample)->SetName(name);
+        return sample;
+    }
+};
+
+// A channel-analysis sample that can be a standard; the test names the standard positions.
+class TSvcStdChannelSample : public TKitChannelSample, public IStdSampleSource {
+    TN_CLASS(TSvcStdChannelSample, TKitChannelSample, IStdSampleSource)
+    TN_FORWARD_IINTERFACE(TKitChannelSample)
+public:
+    inline static std::vector<std::int32_t> Standards;
+    bool GetIsIncluded() override { return TKitChannelSample::GetIsIncluded(); }
+    bool GetIsStandard() override {
+        return std::find(Standards.begin(), Standards.end(), GetPosition()) != Standards.end();
+    }
+    std::int32_t GetPosition() override { return TKitChannelSample::GetPosition(); }
+    std::string GetPosAsStr() override { return TKitChannelSample::GetPosAsStr(); }
+};
+
+const Rtl::TClassRegistrar RegisterSvcStandard(TSvcStandard::StaticClass());
+const Rtl::TClassRegistrar RegisterSvcStdChannelSample(TSvcStdChannelSample::StaticClass());
+const TModelClassIdsRegistrar SvcStandardClassIds({
+    {"AnlsSvcStdChannelSample", "Standard channel sample of the service tests", "Other", &TSvcStdChannelSample::StaticClass()},
+});
+
+class StandardTest : public AnalysisServiceTest {
+protected:
+    void SetUp() override {
+        AnalysisServiceTest::SetUp();
+        RegisterKitAnalysisType();
+        RegisterKitSampleAnalysisTypes();
+        TKitChannelAnalysis::Excluded.clear();
+        TSvcStdChannelSample::Standards.clear();
+    }
+    void TearDown() override {
+        TKitChannelAnalysis::SampleClass = "AnlsKitChannelSample";
+        Experiments.clear();
+        AnalysisServiceTest::TearDown();
+        UnregisterKitSampleAnalysisTypes();
+        UnregisterKitAnalysisType();
+    }
+    TKitExperiment* NewExperiment(std::int32_t samples) {
+        Intf<IEMRoot> root = Service->CreateObject("AnlsKitExperiment", nullptr, "Standards run");
+        auto* e = ObjectOf<TKitExperiment>(root);
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
+        Experiments.push_back(root);
+        return e;
+    }
+    TKitChannelAnalysis* AddChannel(TKitExperiment* e, const std::string& sampleClass) {
+        TKitChannelAnalysis::SampleClass = sampleClass;
+        Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                          e->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+        setup->SetProgramNo(0);
+        Intf<ICoreAnalysis> a = e->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get());
+        return ObjectOf<TKitChannelAnalysis>(a);
+    }
+    static std::vector<std::string> SamplesOf(TStandard* standard) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < standard->GetSampleCount(); ++i) {
+            Intf<IStandardSample> sample = standard->GetSample(i);
+            out.push_back(Rtl::As<IEMNamedObject>(sample)->GetName() + "@" + std::to_string(sample->GetPosition()) +
+                          "/" + sample->GetPosAsStr());
+        }
+        return out;
+    }
+    static Intf<IEMList> Sources(std::vector<Intf<IEMRoot>>& keep, const std::vector<TStandardSampleSource*>& items) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject(&TEMList::StaticClass(), nullptr, "");
+        keep.push_back(root);
+        Intf<IEMList> list = Rtl::As<IEMList>(root);
+        for (auto* item : items) list->Add(item->AsEMRoot(), false);
+        return list;
+    }
+    std::vector<Intf<IEMRoot>> Experiments;
+};
+
+TEST_F(StandardTest, AStandardTakesTheIncludedStandardsOfAChannelAnalysisInSampleOrder) {
+    TKitExperiment* e = NewExperiment(6);
+    auto* standard = New<TSvcStandard>();
+    // Samples that are no standard sample sources leave the standard as it was.
+    std::vector<Intf<IEMRoot>> keep;
+    standard->Assign(ObjectOf<TEMList>(Sources(keep, {Rtl::New<TStandardSampleSource>("old", "Z9", 9, true, true)})));
+    ASSERT_EQ(SamplesOf(standard), std::vector<std::string>{"old@9/Z9"});
+    TKitChannelAnalysis* plain = AddChannel(e, "AnlsKitChannelSample");
+    standard->Assign(plain);
+    EXPECT_EQ(SamplesOf(standard), std::vector<std::string>{"old@9/Z9"});
+
+    TSvcStdChannelSample::Standards = {1, 2, 4};
+    TKitChannelAnalysis* a = AddChannel(e, "AnlsSvcStdChannelSample");
+    Intf<IAnalysisSampleList> samples = a->GetSampleList();
+    ASSERT_EQ(Rtl::As<IEMList>(samples)->GetCount(), 6);
+    samples->GetSample(2)->SetIsIncluded(false);
+    standard->Assign(a);
+    std::vector<std::string> expected;
+    for (std::int32_t p : {1, 4}) {
+        Intf<IAnalysisSample> s = samples->GetSample(p);
+        expected.push_back(s->GetName() + "@" + std::to_string(p) + "/" + s->GetPosAsStr());
+    }
+    EXPECT_EQ(SamplesOf(standard), expected);
+
+    // From another standard: copies of its samples, equal whatever the names of the standards.
+    auto* copy = New<TSvcStandard>();
+    copy->SetName("Another name");
+    copy->Assign(standard);
+    EXPECT_EQ(SamplesOf(copy), expected);
+    EXPECT_NE(copy->GetSample(0).get(), standard->GetSample(0).get());
+    EXPECT_TRUE(copy->Equals(P(standard).get()));
+    EXPECT_TRUE(standard->EquivalentTo(P(copy).get()));
+    Rtl::As<IEMNamedObject>(copy->GetSample(1))->SetName("renamed");
+    EXPECT_FALSE(copy->Equals(P(standard).get()));
+
+    // A standard without its own sample class raises at the first sample, its list already cleared.
+    auto* bare = New<TStandard>();
+    for (Rtl::TPersistent* source : {static_cast<Rtl::TPersistent*>(a), static_cast<Rtl::TPersistent*>(standard)})
+        EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { bare->Assign(source); }),
+                  "TStandard must override CreateStandardSample");
+    EXPECT_EQ(bare->GetSampleCount(), 0);
+}
+
+TEST_F(StandardTest, StandardSamplesAndStandardsStreamRoundTrip) {
+    std::vector<Intf<IEMRoot>> keep;
+    auto* standard = New<TSvcStandard>();
+    standard->Assign(ObjectOf<TEMList>(Sources(keep, {Rtl::New<TStandardSampleSource>("Std 1", "A1", 0, true, true),
+                                                      Rtl::New<TStandardSampleSource>("Excluded", "A2", 1, false, true),
+                                                      Rtl::New<TStandardSampleSource>("Unknown", "A3", 2, true, false),
+                                                      Rtl::New<TStandardSampleSource>("Std 2", "B1", 12, true, true)})));
+    ASSERT_EQ(SamplesOf(standard), (std::vector<std::string>{"Std 1@0/A1", "Std 2@12/B1"}));
+    auto* sample = New<TStandardSample>();
+    sample->Assign(ObjectOf<TStandardSample>(Rtl::Supports<IEMRoot>(standard->GetSample(1))));
+    const std::string sampleXml = BaseStore::uZDXML::ObjectToXMLString(sample->AsEMRoot(), false, true, false, 0);
+    auto* sampleCopy = New<TStandardSample>();
+    BaseStore::uZDXML::XMLStringToObject(sampleXml, sampleCopy->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(sampleCopy->GetName(), "Std 2");
+    EXPECT_EQ(sampleCopy->GetPosition(), 12);
+    EXPECT_EQ(sampleCopy->GetPosAsStr(), "B1");
+    EXPECT_TRUE(sampleCopy->EquivalentTo(P(sample).get()));
+
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(standard->AsEMRoot(), false, true, false, 0);
+    EXPECT_NE(xml.find("Standard Samples"), std::string::npos) << xml;
+    auto* loaded = New<TSvcStandard>();
+    BaseStore::uZDXML::XMLStringToObject(xml, loaded->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(SamplesOf(loaded), SamplesOf(standard));
+    EXPECT_TRUE(loaded->Equals(P(standard).get()));
+}
+
+TEST_F(StandardTest, ExternalStandardRecordsComeFromChannelAnalysesAndCompareByChannels) {
+    TKitExperiment* e = NewExperiment(4);
+    TKitChannelAnalysis* a = AddChannel(e, "AnlsKitChannelSample");
+    a->SetNotes("calibrated with kit 3");
+    e->Run()->CC = NewCC("CC-17");
+    a->SelectCC(e->Run()->CC.get());
+    auto* helper = New<TExternalStdHelper>();
+    helper->Assign(a);
+    EXPECT_EQ(helper->GetAnalysisNotes(), "calibrated with kit 3");
+    EXPECT_EQ(helper->GetSourceExpName(), "Standards run");
+    EXPECT_EQ(helper->GetInstrumentID(), "Cycler 7");
+    EXPECT_EQ(helper->GetTechnician(), "tech");
+    EXPECT_EQ(helper->GetCCUsed(), static_cast<bool>(a->GetCC()));
+    EXPECT_EQ(helper->GetCCID(), a->GetCC() ? a->GetCC()->GetId() : std::string());
+    Intf<IChannelRatio> ratio = a->GetChannelRatio();
+    EXPECT_EQ(helper->GetNumerator().get(), ratio->GetNumerator().get());
+    EXPECT_EQ(helper->GetDenominator().get(), ratio->GetDenominator().get());
+
+    // A channel analysis without experiment data: 7016, with what was taken so far kept.
+    Intf<IEMRoot> loose = Service->CreateObject("AnlsKitChannelAnalysis", nullptr, "");
+    Keep.push_back(loose);
+    auto* other = New<TExternalStdHelper>();
+    try {
+        other->Assign(ObjectOf<TKitChannelAnalysis>(loose));
+        ADD_FAILURE() << "no exception";
+    } catch (const EBaseAnalysis& x) {
+        EXPECT_EQ(x.ErrorNo(), 7016);
+        EXPECT_STREQ(x.what(), "Cannot pass an analysis with no EditInfo to TExternalStdHelper.Assign");
+    }
+
+    // Equality: the colour-compensation flag and the channels' wave lengths only.
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(e->Run()->Format);
+    Intf<IChannel> red = channels->AddNewChannel("Red"), red2 = channels->AddNewChannel("Red too"),
+                   blue = channels->AddNewChannel("Blue");
+    red->SetWaveLengthsDescription("640-660");
+    red2->SetWaveLengthsDescription("640-660");
+    blue->SetWaveLengthsDescription("470-510");
+    struct TSide {
+        bool CC;
+        IChannel* Numerator;
+        std::string Name;
+    };
+    struct TCase {
+        TSide A, B;
+        bool Equal;
+    };
+    const TCase cases[] = {
+        {{false, nullptr, "one"}, {false, nullptr, "two"}, true},
+        {{true, nullptr, "one"}, {false, nullptr, "one"}, false},
+        {{false, red.get(), "one"}, {false, nullptr, "one"}, false},
+        {{false, red.get(), "one"}, {false, red2.get(), "two"}, true},
+        {{false, red.get(), "one"}, {false, blue.get(), "one"}, false},
+    };
+    for (const auto& c : cases) {
+        auto* x = New<TExternalStdHelper>();
+        auto* y = New<TExternalStdHelper>();
+        x->SetCCUsed(c.A.CC);
+        x->SetNumerator(c.A.Numerator);
+        x->SetSourceExpName(c.A.Name);
+        y->SetCCUsed(c.B.CC);
+        y->SetNumerator(c.B.Numerator);
+        y->SetSourceExpName(c.B.Name);
+        EXPECT_EQ(x->Equals(P(y).get()), c.Equal) << c.A.Name << " " << c.B.Name;
+        EXPECT_EQ(y->Equals(P(x).get()), c.Equal);
+    }
+}
+
+TEST_F(StandardTest, ExternalStandardRecordsStreamTheirRunTimeOnlyWhenValid) {
+    auto* helper = New<TExternalStdHelper>();
+    helper->SetSourceExpName("Source");
+    helper->SetLotNo("L-42");
+    helper->SetChemistryTag("Tag");
+    helper->SetCCUsed(true);
+    helper->SetCCName("CC name");
+    helper->SetCCID("CC id");
+    helper->SetSourceExpRunTime(46000.5);
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(helper->AsEMRoot(), false, true, false, 0);
+    auto* loaded = New<TExternalStdHelper>();
+    BaseStore::uZDXML::XMLStringToObject(xml, loaded->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_DOUBLE_EQ(loaded->GetSourceExpRunTime(), 46000.5);
+    EXPECT_EQ(loaded->GetSourceExpName(), "Source");
+    EXPECT_EQ(loaded->GetLotNo(), "L-42");
+    EXPECT_EQ(loaded->GetChemistryTag(), "Tag");
+    EXPECT_TRUE(loaded->GetCCUsed());
+    EXPECT_EQ(loaded->GetCCName(), "CC name");
+    EXPECT_EQ(loaded->GetCCID(), "CC id");
+    EXPECT_FALSE(loaded->GetNumerator());
+
+    // Run time 0: "ValidExpDate" false, and a date present in the stream is not read.
+    helper->SetSourceExpRunTime(0);
+    std::string none = BaseStore::uZDXML::ObjectToXMLString(helper->AsEMRoot(), false, true, false, 0);
+    EXPECT_EQ(none.find("<prop name=\"ValidExpDate\">True"), std::string::npos) << none;
+    const auto at = none.find("<prop name=\"ExperimentDate\">");
+    if (at == std::string::npos) {
+        none.insert(none.find("</obj>"), "<prop name=\"ExperimentDate\">2025-03-04T05:06:07.000</prop>");
+    }
+    auto* zero = New<TExternalStdHelper>();
+    zero->SetSourceExpRunTime(12345);
+    BaseStore::uZDXML::XMLStringToObject(none, zero->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_EQ(zero->GetSourceExpRunTime(), 0);
+
+    // Clearing empties every value.
+    loaded->Clear(false, true);
+    EXPECT_EQ(loaded->GetSourceExpName(), "");
+    EXPECT_FALSE(loaded->GetCCUsed());
+    EXPECT_EQ(loaded->GetSourceExpRunTime(), 0);
 }
 
 } // namespace AnalysisServiceTests
