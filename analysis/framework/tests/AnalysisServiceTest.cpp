@@ -1,7 +1,8 @@
-// Replicate statistics over analysis samples, and the standards of quantifying analyses with their samples,
+// Replicate statistics over analysis samples, the shared classes of the grouping analyses, and the standards of quantifying analyses with their samples,
 // sample sources and external-standard records.
 
 #include "analysis/framework/impAnlsStat.h"
+#include "analysis/framework/impGrouping.h"
 #include "analysis/framework/impStandard.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 
@@ -495,6 +496,182 @@ TEST_F(StandardTest, ExternalStandardRecordsStreamTheirRunTimeOnlyWhenValid) {
     EXPECT_EQ(loaded->GetSourceExpName(), "");
     EXPECT_FALSE(loaded->GetCCUsed());
     EXPECT_EQ(loaded->GetSourceExpRunTime(), 0);
+}
+
+// ---- Grouping
+
+class GroupingTest : public AnalysisServiceTest {
+protected:
+    void SetUp() override {
+        AnalysisServiceTest::SetUp();
+        RegisterCommonClasses();
+    }
+    void TearDown() override {
+        UnregisterCommonClasses();
+        AnalysisServiceTest::TearDown();
+    }
+    template <class T>
+    T* Typed(const std::string& analysisClass) {
+        T* type = New<T>();
+        type->SetAnalysisClass(analysisClass);
+        return type;
+    }
+    template <class T, class TType>
+    T* Property(TType* type, std::int32_t position) {
+        T* p = New<T>();
+        p->SetPropertyType(Rtl::Supports<IPropertyType>(type->AsEMRoot()).get());
+        p->SetPosition(position);
+        return p;
+    }
+};
+
+TEST_F(GroupingTest, SampleTypesShowTheirTextsAndTheVariantWithoutPositiveControlKeepsColours) {
+    auto* full = Typed<TGroupingSampleTypePropertyType>("MeltGeno");
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> colours;
+    for (std::int32_t i = 0; i < full->GetCount(); ++i) {
+        texts.push_back(full->GetDescriptions(i));
+        colours.push_back(full->GetColors(i));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Unknown", "Positive Control", "Negative Control", "Melting Standard"}));
+    auto* noPos = Typed<TGroupingSampleTypeNoPosPropertyType>("MeltGeno");
+    ASSERT_EQ(noPos->GetCount(), 3);
+    const std::int32_t kept[] = {0, 2, 3};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(noPos->GetDescriptions(i), texts[static_cast<std::size_t>(kept[i])]);
+        EXPECT_EQ(noPos->GetColors(i), colours[static_cast<std::size_t>(kept[i])]);
+    }
+    // The property shows the text of its ordinal and names itself.
+    auto* sampleType = Property<TGroupingSampleTypeProperty>(full, 3);
+    sampleType->SetSampleType(mstMeltStd);
+    EXPECT_EQ(sampleType->GetAsString(), "Melting Standard");
+    EXPECT_EQ(sampleType->GetPropertyName(), "GroupSampleType");
+    sampleType->ApplyDefault();
+    EXPECT_EQ(sampleType->GetSampleType(), mstUnknown);
+
+    // The registrations are counted: a second registration needs a second unregistration.
+    RegisterCommonClasses();
+    UnregisterCommonClasses();
+    for (const char* name : {"GenotypeGroup", "GroupSampleTypePropertyType", "GroupSampleTypePropertyTypeNoPos",
+                             "GroupingSample", "Genotype"})
+        EXPECT_TRUE(Schema()->FindObjectClass(name)) << name;
+    EXPECT_EQ(Schema()->FindObjectClass("GroupingSample")->GetDescription(), "Grouping Sample Type Property");
+}
+
+TEST_F(GroupingTest, AGenotypeIsEditableOnlyForControlsAndStandardsOfItsOwnAnalysis) {
+    auto* typeA = Typed<TGroupingSampleTypePropertyType>("MeltGeno");
+    auto* typeB = Typed<TGroupingSampleTypePropertyType>("EndPointGeno");
+    auto* genotypeType = Typed<TSamplePropertyType>("MeltGeno");
+    auto* genotype = Property<TGenotypeSampleProperty>(genotypeType, 5);
+    genotype->ApplyDefault();
+    EXPECT_TRUE(genotype->GetReadOnly());
+    EXPECT_TRUE(genotype->GetWantPropertyChangedNotification());
+    EXPECT_EQ(genotype->GetPropertyName(), "Genotype");
+    auto* own = Property<TGroupingSampleTypeProperty>(typeA, 5);
+    auto* otherAnalysis = Property<TGroupingSampleTypeProperty>(typeB, 5);
+    auto* otherSample = Property<TGroupingSampleTypeProperty>(typeA, 6);
+
+    struct TCase {
+        TGroupingSampleTypeProperty* Changed;
+        TGroupingSampleType Type;
+        bool ReadOnly;
+    };
+    // Read-only, the text cannot be set.
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { genotype->SetText("A/G"); }),
+              "Cannot assign a value to a read-only property.");
+    own->SetSampleType(mstMeltStd);
+    genotype->PropertyChanged(nullptr, own, false);
+    ASSERT_FALSE(genotype->GetReadOnly());
+    genotype->SetText("A/G");
+    const TCase cases[] = {
+        {otherAnalysis, mstUnknown, false}, {otherSample, mstNegControl, false},
+        {own, mstUnknown, true},         {own, mstPosControl, false},        {own, mstNegControl, true},
+        {otherAnalysis, mstMeltStd, true},
+    };
+    for (const auto& c : cases) {
+        c.Changed->SetSampleType(c.Type);
+        genotype->PropertyChanged(nullptr, c.Changed, false);
+        EXPECT_EQ(genotype->GetReadOnly(), c.ReadOnly) << c.Type;
+        EXPECT_EQ(genotype->GetAsString(), c.ReadOnly ? "" : "A/G");
+        EXPECT_EQ(genotype->GetText(), "A/G");
+    }
+    // The flag is announced once per change and kept by assignment and streaming.
+    std::vector<std::string> names;
+    struct TNames {
+        std::vector<std::string>* Seen;
+        void Handle(Rtl::TObject*, IEMRoot*, const std::string& n, TModificationType) { Seen->push_back(n); }
+    } recorder{&names};
+    const TModificationEvent handler = TModificationEvent::Bind<&TNames::Handle>(&recorder);
+    genotype->AddModifiedHandler(handler);
+    genotype->SetReadOnly(false);
+    genotype->SetReadOnly(false);
+    genotype->RemoveModifiedHandler(handler);
+    EXPECT_EQ(names, std::vector<std::string>{"ReadOnly"});
+    auto* copy = Property<TGenotypeSampleProperty>(genotypeType, 5);
+    copy->Assign(genotype);
+    EXPECT_FALSE(copy->GetReadOnly());
+    EXPECT_EQ(copy->GetText(), "A/G");
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(genotype->AsEMRoot(), false, true, false, 0);
+    auto* loaded = Property<TGenotypeSampleProperty>(genotypeType, 5);
+    BaseStore::uZDXML::XMLStringToObject(xml, loaded->AsEMRoot(), nullptr, true, false, true);
+    EXPECT_FALSE(loaded->GetReadOnly());
+    EXPECT_EQ(loaded->GetAsString(), "A/G");
+}
+
+TEST_F(GroupingTest, FilterCaptionsFollowTheGroupsAndTheirNames) {
+    Intf<IEMRoot> listRoot = Service->CreateObject(&TEMList::StaticClass(), nullptr, "");
+    Keep.push_back(listRoot);
+    Intf<IEMList> groups = Rtl::As<IEMList>(listRoot);
+    std::vector<TGroupingGroup*> made;
+    for (const char* name : {"A/A", "A/G"}) {
+        Intf<IEMRoot> g = Schema()->FindObjectClass("GenotypeGroup") ? Service->CreateObject("GenotypeGroup", nullptr, "")
+                                                                     : nullptr;
+        ASSERT_TRUE(g);
+        Keep.push_back(g);
+        ObjectOf<TGroupingGroup>(g)->SetName(name);
+        groups->Add(g.get(), true);
+        made.push_back(ObjectOf<TGroupingGroup>(g));
+    }
+    Intf<TGroupingFilterController> filter(Rtl::New<TGroupingFilterController>());
+    auto captions = [&] {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < filter->GetCaptions()->Count(); ++i) out.push_back(filter->GetCaptions()->Strings(i));
+        return out;
+    };
+    EXPECT_TRUE(captions().empty());
+    filter->SetGroups(groups.get());
+    EXPECT_EQ(filter->GetGroups().get(), groups.get());
+    EXPECT_EQ(captions(), (std::vector<std::string>{"A/A", "A/G"}));
+    EXPECT_EQ(filter->GetCheckedValues(), (std::vector<bool>{true, true}));
+    made[1]->SetName("G/G");
+    EXPECT_EQ(captions(), (std::vector<std::string>{"A/A", "G/G"}));
+    // Another property of a group leaves the captions alone.
+    filter->GetCaptions()->SetStrings(0, "stale");
+    made[0]->Modified(made[0]->AsEMRoot(), "Color", mtUpdate);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"stale", "G/G"}));
+    groups->Delete(0, true);
+    EXPECT_EQ(captions(), std::vector<std::string>{"G/G"});
+    EXPECT_EQ(filter->GetCheckedValues(), std::vector<bool>{true});
+    filter->SetGroups(nullptr);
+    EXPECT_TRUE(captions().empty());
+    // No longer listening to the old list.
+    made[1]->SetName("T/T");
+    EXPECT_TRUE(captions().empty());
+}
+
+TEST_F(GroupingTest, EditorColumnsAreTitledWithTheColumnPrefix) {
+    struct TCase {
+        std::string Prefix, SampleType, Genotype;
+    };
+    for (const TCase& c : {TCase{"MeltGeno", "MeltGeno:Sample Type", "MeltGeno:Genotype"},
+                           TCase{"", ":Sample Type", ":Genotype"}}) {
+        Intf<TGroupingSESampleTypeExporter> sampleType(Rtl::New<TGroupingSESampleTypeExporter>());
+        Intf<TGroupingSEGenotypeExporter> genotype(Rtl::New<TGroupingSEGenotypeExporter>());
+        sampleType->SetColumnPrefix(c.Prefix);
+        genotype->SetColumnPrefix(c.Prefix);
+        EXPECT_EQ(sampleType->GetColumnName(), c.SampleType);
+        EXPECT_EQ(genotype->GetColumnName(), c.Genotype);
+    }
 }
 
 } // namespace AnalysisServiceTests
