@@ -3,6 +3,7 @@
 // sample type and genotype properties with their property types, the group object, the filter controller whose
 // items are the groups, and the titles of the two sample-editor columns.
 
+#include "analysis/framework/impBaseAnalysisService.h"
 #include "analysis/framework/impZDAnalysis.h"
 #include "model/samples/impSampleEditorImpExp.h"
 #include "model/samples/impSampleProperties.h"
@@ -113,23 +114,25 @@ private:
 };
 
 // The sample-editor columns; the prefix is the analysis type's column prefix.
-class TGroupingSESampleTypeExporter : public BaseModel::TPropertyBaseExporter {
-    TN_CLASS(TGroupingSESampleTypeExporter, BaseModel::TPropertyBaseExporter)
+class TGroupingSESampleTypeExporter : public BaseModel::TPropertyBaseExporter, public IColumnPrefixAware {
+    TN_CLASS(TGroupingSESampleTypeExporter, BaseModel::TPropertyBaseExporter, IColumnPrefixAware)
+    TN_FORWARD_IINTERFACE(BaseModel::TPropertyBaseExporter)
 public:
     std::string GetColumnName() override { return FColumnPrefix + ":Sample Type"; }
-    std::string GetColumnPrefix() const { return FColumnPrefix; }
-    void SetColumnPrefix(const std::string& value) { FColumnPrefix = value; }
+    std::string GetColumnPrefix() override { return FColumnPrefix; }
+    void SetColumnPrefix(const std::string& value) override { FColumnPrefix = value; }
 
 private:
     std::string FColumnPrefix;
 };
 
-class TGroupingSEGenotypeExporter : public BaseModel::TPropertyBaseExporter {
-    TN_CLASS(TGroupingSEGenotypeExporter, BaseModel::TPropertyBaseExporter)
+class TGroupingSEGenotypeExporter : public BaseModel::TPropertyBaseExporter, public IColumnPrefixAware {
+    TN_CLASS(TGroupingSEGenotypeExporter, BaseModel::TPropertyBaseExporter, IColumnPrefixAware)
+    TN_FORWARD_IINTERFACE(BaseModel::TPropertyBaseExporter)
 public:
     std::string GetColumnName() override { return FColumnPrefix + ":Genotype"; }
-    std::string GetColumnPrefix() const { return FColumnPrefix; }
-    void SetColumnPrefix(const std::string& value) { FColumnPrefix = value; }
+    std::string GetColumnPrefix() override { return FColumnPrefix; }
+    void SetColumnPrefix(const std::string& value) override { FColumnPrefix = value; }
 
 private:
     std::string FColumnPrefix;

@@ -1,13 +1,17 @@
-// Replicate statistics over analysis samples, the shared classes of the grouping analyses, and the standards of quantifying analyses with their samples,
+// The analysis-type service base with its column and style-sheet registrations, replicate statistics over
+// analysis samples, the shared classes of the grouping analyses, and the standards of quantifying analyses with their samples,
 // sample sources and external-standard records.
 
 #include "analysis/framework/impAnlsStat.h"
+#include "analysis/framework/impBaseAnalysisService.h"
 #include "analysis/framework/impGrouping.h"
 #include "analysis/framework/impStandard.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
+#include "model/samples/intColumnExporter.h"
+#include "model/uXMLSummaryGenerator.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
@@ -672,6 +676,116 @@ TEST_F(GroupingTest, EditorColumnsAreTitledWithTheColumnPrefix) {
         EXPECT_EQ(sampleType->GetColumnName(), c.SampleType);
         EXPECT_EQ(genotype->GetColumnName(), c.Genotype);
     }
+}
+
+// ---- The analysis-type service base
+
+// The tests' own analysis package service: its type, two columns, a header and a row style sheet.
+class TSvcAnalysisService : public TBaseAnalysisService {
+    TN_CLASS(TSvcAnalysisService, TBaseAnalysisService)
+public:
+    inline static int Properties = 0, UnregisteredProperties = 0;
+    inline static std::string Header = "<header/>", Row = "<row/>";
+
+protected:
+    void RegisterAnalysis() override {
+        intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("AnlsKitAnalysis").get(),
+                                                                "Svc Quantification", "AnlsKitExperiment", {});
+        RegisterColumnExporter(&TGroupingSESampleTypeExporter::StaticClass(), "Svc", "SvcGeno");
+        RegisterColumnExporter(&TGroupingSEGenotypeExporter::StaticClass(), "Svc", "");
+        RegisterExportXSL("TKitAnalysis", Header, Row);
+        TBaseAnalysisService::RegisterAnalysis();
+    }
+    void RegisterAnalysisProperties() override { ++Properties; }
+    void UnregisterAnalysis() override {
+        intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("AnlsKitAnalysis", "Svc Quantification");
+        // The general columns share the key: only the own columns go.
+        for (const char* column : {"SvcGeno:Sample Type", ":Genotype"})
+            BaseModel::ColumnExporterRegistry()->UnregisterExporter(SampleEditorExporterType, column);
+        TBaseAnalysisService::UnregisterAnalysis();
+    }
+    void UnregisterAnalysisProperties() override { ++UnregisteredProperties; }
+};
+// A package service that overrides nothing.
+class TSvcEmptyService : public TBaseAnalysisService {
+    TN_CLASS(TSvcEmptyService, TBaseAnalysisService)
+};
+const Rtl::TClassAliasRegistrar SvcAnalysisServiceAlias(TSvcAnalysisService::StaticClass(), "AnlsSvcTestService");
+const Rtl::TClassAliasRegistrar SvcEmptyServiceAlias(TSvcEmptyService::StaticClass(), "AnlsSvcEmptyService");
+
+class AnalysisTypeServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        Framework.Load("Schema");
+        ASSERT_TRUE(Framework.Load("KORAL_Experiment_Model"));
+        TSvcAnalysisService::Properties = TSvcAnalysisService::UnregisteredProperties = 0;
+        TSvcAnalysisService::Header = "<header/>";
+        TSvcAnalysisService::Row = "<row/>";
+    }
+    static Intf<IAnalysisType> SvcType() {
+        return intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis");
+    }
+    static std::vector<std::string> Columns() {
+        std::vector<std::string> out;
+        Intf<IColumnExporters> list = BaseModel::ColumnExporterRegistry()->GetExporters(TBaseAnalysisService::SampleEditorExporterType);
+        for (std::int32_t i = 0; list && i < list->GetCount(); ++i) out.push_back(list->GetItems(i)->GetColumnName());
+        return out;
+    }
+    TnTest::TServiceHarness Framework;
+};
+
+TEST_F(AnalysisTypeServiceTest, RegistersWhenAllServicesAreLoadedAndUnregistersAtUnloading) {
+    Intf<IService> generator = Framework.Load("SummaryGenerator");
+    ASSERT_TRUE(generator);
+    auto* summaries = dynamic_cast<TXMLSummaryGenerator*>(generator.get());
+    ASSERT_NE(summaries, nullptr);
+    const std::vector<std::string> general = Columns();
+    ASSERT_TRUE(Framework.Load("AnlsSvcTestService"));
+    // Loaded, but nothing registered before all services are.
+    EXPECT_FALSE(SvcType());
+    EXPECT_EQ(TSvcAnalysisService::Properties, 0);
+    Framework.Manager->AfterLoad();
+    ASSERT_TRUE(SvcType());
+    EXPECT_EQ(TSvcAnalysisService::Properties, 1);
+    std::vector<std::string> expected = general;
+    expected.insert(expected.end(), {"SvcGeno:Sample Type", ":Genotype"});
+    EXPECT_EQ(Columns(), expected);
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysisHeader"), "<header/>");
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysis"), "<row/>");
+    // Registering again replaces both style sheets.
+    TBaseAnalysisService::RegisterExportXSL("TKitAnalysis", "<header2/>", "<row2/>");
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysisHeader"), "<header2/>");
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysis"), "<row2/>");
+
+    EXPECT_TRUE(Framework.Unload("AnlsSvcTestService"));
+    EXPECT_FALSE(SvcType());
+    EXPECT_EQ(TSvcAnalysisService::UnregisteredProperties, 1);
+    EXPECT_EQ(Columns(), general);
+}
+
+TEST_F(AnalysisTypeServiceTest, WithoutASummaryGeneratorTheStyleSheetsLeaveNoTrace) {
+    ASSERT_TRUE(Framework.Load("AnlsSvcEmptyService"));
+    Framework.Manager->AfterLoad();
+    EXPECT_FALSE(SvcType());
+    TBaseAnalysisService::RegisterExportXSL("TKitAnalysis", "<h/>", "<r/>");
+    // A later call with a generator loaded works.
+    Intf<IService> generator = Framework.Load("SummaryGenerator");
+    auto* summaries = dynamic_cast<TXMLSummaryGenerator*>(generator.get());
+    ASSERT_NE(summaries, nullptr);
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysisHeader"), "");
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysis"), "");
+    TBaseAnalysisService::RegisterExportXSL("TKitAnalysis", "<h/>", "<r/>");
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysisHeader"), "<h/>");
+    EXPECT_EQ(summaries->FindSummary("TKitAnalysis"), "<r/>");
+    // A class that is no column exporter files nothing.
+    const std::size_t before = Columns().size();
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([] {
+                  TBaseAnalysisService::RegisterColumnExporter(&TGroupingGroup::StaticClass(), "Svc", "X");
+              }),
+              "TGroupingGroup is not a column exporter");
+    EXPECT_EQ(Columns().size(), before);
+    EXPECT_TRUE(Framework.Unload("AnlsSvcEmptyService"));
 }
 
 } // namespace AnalysisServiceTests
