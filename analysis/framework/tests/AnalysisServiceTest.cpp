@@ -2,6 +2,7 @@
 // analysis samples, the shared classes of the grouping analyses, and the standards of quantifying analyses with their samples,
 // sample sources and external-standard records.
 
+#include "analysis/framework/impAnalysisQuery.h"
 #include "analysis/framework/impAnlsStat.h"
 #include "analysis/framework/impBaseAnalysisService.h"
 #include "analysis/framework/impGrouping.h"
@@ -12,6 +13,8 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/intColumnExporter.h"
 #include "model/uXMLSummaryGenerator.h"
+#include "persistence/intDUDuvProvider.h"
+#include "persistence/intQuery.h"
 #include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Exceptions.h"
@@ -786,6 +789,74 @@ TEST_F(AnalysisTypeServiceTest, WithoutASummaryGeneratorTheStyleSheetsLeaveNoTra
               "TGroupingGroup is not a column exporter");
     EXPECT_EQ(Columns().size(), before);
     EXPECT_TRUE(Framework.Unload("AnlsSvcEmptyService"));
+}
+
+// ---- The analysis query tool (its queries against a store: tests/store)
+
+TEST_F(AnalysisServiceTest, QueryToolDescriptorsFollowTheStoredVersion) {
+    Intf<IQueryTool> tool = Rtl::As<IQueryTool>(Schema()->CreateObject("AnalysisQueryTool", nullptr, ""));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->GetVersion(), 3);
+    EXPECT_EQ(tool->GetName(), "TAnalysisQueryTool");
+    struct TCase {
+        std::int32_t From;
+        std::vector<std::string> Names;
+        std::vector<std::string> Dropped;
+    };
+    const TCase cases[] = {
+        {0, {"AnalysisCreated", "AnalysisLastModified", "AnalysisOwner", "AnalysisName1", "AnalysisType"}, {"AnalysisType"}},
+        {1, {"AnalysisType"}, {"AnalysisType"}},
+        {3, {}, {}},
+    };
+    for (const auto& c : cases) {
+        TInterfaceDynArray list;
+        std::vector<std::string> dropped;
+        tool->GetDescriptors(c.From, list, dropped);
+        std::vector<std::string> names;
+        for (const auto& item : list) names.push_back(Rtl::As<IQueryObjectDescriptor>(item)->GetName());
+        EXPECT_EQ(names, c.Names) << c.From;
+        EXPECT_EQ(dropped, c.Dropped) << c.From;
+        if (c.From != 0) continue;
+        // The item descriptors end in their property; the type is the item's "class" attribute.
+        Intf<IQueryObjectDescriptor> created = Rtl::As<IQueryObjectDescriptor>(list[0]);
+        EXPECT_EQ(created->GetValueType(), qtDateTime);
+        ASSERT_EQ(created->GetItemCount(), 4);
+        EXPECT_EQ(created->GetItems(3)->GetValue(), "Created");
+        Intf<IQueryObjectDescriptor> type = Rtl::As<IQueryObjectDescriptor>(list[4]);
+        EXPECT_EQ(type->GetValueType(), qtString);
+        EXPECT_EQ(type->GetValueAttributeName(), "class");
+        EXPECT_EQ(type->GetItemCount(), 3);
+    }
+}
+
+TEST_F(AnalysisServiceTest, TheTypeQueryTakesTheAliasesInOrderAndTheNameLast) {
+    Intf<IAnalysisQueryTool> tool = Rtl::As<IAnalysisQueryTool>(Schema()->CreateObject("AnalysisQueryTool", nullptr, ""));
+    Intf<ISchemaRegistry> registry = SchemaRegistry();
+    registry->RegisterObjectClass("AnlsSvcTypeName", "Type of the query tests", &TSvcStatistic::StaticClass(), "Other",
+                                  false, "");
+    registry->RegisterObjectClassAlias("AnlsSvcOldName", "AnlsSvcTypeName");
+    registry->RegisterObjectClassAlias("AnlsSvcOlderName", "AnlsSvcTypeName");
+    const std::string text = tool->GetAnalysisTypeQuery("AnlsSvcTypeName")->GetQueryString();
+    registry->UnregisterObjectClass("AnlsSvcTypeName");
+    const auto first = text.find("AnlsSvcOldName"), second = text.find("AnlsSvcOlderName"),
+               name = text.find("<value>AnlsSvcTypeName</value>");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    ASSERT_NE(name, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, name);
+    EXPECT_EQ(text.rfind("<or>", 0), 0u) << text;
+    // Without aliases only the name; an empty name gives no query at all.
+    EXPECT_EQ(tool->GetAnalysisTypeQuery("AnlsKitAnalysis")->GetQueryString().find("<or>"), std::string::npos);
+    EXPECT_FALSE(tool->GetAnalysisTypeQuery(""));
+    // Without a persistence manager the experiments cannot be asked for.
+    try {
+        tool->ExecuteExpNameAnalysisTypeQuery("Plate", "AnlsKitAnalysis");
+        ADD_FAILURE() << "no exception";
+    } catch (const EPersistenceMgr& x) {
+        EXPECT_EQ(x.ErrorNo(), 1811);
+        EXPECT_STREQ(x.what(), "TAnalysisQueryTool does not have a persistence manager.");
+    }
 }
 
 } // namespace AnalysisServiceTests
