@@ -1,11 +1,13 @@
 #include "analysis/framework/impAnlsStat.h"
 
 #include "model/intDUDuvModelSvc.h"
+#include "foundation/framework/system/intSchema.h"
 #include "model/uModelClassIds.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <vector>
 
 using namespace BaseModel;
@@ -36,7 +38,9 @@ IEMList* SampleListOf(const Intf<IAnalysisSampleList>& list) {
 
 void TAnlsStatistic::Constructed() {
     TEMRoot::Constructed();
-    FSamples = Rtl::As<IAnalysisSampleList>(intDUDuvModelSvc::ExpModel()->CreateObject("TAnalysisSampleList", nullptr, ""));
+    // The registered "TAnalysisSampleList" class, named by its native class to spare the look-up by name.
+    FSamples = Rtl::As<IAnalysisSampleList>(
+        intDUDuvModelSvc::ExpModel()->CreateObject(&TAnalysisSampleList::StaticClass(), nullptr, ""));
     // The samples belong to their analysis; the statistic only refers to them.
     SampleListOf(FSamples)->SetOwnsItems(false);
 }
@@ -146,19 +150,27 @@ void TAnlsStatList::Assign(Rtl::TPersistent* source) {
     BeginUpdate();
     try {
         Clear(true, true);
+        // Each base position gets one statistic here, so a map answers what IndexOfBasePosition would.
+        std::unordered_map<std::int32_t, Intf<IAnlsStatistic>> byPosition;
+        Intf<IObjectClass> statClass;
         for (std::int32_t i = 0; i < count; ++i) {
             Intf<IAnalysisSample> sample = samples->GetSample(i);
             if (!sample || !sample->GetIsIncluded()) continue;
             Intf<IAnlsStatistic> stat;
-            const std::int32_t at = IndexOfBasePosition(sample->GetBasePosition());
-            if (at >= 0) {
-                stat = GetStat(at);
+            const std::int32_t base = sample->GetBasePosition();
+            if (auto found = byPosition.find(base); found != byPosition.end()) {
+                stat = found->second;
             } else {
-                Intf<IEMRoot> created =
-                    intDUDuvModelSvc::ExpModel()->CreateObject(GetStatClassName(), AsEMRoot(), "");
+                if (!statClass) {
+                    const std::string name = GetStatClassName();
+                    statClass = Schema()->FindObjectClass(name);
+                    if (!statClass) throw Rtl::EAssertionFailed("No statistic class " + name);
+                }
+                Intf<IEMRoot> created = intDUDuvModelSvc::ExpModel()->CreateObject(statClass.get(), AsEMRoot(), "");
                 Add(created.get(), true);
                 stat = Rtl::As<IAnlsStatistic>(created);
                 stat->SetMasterSample(sample->GetName());
+                byPosition.emplace(base, stat);
             }
             stat->AddSample(sample.get());
         }
