@@ -181,4 +181,31 @@ TEST_F(AnalysisQueryStore, TheResultsExportWritesOneLatin1FileOfTheChosenType) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(third), {}), text);
 }
 
+TEST_F(AnalysisQueryStore, AClassWithoutStyleSheetsExportsTheFallbackText) {
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Plate K");
+    auto* e = ObjectOf<TKitExperiment>(root);
+    e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(4);
+    Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                      e->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    ASSERT_TRUE(e->AddAnalysis(Schema()->FindObjectClass("AnlsKitChannelAnalysis").get(), setup.get()));
+    e->SetisInitialized(true);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
+    Experiments.push_back(root);
+
+    Intf<IBatchExporter> exporter = Rtl::Supports<IBatchExporter>(Store.Framework.Manager->GetServiceByName("ResultsExporter"));
+    Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
+    const std::string out = Store.Temp.File("fallback.txt");
+    results->SetFileName(out);
+    results->SetAnalysisType(
+        intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("AnlsKitChannelAnalysis").get());
+    exporter->GetSourceFolders() = {"Data/Work"};
+    exporter->Execute();
+    std::ifstream in(out, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, "\"Experiment Name\"\tNo summary available.\r\n\"Plate K\"\tNo summary available.\r\n");
+}
+
 } // namespace AnalysisExportTests
