@@ -1,6 +1,7 @@
 #include "analysis/framework/impGrouping.h"
 
 #include "foundation/framework/system/intSchema.h"
+#include "model/uModelClassIds.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -188,6 +189,24 @@ const Rtl::TClassRegistrar RegisterGroupingTypeNoPos(TGroupingSampleTypeNoPosPro
 const Rtl::TClassRegistrar RegisterGroupingSample(TGroupingSampleTypeProperty::StaticClass());
 const Rtl::TClassRegistrar RegisterGenotype(TGenotypeSampleProperty::StaticClass());
 const Rtl::TClassRegistrar RegisterGroupingFilter(TGroupingFilterController::StaticClass());
+// What the package files when it is loaded; the grouping services register the same again (counted).
+const Rtl::TIntegerConstsRegistrar SampleTypeTextsRegistrar(
+    Rtl::TypeInfo<TGroupingSampleType>(),
+    [](std::string_view ident, std::int64_t& value) {
+        return Rtl::IdentToInt(ident, value, SampleTypeTexts.data(), SampleTypeTexts.size());
+    },
+    [](std::int64_t value, std::string& ident) {
+        return Rtl::IntToIdent(value, ident, SampleTypeTexts.data(), SampleTypeTexts.size());
+    });
+const BaseModel::TModelClassIdsRegistrar GroupingClassIds({
+    {"GenotypeGroup", "Grouping Group", "Other", &TGroupingGroup::StaticClass()},
+    {"GroupSampleTypePropertyType", "Grouping Sample type Property Type", "Other",
+     &TGroupingSampleTypePropertyType::StaticClass()},
+    {"GroupSampleTypePropertyTypeNoPos", "Grouping Sample Type Property Type without Pos Control", "Other",
+     &TGroupingSampleTypeNoPosPropertyType::StaticClass()},
+    {"GroupingSample", "Grouping Sample Type Property", "Other", &TGroupingSampleTypeProperty::StaticClass()},
+    {"Genotype", "GenotypingProperty", "Other", &TGenotypeSampleProperty::StaticClass()},
+});
 } // namespace
 
 } // namespace AnalysisModel

@@ -556,13 +556,16 @@ TEST_F(GroupingTest, SampleTypesShowTheirTextsAndTheVariantWithoutPositiveContro
     sampleType->ApplyDefault();
     EXPECT_EQ(sampleType->GetSampleType(), mstUnknown);
 
-    // The registrations are counted: a second registration needs a second unregistration.
+    // The registrations are counted: what the package filed stays after a service's registration is taken back.
     RegisterCommonClasses();
+    UnregisterCommonClasses();
     UnregisterCommonClasses();
     for (const char* name : {"GenotypeGroup", "GroupSampleTypePropertyType", "GroupSampleTypePropertyTypeNoPos",
                              "GroupingSample", "Genotype"})
         EXPECT_TRUE(Schema()->FindObjectClass(name)) << name;
     EXPECT_EQ(Schema()->FindObjectClass("GroupingSample")->GetDescription(), "Grouping Sample Type Property");
+    EXPECT_EQ(Typed<TGroupingSampleTypePropertyType>("MeltGeno")->GetDescriptions(3), "Melting Standard");
+    RegisterCommonClasses();
 }
 
 TEST_F(GroupingTest, AGenotypeIsEditableOnlyForControlsAndStandardsOfItsOwnAnalysis) {
