@@ -249,3 +249,146 @@ BENCHMARK(BM_ColoursAndSocketEntries384)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
+
+// ---- Replicate statistics over 384 samples in 96 groups, and the results export of 50 stored experiments
+// with two analyses each from a running Vantor4 (query, load, transform, write).
+#include "analysis/framework/impAnalysisBatchExporter.h"
+#include "analysis/framework/impAnlsStat.h"
+#include "analysis/framework/impBaseAnalysisService.h"
+#if TN_ANALYSIS_BENCH_STORE
+#include "model/impExpModelQuery.h"
+#include "model/testsupport/StoreHarness.h"
+#include "persistence/intQuery.h"
+#include "persistence/intZDFolders.h"
+#endif
+
+namespace AnalysisServiceBench {
+
+using namespace BaseModel;
+using namespace AnalysisModel;
+
+class TStatBenchSample : public TAnalysisSample {
+    TN_CLASS(TStatBenchSample, TAnalysisSample)
+public:
+    std::int32_t Base = 0;
+    std::string PosText, Name;
+    std::int32_t GetBasePosition() override { return Base; }
+    std::string GetPosAsStr() override { return PosText; }
+    std::string GetName() override { return Name; }
+};
+class TStatBenchStatistic : public TAnlsStatistic {
+    TN_CLASS(TStatBenchStatistic, TAnlsStatistic)
+};
+class TStatBenchList : public TAnlsStatList {
+    TN_CLASS(TStatBenchList, TAnlsStatList)
+protected:
+    std::string GetStatClassName() override { return "StatBenchStatistic"; }
+};
+const Rtl::TClassRegistrar RegisterStatBenchSample(TStatBenchSample::StaticClass());
+const Rtl::TClassRegistrar RegisterStatBenchStatistic(TStatBenchStatistic::StaticClass());
+const Rtl::TClassRegistrar RegisterStatBenchList(TStatBenchList::StaticClass());
+const TModelClassIdsRegistrar StatBenchClassIds({
+    {"StatBenchStatistic", "Statistic of the benchmark", "Other", &TStatBenchStatistic::StaticClass()},
+});
+
+void BM_StatisticsAssignCalculate384In96(benchmark::State& state) {
+    TFramework f;
+    Rtl::Intf<IEMRoot> listRoot = f.Service->CreateObject("TAnalysisSampleList", nullptr, "");
+    IEMList* samples = Rtl::As<IEMList>(listRoot).get();
+    std::vector<Rtl::Intf<IEMRoot>> keep;
+    for (std::int32_t p = 0; p < Wells; ++p) {
+        Rtl::Intf<IEMRoot> s = f.Service->CreateObject(&TStatBenchSample::StaticClass(), nullptr, "");
+        auto* sample = dynamic_cast<TStatBenchSample*>(s->GetObject());
+        sample->Base = p / 4 * 4;
+        sample->PosText = std::string(1, static_cast<char>('A' + p / 24)) + std::to_string(p % 24 + 1);
+        sample->Name = "S" + std::to_string(p);
+        samples->Add(s.get(), false);
+        keep.push_back(s);
+    }
+    Rtl::Intf<IEMRoot> statsRoot = f.Service->CreateObject(&TStatBenchList::StaticClass(), nullptr, "");
+    auto* stats = dynamic_cast<TStatBenchList*>(statsRoot->GetObject());
+    for (auto _ : state) {
+        stats->Assign(dynamic_cast<Rtl::TPersistent*>(listRoot->GetObject()));
+        stats->Calculate();
+    }
+    if (stats->GetCount() != 96) state.SkipWithError("groups lost");
+}
+BENCHMARK(BM_StatisticsAssignCalculate384In96)->Unit(benchmark::kMicrosecond);
+
+#if TN_ANALYSIS_BENCH_STORE
+class TBenchExperimentQuery : public TExpModelExperimentQueryTool {
+    TN_CLASS(TBenchExperimentQuery, TExpModelExperimentQueryTool)
+public:
+    std::string GetObjectClassName() override { return "AnlsKitExperiment"; }
+    std::string GetSampleClassName() override { return "AnlsKitSample"; }
+};
+const Rtl::TClassRegistrar RegisterBenchExperimentQuery(TBenchExperimentQuery::StaticClass());
+const TModelClassIdsRegistrar BenchQueryClassIds({
+    {"AnlsBenchExpQueryTool", "Experiment query tool of the benchmark", BaseStore::intQuery::QueryToolCategory,
+     &TBenchExperimentQuery::StaticClass()},
+});
+class TBenchExportService : public TBaseAnalysisService {
+    TN_CLASS(TBenchExportService, TBaseAnalysisService)
+protected:
+    void RegisterAnalysis() override {
+        const std::string head = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                 "<xsl:output method=\"text\" encoding=\"ISO-8859-1\"/><xsl:template match=\"/\">";
+        const std::string tail = "</xsl:template></xsl:stylesheet>";
+        RegisterExportXSL("TKitAnalysis", head + "Name&#9;Notes" + tail,
+                          head + "<xsl:value-of select=\"count(//*)\"/>&#9;done&#10;" + tail);
+        TBaseAnalysisService::RegisterAnalysis();
+    }
+};
+const Rtl::TClassAliasRegistrar BenchExportServiceAlias(TBenchExportService::StaticClass(), "AnlsBenchExportService");
+
+constexpr int StoredExperiments = 50;
+
+void BM_ResultsExport50StoredExperiments(benchmark::State& state) {
+    ModelTest::TStoreHarness store;
+    store.Start({"SummaryGenerator", "AnlsBenchExportService", "ResultsExporter"});
+    store.LoginAs("admin");
+    AnalysisKit::RegisterKitAnalysisType();
+    {
+        Rtl::Intf<BaseStore::IFolder> work = store.Folder("Data/Work");
+        for (int n = 0; n < StoredExperiments; ++n) {
+            Rtl::Intf<IEMRoot> root =
+                intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run " + std::to_string(n));
+            auto* e = dynamic_cast<AnalysisKit::TKitExperiment*>(root->GetObject());
+            e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(8);
+            for (int a = 0; a < 2; ++a) {
+                Rtl::Intf<ISubsetSetupInfo> setup =
+                    Rtl::As<ISubsetSetupInfo>(BaseRuntime::Schema()->CreateObject("SubsetSetup", nullptr, ""));
+                setup->Initialize(static_cast<Rtl::IInterface*>(static_cast<IEMExperiment*>(e)),
+                                  e->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis").get());
+                setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+                e->AddAnalysis(BaseRuntime::Schema()->FindObjectClass("AnlsKitAnalysis").get(), setup.get());
+            }
+            e->SetisInitialized(true);
+            work->AddEntry(root.get(), "made");
+        }
+    }
+    Rtl::Intf<IBatchExporter> exporter =
+        Rtl::Supports<IBatchExporter>(store.Framework.Manager->GetServiceByName("ResultsExporter"));
+    Rtl::Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
+    const std::string out = store.Temp.File("bench-results.txt");
+    for (auto _ : state) {
+        exporter->Reset();
+        results->SetFileName(out);
+        results->SetAnalysisType(
+            intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis").get());
+        exporter->GetSourceFolders() = {"Data/Work"};
+        exporter->SetOnVerifyReplace([](const std::string&) { return true; });
+        exporter->Execute();
+        if (exporter->GetFilesExported() != StoredExperiments) state.SkipWithError("experiments not exported");
+    }
+    state.counters["ms_per_experiment"] =
+        benchmark::Counter(StoredExperiments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    exporter = nullptr;
+    results = nullptr;
+    AnalysisKit::UnregisterKitAnalysisType();
+    store.Stop();
+}
+BENCHMARK(BM_ResultsExport50StoredExperiments)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
+} // namespace AnalysisServiceBench
