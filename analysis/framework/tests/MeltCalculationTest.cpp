@@ -1,14 +1,25 @@
 // Melt calculation in the analysis package: the cycling result types and the quantification program test, and the
 // threaded channel analysis's dirty flag, on the experiment of the tests' own family.
 
+#include "analysis/framework/DLLMeltSmootherAlgorithm.h"
 #include "analysis/framework/intCycling.h"
+#include "analysis/framework/intMeltSmootherAlgorithm.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
 
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/samples/impCalculator.h"
 #include "model/samples/impFloatAcquisitionStore.h"
+#include "model/samples/impKORALDynamicDLL.h"
+#include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/Raises.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +197,208 @@ TEST_F(MeltCalculationTest, DirtyFlagIsRaisedByClearingAndInvalidationAndLowered
     a->Clear(false, false);
     EXPECT_TRUE(threaded->GetIsDirty());
     EXPECT_FALSE(a->ConvertRatios(2));
+}
+
+// ---- The melt smoother binding and algorithm
+
+using BaseRuntime::TtcDoubleArray;
+using BaseRuntime::TtcFloatMatrix;
+
+TtcFloatMatrix MatrixOf(const std::vector<std::vector<double>>& rows) {
+    TtcFloatMatrix m;
+    m.SetLength(static_cast<std::int32_t>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        m[static_cast<std::int32_t>(i)].SetLength(static_cast<std::int32_t>(rows[i].size()));
+        for (std::size_t j = 0; j < rows[i].size(); ++j)
+            m[static_cast<std::int32_t>(i)][static_cast<std::int32_t>(j)] = rows[i][j];
+    }
+    return m;
+}
+std::vector<double> RowOf(const TtcFloatMatrix& m, std::int32_t i) {
+    std::vector<double> r;
+    for (std::int32_t j = 0; j < m[i].Length(); ++j) r.push_back(m[i][j]);
+    return r;
+}
+std::vector<double> VectorOf(const TtcDoubleArray& a) {
+    std::vector<double> r;
+    for (std::int32_t j = 0; j < a.Length(); ++j) r.push_back(a[j]);
+    return r;
+}
+
+// What the probe library recorded of its last call.
+struct TProbeSeen {
+    double V[9] = {};
+    char Debug[512] = {};
+    int Calls = 0, Overlaps = 0;
+};
+TProbeSeen ProbeSeen() {
+    TProbeSeen s;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libTnMeltProbe.so";
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!h) return s;
+    using TSeenFn = void (*)(double*, char*, int*, int*);
+    if (auto f = reinterpret_cast<TSeenFn>(dlsym(h, "TnMeltProbeSeen"))) f(s.V, s.Debug, &s.Calls, &s.Overlaps);
+    dlclose(h);
+    return s;
+}
+
+class MeltSmootherBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+        UseLibrary("TnMeltProbe");
+    }
+    void TearDown() override {
+        UseLibrary("MeltDenoiseVer2");
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+    }
+    static void UseLibrary(const std::string& name) {
+        TMeltSmootherDLL::ResetForTests();
+        TMeltSmootherDLL::SetFileNameForTests(name);
+    }
+    static Intf<IMeltSmootherAlgorithm> NewSmoother(std::int32_t numPoints, std::int32_t sensitivity) {
+        Intf<IMeltSmootherAlgorithm> a = Rtl::As<IMeltSmootherAlgorithm>(CreateAlgorithm("MeltSmootherAlgorithm"));
+        a->SetTemps(MatrixOf({{60, 61, 62}, {60.5, 61.5, 62.5}}));
+        a->SetFluors(MatrixOf({{10, 9, 8}, {20, 19, 18}}));
+        a->SetNumPoints(numPoints);
+        a->SetSensitivity(sensitivity);
+        return a;
+    }
+    TnTest::TServiceHarness Framework;
+    Intf<IMatLabService> Bridge;
+};
+
+TEST_F(MeltSmootherBindingTest, TheCallGetsItsArgumentsAndTheResultsComeBackWithRowsAsSamples) {
+    Intf<IMeltSmootherAlgorithm> a = NewSmoother(4, 2);
+    EXPECT_TRUE(a->GetSmoothTemps().Length() == 0 && a->GetSmoothFluors().Length() == 0);
+    ASSERT_TRUE(a->Calculate()) << a->GetErrorMessage();
+    const TProbeSeen seen = ProbeSeen();
+    // Points by samples, the scalars as doubles, no debug folder configured: an empty debug name.
+    EXPECT_EQ(std::vector<double>(seen.V, seen.V + 9), (std::vector<double>{3, 2, 3, 2, 4, 2, 60, 61, 10}));
+    EXPECT_STREQ(seen.Debug, "");
+    EXPECT_EQ(VectorOf(a->GetSmoothTemps()), (std::vector<double>{1, 2, 3, 4}));
+    ASSERT_EQ(a->GetSmoothFluors().Length(), 2);
+    EXPECT_EQ(RowOf(a->GetSmoothFluors(), 1), (std::vector<double>{100, 101, 102, 103}));
+    EXPECT_EQ(RowOf(a->GetSmoothDFluors(), 0), (std::vector<double>{0, -1, -2, -3}));
+    EXPECT_EQ(VectorOf(a->GetMeltNoise()), (std::vector<double>{0, 1}));
+    EXPECT_EQ(a->GetVersion(), "7.0.1-probe");
+    EXPECT_FALSE(Bridge->GetMatLabController() == nullptr);
+}
+
+TEST_F(MeltSmootherBindingTest, ErrorTextsSplitIntoUserAndErrorMessageAndLeaveTheResults) {
+    struct TCase {
+        std::int32_t Level;
+        const char* Error;
+        const char* User;
+    };
+    const TCase cases[] = {{91, "the curves are flat", ""},
+                           {92, "the curves are flat", ""},
+                           {93, "the curves are flat", "Smoothing failed"}};
+    for (const TCase& c : cases) {
+        Intf<IMeltSmootherAlgorithm> a = NewSmoother(4, 2);
+        ASSERT_TRUE(a->Calculate());
+        a->SetSensitivity(c.Level);
+        EXPECT_FALSE(a->Calculate()) << c.Level;
+        EXPECT_EQ(a->GetErrorMessage(), c.Error) << c.Level;
+        EXPECT_EQ(a->GetUserMessage(), c.User) << c.Level;
+        EXPECT_EQ(VectorOf(a->GetSmoothTemps()), (std::vector<double>{1, 2, 3, 4})) << c.Level;
+        EXPECT_EQ(a->GetSmoothFluors().Length(), 2) << c.Level;
+        // A calculation that succeeds again clears the message.
+        a->SetSensitivity(2);
+        EXPECT_TRUE(a->Calculate());
+        EXPECT_EQ(a->GetErrorMessage(), "");
+    }
+}
+
+TEST_F(MeltSmootherBindingTest, MissingLibraryOrEntryRaises6000AndIsTriedAgain) {
+    struct TCase {
+        const char* Library;
+        const char* Starts;
+    };
+    const TCase cases[] = {{"TnMeltProbeMissing", "Unable to load DLL TnMeltProbeMissing!\r\n"},
+                           {"TnMeltProbeNoEntry",
+                            "Unable to get address of procedure mlfMeltSmoother2 in TnMeltProbeNoEntry!"}};
+    for (const TCase& c : cases) {
+        UseLibrary(c.Library);
+        Intf<IMeltSmootherAlgorithm> a = NewSmoother(4, 2);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::int32_t code = 0;
+            std::string message;
+            try {
+                a->Calculate();
+            } catch (const EMatLabExpModel& e) {
+                code = e.ErrorNo();
+                message = e.Message();
+            }
+            EXPECT_EQ(code, 6000) << c.Library;
+            EXPECT_EQ(message.rfind(c.Starts, 0), 0u) << message;
+            EXPECT_EQ(TnTest::MessageOf<EMatLabExpModel>([&] { a->GetVersion(); }).rfind(c.Starts, 0), 0u);
+        }
+        // The bridge's lock was left on the way out.
+        std::thread t([&] {
+            Core::TCriticalSection* lock = Bridge->GetMatLabController();
+            const bool free = lock->TryEnter();
+            if (free) lock->Leave();
+            EXPECT_TRUE(free);
+        });
+        t.join();
+        // The library back in place: the next use binds it.
+        UseLibrary("TnMeltProbe");
+        EXPECT_TRUE(a->Calculate());
+        EXPECT_EQ(a->GetVersion(), "7.0.1-probe");
+    }
+}
+
+TEST_F(MeltSmootherBindingTest, TwoThreadsTakeTurnsInTheLibrary) {
+    const int before = ProbeSeen().Calls;
+    auto work = [] {
+        Intf<IMeltSmootherAlgorithm> a = NewSmoother(8, 2);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(a->Calculate());
+    };
+    std::thread first(work), second(work);
+    first.join();
+    second.join();
+    const TProbeSeen seen = ProbeSeen();
+    EXPECT_EQ(seen.Calls - before, 10);
+    EXPECT_EQ(seen.Overlaps, 0);
+}
+
+TEST_F(MeltSmootherBindingTest, TheMeltSmootherLibrarySmoothsAndReportsBadInput) {
+    UseLibrary("MeltDenoiseVer2");
+    std::vector<double> t, f1, f2;
+    for (int i = 0; i < 60; ++i) {
+        const double T = 60 + 0.5 * i;
+        t.push_back(T);
+        f1.push_back(1000 / (1 + std::exp((T - 75) / 1.2)) + 50);
+        f2.push_back(800 / (1 + std::exp((T - 78) / 1.2)) + 40);
+    }
+    Intf<IMeltSmootherAlgorithm> a = Rtl::As<IMeltSmootherAlgorithm>(CreateAlgorithm("MeltSmootherAlgorithm"));
+    a->SetTemps(MatrixOf({t, t}));
+    a->SetFluors(MatrixOf({f1, f2}));
+    a->SetNumPoints(128);
+    a->SetSensitivity(2);
+    ASSERT_TRUE(a->Calculate()) << a->GetErrorMessage();
+    ASSERT_EQ(a->GetSmoothTemps().Length(), 128);
+    ASSERT_EQ(a->GetSmoothDFluors().Length(), 2);
+    EXPECT_EQ(a->GetSmoothDFluors()[1].Length(), 128);
+    EXPECT_EQ(a->GetMeltNoise().Length(), 2);
+    // The melting peak (-dF/dT) of the second sample lies at its melting temperature.
+    const TtcDoubleArray grid = a->GetSmoothTemps();
+    const std::vector<double> d = RowOf(a->GetSmoothDFluors(), 1);
+    const auto lowest = std::min_element(d.begin(), d.end()) - d.begin();
+    EXPECT_NEAR(grid[static_cast<std::int32_t>(lowest)], 78, 0.3);
+    EXPECT_FALSE(a->GetVersion().empty());
+    f1[3] = std::nan("");
+    a->SetFluors(MatrixOf({f1, f2}));
+    EXPECT_FALSE(a->Calculate());
+    EXPECT_NE(a->GetErrorMessage().find("NaN"), std::string::npos) << a->GetErrorMessage();
+    EXPECT_EQ(a->GetSmoothTemps().Length(), 128); // kept
 }
 
 } // namespace MeltCalculationTests
