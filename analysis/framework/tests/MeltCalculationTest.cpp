@@ -2,6 +2,7 @@
 // threaded channel analysis's dirty flag, on the experiment of the tests' own family.
 
 #include "analysis/framework/DLLMeltSmootherAlgorithm.h"
+#include "analysis/framework/impAnlsCalculator.h"
 #include "analysis/framework/intCycling.h"
 #include "analysis/framework/intMeltSmootherAlgorithm.h"
 #include "analysis/framework/testsupport/AnalysisKit.h"
@@ -152,6 +153,38 @@ protected:
         e->Run()->CompletedProgramNo = 1;
         return e;
     }
+    // Melt readings of program 0: reading j of sample p in channel c at temperature Temps[j] with the value
+    // 1000 c + 10 p + j; the last sample has no readings when Missing is set.
+    inline static const std::vector<double> Temps = {60, 62, 61, 63};
+    TKitExperiment* NewMeltExperiment(std::int32_t samples, bool withReadings, bool missingLast) {
+        TKitExperiment* e = NewExperiment(samples);
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+        acquisitions->Initialize(samples, 3);
+        for (std::size_t j = 0; withReadings && j < Temps.size(); ++j) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
+            for (std::int32_t p = 0; p < samples - (missingLast ? 1 : 0); ++p)
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    auto* reading = Rtl::New<TFloatFloAcquisition>();
+                    reading->SampleNo = static_cast<std::uint32_t>(p);
+                    reading->Channel = c;
+                    reading->Temperature = Temps[j];
+                    reading->Fluor = 1000.0 * c + 10.0 * p + static_cast<double>(j);
+                    cycle->AddAcquisition(reading);
+                }
+            acquisitions->AddCycle(cycle, false);
+        }
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+        e->Run()->CompletedProgramNo = 1;
+        return e;
+    }
+    static Intf<ICalculator> CalculatorOf(TKitExperiment* e, const char* name) {
+        return Rtl::As<ICalculatorMgrAware>(Intf<IInterface>(static_cast<IEMExperiment*>(e)))
+            ->GetCalculatorMgr()
+            ->GetCalculator(name);
+    }
     TThreadedKitAnalysis* AddThreaded(TKitExperiment* e) {
         Intf<IProgramSetupInfo> setup =
             Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
@@ -197,6 +230,111 @@ TEST_F(MeltCalculationTest, DirtyFlagIsRaisedByClearingAndInvalidationAndLowered
     a->Clear(false, false);
     EXPECT_TRUE(threaded->GetIsDirty());
     EXPECT_FALSE(a->ConvertRatios(2));
+}
+
+// ---- Melt data sorting
+
+std::vector<double> Values(const BaseRuntime::TtcDoubleArray& a) {
+    std::vector<double> r;
+    for (std::int32_t j = 0; j < a.Length(); ++j) r.push_back(a[j]);
+    return r;
+}
+
+TEST_F(MeltCalculationTest, SortingOrdersReadingsByTemperatureAndListsPositionsByTheFlag) {
+    TKitExperiment* e = NewMeltExperiment(4, true, true);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    ASSERT_NE(a, nullptr);
+    const std::int32_t c = a->GetChannelRatio()->GetNumeratorIndex();
+    ASSERT_GE(c, 0);
+    Intf<ICalculator> calculator = CalculatorOf(e, "SortMeltCalculator");
+    ASSERT_TRUE(calculator);
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calculator)->GetSaveState(), cssCache);
+    auto request = [&](bool all) {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Rtl::As<ISortMeltInput>(input)->SetOutputAllSamples(all);
+        Intf<ISortMeltDataOutput> out = Rtl::Supports<ISortMeltDataOutput>(calculator->Calculate(input.get()));
+        EXPECT_TRUE(out);
+        return std::make_pair(input, out);
+    };
+    // The subset's positions, the last without readings.
+    auto [input, out] = request(false);
+    ASSERT_EQ(out->Count(), 4);
+    for (std::int32_t p = 0; p < 3; ++p) {
+        Intf<ISortMeltData> item = out->GetData(p);
+        EXPECT_EQ(item->GetPosition(), p);
+        EXPECT_TRUE(item->GetHasData());
+        EXPECT_EQ(Values(item->GetTemperatures()), (std::vector<double>{60, 61, 62, 63}));
+        const double base = 1000.0 * c + 10.0 * p;
+        // Each value stays with its temperature: reading 2 was taken at 61 degrees, reading 1 at 62.
+        EXPECT_EQ(Values(item->GetMeltingCurve()), (std::vector<double>{base, base + 2, base + 1, base + 3}));
+    }
+    EXPECT_EQ(out->GetData(3)->GetPosition(), 3);
+    EXPECT_FALSE(out->GetData(3)->GetHasData());
+    EXPECT_EQ(out->GetData(3)->GetMeltingCurve().Length(), 0);
+    EXPECT_EQ(out->GetMinTemp(), 60);
+    EXPECT_EQ(out->GetMaxTemp(), 63);
+    // Only the samples with data, from the same stored results.
+    auto [allInput, all] = request(true);
+    ASSERT_EQ(all->Count(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_TRUE(all->GetData(i)->DataSame(out->GetData(i).get())) << i;
+    EXPECT_EQ(Rtl::As<ICalculatorImpl>(calculator)->GetData()->GetDataCount(), 1);
+    // The flag is refused once the input was used.
+    std::string refused;
+    try {
+        Rtl::As<ISortMeltInput>(allInput)->SetOutputAllSamples(false);
+    } catch (const std::exception& ex) {
+        refused = ex.what();
+    }
+    EXPECT_NE(refused.find("OutputAllSamples"), std::string::npos) << refused;
+    EXPECT_TRUE(Rtl::As<ISortMeltInput>(allInput)->GetOutputAllSamples());
+}
+
+TEST_F(MeltCalculationTest, SortingWithoutAcquisitionsListsNoData) {
+    TKitExperiment* e = NewMeltExperiment(3, false, false);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    ASSERT_NE(a, nullptr);
+    Intf<ICalculator> calculator = CalculatorOf(e, "SortMeltCalculator");
+    for (const bool all : {false, true}) {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Rtl::As<ISortMeltInput>(input)->SetOutputAllSamples(all);
+        Intf<ISortMeltDataOutput> out = Rtl::Supports<ISortMeltDataOutput>(calculator->Calculate(input.get()));
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->Count(), all ? 0 : 3);
+        for (std::int32_t i = 0; i < out->Count(); ++i) EXPECT_FALSE(out->GetData(i)->GetHasData());
+        EXPECT_EQ(out->GetMinTemp(), 1.7e308);
+        EXPECT_EQ(out->GetMaxTemp(), -1.7e308);
+    }
+}
+
+TEST(MeltCalculationSorting, DataSameAllowsATenthOfAPerCentOfTheLargerValue) {
+    auto item = [](std::vector<double> curve, std::vector<double> temps, std::int32_t position, bool hasData) {
+        BaseRuntime::TtcDoubleArray c, t;
+        c.SetLength(static_cast<std::int32_t>(curve.size()));
+        t.SetLength(static_cast<std::int32_t>(temps.size()));
+        for (std::size_t i = 0; i < curve.size(); ++i) c[static_cast<std::int32_t>(i)] = curve[i];
+        for (std::size_t i = 0; i < temps.size(); ++i) t[static_cast<std::int32_t>(i)] = temps[i];
+        return Intf<ISortMeltData>(static_cast<ISortMeltData*>(Rtl::New<TSortMeltData>(c, t, position, hasData)));
+    };
+    const Intf<ISortMeltData> base = item({1000, 0.5}, {60, 61}, 2, true);
+    struct TCase {
+        const char* Name;
+        Intf<ISortMeltData> Other;
+        bool Same;
+    };
+    const TCase cases[] = {
+        {"identical", item({1000, 0.5}, {60, 61}, 2, true), true},
+        {"0.09 per cent", item({1000.9, 0.5}, {60.05, 61}, 2, true), true},
+        {"0.11 per cent", item({1001.1, 0.5}, {60, 61}, 2, true), false},
+        {"small values against 1", item({1000, 0.5009}, {60, 61}, 2, true), true},
+        {"small values beyond", item({1000, 0.5011}, {60, 61}, 2, true), false},
+        {"other position", item({1000, 0.5}, {60, 61}, 3, true), false},
+        {"other flag", item({1000, 0.5}, {60, 61}, 2, false), false},
+        {"shorter", item({1000}, {60}, 2, true), false},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(base->DataSame(c.Other.get()), c.Same) << c.Name;
+    EXPECT_TRUE(item({}, {}, 4, false)->DataSame(item({}, {}, 4, false).get()));
 }
 
 // ---- The melt smoother binding and algorithm
