@@ -56,3 +56,71 @@ struct ISortMeltDataOutputImpl : Rtl::IInterface {
 };
 
 } // namespace AnalysisModel
+
+// ---- The melt calculators: smoothed melt curves on a common grid ("MeltSmoothCalculator"), stored with the
+// experiment, and the older calculator whose stored data it takes over ("TMeltSmooth13Calculator").
+namespace AnalysisModel {
+
+using TMeltMatrix = std::vector<std::vector<double>>;
+
+// Marks a request for a melt calculator.
+struct IMeltInput : Rtl::IInterface {
+    TN_INTERFACE(IMeltInput, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F60}");
+};
+
+struct ISmoothInput : Rtl::IInterface {
+    TN_INTERFACE(ISmoothInput, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F61}");
+    virtual std::int32_t GetNumPoints() = 0;
+    virtual std::int32_t GetSensitivity() = 0;
+    // Refused once the input was used in a calculation.
+    virtual void SetNumPoints(std::int32_t value) = 0;
+    virtual void SetSensitivity(std::int32_t value) = 0;
+};
+
+struct ISmoothInputImpl : ISmoothInput {
+    TN_INTERFACE(ISmoothInputImpl, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F62}");
+    virtual void SetNumPointsPrim(std::int32_t value) = 0;
+    virtual void SetPositionsWithData(const BaseModel::TPositions& positions) = 0;
+    virtual void SetSensitivityPrim(std::int32_t value) = 0;
+    virtual BaseModel::TPositions GetPositionsWithData() = 0;
+};
+
+struct IMeltSmoothResults : Rtl::IInterface {
+    TN_INTERFACE(IMeltSmoothResults, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F63}");
+    // One row per position of the results, in their order; the grid is shared by all rows.
+    virtual TMeltMatrix GetDiffMeltingCurves() = 0;
+    virtual void SetDiffMeltingCurves(const TMeltMatrix& value) = 0;
+    virtual void SetMeltingCurves(const TMeltMatrix& value) = 0;
+    virtual TMeltMatrix GetMeltingCurves() = 0;
+    virtual void SetMeltingTemps(const std::vector<double>& value) = 0;
+    virtual std::vector<double> GetMeltingTemps() = 0;
+    virtual std::vector<double> GetMeltNoise() = 0;
+    virtual void SetMeltNoise(const std::vector<double>& value) = 0;
+};
+
+struct ISmoothedData : BaseModel::IBaseOutputData {
+    TN_INTERFACE(ISmoothedData, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F64}");
+    // The melting peak curve, -dF/dT.
+    virtual std::vector<double> GetDiffMeltingCurve() = 0;
+    virtual std::vector<double> GetDiffMeltingTemps() = 0;
+    virtual std::vector<double> GetSmoothedCurve() = 0;
+};
+
+struct ISmoothOutput : Rtl::IInterface {
+    TN_INTERFACE(ISmoothOutput, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F65}");
+    virtual std::int32_t Count() = 0;
+    virtual Rtl::Intf<ISmoothedData> GetData(std::int32_t index) = 0;
+    // dF/dT as the smoother returned it (not negated).
+    virtual TMeltMatrix GetDiffMeltingCurves() = 0;
+    virtual TMeltMatrix GetMeltingCurves() = 0;
+    virtual std::vector<double> GetMeltingTemps() = 0;
+    virtual std::vector<double> GetMeltNoise() = 0;
+};
+
+struct ISmoothOutputImpl : Rtl::IInterface {
+    TN_INTERFACE(ISmoothOutputImpl, "{2E7F4A91-6C3B-4D58-8A1E-9B0C2D3E4F66}");
+    virtual void AddData(const std::vector<double>& derivative, const std::vector<double>& grid,
+                         const std::vector<double>& curve, std::int32_t position, bool hasData) = 0;
+};
+
+} // namespace AnalysisModel

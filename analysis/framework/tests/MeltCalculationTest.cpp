@@ -154,9 +154,9 @@ protected:
         return e;
     }
     // Melt readings of program 0: reading j of sample p in channel c at temperature Temps[j] with the value
-    // 1000 c + 10 p + j; the last sample has no readings when Missing is set.
+    // 1000 c + 10 p + j; sample Missing has no readings.
     inline static const std::vector<double> Temps = {60, 62, 61, 63};
-    TKitExperiment* NewMeltExperiment(std::int32_t samples, bool withReadings, bool missingLast) {
+    TKitExperiment* NewMeltExperiment(std::int32_t samples, bool withReadings, std::int32_t missing) {
         TKitExperiment* e = NewExperiment(samples);
         Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
         Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
@@ -165,8 +165,9 @@ protected:
             TCycle* cycle = Rtl::New<TCycle>();
             cycle->ProgramNo = 0;
             cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
-            for (std::int32_t p = 0; p < samples - (missingLast ? 1 : 0); ++p)
+            for (std::int32_t p = 0; p < samples; ++p)
                 for (std::uint32_t c = 0; c < 3; ++c) {
+                    if (p == missing) continue;
                     auto* reading = Rtl::New<TFloatFloAcquisition>();
                     reading->SampleNo = static_cast<std::uint32_t>(p);
                     reading->Channel = c;
@@ -241,7 +242,7 @@ std::vector<double> Values(const BaseRuntime::TtcDoubleArray& a) {
 }
 
 TEST_F(MeltCalculationTest, SortingOrdersReadingsByTemperatureAndListsPositionsByTheFlag) {
-    TKitExperiment* e = NewMeltExperiment(4, true, true);
+    TKitExperiment* e = NewMeltExperiment(4, true, 3);
     TThreadedKitAnalysis* a = AddThreaded(e);
     ASSERT_NE(a, nullptr);
     const std::int32_t c = a->GetChannelRatio()->GetNumeratorIndex();
@@ -291,7 +292,7 @@ TEST_F(MeltCalculationTest, SortingOrdersReadingsByTemperatureAndListsPositionsB
 }
 
 TEST_F(MeltCalculationTest, SortingWithoutAcquisitionsListsNoData) {
-    TKitExperiment* e = NewMeltExperiment(3, false, false);
+    TKitExperiment* e = NewMeltExperiment(3, false, -1);
     TThreadedKitAnalysis* a = AddThreaded(e);
     ASSERT_NE(a, nullptr);
     Intf<ICalculator> calculator = CalculatorOf(e, "SortMeltCalculator");
@@ -537,6 +538,204 @@ TEST_F(MeltSmootherBindingTest, TheMeltSmootherLibrarySmoothsAndReportsBadInput)
     EXPECT_FALSE(a->Calculate());
     EXPECT_NE(a->GetErrorMessage().find("NaN"), std::string::npos) << a->GetErrorMessage();
     EXPECT_EQ(a->GetSmoothTemps().Length(), 128); // kept
+}
+
+// ---- The melt smooth calculator (on the probe library, whose results are known)
+
+class MeltSmoothCalculatorTest : public MeltCalculationTest {
+protected:
+    void SetUp() override {
+        MeltCalculationTest::SetUp();
+        ResetMathBridgeForTests();
+        Framework.Manager->SetUsePackages(true);
+        Framework.Manager->RegisterService("MatLabService", "MathBridge.bpl");
+        Bridge = MathBridge();
+        Framework.Manager->SetUsePackages(false);
+        ASSERT_TRUE(Bridge);
+        TMeltSmootherDLL::ResetForTests();
+        TMeltSmootherDLL::SetFileNameForTests("TnMeltProbe");
+    }
+    void TearDown() override {
+        TMeltSmootherDLL::ResetForTests();
+        TMeltSmootherDLL::SetFileNameForTests("MeltDenoiseVer2");
+        Bridge = nullptr;
+        ResetMathBridgeForTests();
+        MeltCalculationTest::TearDown();
+    }
+    Intf<ICalcInput> Request(Intf<ICalculator>& calculator, TThreadedKitAnalysis* a, std::int32_t points,
+                             std::int32_t level) {
+        Intf<ICalcInput> input = calculator->CreateInput();
+        a->SetCalcInputs(input.get());
+        Rtl::As<ISmoothInput>(input)->SetNumPoints(points);
+        Rtl::As<ISmoothInput>(input)->SetSensitivity(level);
+        return input;
+    }
+    static Intf<ISmoothOutput> Smooth(Intf<ICalculator>& calculator, ICalcInput* input) {
+        return Rtl::Supports<ISmoothOutput>(calculator->Calculate(input));
+    }
+    Intf<IMatLabService> Bridge;
+};
+
+TEST_F(MeltSmoothCalculatorTest, AGapGetsAnItemWithoutDataAndZeroRowsAndStoredResultsServeAgain) {
+    TKitExperiment* e = NewMeltExperiment(4, true, 2);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    ASSERT_NE(a, nullptr);
+    Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+    ASSERT_TRUE(calculator);
+    const int before = ProbeSeen().Calls;
+    Intf<ISmoothOutput> out = Smooth(calculator, Request(calculator, a, 4, 2).get());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(ProbeSeen().Calls - before, 1);
+    // The smoother got the three samples with data, their readings sorted.
+    const TProbeSeen seen = ProbeSeen();
+    EXPECT_EQ(seen.V[0], 4);  // readings
+    EXPECT_EQ(seen.V[1], 3);  // samples
+    EXPECT_EQ(seen.V[6], 60); // first temperature
+    EXPECT_EQ(seen.V[7], 61); // the reading taken at 61 degrees second
+    ASSERT_EQ(out->Count(), 4);
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(out->GetData(i)->GetHasData(), i != 2) << i;
+    EXPECT_TRUE(out->GetData(2)->GetSmoothedCurve().empty());
+    // Rows follow the subset: the probe's row k (values 100 k + i) at the k-th position with data.
+    const TMeltMatrix curves = out->GetMeltingCurves();
+    ASSERT_EQ(curves.size(), 4u);
+    EXPECT_EQ(curves[1], (std::vector<double>{100, 101, 102, 103}));
+    EXPECT_EQ(curves[2], (std::vector<double>(4, 0.0)));
+    EXPECT_EQ(curves[3], (std::vector<double>{200, 201, 202, 203}));
+    EXPECT_EQ(out->GetMeltNoise(), (std::vector<double>{0, 1, 0, 2}));
+    EXPECT_EQ(out->GetMeltingTemps(), (std::vector<double>{1, 2, 3, 4}));
+    // The output's derivative as the smoother gave it; each item's its negation.
+    EXPECT_EQ(out->GetDiffMeltingCurves()[3], (std::vector<double>{-200, -201, -202, -203}));
+    EXPECT_EQ(out->GetData(3)->GetDiffMeltingCurve(), (std::vector<double>{200, 201, 202, 203}));
+    EXPECT_EQ(out->GetData(3)->GetDiffMeltingTemps(), (std::vector<double>{1, 2, 3, 4}));
+    // The same request again: the stored results, no smoothing.
+    Intf<ISmoothOutput> again = Smooth(calculator, Request(calculator, a, 4, 2).get());
+    EXPECT_EQ(ProbeSeen().Calls - before, 1);
+    EXPECT_EQ(again->GetMeltingCurves(), curves);
+    // Another grid size or level smooths anew.
+    Smooth(calculator, Request(calculator, a, 5, 2).get());
+    EXPECT_EQ(ProbeSeen().Calls - before, 2);
+    Smooth(calculator, Request(calculator, a, 4, 3).get());
+    EXPECT_EQ(ProbeSeen().Calls - before, 3);
+}
+
+TEST_F(MeltSmoothCalculatorTest, SameCountOfPositionsGetsTheStoredMatricesUnchanged) {
+    TKitExperiment* e = NewMeltExperiment(3, true, -1);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+    Intf<ISmoothOutput> out = Smooth(calculator, Request(calculator, a, 4, 2).get());
+    ASSERT_EQ(out->Count(), 3);
+    EXPECT_EQ(out->GetMeltingCurves()[2], (std::vector<double>{200, 201, 202, 203}));
+    EXPECT_EQ(out->GetData(2)->GetSmoothedCurve(), (std::vector<double>{200, 201, 202, 203}));
+}
+
+TEST_F(MeltSmoothCalculatorTest, FailuresRaiseTheirNumberedWarnings) {
+    struct TCase {
+        std::int32_t Level;
+        bool Readings;
+        std::int32_t Number;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {91, true, 7060, "the curves are flat"},
+        {97, true, 7061, "Melt Smoother algorithm returned smoothed fluoresence for less samples than was requested"},
+        {2, false, 7062, "No Fluoresence and Temperature data"},
+    };
+    for (const TCase& c : cases) {
+        TKitExperiment* e = NewMeltExperiment(3, c.Readings, -1);
+        TThreadedKitAnalysis* a = AddThreaded(e);
+        Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+        std::int32_t number = 0;
+        std::string text;
+        BaseRuntime::TNelkoExceptionSeverity severity = BaseRuntime::NelkoES_Unknown;
+        try {
+            Smooth(calculator, Request(calculator, a, 4, c.Level).get());
+        } catch (const ECalcException& ex) {
+            number = ex.ErrorNo();
+            text = ex.Message();
+            severity = ex.Severity();
+        }
+        EXPECT_EQ(number, c.Number);
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(severity, BaseRuntime::NelkoES_Warning);
+        EXPECT_EQ(Rtl::As<ICalculatorImpl>(calculator)->GetData()->GetDataCount(), 0);
+    }
+}
+
+TEST_F(MeltSmoothCalculatorTest, ReadinessStoredDataChecksAndNames) {
+    TKitExperiment* e = NewMeltExperiment(3, true, -1);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+    Intf<ICalculatorImpl> impl = Rtl::As<ICalculatorImpl>(calculator);
+    EXPECT_EQ(impl->GetSaveState(), cssCacheStoreOld);
+    // Readiness.
+    for (const auto& [points, level, reason] :
+         {std::tuple{0, 2, "NumPoints must be set"}, std::tuple{4, 0, "Sensitivity must be set"}, std::tuple{4, 2, ""}}) {
+        Intf<ICalcInput> input = Request(calculator, a, points, level);
+        std::string message;
+        EXPECT_EQ(Rtl::As<ICalcInputImpl>(input)->ReadyToCalculate(message), std::string(reason).empty());
+        EXPECT_EQ(message, reason);
+    }
+    // Names whose data it takes.
+    EXPECT_TRUE(impl->UseDataFrom("TMeltSmooth13Calculator"));
+    EXPECT_TRUE(impl->UseDataFrom("MeltSmoothCalculator"));
+    EXPECT_FALSE(impl->UseDataFrom("TMELTSMOOTH13CALCULATOR"));
+    EXPECT_FALSE(impl->UseDataFrom("tMeltSmooth13Calculator"));
+    EXPECT_FALSE(impl->Obsolete());
+    // Stored pairs: by the length of their curves.
+    struct TCase {
+        std::size_t Length;
+        bool Keep;
+        std::int32_t Points, Level;
+    };
+    for (const TCase& c : {TCase{128, true, 128, 2}, TCase{512, true, 512, 1}, TCase{200, false, 0, 0}}) {
+        Intf<ICalcInput> input = Request(calculator, a, 64, 7);
+        Rtl::As<ICalcInputImpl>(input)->CalculatorUpdated("TMeltSmooth13Calculator");
+        auto* results = Rtl::New<TMeltSmoothResults>();
+        Intf<ICalcResults> held(static_cast<ICalcResults*>(static_cast<TSampleResults*>(results)));
+        results->SetPositions({0, 1, 2});
+        results->SetMeltingCurves(TMeltMatrix(3, std::vector<double>(c.Length, 1.0)));
+        results->SetDiffMeltingCurves(TMeltMatrix(3, std::vector<double>(c.Length, 0.0)));
+        bool keep = true;
+        impl->VerifyStreamedData(input.get(), held.get(), keep);
+        EXPECT_EQ(keep, c.Keep) << c.Length;
+        if (!c.Keep) continue;
+        EXPECT_EQ(Rtl::As<ISmoothInput>(input)->GetNumPoints(), c.Points);
+        EXPECT_EQ(Rtl::As<ISmoothInput>(input)->GetSensitivity(), c.Level);
+        EXPECT_EQ(Rtl::As<ICalcInputImpl>(input)->GetCalculatorName(), "MeltSmoothCalculator");
+    }
+    // Positions that do not match the rows: dropped.
+    Intf<ICalcInput> input = Request(calculator, a, 64, 7);
+    auto* results = Rtl::New<TMeltSmoothResults>();
+    Intf<ICalcResults> held(static_cast<ICalcResults*>(static_cast<TSampleResults*>(results)));
+    results->SetPositions({0, 1});
+    results->SetMeltingCurves(TMeltMatrix(3, std::vector<double>(128, 1.0)));
+    bool keep = true;
+    impl->VerifyStreamedData(input.get(), held.get(), keep);
+    EXPECT_FALSE(keep);
+    // The older calculator is obsolete and takes nobody's data.
+    Intf<ICalculator> old = CalculatorOf(e, "TMeltSmooth13Calculator");
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(Rtl::As<ICalculatorImpl>(old)->Obsolete());
+    EXPECT_FALSE(Rtl::As<ICalculatorImpl>(old)->UseDataFrom("MeltSmoothCalculator"));
+}
+
+TEST_F(MeltSmoothCalculatorTest, UsedInputsRefuseNewSettings) {
+    TKitExperiment* e = NewMeltExperiment(3, true, -1);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+    Intf<ICalcInput> input = Request(calculator, a, 4, 2);
+    Smooth(calculator, input.get());
+    for (const char* name : {"NumPoints", "Sensitivity"}) {
+        std::string refused;
+        try {
+            if (std::string(name) == "NumPoints") Rtl::As<ISmoothInput>(input)->SetNumPoints(8);
+            else Rtl::As<ISmoothInput>(input)->SetSensitivity(1);
+        } catch (const std::exception& ex) {
+            refused = ex.what();
+        }
+        EXPECT_NE(refused.find(name), std::string::npos) << refused;
+    }
+    EXPECT_EQ(Rtl::As<ISmoothInput>(input)->GetNumPoints(), 4);
 }
 
 } // namespace MeltCalculationTests
