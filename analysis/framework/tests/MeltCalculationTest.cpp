@@ -14,12 +14,15 @@
 #include "model/samples/impKORALDynamicDLL.h"
 #include "model/samples/intMatLabService.h"
 #include "platform/core/MainLoop.h"
+#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TestData.h"
 
 #include <dlfcn.h>
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -736,6 +739,100 @@ TEST_F(MeltSmoothCalculatorTest, UsedInputsRefuseNewSettings) {
         EXPECT_NE(refused.find(name), std::string::npos) << refused;
     }
     EXPECT_EQ(Rtl::As<ISmoothInput>(input)->GetNumPoints(), 4);
+}
+
+// ---- Public melt curves through the calculator and the melt smoother library
+
+// The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean; 0 when the
+// curve shows no clear peak there (under twice the median slope size).
+double RawMeltPeak(const std::vector<double>& T, const std::vector<double>& F) {
+    const std::size_t M = T.size();
+    const auto half = static_cast<std::size_t>(std::lround(0.5 / (T[1] - T[0])));
+    std::vector<double> mean(M);
+    for (std::size_t i = 0; i < M; ++i) {
+        const std::size_t lo = i >= half ? i - half : 0, hi = std::min(M - 1, i + half);
+        double sum = 0;
+        for (std::size_t j = lo; j <= hi; ++j) sum += F[j];
+        mean[i] = sum / static_cast<double>(hi - lo + 1);
+    }
+    double best = -1e300, at = 0;
+    std::vector<double> sizes;
+    for (std::size_t i = 1; i + 1 < M; ++i) {
+        const double d = -(mean[i + 1] - mean[i - 1]) / (T[i + 1] - T[i - 1]);
+        sizes.push_back(std::fabs(d));
+        if (T[i] > 70 && d > best) {
+            best = d;
+            at = T[i];
+        }
+    }
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+    return best > 2 * sizes[sizes.size() / 2] ? at : 0;
+}
+
+TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheRawCurvesPutThem) {
+    TMeltSmootherDLL::ResetForTests();
+    TMeltSmootherDLL::SetFileNameForTests("MeltDenoiseVer2");
+    bool found = false;
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        found = true;
+        const TnTest::TPlateCurves wells = TnTest::ReadPlateCurves(file);
+        std::vector<double> T;
+        {
+            std::istringstream in(TnTest::ReadFile(file));
+            std::string line;
+            std::getline(in, line);
+            while (std::getline(in, line))
+                if (!line.empty()) T.push_back(std::strtod(line.c_str(), nullptr));
+        }
+        const auto K = static_cast<std::int32_t>(wells.Curves.size());
+        TKitExperiment* e = NewExperiment(K);
+        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+        acquisitions->Initialize(K, 3);
+        for (std::size_t j = 0; j < T.size(); ++j) {
+            TCycle* cycle = Rtl::New<TCycle>();
+            cycle->ProgramNo = 0;
+            cycle->CycleNo = static_cast<std::uint32_t>(j + 1);
+            for (std::int32_t p = 0; p < K; ++p)
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    auto* reading = Rtl::New<TFloatFloAcquisition>();
+                    reading->SampleNo = static_cast<std::uint32_t>(p);
+                    reading->Channel = c;
+                    reading->Temperature = T[j];
+                    reading->Fluor = wells.Curves[static_cast<std::size_t>(p)][j];
+                    cycle->AddAcquisition(reading);
+                }
+            acquisitions->AddCycle(cycle, false);
+        }
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+        e->Run()->CompletedProgramNo = 1;
+        TThreadedKitAnalysis* a = AddThreaded(e);
+        ASSERT_NE(a, nullptr);
+        Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+        Intf<ISmoothOutput> out = Smooth(calculator, Request(calculator, a, 128, 2).get());
+        ASSERT_TRUE(out) << name;
+        ASSERT_EQ(out->Count(), K) << name;
+        std::int32_t checked = 0;
+        for (std::int32_t p = 0; p < K; ++p) {
+            const double raw = RawMeltPeak(T, wells.Curves[static_cast<std::size_t>(p)]);
+            if (raw == 0) continue;
+            Intf<ISmoothedData> item = out->GetData(p);
+            const std::vector<double> peak = item->GetDiffMeltingCurve(), grid = item->GetDiffMeltingTemps();
+            ASSERT_EQ(peak.size(), 128u);
+            double best = -1e300, at = 0;
+            for (std::size_t i = 0; i < grid.size(); ++i)
+                if (grid[i] > 70 && peak[i] > best) {
+                    best = peak[i];
+                    at = grid[i];
+                }
+            EXPECT_NEAR(at, raw, 0.5) << name << " " << wells.Wells[static_cast<std::size_t>(p)];
+            ++checked;
+        }
+        EXPECT_GT(checked, K / 4) << name;
+    }
+    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace MeltCalculationTests
