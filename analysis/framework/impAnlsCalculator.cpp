@@ -325,6 +325,7 @@ void TMeltCalculator::CopySources(ICalcInput* input) {
     FNumerator = channel->GetNumerator();
     FDenominator = channel->GetDenominator();
     FProgram = channel->GetProgramNo();
+    FMaxSamples = channel->GetMaxPossibleSamples();
 }
 
 void TMeltCalculator::BeforeCalculate(ICalcInput* input) {
@@ -362,7 +363,7 @@ Rtl::Intf<ISortMeltDataOutput> TMeltCalculator::GetSortOutput() {
     channel->SetNumerator(FNumerator.get());
     channel->SetDenominator(FDenominator.get());
     sortRequest->SetOutputAllSamples(!UseSubset());
-    channel->SetMaxPossibleSamples(MaxPossibleSamples());
+    channel->SetMaxPossibleSamples(FMaxSamples);
     return Rtl::Supports<ISortMeltDataOutput>(sorter->Calculate(request.get()));
 }
 
@@ -569,7 +570,7 @@ Rtl::Intf<ISmoothOutput> TNeedMeltSmoothCalculator::GetSmoothedData(std::int32_t
     channel->SetDetectionFormat(FFormat.get());
     channel->SetNumerator(FNumerator.get());
     channel->SetDenominator(FDenominator.get());
-    channel->SetMaxPossibleSamples(MaxPossibleSamples());
+    channel->SetMaxPossibleSamples(FMaxSamples);
     smoothRequest->SetNumPoints(numPoints);
     smoothRequest->SetSensitivity(sensitivity);
     return Rtl::Supports<ISmoothOutput>(smoother->Calculate(request.get()));

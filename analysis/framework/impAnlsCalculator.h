@@ -202,6 +202,7 @@ protected:
     Rtl::Intf<BaseModel::IDetectionFormat> FFormat;
     Rtl::Intf<BaseModel::IChannel> FNumerator, FDenominator;
     std::int32_t FProgram = 0;
+    std::int32_t FMaxSamples = 0;
 };
 
 class TMeltSmoothCalculator : public TMeltCalculator {

@@ -741,6 +741,44 @@ TEST_F(MeltSmoothCalculatorTest, UsedInputsRefuseNewSettings) {
     EXPECT_EQ(Rtl::As<ISmoothInput>(input)->GetNumPoints(), 4);
 }
 
+// A calculator of a melting analysis that needs smoothed data, opened up for the test.
+class TNeedingCalculator : public TNeedMeltSmoothCalculator {
+    TN_CLASS(TNeedingCalculator, TNeedMeltSmoothCalculator)
+public:
+    std::string RegistrationName() override { return "MeltCalcNeedingCalculator"; }
+    std::string GetDataVersion() override { return "1"; }
+    void Take(ICalcInput* input) { CopySources(input); }
+    void SetProgram(std::int32_t program) { FProgram = program; }
+
+protected:
+    Intf<ICalcOutput> CreateOutput(ICalcResults*) override { return nullptr; }
+    void DoCalculate(Intf<ICalcResults>&) override {}
+};
+
+TEST_F(MeltSmoothCalculatorTest, SmoothedDataForACalculatorThatNeedsItAndNegativeProgramsAsRangeErrors) {
+    TKitExperiment* e = NewMeltExperiment(3, true, -1);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    Intf<TNeedingCalculator> needing(Rtl::New<TNeedingCalculator>());
+    Intf<ICalcInput> input(static_cast<ICalcInput*>(Rtl::New<TMeltInput>()));
+    a->SetCalcInputs(input.get());
+    needing->Take(input.get());
+    EXPECT_EQ(needing->GetCalcMgr(), nullptr);
+    // Without a manager it makes its own smoothing calculator.
+    Intf<ISmoothOutput> out = needing->GetSmoothedData(4, 2);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->Count(), 3);
+    EXPECT_EQ(out->GetData(1)->GetSmoothedCurve(), (std::vector<double>{100, 101, 102, 103}));
+    // A negative program number is refused as a range error, never read as a huge one.
+    needing->SetProgram(-1);
+    for (int k = 0; k < 2; ++k) {
+        const std::string message = TnTest::MessageOf<Rtl::ERangeError>([&] {
+            if (k == 0) needing->GetSmoothedData(4, 2);
+            else needing->GetSortOutput();
+        });
+        EXPECT_NE(message.find("-1"), std::string::npos) << message;
+    }
+}
+
 // ---- Public melt curves through the calculator and the melt smoother library
 
 // The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean; 0 when the
