@@ -13,6 +13,7 @@
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/impKORALDynamicDLL.h"
 #include "model/samples/intMatLabService.h"
+#include "persistence/uZDXML.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
@@ -777,6 +778,35 @@ TEST_F(MeltSmoothCalculatorTest, SmoothedDataForACalculatorThatNeedsItAndNegativ
         });
         EXPECT_NE(message.find("-1"), std::string::npos) << message;
     }
+}
+
+TEST_F(MeltSmoothCalculatorTest, ResultsAndSettingsGoThroughTheObjectStream) {
+    Intf<TMeltSmoothResults> results(Rtl::New<TMeltSmoothResults>());
+    results->SetPositions({0, 2});
+    results->SetMeltingCurves({{1.5, 2.25, 3}, {4, 5, 6.125}});
+    results->SetDiffMeltingCurves({{-0.5, 0.75, 1e-9}, {0, 1, 2}});
+    results->SetMeltingTemps({60.1, 60.2, 60.3});
+    results->SetMeltNoise({0.03, 0.004});
+    const std::string xml = BaseStore::uZDXML::ObjectToXMLString(static_cast<IMeltSmoothResults*>(results.get()),
+                                                                 false, true, false, 0);
+    EXPECT_NE(xml.find("DiffMeltCurve"), std::string::npos);
+    EXPECT_NE(xml.find("MeltNoise"), std::string::npos);
+    Intf<TMeltSmoothResults> back(Rtl::New<TMeltSmoothResults>());
+    BaseStore::uZDXML::XMLStringToObject(xml, static_cast<IMeltSmoothResults*>(back.get()), nullptr, true, false, true);
+    EXPECT_EQ(back->GetPositions(), (TPositions{0, 2}));
+    EXPECT_EQ(back->GetMeltingCurves(), results->GetMeltingCurves());
+    EXPECT_EQ(back->GetDiffMeltingCurves(), results->GetDiffMeltingCurves());
+    EXPECT_EQ(back->GetMeltingTemps(), results->GetMeltingTemps());
+    EXPECT_EQ(back->GetMeltNoise(), results->GetMeltNoise());
+    Intf<TSmoothInput> input(Rtl::New<TSmoothInput>());
+    input->SetNumPoints(512);
+    input->SetSensitivity(1);
+    const std::string text =
+        BaseStore::uZDXML::ObjectToXMLString(static_cast<ISmoothInput*>(input.get()), false, true, false, 0);
+    Intf<TSmoothInput> read(Rtl::New<TSmoothInput>());
+    BaseStore::uZDXML::XMLStringToObject(text, static_cast<ISmoothInput*>(read.get()), nullptr, true, false, true);
+    EXPECT_EQ(read->GetNumPoints(), 512);
+    EXPECT_EQ(read->GetSensitivity(), 1);
 }
 
 // ---- Public melt curves through the calculator and the melt smoother library
