@@ -809,6 +809,43 @@ TEST_F(MeltSmoothCalculatorTest, ResultsAndSettingsGoThroughTheObjectStream) {
     EXPECT_EQ(read->GetSensitivity(), 1);
 }
 
+TEST_F(MeltSmoothCalculatorTest, TheOlderCalculatorsDataIsTakenOverAndServesARequest) {
+    TKitExperiment* e = NewMeltExperiment(3, true, -1);
+    TThreadedKitAnalysis* a = AddThreaded(e);
+    Intf<ICalculator> old = CalculatorOf(e, "TMeltSmooth13Calculator");
+    ASSERT_TRUE(old);
+    Intf<ICalcInput> input = Request(old, a, 64, 7);
+    // As a stored input comes back from the stream: whole master list, its comparison data taken.
+    Rtl::As<ISubsetCalcInputImpl>(input)->SetSubsetOnly(false);
+    Rtl::As<ICalcInputImpl>(input)->SetCalculated("TMeltSmooth13Calculator");
+    Rtl::As<ICalcInputImpl>(input)->GetCompareData();
+    auto* results = Rtl::New<TMeltSmoothResults>();
+    Intf<ICalcResults> held(static_cast<ICalcResults*>(static_cast<TSampleResults*>(results)));
+    results->SetPositions({0, 1, 2});
+    TMeltMatrix curves(3, std::vector<double>(128, 0.0));
+    for (std::size_t k = 0; k < 3; ++k) curves[k][5] = 10.0 + static_cast<double>(k);
+    results->SetMeltingCurves(curves);
+    results->SetDiffMeltingCurves(TMeltMatrix(3, std::vector<double>(128, 0.5)));
+    results->SetMeltingTemps(std::vector<double>(128, 70.0));
+    results->SetMeltNoise({0.1, 0.2, 0.3});
+    dynamic_cast<TCalculator*>(old.get())->Store().Append(input.get(), held.get());
+    // The new calculator takes the pair, renamed and with the settings of its curves.
+    Intf<ICalculator> calculator = CalculatorOf(e, "MeltSmoothCalculator");
+    Intf<ICalculationStoreDataAccess> data = Rtl::As<ICalculatorImpl>(calculator)->GetData();
+    ASSERT_EQ(data->GetDataCount(), 1);
+    EXPECT_EQ(Rtl::As<ICalcInputImpl>(data->GetInput(0))->GetCalculatorName(), "MeltSmoothCalculator");
+    EXPECT_EQ(Rtl::As<ISmoothInput>(data->GetInput(0))->GetNumPoints(), 128);
+    EXPECT_EQ(Rtl::As<ISmoothInput>(data->GetInput(0))->GetSensitivity(), 2);
+    EXPECT_FALSE(Rtl::As<ICalculatorImpl>(calculator)->Obsolete());
+    // A request for 128 points at level 2 is served from it without smoothing.
+    const int before = ProbeSeen().Calls;
+    Intf<ISmoothOutput> out = Smooth(calculator, Request(calculator, a, 128, 2).get());
+    EXPECT_EQ(ProbeSeen().Calls, before);
+    ASSERT_EQ(out->Count(), 3);
+    EXPECT_EQ(out->GetMeltingCurves(), curves);
+    EXPECT_EQ(out->GetMeltNoise(), (std::vector<double>{0.1, 0.2, 0.3}));
+}
+
 // ---- Public melt curves through the calculator and the melt smoother library
 
 // The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean; 0 when the
