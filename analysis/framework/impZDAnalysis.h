@@ -898,3 +898,26 @@ private:
 };
 
 } // namespace AnalysisModel
+
+// ---- Threaded channel analysis
+namespace AnalysisModel {
+// Raised by clearing and by invalidation, lowered only through SetIsDirty; derived melting analyses read it in
+// their calculation (possibly in the calculation thread) to know whether their calculator must run again. Not
+// streamed.
+class TEMThreadedAnalysis : public TChannelAnalysis, public virtual IEMThreadedAnalysis {
+    TN_CLASS(TEMThreadedAnalysis, TChannelAnalysis, IEMThreadedAnalysis)
+    TN_FORWARD_IINTERFACE(TChannelAnalysis)
+public:
+    bool GetIsDirty() override;
+    void SetIsDirty(bool value) override;
+    // Whether channel ratios stored under this class version must be converted; none here.
+    virtual bool ConvertRatios(std::uint16_t version) { return false; }
+
+protected:
+    void DoClear(bool notify, bool deep) override;
+    void DoInvalidateCalculation() override;
+
+private:
+    bool FIsDirty = false;
+};
+} // namespace AnalysisModel

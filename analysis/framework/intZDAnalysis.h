@@ -296,3 +296,12 @@ struct IAnlsSocketInfoList : virtual BaseModel::ISocketInfoList {
 };
 
 } // namespace AnalysisModel
+
+// ---- Threaded channel analysis: a channel analysis with a dirty flag that its calculation reads
+namespace AnalysisModel {
+struct IEMThreadedAnalysis : virtual IChannelAnalysis {
+    TN_INTERFACE(IEMThreadedAnalysis, "{8E784E61-3C29-41E2-8F01-B70C40AE6A6E}");
+    virtual bool GetIsDirty() = 0;
+    virtual void SetIsDirty(bool value) = 0;
+};
+} // namespace AnalysisModel

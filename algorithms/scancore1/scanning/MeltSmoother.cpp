@@ -14,8 +14,9 @@
 
 namespace ScanCore::Smoother {
 
-constexpr std::size_t NumPoints = 128;
-constexpr double SmoothParam = 0.2, Margin = 0.1;
+// The library's own grid size and smoothing; a caller of Smooth chooses its own.
+constexpr std::size_t DefaultNumPoints = 128;
+constexpr double DefaultSmoothParam = 0.2, Margin = 0.1;
 constexpr const char* DumpName = "MeltSmootherErrorData.mat";
 
 void Body(int, mxArray** out, mxArray* const* in);
@@ -47,7 +48,8 @@ struct TVariables {
     TMatrixVar& operator[](const std::string& name) { return Vars[name]; }
 };
 
-void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
+void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
+          const std::size_t NumPoints = DefaultNumPoints, const double SmoothParam = DefaultSmoothParam) {
     var["NumPoints"].Scalar(NumPoints);
     var["SmoothParam"].Scalar(SmoothParam);
     if (in[0] && mxIsDouble(in[0])) var["temps"].Assign(mxGetM(in[0]), mxGetN(in[0]), Doubles(in[0]));
@@ -172,7 +174,7 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
                 sum += (a / big) * (a / big);
             }
         }
-        noise[k] = static_cast<double>(NumPoints) * (big * std::sqrt(sum)) / static_cast<double>(NumPoints);
+        noise[k] = static_cast<double>(DefaultNumPoints) * (big * std::sqrt(sum)) / static_cast<double>(NumPoints);
         var["ResampleShiftFlors"].Column(std::move(resampled));
     }
     std::vector<double> deriv(NumPoints * K);
@@ -188,6 +190,13 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs) {
     }
     outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv),
                NewColumn(noise)};
+}
+
+void Smooth(mxArray* temps, mxArray* flors, std::size_t numPoints, double smoothParam,
+            std::vector<mxArray*>& outputs) {
+    TVariables var;
+    mxArray* in[2] = {temps, flors};
+    Work(var, in, outputs, numPoints, smoothParam);
 }
 
 void Body(int, mxArray** out, mxArray* const* in) {

@@ -37,3 +37,14 @@ namespace ScanCore {
 // The 1-based positions k of a curve S (level 0) where S(k+1) * S(k) <= 0, ascending.
 std::vector<double> Crossings(const double* s, std::size_t n);
 } // namespace ScanCore
+
+#include <cstddef>
+#include <vector>
+
+namespace ScanCore::Smoother {
+// The melt smoother with a grid of numPoints temperatures and the spline parameter 1 - smoothParam (the library
+// entry uses 128 and 0.2): the grid column, the smoothed and derivative curves (numPoints by curves) and the
+// noise column, in that order; a failure raises the run time's error.
+void Smooth(mxArray* temps, mxArray* flors, std::size_t numPoints, double smoothParam,
+            std::vector<mxArray*>& outputs);
+} // namespace ScanCore::Smoother
