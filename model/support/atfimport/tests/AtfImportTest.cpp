@@ -158,6 +158,21 @@ public:
 };
 const Rtl::TClassRegistrar RegisterTAtfProgramList(TAtfProgramList::StaticClass());
 
+// A replicate reference that refuses the first master it is given (while armed).
+class TRefusingReplicate : public TGeneralReplicateProperty {
+    TN_CLASS(TRefusingReplicate, TGeneralReplicateProperty)
+public:
+    static inline bool Armed = false;
+    void SetReplOf(std::int32_t value) override {
+        if (Armed && value == 0) {
+            Armed = false;
+            throw EInvalidReplicate("The sample cannot be a replicate of that sample.");
+        }
+        TGeneralReplicateProperty::SetReplOf(value);
+    }
+};
+const Rtl::TClassRegistrar RegisterRefusingReplicate(TRefusingReplicate::StaticClass());
+
 // An experiment class outside the family (no IATExperiment).
 class TAtfPlainExperiment : public TEMExperiment {
     TN_CLASS(TAtfPlainExperiment, TEMExperiment)
@@ -674,6 +689,32 @@ TEST_F(AtfImport, DefaultChannelsSubsetsAndReplicateOffsets) {
         auto info = e->GetAnalysisAndSampleInfo();
         EXPECT_EQ(Rtl::As<IGeneralReplicateProperty>(info->GetSampleInfo(2)->PropertyByType("Replicate of", -1))->GetReplOf(), 1);
     }
+}
+
+TEST_F(AtfImport, ARefusedReplicateIsLoggedWithTheFileNameAndTheImportGoesOn) {
+    TClassScope scope({{"PTExperiment", Atf()}});
+    Intf<IPropertyType> type = intDUDuvModelSvc::ExpModelSchema()->GetSampleProperties()->FindByName("Replicate of");
+    ASSERT_TRUE(type);
+    const std::string before = type->GetPropertyClass();
+    type->SetPropertyClass("TRefusingReplicate");
+    TRefusingReplicate::Armed = true;
+    const std::string samples = SamplesText + Lines({"Last\t4\tU\t3\t0\tlast"});
+    const std::string file = Set.Make(AbtText("3.5", samples + ProgramsText), BasicRows());
+    Intf<IEMRoot> root;
+    EXPECT_NO_THROW(root = Import(file));
+    type->SetPropertyClass(before);
+    ASSERT_TRUE(root);
+    auto* e = ObjectOf<TAtfExperiment>(root);
+    auto info = e->GetAnalysisAndSampleInfo();
+    // Sample 2's reference to sample 0 was refused (sample 0 is no master); sample 3 became sample 2's replicate.
+    EXPECT_EQ(Rtl::As<IGeneralReplicateProperty>(info->GetSampleInfo(0)->PropertyByType("Replicate of", -1))->GetReplOf(), -1);
+    EXPECT_EQ(Rtl::As<IGeneralReplicateProperty>(info->GetSampleInfo(2)->PropertyByType("Replicate of", -1))->GetReplOf(), 2);
+    EXPECT_EQ(Rtl::As<IGeneralReplicateProperty>(info->GetSampleInfo(3)->PropertyByType("Replicate of", -1))->GetReplOf(), 2);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(e->GetSamples()->GetItems(3))->GetName(), "Pos");
+    bool logged = false;
+    for (const auto& report : Store.Framework.Errors->Reports)
+        if (report.Message == "The sample cannot be a replicate of that sample. Filename: " + file) logged = true;
+    EXPECT_TRUE(logged);
 }
 
 // ---- The raw acquisition export
