@@ -22,6 +22,7 @@
 #include "model/samples/impEMExperiment.h"
 #include "model/samples/impZDSample.h"
 #include "model/samples/impZDSampleInfo.h"
+#include "model/samples/impZDSampleProperty.h"
 #include "model/samples/intATCExpModel.h"
 #include "model/support/uatfData.h"
 #include "model/testsupport/StoreHarness.h"
@@ -172,6 +173,14 @@ public:
     }
 };
 const Rtl::TClassRegistrar RegisterRefusingReplicate(TRefusingReplicate::StaticClass());
+
+// The concentration of a sample per channel, as a quantification package registers it.
+class TAtfConcentration : public TDoubleSampleChannelProperty {
+    TN_CLASS(TAtfConcentration, TDoubleSampleChannelProperty)
+public:
+    std::string GetPropertyName() override { return "Concentration"; }
+};
+const Rtl::TClassRegistrar RegisterConcentration(TAtfConcentration::StaticClass());
 
 // An experiment class outside the family (no IATExperiment).
 class TAtfPlainExperiment : public TEMExperiment {
@@ -715,6 +724,26 @@ TEST_F(AtfImport, ARefusedReplicateIsLoggedWithTheFileNameAndTheImportGoesOn) {
     for (const auto& report : Store.Framework.Errors->Reports)
         if (report.Message == "The sample cannot be a replicate of that sample. Filename: " + file) logged = true;
     EXPECT_TRUE(logged);
+}
+
+TEST_F(AtfImport, EachActiveChannelGetsTheLegacyConcentration) {
+    TClassScope scope({{"PTExperiment", Atf()}});
+    auto schema = intDUDuvModelSvc::ExpModelSchema();
+    Intf<ISamplePropertyType> type = schema->CreatePropertyType("TAtfConcentration", "SamplePropType");
+    schema->RegisterSampleChannelProperty("AtfTest", "Concentration", type.get());
+    Intf<IEMRoot> root;
+    const std::string samples = Lines({"^Sample Data:", "A\t1\tS\t0\t1000\t", "B\t2\tP\t0\t0.5\t", "C\t3\tU\t0\t0\t"});
+    EXPECT_NO_THROW(root = Import(Set.Make(AbtText("3.5", samples + ProgramsText), BasicRows())));
+    ASSERT_TRUE(root);
+    auto info = ObjectOf<TAtfExperiment>(root)->GetAnalysisAndSampleInfo();
+    ASSERT_EQ(info->GetActiveChannelCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+        Intf<IProperty> p = info->GetSampleInfo(0)->PropertyByType("Concentration", c);
+        ASSERT_TRUE(p) << c;
+        EXPECT_EQ(Rtl::As<IDoubleSampleProperty>(p)->GetAsDouble(), 1000.0) << c;
+        EXPECT_EQ(Rtl::As<IDoubleSampleProperty>(info->GetSampleInfo(1)->PropertyByType("Concentration", c))->GetAsDouble(), 0.5);
+    }
+    schema->UnregisterSampleChannelProperty("AtfTest", "Concentration");
 }
 
 // ---- The raw acquisition export
