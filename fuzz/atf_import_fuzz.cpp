@@ -124,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     experiment->InitializeNew(nullptr);
     Rtl::Intf<IBaseRun> run = Rtl::As<IExperimentDataSource>(root)->GetRun();
     Rtl::Intf<IBaseRunProtocol> protocol = run->GetProtocol();
+    // The import's run header: a completed run takes the acquisitions.
+    dynamic_cast<DeviceModel::impZDRun::TEMRun*>(Rtl::As<IEMRoot>(run)->GetObject())->SetInitialRunState(rsCompleted);
     Expected([&] {
         importer->CreateDetectionFormat(set.get(), protocol.get());
         importer->CreateSubset(experiment.get(), samples->Count());
