@@ -37,6 +37,12 @@ public:
         instrument = nullptr;
         return false;
     }
+    // An instrument that can hold that many samples and channels, for a file set imported as an experiment; the
+    // base has none (a family that can make one overrides this).
+    virtual Rtl::Intf<Rtl::IInterface> AcquireImportInstrument(IPersistenceMgr* mgr, std::int32_t sampleCount,
+                                                               std::int32_t channelCount) {
+        return nullptr;
+    }
     bool GetAllowAnalysisOnError() override { return false; }
     bool GetAllowAnalysisOnAbort() override { return false; }
     Rtl::Intf<Rtl::IInterface> GetDTFormatContainer() override { return FDTFormatContainer; }

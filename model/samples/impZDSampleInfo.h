@@ -46,6 +46,8 @@ struct ISampleInfoList : Rtl::IInterface {
 struct IGeneralPositionProperty : Rtl::IInterface {
     TN_INTERFACE(IGeneralPositionProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA2}");
 };
+// A replicate reference the sample information refuses (a position outside the samples, or a chain).
+TN_DECLARE_EXCEPTION(EInvalidReplicate, EEMException);
 struct IGeneralReplicateProperty : Rtl::IInterface {
     TN_INTERFACE(IGeneralReplicateProperty, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA3}");
     // -1: neither master nor replicate; the own position: a master; else the master's position.
