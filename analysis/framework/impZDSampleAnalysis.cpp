@@ -196,6 +196,29 @@ void LoadProgramInfo(IProgramAware* info, IQblStreamReader* reader, Rtl::TObject
     }
 }
 
+// The program a program setup selects must be one the analysis' class accepts (7013).
+template <class TValid>
+void CheckSelectedProgram(IBaseRunProgramList* programs, IProgramAware* info, IEMRoot* self, TValid valid) {
+    if (!programs) return;
+    const std::int32_t selected = info->GetSelectedProgram();
+    Intf<IEMRunProgram> program =
+        selected >= 0 && selected < programs->GetCount() ? programs->GetPrograms(selected) : nullptr;
+    if (!valid(program.get()))
+        throw EBaseAnalysis(NelkoFmt, "%s is not a valid program for a %s Analysis",
+                            {program ? program->GetDescription() : std::string(), ClassDescriptionOf(self)}, 7013,
+                            NelkoES_Warning);
+}
+
+// Two program analyses of one kind are alike in their programs when both hold equivalent program information,
+// or neither holds any.
+template <class TOther>
+bool SameProgramInfo(IIntfPersistent* other, IProgramAware* mine) {
+    Intf<TOther> o = Rtl::Supports<TOther>(other);
+    Intf<IProgramAware> theirs = o ? o->GetProgramInfo() : nullptr;
+    if (!o || !mine || !theirs) return o && !mine && !theirs;
+    return RootOf(mine)->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
+}
+
 std::string NotCompatible(IEMRoot* tplObject, IEMRoot* self) {
     return "Template of type " + ClassDescriptionOf(tplObject) + " is not compatiable with a " +
            ClassDescriptionOf(self) + " analysis";
@@ -217,14 +240,8 @@ void TProgramAnalysis::Initialize(Rtl::IInterface* setupInfo) {
     if (!programSetup) return;
     DoProgramChanged();
     Intf<IBaseRunProgramList> programs = ExpData() ? RunPrograms() : nullptr;
-    const std::int32_t selected = FProgramInfo->GetSelectedProgram();
-    if (!programs) return;
-    Intf<IEMRunProgram> program =
-        selected >= 0 && selected < programs->GetCount() ? programs->GetPrograms(selected) : nullptr;
-    if (!ValidProgram(program.get()))
-        throw EBaseAnalysis(NelkoFmt, "%s is not a valid program for a %s Analysis",
-                            {program ? program->GetDescription() : std::string(), ClassDescriptionOf(AsEMRoot())},
-                            7013, NelkoES_Warning);
+    CheckSelectedProgram(programs.get(), FProgramInfo.get(), AsEMRoot(),
+                         [this](IEMRunProgram* program) { return ValidProgram(program); });
 }
 
 void TProgramAnalysis::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
@@ -253,11 +270,7 @@ std::string TProgramAnalysis::GetInformation() {
 }
 
 bool TProgramAnalysis::EquivalentTo(IIntfPersistent* other) {
-    if (!TAcqAwareAnalysis::EquivalentTo(other)) return false;
-    Intf<IProgramAnalysis> o = Rtl::Supports<IProgramAnalysis>(other);
-    Intf<IProgramAware> theirs = o ? o->GetProgramInfo() : nullptr;
-    if (!o || !FProgramInfo || !theirs) return o && !FProgramInfo && !theirs;
-    return RootOf(FProgramInfo.get())->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
+    return TAcqAwareAnalysis::EquivalentTo(other) && SameProgramInfo<IProgramAnalysis>(other, FProgramInfo.get());
 }
 
 bool TProgramAnalysis::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
@@ -636,14 +649,8 @@ void TSampleProgramAnalysis::Initialize(Rtl::IInterface* setupInfo) {
     if (!programSetup) return;
     DoProgramChanged();
     Intf<IBaseRunProgramList> programs = ExpData() ? RunPrograms() : nullptr;
-    const std::int32_t selected = FProgramInfo->GetSelectedProgram();
-    if (!programs) return;
-    Intf<IEMRunProgram> program =
-        selected >= 0 && selected < programs->GetCount() ? programs->GetPrograms(selected) : nullptr;
-    if (!ValidProgram(program.get()))
-        throw EBaseAnalysis(NelkoFmt, "%s is not a valid program for a %s Analysis",
-                            {program ? program->GetDescription() : std::string(), ClassDescriptionOf(AsEMRoot())},
-                            7013, NelkoES_Warning);
+    CheckSelectedProgram(programs.get(), FProgramInfo.get(), AsEMRoot(),
+                         [this](IEMRunProgram* program) { return ValidProgram(program); });
 }
 
 void TSampleProgramAnalysis::DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) {
@@ -672,11 +679,7 @@ std::string TSampleProgramAnalysis::GetInformation() {
 }
 
 bool TSampleProgramAnalysis::EquivalentTo(IIntfPersistent* other) {
-    if (!TSampleAnalysis::EquivalentTo(other)) return false;
-    Intf<ISampleProgramAnalysis> o = Rtl::Supports<ISampleProgramAnalysis>(other);
-    Intf<IProgramAware> theirs = o ? o->GetProgramInfo() : nullptr;
-    if (!o || !FProgramInfo || !theirs) return o && !FProgramInfo && !theirs;
-    return RootOf(FProgramInfo.get())->EquivalentTo(Rtl::As<IIntfPersistent>(theirs).get());
+    return TSampleAnalysis::EquivalentTo(other) && SameProgramInfo<ISampleProgramAnalysis>(other, FProgramInfo.get());
 }
 
 bool TSampleProgramAnalysis::CanApplyTemplate(IEMTemplate* aTemplate, Rtl::TStrings* reasons) {
