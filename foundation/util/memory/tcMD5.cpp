@@ -45,12 +45,14 @@ void TCustomMD5::Reset() {
     FDigestValid = false;
 }
 
-void TCustomMD5::Transform(const std::uint8_t block[64]) {
+void TCustomMD5::Transform(const std::uint8_t block[64]) { tcMD5::CompressBlock(FState, block); }
+
+void tcMD5::CompressBlock(std::uint32_t state[4], const std::uint8_t block[64]) {
     std::uint32_t m[16];
     for (int i = 0; i < 16; ++i)
         m[i] = std::uint32_t(block[4 * i]) | (std::uint32_t(block[4 * i + 1]) << 8) |
                (std::uint32_t(block[4 * i + 2]) << 16) | (std::uint32_t(block[4 * i + 3]) << 24);
-    std::uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         std::uint32_t f;
         int g;
@@ -73,10 +75,10 @@ void TCustomMD5::Transform(const std::uint8_t block[64]) {
         b = b + Rotl(a + f + K[i] + m[g], S[i]);
         a = t;
     }
-    FState[0] += a;
-    FState[1] += b;
-    FState[2] += c;
-    FState[3] += d;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
 }
 
 void TCustomMD5::Update(const void* data, std::size_t count) {

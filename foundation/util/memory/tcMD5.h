@@ -38,6 +38,9 @@ class TMD5 : public TCustomMD5 {};
 
 namespace tcMD5 {
 
+// One compression step of the digest (RFC 1321) on a 64-byte block: for readers of an earlier digest whose tail
+// handling differs from the standard.
+void CompressBlock(std::uint32_t state[4], const std::uint8_t block[64]);
 // The digest of the text's bytes (no terminator).
 TDigestStr StringMD5Digest(const std::string& text);
 // The digest of the file's bytes; a file that cannot be opened raises Rtl::EFOpenError naming it.
