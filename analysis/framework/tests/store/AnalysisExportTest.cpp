@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace AnalysisExportTests {
@@ -179,6 +180,42 @@ TEST_F(AnalysisQueryStore, TheResultsExportWritesOneLatin1FileOfTheChosenType) {
     }
     std::ifstream third(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(third), {}), text);
+}
+
+TEST_F(AnalysisQueryStore, AnExperimentLetThroughWithoutAnAnalysisOfTheTypeFailsAndTheExportGoesOn) {
+    File("Plate A", 1);
+    File("Plate D", 1);
+    // The stored index still names Plate D's analysis; the experiment itself no longer holds it.
+    auto* emptied = ObjectOf<TKitExperiment>(Experiments.back());
+    Intf<IEMList> held = Rtl::Supports<IEMList>(emptied->GetAnalyses());
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->GetCount(), 1);
+    emptied->RemoveAnalysis(Rtl::Supports<ICoreAnalysis>(held->GetItems(0)).get(), false);
+    ASSERT_EQ(held->GetCount(), 0);
+    ASSERT_EQ(Ids(Tool()->ExecuteExpNameAnalysisTypeQuery("Plate D", "AnlsKitAnalysis")),
+              std::set<std::string>{emptied->GetUID()});
+
+    Intf<IBatchExporter> exporter = Rtl::Supports<IBatchExporter>(Store.Framework.Manager->GetServiceByName("ResultsExporter"));
+    Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
+    ASSERT_TRUE(exporter && results);
+    const std::string out = Store.Temp.File("partial.txt");
+    results->SetFileName(out);
+    results->SetAnalysisType(intDUDuvModelSvc::ExpModelSchema()->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis").get());
+    exporter->GetSourceFolders() = {"Data/Work"};
+    std::map<std::string, std::string> progress;
+    exporter->SetOnProgress([&](const std::string& f, bool ok, const std::string& why) {
+        progress[f.substr(f.rfind('\\') + 1)] = ok ? std::string("ok") : why;
+    });
+    exporter->Execute();
+    EXPECT_EQ(exporter->GetExportState(), esDone);
+    const std::map<std::string, std::string> expected{{"Plate A", "ok"},
+                                                      {"Plate D", "No analyses of type Kit Quantification"}};
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(exporter->GetFilesExported(), 1);
+    EXPECT_EQ(exporter->GetFilesFailed(), 1);
+    std::ifstream in(out, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(text, "\"Experiment Name\"\tCol A\tCol B\r\n\"Plate A\"\t\"r1\"\t\" \"\t\xE9\r\n\"Plate A\"\tsecond\r\n");
 }
 
 TEST_F(AnalysisQueryStore, AClassWithoutStyleSheetsExportsTheFallbackText) {
