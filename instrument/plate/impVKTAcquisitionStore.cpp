@@ -501,6 +501,16 @@ std::vector<std::int32_t> TVKTAcquisitionStore::PositionsOf(BaseModel::ISamplePo
     return result;
 }
 
+namespace {
+// The sample numbers of a cube: the rows asked for, else every sample of the store.
+TSampleNoArray SampleNosOf(const std::vector<std::int32_t>* rows, std::int32_t sampleCount) {
+    if (rows) return TSampleNoArray(rows->begin(), rows->end());
+    TSampleNoArray nos(static_cast<std::size_t>(std::max(sampleCount, 0)));
+    for (std::size_t i = 0; i < nos.size(); ++i) nos[i] = static_cast<std::int32_t>(i);
+    return nos;
+}
+} // namespace
+
 void TVKTAcquisitionStore::GetFluorCycles(std::int32_t program, BaseModel::ISamplePosList* positions,
                                           TFloatCube& fluor, TFloatCube& cycles, TSampleNoArray& sampleNos) {
     fluor.clear();
@@ -511,13 +521,7 @@ void TVKTAcquisitionStore::GetFluorCycles(std::int32_t program, BaseModel::ISamp
     TFloatCube f, c;
     TCyclesVisitor visitor(positions ? &rows : nullptr, f, c);
     CycleAcqVisit(program, visitor);
-    TSampleNoArray nos;
-    if (positions) {
-        nos.assign(rows.begin(), rows.end());
-    } else {
-        nos.resize(static_cast<std::size_t>(std::max(FSampleCount, 0)));
-        for (std::size_t i = 0; i < nos.size(); ++i) nos[i] = static_cast<std::int32_t>(i);
-    }
+    TSampleNoArray nos = SampleNosOf(positions ? &rows : nullptr, FSampleCount);
     fluor = std::move(f);
     cycles = std::move(c);
     sampleNos = std::move(nos);
@@ -534,13 +538,7 @@ void TVKTAcquisitionStore::GetFluorTemp(std::int32_t program, BaseModel::ISample
     TFloatCube f, t;
     TTempVisitor visitor(positions ? &rows : nullptr, f, t);
     CycleAcqVisit(program, visitor);
-    TSampleNoArray nos;
-    if (positions) {
-        nos.assign(rows.begin(), rows.end());
-    } else {
-        nos.resize(static_cast<std::size_t>(std::max(FSampleCount, 0)));
-        for (std::size_t i = 0; i < nos.size(); ++i) nos[i] = static_cast<std::int32_t>(i);
-    }
+    TSampleNoArray nos = SampleNosOf(positions ? &rows : nullptr, FSampleCount);
     fluor = std::move(f);
     temp = std::move(t);
     sampleNos = std::move(nos);
