@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -920,6 +921,7 @@ TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheR
         ASSERT_TRUE(out) << name;
         ASSERT_EQ(out->Count(), K) << name;
         std::int32_t checked = 0;
+        std::vector<double> peaks; // the smoothed peak temperatures of the replicate wells
         for (std::int32_t p = 0; p < K; ++p) {
             const double raw = RawMeltPeak(T, wells.Curves[static_cast<std::size_t>(p)]);
             if (raw == 0) continue;
@@ -933,9 +935,21 @@ TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheR
                     at = grid[i];
                 }
             EXPECT_NEAR(at, raw, 0.5) << name << " " << wells.Wells[static_cast<std::size_t>(p)];
+            peaks.push_back(at);
             ++checked;
         }
         EXPECT_GT(checked, K / 4) << name;
+        // Every well of these plates holds the same sample, so the smoothed peaks agree from well to well.
+        ASSERT_GE(peaks.size(), 2u) << name;
+        double mean = 0;
+        for (double t : peaks) mean += t;
+        mean /= static_cast<double>(peaks.size());
+        double squares = 0;
+        for (double t : peaks) squares += (t - mean) * (t - mean);
+        const double sd = std::sqrt(squares / static_cast<double>(peaks.size() - 1));
+        RecordProperty(std::string("PeakSD_") + name, std::to_string(sd));
+        std::printf("%s: %zu replicate peaks, mean %.3f, SD %.4f\n", name, peaks.size(), mean, sd);
+        EXPECT_LE(sd, 0.3) << name;
     }
     if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
