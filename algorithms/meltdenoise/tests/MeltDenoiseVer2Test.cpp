@@ -5,6 +5,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -32,21 +33,7 @@ const std::map<std::string, TnTest::TArrayRef>& Ref() {
     return refs;
 }
 
-struct TArrays {
-    std::vector<mxArray*> List;
-    ~TArrays() {
-        for (mxArray* a : List)
-            mxDestroyArray(a);
-    }
-    mxArray* Keep(mxArray* a) {
-        List.push_back(a);
-        return a;
-    }
-    mxArray* Matrix(std::size_t m, std::size_t n, const TVec& v) {
-        mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-        if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
-        return Keep(a);
-    }
+struct TArrays : TnTest::TMxArrays {
     mxArray* FromRef(const std::string& name) {
         const auto& r = Ref().at(name);
         return Matrix(r.Dims.at(0), r.Dims.at(1), r.Values);

@@ -6,6 +6,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/MxArrays.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -42,26 +43,7 @@ const TVec& RefValues(const std::string& name) {
     return Ref().at(name).Values;
 }
 
-struct TArrays {
-    std::vector<mxArray*> List;
-    ~TArrays() {
-        for (mxArray* a : List)
-            mxDestroyArray(a);
-    }
-    mxArray* Keep(mxArray* a) {
-        List.push_back(a);
-        return a;
-    }
-    mxArray* Matrix(std::size_t m, std::size_t n, const TVec& v) {
-        mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-        if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
-        return Keep(a);
-    }
-    mxArray* Column(const TVec& v) { return Matrix(v.size(), 1, v); }
-    mxArray* Row(const TVec& v) { return Matrix(1, v.size(), v); }
-    mxArray* Num(double v) { return Keep(mxCreateDoubleScalar(v)); }
-    mxArray* Str(const std::string& s) { return Keep(mxCreateString(s.c_str())); }
-};
+struct TArrays : TnTest::TMxArrays {};
 
 TVec Values(const mxArray* a) {
     if (!a || !mxGetPr(a)) return {};
