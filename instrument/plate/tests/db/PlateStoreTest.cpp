@@ -596,7 +596,7 @@ TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
     EXPECT_LT(store->GetCycleCount(), 203);
 }
 
-TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeAndFiltersTheInstrumentLacks) {
+TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeFiltersTheInstrumentLacksAndAnOpenDrawer) {
     namespace e2e = PlateRunEndToEnd;
     using Change = std::function<void(e2e::TRig&)>;
     const struct {
@@ -613,6 +613,8 @@ TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeAndFiltersTheInstrument
         {"excitation filter",
          [](e2e::TRig& rig) { Rtl::As<IChannelList>(rig.List->GetDetectionFormat())->GetActiveItems(0)->SetExcitationWL(999); },
          9151, "Excitation filter: 999 does not exist on instrument: "},
+        {"open drawer", [](e2e::TRig& rig) { rig.Instrument->GetDevice()->OpenLoading(); }, 9153,
+         "The instrument plate is not loaded.\r\nPlease load the plate before starting the run."},
     };
     Store.LoginAs("admin");
     for (const auto& c : cases) {
@@ -630,7 +632,7 @@ TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeAndFiltersTheInstrument
         }
         EXPECT_EQ(error, c.Error);
         // The filter messages end with the instrument's id.
-        const std::string expected = c.Error == 9152 ? c.Message : c.Message + rig.Serial() + ".";
+        const std::string expected = c.Error == 9150 || c.Error == 9151 ? c.Message + rig.Serial() + "." : c.Message;
         EXPECT_EQ(message, expected);
         EXPECT_FALSE(rig.Run->GetRunActivity() && rig.Run->GetRunActivity()->GetIsActive());
         EXPECT_EQ(rig.Count(retStart), 0u);
