@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace VKTModel::intVKTDevice {
+TN_ENUM_TYPEINFO(TLegacyVKTBlockType, "TLegacyVKTBlockType", {"btNone", "bt384TC4", "bt384TC5", "bt96TC5"});
+} // namespace VKTModel::intVKTDevice
+
 namespace VKTModel::impVKTRun {
 
 using BaseModel::IEMRoot;
@@ -272,8 +276,31 @@ void TVKTRunProgramList::SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl
 void TVKTRunProgramList::LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner,
                                         std::uint16_t version) {
     TATRunProgramList::LoadFromStream(reader, owner, version);
+    const bool withoutIdentity = reader->OptionsAreSet(BaseRuntime::TQblStreamOptions(16));
+    Intf<intVKTExpModel::IVKTBlockType> block = GetBlockType();
+    if (version == 4) {
+        // The base took the block-type object of these streams; a template of that time left out its grid.
+        if (block && withoutIdentity && (block->GetColCount() == 0 || block->GetRowCount() == 0)) {
+            block->SetColCount(24);
+            block->SetRowCount(16);
+        }
+    } else if (version < 4) {
+        // Still older streams name one of a fixed set of blocks.
+        const auto legacy = static_cast<intVKTDevice::TLegacyVKTBlockType>(reader->ReadEnum(
+            Rtl::TypeInfo<intVKTDevice::TLegacyVKTBlockType>(), "BlockType", intVKTDevice::bt384TC5));
+        Intf<intVKTExpModel::IVKTBlockType> known =
+            legacy == intVKTDevice::btNone ? nullptr : LookupLegacyBlockType(legacy);
+        if (block) {
+            auto* target = dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(block)->GetObject());
+            auto* source = known ? dynamic_cast<Rtl::TPersistent*>(Rtl::As<IEMRoot>(known)->GetObject()) : nullptr;
+            if (target && source)
+                target->Assign(source);
+            else
+                Rtl::As<IEMRoot>(block)->Clear(false, true);
+        }
+    }
     FSampleVolume = reader->ReadInteger("SampleVolume", FSampleVolume);
-    if (!reader->OptionsAreSet(BaseRuntime::TQblStreamOptions(16))) FPlateID = reader->ReadString("PlateID", FPlateID);
+    if (!withoutIdentity) FPlateID = reader->ReadString("PlateID", FPlateID);
 }
 
 namespace {
@@ -358,7 +385,7 @@ bool TVKTRunProgramList::CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl
     return false;
 }
 
-double TVKTRunProgramList::FilterChangeTime(bool& hasExtension) {
+Intf<intVKTExpModel::IVKTExpModelExtension> TVKTRunProgramList::PlateExtension() {
     Intf<intVKTExpModel::IVKTExpModelExtension> extension =
         Rtl::Supports<intVKTExpModel::IVKTExpModelExtension>(GetModelExtension());
     // A list outside an experiment has no link: the running plate extension answers.
@@ -367,6 +394,22 @@ double TVKTRunProgramList::FilterChangeTime(bool& hasExtension) {
             if (Intf<BaseRuntime::IServiceManager> manager = nelko->GetServiceManager())
                 extension = Rtl::Supports<intVKTExpModel::IVKTExpModelExtension>(
                     manager->GetService(intVKTExpModel::IVKTExpModelExtension::IID));
+    return extension;
+}
+
+Intf<intVKTExpModel::IVKTBlockType> TVKTRunProgramList::LookupBlockType(const std::string& aId) {
+    Intf<intVKTExpModel::IVKTExpModelExtension> extension = PlateExtension();
+    Intf<intVKTExpModel::IBlockTypeContainer> container = extension ? extension->GetBlockTypeContainer() : nullptr;
+    Intf<intVKTExpModel::IBlockTypeList> list = container ? container->GetBlockTypes() : nullptr;
+    return list ? list->ById(aId) : nullptr;
+}
+
+Intf<intVKTExpModel::IVKTBlockType> TVKTRunProgramList::LookupLegacyBlockType(intVKTDevice::TLegacyVKTBlockType aType) {
+    return LookupBlockType(Rtl::GetEnumName(Rtl::TypeInfo<intVKTDevice::TLegacyVKTBlockType>(), aType));
+}
+
+double TVKTRunProgramList::FilterChangeTime(bool& hasExtension) {
+    Intf<intVKTExpModel::IVKTExpModelExtension> extension = PlateExtension();
     hasExtension = static_cast<bool>(extension);
     return extension ? extension->GetAverageFilterPosChangeTime() : 0.0;
 }

@@ -144,6 +144,16 @@ private:
     void RecalculateSlope(BaseModel::IEMRunSegment* segment);
     // The filter change time of the plate model extension (seconds); 0 without it.
     double FilterChangeTime(bool& hasExtension);
+    // The plate model extension of this list's experiment, else the running one.
+    Rtl::Intf<intVKTExpModel::IVKTExpModelExtension> PlateExtension();
+
+public:
+    // The block type of that id among the extension's block types; nil when there is none or no container.
+    Rtl::Intf<intVKTExpModel::IVKTBlockType> LookupBlockType(const std::string& aId);
+    // The block type named as the older streams' enumeration value.
+    Rtl::Intf<intVKTExpModel::IVKTBlockType> LookupLegacyBlockType(intVKTDevice::TLegacyVKTBlockType aType);
+
+private:
 
     std::string FPlateID;
     std::int32_t FSampleVolume = 0;

@@ -1089,6 +1089,78 @@ TEST_F(PlateFamilyModel, RunProgramListTakesRampRatesDelaysAndVolumesFromItsBloc
     EXPECT_TRUE(Rtl::Supports<run::IVKTRunSegment>(back->GetPrograms(0)->GetSegments()->GetSegments(1)));
 }
 
+TEST_F(PlateFamilyModel, OlderRunProgramListStreamsNameTheirBlockTypeByTheFixedSetOrCarryItsObject) {
+    namespace run = VKTModel::impVKTRun;
+    SetUpBlockTypes();
+    Intf<IEMRoot> listRoot = Make("VKTRunProgramList");
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(listRoot->GetObject());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->LookupLegacyBlockType(intVKTDevice::bt96TC5)->GetRowCount(), 8);
+    EXPECT_FALSE(list->LookupLegacyBlockType(intVKTDevice::bt384TC4));
+    list->SetSampleVolume(15);
+    const std::string current = Xml(listRoot.get());
+    const std::string versionKey = "version=\"" + std::to_string(Rtl::As<IQblStreamable>(listRoot)->GetClassVersion()) + "\"";
+    ASSERT_NE(current.find(versionKey), std::string::npos) << current;
+    const std::string volumeKey = "<prop name=\"SampleVolume\">";
+    ASSERT_NE(current.find(volumeKey), std::string::npos) << current;
+    // A stream of the third version with the legacy value (none: the key is missing).
+    auto third = [&](const char* legacy) {
+        std::string text = current;
+        text.replace(text.find(versionKey), versionKey.size(), "version=\"3\"");
+        if (legacy)
+            text.insert(text.find(volumeKey), std::string("<prop name=\"BlockType\">") + legacy + "</prop>");
+        return text;
+    };
+    const struct {
+        const char* Legacy;
+        const char* Id;
+        std::int32_t Rows, Cols;
+        double RampUp;
+    } cases[] = {{"bt96TC5", "bt96TC5", 8, 12, 4.4},
+                 {"bt384TC5", "bt384TC5", 16, 24, 4.8},
+                 {nullptr, "bt384TC5", 16, 24, 4.8},
+                 {"btNone", "", 0, 0, 0},
+                 {"bt384TC4", "", 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Legacy ? c.Legacy : "(none)");
+        Intf<IEMRoot> backRoot = Make("VKTRunProgramList");
+        auto* back = dynamic_cast<run::TVKTRunProgramList*>(backRoot->GetObject());
+        back->GetBlockType()->SetId("before");
+        back->GetBlockType()->SetRowCount(2);
+        Read(third(c.Legacy), backRoot.get());
+        Intf<IVKTBlockType> block = back->GetBlockType();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->GetId(), c.Id);
+        EXPECT_EQ(block->GetRowCount(), c.Rows);
+        EXPECT_EQ(block->GetColCount(), c.Cols);
+        EXPECT_DOUBLE_EQ(block->GetRampRateMaxUp(), c.RampUp);
+        EXPECT_EQ(back->GetSampleVolume(), 15);
+    }
+
+    // The fourth version carried the block-type object under its own name; a template of that time without a grid
+    // stands for the 384-well block.
+    Intf<IVKTBlockType> block = list->GetBlockType();
+    block->SetId("bt384TC5");
+    block->SetRowCount(0);
+    block->SetColCount(0);
+    for (const bool withoutIdentity : {true, false}) {
+        SCOPED_TRACE(withoutIdentity);
+        std::string text = Xml(listRoot.get(), withoutIdentity);
+        text.replace(text.find(versionKey), versionKey.size(), "version=\"4\"");
+        const std::string containerKey = "name=\"Container\"";
+        ASSERT_NE(text.find(containerKey), std::string::npos) << text;
+        text.replace(text.find(containerKey), containerKey.size(), "name=\"BlockType\"");
+        Intf<IEMRoot> backRoot = Make("VKTRunProgramList");
+        auto* back = dynamic_cast<run::TVKTRunProgramList*>(backRoot->GetObject());
+        back->GetBlockType()->SetRowCount(3);
+        back->GetBlockType()->SetColCount(5);
+        Read(text, backRoot.get(), withoutIdentity);
+        EXPECT_EQ(back->GetBlockType()->GetId(), "bt384TC5");
+        EXPECT_EQ(back->GetBlockType()->GetRowCount(), withoutIdentity ? 16 : 0);
+        EXPECT_EQ(back->GetBlockType()->GetColCount(), withoutIdentity ? 24 : 0);
+    }
+}
+
 TEST_F(PlateFamilyModel, RunProgramListSlopesFollowTheFormatAndConvertIntoDevicePrograms) {
     namespace run = VKTModel::impVKTRun;
     Intf<IEMRoot> listRoot = Make("VKTRunProgramList");
