@@ -4,12 +4,14 @@
 
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/services/intService.h"
+#include "instrument/anyport/impIOPortClasses.h"
 #include "instrument/intZDInstrument.h"
 #include "instrument/plate/impVKTActivities.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTExpModel.h"
 #include "instrument/plate/impVKTExpModelExtension.h"
 #include "instrument/plate/impVKTInstrument.h"
+#include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTProgram.h"
 #include "instrument/plate/intVKTExpModel.h"
 #include "instrument/xrl/impXRL.h"
@@ -565,10 +567,28 @@ Intf<IEMInstrumentSubClass> ModuleSubClass;
 
 Intf<IEMInstrumentSubClass> RunModuleDefaultSubClass() { return ModuleSubClass; }
 
+void AddDefaultPorts() {
+    Intf<DeviceModel::intAnyPort::IPortService> service =
+        DeviceModel::impIOPortClasses::PortManager()->GetService(impVKTPort::VKTPortServiceName);
+    if (!service) return;
+    const std::string address = impVKTInstrument::DefaultInstrumentAddress();
+    for (const std::string& target : {address, std::string("localhost")}) {
+        const std::string name = "VKT on " + target;
+        // A second start-up of the module finds its ports there already.
+        if (service->GetPort(name)) continue;
+        Intf<DeviceModel::intAnyPort::IIOPort> port = service->CreatePort(name);
+        port->SetConfig("IPAddress=" + target);
+        service->AddPort(port.get());
+    }
+}
+
 void RunModuleInitProc(Rtl::IInterface*) {
     // A model without the instrument manager (tools, tests of the model alone) has nothing to register with.
     Intf<zd::IInstrumentManager> manager = zd::InstrumentServiceImplementor;
-    if (!manager) return;
+    if (!manager) {
+        AddDefaultPorts();
+        return;
+    }
     if (Intf<zd::IEMInstrumentDetector> detector =
             Rtl::Supports<zd::IEMInstrumentDetector>(Model()->CreateObject("VKTInstrumentDetector", nullptr, ""))) {
         if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(detector)) named->SetName("VKT Instrument Detector");
@@ -583,6 +603,7 @@ void RunModuleInitProc(Rtl::IInterface*) {
         if (!manager->GetUserIsProvidingInstrSubClass()) manager->SetDefInstrumentSubClass(ModuleSubClass.get());
     }
     if (Intf<xrl::IHostEnv> host = manager->GetHostEnv()) impVKTDevice::RegisterInstrumentVersions(host.get());
+    AddDefaultPorts();
 }
 
 void RunModuleUnloadProc(Rtl::IInterface*) { ModuleSubClass = nullptr; }

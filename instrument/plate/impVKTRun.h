@@ -254,6 +254,9 @@ private:
 };
 
 // ---- Module set-up, called by the plate model extension when it loads and unloads.
+// The two ports a plate instrument connects through by default, in the family's port service when it is there:
+// "VKT on " + the default instrument address, and "VKT on localhost".
+void AddDefaultPorts();
 void RunModuleInitProc(Rtl::IInterface* aService);
 void RunModuleUnloadProc(Rtl::IInterface* aService);
 // The default sub class's channel count: active channels of the container's default format, else 6.

@@ -12,6 +12,8 @@
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/impVKTAcquisitionStore.h"
 #include "instrument/plate/impVKTProgram.h"
+#include "instrument/plate/impVKTPort.h"
+#include "instrument/anyport/impIOPortClasses.h"
 #include "instrument/plate/impVKTSecurity.h"
 #include "persistence/impSecurityMgrArticles.h"
 #include "platform/settings/SettingsStore.h"
@@ -1658,11 +1660,29 @@ TEST_F(PlateFamilyModel, PlateRunChecksHandlersEventsAndTheRunModuleHooks) {
     // The module's set-up with the instrument manager loaded: detector, default sub class, channel count.
     auto manager = DeviceModel::intZDInstrument::InstrumentManager();
     const std::int32_t detectors = manager->GetInstrumentDetectorChain()->GetCount();
+    impVKTPort::RegisterPortService();
     run::RunModuleInitProc(Extension.get());
     ASSERT_TRUE(run::RunModuleDefaultSubClass());
     EXPECT_EQ(manager->GetInstrumentDetectorChain()->GetCount(), detectors + 1);
     EXPECT_EQ(manager->GetDefInstrumentSubClass().get(), run::RunModuleDefaultSubClass().get());
     EXPECT_EQ(list->GetDefInstrumentSubClass().get(), run::RunModuleDefaultSubClass().get());
+    {
+        // The family's port service holds the two default ports, once however often the module starts.
+        Intf<DeviceModel::intAnyPort::IPortService> ports =
+            DeviceModel::impIOPortClasses::PortManager()->GetService(impVKTPort::VKTPortServiceName);
+        ASSERT_TRUE(ports);
+        run::RunModuleInitProc(Extension.get());
+        Rtl::TStringList names;
+        ports->GetPortList(&names);
+        const std::string address = impVKTInstrument::DefaultInstrumentAddress();
+        ASSERT_EQ(names.Count(), 2);
+        EXPECT_EQ(names.Get(0), "VKT on " + address);
+        EXPECT_EQ(names.Get(1), "VKT on localhost");
+        EXPECT_EQ(ports->GetPort("VKT on " + address)->GetConfig(), "IPAddress=" + address);
+        EXPECT_EQ(ports->GetPort("VKT on localhost")->GetConfig(), "IPAddress=localhost");
+        EXPECT_TRUE(Rtl::Supports<intVKTDevice::IVKTPort>(ports->GetPort("VKT on localhost")));
+        impVKTPort::UnregisterPortService();
+    }
     run::InitDetectionFormats(nullptr);
     EXPECT_EQ(run::RunModuleDefaultSubClass()->GetChannels(), 6);
     Intf<IEMRoot> container = Make("DTFormatContainer");
