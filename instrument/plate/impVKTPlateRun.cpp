@@ -6,6 +6,7 @@
 #include "foundation/framework/services/intService.h"
 #include "instrument/anyport/impIOPortClasses.h"
 #include "instrument/intZDInstrument.h"
+#include "instrument/plate/VKTClock.h"
 #include "instrument/plate/impVKTActivities.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTExpModel.h"
@@ -502,7 +503,9 @@ void TVKTRun::Abort() {
     else
         FRunActivity->ForceAbortNow();
     PublishEvent(zd::retAborting, TEMRunEventData());
-    const bool aborted = FRunActivity->WaitForAbortedActivity(180000, 30000);
+    // Three minutes for the instrument to stop, then half a minute for the forced stop (on the device's clock).
+    const bool aborted = FRunActivity->WaitForAbortedActivity(static_cast<std::uint32_t>(VKTClock::Ms(180000)),
+                                                              static_cast<std::uint32_t>(VKTClock::Ms(30000)));
     if (aborted && FRunActivity->GetAborted()) return;
     if (GetState() != rsError) {
         FRunActivity->SetAfterEnd(xrl::TEndActivityMethod());

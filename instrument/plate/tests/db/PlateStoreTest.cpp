@@ -407,9 +407,18 @@ struct TRig {
     // Stored names and instrument serial numbers stay unique within a test.
     std::string Serial() const { return "SN-" + std::to_string(100 + Number); }
 
-    TRig(ModelTest::TStoreHarness& store, IInstrumentManager* manager, std::int32_t cycles, std::int32_t stepMs)
-        : Sim(Ip, {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet", "100", "--step-ms",
-                   std::to_string(stepMs), "--serial", "SN-" + std::to_string(100 + Number)}),
+    static std::vector<std::string> SimArgs(int number, std::int32_t stepMs, std::vector<std::string> extra) {
+        std::vector<std::string> args{"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet",
+                                      "100", "--step-ms", std::to_string(stepMs), "--serial",
+                                      "SN-" + std::to_string(100 + number)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    // Extra arguments go to the simulator.
+    TRig(ModelTest::TStoreHarness& store, IInstrumentManager* manager, std::int32_t cycles, std::int32_t stepMs,
+         std::vector<std::string> extra = {})
+        : Sim(Ip, SimArgs(Number, stepMs, std::move(extra))),
           Store(store) {
         auto model = intDUDuvModelSvc::ExpModel();
         const std::string number = std::to_string(Number);
@@ -594,6 +603,33 @@ TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
     Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(rig.Run->GetAcquisitionStore());
     EXPECT_GE(store->GetCycleCount(), 1);
     EXPECT_LT(store->GetCycleCount(), 203);
+}
+
+TEST_F(PlateStore, AnAbortTheInstrumentIgnoresEndsTheRunAndReportsItCouldNotStopInTime) {
+    namespace e2e = PlateRunEndToEnd;
+    Store.LoginAs("admin");
+    // The instrument acknowledges the abort order and runs on.
+    e2e::TRig rig(Store, Manager.get(), 200, 20, {"--reply", "202=DONE 202"});
+    ASSERT_NE(rig.List, nullptr);
+    rig.Start();
+    ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 2; }, 30000));
+    int error = 0;
+    std::string message;
+    try {
+        rig.Run->Abort();
+    } catch (const ENelkoException& e) {
+        error = static_cast<int>(e.ErrorNo());
+        message = e.Message();
+    }
+    EXPECT_EQ(error, 9140);
+    EXPECT_EQ(message, "The application was unable to abort the run in a timely manner, please save the experiment to "
+                       "recover any data acquired this far.\r\nThe application may not behave as expected until "
+                       "restarted!");
+    EXPECT_EQ(rig.Count(retAborting), 1u);
+    // The run is ended here all the same.
+    ASSERT_TRUE(rig.WaitForEnd());
+    EXPECT_NE(rig.Run->GetState(), rsActive);
+    EXPECT_FALSE(rig.Run->GetRunActivity()->GetIsActive());
 }
 
 TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeFiltersTheInstrumentLacksAndAnOpenDrawer) {
