@@ -591,7 +591,11 @@ TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
     EXPECT_EQ(answer.Get<std::int32_t>(4), 1);
     EXPECT_EQ(answer.Get<std::int32_t>(8), 3);
     EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 203);
+    // The abort's wait for the instrument runs on the device clock: at the rig's 1 % it is 1.8 s, which a loaded
+    // machine can miss; a fifth of the real wait still ends as soon as the instrument stops.
+    VKTClock::SetPercent(20);
     rig.Run->Abort();
+    VKTClock::SetPercent(1);
     EXPECT_EQ(rig.Count(retAborting), 1u);
     ASSERT_TRUE(rig.WaitForEnd());
     EXPECT_EQ(rig.FinishError, "");
