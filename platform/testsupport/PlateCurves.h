@@ -1,7 +1,8 @@
 #pragma once
 // Test aid: the amplification curves of a public plate file (tab-separated, one row per cycle, one column per
-// well headed by its name A1/A01 .. H12; other columns ignored), as one vector per well; and a curve moved later
-// by a number of cycles through linear interpolation (readings before the first one hold the first value).
+// well headed by its name A1/A01 .. H12; other columns ignored), as one vector per well; a curve moved later
+// by a number of cycles through linear interpolation (readings before the first one hold the first value); and
+// the public melt-curve files (first column the temperatures), read by well name or by column position.
 
 #include "platform/testsupport/TestData.h"
 
@@ -69,4 +70,54 @@ inline std::vector<double> ShiftedLater(const std::vector<double>& curve, double
     return out;
 }
 
+// A melt-curve file read by well name: the temperatures of its first column and the wells' curves.
+struct TMeltCurves {
+    std::vector<double> T;
+    TPlateCurves Wells;
+};
+inline TMeltCurves ReadMeltCurves(const std::string& file) {
+    TMeltCurves s;
+    s.Wells = ReadPlateCurves(file);
+    std::istringstream in(ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        if (!line.empty()) s.T.push_back(std::strtod(line.c_str(), nullptr));
+    return s;
+}
+
+// A melt-curve file read by position: the first column the temperatures, every further column one well (rows
+// with fewer than two cells skipped).
+struct TMeltColumns {
+    std::vector<double> Temps;
+    std::vector<std::vector<double>> Wells;
+    // Every well's readings one after the other (a temperatures x wells matrix by columns).
+    std::vector<double> AllByColumns() const {
+        std::vector<double> all;
+        for (const auto& w : Wells)
+            all.insert(all.end(), w.begin(), w.end());
+        return all;
+    }
+};
+inline TMeltColumns ReadMeltColumns(const std::string& file) {
+    TMeltColumns p;
+    std::istringstream in(ReadFile(file));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string cell;
+        std::vector<double> row;
+        while (std::getline(l, cell, '\t'))
+            row.push_back(std::strtod(cell.c_str(), nullptr));
+        if (row.size() < 2) continue;
+        if (p.Wells.empty()) p.Wells.resize(row.size() - 1);
+        p.Temps.push_back(row[0]);
+        for (std::size_t w = 1; w < row.size() && w - 1 < p.Wells.size(); ++w)
+            p.Wells[w - 1].push_back(row[w]);
+    }
+    return p;
+}
+
 } // namespace TnTest
+

@@ -175,20 +175,6 @@ TEST_F(MeltDenoiseVer2, DebugFileHoldsTheCallOnlyWhenNamed) {
 }
 
 // ---- the public melt curves
-struct TMeltSet {
-    TVec T;
-    TnTest::TPlateCurves Wells;
-};
-TMeltSet ReadMelt(const std::string& file) {
-    TMeltSet s;
-    s.Wells = TnTest::ReadPlateCurves(file);
-    std::istringstream in(TnTest::ReadFile(file));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line))
-        if (!line.empty()) s.T.push_back(std::strtod(line.c_str(), nullptr));
-    return s;
-}
 
 // The raw melting peak above 70 degrees: -dF/dT by central differences of the 1-degree moving mean. Zero when the
 // curve has no clear peak there (its height under twice the median slope size).
@@ -224,7 +210,7 @@ TEST_F(MeltDenoiseVer2, PublicMeltPeaksLieWhereTheRawCurvesPutThem) {
         const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
         if (file.empty()) continue;
         found = true;
-        const TMeltSet s = ReadMelt(file);
+        const TnTest::TMeltCurves s = TnTest::ReadMeltCurves(file);
         const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
         TVec T, F;
         for (const TVec& c : s.Wells.Curves) {

@@ -689,20 +689,6 @@ TEST_F(ScanNormalize1, EveryCodeOfTheEntryWithItsOutputs) {
 }
 
 // ---- the public melt curves: first column the temperature, then one column per well.
-struct TMeltSet {
-    TVec T;
-    TnTest::TPlateCurves Wells;
-};
-TMeltSet ReadMelt(const std::string& file) {
-    TMeltSet s;
-    s.Wells = TnTest::ReadPlateCurves(file);
-    std::istringstream in(TnTest::ReadFile(file));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line))
-        if (!line.empty()) s.T.push_back(std::strtod(line.c_str(), nullptr));
-    return s;
-}
 
 TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
     // The search takes every allowed derivative maximum above 71 degrees: on C317 and the vimentin set the
@@ -722,7 +708,7 @@ TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
         const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/" + name);
         if (file.empty()) continue;
         found = true;
-        const TMeltSet s = ReadMelt(file);
+        const TnTest::TMeltCurves s = TnTest::ReadMeltCurves(file);
         TEntryIn in;
         in.Temps = s.T;
         in.M = s.T.size();

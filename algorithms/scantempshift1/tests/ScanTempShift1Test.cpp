@@ -293,20 +293,6 @@ TEST_F(ScanTempShift1, CodesLevelsSelectionAndEdges) {
 }
 
 // ---- the public melt curves: normalised by the scanning library, then shifted at level 50.
-struct TMeltSet {
-    TVec T;
-    TnTest::TPlateCurves Wells;
-};
-TMeltSet ReadMelt(const std::string& file) {
-    TMeltSet s;
-    s.Wells = TnTest::ReadPlateCurves(file);
-    std::istringstream in(TnTest::ReadFile(file));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line))
-        if (!line.empty()) s.T.push_back(std::strtod(line.c_str(), nullptr));
-    return s;
-}
 
 TEST_F(ScanTempShift1, PublicReplicatesCrossTheLevelTogetherAfterTheShift) {
     bool found = false;
@@ -315,7 +301,7 @@ TEST_F(ScanTempShift1, PublicReplicatesCrossTheLevelTogetherAfterTheShift) {
         const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
         if (file.empty()) continue;
         found = true;
-        const TMeltSet s = ReadMelt(file);
+        const TnTest::TMeltCurves s = TnTest::ReadMeltCurves(file);
         const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
         const double dT = s.T[1] - s.T[0];
         TVec F, D;

@@ -5,6 +5,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -604,31 +605,6 @@ TEST_F(Clustering, StandardsAreResampledAtTheSampleTemperatures) {
 }
 
 // A real plate: the temperature column and one column per well, from a tab-separated file.
-struct TRealPlate {
-    TVec Temps, All;
-    std::size_t Wells = 0;
-};
-
-TRealPlate ReadRealPlate(const std::string& file) {
-    TRealPlate p;
-    std::istringstream in(TnTest::ReadFile(file));
-    std::string line;
-    std::getline(in, line);
-    std::vector<TVec> wells;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string cell;
-        TVec row;
-        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
-        if (row.size() < 2) continue;
-        if (wells.empty()) wells.resize(row.size() - 1);
-        p.Temps.push_back(row[0]);
-        for (std::size_t w = 1; w < row.size() && w - 1 < wells.size(); ++w) wells[w - 1].push_back(row[w]);
-    }
-    for (const TVec& w : wells) p.All.insert(p.All.end(), w.begin(), w.end());
-    p.Wells = wells.size();
-    return p;
-}
 
 TEST_F(Clustering, PublicMeltCurvesFallIntoOneLargeGroup) {
     const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
@@ -638,12 +614,13 @@ TEST_F(Clustering, PublicMeltCurvesFallIntoOneLargeGroup) {
         if (file.empty()) continue;
         ++found;
         SCOPED_TRACE(name);
-        const TRealPlate plate = ReadRealPlate(file);
+        const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
+        const std::size_t wells = plate.Wells.size();
         mxArray *F = nullptr, *D = nullptr, *N = nullptr;
         mxArray* grid = smoother(&F, &D, &N, Cols(plate.Temps.size(), 1, plate.Temps),
-                                 Cols(plate.Temps.size(), plate.Wells, plate.All));
+                                 Cols(plate.Temps.size(), wells, plate.AllByColumns()));
         ASSERT_EQ(mxGetNumberOfElements(grid), 128u);
-        TGrouped g = Group(grid, Cols(128, plate.Wells, Normalised(Values(F), 128)), {10, 118}, 0, 0.7, 0.1, 0, 9, 2.5);
+        TGrouped g = Group(grid, Cols(128, wells, Normalised(Values(F), 128)), {10, 118}, 0, 0.7, 0.1, 0, 9, 2.5);
         const TVec members = Members(g, 0.7, 0.1);
         std::map<double, int> sizes;
         for (double m : members)

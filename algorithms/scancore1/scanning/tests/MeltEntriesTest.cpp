@@ -9,6 +9,7 @@
 #include "algorithms/scancore1/scanning/ScanningPresets.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -1077,31 +1078,6 @@ TEST_F(MeltEntries, ScanningAgreesWithOctave) {
 }
 
 // A public melting-curve file: the first column the temperatures, then one column per well.
-struct TRealPlate {
-    TVec Temps, All;
-    std::size_t Wells = 0;
-};
-
-TRealPlate ReadRealPlate(const std::string& file) {
-    TRealPlate p;
-    std::istringstream in(TnTest::ReadFile(file));
-    std::string line;
-    std::getline(in, line);
-    std::vector<TVec> wells;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string cell;
-        TVec row;
-        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
-        if (row.size() < 2) continue;
-        if (wells.empty()) wells.resize(row.size() - 1);
-        p.Temps.push_back(row[0]);
-        for (std::size_t w = 1; w < row.size() && w - 1 < wells.size(); ++w) wells[w - 1].push_back(row[w]);
-    }
-    for (const TVec& w : wells) p.All.insert(p.All.end(), w.begin(), w.end());
-    p.Wells = wells.size();
-    return p;
-}
 
 TEST_F(MeltEntries, PublicMeltCurvesTiledToAFullPlate) {
     const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
@@ -1111,17 +1087,18 @@ TEST_F(MeltEntries, PublicMeltCurvesTiledToAFullPlate) {
         if (file.empty()) continue;
         ++found;
         SCOPED_TRACE(name);
-        const TRealPlate plate = ReadRealPlate(file);
+        const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
+        const std::size_t wells = plate.Wells.size();
         mxArray *F = nullptr, *D = nullptr, *N = nullptr;
         mxArray* grid = smoother(&F, &D, &N, Cols(plate.Temps.size(), 1, plate.Temps),
-                                 Cols(plate.Temps.size(), plate.Wells, plate.All));
+                                 Cols(plate.Temps.size(), wells, plate.AllByColumns()));
         const TVec T = Values(grid);
         ASSERT_EQ(T.size(), 128u);
         std::vector<TVec> curves;
         TVec noise;
         for (std::size_t w = 0; w < 384; ++w) {
-            curves.push_back(ColumnOf(F, w % plate.Wells));
-            noise.push_back(Values(N)[w % plate.Wells]);
+            curves.push_back(ColumnOf(F, w % wells));
+            noise.push_back(Values(N)[w % wells]);
         }
         TTypeArgs t;
         t.T = T;

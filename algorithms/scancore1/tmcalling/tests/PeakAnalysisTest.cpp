@@ -5,6 +5,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -643,28 +644,6 @@ TEST_F(PeakAnalysis, RefitWorkedExampleRefusalsAndItsErrorText) {
 
 // ---- the public melting curves
 
-struct TRealPlate {
-    TVec Temps;
-    std::vector<TVec> Wells;
-};
-
-TRealPlate ReadRealPlate(const std::string& file) {
-    TRealPlate p;
-    std::istringstream in(TnTest::ReadFile(file));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::string cell;
-        TVec row;
-        while (std::getline(l, cell, '\t')) row.push_back(std::strtod(cell.c_str(), nullptr));
-        if (row.size() < 2) continue;
-        if (p.Wells.empty()) p.Wells.resize(row.size() - 1);
-        p.Temps.push_back(row[0]);
-        for (std::size_t w = 1; w < row.size() && w - 1 < p.Wells.size(); ++w) p.Wells[w - 1].push_back(row[w]);
-    }
-    return p;
-}
 
 // The temperature of the largest -dF/dT of a raw curve over a moving mean one degree wide, a degree or more inside
 // the measured span.
@@ -698,12 +677,10 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
         if (file.empty()) continue;
         ++found;
         SCOPED_TRACE(name);
-        const TRealPlate plate = ReadRealPlate(file);
+        const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
         const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
-        TVec all;
-        for (const auto& w : plate.Wells) all.insert(all.end(), w.begin(), w.end());
         mxArray *F = nullptr, *D = nullptr, *N = nullptr;
-        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, all));
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
         ASSERT_EQ(mxGetNumberOfElements(grid), 128u);
         // 96 wells tiled four times: 384 samples.
         TVec f4, d4, n4;
