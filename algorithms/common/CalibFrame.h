@@ -82,6 +82,29 @@ inline void Move(mxArray*& slot, TVar& var) {
     var.A = nullptr;
 }
 
+// An entry's inputs held as bound for the body's run, given back as they were (in reverse, so an array passed
+// twice ends as it came).
+class TBorrowed {
+public:
+    TBorrowed(mxArray* const* inputs, int n) : FInputs(inputs), FCount(inputs && n > 0 ? n : 0) {
+        if (FCount > static_cast<int>(sizeof FSmall / sizeof FSmall[0])) FLarge.resize(static_cast<std::size_t>(FCount));
+        int* previous = FLarge.empty() ? FSmall : FLarge.data();
+        for (int k = 0; k < FCount; ++k) previous[k] = mclBorrowInput(FInputs[k]);
+    }
+    TBorrowed(const TBorrowed&) = delete;
+    TBorrowed& operator=(const TBorrowed&) = delete;
+    ~TBorrowed() {
+        const int* previous = FLarge.empty() ? FSmall : FLarge.data();
+        for (int k = FCount - 1; k >= 0; --k) mclReturnInput(FInputs[k], previous[k]);
+    }
+
+private:
+    mxArray* const* FInputs;
+    int FCount;
+    int FSmall[24];
+    std::vector<int> FLarge;
+};
+
 constexpr int MaxOutputs = 12; // the most outputs any routine declares (nine), with room
 
 // The array entry: outPtrs holds NOut - 1 pointers (null: not wanted), inputs NIn borrowed arrays.
@@ -91,6 +114,8 @@ inline mxArray* ArrayEntry(const TRoutine& r, mxArray** const* outPtrs, mxArray*
     for (int k = 0; k + 1 < r.NOut; ++k)
         if (outPtrs[k]) ++nargout;
     mxArray* out[MaxOutputs] = {};
+    // The body reads the caller's arrays in place; one it takes into a variable or an output is copied first.
+    TBorrowed borrowed(inputs, r.NIn);
     mlfEnterNewContext(0, 0);
     try {
         r.Body(nargout, out, inputs);

@@ -578,3 +578,12 @@ extern "C" {
 // find(a, n): the first n nonzero positions; n a non-negative integer (run-time error otherwise).
 mxArray* mlfFindCount(mxArray* a, mxArray* n);
 } // extern "C"
+
+// ==== borrowed inputs of a library entry (mxLibFrame.cpp).
+extern "C" {
+// While an entry's body runs, its inputs count as bound: a body that takes one into a variable, an output or a
+// cell gets its own copy (copy on write), so the caller's array is never taken over or changed. Returns the
+// array's previous state for mclReturnInput; a null array is left alone.
+int mclBorrowInput(mxArray* a);
+void mclReturnInput(mxArray* a, int previous);
+} // extern "C"

@@ -2,6 +2,7 @@
 // file-based built-ins, the feval argument checks, unassigned outputs, warnings, try contexts and the last error.
 
 #include "platform/mx/mx.h"
+#include "platform/mx/mxArrayData.h"
 
 #include <cstdio>
 #include <map>
@@ -173,5 +174,16 @@ void mclCatchTryContext(int token) {
 int mclInTryContext(void) { return Tries.empty() ? 0 : 1; }
 
 const char* mlfLasterr(void) { return LastError.c_str(); }
+
+int mclBorrowInput(mxArray* a) {
+    if (!a) return 0;
+    const int previous = a->Bound ? 1 : 0;
+    a->Bound = true;
+    return previous;
+}
+
+void mclReturnInput(mxArray* a, int previous) {
+    if (a) a->Bound = previous != 0;
+}
 
 } // extern "C"

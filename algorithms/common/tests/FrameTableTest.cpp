@@ -21,6 +21,7 @@ using TProbe = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*)
 using TSpreadN = mxArray* (*)(int, mxArray**, mxArray**, mxArray*);
 using TSpreadV = void (*)(mxArray*);
 using TNative = mxArray* (*)(mxArray*);
+using TBump = mxArray* (*)(mxArray**, mxArray*);
 
 std::vector<double> Values(const mxArray* a) {
     if (!a || !mxIsDouble(a) || !mxGetPr(a)) return {};
@@ -157,6 +158,33 @@ TEST(FrameTable, NativeRoutinesAreFoundBesideTheCallingLibrary) {
     EXPECT_EQ(foundText.rfind("Undefined function", 0), std::string::npos) << foundText;
     EXPECT_EQ(missingText.rfind("Undefined function 'NoSuchRoutine1'", 0), 0u) << missingText;
     EXPECT_EQ(missingText.find("/build/machine"), std::string::npos) << "the recorded build folder is never searched";
+}
+
+// A body that takes its input into a variable, changes it there and hands the input back as an output works on
+// copies: the caller's array, made outside any call context or as a temporary of the caller's own, stays the
+// caller's, unchanged, and each output is a new array of its own.
+TEST(FrameTable, InputsTakenIntoVariablesAreCopiedOnWrite) {
+    TnTest::TAlgorithmLibrary lib("FrameProbe1");
+    const auto bump = lib.Get<TBump>("mlfBump");
+    for (const bool inContext : {false, true}) {
+        SCOPED_TRACE(inContext ? "a temporary of the caller's context" : "made outside any context");
+        if (inContext) mlfEnterNewContext(0, 0);
+        mxArray* x = Row({5, 7});
+        mxArray* same = nullptr;
+        mxArray* y = bump(&same, x);
+        EXPECT_EQ(Values(x), (std::vector<double>{5, 7})) << "the caller's array is unchanged";
+        EXPECT_EQ(Values(y), (std::vector<double>{6, 7}));
+        EXPECT_EQ(Values(same), (std::vector<double>{5, 7}));
+        EXPECT_NE(y, x);
+        EXPECT_NE(same, x) << "an input handed back is a copy the caller owns";
+        const long live = mclLiveArrayCount();
+        mxDestroyArray(y);
+        mxDestroyArray(same);
+        EXPECT_EQ(mclLiveArrayCount(), live - 2);
+        EXPECT_EQ(Values(x), (std::vector<double>{5, 7})) << "the input outlives the outputs";
+        mxDestroyArray(x);
+        if (inContext) mlfRestorePreviousContext(0, 0);
+    }
 }
 
 } // namespace FrameTableTests

@@ -1,6 +1,6 @@
 // libFrameProbe1.so: a small library declared from one frame table, for the frame's own tests: a debug save of
 // its inputs, random draws, a global kept between calls, a routine of variable outputs (mlfN / mlfV), a local
-// routine and a native routine run by name.
+// routine, a native routine run by name and a routine that takes its input into a variable.
 
 #include "algorithms/common/ArrayValues.h"
 #include "algorithms/common/CalibFrame.h"
@@ -40,6 +40,11 @@ const char* const SpreadOut[] = {"a", "b", "c"};
 void SpreadBody(int nargout, mxArray** out, mxArray* const* in);
 const TRoutine Spread{Library, "Spread", 1, 1, 3, SpreadOut, SpreadBody, SpreadIn};
 
+const char* const BumpIn[] = {"x"};
+const char* const BumpOut[] = {"y", "same"};
+void BumpBody(int, mxArray** out, mxArray* const* in);
+const TRoutine Bump{Library, "Bump", 1, 1, 2, BumpOut, BumpBody, BumpIn};
+
 const char* const NativeOut[] = {"ErrMsg"};
 void NativeBody(int, mxArray** out, mxArray* const* in);
 const TRoutine Native{Library, "RunNative", 1, 1, 1, NativeOut, NativeBody};
@@ -69,6 +74,15 @@ void SpreadBody(int nargout, mxArray** out, mxArray* const* in) {
     mxArray* x = Input(Spread, in, 0);
     for (int k = 0; k < nargout && k < 3; ++k)
         Set(out[k], mlfTimes(x, mlfScalar(k + 1)));
+}
+
+// Takes its input into a variable and changes it there, and hands the input back as it came.
+void BumpBody(int, mxArray** out, mxArray* const* in) {
+    TVar v;
+    v = Input(Bump, in, 0);
+    if (mxGetNumberOfElements(v) > 0) mxGetPr(v)[0] += 1;
+    Set(out[0], v);
+    Set(out[1], in[0]);
 }
 
 // Runs the named native routine with no arguments; the outcome's text (empty when it ran).
@@ -103,13 +117,16 @@ TN_CALIB_EXPORT mxArray* mlfNSpread(int nargout, mxArray** b, mxArray** c, mxArr
     return CalibFrame::MlfN(Spread, nargout, b, c, x);
 }
 TN_CALIB_EXPORT void mlfVSpread(mxArray* x) { CalibFrame::MlfV(Spread, x); }
+TN_FRAME_MLF(Bump, Bump, (mxArray * *same, mxArray* x), same, x)
+TN_FRAME_MLX(Bump, Bump)
 TN_FRAME_MLF(RunNative, Native, (mxArray * Name), Name)
 TN_FRAME_MLX(RunNative, Native)
 
 namespace FrameProbe1 {
 const TLibraryDecl Declaration{
     Library,
-    {{&Probe, mlxProbe_Interface, {&Twice}}, {&Spread, mlxSpread, {}, 0, -1}, {&Native, mlxRunNative}},
+    {{&Probe, mlxProbe_Interface, {&Twice}}, {&Spread, mlxSpread, {}, 0, -1}, {&Native, mlxRunNative},
+     {&Bump, mlxBump}},
     {Calls},
     {"/build/machine/bin"},
     {{libmmfileInitialize, libmmfileTerminate}, {StartProbe, StopProbe}},
