@@ -44,6 +44,7 @@ enum : std::uint8_t {
 // What the instrument is told to do, shared by the test and the device's thread.
 struct TScript {
     std::atomic<bool> RefuseConnect{false};
+    std::atomic<int> Refusals{0}; // connects the instrument has refused
     std::atomic<bool> Silent{false};
     std::atomic<int> Program{0};
     std::string SeekAnswer = "2,5,9,0";
@@ -72,8 +73,12 @@ public:
         if (Script().Silent.load()) return;
         switch (aPacket.PacketType) {
         case ptConnect:
-            if (Script().RefuseConnect.load()) send(ptRefused, "busy");
-            else send(ptConnected, "SN-77");
+            if (Script().RefuseConnect.load()) {
+                ++Script().Refusals;
+                send(ptRefused, "busy");
+            } else {
+                send(ptConnected, "SN-77");
+            }
             break;
         case ptGo: send(ptUp, ""); break;
         case ptRun:
@@ -431,11 +436,13 @@ TEST(ControllerConnect, FailingConnectRestoresStateAndClosesThePort) {
     EXPECT_EQ(line.Controller->GetState(), csDisconnected);
     // Threaded, with or without ignoring errors: the connect thread restores the same way.
     for (const bool ignore : {false, true}) {
+        const int refusals = Script().Refusals.load();
         line.Controller->Connect(line.Host.get(), true, ignore);
-        // The connect thread closes the port, then the transmitter: wait for the whole restore.
+        // The connect thread closes the port, then the transmitter: wait for the whole restore, after the refusal
+        // (before the thread has opened the port, the line looks restored too).
         EXPECT_TRUE(WaitUntil([&] {
-            return CountActivities(line.Own, false) == 0 && !line.Port->GetIsOpen() &&
-                   !line.Controller->GetTransmitter()->GetActive();
+            return Script().Refusals.load() > refusals && CountActivities(line.Own, false) == 0 &&
+                   !line.Port->GetIsOpen() && !line.Controller->GetTransmitter()->GetActive();
         }));
         EXPECT_EQ(line.Controller->GetState(), csConnecting);
         line.Controller->Disconnect();
