@@ -22,32 +22,20 @@ extern const TPcrTexts PcrTexts = {"Unknown instrument type specified.", "Matlab
 
 namespace AmpDetector13 {
 
-void StartNothing() {}
-void StopNothing() {}
+using namespace CalibFrame;
 
-// The detectors' routines with the entry, as the entry reaches them by name.
-const std::vector<mlfFunctionTableEntry>& Table() {
-    static const std::vector<mlfFunctionTableEntry> table(ScanCore::Detection::AmpRoutines,
-                                                          ScanCore::Detection::AmpRoutines +
-                                                              ScanCore::Detection::AmpRoutineCount);
-    return table;
-}
-
-const std::vector<mclInitTermFunction>& StartStop() {
-    static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1, mclInitTermFunction{StartNothing, StopNothing});
-        p[0] = {libmmfileInitialize, libmmfileTerminate};
-        return p;
-    }();
-    return pairs;
-}
+// The detectors' routines with the entry, as the entry reaches them by name: the math library's module first,
+// then one module per routine.
+const TLibraryDecl Declaration{
+    ScanCore::LibraryName,
+    SharedRows(ScanCore::Detection::AmpRoutines,
+               static_cast<std::size_t>(ScanCore::Detection::AmpRoutineCount)),
+    {},
+    {},
+    Joined({{libmmfileInitialize, libmmfileTerminate}},
+           PlainModules(static_cast<std::size_t>(ScanCore::Detection::AmpRoutineCount))),
+};
 
 } // namespace AmpDetector13
 
-TN_CALIB_EXPORT void AmpDetector13Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, AmpDetector13::Table().data(), static_cast<int>(AmpDetector13::Table().size()),
-               AmpDetector13::StartStop().data(), static_cast<int>(AmpDetector13::StartStop().size()));
-}
-TN_CALIB_EXPORT void AmpDetector13Terminate(void) {
-    mclLibTerm(ScanCore::LibraryName);
-}
+TN_FRAME_START_STOP(AmpDetector13, AmpDetector13::Declaration)

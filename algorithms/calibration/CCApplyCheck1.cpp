@@ -127,37 +127,29 @@ const TRoutine Apply{Library, "ApplyCCValidate", 1, 7, 6, ApplyOutputs, ApplyBod
 
 using namespace CCApplyCheck1;
 
-TN_CALIB_EXPORT mxArray* mlfApplyCCValidate(mxArray** ErrCodes, mxArray** ErrMsgs, mxArray** WarnIdx,
-                                            mxArray** WarnCodes, mxArray** WarnMsgs, mxArray* ExpTempCube,
-                                            mxArray* ExpFlorCube, mxArray* ExpDyeName, mxArray* CCFlorCube,
-                                            mxArray* CCTempCube, mxArray* CCDyeName, mxArray* DoCompensate) {
-    mxArray** outs[5] = {ErrCodes, ErrMsgs, WarnIdx, WarnCodes, WarnMsgs};
-    mxArray* ins[7] = {ExpTempCube, ExpFlorCube, ExpDyeName, CCFlorCube, CCTempCube, CCDyeName, DoCompensate};
-    return ArrayEntry(Apply, outs, ins);
-}
+TN_FRAME_MLF(ApplyCCValidate, Apply,
+             (mxArray * *ErrCodes, mxArray** ErrMsgs, mxArray** WarnIdx, mxArray** WarnCodes,
+              mxArray** WarnMsgs, mxArray* ExpTempCube, mxArray* ExpFlorCube, mxArray* ExpDyeName,
+              mxArray* CCFlorCube, mxArray* CCTempCube, mxArray* CCDyeName, mxArray* DoCompensate),
+             ErrCodes, ErrMsgs, WarnIdx, WarnCodes, WarnMsgs, ExpTempCube, ExpFlorCube, ExpDyeName,
+             CCFlorCube, CCTempCube, CCDyeName, DoCompensate)
 
-TN_CALIB_EXPORT mxArray* mlfApplyCCValidateSample(mxArray** ErrMsg, mxArray* Temps, mxArray* Fluors) {
-    mxArray** outs[1] = {ErrMsg};
-    mxArray* ins[2] = {Temps, Fluors};
-    return ArrayEntry(Sample, outs, ins);
-}
+TN_FRAME_MLF(ApplyCCValidateSample, Sample, (mxArray * *ErrMsg, mxArray* Temps, mxArray* Fluors), ErrMsg,
+             Temps, Fluors)
 
-TN_CALIB_EXPORT void mlxApplyCCValidate(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Apply, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(ApplyCCValidate, Apply)
 
-TN_CALIB_EXPORT void mlxApplyCCValidateSample(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Sample, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(ApplyCCValidateSample, Sample)
 
 namespace CCApplyCheck1 {
-const mlfFunctionTableEntry Table[] = {
-    {"ApplyCCValidate", mlxApplyCCValidate, 7, 6, nullptr},
-    {"ApplyCCValidateSample", mlxApplyCCValidateSample, 2, 2, nullptr},
+// The whole library from one table: routines, then its modules in table order.
+const TLibraryDecl Declaration{
+    Library,
+    {{&Apply, mlxApplyCCValidate}, {&Sample, mlxApplyCCValidateSample}},
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate}, {StartApply, StopApply}, {StartSample, StopSample}},
 };
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate}, {StartApply, StopApply}, {StartSample, StopSample}};
 } // namespace CCApplyCheck1
 
-TN_CALIB_EXPORT void CCApplyCheck1Initialize(void) { mclLibInit(Library, Table, 2, StartStop, 3); }
-TN_CALIB_EXPORT void CCApplyCheck1Terminate(void) { mclLibTerm(Library); }
+TN_FRAME_START_STOP(CCApplyCheck1, CCApplyCheck1::Declaration)

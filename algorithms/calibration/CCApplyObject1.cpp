@@ -198,40 +198,31 @@ const TRoutine Apply{Library, "ApplyColorCompObject", 1, 9, 2, ApplyOutputs, App
 
 using namespace CCApplyObject1;
 
-TN_CALIB_EXPORT mxArray* mlfApplyColorCompObject(mxArray** ErrFlag, mxArray* ExpTempCube, mxArray* ExpFlorCube,
-                                                 mxArray* ExpDyeName, mxArray* ProcessCCFlor, mxArray* ProcessCCTemp,
-                                                 mxArray* CCDyeName, mxArray* DoCompensate,
-                                                 mxArray* MaxPossibleSamples, mxArray* DebugFileName) {
-    mxArray** outs[1] = {ErrFlag};
-    mxArray* ins[9] = {ExpTempCube,  ExpFlorCube,  ExpDyeName,         ProcessCCFlor, ProcessCCTemp,
-                       CCDyeName,    DoCompensate, MaxPossibleSamples, DebugFileName};
-    return ArrayEntry(Apply, outs, ins);
-}
+TN_FRAME_MLF(ApplyColorCompObject, Apply,
+             (mxArray * *ErrFlag, mxArray* ExpTempCube, mxArray* ExpFlorCube, mxArray* ExpDyeName,
+              mxArray* ProcessCCFlor, mxArray* ProcessCCTemp, mxArray* CCDyeName, mxArray* DoCompensate,
+              mxArray* MaxPossibleSamples, mxArray* DebugFileName),
+             ErrFlag, ExpTempCube, ExpFlorCube, ExpDyeName, ProcessCCFlor, ProcessCCTemp, CCDyeName,
+             DoCompensate, MaxPossibleSamples, DebugFileName)
 
-TN_CALIB_EXPORT mxArray* mlfIncrementalColorCompensation(mxArray** ErrFlag, mxArray* ProcessCCFlor,
-                                                         mxArray* ProcessCCTemp, mxArray* ExpFlorIn,
-                                                         mxArray* ExpTempIn) {
-    mxArray** outs[1] = {ErrFlag};
-    mxArray* ins[4] = {ProcessCCFlor, ProcessCCTemp, ExpFlorIn, ExpTempIn};
-    return ArrayEntry(Incremental, outs, ins);
-}
+TN_FRAME_MLF(IncrementalColorCompensation, Incremental,
+             (mxArray * *ErrFlag, mxArray* ProcessCCFlor, mxArray* ProcessCCTemp, mxArray* ExpFlorIn,
+              mxArray* ExpTempIn),
+             ErrFlag, ProcessCCFlor, ProcessCCTemp, ExpFlorIn, ExpTempIn)
 
-TN_CALIB_EXPORT void mlxApplyColorCompObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Apply, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(ApplyColorCompObject, Apply)
 
-TN_CALIB_EXPORT void mlxIncrementalColorCompensation(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Incremental, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(IncrementalColorCompensation, Incremental)
 
 namespace CCApplyObject1 {
-const mlfFunctionTableEntry Table[] = {
-    {"ApplyColorCompObject", mlxApplyColorCompObject, 9, 2, nullptr},
-    {"IncrementalColorCompensation", mlxIncrementalColorCompensation, 4, 2, nullptr},
+// The whole library from one table: routines, then its modules in table order.
+const TLibraryDecl Declaration{
+    Library,
+    {{&Apply, mlxApplyColorCompObject}, {&Incremental, mlxIncrementalColorCompensation}},
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate}, {StartApply, StopApply}, {StartIncremental, StopIncremental}},
 };
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate}, {StartApply, StopApply}, {StartIncremental, StopIncremental}};
 } // namespace CCApplyObject1
 
-TN_CALIB_EXPORT void CCApplyObject1Initialize(void) { mclLibInit(Library, Table, 2, StartStop, 3); }
-TN_CALIB_EXPORT void CCApplyObject1Terminate(void) { mclLibTerm(Library); }
+TN_FRAME_START_STOP(CCApplyObject1, CCApplyObject1::Declaration)

@@ -89,36 +89,29 @@ const TRoutine Make{Library, "MakeCCValidate", 1, 4, 6, MakeOutputs, MakeBody};
 
 using namespace CCMakeCheck1;
 
-TN_CALIB_EXPORT mxArray* mlfMakeCCValidate(mxArray** ErrCodes, mxArray** ErrMsgs, mxArray** WarnIdx,
-                                           mxArray** WarnCodes, mxArray** WarnMsgs, mxArray* CCTempCube,
-                                           mxArray* CCFlorCube, mxArray* DominantDye, mxArray* DyeName) {
-    mxArray** outs[5] = {ErrCodes, ErrMsgs, WarnIdx, WarnCodes, WarnMsgs};
-    mxArray* ins[4] = {CCTempCube, CCFlorCube, DominantDye, DyeName};
-    return ArrayEntry(Make, outs, ins);
-}
+TN_FRAME_MLF(MakeCCValidate, Make,
+             (mxArray * *ErrCodes, mxArray** ErrMsgs, mxArray** WarnIdx, mxArray** WarnCodes,
+              mxArray** WarnMsgs, mxArray* CCTempCube, mxArray* CCFlorCube, mxArray* DominantDye,
+              mxArray* DyeName),
+             ErrCodes, ErrMsgs, WarnIdx, WarnCodes, WarnMsgs, CCTempCube, CCFlorCube, DominantDye, DyeName)
 
-TN_CALIB_EXPORT mxArray* mlfMakeCCValidateSample(mxArray** ErrMsg, mxArray* Temps, mxArray* Fluors) {
-    mxArray** outs[1] = {ErrMsg};
-    mxArray* ins[2] = {Temps, Fluors};
-    return ArrayEntry(Sample, outs, ins);
-}
+TN_FRAME_MLF(MakeCCValidateSample, Sample, (mxArray * *ErrMsg, mxArray* Temps, mxArray* Fluors), ErrMsg,
+             Temps, Fluors)
 
-TN_CALIB_EXPORT void mlxMakeCCValidate(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Make, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(MakeCCValidate, Make)
 
-TN_CALIB_EXPORT void mlxMakeCCValidateSample(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Sample, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(MakeCCValidateSample, Sample)
 
 namespace CCMakeCheck1 {
-const mlfFunctionTableEntry Table[] = {
-    {"MakeCCValidate", mlxMakeCCValidate, 4, 6, nullptr},
-    {"MakeCCValidateSample", mlxMakeCCValidateSample, 2, 2, nullptr},
+// The whole library from one table: routines, then its modules in table order.
+const TLibraryDecl Declaration{
+    Library,
+    {{&Make, mlxMakeCCValidate}, {&Sample, mlxMakeCCValidateSample}},
+    {},
+    {},
+    {{StartMake, StopMake}, {StartSample, StopSample}},
 };
 // No file-based built-in is used here, so the built-in part is not started.
-const mclInitTermFunction StartStop[] = {{StartMake, StopMake}, {StartSample, StopSample}};
 } // namespace CCMakeCheck1
 
-TN_CALIB_EXPORT void CCMakeCheck1Initialize(void) { mclLibInit(Library, Table, 2, StartStop, 2); }
-TN_CALIB_EXPORT void CCMakeCheck1Terminate(void) { mclLibTerm(Library); }
+TN_FRAME_START_STOP(CCMakeCheck1, CCMakeCheck1::Declaration)

@@ -239,67 +239,51 @@ TN_CALIB_EXPORT mxArray* mlfFlat_filter(mxArray* Ny, mxArray* Nx, mxArray* sigma
     return ArrayEntry(Filter, none, ins);
 }
 
-TN_CALIB_EXPORT mxArray* mlfFlat_max_pos(mxArray** pos_x_max, mxArray** pos_y_max, mxArray* Ny, mxArray* Nx,
-                                         mxArray* net_matrix) {
-    mxArray** outs[2] = {pos_x_max, pos_y_max};
-    mxArray* ins[3] = {Ny, Nx, net_matrix};
-    return ArrayEntry(MaxPos, outs, ins);
-}
+TN_FRAME_MLF(Flat_max_pos, MaxPos,
+             (mxArray * *pos_x_max, mxArray** pos_y_max, mxArray* Ny, mxArray* Nx, mxArray* net_matrix),
+             pos_x_max, pos_y_max, Ny, Nx, net_matrix)
 
-TN_CALIB_EXPORT mxArray* mlfFlat_min_pos(mxArray** pos_x_min, mxArray** pos_y_min, mxArray* Ny, mxArray* Nx,
-                                         mxArray* net_matrix) {
-    mxArray** outs[2] = {pos_x_min, pos_y_min};
-    mxArray* ins[3] = {Ny, Nx, net_matrix};
-    return ArrayEntry(MinPos, outs, ins);
-}
+TN_FRAME_MLF(Flat_min_pos, MinPos,
+             (mxArray * *pos_x_min, mxArray** pos_y_min, mxArray* Ny, mxArray* Nx, mxArray* net_matrix),
+             pos_x_min, pos_y_min, Ny, Nx, net_matrix)
 
-TN_CALIB_EXPORT mxArray* mlfFlatfield_par(mxArray** fit_mittel_min, mxArray** pos_x_min, mxArray** pos_y_min,
-                                          mxArray** flatfield_parameter, mxArray* intens_normal,
-                                          mxArray* intens_invers) {
-    mxArray** outs[4] = {fit_mittel_min, pos_x_min, pos_y_min, flatfield_parameter};
-    mxArray* ins[2] = {intens_normal, intens_invers};
-    return ArrayEntry(Par, outs, ins);
-}
+TN_FRAME_MLF(Flatfield_par, Par,
+             (mxArray * *fit_mittel_min, mxArray** pos_x_min, mxArray** pos_y_min,
+              mxArray** flatfield_parameter, mxArray* intens_normal, mxArray* intens_invers),
+             fit_mittel_min, pos_x_min, pos_y_min, flatfield_parameter, intens_normal, intens_invers)
 
-TN_CALIB_EXPORT mxArray* mlfFlatfield_check(mxArray** fit_abweichung_min, mxArray** pos_x_max, mxArray** pos_y_max,
-                                            mxArray** pos_x_min, mxArray** pos_y_min, mxArray** fit_parameter,
-                                            mxArray* intens_normal) {
-    mxArray** outs[6] = {fit_abweichung_min, pos_x_max, pos_y_max, pos_x_min, pos_y_min, fit_parameter};
-    mxArray* ins[1] = {intens_normal};
-    return ArrayEntry(Check, outs, ins);
-}
+TN_FRAME_MLF(Flatfield_check, Check,
+             (mxArray * *fit_abweichung_min, mxArray** pos_x_max, mxArray** pos_y_max, mxArray** pos_x_min,
+              mxArray** pos_y_min, mxArray** fit_parameter, mxArray* intens_normal),
+             fit_abweichung_min, pos_x_max, pos_y_max, pos_x_min, pos_y_min, fit_parameter, intens_normal)
 
-TN_CALIB_EXPORT void mlxFlat_fit(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) { FevalEntry(Fit, nlhs, plhs, nrhs, prhs); }
-TN_CALIB_EXPORT void mlxFlat_filter(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Filter, nlhs, plhs, nrhs, prhs);
-}
-TN_CALIB_EXPORT void mlxFlat_max_pos(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(MaxPos, nlhs, plhs, nrhs, prhs);
-}
-TN_CALIB_EXPORT void mlxFlat_min_pos(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(MinPos, nlhs, plhs, nrhs, prhs);
-}
-TN_CALIB_EXPORT void mlxFlatfield_par(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Par, nlhs, plhs, nrhs, prhs);
-}
-TN_CALIB_EXPORT void mlxFlatfield_check(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Check, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(Flat_fit, Fit)
+TN_FRAME_MLX(Flat_filter, Filter)
+TN_FRAME_MLX(Flat_max_pos, MaxPos)
+TN_FRAME_MLX(Flat_min_pos, MinPos)
+TN_FRAME_MLX(Flatfield_par, Par)
+TN_FRAME_MLX(Flatfield_check, Check)
 
 namespace FieldFlatten1 {
-const mlfFunctionTableEntry Table[] = {
-    {"flatfield_par", mlxFlatfield_par, 2, 5, nullptr},  {"flatfield_check", mlxFlatfield_check, 1, 7, nullptr},
-    {"flat_filter", mlxFlat_filter, 4, 1, nullptr},      {"flat_fit", mlxFlat_fit, 3, 1, nullptr},
-    {"flat_max_pos", mlxFlat_max_pos, 3, 3, nullptr},    {"flat_min_pos", mlxFlat_min_pos, 3, 3, nullptr},
+// The whole library from one table: routines, then its modules in table order.
+const TLibraryDecl Declaration{
+    Library,
+    {{&Par, mlxFlatfield_par},
+     {&Check, mlxFlatfield_check},
+     {&Filter, mlxFlat_filter},
+     {&Fit, mlxFlat_fit},
+     {&MaxPos, mlxFlat_max_pos},
+     {&MinPos, mlxFlat_min_pos}},
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing},
+     {StartConstants, StopConstants},
+     {StartNothing, StopNothing}},
 };
-const mclInitTermFunction StartStop[] = {{libmmfileInitialize, libmmfileTerminate},
-                                         {StartNothing, StopNothing},
-                                         {StartNothing, StopNothing},
-                                         {StartNothing, StopNothing},
-                                         {StartNothing, StopNothing},
-                                         {StartConstants, StopConstants},
-                                         {StartNothing, StopNothing}};
 } // namespace FieldFlatten1
 
-TN_CALIB_EXPORT void FieldFlatten1Initialize(void) { mclLibInit(Library, Table, 6, StartStop, 7); }
-TN_CALIB_EXPORT void FieldFlatten1Terminate(void) { mclLibTerm(Library); }
+TN_FRAME_START_STOP(FieldFlatten1, FieldFlatten1::Declaration)

@@ -161,25 +161,20 @@ const TRoutine Make{Library, "MakeColorCompObject", 1, 6, 5, MakeOutputs, MakeBo
 
 using namespace CCMakeObject1;
 
-TN_CALIB_EXPORT mxArray* mlfMakeColorCompObject(mxArray** CCTemp, mxArray** CanCompensate, mxArray** CCDyeName,
-                                                mxArray** ErrText, mxArray* Temps, mxArray* Fluors,
-                                                mxArray* DominantDye, mxArray* DyeName, mxArray* MaxPossibleSamples,
-                                                mxArray* DebugFileName) {
-    mxArray** outs[4] = {CCTemp, CanCompensate, CCDyeName, ErrText};
-    mxArray* ins[6] = {Temps, Fluors, DominantDye, DyeName, MaxPossibleSamples, DebugFileName};
-    return ArrayEntry(Make, outs, ins);
-}
+TN_FRAME_MLF(MakeColorCompObject, Make,
+             (mxArray * *CCTemp, mxArray** CanCompensate, mxArray** CCDyeName, mxArray** ErrText,
+              mxArray* Temps, mxArray* Fluors, mxArray* DominantDye, mxArray* DyeName,
+              mxArray* MaxPossibleSamples, mxArray* DebugFileName),
+             CCTemp, CanCompensate, CCDyeName, ErrText, Temps, Fluors, DominantDye, DyeName,
+             MaxPossibleSamples, DebugFileName)
 
-TN_CALIB_EXPORT void mlxMakeColorCompObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Make, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(MakeColorCompObject, Make)
 
 namespace CCMakeObject1 {
-const mlfFunctionTableEntry Table[] = {{"MakeColorCompObject", mlxMakeColorCompObject, 6, 5, nullptr}};
 void Start() {}
 void Stop() {}
-const mclInitTermFunction StartStop[] = {{Start, Stop}};
+// The whole library from one table: one routine and its module (no math-library module).
+const TLibraryDecl Declaration{Library, {{&Make, mlxMakeColorCompObject}}, {}, {}, {{Start, Stop}}};
 } // namespace CCMakeObject1
 
-TN_CALIB_EXPORT void CCMakeObject1Initialize(void) { mclLibInit(Library, Table, 1, StartStop, 1); }
-TN_CALIB_EXPORT void CCMakeObject1Terminate(void) { mclLibTerm(Library); }
+TN_FRAME_START_STOP(CCMakeObject1, CCMakeObject1::Declaration)

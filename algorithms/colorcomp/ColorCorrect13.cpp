@@ -70,22 +70,16 @@ const TRoutine Convert{Library, "ConvertCoefCCC", 1, 2, 3, ConvertOutputs, Conve
 
 using namespace ColorCorrect13;
 
-TN_CALIB_EXPORT mxArray* mlfConvertCoefCCC(mxArray** CCTemp, mxArray** ErrText, mxArray* Coeffs, mxArray* Gains) {
-    mxArray** outs[2] = {CCTemp, ErrText};
-    mxArray* ins[2] = {Coeffs, Gains};
-    return ArrayEntry(Convert, outs, ins);
-}
+TN_FRAME_MLF(ConvertCoefCCC, Convert, (mxArray * *CCTemp, mxArray** ErrText, mxArray* Coeffs, mxArray* Gains),
+             CCTemp, ErrText, Coeffs, Gains)
 
-TN_CALIB_EXPORT void mlxConvertCoefCCC(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Convert, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(ConvertCoefCCC, Convert)
 
 namespace ColorCorrect13 {
-const mlfFunctionTableEntry Table[] = {{"ConvertCoefCCC", mlxConvertCoefCCC, 2, 3, nullptr}};
 void Start() {}
 void Stop() {}
-const mclInitTermFunction StartStop[] = {{Start, Stop}};
+// The whole library from one table: one routine and its module (no math-library module).
+const TLibraryDecl Declaration{Library, {{&Convert, mlxConvertCoefCCC}}, {}, {}, {{Start, Stop}}};
 } // namespace ColorCorrect13
 
-TN_CALIB_EXPORT void ColorCorrect13Initialize(void) { mclLibInit(Library, Table, 1, StartStop, 1); }
-TN_CALIB_EXPORT void ColorCorrect13Terminate(void) { mclLibTerm(Library); }
+TN_FRAME_START_STOP(ColorCorrect13, ColorCorrect13::Declaration)

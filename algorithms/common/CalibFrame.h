@@ -263,7 +263,31 @@ struct TEntryDecl {
     std::vector<const TRoutine*> Locals = {}; // named "File/Local" in their count texts
     int VarIn = 0;
     int VarOut = 0;
+    const mlfFunctionTableEntry* Shared = nullptr; // a row given whole (Routine null)
 };
+
+// Rows given whole: routines declared once for several libraries (a shared object library's table, a native
+// stub's row) and routines whose own rows carry local routines that are called by name. The library's table
+// takes them as they are.
+inline std::vector<TEntryDecl> SharedRows(const mlfFunctionTableEntry* rows, std::size_t count) {
+    std::vector<TEntryDecl> v;
+    for (std::size_t k = 0; k < count; ++k) {
+        TEntryDecl e{nullptr, nullptr};
+        e.Shared = rows + k;
+        v.push_back(std::move(e));
+    }
+    return v;
+}
+// Modules of routines that build no constants: one per routine.
+inline void StartNothing() {}
+inline void StopNothing() {}
+inline std::vector<mclInitTermFunction> PlainModules(std::size_t count) {
+    return std::vector<mclInitTermFunction>(count, mclInitTermFunction{StartNothing, StopNothing});
+}
+template <class T> std::vector<T> Joined(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // An M global of the library: created on its first assignment, shared by every routine of the library, gone at
 // the library's stop.
@@ -301,6 +325,10 @@ inline void StartLibrary(const TLibraryDecl& d) {
     if (b.Table.empty()) {
         b.LocalTables.reserve(d.Routines.size());
         for (const TEntryDecl& e : d.Routines) {
+            if (e.Shared) {
+                b.Table.push_back(*e.Shared);
+                continue;
+            }
             std::vector<mlfFunctionTableEntry> locals;
             for (const TRoutine* l : e.Locals)
                 locals.push_back({l->Name, nullptr, l->NIn, l->NOut, nullptr});

@@ -168,50 +168,38 @@ void StopNothing() {}
 
 using namespace CrossPoint12;
 
-TN_CALIB_EXPORT mxArray* mlfCpFinder_Interface(mxArray** SampleFlag, mxArray** ErrMsg, mxArray* Cycle, mxArray* Fluor,
-                                               mxArray* Call, mxArray* Early, mxArray* MaxPossibleSamples,
-                                               mxArray* DebugFileName) {
-    mxArray** outs[2] = {SampleFlag, ErrMsg};
-    mxArray* ins[6] = {Cycle, Fluor, Call, Early, MaxPossibleSamples, DebugFileName};
-    return ArrayEntry(If, outs, ins);
-}
+TN_FRAME_MLF(CpFinder_Interface, If,
+             (mxArray * *SampleFlag, mxArray** ErrMsg, mxArray* Cycle, mxArray* Fluor, mxArray* Call,
+              mxArray* Early, mxArray* MaxPossibleSamples, mxArray* DebugFileName),
+             SampleFlag, ErrMsg, Cycle, Fluor, Call, Early, MaxPossibleSamples, DebugFileName)
 
-TN_CALIB_EXPORT void mlxCpFinder_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(If, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(CpFinder_Interface, If)
 
-TN_CALIB_EXPORT mxArray* mlfFastCp(mxArray* Flors) {
-    mxArray** none[1] = {nullptr};
-    mxArray* ins[1] = {Flors};
-    return ArrayEntry(Fast, none, ins);
-}
+TN_FRAME_MLF(FastCp, Fast, (mxArray * Flors), Flors)
 
-TN_CALIB_EXPORT void mlxFastCp(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Fast, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(FastCp, Fast)
 
 namespace CrossPoint12 {
 
-const mlfFunctionTableEntry Routines[] = {
-    {"CpFinder_Interface", mlxCpFinder_Interface, 6, 3, nullptr},
-    {"FastCp", mlxFastCp, 1, 1, nullptr},
+// The detection routines the library shares with the others built from the same object library.
+const mlfFunctionTableEntry DetectionRows[] = {
     {"CPFinder", mlxCPFinder, 2, 2, Detection::CPFinderLocals},
     {"SplineCalc", mlxSplineCalc, 5, 1, Detection::SplineCalcLocals},
 };
 
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
-    {StartNothing, StopNothing},
+// The whole library from one table: the file-based built-in part first, then one module per routine.
+const TLibraryDecl Declaration{
+    ScanCore::LibraryName,
+    Joined({{&If, mlxCpFinder_Interface}, {&Fast, mlxFastCp}}, SharedRows(DetectionRows, 2)),
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing},
+     {StartNothing, StopNothing}},
 };
 
 } // namespace CrossPoint12
 
-TN_CALIB_EXPORT void CrossPoint12Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, CrossPoint12::Routines, 4, CrossPoint12::StartStop, 5);
-}
-TN_CALIB_EXPORT void CrossPoint12Terminate(void) {
-    mclLibTerm(ScanCore::LibraryName);
-}
+TN_FRAME_START_STOP(CrossPoint12, CrossPoint12::Declaration)

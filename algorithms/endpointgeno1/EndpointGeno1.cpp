@@ -1015,73 +1015,51 @@ const mlfFunctionTableEntry ClassifyLocals[] = {
 
 using namespace EndpointGeno1;
 
-TN_CALIB_EXPORT mxArray* mlfEndPointGenotyping_Interface(mxArray** Score, mxArray** ErrMsg, mxArray* EP_Flors,
-                                                         mxArray* Baseline, mxArray* Chemistry,
-                                                         mxArray* StdClass, mxArray* SampleNames,
-                                                         mxArray* MaxPossibleSamples,
-                                                         mxArray* DebugFileName) {
-    mxArray** outs[2] = {Score, ErrMsg};
-    mxArray* ins[7] = {EP_Flors,    Baseline,           Chemistry,    StdClass,
-                       SampleNames, MaxPossibleSamples, DebugFileName};
-    return ArrayEntry(Interface, outs, ins);
-}
-TN_CALIB_EXPORT void mlxEndPointGenotyping_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Interface, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLF(EndPointGenotyping_Interface, Interface,
+             (mxArray * *Score, mxArray** ErrMsg, mxArray* EP_Flors, mxArray* Baseline, mxArray* Chemistry,
+              mxArray* StdClass, mxArray* SampleNames, mxArray* MaxPossibleSamples, mxArray* DebugFileName),
+             Score, ErrMsg, EP_Flors, Baseline, Chemistry, StdClass, SampleNames, MaxPossibleSamples,
+             DebugFileName)
+TN_FRAME_MLX(EndPointGenotyping_Interface, Interface)
 
-TN_CALIB_EXPORT mxArray* mlfEPDataClassify(mxArray** Score, mxArray** ErrMsg, mxArray* FlorX, mxArray* BaseX,
-                                           mxArray* FlorY, mxArray* BaseY, mxArray* StdClass,
-                                           mxArray* SampleNames, mxArray* Chemistry) {
-    mxArray** outs[2] = {Score, ErrMsg};
-    mxArray* ins[7] = {FlorX, BaseX, FlorY, BaseY, StdClass, SampleNames, Chemistry};
-    return ArrayEntry(Classify, outs, ins);
-}
-TN_CALIB_EXPORT void mlxEPDataClassify(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Classify, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLF(EPDataClassify, Classify,
+             (mxArray * *Score, mxArray** ErrMsg, mxArray* FlorX, mxArray* BaseX, mxArray* FlorY,
+              mxArray* BaseY, mxArray* StdClass, mxArray* SampleNames, mxArray* Chemistry),
+             Score, ErrMsg, FlorX, BaseX, FlorY, BaseY, StdClass, SampleNames, Chemistry)
+TN_FRAME_MLX(EPDataClassify, Classify)
 
-TN_CALIB_EXPORT mxArray* mlfEPCalcClassFromLine(mxArray** Score, mxArray* InLines, mxArray* FlorX,
-                                                mxArray* FlorY, mxArray* NegCutoff, mxArray* R,
-                                                mxArray* Theta, mxArray* DoUnknowns, mxArray* UnknownCutoff) {
-    mxArray** outs[1] = {Score};
-    mxArray* ins[8] = {InLines, FlorX, FlorY, NegCutoff, R, Theta, DoUnknowns, UnknownCutoff};
-    return ArrayEntry(Class, outs, ins);
-}
-TN_CALIB_EXPORT void mlxEPCalcClassFromLine(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Class, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLF(EPCalcClassFromLine, Class,
+             (mxArray * *Score, mxArray* InLines, mxArray* FlorX, mxArray* FlorY, mxArray* NegCutoff,
+              mxArray* R, mxArray* Theta, mxArray* DoUnknowns, mxArray* UnknownCutoff),
+             Score, InLines, FlorX, FlorY, NegCutoff, R, Theta, DoUnknowns, UnknownCutoff)
+TN_FRAME_MLX(EPCalcClassFromLine, Class)
 
-TN_CALIB_EXPORT mxArray* mlfEPFindModes(mxArray* Theta, mxArray* R, mxArray* RModeCutoff, mxArray* XRange,
-                                        mxArray* YRange, mxArray* Chemistry) {
-    mxArray** outs[1] = {nullptr};
-    mxArray* ins[6] = {Theta, R, RModeCutoff, XRange, YRange, Chemistry};
-    return ArrayEntry(Modes, outs, ins);
-}
-TN_CALIB_EXPORT void mlxEPFindModes(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Modes, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLF(EPFindModes, Modes,
+             (mxArray * Theta, mxArray* R, mxArray* RModeCutoff, mxArray* XRange, mxArray* YRange,
+              mxArray* Chemistry),
+             Theta, R, RModeCutoff, XRange, YRange, Chemistry)
+TN_FRAME_MLX(EPFindModes, Modes)
 
 namespace EndpointGeno1 {
 
-const mlfFunctionTableEntry Routines[] = {
-    {"EndPointGenotyping_Interface", mlxEndPointGenotyping_Interface, 7, 3, nullptr},
-    {"EPDataClassify", mlxEPDataClassify, 7, 3, ClassifyLocals},
-    {"EPCalcClassFromLine", mlxEPCalcClassFromLine, 8, 2, nullptr},
-    {"EPFindModes", mlxEPFindModes, 6, 1, ModesLocals},
-};
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate},
-    {StartInterface, StopInterface},
-    {StartClassify, StopClassify},
-    {StartNothing, StopNothing},
-    {StartModes, StopModes},
+// The two routines whose local routines are called by name carry their local tables in their rows.
+const mlfFunctionTableEntry ClassifyRow{"EPDataClassify", mlxEPDataClassify, 7, 3, ClassifyLocals};
+const mlfFunctionTableEntry ModesRow{"EPFindModes", mlxEPFindModes, 6, 1, ModesLocals};
+
+// The whole library from one table: the math library's module first, then one module per routine.
+const TLibraryDecl Declaration{
+    Library,
+    Joined(Joined({{&Interface, mlxEndPointGenotyping_Interface}}, SharedRows(&ClassifyRow, 1)),
+           Joined({{&Class, mlxEPCalcClassFromLine}}, SharedRows(&ModesRow, 1))),
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate},
+     {StartInterface, StopInterface},
+     {StartClassify, StopClassify},
+     {StartNothing, StopNothing},
+     {StartModes, StopModes}},
 };
 
 } // namespace EndpointGeno1
 
-TN_CALIB_EXPORT void EndpointGeno1Initialize(void) {
-    mclLibInit(Library, Routines, 4, StartStop, 5);
-}
-TN_CALIB_EXPORT void EndpointGeno1Terminate(void) {
-    mclLibTerm(Library);
-}
+TN_FRAME_START_STOP(EndpointGeno1, EndpointGeno1::Declaration)

@@ -111,33 +111,23 @@ void MdiBody(int, mxArray** out, mxArray* const* in) {
     Set(out[2], NewRow(r.NegScore));
 }
 
-void StartNothing() {}
-void StopNothing() {}
-
 } // namespace MeltPresence1
 
+using namespace MeltPresence1;
+
 // These two take the place of the detection routines' seven-input detector and their presence entry.
-TN_CALIB_EXPORT void mlxPCRDetector_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    CalibFrame::FevalEntry(MeltPresence1::Pcr, nlhs, plhs, nrhs, prhs);
-}
-TN_CALIB_EXPORT void mlxMeltDetectorInterface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    CalibFrame::FevalEntry(MeltPresence1::Mdi, nlhs, plhs, nrhs, prhs);
-}
-TN_CALIB_EXPORT mxArray* mlfPCRDetector_Interface(mxArray** CallScore, mxArray** Early, mxArray** Certainty,
-                                                  mxArray** SampleFlag, mxArray** ErrMsg, mxArray* Cycle,
-                                                  mxArray* Fluor, mxArray* MachineType, mxArray* Bias,
-                                                  mxArray* MaxPossibleSamples, mxArray* HighConfidence) {
-    mxArray** outs[5] = {CallScore, Early, Certainty, SampleFlag, ErrMsg};
-    mxArray* ins[6] = {Cycle, Fluor, MachineType, Bias, MaxPossibleSamples, HighConfidence};
-    return CalibFrame::ArrayEntry(MeltPresence1::Pcr, outs, ins);
-}
-TN_CALIB_EXPORT mxArray* mlfMeltDetectorInterface(mxArray** NegDist, mxArray** NegScore, mxArray* RealTemps,
-                                                  mxArray* RealFlors, mxArray* In3, mxArray* Flors,
-                                                  mxArray* Noise, mxArray* Chemistry, mxArray* In7) {
-    mxArray** outs[2] = {NegDist, NegScore};
-    mxArray* ins[7] = {RealTemps, RealFlors, In3, Flors, Noise, Chemistry, In7};
-    return CalibFrame::ArrayEntry(MeltPresence1::Mdi, outs, ins);
-}
+TN_FRAME_MLX(PCRDetector_Interface, Pcr)
+TN_FRAME_MLX(MeltDetectorInterface, Mdi)
+TN_FRAME_MLF(PCRDetector_Interface, Pcr,
+             (mxArray * *CallScore, mxArray** Early, mxArray** Certainty, mxArray** SampleFlag,
+              mxArray** ErrMsg, mxArray* Cycle, mxArray* Fluor, mxArray* MachineType, mxArray* Bias,
+              mxArray* MaxPossibleSamples, mxArray* HighConfidence),
+             CallScore, Early, Certainty, SampleFlag, ErrMsg, Cycle, Fluor, MachineType, Bias,
+             MaxPossibleSamples, HighConfidence)
+TN_FRAME_MLF(MeltDetectorInterface, Mdi,
+             (mxArray * *NegDist, mxArray** NegScore, mxArray* RealTemps, mxArray* RealFlors, mxArray* In3,
+              mxArray* Flors, mxArray* Noise, mxArray* Chemistry, mxArray* In7),
+             NegDist, NegScore, RealTemps, RealFlors, In3, Flors, Noise, Chemistry, In7)
 
 namespace MeltPresence1 {
 
@@ -152,23 +142,15 @@ const std::vector<mlfFunctionTableEntry>& Table() {
     return table;
 }
 
-const std::vector<mclInitTermFunction>& StartStop() {
-    static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1,
-                                           mclInitTermFunction{StartNothing, StopNothing});
-        p[0] = {libmmfileInitialize, libmmfileTerminate};
-        return p;
-    }();
-    return pairs;
-}
+// The math library's module first, then one module per routine.
+const TLibraryDecl Declaration{
+    ScanCore::LibraryName,
+    SharedRows(Table().data(), Table().size()),
+    {},
+    {},
+    Joined({{libmmfileInitialize, libmmfileTerminate}}, PlainModules(Table().size())),
+};
 
 } // namespace MeltPresence1
 
-TN_CALIB_EXPORT void MeltPresence1Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, MeltPresence1::Table().data(),
-               static_cast<int>(MeltPresence1::Table().size()), MeltPresence1::StartStop().data(),
-               static_cast<int>(MeltPresence1::StartStop().size()));
-}
-TN_CALIB_EXPORT void MeltPresence1Terminate(void) {
-    mclLibTerm(ScanCore::LibraryName);
-}
+TN_FRAME_START_STOP(MeltPresence1, MeltPresence1::Declaration)

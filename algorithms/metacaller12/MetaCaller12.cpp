@@ -354,19 +354,14 @@ mxArray* RunIntInRange(mxArray** errMsg, const std::vector<mxArray*>& in) {
 
 using namespace MetaCaller12;
 
-TN_CALIB_EXPORT mxArray* mlfMetaCall_Interface(mxArray** Control, mxArray** ErrMsg, mxArray* Position,
-                                               mxArray* Channel, mxArray* ReplicateOf, mxArray* Target,
-                                               mxArray* SampleID, mxArray* Type, mxArray* CPRange, mxArray* CP,
-                                               mxArray* CPFlag, mxArray* ConcRange, mxArray* Conc, mxArray* Call) {
-    mxArray** outs[2] = {Control, ErrMsg};
-    mxArray* ins[12] = {Position, Channel, ReplicateOf, Target, SampleID, Type, CPRange, CP, CPFlag, ConcRange,
-                        Conc, Call};
-    return ArrayEntry(MetaCall, outs, ins);
-}
+TN_FRAME_MLF(MetaCall_Interface, MetaCall,
+             (mxArray * *Control, mxArray** ErrMsg, mxArray* Position, mxArray* Channel, mxArray* ReplicateOf,
+              mxArray* Target, mxArray* SampleID, mxArray* Type, mxArray* CPRange, mxArray* CP,
+              mxArray* CPFlag, mxArray* ConcRange, mxArray* Conc, mxArray* Call),
+             Control, ErrMsg, Position, Channel, ReplicateOf, Target, SampleID, Type, CPRange, CP, CPFlag,
+             ConcRange, Conc, Call)
 
-TN_CALIB_EXPORT void mlxMetaCall_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(MetaCall, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(MetaCall_Interface, MetaCall)
 
 TN_CALIB_EXPORT mxArray* mlfIsIntInRange(mxArray** ErrMsg, ...) {
     va_list ap;
@@ -392,24 +387,18 @@ TN_CALIB_EXPORT void mlxIsIntInRange(int nlhs, mxArray* plhs[], int nrhs, mxArra
 
 namespace MetaCaller12 {
 
-void StartNothing() {}
-void StopNothing() {}
+// IsIntInRange takes a variable list of inputs: its row is written whole, with its own entries above.
+const mlfFunctionTableEntry RangeRow{"IsIntInRange", mlxIsIntInRange, -1, 2, nullptr};
 
-const mlfFunctionTableEntry Routines[] = {
-    {"MetaCall_Interface", mlxMetaCall_Interface, 12, 3, nullptr},
-    {"IsIntInRange", mlxIsIntInRange, -1, 2, nullptr},
-};
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate},
-    {StartMetaCall, StopMetaCall},
-    {StartRange, StopRange},
+// The whole library from one table: the math library's module first, then one module per routine.
+const TLibraryDecl Declaration{
+    Library,
+    Joined({{&MetaCall, mlxMetaCall_Interface}}, SharedRows(&RangeRow, 1)),
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate}, {StartMetaCall, StopMetaCall}, {StartRange, StopRange}},
 };
 
 } // namespace MetaCaller12
 
-TN_CALIB_EXPORT void MetaCaller12Initialize(void) {
-    mclLibInit(Library, Routines, 2, StartStop, 3);
-}
-TN_CALIB_EXPORT void MetaCaller12Terminate(void) {
-    mclLibTerm(Library);
-}
+TN_FRAME_START_STOP(MetaCaller12, MetaCaller12::Declaration)

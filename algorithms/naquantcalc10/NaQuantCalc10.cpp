@@ -185,47 +185,29 @@ void QuantBody(int, mxArray** out, mxArray* const* in) {
 
 using namespace NaQuantCalc10;
 
-TN_CALIB_EXPORT mxArray* mlfNAQuant_Interface(mxArray** ModelStats, mxArray** ErrMsg, mxArray* Time, mxArray* Temps,
-                                              mxArray* Fluors, mxArray* Concs, mxArray* Replicates,
-                                              mxArray* SampleType, mxArray* Alpha) {
-    mxArray** outs[2] = {ModelStats, ErrMsg};
-    mxArray* ins[7] = {Time, Temps, Fluors, Concs, Replicates, SampleType, Alpha};
-    return ArrayEntry(Quant, outs, ins);
-}
-
-TN_CALIB_EXPORT void mlxNAQuant_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Quant, nlhs, plhs, nrhs, prhs);
-}
-
-TN_CALIB_EXPORT mxArray* mlfNAQuant_Check_Interface(mxArray** ErrMsg, mxArray* Time, mxArray* Temps, mxArray* Fluors,
-                                                    mxArray* Concs, mxArray* Replicates, mxArray* SampleType,
-                                                    mxArray* Alpha) {
-    mxArray** outs[1] = {ErrMsg};
-    mxArray* ins[7] = {Time, Temps, Fluors, Concs, Replicates, SampleType, Alpha};
-    return ArrayEntry(Check, outs, ins);
-}
-
-TN_CALIB_EXPORT void mlxNAQuant_Check_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Check, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLF(NAQuant_Interface, Quant,
+             (mxArray * *ModelStats, mxArray** ErrMsg, mxArray* Time, mxArray* Temps, mxArray* Fluors,
+              mxArray* Concs, mxArray* Replicates, mxArray* SampleType, mxArray* Alpha),
+             ModelStats, ErrMsg, Time, Temps, Fluors, Concs, Replicates, SampleType, Alpha)
+TN_FRAME_MLX(NAQuant_Interface, Quant)
+TN_FRAME_MLF(NAQuant_Check_Interface, Check,
+             (mxArray * *ErrMsg, mxArray* Time, mxArray* Temps, mxArray* Fluors, mxArray* Concs,
+              mxArray* Replicates, mxArray* SampleType, mxArray* Alpha),
+             ErrMsg, Time, Temps, Fluors, Concs, Replicates, SampleType, Alpha)
+TN_FRAME_MLX(NAQuant_Check_Interface, Check)
 
 namespace NaQuantCalc10 {
 
-const mlfFunctionTableEntry Routines[] = {
-    {"NAQuant_Interface", mlxNAQuant_Interface, 7, 3, nullptr},
-    {"NAQuant_Check_Interface", mlxNAQuant_Check_Interface, 7, 2, nullptr},
-};
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate},
-    {StartQuant, StopQuant},
-    {StartCheck, StopCheck},
+// The whole library from one table: the math library's module first, then one module per routine in table
+// order.
+const TLibraryDecl Declaration{
+    Library,
+    {{&Quant, mlxNAQuant_Interface}, {&Check, mlxNAQuant_Check_Interface}},
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate}, {StartQuant, StopQuant}, {StartCheck, StopCheck}},
 };
 
 } // namespace NaQuantCalc10
 
-TN_CALIB_EXPORT void NaQuantCalc10Initialize(void) {
-    mclLibInit(Library, Routines, 2, StartStop, 3);
-}
-TN_CALIB_EXPORT void NaQuantCalc10Terminate(void) {
-    mclLibTerm(Library);
-}
+TN_FRAME_START_STOP(NaQuantCalc10, NaQuantCalc10::Declaration)

@@ -302,9 +302,6 @@ void SnBody(int, mxArray** out, mxArray* const* in) {
     Set(out[6], mxCreateString(err.c_str()));
 }
 
-void StartNothing() {}
-void StopNothing() {}
-
 } // namespace ScanNormalize1
 
 using namespace ScanNormalize1;
@@ -333,38 +330,23 @@ TN_FRAME_MLF(ScanningNormalizeFitObjective, Fo, (mxArray * Fluors, mxArray* dFlu
 
 namespace ScanNormalize1 {
 
-// The detection routines with the noise filter and this library's own routines, as reached by name.
-const std::vector<mlfFunctionTableEntry>& Table() {
-    static const std::vector<mlfFunctionTableEntry> table = [] {
-        std::vector<mlfFunctionTableEntry> t(Detection::AmpRoutines,
-                                             Detection::AmpRoutines + Detection::AmpRoutineCount);
-        t.push_back({"SNRNegativeFilter", mlxSNRNegativeFilter, 3, 1, nullptr});
-        t.push_back({"ScanningNorm_Interface", mlxScanningNorm_Interface, 10, 7, nullptr});
-        t.push_back({"ScanningNormalizeFluors", mlxScanningNormalizeFluors, 3, 4, nullptr});
-        t.push_back({"ScanningAutoNormalizeFluors", mlxScanningAutoNormalizeFluors, 3, 4, nullptr});
-        t.push_back({"ScanningNormalizeFitObjective", mlxScanningNormalizeFitObjective, 2, 1, nullptr});
-        return t;
-    }();
-    return table;
-}
+// The detection routines with the noise filter and this library's own routines, as reached by name: the math
+// library's module first, then one module per routine.
+const mlfFunctionTableEntry FilterRow{"SNRNegativeFilter", mlxSNRNegativeFilter, 3, 1, nullptr};
+const std::size_t SharedCount = static_cast<std::size_t>(Detection::AmpRoutineCount) + 1;
 
-const std::vector<mclInitTermFunction>& StartStop() {
-    static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1,
-                                           mclInitTermFunction{StartNothing, StopNothing});
-        p[0] = {libmmfileInitialize, libmmfileTerminate};
-        return p;
-    }();
-    return pairs;
-}
+const TLibraryDecl Declaration{
+    ScanCore::LibraryName,
+    Joined(Joined(SharedRows(Detection::AmpRoutines, SharedCount - 1), SharedRows(&FilterRow, 1)),
+           {{&Sn, mlxScanningNorm_Interface},
+            {&Nf, mlxScanningNormalizeFluors},
+            {&An, mlxScanningAutoNormalizeFluors},
+            {&Fo, mlxScanningNormalizeFitObjective}}),
+    {},
+    {},
+    Joined({{libmmfileInitialize, libmmfileTerminate}}, PlainModules(SharedCount + 4)),
+};
 
 } // namespace ScanNormalize1
 
-TN_CALIB_EXPORT void ScanNormalize1Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, ScanNormalize1::Table().data(),
-               static_cast<int>(ScanNormalize1::Table().size()), ScanNormalize1::StartStop().data(),
-               static_cast<int>(ScanNormalize1::StartStop().size()));
-}
-TN_CALIB_EXPORT void ScanNormalize1Terminate(void) {
-    mclLibTerm(ScanCore::LibraryName);
-}
+TN_FRAME_START_STOP(ScanNormalize1, ScanNormalize1::Declaration)

@@ -362,57 +362,46 @@ void InterfaceBody(int, mxArray** out, mxArray* const* in) {
 
 using namespace StdCurveFit15;
 
-TN_CALIB_EXPORT mxArray* mlfStdCurve_Interface(mxArray** Efficiency, mxArray** FitError, mxArray** SampleFlag,
-                                               mxArray** LinkConc, mxArray** Slope, mxArray** YIntercept,
-                                               mxArray** ErrMsg, mxArray* CpStdIn, mxArray* LogConcStdIn,
-                                               mxArray* CpOut, mxArray* CpInRun, mxArray* LogConcInRun,
-                                               mxArray* Method, mxArray* DebugFileName) {
-    mxArray** outs[7] = {Efficiency, FitError, SampleFlag, LinkConc, Slope, YIntercept, ErrMsg};
-    mxArray* ins[7] = {CpStdIn, LogConcStdIn, CpOut, CpInRun, LogConcInRun, Method, DebugFileName};
-    return ArrayEntry(Interface, outs, ins);
-}
+TN_FRAME_MLF(StdCurve_Interface, Interface,
+             (mxArray * *Efficiency, mxArray** FitError, mxArray** SampleFlag, mxArray** LinkConc,
+              mxArray** Slope, mxArray** YIntercept, mxArray** ErrMsg, mxArray* CpStdIn,
+              mxArray* LogConcStdIn, mxArray* CpOut, mxArray* CpInRun, mxArray* LogConcInRun, mxArray* Method,
+              mxArray* DebugFileName),
+             Efficiency, FitError, SampleFlag, LinkConc, Slope, YIntercept, ErrMsg, CpStdIn, LogConcStdIn,
+             CpOut, CpInRun, LogConcInRun, Method, DebugFileName)
 
-TN_CALIB_EXPORT void mlxStdCurve_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Interface, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(StdCurve_Interface, Interface)
 
-TN_CALIB_EXPORT mxArray* mlfStdCurve(mxArray** Efficiency, mxArray** FitError, mxArray** LinkConc,
-                                     mxArray** M_Slope, mxArray** YIntercept, mxArray** ErrMsg, mxArray* CpStdIn,
-                                     mxArray* LogConcStdIn, mxArray* CpOut, mxArray* CpInRun,
-                                     mxArray* LogConcInRun, mxArray* Method) {
-    mxArray** outs[6] = {Efficiency, FitError, LinkConc, M_Slope, YIntercept, ErrMsg};
-    mxArray* ins[6] = {CpStdIn, LogConcStdIn, CpOut, CpInRun, LogConcInRun, Method};
-    return ArrayEntry(Fit, outs, ins);
-}
+TN_FRAME_MLF(StdCurve, Fit,
+             (mxArray * *Efficiency, mxArray** FitError, mxArray** LinkConc, mxArray** M_Slope,
+              mxArray** YIntercept, mxArray** ErrMsg, mxArray* CpStdIn, mxArray* LogConcStdIn, mxArray* CpOut,
+              mxArray* CpInRun, mxArray* LogConcInRun, mxArray* Method),
+             Efficiency, FitError, LinkConc, M_Slope, YIntercept, ErrMsg, CpStdIn, LogConcStdIn, CpOut,
+             CpInRun, LogConcInRun, Method)
 
-TN_CALIB_EXPORT void mlxStdCurve(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Fit, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLX(StdCurve, Fit)
 
 // The native standard curve, run by name (the fit calls it directly through the run time).
 TN_NATIVE_STUB_EXPORTS(VeltraStdCrv, Library)
 
 namespace StdCurveFit15 {
 
-// Routine name, feval entry, declared inputs and outputs (-1: a variable list).
-const mlfFunctionTableEntry Routines[] = {
-    {"StdCurve_Interface", mlxStdCurve_Interface, 7, 8, nullptr},
-    {"StdCurve", mlxStdCurve, 6, 7, nullptr},
-    {"VeltraStdCrv", mlxVeltraStdCrv, -1, -1, nullptr},
-};
-// The file-based built-in part first, then one pair per routine in table order.
-const mclInitTermFunction StartStop[] = {
-    {libmmfileInitialize, libmmfileTerminate},
-    {StartInterface, StopInterface},
-    {StartFit, StopFit},
-    {StartNothing, StopNothing},
+// The native routine's row: inputs and outputs a variable list.
+const mlfFunctionTableEntry NativeRow{"VeltraStdCrv", mlxVeltraStdCrv, -1, -1, nullptr};
+
+// The whole library from one table: the file-based built-in part first, then one module per routine in table
+// order.
+const TLibraryDecl Declaration{
+    Library,
+    Joined({{&Interface, mlxStdCurve_Interface}, {&Fit, mlxStdCurve}}, SharedRows(&NativeRow, 1)),
+    {},
+    {},
+    {{libmmfileInitialize, libmmfileTerminate},
+     {StartInterface, StopInterface},
+     {StartFit, StopFit},
+     {StartNothing, StopNothing}},
 };
 
 } // namespace StdCurveFit15
 
-TN_CALIB_EXPORT void StdCurveFit15Initialize(void) {
-    mclLibInit(Library, Routines, 3, StartStop, 4);
-}
-TN_CALIB_EXPORT void StdCurveFit15Terminate(void) {
-    mclLibTerm(Library);
-}
+TN_FRAME_START_STOP(StdCurveFit15, StdCurveFit15::Declaration)

@@ -32,6 +32,8 @@ using MxInternal::TContext;
 
 std::atomic<long> LiveArrays{0};
 thread_local std::vector<std::unique_ptr<TContext>> Contexts;
+// Contexts closed on this thread, kept with their room for temporaries: every library entry opens one.
+thread_local std::vector<std::unique_ptr<TContext>> SpareContexts;
 
 std::mutex HandlerLock;
 mlfErrorHandlerFcn ErrorHandler = nullptr;
@@ -378,7 +380,12 @@ void mlfEnterNewContext(int nout, int nin, ...) {
     // The variables and inputs a caller names belong to it; they are neither tracked nor freed here.
     (void)nout;
     (void)nin;
-    Contexts.push_back(std::make_unique<TContext>());
+    if (SpareContexts.empty()) {
+        Contexts.push_back(std::make_unique<TContext>());
+    } else {
+        Contexts.push_back(std::move(SpareContexts.back()));
+        SpareContexts.pop_back();
+    }
 }
 
 void mlfRestorePreviousContext(int nout, int nin, ...) {
@@ -387,11 +394,15 @@ void mlfRestorePreviousContext(int nout, int nin, ...) {
     if (Contexts.empty()) mlfError("mlfRestorePreviousContext: no context is open.");
     std::unique_ptr<TContext> top = std::move(Contexts.back());
     Contexts.pop_back();
-    std::vector<mxArray*> temporaries = std::move(top->Temporaries);
+    std::vector<mxArray*> temporaries;
+    temporaries.swap(top->Temporaries);
     for (mxArray* a : temporaries) {
         a->Context = nullptr;
         Destroy(a);
     }
+    temporaries.clear();
+    top->Temporaries.swap(temporaries);
+    if (SpareContexts.size() < 64) SpareContexts.push_back(std::move(top));
 }
 
 void mlfAssign(mxArray** var, mxArray* src) {
