@@ -60,7 +60,7 @@ void Untrack(mxArray* a) {
     a->Context = nullptr;
 }
 
-mwSize Product(const std::vector<mwSize>& dims) {
+mwSize Product(const MxInternal::TDimList& dims) {
     mwSize n = 1;
     for (mwSize d : dims) {
         if (d != 0 && n > std::numeric_limits<mwSize>::max() / d) mlfError("Array dimensions are too large.");
@@ -70,19 +70,17 @@ mwSize Product(const std::vector<mwSize>& dims) {
 }
 
 // One size makes a row (1-by-N); no size the empty 0-by-0; sizes of 1 after the second are dropped.
-std::vector<mwSize> Shape(mwSize ndim, const mwSize* dims) {
-    std::vector<mwSize> d;
+MxInternal::TDimList Shape(mwSize ndim, const mwSize* dims) {
     if (ndim == 0 || !dims) return {0, 0};
     if (ndim == 1) return {1, dims[0]};
-    d.assign(dims, dims + ndim);
-    while (d.size() > 2 && d.back() == 1) d.pop_back();
-    return d;
+    while (ndim > 2 && dims[ndim - 1] == 1) --ndim;
+    return MxInternal::TDimList(dims, dims + ndim);
 }
 
-mxArray* NewArray(mxClassID cls, std::vector<mwSize> dims) {
+mxArray* NewArray(mxClassID cls, const MxInternal::TDimList& dims) {
     auto a = std::make_unique<mxArray>();
     a->ClassID = cls;
-    a->Dims = std::move(dims);
+    a->Dims = dims;
     const mwSize n = Product(a->Dims);
     switch (cls) {
     case mxDOUBLE_CLASS: a->Doubles.assign(n, 0.0); break;
@@ -168,7 +166,7 @@ mxArray* mxCreateLogicalArray(mwSize ndim, const mwSize* dims) { return NewArray
 
 mxArray* mxCreateString(const char* text) {
     const std::size_t n = text ? std::strlen(text) : 0;
-    mxArray* a = NewArray(mxCHAR_CLASS, n ? std::vector<mwSize>{1, n} : std::vector<mwSize>{0, 0});
+    mxArray* a = NewArray(mxCHAR_CLASS, n ? MxInternal::TDimList{1, n} : MxInternal::TDimList{0, 0});
     if (n) a->Chars.assign(text, n);
     return a;
 }

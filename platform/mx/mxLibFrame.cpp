@@ -21,8 +21,9 @@ struct TLibrary {
 };
 
 std::recursive_mutex LibraryLock;
-std::map<std::string, TLibrary>& Libraries() {
-    static std::map<std::string, TLibrary> libraries;
+// Looked up by the entries' own name texts on every call: the comparison takes them without making a string.
+std::map<std::string, TLibrary, std::less<>>& Libraries() {
+    static std::map<std::string, TLibrary, std::less<>> libraries;
     return libraries;
 }
 int MmfileStarts = 0;
