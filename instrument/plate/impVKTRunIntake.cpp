@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <climits>
+#include <tuple>
 
 namespace VKTModel::impVKTRunIntake {
 
@@ -34,8 +35,15 @@ void TVKTAcqIntake::InitializeAcqBuffer(std::int32_t channels) {
     FFilledCount = 0;
 }
 
-void TVKTAcqIntake::HandleBeforeCycling() {
+void TVKTAcqIntake::HandleBeforeCycling(bool resuming) {
     InitializeAcqBuffer(FHooks.ActiveChannelCount());
+    FResuming = resuming;
+    if (resuming) {
+        FStore->StartWriting();
+        const std::int32_t count = FStore->GetCycleCount();
+        FCurrentCycle = count > 0 ? FStore->GetCycles(count - 1) : nullptr;
+        FStore->StopWriting();
+    }
     if (FHooks.PublishEvent) FHooks.PublishEvent(retStartCycling, 0);
 }
 
@@ -136,6 +144,7 @@ void TVKTAcqIntake::ReleasePrim(const TAcqRec& rec, bool fromBackUp) {
         throw ERun("Received acquisition record containing an unexpected number of fluorescence values (" +
                        std::to_string(rec.FloPoints.size()) + "), expected " + std::to_string(samples) + "!",
                    9146, BaseRuntime::NelkoES_Warning);
+    if (FResuming && IsStoredRepeat(rec, channel)) return;
     const bool newCycle = !FCurrentCycle || program != FCurrentCycle->ProgramNo || segment > FCurrentCycle->SegmentNo ||
                           cycleNo > FCurrentCycle->CycleNo;
     if (newCycle) {
@@ -163,6 +172,28 @@ void TVKTAcqIntake::ReleasePrim(const TAcqRec& rec, bool fromBackUp) {
         FLastCycle = rec.CycleNo - 1;
         if (!fromBackUp && FHooks.PublishSegmentEvent) FHooks.PublishSegmentEvent(FLastProgram, FLastSegment, FLastCycle);
     }
+}
+
+bool TVKTAcqIntake::IsStoredRepeat(const TAcqRec& rec, std::int32_t channel) {
+    // Cycles are stored in the order the instrument measures them: by program, cycle, then segment.
+    const auto key = std::make_tuple(rec.ProgramNo - 1, rec.CycleNo - 1, rec.SegmentNo - 1);
+    for (std::int32_t i = FStore->GetCycleCount() - 1; i >= 0; --i) {
+        BaseModel::TCycle* cycle = FStore->GetCycles(i);
+        const auto at = std::make_tuple(static_cast<std::int32_t>(cycle->ProgramNo), static_cast<std::int32_t>(cycle->CycleNo),
+                                        static_cast<std::int32_t>(cycle->SegmentNo));
+        if (at < key) return false;
+        if (at != key) continue;
+        for (std::int32_t a = cycle->AcquisitionCount() - 1; a >= 0; --a) {
+            auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(cycle->Acquisitions(a));
+            if (!acq || acq->ChannelNo != static_cast<std::uint32_t>(channel) ||
+                acq->Time != static_cast<std::uint32_t>(rec.Time))
+                continue;
+            if (BaseModel::uZDutils::IsAlmostEqual(acq->FloPoints, rec.FloPoints, 0.001)) return true;
+            RunError("Received 2 acquisitions for channel " + std::to_string(channel + 1) + "!");
+        }
+        return false;
+    }
+    return false;
 }
 
 void TVKTAcqIntake::HandleAfterCycling() {
