@@ -488,7 +488,10 @@ void TVKTRun::HandleRunEnd(IControllerActivity* activity, std::exception_ptr&) {
         else if (activity && activity->GetAborted())
             state = rsAborted;
         SetState(state);
-        if (Intf<IEMInstrument> instrument = GetInstrument()) instrument->SetState(zd::isConnected);
+        // The run gives back the instrument it made active; one whose connection was lost stays disconnected, so
+        // that it is connected again before the run is taken up.
+        if (Intf<IEMInstrument> instrument = GetInstrument(); instrument && instrument->GetState() == zd::isActive)
+            instrument->SetState(zd::isConnected);
     } catch (...) {
         const double end = Now();
         SetEndTime(end);

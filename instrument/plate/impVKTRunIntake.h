@@ -24,6 +24,8 @@ struct TVKTAcqBufferRec {
     TAcqRec Acquisition;
     bool FromBackUp = false;
     bool Filled = false;
+    // Held by the store already (the part of a measurement a run stored before it lost its instrument).
+    bool Stored = false;
 };
 using TVKTAcqBuffer = std::vector<TVKTAcqBufferRec>;
 

@@ -633,45 +633,52 @@ TEST_F(PlateAcqStore, IntakeEndOfCyclingKeepsEveryFilledChannelAndTheCheckNamesT
 }
 
 TEST_F(PlateAcqStore, IntakeOfARestartedRunGoesOnInTheLastCycleAndDropsWhatWasStoredAlready) {
-    TIntakeRig rig;
-    // The first run: cycle 1 whole, of cycle 2 only channel 0 when it lost its instrument.
-    for (std::int32_t ch = 0; ch < 3; ++ch) rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, 1, 1, 1, 10.0F * ch), false);
-    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 2, 200), false);
-    rig.Intake->HandleAfterCycling();
-    ASSERT_EQ(rig.Store->GetCycleCount(), 2);
-    ASSERT_EQ(rig.Store->GetCycles(1)->AcquisitionCount(), 1);
+    // The instrument still holds all it measured, or only what the first run had not stored (it deleted the stored
+    // part of the last measurement after the run had stored it).
+    for (const bool keptStoredPart : {true, false}) {
+        SCOPED_TRACE(keptStoredPart);
+        TIntakeRig rig;
+        // The first run: cycle 1 whole, of cycle 2 only channel 0 when it lost its instrument.
+        for (std::int32_t ch = 0; ch < 3; ++ch) rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, 1, 1, 1, 10.0F * ch), false);
+        rig.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 2, 200), false);
+        rig.Intake->HandleAfterCycling();
+        ASSERT_EQ(rig.Store->GetCycleCount(), 2);
+        ASSERT_EQ(rig.Store->GetCycles(1)->AcquisitionCount(), 1);
 
-    // The restarted run (a new intake over the same store) is sent everything the instrument still holds: the
-    // whole of cycle 1 (its deletion failed), cycle 2 and cycle 3.
-    rig.Intake = std::make_unique<VKTModel::impVKTRunIntake::TVKTAcqIntake>(rig.Store.get(), rig.Hooks);
-    rig.Intake->HandleBeforeCycling(true);
-    rig.Calls.clear();
-    for (std::int32_t cycle = 1; cycle <= 3; ++cycle)
-        for (std::int32_t ch = 0; ch < 3; ++ch)
-            rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, 1, 1, cycle, cycle == 1 ? 10.0F * ch : 100.0F * cycle + ch), false);
-    rig.Intake->HandleAfterCycling();
-    ASSERT_EQ(rig.Store->GetCycleCount(), 3);
-    for (std::int32_t c = 0; c < 3; ++c) {
-        SCOPED_TRACE(c);
-        BaseModel::TCycle* cycle = rig.Store->GetCycles(c);
-        EXPECT_EQ(cycle->CycleNo, static_cast<std::uint32_t>(c));
-        ASSERT_EQ(cycle->AcquisitionCount(), 3);
-        for (std::int32_t a = 0; a < 3; ++a)
-            EXPECT_EQ(dynamic_cast<TVKTFloAcquisition*>(cycle->Acquisitions(a))->ChannelNo, static_cast<std::uint32_t>(a));
+        // The restarted run (a new intake over the same store) is sent what the instrument holds: the whole of
+        // cycle 1 again (its deletion failed) and all of cycle 2, or cycle 2 from channel 1 on; then cycle 3.
+        rig.Intake = std::make_unique<VKTModel::impVKTRunIntake::TVKTAcqIntake>(rig.Store.get(), rig.Hooks);
+        rig.Intake->HandleBeforeCycling(true);
+        rig.Calls.clear();
+        for (std::int32_t cycle = keptStoredPart ? 1 : 2; cycle <= 3; ++cycle)
+            for (std::int32_t ch = 0; ch < 3; ++ch) {
+                if (!keptStoredPart && cycle == 2 && ch == 0) continue;
+                rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, 1, 1, cycle, cycle == 1 ? 10.0F * ch : 100.0F * cycle + ch),
+                                         false);
+            }
+        rig.Intake->HandleAfterCycling();
+        ASSERT_EQ(rig.Store->GetCycleCount(), 3);
+        for (std::int32_t c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            BaseModel::TCycle* cycle = rig.Store->GetCycles(c);
+            EXPECT_EQ(cycle->CycleNo, static_cast<std::uint32_t>(c));
+            ASSERT_EQ(cycle->AcquisitionCount(), 3);
+            for (std::int32_t a = 0; a < 3; ++a)
+                EXPECT_EQ(dynamic_cast<TVKTFloAcquisition*>(cycle->Acquisitions(a))->ChannelNo, static_cast<std::uint32_t>(a));
+        }
+        EXPECT_EQ(rig.Store->GetLogicalAcquisitionCount(), 3);
+        // Events for what was stored now only: channels 1 and 2 of cycle 2, then cycle 3.
+        EXPECT_EQ(std::count_if(rig.Calls.begin(), rig.Calls.end(),
+                                [](const std::string& c) { return c.rfind("event 7 ", 0) == 0; }),
+                  5);
+
+        // The same channel at the same time with other values is no repeat: refused.
+        rig.Intake->HandleBeforeCycling(true);
+        EXPECT_EQ(TnTest::MessageOf<DeviceModel::intZDInstrument::ERun>(
+                      [&] { rig.Intake->HandleVKTAcq(TIntakeRig::Rec(1, 1, 1, 3, 7), false); }),
+                  "Received 2 acquisitions for channel 2!");
+        EXPECT_EQ(rig.Store->GetCycles(2)->AcquisitionCount(), 3);
     }
-    EXPECT_EQ(rig.Store->GetLogicalAcquisitionCount(), 3);
-    // Events for what was stored now only: channels 1 and 2 of cycle 2, then cycle 3.
-    EXPECT_EQ(std::count_if(rig.Calls.begin(), rig.Calls.end(), [](const std::string& c) { return c.rfind("event 7 ", 0) == 0; }),
-              5);
-
-    // The same channel at the same time with other values is no repeat: refused.
-    rig.Intake->HandleBeforeCycling(true);
-    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 3, 7), false);
-    rig.Intake->HandleVKTAcq(TIntakeRig::Rec(1, 1, 1, 3, 7), false);
-    EXPECT_EQ(TnTest::MessageOf<DeviceModel::intZDInstrument::ERun>(
-                  [&] { rig.Intake->HandleVKTAcq(TIntakeRig::Rec(2, 1, 1, 3, 7), false); }),
-              "Received 2 acquisitions for channel 1!");
-    EXPECT_EQ(rig.Store->GetCycles(2)->AcquisitionCount(), 3);
 }
 
 TEST_F(PlateAcqStore, CubesMadeInTheCallersStorageEqualNewOnes) {

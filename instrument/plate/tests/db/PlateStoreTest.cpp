@@ -661,11 +661,13 @@ TEST_F(PlateStore, ARestartedPlateRunTakesTheInstrumentsBufferedAcquisitions) {
         // Back on the network the instrument reports its buffered run data, and the instrument manager finds the
         // experiment they belong to.
         say("UP");
-        // The device gave its connection up with the run; it connects again once the instrument answers.
-        Intf<DeviceModel::intXRL::IController> controller = Rtl::As<DeviceModel::intXRL::IController>(rig.Instrument->GetDevice());
-        ASSERT_TRUE(Core::pumpUntil([&] { return controller->GetState() == DeviceModel::intXRL::csDisconnected; }, 10000));
+        // The instrument whose connection was lost stays disconnected after the run; it is connected again (as the
+        // instrument manager connects its active instrument) once it answers.
+        EXPECT_TRUE(Core::pumpUntil([&] { return rig.Entity->GetState() == isDisconnected; }, 10000))
+            << InstrumentStateName(rig.Entity->GetState());
         ASSERT_TRUE(Core::pumpUntil([&] {
-            if (controller->GetState() == DeviceModel::intXRL::csDisconnected) controller->Connect(Manager->GetHostEnv().get(), false, false);
+            if (rig.Entity->GetState() == isDisconnected)
+                rig.Entity->Connect(Manager->GetComputer().get(), rig.Dispatcher.get(), true, false, false);
             return !recovered.empty();
         }, 30000));
         ASSERT_EQ(recovered.size(), 1u);
@@ -682,7 +684,12 @@ TEST_F(PlateStore, ARestartedPlateRunTakesTheInstrumentsBufferedAcquisitions) {
         EXPECT_EQ(rig.FinishError, "");
         std::string reports;
         for (const auto& report : Store.Framework.Errors->Reports) reports += report.Message + " | ";
-        EXPECT_EQ(r->GetState(), rsCompleted) << reports;
+        EXPECT_EQ(r->GetState(), rsCompleted) << reports << [&] {
+            std::string t;
+            auto j = rig.Sim.Journal();
+            for (std::size_t i = j.size() > 80 ? j.size() - 80 : 0; i < j.size(); ++i) t += j[i] + "\n";
+            return t;
+        }();
         EXPECT_EQ(r->GetStartTime(), started);
         EXPECT_EQ(rig.Types.back(), retComplete);
         EXPECT_EQ(rig.Count(retStartCycling), 2u);
