@@ -1,5 +1,6 @@
 // Reading a plate run's store: the fluorescence-by-cycle cubes of a 384-well, 6-channel, 45-cycle store (one
-// measurement of all channels per cycle), every well, through the logical-acquisition visit. Aim: at most 2 ms.
+// measurement of all channels per cycle), every well, through the logical-acquisition visit, into the caller's
+// cubes of the call before (as a chart that follows a run reads them). Aim: at most 2 ms.
 // The intake of one channel acquisition of 384 wells by a run (buffer, checks, and every sixth one the store's
 // writer lock, a new acquisition and its event), without the backup file. Aim: at most 50 us.
 // Also the full cube set of the same store (fluorescence, temperature, time) without the cube cache.
@@ -48,6 +49,18 @@ void BM_GetFluorCycles384x6x45(benchmark::State& state) {
     if (fluor.size() != 384 || fluor[0].size() != 45 || fluor[0][0].size() != 6) state.SkipWithError("wrong cube");
 }
 BENCHMARK(BM_GetFluorCycles384x6x45)->Unit(benchmark::kMicrosecond);
+
+// The same with new cubes on every call (nothing to reuse: every row is allocated and freed again).
+void BM_GetFluorCyclesIntoNewCubes384x6x45(benchmark::State& state) {
+    Rtl::Intf<IVKTAcquisitionStore> s = PlateStore();
+    for (auto _ : state) {
+        BaseModel::TFloatCube fluor, cycles;
+        BaseModel::TSampleNoArray nos;
+        s->GetFluorCycles(-1, static_cast<BaseModel::ISamplePosList*>(nullptr), fluor, cycles, nos);
+        benchmark::DoNotOptimize(fluor.data());
+    }
+}
+BENCHMARK(BM_GetFluorCyclesIntoNewCubes384x6x45)->Unit(benchmark::kMicrosecond);
 
 void BM_AcquisitionCubes384x6x45(benchmark::State& state) {
     Rtl::Intf<IVKTAcquisitionStore> s = PlateStore();

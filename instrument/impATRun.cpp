@@ -358,6 +358,9 @@ void TATRun::SetStopPoint(TATRunStopPoint value) {
 }
 
 void TATRun::CheckNotStarted(const std::string& message) {
+    // A restart takes an interrupted run up again on the instrument that holds its data: it may be given that
+    // instrument whatever stage the run had reached, unless it completed.
+    if (GetReStarting() && GetState() != rsCompleted) return;
     if (NotStartedCheckFails(GetState(), FStopPoint))
         throw intZDInstrument::ERun(message, 9139, BaseRuntime::NelkoES_Warning);
 }

@@ -35,10 +35,19 @@ T ReadRaw(Rtl::TStream* stream) {
 
 [[noreturn]] void RangeError() { throw Rtl::ERangeError("Range check error"); }
 
-TFloatCube ZeroCube(std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
-    return TFloatCube(static_cast<std::size_t>(rows),
-                      TFloatMatrix(static_cast<std::size_t>(acqs),
-                                   BaseModel::TFloatArray(static_cast<std::size_t>(channels), 0.0)));
+// A cube of zeros of the given shape, made in the cube's own storage: rows and matrices it holds already keep
+// their allocations, so that a caller that reads the same store again (a chart on every run event) allocates
+// nothing. The result is the same as a new cube's.
+template <typename Cube>
+void ShapeCube(Cube& cube, std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
+    const auto n = static_cast<std::size_t>(std::max(rows, 0));
+    const auto m = static_cast<std::size_t>(std::max(acqs, 0));
+    const auto c = static_cast<std::size_t>(std::max(channels, 0));
+    cube.resize(n);
+    for (auto& matrix : cube) {
+        matrix.resize(m);
+        for (auto& row : matrix) row.assign(c, 0);
+    }
 }
 
 double& Cell(TFloatCube& cube, std::int32_t r, std::int32_t a, std::uint32_t c) {
@@ -300,15 +309,18 @@ void TFloVisitor::ProcessAcquisition(std::int32_t a, TCycle* cycle, TVKTFloAcqui
 }
 
 void TCubeVisitor::BeforeProcess(std::int32_t s, std::int32_t m, std::int32_t c) {
-    FFluor.clear();
-    FTemp.clear();
-    FTime.clear();
-    if (FTypes.Contains(BaseModel::aqtFluor)) FFluor = ZeroCube(s, m, c);
-    if (FTypes.Contains(BaseModel::aqtTemp)) FTemp = ZeroCube(s, m, c);
+    if (FTypes.Contains(BaseModel::aqtFluor))
+        ShapeCube(FFluor, s, m, c);
+    else
+        FFluor.clear();
+    if (FTypes.Contains(BaseModel::aqtTemp))
+        ShapeCube(FTemp, s, m, c);
+    else
+        FTemp.clear();
     if (FTypes.Contains(BaseModel::aqtTime))
-        FTime.assign(static_cast<std::size_t>(s),
-                     BaseModel::TAcqTimeMatrix(static_cast<std::size_t>(m),
-                                               BaseModel::TAcqTimeArray(static_cast<std::size_t>(c), 0)));
+        ShapeCube(FTime, s, m, c);
+    else
+        FTime.clear();
 }
 
 void TCubeVisitor::Process(std::int32_t s, std::int32_t a, TCycle*, TVKTFloAcquisition* acq) {
@@ -339,7 +351,7 @@ std::int32_t TFloVisitor::RowCount(std::int32_t sampleCount) const {
     return FPositions ? static_cast<std::int32_t>(FPositions->size()) : sampleCount;
 }
 
-void TFloVisitor::BeforeProcess(std::int32_t s, std::int32_t m, std::int32_t c) { FFluor = ZeroCube(RowCount(s), m, c); }
+void TFloVisitor::BeforeProcess(std::int32_t s, std::int32_t m, std::int32_t c) { ShapeCube(FFluor, RowCount(s), m, c); }
 
 void TFloVisitor::Process(std::int32_t s, std::int32_t a, TCycle* cycle, TVKTFloAcquisition* acq) {
     std::int32_t row = s;
@@ -358,7 +370,7 @@ void TFloVisitor::ProcessValue(std::int32_t s, std::int32_t row, std::int32_t a,
 
 void TCyclesVisitor::BeforeProcess(std::int32_t s, std::int32_t m, std::int32_t c) {
     TFloVisitor::BeforeProcess(s, m, c);
-    FCycles = ZeroCube(RowCount(s), m, c);
+    ShapeCube(FCycles, RowCount(s), m, c);
 }
 
 void TCyclesVisitor::ProcessValue(std::int32_t s, std::int32_t row, std::int32_t a, TCycle* cycle,
@@ -369,7 +381,7 @@ void TCyclesVisitor::ProcessValue(std::int32_t s, std::int32_t row, std::int32_t
 
 void TTempVisitor::BeforeProcess(std::int32_t s, std::int32_t m, std::int32_t c) {
     TFloVisitor::BeforeProcess(s, m, c);
-    FTemp = ZeroCube(RowCount(s), m, c);
+    ShapeCube(FTemp, RowCount(s), m, c);
 }
 
 void TTempVisitor::ProcessValue(std::int32_t s, std::int32_t row, std::int32_t a, TCycle* cycle,
@@ -477,11 +489,12 @@ TFloAcquisition* TVKTAcquisitionStore::AcquisitionByLogicalAcqNo(std::uint32_t p
 
 void TVKTAcquisitionStore::doCreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor,
                                                     TFloatCube& temp, TAcqTimeCube& time) {
+    // The results are made in the callers' storage, which is taken over first: a failure leaves them empty.
+    TFloatCube f = std::move(fluor), t = std::move(temp);
+    TAcqTimeCube x = std::move(time);
     fluor.clear();
     temp.clear();
     time.clear();
-    TFloatCube f, t;
-    TAcqTimeCube x;
     TCubeVisitor visitor(types, f, t, x);
     CycleAcqVisit(program, visitor);
     fluor = std::move(f);
@@ -513,12 +526,12 @@ TSampleNoArray SampleNosOf(const std::vector<std::int32_t>* rows, std::int32_t s
 
 void TVKTAcquisitionStore::GetFluorCycles(std::int32_t program, BaseModel::ISamplePosList* positions,
                                           TFloatCube& fluor, TFloatCube& cycles, TSampleNoArray& sampleNos) {
+    TFloatCube f = std::move(fluor), c = std::move(cycles);
     fluor.clear();
     cycles.clear();
     sampleNos.clear();
     std::vector<std::int32_t> rows;
     if (positions) rows = PositionsOf(positions);
-    TFloatCube f, c;
     TCyclesVisitor visitor(positions ? &rows : nullptr, f, c);
     CycleAcqVisit(program, visitor);
     TSampleNoArray nos = SampleNosOf(positions ? &rows : nullptr, FSampleCount);
@@ -530,12 +543,12 @@ void TVKTAcquisitionStore::GetFluorCycles(std::int32_t program, BaseModel::ISamp
 void TVKTAcquisitionStore::GetFluorTemp(std::int32_t program, BaseModel::ISamplePosList* positions,
                                         TFloatCube& fluor, TFloatCube& temp, TSampleNoArray& sampleNos,
                                         std::int32_t) {
+    TFloatCube f = std::move(fluor), t = std::move(temp);
     fluor.clear();
     temp.clear();
     sampleNos.clear();
     std::vector<std::int32_t> rows;
     if (positions) rows = PositionsOf(positions);
-    TFloatCube f, t;
     TTempVisitor visitor(positions ? &rows : nullptr, f, t);
     CycleAcqVisit(program, visitor);
     TSampleNoArray nos = SampleNosOf(positions ? &rows : nullptr, FSampleCount);

@@ -70,6 +70,11 @@ void TVKTCyclingActivity::SendStartupCmds() {
     auto device = GetVKTDevice();
     if (GetReStarting()) {
         device->RecoverData();
+        // An instrument that finished its run while the computer was away sends no end of the run any more: what
+        // its buffer held is all there is, and waiting for that end would hold the run for ever.
+        const Rtl::Intf<IVKTStatus> status = device->GetStatus();
+        const TVktGeneralStatus state = status ? status->GetInstrumentStatus() : hgsNotDef;
+        if (state != hgsRun && state != hgsPrepareRun) SetDone(true);
         return;
     }
     SetProgramNo(0);

@@ -155,6 +155,13 @@ void TVKTRun::PublishSegmentEvent(std::int32_t program, std::int32_t segment, st
 
 void TVKTRun::Execute(const std::string& id, const std::string& name, const std::string& portName,
                       IEMInstrumentSubClass* subClass) {
+    if (GetReStarting()) {
+        // A restart takes up an interrupted run where its instrument holds it: never a finished run, nor one whose
+        // activity still goes on.
+        if (GetState() == rsCompleted) throw ERun("Can't run the experiment more than once!", 9053, NelkoES_Warning);
+        if (FRunActivity && FRunActivity->GetIsActive())
+            throw ERun("Can't run the experiment, it's already active!", 9052, NelkoES_Warning);
+    }
     TATRun::Execute(id, name, portName, subClass);
     Intf<zd::IXRLInstrument> instrument =
         GetInstrument() ? Rtl::Supports<zd::IXRLInstrument>(GetInstrument()) : nullptr;
@@ -368,7 +375,8 @@ bool TVKTRun::DoValidateProtocol(Rtl::TStrings* errors) {
 
 void TVKTRun::HandleRunStart(IControllerActivity*) {
     SetState(rsActive);
-    const double start = Now();
+    // A run taken up again keeps the time it began.
+    const double start = GetReStarting() && GetStartTime() > 0 ? GetStartTime() : Now();
     SetStartTime(start);
     PublishTime(zd::retStart, start);
     Intf<IEMInstrument> instrument = GetInstrument();
@@ -425,7 +433,7 @@ void TVKTRun::HandleEndSegment(IControllerActivity*, std::int32_t cycle, std::in
 
 void TVKTRun::HandleBeforeCycling(IControllerActivity*) {
     SetStopPoint(DeviceModel::intATInstrument::rspCycling);
-    Intake().HandleBeforeCycling();
+    Intake().HandleBeforeCycling(GetReStarting());
 }
 
 void TVKTRun::HandleAfterCycling(IControllerActivity*, std::exception_ptr&) { Intake().HandleAfterCycling(); }
@@ -480,7 +488,10 @@ void TVKTRun::HandleRunEnd(IControllerActivity* activity, std::exception_ptr&) {
         else if (activity && activity->GetAborted())
             state = rsAborted;
         SetState(state);
-        if (Intf<IEMInstrument> instrument = GetInstrument()) instrument->SetState(zd::isConnected);
+        // The run gives back the instrument it made active; one whose connection was lost stays disconnected, so
+        // that it is connected again before the run is taken up.
+        if (Intf<IEMInstrument> instrument = GetInstrument(); instrument && instrument->GetState() == zd::isActive)
+            instrument->SetState(zd::isConnected);
     } catch (...) {
         const double end = Now();
         SetEndTime(end);

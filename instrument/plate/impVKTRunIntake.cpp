@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <climits>
+#include <tuple>
 
 namespace VKTModel::impVKTRunIntake {
 
@@ -34,8 +35,33 @@ void TVKTAcqIntake::InitializeAcqBuffer(std::int32_t channels) {
     FFilledCount = 0;
 }
 
-void TVKTAcqIntake::HandleBeforeCycling() {
+void TVKTAcqIntake::HandleBeforeCycling(bool resuming) {
     InitializeAcqBuffer(FHooks.ActiveChannelCount());
+    FResuming = resuming;
+    if (resuming) {
+        FStore->StartWriting();
+        const std::int32_t count = FStore->GetCycleCount();
+        FCurrentCycle = count > 0 ? FStore->GetCycles(count - 1) : nullptr;
+        // A measurement the run stored in part when it lost its instrument: its channels wait in the buffer for
+        // the others, which the instrument still holds (what it holds of the stored part comes again as repeats).
+        const auto channels = static_cast<std::int32_t>(FBuffer.size());
+        const std::int32_t acquisitions = FCurrentCycle ? FCurrentCycle->AcquisitionCount() : 0;
+        const std::int32_t partial = channels > 0 ? acquisitions % channels : 0;
+        for (std::int32_t a = acquisitions - partial; a < acquisitions; ++a) {
+            auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(FCurrentCycle->Acquisitions(a));
+            if (!acq || acq->ChannelNo >= static_cast<std::uint32_t>(channels)) continue;
+            TVKTAcqBufferRec& entry = FBuffer[acq->ChannelNo];
+            if (entry.Filled) continue;
+            entry.Acquisition.ProgramNo = static_cast<std::int32_t>(FCurrentCycle->ProgramNo) + 1;
+            entry.Acquisition.SegmentNo = static_cast<std::int32_t>(FCurrentCycle->SegmentNo) + 1;
+            entry.Acquisition.CycleNo = static_cast<std::int32_t>(FCurrentCycle->CycleNo) + 1;
+            entry.Acquisition.Time = static_cast<std::int32_t>(acq->Time);
+            entry.Acquisition.FloPoints = acq->FloPoints;
+            entry.Filled = entry.Stored = true;
+            ++FFilledCount;
+        }
+        FStore->StopWriting();
+    }
     if (FHooks.PublishEvent) FHooks.PublishEvent(retStartCycling, 0);
 }
 
@@ -49,11 +75,25 @@ void TVKTAcqIntake::HandleVKTAcq(const TAcqRec& rec, bool fromBackUp) {
         RunError("Received an acquisition for excitation filter " + std::to_string(rec.ExcitationFilter) +
                  " and emission filter " + std::to_string(rec.EmissionFilter) +
                  ", which match no active channel of the run!");
+    if (FResuming) {
+        // What a restarted run is sent again of what it stored before is dropped before it reaches the buffer.
+        bool repeat = false;
+        FStore->StartWriting();
+        try {
+            repeat = IsStoredRepeat(rec, c);
+        } catch (...) {
+            FStore->StopWriting();
+            throw;
+        }
+        FStore->StopWriting();
+        if (repeat) return;
+    }
     TVKTAcqBufferRec& entry = FBuffer[static_cast<std::size_t>(c)];
     if (!entry.Filled) {
         entry.Acquisition = rec;
         entry.FromBackUp = fromBackUp;
         entry.Filled = true;
+        entry.Stored = false;
         ++FFilledCount;
     } else {
         if (BaseModel::uZDutils::IsAlmostEqual(entry.Acquisition.FloPoints, rec.FloPoints, 0.001)) return; // a repeat
@@ -86,12 +126,12 @@ void TVKTAcqIntake::FlushAcqBuffer(bool raiseOnMissing) {
         TVKTAcqBufferRec& entry = FBuffer[i];
         if (entry.Filled) {
             try {
-                ReleaseAcquisition(entry.Acquisition, entry.FromBackUp);
+                if (!entry.Stored) ReleaseAcquisition(entry.Acquisition, entry.FromBackUp);
             } catch (...) {
-                entry.Filled = false;
+                entry.Filled = entry.Stored = false;
                 throw;
             }
-            entry.Filled = false;
+            entry.Filled = entry.Stored = false;
         } else if (raiseOnMissing) {
             throw ERun("Acquisition for channel index " + std::to_string(i) + " was missing!", 9144,
                        BaseRuntime::NelkoES_Warning);
@@ -136,6 +176,7 @@ void TVKTAcqIntake::ReleasePrim(const TAcqRec& rec, bool fromBackUp) {
         throw ERun("Received acquisition record containing an unexpected number of fluorescence values (" +
                        std::to_string(rec.FloPoints.size()) + "), expected " + std::to_string(samples) + "!",
                    9146, BaseRuntime::NelkoES_Warning);
+    if (FResuming && IsStoredRepeat(rec, channel)) return;
     const bool newCycle = !FCurrentCycle || program != FCurrentCycle->ProgramNo || segment > FCurrentCycle->SegmentNo ||
                           cycleNo > FCurrentCycle->CycleNo;
     if (newCycle) {
@@ -163,6 +204,28 @@ void TVKTAcqIntake::ReleasePrim(const TAcqRec& rec, bool fromBackUp) {
         FLastCycle = rec.CycleNo - 1;
         if (!fromBackUp && FHooks.PublishSegmentEvent) FHooks.PublishSegmentEvent(FLastProgram, FLastSegment, FLastCycle);
     }
+}
+
+bool TVKTAcqIntake::IsStoredRepeat(const TAcqRec& rec, std::int32_t channel) {
+    // Cycles are stored in the order the instrument measures them: by program, cycle, then segment.
+    const auto key = std::make_tuple(rec.ProgramNo - 1, rec.CycleNo - 1, rec.SegmentNo - 1);
+    for (std::int32_t i = FStore->GetCycleCount() - 1; i >= 0; --i) {
+        BaseModel::TCycle* cycle = FStore->GetCycles(i);
+        const auto at = std::make_tuple(static_cast<std::int32_t>(cycle->ProgramNo), static_cast<std::int32_t>(cycle->CycleNo),
+                                        static_cast<std::int32_t>(cycle->SegmentNo));
+        if (at < key) return false;
+        if (at != key) continue;
+        for (std::int32_t a = cycle->AcquisitionCount() - 1; a >= 0; --a) {
+            auto* acq = dynamic_cast<impVKTAcquisitionStore::TVKTFloAcquisition*>(cycle->Acquisitions(a));
+            if (!acq || acq->ChannelNo != static_cast<std::uint32_t>(channel) ||
+                acq->Time != static_cast<std::uint32_t>(rec.Time))
+                continue;
+            if (BaseModel::uZDutils::IsAlmostEqual(acq->FloPoints, rec.FloPoints, 0.001)) return true;
+            RunError("Received 2 acquisitions for channel " + std::to_string(channel + 1) + "!");
+        }
+        return false;
+    }
+    return false;
 }
 
 void TVKTAcqIntake::HandleAfterCycling() {

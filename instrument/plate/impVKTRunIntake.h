@@ -24,6 +24,8 @@ struct TVKTAcqBufferRec {
     TAcqRec Acquisition;
     bool FromBackUp = false;
     bool Filled = false;
+    // Held by the store already (the part of a measurement a run stored before it lost its instrument).
+    bool Stored = false;
 };
 using TVKTAcqBuffer = std::vector<TVKTAcqBufferRec>;
 
@@ -49,7 +51,9 @@ class TVKTAcqIntake {
 public:
     TVKTAcqIntake(BaseModel::IAcquisitionStore* store, TVKTIntakeHooks hooks);
 
-    void HandleBeforeCycling();
+    // resuming: a run taken up again after it lost its instrument goes on in the store's last cycle, and what the
+    // instrument sends again of what is stored already (same cycle, channel and time, equal values) is dropped.
+    void HandleBeforeCycling(bool resuming = false);
     void HandleVKTAcq(const TAcqRec& rec, bool fromBackUp);
     // Stores what is left in the buffer (no missing-channel check) and releases the buffer.
     void HandleAfterCycling();
@@ -71,6 +75,8 @@ public:
 
 private:
     void ReleasePrim(const TAcqRec& rec, bool fromBackUp);
+    // Whether the store holds the record already (an acquisition the instrument kept after it was stored).
+    bool IsStoredRepeat(const TAcqRec& rec, std::int32_t channel);
 
     Rtl::Intf<BaseModel::IAcquisitionStore> FStore;
     TVKTIntakeHooks FHooks;
@@ -82,6 +88,7 @@ private:
     std::int32_t FLastProgram = -1;
     std::int32_t FLastSegment = -1;
     std::int32_t FLastCycle = -1;
+    bool FResuming = false;
 };
 
 } // namespace VKTModel::impVKTRunIntake

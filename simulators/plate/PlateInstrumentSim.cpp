@@ -21,7 +21,9 @@
 // --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
 // --step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
 // (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
-// parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer.
+// parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
+// while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
+// computer does.
 //
 // It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 // it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -105,6 +107,7 @@ struct Options {
     int Wells = 96;
     int ValuesPerPacket = 96;
     int DrawerMs = 5;
+    bool RunOffline = false;
 } gOpt;
 
 // Set when the slave controller's flash was erased and written over the support channel.
@@ -993,9 +996,9 @@ int RunTimers() {
             wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(gDrawerAt - now).count()) + 1;
         }
     }
-    // The run goes on only while the instrument's message channel is connected: what it measures meanwhile
-    // would have nobody to tell.
-    if (gRunActive && !gRunPaused && MessageChannelOpen()) {
+    // By default the run goes on only while the instrument's message channel is connected; with --run-offline it
+    // measures on into its buffer, and its events wait for the next connection.
+    if (gRunActive && !gRunPaused && (MessageChannelOpen() || gOpt.RunOffline)) {
         if (now >= gNextStep) {
             RunStep();
             gNextStep = now + std::chrono::milliseconds(gOpt.StepMs);
@@ -1763,6 +1766,7 @@ int main(int argc, char** argv) {
         else if (a == "--refuse") gOpt.BootOnly = true;
         else if (a == "--spool") gOpt.Spool = next();
         else if (a == "--run") gOpt.Run = true;
+        else if (a == "--run-offline") gOpt.RunOffline = true;
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());

@@ -511,9 +511,11 @@ struct TIntakeRig {
         h.DeleteAcquisitions = [this] { Calls.push_back("delete"); throw std::runtime_error("instrument gone"); };
         h.SilentException = [this](std::exception_ptr) { Calls.push_back("silent"); };
         h.LogError = [this](const std::string& src, const std::string& m) { Calls.push_back(src + ": " + m); };
+        Hooks = h;
         Intake = std::make_unique<VKTModel::impVKTRunIntake::TVKTAcqIntake>(Store.get(), h);
         Intake->HandleBeforeCycling();
     }
+    VKTModel::impVKTRunIntake::TVKTIntakeHooks Hooks;
     static VKTModel::intVKTDevice::TAcqRec Rec(std::int32_t channel, std::int32_t program, std::int32_t segment,
                                                 std::int32_t cycle, float base = 0.0F, std::size_t values = 4) {
         VKTModel::intVKTDevice::TAcqRec r;
@@ -628,6 +630,106 @@ TEST_F(PlateAcqStore, IntakeEndOfCyclingKeepsEveryFilledChannelAndTheCheckNamesT
     ASSERT_EQ(partial.Store->GetCycleCount(), 1);
     ASSERT_EQ(partial.Store->GetCycles(0)->AcquisitionCount(), 2);
     EXPECT_EQ(dynamic_cast<TVKTFloAcquisition*>(partial.Store->GetCycles(0)->Acquisitions(1))->FloPoints[0], 20.0F);
+}
+
+TEST_F(PlateAcqStore, IntakeOfARestartedRunGoesOnInTheLastCycleAndDropsWhatWasStoredAlready) {
+    // The instrument still holds all it measured, or only what the first run had not stored (it deleted the stored
+    // part of the last measurement after the run had stored it).
+    for (const bool keptStoredPart : {true, false}) {
+        SCOPED_TRACE(keptStoredPart);
+        TIntakeRig rig;
+        // The first run: cycle 1 whole, of cycle 2 only channel 0 when it lost its instrument.
+        for (std::int32_t ch = 0; ch < 3; ++ch) rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, 1, 1, 1, 10.0F * ch), false);
+        rig.Intake->HandleVKTAcq(TIntakeRig::Rec(0, 1, 1, 2, 200), false);
+        rig.Intake->HandleAfterCycling();
+        ASSERT_EQ(rig.Store->GetCycleCount(), 2);
+        ASSERT_EQ(rig.Store->GetCycles(1)->AcquisitionCount(), 1);
+
+        // The restarted run (a new intake over the same store) is sent what the instrument holds: the whole of
+        // cycle 1 again (its deletion failed) and all of cycle 2, or cycle 2 from channel 1 on; then cycle 3.
+        rig.Intake = std::make_unique<VKTModel::impVKTRunIntake::TVKTAcqIntake>(rig.Store.get(), rig.Hooks);
+        rig.Intake->HandleBeforeCycling(true);
+        rig.Calls.clear();
+        for (std::int32_t cycle = keptStoredPart ? 1 : 2; cycle <= 3; ++cycle)
+            for (std::int32_t ch = 0; ch < 3; ++ch) {
+                if (!keptStoredPart && cycle == 2 && ch == 0) continue;
+                rig.Intake->HandleVKTAcq(TIntakeRig::Rec(ch, 1, 1, cycle, cycle == 1 ? 10.0F * ch : 100.0F * cycle + ch),
+                                         false);
+            }
+        rig.Intake->HandleAfterCycling();
+        ASSERT_EQ(rig.Store->GetCycleCount(), 3);
+        for (std::int32_t c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            BaseModel::TCycle* cycle = rig.Store->GetCycles(c);
+            EXPECT_EQ(cycle->CycleNo, static_cast<std::uint32_t>(c));
+            ASSERT_EQ(cycle->AcquisitionCount(), 3);
+            for (std::int32_t a = 0; a < 3; ++a)
+                EXPECT_EQ(dynamic_cast<TVKTFloAcquisition*>(cycle->Acquisitions(a))->ChannelNo, static_cast<std::uint32_t>(a));
+        }
+        EXPECT_EQ(rig.Store->GetLogicalAcquisitionCount(), 3);
+        // Events for what was stored now only: channels 1 and 2 of cycle 2, then cycle 3.
+        EXPECT_EQ(std::count_if(rig.Calls.begin(), rig.Calls.end(),
+                                [](const std::string& c) { return c.rfind("event 7 ", 0) == 0; }),
+                  5);
+
+        // The same channel at the same time with other values is no repeat: refused.
+        rig.Intake->HandleBeforeCycling(true);
+        EXPECT_EQ(TnTest::MessageOf<DeviceModel::intZDInstrument::ERun>(
+                      [&] { rig.Intake->HandleVKTAcq(TIntakeRig::Rec(1, 1, 1, 3, 7), false); }),
+                  "Received 2 acquisitions for channel 2!");
+        EXPECT_EQ(rig.Store->GetCycles(2)->AcquisitionCount(), 3);
+    }
+}
+
+TEST_F(PlateAcqStore, CubesMadeInTheCallersStorageEqualNewOnes) {
+    Intf<IVKTAcquisitionStore> s = NewStore(3, 2);
+    s->SetCubeCacheEnabled(false);
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        BaseModel::TCycle* cycle = AddCycle(s, 0, 0, c);
+        Acq(cycle, 0, 3, 1.0F + c, 50.0 + c, 10 + c);
+        Acq(cycle, 1, 3, 5.0F + c, 51.0 + c, 20 + c);
+    }
+    using Cube = BaseModel::TFloatCube;
+    // What the callers' cubes held before: nothing, a larger cube of other values, a smaller one, ragged rows.
+    const Cube earlier[] = {{}, Cube(5, BaseModel::TFloatMatrix(9, BaseModel::TFloatArray(4, -1.0))),
+                            Cube(1, BaseModel::TFloatMatrix(1, BaseModel::TFloatArray(1, 7.0))),
+                            {{{1, 2, 3, 4, 5}}, {}, {{}, {9}}}};
+    BaseModel::TFloatCube fluor, cycles, temp;
+    BaseModel::TSampleNoArray nos;
+    BaseModel::TAcqTimeCube time;
+    s->GetFluorCycles(-1, static_cast<ISamplePosList*>(nullptr), fluor, cycles, nos);
+    const Cube newFluor = fluor, newCycles = cycles;
+    s->GetFluorTemp(-1, Positions({2, 0}).get(), fluor, temp, nos, 0);
+    const Cube newListFluor = fluor, newTemp = temp;
+    const TAcqCubeSet all{BaseModel::aqtFluor, BaseModel::aqtTemp, BaseModel::aqtTime};
+    s->CreateAcquisitionCubes(-1, all, fluor, temp, time);
+    const Cube allFluor = fluor, allTemp = temp;
+    const BaseModel::TAcqTimeCube allTime = time;
+    ASSERT_EQ(newFluor.size(), 3U);
+    ASSERT_EQ(newFluor[2].size(), 3U);
+    EXPECT_EQ(newFluor[2][1][1], 6.0 + 2);
+    for (std::size_t i = 0; i < std::size(earlier); ++i) {
+        SCOPED_TRACE(i);
+        fluor = cycles = temp = earlier[i];
+        s->GetFluorCycles(-1, static_cast<ISamplePosList*>(nullptr), fluor, cycles, nos);
+        EXPECT_EQ(fluor, newFluor);
+        EXPECT_EQ(cycles, newCycles);
+        fluor = temp = earlier[i];
+        s->GetFluorTemp(-1, Positions({2, 0}).get(), fluor, temp, nos, 0);
+        EXPECT_EQ(fluor, newListFluor);
+        EXPECT_EQ(temp, newTemp);
+        fluor = temp = earlier[i];
+        time.assign(2, BaseModel::TAcqTimeMatrix(7, BaseModel::TAcqTimeArray(1, 99)));
+        s->CreateAcquisitionCubes(-1, all, fluor, temp, time);
+        EXPECT_EQ(fluor, allFluor);
+        EXPECT_EQ(temp, allTemp);
+        EXPECT_EQ(time, allTime);
+        // A failed read leaves the callers' cubes empty, as before.
+        fluor = cycles = earlier[i];
+        EXPECT_THROW(s->GetFluorCycles(-1, Positions({-1}).get(), fluor, cycles, nos), Rtl::ERangeError);
+        EXPECT_TRUE(fluor.empty());
+        EXPECT_TRUE(cycles.empty());
+    }
 }
 
 } // namespace PlateAcqStoreTests

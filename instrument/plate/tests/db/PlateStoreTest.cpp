@@ -38,6 +38,7 @@
 #include <array>
 #include <cmath>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 
 namespace PlateStoreTests {
@@ -607,6 +608,137 @@ TEST_F(PlateStore, APlateRunTakesAddedCyclesAndIsAborted) {
     Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(rig.Run->GetAcquisitionStore());
     EXPECT_GE(store->GetCycleCount(), 1);
     EXPECT_LT(store->GetCycleCount(), 203);
+}
+
+TEST_F(PlateStore, ARestartedPlateRunTakesTheInstrumentsBufferedAcquisitions) {
+    namespace e2e = PlateRunEndToEnd;
+    namespace run = VKTModel::impVKTRun;
+    Store.LoginAs("admin");
+    // The instrument is held in the middle of its run while the software is away, or finishes it meanwhile (then
+    // no end of the run comes after the restart: the recovered buffer is all there is).
+    for (const bool finishesMeanwhile : {false, true}) {
+        SCOPED_TRACE(finishesMeanwhile ? "finished meanwhile" : "held in its run");
+        const std::string spool =
+            (Logs.Path() / (finishesMeanwhile ? "restart-spool-2" : "restart-spool-1")).string();
+        std::ofstream(spool).flush();
+        // An instrument that measures on while it has no computer.
+        e2e::TRig rig(Store, Manager.get(), 40, 20, {"--spool", spool, "--run-offline"});
+        ASSERT_NE(rig.List, nullptr);
+        auto say = [&](const std::string& line) { std::ofstream(spool, std::ios::app) << line << "\n"; };
+        auto journal = [&](const std::string& prefix) { return rig.Sim.JournalLines(prefix).size(); };
+        std::vector<std::string> recovered; // the experiments the instrument manager offers for recovery
+        Manager->SetonRecoverData([&](IInterface* experiment, IEMKnownInstrument*) {
+            recovered.push_back(experiment ? UID(experiment) : std::string());
+        });
+        rig.Start();
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 4; }, 30000));
+        // Held between two steps once the software has read every acquisition announced, the instrument leaves the
+        // network and measures on into its buffer, then holds again in the middle of its run.
+        say("PAUSE");
+        ASSERT_TRUE(Core::pumpUntil([&] { return journal("PAUSE") == 1; }, 10000));
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) == journal("EVENT 201 "); }, 10000));
+        const std::size_t taken = rig.Count(retSampleAcquisition);
+        say("DOWN");
+        say("RESUME");
+        if (finishesMeanwhile) {
+            ASSERT_TRUE(Core::pumpUntil([&] { return journal("EVENT 101 0") == 1; }, 20000));
+        } else {
+            ASSERT_TRUE(Core::pumpUntil([&] { return journal("EVENT 201 ") >= taken + 6; }, 10000));
+            say("PAUSE");
+            ASSERT_TRUE(Core::pumpUntil([&] { return journal("PAUSE") == 2; }, 10000));
+        }
+        const std::size_t buffered = journal("EVENT 201 ") - taken;
+
+        // The software loses the run: the connection stays away longer than the limit.
+        ASSERT_TRUE(rig.WaitForEnd());
+        run::TVKTRun* r = rig.Run;
+        EXPECT_EQ(r->GetState(), rsError);
+        EXPECT_EQ(rig.Count(retSampleAcquisition), taken);
+        // Started afresh it may not be: that would measure the plate again.
+        EXPECT_FALSE(r->GetRestartable());
+        EXPECT_EQ(TnTest::MessageOf<ENelkoException>([&] { r->CheckNotStarted("changed"); }), "changed");
+
+        // Back on the network the instrument reports its buffered run data, and the instrument manager finds the
+        // experiment they belong to.
+        say("UP");
+        // The instrument whose connection was lost stays disconnected after the run; it is connected again (as the
+        // instrument manager connects its active instrument) once it answers.
+        EXPECT_TRUE(Core::pumpUntil([&] { return rig.Entity->GetState() == isDisconnected; }, 10000))
+            << InstrumentStateName(rig.Entity->GetState());
+        ASSERT_TRUE(Core::pumpUntil([&] {
+            if (rig.Entity->GetState() == isDisconnected)
+                rig.Entity->Connect(Manager->GetComputer().get(), rig.Dispatcher.get(), true, false, false);
+            return !recovered.empty();
+        }, 30000));
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(recovered[0], UID(rig.Root.get()));
+        EXPECT_TRUE(rig.Instrument->GetDevice()->GetBackUpReady());
+
+        // The restart of that experiment's run reconnects, takes the buffered acquisitions and follows the instrument
+        // to the end of its run.
+        const double started = r->GetStartTime();
+        r->SetReStarting(true);
+        rig.Start();
+        say("RESUME");
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Finished == 2; }, 60000));
+        EXPECT_EQ(rig.FinishError, "");
+        std::string reports;
+        for (const auto& report : Store.Framework.Errors->Reports) reports += report.Message + " | ";
+        EXPECT_EQ(r->GetState(), rsCompleted) << reports << [&] {
+            std::string t;
+            auto j = rig.Sim.Journal();
+            for (std::size_t i = j.size() > 80 ? j.size() - 80 : 0; i < j.size(); ++i) t += j[i] + "\n";
+            return t;
+        }();
+        EXPECT_EQ(r->GetStartTime(), started);
+        EXPECT_EQ(rig.Types.back(), retComplete);
+        EXPECT_EQ(rig.Count(retStartCycling), 2u);
+
+        // Every cycle once, in the instrument's order, with the values it measured: the store holds each acquisition
+        // the simulator made, those it buffered while the software was away among them.
+        Intf<IAcquisitionStore> store = Rtl::Supports<IAcquisitionStore>(r->GetAcquisitionStore());
+        ASSERT_TRUE(store);
+        const e2e::TStoreImage image = e2e::ImageOf(store.get());
+        ASSERT_EQ(image.Values.size(), journal("EVENT 201 "));
+        // Measured after the restart too, unless the instrument had finished.
+        if (finishesMeanwhile)
+            EXPECT_EQ(image.Values.size(), taken + buffered);
+        else
+            EXPECT_GT(image.Values.size(), taken + buffered);
+        ASSERT_GE(image.Cycles.size(), 41u);
+        for (std::uint32_t c = 0; c < 40; ++c) EXPECT_EQ(image.Cycles[c], (std::array<std::uint32_t, 3>{0, 0, c}));
+        EXPECT_EQ(image.Cycles[40][0], 1u);
+        EXPECT_EQ(store->GetLogicalAcquisitionCount() * 2, static_cast<std::int32_t>(image.Values.size()));
+        Intf<intVKTDevice::IVKTDevice> plateDevice = rig.Instrument->GetDevice();
+        Intf<intVKTDevice::IBlockType> deviceBlock = plateDevice->GetBlockType();
+        for (std::size_t i = 0; i < image.Values.size(); ++i) {
+            SCOPED_TRACE(i);
+            const int ch = static_cast<int>(image.Channels[i]);
+            ASSERT_EQ(ch, static_cast<int>(i % 2));
+            const auto expected = e2e::Expected(8, 12, e2e::TRig::Wheel[ch][0], e2e::TRig::Wheel[ch][1], static_cast<int>(i),
+                                                deviceBlock->GetHorVertCrosstalkCoefficient(),
+                                                deviceBlock->GetDiagCrosstalkCoefficient(),
+                                                plateDevice->GetCrosstalkIterations(), plateDevice->GetEnableCrosstalkCorrection());
+            ASSERT_EQ(image.Values[i].size(), expected.size());
+            for (std::size_t w = 0; w < expected.size(); ++w)
+                ASSERT_NEAR(image.Values[i][w], expected[w], std::fabs(expected[w]) * 1e-6) << "well " << w;
+        }
+
+        // The stored result, read in a session of its own, holds every cycle.
+        Intf<IPersistenceMgr> other = Store.OpenOther();
+        Intf<IEMRoot> stored = Rtl::As<IEMRoot>(other->LoadObject(UID(rig.Root.get()), -1));
+        ASSERT_TRUE(stored);
+        auto* storedRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(stored)->GetRun().get());
+        ASSERT_NE(storedRun, nullptr);
+        EXPECT_EQ(storedRun->GetState(), rsCompleted);
+        Intf<IAcquisitionStore> storedStore = Rtl::Supports<IAcquisitionStore>(storedRun->GetAcquisitionStore());
+        ASSERT_TRUE(storedStore);
+        EXPECT_TRUE(e2e::ImageOf(storedStore.get()) == image);
+
+        // A completed run is not taken up again.
+        EXPECT_EQ(TnTest::MessageOf<ENelkoException>([&] { rig.Start(); }), "Can't run the experiment more than once!");
+        Manager->SetonRecoverData(nullptr);
+    }
 }
 
 TEST_F(PlateStore, AnAbortTheInstrumentIgnoresEndsTheRunAndReportsItCouldNotStopInTime) {
