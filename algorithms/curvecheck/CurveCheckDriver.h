@@ -175,33 +175,40 @@ inline TColumns Columns(mxArray* a) {
 }
 
 // max(x) - min(x) of vector j (NaN skipped; NaN when all are NaN).
+// A comparison with NaN is false: once the extremes start from a value, NaN readings drop out by themselves.
 inline double Span(const TColumns& c, mwSize j) {
-    double hi = NAN, lo = NAN;
-    for (mwSize i = 0; i < c.Length; ++i) {
-        const double x = c.At(j, i);
-        if (std::isnan(x)) continue;
-        if (std::isnan(hi) || x > hi) hi = x;
-        if (std::isnan(lo) || x < lo) lo = x;
+    const double* x = c.P + j * c.Length;
+    mwSize i = 0;
+    while (i < c.Length && std::isnan(x[i])) ++i;
+    if (i == c.Length) return NAN;
+    double hi = x[i], lo = x[i];
+    for (++i; i < c.Length; ++i) {
+        hi = x[i] > hi ? x[i] : hi;
+        lo = x[i] < lo ? x[i] : lo;
     }
     return hi - lo;
 }
 
 // max(diff(x)) of vector j (NaN skipped).
 inline double LargestStep(const TColumns& c, mwSize j) {
-    double hi = NAN;
-    for (mwSize i = 1; i < c.Length; ++i) {
-        const double s = c.At(j, i) - c.At(j, i - 1);
-        if (!std::isnan(s) && (std::isnan(hi) || s > hi)) hi = s;
+    const double* x = c.P + j * c.Length;
+    mwSize i = 1;
+    while (i < c.Length && std::isnan(x[i] - x[i - 1])) ++i;
+    if (i >= c.Length) return NAN;
+    double hi = x[i] - x[i - 1];
+    for (++i; i < c.Length; ++i) {
+        const double s = x[i] - x[i - 1];
+        hi = s > hi ? s : hi;
     }
     return hi;
 }
 
 // sum(diff(x) > limit) of vector j.
 inline double StepsAbove(const TColumns& c, mwSize j, double limit) {
-    double n = 0;
-    for (mwSize i = 1; i < c.Length; ++i)
-        if (c.At(j, i) - c.At(j, i - 1) > limit) ++n;
-    return n;
+    const double* x = c.P + j * c.Length;
+    mwSize n = 0;
+    for (mwSize i = 1; i < c.Length; ++i) n += x[i] - x[i - 1] > limit ? 1 : 0;
+    return static_cast<double>(n);
 }
 
 // The truth of an if condition over a per-vector value: not empty and true for every vector. `minLength` is the

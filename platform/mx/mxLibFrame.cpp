@@ -4,6 +4,7 @@
 #include "platform/mx/mx.h"
 #include "platform/mx/mxArrayData.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -21,6 +22,14 @@ struct TLibrary {
 };
 
 std::recursive_mutex LibraryLock;
+// Bumped after every change of the started libraries: a thread that found a library started may take it as
+// started again while the count stands.
+std::atomic<unsigned long> LibraryGeneration{0};
+struct TGenerationBump {
+    ~TGenerationBump() { LibraryGeneration.fetch_add(1, std::memory_order_acq_rel); }
+};
+thread_local const char* CheckedLibrary = nullptr;
+thread_local unsigned long CheckedGeneration = 0;
 // Looked up by the entries' own name texts on every call: the comparison takes them without making a string.
 std::map<std::string, TLibrary, std::less<>>& Libraries() {
     static std::map<std::string, TLibrary, std::less<>> libraries;
@@ -48,6 +57,7 @@ void mclLibInit(const char* library, const mlfFunctionTableEntry* table, int nro
                 const mclInitTermFunction* startStop, int npairs) {
     if (!library) mlfError("mclLibInit: no library name.");
     std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    const TGenerationBump bump;
     TLibrary& lib = Libraries()[library];
     if (lib.Starts++ > 0) return;
     lib.Routines.assign(table, table + (table && nroutines > 0 ? nroutines : 0));
@@ -68,6 +78,7 @@ void mclLibInit(const char* library, const mlfFunctionTableEntry* table, int nro
 void mclLibTerm(const char* library) {
     if (!library) return;
     std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    const TGenerationBump bump;
     auto it = Libraries().find(library);
     if (it == Libraries().end()) return;
     if (--it->second.Starts > 0) return;
@@ -84,7 +95,13 @@ bool mclLibIsStarted(const char* library) {
 }
 
 void mclCheckLibStarted(const char* library) {
-    if (!mclLibIsStarted(library)) {
+    // Every entry call asks: the answer found last on this thread stands while no library started or stopped.
+    const unsigned long generation = LibraryGeneration.load(std::memory_order_acquire);
+    if (library && library == CheckedLibrary && generation == CheckedGeneration) return;
+    if (mclLibIsStarted(library)) {
+        CheckedLibrary = library;
+        CheckedGeneration = generation;
+    } else {
         const std::string text = std::string("Run-time Error: the library ") + (library ? library : "") +
                                  " is not started (call its Initialize function before its entries).";
         mlfError(text.c_str());
