@@ -235,10 +235,12 @@ TAnalysis AnalyseCurve(mxArray* tempsA, const TVec& fluorsV, const TVec& dFluors
         if (current.Groups == 1 || N >= method) break;
         N += 1;
     }
-    std::size_t best = 0;
+    // The best score among the counts tried (the first on a tie); the slots below the first count hold no fit, and
+    // when no tried count has a score the last fit stands.
+    std::size_t best = static_cast<std::size_t>(N) - 1;
     {
         bool found = false;
-        for (std::size_t i = 0; i < scoreVal.size(); ++i)
+        for (std::size_t i = static_cast<std::size_t>(startFit) - 1; i < scoreVal.size(); ++i)
             if (!std::isnan(scoreVal[i]) && (!found || scoreVal[i] > scoreVal[best])) {
                 best = i;
                 found = true;
