@@ -360,4 +360,213 @@ TEST_F(MeltTmCalling, EntryCutsRunsIntoBlocksOf96) {
     EXPECT_EQ(r.NumMelts, TVec{1});
 }
 
+using TDivision = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                               mxArray*, mxArray*);
+using TRecombine = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*, mxArray*);
+using TTyper = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                            mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TSmoother = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*);
+
+TVec Join(const std::vector<TVec>& cols) {
+    TVec v;
+    for (const auto& c : cols) v.insert(v.end(), c.begin(), c.end());
+    return v;
+}
+
+TEST_F(MeltTmCalling, DivisionSplitsGroupsByTheTruePeaksOfThisTmCalling) {
+    const auto division = Entry<TDivision>("mlfTmGroupDivision2");
+    const TVec T = Grid();
+    // Group 1 melts in one peak, group 2 in two, group 3 not at all (no peak: single).
+    const std::vector<TVec> stds = {Curve({{78, 1.0, 1.0}}, T, 1, 0), Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 2, 0),
+                                    TVec(128, 0.4)};
+    const TVec groups = {1, 1, 2, 2, 3, 0, 5};
+    const TVec ndx = {1, 3, 5};
+    const std::size_t n = groups.size();
+    TVec info(n * 3), scores(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        info[i] = groups[i];
+        info[i + n] = 0.9 - 0.01 * static_cast<double>(i);
+        info[i + 2 * n] = 0.3 + 0.01 * static_cast<double>(i);
+        for (std::size_t j = 0; j < n; ++j) scores[i + n * j] = 0.5 + 0.01 * static_cast<double>(i) + 0.001 * static_cast<double>(j);
+    }
+    const auto run = [&](const TVec& noise, TVec& hom, TVec& homFlors, TVec& homIndex, TVec& hetIndex) {
+        mxArray *h = nullptr, *hf = nullptr, *hi = nullptr, *he = nullptr;
+        mxArray* out = division(&h, &hf, &hi, &he, Column(T), Matrix(128, 3, Join(stds)), Row(noise), Row(ndx),
+                                Matrix(n, 3, info), Matrix(n, n, scores));
+        hom = Values(h);
+        homFlors = Values(hf);
+        homIndex = Values(hi);
+        hetIndex = Values(he);
+        return Values(out);
+    };
+    TVec hom, homFlors, homIndex, hetIndex;
+    const TVec newInfo = run({0, 0, 0}, hom, homFlors, homIndex, hetIndex);
+    EXPECT_EQ(hom, (TVec{1, 5}));
+    EXPECT_EQ(homFlors, Join({stds[0], stds[2]}));
+    EXPECT_EQ(homIndex, (TVec{1, 2, 5}));
+    EXPECT_EQ(hetIndex, (TVec{3, 4, 6})); // sample 7 (group 5 of 3) is in neither list
+    ASSERT_EQ(newInfo.size(), n * 5);
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const bool single = groups[i] == 1 || groups[i] == 3;
+        EXPECT_EQ(newInfo[i], groups[i] == 1 ? 1 : groups[i] == 3 ? 2 : 0);
+        EXPECT_EQ(newInfo[i + n], single ? info[i + n] : 0);
+        EXPECT_EQ(newInfo[i + 3 * n], single ? scores[i] : 0);
+        EXPECT_EQ(newInfo[i + 4 * n], single ? scores[i + n * 4] : 0);
+    }
+    // A failing Tm calling (a noise list too short): every sample goes the multi-peak way.
+    const TVec failed = run({0}, hom, homFlors, homIndex, hetIndex);
+    EXPECT_EQ(failed, TVec(n * 3, 0.0));
+    EXPECT_TRUE(hom.empty() && homFlors.empty() && homIndex.empty());
+    EXPECT_EQ(hetIndex, (TVec{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(MeltTmCalling, RecombinationMergesAlikeTwoPeakGroups) {
+    const auto recombine = Entry<TRecombine>("mlfTmGroupReCombination2");
+    const TVec T = Grid();
+    // Groups 1 and 2 melt alike in two peaks, group 3 in two peaks far from them, group 4 in one.
+    const std::vector<TVec> stds = {Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 1, 0),
+                                    Curve({{72.2, 1.0, 0.5}, {84.1, 1.0, 0.5}}, T, 2, 0),
+                                    Curve({{68, 1.0, 0.5}, {88, 1.0, 0.5}}, T, 3, 0), Curve({{78, 1.0, 1.0}}, T, 4, 0)};
+    const TVec groups = {1, 1, 2, 2, 3, 3, 4, 0};
+    const std::size_t n = groups.size();
+    TVec info(n * 7, 0.0);
+    for (std::size_t i = 0; i < n; ++i) info[i] = groups[i];
+    const auto run = [&](const TVec& noise, TVec& stdSet, TVec& tmScores) {
+        mxArray *ss = nullptr, *sf = nullptr, *tm = nullptr;
+        mxArray* out = recombine(&ss, &sf, &tm, Column(T), Matrix(128, 4, Join(stds)), Row(noise), Matrix(n, 7, info),
+                                 Row({1, 3, 5, 7}), mlfScalar(1), mlfScalar(0.5), mlfScalar(0.1));
+        stdSet = Values(ss);
+        tmScores = Values(tm);
+        return Values(out);
+    };
+    TVec stdSet, tmScores;
+    const TVec out = run({0, 0, 0, 0}, stdSet, tmScores);
+    // Group 2 joins group 1 (its representative the first's), the later groups move down by one.
+    EXPECT_EQ(stdSet, (TVec{1, 5, 7}));
+    ASSERT_EQ(out.size(), n * 6);
+    EXPECT_EQ(TVec(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), (TVec{1, 1, 1, 1, 2, 2, 3, 0}));
+    // Members of the merged group score 1 against their own standard or the group-to-group score, at least the
+    // threshold; the sample matrix is symmetric, 1 within a group of a class and 0 for the one-peak group.
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_GE(out[i + n], 0.5) << i;
+    EXPECT_EQ(out[n], 1);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) EXPECT_EQ(tmScores[i + n * j], tmScores[j + n * i]);
+    EXPECT_EQ(tmScores[0 + n * 1], 1);
+    EXPECT_EQ(tmScores[6 + n * 6], 0);
+    EXPECT_LT(tmScores[0 + n * 4], 0.5);
+    // A failing Tm calling: no sample keeps a group, no standard is returned.
+    const TVec failed = run({0}, stdSet, tmScores);
+    EXPECT_EQ(failed, TVec(n * 3, 0.0));
+    EXPECT_TRUE(stdSet.empty());
+}
+
+struct TTyped {
+    TVec Info, StdSet;
+    double NGroups = 0;
+    std::string Err;
+};
+
+TTyped Type(const TVec& T, const std::vector<TVec>& curves, const TVec& noise, const TVec& call, double sensitivity) {
+    mxArray *ng = nullptr, *ss = nullptr, *range = nullptr, *e = nullptr;
+    const std::size_t S = curves.size();
+    mxArray* info = MeltTmCalling::Entry<TTyper>("mlfMeltTyper_Interface2")(
+        &ng, &ss, &range, &e, Column(T), Matrix(T.size(), S, Join(curves)), Column(noise), Column(call), mxCreateDoubleMatrix(0, 0, mxREAL),
+        mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleMatrix(0, 0, mxREAL),
+        Row({0, 0}), mlfScalar(0.7), mlfScalar(0.1), mlfScalar(sensitivity), mlfScalar(384), mxCreateString(""));
+    return {Values(info), Values(ss), mxGetScalar(ng), Text(e)};
+}
+
+TEST_F(MeltTmCalling, GenotypingEntrySplitsByThisLibrarysTmCalling) {
+    const TVec T = Grid();
+    std::vector<TVec> curves;
+    for (int rep = 0; rep < 4; ++rep) {
+        curves.push_back(Curve({{78, 1.0, 1.0}}, T, static_cast<unsigned>(rep), 0));
+        curves.push_back(Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, static_cast<unsigned>(10 + rep), 0));
+    }
+    const TTyped r = Type(T, curves, TVec(8, 0.0005), TVec(8, 1.0), 1);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 2);
+    ASSERT_EQ(r.Info.size(), 24u);
+    for (std::size_t s = 2; s < 8; ++s) EXPECT_EQ(r.Info[s], r.Info[s % 2]) << s;
+    EXPECT_NE(r.Info[0], r.Info[1]);
+    EXPECT_GT(r.Info[0], 0);
+    EXPECT_GT(r.Info[1], 0);
+}
+
+// The temperature of the largest -dF/dT of a curve, a degree or more inside its span.
+double PeakOf(const TVec& t, const TVec& f) {
+    double best = -INFINITY, at = 0;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] < t.front() + 1 || t[i] > t.back() - 1) continue;
+        const double d = -(f[i + 1] - f[i - 1]) / (t[i + 1] - t[i - 1]);
+        if (d > best) {
+            best = d;
+            at = t[i];
+        }
+    }
+    return at;
+}
+
+// The public curves through the smoother: on them the candidate search finds more candidates than a fit has
+// places (also at six peaks), so most wells end without a peak after the capped retries; the calls follow the peak
+// counts, the wells that keep peaks have their tallest within half a degree of the curve's steepest fall (all but
+// one within a degree), and the genotyping entry's Tm split forms one main group without an error text.
+TEST_F(MeltTmCalling, PublicMeltCurves) {
+    TnTest::TAlgorithmLibrary scanCore("ScanCore1");
+    const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    int found = 0;
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        ++found;
+        SCOPED_TRACE(name);
+        const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        mxArray *num = nullptr, *call = nullptr, *e = nullptr;
+        mxArray* res = entry(&num, &call, &e, grid, F, D, N, Row(TVec(k, 0.0)), mlfScalar(6), mxCreateString("Normal"),
+                             mlfScalar(-1));
+        ASSERT_EQ(Text(e), "");
+        const TVec g = Values(grid), fs = Values(F), r = Values(res), nm = Values(num), co = Values(call);
+        ASSERT_EQ(nm.size(), k);
+        std::size_t withPeaks = 0, beyondHalf = 0;
+        for (std::size_t w = 0; w < k; ++w) {
+            SCOPED_TRACE(w);
+            EXPECT_EQ(co[w], nm[w] == 0 ? 1 : 0);
+            if (nm[w] == 0) {
+                EXPECT_EQ(TVec(r.begin() + static_cast<std::ptrdiff_t>(30 * w), r.begin() + static_cast<std::ptrdiff_t>(30 * w + 30)), TVec(30, 0.0));
+                continue;
+            }
+            ++withPeaks;
+            std::size_t best = 0;
+            for (std::size_t c = 1; c < static_cast<std::size_t>(nm[w]); ++c)
+                if (r[30 * w + 5 * c + 3] > r[30 * w + 5 * best + 3]) best = c;
+            const TVec curve(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+            const double off = std::fabs(r[30 * w + 5 * best] - PeakOf(g, curve));
+            EXPECT_LE(off, 1.0);
+            if (off > 0.5) ++beyondHalf;
+        }
+        EXPECT_LE(static_cast<double>(beyondHalf), 0.03 * static_cast<double>(withPeaks) + 1);
+        RecordProperty(std::string(name) + ".wellsWithPeaks", static_cast<int>(withPeaks));
+        const TVec noise = Values(N);
+        std::vector<TVec> curves;
+        for (std::size_t w = 0; w < k; ++w)
+            curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+        const TTyped t = Type(g, curves, noise, TVec(k, 1.0), 1);
+        EXPECT_EQ(t.Err, "");
+        // One group (the CFX plate keeps a second small one, as the melt-analysis library's typing does).
+        EXPECT_GE(t.NGroups, 1);
+        ASSERT_GE(t.Info.size(), k);
+        std::size_t inFirst = 0;
+        for (std::size_t w = 0; w < k; ++w) inFirst += t.Info[w] == 1;
+        EXPECT_GE(static_cast<double>(inFirst), 0.95 * static_cast<double>(k));
+        if (std::string(name) != "VIMCFX96_meltcurve.tsv") EXPECT_EQ(t.NGroups, 1);
+    }
+    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
+}
+
 } // namespace MeltTmCallingTests
