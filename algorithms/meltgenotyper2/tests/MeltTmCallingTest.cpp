@@ -360,6 +360,41 @@ TEST_F(MeltTmCalling, EntryCutsRunsIntoBlocksOf96) {
     EXPECT_EQ(r.NumMelts, TVec{1});
 }
 
+TEST_F(MeltTmCalling, BlockMembersRejectedOrWithoutPeakAndAFailedTyping) {
+    const TVec T = Grid();
+    // Members whose Tm lies more than three degrees from their standard's are analysed alone: every curve ends
+    // with its own Tm.
+    const std::vector<TVec> shifted = {Curve({{78, 1.0, 1.0}}, T, 1, 0), Curve({{78, 1.0, 1.0}}, T, 2, 0),
+                                       Curve({{82.5, 1.0, 1.0}}, T, 3, 0), Curve({{82.5, 1.0, 1.0}}, T, 4, 0)};
+    const TCall r = FindTms(T, shifted, TVec(4, 0.0), TVec(4, 0.0), 6, "Normal");
+    ASSERT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.NumMelts, (TVec{1, 1, 1, 1}));
+    for (std::size_t s = 0; s < 4; ++s) EXPECT_NEAR(r.Results[30 * s], s < 2 ? 78 : 82.5, 0.1) << s;
+    // Rough replicates: their standard ends without a peak, and so does every member (called negative).
+    std::vector<TVec> rough;
+    for (unsigned k = 0; k < 3; ++k) rough.push_back(Curve({{78, 1.0, 1.0}}, T, 20 + k, 0.003));
+    const TCall none = FindTms(T, rough, TVec(3, 0.003), TVec(3, 0.0), 6, "Normal");
+    ASSERT_EQ(none.ErrMsg, "");
+    EXPECT_EQ(none.NumMelts, TVec(3, 0.0));
+    EXPECT_EQ(none.CallOut, TVec(3, 1.0));
+    EXPECT_EQ(none.Results, TVec(90, 0.0));
+    // A typing that fails (a temperature span too narrow for its window): no groups, every curve analysed alone,
+    // the typing's text handed on, also by the entry.
+    const TVec narrow = Grid(70, 75);
+    const TVec a = Curve({{72.5, 0.3, 1.0}}, narrow, 1, 0), b = Curve({{72.5, 0.3, 1.0}}, narrow, 2, 0);
+    const TCall failed = FindTms(narrow, {a, b, a}, TVec(3, 0.0), TVec(3, 0.0), 6, "Normal");
+    EXPECT_EQ(failed.ErrMsg, "Matlab error in Genotyping");
+    ASSERT_EQ(failed.NumMelts.size(), 3u);
+    const std::vector<TVec> narrowPlate = {a, b, a};
+    for (std::size_t s = 0; s < 3; ++s) {
+        const TOne alone = Analyse(narrow, narrowPlate[s], 0, 6, false);
+        EXPECT_EQ(failed.NumMelts[s], alone.N) << s;
+        EXPECT_EQ(TVec(failed.Results.begin() + static_cast<std::ptrdiff_t>(30 * s), failed.Results.begin() + static_cast<std::ptrdiff_t>(30 * s + 30)),
+                  alone.Results) << s;
+    }
+    EXPECT_EQ(CallTms(narrow, narrowPlate, TVec(3, 0.0), TVec(3, 0.0), 6, "Normal").ErrMsg, "Matlab error in Genotyping");
+}
+
 using TDivision = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
                                mxArray*, mxArray*);
 using TRecombine = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
