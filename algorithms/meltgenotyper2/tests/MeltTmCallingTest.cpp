@@ -216,6 +216,27 @@ TEST_F(MeltTmCalling, ModelCurvesGiveTheirPeaksWithinATenthOfADegree) {
     EXPECT_NEAR(sh.Results[0], 78, 0.3);
 }
 
+using TAbandon = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*);
+
+TEST_F(MeltTmCalling, AnalysisDecisions) {
+    const TVec T = Grid();
+    // At most two peaks: the search starts at one peak and a three-transition curve keeps at most two.
+    const TOne m2 = Analyse(T, Curve({{78, 1.0, 1.0}}, T, 1, 0), 0, 2, false);
+    EXPECT_EQ(m2.N, 1);
+    EXPECT_NEAR(m2.Results[0], 78, 0.1);
+    const TOne three = Analyse(T, Curve({{68, 0.8, 0.3}, {76, 0.9, 0.35}, {86, 0.9, 0.35}}, T, 1, 0), 0, 2, false);
+    EXPECT_LE(three.N, 2);
+    for (std::size_t p = 2; p < 6; ++p) EXPECT_EQ(three.Results[5 * p], 0);
+    // A fit whose derivative misses the data by more than half the melt peak is replaced by the direct estimate.
+    const TVec missed = Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 16, 2e-6);
+    const TOne a = Analyse(T, missed, 2e-6, 6, false);
+    mxArray *rd = nullptr, *rs = nullptr;
+    mxArray* n = Entry<TAbandon>("mlfAbandonFit")(&rd, &rs, Column(T), Column(missed), Column(Derivative(missed, T)), mlfScalar(0));
+    EXPECT_EQ(a.N, mxGetScalar(n));
+    EXPECT_EQ(a.Results, Values(rs));
+    EXPECT_EQ(a.Resampled, Values(rd));
+}
+
 TEST_F(MeltTmCalling, CandidateSearchRetriesAreCappedAndEndWithoutPeak) {
     const TVec T = Grid();
     // A rough curve gives the search more candidates than places: retries add noise (which only adds candidates)
