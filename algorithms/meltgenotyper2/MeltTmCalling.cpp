@@ -7,6 +7,7 @@
 
 #include "algorithms/meltgenotyper2/MeltGenotyper2Routines.h"
 #include "algorithms/meltgenotyper2/MeltTyping.h"
+#include "algorithms/meltgenotyper2/TmCallSteps.h"
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 
 #include <cstdarg>
@@ -548,39 +549,9 @@ TBlock FindTms(mxArray* tempsA, const TMatrix& fluors, const TMatrix& dFluors, c
             std::copy(a.Results.begin(), a.Results.end(), page(m));
         }
     }
-    // Impossible peaks (width, area or height not above 0) removed, the others kept left-aligned.
-    for (std::size_t j = 0; j < S; ++j) {
-        const std::size_t n = static_cast<std::size_t>(std::max(0.0, std::min(b.NumMelts[j], 6.0)));
-        bool remove = false;
-        std::vector<bool> drop(6, false);
-        for (std::size_t p = 0; p < n; ++p)
-            if (b.Results[30 * j + 5 * p + 1] <= 0 || b.Results[30 * j + 5 * p + 2] <= 0 || b.Results[30 * j + 5 * p + 3] <= 0)
-                drop[p] = remove = true;
-        if (!remove) continue;
-        TVec kept;
-        double count = 0;
-        for (std::size_t p = 0; p < 6; ++p) {
-            if (drop[p] || !(b.Results[30 * j + 5 * p] > 0)) continue;
-            kept.insert(kept.end(), page(j) + static_cast<std::ptrdiff_t>(5 * p), page(j) + static_cast<std::ptrdiff_t>(5 * p + 5));
-            count += 1;
-        }
-        std::fill_n(page(j), 30, 0.0);
-        std::copy(kept.begin(), kept.end(), page(j));
-        b.NumMelts[j] = count;
-    }
-    // The melt call: no peak is negative, a rough derivative of a noisy positive curve is a weak positive.
-    if (b.CallOut.size() < S) b.CallOut.resize(S, 0.0);
-    for (std::size_t j = 0; j < S; ++j) b.CallOut[j] = b.NumMelts[j] == 0 ? 1 : 0;
-    for (std::size_t j = 0; j < S; ++j) {
-        if (b.CallOut[j] != 0) continue;
-        TVec col = ColumnOf(dFluors, j);
-        const double lo = Min(col), hi = Max(col);
-        for (double& v : col) v = (v - lo) / (hi - lo);
-        TVec second;
-        for (std::size_t r = 1; r + 1 < M; ++r) second.push_back(std::fabs(col[r - 1] - 2 * col[r] + col[r + 1]));
-        const double d2FS = ArrayValues::Median(second);
-        if (d2FS > 0.02 && noiseAt(j) > 0.1) b.CallOut[j] = 2;
-    }
+    // Impossible peaks removed, then the melt call with its weak positives.
+    TmSteps::CleanUp(b.Results, b.NumMelts);
+    b.CallOut = TmSteps::MeltCall(call, b.NumMelts, dFluors.V, M, noise);
     return b;
 }
 

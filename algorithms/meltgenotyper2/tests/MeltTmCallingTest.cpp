@@ -3,6 +3,7 @@
 // decisions, the block analysis and the entry's blocks and error texts, the Tm steps of melt genotyping on this
 // Tm calling, the melt-genotyping entry end to end and the public melting curves.
 
+#include "algorithms/meltgenotyper2/TmCallSteps.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
@@ -414,6 +415,21 @@ TEST_F(MeltTmCalling, BlockMembersRejectedOrWithoutPeakAndAFailedTyping) {
                   alone.Results) << s;
     }
     EXPECT_EQ(CallTms(narrow, narrowPlate, TVec(3, 0.0), TVec(3, 0.0), 6, "Normal").ErrMsg, "Matlab error in Genotyping");
+}
+
+TEST(MeltTmCallingSteps, CleanUpAndCallAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "tmcall_steps_reference.txt"));
+    const auto ref = [&](const char* name) { return refs.at(name).Values; };
+    TVec results = ref("Results"), numMelts = ref("NumMelts");
+    MeltGenotyper2::TmSteps::CleanUp(results, numMelts);
+    const TVec want = ref("CleanResults"), wantN = ref("CleanNumMelts");
+    ASSERT_EQ(results.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(results[i], want[i], 1e-12 * std::max(1.0, std::fabs(want[i]))) << i;
+    EXPECT_EQ(numMelts, wantN);
+    TVec callIn(24, 0.0);
+    callIn[3] = 1;
+    callIn[8] = 2;
+    EXPECT_EQ(MeltGenotyper2::TmSteps::MeltCall(callIn, numMelts, ref("dFluors"), 128, ref("Noise")), ref("CallOut"));
 }
 
 using TDivision = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
