@@ -118,7 +118,11 @@ void BM_TmEditingWell(benchmark::State& state) {
     for (auto _ : state) {
         mxArray *n = nullptr, *e = nullptr;
         mxArray* r = entry(&n, &e, T, F[s], D[s], V[s], peaks, chem, samples, debug);
-        if (mxGetNumberOfElements(e) != 0) state.SkipWithError("the Tm editing failed");
+        if (mxGetNumberOfElements(e) != 0) {
+            char* t = mxArrayToString(e);
+            state.SkipWithError((std::string("the Tm editing failed: ") + (t ? t : "")).c_str());
+            mxFree(t);
+        }
         mxDestroyArray(r);
         mxDestroyArray(n);
         mxDestroyArray(e);

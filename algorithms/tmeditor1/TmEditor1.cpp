@@ -4,6 +4,7 @@
 // melt-analysis library's routines, compiled once and linked here as objects under this library's name.
 
 #include "algorithms/common/ArrayValues.h"
+#include "algorithms/tmeditor1/TmEditSteps.h"
 #include "algorithms/scancore1/ToolboxEntries.h"
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -97,10 +98,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const std::size_t K = mxGetM(tmValuesA);
         for (std::size_t j = 0; j < S; ++j) {
             if (mxGetN(tmValuesA) <= j) mlfError("Index exceeds matrix dimensions.");
-            TVec tmInput;
-            for (std::size_t k = 0; k < K; ++k)
-                if (tmValues[k + K * j] > 0) tmInput.push_back(tmValues[k + K * j]);
-            std::sort(tmInput.begin(), tmInput.end());
+            const TVec tmInput = K ? Steps::UserValues(&tmValues[K * j], K) : TVec{};
             if (tmInput.empty()) continue;
             if (tmInput.size() > MaxPeakColumns)
                 mlfError(("Sample " + std::to_string(j + 1) + " has " + std::to_string(tmInput.size()) +
@@ -139,15 +137,11 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 refitFailed = true;
                 return;
             }
-            TVec page = Doubles(tmResults);
-            if (page.size() != 30) mlfError("Subscripted assignment dimension mismatch.");
-            for (double& v : page)
-                if (v < 0) v = 0;
+            const TVec raw = Doubles(tmResults);
+            if (raw.size() != 30) mlfError("Subscripted assignment dimension mismatch.");
+            const TVec page = Steps::KeptPage(raw, Doubles(flags), tmInput);
             std::copy(page.begin(), page.end(), resultsV.begin() + static_cast<std::ptrdiff_t>(30 * j));
             numMeltsV[j] = mxGetScalar(tmMelts);
-            const TVec fl = Doubles(flags);
-            if (fl.size() >= 3 && fl[2] == 1)
-                for (std::size_t p = 0; p < tmInput.size(); ++p) resultsV[30 * j + 5 * p] = tmInput[p];
         }
         results = Block(resultsV, S);
         numMelts = ArrayValues::NewRow(numMeltsV);

@@ -578,3 +578,12 @@ extern "C" {
 // find(a, n): the first n nonzero positions; n a non-negative integer (run-time error otherwise).
 mxArray* mlfFindCount(mxArray* a, mxArray* n);
 } // extern "C"
+
+// ==== the calling library (mxCallingLibrary.cpp): a library's entry names itself while its routine runs, and a
+// call by name (mclFindRoutine, mclFeval) looks in that library's table first, then in every started library.
+extern "C" {
+void mclEnterLibraryCall(const char* library);
+void mclLeaveLibraryCall(void);
+// The innermost library whose entry is running (null: none).
+const char* mclCallingLibrary(void);
+} // extern "C"

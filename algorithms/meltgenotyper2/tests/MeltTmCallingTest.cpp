@@ -369,9 +369,14 @@ TEST_F(MeltTmCalling, EntryCutsRunsIntoBlocksOf96) {
     EXPECT_EQ(r.ErrMsg.rfind("Error 6100: Matlab Error occured in Genotyping Tm Calculations\r\n", 0), 0u) << r.ErrMsg;
     EXPECT_EQ(std::count(r.ErrMsg.begin(), r.ErrMsg.end(), '\n'), 1);
     EXPECT_TRUE(r.Results.empty() && r.NumMelts.empty() && r.CallOut.empty());
-    // A peak count without a parameter set ends in 6100 too.
+    // Curves not of 128 points end in 6100 too, and so does a peak count without a parameter set.
     r = CallTms(T, {one}, {0}, {0}, 4, "Normal");
     EXPECT_EQ(r.ErrMsg.rfind("Error 6100: ", 0), 0u) << r.ErrMsg;
+    const TVec T64 = Grid(60, 95);
+    const TVec shortT(T64.begin(), T64.begin() + 64), shortF(one.begin(), one.begin() + 64);
+    r = CallTms(shortT, {shortF}, {0}, {0}, 6, "Normal");
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6100: ", 0), 0u) << r.ErrMsg;
+    EXPECT_TRUE(r.Results.empty());
     // A non-negative sample limit selects the route without a minimiser: the fit fails, 6100; the switch stays set.
     r = CallTms(T, {one}, {0}, {0}, 6, "Normal", 0);
     EXPECT_EQ(Global("UseCMeltPeakTm"), 1);

@@ -2,6 +2,7 @@
 // peak model (ordering, chemistry, refits that find nothing, its error texts and what a failure discards), the
 // Tm calling answering as the melt-analysis library does, and the public melting curves.
 
+#include "algorithms/tmeditor1/TmEditSteps.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/MxArrays.h"
@@ -136,6 +137,26 @@ TEdit Edit(const TVec& T, const std::vector<TVec>& curves, std::size_t K, const 
     return {Values(res), Values(num), Dims(res), Text(err)};
 }
 
+
+TEST(TmEditingSteps, UserValuesAndKeptPagesAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "tmedit_steps_reference.txt"));
+    const auto ref = [&](const char* name) { return refs.at(name).Values; };
+    const TVec values = ref("TmValues"), pages = ref("Pages"), flags = ref("Flags"), want = ref("Results"),
+               counts = ref("Counts");
+    const std::size_t K = 6, S = 16;
+    for (std::size_t j = 0; j < S; ++j) {
+        SCOPED_TRACE(j);
+        const TVec user = TmEditor1::Steps::UserValues(&values[K * j], K);
+        EXPECT_EQ(static_cast<double>(user.size()), counts[j]);
+        const TVec page = TmEditor1::Steps::KeptPage(TVec(pages.begin() + static_cast<std::ptrdiff_t>(30 * j), pages.begin() + static_cast<std::ptrdiff_t>(30 * j + 30)),
+                                                     TVec(flags.begin() + static_cast<std::ptrdiff_t>(7 * j), flags.begin() + static_cast<std::ptrdiff_t>(7 * j + 7)), user);
+        for (std::size_t i = 0; i < 30; ++i) {
+            const double w = want[30 * j + i];
+            EXPECT_NEAR(page[i], w, 1e-12 * std::max(1.0, std::fabs(w))) << i;
+            EXPECT_GE(page[i], 0);
+        }
+    }
+}
 
 TEST_F(TmLibraries, NoSamplesGiveEmptyPagesAndNoText) {
     const TEdit e = Edit(Grid(), {}, 0, {}, "Normal");
@@ -287,6 +308,20 @@ TEST_F(TmLibraries, CallerAnswersAsTheMeltAnalysisLibrary) {
     EXPECT_TRUE(Caller->Has("TmCaller1Initialize"));
     EXPECT_FALSE(Caller->Has("mlfTmEditing_Interface"));
     EXPECT_TRUE(Editor->Has("mlxTmEditing_Interface"));
+}
+
+// Another started library carrying routines of the same names (the first-generation fit's FitThisNumberOnly): the
+// editing's refit still reaches its own by name.
+TEST_F(TmLibraries, EditingBesideTheFirstGenerationLibrary) {
+    const TVec T = Grid();
+    const TVec one = Curve({{78, 1.0, 1.0}}, T, 1, 0.0005);
+    const TEdit alone = Edit(T, {one}, 1, {78}, "Normal");
+    TnTest::TAlgorithmLibrary firstGeneration("MeltGenotyper2");
+    ASSERT_NE(mclFindRoutine("FitThisNumberOnly"), nullptr);
+    const TEdit beside = Edit(T, {one}, 1, {78}, "Normal");
+    EXPECT_EQ(beside.ErrMsg, "");
+    EXPECT_EQ(beside.Results, alone.Results);
+    EXPECT_EQ(beside.NumMelts, alone.NumMelts);
 }
 
 // The temperature of the largest -dF/dT of a curve, a degree or more inside its span.
