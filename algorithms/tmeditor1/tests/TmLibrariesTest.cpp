@@ -121,7 +121,7 @@ struct TEdit {
 };
 
 TEdit Edit(const TVec& T, const std::vector<TVec>& curves, std::size_t K, const TVec& tmValues, const char* chemistry,
-           const char* debugFile = "", double maxPeaks = 2) {
+           const char* debugFile = "", double maxPeaks = 2, double maxSamples = 96) {
     const auto entry = TmLibraries::EditorEntry();
     TVec f, d;
     for (const auto& c : curves) {
@@ -133,7 +133,7 @@ TEdit Edit(const TVec& T, const std::vector<TVec>& curves, std::size_t K, const 
     mxArray *num = nullptr, *err = nullptr;
     mxArray* res = entry(&num, &err, Column(T), Matrix(T.size(), S, f), Matrix(T.size(), S, d),
                          Matrix(K, K ? tmValues.size() / K : 0, tmValues), mlfScalar(maxPeaks), mxCreateString(chemistry),
-                         mlfScalar(96), mxCreateString(debugFile));
+                         mlfScalar(maxSamples), mxCreateString(debugFile));
     return {Values(res), Values(num), Dims(res), Text(err)};
 }
 
@@ -193,6 +193,10 @@ TEST_F(TmLibraries, EditingRefitsAtTheGivenValuesInAscendingOrder) {
     const TEdit one = Edit(T, {plate[0]}, 3, {78, 0, 0, 1, 2, 3}, "Normal");
     EXPECT_EQ(one.Dims, (std::vector<mwSize>{5, 6}));
     EXPECT_EQ(one.Results, TVec(e.Results.begin(), e.Results.begin() + 30));
+    // The samples limit has no effect.
+    const TEdit limit = Edit(T, plate, 3, values, "Normal", "", 2, -1);
+    EXPECT_EQ(limit.Results, e.Results);
+    EXPECT_EQ(limit.NumMelts, e.NumMelts);
 }
 
 TEST_F(TmLibraries, ChemistryTextIsSybrInAnyCaseAndOtherwiseNormal) {
