@@ -110,6 +110,11 @@ constexpr int MaxOutputs = 12; // the most outputs any routine declares (nine), 
 // The array entry: outPtrs holds NOut - 1 pointers (null: not wanted), inputs NIn borrowed arrays.
 inline mxArray* ArrayEntry(const TRoutine& r, mxArray** const* outPtrs, mxArray* const* inputs) {
     mclCheckLibStarted(r.Library);
+    // While the body runs, its calls by name reach this library's routines first.
+    struct TCalling {
+        explicit TCalling(const char* library) { mclEnterLibraryCall(library); }
+        ~TCalling() { mclLeaveLibraryCall(); }
+    } calling(r.Library);
     int nargout = 1;
     for (int k = 0; k + 1 < r.NOut; ++k)
         if (outPtrs[k]) ++nargout;

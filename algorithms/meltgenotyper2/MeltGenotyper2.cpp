@@ -159,6 +159,11 @@ TN_FRAME_MLF(CheckNextSYBR, CheckNextSYBRRoutine,
               mxArray* Method),
              CurrentFit, TmValues, AreaValues, WidthValues, N, Method)
 TN_FRAME_MLX(CheckNextSYBR, CheckNextSYBRRoutine)
+extern "C" {
+void mlxMeltCurveAnalysis(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxFastTmFinder(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+void mlxTmCalling_Interface(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
+}
 
 // The minimiser's helpers: output pointers for outputs 2..n, then the inputs (BFGS: eight, then a list ending
 // with a null pointer).
@@ -193,6 +198,26 @@ void BorrowedBody(int, mxArray**, mxArray* const*) {
 const TRoutine AnalyzeStandardsRoutine{LibraryName, "AnalyzeStandards", 1, 4, 3, BorrowedOut, BorrowedBody};
 const TRoutine PairScorerRoutine{LibraryName, "PairScorer", 1, -1, -1, BorrowedOut, BorrowedBody};
 
+const mlfFunctionTableEntry CarriedGenotyping[] = {
+    {"MeltTyper_Interface2", mlxMeltTyper_Interface2, 14, 5, nullptr},
+    {"TmGroupDivision2", mlxTmGroupDivision2, 6, 5, nullptr},
+    {"TmGroupReCombination2", mlxTmGroupReCombination2, 8, 4, nullptr},
+    {"GroupCurves2", mlxGroupCurves2, 9, 4, nullptr},
+    {"ScoreCurves2", mlxScoreCurves2, 5, 1, nullptr},
+    {"ExtractStdResults2", mlxExtractStdResults2, 7, 2, nullptr},
+    {"ScoreNeg2", mlxScoreNeg2, 3, 2, nullptr},
+    {"ComputeMaxShift2", mlxComputeMaxShift2, 4, 1, nullptr},
+    {"ExtractDistVec2", mlxExtractDistVec2, 1, 1, nullptr},
+    {"FindOutliers2", mlxFindOutliers2, 3, 2, nullptr},
+    {"SortClusters2", mlxSortClusters2, 1, 1, nullptr},
+    {"ChooseStds2", mlxChooseStds2, 6, 2, nullptr},
+    {"AnalyzeStandards2", mlxAnalyzeStandards2, 3, 2, nullptr},
+    {"SNRNegativeFilter", mlxSNRNegativeFilter, 3, 1, nullptr},
+    {"TempOffsetHigh2", mlxTempOffsetHigh2, 4, 3, nullptr},
+    {"TempOffsetLow2", mlxTempOffsetLow2, 4, 3, nullptr},
+    {"crossing2", mlxCrossing2, 4, 2, nullptr},
+};
+
 // The typing's routines, then the shared scoring, clustering and detection routines compiled into the library
 // (the detection routines' own presence entry gives way to this library's).
 TLibraryDecl WithTyping(TLibraryDecl d) {
@@ -219,6 +244,18 @@ TLibraryDecl WithTyping(TLibraryDecl d) {
     }
     d.Routines.push_back({&PairScorerRoutine, mlxPairScorer});
     d.Modules.push_back({StartNothing, StopNothing});
+    // The melt-genotyping entry with its Tm steps (run on this library's Tm calling), the grouping and scoring it
+    // calls and the noise filter and temperature offsets it runs by name: the melt-analysis routines, carried.
+    static const std::vector<TRoutine> genotyping = [] {
+        std::vector<TRoutine> v;
+        for (const mlfFunctionTableEntry& e : CarriedGenotyping)
+            v.push_back({LibraryName, e.name, 1, e.nin, e.nout, BorrowedOut, BorrowedBody});
+        return v;
+    }();
+    for (std::size_t k = 0; k < genotyping.size(); ++k) {
+        d.Routines.push_back({&genotyping[k], CarriedGenotyping[k].function});
+        d.Modules.push_back({StartNothing, StopNothing});
+    }
     static std::vector<TRoutine> detection = [] {
         std::vector<TRoutine> v;
         for (int k = 0; k < ScanCore::Detection::AmpRoutineCount; ++k) {
@@ -263,6 +300,9 @@ const TLibraryDecl Declaration = WithTyping({
         {&TmValidateInputRoutine, mlxTmValidateInput},
         {&CompareToMeltRoutine, mlxCompareToMelt},
         {&CheckNextSYBRRoutine, mlxCheckNextSYBR},
+        {&MeltCurveAnalysisRoutine, mlxMeltCurveAnalysis},
+        {&FastTmFinderRoutine, mlxFastTmFinder},
+        {&TmCallingRoutine, mlxTmCalling_Interface},
     },
     {GF, GFapprox, GFback, GMaxAnneal, GNumStdDev, GSYBRSettings, GT, GTau, GTmFlag, GTmSpecified, GUseCMeltPeakTm,
      GWindowSize, GWindowSize2, Gcps2ndDer, GcpsComplete, GcpsIncomplete, GcpsNegative, GcpsPunt, GcpsUnknown,
@@ -292,6 +332,9 @@ const TLibraryDecl Declaration = WithTyping({
         {StartTmValidateInput, StopTmValidateInput},
         {StartCompareToMelt, StopCompareToMelt},
         {StartCheckNextSYBR, StopCheckNextSYBR},
+        {StartTmCalling, StopTmCalling},
+        {StartTmCalling, StopTmCalling},
+        {StartTmCalling, StopTmCalling},
     },
 });
 } // namespace

@@ -69,6 +69,11 @@ void StopCompareToMelt();
 void StartCheckNextSYBR();
 void StopCheckNextSYBR();
 
+// The first-generation Tm calling: the analysis of one curve, the block of at most 96 curves and the entry.
+extern const TRoutine MeltCurveAnalysisRoutine, FastTmFinderRoutine, TmCallingRoutine;
+void StartTmCalling();
+void StopTmCalling();
+
 // The peak candidates of a scaled melt curve: positions (point index / M) and relative areas, largest first, in
 // MaxNumMelts + 1 places; FailFlag 1 when that many or more were found; Found: every candidate position (points).
 struct TPeakCandidates {

@@ -5,6 +5,7 @@
 #include "algorithms/scancore1/ToolboxEntries.h"
 #include "algorithms/scancore1/detection/AmpDetection.h"
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
@@ -89,6 +90,24 @@ TN_CALIB_EXPORT void mlxFnval(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs
     else
         mxDestroyArray(r);
 }
+
+extern "C" mxArray* mlfTmCalling_Interface(mxArray** NumMelts, mxArray** CallOut, mxArray** ErrMsg, mxArray* Temps,
+                                           mxArray* FluorsIn, mxArray* dFluorsIn, mxArray* Noise, mxArray* Call,
+                                           mxArray* MaxPeaks, mxArray* Chemistry, mxArray* MaxPossibleSamples,
+                                           mxArray* DebugFileName);
+
+namespace ScanCore::MeltEntries {
+namespace {
+// The Tm steps of melt genotyping run this library's Tm calling, without a debug save.
+mxArray* TmCallingWithoutDump(mxArray** NumMelts, mxArray** CallOut, mxArray** ErrMsg, mxArray* Temps, mxArray* Fluors,
+                              mxArray* dFluors, mxArray* Noise, mxArray* Call, mxArray* MaxPeaks, mxArray* Chemistry,
+                              mxArray* MaxPossibleSamples) {
+    return mlfTmCalling_Interface(NumMelts, CallOut, ErrMsg, Temps, Fluors, dFluors, Noise, Call, MaxPeaks, Chemistry,
+                                  MaxPossibleSamples, nullptr);
+}
+} // namespace
+extern const TTmCalling LibraryTmCalling = TmCallingWithoutDump;
+} // namespace ScanCore::MeltEntries
 
 namespace ScanCore {
 

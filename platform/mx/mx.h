@@ -587,3 +587,12 @@ extern "C" {
 int mclBorrowInput(mxArray* a);
 void mclReturnInput(mxArray* a, int previous);
 } // extern "C"
+
+// ==== the calling library (mxCallingLibrary.cpp): a library's entry names itself while its routine runs, and a
+// call by name (mclFindRoutine, mclFeval) looks in that library's table first, then in every started library.
+extern "C" {
+void mclEnterLibraryCall(const char* library);
+void mclLeaveLibraryCall(void);
+// The innermost library whose entry is running (null: none).
+const char* mclCallingLibrary(void);
+} // extern "C"

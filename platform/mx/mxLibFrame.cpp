@@ -111,6 +111,13 @@ void mclCheckLibStarted(const char* library) {
 const mlfFunctionTableEntry* mclFindRoutine(const char* routine) {
     if (!routine) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(LibraryLock);
+    // The calling library's own routine first: libraries may carry routines of the same name.
+    if (const char* calling = mclCallingLibrary()) {
+        const auto own = Libraries().find(calling);
+        if (own != Libraries().end())
+            for (const mlfFunctionTableEntry& e : own->second.Routines)
+                if (e.name && std::string(e.name) == routine) return &e;
+    }
     for (auto& [name, lib] : Libraries())
         for (const mlfFunctionTableEntry& e : lib.Routines)
             if (e.name && std::string(e.name) == routine) return &e;

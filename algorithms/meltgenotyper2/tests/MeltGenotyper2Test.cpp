@@ -180,7 +180,9 @@ TEST(MeltGenotyper2Frame, StartsStopsAndExportsItsEntries) {
     int globals = 0, modules = 0;
     const char* folder = nullptr;
     const int routines = lib.Get<int (*)(int*, int*, const char**)>("TnLibraryRecord")(&globals, &modules, &folder);
-    EXPECT_EQ(routines, 61); // 22 fitting routines, 16 of the typing, 23 shared detection routines
+    // 22 fitting routines, 3 of the Tm calling, 16 of the typing, 23 shared detection routines, 17 of the carried
+    // melt-genotyping entry
+    EXPECT_EQ(routines, 81);
     EXPECT_EQ(globals, 20);
     EXPECT_EQ(modules, routines + 1); // the file-based built-in part, then one module per routine
     // MEX libraries are looked for beside the library itself, not in a folder of the machine that built it.
@@ -1232,7 +1234,9 @@ TEST(MeltGenotyper2Drivers, RecordCarriesTheDriversWithTheirCounts) {
     }
     int globals = 0, modules = 0;
     const int routines = api.Lib.Get<int (*)(int*, int*, const char**)>("TnLibraryRecord")(&globals, &modules, nullptr);
-    EXPECT_EQ(routines, 61); // 22 fitting routines, 16 of the typing, 23 shared detection routines
+    // 22 fitting routines, 3 of the Tm calling, 16 of the typing, 23 shared detection routines, 17 of the carried
+    // melt-genotyping entry
+    EXPECT_EQ(routines, 81);
     EXPECT_EQ(modules, routines + 1);
     for (const TCase& c : cases) {
         const std::string head = std::string("Run-time Error: File: ") + c.Routine +

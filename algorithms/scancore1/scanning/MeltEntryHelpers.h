@@ -11,10 +11,6 @@
 #include <string>
 
 extern "C" {
-mxArray* mlfTmCalling_Interface(mxArray** NumMelts, mxArray** CallOut, mxArray** ErrMsg, mxArray* Temps,
-                                mxArray* FluorsIn, mxArray* dFluorsIn, mxArray* Noise, mxArray* Call,
-                                mxArray* MaxPeaks, mxArray* Chemistry, mxArray* MaxPossibleSamples,
-                                mxArray* DebugFileName);
 mxArray* mlfGroupCurves2(mxArray** SavePositionScoreMatrix, mxArray** NegScore, mxArray** StdSet, mxArray* T,
                          mxArray* Flors, mxArray* TRange, mxArray* TShift, mxArray* ScoreThreshold,
                          mxArray* ResThreshold, mxArray* MinGroups, mxArray* MaxInGroups, mxArray* ScoreFactor);
@@ -47,6 +43,15 @@ mxArray* mlfScanPairScorer(mxArray** ScoreMatrix, mxArray* Fluors, mxArray* Temp
 }
 
 namespace ScanCore::MeltEntries {
+
+// The Tm calling that the Tm steps of melt genotyping run on the group representatives: (NumMelts, CallOut, ErrMsg
+// out-pointers, then Temps, Fluors, dFluors, Noise, Call, MaxPeaks, Chemistry, MaxPossibleSamples) -> Results. The
+// steps take it as a parameter; a library carrying them names its own (LibraryTmCalling): the melt-analysis
+// library its Tm-calling entry, the first-generation library its first-generation one.
+using TTmCalling = mxArray* (*)(mxArray** NumMelts, mxArray** CallOut, mxArray** ErrMsg, mxArray* Temps,
+                                mxArray* Fluors, mxArray* dFluors, mxArray* Noise, mxArray* Call, mxArray* MaxPeaks,
+                                mxArray* Chemistry, mxArray* MaxPossibleSamples);
+extern const TTmCalling LibraryTmCalling;
 
 using Clustering::TMatrix;
 using Clustering::TVec;

@@ -2,7 +2,8 @@
 // the groups whose representative melts in one true peak (shoulders not counted); the others, with the samples
 // of no group, are handed back for regrouping. The recombination runs the Tm caller on the regrouped
 // representatives, merges groups of equal peak count whose peak patterns (temperatures and areas) are alike,
-// and scores every sample of such a class against the class's representatives.
+// and scores every sample of such a class against the class's representatives. Both take the Tm calling as a
+// parameter: the routines run the one of the library that carries them (LibraryTmCalling).
 
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -22,7 +23,7 @@ struct TTmCalls {
     bool Failed = false;
 };
 
-TTmCalls CallTm(mxArray* temps, const TMatrix& f, mxArray* noise, double maxPeaks) {
+TTmCalls CallTm(TTmCalling tmCalling, mxArray* temps, const TMatrix& f, mxArray* noise, double maxPeaks) {
     const TVec tempsV = Doubles(temps);
     if (tempsV.size() < 3) IndexError();
     const TMatrix d = Derivative(f, tempsV[2] - tempsV[0]);
@@ -35,7 +36,7 @@ TTmCalls CallTm(mxArray* temps, const TMatrix& f, mxArray* noise, double maxPeak
     samples = mlfScalar(-1);
     {
         mxArray *n = nullptr, *c = nullptr, *e = nullptr; // temporaries of this context, bound below
-        results = mlfTmCalling_Interface(&n, &c, &e, temps, fA, dA, noise, callA, peaksA, chemistry, samples, nullptr);
+        results = tmCalling(&n, &c, &e, temps, fA, dA, noise, callA, peaksA, chemistry, samples);
         numMelts = n;
         callOut = c;
         errMsg = e;
@@ -67,11 +68,16 @@ double TruePeaks(const TTmCalls& t, std::size_t g) {
 
 // ---- TmGroupDivision2
 void DivisionBody(int, mxArray** out, mxArray* const* in);
+void DivideGroups(TTmCalling tmCalling, mxArray** out, mxArray* const* in);
 const char* const DivisionIn[] = {"Temps", "Flors", "Noise", "FlorsNdx", "SampleInfo", "ScoreMatrix"};
 const char* const DivisionOut[] = {"NewSampleInfo", "HomStdSet", "HomSFlors", "HomIndex", "HetIndex"};
 const TRoutine Division{LibraryName, "TmGroupDivision2", 1, 6, 5, DivisionOut, DivisionBody, DivisionIn};
 
 void DivisionBody(int, mxArray** out, mxArray* const* in) {
+    DivideGroups(LibraryTmCalling, out, in);
+}
+
+void DivideGroups(TTmCalling tmCalling, mxArray** out, mxArray* const* in) {
     mxArray* temps = Input(Division, in, 0);
     const TMatrix flors = Clustering::Of(Input(Division, in, 1));
     mxArray* noise = Input(Division, in, 2);
@@ -80,7 +86,7 @@ void DivisionBody(int, mxArray** out, mxArray* const* in) {
     const TMatrix scores = Clustering::Of(Input(Division, in, 5));
     const std::size_t n = info.M, K = flors.N;
     if (info.N < 3 && n > 0) IndexError();
-    const TTmCalls tm = CallTm(temps, flors, noise, 6);
+    const TTmCalls tm = CallTm(tmCalling, temps, flors, noise, 6);
     TMatrix newInfo = Zeros(n, 3);
     TVec homStdSet, homIndex, hetIndex;
     TMatrix homSFlors{flors.M, 0, {}};
@@ -126,6 +132,7 @@ void DivisionBody(int, mxArray** out, mxArray* const* in) {
 
 // ---- TmGroupReCombination2
 void RecombineBody(int, mxArray** out, mxArray* const* in);
+void RecombineGroups(TTmCalling tmCalling, mxArray** out, mxArray* const* in);
 const char* const RecombineIn[] = {"Temps",     "HetFlors",    "HetNoise",           "HetSampleInfo",
                                    "HetStdSet", "Sensitivity", "Tm_Score_Threshold", "Tm_Resolution_Threshold"};
 const char* const RecombineOut[] = {"OutSampleInfo", "OutStdSet", "OutStdFlors", "TmScoreMatrix"};
@@ -151,6 +158,10 @@ bool Connected(const TMatrix& score, const std::vector<std::size_t>& members, do
 }
 
 void RecombineBody(int, mxArray** out, mxArray* const* in) {
+    RecombineGroups(LibraryTmCalling, out, in);
+}
+
+void RecombineGroups(TTmCalling tmCalling, mxArray** out, mxArray* const* in) {
     mxArray* temps = Input(Recombine, in, 0);
     TMatrix stdFlors = Clustering::Of(Input(Recombine, in, 1));
     mxArray* noise = Input(Recombine, in, 2);
@@ -178,7 +189,7 @@ void RecombineBody(int, mxArray** out, mxArray* const* in) {
     TMatrix info = Zeros(n, width);
     for (std::size_t i = 0; i < n; ++i) At(info, i, 0) = hetInfo(i, 0);
     TMatrix tmScores = Zeros(n, n);
-    TTmCalls tm = CallTm(temps, stdFlors, noise, maxPeaks);
+    TTmCalls tm = CallTm(tmCalling, temps, stdFlors, noise, maxPeaks);
     if (tm.Failed) {
         Set(out[0], NewMatrix(n, 3, TVec(n * 3, 0.0)));
         Set(out[1], mclCreateEmptyArray());

@@ -1,0 +1,20 @@
+#pragma once
+// The last two steps of the block Tm calling on plain values (TmCallSteps.cpp): the clean-up of impossible peaks and
+// the melt call. Pages are 5 x 6 per sample, by columns; sample numbers are 0-based here.
+
+#include <cstddef>
+#include <vector>
+
+namespace MeltGenotyper2::TmSteps {
+
+// Peaks among the first NumMelts(j) of page j whose width, area or height is not above 0 are removed; the peaks
+// with a positive Tm are then kept left-aligned and counted. Pages without such a peak stay as they are.
+void CleanUp(std::vector<double>& results, std::vector<double>& numMelts);
+
+// The melt call of every sample from its incoming call: 1 without a peak, every call other than 1 becomes 0, and 2
+// for such a positive whose derivative curve (scaled to 0..1) has a median absolute second difference above 0.02
+// while its noise is above 0.1. dFluors is M x S.
+std::vector<double> MeltCall(const std::vector<double>& callIn, const std::vector<double>& numMelts,
+                             const std::vector<double>& dFluors, std::size_t M, const std::vector<double>& noise);
+
+} // namespace MeltGenotyper2::TmSteps

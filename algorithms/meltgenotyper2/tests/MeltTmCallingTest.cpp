@@ -1,0 +1,649 @@
+// The first-generation Tm calling of libMeltGenotyper2.so, loaded by file name: the melt-curve analysis on curves
+// built from the peak model (one and two transitions, a shoulder, both chemistries, seeded noise) and its
+// decisions, the block analysis and the entry's blocks and error texts, the Tm steps of melt genotyping on this
+// Tm calling, the melt-genotyping entry end to end and the public melting curves.
+
+#include "algorithms/meltgenotyper2/TmCallSteps.h"
+#include "platform/mx/mx.h"
+#include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/PlateCurves.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace MeltTmCallingTests {
+
+using TVec = std::vector<double>;
+using TAnalysis = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TFinder = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                             mxArray*);
+using TEntry = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                            mxArray*, mxArray*);
+using TGlobal = mxArray* (*)(const char*, mxArray*);
+
+TVec Values(const mxArray* a) {
+    if (!a || !mxGetPr(a)) return {};
+    return {mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a)};
+}
+std::vector<mwSize> Dims(const mxArray* a) {
+    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
+}
+mxArray* Matrix(std::size_t m, std::size_t n, const TVec& v) {
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    if (!v.empty()) std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+mxArray* Row(const TVec& v) { return Matrix(1, v.size(), v); }
+mxArray* Column(const TVec& v) { return Matrix(v.size(), 1, v); }
+std::string Text(const mxArray* a) {
+    char* s = a && mxIsChar(a) ? mxArrayToString(a) : nullptr;
+    std::string v = s ? s : "";
+    mxFree(s);
+    return v;
+}
+
+TVec Grid(double lo = 60, double hi = 95) {
+    TVec t(128);
+    for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = lo + (hi - lo) * i / 127;
+    return t;
+}
+
+struct TTransition {
+    double Tm, Width, Share;
+};
+
+// A melt curve from the peak model: sloped baselines weighted by the melted fraction of logistic transitions,
+// seeded noise; SYBR curves carry a decaying background at the cold end.
+TVec Curve(const std::vector<TTransition>& tr, const TVec& T, unsigned seed, double noise, bool sybr = false) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> n(0.0, 1.0);
+    TVec f(T.size());
+    for (std::size_t j = 0; j < T.size(); ++j) {
+        double melt = 0;
+        for (const auto& t : tr) melt += t.Share / (1 + std::exp(-(T[j] - t.Tm) / (0.5 * t.Width)));
+        const double upper = 1.0 - 0.004 * (T[j] - T.front()), lower = 0.05 - 0.001 * (T[j] - T.front());
+        f[j] = upper * (1 - melt) + lower * melt + noise * n(gen);
+        if (sybr) f[j] += 0.3 * std::exp(-(T[j] - T.front()) / 4.0);
+    }
+    return f;
+}
+
+TVec Derivative(const TVec& f, const TVec& T) {
+    const std::size_t m = f.size();
+    TVec d(m);
+    for (std::size_t r = 1; r + 1 < m; ++r) d[r] = (f[r + 1] - f[r - 1]) / (T[r + 1] - T[r - 1]);
+    d[0] = d[1];
+    d[m - 1] = d[m - 2];
+    return d;
+}
+
+class MeltTmCalling : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Lib = std::make_unique<TnTest::TAlgorithmLibrary>("MeltGenotyper2");
+        // The library's globals made once: the analyses replace their values, and the tests count arrays.
+        const auto global = Lib->Get<TGlobal>("TnLibraryGlobal");
+        for (const char* g : {"F", "Fapprox", "Fback", "MaxAnneal", "NumStdDev", "SYBRSettings", "T", "Tau", "TmFlag",
+                              "TmSpecified", "UseCMeltPeakTm", "WindowSize", "WindowSize2", "cps2ndDer", "cpsComplete",
+                              "cpsIncomplete", "cpsNegative", "cpsPunt", "cpsUnknown", "numFunEvals"}) {
+            mxArray* zero = mxCreateDoubleMatrix(1, 1, mxREAL);
+            mxDestroyArray(global(g, zero));
+            mxDestroyArray(zero);
+        }
+    }
+    static void TearDownTestSuite() { Lib.reset(); }
+    void SetUp() override {
+        Live = mclLiveArrayCount();
+        mlfEnterNewContext(0, 0);
+    }
+    void TearDown() override {
+        mlfRestorePreviousContext(0, 0);
+        EXPECT_EQ(mclLiveArrayCount(), Live);
+    }
+    long Live = 0;
+
+public:
+    template <class F> static F Entry(const char* name) { return Lib->Get<F>(name); }
+    static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;
+};
+
+struct TOne {
+    double N;
+    TVec Resampled, Results;
+};
+
+TOne Analyse(const TVec& T, const TVec& f, double noise, double method, bool sybr) {
+    const auto a = MeltTmCalling::Lib->Get<TAnalysis>("mlfMeltCurveAnalysis");
+    mxArray *rd = nullptr, *rs = nullptr;
+    mxArray* n = a(&rd, &rs, Column(T), Column(f), Column(Derivative(f, T)), mlfScalar(noise), mlfScalar(method),
+                   mlfScalar(sybr ? 1 : 0));
+    return {mxGetScalar(n), Values(rd), Values(rs)};
+}
+
+struct TCall {
+    TVec Results, NumMelts, CallOut;
+    std::vector<mwSize> Dims;
+    std::string ErrMsg;
+};
+
+void Columns(const std::vector<TVec>& curves, const TVec& T, TVec& f, TVec& d) {
+    for (const auto& c : curves) {
+        f.insert(f.end(), c.begin(), c.end());
+        const TVec dc = Derivative(c, T);
+        d.insert(d.end(), dc.begin(), dc.end());
+    }
+}
+
+TCall CallTms(const TVec& T, const std::vector<TVec>& curves, const TVec& noise, const TVec& call, double maxPeaks,
+              const char* chemistry, double maxSamples = -1) {
+    TVec f, d;
+    Columns(curves, T, f, d);
+    const std::size_t S = curves.size();
+    mxArray *num = nullptr, *co = nullptr, *e = nullptr;
+    mxArray* r = MeltTmCalling::Entry<TEntry>("mlfTmCalling_Interface")(
+        &num, &co, &e, Column(T), Matrix(T.size(), S, f), Matrix(T.size(), S, d), Row(noise), Row(call),
+        mlfScalar(maxPeaks), mxCreateString(chemistry), mlfScalar(maxSamples));
+    return {Values(r), Values(num), Values(co), Dims(r), Text(e)};
+}
+
+TCall FindTms(const TVec& T, const std::vector<TVec>& curves, const TVec& noise, const TVec& call, double maxPeaks,
+              const char* chemistry, double roughness = 0) {
+    TVec f, d;
+    Columns(curves, T, f, d);
+    for (std::size_t k = 0; k < d.size(); ++k) d[k] += (k % 2 ? roughness : -roughness);
+    const std::size_t S = curves.size();
+    mxArray *num = nullptr, *co = nullptr, *e = nullptr;
+    mxArray* r = MeltTmCalling::Entry<TFinder>("mlfFastTmFinder")(&num, &co, &e, Column(T), Matrix(T.size(), S, f),
+                                                                  Matrix(T.size(), S, d), Row(noise), Row(call),
+                                                                  mlfScalar(maxPeaks), mxCreateString(chemistry));
+    return {Values(r), Values(num), Values(co), Dims(r), Text(e)};
+}
+
+double Global(const char* name) {
+    mxArray* v = MeltTmCalling::Entry<TGlobal>("TnLibraryGlobal")(name, nullptr);
+    const double x = mxIsEmpty(v) ? NAN : mxGetScalar(v);
+    mxDestroyArray(v);
+    return x;
+}
+
+struct TModelCase {
+    std::vector<TTransition> Tr;
+    bool Sybr;
+    double Noise;
+    std::size_t Peaks;
+};
+
+TEST_F(MeltTmCalling, ModelCurvesGiveTheirPeaksWithinATenthOfADegree) {
+    const TVec T = Grid();
+    const std::vector<TModelCase> cases = {
+        {{{78, 1.0, 1.0}}, false, 0, 1},
+        {{{70, 0.9, 1.0}}, false, 0, 1},
+        {{{72, 1.0, 0.5}, {84, 1.0, 0.5}}, false, 0, 2},
+        {{{80, 1.0, 1.0}}, true, 0, 1},
+        {{{78, 1.0, 1.0}}, false, 2e-6, 1},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TModelCase& c = cases[i];
+        SCOPED_TRACE(i);
+        const TOne o = Analyse(T, Curve(c.Tr, T, static_cast<unsigned>(11 + i), c.Noise, c.Sybr), c.Noise, 6, c.Sybr);
+        ASSERT_EQ(o.N, static_cast<double>(c.Peaks));
+        TVec tms;
+        for (std::size_t p = 0; p < c.Peaks; ++p) tms.push_back(o.Results[5 * p]);
+        std::sort(tms.begin(), tms.end());
+        for (std::size_t p = 0; p < c.Peaks; ++p) {
+            EXPECT_NEAR(tms[p], c.Tr[p].Tm, 0.1) << "peak " << p;
+            EXPECT_GT(o.Results[5 * p + 1], 0);
+            EXPECT_GT(o.Results[5 * p + 2], 0);
+            EXPECT_GT(o.Results[5 * p + 3], 0);
+        }
+        ASSERT_EQ(o.Resampled.size(), 4 * T.size());
+        EXPECT_EQ(TVec(o.Resampled.begin(), o.Resampled.begin() + 128), T);
+    }
+    // A shoulder beside the main transition: the main peak found where it is.
+    const TOne sh = Analyse(T, Curve({{78, 1.0, 0.8}, {81, 1.0, 0.2}}, T, 5, 0), 0, 6, false);
+    ASSERT_GE(sh.N, 1);
+    EXPECT_NEAR(sh.Results[0], 78, 0.3);
+}
+
+using TAbandon = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*);
+
+TEST_F(MeltTmCalling, AnalysisDecisions) {
+    const TVec T = Grid();
+    // At most two peaks: the search starts at one peak and a three-transition curve keeps at most two.
+    const TOne m2 = Analyse(T, Curve({{78, 1.0, 1.0}}, T, 1, 0), 0, 2, false);
+    EXPECT_EQ(m2.N, 1);
+    EXPECT_NEAR(m2.Results[0], 78, 0.1);
+    const TOne three = Analyse(T, Curve({{68, 0.8, 0.3}, {76, 0.9, 0.35}, {86, 0.9, 0.35}}, T, 1, 0), 0, 2, false);
+    EXPECT_LE(three.N, 2);
+    for (std::size_t p = 2; p < 6; ++p) EXPECT_EQ(three.Results[5 * p], 0);
+    // A fit whose derivative misses the data by more than half the melt peak is replaced by the direct estimate.
+    const TVec missed = Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 16, 2e-6);
+    const TOne a = Analyse(T, missed, 2e-6, 6, false);
+    mxArray *rd = nullptr, *rs = nullptr;
+    mxArray* n = Entry<TAbandon>("mlfAbandonFit")(&rd, &rs, Column(T), Column(missed), Column(Derivative(missed, T)), mlfScalar(0));
+    EXPECT_EQ(a.N, mxGetScalar(n));
+    EXPECT_EQ(a.Results, Values(rs));
+    EXPECT_EQ(a.Resampled, Values(rd));
+}
+
+TEST_F(MeltTmCalling, CandidateSearchRetriesAreCappedAndEndWithoutPeak) {
+    const TVec T = Grid();
+    // A rough curve gives the search more candidates than places: retries add noise (which only adds candidates)
+    // at most ten times, none for a noise of 0 or not finite; the analysis then ends with no peak and its
+    // starting values.
+    const TVec rough = Curve({{78, 1.0, 1.0}}, T, 3, 0.002);
+    for (double noise : {0.002, 0.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        SCOPED_TRACE(noise);
+        const TOne o = Analyse(T, rough, noise, 2, false);
+        EXPECT_EQ(o.N, 0);
+        EXPECT_EQ(o.Results, TVec(30, 0.0));
+        const TVec d = Derivative(rough, T);
+        ASSERT_EQ(o.Resampled.size(), 512u);
+        EXPECT_EQ(TVec(o.Resampled.begin() + 128, o.Resampled.begin() + 256), rough);
+        EXPECT_EQ(TVec(o.Resampled.begin() + 256, o.Resampled.begin() + 384), rough);
+        for (std::size_t r = 0; r < 128; ++r) EXPECT_EQ(o.Resampled[384 + r], -d[r]);
+    }
+    // A rising curve is not fitted at all.
+    TVec rising = Curve({{78, 1.0, 1.0}}, T, 3, 0);
+    std::reverse(rising.begin(), rising.end());
+    EXPECT_EQ(Analyse(T, rising, 0.001, 6, false).N, 0);
+}
+
+TEST_F(MeltTmCalling, KnownMeltShapeHoldsItsTmValuesWithTheFileAndIsFittedWithout) {
+    const TVec T = Grid();
+    const TVec two = Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 1, 0);
+    const TOne fitted = Analyse(T, two, 0, 6, false);
+    ASSERT_EQ(fitted.N, 2);
+    EXPECT_NEAR(fitted.Results[0], 72, 0.1);
+    EXPECT_NEAR(fitted.Results[5], 84, 0.1);
+    // A file of known shapes made here: every shape is this curve, known with its transitions at 73 and 85.
+    TnTest::TempFolder folder;
+    {
+        std::vector<float> block;
+        for (int s = 0; s < 94; ++s)
+            for (double v : two) block.push_back(static_cast<float>(v));
+        for (int k = 0; k < 6; ++k)
+            for (int s = 0; s < 94; ++s)
+                block.push_back(k == 0 ? static_cast<float>((73 - 60) / 35.0) : k == 1 ? static_cast<float>((85 - 60) / 35.0) : NAN);
+        std::ofstream out(folder.Path() / "KnownMeltParams.dat", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * sizeof(float)));
+    }
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const TOne known = Analyse(T, two, 0, 6, false);
+    // SYBR curves never look the shapes up.
+    const TOne sybr = Analyse(T, two, 0, 6, true);
+    std::filesystem::current_path(here);
+    ASSERT_GE(known.N, 1);
+    EXPECT_NEAR(known.Results[0], 73, 1e-4);
+    if (known.N == 2) EXPECT_NEAR(known.Results[5], 85, 1e-4);
+    EXPECT_NE(sybr.Results[0], known.Results[0]);
+}
+
+TEST_F(MeltTmCalling, BlockAnalysisGroupsCleansUpAndCalls) {
+    const TVec T = Grid();
+    const TVec one = Curve({{78, 1.0, 1.0}}, T, 1, 0), two = Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 2, 0);
+    // All negative: nothing analysed.
+    TCall r = FindTms(T, {one, two}, {0, 0}, {1, 1}, 6, "Normal");
+    EXPECT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.Results, TVec(60, 0.0));
+    EXPECT_EQ(r.NumMelts, (TVec{0, 0}));
+    EXPECT_EQ(r.CallOut, (TVec{1, 1}));
+    // Replicates of two kinds, a negative and a flat curve (no peak: called negative).
+    const std::vector<TVec> plate = {one, Curve({{78, 1.0, 1.0}}, T, 3, 0), two, Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 4, 0),
+                                     one, TVec(128, 0.5)};
+    r = FindTms(T, plate, TVec(6, 0.0), {0, 0, 0, 0, 1, 0}, 6, "Normal");
+    ASSERT_EQ(r.ErrMsg, "");
+    ASSERT_EQ(r.Dims, (std::vector<mwSize>{5, 6, 6}));
+    EXPECT_EQ(r.NumMelts, (TVec{1, 1, 2, 2, 0, 0}));
+    EXPECT_EQ(r.CallOut, (TVec{0, 0, 0, 0, 1, 1}));
+    EXPECT_NEAR(r.Results[0], 78, 0.1);
+    EXPECT_NEAR(r.Results[30], 78, 0.1);
+    EXPECT_NEAR(r.Results[60], 72, 0.1);
+    EXPECT_NEAR(r.Results[65], 84, 0.1);
+    EXPECT_NEAR(r.Results[95], 84, 0.1);
+    // After the clean-up no kept peak has a width, area or height at or below 0, and the pages are left-aligned.
+    for (std::size_t s = 0; s < 6; ++s)
+        for (std::size_t p = 0; p < 6; ++p) {
+            const double* c = &r.Results[30 * s + 5 * p];
+            if (p < r.NumMelts[s]) {
+                EXPECT_GT(c[1], 0);
+                EXPECT_GT(c[2], 0);
+                EXPECT_GT(c[3], 0);
+            } else {
+                EXPECT_EQ(c[0], 0);
+            }
+        }
+    // A noisy positive with a rough derivative is a weak positive; at a noise of exactly 0.1 it is not.
+    const TCall weak = FindTms(T, {one}, {0.2}, {0}, 6, "Normal", 0.01);
+    const TCall edge = FindTms(T, {one}, {0.1}, {0}, 6, "Normal", 0.01);
+    const TCall smooth = FindTms(T, {one}, {0.2}, {0}, 6, "Normal");
+    ASSERT_EQ(weak.ErrMsg, "");
+    ASSERT_EQ(weak.NumMelts, TVec{1});
+    EXPECT_EQ(weak.CallOut, TVec{2});
+    EXPECT_EQ(edge.CallOut, TVec{0});
+    EXPECT_EQ(smooth.CallOut, TVec{0});
+}
+
+TEST_F(MeltTmCalling, EntryCutsRunsIntoBlocksOf96) {
+    const TVec T = Grid();
+    const TVec one = Curve({{78, 1.0, 1.0}}, T, 1, 0);
+    // No samples: one empty pass.
+    TCall r = CallTms(T, {}, {}, {}, 6, "Normal");
+    EXPECT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.Dims, (std::vector<mwSize>{5, 6, 0}));
+    EXPECT_TRUE(r.NumMelts.empty());
+    EXPECT_TRUE(r.CallOut.empty());
+    EXPECT_EQ(Global("UseCMeltPeakTm"), 0);
+    // 96 and 200 samples (negatives but for one positive per block): blocks analysed on their own.
+    for (std::size_t S : {96u, 200u}) {
+        SCOPED_TRACE(S);
+        std::vector<TVec> curves(S, one);
+        TVec call(S, 1.0);
+        for (std::size_t b = 0; b < S; b += 96) call[b + 1 < S ? b + 1 : b] = 0;
+        r = CallTms(T, curves, TVec(S, 0.0), call, 6, "Normal");
+        ASSERT_EQ(r.ErrMsg, "");
+        ASSERT_EQ(r.Dims, (std::vector<mwSize>{5, 6, S}));
+        for (std::size_t s = 0; s < S; ++s) {
+            EXPECT_EQ(r.NumMelts[s], call[s] == 1 ? 0 : 1) << s;
+            EXPECT_EQ(r.CallOut[s], call[s] == 1 ? 1 : 0) << s;
+            if (call[s] == 0) EXPECT_NEAR(r.Results[30 * s], 78, 0.1) << s;
+        }
+    }
+    // An error in the third block (a curve of the wrong length for its noise list) discards the first two.
+    std::vector<TVec> curves(200, one);
+    TVec noise(199, 0.0);
+    r = CallTms(T, curves, noise, TVec(200, 1.0), 6, "Normal");
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6100: Matlab Error occured in Genotyping Tm Calculations\r\n", 0), 0u) << r.ErrMsg;
+    EXPECT_EQ(std::count(r.ErrMsg.begin(), r.ErrMsg.end(), '\n'), 1);
+    EXPECT_TRUE(r.Results.empty() && r.NumMelts.empty() && r.CallOut.empty());
+    // Curves not of 128 points end in 6100 too, and so does a peak count without a parameter set.
+    r = CallTms(T, {one}, {0}, {0}, 4, "Normal");
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6100: ", 0), 0u) << r.ErrMsg;
+    const TVec T64 = Grid(60, 95);
+    const TVec shortT(T64.begin(), T64.begin() + 64), shortF(one.begin(), one.begin() + 64);
+    r = CallTms(shortT, {shortF}, {0}, {0}, 6, "Normal");
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6100: ", 0), 0u) << r.ErrMsg;
+    EXPECT_TRUE(r.Results.empty());
+    // A non-negative sample limit selects the route without a minimiser: the fit fails, 6100; the switch stays set.
+    r = CallTms(T, {one}, {0}, {0}, 6, "Normal", 0);
+    EXPECT_EQ(Global("UseCMeltPeakTm"), 1);
+    EXPECT_EQ(r.ErrMsg.rfind("Error 6100: ", 0), 0u) << r.ErrMsg;
+    r = CallTms(T, {one}, {0}, {0}, 6, "Normal", -1);
+    EXPECT_EQ(Global("UseCMeltPeakTm"), 0);
+    EXPECT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.NumMelts, TVec{1});
+}
+
+TEST_F(MeltTmCalling, BlockMembersRejectedOrWithoutPeakAndAFailedTyping) {
+    const TVec T = Grid();
+    // Members whose Tm lies more than three degrees from their standard's are analysed alone: every curve ends
+    // with its own Tm.
+    const std::vector<TVec> shifted = {Curve({{78, 1.0, 1.0}}, T, 1, 0), Curve({{78, 1.0, 1.0}}, T, 2, 0),
+                                       Curve({{82.5, 1.0, 1.0}}, T, 3, 0), Curve({{82.5, 1.0, 1.0}}, T, 4, 0)};
+    const TCall r = FindTms(T, shifted, TVec(4, 0.0), TVec(4, 0.0), 6, "Normal");
+    ASSERT_EQ(r.ErrMsg, "");
+    EXPECT_EQ(r.NumMelts, (TVec{1, 1, 1, 1}));
+    for (std::size_t s = 0; s < 4; ++s) EXPECT_NEAR(r.Results[30 * s], s < 2 ? 78 : 82.5, 0.1) << s;
+    // Rough replicates: their standard ends without a peak, and so does every member (called negative).
+    std::vector<TVec> rough;
+    for (unsigned k = 0; k < 3; ++k) rough.push_back(Curve({{78, 1.0, 1.0}}, T, 20 + k, 0.003));
+    const TCall none = FindTms(T, rough, TVec(3, 0.003), TVec(3, 0.0), 6, "Normal");
+    ASSERT_EQ(none.ErrMsg, "");
+    EXPECT_EQ(none.NumMelts, TVec(3, 0.0));
+    EXPECT_EQ(none.CallOut, TVec(3, 1.0));
+    EXPECT_EQ(none.Results, TVec(90, 0.0));
+    // A typing that fails (a temperature span too narrow for its window): no groups, every curve analysed alone,
+    // the typing's text handed on, also by the entry.
+    const TVec narrow = Grid(70, 75);
+    const TVec a = Curve({{72.5, 0.3, 1.0}}, narrow, 1, 0), b = Curve({{72.5, 0.3, 1.0}}, narrow, 2, 0);
+    const TCall failed = FindTms(narrow, {a, b, a}, TVec(3, 0.0), TVec(3, 0.0), 6, "Normal");
+    EXPECT_EQ(failed.ErrMsg, "Matlab error in Genotyping");
+    ASSERT_EQ(failed.NumMelts.size(), 3u);
+    const std::vector<TVec> narrowPlate = {a, b, a};
+    for (std::size_t s = 0; s < 3; ++s) {
+        const TOne alone = Analyse(narrow, narrowPlate[s], 0, 6, false);
+        EXPECT_EQ(failed.NumMelts[s], alone.N) << s;
+        EXPECT_EQ(TVec(failed.Results.begin() + static_cast<std::ptrdiff_t>(30 * s), failed.Results.begin() + static_cast<std::ptrdiff_t>(30 * s + 30)),
+                  alone.Results) << s;
+    }
+    EXPECT_EQ(CallTms(narrow, narrowPlate, TVec(3, 0.0), TVec(3, 0.0), 6, "Normal").ErrMsg, "Matlab error in Genotyping");
+}
+
+TEST(MeltTmCallingSteps, CleanUpAndCallAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "tmcall_steps_reference.txt"));
+    const auto ref = [&](const char* name) { return refs.at(name).Values; };
+    TVec results = ref("Results"), numMelts = ref("NumMelts");
+    MeltGenotyper2::TmSteps::CleanUp(results, numMelts);
+    const TVec want = ref("CleanResults"), wantN = ref("CleanNumMelts");
+    ASSERT_EQ(results.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(results[i], want[i], 1e-12 * std::max(1.0, std::fabs(want[i]))) << i;
+    EXPECT_EQ(numMelts, wantN);
+    TVec callIn(24, 0.0);
+    callIn[3] = 1;
+    callIn[8] = 2;
+    EXPECT_EQ(MeltGenotyper2::TmSteps::MeltCall(callIn, numMelts, ref("dFluors"), 128, ref("Noise")), ref("CallOut"));
+}
+
+using TDivision = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
+                               mxArray*, mxArray*);
+using TRecombine = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                                mxArray*, mxArray*, mxArray*);
+using TTyper = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*,
+                            mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+using TSmoother = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray*, mxArray*);
+
+TVec Join(const std::vector<TVec>& cols) {
+    TVec v;
+    for (const auto& c : cols) v.insert(v.end(), c.begin(), c.end());
+    return v;
+}
+
+TEST_F(MeltTmCalling, DivisionSplitsGroupsByTheTruePeaksOfThisTmCalling) {
+    const auto division = Entry<TDivision>("mlfTmGroupDivision2");
+    const TVec T = Grid();
+    // Group 1 melts in one peak, group 2 in two, group 3 not at all (no peak: single).
+    const std::vector<TVec> stds = {Curve({{78, 1.0, 1.0}}, T, 1, 0), Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 2, 0),
+                                    TVec(128, 0.4)};
+    const TVec groups = {1, 1, 2, 2, 3, 0, 5};
+    const TVec ndx = {1, 3, 5};
+    const std::size_t n = groups.size();
+    TVec info(n * 3), scores(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        info[i] = groups[i];
+        info[i + n] = 0.9 - 0.01 * static_cast<double>(i);
+        info[i + 2 * n] = 0.3 + 0.01 * static_cast<double>(i);
+        for (std::size_t j = 0; j < n; ++j) scores[i + n * j] = 0.5 + 0.01 * static_cast<double>(i) + 0.001 * static_cast<double>(j);
+    }
+    const auto run = [&](const TVec& noise, TVec& hom, TVec& homFlors, TVec& homIndex, TVec& hetIndex) {
+        mxArray *h = nullptr, *hf = nullptr, *hi = nullptr, *he = nullptr;
+        mxArray* out = division(&h, &hf, &hi, &he, Column(T), Matrix(128, 3, Join(stds)), Row(noise), Row(ndx),
+                                Matrix(n, 3, info), Matrix(n, n, scores));
+        hom = Values(h);
+        homFlors = Values(hf);
+        homIndex = Values(hi);
+        hetIndex = Values(he);
+        return Values(out);
+    };
+    TVec hom, homFlors, homIndex, hetIndex;
+    const TVec newInfo = run({0, 0, 0}, hom, homFlors, homIndex, hetIndex);
+    EXPECT_EQ(hom, (TVec{1, 5}));
+    EXPECT_EQ(homFlors, Join({stds[0], stds[2]}));
+    EXPECT_EQ(homIndex, (TVec{1, 2, 5}));
+    EXPECT_EQ(hetIndex, (TVec{3, 4, 6})); // sample 7 (group 5 of 3) is in neither list
+    ASSERT_EQ(newInfo.size(), n * 5);
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const bool single = groups[i] == 1 || groups[i] == 3;
+        EXPECT_EQ(newInfo[i], groups[i] == 1 ? 1 : groups[i] == 3 ? 2 : 0);
+        EXPECT_EQ(newInfo[i + n], single ? info[i + n] : 0);
+        EXPECT_EQ(newInfo[i + 3 * n], single ? scores[i] : 0);
+        EXPECT_EQ(newInfo[i + 4 * n], single ? scores[i + n * 4] : 0);
+    }
+    // A failing Tm calling (a noise list too short): every sample goes the multi-peak way.
+    const TVec failed = run({0}, hom, homFlors, homIndex, hetIndex);
+    EXPECT_EQ(failed, TVec(n * 3, 0.0));
+    EXPECT_TRUE(hom.empty() && homFlors.empty() && homIndex.empty());
+    EXPECT_EQ(hetIndex, (TVec{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(MeltTmCalling, RecombinationMergesAlikeTwoPeakGroups) {
+    const auto recombine = Entry<TRecombine>("mlfTmGroupReCombination2");
+    const TVec T = Grid();
+    // Groups 1 and 2 melt alike in two peaks, group 3 in two peaks far from them, group 4 in one.
+    const std::vector<TVec> stds = {Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 1, 0),
+                                    Curve({{72.2, 1.0, 0.5}, {84.1, 1.0, 0.5}}, T, 2, 0),
+                                    Curve({{68, 1.0, 0.5}, {88, 1.0, 0.5}}, T, 3, 0), Curve({{78, 1.0, 1.0}}, T, 4, 0)};
+    const TVec groups = {1, 1, 2, 2, 3, 3, 4, 0};
+    const std::size_t n = groups.size();
+    TVec info(n * 7, 0.0);
+    for (std::size_t i = 0; i < n; ++i) info[i] = groups[i];
+    const auto run = [&](const TVec& noise, TVec& stdSet, TVec& tmScores) {
+        mxArray *ss = nullptr, *sf = nullptr, *tm = nullptr;
+        mxArray* out = recombine(&ss, &sf, &tm, Column(T), Matrix(128, 4, Join(stds)), Row(noise), Matrix(n, 7, info),
+                                 Row({1, 3, 5, 7}), mlfScalar(1), mlfScalar(0.5), mlfScalar(0.1));
+        stdSet = Values(ss);
+        tmScores = Values(tm);
+        return Values(out);
+    };
+    TVec stdSet, tmScores;
+    const TVec out = run({0, 0, 0, 0}, stdSet, tmScores);
+    // Group 2 joins group 1 (its representative the first's), the later groups move down by one.
+    EXPECT_EQ(stdSet, (TVec{1, 5, 7}));
+    ASSERT_EQ(out.size(), n * 6);
+    EXPECT_EQ(TVec(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), (TVec{1, 1, 1, 1, 2, 2, 3, 0}));
+    // Members of the merged group score 1 against their own standard or the group-to-group score, at least the
+    // threshold; the sample matrix is symmetric, 1 within a group of a class and 0 for the one-peak group.
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_GE(out[i + n], 0.5) << i;
+    EXPECT_EQ(out[n], 1);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) EXPECT_EQ(tmScores[i + n * j], tmScores[j + n * i]);
+    EXPECT_EQ(tmScores[0 + n * 1], 1);
+    EXPECT_EQ(tmScores[6 + n * 6], 0);
+    EXPECT_LT(tmScores[0 + n * 4], 0.5);
+    // A failing Tm calling: no sample keeps a group, no standard is returned.
+    const TVec failed = run({0}, stdSet, tmScores);
+    EXPECT_EQ(failed, TVec(n * 3, 0.0));
+    EXPECT_TRUE(stdSet.empty());
+}
+
+struct TTyped {
+    TVec Info, StdSet;
+    double NGroups = 0;
+    std::string Err;
+};
+
+TTyped Type(const TVec& T, const std::vector<TVec>& curves, const TVec& noise, const TVec& call, double sensitivity) {
+    mxArray *ng = nullptr, *ss = nullptr, *range = nullptr, *e = nullptr;
+    const std::size_t S = curves.size();
+    mxArray* info = MeltTmCalling::Entry<TTyper>("mlfMeltTyper_Interface2")(
+        &ng, &ss, &range, &e, Column(T), Matrix(T.size(), S, Join(curves)), Column(noise), Column(call), mxCreateDoubleMatrix(0, 0, mxREAL),
+        mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleMatrix(0, 0, mxREAL),
+        Row({0, 0}), mlfScalar(0.7), mlfScalar(0.1), mlfScalar(sensitivity), mlfScalar(384), mxCreateString(""));
+    return {Values(info), Values(ss), mxGetScalar(ng), Text(e)};
+}
+
+TEST_F(MeltTmCalling, GenotypingEntrySplitsByThisLibrarysTmCalling) {
+    const TVec T = Grid();
+    std::vector<TVec> curves;
+    for (int rep = 0; rep < 4; ++rep) {
+        curves.push_back(Curve({{78, 1.0, 1.0}}, T, static_cast<unsigned>(rep), 0));
+        curves.push_back(Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, static_cast<unsigned>(10 + rep), 0));
+    }
+    const TTyped r = Type(T, curves, TVec(8, 0.0005), TVec(8, 1.0), 1);
+    ASSERT_EQ(r.Err, "");
+    EXPECT_EQ(r.NGroups, 2);
+    ASSERT_EQ(r.Info.size(), 24u);
+    for (std::size_t s = 2; s < 8; ++s) EXPECT_EQ(r.Info[s], r.Info[s % 2]) << s;
+    EXPECT_NE(r.Info[0], r.Info[1]);
+    EXPECT_GT(r.Info[0], 0);
+    EXPECT_GT(r.Info[1], 0);
+}
+
+// The temperature of the largest -dF/dT of a curve, a degree or more inside its span.
+double PeakOf(const TVec& t, const TVec& f) {
+    double best = -INFINITY, at = 0;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] < t.front() + 1 || t[i] > t.back() - 1) continue;
+        const double d = -(f[i + 1] - f[i - 1]) / (t[i + 1] - t[i - 1]);
+        if (d > best) {
+            best = d;
+            at = t[i];
+        }
+    }
+    return at;
+}
+
+// The public curves through the smoother: on them the candidate search finds more candidates than a fit has
+// places (also at six peaks), so most wells end without a peak after the capped retries; the calls follow the peak
+// counts, the wells that keep peaks have their tallest within half a degree of the curve's steepest fall (all but
+// one within a degree), and the genotyping entry's Tm split forms one main group without an error text.
+TEST_F(MeltTmCalling, PublicMeltCurves) {
+    TnTest::TAlgorithmLibrary scanCore("ScanCore1");
+    const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");
+    const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
+    int found = 0;
+    for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
+        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
+        if (file.empty()) continue;
+        ++found;
+        SCOPED_TRACE(name);
+        const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
+        const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
+        mxArray *F = nullptr, *D = nullptr, *N = nullptr;
+        mxArray* grid = smoother(&F, &D, &N, Column(plate.Temps), Matrix(m, k, plate.AllByColumns()));
+        mxArray *num = nullptr, *call = nullptr, *e = nullptr;
+        mxArray* res = entry(&num, &call, &e, grid, F, D, N, Row(TVec(k, 0.0)), mlfScalar(6), mxCreateString("Normal"),
+                             mlfScalar(-1));
+        ASSERT_EQ(Text(e), "");
+        const TVec g = Values(grid), fs = Values(F), r = Values(res), nm = Values(num), co = Values(call);
+        ASSERT_EQ(nm.size(), k);
+        std::size_t withPeaks = 0, beyondHalf = 0;
+        for (std::size_t w = 0; w < k; ++w) {
+            SCOPED_TRACE(w);
+            EXPECT_EQ(co[w], nm[w] == 0 ? 1 : 0);
+            if (nm[w] == 0) {
+                EXPECT_EQ(TVec(r.begin() + static_cast<std::ptrdiff_t>(30 * w), r.begin() + static_cast<std::ptrdiff_t>(30 * w + 30)), TVec(30, 0.0));
+                continue;
+            }
+            ++withPeaks;
+            std::size_t best = 0;
+            for (std::size_t c = 1; c < static_cast<std::size_t>(nm[w]); ++c)
+                if (r[30 * w + 5 * c + 3] > r[30 * w + 5 * best + 3]) best = c;
+            const TVec curve(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+            const double off = std::fabs(r[30 * w + 5 * best] - PeakOf(g, curve));
+            EXPECT_LE(off, 1.0);
+            if (off > 0.5) ++beyondHalf;
+        }
+        EXPECT_LE(static_cast<double>(beyondHalf), 0.03 * static_cast<double>(withPeaks) + 1);
+        RecordProperty(std::string(name) + ".wellsWithPeaks", static_cast<int>(withPeaks));
+        const TVec noise = Values(N);
+        std::vector<TVec> curves;
+        for (std::size_t w = 0; w < k; ++w)
+            curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
+        const TTyped t = Type(g, curves, noise, TVec(k, 1.0), 1);
+        EXPECT_EQ(t.Err, "");
+        // One group (the CFX plate keeps a second small one, as the melt-analysis library's typing does).
+        EXPECT_GE(t.NGroups, 1);
+        ASSERT_GE(t.Info.size(), k);
+        std::size_t inFirst = 0;
+        for (std::size_t w = 0; w < k; ++w) inFirst += t.Info[w] == 1;
+        EXPECT_GE(static_cast<double>(inFirst), 0.95 * static_cast<double>(k));
+        if (std::string(name) != "VIMCFX96_meltcurve.tsv") EXPECT_EQ(t.NGroups, 1);
+    }
+    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
+}
+
+} // namespace MeltTmCallingTests
