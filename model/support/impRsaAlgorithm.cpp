@@ -134,6 +134,34 @@ std::string DecryptPrivateKey(const std::string& protectedPem, const std::string
     return pem;
 }
 
+std::string EncodeBase64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+bool DecodeBase64(const std::string& text, std::string& bytes) {
+    bytes.clear();
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (c != ' ' && c != '\r' && c != '\n' && c != '\t') clean += c;
+    if (clean.empty()) return true;
+    if (clean.size() % 4 != 0) return false;
+    std::string out(clean.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    if (n < 0) return false;
+    std::size_t size = static_cast<std::size_t>(n);
+    if (clean.back() == '=') --size;
+    if (clean[clean.size() - 2] == '=') --size;
+    out.resize(size);
+    bytes = std::move(out);
+    return true;
+}
+
 std::string ProtectPrivateKey(const std::string& pem, const std::string& passphrase) {
     TBio bio = ReadBio(pem);
     TPkey pkey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);

@@ -26,6 +26,10 @@ inline constexpr const char* AlgorithmName = "RSA-PKCS1";
 std::string DecryptPrivateKey(const std::string& protectedPem, const std::string& passphrase);
 // The key protected by the passphrase (AES-256-CBC, PKCS #8); empty when the key cannot be read.
 std::string ProtectPrivateKey(const std::string& pem, const std::string& passphrase);
+// Standard Base64 (RFC 2045 alphabet, padded, one line) and back; decoding passes white space by and answers
+// false for other characters outside the alphabet.
+std::string EncodeBase64(const std::string& bytes);
+bool DecodeBase64(const std::string& text, std::string& bytes);
 // Overwrites the text's bytes before it is emptied.
 void Wipe(std::string& secret);
 } // namespace impRsaAlgorithm

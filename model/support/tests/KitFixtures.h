@@ -11,6 +11,7 @@
 #include "persistence/intCredentials.h"
 #include "persistence/uZDXML.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/rtl/Streams.h"
 #include "platform/testsupport/TestData.h"
 
 #include <string>
@@ -71,6 +72,17 @@ inline std::string StableTimes(std::string text) {
     return text;
 }
 
+// A kit file made comparable: stable times, and the characters of each signature made over those times replaced.
+inline std::string StableFile(const std::string& text) {
+    std::string stable = StableTimes(text);
+    const std::string key = "name=\"SigHash\">";
+    for (auto at = stable.find(key); at != std::string::npos; at = stable.find(key, at + 1)) {
+        const auto start = at + key.size();
+        stable.replace(start, stable.find('<', start) - start, "(signature)");
+    }
+    return stable;
+}
+
 // The kit developer Ann with her certificate.
 inline Rtl::Intf<BaseModelSupport::IKitDeveloper> Ann(BaseModelSupport::ICertificate* certificate) {
     Rtl::Intf<BaseModelSupport::IKitDeveloper> d = BaseModelSupport::impKitDeveloper::NewDeveloper();
@@ -79,9 +91,19 @@ inline Rtl::Intf<BaseModelSupport::IKitDeveloper> Ann(BaseModelSupport::ICertifi
     d->SetHidden(false);
     d->SetLoginName("ann");
     d->SetPasswordHash(BaseStore::intCredentials::DigestPassword("Ann#2026pw"));
-    d->SetRoleName("Administrators");
+    d->SetRoleName("Local Administrator");
     d->SetUser("Ann Developer");
     return d;
+}
+
+// A kit-builder info file for Ann, signed by the anchor: her record and her key protected by the build password.
+inline std::string BuilderInfoFile(BaseModelSupport::ICertificate* developerCertificate) {
+    Rtl::Intf<BaseModelSupport::IKitBuilderInfo> info = BaseModelSupport::impKitDeveloper::NewBuilderInfo();
+    info->SetUser(Ann(developerCertificate).get());
+    info->SetPrivateKey(BaseModelSupport::impRsaAlgorithm::EncodeBase64(Key("developer.protected.pem")));
+    Rtl::Intf<BaseModelSupport::ISignedData> signedData = BaseModelSupport::impSignature::NewSignedData();
+    signedData->SignData(Key("anchor.key.pem"), Id(1), BaseStore::uZDXML::ObjectToXMLString(info.get(), false, true, false, 1));
+    return BaseStore::uZDXML::ObjectToXMLString(signedData.get(), false, true, false, 1);
 }
 
 // The kit-tools settings of the machine scope (the caller has pointed that scope at a temporary folder).

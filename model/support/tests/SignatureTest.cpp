@@ -4,6 +4,11 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/support/impExperimentKit.h"
+#include "model/support/impKitBuilder.h"
+#include "platform/testsupport/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testsupport/Golden.h"
@@ -271,7 +276,7 @@ TEST_F(SignatureTest, ThePlaceholderDeveloperAndTheDeveloperRecord) {
     Intf<IKitDeveloper> back = Rtl::As<IKitDeveloper>(BaseStore::uZDXML::XMLStringToObject(annXml, nullptr, nullptr, true, true, true));
     EXPECT_EQ(back->GetLoginName(), "ann");
     EXPECT_EQ(back->GetUser(), "Ann Developer");
-    EXPECT_EQ(back->GetRoleName(), "Administrators");
+    EXPECT_EQ(back->GetRoleName(), "Local Administrator");
     EXPECT_EQ(back->GetExperimentKitPath(), "Kits");
     EXPECT_EQ(back->GetGroupNames()->Count(), 2);
     EXPECT_EQ(back->GetCertificate()->GetCertificateID(), Id(3));
@@ -351,6 +356,162 @@ TEST_F(SignatureTest, InstallerAndBuilderInfos) {
     builder->SetPrivateKey("S0VZ");
     const std::string builderXml = BaseStore::uZDXML::ObjectToXMLString(builder.get(), false, true, true, 1);
     EXPECT_TRUE(TnTest::MatchesGolden(builderXml, Golden("builderinfo.golden.xml")));
+}
+
+// ---- The kit builder
+
+class KitBuilderTest : public SignatureTest {
+protected:
+    void SetUp() override {
+        SignatureTest::SetUp();
+        BaseStore::intCredentials::SetPasswordHashIterations(1000);
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, Temp.File("machine"));
+        KitFixtures::WriteKitToolSettings(BaseStore::intCredentials::HashPassword(KitFixtures::BuildPassword));
+        Builder = Intf<TKitBuilder>(Rtl::New<TKitBuilder>());
+        Builder->SetOnOperationTextChange(TOperationTextChangeEvent::Bind<&KitBuilderTest::Changed>(this));
+        Changes = 0;
+    }
+    void TearDown() override {
+        Builder = nullptr;
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, "");
+        SignatureTest::TearDown();
+    }
+    void Changed(Rtl::IInterface* sender) {
+        EXPECT_EQ(sender, static_cast<IKitBuilder*>(Builder.get()));
+        ++Changes;
+    }
+    void LoadInfo(const std::string& text) {
+        Rtl::TStringStream stream(text);
+        Builder->LoadBuilderInfoFromStream(&stream);
+    }
+    Intf<IEMExperimentKit> Kit(const std::string& name) {
+        return Intf<IEMExperimentKit>(
+            Rtl::As<IEMExperimentKitEx>(intDUDuvModelSvc::ExpModel()->CreateObject("ExperimentKit", nullptr, name)).get());
+    }
+    // Everything set but the password.
+    void Prepare() {
+        LoadInfo(KitFixtures::BuilderInfoFile(Certs.Developer.get()));
+        Builder->GetKits()->Add(Kit("Genotyping 96").get());
+        Builder->SetFolderPath("Genotyping");
+        Builder->SetLocation(Temp.File("ann.tnkit"));
+    }
+    TnTest::TempFolder Temp;
+    Intf<TKitBuilder> Builder;
+    int Changes = 0;
+};
+
+TEST_F(KitBuilderTest, TheOperationTextBeforeAnythingIsSet) {
+    EXPECT_EQ(Changes, 0);
+    EXPECT_FALSE(Builder->GetBuilderInfoValid());
+    EXPECT_EQ(Builder->GetOperationText(),
+              "This will create an install located at  containing 0 experiment kits. These kits will be owned by Unknown "
+              "user and stored in the folder system at /.\r\n\r\nItalisized items need to be set.");
+    EXPECT_EQ(Builder->GetDefaultExt(), ".tnkit");
+    EXPECT_EQ(Builder->GetDefaultFilename(), "*.tnkit");
+    EXPECT_EQ(Builder->GetDefaultFilter(), "Thermion Experiment Kit|*.tnkit");
+    EXPECT_TRUE(Builder->GetFolderPathValid());
+    EXPECT_FALSE(Builder->GetLocationValid());
+}
+
+TEST_F(KitBuilderTest, ReadyToSaveRulesAndTheBuildPassword) {
+    Prepare();
+    const int afterPrepare = Changes;
+    EXPECT_EQ(afterPrepare, 3); // one kit, the folder path, the location
+    Builder->SetFolderPath("Genotyping");
+    Builder->SetLocation(Temp.File("ann.tnkit"));
+    Builder->SetLocationOverwrite(false);
+    EXPECT_EQ(Changes, afterPrepare);
+    EXPECT_TRUE(Builder->GetBuilderInfoValid());
+    EXPECT_EQ(Builder->GetFullFolderPath(), "Kits/Genotyping");
+    EXPECT_EQ(Builder->GetUser()->GetLoginName(), "ann");
+
+    Builder->SetBuildPassword("not the one");
+    EXPECT_EQ(Changes, afterPrepare + 1);
+    Builder->SetBuildPassword("not the one");
+    EXPECT_EQ(Changes, afterPrepare + 1);
+    EXPECT_FALSE(Builder->GetReadyToSave());
+    EXPECT_FALSE(Builder->GetKeyOpen());
+    Builder->SetBuildPassword(KitFixtures::BuildPassword);
+    EXPECT_TRUE(Builder->GetKeyOpen());
+    EXPECT_TRUE(Builder->GetReadyToSave());
+    EXPECT_EQ(Builder->GetOperationText(),
+              "This will create an install located at " + Temp.File("ann.tnkit") +
+                  " containing 1 experiment kits. These kits will be owned by Ann Developer and stored in the folder "
+                  "system at Kits/Genotyping.\r\nThese kits are:\r\n\tGenotyping 96\r\n");
+
+    // A file at the location needs the overwrite flag; the text follows the flag alone.
+    std::ofstream(Temp.File("ann.tnkit")) << "old";
+    EXPECT_TRUE(Builder->GetLocationNeedOverwrite());
+    EXPECT_FALSE(Builder->GetReadyToSave());
+    Builder->SetLocationOverwrite(true);
+    EXPECT_TRUE(Builder->GetReadyToSave());
+    EXPECT_EQ(Builder->GetOperationText().rfind("This will overwrite an install", 0), 0u);
+
+    // Without kits: no list of kits and not ready.
+    Builder->GetKits()->Delete(0);
+    EXPECT_FALSE(Builder->GetReadyToSave());
+    EXPECT_EQ(Builder->GetOperationText().find("These kits are:"), std::string::npos);
+
+    // The older digest form of the setting is accepted as well.
+    KitFixtures::WriteKitToolSettings(BaseStore::intCredentials::DigestPassword(KitFixtures::BuildPassword));
+    Intf<TKitBuilder> other(Rtl::New<TKitBuilder>());
+    Rtl::TStringStream info(KitFixtures::BuilderInfoFile(Certs.Developer.get()));
+    other->LoadBuilderInfoFromStream(&info);
+    other->SetBuildPassword(KitFixtures::BuildPassword);
+    EXPECT_TRUE(other->GetKeyOpen());
+}
+
+TEST_F(KitBuilderTest, AnAlteredBuilderInfoFileIsRefused) {
+    std::string text = KitFixtures::BuilderInfoFile(Certs.Developer.get());
+    const auto at = text.find("Ann Developer");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 3, "Bob");
+    try {
+        LoadInfo(text);
+        ADD_FAILURE();
+    } catch (const EKBInvalidData& e) {
+        EXPECT_EQ(e.ErrorNo(), 1384);
+        EXPECT_EQ(std::string(e.Message()), "The Kit Builder data and the signature do not match.");
+    }
+    EXPECT_FALSE(Builder->GetBuilderInfoValid());
+    EXPECT_TRUE(TnTest::MatchesGolden(KitFixtures::StableFile(KitFixtures::BuilderInfoFile(Certs.Developer.get())),
+                                      Golden("ann.golden.ztkb")));
+}
+
+TEST_F(KitBuilderTest, SavingSignsTheFileAndLeavesTheManagerAsItWas) {
+    Prepare();
+    Builder->SetBuildPassword(KitFixtures::BuildPassword);
+    ASSERT_TRUE(Builder->GetReadyToSave());
+    const std::int32_t before = CertificateManager()->GetCount();
+    Builder->SaveKitInfoToLocation();
+    EXPECT_EQ(CertificateManager()->GetCount(), before);
+    EXPECT_FALSE(CertificateManager()->Find(Id(3)));
+    const std::string file = TnTest::ReadFile(Temp.File("ann.tnkit"));
+    ASSERT_FALSE(file.empty());
+    // No temporary file is left beside it.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Temp.Path())) ++entries;
+    EXPECT_EQ(entries, 2); // the kit file and the machine settings folder
+
+    Intf<ISignedData> signedData = Rtl::As<ISignedData>(BaseStore::uZDXML::XMLStringToObject(file, nullptr, nullptr, true, false, true));
+    EXPECT_EQ(signedData->GetSignature()->GetCertificate(), Id(3));
+    CertificateManager()->Add(Certs.Developer.get());
+    EXPECT_TRUE(signedData->GetIsValidData());
+    Intf<IKitInstallerInfo> info = Rtl::As<IKitInstallerInfo>(
+        BaseStore::uZDXML::XMLStringToObject(signedData->GetData(), nullptr, nullptr, true, false, true));
+    EXPECT_EQ(info->GetPath(), "Kits/Genotyping");
+    ASSERT_EQ(info->GetKits()->GetCount(), 1);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(info->GetKits()->GetItems(0))->GetName(), "Genotyping 96");
+
+    // The golden form, with its times and the signature characters (which sign those times) made stable.
+    EXPECT_TRUE(TnTest::MatchesGolden(KitFixtures::StableFile(file), Golden("ann.golden.tnkit")));
+
+    // Without an open key nothing is written.
+    Intf<TKitBuilder> locked(Rtl::New<TKitBuilder>());
+    Rtl::TStringStream out;
+    EXPECT_EQ(TnTest::MessageOf<EKitBuilder>([&] { locked->SaveKitInfoToStream(&out); }),
+              "The build password has not opened the kit developer's key.");
+    EXPECT_EQ(out.DataString(), "");
 }
 
 } // namespace SignatureTests
