@@ -5,6 +5,7 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/support/impExperimentKit.h"
 #include "model/support/impKitBuilder.h"
+#include "model/support/impToolService.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <filesystem>
@@ -512,6 +513,80 @@ TEST_F(KitBuilderTest, SavingSignsTheFileAndLeavesTheManagerAsItWas) {
     EXPECT_EQ(TnTest::MessageOf<EKitBuilder>([&] { locked->SaveKitInfoToStream(&out); }),
               "The build password has not opened the kit developer's key.");
     EXPECT_EQ(out.DataString(), "");
+}
+
+// ---- Tool services
+
+class TTwoToolService : public TToolService {
+    TN_CLASS(TTwoToolService, TToolService)
+protected:
+    void SetupToolList() override {
+        NewCommand("First", {}, "");
+        NewCommand("Second", {}, "");
+    }
+};
+
+struct THookTarget {
+    int Calls = 0;
+    TUiControl* Make(TUiControl*, BaseStore::IVantor2Utilities*, BaseStore::IPersistenceMgr*) {
+        ++Calls;
+        return nullptr;
+    }
+};
+
+TEST(ToolServiceTest, CommandsDescriptionsAndSubCommands) {
+    Intf<ICommandList> list(Rtl::New<TCommandList>());
+    Intf<ICommand> two = list->NewCommand("Two lines", {}, "First line\r\nSecond line");
+    Intf<ICommand> none = list->NewCommand("No text", {}, "");
+    ASSERT_TRUE(two->GetDescription());
+    EXPECT_EQ(two->GetDescription()->Count(), 2);
+    EXPECT_EQ(two->GetDescription()->Get(1), "Second line");
+    EXPECT_EQ(none->GetDescription(), nullptr);
+    ASSERT_TRUE(none->GetSubCommands());
+    EXPECT_EQ(none->GetSubCommands()->GetCount(), 0);
+    EXPECT_EQ(list->GetCommand(1)->GetName(), "No text");
+    EXPECT_THROW(list->GetCommand(2), Rtl::EListError);
+    list->Add(Intf<ICommandList>(Rtl::New<TCommandList>()).get());
+    EXPECT_THROW(list->GetCommand(2), Rtl::EIntfCastError);
+}
+
+TEST(ToolServiceTest, TheBaseServiceMakesItsListAtStartUp) {
+    Intf<TToolService> base(Rtl::New<TToolService>());
+    EXPECT_FALSE(base->GetCommands());
+    EXPECT_EQ(base->GetVersionDescription(), "KORAL Tool service");
+    base->StartUp();
+    ASSERT_TRUE(base->GetCommands());
+    EXPECT_EQ(base->GetCommands()->GetCount(), 0);
+    Intf<TTwoToolService> two(Rtl::New<TTwoToolService>());
+    two->StartUp();
+    ASSERT_EQ(two->GetCommands()->GetCount(), 2);
+    EXPECT_EQ(two->GetCommands()->GetCommand(1)->GetName(), "Second");
+}
+
+TEST(ToolServiceTest, TheAdministrationCommandsWithoutAPersistenceProvider) {
+    TnTest::TServiceHarness framework;
+    Intf<TVantorToolService> service(Rtl::New<TVantorToolService>());
+    EXPECT_EQ(service->GetVersionDescription(), "Vantor Admin GUI Service");
+    EXPECT_EQ(service->GetCommands()->GetCount(), 0);
+    THookTarget target;
+    impVantorToolService::OnCreateDBLoginForm() = TCreateDBStatusFormMethod::Bind<&THookTarget::Make>(&target);
+    impVantorToolService::OnCreateDBQueryUpdateForm() = TCreateDBStatusFormMethod::Bind<&THookTarget::Make>(&target);
+    impVantorToolService::OnCreateDBCleanupForm() = TCreateDBStatusFormMethod::Bind<&THookTarget::Make>(&target);
+    Intf<ICommandList> commands = service->GetCommands();
+    ASSERT_EQ(commands->GetCount(), 1);
+    EXPECT_EQ(commands->GetCommand(0)->GetName(), "Database Information");
+    Intf<ICommandList> group = commands->GetCommand(0)->GetSubCommands();
+    ASSERT_EQ(group->GetCount(), 2);
+    EXPECT_EQ(group->GetCommand(0)->GetName(), "View Logged In Users");
+    EXPECT_EQ(group->GetCommand(1)->GetName(), "Query Engine Status");
+    EXPECT_EQ(group->GetCommand(1)->GetDescription()->Get(0), "View status of the query engine.");
+    // Opening a form needs the persistence service.
+    EXPECT_THROW(group->GetCommand(0)->GetFormFactory()(nullptr, nullptr), Rtl::Exception);
+    EXPECT_EQ(target.Calls, 0);
+    impVantorToolService::OnCreateDBLoginForm() = {};
+    impVantorToolService::OnCreateDBQueryUpdateForm() = {};
+    impVantorToolService::OnCreateDBCleanupForm() = {};
+    EXPECT_EQ(service->GetCommands()->GetCount(), 0);
 }
 
 } // namespace SignatureTests

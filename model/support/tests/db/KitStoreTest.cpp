@@ -5,6 +5,7 @@
 #include "model/support/impExperimentKit.h"
 #include "model/support/impKitBuilder.h"
 #include "model/support/impKitInstaller.h"
+#include "model/support/impToolService.h"
 #include "model/support/tests/KitFixtures.h"
 
 #include "model/intExpModelQuery.h"
@@ -308,6 +309,89 @@ TEST_F(KitInstallStore, RefusedFilesLeaveNoAccountAndNoSession) {
     EXPECT_EQ(SessionUsers().find("Ann"), std::string::npos);
     EXPECT_LT(FreshSecurity()->GetUsers()->IndexOfLoginName("ann"), 0);
     EXPECT_FALSE(CertificateManager()->Find(Id(3)));
+}
+
+// ---- The database administration commands on a real store
+
+struct TFormHooks {
+    int Calls = 0;
+    std::string Users;
+    TUiControl* Make(TUiControl*, IVantor2Utilities* util, IPersistenceMgr* persistence) {
+        ++Calls;
+        Rtl::TStringList names;
+        util->GetDbUserNames(&names);
+        Users = names.Text();
+        EXPECT_TRUE(persistence->GetConnected());
+        return nullptr;
+    }
+};
+
+class AdminTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Store.Start();
+        Store.LoginAs("admin");
+        ASSERT_TRUE(Store.Context->GetLoggedIn());
+        impVantorToolService::OnCreateDBLoginForm() = TCreateDBStatusFormMethod::Bind<&TFormHooks::Make>(&Hooks);
+        impVantorToolService::OnCreateDBQueryUpdateForm() = TCreateDBStatusFormMethod::Bind<&TFormHooks::Make>(&Hooks);
+        impVantorToolService::OnCreateDBCleanupForm() = TCreateDBStatusFormMethod::Bind<&TFormHooks::Make>(&Hooks);
+        Service = Intf<TVantorToolService>(Rtl::New<TVantorToolService>());
+    }
+    void TearDown() override {
+        impVantorToolService::OnCreateDBLoginForm() = {};
+        impVantorToolService::OnCreateDBQueryUpdateForm() = {};
+        impVantorToolService::OnCreateDBCleanupForm() = {};
+        Service = nullptr;
+        Store.Stop();
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        Intf<ICommandList> commands = Service->GetCommands();
+        if (commands->GetCount() == 0) return names;
+        Intf<ICommandList> group = commands->GetCommand(0)->GetSubCommands();
+        for (std::int32_t i = 0; i < group->GetCount(); ++i) names.push_back(group->GetCommand(i)->GetName());
+        return names;
+    }
+    ModelTest::TStoreHarness Store;
+    TFormHooks Hooks;
+    Intf<TVantorToolService> Service;
+};
+
+TEST_F(AdminTools, TheAdministratorGetsEveryCommandAndTheFormsTheDatabase) {
+    EXPECT_TRUE(Store.Context->CheckPermission("Administration", "DatabaseAdministration", "Execute"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"View Logged In Users", "Update Query Engine", "Clean-up Database"}));
+    Intf<ICommand> update = Service->GetCommands()->GetCommand(0)->GetSubCommands()->GetCommand(1);
+    ASSERT_EQ(update->GetDescription()->Count(), 1);
+    EXPECT_EQ(update->GetDescription()->Get(0), "View status of the query engine. Allows updating if out of date.");
+    Intf<ICommand> users = Service->GetCommands()->GetCommand(0)->GetSubCommands()->GetCommand(0);
+    EXPECT_EQ(users->GetFormFactory()(nullptr, nullptr), nullptr);
+    EXPECT_EQ(Hooks.Calls, 1);
+    EXPECT_NE(Hooks.Users.find("System Admin"), std::string::npos) << Hooks.Users;
+
+    // 1102: the hook was taken away after the list was made.
+    impVantorToolService::OnCreateDBLoginForm() = {};
+    try {
+        users->GetFormFactory()(nullptr, nullptr);
+        ADD_FAILURE();
+    } catch (const EEMException& e) {
+        EXPECT_EQ(e.ErrorNo(), 1102);
+        EXPECT_EQ(std::string(e.Message()), "Unable to get database information");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Update Query Engine", "Clean-up Database"}));
+}
+
+TEST_F(AdminTools, AUserWithoutTheRightSeesTheStatusOnly) {
+    // The session's administration right revoked: the user is one without that right.
+    Intf<IEMUser> admin = Rtl::As<ISecurityMgr>(Store.Mgr)->GetActiveUser();
+    Store.Context->GetSecurityPolicy()->Revoke("UserUID", Rtl::As<IEMPersistent>(admin)->GetUID(), "Administration",
+                                               "DatabaseAdministration", "Execute");
+    EXPECT_FALSE(Store.Context->CheckPermission("Administration", "DatabaseAdministration", "Execute"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"View Logged In Users", "Query Engine Status"}));
+    // Only the clean-up form offered: an empty group.
+    impVantorToolService::OnCreateDBLoginForm() = {};
+    impVantorToolService::OnCreateDBQueryUpdateForm() = {};
+    ASSERT_EQ(Service->GetCommands()->GetCount(), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 } // namespace KitStoreTests
