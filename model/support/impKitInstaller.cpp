@@ -169,11 +169,15 @@ void TKitInstaller::RemoveAddedUser(IPersistenceMgr* mgr) {
         if (Intf<IFolderEntry> entry = Rtl::As<IFSCapable>(user)->GetBaseFolderEntry()) users->DeleteEntry(entry.get());
 }
 
+void TKitInstaller::CheckKitFile(const std::string& fileName) {
+    ReadFile(fileName);
+    CheckFile();
+}
+
 bool TKitInstaller::InstallKit(const std::string& serverLocation, const std::string& fileName) {
     FUserAdded = false;
-    ReadFile(fileName);
     // Checked before anything reaches the store: a refused file leaves no session and no account.
-    CheckFile();
+    CheckKitFile(fileName);
 
     const TArticleHandler handler = TArticleHandler::Bind<&TKitInstaller::HandleUserNeeded>(this);
     Intf<IPublisher> publisher = Nelko()->GetPublisher();

@@ -31,6 +31,9 @@ public:
     void SetPath(const std::string& value) override { FPath = value; }
     void SetUser(IKitDeveloper* value) override { FUser = Rtl::Intf<IKitDeveloper>(value); }
     bool InstallKit(const std::string& serverLocation, const std::string& fileName) override;
+    // Reads the experiment-kit file and checks its developer's certificate and its signature, as InstallKit does
+    // before it reaches the store; raises what InstallKit would (1383, 1381, 1382).
+    void CheckKitFile(const std::string& fileName);
 
     // IQAAuthenticator: the installer vouches for the developer named by the checked file.
     void Abort() override {}

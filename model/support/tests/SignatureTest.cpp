@@ -5,6 +5,9 @@
 #include "model/intDUDuvModelSvc.h"
 #include "model/support/impExperimentKit.h"
 #include "model/support/impKitBuilder.h"
+#include "model/support/impKitInstaller.h"
+#include "foundation/base/objects/QblForms.h"
+#include "foundation/framework/security/intQAAS.h"
 #include "model/support/impToolService.h"
 #include "platform/testsupport/TempFolder.h"
 
@@ -513,6 +516,43 @@ TEST_F(KitBuilderTest, SavingSignsTheFileAndLeavesTheManagerAsItWas) {
     EXPECT_EQ(TnTest::MessageOf<EKitBuilder>([&] { locked->SaveKitInfoToStream(&out); }),
               "The build password has not opened the kit developer's key.");
     EXPECT_EQ(out.DataString(), "");
+}
+
+// ---- The installer's login handler
+
+TEST_F(SignatureTest, TheLoginHandlerAnswersFromTheKitFileAndShowsTextsThroughTheFormHost) {
+    Framework.Load("QAAS");
+    std::vector<std::string> shown;
+    BaseRuntime::QblForms::THeadlessFormHost host([&](const std::string& line) { shown.push_back(line); });
+    BaseRuntime::QblForms::TFormHostRegistration registration(&host);
+    Intf<BaseRuntime::IQAAS> qaas = BaseRuntime::Nelko()->GetQAAS();
+    auto name1 = qaas->CreateNameCallback(), name2 = qaas->CreateNameCallback();
+    auto password = qaas->CreatePasswordCallback();
+    auto server = qaas->CreateServerCallback();
+    auto confirm = qaas->CreateConfirmationCallback();
+    auto text = qaas->CreateTextOutputCallback();
+    text->SetText("Welcome to the store");
+    Intf<TKitInstallerLoginHandler> handler(Rtl::New<TKitInstallerLoginHandler>("127.0.0.1:1", "12345", "ann"));
+    handler->HandleCallbacks({Intf<BaseRuntime::IQALoginCallback>(text.get()), Intf<BaseRuntime::IQALoginCallback>(name1.get()),
+                              Intf<BaseRuntime::IQALoginCallback>(name2.get()), Intf<BaseRuntime::IQALoginCallback>(password.get()),
+                              Intf<BaseRuntime::IQALoginCallback>(server.get()), Intf<BaseRuntime::IQALoginCallback>(confirm.get())});
+    EXPECT_EQ(name1->GetName(), "ann");
+    EXPECT_EQ(name2->GetName(), ""); // a second callback of a kind already answered is left alone
+    EXPECT_EQ(password->GetPassword(), "12345");
+    EXPECT_EQ(password->GetPasswordType(), BaseRuntime::qaptMD5hash);
+    EXPECT_EQ(server->GetServer(), "KitInstaller");
+    EXPECT_EQ(confirm->GetConfirmation(), 1);
+    std::string all;
+    for (const auto& line : shown) all += line + "\n";
+    EXPECT_NE(all.find("Welcome to the store"), std::string::npos) << all;
+    EXPECT_NE(all.find("Login"), std::string::npos) << all;
+
+    Intf<TKitInstaller> installer(Rtl::New<TKitInstaller>());
+    EXPECT_EQ(installer->GetDefaultExt(), ".tnkit");
+    EXPECT_EQ(installer->GetDefaultFile(), "*.tnkit");
+    EXPECT_EQ(installer->GetDefaultFilter(), "Thermion Experiment Kit|*.tnkit");
+    EXPECT_TRUE(installer->Login());
+    EXPECT_FALSE(installer->GetLoginHandler());
 }
 
 // ---- Tool services
