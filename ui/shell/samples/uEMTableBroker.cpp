@@ -1,0 +1,1060 @@
+#include "ui/shell/samples/uEMTableBroker.h"
+
+#include "model/impDUDuvModel.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/samples/impZDSample.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "model/samples/impZDSampleProperty.h"
+#include "platform/rtl/Variant.h"
+#include "platform/sys/TextCase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <locale>
+
+namespace BaseViews {
+
+using BaseModel::IAnlsAndSampleInfo;
+using BaseModel::IEMSamplePosition;
+using BaseModel::IProperty;
+using BaseModel::IPropertyTypeList;
+using BaseModel::ISamplePropertyType;
+using BaseStore::IEMList;
+using BaseStore::IEMRoot;
+using Rtl::Intf;
+
+namespace {
+
+Rtl::TObject* ObjectOf(Rtl::IInterface* i) {
+    if (!i) return nullptr;
+    if (Intf<BaseRuntime::IVodRoot> root = Rtl::Supports<BaseRuntime::IVodRoot>(i)) return root->GetObject();
+    return dynamic_cast<Rtl::TObject*>(i);
+}
+
+bool SameObject(Rtl::IInterface* a, Rtl::IInterface* b) {
+    if (!a || !b) return false;
+    Rtl::TObject* oa = ObjectOf(a);
+    Rtl::TObject* ob = ObjectOf(b);
+    return oa ? oa == ob : a == b;
+}
+
+UiKit::TUiComponent* KitComponentOf(Rtl::IInterface* i) { return dynamic_cast<UiKit::TUiComponent*>(i); }
+
+int PositionOf(Rtl::IInterface* item) {
+    Intf<IEMSamplePosition> pos = item ? Rtl::Supports<IEMSamplePosition>(item) : nullptr;
+    return pos ? pos->GetPosition() : -1;
+}
+
+} // namespace
+
+// ---- TFreeWatcher
+
+void TFreeWatcher::Watch(Rtl::IInterface* object) {
+    if (UiKit::TUiComponent* c = KitComponentOf(object)) FreeNotification(c);
+}
+
+void TFreeWatcher::Unwatch(Rtl::IInterface* object) {
+    if (UiKit::TUiComponent* c = KitComponentOf(object)) RemoveFreeNotification(c);
+}
+
+void TFreeWatcher::Notification(UiKit::TUiComponent* component, UiKit::TOperation operation) {
+    if (operation == UiKit::opRemove && FOnFreed) FOnFreed(component);
+}
+
+// ---- TSelectionAwareObjectSource
+
+TSelectionAwareObjectSource::TSelectionAwareObjectSource(Rtl::TComponent* owner)
+    : TEMListObjectSource(owner),
+      FTarget(std::make_unique<TShellMessageTarget>([this](const Core::TMessage& m) { HandleMessage(m); })),
+      FWatcher(std::make_unique<TFreeWatcher>([this](UiKit::TUiComponent* c) {
+          if (FSelection && KitComponentOf(FSelection) == c) {
+              FSelection = nullptr;
+              SetIsReady(EvaluateReady());
+          }
+      })) {}
+
+TSelectionAwareObjectSource::~TSelectionAwareObjectSource() {
+    FDestroying = true;
+    SetSelection(nullptr);
+}
+
+void TSelectionAwareObjectSource::BeforeDestruction() {
+    FDestroying = true;
+    FTarget.reset();
+    SetSelection(nullptr);
+    TEMListObjectSource::BeforeDestruction();
+}
+
+void TSelectionAwareObjectSource::SetSelection(ISelectionList* list) {
+    if (list == FSelection) return;
+    if (FSelection) {
+        FSelection->RemoveSubscriber(this);
+        if (FWatcher) FWatcher->Unwatch(FSelection);
+    }
+    FSelection = list;
+    if (!FDestroying) SetIsReady(EvaluateReady());
+    if (FSelection) {
+        if (FWatcher) FWatcher->Watch(FSelection);
+        FSelection->AddSubscriber(this);
+    }
+}
+
+bool TSelectionAwareObjectSource::EvaluateReady() { return TEMListObjectSource::EvaluateReady() && FSelection; }
+
+void TSelectionAwareObjectSource::DelayedRefresh() {
+    if (FTarget) FTarget->PostSingle(WM_SHELL_MSG1);
+}
+
+void TSelectionAwareObjectSource::HandleMessage(const Core::TMessage& message) {
+    if (message.Msg == WM_SHELL_MSG1) Refresh();
+}
+
+// ---- TSelectedEMListObjectSource
+
+int TSelectedEMListObjectSource::GetRowCount() {
+    ISelectionList* s = Selection();
+    if (!s) return 0;
+    int n = 0;
+    for (bool b : s->GetXItems()) n += b ? 1 : 0;
+    return n;
+}
+
+int TSelectedEMListObjectSource::ListIdxFromRowIdx(int row) {
+    ISelectionList* s = Selection();
+    if (!s) return -1;
+    if (FRowMapDirty) {
+        FRowMap.clear();
+        std::vector<bool> x = s->GetXItems();
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i]) FRowMap.push_back(static_cast<int>(i));
+        FRowMapDirty = false;
+    }
+    if (row < 0 || row >= static_cast<int>(FRowMap.size())) return -1;
+    return FRowMap[static_cast<std::size_t>(row)];
+}
+
+int TSelectedEMListObjectSource::RowIdxFromListIdx(int index) {
+    ISelectionList* s = Selection();
+    if (!s || index < 0 || index >= s->GetXItemCount() || !s->GetXItemSelected(index)) return -1;
+    int n = 0;
+    for (int i = 0; i < index; ++i) n += s->GetXItemSelected(i) ? 1 : 0;
+    return n;
+}
+
+Intf<Rtl::IInterface> TSelectedEMListObjectSource::GetWorkObject(int row) {
+    const int index = ListIdxFromRowIdx(row);
+    if (index < 0) return nullptr;
+    Intf<IEMList> list = GetEMList();
+    if (!list || index >= list->GetCount()) return nullptr;
+    return list->GetItems(index);
+}
+
+int TSelectedEMListObjectSource::DoAddRow() {
+    if (ISelectionList* s = Selection()) s->UpdateDimensions(s->GetXItemCount() + 1, s->GetZItemCount());
+    FRowMapDirty = true;
+    const int index = TEMListObjectSource::DoAddRow();
+    return RowIdxFromListIdx(index);
+}
+
+void TSelectedEMListObjectSource::DoDeleteRow(int row) {
+    const int index = ListIdxFromRowIdx(row);
+    if (index < 0) return;
+    TEMListObjectSource::DoDeleteRow(index);
+    FRowMapDirty = true;
+}
+
+int TSelectedEMListObjectSource::DoInsertRow(int row) {
+    const int index = ListIdxFromRowIdx(row);
+    if (index < 0) return -1;
+    FRowMapDirty = true;
+    return TEMListObjectSource::DoInsertRow(index);
+}
+
+void TSelectedEMListObjectSource::DoMoveRow(int from, int to) {
+    const int a = ListIdxFromRowIdx(from), b = ListIdxFromRowIdx(to);
+    if (a < 0 || b < 0) return;
+    TEMListObjectSource::DoMoveRow(a, b);
+    FRowMapDirty = true;
+}
+
+void TSelectedEMListObjectSource::CancelModifying(Rtl::TObject*, int row, const std::string&) {
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(GetWorkObject(row));
+    if (root && root->GetIsModifying()) root->ClearModifying();
+}
+
+void TSelectedEMListObjectSource::removeSelection(int index) {
+    ISelectionList* s = Selection();
+    if (!s || index < 0 || index >= s->GetXItemCount()) return;
+    s->BeginUpdate();
+    const int n = s->GetXItemCount();
+    for (int i = index; i + 1 < n; ++i) s->SetXItemSelected(i, s->GetXItemSelected(i + 1));
+    s->UpdateDimensions(n - 1, s->GetZItemCount());
+    s->EndUpdate();
+    FRowMapDirty = true;
+}
+
+void TSelectedEMListObjectSource::SelectedChanged(ISelectionList*, TZDSelDimension, std::int32_t, bool) {
+    FRowMapDirty = true;
+    Refresh();
+}
+
+void TSelectedEMListObjectSource::SourceChanged(Rtl::TObject* sender, int kind, int row, int column,
+                                                const Rtl::Variant& data) {
+    TEMListObjectSource::SourceChanged(sender, kind, row, column, data);
+    if (kind == ViewKit::sckAllRowsDeleted) {
+        FRowMapDirty = true;
+        Refresh();
+    } else if (kind == ViewKit::sckRow) {
+        FRowMapDirty = true;
+        DelayedRefresh();
+    }
+}
+
+void TSelectedEMListObjectSource::HandleModifiedArticle(BaseRuntime::IPubArticle* a) {
+    Intf<BaseRuntime::IVodRoot> root = a ? Rtl::Supports<BaseRuntime::IVodRoot>(a) : nullptr;
+    auto* article = root ? dynamic_cast<BaseModel::TEMObjectModifiedArticle*>(root->GetObject()) : nullptr;
+    ISelectionList* s = Selection();
+    Intf<IEMList> list = ModelList();
+    if (Active() && list && s && article && article->GetModificationType() == BaseStore::mtRefresh &&
+        SameObject(article->GetExpObject().get(), list.get()) && list->GetCount() != s->GetXItemCount()) {
+        s->BeginUpdate();
+        s->UpdateDimensions(list->GetCount(), s->GetZItemCount());
+        s->SelectAll(sdX);
+        s->EndUpdate();
+        FRowMapDirty = true;
+    }
+    TEMListObjectSource::HandleModifiedArticle(a);
+}
+
+// The selection follows the objects through a sort: the selected objects are remembered before it and
+// selected again at their new list indexes after it.
+void TSelectedEMListObjectSource::BeforeObjectSourceSort() {
+    FSavedSelection.clear();
+    if (ISelectionList* s = Selection()) {
+        Intf<IEMList> list = GetEMList();
+        const int n = list ? std::min(list->GetCount(), s->GetXItemCount()) : 0;
+        for (int i = 0; i < n; ++i)
+            if (s->GetXItemSelected(i)) FSavedSelection.push_back(Intf<Rtl::IInterface>(list->GetItems(i)));
+    }
+    TEMListObjectSource::BeforeObjectSourceSort();
+}
+
+void TSelectedEMListObjectSource::AfterObjectSourceSort() {
+    ISelectionList* s = Selection();
+    if (s && !FSavedSelection.empty()) {
+        std::vector<Intf<Rtl::IInterface>> saved;
+        saved.swap(FSavedSelection);
+        Intf<IEMList> list = GetEMList();
+        s->BeginUpdate();
+        s->UnselectAll(sdX);
+        for (auto& item : saved) {
+            const int index = list ? IndexOfWorkObject(item.get()) : -1;
+            if (index >= 0 && index < s->GetXItemCount()) s->SetXItemSelected(index, true);
+        }
+        s->EndUpdate();
+    }
+    FRowMapDirty = true;
+    TEMListObjectSource::AfterObjectSourceSort();
+}
+
+// ---- TAnlsInfoObjectSource
+
+TAnlsInfoObjectSource::TAnlsInfoObjectSource(Rtl::TComponent* owner) : TSelectionAwareObjectSource(owner) {
+    SetIsOwnerOfItems(false);
+}
+
+TAnlsInfoObjectSource::~TAnlsInfoObjectSource() {
+    FDestroying = true;
+    SetAnalysisAndSampleInfo(nullptr);
+    SetSelectedSamples(nullptr);
+    delete FSelectedSampleInfo;
+    FSelectedSampleInfo = nullptr;
+}
+
+void TAnlsInfoObjectSource::BeforeDestruction() {
+    FDestroying = true;
+    SetAnalysisAndSampleInfo(nullptr);
+    SetSelectedSamples(nullptr);
+    FTypesHandlers.clear();
+    FTypeHandlers.clear();
+    FPending.clear();
+    TSelectionAwareObjectSource::BeforeDestruction();
+}
+
+void TAnlsInfoObjectSource::SetAnalysisAndSampleInfo(IAnlsAndSampleInfo* info) {
+    if (SameObject(info, FInfo.get()) && (info != nullptr) == bool(FInfo)) return;
+    const auto handler = BaseStore::TModificationEvent::Bind<&TAnlsInfoObjectSource::handleInfoChanged>(this);
+    if (Intf<IEMRoot> old = FInfo ? Rtl::Supports<IEMRoot>(FInfo) : nullptr) old->RemoveModifiedHandler(handler);
+    FInfo = info;
+    if (Intf<IEMRoot> now = FInfo ? Rtl::Supports<IEMRoot>(FInfo) : nullptr) now->AddModifiedHandler(handler);
+    FRowMapDirty = true;
+    if (!FDestroying) {
+        UpdatePropertyNames();
+        Intf<IEMList> rows = FInfo ? Rtl::Supports<IEMList>(FInfo->GetSampleInfoList()) : nullptr;
+        SetEMList(rows.get());
+        SetIsReady(EvaluateReady());
+    }
+}
+
+void TAnlsInfoObjectSource::SetSelectedSamples(IEMList* list) {
+    if (SameObject(list, FSelectedSamples.get()) && (list != nullptr) == bool(FSelectedSamples)) return;
+    const auto handler =
+        BaseStore::TModificationEvent::Bind<&TAnlsInfoObjectSource::handleSelectedSamplesChanged>(this);
+    if (Intf<IEMRoot> old = FSelectedSamples ? Rtl::Supports<IEMRoot>(FSelectedSamples) : nullptr)
+        old->RemoveModifiedHandler(handler);
+    FSelectedSamples = list;
+    if (Intf<IEMRoot> now = FSelectedSamples ? Rtl::Supports<IEMRoot>(FSelectedSamples) : nullptr)
+        now->AddModifiedHandler(handler);
+    FRowMapDirty = true;
+    if (!FDestroying) SetIsReady(EvaluateReady());
+}
+
+void TAnlsInfoObjectSource::handleSelectedSamplesChanged(Rtl::TObject*, IEMRoot*, const std::string&,
+                                                         BaseStore::TModificationType) {
+    FRowMapDirty = true;
+    Refresh();
+}
+
+void TAnlsInfoObjectSource::SetShowVisibleTableSamples(bool value) {
+    if (value == FShowVisible) return;
+    FShowVisible = value;
+    UpdatePropertyNames();
+    Refresh();
+}
+
+ISelectionList* TAnlsInfoObjectSource::GetSelectedSampleInfo() {
+    if (!FSelectedSampleInfo) FSelectedSampleInfo = Rtl::New<TSelectionList>(nullptr);
+    return FSelectedSampleInfo;
+}
+
+void TAnlsInfoObjectSource::UpdatePropertyNames() {
+    std::vector<std::string> names;
+    const int n = GetPropertyCount();
+    for (int i = 0; i < n; ++i) names.push_back(GetPropertyNames(i));
+    SetPropertyNames(names);
+}
+
+bool TAnlsInfoObjectSource::EvaluateReady() { return Selection() && FInfo; }
+
+Intf<IPropertyTypeList> TAnlsInfoObjectSource::CurrentPropertyTypes() {
+    if (!FInfo) return nullptr;
+    return FShowVisible ? FInfo->VisibleTableSamplePropertyTypes() : FInfo->GetAvailableSamplePropertyTypes();
+}
+
+int TAnlsInfoObjectSource::GetPropertyCount() {
+    Intf<IPropertyTypeList> types = CurrentPropertyTypes();
+    return types ? types->GetCount() : 0;
+}
+
+std::string TAnlsInfoObjectSource::GetPropertyNames(int index) {
+    Intf<IPropertyTypeList> types = CurrentPropertyTypes();
+    if (!types || index < 0 || index >= types->GetCount()) return {};
+    return types->GetItems(index)->GetName();
+}
+
+int TAnlsInfoObjectSource::IndexOfPropertyName(const std::string& name) {
+    Intf<IPropertyTypeList> types = CurrentPropertyTypes();
+    const int n = types ? types->GetCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (Sys::AnsiSameText(types->GetItems(i)->GetName(), name)) return i;
+    return -1;
+}
+
+int TAnlsInfoObjectSource::RowsPerSample() {
+    if (!FShowVisible) return 1;
+    if (!FInfo) return 0;
+    Intf<BaseModel::IEMIntegerSet> channels = FInfo->GetSelectedChannels();
+    const int n = channels ? channels->GetCount() : 0;
+    if (n <= 1) return n;
+    Intf<IPropertyTypeList> types = CurrentPropertyTypes();
+    const int count = types ? types->GetCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(types->GetItems(i)))
+            if (t->GetIsChannelProperty()) return n;
+    return 1;
+}
+
+int TAnlsInfoObjectSource::GetRowCount() {
+    return FSelectedSampleInfo ? FSelectedSampleInfo->GetXItemCount() : 0;
+}
+
+void TAnlsInfoObjectSource::RebuildRowMap() {
+    Intf<IEMList> list = GetEMList();
+    if (!list || !FSelectedSamples || list->GetCount() < FSelectedSamples->GetCount()) return;
+    std::vector<int> wanted;
+    const int selected = FSelectedSamples->GetCount();
+    for (int i = 0; i < selected; ++i) wanted.push_back(PositionOf(FSelectedSamples->GetItems(i).get()));
+    FRowMap.clear();
+    const int n = list->GetCount();
+    for (int i = 0; i < n && static_cast<int>(FRowMap.size()) < selected; ++i) {
+        const int pos = PositionOf(list->GetItems(i).get());
+        if (pos >= 0 && std::find(wanted.begin(), wanted.end(), pos) != wanted.end()) FRowMap.push_back(i);
+    }
+    if (static_cast<int>(FRowMap.size()) == selected)
+        FRowMapDirty = false;
+    else
+        FRowMap.clear();
+}
+
+Intf<Rtl::IInterface> TAnlsInfoObjectSource::GetWorkObject(int row) {
+    if (FRowMapDirty) RebuildRowMap();
+    const int perSample = RowsPerSample();
+    if (perSample < 1 || row < 0) return nullptr;
+    const int sample = row / perSample;
+    if (sample >= static_cast<int>(FRowMap.size())) return nullptr;
+    Intf<IEMList> list = GetEMList();
+    const int index = FRowMap[static_cast<std::size_t>(sample)];
+    if (!list || index >= list->GetCount()) return nullptr;
+    return list->GetItems(index);
+}
+
+Intf<IProperty> TAnlsInfoObjectSource::PropertyFromCellCoords(int row, int column) {
+    if (!FInfo || !FSelectedSamples || row < 0) return nullptr;
+    const int perSample = RowsPerSample();
+    if (perSample < 1) return nullptr;
+    const int sample = row / perSample;
+    if (sample >= FSelectedSamples->GetCount()) return nullptr;
+    if (PositionOf(FSelectedSamples->GetItems(sample).get()) < 0) return nullptr;
+    int channel = -1;
+    if (FShowVisible) {
+        Intf<BaseModel::IEMIntegerSet> channels = FInfo->GetSelectedChannels();
+        const int at = row % perSample;
+        if (channels && at < channels->GetCount()) channel = channels->GetItems(at);
+    }
+    Intf<IPropertyTypeList> types = CurrentPropertyTypes();
+    if (!types || column < 0 || column >= types->GetCount()) return nullptr;
+    Intf<BaseModel::ISampleInfo> info = Rtl::Supports<BaseModel::ISampleInfo>(GetWorkObject(row));
+    if (!info) return nullptr;
+    return info->PropertyByType(types->GetItems(column)->GetName(), channel);
+}
+
+Intf<IProperty> TAnlsInfoObjectSource::PropertyFromRow(int row, const std::string& propertyName) {
+    if (!FInfo || !FSelectedSamples || row < 0) return nullptr;
+    const int perSample = RowsPerSample();
+    if (perSample < 1) return nullptr;
+    const int sample = row / perSample;
+    if (sample >= FSelectedSamples->GetCount()) return nullptr;
+    if (PositionOf(FSelectedSamples->GetItems(sample).get()) < 0) return nullptr;
+    int channel = -1;
+    if (FShowVisible) {
+        Intf<BaseModel::IEMIntegerSet> channels = FInfo->GetSelectedChannels();
+        const int at = row % perSample;
+        if (channels && at < channels->GetCount()) channel = channels->GetItems(at);
+    }
+    Intf<IPropertyTypeList> types = FInfo->GetAvailableSamplePropertyTypes();
+    Intf<BaseModel::IPropertyType> type = types ? types->FindByName(propertyName) : nullptr;
+    if (!type) return nullptr;
+    Intf<BaseModel::ISampleInfo> info = Rtl::Supports<BaseModel::ISampleInfo>(GetWorkObject(row));
+    if (!info) return nullptr;
+    return info->PropertyByType(type->GetName(), channel);
+}
+
+Rtl::Variant TAnlsInfoObjectSource::DoGetValue(int row, const std::string& property) {
+    Intf<IProperty> p = PropertyFromCellCoords(row, IndexOfPropertyName(property));
+    return Rtl::Variant(p ? p->GetAsString() : std::string());
+}
+
+void TAnlsInfoObjectSource::DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) {
+    Intf<IProperty> p = PropertyFromCellCoords(row, IndexOfPropertyName(property));
+    if (!p || !FInfo) return;
+    FInfo->BeginUpdate();
+    try {
+        p->SetAsString(Rtl::VarToStr(value));
+    } catch (...) {
+        FInfo->EndUpdate();
+        throw;
+    }
+    FInfo->EndUpdate();
+}
+
+bool TAnlsInfoObjectSource::ValidateUpdate(int row, const std::string& property, const Rtl::Variant& value) {
+    if (!TSelectionAwareObjectSource::ValidateUpdate(row, property, value)) return false;
+    Intf<IProperty> p = PropertyFromCellCoords(row, IndexOfPropertyName(property));
+    if (!p) return false;
+    std::string message;
+    return p->IsValidString(Rtl::VarToStr(value), message);
+}
+
+bool TAnlsInfoObjectSource::GetCalcValue(int row, const std::string& property, Rtl::Variant& value) {
+    if (property == "ChannelNameProperty") {
+        const int perSample = RowsPerSample();
+        std::string name;
+        if (perSample >= 1 && FInfo && row >= 0) {
+            Intf<BaseModel::IEMIntegerSet> channels = FInfo->GetSelectedChannels();
+            const int at = row % perSample;
+            if (channels && at < channels->GetCount()) name = FInfo->GetActiveChannelName(channels->GetItems(at));
+        }
+        value = Rtl::Variant(name);
+        return true;
+    }
+    return TSelectionAwareObjectSource::GetCalcValue(row, property, value);
+}
+
+int TAnlsInfoObjectSource::AddPropertyTypeHandler(const TPropertyTypeEvent& handler) {
+    FHasTypeList = true;
+    for (std::size_t i = 0; i < FTypeHandlers.size(); ++i)
+        if (FTypeHandlers[i] == handler) return static_cast<int>(i);
+    FTypeHandlers.push_back(handler);
+    return static_cast<int>(FTypeHandlers.size()) - 1;
+}
+
+int TAnlsInfoObjectSource::AddPropertyTypesHandler(const TPropertyTypesEvent& handler) {
+    FHasTypesList = true;
+    for (std::size_t i = 0; i < FTypesHandlers.size(); ++i)
+        if (FTypesHandlers[i] == handler) return static_cast<int>(i);
+    FTypesHandlers.push_back(handler);
+    return static_cast<int>(FTypesHandlers.size()) - 1;
+}
+
+int TAnlsInfoObjectSource::RemovePropertyTypeHandler(const TPropertyTypeEvent& handler) {
+    if (!FHasTypeList) return -1;
+    for (std::size_t i = 0; i < FTypeHandlers.size(); ++i)
+        if (FTypeHandlers[i] == handler) {
+            FTypeHandlers.erase(FTypeHandlers.begin() + static_cast<std::ptrdiff_t>(i));
+            if (FTypeHandlers.empty()) FHasTypeList = false;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+int TAnlsInfoObjectSource::RemovePropertyTypesHandler(const TPropertyTypesEvent& handler) {
+    if (!FHasTypesList) return -1;
+    for (std::size_t i = 0; i < FTypesHandlers.size(); ++i)
+        if (FTypesHandlers[i] == handler) {
+            FTypesHandlers.erase(FTypesHandlers.begin() + static_cast<std::ptrdiff_t>(i));
+            if (FTypesHandlers.empty()) FHasTypesList = false;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+void TAnlsInfoObjectSource::SelectedChanged(ISelectionList* list, TZDSelDimension dimension, std::int32_t index,
+                                            bool) {
+    if (!FInfo || !list) return;
+    ISelectionList* rows = GetSelectedSampleInfo();
+    const int n = RowsPerSample();
+    rows->BeginUpdate();
+    try {
+        rows->UpdateDimensions(list->GetXItemCount() * n, list->GetZItemCount());
+        auto copy = [&](int i) {
+            const bool on = list->GetXItemSelected(i);
+            for (int r = i * n; r < i * n + n; ++r) rows->SetXItemSelected(r, on);
+        };
+        if (dimension == sdAll || (dimension == sdX && index < 0)) {
+            for (int i = 0; i < list->GetXItemCount(); ++i) copy(i);
+        } else if (dimension == sdX && index < list->GetXItemCount()) {
+            copy(index);
+        }
+    } catch (...) {
+        rows->EndUpdate();
+        throw;
+    }
+    rows->EndUpdate();
+}
+
+void TAnlsInfoObjectSource::CopySelection() {
+    if (ISelectionList* s = Selection()) SelectedChanged(s, sdAll, -1, false);
+}
+
+void TAnlsInfoObjectSource::SelectedDoneChanging(Rtl::TObject*) { Refresh(); }
+
+void TAnlsInfoObjectSource::SourceChanged(Rtl::TObject* sender, int kind, int row, int column,
+                                          const Rtl::Variant& data) {
+    TSelectionAwareObjectSource::SourceChanged(sender, kind, row, column, data);
+    if (kind == ViewKit::sckContent || kind == ViewKit::sckRowCount) CopySelection();
+}
+
+void TAnlsInfoObjectSource::AfterObjectSourceSort() {
+    FRowMapDirty = true;
+    TSelectionAwareObjectSource::AfterObjectSourceSort();
+}
+
+void TAnlsInfoObjectSource::handleInfoChanged(Rtl::TObject* sender, IEMRoot* target, const std::string& propertyName,
+                                              BaseStore::TModificationType type) {
+    if (!target || !FInfo) return;
+    Intf<IPropertyTypeList> available = FInfo->GetAvailableSamplePropertyTypes();
+    if ((available && SameObject(target, available.get())) || type == BaseStore::mtTemplateApplied) {
+        TEditControlInfo record;
+        record.Sender = sender;
+        record.Source = target;
+        record.PropertyName = propertyName;
+        record.ModificationType = type;
+        FPending.push_back(std::move(record));
+        MessageTarget().Post(WM_SHELL_MSG2);
+        return;
+    }
+    if (Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(target)) {
+        std::vector<TPropertyTypeEvent> handlers = FTypeHandlers;
+        for (auto& h : handlers) {
+            try {
+                h(t.get(), propertyName, type);
+            } catch (...) {
+                BaseModel::ReportSilentException(997, BaseRuntime::NelkoES_Unknown, std::current_exception());
+            }
+        }
+        Refresh();
+        return;
+    }
+    if (Rtl::Supports<BaseModel::ISampleProperty>(target)) {
+        DelayedRefresh();
+        return;
+    }
+    if (Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(target))
+        if (Rtl::Supports<BaseModel::IEMIntegerSet>(target) && named->GetName() == "SelectedChannels") CopySelection();
+}
+
+void TAnlsInfoObjectSource::HandleMessage(const Core::TMessage& message) {
+    if (message.Msg == WM_SHELL_MSG2) {
+        if (FPending.empty()) return;
+        TEditControlInfo record = std::move(FPending.front());
+        FPending.pop_front();
+        Intf<IPropertyTypeList> available = FInfo ? FInfo->GetAvailableSamplePropertyTypes() : nullptr;
+        std::vector<TPropertyTypesEvent> handlers = FTypesHandlers;
+        for (auto& h : handlers) {
+            try {
+                h(available.get(), record.PropertyName, record.ModificationType);
+            } catch (...) {
+                BaseModel::ReportSilentException(998, BaseRuntime::NelkoES_Unknown, std::current_exception());
+            }
+        }
+        UpdatePropertyNames();
+        Refresh();
+        return;
+    }
+    TSelectionAwareObjectSource::HandleMessage(message);
+}
+
+} // namespace BaseViews
+
+// ---- Table brokers
+
+namespace BaseViews {
+
+using BaseModel::IAnlsAndSampleInfo;
+using BaseStore::IEMList;
+using BaseStore::IEMRoot;
+using Rtl::Intf;
+
+TEMDxTableBroker::~TEMDxTableBroker() {
+    if (FHookedList) FHookedList->OnHeaderClick = FSavedHeaderClick;
+    if (auto* list = GetObjectList()) {
+        list->SetOnAfterSort(nullptr);
+        list->SetOnBeforeSort(nullptr);
+    }
+}
+
+IEMListObjectSource* TEMDxTableBroker::GetObjectList() {
+    return dynamic_cast<IEMListObjectSource*>(ObjectSource());
+}
+
+void TEMDxTableBroker::SetObjectSource(ViewKit::TQblObjectSource* source) {
+    if (auto* old = GetObjectList()) {
+        old->SetOnAfterSort(nullptr);
+        old->SetOnBeforeSort(nullptr);
+    }
+    ViewKit::TQblDxTableBroker::SetObjectSource(source);
+    if (auto* list = GetObjectList()) {
+        list->SetOnAfterSort([this](Rtl::TObject*) {
+            AfterObjectSourceSort();
+            if (OnAfterSort) OnAfterSort(this);
+        });
+        list->SetOnBeforeSort([this](Rtl::TObject*) { BeforeObjectSourceSort(); });
+    }
+}
+
+void TEMDxTableBroker::SetExpData(BaseModel::IExperimentDataSource* data) {
+    if (data == FExpData) return;
+    FExpData = data;
+    UpdateHeaderData();
+}
+
+void TEMDxTableBroker::SetAllowColumnSorting(bool value) {
+    if (value == FAllowColumnSorting) return;
+    FAllowColumnSorting = value;
+    TableControlChanged(TreeList());
+}
+
+void TEMDxTableBroker::TableControlChanged(UiKit::TTreeList* treeList) {
+    ViewKit::TQblDxTableBroker::TableControlChanged(treeList);
+    if (FHookedList && (FHookedList != treeList || !FAllowColumnSorting)) {
+        FHookedList->OnHeaderClick = FSavedHeaderClick;
+        FSavedHeaderClick = nullptr;
+        FHookedList = nullptr;
+        FHooked = false;
+    }
+    if (treeList && FAllowColumnSorting && !FHooked) {
+        FSavedHeaderClick = treeList->OnHeaderClick;
+        treeList->OnHeaderClick = [this](UiKit::TTreeList* sender, int column) { handleColumnClick(sender, column); };
+        FHookedList = treeList;
+        FHooked = true;
+    }
+    UpdateHeaderData();
+}
+
+void TEMDxTableBroker::UpdateHeaderData() {
+    UiKit::TTreeList* tree = TreeList();
+    if (!tree || !FExpData) return;
+    std::string text = "Experiment: ";
+    if (Intf<BaseModel::IBaseRun> run = FExpData->GetRun())
+        if (Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(run))
+            text += named->GetName();
+    if (Intf<IAnlsAndSampleInfo> info = FExpData->GetAnlsAndSampleInfo()) {
+        if (info->GetDetectionFormat()) {
+            std::vector<std::string> names;
+            if (Intf<BaseModel::IEMIntegerSet> channels = info->GetSelectedChannels())
+                for (int i = 0; i < channels->GetCount(); ++i)
+                    names.push_back(info->GetActiveChannelName(channels->GetItems(i)));
+            if (!names.empty()) {
+                std::string joined;
+                for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
+                text = text + "  Active filter" + (names.size() > 1 ? "s" : "") + ": " + joined;
+            } else {
+                text += "  No active filters.";
+            }
+        }
+    }
+    tree->SetTitleLines({text});
+}
+
+Intf<IEMList> TEMDxTableBroker::GetSortedRowItems(int column, int order) {
+    auto* list = GetObjectList();
+    ViewKit::TQblObjectSource* source = ObjectSource();
+    if (!list || !source) return nullptr;
+    const int rows = source->GetRowCount();
+    std::vector<std::pair<std::string, Intf<IEMRoot>>> pairs;
+    for (int r = 0; r < rows; ++r)
+        pairs.emplace_back(CellText(r, column), Rtl::Supports<IEMRoot>(list->GetWorkObject(r)));
+    std::locale loc("");
+    const auto& coll = std::use_facet<std::collate<char>>(loc);
+    auto lower = [](std::string s) {
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
+        const std::string la = lower(a.first), lb = lower(b.first);
+        return coll.compare(la.data(), la.data() + la.size(), lb.data(), lb.data() + lb.size()) < 0;
+    });
+    if (order == 1) std::reverse(pairs.begin(), pairs.end());
+    Intf<IEMList> model = list->GetEMList();
+    if (!model) return nullptr;
+    Intf<Rtl::IInterface> made;
+    if (BaseModel::intDUDuvModelSvc::ExpModelIsLoaded() && model->GetObjectClass())
+        made = Intf<Rtl::IInterface>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(model->GetObjectClass().get(), nullptr, "").get());
+    else if (model->GetObject()->ClassType().CanCreate())
+        made = Intf<Rtl::IInterface>(model->GetObject()->ClassType().Create()->GetInterface<IEMList>().get());
+    Intf<IEMList> result = Rtl::Supports<IEMList>(made);
+    if (!result) return nullptr;
+    result->SetOwnsItems(false);
+    for (auto& p : pairs)
+        if (p.second) result->Add(p.second.get(), false);
+    return result;
+}
+
+void TEMDxTableBroker::SetSortMark(int column) {
+    UiKit::TTreeList* tree = TreeList();
+    auto* list = GetObjectList();
+    if (!tree || !list || column < 0 || column >= tree->ColumnCount()) return;
+    for (int i = 0; i < tree->ColumnCount(); ++i) tree->SetSortMark(i, UiKit::smNone);
+    tree->SetSortMark(column, list->GetSortOrder() != 0 ? UiKit::smUp : UiKit::smDown);
+}
+
+void TEMDxTableBroker::handleColumnClick(UiKit::TTreeList* sender, int column) {
+    if (FSavedHeaderClick) FSavedHeaderClick(sender, column);
+    UiKit::TBusyCursor busy;
+    FSortColumn = -1;
+    auto* list = GetObjectList();
+    if (!list) return;
+    bool sorted = false;
+    const std::string property = PropNameFromColIndex(column);
+    if (!property.empty()) {
+        sorted = list->ChangeSortOrder(property);
+    } else {
+        FSortColumn = column;
+        FColumnSorting = true;
+        try {
+            const int order = 1 - (list->GetSortOrder() & 1);
+            Intf<IEMList> items = GetSortedRowItems(column, order);
+            list->SetSpecificOrder(items.get(), static_cast<std::uint16_t>(order));
+            sorted = true;
+        } catch (...) {
+            FColumnSorting = false;
+            throw;
+        }
+        FColumnSorting = false;
+    }
+    if (sorted) SetSortMark(column);
+}
+
+void TEMDxTableBroker::HandleSourceChanges(ViewKit::TQblObjectSource* sender, int kind, int row, int column,
+                                           const Rtl::Variant& data) {
+    auto* list = GetObjectList();
+    if (kind == ViewKit::sckContent && FSortColumn >= 0 && !FColumnSorting && list) {
+        UiKit::TBusyCursor busy;
+        FColumnSorting = true;
+        try {
+            const int order = list->GetSortOrder();
+            list->SetSpecificOrder(nullptr, 0);
+            Intf<IEMList> items = GetSortedRowItems(FSortColumn, order);
+            list->SetSpecificOrder(items.get(), static_cast<std::uint16_t>(order));
+            SetSortMark(FSortColumn);
+        } catch (...) {
+            FColumnSorting = false;
+            throw;
+        }
+        FColumnSorting = false;
+    }
+    ViewKit::TQblDxTableBroker::HandleSourceChanges(sender, kind, row, column, data);
+}
+
+// ---- TDxSelectionAwareTblBroker
+
+TDxSelectionAwareTblBroker::TDxSelectionAwareTblBroker(Rtl::TComponent* owner)
+    : TEMDxTableBroker(owner), FWatcher(std::make_unique<TFreeWatcher>([this](UiKit::TUiComponent* c) {
+          if (FSelection && dynamic_cast<UiKit::TUiComponent*>(FSelection) == c) FSelection = nullptr;
+      })) {}
+
+TDxSelectionAwareTblBroker::~TDxSelectionAwareTblBroker() {
+    SetSelection(nullptr);
+    SetTreeList(nullptr);
+}
+
+void TDxSelectionAwareTblBroker::SetSelection(ISelectionList* list) {
+    if (list == FSelection) return;
+    if (FSelection) {
+        FSelection->RemoveSubscriber(this);
+        FWatcher->Unwatch(FSelection);
+    }
+    FSelection = list;
+    if (FSelection) {
+        FWatcher->Watch(FSelection);
+        FSelection->AddSubscriber(this);
+        CopySelection();
+    }
+}
+
+void TDxSelectionAwareTblBroker::SetSampleColors(BaseModel::ISampleColorAware* colors) {
+    if (colors == FSampleColors.get()) return;
+    FSampleColors = colors;
+    Refresh();
+}
+
+void TDxSelectionAwareTblBroker::SetTreeList(UiKit::TTreeList* treeList) {
+    if (UiKit::TTreeList* old = TreeList(); old && old != treeList) {
+        old->OnCustomDrawCell = nullptr;
+        old->OnIncludeColumn = nullptr;
+        old->OnSelectionChanged = nullptr;
+    }
+    TEMDxTableBroker::SetTreeList(treeList);
+    if (treeList) {
+        treeList->OnCustomDrawCell = [this](int row, int column, UiKit::TCellStyle& style) {
+            doCustomDrawCell(row, column, style);
+        };
+        treeList->OnIncludeColumn = [this](UiKit::TTreeList* sender, int column) {
+            return HandleIncludeSelectedColumn(sender, column);
+        };
+        treeList->OnSelectionChanged = [this](int row, bool selected) { DoSelectionChanged(row, selected); };
+    }
+}
+
+bool TDxSelectionAwareTblBroker::HandleIncludeSelectedColumn(UiKit::TTreeList*, int column) {
+    return std::find(ColorColumns.begin(), ColorColumns.end(), column) == ColorColumns.end();
+}
+
+void TDxSelectionAwareTblBroker::GetCalculatedValue(int row, int column, Rtl::Variant& value, bool& handled) {
+    CheckIsReady("TDxSampleTblBroker.GetCalculatedValue");
+    if (std::find(ColorColumns.begin(), ColorColumns.end(), column) != ColorColumns.end()) {
+        value = FSampleColors ? Rtl::Variant(FSampleColors->GetSampleColor(findSamplePosition(row))) : Rtl::Variant();
+        handled = true;
+        return;
+    }
+    TEMDxTableBroker::GetCalculatedValue(row, column, value, handled);
+}
+
+void TDxSelectionAwareTblBroker::doCustomDrawCell(int row, int, UiKit::TCellStyle& style) {
+    auto* list = GetObjectList();
+    if (!list) return;
+    Intf<Rtl::IInterface> item = list->GetWorkObject(row);
+    if (Intf<IEMSampleErrorView> error = item ? Rtl::Supports<IEMSampleErrorView>(item) : nullptr)
+        if (error->GetHasError()) style.FontColor = 0xFFFF0000;
+}
+
+void TDxSelectionAwareTblBroker::DisplayRow(int row) {
+    TEMDxTableBroker::DisplayRow(row);
+    UiKit::TTreeList* tree = TreeList();
+    if (tree && FSelection && row >= 0 && row < tree->NodeCount() && row < FSelection->GetXItemCount()) {
+        const bool on = FSelection->GetXItemSelected(row);
+        if (tree->RowSelected(row) != on) tree->SetRowSelected(row, on);
+    }
+}
+
+void TDxSelectionAwareTblBroker::DisplayTable() {
+    UiKit::TTreeList* tree = TreeList();
+    if (tree) tree->BeginUpdate();
+    try {
+        TEMDxTableBroker::DisplayTable();
+        CopySelection();
+    } catch (...) {
+        if (tree) tree->EndUpdate();
+        throw;
+    }
+    if (tree) tree->EndUpdate();
+}
+
+void TDxSelectionAwareTblBroker::DoSelectionChanged(int row, bool selected) {
+    ViewKit::TQblObjectSource* source = ObjectSource();
+    if (FSelection && row >= 0 && row < FSelection->GetXItemCount() && source && source->IsReady() &&
+        FSelection->GetXItemSelected(row) != selected)
+        FSelection->SetXItemSelected(row, selected);
+}
+
+void TDxSelectionAwareTblBroker::CopySelection() {
+    UiKit::TTreeList* tree = TreeList();
+    if (!tree || !FSelection) return;
+    const int nodes = tree->NodeCount();
+    const int n = std::min(nodes, FSelection->GetXItemCount());
+    for (int i = 0; i < n; ++i) {
+        const bool on = FSelection->GetXItemSelected(i);
+        if (tree->RowSelected(i) != on) tree->SetRowSelected(i, on);
+    }
+}
+
+void TDxSelectionAwareTblBroker::SelectedChanged(ISelectionList*, TZDSelDimension dimension, std::int32_t index,
+                                                 bool) {
+    UiKit::TTreeList* tree = TreeList();
+    if (!tree || !FSelection) return;
+    if (dimension == sdAll || (dimension == sdX && index < 0)) {
+        tree->BeginUpdate();
+        CopySelection();
+        tree->EndUpdate();
+        if (FSelection->GetXItemCount() > tree->NodeCount()) tree->Refresh();
+    } else if (dimension == sdX && index < tree->NodeCount() && index < FSelection->GetXItemCount()) {
+        const bool on = FSelection->GetXItemSelected(index);
+        if (tree->RowSelected(index) != on) tree->SetRowSelected(index, on);
+    }
+}
+
+void TDxSelectionAwareTblBroker::TableControlChanged(UiKit::TTreeList* treeList) {
+    TEMDxTableBroker::TableControlChanged(treeList);
+    CopySelection();
+}
+
+void TDxSelectionAwareTblBroker::BeforeObjectSourceSort() {
+    FSavedSelectedItems.clear();
+    FSavedFocusedItem = nullptr;
+    FHaveSaved = false;
+    auto* list = GetObjectList();
+    UiKit::TTreeList* tree = TreeList();
+    ViewKit::TQblObjectSource* source = ObjectSource();
+    if (!FSelection || !tree || !list || !source || source->GetRowCount() != FSelection->GetXItemCount()) return;
+    for (int r = 0; r < FSelection->GetXItemCount(); ++r)
+        if (FSelection->GetXItemSelected(r))
+            if (Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(list->GetWorkObject(r)))
+                FSavedSelectedItems.push_back(root);
+    const int focused = tree->FocusedRow();
+    if (focused >= 0) FSavedFocusedItem = Rtl::Supports<IEMRoot>(list->GetWorkObject(focused));
+    FHaveSaved = true;
+}
+
+void TDxSelectionAwareTblBroker::AfterObjectSourceSort() {
+    if (!FHaveSaved) return;
+    FHaveSaved = false;
+    auto* list = GetObjectList();
+    std::vector<Intf<IEMRoot>> saved;
+    saved.swap(FSavedSelectedItems);
+    Intf<IEMRoot> focused = FSavedFocusedItem;
+    FSavedFocusedItem = nullptr;
+    if (!FSelection || !list) return;
+    FSelection->BeginUpdate();
+    try {
+        FSelection->UnselectAll(sdX);
+        for (auto& item : saved) {
+            const int row = list->IndexOfWorkObject(item.get());
+            if (row >= 0 && row < FSelection->GetXItemCount()) FSelection->SetXItemSelected(row, true);
+        }
+    } catch (...) {
+        FSelection->EndUpdate();
+        throw;
+    }
+    FSelection->EndUpdate();
+    if (focused)
+        if (UiKit::TTreeList* tree = TreeList()) {
+            const int row = list->IndexOfWorkObject(focused.get());
+            if (row >= 0) tree->SetFocusedRow(row);
+        }
+}
+
+void TDxSelectionAwareTblBroker::Loaded() {
+    UiKit::TTreeList* tree = TreeList();
+    if (!AnalysisSizing || !tree) return;
+    int nameColumn = -1;
+    for (int i = 0; i < tree->ColumnCount() && nameColumn < 0; ++i) {
+        std::string caption = tree->Column(i).Caption;
+        for (auto& c : caption) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (caption.find("NAME") != std::string::npos) nameColumn = i;
+    }
+    if (nameColumn < 0) return;
+    int w = tree->Width() - tree->ClientWidth();
+    for (int i = 0; i <= nameColumn; ++i) w += tree->ColumnWidth(i);
+    for (UiKit::TControl* c = tree; c; c = c->Parent()) {
+        if (c->Align() == UiKit::alLeft) {
+            c->SetWidth(c->Width() + w - tree->Width());
+            break;
+        }
+    }
+}
+
+// ---- Sample-aware brokers
+
+int TDxSampleAwareTblBroker::findSamplePosition(int row) {
+    auto* list = GetObjectList();
+    ViewKit::TQblObjectSource* source = ObjectSource();
+    if (!list || !source || row < 0 || row >= source->GetRowCount()) return row;
+    Intf<Rtl::IInterface> item = list->GetWorkObject(row);
+    const int pos = PositionOf(item.get());
+    return pos >= 0 ? pos : row;
+}
+
+int TDxSampleAwareTblBroker::findSampleRow(int position) {
+    auto* list = GetObjectList();
+    ViewKit::TQblObjectSource* source = ObjectSource();
+    if (!list || !source) return position;
+    for (int r = 0; r < source->GetRowCount(); ++r)
+        if (PositionOf(list->GetWorkObject(r).get()) == position) return r;
+    return position;
+}
+
+void TAnlsSampleInfoTableBroker::SetObjectSource(ViewKit::TQblObjectSource* source) {
+    if (source && !dynamic_cast<IAnlsInfoObjectSource*>(source))
+        throw ViewKit::EQblTableBroker("The object source being assigned to " + std::string(ClassName()) +
+                                       " must support the IAnlsInfoObjectSource interface but does not.");
+    ObjectSourceChanging();
+    TDxSampleAwareTblBroker::SetObjectSource(source);
+    FAnlsInfo = dynamic_cast<IAnlsInfoObjectSource*>(source);
+    ObjectSourceChanged();
+}
+
+void TAnlsSampleInfoTableBroker::ObjectSourceChanging() { FAnlsInfo = nullptr; }
+
+void TAnlsSampleInfoTableBroker::ObjectSourceChanged() {}
+
+int TAnlsSampleInfoTableBroker::findSamplePosition(int row) {
+    if (!FAnlsInfo) return row;
+    auto* source = dynamic_cast<TAnlsInfoObjectSource*>(ObjectSource());
+    const int column = source ? source->IndexOfPropertyName("Position") : -1;
+    Intf<BaseModel::IProperty> p = FAnlsInfo->PropertyFromCellCoords(row, column);
+    if (Intf<BaseModel::ISampleProperty> pos = p ? Rtl::Supports<BaseModel::ISampleProperty>(p) : nullptr)
+        return pos->GetPosition();
+    return row;
+}
+
+void TColumnHighlightTableBroker::doCustomDrawCell(int row, int column, UiKit::TCellStyle& style) {
+    if (column == HighlightColumn && !style.Text.empty()) {
+        style.Color = HighlightColor;
+        style.FontColor = HighlightFontColor;
+    }
+    TDxSampleAwareTblBroker::doCustomDrawCell(row, column, style);
+}
+
+} // namespace BaseViews
