@@ -1,5 +1,6 @@
 #include "ui/shell/samples/uEMTableBroker.h"
 
+#include "model/impCompressable.h"
 #include "model/impDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impSampleProperties.h"
@@ -600,8 +601,11 @@ void TAnlsInfoObjectSource::handleInfoChanged(Rtl::TObject* sender, IEMRoot* tar
         DelayedRefresh();
         return;
     }
-    if (Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(target))
-        if (Rtl::Supports<BaseModel::IEMIntegerSet>(target) && named->GetName() == "SelectedChannels") CopySelection();
+    if (Intf<BaseModel::IEMIntegerSet> set = Rtl::Supports<BaseModel::IEMIntegerSet>(target)) {
+        auto* named = dynamic_cast<BaseModel::TEMIntegerSet*>(target->GetObject());
+        if ((named && named->GetName() == "SelectedChannels") || SameObject(set.get(), FInfo->GetSelectedChannels().get()))
+            CopySelection();
+    }
 }
 
 void TAnlsInfoObjectSource::HandleMessage(const Core::TMessage& message) {
@@ -696,9 +700,8 @@ void TEMDxTableBroker::UpdateHeaderData() {
     UiKit::TTreeList* tree = TreeList();
     if (!tree || !FExpData) return;
     std::string text = "Experiment: ";
-    if (Intf<BaseModel::IBaseRun> run = FExpData->GetRun())
-        if (Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(run))
-            text += named->GetName();
+    if (Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(FExpData))
+        text += named->GetName();
     if (Intf<IAnlsAndSampleInfo> info = FExpData->GetAnlsAndSampleInfo()) {
         if (info->GetDetectionFormat()) {
             std::vector<std::string> names;

@@ -1,1 +1,629 @@
+// Sample selection and editing on Qt's offscreen platform over the real experiment model: a 96-sample,
+// two-channel experiment of the test's own run class, its subsets, sample information and property types.
+// The selection-aware sources, the property frames, the sample editor factory and its columns, the editor
+// workflow, the sample selector with its filter panel, the selector editor and the table brokers, and one
+// selection list shared among a chart's sample designer, a sample grid and a selector.
+
+#include "ui/shell/ZDdxFloatEdit.h"
+#include "ui/shell/samples/fPropertyEditor.h"
+#include "ui/shell/samples/fSampleEditorWorkflow.h"
+#include "ui/shell/samples/fSampleSelector.h"
+#include "ui/shell/samples/fSampleSelectorEditor.h"
+#include "ui/shell/samples/uEMTableBroker.h"
+#include "ui/shell/samples/uSampleEditorFactory.h"
+
+#include "foundation/framework/services/intQblPublisher.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ServiceHarness.h"
+#include "model/impCompressable.h"
+#include "model/impDUDuvModel.h"
+#include "model/intChannel.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/impTemperatureLog.h"
+#include "model/intRun.h"
+#include "model/samples/impAnlsAndSampleInfo.h"
+#include "model/samples/impEMExperiment.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/samples/impZDSampleInfo.h"
+#include "model/samples/impZDSampleProperty.h"
+#include "model/uModelClassIds.h"
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Lists.h"
+#include "platform/rtl/Owned.h"
+#include "platform/testsupport/Raises.h"
+
 #include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <set>
+
+namespace SampleSelectionTests {
+
+using namespace BaseViews;
+using namespace BaseModel;
+using BaseStore::IEMList;
+using BaseStore::IEMRoot;
+using Rtl::Intf;
+
+// ---- The test's instrument family: a run with a two-channel detection format.
+
+class TSelRun : public TEMNamedObject, public IBaseRun, public IBaseRunProtocol, public IBaseRunProgramList {
+    TN_CLASS(TSelRun, TEMNamedObject, IBaseRun, IBaseRunProtocol, IBaseRunProgramList)
+    TN_FORWARD_IINTERFACE(TEMNamedObject)
+public:
+    Intf<IDetectionFormat> Format;
+    Intf<IEMContainer> Container;
+    inline static int Channels = 2;
+    void Constructed() override {
+        Intf<IEMExpModelService> model = intDUDuvModelSvc::ExpModel();
+        Format = Rtl::As<IDetectionFormat>(model->CreateObject("DetectionFormat", AsEMRoot(), "Format"));
+        for (int c = 0; c < Channels; ++c) Rtl::As<IChannelList>(Format)->AddNewChannel("Dye " + std::to_string(c));
+        Container = Rtl::As<IEMContainer>(model->CreateObject("EMContainer", nullptr, ""));
+        TEMNamedObject::Constructed();
+    }
+    Intf<IBaseRunProtocol> GetProtocol() override { return Intf<IBaseRunProtocol>(this); }
+    void SetExperiment(Rtl::IInterface*) override {}
+    TEMRunState GetState() override { return rsNotStarted; }
+    Intf<IEMTemperatureLog> GetTemperatureLog() override { return nullptr; }
+    void LookupColorCompObj() override {}
+    void SetInstrumentID(const std::string&) override {}
+    void SetInstrumentVersion(const std::string&) override {}
+    void SetInstrumentCalibrationDate(double) override {}
+    void InitializeNew(Rtl::IInterface*) override {}
+    double GetEndTime() override { return 0; }
+    double GetInstrumentCalibrationDate() override { return 0; }
+    std::string GetInstrumentId() override { return {}; }
+    std::string GetInstrumentVersion() override { return {}; }
+    std::string GetTechnician() override { return {}; }
+    std::string GetUserColorCompID() override { return {}; }
+    Intf<IBaseRunProgramList> GetPrograms() override { return Intf<IBaseRunProgramList>(this); }
+    std::int32_t GetCount() override { return 1; }
+    Intf<IDetectionFormat> GetDetectionFormat() override { return Format; }
+    Intf<IEMContainer> GetContainer() override { return Container; }
+};
+
+class TSelExperiment : public TEMExperiment {
+    TN_CLASS(TSelExperiment, TEMExperiment)
+protected:
+    Intf<IBaseRun> InstantiateRunObject() override {
+        return Rtl::As<IBaseRun>(intDUDuvModelSvc::ExpModel()->CreateObject(&TSelRun::StaticClass(), AsEMRoot(), "Run"));
+    }
+};
+
+const Rtl::TClassRegistrar RegisterSelRun(TSelRun::StaticClass());
+const Rtl::TClassRegistrar RegisterSelExperiment(TSelExperiment::StaticClass());
+const TModelClassIdsRegistrar SelClassIds({
+    {"SelExperiment", "Experiment of the selection tests", "Experiment", &TSelExperiment::StaticClass()},
+    {"SelRun", "Run of the selection tests", "Other", &TSelRun::StaticClass()},
+});
+
+// Counts what an object source announces.
+struct TSourceLog : ViewKit::IQblSourceNotifiee {
+    std::vector<int> Kinds;
+    void SourceChanged(ViewKit::TQblObjectSource*, int kind, int, int, const Rtl::Variant&) override {
+        Kinds.push_back(kind);
+    }
+    int Count(int kind) const { return static_cast<int>(std::count(Kinds.begin(), Kinds.end(), kind)); }
+};
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) Core::processPending();
+}
+
+class SampleSelection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framework.Load("Schema");
+        Service = Rtl::Supports<IEMExpModelService>(Framework.Load("KORAL_Experiment_Model"));
+        ASSERT_TRUE(Service);
+        Framework.Manager->AfterLoad();
+        Root = Service->CreateObject("SelExperiment", nullptr, "Run 7");
+        Experiment = dynamic_cast<TSelExperiment*>(Root->GetObject());
+        ASSERT_NE(Experiment, nullptr);
+        Info = Experiment->GetAnalysisAndSampleInfo();
+        Info->SetSampleInfoCount(96);
+        Samples = Experiment->GetSamples();
+        Subsets = Experiment->GetSubsets();
+        Owner = Rtl::New<UiKit::TFrame>(nullptr);
+    }
+    void TearDown() override {
+        delete Owner;
+        Pump();
+        Samples = nullptr;
+        Subsets = nullptr;
+        Info = nullptr;
+        Experiment = nullptr;
+        if (Root) Root->Finalize();
+        Root = nullptr;
+        Service = nullptr;
+    }
+    Intf<ISampleInfo> SampleInfo(int position) { return Info->FindSampleInfoAt(position); }
+    Intf<IProperty> Prop(int position, const std::string& type, int channel = -1) {
+        return SampleInfo(position)->PropertyByType(type, channel);
+    }
+    Intf<ISamplePropertyType> Type(const std::string& name) {
+        return Rtl::Supports<ISamplePropertyType>(Info->GetAvailableSamplePropertyTypes()->FindByName(name));
+    }
+    // A non-owning model list of the samples at those positions.
+    Intf<IEMList> SampleListOf(const std::vector<int>& positions) {
+        Intf<IEMList> list = Rtl::Supports<IEMList>(Service->CreateObject("EMList", nullptr, ""));
+        list->SetOwnsItems(false);
+        Intf<ISamplePosList> pos = Rtl::Supports<ISamplePosList>(Samples);
+        for (int p : positions) list->Add(Samples->GetItems(pos->IndexOfPosition(p)).get(), false);
+        return list;
+    }
+    void SelectChannels(const std::vector<int>& channels) {
+        Intf<IEMIntegerSet> set = Info->GetSelectedChannels();
+        auto* own = dynamic_cast<TEMIntegerSet*>(Rtl::As<BaseRuntime::IVodRoot>(set)->GetObject());
+        ASSERT_NE(own, nullptr);
+        own->Clear(false, false);
+        for (int c : channels) own->Include(c, true);
+    }
+
+    TnTest::TServiceHarness Framework;
+    Intf<IEMExpModelService> Service;
+    Intf<IEMRoot> Root;
+    TSelExperiment* Experiment = nullptr;
+    Intf<IAnlsAndSampleInfo> Info;
+    Intf<IEMList> Samples;
+    Intf<IEMList> Subsets;
+    UiKit::TFrame* Owner = nullptr;
+};
+
+TEST_F(SampleSelection, TheModelHasTwoChannelsAndItsTypes) {
+    EXPECT_EQ(Info->GetActiveChannelCount(), 2);
+    EXPECT_EQ(Samples->GetCount(), 96);
+    Intf<IPropertyTypeList> types = Info->GetAvailableSamplePropertyTypes();
+    std::string names;
+    for (int i = 0; i < types->GetCount(); ++i) {
+        Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(types->GetItems(i));
+        names += types->GetItems(i)->GetName() + (t && t->GetIsChannelProperty() ? "*" : "") +
+                 (t && t->GetShowInTable() ? "T" : "") + (t && t->GetShowInSelector() ? "S" : "") + ",";
+    }
+    EXPECT_NE(names.find("Replicate of"), std::string::npos) << names;
+    EXPECT_NE(names.find("Target Name*"), std::string::npos) << names;
+}
+
+
+// ---- Selection-aware sources
+
+TEST_F(SampleSelection, ThreeOfFiveSelectedItemsGiveThreeRowsAndASortKeepsThemOnTheirObjects) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TSelectedEMListObjectSource>(Owner);
+    Intf<IEMList> list = SampleListOf({0, 1, 2, 3, 4});
+    source->SetEMList(list.get());
+    source->SetSelection(selection);
+    source->SetActive(true);
+    selection->UpdateDimensions(5, 2);
+    selection->UnselectAll(sdX);
+    for (int i : {0, 2, 4}) selection->SetXItemSelected(i, true);
+    ASSERT_EQ(source->GetRowCount(), 3);
+    auto positions = [&] {
+        std::vector<int> p;
+        for (int r = 0; r < source->GetRowCount(); ++r)
+            p.push_back(Rtl::As<IEMSamplePosition>(source->GetWorkObject(r))->GetPosition());
+        return p;
+    };
+    EXPECT_EQ(positions(), (std::vector<int>{0, 2, 4}));
+    EXPECT_FALSE(source->GetWorkObject(3));
+    EXPECT_EQ(source->RowIdxFromListIdx(2), 1);
+    EXPECT_EQ(source->RowIdxFromListIdx(1), -1);
+
+    // A sort reverses the rows; the same samples stay selected (not the same list indexes).
+    Intf<IEMList> reversed = SampleListOf({4, 3, 2, 1, 0});
+    selection->SetXItemSelected(2, false);
+    selection->SetXItemSelected(1, true);
+    source->SetSpecificOrder(reversed.get(), 1);
+    EXPECT_EQ(positions(), (std::vector<int>{4, 1, 0}));
+    EXPECT_EQ(selection->GetXItems(), (std::vector<bool>{true, false, false, true, true}));
+
+    // Removing a selection moves the later ones down.
+    source->removeSelection(0);
+    EXPECT_EQ(selection->GetXItems(), (std::vector<bool>{false, false, true, true}));
+}
+
+TEST_F(SampleSelection, TwoChannelsWithAChannelPropertyGiveTwoRowsPerSampleFollowingTheChart) {
+    auto* chartSelection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    SelectChannels({0, 1});
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelectedSamples(SampleListOf({10, 11, 12, 13}).get());
+    source->SetSelection(chartSelection);
+    source->SetActive(true);
+    EXPECT_TRUE(source->IsReady());
+    chartSelection->UpdateDimensions(4, 2);
+    chartSelection->SelectAll(sdAll);
+    EXPECT_EQ(source->RowsPerSample(), 2);
+    ASSERT_EQ(source->GetRowCount(), 8);
+    for (int row : {4, 5})
+        EXPECT_EQ(Rtl::As<IEMSamplePosition>(source->GetWorkObject(row))->GetPosition(), 12) << row;
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(source->GetWorkObject(7))->GetPosition(), 13);
+    // The channel rows carry the channel's properties and its name.
+    Intf<IProperty> target = source->PropertyFromCellCoords(5, source->IndexOfPropertyName("Target Name"));
+    ASSERT_TRUE(target);
+    EXPECT_EQ(Rtl::As<IChannelProperty>(target)->GetChannel(), 1);
+    Rtl::Variant name;
+    EXPECT_TRUE(source->GetCalcValue(5, "ChannelNameProperty", name));
+    EXPECT_EQ(Rtl::VarToStr(name), "Dye 1");
+
+    // Deselecting and selecting the third sample in the chart moves rows 4 and 5.
+    ISelectionList* rows = source->GetSelectedSampleInfo();
+    chartSelection->SetXItemSelected(2, false);
+    EXPECT_EQ(rows->GetXItems(), (std::vector<bool>{true, true, true, true, false, false, true, true}));
+    chartSelection->SetXItemSelected(2, true);
+    EXPECT_TRUE(rows->GetXItemSelected(4));
+    EXPECT_TRUE(rows->GetXItemSelected(5));
+
+    // Without a channel property among the columns each sample has one row.
+    Type("Target Name")->SetShowInTable(false);
+    Pump();
+    EXPECT_EQ(source->RowsPerSample(), 1);
+    chartSelection->SelectAll(sdAll);
+    EXPECT_EQ(source->GetRowCount(), 4);
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(source->GetWorkObject(2))->GetPosition(), 12);
+}
+
+TEST_F(SampleSelection, ABurstOfPropertyChangesGivesOneDeferredRefresh) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    SelectChannels({0});
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelectedSamples(SampleListOf({0, 1, 2}).get());
+    source->SetSelection(selection);
+    source->SetActive(true);
+    Pump();
+    TSourceLog log;
+    source->AddNotifiee(&log);
+    for (int p = 0; p < 3; ++p) Prop(p, "Notes")->SetAsString("burst " + std::to_string(p));
+    EXPECT_TRUE(source->MessageTarget().Waiting(WM_SHELL_MSG1));
+    EXPECT_EQ(log.Count(ViewKit::sckContent), 0) << "deferred";
+    Pump();
+    EXPECT_EQ(log.Count(ViewKit::sckContent), 1);
+    source->RemoveNotifiee(&log);
+}
+
+struct TTypeHandlers {
+    int Calls = 0;
+    void Raise(ISamplePropertyType*, const std::string&, BaseStore::TModificationType) {
+        ++Calls;
+        throw EEMException("handler failed", 1000, BaseRuntime::NelkoES_Warning);
+    }
+    void Count(ISamplePropertyType*, const std::string&, BaseStore::TModificationType) { ++Calls; }
+    void RaiseAll(IPropertyTypeList*, const std::string&, BaseStore::TModificationType) {
+        ++Calls;
+        throw EEMException("types handler failed", 1000, BaseRuntime::NelkoES_Warning);
+    }
+    void CountAll(IPropertyTypeList*, const std::string&, BaseStore::TModificationType) { ++Calls; }
+};
+
+TEST_F(SampleSelection, ARaisingPropertyTypeHandlerIsReportedAndTheOthersStillRun) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelection(selection);
+    TTypeHandlers h;
+    EXPECT_EQ(source->RemovePropertyTypeHandler(TPropertyTypeEvent::Bind<&TTypeHandlers::Count>(&h)), -1);
+    EXPECT_EQ(source->AddPropertyTypeHandler(TPropertyTypeEvent::Bind<&TTypeHandlers::Raise>(&h)), 0);
+    EXPECT_EQ(source->AddPropertyTypeHandler(TPropertyTypeEvent::Bind<&TTypeHandlers::Count>(&h)), 1);
+    source->AddPropertyTypesHandler(TPropertyTypesEvent::Bind<&TTypeHandlers::RaiseAll>(&h));
+    source->AddPropertyTypesHandler(TPropertyTypesEvent::Bind<&TTypeHandlers::CountAll>(&h));
+    Intf<IEMRoot> info = Rtl::As<IEMRoot>(Info);
+    Framework.Errors->Reports.clear();
+    info->Modified(Rtl::As<IEMRoot>(Type("Notes")).get(), "ShowInTable", BaseStore::mtUpdate);
+    EXPECT_EQ(h.Calls, 2);
+    info->Modified(info.get(), "", BaseStore::mtTemplateApplied);
+    EXPECT_EQ(h.Calls, 2) << "the record waits for the main loop";
+    EXPECT_EQ(source->PendingRecords(), 1u);
+    Pump();
+    EXPECT_EQ(h.Calls, 4);
+    std::vector<std::uint32_t> numbers;
+    for (auto& r : Framework.Errors->Reports) numbers.push_back(r.ErrorNo);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 997u), numbers.end());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 998u), numbers.end());
+    EXPECT_EQ(source->RemovePropertyTypeHandler(TPropertyTypeEvent::Bind<&TTypeHandlers::Raise>(&h)), 0);
+}
+
+TEST_F(SampleSelection, ADestroyedSourceDropsTheRecordsThatWaitForIt) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelection(selection);
+    TTypeHandlers h;
+    source->AddPropertyTypesHandler(TPropertyTypesEvent::Bind<&TTypeHandlers::CountAll>(&h));
+    Rtl::As<IEMRoot>(Info)->Modified(nullptr, "", BaseStore::mtUpdate);
+    Rtl::As<IEMRoot>(Info)->Modified(Rtl::As<IEMRoot>(Info).get(), "", BaseStore::mtTemplateApplied);
+    EXPECT_EQ(source->PendingRecords(), 1u);
+    delete source;
+    Pump();
+    EXPECT_EQ(h.Calls, 0);
+    EXPECT_EQ(selection->SubscriberCount(), 0);
+}
+
+// ---- Property frames
+
+class TCountingEditor : public TPropertyEditor {
+    TN_CLASS(TCountingEditor, TPropertyEditor)
+public:
+    using TPropertyEditor::TPropertyEditor;
+    int Refreshes = 0, TypeChanges = 0;
+    void RefreshControl() override {
+        ++Refreshes;
+        TPropertyEditor::RefreshControl();
+    }
+
+protected:
+    void ChangedPropertyType(IPropertyType*) override { ++TypeChanges; }
+};
+
+TEST_F(SampleSelection, PropertyEditorsRefreshOncePerBracketAndShowReadOnlyFromAPropertyOrItsType) {
+    auto* editor = Rtl::New<TCountingEditor>(Owner);
+    editor->AddProperty(nullptr);
+    EXPECT_EQ(editor->Refreshes, 1);
+    EXPECT_TRUE(editor->Properties().empty());
+    editor->BeginPropertyUpdate();
+    for (int p = 0; p < 3; ++p) editor->AddProperty(Prop(p, "Notes").get());
+    EXPECT_EQ(editor->Refreshes, 1);
+    editor->EndPropertyUpdate();
+    EXPECT_EQ(editor->Refreshes, 2);
+    EXPECT_EQ(editor->Properties().size(), 3u);
+    editor->EndPropertyUpdate();
+    EXPECT_EQ(editor->Refreshes, 3);
+    EXPECT_EQ(editor->PropertyUpdateCount(), 0);
+    EXPECT_FALSE(editor->EffectiveReadOnly());
+    // The type read-only makes the editor read-only.
+    Type("Notes")->SetReadOnly(true);
+    editor->RefreshControl();
+    EXPECT_TRUE(editor->EffectiveReadOnly());
+    Type("Notes")->SetReadOnly(false);
+    editor->RefreshControl();
+    EXPECT_FALSE(editor->EffectiveReadOnly());
+    // Same type again: no change notice.
+    editor->SetPropertyType(Type("Notes").get());
+    editor->SetPropertyType(Type("Notes").get());
+    EXPECT_EQ(editor->TypeChanges, 1);
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { editor->GetCaption(); }),
+              "Class TCountingEditor needs to override GetCaption and not call inherited.");
+    auto* filter = Rtl::New<TPropertyFilter>(Owner);
+    EXPECT_EQ(filter->GetSampleColor(3), clBtnFace);
+}
+
+// ---- Sample editor factory and columns
+
+class TFlowA : public TSampleEditorWorkflow {
+    TN_CLASS(TFlowA, TSampleEditorWorkflow)
+public:
+    using TSampleEditorWorkflow::TSampleEditorWorkflow;
+    static std::int32_t Priority() { return 10; }
+};
+class TFlowB : public TSampleEditorWorkflow {
+    TN_CLASS(TFlowB, TSampleEditorWorkflow)
+public:
+    using TSampleEditorWorkflow::TSampleEditorWorkflow;
+    static std::int32_t Priority() { return 5; }
+};
+class TFlowC : public TSampleEditorWorkflow {
+    TN_CLASS(TFlowC, TSampleEditorWorkflow)
+public:
+    using TSampleEditorWorkflow::TSampleEditorWorkflow;
+    static std::int32_t Priority() { return 10; }
+};
+
+TEST_F(SampleSelection, TheFactoryListsWorkflowsByPriorityAndSharesEntriesByTypeName) {
+    ISampleEditorFactory* factory = SampleEditorFactory();
+    for (TWorkflowClass c : {WorkflowClass<TFlowA>(), WorkflowClass<TFlowB>(), WorkflowClass<TFlowC>(),
+                             WorkflowClass<TFlowA>()})
+        factory->RegisterWorkflow(c);
+    Intf<IWorkflowsList> flows = factory->GetWorkflows();
+    std::vector<std::string> names;
+    for (int i = 0; i < flows->GetCount(); ++i) names.push_back(flows->GetItems(i)->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"TFlowB", "TFlowC", "TFlowA"}));
+    for (TWorkflowClass c : {WorkflowClass<TFlowA>(), WorkflowClass<TFlowB>(), WorkflowClass<TFlowC>()})
+        factory->UnregisterWorkflow(c);
+    EXPECT_EQ(factory->GetWorkflows()->GetCount(), 0);
+
+    // Two type objects of one name share an entry; the second registration replaces the classes.
+    Intf<IPropertyType> first = Info->GetAvailableSamplePropertyTypes()->FindByName("Notes");
+    Intf<IPropertyType> second = intDUDuvModelSvc::ExpModelSchema()->GetSampleProperties()->FindByName("Notes");
+    ASSERT_TRUE(second);
+    ASSERT_NE(first.get(), second.get());
+    const int index = factory->RegisterPropertyType(first.get(), nullptr, nullptr, UiKit::ComponentClass<TdxColorColumn>());
+    EXPECT_EQ(factory->RegisterPropertyType(second.get(), nullptr, nullptr,
+                                            UiKit::ComponentClass<TZDTreeListFloatColumn>()),
+              index);
+    EXPECT_FALSE(factory->HasPropertyEditorClass(first.get()));
+    EXPECT_TRUE(factory->HasTableColumnClass(first.get()));
+    // Default classes, and names numbered by one counter for every kind.
+    TPropertyEditor* editor = factory->CreatePropertyEditor(Owner, first.get(), 1);
+    TPropertyFilter* filter = factory->CreatePropertyFilter(Owner, first.get());
+    UiKit::TUiComponent* column = factory->CreateTableColumn(Owner, second.get());
+    EXPECT_EQ(editor->ClassName(), "TPropertyEditor");
+    EXPECT_EQ(filter->ClassName(), "TPropertyFilter");
+    ASSERT_TRUE(dynamic_cast<TZDTreeListFloatColumn*>(column));
+    EXPECT_EQ(editor->Channel(), 1);
+    EXPECT_EQ(editor->GetPropertyType().get(), first.get());
+    const int n = std::stoi(editor->Name().substr(std::string("TPropertyEditor").size()));
+    EXPECT_EQ(filter->Name(), "TPropertyFilter" + std::to_string(n + 1));
+    EXPECT_EQ(column->Name(), "TZDTreeListFloatColumn" + std::to_string(n + 2));
+    EXPECT_FALSE(factory->CreateTableColumn(Owner, Type("Sample Name").get()));
+    // An editor class that is no editor fails the cast.
+    factory->RegisterPropertyType(first.get(), UiKit::ComponentClass<TPropertyFilter>(), nullptr, nullptr);
+    EXPECT_THROW(factory->CreatePropertyEditor(Owner, first.get(), -1), Rtl::EInvalidCast);
+    factory->UnregisterPropertyType(first.get());
+    EXPECT_FALSE(factory->HasPropertyEditorClass(second.get()));
+}
+
+TEST_F(SampleSelection, GridColumnsFollowTheirPropertyTypes) {
+    // Float: a negative value refused when negatives are off; an emptied cell stores "0".
+    auto* fl = Rtl::New<TZDTreeListFloatColumn>(Owner);
+    fl->FloatInfo.AllowNegativeValue = false;
+    struct TCase {
+        Rtl::Variant Value;
+        bool Accepted;
+    };
+    for (const TCase& c : {TCase{Rtl::Variant(-0.5), false}, TCase{Rtl::Variant(0.0), true}, TCase{Rtl::Variant(2.5), true}}) {
+        bool accept = true;
+        fl->ValidateValue(c.Value, accept);
+        EXPECT_EQ(accept, c.Accepted) << Rtl::VarToStr(c.Value);
+    }
+    std::string cell;
+    EXPECT_EQ(fl->EditorValue("", cell).AsInteger(), 0);
+    EXPECT_EQ(cell, "0");
+    UiKit::TTreeListColumn kitColumn;
+    fl->Setup(kitColumn);
+    EXPECT_EQ(kitColumn.Editor, UiKit::ekCustom);
+    QWidget parent;
+    QWidget* floatEditor = kitColumn.EditorFactory(&parent);
+    ASSERT_TRUE(floatEditor);
+    auto* edit = dynamic_cast<TZDInPlaceFloatEdit*>(UiKit::TControl::FromWidget(floatEditor));
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->AllowNegativeValue);
+
+    // Pick: every description, and a pick closes the list.
+    auto* pick = Rtl::New<TEnumColumn>(Owner);
+    Intf<IPropertyType> lineStyle = Info->GetAvailableSamplePropertyTypes()->FindByName("Line Style");
+    ASSERT_TRUE(Rtl::Supports<IEnumPropertyType>(lineStyle));
+    pick->SetPropertyType(lineStyle.get());
+    EXPECT_EQ(static_cast<int>(pick->Items.size()), Rtl::As<IEnumPropertyType>(lineStyle)->GetCount());
+    EXPECT_EQ(pick->DropDownRows, static_cast<int>(pick->Items.size()));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { pick->SetPropertyType(Type("Notes").get()); }).find(
+                  "Property type \"Notes\" (implemented by "),
+              0u);
+    EXPECT_TRUE(pick->Items.empty());
+
+    // Integer spin: the type's bounds.
+    auto* spin = Rtl::New<TIntegerPropertySpinColumn>(Owner);
+    Intf<IPropertyType> width = Info->GetAvailableSamplePropertyTypes()->FindByName("Width");
+    Intf<IIntegerPropertyType> bounds = Rtl::Supports<IIntegerPropertyType>(width);
+    ASSERT_TRUE(bounds);
+    spin->SetPropertyType(width.get());
+    UiKit::TTreeListColumn spinColumn;
+    spin->Setup(spinColumn);
+    EXPECT_EQ(spinColumn.SpinMin, bounds->GetMinValue());
+    EXPECT_EQ(spinColumn.SpinMax, bounds->GetMaxValue());
+
+    // Colour: the swatch, texts that are neither a name nor a number show the background only.
+    struct TColorCase {
+        Rtl::Variant Value;
+        bool HasColor;
+        std::uint32_t Color;
+    };
+    for (const TColorCase& c : {TColorCase{Rtl::Variant(""), false, 0}, TColorCase{Rtl::Variant("no colour"), false, 0},
+                                TColorCase{Rtl::Variant("clRed"), true, 0x0000FF}, TColorCase{Rtl::Variant("$00FF0000"), true, 0xFF0000},
+                                TColorCase{Rtl::Variant(255), true, 255}}) {
+        std::uint32_t color = 0;
+        EXPECT_EQ(TdxColorColumn::ValueToColor(c.Value, color), c.HasColor) << Rtl::VarToStr(c.Value);
+        if (c.HasColor) EXPECT_EQ(color, c.Color);
+    }
+    const UiKit::TRect swatch = TdxColorColumn::SwatchRect(UiKit::TRect{10, 20, 45, 18});
+    EXPECT_EQ(swatch.Top, 22);
+    EXPECT_EQ(swatch.Height, 14);
+    EXPECT_EQ(swatch.Width, 15);
+    EXPECT_EQ(swatch.Left, 25);
+    auto* colorColumn = Rtl::New<TdxColorColumn>(Owner);
+    EXPECT_EQ(colorColumn->Caption, "Color");
+    EXPECT_EQ(colorColumn->Width, 45);
+    auto* colorEdit = Rtl::New<TdxInplaceTreeListColorEdit>(Owner);
+    colorEdit->MouseClick();
+    ASSERT_TRUE(colorEdit->Popup());
+    EXPECT_EQ(colorEdit->Popup()->Widget()->width(), 300);
+    EXPECT_EQ(colorEdit->Popup()->Widget()->height(), 300);
+    colorEdit->Popup()->ClickGrid(5);
+    EXPECT_EQ(colorEdit->Color(), TdxColorPopup::GridColors()[5]);
+    EXPECT_EQ(colorEdit->ColorText(), impSampleProperties::ColorToString(static_cast<std::int32_t>(colorEdit->Color())));
+    EXPECT_TRUE(colorEdit->DroppedDown());
+    colorEdit->CloseUp();
+    EXPECT_FALSE(colorEdit->DroppedDown());
+}
+
+// ---- Editor workflow
+
+TEST_F(SampleSelection, TheWorkflowFindsCommonValuesAndRunsReplicateActionsInOneBatch) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    SelectChannels({0});
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelectedSamples(SampleListOf({0, 1}).get());
+    source->SetSelection(selection);
+    source->SetActive(true);
+    selection->UpdateDimensions(2, 1);
+    selection->SelectAll(sdAll);
+    auto* flow = Rtl::New<TSampleEditorWorkflow>(Owner);
+    flow->SetAnalysisAndSampleInfo(Info.get());
+    flow->SetAnalysisInfoObjectSource(source);
+
+    struct TCase {
+        std::string First, Second, Expected;
+    };
+    for (const TCase& c : {TCase{"A", "a", "A"}, TCase{"A", "B", ""}, TCase{"x", "x", "x"}}) {
+        Prop(0, "Sample Name")->SetAsString(c.First);
+        Prop(1, "Sample Name")->SetAsString(c.Second);
+        EXPECT_EQ(flow->FindSingleUniqueSelectedValue("Sample Name"), c.Expected) << c.First << c.Second;
+    }
+
+    // The replicate actions need "Replicate of" among the source's properties and EditAll.
+    flow->actlReplicates->UpdateActions();
+    EXPECT_FALSE(flow->actMakeReplicates->Enabled);
+    flow->SetEditAll(true);
+    flow->actlReplicates->UpdateActions();
+    EXPECT_FALSE(flow->actMakeReplicates->Enabled) << "not among the table's columns";
+    source->SetShowVisibleTableSamples(false);
+    flow->actlReplicates->UpdateActions();
+    EXPECT_TRUE(flow->actMakeReplicates->Enabled);
+    EXPECT_TRUE(flow->actAutoReplicate->Enabled);
+    EXPECT_TRUE(flow->actClearReplicates->Enabled);
+
+    auto replOf = [&](int p) { return Rtl::As<IGeneralReplicateProperty>(Prop(p, "Replicate of"))->GetReplOf(); };
+    EXPECT_TRUE(flow->actMakeReplicates->Execute());
+    EXPECT_EQ(replOf(0), 0);
+    EXPECT_EQ(replOf(1), 0);
+    EXPECT_TRUE(flow->actClearReplicates->Execute());
+    EXPECT_EQ(replOf(1), -1);
+    Prop(0, "Sample Name")->SetAsString("Same");
+    Prop(1, "Sample Name")->SetAsString("Same");
+    EXPECT_TRUE(flow->actAutoReplicate->Execute());
+    EXPECT_EQ(replOf(1), 0);
+    flow->SetAnalysisInfoObjectSource(nullptr);
+}
+
+struct TBatchLog {
+    std::vector<TBatchActionType> Actions;
+    void OnArticle(BaseRuntime::IPubArticle* a) {
+        Intf<BaseRuntime::IVodRoot> root = Rtl::Supports<BaseRuntime::IVodRoot>(a);
+        if (auto* article = root ? dynamic_cast<TBatchActionArticle*>(root->GetObject()) : nullptr)
+            Actions.push_back(article->GetActionType());
+    }
+};
+
+TEST_F(SampleSelection, AFailingVisitStillEndsTheBatchAndTheUpdates) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelectedSamples(SampleListOf({0, 1, 2}).get());
+    source->SetSelection(selection);
+    source->SetActive(true);
+    selection->UpdateDimensions(3, 1);
+    selection->SelectAll(sdAll);
+    auto* flow = Rtl::New<TSampleEditorWorkflow>(Owner);
+    flow->SetAnalysisInfoObjectSource(source);
+    TBatchLog log;
+    Intf<BaseRuntime::IPublisher> publisher = BaseRuntime::Nelko()->GetPublisher();
+    publisher->Subscribe(AUT_EXPMODEL, ART_BATCH_ACTION, BaseRuntime::TArticleHandler::Bind<&TBatchLog::OnArticle>(&log));
+    int visited = 0;
+    EXPECT_THROW(flow->VisitSelectedSamples("Notes",
+                                            [&](IProperty*) {
+                                                ++visited;
+                                                EXPECT_TRUE(flow->Busy());
+                                                throw EEMException("visit failed", 1000, BaseRuntime::NelkoES_Warning);
+                                            }),
+                 EEMException);
+    EXPECT_EQ(visited, 1);
+    EXPECT_EQ(log.Actions, (std::vector<TBatchActionType>{baBegin, baEnd}));
+    EXPECT_FALSE(source->IsUpdating());
+    EXPECT_FALSE(flow->Busy());
+    publisher->Unsubscribe(AUT_EXPMODEL, ART_BATCH_ACTION, BaseRuntime::TArticleHandler::Bind<&TBatchLog::OnArticle>(&log));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { flow->GetFilterPropertyType(); }),
+              "Class TSampleEditorWorkflow needs to implement GetFilterPropertyType and not call inherited.");
+}
+
+} // namespace SampleSelectionTests
