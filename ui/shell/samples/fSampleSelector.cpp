@@ -346,9 +346,13 @@ void TfrmSampleSelector::handleWorkingSamplesChanged(Rtl::TObject*, IEMRoot* obj
     Intf<IEMList> working = WorkingList();
     Intf<IEMSamplePosition> sample = object ? Rtl::Supports<IEMSamplePosition>(object) : nullptr;
     Intf<IEMRoot> samplesRoot = RootOf(FWorkingSamples.get());
-    if (sample) {
+    // Notices of single samples are about their entry into or out of the working subset; other notices of a
+    // sample (its deletion done, its own changes) are not about the working subset's order.
+    if (sample && (type == BaseStore::mtInsert || type == BaseStore::mtDelete || type == BaseStore::mtClear)) {
         Intf<ISampleList> list = Rtl::Supports<ISampleList>(working);
-        const int k = list ? list->IndexOfPosition(sample->GetPosition()) : -1;
+        int k = list ? list->IndexOfPosition(sample->GetPosition()) : -1;
+        // The list's position index may not yet know an entry it announces: the entry itself is found then.
+        if (k < 0 && working) k = working->IndexOf(object);
         if (k < 0) {
             ReportSilent(1321, sample->GetPosAsStr() + " is not found in the working subset");
             return;
@@ -387,6 +391,7 @@ void TfrmSampleSelector::handleWorkingSamplesChanged(Rtl::TObject*, IEMRoot* obj
         CheckFilterSync();
         return;
     }
+    if (sample) return;
     if (type != BaseStore::mtClear && type != BaseStore::mtNonPersistentUpdate && type != BaseStore::mtRefresh) return;
     std::set<int> deselected;
     if (FSelectionList && FSelectionList->GetXItemCount() == FWorkingSamples->GetCount())

@@ -157,8 +157,9 @@ protected:
         Intf<IEMIntegerSet> set = Info->GetSelectedChannels();
         auto* own = dynamic_cast<TEMIntegerSet*>(Rtl::As<BaseRuntime::IVodRoot>(set)->GetObject());
         ASSERT_NE(own, nullptr);
-        own->Clear(false, false);
+        own->Clear(false, true);
         for (int c : channels) own->Include(c, true);
+        own->Modified(own->AsEMRoot(), "SelectedChannels", BaseStore::mtUpdate);
     }
 
     TnTest::TServiceHarness Framework;
@@ -624,6 +625,353 @@ TEST_F(SampleSelection, AFailingVisitStillEndsTheBatchAndTheUpdates) {
     publisher->Unsubscribe(AUT_EXPMODEL, ART_BATCH_ACTION, BaseRuntime::TArticleHandler::Bind<&TBatchLog::OnArticle>(&log));
     EXPECT_EQ(TnTest::MessageOf<Rtl::Exception>([&] { flow->GetFilterPropertyType(); }),
               "Class TSampleEditorWorkflow needs to implement GetFilterPropertyType and not call inherited.");
+}
+
+
+// ---- Sample selector
+
+// The plate drawing of the tests: a set of chosen positions.
+class TTestSelector : public TfrmSampleSelector {
+    TN_CLASS(TTestSelector, TfrmSampleSelector)
+public:
+    using TfrmSampleSelector::TfrmSampleSelector;
+    std::set<int> Chosen;
+    int SubsetNotices = 0;
+    bool SampleSelected(int position) override { return Chosen.count(position) > 0; }
+    void SetSampleSelected(int position, bool selected) override {
+        if (selected)
+            Chosen.insert(position);
+        else
+            Chosen.erase(position);
+    }
+    void SubsetsChanged() override { ++SubsetNotices; }
+};
+
+class SampleSelector : public SampleSelection {
+protected:
+    // A subset list of the experiment's samples: the default subset and named ones of those positions.
+    Intf<IEMList> NewSubsets(const std::vector<std::vector<int>>& subsets) {
+        Intf<IEMList> list = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+        auto* subsetList = Rtl::As<ISampleSubsetList>(list).get();
+        subsetList->CreateDefaultSubset(Rtl::As<ISampleList>(Samples).get(), "");
+        int n = 0;
+        for (const auto& positions : subsets) {
+            Intf<ISampleSubset> s = subsetList->AddNewItem("Set " + std::to_string(++n), true, false, false);
+            for (int p : positions) s->AddSample(p, false);
+        }
+        return list;
+    }
+    std::vector<int> WorkingPositions(TfrmSampleSelector* selector) {
+        std::vector<int> p;
+        for (int i = 0; i < selector->WorkingSamples()->GetCount(); ++i)
+            p.push_back(Rtl::As<IEMSamplePosition>(selector->WorkingSamples()->GetItems(i))->GetPosition());
+        return p;
+    }
+};
+
+TEST_F(SampleSelector, TheActiveSubsetFollowsDeletionsAndShorterLists) {
+    auto* selector = Rtl::New<TTestSelector>(Owner);
+    Intf<IEMList> subsets = NewSubsets({{1, 2}, {3}});
+    selector->Initialize(subsets.get(), Samples.get(), nullptr);
+    EXPECT_EQ(selector->ActiveSubsetIndex(), -1);
+    selector->SetActiveSubsetIndex(2);
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{3}));
+    // Deleting the active subset that is not the first makes the first one active.
+    subsets->Delete(2, true);
+    EXPECT_EQ(selector->ActiveSubsetIndex(), 0);
+    Pump();
+    EXPECT_GE(selector->SubsetNotices, 1);
+    // Deleting the first while it is active leaves none (the model keeps its default subset: the notice alone).
+    Rtl::As<IEMRoot>(subsets)->Modified(subsets->GetItems(0).get(), "Items", BaseStore::mtDelete);
+    EXPECT_EQ(selector->ActiveSubsetIndex(), -1);
+
+    struct TCase {
+        int Active;
+        std::vector<std::vector<int>> Next;
+        int Expected;
+    };
+    for (const TCase& c : {TCase{2, {{1}, {2}, {4}}, 2}, TCase{2, {{1}}, 1}, TCase{1, {}, 0}}) {
+        Intf<IEMList> first = NewSubsets({{1}, {2}});
+        selector->SetSubsets(first.get());
+        selector->SetActiveSubsetIndex(c.Active);
+        Intf<IEMList> next = NewSubsets(c.Next);
+        selector->SetSubsets(next.get());
+        EXPECT_EQ(selector->ActiveSubsetIndex(), c.Expected) << c.Next.size();
+    }
+    Intf<IEMList> empty = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+    selector->SetSubsets(empty.get());
+    EXPECT_EQ(selector->ActiveSubsetIndex(), -1);
+
+    selector->SetShowAnalysisSubsets(false);
+    selector->SetShowReportSubsets(false);
+    selector->SetSubsets(subsets.get());
+    Rtl::TOwned<Rtl::TStringList> names(Rtl::NewOwned<Rtl::TStringList>());
+    selector->AssignSubsetToStrings(names.get());
+    EXPECT_EQ(names->Count(), 0);
+    selector->SetShowAnalysisSubsets(true);
+    selector->AssignSubsetToStrings(names.get());
+    EXPECT_GE(names->Count(), 1);
+}
+
+TEST_F(SampleSelector, WorkingSamplesMoveTheSelectionFlagsAndKeepDeselectionsThroughARefresh) {
+    auto* selector = Rtl::New<TTestSelector>(Owner);
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    Intf<IEMList> subsets = NewSubsets({{0, 2, 4, 6, 8}});
+    selector->Initialize(subsets.get(), Samples.get(), nullptr);
+    selector->SetSelectionList(selection);
+    selector->SetActiveSubsetIndex(1);
+    ASSERT_EQ(WorkingPositions(selector), (std::vector<int>{0, 2, 4, 6, 8}));
+    selection->UpdateDimensions(5, 2);
+    selection->SelectAll(sdAll);
+    selection->SetXItemSelected(1, false);
+    selection->SetXItemSelected(3, false);
+
+    // An insert at index 2 moves flags 2 to 4 up and selects X item 2.
+    Intf<IEMList> members = Rtl::As<IEMList>(selector->WorkingSubset()->GetSampleList());
+    members->Insert(2, Samples->GetItems(Rtl::As<ISamplePosList>(Samples)->IndexOfPosition(3)).get());
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{0, 2, 3, 4, 6, 8}));
+    EXPECT_EQ(selection->GetXItems(), (std::vector<bool>{true, false, true, true, false, true}));
+    // A delete moves them down again.
+    selector->WorkingSubset()->RemoveSample(0);
+    EXPECT_EQ(selection->GetXItems(), (std::vector<bool>{false, true, true, false, true}));
+
+    // A refresh keeps the chart's deselected samples deselected, by position (2 and 6).
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{2, 3, 4, 6, 8}));
+    Intf<IEMRoot> working = Rtl::As<IEMRoot>(selector->WorkingSubset()->GetSampleList());
+    working->Modified(working.get(), "", BaseStore::mtRefresh);
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{2, 3, 4, 6, 8}));
+    EXPECT_EQ(selection->GetXItems(), (std::vector<bool>{false, true, true, false, true}));
+
+    // A sample inserted beyond the working samples' end is appended.
+    selector->WorkingSamples()->Clear(false, false);
+    selector->WorkingSubset()->AddSample(10, true);
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{10}));
+
+    // A notice about a sample outside the working subset is reported (1321) and changes nothing.
+    Framework.Errors->Reports.clear();
+    Intf<IEMRoot> outside = Samples->GetItems(Rtl::As<ISamplePosList>(Samples)->IndexOfPosition(50));
+    selector->handleWorkingSamplesChanged(nullptr, outside.get(), "", BaseStore::mtInsert);
+    ASSERT_EQ(Framework.Errors->Reports.size(), 1u);
+    EXPECT_EQ(Framework.Errors->Reports[0].ErrorNo, 1321u);
+    EXPECT_NE(Framework.Errors->Reports[0].Message.find(" is not found in the working subset"), std::string::npos);
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{10}));
+}
+
+TEST_F(SampleSelector, TheFilterSelectsSamplesAndTheRebuildKeepsTheSelection) {
+    class TOddFilter : public TfrmSampleSelectorFilter {
+    public:
+        using TfrmSampleSelectorFilter::TfrmSampleSelectorFilter;
+        bool IsSampleSelected(IEMRoot* sample) override {
+            return Rtl::Supports<IEMSamplePosition>(sample)->GetPosition() % 2 == 1;
+        }
+        bool FilterIncludesSample(TBaseFilterValue*, int position) override { return position % 2 == 1; }
+    };
+    auto* selector = Rtl::New<TTestSelector>(Owner);
+    auto* filter = new TOddFilter(Owner);
+    Intf<IEMList> subsets = NewSubsets({{1, 2, 3, 4, 5}});
+    selector->Initialize(subsets.get(), Samples.get(), nullptr);
+    selector->SetSelectionFilter(filter);
+    selector->SetActiveSubsetIndex(1);
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(selector->GetSampleColor(1), clNone);
+    filter->NotifyFilterChange(nullptr);
+    EXPECT_EQ(selector->Chosen, (std::set<int>{1, 3, 5}));
+    EXPECT_EQ(WorkingPositions(selector), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([] {
+                  TBaseFilterValue value(nullptr);
+                  value.GetChecked();
+              }).find("TBaseFilterValue must override GetChecked"),
+              0u);
+    delete filter;
+    EXPECT_EQ(selector->SelectionFilter(), nullptr);
+}
+
+// ---- Selector editor
+
+class SampleSelectorEditor : public SampleSelection {
+protected:
+    void SetUp() override {
+        TSelRun::Channels = 3;
+        SampleSelection::SetUp();
+        TSelRun::Channels = 2;
+    }
+};
+
+TEST_F(SampleSelectorEditor, ChannelBoxesHoldEveryVisibleTypeWithTheFilterEditorFirst) {
+    ISampleEditorFactory* factory = SampleEditorFactory();
+    Intf<IPropertyType> name = Type("Sample Name");
+    factory->RegisterPropertyType(name.get(), UiKit::ComponentClass<TCountingEditor>(), nullptr, nullptr);
+    SelectChannels({0, 2});
+    Info->SetVisibleSelectorFilter("Notes");
+    auto* editor = Rtl::New<TfrmSampleSelectorEditor>(Owner);
+    editor->SetAnalysisAndSampleInfo(Info.get());
+    auto* box0 = dynamic_cast<TChannelContainer*>(editor->FindComponent("gbChannelHeader0"));
+    auto* box2 = dynamic_cast<TChannelContainer*>(editor->FindComponent("gbChannelHeader2"));
+    ASSERT_TRUE(box0);
+    ASSERT_TRUE(box2);
+    EXPECT_EQ(box2->GroupBox->Caption(), "Dye 2");
+    ASSERT_EQ(editor->Editors().size(), 6u);
+    std::vector<std::string> types;
+    for (auto* e : editor->Editors()) types.push_back(e->GetPropertyType()->GetName() + "@" + std::to_string(e->Channel()));
+    EXPECT_EQ(types, (std::vector<std::string>{"Notes@0", "Sample Name@0", "Target Name@0", "Notes@2", "Sample Name@2",
+                                               "Target Name@2"}));
+    EXPECT_EQ(editor->Editors()[3]->Parent(), box2->GroupBox);
+
+    editor->SetSelectedSamples(SampleListOf({4, 5}).get());
+    Pump();
+    for (auto* e : editor->Editors()) EXPECT_EQ(e->Properties().size(), 2u);
+    auto* counting = dynamic_cast<TCountingEditor*>(editor->Editors()[1]);
+    ASSERT_TRUE(counting);
+    const int before = counting->Refreshes;
+    editor->SetEditAll(true);
+    editor->SetEditAll(true);
+    EXPECT_EQ(counting->Refreshes, before + 1);
+    // Clearing the samples keeps what the editors hold.
+    editor->SetSelectedSamples(nullptr);
+    Pump();
+    EXPECT_EQ(editor->Editors()[0]->Properties().size(), 2u);
+
+    // One channel: no boxes, the editors on the frame.
+    SelectChannels({1});
+    editor->rebuildFields();
+    EXPECT_EQ(editor->FindComponent("gbChannelHeader0"), nullptr);
+    ASSERT_EQ(editor->Editors().size(), 3u);
+    EXPECT_EQ(editor->Editors()[0]->Parent(), editor);
+    EXPECT_EQ(editor->Editors()[2]->Channel(), 1);
+    factory->UnregisterPropertyType(name.get());
+}
+
+// ---- Table brokers
+
+class TErrRow : public TEMNamedObject, public IEMSampleErrorView {
+    TN_CLASS(TErrRow, TEMNamedObject, IEMSampleErrorView)
+    TN_FORWARD_IINTERFACE(TEMNamedObject)
+public:
+    bool Error = false;
+    bool GetHasError() override { return Error; }
+};
+
+// A grid whose one calculated column shows each row's name.
+class TNameBroker : public TDxSampleAwareTblBroker {
+    TN_CLASS(TNameBroker, TDxSampleAwareTblBroker)
+public:
+    using TDxSampleAwareTblBroker::TDxSampleAwareTblBroker;
+    void GetCalculatedValue(int row, int, Rtl::Variant& value, bool& handled) override {
+        Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(GetObjectList()->GetWorkObject(row));
+        value = Rtl::Variant(named ? named->GetName() : std::string());
+        handled = true;
+    }
+};
+
+TEST_F(SampleSelection, HeaderLinesNameTheExperimentAndItsActiveFilters) {
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+    auto* broker = Rtl::New<TDxSampleTblBroker>(Owner);
+    broker->SetObjectSource(source);
+    broker->SetTreeList(tree);
+    struct TCase {
+        std::vector<int> Channels;
+        std::string Line;
+    };
+    for (const TCase& c : {TCase{{0, 1}, "Experiment: Run 7  Active filters: Dye 0, Dye 1"},
+                           TCase{{1}, "Experiment: Run 7  Active filter: Dye 1"},
+                           TCase{{}, "Experiment: Run 7  No active filters."}}) {
+        SelectChannels(c.Channels);
+        broker->SetExpData(static_cast<IExperimentDataSource*>(Experiment));
+        broker->UpdateHeaderData();
+        ASSERT_EQ(tree->TitleLines().size(), 1u);
+        EXPECT_EQ(tree->TitleLines()[0], c.Line);
+    }
+    auto* plain = Rtl::New<TSelectedEMListObjectSource>(Owner);
+    EXPECT_EQ(TnTest::MessageOf<ViewKit::EQblTableBroker>([&] { broker->SetObjectSource(plain); }),
+              "The object source being assigned to TDxSampleTblBroker must support the IAnlsInfoObjectSource "
+              "interface but does not.");
+}
+
+TEST_F(SampleSelection, ACalculatedColumnSortsBothWaysAndTheSelectionStaysOnItsObjects) {
+    Intf<IEMList> list = Rtl::Supports<IEMList>(Service->CreateObject("EMList", nullptr, ""));
+    std::vector<Intf<TErrRow>> rows;
+    for (const char* name : {"b", "A", "c", "D", "e"}) {
+        Intf<TErrRow> row(Rtl::New<TErrRow>());
+        row->SetName(name);
+        row->Error = std::string(name) == "c";
+        list->Add(row->AsEMRoot(), false);
+        rows.push_back(row);
+    }
+    auto* source = Rtl::New<TEMListObjectSource>(Owner);
+    source->SetEMList(list.get());
+    source->SetActive(true);
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    selection->UpdateDimensions(5, 1);
+    selection->UnselectAll(sdX);
+    auto* broker = Rtl::New<TNameBroker>(Owner);
+    broker->Columns = {"Name"};
+    broker->SetObjectSource(source);
+    broker->SetTreeList(tree);
+    broker->SetSelection(selection);
+    broker->SetAllowColumnSorting(true);
+    broker->Refresh();
+    auto texts = [&] {
+        std::vector<std::string> t;
+        for (int r = 0; r < tree->NodeCount(); ++r) t.push_back(tree->CellText(r, 0));
+        return t;
+    };
+    ASSERT_EQ(texts(), (std::vector<std::string>{"b", "A", "c", "D", "e"}));
+    // Red error rows.
+    EXPECT_EQ(tree->CellStyle(2, 0).FontColor, 0xFFFF0000u);
+    EXPECT_NE(tree->CellStyle(1, 0).FontColor, 0xFFFF0000u);
+
+    selection->SetXItemSelected(1, true); // A
+    selection->SetXItemSelected(4, true); // e
+    EXPECT_TRUE(tree->RowSelected(1));
+    tree->ClickHeader(0);
+    const std::vector<std::string> first = texts();
+    tree->ClickHeader(0);
+    const std::vector<std::string> second = texts();
+    EXPECT_EQ(broker->SortColumn(), 0);
+    std::vector<std::string> reversed(first.rbegin(), first.rend());
+    EXPECT_EQ(second, reversed);
+    EXPECT_EQ(second, (std::vector<std::string>{"A", "b", "c", "D", "e"}));
+    // The selection stays on A and e.
+    EXPECT_EQ(selection->GetXItems(), (std::vector<bool>{true, false, false, false, true}));
+    EXPECT_TRUE(tree->RowSelected(0));
+    EXPECT_TRUE(tree->RowSelected(4));
+    // A later change keeps the order.
+    source->Refresh();
+    EXPECT_EQ(texts(), second);
+    EXPECT_EQ(tree->CellStyle(2, 0).FontColor, 0xFFFF0000u) << "the error row moved with its object";
+}
+
+TEST_F(SampleSelection, TheSidePanelTakesTheWidthUpToTheNameColumn) {
+    auto* frame = Rtl::New<UiKit::TPanel>(Owner);
+    frame->SetBounds(0, 0, 600, 300);
+    auto* panel = Rtl::New<UiKit::TPanel>(Owner);
+    panel->SetParent(frame);
+    panel->SetAlign(UiKit::alLeft);
+    panel->SetWidth(100);
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    tree->SetParent(panel);
+    tree->SetAlign(UiKit::alClient);
+    auto* broker = Rtl::New<TDxSampleAwareTblBroker>(Owner);
+    broker->SetTreeList(tree);
+    auto addColumns = [&](const std::vector<std::string>& captions) {
+        tree->ClearColumns();
+        for (const auto& c : captions) {
+            UiKit::TTreeListColumn column;
+            column.Caption = c;
+            column.Width = 60;
+            tree->AddColumn(column);
+        }
+    };
+    addColumns({"Pos", "Color", "Notes"});
+    broker->Loaded();
+    EXPECT_EQ(panel->Width(), 100) << "no column caption holds NAME";
+    addColumns({"Pos", "Sample name", "Notes"});
+    const int expected = 100 + (tree->Width() - tree->ClientWidth() + tree->ColumnWidth(0) + tree->ColumnWidth(1)) -
+                         tree->Width();
+    broker->Loaded();
+    EXPECT_EQ(panel->Width(), expected);
 }
 
 } // namespace SampleSelectionTests
