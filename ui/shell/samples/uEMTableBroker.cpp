@@ -1,5 +1,7 @@
 #include "ui/shell/samples/uEMTableBroker.h"
 
+#include "ui/shell/samples/uSampleEditorFactory.h"
+
 #include "model/impCompressable.h"
 #include "model/impDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
@@ -263,6 +265,7 @@ void TSelectedEMListObjectSource::AfterObjectSourceSort() {
 
 TAnlsInfoObjectSource::TAnlsInfoObjectSource(Rtl::TComponent* owner) : TSelectionAwareObjectSource(owner) {
     SetIsOwnerOfItems(false);
+    CalculatedProperties.push_back("ChannelNameProperty");
 }
 
 TAnlsInfoObjectSource::~TAnlsInfoObjectSource() {
@@ -586,6 +589,7 @@ void TAnlsInfoObjectSource::handleInfoChanged(Rtl::TObject* sender, IEMRoot* tar
         return;
     }
     if (Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(target)) {
+        UpdatePropertyNames();
         std::vector<TPropertyTypeEvent> handlers = FTypeHandlers;
         for (auto& h : handlers) {
             try {
@@ -614,6 +618,7 @@ void TAnlsInfoObjectSource::HandleMessage(const Core::TMessage& message) {
         TEditControlInfo record = std::move(FPending.front());
         FPending.pop_front();
         Intf<IPropertyTypeList> available = FInfo ? FInfo->GetAvailableSamplePropertyTypes() : nullptr;
+        UpdatePropertyNames();
         std::vector<TPropertyTypesEvent> handlers = FTypesHandlers;
         for (auto& h : handlers) {
             try {
@@ -1058,6 +1063,345 @@ void TColumnHighlightTableBroker::doCustomDrawCell(int row, int column, UiKit::T
         style.FontColor = HighlightFontColor;
     }
     TDxSampleAwareTblBroker::doCustomDrawCell(row, column, style);
+}
+
+} // namespace BaseViews
+
+// ---- TSampleEditorTableBroker
+
+namespace BaseViews {
+
+using BaseModel::IPropertyTypeList;
+using BaseModel::ISamplePropertyType;
+using Rtl::Intf;
+
+namespace {
+const char* const ChannelColumn = "tlcChannelNameColumn";
+const char* const ChannelProperty = "ChannelNameProperty";
+
+// The model's colours are 0x00BBGGRR, the dialog's 0xAARRGGBB.
+std::uint32_t ToArgb(std::int32_t c) {
+    const auto u = static_cast<std::uint32_t>(c);
+    return 0xFF000000u | ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
+}
+std::int32_t FromArgb(std::uint32_t c) {
+    return static_cast<std::int32_t>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+}
+} // namespace
+
+TSampleEditorTableBroker::~TSampleEditorTableBroker() {
+    if (auto* source = InfoSource()) {
+        source->RemovePropertyTypeHandler(TPropertyTypeEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypeEvent>(this));
+        source->RemovePropertyTypesHandler(
+            TPropertyTypesEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypesEvent>(this));
+    }
+    if (UiKit::TTreeList* tree = TreeList()) tree->OnClick = nullptr;
+}
+
+TAnlsInfoObjectSource* TSampleEditorTableBroker::InfoSource() {
+    return dynamic_cast<TAnlsInfoObjectSource*>(ObjectSource());
+}
+
+std::string TSampleEditorTableBroker::ColumnNameOf(const std::string& caption) {
+    std::string name = "tlc";
+    for (char c : caption)
+        if (c != ' ') name += c;
+    return name;
+}
+
+TSampleEditorColumn* TSampleEditorTableBroker::ColumnComponent(const std::string& name) {
+    for (auto& c : FColumns)
+        if (c.first == name) return c.second;
+    return nullptr;
+}
+
+void TSampleEditorTableBroker::SetReadOnly(bool value) {
+    if (value == FReadOnly) return;
+    FReadOnly = value;
+    Refresh();
+}
+
+void TSampleEditorTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
+    if (UiKit::TTreeList* old = TreeList(); old && old != treeList) old->OnClick = nullptr;
+    TAnlsSampleInfoTableBroker::SetTreeList(treeList);
+    if (treeList) treeList->OnClick = [this](UiKit::TTreeList* sender) { doClick(sender); };
+}
+
+bool TSampleEditorTableBroker::ChannelNamesIncluded() {
+    TAnlsInfoObjectSource* source = InfoSource();
+    return source && source->RowsPerSample() > 1;
+}
+
+bool TSampleEditorTableBroker::createColumnIfNeeded(const std::string& caption, ISamplePropertyType* type) {
+    const std::string name = ColumnNameOf(caption);
+    if (ColumnComponent(name)) return false;
+    UiKit::TUiComponent* made = SampleEditorFactory()->CreateTableColumn(this, type);
+    if (!made) return false;
+    auto* column = dynamic_cast<TSampleEditorColumn*>(made);
+    if (!column) {
+        const std::string cls(made->ClassName());
+        delete made;
+        throw BaseModel::EEMException("Column \"" + caption +
+                                          "\" does not have a registered column editor of the correct type. Expected "
+                                          "TdxTreeListColumn but got " + cls + ".",
+                                      1000, BaseRuntime::NelkoES_Warning);
+    }
+    if (column->Caption.empty() || dynamic_cast<TdxColorColumn*>(column) == nullptr) column->Caption = caption;
+    column->FieldName = caption;
+    if (Intf<BaseModel::IExpDataAware> aware = Rtl::Supports<BaseModel::IExpDataAware>(static_cast<Rtl::IInterface*>(column)))
+        if (InfoSource() && InfoSource()->GetAnalysisAndSampleInfo())
+            if (Intf<BaseModel::IExperimentDataSource> data =
+                    Rtl::Supports<BaseModel::IExperimentDataSource>(InfoSource()->GetAnalysisAndSampleInfo()))
+                aware->SetExpData(data.get());
+    FColumns.emplace_back(ColumnNameOf(caption), column);
+    return true;
+}
+
+bool TSampleEditorTableBroker::updateSamplePropertyTypes(IPropertyTypeList*, const std::string& propertyName,
+                                                         BaseStore::TModificationType) {
+    if (FUpdatingTypes) return false;
+    FUpdatingTypes = true;
+    bool result = false;
+    std::string word;
+    auto check = [&] {
+        if (word == "TableOrder" || word == "ShowInTable") result = true;
+        word.clear();
+    };
+    for (char c : propertyName) {
+        if (c == ',' || c == ' ' || c == ';')
+            check();
+        else
+            word += c;
+    }
+    check();
+    TAnlsInfoObjectSource* source = InfoSource();
+    if (TreeList() && source && source->GetAnalysisAndSampleInfo()) {
+        Intf<IPropertyTypeList> shown = source->GetAnalysisAndSampleInfo()->VisibleTableSamplePropertyTypes();
+        std::vector<std::string> names;
+        for (int i = 0; shown && i < shown->GetCount(); ++i) names.push_back(ColumnNameOf(shown->GetItems(i)->GetName()));
+        for (std::size_t i = FColumns.size(); i-- > 0;)
+            if (std::find(names.begin(), names.end(), FColumns[i].first) == names.end()) {
+                delete FColumns[i].second;
+                FColumns.erase(FColumns.begin() + static_cast<std::ptrdiff_t>(i));
+                result = true;
+            }
+        for (int i = 0; shown && i < shown->GetCount(); ++i)
+            if (Intf<ISamplePropertyType> t = Rtl::Supports<ISamplePropertyType>(shown->GetItems(i)))
+                result = createColumnIfNeeded(t->GetName(), t.get()) || result;
+        source->UpdatePropertyNames();
+    }
+    FUpdatingTypes = false;
+    return result;
+}
+
+bool TSampleEditorTableBroker::updateSamplePropertyType(ISamplePropertyType* type, const std::string& propertyName) {
+    if (!type) return false;
+    const std::string name = ColumnNameOf(type->GetName());
+    if (propertyName == "ShowInTable") {
+        if (type->GetShowInTable()) return createColumnIfNeeded(type->GetName(), type) || true;
+        for (std::size_t i = 0; i < FColumns.size(); ++i)
+            if (FColumns[i].first == name) {
+                delete FColumns[i].second;
+                FColumns.erase(FColumns.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        return true;
+    }
+    if (propertyName == "TableOrder") {
+        const int at = ColIndexFromPropName(type->GetName());
+        return at != -1;
+    }
+    return false;
+}
+
+void TSampleEditorTableBroker::handlePropertyTypeEvent(ISamplePropertyType* type, const std::string& propertyName,
+                                                       BaseStore::TModificationType) {
+    if (updateSamplePropertyType(type, propertyName)) {
+        if (auto* source = InfoSource()) source->UpdatePropertyNames();
+        RebuildColumnMap();
+    }
+}
+
+void TSampleEditorTableBroker::handlePropertyTypesEvent(IPropertyTypeList* types, const std::string& propertyName,
+                                                        BaseStore::TModificationType modification) {
+    if (updateSamplePropertyTypes(types, propertyName, modification)) RebuildColumnMap();
+}
+
+void TSampleEditorTableBroker::ObjectSourceChanged() {
+    TAnlsSampleInfoTableBroker::ObjectSourceChanged();
+    if (auto* source = InfoSource()) {
+        if (source->GetAnalysisAndSampleInfo())
+            updateSamplePropertyTypes(source->GetAnalysisAndSampleInfo()->GetAvailableSamplePropertyTypes().get(), "",
+                                      BaseStore::mtUpdate);
+        source->AddPropertyTypeHandler(TPropertyTypeEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypeEvent>(this));
+        source->AddPropertyTypesHandler(TPropertyTypesEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypesEvent>(this));
+    }
+    RebuildColumnMap();
+}
+
+void TSampleEditorTableBroker::ObjectSourceChanging() {
+    if (auto* source = InfoSource()) {
+        source->RemovePropertyTypeHandler(TPropertyTypeEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypeEvent>(this));
+        source->RemovePropertyTypesHandler(
+            TPropertyTypesEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypesEvent>(this));
+    }
+    TAnlsSampleInfoTableBroker::ObjectSourceChanging();
+}
+
+void TSampleEditorTableBroker::updateChannelNameColumn() {
+    const bool want = ChannelNamesIncluded();
+    const bool has = ColIndexFromPropName(ChannelProperty) >= 0;
+    if (want != has && !FRebuilding) RebuildColumnMap();
+}
+
+void TSampleEditorTableBroker::DoRebuildColumnMap() {
+    if (FRebuilding) {
+        TAnlsSampleInfoTableBroker::DoRebuildColumnMap();
+        return;
+    }
+    FRebuilding = true;
+    try {
+        TAnlsInfoObjectSource* source = InfoSource();
+        if (source && source->GetPropertyCount() != static_cast<int>(FColumns.size()) && source->GetAnalysisAndSampleInfo())
+            updateSamplePropertyTypes(source->GetAnalysisAndSampleInfo()->GetAvailableSamplePropertyTypes().get(), "",
+                                      BaseStore::mtRefresh);
+        Columns.clear();
+        const int count = source ? source->GetPropertyCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = source->GetPropertyNames(i);
+            Columns.push_back(ColumnNameOf(name) + "=" + name);
+        }
+        if (ChannelNamesIncluded())
+            Columns.insert(Columns.begin() + (Columns.empty() ? 0 : 1), std::string(ChannelColumn) + "=" + ChannelProperty);
+        RebuildColumnMap();
+        if (UiKit::TTreeList* tree = TreeList()) {
+            for (int i = 0; i < tree->ColumnCount() && i < ColumnCount(); ++i) {
+                UiKit::TTreeListColumn& column = tree->Column(i);
+                const std::string name = ColumnName(i);
+                if (name == ChannelColumn) {
+                    column.Caption = "Filter combination";
+                    column.ReadOnly = true;
+                    continue;
+                }
+                column.Caption = PropNameFromColIndex(i);
+                if (TSampleEditorColumn* c = ColumnComponent(name)) c->Setup(column);
+            }
+            tree->Refresh();
+        }
+    } catch (...) {
+        FRebuilding = false;
+        throw;
+    }
+    FRebuilding = false;
+}
+
+void TSampleEditorTableBroker::DisplayTable() {
+    if (FDisplaying) return;
+    FDisplaying = true;
+    try {
+        TAnlsSampleInfoTableBroker::DisplayTable();
+    } catch (...) {
+        FDisplaying = false;
+        throw;
+    }
+    FDisplaying = false;
+}
+
+void TSampleEditorTableBroker::HandleSourceChanges(ViewKit::TQblObjectSource* sender, int kind, int row, int column,
+                                                   const Rtl::Variant& data) {
+    if (kind == ViewKit::sckRowCount) updateChannelNameColumn();
+    TAnlsSampleInfoTableBroker::HandleSourceChanges(sender, kind, row, column, data);
+}
+
+void TSampleEditorTableBroker::SelectedChanged(ISelectionList* list, TZDSelDimension dimension, std::int32_t index,
+                                               bool value) {
+    TAnlsSampleInfoTableBroker::SelectedChanged(list, dimension, index, value);
+    updateChannelNameColumn();
+}
+
+bool TSampleEditorTableBroker::IsReadOnlyCell(int row, int column) {
+    if (FReadOnly) return true;
+    UiKit::TTreeList* tree = TreeList();
+    if (tree && column >= 0 && column < tree->ColumnCount() && tree->Column(column).ReadOnly) return true;
+    TAnlsInfoObjectSource* source = InfoSource();
+    if (!source || !AnlsInfo()) return false;
+    const int index = source->IndexOfPropertyName(PropNameFromColIndex(column));
+    if (index < 0) return false;
+    Intf<BaseModel::IProperty> p = source->PropertyFromCellCoords(row, index);
+    if (!p || !Rtl::Supports<BaseModel::ISampleProperty>(p)) return false;
+    if (p->GetReadOnly()) return true;
+    Intf<BaseModel::IPropertyType> t = p->GetPropertyType();
+    return t && t->GetReadOnly();
+}
+
+void TSampleEditorTableBroker::doCustomDrawCell(int row, int column, UiKit::TCellStyle& style) {
+    if (IsReadOnlyCell(row, column)) style.Color = ReadOnlyColor;
+    TAnlsSampleInfoTableBroker::doCustomDrawCell(row, column, style);
+}
+
+void TSampleEditorTableBroker::doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow) {
+    TAnlsSampleInfoTableBroker::doHandleEditing(sender, row, column, allow);
+    if (!allow) return;
+    if (IsReadOnlyCell(row, column)) {
+        allow = false;
+        return;
+    }
+    TAnlsInfoObjectSource* source = InfoSource();
+    if (!source || !AnlsInfo()) return;
+    Intf<BaseModel::IProperty> p = source->PropertyFromCellCoords(row, source->IndexOfPropertyName(PropNameFromColIndex(column)));
+    if (p && Rtl::Supports<BaseModel::ISampleColorProperty>(p)) {
+        allow = false;
+        if (FInEditing) return;
+        FInEditing = true;
+        try {
+            sender->StartRange(row);
+            sender->EndRange(row);
+            doClick(sender);
+        } catch (...) {
+            FInEditing = false;
+            throw;
+        }
+        FInEditing = false;
+    }
+}
+
+void TSampleEditorTableBroker::doClick(UiKit::TTreeList* sender) {
+    TAnlsInfoObjectSource* source = InfoSource();
+    // Without a sample-information source there is no sample colour to edit: the grid's own click rules hold.
+    if (!sender || !source || !AnlsInfo()) return;
+    const auto range = sender->GetRange();
+    const int first = range.first >= 0 ? range.first : sender->FocusedRow();
+    std::vector<int> columns = sender->RangeColumns();
+    int column = -1;
+    for (int i = 0; i < sender->ColumnCount() && column < 0; ++i)
+        if (dynamic_cast<TdxColorColumn*>(ColumnComponent(ColumnName(i)))) column = i;
+    if (first < 0 || column < 0) return;
+    const int index = source->IndexOfPropertyName(PropNameFromColIndex(column));
+    Intf<BaseModel::IProperty> p = source->PropertyFromCellCoords(first, index);
+    Intf<BaseModel::ISampleColorProperty> colour = p ? Rtl::Supports<BaseModel::ISampleColorProperty>(p) : nullptr;
+    if (!colour) return;
+    ViewKit::TZTColorDialog dialog(nullptr);
+    std::vector<std::uint32_t> custom;
+    for (BaseModel::TColor c : BaseModel::DefaultColors) custom.push_back(ToArgb(static_cast<std::int32_t>(c)));
+    dialog.SetupColors(custom);
+    dialog.Color = ToArgb(colour->GetColor());
+    ++FColorDialogs;
+    if (OnColorDialog) OnColorDialog(&dialog);
+    if (!dialog.Execute()) return;
+    const std::int32_t chosen = FromArgb(dialog.Color);
+    if (Intf<BaseModel::IAnlsAndSampleInfo> info = source->GetAnalysisAndSampleInfo()) info->BeginUpdate();
+    try {
+        for (int r = first; r < sender->NodeCount(); ++r)
+            if (r == first || (Selection() ? r < Selection()->GetXItemCount() && Selection()->GetXItemSelected(r)
+                                           : sender->RowSelected(r)))
+                if (Intf<BaseModel::ISampleColorProperty> c =
+                        Rtl::Supports<BaseModel::ISampleColorProperty>(source->PropertyFromCellCoords(r, index)))
+                    c->SetColor(chosen);
+    } catch (...) {
+        if (Intf<BaseModel::IAnlsAndSampleInfo> info = source->GetAnalysisAndSampleInfo()) info->EndUpdate();
+        throw;
+    }
+    if (Intf<BaseModel::IAnlsAndSampleInfo> info = source->GetAnalysisAndSampleInfo()) info->EndUpdate();
 }
 
 } // namespace BaseViews

@@ -300,6 +300,60 @@ public:
     using TAnlsSampleInfoTableBroker::TAnlsSampleInfoTableBroker;
 };
 
+class TSampleEditorColumn;
+
+// The editable sample-editor grid: its columns follow the sample property types shown in the table (their
+// "ShowInTable" and "TableOrder"), with a read-only "Filter combination" column at position 1 when a sample has a
+// row per channel; read-only cells, and a colour dialog for the sample colour cells of the selected rows.
+class TSampleEditorTableBroker : public TAnlsSampleInfoTableBroker {
+    TN_CLASS(TSampleEditorTableBroker, TAnlsSampleInfoTableBroker)
+public:
+    explicit TSampleEditorTableBroker(Rtl::TComponent* owner = nullptr) : TAnlsSampleInfoTableBroker(owner) {}
+    ~TSampleEditorTableBroker() override;
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+    std::uint32_t ReadOnlyColor = 0xFFE0E0E0;
+    bool IsReadOnlyCell(int row, int column);
+    void SetTreeList(UiKit::TTreeList* treeList) override;
+    // The column of a property: "tlc" and the caption without blanks.
+    static std::string ColumnNameOf(const std::string& caption);
+    // The column component made for that grid column name, or null.
+    TSampleEditorColumn* ColumnComponent(const std::string& name);
+    bool ChannelNamesIncluded();
+    bool updateSamplePropertyTypes(BaseModel::IPropertyTypeList* types, const std::string& propertyName,
+                                   BaseStore::TModificationType type);
+    bool updateSamplePropertyType(BaseModel::ISamplePropertyType* type, const std::string& propertyName);
+    // Runs the click of the grid: the colour dialog on a colour cell.
+    void doClick(UiKit::TTreeList* sender);
+    // The colour of the dialog before it runs, and the dialog's answer (for tests: the shown hook).
+    std::function<void(ViewKit::TZTColorDialog* dialog)> OnColorDialog;
+    int ColorDialogCount() const { return FColorDialogs; }
+
+protected:
+    void DoRebuildColumnMap() override;
+    void DisplayTable() override;
+    void HandleSourceChanges(ViewKit::TQblObjectSource* sender, int kind, int row, int column,
+                             const Rtl::Variant& data) override;
+    void doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow) override;
+    void doCustomDrawCell(int row, int column, UiKit::TCellStyle& style) override;
+    void SelectedChanged(ISelectionList* list, TZDSelDimension dimension, std::int32_t index, bool value) override;
+    void ObjectSourceChanged() override;
+    void ObjectSourceChanging() override;
+
+private:
+    void handlePropertyTypeEvent(BaseModel::ISamplePropertyType* type, const std::string& propertyName,
+                                 BaseStore::TModificationType modification);
+    void handlePropertyTypesEvent(BaseModel::IPropertyTypeList* types, const std::string& propertyName,
+                                  BaseStore::TModificationType modification);
+    bool createColumnIfNeeded(const std::string& caption, BaseModel::ISamplePropertyType* type);
+    void updateChannelNameColumn();
+    TAnlsInfoObjectSource* InfoSource();
+    bool FReadOnly = false;
+    bool FRebuilding = false, FUpdatingTypes = false, FDisplaying = false, FInEditing = false;
+    std::vector<std::pair<std::string, TSampleEditorColumn*>> FColumns;
+    int FColorDialogs = 0;
+};
+
 class TColumnHighlightTableBroker : public TDxSampleAwareTblBroker {
     TN_CLASS(TColumnHighlightTableBroker, TDxSampleAwareTblBroker)
 public:

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QWidget>
 
 #include <set>
@@ -972,6 +973,137 @@ TEST_F(SampleSelection, TheSidePanelTakesTheWidthUpToTheNameColumn) {
                          tree->Width();
     broker->Loaded();
     EXPECT_EQ(panel->Width(), expected);
+}
+
+
+class SampleEditorGrid : public SampleSelection {
+protected:
+    void SetUp() override {
+        SampleSelection::SetUp();
+        SampleEditorFactory()->RegisterPropertyType(Type("Color").get(), nullptr, nullptr,
+                                                    UiKit::ComponentClass<TdxColorColumn>());
+        Chart = Rtl::New<TSelectionList>(Owner);
+        Source = Rtl::New<TAnlsInfoObjectSource>(Owner);
+        Source->SetAnalysisAndSampleInfo(Info.get());
+        Source->SetSelectedSamples(SampleListOf({0, 1, 2, 3}).get());
+        Source->SetSelection(Chart);
+        Source->SetActive(true);
+        Tree = Rtl::New<UiKit::TTreeList>(Owner);
+        Broker = Rtl::New<TSampleEditorTableBroker>(Owner);
+        Broker->SetTreeList(Tree);
+        Broker->SetObjectSource(Source);
+        Broker->SetSelection(Source->GetSelectedSampleInfo());
+        Chart->UpdateDimensions(4, 2);
+        Chart->SelectAll(sdAll);
+    }
+    void TearDown() override {
+        SampleEditorFactory()->UnregisterPropertyType(Type("Color").get());
+        SampleSelection::TearDown();
+    }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> c;
+        for (int i = 0; i < Tree->ColumnCount(); ++i) c.push_back(Tree->Column(i).Caption);
+        return c;
+    }
+    int ColumnOf(const std::string& caption) {
+        auto c = Captions();
+        auto it = std::find(c.begin(), c.end(), caption);
+        return it == c.end() ? -1 : static_cast<int>(it - c.begin());
+    }
+    TSelectionList* Chart = nullptr;
+    TAnlsInfoObjectSource* Source = nullptr;
+    UiKit::TTreeList* Tree = nullptr;
+    TSampleEditorTableBroker* Broker = nullptr;
+};
+
+TEST_F(SampleEditorGrid, ColumnsFollowTheTableTypesWithTheChannelNameColumnAtOne) {
+    ASSERT_EQ(Source->RowsPerSample(), 2);
+    EXPECT_EQ(Tree->NodeCount(), 8);
+    ASSERT_GE(Tree->ColumnCount(), 3);
+    EXPECT_EQ(Tree->Column(1).Caption, "Filter combination");
+    EXPECT_TRUE(Tree->Column(1).ReadOnly);
+    EXPECT_EQ(Tree->CellText(3, 1), "Dye 1");
+    EXPECT_TRUE(dynamic_cast<TdxColorColumn*>(Broker->ColumnComponent("tlcColor")));
+    EXPECT_NE(ColumnOf("Sample Name"), -1);
+    EXPECT_EQ(ColumnOf("Notes"), -1);
+
+    // A type switched on gets its column at its table order; switched off it loses it.
+    Type("Notes")->SetShowInTable(true);
+    Pump();
+    Intf<IPropertyTypeList> shown = Info->VisibleTableSamplePropertyTypes();
+    const int order = shown->IndexOfName("Notes");
+    ASSERT_GE(order, 0);
+    EXPECT_EQ(ColumnOf("Notes"), order + (order >= 1 ? 1 : 0)) << ::testing::PrintToString(Captions());
+    Type("Notes")->SetShowInTable(false);
+    Pump();
+    EXPECT_EQ(ColumnOf("Notes"), -1);
+
+    // One channel: one row per sample and no channel-name column.
+    SelectChannels({0});
+    Pump();
+    Chart->SelectAll(sdAll);
+    EXPECT_EQ(Source->RowsPerSample(), 1);
+    EXPECT_EQ(ColumnOf("Filter combination"), -1);
+    EXPECT_EQ(Tree->NodeCount(), 4);
+}
+
+TEST_F(SampleEditorGrid, ReadOnlyCellsComeFromTheGridThePropertyOrItsType) {
+    const int name = ColumnOf("Sample Name");
+    ASSERT_GE(name, 0);
+    EXPECT_FALSE(Broker->IsReadOnlyCell(0, name));
+    EXPECT_TRUE(Broker->IsReadOnlyCell(0, 1)) << "the channel-name column";
+    Type("Sample Name")->SetReadOnly(true);
+    EXPECT_TRUE(Broker->IsReadOnlyCell(0, name));
+    EXPECT_EQ(Tree->CellStyle(0, name).Color, Broker->ReadOnlyColor);
+    Type("Sample Name")->SetReadOnly(false);
+    EXPECT_FALSE(Broker->IsReadOnlyCell(0, name));
+    Broker->SetReadOnly(true);
+    EXPECT_TRUE(Broker->IsReadOnlyCell(0, name));
+    EXPECT_FALSE(Tree->EditCell(0, name));
+}
+
+TEST_F(SampleEditorGrid, TheColourDialogColoursEverySelectedRow) {
+    SelectChannels({0});
+    Pump();
+    Chart->SelectAll(sdAll);
+    ASSERT_EQ(Tree->NodeCount(), 4);
+    const int color = ColumnOf("Color");
+    ASSERT_GE(color, 0);
+    Chart->SetXItemSelected(1, false);
+    Chart->SetXItemSelected(3, false);
+    EXPECT_TRUE(Tree->RowSelected(0));
+    EXPECT_TRUE(Tree->RowSelected(2));
+    EXPECT_FALSE(Tree->RowSelected(1));
+    auto colourOf = [&](int position) { return Rtl::As<ISampleColorProperty>(Prop(position, "Color"))->GetColor(); };
+    const std::int32_t before1 = colourOf(1);
+    Broker->OnColorDialog = [](ViewKit::TZTColorDialog* dialog) {
+        EXPECT_EQ(dialog->CustomColors().size(), 12u);
+        dialog->OnDialogShown = [](QWidget* d) {
+            auto* cd = qobject_cast<QColorDialog*>(d);
+            ASSERT_TRUE(cd);
+            cd->setCurrentColor(QColor(0x10, 0x20, 0x30));
+            cd->accept();
+        };
+    };
+    // A click in the colour column colours the range's first row and every other selected row.
+    Tree->StartRange(0);
+    Tree->EndRange(0);
+    Broker->doClick(Tree);
+    EXPECT_EQ(Broker->ColorDialogCount(), 1);
+    EXPECT_EQ(colourOf(0), 0x302010);
+    EXPECT_EQ(colourOf(2), 0x302010);
+    EXPECT_EQ(colourOf(1), before1);
+    // Editing a colour cell opens the dialog instead of an editor.
+    EXPECT_FALSE(Tree->EditCell(1, color));
+    EXPECT_EQ(Broker->ColorDialogCount(), 2);
+    EXPECT_EQ(colourOf(1), 0x302010);
+
+    // Without a sample-information source the grid opens no colour dialog.
+    auto* bare = Rtl::New<TSampleEditorTableBroker>(Owner);
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    bare->SetTreeList(tree);
+    bare->doClick(tree);
+    EXPECT_EQ(bare->ColorDialogCount(), 0);
 }
 
 } // namespace SampleSelectionTests
