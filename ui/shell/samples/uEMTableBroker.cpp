@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <locale>
+#include <map>
 
 namespace BaseViews {
 
@@ -383,17 +384,23 @@ int TAnlsInfoObjectSource::GetRowCount() {
     return FSelectedSampleInfo ? FSelectedSampleInfo->GetXItemCount() : 0;
 }
 
+// Row i shows the i-th selected sample, so that the rows and the X items of the selection (one per selected
+// sample, in the selected samples' order) stay on the same samples whatever order the selected samples have.
 void TAnlsInfoObjectSource::RebuildRowMap() {
     Intf<IEMList> list = GetEMList();
     if (!list || !FSelectedSamples || list->GetCount() < FSelectedSamples->GetCount()) return;
-    std::vector<int> wanted;
-    const int selected = FSelectedSamples->GetCount();
-    for (int i = 0; i < selected; ++i) wanted.push_back(PositionOf(FSelectedSamples->GetItems(i).get()));
-    FRowMap.clear();
+    std::map<int, int> byPosition;
     const int n = list->GetCount();
-    for (int i = 0; i < n && static_cast<int>(FRowMap.size()) < selected; ++i) {
+    for (int i = 0; i < n; ++i) {
         const int pos = PositionOf(list->GetItems(i).get());
-        if (pos >= 0 && std::find(wanted.begin(), wanted.end(), pos) != wanted.end()) FRowMap.push_back(i);
+        if (pos >= 0) byPosition.emplace(pos, i);
+    }
+    FRowMap.clear();
+    const int selected = FSelectedSamples->GetCount();
+    for (int i = 0; i < selected; ++i) {
+        auto it = byPosition.find(PositionOf(FSelectedSamples->GetItems(i).get()));
+        if (it == byPosition.end()) break;
+        FRowMap.push_back(it->second);
     }
     if (static_cast<int>(FRowMap.size()) == selected)
         FRowMapDirty = false;

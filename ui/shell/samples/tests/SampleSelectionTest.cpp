@@ -4,6 +4,8 @@
 // workflow, the sample selector with its filter panel, the selector editor and the table brokers, and one
 // selection list shared among a chart's sample designer, a sample grid and a selector.
 
+#include "ui/charts/uZDChartDesigners.h"
+#include "ui/charts/uZDDesignedChart.h"
 #include "ui/shell/ZDdxFloatEdit.h"
 #include "ui/shell/samples/fPropertyEditor.h"
 #include "ui/shell/samples/fSampleEditorWorkflow.h"
@@ -1104,6 +1106,89 @@ TEST_F(SampleEditorGrid, TheColourDialogColoursEverySelectedRow) {
     bare->SetTreeList(tree);
     bare->doClick(tree);
     EXPECT_EQ(bare->ColorDialogCount(), 0);
+}
+
+
+// ---- One selection list shared among a chart, a sample grid and a selector
+
+class TShareChart : public TBaseDesignedChart {
+    TN_CLASS(TShareChart, TBaseDesignedChart)
+public:
+    using TBaseDesignedChart::TBaseDesignedChart;
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
+
+TEST_F(SampleSelector, ChartGridAndSelectorShareOneSelectionList) {
+    auto* form = Rtl::New<UiKit::TForm>(Owner);
+    form->SetBounds(0, 0, 640, 400);
+    auto* shared = Rtl::New<TSelectionList>(form);
+    shared->SetName("Selections1");
+    // The selector's working samples: positions 0 to 7.
+    auto* selector = Rtl::New<TTestSelector>(form);
+    Intf<IEMList> subsets = NewSubsets({{0, 1, 2, 3, 4, 5, 6, 7}});
+    selector->Initialize(subsets.get(), Samples.get(), nullptr);
+    selector->SetSelectionList(shared);
+    selector->SetActiveSubsetIndex(1);
+    ASSERT_EQ(selector->WorkingSamples()->GetCount(), 8);
+    // The chart draws the working samples through a sample designer.
+    auto* samples = Rtl::New<TEMListObjectSource>(form);
+    samples->SetIsOwnerOfItems(false);
+    samples->SetEMList(selector->WorkingSamples());
+    samples->SetActive(true);
+    auto* designer = Rtl::New<TSampleObjListAwareDesigner>(form);
+    designer->SetName("Designer1");
+    auto* chart = Rtl::New<TShareChart>(form);
+    chart->SetName("Chart1");
+    chart->SetParent(form);
+    chart->SetBounds(0, 0, 640, 400);
+    chart->Loading = true;
+    TDesignerLink* link = chart->DesignerLinks().Add();
+    link->Designer_ = "Designer1";
+    link->Selections_ = "Selections1";
+    chart->Loaded();
+    designer->SetActive(true);
+    chart->SetLinkIndex(0);
+    designer->SetSampleObjectList(samples);
+    Pump();
+    ASSERT_EQ(chart->SeriesCount(), 8);
+    EXPECT_EQ(shared->GetXItemCount(), 8);
+    // The grid shows the same samples, one row per sample.
+    SelectChannels({0});
+    auto* source = Rtl::New<TAnlsInfoObjectSource>(form);
+    source->SetAnalysisAndSampleInfo(Info.get());
+    source->SetSelectedSamples(selector->WorkingSamples());
+    source->SetSelection(shared);
+    source->SetActive(true);
+    auto* tree = Rtl::New<UiKit::TTreeList>(form);
+    auto* grid = Rtl::New<TDxSampleTblBroker>(form);
+    grid->Columns = {"Sample Name=Sample Name"};
+    grid->SetTreeList(tree);
+    grid->SetObjectSource(source);
+    grid->SetSelection(source->GetSelectedSampleInfo());
+    shared->SelectAll(sdAll);
+    Pump();
+    ASSERT_EQ(tree->NodeCount(), 8);
+
+    // Deselecting the third sample in the chart hides its series and deselects its grid row.
+    shared->SetXItemSelected(2, false);
+    Pump();
+    EXPECT_FALSE(chart->Series(2)->Visible);
+    EXPECT_FALSE(tree->RowSelected(2));
+    EXPECT_TRUE(tree->RowSelected(3));
+    // A sample the selector adds at index 1 moves the flags along in chart and grid alike.
+    Intf<IEMList> members = Rtl::As<IEMList>(selector->WorkingSubset()->GetSampleList());
+    members->Insert(1, Samples->GetItems(Rtl::As<ISamplePosList>(Samples)->IndexOfPosition(20)).get());
+    Pump();
+    EXPECT_EQ(shared->GetXItemCount(), 9);
+    EXPECT_FALSE(shared->GetXItemSelected(3)) << "the deselected sample moved to index 3";
+    EXPECT_EQ(chart->SeriesCount(), 9);
+    EXPECT_EQ(tree->NodeCount(), 9);
+    EXPECT_FALSE(tree->RowSelected(3));
+    EXPECT_TRUE(tree->RowSelected(1));
+    EXPECT_EQ(tree->CellText(1, 0), Prop(20, "Sample Name")->GetAsString());
+    delete form;
 }
 
 } // namespace SampleSelectionTests
