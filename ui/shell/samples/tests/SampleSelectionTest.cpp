@@ -1191,4 +1191,59 @@ TEST_F(SampleSelector, ChartGridAndSelectorShareOneSelectionList) {
     delete form;
 }
 
+
+TEST_F(SampleEditorGrid, APickInTheGridEndsTheCellsEditing) {
+    SampleEditorFactory()->RegisterPropertyType(Type("Line Style").get(), nullptr, nullptr,
+                                                UiKit::ComponentClass<TEnumColumn>());
+    Type("Line Style")->SetShowInTable(true);
+    Pump();
+    const int column = ColumnOf("Line Style");
+    ASSERT_GE(column, 0) << ::testing::PrintToString(Captions());
+    auto* pick = dynamic_cast<TEnumColumn*>(Broker->ColumnComponent("tlcLineStyle"));
+    ASSERT_TRUE(pick);
+    ASSERT_GE(pick->Items.size(), 2u);
+    Tree->Widget()->resize(800, 300);
+    ASSERT_TRUE(Tree->EditCell(0, column));
+    ASSERT_TRUE(Tree->ActiveEditor());
+    TAutoClosePickEditor::Pick(Tree->ActiveEditor(), 1);
+    EXPECT_FALSE(Tree->ActiveEditor()) << "the pick closed the editor";
+    EXPECT_EQ(Prop(0, "Line Style")->GetAsString(), pick->Items[1]);
+    SampleEditorFactory()->UnregisterPropertyType(Type("Line Style").get());
+}
+
+TEST_F(SampleSelection, AHighlightedColumnColoursItsCellsWithText) {
+    Intf<IEMList> list = Rtl::Supports<IEMList>(Service->CreateObject("EMList", nullptr, ""));
+    std::vector<Intf<TErrRow>> rows;
+    for (const char* name : {"x", ""}) {
+        Intf<TErrRow> row(Rtl::New<TErrRow>());
+        row->SetName(name);
+        list->Add(row->AsEMRoot(), false);
+        rows.push_back(row);
+    }
+    auto* source = Rtl::New<TEMListObjectSource>(Owner);
+    source->SetEMList(list.get());
+    source->SetActive(true);
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    class THighlight : public TColumnHighlightTableBroker {
+    public:
+        using TColumnHighlightTableBroker::TColumnHighlightTableBroker;
+        void GetCalculatedValue(int row, int, Rtl::Variant& value, bool& handled) override {
+            value = Rtl::Variant(Rtl::As<IEMNamedObject>(GetObjectList()->GetWorkObject(row))->GetName());
+            handled = true;
+        }
+    };
+    auto* broker = new THighlight(Owner);
+    broker->Columns = {"Name", "Other"};
+    broker->HighlightColumn = 0;
+    broker->HighlightColor = 0xFF00FF00;
+    broker->HighlightFontColor = 0xFF0000FF;
+    broker->SetObjectSource(source);
+    broker->SetTreeList(tree);
+    broker->Refresh();
+    EXPECT_EQ(tree->CellStyle(0, 0).Color, 0xFF00FF00u);
+    EXPECT_EQ(tree->CellStyle(0, 0).FontColor, 0xFF0000FFu);
+    EXPECT_NE(tree->CellStyle(1, 0).Color, 0xFF00FF00u) << "no text, no highlight";
+    EXPECT_NE(tree->CellStyle(0, 1).Color, 0xFF00FF00u);
+}
+
 } // namespace SampleSelectionTests
