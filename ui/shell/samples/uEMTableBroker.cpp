@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cctype>
 #include <locale>
+
+#include <QFontMetrics>
+#include <QWidget>
 #include <map>
 
 namespace BaseViews {
@@ -1102,7 +1105,10 @@ TSampleEditorTableBroker::~TSampleEditorTableBroker() {
         source->RemovePropertyTypesHandler(
             TPropertyTypesEvent::Bind<&TSampleEditorTableBroker::handlePropertyTypesEvent>(this));
     }
-    if (UiKit::TTreeList* tree = TreeList()) tree->OnClick = nullptr;
+    if (UiKit::TTreeList* tree = TreeList()) {
+        tree->OnClick = nullptr;
+        tree->OnColumnWidthChanged = nullptr;
+    }
 }
 
 TAnlsInfoObjectSource* TSampleEditorTableBroker::InfoSource() {
@@ -1131,7 +1137,22 @@ void TSampleEditorTableBroker::SetReadOnly(bool value) {
 void TSampleEditorTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
     if (UiKit::TTreeList* old = TreeList(); old && old != treeList) old->OnClick = nullptr;
     TAnlsSampleInfoTableBroker::SetTreeList(treeList);
-    if (treeList) treeList->OnClick = [this](UiKit::TTreeList* sender) { doClick(sender); };
+    if (treeList) {
+        treeList->OnClick = [this](UiKit::TTreeList* sender) { doClick(sender); };
+        treeList->OnColumnWidthChanged = [this](UiKit::TTreeList*) { checkHeaderRowCount(); };
+    }
+}
+
+int TSampleEditorTableBroker::checkHeaderRowCount() {
+    FHeaderRows = 1;
+    UiKit::TTreeList* tree = TreeList();
+    if (!tree) return FHeaderRows;
+    const QFontMetrics metrics(tree->Widget()->font());
+    for (int i = 0; i < tree->ColumnCount(); ++i) {
+        const std::string& caption = tree->Column(i).Caption;
+        if (metrics.horizontalAdvance(QString::fromStdString(caption)) >= tree->ColumnWidth(i) - 6) FHeaderRows = 2;
+    }
+    return FHeaderRows;
 }
 
 bool TSampleEditorTableBroker::ChannelNamesIncluded() {
@@ -1294,6 +1315,7 @@ void TSampleEditorTableBroker::DoRebuildColumnMap() {
                 if (TSampleEditorColumn* c = ColumnComponent(name)) c->Setup(column);
             }
             tree->Refresh();
+            checkHeaderRowCount();
         }
     } catch (...) {
         FRebuilding = false;

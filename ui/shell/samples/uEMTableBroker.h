@@ -328,6 +328,9 @@ public:
     // The colour of the dialog before it runs, and the dialog's answer (for tests: the shown hook).
     std::function<void(ViewKit::TZTColorDialog* dialog)> OnColorDialog;
     int ColorDialogCount() const { return FColorDialogs; }
+    // One header row, or two when a visible column's caption is as wide as the column less 6 pixels.
+    int checkHeaderRowCount();
+    int HeaderRowCount() const { return FHeaderRows; }
 
 protected:
     void DoRebuildColumnMap() override;
@@ -352,6 +355,7 @@ private:
     bool FRebuilding = false, FUpdatingTypes = false, FDisplaying = false, FInEditing = false;
     std::vector<std::pair<std::string, TSampleEditorColumn*>> FColumns;
     int FColorDialogs = 0;
+    int FHeaderRows = 1;
 };
 
 class TColumnHighlightTableBroker : public TDxSampleAwareTblBroker {

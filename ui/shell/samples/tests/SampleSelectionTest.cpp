@@ -1040,6 +1040,14 @@ TEST_F(SampleEditorGrid, ColumnsFollowTheTableTypesWithTheChannelNameColumnAtOne
     Pump();
     EXPECT_EQ(ColumnOf("Notes"), -1);
 
+    // A caption as wide as its column gives the header two rows.
+    for (int i = 0; i < Tree->ColumnCount(); ++i) Tree->SetColumnWidth(i, 400);
+    EXPECT_EQ(Broker->checkHeaderRowCount(), 1);
+    Tree->SetColumnWidth(1, 20);
+    EXPECT_EQ(Broker->checkHeaderRowCount(), 2);
+    Tree->SetColumnWidth(1, 400);
+    EXPECT_EQ(Broker->checkHeaderRowCount(), 1);
+
     // One channel: one row per sample and no channel-name column.
     SelectChannels({0});
     Pump();
