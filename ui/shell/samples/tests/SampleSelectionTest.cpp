@@ -350,7 +350,8 @@ class TCountingEditor : public TPropertyEditor {
     TN_CLASS(TCountingEditor, TPropertyEditor)
 public:
     using TPropertyEditor::TPropertyEditor;
-    int Refreshes = 0, TypeChanges = 0;
+    int Refreshes = 0, TypeChanges = 0, StatusUpdates = 0;
+    void doUpdateEditorReadOnlyStatus(bool) override { ++StatusUpdates; }
     void RefreshControl() override {
         ++Refreshes;
         TPropertyEditor::RefreshControl();
@@ -382,6 +383,13 @@ TEST_F(SampleSelection, PropertyEditorsRefreshOncePerBracketAndShowReadOnlyFromA
     Type("Notes")->SetReadOnly(false);
     editor->RefreshControl();
     EXPECT_FALSE(editor->EffectiveReadOnly());
+    // A burst of "ReadOnly" notices of its properties gives one status update.
+    const int updates = editor->StatusUpdates;
+    for (int p = 0; p < 3; ++p)
+        Rtl::As<IEMRoot>(Prop(p, "Notes"))->Modified(Rtl::As<IEMRoot>(Prop(p, "Notes")).get(), "ReadOnly", BaseStore::mtUpdate);
+    EXPECT_EQ(editor->StatusUpdates, updates);
+    Pump();
+    EXPECT_EQ(editor->StatusUpdates, updates + 1);
     // Same type again: no change notice.
     editor->SetPropertyType(Type("Notes").get());
     editor->SetPropertyType(Type("Notes").get());
@@ -1039,6 +1047,13 @@ TEST_F(SampleEditorGrid, ColumnsFollowTheTableTypesWithTheChannelNameColumnAtOne
     Type("Notes")->SetShowInTable(false);
     Pump();
     EXPECT_EQ(ColumnOf("Notes"), -1);
+
+    // A new table order moves the column (before the colour, whose order is higher).
+    ASSERT_GT(ColumnOf("Sample Name"), ColumnOf("Color"));
+    Type("Sample Name")->SetTableOrder(0);
+    Pump();
+    EXPECT_LT(ColumnOf("Sample Name"), ColumnOf("Color")) << ::testing::PrintToString(Captions());
+    EXPECT_EQ(ColumnOf("Filter combination"), 1);
 
     // A caption as wide as its column gives the header two rows.
     for (int i = 0; i < Tree->ColumnCount(); ++i) Tree->SetColumnWidth(i, 400);
