@@ -835,6 +835,7 @@ TDxSelectionAwareTblBroker::TDxSelectionAwareTblBroker(Rtl::TComponent* owner)
 
 TDxSelectionAwareTblBroker::~TDxSelectionAwareTblBroker() {
     SetSelection(nullptr);
+    SetAppProperty(nullptr);
     SetTreeList(nullptr);
 }
 
@@ -856,6 +857,20 @@ void TDxSelectionAwareTblBroker::SetSampleColors(BaseModel::ISampleColorAware* c
     if (colors == FSampleColors.get()) return;
     FSampleColors = colors;
     Refresh();
+}
+
+void TDxSelectionAwareTblBroker::SetAppProperty(BaseStore::IAppProperty* property) {
+    if (property == FAppProperty.get()) return;
+    const auto observer = BaseStore::TAppRefreshObserver::Of<&TDxSelectionAwareTblBroker::AppPropertyRefreshed>(this);
+    if (FAppProperty) FAppProperty->RemoveRefreshNotification(observer);
+    FAppProperty = property;
+    if (FAppProperty) FAppProperty->AddRefreshNotification(observer);
+    if (ObjectSource()) Refresh();
+}
+
+void TDxSelectionAwareTblBroker::AppPropertyRefreshed(BaseStore::IAppProperty*) {
+    if (ViewKit::TQblObjectSource* source = ObjectSource())
+        if (source->Active()) source->Refresh();
 }
 
 void TDxSelectionAwareTblBroker::SetTreeList(UiKit::TTreeList* treeList) {

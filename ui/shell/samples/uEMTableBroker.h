@@ -6,6 +6,7 @@
 
 #include "model/intDUDuvModel.h"
 #include "model/intPropertyTypes.h"
+#include "persistence/intAppProperties.h"
 #include "ui/charts/uSelectionList.h"
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/shell/samples/uShellMessages.h"
@@ -237,6 +238,10 @@ public:
     ISelectionList* Selection() const { return FSelection; }
     void SetSelection(ISelectionList* list);
     void SetSampleColors(BaseModel::ISampleColorAware* colors);
+    // The application property whose refresh refreshes the source while it runs.
+    void SetAppProperty(BaseStore::IAppProperty* property);
+    BaseStore::IAppProperty* AppProperty() const { return FAppProperty.get(); }
+    void AppPropertyRefreshed(BaseStore::IAppProperty* property);
     void SetTreeList(UiKit::TTreeList* treeList) override;
     void GetCalculatedValue(int row, int column, Rtl::Variant& value, bool& handled) override;
     void DoSelectionChanged(int row, bool selected) override;
@@ -249,6 +254,7 @@ public:
     virtual int findSampleRow(int position) { return position; }
     // Which columns show sample colours (by grid column index).
     std::vector<int> ColorColumns;
+    bool HandleIncludeSelectedColumnFor(int column) { return HandleIncludeSelectedColumn(TreeList(), column); }
 
 protected:
     virtual void doCustomDrawCell(int row, int column, UiKit::TCellStyle& style);
@@ -264,6 +270,7 @@ private:
     ISelectionList* FSelection = nullptr;
     std::unique_ptr<TFreeWatcher> FWatcher;
     Rtl::Intf<BaseModel::ISampleColorAware> FSampleColors;
+    Rtl::Intf<BaseStore::IAppProperty> FAppProperty;
     std::vector<Rtl::Intf<BaseStore::IEMRoot>> FSavedSelectedItems;
     Rtl::Intf<BaseStore::IEMRoot> FSavedFocusedItem;
     bool FHaveSaved = false;

@@ -19,6 +19,7 @@
 #include "foundation/testsupport/ServiceHarness.h"
 #include "model/impCompressable.h"
 #include "model/impDUDuvModel.h"
+#include "model/impAppProperty.h"
 #include "model/intChannel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/impTemperatureLog.h"
@@ -1267,6 +1268,96 @@ TEST_F(SampleSelection, AHighlightedColumnColoursItsCellsWithText) {
     EXPECT_EQ(tree->CellStyle(0, 0).FontColor, 0xFF0000FFu);
     EXPECT_NE(tree->CellStyle(1, 0).Color, 0xFF00FF00u) << "no text, no highlight";
     EXPECT_NE(tree->CellStyle(0, 1).Color, 0xFF00FF00u);
+}
+
+
+class TTenTimesColor : public Rtl::TInterfacedObject, public ISampleColorAware {
+    TN_CLASS(TTenTimesColor, Rtl::TInterfacedObject, ISampleColorAware)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetSampleColor(std::int32_t position) override { return position * 10; }
+};
+
+TEST_F(SampleSelection, SampleColoursFollowPositionsAndAnApplicationRefreshRefreshesTheSource) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TSelectedEMListObjectSource>(Owner);
+    source->SetEMList(SampleListOf({7, 8, 9}).get());
+    source->SetSelection(selection);
+    source->SetActive(true);
+    selection->UpdateDimensions(3, 1);
+    selection->SelectAll(sdAll);
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    auto* broker = Rtl::New<TDxSampleAwareTblBroker>(Owner);
+    broker->Columns = {"Swatch"};
+    broker->ColorColumns = {0};
+    broker->SetObjectSource(source);
+    broker->SetTreeList(tree);
+    Rtl::Variant value;
+    bool handled = false;
+    broker->GetCalculatedValue(1, 0, value, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(value.IsEmpty() || value.IsNull()) << "no sample colours";
+    broker->SetSampleColors(Intf<ISampleColorAware>(Rtl::New<TTenTimesColor>()).get());
+    EXPECT_EQ(broker->findSamplePosition(1), 8);
+    EXPECT_EQ(broker->findSampleRow(9), 2);
+    EXPECT_EQ(broker->findSampleRow(50), 50);
+    broker->GetCalculatedValue(1, 0, value, handled);
+    EXPECT_EQ(value.AsInteger(), 80);
+    EXPECT_FALSE(broker->HandleIncludeSelectedColumnFor(0)) << "colour columns stay out of cell ranges";
+
+    Intf<TAppProperty> property(Rtl::New<TAppProperty>());
+    broker->SetAppProperty(property.get());
+    TSourceLog log;
+    source->AddNotifiee(&log);
+    property->Refresh();
+    EXPECT_GE(log.Count(ViewKit::sckContent), 1);
+    source->RemoveNotifiee(&log);
+    broker->SetAppProperty(nullptr);
+}
+
+TEST_F(SampleSelection, ContainersAndFiltersTellTheirOwners) {
+    class TDrawCount : public TSampleContainer {
+    public:
+        using TSampleContainer::TSampleContainer;
+        int Displays = 0;
+        void DisplaySampleContainer() override { ++Displays; }
+    };
+    auto* container = new TDrawCount(Owner);
+    Intf<ISampleList> list = Rtl::As<ISampleList>(Samples);
+    container->SetSampleList(list.get());
+    container->SetSampleList(list.get());
+    EXPECT_EQ(container->Displays, 1);
+    int said = -1;
+    std::uint32_t colour = 0;
+    container->OnSampleSelectedChanged = [&](Rtl::TObject*, int position, bool) { said = position; };
+    container->OnNeedPositionColor = [&](Rtl::TObject*, int position, std::uint32_t& c) { c = position + 1u; };
+    container->DoSampleSelectedChanged(4, true);
+    container->DoNeedPositionColor(6, colour);
+    EXPECT_EQ(said, 4);
+    EXPECT_EQ(colour, 7u);
+
+    // The filter hears of its subset's changes once per burst.
+    class TSubsetWatch : public TfrmSampleSelectorFilter {
+    public:
+        using TfrmSampleSelectorFilter::TfrmSampleSelectorFilter;
+        int Modified = 0;
+        void SubsetModified() override { ++Modified; }
+    };
+    auto* filter = new TSubsetWatch(Owner);
+    Intf<ISampleSubset> subset = Rtl::As<ISampleSubsetList>(Subsets)->AddNewItem("Watched", true, false, false);
+    filter->SetSubset(subset.get());
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(subset);
+    for (int i = 0; i < 3; ++i) root->Modified(root.get(), "Name", BaseStore::mtUpdate);
+    Pump();
+    EXPECT_EQ(filter->Modified, 1);
+    int heard = 0;
+    EXPECT_EQ(filter->AddFilterChangeHandler(&heard, [&](TBaseFilterValue*) { ++heard; }), 0);
+    EXPECT_EQ(filter->AddFilterChangeHandler(&said, nullptr), -1);
+    filter->NotifyFilterChange(nullptr);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(filter->RemoveFilterChangeHandler(&heard), 0);
+    EXPECT_EQ(filter->RemoveFilterChangeHandler(&heard), -1);
+    filter->SetSubset(nullptr);
 }
 
 } // namespace SampleSelectionTests
