@@ -526,7 +526,9 @@ TEST_F(SampleSelection, GridColumnsFollowTheirPropertyTypes) {
                                 TColorCase{Rtl::Variant(255), true, 255}}) {
         std::uint32_t color = 0;
         EXPECT_EQ(TdxColorColumn::ValueToColor(c.Value, color), c.HasColor) << Rtl::VarToStr(c.Value);
-        if (c.HasColor) EXPECT_EQ(color, c.Color);
+        if (c.HasColor) {
+            EXPECT_EQ(color, c.Color);
+        }
     }
     const UiKit::TRect swatch = TdxColorColumn::SwatchRect(UiKit::TRect{10, 20, 45, 18});
     EXPECT_EQ(swatch.Top, 22);
