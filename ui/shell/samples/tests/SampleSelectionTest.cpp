@@ -1362,4 +1362,60 @@ TEST_F(SampleSelection, ContainersAndFiltersTellTheirOwners) {
     filter->SetSubset(nullptr);
 }
 
+
+// A workflow of the tests: its own type is "Notes"; it shows "Notes" in the table and "Sample Name" in the selector.
+class TNotesFlow : public TSampleEditorWorkflow {
+    TN_CLASS(TNotesFlow, TSampleEditorWorkflow)
+public:
+    using TSampleEditorWorkflow::TSampleEditorWorkflow;
+    int Refreshes = 0;
+    void refreshDataValues() override { ++Refreshes; }
+    void InitWorkflowPropertyTypes(std::vector<std::string>& names) override { names = {"Notes"}; }
+    Intf<IPropertyTypeList> GetDesiredTablePropertyTypes() override {
+        Intf<IPropertyTypeList> list = TSampleEditorWorkflow::GetDesiredTablePropertyTypes();
+        list->AddPropertyType(AnalysisAndSampleInfo()->GetAvailableSamplePropertyTypes()->FindByName("Notes").get());
+        return list;
+    }
+    Intf<IPropertyTypeList> GetDesiredSelectorPropertyTypes() override {
+        Intf<IPropertyTypeList> list = TSampleEditorWorkflow::GetDesiredSelectorPropertyTypes();
+        list->AddPropertyType(AnalysisAndSampleInfo()->GetAvailableSamplePropertyTypes()->FindByName("Sample Name").get());
+        return list;
+    }
+};
+
+TEST_F(SampleSelector, TheWorkflowRefreshesOnceForItsOwnTypesAndTheWorkingSubset) {
+    auto* flow = Rtl::New<TNotesFlow>(Owner);
+    EXPECT_EQ(flow->WorkflowPropertyTypeNames(), (std::vector<std::string>{"Notes"}));
+    flow->SetAnalysisAndSampleInfo(Info.get());
+    Prop(3, "Sample Name")->SetAsString("not ours");
+    Pump();
+    EXPECT_EQ(flow->Refreshes, 0);
+    for (int p = 0; p < 3; ++p) Prop(p, "Notes")->SetAsString("ours " + std::to_string(p));
+    EXPECT_TRUE(flow->MessageTarget().Waiting(WM_SHELL_MSG1));
+    Pump();
+    EXPECT_EQ(flow->Refreshes, 1);
+
+    auto* selector = Rtl::New<TTestSelector>(Owner);
+    Intf<IEMList> subsets = NewSubsets({{0, 1}});
+    selector->Initialize(subsets.get(), Samples.get(), nullptr);
+    selector->SetActiveSubsetIndex(1);
+    flow->SetSelector(selector);
+    Pump();
+    const int before = flow->Refreshes;
+    selector->WorkingSubset()->AddSample(5, true);
+    selector->WorkingSubset()->AddSample(6, true);
+    Pump();
+    EXPECT_EQ(flow->Refreshes, before + 1);
+    flow->SetSelector(nullptr);
+
+    // The workflow's types go to the table and the selector; clearing first hides the others.
+    Type("Color")->SetShowInTable(true);
+    flow->SyncUItoWorkflow(true);
+    EXPECT_TRUE(Type("Notes")->GetShowInTable());
+    EXPECT_FALSE(Type("Color")->GetShowInTable());
+    EXPECT_TRUE(Type("Sample Name")->GetShowInSelector());
+    EXPECT_FALSE(Type("Target Name")->GetShowInSelector());
+    flow->SetAnalysisAndSampleInfo(nullptr);
+}
+
 } // namespace SampleSelectionTests
