@@ -4,6 +4,8 @@
 
 #include "app/impNavApplication.h"
 #include "app/impZDNavigator.h"
+#include "app/impZDFormProperty.h"
+#include "app/impZDUserProperty.h"
 #include "app/impZDdbVersion.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ErrorNo.h"
@@ -13,6 +15,9 @@
 #include "persistence/intZDFolders.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/intZDUser.h"
+#include "foundation/base/streams/QblXMLFiler.h"
+#include "persistence/uZDXML.h"
+#include "ui/charts/impZDChartBaseProperties.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Lists.h"
@@ -509,6 +514,174 @@ TEST_F(NavigatorStore, TheVersionObjectIsMadeOnceReportedAndReplacedByPlaceholde
     for (std::int32_t i = 0; i < adminAgain->GetEntryCount(); ++i)
         entries += adminAgain->GetEntries(i)->GetName() == "Database version information";
     EXPECT_EQ(entries, 1);
+}
+
+// ---- User preferences
+
+class UserPreferences : public NavigatorStore {
+protected:
+    Intf<IZDUserProperty> Prefs;
+    TZDUserProperty* Impl = nullptr;
+    Intf<IFolder> Home;
+    std::string UserPath;
+
+    void LogIn() {
+        Store.LoginAs("admin");
+        Intf<IEMUser> user = Rtl::As<ISecurityMgr>(Store.Mgr)->GetActiveUser();
+        Home = user->GetHomeFolder();
+        UserPath = Home->GetPath("/").substr(1) + "/";
+        Prefs = Rtl::Supports<IZDUserProperty>(user->GetPreferenceByName("User preferences"));
+        ASSERT_TRUE(Prefs);
+        Impl = dynamic_cast<TZDUserProperty*>(Rtl::As<IEMRoot>(Prefs)->GetObject());
+        ASSERT_TRUE(Impl);
+    }
+    std::int32_t Reports(std::uint32_t number) const {
+        std::int32_t n = 0;
+        for (const auto& r : Store.Framework.Errors->Reports) n += r.ErrorNo == number;
+        return n;
+    }
+    // The object streams of the store: named values, missing ones taking their defaults.
+    static std::string Xml(Rtl::IInterface* obj) {
+        return uZDXML::ObjectToXMLString(obj, false, true, false, BaseRuntime::qsoNamedProperties);
+    }
+    static Intf<IZDUserProperty> FromXml(const std::string& text) {
+        return Rtl::Supports<IZDUserProperty>(uZDXML::XMLStringToObject(text, nullptr, nullptr, true, false, true));
+    }
+};
+
+TEST_F(UserPreferences, FoldersResolveToTheirDefaultsBelowTheHomeFolder) {
+    LogIn();
+    EXPECT_EQ(Prefs->GetFolderExperiment(), UserPath + "Experiments");
+    EXPECT_EQ(Prefs->GetFolderTemplates(), UserPath + "Templates");
+    EXPECT_EQ(Prefs->GetFolderColorComp(), UserPath + "Special Data/CCC");
+    EXPECT_EQ(Prefs->GetFolderRunTemplates(), UserPath + "Templates/Run Templates");
+    EXPECT_EQ(Prefs->GetFolderExperimentMacros(), UserPath + "Macros");
+    EXPECT_EQ(Prefs->GetPreferencesChart(), "Chart preferences");
+    EXPECT_EQ(Prefs->GetPreferencesChartGUI(), BaseModel::IChartProperty::IID);
+    EXPECT_EQ(Impl->Item(TZDUserProperty::itTemplates).UID, IdOf(Sub(Home.get(), "Templates").get()));
+    EXPECT_EQ(Reports(1336), 0);
+    // The navigator's experiments folder comes from them.
+    EXPECT_EQ(IdOf(App->GetExperimentsFolder().get()), IdOf(Sub(Home.get(), "Experiments").get()));
+    if (Intf<IEMTreeNode> node = App->GetExperimentsNode()) EXPECT_EQ(node->GetUID(), IdOf(App->GetExperimentsFolder().get()));
+}
+
+TEST_F(UserPreferences, ARenamedFolderIsFollowedByIdADeletedOneIsRecreated) {
+    LogIn();
+    Prefs->Activate();
+    // The user's default folders are protected; the administrator's tools lift that.
+    Intf<ISecurityMgr> security = Rtl::As<ISecurityMgr>(Store.Mgr);
+    security->DisableSecurity();
+    Home->RenameEntry(Home->GetEntryByName("Templates").get(), "My Templates");
+    security->EnableSecurity();
+    EXPECT_EQ(Prefs->GetFolderTemplates(), UserPath + "My Templates/");
+    EXPECT_EQ(Reports(1336), 0);
+    security->DisableSecurity();
+    Home->DeleteSubFolder(Rtl::As<ISubFolderEntry>(Home->GetEntryByName("My Templates")).get(), true);
+    security->EnableSecurity();
+    EXPECT_EQ(Prefs->GetFolderTemplates(), UserPath + "Templates");
+    ASSERT_EQ(Reports(1336), 1);
+    ASSERT_EQ(Reports(1337), 1);
+    std::vector<std::uint32_t> order;
+    for (const auto& r : Store.Framework.Errors->Reports)
+        if (r.ErrorNo == 1336 || r.ErrorNo == 1337) order.push_back(r.ErrorNo);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{1336, 1337}));
+    EXPECT_TRUE(Home->GetEntryByName("Templates"));
+    Prefs->Deactivate();
+}
+
+TEST_F(UserPreferences, DirectoriesPreferencesAndModifications) {
+    LogIn();
+    const std::string dir = Store.Temp.File("exports");
+    std::filesystem::create_directories(dir);
+    Prefs->SetDirectoryExport(dir);
+    EXPECT_EQ(Prefs->GetDirectoryExport(), dir);
+    std::filesystem::remove(dir);
+    Rtl::As<IEMRoot>(Prefs)->ClearModified();
+    EXPECT_EQ(Prefs->GetDirectoryExport(), TZDUserProperty::DefaultDirectory());
+    EXPECT_EQ(Prefs->GetDirectoryExport(), TZDUserProperty::DefaultDirectory());
+    EXPECT_EQ(Reports(1335), 1);
+    EXPECT_FALSE(Rtl::As<IEMRoot>(Prefs)->GetIsModified());
+    // 1338: a preference object that is not there.
+    Prefs->SetPreferencesForms("Nowhere");
+    EXPECT_EQ(Prefs->GetPreferencesForms(), "Form preferences");
+    EXPECT_EQ(Reports(1338), 1);
+    // A setter with the current value reports nothing; a new value reports and looks the id up.
+    Rtl::As<IEMRoot>(Prefs)->ClearModified();
+    Prefs->SetFolderQuery(Prefs->GetFolderQuery());
+    EXPECT_FALSE(Rtl::As<IEMRoot>(Prefs)->GetIsModified());
+    Prefs->SetFolderQuery(UserPath + "Macros");
+    EXPECT_TRUE(Rtl::As<IEMRoot>(Prefs)->GetIsModified());
+    EXPECT_EQ(Impl->Item(TZDUserProperty::itQuery).UID, IdOf(Sub(Home.get(), "Macros").get()));
+    // A copy takes the verified values.
+    Intf<TZDUserProperty> copy(Rtl::New<TZDUserProperty>());
+    copy->Assign(static_cast<Rtl::TPersistent*>(Impl));
+    EXPECT_EQ(copy->GetFolderQuery(), UserPath + "Macros");
+    EXPECT_EQ(copy->Item(TZDUserProperty::itQuery).UID, Impl->Item(TZDUserProperty::itQuery).UID);
+}
+
+TEST_F(UserPreferences, StreamsOfVersionTwoHoldNamesAndOfVersionThreeIds) {
+    LogIn();
+    Prefs->SetFolderExperiment(UserPath + "Macros");
+    const std::string text = Xml(Prefs.get());
+    Intf<IZDUserProperty> back = FromXml(text);
+    ASSERT_TRUE(back);
+    auto* backImpl = dynamic_cast<TZDUserProperty*>(Rtl::As<IEMRoot>(back)->GetObject());
+    EXPECT_EQ(backImpl->Item(TZDUserProperty::itExperiment).UID, IdOf(Sub(Home.get(), "Macros").get()));
+    // The same key in a version-2 stream holds the path.
+    std::string old = text;
+    const std::string uid = backImpl->Item(TZDUserProperty::itExperiment).UID;
+    const std::size_t at = old.find(uid);
+    ASSERT_NE(at, std::string::npos) << old;
+    old.replace(at, uid.size(), UserPath + "Special Data");
+    const std::size_t version = old.find("\"3\"");
+    ASSERT_NE(version, std::string::npos) << old;
+    old.replace(version, 3, "\"2\"");
+    Intf<IZDUserProperty> older = FromXml(old);
+    ASSERT_TRUE(older);
+    auto* olderImpl = dynamic_cast<TZDUserProperty*>(Rtl::As<IEMRoot>(older)->GetObject());
+    EXPECT_EQ(olderImpl->Item(TZDUserProperty::itExperiment).Name, UserPath + "Special Data");
+    EXPECT_EQ(olderImpl->Item(TZDUserProperty::itExperiment).UID, IdOf(Sub(Home.get(), "Special Data").get()));
+    // Stored and loaded by another client: the ids are resolved to paths after the load.
+    Store.Mgr->SaveObject(Prefs.get(), "", false);
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IZDUserProperty> theirs =
+        Rtl::Supports<IZDUserProperty>(other->LoadObject(Rtl::As<IBasePersistenceCapable>(Prefs)->GetObjectId()));
+    ASSERT_TRUE(theirs);
+    auto* theirImpl = dynamic_cast<TZDUserProperty*>(Rtl::As<IEMRoot>(theirs)->GetObject());
+    EXPECT_EQ(theirImpl->Item(TZDUserProperty::itExperiment).Name, UserPath + "Macros/");
+    EXPECT_EQ(theirImpl->Item(TZDUserProperty::itTemplates).Name, UserPath + "Templates/");
+    EXPECT_EQ(theirImpl->Item(TZDUserProperty::itPrefChart).Name, "Chart preferences");
+}
+
+TEST_F(UserPreferences, ThePreferenceClassesAndTheOlderClassId) {
+    impZDUserProperty::EnsurePreferenceClasses();
+    struct TCase {
+        const char* Id;
+        const char* Category;
+        Rtl::TClass Cls;
+    };
+    for (const TCase& c : {TCase{"Chart preferences", "Preferences", &TChartProperty::StaticClass()},
+                           TCase{"Sample preferences", "Other", &TZDSamplesProperty::StaticClass()},
+                           TCase{"Form preferences", "Preferences", &TZDFormsProperty::StaticClass()},
+                           TCase{"User preferences", "Preferences", &TZDUserProperty::StaticClass()}}) {
+        Intf<BaseRuntime::IObjectClass> cls = BaseRuntime::Schema()->FindObjectClass(c.Id);
+        ASSERT_TRUE(cls) << c.Id;
+        EXPECT_EQ(cls->GetCategory(), c.Category);
+        EXPECT_EQ(cls->GetNativeClass(), c.Cls) << c.Id;
+    }
+    Intf<BaseRuntime::IObjectClass> alias = BaseRuntime::Schema()->FindObjectClass("Chart sample preferences");
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(alias->GetNativeClass(), &TZDSamplesProperty::StaticClass());
+}
+
+TEST(UserPreferencesAlone, WithoutAPersistenceManagerTheFoldersRaise1079) {
+    TnTest::TServiceHarness framework;
+    Intf<TZDUserProperty> prefs(Rtl::New<TZDUserProperty>());
+    EXPECT_EQ(TnTest::MessageOf<BaseModel::EEMException>([&] { prefs->GetFolderQuery(); }),
+              "Internal error: unable to find a PersistenceMgr object from TZDUserProperty.findPersistenceMgr!");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { prefs->GetFolderQuery(); }), 1079);
+    prefs->Activate(); // nothing without a manager
+    prefs->Deactivate();
 }
 
 } // namespace NavigatorStoreTests
