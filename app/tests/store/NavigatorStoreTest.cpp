@@ -4,6 +4,7 @@
 
 #include "app/impNavApplication.h"
 #include "app/impZDNavigator.h"
+#include "app/ZDFormAdapters.h"
 #include "app/impZDFormProperty.h"
 #include "app/impZDUserProperty.h"
 #include "app/impZDdbVersion.h"
@@ -22,8 +23,11 @@
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/rtl/Lists.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/ui/uikit/Controls.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <chrono>
 #include <filesystem>
@@ -672,6 +676,178 @@ TEST_F(UserPreferences, ThePreferenceClassesAndTheOlderClassId) {
     Intf<BaseRuntime::IObjectClass> alias = BaseRuntime::Schema()->FindObjectClass("Chart sample preferences");
     ASSERT_TRUE(alias);
     EXPECT_EQ(alias->GetNativeClass(), &TZDSamplesProperty::StaticClass());
+}
+
+// ---- Form preferences
+
+class FormPreferences : public UserPreferences {
+protected:
+    Intf<BaseModel::IZDFormPropertyMgr> Forms;
+    std::vector<UiKit::TForm*> Windows;
+
+    void SetUp() override {
+        UserPreferences::SetUp();
+        LogIn();
+        Forms = BaseModel::intFormProperties::FormPropertyMgr();
+    }
+    void TearDown() override {
+        for (UiKit::TForm* w : Windows) w->Free();
+        Forms = nullptr;
+        UserPreferences::TearDown();
+    }
+    UiKit::TForm* Window(const std::string& name, int left, int top, int width, int height) {
+        auto* form = Rtl::New<UiKit::TForm>();
+        form->SetName(name);
+        form->SetBounds(left, top, width, height);
+        Windows.push_back(form);
+        return form;
+    }
+    Intf<BaseModel::IZDFormProperty> Property(const std::string& name) {
+        Intf<BaseModel::IZDFormsProperty> forms = TZDFormPropertyMgr::FindFormsProperty();
+        return forms ? Rtl::Supports<BaseModel::IZDFormProperty>(forms->FindProperty(name, BaseModel::IZDFormProperty::IID))
+                     : nullptr;
+    }
+    static BaseModel::TZDFormRect RectOf(UiKit::TForm* form) {
+        const UiKit::TRect r = form->BoundsRect();
+        return {r.Left, r.Top, r.Width, r.Height};
+    }
+    static BaseModel::TZDFormRect RectOf(BaseModel::IZDFormProperty* p) {
+        return {p->GetLeft(), p->GetTop(), p->GetWidth(), p->GetHeight()};
+    }
+};
+
+TEST_F(FormPreferences, AFirstRestoreMakesThePropertyASaveFillsItAndZeroSizesAreIgnored) {
+    UiKit::TForm* first = Window("fMain", 10, 20, 300, 200);
+    TUiKitForm adapter(first);
+    EXPECT_FALSE(Forms->RestoreForm(&adapter));
+    EXPECT_EQ(RectOf(first), (BaseModel::TZDFormRect{10, 20, 300, 200}));
+    Intf<BaseModel::IZDFormProperty> p = Property("fMain");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetWidth(), 0);
+    first->SetBounds(15, 25, 320, 240);
+    Forms->SaveForm(&adapter);
+    EXPECT_EQ(RectOf(p.get()), (BaseModel::TZDFormRect{15, 25, 320, 240}));
+    EXPECT_EQ(p->GetWindowState(), BaseModel::wsNormal);
+    // Another window of that name takes the stored state.
+    UiKit::TForm* second = Window("fMain", 0, 0, 100, 100);
+    TUiKitForm secondAdapter(second);
+    EXPECT_TRUE(Forms->RestoreForm(&secondAdapter));
+    EXPECT_TRUE(secondAdapter.DesignedPosition());
+    EXPECT_EQ(RectOf(second), (BaseModel::TZDFormRect{15, 25, 320, 240}));
+    // A stored width of 0 leaves the bounds as they are.
+    p->SetWidth(0);
+    UiKit::TForm* third = Window("fMain", 1, 2, 50, 60);
+    TUiKitForm thirdAdapter(third);
+    EXPECT_TRUE(Forms->RestoreForm(&thirdAdapter));
+    EXPECT_EQ(RectOf(third), (BaseModel::TZDFormRect{1, 2, 50, 60}));
+    // A frame is refused.
+    auto* frame = Rtl::New<UiKit::TFrame>();
+    TUiKitFrame frameAdapter(frame);
+    auto* impl = dynamic_cast<TZDFormProperty*>(Rtl::As<IEMRoot>(p)->GetObject());
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { impl->AssignFromForm(&frameAdapter); }),
+              "This needs to be implemented");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { impl->AssignToForm(&frameAdapter); }),
+              "This needs to be implemented");
+    frame->Free();
+}
+
+TEST_F(FormPreferences, AMaximizedWindowKeepsItsNormalRectangleOverCycles) {
+    UiKit::TForm* form = Window("fBig", 40, 50, 400, 300);
+    TUiKitForm adapter(form);
+    EXPECT_FALSE(Forms->RestoreForm(&adapter));
+    form->Show();
+    adapter.SetWindowState(BaseModel::wsMaximized);
+    QApplication::processEvents();
+    Forms->SaveForm(&adapter);
+    Intf<BaseModel::IZDFormProperty> p = Property("fBig");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetWindowState(), BaseModel::wsMaximized);
+    EXPECT_EQ(RectOf(p.get()), (BaseModel::TZDFormRect{40, 50, 400, 300}));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        UiKit::TForm* again = Window("fBig", 0, 0, 120, 90);
+        TUiKitForm againAdapter(again);
+        again->Show();
+        EXPECT_TRUE(Forms->RestoreForm(&againAdapter));
+        QApplication::processEvents();
+        EXPECT_EQ(againAdapter.WindowState(), BaseModel::wsMaximized) << cycle;
+        EXPECT_EQ(againAdapter.NormalGeometry(), (BaseModel::TZDFormRect{40, 50, 400, 300})) << cycle;
+        Forms->SaveForm(&againAdapter);
+        EXPECT_EQ(RectOf(p.get()), (BaseModel::TZDFormRect{40, 50, 400, 300})) << cycle;
+        again->Hide();
+    }
+}
+
+TEST_F(FormPreferences, SplitPanelsKeepTheirSizeByAlignment) {
+    UiKit::TForm* form = Window("fSplit", 0, 0, 600, 400);
+    auto make = [&](const char* name, UiKit::TAlign align) {
+        auto* panel = Rtl::New<UiKit::TPanel>(form);
+        panel->SetName(name);
+        panel->SetParent(form);
+        panel->SetAlign(align);
+        panel->SetBounds(0, 0, 120, 80);
+        return panel;
+    };
+    UiKit::TPanel* left = make("pLeft", UiKit::alLeft);
+    UiKit::TPanel* top = make("pTop", UiKit::alTop);
+    UiKit::TPanel* client = make("pClient", UiKit::alClient);
+    Intf<TZDFormProperty> p(Rtl::New<TZDFormProperty>());
+    TUiKitSplitPanel l(left), t(top), c(client);
+    left->SetWidth(150);
+    top->SetHeight(70);
+    p->HelperSaveSplitterPanel(&l);
+    p->HelperSaveSplitterPanel(&t);
+    p->HelperSaveSplitterPanel(&c);
+    EXPECT_EQ(p->GetItems()->Values("pLeft"), "150");
+    EXPECT_EQ(p->GetItems()->Values("pTop"), "70");
+    EXPECT_EQ(p->GetItems()->Values("pClient"), "");
+    left->SetWidth(90);
+    top->SetHeight(40);
+    p->HelperLoadSplitterPanel(&l);
+    p->HelperLoadSplitterPanel(&t);
+    EXPECT_EQ(left->Width(), 150);
+    EXPECT_EQ(top->Height(), 70);
+    // A missing line and a line that is not a number keep the size.
+    p->GetItems()->Clear();
+    p->GetItems()->SetValues("pTop", "wide");
+    left->SetWidth(99);
+    p->HelperLoadSplitterPanel(&l);
+    p->HelperLoadSplitterPanel(&t);
+    EXPECT_EQ(left->Width(), 99);
+    EXPECT_EQ(top->Height(), 70);
+}
+
+TEST_F(FormPreferences, SavingTouchesTheStoreOnlyForChangesAndNotUnderAnotherClientsLock) {
+    Intf<BaseModel::IZDFormsProperty> forms = TZDFormPropertyMgr::FindFormsProperty();
+    ASSERT_TRUE(forms);
+    Intf<IBasePersistenceCapable> pc = Rtl::As<IBasePersistenceCapable>(forms);
+    ASSERT_FALSE(Rtl::As<IEMRoot>(forms)->GetIsModified());
+    const double saved = Rtl::As<IFSCapable>(forms)->GetLastModified();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Forms->SaveFormPreferences();
+    EXPECT_EQ(Rtl::As<IFSCapable>(forms)->GetLastModified(), saved);
+    // A change: saved, and another client reads it.
+    UiKit::TForm* form = Window("fSaved", 5, 6, 200, 100);
+    TUiKitForm adapter(form);
+    Forms->RestoreForm(&adapter);
+    Forms->SaveForm(&adapter);
+    EXPECT_TRUE(Rtl::As<IEMRoot>(forms)->GetIsModified());
+    Forms->SaveFormPreferences();
+    EXPECT_FALSE(Rtl::As<IEMRoot>(forms)->GetIsModified());
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<Rtl::IInterface> theirs = other->LoadObject(pc->GetObjectId());
+    Intf<BaseModel::IZDFormProperty> theirForm = Rtl::Supports<BaseModel::IZDFormProperty>(
+        Rtl::As<BaseModel::IZDFormsProperty>(theirs)->FindProperty("fSaved", BaseModel::IZDFormProperty::IID));
+    ASSERT_TRUE(theirForm);
+    EXPECT_EQ(RectOf(theirForm.get()), (BaseModel::TZDFormRect{5, 6, 200, 100}));
+    // Under another client's write lock: not saved.
+    other->LockObject(Rtl::As<IBasePersistenceCapable>(theirs).get(), lmWrite);
+    form->SetBounds(7, 8, 210, 110);
+    Forms->SaveForm(&adapter);
+    ASSERT_TRUE(Rtl::As<IEMRoot>(forms)->GetIsModified());
+    ASSERT_TRUE(Eventually([&] { return Rtl::As<IEMPersistent>(forms)->GetLockState().Contains(lsOtherWrite); }));
+    Forms->SaveFormPreferences();
+    EXPECT_TRUE(Rtl::As<IEMRoot>(forms)->GetIsModified());
+    other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
 }
 
 TEST(UserPreferencesAlone, WithoutAPersistenceManagerTheFoldersRaise1079) {
