@@ -161,7 +161,8 @@ void TEMTreeNode::InitializeFolderEntry() {
         break;
     }
     case fitObject:
-        if (!FObjectClass) FObjectClass = BaseRuntime::Schema()->FindObjectClass(GetObjClassName());
+        if (!FObjectClass)
+            if (const std::string cls = GetObjClassName(); !cls.empty()) FObjectClass = BaseRuntime::Schema()->FindObjectClass(cls);
         break;
     default: FObjectClass = nullptr; break;
     }

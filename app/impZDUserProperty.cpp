@@ -202,9 +202,11 @@ void TZDUserProperty::FindNamesFromUIDs() {
             try {
                 Intf<ISubFolderEntry> prefs =
                     Rtl::Supports<ISubFolderEntry>(RootFolder()->FindEntryByPath(UserPath() + "Preferences", "/"));
+                // The damaged object is the one the item points to: a name read back from a stream of ids is
+                // only the default, which may well be a sound object.
                 if (prefs) {
                     Intf<IFolder> folder = prefs->GetFolder();
-                    if (Intf<IFolderEntry> entry = folder->GetEntryByName(item.Name)) folder->DeleteEntry(entry.get());
+                    if (Intf<IFolderEntry> entry = folder->GetEntryByTargetUID(item.UID)) folder->DeleteEntry(entry.get());
                 }
                 ResetPreference(item, defaultText);
             } catch (...) {

@@ -220,8 +220,9 @@ TEST_F(NavigatorStore, AFolderLoadsItsChildrenInOneBatchAndASingleEntryWithout) 
     Intf<IFolder> below = deepOurs->AddSubFolder("Below", false, "");
     Intf<IEMTreeNode> deepNode = Rtl::As<IEMTreeNode>(manyNode->FindNode("/Deep"));
     EXPECT_EQ(impl->FindNodeByPath(Intf<IFolderEntry>(deepOurs->GetEntry().get()).get()).get(), deepNode.get());
-    if (!deepNode->GetChildrenLoaded())
+    if (!deepNode->GetChildrenLoaded()) {
         EXPECT_FALSE(impl->FindNodeByPath(Intf<IFolderEntry>(below->GetEntry().get()).get()));
+    }
 }
 
 TEST_F(NavigatorStore, AnotherClientsAddsRenamesMovesAndDeletesReachTheNodes) {
@@ -522,6 +523,21 @@ TEST_F(NavigatorStore, TheVersionObjectIsMadeOnceReportedAndReplacedByPlaceholde
 
 // ---- User preferences
 
+// A preference object whose stored data reads as damaged while Damaged is set.
+class TBrokenPreference : public BaseModel::TAppProperty {
+    TN_CLASS(TBrokenPreference, BaseModel::TAppProperty)
+public:
+    static inline bool Damaged = false;
+    void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override {
+        if (Damaged) throw EBadData("Unable to read data for Broken prefs. The data format was not XML!", 101832,
+                                    BaseRuntime::NelkoES_Warning);
+        TAppProperty::LoadFromStream(reader, owner, version);
+    }
+};
+const Rtl::TClassRegistrar RegisterBroken(TBrokenPreference::StaticClass());
+const BaseModel::TModelClassIdsRegistrar BrokenClassIds({{"Broken prefs", "damaged preferences", "Preferences",
+                                                          &TBrokenPreference::StaticClass()}});
+
 class UserPreferences : public NavigatorStore {
 protected:
     Intf<IZDUserProperty> Prefs;
@@ -566,12 +582,14 @@ TEST_F(UserPreferences, FoldersResolveToTheirDefaultsBelowTheHomeFolder) {
     EXPECT_EQ(Reports(1336), 0);
     // The navigator's experiments folder comes from them.
     EXPECT_EQ(IdOf(App->GetExperimentsFolder().get()), IdOf(Sub(Home.get(), "Experiments").get()));
-    if (Intf<IEMTreeNode> node = App->GetExperimentsNode()) EXPECT_EQ(node->GetUID(), IdOf(App->GetExperimentsFolder().get()));
+    if (Intf<IEMTreeNode> node = App->GetExperimentsNode()) {
+        EXPECT_EQ(node->GetUID(), IdOf(App->GetExperimentsFolder().get()));
+    }
 }
 
+// The user object activates the preferences at login: they observe the store without being asked.
 TEST_F(UserPreferences, ARenamedFolderIsFollowedByIdADeletedOneIsRecreated) {
     LogIn();
-    Prefs->Activate();
     // The user's default folders are protected; the administrator's tools lift that.
     Intf<ISecurityMgr> security = Rtl::As<ISecurityMgr>(Store.Mgr);
     security->DisableSecurity();
@@ -590,7 +608,6 @@ TEST_F(UserPreferences, ARenamedFolderIsFollowedByIdADeletedOneIsRecreated) {
         if (r.ErrorNo == 1336 || r.ErrorNo == 1337) order.push_back(r.ErrorNo);
     EXPECT_EQ(order, (std::vector<std::uint32_t>{1336, 1337}));
     EXPECT_TRUE(Home->GetEntryByName("Templates"));
-    Prefs->Deactivate();
 }
 
 TEST_F(UserPreferences, DirectoriesPreferencesAndModifications) {
@@ -606,9 +623,10 @@ TEST_F(UserPreferences, DirectoriesPreferencesAndModifications) {
     EXPECT_EQ(Reports(1335), 1);
     EXPECT_FALSE(Rtl::As<IEMRoot>(Prefs)->GetIsModified());
     // 1338: a preference object that is not there.
+    const std::int32_t before = Reports(1338);
     Prefs->SetPreferencesForms("Nowhere");
     EXPECT_EQ(Prefs->GetPreferencesForms(), "Form preferences");
-    EXPECT_EQ(Reports(1338), 1);
+    EXPECT_EQ(Reports(1338), before + 1);
     // A setter with the current value reports nothing; a new value reports and looks the id up.
     Rtl::As<IEMRoot>(Prefs)->ClearModified();
     Prefs->SetFolderQuery(Prefs->GetFolderQuery());
@@ -655,6 +673,37 @@ TEST_F(UserPreferences, StreamsOfVersionTwoHoldNamesAndOfVersionThreeIds) {
     EXPECT_EQ(theirImpl->Item(TZDUserProperty::itExperiment).Name, UserPath + "Macros/");
     EXPECT_EQ(theirImpl->Item(TZDUserProperty::itTemplates).Name, UserPath + "Templates/");
     EXPECT_EQ(theirImpl->Item(TZDUserProperty::itPrefChart).Name, "Chart preferences");
+}
+
+TEST_F(UserPreferences, ADamagedChartPreferenceIsRemovedAndReplacedByTheDefault) {
+    LogIn();
+    Intf<IEMUser> user = Rtl::As<ISecurityMgr>(Store.Mgr)->GetActiveUser();
+    Intf<IAppProperty> broken = user->GetPreferenceByName("Broken prefs");
+    ASSERT_TRUE(broken);
+    Prefs->SetPreferencesChart("Broken prefs");
+    ASSERT_FALSE(Impl->Item(TZDUserProperty::itPrefChart).UID.empty());
+    Store.Mgr->SaveObject(Prefs.get(), "", false);
+    // Both read again from the store: the damaged object is found while the names are resolved.
+    Intf<IPersistenceMgrImpl> impl = Rtl::As<IPersistenceMgrImpl>(Store.Mgr);
+    const std::string id = Rtl::As<IBasePersistenceCapable>(Prefs)->GetObjectId();
+    impl->EvictObject(Rtl::As<IBasePersistenceCapable>(broken).get());
+    impl->EvictObject(Rtl::As<IBasePersistenceCapable>(Prefs).get());
+    broken = nullptr;
+    TBrokenPreference::Damaged = true;
+    Intf<IZDUserProperty> again;
+    try {
+        again = Rtl::Supports<IZDUserProperty>(Store.Mgr->LoadObject(id, -1));
+    } catch (...) {
+        TBrokenPreference::Damaged = false;
+        throw;
+    }
+    TBrokenPreference::Damaged = false;
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.get(), Prefs.get());
+    auto* againImpl = dynamic_cast<TZDUserProperty*>(Rtl::As<IEMRoot>(again)->GetObject());
+    EXPECT_EQ(againImpl->Item(TZDUserProperty::itPrefChart).Name, "Chart preferences");
+    EXPECT_FALSE(Sub(Home.get(), "Preferences")->GetEntryByName("Broken prefs"));
+    EXPECT_TRUE(Sub(Home.get(), "Preferences")->GetEntryByName("Chart preferences"));
 }
 
 TEST_F(UserPreferences, ThePreferenceClassesAndTheOlderClassId) {
@@ -848,6 +897,27 @@ TEST_F(FormPreferences, SavingTouchesTheStoreOnlyForChangesAndNotUnderAnotherCli
     Forms->SaveFormPreferences();
     EXPECT_TRUE(Rtl::As<IEMRoot>(forms)->GetIsModified());
     other->UnlockObject(Rtl::As<IBasePersistenceCapable>(theirs).get());
+}
+
+TEST_F(FormPreferences, TheLoginFetchesTheChartAndFormPreferencesAndTheLogoutStoresTheWindows) {
+    Intf<IFolder> prefsFolder = Sub(Home.get(), "Preferences");
+    EXPECT_TRUE(prefsFolder->GetEntryByName("User preferences"));
+    EXPECT_TRUE(prefsFolder->GetEntryByName("Chart preferences"));
+    EXPECT_TRUE(prefsFolder->GetEntryByName("Form preferences"));
+    Intf<BaseModel::IZDFormsProperty> forms = TZDFormPropertyMgr::FindFormsProperty();
+    ASSERT_TRUE(forms);
+    const std::string id = Rtl::As<IBasePersistenceCapable>(forms)->GetObjectId();
+    UiKit::TForm* form = Window("fAtLogout", 11, 12, 310, 220);
+    TUiKitForm adapter(form);
+    Forms->RestoreForm(&adapter);
+    Forms->SaveForm(&adapter);
+    ASSERT_TRUE(Rtl::As<IEMRoot>(forms)->GetIsModified());
+    Store.Context->Logout();
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<BaseModel::IZDFormProperty> stored = Rtl::Supports<BaseModel::IZDFormProperty>(
+        Rtl::As<BaseModel::IZDFormsProperty>(other->LoadObject(id))->FindProperty("fAtLogout", BaseModel::IZDFormProperty::IID));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(RectOf(stored.get()), (BaseModel::TZDFormRect{11, 12, 310, 220}));
 }
 
 TEST(UserPreferencesAlone, WithoutAPersistenceManagerTheFoldersRaise1079) {
