@@ -1,5 +1,6 @@
 // The folder navigator: a folder of 10,000 object entries opened (one batch, one "ART_ADD" for the navigator),
-// and a node found by object id among 10,000 present nodes. The folder system is stood in for by small folder
+// and a node found by object id among 10,000 present nodes (the search starts at the folder: the root of these
+// trees has no entry). The folder system is stood in for by small folder
 // and entry objects, so that only the navigator's own work is measured.
 
 #include "app/impZDNavigator.h"
@@ -122,7 +123,7 @@ void BM_FindTreeNodeById(benchmark::State& state) {
     node->LoadChildren();
     const std::string last = "ID" + std::to_string(EntryCount - 1);
     for (auto _ : state) {
-        Intf<IEMTreeNode> found = app->FindTreeNode(last, nullptr, false);
+        Intf<IEMTreeNode> found = app->FindTreeNode(last, node.get(), false);
         if (!found) state.SkipWithError("not found");
         benchmark::DoNotOptimize(found);
     }
