@@ -93,26 +93,31 @@ private:
 
 // ---- Form properties (their classes come with the application-service package)
 
+struct IZDForm;
+
+// Copies state between the active user's form properties and the windows.
 struct IZDFormPropertyMgr : Rtl::IInterface {
     TN_INTERFACE(IZDFormPropertyMgr, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000043}");
-    // Whether form layouts are kept at all, and whether a form's layout may be stored.
-    virtual bool GetEnabled() = 0;
-    virtual bool CanStoreForm(Rtl::TObject* form) = 0;
-    virtual void LoadFormProperties(Rtl::TObject* form) = 0;
-    virtual void SaveFormProperties(Rtl::TObject* form) = 0;
-    virtual Rtl::Intf<IAppProperty> FindFormProperty(const std::string& formName) = 0;
+    // True when the window's property existed and was applied; a first call makes an empty one.
+    virtual bool RestoreForm(IZDForm* form) = 0;
+    // The same for a component that keeps its state itself (IZDFormPropertyAware).
+    virtual bool RestoreComponent(Rtl::IInterface* component) = 0;
+    virtual void SaveForm(IZDForm* form) = 0;
+    virtual void SaveComponent(Rtl::IInterface* component) = 0;
+    // Stores the user's form preferences when they changed.
+    virtual void SaveFormPreferences() = 0;
 };
 
-// The default manager: yes to both questions, nothing from the rest.
+// The default manager: nothing is kept.
 class TNullMgr : public Rtl::TInterfacedObject, public IZDFormPropertyMgr {
     TN_CLASS(TNullMgr, Rtl::TInterfacedObject, IZDFormPropertyMgr)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
 public:
-    bool GetEnabled() override { return true; }
-    bool CanStoreForm(Rtl::TObject*) override { return true; }
-    void LoadFormProperties(Rtl::TObject*) override {}
-    void SaveFormProperties(Rtl::TObject*) override {}
-    Rtl::Intf<IAppProperty> FindFormProperty(const std::string&) override { return nullptr; }
+    bool RestoreForm(IZDForm*) override { return false; }
+    bool RestoreComponent(Rtl::IInterface*) override { return false; }
+    void SaveForm(IZDForm*) override {}
+    void SaveComponent(Rtl::IInterface*) override {}
+    void SaveFormPreferences() override {}
 };
 
 namespace intFormProperties {

@@ -213,6 +213,10 @@ void TEMUser::Deactivate() {
     FActive = false;
     FSubject = nullptr;
     FPreferencesProperty = nullptr;
+    if (Intf<IZDUserProperty> prefs = FUserPreferences) {
+        FUserPreferences = nullptr;
+        prefs->Deactivate();
+    }
 }
 
 namespace {
@@ -220,6 +224,19 @@ const char* const ActiveUserPath = "/System/ActiveUser";
 } // namespace
 
 void TEMUser::AfterLogin() {
+    // The user's preferences follow the folders they name; the chart and form preferences they name are fetched
+    // (made when missing). Without the preference classes (a program without the application services) there
+    // are none.
+    try {
+        FUserPreferences = Rtl::Supports<IZDUserProperty>(GetPreferenceByName("User preferences"));
+        if (FUserPreferences) {
+            FUserPreferences->Activate();
+            GetPreferenceByName(FUserPreferences->GetPreferencesChart());
+            GetPreferenceByName(FUserPreferences->GetPreferencesForms());
+        }
+    } catch (const Rtl::Exception&) {
+        ReportSilentException(0, NelkoES_Warning, std::current_exception());
+    }
     FOwnsActiveUserProperty = AppPropertyMgr()->IndexOfPath(ActiveUserPath) < 0;
     if (!FOwnsActiveUserProperty) return;
     if (!FPreferencesProperty) {
@@ -232,6 +249,17 @@ void TEMUser::AfterLogin() {
 }
 
 void TEMUser::BeforeLogout() {
+    // The windows' state is stored before the preferences stop observing the store.
+    if (FUserPreferences) {
+        Intf<IZDUserProperty> prefs = FUserPreferences;
+        FUserPreferences = nullptr;
+        try {
+            intFormProperties::FormPropertyMgr()->SaveFormPreferences();
+        } catch (const Rtl::Exception&) {
+            ReportSilentException(0, NelkoES_Warning, std::current_exception());
+        }
+        prefs->Deactivate();
+    }
     if (!FOwnsActiveUserProperty) return;
     FOwnsActiveUserProperty = false;
     AppPropertyMgr()->Unregister(ActiveUserPath);

@@ -7,6 +7,7 @@
 #include "model/impZDSecurity.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "persistence/intZDUser.h"
+#include "persistence/intZDUserProperty.h"
 
 #include <cstdint>
 #include <string>
@@ -106,6 +107,8 @@ private:
     // The loaded preferences as one application property (registered as the active user's property).
     Rtl::Intf<IAppProperty> FPreferencesProperty;
     bool FOwnsActiveUserProperty = false;
+    // The user's preferences while logged in, observing the persistence manager.
+    Rtl::Intf<BaseStore::IZDUserProperty> FUserPreferences;
     std::int32_t FLoginAttempts = 0;
 };
 

@@ -18,11 +18,53 @@ namespace BaseModel {
 
 struct IZDStringsProperty : IAppProperty {
     TN_INTERFACE(IZDStringsProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000061}");
-    virtual Rtl::TStrings* GetStrings() = 0;
-    virtual void SetStrings(Rtl::TStrings* value) = 0;
+    virtual Rtl::TStrings* GetItems() = 0;
+    // Copies the strings.
+    virtual void SetItems(Rtl::TStrings* value) = 0;
 };
 
 // ---- Form layouts (the manager and its accessor are in impAppProperty.h)
+
+enum TZDWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+TN_ENUM_TYPEINFO(TZDWindowState, "TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
+
+struct TZDFormRect {
+    std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const TZDFormRect&, const TZDFormRect&) = default;
+};
+
+enum TZDPanelAlign : std::uint8_t { paNone, paTop, paBottom, paLeft, paRight, paClient };
+
+// A split panel of a window as its form property sees it: its name, the edge it is aligned to and its size.
+struct IZDSplitPanel {
+    virtual ~IZDSplitPanel() = default;
+    virtual std::string PanelName() = 0;
+    virtual TZDPanelAlign PanelAlign() = 0;
+    virtual std::int32_t PanelWidth() = 0;
+    virtual std::int32_t PanelHeight() = 0;
+    virtual void SetPanelWidth(std::int32_t value) = 0;
+    virtual void SetPanelHeight(std::int32_t value) = 0;
+};
+
+// A window as its form property sees it; the user-interface kit's forms and frames answer it. The normal
+// geometry is the rectangle the window has when it is neither maximised nor minimised.
+struct IZDForm {
+    virtual ~IZDForm() = default;
+    virtual std::string ComponentName() = 0;
+    // A frame (part of a window) rather than a window.
+    virtual bool IsFrame() = 0;
+    virtual bool IsMainWindow() = 0;
+    virtual TZDFormRect Bounds() = 0;
+    virtual void SetBounds(const TZDFormRect& value) = 0;
+    virtual TZDFormRect NormalGeometry() = 0;
+    virtual void SetNormalGeometry(const TZDFormRect& value) = 0;
+    virtual TZDWindowState WindowState() = 0;
+    virtual void SetWindowState(TZDWindowState value) = 0;
+    // The window keeps the position it is given (it does not place itself).
+    virtual void SetDesignedPosition() = 0;
+    // The window itself when it keeps more of its state (IZDFormPropertyAware), else nil.
+    virtual Rtl::IInterface* AsInterface() = 0;
+};
 
 struct IZDFormsProperty : IAppProperty {
     TN_INTERFACE(IZDFormsProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000062}");
@@ -30,24 +72,25 @@ struct IZDFormsProperty : IAppProperty {
 
 struct IZDFormProperty : IZDStringsProperty {
     TN_INTERFACE(IZDFormProperty, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000063}");
-    virtual std::string GetFormName() = 0;
-    virtual void SetFormName(const std::string& value) = 0;
-    virtual std::int32_t GetLeft() = 0;
-    virtual void SetLeft(std::int32_t value) = 0;
-    virtual std::int32_t GetTop() = 0;
-    virtual void SetTop(std::int32_t value) = 0;
-    virtual std::int32_t GetWidth() = 0;
-    virtual void SetWidth(std::int32_t value) = 0;
     virtual std::int32_t GetHeight() = 0;
+    virtual std::int32_t GetLeft() = 0;
+    virtual std::int32_t GetTop() = 0;
+    virtual std::int32_t GetWidth() = 0;
+    virtual TZDWindowState GetWindowState() = 0;
+    virtual void HelperLoadSplitterPanel(IZDSplitPanel* panel) = 0;
+    virtual void HelperSaveSplitterPanel(IZDSplitPanel* panel) = 0;
     virtual void SetHeight(std::int32_t value) = 0;
-    virtual std::int32_t GetWindowState() = 0;
-    virtual void SetWindowState(std::int32_t value) = 0;
+    virtual void SetLeft(std::int32_t value) = 0;
+    virtual void SetTop(std::int32_t value) = 0;
+    virtual void SetWidth(std::int32_t value) = 0;
+    virtual void SetWindowState(TZDWindowState value) = 0;
 };
 
+// A window or component that keeps more of its state in its form property.
 struct IZDFormPropertyAware : Rtl::IInterface {
     TN_INTERFACE(IZDFormPropertyAware, "{5D3A9C10-7B21-4E0F-9A11-3C0D00000064}");
-    virtual Rtl::Intf<IZDFormProperty> GetFormProperty() = 0;
-    virtual void SetFormProperty(IZDFormProperty* value) = 0;
+    virtual void LoadFormProperty(IZDFormProperty* property) = 0;
+    virtual void SaveFormProperty(IZDFormProperty* property) = 0;
 };
 
 // ---- Chart settings

@@ -1189,9 +1189,8 @@ TEST_F(AppPropertyTest, TheFormPropertyManager) {
     EXPECT_EQ(saved, &TNullMgr::StaticClass());
     Intf<IZDFormPropertyMgr> manager = intFormProperties::FormPropertyMgr();
     ASSERT_TRUE(manager);
-    EXPECT_TRUE(manager->GetEnabled());
-    EXPECT_TRUE(manager->CanStoreForm(nullptr));
-    EXPECT_FALSE(manager->FindFormProperty("Main"));
+    EXPECT_FALSE(manager->RestoreForm(nullptr));
+    EXPECT_FALSE(manager->RestoreComponent(nullptr));
     EXPECT_EQ(intFormProperties::FormPropertyMgr(), manager); // made once
     intFormProperties::ReleaseFormPropertyMgr();
     struct TCase {

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <string>
 
+namespace Rtl {
+class TStrings;
+}
+
 namespace BaseViews {
 
 enum TNodeReadable { nrYes, nrNo, nrUnknown };
@@ -38,22 +42,28 @@ struct IEMTreeNode : virtual IViTreeNode {
 
 struct IEMTreeNodeImpl : virtual IEMTreeNode {
     TN_INTERFACE(IEMTreeNodeImpl, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50402}");
-    virtual void AssignFolderEntryEx(BaseStore::IFolderEntry* entry, bool loadTarget) = 0;
+    // Stores the entry as the node's external object without binding the node to it.
+    virtual void AssignFolderEntryEx(BaseStore::IFolderEntry* entry) = 0;
     virtual void InitializeFolderEntry() = 0;
     virtual void SetFolderEntry(BaseStore::IFolderEntry* entry) = 0;
 };
 
 struct IZDNavApplication : INavApplication {
     TN_INTERFACE(IZDNavApplication, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50403}");
-    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(const std::string& path) = 0;
-    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(BaseStore::IFolderEntry* entry) = 0;
-    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(BaseStore::IFolder* folder) = 0;
+    // The node of the stored object, of the object id or of the folder entry below the start node (the root
+    // when none); with loadChildren the nodes on the way are filled, else only nodes present are searched.
+    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(BaseStore::IBasePersistenceCapable* object, IViTreeNode* startNode,
+                                                bool loadChildren) = 0;
+    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(const std::string& objectId, IViTreeNode* startNode,
+                                                bool loadChildren) = 0;
+    virtual Rtl::Intf<IEMTreeNode> FindTreeNode(BaseStore::IFolderEntry* entry, IViTreeNode* startNode,
+                                                bool loadChildren) = 0;
     virtual Rtl::Intf<IEMTreeNode> GetExperimentsNode() = 0;
     virtual Rtl::Intf<BaseStore::IFolder> GetExperimentsFolder() = 0;
     virtual Rtl::Intf<BaseStore::IEMExpProvider> GetExpProvider() = 0;
     virtual void InitializeNavigator() = 0;
     virtual void Loaded() = 0;
-    virtual Rtl::Intf<BaseStore::IFolder> GetUserHome() = 0;
+    virtual Rtl::Intf<IEMTreeNode> GetUserHome() = 0;
     virtual void SetExpProvider(BaseStore::IEMExpProvider* value) = 0;
     virtual Rtl::Intf<BaseStore::IFolderSystem> GetFolderSystem() = 0;
     virtual Rtl::Intf<BaseStore::IPersistenceMgr> GetPersistenceMgr() = 0;
@@ -80,8 +90,17 @@ struct IZDNavToolList : Rtl::IInterface {
 struct ICreatedInfo : Rtl::IInterface {
     TN_INTERFACE(ICreatedInfo, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50408}");
 };
+// The database's version object.
 struct IVersionObject : Rtl::IInterface {
     TN_INTERFACE(IVersionObject, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50409}");
+    virtual double GetVersionDate() = 0;
+    virtual std::string GetVersionDesc() = 0;
+    virtual std::string GetVersionNumber() = 0;
+    // The installed query tools, "name=version" a line; filled once.
+    virtual Rtl::TStrings* GetQueryVersions() = 0;
+    virtual void SetVersionDate(double value) = 0;
+    virtual void SetVersionDesc(const std::string& value) = 0;
+    virtual void SetVersionNumber(const std::string& value) = 0;
 };
 struct IEMdbVersionService : Rtl::IInterface {
     TN_INTERFACE(IEMdbVersionService, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D5040A}");

@@ -146,18 +146,27 @@ public:
     void RemoveHistory() override {}
     void RemoveNavigationTrails() override {}
     void SetAutoOpen(bool) override {}
-    // IZDNavApplication
-    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(const std::string& path) override {
+    // The node of a path of entry names, loading on the way.
+    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(const std::string& path) {
         return Folders ? Folders->Find(path) : nullptr;
     }
-    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(BaseStore::IFolderEntry*) override { return nullptr; }
-    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(BaseStore::IFolder*) override { return nullptr; }
+    // IZDNavApplication
+    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(BaseStore::IBasePersistenceCapable*, BaseViews::IViTreeNode*,
+                                                   bool) override {
+        return nullptr;
+    }
+    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(const std::string&, BaseViews::IViTreeNode*, bool) override {
+        return nullptr;
+    }
+    Rtl::Intf<BaseViews::IEMTreeNode> FindTreeNode(BaseStore::IFolderEntry*, BaseViews::IViTreeNode*, bool) override {
+        return nullptr;
+    }
     Rtl::Intf<BaseViews::IEMTreeNode> GetExperimentsNode() override { return nullptr; }
     Rtl::Intf<BaseStore::IFolder> GetExperimentsFolder() override { return nullptr; }
     Rtl::Intf<BaseStore::IEMExpProvider> GetExpProvider() override { return nullptr; }
     void InitializeNavigator() override {}
     void Loaded() override {}
-    Rtl::Intf<BaseStore::IFolder> GetUserHome() override { return nullptr; }
+    Rtl::Intf<BaseViews::IEMTreeNode> GetUserHome() override { return nullptr; }
     void SetExpProvider(BaseStore::IEMExpProvider*) override {}
     Rtl::Intf<BaseStore::IFolderSystem> GetFolderSystem() override { return Mgr ? Mgr->GetFolderSystem() : nullptr; }
     Rtl::Intf<BaseStore::IPersistenceMgr> GetPersistenceMgr() override { return Mgr; }
