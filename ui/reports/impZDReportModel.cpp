@@ -114,6 +114,8 @@ void TEMReport::Constructed() {
     FHeader = Rtl::Supports<IEMSubSection>(impZDReport::CreateReportObject("Report SubSection", AsEMRoot(), ""));
     FSections = Rtl::Supports<IEMSectionListExt>(impZDReport::CreateReportObject("TSectionList", AsEMRoot(), ""));
     TEMPersistent::Constructed();
+    // Making the children is no change of a new report.
+    FOutOfDate = false;
 }
 
 void TEMReport::BeforeDestruction() {

@@ -63,7 +63,7 @@ void TEMListObjectSourceExt::DoMetaClassNameChange() {
 }
 
 Rtl::Variant TEMListObjectSourceExt::DoGetPropertyValue(int row, int index) {
-    if (row < 0 || row >= GetRowCount()) return {};
+    if (row < 0 || row >= GetRowCount()) return Rtl::Variant::Null();
     Intf<BaseStore::IEMRoot> item = Rtl::Supports<BaseStore::IEMRoot>(GetWorkObject(row));
     return DoGetPropertyValue(item.get(), index);
 }

@@ -22,7 +22,7 @@ public:
 protected:
     void DoMetaClassNameChange() override;
     virtual void DoGetAdditionalProperties(std::vector<std::string>& names) {}
-    virtual Rtl::Variant DoGetPropertyValue(int row, int index) { return {}; }
+    virtual Rtl::Variant DoGetPropertyValue(int row, int index) { return Rtl::Variant::Null(); }
     virtual void DoSetPropertyValue(int row, int index, const Rtl::Variant& value) {}
     Rtl::Variant DoGetValue(int row, const std::string& property) override;
     void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) override;
@@ -49,7 +49,7 @@ protected:
     void DoMetaClassNameChange() override;
     virtual void DoGetAdditionalProperties(std::vector<std::string>& names) {}
     virtual Rtl::Variant DoGetPropertyValue(int row, int index);
-    virtual Rtl::Variant DoGetPropertyValue(BaseStore::IEMRoot* item, int index) { return {}; }
+    virtual Rtl::Variant DoGetPropertyValue(BaseStore::IEMRoot* item, int index) { return Rtl::Variant::Null(); }
     virtual void DoSetPropertyValue(int row, int index, const Rtl::Variant& value) {}
     Rtl::Variant DoGetValue(int row, const std::string& property) override;
     void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) override;
