@@ -231,32 +231,53 @@ bool TEMReportService::IsPrintable(const std::string& name) {
 
 // ---- Name registries
 
+// The class registry holds one entry per class: the service adds the classes it is given that are not there yet
+// and takes away only those it added, once no line of either registry names them any more (one report interface
+// class serves many model classes, and a package's own registration of a class must stay).
+void TEMReportService::AddClass(Rtl::TClass cls) {
+    if (!cls || Rtl::GetClass(cls->ClassName())) return;
+    Rtl::RegisterClass(*cls);
+    FAddedClasses.emplace_back(cls->ClassName());
+}
+
+void TEMReportService::ReleaseClass(const std::string& className) {
+    for (const auto& line : FObjectIntfs)
+        if (Rtl::SameText(line.second, className)) return;
+    for (const auto& line : FChartDesignIntfs)
+        if (Rtl::SameText(line.second, className)) return;
+    auto added = std::find(FAddedClasses.begin(), FAddedClasses.end(), className);
+    if (added == FAddedClasses.end()) return;
+    FAddedClasses.erase(added);
+    if (Rtl::TClass cls = Rtl::GetClass(className)) Rtl::UnRegisterClass(*cls);
+}
+
 void TEMReportService::RegisterObjectIntf(const std::string& className, Rtl::TClass cls) {
     if (IndexOfName(FObjectIntfs, className) >= 0) throw Rtl::EAssertionFailed(className + " is already registered");
-    if (cls) Rtl::RegisterClass(*cls);
+    AddClass(cls);
     FObjectIntfs.emplace_back(className, cls ? std::string(cls->ClassName()) : std::string());
 }
 
 void TEMReportService::UnregisterObjectIntf(const std::string& className) {
     const int index = IndexOfName(FObjectIntfs, className);
     if (index < 0) return;
-    Rtl::TClass cls = Rtl::FindClass(FObjectIntfs[static_cast<std::size_t>(index)].second);
-    Rtl::UnRegisterClass(*cls);
+    const std::string classOf = FObjectIntfs[static_cast<std::size_t>(index)].second;
+    Rtl::FindClass(classOf); // the class library's error for a class that is not registered
     FObjectIntfs.erase(FObjectIntfs.begin() + index);
+    ReleaseClass(classOf);
 }
 
 void TEMReportService::RegisterChartDesignerIntf(const std::string& name, Rtl::TClass cls) {
     if (IndexOfName(FChartDesignIntfs, name) >= 0) throw Rtl::EAssertionFailed(name + " is already registered");
-    if (cls) Rtl::RegisterClass(*cls);
+    AddClass(cls);
     FChartDesignIntfs.emplace_back(name, cls ? std::string(cls->ClassName()) : std::string());
 }
 
 void TEMReportService::UnregisterChartDesignerIntf(const std::string& name) {
     const int index = IndexOfName(FChartDesignIntfs, name);
     if (index < 0) return;
-    if (Rtl::TClass cls = Rtl::GetClass(FChartDesignIntfs[static_cast<std::size_t>(index)].second))
-        Rtl::UnRegisterClass(*cls);
+    const std::string classOf = FChartDesignIntfs[static_cast<std::size_t>(index)].second;
     FChartDesignIntfs.erase(FChartDesignIntfs.begin() + index);
+    ReleaseClass(classOf);
 }
 
 void TEMReportService::RegisterReportClass(const std::string& className, const std::string& reportClassId) {

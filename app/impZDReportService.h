@@ -94,6 +94,8 @@ private:
     using TNameValues = std::vector<std::pair<std::string, std::string>>;
     static int IndexOfName(const TNameValues& lines, const std::string& name);
     TSectionEntry* FindSection(const std::string& name);
+    void AddClass(Rtl::TClass cls);
+    void ReleaseClass(const std::string& className);
     void ReadSubSectionList(const std::string& folderName, std::vector<TCfgSubSectionInfo>& list);
     bool IsExcluded(const std::string& className, const std::string& fileName) const;
     bool IsDefault(const std::string& className, const std::string& fileName) const;
@@ -110,6 +112,7 @@ private:
     std::vector<TCfgSubSectionInfo> FDefaultSubSections;
     std::vector<TCfgSubSectionInfo> FExcludedSubSections;
     Rtl::Intf<BaseViews::IReportSettings> FReportSettings;
+    std::vector<std::string> FAddedClasses;
 };
 
 namespace impZDReportService {

@@ -238,6 +238,17 @@ TEST_F(ReportServiceTest, DuplicateNamesFailTheirAssertion) {
     EXPECT_TRUE(Service->GetClassFields("Subset").empty());
 }
 
+TEST_F(ReportServiceTest, OneInterfaceClassServesSeveralModelClassesUntilTheLastGoes) {
+    Service->RegisterObjectIntf("SampleSubset", &TServiceReportIntf::StaticClass());
+    Service->RegisterObjectIntf("SampleList", &TServiceReportIntf::StaticClass());
+    Service->UnregisterObjectIntf("SampleSubset");
+    Intf<BaseRuntime::IObjectClass> list = BaseRuntime::Schema()->FindObjectClass("SampleList");
+    EXPECT_TRUE(Service->GetObjectIntf(list.get()));
+    Service->UnregisterObjectIntf("SampleList");
+    EXPECT_FALSE(Rtl::GetClass("TServiceReportIntf"));
+    EXPECT_FALSE(Service->GetObjectIntf(list.get()));
+}
+
 TEST_F(ReportServiceTest, ToolsComeFromTheRegisteredClassOrFailWithTheirErrors) {
     {
         TToolAlias alias;
