@@ -4,6 +4,7 @@
 
 #include "analysis/ui/ExperimentReportObjectSources.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/impDUDuvModel.h"
 #include "model/intRun.h"
 #include "model/uModelClassIds.h"
 #include "persistence/intZDDatabase.h"
@@ -226,6 +227,13 @@ void TExperimentReportIntf::SetupProgramObjectSource(IEMSection*, IEMSubSection*
     else
         programs = Rtl::Supports<IBaseRunProgramList>(reportObject);
     Intf<IEMList> list = Rtl::Supports<IEMList>(programs);
+    if (!list && programs) {
+        // A program list that is no model list: its programs in a list that does not own them.
+        list = Rtl::Supports<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject(&TEMList::StaticClass(), nullptr, ""));
+        list->SetOwnsItems(false);
+        for (std::int32_t i = 0; i < programs->GetCount(); ++i)
+            if (Intf<IEMRoot> program = RootOf(programs->GetPrograms(i).get())) list->Add(program.get(), false);
+    }
     subSection->SetObjectSource(CreateListObjectSource(list.get(), "Programs").get());
 }
 
@@ -305,8 +313,11 @@ void TEMExperimentReport::SetExperiment(IEMExperiment* experiment) {
     if (Intf<ISampleSubsetList> subsets = SubsetsOf(experiment)) FSelectedSubset = subsets->GetDefaultSubset();
     FMaxPossibleSamples = 0;
     if (Intf<IBaseRunProgramList> programs = ProgramsOf(experiment)) {
-        Rtl::Variant max = ViewKit::PropertyAccessor::Read(programs.get(), "MaxPossibleSamples");
-        if (!max.IsNull() && !max.IsEmpty()) FMaxPossibleSamples = max.AsInteger();
+        try {
+            FMaxPossibleSamples = programs->GetMaxPossibleSamples();
+        } catch (const EEMException&) {
+            FMaxPossibleSamples = 0; // a program list of older code does not know it
+        }
     }
     if (FMaxPossibleSamples == 0)
         if (Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(experiment))

@@ -136,3 +136,146 @@ TEST_F(AnalysisReportTest, AReportForAnAnalysisClassHasTheSectionWithoutSources)
 }
 
 } // namespace AnalysisReportTests
+
+// ---- The experiment report
+
+#include "analysis/ui/ExperimentReport.h"
+#include "analysis/ui/ExperimentReportObjectSources.h"
+
+namespace AnalysisReportTests {
+
+std::int32_t SampleCountOfReportSubset(TKitChannelAnalysis* analysis) {
+    Intf<ISampleSubset> subset = Rtl::Supports<AnalysisModel::IReportSubsetAware>(analysis->AsEMRoot())->GetReportSubset();
+    Intf<IEMList> list = subset ? Rtl::Supports<IEMList>(subset->GetSampleList()) : nullptr;
+    return list ? list->GetCount() : -1;
+}
+
+class ExperimentReportTest : public AnalysisReportTest {
+protected:
+    void SetUp() override {
+        AnalysisReportTest::SetUp();
+        TKitRun::Channels = 6;
+        RegisterExperimentReports(Service.get(), "AnlsKitExperiment", "Run Data");
+        Service->RegisterObjectIntf("AnlsKitExperiment", &TExperimentReportIntf::StaticClass());
+        Service->RegisterReportClass("AnlsKitExperiment", "ExperimentReport");
+    }
+    void TearDown() override {
+        Service->UnregisterObjectIntf("AnlsKitExperiment");
+        Service->UnregisterReportClass("AnlsKitExperiment");
+        TKitRun::Channels = 3;
+        AnalysisReportTest::TearDown();
+    }
+    static ViewKit::TQblObjectSource* SourceOf(IEMReport* report, const std::string& subSectionClass) {
+        for (const auto& section : report->GetSections())
+            for (const auto& sub : section->GetSubSections()) {
+                if (sub->GetSubSectionClassName() == subSectionClass)
+                    return sub->GetObjectSource() ? sub->GetObjectSource()->GetSourceObject() : nullptr;
+                for (const auto& child : sub->GetSubSections())
+                    if (child->GetSubSectionClassName() == subSectionClass)
+                        return child->GetObjectSource() ? child->GetObjectSource()->GetSourceObject() : nullptr;
+            }
+        return nullptr;
+    }
+};
+
+TEST_F(ExperimentReportTest, TheExperimentsSectionsGetTheirSourcesAndTheAnalysesFollow) {
+    TToolAlias alias;
+    TKitChannelAnalysis* analysis = AddChannel(8);
+    ASSERT_NE(analysis, nullptr);
+    TKitExperiment* experiment = ObjectOf<TKitExperiment>(Experiments.back());
+    Intf<IEMReport> report;
+    Service->GetReport(experiment->AsEMRoot(), report);
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(Rtl::Supports<IEMExperimentReport>(report));
+    EXPECT_EQ(Rtl::Supports<IEMExperimentReportImpl>(report)->GetMaxPossibleSamples(), 96);
+    std::vector<Intf<IEMSection>> sections = report->GetSections();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0]->GetName(), "Run 1");
+    EXPECT_EQ(sections[1]->GetName(), analysis->GetDisplayName());
+    // The run with the experiment's fields.
+    ViewKit::TQblObjectSource* run = SourceOf(report.get(), "Run");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetValueByName(0, "ExpMacroStatus").AsString(), experiment->GetMacroStatus());
+    EXPECT_EQ(run->GetValueByName(0, "Carousel").AsString(), CarouselPlaceholder);
+    EXPECT_EQ(run->GetValueByName(0, "EndTime").AsString(), "unknown"); // the kit's run has not ended
+    EXPECT_EQ(run->IndexOfPropertyName("ColorCompId"), run->PropertyCount() - 1);
+    // The instrument type, the samples with their subset, the header's status.
+    ViewKit::TQblObjectSource* instrument = SourceOf(report.get(), "Instrument");
+    ASSERT_NE(instrument, nullptr);
+    EXPECT_EQ(instrument->GetValueByName(0, "InstrumentType").AsString(), "6 Ch.");
+    ViewKit::TQblObjectSource* samples = SourceOf(report.get(), "EMSample");
+    ASSERT_NE(samples, nullptr);
+    ASSERT_EQ(samples->GetRowCount(), 8);
+    EXPECT_EQ(samples->GetValueByName(3, "SampleCount").AsInteger(), 8);
+    EXPECT_EQ(samples->GetValueByName(3, "SubsetName").AsString(), "All Samples");
+    EXPECT_EQ(samples->GetValueByName(3, "SampleID").AsString(), "");
+    ASSERT_TRUE(report->GetHeader()->GetObjectSource() == nullptr ||
+                report->GetHeader()->GetObjectSource()->GetSourceObject());
+    // Programs of the protocol; no revision history without an audit trail.
+    ViewKit::TQblObjectSource* programs = SourceOf(report.get(), "Run Program");
+    ASSERT_NE(programs, nullptr);
+    EXPECT_EQ(programs->GetRowCount(), 2);
+    EXPECT_EQ(SourceOf(report.get(), "History"), nullptr);
+    // The analysis's section has its sources; the analysis prints the samples of the report.
+    EXPECT_TRUE(sections[1]->GetSubSections()[0]->GetObjectSource());
+    EXPECT_EQ(SampleCountOfReportSubset(analysis), 8);
+
+    // A chosen subset without samples: no sample source, and the analysis is left out.
+    std::string message;
+    Intf<ISampleSubset> empty = experiment->SampleSubsets()->AddNewItem("Chosen", true, true, false);
+    ASSERT_TRUE(empty);
+    Rtl::Supports<IEMExperimentReport>(report)->SetSelectedSubset(empty.get());
+    EXPECT_EQ(report->GetSections().size(), 1u);
+    EXPECT_EQ(SourceOf(report.get(), "EMSample"), nullptr);
+}
+
+TEST_F(ExperimentReportTest, TheHeaderSourceTellsTheDiagnosticStatusAndRefusesOtherColumns) {
+    TKitExperiment* experiment = ObjectOf<TKitExperiment>(Experiments.emplace_back(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 2")));
+    Rtl::TOwned<Rtl::TComponent> owner(Rtl::New<Rtl::TComponent>(nullptr));
+    auto* header = Rtl::New<TExperimentHeaderSource>(owner.get());
+    EXPECT_FALSE(header->IsReady());
+    header->SetExperiment(experiment);
+    EXPECT_TRUE(header->IsReady());
+    EXPECT_EQ(header->GetValueByName(0, "DiagnosticStatus").AsString(),
+              experiment->IsValidPolicy() ? experiment->GetPolicy()->GetValidDescription()
+                                          : "User Developed or Modified Test Method");
+    EXPECT_EQ(header->GetPropertyName(0), "DiagnosticStatus");
+    EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { header->GetPropertyName(1); }),
+              "1 is not a valid property index for TExperimentHeaderSource");
+    EXPECT_EQ(ErrorOf([&] { header->GetPropertyName(2); }), 1183);
+}
+
+TEST_F(ExperimentReportTest, IntersectionsAndTheNumberedErrors) {
+    TKitChannelAnalysis* analysis = AddChannel(6);
+    ASSERT_NE(analysis, nullptr);
+    TKitExperiment* experiment = ObjectOf<TKitExperiment>(Experiments.back());
+    Intf<ISampleSubset> all = experiment->SampleSubsets()->GetDefaultSubset();
+    Intf<ISampleSubset> some = experiment->SampleSubsets()->AddNewItem("Some", true, true, false);
+    for (std::int32_t p : {1, 3, 5}) some->AddSample(p, false);
+    Intf<ISampleSubset> both = CreateIntersectionSubset(all.get(), some.get());
+    EXPECT_FALSE(both->GetUseAllSamples());
+    EXPECT_EQ(Rtl::Supports<IEMList>(both->GetSampleList())->GetCount(), 3);
+    EXPECT_TRUE(CreateIntersectionSubset(all.get(), all.get())->GetUseAllSamples());
+    Intf<ISampleSubset> loose =
+        Rtl::Supports<ISampleSubset>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("SampleSubset", nullptr, "Loose"));
+    EXPECT_EQ(ErrorOf([&] { CreateIntersectionSubset(loose.get(), all.get()); }), 1204);
+    TKitExperiment* other = ObjectOf<TKitExperiment>(Experiments.emplace_back(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Other")));
+    other->GetAnlsAndSampleInfo()->SetSampleInfoCount(4);
+    EXPECT_EQ(TnTest::MessageOf<EEMException>(
+                  [&] { CreateIntersectionSubset(all.get(), other->SampleSubsets()->GetDefaultSubset().get()); }),
+              "Subset All Samples has a different MasterList than Subset All Samples");
+    // A report interface of experiments needs an experiment report, and an experiment or a report class.
+    Intf<IEMReport> plain = Rtl::Supports<IEMReport>(impZDReport::CreateReportObject("Report", nullptr, ""));
+    Intf<IEMReportObjectIntf> objectIntf = Service->GetObjectIntf(experiment->AsEMRoot());
+    ASSERT_TRUE(objectIntf);
+    EXPECT_EQ(TnTest::MessageOf<EReportException>([&] { objectIntf->AddSections(plain.get(), plain->GetSectionList().get()); }),
+              "TExperimentReportIntf.AddSections requires a report that supports the IEMExperimentReport interface.");
+    auto* raw = Rtl::New<TExperimentReportIntf>();
+    Intf<IEMReportObjectIntf> wrong(static_cast<IEMReportObjectIntf*>(raw));
+    wrong->Initialize(Schema()->FindObjectClass("SampleSubset").get(), Service.get());
+    EXPECT_EQ(ErrorOf([&] { wrong->AddSections(plain.get(), plain->GetSectionList().get()); }), 1264);
+}
+
+} // namespace AnalysisReportTests
