@@ -2,7 +2,9 @@
 
 #include "analysis/ui/AnalysisReport.h"
 
+#include "model/intRun.h"
 #include "model/samples/impZDSample.h"
+#include "ui/charts/uZDChartDesigners.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -89,6 +91,59 @@ Rtl::Variant TAnalysisSubsetSource::DoGetValue(int, const std::string& property)
     Intf<BaseModel::ISampleSubset> subset = aware ? aware->GetSubset() : nullptr;
     Intf<BaseModel::IEMNamedObject> named = Rtl::Supports<BaseModel::IEMNamedObject>(subset);
     return named ? Rtl::Variant(named->GetName()) : Rtl::Variant::Null();
+}
+
+// ---- TAnalysisDesignerIntf
+
+void TAnalysisDesignerIntf::DoSetupChart(BaseModel::IEMRoot* object) {
+    if (Intf<IBaseAnalysis> analysis = Rtl::Supports<IBaseAnalysis>(object)) {
+        DoSetupAnalysisChart(analysis.get());
+        return;
+    }
+    if (!object)
+        throw EReportException("Must pass an analysis to TAnalysisDesignerIntf.DoSetupChart.", 7206, NelkoES_Info);
+    if (Intf<BaseRuntime::IObjectClass> cls = object->GetObjectClass())
+        throw EReportException(cls->GetName() + " cannot be used with an AnalysisChart.", 7204, NelkoES_Info);
+    throw EReportException("Passed an object to " + std::string(ClassName()) +
+                               ".DoSetupChart that does not support IBaseAnalysis.",
+                           7205, NelkoES_Info);
+}
+
+void TAnalysisDesignerIntf::DoSetupAnalysisChart(IBaseAnalysis* analysis) {
+    FSampleAnalysis = Rtl::Supports<ISampleAnalysis>(analysis);
+    Intf<AnalysisModel::IAnalysisSampleList> samples = FSampleAnalysis ? FSampleAnalysis->GetReportSampleList() : nullptr;
+    Intf<BaseModel::IEMList> list = Rtl::Supports<BaseModel::IEMList>(samples);
+    if (!samples) {
+        FReportSampleCount = 0;
+        return;
+    }
+    FReportSampleCount = list ? list->GetCount() : 0;
+    BaseViews::TDesignerLinkList& links = Chart()->DesignerLinks();
+    for (std::int32_t i = 0; i < links.Count(); ++i) {
+        BaseViews::TDesignerLink* link = links.Items(i);
+        if (Rtl::Supports<BaseViews::ISampleChartDesigner>(link->GetDesigner()))
+            link->SetOnConvertIdxToPos(
+                [this](Rtl::TObject* sender, std::int32_t& value) { ConvertIdxToPos(sender, value); });
+    }
+}
+
+void TAnalysisDesignerIntf::ConvertIdxToPos(Rtl::TObject*, std::int32_t& value) {
+    if (!FSampleAnalysis || value < 0 || value >= FReportSampleCount) return;
+    Intf<AnalysisModel::IAnalysisSampleList> samples = FSampleAnalysis->GetReportSampleList();
+    if (Intf<AnalysisModel::IAnalysisSample> sample = samples ? samples->GetSample(value) : nullptr)
+        value = sample->GetPosition();
+}
+
+bool TAnalysisDesignerIntf::FindDetectionFormat(Rtl::IInterface* object, Intf<BaseModel::IDetectionFormat>& format) {
+    if (TEMReportChartDesignerIntf::FindDetectionFormat(object, format)) return true;
+    Intf<AnalysisModel::IDataAwareAnalysis> analysis = Rtl::Supports<AnalysisModel::IDataAwareAnalysis>(object);
+    if (!analysis) return false;
+    Intf<BaseModel::IExperimentDataSource> data = analysis->GetExpData();
+    Intf<BaseModel::IBaseRun> run = data ? data->GetRun() : nullptr;
+    Intf<BaseModel::IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Intf<BaseModel::IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    format = programs ? programs->GetDetectionFormat() : nullptr;
+    return true;
 }
 
 } // namespace AnalysisViews

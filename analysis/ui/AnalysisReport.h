@@ -3,6 +3,7 @@
 // the report interface of analyses and the one-row source of the analysed subset's name.
 
 #include "analysis/framework/intZDAnalysis.h"
+#include "ui/reports/impZDRptChartDsgnr.h"
 #include "ui/reports/intZDReportObject.h"
 #include "ui/viewkit/QblObjectSource.h"
 
@@ -38,6 +39,25 @@ protected:
 
 private:
     Rtl::Intf<AnalysisModel::ISampleAnalysis> FAnalysis;
+};
+
+// The base of the analysis report charts: a legend for at most 60 report samples, chart indexes turned into the
+// report samples' positions, and the detection format of the analysed data.
+class TAnalysisDesignerIntf : public BaseViews::TEMReportChartDesignerIntf {
+    TN_CLASS(TAnalysisDesignerIntf, BaseViews::TEMReportChartDesignerIntf)
+public:
+    bool GetShowLegend() override { return FReportSampleCount < 61; }
+    void DoSetupChart(BaseModel::IEMRoot* object) override;
+    bool FindDetectionFormat(Rtl::IInterface* object, Rtl::Intf<BaseModel::IDetectionFormat>& format) override;
+    // Called by descendants once their designer is set up.
+    virtual void DoSetupAnalysisChart(AnalysisModel::IBaseAnalysis* analysis);
+    std::int32_t ReportSampleCount() const { return FReportSampleCount; }
+    // The link conversion: an index below the report sample count becomes that report sample's position.
+    void ConvertIdxToPos(Rtl::TObject* sender, std::int32_t& value);
+
+private:
+    std::int32_t FReportSampleCount = 0;
+    Rtl::Intf<AnalysisModel::ISampleAnalysis> FSampleAnalysis;
 };
 
 } // namespace AnalysisViews

@@ -279,3 +279,69 @@ TEST_F(ExperimentReportTest, IntersectionsAndTheNumberedErrors) {
 }
 
 } // namespace AnalysisReportTests
+
+// ---- Analysis report charts
+
+#include "platform/ui/reportkit/Report.h"
+#include "ui/charts/uZDChartDesigners.h"
+
+namespace AnalysisReportTests {
+
+class TKitChartIntf : public TAnalysisDesignerIntf {
+    TN_CLASS(TKitChartIntf, TAnalysisDesignerIntf)
+public:
+    BaseViews::TChartDesigner* CreateDesigner() override { return Rtl::New<BaseViews::TSampleDataDesigner>(nullptr); }
+};
+
+TEST_F(AnalysisReportTest, AChartHasALegendForAtMostSixtyReportSamples) {
+    for (std::int32_t count : {60, 61}) {
+        TKitChannelAnalysis* analysis = AddChannel(count);
+        ASSERT_NE(analysis, nullptr);
+        analysis->Prepare();
+        auto* raw = Rtl::New<TKitChartIntf>();
+        // Without report samples there is no count to limit the legend.
+        {
+            auto* before = Rtl::New<TKitChartIntf>();
+            Intf<IEMReportChartDesignerIntf> keep(static_cast<IEMReportChartDesignerIntf*>(before));
+            keep->SetupChart(analysis->AsEMRoot());
+            EXPECT_EQ(before->ReportSampleCount(), 0);
+            EXPECT_TRUE(before->Chart()->Legend.Visible);
+        }
+        // The report prints the analysis's samples.
+        TKitExperiment* e = ObjectOf<TKitExperiment>(Experiments.back());
+        Rtl::Supports<AnalysisModel::IReportSubsetAware>(analysis->AsEMRoot())
+            ->SetReportSubset(e->SampleSubsets()->GetDefaultSubset().get());
+        Intf<IEMReportChartDesignerIntf> designer(static_cast<IEMReportChartDesignerIntf*>(raw));
+        designer->SetupChart(analysis->AsEMRoot());
+        Intf<IEMList> reportSamples = Rtl::Supports<IEMList>(analysis->GetReportSampleList());
+        ASSERT_TRUE(reportSamples) << count;
+        EXPECT_EQ(raw->ReportSampleCount(), reportSamples->GetCount());
+        EXPECT_EQ(raw->ReportSampleCount(), count);
+        EXPECT_EQ(raw->Chart()->Legend.Visible, count <= 60) << count;
+        // Chart indexes become the report samples' positions.
+        std::int32_t index = 2;
+        raw->ConvertIdxToPos(nullptr, index);
+        EXPECT_EQ(index, analysis->GetReportSampleList()->GetSample(2)->GetPosition());
+        ReportKit::TPicture picture;
+        picture.SetSize(120, 80);
+        designer->DrawChart(picture);
+        EXPECT_EQ(picture.Width(), 120);
+    }
+}
+
+TEST_F(AnalysisReportTest, AnalysisChartsRefuseWhatIsNoAnalysis) {
+    auto* raw = Rtl::New<TKitChartIntf>();
+    Intf<IEMReportChartDesignerIntf> designer(static_cast<IEMReportChartDesignerIntf*>(raw));
+    Intf<IEMRoot> subset = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("SampleSubset", nullptr, "S");
+    EXPECT_EQ(TnTest::MessageOf<EReportException>([&] { designer->SetupChart(subset.get()); }),
+              "SampleSubset cannot be used with an AnalysisChart.");
+    Intf<IEMRoot> bare =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&BaseModel::TEMNamedObject::StaticClass(), nullptr, "");
+    bare->AssignObjectClass(nullptr);
+    EXPECT_EQ(ErrorOf([&] { raw->DoSetupChart(bare.get()); }), 7205);
+    EXPECT_EQ(TnTest::MessageOf<EReportException>([&] { raw->DoSetupChart(nullptr); }),
+              "Must pass an analysis to TAnalysisDesignerIntf.DoSetupChart.");
+    EXPECT_EQ(ErrorOf([&] { raw->DoSetupChart(subset.get()); }), 7204);
+}
+
+} // namespace AnalysisReportTests

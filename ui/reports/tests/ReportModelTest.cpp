@@ -549,3 +549,70 @@ TEST_F(ReportModelTest, AReportStreamsItsSectionsAndStaysUnboundWithoutItsClass)
 }
 
 } // namespace ReportModelTests
+
+// ---- Report chart designers
+
+#include "ui/charts/uZDChartDesigners.h"
+#include "ui/reports/impZDRptChartDsgnr.h"
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace ReportModelTests {
+
+// Draws the charts of a sample-data designer; counts the objects it was set up for.
+class TSampleChartIntf : public TEMReportChartDesignerIntf {
+    TN_CLASS(TSampleChartIntf, TEMReportChartDesignerIntf)
+public:
+    static inline bool WithDesigner = true;
+    int Setups = 0;
+    TChartDesigner* CreateDesigner() override { return WithDesigner ? Rtl::New<TSampleDataDesigner>(nullptr) : nullptr; }
+    void DoSetupChart(BaseModel::IEMRoot*) override { ++Setups; }
+};
+
+class TBareChartIntf : public TEMReportChartDesignerIntf {
+    TN_CLASS(TBareChartIntf, TEMReportChartDesignerIntf)
+public:
+    TChartDesigner* CreateDesigner() override { return nullptr; }
+};
+
+TEST_F(ReportModelTest, AReportChartIsDrawnOffScreenIntoThePicturesSize) {
+    TSampleChartIntf::WithDesigner = true;
+    auto* raw = Rtl::New<TSampleChartIntf>();
+    Intf<IEMReportChartDesignerIntf> designer(static_cast<IEMReportChartDesignerIntf*>(raw));
+    EXPECT_EQ(designer->GetName(), "TSampleDataDesigner");
+    EXPECT_FALSE(raw->Chart()->ShowSelectZoomButtons);
+    // An object that is no model object only binds the designer.
+    Intf<Rtl::IInterface> plain(static_cast<Rtl::IInterface*>(static_cast<Rtl::TInterfacedObject*>(Rtl::New<Rtl::TInterfacedObject>())));
+    designer->SetupChart(plain.get());
+    EXPECT_EQ(raw->Setups, 0);
+    EXPECT_TRUE(raw->Chart()->Legend.Visible);
+    Intf<IEMRoot> model = NewNamed("Exp");
+    designer->SetupChart(model.get());
+    EXPECT_EQ(raw->Setups, 1);
+    EXPECT_EQ(raw->Chart()->GetActiveDesigner().get(), static_cast<IChartDesigner*>(raw->Designer()));
+    ReportKit::TPicture picture;
+    picture.SetSize(240, 160);
+    designer->DrawChart(picture);
+    ASSERT_EQ(picture.Width(), 240);
+    int drawn = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) drawn += picture.Image()->pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(raw->Chart()->Width(), 240);
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "reports";
+    std::filesystem::create_directories(shots);
+    picture.Image()->save(QString::fromStdString((shots / "report-chart.png").string()));
+}
+
+TEST_F(ReportModelTest, AChartWithoutDesignerHasNoNameAndTheBaseSetupFails) {
+    auto* raw = Rtl::New<TBareChartIntf>();
+    Intf<IEMReportChartDesignerIntf> designer(static_cast<IEMReportChartDesignerIntf*>(raw));
+    EXPECT_EQ(designer->GetName(), "");
+    Intf<IEMRoot> model = NewNamed("Exp");
+    EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { designer->SetupChart(model.get()); }),
+              "TBareChartIntf must override DoSetupChartPrint");
+}
+
+} // namespace ReportModelTests
