@@ -307,6 +307,13 @@ std::string TEMExperimentReport::GetObjectClassConstant() {
     return FExperiment ? SchemaClassOf(FExperiment) : std::string();
 }
 
+void TEMExperimentReport::AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {
+    // A report read with its experiment belongs to it.
+    if (!FExperiment && owner)
+        if (Intf<IEMExperiment> experiment = owner->GetInterface<IEMExperiment>()) FExperiment = experiment.get();
+    TEMReport::AfterLoad(reader, owner, version);
+}
+
 void TEMExperimentReport::SetExperiment(IEMExperiment* experiment) {
     if (experiment == FExperiment) return;
     FExperiment = experiment;

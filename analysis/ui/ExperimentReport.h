@@ -58,6 +58,7 @@ class TEMExperimentReport : public BaseViews::TEMReport, public IEMExperimentRep
     TN_FORWARD_IINTERFACE(BaseViews::TEMReport)
 public:
     void ApplyReportTemplate() override;
+    void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     bool CanApplyTemplate(BaseModel::IEMTemplate* aTemplate, Rtl::TStrings* reasons) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
