@@ -309,6 +309,13 @@ TEST_F(ReportServiceTest, ReportsAreMadeForObjectsWithAReportInterface) {
     Service->GetReport(subset.get(), renewed);
     EXPECT_EQ(renewed, kept);
     EXPECT_FALSE(renewed->GetShowLogo());
+    // A report class whose objects are no reports: a silent entry, and no report.
+    Service->RegisterReportClass("SampleSubset", "SumSubSection");
+    Intf<IEMReport> none;
+    Service->GetReport(subset.get(), none);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(reports.back().ErrorNo, 1333u);
+    Service->UnregisterReportClass("SampleSubset");
     Service->UnregisterObjectIntf("SampleSubset");
 }
 

@@ -86,7 +86,8 @@ TEST_F(ReportStore, TheHistoryComesFromTheAuditTrailAndAStoredReportIsBoundAgain
     const int rows = history->GetRowCount();
     ASSERT_GE(rows, 1);
     const std::string version = history->GetValueByName(0, "Version").AsString();
-    EXPECT_EQ(version.rfind("Version ", 0), 0u) << version;
+    // Read at its last revision: the current version is the latest.
+    EXPECT_EQ(version, "Version " + std::to_string(rows) + " of " + std::to_string(rows));
     for (int r = 0; r < rows; ++r) EXPECT_EQ(history->GetValueByName(r, "Version").AsString(), version) << r;
     EXPECT_FALSE(history->GetValueByName(rows - 1, "UserID").AsString().empty());
     EXPECT_EQ(history->GetValueByName(0, "Revision").AsInt64(), 1);
