@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -26,7 +27,9 @@ using namespace ReportsTestSupport;
 struct TBenchWorld {
     TBenchWorld() {
         Core::setMainThread();
+        // The service's package is linked for its registration, which the cast below asks for.
         Service = Rtl::Supports<IEMReportService>(Framework.Harness.Load("KORAL_Report_Service"));
+        if (!dynamic_cast<BaseAppViews::TEMReportService*>(Service.get())) throw std::runtime_error("no report service");
         RegisterKitSampleAnalysisTypes();
         RegisterAnalysisCommon(Service.get(), "AnlsKitChannelAnalysis", true);
         Service->RegisterObjectIntf("AnlsKitChannelAnalysis", &TAnalysisReportIntf::StaticClass());
