@@ -368,6 +368,15 @@ void TEMExperimentReport::ApplyReportTemplate() {
         throw EReportException("Subset contained in template cannot be added to the experiment - \"" + name + "\".",
                                1262, NelkoES_Info);
     FSelectedSubset = held;
+    // The reported object keeps a subset of that name holding the same samples.
+    Intf<IExperimentDataSource> reported = Rtl::Supports<IExperimentDataSource>(GetReportedObject());
+    Intf<ISampleSubsetList> reportedSubsets = reported ? Rtl::Supports<ISampleSubsetList>(reported->GetSubsets()) : nullptr;
+    Intf<IEMList> reportedList = Rtl::Supports<IEMList>(reportedSubsets);
+    const std::string heldName = NameOf(held.get());
+    if (reportedSubsets && reportedList && !reportedList->ByObjectName(heldName)) {
+        Intf<ISampleSubset> made = reportedSubsets->AddNewItem(heldName, held->GetForAnalysis(), held->GetForReport(), true);
+        for (std::int32_t position : PositionsOf(held.get())) made->AddSample(position, false);
+    }
     TEMReport::ApplyReportTemplate();
 }
 

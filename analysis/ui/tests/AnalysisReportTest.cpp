@@ -165,15 +165,18 @@ protected:
         TKitRun::Channels = 3;
         AnalysisReportTest::TearDown();
     }
+    // The source of the first subsection of that class, depth first.
+    static ViewKit::TQblObjectSource* SourceIn(const std::vector<Intf<IEMSubSection>>& subs, const std::string& cls) {
+        for (const auto& sub : subs) {
+            if (sub->GetSubSectionClassName() == cls)
+                return sub->GetObjectSource() ? sub->GetObjectSource()->GetSourceObject() : nullptr;
+            if (ViewKit::TQblObjectSource* found = SourceIn(sub->GetSubSections(), cls)) return found;
+        }
+        return nullptr;
+    }
     static ViewKit::TQblObjectSource* SourceOf(IEMReport* report, const std::string& subSectionClass) {
         for (const auto& section : report->GetSections())
-            for (const auto& sub : section->GetSubSections()) {
-                if (sub->GetSubSectionClassName() == subSectionClass)
-                    return sub->GetObjectSource() ? sub->GetObjectSource()->GetSourceObject() : nullptr;
-                for (const auto& child : sub->GetSubSections())
-                    if (child->GetSubSectionClassName() == subSectionClass)
-                        return child->GetObjectSource() ? child->GetObjectSource()->GetSourceObject() : nullptr;
-            }
+            if (ViewKit::TQblObjectSource* found = SourceIn(section->GetSubSections(), subSectionClass)) return found;
         return nullptr;
     }
 };
@@ -216,6 +219,13 @@ TEST_F(ExperimentReportTest, TheExperimentsSectionsGetTheirSourcesAndTheAnalyses
     ASSERT_NE(programs, nullptr);
     EXPECT_EQ(programs->GetRowCount(), 2);
     EXPECT_EQ(SourceOf(report.get(), "History"), nullptr);
+    // Segments follow the program under the programs' cursor.
+    auto* segments = dynamic_cast<ViewKit::TQblBasePAObjectSource*>(SourceOf(report.get(), "RunSegment"));
+    ASSERT_NE(segments, nullptr);
+    ASSERT_TRUE(segments->GetMasterSource());
+    EXPECT_EQ(segments->GetMasterSource()->GetMasterObjectSource(), programs);
+    EXPECT_EQ(segments->GetMasterPropertyName(), "Segments");
+    EXPECT_EQ(segments->GetMasterCursorName(), "Run Program");
     // The analysis's section has its sources; the analysis prints the samples of the report.
     EXPECT_TRUE(sections[1]->GetSubSections()[0]->GetObjectSource());
     EXPECT_EQ(SampleCountOfReportSubset(analysis), 8);
