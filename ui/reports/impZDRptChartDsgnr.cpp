@@ -2,6 +2,7 @@
 
 #include "ui/reports/impZDRptChartDsgnr.h"
 
+#include "model/intAppPropertyMgr.h"
 #include "model/intChannel.h"
 #include "model/intRun.h"
 #include "model/samples/impEMExperiment.h"
@@ -54,6 +55,10 @@ bool TEMReportChartDesignerIntf::FindDetectionFormat(Rtl::IInterface* object, In
 }
 
 void TEMReportChartDesignerIntf::SetupChart(Rtl::IInterface* object) {
+    // The active user's preferences hold the chart's settings.
+    Intf<BaseModel::IAppPropertyMgr> properties = BaseModel::AppPropertyMgr();
+    const std::int32_t user = properties ? properties->IndexOfPath("/System/ActiveUser") : -1;
+    if (user >= 0) FChart->SetContainerProperty(properties->GetItems(user)->GetProperty().get());
     TDesignerLink* link = FChart->DesignerLinks().Items(0);
     if (FDesigner) link->SetDesigner(static_cast<IChartDesigner*>(FDesigner.get()));
     Intf<BaseModel::IDetectionFormat> format;

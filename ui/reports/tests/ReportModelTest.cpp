@@ -553,6 +553,8 @@ TEST_F(ReportModelTest, AReportStreamsItsSectionsAndStaysUnboundWithoutItsClass)
 // ---- Report chart designers
 
 #include "ui/charts/uZDChartDesigners.h"
+#include "model/impAppProperty.h"
+#include "model/intAppPropertyMgr.h"
 #include "ui/reports/impZDRptChartDsgnr.h"
 
 #include <QImage>
@@ -583,11 +585,17 @@ TEST_F(ReportModelTest, AReportChartIsDrawnOffScreenIntoThePicturesSize) {
     Intf<IEMReportChartDesignerIntf> designer(static_cast<IEMReportChartDesignerIntf*>(raw));
     EXPECT_EQ(designer->GetName(), "TSampleDataDesigner");
     EXPECT_FALSE(raw->Chart()->ShowSelectZoomButtons);
+    // The active user's preferences are the chart's container.
+    Intf<BaseModel::TAppProperty> preferences(Rtl::New<BaseModel::TAppProperty>());
+    BaseModel::AppPropertyMgr()->Register("/System/ActiveUser", "Active user's property",
+                                          static_cast<BaseModel::IAppProperty*>(preferences.get()));
     // An object that is no model object only binds the designer.
     Intf<Rtl::IInterface> plain(static_cast<Rtl::IInterface*>(static_cast<Rtl::TInterfacedObject*>(Rtl::New<Rtl::TInterfacedObject>())));
     designer->SetupChart(plain.get());
     EXPECT_EQ(raw->Setups, 0);
     EXPECT_TRUE(raw->Chart()->Legend.Visible);
+    EXPECT_EQ(raw->Chart()->GetContainerProperty().get(), static_cast<BaseModel::IAppProperty*>(preferences.get()));
+    BaseModel::AppPropertyMgr()->Unregister("/System/ActiveUser");
     Intf<IEMRoot> model = NewNamed("Exp");
     designer->SetupChart(model.get());
     EXPECT_EQ(raw->Setups, 1);
