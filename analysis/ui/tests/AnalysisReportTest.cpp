@@ -239,6 +239,45 @@ TEST_F(ExperimentReportTest, TheExperimentsSectionsGetTheirSourcesAndTheAnalyses
     EXPECT_EQ(SourceOf(report.get(), "EMSample"), nullptr);
 }
 
+TEST_F(ExperimentReportTest, ATemplatesSubsetIsAddedOrRefusedWithItsReason) {
+    TToolAlias alias;
+    auto newExperiment = [&](const std::string& name, std::vector<std::int32_t> chosen) {
+        TKitExperiment* e = ObjectOf<TKitExperiment>(
+            Experiments.emplace_back(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, name)));
+        e->GetAnlsAndSampleInfo()->SetSampleInfoCount(8);
+        Intf<ISampleSubset> subset = e->SampleSubsets()->AddNewItem("Chosen", true, true, false);
+        for (std::int32_t p : chosen) subset->AddSample(p, false);
+        return std::make_pair(e, subset);
+    };
+    auto [source, chosen] = newExperiment("Template run", {1, 2, 3});
+    Intf<IEMReport> templ;
+    Service->GetReport(source->AsEMRoot(), templ);
+    ASSERT_TRUE(templ);
+    Rtl::Supports<IEMExperimentReport>(templ)->SetSelectedSubset(chosen.get());
+
+    // An experiment with a subset of that name and other samples refuses it.
+    auto [target, own] = newExperiment("Other run", {1, 2});
+    Intf<IEMReport> report = Rtl::Supports<IEMReport>(impZDReport::CreateReportObject("ExperimentReport", nullptr, ""));
+    Intf<IEMReportObjectIntf> objectIntf = Service->GetObjectIntf(target->AsEMRoot());
+    EXPECT_EQ(ErrorOf([&] {
+                  Rtl::Supports<IEMReportExt>(report)->Initialize(objectIntf.get(), target->AsEMRoot(),
+                                                                  NewRecordingTool().get(), "", templ.get());
+              }),
+              1262);
+    EXPECT_EQ(report->GetSections().size(), 1u); // its own sections stay
+
+    // One without such a subset takes it and prints it.
+    auto [fresh, unused] = newExperiment("Fresh run", {});
+    Rtl::As<IEMList>(fresh->SampleSubsets())->Remove(Rtl::Supports<IEMRoot>(unused).get());
+    Intf<IEMReport> merged = Rtl::Supports<IEMReport>(impZDReport::CreateReportObject("ExperimentReport", nullptr, ""));
+    Rtl::Supports<IEMReportExt>(merged)->Initialize(Service->GetObjectIntf(fresh->AsEMRoot()).get(), fresh->AsEMRoot(),
+                                                    NewRecordingTool().get(), "", templ.get());
+    Intf<ISampleSubset> selected = Rtl::Supports<IEMExperimentReport>(merged)->GetSelectedSubset();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(Rtl::Supports<IEMNamedObject>(selected)->GetName(), "Chosen");
+    EXPECT_TRUE(Rtl::As<IEMList>(fresh->SampleSubsets())->ByObjectName("Chosen"));
+}
+
 TEST_F(ExperimentReportTest, TheHeaderSourceTellsTheDiagnosticStatusAndRefusesOtherColumns) {
     TKitExperiment* experiment = ObjectOf<TKitExperiment>(Experiments.emplace_back(
         BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Run 2")));
