@@ -321,6 +321,21 @@ TEST_F(ExperimentReportTest, IntersectionsAndTheNumberedErrors) {
     ASSERT_TRUE(objectIntf);
     EXPECT_EQ(TnTest::MessageOf<EReportException>([&] { objectIntf->AddSections(plain.get(), plain->GetSectionList().get()); }),
               "TExperimentReportIntf.AddSections requires a report that supports the IEMExperimentReport interface.");
+    // A report laid out for a class of category "Report": its section and one per analysis type with sections.
+    {
+        auto* forClass = Rtl::New<TExperimentReportIntf>();
+        Intf<IEMReportObjectIntf> layout(static_cast<IEMReportObjectIntf*>(forClass));
+        Intf<BaseRuntime::IObjectClass> reportClass = Schema()->FindObjectClass("ExperimentReport");
+        ASSERT_TRUE(reportClass);
+        layout->Initialize(reportClass.get(), Service.get());
+        Intf<IEMReport> classReport = Rtl::Supports<IEMReport>(impZDReport::CreateReportObject("Report", nullptr, ""));
+        layout->AddSections(classReport.get(), classReport->GetSectionList().get());
+        std::vector<Intf<IEMSection>> laid = classReport->GetSections();
+        ASSERT_GE(laid.size(), 2u);
+        EXPECT_EQ(laid[0]->GetName(), "ExperimentReport");
+        EXPECT_EQ(laid[1]->GetName(), "Kit Channel");
+        for (const auto& sub : laid[1]->GetSubSections()) EXPECT_FALSE(sub->GetObjectSource());
+    }
     auto* raw = Rtl::New<TExperimentReportIntf>();
     Intf<IEMReportObjectIntf> wrong(static_cast<IEMReportObjectIntf*>(raw));
     wrong->Initialize(Schema()->FindObjectClass("SampleSubset").get(), Service.get());
