@@ -3,6 +3,7 @@
 #include "analysis/ui/AnalysisReport.h"
 
 #include "model/intRun.h"
+#include "model/samples/impSampleProperties.h"
 #include "model/samples/impZDSample.h"
 #include "ui/charts/uZDChartDesigners.h"
 #include "platform/rtl/SysUtils.h"
@@ -118,6 +119,14 @@ void TAnalysisDesignerIntf::DoSetupAnalysisChart(IBaseAnalysis* analysis) {
         return;
     }
     FReportSampleCount = list ? list->GetCount() : 0;
+    // The samples' colours and line styles of the experiment's sample information.
+    Intf<AnalysisModel::IDataAwareAnalysis> dataAware = Rtl::Supports<AnalysisModel::IDataAwareAnalysis>(analysis);
+    Intf<BaseModel::IExperimentDataSource> data = dataAware ? dataAware->GetExpData() : nullptr;
+    if (Designer() && data) {
+        auto* decorators = Rtl::New<BaseModel::TSampleDecoratorAdaptor>(data->GetAnlsAndSampleInfo().get());
+        Intf<BaseModel::ISampleDecorationAware> keep(static_cast<BaseModel::ISampleDecorationAware*>(decorators));
+        Designer()->SetSampleDecorators(keep.get());
+    }
     BaseViews::TDesignerLinkList& links = Chart()->DesignerLinks();
     for (std::int32_t i = 0; i < links.Count(); ++i) {
         BaseViews::TDesignerLink* link = links.Items(i);

@@ -382,6 +382,8 @@ TEST_F(AnalysisReportTest, AChartHasALegendForAtMostSixtyReportSamples) {
         EXPECT_EQ(raw->ReportSampleCount(), reportSamples->GetCount());
         EXPECT_EQ(raw->ReportSampleCount(), count);
         EXPECT_EQ(raw->Chart()->Legend.Visible, count <= 60) << count;
+        ASSERT_TRUE(raw->Designer()->GetSampleDecorators());
+        EXPECT_EQ(raw->Designer()->GetSampleDecorators()->GetCount(), count);
         // Chart indexes become the report samples' positions.
         std::int32_t index = 2;
         raw->ConvertIdxToPos(nullptr, index);
