@@ -211,6 +211,17 @@ Rtl::Intf<IQblMetaClassSource> TQblMDObjectSource::MetaClass() {
     return FMetaData ? FMetaData->FindClass(MetaClassName) : nullptr;
 }
 
+void TQblMDObjectSource::SetMetaClassName(const std::string& value) {
+    if (value == MetaClassName) return;
+    MetaClassName = value;
+    DoMetaClassNameChange();
+}
+
+void TQblMDObjectSource::DoMetaClassNameChange() {
+    Rtl::Intf<IQblMetaClassSource> cls = MetaClass();
+    SetPropertyNames(cls ? cls->GetPropertyNames() : std::vector<std::string>());
+}
+
 Rtl::Intf<Rtl::IInterface> TQblMDObjectSource::CreateObject() {
     Rtl::Intf<IQblMetaClassSource> cls = MetaClass();
     return cls ? cls->CreateObject() : nullptr;
@@ -245,6 +256,61 @@ void Write(Rtl::IInterface* object, const std::string& property, const Rtl::Vari
 }
 
 } // namespace PropertyAccessor
+
+TQblBasePAObjectSource::~TQblBasePAObjectSource() { SetMasterSource(nullptr); }
+
+Rtl::Intf<Rtl::IInterface> TQblBasePAObjectSource::GetCursorObject(const std::string& cursorName) {
+    int row = CursorByName(cursorName)->CurrentRow();
+    if (row < 0 || row >= GetRowCount()) return nullptr;
+    return GetWorkObject(row);
+}
+
+void TQblBasePAObjectSource::SetMasterSource(IQblMasterSource* master) {
+    if (master == FMasterSource.get()) return;
+    if (FMasterSource)
+        if (TQblObjectSource* old = FMasterSource->GetMasterObjectSource()) old->RemoveNotifiee(this);
+    FMasterSource = master;
+    if (FMasterSource) {
+        if (TQblObjectSource* now = FMasterSource->GetMasterObjectSource()) now->AddNotifiee(this);
+        FollowMaster();
+    }
+}
+
+void TQblBasePAObjectSource::SetMasterPropertyName(const std::string& value) {
+    if (value == FMasterPropertyName) return;
+    FMasterPropertyName = value;
+    FollowMaster();
+}
+
+void TQblBasePAObjectSource::SetMasterCursorName(const std::string& value) {
+    if (value == FMasterCursorName) return;
+    FMasterCursorName = value;
+    FollowMaster();
+}
+
+void TQblBasePAObjectSource::FollowMaster() {
+    if (!FMasterSource || FMasterPropertyName.empty() || FMasterCursorName.empty()) return;
+    Rtl::Intf<Rtl::IInterface> row = FMasterSource->GetCursorObject(FMasterCursorName);
+    Rtl::Intf<Rtl::IInterface> detail;
+    if (row) detail = PropertyAccessor::Read(row.get(), FMasterPropertyName).AsInterface();
+    SetDataObject(detail);
+}
+
+void TQblBasePAObjectSource::SourceChanged(TQblObjectSource* sender, int kind, int row, int column,
+                                           const Rtl::Variant& data) {
+    if (!FMasterSource || sender != FMasterSource->GetMasterObjectSource()) return;
+    if (kind == sckCursorMoved) {
+        if (Rtl::SameText(data.AsString(), FMasterCursorName)) FollowMaster();
+    } else if (kind != sckValue && kind != sckReadyChanged) {
+        FollowMaster();
+    }
+}
+
+void TQblBasePAObjectSource::SourceFreed(TQblObjectSource* sender) {
+    if (FMasterSource && sender == FMasterSource->GetMasterObjectSource()) {
+        FMasterSource.Detach();
+    }
+}
 
 void TQblBasePAObjectSource::SetDataObject(const Rtl::Intf<Rtl::IInterface>& value) {
     if (value == FDataObject) return;

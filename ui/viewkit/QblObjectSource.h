@@ -223,9 +223,15 @@ public:
     void SetMetaData(TQblMetaDataSource* metaData);
     TQblMetaDataSource* MetaData() const { return FMetaData; }
     std::string MetaClassName;
+    // Sets the meta class name and, when it changed, lets the source take the new class's properties.
+    void SetMetaClassName(const std::string& value);
     Rtl::Intf<IQblMetaClassSource> MetaClass();
     // A new object of the meta class; nil without one.
     virtual Rtl::Intf<Rtl::IInterface> CreateObject();
+
+protected:
+    // The meta class changed: the base takes its property names (none without a class).
+    virtual void DoMetaClassNameChange();
 
 private:
     TQblMetaDataSource* FMetaData = nullptr;
@@ -238,20 +244,54 @@ Rtl::Variant Read(Rtl::IInterface* object, const std::string& property);
 void Write(Rtl::IInterface* object, const std::string& property, const Rtl::Variant& value);
 } // namespace PropertyAccessor
 
-// A source over a data object: rows are work objects, values their properties.
-class TQblBasePAObjectSource : public TQblMDObjectSource {
-    TN_CLASS(TQblBasePAObjectSource, TQblMDObjectSource)
+// A source that detail sources follow: the object behind the current row of one of its cursors.
+struct IQblMasterSource : Rtl::IInterface {
+    TN_INTERFACE(IQblMasterSource, "{B83F288D-765D-4D0B-BA90-4B3A2B57630D}");
+    virtual TQblObjectSource* GetMasterObjectSource() = 0;
+    // The object behind the named cursor's current row, nil when the cursor stands on no row.
+    virtual Rtl::Intf<Rtl::IInterface> GetCursorObject(const std::string& cursorName) = 0;
+};
+
+// A source over a data object: rows are work objects, values their properties. As a detail of a master source
+// its data object is the master property of the object behind the master's cursor, and follows that cursor.
+class TQblBasePAObjectSource : public TQblMDObjectSource, public IQblMasterSource, public IQblSourceNotifiee {
+    TN_CLASS(TQblBasePAObjectSource, TQblMDObjectSource, IQblMasterSource)
+    TN_FORWARD_IINTERFACE(TQblMDObjectSource)
 public:
     using TQblMDObjectSource::TQblMDObjectSource;
+    ~TQblBasePAObjectSource() override;
     Rtl::Intf<Rtl::IInterface> GetDataObject() const { return FDataObject; }
     virtual void SetDataObject(const Rtl::Intf<Rtl::IInterface>& value);
     virtual Rtl::Intf<Rtl::IInterface> GetWorkObject(int row) { return nullptr; }
+
+    // IQblMasterSource
+    TQblObjectSource* GetMasterObjectSource() override { return this; }
+    Rtl::Intf<Rtl::IInterface> GetCursorObject(const std::string& cursorName) override;
+
+    // Master and detail: nil unhooks the detail (its data object stays as it was).
+    void SetMasterSource(IQblMasterSource* master);
+    Rtl::Intf<IQblMasterSource> GetMasterSource() const { return FMasterSource; }
+    void SetMasterPropertyName(const std::string& value);
+    const std::string& GetMasterPropertyName() const { return FMasterPropertyName; }
+    void SetMasterCursorName(const std::string& value);
+    const std::string& GetMasterCursorName() const { return FMasterCursorName; }
+
+    void SourceChanged(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data) override;
+    void SourceFreed(TQblObjectSource* sender) override;
+    using TQblObjectSource::SourceChanged;
 
 protected:
     Rtl::Variant DoGetValue(int row, const std::string& property) override;
     void DoUpdateValue(int row, const std::string& property, const Rtl::Variant& value) override;
     Rtl::Intf<Rtl::IInterface> RowObject(int row) override { return GetWorkObject(row); }
+    // Takes the master property of the object behind the master's cursor as the data object.
+    void FollowMaster();
     Rtl::Intf<Rtl::IInterface> FDataObject;
+
+private:
+    Rtl::Intf<IQblMasterSource> FMasterSource;
+    std::string FMasterPropertyName;
+    std::string FMasterCursorName;
 };
 
 // A source of one object: one row while it has a data object.
