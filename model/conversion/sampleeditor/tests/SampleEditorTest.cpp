@@ -196,7 +196,7 @@ protected:
         ASSERT_NE(start, std::string::npos) << set;
         set = set.substr(start, end + 6 - start);
         set.replace(set.find("name=\"root\""), 11, "name=\"SelectedChannels\"");
-        const auto name = xml.find("name=\"LotNo\"");
+        const auto name = xml.rfind("name=\"LotNo\"");
         ASSERT_NE(name, std::string::npos);
         xml.insert(xml.rfind('<', name), set);
     }
