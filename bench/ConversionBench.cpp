@@ -131,6 +131,30 @@ void BM_OpenVersionFourPlateSamples(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenVersionFourPlateSamples)->Unit(benchmark::kMillisecond);
 
+// The same without reading the editor: its samples turned into the properties of a fresh sample table.
+void BM_ConvertVersionFourPlateSamples(benchmark::State& state) {
+    TRig rig;
+    Intf<IEMRoot> target = New("VKTExperiment");
+    GiveFormat(target, 4);
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(New("VKTSampleEditor").get(), true, true, false, 0);
+    const std::string element = EditorElement("VKTSampleEditor", 96, 4);
+    xml.replace(xml.find("<obj name=\"root\""), xml.rfind("</obj>") + 6 - xml.find("<obj name=\"root\""), element);
+    xml.replace(xml.find("name=\"Samples\""), 14, "name=\"root\"");
+    Intf<IEMRoot> editor = Rtl::As<IEMRoot>(BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true));
+    Intf<ISampleEditorConversionSvc> converter =
+        Rtl::Supports<ISampleEditorConversionSvc>(rig.Store.Framework.Manager->GetServiceByName("SampleEditorConverter"));
+    Intf<IAnlsAndSampleInfo> info = Rtl::As<IEMExperiment>(target)->GetAnalysisAndSampleInfo();
+    Ed(editor)->InitDetectionFormat(info->GetDetectionFormat().get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        info->SetSampleInfoCount(0);
+        state.ResumeTiming();
+        converter->ConvertFromSamples(info.get(), Rtl::As<ISampleEditor>(editor).get());
+        benchmark::DoNotOptimize(info->GetSampleInfoCount());
+    }
+}
+BENCHMARK(BM_ConvertVersionFourPlateSamples)->Unit(benchmark::kMillisecond);
+
 void BM_ConvertCarouselToPlate(benchmark::State& state) {
     TRig rig;
     Intf<IEMRoot> tn = New("TNExperiment");
