@@ -820,7 +820,14 @@ protected:
 };
 
 TEST_F(SampleEditorConversion, SamplesBecomeSampleProperties) {
+    // The analysis property "Units" takes the first quantification module's units only.
+    Intf<IPropertyType> unitsType = intDUDuvModelSvc::ExpModelSchema()->CreatePropertyType("TUnitsProperty", "SamplePropType");
+    unitsType->SetName("Units");
+    Experiment->Analysis = Rtl::As<IPropertyList>(New("PropertyList"));
+    Intf<IProperty> units = unitsType->CreateProperty(nullptr);
+    Experiment->Analysis->AddProperty(units.get());
     Intf<IEMRoot> editor = Editor({4, 4, 4}, 2);
+    Rtl::As<IQuantSampleModule>(AddModule(editor, "AbsQuantSampleModule", ""))->SetUnits("copies");
     Framework.Errors->Reports.clear();
     Converter->ConvertFromSamples(Info(), Rtl::As<ISampleEditor>(editor).get());
     EXPECT_TRUE(Numbers().empty());
@@ -847,6 +854,8 @@ TEST_F(SampleEditorConversion, SamplesBecomeSampleProperties) {
     EXPECT_EQ(melt->Ordinal, mstPosControl);
     EXPECT_EQ(Prop(1, "Melt Geno Genotype", 0)->GetAsString(), "wt");
     EXPECT_EQ(Prop(1, "Melt Geno Genotype", 1)->GetAsString(), "");
+    EXPECT_EQ(units->GetAsString(), "ng");
+    Experiment->Analysis = nullptr;
 }
 
 TEST_F(SampleEditorConversion, ChannelCountMismatchesAreReportedAndStopWhereTheSpecSays) {
