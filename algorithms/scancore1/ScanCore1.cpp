@@ -62,16 +62,9 @@ std::vector<mxArray*> NullTerminated(mxArray* first, va_list ap) {
 using namespace ScanCore;
 using namespace ScanCore::Toolbox;
 
-TN_CALIB_EXPORT mxArray* mlfCsaps(mxArray** p_out, mxArray* x, mxArray* y, mxArray* p, mxArray* xx,
-                                  mxArray* w) {
-    mxArray** outs[1] = {p_out};
-    mxArray* ins[5] = {x, y, p, xx, w};
-    return ArrayEntry(Csaps, outs, ins);
-}
-
-TN_CALIB_EXPORT void mlxCsaps(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {
-    FevalEntry(Csaps, nlhs, plhs, nrhs, prhs);
-}
+TN_FRAME_MLF(Csaps, Csaps, (mxArray * *p_out, mxArray* x, mxArray* y, mxArray* p, mxArray* xx, mxArray* w), p_out,
+             x, y, p, xx, w)
+TN_FRAME_MLX(Csaps, Csaps)
 
 TN_CALIB_EXPORT mxArray* mlfFnval(mxArray* f, ...) {
     mclCheckLibStarted(LibraryName);
@@ -110,9 +103,6 @@ extern const TTmCalling LibraryTmCalling = TmCallingWithoutDump;
 } // namespace ScanCore::MeltEntries
 
 namespace ScanCore {
-
-void StartNothing() {}
-void StopNothing() {}
 
 // Routine name, feval entry, declared inputs and outputs (-1 a variable list, -(k+1) k named then a list).
 const mlfFunctionTableEntry Routines[] = {
@@ -158,36 +148,23 @@ const mlfFunctionTableEntry Routines[] = {
     {"ExtractScanningStdResults", mlxExtractScanningStdResults, 11, 4, nullptr},
     {"Scanning_Interface", mlxScanning_Interface, 15, 4, nullptr},
 };
-constexpr int OwnCount = sizeof(Routines) / sizeof(Routines[0]);
+constexpr std::size_t OwnCount = sizeof(Routines) / sizeof(Routines[0]);
 
-// The library's own routines, then those that run elsewhere or not at all.
-const std::vector<mlfFunctionTableEntry>& Table() {
-    static const std::vector<mlfFunctionTableEntry> table = [] {
-        std::vector<mlfFunctionTableEntry> t(Routines, Routines + OwnCount);
-        t.insert(t.end(), Detection::AmpRoutines, Detection::AmpRoutines + Detection::AmpRoutineCount);
-        t.insert(t.end(), Toolbox::ByNameOnly, Toolbox::ByNameOnly + Toolbox::ByNameOnlyCount);
-        return t;
-    }();
-    return table;
-}
-
-// The built-in part first, then one pair per routine in table order.
-const std::vector<mclInitTermFunction>& StartStop() {
-    static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1,
-                                           mclInitTermFunction{StartNothing, StopNothing});
-        p[0] = {libmmfileInitialize, libmmfileTerminate};
-        return p;
-    }();
-    return pairs;
-}
+// The library's own routines (compiled once for several libraries, so their rows are given whole), then those
+// that run elsewhere or not at all; the built-in part first, then one module per routine in table order.
+const std::vector<CalibFrame::TEntryDecl> AllRows =
+    CalibFrame::Joined(CalibFrame::Joined(CalibFrame::SharedRows(Routines, OwnCount),
+                                          CalibFrame::SharedRows(Detection::AmpRoutines,
+                                                                 static_cast<std::size_t>(Detection::AmpRoutineCount))),
+                       CalibFrame::SharedRows(Toolbox::ByNameOnly, static_cast<std::size_t>(Toolbox::ByNameOnlyCount)));
+const CalibFrame::TLibraryDecl Declaration{
+    LibraryName,
+    AllRows,
+    {},
+    {},
+    CalibFrame::Joined({{libmmfileInitialize, libmmfileTerminate}}, CalibFrame::PlainModules(AllRows.size())),
+};
 
 } // namespace ScanCore
 
-TN_CALIB_EXPORT void ScanCore1Initialize(void) {
-    mclLibInit(LibraryName, Table().data(), static_cast<int>(Table().size()), StartStop().data(),
-               static_cast<int>(StartStop().size()));
-}
-TN_CALIB_EXPORT void ScanCore1Terminate(void) {
-    mclLibTerm(LibraryName);
-}
+TN_FRAME_START_STOP(ScanCore1, ScanCore::Declaration)

@@ -3,6 +3,8 @@
 #include "model/impCompressable.h"
 #include "model/impExpModelQuery.h"
 #include "model/samples/impZDSampleProperty.h"
+#include "model/intChannel.h"
+#include "model/intPropertyTypes.h"
 
 #include "foundation/base/objects/QblTypInfo.h"
 #include "model/uModelClassIds.h"
@@ -1036,5 +1038,31 @@ struct TDefaultSubsetSizeHook {
 };
 const TDefaultSubsetSizeHook DefaultSubsetSizeHook;
 } // namespace
+
+// ---- ISampleEditor: what the plain sample list does not offer
+
+namespace {
+[[noreturn]] void EditorNotOffered(const char* operation) {
+    throw EEMException(BaseRuntime::NelkoFmt, "%s is not offered by this object.", {std::string(operation)}, 1049,
+                       BaseRuntime::NelkoES_Warning);
+}
+} // namespace
+
+void ISampleEditor::ClearSummaryInfo() { EditorNotOffered("ISampleEditor.ClearSummaryInfo"); }
+Intf<IEMRoot> ISampleEditor::CreateSample() { EditorNotOffered("ISampleEditor.CreateSample"); }
+Intf<IDetectionFormat> ISampleEditor::GetDetectionFormat() { EditorNotOffered("ISampleEditor.GetDetectionFormat"); }
+std::string ISampleEditor::GetChemistryTag() { EditorNotOffered("ISampleEditor.GetChemistryTag"); }
+std::string ISampleEditor::GetColorCompID() { EditorNotOffered("ISampleEditor.GetColorCompID"); }
+std::string ISampleEditor::GetContainerId() { EditorNotOffered("ISampleEditor.GetContainerId"); }
+std::string ISampleEditor::GetLotNo() { EditorNotOffered("ISampleEditor.GetLotNo"); }
+Intf<IEMList> ISampleEditor::GetSampleModules() { EditorNotOffered("ISampleEditor.GetSampleModules"); }
+void ISampleEditor::InitDetectionFormat(IDetectionFormat*) { EditorNotOffered("ISampleEditor.InitDetectionFormat"); }
+void ISampleEditor::SetChemistryTag(const std::string&) { EditorNotOffered("ISampleEditor.SetChemistryTag"); }
+void ISampleEditor::SetColorCompId(const std::string&) { EditorNotOffered("ISampleEditor.SetColorCompId"); }
+void ISampleEditor::SetContainerId(const std::string&) { EditorNotOffered("ISampleEditor.SetContainerId"); }
+bool ISampleEditor::SetDetectionFormat(IDetectionFormat*) { EditorNotOffered("ISampleEditor.SetDetectionFormat"); }
+void ISampleEditor::SetLotNo(const std::string&) { EditorNotOffered("ISampleEditor.SetLotNo"); }
+Intf<IEMIntegerSet> ISampleEditor::GetSelectedChannels() { EditorNotOffered("ISampleEditor.GetSelectedChannels"); }
+Intf<IExperimentDataSource> ISampleEditor::GetExpData() { EditorNotOffered("ISampleEditor.GetExpData"); }
 
 } // namespace BaseModel

@@ -21,9 +21,37 @@ TN_DECLARE_NELKO_EXCEPTION(EInvalidName, ESample, 1056);
 
 enum TSampleListSortOrder : std::int16_t { ssoRowCol = 0, ssoColRow = 1 };
 
-// What owns samples (the sample list).
+struct IExperimentDataSource;
+struct IDetectionFormat;
+struct IEMIntegerSet;
+
+// What owns samples (the sample list). The older sample editor that experiments of class version 4 and before
+// stored under "Samples" answers the operations below; the plain sample list does not offer them (their
+// defaults raise EEMException 1049).
 struct ISampleEditor : Rtl::IInterface {
     TN_INTERFACE(ISampleEditor, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4E50}");
+    virtual void ClearSummaryInfo();
+    // A new sample of the editor's sample class, initialised for the editor but not added to it.
+    virtual Rtl::Intf<IEMRoot> CreateSample();
+    virtual Rtl::Intf<IDetectionFormat> GetDetectionFormat();
+    virtual std::string GetChemistryTag();
+    virtual std::string GetColorCompID();
+    virtual std::string GetContainerId();
+    virtual std::string GetLotNo();
+    // The editor's sample modules (one per analysis kind); nil when it has none.
+    virtual Rtl::Intf<IEMList> GetSampleModules();
+    // Every sample gets a target for every active channel of the format.
+    virtual void InitDetectionFormat(IDetectionFormat* format);
+    virtual void SetChemistryTag(const std::string& value);
+    virtual void SetColorCompId(const std::string& value);
+    virtual void SetContainerId(const std::string& value);
+    // Whether the format changed.
+    virtual bool SetDetectionFormat(IDetectionFormat* format);
+    virtual void SetLotNo(const std::string& value);
+    // The 1-based numbers of the active channels for which the samples have targets.
+    virtual Rtl::Intf<IEMIntegerSet> GetSelectedChannels();
+    // The experiment whose data the editor belongs to (set through IExpDataAware); nil when none.
+    virtual Rtl::Intf<IExperimentDataSource> GetExpData();
 };
 
 struct IEMSamplePosition : Rtl::IInterface {

@@ -26,6 +26,11 @@ struct IEMApplication : IZDNavApplication {
     virtual Rtl::Intf<BaseStore::IEMPersistent> SelectFromQueryDates(BaseStore::IQueryResults* results) = 0;
     // Prepares a new persistent object before it is stored.
     virtual void InitNewPersistentObject(Rtl::IInterface* object) = 0;
+    // Opens the object for the user (a node: the navigator application's own operation).
+    using IZDNavApplication::OpenObject;
+    // Does nothing without an object; application objects that open objects (publishing "ART_OPENOBJECT")
+    // give their own.
+    virtual void OpenObject(Rtl::IInterface* object) { (void)object; }
 };
 
 TN_DECLARE_NELKO_EXCEPTION(EEMApplication, BaseRuntime::ENelkoException, 100);

@@ -76,11 +76,21 @@ struct IZDNavApplication : INavApplication {
 struct IEMTreePane : Rtl::IInterface {
     TN_INTERFACE(IEMTreePane, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50404}");
 };
+// A tool the navigator offers on its tree nodes.
 struct IZDNavTool : Rtl::IInterface {
     TN_INTERFACE(IZDNavTool, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50405}");
+    virtual std::string GetCaption() = 0;
+    // Runs the tool on the node.
+    virtual void Execute(IEMTreeNode* node) = 0;
+    virtual bool ShowsDialog() = 0;
+    virtual bool AppliesTo(IEMTreeNode* node) = 0;
+    virtual bool GetEnabled() = 0;
 };
+struct IZDNavToolList;
+// A service that offers navigator tools (the service operations are those of the same object's IService).
 struct IZDNavToolService : Rtl::IInterface {
     TN_INTERFACE(IZDNavToolService, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50406}");
+    virtual Rtl::Intf<IZDNavToolList> GetTools() = 0;
 };
 struct IZDNavToolList : Rtl::IInterface {
     TN_INTERFACE(IZDNavToolList, "{7A3C1E50-2D6B-4098-C4E3-8BA1F2D50407}");

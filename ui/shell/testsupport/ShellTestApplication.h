@@ -113,6 +113,7 @@ public:
         DefaultFolders.clear();
         SelectNodePath.clear();
         Calls.clear();
+        Opened.clear();
     }
 
     // IViApplication
@@ -142,6 +143,11 @@ public:
     Rtl::Intf<BaseViews::IViTreeNode> GetRoot() override { return Folders ? Folders->Tree->GetRoot() : nullptr; }
     Rtl::Intf<BaseViews::IViTree> GetTree() override { return Folders ? Folders->Tree : nullptr; }
     void OpenObject(BaseViews::IViTreeNode*) override {}
+    // The objects handed over to be opened, in order.
+    static inline std::vector<Rtl::Intf<Rtl::IInterface>> Opened;
+    void OpenObject(Rtl::IInterface* object) override {
+        if (object) Opened.emplace_back(object);
+    }
     void RemoveFavorites() override {}
     void RemoveHistory() override {}
     void RemoveNavigationTrails() override {}
