@@ -225,6 +225,12 @@ bool TfrmDbCleanup::Execute() {
     if (target.empty()) return Refuse("Type the folder to export to.");
     if (!fs::path(target).is_absolute()) return Refuse("Give the full path of the folder to export to.");
     const bool deleting = FDelete->Checked();
+    // The policy or the user's rights may have changed since the form opened.
+    if (deleting) {
+        FExporter->SetIgnoreDBPolicyAllowDeletion(false);
+        FDeletionAllowed = FExporter->GetAllowDeletion();
+        FDelete->SetEnabled(FDeletionAllowed);
+    }
     if (deleting && !FDeletionAllowed)
         return Refuse("You may not delete objects from this database; clear the deletion to export only.");
     if (const std::string why = CheckTarget(target); !why.empty())

@@ -320,19 +320,26 @@ TEST_F(DbAdminForms, CleanupRefusesBadInputAndKeepsWhatWasNotExported) {
 
 TEST_F(DbAdminForms, CleanupOffersNoDeletionWhereTheDatabaseForbidsIt) {
     MakeDocs();
-    Store.Mgr->GetPolicy()->SetAllowObjectDeletion(false);
     auto* form = OpenCleanup();
     ASSERT_TRUE(form);
-    EXPECT_FALSE(form->DeletionAllowed());
-    EXPECT_FALSE(form->DeleteBox()->Enabled());
+    EXPECT_TRUE(form->DeletionAllowed());
     ASSERT_TRUE(form->AddSource("Data/Work/Src/A"));
     form->TypeBox("CleanupTestDoc")->SetChecked(true);
     form->TargetEdit()->SetText(Store.Temp.File("export"));
     form->DeleteBox()->SetChecked(true);
+    // The database stops allowing deletion while the form is open.
+    Store.Mgr->GetPolicy()->SetAllowObjectDeletion(false);
     EXPECT_FALSE(form->Execute());
     EXPECT_EQ(form->StatusLabel()->Caption().rfind("You may not delete objects", 0), 0u);
+    EXPECT_FALSE(form->DeleteBox()->Enabled());
+    EXPECT_FALSE(std::filesystem::exists(Store.Temp.File("export") + "/A.cdoc")) << "refused before the run";
+    auto* later = OpenCleanup();
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->DeletionAllowed());
+    EXPECT_FALSE(later->DeleteBox()->Enabled());
     form->DeleteBox()->SetChecked(false);
     EXPECT_TRUE(form->Execute()) << form->StatusLabel()->Caption();
+    EXPECT_EQ(Read(Store.Temp.File("export") + "/A.cdoc"), "A;a");
     EXPECT_EQ(ObjectsIn("Data/Work/Src"), 2);
 }
 
