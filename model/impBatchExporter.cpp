@@ -173,7 +173,8 @@ bool TBatchExporter::Execute() {
                     }
                 }
             } catch (...) {
-                AfterExport(visitor.get(), result);
+                // A run that ends with an error deletes nothing, not even what it wrote before the error.
+                AfterExport(visitor.get(), false);
                 throw;
             }
             AfterExport(visitor.get(), result);
@@ -382,7 +383,12 @@ void TObjectBatchExporter::DoProcessObject(IObjectEntry* aEntry) {
             }
             if (succeeded) {
                 fs::create_directories(FCurrentDirectory);
-                GetRegistry()->ExportFile(path, object.get(), exporterName);
+                const std::string written = GetRegistry()->ExportFile(path, object.get(), exporterName);
+                // An exporter that wrote nothing without complaint has not exported the object: it must stay.
+                if (!fs::exists(written.empty() ? path : written)) {
+                    succeeded = false;
+                    reason = "No file was written";
+                }
             }
         } catch (const std::exception& e) {
             reason = MessageOf(e);

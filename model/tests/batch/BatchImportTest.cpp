@@ -484,6 +484,21 @@ TEST_F(BatchExport, TerminateStopsTheRunAndSuppressesDeletion) {
     EXPECT_EQ(Src->GetObjectCount(), 2) << "nothing deleted";
 }
 
+TEST_F(BatchExport, ARunThatEndsWithAnErrorDeletesNothing) {
+    Exporter->GetSourceFolders() = {"Data/Work/Src"};
+    Exporter->SetDeleteAfterExport(true);
+    Exporter->SetIgnoreDBPolicyAllowDeletion(true);
+    Exporter->SetOnProgress([this](const std::string& f, bool ok, const std::string& reason) {
+        Progress.push_back({f, ok, reason});
+        if (Progress.size() == 2) throw std::runtime_error("the progress display failed");
+    });
+    EXPECT_THROW(Run(), std::runtime_error);
+    EXPECT_FALSE(Exporter->GetActive());
+    EXPECT_EQ(Read("A.bdoc"), "A;a\r\n") << "written before the error";
+    EXPECT_EQ(Src->GetObjectCount(), 2) << "nothing deleted, not even what was written";
+    for (const auto& p : Progress) EXPECT_NE(p.Reason, "Deleted");
+}
+
 TEST_F(BatchExport, DeletionFollowsThePolicyAndRemovesEmptyFolders) {
     Exporter->GetSourceFolders() = {"Data/Work/Src"};
     Exporter->SetDeleteAfterExport(true);
