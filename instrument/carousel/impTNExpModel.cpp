@@ -498,4 +498,24 @@ const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
      {"TNAcquisitionStore", "Thermion Acquisition Store", "Other", &TTNAcquisitionStore::StaticClass()}});
 } // namespace
 
+namespace {
+Rtl::Intf<ICyclingActivity> RunningCycling(DeviceModel::intZDInstrument::IEMInstrument* aInstrument) {
+    Rtl::Intf<ITNInstrument> tn = aInstrument ? Rtl::Supports<ITNInstrument>(
+                                                    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument>(aInstrument))
+                                              : nullptr;
+    if (!tn || tn->GetActivityType() != tatCycling) return nullptr;
+    Rtl::Intf<DeviceModel::intZDInstrument::IInstrActivity> current = aInstrument->GetCurrentActivity();
+    if (!current || current->GetAborting()) return nullptr;
+    return Rtl::Supports<ICyclingActivity>(current);
+}
+} // namespace
+
+void TTNRun::AddAdditionalCycles(std::int32_t aCount) {
+    if (Rtl::Intf<ICyclingActivity> cycling = RunningCycling(GetInstrument().get())) cycling->AddAdditionalCycles(aCount);
+}
+
+void TTNRun::EndProgram() {
+    if (Rtl::Intf<ICyclingActivity> cycling = RunningCycling(GetInstrument().get())) cycling->EndProgram();
+}
+
 } // namespace TNModel

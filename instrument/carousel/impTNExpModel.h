@@ -135,6 +135,9 @@ public:
     bool DoValidateProtocol(Rtl::TStrings* messages) override;
     void PrepareExperiment() override;
     std::string GetAcquisitionStoreClass() override { return "TNAcquisitionStore"; }
+    // Passed to the instrument's cycling activity while it cycles and is not being aborted; nothing otherwise.
+    void AddAdditionalCycles(std::int32_t aCount);
+    void EndProgram();
 };
 
 class TTNExperiment : public BaseModel::TEMExperiment, public ITNExperiment {
