@@ -635,7 +635,7 @@ void TAdjustTempActivity::HandleProtocol(ITNReturnProtocol* aProtocol, bool& aFi
         FCurrentTemp = current;
         const double target = FTargetTemp;
         const auto now = SteadyClock::now();
-        if (target - 0.5 < current && current < target + 0.5 && FEndWhenTargetReached) {
+        if (InBand(target, current) && FEndWhenTargetReached) {
             aFinished = true;
         } else if (!FFirstReadingSet) {
             FFirstReadingSet = true;

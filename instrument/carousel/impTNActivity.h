@@ -228,6 +228,8 @@ public:
     void SetEndWhenTargetReached(bool aValue) override { FEndWhenTargetReached = aValue; }
     void SetOnTemperature(TTemperatureMethod aValue) override { FOnTemperature.Set(aValue); }
     void SetTargetTemp(double aValue) override { FTargetTemp = aValue; }
+    // Within half a degree of the target, both bounds excluded.
+    static bool InBand(double aTarget, double aCurrent) { return aTarget - 0.5 < aCurrent && aCurrent < aTarget + 0.5; }
 
 protected:
     void DoExecute() override;

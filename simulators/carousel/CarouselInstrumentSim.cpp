@@ -88,6 +88,7 @@
 //   seek-data=HEX        the data bytes of the cross seek's final return, as given
 //   no-calibration       no 0x35 before the measurements
 //   corrupt-measurement=N  the N-th measurement frame (from 1) goes out with a wrong check character
+//   program-pause=MS     the instrument pauses MS before each program after the first
 //
 // With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
 // 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
@@ -178,6 +179,7 @@ struct TSwitches {
     std::string SeekData;
     bool NoCalibration = false;
     int CorruptMeasurement = -1;
+    int ProgramPause = 0;
 } gSw;
 
 FILE* gLog = nullptr;
@@ -639,7 +641,11 @@ Clock::time_point gNextReading;
 enum class TEngine { Idle, Seek, Run };
 TEngine gEngine = TEngine::Idle;
 unsigned char gSeekFinal = 0x09;
-std::deque<std::pair<Bytes, bool>> gOut; // frames of the step processor and whether to spoil their check
+struct TOut {
+    Bytes Frame;
+    int PauseMs = 0; // a pause of the instrument instead of a frame
+};
+std::deque<TOut> gOut; // frames of the step processor in order
 Clock::time_point gNextOut;
 std::vector<int> gFilledNow;
 int gPhase = 0, gProg = 0, gCycle = 0, gSeg = 0, gAcq = 0, gMeasurements = 0;
@@ -648,10 +654,8 @@ bool gCalibrationMode = false;
 Clock::time_point gNextCalibration;
 
 void Push(unsigned char command, const Bytes& data = {}) {
-    bool spoil = false;
-    if (command == 0x33 && ++gMeasurements == gSw.CorruptMeasurement) spoil = true;
-    gOut.push_back({ReturnFrame(0x00, command, data), spoil});
-    if (spoil) gOut.back().first = ReturnFrame(0x00, command, data, true);
+    const bool spoil = command == 0x33 && ++gMeasurements == gSw.CorruptMeasurement;
+    gOut.push_back({ReturnFrame(0x00, command, data, spoil), 0});
 }
 
 int MeasurementValue(int index, int channel, int acquisition) { return 1000 + 100 * index + 10 * channel + acquisition; }
@@ -766,6 +770,7 @@ void RunChunk() {
             gEngine = TEngine::Idle;
             return;
         }
+        if (gProg > 0 && gSw.ProgramPause > 0) gOut.push_back({Bytes(), gSw.ProgramPause});
         Push(0xFD);
         gCycle = gSeg = 0;
         gEndProgram = false;
@@ -900,8 +905,13 @@ void EngineTick() {
         if (gEngine == TEngine::Seek) gEngine = TEngine::Idle;
         return;
     }
-    WriteAll(gOut.front().first);
+    const TOut next = gOut.front();
     gOut.pop_front();
+    if (next.PauseMs > 0) {
+        gNextOut = now + std::chrono::milliseconds(Scaled(next.PauseMs));
+        return;
+    }
+    WriteAll(next.Frame);
     gNextOut = now + std::chrono::milliseconds(Scaled(100));
 }
 
@@ -1212,6 +1222,7 @@ void ParseSwitch(const std::string& arg) {
     else if (name == "seek-data") gSw.SeekData = value;
     else if (name == "no-calibration") gSw.NoCalibration = true;
     else if (name == "corrupt-measurement") gSw.CorruptMeasurement = std::atoi(value.c_str());
+    else if (name == "program-pause") gSw.ProgramPause = std::atoi(value.c_str());
     else Fail("unknown switch " + arg);
 }
 

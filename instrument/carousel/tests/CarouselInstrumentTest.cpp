@@ -796,6 +796,208 @@ TEST_F(CarouselActivities, AnAbortDuringTheStepStageStopsTheTestAndWaitsForItsEn
     delete thread;
 }
 
+// ---- The activities of a run and of the fluorimeter, on the simulator at a twentieth of the instrument's time
+
+namespace RunActivityKit {
+struct TTempRecorder {
+    std::vector<double> Temperatures;
+    std::vector<bool> Reached;
+    void On(ITNActivity*, double temperature, bool reached) {
+        Temperatures.push_back(temperature);
+        Reached.push_back(reached);
+    }
+};
+struct TSeekRecorder {
+    std::atomic<int> Heating{0}, Started{0}, Searched{0};
+    std::atomic<int> HeatingAtStart{-1};
+    std::vector<std::uint8_t> Report;
+    void OnHeating(ITNActivity*, double, double) { ++Heating; }
+    void OnPeriod(ITNActivity*, double, double) { ++Started; }
+    void OnSearched(ITNActivity*, std::int32_t, bool) { ++Searched; }
+    void OnReport(ITNActivity*, const std::vector<std::uint8_t>& positions) { Report = positions; }
+};
+class TRecordingRTFThread : public TRTFThread {
+    TN_CLASS(TRecordingRTFThread, TRTFThread)
+public:
+    using TRTFThread::TRTFThread;
+    void HandleOnCalibrationReading(ITNActivity*, std::int32_t, std::int32_t, std::int32_t, double,
+                                    const std::vector<double>& fluors) override {
+        std::lock_guard<std::mutex> lock(Lock);
+        Readings.push_back(fluors);
+    }
+    std::vector<std::vector<double>> Copy() {
+        std::lock_guard<std::mutex> lock(Lock);
+        return Readings;
+    }
+    std::mutex Lock;
+    std::vector<std::vector<double>> Readings;
+};
+} // namespace RunActivityKit
+
+TEST_F(CarouselActivities, TheAdjustmentEndsInItsBandOrAfterTwentySecondsOfTheInstrument) {
+    using RunActivityKit::TTempRecorder;
+    const struct {
+        double Target, Reading;
+        bool In;
+    } band[] = {{60, 59.5, false}, {60, 60.5, false}, {60, 59.6, true}, {60, 60.4, true}, {60, 60.0, true}};
+    for (const auto& b : band) EXPECT_EQ(TAdjustTempActivity::InBand(b.Target, b.Reading), b.In) << b.Reading;
+
+    // From 25 degrees in steps of 10: the reading at the target ends the adjustment.
+    Open({"time-scale=5"});
+    TTempRecorder reached;
+    auto* object = Rtl::New<TAdjustTempActivity>(Instrument.get());
+    Intf<IAdjustTempActivity> adjust(static_cast<IAdjustTempActivity*>(object));
+    adjust->SetRunAsMainActivity(false);
+    adjust->SetTargetTemp(60);
+    adjust->SetOnTemperature(TTemperatureMethod::Bind<&TTempRecorder::On>(&reached));
+    adjust->Execute();
+    EXPECT_EQ(reached.Temperatures, (std::vector<double>{35, 45, 55, 60}));
+    EXPECT_EQ(reached.Reached, (std::vector<bool>{false, false, false, true}));
+    EXPECT_DOUBLE_EQ(adjust->GetCurrentTemp(), 60);
+    EXPECT_EQ(Count("FRAME T 10 5C"), 1); // constant temperature at 60
+    Instrument->Disconnect(false);
+    Sim.reset();
+
+    // A chamber that stays out of the band: the first reading starts the 20 seconds, a later one ends them.
+    Open({"time-scale=5", "adjust=stuck"});
+    TTempRecorder stuck;
+    auto* second = Rtl::New<TAdjustTempActivity>(Instrument.get());
+    Intf<IAdjustTempActivity> timed(static_cast<IAdjustTempActivity*>(second));
+    timed->SetRunAsMainActivity(false);
+    timed->SetTargetTemp(60);
+    timed->SetOnTemperature(TTemperatureMethod::Bind<&TTempRecorder::On>(&stuck));
+    timed->Execute();
+    ASSERT_GE(stuck.Temperatures.size(), 2u);
+    EXPECT_TRUE(stuck.Reached.back());
+    EXPECT_EQ(std::count(stuck.Reached.begin(), stuck.Reached.end(), true), 1);
+    for (double t : stuck.Temperatures) EXPECT_DOUBLE_EQ(t, 65);
+    // About one reading a second of the instrument: the rule ends it after a little more than 20 of them.
+    EXPECT_GE(stuck.Temperatures.size(), 15u);
+}
+
+TEST_F(CarouselActivities, ACrossSeekWarmsTheLedUpForAtMostItsBoundThenReportsTheFilledPositions) {
+    using RunActivityKit::TSeekRecorder;
+    Open({"time-scale=5", "filled=1,4,10"});
+    TSeekRecorder seen;
+    auto* object = Rtl::New<TCrossSeekActivity>(Instrument.get());
+    Intf<ICrossSeekActivity> seek(static_cast<ICrossSeekActivity*>(object));
+    seek->SetRunAsMainActivity(false);
+    seek->SetSeekCount(12);
+    seek->SetUseThreshold(true);
+    seek->SetOnLEDHeatingUp(TLEDHeatingMethod::Bind<&TSeekRecorder::OnHeating>(&seen));
+    seek->SetOnStartLEDHeatingPeriod(TStartLEDHeatingPeriodMethod::Bind<&TSeekRecorder::OnPeriod>(&seen));
+    seek->SetOnSampleSearched(TSampleSearchedMethod::Bind<&TSeekRecorder::OnSearched>(&seen));
+    seek->SetOnSeekReport(TSeekReportMethod::Bind<&TSeekRecorder::OnReport>(&seen));
+    seek->SetOnStartSeeking([&](DeviceModel::intZDInstrument::IInstrActivity*) { seen.HeatingAtStart = seen.Heating.load(); });
+    seek->Execute();
+    // The LED (15 s to heat) is never heated within the bound: the warm-up ends after 20 s of the instrument,
+    // checked every half second.
+    EXPECT_EQ(seen.Started.load(), 1);
+    EXPECT_GE(seen.Heating.load(), 1);
+    EXPECT_LE(seen.Heating.load(), 41);
+    EXPECT_EQ(seen.HeatingAtStart.load(), seen.Heating.load());
+    EXPECT_EQ(seen.Searched.load(), 12);
+    EXPECT_EQ(seen.Report, (std::vector<std::uint8_t>{1, 4, 10}));
+    EXPECT_EQ(seek->GetFoundCount(), 3);
+    Intf<IEMSampleContainer> container = Instrument->GetSampleContainer();
+    ASSERT_EQ(container->GetSampleCount(), 3);
+    EXPECT_EQ(container->GetFilledPositions(2), 10);
+    EXPECT_EQ(Count("FRAME S 09 2C21"), 1);
+    EXPECT_EQ(Count("FRAME S 1C 20"), 1); // the LED turned off at the end
+    // The sample of a measurement is the filled position its position counts.
+    EXPECT_EQ(TN(Instrument.get())->CalcSampleNumber(1), 4);
+    EXPECT_EQ(TN(Instrument.get())->CalcSampleNumber(5), 5);
+}
+
+TEST_F(CarouselActivities, ACrossSeekResultIsCheckedBeforeTheSampleContainerChanges) {
+    const struct {
+        std::vector<std::uint8_t> Data;
+        bool Valid;
+        std::vector<std::uint8_t> Positions;
+    } results[] = {
+        {{0x23, 0x21, 0x24, 0x2A}, true, {1, 4, 10}},
+        {{0x20}, true, {}},
+        {{0x23, 0x21}, false, {}},             // fewer positions than the count announces
+        {{0x22, 0x21, 0x10}, false, {}},       // a position byte below 0x20
+        {{}, false, {}},
+    };
+    for (const auto& r : results) {
+        if (r.Valid)
+            EXPECT_EQ(TCrossSeekActivity::DecodeSeekResult(r.Data), r.Positions);
+        else
+            EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { TCrossSeekActivity::DecodeSeekResult(r.Data); }), "Range check error");
+    }
+    // On the instrument: a damaged result fails the seek and keeps the container as it was.
+    Open({"time-scale=5", "seek-data=2321"});
+    Intf<IEMSampleContainer> container = Instrument->GetSampleContainer();
+    container->SetSampleCount(2);
+    container->SetFilledPositions(0, 5);
+    container->SetFilledPositions(1, 7);
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { TN(Instrument.get())->CrossSeek(8, true); }), "Range check error");
+    ASSERT_EQ(container->GetSampleCount(), 2);
+    EXPECT_EQ(container->GetFilledPositions(1), 7);
+}
+
+TEST_F(CarouselActivities, TheFluorimeterAppliesChangedTargetsAndStopsOnAbort) {
+    using RunActivityKit::TRecordingRTFThread;
+    Open({"time-scale=5"});
+    auto* thread = Rtl::New<TRecordingRTFThread>(true, TN(Instrument.get()).get(), true);
+    Intf<IRTFActivity> rtf = Rtl::As<IRTFActivity>(thread->GetActivity());
+    rtf->SetTargetTemp(40);
+    rtf->SetTargetSample(3);
+    // A fresh activity on a 1.3 instrument: LED power 1, one gain per channel.
+    EXPECT_EQ(rtf->GetTargetLEDPower(), 1);
+    EXPECT_EQ(rtf->GetTargetGains(5), 0);
+    thread->Resume();
+    ASSERT_TRUE(Eventually([&] { return thread->Copy().size() >= 2; }, 20000));
+    EXPECT_EQ(rtf->GetCurrentSample(), 3);
+    EXPECT_EQ(Count("FRAME S 08 2321"), 1);
+    // Gains of 0 give readings of 0 on a 1.3 instrument; with gains of 2 the readings double.
+    EXPECT_DOUBLE_EQ(thread->Copy().back()[1], 0.0);
+    for (std::int32_t c = 0; c < 6; ++c) rtf->SetTargetGains(c, 2);
+    // From another thread an index beyond the channels is refused and the arrays keep their size.
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { rtf->SetTargetGains(6, 1); }), "Range check error");
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { rtf->GetTargetGains(-1); }), "Range check error");
+    ASSERT_TRUE(Eventually([&] { return rtf->GetCurrentGains(5) == 2; }, 20000));
+    const std::size_t applied = thread->Copy().size();
+    ASSERT_TRUE(Eventually([&] { return thread->Copy().size() >= applied + 2; }, 20000));
+    const std::vector<double> doubled = thread->Copy().back();
+    ASSERT_EQ(doubled.size(), 6u);
+    EXPECT_NEAR(doubled[1] - doubled[0], 2 * 10 / 655.35, 1e-9);
+    // A new sample is sought before the next reading; a new temperature is set without waiting for it.
+    rtf->SetTargetSample(5);
+    rtf->SetTargetTemp(45);
+    ASSERT_TRUE(Eventually([&] { return rtf->GetCurrentSample() == 5; }, 20000));
+    EXPECT_EQ(Count("FRAME S 08 2521"), 1);
+    EXPECT_TRUE(Eventually([&] { return Count("FRAME T 10 4D") == 1; }, 20000));
+    EXPECT_DOUBLE_EQ(rtf->GetCurrentTemp(), 45);
+    thread->RequestAbort();
+    thread->WaitFor();
+    EXPECT_FALSE(thread->GetExceptionRaised())
+        << (thread->GetExceptionRaised() ? Rtl::TApplication::ExceptionMessage(thread->GetExceptObj()) : "");
+    EXPECT_EQ(Count("FRAME S 06 20"), 1); // calibration mode off
+    EXPECT_GE(Count("FRAME S F1 23"), 1);
+    EXPECT_EQ(Count("FRAME S 1A 22"), 1); // home position
+    delete thread;
+}
+
+TEST_F(CarouselActivities, AnAbortDuringTheFluorimetersAdjustmentEndsItWithoutSeeking) {
+    using RunActivityKit::TRecordingRTFThread;
+    Open({"time-scale=5", "adjust=stuck"});
+    auto* thread = Rtl::New<TRecordingRTFThread>(true, TN(Instrument.get()).get(), true);
+    Intf<IRTFActivity> rtf = Rtl::As<IRTFActivity>(thread->GetActivity());
+    rtf->SetTargetTemp(40);
+    thread->Resume();
+    ASSERT_TRUE(Eventually([&] { return rtf->GetAdjustTempActivity()->GetIsActive(); }, 20000));
+    thread->RequestAbort();
+    thread->WaitFor();
+    EXPECT_TRUE(rtf->GetAdjustTempActivity()->GetAborting());
+    EXPECT_EQ(Count("FRAME S 08"), 0);
+    EXPECT_EQ(Count("FRAME S 06 21"), 0);
+    EXPECT_TRUE(thread->Copy().empty());
+    delete thread;
+}
+
 } // namespace CarouselInstrumentTests
 
 // ---- The experiment model

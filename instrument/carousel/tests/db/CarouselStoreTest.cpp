@@ -440,6 +440,25 @@ protected:
         for (const auto& report : Store.Framework.Errors->Reports) reports += report.Message + " | ";
         return reports;
     }
+    // The 130S simulator at a twentieth of the instrument's time, logging what it receives.
+    void StartRunSim(std::vector<std::string> switches, const std::string& series = "130S") {
+        switches.push_back("time-scale=5");
+        switches.push_back("log=" + Folder.File("sim" + std::to_string(++SimCount) + ".log"));
+        switches.push_back("serials=" + std::to_string(8000 + SimCount) + ",9");
+        StartSim(switches, series);
+    }
+    std::vector<std::string> SimLog() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(Folder.File("sim" + std::to_string(SimCount) + ".log"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    static std::ptrdiff_t Find(const std::vector<std::string>& lines, const std::string& line, std::ptrdiff_t from = 0) {
+        const auto it = std::find(lines.begin() + from, lines.end(), line);
+        return it == lines.end() ? -1 : it - lines.begin();
+    }
+    int SimCount = 0;
 };
 
 TEST_F(CarouselRun, ACarouselRunFromTheSoftwareEndToEnd) {
@@ -529,6 +548,217 @@ TEST_F(CarouselRun, ACarouselRunFromTheSoftwareEndToEnd) {
             EXPECT_NEAR(storedImage.Values[v].Fluor, image.Values[v].Fluor, std::fabs(image.Values[v].Fluor) * 1e-13);
             if (::testing::Test::HasFailure()) break;
         }
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselRun, AnAbortEndsTheRunAbortedInEachStage) {
+    namespace e2e = CarouselRunEndToEnd;
+    using DeviceModel::intATInstrument::TATRunStopPoint;
+    const struct {
+        const char* Stage;
+        std::vector<std::string> Switches;
+        TATRunStopPoint Point;
+        int Acquisitions; // awaited before the abort
+        const char* Stop;  // the stop the running activity sends
+    } cases[] = {
+        // The chamber never reaches the target: the adjustment runs until it is aborted.
+        {"adjusting", {"adjust=stuck"}, DeviceModel::intATInstrument::rspAdjustingTemperature, 0, "FRAME T 0D 20"},
+        // The LED warms up for its 20 seconds before the seek command: the abort lands in the warm-up.
+        {"seeking", {}, DeviceModel::intATInstrument::rspSeekingSamples, 0, "FRAME S F1 23"},
+        {"cycling", {}, DeviceModel::intATInstrument::rspCycling, 8, "FRAME S F1 23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stage);
+        StartRunSim(c.Switches);
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 60);
+        ASSERT_NE(rig.List, nullptr);
+        rig.Start();
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Run->GetStopPoint() == c.Point; }, 30000));
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= static_cast<std::size_t>(c.Acquisitions); }, 30000));
+        const auto before = SimLog().size();
+        rig.Run->Abort();
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsAborted) << Reports();
+        EXPECT_EQ(rig.Types.back(), retAbort);
+        const auto lines = SimLog();
+        const std::ptrdiff_t stop = Find(lines, c.Stop, static_cast<std::ptrdiff_t>(before));
+        std::string tail;
+        for (std::size_t l = before; l < lines.size(); ++l) tail += lines[l] + "\n";
+        ASSERT_GE(stop, 0) << tail;
+        // The lid is unlocked and the LED turned off after the stop.
+        EXPECT_GT(Find(lines, "FRAME T 2D 21", stop), stop);
+        EXPECT_GT(Find(lines, "FRAME S 1C 20", stop), stop);
+        if (c.Point == DeviceModel::intATInstrument::rspSeekingSamples) EXPECT_EQ(Find(lines, "FRAME S 09 2821"), -1);
+        if (c.Point != DeviceModel::intATInstrument::rspCycling) {
+            EXPECT_EQ(rig.Count(retStartCycling), 0u);
+            EXPECT_EQ(Find(lines, "FRAME S F1 22"), -1);
+        } else {
+            EXPECT_GE(rig.Table()->GetCount(), 8);
+            EXPECT_LT(rig.Table()->GetCount(), 60 * 8);
+        }
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselRun, MissingSamplesAreAskedAboutAndTheAnswerDecides) {
+    namespace e2e = CarouselRunEndToEnd;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        StartRunSim({"filled=0,1,3,4,5,6,7"});
+        e2e::TAnsweringHost host(yes);
+        BaseRuntime::QblForms::TFormHostRegistration registration(&host);
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 2);
+        ASSERT_NE(rig.List, nullptr);
+        rig.Start();
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        ASSERT_EQ(host.Questions.size(), 1u);
+        const std::string& question = host.Questions[0];
+        EXPECT_EQ(question.rfind("The following samples were not found during the seek process:\r\n\r\nPos. 3: ", 0), 0u)
+            << question;
+        EXPECT_EQ(question.substr(question.size() - 36), "\r\n\r\nDo you want to continue the run?");
+        EXPECT_EQ(std::count(question.begin(), question.end(), '\n'), 4);
+        const auto lines = SimLog();
+        if (!yes) {
+            EXPECT_EQ(rig.Run->GetState(), rsAborted) << Reports();
+            EXPECT_EQ(rig.Count(retStartCycling), 0u);
+            const std::ptrdiff_t stop = Find(lines, "FRAME S F1 23");
+            ASSERT_GE(stop, 0);
+            EXPECT_GT(Find(lines, "FRAME T 2D 21", stop), stop);
+            EXPECT_GT(Find(lines, "FRAME S 1C 20", stop), stop);
+            EXPECT_EQ(rig.Table()->GetCount(), 0);
+        } else {
+            EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+            const auto rows = e2e::RowsOf(rig.Table());
+            ASSERT_EQ(rows.size(), 5u * 7u);
+            const std::int32_t filled[] = {0, 1, 3, 4, 5, 6, 7};
+            for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(rows[r].Sample, filled[r % 7]);
+        }
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherServicePoint) {
+    namespace e2e = CarouselRunEndToEnd;
+    auto eventOf = [](e2e::TRig& rig, TEMRunEventType type) {
+        const auto it = std::find(rig.Types.begin(), rig.Types.end(), type);
+        return rig.Data[static_cast<std::size_t>(it - rig.Types.begin())];
+    };
+    {
+        SCOPED_TRACE("accepted");
+        StartRunSim({});
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 20);
+        rig.Start();
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 8; }, 30000));
+        rig.Run->AddAdditionalCycles(10);
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+        ASSERT_EQ(rig.Count(retAdditionalCycles), 1u);
+        const TEMRunEventData added = eventOf(rig, retAdditionalCycles);
+        EXPECT_EQ(added.Bytes[0], 0);
+        EXPECT_EQ(added.Get<std::int32_t>(4), 1);
+        EXPECT_EQ(added.Get<std::int32_t>(8), 10);
+        EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 30);
+        EXPECT_EQ(rig.Table()->GetCount(), (30 + 3) * 8);
+        EXPECT_EQ(Find(SimLog(), "FRAME S F1 2B") >= 0, true);
+        Sim.reset();
+    }
+    {
+        SCOPED_TRACE("refused");
+        // The request comes after the last measuring cycle of the first program; the next service point is in the
+        // second program.
+        StartRunSim({"program-pause=20000"});
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 2);
+        rig.Start();
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 16; }, 30000));
+        rig.Run->AddAdditionalCycles(10);
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+        ASSERT_EQ(rig.Count(retAdditionalCycles), 1u);
+        const TEMRunEventData refused = eventOf(rig, retAdditionalCycles);
+        EXPECT_EQ(refused.Bytes[0], 1);
+        EXPECT_EQ(refused.Get<std::int32_t>(4), 0);
+        EXPECT_EQ(refused.Get<std::int32_t>(8), 10);
+        EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 2);
+        EXPECT_EQ(rig.List->GetPrograms(1)->GetCycles(), 1);
+        EXPECT_EQ(Find(SimLog(), "FRAME S F1 2B"), -1);
+        EXPECT_EQ(rig.Table()->GetCount(), (2 + 3) * 8);
+        Sim.reset();
+    }
+    // The end of a program: serviced before every wait by a 1.2 instrument, at the end of a measuring cycle by a
+    // 1.3 one.
+    for (const auto& [series, subClass] : {std::pair{"12", "TN 1.2"}, std::pair{"130S", "TN 1.3 0S"}}) {
+        SCOPED_TRACE(subClass);
+        StartRunSim({}, series);
+        e2e::TRig rig(Store, Manager.get(), subClass, 40);
+        rig.Start();
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 8; }, 30000));
+        rig.Run->EndProgram();
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+        ASSERT_EQ(rig.Count(retEndProgram), 1u);
+        EXPECT_EQ(eventOf(rig, retEndProgram).Get<std::int32_t>(0), 1);
+        EXPECT_GE(Find(SimLog(), "FRAME S F1 24"), 0);
+        const auto rows = e2e::RowsOf(rig.Table());
+        const auto first = std::count_if(rows.begin(), rows.end(), [](const e2e::TRowImage& r) { return r.Program == 0; });
+        EXPECT_LT(first, 40 * 8);
+        EXPECT_EQ(first % 8, 0);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const e2e::TRowImage& r) { return r.Program == 1; })), 3u * 8u);
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselRun, LineFaultsDuringARun) {
+    namespace e2e = CarouselRunEndToEnd;
+    {
+        SCOPED_TRACE("measurement before the calibration values");
+        StartRunSim({"no-calibration"}, "12");
+        e2e::TRig rig(Store, Manager.get(), "TN 1.2", 2);
+        rig.Start();
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsError);
+        EXPECT_NE(Reports().find("Received sample measurement protocol before the calibration value protocol was "
+                                 "received (calibration data is required, but not available yet)!"),
+                  std::string::npos)
+            << Reports();
+        EXPECT_EQ(rig.Table()->GetCount(), 0);
+        Sim.reset();
+    }
+    {
+        SCOPED_TRACE("a corrupt measurement frame");
+        StartRunSim({"corrupt-measurement=3"});
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 3);
+        rig.Start();
+        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+        EXPECT_GE(rig.Table()->GetCount(), 6 * 8 - 1);
+        std::vector<std::int32_t> errors;
+        Intf<IEMInstrumentErrorLog> log = rig.Run->GetInstrument()->GetErrorLog();
+        for (std::int32_t i = 0; i < log->GetCount(); ++i) errors.push_back(log->GetItems(i)->GetError());
+        EXPECT_NE(std::find(errors.begin(), errors.end(), 1003), errors.end());
+        Sim.reset();
+    }
+    {
+        SCOPED_TRACE("the simulator killed while cycling");
+        StartRunSim({});
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 60);
+        rig.Start();
+        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 16; }, 30000));
+        Sim->Kill();
+        ASSERT_TRUE(rig.WaitForEnd(120000)) << Reports();
+        EXPECT_EQ(rig.Run->GetState(), rsError);
+        const auto rows = e2e::RowsOf(rig.Table());
+        EXPECT_GE(rows.size(), 16u);
+        EXPECT_LT(rows.size(), 60u * 8u);
+        // What was measured is saved.
+        Intf<BaseStore::IPersistenceMgr> other = Store.OpenOther();
+        Intf<BaseModel::IEMRoot> stored =
+            Rtl::As<BaseModel::IEMRoot>(other->LoadObject(Rtl::As<BaseModel::IEMPersistent>(rig.Root)->GetUID(), -1));
+        ASSERT_TRUE(stored);
+        auto* storedRun = dynamic_cast<TNModel::TTNRun*>(Rtl::As<BaseModel::IExperimentDataSource>(stored)->GetRun().get());
+        ASSERT_NE(storedRun, nullptr);
+        EXPECT_EQ(storedRun->GetState(), rsError);
+        EXPECT_EQ(e2e::ImageOf(storedRun->GetAcquisitionStore().get()).Values.size(), rows.size() * 6u);
         Sim.reset();
     }
 }
