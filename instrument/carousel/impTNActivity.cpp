@@ -217,7 +217,15 @@ void TTNActivity::ReceiveLoop(TProtocolReceiver* aReceiver, ITNErrorTransaction*
             try {
                 DoBeforeEachProtocol();
                 bool timedOut = false;
-                Intf<ITNReturnProtocol> frame = aReceiver->WaitForFilteredProtocol(timedOut);
+                Intf<ITNReturnProtocol> frame;
+                try {
+                    frame = aReceiver->WaitForFilteredProtocol(timedOut);
+                } catch (const ETNCRC&) {
+                    if (!FDropCorruptFrames) throw;
+                    TNSilentException(std::current_exception());
+                    aLoop->Commit(true);
+                    continue;
+                }
                 bool handled = true;
                 if (timedOut || !frame) {
                     if (retries < FRetries) {
@@ -873,6 +881,7 @@ TCyclingActivity::TCyclingActivity(IEMInstrument* aInstrument) : TTNActivity(aIn
     FReturnCommands = {0x08, 0x1D, 0x32, 0x33, 0x34, 0x35, 0xFD, 0xFE, 0xFF, 0x2D};
     FReturnTimeout = 10000;
     FWaitForEndProtocol = true;
+    FDropCorruptFrames = true;
     FWarningResponse = etrSilent;
     FSeriousResponse = etrSilent;
     FFatalResponse = etrRaise;

@@ -93,6 +93,9 @@ protected:
     TErrTransResponse FWarningResponse = etrSilent;
     TErrTransResponse FSeriousResponse = etrRaise;
     TErrTransResponse FFatalResponse = etrRaise;
+    // A corrupt frame (already logged by the dispatcher) is reported silently and the wait goes on, instead of
+    // ending the activity: a run keeps going through a noisy line.
+    bool FDropCorruptFrames = false;
 
 private:
     void ReceiveLoop(TProtocolReceiver* aReceiver, ITNErrorTransaction* aLoopTransaction);

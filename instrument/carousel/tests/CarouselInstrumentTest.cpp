@@ -12,6 +12,7 @@
 #include "instrument/carousel/impTNInstrError.h"
 #include "instrument/carousel/impTNInstrumentEntity.h"
 #include "instrument/carousel/impTNOperationLog.h"
+#include "instrument/carousel/impTNRunThread.h"
 #include "instrument/carousel/tests/CarouselTestKit.h"
 #include "instrument/impInstrumentMgr.h"
 
@@ -1535,3 +1536,116 @@ TEST_F(CarouselOlderRuns, AVersionTwoRunTakesTheAcquisitionsItsSamplesWereStored
 }
 
 } // namespace CarouselExperimentModelTests
+
+namespace CarouselRunThreadTests {
+
+using namespace CarouselTesting;
+using namespace DeviceModel::intZDInstrument;
+using CarouselExperimentModelTests::CarouselExperimentModel;
+using TnTest::MessageOf;
+
+TEST_F(CarouselExperimentModel, TheRunThreadStoresMeasurementsAndTemperaturesAndBacksThemUpAsAPair) {
+    auto model = BaseModel::intDUDuvModelSvc::ExpModel();
+    Intf<BaseModel::IEMRoot> root = model->CreateObject("TNExperiment", nullptr, "Backed up");
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(run, nullptr);
+    run->GetRawAcquisitionObject()->GetTable()->SetChannelCount(2);
+    auto* events = Rtl::New<TRecordingDispatcher>();
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher(static_cast<BaseRuntime::IQblDispatcherThread*>(events));
+    run->SetRunDispatcher(dispatcher.get());
+    Intf<IEMInstrument> instrument = Rtl::Supports<IEMInstrument>(model->CreateObject("TNInstrument", nullptr, "Idle"));
+    auto* thread = Rtl::New<TTNRunActivityThread>(true, instrument.get());
+    thread->SetRun(run);
+    ITNActivity* cycling = thread->GetCyclingActivity().get();
+    ITNActivity* seek = thread->GetCrossSeekActivity().get();
+
+    thread->HandleOnSampleMeasurement(cycling, 0, 1, 2, 5, 1200, 100, 0, 60.0, {1.5, 2.5}, {1.0, 2.0});
+    thread->HandleOnTemperature(cycling, 1200, 100, 60.25);
+    thread->HandleOnTemperature(seek, 1300, 100, 40.0); // readings of the seek are not logged
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { thread->HandleOnTemperature(cycling, -1, 0, 60.0); }), "Range check error");
+    Intf<BaseModel::IAcquisitionTable> table = run->GetRawAcquisitions();
+    ASSERT_EQ(table->GetCount(), 1);
+    auto* row = dynamic_cast<BaseModel::intATCExpModel::TATAcquisition*>(table->GetItems(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SampleNo, 5);
+    EXPECT_EQ(row->SegmentNo, 1);
+    EXPECT_EQ(row->CycleNo, 2);
+    EXPECT_DOUBLE_EQ(row->Time, 1200);
+    EXPECT_DOUBLE_EQ(row->GetRawFluor(1), 2.5);
+    EXPECT_DOUBLE_EQ(row->GetGain(1), 2.0);
+    ASSERT_EQ(run->GetTemperatureLog()->GetCount(), 1);
+    EXPECT_EQ(run->GetTemperatureLog()->GetTimes(0), 1200u);
+    EXPECT_DOUBLE_EQ(run->GetTemperatureLog()->GetTemperatures(0), 60.25);
+    EXPECT_EQ(events->Events.size(), 2u); // the new row, then the temperature
+
+    // Backups more than 300 s of the instrument apart.
+    TNClock::SetPercent(100);
+    EXPECT_FALSE(TTNRunActivityThread::BackupDue(300000, 0));
+    EXPECT_TRUE(TTNRunActivityThread::BackupDue(300001, 0));
+    EXPECT_TRUE(TTNRunActivityThread::BackupDue(600001, 300000));
+    EXPECT_FALSE(TTNRunActivityThread::BackupDue(600000, 300001));
+    TNClock::SetPercent(5);
+
+    // The pair is written under its literal names; a failing write keeps the previous pair.
+    const std::string acq = Folder.File("AutoBackup%s.acq"), tem = Folder.File("AutoBackup%s.tem");
+    thread->PerformAutoBackupTo(Folder.Path().string());
+    ASSERT_TRUE(std::filesystem::exists(acq));
+    ASSERT_TRUE(std::filesystem::exists(tem));
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string firstAcq = bytes(acq), firstTem = bytes(tem);
+    EXPECT_FALSE(firstAcq.empty());
+    thread->HandleOnSampleMeasurement(cycling, 0, 1, 3, 6, 2400, 100, 0, 61.0, {3.5, 4.5}, {1.0, 1.0});
+    thread->HandleOnTemperature(cycling, 2400, 100, 61.0);
+    std::filesystem::create_directory(tem + ".new");
+    EXPECT_ANY_THROW(thread->PerformAutoBackupTo(Folder.Path().string()));
+    EXPECT_EQ(bytes(acq), firstAcq);
+    EXPECT_EQ(bytes(tem), firstTem);
+    EXPECT_FALSE(std::filesystem::exists(acq + ".new"));
+    std::filesystem::remove(tem + ".new");
+    thread->PerformAutoBackupTo(Folder.Path().string());
+    EXPECT_NE(bytes(acq), firstAcq);
+    delete thread;
+    run->SetRunDispatcher(nullptr);
+    events->Terminate();
+    events->WaitFor();
+}
+
+TEST_F(CarouselExperimentModel, TheMissingSamplesQuestionAndItsAnswer) {
+    auto model = BaseModel::intDUDuvModelSvc::ExpModel();
+    std::vector<Intf<BaseModel::IEMSample>> samples;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        samples.push_back(Rtl::Supports<BaseModel::IEMSample>(model->CreateObject("TNSample", nullptr, "S" + std::to_string(i))));
+        ASSERT_TRUE(samples.back());
+        names.push_back("S" + std::to_string(i));
+    }
+    std::vector<bool> found(10, true);
+    found[2] = found[7] = false;
+    // A position without a sample is listed with an empty name.
+    std::vector<bool> twelve = found;
+    twelve.push_back(true);
+    twelve.push_back(false);
+    EXPECT_EQ(TTNRunActivityThread::MissingSamplesQuestion(twelve, samples, names),
+              "The following samples were not found during the seek process:\r\n\r\nPos. 3: S2\r\nPos. 8: S7\r\nPos. 12: "
+              "\r\n\r\nDo you want to continue the run?");
+    // Yes without unexpected positions: the positions not found become empty positions.
+    EXPECT_TRUE(TTNRunActivityThread::ApplyMissingSamples(found, samples).empty());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(samples[static_cast<std::size_t>(i)]->GetEmptyPosition(), i == 2 || i == 7) << i;
+    // Found positions whose samples were flagged empty are listed (0-based) and no flag changes.
+    for (auto& s : samples) s->SetEmptyPosition(false);
+    samples[4]->SetEmptyPosition(true);
+    samples[9]->SetEmptyPosition(true);
+    EXPECT_EQ(TTNRunActivityThread::ApplyMissingSamples(found, samples), (std::vector<std::int32_t>{4, 9}));
+    EXPECT_FALSE(samples[2]->GetEmptyPosition());
+    EXPECT_TRUE(samples[4]->GetEmptyPosition());
+    // Fewer samples than positions: the positions without sample flag nothing.
+    std::vector<Intf<BaseModel::IEMSample>> few(samples.begin(), samples.begin() + 3);
+    for (auto& s : few) s->SetEmptyPosition(false);
+    EXPECT_TRUE(TTNRunActivityThread::ApplyMissingSamples(found, few).empty());
+    EXPECT_TRUE(few[2]->GetEmptyPosition());
+}
+
+} // namespace CarouselRunThreadTests

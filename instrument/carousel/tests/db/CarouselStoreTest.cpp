@@ -335,6 +335,18 @@ struct TRig {
     std::vector<TEMRunEventData> Data;
     std::atomic<int> Finished{0};
     std::string FinishError;
+    bool AutoFinish = true;
+    // The exception that ended the run (the run is finished here once its thread has ended).
+    std::string FailureAndFinish() {
+        auto* thread = dynamic_cast<DeviceModel::impZDInstrumentActivity::TActivityThread*>(Run->GetRunThread());
+        std::string message;
+        if (thread) {
+            Core::pumpUntil([&] { return thread->Finished(); }, 30000);
+            if (thread->GetExceptionRaised()) message = Rtl::TApplication::ExceptionMessage(thread->GetExceptObj());
+        }
+        Run->Finish();
+        return message;
+    }
 
     TRig(ModelTest::TStoreHarness& store, IInstrumentManager* manager, const std::string& subClass, int cycles,
          int samples = 8)
@@ -396,6 +408,10 @@ struct TRig {
             Types.push_back(type);
             Data.push_back(data);
             if (type != retAbort && type != retComplete && type != retError) return;
+            if (!AutoFinish) {
+                ++Finished;
+                return;
+            }
             try {
                 self->Finish();
             } catch (const std::exception& e) {
@@ -671,6 +687,9 @@ TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherSe
         e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 2);
         rig.Start();
         ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 16; }, 30000));
+        // The end of that measuring cycle follows the last measurement at once; the pause before the next
+        // program is a second long.
+        Core::pumpUntil([] { return false; }, 300);
         rig.Run->AddAdditionalCycles(10);
         ASSERT_TRUE(rig.WaitForEnd()) << Reports();
         EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
@@ -708,59 +727,58 @@ TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherSe
     }
 }
 
-TEST_F(CarouselRun, LineFaultsDuringARun) {
+TEST_F(CarouselRun, MeasurementsBeforeTheCalibrationValuesEndTheRunWithAnError) {
     namespace e2e = CarouselRunEndToEnd;
-    {
-        SCOPED_TRACE("measurement before the calibration values");
-        StartRunSim({"no-calibration"}, "12");
-        e2e::TRig rig(Store, Manager.get(), "TN 1.2", 2);
-        rig.Start();
-        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
-        EXPECT_EQ(rig.Run->GetState(), rsError);
-        EXPECT_NE(Reports().find("Received sample measurement protocol before the calibration value protocol was "
-                                 "received (calibration data is required, but not available yet)!"),
-                  std::string::npos)
-            << Reports();
-        EXPECT_EQ(rig.Table()->GetCount(), 0);
-        Sim.reset();
-    }
-    {
-        SCOPED_TRACE("a corrupt measurement frame");
-        StartRunSim({"corrupt-measurement=3"});
-        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 3);
-        rig.Start();
-        ASSERT_TRUE(rig.WaitForEnd()) << Reports();
-        EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
-        EXPECT_GE(rig.Table()->GetCount(), 6 * 8 - 1);
-        std::vector<std::int32_t> errors;
-        Intf<IEMInstrumentErrorLog> log = rig.Run->GetInstrument()->GetErrorLog();
-        for (std::int32_t i = 0; i < log->GetCount(); ++i) errors.push_back(log->GetItems(i)->GetError());
-        EXPECT_NE(std::find(errors.begin(), errors.end(), 1003), errors.end());
-        Sim.reset();
-    }
-    {
-        SCOPED_TRACE("the simulator killed while cycling");
-        StartRunSim({});
-        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 60);
-        rig.Start();
-        ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 16; }, 30000));
-        Sim->Kill();
-        ASSERT_TRUE(rig.WaitForEnd(120000)) << Reports();
-        EXPECT_EQ(rig.Run->GetState(), rsError);
-        const auto rows = e2e::RowsOf(rig.Table());
-        EXPECT_GE(rows.size(), 16u);
-        EXPECT_LT(rows.size(), 60u * 8u);
-        // What was measured is saved.
-        Intf<BaseStore::IPersistenceMgr> other = Store.OpenOther();
-        Intf<BaseModel::IEMRoot> stored =
-            Rtl::As<BaseModel::IEMRoot>(other->LoadObject(Rtl::As<BaseModel::IEMPersistent>(rig.Root)->GetUID(), -1));
-        ASSERT_TRUE(stored);
-        auto* storedRun = dynamic_cast<TNModel::TTNRun*>(Rtl::As<BaseModel::IExperimentDataSource>(stored)->GetRun().get());
-        ASSERT_NE(storedRun, nullptr);
-        EXPECT_EQ(storedRun->GetState(), rsError);
-        EXPECT_EQ(e2e::ImageOf(storedRun->GetAcquisitionStore().get()).Values.size(), rows.size() * 6u);
-        Sim.reset();
-    }
+    StartRunSim({"no-calibration"}, "12");
+    e2e::TRig rig(Store, Manager.get(), "TN 1.2", 2);
+    rig.AutoFinish = false;
+    rig.Start();
+    ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+    const std::string failure = rig.FailureAndFinish();
+    EXPECT_EQ(rig.Run->GetState(), rsError);
+    EXPECT_EQ(failure, "The run aborted with an error.\r\nReceived sample measurement protocol before the calibration "
+                       "value protocol was received (calibration data is required, but not available yet)!");
+    EXPECT_EQ(rig.Table()->GetCount(), 0);
+    // The run was stopped and waited for the instrument's end of the run.
+    EXPECT_GE(Find(SimLog(), "FRAME S F1 23"), 0);
+}
+
+TEST_F(CarouselRun, ACorruptMeasurementFrameIsReportedAndTheRunGoesOn) {
+    namespace e2e = CarouselRunEndToEnd;
+    StartRunSim({"corrupt-measurement=3"});
+    e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 3);
+    rig.Start();
+    ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+    EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+    // The damaged measurement is lost, every other one kept.
+    EXPECT_EQ(rig.Table()->GetCount(), 6 * 8 - 1);
+    std::vector<std::int32_t> errors;
+    Intf<IEMInstrumentErrorLog> log = rig.Run->GetInstrument()->GetErrorLog();
+    for (std::int32_t i = 0; i < log->GetCount(); ++i) errors.push_back(log->GetItems(i)->GetError());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), 1003), errors.end());
+}
+
+TEST_F(CarouselRun, ASimulatorKilledWhileCyclingEndsTheRunInErrorKeepingWhatWasMeasured) {
+    namespace e2e = CarouselRunEndToEnd;
+    StartRunSim({});
+    e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 60);
+    rig.Start();
+    ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 16; }, 30000));
+    Sim->Kill();
+    ASSERT_TRUE(rig.WaitForEnd(120000)) << Reports();
+    EXPECT_EQ(rig.Run->GetState(), rsError);
+    const auto rows = e2e::RowsOf(rig.Table());
+    EXPECT_GE(rows.size(), 16u);
+    EXPECT_LT(rows.size(), 60u * 8u);
+    // What was measured is saved.
+    Intf<BaseStore::IPersistenceMgr> other = Store.OpenOther();
+    Intf<BaseModel::IEMRoot> stored =
+        Rtl::As<BaseModel::IEMRoot>(other->LoadObject(Rtl::As<BaseModel::IEMPersistent>(rig.Root)->GetUID(), -1));
+    ASSERT_TRUE(stored);
+    auto* storedRun = dynamic_cast<TNModel::TTNRun*>(Rtl::As<BaseModel::IExperimentDataSource>(stored)->GetRun().get());
+    ASSERT_NE(storedRun, nullptr);
+    EXPECT_EQ(storedRun->GetState(), rsError);
+    EXPECT_EQ(e2e::ImageOf(storedRun->GetAcquisitionStore().get()).Values.size(), rows.size() * 6u);
 }
 
 } // namespace CarouselStoreTests
