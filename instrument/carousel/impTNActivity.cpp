@@ -118,6 +118,9 @@ void TTNActivity::DoBeforeStart() {
     TInstrActivity::DoBeforeStart();
     FErrorTransaction =
         CreateErrorTransaction(GetTNInstrument().get(), FFatalResponse, FSeriousResponse, FWarningResponse, ethAll, true);
+    if (FDropCorruptFrames)
+        if (auto* transaction = dynamic_cast<TTNErrorTransaction*>(FErrorTransaction.get()))
+            transaction->SetCorruptFrameResponse(etrSilent);
 }
 
 void TTNActivity::StopActivity() {
@@ -166,6 +169,8 @@ void TTNActivity::DoExecute() {
         loop = CreateErrorTransaction(instrument.get(), FFatalResponse, FSeriousResponse, FWarningResponse, ethAll, false);
         loop->SetRetrieveErrorOnOtherProcessor(false);
         loop->AddResponseOverride(164, etrSilent);
+        if (FDropCorruptFrames)
+            if (auto* transaction = dynamic_cast<TTNErrorTransaction*>(loop.get())) transaction->SetCorruptFrameResponse(etrSilent);
         try {
             Stopwatch()->Reset();
             Stopwatch()->Start();

@@ -747,14 +747,16 @@ TEST_F(CarouselRun, ACorruptMeasurementFrameIsReportedAndTheRunGoesOn) {
     namespace e2e = CarouselRunEndToEnd;
     StartRunSim({"corrupt-measurement=3"});
     e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 3);
+    rig.AutoFinish = false;
     rig.Start();
     ASSERT_TRUE(rig.WaitForEnd()) << Reports();
-    EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
-    // The damaged measurement is lost, every other one kept.
-    EXPECT_EQ(rig.Table()->GetCount(), 6 * 8 - 1);
     std::vector<std::int32_t> errors;
     Intf<IEMInstrumentErrorLog> log = rig.Run->GetInstrument()->GetErrorLog();
     for (std::int32_t i = 0; i < log->GetCount(); ++i) errors.push_back(log->GetItems(i)->GetError());
+    EXPECT_EQ(rig.FailureAndFinish(), "");
+    EXPECT_EQ(rig.Run->GetState(), rsCompleted) << Reports();
+    // The damaged measurement is lost, every other one kept.
+    EXPECT_EQ(rig.Table()->GetCount(), 6 * 8 - 1);
     EXPECT_NE(std::find(errors.begin(), errors.end(), 1003), errors.end());
 }
 
