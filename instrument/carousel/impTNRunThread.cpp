@@ -324,12 +324,15 @@ bool TTNRunActivityThread::AcceptSeekResults() {
     if (failure) std::rethrow_exception(failure);
     if (FStopRun) return false;
     if (FUnexpectedPositions.empty()) return true;
+    throw EEPMismatch(UnexpectedPositionsMessage(FUnexpectedPositions), 9215, NelkoES_Warning);
+}
+
+std::string TTNRunActivityThread::UnexpectedPositionsMessage(const std::vector<std::int32_t>& aPositions) {
     std::string list;
-    for (std::int32_t p : FUnexpectedPositions) list += (list.empty() ? "" : ", ") + std::to_string(p);
-    throw EEPMismatch("The seek process found the following samples which were not supposed to contain any data (their "
-                      "positions were initially flagged as empty): " +
-                          list + "!",
-                      9215, NelkoES_Warning);
+    for (std::int32_t p : aPositions) list += (list.empty() ? "" : ", ") + std::to_string(p);
+    return "The seek process found the following samples which were not supposed to contain any data (their "
+           "positions were initially flagged as empty): " +
+           list + "!";
 }
 
 std::string TTNRunActivityThread::MissingSamplesQuestion(const std::vector<bool>& aFoundAt,

@@ -112,6 +112,8 @@ public:
     static std::string MissingSamplesQuestion(const std::vector<bool>& aFoundAt,
                                               const std::vector<Rtl::Intf<BaseModel::IEMSample>>& aSamples,
                                               const std::vector<std::string>& aNames);
+    // The message of EEPMismatch (9215): the found positions flagged empty, 0-based.
+    static std::string UnexpectedPositionsMessage(const std::vector<std::int32_t>& aPositions);
     // After the answer Yes: the found positions whose samples are flagged empty; when there are none, every
     // position's sample is flagged empty exactly when it was not found (positions without sample flag nothing).
     static std::vector<std::int32_t> ApplyMissingSamples(const std::vector<bool>& aFoundAt,

@@ -88,7 +88,7 @@
 //   seek-data=HEX        the data bytes of the cross seek's final return, as given
 //   no-calibration       no 0x35 before the measurements
 //   corrupt-measurement=N  the N-th measurement frame (from 1) goes out with a wrong check character
-//   program-pause=MS     the instrument pauses MS before each program after the first
+//   program-pause=MS     the instrument pauses MS before each program after the first (a temperature every 2 s)
 //
 // With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
 // 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
@@ -770,7 +770,11 @@ void RunChunk() {
             gEngine = TEngine::Idle;
             return;
         }
-        if (gProg > 0 && gSw.ProgramPause > 0) gOut.push_back({Bytes(), gSw.ProgramPause});
+        // A pause keeps the line alive with a temperature every two seconds, as a hold does.
+        for (int t = 0; gProg > 0 && t < gSw.ProgramPause; t += 2000) {
+            gOut.push_back({Bytes(), std::min(2000, gSw.ProgramPause - t)});
+            Push(0x32, TemperatureData(gTarget));
+        }
         Push(0xFD);
         gCycle = gSeg = 0;
         gEndProgram = false;

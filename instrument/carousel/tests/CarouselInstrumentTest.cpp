@@ -1638,7 +1638,11 @@ TEST_F(CarouselExperimentModel, TheMissingSamplesQuestionAndItsAnswer) {
     for (auto& s : samples) s->SetEmptyPosition(false);
     samples[4]->SetEmptyPosition(true);
     samples[9]->SetEmptyPosition(true);
-    EXPECT_EQ(TTNRunActivityThread::ApplyMissingSamples(found, samples), (std::vector<std::int32_t>{4, 9}));
+    const std::vector<std::int32_t> unexpected = TTNRunActivityThread::ApplyMissingSamples(found, samples);
+    EXPECT_EQ(unexpected, (std::vector<std::int32_t>{4, 9}));
+    EXPECT_EQ(TTNRunActivityThread::UnexpectedPositionsMessage(unexpected),
+              "The seek process found the following samples which were not supposed to contain any data (their "
+              "positions were initially flagged as empty): 4, 9!");
     EXPECT_FALSE(samples[2]->GetEmptyPosition());
     EXPECT_TRUE(samples[4]->GetEmptyPosition());
     // Fewer samples than positions: the positions without sample flag nothing.

@@ -605,7 +605,9 @@ TEST_F(CarouselRun, AnAbortEndsTheRunAbortedInEachStage) {
         // The lid is unlocked and the LED turned off after the stop.
         EXPECT_GT(Find(lines, "FRAME T 2D 21", stop), stop);
         EXPECT_GT(Find(lines, "FRAME S 1C 20", stop), stop);
-        if (c.Point == DeviceModel::intATInstrument::rspSeekingSamples) EXPECT_EQ(Find(lines, "FRAME S 09 2821"), -1);
+        if (c.Point == DeviceModel::intATInstrument::rspSeekingSamples) {
+            EXPECT_EQ(Find(lines, "FRAME S 09 2821"), -1);
+        }
         if (c.Point != DeviceModel::intATInstrument::rspCycling) {
             EXPECT_EQ(rig.Count(retStartCycling), 0u);
             EXPECT_EQ(Find(lines, "FRAME S F1 22"), -1);
@@ -663,7 +665,7 @@ TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherSe
     {
         SCOPED_TRACE("accepted");
         StartRunSim({});
-        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 20);
+        e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 40);
         rig.Start();
         ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 8; }, 30000));
         rig.Run->AddAdditionalCycles(10);
@@ -674,8 +676,8 @@ TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherSe
         EXPECT_EQ(added.Bytes[0], 0);
         EXPECT_EQ(added.Get<std::int32_t>(4), 1);
         EXPECT_EQ(added.Get<std::int32_t>(8), 10);
-        EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 30);
-        EXPECT_EQ(rig.Table()->GetCount(), (30 + 3) * 8);
+        EXPECT_EQ(rig.List->GetPrograms(0)->GetCycles(), 50);
+        EXPECT_EQ(rig.Table()->GetCount(), (50 + 3) * 8);
         EXPECT_EQ(Find(SimLog(), "FRAME S F1 2B") >= 0, true);
         Sim.reset();
     }
@@ -683,12 +685,12 @@ TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherSe
         SCOPED_TRACE("refused");
         // The request comes after the last measuring cycle of the first program; the next service point is in the
         // second program.
-        StartRunSim({"program-pause=20000"});
+        StartRunSim({"program-pause=60000"});
         e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 2);
         rig.Start();
         ASSERT_TRUE(Core::pumpUntil([&] { return rig.Count(retSampleAcquisition) >= 16; }, 30000));
         // The end of that measuring cycle follows the last measurement at once; the pause before the next
-        // program is a second long.
+        // program is three seconds long.
         Core::pumpUntil([] { return false; }, 300);
         rig.Run->AddAdditionalCycles(10);
         ASSERT_TRUE(rig.WaitForEnd()) << Reports();
