@@ -406,6 +406,12 @@ void TTNRun::PrepareExperiment() {
     TATRun::PrepareExperiment();
     if (Intf<ITNInstrument> instrument = Rtl::Supports<ITNInstrument>(GetInstrument()))
         SetCarouselConstMoved(instrument->GetMoveCarouselConstantly());
+    // The raw table of a new run takes one value and one gain per channel of the programs.
+    if (Intf<DeviceModel::intZDInstrument::IEMRunProtocol> protocol =
+            Rtl::Supports<DeviceModel::intZDInstrument::IEMRunProtocol>(GetProtocol()))
+        if (Intf<BaseModel::IEMAcquisitionTable> raw = GetRawAcquisitionObject())
+            if (Intf<BaseModel::IRWAcquisitionTable> table = raw->GetTable(); table && table->GetCount() == 0)
+                table->SetChannelCount(protocol->GetChannelCount());
 }
 
 void TTNExperiment::Constructed() {
@@ -497,5 +503,35 @@ const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
      {"TNDetectionFormat", "Thermion Detection Format", "Other", &TTNDetectionFormat::StaticClass()},
      {"TNAcquisitionStore", "Thermion Acquisition Store", "Other", &TTNAcquisitionStore::StaticClass()}});
 } // namespace
+
+namespace {
+Rtl::Intf<ICyclingActivity> RunningCycling(DeviceModel::intZDInstrument::IEMInstrument* aInstrument) {
+    Rtl::Intf<ITNInstrument> tn = aInstrument ? Rtl::Supports<ITNInstrument>(
+                                                    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument>(aInstrument))
+                                              : nullptr;
+    if (!tn || tn->GetActivityType() != tatCycling) return nullptr;
+    Rtl::Intf<DeviceModel::intZDInstrument::IInstrActivity> current = aInstrument->GetCurrentActivity();
+    if (!current || current->GetAborting()) return nullptr;
+    return Rtl::Supports<ICyclingActivity>(current);
+}
+} // namespace
+
+void TTNRun::DoBeforeFinish() {
+    TATRun::DoBeforeFinish();
+    Intf<BaseModel::IAcquisitionStore> store =
+        GetAcquisitionStore() ? Rtl::Supports<BaseModel::IAcquisitionStore>(GetAcquisitionStore()) : nullptr;
+    Intf<BaseModel::IEMAcquisitionTable> raw = GetRawAcquisitionObject();
+    Intf<BaseModel::IRWAcquisitionTable> table = raw ? raw->GetTable() : nullptr;
+    if (!store || !table || table->GetCount() == 0 || store->GetCycleCount() > 0) return;
+    store->LoadFromAcqTable(table.get(), table->GetChannelCount());
+}
+
+void TTNRun::AddAdditionalCycles(std::int32_t aCount) {
+    if (Rtl::Intf<ICyclingActivity> cycling = RunningCycling(GetInstrument().get())) cycling->AddAdditionalCycles(aCount);
+}
+
+void TTNRun::EndProgram() {
+    if (Rtl::Intf<ICyclingActivity> cycling = RunningCycling(GetInstrument().get())) cycling->EndProgram();
+}
 
 } // namespace TNModel

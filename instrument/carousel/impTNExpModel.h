@@ -135,6 +135,12 @@ public:
     bool DoValidateProtocol(Rtl::TStrings* messages) override;
     void PrepareExperiment() override;
     std::string GetAcquisitionStoreClass() override { return "TNAcquisitionStore"; }
+    // The measurements of the raw table go into the run's acquisition store (the form the run is saved in) when
+    // the store holds none yet.
+    void DoBeforeFinish() override;
+    // Passed to the instrument's cycling activity while it cycles and is not being aborted; nothing otherwise.
+    void AddAdditionalCycles(std::int32_t aCount);
+    void EndProgram();
 };
 
 class TTNExperiment : public BaseModel::TEMExperiment, public ITNExperiment {

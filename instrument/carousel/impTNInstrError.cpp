@@ -508,6 +508,8 @@ bool TTNErrorTransaction::React(ITNInstrumentError* aError, bool aRaiseErrors, s
     TErrTransResponse response;
     if (number >= 0 && number <= 255 && FOverrideSet.Contains(std::uint8_t(number))) {
         response = FOverrides[number];
+    } else if (number == 1003 && FCorruptOverride) {
+        response = FCorruptResponse;
     } else {
         switch (aError->GetErrorType()) {
         case etWarning:

@@ -176,6 +176,11 @@ public:
     void Start() override;
 
     std::int32_t GetStartCount() const { return FStartCount; }
+    // The reaction to corrupt frames (the program's own error 1003), which the byte-wide overrides cannot name.
+    void SetCorruptFrameResponse(TErrTransResponse aResponse) {
+        FCorruptOverride = true;
+        FCorruptResponse = aResponse;
+    }
 
 private:
     std::int32_t SafeErrorLogCount();
@@ -192,6 +197,8 @@ private:
     bool FGotErrorOnOtherProcessor = false;
     TProcType FOtherErrorOnProcessor = ptPIC;
     bool FRetrieveErrorOnOtherProcessor = true;
+    bool FCorruptOverride = false;
+    TErrTransResponse FCorruptResponse = etrNone;
 };
 
 // ---- Unit routines

@@ -892,6 +892,45 @@ bool TTNInstrument::UpdateLastCalibrationDate() {
     return changed;
 }
 
+// ---- Activities run on the caller's thread
+
+void TTNInstrument::AdjustTemperature(double aTarget, bool aReceiveReturns) {
+    auto* object = Rtl::New<TAdjustTempActivity>(static_cast<IEMInstrument*>(this));
+    Intf<IAdjustTempActivity> activity(static_cast<IAdjustTempActivity*>(object));
+    activity->SetTargetTemp(aTarget);
+    activity->SetReceiveReturnProtocols(aReceiveReturns);
+    activity->SetAtEndUnlockLid(false);
+    activity->SetRunAsMainActivity(false);
+    activity->Execute();
+}
+
+namespace {
+// A seek of the instrument's own: no LED update, the LED left on, no lid unlock, the sub-class's LED values.
+void PrepareSeek(ISeekSamplesActivity* aSeek, bool aUseThreshold) {
+    aSeek->SetUseThreshold(aUseThreshold);
+    aSeek->SetUpdateLED(false);
+    aSeek->SetTurnOffLED(false);
+    aSeek->SetAtEndUnlockLid(false);
+    aSeek->SetRunAsMainActivity(false);
+}
+} // namespace
+
+void TTNInstrument::CrossSeek(std::int32_t aCount, bool aUseThreshold) {
+    auto* object = Rtl::New<TCrossSeekActivity>(static_cast<IEMInstrument*>(this));
+    Intf<ICrossSeekActivity> seek(static_cast<ICrossSeekActivity*>(object));
+    seek->SetSeekCount(aCount);
+    PrepareSeek(seek.get(), aUseThreshold);
+    seek->Execute();
+}
+
+void TTNInstrument::SingleSeek(std::int32_t aSampleNo, bool aUseThreshold) {
+    auto* object = Rtl::New<TSingleSeekActivity>(static_cast<IEMInstrument*>(this));
+    Intf<ISingleSeekActivity> seek(static_cast<ISingleSeekActivity*>(object));
+    seek->SetSampleNo(aSampleNo);
+    PrepareSeek(seek.get(), aUseThreshold);
+    seek->Execute();
+}
+
 // ---- Self test
 
 void TTNInstrument::SelfTest() {

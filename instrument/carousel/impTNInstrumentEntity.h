@@ -110,6 +110,9 @@ public:
     bool UpdateLastCalibrationDate() override;
     void UpdateLidOpenStatus() override;
     void UpdatePhotometerSignalStrengths(bool aSignalReduction) override;
+    void AdjustTemperature(double aTarget, bool aReceiveReturns) override;
+    void CrossSeek(std::int32_t aCount, bool aUseThreshold) override;
+    void SingleSeek(std::int32_t aSampleNo, bool aUseThreshold) override;
     void TNUnableToCommunicate() override { UnableToCommunicate(); }
 
     // ITNInstrumentImpl: the sub-class's error handler to the frame reader and the error log.

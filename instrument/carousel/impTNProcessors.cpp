@@ -817,7 +817,14 @@ void TTNStepProcessor::SetPhotometerSignalStrengths(const std::string& aLED, con
 }
 
 std::int32_t TTNStepProcessor::CalcSampleNumber(std::int32_t aPosition) {
-    return FInstrument ? FInstrument->CalcSampleNumber(aPosition) : aPosition;
+    // The position counts the filled positions the seek found: the sample is the filled position it names.
+    // (Asking the instrument, which asks its step processor, would never end.)
+    if (!FInstrument) return aPosition;
+    auto entity = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrument>(Intf<ITNInstrument>(FInstrument));
+    if (!entity) return FInstrument->CalcSampleNumber(aPosition);
+    if (auto container = entity->GetSampleContainer())
+        if (aPosition >= 0 && aPosition < container->GetSampleCount()) return container->GetFilledPositions(aPosition);
+    return aPosition;
 }
 
 void TTNStepProcessor::DecodeSampleMeasurement(ITNReturnProtocol* aProtocol, std::int32_t& aSampleNo, double& aTemp,

@@ -339,8 +339,9 @@ protected:
     double FMeasurementGain = 1.0;
     double FMeasurementDivisor = 0.0;
     double FMeasurementOffset = 1.0;
-    bool FLidIsLocked = false;
-    bool FLidIsOpen = false;
+    // Written by the packet monitor and by activities on their threads.
+    std::atomic<bool> FLidIsLocked{false};
+    std::atomic<bool> FLidIsOpen{false};
     std::int32_t FFanStoppedLimit = 100;
     std::int32_t FFanCountLimit = 500;
 };

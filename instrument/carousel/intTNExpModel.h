@@ -353,18 +353,64 @@ struct ITNActivity : virtual DeviceModel::intZDInstrument::IInstrActivity {
 };
 struct IAdjustTempActivity : virtual ITNActivity {
     TN_INTERFACE(IAdjustTempActivity, "{619F0E62-94A6-4F16-A982-004AD1FC6D72}");
+    virtual bool GetEndWhenTargetReached() = 0;
+    virtual double GetCurrentTemp() = 0;
+    virtual TTemperatureMethod GetOnTemperature() = 0;
+    virtual double GetTargetTemp() = 0;
+    virtual void SetEndWhenTargetReached(bool aValue) = 0;
+    virtual void SetOnTemperature(TTemperatureMethod aValue) = 0;
+    virtual void SetTargetTemp(double aValue) = 0;
 };
 struct ISeekSamplesActivity : virtual ITNActivity {
     TN_INTERFACE(ISeekSamplesActivity, "{779137AF-1D4B-412F-A0A7-F0B149E5FC0E}");
+    virtual std::int32_t GetAccumulatedTime() = 0;
+    virtual std::int32_t GetFoundCount() = 0;
+    virtual std::int32_t GetLEDMeasure() = 0;
+    virtual std::int32_t GetLEDWarmup() = 0;
+    virtual bool GetLockLidWhenStarting() = 0;
+    virtual DeviceModel::intZDInstrument::TInstrActivityMethod GetOnSeekAborted() = 0;
+    virtual TLEDHeatingMethod GetOnLEDHeatingUp() = 0;
+    virtual TSampleSearchedMethod GetOnSampleSearched() = 0;
+    virtual TStartLEDHeatingPeriodMethod GetOnStartLEDHeatingPeriod() = 0;
+    virtual DeviceModel::intZDInstrument::TInstrActivityMethod GetOnStartSeeking() = 0;
+    virtual TTimeTemperatureMethod GetOnTemperature() = 0;
+    virtual bool GetSeekAborted() = 0;
+    virtual TTNSeekType GetSeekType() = 0;
+    virtual bool GetTurnOffLED() = 0;
+    virtual bool GetUpdateLED() = 0;
+    virtual bool GetUseThreshold() = 0;
+    virtual void InitLED() = 0;
+    virtual void SetLEDMeasure(std::int32_t aValue) = 0;
+    virtual void SetLEDWarmup(std::int32_t aValue) = 0;
+    virtual void SetLockLidWhenStarting(bool aValue) = 0;
+    virtual void SetOnLEDHeatingUp(TLEDHeatingMethod aValue) = 0;
+    virtual void SetOnSampleSearched(TSampleSearchedMethod aValue) = 0;
+    virtual void SetOnSeekAborted(DeviceModel::intZDInstrument::TInstrActivityMethod aValue) = 0;
+    virtual void SetOnStartLEDHeatingPeriod(TStartLEDHeatingPeriodMethod aValue) = 0;
+    virtual void SetOnStartSeeking(DeviceModel::intZDInstrument::TInstrActivityMethod aValue) = 0;
+    virtual void SetOnTemperature(TTimeTemperatureMethod aValue) = 0;
+    virtual void SetTurnOffLED(bool aValue) = 0;
+    virtual void SetUpdateLED(bool aValue) = 0;
+    virtual void SetUseThreshold(bool aValue) = 0;
 };
-struct ISingleSeekActivity : ISeekSamplesActivity {
+struct ISingleSeekActivity : virtual ISeekSamplesActivity {
     TN_INTERFACE(ISingleSeekActivity, "{6D427AEF-4943-4405-B676-85592747C467}");
+    virtual TProtocolMethod GetOnStepperStatus() = 0;
+    virtual std::int32_t GetSampleNo() = 0;
+    virtual void SetOnStepperStatus(TProtocolMethod aValue) = 0;
+    virtual void SetSampleNo(std::int32_t aValue) = 0;
 };
-struct ISingleSeekMultiChActivity : ISeekSamplesActivity {
+struct ISingleSeekMultiChActivity : virtual ISeekSamplesActivity {
     TN_INTERFACE(ISingleSeekMultiChActivity, "{34FF0B59-2AC8-4071-8232-C91AE74009FC}");
+    virtual std::int32_t GetSampleNo() = 0;
+    virtual void SetSampleNo(std::int32_t aValue) = 0;
 };
-struct ICrossSeekActivity : ISeekSamplesActivity {
+struct ICrossSeekActivity : virtual ISeekSamplesActivity {
     TN_INTERFACE(ICrossSeekActivity, "{48166050-700A-48C9-B9B9-352872049146}");
+    virtual TSeekReportMethod GetOnSeekReport() = 0;
+    virtual std::int32_t GetSeekCount() = 0;
+    virtual void SetOnSeekReport(TSeekReportMethod aValue) = 0;
+    virtual void SetSeekCount(std::int32_t aValue) = 0;
 };
 struct ISelfTestActivity : virtual ITNActivity {
     TN_INTERFACE(ISelfTestActivity, "{B361BDF2-75F5-4D57-ADD3-BFE14A984927}");
@@ -380,9 +426,68 @@ struct IStepSelfTestActivity : virtual ITNActivity {
 };
 struct ICyclingActivity : virtual ITNActivity {
     TN_INTERFACE(ICyclingActivity, "{6E02CCA3-988C-4E9E-8F04-2B64E13ECF56}");
+    virtual std::int32_t GetAccumulatedTime() = 0;
+    virtual std::string GetExperimentID() = 0;
+    virtual std::string GetExperimentName() = 0;
+    virtual TCalibrationMethod GetOnCalibrationValues() = 0;
+    virtual TProtocolMethod GetOnEndMeasuringCycle() = 0;
+    virtual DeviceModel::intZDInstrument::TInstrActivityMethod GetOnEndRun() = 0;
+    virtual TNextProgramMethod GetOnNextProgram() = 0;
+    virtual TNextSegmentMethod GetOnNextSegment() = 0;
+    virtual TSampleMeasurementMethod GetOnSampleMeasurement() = 0;
+    virtual TSerialNumbersMethod GetOnSerialNumbers() = 0;
+    virtual TProtocolMethod GetOnStepperStatus() = 0;
+    virtual TTimeTemperatureMethod GetOnTemperature() = 0;
+    virtual Rtl::Intf<ITNRunProgramList> GetRunPrograms() = 0;
+    virtual bool GetTurnOffLED() = 0;
+    virtual void SetExperimentID(const std::string& aValue) = 0;
+    virtual void SetExperimentName(const std::string& aValue) = 0;
+    virtual void SetOnCalibrationValues(TCalibrationMethod aValue) = 0;
+    virtual void SetOnEndMeasuringCycle(TProtocolMethod aValue) = 0;
+    virtual void SetOnEndRun(DeviceModel::intZDInstrument::TInstrActivityMethod aValue) = 0;
+    virtual void SetOnNextProgram(TNextProgramMethod aValue) = 0;
+    virtual void SetOnNextSegment(TNextSegmentMethod aValue) = 0;
+    virtual void SetOnSampleMeasurement(TSampleMeasurementMethod aValue) = 0;
+    virtual void SetOnSerialNumbers(TSerialNumbersMethod aValue) = 0;
+    virtual void SetOnStepperStatus(TProtocolMethod aValue) = 0;
+    virtual void SetOnTemperature(TTimeTemperatureMethod aValue) = 0;
+    virtual void SetRunPrograms(ITNRunProgramList* aValue) = 0;
+    virtual void SetTurnOffLED(bool aValue) = 0;
+    // Only 10 cycles at a time (an assertion otherwise); nothing while an abort is under way.
+    virtual void AddAdditionalCycles(std::int32_t aCycles) = 0;
+    virtual bool AddAdditionalCyclesAndWait(std::int32_t aCycles, std::int32_t& aProgramNo) = 0;
+    virtual void EndProgram() = 0;
+    virtual void GetAdditionalCyclesInfo(bool& aAccepted, std::int32_t& aProgramNo) = 0;
+    virtual TAdditionalCyclesMethod GetOnAdditionalCycles() = 0;
+    virtual TEndProgramMethod GetOnEndProgram() = 0;
+    virtual void SetOnAdditionalCycles(TAdditionalCyclesMethod aValue) = 0;
+    virtual void SetOnEndProgram(TEndProgramMethod aValue) = 0;
 };
 struct IRTFActivity : virtual ITNActivity {
     TN_INTERFACE(IRTFActivity, "{0A411A72-E352-4435-95FE-2B144D107B48}");
+    virtual std::int32_t GetAccumulatedTime() = 0;
+    virtual Rtl::Intf<IAdjustTempActivity> GetAdjustTempActivity() = 0;
+    virtual std::int32_t GetCurrentGains(std::int32_t aIndex) = 0;
+    virtual std::int32_t GetCurrentLEDPower() = 0;
+    virtual std::int32_t GetCurrentSample() = 0;
+    virtual double GetCurrentTemp() = 0;
+    virtual Rtl::Intf<BaseModel::IDetectionFormat> GetDetectionFormat() = 0;
+    virtual TCalibrationReadingMethod GetOnCalibrationReading() = 0;
+    virtual TTimeTemperatureMethod GetOnTemperature() = 0;
+    virtual Rtl::Intf<ISingleSeekActivity> GetSeekActivity() = 0;
+    virtual std::int32_t GetTargetGains(std::int32_t aIndex) = 0;
+    virtual std::int32_t GetTargetLEDPower() = 0;
+    virtual std::int32_t GetTargetSample() = 0;
+    virtual std::int32_t GetTargetTemp() = 0;
+    virtual bool GetTurnOffLED() = 0;
+    virtual void SetDetectionFormat(BaseModel::IDetectionFormat* aValue) = 0;
+    virtual void SetOnCalibrationReading(TCalibrationReadingMethod aValue) = 0;
+    virtual void SetOnTemperature(TTimeTemperatureMethod aValue) = 0;
+    virtual void SetTargetGains(std::int32_t aIndex, std::int32_t aValue) = 0;
+    virtual void SetTargetLEDPower(std::int32_t aValue) = 0;
+    virtual void SetTargetSample(std::int32_t aValue) = 0;
+    virtual void SetTargetTemp(std::int32_t aValue) = 0;
+    virtual void SetTurnOffLED(bool aValue) = 0;
 };
 struct ITNCarousel : Rtl::IInterface {
     TN_INTERFACE(ITNCarousel, "{9EEF3446-626A-4C32-AC80-ACFB0F88F532}");
@@ -478,6 +583,10 @@ struct ITNInstrument : Rtl::IInterface {
     virtual bool UpdateLastCalibrationDate() { return false; }
     virtual void UpdateLidOpenStatus() {}
     virtual void UpdatePhotometerSignalStrengths(bool /*aSignalReduction*/) {}
+    // One activity each, run on the calling thread (not as the instrument's main activity).
+    virtual void AdjustTemperature(double /*aTarget*/, bool /*aReceiveReturns*/) {}
+    virtual void CrossSeek(std::int32_t /*aCount*/, bool /*aUseThreshold*/) {}
+    virtual void SingleSeek(std::int32_t /*aSampleNo*/, bool /*aUseThreshold*/) {}
     // The instrument lost its line (the activities' time-out): counters and the lid unlock stop until the next
     // connection.
     virtual void TNUnableToCommunicate() {}

@@ -66,6 +66,30 @@
 //   lid-open             the lid is open from the start
 //   error-frame=CC:SS    with "pic": command CC (hex) is answered with an error frame of status SS (hex)
 //
+// Runs (with "pic"), on the instrument's time scaled by time-scale=PCT (percent of real time, default 100):
+//   the temperature processor's constant-temperature command (16) locks the lid (an unasked lock frame 0x2D " ")
+//   and starts temperature readings (0xF2, one per second, 10 degrees a reading towards the target, from 25);
+//   the run-mode command (13) with 0 or a switch to the step processor stops them. The step processor's cross
+//   seek (0x09 count, threshold) reports every position (0x0A) and ends with 0x09: the count and the filled
+//   positions; its single seek (0x08 position) reports the position and ends with 0x08; a stop (0xF1 code 3)
+//   during a seek ends it with 0x37 and the final return. The programs downloaded to the temperature processor
+//   (command 8, one line per program and per segment) run after the start (0xF1 code 2): 0x35 (calibration
+//   values), then per program 0xFD, per cycle and segment 0xFF, 0x32, and per acquisition (one in a segment of
+//   single or step acquisition, three in one of continuous acquisition) one 0x33 per filled position and 0x34;
+//   after the last program 0xFE. Stop (code 3) ends the run with 0xFE, code 11 adds ten cycles to the running
+//   program, code 4 ends it after the running cycle. Calibration mode (command 6 with 1) sends calibration
+//   readings (0x36) until it is switched off. A measurement's value of filled position i, channel c and
+//   acquisition k (counted over the run from 0) is 1000 + 100 i + 10 c + k (in the series' units: raw / 655.35
+//   for the 1.3 family, / 40.95 for the older ones).
+//   time-scale=PCT       the instrument's waits in percent of real time
+//   filled=P,P,...       the carousel positions (0-based) holding a capillary (default: every position sought)
+//   adjust=stuck         the temperature readings stay 5 degrees above the target
+//   seek-abort           a cross seek reports one position, then 0x37 and its final return
+//   seek-data=HEX        the data bytes of the cross seek's final return, as given
+//   no-calibration       no 0x35 before the measurements
+//   corrupt-measurement=N  the N-th measurement frame (from 1) goes out with a wrong check character
+//   program-pause=MS     the instrument pauses MS before each program after the first (a temperature every 2 s)
+//
 // With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
 // 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
 // temperature processor up (when selected: it starts its firmware and answers with a "/" frame carrying the
@@ -79,7 +103,10 @@
 // parameters, capillary size and temperature parameters; commands without an answer are only acknowledged.
 // The program ends when it is killed, when the line fails, or after five minutes.
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <deque>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -144,6 +171,15 @@ struct TSwitches {
     bool LidOpen = false;
     int ErrorFrameCmd = -1;
     int ErrorFrameStatus = 0;
+    int TimeScale = 100;
+    std::vector<int> Filled;
+    bool FilledGiven = false;
+    bool AdjustStuck = false;
+    bool SeekAbort = false;
+    std::string SeekData;
+    bool NoCalibration = false;
+    int CorruptMeasurement = -1;
+    int ProgramPause = 0;
 } gSw;
 
 FILE* gLog = nullptr;
@@ -573,6 +609,316 @@ bool FirmwareAnswer(char address, unsigned char command, const Bytes& data, unsi
     }
 }
 
+
+// ---- Runs: temperature control, seeks, the downloaded programs and calibration readings
+
+int Scaled(int instrumentMs) { return std::max(1, instrumentMs * gSw.TimeScale / 100); }
+
+Bytes Triple(int v) {
+    return {static_cast<unsigned char>(v / 44100 + 32), static_cast<unsigned char>((v / 210) % 210 + 32),
+            static_cast<unsigned char>(v % 210 + 32)};
+}
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+bool Family13() { return gSw.Series == "13" || gSw.Series == "PT2" || gSw.Series == "130S"; }
+int Channels() { return Family13() ? 6 : 3; }
+int HeaderLength() { return gSw.Series == "130S" ? 4 : 8; }
+
+struct TRunSegment {
+    int Target = 0;
+    int Mode = 0;
+};
+struct TRunProgram {
+    int Cycles = 0;
+    std::vector<TRunSegment> Segments;
+};
+std::vector<TRunProgram> gPrograms;
+int gSegmentsLeft = 0;
+
+bool gReadings = false;
+double gChamber = 25.0, gTarget = 0;
+Clock::time_point gNextReading;
+
+enum class TEngine { Idle, Seek, Run };
+TEngine gEngine = TEngine::Idle;
+unsigned char gSeekFinal = 0x09;
+struct TOut {
+    Bytes Frame;
+    int PauseMs = 0; // a pause of the instrument instead of a frame
+};
+std::deque<TOut> gOut; // frames of the step processor in order
+Clock::time_point gNextOut;
+std::vector<int> gFilledNow;
+int gPhase = 0, gProg = 0, gCycle = 0, gSeg = 0, gAcq = 0, gMeasurements = 0;
+bool gStopRun = false, gEndProgram = false;
+bool gCalibrationMode = false;
+Clock::time_point gNextCalibration;
+
+void Push(unsigned char command, const Bytes& data = {}) {
+    const bool spoil = command == 0x33 && ++gMeasurements == gSw.CorruptMeasurement;
+    gOut.push_back({ReturnFrame(0x00, command, data, spoil), 0});
+}
+
+int MeasurementValue(int index, int channel, int acquisition) { return 1000 + 100 * index + 10 * channel + acquisition; }
+
+Bytes TemperatureData(double temperature) {
+    Bytes d{32 + 2};
+    Append(d, Pair(int(temperature * 32 + 0.5)));
+    return d;
+}
+
+Bytes MeasurementData(int index, double temperature) {
+    Bytes d{32 + 2, static_cast<unsigned char>(index + 33)};
+    Append(d, Pair(int(temperature * 32 + 0.5)));
+    if (Family13()) {
+        while (int(d.size()) < HeaderLength()) d.push_back(' ');
+        for (int c = 0; c < Channels(); ++c) Append(d, Triple(MeasurementValue(index, c, gAcq)));
+    } else {
+        for (int c = 0; c < 3; ++c) Append(d, Pair(MeasurementValue(index, c, gAcq)));
+        for (int c = 0; c < 3; ++c) Append(d, Pair(2816));
+    }
+    return d;
+}
+
+Bytes CalibrationReadingData(double temperature, int reading) {
+    Bytes d{32 + 2, ' '};
+    Append(d, Pair(int(temperature * 32 + 0.5)));
+    if (Family13()) {
+        while (int(d.size()) < HeaderLength()) d.push_back(' ');
+        for (int c = 0; c < 6; ++c) Append(d, Triple(2000 + 10 * c + reading));
+    } else {
+        for (int c = 0; c < 3; ++c) Append(d, Pair(2000 + 10 * c + reading));
+    }
+    return d;
+}
+
+std::vector<int> FilledOf(int count) {
+    std::vector<int> filled;
+    if (gSw.FilledGiven) {
+        for (int p : gSw.Filled)
+            if (p < count) filled.push_back(p);
+    } else {
+        for (int p = 0; p < count; ++p) filled.push_back(p);
+    }
+    return filled;
+}
+
+void StartCrossSeek(int count) {
+    gOut.clear();
+    gEngine = TEngine::Seek;
+    gSeekFinal = 0x09;
+    const std::vector<int> filled = FilledOf(count);
+    gFilledNow = filled;
+    for (int p = 0; p < count; ++p) {
+        const bool found = std::find(filled.begin(), filled.end(), p) != filled.end();
+        Push(0x0A, {static_cast<unsigned char>(p + 32), static_cast<unsigned char>(found ? '!' : ' '), 32,
+                    static_cast<unsigned char>(found ? 33 : 32)});
+        if (gSw.SeekAbort) {
+            Push(0x37);
+            Push(0x09, {0x20});
+            return;
+        }
+    }
+    Bytes result;
+    if (!gSw.SeekData.empty()) {
+        for (std::size_t i = 0; i + 1 < gSw.SeekData.size(); i += 2)
+            result.push_back(static_cast<unsigned char>(std::stoul(gSw.SeekData.substr(i, 2), nullptr, 16)));
+    } else {
+        result.push_back(static_cast<unsigned char>(filled.size() + 32));
+        for (int p : filled) result.push_back(static_cast<unsigned char>(p + 32));
+    }
+    Push(0x09, result);
+    gNextOut = Clock::now() + std::chrono::milliseconds(Scaled(100));
+}
+
+void StartSingleSeek(int position) {
+    gOut.clear();
+    gEngine = TEngine::Seek;
+    gSeekFinal = 0x08;
+    const std::vector<int> filled = FilledOf(32);
+    const bool found = std::find(filled.begin(), filled.end(), position) != filled.end();
+    Push(0x0A, {static_cast<unsigned char>(position + 32), static_cast<unsigned char>(found ? '!' : ' '), 32,
+                static_cast<unsigned char>(found ? 33 : 32)});
+    Push(0x08, {static_cast<unsigned char>(position + 32)});
+    gNextOut = Clock::now() + std::chrono::milliseconds(Scaled(100));
+}
+
+void StopSeek() {
+    gOut.clear();
+    Push(0x37);
+    Push(gSeekFinal, gSeekFinal == 0x09 ? Bytes{0x20} : Bytes{0x20});
+}
+
+void RunChunk() {
+    if (gStopRun) {
+        Push(0xFE);
+        gEngine = TEngine::Idle;
+        return;
+    }
+    switch (gPhase) {
+    case 0:
+        if (!gSw.NoCalibration) {
+            Bytes cal = Pair(0);
+            for (int i = 0; i < 6; ++i) Append(cal, Pair(1000));
+            Push(0x35, cal);
+        }
+        gProg = 0;
+        gPhase = 1;
+        return;
+    case 1:
+        if (gProg >= int(gPrograms.size())) {
+            Push(0xFE);
+            gEngine = TEngine::Idle;
+            return;
+        }
+        // A pause keeps the line alive with a temperature every two seconds, as a hold does.
+        for (int t = 0; gProg > 0 && t < gSw.ProgramPause; t += 2000) {
+            gOut.push_back({Bytes(), std::min(2000, gSw.ProgramPause - t)});
+            Push(0x32, TemperatureData(gTarget));
+        }
+        Push(0xFD);
+        gCycle = gSeg = 0;
+        gEndProgram = false;
+        gPhase = 2;
+        return;
+    default: {
+        TRunProgram& program = gPrograms[std::size_t(gProg)];
+        if (program.Segments.empty() || program.Cycles <= 0) {
+            ++gProg;
+            gPhase = 1;
+            return;
+        }
+        const TRunSegment segment = program.Segments[std::size_t(gSeg)];
+        Push(0xFF, {static_cast<unsigned char>(gSeg + 33), static_cast<unsigned char>(gCycle + 33)});
+        Push(0x32, TemperatureData(segment.Target));
+        const int acquisitions = segment.Mode == 1 || segment.Mode == 3 ? 1 : segment.Mode == 2 ? 3 : 0;
+        for (int a = 0; a < acquisitions; ++a) {
+            for (std::size_t i = 0; i < gFilledNow.size(); ++i) Push(0x33, MeasurementData(int(i), segment.Target));
+            Push(0x34);
+            ++gAcq;
+        }
+        if (++gSeg >= int(program.Segments.size())) {
+            gSeg = 0;
+            if (++gCycle >= program.Cycles || gEndProgram) {
+                ++gProg;
+                gPhase = 1;
+            }
+        }
+        return;
+    }
+    }
+}
+
+void StartRunEngine() {
+    gOut.clear();
+    gEngine = TEngine::Run;
+    gPhase = 0;
+    gAcq = 0;
+    gStopRun = false;
+    if (gFilledNow.empty()) gFilledNow = FilledOf(8);
+    gNextOut = Clock::now() + std::chrono::milliseconds(Scaled(100));
+}
+
+void LoadProgramLine(const Bytes& data) {
+    if (data.empty()) return;
+    const int line = data[0] - 32;
+    auto at = [&](std::size_t i) { return i < data.size() ? int(data[i]) - 32 : 0; };
+    if (line == 0) {
+        gPrograms.clear();
+        gPrograms.push_back({at(2), {}});
+        gSegmentsLeft = at(4);
+    } else if (gSegmentsLeft > 0) {
+        if (!gPrograms.empty()) gPrograms.back().Segments.push_back({at(1), at(8)});
+        --gSegmentsLeft;
+    } else {
+        gPrograms.push_back({at(1), {}});
+        gSegmentsLeft = at(3);
+    }
+}
+
+void ControlCode(int code) {
+    switch (code) {
+    case 2: StartRunEngine(); break;
+    case 3:
+        if (gEngine == TEngine::Seek) StopSeek();
+        else if (gEngine == TEngine::Run) {
+            gOut.clear();
+            gStopRun = true;
+        }
+        break;
+    case 11:
+        if (gEngine == TEngine::Run && gProg < int(gPrograms.size())) gPrograms[std::size_t(gProg)].Cycles += 10;
+        break;
+    case 4: if (gEngine == TEngine::Run) gEndProgram = true; break;
+    default: break;
+    }
+}
+
+// A command the run engine answers itself (acknowledged, its frames follow); false for the firmware's others.
+bool EngineCommand(char address, unsigned char command, const Bytes& data) {
+    auto arg = [&](std::size_t i) { return i < data.size() ? int(data[i]) - 32 : -1; };
+    if (address == 'T') {
+        switch (command) {
+        case 16:
+            gTarget = arg(0);
+            gReadings = true;
+            gNextReading = Clock::now() + std::chrono::milliseconds(Scaled(200));
+            if (!gLidLocked && gSw.Lid.rfind("stuck", 0) != 0) {
+                gLidLocked = true;
+                Later(1, ReturnFrame(0x80, 0x2D, {' '}));
+            }
+            return true;
+        case 13:
+            if (arg(0) == 0) gReadings = false;
+            return true;
+        case 8: LoadProgramLine(data); return true;
+        default: return false;
+        }
+    }
+    switch (command) {
+    case 0x09: StartCrossSeek(arg(0)); return true;
+    case 0x08: StartSingleSeek(arg(0)); return true;
+    case 241: ControlCode(arg(0)); return true;
+    case 6:
+        gCalibrationMode = arg(0) == 1;
+        gNextCalibration = Clock::now() + std::chrono::milliseconds(Scaled(300));
+        return true;
+    default: return false;
+    }
+}
+
+bool EngineBusy() { return gReadings || gEngine != TEngine::Idle || !gOut.empty() || gCalibrationMode; }
+
+void EngineTick() {
+    const auto now = Clock::now();
+    if (gReadings && gSelected == 'S') gReadings = false;
+    if (gReadings && now >= gNextReading) {
+        if (gSw.AdjustStuck) gChamber = gTarget + 5;
+        else if (std::abs(gTarget - gChamber) <= 10) gChamber = gTarget;
+        else gChamber += gTarget > gChamber ? 10 : -10;
+        WriteAll(ReturnFrame(0x80, 0xF2, Pair(int(gChamber * 32 + 0.5))));
+        gNextReading = now + std::chrono::milliseconds(Scaled(1000));
+    }
+    if (gCalibrationMode && now >= gNextCalibration) {
+        static int reading = 0;
+        WriteAll(ReturnFrame(0x00, 0x36, CalibrationReadingData(gTarget, reading++ % 50)));
+        gNextCalibration = now + std::chrono::milliseconds(Scaled(300));
+    }
+    if (now < gNextOut) return;
+    if (gOut.empty() && gEngine == TEngine::Run) RunChunk();
+    if (gOut.empty()) {
+        if (gEngine == TEngine::Seek) gEngine = TEngine::Idle;
+        return;
+    }
+    const TOut next = gOut.front();
+    gOut.pop_front();
+    if (next.PauseMs > 0) {
+        gNextOut = now + std::chrono::milliseconds(Scaled(next.PauseMs));
+        return;
+    }
+    WriteAll(next.Frame);
+    gNextOut = now + std::chrono::milliseconds(Scaled(100));
+}
+
 // A checked command frame with the PIC in the line.
 void PicAnswerFrame(const Bytes& frame) {
     const char address = static_cast<char>(frame[1]);
@@ -615,6 +961,10 @@ void PicAnswerFrame(const Bytes& frame) {
     if (command == 0x29) {
         WriteByte(0x06);
         WriteAll(ReturnFrame(status, 0x29, {EncodeError(gSw.FirstError)}));
+        return;
+    }
+    if (EngineCommand(address, command, data)) {
+        WriteByte(0x06);
         return;
     }
     unsigned char reply = command;
@@ -755,8 +1105,9 @@ void Serve() {
     int checkCount = 0;
     unsigned char checks[2] = {0, 0};
     while (Clock::now() < end) {
-        int c = ReadByte(gLater.empty() ? 200 : 5);
+        int c = ReadByte(gLater.empty() && !EngineBusy() ? 200 : 1);
         WriteDue();
+        EngineTick();
         if (c < 0) continue;
         switch (state) {
         case Idle:
@@ -860,6 +1211,22 @@ void ParseSwitch(const std::string& arg) {
         gSw.ErrorFrameCmd = int(cmd);
         gSw.ErrorFrameStatus = int(st);
     }
+    else if (name == "time-scale") gSw.TimeScale = std::max(1, std::atoi(value.c_str()));
+    else if (name == "filled") {
+        gSw.FilledGiven = true;
+        gSw.Filled.clear();
+        for (std::size_t i = 0; i < value.size();) {
+            std::size_t j = value.find(',', i);
+            if (j == std::string::npos) j = value.size();
+            if (j > i) gSw.Filled.push_back(std::atoi(value.substr(i, j - i).c_str()));
+            i = j + 1;
+        }
+    } else if (name == "adjust") gSw.AdjustStuck = value == "stuck";
+    else if (name == "seek-abort") gSw.SeekAbort = true;
+    else if (name == "seek-data") gSw.SeekData = value;
+    else if (name == "no-calibration") gSw.NoCalibration = true;
+    else if (name == "corrupt-measurement") gSw.CorruptMeasurement = std::atoi(value.c_str());
+    else if (name == "program-pause") gSw.ProgramPause = std::atoi(value.c_str());
     else Fail("unknown switch " + arg);
 }
 

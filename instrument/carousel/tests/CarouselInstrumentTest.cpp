@@ -12,6 +12,7 @@
 #include "instrument/carousel/impTNInstrError.h"
 #include "instrument/carousel/impTNInstrumentEntity.h"
 #include "instrument/carousel/impTNOperationLog.h"
+#include "instrument/carousel/impTNRunThread.h"
 #include "instrument/carousel/tests/CarouselTestKit.h"
 #include "instrument/impInstrumentMgr.h"
 
@@ -796,6 +797,208 @@ TEST_F(CarouselActivities, AnAbortDuringTheStepStageStopsTheTestAndWaitsForItsEn
     delete thread;
 }
 
+// ---- The activities of a run and of the fluorimeter, on the simulator at a twentieth of the instrument's time
+
+namespace RunActivityKit {
+struct TTempRecorder {
+    std::vector<double> Temperatures;
+    std::vector<bool> Reached;
+    void On(ITNActivity*, double temperature, bool reached) {
+        Temperatures.push_back(temperature);
+        Reached.push_back(reached);
+    }
+};
+struct TSeekRecorder {
+    std::atomic<int> Heating{0}, Started{0}, Searched{0};
+    std::atomic<int> HeatingAtStart{-1};
+    std::vector<std::uint8_t> Report;
+    void OnHeating(ITNActivity*, double, double) { ++Heating; }
+    void OnPeriod(ITNActivity*, double, double) { ++Started; }
+    void OnSearched(ITNActivity*, std::int32_t, bool) { ++Searched; }
+    void OnReport(ITNActivity*, const std::vector<std::uint8_t>& positions) { Report = positions; }
+};
+class TRecordingRTFThread : public TRTFThread {
+    TN_CLASS(TRecordingRTFThread, TRTFThread)
+public:
+    using TRTFThread::TRTFThread;
+    void HandleOnCalibrationReading(ITNActivity*, std::int32_t, std::int32_t, std::int32_t, double,
+                                    const std::vector<double>& fluors) override {
+        std::lock_guard<std::mutex> lock(Lock);
+        Readings.push_back(fluors);
+    }
+    std::vector<std::vector<double>> Copy() {
+        std::lock_guard<std::mutex> lock(Lock);
+        return Readings;
+    }
+    std::mutex Lock;
+    std::vector<std::vector<double>> Readings;
+};
+} // namespace RunActivityKit
+
+TEST_F(CarouselActivities, TheAdjustmentEndsInItsBandOrAfterTwentySecondsOfTheInstrument) {
+    using RunActivityKit::TTempRecorder;
+    const struct {
+        double Target, Reading;
+        bool In;
+    } band[] = {{60, 59.5, false}, {60, 60.5, false}, {60, 59.6, true}, {60, 60.4, true}, {60, 60.0, true}};
+    for (const auto& b : band) EXPECT_EQ(TAdjustTempActivity::InBand(b.Target, b.Reading), b.In) << b.Reading;
+
+    // From 25 degrees in steps of 10: the reading at the target ends the adjustment.
+    Open({"time-scale=5"});
+    TTempRecorder reached;
+    auto* object = Rtl::New<TAdjustTempActivity>(Instrument.get());
+    Intf<IAdjustTempActivity> adjust(static_cast<IAdjustTempActivity*>(object));
+    adjust->SetRunAsMainActivity(false);
+    adjust->SetTargetTemp(60);
+    adjust->SetOnTemperature(TTemperatureMethod::Bind<&TTempRecorder::On>(&reached));
+    adjust->Execute();
+    EXPECT_EQ(reached.Temperatures, (std::vector<double>{35, 45, 55, 60}));
+    EXPECT_EQ(reached.Reached, (std::vector<bool>{false, false, false, true}));
+    EXPECT_DOUBLE_EQ(adjust->GetCurrentTemp(), 60);
+    EXPECT_EQ(Count("FRAME T 10 5C"), 1); // constant temperature at 60
+    Instrument->Disconnect(false);
+    Sim.reset();
+
+    // A chamber that stays out of the band: the first reading starts the 20 seconds, a later one ends them.
+    Open({"time-scale=5", "adjust=stuck"});
+    TTempRecorder stuck;
+    auto* second = Rtl::New<TAdjustTempActivity>(Instrument.get());
+    Intf<IAdjustTempActivity> timed(static_cast<IAdjustTempActivity*>(second));
+    timed->SetRunAsMainActivity(false);
+    timed->SetTargetTemp(60);
+    timed->SetOnTemperature(TTemperatureMethod::Bind<&TTempRecorder::On>(&stuck));
+    timed->Execute();
+    ASSERT_GE(stuck.Temperatures.size(), 2u);
+    EXPECT_TRUE(stuck.Reached.back());
+    EXPECT_EQ(std::count(stuck.Reached.begin(), stuck.Reached.end(), true), 1);
+    for (double t : stuck.Temperatures) EXPECT_DOUBLE_EQ(t, 65);
+    // About one reading a second of the instrument: the rule ends it after a little more than 20 of them.
+    EXPECT_GE(stuck.Temperatures.size(), 15u);
+}
+
+TEST_F(CarouselActivities, ACrossSeekWarmsTheLedUpForAtMostItsBoundThenReportsTheFilledPositions) {
+    using RunActivityKit::TSeekRecorder;
+    Open({"time-scale=5", "filled=1,4,10"});
+    TSeekRecorder seen;
+    auto* object = Rtl::New<TCrossSeekActivity>(Instrument.get());
+    Intf<ICrossSeekActivity> seek(static_cast<ICrossSeekActivity*>(object));
+    seek->SetRunAsMainActivity(false);
+    seek->SetSeekCount(12);
+    seek->SetUseThreshold(true);
+    seek->SetOnLEDHeatingUp(TLEDHeatingMethod::Bind<&TSeekRecorder::OnHeating>(&seen));
+    seek->SetOnStartLEDHeatingPeriod(TStartLEDHeatingPeriodMethod::Bind<&TSeekRecorder::OnPeriod>(&seen));
+    seek->SetOnSampleSearched(TSampleSearchedMethod::Bind<&TSeekRecorder::OnSearched>(&seen));
+    seek->SetOnSeekReport(TSeekReportMethod::Bind<&TSeekRecorder::OnReport>(&seen));
+    seek->SetOnStartSeeking([&](DeviceModel::intZDInstrument::IInstrActivity*) { seen.HeatingAtStart = seen.Heating.load(); });
+    seek->Execute();
+    // The LED (15 s to heat) is never heated within the bound: the warm-up ends after 20 s of the instrument,
+    // checked every half second.
+    EXPECT_EQ(seen.Started.load(), 1);
+    EXPECT_GE(seen.Heating.load(), 1);
+    EXPECT_LE(seen.Heating.load(), 41);
+    EXPECT_EQ(seen.HeatingAtStart.load(), seen.Heating.load());
+    EXPECT_EQ(seen.Searched.load(), 12);
+    EXPECT_EQ(seen.Report, (std::vector<std::uint8_t>{1, 4, 10}));
+    EXPECT_EQ(seek->GetFoundCount(), 3);
+    Intf<IEMSampleContainer> container = Instrument->GetSampleContainer();
+    ASSERT_EQ(container->GetSampleCount(), 3);
+    EXPECT_EQ(container->GetFilledPositions(2), 10);
+    EXPECT_EQ(Count("FRAME S 09 2C21"), 1);
+    EXPECT_EQ(Count("FRAME S 1C 20"), 1); // the LED turned off at the end
+    // The sample of a measurement is the filled position its position counts.
+    EXPECT_EQ(TN(Instrument.get())->CalcSampleNumber(1), 4);
+    EXPECT_EQ(TN(Instrument.get())->CalcSampleNumber(5), 5);
+}
+
+TEST_F(CarouselActivities, ACrossSeekResultIsCheckedBeforeTheSampleContainerChanges) {
+    const struct {
+        std::vector<std::uint8_t> Data;
+        bool Valid;
+        std::vector<std::uint8_t> Positions;
+    } results[] = {
+        {{0x23, 0x21, 0x24, 0x2A}, true, {1, 4, 10}},
+        {{0x20}, true, {}},
+        {{0x23, 0x21}, false, {}},             // fewer positions than the count announces
+        {{0x22, 0x21, 0x10}, false, {}},       // a position byte below 0x20
+        {{}, false, {}},
+    };
+    for (const auto& r : results) {
+        if (r.Valid)
+            EXPECT_EQ(TCrossSeekActivity::DecodeSeekResult(r.Data), r.Positions);
+        else
+            EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { TCrossSeekActivity::DecodeSeekResult(r.Data); }), "Range check error");
+    }
+    // On the instrument: a damaged result fails the seek and keeps the container as it was.
+    Open({"time-scale=5", "seek-data=2321"});
+    Intf<IEMSampleContainer> container = Instrument->GetSampleContainer();
+    container->SetSampleCount(2);
+    container->SetFilledPositions(0, 5);
+    container->SetFilledPositions(1, 7);
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { TN(Instrument.get())->CrossSeek(8, true); }), "Range check error");
+    ASSERT_EQ(container->GetSampleCount(), 2);
+    EXPECT_EQ(container->GetFilledPositions(1), 7);
+}
+
+TEST_F(CarouselActivities, TheFluorimeterAppliesChangedTargetsAndStopsOnAbort) {
+    using RunActivityKit::TRecordingRTFThread;
+    Open({"time-scale=5"});
+    auto* thread = Rtl::New<TRecordingRTFThread>(true, TN(Instrument.get()).get(), true);
+    Intf<IRTFActivity> rtf = Rtl::As<IRTFActivity>(thread->GetActivity());
+    rtf->SetTargetTemp(40);
+    rtf->SetTargetSample(3);
+    // A fresh activity on a 1.3 instrument: LED power 1, one gain per channel.
+    EXPECT_EQ(rtf->GetTargetLEDPower(), 1);
+    EXPECT_EQ(rtf->GetTargetGains(5), 0);
+    thread->Resume();
+    ASSERT_TRUE(Eventually([&] { return thread->Copy().size() >= 2; }, 20000));
+    EXPECT_EQ(rtf->GetCurrentSample(), 3);
+    EXPECT_EQ(Count("FRAME S 08 2321"), 1);
+    // Gains of 0 give readings of 0 on a 1.3 instrument; with gains of 2 the readings double.
+    EXPECT_DOUBLE_EQ(thread->Copy().back()[1], 0.0);
+    for (std::int32_t c = 0; c < 6; ++c) rtf->SetTargetGains(c, 2);
+    // From another thread an index beyond the channels is refused and the arrays keep their size.
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { rtf->SetTargetGains(6, 1); }), "Range check error");
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { rtf->GetTargetGains(-1); }), "Range check error");
+    ASSERT_TRUE(Eventually([&] { return rtf->GetCurrentGains(5) == 2; }, 20000));
+    const std::size_t applied = thread->Copy().size();
+    ASSERT_TRUE(Eventually([&] { return thread->Copy().size() >= applied + 2; }, 20000));
+    const std::vector<double> doubled = thread->Copy().back();
+    ASSERT_EQ(doubled.size(), 6u);
+    EXPECT_NEAR(doubled[1] - doubled[0], 2 * 10 / 655.35, 1e-9);
+    // A new sample is sought before the next reading; a new temperature is set without waiting for it.
+    rtf->SetTargetSample(5);
+    rtf->SetTargetTemp(45);
+    ASSERT_TRUE(Eventually([&] { return rtf->GetCurrentSample() == 5; }, 20000));
+    EXPECT_EQ(Count("FRAME S 08 2521"), 1);
+    EXPECT_TRUE(Eventually([&] { return Count("FRAME T 10 4D") == 1; }, 20000));
+    EXPECT_DOUBLE_EQ(rtf->GetCurrentTemp(), 45);
+    thread->RequestAbort();
+    thread->WaitFor();
+    EXPECT_FALSE(thread->GetExceptionRaised())
+        << (thread->GetExceptionRaised() ? Rtl::TApplication::ExceptionMessage(thread->GetExceptObj()) : "");
+    EXPECT_EQ(Count("FRAME S 06 20"), 1); // calibration mode off
+    EXPECT_GE(Count("FRAME S F1 23"), 1);
+    EXPECT_EQ(Count("FRAME S 1A 22"), 1); // home position
+    delete thread;
+}
+
+TEST_F(CarouselActivities, AnAbortDuringTheFluorimetersAdjustmentEndsItWithoutSeeking) {
+    using RunActivityKit::TRecordingRTFThread;
+    Open({"time-scale=5", "adjust=stuck"});
+    auto* thread = Rtl::New<TRecordingRTFThread>(true, TN(Instrument.get()).get(), true);
+    Intf<IRTFActivity> rtf = Rtl::As<IRTFActivity>(thread->GetActivity());
+    rtf->SetTargetTemp(40);
+    thread->Resume();
+    ASSERT_TRUE(Eventually([&] { return rtf->GetAdjustTempActivity()->GetIsActive(); }, 20000));
+    thread->RequestAbort();
+    thread->WaitFor();
+    EXPECT_TRUE(rtf->GetAdjustTempActivity()->GetAborting());
+    EXPECT_EQ(Count("FRAME S 08"), 0);
+    EXPECT_EQ(Count("FRAME S 06 21"), 0);
+    EXPECT_TRUE(thread->Copy().empty());
+    delete thread;
+}
+
 } // namespace CarouselInstrumentTests
 
 // ---- The experiment model
@@ -1333,3 +1536,120 @@ TEST_F(CarouselOlderRuns, AVersionTwoRunTakesTheAcquisitionsItsSamplesWereStored
 }
 
 } // namespace CarouselExperimentModelTests
+
+namespace CarouselRunThreadTests {
+
+using namespace CarouselTesting;
+using namespace DeviceModel::intZDInstrument;
+using CarouselExperimentModelTests::CarouselExperimentModel;
+using TnTest::MessageOf;
+
+TEST_F(CarouselExperimentModel, TheRunThreadStoresMeasurementsAndTemperaturesAndBacksThemUpAsAPair) {
+    auto model = BaseModel::intDUDuvModelSvc::ExpModel();
+    Intf<BaseModel::IEMRoot> root = model->CreateObject("TNExperiment", nullptr, "Backed up");
+    auto* run = dynamic_cast<TTNRun*>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(run, nullptr);
+    run->GetRawAcquisitionObject()->GetTable()->SetChannelCount(2);
+    auto* events = Rtl::New<TRecordingDispatcher>();
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher(static_cast<BaseRuntime::IQblDispatcherThread*>(events));
+    run->SetRunDispatcher(dispatcher.get());
+    Intf<IEMInstrument> instrument = Rtl::Supports<IEMInstrument>(model->CreateObject("TNInstrument", nullptr, "Idle"));
+    auto* thread = Rtl::New<TTNRunActivityThread>(true, instrument.get());
+    thread->SetRun(run);
+    ITNActivity* cycling = thread->GetCyclingActivity().get();
+    ITNActivity* seek = thread->GetCrossSeekActivity().get();
+
+    thread->HandleOnSampleMeasurement(cycling, 0, 1, 2, 5, 1200, 100, 0, 60.0, {1.5, 2.5}, {1.0, 2.0});
+    thread->HandleOnTemperature(cycling, 1200, 100, 60.25);
+    thread->HandleOnTemperature(seek, 1300, 100, 40.0); // readings of the seek are not logged
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { thread->HandleOnTemperature(cycling, -1, 0, 60.0); }), "Range check error");
+    Intf<BaseModel::IAcquisitionTable> table = run->GetRawAcquisitions();
+    ASSERT_EQ(table->GetCount(), 1);
+    auto* row = dynamic_cast<BaseModel::intATCExpModel::TATAcquisition*>(table->GetItems(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SampleNo, 5);
+    EXPECT_EQ(row->SegmentNo, 1);
+    EXPECT_EQ(row->CycleNo, 2);
+    EXPECT_DOUBLE_EQ(row->Time, 1200);
+    EXPECT_DOUBLE_EQ(row->GetRawFluor(1), 2.5);
+    EXPECT_DOUBLE_EQ(row->GetGain(1), 2.0);
+    ASSERT_EQ(run->GetTemperatureLog()->GetCount(), 1);
+    EXPECT_EQ(run->GetTemperatureLog()->GetTimes(0), 1200u);
+    EXPECT_DOUBLE_EQ(run->GetTemperatureLog()->GetTemperatures(0), 60.25);
+    EXPECT_EQ(events->Events.size(), 2u); // the new row, then the temperature
+
+    // Backups more than 300 s of the instrument apart.
+    TNClock::SetPercent(100);
+    EXPECT_FALSE(TTNRunActivityThread::BackupDue(300000, 0));
+    EXPECT_TRUE(TTNRunActivityThread::BackupDue(300001, 0));
+    EXPECT_TRUE(TTNRunActivityThread::BackupDue(600001, 300000));
+    EXPECT_FALSE(TTNRunActivityThread::BackupDue(600000, 300001));
+    TNClock::SetPercent(5);
+
+    // The pair is written under its literal names; a failing write keeps the previous pair.
+    const std::string acq = Folder.File("AutoBackup%s.acq"), tem = Folder.File("AutoBackup%s.tem");
+    thread->PerformAutoBackupTo(Folder.Path().string());
+    ASSERT_TRUE(std::filesystem::exists(acq));
+    ASSERT_TRUE(std::filesystem::exists(tem));
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string firstAcq = bytes(acq), firstTem = bytes(tem);
+    EXPECT_FALSE(firstAcq.empty());
+    thread->HandleOnSampleMeasurement(cycling, 0, 1, 3, 6, 2400, 100, 0, 61.0, {3.5, 4.5}, {1.0, 1.0});
+    thread->HandleOnTemperature(cycling, 2400, 100, 61.0);
+    std::filesystem::create_directory(tem + ".new");
+    EXPECT_ANY_THROW(thread->PerformAutoBackupTo(Folder.Path().string()));
+    EXPECT_EQ(bytes(acq), firstAcq);
+    EXPECT_EQ(bytes(tem), firstTem);
+    EXPECT_FALSE(std::filesystem::exists(acq + ".new"));
+    std::filesystem::remove(tem + ".new");
+    thread->PerformAutoBackupTo(Folder.Path().string());
+    EXPECT_NE(bytes(acq), firstAcq);
+    delete thread;
+    run->SetRunDispatcher(nullptr);
+    events->Terminate();
+    events->WaitFor();
+}
+
+TEST_F(CarouselExperimentModel, TheMissingSamplesQuestionAndItsAnswer) {
+    auto model = BaseModel::intDUDuvModelSvc::ExpModel();
+    std::vector<Intf<BaseModel::IEMSample>> samples;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        samples.push_back(Rtl::Supports<BaseModel::IEMSample>(model->CreateObject("TNSample", nullptr, "S" + std::to_string(i))));
+        ASSERT_TRUE(samples.back());
+        names.push_back("S" + std::to_string(i));
+    }
+    std::vector<bool> found(10, true);
+    found[2] = found[7] = false;
+    // A position without a sample is listed with an empty name.
+    std::vector<bool> twelve = found;
+    twelve.push_back(true);
+    twelve.push_back(false);
+    EXPECT_EQ(TTNRunActivityThread::MissingSamplesQuestion(twelve, samples, names),
+              "The following samples were not found during the seek process:\r\n\r\nPos. 3: S2\r\nPos. 8: S7\r\nPos. 12: "
+              "\r\n\r\nDo you want to continue the run?");
+    // Yes without unexpected positions: the positions not found become empty positions.
+    EXPECT_TRUE(TTNRunActivityThread::ApplyMissingSamples(found, samples).empty());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(samples[static_cast<std::size_t>(i)]->GetEmptyPosition(), i == 2 || i == 7) << i;
+    // Found positions whose samples were flagged empty are listed (0-based) and no flag changes.
+    for (auto& s : samples) s->SetEmptyPosition(false);
+    samples[4]->SetEmptyPosition(true);
+    samples[9]->SetEmptyPosition(true);
+    const std::vector<std::int32_t> unexpected = TTNRunActivityThread::ApplyMissingSamples(found, samples);
+    EXPECT_EQ(unexpected, (std::vector<std::int32_t>{4, 9}));
+    EXPECT_EQ(TTNRunActivityThread::UnexpectedPositionsMessage(unexpected),
+              "The seek process found the following samples which were not supposed to contain any data (their "
+              "positions were initially flagged as empty): 4, 9!");
+    EXPECT_FALSE(samples[2]->GetEmptyPosition());
+    EXPECT_TRUE(samples[4]->GetEmptyPosition());
+    // Fewer samples than positions: the positions without sample flag nothing.
+    std::vector<Intf<BaseModel::IEMSample>> few(samples.begin(), samples.begin() + 3);
+    for (auto& s : few) s->SetEmptyPosition(false);
+    EXPECT_TRUE(TTNRunActivityThread::ApplyMissingSamples(found, few).empty());
+    EXPECT_TRUE(few[2]->GetEmptyPosition());
+}
+
+} // namespace CarouselRunThreadTests

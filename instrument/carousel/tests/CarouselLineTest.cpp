@@ -1149,12 +1149,19 @@ TEST_F(CarouselSeries, TheSubClassNamePicksThePicModelsAndAnotherNameIsRefused) 
     }
 }
 
-TEST_F(CarouselSeries, ARunThreadBeforeTheRunModelIsLoadedIsAnInternalError) {
-    ASSERT_EQ(TNRunThreadClass.load(), nullptr);
+TEST_F(CarouselSeries, ARunThreadWithoutTheRunThreadClassIsAnInternalError) {
+    // The package assigns its run thread when it loads.
+    const TTNRunThreadFactory loaded = TNRunThreadClass.load();
+    ASSERT_NE(loaded, nullptr);
+    TNRunThreadClass = nullptr;
     auto sub = Rtl::Supports<DeviceModel::intZDInstrument::IEMInstrumentSubClass>(
         SubClass(Sub13(), "TN 1.3", 6));
     EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { sub->CreateRunThread(nullptr); }),
               "TNRunThreadClass has not been assigned!");
+    TNRunThreadClass = loaded;
+    // A run without an instrument gets no run thread.
+    EXPECT_EQ(MessageOf<Rtl::EAssertionFailed>([&] { sub->CreateRunThread(nullptr); }),
+              "The run has no instrument to run on!");
 }
 
 TEST_F(CarouselSeries, TheDetectorTakesOnlyCarouselSubClassesAndTheCarouselHas32Positions) {
