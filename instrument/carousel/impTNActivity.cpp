@@ -693,7 +693,12 @@ void TSeekSamplesActivity::DoExecute() {
     FSeekAborted = false;
     FAccumulatedTime = 0;
     InitFromInstrumentSubClass();
-    if (GetAbortState() != aasNone) return;
+    // An abort that arrives before the seek begins still stops the temperature control the adjustment left running.
+    if (GetAbortState() != aasNone) {
+        InitiateAbort();
+        CompleteAbort();
+        return;
+    }
     Intf<ITNInstrument> instrument = GetTNInstrument();
     Intf<ITNStepProcessor> step = instrument->GetStep();
     if (!step) throw ENoInstrumentConnection("The instrument is not connected!", 9000, NelkoES_Warning);
@@ -725,6 +730,9 @@ void TSeekSamplesActivity::DoExecute() {
                     seeking(this);
                 TTNActivity::DoExecute();
             }
+        } else {
+            InitiateAbort();
+            CompleteAbort();
         }
     } catch (...) {
         failure = std::current_exception();

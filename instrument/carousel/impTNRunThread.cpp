@@ -248,6 +248,13 @@ bool TCustomTNRunThread::PerformRun() {
                         cycling->SetTurnOffLED(true);
                         cycling->SetAtEndUnlockLid(true);
                         result = ExecuteActivity(cycling, cyclingExecuted);
+                        if (!cyclingExecuted)
+                            // Aborted between the seek and the cycling: nobody else stops the temperature control
+                            // and unlocks the lid the adjustment left on.
+                            guarded([&] {
+                                instrument->GetStep()->ControlTemp(3);
+                                CompleteAbortRequest(seek);
+                            });
                     }
                 }
             }

@@ -586,6 +586,10 @@ TEST_F(CarouselRun, AnAbortEndsTheRunAbortedInEachStage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Stage);
+        // The abort must land in the LED's warm-up: at half the real time it lasts ten seconds, which a loaded
+        // machine cannot miss.
+        const bool seeking = c.Point == DeviceModel::intATInstrument::rspSeekingSamples;
+        if (seeking) TNClock::SetPercent(50);
         StartRunSim(c.Switches);
         e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 60);
         ASSERT_NE(rig.List, nullptr);
@@ -615,6 +619,7 @@ TEST_F(CarouselRun, AnAbortEndsTheRunAbortedInEachStage) {
             EXPECT_GE(rig.Table()->GetCount(), 8);
             EXPECT_LT(rig.Table()->GetCount(), 60 * 8);
         }
+        if (seeking) TNClock::SetPercent(5);
         Sim.reset();
     }
 }
