@@ -119,22 +119,41 @@ public:
     // q with dMelt/dq = D / 2, the model changes by N^-1 rr . basis + U D, rr the right-hand side of that
     // change. Its inner product with the objective's adjoint z (residual plus the smoothing term's) folds into
     // one sum over the points, D . h, with h formed once per evaluation from y = N^-1 (basis . z).
-    __attribute__((target_clones("arch=x86-64-v3", "default"))) double Evaluate(const TVec& x, TVec* grad) {
+    // A call at the point of the previous one (the line search's accepted trial, asked again with its gradient)
+    // reuses that call's model instead of computing it again: the same arithmetic on the same values.
+    double Evaluate(const TVec& x, TVec* grad) {
         ++FunEvals;
-        double Tm[6], W[6], frac[6], slope[6];
+        const bool same = haveModel && x.size() == static_cast<std::size_t>(M) &&
+                          std::memcmp(x.data(), lastX, static_cast<std::size_t>(M) * sizeof(double)) == 0;
+        if (!same) {
+            Model(x.data());
+            std::copy(x.begin(), x.end(), lastX);
+            haveModel = true;
+            haveGradient = false;
+        }
+        if (!grad) return lastF;
+        if (!haveGradient) {
+            Gradient(x.data());
+            haveGradient = true;
+        }
+        grad->assign(lastGrad, lastGrad + M);
+        return lastF;
+    }
+
+    // The model at x: melted fraction, background coefficients, fitted curve, residual and objective.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void Model(const double* x) {
         for (int k = 0; k < B; ++k) {
-            Tm[k] = TmFlag == 0 ? x[static_cast<std::size_t>(k)] : TmSpecified[k];
-            W[k] = TmFlag == 0 ? x[static_cast<std::size_t>(B + k)] : x[static_cast<std::size_t>(k)];
+            Tm[k] = TmFlag == 0 ? x[k] : TmSpecified[k];
+            W[k] = TmFlag == 0 ? x[B + k] : x[k];
         }
         const int fracAt = TmFlag == 0 ? 2 * B : B;
         double sumA = 0;
         for (int k = 0; k + 1 < B; ++k) {
-            frac[k] = x[static_cast<std::size_t>(fracAt + k)];
+            frac[k] = x[fracAt + k];
             sumA += frac[k];
         }
         frac[B - 1] = 1 - sumA;
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
-        double Mj[Points];
         for (int j = 0; j < Points; ++j) Mj[j] = 0;
         for (int k = 0; k < B; ++k) {
             double* tk = t[k];
@@ -170,10 +189,9 @@ public:
         s[9] = Points;
         rhs[2] = SumFTau;
         rhs[3] = SumF;
-        const double N[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
-        double c[4];
+        const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
+        std::memcpy(N, Nv, sizeof N);
         Solve4(N, rhs, c);
-        double r[Points], U[Points];
         double sseL[Lanes] = {}, smoothL[Lanes] = {};
         for (int j = 0; j < Points; ++j) {
             U[j] = c[0] * Tau[j] + c[1];
@@ -192,12 +210,14 @@ public:
             }
         const double sse = Fold(sseL), smooth = Fold(smoothL);
         auto penalty = [](double v) { return v > 1 ? v * v : v < 0 ? (1 - v) * (1 - v) : 0.0; };
-        auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
         double P = penalty(frac[B - 1]);
-        for (int q = 0; q < M; ++q) P += penalty(x[static_cast<std::size_t>(q)]);
-        const double f = sse + 15 * smooth + P;
-        if (!grad) return f;
-        grad->assign(static_cast<std::size_t>(M), 0.0);
+        for (int q = 0; q < M; ++q) P += penalty(x[q]);
+        lastF = sse + 15 * smooth + P;
+    }
+
+    // The objective's gradient at the point of the most recent Model.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void Gradient(const double* x) {
+        auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
         // z: the residual plus 15 times the smoothing term's adjoint.
         double z[Points];
         for (int j = 0; j < Points; ++j) {
@@ -253,15 +273,14 @@ public:
             if (kind == 0) g = slope[k] * frac[k] * A[k];
             else if (kind == 1) g = -0.97 * Trange * frac[k] * Bw[k];
             else g = -(C[k] - C[B - 1]);
-            g += penaltyDerivative(x[static_cast<std::size_t>(q)]);
+            g += penaltyDerivative(x[q]);
             if (kind == 2) {
                 const double fb = frac[B - 1];
                 if (fb > 1) g -= 2 * fb;
                 else if (fb < 0) g += 2 * (1 - fb);
             }
-            (*grad)[static_cast<std::size_t>(q)] = g;
+            lastGrad[q] = g;
         }
-        return f;
     }
 
     // The sums of the basis that do not change with the parameters.
@@ -277,6 +296,12 @@ public:
 
 private:
     double t[6][Points] = {};
+    // The most recent model and its gradient.
+    double Tm[6] = {}, W[6] = {}, frac[6] = {}, slope[6] = {};
+    double Mj[Points] = {}, r[Points] = {}, U[Points] = {};
+    double N[4][4] = {}, c[4] = {};
+    double lastX[18] = {}, lastGrad[18] = {}, lastF = 0;
+    bool haveModel = false, haveGradient = false;
     double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
 };
 
