@@ -101,6 +101,22 @@ inline double Fold(const double (&l)[Lanes]) {
     return (l[0] + l[1]) + (l[2] + l[3]);
 }
 
+// The helpers below take and give four-lane values only inside this file (always inlined), so the calling convention
+// of such values outside it does not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Four lanes as one value, so that the compiler keeps every lane's sum in a register (one vector register with AVX2):
+// lane i adds the points j + i, as the lane arrays do.
+using TLanes = double __attribute__((vector_size(Lanes * sizeof(double))));
+[[gnu::always_inline]] inline TLanes LoadLanes(const double* p) {
+    TLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline double Fold(const TLanes& l) {
+    return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
 class TMeltFit {
 public:
     // Inputs of the call.
@@ -166,20 +182,20 @@ public:
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
         double s[10] = {}, rhs[4] = {};
         {
-            double l[9][Lanes] = {};
-            for (int j = 0; j < Points; j += Lanes)
-                for (int i = 0; i < Lanes; ++i) {
-                    const double b0 = Tau[j + i] * Mj[j + i], b1 = Mj[j + i], f = Flors[j + i];
-                    l[0][i] += b0 * b0;
-                    l[1][i] += b0 * b1;
-                    l[2][i] += b0 * Tau[j + i];
-                    l[3][i] += b0;
-                    l[4][i] += b1 * b1;
-                    l[5][i] += b1 * Tau[j + i];
-                    l[6][i] += b1;
-                    l[7][i] += f * b0;
-                    l[8][i] += f * b1;
-                }
+            TLanes l[9] = {};
+            for (int j = 0; j < Points; j += Lanes) {
+                const TLanes tau = LoadLanes(Tau + j), b1 = LoadLanes(Mj + j), f = LoadLanes(Flors + j);
+                const TLanes b0 = tau * b1;
+                l[0] += b0 * b0;
+                l[1] += b0 * b1;
+                l[2] += b0 * tau;
+                l[3] += b0;
+                l[4] += b1 * b1;
+                l[5] += b1 * tau;
+                l[6] += b1;
+                l[7] += f * b0;
+                l[8] += f * b1;
+            }
             for (int q = 0; q < 7; ++q) s[q] = Fold(l[q]);
             rhs[0] = Fold(l[7]);
             rhs[1] = Fold(l[8]);
@@ -192,7 +208,7 @@ public:
         const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
         std::memcpy(N, Nv, sizeof N);
         Solve4(N, rhs, c);
-        double sseL[Lanes] = {}, smoothL[Lanes] = {};
+        TLanes sseL = {}, smoothL = {};
         for (int j = 0; j < Points; ++j) {
             U[j] = c[0] * Tau[j] + c[1];
             const double L = c[2] * Tau[j] + c[3];
@@ -200,14 +216,21 @@ public:
             Fback[j] = c[0] * Mj[j] + c[2];
             r[j] = Flors[j] - Fapprox[j];
         }
-        for (int j = 0; j < Points; j += Lanes)
-            for (int i = 0; i < Lanes; ++i) sseL[i] += r[j + i] * r[j + i];
-        for (int j = 0; j + 2 < Points; j += Lanes)
-            for (int i = 0; i < Lanes; ++i) {
-                // The last lane group reaches two points beyond the differences: they count as 0.
-                const double d = j + i + 2 < Points ? r[j + i + 2] - r[j + i] : 0.0;
-                smoothL[i] += d * d;
-            }
+        for (int j = 0; j < Points; j += Lanes) {
+            const TLanes rj = LoadLanes(r + j);
+            sseL += rj * rj;
+        }
+        static_assert(Points % Lanes == 0 && Lanes == 4);
+        for (int j = 0; j + Lanes < Points; j += Lanes) {
+            const TLanes d = LoadLanes(r + j + 2) - LoadLanes(r + j);
+            smoothL += d * d;
+        }
+        {
+            // The last lane group reaches two points beyond the differences: they count as 0.
+            constexpr int j = Points - Lanes;
+            const TLanes d = {r[j + 2] - r[j], r[j + 3] - r[j + 1], 0.0, 0.0};
+            smoothL += d * d;
+        }
         const double sse = Fold(sseL), smooth = Fold(smoothL);
         auto penalty = [](double v) { return v > 1 ? v * v : v < 0 ? (1 - v) * (1 - v) : 0.0; };
         double P = penalty(frac[B - 1]);
@@ -227,14 +250,14 @@ public:
         }
         double S[4] = {};
         {
-            double l[4][Lanes] = {};
-            for (int j = 0; j < Points; j += Lanes)
-                for (int i = 0; i < Lanes; ++i) {
-                    l[0][i] += z[j + i] * Tau[j + i] * Mj[j + i];
-                    l[1][i] += z[j + i] * Mj[j + i];
-                    l[2][i] += z[j + i] * Tau[j + i];
-                    l[3][i] += z[j + i];
-                }
+            TLanes l[4] = {};
+            for (int j = 0; j < Points; j += Lanes) {
+                const TLanes zj = LoadLanes(z + j), tau = LoadLanes(Tau + j), mj = LoadLanes(Mj + j);
+                l[0] += zj * tau * mj;
+                l[1] += zj * mj;
+                l[2] += zj * tau;
+                l[3] += zj;
+            }
             for (int q = 0; q < 4; ++q) S[q] = Fold(l[q]);
         }
         double y[4];
@@ -248,14 +271,15 @@ public:
         double A[6], Bw[6], C[6];
         for (int k = 0; k < B; ++k) {
             const double* tk = t[k];
-            double a[Lanes] = {}, bw[Lanes] = {}, cc[Lanes] = {};
-            for (int j = 0; j < Points; j += Lanes)
-                for (int i = 0; i < Lanes; ++i) {
-                    const double d = (1 - tk[j + i] * tk[j + i]) * h[j + i];
-                    a[i] += d;
-                    bw[i] += d * (Tau[j + i] - Tm[k]);
-                    cc[i] += tk[j + i] * h[j + i];
-                }
+            TLanes a = {}, bw = {}, cc = {};
+            const TLanes tm = {Tm[k], Tm[k], Tm[k], Tm[k]};
+            for (int j = 0; j < Points; j += Lanes) {
+                const TLanes t = LoadLanes(tk + j), hj = LoadLanes(h + j);
+                const TLanes d = (1 - t * t) * hj;
+                a += d;
+                bw += d * (LoadLanes(Tau + j) - tm);
+                cc += t * hj;
+            }
             A[k] = Fold(a);
             Bw[k] = Fold(bw);
             C[k] = Fold(cc);
