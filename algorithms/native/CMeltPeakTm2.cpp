@@ -67,15 +67,18 @@ struct TRecord {
     int Flag = 0;
 };
 
-// tanh of every value of v in place (NaN stays NaN), to about one unit in the last place, written without calls so
-// that the compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power
-// of two split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
+// One transition's term at every point, in one pass over the points: t = tanh(slope (Tau - tm)) kept in tk, and
+// half + half t added to the melted fraction. The tanh (NaN stays NaN) is good to about one unit in the last place
+// and written without calls so that the compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with
+// e = exp(-2 |a|), the power of two split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
 // Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void TanhInPlace(double* v, int n) {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(const double* tau, double slope, double tm,
+                                                                                double half, double* tk, double* melt,
+                                                                                int n) {
     constexpr double Log2e = 1.4426950408889634, Ln2Hi = 6.93147180369123816490e-01, Ln2Lo = 1.90821492927058770002e-10;
     constexpr double Shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
     for (int j = 0; j < n; ++j) {
-        const double a = v[j];
+        const double a = slope * (tau[j] - tm);
         const double m0 = std::fabs(a);
         const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
         const double x = -2 * m;
@@ -92,7 +95,9 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void TanhInPlace(dou
         // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
         const double scale = std::bit_cast<double>((ki + 1023) << 52);
         const double num = q - pr, top = scale * (q + pr);
-        v[j] = std::copysign((num - top) / (num + top), a);
+        const double t = std::copysign((num - top) / (num + top), a);
+        tk[j] = t;
+        melt[j] += half + half * t;
     }
 }
 
@@ -172,11 +177,7 @@ public:
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
         for (int j = 0; j < Points; ++j) Mj[j] = 0;
         for (int k = 0; k < B; ++k) {
-            double* tk = t[k];
-            for (int j = 0; j < Points; ++j) tk[j] = slope[k] * (Tau[j] - Tm[k]);
-            TanhInPlace(tk, Points);
-            const double half = frac[k] / 2;
-            for (int j = 0; j < Points; ++j) Mj[j] += half + half * tk[j];
+            TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points);
         }
         // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
