@@ -176,9 +176,7 @@ public:
         frac[B - 1] = 1 - sumA;
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
         for (int j = 0; j < Points; ++j) Mj[j] = 0;
-        for (int k = 0; k < B; ++k) {
-            TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points);
-        }
+        for (int k = 0; k < B; ++k) TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points);
         // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
         double s[10] = {}, rhs[4] = {};
@@ -243,10 +241,19 @@ public:
     __attribute__((target_clones("arch=x86-64-v3", "default"))) void Gradient(const double* x) {
         auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
         // z: the residual plus 15 times the smoothing term's adjoint.
+        // The two points at either end lack the difference behind (ahead) of them: it counts as 0. The points
+        // between go in a loop of their own without that test, so that the compiler takes several at once.
         double z[Points];
-        for (int j = 0; j < Points; ++j) {
-            const double ahead = j + 2 < Points ? r[j + 2] - r[j] : 0.0;
-            const double behind = j >= 2 ? r[j] - r[j - 2] : 0.0;
+        for (int j = 0; j < 2; ++j) {
+            const double ahead = r[j + 2] - r[j], behind = 0.0;
+            z[j] = r[j] + 15 * (behind - ahead);
+        }
+        for (int j = 2; j < Points - 2; ++j) {
+            const double ahead = r[j + 2] - r[j], behind = r[j] - r[j - 2];
+            z[j] = r[j] + 15 * (behind - ahead);
+        }
+        for (int j = Points - 2; j < Points; ++j) {
+            const double ahead = 0.0, behind = r[j] - r[j - 2];
             z[j] = r[j] + 15 * (behind - ahead);
         }
         double S[4] = {};
