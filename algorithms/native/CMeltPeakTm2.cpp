@@ -67,15 +67,18 @@ struct TRecord {
     int Flag = 0;
 };
 
-// tanh of every value of v in place (NaN stays NaN), to about one unit in the last place, written without calls so
-// that the compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power
-// of two split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
+// One transition's term at every point, in one pass over the points: t = tanh(slope (Tau - tm)) kept in tk, and
+// half + half t added to the melted fraction. The tanh (NaN stays NaN) is good to about one unit in the last place
+// and written without calls so that the compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with
+// e = exp(-2 |a|), the power of two split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
 // Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void TanhInPlace(double* v, int n) {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(const double* tau, double slope, double tm,
+                                                                                double half, double* tk, double* melt,
+                                                                                int n) {
     constexpr double Log2e = 1.4426950408889634, Ln2Hi = 6.93147180369123816490e-01, Ln2Lo = 1.90821492927058770002e-10;
     constexpr double Shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
     for (int j = 0; j < n; ++j) {
-        const double a = v[j];
+        const double a = slope * (tau[j] - tm);
         const double m0 = std::fabs(a);
         const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
         const double x = -2 * m;
@@ -92,12 +95,30 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void TanhInPlace(dou
         // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
         const double scale = std::bit_cast<double>((ki + 1023) << 52);
         const double num = q - pr, top = scale * (q + pr);
-        v[j] = std::copysign((num - top) / (num + top), a);
+        const double t = std::copysign((num - top) / (num + top), a);
+        tk[j] = t;
+        melt[j] += half + half * t;
     }
 }
 
 constexpr int Lanes = 4;
 inline double Fold(const double (&l)[Lanes]) {
+    return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
+// The helpers below take and give four-lane values only inside this file (always inlined), so the calling convention
+// of such values outside it does not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Four lanes as one value, so that the compiler keeps every lane's sum in a register (one vector register with AVX2):
+// lane i adds the points j + i, as the lane arrays do.
+using TLanes = double __attribute__((vector_size(Lanes * sizeof(double))));
+[[gnu::always_inline]] inline TLanes LoadLanes(const double* p) {
+    TLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline double Fold(const TLanes& l) {
     return (l[0] + l[1]) + (l[2] + l[3]);
 }
 
@@ -119,48 +140,61 @@ public:
     // q with dMelt/dq = D / 2, the model changes by N^-1 rr . basis + U D, rr the right-hand side of that
     // change. Its inner product with the objective's adjoint z (residual plus the smoothing term's) folds into
     // one sum over the points, D . h, with h formed once per evaluation from y = N^-1 (basis . z).
-    __attribute__((target_clones("arch=x86-64-v3", "default"))) double Evaluate(const TVec& x, TVec* grad) {
+    // A call at the point of the previous one (the line search's accepted trial, asked again with its gradient)
+    // reuses that call's model instead of computing it again: the same arithmetic on the same values.
+    double Evaluate(const TVec& x, TVec* grad) {
         ++FunEvals;
-        double Tm[6], W[6], frac[6], slope[6];
+        const bool same = haveModel && x.size() == static_cast<std::size_t>(M) &&
+                          std::memcmp(x.data(), lastX, static_cast<std::size_t>(M) * sizeof(double)) == 0;
+        if (!same) {
+            Model(x.data());
+            std::copy(x.begin(), x.end(), lastX);
+            haveModel = true;
+            haveGradient = false;
+        }
+        if (!grad) return lastF;
+        if (!haveGradient) {
+            Gradient(x.data());
+            haveGradient = true;
+        }
+        grad->assign(lastGrad, lastGrad + M);
+        return lastF;
+    }
+
+    // The model at x: melted fraction, background coefficients, fitted curve, residual and objective.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void Model(const double* x) {
         for (int k = 0; k < B; ++k) {
-            Tm[k] = TmFlag == 0 ? x[static_cast<std::size_t>(k)] : TmSpecified[k];
-            W[k] = TmFlag == 0 ? x[static_cast<std::size_t>(B + k)] : x[static_cast<std::size_t>(k)];
+            Tm[k] = TmFlag == 0 ? x[k] : TmSpecified[k];
+            W[k] = TmFlag == 0 ? x[B + k] : x[k];
         }
         const int fracAt = TmFlag == 0 ? 2 * B : B;
         double sumA = 0;
         for (int k = 0; k + 1 < B; ++k) {
-            frac[k] = x[static_cast<std::size_t>(fracAt + k)];
+            frac[k] = x[fracAt + k];
             sumA += frac[k];
         }
         frac[B - 1] = 1 - sumA;
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
-        double Mj[Points];
         for (int j = 0; j < Points; ++j) Mj[j] = 0;
-        for (int k = 0; k < B; ++k) {
-            double* tk = t[k];
-            for (int j = 0; j < Points; ++j) tk[j] = slope[k] * (Tau[j] - Tm[k]);
-            TanhInPlace(tk, Points);
-            const double half = frac[k] / 2;
-            for (int j = 0; j < Points; ++j) Mj[j] += half + half * tk[j];
-        }
+        for (int k = 0; k < B; ++k) TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points);
         // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
         double s[10] = {}, rhs[4] = {};
         {
-            double l[9][Lanes] = {};
-            for (int j = 0; j < Points; j += Lanes)
-                for (int i = 0; i < Lanes; ++i) {
-                    const double b0 = Tau[j + i] * Mj[j + i], b1 = Mj[j + i], f = Flors[j + i];
-                    l[0][i] += b0 * b0;
-                    l[1][i] += b0 * b1;
-                    l[2][i] += b0 * Tau[j + i];
-                    l[3][i] += b0;
-                    l[4][i] += b1 * b1;
-                    l[5][i] += b1 * Tau[j + i];
-                    l[6][i] += b1;
-                    l[7][i] += f * b0;
-                    l[8][i] += f * b1;
-                }
+            TLanes l[9] = {};
+            for (int j = 0; j < Points; j += Lanes) {
+                const TLanes tau = LoadLanes(Tau + j), b1 = LoadLanes(Mj + j), f = LoadLanes(Flors + j);
+                const TLanes b0 = tau * b1;
+                l[0] += b0 * b0;
+                l[1] += b0 * b1;
+                l[2] += b0 * tau;
+                l[3] += b0;
+                l[4] += b1 * b1;
+                l[5] += b1 * tau;
+                l[6] += b1;
+                l[7] += f * b0;
+                l[8] += f * b1;
+            }
             for (int q = 0; q < 7; ++q) s[q] = Fold(l[q]);
             rhs[0] = Fold(l[7]);
             rhs[1] = Fold(l[8]);
@@ -170,11 +204,10 @@ public:
         s[9] = Points;
         rhs[2] = SumFTau;
         rhs[3] = SumF;
-        const double N[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
-        double c[4];
+        const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
+        std::memcpy(N, Nv, sizeof N);
         Solve4(N, rhs, c);
-        double r[Points], U[Points];
-        double sseL[Lanes] = {}, smoothL[Lanes] = {};
+        TLanes sseL = {}, smoothL = {};
         for (int j = 0; j < Points; ++j) {
             U[j] = c[0] * Tau[j] + c[1];
             const double L = c[2] * Tau[j] + c[3];
@@ -182,39 +215,57 @@ public:
             Fback[j] = c[0] * Mj[j] + c[2];
             r[j] = Flors[j] - Fapprox[j];
         }
-        for (int j = 0; j < Points; j += Lanes)
-            for (int i = 0; i < Lanes; ++i) sseL[i] += r[j + i] * r[j + i];
-        for (int j = 0; j + 2 < Points; j += Lanes)
-            for (int i = 0; i < Lanes; ++i) {
-                // The last lane group reaches two points beyond the differences: they count as 0.
-                const double d = j + i + 2 < Points ? r[j + i + 2] - r[j + i] : 0.0;
-                smoothL[i] += d * d;
-            }
+        for (int j = 0; j < Points; j += Lanes) {
+            const TLanes rj = LoadLanes(r + j);
+            sseL += rj * rj;
+        }
+        static_assert(Points % Lanes == 0 && Lanes == 4);
+        for (int j = 0; j + Lanes < Points; j += Lanes) {
+            const TLanes d = LoadLanes(r + j + 2) - LoadLanes(r + j);
+            smoothL += d * d;
+        }
+        {
+            // The last lane group reaches two points beyond the differences: they count as 0.
+            constexpr int j = Points - Lanes;
+            const TLanes d = {r[j + 2] - r[j], r[j + 3] - r[j + 1], 0.0, 0.0};
+            smoothL += d * d;
+        }
         const double sse = Fold(sseL), smooth = Fold(smoothL);
         auto penalty = [](double v) { return v > 1 ? v * v : v < 0 ? (1 - v) * (1 - v) : 0.0; };
-        auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
         double P = penalty(frac[B - 1]);
-        for (int q = 0; q < M; ++q) P += penalty(x[static_cast<std::size_t>(q)]);
-        const double f = sse + 15 * smooth + P;
-        if (!grad) return f;
-        grad->assign(static_cast<std::size_t>(M), 0.0);
+        for (int q = 0; q < M; ++q) P += penalty(x[q]);
+        lastF = sse + 15 * smooth + P;
+    }
+
+    // The objective's gradient at the point of the most recent Model.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void Gradient(const double* x) {
+        auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
         // z: the residual plus 15 times the smoothing term's adjoint.
+        // The two points at either end lack the difference behind (ahead) of them: it counts as 0. The points
+        // between go in a loop of their own without that test, so that the compiler takes several at once.
         double z[Points];
-        for (int j = 0; j < Points; ++j) {
-            const double ahead = j + 2 < Points ? r[j + 2] - r[j] : 0.0;
-            const double behind = j >= 2 ? r[j] - r[j - 2] : 0.0;
+        for (int j = 0; j < 2; ++j) {
+            const double ahead = r[j + 2] - r[j], behind = 0.0;
+            z[j] = r[j] + 15 * (behind - ahead);
+        }
+        for (int j = 2; j < Points - 2; ++j) {
+            const double ahead = r[j + 2] - r[j], behind = r[j] - r[j - 2];
+            z[j] = r[j] + 15 * (behind - ahead);
+        }
+        for (int j = Points - 2; j < Points; ++j) {
+            const double ahead = 0.0, behind = r[j] - r[j - 2];
             z[j] = r[j] + 15 * (behind - ahead);
         }
         double S[4] = {};
         {
-            double l[4][Lanes] = {};
-            for (int j = 0; j < Points; j += Lanes)
-                for (int i = 0; i < Lanes; ++i) {
-                    l[0][i] += z[j + i] * Tau[j + i] * Mj[j + i];
-                    l[1][i] += z[j + i] * Mj[j + i];
-                    l[2][i] += z[j + i] * Tau[j + i];
-                    l[3][i] += z[j + i];
-                }
+            TLanes l[4] = {};
+            for (int j = 0; j < Points; j += Lanes) {
+                const TLanes zj = LoadLanes(z + j), tau = LoadLanes(Tau + j), mj = LoadLanes(Mj + j);
+                l[0] += zj * tau * mj;
+                l[1] += zj * mj;
+                l[2] += zj * tau;
+                l[3] += zj;
+            }
             for (int q = 0; q < 4; ++q) S[q] = Fold(l[q]);
         }
         double y[4];
@@ -228,14 +279,15 @@ public:
         double A[6], Bw[6], C[6];
         for (int k = 0; k < B; ++k) {
             const double* tk = t[k];
-            double a[Lanes] = {}, bw[Lanes] = {}, cc[Lanes] = {};
-            for (int j = 0; j < Points; j += Lanes)
-                for (int i = 0; i < Lanes; ++i) {
-                    const double d = (1 - tk[j + i] * tk[j + i]) * h[j + i];
-                    a[i] += d;
-                    bw[i] += d * (Tau[j + i] - Tm[k]);
-                    cc[i] += tk[j + i] * h[j + i];
-                }
+            TLanes a = {}, bw = {}, cc = {};
+            const TLanes tm = {Tm[k], Tm[k], Tm[k], Tm[k]};
+            for (int j = 0; j < Points; j += Lanes) {
+                const TLanes t = LoadLanes(tk + j), hj = LoadLanes(h + j);
+                const TLanes d = (1 - t * t) * hj;
+                a += d;
+                bw += d * (LoadLanes(Tau + j) - tm);
+                cc += t * hj;
+            }
             A[k] = Fold(a);
             Bw[k] = Fold(bw);
             C[k] = Fold(cc);
@@ -253,15 +305,14 @@ public:
             if (kind == 0) g = slope[k] * frac[k] * A[k];
             else if (kind == 1) g = -0.97 * Trange * frac[k] * Bw[k];
             else g = -(C[k] - C[B - 1]);
-            g += penaltyDerivative(x[static_cast<std::size_t>(q)]);
+            g += penaltyDerivative(x[q]);
             if (kind == 2) {
                 const double fb = frac[B - 1];
                 if (fb > 1) g -= 2 * fb;
                 else if (fb < 0) g += 2 * (1 - fb);
             }
-            (*grad)[static_cast<std::size_t>(q)] = g;
+            lastGrad[q] = g;
         }
-        return f;
     }
 
     // The sums of the basis that do not change with the parameters.
@@ -277,6 +328,12 @@ public:
 
 private:
     double t[6][Points] = {};
+    // The most recent model and its gradient.
+    double Tm[6] = {}, W[6] = {}, frac[6] = {}, slope[6] = {};
+    double Mj[Points] = {}, r[Points] = {}, U[Points] = {};
+    double N[4][4] = {}, c[4] = {};
+    double lastX[18] = {}, lastGrad[18] = {}, lastF = 0;
+    bool haveModel = false, haveGradient = false;
     double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
 };
 

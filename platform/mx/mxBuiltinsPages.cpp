@@ -36,6 +36,18 @@ void mlfSetPage(mxArray** var, double k, mxArray* src) {
     const mwSize page = PageNumber(k);
     const TDims ds = DimsOf(src);
     if (ds.size() != 2) mlfError("A page takes a matrix.");
+    // A page of a real array that already holds it is written in place: a plate of results filled page by page
+    // does not copy the whole array once per page.
+    if (*var && mxIsDouble(*var) && !mxIsComplex(*var) && mxIsDouble(src)) {
+        const TDims d = DimsOf(*var);
+        mwSize pages = 1;
+        for (std::size_t i = 2; i < d.size(); ++i) pages *= d[i];
+        if (d.size() <= 3 && d[0] == ds[0] && d[1] == ds[1] && page <= pages && mxGetNumberOfElements(*var) != 0) {
+            const mwSize n = ds[0] * ds[1];
+            std::copy(mxGetPr(src), mxGetPr(src) + n, mxGetPr(*var) + (page - 1) * n);
+            return;
+        }
+    }
     const std::vector<double> sv = Values(src);
     TDims d = *var ? DimsOf(*var) : TDims{0, 0};
     std::vector<double> v = *var ? Values(*var) : std::vector<double>{};

@@ -19,6 +19,9 @@ std::mutex NativeLock;
 std::string NativeFolder;
 bool CallerFolderFirst = true;
 std::map<std::string, mexFunctionFcn> NativeEntries;
+// Routines found in the first folder searched, by name and caller folder: a later call with the same settings finds
+// the same file first, so it needs no look at the file system. Changing the settings forgets them.
+std::map<std::string, mexFunctionFcn> FirstFolderEntries;
 
 std::mutex WorkspaceLock;
 std::map<std::string, std::map<std::string, mxArray*>>& Workspaces() {
@@ -26,13 +29,19 @@ std::map<std::string, std::map<std::string, mxArray*>>& Workspaces() {
     return *w;
 }
 
-std::string ProgramFolder() {
+std::string ReadProgramFolder() {
     std::vector<char> buf(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     if (n <= 0) return ".";
     std::string path(buf.data(), static_cast<std::size_t>(n));
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The program's file does not change while it runs.
+const std::string& ProgramFolder() {
+    static const std::string folder = ReadProgramFolder();
+    return folder;
 }
 
 bool PlainName(const std::string& name) {
@@ -57,21 +66,28 @@ mexFunctionFcn Entry(const std::string& name, const std::string& callerFolder) {
     std::string error;
     {
         std::lock_guard<std::mutex> lock(NativeLock);
+        const std::string key = name + '\n' + callerFolder;
+        if (const auto known = FirstFolderEntries.find(key); known != FirstFolderEntries.end()) return known->second;
         const std::string configured = NativeFolder.empty() ? ProgramFolder() : NativeFolder;
         std::vector<std::string> folders;
         if (CallerFolderFirst && !callerFolder.empty()) folders.push_back(callerFolder);
         if (configured != callerFolder) folders.push_back(configured);
         std::string file;
+        bool first = false;
         for (const std::string& folder : folders) {
             const std::string candidate = folder + "/lib" + name + ".so";
             if (::access(candidate.c_str(), R_OK) == 0) {
                 file = candidate;
+                first = &folder == &folders.front();
                 break;
             }
         }
         if (file.empty()) file = configured + "/lib" + name + ".so";
         const auto found = NativeEntries.find(file);
-        if (found != NativeEntries.end()) return found->second;
+        if (found != NativeEntries.end()) {
+            if (first) FirstFolderEntries[key] = found->second;
+            return found->second;
+        }
         // Loaded once and kept: the routine's code may be running on another call when a second one comes.
         void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
@@ -80,6 +96,7 @@ mexFunctionFcn Entry(const std::string& name, const std::string& callerFolder) {
         } else if (void* sym = ::dlsym(handle, "mexFunction")) {
             auto fn = reinterpret_cast<mexFunctionFcn>(sym);
             NativeEntries[file] = fn;
+            if (first) FirstFolderEntries[key] = fn;
             return fn;
         } else {
             ::dlclose(handle);
@@ -111,11 +128,13 @@ void mexErrMsgTxt(const char* text) { mlfError(text ? text : ""); }
 void mclNativeCallerFolderFirst(int on) {
     std::lock_guard<std::mutex> lock(NativeLock);
     CallerFolderFirst = on != 0;
+    FirstFolderEntries.clear();
 }
 
 void mclSetNativeFolder(const char* folder) {
     std::lock_guard<std::mutex> lock(NativeLock);
     NativeFolder = folder ? folder : "";
+    FirstFolderEntries.clear();
 }
 
 __attribute__((noinline)) void mclCallNative(const char* name, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]) {

@@ -5,8 +5,6 @@
 
 #include "platform/mx/mx.h"
 
-#include <lapacke.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,6 +32,56 @@ bool IsVector(const mxArray* a) {
 
 // The piecewise cubic: breaks b(0..P) and per piece the coefficients of t^3, t^2, t, 1 (t from the piece's
 // start).
+// Solves the symmetric positive definite band system of two diagonals above the main one (column-major upper band
+// storage, three rows a column: ab[2 + 3j] the diagonal, ab[1 + 3j] and ab[3j] the entries one and two rows above
+// it) in place of u; false when the matrix is not positive definite or holds NaN. The steps are those of the
+// reference band Cholesky (factor, then the transposed and the plain triangular solve), in the same order, so
+// the figures are those the reference library gives; the call of a library for a band this narrow cost more than
+// the arithmetic.
+bool SolveBand2(std::vector<double>& ab, std::vector<double>& u) {
+    const std::size_t m = u.size();
+    for (std::size_t j = 0; j < m; ++j) {
+        if (std::isnan(u[j]) || std::isnan(ab[2 + 3 * j])) return false;
+        if (j >= 1 && std::isnan(ab[1 + 3 * j])) return false;
+        if (j >= 2 && std::isnan(ab[3 * j])) return false;
+    }
+    // Factor U'U: row j of U beyond the diagonal is scaled, then the trailing block (at most 2 x 2) updated.
+    for (std::size_t j = 0; j < m; ++j) {
+        double ajj = ab[2 + 3 * j];
+        if (ajj <= 0) return false;
+        ajj = std::sqrt(ajj);
+        ab[2 + 3 * j] = ajj;
+        const std::size_t kn = std::min<std::size_t>(2, m - 1 - j);
+        if (kn == 0) continue;
+        const double scale = 1 / ajj;
+        // x[p] = U(j, j + 1 + p) at ab[(1 - p) + 3 (j + 1 + p)].
+        double* x[2] = {&ab[1 + 3 * (j + 1)], kn > 1 ? &ab[3 * (j + 2)] : nullptr};
+        for (std::size_t q = 0; q < kn; ++q) *x[q] = scale * *x[q];
+        for (std::size_t q = 0; q < kn; ++q) {
+            if (*x[q] == 0) continue;
+            const double temp = -*x[q];
+            for (std::size_t p = 0; p <= q; ++p) {
+                // Entry (j + 1 + p, j + 1 + q) of the trailing block.
+                double& a = ab[(2 + p - q) + 3 * (j + 1 + q)];
+                a = a + *x[p] * temp;
+            }
+        }
+    }
+    // U' z = u, then U v = z.
+    for (std::size_t j = 0; j < m; ++j) {
+        double temp = u[j];
+        for (std::size_t i = j >= 2 ? j - 2 : 0; i < j; ++i) temp = temp - ab[(2 + i - j) + 3 * j] * u[i];
+        u[j] = temp / ab[2 + 3 * j];
+    }
+    for (std::size_t j = m; j-- > 0;) {
+        if (u[j] == 0) continue;
+        u[j] = u[j] / ab[2 + 3 * j];
+        const double temp = u[j];
+        for (std::size_t i = j; i-- > (j >= 2 ? j - 2 : 0);) u[i] = u[i] - temp * ab[(2 + i - j) + 3 * j];
+    }
+    return true;
+}
+
 struct TPieces {
     std::vector<double> Breaks;
     std::vector<double> Coefs; // P x 4, stored by columns as the pp form holds them
@@ -82,7 +130,7 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
     }
     if (m > 0) {
         // The band of 6(1-p) QT W^-1 QT' + p R (symmetric, two diagonals above the main one), upper storage.
-        const lapack_int ldab = 3;
+        const std::size_t ldab = 3;
         std::vector<double> ab(static_cast<std::size_t>(ldab) * m, 0.0);
         const double f = 6 * (1 - p);
         for (std::size_t j = 0; j < m; ++j) {
@@ -100,9 +148,7 @@ TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w,
         }
         for (std::size_t i = 0; i < m; ++i)
             u[i] = c0[i] * sy[i] + c1[i] * sy[i + 1] + c2[i] * sy[i + 2];
-        const lapack_int info = LAPACKE_dpbsv(LAPACK_COL_MAJOR, 'U', static_cast<lapack_int>(m), 2, 1,
-                                              ab.data(), ldab, u.data(), static_cast<lapack_int>(m));
-        if (info != 0) mlfError("csaps: the smoothing system could not be solved.");
+        if (!SolveBand2(ab, u)) mlfError("csaps: the smoothing system could not be solved.");
     }
     // Values a at the sites (y less 6(1-p) W^-1 QT' u) and second derivatives c (0 at both ends).
     std::vector<double> a(n), c(n, 0.0);

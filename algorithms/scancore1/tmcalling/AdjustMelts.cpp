@@ -65,11 +65,20 @@ std::pair<double, double> Offsets(const char* routine, const TVec& temps, TMatri
     const std::size_t rows = temps.size() >= static_cast<std::size_t>(r0) ? temps.size() - static_cast<std::size_t>(r0) + 1 : 0;
     if (r0 < 1 || r0 > static_cast<double>(temps.size())) mlfError("Index exceeds matrix dimensions.");
     TVec t(temps.begin() + static_cast<std::ptrdiff_t>(r0 - 1), temps.end()), f, d;
-    for (double g : grouped)
-        for (std::size_t r = 0; r < rows; ++r) {
-            f.push_back(F(r0 + static_cast<double>(r), g));
-            d.push_back(dF(r0 + static_cast<double>(r), g));
-        }
+    f.reserve(rows * grouped.size());
+    d.reserve(rows * grouped.size());
+    for (double g : grouped) {
+        if (rows == 0) continue;
+        // The subscripts are checked at both ends of the column's rows; those between are then in range too.
+        (void)F(r0, g);
+        (void)F(r0 + static_cast<double>(rows - 1), g);
+        (void)dF(r0, g);
+        (void)dF(r0 + static_cast<double>(rows - 1), g);
+        const double* fc = &F(r0, g);
+        const double* dc = &dF(r0, g);
+        f.insert(f.end(), fc, fc + rows);
+        d.insert(d.end(), dc, dc + rows);
+    }
     TVar off, peak, zero;
     Call(routine, {&off, &peak, &zero},
          {NewColumn(t), NewMatrix(rows, grouped.size(), f), NewMatrix(rows, grouped.size(), d), mlfScalar(flag)});

@@ -8,37 +8,59 @@
 
 namespace ScanCore::Tm::Grouping {
 
+// The rows from..to (1-based, clamped to 1..M) of a pair distance: the first row (0-based) and the count (0 when the
+// band is empty).
+struct TBand {
+    std::size_t First = 0, Rows = 0;
+    double N = 0;
+};
+
+TBand Band(std::size_t M, const TVec& tset) {
+    const double lo = std::max(1.0, Min(tset)), hi = std::min(static_cast<double>(M), Max(tset));
+    TBand b;
+    for (double r = lo; r <= hi; r += 1) b.N += 1;
+    if (b.N > 0 && lo != std::floor(lo)) mlfError("Subscript indices must either be real positive integers or logicals.");
+    if (b.N > 0) {
+        b.First = static_cast<std::size_t>(lo) - 1;
+        b.Rows = static_cast<std::size_t>(b.N);
+    }
+    return b;
+}
+
+// Root sum of squares of two columns over the band (the same in either order: each square is).
+double PairDistance(const double* a, const double* b, std::size_t rows) {
+    // Four partial sums, so that the additions need not wait on each other.
+    double s[4] = {0, 0, 0, 0};
+    std::size_t r = 0;
+    for (; r + 4 <= rows; r += 4)
+        for (std::size_t l = 0; l < 4; ++l) {
+            const double d = a[r + l] - b[r + l];
+            s[l] += d * d;
+        }
+    for (; r < rows; ++r) s[0] += (a[r] - b[r]) * (a[r] - b[r]);
+    return std::sqrt((s[0] + s[1]) + (s[2] + s[3]));
+}
+
+// The distance (scaled to 128 rows) and score of columns i and j.
+double PairScore(const TVec& f, std::size_t M, const TBand& band, double factor, std::size_t i, std::size_t j) {
+    const double raw = band.Rows == 0 || i == j ? 0.0 : PairDistance(f.data() + band.First + M * i, f.data() + band.First + M * j, band.Rows);
+    const double x = factor * (raw * 128 / band.N);
+    return std::exp(-(x * x));
+}
+
 // Distances and scores of the columns of an M x K matrix over the rows from..to (1-based, clamped to 1..M).
 void Score(const TVec& f, std::size_t M, std::size_t K, const TVec& tset, double factor, TVec& dist, TVec& score) {
-    const double lo = std::max(1.0, Min(tset)), hi = std::min(static_cast<double>(M), Max(tset));
-    double n = 0;
-    for (double r = lo; r <= hi; r += 1) n += 1;
+    const TBand band = Band(M, tset);
     dist.assign(K * K, 0.0);
-    if (n > 0 && lo != std::floor(lo)) mlfError("Subscript indices must either be real positive integers or logicals.");
-    if (n > 0) {
-        const auto first = static_cast<std::size_t>(lo) - 1, rows = static_cast<std::size_t>(n);
-        for (std::size_t i = 0; i < K; ++i) {
-            const double* a = f.data() + first + M * i;
-            for (std::size_t j = i + 1; j < K; ++j) {
-                const double* b = f.data() + first + M * j;
-                // Four partial sums, so that the additions need not wait on each other.
-                double s[4] = {0, 0, 0, 0};
-                std::size_t r = 0;
-                for (; r + 4 <= rows; r += 4)
-                    for (std::size_t l = 0; l < 4; ++l) {
-                        const double d = a[r + l] - b[r + l];
-                        s[l] += d * d;
-                    }
-                for (; r < rows; ++r) s[0] += (a[r] - b[r]) * (a[r] - b[r]);
-                dist[i + K * j] = std::sqrt((s[0] + s[1]) + (s[2] + s[3]));
-            }
-        }
-    }
+    if (band.Rows > 0)
+        for (std::size_t i = 0; i < K; ++i)
+            for (std::size_t j = i + 1; j < K; ++j)
+                dist[i + K * j] = PairDistance(f.data() + band.First + M * i, f.data() + band.First + M * j, band.Rows);
     for (std::size_t i = 0; i < K; ++i)
         for (std::size_t j = 0; j < i; ++j) dist[i + K * j] = dist[j + K * i];
     score.resize(K * K);
     for (std::size_t e = 0; e < K * K; ++e) {
-        dist[e] = dist[e] * 128 / n;
+        dist[e] = dist[e] * 128 / band.N;
         const double x = factor * dist[e];
         score[e] = std::exp(-(x * x));
     }
@@ -130,9 +152,12 @@ void Body(int, mxArray** out, mxArray* const* in) {
         }
         TVec tset;
         for (double r = lo; r <= hi; r += 1) tset.push_back(r);
-        TVec dist, score;
         if (tset.empty()) mlfError("Index exceeds matrix dimensions.");
-        Score(f, M, K, tset, factor, dist, score);
+        // Only the standards' columns of the score matrix are read: each is computed when its standard is chosen.
+        // A grouped sample's row and column count as zero from then on.
+        const TBand band = Band(M, tset);
+        std::vector<char> cleared(K, 0);
+        TVec column(K);
         const double noiseMax = Max(noise);
         double j = 0;
         for (;;) {
@@ -140,15 +165,17 @@ void Body(int, mxArray** out, mxArray* const* in) {
             if (K == 0) mlfError("Index exceeds matrix dimensions.");
             const std::size_t standard = Extreme<false>(noise.data(), noise.size()).second - 1;
             stdSet.push_back(static_cast<double>(standard + 1));
+            for (std::size_t k = 0; k < K; ++k)
+                column[k] = cleared[k] || cleared[standard] ? 0.0 : PairScore(f, M, band, factor, k, standard);
             std::vector<std::size_t> group;
             for (std::size_t k = 0; k < K; ++k)
-                if (score[k + K * standard] >= ScoreThreshold) group.push_back(k);
+                if (column[k] >= ScoreThreshold) group.push_back(k);
             for (std::size_t k : group) {
                 work[k] = j;
-                work[k + K] = score[k + K * standard];
+                work[k + K] = column[k];
             }
             for (std::size_t k : group) {
-                for (std::size_t i = 0; i < K; ++i) score[i + K * k] = score[k + K * i] = 0;
+                cleared[k] = 1;
                 noise[k] = 10 * noiseMax;
             }
             bool left = false;
