@@ -8,10 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace UiKit {
 
@@ -73,6 +76,13 @@ public:
         if (row >= 0 && row < rowCount({}) && columnCount({}) > 0)
             emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
     }
+    // Columns changed places: every header and cell is shown again, the rows and their selection stay.
+    void Columns() {
+        const int columns = columnCount({}), rows = rowCount({});
+        if (columns <= 0) return;
+        emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    }
     void Cell(int row, int column) {
         if (row >= 0 && row < rowCount({}) && column >= 0 && column < columnCount({}))
             emit dataChanged(index(row, column), index(row, column));
@@ -107,7 +117,22 @@ public:
         default: return new QLineEdit(parent);
         }
     }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (FList->OnCustomPaintCell && index.column() < FList->ColumnCount() &&
+            FList->Column(index.column()).CustomPaint) {
+            TCellStyle style = FList->CellStyle(index.row(), index.column());
+            if (option.state & QStyle::State_Selected) style.Color = option.palette.highlight().color().rgba();
+            const QRect r = option.rect;
+            painter->save();
+            const bool drawn = FList->OnCustomPaintCell(painter, TRect{r.left(), r.top(), r.width(), r.height()},
+                                                        index.row(), index.column(), style);
+            painter->restore();
+            if (drawn) return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (FList->OnEditorOpened && FList->OnEditorOpened(editor, index.row(), index.column())) return;
         QString text = index.data(Qt::EditRole).toString();
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
             spin->setValue(text.toInt());
@@ -120,14 +145,16 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         FList->LastEditError.clear();
-        if (TControl* control = TControl::OfWidget(editor)) {
-            try {
-                control->ValidateEditor();
-            } catch (const std::exception& e) {
-                FList->LastEditError = Rtl::ExceptionMessage(e);
-                if (FList->OnEditError) FList->OnEditError(FList, FList->LastEditError);
+        try {
+            if (TControl* control = TControl::OfWidget(editor)) control->ValidateEditor();
+            if (FList->OnEditorCommitted && FList->OnEditorCommitted(editor, index.row(), index.column())) {
+                FList->RefreshCell(index.row(), index.column());
                 return;
             }
+        } catch (const std::exception& e) {
+            FList->LastEditError = Rtl::ExceptionMessage(e);
+            if (FList->OnEditError) FList->OnEditError(FList, FList->LastEditError);
+            return;
         }
         QString text;
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
@@ -248,7 +275,31 @@ void TTreeList::MoveColumn(int from, int to) {
     TTreeListColumn c = FColumns[static_cast<std::size_t>(from)];
     FColumns.erase(FColumns.begin() + from);
     FColumns.insert(FColumns.begin() + to, c);
-    Refresh();
+    if (FUpdate > 0)
+        FColumnsMoved = true;
+    else
+        ShowMovedColumns();
+}
+
+void TTreeList::ShowMovedColumns() {
+    FColumnsMoved = false;
+    if (!Widget()) return;
+    FImpl->SyncingWidths = true;
+    for (int i = 0; i < ColumnCount(); ++i) FImpl->View->header()->resizeSection(i, Column(i).Width);
+    FImpl->SyncingWidths = false;
+    FImpl->Model->Columns();
+}
+
+bool TTreeList::BandVisible(int band) const {
+    return std::find(FHiddenBands.begin(), FHiddenBands.end(), band) == FHiddenBands.end();
+}
+
+void TTreeList::SetBandVisible(int band, bool visible) {
+    auto at = std::find(FHiddenBands.begin(), FHiddenBands.end(), band);
+    if (visible && at != FHiddenBands.end())
+        FHiddenBands.erase(at);
+    else if (!visible && at == FHiddenBands.end())
+        FHiddenBands.push_back(band);
 }
 
 int TTreeList::ColumnWidth(int index) { return Column(index).Width; }
@@ -400,10 +451,14 @@ std::vector<int> TTreeList::RangeColumns() {
     return r;
 }
 
-void TTreeList::BeginUpdate() { ++FUpdate; }
+void TTreeList::BeginUpdate() {
+    if (FUpdate++ == 0 && FImpl->View) FImpl->View->setUpdatesEnabled(false);
+}
 
 void TTreeList::EndUpdate() {
-    if (FUpdate > 0) --FUpdate;
+    if (FUpdate <= 0 || --FUpdate > 0) return;
+    if (FColumnsMoved) ShowMovedColumns();
+    if (FImpl->View) FImpl->View->setUpdatesEnabled(true);
 }
 
 void TTreeList::ClickHeader(int column) {
