@@ -148,6 +148,10 @@ private:
     int FRangeStart = -1, FRangeEnd = -1;
     int FUpdate = 0;
     bool FColumnsMoved = false;
+    // Row selections made inside an update bracket (-1: unchanged), given to the view as merged ranges at its end.
+    std::vector<signed char> FPendingSelection;
+    void ClearPendingSelection() { FPendingSelection.clear(); }
+    void ApplyPendingSelection();
     std::vector<int> FHiddenBands;
     void ShowMovedColumns();
 };

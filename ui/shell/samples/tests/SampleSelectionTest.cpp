@@ -1430,6 +1430,31 @@ TEST_F(SampleEditorGrid, ColumnsMoveInsideOneUpdateBracketKeepingWidthsAndSelect
     EXPECT_EQ(log.Headers, 1);
 }
 
+TEST_F(SampleEditorGrid, RowsSelectedInOneBracketAreHeldAsMergedRanges) {
+    auto* view = Tree->Widget()->findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(Tree->NodeCount(), 8);
+    // The whole selection was copied in one bracket: one range.
+    EXPECT_EQ(view->selectionModel()->selection().size(), 1);
+    EXPECT_EQ(Tree->GetSelectedRowCount(), 8);
+    Tree->BeginUpdate();
+    for (int r = 0; r < 8; ++r) Tree->SetRowSelected(r, r != 3);
+    // Inside the bracket the grid answers with what it was told.
+    EXPECT_FALSE(Tree->RowSelected(3));
+    EXPECT_TRUE(Tree->RowSelected(4));
+    EXPECT_EQ(Tree->GetSelectedRowCount(), 7);
+    Tree->EndUpdate();
+    EXPECT_EQ(view->selectionModel()->selection().size(), 2);
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(Tree->RowSelected(r), r != 3) << r;
+    // The bracket's selection reaches the view quietly: the selection list keeps its own state.
+    EXPECT_TRUE(Source->GetSelectedSampleInfo()->GetXItemSelected(3));
+    // A range chosen by a person is one range too.
+    Tree->StartRange(1);
+    Tree->EndRange(5);
+    EXPECT_EQ(view->selectionModel()->selection().size(), 1);
+    EXPECT_EQ(Tree->GetSelectedRowCount(), 5);
+}
+
 TEST_F(SampleEditorGrid, TheColourColumnPaintsItsSwatchInTheGrid) {
     SelectChannels({0});
     Pump();
