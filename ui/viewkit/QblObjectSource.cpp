@@ -348,6 +348,11 @@ void TQblTableBroker::SourceFreed(TQblObjectSource* sender) {
 }
 
 void TQblTableBroker::RebuildColumnMap() {
+    UpdateColumnMap();
+    DoRebuildColumnMap();
+}
+
+void TQblTableBroker::UpdateColumnMap() {
     FColumnNames.clear();
     FColumnProps.clear();
     for (const std::string& line : Columns) {
@@ -355,7 +360,6 @@ void TQblTableBroker::RebuildColumnMap() {
         FColumnNames.push_back(eq == std::string::npos ? line : line.substr(0, eq));
         FColumnProps.push_back(eq == std::string::npos ? std::string() : line.substr(eq + 1));
     }
-    DoRebuildColumnMap();
 }
 
 std::string TQblTableBroker::PropNameFromColIndex(int column) const {

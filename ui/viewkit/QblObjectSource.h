@@ -334,6 +334,8 @@ public:
 protected:
     virtual void HandleSourceChanges(TQblObjectSource* sender, int kind, int row, int column, const Rtl::Variant& data);
     virtual void DoRebuildColumnMap() {}
+    // Reads the column names and properties from Columns, leaving the table's columns as they are.
+    void UpdateColumnMap();
     virtual void DisplayTable() { ++FDisplayTables; }
     virtual void DisplayRow(int row) {}
     virtual void DisplayCell(int row, int column) { DisplayRow(row); }

@@ -5,8 +5,11 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QColorDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ViewKit {
 
@@ -16,6 +19,8 @@ TQblDxTableBroker::~TQblDxTableBroker() {
     if (FTreeList) {
         FTreeList->SetData(nullptr);
         FTreeList->OnEditing = nullptr;
+        FTreeList->OnEditorOpened = nullptr;
+        FTreeList->OnEditorCommitted = nullptr;
     }
 }
 
@@ -24,11 +29,35 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
     if (FTreeList) {
         FTreeList->SetData(nullptr);
         FTreeList->OnEditing = nullptr;
+        FTreeList->OnEditorOpened = nullptr;
+        FTreeList->OnEditorCommitted = nullptr;
     }
     FTreeList = treeList;
     if (FTreeList) {
         FTreeList->OnEditing = [this](UiKit::TTreeList* sender, int row, int column, bool& allow) {
             doHandleEditing(sender, row, column, allow);
+        };
+        // An in-place editor with a representative gets and gives the cell's value itself, not its text.
+        FTreeList->OnEditorOpened = [this](QWidget* editor, int row, int column) {
+            std::unique_ptr<TQblComponentRep> rep = ComponentRepFactory().CreateRep(UiKit::TControl::OfWidget(editor));
+            if (!rep) return false;
+            rep->SetData(CellValue(row, column));
+            return true;
+        };
+        FTreeList->OnEditorCommitted = [this](QWidget* editor, int row, int column) {
+            TQblObjectSource* s = ObjectSource();
+            const std::string prop = PropNameFromColIndex(column);
+            if (!s || prop.empty()) return false;
+            std::unique_ptr<TQblComponentRep> rep = ComponentRepFactory().CreateRep(UiKit::TControl::OfWidget(editor));
+            if (!rep) return false;
+            LastEditError.clear();
+            try {
+                s->UpdateValue(this, row, prop, rep->GetData());
+            } catch (const std::exception& e) {
+                LastEditError = Rtl::ExceptionMessage(e);
+                throw;
+            }
+            return true;
         };
         DoRebuildColumnMap();
         FTreeList->SetData(this);
@@ -53,8 +82,66 @@ void TQblDxTableBroker::MoveColumns(int from, int to) {
     std::string line = Columns[static_cast<std::size_t>(from)];
     Columns.erase(Columns.begin() + from);
     Columns.insert(Columns.begin() + to, line);
-    RebuildColumnMap();
-    DisplayTable();
+    // The grid moves its column; its cells, widths and selection stay as they are.
+    UpdateColumnMap();
+    if (FTreeList) FTreeList->MoveColumn(from, to);
+}
+
+// ---- Representatives
+
+bool TQblTextEditRep::Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented) {
+    if (!cls.InheritsFrom(UiKit::TEdit::StaticClass())) return false;
+    if (represented) *represented = &UiKit::TEdit::StaticClass();
+    return true;
+}
+
+Rtl::Variant TQblTextEditRep::GetData() {
+    if (auto* edit = dynamic_cast<UiKit::TEdit*>(Control())) return Rtl::Variant(edit->Text());
+    if (auto* line = Control() ? qobject_cast<QLineEdit*>(Control()->Widget()) : nullptr)
+        return Rtl::Variant(line->text().toStdString());
+    return Rtl::Variant(std::string());
+}
+
+void TQblTextEditRep::SetDataPrim(const Rtl::Variant& value) {
+    const std::string text = value.IsEmpty() || value.IsNull() ? std::string() : Rtl::VarToStr(value);
+    if (auto* edit = dynamic_cast<UiKit::TEdit*>(Control()))
+        edit->SetText(text);
+    else if (auto* line = Control() ? qobject_cast<QLineEdit*>(Control()->Widget()) : nullptr)
+        line->setText(QString::fromStdString(text));
+}
+
+void TQblComponentRepFactory::Register(TQblRepClass rep) {
+    if (rep && !Registered(rep)) FReps.push_back(rep);
+}
+
+void TQblComponentRepFactory::Unregister(TQblRepClass rep) {
+    FReps.erase(std::remove(FReps.begin(), FReps.end(), rep), FReps.end());
+}
+
+bool TQblComponentRepFactory::Registered(TQblRepClass rep) const {
+    return std::find(FReps.begin(), FReps.end(), rep) != FReps.end();
+}
+
+TQblRepClass TQblComponentRepFactory::FindRepClass(const Rtl::TClassInfo& cls,
+                                                    const Rtl::TClassInfo** represented) const {
+    for (auto it = FReps.rbegin(); it != FReps.rend(); ++it)
+        if ((*it)->Represents(cls, represented)) return *it;
+    return nullptr;
+}
+
+std::unique_ptr<TQblComponentRep> TQblComponentRepFactory::CreateRep(UiKit::TControl* control) const {
+    if (!control) return nullptr;
+    TQblRepClass rep = FindRepClass(control->ClassType());
+    return rep ? rep->Create(control) : nullptr;
+}
+
+TQblComponentRepFactory& ComponentRepFactory() {
+    static TQblComponentRepFactory factory = [] {
+        TQblComponentRepFactory f;
+        f.Register(RepClass<TQblTextEditRep>());
+        return f;
+    }();
+    return factory;
 }
 
 int TQblDxTableBroker::RowCount() {

@@ -7,6 +7,7 @@
 #include "ui/viewkit/QblObjectSource.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,72 @@ protected:
 private:
     UiKit::TTreeList* FTreeList = nullptr;
 };
+
+// ---- Representatives: how a broker reads and writes the value of one kind of control (a cell's in-place
+// editor among them), found by the control's class.
+
+class TQblComponentRep {
+public:
+    explicit TQblComponentRep(UiKit::TControl* control) : FControl(control) {}
+    virtual ~TQblComponentRep() = default;
+    UiKit::TControl* Control() const { return FControl; }
+    virtual Rtl::Variant GetData() = 0;
+    void SetData(const Rtl::Variant& value) { SetDataPrim(value); }
+
+protected:
+    virtual void SetDataPrim(const Rtl::Variant& value) = 0;
+
+private:
+    UiKit::TControl* FControl;
+};
+
+// A representative class: its name, whether it represents a control class (telling which class it reports as
+// represented), and its constructor.
+struct TQblRepClassInfo {
+    const char* Name = "";
+    bool (*Represents)(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented) = nullptr;
+    std::unique_ptr<TQblComponentRep> (*Create)(UiKit::TControl* control) = nullptr;
+};
+using TQblRepClass = const TQblRepClassInfo*;
+
+template <class T>
+TQblRepClass RepClass() {
+    static const TQblRepClassInfo info{T::RepName, &T::Represents,
+                                       [](UiKit::TControl* c) -> std::unique_ptr<TQblComponentRep> {
+                                           return std::make_unique<T>(c);
+                                       }};
+    return &info;
+}
+
+// Text edits (and controls whose widget is a line edit): the text.
+class TQblTextEditRep : public TQblComponentRep {
+public:
+    using TQblComponentRep::TQblComponentRep;
+    static constexpr const char* RepName = "TQblTextEditRep";
+    // Edits of the kit and their descendants; they are reported as the kit's edit.
+    static bool Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented);
+    Rtl::Variant GetData() override;
+
+protected:
+    void SetDataPrim(const Rtl::Variant& value) override;
+};
+
+// The representatives by control class: the one registered last that represents a class is used.
+class TQblComponentRepFactory {
+public:
+    void Register(TQblRepClass rep);
+    void Unregister(TQblRepClass rep);
+    bool Registered(TQblRepClass rep) const;
+    // Null when no representative takes the class.
+    TQblRepClass FindRepClass(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented = nullptr) const;
+    std::unique_ptr<TQblComponentRep> CreateRep(UiKit::TControl* control) const;
+
+private:
+    std::vector<TQblRepClass> FReps;
+};
+
+// The process-wide factory; the text-edit representative is registered from the start.
+TQblComponentRepFactory& ComponentRepFactory();
 
 // The representative of a single control on a source: an edit showing one property of the row a named cursor
 // points at (row 0 without a cursor name), writing what the user types back through the source.

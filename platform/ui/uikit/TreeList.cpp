@@ -5,13 +5,17 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace UiKit {
 
@@ -27,11 +31,18 @@ public:
         return std::max(0, FList->Data()->RowCount());
     }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FList->ColumnCount(); }
+    // The view asks for several roles of one cell in a row: the cell's style is worked out once per paint.
+    void Forget() const { FCachedRow = FCachedColumn = -1; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::BackgroundRole ||
             role == Qt::ForegroundRole || role == Qt::FontRole) {
-            TCellStyle style = FList->CellStyle(index.row(), index.column());
+            if (index.row() != FCachedRow || index.column() != FCachedColumn) {
+                FCached = FList->CellStyle(index.row(), index.column());
+                FCachedRow = index.row();
+                FCachedColumn = index.column();
+            }
+            const TCellStyle& style = FCached;
             switch (role) {
             case Qt::DisplayRole:
             case Qt::EditRole: return QString::fromStdString(style.Text);
@@ -50,6 +61,7 @@ public:
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (!index.isValid() || role != Qt::EditRole || !FList->Data()) return false;
+        Forget();
         bool ok = FList->Data()->SetCellText(index.row(), index.column(), value.toString().toStdString());
         if (!ok && FList->LastEditError.empty()) FList->LastEditError = "The value was refused";
         emit dataChanged(index, index);
@@ -66,20 +78,33 @@ public:
         return {};
     }
     void Reset() {
+        Forget();
         beginResetModel();
         endResetModel();
     }
     void Row(int row) {
+        Forget();
         if (row >= 0 && row < rowCount({}) && columnCount({}) > 0)
             emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
     }
+    // Columns changed places: every header and cell is shown again, the rows and their selection stay.
+    void Columns() {
+        Forget();
+        const int columns = columnCount({}), rows = rowCount({});
+        if (columns <= 0) return;
+        emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        if (rows > 0) emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    }
     void Cell(int row, int column) {
+        Forget();
         if (row >= 0 && row < rowCount({}) && column >= 0 && column < columnCount({}))
             emit dataChanged(index(row, column), index(row, column));
     }
 
 private:
     TTreeList* FList;
+    mutable TCellStyle FCached;
+    mutable int FCachedRow = -1, FCachedColumn = -1;
 };
 
 class TTreeListDelegate : public QStyledItemDelegate {
@@ -107,7 +132,22 @@ public:
         default: return new QLineEdit(parent);
         }
     }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (FList->OnCustomPaintCell && index.column() < FList->ColumnCount() &&
+            FList->Column(index.column()).CustomPaint) {
+            TCellStyle style = FList->CellStyle(index.row(), index.column());
+            if (option.state & QStyle::State_Selected) style.Color = option.palette.highlight().color().rgba();
+            const QRect r = option.rect;
+            painter->save();
+            const bool drawn = FList->OnCustomPaintCell(painter, TRect{r.left(), r.top(), r.width(), r.height()},
+                                                        index.row(), index.column(), style);
+            painter->restore();
+            if (drawn) return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (FList->OnEditorOpened && FList->OnEditorOpened(editor, index.row(), index.column())) return;
         QString text = index.data(Qt::EditRole).toString();
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
             spin->setValue(text.toInt());
@@ -120,14 +160,16 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         FList->LastEditError.clear();
-        if (TControl* control = TControl::OfWidget(editor)) {
-            try {
-                control->ValidateEditor();
-            } catch (const std::exception& e) {
-                FList->LastEditError = Rtl::ExceptionMessage(e);
-                if (FList->OnEditError) FList->OnEditError(FList, FList->LastEditError);
+        try {
+            if (TControl* control = TControl::OfWidget(editor)) control->ValidateEditor();
+            if (FList->OnEditorCommitted && FList->OnEditorCommitted(editor, index.row(), index.column())) {
+                FList->RefreshCell(index.row(), index.column());
                 return;
             }
+        } catch (const std::exception& e) {
+            FList->LastEditError = Rtl::ExceptionMessage(e);
+            if (FList->OnEditError) FList->OnEditError(FList, FList->LastEditError);
+            return;
         }
         QString text;
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
@@ -149,6 +191,11 @@ class TTreeListView : public QTreeView {
 public:
     using QTreeView::QTreeView;
     QWidget* Editor(const QModelIndex& index) const { return indexWidget(index); }
+    TTreeListModel* Cells = nullptr;
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Paint && Cells) Cells->Forget();
+        return QTreeView::viewportEvent(event);
+    }
     QModelIndex EditIndex;
     void Commit() {
         if (QWidget* w = indexWidget(EditIndex)) {
@@ -198,6 +245,7 @@ QWidget* TTreeList::CreateWidget() {
     FImpl->Model = new TTreeListModel(this);
     FImpl->Model->setParent(FImpl->View);
     FImpl->View->setModel(FImpl->Model);
+    FImpl->View->Cells = FImpl->Model;
     FImpl->View->setItemDelegate(new TTreeListDelegate(this, FImpl->View));
     layout->addWidget(FImpl->View);
     QHeaderView* header = FImpl->View->header();
@@ -248,7 +296,31 @@ void TTreeList::MoveColumn(int from, int to) {
     TTreeListColumn c = FColumns[static_cast<std::size_t>(from)];
     FColumns.erase(FColumns.begin() + from);
     FColumns.insert(FColumns.begin() + to, c);
-    Refresh();
+    if (FUpdate > 0)
+        FColumnsMoved = true;
+    else
+        ShowMovedColumns();
+}
+
+void TTreeList::ShowMovedColumns() {
+    FColumnsMoved = false;
+    if (!Widget()) return;
+    FImpl->SyncingWidths = true;
+    for (int i = 0; i < ColumnCount(); ++i) FImpl->View->header()->resizeSection(i, Column(i).Width);
+    FImpl->SyncingWidths = false;
+    FImpl->Model->Columns();
+}
+
+bool TTreeList::BandVisible(int band) const {
+    return std::find(FHiddenBands.begin(), FHiddenBands.end(), band) == FHiddenBands.end();
+}
+
+void TTreeList::SetBandVisible(int band, bool visible) {
+    auto at = std::find(FHiddenBands.begin(), FHiddenBands.end(), band);
+    if (visible && at != FHiddenBands.end())
+        FHiddenBands.erase(at);
+    else if (!visible && at == FHiddenBands.end())
+        FHiddenBands.push_back(band);
 }
 
 int TTreeList::ColumnWidth(int index) { return Column(index).Width; }
@@ -361,6 +433,8 @@ void TTreeList::SetFocusedRow(int row) {
 
 bool TTreeList::RowSelected(int row) {
     Widget();
+    if (row >= 0 && row < static_cast<int>(FPendingSelection.size()) && FPendingSelection[static_cast<std::size_t>(row)] >= 0)
+        return FPendingSelection[static_cast<std::size_t>(row)] > 0;
     return FImpl->View->selectionModel()->isRowSelected(row, {});
 }
 
@@ -368,8 +442,46 @@ void TTreeList::SetRowSelected(int row, bool value) {
     Widget();
     QModelIndex i = FImpl->Model->index(row, 0);
     if (!i.isValid()) return;
+    if (FUpdate > 0) {
+        const int rows = FImpl->Model->rowCount({});
+        if (static_cast<int>(FPendingSelection.size()) < rows) FPendingSelection.resize(static_cast<std::size_t>(rows), -1);
+        FPendingSelection[static_cast<std::size_t>(row)] = value ? 1 : 0;
+        return;
+    }
     FImpl->View->selectionModel()->select(
         i, (value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+// The view's selection becomes one range per run of selected rows, however the rows were chosen.
+void TTreeList::ApplyPendingSelection() {
+    if (FPendingSelection.empty()) return;
+    std::vector<signed char> pending;
+    pending.swap(FPendingSelection);
+    if (!Widget()) return;
+    QItemSelectionModel* model = FImpl->View->selectionModel();
+    const int rows = FImpl->Model->rowCount({}), columns = FImpl->Model->columnCount({});
+    if (rows <= 0 || columns <= 0) return;
+    bool changed = false;
+    std::vector<bool> selected(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const bool now = model->isRowSelected(r, {});
+        const signed char want = r < static_cast<int>(pending.size()) ? pending[static_cast<std::size_t>(r)] : -1;
+        selected[static_cast<std::size_t>(r)] = want < 0 ? now : want > 0;
+        changed = changed || selected[static_cast<std::size_t>(r)] != now;
+    }
+    if (!changed) return;
+    QItemSelection ranges;
+    for (int r = 0; r < rows;) {
+        if (!selected[static_cast<std::size_t>(r)]) {
+            ++r;
+            continue;
+        }
+        int last = r;
+        while (last + 1 < rows && selected[static_cast<std::size_t>(last + 1)]) ++last;
+        ranges.append(QItemSelectionRange(FImpl->Model->index(r, 0), FImpl->Model->index(last, columns - 1)));
+        r = last + 1;
+    }
+    model->select(ranges, QItemSelectionModel::ClearAndSelect);
 }
 
 void TTreeList::StartRange(int row) {
@@ -383,6 +495,7 @@ void TTreeList::EndRange(int row) {
     Widget();
     auto [first, last] = GetRange();
     BeginUpdate();
+    ClearPendingSelection();
     FImpl->View->selectionModel()->clearSelection();
     for (int r = first; r <= last; ++r) SetRowSelected(r, true);
     EndUpdate();
@@ -390,6 +503,11 @@ void TTreeList::EndRange(int row) {
 
 int TTreeList::GetSelectedRowCount() {
     Widget();
+    if (!FPendingSelection.empty()) {
+        int count = 0;
+        for (int r = 0; r < FImpl->Model->rowCount({}); ++r) count += RowSelected(r) ? 1 : 0;
+        return count;
+    }
     return static_cast<int>(FImpl->View->selectionModel()->selectedRows().size());
 }
 
@@ -400,10 +518,24 @@ std::vector<int> TTreeList::RangeColumns() {
     return r;
 }
 
-void TTreeList::BeginUpdate() { ++FUpdate; }
+void TTreeList::BeginUpdate() {
+    if (FUpdate++ == 0 && FImpl->View) FImpl->View->setUpdatesEnabled(false);
+}
 
 void TTreeList::EndUpdate() {
-    if (FUpdate > 0) --FUpdate;
+    if (FUpdate <= 0) return;
+    if (FUpdate == 1) {
+        // Still inside the bracket, so the grid's own selection notices stay quiet.
+        try {
+            ApplyPendingSelection();
+        } catch (...) {
+            FUpdate = 0;
+            throw;
+        }
+    }
+    if (--FUpdate > 0) return;
+    if (FColumnsMoved) ShowMovedColumns();
+    if (FImpl->View) FImpl->View->setUpdatesEnabled(true);
 }
 
 void TTreeList::ClickHeader(int column) {

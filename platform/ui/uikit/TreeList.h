@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 namespace UiKit {
 
 // What the grid shows: the broker between the grid and its rows.
@@ -48,6 +50,8 @@ struct TTreeListColumn {
     // For ekCustom: makes the editor widget inside the parent.
     std::function<QWidget*(QWidget* parent)> EditorFactory;
     TSortMark SortMark = smNone;
+    // The grid's cell-paint hook draws this column's cells.
+    bool CustomPaint = false;
 };
 
 class TTreeList : public TWinControl {
@@ -68,6 +72,9 @@ public:
     void SetSortMark(int column, TSortMark mark);
     // Bands: captions over groups of columns.
     std::vector<std::string> Bands;
+    // A band is shown unless hidden here.
+    bool BandVisible(int band) const;
+    void SetBandVisible(int band, bool visible);
     // Title lines above the grid.
     std::vector<std::string> TitleLines();
     void SetTitleLines(const std::vector<std::string>& lines);
@@ -106,8 +113,10 @@ public:
     int GetSelectedRowCount();
     // The columns a range covers (those the include-column hook accepts).
     std::vector<int> RangeColumns();
+    // Inside an update bracket the grid is not repainted and column moves are shown once, at its end.
     void BeginUpdate();
     void EndUpdate();
+    bool Updating() const { return FUpdate > 0; }
     // Clicks a header as a person does.
     void ClickHeader(int column);
 
@@ -118,6 +127,14 @@ public:
     std::function<bool(TTreeList* sender, int column)> OnIncludeColumn;
     std::function<void(int row, bool selected)> OnSelectionChanged;
     std::function<void(TTreeList* sender, int row, int column, bool& allow)> OnEditing;
+    // Fills an opened cell editor; true when done (else the grid puts the cell text in).
+    std::function<bool(QWidget* editor, int row, int column)> OnEditorOpened;
+    // Stores the committed editor's value; true when done (else the grid stores the editor's text). An
+    // exception refuses the edit with its message.
+    std::function<bool(QWidget* editor, int row, int column)> OnEditorCommitted;
+    // Paints a cell itself; true when the cell is fully drawn (the grid draws nothing more).
+    std::function<bool(QPainter* painter, const TRect& rect, int row, int column, const TCellStyle& style)>
+        OnCustomPaintCell;
 
 protected:
     QWidget* CreateWidget() override;
@@ -130,6 +147,13 @@ private:
     std::vector<TTreeListColumn> FColumns;
     int FRangeStart = -1, FRangeEnd = -1;
     int FUpdate = 0;
+    bool FColumnsMoved = false;
+    // Row selections made inside an update bracket (-1: unchanged), given to the view as merged ranges at its end.
+    std::vector<signed char> FPendingSelection;
+    void ClearPendingSelection() { FPendingSelection.clear(); }
+    void ApplyPendingSelection();
+    std::vector<int> FHiddenBands;
+    void ShowMovedColumns();
 };
 
 } // namespace UiKit

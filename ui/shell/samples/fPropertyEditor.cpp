@@ -32,6 +32,14 @@ TPropertyEditor::TPropertyEditor(Rtl::TComponent* owner)
 
 TPropertyEditor::~TPropertyEditor() { ClearProperties(); }
 
+// A frame is loaded once every constructor has laid it out.
+void TPropertyEditor::AfterConstruction() {
+    TPropertyBaseFrame::AfterConstruction();
+    Loaded();
+}
+
+void TPropertyEditor::Loaded() { FDesiredHeight = ClientHeight(); }
+
 void TPropertyEditor::BeforeDestruction() {
     FUpdateCount = 1;
     ClearProperties();

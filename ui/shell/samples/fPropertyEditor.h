@@ -56,7 +56,10 @@ class TPropertyEditor : public TPropertyBaseFrame {
 public:
     explicit TPropertyEditor(Rtl::TComponent* owner = nullptr);
     ~TPropertyEditor() override;
+    void AfterConstruction() override;
     void BeforeDestruction() override;
+    // The frame is complete: its client height becomes the desired height.
+    virtual void Loaded();
 
     void AddProperty(BaseModel::IProperty* property);
     void ClearProperties();

@@ -1123,6 +1123,7 @@ TSampleEditorTableBroker::~TSampleEditorTableBroker() {
     if (UiKit::TTreeList* tree = TreeList()) {
         tree->OnClick = nullptr;
         tree->OnColumnWidthChanged = nullptr;
+        tree->OnCustomPaintCell = nullptr;
     }
 }
 
@@ -1150,11 +1151,22 @@ void TSampleEditorTableBroker::SetReadOnly(bool value) {
 }
 
 void TSampleEditorTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
-    if (UiKit::TTreeList* old = TreeList(); old && old != treeList) old->OnClick = nullptr;
+    if (UiKit::TTreeList* old = TreeList(); old && old != treeList) {
+        old->OnClick = nullptr;
+        old->OnColumnWidthChanged = nullptr;
+        old->OnCustomPaintCell = nullptr;
+    }
     TAnlsSampleInfoTableBroker::SetTreeList(treeList);
     if (treeList) {
         treeList->OnClick = [this](UiKit::TTreeList* sender) { doClick(sender); };
         treeList->OnColumnWidthChanged = [this](UiKit::TTreeList*) { checkHeaderRowCount(); };
+        treeList->OnCustomPaintCell = [this](QPainter* painter, const UiKit::TRect& rect, int row, int column,
+                                             const UiKit::TCellStyle& style) {
+            if (column < 0 || column >= ColumnCount() || !dynamic_cast<TdxColorColumn*>(ColumnComponent(ColumnName(column))))
+                return false;
+            TdxColorColumn::PaintCell(painter, rect, CellValue(row, column), style.Color);
+            return true;
+        };
     }
 }
 
@@ -1252,13 +1264,20 @@ bool TSampleEditorTableBroker::updateSamplePropertyType(ISamplePropertyType* typ
     }
     if (propertyName == "TableOrder") {
         const int at = ColIndexFromPropName(type->GetName());
-        return at != -1;
+        if (at == -1) return false;
+        // The source takes the new order; its structure notice moves the grid's columns in place.
+        if (auto* source = InfoSource()) source->UpdatePropertyNames();
+        return ColIndexFromPropName(type->GetName()) != at;
     }
     return false;
 }
 
 void TSampleEditorTableBroker::handlePropertyTypeEvent(ISamplePropertyType* type, const std::string& propertyName,
                                                        BaseStore::TModificationType) {
+    if (propertyName == "TableOrder") {
+        updateSamplePropertyType(type, propertyName);
+        return;
+    }
     if (updateSamplePropertyType(type, propertyName)) {
         if (auto* source = InfoSource()) source->UpdatePropertyNames();
         RebuildColumnMap();
@@ -1267,7 +1286,49 @@ void TSampleEditorTableBroker::handlePropertyTypeEvent(ISamplePropertyType* type
 
 void TSampleEditorTableBroker::handlePropertyTypesEvent(IPropertyTypeList* types, const std::string& propertyName,
                                                         BaseStore::TModificationType modification) {
-    if (updateSamplePropertyTypes(types, propertyName, modification)) RebuildColumnMap();
+    if (updateSamplePropertyTypes(types, propertyName, modification) && !moveColumnsToSourceOrder()) RebuildColumnMap();
+}
+
+bool TSampleEditorTableBroker::moveColumnsToSourceOrder() {
+    UiKit::TTreeList* tree = TreeList();
+    TAnlsInfoObjectSource* source = InfoSource();
+    if (!tree || !source || FRebuilding) return false;
+    std::vector<std::string> wanted;
+    for (int i = 0; i < source->GetPropertyCount(); ++i) {
+        const std::string name = source->GetPropertyNames(i);
+        wanted.push_back(ColumnNameOf(name) + "=" + name);
+    }
+    if (ChannelNamesIncluded())
+        wanted.insert(wanted.begin() + (wanted.empty() ? 0 : 1), std::string(ChannelColumn) + "=" + ChannelProperty);
+    if (wanted.size() != Columns.size() || tree->ColumnCount() != static_cast<int>(Columns.size()) ||
+        !std::is_permutation(wanted.begin(), wanted.end(), Columns.begin(), Columns.end()))
+        return false;
+    tree->BeginUpdate();
+    try {
+        for (std::size_t to = 0; to < wanted.size(); ++to) {
+            const auto from = std::find(Columns.begin() + static_cast<std::ptrdiff_t>(to), Columns.end(), wanted[to]) -
+                              Columns.begin();
+            if (static_cast<std::size_t>(from) != to) MoveColumns(static_cast<int>(from), static_cast<int>(to));
+        }
+    } catch (...) {
+        tree->EndUpdate();
+        throw;
+    }
+    tree->EndUpdate();
+    placeColumnsInBands();
+    return true;
+}
+
+void TSampleEditorTableBroker::placeColumnsInBands() {
+    UiKit::TTreeList* tree = TreeList();
+    if (!tree) return;
+    const bool split = tree->Bands.size() > 1;
+    for (int i = 0; i < tree->ColumnCount(); ++i) tree->Column(i).Band = split && !tree->Column(i).ReadOnly ? 1 : 0;
+    for (int b = 0; b < static_cast<int>(tree->Bands.size()); ++b) {
+        bool holds = false;
+        for (int i = 0; i < tree->ColumnCount() && !holds; ++i) holds = tree->Column(i).Band == b;
+        tree->SetBandVisible(b, holds);
+    }
 }
 
 void TSampleEditorTableBroker::ObjectSourceChanged() {
@@ -1329,6 +1390,7 @@ void TSampleEditorTableBroker::DoRebuildColumnMap() {
                 column.Caption = PropNameFromColIndex(i);
                 if (TSampleEditorColumn* c = ColumnComponent(name)) c->Setup(column);
             }
+            placeColumnsInBands();
             tree->Refresh();
             checkHeaderRowCount();
         }
@@ -1354,6 +1416,8 @@ void TSampleEditorTableBroker::DisplayTable() {
 void TSampleEditorTableBroker::HandleSourceChanges(ViewKit::TQblObjectSource* sender, int kind, int row, int column,
                                                    const Rtl::Variant& data) {
     if (kind == ViewKit::sckRowCount) updateChannelNameColumn();
+    // A new order of the same properties moves the grid's columns instead of rebuilding them.
+    if (kind == ViewKit::sckStructure && moveColumnsToSourceOrder()) return;
     TAnlsSampleInfoTableBroker::HandleSourceChanges(sender, kind, row, column, data);
 }
 

@@ -357,6 +357,12 @@ private:
                                   BaseStore::TModificationType modification);
     bool createColumnIfNeeded(const std::string& caption, BaseModel::ISamplePropertyType* type);
     void updateChannelNameColumn();
+    // When the grid holds the source's columns in another order, moves them into the source's order inside one
+    // update bracket and answers true; false when the columns themselves differ (a rebuild is due).
+    bool moveColumnsToSourceOrder();
+    // Band 0 holds read-only columns, band 1 the others when the grid has more than one band; a band is shown
+    // exactly when it holds a column.
+    void placeColumnsInBands();
     TAnlsInfoObjectSource* InfoSource();
     bool FReadOnly = false;
     bool FRebuilding = false, FUpdatingTypes = false, FDisplaying = false, FInEditing = false;

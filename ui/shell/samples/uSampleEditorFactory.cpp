@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QWidget>
 
@@ -178,11 +179,15 @@ struct TColumnRegistrar {
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TdxColorColumn>());
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TZDTreeListFloatColumn>());
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TZDTreeListFloatSpinColumn>());
+        UiKit::RegisterComponentClass(UiKit::ComponentClass<TZDInPlaceFloatEdit>());
+        ViewKit::ComponentRepFactory().Register(ViewKit::RepClass<TZDInPlaceFloatEditRep>());
     }
     ~TColumnRegistrar() {
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TdxColorColumn>());
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TZDTreeListFloatColumn>());
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TZDTreeListFloatSpinColumn>());
+        UiKit::UnregisterComponentClass(UiKit::ComponentClass<TZDInPlaceFloatEdit>());
+        ViewKit::ComponentRepFactory().Unregister(ViewKit::RepClass<TZDInPlaceFloatEditRep>());
         Holder().Factory = nullptr;
     }
 } ColumnRegistrar;
@@ -314,6 +319,7 @@ void TdxColorColumn::Setup(UiKit::TTreeListColumn& column) {
     TSampleEditorColumn::Setup(column);
     column.Caption = Caption;
     column.Width = Width;
+    column.CustomPaint = true;
 }
 
 bool TdxColorColumn::ValueToColor(const Rtl::Variant& value, std::uint32_t& color) {
@@ -338,6 +344,41 @@ UiKit::TRect TdxColorColumn::SwatchRect(const UiKit::TRect& cell) {
     r.Left += inset;
     r.Width -= 2 * inset;
     return r;
+}
+
+void TdxColorColumn::PaintCell(QPainter* painter, const UiKit::TRect& cell, const Rtl::Variant& value,
+                               std::uint32_t background) {
+    painter->fillRect(QRect(cell.Left, cell.Top, cell.Width, cell.Height), QColor::fromRgba(background));
+    std::uint32_t color = 0;
+    if (!ValueToColor(value, color)) return;
+    const UiKit::TRect r = SwatchRect(cell);
+    // The model's colours are 0x00BBGGRR.
+    painter->fillRect(QRect(r.Left, r.Top, r.Width, r.Height),
+                      QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                             static_cast<int>((color >> 16) & 0xFF)));
+}
+
+// ---- The float editor's representative
+
+bool TZDInPlaceFloatEditRep::Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented) {
+    if (cls.InheritsFrom(TZDInPlaceFloatEdit::StaticClass())) {
+        if (represented) *represented = &TZDInPlaceFloatEdit::StaticClass();
+        return true;
+    }
+    return ViewKit::TQblTextEditRep::Represents(cls, represented);
+}
+
+Rtl::Variant TZDInPlaceFloatEditRep::GetData() {
+    if (auto* edit = dynamic_cast<TZDInPlaceFloatEdit*>(Control())) return Rtl::Variant(edit->Value());
+    return ViewKit::TQblTextEditRep::GetData();
+}
+
+void TZDInPlaceFloatEditRep::SetDataPrim(const Rtl::Variant& value) {
+    auto* edit = dynamic_cast<TZDInPlaceFloatEdit*>(Control());
+    if (edit && value.IsNumeric())
+        edit->SetValue(value.AsDouble());
+    else
+        ViewKit::TQblTextEditRep::SetDataPrim(value);
 }
 
 // ---- Colour editor and pop-up

@@ -9,11 +9,13 @@
 #include "platform/rtl/Variant.h"
 #include "platform/ui/uikit/TreeList.h"
 #include "ui/shell/samples/fPropertyEditor.h"
+#include "ui/viewkit/ViewKitControls.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class QPainter;
 class QWidget;
 
 namespace BaseViews {
@@ -166,9 +168,27 @@ public:
     static bool ValueToColor(const Rtl::Variant& value, std::uint32_t& color);
     // The centred square swatch inside a cell rectangle.
     static UiKit::TRect SwatchRect(const UiKit::TRect& cell);
+    // Draws a cell: the background over the whole cell, then the swatch of the value's colour when it has one.
+    static void PaintCell(QPainter* painter, const UiKit::TRect& cell, const Rtl::Variant& value,
+                          std::uint32_t background);
 };
 
 class TdxColorPopup;
+
+// The representative of the floating-point cell editor: brokers read and write its value as a number.
+class TZDInPlaceFloatEditRep : public ViewKit::TQblTextEditRep {
+public:
+    using ViewKit::TQblTextEditRep::TQblTextEditRep;
+    static constexpr const char* RepName = "TZDInPlaceFloatEditRep";
+    // The float editor and its descendants, reported as the float editor; else as for text edits.
+    static bool Represents(const Rtl::TClassInfo& cls, const Rtl::TClassInfo** represented);
+    // The editor's value as a double.
+    Rtl::Variant GetData() override;
+
+protected:
+    // A number sets the editor's value; anything else is taken as text.
+    void SetDataPrim(const Rtl::Variant& value) override;
+};
 
 // The drop-down editor of a colour cell.
 class TdxInplaceTreeListColorEdit : public UiKit::TControl {

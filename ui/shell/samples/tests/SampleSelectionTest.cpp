@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QImage>
+#include <QTreeView>
 #include <QWidget>
 
 #include <set>
@@ -361,6 +363,27 @@ public:
 protected:
     void ChangedPropertyType(IPropertyType*) override { ++TypeChanges; }
 };
+
+// An editor laid out by its own constructor, as a designed frame is.
+class TTallEditor : public TPropertyEditor {
+    TN_CLASS(TTallEditor, TPropertyEditor)
+public:
+    explicit TTallEditor(Rtl::TComponent* owner = nullptr) : TPropertyEditor(owner) { SetHeight(37); }
+};
+
+TEST_F(SampleSelection, AnEditorsDesiredHeightIsItsClientHeightWhenLoaded) {
+    auto* tall = Rtl::New<TTallEditor>(Owner);
+    EXPECT_EQ(tall->ClientHeight(), 37);
+    EXPECT_EQ(tall->GetDesiredHeight(), 37);
+    // Resizing later leaves the desired height; setting it replaces it.
+    tall->SetHeight(80);
+    EXPECT_EQ(tall->GetDesiredHeight(), 37);
+    tall->SetDesiredHeight(50);
+    EXPECT_EQ(tall->GetDesiredHeight(), 50);
+    // The plain editor's frame has no height.
+    TPropertyEditor* plain = SampleEditorFactory()->CreatePropertyEditor(Owner, Type("Notes").get(), -1);
+    EXPECT_EQ(plain->GetDesiredHeight(), 0);
+}
 
 TEST_F(SampleSelection, PropertyEditorsRefreshOncePerBracketAndShowReadOnlyFromAPropertyOrItsType) {
     auto* editor = Rtl::New<TCountingEditor>(Owner);
@@ -1235,6 +1258,227 @@ TEST_F(SampleEditorGrid, APickInTheGridEndsTheCellsEditing) {
     EXPECT_FALSE(Tree->ActiveEditor()) << "the pick closed the editor";
     EXPECT_EQ(Prop(0, "Line Style")->GetAsString(), pick->Items[1]);
     SampleEditorFactory()->UnregisterPropertyType(Type("Line Style").get());
+}
+
+// Registers a type's column class for one test.
+struct TColumnRegistration {
+    Intf<IPropertyType> Type;
+    TColumnRegistration(IPropertyType* type, UiKit::TComponentClass column) : Type(type) {
+        SampleEditorFactory()->RegisterPropertyType(type, nullptr, nullptr, column);
+    }
+    ~TColumnRegistration() { SampleEditorFactory()->UnregisterPropertyType(Type.get()); }
+};
+
+TEST_F(SampleSelection, TheFloatEditorHasItsOwnRepresentative) {
+    struct TCase {
+        const Rtl::TClassInfo* Class;
+        ViewKit::TQblRepClass Rep;
+        const Rtl::TClassInfo* Represented;
+    };
+    const TCase cases[] = {
+        {&TZDInPlaceFloatEdit::StaticClass(), ViewKit::RepClass<TZDInPlaceFloatEditRep>(), &TZDInPlaceFloatEdit::StaticClass()},
+        {&TZDFloatEdit::StaticClass(), ViewKit::RepClass<TZDInPlaceFloatEditRep>(), &TZDInPlaceFloatEdit::StaticClass()},
+        // Other edits get the text-edit answer from the float representative, registered last.
+        {&UiKit::TEdit::StaticClass(), ViewKit::RepClass<TZDInPlaceFloatEditRep>(), &UiKit::TEdit::StaticClass()},
+        {&UiKit::TLabel::StaticClass(), nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        const Rtl::TClassInfo* represented = nullptr;
+        EXPECT_EQ(ViewKit::ComponentRepFactory().FindRepClass(*c.Class, &represented), c.Rep) << c.Class->ClassName();
+        EXPECT_EQ(represented, c.Represented) << c.Class->ClassName();
+    }
+    // A number sets the editor's value, other data its text; the value comes back as a double.
+    auto* edit = Rtl::New<TZDInPlaceFloatEdit>(Owner);
+    std::unique_ptr<ViewKit::TQblComponentRep> rep = ViewKit::ComponentRepFactory().CreateRep(edit);
+    ASSERT_TRUE(dynamic_cast<TZDInPlaceFloatEditRep*>(rep.get()));
+    rep->SetData(Rtl::Variant(0.5));
+    EXPECT_EQ(edit->Value(), 0.5);
+    rep->SetData(Rtl::Variant(std::string("12")));
+    EXPECT_EQ(edit->Text(), "12");
+    const Rtl::Variant data = rep->GetData();
+    EXPECT_EQ(data.VarType(), Rtl::varDouble);
+    EXPECT_EQ(data.AsDouble(), 12.0);
+    // A plain edit's data stays its text.
+    auto* plain = Rtl::New<UiKit::TEdit>(Owner);
+    std::unique_ptr<ViewKit::TQblComponentRep> text = ViewKit::ComponentRepFactory().CreateRep(plain);
+    ASSERT_TRUE(text);
+    text->SetData(Rtl::Variant(0.5));
+    EXPECT_EQ(plain->Text(), Rtl::VarToStr(Rtl::Variant(0.5)));
+    EXPECT_TRUE(text->GetData().IsString());
+}
+
+TEST_F(SampleEditorGrid, AFloatCellEditsInPlaceThroughTheEditorsRepresentative) {
+    TColumnRegistration registration(Type("Notes").get(), UiKit::ComponentClass<TZDTreeListFloatColumn>());
+    Type("Notes")->SetShowInTable(true);
+    Pump();
+    const int column = ColumnOf("Notes");
+    ASSERT_GE(column, 0) << ::testing::PrintToString(Captions());
+    ASSERT_TRUE(dynamic_cast<TZDTreeListFloatColumn*>(Broker->ColumnComponent("tlcNotes")));
+    Prop(0, "Notes")->SetAsString("1.5");
+    Tree->Widget()->resize(800, 300);
+    struct TCase {
+        std::string Typed;
+        std::string Stored; // empty: refused, the old value stays
+    };
+    const TCase cases[] = {{"2.75", "2.75"}, {"", "0"}, {"12abc", ""}, {"-1e-3", "-0.001"}};
+    for (const TCase& c : cases) {
+        const std::string before = Prop(0, "Notes")->GetAsString();
+        ASSERT_TRUE(Tree->EditCell(0, column)) << c.Typed;
+        auto* edit = dynamic_cast<TZDInPlaceFloatEdit*>(UiKit::TControl::FromWidget(Tree->ActiveEditor()));
+        ASSERT_TRUE(edit) << "the cell's in-place editor is the float editor";
+        // The representative put the cell's value in.
+        EXPECT_DOUBLE_EQ(edit->Value(), std::stod(before));
+        edit->SetText(c.Typed);
+        Tree->PostEditor();
+        if (c.Stored.empty()) {
+            EXPECT_NE(Tree->LastEditError.find("is not a valid floating point value"), std::string::npos) << c.Typed;
+            EXPECT_EQ(Prop(0, "Notes")->GetAsString(), before) << c.Typed;
+        } else {
+            EXPECT_EQ(Tree->LastEditError, "") << c.Typed;
+            EXPECT_EQ(Prop(0, "Notes")->GetAsString(), c.Stored) << c.Typed;
+            EXPECT_EQ(Tree->CellText(0, column), c.Stored) << c.Typed;
+        }
+    }
+    Type("Notes")->SetShowInTable(false);
+}
+
+TEST_F(SampleEditorGrid, ReadOnlyColumnsSitInTheFirstBandAndEmptyBandsAreHidden) {
+    auto bandsOf = [&] {
+        std::vector<int> b;
+        for (int i = 0; i < Tree->ColumnCount(); ++i) b.push_back(Tree->Column(i).Band);
+        return b;
+    };
+    // One band: every column in it.
+    const std::vector<int> single = bandsOf();
+    EXPECT_TRUE(std::all_of(single.begin(), single.end(), [](int b) { return b == 0; }));
+    Tree->Bands = {"Filters", "Properties", "Spare"};
+    Broker->RebuildColumnMap();
+    ASSERT_EQ(Tree->Column(1).Caption, "Filter combination");
+    const std::vector<int> bands = bandsOf();
+    for (int i = 0; i < Tree->ColumnCount(); ++i)
+        EXPECT_EQ(bands[static_cast<std::size_t>(i)], Tree->Column(i).ReadOnly ? 0 : 1) << Tree->Column(i).Caption;
+    EXPECT_TRUE(Tree->BandVisible(0));
+    EXPECT_TRUE(Tree->BandVisible(1));
+    EXPECT_FALSE(Tree->BandVisible(2));
+    // One channel: the read-only channel-name column goes and its band with it.
+    SelectChannels({0});
+    Pump();
+    Chart->SelectAll(sdAll);
+    ASSERT_EQ(ColumnOf("Filter combination"), -1);
+    const std::vector<int> after = bandsOf();
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int b) { return b == 1; })) << ::testing::PrintToString(after);
+    EXPECT_FALSE(Tree->BandVisible(0));
+    EXPECT_TRUE(Tree->BandVisible(1));
+}
+
+// Counts what the grid's view is told.
+struct TViewLog {
+    int Resets = 0, Headers = 0, WholeTable = 0;
+    void Watch(UiKit::TTreeList* tree) {
+        auto* view = tree->Widget()->findChild<QTreeView*>();
+        ASSERT_TRUE(view);
+        QAbstractItemModel* model = view->model();
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++Resets; });
+        QObject::connect(model, &QAbstractItemModel::headerDataChanged, [this] { ++Headers; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, [this, model](const QModelIndex& a, const QModelIndex& b) {
+            if (a.row() == 0 && a.column() == 0 && b.row() == model->rowCount() - 1 && b.column() == model->columnCount() - 1)
+                ++WholeTable;
+        });
+    }
+};
+
+TEST_F(SampleEditorGrid, ColumnsMoveInsideOneUpdateBracketKeepingWidthsAndSelection) {
+    // The grid alone: three moves in a bracket are shown once, at its end, and the selected rows stay selected.
+    {
+        TViewLog log;
+        log.Watch(Tree);
+        const std::vector<std::string> before = Captions();
+        ASSERT_GE(before.size(), 4u);
+        Tree->SetRowSelected(2, true);
+        Tree->BeginUpdate();
+        Tree->MoveColumn(0, 3);
+        Tree->MoveColumn(0, 2);
+        Tree->MoveColumn(3, 0);
+        EXPECT_EQ(log.Headers, 0);
+        Tree->EndUpdate();
+        EXPECT_EQ(log.Headers, 1);
+        EXPECT_EQ(log.WholeTable, 1);
+        EXPECT_EQ(log.Resets, 0);
+        EXPECT_TRUE(Tree->RowSelected(2));
+        std::vector<std::string> expected = before;
+        std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 4);
+        std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+        std::rotate(expected.begin(), expected.begin() + 3, expected.begin() + 4);
+        EXPECT_EQ(Captions(), expected);
+    }
+    // The broker's own columns again.
+    Broker->RebuildColumnMap();
+    // The broker: a new table order moves the column in place, keeping every column's width.
+    const int name = ColumnOf("Sample Name");
+    ASSERT_GT(name, ColumnOf("Color"));
+    Tree->SetColumnWidth(name, 123);
+    TViewLog log;
+    log.Watch(Tree);
+    Type("Sample Name")->SetTableOrder(0);
+    Pump();
+    const int moved = ColumnOf("Sample Name");
+    EXPECT_LT(moved, ColumnOf("Color")) << ::testing::PrintToString(Captions());
+    EXPECT_EQ(ColumnOf("Filter combination"), 1);
+    EXPECT_EQ(Tree->ColumnWidth(moved), 123);
+    EXPECT_EQ(Broker->PropNameFromColIndex(moved), "Sample Name");
+    EXPECT_EQ(Tree->CellText(0, moved), Prop(0, "Sample Name")->GetAsString());
+    EXPECT_EQ(log.Headers, 1);
+}
+
+TEST_F(SampleEditorGrid, RowsSelectedInOneBracketAreHeldAsMergedRanges) {
+    auto* view = Tree->Widget()->findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(Tree->NodeCount(), 8);
+    // The whole selection was copied in one bracket: one range.
+    EXPECT_EQ(view->selectionModel()->selection().size(), 1);
+    EXPECT_EQ(Tree->GetSelectedRowCount(), 8);
+    Tree->BeginUpdate();
+    for (int r = 0; r < 8; ++r) Tree->SetRowSelected(r, r != 3);
+    // Inside the bracket the grid answers with what it was told.
+    EXPECT_FALSE(Tree->RowSelected(3));
+    EXPECT_TRUE(Tree->RowSelected(4));
+    EXPECT_EQ(Tree->GetSelectedRowCount(), 7);
+    Tree->EndUpdate();
+    EXPECT_EQ(view->selectionModel()->selection().size(), 2);
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(Tree->RowSelected(r), r != 3) << r;
+    // The bracket's selection reaches the view quietly: the selection list keeps its own state.
+    EXPECT_TRUE(Source->GetSelectedSampleInfo()->GetXItemSelected(3));
+    // A range chosen by a person is one range too.
+    Tree->StartRange(1);
+    Tree->EndRange(5);
+    EXPECT_EQ(view->selectionModel()->selection().size(), 1);
+    EXPECT_EQ(Tree->GetSelectedRowCount(), 5);
+}
+
+TEST_F(SampleEditorGrid, TheColourColumnPaintsItsSwatchInTheGrid) {
+    SelectChannels({0});
+    Pump();
+    Chart->SelectAll(sdAll);
+    Chart->SetXItemSelected(1, false);
+    const int column = ColumnOf("Color");
+    ASSERT_GE(column, 0);
+    ASSERT_TRUE(Tree->Column(column).CustomPaint);
+    Rtl::As<ISampleColorProperty>(Prop(1, "Color"))->SetColor(0x0080FF); // 0x00BBGGRR: orange
+    QWidget* box = Tree->Widget();
+    box->resize(900, 300);
+    box->show();
+    Pump();
+    auto* view = box->findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    const QRect cell = view->visualRect(view->model()->index(1, column));
+    ASSERT_TRUE(cell.isValid());
+    const QImage image = view->viewport()->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    auto pixel = [&](int x, int y) { return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+    EXPECT_EQ(pixel(cell.center().x(), cell.center().y()), QColor(0xFF, 0x80, 0x00)) << "the swatch";
+    EXPECT_EQ(pixel(cell.left() + 1, cell.center().y()), QColor::fromRgba(Tree->CellStyle(1, column).Color))
+        << "the cell's background beside the swatch";
+    box->hide();
 }
 
 TEST_F(SampleSelection, AHighlightedColumnColoursItsCellsWithText) {
