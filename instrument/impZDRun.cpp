@@ -193,6 +193,14 @@ TEMRunProgram::~TEMRunProgram() {
     if (FModeStrings) FModeStrings->Free();
 }
 
+const Rtl::TPropertyTable& TEMRunProgram::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TEMRunProgram>()
+            .ReadOnly("Segments", [](TEMRunProgram& p) { return p.GetSegments(); })
+            .Build();
+    return table;
+}
+
 void TEMRunProgram::Constructed() {
     FSegments = Rtl::As<IEMRunSegmentList>(Model()->CreateObject(&TEMRunSegmentList::StaticClass(), AsEMRoot(), ""));
     FModeStrings = Rtl::New<Rtl::TStringList>();

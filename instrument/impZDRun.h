@@ -7,6 +7,7 @@
 #include "model/impDUDuvModel.h"
 #include "model/impAcquisitionTable.h"
 #include "model/impTemperatureLog.h"
+#include "model/intRunFacts.h"
 #include "model/samples/impAcquisitionStore.h"
 
 #include <atomic>
@@ -89,6 +90,8 @@ class TEMRunProgram : public BaseModel::TEMNamedObject, public virtual BaseModel
     TN_CLASS(TEMRunProgram, BaseModel::TEMNamedObject, BaseModel::IEMRunProgram)
     TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
 public:
+    // Segments (read only): what a report's segment list follows under its program.
+    static const Rtl::TPropertyTable& PublishedProperties();
     ~TEMRunProgram() override;
     void Constructed() override;
 
@@ -360,10 +363,11 @@ class TEMRun : public BaseModel::TEMPersistentProperty,
                public BaseModel::IEMRunInternal,
                public intZDInstrument::IPolicyValidation,
                public BaseModel::IRunAcquisitions,
-               public BaseModel::IRawAcquisitionSource {
+               public BaseModel::IRawAcquisitionSource,
+               public BaseModel::IRunFacts {
     TN_CLASS(TEMRun, BaseModel::TEMPersistentProperty, intZDInstrument::IEMRun, BaseModel::IBaseRun,
              BaseModel::IEMRunInternal, intZDInstrument::IPolicyValidation, BaseModel::IRunAcquisitions,
-             BaseModel::IRawAcquisitionSource)
+             BaseModel::IRawAcquisitionSource, BaseModel::IRunFacts)
     TN_FORWARD_IINTERFACE(BaseModel::TEMPersistentProperty)
 public:
     static std::uint16_t StaticClassVersion() { return 7; }
@@ -420,9 +424,9 @@ public:
     void SetTechnician(const std::string& value);
     std::string GetNotes() { return FNotes; }
     void SetNotes(const std::string& value);
-    std::string GetLotNo() { return FLotNo; }
+    std::string GetLotNo() override { return FLotNo; }
     void SetLotNo(const std::string& value);
-    std::string GetTestID() { return FTestID; }
+    std::string GetTestID() override { return FTestID; }
     void SetTestID(const std::string& value);
     std::string GetUserColorCompID() { return FUserColorCompID; }
     void SetUserColorCompID(const std::string& value);

@@ -3,6 +3,7 @@
 #include "analysis/ui/ExperimentReport.h"
 
 #include "analysis/ui/ExperimentReportObjectSources.h"
+#include "foundation/base/objects/QblDataList.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/impDUDuvModel.h"
 #include "model/intRun.h"
@@ -361,13 +362,29 @@ void TEMExperimentReport::ApplyReportTemplate() {
     }
     Intf<ISampleSubsetList> subsets = SubsetsOf(FExperiment);
     Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(FExperiment);
-    subset->SetMasterList(data ? Rtl::Supports<ISampleList>(data->GetSamples()).get() : nullptr);
+    Intf<ISampleList> samples = data ? Rtl::Supports<ISampleList>(data->GetSamples()) : nullptr;
+    if (!samples && subsets)
+        if (Intf<ISampleSubset> all = subsets->GetDefaultSubset()) samples = all->GetMasterList();
+    // The template keeps its subset (it may be refused here and applied elsewhere): the experiment is offered a
+    // copy over its own samples.
     std::string name = NameOf(subset.get());
-    Intf<ISampleSubset> held = subsets ? subsets->AddSubset(subset.get(), name) : nullptr;
+    Intf<ISampleSubset> offered =
+        Rtl::Supports<ISampleSubset>(intDUDuvModelSvc::ExpModel()->CreateObject("SampleSubset", nullptr, name));
+    offered->SetForAnalysis(subset->GetForAnalysis());
+    offered->SetForReport(subset->GetForReport());
+    offered->SetMasterList(samples.get());
+    offered->SetUseAllSamples(subset->GetUseAllSamples());
+    if (!subset->GetUseAllSamples()) {
+        Rtl::TOwned<BaseRuntime::TIntegerSet> positions = Rtl::NewOwned<BaseRuntime::TIntegerSet>();
+        subset->GetSamplePositions(positions.get());
+        offered->AssignSamplePositionSet(positions.get(), false);
+    }
+    Intf<ISampleSubset> held = subsets ? subsets->AddSubset(offered.get(), name) : nullptr;
     if (!held)
         throw EReportException("Subset contained in template cannot be added to the experiment - \"" + name + "\".",
                                1262, NelkoES_Info);
-    FSelectedSubset = held;
+    // The sections print the template's subset: they are made again for it before the template's layout is merged.
+    SetSelectedSubset(held.get());
     // The reported object keeps a subset of that name holding the same samples.
     Intf<IExperimentDataSource> reported = Rtl::Supports<IExperimentDataSource>(GetReportedObject());
     Intf<ISampleSubsetList> reportedSubsets = reported ? Rtl::Supports<ISampleSubsetList>(reported->GetSubsets()) : nullptr;

@@ -3,8 +3,11 @@
 #include "analysis/ui/ExperimentReportObjectSources.h"
 
 #include "model/intPolicy.h"
+#include "foundation/framework/services/intService.h"
 #include "model/intPropertyTypes.h"
 #include "model/intRun.h"
+#include "model/intRunFacts.h"
+#include "persistence/intDUDuvProvider.h"
 #include "persistence/intZDDatabase.h"
 #include "platform/rtl/SysUtils.h"
 #include "ui/shell/intZDCoreUI.h"
@@ -41,6 +44,23 @@ std::string Joined(Rtl::TStrings* list) {
 }
 
 std::string DateText(double value) { return BaseViews::intZDCoreUI::DateToEMstr(value); }
+
+// Whether the experiment-provider service is loaded and its persistence manager keeps the diagnostic policy:
+// only then may an experiment's valid policy describe the experiment.
+bool DiagnosticStore() {
+    Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
+    Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
+    Intf<BaseRuntime::IService> service;
+    try {
+        if (manager) service = manager->FindService(BaseStore::IEMExpProvider::IID);
+    } catch (const BaseRuntime::ENelkoException&) {
+        return false; // not loaded
+    }
+    Intf<BaseStore::IEMExpProvider> provider = service ? Rtl::Supports<BaseStore::IEMExpProvider>(service) : nullptr;
+    Intf<IPersistenceMgr> store = provider ? provider->GetPersistenceMgr() : nullptr;
+    Intf<IPersistencePolicy> policy = store ? store->GetPolicy() : nullptr;
+    return policy && policy->GetPolicyType() == BaseStore::pptDiagnostic;
+}
 } // namespace
 
 // ---- TExperimentObjectSource
@@ -61,6 +81,7 @@ Variant TExperimentObjectSource::GetExpPropertyValue(IEMExperiment* experiment, 
     Intf<IEMPersistent> persistent = Rtl::Supports<IEMPersistent>(experiment);
     Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(experiment);
     Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
+    Intf<IRunFacts> facts = Rtl::Supports<IRunFacts>(run);
     switch (index) {
     case 0: return persistent ? Variant(DateText(persistent->GetCreated())) : Variant::Null();
     case 1: return persistent ? Variant(DateText(persistent->GetLastModified())) : Variant::Null();
@@ -73,6 +94,8 @@ Variant TExperimentObjectSource::GetExpPropertyValue(IEMExperiment* experiment, 
     case 8: return persistent ? Variant(persistent->GetSWVersion()) : Variant::Null();
     case 9: return Variant(experiment->GetMacroStatus());
     case 10: {
+        // The instrument model's runs tell their start (0 before it); others may publish it.
+        if (facts) return Variant(DateText(facts->GetStartTime()));
         Variant start = RunProperty(run.get(), "StartTime");
         return start.IsNull() || start.IsEmpty() ? Variant::Null() : Variant(DateText(start.AsDouble()));
     }
@@ -83,8 +106,8 @@ Variant TExperimentObjectSource::GetExpPropertyValue(IEMExperiment* experiment, 
             return Variant::Null();
         }
     case 12: return Variant(std::string(CarouselPlaceholder));
-    case 13: return RunProperty(run.get(), "TestID");
-    case 14: return RunProperty(run.get(), "LotNumber");
+    case 13: return facts ? Variant(facts->GetTestID()) : RunProperty(run.get(), "TestID");
+    case 14: return facts ? Variant(facts->GetLotNo()) : RunProperty(run.get(), "LotNumber");
     case 15:
         try {
             return run ? Variant(run->GetUserColorCompID()) : Variant::Null();
@@ -174,7 +197,7 @@ std::string TExperimentHeaderSource::GetPropertyName(int index) {
 
 Variant TExperimentHeaderSource::DoGetValue(int, const std::string& property) {
     if (!FExperiment || !Rtl::SameText(property, "DiagnosticStatus")) return Variant::Null();
-    if (FExperiment->IsValidPolicy())
+    if (DiagnosticStore() && FExperiment->IsValidPolicy())
         if (Intf<IPolicy> policy = FExperiment->GetPolicy()) return Variant(policy->GetValidDescription());
     return Variant(std::string("User Developed or Modified Test Method"));
 }

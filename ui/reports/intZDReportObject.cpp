@@ -42,6 +42,11 @@ void TEMReportObjectIntf::BeforeDestruction() {
     BaseRuntime::TNelkoIntfRoot::BeforeDestruction();
 }
 
+void TEMReportObjectIntf::AddSections(IEMReport*, IEMSectionListExt*) {
+    if (!FControlOwner) return;
+    for (int i = 0; i < FControlOwner->ComponentCount(); ++i) FControlOwner->Components(i)->SetName(std::string());
+}
+
 void TEMReportObjectIntf::Initialize(Rtl::IInterface* reportObject, IEMReportService* service) {
     FReportObject = reportObject;
     FReportService = service;

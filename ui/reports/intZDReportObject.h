@@ -29,7 +29,9 @@ public:
     void BeforeDestruction() override;
 
     // IEMReportObjectIntf
-    void AddSections(IEMReport* report, IEMSectionListExt* sections) override {}
+    // A report rebuilds its sections through the same object: the sources of the previous build give up their
+    // names to the new ones; they stay until this object goes, as the old subsections may still be referred to.
+    void AddSections(IEMReport* report, IEMSectionListExt* sections) override;
     void Initialize(Rtl::IInterface* reportObject, IEMReportService* service) override;
 
     Rtl::Intf<Rtl::IInterface> GetReportObject() const { return FReportObject; }

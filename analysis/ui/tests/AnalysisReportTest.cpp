@@ -237,6 +237,11 @@ TEST_F(ExperimentReportTest, TheExperimentsSectionsGetTheirSourcesAndTheAnalyses
     Rtl::Supports<IEMExperimentReport>(report)->SetSelectedSubset(empty.get());
     EXPECT_EQ(report->GetSections().size(), 1u);
     EXPECT_EQ(SourceOf(report.get(), "EMSample"), nullptr);
+    // The rebuilt sections have their sources again.
+    for (const char* cls : {"Experiment", "Run", "Instrument", "Run Program", "RunSegment"})
+        EXPECT_NE(SourceOf(report.get(), cls), nullptr) << cls;
+    ASSERT_NE(SourceOf(report.get(), "Run"), run);
+    EXPECT_EQ(SourceOf(report.get(), "Run")->GetValueByName(0, "Carousel").AsString(), CarouselPlaceholder);
 }
 
 TEST_F(ExperimentReportTest, ATemplatesSubsetIsAddedOrRefusedWithItsReason) {
@@ -266,6 +271,8 @@ TEST_F(ExperimentReportTest, ATemplatesSubsetIsAddedOrRefusedWithItsReason) {
               1262);
     EXPECT_EQ(report->GetSections().size(), 1u); // its own sections stay
 
+    // The refused template keeps its subset.
+    EXPECT_EQ(Rtl::Supports<IEMList>(chosen->GetSampleList())->GetCount(), 3);
     // One without such a subset takes it and prints it.
     auto [fresh, unused] = newExperiment("Fresh run", {});
     Rtl::As<IEMList>(fresh->SampleSubsets())->Remove(Rtl::Supports<IEMRoot>(unused).get());
@@ -276,6 +283,11 @@ TEST_F(ExperimentReportTest, ATemplatesSubsetIsAddedOrRefusedWithItsReason) {
     ASSERT_TRUE(selected);
     EXPECT_EQ(Rtl::Supports<IEMNamedObject>(selected)->GetName(), "Chosen");
     EXPECT_TRUE(Rtl::As<IEMList>(fresh->SampleSubsets())->ByObjectName("Chosen"));
+    // And prints it.
+    ViewKit::TQblObjectSource* printed = SourceOf(merged.get(), "EMSample");
+    ASSERT_NE(printed, nullptr);
+    EXPECT_EQ(printed->GetRowCount(), 3);
+    EXPECT_EQ(printed->GetValueByName(0, "SubsetName").AsString(), "Chosen");
 }
 
 TEST_F(ExperimentReportTest, TheHeaderSourceTellsTheDiagnosticStatusAndRefusesOtherColumns) {
@@ -286,9 +298,8 @@ TEST_F(ExperimentReportTest, TheHeaderSourceTellsTheDiagnosticStatusAndRefusesOt
     EXPECT_FALSE(header->IsReady());
     header->SetExperiment(experiment);
     EXPECT_TRUE(header->IsReady());
-    EXPECT_EQ(header->GetValueByName(0, "DiagnosticStatus").AsString(),
-              experiment->IsValidPolicy() ? experiment->GetPolicy()->GetValidDescription()
-                                          : "User Developed or Modified Test Method");
+    EXPECT_FALSE(experiment->IsValidPolicy());
+    EXPECT_EQ(header->GetValueByName(0, "DiagnosticStatus").AsString(), "User Developed or Modified Test Method");
     EXPECT_EQ(header->GetPropertyName(0), "DiagnosticStatus");
     EXPECT_EQ(TnTest::MessageOf<EEMException>([&] { header->GetPropertyName(1); }),
               "1 is not a valid property index for TExperimentHeaderSource");
@@ -408,6 +419,89 @@ TEST_F(AnalysisReportTest, AnalysisChartsRefuseWhatIsNoAnalysis) {
     EXPECT_EQ(TnTest::MessageOf<EReportException>([&] { raw->DoSetupChart(nullptr); }),
               "Must pass an analysis to TAnalysisDesignerIntf.DoSetupChart.");
     EXPECT_EQ(ErrorOf([&] { raw->DoSetupChart(subset.get()); }), 7204);
+}
+
+} // namespace AnalysisReportTests
+
+// ---- Templates of another sample count, the status without a store, the start time
+
+#include "model/impPolicy.h"
+
+namespace AnalysisReportTests {
+
+TEST_F(ExperimentReportTest, ATemplateMadeForAnotherSampleCountIsRefusedWithTheReason) {
+    TToolAlias alias;
+    TKitChannelAnalysis* analysis = AddChannel(8);
+    ASSERT_NE(analysis, nullptr);
+    TKitExperiment* experiment = ObjectOf<TKitExperiment>(Experiments.back());
+    Intf<IEMReport> report;
+    Service->GetReport(experiment->AsEMRoot(), report);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(Rtl::Supports<IEMExperimentReportImpl>(report)->GetMaxPossibleSamples(), 96);
+    auto templateOf = [](IEMReport* stored) {
+        Intf<BaseModel::IEMTemplate> t = Rtl::As<BaseModel::IEMTemplate>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, "Report template"));
+        t->ExtractFrom(Rtl::As<IEMRoot>(Intf<IEMReport>(stored)).get(), "");
+        return t;
+    };
+    // A report that never printed an experiment keeps no sample count: its template does not fit.
+    Intf<IEMReport> unbound = Rtl::Supports<IEMReport>(impZDReport::CreateReportObject("ExperimentReport", nullptr, ""));
+    ASSERT_EQ(Rtl::Supports<IEMExperimentReportImpl>(unbound)->GetMaxPossibleSamples(), 0);
+    Intf<BaseModel::IEMTemplate> other = templateOf(unbound.get());
+    ASSERT_TRUE(Rtl::Supports<IEMExperimentReportImpl>(other->GetTplObject()));
+    Rtl::TOwned<Rtl::TStringList> reasons(Rtl::New<Rtl::TStringList>());
+    EXPECT_FALSE(Rtl::As<IEMRoot>(report)->CanApplyTemplate(other.get(), reasons.get()));
+    ASSERT_EQ(reasons->Count(), 1);
+    EXPECT_EQ(reasons->Strings(0), "Template's MaxSampleCount does not match the report's");
+    const std::size_t sections = report->GetSections().size();
+    try {
+        Rtl::As<IEMRoot>(report)->ApplyTemplate(other.get());
+        ADD_FAILURE() << "the template was applied";
+    } catch (const BaseModel::ETemplate& e) {
+        EXPECT_EQ(e.ErrorNo(), 1205);
+        EXPECT_EQ(e.Severity(), BaseRuntime::NelkoES_Warning);
+        EXPECT_NE(e.Message().find("Template's MaxSampleCount does not match the report's"), std::string::npos);
+    }
+    EXPECT_EQ(report->GetSections().size(), sections);
+    // A template of an experiment of the same sample count fits.
+    Intf<BaseModel::IEMTemplate> same = templateOf(report.get());
+    Rtl::TOwned<Rtl::TStringList> none(Rtl::New<Rtl::TStringList>());
+    EXPECT_TRUE(Rtl::As<IEMRoot>(report)->CanApplyTemplate(same.get(), none.get()));
+    EXPECT_EQ(none->Count(), 0);
+}
+
+// An experiment with a policy of the tests' own: valid with a rule that every object satisfies.
+class TGuiStatusPolicy : public BaseModel::TPolicy {
+    TN_CLASS(TGuiStatusPolicy, BaseModel::TPolicy)
+public:
+    std::string GetValidDescription() override { return "Released diagnostic method"; }
+};
+class TGuiStatusExperiment : public TKitExperiment {
+    TN_CLASS(TGuiStatusExperiment, TKitExperiment)
+public:
+    Intf<BaseModel::IPolicy> Policy;
+    Intf<BaseModel::IPolicy> GetPolicy() override { return Policy; }
+    bool IsValidPolicy() override {
+        return Policy && Policy->IsValid(Rtl::Supports<BaseRuntime::IQblStreamable>(AsEMRoot()).get());
+    }
+};
+
+TEST_F(ExperimentReportTest, AValidPolicyDoesNotDescribeTheExperimentWithoutTheExperimentStore) {
+    Intf<IEMRoot> root = Experiments.emplace_back(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TGuiStatusExperiment::StaticClass(), nullptr, "Run 3"));
+    auto* e = ObjectOf<TGuiStatusExperiment>(root);
+    ASSERT_NE(e, nullptr);
+    e->Policy = Rtl::As<BaseModel::IPolicy>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&TGuiStatusPolicy::StaticClass(), nullptr, ""));
+    e->Policy->AddRule(Rtl::As<BaseModel::IPolicyRule>(
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(&BaseModel::TPolicyRule::StaticClass(), nullptr, "")).get());
+    ASSERT_TRUE(e->IsValidPolicy());
+    Rtl::TOwned<Rtl::TComponent> owner(Rtl::New<Rtl::TComponent>(nullptr));
+    auto* header = Rtl::New<TExperimentHeaderSource>(owner.get());
+    header->SetExperiment(e);
+    // No experiment-provider service is loaded here.
+    EXPECT_EQ(header->GetValueByName(0, "DiagnosticStatus").AsString(), "User Developed or Modified Test Method");
+    e->Policy = nullptr;
 }
 
 } // namespace AnalysisReportTests
