@@ -362,16 +362,20 @@ TEST(TWaitableTimer, ChangingTheIntervalRestartsAnEnabledTimerOnly) {
     EXPECT_FALSE(timer->Enabled());
     EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 20), Core::WAIT_TIMEOUT);
 
-    timer->SetFirstInterval(300);
+    timer->SetFirstInterval(1000);
     auto start = std::chrono::steady_clock::now();
     timer->SetEnabled(true);
     std::this_thread::sleep_for(20ms);
-    timer->SetInterval(50); // restarts: first expiry now 300 ms after this moment
-    // Without the restart the timer would be signalled 300 ms after start.
-    auto until = start + 310ms;
+    timer->SetInterval(50); // restarts: first expiry now 1000 ms after this moment
+    // Without the restart the timer would be signalled 1000 ms after start. A machine so loaded that the restart
+    // itself came after that proves nothing either way.
+    const auto restarted = std::chrono::steady_clock::now();
+    auto until = start + 1010ms;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), static_cast<std::uint32_t>(std::max<long>(left.count(), 0))),
-              Core::WAIT_TIMEOUT);
+    if (restarted - start < 900ms)
+        EXPECT_EQ(
+            Core::WaitForSingleObject(timer->Handle(), static_cast<std::uint32_t>(std::max<long>(left.count(), 0))),
+            Core::WAIT_TIMEOUT);
     EXPECT_EQ(Core::WaitForSingleObject(timer->Handle(), 5000), Core::WAIT_OBJECT_0);
 }
 
