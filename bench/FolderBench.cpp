@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,16 +120,28 @@ TFolderWorld& World() {
     return *world;
 }
 
+// The CPU time of every thread of the process (the daemon's threads included), in milliseconds: on a busy
+// machine the wall time says more about the scheduler than about the load.
+double ProcessCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_LoadFolderOf1000Entries(benchmark::State& state) {
     TFolderWorld& world = World();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         world.Forget();
         state.ResumeTiming();
+        const double before = ProcessCpuMilliseconds();
         Intf<IFolder> folder = world.Mgr->LoadFolder(world.FolderId);
+        cpu += ProcessCpuMilliseconds() - before;
         if (folder->GetEntryCount() != EntryCount) state.SkipWithError("the folder lost entries");
         benchmark::DoNotOptimize(folder.get());
     }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadFolderOf1000Entries)->Unit(benchmark::kMillisecond);
 

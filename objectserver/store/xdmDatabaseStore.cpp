@@ -5,6 +5,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Vantor4 {
 
@@ -227,20 +230,75 @@ void TxdmCustomDatabaseStore::ReadRows(const std::vector<std::string>& ids, std:
     TtcNames names;
     TtcValues values;
     const std::string list = InList(ids, names, values);
+    // Rows are read in no particular order: an order would make the engine sort whole rows, each with room for a
+    // full text segment, which costs far more than the rows themselves. The segments are put in order here.
+    // The engine also moves every row in its full declared width, so Firebird hands out segments that fit a
+    // narrow column through that column and names the longer ones, which a second statement reads whole.
+    const bool narrow = FDatabase->GetDatabaseKind() == dkInterbase;
+    const std::string width = std::to_string(xdmDatabaseStore::NarrowTextLength);
+    const std::string text =
+        narrow ? "case when octet_length(t.data) <= " + width + " then cast(t.data as varchar(" + width +
+                     ") character set none) end as text_data, octet_length(t.data) as text_length"
+               : std::string("t.data as text_data");
     Intf<ItcQuery> q = FDatabase->Query(
-        "select d.id, d.data_type, b.id as binary_id, b.data as binary_data, t.seq, t.data as text_data from (data d "
-        "left outer join data_binary b on b.id=d.id) left outer join data_text t on t.id=d.id where d.id in (" +
-            list + ") order by d.id, t.seq",
+        "select d.id, d.data_type, b.id as binary_id, b.data as binary_data, t.seq, " + text +
+            " from (data d left outer join data_binary b on b.id=d.id) left outer join data_text t on t.id=d.id "
+            "where d.id in (" + list + ")",
         names, values);
+    using TSegments = std::vector<std::pair<std::int32_t, std::string>>;
+    std::map<std::string, TSegments> segments;
+    std::map<std::string, std::int32_t> longSegments; // per row, its segments too long for the narrow column
     for (q->First(); !q->GetEof(); q->Next()) {
-        const std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
+        std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
         auto [row, first] = rows.try_emplace(id);
         if (first) {
             row->second.TypeCode = Rtl::Trim(q->FieldByName("data_type")->AsString());
             row->second.HasBinaryRow = !q->FieldByName("binary_id")->IsNull();
             if (row->second.HasBinaryRow) row->second.Binary = q->FieldByName("binary_data")->AsString();
         }
-        if (!q->FieldByName("seq")->IsNull()) row->second.Text += q->FieldByName("text_data")->AsString();
+        if (q->FieldByName("seq")->IsNull()) continue;
+        if (narrow) {
+            TtcField* length = q->FieldByName("text_length");
+            if (!length->IsNull() && length->AsInteger() > static_cast<std::int32_t>(xdmDatabaseStore::NarrowTextLength)) {
+                ++longSegments[id];
+                continue;
+            }
+        }
+        segments[std::move(id)].emplace_back(q->FieldByName("seq")->AsInteger(), q->FieldByName("text_data")->AsString());
+    }
+    q = nullptr;
+    if (!longSegments.empty()) {
+        std::vector<std::string> longIds;
+        for (const auto& [id, count] : longSegments) longIds.push_back(id);
+        TtcNames longNames;
+        TtcValues longValues;
+        const std::string longList = InList(longIds, longNames, longValues);
+        Intf<ItcQuery> rest = FDatabase->Query("select id, seq, data from data_text where id in (" + longList +
+                                                   ") and octet_length(data) > " + width,
+                                               longNames, longValues);
+        for (rest->First(); !rest->GetEof(); rest->Next()) {
+            const std::string id = Rtl::Trim(rest->FieldByName("id")->AsString());
+            segments[id].emplace_back(rest->FieldByName("seq")->AsInteger(), rest->FieldByName("data")->AsString());
+            --longSegments[id];
+        }
+        // A row changed between the two statements is left out: its link reads it alone, as a lone link does.
+        for (const auto& [id, missing] : longSegments)
+            if (missing != 0) {
+                rows.erase(id);
+                segments.erase(id);
+            }
+    }
+    for (auto& [id, parts] : segments) {
+        std::string& joined = rows[id].Text;
+        if (parts.size() == 1) {
+            joined = std::move(parts.front().second);
+            continue;
+        }
+        std::sort(parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::size_t size = 0;
+        for (const auto& part : parts) size += part.second.size();
+        joined.reserve(size);
+        for (const auto& part : parts) joined += part.second;
     }
 }
 

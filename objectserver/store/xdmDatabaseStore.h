@@ -132,6 +132,9 @@ namespace xdmDatabaseStore {
 // The segment length of texts in data_text for a database kind: 32,765 for InterBase, 0 (one row, no
 // segmenting) for MySQL and NexusDB, 255 for any other.
 std::size_t TextSegmentLength(std::uint8_t databaseKind);
+// Text segments up to this length come with a batch of rows in a column of this width; longer ones are read by a
+// statement of their own (Firebird moves every row in its column's full declared width).
+inline constexpr std::size_t NarrowTextLength = 4000;
 // The record of an exception caught by the store: code 36 for the database's errors, 37 otherwise, with the
 // exception's class name and message as detail.
 Rtl::Intf<BaseRuntime::ItcError> ExceptionRecord(const std::string& identifier);

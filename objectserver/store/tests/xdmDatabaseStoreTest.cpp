@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 using namespace Vantor4;
 using BaseRuntime::ImemReadOnly;
 using BaseRuntime::ItcError;
@@ -97,6 +100,52 @@ TEST_P(xdmDatabaseStoreTest, TextsAndBinaryContentsComeBackByteForByte) {
     store->ReadBinary(bin, back, error);
     EXPECT_TRUE(back->GetIsEmpty());
     EXPECT_EQ(0, Count(Db(), "select id from data_binary where id=:id", {"id"}, {bin}));
+}
+
+// Many rows read at once give what each row read alone gives: texts of every segment count and of lengths around
+// the narrow column's width, a binary content, an empty row; on Firebird and on a database of another kind.
+TEST_P(xdmDatabaseStoreTest, ManyRowsReadAtOnceMatchRowsReadAlone) {
+    const std::size_t narrow = xdmDatabaseStore::NarrowTextLength;
+    const std::size_t lengths[] = {5, narrow - 1, narrow, narrow + 1, 32765, 32766, 32765 + narrow + 1, 70000, 0};
+    for (std::uint8_t kind : {std::uint8_t(dkInterbase), std::uint8_t(dkUnknown)}) {
+        Intf<ItcDatabase> db = kind == dkInterbase ? Intf<ItcDatabase>(Db()) : StoreTest::WithKind(Db(), kind);
+        Intf<IxdmDataStore> store = GetParam().Create(db.get());
+        auto* rowsStore = dynamic_cast<TxdmCustomDatabaseStore*>(store.get());
+        ASSERT_NE(nullptr, rowsStore);
+        Intf<ItcError> error;
+        std::vector<std::string> ids;
+        std::map<std::string, std::string> written;
+        for (std::size_t length : lengths) {
+            const std::string id = NewRow(Db());
+            std::string text = LongText(length);
+            if (length > 2) text.back() = static_cast<char>('A' + ids.size()); // each row's own last byte
+            store->WriteText(id, text, error);
+            ASSERT_TRUE(Succeeded(error)) << error->GetMessage();
+            ids.push_back(id);
+            written[id] = text;
+        }
+        const std::string bin = NewRow(Db(), "B");
+        store->WriteBinary(bin, Block(Binary()).get(), error);
+        ids.push_back(bin);
+        ids.push_back("999999999"); // no such row
+        std::map<std::string, TxdmCustomDatabaseStore::TRowContents> rows;
+        rowsStore->ReadRows(ids, rows);
+        EXPECT_EQ(ids.size() - 1, rows.size()) << int(kind);
+        EXPECT_EQ(0u, rows.count("999999999"));
+        for (const auto& [id, text] : written) {
+            ASSERT_EQ(1u, rows.count(id));
+            EXPECT_EQ("T", rows[id].TypeCode);
+            std::string alone;
+            store->ReadText(id, alone, error);
+            EXPECT_EQ(text, alone);
+            EXPECT_EQ(alone.size(), rowsStore->TextOf(rows[id]).size()) << int(kind) << " " << text.size();
+            EXPECT_TRUE(alone == rowsStore->TextOf(rows[id])) << int(kind) << " " << text.size();
+        }
+        ASSERT_EQ(1u, rows.count(bin));
+        EXPECT_EQ("B", rows[bin].TypeCode);
+        EXPECT_TRUE(rows[bin].HasBinaryRow);
+        EXPECT_TRUE(Binary() == rows[bin].Binary);
+    }
 }
 
 TEST_P(xdmDatabaseStoreTest, EmptyContentsLeaveNoRows) {
