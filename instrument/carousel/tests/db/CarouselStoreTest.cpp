@@ -632,10 +632,9 @@ TEST_F(CarouselRun, MissingSamplesAreAskedAboutAndTheAnswerDecides) {
         ASSERT_TRUE(rig.WaitForEnd()) << Reports();
         ASSERT_EQ(host.Questions.size(), 1u);
         const std::string& question = host.Questions[0];
-        EXPECT_EQ(question.rfind("The following samples were not found during the seek process:\r\n\r\nPos. 3: ", 0), 0u)
-            << question;
-        EXPECT_EQ(question.substr(question.size() - 36), "\r\n\r\nDo you want to continue the run?");
-        EXPECT_EQ(std::count(question.begin(), question.end(), '\n'), 4);
+        // The missing position with its sample's (default) name.
+        EXPECT_EQ(question, "The following samples were not found during the seek process:\r\n\r\nPos. 3: Sample 3"
+                            "\r\n\r\nDo you want to continue the run?");
         const auto lines = SimLog();
         if (!yes) {
             EXPECT_EQ(rig.Run->GetState(), rsAborted) << Reports();
