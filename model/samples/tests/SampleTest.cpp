@@ -767,13 +767,13 @@ TEST_F(ExperimentTest, AnEmptyPositionSetThroughTheSampleListIsKeptOnItsInformat
     TKitExperiment* e = Exp(root);
     Intf<IAnlsAndSampleInfo> info = e->GetAnalysisAndSampleInfo();
     auto sample = [&](int i) { return Rtl::As<IEMSample>(e->GetSamples()->GetItems(i)); };
-    const std::string name = Rtl::As<IEMNamedObject>(sample(2))->GetName();
+    const std::string name = Rtl::As<IEMSamplePosition>(sample(2))->GetName();
     root->ClearModified();
     sample(2)->SetEmptyPosition(true);
     EXPECT_TRUE(root->GetIsModified());
     EXPECT_TRUE(sample(2)->GetEmptyPosition());
     EXPECT_FALSE(sample(1)->GetEmptyPosition());
-    EXPECT_EQ(Rtl::As<IEMNamedObject>(sample(2))->GetName(), name); // the sample name property stays the user's
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(sample(2))->GetName(), name); // the sample name property stays the user's
     auto* third = dynamic_cast<TSampleInfo*>(Rtl::As<IEMRoot>(info->GetSampleInfo(2))->GetObject());
     ASSERT_NE(third, nullptr);
     EXPECT_TRUE(third->GetEmptyPosition());
