@@ -827,6 +827,11 @@ TSingleSeekMultiChActivity::TSingleSeekMultiChActivity(IEMInstrument* aInstrumen
 
 void TSingleSeekMultiChActivity::SendCommands() { SendSeek(0x0B, {FSampleNo.load()}); }
 
+void TSingleSeekMultiChActivity::DoExecute() {
+    FChannelsFound.clear();
+    TSeekSamplesActivity::DoExecute();
+}
+
 void TSingleSeekMultiChActivity::HandleProtocol(ITNReturnProtocol* aProtocol, bool& aFinished, bool& aHandled) {
     switch (FrameCommand(aProtocol)) {
     case 0x0B: {
@@ -834,6 +839,9 @@ void TSingleSeekMultiChActivity::HandleProtocol(ITNReturnProtocol* aProtocol, bo
         std::int32_t position = 0;
         std::vector<bool> channels;
         GetTNInstrument()->GetStep()->DecodeAllWaveLengthSearchResult(aProtocol, position, channels);
+        // A result shorter than the channels fails in the decoder; a position byte below the offset is as damaged.
+        if (position < 0) RangeCheckError();
+        FChannelsFound = channels;
         const bool found = std::find(channels.begin(), channels.end(), true) != channels.end();
         if (found) ++FFoundCount;
         if (TSampleSearchedMethod handler = FOnSampleSearched.Get()) handler(this, position, found);

@@ -344,13 +344,18 @@ public:
     explicit TSingleSeekMultiChActivity(IEMInstrument* aInstrument);
     std::int32_t GetSampleNo() override { return FSampleNo; }
     void SetSampleNo(std::int32_t aValue) override { FSampleNo = aValue; }
+    // What each detection channel saw at the position of the last result (empty before one and after a seek
+    // whose result was refused); read once Execute has returned.
+    std::vector<bool> GetChannelsFound() const { return FChannelsFound; }
 
 protected:
+    void DoExecute() override;
     void HandleProtocol(ITNReturnProtocol* aProtocol, bool& aFinished, bool& aHandled) override;
     void SendCommands() override;
 
 private:
     std::atomic<std::int32_t> FSampleNo{0};
+    std::vector<bool> FChannelsFound;
 };
 
 class TCrossSeekActivity : public TSeekSamplesActivity, public virtual ICrossSeekActivity {

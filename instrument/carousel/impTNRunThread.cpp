@@ -376,8 +376,11 @@ void TTNRunActivityThread::AskIfContinueWithMissingSamples() {
                     for (std::int32_t i = 0; i < list->GetCount(); ++i) {
                         Intf<BaseModel::IEMRoot> item = list->GetItems(i);
                         samples.push_back(item ? Rtl::Supports<BaseModel::IEMSample>(item) : nullptr);
+                        // An experiment's samples name themselves as sample positions (their sample-name property).
                         Intf<BaseModel::IEMNamedObject> named = item ? Rtl::Supports<BaseModel::IEMNamedObject>(item) : nullptr;
-                        names.push_back(named ? named->GetName() : std::string());
+                        Intf<BaseModel::IEMSamplePosition> position =
+                            item && !named ? Rtl::Supports<BaseModel::IEMSamplePosition>(item) : nullptr;
+                        names.push_back(named ? named->GetName() : position ? position->GetName() : std::string());
                     }
     Intf<IEMRunProgramList> programs = RunPrograms();
     const std::int32_t positions = programs ? programs->GetMaxPositionsToSeek() : 0;

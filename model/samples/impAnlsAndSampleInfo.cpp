@@ -371,6 +371,17 @@ bool TSampleFacade::NameOK(const std::string& name, std::string& message) {
     return p ? p->IsValidString(name, message) : true;
 }
 
+// The flag lives on the sample information, so it outlasts the facade and is kept with the experiment.
+bool TSampleFacade::GetEmptyPosition() {
+    auto* info = FSampleInfo ? dynamic_cast<TSampleInfo*>(Rtl::As<IEMRoot>(FSampleInfo)->GetObject()) : nullptr;
+    return info && info->GetEmptyPosition();
+}
+
+void TSampleFacade::SetEmptyPosition(bool value) {
+    if (auto* info = FSampleInfo ? dynamic_cast<TSampleInfo*>(Rtl::As<IEMRoot>(FSampleInfo)->GetObject()) : nullptr)
+        info->SetEmptyPosition(value);
+}
+
 std::string TSampleFacade::GetNotes() {
     Intf<IProperty> p = Prop("Notes");
     return p ? p->GetAsString() : std::string();

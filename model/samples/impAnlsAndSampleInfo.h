@@ -120,7 +120,7 @@ public:
     std::string GetName() override;
     void SetName(const std::string& value);
     void ClearSummaryInfo() override {}
-    bool GetEmptyPosition() override { return false; }
+    bool GetEmptyPosition() override;
     std::uint8_t GetFirstRunError() override { return 0; }
     std::string GetMatchingValue() override { return {}; }
     std::vector<double> GetMaxTempChange() override { return {}; }
@@ -132,7 +132,7 @@ public:
     Rtl::Intf<IEMList> GetSampleTargets() override { return nullptr; }
     bool NameOK(const std::string& name, std::string& message) override;
     std::int32_t Order(TSampleListSortOrder sortOrder) override;
-    void SetEmptyPosition(bool) override {}
+    void SetEmptyPosition(bool value) override;
     void SetNotes(const std::string& value) override;
     void SetPosAsStr(const std::string&) override {}
     void SetPosition(std::int32_t) override {}

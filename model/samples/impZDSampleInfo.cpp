@@ -507,6 +507,13 @@ void TSampleInfo::DoClear(bool notify, bool deep) {
     TEMRoot::DoClear(notify, deep);
     FBasePosition = -1;
     FContainerPosition = -1;
+    FEmptyPosition = false;
+}
+
+void TSampleInfo::SetEmptyPosition(bool value) {
+    if (value == FEmptyPosition) return;
+    FEmptyPosition = value;
+    Modified(AsEMRoot(), "EmptyPosition", mtUpdate);
 }
 
 void TSampleInfo::DoNotifyParent(IEMRoot* target, const std::string& propertyName, TModificationType type) {
@@ -526,6 +533,8 @@ void TSampleInfo::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, 
             FSampleProperties = list;
             SetupChildModification(Rtl::As<IEMRoot>(list).get());
         }
+        FEmptyPosition = !reader->OptionsAreSet(TEMSample::TemplateStreamOption) &&
+                         reader->ReadBoolean("EmptyPosition", false);
         const std::int32_t position = reader->ReadInteger("ContainerPosition", 0);
         FContainerPosition = -2; // the setter hands the position on even when it is unchanged
         SetContainerPosition(position);
@@ -547,6 +556,8 @@ void TSampleInfo::SaveToStream(IQblStreamWriter* writer, Rtl::TObject* owner) {
     writer->WriteBoolean(FSampleProperties != nullptr, "HasSampleProperties");
     if (FSampleProperties)
         writer->WriteObject(Rtl::Supports<IQblStreamable>(FSampleProperties).get(), this, "SampleProperties");
+    if (FEmptyPosition && !writer->OptionsAreSet(TEMSample::TemplateStreamOption))
+        writer->WriteBoolean(true, "EmptyPosition");
 }
 
 // ---- TSampleInfoList

@@ -207,6 +207,11 @@ public:
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
+    // The position is flagged as holding no sample (a run's seek sets it; the sample facade reads and sets it).
+    // Stored only while set and outside template streams, so experiments without empty positions keep their form.
+    bool GetEmptyPosition() const { return FEmptyPosition; }
+    void SetEmptyPosition(bool value);
+
 protected:
     void DoClear(bool notify, bool deep) override;
     void DoNotifyParent(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
@@ -228,6 +233,7 @@ private:
     Rtl::Intf<IPropertyTypeList> FDefaultChannelPropertyTypes;
     Rtl::Intf<IPropertyTypeList> FDefaultSamplePropertyTypes;
     Rtl::Intf<IPropertyList> FSampleProperties;
+    bool FEmptyPosition = false;
 };
 
 class TSampleInfoList : public TEMList, public ISampleInfoList, public IExpDataAware {

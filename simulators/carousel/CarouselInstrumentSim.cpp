@@ -71,8 +71,11 @@
 //   and starts temperature readings (0xF2, one per second, 10 degrees a reading towards the target, from 25);
 //   the run-mode command (13) with 0 or a switch to the step processor stops them. The step processor's cross
 //   seek (0x09 count, threshold) reports every position (0x0A) and ends with 0x09: the count and the filled
-//   positions; its single seek (0x08 position) reports the position and ends with 0x08; a stop (0xF1 code 3)
-//   during a seek ends it with 0x37 and the final return. The programs downloaded to the temperature processor
+//   positions; its single seek (0x08 position) reports the position and ends with 0x08; its multi-channel single
+//   seek (0x0B position) reports a temperature (0x32) and, after two seconds, ends with 0x0B: the position (on the
+//   1.3 family two bytes of its own follow) and one flag per channel for six channels, "!" where that channel sees
+//   a filled position; a stop (0xF1 code 3) during a seek ends it with 0x37 and the final return (for 0x0B: the
+//   position seen by no channel). The programs downloaded to the temperature processor
 //   (command 8, one line per program and per segment) run after the start (0xF1 code 2): 0x35 (calibration
 //   values), then per program 0xFD, per cycle and segment 0xFF, 0x32, and per acquisition (one in a segment of
 //   single or step acquisition, three in one of continuous acquisition) one 0x33 per filled position and 0x34;
@@ -84,8 +87,10 @@
 //   time-scale=PCT       the instrument's waits in percent of real time
 //   filled=P,P,...       the carousel positions (0-based) holding a capillary (default: every position sought)
 //   adjust=stuck         the temperature readings stay 5 degrees above the target
-//   seek-abort           a cross seek reports one position, then 0x37 and its final return
-//   seek-data=HEX        the data bytes of the cross seek's final return, as given
+//   seek-abort           a cross seek reports one position, then 0x37 and its final return; a multi-channel
+//                        seek its temperature, then 0x37 and its final return
+//   seek-data=HEX        the data bytes of the cross seek's or the multi-channel seek's final return, as given
+//   seek-channels=C,...  the channels (0-based) that see a filled position in a multi-channel seek (default all)
 //   no-calibration       no 0x35 before the measurements
 //   corrupt-measurement=N  the N-th measurement frame (from 1) goes out with a wrong check character
 //   program-pause=MS     the instrument pauses MS before each program after the first (a temperature every 2 s)
@@ -177,6 +182,7 @@ struct TSwitches {
     bool AdjustStuck = false;
     bool SeekAbort = false;
     std::string SeekData;
+    std::vector<int> SeekChannels{0, 1, 2, 3, 4, 5};
     bool NoCalibration = false;
     int CorruptMeasurement = -1;
     int ProgramPause = 0;
@@ -641,6 +647,7 @@ Clock::time_point gNextReading;
 enum class TEngine { Idle, Seek, Run };
 TEngine gEngine = TEngine::Idle;
 unsigned char gSeekFinal = 0x09;
+Bytes gSeekStopData{0x20}; // the final return's data after a stop
 struct TOut {
     Bytes Frame;
     int PauseMs = 0; // a pause of the instrument instead of a frame
@@ -742,10 +749,48 @@ void StartSingleSeek(int position) {
     gNextOut = Clock::now() + std::chrono::milliseconds(Scaled(100));
 }
 
+// The data of a multi-channel result: the position, on the 1.3 family two bytes of its own, then one flag per
+// channel ("!" seen, " " not) for six channels.
+Bytes MultiChannelData(int position, bool filled) {
+    Bytes d{static_cast<unsigned char>(position + 32)};
+    if (Family13()) d.insert(d.end(), {32, 32});
+    for (int c = 0; c < 6; ++c) {
+        const bool seen = filled && std::find(gSw.SeekChannels.begin(), gSw.SeekChannels.end(), c) != gSw.SeekChannels.end();
+        d.push_back(seen ? '!' : ' ');
+    }
+    return d;
+}
+
+void StartMultiChannelSeek(int position) {
+    gOut.clear();
+    gEngine = TEngine::Seek;
+    gSeekFinal = 0x0B;
+    gSeekStopData = MultiChannelData(position, false);
+    const std::vector<int> filled = FilledOf(32);
+    const bool found = std::find(filled.begin(), filled.end(), position) != filled.end();
+    Push(0x32, TemperatureData(40));
+    if (gSw.SeekAbort) {
+        Push(0x37);
+        Push(0x0B, gSeekStopData);
+        return;
+    }
+    Bytes result = MultiChannelData(position, found);
+    if (!gSw.SeekData.empty()) {
+        result.clear();
+        for (std::size_t i = 0; i + 1 < gSw.SeekData.size(); i += 2)
+            result.push_back(static_cast<unsigned char>(std::stoul(gSw.SeekData.substr(i, 2), nullptr, 16)));
+    }
+    // The search over the channels takes the instrument a while: the result comes after a pause, so that a stop
+    // can still reach the seek.
+    gOut.push_back({Bytes(), 2000});
+    Push(0x0B, result);
+    gNextOut = Clock::now() + std::chrono::milliseconds(Scaled(100));
+}
+
 void StopSeek() {
     gOut.clear();
     Push(0x37);
-    Push(gSeekFinal, gSeekFinal == 0x09 ? Bytes{0x20} : Bytes{0x20});
+    Push(gSeekFinal, gSeekFinal == 0x0B ? gSeekStopData : Bytes{0x20});
 }
 
 void RunChunk() {
@@ -877,6 +922,7 @@ bool EngineCommand(char address, unsigned char command, const Bytes& data) {
     switch (command) {
     case 0x09: StartCrossSeek(arg(0)); return true;
     case 0x08: StartSingleSeek(arg(0)); return true;
+    case 0x0B: StartMultiChannelSeek(arg(0)); return true;
     case 241: ControlCode(arg(0)); return true;
     case 6:
         gCalibrationMode = arg(0) == 1;
@@ -1224,6 +1270,15 @@ void ParseSwitch(const std::string& arg) {
     } else if (name == "adjust") gSw.AdjustStuck = value == "stuck";
     else if (name == "seek-abort") gSw.SeekAbort = true;
     else if (name == "seek-data") gSw.SeekData = value;
+    else if (name == "seek-channels") {
+        gSw.SeekChannels.clear();
+        for (std::size_t i = 0; i < value.size();) {
+            std::size_t j = value.find(',', i);
+            if (j == std::string::npos) j = value.size();
+            if (j > i) gSw.SeekChannels.push_back(std::atoi(value.substr(i, j - i).c_str()));
+            i = j + 1;
+        }
+    }
     else if (name == "no-calibration") gSw.NoCalibration = true;
     else if (name == "corrupt-measurement") gSw.CorruptMeasurement = std::atoi(value.c_str());
     else if (name == "program-pause") gSw.ProgramPause = std::atoi(value.c_str());

@@ -939,6 +939,125 @@ TEST_F(CarouselActivities, ACrossSeekResultIsCheckedBeforeTheSampleContainerChan
     EXPECT_EQ(container->GetFilledPositions(1), 7);
 }
 
+namespace MultiChannelSeekKit {
+struct TSearched {
+    std::vector<std::pair<std::int32_t, bool>> Results;
+    std::atomic<int> Temperatures{0};
+    bool AbortAtTemperature = false;
+    void OnSearched(ITNActivity*, std::int32_t position, bool found) { Results.emplace_back(position, found); }
+    void OnTemperature(ITNActivity* activity, std::int32_t, std::int32_t, double) {
+        ++Temperatures;
+        if (AbortAtTemperature) activity->RequestAbort();
+    }
+};
+} // namespace MultiChannelSeekKit
+
+TEST_F(CarouselActivities, AMultiChannelSeekReportsWhatEachChannelSawAtThePosition) {
+    using MultiChannelSeekKit::TSearched;
+    Open({"time-scale=5", "filled=1,4,10", "seek-channels=0,2,5"});
+    ASSERT_EQ(Instrument->GetSubClass()->GetChannels(), 6);
+    const struct {
+        std::int32_t Position;
+        std::vector<bool> Channels;
+        bool Found;
+    } cases[] = {
+        {4, {true, false, true, false, false, true}, true},
+        {3, {false, false, false, false, false, false}, false}, // an empty position: no channel sees anything
+        {10, {true, false, true, false, false, true}, true},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Position);
+        TSearched seen;
+        auto* object = Rtl::New<TSingleSeekMultiChActivity>(Instrument.get());
+        Intf<ISingleSeekMultiChActivity> seek(static_cast<ISingleSeekMultiChActivity*>(object));
+        seek->SetRunAsMainActivity(false);
+        seek->SetSampleNo(c.Position);
+        seek->SetOnSampleSearched(TSampleSearchedMethod::Bind<&TSearched::OnSearched>(&seen));
+        seek->SetOnTemperature(TTimeTemperatureMethod::Bind<&TSearched::OnTemperature>(&seen));
+        seek->Execute();
+        EXPECT_EQ(seek->GetSeekType(), sstSingleMultiCh);
+        EXPECT_FALSE(seek->GetSeekAborted());
+        EXPECT_EQ(object->GetChannelsFound(), c.Channels);
+        EXPECT_EQ(seen.Results, (std::vector<std::pair<std::int32_t, bool>>{{c.Position, c.Found}}));
+        EXPECT_EQ(seek->GetFoundCount(), c.Found ? 1 : 0);
+        EXPECT_EQ(seen.Temperatures.load(), 1); // one temperature return: fewer than the channels, not the end
+        char frame[32];
+        std::snprintf(frame, sizeof frame, "FRAME S 0B %02X", unsigned(c.Position + 0x20));
+        EXPECT_EQ(Count(frame), 1);
+        EXPECT_EQ(Count("FRAME S 1C 20"), ++sent); // the LED turned off at the end of each seek
+    }
+    // A sample number beyond one data byte is refused before anything is sent.
+    auto* object = Rtl::New<TSingleSeekMultiChActivity>(Instrument.get());
+    Intf<ISingleSeekMultiChActivity> seek(static_cast<ISingleSeekMultiChActivity*>(object));
+    seek->SetRunAsMainActivity(false);
+    seek->SetSampleNo(224);
+    EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { seek->Execute(); }), "Range check error");
+    EXPECT_EQ(Count("FRAME S 0B"), 3);
+}
+
+TEST_F(CarouselActivities, AMultiChannelSeekEndsWithItsResultAfterAnAbortFromEitherSide) {
+    using MultiChannelSeekKit::TSearched;
+    for (const bool instrumentAborts : {true, false}) {
+        SCOPED_TRACE(instrumentAborts ? "the instrument aborts" : "the software aborts");
+        std::vector<std::string> switches{"time-scale=5", "filled=1,4,10"};
+        if (instrumentAborts) switches.push_back("seek-abort");
+        Open(switches);
+        TSearched seen;
+        seen.AbortAtTemperature = !instrumentAborts;
+        auto* object = Rtl::New<TSingleSeekMultiChActivity>(Instrument.get());
+        Intf<ISingleSeekMultiChActivity> seek(static_cast<ISingleSeekMultiChActivity*>(object));
+        seek->SetRunAsMainActivity(false);
+        seek->SetSampleNo(4);
+        seek->SetOnSampleSearched(TSampleSearchedMethod::Bind<&TSearched::OnSearched>(&seen));
+        seek->SetOnTemperature(TTimeTemperatureMethod::Bind<&TSearched::OnTemperature>(&seen));
+        seek->SetOnSeekAborted([&](DeviceModel::intZDInstrument::IInstrActivity*) { seen.Results.emplace_back(-1, false); });
+        seek->Execute();
+        EXPECT_TRUE(seek->GetSeekAborted());
+        EXPECT_EQ(seek->GetAborted(), !instrumentAborts);
+        // The final return after the stop reports the position seen by no channel.
+        EXPECT_EQ(seen.Results, (std::vector<std::pair<std::int32_t, bool>>{{-1, false}, {4, false}}));
+        EXPECT_EQ(seek->GetFoundCount(), 0);
+        EXPECT_EQ(object->GetChannelsFound(), std::vector<bool>(6, false));
+        // Only an abort of the software stops the instrument.
+        EXPECT_EQ(Count("FRAME S F1 23"), instrumentAborts ? 0 : 1);
+        EXPECT_EQ(Count("FRAME S 1C 20"), 1);
+        Instrument->Disconnect(true);
+        Instrument = nullptr;
+        Sim.reset();
+    }
+}
+
+TEST_F(CarouselActivities, ADamagedMultiChannelResultIsRefusedAndTheSampleContainerStays) {
+    using MultiChannelSeekKit::TSearched;
+    // Per reply: the position byte only, and a result one channel short.
+    for (const char* data : {"seek-data=24", "seek-data=2420202121212121"}) {
+        SCOPED_TRACE(data);
+        Open({"time-scale=5", "filled=1,4,10", data});
+        Intf<IEMSampleContainer> container = Instrument->GetSampleContainer();
+        container->SetSampleCount(2);
+        container->SetFilledPositions(0, 5);
+        container->SetFilledPositions(1, 7);
+        TSearched seen;
+        auto* object = Rtl::New<TSingleSeekMultiChActivity>(Instrument.get());
+        Intf<ISingleSeekMultiChActivity> seek(static_cast<ISingleSeekMultiChActivity*>(object));
+        seek->SetRunAsMainActivity(false);
+        seek->SetSampleNo(4);
+        seek->SetOnSampleSearched(TSampleSearchedMethod::Bind<&TSearched::OnSearched>(&seen));
+        EXPECT_EQ(MessageOf<Rtl::ERangeError>([&] { seek->Execute(); }), "Range check error");
+        EXPECT_TRUE(seen.Results.empty());
+        EXPECT_EQ(seek->GetFoundCount(), 0);
+        EXPECT_TRUE(object->GetChannelsFound().empty());
+        ASSERT_EQ(container->GetSampleCount(), 2);
+        EXPECT_EQ(container->GetFilledPositions(0), 5);
+        EXPECT_EQ(container->GetFilledPositions(1), 7);
+        EXPECT_EQ(Count("FRAME S 1C 20"), 1); // the LED is still turned off
+        Instrument->Disconnect(true);
+        Instrument = nullptr;
+        Sim.reset();
+    }
+}
+
 TEST_F(CarouselActivities, TheFluorimeterAppliesChangedTargetsAndStopsOnAbort) {
     using RunActivityKit::TRecordingRTFThread;
     Open({"time-scale=5"});

@@ -762,6 +762,39 @@ TEST_F(ExperimentTest, InformationCachesFacadesAndLookUps) {
     EXPECT_TRUE(root->GetIsModified());
 }
 
+TEST_F(ExperimentTest, AnEmptyPositionSetThroughTheSampleListIsKeptOnItsInformationAndStored) {
+    Intf<IEMRoot> root = NewExperiment(4);
+    TKitExperiment* e = Exp(root);
+    Intf<IAnlsAndSampleInfo> info = e->GetAnalysisAndSampleInfo();
+    auto sample = [&](int i) { return Rtl::As<IEMSample>(e->GetSamples()->GetItems(i)); };
+    const std::string name = Rtl::As<IEMSamplePosition>(sample(2))->GetName();
+    root->ClearModified();
+    sample(2)->SetEmptyPosition(true);
+    EXPECT_TRUE(root->GetIsModified());
+    EXPECT_TRUE(sample(2)->GetEmptyPosition());
+    EXPECT_FALSE(sample(1)->GetEmptyPosition());
+    EXPECT_EQ(Rtl::As<IEMSamplePosition>(sample(2))->GetName(), name); // the sample name property stays the user's
+    auto* third = dynamic_cast<TSampleInfo*>(Rtl::As<IEMRoot>(info->GetSampleInfo(2))->GetObject());
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->GetEmptyPosition());
+
+    // Stored only while set and not in a template; read back into a fresh information.
+    auto* first = dynamic_cast<TSampleInfo*>(Rtl::As<IEMRoot>(info->GetSampleInfo(0))->GetObject());
+    const std::string plain = BaseStore::uZDXML::ObjectToXMLString(static_cast<ISampleInfo*>(first), false, true, false, 0);
+    EXPECT_EQ(plain.find("EmptyPosition"), std::string::npos) << plain;
+    const std::string flagged = BaseStore::uZDXML::ObjectToXMLString(static_cast<ISampleInfo*>(third), false, true, false, 0);
+    EXPECT_NE(flagged.find("EmptyPosition"), std::string::npos) << flagged;
+    const std::string templ = BaseStore::uZDXML::ObjectToXMLString(static_cast<ISampleInfo*>(third), false, true, true, 0);
+    EXPECT_EQ(templ.find("EmptyPosition"), std::string::npos) << templ;
+    for (const auto& [xml, flag] : {std::pair{flagged, true}, std::pair{plain, false}}) {
+        BaseStore::uZDXML::XMLStringToObject(xml, static_cast<ISampleInfo*>(first), nullptr, true, false, true);
+        EXPECT_EQ(first->GetEmptyPosition(), flag);
+        EXPECT_EQ(sample(0)->GetEmptyPosition(), flag);
+    }
+    sample(2)->SetEmptyPosition(false);
+    EXPECT_FALSE(third->GetEmptyPosition());
+}
+
 TEST_F(ExperimentTest, AnalysesFromTemplatesTakeUniqueNames) {
     Intf<IEMRoot> root = NewExperiment(4);
     TKitExperiment* e = Exp(root);

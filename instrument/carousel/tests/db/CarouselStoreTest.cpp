@@ -637,10 +637,9 @@ TEST_F(CarouselRun, MissingSamplesAreAskedAboutAndTheAnswerDecides) {
         ASSERT_TRUE(rig.WaitForEnd()) << Reports();
         ASSERT_EQ(host.Questions.size(), 1u);
         const std::string& question = host.Questions[0];
-        EXPECT_EQ(question.rfind("The following samples were not found during the seek process:\r\n\r\nPos. 3: ", 0), 0u)
-            << question;
-        EXPECT_EQ(question.substr(question.size() - 36), "\r\n\r\nDo you want to continue the run?");
-        EXPECT_EQ(std::count(question.begin(), question.end(), '\n'), 4);
+        // The missing position with its sample's (default) name.
+        EXPECT_EQ(question, "The following samples were not found during the seek process:\r\n\r\nPos. 3: Sample 3"
+                            "\r\n\r\nDo you want to continue the run?");
         const auto lines = SimLog();
         if (!yes) {
             EXPECT_EQ(rig.Run->GetState(), rsAborted) << Reports();
@@ -657,8 +656,45 @@ TEST_F(CarouselRun, MissingSamplesAreAskedAboutAndTheAnswerDecides) {
             const std::int32_t filled[] = {0, 1, 3, 4, 5, 6, 7};
             for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(rows[r].Sample, filled[r % 7]);
         }
+        // Yes flags exactly the position the seek did not find as empty; No changes no flag.
+        Intf<BaseModel::IEMList> samples = Rtl::As<BaseModel::IExperimentDataSource>(rig.Root)->GetSamples();
+        for (std::int32_t p = 0; p < 8; ++p)
+            EXPECT_EQ(Rtl::As<BaseModel::IEMSample>(samples->GetItems(p))->GetEmptyPosition(), yes && p == 2) << p;
         Sim.reset();
     }
+}
+
+TEST_F(CarouselRun, FoundPositionsFlaggedEmptyEndTheRunWithTheMismatchError) {
+    namespace e2e = CarouselRunEndToEnd;
+    StartRunSim({"filled=0,1,3,4,5,6,7"});
+    e2e::TAnsweringHost host(true);
+    BaseRuntime::QblForms::TFormHostRegistration registration(&host);
+    e2e::TRig rig(Store, Manager.get(), "TN 1.3 0S", 2);
+    ASSERT_NE(rig.List, nullptr);
+    rig.AutoFinish = false;
+    Intf<BaseModel::IEMList> samples = Rtl::As<BaseModel::IExperimentDataSource>(rig.Root)->GetSamples();
+    auto sample = [&](std::int32_t p) { return Rtl::As<BaseModel::IEMSample>(samples->GetItems(p)); };
+    // Positions 4 and 6 (0-based) were flagged empty when the experiment was set up; the seek finds them filled.
+    sample(4)->SetEmptyPosition(true);
+    sample(6)->SetEmptyPosition(true);
+    rig.Start();
+    ASSERT_TRUE(rig.WaitForEnd()) << Reports();
+    auto* thread = dynamic_cast<DeviceModel::impZDInstrumentActivity::TActivityThread*>(rig.Run->GetRunThread());
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(Core::pumpUntil([&] { return thread->Finished(); }, 30000));
+    const std::exception_ptr raised = thread->GetExceptObj();
+    const std::string failure = rig.FailureAndFinish();
+    EXPECT_EQ(ErrorNoOf([&] { std::rethrow_exception(raised); }), 9215);
+    EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_EQ(rig.Run->GetState(), rsError) << Reports();
+    EXPECT_NE(failure.find("The seek process found the following samples which were not supposed to contain any "
+                           "data (their positions were initially flagged as empty): 4, 6!"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(rig.Count(retStartCycling), 0u);
+    EXPECT_EQ(rig.Table()->GetCount(), 0);
+    // No flag changed: the missing position 2 is not flagged, 4 and 6 still are.
+    for (std::int32_t p = 0; p < 8; ++p) EXPECT_EQ(sample(p)->GetEmptyPosition(), p == 4 || p == 6) << p;
 }
 
 TEST_F(CarouselRun, TenMoreCyclesAreAddedOrRefusedAndAProgramEndsEarlyAtEitherServicePoint) {
