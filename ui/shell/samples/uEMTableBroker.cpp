@@ -876,6 +876,7 @@ void TDxSelectionAwareTblBroker::AppPropertyRefreshed(BaseStore::IAppProperty*) 
 void TDxSelectionAwareTblBroker::SetTreeList(UiKit::TTreeList* treeList) {
     if (UiKit::TTreeList* old = TreeList(); old && old != treeList) {
         old->OnCustomDrawCell = nullptr;
+        old->OnCustomPaintCell = nullptr;
         old->OnIncludeColumn = nullptr;
         old->OnSelectionChanged = nullptr;
     }
@@ -884,6 +885,10 @@ void TDxSelectionAwareTblBroker::SetTreeList(UiKit::TTreeList* treeList) {
         treeList->OnCustomDrawCell = [this](int row, int column, UiKit::TCellStyle& style) {
             doCustomDrawCell(row, column, style);
         };
+        treeList->OnCustomPaintCell = [this](QPainter* painter, const UiKit::TRect& rect, int row, int column,
+                                             const UiKit::TCellStyle& style) {
+            return doCustomPaintCell(painter, rect, row, column, style);
+        };
         treeList->OnIncludeColumn = [this](UiKit::TTreeList* sender, int column) {
             return HandleIncludeSelectedColumn(sender, column);
         };
@@ -891,14 +896,45 @@ void TDxSelectionAwareTblBroker::SetTreeList(UiKit::TTreeList* treeList) {
     }
 }
 
+bool TDxSelectionAwareTblBroker::IsColorColumn(int column) const {
+    return std::find(ColorColumns.begin(), ColorColumns.end(), column) != ColorColumns.end();
+}
+
 bool TDxSelectionAwareTblBroker::HandleIncludeSelectedColumn(UiKit::TTreeList*, int column) {
-    return std::find(ColorColumns.begin(), ColorColumns.end(), column) == ColorColumns.end();
+    return !IsColorColumn(column);
+}
+
+void TDxSelectionAwareTblBroker::SetupColorColumns() {
+    UiKit::TTreeList* tree = TreeList();
+    if (!tree) return;
+    for (int index : ColorColumns) {
+        if (index < 0 || index >= tree->ColumnCount()) continue;
+        UiKit::TTreeListColumn& column = tree->Column(index);
+        if (column.CustomPaint) continue;
+        // The grid column keeps its own caption; the rest is the colour column's look.
+        std::unique_ptr<TdxColorColumn> look(new TdxColorColumn(nullptr));
+        if (!column.Caption.empty()) look->Caption = column.Caption;
+        look->Setup(column);
+        column.ReadOnly = true;
+    }
+}
+
+void TDxSelectionAwareTblBroker::DoRebuildColumnMap() {
+    TEMDxTableBroker::DoRebuildColumnMap();
+    SetupColorColumns();
+}
+
+bool TDxSelectionAwareTblBroker::doCustomPaintCell(QPainter* painter, const UiKit::TRect& rect, int row, int column,
+                                                   const UiKit::TCellStyle& style) {
+    if (!IsColorColumn(column) || column < 0 || column >= ColumnCount()) return false;
+    TdxColorColumn::PaintCell(painter, rect, CellValue(row, column), style.Color);
+    return true;
 }
 
 void TDxSelectionAwareTblBroker::GetCalculatedValue(int row, int column, Rtl::Variant& value, bool& handled) {
     CheckIsReady("TDxSampleTblBroker.GetCalculatedValue");
-    if (std::find(ColorColumns.begin(), ColorColumns.end(), column) != ColorColumns.end()) {
-        value = FSampleColors ? Rtl::Variant(FSampleColors->GetSampleColor(findSamplePosition(row))) : Rtl::Variant();
+    if (IsColorColumn(column)) {
+        value = FSampleColors ? Rtl::Variant(FSampleColors->GetSampleColor(findSamplePosition(row))) : Rtl::Variant::Null();
         handled = true;
         return;
     }
@@ -926,6 +962,8 @@ void TDxSelectionAwareTblBroker::DisplayTable() {
     UiKit::TTreeList* tree = TreeList();
     if (tree) tree->BeginUpdate();
     try {
+        // Colour columns named after the grid was attached get their look here.
+        SetupColorColumns();
         TEMDxTableBroker::DisplayTable();
         CopySelection();
     } catch (...) {
@@ -1154,20 +1192,21 @@ void TSampleEditorTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
     if (UiKit::TTreeList* old = TreeList(); old && old != treeList) {
         old->OnClick = nullptr;
         old->OnColumnWidthChanged = nullptr;
-        old->OnCustomPaintCell = nullptr;
     }
     TAnlsSampleInfoTableBroker::SetTreeList(treeList);
     if (treeList) {
         treeList->OnClick = [this](UiKit::TTreeList* sender) { doClick(sender); };
         treeList->OnColumnWidthChanged = [this](UiKit::TTreeList*) { checkHeaderRowCount(); };
-        treeList->OnCustomPaintCell = [this](QPainter* painter, const UiKit::TRect& rect, int row, int column,
-                                             const UiKit::TCellStyle& style) {
-            if (column < 0 || column >= ColumnCount() || !dynamic_cast<TdxColorColumn*>(ColumnComponent(ColumnName(column))))
-                return false;
-            TdxColorColumn::PaintCell(painter, rect, CellValue(row, column), style.Color);
-            return true;
-        };
     }
+}
+
+bool TSampleEditorTableBroker::doCustomPaintCell(QPainter* painter, const UiKit::TRect& rect, int row, int column,
+                                                 const UiKit::TCellStyle& style) {
+    if (column >= 0 && column < ColumnCount() && dynamic_cast<TdxColorColumn*>(ColumnComponent(ColumnName(column)))) {
+        TdxColorColumn::PaintCell(painter, rect, CellValue(row, column), style.Color);
+        return true;
+    }
+    return TAnlsSampleInfoTableBroker::doCustomPaintCell(painter, rect, row, column, style);
 }
 
 int TSampleEditorTableBroker::checkHeaderRowCount() {

@@ -258,7 +258,16 @@ public:
 
 protected:
     virtual void doCustomDrawCell(int row, int column, UiKit::TCellStyle& style);
+    // Paints a cell itself; true when the cell is fully drawn. The colour columns show their sample colour as a
+    // swatch.
+    virtual bool doCustomPaintCell(QPainter* painter, const UiKit::TRect& rect, int row, int column,
+                                   const UiKit::TCellStyle& style);
     virtual bool HandleIncludeSelectedColumn(UiKit::TTreeList* sender, int column);
+    bool IsColorColumn(int column) const;
+    // Gives the colour columns of the grid the look of a colour column: a centred narrow cell painted by the
+    // broker.
+    void SetupColorColumns();
+    void DoRebuildColumnMap() override;
     void DisplayRow(int row) override;
     void DisplayTable() override;
     void TableControlChanged(UiKit::TTreeList* treeList) override;
@@ -346,6 +355,8 @@ protected:
                              const Rtl::Variant& data) override;
     void doHandleEditing(UiKit::TTreeList* sender, int row, int column, bool& allow) override;
     void doCustomDrawCell(int row, int column, UiKit::TCellStyle& style) override;
+    bool doCustomPaintCell(QPainter* painter, const UiKit::TRect& rect, int row, int column,
+                           const UiKit::TCellStyle& style) override;
     void SelectedChanged(ISelectionList* list, TZDSelDimension dimension, std::int32_t index, bool value) override;
     void ObjectSourceChanged() override;
     void ObjectSourceChanging() override;

@@ -1561,6 +1561,75 @@ TEST_F(SampleSelection, SampleColoursFollowPositionsAndAnApplicationRefreshRefre
     broker->SetAppProperty(nullptr);
 }
 
+// Orange for the sample at position 8, blue elsewhere (0x00BBGGRR).
+class TOrangeAtEight : public Rtl::TInterfacedObject, public ISampleColorAware {
+    TN_CLASS(TOrangeAtEight, Rtl::TInterfacedObject, ISampleColorAware)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetSampleColor(std::int32_t position) override { return position == 8 ? 0x0080FF : 0xFF0000; }
+};
+
+TEST_F(SampleSelection, CalculatedColourColumnsPaintTheSampleColourAsASwatch) {
+    auto* selection = Rtl::New<TSelectionList>(Owner);
+    auto* source = Rtl::New<TSelectedEMListObjectSource>(Owner);
+    source->SetEMList(SampleListOf({7, 8, 9}).get());
+    source->SetSelection(selection);
+    source->SetActive(true);
+    selection->UpdateDimensions(3, 1);
+    selection->SelectAll(sdAll);
+    auto* tree = Rtl::New<UiKit::TTreeList>(Owner);
+    auto* broker = Rtl::New<TDxSampleAwareTblBroker>(Owner);
+    broker->Columns = {"Swatch", "Other"};
+    broker->ColorColumns = {0};
+    broker->SetObjectSource(source);
+    broker->SetTreeList(tree);
+    broker->Refresh();
+    ASSERT_EQ(tree->ColumnCount(), 2);
+    EXPECT_TRUE(tree->Column(0).CustomPaint);
+    EXPECT_EQ(tree->Column(0).Caption, "Swatch") << "the calculated column keeps its caption";
+    EXPECT_EQ(tree->Column(0).Width, 45);
+    EXPECT_FALSE(tree->Column(1).CustomPaint);
+    EXPECT_TRUE(broker->HandleIncludeSelectedColumnFor(1));
+    EXPECT_FALSE(broker->HandleIncludeSelectedColumnFor(0)) << "colour columns stay out of cell ranges";
+    Rtl::Variant value;
+    bool handled = false;
+    broker->GetCalculatedValue(1, 0, value, handled);
+    EXPECT_TRUE(value.IsNull()) << "no sample colours";
+
+    QWidget* box = tree->Widget();
+    box->resize(400, 200);
+    box->show();
+    Pump();
+    auto* view = box->findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    auto grab = [&](int row, std::vector<QColor>& centreAndBeside) {
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        ASSERT_TRUE(cell.isValid());
+        const QImage image = view->viewport()->grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        auto pixel = [&](int x, int y) {
+            return image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
+        centreAndBeside = {pixel(cell.center().x(), cell.center().y()), pixel(cell.left() + 1, cell.center().y())};
+    };
+    std::vector<QColor> plain;
+    grab(1, plain);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0], plain[1]) << "without sample colours the cell shows only its background";
+
+    broker->SetSampleColors(Intf<ISampleColorAware>(Rtl::New<TOrangeAtEight>()).get());
+    Pump();
+    std::vector<QColor> orange, blue;
+    grab(1, orange);
+    grab(0, blue);
+    ASSERT_EQ(orange.size(), 2u);
+    ASSERT_EQ(blue.size(), 2u);
+    EXPECT_EQ(orange[0], QColor(0xFF, 0x80, 0x00)) << "the swatch of the sample at position 8";
+    EXPECT_EQ(orange[1], plain[1]) << "the background beside the swatch";
+    EXPECT_EQ(blue[0], QColor(0x00, 0x00, 0xFF)) << "the swatch of the sample at position 7";
+    box->hide();
+}
+
 TEST_F(SampleSelection, ContainersAndFiltersTellTheirOwners) {
     class TDrawCount : public TSampleContainer {
     public:
