@@ -1,0 +1,649 @@
+#include "app/application/impZDApplication.h"
+
+#include "foundation/base/objects/QblForms.h"
+#include "foundation/framework/config/intConfiguration.h"
+#include "model/samples/impEMExperiment.h"
+#include "foundation/framework/system/uNelkoSystem.h"
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Exceptions.h"
+#include "ui/reports/intZDReport.h"
+
+#include <filesystem>
+
+namespace BaseAppViews {
+
+using BaseRuntime::IPubArticle;
+using BaseRuntime::IPublisher;
+using BaseRuntime::TArticleHandler;
+using Rtl::Intf;
+namespace Instr = DeviceModel::intZDInstrument;
+
+namespace {
+
+constexpr const char* RegistryMissing = "The Import/Export Registry service is not available!";
+
+Intf<BaseRuntime::IErrorHandler> ErrorHandler() {
+    if (!BaseRuntime::NelkoInstalled()) return nullptr;
+    return BaseRuntime::Nelko()->GetErrorHandler();
+}
+
+template <class I>
+Intf<I> FindService() {
+    if (!BaseRuntime::NelkoInstalled()) return nullptr;
+    Intf<BaseRuntime::IServiceManager> manager = BaseRuntime::Nelko()->GetServiceManager();
+    if (!manager) return nullptr;
+    try {
+        return Rtl::Supports<I>(manager->FindService(I::IID));
+    } catch (const Rtl::Exception&) {
+        return nullptr; // not loaded
+    }
+}
+
+// The screen cursor an hourglass until the scope ends.
+class THourglass {
+public:
+    THourglass() : FSaved(BaseRuntime::QblForms::ScreenCursor()) {
+        BaseRuntime::QblForms::ShowCursor(nullptr, BaseRuntime::QblForms::crHourGlass);
+    }
+    ~THourglass() { BaseRuntime::QblForms::ShowCursor(nullptr, FSaved); }
+
+private:
+    decltype(BaseRuntime::QblForms::ScreenCursor()) FSaved;
+};
+
+std::string ExceptionMessage(const std::exception& e) {
+    auto* x = dynamic_cast<const Rtl::Exception*>(&e);
+    return x ? x->Message() : std::string(e.what());
+}
+
+} // namespace
+
+// ---- Article pools
+
+Intf<IPubArticle> TArticleFactory::CreateArticle(const std::string& author, const std::string& name) {
+    if (FArticles.empty()) return BaseRuntime::TPubArticle::CreateArticle(FArticleClass, author, name, 0);
+    Intf<IPubArticle> article = FArticles.back();
+    FArticles.pop_back();
+    return article;
+}
+
+void TArticleFactory::Recycle(IPubArticle* article) {
+    FArticles.emplace_back(article);
+}
+
+// ---- Dispatcher thread
+
+void TZDDispatcherThread::HandleEventException(BaseRuntime::IQblThreadEvent* event, const std::exception& e) {
+    if (Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler())
+        handler->SilentException(1359, BaseRuntime::NelkoES_Warning,
+                                 std::make_exception_ptr(BaseRuntime::ENelkoException(
+                                     "Dispatcher Exception: " + ExceptionMessage(e), 1359, BaseRuntime::NelkoES_Warning)),
+                                 0);
+    TQblDispatcherThread::HandleEventException(event, e);
+}
+
+void TZDDispatcherThread::DoOnException(const std::exception& e, bool& reraise) {
+    reraise = false;
+    if (Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler()) {
+        std::exception_ptr current = std::current_exception();
+        if (!current)
+            current = std::make_exception_ptr(
+                BaseRuntime::ENelkoException(ExceptionMessage(e), 1360, BaseRuntime::NelkoES_Warning));
+        handler->SilentException(1360, BaseRuntime::NelkoES_Warning, current, 0);
+    }
+    TQblDispatcherThread::DoOnException(e, reraise);
+}
+
+// ---- Pane remote controller
+
+TPaneRemoteController::TPaneRemoteController() : FPolicies(new Rtl::TStringList()) {
+    FPolicies->SetSorted(true);
+    FPolicies->SetDuplicates(Rtl::dupIgnore);
+}
+
+TPaneRemoteController::~TPaneRemoteController() {
+    delete FPolicies;
+}
+
+std::int32_t TPaneRemoteController::GetPolicies() {
+    return FPolicies->Count();
+}
+
+// ---- The application object: life cycle
+
+TEMApplication::TEMApplication() {
+    auto* thread = Rtl::New<TZDDispatcherThread>();
+    FDispatcher = Intf<BaseRuntime::IQblDispatcherThread>(static_cast<BaseRuntime::IQblDispatcherThread*>(thread));
+    FDispatcher->Resume();
+}
+
+TEMApplication::~TEMApplication() {
+    if (FDispatcher) {
+        FDispatcher->Terminate();
+        FDispatcher->WaitFor();
+        FDispatcher = nullptr;
+    }
+}
+
+void TEMApplication::Subscriptions(bool subscribe) {
+    Intf<IPublisher> publisher = GetViPublisher();
+    if (!publisher) return;
+    const auto nav = TArticleHandler::Bind<&TEMApplication::HandleNavigatorArticles>(this);
+    const std::pair<std::pair<const char*, const char*>, TArticleHandler> table[] = {
+        {{"AUT_Navigator", "ART_RENAME"}, nav},
+        {{"AUT_Navigator", "ART_REMOVE"}, nav},
+        {{"AUT_Navigator", "ART_MOVE"}, nav},
+        {{"ErrorHandler", "ART_EH_ERROR"}, TArticleHandler::Bind<&TEMApplication::HandleErrorArticle>(this)},
+        {{"AUT_FIRMWARE", "ART_DISPATCHER_EVENT"}, TArticleHandler::Bind<&TEMApplication::HandleFirmwareArticles>(this)},
+    };
+    for (const auto& [key, handler] : table) {
+        if (subscribe)
+            publisher->Subscribe(key.first, key.second, handler);
+        else
+            publisher->Unsubscribe(key.first, key.second, handler);
+    }
+    FAppSubscribed = subscribe;
+}
+
+void TEMApplication::Initialize() {
+    TZDNavApplication::Initialize();
+    Subscriptions(true);
+    FCreateableClasses.clear();
+    for (const char* name : {"Query", "User", "Role", "Group"}) RegisterCreateableObjectClass(name);
+    FImpExpRegistry = FindService<BaseRuntime::IImpExpRegistry>();
+    SetName(FConfiguration ? FConfiguration->DefaultValueByName("Name", "") : std::string());
+}
+
+void TEMApplication::Loaded() {
+    TZDNavApplication::Loaded();
+    if (FConfiguration) SetVersion(FConfiguration->DefaultValueByName("Version", GetVersion()));
+    std::string title = GetTitle();
+    if (title.empty()) {
+        std::error_code ec;
+        title = std::filesystem::read_symlink("/proc/self/exe", ec).stem().string();
+    }
+    SetTitle(FConfiguration ? FConfiguration->DefaultValueByName("Title", title) : title);
+    if (GetIncludeBuildNoInTitle() && !GetVersion().empty())
+        SetTitle(GetTitle() + " (build " + GetVersion() + ")");
+    if (FImpExpRegistry) {
+        const std::pair<const char*, BaseRuntime::TMigratorShowModalEvent> migrators[] = {
+            {"BatchExport", BaseRuntime::TMigratorShowModalEvent::Bind<&TEMApplication::ShowBatchExporter>(this)},
+            {"BatchImport", BaseRuntime::TMigratorShowModalEvent::Bind<&TEMApplication::ShowBatchImporter>(this)},
+            {"BatchAnalysisExport",
+             BaseRuntime::TMigratorShowModalEvent::Bind<&TEMApplication::ShowBatchExporter>(this)},
+        };
+        for (const auto& [name, show] : migrators) {
+            Intf<BaseRuntime::IObjectMigrator> migrator;
+            try {
+                migrator = FImpExpRegistry->MigratorByName(name);
+            } catch (const Rtl::Exception&) {
+                migrator = nullptr; // a name the registry does not know is skipped
+            }
+            if (migrator) migrator->SetOnShowModal(show);
+        }
+    }
+}
+
+// The main window's package fills the global hooks; the migrator's dialog is theirs.
+std::int32_t TEMApplication::ShowBatchExporter(BaseRuntime::IObjectMigrator*) {
+    if (BaseViews::intZDApplication::OnShowModalBatchExporter) BaseViews::intZDApplication::OnShowModalBatchExporter();
+    return 0;
+}
+
+std::int32_t TEMApplication::ShowBatchImporter(BaseRuntime::IObjectMigrator*) {
+    if (BaseViews::intZDApplication::OnShowModalBatchImporter) BaseViews::intZDApplication::OnShowModalBatchImporter();
+    return 0;
+}
+
+void TEMApplication::Shutdown() {
+    TZDNavApplication::Shutdown();
+    if (FAppSubscribed) Subscriptions(false);
+    FreePools();
+}
+
+void TEMApplication::SetExpProvider(BaseStore::IEMExpProvider* value) {
+    if (value != GetExpProvider().get()) TZDNavApplication::SetExpProvider(value);
+}
+
+void TEMApplication::SetConfiguration(BaseRuntime::IVodConfigFolder* value) {
+    if (value != FConfiguration.get()) FConfiguration = value;
+}
+
+bool TEMApplication::GetIncludeBuildNoInTitle() {
+    return FConfiguration && FConfiguration->DefaultValueByName("IncludeBuildNoInTitle", "1") == "1";
+}
+
+void TEMApplication::RegisterCreateableObjectClass(const std::string& className) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (const auto& name : FCreateableClasses)
+        if (lower(name) == lower(className)) return;
+    auto at = std::find_if(FCreateableClasses.begin(), FCreateableClasses.end(),
+                           [&](const std::string& name) { return lower(name) > lower(className); });
+    FCreateableClasses.insert(at, className);
+}
+
+// ---- Objects and panes
+
+Intf<BaseViews::IEMObjectEditor> TEMApplication::OpenObject(IEMRoot* object) {
+    Intf<IPublisher> publisher = GetViPublisher();
+    if (!publisher || !object) return nullptr;
+    THourglass busy;
+    auto* raw = Rtl::New<TOpenObjectArticle>(object);
+    Intf<IPubArticle> article(static_cast<IPubArticle*>(raw));
+    publisher->Publish(article.get());
+    return raw->GetEditor();
+}
+
+Intf<IEMRoot> TEMApplication::GetReportFor(IEMRoot* object) {
+    Intf<IEMReportSource> source = Rtl::Supports<IEMReportSource>(BaseViews::intZDReport::FindReportService());
+    return source ? source->GetReport(object) : nullptr;
+}
+
+void TEMApplication::OpenReport(IEMRoot* object) {
+    if (!object) return;
+    try {
+        Intf<IEMRoot> report = GetReportFor(object);
+        if (report) OpenObject(report.get());
+    } catch (const BaseViews::EReportException& e) {
+        if (ShowMessage) ShowMessage(e.Message(), true);
+        if (Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler())
+            handler->SilentException(std::current_exception(), 0);
+    }
+}
+
+template <class TArticle>
+void TEMApplication::PublishToPane(TArticle* article) {
+    Intf<IPublisher> publisher = GetViPublisher();
+    if (!publisher) throw BaseViews::EEMApplication("The application has no publisher", 0, BaseRuntime::NelkoES_Warning);
+    Intf<IPubArticle> keep(static_cast<IPubArticle*>(article));
+    publisher->Publish(keep.get());
+    if (!article->GetFoundWindow()) {
+        OpenObject(article->GetEMRoot().get());
+        publisher->Publish(keep.get());
+    }
+}
+
+void TEMApplication::RunExperiment(IEMRoot* experiment) {
+    PublishToPane(Rtl::New<TEMStartRunArticle>(experiment));
+}
+
+Intf<BaseModel::ICoreAnalysis> TEMApplication::AddAnalysis(IEMRoot* experiment, const std::string& analysisType) {
+    auto* article = Rtl::New<TEMAddAnalysisArticle>(experiment, analysisType);
+    Intf<IPubArticle> keep(static_cast<IPubArticle*>(article));
+    PublishToPane(article);
+    return article->GetAnalysis();
+}
+
+void TEMApplication::RemoveAnalysis(IEMRoot* experiment, BaseModel::ICoreAnalysis* analysis) {
+    Intf<IPublisher> publisher = GetViPublisher();
+    if (!publisher) throw BaseViews::EEMApplication("The application has no publisher", 0, BaseRuntime::NelkoES_Warning);
+    Intf<IPubArticle> article(static_cast<IPubArticle*>(Rtl::New<TEMRemoveAnalysisArticle>(experiment, analysis)));
+    publisher->Publish(article.get());
+}
+
+bool TEMApplication::CanReplace(IEMTreeNode* node, std::string& message) {
+    message.clear();
+    if (!node) return false;
+    const std::string openElsewhere = "Another user has \"" + node->GetName() + "\" open, cannot replace.";
+    if (node->GetIsTargetLoaded())
+        if (Intf<IEMPersistent> target = Rtl::Supports<IEMPersistent>(node->GetTargetObj())) {
+            const BaseStore::TLockStateSet locks = target->GetLockState();
+            if (BaseStore::intZDPersistence::HasActiveLock(locks)) {
+                message = "\"" + target->GetName() + "\" is open, cannot replace.";
+                return false;
+            }
+            if (BaseStore::intZDPersistence::HasOtherLock(locks)) {
+                message = openElsewhere;
+                return false;
+            }
+            return true;
+        }
+    Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
+    Intf<BaseStore::IPersistenceMgrImpl> impl = Rtl::Supports<BaseStore::IPersistenceMgrImpl>(mgr);
+    if (impl && !impl->LockState(node->GetUID()).Empty()) {
+        message = openElsewhere;
+        return false;
+    }
+    return true;
+}
+
+void TEMApplication::CancelChanges(IEMPersistent* object, bool reload) {
+    if (!object || !object->GetIsPersistent()) return;
+    Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
+    if (!mgr) return;
+    Intf<Rtl::IInterface> obj(static_cast<Rtl::IInterface*>(object));
+    if (reload) {
+        mgr->ReloadObject(obj.get());
+        return;
+    }
+    if (Intf<BaseStore::IObjectEntryImpl> entry = Rtl::Supports<BaseStore::IObjectEntryImpl>(object->GetFolderEntry()))
+        entry->SetObj(nullptr);
+    mgr->ClearPersistent(obj.get());
+}
+
+void TEMApplication::GetEditObjects(Intf<IEMRoot>& object, Intf<IEMRoot>& editObject) {
+    if (Rtl::Supports<BaseModel::IEMExperiment>(object)) {
+        Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(object);
+        Intf<BaseModel::IBaseRun> run = data ? data->GetRun() : nullptr;
+        if (run && run->GetState() != BaseModel::rsCompleted) {
+            editObject = Rtl::Supports<IEMRoot>(run);
+            if (editObject) return;
+        }
+        editObject = object;
+        return;
+    }
+    if (Intf<BaseModel::IBaseRun> run = Rtl::Supports<BaseModel::IBaseRun>(object)) {
+        Intf<IEMRoot> experiment;
+        if (Intf<BaseModel::IBaseRunProtocol> protocol = run->GetProtocol())
+            if (auto own = Rtl::Supports<Instr::IEMRunProtocol>(protocol))
+                experiment = Rtl::Supports<IEMRoot>(Intf<Rtl::IInterface>(own->GetExperiment()));
+        editObject = object;
+        if (experiment) object = experiment;
+        return;
+    }
+    editObject = object;
+}
+
+void TEMApplication::InitNewPersistentObject(Rtl::IInterface* object) {
+    if (!object) return;
+    if (Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr()) mgr->ManageObject(object);
+    if (Intf<IEMPersistent> persistent = Rtl::Supports<IEMPersistent>(Intf<Rtl::IInterface>(object)))
+        persistent->SetSWVersion(GetNameAndVersion());
+}
+
+void TEMApplication::SaveToStreamFile(const std::string&) {
+    Rtl::Assert(false, "Method has been disabled!!!", "impZDApplication");
+}
+
+void TEMApplication::CreateSampleTree() {
+    Rtl::Assert(false, "This method (CreateSampleTree) is outdated!", "impZDApplication");
+}
+
+// ---- Import and export
+
+Intf<BaseRuntime::IImpExpRegistry> TEMApplication::RequireRegistry() {
+    if (!FImpExpRegistry) throw BaseViews::EEMApplication(RegistryMissing, 1091, BaseRuntime::NelkoES_Warning);
+    return FImpExpRegistry;
+}
+
+Intf<BaseRuntime::IObjectImporter> TEMApplication::CreateImporter(const std::string& name) {
+    return RequireRegistry()->CreateImporter(name);
+}
+
+void TEMApplication::ExportFile(const std::string& fileName, IEMRoot* object, const std::string& exporterDescription) {
+    RequireRegistry()->ExportFile(fileName, object, exporterDescription);
+}
+
+std::string TEMApplication::GetDefaultExporter() { return FImpExpRegistry ? FImpExpRegistry->GetDefaultExporter() : ""; }
+std::string TEMApplication::GetDefaultImporter() { return FImpExpRegistry ? FImpExpRegistry->GetDefaultImporter() : ""; }
+void TEMApplication::SetDefaultExporter(const std::string& name) {
+    if (FImpExpRegistry) FImpExpRegistry->SetDefaultExporter(name);
+}
+void TEMApplication::SetDefaultImporter(const std::string& name) {
+    if (FImpExpRegistry) FImpExpRegistry->SetDefaultImporter(name);
+}
+std::int32_t TEMApplication::GetExporterCount() { return FImpExpRegistry ? FImpExpRegistry->GetExporterCount() : -1; }
+std::int32_t TEMApplication::GetImporterCount() { return FImpExpRegistry ? FImpExpRegistry->GetImporterCount() : -1; }
+
+void TEMApplication::GetFileExporters(Rtl::IInterface* object, Rtl::TStrings* list, std::int32_t& defaultIndex) {
+    list->BeginUpdate();
+    try {
+        if (FImpExpRegistry) {
+            FImpExpRegistry->GetFileExporters(object, list, defaultIndex);
+        } else {
+            list->Clear();
+            defaultIndex = -1;
+        }
+    } catch (...) {
+        list->EndUpdate();
+        throw;
+    }
+    list->EndUpdate();
+}
+
+void TEMApplication::GetFileImporters(Rtl::TStrings* list, std::int32_t& defaultIndex) {
+    list->BeginUpdate();
+    try {
+        if (FImpExpRegistry) {
+            FImpExpRegistry->GetFileImporters(list, defaultIndex);
+        } else {
+            list->Clear();
+            defaultIndex = -1;
+        }
+    } catch (...) {
+        list->EndUpdate();
+        throw;
+    }
+    list->EndUpdate();
+}
+
+// ---- The shell's operations
+
+Intf<IEMTreeNode> TEMApplication::FindDefaultFolderNode(const std::string&) {
+    return nullptr;
+}
+
+Intf<IEMTreeNode> TEMApplication::SelectNode(const std::vector<std::string>& objectClassNames, const std::string& title,
+                                             const std::string& initialPath) {
+    return OnSelectNode ? OnSelectNode(objectClassNames, title, initialPath) : nullptr;
+}
+
+Intf<IEMPersistent> TEMApplication::SelectFromQueryDates(BaseStore::IQueryResults* results) {
+    return OnOpenFromQueryDates ? OnOpenFromQueryDates(this, results) : nullptr;
+}
+
+// ---- Run events
+
+void TEMApplication::SetupRunEvents(BaseModel::IBaseRun* run) {
+    if (Intf<Instr::IEMRun> r = Rtl::Supports<Instr::IEMRun>(Intf<BaseModel::IBaseRun>(run)))
+        r->SetOnRunEvent([this](Instr::IEMRun* source, Instr::TEMRunEventType type, Instr::TEMRunEventData& data) {
+            HandleRunEvents(source, type, data);
+        });
+}
+
+void TEMApplication::ResetRunEvents(BaseModel::IBaseRun* run) {
+    if (Intf<Instr::IEMRun> r = Rtl::Supports<Instr::IEMRun>(Intf<BaseModel::IBaseRun>(run))) r->SetOnRunEvent(nullptr);
+}
+
+void TEMApplication::NewPools() {
+    FRunPool = std::make_unique<TArticleFactory>(&DeviceModel::impZDRun::TEMRunArticle::StaticClass());
+    FAcqPool = std::make_unique<TArticleFactory>(&DeviceModel::impZDRun::TEMRunAcquisitionArticle::StaticClass());
+    FSampleAcqPool = std::make_unique<TArticleFactory>(&DeviceModel::impZDRun::TEMRunSampleAcqArticle::StaticClass());
+}
+
+void TEMApplication::FreePools() {
+    FRunPool.reset();
+    FAcqPool.reset();
+    FSampleAcqPool.reset();
+}
+
+void TEMApplication::PublishRunArticle(Instr::IEMRun* run, Instr::TEMRunEventType type,
+                                       const Instr::TEMRunEventData& data) {
+    Intf<IPublisher> publisher = GetViPublisher();
+    // A run event without pools (before the start of a run) has no article to carry it.
+    if (!publisher || !FRunPool) return;
+    TArticleFactory* pool = FRunPool.get();
+    Intf<IPubArticle> article = pool->CreateArticle("AUT_RUN", "ART_RUN");
+    try {
+        if (Intf<Instr::IEMRunArticle> runArticle = Rtl::Supports<Instr::IEMRunArticle>(article)) {
+            runArticle->SetRun(run);
+            runArticle->SetEventData(data);
+            runArticle->SetEventType(type);
+        }
+        publisher->Publish(article.get());
+    } catch (...) {
+        pool->Recycle(article.get());
+        throw;
+    }
+    pool->Recycle(article.get());
+}
+
+void TEMApplication::HandleRunEvents(Instr::IEMRun* run, Instr::TEMRunEventType type, Instr::TEMRunEventData& data) {
+    Intf<IPublisher> publisher = GetViPublisher();
+    switch (type) {
+    case Instr::retStart:
+        FreePools();
+        NewPools();
+        PublishRunArticle(run, type, data);
+        break;
+    case Instr::retAcquisition: {
+        if (!publisher || !FAcqPool) break;
+        TArticleFactory* pool = FAcqPool.get();
+        Intf<IPubArticle> article = pool->CreateArticle("AUT_RUN", "ART_PROT_ACQUISITION");
+        try {
+            if (auto acq = Rtl::Supports<Instr::IEMRunAcquisitionArticle>(article)) {
+                acq->SetRun(run);
+                acq->SetElapsedTime(data.Get<double>(0));
+                acq->SetTemperature(data.Get<double>(8));
+            }
+            publisher->Publish(article.get());
+        } catch (...) {
+            pool->Recycle(article.get());
+            throw;
+        }
+        pool->Recycle(article.get());
+        break;
+    }
+    case Instr::retSampleAcquisition: {
+        if (!publisher || !FSampleAcqPool) break;
+        TArticleFactory* pool = FSampleAcqPool.get();
+        Intf<IPubArticle> article = pool->CreateArticle("AUT_RUN", "ART_SAMPLE_ACQUISITION");
+        try {
+            if (auto acq = Rtl::Supports<Instr::IEMRunSampleAcqArticle>(article)) {
+                acq->SetRun(run);
+                acq->SetAcqTblIndex(data.Get<std::int32_t>(0));
+            }
+            publisher->Publish(article.get());
+        } catch (...) {
+            pool->Recycle(article.get());
+            throw;
+        }
+        pool->Recycle(article.get());
+        break;
+    }
+    case Instr::retAbort:
+    case Instr::retComplete:
+    case Instr::retError: {
+        THourglass busy;
+        std::exception_ptr failure;
+        try {
+            PublishRunArticle(run, type, data);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            FreePools();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        try {
+            if (run) run->Finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+        break;
+    }
+    case Instr::retMessage:
+    case Instr::retSegment:
+    case Instr::retStartCycling:
+    case Instr::retAdditionalCycles:
+    case Instr::retEndProgram:
+        PublishRunArticle(run, type, data);
+        break;
+    case Instr::retAborting:
+        break;
+    }
+}
+
+// ---- Firmware, errors, navigator
+
+void TEMApplication::HandleFirmwareArticles(IPubArticle* article) {
+    auto* carrier = dynamic_cast<BaseModel::TEMEventObjectArticle*>(article);
+    if (!carrier) return;
+    Intf<Rtl::IInterface> object = carrier->GetEventObject();
+    auto* status = dynamic_cast<Instr::TEMFirmwareStatusEventObject*>(object.get());
+    if (!status) return;
+    switch (status->Stage) {
+    case DeviceModel::intXRL::fwBeforeLoad:
+        FFirmwareLoader = BaseViews::intZDCoreUI::CreateAndDisplayFirmwareLoader(nullptr);
+        FFirmwareLoader->SetCaption(status->Title);
+        FFirmwareLoader->SetFWName(status->Subject);
+        FFirmwareLoader->SetVersion("");
+        FFirmwareLoader->SetStep(status->Position);
+        FFirmwareLoader->SetStepCount(status->Total);
+        FFirmwareLoader->SetMsg(status->Status);
+        FFirmwareLoader->SetSource("Application");
+        break;
+    case DeviceModel::intXRL::fwLoading:
+        if (!FFirmwareLoader) break;
+        FFirmwareLoader->SetStep(status->Position);
+        FFirmwareLoader->SetStepCount(status->Total);
+        FFirmwareLoader->SetMsg(status->Status);
+        break;
+    case DeviceModel::intXRL::fwAfterLoad:
+        if (FFirmwareLoader) {
+            Intf<Rtl::IInterface> dialog(FFirmwareLoader.get());
+            FFirmwareLoader = nullptr;
+            BaseViews::intZDCoreUI::FreeInterface(dialog);
+        }
+        break;
+    }
+}
+
+void TEMApplication::HandleErrorArticle(IPubArticle* article) {
+    Intf<BaseRuntime::IErrorOccurredArticle> error =
+        Rtl::Supports<BaseRuntime::IErrorOccurredArticle>(Intf<IPubArticle>(article));
+    if (!error) return;
+    auto closeAfterAccessViolation = [&] {
+        Intf<BaseRuntime::IErrorLogItem> item = error->GetLogItem();
+        std::exception_ptr copy = item ? item->GetExceptionCopy() : nullptr;
+        if (!copy || error->GetMessage().find("ntdll.dll") == std::string::npos) return;
+        try {
+            std::rethrow_exception(copy);
+        } catch (const Rtl::Exception& e) {
+            if (std::string(e.ClassName()) == "EAccessViolation" && CloseMainForm) CloseMainForm();
+        } catch (...) {
+        }
+    };
+    try {
+        const bool terminating = Terminated && Terminated();
+        if (!error->GetHandled() && !terminating && !error->GetSuppressDialog()) {
+            bool shown = true;
+            if (OnErrorArticle) {
+                OnErrorArticle(article);
+            } else if (Core::isMainThread()) {
+                if (DisplayError) DisplayError(error->GetLogItem().get());
+            } else {
+                shown = false; // left for the error handler to show
+            }
+            if (shown) error->SetHandled(true);
+        }
+    } catch (...) {
+        closeAfterAccessViolation();
+        throw;
+    }
+    closeAfterAccessViolation();
+}
+
+void TEMApplication::HandleNavigatorArticles(IPubArticle* article) {
+    if (article->GetAuthor() != "AUT_Navigator" || article->GetName() != "ART_RENAME") return;
+    Intf<BaseViews::IViTreeNodeArticle> nodeArticle =
+        Rtl::Supports<BaseViews::IViTreeNodeArticle>(Intf<IPubArticle>(article));
+    if (!nodeArticle) return;
+    Intf<IEMTreeNode> node = Rtl::Supports<IEMTreeNode>(nodeArticle->GetViTreeNode());
+    if (!node) return;
+    Intf<BaseStore::IFolderEntry> entry = node->GetFolderEntry();
+    if (!entry) return;
+    if (Intf<BaseStore::IFolder> parent = entry->GetParentFolder()) parent->RenameEntry(entry.get(), node->GetName());
+}
+
+// ---- Automatic backup (written by the application while a run goes on)
+
+void TEMApplication::AutoBackupExperiment(Rtl::IInterface*) {}
+void TEMApplication::DeleteAutoBackup() {}
+
+} // namespace BaseAppViews

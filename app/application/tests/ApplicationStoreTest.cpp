@@ -1,0 +1,347 @@
+// The application object on a real Vantor4 in the test's process over an embedded store, with a second
+// persistence manager as another client holding locks: pane requests, replace checks, edit objects, the title,
+// the registry's forwarding, the dispatcher thread, run events, firmware dialogs, error display and renames.
+
+#include "app/application/impZDApplication.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/testsupport/ErrorNo.h"
+#include "model/testsupport/StoreHarness.h"
+#include "model/uModelClassIds.h"
+#include "persistence/intZDFolders.h"
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Lists.h"
+#include "ui/reports/intZDReport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace ApplicationStoreTests {
+
+using namespace BaseAppViews;
+using namespace BaseStore;
+using namespace BaseViews;
+using Rtl::Intf;
+namespace Instr = DeviceModel::intZDInstrument;
+
+class TAppTestDoc : public BaseModel::TEMPersistent {
+    TN_CLASS(TAppTestDoc, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterDoc(TAppTestDoc::StaticClass());
+const BaseModel::TModelClassIdsRegistrar DocClassIds({{"AppTestDoc", "application test document", "Other",
+                                                       &TAppTestDoc::StaticClass()}});
+
+class TTestEditor : public Rtl::TInterfacedObject, public IEMObjectEditor {
+    TN_CLASS(TTestEditor, Rtl::TInterfacedObject, IEMObjectEditor)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+};
+
+// The application with a report lookup of the tests' own.
+class TTestApplication : public TEMApplication {
+    TN_CLASS(TTestApplication, TEMApplication)
+public:
+    std::function<Intf<IEMRoot>(IEMRoot*)> Report;
+
+protected:
+    Intf<IEMRoot> GetReportFor(IEMRoot* object) override { return Report ? Report(object) : nullptr; }
+};
+
+// The panes of the tests: record every article of the application and answer as told.
+struct TPanes {
+    std::vector<std::string> Names;
+    bool ExperimentOpen = false;
+    Intf<IEMObjectEditor> Editor;
+    void Handle(BaseRuntime::IPubArticle* article) {
+        Names.push_back(article->GetName());
+        if (auto* open = dynamic_cast<TOpenObjectArticle*>(article)) {
+            if (Editor) open->SetEditor(Editor.get());
+            ExperimentOpen = true;
+        }
+        if (auto* request = dynamic_cast<TEMExpWindowArticle*>(article))
+            if (ExperimentOpen && article->GetName() != "ART_REMOVEANALYSIS") request->SetFoundWindow(true);
+    }
+    std::int32_t Count(const std::string& name) const {
+        return static_cast<std::int32_t>(std::count(Names.begin(), Names.end(), name));
+    }
+};
+
+class ApplicationStore : public ::testing::Test {
+protected:
+    ModelTest::TStoreHarness Store;
+    Intf<TTestApplication> App;
+    TPanes Panes;
+
+    void SetUp() override {
+        Store.Start();
+        Store.Publisher->Subscribe("AUT_ZDAPPLICATION", "*", BaseRuntime::TArticleHandler::Bind<&TPanes::Handle>(&Panes));
+        App = Intf<TTestApplication>(Rtl::New<TTestApplication>());
+        App->Initialize();
+        App->Loaded();
+    }
+    void TearDown() override {
+        Store.Publisher->Unsubscribe("AUT_ZDAPPLICATION", "*", BaseRuntime::TArticleHandler::Bind<&TPanes::Handle>(&Panes));
+        if (App) App->Shutdown();
+        App = nullptr;
+        Store.Stop();
+    }
+    // The error numbers and messages logged so far.
+    std::vector<std::uint32_t> ErrorNumbers() {
+        std::vector<std::uint32_t> numbers;
+        for (const auto& r : Store.Framework.Errors->Reports) numbers.push_back(r.ErrorNo);
+        return numbers;
+    }
+    std::string LastErrorMessage() {
+        return Store.Framework.Errors->Reports.empty() ? std::string() : Store.Framework.Errors->Reports.back().Message;
+    }
+    template <class F>
+    bool Eventually(F condition) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            Core::processPending();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    Intf<IEMRoot> NewDoc(const std::string& name) {
+        return Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("AppTestDoc", nullptr, name));
+    }
+    Intf<IObjectEntry> StoredDoc(const std::string& name) {
+        Intf<IFolder> work = Store.Folder("Data/Work");
+        Intf<IEMRoot> doc = NewDoc(name);
+        work->AddEntry(doc.get(), "");
+        return Rtl::As<IObjectEntry>(work->GetEntryByName(name));
+    }
+};
+
+// ---- Pane requests
+
+TEST_F(ApplicationStore, OpenObjectAsksThePanesAndAnswersTheEditorOfThePaneThatTookIt) {
+    EXPECT_FALSE(App->OpenObject(static_cast<IEMRoot*>(nullptr)));
+    EXPECT_TRUE(Panes.Names.empty());
+    Intf<IEMRoot> doc = NewDoc("Doc");
+    EXPECT_FALSE(App->OpenObject(doc.get())); // no pane sets an editor
+    EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), 1);
+    Panes.Editor = Intf<IEMObjectEditor>(Rtl::New<TTestEditor>());
+    EXPECT_EQ(App->OpenObject(doc.get()).get(), Panes.Editor.get());
+}
+
+TEST_F(ApplicationStore, RunAndAddPublishAgainAfterOpeningRemoveNeverOpens) {
+    Intf<IEMRoot> experiment = NewDoc("Experiment");
+    struct TCase {
+        bool open;
+        std::int32_t requests, opens;
+    };
+    for (const TCase c : {TCase{true, 1, 0}, TCase{false, 2, 1}}) {
+        SCOPED_TRACE(c.open);
+        Panes = TPanes();
+        Panes.ExperimentOpen = c.open;
+        App->RunExperiment(experiment.get());
+        EXPECT_EQ(Panes.Count("ART_STARTRUN"), c.requests);
+        EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), c.opens);
+        Panes = TPanes();
+        Panes.ExperimentOpen = c.open;
+        EXPECT_FALSE(App->AddAnalysis(experiment.get(), "Abs Quant"));
+        EXPECT_EQ(Panes.Count("ART_ADDANALYSIS"), c.requests);
+        EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), c.opens);
+        Panes = TPanes();
+        Panes.ExperimentOpen = c.open;
+        App->RemoveAnalysis(experiment.get(), nullptr);
+        EXPECT_EQ(Panes.Count("ART_REMOVEANALYSIS"), 1);
+        EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), 0);
+    }
+}
+
+TEST_F(ApplicationStore, AReportErrorIsShownAndLoggedAndNothingOpens) {
+    std::vector<std::string> shown;
+    App->ShowMessage = [&](const std::string& text, bool) { shown.push_back(text); };
+    App->Report = [](IEMRoot*) -> Intf<IEMRoot> { throw EReportException("The report has no template", 0); };
+    App->OpenReport(NewDoc("Doc").get());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The report has no template");
+    EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), 0);
+    EXPECT_NE(LastErrorMessage().find("The report has no template"), std::string::npos);
+    // A report that can be built is opened.
+    Intf<IEMRoot> report = NewDoc("Report");
+    App->Report = [&](IEMRoot*) { return report; };
+    App->OpenReport(NewDoc("Doc").get());
+    EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), 1);
+    // Other failures go on to the caller.
+    App->Report = [](IEMRoot*) -> Intf<IEMRoot> { throw std::runtime_error("broken"); };
+    EXPECT_THROW(App->OpenReport(NewDoc("Doc").get()), std::runtime_error);
+}
+
+// ---- Stored objects
+
+TEST_F(ApplicationStore, CanReplaceGivesItsThreeAnswers) {
+    Store.LoginAs("admin");
+    Intf<IObjectEntry> entry = StoredDoc("Plate A");
+    Intf<IEMTreeNode> node = App->FindTreeNode(Intf<IFolderEntry>(entry.get()).get(), nullptr, true);
+    ASSERT_TRUE(node);
+    std::string message = "stale";
+    // Unlocked.
+    EXPECT_TRUE(App->CanReplace(node.get(), message));
+    EXPECT_EQ(message, "");
+    // Locked here.
+    Intf<IBasePersistenceCapable> object = Rtl::As<IBasePersistenceCapable>(node->GetTargetObj());
+    Store.Mgr->LockObject(object.get(), lmWrite);
+    EXPECT_FALSE(App->CanReplace(node.get(), message));
+    EXPECT_EQ(message, "\"Plate A\" is open, cannot replace.");
+    Store.Mgr->UnlockObject(object.get());
+    // Locked by another client: the node's target is loaded here without a lock of ours.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IBasePersistenceCapable> theirs = Rtl::As<IBasePersistenceCapable>(other->LoadObject(entry->GetEntryTargetId()));
+    other->LockObject(theirs.get(), lmWrite);
+    ASSERT_TRUE(Eventually([&] {
+        return !App->CanReplace(node.get(), message) && message == "Another user has \"Plate A\" open, cannot replace.";
+    })) << message;
+    other->UnlockObject(theirs.get());
+}
+
+TEST_F(ApplicationStore, CancelChangesEditObjectsAndNewObjects) {
+    Store.LoginAs("admin");
+    Intf<IObjectEntry> entry = StoredDoc("Doc");
+    Intf<IEMPersistent> doc = Rtl::As<IEMPersistent>(entry->GetTargetObject());
+    // Reloading drops the unsaved change.
+    const std::string stored = doc->GetSWVersion();
+    doc->SetSWVersion("changed");
+    App->CancelChanges(doc.get(), true);
+    Intf<IEMPersistent> reloaded = Rtl::As<IEMPersistent>(Store.Mgr->LoadObject(entry->GetEntryTargetId()));
+    EXPECT_EQ(reloaded->GetSWVersion(), stored);
+    // Without reload the object is detached from its entry and is no longer persistent.
+    App->CancelChanges(reloaded.get(), false);
+    EXPECT_FALSE(reloaded->GetIsPersistent());
+    // A new object: managed and stamped with the program's name and version.
+    App->SetName("Thermion");
+    App->SetVersion("7.1");
+    Intf<IEMPersistent> fresh = Rtl::As<IEMPersistent>(NewDoc("New"));
+    App->InitNewPersistentObject(fresh.get());
+    EXPECT_EQ(fresh->GetSWVersion(), "Thermion 7.1");
+    EXPECT_TRUE(fresh->GetIsManaged());
+    App->InitNewPersistentObject(nullptr);
+    // Any other object is edited itself.
+    Intf<IEMRoot> object = Rtl::As<IEMRoot>(fresh), edit;
+    App->GetEditObjects(object, edit);
+    EXPECT_EQ(edit.get(), object.get());
+}
+
+// ---- Title, registry, pools
+
+TEST_F(ApplicationStore, TheTitleTakesTheBuildOnlyWhenConfigured) {
+    struct TCase {
+        const char* include;
+        const char* title;
+        std::string expected;
+    };
+    const std::string program = "sub29_application";
+    for (const TCase& c : {TCase{"1", "Thermion", "Thermion (build 7.1)"}, TCase{"0", "Thermion", "Thermion"},
+                           TCase{"yes", "Thermion", "Thermion"}, TCase{"0", nullptr, program},
+                           TCase{nullptr, nullptr, program + " (build 7.1)"}}) {
+        SCOPED_TRACE(c.expected);
+        auto* config = Store.Framework.ConfigFolder(std::string("App") + (c.include ? c.include : "-") +
+                                                    (c.title ? c.title : "-"));
+        config->SetValueByName("Version", "7.1");
+        if (c.include) config->SetValueByName("IncludeBuildNoInTitle", c.include);
+        if (c.title) config->SetValueByName("Title", c.title);
+        Intf<TTestApplication> app(Rtl::New<TTestApplication>());
+        app->SetTitle("");
+        app->SetConfiguration(config);
+        app->Initialize();
+        app->Loaded();
+        EXPECT_EQ(app->GetTitle(), c.expected);
+        EXPECT_EQ(app->GetIncludeBuildNoInTitle(), !c.include || std::string(c.include) == "1");
+        app->Shutdown();
+    }
+    // Without a configuration there is no build number.
+    EXPECT_FALSE(App->GetIncludeBuildNoInTitle());
+}
+
+TEST_F(ApplicationStore, WithoutARegistryImportAndExportRaise1091AndTheQueriesAnswerEmpty) {
+    EXPECT_TRUE(App->GetImpExpRegistry());
+    App->SetImpExpRegistry(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { App->CreateImporter("x.kxo"); }), 1091);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { App->ExportFile("x.kxo", NewDoc("Doc").get(), "Object .kxo files"); }), 1091);
+    EXPECT_EQ(App->GetExporterCount(), -1);
+    EXPECT_EQ(App->GetImporterCount(), -1);
+    EXPECT_EQ(App->GetDefaultExporter(), "");
+    Rtl::TStringList list;
+    list.Add("stale");
+    std::int32_t index = 3;
+    App->GetFileImporters(&list, index);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(ApplicationStore, CreateableClassesAreSortedAndHeldOnce) {
+    App->RegisterCreateableObjectClass("query");
+    App->RegisterCreateableObjectClass("Experiment");
+    EXPECT_EQ(App->CreateableClasses(), (std::vector<std::string>{"Experiment", "Group", "Query", "Role", "User"}));
+}
+
+TEST_F(ApplicationStore, APoolHandsBackTheRecycledArticle) {
+    TArticleFactory pool(&DeviceModel::impZDRun::TEMRunArticle::StaticClass());
+    Intf<BaseRuntime::IPubArticle> first = pool.CreateArticle("AUT_RUN", "ART_RUN");
+    Intf<BaseRuntime::IPubArticle> second = pool.CreateArticle("AUT_RUN", "ART_RUN");
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->GetName(), "ART_RUN");
+    pool.Recycle(second.get());
+    EXPECT_EQ(pool.CreateArticle("AUT_RUN", "ART_RUN").get(), second.get());
+    EXPECT_EQ(pool.Count(), 0u);
+}
+
+// ---- Dispatcher thread
+
+class TRaisingEvent : public BaseRuntime::TQblThreadEvent {
+    TN_CLASS(TRaisingEvent, BaseRuntime::TQblThreadEvent)
+public:
+    std::atomic<int>* Ran = nullptr;
+    bool Raise = false;
+
+protected:
+    void DoDispatchEvent() override {
+        if (Raise) throw BaseRuntime::ENelkoException("event failed", 0);
+        ++*Ran;
+    }
+};
+
+TEST_F(ApplicationStore, AnEventThatRaisesIsLoggedTwiceAndTheNextEventStillRuns) {
+    std::atomic<int> ran{0};
+    auto event = [&](bool raise) {
+        auto* e = Rtl::New<TRaisingEvent>();
+        e->Ran = &ran;
+        e->Raise = raise;
+        return Intf<BaseRuntime::IQblThreadEvent>(static_cast<BaseRuntime::IQblThreadEvent*>(e));
+    };
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher = App->GetDispatcher();
+    ASSERT_TRUE(dispatcher);
+    std::thread worker([&] {
+        dispatcher->AddEvent(nullptr);
+        dispatcher->AddEvent(event(true).get());
+        dispatcher->AddEvent(event(false).get());
+    });
+    worker.join();
+    ASSERT_TRUE(Eventually([&] { return ran.load() == 1; }));
+    const auto& reports = Store.Framework.Errors->Reports;
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].ErrorNo, 1359u);
+    EXPECT_EQ(reports[0].Severity, BaseRuntime::NelkoES_Warning);
+    EXPECT_EQ(reports[0].Message, "Dispatcher Exception: event failed");
+    EXPECT_EQ(reports[1].ErrorNo, 1360u);
+    EXPECT_EQ(reports[1].Severity, BaseRuntime::NelkoES_Warning);
+    // On the main thread the event runs in the caller, and its failure reaches it after 1359.
+    EXPECT_THROW(dispatcher->AddEvent(event(true).get()), BaseRuntime::ENelkoException);
+    EXPECT_EQ(ErrorNumbers(), (std::vector<std::uint32_t>{1359, 1360, 1359}));
+}
+
+TEST_F(ApplicationStore, ThePaneRemoteControllerKeepsOnePolicyOfEach) {
+    Intf<TPaneRemoteController> controller(Rtl::New<TPaneRemoteController>());
+    EXPECT_EQ(controller->GetPolicies(), 0);
+    controller->Policies()->Add("b");
+    controller->Policies()->Add("a");
+    controller->Policies()->Add("b");
+    EXPECT_EQ(controller->GetPolicies(), 2);
+    EXPECT_EQ(controller->Policies()->Strings(0), "a");
+}
+
+} // namespace ApplicationStoreTests
