@@ -27,6 +27,16 @@ Intf<BaseRuntime::IErrorHandler> ErrorHandler() {
     return BaseRuntime::Nelko()->GetErrorHandler();
 }
 
+// The framework's event log; none when the framework has none.
+Intf<BaseRuntime::INelkoEventLog> EventLog() {
+    if (!BaseRuntime::NelkoInstalled()) return nullptr;
+    try {
+        return BaseRuntime::Nelko()->GetEventLog();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 template <class I>
 Intf<I> FindService() {
     if (!BaseRuntime::NelkoInstalled()) return nullptr;
@@ -156,6 +166,8 @@ void TEMApplication::Initialize() {
 
 void TEMApplication::Loaded() {
     TZDNavApplication::Loaded();
+    if (Intf<BaseRuntime::INelkoEventLog> log = EventLog())
+        log->SetOnFilterFileItem(BaseRuntime::TFilterFileItemMethod::Bind<&TEMApplication::FilterLogItem>(this));
     if (FConfiguration) SetVersion(FConfiguration->DefaultValueByName("Version", GetVersion()));
     std::string title = GetTitle();
     if (title.empty()) {
@@ -184,6 +196,12 @@ void TEMApplication::Loaded() {
     }
 }
 
+void TEMApplication::FilterLogItem(BaseRuntime::INelkoLog*, BaseRuntime::INelkoLogItem* item, bool& include) {
+    Intf<BaseRuntime::IErrorLogItem> error =
+        Rtl::Supports<BaseRuntime::IErrorLogItem>(Intf<BaseRuntime::INelkoLogItem>(item));
+    include = !(error && error->GetSeverity() == BaseRuntime::NelkoES_Info);
+}
+
 // The main window's package fills the global hooks; the migrator's dialog is theirs.
 std::int32_t TEMApplication::ShowBatchExporter(BaseRuntime::IObjectMigrator*) {
     if (BaseViews::intZDApplication::OnShowModalBatchExporter) BaseViews::intZDApplication::OnShowModalBatchExporter();
@@ -196,6 +214,10 @@ std::int32_t TEMApplication::ShowBatchImporter(BaseRuntime::IObjectMigrator*) {
 }
 
 void TEMApplication::Shutdown() {
+    // The log outlives this object: its filter must not point here any more.
+    if (Intf<BaseRuntime::INelkoEventLog> log = EventLog())
+        if (log->GetOnFilterFileItem() == BaseRuntime::TFilterFileItemMethod::Bind<&TEMApplication::FilterLogItem>(this))
+            log->SetOnFilterFileItem({});
     TZDNavApplication::Shutdown();
     if (FAppSubscribed) Subscriptions(false);
     FreePools();

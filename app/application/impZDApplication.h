@@ -299,6 +299,8 @@ public:
     TArticleFactory* AcquisitionPool() { return FAcqPool.get(); }
     TArticleFactory* SampleAcquisitionPool() { return FSampleAcqPool.get(); }
     Rtl::Intf<BaseViews::IFirmwareLoaderDlg> GetFirmwareLoader() { return FFirmwareLoader; }
+    // The event log's file filter: error entries of severity Info stay out of the log file.
+    void FilterLogItem(BaseRuntime::INelkoLog* sender, BaseRuntime::INelkoLogItem* item, bool& include);
 
     // IEMApplication's own operations of the shell
     Rtl::Intf<IEMTreeNode> FindDefaultFolderNode(const std::string& objectClassName) override;

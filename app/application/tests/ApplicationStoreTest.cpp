@@ -3,7 +3,10 @@
 // the registry's forwarding, the dispatcher thread, run events, firmware dialogs, error display and renames.
 
 #include "app/application/impZDApplication.h"
+#include "app/impNavApplication.h"
+#include "foundation/framework/errors/impErrorHandler.h"
 #include "foundation/framework/system/intSchema.h"
+#include "foundation/util/memory/tcMemoryBlock.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
@@ -342,6 +345,293 @@ TEST_F(ApplicationStore, ThePaneRemoteControllerKeepsOnePolicyOfEach) {
     controller->Policies()->Add("b");
     EXPECT_EQ(controller->GetPolicies(), 2);
     EXPECT_EQ(controller->Policies()->Strings(0), "a");
+}
+
+// ---- Run events
+
+// A run of the instrument model whose end the tests count.
+class TCountingRun : public DeviceModel::impZDRun::TEMRun {
+    TN_CLASS(TCountingRun, DeviceModel::impZDRun::TEMRun)
+public:
+    int Finished = 0;
+    void Finish() override { ++Finished; }
+};
+
+// The run articles in order: name, event type, elapsed time, temperature, table index, article object.
+struct TRunArticles {
+    struct TEntry {
+        std::string Name;
+        Instr::TEMRunEventType Type = Instr::retStart;
+        double Elapsed = 0, Temperature = 0;
+        std::int32_t Index = 0;
+        BaseRuntime::IPubArticle* Article = nullptr;
+    };
+    std::vector<TEntry> Entries;
+    bool RaiseAtEnd = false;
+    void Handle(BaseRuntime::IPubArticle* article) {
+        TEntry e{article->GetName()};
+        e.Article = article;
+        Intf<BaseRuntime::IPubArticle> a(article);
+        if (auto run = Rtl::Supports<Instr::IEMRunArticle>(a)) e.Type = run->GetEventType();
+        if (auto acq = Rtl::Supports<Instr::IEMRunAcquisitionArticle>(a)) {
+            e.Elapsed = acq->GetElapsedTime();
+            e.Temperature = acq->GetTemperature();
+        }
+        if (auto sample = Rtl::Supports<Instr::IEMRunSampleAcqArticle>(a)) e.Index = sample->GetAcqTblIndex();
+        Entries.push_back(e);
+        if (RaiseAtEnd && e.Type == Instr::retComplete) throw std::runtime_error("chart failed");
+    }
+};
+
+class ApplicationRunEvents : public ApplicationStore {
+protected:
+    TRunArticles Articles;
+    Intf<Rtl::IInterface> RunObject;
+    TCountingRun* Run = nullptr;
+    void SetUp() override {
+        ApplicationStore::SetUp();
+        Store.Publisher->Subscribe("AUT_RUN", "*", BaseRuntime::TArticleHandler::Bind<&TRunArticles::Handle>(&Articles));
+        Run = Rtl::New<TCountingRun>();
+        RunObject = Intf<Rtl::IInterface>(static_cast<Instr::IEMRun*>(Run));
+        App->SetupRunEvents(Rtl::As<BaseModel::IBaseRun>(RunObject).get());
+    }
+    void TearDown() override {
+        App->ResetRunEvents(Rtl::As<BaseModel::IBaseRun>(RunObject).get());
+        Store.Publisher->Unsubscribe("AUT_RUN", "*", BaseRuntime::TArticleHandler::Bind<&TRunArticles::Handle>(&Articles));
+        RunObject = nullptr;
+        ApplicationStore::TearDown();
+    }
+    static Instr::TEMRunEventData Data(double a, double b) {
+        Instr::TEMRunEventData data;
+        data.Set<double>(0, a);
+        data.Set<double>(8, b);
+        return data;
+    }
+    static Instr::TEMRunEventData Index(std::int32_t index) {
+        Instr::TEMRunEventData data;
+        data.Set<std::int32_t>(0, index);
+        return data;
+    }
+    // Queued on a worker thread at the application's dispatcher, as the instrument's activity threads do.
+    void Queue(const std::vector<std::pair<Instr::TEMRunEventType, Instr::TEMRunEventData>>& events) {
+        Intf<BaseRuntime::IQblDispatcherThread> dispatcher = App->GetDispatcher();
+        std::thread worker([&] {
+            for (const auto& [type, data] : events)
+                DeviceModel::impZDRun::PublishRunEvent(dispatcher.get(), Run, type, data);
+        });
+        worker.join();
+    }
+};
+
+TEST_F(ApplicationRunEvents, ARunsEventsBecomeRunArticlesOnTheMainThreadAndTheEndFreesThePools) {
+    EXPECT_FALSE(App->RunPool());
+    Queue({{Instr::retStart, {}},
+           {Instr::retAcquisition, Data(12.5, 60.25)},
+           {Instr::retAcquisition, Data(13.5, 95.0)},
+           {Instr::retSampleAcquisition, Index(7)},
+           {Instr::retSegment, {}},
+           {Instr::retAborting, {}},
+           {Instr::retMessage, {}},
+           {Instr::retComplete, {}}});
+    ASSERT_TRUE(Eventually([&] { return Run->Finished == 1; }));
+    const auto& e = Articles.Entries;
+    ASSERT_EQ(e.size(), 7u) << "retAborting publishes nothing";
+    EXPECT_EQ(e[0].Name, "ART_RUN");
+    EXPECT_EQ(e[0].Type, Instr::retStart);
+    EXPECT_EQ(e[1].Name, "ART_PROT_ACQUISITION");
+    EXPECT_EQ(e[1].Elapsed, 12.5);
+    EXPECT_EQ(e[1].Temperature, 60.25);
+    EXPECT_EQ(e[2].Temperature, 95.0);
+    EXPECT_EQ(e[1].Article, e[2].Article) << "two acquisitions in a row reuse the pooled article";
+    EXPECT_EQ(e[3].Name, "ART_SAMPLE_ACQUISITION");
+    EXPECT_EQ(e[3].Index, 7);
+    EXPECT_EQ(e[4].Type, Instr::retSegment);
+    EXPECT_EQ(e[5].Type, Instr::retMessage);
+    EXPECT_EQ(e[6].Name, "ART_RUN");
+    EXPECT_EQ(e[6].Type, Instr::retComplete);
+    EXPECT_FALSE(App->RunPool());
+    EXPECT_FALSE(App->AcquisitionPool());
+    // After the end an acquisition finds no pool and publishes nothing.
+    Queue({{Instr::retAcquisition, Data(1, 2)}});
+    EXPECT_TRUE(Eventually([&] { return App->GetDispatcher()->GetEventCount() == 0; }));
+    Core::processPending();
+    EXPECT_EQ(Articles.Entries.size(), 7u);
+}
+
+TEST_F(ApplicationRunEvents, AnEndWhoseSubscriberRaisesStillFreesThePoolsAndFinishesTheRun) {
+    Articles.RaiseAtEnd = true;
+    Instr::TEMRunEventData none;
+    App->HandleRunEvents(Run, Instr::retStart, none);
+    EXPECT_TRUE(App->RunPool());
+    // The publisher reports a subscriber's failure rather than raising it; either way the end completes.
+    try {
+        App->HandleRunEvents(Run, Instr::retComplete, none);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(Run->Finished, 1);
+    EXPECT_FALSE(App->RunPool());
+    ASSERT_EQ(Articles.Entries.size(), 2u);
+    EXPECT_EQ(Articles.Entries[1].Type, Instr::retComplete);
+    for (const auto type : {Instr::retAbort, Instr::retError}) {
+        App->HandleRunEvents(Run, Instr::retStart, none);
+        App->HandleRunEvents(Run, type, none);
+    }
+    EXPECT_EQ(Run->Finished, 3);
+}
+
+// ---- Firmware dialog
+
+class TTestFirmwareDialog : public Rtl::TComponent, public IFirmwareLoaderDlg, public ISelfAwareUI {
+    TN_CLASS(TTestFirmwareDialog, Rtl::TComponent, IFirmwareLoaderDlg, ISelfAwareUI)
+public:
+    static inline std::vector<std::string> Calls;
+    static inline int Alive = 0;
+    TTestFirmwareDialog() { ++Alive; }
+    ~TTestFirmwareDialog() override { --Alive; }
+    Rtl::HRESULT QueryInterface(const Rtl::TGUID& iid, void** obj) override { return Rtl::TComponent::QueryInterface(iid, obj); }
+    std::int32_t _AddRef() override { return -1; }
+    std::int32_t _Release() override { return -1; }
+    void Display() override { Calls.push_back("Display"); }
+    std::string GetCaption() override { return {}; }
+    std::string GetFWName() override { return {}; }
+    void SetFWName(const std::string& v) override { Calls.push_back("FWName=" + v); }
+    std::string GetMsg() override { return {}; }
+    void SetMsg(const std::string& v) override { Calls.push_back("Msg=" + v); }
+    std::string GetSource() override { return {}; }
+    void SetSource(const std::string& v) override { Calls.push_back("Source=" + v); }
+    std::int32_t GetStep() override { return 0; }
+    void SetStep(std::int32_t v) override { Calls.push_back("Step=" + std::to_string(v)); }
+    std::int32_t GetStepCount() override { return 0; }
+    void SetStepCount(std::int32_t v) override { Calls.push_back("StepCount=" + std::to_string(v)); }
+    std::string GetVersion() override { return {}; }
+    void SetCaption(const std::string& v) override { Calls.push_back("Caption=" + v); }
+    void SetVersion(const std::string& v) override { Calls.push_back("Version=" + v); }
+    Rtl::TObject* GetSelf() override { return this; }
+};
+
+TEST_F(ApplicationStore, FirmwareStagesOpenUpdateAndCloseTheLoaderDialog) {
+    BaseViews::intZDCoreUI::FirmwareLoaderClass = &TTestFirmwareDialog::StaticClass();
+    TTestFirmwareDialog::Calls.clear();
+    using DeviceModel::intXRL::TFirmwareLoadStage;
+    auto queue = [&](std::vector<Intf<BaseRuntime::IQblThreadEvent>> events) {
+        Intf<BaseRuntime::IQblDispatcherThread> dispatcher = App->GetDispatcher();
+        std::thread worker([&] {
+            for (auto& e : events) dispatcher->AddEvent(e.get());
+        });
+        worker.join();
+        EXPECT_TRUE(Eventually([&] { return dispatcher->GetEventCount() == 0; }));
+        Core::processPending();
+    };
+    auto status = [](TFirmwareLoadStage stage, std::int32_t step, std::string msg) {
+        return Intf<BaseRuntime::IQblThreadEvent>(static_cast<BaseRuntime::IQblThreadEvent*>(
+            Rtl::New<Instr::TEMFirmwareStatusEventObject>("AUT_FIRMWARE", stage, step, 3, "Loader", "Board", msg)));
+    };
+    // Progress and end without a start: nothing.
+    queue({status(DeviceModel::intXRL::fwLoading, 1, "early"), status(DeviceModel::intXRL::fwAfterLoad, 3, "")});
+    EXPECT_TRUE(TTestFirmwareDialog::Calls.empty());
+    // Another class of event object is ignored.
+    queue({Intf<BaseRuntime::IQblThreadEvent>(
+        static_cast<BaseRuntime::IQblThreadEvent*>(Rtl::New<BaseModel::TEMNelkoPublishEventObject>("AUT_FIRMWARE")))});
+    EXPECT_FALSE(App->GetFirmwareLoader());
+    queue({status(DeviceModel::intXRL::fwBeforeLoad, 0, "starting"), status(DeviceModel::intXRL::fwLoading, 2, "loading")});
+    EXPECT_EQ(TTestFirmwareDialog::Calls,
+              (std::vector<std::string>{"Display", "Caption=Loader", "FWName=Board", "Version=", "Step=0", "StepCount=3",
+                                        "Msg=starting", "Source=Application", "Step=2", "StepCount=3", "Msg=loading"}));
+    EXPECT_EQ(TTestFirmwareDialog::Alive, 1);
+    queue({status(DeviceModel::intXRL::fwAfterLoad, 3, "done")});
+    EXPECT_FALSE(App->GetFirmwareLoader());
+    EXPECT_EQ(TTestFirmwareDialog::Alive, 0);
+    BaseViews::intZDCoreUI::FirmwareLoaderClass = nullptr;
+}
+
+// ---- Error display
+
+TEST_F(ApplicationStore, ErrorArticlesAreShownOnceOnTheMainThreadOnly) {
+    std::vector<std::string> displayed;
+    App->DisplayError = [&](BaseRuntime::INelkoLogItem* item) { 
+        auto error = Rtl::Supports<BaseRuntime::IErrorLogItem>(Intf<BaseRuntime::INelkoLogItem>(item));
+        displayed.push_back(error ? error->GetDescription() : "");
+    };
+    bool terminating = false;
+    App->Terminated = [&] { return terminating; };
+    int closed = 0;
+    App->CloseMainForm = [&] { ++closed; };
+    auto article = [](const std::string& text, bool suppressDialog, std::exception_ptr copy = nullptr) {
+        auto* item = Rtl::New<BaseRuntime::TErrorLogItem>();
+        Intf<BaseRuntime::IErrorLogItem> keep(static_cast<BaseRuntime::IErrorLogItem*>(item));
+        item->SetDescription(text);
+        if (copy) item->SetExceptionCopy(copy);
+        auto* a = Rtl::New<BaseRuntime::TErrorOccurredArticle2>("ErrorHandler", "ART_EH_ERROR",
+                                                                 static_cast<BaseRuntime::IErrorLogItem*>(item),
+                                                                 suppressDialog, false);
+        return Intf<BaseRuntime::IErrorOccurredArticle>(static_cast<BaseRuntime::IErrorOccurredArticle*>(a));
+    };
+    // Shown and marked.
+    auto shown = article("disk full", false);
+    Store.Publisher->Publish(shown.get());
+    EXPECT_EQ(displayed, (std::vector<std::string>{"disk full"}));
+    EXPECT_TRUE(shown->GetHandled());
+    // Handled already, a suppressed dialog, a terminating program: nothing.
+    Store.Publisher->Publish(shown.get());
+    Store.Publisher->Publish(article("quiet", true).get());
+    terminating = true;
+    auto late = article("late", false);
+    Store.Publisher->Publish(late.get());
+    terminating = false;
+    EXPECT_EQ(displayed.size(), 1u);
+    EXPECT_FALSE(late->GetHandled());
+    // On another thread without a hook: left for the error handler.
+    auto elsewhere = article("elsewhere", false);
+    std::thread worker([&] { Store.Publisher->Publish(elsewhere.get()); });
+    worker.join();
+    EXPECT_FALSE(elsewhere->GetHandled());
+    EXPECT_EQ(displayed.size(), 1u);
+    // The hook replaces the display, on any thread.
+    std::vector<std::string> hooked;
+    App->OnErrorArticle = [&](BaseRuntime::IPubArticle* a) { hooked.push_back(a->GetName()); };
+    std::thread hookedWorker([&] { Store.Publisher->Publish(elsewhere.get()); });
+    hookedWorker.join();
+    EXPECT_EQ(hooked.size(), 1u);
+    EXPECT_TRUE(elsewhere->GetHandled());
+    EXPECT_EQ(displayed.size(), 1u);
+    // An access violation in the system library closes the main form; another exception naming it does not.
+    Store.Publisher->Publish(article("fault in ntdll.dll", false,
+                                     std::make_exception_ptr(BaseRuntime::ENelkoException("fault in ntdll.dll"))).get());
+    EXPECT_EQ(closed, 0);
+    Store.Publisher->Publish(article("fault in ntdll.dll", false,
+                                     std::make_exception_ptr(BaseRuntime::EAccessViolation("Access violation in ntdll.dll"))).get());
+    EXPECT_EQ(closed, 1);
+}
+
+// ---- Navigator renames
+
+TEST_F(ApplicationStore, ARenameInTheNavigatorIsStoredAndAMoveChangesNothing) {
+    Store.LoginAs("admin");
+    Intf<IObjectEntry> entry = StoredDoc("Before");
+    Intf<IEMTreeNode> node = App->FindTreeNode(Intf<IFolderEntry>(entry.get()).get(), nullptr, true);
+    ASSERT_TRUE(node);
+    // A node over the same entry, outside the tree, named otherwise.
+    Intf<IViTreeNode> loose = App->GetRoot()->CreateNode("Elsewhere");
+    Rtl::As<IEMTreeNodeImpl>(loose)->AssignFolderEntryEx(Intf<IFolderEntry>(entry.get()).get());
+    auto publish = [&](const char* name) {
+        Intf<BaseViews::IViTreeNodeArticle> article(static_cast<BaseViews::IViTreeNodeArticle*>(
+            Rtl::New<TViTreeNodeArticle>("AUT_Navigator", name, nullptr, loose.get(), nullptr)));
+        Store.Publisher->Publish(article.get());
+    };
+    publish("ART_MOVE");
+    publish("ART_REMOVE");
+    EXPECT_EQ(entry->GetName(), "Before");
+    publish("ART_RENAME");
+    EXPECT_EQ(entry->GetName(), "Elsewhere");
+    // A rename of the navigator's own node reaches the folder the same way.
+    node->SetName("After");
+    EXPECT_EQ(entry->GetName(), "After");
+    // Stored: another client reads the new name.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    std::string name;
+    EXPECT_TRUE(other->FindNameOfObject(entry->GetEntryTargetId(), name));
+    Intf<IFolder> theirs = Rtl::As<ISubFolderEntry>(other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Work", "/"))->GetFolder();
+    EXPECT_TRUE(theirs->GetEntryByName("After"));
 }
 
 } // namespace ApplicationStoreTests
