@@ -5,9 +5,16 @@
 #include "model/samples/impEMExperiment.h"
 #include "foundation/framework/system/uNelkoSystem.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/DateTimeFormat.h"
+#include "persistence/intZDFolders.h"
+#include "persistence/intZDSecurity.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "model/intDUDuvModelSvc.h"
 #include "platform/rtl/Exceptions.h"
 #include "ui/reports/intZDReport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace BaseAppViews {
@@ -128,6 +135,7 @@ TEMApplication::TEMApplication() {
 }
 
 TEMApplication::~TEMApplication() {
+    StopActivityWatch();
     if (FDispatcher) {
         FDispatcher->Terminate();
         FDispatcher->WaitFor();
@@ -661,6 +669,148 @@ void TEMApplication::HandleNavigatorArticles(IPubArticle* article) {
     Intf<BaseStore::IFolderEntry> entry = node->GetFolderEntry();
     if (!entry) return;
     if (Intf<BaseStore::IFolder> parent = entry->GetParentFolder()) parent->RenameEntry(entry.get(), node->GetName());
+}
+
+// ---- Login and inactivity
+
+namespace {
+// Runs the work with the security manager's checks off, switched on again however the work ends.
+template <class F>
+void WithoutSecurity(BaseStore::ISecurityMgr* security, F&& work) {
+    if (!security) {
+        work();
+        return;
+    }
+    security->DisableSecurity();
+    try {
+        work();
+    } catch (...) {
+        security->EnableSecurity();
+        throw;
+    }
+    security->EnableSecurity();
+}
+
+void AddHidden(BaseStore::IFolderEntry* entry) {
+    BaseStore::TEntryAttributes attributes = entry->GetAttributes();
+    if (attributes.Contains(BaseStore::eaHidden)) return;
+    attributes.Include(BaseStore::eaHidden);
+    Rtl::As<BaseStore::IFolderEntryImpl>(Intf<BaseStore::IFolderEntry>(entry))->SetAttributes(attributes);
+}
+
+std::string ClassOfEntry(BaseStore::IFolderEntry* entry) {
+    Intf<BaseStore::IFolderEntry> e(entry);
+    if (auto pc = Rtl::Supports<BaseStore::IBasePersistenceCapable>(e)) return pc->GetObjClass();
+    if (auto impl = Rtl::Supports<BaseStore::IBasePCImpl>(e)) return impl->GetObjClass();
+    return {};
+}
+} // namespace
+
+double TEMApplication::Now() {
+    return Rtl::Now();
+}
+
+std::int32_t TEMApplication::GetActiveInstrumentCount() {
+    Intf<Instr::IInstrumentManager> manager = FindService<Instr::IInstrumentManager>();
+    return manager ? manager->GetActiveCount() : 0;
+}
+
+void TEMApplication::StampActivity() {
+    FLastActivity = Now();
+}
+
+void TEMApplication::StartActivityWatch() {
+    StopActivityWatch();
+    FWatching = true;
+    FLastActivity = Now();
+    FActivityTimer = Core::startTimer(ActivityTimerInterval, [this] { HandleActivityTimer(); });
+    if (ActivityWatchInstaller) FActivityWatch = ActivityWatchInstaller([this] { StampActivity(); });
+}
+
+void TEMApplication::StopActivityWatch() {
+    if (FActivityTimer) Core::killTimer(FActivityTimer);
+    FActivityTimer = 0;
+    FActivityWatch.reset();
+    FWatching = false;
+}
+
+void TEMApplication::HandleQAASArticles(IPubArticle* article) {
+    Intf<BaseRuntime::IQAASLoginArticle> login =
+        Rtl::Supports<BaseRuntime::IQAASLoginArticle>(Intf<IPubArticle>(article));
+    if (!login) return;
+    Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr();
+    if (!mgr || !mgr->LoginContextSame(login->GetLoginContext().get())) return;
+    TZDNavApplication::HandleQAASArticles(article);
+    const std::string name = article->GetName();
+    if (name == "ART_QAAS_LOGIN") {
+        LoginPrepared();
+    } else if (name == "ART_QAAS_LOGOUT") {
+        StopActivityWatch();
+        FReportSettings = nullptr;
+        if (auto user = Rtl::Supports<IEMReportSettingsUser>(BaseViews::intZDReport::FindReportService()))
+            user->SetReportSettings(nullptr);
+    } else if (name == "ART_QAAS_BEFORE_LOGOUT") {
+        if (Core::isMainThread()) Core::processSent();
+    }
+}
+
+void TEMApplication::LoginPrepared() {
+    Intf<BaseStore::IFolderSystem> folders = GetFolderSystem();
+    Intf<BaseStore::ISecurityMgr> security = GetSecurityMgr();
+    // 1. The database's report settings, when the report service is loaded.
+    if (Intf<BaseViews::IEMReportService> service = BaseViews::intZDReport::FindReportService()) {
+        Intf<BaseStore::IFolder> admin = folders->GetAdminFolder();
+        if (Intf<BaseStore::IFolderEntry> entry = admin->GetEntryByName("ReportSettings")) {
+            FReportSettings = Intf<Rtl::IInterface>(entry->GetTargetObject().get());
+        } else {
+            Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("RptSettings", nullptr,
+                                                                                   "ReportSettings");
+            WithoutSecurity(security.get(), [&] {
+                Intf<BaseStore::IFolderEntry> added = admin->AddEntry(made.get(), "");
+                if (added) added->Hide();
+            });
+            FReportSettings = Intf<Rtl::IInterface>(made.get());
+        }
+        if (auto user = Rtl::Supports<IEMReportSettingsUser>(service)) user->SetReportSettings(FReportSettings.get());
+    }
+    // 2. The path opened after the login.
+    FAutoOpenPath = FConfiguration ? FConfiguration->DefaultValueByName("AutoOpenPath", "") : std::string();
+    // 3. The instrument folder and the instrument logs stay out of the navigator.
+    if (folders)
+        WithoutSecurity(security.get(), [&] {
+            Intf<BaseStore::IFolder> instruments = folders->GetInstrumentsFolder();
+            if (!instruments) return;
+            if (Intf<BaseStore::ISubFolderEntry> own = instruments->GetEntry())
+                AddHidden(Intf<BaseStore::IFolderEntry>(own.get()).get());
+            for (std::int32_t i = 0; i < instruments->GetEntryCount(); ++i) {
+                Intf<BaseStore::IFolderEntry> entry = instruments->GetEntries(i);
+                Intf<BaseRuntime::IObjectClass> cls = BaseRuntime::Schema()->FindObjectClass(ClassOfEntry(entry.get()));
+                if (cls && cls->GetCategory() == "InstrumentLog") AddHidden(entry.get());
+            }
+        });
+    // 4.-5. The watch for inactivity.
+    StartActivityWatch();
+}
+
+void TEMApplication::HandleActivityTimer() {
+    Intf<BaseStore::ISecurityMgr> security = GetSecurityMgr();
+    Intf<BaseStore::IEMSecurityPolicy> policy = security ? security->GetSecurityPolicy() : nullptr;
+    if (!policy) {
+        // Stays off until the next login.
+        if (FActivityTimer) Core::killTimer(FActivityTimer);
+        FActivityTimer = 0;
+        return;
+    }
+    Intf<BaseStore::IEMInactivitySettings> settings = policy->GetInactivitySettings();
+    if (!settings || !settings->GetLogoutOnInactivity()) return;
+    const auto idle = static_cast<std::int32_t>(std::floor((Now() - FLastActivity) * 1440.0 + 1e-9));
+    if (settings->GetLogoutMinutes() > idle || GetActiveInstrumentCount() > 0) return;
+    if (FActivityTimer) Core::killTimer(FActivityTimer);
+    FActivityTimer = 0;
+    const bool refused = security->HandleUserInactivity(idle);
+    if (refused) FLastActivity = Now();
+    // A logout took the watch down through the logout article; otherwise the timer goes on.
+    if (FWatching) FActivityTimer = Core::startTimer(ActivityTimerInterval, [this] { HandleActivityTimer(); });
 }
 
 // ---- Automatic backup (written by the application while a run goes on)

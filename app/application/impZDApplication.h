@@ -14,11 +14,13 @@
 #include "model/intDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intRun.h"
+#include "platform/core/MainLoop.h"
 #include "ui/shell/intZDApplication.h"
 #include "ui/shell/intZDCoreUI.h"
 #include "ui/shell/uPaneFactory.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,19 @@ struct IEMReportSource : Rtl::IInterface {
     virtual Rtl::Intf<IEMRoot> GetReport(IEMRoot* object) = 0;
 };
 
+// The report service's side of the report settings: the service uses the settings object of the database while
+// a user is logged in (nil after the logout).
+struct IEMReportSettingsUser : Rtl::IInterface {
+    TN_INTERFACE(IEMReportSettingsUser, "{5C2E7A10-94B3-4F61-8D2C-7E0A1B3C5D82}");
+    virtual void SetReportSettings(Rtl::IInterface* settings) = 0;
+};
+
+// Watches the program's input for user activity while a user is logged in: the GUI host installs an
+// application-wide event filter that calls the stamp on every activity; a headless program has none. The
+// installer answers a handle whose release removes the filter.
+using TActivityStamp = std::function<void()>;
+using TActivityWatchInstaller = std::function<std::shared_ptr<void>(TActivityStamp stamp)>;
+
 // ---- The application object
 
 using TShowMessageHook = std::function<void(const std::string& message, bool flag)>;
@@ -302,6 +317,21 @@ public:
     // The event log's file filter: error entries of severity Info stay out of the log file.
     void FilterLogItem(BaseRuntime::INelkoLog* sender, BaseRuntime::INelkoLogItem* item, bool& include);
 
+    // Login and inactivity
+    void HandleQAASArticles(BaseRuntime::IPubArticle* article) override;
+    void HandleActivityTimer();
+    // Stamps the last activity with the present time.
+    void StampActivity();
+    double GetLastActivity() const { return FLastActivity; }
+    void SetLastActivity(double value) { FLastActivity = value; }
+    bool GetActivityTimerEnabled() const { return FActivityTimer != 0; }
+    bool GetActivityWatched() const { return bool(FActivityWatch); }
+    std::string GetAutoOpenPath() const { return FAutoOpenPath; }
+    Rtl::Intf<Rtl::IInterface> GetReportSettings() { return FReportSettings; }
+    // The GUI host's event filter (none headless); the program sets it at start.
+    static inline TActivityWatchInstaller ActivityWatchInstaller;
+    static constexpr std::uint32_t ActivityTimerInterval = 30000;
+
     // IEMApplication's own operations of the shell
     Rtl::Intf<IEMTreeNode> FindDefaultFolderNode(const std::string& objectClassName) override;
     Rtl::Intf<IEMTreeNode> SelectNode(const std::vector<std::string>& objectClassNames, const std::string& title,
@@ -332,6 +362,10 @@ protected:
     // The report of the object, through the loaded report service; nil without one.
     virtual Rtl::Intf<IEMRoot> GetReportFor(IEMRoot* object);
     Rtl::Intf<BaseRuntime::IImpExpRegistry> RequireRegistry();
+    // The instrument manager's count of instruments at work; 0 without one.
+    virtual std::int32_t GetActiveInstrumentCount();
+    // The present time (a date-time: days).
+    virtual double Now();
 
 private:
     template <class TArticle>
@@ -352,6 +386,15 @@ private:
     Rtl::Intf<BaseRuntime::IVodConfigFolder> FConfiguration;
     Rtl::Intf<BaseRuntime::IQblDispatcherThread> FDispatcher;
     bool FAppSubscribed = false;
+    void LoginPrepared();
+    void StartActivityWatch();
+    void StopActivityWatch();
+    Rtl::Intf<Rtl::IInterface> FReportSettings;
+    std::string FAutoOpenPath;
+    Core::TTimerId FActivityTimer = 0;
+    std::shared_ptr<void> FActivityWatch;
+    bool FWatching = false;
+    double FLastActivity = 0;
 };
 
 } // namespace BaseAppViews

@@ -6,7 +6,13 @@
 #include "app/impNavApplication.h"
 #include "foundation/framework/errors/impErrorHandler.h"
 #include "foundation/framework/system/intSchema.h"
+#include "foundation/framework/services/uService.h"
+#include "foundation/framework/services/uServiceForward.h"
 #include "foundation/util/memory/tcMemoryBlock.h"
+#include "persistence/intZDSecurity.h"
+#include "persistence/intZDSecurityMgr.h"
+#include "platform/rtl/DateTimeFormat.h"
+#include "qt/activity/ActivityFilterQt.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
@@ -16,6 +22,11 @@
 #include "ui/reports/intZDReport.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QObject>
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +47,35 @@ const Rtl::TClassRegistrar RegisterDoc(TAppTestDoc::StaticClass());
 const BaseModel::TModelClassIdsRegistrar DocClassIds({{"AppTestDoc", "application test document", "Other",
                                                        &TAppTestDoc::StaticClass()}});
 
+// The report service's settings object, and an instrument log of the tests' own.
+class TAppTestRptSettings : public BaseModel::TEMPersistent {
+    TN_CLASS(TAppTestRptSettings, BaseModel::TEMPersistent)
+};
+class TAppTestInstrLog : public BaseModel::TEMPersistent {
+    TN_CLASS(TAppTestInstrLog, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterRptSettings(TAppTestRptSettings::StaticClass());
+const Rtl::TClassRegistrar RegisterInstrLog(TAppTestInstrLog::StaticClass());
+const BaseModel::TModelClassIdsRegistrar LoginClassIds(
+    {{"RptSettings", "report settings", "Other", &TAppTestRptSettings::StaticClass()},
+     {"AppTestInstrLog", "application test instrument log", "InstrumentLog", &TAppTestInstrLog::StaticClass()}});
+
+// The report service as far as the login uses it: it takes the settings.
+class TTestReportService : public BaseRuntime::TService,
+                           public BaseViews::IEMReportService,
+                           public IEMReportSettingsUser {
+    TN_CLASS(TTestReportService, BaseRuntime::TService, BaseViews::IEMReportService, IEMReportSettingsUser)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
+public:
+    static inline std::vector<Intf<Rtl::IInterface>> Given;
+    std::string GetReportFilesDirectory() override { return {}; }
+    std::vector<std::string> GetClassFields(const std::string&) override { return {}; }
+    Intf<BaseViews::IEMReportChartDesignerIntf> GetChartDesignIntf(const std::string&) override { return nullptr; }
+    void GetChartDesignIntfList(std::vector<std::string>&) override {}
+    void SetReportSettings(Rtl::IInterface* settings) override { Given.emplace_back(settings); }
+};
+const Rtl::TClassAliasRegistrar RegisterReportService(TTestReportService::StaticClass(), "AppTestReportService");
+
 class TTestEditor : public Rtl::TInterfacedObject, public IEMObjectEditor {
     TN_CLASS(TTestEditor, Rtl::TInterfacedObject, IEMObjectEditor)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
@@ -46,9 +86,11 @@ class TTestApplication : public TEMApplication {
     TN_CLASS(TTestApplication, TEMApplication)
 public:
     std::function<Intf<IEMRoot>(IEMRoot*)> Report;
+    std::int32_t ActiveInstruments = 0;
 
 protected:
     Intf<IEMRoot> GetReportFor(IEMRoot* object) override { return Report ? Report(object) : nullptr; }
+    std::int32_t GetActiveInstrumentCount() override { return ActiveInstruments; }
 };
 
 // The panes of the tests: record every article of the application and answer as told.
@@ -76,10 +118,13 @@ protected:
     Intf<TTestApplication> App;
     TPanes Panes;
 
+    std::vector<std::string> Services;
+    BaseRuntime::IVodConfigFolder* Config = nullptr;
     void SetUp() override {
-        Store.Start();
+        Store.Start(Services);
         Store.Publisher->Subscribe("AUT_ZDAPPLICATION", "*", BaseRuntime::TArticleHandler::Bind<&TPanes::Handle>(&Panes));
         App = Intf<TTestApplication>(Rtl::New<TTestApplication>());
+        if (Config) App->SetConfiguration(Config);
         App->Initialize();
         App->Loaded();
     }
@@ -632,6 +677,163 @@ TEST_F(ApplicationStore, ARenameInTheNavigatorIsStoredAndAMoveChangesNothing) {
     EXPECT_TRUE(other->FindNameOfObject(entry->GetEntryTargetId(), name));
     Intf<IFolder> theirs = Rtl::As<ISubFolderEntry>(other->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Work", "/"))->GetFolder();
     EXPECT_TRUE(theirs->GetEntryByName("After"));
+}
+
+// ---- Login and inactivity
+
+class ApplicationLogin : public ApplicationStore {
+protected:
+    void SetUp() override {
+        Services = {"AppTestReportService"};
+        TTestReportService::Given.clear();
+        ApplicationStore::SetUp();
+    }
+    void TearDown() override {
+        TEMApplication::ActivityWatchInstaller = nullptr;
+        ApplicationStore::TearDown();
+        TTestReportService::Given.clear();
+    }
+    bool LoggedIn() { return Store.Context && Store.Context->GetLoggedIn(); }
+    void Logout() { Store.Context->Logout(); }
+    static std::int32_t NamedCount(IFolder* folder, const std::string& name) {
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < folder->GetEntryCount(); ++i) n += folder->GetEntries(i)->GetName() == name;
+        return n;
+    }
+    void Inactivity(bool on, std::int32_t minutes) {
+        Intf<ISecurityMgr> security = App->GetSecurityMgr();
+        Intf<IEMInactivitySettings> settings = security->GetSecurityPolicy()->GetInactivitySettings();
+        security->DisableSecurity();
+        settings->SetLogoutOnInactivity(on);
+        settings->SetLogoutMinutes(minutes);
+        security->EnableSecurity();
+    }
+    void IdleFor(double minutes) { App->SetLastActivity(Rtl::Now() - minutes / 1440.0); }
+};
+
+TEST_F(ApplicationLogin, ALoginMakesTheReportSettingsOnceHidesInstrumentsAndStartsTheWatch) {
+    EXPECT_FALSE(App->GetActivityTimerEnabled());
+    Store.LoginAs("admin");
+    ASSERT_TRUE(LoggedIn());
+    Intf<IFolder> admin = Store.Mgr->GetFolderSystem()->GetAdminFolder();
+    Intf<IFolderEntry> settings = admin->GetEntryByName("ReportSettings");
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->GetAttributes().Contains(eaHidden));
+    ASSERT_EQ(TTestReportService::Given.size(), 1u);
+    EXPECT_TRUE(TTestReportService::Given[0]);
+    EXPECT_TRUE(App->GetReportSettings());
+    EXPECT_TRUE(App->GetActivityTimerEnabled());
+    EXPECT_FALSE(App->GetActivityWatched()) << "no event filter without a GUI host";
+    // Entries of the instruments folder: the logs are hidden at the next login, other entries keep theirs.
+    Intf<IFolder> instruments = Store.Mgr->GetFolderSystem()->GetInstrumentsFolder();
+    EXPECT_TRUE(instruments->GetEntry()->GetAttributes().Contains(eaHidden));
+    instruments->AddEntry(BaseRuntime::Schema()->CreateObject("AppTestInstrLog", nullptr, "Log 1").get(), "");
+    instruments->AddEntry(BaseRuntime::Schema()->CreateObject("AppTestDoc", nullptr, "Notes").get(), "");
+    Logout();
+    EXPECT_FALSE(App->GetActivityTimerEnabled());
+    EXPECT_FALSE(App->GetReportSettings());
+    ASSERT_EQ(TTestReportService::Given.size(), 2u);
+    EXPECT_FALSE(TTestReportService::Given[1]);
+    // The second login finds the settings of the first.
+    Store.LoginAs("admin");
+    admin = Store.Mgr->GetFolderSystem()->GetAdminFolder();
+    EXPECT_EQ(NamedCount(admin.get(), "ReportSettings"), 1);
+    ASSERT_EQ(TTestReportService::Given.size(), 3u);
+    EXPECT_EQ(Rtl::As<IBasePersistenceCapable>(TTestReportService::Given[2])->GetObjectId(),
+              admin->GetEntryByName("ReportSettings")->GetEntryTargetId());
+    instruments = Store.Mgr->GetFolderSystem()->GetInstrumentsFolder();
+    EXPECT_TRUE(instruments->GetEntryByName("Log 1")->GetAttributes().Contains(eaHidden));
+    EXPECT_FALSE(instruments->GetEntryByName("Notes")->GetAttributes().Contains(eaHidden));
+}
+
+class ApplicationAutoOpen : public ApplicationLogin {
+protected:
+    void SetUp() override {
+        Config = Store.Framework.ConfigFolder("KORAL_Application");
+        Config->SetValueByName("AutoOpenPath", "Data/Work");
+        ApplicationLogin::SetUp();
+    }
+};
+
+TEST_F(ApplicationAutoOpen, TheLoginTakesTheAutoOpenPath) {
+    EXPECT_EQ(App->GetAutoOpenPath(), "");
+    Store.LoginAs("admin");
+    EXPECT_EQ(App->GetAutoOpenPath(), "Data/Work");
+}
+
+TEST_F(ApplicationLogin, AnIdleUserIsLoggedOutAfterTheTimeOfThePolicy) {
+    Store.LoginAs("admin");
+    Inactivity(true, 10);
+    IdleFor(9.5);
+    App->HandleActivityTimer();
+    EXPECT_TRUE(LoggedIn()) << "9 idle minutes";
+    EXPECT_TRUE(App->GetActivityTimerEnabled());
+    // A run postpones the logout however long the user is idle.
+    App->ActiveInstruments = 1;
+    IdleFor(600);
+    App->HandleActivityTimer();
+    EXPECT_TRUE(LoggedIn());
+    App->ActiveInstruments = 0;
+    IdleFor(10.5);
+    App->HandleActivityTimer();
+    EXPECT_FALSE(LoggedIn()) << "10 idle minutes";
+    EXPECT_FALSE(App->GetActivityTimerEnabled());
+}
+
+TEST_F(ApplicationLogin, ARefusedLogoutGivesANewFullPeriodAndLogoutOffDoesNothing) {
+    Store.LoginAs("admin");
+    struct TRefuse {
+        int Asked = 0;
+        void Handle(BaseRuntime::IPubArticle* article) {
+            ++Asked;
+            if (auto a = Rtl::Supports<IAutoLogoutArticle>(Intf<BaseRuntime::IPubArticle>(article))) a->SetAutoLogoutNotAllowed();
+        }
+    } refuse;
+    Store.Publisher->Subscribe("SecurityMgr", "BeforeAutoLogout", BaseRuntime::TArticleHandler::Bind<&TRefuse::Handle>(&refuse));
+    Inactivity(false, 10);
+    IdleFor(30);
+    App->HandleActivityTimer();
+    EXPECT_EQ(refuse.Asked, 0) << "logout on inactivity is off";
+    Inactivity(true, 10);
+    App->HandleActivityTimer();
+    EXPECT_EQ(refuse.Asked, 1);
+    EXPECT_TRUE(LoggedIn());
+    EXPECT_TRUE(App->GetActivityTimerEnabled());
+    EXPECT_LT((Rtl::Now() - App->GetLastActivity()) * 1440.0, 1.0) << "a new full period";
+    App->HandleActivityTimer();
+    EXPECT_EQ(refuse.Asked, 1);
+    Store.Publisher->Unsubscribe("SecurityMgr", "BeforeAutoLogout",
+                                 BaseRuntime::TArticleHandler::Bind<&TRefuse::Handle>(&refuse));
+}
+
+TEST_F(ApplicationLogin, TheGuiHostsFilterStampsActivityButNotAKeyRelease) {
+    TEMApplication::ActivityWatchInstaller = ActivityQt::InstallActivityWatch;
+    Store.LoginAs("admin");
+    ASSERT_TRUE(App->GetActivityWatched());
+    QObject target;
+    struct TCase {
+        QEvent::Type type;
+        bool activity;
+    };
+    for (const TCase c : {TCase{QEvent::KeyRelease, false}, TCase{QEvent::KeyPress, true}, TCase{QEvent::Paint, false},
+                          TCase{QEvent::MouseMove, true}, TCase{QEvent::Wheel, true},
+                          TCase{QEvent::NonClientAreaMouseMove, true}, TCase{QEvent::Move, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        EXPECT_EQ(ActivityQt::TActivityWatch::IsActivity(c.type), c.activity);
+    }
+    App->SetLastActivity(0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&target, &release);
+    EXPECT_EQ(App->GetLastActivity(), 0.0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&target, &press);
+    EXPECT_GT(App->GetLastActivity(), 0.0);
+    // After the logout the filter is gone.
+    Logout();
+    EXPECT_FALSE(App->GetActivityWatched());
+    App->SetLastActivity(0);
+    QCoreApplication::sendEvent(&target, &press);
+    EXPECT_EQ(App->GetLastActivity(), 0.0);
 }
 
 } // namespace ApplicationStoreTests
