@@ -10,6 +10,8 @@
 #include "persistence/intZDSecurity.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/impTemperatureLog.h"
+#include "model/samples/impAcquisitionStore.h"
 #include "platform/rtl/Exceptions.h"
 #include "ui/reports/intZDReport.h"
 
@@ -813,9 +815,140 @@ void TEMApplication::HandleActivityTimer() {
     if (FWatching) FActivityTimer = Core::startTimer(ActivityTimerInterval, [this] { HandleActivityTimer(); });
 }
 
-// ---- Automatic backup (written by the application while a run goes on)
+// ---- Automatic backup
 
-void TEMApplication::AutoBackupExperiment(Rtl::IInterface*) {}
-void TEMApplication::DeleteAutoBackup() {}
+namespace {
+namespace fs = std::filesystem;
+constexpr const char* BackupObjectFile = "AutoBackup.kxo";
+
+// The file names "AutoBackup" + anything + extension in the folder, by name.
+std::vector<std::string> BackupFiles(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec) || name.rfind("AutoBackup", 0) != 0 || name.size() < 10 + extension.size()) continue;
+        if (name.compare(name.size() - extension.size(), extension.size(), extension) != 0) continue;
+        found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The files with the extension, the newest (by modification time) first.
+std::vector<std::string> NewestFirst(const std::vector<std::string>& files, const std::string& extension) {
+    std::vector<std::pair<fs::file_time_type, std::string>> dated;
+    for (const auto& f : files) {
+        if (fs::path(f).extension().string() != extension) continue;
+        std::error_code ec;
+        dated.emplace_back(fs::last_write_time(f, ec), f);
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> names;
+    for (auto& d : dated) names.push_back(std::move(d.second));
+    return names;
+}
+} // namespace
+
+std::string TEMApplication::GetBackupFolder() {
+    std::string folder = BaseModel::intDUDuvModel::GetBackupPath();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::vector<std::string> TEMApplication::CreateAutoBackupAuxFileList(const std::string& folder) {
+    std::vector<std::string> list = BackupFiles(folder, ".acq");
+    for (auto& f : BackupFiles(folder, ".tem")) list.push_back(std::move(f));
+    return list;
+}
+
+bool TEMApplication::AutoBackupExists() {
+    const std::string folder = GetBackupFolder();
+    std::error_code ec;
+    return fs::exists(folder + BackupObjectFile, ec) && CreateAutoBackupAuxFileList(folder).size() >= 2;
+}
+
+void TEMApplication::AutoBackupExperiment(Rtl::IInterface* experiment) {
+    try {
+        Intf<BaseRuntime::IImpExpRegistry> registry = FindService<BaseRuntime::IImpExpRegistry>();
+        DeleteAutoBackup();
+        if (!registry) throw BaseViews::EEMApplication(RegistryMissing, 1091, BaseRuntime::NelkoES_Warning);
+        registry->ExportFile(GetBackupFolder() + BackupObjectFile, experiment, "Object .kxo files");
+    } catch (...) {
+        // The run goes on without the backup.
+        if (Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler())
+            handler->SilentException(std::current_exception(), 0);
+    }
+}
+
+void TEMApplication::DeleteAutoBackup() {
+    const std::string folder = GetBackupFolder();
+    std::error_code ec;
+    fs::remove(folder + BackupObjectFile, ec);
+    for (const auto& f : CreateAutoBackupAuxFileList(folder)) fs::remove(f, ec);
+}
+
+Intf<BaseModel::IEMExperiment> TEMApplication::RecoverAutoBackup() {
+    const std::string folder = GetBackupFolder();
+    const std::vector<std::string> files = CreateAutoBackupAuxFileList(folder);
+    const std::vector<std::string> temperatures = NewestFirst(files, ".tem");
+    const std::vector<std::string> acquisitions = NewestFirst(files, ".acq");
+    std::error_code ec;
+    if (!fs::exists(folder + BackupObjectFile, ec) || acquisitions.empty()) return nullptr;
+    Intf<BaseRuntime::IImpExpRegistry> registry = FImpExpRegistry ? FImpExpRegistry : FindService<BaseRuntime::IImpExpRegistry>();
+    if (!registry) throw BaseViews::EEMApplication(RegistryMissing, 1091, BaseRuntime::NelkoES_Warning);
+    Intf<BaseModel::IEMExperiment> experiment =
+        Rtl::Supports<BaseModel::IEMExperiment>(registry->ImportFile(folder + BackupObjectFile, true));
+    if (!experiment) return nullptr;
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(experiment);
+    Intf<BaseModel::IBaseRun> run = data ? data->GetRun() : nullptr;
+    if (!run) return experiment;
+    // A damaged file gives way to the older one; when every file of a kind fails, that data stays out.
+    if (Intf<BaseModel::IRunAcquisitions> owner = Rtl::Supports<BaseModel::IRunAcquisitions>(run))
+        if (Intf<BaseModel::IBaseAcquisitionStore> store = owner->GetAcquisitionStore())
+            for (const auto& f : acquisitions) {
+                try {
+                    store->RecoverAcquisitionData(f);
+                    break;
+                } catch (...) {
+                }
+            }
+    Intf<BaseModel::IEMTemperatureLog> log;
+    try {
+        log = run->GetTemperatureLog();
+    } catch (const Rtl::Exception&) {
+        log = nullptr;
+    }
+    if (log)
+        for (const auto& f : temperatures) {
+            try {
+                log->LoadFromFile(f);
+                break;
+            } catch (...) {
+            }
+        }
+    return experiment;
+}
+
+void TEMApplication::CheckForAutoBackup() {
+    if (!AutoBackupExists()) {
+        FRecoverState = rbNoData;
+        return;
+    }
+    Intf<BaseModel::IEMExperiment> recovered;
+    try {
+        recovered = RecoverAutoBackup();
+    } catch (...) {
+        DeleteAutoBackup();
+        throw;
+    }
+    FRecoveredExperiment = recovered;
+    FRecoverState = rbRecovered;
+}
+
+void TEMApplication::ResetRecovery() {
+    FRecoverState = rbNoData;
+    DeleteAutoBackup();
+}
 
 } // namespace BaseAppViews

@@ -14,6 +14,7 @@
 #include "model/intDUDuvModel.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intRun.h"
+#include "model/samples/impEMExperiment.h"
 #include "platform/core/MainLoop.h"
 #include "ui/shell/intZDApplication.h"
 #include "ui/shell/intZDCoreUI.h"
@@ -186,6 +187,8 @@ struct IEMReportSettingsUser : Rtl::IInterface {
 using TActivityStamp = std::function<void()>;
 using TActivityWatchInstaller = std::function<std::shared_ptr<void>(TActivityStamp stamp)>;
 
+enum TAutoBackupRecoverState { rbNoData, rbRecovered, rbDeleted };
+
 // ---- The application object
 
 using TShowMessageHook = std::function<void(const std::string& message, bool flag)>;
@@ -338,9 +341,21 @@ public:
                                       const std::string& initialPath) override;
     Rtl::Intf<IEMPersistent> SelectFromQueryDates(BaseStore::IQueryResults* results) override;
 
-    // IAutoBackupHandler
+    // IAutoBackupHandler: the experiment of the running run is kept as "AutoBackup.kxo" in the model's backup
+    // folder beside the run's own "AutoBackup%s.tem" and "AutoBackup%s.acq" pairs (letters A and B).
     void AutoBackupExperiment(Rtl::IInterface* experiment) override;
     void DeleteAutoBackup() override;
+    bool AutoBackupExists();
+    void CheckForAutoBackup();
+    TAutoBackupRecoverState GetRecoverBackupState() const { return FRecoverState; }
+    Rtl::Intf<BaseModel::IEMExperiment> GetRecoveredExperiment() { return FRecoveredExperiment; }
+    Rtl::Intf<BaseModel::IEMExperiment> RecoverAutoBackup();
+    void ResetRecovery();
+    void SetRecoveredExperiment(BaseModel::IEMExperiment* value) { FRecoveredExperiment = value; }
+    // The run's backup files in the folder (not below it): first the ".acq", then the ".tem" files.
+    static std::vector<std::string> CreateAutoBackupAuxFileList(const std::string& folder);
+    // The model's backup folder, ending in "/".
+    virtual std::string GetBackupFolder();
 
     // Hooks the main window installs
     TShowMessageHook ShowMessage;
@@ -394,6 +409,8 @@ private:
     Core::TTimerId FActivityTimer = 0;
     std::shared_ptr<void> FActivityWatch;
     bool FWatching = false;
+    TAutoBackupRecoverState FRecoverState = rbNoData;
+    Rtl::Intf<BaseModel::IEMExperiment> FRecoveredExperiment;
     double FLastActivity = 0;
 };
 

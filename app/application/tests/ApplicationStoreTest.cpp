@@ -9,6 +9,10 @@
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/util/memory/tcMemoryBlock.h"
+#include "model/impTemperatureLog.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/impAcquisitionStore.h"
+#include "model/support/impZDXMLImpExpService.h"
 #include "persistence/intZDSecurity.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "platform/rtl/DateTimeFormat.h"
@@ -29,6 +33,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <thread>
 
@@ -834,6 +840,144 @@ TEST_F(ApplicationLogin, TheGuiHostsFilterStampsActivityButNotAKeyRelease) {
     App->SetLastActivity(0);
     QCoreApplication::sendEvent(&target, &press);
     EXPECT_EQ(App->GetLastActivity(), 0.0);
+}
+
+// ---- Automatic backup and recovery
+
+// An experiment of the tests' own over the instrument model's run.
+class TAppTestExperiment : public BaseModel::TEMExperiment {
+    TN_CLASS(TAppTestExperiment, BaseModel::TEMExperiment)
+protected:
+    Intf<BaseModel::IBaseRun> InstantiateRunObject() override {
+        return Rtl::As<BaseModel::IBaseRun>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("EMRun", AsEMRoot(), "Run"));
+    }
+};
+const Rtl::TClassRegistrar RegisterExperiment(TAppTestExperiment::StaticClass());
+const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
+    {{"AppTestExperiment", "application test experiment", "Experiment", &TAppTestExperiment::StaticClass()}});
+
+// The object-file service comes with its package, which the test executable links.
+[[maybe_unused]] const Rtl::TClass ObjectFileService = &BaseModelSupport::TZDXMLImportExportService::StaticClass();
+
+class ApplicationBackup : public ApplicationStore {
+protected:
+    std::string Folder;
+    void SetUp() override {
+        Folder = Store.Temp.File("backup");
+        std::filesystem::create_directories(Folder);
+        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", Folder);
+        Services = {"KORAL_XML_ImpExp"};
+        ApplicationStore::SetUp();
+    }
+    std::string File(const std::string& name) { return Folder + "/" + name; }
+    static void Put(std::string& s, const auto& value) {
+        s.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    }
+    // An acquisition backup: one cycle header (program, cycle, segment) and acquisitions of the temperatures.
+    void WriteAcq(const std::string& name, std::int32_t cycle, const std::vector<double>& temperatures,
+                  std::filesystem::file_time_type when) {
+        std::string bytes;
+        Put(bytes, std::int32_t(0));
+        Put(bytes, std::int32_t(1));
+        Put(bytes, cycle);
+        Put(bytes, std::int32_t(0));
+        for (double t : temperatures) {
+            Put(bytes, std::int32_t(1));
+            Put(bytes, t);
+            Put(bytes, std::uint32_t(100));
+        }
+        WriteBytes(name, bytes, when);
+    }
+    void WriteBytes(const std::string& name, const std::string& bytes, std::filesystem::file_time_type when) {
+        std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
+        std::filesystem::last_write_time(File(name), when);
+    }
+    // A temperature backup of n points, written by a temperature log.
+    void WriteTem(const std::string& name, std::int32_t n, std::filesystem::file_time_type when) {
+        Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TemperatureLog", nullptr, "");
+        Intf<BaseModel::IRWTemperatureLog> rw = Rtl::As<BaseModel::IRWTemperatureLog>(made);
+        rw->LockProperties();
+        rw->SetCount(n);
+        for (std::int32_t i = 0; i < n; ++i) {
+            rw->GetTimesArray()[i] = static_cast<std::uint32_t>(i * 10);
+            rw->GetTemperaturesArray()[i] = 50.0 + i;
+        }
+        rw->UnlockProperties();
+        Rtl::As<BaseModel::IEMTemperatureLog>(made)->SaveToFile(File(name));
+        std::filesystem::last_write_time(File(name), when);
+    }
+    Intf<IEMRoot> Experiment(const std::string& name) {
+        return BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AppTestExperiment", nullptr, name);
+    }
+    static Intf<BaseModel::IBaseRun> RunOf(BaseModel::IEMExperiment* experiment) {
+        return Rtl::As<BaseModel::IExperimentDataSource>(Intf<BaseModel::IEMExperiment>(experiment))->GetRun();
+    }
+};
+
+TEST_F(ApplicationBackup, AnExperimentIsRecoveredFromTheNewestReadableBackups) {
+    EXPECT_EQ(App->GetBackupFolder(), Folder + "/");
+    Intf<IEMRoot> experiment = Experiment("Crashed run");
+    // Only the object file: no backup to recover.
+    App->AutoBackupExperiment(experiment.get());
+    ASSERT_TRUE(std::filesystem::exists(File("AutoBackup.kxo")));
+    EXPECT_FALSE(App->AutoBackupExists());
+    EXPECT_FALSE(App->RecoverAutoBackup());
+    App->CheckForAutoBackup();
+    EXPECT_EQ(App->GetRecoverBackupState(), rbNoData);
+    // The run's pairs: the newer acquisition file is damaged, so the older one is loaded; the newer temperature
+    // file is read.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    WriteAcq("AutoBackupA.acq", 5, {60.0, 61.0}, now - std::chrono::minutes(2));
+    WriteTem("AutoBackupA.tem", 3, now - std::chrono::minutes(2));
+    WriteBytes("AutoBackupB.acq", std::string("\x07\0\0\0garbage", 11), now - std::chrono::minutes(1));
+    WriteTem("AutoBackupB.tem", 4, now - std::chrono::minutes(1));
+    std::ofstream(File("AutoBackupC.txt")) << "not ours";
+    EXPECT_EQ(TEMApplication::CreateAutoBackupAuxFileList(Folder).size(), 4u);
+    EXPECT_TRUE(App->AutoBackupExists());
+    App->CheckForAutoBackup();
+    EXPECT_EQ(App->GetRecoverBackupState(), rbRecovered);
+    Intf<BaseModel::IEMExperiment> recovered = App->GetRecoveredExperiment();
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(recovered)->GetUID(), Rtl::As<IEMPersistent>(experiment)->GetUID())
+        << "the object ids of the file are kept";
+    Intf<BaseModel::IBaseRun> run = RunOf(recovered.get());
+    Intf<BaseModel::IBaseAcquisitionStore> store = Rtl::As<BaseModel::IRunAcquisitions>(run)->GetAcquisitionStore();
+    Intf<BaseModel::IAcquisitionStore> acquisitions = Rtl::As<BaseModel::IAcquisitionStore>(store);
+    ASSERT_EQ(acquisitions->GetCycleCount(), 1);
+    EXPECT_EQ(acquisitions->GetCycles(0)->CycleNo, 5u) << "the older acquisition backup";
+    EXPECT_EQ(run->GetTemperatureLog()->GetCount(), 4);
+    // A new backup deletes the earlier run's files first, so they never mix with the new object file.
+    App->AutoBackupExperiment(experiment.get());
+    EXPECT_TRUE(TEMApplication::CreateAutoBackupAuxFileList(Folder).empty());
+    EXPECT_TRUE(std::filesystem::exists(File("AutoBackup.kxo")));
+    EXPECT_TRUE(std::filesystem::exists(File("AutoBackupC.txt")));
+    // Forgetting the recovery deletes the backup.
+    App->ResetRecovery();
+    EXPECT_EQ(App->GetRecoverBackupState(), rbNoData);
+    EXPECT_FALSE(std::filesystem::exists(File("AutoBackup.kxo")));
+}
+
+TEST_F(ApplicationBackup, AnObjectFileOfAnotherKindOrADamagedOneRecoversNothing) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    // An object that is not an experiment: nil, and no run data is loaded.
+    App->AutoBackupExperiment(NewDoc("Not an experiment").get());
+    WriteAcq("AutoBackupA.acq", 1, {60.0}, now);
+    WriteTem("AutoBackupA.tem", 2, now);
+    EXPECT_TRUE(App->AutoBackupExists());
+    EXPECT_FALSE(App->RecoverAutoBackup());
+    // A damaged object file: the backup is deleted and the failure reaches the caller; the state stays.
+    App->SetRecoveredExperiment(nullptr);
+    WriteBytes("AutoBackup.kxo", "no object file", now);
+    EXPECT_ANY_THROW(App->CheckForAutoBackup());
+    EXPECT_EQ(App->GetRecoverBackupState(), rbNoData);
+    EXPECT_FALSE(std::filesystem::exists(File("AutoBackup.kxo")));
+    EXPECT_TRUE(TEMApplication::CreateAutoBackupAuxFileList(Folder).empty());
+    // A backup that cannot be written is logged and the run goes on.
+    std::filesystem::create_directories(File("AutoBackup.kxo/in the way"));
+    const std::size_t before = Store.Framework.Errors->Reports.size();
+    EXPECT_NO_THROW(App->AutoBackupExperiment(Experiment("Unwritable").get()));
+    EXPECT_EQ(Store.Framework.Errors->Reports.size(), before + 1);
 }
 
 } // namespace ApplicationStoreTests
