@@ -168,7 +168,9 @@ void TEMApplication::Subscriptions(bool subscribe) {
 void TEMApplication::Initialize() {
     TZDNavApplication::Initialize();
     Subscriptions(true);
-    FCreateableClasses.clear();
+    FCreateableClasses = BaseStore::uZDSystem::CreateObjectClassList();
+    FCreateableClasses->SetDuplicates(Rtl::dupIgnore);
+    FCreateableClasses->SetSorted(true);
     for (const char* name : {"Query", "User", "Role", "Group"}) RegisterCreateableObjectClass(name);
     FImpExpRegistry = FindService<BaseRuntime::IImpExpRegistry>();
     SetName(FConfiguration ? FConfiguration->DefaultValueByName("Name", "") : std::string());
@@ -243,18 +245,6 @@ void TEMApplication::SetConfiguration(BaseRuntime::IVodConfigFolder* value) {
 
 bool TEMApplication::GetIncludeBuildNoInTitle() {
     return FConfiguration && FConfiguration->DefaultValueByName("IncludeBuildNoInTitle", "1") == "1";
-}
-
-void TEMApplication::RegisterCreateableObjectClass(const std::string& className) {
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    for (const auto& name : FCreateableClasses)
-        if (lower(name) == lower(className)) return;
-    auto at = std::find_if(FCreateableClasses.begin(), FCreateableClasses.end(),
-                           [&](const std::string& name) { return lower(name) > lower(className); });
-    FCreateableClasses.insert(at, className);
 }
 
 // ---- Objects and panes
@@ -453,19 +443,6 @@ void TEMApplication::GetFileImporters(Rtl::TStrings* list, std::int32_t& default
 }
 
 // ---- The shell's operations
-
-Intf<IEMTreeNode> TEMApplication::FindDefaultFolderNode(const std::string&) {
-    return nullptr;
-}
-
-Intf<IEMTreeNode> TEMApplication::SelectNode(const std::vector<std::string>& objectClassNames, const std::string& title,
-                                             const std::string& initialPath) {
-    return OnSelectNode ? OnSelectNode(objectClassNames, title, initialPath) : nullptr;
-}
-
-Intf<IEMPersistent> TEMApplication::SelectFromQueryDates(BaseStore::IQueryResults* results) {
-    return OnOpenFromQueryDates ? OnOpenFromQueryDates(this, results) : nullptr;
-}
 
 // ---- Run events
 

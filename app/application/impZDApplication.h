@@ -301,7 +301,7 @@ public:
     void SetConfiguration(BaseRuntime::IVodConfigFolder* value);
     bool GetIncludeBuildNoInTitle();
     Rtl::Intf<BaseRuntime::IQblDispatcherThread> GetDispatcher() { return FDispatcher; }
-    std::vector<std::string> CreateableClasses() const { return FCreateableClasses; }
+    std::vector<std::string> CreateableClasses() const;
     void RegisterCreateableObjectClass(const std::string& className);
 
     // Run events, firmware, errors and navigator renames
@@ -334,6 +334,38 @@ public:
     // The GUI host's event filter (none headless); the program sets it at start.
     static inline TActivityWatchInstaller ActivityWatchInstaller;
     static constexpr std::uint32_t ActivityTimerInterval = 30000;
+
+    // Creation and deletion rules, default folders, read rights in the navigator
+    Rtl::Intf<BaseRuntime::IObjectClassList> ObjectClassesTheUserCanCreate();
+    static bool NoCreateStandalone(const std::string& className);
+    bool UserCanCreateObjects(IEMTreeNode* node);
+    void ValidateObjectDeletion(IEMTreeNode* node);
+    bool RequestObjectDeletion(IEMTreeNode* node, std::string& message);
+    Rtl::Intf<IEMTreeNode> RequestFolderDesignation(BaseRuntime::IObjectClass* objectClass);
+    static bool IsFolder(const std::string& className);
+    bool HandlePassQuery(BaseViews::IViTreeNavigator* navigator, IViTreeNode* node) override;
+
+    // Searches of the navigator's present nodes (children are never loaded)
+    Rtl::Intf<IEMTreeNode> FindNodeByName(const std::string& name, IEMTreeNode* start);
+    Rtl::Intf<IEMTreeNode> FindNodeByPath(const std::string& path, IEMTreeNode* start);
+    std::vector<Rtl::Intf<IEMTreeNode>> FindNodesByClass(const std::string& className, IEMTreeNode* start);
+    std::vector<Rtl::Intf<IEMTreeNode>> FindNodesByName(const std::string& name, const std::string& className,
+                                                        IEMTreeNode* start);
+    Rtl::Intf<IEMTreeNode> FindEMRootNode(IEMRoot* object, IEMTreeNode* start, bool keepApplication);
+    Rtl::Intf<IEMTreeNode> GetInstrumentsNode();
+    Rtl::Intf<IEMTreeNode> FindInstrumentNode(const std::string& uid);
+    virtual Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> FindInstrument(const std::string& uid);
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> FindInstrumentByID(const std::string& className,
+                                                                             const std::string& id);
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> FindInstrumentByNameAndID(const std::string& name,
+                                                                                    const std::string& id);
+    Rtl::Intf<IEMTreeNode> GetAutoOpenNode();
+    void SetAutoOpenNode(IEMTreeNode* node) { FAutoOpenNode = node; }
+    Rtl::Intf<IEMTreeNode> SelectFolder(const std::string& title, const std::string& initialPath);
+    Rtl::Intf<IEMTreeNode> SelectNodeForSave(std::string& objectName, BaseRuntime::IObjectClass* objectClass,
+                                             const std::string& title);
+    Rtl::Intf<IEMPersistent> SelectFromQueryPath(BaseStore::IQueryResults* results, const std::string& title,
+                                                 const std::string& description);
 
     // IEMApplication's own operations of the shell
     Rtl::Intf<IEMTreeNode> FindDefaultFolderNode(const std::string& objectClassName) override;
@@ -394,7 +426,7 @@ private:
     std::int32_t ShowBatchImporter(BaseRuntime::IObjectMigrator*);
 
     Rtl::Intf<BaseRuntime::IImpExpRegistry> FImpExpRegistry;
-    std::vector<std::string> FCreateableClasses;
+    Rtl::Intf<BaseRuntime::IObjectClassList> FCreateableClasses;
     Rtl::Intf<BaseViews::IFirmwareLoaderDlg> FFirmwareLoader;
     std::unique_ptr<TArticleFactory> FRunPool, FAcqPool, FSampleAcqPool;
     Rtl::Intf<IEMTreeNode> FAutoOpenNode;

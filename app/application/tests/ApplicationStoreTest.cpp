@@ -327,10 +327,24 @@ TEST_F(ApplicationStore, WithoutARegistryImportAndExportRaise1091AndTheQueriesAn
     EXPECT_EQ(index, -1);
 }
 
-TEST_F(ApplicationStore, CreateableClassesAreSortedAndHeldOnce) {
-    App->RegisterCreateableObjectClass("query");
-    App->RegisterCreateableObjectClass("Experiment");
-    EXPECT_EQ(App->CreateableClasses(), (std::vector<std::string>{"Experiment", "Group", "Query", "Role", "User"}));
+TEST_F(ApplicationStore, CreateableClassesAreSortedAndHeldOnceAndFilteredByRights) {
+    App->RegisterCreateableObjectClass("AppTestDoc");
+    App->RegisterCreateableObjectClass("AppTestDoc");
+    App->RegisterCreateableObjectClass("No such class");
+    EXPECT_EQ(App->CreateableClasses(), (std::vector<std::string>{"AppTestDoc", "Group", "Query", "Role", "User"}));
+    Store.LoginAs("admin");
+    Intf<BaseRuntime::IObjectClassList> allowed = App->ObjectClassesTheUserCanCreate();
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < allowed->GetCount(); ++i) names.push_back(allowed->GetObjectClassItems(i)->GetName());
+    EXPECT_FALSE(names.empty());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const auto& name : names) EXPECT_NE(std::find(App->CreateableClasses().begin(), App->CreateableClasses().end(), name),
+                                             App->CreateableClasses().end()) << name;
+    EXPECT_TRUE(TEMApplication::NoCreateStandalone("Standard Curve"));
+    EXPECT_FALSE(TEMApplication::NoCreateStandalone("user"));
+    EXPECT_TRUE(TEMApplication::IsFolder("fOLDER"));
+    EXPECT_TRUE(App->UserCanCreateObjects(Rtl::As<IEMTreeNode>(App->GetRoot()).get()));
+    EXPECT_FALSE(App->UserCanCreateObjects(nullptr));
 }
 
 TEST_F(ApplicationStore, APoolHandsBackTheRecycledArticle) {
@@ -978,6 +992,137 @@ TEST_F(ApplicationBackup, AnObjectFileOfAnotherKindOrADamagedOneRecoversNothing)
     const std::size_t before = Store.Framework.Errors->Reports.size();
     EXPECT_NO_THROW(App->AutoBackupExperiment(Experiment("Unwritable").get()));
     EXPECT_EQ(Store.Framework.Errors->Reports.size(), before + 1);
+}
+
+// ---- Deletion rules, folders and searches
+
+class ApplicationTree : public ApplicationStore {
+protected:
+    Intf<IEMTreeNode> WorkNode, DocNode, OtherNode, SubNode;
+    Intf<IObjectEntry> Doc;
+    void SetUp() override {
+        ApplicationStore::SetUp();
+        Store.LoginAs("admin");
+        Intf<IFolder> work = Store.Folder("Data/Work");
+        Intf<IFolder> sub = work->AddSubFolder("Sub", false, "");
+        Doc = StoredDoc("Plate A");
+        sub->AddEntry(NewDoc("plate a").get(), "");
+        WorkNode = App->FindTreeNode(Intf<IFolderEntry>(work->GetEntry().get()).get(), nullptr, true);
+        ASSERT_TRUE(WorkNode);
+        WorkNode->LoadChildren();
+        DocNode = Rtl::As<IEMTreeNode>(WorkNode->FindNode("/Plate A"));
+        SubNode = Rtl::As<IEMTreeNode>(WorkNode->FindNode("/Sub"));
+        SubNode->LoadChildren();
+        OtherNode = Rtl::As<IEMTreeNode>(SubNode->FindNode("/plate a"));
+    }
+};
+
+TEST_F(ApplicationTree, DeletionIsRefusedForTheRootSystemFoldersAndChildrenOfObjects) {
+    auto message = [&](IEMTreeNode* node) {
+        try {
+            App->ValidateObjectDeletion(node);
+        } catch (const BaseStore::ECannotDeleteObject& e) {
+            EXPECT_EQ(e.ErrorNo(), 1702);
+            return e.Message();
+        }
+        return std::string("allowed");
+    };
+    EXPECT_EQ(message(Rtl::As<IEMTreeNode>(App->GetRoot()).get()), "The root object cannot be deleted!");
+    Intf<IEMTreeNode> system;
+    Intf<IViTreeNode> top = App->GetRoot();
+    for (std::int32_t i = 0; i < top->GetChildCount() && !system; ++i)
+        if (Intf<IEMTreeNode> n = Rtl::Supports<IEMTreeNode>(top->GetChildren(i)); n && n->GetIsSystemFolder()) system = n;
+    ASSERT_TRUE(system);
+    EXPECT_EQ(message(system.get()), "System folders cannot be deleted!");
+    Intf<IViTreeNode> below = DocNode->CreateNode("Below");
+    Rtl::As<IEMTreeNodeImpl>(below)->AssignFolderEntryEx(Intf<IFolderEntry>(OtherNode->GetFolderEntry()).get());
+    DocNode->Add(below.get());
+    EXPECT_EQ(message(Rtl::As<IEMTreeNode>(below).get()), "This object cannot be deleted!");
+    EXPECT_EQ(message(SubNode.get()), "allowed") << "a folder passes the rights check";
+    DocNode->GetTargetObj();
+    EXPECT_EQ(message(DocNode.get()), "allowed");
+    // The subscribers are asked.
+    std::string why;
+    EXPECT_TRUE(App->RequestObjectDeletion(DocNode.get(), why));
+    struct TRefuse {
+        void Handle(BaseRuntime::IPubArticle* article) {
+            if (auto* a = dynamic_cast<TEMDeleteObjectArticle*>(article)) {
+                a->SetCanDelete(false);
+                a->SetErrorMessage("in use by a report");
+            }
+        }
+    } refuse;
+    Store.Publisher->Subscribe("AUT_APPLICATION", "ART_DELETE_OBJECT_REQUEST",
+                               BaseRuntime::TArticleHandler::Bind<&TRefuse::Handle>(&refuse));
+    EXPECT_FALSE(App->RequestObjectDeletion(DocNode.get(), why));
+    EXPECT_EQ(why, "in use by a report");
+    Store.Publisher->Unsubscribe("AUT_APPLICATION", "ART_DELETE_OBJECT_REQUEST",
+                                 BaseRuntime::TArticleHandler::Bind<&TRefuse::Handle>(&refuse));
+}
+
+TEST_F(ApplicationTree, TheDefaultFolderFallsBackToTheSelectedNodesFolder) {
+    App->GetNavigator()->MoveTo(OtherNode.get());
+    EXPECT_EQ(App->FindDefaultFolderNode("experiment").get(), SubNode.get()) << "class names are case-sensitive";
+    EXPECT_EQ(App->FindDefaultFolderNode("Unknown").get(), SubNode.get());
+    Intf<IEMTreeNode> users = App->RequestFolderDesignation(BaseRuntime::Schema()->FindObjectClass("User").get());
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->GetUID(), Rtl::As<IBasePersistenceCapable>(Store.Mgr->GetFolderSystem()->GetUsersFolder())->GetObjectId());
+    EXPECT_FALSE(App->RequestFolderDesignation(nullptr));
+}
+
+TEST_F(ApplicationTree, TheReadFilterAsksTheLoginContextOnce) {
+    EXPECT_FALSE(App->HandlePassQuery(nullptr, nullptr));
+    DocNode->SetNodeReadable(nrNo);
+    EXPECT_FALSE(App->HandlePassQuery(nullptr, DocNode.get()));
+    EXPECT_EQ(DocNode->GetNodeReadable(), nrNo);
+    DocNode->SetNodeReadable(nrUnknown);
+    EXPECT_TRUE(App->HandlePassQuery(nullptr, DocNode.get()));
+    EXPECT_EQ(DocNode->GetNodeReadable(), nrYes);
+}
+
+TEST_F(ApplicationTree, SearchesFindPresentNodesByNameClassPathObjectAndUID) {
+    Intf<IEMTreeNode> root = Rtl::As<IEMTreeNode>(App->GetRoot());
+    // Depth first in child order: the first match is the first of all matches.
+    Intf<IEMTreeNode> first = App->FindNodeByName("PLATE A", WorkNode.get());
+    ASSERT_TRUE(first) << "names ignore letter case";
+    EXPECT_TRUE(first.get() == DocNode.get() || first.get() == OtherNode.get());
+    EXPECT_FALSE(App->FindNodeByName("", WorkNode.get()));
+    const auto both = App->FindNodesByName("plate A", "", WorkNode.get());
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].get(), first.get());
+    EXPECT_NE(both[1].get(), first.get());
+    const bool subFirst = WorkNode->GetChildren(0).get() == Intf<IViTreeNode>(SubNode).get();
+    EXPECT_EQ(first.get(), subFirst ? OtherNode.get() : DocNode.get());
+    EXPECT_TRUE(App->FindNodesByName("Plate A", "Folder", WorkNode.get()).empty());
+    const auto docs = App->FindNodesByClass("apptestdoc", WorkNode.get());
+    EXPECT_EQ(docs.size(), 2u);
+    EXPECT_TRUE(App->FindNodesByClass("", WorkNode.get()).empty());
+    EXPECT_EQ(App->FindNodeByPath("", nullptr).get(), root.get());
+    EXPECT_EQ(App->FindNodeByPath("", SubNode.get()).get(), SubNode.get());
+    EXPECT_EQ(App->FindNodeByPath("sub/PLATE A", WorkNode.get()).get(), OtherNode.get());
+    EXPECT_EQ(App->FindEMRootNode(Rtl::As<IEMRoot>(DocNode->GetTargetObj()).get(), WorkNode.get(), true).get(),
+              DocNode.get());
+    EXPECT_FALSE(App->FindEMRootNode(nullptr, nullptr, false));
+    // Nodes that are not in the tree are not searched: a search never loads children.
+    EXPECT_FALSE(App->FindNodeByName("Plate A", Rtl::As<IEMTreeNode>(App->GetRoot()->CreateNode("Loose")).get()));
+    // Instruments: nothing under another letter case of the id.
+    EXPECT_FALSE(App->FindInstrumentNode(Doc->GetEntryTargetId()));
+    // The dialogs: refused without hooks, empty results never reach the hook.
+    EXPECT_THROW(App->SelectFolder("Pick", ""), Rtl::EAssertionFailed);
+    std::vector<std::string> asked;
+    App->OnSelectNode = [&](const std::vector<std::string>& types, const std::string&, const std::string&) {
+        asked = types;
+        return WorkNode;
+    };
+    EXPECT_EQ(App->SelectFolder("Pick", "").get(), WorkNode.get());
+    EXPECT_EQ(asked, (std::vector<std::string>{"Folder"}));
+    int hooked = 0;
+    App->OnOpenFromQueryDates = [&](IEMApplication*, IQueryResults*) -> Intf<IEMPersistent> {
+        ++hooked;
+        return nullptr;
+    };
+    EXPECT_FALSE(App->SelectFromQueryDates(nullptr));
+    EXPECT_EQ(hooked, 0);
 }
 
 } // namespace ApplicationStoreTests
