@@ -10,6 +10,8 @@
 #include "persistence/intZDSecurity.h"
 #include "persistence/intZDSecurityMgr.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/intObjectConversionManager.h"
+#include "platform/rtl/Lists.h"
 #include "model/impTemperatureLog.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "platform/rtl/Exceptions.h"
@@ -150,6 +152,8 @@ void TEMApplication::Subscriptions(bool subscribe) {
     if (!publisher) return;
     const auto nav = TArticleHandler::Bind<&TEMApplication::HandleNavigatorArticles>(this);
     const std::pair<std::pair<const char*, const char*>, TArticleHandler> table[] = {
+        {{"AUT_CONVERSION_MGR", "CONVERSION_NEEDED"}, TArticleHandler::Bind<&TEMApplication::handleConversionNeeded>(this)},
+        {{"AUT_CONVERSION_MGR", "CONVERSION_QUERY"}, TArticleHandler::Bind<&TEMApplication::handleConversionQuery>(this)},
         {{"AUT_Navigator", "ART_RENAME"}, nav},
         {{"AUT_Navigator", "ART_REMOVE"}, nav},
         {{"AUT_Navigator", "ART_MOVE"}, nav},
@@ -790,6 +794,91 @@ void TEMApplication::HandleActivityTimer() {
     if (refused) FLastActivity = Now();
     // A logout took the watch down through the logout article; otherwise the timer goes on.
     if (FWatching) FActivityTimer = Core::startTimer(ActivityTimerInterval, [this] { HandleActivityTimer(); });
+}
+
+// ---- Import and conversion
+
+Intf<IEMRoot> TEMApplication::ImportFile(const std::string& fileName) {
+    Intf<Rtl::IInterface> imported = RequireRegistry()->ImportFile(fileName, false);
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(imported);
+    if (!root)
+        throw BaseViews::EEMApplication(BaseRuntime::NelkoFmt,
+                                        "The object imported from the %s file is not supported by this application!",
+                                        {fileName}, 1093, BaseRuntime::NelkoES_Warning);
+    return root;
+}
+
+Intf<BaseRuntime::IQblInterfaceList> TEMApplication::ImportFileMulti(const std::string& fileName) {
+    return RequireRegistry()->ImportFileMulti(fileName);
+}
+
+void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
+    Rtl::TStringList messages;
+    bool noted = false;
+    Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler();
+    for (const std::string& file : fileNames) {
+        try {
+            Intf<BaseRuntime::IQblInterfaceList> objects = ImportFileMulti(file);
+            if (!objects || objects->GetCount() == 0) {
+                if (ShowMessageFmt) ShowMessageFmt("No objects were created by the import service during import of %s!", {file});
+                continue;
+            }
+            for (std::int32_t i = 0; i < objects->GetCount(); ++i) {
+                Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(objects->GetInterfaces(i));
+                if (!root) throw Rtl::EAssertionFailed("The ImportMulti method returned an object that did not implement IEMRoot!");
+                if (Rtl::Supports<IEMPersistent>(root))
+                    if (Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr()) mgr->ManageObject(root.get());
+                messages.Clear();
+                const bool consistent = root->ValidateConsistency(&messages);
+                for (int m = 0; m < messages.Count(); ++m)
+                    if (handler) handler->SilentError(1330, BaseRuntime::NelkoES_Info, messages.Strings(m), 0);
+                if (messages.Count() > 0) noted = true;
+                if (consistent) OpenObject(root.get());
+            }
+        } catch (const BaseRuntime::ENelkoException& e) {
+            // The import's own failures end this file only; anything else ends the import.
+            const bool importFailure = std::string(e.ClassName()) == "EImport" ||
+                                       dynamic_cast<const BaseRuntime::EImpExpRegistry*>(&e) != nullptr;
+            if (!importFailure) throw;
+            if (handler) handler->SilentException(e.ErrorNo(), e.Severity(), std::current_exception(), 0);
+            noted = true;
+        }
+    }
+    if (noted && ShowMessage) ShowMessage("Message generated during import. See the Messages for detailed information.", true);
+}
+
+void TEMApplication::handleConversionNeeded(IPubArticle* article) {
+    Intf<BaseModel::IConversionNeeded> needed = Rtl::Supports<BaseModel::IConversionNeeded>(Intf<IPubArticle>(article));
+    if (!needed) return;
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(needed->GetSource());
+    if (!root) return;
+    Intf<BaseRuntime::IObjectClass> cls = root->GetObjectClass();
+    const std::string className = cls ? cls->GetName() : std::string();
+    Intf<BaseModel::IObjectConversionManager> manager = BaseModel::ConversionManager();
+    Rtl::TStringList destinations;
+    if (!manager->GetConversionTargets(className, &destinations))
+        throw BaseModel::EEMException("No editor or converter for object type \"" + className + "\".", 1095,
+                                      BaseRuntime::NelkoES_Warning);
+    for (int i = 0; i < destinations.Count(); ++i) {
+        const std::string destination = destinations.Strings(i);
+        if (!BaseViews::PaneFactory().HasPaneForObjectType(destination)) continue;
+        Intf<Rtl::IInterface> converted;
+        manager->Convert(className, destination, root.get(), converted);
+        needed->SetResult(converted.get());
+        return;
+    }
+    throw BaseModel::EEMException("No conversion destination types for object of type \"" + className +
+                                      "\" support an editor.",
+                                  1094, BaseRuntime::NelkoES_Warning);
+}
+
+void TEMApplication::handleConversionQuery(IPubArticle* article) {
+    Intf<BaseModel::IConversionQuery> query = Rtl::Supports<BaseModel::IConversionQuery>(Intf<IPubArticle>(article));
+    if (!query) return;
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(query->GetQueryObject());
+    if (!root) return;
+    Intf<BaseRuntime::IObjectClass> cls = root->GetObjectClass();
+    query->SetNeedsConversion(!BaseViews::PaneFactory().HasPaneForObjectType(cls ? cls->GetName() : std::string()));
 }
 
 // ---- Automatic backup

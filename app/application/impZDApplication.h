@@ -6,6 +6,7 @@
 // instrument and run events onto the main thread, and the panes' remote controller.
 
 #include "app/impZDNavigator.h"
+#include "foundation/base/objects/QblDataList.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/impexp/intImpExp.h"
@@ -344,6 +345,13 @@ public:
     Rtl::Intf<IEMTreeNode> RequestFolderDesignation(BaseRuntime::IObjectClass* objectClass);
     static bool IsFolder(const std::string& className);
     bool HandlePassQuery(BaseViews::IViTreeNavigator* navigator, IViTreeNode* node) override;
+
+    // Import of files and conversion of objects into editable classes
+    Rtl::Intf<IEMRoot> ImportFile(const std::string& fileName);
+    Rtl::Intf<BaseRuntime::IQblInterfaceList> ImportFileMulti(const std::string& fileName);
+    void ImportFiles(const std::vector<std::string>& fileNames);
+    void handleConversionNeeded(BaseRuntime::IPubArticle* article);
+    void handleConversionQuery(BaseRuntime::IPubArticle* article);
 
     // Searches of the navigator's present nodes (children are never loaded)
     Rtl::Intf<IEMTreeNode> FindNodeByName(const std::string& name, IEMTreeNode* start);

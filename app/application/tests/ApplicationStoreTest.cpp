@@ -11,7 +11,10 @@
 #include "foundation/util/memory/tcMemoryBlock.h"
 #include "model/impTemperatureLog.h"
 #include "model/intDUDuvModelSvc.h"
+#include "model/intObjectConversionManager.h"
 #include "model/samples/impAcquisitionStore.h"
+#include "platform/ui/uikit/Controls.h"
+#include "ui/shell/uPaneFactory.h"
 #include "model/support/impZDXMLImpExpService.h"
 #include "persistence/intZDSecurity.h"
 #include "persistence/intZDSecurityMgr.h"
@@ -1123,6 +1126,188 @@ TEST_F(ApplicationTree, SearchesFindPresentNodesByNameClassPathObjectAndUID) {
     };
     EXPECT_FALSE(App->SelectFromQueryDates(nullptr));
     EXPECT_EQ(hooked, 0);
+}
+
+// ---- Import and conversion
+
+// A stored object whose consistency check reports what its name asks for: "finding" adds a line and answers
+// consistent, "broken" adds a line and answers inconsistent.
+class TAppTestChecked : public BaseModel::TEMPersistent {
+    TN_CLASS(TAppTestChecked, BaseModel::TEMPersistent)
+public:
+    bool ValidateConsistency(Rtl::TStrings* messages) override {
+        const std::string name = GetName();
+        if (name.find("finding") != std::string::npos) messages->Add("finding in " + name);
+        if (name.find("broken") != std::string::npos) {
+            messages->Add("broken " + name);
+            return false;
+        }
+        return true;
+    }
+};
+class TAppTestOld : public BaseModel::TEMPersistent {
+    TN_CLASS(TAppTestOld, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterChecked(TAppTestChecked::StaticClass());
+const Rtl::TClassRegistrar RegisterOld(TAppTestOld::StaticClass());
+const BaseModel::TModelClassIdsRegistrar ImportClassIds(
+    {{"AppTestChecked", "application test checked object", "Other", &TAppTestChecked::StaticClass()},
+     {"AppTestOld", "application test old object", "Other", &TAppTestOld::StaticClass()}});
+
+// The importer of ".apptest" files: one object per line ("name"), none for an empty file, a registry failure for a
+// file that says "fail", a plain failure for "crash".
+class TAppTestImporter : public Rtl::TInterfacedObject, public BaseRuntime::IObjectImporter {
+    TN_CLASS(TAppTestImporter, Rtl::TInterfacedObject, BaseRuntime::IObjectImporter)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    Intf<Rtl::IInterface> Execute(const std::string& fileName) override {
+        Intf<BaseRuntime::IQblInterfaceList> all = ExecuteMulti(fileName);
+        return all->GetCount() ? all->GetInterfaces(0) : nullptr;
+    }
+    Intf<BaseRuntime::IQblInterfaceList> ExecuteMulti(const std::string& fileName) override {
+        Intf<BaseRuntime::IQblInterfaceList> list(Rtl::New<BaseRuntime::TQblInterfaceList>());
+        std::ifstream in(fileName);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line == "fail") throw BaseRuntime::EImpExpRegistry("unreadable import file", 1240, BaseRuntime::NelkoES_Warning);
+            if (line == "crash") throw std::runtime_error("importer crashed");
+            if (line == "plain") {
+                list->AddInterface(Intf<Rtl::IInterface>(static_cast<BaseRuntime::IObjectImporter*>(Rtl::New<TAppTestImporter>())).get());
+                continue;
+            }
+            list->AddInterface(BaseRuntime::Schema()->CreateObject("AppTestChecked", nullptr, line).get());
+        }
+        return list;
+    }
+    bool GetKeepUID() override { return false; }
+    void SetKeepUID(bool) override {}
+};
+const Rtl::TClassRegistrar RegisterImporter(TAppTestImporter::StaticClass());
+
+class TAppTestConverter : public BaseModel::TObjectConverter {
+    TN_CLASS(TAppTestConverter, BaseModel::TObjectConverter)
+public:
+    void Convert(Rtl::IInterface*, const std::string& targetClassId, Intf<Rtl::IInterface>& target) override {
+        target = BaseRuntime::Schema()->CreateObject(targetClassId, nullptr, "converted");
+    }
+};
+const Rtl::TClassRegistrar RegisterConverterClass(TAppTestConverter::StaticClass());
+
+class TAppTestPane : public UiKit::TControl {
+    TN_CLASS(TAppTestPane, UiKit::TControl)
+public:
+    using TControl::TControl;
+};
+
+class ApplicationImport : public ApplicationStore {
+protected:
+    std::vector<std::string> Shown, Formatted;
+    Intf<BaseRuntime::IImpExpRegistry> Registry;
+    void SetUp() override {
+        ApplicationStore::SetUp();
+        Registry = App->GetImpExpRegistry();
+        Registry->RegisterFileImporter("App test files", "TAppTestImporter", {"apptest"}, false);
+        App->ShowMessage = [this](const std::string& text, bool) { Shown.push_back(text); };
+        App->ShowMessageFmt = [this](const std::string& format, const std::vector<std::string>& args) {
+            Formatted.push_back(format + "|" + (args.empty() ? std::string() : args[0]));
+        };
+        Panes.Editor = Intf<IEMObjectEditor>(Rtl::New<TTestEditor>());
+    }
+    void TearDown() override {
+        if (Registry) Registry->UnregisterFileImporter("App test files");
+        Registry = nullptr;
+        ApplicationStore::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string file = Store.Temp.File(name);
+        std::ofstream(file) << text;
+        return file;
+    }
+    std::vector<std::string> Opened;
+};
+
+TEST_F(ApplicationImport, FilesAreImportedCheckedAndOpenedAndFailuresGoOn) {
+    const std::string empty = Write("empty.apptest", "");
+    const std::string mixed = Write("mixed.apptest", "Plain one\nwith finding\nbroken one\n");
+    const std::string failing = Write("failing.apptest", "fail\n");
+    const std::string last = Write("last.apptest", "Last one\n");
+    App->ImportFiles({empty, mixed, failing, last});
+    EXPECT_EQ(Formatted, (std::vector<std::string>{"No objects were created by the import service during import of %s!|" + empty}));
+    // Opened: the consistent objects, the one with a finding too; not the inconsistent one.
+    EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), 3);
+    std::vector<std::uint32_t> numbers = ErrorNumbers();
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1330u), 2);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1240u), 1) << "the registry's failure is logged and the import goes on";
+    EXPECT_EQ(Shown, (std::vector<std::string>{"Message generated during import. See the Messages for detailed information."}));
+    // Other failures end the import.
+    Shown.clear();
+    EXPECT_THROW(App->ImportFiles({Write("crash.apptest", "crash\n"), last}), std::runtime_error);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_THROW(App->ImportFiles({Write("plain.apptest", "plain\n")}), Rtl::EAssertionFailed);
+    // One object: a model object, or 1093.
+    EXPECT_EQ(Rtl::As<IEMPersistent>(App->ImportFile(last))->GetName(), "Last one");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { App->ImportFile(Write("plain2.apptest", "plain\n")); }), 1093);
+    EXPECT_EQ(App->ImportFileMulti(mixed)->GetCount(), 3);
+    App->SetImpExpRegistry(nullptr);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { App->ImportFiles({last}); }), 1091);
+}
+
+TEST_F(ApplicationImport, ConversionsGoToTheFirstDestinationWithAPane) {
+    Intf<BaseModel::IObjectConversionManager> manager = BaseModel::ConversionManager();
+    manager->RegisterConverter("AppTestOld", "AppTestDoc", &TAppTestConverter::StaticClass());
+    manager->RegisterConverter("AppTestOld", "AppTestChecked", &TAppTestConverter::StaticClass());
+    auto convert = [&](IEMRoot* object) {
+        Intf<BaseModel::TConversionNeeded> article(Rtl::New<BaseModel::TConversionNeeded>());
+        article->SetSource(object);
+        Store.Publisher->Publish(static_cast<BaseRuntime::IPubArticle*>(article.get()));
+        return article->GetResult();
+    };
+    auto needs = [&](IEMRoot* object) {
+        Intf<BaseModel::TConversionQuery> article(Rtl::New<BaseModel::TConversionQuery>());
+        article->SetQueryObject(object);
+        Store.Publisher->Publish(static_cast<BaseRuntime::IPubArticle*>(article.get()));
+        return article->GetNeedsConversion();
+    };
+    Intf<IEMRoot> old = Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("AppTestOld", nullptr, "old"));
+    // No destination has a pane: 1094. The publisher hands a subscriber's failure to the error handler.
+    auto failure = [&](IEMRoot* object) {
+        const std::size_t before = Store.Framework.Errors->Reports.size();
+        try {
+            convert(object);
+        } catch (const BaseRuntime::ENelkoException& e) {
+            return std::to_string(e.ErrorNo()) + " " + e.Message();
+        }
+        return Store.Framework.Errors->Reports.size() > before ? Store.Framework.Errors->Reports.back().Message
+                                                               : std::string("none");
+    };
+    EXPECT_EQ(failure(old.get()), "No conversion destination types for object of type \"AppTestOld\" support an editor.");
+    {
+        UiKit::TComponentClass pane = UiKit::ComponentClass<TAppTestPane>();
+        BaseViews::TPaneClassRegistrar registered(pane, "AppTestChecked", "checked");
+        Intf<Rtl::IInterface> converted = convert(old.get());
+        ASSERT_TRUE(converted);
+        EXPECT_TRUE(Rtl::Supports<IEMRoot>(converted));
+        EXPECT_EQ(Rtl::As<IEMRoot>(converted)->GetObjectClass()->GetName(), "AppTestChecked")
+            << "the second destination, the first with a pane";
+        EXPECT_FALSE(needs(Rtl::As<IEMRoot>(converted).get())) << "a class with a pane needs no conversion";
+        EXPECT_TRUE(needs(old.get()));
+    }
+    // No converter at all: 1095.
+    EXPECT_EQ(failure(NewDoc("doc").get()), "No editor or converter for object type \"AppTestDoc\".");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] {
+                  Intf<BaseModel::TConversionNeeded> article(Rtl::New<BaseModel::TConversionNeeded>());
+                  article->SetSource(NewDoc("doc").get());
+                  App->handleConversionNeeded(static_cast<BaseRuntime::IPubArticle*>(article.get()));
+              }),
+              1095);
+    EXPECT_EQ(TnTest::ErrorNoOf([&] {
+                  Intf<BaseModel::TConversionNeeded> article(Rtl::New<BaseModel::TConversionNeeded>());
+                  article->SetSource(old.get());
+                  App->handleConversionNeeded(static_cast<BaseRuntime::IPubArticle*>(article.get()));
+              }),
+              1094);
+    manager->UnregisterConverter("AppTestOld", "AppTestDoc");
+    manager->UnregisterConverter("AppTestOld", "AppTestChecked");
 }
 
 } // namespace ApplicationStoreTests
