@@ -15,6 +15,7 @@
 #include "model/impTemperatureLog.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Forms.h"
 #include "ui/reports/intZDReport.h"
 
 #include <algorithm>
@@ -618,12 +619,17 @@ void TEMApplication::HandleErrorArticle(IPubArticle* article) {
         try {
             std::rethrow_exception(copy);
         } catch (const Rtl::Exception& e) {
-            if (std::string(e.ClassName()) == "EAccessViolation" && CloseMainForm) CloseMainForm();
+            if (std::string(e.ClassName()) != "EAccessViolation") return;
+            if (CloseMainForm)
+                CloseMainForm();
+            else if (Rtl::TApplication* app = Rtl::Application(); app && app->MainForm())
+                app->MainForm()->Close();
         } catch (...) {
         }
     };
     try {
-        const bool terminating = Terminated && Terminated();
+        Rtl::TApplication* program = Rtl::Application();
+        const bool terminating = Terminated ? Terminated() : (program && program->Terminated());
         if (!error->GetHandled() && !terminating && !error->GetSuppressDialog()) {
             bool shown = true;
             if (OnErrorArticle) {

@@ -408,9 +408,10 @@ public:
     BaseViews::TSelectNodeForSaveEvent OnSelectNodeForSave;
     BaseViews::TOpenFromQueryDatesEvent OnOpenFromQueryDates;
     BaseViews::TOpenFromQueryPathEvent OnOpenFromQueryPath;
-    // Closes the program's main form (after an access violation in the system library); the main window sets it.
+    // Closes the program's main form after an access violation in the system library; unset, the program's main
+    // form is closed.
     std::function<void()> CloseMainForm;
-    // Whether the program is terminating; the GUI host answers.
+    // Whether the program is terminating; unset, the program object answers.
     std::function<bool()> Terminated;
 
 protected:
