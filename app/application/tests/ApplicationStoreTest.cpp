@@ -5,6 +5,7 @@
 #include "app/application/impZDApplication.h"
 #include "app/impNavApplication.h"
 #include "foundation/framework/errors/impErrorHandler.h"
+#include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
@@ -312,6 +313,70 @@ TEST_F(ApplicationStore, TheTitleTakesTheBuildOnlyWhenConfigured) {
     }
     // Without a configuration there is no build number.
     EXPECT_FALSE(App->GetIncludeBuildNoInTitle());
+}
+
+// A migrator of the registry whose dialog is the application's hook.
+class TAppTestMigrator : public Rtl::TInterfacedObject, public BaseRuntime::IObjectMigrator {
+    TN_CLASS(TAppTestMigrator, Rtl::TInterfacedObject, BaseRuntime::IObjectMigrator)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    explicit TAppTestMigrator(std::string name) : FName(std::move(name)) {}
+    std::string GetDisplayName() override { return FName; }
+    std::string GetName() override { return FName; }
+    BaseRuntime::TMigratorShowModalEvent GetOnShowModal() override { return FShow; }
+    void SetOnShowModal(BaseRuntime::TMigratorShowModalEvent value) override { FShow = value; }
+    std::int32_t ShowModal() override { return FShow ? FShow(this) : -1; }
+
+private:
+    std::string FName;
+    BaseRuntime::TMigratorShowModalEvent FShow;
+};
+
+TEST_F(ApplicationStore, LoadedHooksTheBatchMigratorsAndFiltersInfoErrorsFromTheLogFile) {
+    Intf<BaseRuntime::IImpExpRegistry> registry = App->GetImpExpRegistry();
+    Intf<BaseRuntime::IObjectMigrator> exporter(static_cast<BaseRuntime::IObjectMigrator*>(Rtl::New<TAppTestMigrator>("BatchExport")));
+    Intf<BaseRuntime::IObjectMigrator> importer(static_cast<BaseRuntime::IObjectMigrator*>(Rtl::New<TAppTestMigrator>("BatchImport")));
+    registry->RegisterObjectMigrator(exporter.get());
+    registry->RegisterObjectMigrator(importer.get());
+    Intf<BaseRuntime::INelkoEventLog> log(static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("AppEvents")));
+    Store.Framework.N.EventLog = log;
+    Intf<TTestApplication> app(Rtl::New<TTestApplication>());
+    app->Initialize();
+    app->Loaded();
+    std::vector<std::string> shown;
+    BaseViews::intZDApplication::OnShowModalBatchExporter = [&] { shown.push_back("export"); };
+    BaseViews::intZDApplication::OnShowModalBatchImporter = [&] { shown.push_back("import"); };
+    exporter->ShowModal();
+    importer->ShowModal();
+    EXPECT_EQ(shown, (std::vector<std::string>{"export", "import"}));
+    BaseViews::intZDApplication::OnShowModalBatchExporter = nullptr;
+    BaseViews::intZDApplication::OnShowModalBatchImporter = nullptr;
+    // The file filter: error entries of severity Info stay out, every other entry goes in.
+    ASSERT_TRUE(log->GetOnFilterFileItem());
+    struct TCase {
+        BaseRuntime::TNelkoExceptionSeverity severity;
+        bool error;
+        bool written;
+    };
+    for (const TCase c : {TCase{BaseRuntime::NelkoES_Info, true, false}, TCase{BaseRuntime::NelkoES_Warning, true, true},
+                          TCase{BaseRuntime::NelkoES_Info, false, true}}) {
+        Intf<BaseRuntime::INelkoLogItem> item;
+        if (c.error) {
+            auto* e = Rtl::New<BaseRuntime::TErrorLogItem>();
+            item = Intf<BaseRuntime::INelkoLogItem>(static_cast<BaseRuntime::IErrorLogItem*>(e));
+            e->SetSeverity(c.severity);
+        } else {
+            item = Intf<BaseRuntime::INelkoLogItem>(log->Add(BaseRuntime::atInformation, "test", "plain", "", 0).get());
+        }
+        bool include = !c.written;
+        log->GetOnFilterFileItem()(log.get(), item.get(), include);
+        EXPECT_EQ(include, c.written);
+    }
+    app->Shutdown();
+    EXPECT_FALSE(log->GetOnFilterFileItem()) << "the filter goes with the application";
+    registry->UnregisterObjectMigrator(exporter.get());
+    registry->UnregisterObjectMigrator(importer.get());
+    Store.Framework.N.EventLog = nullptr;
 }
 
 TEST_F(ApplicationStore, WithoutARegistryImportAndExportRaise1091AndTheQueriesAnswerEmpty) {
