@@ -12,7 +12,18 @@
 #include "foundation/util/memory/tcMemoryBlock.h"
 #include "model/impTemperatureLog.h"
 #include "model/intDUDuvModelSvc.h"
+#include "foundation/framework/config/intConfiguration.h"
+#include "foundation/framework/config/uVodConfig.h"
+#include "instrument/plate/VKTClock.h"
+#include "instrument/plate/impVKTDevice.h"
+#include "instrument/plate/impVKTInstrument.h"
+#include "instrument/plate/impVKTPort.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/testsupport/ControllerTestKit.h"
+#include "instrument/xrl/impXRL.h"
+#include "instrument/xrl/intZTLog.h"
 #include "model/intObjectConversionManager.h"
+#include "platform/testsupport/TestData.h"
 #include "model/samples/impAcquisitionStore.h"
 #include "platform/ui/uikit/Controls.h"
 #include "ui/shell/uPaneFactory.h"
@@ -1373,6 +1384,182 @@ TEST_F(ApplicationImport, ConversionsGoToTheFirstDestinationWithAPane) {
               1094);
     manager->UnregisterConverter("AppTestOld", "AppTestDoc");
     manager->UnregisterConverter("AppTestOld", "AppTestChecked");
+}
+
+// ---- A plate run on the simulated instrument
+
+namespace PlateRunOfTheApplication {
+
+void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
+    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
+    for (int i = 0; i < from->GetFolderCount(); ++i) {
+        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
+        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
+        if (!target) target = to->CreateFolder(source->GetName());
+        CopyFolder(source.get(), target.get());
+    }
+}
+
+} // namespace PlateRunOfTheApplication
+
+class ApplicationPlateRun : public ApplicationBackup {
+protected:
+    TnTest::TempFolder Logs;
+    Intf<Instr::IInstrumentManager> Manager;
+    void SetUp() override {
+        Core::setMainThread();
+        VKTModel::VKTClock::SetPercent(1);
+        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
+        VKTModel::impVKTDevice::UseControllerAccess();
+        VKTModel::impVKTPort::RegisterPortService();
+        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
+        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
+        PlateRunOfTheApplication::CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
+                                             Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        Folder = Store.Temp.File("backup");
+        std::filesystem::create_directories(Folder);
+        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", Folder);
+        Services = {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model"};
+        ApplicationStore::SetUp();
+        Manager = Rtl::Supports<Instr::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
+        ASSERT_TRUE(Manager);
+        VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
+        Events = Intf<BaseRuntime::INelkoEventLog>(
+            static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("PlateEvents")));
+        Events->SetFilePath(Logs.Path().string());
+        Events->SetAutoSave(false);
+        Events->SetPublishLogItems(false);
+        Events->SetUseInMemoryList(true);
+        Store.Framework.N.EventLog = Events;
+        Intf<IEMRoot> sub = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
+        Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+    }
+    Intf<BaseRuntime::INelkoEventLog> Events;
+    void TearDown() override {
+        Manager = nullptr;
+        if (App) App->Shutdown();
+        Store.Framework.N.EventLog = nullptr;
+        Events = nullptr;
+        ApplicationStore::TearDown();
+        VKTModel::impVKTPort::UnregisterPortService();
+        DeviceModel::intZTLog::SetLogFolder("");
+        VKTModel::VKTClock::SetPercent(100);
+    }
+};
+
+TEST_F(ApplicationPlateRun, ARunBacksUpThroughTheApplicationAndADroppedApplicationsExperimentIsRecovered) {
+    namespace run = VKTModel::impVKTRun;
+    using namespace VKTModel::intVKTExpModel;
+    Store.LoginAs("admin");
+    const std::string ip = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::PlateSim sim(ip,
+                                    {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet",
+                                     "100", "--step-ms", "5", "--serial", "SN-700"});
+    auto model = BaseModel::intDUDuvModelSvc::ExpModel();
+    Intf<IEMRoot> made = model->CreateObject("VKTInstrument", nullptr, "Application plate");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
+    Intf<Instr::IEMInstrument> entity = Rtl::As<Instr::IEMInstrument>(made);
+    instrument->SetIPAddress(ip);
+    entity->GetOperationLog()->Append(false);
+    Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(made.get(), "");
+    // The instrument's events reach the main thread through the application's dispatcher.
+    entity->Connect(Manager->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetId() == "SN-700" && entity->GetState() == Instr::isConnected; }, 20000))
+        << entity->GetId() << " " << static_cast<int>(entity->GetState()) << " " << LastErrorMessage();
+    Manager->SetActiveInstrument(entity.get());
+    Intf<IEMRoot> root = model->CreateObject("VKTExperiment", nullptr, "Application plate run");
+    auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(r, nullptr);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    Intf<IVKTBlockType> block = list->GetBlockType();
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetId("bt96TC5");
+    Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Application run");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
+    Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Green");
+    ch->SetActive(true);
+    ch->SetExcitationWL(450);
+    ch->SetEmissionWL(500);
+    Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
+    Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
+    while (list->GetCount() > 0) list->Delete(0);
+    Intf<BaseModel::IEMRunProgram> quant = list->CreateProgram();
+    Rtl::As<IEMRoot>(quant)->Clear(false, true);
+    Rtl::As<BaseStore::IEMNamedObject>(quant)->SetName("Amplification");
+    quant->SetAnalysisMode("Quantification");
+    quant->SetCycles(6);
+    list->Add(Rtl::As<IEMRoot>(quant).get(), false);
+    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+    q0->SetTarget(60);
+    q0->SetHold(1);
+    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+    Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
+    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
+    r->SetRunPersistenceMgr(Store.Mgr.get());
+    // The application: the run's backup handler, its dispatcher, its run events.
+    r->SetAutoBackupHandler(static_cast<BaseModel::IAutoBackupHandler*>(App.get()));
+    r->SetRunDispatcher(App->GetDispatcher().get());
+    App->SetupRunEvents(static_cast<BaseModel::IBaseRun*>(static_cast<Instr::IEMRun*>(r)));
+    TRunArticles articles;
+    Store.Publisher->Subscribe("AUT_RUN", "*", BaseRuntime::TArticleHandler::Bind<&TRunArticles::Handle>(&articles));
+    r->Execute(entity->GetId(), "", entity->GetIOPortName(), entity->GetSubClass().get());
+    // Mid-run: the object file and a backup pair are there; a copy of the folder is what a crash would leave.
+    const std::string crashed = Store.Temp.File("crashed");
+    // Both generations of both kinds hold measured data (an empty temperature log is a header of 34 bytes).
+    auto withData = [&](const std::string& extension) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& f : TEMApplication::CreateAutoBackupAuxFileList(Folder)) {
+            if (std::filesystem::path(f).extension() != extension) continue;
+            if (std::filesystem::file_size(f, ec) <= (extension == ".tem" ? 34u : 0u)) return false;
+            ++n;
+        }
+        return n == 2;
+    };
+    ASSERT_TRUE(Core::pumpUntil([&] { return withData(".acq") && withData(".tem"); }, 60000));
+    std::filesystem::create_directories(crashed);
+    for (const auto& f : std::filesystem::directory_iterator(Folder)) {
+        const auto copy = std::filesystem::path(crashed) / f.path().filename();
+        std::filesystem::copy_file(f.path(), copy);
+        std::filesystem::last_write_time(copy, std::filesystem::last_write_time(f.path()));
+    }
+    const bool ended = Core::pumpUntil([&] {
+        return !articles.Entries.empty() && articles.Entries.back().Type == Instr::retComplete;
+    }, 60000);
+    Store.Publisher->Unsubscribe("AUT_RUN", "*", BaseRuntime::TArticleHandler::Bind<&TRunArticles::Handle>(&articles));
+    App->ResetRunEvents(static_cast<BaseModel::IBaseRun*>(static_cast<Instr::IEMRun*>(r)));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(articles.Entries.front().Type, Instr::retStart);
+    EXPECT_GT(std::count_if(articles.Entries.begin(), articles.Entries.end(),
+                            [](const auto& e) { return e.Name == "ART_PROT_ACQUISITION"; }), 0);
+    EXPECT_FALSE(App->RunPool()) << "the pools end with the run";
+    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
+    entity->Disconnect(false);
+    EXPECT_TRUE(Core::pumpUntil([&] { return entity->GetState() == Instr::isDisconnected; }, 10000));
+    // The application is dropped; the next one finds the crashed run's files and rebuilds the experiment.
+    App->Shutdown();
+    App = nullptr;
+    Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", crashed);
+    App = Intf<TTestApplication>(Rtl::New<TTestApplication>());
+    App->Initialize();
+    App->Loaded();
+    ASSERT_TRUE(App->AutoBackupExists());
+    App->CheckForAutoBackup();
+    EXPECT_EQ(App->GetRecoverBackupState(), rbRecovered);
+    Intf<BaseModel::IEMExperiment> recovered = App->GetRecoveredExperiment();
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(Rtl::As<IEMPersistent>(recovered)->GetUID(), Rtl::As<IEMPersistent>(root)->GetUID());
+    Intf<BaseModel::IBaseRun> again = RunOf(recovered.get());
+    Intf<BaseModel::IAcquisitionStore> store =
+        Rtl::As<BaseModel::IAcquisitionStore>(Rtl::As<BaseModel::IRunAcquisitions>(again)->GetAcquisitionStore());
+    EXPECT_GT(store->GetCycleCount(), 0);
+    EXPECT_GT(again->GetTemperatureLog()->GetCount(), 0);
+    App->ResetRecovery();
+    EXPECT_FALSE(App->AutoBackupExists());
 }
 
 } // namespace ApplicationStoreTests
