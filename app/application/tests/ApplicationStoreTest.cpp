@@ -1040,6 +1040,11 @@ TEST_F(ApplicationBackup, AnExperimentIsRecoveredFromTheNewestReadableBackups) {
     ASSERT_EQ(acquisitions->GetCycleCount(), 1);
     EXPECT_EQ(acquisitions->GetCycles(0)->CycleNo, 5u) << "the older acquisition backup";
     EXPECT_EQ(run->GetTemperatureLog()->GetCount(), 4);
+    // A pane edits the run of an experiment whose run has not completed.
+    Intf<IEMRoot> object = Rtl::As<IEMRoot>(recovered), edit;
+    App->GetEditObjects(object, edit);
+    EXPECT_EQ(edit.get(), Rtl::As<IEMRoot>(run).get());
+    EXPECT_EQ(object.get(), Rtl::As<IEMRoot>(recovered).get());
     // A new backup deletes the earlier run's files first, so they never mix with the new object file.
     App->AutoBackupExperiment(experiment.get());
     EXPECT_TRUE(TEMApplication::CreateAutoBackupAuxFileList(Folder).empty());
@@ -1247,6 +1252,7 @@ public:
         while (std::getline(in, line)) {
             if (line == "fail") throw BaseRuntime::EImpExpRegistry("unreadable import file", 1240, BaseRuntime::NelkoES_Warning);
             if (line == "crash") throw std::runtime_error("importer crashed");
+            if (line == "foreign") throw BaseModel::EImport("foreign import file", 1331, BaseRuntime::NelkoES_Warning);
             if (line == "plain") {
                 list->AddInterface(Intf<Rtl::IInterface>(static_cast<BaseRuntime::IObjectImporter*>(Rtl::New<TAppTestImporter>())).get());
                 continue;
@@ -1306,14 +1312,16 @@ TEST_F(ApplicationImport, FilesAreImportedCheckedAndOpenedAndFailuresGoOn) {
     const std::string empty = Write("empty.apptest", "");
     const std::string mixed = Write("mixed.apptest", "Plain one\nwith finding\nbroken one\n");
     const std::string failing = Write("failing.apptest", "fail\n");
+    const std::string foreign = Write("foreign.apptest", "foreign\n");
     const std::string last = Write("last.apptest", "Last one\n");
-    App->ImportFiles({empty, mixed, failing, last});
+    App->ImportFiles({empty, mixed, failing, foreign, last});
     EXPECT_EQ(Formatted, (std::vector<std::string>{"No objects were created by the import service during import of %s!|" + empty}));
     // Opened: the consistent objects, the one with a finding too; not the inconsistent one.
     EXPECT_EQ(Panes.Count("ART_OPENOBJECT"), 3);
     std::vector<std::uint32_t> numbers = ErrorNumbers();
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1330u), 2);
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1240u), 1) << "the registry's failure is logged and the import goes on";
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1331u), 1) << "an import failure is logged and the import goes on";
     EXPECT_EQ(Shown, (std::vector<std::string>{"Message generated during import. See the Messages for detailed information."}));
     // Other failures end the import.
     Shown.clear();
