@@ -76,8 +76,9 @@ void StopTmCalling();
 
 // The peak candidates of a scaled melt curve: positions (point index / M) and relative areas, largest first, in
 // MaxNumMelts + 1 places; FailFlag 1 when that many or more were found; Found: every candidate position (points).
+// Largest and LargestAreas: the places filled in the same way whatever the count (the largest shares first).
 struct TPeakCandidates {
-    TVec Temps, Areas, Found;
+    TVec Temps, Areas, Found, Largest, LargestAreas;
     double FailFlag = 1;
 };
 TPeakCandidates FindMeltCandidates(const TVec& data, double maxNumMelts, bool sybr);

@@ -189,16 +189,20 @@ TPeakCandidates FindMeltCandidates(const TVec& data, double maxNumMelts, bool sy
     c.Areas.assign(width, 0.0);
     c.Found = tmEst;
     const double n = std::min(static_cast<double>(tmEst.size()), places);
+    c.Largest.assign(width, 0.0);
+    c.LargestAreas.assign(width, 0.0);
+    const auto count = static_cast<std::size_t>(std::max(0.0, n));
+    double total = 0;
+    for (std::size_t k = 0; k < count; ++k) total += areaEst[order[k]] + Eps;
+    for (std::size_t k = 0; k < count && k < width; ++k) {
+        c.Largest[k] = tmEst[order[k]] / static_cast<double>(M);
+        c.LargestAreas[k] = areaEst[order[k]] / total;
+    }
     c.FailFlag = 1;
     if (n != places) {
         c.FailFlag = 0;
-        const auto count = static_cast<std::size_t>(std::max(0.0, n));
-        double total = 0;
-        for (std::size_t k = 0; k < count; ++k) total += areaEst[order[k]] + Eps;
-        for (std::size_t k = 0; k < count && k < width; ++k) {
-            c.Temps[k] = tmEst[order[k]] / static_cast<double>(M);
-            c.Areas[k] = areaEst[order[k]] / total;
-        }
+        c.Temps = c.Largest;
+        c.Areas = c.LargestAreas;
     }
     return c;
 }

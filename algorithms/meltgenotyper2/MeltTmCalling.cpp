@@ -91,9 +91,6 @@ mxArray* StartCell(const TVec& tm, const TVec& areas) {
     return c;
 }
 
-// Retries of the candidate search with added noise: noise only adds candidates, so the passes are bounded.
-constexpr int MaxNoisePasses = 10;
-
 // One melt curve's analysis; outputs are numbers and the two matrices by columns.
 struct TAnalysis {
     double NumMelts = 0;
@@ -196,23 +193,21 @@ TAnalysis AnalyseCurve(mxArray* tempsA, const TVec& fluorsV, const TVec& dFluors
         return out;
     }
 
-    // Candidate peaks; a search that fails is retried on the curve with added noise, a bounded number of times.
+    // Candidate peaks. More candidates than the fit has places is what a measured curve gives (every ripple of its
+    // third difference is a candidate): the fit then starts from the places with the largest shares of the fall,
+    // ranked as the search ranks them. Added noise could only add candidates, so the curve is searched as it is,
+    // and the answer does not depend on chance.
     TVar tmA, areaA;
     {
-        TVar guessFluors;
-        guessFluors = mxDuplicateArray(scale);
-        for (int pass = 0;; ++pass) {
-            mxArray *a = nullptr, *f = nullptr;
-            TVar fail;
-            tmA = mlfVKTFindMelt(&a, &f, guessFluors, mlfGetField(parameter, "NumFits"), sybrA);
-            areaA = a;
-            fail = f;
-            if (!IsTrue(Doubles(fail))) break;
-            if (!(noise != 0 && std::isfinite(noise)) || pass >= MaxNoisePasses) return out;
-            TVec g = Doubles(guessFluors);
-            const TVec r = Doubles(TVar() = mlfRand(mlfScalar(static_cast<double>(M)), mlfScalar(1)));
-            for (std::size_t i = 0; i < g.size() && i < r.size(); ++i) g[i] += noise * r[i];
-            guessFluors = NewColumn(g);
+        mxArray *a = nullptr, *f = nullptr;
+        TVar fail;
+        tmA = mlfVKTFindMelt(&a, &f, scale, mlfGetField(parameter, "NumFits"), sybrA);
+        areaA = a;
+        fail = f;
+        if (IsTrue(Doubles(fail))) {
+            const TPeakCandidates c = FindMeltCandidates(Doubles(scale), ScalarField(parameter, "NumFits"), sybrFlag != 0);
+            tmA = NewRow(c.Largest);
+            areaA = NewRow(c.LargestAreas);
         }
     }
     const TVec candTm = Doubles(tmA), candArea = Doubles(areaA);

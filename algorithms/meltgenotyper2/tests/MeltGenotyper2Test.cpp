@@ -1326,8 +1326,8 @@ TEST(MeltGenotyper2StartValues, PeakSearchEdgeCases) {
     EXPECT_EQ(nan.Temps, TVec(3, 0.0));
 }
 
-// The caller repeats the search on a noisier curve while FailFlag is 1: a wavy curve keeps FailFlag 1 however
-// often noise is added, so the caller needs its bound of ten passes.
+// A wavy curve keeps FailFlag 1 however often noise is added: more noise never brings the count of candidates
+// under the places, so the melt-curve analysis does not retry on a noisier curve.
 TEST(MeltGenotyper2StartValues, WavyCurveKeepsFailingUnderNoise) {
     TDrivers api;
     TVec curve = Ref("find_5_Data");

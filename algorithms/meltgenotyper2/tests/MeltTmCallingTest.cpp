@@ -238,23 +238,26 @@ TEST_F(MeltTmCalling, AnalysisDecisions) {
     EXPECT_EQ(a.Resampled, Values(rd));
 }
 
-TEST_F(MeltTmCalling, CandidateSearchRetriesAreCappedAndEndWithoutPeak) {
+TEST_F(MeltTmCalling, MoreCandidatesThanPlacesStartFromTheLargest) {
     const TVec T = Grid();
-    // A rough curve gives the search more candidates than places: retries add noise (which only adds candidates)
-    // at most ten times, none for a noise of 0 or not finite; the analysis then ends with no peak and its
-    // starting values.
+    // A rough curve gives the search more candidates than places (at two peaks and at six): the fit starts from the
+    // largest shares of the fall and finds the transition, with no noise added (the same answer every time, for
+    // every noise level, also 0 or not finite).
     const TVec rough = Curve({{78, 1.0, 1.0}}, T, 3, 0.002);
-    for (double noise : {0.002, 0.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
-        SCOPED_TRACE(noise);
-        const TOne o = Analyse(T, rough, noise, 2, false);
-        EXPECT_EQ(o.N, 0);
-        EXPECT_EQ(o.Results, TVec(30, 0.0));
-        const TVec d = Derivative(rough, T);
-        ASSERT_EQ(o.Resampled.size(), 512u);
-        EXPECT_EQ(TVec(o.Resampled.begin() + 128, o.Resampled.begin() + 256), rough);
-        EXPECT_EQ(TVec(o.Resampled.begin() + 256, o.Resampled.begin() + 384), rough);
-        for (std::size_t r = 0; r < 128; ++r) EXPECT_EQ(o.Resampled[384 + r], -d[r]);
-    }
+    for (double method : {2.0, 6.0})
+        for (double noise : {0.002, 0.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+            SCOPED_TRACE(noise);
+            SCOPED_TRACE(method);
+            const TOne o = Analyse(T, rough, noise, method, false);
+            ASSERT_EQ(o.N, 1);
+            EXPECT_NEAR(o.Results[0], 78, 0.1);
+            EXPECT_GT(o.Results[3], 0);
+            const TOne again = Analyse(T, rough, noise, method, false);
+            EXPECT_EQ(again.Results, o.Results);
+            EXPECT_EQ(again.Resampled, o.Resampled);
+            ASSERT_EQ(o.Resampled.size(), 512u);
+            EXPECT_EQ(TVec(o.Resampled.begin() + 128, o.Resampled.begin() + 256), rough);
+        }
     // A rising curve is not fitted at all.
     TVec rising = Curve({{78, 1.0, 1.0}}, T, 3, 0);
     std::reverse(rising.begin(), rising.end());
@@ -397,10 +400,21 @@ TEST_F(MeltTmCalling, BlockMembersRejectedOrWithoutPeakAndAFailedTyping) {
     ASSERT_EQ(r.ErrMsg, "");
     EXPECT_EQ(r.NumMelts, (TVec{1, 1, 1, 1}));
     for (std::size_t s = 0; s < 4; ++s) EXPECT_NEAR(r.Results[30 * s], s < 2 ? 78 : 82.5, 0.1) << s;
-    // Rough replicates: their standard ends without a peak, and so does every member (called negative).
+    // Rough replicates (more peak candidates than places): each keeps its one transition, called positive.
     std::vector<TVec> rough;
     for (unsigned k = 0; k < 3; ++k) rough.push_back(Curve({{78, 1.0, 1.0}}, T, 20 + k, 0.003));
-    const TCall none = FindTms(T, rough, TVec(3, 0.003), TVec(3, 0.0), 6, "Normal");
+    const TCall found = FindTms(T, rough, TVec(3, 0.003), TVec(3, 0.0), 6, "Normal");
+    ASSERT_EQ(found.ErrMsg, "");
+    EXPECT_EQ(found.NumMelts, TVec(3, 1.0));
+    EXPECT_EQ(found.CallOut, TVec(3, 0.0));
+    for (std::size_t s = 0; s < 3; ++s) EXPECT_NEAR(found.Results[30 * s], 78, 0.1) << s;
+    // Rising replicates: their standard ends without a peak, and so does every member (called negative).
+    std::vector<TVec> rising;
+    for (unsigned k = 0; k < 3; ++k) {
+        rising.push_back(Curve({{78, 1.0, 1.0}}, T, 20 + k, 0.003));
+        std::reverse(rising.back().begin(), rising.back().end());
+    }
+    const TCall none = FindTms(T, rising, TVec(3, 0.003), TVec(3, 0.0), 6, "Normal");
     ASSERT_EQ(none.ErrMsg, "");
     EXPECT_EQ(none.NumMelts, TVec(3, 0.0));
     EXPECT_EQ(none.CallOut, TVec(3, 1.0));
@@ -586,10 +600,21 @@ double PeakOf(const TVec& t, const TVec& f) {
     return at;
 }
 
-// The public curves through the smoother: on them the candidate search finds more candidates than a fit has
-// places (also at six peaks), so most wells end without a peak after the capped retries; the calls follow the peak
-// counts, the wells that keep peaks have their tallest within half a degree of the curve's steepest fall (all but
-// one within a degree), and the genotyping entry's Tm split forms one main group without an error text.
+// The temperature of the largest -dF/dT of a curve between grid points: the vertex of the parabola through the
+// central differences at the grid's largest one and its two neighbours.
+double SteepestFall(const TVec& t, const TVec& f) {
+    const double at = PeakOf(t, f);
+    std::size_t i = 1;
+    while (i + 2 < t.size() && t[i] != at) ++i;
+    if (i < 2 || i + 2 >= t.size()) return at;
+    const double a = f[i - 2] - f[i], b = f[i - 1] - f[i + 1], c = f[i] - f[i + 2];
+    const double bend = a - 2 * b + c;
+    return bend < 0 ? at + 0.5 * (a - c) / bend * (t[i + 1] - t[i]) : at;
+}
+
+// The public curves through the smoother: every well is called positive with its tallest peak within half a
+// degree of the curve's steepest fall, the tallest peaks of the plate's replicates spread by at most 0.2 degree
+// (standard deviation), and the genotyping entry's Tm split forms one main group without an error text.
 TEST_F(MeltTmCalling, PublicMeltCurves) {
     TnTest::TAlgorithmLibrary scanCore("ScanCore1");
     const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");
@@ -610,24 +635,28 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
         ASSERT_EQ(Text(e), "");
         const TVec g = Values(grid), fs = Values(F), r = Values(res), nm = Values(num), co = Values(call);
         ASSERT_EQ(nm.size(), k);
-        std::size_t withPeaks = 0, beyondHalf = 0;
+        ASSERT_EQ(co.size(), k);
+        std::size_t withPeaks = 0;
+        double sum = 0, sumSq = 0;
         for (std::size_t w = 0; w < k; ++w) {
             SCOPED_TRACE(w);
-            EXPECT_EQ(co[w], nm[w] == 0 ? 1 : 0);
-            if (nm[w] == 0) {
-                EXPECT_EQ(TVec(r.begin() + static_cast<std::ptrdiff_t>(30 * w), r.begin() + static_cast<std::ptrdiff_t>(30 * w + 30)), TVec(30, 0.0));
-                continue;
-            }
+            EXPECT_EQ(co[w], 0);
+            if (nm[w] == 0) continue;
             ++withPeaks;
             std::size_t best = 0;
             for (std::size_t c = 1; c < static_cast<std::size_t>(nm[w]); ++c)
                 if (r[30 * w + 5 * c + 3] > r[30 * w + 5 * best + 3]) best = c;
             const TVec curve(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
-            const double off = std::fabs(r[30 * w + 5 * best] - PeakOf(g, curve));
-            EXPECT_LE(off, 1.0);
-            if (off > 0.5) ++beyondHalf;
+            const double tm = r[30 * w + 5 * best];
+            EXPECT_LE(std::fabs(tm - SteepestFall(g, curve)), 0.5);
+            sum += tm;
+            sumSq += tm * tm;
         }
-        EXPECT_LE(static_cast<double>(beyondHalf), 0.03 * static_cast<double>(withPeaks) + 1);
+        ASSERT_EQ(withPeaks, k);
+        const double mean = sum / static_cast<double>(k);
+        const double sd = std::sqrt(std::max(0.0, (sumSq - static_cast<double>(k) * mean * mean) / static_cast<double>(k - 1)));
+        EXPECT_LE(sd, 0.2);
+        RecordProperty(std::string(name) + ".tallestTmSd", std::to_string(sd));
         RecordProperty(std::string(name) + ".wellsWithPeaks", static_cast<int>(withPeaks));
         const TVec noise = Values(N);
         std::vector<TVec> curves;
@@ -635,13 +664,19 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
             curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
         const TTyped t = Type(g, curves, noise, TVec(k, 1.0), 1);
         EXPECT_EQ(t.Err, "");
-        // One group (the CFX plate keeps a second small one, as the melt-analysis library's typing does).
+        // One group (the CFX plate keeps a second small one, as the melt-analysis library's typing does). On C317
+        // the fit finds a small third peak (68 to 70 degrees, an eighth of the main one) in part of the wells, and
+        // the Tm split moves some of those wells into a group of their own.
+        const bool c317 = std::string(name) == "C317.melt.hr.tsv";
         EXPECT_GE(t.NGroups, 1);
         ASSERT_GE(t.Info.size(), k);
         std::size_t inFirst = 0;
-        for (std::size_t w = 0; w < k; ++w) inFirst += t.Info[w] == 1;
-        EXPECT_GE(static_cast<double>(inFirst), 0.95 * static_cast<double>(k));
-        if (std::string(name) != "VIMCFX96_meltcurve.tsv") EXPECT_EQ(t.NGroups, 1);
+        for (std::size_t w = 0; w < k; ++w) {
+            inFirst += t.Info[w] == 1;
+            if (c317 && t.Info[w] != 1) EXPECT_GE(nm[w], 3) << w;
+        }
+        EXPECT_GE(static_cast<double>(inFirst), (c317 ? 0.75 : 0.95) * static_cast<double>(k));
+        if (std::string(name) == "C316.melt.hr.tsv") EXPECT_EQ(t.NGroups, 1);
     }
     if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
