@@ -265,8 +265,11 @@ Intf<BaseViews::IEMObjectEditor> TEMApplication::OpenObject(IEMRoot* object) {
 }
 
 Intf<IEMRoot> TEMApplication::GetReportFor(IEMRoot* object) {
-    Intf<IEMReportSource> source = Rtl::Supports<IEMReportSource>(BaseViews::intZDReport::FindReportService());
-    return source ? source->GetReport(object) : nullptr;
+    Intf<BaseViews::IEMReportService> service = BaseViews::intZDReport::FindReportService();
+    if (!service) return nullptr;
+    Intf<BaseViews::IEMReport> report;
+    service->GetReport(object, report);
+    return report ? Rtl::Supports<IEMRoot>(report) : nullptr;
 }
 
 void TEMApplication::OpenReport(IEMRoot* object) {
@@ -736,8 +739,8 @@ void TEMApplication::HandleQAASArticles(IPubArticle* article) {
     } else if (name == "ART_QAAS_LOGOUT") {
         StopActivityWatch();
         FReportSettings = nullptr;
-        if (auto user = Rtl::Supports<IEMReportSettingsUser>(BaseViews::intZDReport::FindReportService()))
-            user->SetReportSettings(nullptr);
+        if (Intf<BaseViews::IEMReportService> service = BaseViews::intZDReport::FindReportService())
+            service->SetReportSettings(nullptr);
     } else if (name == "ART_QAAS_BEFORE_LOGOUT") {
         if (Core::isMainThread()) Core::processSent();
     }
@@ -760,7 +763,7 @@ void TEMApplication::LoginPrepared() {
             });
             FReportSettings = Intf<Rtl::IInterface>(made.get());
         }
-        if (auto user = Rtl::Supports<IEMReportSettingsUser>(service)) user->SetReportSettings(FReportSettings.get());
+        service->SetReportSettings(Rtl::Supports<BaseViews::IReportSettings>(FReportSettings).get());
     }
     // 2. The path opened after the login.
     FAutoOpenPath = FConfiguration ? FConfiguration->DefaultValueByName("AutoOpenPath", "") : std::string();

@@ -169,19 +169,6 @@ private:
     Rtl::TStringList* FPolicies = nullptr;
 };
 
-// Where OpenReport finds the report of an object: the report service offers it when it is loaded.
-struct IEMReportSource : Rtl::IInterface {
-    TN_INTERFACE(IEMReportSource, "{5C2E7A10-94B3-4F61-8D2C-7E0A1B3C5D81}");
-    virtual Rtl::Intf<IEMRoot> GetReport(IEMRoot* object) = 0;
-};
-
-// The report service's side of the report settings: the service uses the settings object of the database while
-// a user is logged in (nil after the logout).
-struct IEMReportSettingsUser : Rtl::IInterface {
-    TN_INTERFACE(IEMReportSettingsUser, "{5C2E7A10-94B3-4F61-8D2C-7E0A1B3C5D82}");
-    virtual void SetReportSettings(Rtl::IInterface* settings) = 0;
-};
-
 // Watches the program's input for user activity while a user is logged in: the GUI host installs an
 // application-wide event filter that calls the stamp on every activity; a headless program has none. The
 // installer answers a handle whose release removes the filter.

@@ -68,24 +68,17 @@ const Rtl::TClassRegistrar RegisterDoc(TAppTestDoc::StaticClass());
 const BaseModel::TModelClassIdsRegistrar DocClassIds({{"AppTestDoc", "application test document", "Other",
                                                        &TAppTestDoc::StaticClass()}});
 
-// The report service's settings object, and an instrument log of the tests' own.
-class TAppTestRptSettings : public BaseModel::TEMPersistent {
-    TN_CLASS(TAppTestRptSettings, BaseModel::TEMPersistent)
-};
+// An instrument log of the tests' own (the report settings are the report package's own "RptSettings").
 class TAppTestInstrLog : public BaseModel::TEMPersistent {
     TN_CLASS(TAppTestInstrLog, BaseModel::TEMPersistent)
 };
-const Rtl::TClassRegistrar RegisterRptSettings(TAppTestRptSettings::StaticClass());
 const Rtl::TClassRegistrar RegisterInstrLog(TAppTestInstrLog::StaticClass());
 const BaseModel::TModelClassIdsRegistrar LoginClassIds(
-    {{"RptSettings", "report settings", "Other", &TAppTestRptSettings::StaticClass()},
-     {"AppTestInstrLog", "application test instrument log", "InstrumentLog", &TAppTestInstrLog::StaticClass()}});
+    {{"AppTestInstrLog", "application test instrument log", "InstrumentLog", &TAppTestInstrLog::StaticClass()}});
 
 // The report service as far as the login uses it: it takes the settings.
-class TTestReportService : public BaseRuntime::TService,
-                           public BaseViews::IEMReportService,
-                           public IEMReportSettingsUser {
-    TN_CLASS(TTestReportService, BaseRuntime::TService, BaseViews::IEMReportService, IEMReportSettingsUser)
+class TTestReportService : public BaseRuntime::TService, public BaseViews::IEMReportService {
+    TN_CLASS(TTestReportService, BaseRuntime::TService, BaseViews::IEMReportService)
     TN_FORWARD_ISERVICE(BaseRuntime::TService)
 public:
     static inline std::vector<Intf<Rtl::IInterface>> Given;
@@ -93,7 +86,7 @@ public:
     std::vector<std::string> GetClassFields(const std::string&) override { return {}; }
     Intf<BaseViews::IEMReportChartDesignerIntf> GetChartDesignIntf(const std::string&) override { return nullptr; }
     void GetChartDesignIntfList(std::vector<std::string>&) override {}
-    void SetReportSettings(Rtl::IInterface* settings) override { Given.emplace_back(settings); }
+    void SetReportSettings(BaseViews::IReportSettings* settings) override { Given.emplace_back(settings); }
 };
 const Rtl::TClassAliasRegistrar RegisterReportService(TTestReportService::StaticClass(), "AppTestReportService");
 
