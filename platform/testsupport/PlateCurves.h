@@ -2,7 +2,8 @@
 // Test aid: the amplification curves of a public plate file (tab-separated, one row per cycle, one column per
 // well headed by its name A1/A01 .. H12; other columns ignored), as one vector per well; a curve moved later
 // by a number of cycles through linear interpolation (readings before the first one hold the first value); and
-// the public melt-curve files (first column the temperatures), read by well name or by column position.
+// the public melt-curve files (first column the temperatures), read by well name or by column position; and
+// melt curves made from the peak model, with their central-difference derivative.
 
 #include "platform/testsupport/TestData.h"
 
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,5 +121,39 @@ inline TMeltColumns ReadMeltColumns(const std::string& file) {
     return p;
 }
 
-} // namespace TnTest
+namespace MeltModel {
 
+struct TTransition {
+    double Tm, Width, Share; // degrees, degrees (about the peak's width), share of the fall
+};
+
+// A melt curve from the model: two sloped baselines weighted by the melted fraction of tanh transitions, with
+// seeded noise; SYBR curves carry an exponential background at the low end.
+inline std::vector<double> Curve(const std::vector<TTransition>& tr, const std::vector<double>& T, unsigned seed,
+                                 double noise, bool sybr = false) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> n(0.0, 1.0);
+    std::vector<double> f(T.size());
+    for (std::size_t j = 0; j < T.size(); ++j) {
+        double melt = 0;
+        for (const auto& t : tr) melt += t.Share * (1 + std::tanh((T[j] - t.Tm) / t.Width)) / 2;
+        const double upper = 1.0 - 0.004 * (T[j] - T.front()), lower = 0.05 - 0.001 * (T[j] - T.front());
+        f[j] = upper * (1 - melt) + lower * melt + noise * n(gen);
+        if (sybr) f[j] += 0.3 * std::exp(-(T[j] - T.front()) / 4.0);
+    }
+    return f;
+}
+
+// The central-difference derivative, its end points repeated from their neighbours.
+inline std::vector<double> Derivative(const std::vector<double>& f, const std::vector<double>& T) {
+    const std::size_t m = f.size();
+    std::vector<double> d(m);
+    for (std::size_t r = 1; r + 1 < m; ++r) d[r] = (f[r + 1] - f[r - 1]) / (T[r + 1] - T[r - 1]);
+    d[0] = d[1];
+    d[m - 1] = d[m - 2];
+    return d;
+}
+
+} // namespace MeltModel
+
+} // namespace TnTest

@@ -58,34 +58,9 @@ TVec Grid(double lo = 60, double hi = 95) {
     return t;
 }
 
-struct TTransition {
-    double Tm, Width, Share; // degrees, degrees, share of the fall
-};
-
-// A melt curve from the peak model: sloped baselines weighted by the melted fraction of tanh transitions, seeded
-// noise; SYBR curves carry a decaying background at the cold end.
-TVec Curve(const std::vector<TTransition>& tr, const TVec& T, unsigned seed, double noise, bool sybr = false) {
-    std::mt19937 gen(seed);
-    std::normal_distribution<double> n(0.0, 1.0);
-    TVec f(T.size());
-    for (std::size_t j = 0; j < T.size(); ++j) {
-        double melt = 0;
-        for (const auto& t : tr) melt += t.Share * (1 + std::tanh((T[j] - t.Tm) / t.Width)) / 2;
-        const double upper = 1.0 - 0.004 * (T[j] - T.front()), lower = 0.05 - 0.001 * (T[j] - T.front());
-        f[j] = upper * (1 - melt) + lower * melt + noise * n(gen);
-        if (sybr) f[j] += 0.3 * std::exp(-(T[j] - T.front()) / 4.0);
-    }
-    return f;
-}
-
-TVec Derivative(const TVec& f, const TVec& T) {
-    const std::size_t m = f.size();
-    TVec d(m);
-    for (std::size_t r = 1; r + 1 < m; ++r) d[r] = (f[r + 1] - f[r - 1]) / (T[r + 1] - T[r - 1]);
-    d[0] = d[1];
-    d[m - 1] = d[m - 2];
-    return d;
-}
+using TnTest::MeltModel::Curve;
+using TnTest::MeltModel::Derivative;
+using TnTest::MeltModel::TTransition;
 
 class TmLibraries : public ::testing::Test {
 protected:
