@@ -21,9 +21,6 @@ const char LibraryName[] = "TmCaller1";
 
 namespace TmCaller1 {
 
-void StartNothing() {}
-void StopNothing() {}
-
 // Routine name, feval entry, declared inputs and outputs.
 const mlfFunctionTableEntry Own[] = {
     {"TmCalling_Interface", mlxTmCalling_Interface, 9, 4, nullptr},
@@ -63,21 +60,15 @@ const std::vector<mlfFunctionTableEntry>& Table() {
     return table;
 }
 
-const std::vector<mclInitTermFunction>& StartStop() {
-    static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1, mclInitTermFunction{StartNothing, StopNothing});
-        p[0] = {libmmfileInitialize, libmmfileTerminate};
-        return p;
-    }();
-    return pairs;
-}
+// The math library's module first, then one module per routine.
+const CalibFrame::TLibraryDecl Declaration{
+    ScanCore::LibraryName,
+    CalibFrame::SharedRows(Table().data(), Table().size()),
+    {},
+    {},
+    CalibFrame::Joined({{libmmfileInitialize, libmmfileTerminate}}, CalibFrame::PlainModules(Table().size())),
+};
 
 } // namespace TmCaller1
 
-TN_CALIB_EXPORT void TmCaller1Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, TmCaller1::Table().data(), static_cast<int>(TmCaller1::Table().size()),
-               TmCaller1::StartStop().data(), static_cast<int>(TmCaller1::StartStop().size()));
-}
-TN_CALIB_EXPORT void TmCaller1Terminate(void) {
-    mclLibTerm(ScanCore::LibraryName);
-}
+TN_FRAME_START_STOP(TmCaller1, TmCaller1::Declaration)

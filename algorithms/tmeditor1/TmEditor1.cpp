@@ -155,9 +155,6 @@ void Body(int, mxArray** out, mxArray* const* in) {
     Move(out[2], errMsg);
 }
 
-void StartNothing() {}
-void StopNothing() {}
-
 // The entry, then the carried routines with their declared counts, then the native minimiser's stub and the
 // minimiser's toolbox names.
 const mlfFunctionTableEntry Carried[] = {
@@ -208,21 +205,15 @@ const std::vector<mlfFunctionTableEntry>& Table() {
     return table;
 }
 
-const std::vector<mclInitTermFunction>& StartStop() {
-    static const std::vector<mclInitTermFunction> pairs = [] {
-        std::vector<mclInitTermFunction> p(Table().size() + 1, mclInitTermFunction{StartNothing, StopNothing});
-        p[0] = {libmmfileInitialize, libmmfileTerminate};
-        return p;
-    }();
-    return pairs;
-}
+// The math library's module first, then one module per routine.
+const CalibFrame::TLibraryDecl Declaration{
+    ScanCore::LibraryName,
+    CalibFrame::SharedRows(Table().data(), Table().size()),
+    {},
+    {},
+    CalibFrame::Joined({{libmmfileInitialize, libmmfileTerminate}}, CalibFrame::PlainModules(Table().size())),
+};
 
 } // namespace TmEditor1
 
-TN_CALIB_EXPORT void TmEditor1Initialize(void) {
-    mclLibInit(ScanCore::LibraryName, TmEditor1::Table().data(), static_cast<int>(TmEditor1::Table().size()),
-               TmEditor1::StartStop().data(), static_cast<int>(TmEditor1::StartStop().size()));
-}
-TN_CALIB_EXPORT void TmEditor1Terminate(void) {
-    mclLibTerm(ScanCore::LibraryName);
-}
+TN_FRAME_START_STOP(TmEditor1, TmEditor1::Declaration)

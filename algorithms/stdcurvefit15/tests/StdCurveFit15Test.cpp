@@ -504,7 +504,9 @@ TEST_F(StdCurveFit15, DilutionSeriesOfRealCurvesGivesTheIdealLine) {
     ASSERT_EQ(flags.size(), found.size());
     for (std::size_t j = 0; j < found.size(); ++j) {
         EXPECT_EQ(flags[j], found[j] > 0 || found[j] < -4 ? 1 : 0) << "sample " << j;
-        if (logOut[j] < 0 && logOut[j] > -4) EXPECT_EQ(flags[j], 0) << "sample " << j;
+        if (logOut[j] < 0 && logOut[j] > -4) {
+            EXPECT_EQ(flags[j], 0) << "sample " << j;
+        }
     }
     RecordProperty("slope", std::to_string(r.Slope()));
     RecordProperty("fit error", std::to_string(r.FitError()));
