@@ -230,66 +230,87 @@ void TxdmCustomDatabaseStore::ReadRows(const std::vector<std::string>& ids, std:
     TtcNames names;
     TtcValues values;
     const std::string list = InList(ids, names, values);
-    // Rows are read in no particular order: an order would make the engine sort whole rows, each with room for a
-    // full text segment, which costs far more than the rows themselves. The segments are put in order here.
-    // The engine also moves every row in its full declared width, so Firebird hands out segments that fit a
-    // narrow column through that column and names the longer ones, which a second statement reads whole.
-    const bool narrow = FDatabase->GetDatabaseKind() == dkInterbase;
+    TRowCollector collector(*this);
+    Intf<ItcQuery> q =
+        FDatabase->Query("select " + collector.Columns() + " from " + collector.From() + " where d.id in (" + list + ")",
+                         names, values);
+    for (q->First(); !q->GetEof(); q->Next()) collector.Take(q.get(), std::string());
+    q = nullptr;
+    collector.Finish(rows);
+}
+
+// Rows are read in no particular order: an order would make the engine sort whole rows, each with room for a
+// full text segment, which costs far more than the rows themselves. The segments are put in order here.
+// The engine also moves every row in its full declared width, so Firebird hands out segments that fit a
+// narrow column through that column and names the longer ones, which a second statement reads whole.
+TxdmCustomDatabaseStore::TRowCollector::TRowCollector(TxdmCustomDatabaseStore& store)
+    : FStore(store), FNarrow(store.FDatabase->GetDatabaseKind() == dkInterbase) {}
+
+std::string TxdmCustomDatabaseStore::TRowCollector::Columns() const {
     const std::string width = std::to_string(xdmDatabaseStore::NarrowTextLength);
     const std::string text =
-        narrow ? "case when octet_length(t.data) <= " + width + " then cast(t.data as varchar(" + width +
-                     ") character set none) end as text_data, octet_length(t.data) as text_length"
-               : std::string("t.data as text_data");
-    Intf<ItcQuery> q = FDatabase->Query(
-        "select d.id, d.data_type, b.id as binary_id, b.data as binary_data, t.seq, " + text +
-            " from (data d left outer join data_binary b on b.id=d.id) left outer join data_text t on t.id=d.id "
-            "where d.id in (" + list + ")",
-        names, values);
-    using TSegments = std::vector<std::pair<std::int32_t, std::string>>;
-    std::map<std::string, TSegments> segments;
-    std::map<std::string, std::int32_t> longSegments; // per row, its segments too long for the narrow column
-    for (q->First(); !q->GetEof(); q->Next()) {
-        std::string id = Rtl::Trim(q->FieldByName("id")->AsString());
-        auto [row, first] = rows.try_emplace(id);
-        if (first) {
-            row->second.TypeCode = Rtl::Trim(q->FieldByName("data_type")->AsString());
-            row->second.HasBinaryRow = !q->FieldByName("binary_id")->IsNull();
-            if (row->second.HasBinaryRow) row->second.Binary = q->FieldByName("binary_data")->AsString();
-        }
-        if (q->FieldByName("seq")->IsNull()) continue;
-        if (narrow) {
-            TtcField* length = q->FieldByName("text_length");
-            if (!length->IsNull() && length->AsInteger() > static_cast<std::int32_t>(xdmDatabaseStore::NarrowTextLength)) {
-                ++longSegments[id];
-                continue;
-            }
-        }
-        segments[std::move(id)].emplace_back(q->FieldByName("seq")->AsInteger(), q->FieldByName("text_data")->AsString());
+        FNarrow ? "case when octet_length(t.data) <= " + width + " then cast(t.data as varchar(" + width +
+                      ") character set none) end as text_data, octet_length(t.data) as text_length"
+                : std::string("t.data as text_data");
+    return "d.id as row_id, d.data_type as row_type, b.id as binary_id, b.data as binary_data, t.seq as text_seq, " +
+           text;
+}
+
+std::string TxdmCustomDatabaseStore::TRowCollector::From(const std::string& outer, const std::string& idColumn) const {
+    const std::string data = outer.empty() ? std::string("data d")
+                                           : "(" + outer + " left outer join data d on d.id=" + idColumn + ")";
+    return "(" + data + " left outer join data_binary b on b.id=d.id) left outer join data_text t on t.id=d.id";
+}
+
+void TxdmCustomDatabaseStore::TRowCollector::Take(ItcQuery* q, const std::string& outerKey) {
+    TtcField* idField = q->FieldByName("row_id");
+    if (idField->IsNull()) return; // the outer row names no data row, or one that does not exist
+    std::string id = Rtl::Trim(idField->AsString());
+    auto [taken, first] = FTakenWith.try_emplace(id, outerKey);
+    if (!first && taken->second != outerKey) return; // the row came with an earlier outer row already
+    if (first) {
+        TRowContents& row = FRows[id];
+        row.TypeCode = Rtl::Trim(q->FieldByName("row_type")->AsString());
+        row.HasBinaryRow = !q->FieldByName("binary_id")->IsNull();
+        if (row.HasBinaryRow) row.Binary = q->FieldByName("binary_data")->AsString();
     }
-    q = nullptr;
-    if (!longSegments.empty()) {
+    TtcField* seq = q->FieldByName("text_seq");
+    if (seq->IsNull()) return;
+    if (FNarrow) {
+        TtcField* length = q->FieldByName("text_length");
+        if (!length->IsNull() && length->AsInteger() > static_cast<std::int32_t>(xdmDatabaseStore::NarrowTextLength)) {
+            ++FLongSegments[id];
+            return;
+        }
+    }
+    FSegments[std::move(id)].emplace_back(seq->AsInteger(), q->FieldByName("text_data")->AsString());
+}
+
+void TxdmCustomDatabaseStore::TRowCollector::Finish(std::map<std::string, TRowContents>& rows) {
+    if (!FLongSegments.empty()) {
         std::vector<std::string> longIds;
-        for (const auto& [id, count] : longSegments) longIds.push_back(id);
+        for (const auto& [id, count] : FLongSegments) longIds.push_back(id);
         TtcNames longNames;
         TtcValues longValues;
         const std::string longList = InList(longIds, longNames, longValues);
-        Intf<ItcQuery> rest = FDatabase->Query("select id, seq, data from data_text where id in (" + longList +
-                                                   ") and octet_length(data) > " + width,
-                                               longNames, longValues);
+        const std::string width = std::to_string(xdmDatabaseStore::NarrowTextLength);
+        Intf<ItcQuery> rest = FStore.FDatabase->Query("select id, seq, data from data_text where id in (" + longList +
+                                                          ") and octet_length(data) > " + width,
+                                                      longNames, longValues);
         for (rest->First(); !rest->GetEof(); rest->Next()) {
             const std::string id = Rtl::Trim(rest->FieldByName("id")->AsString());
-            segments[id].emplace_back(rest->FieldByName("seq")->AsInteger(), rest->FieldByName("data")->AsString());
-            --longSegments[id];
+            FSegments[id].emplace_back(rest->FieldByName("seq")->AsInteger(), rest->FieldByName("data")->AsString());
+            --FLongSegments[id];
         }
-        // A row changed between the two statements is left out: its link reads it alone, as a lone link does.
-        for (const auto& [id, missing] : longSegments)
+        // A row changed between the two statements is left out: its reader reads it alone, as a lone link does.
+        for (const auto& [id, missing] : FLongSegments)
             if (missing != 0) {
-                rows.erase(id);
-                segments.erase(id);
+                FRows.erase(id);
+                FSegments.erase(id);
             }
     }
-    for (auto& [id, parts] : segments) {
-        std::string& joined = rows[id].Text;
+    for (auto& [id, parts] : FSegments) {
+        std::string& joined = FRows[id].Text;
         if (parts.size() == 1) {
             joined = std::move(parts.front().second);
             continue;
@@ -300,6 +321,9 @@ void TxdmCustomDatabaseStore::ReadRows(const std::vector<std::string>& ids, std:
         joined.reserve(size);
         for (const auto& part : parts) joined += part.second;
     }
+    for (auto& [id, row] : FRows) rows[id] = std::move(row);
+    FRows.clear();
+    FSegments.clear();
 }
 
 // ---- Text rows

@@ -52,6 +52,33 @@ public:
     // What ReadText gives for such a row (ReadBinary gives its binary row).
     virtual std::string TextOf(const TRowContents& row) { return row.Text; }
 
+    // Data rows read by a statement of the caller's that joins them to rows of another table (the outer table),
+    // so that one statement brings both: the statement selects Columns() from From(...) and hands each record
+    // to Take; Finish completes the rows. A data row that comes with several outer rows is taken once.
+    class TRowCollector {
+    public:
+        explicit TRowCollector(TxdmCustomDatabaseStore& store);
+        // The data row's columns, to follow the caller's own in the select list.
+        std::string Columns() const;
+        // The tables: `outer` (a table with its alias) left outer joined to the data row named by its column
+        // `idColumn`; both empty: the data rows alone (alias d).
+        std::string From(const std::string& outer = "", const std::string& idColumn = "") const;
+        // Takes the current record's data columns; `outerKey` names the outer row it came with.
+        void Take(ItcQuery* q, const std::string& outerKey);
+        // Reads what did not fit the statement's columns and hands out the rows found (rows not found are absent).
+        // Raises when a statement fails.
+        void Finish(std::map<std::string, TRowContents>& rows);
+
+    private:
+        using TSegments = std::vector<std::pair<std::int32_t, std::string>>;
+        TxdmCustomDatabaseStore& FStore;
+        bool FNarrow;
+        std::map<std::string, TRowContents> FRows;
+        std::map<std::string, std::string> FTakenWith;   // per row, the outer row whose records give its segments
+        std::map<std::string, TSegments> FSegments;
+        std::map<std::string, std::int32_t> FLongSegments; // per row, its segments too long for the narrow column
+    };
+
 protected:
     // A new store of the same class (not attached, not read-only).
     virtual Rtl::Intf<TxdmCustomDatabaseStore> NewStore() = 0;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace Vantor4 {
 
@@ -568,6 +570,29 @@ struct TPrefetchedData {
     std::map<std::string, TItem> Items; // by data identifier; rows not found are absent
 };
 
+Intf<IxdmLData> TypeOfCode(const std::string& code) {
+    if (code.empty()) return nullptr;
+    Intf<ItcError> decoded;
+    Intf<IxdmLData> type = xdpL::LDataByCode(code, decoded);
+    return type && Succeeded(decoded) ? type : nullptr;
+}
+
+// The rows a database store read, as prefetched data: rows the lone read would refuse (no or an unknown type)
+// are left out.
+TPrefetchedData PrefetchedOf(TxdmCustomDatabaseStore& store, std::map<std::string, TxdmCustomDatabaseStore::TRowContents>& rows) {
+    TPrefetchedData result;
+    for (auto& [id, row] : rows) {
+        Intf<IxdmLData> type = TypeOfCode(row.TypeCode);
+        if (!type) continue;
+        TPrefetchedData::TItem& item = result.Items[id];
+        item.Type = type;
+        if (type->IsNone()) continue;
+        item.HasContent = true;
+        item.Content = type->IsBinary() ? std::move(row.Binary) : store.TextOf(row);
+    }
+    return result;
+}
+
 // With a database store: types and contents in one statement of the store's. Without one (contents in files)
 // only the types, by one statement on table data. Rows the lone read would refuse (no row, no or an unknown
 // type) are left out: their links resolve them when read, with the same records as before.
@@ -575,25 +600,10 @@ TPrefetchedData PrefetchData(ItcDatabase* db, IxdmDataStore* store, const std::v
     TPrefetchedData result;
     if (dataIds.empty()) return result;
     auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store);
-    auto typeOf = [](const std::string& code) -> Intf<IxdmLData> {
-        if (code.empty()) return nullptr;
-        Intf<ItcError> decoded;
-        Intf<IxdmLData> type = xdpL::LDataByCode(code, decoded);
-        return type && Succeeded(decoded) ? type : nullptr;
-    };
     if (databaseStore && databaseStore->IsEnabled()) {
         std::map<std::string, TxdmCustomDatabaseStore::TRowContents> rows;
         databaseStore->ReadRows(dataIds, rows);
-        for (auto& [id, row] : rows) {
-            Intf<IxdmLData> type = typeOf(row.TypeCode);
-            if (!type) continue;
-            TPrefetchedData::TItem& item = result.Items[id];
-            item.Type = type;
-            if (type->IsNone()) continue;
-            item.HasContent = true;
-            item.Content = type->IsBinary() ? std::move(row.Binary) : databaseStore->TextOf(row);
-        }
-        return result;
+        return PrefetchedOf(*databaseStore, rows);
     }
     TtcNames names;
     TtcValues values;
@@ -606,7 +616,7 @@ TPrefetchedData PrefetchData(ItcDatabase* db, IxdmDataStore* store, const std::v
     }
     Intf<ItcQuery> q = db->Query("select id, data_type from data where id in (" + list + ")", names, values);
     for (q->First(); !q->GetEof(); q->Next())
-        if (Intf<IxdmLData> type = typeOf(Rtl::Trim(q->FieldByName("data_type")->AsString())))
+        if (Intf<IxdmLData> type = TypeOfCode(Rtl::Trim(q->FieldByName("data_type")->AsString())))
             result.Items[Rtl::Trim(q->FieldByName("id")->AsString())].Type = type;
     return result;
 }
@@ -636,17 +646,35 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
                 values.emplace_back(ids[i]);
                 list += (i > start ? ", :" : ":") + name;
             }
-            Intf<ItcQuery> q = db->Query(
-                "select revision, a, b, link_type, data_id, uuid from link where uuid in (" + list + ")", names,
-                values);
+            // With the contents in this database, the links' data rows come joined to the links in the same
+            // statement (the link stays the outer table, so its rows come as they would alone; a link comes once
+            // per text segment of its data). A lone link (a query hit's entry) reads its data as before: one
+            // joined statement costs more than the two simple ones it would save.
+            auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store.get());
+            const bool joined = end - start >= 2 && databaseStore && databaseStore->IsEnabled() &&
+                                databaseStore->Database() == db;
+            std::optional<TxdmCustomDatabaseStore::TRowCollector> collector;
+            std::string select = "select l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid";
+            std::string from = "link l";
+            if (joined) {
+                collector.emplace(*databaseStore);
+                select += ", " + collector->Columns();
+                from = collector->From("link l", "l.data_id");
+            }
+            Intf<ItcQuery> q = db->Query(select + " from " + from + " where l.uuid in (" + list + ")", names, values);
             ++FBatchStatements;
             // Rows fill the result in the order they come; a link gone since the listing leaves no entry. A link
             // open already is handed out as it is (its rows are not read again).
             std::vector<TLinkRow> rows;
             std::vector<std::string> dataIds;
+            std::set<std::string> seen;
             for (q->First(); !q->GetEof(); q->Next()) {
                 TLinkRow row;
                 row.Id = Rtl::Trim(q->FieldByName("uuid")->AsString());
+                if (collector) {
+                    collector->Take(q.get(), row.Id);
+                    if (!seen.insert(row.Id).second) continue; // a further text segment of the link's data
+                }
                 if (!dynamic_cast<TxdmLink*>(Cached(row.Id))) {
                     row.Revision = q->FieldByName("revision")->AsInteger();
                     row.A = Rtl::Trim(q->FieldByName("a")->AsString());
@@ -661,11 +689,17 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
             q = nullptr;
             // The links' data come with them: a bounded number of statements for the whole batch instead of a
             // type and a content read per link.
-            // A lone link (a query hit's entry) reads its data as before: one joined statement costs more than
-            // the two simple ones it would save.
-            if (dataIds.size() < 2) dataIds.clear();
-            const TPrefetchedData prefetched = PrefetchData(db, store.get(), dataIds);
-            if (!dataIds.empty()) ++FDataPrefetches;
+            TPrefetchedData prefetched;
+            if (collector) {
+                std::map<std::string, TxdmCustomDatabaseStore::TRowContents> dataRows;
+                collector->Finish(dataRows);
+                prefetched = PrefetchedOf(*databaseStore, dataRows);
+                ++FDataPrefetches;
+            } else {
+                if (dataIds.size() < 2) dataIds.clear();
+                prefetched = PrefetchData(db, store.get(), dataIds);
+                if (!dataIds.empty()) ++FDataPrefetches;
+            }
             for (const TLinkRow& row : rows) {
                 if (auto* open = dynamic_cast<TxdmLink*>(Cached(row.Id))) {
                     links.emplace_back(static_cast<IxdmLink*>(open));

@@ -217,8 +217,10 @@ public:
                Rtl::Intf<BaseRuntime::ItcError>& error) override;
 
     // The batch size of FetchLinks: identifiers per statement. The engine tests a row against an identifier list
-    // one entry after another, so a statement costs rows times list length: short lists keep that small.
-    static constexpr std::size_t FetchBatchSize = 100;
+    // one entry after another, so a statement costs rows times list length: short lists keep that small. Below
+    // about 20 the statements' own cost outweighs what shorter lists save (a folder of 1,000 entries loads in
+    // about four fifths of the time it takes with lists of 100).
+    static constexpr std::size_t FetchBatchSize = 20;
     // How many batch statements FetchLinks ran since the factory was made (for tests and diagnostics).
     std::int32_t BatchStatements() const { return FBatchStatements; }
     // How many batches of FetchLinks prefetched their links' data (one statement each).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 using namespace Vantor4;
@@ -145,6 +146,53 @@ TEST_P(xdmDatabaseStoreTest, ManyRowsReadAtOnceMatchRowsReadAlone) {
         EXPECT_EQ("B", rows[bin].TypeCode);
         EXPECT_TRUE(rows[bin].HasBinaryRow);
         EXPECT_TRUE(Binary() == rows[bin].Binary);
+
+        // The same rows joined to the rows of an outer table in one statement: every row named twice (each
+        // segment must be taken once), one outer row naming none; every outer row comes, each once per segment.
+        std::vector<std::pair<std::string, std::string>> outerRows;
+        for (const char* round : {"a", "b"})
+            for (const std::string& id : ids) outerRows.emplace_back(round + std::to_string(outerRows.size()), id);
+        outerRows.emplace_back("none", "");
+        TtcNames names;
+        TtcValues values;
+        std::string outer;
+        for (std::size_t i = 0; i < outerRows.size(); ++i) {
+            const std::string k = "k" + std::to_string(i), d = "d" + std::to_string(i);
+            names.push_back(k);
+            values.emplace_back(outerRows[i].first);
+            std::string did = "null";
+            if (!outerRows[i].second.empty()) {
+                names.push_back(d);
+                values.emplace_back(outerRows[i].second);
+                did = ":" + d;
+            }
+            outer += std::string(i ? " union all " : "") + "select cast(:" + k + " as varchar(20)) as k, cast(" + did +
+                     " as varchar(20)) as did from rdb$database";
+        }
+        TxdmCustomDatabaseStore::TRowCollector collector(*rowsStore);
+        Intf<ItcQuery> q = db->Query("select o.k, " + collector.Columns() + " from " +
+                                         collector.From("(" + outer + ") o", "o.did"),
+                                     names, values);
+        std::set<std::string> outerSeen;
+        for (q->First(); !q->GetEof(); q->Next()) {
+            const std::string k = q->FieldByName("k")->AsString();
+            outerSeen.insert(k);
+            collector.Take(q.get(), k);
+        }
+        q = nullptr;
+        EXPECT_EQ(outerRows.size(), outerSeen.size());
+        std::map<std::string, TxdmCustomDatabaseStore::TRowContents> joined;
+        collector.Finish(joined);
+        EXPECT_EQ(rows.size(), joined.size()) << int(kind);
+        for (auto& [id, row] : rows) {
+            SCOPED_TRACE(id);
+            ASSERT_EQ(1u, joined.count(id));
+            EXPECT_EQ(row.TypeCode, joined[id].TypeCode);
+            EXPECT_EQ(row.HasBinaryRow, joined[id].HasBinaryRow);
+            EXPECT_TRUE(row.Binary == joined[id].Binary);
+            EXPECT_EQ(rowsStore->TextOf(row).size(), rowsStore->TextOf(joined[id]).size()) << int(kind);
+            EXPECT_TRUE(rowsStore->TextOf(row) == rowsStore->TextOf(joined[id])) << int(kind);
+        }
     }
 }
 

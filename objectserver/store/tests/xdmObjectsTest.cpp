@@ -5,6 +5,7 @@
 #include "objectserver/store/xdpL.h"
 
 #include "foundation/util/containers/tcContainer.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -507,6 +508,25 @@ TEST_F(xdmObjectsTest, FetchedLinksCarryTheirDataAsLoneReadsDo) {
         EXPECT_EQ("LINKSLISTED", error->GetIdentifier());
         EXPECT_EQ(1, LinkFactory()->DataPrefetches() - prefetches);
         ASSERT_EQ(alone.size(), links.size());
+        // The links come in the order of the link rows alone, each once, though their data come with them.
+        {
+            std::vector<std::string> listed;
+            Intf<ItcError> listing;
+            FLinks->ListLinks(listed, "S", listing, {elcIncludeA});
+            TtcNames names;
+            TtcValues values;
+            std::string list;
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                names.push_back("u" + std::to_string(i));
+                values.emplace_back(listed[i]);
+                list += (i ? ", :u" : ":u") + std::to_string(i);
+            }
+            std::vector<std::string> plain, fetched;
+            Intf<ItcQuery> q = Db()->Query("select uuid from link where uuid in (" + list + ")", names, values);
+            for (q->First(); !q->GetEof(); q->Next()) plain.push_back(Rtl::Trim(q->FieldByName("uuid")->AsString()));
+            for (const Intf<IxdmLink>& l : links) fetched.push_back(l->UUID());
+            EXPECT_EQ(plain, fetched);
+        }
         // Nothing is read per link any more: contents taken away now do not change the first reads.
         Db()->ExecuteScript({"delete from data_text", "delete from data_binary"});
         for (const Intf<IxdmLink>& l : links) {
