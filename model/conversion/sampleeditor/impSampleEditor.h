@@ -25,6 +25,7 @@ class TEMBaseSampleTarget : public BaseModel::TEMNamedObject, public IEMBaseSamp
     TN_CLASS(TEMBaseSampleTarget, BaseModel::TEMNamedObject, IEMBaseSampleTarget)
     TN_FORWARD_IINTERFACE(BaseModel::TEMNamedObject)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     ~TEMBaseSampleTarget() override;
     void BeforeDestruction() override;
 
@@ -55,6 +56,7 @@ class TEMSampleTarget : public TEMBaseSampleTarget, public IEMSampleTarget {
     TN_CLASS(TEMSampleTarget, TEMBaseSampleTarget, IEMSampleTarget)
     TN_FORWARD_IINTERFACE(TEMBaseSampleTarget)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     void Constructed() override;
     Rtl::Intf<IEMTargetSiblingList> GetSiblings() override;
     void ClearModified() override;
@@ -76,6 +78,7 @@ class TEMTargetSibling : public TEMBaseSampleTarget, public IEMTargetSibling {
     TN_CLASS(TEMTargetSibling, TEMBaseSampleTarget, IEMTargetSibling)
     TN_FORWARD_IINTERFACE(TEMBaseSampleTarget)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     ~TEMTargetSibling() override;
     void BeforeDestruction() override;
     // The shared target's name and channel (empty and -1 without one).
@@ -98,6 +101,7 @@ class TEMTypedTargetSibling : public TEMTargetSibling, public IEMTypedTargetSibl
     TN_CLASS(TEMTypedTargetSibling, TEMTargetSibling, IEMTypedTargetSibling)
     TN_FORWARD_IINTERFACE(TEMTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     static std::uint16_t StaticClassVersion() { return 2; }
     std::string GetSampleTypeDesc() override;
     std::string GetSampleTypeName() override;
@@ -116,6 +120,7 @@ class TEMTmPeakTargetSibling : public TEMTypedTargetSibling, public IEMTmPeakTar
     TN_CLASS(TEMTmPeakTargetSibling, TEMTypedTargetSibling, IEMTmPeakTargetSibling)
     TN_FORWARD_IINTERFACE(TEMTypedTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     TTmPeakSampleType GetSampleType() override { return FSampleType; }
     void SetSampleType(TTmPeakSampleType value) override;
     std::uint8_t GetSampleTypeOrd() override { return FSampleType; }
@@ -197,6 +202,7 @@ class TSampleEditor : public BaseModel::TSampleList, public BaseModel::IExpDataA
     TN_CLASS(TSampleEditor, BaseModel::TSampleList, BaseModel::IExpDataAware)
     TN_FORWARD_IINTERFACE(BaseModel::TSampleList)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     static std::uint16_t StaticClassVersion() { return 5; }
     static constexpr std::uint32_t TemplateOption = 16;
     static constexpr std::uint32_t CollectErrorsOption = 32;
@@ -285,6 +291,7 @@ class TTNSampleEditor : public TATSampleEditor, public ITNSampleEditor {
     TN_CLASS(TTNSampleEditor, TATSampleEditor, ITNSampleEditor)
     TN_FORWARD_IINTERFACE(TATSampleEditor)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     std::string GetKestrelBatchId() override { return FKestrelBatchId; }
     bool GetValidCarouselId() override { return true; }
     void SetKestrelBatchId(const std::string& value) override;

@@ -27,9 +27,10 @@ const char* const FewerChannels = "While converting experiment to new format, th
 const char* const MoreChannels = "While converting experiment to, new format, the old experiment had more channels "
                                  "than then new one. All channels will have their default values.";
 
+// Joined rather than formatted: an experiment whose table lacks a type reports it for every sample and channel.
 void Missing(const std::string& name) {
     impSampleEditor::ReportSilentError(0, NelkoES_Warning,
-                                       Core::Format("Expected property of type \"%s\" but it was not found.", {name}));
+                                       "Expected property of type \"" + name + "\" but it was not found.");
 }
 
 // The property when it exists and offers the interface; otherwise the warning and nil.
@@ -221,6 +222,22 @@ void TSampleEditorConverter::ConvertFromSamples(IAnlsAndSampleInfo* info, ISampl
     Intf<IEMList> modules = editor->GetSampleModules();
     ConvertUnits(info, modules.get());
     info->SetSampleInfoCount(samples->GetCount());
+    // The table's listeners hear one refresh when all samples are converted instead of a notice per property
+    // (each of which would walk the table and its subsets again); the count is set above, outside the update,
+    // because subsets rebuild their members on that notice by name.
+    Intf<IEMRoot> table = Rtl::Supports<IEMRoot>(Intf<IAnlsAndSampleInfo>(info));
+    if (table) table->BeginUpdate();
+    try {
+        ConvertSamples(info, samples.get(), modules.get());
+    } catch (...) {
+        if (table) table->EndUpdate();
+        throw;
+    }
+    if (table) table->EndUpdate();
+    CopyRunSettings(editor);
+}
+
+void TSampleEditorConverter::ConvertSamples(IAnlsAndSampleInfo* info, IEMList* samples, IEMList* modules) {
     bool fewerReported = false;
     for (std::int32_t i = 0; i < samples->GetCount(); ++i) {
         Intf<IEMSample> sample = Rtl::Supports<IEMSample>(samples->GetItems(i));
@@ -240,9 +257,8 @@ void TSampleEditorConverter::ConvertFromSamples(IAnlsAndSampleInfo* info, ISampl
         ConvertGeneral(sampleInfo.get(), sample.get(), targets.get(), n);
         if (n > 0) ConvertQuantification(sampleInfo.get(), targets.get(), n);
         ConvertDominantChannel(info, sampleInfo.get(), targets.get(), n, i);
-        if (n > 0) ConvertGrouping(sampleInfo.get(), modules.get(), targets.get(), n);
+        if (n > 0) ConvertGrouping(sampleInfo.get(), modules, targets.get(), n);
     }
-    CopyRunSettings(editor);
 }
 
 namespace {

@@ -22,6 +22,11 @@ public:
 
 protected:
     void DoStartup() override;
+
+private:
+    // Each sample's properties from its targets, siblings and the editor's modules.
+    static void ConvertSamples(BaseModel::IAnlsAndSampleInfo* info, BaseStore::IEMList* samples,
+                               BaseStore::IEMList* modules);
 };
 
 } // namespace SampleEditConversion

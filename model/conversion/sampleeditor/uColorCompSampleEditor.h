@@ -15,6 +15,7 @@ class TCCCTargetSibling : public TEMTargetSibling, public IEMCCCTargetSibling {
     TN_CLASS(TCCCTargetSibling, TEMTargetSibling, IEMCCCTargetSibling)
     TN_FORWARD_IINTERFACE(TEMTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     static std::uint16_t StaticClassVersion() { return 3; }
     std::uint16_t GetSampleType() override { return FSampleType; }
     void SetSampleType(std::uint16_t value) override;

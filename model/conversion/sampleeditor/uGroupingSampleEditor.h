@@ -10,6 +10,7 @@ class TGroupingTargetSibling : public TEMTypedTargetSibling, public IGroupingTar
     TN_CLASS(TGroupingTargetSibling, TEMTypedTargetSibling, IGroupingTargetSibling)
     TN_FORWARD_IINTERFACE(TEMTypedTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     std::string GetGenotype() override { return FGenotype; }
     TGroupingSampleTypeOld GetSampleType() override { return FSampleType; }
     void SetGenotype(const std::string& value) override;

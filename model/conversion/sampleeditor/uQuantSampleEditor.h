@@ -10,6 +10,7 @@ class TEMCyclingTargetSibling : public TEMTypedTargetSibling, public IEMCyclingT
     TN_CLASS(TEMCyclingTargetSibling, TEMTypedTargetSibling, IEMCyclingTargetSibling)
     TN_FORWARD_IINTERFACE(TEMTypedTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     std::int32_t GetCPRangeHigh() override { return FCPRangeHigh; }
     std::int32_t GetCPRangeLow() override { return FCPRangeLow; }
     double GetAssaySensitivity() override { return FAssaySensitivity; }
@@ -33,6 +34,7 @@ class TBaseQuantTargetSibling : public TEMCyclingTargetSibling,
     TN_CLASS(TBaseQuantTargetSibling, TEMCyclingTargetSibling, IBaseQuantTargetSibling, IEMConcentrationTarget)
     TN_FORWARD_IINTERFACE(TEMCyclingTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     double GetConcentration() override { return FConcentration; }
     void SetConcentration(double value) override;
     void ApplyConcentration(double value) override { SetConcentration(value); }
@@ -46,6 +48,7 @@ class TQuantTargetSibling : public TBaseQuantTargetSibling, public IQuantTargetS
     TN_CLASS(TQuantTargetSibling, TBaseQuantTargetSibling, IQuantTargetSibling)
     TN_FORWARD_IINTERFACE(TBaseQuantTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     double GetConcRangeHigh() override { return FConcRangeHigh; }
     double GetConcRangeLow() override { return FConcRangeLow; }
     TQuantSampleTypeOld GetSampleType() override { return FSampleType; }
@@ -77,6 +80,7 @@ class TQuantSampleModule : public TEMSampleModule, public IQuantSampleModule {
     TN_CLASS(TQuantSampleModule, TEMSampleModule, IQuantSampleModule)
     TN_FORWARD_IINTERFACE(TEMSampleModule)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     std::string GetUnits() override { return FUnits; }
     // A text longer than six characters is ignored.
     void SetUnits(const std::string& value) override;

@@ -9,6 +9,7 @@ class TRelQuantSampleSibling : public TEMTypedTargetSibling, public IRelQuantSam
     TN_CLASS(TRelQuantSampleSibling, TEMTypedTargetSibling, IRelQuantSampleSibling)
     TN_FORWARD_IINTERFACE(TEMTypedTargetSibling)
 public:
+    static const Rtl::TPropertyTable& PublishedProperties();
     TRelQuantDataTypeOld GetSampleType() override { return FSampleType; }
     void SetSampleType(TRelQuantDataTypeOld value) override;
     std::uint8_t GetSampleTypeOrd() override { return FSampleType; }

@@ -500,6 +500,70 @@ TEST_F(SampleEditor, UnitsKeepAtMostSixCharacters) {
     EXPECT_EQ(rel->GetRefExpPath(), "/Data/Ref");
 }
 
+// Every class publishes its own properties after its ancestors'; each is reached by name and read or written
+// through the object's own accessors.
+TEST_F(SampleEditor, PublishedPropertiesAreReachedByName) {
+    struct Case {
+        const char* Class;
+        std::vector<const char*> Own;
+    };
+    const Case cases[] = {
+        {"SampleEditor", {"ChemistryTag", "ColorCompID", "ContainerId", "LotNo", "SelectedChannels", "SampleModules"}},
+        {"TNSampleEditor", {"KestrelBatchId", "ValidCarouselId", "LotNo", "SampleModules"}},
+        {"SampleTarget", {"Name", "Channel", "Siblings"}},
+        {"TmPeakTargetSibling", {"Channel", "SharedSibling", "SampleTypeDesc", "SampleTypeName", "SampleTypeOrd", "SampleType"}},
+        {"AbsQuantTargetSibling", {"CPRangeHigh", "CPRangeLow", "AssaySensitivity", "Concentration", "ConcRangeHigh",
+                                   "ConcRangeLow", "SampleType", "SampleTypeOrd"}},
+        {"AbsQuantSampleModule", {"Units", "MaxUnitsLength"}},
+        {"RelQuantTargetSibling", {"SampleType", "SharedSibling"}},
+        {"MeltTargetSibling", {"Genotype", "SampleType"}},
+        {"CCCTargetSibling", {"SampleType", "SharedSibling"}},
+    };
+    for (const Case& c : cases) {
+        Intf<IEMRoot> made = New(c.Class);
+        ASSERT_TRUE(made) << c.Class;
+        for (const char* name : c.Own) EXPECT_TRUE(Rtl::IsPublishedProp(made->GetObject(), name)) << c.Class << "." << name;
+    }
+    EXPECT_FALSE(Rtl::IsPublishedProp(New("SampleEditor")->GetObject(), "KestrelBatchId"));
+
+    Intf<IEMRoot> editor = New("TNSampleEditor");
+    Rtl::TObject* e = editor->GetObject();
+    Rtl::SetStrProp(e, Rtl::GetPropInfo(e, "LotNo"), "L-7");
+    EXPECT_EQ(Rtl::As<ISampleEditor>(editor)->GetLotNo(), "L-7");
+    Rtl::SetStrProp(e, Rtl::GetPropInfo(e, "KestrelBatchId"), "K1");
+    EXPECT_EQ(Rtl::As<ITNSampleEditor>(editor)->GetKestrelBatchId(), "K1");
+    EXPECT_TRUE(Rtl::GetPropInfo(e, "ValidCarouselId")->IsReadOnly());
+    EXPECT_EQ(Rtl::GetInterfaceProp(e, Rtl::GetPropInfo(e, "SampleModules")).get(),
+              Rtl::Supports<Rtl::IInterface>(Rtl::As<ISampleEditor>(editor)->GetSampleModules()).get());
+
+    Intf<IEMRoot> target = AddTarget(AddSample(editor, "S"), 2, "T", {"AbsQuantTargetSibling", "MeltTargetSibling"});
+    Rtl::TObject* quant = Sibling(target, 0)->GetObject();
+    Rtl::SetOrdProp(quant, Rtl::GetPropInfo(quant, "SampleType"), qsStandard);
+    Rtl::SetFloatProp(quant, Rtl::GetPropInfo(quant, "Concentration"), 2.5);
+    Rtl::SetOrdProp(quant, Rtl::GetPropInfo(quant, "CPRangeLow"), 30);
+    Intf<IQuantTargetSibling> q = Rtl::As<IQuantTargetSibling>(Sibling(target, 0));
+    EXPECT_EQ(q->GetSampleType(), qsStandard);
+    EXPECT_DOUBLE_EQ(Rtl::As<IBaseQuantTargetSibling>(q)->GetConcentration(), 2.5);
+    // The setter keeps the range ordered, as the interface does.
+    EXPECT_EQ(Rtl::GetOrdProp(quant, Rtl::GetPropInfo(quant, "CPRangeHigh")), 30);
+    EXPECT_EQ(Rtl::GetStrProp(quant, Rtl::GetPropInfo(quant, "SampleTypeName")), "qsStandard");
+    EXPECT_EQ(Rtl::GetOrdProp(quant, Rtl::GetPropInfo(quant, "Channel")), 2);
+    EXPECT_EQ(Rtl::GetInterfaceProp(quant, Rtl::GetPropInfo(quant, "SharedSibling")).get(),
+              Rtl::Supports<Rtl::IInterface>(target).get());
+    // An ordinal outside the enumeration is refused by the property access before it reaches the object.
+    EXPECT_ANY_THROW(Rtl::SetOrdProp(quant, Rtl::GetPropInfo(quant, "SampleType"), 9));
+    EXPECT_EQ(q->GetSampleType(), qsStandard);
+
+    Rtl::TObject* grouping = Sibling(target, 1)->GetObject();
+    Rtl::SetStrProp(grouping, Rtl::GetPropInfo(grouping, "Genotype"), "wt/mut");
+    EXPECT_EQ(Rtl::As<IGroupingTargetSibling>(Sibling(target, 1))->GetGenotype(), "wt/mut");
+
+    Intf<IEMRoot> module = New("AbsQuantSampleModule");
+    Rtl::SetStrProp(module->GetObject(), Rtl::GetPropInfo(module->GetObject(), "Units"), "ng");
+    EXPECT_EQ(Rtl::As<IQuantSampleModule>(module)->GetUnits(), "ng");
+    EXPECT_EQ(Rtl::GetOrdProp(module->GetObject(), Rtl::GetPropInfo(module->GetObject(), "MaxUnitsLength")), 6);
+}
+
 // ---- Sample modules
 
 TEST_F(SampleEditor, TheModuleNameIndexFollowsDeletes) {
