@@ -209,10 +209,12 @@ Intf<IEMRoot> TEMSample::CreateCompressableItem() {
     return intDUDuvModelSvc::ExpModel()->CreateObject("TEMAcquisition", nullptr, std::string());
 }
 
-Intf<IEMRoot> TEMSample::GetOwner() { return Rtl::Supports<IEMRoot>(FSampleList); }
+Intf<IEMRoot> TEMSample::GetOwner() {
+    return FSampleList ? Rtl::Supports<IEMRoot>(Intf<ISampleEditor>(FSampleList)) : nullptr;
+}
 
 void TEMSample::SetOwner(IEMRoot* owner) {
-    FSampleList = owner ? Rtl::As<ISampleEditor>(Intf<IEMRoot>(owner)) : nullptr;
+    FSampleList = owner ? Rtl::As<ISampleEditor>(Intf<IEMRoot>(owner)).get() : nullptr;
 }
 
 std::int16_t TEMSample::GetComparableCounts(const std::string& name) { return FComparable->GetComparableCounts(name); }

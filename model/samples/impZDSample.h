@@ -165,7 +165,7 @@ public:
     // The stored summary information (an instrument family sets it after a run).
     void SetSummaryInfo(std::int32_t runErrorCount, std::uint8_t firstRunError, std::vector<std::int32_t> acqCounts,
                         std::vector<double> maxTempChange);
-    Rtl::Intf<ISampleEditor> GetSampleList() { return FSampleList; }
+    Rtl::Intf<ISampleEditor> GetSampleList() { return Rtl::Intf<ISampleEditor>(FSampleList); }
 
     virtual void AssignSimplePropsTo(IEMSample* target);
     // A new acquisition for the acquisition list's rebuild from a compressed table.
@@ -191,7 +191,9 @@ private:
     Rtl::Intf<IEMList> FAcquisitions;
     bool FEmptyPosition = false;
     std::string FNotes;
-    Rtl::Intf<ISampleEditor> FSampleList;
+    // The list that holds the sample (not counted: the list holds the sample, and it lets go of it, which clears
+    // this, when it removes the sample or goes).
+    ISampleEditor* FSampleList = nullptr;
     std::int32_t FReplicateOf = 0;
     Rtl::Intf<IEMList> FSampleTargets;
     std::int32_t FRunErrorCount = 0;

@@ -1013,4 +1013,43 @@ TEST_F(SampleEditorConversion, AStreamWithoutAnEditorConvertsNothingAndTheLoadGo
     TSamplesHolder::Target = nullptr;
 }
 
+TEST_F(SampleEditorConversion, AReadAndConvertedEditorGoesWithItsLastOutsideReference) {
+    // Everything below the editor (samples, targets, sibling lists, siblings, the module list) is held only
+    // through it: once the last outside reference goes, the targets and siblings hear of their destruction.
+    struct TWatch {
+        std::int32_t Heard = 0;
+        void Note(IEMRoot*) { ++Heard; }
+    } watch;
+    std::string xml = TnTest::ReadFile(TnTest::DataPath(__FILE__, "TNSampleEditor.golden.xml"));
+    ReplaceVersion(xml, 4); // an older stream: the module list is made and read too
+    std::int32_t watched = 0;
+    {
+        Intf<IEMRoot> editor = Read(xml);
+        ASSERT_TRUE(Ed(editor));
+        ASSERT_TRUE(Ed(editor)->GetSampleModules());
+        ASSERT_EQ(Ed(editor)->GetCount(), 2);
+        for (std::int32_t i = 0; i < Ed(editor)->GetCount(); ++i) {
+            Intf<IEMList> targets = Ed(editor)->GetSampleItems(i)->GetSampleTargets();
+            for (std::int32_t t = 0; t < targets->GetCount(); ++t) {
+                Intf<IEMRoot> target = targets->GetItems(t);
+                Obj<TEMBaseSampleTarget>(target)->AddDestructionNotification(
+                    TDestructionEvent::Bind<&TWatch::Note>(&watch));
+                ++watched;
+                Intf<IEMList> siblings = Rtl::As<IEMList>(Rtl::As<IEMSampleTarget>(target)->GetSiblings());
+                for (std::int32_t j = 0; j < siblings->GetCount(); ++j) {
+                    Obj<TEMBaseSampleTarget>(siblings->GetItems(j))
+                        ->AddDestructionNotification(TDestructionEvent::Bind<&TWatch::Note>(&watch));
+                    ++watched;
+                }
+            }
+        }
+        ASSERT_EQ(watched, 2 * 2 * (1 + 5));
+        Ed(editor)->InitDetectionFormat(Experiment->Format.get());
+        Converter->ConvertFromSamples(Info(), Rtl::As<ISampleEditor>(editor).get());
+        EXPECT_EQ(Experiment->GetSampleInfoCount(), 2);
+        EXPECT_EQ(watch.Heard, 0);
+    }
+    EXPECT_EQ(watch.Heard, watched);
+}
+
 } // namespace SampleEditorTests
