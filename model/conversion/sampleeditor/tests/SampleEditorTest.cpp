@@ -922,7 +922,7 @@ TEST_F(SampleEditorConversion, SamplesBecomeSampleProperties) {
     Experiment->Analysis = nullptr;
 }
 
-TEST_F(SampleEditorConversion, ChannelCountMismatchesAreReportedAndStopWhereTheSpecSays) {
+TEST_F(SampleEditorConversion, ChannelCountMismatchesAreReportedAndStopTheSampleLoop) {
     // Three old targets for four channels: 7250 once for the whole conversion.
     Intf<IEMRoot> fewer = Editor({3, 3, 3}, 0);
     Framework.Errors->Reports.clear();
