@@ -198,6 +198,13 @@ TWaitableThread::~TWaitableThread() {
     Core::CloseHandle(FTerminateEvent);
     Core::CloseHandle(FHandlesModifiedEvent);
     for (TWaitableTimer* t : FTimers) t->Free();
+    FreeRemovedTimers();
+}
+
+void TWaitableThread::FreeRemovedTimers() {
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    for (TWaitableTimer* t : FRemovedTimers) t->Free();
+    FRemovedTimers.clear();
 }
 
 std::string TWaitableThread::HandlesAsString(std::span<const Core::THandle> handles) {
@@ -248,7 +255,7 @@ Core::THandle TWaitableThread::AddTimer(std::int32_t firstInterval, std::int32_t
     try {
         timer->SetFirstInterval(firstInterval);
         timer->SetInterval(interval);
-        timer->SetOnTimer(onTimer);
+        if (onTimer) timer->SetOnTimer(TWaitableTimerMethod::Bind<&TWaitableThread::TimerFired>(this));
         const Core::THandle h[] = {timer->Handle()};
         AddHandles(h);
     } catch (...) {
@@ -256,7 +263,16 @@ Core::THandle TWaitableThread::AddTimer(std::int32_t firstInterval, std::int32_t
         throw;
     }
     FTimers.push_back(timer);
+    FTimerHandlers.push_back(onTimer);
     return timer->Handle();
+}
+
+void TWaitableThread::TimerFired(TWaitableTimer* sender, void* data) {
+    std::lock_guard<std::recursive_mutex> g(FLock);
+    auto it = std::find(FTimers.begin(), FTimers.end(), sender);
+    if (it == FTimers.end()) return; // removed while its expiry was queued
+    const TWaitableTimerMethod handler = FTimerHandlers[static_cast<std::size_t>(it - FTimers.begin())];
+    if (handler) handler(sender, data);
 }
 
 void TWaitableThread::RemoveTimer(Core::THandle handle) {
@@ -268,8 +284,10 @@ void TWaitableThread::RemoveTimer(Core::THandle handle) {
     const Core::THandle h[] = {handle};
     RemoveHandles(h);
     TWaitableTimer* timer = *it;
+    FTimerHandlers.erase(FTimerHandlers.begin() + (it - FTimers.begin()));
     FTimers.erase(it);
-    timer->Free();
+    timer->SetEnabled(false); // no routine of it starts after this
+    FRemovedTimers.push_back(timer);
 }
 
 void TWaitableThread::ToggleTimers(bool enable) {
@@ -313,6 +331,7 @@ void TWaitableThread::Execute() {
     if (!FOnEvent) return;
     while (!Terminated()) {
         try {
+            FreeRemovedTimers();
             THandleDynArray handles;
             {
                 std::lock_guard<std::recursive_mutex> g(FLock);
@@ -346,6 +365,9 @@ void TWaitableThread::Execute() {
                 ToggleTimers(true); // enables timers added meanwhile
             } else if (r == Core::WAIT_IO_COMPLETION) {
                 TraceThread("Timer callback function completed?");
+            } else if (r >= fixed && r < n &&
+                       std::find(FHandles.begin(), FHandles.end(), handles[r]) == FHandles.end()) {
+                // Removed while this wait was returning: its owner expects no more calls.
             } else if (r >= fixed && r < n) {
                 TraceThread("Calling packet station's OnEvent handler");
                 FOnEvent(this, handles[r]);
@@ -366,6 +388,7 @@ void TWaitableThread::Execute() {
         }
     }
     ToggleTimers(false);
+    FreeRemovedTimers();
 }
 
 // ---- TInvokableMethodThread

@@ -179,6 +179,7 @@ public:
     void RemoveHandles(std::span<const Core::THandle> handles);
     // Adds an (unnamed, auto-reset) timer to the wait set; the thread enables it when it sees the set change.
     Core::THandle AddTimer(std::int32_t firstInterval, std::int32_t interval, TWaitableTimerMethod onTimer);
+    // Stops the timer at once; it is freed in the thread, between two waits.
     void RemoveTimer(Core::THandle handle);
     void ToggleTimers(bool enable);
     // The decimal handle values joined by "," without blanks.
@@ -205,6 +206,13 @@ private:
     Core::THandle FExecutingEvent = Core::NullHandle;
     int FFixedHandleCount = 0;
     std::vector<TWaitableTimer*> FTimers; // owned
+    std::vector<TWaitableTimerMethod> FTimerHandlers; // the caller's routine of each timer, by index
+    // Every timer routine comes through here, under the lock, so none runs once RemoveTimer has returned.
+    void TimerFired(TWaitableTimer* sender, void* data);
+    // Removed but not yet freed: a timer's routine runs in this thread, so only this thread (or the destructor,
+    // once it has ended) may free it without pulling it from under a routine that is running.
+    std::vector<TWaitableTimer*> FRemovedTimers;
+    void FreeRemovedTimers();
     THandleDynArray FHandles;
     Core::THandle FHandlesModifiedEvent = Core::NullHandle;
     TWaitEventMethod FOnEvent;
