@@ -55,11 +55,7 @@ void TfrmBaseProblemReport::Loaded() {
     FInformation = Rtl::New<Rtl::TStringList>();
     FInformation->OnChange = [this](Rtl::TObject* sender) { handleInformationChanged(sender); };
 
-    Intf<Rtl::IInterface> made = Schema()->CreateObject("RTFdocument", nullptr, "User notes");
-    if (!AsRTFdocument(made.get()))
-        throw BaseModel::EEMException(
-            "The object type RTFdocument does not support the IRTFdocument interface!", 1096, NelkoES_Warning);
-    FNotes = Rtl::Supports<BaseStore::IEMRoot>(made);
+    FNotes = AsNotesDocument(Schema()->CreateObject("RTFdocument", nullptr, "User notes").get());
 
     BaseViews::IViPane* pane = BaseViews::PaneFactory().CreatePane(this, "RTFdocument", "");
     Intf<BaseViews::IEMObjectEditor> editor =
@@ -85,6 +81,13 @@ void TfrmBaseProblemReport::Loaded() {
     pane->SetVisible(true);
     if (auto actions = Rtl::Supports<IEMObjectEditorActions>(FEditor)) actions->EditObject(FNotes.get());
     else if (auto child = Rtl::Supports<BaseViews::IExpChildPane>(FEditor)) child->SetModelObject(FNotes.get());
+}
+
+Intf<BaseStore::IEMRoot> TfrmBaseProblemReport::AsNotesDocument(Rtl::IInterface* made) {
+    if (!AsRTFdocument(made))
+        throw BaseModel::EEMException(
+            "The object type RTFdocument does not support the IRTFdocument interface!", 1096, NelkoES_Warning);
+    return Rtl::Supports<BaseStore::IEMRoot>(Intf<Rtl::IInterface>(made));
 }
 
 UiKit::TWinControl* TfrmBaseProblemReport::GetNotesHost() {

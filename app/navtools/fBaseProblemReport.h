@@ -36,6 +36,8 @@ public:
     // Makes the information list, the notes document and the editor pane, and places the pane on the notes host.
     // EEMException 1096-1099 when a part is missing.
     virtual void Loaded();
+    // The object made for the notes as the notes document; EEMException 1096 when it is no rich-text document.
+    static Rtl::Intf<BaseStore::IEMRoot> AsNotesDocument(Rtl::IInterface* made);
     virtual std::string GetFilename() { return FFilename; }
     // The control that hosts the notes editor: every descendant gives its own (the base raises 1099).
     virtual UiKit::TWinControl* GetNotesHost();

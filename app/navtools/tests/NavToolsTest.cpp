@@ -543,6 +543,11 @@ TEST_F(ProblemReports, InstrumentLogsAreTakenByContentAndTheFolderIsMadeAfresh) 
 }
 
 TEST_F(ProblemReports, TheFormRefusesWhatItCannotWorkWith) {
+    // The notes must be a rich-text document of the model.
+    Intf<Rtl::IInterface> notDocument = BaseRuntime::Schema()->CreateObject("NavToolsDoc", nullptr, "User notes");
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { TfrmBaseProblemReport::AsNotesDocument(notDocument.get()); }), 1096);
+    Intf<Rtl::IInterface> document = BaseRuntime::Schema()->CreateObject("RTFdocument", nullptr, "User notes");
+    EXPECT_TRUE(TfrmBaseProblemReport::AsNotesDocument(document.get()));
     // The base form has no notes host.
     Rtl::TOwned<TfrmBaseProblemReport> base(Rtl::New<TfrmBaseProblemReport>());
     EXPECT_EQ(TnTest::ErrorNoOf([&] { base->Loaded(); }), 1099);
