@@ -205,8 +205,16 @@ TExperimentUse TProblemReportService::UseOf(Rtl::IInterface* object) {
     Intf<BaseModel::IExperimentDataSource> data = Rtl::Supports<BaseModel::IExperimentDataSource>(experiment);
     if (Intf<BaseStore::IEMList> compensations = data ? data->GetColorCompensations() : nullptr)
         for (std::int32_t i = 0; i < compensations->GetCount(); ++i)
-            if (auto cc = Rtl::Supports<BaseModel::IColorCompensation>(compensations->GetItems(i)))
-                use.ColorCompensations.emplace_back(cc->GetSourceID(), cc->GetDisplayName());
+            if (auto cc = Rtl::Supports<BaseModel::IColorCompensation>(compensations->GetItems(i))) {
+                std::string name;
+                try {
+                    name = cc->GetDisplayName();
+                } catch (const Rtl::Exception&) {
+                    // A compensation without its format has no display name: the report still names it.
+                    name = cc->GetSourceName();
+                }
+                use.ColorCompensations.emplace_back(cc->GetSourceID(), name);
+            }
     Intf<BaseStore::IEMPersistent> persistent = Rtl::Supports<BaseStore::IEMPersistent>(experiment);
     if (Rtl::TStrings* applied = persistent ? persistent->GetAppliedTemplates() : nullptr)
         for (int i = 0; i < applied->Count(); ++i) use.Templates.push_back(applied->Strings(i));

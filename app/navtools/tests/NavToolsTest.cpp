@@ -12,6 +12,8 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "model/impDUDuvModel.h"
+#include "model/samples/impEMExperiment.h"
+#include "model/samples/impZDColorComp.h"
 #include "model/support/impZDXMLImpExpService.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
@@ -54,6 +56,16 @@ class TNavToolsDoc : public BaseModel::TEMPersistent {
 const Rtl::TClassRegistrar RegisterDoc(TNavToolsDoc::StaticClass());
 const BaseModel::TModelClassIdsRegistrar DocClassIds({{"NavToolsDoc", "navigator tools test document", "Other",
                                                        &TNavToolsDoc::StaticClass()}});
+
+// An experiment without a run, enough to say what it used.
+class TNavToolsExperiment : public BaseModel::TEMExperiment {
+    TN_CLASS(TNavToolsExperiment, BaseModel::TEMExperiment)
+protected:
+    Intf<BaseModel::IBaseRun> InstantiateRunObject() override { return nullptr; }
+};
+const Rtl::TClassRegistrar RegisterExperiment(TNavToolsExperiment::StaticClass());
+const BaseModel::TModelClassIdsRegistrar ExperimentClassIds({{"NavToolsExperiment", "navigator tools test experiment",
+                                                              "Experiment", &TNavToolsExperiment::StaticClass()}});
 
 // The application service as far as the tools use it: it answers the application object.
 class TNavToolsAppService : public BaseRuntime::TService {
@@ -505,6 +517,41 @@ TEST_F(ProblemReports, MissingObjectsBecomeNotesAndUsersAreLeftOut) {
     Reports->AddObject(user.get(), users);
     EXPECT_TRUE(users.Objects.empty());
     EXPECT_EQ(users.Notes, "User \"" + Rtl::As<IEMNamedObject>(user)->GetName() + "\" holds credentials. Not included.");
+}
+
+TEST_F(ProblemReports, AnExperimentNamesItsColourCompensationsTemplatesAndItself) {
+    Intf<Rtl::IInterface> made = BaseRuntime::Schema()->CreateObject("NavToolsExperiment", nullptr, "Run 7");
+    auto* experiment = dynamic_cast<TNavToolsExperiment*>(Rtl::As<BaseRuntime::IVodRoot>(made)->GetObject());
+    ASSERT_TRUE(experiment);
+    const std::string kept = Rtl::As<IEMPersistent>(DocNode->GetTargetObj())->GetUID();
+    Intf<BaseModel::IDetectionFormat> format =
+        Rtl::As<BaseModel::IDetectionFormat>(BaseRuntime::Schema()->CreateObject("DetectionFormat", nullptr, ""));
+    for (const char* name : {"Dye 0", "Dye 1"}) Rtl::As<BaseModel::IChannelList>(format)->AddNewChannel(name);
+    std::vector<std::string> names;
+    for (const std::string& source : {std::string("deleted-source-id"), kept}) {
+        Intf<Rtl::IInterface> cc = BaseRuntime::Schema()->CreateObject("ColorCompensation", nullptr, "");
+        auto* compensation =
+            dynamic_cast<BaseModel::TColorCompensation*>(Rtl::As<BaseRuntime::IVodRoot>(cc)->GetObject());
+        compensation->SetSource("From " + source, source, "PCR7", false);
+        names.push_back(compensation->GetSourceName());
+        if (names.size() == 2) compensation->SetDetectionFormat(format.get());
+        if (names.size() == 2) names.back() = Rtl::As<BaseModel::IColorCompensation>(cc)->GetDisplayName();
+        experiment->GetColorCompensations()->Add(Rtl::As<IEMRoot>(cc).get(), false);
+    }
+    experiment->GetAppliedTemplates()->Add("Gone template");
+    const TExperimentUse use = TProblemReportService::UseOf(made.get());
+    ASSERT_EQ(use.ColorCompensations.size(), 2u);
+    EXPECT_EQ(use.ColorCompensations[0].first, "deleted-source-id");
+    EXPECT_EQ(use.ColorCompensations[1].first, kept);
+    EXPECT_EQ(use.Templates, (std::vector<std::string>{"Gone template"}));
+    EXPECT_EQ(use.UID, experiment->GetUID());
+    EXPECT_EQ(use.InstrumentId, "") << "no run";
+    TProblemReportContent content;
+    Reports->NeedServices();
+    Reports->GatherUse(use, content);
+    EXPECT_EQ(content.Notes.rfind("Color compensation \"" + names[0] + "\" was used but not found", 0), 0u)
+        << content.Notes;
+    ASSERT_EQ(content.Objects.size(), 1u);
 }
 
 TEST_F(ProblemReports, InstrumentLogsAreTakenByContentAndTheFolderIsMadeAfresh) {
