@@ -494,6 +494,15 @@ TEST_F(ProblemReports, CancelWritesNothingAndAnExistingFileIsKept) {
     EXPECT_TRUE(TmpIsEmpty());
 }
 
+TEST_F(ProblemReports, AFormThatFailsEndsTheToolAndTheCollectionFolderGoes) {
+    Reports->SetFormClass(&TfrmBaseProblemReport::StaticClass());
+    EXPECT_EQ(TnTest::ErrorNoOf([&] { Reports->Execute(DocNode.get()); }), 1099);
+    EXPECT_EQ(TnTest::MessageOf<BaseModel::EEMException>([&] { Reports->Execute(DocNode.get()); }),
+              "Class TfrmBaseProblemReport needs to override GetNotesHost and not call inherited.");
+    EXPECT_TRUE(TmpIsEmpty());
+    EXPECT_FALSE(fs::exists(Files.File("out")));
+}
+
 TEST_F(ProblemReports, MissingObjectsBecomeNotesAndUsersAreLeftOut) {
     TProblemReportContent content;
     Reports->NeedServices();
