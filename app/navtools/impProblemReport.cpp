@@ -328,7 +328,10 @@ void TProblemReportService::WriteObject(Rtl::IInterface* object, const std::stri
     Intf<Rtl::IInterface> o(object);
     if (!o || !Rtl::Supports<BaseStore::IBasePersistenceCapable>(o)) return;
     if (!FRegistry) Fail("The problem report cannot write objects: no import/export registry is loaded.");
-    const std::string file = folder + "/" + FRegistry->ObjectNameToFileName(NameOf(object)) + ".kxo";
+    // Objects of the same name each keep their own file (the folder is flat).
+    const std::string base = folder + "/" + FRegistry->ObjectNameToFileName(NameOf(object));
+    std::string file = base + ".kxo";
+    for (int n = 2; fs::exists(file); ++n) file = base + " (" + std::to_string(n) + ").kxo";
     FRegistry->ExportFile(file, object, ObjectExporter);
 }
 

@@ -519,6 +519,13 @@ TEST_F(ProblemReports, MissingObjectsBecomeNotesAndUsersAreLeftOut) {
     // The notes are cut at 65,535 characters.
     for (int i = 0; i < 2000; ++i) content.AddNote(std::string(60, 'x'));
     EXPECT_EQ(content.Notes.size(), 65535u);
+    // Objects of one name each get their file.
+    TProblemReportContent twins;
+    for (int i = 0; i < 2; ++i) twins.Objects.push_back(BaseRuntime::Schema()->CreateObject("NavToolsDoc", nullptr, "Twin"));
+    fs::create_directories(Files.File("twins"));
+    Reports->WriteCollection(twins, Files.File("twins"));
+    EXPECT_TRUE(fs::exists(Files.File("twins/Twin.kxo")));
+    EXPECT_TRUE(fs::exists(Files.File("twins/Twin (2).kxo")));
     // A user object holds credentials: it is named in the notes and never written.
     TProblemReportContent users;
     Intf<IEMUser> user = App->GetSecurityMgr()->GetActiveUser();
