@@ -53,10 +53,14 @@ private:
     TStep FStep;
 };
 
-// The steps of any path, read through its interface.
+const std::vector<TStep>* OwnStepsOf(IxmlPath* path);
+
+// The steps of any path, read through its interface (a path of ours hands its steps over directly: a search runs
+// once per request and the interface walk made three objects per step).
 std::vector<TStep> StepsOf(IxmlPath* path) {
     std::vector<TStep> steps;
     if (!path) return steps;
+    if (const std::vector<TStep>* own = OwnStepsOf(path)) return *own;
     auto entries = path->GetEntries();
     if (!entries) return steps;
     const std::int32_t n = entries->GetSize();
@@ -235,6 +239,8 @@ public:
         return entries;
     }
 
+    const std::vector<TStep>& Steps() const { return FSteps; }
+
     void Read(const std::string& descriptor) {
         auto doc = CoxmlRoot::CreateInstance(descriptor, true);
         FError = doc->GetError();
@@ -368,6 +374,11 @@ private:
     bool FValid = false;
     Rtl::Intf<ItcError> FError;
 };
+
+const std::vector<TStep>* OwnStepsOf(IxmlPath* path) {
+    auto* own = dynamic_cast<TxmlPath*>(path);
+    return own ? &own->Steps() : nullptr;
+}
 
 // ---- Path bundles
 
