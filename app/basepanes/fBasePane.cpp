@@ -196,7 +196,7 @@ bool TBaseExpModelPane::CanModifyObject() {
     return FLockState.Contains(BaseStore::lsActiveWrite) && FObjectRights.Contains(BaseStore::atModify);
 }
 
-Intf<BaseViews::IEMApplication> TBaseExpModelPane::GetExpApp() {
+Intf<BaseViews::IEMApplication> TBasePane::GetExpApp() {
     if (Intf<BaseViews::IViApplication> vi = GetViApplication())
         if (auto app = Rtl::Supports<BaseViews::IEMApplication>(vi)) return app;
     return ServiceOf<BaseViews::IEMApplication>();
