@@ -4,6 +4,7 @@
 
 #include "app/basepanes/bpControls.h"
 #include "app/basepanes/fCCDialogs.h"
+#include "app/basepanes/fBasePane.h"
 #include "app/basepanes/fChartBases.h"
 #include "app/basepanes/fSampleEditorWorkflowCommon.h"
 
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace BasePanesModelTests {
 
 using namespace AnalysisKit;
@@ -33,6 +36,13 @@ using namespace BasePanes;
 using BaseStore::IEMList;
 using BaseStore::IEMRoot;
 using Rtl::Intf;
+
+// A picture of the widget for people to look at (build folder, screenshots/basepanes).
+void Shoot(QWidget* widget, const std::string& name) {
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "basepanes";
+    std::filesystem::create_directories(shots);
+    widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()));
+}
 
 template <class T>
 T* ActiveDialog() {
@@ -97,6 +107,7 @@ TEST_F(BasePanesModel, TheFilterCombinationIsChosenAmongTheRunsChannels) {
         sameReason = dlg->ReasonText();
         EXPECT_FALSE(dlg->ClickOK());
         dlg->cbDenominator->SetItemIndex(3);
+        Shoot(dlg->Widget(), "select-filter");
         dlg->ClickOK();
     });
     ASSERT_TRUE(SelectFilter(Format().get(), numerator, denominator));
@@ -138,6 +149,7 @@ TEST_F(BasePanesModel, ACompensationInUseIsChosenFromTheExperimentsList) {
         names = dlg->lbCompensations->Items();
         preset = dlg->lbCompensations->ItemIndex();
         dlg->lbCompensations->SetItemIndex(0);
+        Shoot(dlg->Widget(), "cc-selected");
         dlg->ClickOK();
     });
     ASSERT_TRUE(CCSelected(CCList().get(), Format().get(), cc));
@@ -273,6 +285,54 @@ TEST_F(BasePanesModel, TheChartEditorsAxisPanesCarryTheScalesAndTheBarNamesTheRa
     // Without a chart the choice goes nowhere and raises nothing.
     bar->cbXAxis->SetItemIndex(0);
     EXPECT_FALSE(bar->Settings());
+}
+
+// A pane on a named object whose template commands the test drives.
+class TTemplatePane : public TTemplateAwarePane {
+    TN_CLASS(TTemplatePane, TTemplateAwarePane)
+public:
+    using TTemplateAwarePane::TTemplateAwarePane;
+    int Applied = 0;
+    void TemplateApplied() override {
+        ++Applied;
+        TTemplateAwarePane::TemplateApplied();
+    }
+};
+
+TEST_F(BasePanesModel, ATemplateIsAppliedToThePanesObjectWhenBothAllowIt) {
+    Intf<BaseStore::IEMTemplate> tpl =
+        Rtl::As<BaseStore::IEMTemplate>(BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("Template", nullptr, ""));
+    tpl->ExtractFrom(Root.get(), "");
+    EXPECT_EQ(tpl->GetOriginalSource(), "Run 3");
+    Intf<IEMRoot> targetRoot = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Target");
+    auto* target = ObjectOf<TKitExperiment>(targetRoot);
+    ASSERT_NE(target, nullptr);
+    auto* pane = Rtl::New<TTemplatePane>(Owner);
+    pane->SetEMRoot(targetRoot.get());
+    pane->Initialize();
+    // The object refuses while its templates are disabled: the pane does not offer it.
+    target->SetTemplateDisabler("Templates are off for this object.");
+    pane->EvaluateAccessRights();
+    EXPECT_FALSE(pane->actApplyTemplate->Enabled);
+    EXPECT_EQ(TnTest::MessageOf<BaseModel::EEMException>([&] { pane->ApplyTemplate(tpl.get()); }),
+              "Templates cannot be applied to this object here.");
+    target->SetTemplateDisabler("");
+    pane->EvaluateAccessRights();
+    EXPECT_TRUE(pane->actApplyTemplate->Enabled);
+    pane->ApplyTemplate(tpl.get());
+    EXPECT_EQ(pane->Applied, 1);
+    EXPECT_EQ(pane->GetTitle(), target->GetName());
+    // The base template pane asks the object, whose refusal comes back with its reasons.
+    auto* base = Rtl::New<TBaseTemplateAwarePane>(Owner);
+    base->SetEMRoot(targetRoot.get());
+    base->Initialize();
+    target->SetTemplateDisabler("Templates are off for this object.");
+    EXPECT_EQ(TnTest::MessageOf<BaseModel::EEMException>([&] { base->ApplyTemplate(tpl.get()); }),
+              "Templates are off for this object.");
+    // Without an application object nothing is chosen or saved.
+    EXPECT_FALSE(base->ChooseAndApplyTemplate());
+    EXPECT_FALSE(base->SaveAsTemplate());
+    targetRoot->Finalize();
 }
 
 } // namespace BasePanesModelTests

@@ -15,10 +15,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace BasePanesPagesTests {
 
 using namespace BasePanes;
 using Rtl::Intf;
+
+void Shoot(QWidget* widget, const std::string& name) {
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "basepanes";
+    std::filesystem::create_directories(shots);
+    widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()));
+}
 
 // An exporter that records what the wizard hands it and "exports" its folders' names.
 class TRecordingExporter : public Rtl::TInterfacedObject, public BaseModel::IBatchExporter, public BaseRuntime::IObjectMigrator {
@@ -129,6 +137,7 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     EXPECT_EQ(wizard->PageIndex(), 2);
     EXPECT_EQ(exporter->Executed, 1);
     auto* status = dynamic_cast<TExportStatusPane*>(wizard->Pages(2));
+    Shoot(wizard->Widget(), "export-wizard-status");
     EXPECT_EQ(status->memStatus->Text(), "Exported: Data/Work\nFailed: Data/bad (cannot read)");
     EXPECT_FALSE(status->Succeeded());
     EXPECT_FALSE(wizard->ClickBack());
@@ -148,10 +157,13 @@ TEST(BasePanesPages, TheWizardRunsModallyForAMigratorAndEndsWithFinish) {
         auto* wizard = dynamic_cast<TExportWizard*>(UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
         ASSERT_NE(wizard, nullptr);
         pages = wizard->PageCount();
+        Shoot(wizard->Widget(), "export-wizard-folders");
         wizard->ClickNext();
         wizard->ClickNext();
     });
-    EXPECT_EQ(TExportWizard::Execute(exporter.get()), mrOk);
+    // The wizard is what a migrator shows (its show-modal event bound to it).
+    BaseRuntime::TMigratorShowModalEvent show = BaseRuntime::TMigratorShowModalEvent::Bind<&TExportWizard::Execute>();
+    EXPECT_EQ(show(exporter.get()), mrOk);
     EXPECT_EQ(pages, 2);
     // Something that is no batch exporter gets no wizard.
     EXPECT_EQ(TExportWizard::Execute(nullptr), mrCancel);
@@ -248,6 +260,8 @@ TEST(BasePanesPages, TheFilterFrameOffersItsEntriesShowsValuesAndTellsTheSelecto
     for (int i = 0; i < 20 && filter->DelayedUpdateWaiting(); ++i) Core::processPending();
     EXPECT_EQ(filter->Updates, before + 1);
     EXPECT_GT(filter->GetDesiredHeight(), filter->pnlSelector->Height());
+    filter->SetBounds(0, 0, filter->GetDesiredWidth(), filter->GetDesiredHeight());
+    Shoot(filter->Widget(), "selector-filter");
 }
 
 } // namespace BasePanesPagesTests

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace BasePanesTests {
 
 using namespace BasePanes;
@@ -96,6 +98,12 @@ public:
         return THeadlessFormHost::MessageDialog(message, type, buttons, x, y, dontAskAgain);
     }
 };
+
+void Shoot(QWidget* widget, const std::string& name) {
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "basepanes";
+    std::filesystem::create_directories(shots);
+    widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()));
+}
 
 Intf<IEMRoot> Named(const std::string& name) {
     auto* o = Rtl::New<BaseModel::TEMNamedObject>();
@@ -267,6 +275,7 @@ TEST_F(TListPaneFixture, ItemsAreAddedShownRenamedAndRemovedWithTheirPanes) {
     EXPECT_FALSE(Pane->GetActiveItem());
     EXPECT_TRUE(Pane->GetOverviewFrame()->Visible());
     EXPECT_EQ(Pane->GetPaneManager()->GetPaneCount(), 2);
+    Shoot(Form->Widget(), "list-pane-overview");
     // Renaming: an empty name is refused with its reason.
     Pane->ShowItem(a.get());
     EXPECT_FALSE(Pane->RenameItem(a.get(), "  "));
@@ -368,6 +377,7 @@ TEST_F(BasePanesTest, OkFollowsCanClickOkAndClosesOnlyWhenTheChangesApply) {
         // Pressing a disabled OK does nothing.
         EXPECT_FALSE(dlg->ClickOK());
         EXPECT_EQ(dlg->Applied, 0);
+        Shoot(dlg->Widget(), "modal-dialog-refusing");
         dlg->Open = true;
         UiKit::ProcessIdle();
         EXPECT_TRUE(dlg->OKEnabled());
