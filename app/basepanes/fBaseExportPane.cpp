@@ -145,7 +145,9 @@ bool TExportWizard::CanClickOK(std::string& reason) {
         return false;
     }
     const bool last = FPageIndex == PageCount() - 1;
-    return last ? page->CanFinish() : page->CanMoveForward();
+    const bool can = last ? page->CanFinish() : page->CanMoveForward();
+    if (!can) reason = page->ForwardReason();
+    return can;
 }
 
 bool TExportWizard::DoApplyChanges() {
@@ -242,6 +244,8 @@ void TExportSelectFoldersPane::RemoveSelectedFolder() {
 
 bool TExportSelectFoldersPane::CanMoveForward() { return lbFolders->Items().size() > 0; }
 
+std::string TExportSelectFoldersPane::ForwardReason() { return "Select at least one folder or object to export."; }
+
 void TExportSelectFoldersPane::PageLeaving() {
     Intf<BaseModel::IBatchExporter> exporter = GetExporter();
     if (!exporter) return;
@@ -275,6 +279,15 @@ void TExportStartPane::PageEntered() {
     std::vector<std::string> lines;
     exporter->GetExportDescription(lines);
     memDescription->SetText(Lines(lines));
+}
+
+std::string TExportStartPane::ForwardReason() {
+    Intf<BaseModel::IBatchExporter> exporter = GetExporter();
+    std::string reason;
+    if (exporter) exporter->ReadyToExport(reason);
+    std::string trimmed;
+    for (const std::string& line : SplitReasonLines(reason)) AddReasonLine(trimmed, line);
+    return trimmed;
 }
 
 bool TExportStartPane::CanMoveForward() {

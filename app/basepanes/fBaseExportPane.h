@@ -45,6 +45,8 @@ public:
     virtual void PageLeaving() {}
     // The page, as the wizard's last, closes it with OK: the default is to go on.
     virtual bool CanFinish() { return CanMoveForward(); }
+    // Why the wizard cannot go on from the page (shown beside its buttons); empty by default.
+    virtual std::string ForwardReason() { return {}; }
 
 private:
     Rtl::Intf<BaseModel::IBatchExporter> FExporter;
@@ -97,6 +99,7 @@ public:
     void Initialize() override;
     void ExporterChanged() override;
     bool CanMoveForward() override;
+    std::string ForwardReason() override;
     void PageLeaving() override;
     // Adds a folder path (as the node choice gives it); duplicates are ignored.
     void AddFolder(const std::string& path);
@@ -117,6 +120,7 @@ public:
     void Initialize() override;
     void PageEntered() override;
     bool CanMoveForward() override;
+    std::string ForwardReason() override;
     TMemo* memDescription = nullptr;
 };
 

@@ -112,6 +112,7 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     EXPECT_EQ(folders->GetTitle(), "Select Folders");
     // No folder: no way on, and no way back from the first page.
     EXPECT_FALSE(wizard->OKEnabled());
+    EXPECT_EQ(wizard->ReasonText(), "Select at least one folder or object to export.");
     EXPECT_FALSE(wizard->ClickNext());
     EXPECT_FALSE(wizard->ClickBack());
     folders->AddFolder("Data/Work");
@@ -128,6 +129,7 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     auto* start = dynamic_cast<TExportStartPane*>(wizard->Pages(1));
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->memDescription->Text(), "Search:\n\tData/Work\n\tData/bad");
+    EXPECT_EQ(start->ForwardReason(), "");
     EXPECT_EQ(exporter->Executed, 0);
     // Back and forth again; then the status page runs the export once.
     EXPECT_TRUE(wizard->ClickBack());
@@ -146,6 +148,15 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     auto* done = dynamic_cast<TExportDonePane*>(wizard->Pages(3));
     EXPECT_EQ(done->lblSummary->Caption(), "Folders searched: 2\nObjects found: 2\nExported: 1\nFailed: 1");
     EXPECT_EQ(exporter->Executed, 1);
+    // An exporter that is not ready keeps the start page, with its reason shown.
+    Intf<TRecordingExporter> empty(Rtl::New<TRecordingExporter>());
+    empty->Steps = {"Start", "Done"};
+    Rtl::TOwned<TExportWizard> second = Rtl::NewOwned<TExportWizard>(nullptr);
+    second->SetExporter(empty.get());
+    EXPECT_FALSE(second->OKEnabled());
+    EXPECT_EQ(second->ReasonText(), "Need to select a folder(s) to export.");
+    EXPECT_EQ(dynamic_cast<TExportStartPane*>(second->Pages(0))->memDescription->Text(),
+              "Need to select a folder(s) to export.");
 }
 
 TEST(BasePanesPages, TheWizardRunsModallyForAMigratorAndEndsWithFinish) {
