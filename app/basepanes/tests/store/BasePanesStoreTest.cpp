@@ -2,6 +2,8 @@
 // template saved into a folder through the save dialog and applied again through the node choice, and the
 // rights of a logged-in administrator asked through the login context.
 
+#include "app/basepanes/bpControls.h"
+#include "app/basepanes/fBaseExportPane.h"
 #include "app/basepanes/fBasePane.h"
 
 #include "model/intDUDuvModelSvc.h"
@@ -11,7 +13,18 @@
 #include "ui/shell/intZDCoreUI.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
 
+#include "foundation/framework/impexp/intImpExp.h"
+#include "foundation/framework/system/intSchema.h"
+#include "platform/ui/uikit/EditControls.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
 
 namespace BasePanesStoreTests {
 
@@ -25,6 +38,44 @@ class TBPPlate : public BaseModel::TEMPersistent {
 };
 const Rtl::TClassRegistrar RegisterPlate(TBPPlate::StaticClass());
 const BaseModel::TModelClassIdsRegistrar PlateClassIds({{"BPPlate", "Base panes plate", "Other", &TBPPlate::StaticClass()}});
+
+// A stored document and its file exporter ("name;text" a line).
+class TBPDoc : public BaseModel::TEMPersistent {
+    TN_CLASS(TBPDoc, BaseModel::TEMPersistent)
+public:
+    std::string Text;
+    void SaveToStream(BaseRuntime::IQblStreamWriter* w, Rtl::TObject* owner) override {
+        BaseModel::TEMPersistent::SaveToStream(w, owner);
+        w->WriteString(Text, "Text");
+    }
+    void LoadFromStream(BaseRuntime::IQblStreamReader* r, Rtl::TObject* owner, std::uint16_t version) override {
+        BaseModel::TEMPersistent::LoadFromStream(r, owner, version);
+        Text = r->ReadString("Text", "");
+    }
+};
+const Rtl::TClassRegistrar RegisterDoc(TBPDoc::StaticClass());
+const BaseModel::TModelClassIdsRegistrar DocClassIds({{"BPDoc", "Base panes document", "Other", &TBPDoc::StaticClass()}});
+
+TBPDoc* DocOf(Rtl::IInterface* object) {
+    auto root = object ? Rtl::Supports<BaseRuntime::IVodRoot>(Intf<Rtl::IInterface>(object)) : nullptr;
+    return root ? dynamic_cast<TBPDoc*>(root->GetObject()) : nullptr;
+}
+
+class TBPDocExporter : public Rtl::TInterfacedObject, public BaseRuntime::IObjectExporter {
+    TN_CLASS(TBPDocExporter, Rtl::TInterfacedObject, BaseRuntime::IObjectExporter)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void Execute(const std::string& fileName, Rtl::IInterface* object) override {
+        TBPDoc* doc = DocOf(object);
+        if (!doc) throw std::runtime_error("not a document");
+        std::ofstream(fileName, std::ios::binary) << doc->GetName() << ";" << doc->Text << "\r\n";
+    }
+    std::string GetFiletype() override { return "bpd"; }
+    void SetFiletype(const std::string&) override {}
+    bool SupportsObject(Rtl::IInterface* object) override { return DocOf(object) != nullptr; }
+    bool SupportsObject(Rtl::TClass cls) override { return cls && cls->InheritsFrom(TBPDoc::StaticClass()); }
+};
+const Rtl::TClassRegistrar RegisterDocExporter(TBPDocExporter::StaticClass());
 
 // The shell's test application, answering the login context the test sets.
 class TRightsApplication : public ShellTest::TTestEMApplication {
@@ -52,7 +103,7 @@ protected:
 
     void SetUp() override {
         ShellTest::TTestEMApplication::Reset();
-        Store.Start();
+        Store.Start({"BatchExport"});
         Store.LoginAs("admin");
         ShellTest::TTestEMApplication::Mgr = Store.Mgr;
         ASSERT_TRUE(Store.Framework.Load("BasePanesStoreApplication"));
@@ -129,6 +180,53 @@ TEST_F(BasePanesStore, GuiRightsAreThoseOfTheLoggedInUser) {
     EXPECT_TRUE(pane->HasGUIRight(BaseStore::atDelete, "No such right"));
     security->EnableSecurity();
     EXPECT_FALSE(pane->HasGUIRight(BaseStore::atDelete, "No such right"));
+}
+
+TEST_F(BasePanesStore, TheBatchExportMigratorRunsThroughTheWizardPageByPage) {
+    auto registry =
+        Rtl::Supports<BaseRuntime::IImpExpRegistry>(Store.Framework.Manager->GetServiceByName("ImpExpRegistry"));
+    ASSERT_TRUE(registry);
+    registry->RegisterFileExporter("BPDocExport", "TBPDocExporter", "bpd", false);
+    Intf<BaseRuntime::IObjectMigrator> migrator = registry->MigratorByName("BatchExport");
+    ASSERT_TRUE(migrator);
+    Intf<BaseStore::IFolder> src = Store.Folder("Data/Work")->AddSubFolder("Src", false, "");
+    for (const char* name : {"A", "B"}) {
+        Intf<Rtl::IInterface> made = BaseRuntime::Schema()->CreateObject("BPDoc", nullptr, name);
+        DocOf(made.get())->Text = std::string("text of ") + name;
+        src->AddEntry(made.get(), "made");
+    }
+    const std::string out = Store.Temp.File("out");
+    std::vector<std::string> steps;
+    std::string status;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = dynamic_cast<TExportWizard*>(UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
+        ASSERT_NE(wizard, nullptr);
+        steps = wizard->PageSteps();
+        ASSERT_EQ(wizard->PageCount(), 6);
+        dynamic_cast<TExportSelectFoldersPane*>(wizard->Pages(0))->AddFolder("Data/Work/Src");
+        wizard->ClickNext();
+        dynamic_cast<TExportSelectDirectoryPane*>(wizard->Pages(1))->edOutputPath->SetText(out);
+        wizard->ClickNext();
+        auto* options = dynamic_cast<TExportOptionsPane*>(wizard->Pages(2));
+        for (int i = 0; i < options->TypeCount(); ++i)
+            if (options->TypeChecks(i)->Caption() == "Base panes document") options->TypeChecks(i)->SetChecked(true);
+        wizard->ClickNext();
+        wizard->ClickNext(); // start
+        status = dynamic_cast<TExportStatusPane*>(wizard->Pages(4))->memStatus->Text();
+        wizard->ClickNext();
+        wizard->ClickNext(); // finish
+    });
+    EXPECT_EQ(TExportWizard::Execute(migrator.get()), mrOk);
+    EXPECT_EQ(steps, (std::vector<std::string>{"SelectFolders", "SelectDirectory", "Options", "Start",
+                                               "ObjectExportStatus", "Done"}));
+    EXPECT_EQ(status, "Exported: /Data/Work/Src/A\nExported: /Data/Work/Src/B");
+    auto read = [&](const std::string& name) {
+        std::ifstream in(std::filesystem::path(out) / name, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("(missing)");
+    };
+    EXPECT_EQ(read("A.bpd"), "A;text of A\r\n");
+    EXPECT_EQ(read("B.bpd"), "B;text of B\r\n");
+    registry->UnregisterFileExporter("BPDocExport");
 }
 
 } // namespace BasePanesStoreTests
