@@ -324,8 +324,14 @@ std::vector<TExportType> ExportableTypes() {
     Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
     auto registry = manager ? Rtl::Supports<BaseRuntime::IImpExpRegistry>(manager->GetService(BaseRuntime::IImpExpRegistry::IID))
                             : nullptr;
-    Intf<BaseRuntime::ISchema> schema = BaseRuntime::Schema();
-    if (!registry || !schema) return types;
+    if (!registry) return types;
+    Intf<BaseRuntime::ISchema> schema;
+    try {
+        schema = BaseRuntime::Schema();
+    } catch (const Rtl::Exception&) {
+        return types; // no schema service: nothing is known to export
+    }
+    if (!schema) return types;
     for (std::int32_t i = 0; i < schema->GetClassCount(); ++i) {
         Intf<BaseRuntime::IObjectClass> cls = schema->GetObjectClasses(i);
         if (!cls || !cls->GetNativeClass()) continue;
