@@ -3,6 +3,7 @@
 #include "analysis/ui/panes/AnalysisControls.h"
 #include "analysis/ui/panes/fNotesDlg.h"
 #include "app/application/impZDApplication.h"
+#include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/errors/intErrorHandler.h"
 #include "foundation/framework/services/intService.h"
 #include "model/uZDutils.h"

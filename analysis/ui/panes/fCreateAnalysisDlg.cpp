@@ -148,6 +148,12 @@ Intf<IBaseAnalysis> TfrmCreateAnalysisDlg::Execute(IAnalysisType* analysisType, 
     dialog->SetAnalysisType(analysisType);
     dialog->SetExperiment(experiment);
     dialog->SetSetupInfo(setupInfo);
+    // A setup handed in is shown as the user would have made it: the chosen subset and program go into it and
+    // the name edit shows its name.
+    if (setupInfo) {
+        dialog->UpdateSetup();
+        dialog->RefreshName();
+    }
     const int frameWidth = dialog->Width() - dialog->ClientWidth();
     const int frameHeight = dialog->Height() - dialog->ClientHeight();
     if (BaseViews::TfrmSampleSelector* selector = dialog->GetSelector()) {

@@ -75,8 +75,10 @@ void SizeSingleColumnTreeList(ViewKit::TCUIGroupBox* groupBox, UiKit::TTreeList*
     const int height = std::min(DefaultRowHeight(treeList) * (treeList->NodeCount() + 1) + margin, maxHeight - margin);
     groupBox->SetWidth(width);
     groupBox->SetHeight(height);
-    treeList->SetWidth(groupBox->ClientWidth() - (treeList->Left() + 8));
-    treeList->SetHeight(groupBox->ClientHeight() - margin);
+    // The tree list's position counts from the group box's outer corner (its caption included), so its room is
+    // measured from there too.
+    treeList->SetWidth(groupBox->Width() - (treeList->Left() + 8));
+    treeList->SetHeight(groupBox->Height() - margin);
 }
 
 } // namespace impZDAnalysisGUI

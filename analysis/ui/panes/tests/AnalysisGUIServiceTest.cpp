@@ -134,8 +134,9 @@ TEST_P(SizeSingleColumnTreeListTest, FitsTheRowsUpToTheCap) {
     EXPECT_EQ(g.Box->Height(), std::min(wanted, c.MaxHeight - margin));
     // The column fits its widest text; the box is 12 wider than the column (or its own minimum).
     EXPECT_GE(g.Box->Width(), g.List->ColumnWidth(0) + 12);
-    EXPECT_EQ(g.List->Width(), g.Box->ClientWidth() - (g.List->Left() + 8));
-    EXPECT_EQ(g.List->Height(), g.Box->ClientHeight() - margin);
+    EXPECT_EQ(g.List->Width(), g.Box->Width() - (g.List->Left() + 8));
+    EXPECT_EQ(g.List->Height(), g.Box->Height() - margin);
+    if (c.Rows == 0) EXPECT_EQ(g.List->Height(), row); // no nodes: still one row of height
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SizeSingleColumnTreeListTest,

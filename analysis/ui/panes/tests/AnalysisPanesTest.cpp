@@ -9,9 +9,14 @@
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "foundation/base/objects/QblForms.h"
+#include "foundation/framework/impexp/impImpExpRegistry.h"
+#include "foundation/framework/security/intQAAS.h"
+#include "app/application/impZDApplication.h"
+#include "foundation/framework/config/intConfiguration.h"
 #include "foundation/testsupport/FrameworkFakes.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TempFolder.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/reports/testsupport/ReportModelKit.h"
@@ -24,13 +29,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace AnalysisPanesTests {
 
 using namespace AnalysisKit;
 using namespace AnalysisPanes;
+using ReportsTestSupport::TModelFramework;
 using Rtl::Intf;
 
 // ---- The tests' own setups, analysis, setup pane and family pane
@@ -100,7 +108,39 @@ const TModelClassIdsRegistrar PanesClassIds({
     {"AnlsPanesSubordinateSetup", "Panes subordinate setup", "Other", &TPanesSubordinateSetup::StaticClass()},
     {"AnlsPanesAnalysis", "Panes Analysis", "Other", &TPanesAnalysis::StaticClass()},
 });
-const Rtl::TClassAliasRegistrar RegisterApp(ShellTest::TTestEMApplication::StaticClass(), "AnlsPanesDlgApplication");
+// A login whose GUI rights the test sets: every right named in Granted.
+class TRightsContext : public Rtl::TInterfacedObject, public BaseRuntime::IQALoginContext {
+    TN_CLASS(TRightsContext, Rtl::TInterfacedObject, BaseRuntime::IQALoginContext)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    inline static std::vector<std::string> Granted;
+    inline static std::vector<std::string> Asked;
+    bool GetLoggedIn() override { return true; }
+    Intf<BaseRuntime::IQALoginHandler> GetLoginHandler() override { return nullptr; }
+    std::string GetName() override { return "Panes"; }
+    Intf<BaseRuntime::IQASecurityPolicy> GetSecurityPolicy() override { return nullptr; }
+    Intf<BaseRuntime::IQASubject> GetSubject() override { return nullptr; }
+    bool HasPermission(BaseRuntime::IQAPermission*) override { return false; }
+    bool CheckPermission(const std::string& permissionClass, const std::string& target, const std::string&) override {
+        Asked.push_back(permissionClass + ":" + target);
+        return std::find(Granted.begin(), Granted.end(), target) != Granted.end();
+    }
+    bool CheckObjectPermission(const std::string&, Rtl::IInterface*, const std::string&) override { return false; }
+    void Login() override {}
+    bool Logout() override { return true; }
+    void SetLoginHandler(BaseRuntime::IQALoginHandler*) override {}
+    void SetSecurityPolicy(BaseRuntime::IQASecurityPolicy*) override {}
+};
+
+// The shell's test application with that login.
+class TRightsApplication : public ShellTest::TTestEMApplication {
+    TN_CLASS(TRightsApplication, ShellTest::TTestEMApplication)
+public:
+    Intf<BaseRuntime::IQALoginContext> GetLoginContext() override {
+        return Intf<BaseRuntime::IQALoginContext>(static_cast<BaseRuntime::IQALoginContext*>(Rtl::New<TRightsContext>()));
+    }
+};
+const Rtl::TClassAliasRegistrar RegisterApp(TRightsApplication::StaticClass(), "AnlsPanesDlgApplication");
 
 // The setup pane of the tests' own: the threshold edit, complete once it holds text; asks for 500 x 300.
 class TPanesSetupPane : public BasePanes::TExpChildPane, public IAnlsSetupPane, public BaseViews::ISizePane {
@@ -181,7 +221,7 @@ void Answer(std::function<void(D*)> step, int delayMs = 0) {
     });
 }
 void Watchdog() {
-    QTimer::singleShot(20000, [] {
+    QTimer::singleShot(8000, [] {
         if (auto* d = OpenDialog<BasePanes::TBaseModalDlg>()) {
             ADD_FAILURE() << "a dialog was left open";
             d->ClickCancel();
@@ -204,12 +244,16 @@ void Shot(UiKit::TControl* control, const std::string& name) {
     control->Widget()->grab().save(QString::fromStdString((ShotFolder() / name).string()));
 }
 
+using Dlg = TfrmCreateAnalysisDlg;
+
 class PanesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Core::setMainThread();
         Framework.Harness.Load("AnlsPanesDlgApplication");
         ShellTest::TTestEMApplication::Reset();
+        TRightsContext::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
+        TRightsContext::Asked.clear();
         TPanesAnalysis::Reset();
         TKitRun::ProgramCount = 2;
         RegisterType("AnlsPanesAnalysis", "Panes Analysis", {"ProgramSetup"});
@@ -237,6 +281,17 @@ protected:
     Intf<IAnalysisType> TypeOf(TKitExperiment* e, const std::string& cls) {
         return e->GetAnalysisTypes()->FindAnalysisType(cls);
     }
+    // The setup of the type's (first) setup class, initialised for the experiment, as the analysis list hands it in.
+    Intf<ICoreAnlsSetupInfo> SetupFor(TKitExperiment* e, const std::string& cls) {
+        Intf<IAnalysisType> type = TypeOf(e, cls);
+        Intf<ICoreAnlsSetupInfo> setup =
+            Rtl::As<ICoreAnlsSetupInfo>(Schema()->CreateObject(type->GetSetupInfoClass().get(), nullptr, ""));
+        setup->Initialize(static_cast<IInterface*>(Exp(e)), type.get());
+        return setup;
+    }
+    Intf<AnalysisModel::IBaseAnalysis> Execute(TKitExperiment* e, const std::string& cls) {
+        return Dlg::Execute(TypeOf(e, cls).get(), Exp(e), SetupFor(e, cls).get());
+    }
     // A calculated-or-not analysis of the tests' own, added without the dialog.
     TPanesAnalysis* AddAnalysis(TKitExperiment* e, const std::string& name = {}) {
         Intf<AnalysisModel::IProgramSetupInfo> setup =
@@ -258,13 +313,10 @@ protected:
 
 // ---- The create-analysis dialog
 
-using Dlg = TfrmCreateAnalysisDlg;
 
 class CreateAnalysisDlgTest : public PanesFixture {};
 
 TEST_F(CreateAnalysisDlgTest, NothingSelectableGivesTheFiveReasonsInOrderAndNoProgramWithoutCompletedOne) {
-    TKitExperiment* e = NewExperiment(-1);
-    e->SampleSubsets()->GetDefaultSubset()->SetForAnalysis(false);
     bool ran = false;
     Answer<Dlg>([&](Dlg* d) {
         ran = true;
@@ -274,19 +326,33 @@ TEST_F(CreateAnalysisDlgTest, NothingSelectableGivesTheFiveReasonsInOrderAndNoPr
                           "available.\r\nProgram needs to be selected.\r\nName needs to be given.");
         d->UpdateOKState();
         EXPECT_FALSE(d->OKEnabled());
+        EXPECT_FALSE(d->ClickOK());
+        Shot(d, "create-analysis-nothing-selectable.png");
+        d->ClickCancel();
+    });
+    EXPECT_FALSE(Dlg::Execute(nullptr, nullptr, nullptr));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(CreateAnalysisDlgTest, WithoutACompletedProgramNoProgramIsOffered) {
+    TKitExperiment* e = NewExperiment(-1);
+    Answer<Dlg>([&](Dlg* d) {
         EXPECT_EQ(d->cbAnalysisType->ItemIndex(), -1); // nothing preselected without a type
+        std::string reason;
+        EXPECT_FALSE(d->CanClickOK(reason));
+        EXPECT_EQ(reason, "Analysis type needs to be selected.\r\nNo Programs available.\r\nProgram needs to be "
+                          "selected.\r\nName needs to be given.");
         // Choosing a type: still no completed program, so no program is offered.
         d->cbAnalysisType->SelectItem(0);
         EXPECT_EQ(d->cbProgram->ItemCount(), 0);
         EXPECT_FALSE(d->cbProgram->Enabled());
         EXPECT_FALSE(d->CanClickOK(reason));
-        EXPECT_EQ(reason, "Subset needs to be selected.\r\nNo Programs available.\r\nProgram needs to be selected.");
-        EXPECT_FALSE(d->ClickOK());
-        Shot(d, "create-analysis-nothing-selectable.png");
+        EXPECT_EQ(reason, "No Programs available.\r\nProgram needs to be selected.");
+        d->UpdateOKState();
+        EXPECT_FALSE(d->OKEnabled());
         d->ClickCancel();
     });
     EXPECT_FALSE(Dlg::Execute(nullptr, Exp(e), nullptr));
-    EXPECT_TRUE(ran);
     EXPECT_EQ(AnalysisCount(e), 0);
 }
 
@@ -306,11 +372,14 @@ TEST_F(CreateAnalysisDlgTest, OnlyCompletedProgramsAreOfferedAndTheChoiceCreates
         Shot(d, "create-analysis.png");
         EXPECT_TRUE(d->ClickOK());
     });
-    Intf<AnalysisModel::IBaseAnalysis> a = Dlg::Execute(TypeOf(e, "AnlsPanesAnalysis").get(), Exp(e), nullptr);
+    Intf<ICoreAnlsSetupInfo> setup = SetupFor(e, "AnlsPanesAnalysis");
+    Intf<AnalysisModel::IBaseAnalysis> a = Dlg::Execute(TypeOf(e, "AnlsPanesAnalysis").get(), Exp(e), setup.get());
     ASSERT_TRUE(a);
     EXPECT_EQ(AnalysisCount(e), 1);
     EXPECT_EQ(Rtl::As<IEMNamedObject>(a)->GetName(), "Panes Analysis for All Samples");
-    EXPECT_EQ(Rtl::As<AnalysisModel::IProgramAware>(a)->GetSelectedProgram(), 1);
+    EXPECT_EQ(Rtl::As<AnalysisModel::IProgramSetupInfo>(setup)->GetProgramNo(), 1);
+    EXPECT_EQ(Rtl::As<AnalysisModel::IProgramSetupInfo>(setup)->GetSubset().get(),
+              e->SampleSubsets()->GetDefaultSubset().get());
 }
 
 TEST_F(CreateAnalysisDlgTest, AnAutoCreatedSetupCannotBeEdited) {
@@ -324,7 +393,7 @@ TEST_F(CreateAnalysisDlgTest, AnAutoCreatedSetupCannotBeEdited) {
         EXPECT_FALSE(d->editName->Enabled());
         d->ClickCancel();
     });
-    EXPECT_FALSE(Dlg::Execute(TypeOf(e, "AnlsKitChannelAnalysis").get(), Exp(e), nullptr));
+    EXPECT_FALSE(Execute(e, "AnlsKitChannelAnalysis"));
 }
 
 TEST_F(CreateAnalysisDlgTest, ATypeWithSeveralSetupClassesIsListedOncePerSetupClass) {
@@ -355,7 +424,7 @@ TEST_F(CreateAnalysisDlgTest, ATypedNameStaysUntilAnotherTypeIsChosen) {
         EXPECT_EQ(d->editName->Text(), "Kit Channel for All Samples");
         d->ClickCancel();
     });
-    EXPECT_FALSE(Dlg::Execute(TypeOf(e, "AnlsPanesAnalysis").get(), Exp(e), nullptr));
+    EXPECT_FALSE(Execute(e, "AnlsPanesAnalysis"));
 }
 
 TEST_F(CreateAnalysisDlgTest, ANameClashingInAnotherCaseIsRefusedAndNothingIsAdded) {
@@ -371,7 +440,7 @@ TEST_F(CreateAnalysisDlgTest, ANameClashingInAnotherCaseIsRefusedAndNothingIsAdd
         EXPECT_EQ(Host.Messages[0], "An analysis with the name \"MY ANALYSIS\" already exists.");
         d->ClickCancel();
     });
-    EXPECT_FALSE(Dlg::Execute(TypeOf(e, "AnlsPanesAnalysis").get(), Exp(e), nullptr));
+    EXPECT_FALSE(Execute(e, "AnlsPanesAnalysis"));
     EXPECT_EQ(AnalysisCount(e), 1);
 }
 
@@ -400,7 +469,7 @@ TEST_F(CreateAnalysisDlgTest, TheSetupPageShowsTheSetupPaneWhoseCanCloseRulesOK)
         Shot(d, "create-analysis-setup-page.png");
         EXPECT_TRUE(d->ClickOK());
     });
-    Intf<AnalysisModel::IBaseAnalysis> a = Dlg::Execute(TypeOf(e, "AnlsKitChannelAnalysis").get(), Exp(e), nullptr);
+    Intf<AnalysisModel::IBaseAnalysis> a = Execute(e, "AnlsKitChannelAnalysis");
     ASSERT_TRUE(a);
     EXPECT_EQ(AnalysisCount(e), 1);
     EXPECT_EQ(TPanesSetup::LastThreshold, "0.25"); // the pane's entry reached the setup
@@ -414,7 +483,7 @@ TEST_F(CreateAnalysisDlgTest, CancelOnTheSetupPageCreatesNothing) {
         EXPECT_EQ(d->nbkMain->ActivePage(), "pSetup");
         d->ClickCancel();
     });
-    EXPECT_FALSE(Dlg::Execute(TypeOf(e, "AnlsKitChannelAnalysis").get(), Exp(e), nullptr));
+    EXPECT_FALSE(Execute(e, "AnlsKitChannelAnalysis"));
     EXPECT_EQ(AnalysisCount(e), 0);
 }
 
@@ -423,7 +492,7 @@ TEST_F(CreateAnalysisDlgTest, ASubordinateSetupNeverShowsTheSetupPage) {
     TKitExperiment* e = NewExperiment();
     TPanesSetupPane::Initialized = 0;
     Answer<Dlg>([&](Dlg* d) { EXPECT_TRUE(d->ClickOK()); });
-    EXPECT_TRUE(Dlg::Execute(TypeOf(e, "AnlsKitChannelAnalysis").get(), Exp(e), nullptr));
+    EXPECT_TRUE(Execute(e, "AnlsKitChannelAnalysis"));
     EXPECT_EQ(TPanesSetupPane::Initialized, 0);
 }
 
@@ -438,7 +507,7 @@ TEST_F(CreateAnalysisDlgTest, AnIncompleteSetupShows8056AndKeepsTheDialogOpen) {
                   "Unable to create analysis, setup information is not complete - \"Threshold has not been set.\"");
         d->ClickCancel();
     });
-    EXPECT_FALSE(Dlg::Execute(TypeOf(e, "AnlsKitChannelAnalysis").get(), Exp(e), nullptr));
+    EXPECT_FALSE(Execute(e, "AnlsKitChannelAnalysis"));
     EXPECT_EQ(AnalysisCount(e), 0);
 }
 
@@ -651,6 +720,7 @@ TEST_F(BaseAnalysisPaneTest, TheAnimationShowsOnlyWhileABackgroundCalculationRun
     a->InvalidateCalculation();
     a->SetUseBackgroundCalculation(true);
     TPanesAnalysis::Block = true;
+    TPanesAnalysis::Entered = false;
     a->Calculate(false);
     ASSERT_TRUE(Core::pumpUntil([] { return TPanesAnalysis::Entered.load(); }, 5000));
     ASSERT_EQ(a->GetCalculationState(), csCalculating);
@@ -679,6 +749,8 @@ TEST_F(BaseAnalysisPaneTest, TheAnimationShowsOnlyWhileABackgroundCalculationRun
     manager->RemovePane(static_cast<BaseViews::IViPane*>(p));
     manager->Free();
     host->Free();
+    // The calculation thread may still be announcing its end: it is waited for before the analysis goes.
+    a->AbortCalculation(true);
 }
 
 TEST_F(BaseAnalysisPaneTest, PropertyNamesAreComparedWithTheirCase) {
@@ -693,7 +765,7 @@ TEST_F(BaseAnalysisPaneTest, PropertyNamesAreComparedWithTheirCase) {
     a->AsEMRoot()->Modified(a->AsEMRoot(), "CalcState", mtInsert); // only updates count
     EXPECT_EQ(p->Invalidated, 1);
 
-    Rtl::As<IEMNamedObject>(a->AsEMRoot())->SetName("Quant 2");
+    Rtl::As<IEMNamedObject>(Intf<IEMRoot>(a->AsEMRoot()))->SetName("Quant 2");
     EXPECT_EQ(p->GetTitle(), "Quant 2");
     // A "Name" update of another spelling leaves the title.
     p->SetAnalysisTitle("kept");
@@ -783,6 +855,119 @@ TEST_F(BaseAnalysisPaneTest, NotesAreWrittenBackOnlyWhenConfirmed) {
     });
     p->actNotes->Execute();
     EXPECT_EQ(a->GetNotes(), "after");
+}
+
+struct TRightsCase {
+    std::vector<std::string> Granted;
+    bool Edit, IncludeExclude, Charts;
+};
+
+TEST_F(BaseAnalysisPaneTest, RightsFollowTheGUIRightsWhileTheWriteLockIsHeld) {
+    TKitExperiment* e = NewExperiment();
+    TPanesAnalysis* a = AddAnalysis(e);
+    const std::vector<TRightsCase> cases = {
+        {{"Analysis"}, true, true, true},
+        {{"Analysis Notes"}, false, false, true},
+        {{"Analysis.Include/ExcludeSample"}, false, true, false},
+        {{}, false, false, false},
+    };
+    for (const TRightsCase& c : cases) {
+        TRightsContext::Granted = c.Granted;
+        TTestAnalysisPane* p = NewPane(a);
+        ASSERT_TRUE(p->LockState().Contains(BaseStore::lsActiveWrite)); // a new experiment is this session's
+        EXPECT_EQ(p->GetEditAnalysis(), c.Edit);
+        EXPECT_EQ(p->GetCanIncludeExclude(), c.IncludeExclude);
+        EXPECT_EQ(p->GetEditCharts(), c.Charts);
+        EXPECT_EQ(p->actNotes->Enabled, c.Charts);
+        EXPECT_EQ(p->btnNotes->Enabled(), c.Charts);
+        EXPECT_EQ(p->GetAnalysisIsReadOnly(), !c.Edit && !c.Charts);
+        // Calculate needs the analysis uncalculated and the right to edit it or its notes.
+        p->aclAnalysisUpdate();
+        EXPECT_EQ(p->actCalculate->Enabled, c.Edit || c.Charts);
+        EXPECT_EQ(p->AllowApplyTemplate(), p->BasePanes::TTemplateAwarePane::AllowApplyTemplate() && c.Edit);
+    }
+    EXPECT_NE(std::find(TRightsContext::Asked.begin(), TRightsContext::Asked.end(), "GuiRights:Analysis"),
+              TRightsContext::Asked.end());
+}
+
+// A lock state of the tests' own: the object held by another client.
+class TLockedPane : public TTestAnalysisPane {
+    TN_CLASS(TLockedPane, TTestAnalysisPane)
+public:
+    using TTestAnalysisPane::TTestAnalysisPane;
+    BaseStore::TLockStateSet GetLockState() override { return BaseStore::TLockStateSet{BaseStore::lsOtherWrite}; }
+};
+
+TEST_F(BaseAnalysisPaneTest, WithoutTheWriteLockNothingMayBeEdited) {
+    TKitExperiment* e = NewExperiment();
+    TPanesAnalysis* a = AddAnalysis(e);
+    auto* p = NewPane<TLockedPane>(a);
+    EXPECT_FALSE(p->GetEditAnalysis());
+    EXPECT_FALSE(p->GetCanIncludeExclude());
+    EXPECT_FALSE(p->GetEditCharts());
+    EXPECT_FALSE(p->actNotes->Enabled);
+    p->aclAnalysisUpdate();
+    EXPECT_FALSE(p->actCalculate->Enabled);
+    EXPECT_FALSE(p->btnCalculate->Enabled());
+}
+
+// The exporter of the tests' own under the summary format: writes the analysis' name into the file.
+class TPanesSummaryExporter : public BaseRuntime::TBaseObjectExporter {
+    TN_CLASS(TPanesSummaryExporter, BaseRuntime::TBaseObjectExporter)
+public:
+    void Execute(const std::string& fileName, Rtl::IInterface* object) override {
+        std::ofstream(fileName) << "<Summary>" << Rtl::As<IEMNamedObject>(Intf<Rtl::IInterface>(object))->GetName()
+                                << "</Summary>";
+    }
+    bool SupportsObject(Rtl::IInterface*) override { return true; }
+    bool SupportsObject(Rtl::TClass) override { return true; }
+};
+const Rtl::TClassRegistrar RegisterSummaryExporter(TPanesSummaryExporter::StaticClass());
+
+TEST_F(BaseAnalysisPaneTest, TheSummaryIsExportedToTheChosenFileThroughTheApplication) {
+    TKitExperiment* e = NewExperiment();
+    TPanesAnalysis* a = AddAnalysis(e, "Quant 1");
+    TTestAnalysisPane* p = NewPane(a);
+    Intf<BaseRuntime::IService> registryService = Framework.Harness.Load("ImpExpRegistry");
+    Intf<BaseRuntime::IImpExpRegistry> registry = Rtl::Supports<BaseRuntime::IImpExpRegistry>(registryService);
+    ASSERT_TRUE(registry);
+    registry->RegisterFileExporter("Summary XML File", "TPanesSummaryExporter", "xml", false);
+    auto* app = Rtl::New<BaseAppViews::TEMApplication>();
+    Intf<BaseViews::IEMApplication> appRef(static_cast<BaseViews::IEMApplication*>(app));
+    app->SetImpExpRegistry(registry.get());
+    p->SetViApplication(Rtl::Supports<BaseViews::IViApplication>(appRef).get());
+
+    TnTest::TempFolder temp;
+    const std::string file = temp.File("quant.xml");
+    std::string filter, ext;
+    int shown = 0;
+    auto previous = UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
+        auto* save = dynamic_cast<UiKit::TSaveDialog*>(dialog);
+        ASSERT_NE(save, nullptr);
+        ++shown;
+        filter = save->Filter;
+        ext = save->DefaultExt;
+        if (shown == 1)
+            QTimer::singleShot(0, [save, file] { save->Accept(file, 1); });
+        else
+            QTimer::singleShot(0, [save] { save->EndDialog(false); });
+    });
+    p->ExportSummary();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(filter, "Summary XML File(*.xml|*.xml");
+    EXPECT_EQ(ext, "xml");
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "<Summary>Quant 1</Summary>");
+    // Cancelled: nothing is written.
+    std::filesystem::remove(file);
+    p->ExportSummary();
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    UiKit::SetDialogShownHook(previous);
+    p->SetViApplication(nullptr);
+    registry->UnregisterFileExporter("Summary XML File");
+    appRef = nullptr;
 }
 
 } // namespace AnalysisPanesTests
