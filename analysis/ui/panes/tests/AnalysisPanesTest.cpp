@@ -14,6 +14,9 @@
 #include "app/application/impZDApplication.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/testsupport/FrameworkFakes.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/intVKTExpModel.h"
+#include "ui/shell/samples/fSampleSelector.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -516,6 +519,103 @@ TEST_F(CreateAnalysisDlgTest, WithoutTheApplicationServiceTheDialogFailsItsAsser
     TKitExperiment* e = NewExperiment();
     EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { Dlg::Execute(nullptr, Exp(e), nullptr); }),
               "Experiment Application Service was not available!");
+}
+
+// The selector of the tests' own for the plate family: the kit's selector frame with sizes of its own.
+class TPanesSelector : public BaseViews::TfrmSampleSelector {
+    TN_CLASS(TPanesSelector, BaseViews::TfrmSampleSelector)
+public:
+    using BaseViews::TfrmSampleSelector::TfrmSampleSelector;
+    int GetDesiredMinWidth() override { return 520; }
+    int GetDesiredMinHeight() override { return 330; }
+};
+const Rtl::TClassRegistrar RegisterPanesSelector(TPanesSelector::StaticClass());
+
+// The channel analysis of the tests on the plate run, which keeps no colour compensation object to hand out.
+class TPanesPlateAnalysis : public TKitChannelAnalysis {
+    TN_CLASS(TPanesPlateAnalysis, TKitChannelAnalysis)
+public:
+    bool CanChangeCC() override { return false; }
+};
+const Rtl::TClassRegistrar RegisterPanesPlateAnalysis(TPanesPlateAnalysis::StaticClass());
+const TModelClassIdsRegistrar PanesPlateClassIds({
+    {"AnlsPanesPlateAnalysis", "Panes plate", "Other", &TPanesPlateAnalysis::StaticClass()},
+});
+
+TEST_F(CreateAnalysisDlgTest, APlateExperimentShowsItsSelectorReadOnlyFollowingTheChosenSubset) {
+    namespace run = VKTModel::impVKTRun;
+    UiKit::RegisterComponentClass(UiKit::ComponentClass<TPanesSelector>());
+    Framework.Harness.Load("VKT_Experiment_Model");
+    intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("AnlsPanesPlateAnalysis").get(),
+                                                            "Panes plate", "VKTExperiment", {"ProgramSetup"});
+    Types.emplace_back("AnlsPanesPlateAnalysis", "Panes plate");
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, "Plate run");
+    ASSERT_TRUE(root);
+    Experiments.push_back(root);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(root);
+    auto* plateRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(plateRun, nullptr);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(plateRun->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    Intf<VKTModel::intVKTExpModel::IVKTBlockType> block = list->GetBlockType();
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetId("bt96TC5");
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Two dyes");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    for (const char* dye : {"Green", "Yellow"}) Rtl::As<IChannelList>(format)->AddNewChannel(dye)->SetActive(true);
+    while (list->GetCount() > 0) list->Delete(0);
+    for (const char* name : {"Amplification", "Melt"}) {
+        Intf<IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMNamedObject>(program)->SetName(name);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    }
+    experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    Intf<ISampleSubsetList> subsets = Rtl::As<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(root)->GetSubsets());
+    Intf<ISampleSubset> standards = subsets->AddNewItem("Standards", true, true, false);
+    for (std::int32_t p : {0, 1, 2}) standards->AddSample(p, false);
+    plateRun->SetState(rsCompleted);
+    plateRun->SetCompletedProgramNo(0); // the melt has not run
+    ASSERT_EQ(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetCompletedProgramNo(), 0);
+    ASSERT_EQ(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetProtocol()->GetPrograms()->GetCount(), 2);
+    Intf<IExpModelExtension> extension = intDUDuvModelSvc::ExpModel()->FindExtension(root->GetObjectClass().get());
+    ASSERT_TRUE(extension);
+    extension->SetSampleSelectorClass(&TPanesSelector::StaticClass());
+
+    Intf<IAnalysisType> type = experiment->GetAnalysisTypes()->FindAnalysisType("AnlsPanesPlateAnalysis");
+    Intf<AnalysisModel::IProgramSetupInfo> setup =
+        Rtl::As<AnalysisModel::IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(experiment.get()), type.get());
+    Answer<Dlg>([&](Dlg* d) {
+        BaseViews::TfrmSampleSelector* selector = d->GetSelector();
+        ASSERT_NE(selector, nullptr);
+        EXPECT_NE(dynamic_cast<TPanesSelector*>(selector), nullptr);
+        EXPECT_EQ(selector->Parent(), d->pnlSelectorHost);
+        EXPECT_TRUE(selector->ReadOnly());
+        EXPECT_FALSE(selector->AllowSubsetChanges());
+        EXPECT_FALSE(selector->ShowOptions());
+        EXPECT_FALSE(selector->ShowSubsetTitle());
+        EXPECT_TRUE(d->pnlSelectorHost->Visible());
+        EXPECT_GE(d->Widget()->minimumWidth(), 520);
+        EXPECT_GE(d->Widget()->minimumHeight(), 330 + d->pnlAnalysisInfo->Height() + d->pnlDlgBottom->Height());
+        EXPECT_EQ(d->cbAnalysisType->ItemTexts(), (std::vector<std::string>{"Panes plate"}));
+        EXPECT_EQ(d->cbAnalysisType->ItemIndex(), 0);
+        EXPECT_EQ(d->cbProgram->ItemTexts(), (std::vector<std::string>{"Amplification"}));
+        EXPECT_EQ(d->cbSubset->ItemTexts(), (std::vector<std::string>{"All Samples", "Standards"}));
+        d->cbSubset->SelectItem(1);
+        ASSERT_TRUE(selector->GetActiveSubset());
+        EXPECT_EQ(Rtl::As<IEMNamedObject>(selector->GetActiveSubset())->GetName(), "Standards");
+        EXPECT_EQ(d->editName->Text(), "Panes plate for Standards");
+        Shot(d, "create-analysis-plate.png");
+        EXPECT_TRUE(d->ClickOK());
+    });
+    Intf<AnalysisModel::IBaseAnalysis> a = Dlg::Execute(type.get(), experiment.get(), setup.get());
+    extension->SetSampleSelectorClass(nullptr);
+    UiKit::UnregisterComponentClass(UiKit::ComponentClass<TPanesSelector>());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(a)->GetName(), "Panes plate for Standards");
+    EXPECT_EQ(setup->GetSubset().get(), standards.get());
+    EXPECT_EQ(setup->GetProgramNo(), 0);
 }
 
 // ---- The notes dialog
