@@ -470,6 +470,8 @@ TEST_F(CreateAnalysisDlgTest, TheSetupPageShowsTheSetupPaneWhoseCanCloseRulesOK)
         EXPECT_EQ(d->ReasonText(), "Threshold needs to be given.");
         pane->editThreshold->SetText("0.25");
         EXPECT_TRUE(d->CanClickOK(reason));
+        d->UpdateOKState();
+        EXPECT_TRUE(d->OKEnabled());
         Shot(d, "create-analysis-setup-page.png");
         EXPECT_TRUE(d->ClickOK());
     });
