@@ -13,6 +13,7 @@
 #include "platform/ui/uikit/Menus.h"
 #include "ui/shell/intViApplication.h"
 #include "ui/shell/intZDCoreUI.h"
+#include "ui/shell/intZDGUIService.h"
 
 #include <cstdint>
 #include <exception>
@@ -113,10 +114,8 @@ struct IEMMainForm : BaseViews::IGUIServices {
     TN_INTERFACE(IEMMainForm, "{0B9E1C4A-62D7-4E0F-8A35-4C19D7E2B60C}");
 };
 
-// The main window's GUI service (a framework service of the main window's package).
-struct IZD_GUIService : BaseRuntime::IService {
-    TN_INTERFACE(IZD_GUIService, "{0B9E1C4A-62D7-4E0F-8A35-4C19D7E2B60D}");
-};
+// The main window's GUI service is BaseViews::IZD_GUIService (ui/shell/intZDGUIService.h).
+using BaseViews::IZD_GUIService;
 
 struct IAnalysisAndSampleInfoAwarePane : Rtl::IInterface {
     TN_INTERFACE(IAnalysisAndSampleInfoAwarePane, "{0B9E1C4A-62D7-4E0F-8A35-4C19D7E2B60E}");

@@ -986,6 +986,45 @@ class TSvcPlainPane : public Rtl::TInterfacedObject {
     TN_CLASS(TSvcPlainPane, Rtl::TInterfacedObject)
 };
 
+// The main window's GUI service with resources whose image store takes large images.
+class TSvcImageStore : public Rtl::TInterfacedObject, public IEMCategoryImages, public IEMLargeImageStore {
+    TN_CLASS(TSvcImageStore, Rtl::TInterfacedObject, IEMCategoryImages, IEMLargeImageStore)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    static inline std::vector<std::pair<Rtl::TObject*, std::vector<std::string>>> Added;
+    void AddImages(Rtl::TObject* list, const std::vector<std::string>& names) override { Added.emplace_back(list, names); }
+};
+class TSvcGUIService : public BaseRuntime::TService, public IZD_GUIService, public IEMGUIResources {
+    TN_CLASS(TSvcGUIService, BaseRuntime::TService, IZD_GUIService, IEMGUIResources)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
+public:
+    bool CanExportObject(IEMPersistent*) override { return false; }
+    bool CanExportCategory(const std::string&) override { return false; }
+    bool ExportObject(IEMPersistent*) override { return false; }
+    Intf<IEMCategoryImages> GetCategoryImages() override {
+        return Intf<IEMCategoryImages>(static_cast<IEMCategoryImages*>(Rtl::New<TSvcImageStore>()));
+    }
+    Intf<IOpenObjectDialog> GetOpenDialog() override { return nullptr; }
+    Intf<ISelectOneOfManyDlg> GetSelectOneOfManyDlg() override { return nullptr; }
+    Intf<ISelectManyOfManyDlg> GetSelectManyOfManyDlg() override { return nullptr; }
+    Intf<ISaveObjectDialog> GetSaveDialog() override { return nullptr; }
+    Intf<IShortcutUpdateForm> GetShortcutUpdateForm() override { return nullptr; }
+    Intf<IObjectDialogPlugin> GetObjectDialogPlugin() override { return nullptr; }
+};
+const Rtl::TClassAliasRegistrar RegisterSvcGUI(TSvcGUIService::StaticClass(), "AppSvcTestGUI");
+
+TEST_F(AppServiceGui, LargeImagesGoToTheImageListThroughTheGUIServicesResources) {
+    TSvcImageStore::Added.clear();
+    UiKit::TPopupMenu list; // any component of the caller's stands for the image list
+    intZDGUI::RegisterLargeImages(&list, {"Experiment"});
+    EXPECT_TRUE(TSvcImageStore::Added.empty()) << "no GUI service: nothing happens";
+    Framework.Load("AppSvcTestGUI");
+    intZDGUI::RegisterLargeImages(&list, {"Experiment", "Macro"});
+    ASSERT_EQ(TSvcImageStore::Added.size(), 1u);
+    EXPECT_EQ(TSvcImageStore::Added[0].first, &list);
+    EXPECT_EQ(TSvcImageStore::Added[0].second, (std::vector<std::string>{"Experiment", "Macro"}));
+}
+
 TEST_F(AppServiceGui, APaneWithoutAnExperimentGetsEmptyPartsAndAPlainPaneNothing) {
     Intf<TSvcAwarePane> pane(Rtl::New<TSvcAwarePane>());
     pane->Format = Format;
@@ -994,7 +1033,6 @@ TEST_F(AppServiceGui, APaneWithoutAnExperimentGetsEmptyPartsAndAPlainPaneNothing
     EXPECT_FALSE(pane->Format);
     Intf<TSvcPlainPane> plain(Rtl::New<TSvcPlainPane>());
     EXPECT_NO_THROW(intZDGUI::InitMiscAwarePane(static_cast<Rtl::IInterface*>(plain.get()), nullptr));
-    EXPECT_NO_THROW(intZDGUI::RegisterLargeImages(nullptr, {"Experiment"})) << "no GUI service: nothing happens";
 }
 
 TEST_F(AppServicePlateRun, APaneIsHandedTheExperimentsParts) {
