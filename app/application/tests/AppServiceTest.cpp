@@ -41,6 +41,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -937,6 +944,38 @@ TEST_F(AppServiceGui, ClicksChangeTheRatioAndNoneClearsBackOne) {
     EXPECT_TRUE(Menu.Items(IndexOf("Red", 1)).Checked);
     EXPECT_FALSE(Menu.Items(IndexOf("Orange", 1)).Checked);
     EXPECT_EQ(Ratio->GetNumeratorIndex(), 1);
+}
+
+TEST_F(AppServiceGui, APersonSeesTheMarksAndChoosesFromTheShownMenu) {
+    Ratio->SetUseChannelNames(true);
+    Ratio->SetNumeratorIndex(0);
+    Ratio->SetDenominatorIsBackOne(true);
+    Build();
+    auto* form = Rtl::New<UiKit::TForm>(nullptr);
+    form->SetClientSize(300, 200);
+    form->Show();
+    Menu.Popup(form, 10, 10);
+    QMenu* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) shown = m;
+    ASSERT_NE(shown, nullptr);
+    const QList<QAction*> actions = shown->actions();
+    ASSERT_EQ(actions.size(), 12);
+    std::vector<std::string> marked;
+    for (QAction* a : actions)
+        if (a->isChecked()) marked.push_back(a->text().toStdString());
+    EXPECT_EQ(marked, (std::vector<std::string>{"Green", "Back 1"}));
+    EXPECT_TRUE(actions[1]->isCheckable()) << "choices are radio items";
+    EXPECT_TRUE(actions[5]->isSeparator());
+    // A picture of the menu for people to look at (build folder, screenshots/appsvc).
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "appsvc";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(shown->grab().toImage().save(QString::fromStdString((shots / "channel-menu.png").string())));
+    actions[9]->trigger(); // the denominator's "Orange"
+    EXPECT_FALSE(Ratio->GetDenominatorIsBackOne());
+    EXPECT_EQ(Ratio->GetDenominatorIndex(), 1);
+    shown->hide();
+    form->Free();
 }
 
 TEST_F(AppServiceGui, ConcentrationCaptionAndActionError) {
