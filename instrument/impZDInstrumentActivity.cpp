@@ -147,6 +147,12 @@ void TInstrActivity::Execute() {
             } catch (...) {
                 failure = std::current_exception();
             }
+        } else if (FAbortState == aasRequested) {
+            try {
+                DoAbortBeforeExecute();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         FState = amsEnding;
         if (FAbortState == aasRequested)

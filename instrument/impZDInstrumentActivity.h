@@ -68,6 +68,9 @@ protected:
     // The work of a derived activity.
     virtual void DoExecute() {}
     virtual void DoInitiateAbort() { StopActivity(); }
+    // An abort requested while the activity was starting: its work never began, so by default nothing is undone.
+    // An activity that must still stop what the one before it left running does it here.
+    virtual void DoAbortBeforeExecute() {}
     virtual void StopActivity() {}
 
     void SetInProgressState(intZDInstrument::TActivityInProgressState value) { FInProgressState = value; }

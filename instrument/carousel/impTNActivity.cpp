@@ -693,10 +693,8 @@ void TSeekSamplesActivity::DoExecute() {
     FSeekAborted = false;
     FAccumulatedTime = 0;
     InitFromInstrumentSubClass();
-    // An abort that arrives before the seek begins still stops the temperature control the adjustment left running.
     if (GetAbortState() != aasNone) {
-        InitiateAbort();
-        CompleteAbort();
+        DoAbortBeforeExecute();
         return;
     }
     Intf<ITNInstrument> instrument = GetTNInstrument();
@@ -758,6 +756,13 @@ void TSeekSamplesActivity::SendSeek(std::uint8_t aCommand, std::initializer_list
     Intf<ITNInstrument> instrument = GetTNInstrument();
     instrument->GetCmdEnv()->SendProtocol(instrument->GetStep()->GetAddress(), aCommand, data, true);
     TSeekSamplesActivity::SendCommands();
+}
+
+// An abort that arrives before the seek begins still stops the temperature control the adjustment left running
+// and unlocks the lid.
+void TSeekSamplesActivity::DoAbortBeforeExecute() {
+    InitiateAbort();
+    CompleteAbort();
 }
 
 void TSeekSamplesActivity::DoInitiateAbort() {

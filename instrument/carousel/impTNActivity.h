@@ -295,6 +295,7 @@ public:
 protected:
     void DoExecute() override;
     void DoInitiateAbort() override;
+    void DoAbortBeforeExecute() override;
     void HandleProtocol(ITNReturnProtocol* aProtocol, bool& aFinished, bool& aHandled) override;
     void SendCommands() override;
     // The variant's seek command with one data byte per value (each sent plus 0x20); a value outside 0..255

@@ -551,6 +551,7 @@ public:
     bool FinishWork = false;
     bool AbortAtEnd = false;
     bool WaitForAbort = false;
+    bool UndoBeforeWork = false; // goes through its abort steps when aborted before the work began
     std::atomic<bool> Running{false};
 
 protected:
@@ -565,6 +566,11 @@ protected:
     }
     void DoInitiateAbort() override { ++Initiated; }
     void DoCompleteAbort() override { ++Completed; }
+    void DoAbortBeforeExecute() override {
+        if (!UndoBeforeWork) return;
+        InitiateAbort();
+        CompleteAbort();
+    }
 };
 
 Intf<TCountingActivity> NewActivity() {
@@ -575,15 +581,22 @@ Intf<TCountingActivity> NewActivity() {
 
 TEST(InstrumentActivities, AnAbortBeforeTheWorkSkipsIt) {
     using namespace DeviceModel::intZDInstrument;
-    auto activity = NewActivity();
-    EXPECT_EQ(activity->GetName(), "CountingActivity");
-    activity->SetBeforeStart([](IInstrActivity* a) { a->RequestAbort(); });
-    activity->Execute();
-    EXPECT_EQ(activity->Executed, 0);
-    EXPECT_EQ(activity->GetState(), amsAborted);
-    EXPECT_EQ(activity->GetAbortState(), aasComplete);
-    EXPECT_TRUE(activity->GetAborted());
-    EXPECT_FALSE(activity->GetIsActive());
+    // By default nothing is undone; an activity that must stop what came before it goes through its abort steps.
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo);
+        auto activity = NewActivity();
+        activity->UndoBeforeWork = undo;
+        EXPECT_EQ(activity->GetName(), "CountingActivity");
+        activity->SetBeforeStart([](IInstrActivity* a) { a->RequestAbort(); });
+        activity->Execute();
+        EXPECT_EQ(activity->Executed, 0);
+        EXPECT_EQ(activity->Initiated, undo ? 1 : 0);
+        EXPECT_EQ(activity->Completed, undo ? 1 : 0);
+        EXPECT_EQ(activity->GetState(), amsAborted);
+        EXPECT_EQ(activity->GetAbortState(), aasComplete);
+        EXPECT_TRUE(activity->GetAborted());
+        EXPECT_FALSE(activity->GetIsActive());
+    }
 }
 
 TEST(InstrumentActivities, AnAbortAfterTheWorkCompletedIsWithdrawn) {

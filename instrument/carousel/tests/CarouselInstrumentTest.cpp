@@ -910,6 +910,24 @@ TEST_F(CarouselActivities, ACrossSeekWarmsTheLedUpForAtMostItsBoundThenReportsTh
     EXPECT_EQ(TN(Instrument.get())->CalcSampleNumber(5), 5);
 }
 
+TEST_F(CarouselActivities, ACrossSeekAbortedWhileStartingStillStopsTheTemperatureControlAndUnlocksTheLid) {
+    using namespace DeviceModel::intZDInstrument;
+    Open({"time-scale=5", "filled=1,4,10"});
+    auto* object = Rtl::New<TCrossSeekActivity>(Instrument.get());
+    Intf<ICrossSeekActivity> seek(static_cast<ICrossSeekActivity*>(object));
+    seek->SetRunAsMainActivity(false);
+    seek->SetSeekCount(12);
+    TN(Instrument.get())->GetTemp()->LockLid(); // as the adjustment before it left it
+    // The run's abort lands after the seek has announced itself but before its work begins.
+    seek->SetBeforeStart([](IInstrActivity* a) { a->RequestAbort(); });
+    seek->Execute();
+    EXPECT_EQ(seek->GetState(), amsAborted);
+    EXPECT_EQ(seek->GetAbortState(), aasComplete);
+    EXPECT_EQ(Count("FRAME S F1 23"), 1);
+    EXPECT_EQ(Count("FRAME T 2D 21"), 1);
+    EXPECT_EQ(Count("FRAME S 09"), 0); // no seek was sent
+}
+
 TEST_F(CarouselActivities, ACrossSeekResultIsCheckedBeforeTheSampleContainerChanges) {
     const struct {
         std::vector<std::uint8_t> Data;
