@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace BaseModel {
+struct IBaseRun;
+}
+
 namespace BaseViews {
 
 struct IEMApplication : IZDNavApplication {
@@ -56,8 +60,11 @@ struct IEMAddAnalysisArticle : IEMExpWindowArticle {
 struct IEMRemoveAnalysisArticle : IEMExpWindowArticle {
     TN_INTERFACE(IEMRemoveAnalysisArticle, "{89629682-0C26-4DFB-BE05-CC0328D3FAB5}");
 };
-struct IMacroFunction_Run : BaseRuntime::IPubArticle {
+// The "Run" step of a macro, as the run panes ask it which run it started.
+struct IMacroFunction_Run : Rtl::IInterface {
     TN_INTERFACE(IMacroFunction_Run, "{80E2B505-6770-485C-9AB6-771BE85FD944}");
+    // The run of the experiment the step names; nil when it names none.
+    virtual Rtl::Intf<BaseModel::IBaseRun> GetRun() = 0;
 };
 
 enum TEMExecState { exIdle, exRunning, exCalculating };

@@ -12,7 +12,10 @@ TPopupMenu::~TPopupMenu() {
 }
 
 int TPopupMenu::Add(const std::string& caption, TNotifyEvent onClick) {
-    FItems.push_back(TMenuItem{caption, true, true, std::move(onClick)});
+    TMenuItem item;
+    item.Caption = caption;
+    item.OnClick = std::move(onClick);
+    FItems.push_back(std::move(item));
     return Count() - 1;
 }
 
@@ -24,8 +27,28 @@ bool TPopupMenu::Click(int index) {
     if (index < 0 || index >= Count()) return false;
     TMenuItem item = FItems[std::size_t(index)];
     if (!item.Visible || !item.Enabled || item.Caption == "-" || !item.OnClick) return false;
-    item.OnClick(this);
+    const int outer = FClicked;
+    FClicked = index;
+    try {
+        item.OnClick(this);
+    } catch (...) {
+        FClicked = outer;
+        throw;
+    }
+    FClicked = outer;
     return true;
+}
+
+void TPopupMenu::Clear() {
+    FItems.clear();
+}
+
+void TPopupMenu::SetChecked(int index, bool checked) {
+    TMenuItem& item = Items(index);
+    if (checked && item.RadioItem)
+        for (TMenuItem& other : FItems)
+            if (&other != &item && other.RadioItem && other.GroupIndex == item.GroupIndex) other.Checked = false;
+    item.Checked = checked;
 }
 
 std::vector<std::string> TPopupMenu::VisibleCaptions() const {
@@ -48,6 +71,8 @@ void TPopupMenu::Popup(TControl* control, int x, int y) {
         }
         QAction* action = FMenu->addAction(QString::fromStdString(item.Caption));
         action->setEnabled(item.Enabled);
+        action->setCheckable(item.RadioItem || item.Checked);
+        action->setChecked(item.Checked);
         QObject::connect(action, &QAction::triggered, FMenu, [this, i] { Click(i); });
     }
     QWidget* widget = control ? control->Widget() : nullptr;

@@ -16,6 +16,11 @@ struct TMenuItem {
     bool Enabled = true;
     bool Visible = true;
     TNotifyEvent OnClick;
+    // Radio items: an item of a group that gets the mark takes it from the other radio items of that group.
+    int Tag = 0;
+    int GroupIndex = 0;
+    bool RadioItem = false;
+    bool Checked = false;
 };
 
 class TPopupMenu : public TUiComponent {
@@ -34,11 +39,18 @@ public:
     bool Click(int index);
     // The captions of the items a person sees (visible ones, in order).
     std::vector<std::string> VisibleCaptions() const;
+    // Removes every item.
+    void Clear();
+    // Marks or unmarks the item; marking a radio item unmarks the other radio items of its group.
+    void SetChecked(int index, bool checked);
+    // The item whose click handler runs (the handler's sender is the menu); -1 outside a click.
+    int ClickedIndex() const { return FClicked; }
     TNotifyEvent OnPopup;
 
 private:
     std::vector<TMenuItem> FItems;
     QMenu* FMenu = nullptr;
+    int FClicked = -1;
 };
 
 } // namespace UiKit
