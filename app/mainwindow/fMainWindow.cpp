@@ -148,10 +148,13 @@ void TfrmMainWindow::SetApplication(BaseAppViews::TEMApplication* application) {
     if (FApp.get() == application) return;
     if (FApp) {
         ClosePanes();
-        InstallHooks(false);
         Subscribe(false);
         FNavigator->SetApplication(nullptr, nullptr);
-        FApp->SetGUIServices(nullptr);
+        // The hooks go only when they are still this window's (another window may have taken them over).
+        if (FApp->GetGUIServices().get() == static_cast<BaseViews::IGUIServices*>(this)) {
+            InstallHooks(false);
+            FApp->SetGUIServices(nullptr);
+        }
     }
     FApp = application;
     FPublisher = application ? application->GetViPublisher() : nullptr;
@@ -488,7 +491,11 @@ void TfrmMainWindow::HandleQAASArticle(BaseRuntime::IPubArticle* article) {
     if (name == "ART_QAAS_LOGIN") {
         FNavigator->Rebuild();
         RestoreGeometry();
-        if (Widget()->isVisible()) Core::post([this] { OfferBackupRecovery(); });
+        // Offered once the login is through; a window gone by then offers nothing.
+        if (Widget()->isVisible())
+            Core::post([this, alive = std::weak_ptr<int>(FAlive)] {
+                if (alive.lock()) OfferBackupRecovery();
+            });
     } else if (name == "ART_QAAS_BEFORE_LOGOUT") {
         SaveGeometry();
         ClosePanes();

@@ -15,6 +15,7 @@
 #include "ui/shell/uPaneFactory.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,8 @@ private:
     std::vector<Rtl::Intf<BaseViews::IZDNavTool>> FMenuTools;
     Rtl::Intf<BaseRuntime::IQALoginContext> FLoginContext;
     bool FSubscribed = false;
+    // Calls queued on the main loop hold it weakly: they do nothing once the window is gone.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FProblemReportRegistered = false;
 };
 

@@ -63,9 +63,13 @@ private:
 };
 
 void LogLine(const std::string& line) {
-    if (BaseRuntime::NelkoInstalled())
-        if (Intf<BaseRuntime::INelkoEventLog> log = BaseRuntime::Nelko()->GetEventLog())
-            log->Add(BaseRuntime::atInformation, "KORAL_GUI", line, "Session", 0);
+    try {
+        if (BaseRuntime::NelkoInstalled())
+            if (Intf<BaseRuntime::INelkoEventLog> log = BaseRuntime::Nelko()->GetEventLog())
+                log->Add(BaseRuntime::atInformation, "KORAL_GUI", line, "Session", 0);
+    } catch (const std::exception&) {
+        // A framework without an event log: the error stream alone carries the line.
+    }
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
@@ -106,11 +110,15 @@ void TZDGUIService::DoAllServicesLoaded() {
         FWindow->EndsProgram = true;
         FWindow->SetApplication(FApp.get());
         FWindow->Show();
-        // The login: the authentication service asks for it through its login dialog when it is started.
+        // The person logs in first.
+        Core::post([this, alive = std::weak_ptr<int>(FAlive)] {
+            if (alive.lock() && FWindow && LogInAtStart) FWindow->LogIn();
+        });
         return;
     }
     // No display: the unattended session once the program runs its main loop.
-    Core::post([this] {
+    Core::post([this, alive = std::weak_ptr<int>(FAlive)] {
+        if (!alive.lock()) return;
         int status = 0;
         try {
             RunUnattendedSession();

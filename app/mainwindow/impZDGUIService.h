@@ -12,6 +12,7 @@
 #include "ui/shell/intZDGUIService.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     // keeps for a new database in the machine's settings, writes the navigator's top folders to the event log
     // (and the error stream) and logs out. The names of the top folders; raises when the login fails.
     std::vector<std::string> RunUnattendedSession();
+    // Whether the window asks for the login as soon as it is shown (tests log in themselves).
+    static inline bool LogInAtStart = true;
     // The file name, chosen by the user, of an export (tests replace the choice).
     std::function<bool(const std::vector<std::string>& exporters, std::string& fileName, int& exporterIndex)>
         ChooseExportFile;
@@ -63,6 +66,7 @@ private:
     Rtl::Intf<BaseAppViews::TEMApplication> FApp;
     bool FOwnApp = false;
     TfrmMainWindow* FWindow = nullptr;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 } // namespace BasePanes

@@ -11,7 +11,10 @@
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/framework/system/intSchema.h"
+#include "foundation/base/objects/QblForms.h"
+#include "instrument/impZDRun.h"
 #include "model/impDUDuvModel.h"
+#include "platform/ui/reportkit/Devices.h"
 #include "model/impTemperatureLog.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/samples/impEMExperiment.h"
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -70,6 +74,8 @@ const Rtl::TClassRegistrar RegisterExperiment(TMwTestExperiment::StaticClass());
 const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
     {{"MwTestExperiment", "main window test experiment", "Experiment", &TMwTestExperiment::StaticClass()}});
 [[maybe_unused]] const Rtl::TClass ObjectFileService = &BaseModelSupport::TZDXMLImportExportService::StaticClass();
+// The run class of the experiment comes with the instrument model's package.
+[[maybe_unused]] const Rtl::TClass RunClass = &DeviceModel::impZDRun::TEMRun::StaticClass();
 
 // The test pane: it counts its transfers.
 class TMwTestPane : public TObjectPane {
@@ -233,7 +239,7 @@ TEST_F(MainWindowStore, TheLoginShowsTheFoldersAndTheTreeFollowsTheNavigator) {
     }));
     // Renamed and removed in the store: the item follows.
     Intf<IFolder> folder = Store.Folder("Data/Work");
-    folder->RenameEntry("Plate B", folder->GetEntryByName("Plate A").get());
+    folder->RenameEntry(folder->GetEntryByName("Plate A").get(), "Plate B");
     ASSERT_TRUE(Eventually([&] { return Window->Navigator()->ChildNames(work.get()) == std::vector<std::string>{"Plate B"}; }));
     // The selection moves the navigator.
     Intf<IViTreeNode> doc = Node("Data/Work/Plate B");
@@ -468,7 +474,7 @@ TEST_F(MainWindowStore, AQueryResultIsChosenAndLoaded) {
 // ---- Reports
 
 TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
-    SetPrinterListProvider([] { return std::vector<std::string>{}; });
+    ReportKit::SetPrinterListProvider([] { return std::vector<std::string>{}; });
     ReportsTestSupport::TExperimentReport report(96, "Exp 2026-12-17", 2);
     IViPane* opened = Window->OpenObjectPane(report.model.get());
     auto* pane = dynamic_cast<TReportPane*>(opened);
@@ -511,7 +517,7 @@ TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
     UiKit::SetDialogShownHook(previous);
     Window->ClosePanes();
     EXPECT_EQ(Window->OpenPaneCount(), 0);
-    SetPrinterListProvider(nullptr);
+    ReportKit::SetPrinterListProvider(nullptr);
 }
 
 // ---- Tools, kit runner, problem reports, "Cont. Macro"
@@ -550,21 +556,22 @@ TEST_F(MainWindowStore, TheKitCommandAndTheProblemReportFormAreTheHooksOfTheirPa
     std::vector<std::string> calls;
     MainWindowHooks::RegisterProblemReportForm = [&] { calls.push_back("register"); };
     MainWindowHooks::UnregisterProblemReportForm = [&] { calls.push_back("unregister"); };
+    TfrmMainWindow* second = nullptr;
     MainWindowHooks::StartExperimentKit = [&](BaseAppViews::TEMApplication* app, TfrmMainWindow* window) {
-        calls.push_back(app == App.get() && window ? "kit" : "kit?");
+        calls.push_back(app == App.get() && window == second ? "kit" : "kit?");
     };
-    auto* second = Rtl::New<TfrmMainWindow>(nullptr);
+    second = Rtl::New<TfrmMainWindow>(nullptr);
     second->SetApplication(App.get());
+    Store.LoginAs("admin");
     second->ToolButton("Run Kit...")->Click();
     second->Free();
     MainWindowHooks::RegisterProblemReportForm = nullptr;
     MainWindowHooks::UnregisterProblemReportForm = nullptr;
     MainWindowHooks::StartExperimentKit = nullptr;
     EXPECT_EQ(calls, (std::vector<std::string>{"register", "kit", "unregister"}));
-    // The second window gave the hooks back: the first one still answers for the application.
-    Store.LoginAs("admin");
-    EXPECT_FALSE(Window->Navigator()->TopNames().empty());
-    EXPECT_TRUE(App->ShowMessage);
+    // The second window took the hooks over and gave them up when it went.
+    EXPECT_FALSE(App->ShowMessage);
+    EXPECT_FALSE(App->GetGUIServices());
 }
 
 TEST_F(MainWindowStore, ContMacroIsEnabledOnlyWhileAMacroIsPaused) {
@@ -662,7 +669,9 @@ protected:
 };
 
 TEST_F(GUIServiceStore, TheServiceShowsTheWindowAnswersExportsAndRunsTheUnattendedSession) {
+    TZDGUIService::LogInAtStart = false;
     Store.Start({"KORAL_GUI"});
+    TZDGUIService::LogInAtStart = true;
     Intf<IZD_GUIService> service =
         Rtl::Supports<IZD_GUIService>(Store.Framework.Manager->GetService(IZD_GUIService::IID));
     ASSERT_TRUE(service);
