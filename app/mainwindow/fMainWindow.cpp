@@ -130,6 +130,7 @@ UiKit::TButton* TfrmMainWindow::AddToolButton(const std::string& caption, UiKit:
     b->SetParent(FToolBar);
     b->SetCaption(caption);
     b->SetWidth(96);
+    b->SetLeft(static_cast<int>(FToolButtons.size()) * 96); // left-aligned in the order they were added
     b->SetAlign(UiKit::alLeft);
     b->OnClick = std::move(onClick);
     FToolButtons.push_back(b);

@@ -46,6 +46,7 @@ TReportPane::TReportPane(Rtl::TComponent* owner) : TObjectPane(owner) {
         b->SetParent(FBar);
         b->SetCaption(caption);
         b->SetWidth(76);
+        b->SetLeft(static_cast<int>(FButtons.size()) * 76); // left-aligned in the order they were added
         b->SetAlign(UiKit::alLeft);
         b->OnClick = [this, action = action](Rtl::TObject*) { (this->*action)(); };
         FButtons.push_back(b);
@@ -54,6 +55,7 @@ TReportPane::TReportPane(Rtl::TComponent* owner) : TObjectPane(owner) {
     pdf->SetParent(FBar);
     pdf->SetCaption("PDF...");
     pdf->SetWidth(76);
+    pdf->SetLeft(static_cast<int>(FButtons.size()) * 76);
     pdf->SetAlign(UiKit::alLeft);
     pdf->OnClick = [this](Rtl::TObject*) { ExportPdfAsked(); };
     FButtons.push_back(pdf);
