@@ -50,6 +50,7 @@ public:
     bool GetIsTargetLoaded() override { return false; }
     std::string GetEntryTargetId() override { return FId; }
     std::int32_t PredictChildEntryCount() override { return 0; }
+    TEntryAttributes GetAttributes() override { return {}; }
 
 private:
     std::string FName, FId;
@@ -70,6 +71,7 @@ public:
     void SetOnFolderLoaded(const TLoadFolderEvent& value) override { OnLoaded = value; }
     std::string GetEntryTargetId() override { return "big"; }
     std::int32_t PredictChildEntryCount() override { return Folder->GetEntryCount(); }
+    TEntryAttributes GetAttributes() override { return {}; }
 };
 
 constexpr int EntryCount = 10000;

@@ -43,14 +43,25 @@ bool IsFolderNode(IViTreeNode* node) {
     if (em) return em->GetIsFolder();
     return !node->GetChildrenLoaded() || node->GetChildCount() > 0;
 }
-bool IsHidden(IViTreeNode* node) {
-    Intf<BaseViews::IEMTreeNode> em = Rtl::Supports<BaseViews::IEMTreeNode>(Intf<IViTreeNode>(node));
-    return em && em->GetHidden();
-}
+bool IsHidden(IViTreeNode* node) { return TNavigatorPane::NodeHidden(node); }
 IViTreeNode* AsNode(const Intf<BaseViews::IViTreeRoot>& root) {
     return root ? Rtl::Supports<IViTreeNode>(root).get() : nullptr;
 }
 } // namespace
+
+bool TNavigatorPane::NodeHidden(IViTreeNode* node) {
+    Intf<BaseViews::IEMTreeNode> em = Rtl::Supports<BaseViews::IEMTreeNode>(Intf<IViTreeNode>(node));
+    if (!em) return false;
+    if (em->GetHidden()) return true;
+    // Entries hidden in the folder system (the instrument folder and logs after the login) stay out of sight.
+    Intf<BaseStore::IFolderEntry> entry = em->GetFolderEntry();
+    if (!entry) return false;
+    try {
+        return entry->GetAttributes().Contains(BaseStore::eaHidden);
+    } catch (const Rtl::Exception&) {
+        return false; // an entry without attributes hides nothing
+    }
+}
 
 TNavigatorPane::TNavigatorPane(Rtl::TComponent* owner) : BaseViews::TViPane(owner) {
     SetName("NavigatorPane");
@@ -125,6 +136,7 @@ void TNavigatorPane::NodesAdded(IViTreeNode* parent, const std::vector<Intf<IViT
     // The whole batch goes in at once: one insertion for the view, however many nodes.
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<int>(nodes.size()));
+    FItems.reserve(FItems.size() + nodes.size());
     for (const auto& node : nodes) {
         if (!node || IsHidden(node.get()) || FItems.count(node.get())) continue;
         items.append(MakeItem(node.get()));
@@ -176,10 +188,12 @@ void TNavigatorPane::ItemExpanded(QTreeWidgetItem* item) {
         // Loading announces the children (one batch), which the article handler shows; those already there, or
         // loaded before without the pane hearing of it, are shown here.
         if (!node->GetChildrenLoaded()) node->LoadChildren();
-        std::vector<Intf<IViTreeNode>> children;
-        children.reserve(static_cast<std::size_t>(node->GetChildCount()));
-        for (std::int32_t i = 0; i < node->GetChildCount(); ++i) children.push_back(node->GetChildren(i));
-        NodesAdded(node, children);
+        if (item->childCount() < node->GetChildCount()) {
+            std::vector<Intf<IViTreeNode>> children;
+            children.reserve(static_cast<std::size_t>(node->GetChildCount()));
+            for (std::int32_t i = 0; i < node->GetChildCount(); ++i) children.push_back(node->GetChildren(i));
+            NodesAdded(node, children);
+        }
         if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     } catch (...) {
         FFilling = false;

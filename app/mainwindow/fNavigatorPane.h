@@ -56,6 +56,8 @@ public:
     std::function<void(BaseViews::IViTreeNode*)> OnActivate;
     std::function<void(BaseViews::IViTreeNode*)> OnSelect;
     TNavigatorTreeControl* TreeControl() const { return FTree; }
+    // Whether the node stays out of the tree: hidden itself or by its folder entry's attribute.
+    static bool NodeHidden(BaseViews::IViTreeNode* node);
 
 private:
     friend class TNavigatorTreeControl;

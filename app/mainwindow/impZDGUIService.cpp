@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/fMainDialogs.h"
 #include "app/mainwindow/fMainWindow.h"
+#include "app/mainwindow/fNavigatorPane.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "platform/rtl/Owned.h"
@@ -180,8 +181,7 @@ std::vector<std::string> TZDGUIService::RunUnattendedSession() {
     if (Intf<BaseViews::IViTreeNode> root = FApp->GetRoot())
         for (std::int32_t i = 0; i < root->GetChildCount(); ++i) {
             Intf<BaseViews::IViTreeNode> child = root->GetChildren(i);
-            Intf<IEMTreeNode> em = Rtl::Supports<IEMTreeNode>(child);
-            if (!child || (em && em->GetHidden())) continue;
+            if (!child || TNavigatorPane::NodeHidden(child.get())) continue;
             names.push_back(child->GetName());
         }
     for (const std::string& name : names) LogLine("Navigator folder: " + name);

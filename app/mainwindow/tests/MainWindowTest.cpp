@@ -226,6 +226,8 @@ TEST_F(MainWindowStore, TheLoginShowsTheFoldersAndTheTreeFollowsTheNavigator) {
     const std::vector<std::string> top = Window->Navigator()->TopNames();
     ASSERT_FALSE(top.empty());
     EXPECT_NE(std::find(top.begin(), top.end(), "Data"), top.end());
+    // The instrument folder is hidden at the login.
+    EXPECT_EQ(std::find(top.begin(), top.end(), "Instruments"), top.end());
     Window->UpdateCommands();
     EXPECT_TRUE(Window->ToolButton("Run Kit...")->Enabled());
     // Opening a folder loads it; an object stored afterwards appears by the navigator's article.
