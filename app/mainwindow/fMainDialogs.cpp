@@ -1,5 +1,7 @@
 #include "app/mainwindow/fMainDialogs.h"
 
+#include "app/mainwindow/fNavigatorPane.h"
+
 #include "foundation/base/objects/QblForms.h"
 #include "persistence/intZDDatabase.h"
 #include "platform/rtl/Owned.h"
@@ -21,6 +23,8 @@ namespace QF = BaseRuntime::QblForms;
 
 namespace {
 TModalForm* GActive = nullptr;
+// The dialogs of the package in their loops, innermost last (messages keep their own chain).
+std::vector<UiKit::TForm*> GDialogs;
 
 // The names of a path, "/" or "\" between them.
 std::vector<std::string> PathNames(const std::string& path) {
@@ -138,14 +142,9 @@ bool TfrmMessage::Press(const std::string& caption) {
 
 // ---- TfrmSelectNode
 
-TfrmSelectNode::TfrmSelectNode(Rtl::TComponent* owner) : TModalForm(owner) {
+TfrmSelectNode::TfrmSelectNode(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
     SetName("frmSelectNode");
     SetClientSize(360, 420);
-    AddButton("Cancel", QF::mrCancel);
-    FOk = AddButton("OK", QF::mrOk);
-    FOk->OnClick = [this](Rtl::TObject*) {
-        if (CanChoose()) CloseModal(QF::mrOk);
-    };
     FTree = Rtl::New<BaseViews::TZDTreeView>(this);
     FTree->SetParent(this);
     FTree->SetAlign(UiKit::alClient);
@@ -196,7 +195,7 @@ void TfrmSelectNode::Fill(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node
     node->LoadChildren();
     for (std::int32_t i = 0; i < node->GetChildCount(); ++i) {
         Intf<BaseViews::IEMTreeNode> child = Rtl::Supports<BaseViews::IEMTreeNode>(node->GetChildren(i));
-        if (!child || child->GetHidden()) continue;
+        if (!child || TNavigatorPane::NodeHidden(child.get())) continue;
         if (!child->GetIsFolder() && (FForSave || !Fits(child.get()))) continue;
         FHeld.push_back(child);
         UiKit::TTreeNode* item =
@@ -239,21 +238,29 @@ void TfrmSelectNode::SetObjectName(const std::string& value) {
 }
 
 bool TfrmSelectNode::CanChoose() {
-    Intf<BaseViews::IEMTreeNode> node = Selected();
-    if (!node) return false;
-    if (FForSave) return node->GetIsFolder() && !ObjectName().empty();
-    return Fits(node.get());
+    std::string reason;
+    return CanClickOK(reason);
 }
 
-void TfrmSelectNode::UpdateOk() { FOk->SetEnabled(CanChoose()); }
+bool TfrmSelectNode::CanClickOK(std::string& reason) {
+    reason.clear();
+    Intf<BaseViews::IEMTreeNode> node = Selected();
+    if (FForSave) {
+        if (!node || !node->GetIsFolder()) reason = "Choose the folder to save in.";
+        else if (ObjectName().empty()) reason = "Type a name.";
+    } else if (!node || !Fits(node.get())) {
+        reason = "Choose one of the items that can be opened here.";
+    }
+    return reason.empty();
+}
+
+void TfrmSelectNode::UpdateOk() { UpdateOKState(); }
 
 // ---- TfrmQueryResults
 
-TfrmQueryResults::TfrmQueryResults(Rtl::TComponent* owner) : TModalForm(owner) {
+TfrmQueryResults::TfrmQueryResults(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
     SetName("frmQueryResults");
     SetClientSize(480, 320);
-    AddButton("Cancel", QF::mrCancel);
-    AddButton("OK", QF::mrOk);
     FLabel = Rtl::New<UiKit::TLabel>(this);
     FLabel->SetParent(this);
     FLabel->SetHeight(24);
@@ -281,6 +288,11 @@ void TfrmQueryResults::Setup(BaseStore::IQueryResults* results, const std::strin
     if (!lines.empty()) FList->SetItemIndex(0);
 }
 
+bool TfrmQueryResults::CanClickOK(std::string& reason) {
+    reason = Chosen() ? std::string() : std::string("Choose one of the results.");
+    return reason.empty();
+}
+
 Intf<BaseStore::IPersistentProxy> TfrmQueryResults::Chosen() {
     const int index = FList->ItemIndex();
     if (!FResults || index < 0 || index >= FResults->GetCount()) return nullptr;
@@ -289,12 +301,10 @@ Intf<BaseStore::IPersistentProxy> TfrmQueryResults::Chosen() {
 
 // ---- TfrmLogin
 
-TfrmLogin::TfrmLogin(Rtl::TComponent* owner) : TModalForm(owner) {
+TfrmLogin::TfrmLogin(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
     SetName("frmLogin");
     SetCaption("Log On");
-    SetClientSize(320, 170);
-    AddButton("Cancel", QF::mrCancel);
-    FOk = AddButton("OK", QF::mrOk);
+    SetClientSize(320, 220);
     const char* captions[] = {"User name:", "Password:", "Log on to:"};
     UiKit::TEdit** edits[] = {&FUser, &FPassword, &FServer};
     for (int i = 0; i < 3; ++i) {
@@ -317,6 +327,11 @@ void TfrmLogin::Setup(const std::string& userName, const std::string& server) {
     FPassword->SetText("");
 }
 
+bool TfrmLogin::CanClickOK(std::string& reason) {
+    reason = UserName().empty() ? std::string("Type the user name.") : std::string();
+    return reason.empty();
+}
+
 std::string TfrmLogin::UserName() { return Rtl::Trim(FUser->Text()); }
 std::string TfrmLogin::Password() { return FPassword->Text(); }
 std::string TfrmLogin::Server() { return Rtl::Trim(FServer->Text()); }
@@ -334,7 +349,7 @@ void TLoginDialogHandler::HandleCallbacks(const BaseRuntime::TQALoginCallbacks& 
     }
     Rtl::TOwned<TfrmLogin> dialog(Rtl::New<TfrmLogin>(FOwner));
     dialog->Setup(name ? name->GetName() : std::string(), server ? server->GetServer() : std::string());
-    if (dialog->ShowModal() != QF::mrOk) {
+    if (fMainDialogs::Execute(dialog.get()) != mrOk) {
         if (confirm) confirm->SetConfirmation(0);
         return;
     }
@@ -350,6 +365,33 @@ void TLoginDialogHandler::HandleCallbacks(const BaseRuntime::TQALoginCallbacks& 
 }
 
 namespace fMainDialogs {
+int Execute(TBaseModalDlg* dialog) {
+    GDialogs.push_back(dialog);
+    try {
+        const int result = dialog->ShowModal();
+        GDialogs.pop_back();
+        return result;
+    } catch (...) {
+        GDialogs.pop_back();
+        throw;
+    }
+}
+
+UiKit::TForm* ActiveDialog() {
+    // The later of the two chains is the inner one: a message opened from a dialog, or the reverse.
+    UiKit::TForm* dialog = GDialogs.empty() ? nullptr : GDialogs.back();
+    TModalForm* message = TModalForm::Active();
+    if (message && message->InModalLoop() && (!dialog || message->Owner() == dialog || !dialog->Widget()->isVisible()))
+        return message;
+    if (auto* modal = dynamic_cast<TBaseModalDlg*>(dialog); modal && modal->IsModal()) return dialog;
+    return message && message->InModalLoop() ? message : nullptr;
+}
+
+void CancelDialog(UiKit::TForm* dialog) {
+    if (auto* modal = dynamic_cast<TBaseModalDlg*>(dialog)) modal->ClickCancel();
+    else if (auto* form = dynamic_cast<TModalForm*>(dialog)) form->CloseModal(QF::mrCancel);
+}
+
 std::string CaptionOfType(std::int32_t dlgType) {
     switch (static_cast<QF::TMsgDlgType>(dlgType)) {
     case QF::TMsgDlgType::Warning: return "Warning";

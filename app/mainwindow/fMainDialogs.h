@@ -1,11 +1,13 @@
 #pragma once
 // The main window's dialogs behind the application object's hooks: messages and questions, the choice of a
-// navigator node (to open, or a folder and a name to save under), the choice among query results, and the error
-// display. Each runs its own modal loop; code that drives a dialog (tests, automation) finds the open one through
-// TModalForm::Active() and ends it with CloseModal.
+// navigator node (to open, or a folder and a name to save under), the choice among query results, the login. The
+// choices are modal dialogs of the package (OK while the choice is complete, the reason shown otherwise); messages
+// have buttons of their own. Each runs a real modal loop; code that drives a dialog (tests, automation) finds the
+// one in its loop through fMainDialogs::ActiveDialog().
 
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "app/basepanes/fBaseModalDlg.h"
 #include "foundation/framework/security/intQAAS.h"
 #include "ui/shell/intZDApplication.h"
 #include "ui/shell/uZDTreeView.h"
@@ -61,8 +63,8 @@ private:
 
 // The navigator's folders (and, when classes are given, the objects of those classes) in a tree; for a save, a
 // name as well. OK is enabled while a node that fits is chosen (and, for a save, a name is typed).
-class TfrmSelectNode : public TModalForm {
-    TN_CLASS(TfrmSelectNode, TModalForm)
+class TfrmSelectNode : public TBaseModalDlg {
+    TN_CLASS(TfrmSelectNode, TBaseModalDlg)
 public:
     explicit TfrmSelectNode(Rtl::TComponent* owner = nullptr);
     ~TfrmSelectNode() override;
@@ -73,10 +75,11 @@ public:
     bool SelectPath(const std::string& path);
     Rtl::Intf<BaseViews::IEMTreeNode> Selected();
     bool CanChoose();
+    bool CanClickOK(std::string& reason) override;
     std::string ObjectName();
     void SetObjectName(const std::string& value);
     BaseViews::TZDTreeView* Tree() const { return FTree; }
-    UiKit::TButton* OkButton() const { return FOk; }
+    UiKit::TButton* OkButton() const { return btnOK; }
 
 private:
     void Fill(UiKit::TTreeNode* parent, BaseViews::IViTreeNode* node, int depth);
@@ -84,15 +87,14 @@ private:
     void UpdateOk();
     BaseViews::TZDTreeView* FTree = nullptr;
     UiKit::TEdit* FName = nullptr;
-    UiKit::TButton* FOk = nullptr;
     std::vector<std::string> FClasses;
     bool FForSave = false;
     std::vector<Rtl::Intf<BaseViews::IEMTreeNode>> FHeld; // the nodes behind the view's items
 };
 
 // The results of a query (name, path and summary per line); OK takes the chosen one.
-class TfrmQueryResults : public TModalForm {
-    TN_CLASS(TfrmQueryResults, TModalForm)
+class TfrmQueryResults : public TBaseModalDlg {
+    TN_CLASS(TfrmQueryResults, TBaseModalDlg)
 public:
     explicit TfrmQueryResults(Rtl::TComponent* owner = nullptr);
     void Setup(BaseStore::IQueryResults* results, const std::string& title, const std::string& description);
@@ -100,6 +102,7 @@ public:
     std::string Description() const { return FDescription; }
     // The proxy of the chosen line, or none.
     Rtl::Intf<BaseStore::IPersistentProxy> Chosen();
+    bool CanClickOK(std::string& reason) override;
 
 private:
     UiKit::TListBox* FList = nullptr;
@@ -109,8 +112,8 @@ private:
 };
 
 // The login: user name, password (never shown) and the server to log on to.
-class TfrmLogin : public TModalForm {
-    TN_CLASS(TfrmLogin, TModalForm)
+class TfrmLogin : public TBaseModalDlg {
+    TN_CLASS(TfrmLogin, TBaseModalDlg)
 public:
     explicit TfrmLogin(Rtl::TComponent* owner = nullptr);
     void Setup(const std::string& userName, const std::string& server);
@@ -120,13 +123,12 @@ public:
     UiKit::TEdit* UserEdit() const { return FUser; }
     UiKit::TEdit* PasswordEdit() const { return FPassword; }
     UiKit::TEdit* ServerEdit() const { return FServer; }
-    UiKit::TButton* OkButton() const { return FOk; }
+    bool CanClickOK(std::string& reason) override;
 
 private:
     UiKit::TEdit* FUser = nullptr;
     UiKit::TEdit* FPassword = nullptr;
     UiKit::TEdit* FServer = nullptr;
-    UiKit::TButton* FOk = nullptr;
 };
 
 // The login handler of the window: the authenticator's callbacks answered through the login dialog; cancelled,
@@ -145,6 +147,12 @@ private:
 namespace fMainDialogs {
 // The caption of a message dialog of that kind (QblForms' TMsgDlgType as a number).
 std::string CaptionOfType(std::int32_t dlgType);
+// Runs a dialog of the package modally, known as the active dialog meanwhile; its modal result.
+int Execute(TBaseModalDlg* dialog);
+// The innermost dialog that runs its modal loop now (a message or a dialog run by Execute), or null.
+UiKit::TForm* ActiveDialog();
+// Ends the active dialog as its Cancel button does.
+void CancelDialog(UiKit::TForm* dialog);
 } // namespace fMainDialogs
 
 } // namespace BasePanes

@@ -604,7 +604,7 @@ Intf<IEMTreeNode> TfrmMainWindow::SelectNodeDlg(const std::vector<std::string>& 
                                                 const std::string& initialPath) {
     Rtl::TOwned<TfrmSelectNode> dialog(Rtl::New<TfrmSelectNode>(this));
     dialog->Setup(FApp.get(), classes, title, initialPath, false, "");
-    if (dialog->ShowModal() != QF::mrOk) return nullptr;
+    if (fMainDialogs::Execute(dialog.get()) != mrOk) return nullptr;
     return dialog->Selected();
 }
 
@@ -616,7 +616,7 @@ Intf<IEMTreeNode> TfrmMainWindow::SelectNodeForSaveDlg(std::string& objectName, 
         if (Intf<IEMTreeNode> folder = FApp->FindDefaultFolderNode(cls->GetName())) start = folder->GetPath();
     dialog->Setup(FApp.get(), {"Folder"}, title, "", true, objectName);
     if (!start.empty()) dialog->SelectPath(start);
-    if (dialog->ShowModal() != QF::mrOk) return nullptr;
+    if (fMainDialogs::Execute(dialog.get()) != mrOk) return nullptr;
     objectName = dialog->ObjectName();
     return dialog->Selected();
 }
@@ -626,7 +626,7 @@ Intf<BaseStore::IEMPersistent> TfrmMainWindow::SelectQueryResultDlg(BaseStore::I
                                                                     const std::string& description) {
     Rtl::TOwned<TfrmQueryResults> dialog(Rtl::New<TfrmQueryResults>(this));
     dialog->Setup(results, title, description);
-    if (dialog->ShowModal() != QF::mrOk) return nullptr;
+    if (fMainDialogs::Execute(dialog.get()) != mrOk) return nullptr;
     Intf<BaseStore::IPersistentProxy> proxy = dialog->Chosen();
     if (!proxy || !FApp) return nullptr;
     Intf<BaseStore::IPersistenceMgr> mgr = FApp->GetPersistenceMgr();

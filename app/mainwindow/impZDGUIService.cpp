@@ -43,7 +43,7 @@ public:
         Rtl::TOwned<TfrmSelectNode> dialog(Rtl::New<TfrmSelectNode>(nullptr));
         dialog->Setup(FService->Application(), {}, FTitle.empty() ? std::string(FForSave ? "Save" : "Open") : FTitle,
                       FStart ? FStart->GetPath() : std::string(), FForSave, FName);
-        if (dialog->ShowModal() != QF::mrOk) return false;
+        if (fMainDialogs::Execute(dialog.get()) != mrOk) return false;
         FSelected = dialog->Selected();
         if (FForSave) FName = dialog->ObjectName();
         else if (FSelected) FName = FSelected->GetName();

@@ -122,12 +122,12 @@ const Rtl::TClassAliasRegistrar RegisterTools(TMwToolService::StaticClass(), "Mw
 // ---- Helpers
 
 // Runs the answer once the innermost modal dialog runs its loop (a queued call inside that loop).
-void WhenModal(std::function<void(TModalForm*)> answer) {
+void WhenModal(std::function<void(UiKit::TForm*)> answer) {
     auto attempts = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [answer, attempts, weak = std::weak_ptr<std::function<void()>>(poll)] {
-        TModalForm* form = TModalForm::Active();
-        if (form && form->InModalLoop()) {
+        UiKit::TForm* form = fMainDialogs::ActiveDialog();
+        if (form) {
             answer(form);
             return;
         }
@@ -273,14 +273,17 @@ TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
         Intf<BaseRuntime::IQAConfirmationCallback> confirm = qaas->CreateConfirmationCallback();
         confirm->SetConfirmation(-1);
         std::string shownName;
-        WhenModal([&](TModalForm* form) {
+        WhenModal([&](UiKit::TForm* form) {
             auto* dlg = dynamic_cast<TfrmLogin*>(form);
             ASSERT_NE(dlg, nullptr);
             shownName = dlg->UserName();
             dlg->UserEdit()->SetText("admin");
             dlg->PasswordEdit()->SetText("Admin#2026");
             Shot(dlg, "login.png");
-            dlg->CloseModal(c.confirm ? QF::mrOk : QF::mrCancel);
+            if (c.confirm)
+                EXPECT_TRUE(dlg->ClickOK());
+            else
+                dlg->ClickCancel();
         });
         Intf<BaseRuntime::IQALoginHandler> handler(Rtl::New<TLoginDialogHandler>(Window));
         handler->HandleCallbacks({Intf<BaseRuntime::IQALoginCallback>(name.get()),
@@ -358,7 +361,7 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
     };
     for (const TCase& c : {TCase{"Yes", true}, TCase{"No", false}}) {
         std::vector<std::string> buttons;
-        WhenModal([&](TModalForm* form) {
+        WhenModal([&](UiKit::TForm* form) {
             auto* message = dynamic_cast<TfrmMessage*>(form);
             ASSERT_NE(message, nullptr);
             buttons = message->ButtonCaptions();
@@ -370,7 +373,7 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
     }
     // The formatted message of a paused macro.
     std::string text;
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         text = dynamic_cast<TfrmMessage*>(form)->Text();
         Shot(form, "message.png");
         dynamic_cast<TfrmMessage*>(form)->Press("OK");
@@ -379,15 +382,15 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
                         {"Cont. Macro"});
     EXPECT_EQ(text, "Macro execution paused. Press the \"Cont. Macro\" button on the global toolbar to continue execution!");
     // A message dialog with OK and Cancel answers the button's result.
-    WhenModal([](TModalForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Cancel"); });
+    WhenModal([](UiKit::TForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Cancel"); });
     EXPECT_EQ(App->MessageDlg("Overwrite?", static_cast<std::int32_t>(QF::TMsgDlgType::Warning),
                               static_cast<std::int32_t>(QF::mbOK | QF::mbCancel), true),
               QF::mrCancel);
     // Without a kit runner the command says so.
     std::string kitText;
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         kitText = dynamic_cast<TfrmMessage*>(form)->Text();
-        form->CloseModal(QF::mrOk);
+        dynamic_cast<TfrmMessage*>(form)->Press("OK");
     });
     Window->ToolButton("Run Kit...")->Click();
     EXPECT_EQ(kitText, "The experiment-kit runner is not installed.");
@@ -398,7 +401,7 @@ TEST_F(MainWindowStore, TheNodeAndSaveLocationDialogsChooseFromTheNavigator) {
     StoredDoc("Doc 2");
     // A folder chosen: OK needs a folder.
     std::vector<std::string> steps;
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         auto* dlg = dynamic_cast<TfrmSelectNode*>(form);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->Caption(), "Choose a folder");
@@ -413,7 +416,7 @@ TEST_F(MainWindowStore, TheNodeAndSaveLocationDialogsChooseFromTheNavigator) {
     EXPECT_EQ(folder->GetName(), "Work");
     EXPECT_EQ(steps, (std::vector<std::string>{"no", "ok"}));
     // An object of a class chosen.
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         auto* dlg = dynamic_cast<TfrmSelectNode*>(form);
         EXPECT_TRUE(dlg->SelectPath("Data/Work/Doc 2"));
         dlg->OkButton()->Click();
@@ -422,14 +425,15 @@ TEST_F(MainWindowStore, TheNodeAndSaveLocationDialogsChooseFromTheNavigator) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->GetName(), "Doc 2");
     // Cancelled: none.
-    WhenModal([](TModalForm* form) { form->CloseModal(QF::mrCancel); });
+    WhenModal([](UiKit::TForm* form) { fMainDialogs::CancelDialog(form); });
     EXPECT_FALSE(App->SelectNode({"MwTestDoc"}, "Open", ""));
     // Save: a folder and a name; no name, no OK.
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         auto* dlg = dynamic_cast<TfrmSelectNode*>(form);
         EXPECT_TRUE(dlg->SelectPath("Data/Work"));
         dlg->SetObjectName("  ");
         EXPECT_FALSE(dlg->OkButton()->Enabled());
+        EXPECT_EQ(dlg->ReasonText(), "Type a name.");
         dlg->SetObjectName("Saved Doc");
         EXPECT_TRUE(dlg->OkButton()->Enabled());
         dlg->OkButton()->Click();
@@ -453,14 +457,14 @@ TEST_F(MainWindowStore, AQueryResultIsChosenAndLoaded) {
     }
     std::vector<std::string> lines;
     std::string description;
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         auto* dlg = dynamic_cast<TfrmQueryResults*>(form);
         ASSERT_NE(dlg, nullptr);
         lines = dlg->List()->Items();
         description = dlg->Description();
         dlg->List()->SetItemIndex(1);
         Shot(dlg, "query-results.png");
-        dlg->CloseModal(QF::mrOk);
+        EXPECT_TRUE(dlg->ClickOK());
     });
     Intf<IEMPersistent> chosen = App->SelectFromQueryPath(results.get(), "Results", "Objects found");
     ASSERT_TRUE(chosen);
@@ -469,7 +473,7 @@ TEST_F(MainWindowStore, AQueryResultIsChosenAndLoaded) {
     EXPECT_EQ(lines[0].rfind("Found 1", 0), 0u);
     EXPECT_EQ(description, "Objects found");
     // Cancelled: none is loaded.
-    WhenModal([](TModalForm* form) { form->CloseModal(QF::mrCancel); });
+    WhenModal([](UiKit::TForm* form) { fMainDialogs::CancelDialog(form); });
     EXPECT_FALSE(App->SelectFromQueryDates(results.get()));
 }
 
@@ -628,7 +632,7 @@ TEST_F(MainWindowStore, ABackupIsOfferedAndRecoveredOrDeleted) {
     // Declined: the backup goes.
     writeBackup();
     std::string question;
-    WhenModal([&](TModalForm* form) {
+    WhenModal([&](UiKit::TForm* form) {
         question = dynamic_cast<TfrmMessage*>(form)->Text();
         dynamic_cast<TfrmMessage*>(form)->Press("No");
     });
@@ -638,7 +642,7 @@ TEST_F(MainWindowStore, ABackupIsOfferedAndRecoveredOrDeleted) {
     EXPECT_FALSE(std::filesystem::exists(BackupFolder + "/AutoBackup.kxo"));
     // Accepted: the experiment is rebuilt and opened in its pane.
     writeBackup();
-    WhenModal([](TModalForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Yes"); });
+    WhenModal([](UiKit::TForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Yes"); });
     EXPECT_TRUE(Window->OfferBackupRecovery());
     EXPECT_EQ(App->GetRecoverBackupState(), BaseAppViews::rbRecovered);
     auto* pane = dynamic_cast<TMwTestPane*>(Window->ActivePane());
