@@ -387,6 +387,12 @@ UiKit::TForm* ActiveDialog() {
     return message && message->InModalLoop() ? message : nullptr;
 }
 
+void CancelAllDialogs() {
+    for (auto it = GDialogs.rbegin(); it != GDialogs.rend(); ++it) CancelDialog(*it);
+    for (TModalForm* form = GActive; form; form = form->Outer())
+        if (form->InModalLoop()) form->CloseModal(QF::mrCancel);
+}
+
 void CancelDialog(UiKit::TForm* dialog) {
     if (auto* modal = dynamic_cast<TBaseModalDlg*>(dialog)) modal->ClickCancel();
     else if (auto* form = dynamic_cast<TModalForm*>(dialog)) form->CloseModal(QF::mrCancel);

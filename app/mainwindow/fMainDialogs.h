@@ -29,8 +29,9 @@ public:
     void CloseModal(int result);
     int ModalResult = 0;
     bool InModalLoop() const { return FInLoop; }
-    // The innermost modal form that runs its loop now, or null.
+    // The innermost modal form that runs its loop now, or null; the one it was opened from.
     static TModalForm* Active();
+    TModalForm* Outer() const { return FOuter; }
 
 protected:
     // Adds a button to the bottom strip that closes the form with the result.
@@ -153,6 +154,8 @@ int Execute(TBaseModalDlg* dialog);
 UiKit::TForm* ActiveDialog();
 // Ends the active dialog as its Cancel button does.
 void CancelDialog(UiKit::TForm* dialog);
+// Ends every dialog that runs its loop (the program ends): each loop returns cancelled once it runs again.
+void CancelAllDialogs();
 } // namespace fMainDialogs
 
 } // namespace BasePanes

@@ -159,7 +159,10 @@ void TfrmMainWindow::SetApplication(BaseAppViews::TEMApplication* application) {
     }
     FApp = application;
     FPublisher = application ? application->GetViPublisher() : nullptr;
-    if (!FApp) return;
+    if (!FApp) {
+        FLoginContext = nullptr;
+        return;
+    }
     FApp->SetGUIServices(this);
     InstallHooks(true);
     Subscribe(true);
@@ -456,22 +459,27 @@ bool TfrmMainWindow::LoggedIn() {
 }
 
 bool TfrmMainWindow::LogIn() {
-    if (!FApp || LoggedIn()) return LoggedIn();
+    if (FQuiet || !FApp || LoggedIn()) return !FQuiet && LoggedIn();
     Intf<BaseStore::IPersistenceMgr> mgr = FApp->GetPersistenceMgr();
     if (!mgr || !BaseRuntime::NelkoInstalled()) {
         ShowMessageDlg("No persistence service is loaded: there is nothing to log on to.");
         return false;
     }
+    // The context is held here as well: the program may end (and the window let go of it) while the login
+    // dialog is open.
+    Intf<BaseRuntime::IQALoginContext> context;
     try {
-        FLoginContext = BaseRuntime::Nelko()->GetQAAS()->CreateLoginContext(mgr->GetLoginContextName());
+        context = BaseRuntime::Nelko()->GetQAAS()->CreateLoginContext(mgr->GetLoginContextName());
+        FLoginContext = context;
         Intf<BaseRuntime::IQALoginHandler> handler(Rtl::New<TLoginDialogHandler>(this));
-        FLoginContext->SetLoginHandler(handler.get());
-        FLoginContext->Login();
-        FLoginContext->SetLoginHandler(nullptr);
+        context->SetLoginHandler(handler.get());
+        context->Login();
+        context->SetLoginHandler(nullptr);
     } catch (const std::exception& e) {
-        if (FLoginContext) FLoginContext->SetLoginHandler(nullptr);
-        ShowError(e);
+        if (context) context->SetLoginHandler(nullptr);
+        if (!FQuiet) ShowError(e);
     }
+    if (FQuiet) return false;
     UpdateCommands();
     return LoggedIn();
 }
@@ -580,6 +588,11 @@ void TfrmMainWindow::DoClose() {
 
 // ---- The hooks' dialogs
 
+void TfrmMainWindow::Quiesce() {
+    FQuiet = true;
+    fMainDialogs::CancelAllDialogs();
+}
+
 void TfrmMainWindow::ShowMessageDlg(const std::string& message) {
     ShowMessageDlgOf(message, static_cast<std::int32_t>(QF::TMsgDlgType::Information), QF::mbOK);
 }
@@ -590,6 +603,7 @@ bool TfrmMainWindow::AskYesNo(const std::string& question) {
 }
 
 std::int32_t TfrmMainWindow::ShowMessageDlgOf(const std::string& message, std::int32_t dlgType, std::int32_t buttons) {
+    if (FQuiet) return QF::mrCancel;
     Rtl::TOwned<TfrmMessage> dialog(Rtl::New<TfrmMessage>(this));
     dialog->Setup(fMainDialogs::CaptionOfType(dlgType), message, static_cast<unsigned>(buttons));
     return dialog->ShowModal();
@@ -602,6 +616,7 @@ void TfrmMainWindow::DisplayErrorItem(BaseRuntime::INelkoLogItem* item) {
 
 Intf<IEMTreeNode> TfrmMainWindow::SelectNodeDlg(const std::vector<std::string>& classes, const std::string& title,
                                                 const std::string& initialPath) {
+    if (FQuiet) return nullptr;
     Rtl::TOwned<TfrmSelectNode> dialog(Rtl::New<TfrmSelectNode>(this));
     dialog->Setup(FApp.get(), classes, title, initialPath, false, "");
     if (fMainDialogs::Execute(dialog.get()) != mrOk) return nullptr;
@@ -610,6 +625,7 @@ Intf<IEMTreeNode> TfrmMainWindow::SelectNodeDlg(const std::vector<std::string>& 
 
 Intf<IEMTreeNode> TfrmMainWindow::SelectNodeForSaveDlg(std::string& objectName, BaseRuntime::IObjectClass* cls,
                                                        const std::string& title) {
+    if (FQuiet) return nullptr;
     Rtl::TOwned<TfrmSelectNode> dialog(Rtl::New<TfrmSelectNode>(this));
     std::string start;
     if (cls && FApp)
@@ -624,6 +640,7 @@ Intf<IEMTreeNode> TfrmMainWindow::SelectNodeForSaveDlg(std::string& objectName, 
 Intf<BaseStore::IEMPersistent> TfrmMainWindow::SelectQueryResultDlg(BaseStore::IQueryResults* results,
                                                                     const std::string& title,
                                                                     const std::string& description) {
+    if (FQuiet) return nullptr;
     Rtl::TOwned<TfrmQueryResults> dialog(Rtl::New<TfrmQueryResults>(this));
     dialog->Setup(results, title, description);
     if (fMainDialogs::Execute(dialog.get()) != mrOk) return nullptr;

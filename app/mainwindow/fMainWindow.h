@@ -80,6 +80,9 @@ public:
     Rtl::Intf<BaseViews::IEMTreeNode> SelectedNode();
     // Updates the tool bar's buttons (the idle-time update).
     void UpdateCommands();
+    // The program ends: open dialogs are cancelled and no new one opens (their callers get the cancelled answer).
+    void Quiesce();
+    bool Quiet() const { return FQuiet; }
     // Closing the window ends the program (the program's own window; a test's window only hides).
     bool EndsProgram = false;
 
@@ -145,6 +148,7 @@ private:
     std::vector<Rtl::Intf<BaseViews::IZDNavTool>> FMenuTools;
     Rtl::Intf<BaseRuntime::IQALoginContext> FLoginContext;
     bool FSubscribed = false;
+    bool FQuiet = false;
     // Calls queued on the main loop hold it weakly: they do nothing once the window is gone.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FProblemReportRegistered = false;

@@ -137,8 +137,15 @@ void TZDGUIService::DoAllServicesLoaded() {
 void TZDGUIService::DoUnloading() {
     if (FWindow) {
         FWindow->EndsProgram = false;
+        // A dialog still in its loop (the program told to end meanwhile) is cancelled; the window whose code
+        // runs below that loop stays until the program is gone.
+        const bool inDialog = fMainDialogs::ActiveDialog() != nullptr;
+        FWindow->Quiesce();
         FWindow->SetApplication(nullptr);
-        FWindow->Free();
+        if (inDialog)
+            FWindow->Hide();
+        else
+            FWindow->Free();
         FWindow = nullptr;
     }
     if (BaseViews::intZDCoreUI::GUIResources().get() == static_cast<BaseViews::IEMGUIResources*>(this))

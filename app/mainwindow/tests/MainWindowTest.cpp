@@ -394,6 +394,13 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
     });
     Window->ToolButton("Run Kit...")->Click();
     EXPECT_EQ(kitText, "The experiment-kit runner is not installed.");
+    // The program ends while a question is open: it is cancelled, and no further dialog opens.
+    WhenModal([&](UiKit::TForm*) { Window->Quiesce(); });
+    EXPECT_FALSE(App->YesNo("Still there?", true));
+    EXPECT_TRUE(Window->Quiet());
+    EXPECT_FALSE(fMainDialogs::ActiveDialog());
+    EXPECT_FALSE(App->YesNo("And now?", true)); // answered at once
+    EXPECT_FALSE(Window->LogIn());
 }
 
 TEST_F(MainWindowStore, TheNodeAndSaveLocationDialogsChooseFromTheNavigator) {
