@@ -111,6 +111,17 @@ void TZDGUIService::DoAllServicesLoaded() {
         FWindow->EndsProgram = true;
         FWindow->SetApplication(FApp.get());
         FWindow->Show();
+        // The end of the program while a dialog runs its loop waits until that loop has returned: the dialogs
+        // are cancelled and the end is asked for again from the main loop.
+        if (Rtl::Application())
+            FTerminateProc = Rtl::Application()->AddTerminateProc([this, alive = std::weak_ptr<int>(FAlive)] {
+                if (!alive.lock() || !FWindow || !fMainDialogs::ActiveDialog()) return true;
+                FWindow->Quiesce();
+                Core::post([] {
+                    if (Rtl::Application()) Rtl::Application()->Terminate();
+                });
+                return false;
+            });
         // The person logs in first.
         Core::post([this, alive = std::weak_ptr<int>(FAlive)] {
             if (alive.lock() && FWindow && LogInAtStart) FWindow->LogIn();
@@ -135,6 +146,8 @@ void TZDGUIService::DoAllServicesLoaded() {
 }
 
 void TZDGUIService::DoUnloading() {
+    if (FTerminateProc && Rtl::Application()) Rtl::Application()->RemoveTerminateProc(FTerminateProc);
+    FTerminateProc = 0;
     if (FWindow) {
         FWindow->EndsProgram = false;
         // A dialog still in its loop (the program told to end meanwhile) is cancelled; the window whose code

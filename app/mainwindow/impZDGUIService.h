@@ -67,6 +67,7 @@ private:
     bool FOwnApp = false;
     TfrmMainWindow* FWindow = nullptr;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    int FTerminateProc = 0;
 };
 
 } // namespace BasePanes
