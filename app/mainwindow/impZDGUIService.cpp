@@ -232,17 +232,28 @@ bool TZDGUIService::ExportObject(BaseStore::IEMPersistent* object) {
     Rtl::TOwned<Rtl::TStringList> list(Rtl::New<Rtl::TStringList>());
     std::int32_t defaultIndex = -1;
     FApp->GetFileExporters(object, list.get(), defaultIndex);
-    std::vector<std::string> exporters;
-    for (int i = 0; i < list->Count(); ++i) exporters.push_back(list->Strings(i));
+    // The registry lists its exporters as "description=extension".
+    std::vector<std::string> exporters, extensions;
+    for (int i = 0; i < list->Count(); ++i) {
+        const std::string line = list->Strings(i);
+        const std::size_t eq = line.find('=');
+        exporters.push_back(line.substr(0, eq));
+        extensions.push_back(eq == std::string::npos ? std::string() : line.substr(eq + 1));
+    }
     std::string fileName = object->GetName();
-    int chosen = defaultIndex >= 0 ? defaultIndex : 0;
+    int chosen = defaultIndex >= 0 && defaultIndex < static_cast<int>(exporters.size()) ? defaultIndex : 0;
     if (ChooseExportFile) {
         if (!ChooseExportFile(exporters, fileName, chosen)) return false;
     } else {
         Rtl::TOwned<BaseViews::TZDSaveDialog> dialog(Rtl::New<BaseViews::TZDSaveDialog>(nullptr));
         dialog->Title = "Export";
         std::string filter;
-        for (const std::string& e : exporters) filter += (filter.empty() ? "" : "|") + e + "|*.*";
+        for (std::size_t i = 0; i < exporters.size(); ++i) {
+            std::string ext = extensions[i];
+            if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+            const std::string pattern = ext.empty() ? std::string("*") : "*." + ext;
+            filter += (filter.empty() ? "" : "|") + exporters[i] + " (" + pattern + ")|" + pattern;
+        }
         dialog->Filter = filter;
         dialog->FilterIndex = chosen + 1;
         dialog->FileName = fileName;

@@ -683,7 +683,7 @@ protected:
 
 TEST_F(GUIServiceStore, TheServiceShowsTheWindowAnswersExportsAndRunsTheUnattendedSession) {
     TZDGUIService::LogInAtStart = false;
-    Store.Start({"KORAL_GUI"});
+    Store.Start({"KORAL_XML_ImpExp", "KORAL_GUI"});
     TZDGUIService::LogInAtStart = true;
     Intf<IZD_GUIService> service =
         Rtl::Supports<IZD_GUIService>(Store.Framework.Manager->GetService(IZD_GUIService::IID));
@@ -703,6 +703,29 @@ TEST_F(GUIServiceStore, TheServiceShowsTheWindowAnswersExportsAndRunsTheUnattend
     EXPECT_FALSE(service->CanExportCategory(""));
     EXPECT_TRUE(service->CanExportCategory("Experiment"));
     EXPECT_FALSE(service->CanExportObject(nullptr));
+    // A stored object exported to the file the user chose with the exporter the user chose; cancelled, nothing.
+    Intf<IEMPersistent> doc = Rtl::As<IEMPersistent>(BaseRuntime::Schema()->CreateObject("MwTestDoc", nullptr, "Doc"));
+    ASSERT_TRUE(service->CanExportObject(doc.get()));
+    const std::string file = Store.Temp.File("exported.kxo");
+    std::vector<std::string> offered;
+    impl->ChooseExportFile = [&](const std::vector<std::string>& exporters, std::string& name, int& index) {
+        offered = exporters;
+        EXPECT_EQ(name, "Doc");
+        const auto it = std::find(exporters.begin(), exporters.end(), "Object .kxo files");
+        if (it == exporters.end()) return false;
+        index = static_cast<int>(it - exporters.begin());
+        name = file;
+        return true;
+    };
+    EXPECT_TRUE(service->ExportObject(doc.get()));
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Object .kxo files"), offered.end());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    std::filesystem::remove(file);
+    impl->ChooseExportFile = [](const std::vector<std::string>&, std::string&, int&) { return false; };
+    EXPECT_FALSE(service->ExportObject(doc.get()));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    impl->ChooseExportFile = nullptr;
     // The unattended session needs the administrator's password from the settings store.
     try {
         impl->RunUnattendedSession();
