@@ -1,22 +1,25 @@
 #pragma once
-// The main window's GUI service as other packages reach it through the service manager: what they need of it to
-// export stored objects. The main window's package implements it.
+// The main window's GUI service as other packages reach it through the service manager: whether a stored object
+// or an object category can be exported from the navigator, and the export itself (a file chosen by the user,
+// written by the import/export registry). The service also answers the GUI resources (IEMGUIResources) when
+// asked for them. The main window's package implements it.
 
 #include "foundation/framework/services/intService.h"
 #include "persistence/intZDPersistence.h"
+#include "ui/shell/intZDCoreUI.h"
 
 #include <string>
 
 namespace BaseViews {
 
 struct IZD_GUIService : BaseRuntime::IService {
-    TN_INTERFACE(IZD_GUIService, "{4C1D7B20-93E5-4A8F-B612-0E5A7C3D9F41}");
-    // Whether the stored object can be exported by the main window.
+    TN_INTERFACE(IZD_GUIService, "{0B7F3E52-9A41-4C6D-8E25-6D1A3C9F7B40}");
+    // Whether the object may be exported (an object of a category the window exports, with an exporter).
     virtual bool CanExportObject(BaseStore::IEMPersistent* object) = 0;
-    // Whether objects of that category (the folder entries' category) can be exported.
+    // Whether objects of the category may be exported ("Folder" never).
     virtual bool CanExportCategory(const std::string& category) = 0;
-    // Lets the user export the object (format and file chosen in the main window's dialogs).
-    virtual void ExportObject(BaseStore::IEMPersistent* object) = 0;
+    // Asks the user for a file and exports the object to it; false when the user cancelled.
+    virtual bool ExportObject(BaseStore::IEMPersistent* object) = 0;
 };
 
 } // namespace BaseViews

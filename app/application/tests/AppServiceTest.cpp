@@ -1039,7 +1039,7 @@ class TSvcGUIService : public BaseRuntime::TService, public IZD_GUIService, publ
 public:
     bool CanExportObject(IEMPersistent*) override { return false; }
     bool CanExportCategory(const std::string&) override { return false; }
-    void ExportObject(IEMPersistent*) override {}
+    bool ExportObject(IEMPersistent*) override { return false; }
     Intf<IEMCategoryImages> GetCategoryImages() override {
         return Intf<IEMCategoryImages>(static_cast<IEMCategoryImages*>(Rtl::New<TSvcImageStore>()));
     }

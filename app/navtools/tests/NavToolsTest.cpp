@@ -87,7 +87,10 @@ public:
     static inline std::vector<std::string> Exported;
     bool CanExportObject(IEMPersistent*) override { return true; }
     bool CanExportCategory(const std::string& category) override { return category == "Other"; }
-    void ExportObject(IEMPersistent* object) override { Exported.push_back(object->GetName()); }
+    bool ExportObject(IEMPersistent* object) override {
+        Exported.push_back(object->GetName());
+        return true;
+    }
 };
 const Rtl::TClassAliasRegistrar RegisterGUIService(TNavToolsGUIService::StaticClass(), "NavToolsTestGUI");
 

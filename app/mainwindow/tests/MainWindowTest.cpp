@@ -1,0 +1,746 @@
+// The main window offscreen on a real Vantor4 in the test's process over an embedded store: the login and the
+// navigator's tree, objects opened in their panes, the hooks' dialogs answered from inside their modal loops, a
+// report previewed and exported, the tools menu, the kit and problem-report hooks, the recovery of a backup at
+// login, the geometry kept per user, and the GUI service with its unattended session.
+
+#include "app/mainwindow/fMainDialogs.h"
+#include "app/mainwindow/fMainWindow.h"
+#include "app/mainwindow/fNavigatorPane.h"
+#include "app/mainwindow/fObjectPanes.h"
+#include "app/mainwindow/impZDGUIService.h"
+#include "foundation/framework/services/uService.h"
+#include "foundation/framework/services/uServiceForward.h"
+#include "foundation/framework/system/intSchema.h"
+#include "foundation/base/objects/QblForms.h"
+#include "instrument/impZDRun.h"
+#include "model/impDUDuvModel.h"
+#include "platform/ui/reportkit/Devices.h"
+#include "model/impTemperatureLog.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/samples/impEMExperiment.h"
+#include "model/support/impZDXMLImpExpService.h"
+#include "model/testsupport/StoreHarness.h"
+#include "model/uModelClassIds.h"
+#include "persistence/impVantor2Database.h"
+#include "persistence/impZDSecurityMgr.h"
+#include "model/intZDMacro.h"
+#include "platform/core/MainLoop.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/ui/uikit/Dialogs.h"
+#include "ui/reports/testsupport/ReportFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace MainWindowTests {
+
+using namespace BasePanes;
+using namespace BaseStore;
+using namespace BaseViews;
+using Rtl::Intf;
+namespace QF = BaseRuntime::QblForms;
+
+// ---- Objects and panes of the tests' own
+
+class TMwTestDoc : public BaseModel::TEMPersistent {
+    TN_CLASS(TMwTestDoc, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterDoc(TMwTestDoc::StaticClass());
+const BaseModel::TModelClassIdsRegistrar DocClassIds({{"MwTestDoc", "main window test document", "Other",
+                                                       &TMwTestDoc::StaticClass()}});
+
+// An experiment over the instrument model's run (the backup's object).
+class TMwTestExperiment : public BaseModel::TEMExperiment {
+    TN_CLASS(TMwTestExperiment, BaseModel::TEMExperiment)
+protected:
+    Intf<BaseModel::IBaseRun> InstantiateRunObject() override {
+        return Rtl::As<BaseModel::IBaseRun>(
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("EMRun", AsEMRoot(), "Run"));
+    }
+};
+const Rtl::TClassRegistrar RegisterExperiment(TMwTestExperiment::StaticClass());
+const BaseModel::TModelClassIdsRegistrar ExperimentClassIds(
+    {{"MwTestExperiment", "main window test experiment", "Experiment", &TMwTestExperiment::StaticClass()}});
+[[maybe_unused]] const Rtl::TClass ObjectFileService = &BaseModelSupport::TZDXMLImportExportService::StaticClass();
+// The run class of the experiment comes with the instrument model's package.
+[[maybe_unused]] const Rtl::TClass RunClass = &DeviceModel::impZDRun::TEMRun::StaticClass();
+
+// The test pane: it counts its transfers.
+class TMwTestPane : public TObjectPane {
+    TN_CLASS(TMwTestPane, TObjectPane)
+public:
+    using TObjectPane::TObjectPane;
+    void TransferFromObject() override { ++Transfers; }
+    int Transfers = 0;
+};
+const TPaneClassRegistrar RegisterTestPane(UiKit::ComponentClass<TMwTestPane>(), "MwTestDoc", "Test document");
+const TPaneClassRegistrar RegisterExperimentPane(UiKit::ComponentClass<TMwTestPane>(), "MwTestExperiment",
+                                                 "Test experiment");
+
+// A navigator tool service: one tool for objects, one for folders.
+class TMwTool : public Rtl::TInterfacedObject, public IZDNavTool {
+    TN_CLASS(TMwTool, Rtl::TInterfacedObject, IZDNavTool)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TMwTool(std::string caption, bool folders) : FCaption(std::move(caption)), FFolders(folders) {}
+    std::string GetCaption() override { return FCaption; }
+    void Execute(IEMTreeNode* node) override { Executed.push_back(FCaption + ":" + node->GetName()); }
+    bool ShowsDialog() override { return false; }
+    bool AppliesTo(IEMTreeNode* node) override { return node && node->GetIsFolder() == FFolders; }
+    bool GetEnabled() override { return true; }
+    static inline std::vector<std::string> Executed;
+
+private:
+    std::string FCaption;
+    bool FFolders;
+};
+
+class TMwToolService : public BaseRuntime::TService, public IZDNavToolService, public IZDNavToolList {
+    TN_CLASS(TMwToolService, BaseRuntime::TService, IZDNavToolService, IZDNavToolList)
+    TN_FORWARD_ISERVICE(BaseRuntime::TService)
+public:
+    Intf<IZDNavToolList> GetTools() override { return Intf<IZDNavToolList>(static_cast<IZDNavToolList*>(this)); }
+    std::int32_t GetCount() override { return 2; }
+    Intf<IZDNavTool> GetItem(std::int32_t index) override {
+        return Intf<IZDNavTool>(Rtl::New<TMwTool>(index == 0 ? "Object Tool" : "Folder Tool", index == 1));
+    }
+};
+const Rtl::TClassAliasRegistrar RegisterTools(TMwToolService::StaticClass(), "MwTestNavTools");
+
+// ---- Helpers
+
+// Runs the answer once the innermost modal dialog runs its loop (a queued call inside that loop).
+void WhenModal(std::function<void(UiKit::TForm*)> answer) {
+    auto attempts = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [answer, attempts, weak = std::weak_ptr<std::function<void()>>(poll)] {
+        UiKit::TForm* form = fMainDialogs::ActiveDialog();
+        if (form) {
+            answer(form);
+            return;
+        }
+        if (++*attempts > 500) return;
+        if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+std::string NameOf(const Intf<IEMRoot>& object) {
+    Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(object);
+    return named ? named->GetName() : std::string();
+}
+
+std::filesystem::path ShotFolder() {
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "mainwindow";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void Shot(UiKit::TControl* control, const std::string& name) {
+    control->Widget()->grab().save(QString::fromStdString((ShotFolder() / name).string()));
+}
+
+std::string RunTool(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class MainWindowStore : public ::testing::Test {
+protected:
+    ModelTest::TStoreHarness Store;
+    Intf<BaseAppViews::TEMApplication> App;
+    TfrmMainWindow* Window = nullptr;
+    std::vector<std::string> Services;
+    std::string BackupFolder;
+
+    void SetUp() override {
+        ReportsTestSupport::TReportService::Directory = ReportsTestSupport::TemplateFolder();
+        TReportBuilderIntf::ClearReportDirectory();
+        BackupFolder = Store.Temp.File("backup");
+        std::filesystem::create_directories(BackupFolder);
+        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", BackupFolder);
+        std::vector<std::string> services = {"TestReportService", "KORAL_RptExport", "MwTestNavTools", "KORAL_XML_ImpExp"};
+        services.insert(services.end(), Services.begin(), Services.end());
+        Store.Start(services);
+        App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
+        App->Initialize();
+        App->Loaded();
+        Window = Rtl::New<TfrmMainWindow>(nullptr);
+        Window->SetApplication(App.get());
+        Window->Show();
+    }
+    void TearDown() override {
+        if (Window) Window->Free();
+        Window = nullptr;
+        if (App) App->Shutdown();
+        App = nullptr;
+        Store.Stop();
+        TReportBuilderIntf::ClearReportDirectory();
+    }
+    template <class F>
+    bool Eventually(F condition) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            Core::processPending();
+            QCoreApplication::processEvents();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+    Intf<IObjectEntry> StoredDoc(const std::string& name) {
+        Intf<IFolder> work = Store.Folder("Data/Work");
+        Intf<Rtl::IInterface> made = BaseRuntime::Schema()->CreateObject("MwTestDoc", nullptr, name);
+        work->AddEntry(made.get(), "");
+        return Rtl::As<IObjectEntry>(work->GetEntryByName(name));
+    }
+    Intf<IViTreeNode> Node(const std::string& path) { return Window->Navigator()->NodeOfPath(path); }
+};
+
+// ---- Login and tree
+
+TEST_F(MainWindowStore, TheLoginShowsTheFoldersAndTheTreeFollowsTheNavigator) {
+    EXPECT_TRUE(Window->Navigator()->TopNames().empty());
+    EXPECT_FALSE(Window->ToolButton("Run Kit...")->Enabled());
+    // The window's own login (the tests' authenticator of the harness takes it without a dialog).
+    Store.Authenticator->LoginName = "admin";
+    Window->LoginButton()->Click();
+    ASSERT_TRUE(Window->LoggedIn());
+    EXPECT_EQ(Window->LoginButton()->Caption(), "Log Out");
+    const std::vector<std::string> top = Window->Navigator()->TopNames();
+    ASSERT_FALSE(top.empty());
+    EXPECT_NE(std::find(top.begin(), top.end(), "Data"), top.end());
+    // The instrument folder is hidden at the login.
+    EXPECT_EQ(std::find(top.begin(), top.end(), "Instruments"), top.end());
+    Window->UpdateCommands();
+    EXPECT_TRUE(Window->ToolButton("Run Kit...")->Enabled());
+    // Opening a folder loads it; an object stored afterwards appears by the navigator's article.
+    Intf<IViTreeNode> work = Node("Data/Work");
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(Window->Navigator()->ChildNames(work.get()).empty());
+    StoredDoc("Plate A");
+    ASSERT_TRUE(Eventually([&] {
+        const auto names = Window->Navigator()->ChildNames(work.get());
+        return std::find(names.begin(), names.end(), "Plate A") != names.end();
+    }));
+    // Renamed and removed in the store: the item follows.
+    Intf<IFolder> folder = Store.Folder("Data/Work");
+    folder->RenameEntry(folder->GetEntryByName("Plate A").get(), "Plate B");
+    ASSERT_TRUE(Eventually([&] { return Window->Navigator()->ChildNames(work.get()) == std::vector<std::string>{"Plate B"}; }));
+    // The selection moves the navigator.
+    Intf<IViTreeNode> doc = Node("Data/Work/Plate B");
+    ASSERT_TRUE(doc);
+    Window->Navigator()->SelectNode(doc.get());
+    EXPECT_EQ(App->GetNavigator()->GetSelected().get(), doc.get());
+    Window->UpdateCommands();
+    EXPECT_TRUE(Window->ToolButton("Report")->Enabled());
+    Shot(Window, "main-window-tree.png");
+    // The logout empties the tree.
+    Window->LoginButton()->Click();
+    EXPECT_FALSE(Window->LoggedIn());
+    EXPECT_EQ(Window->LoginButton()->Caption(), "Log In");
+    EXPECT_TRUE(Eventually([&] { return !Window->Navigator()->HasItem(work.get()); }));
+}
+
+TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
+    Intf<BaseRuntime::IQAAS> qaas = BaseRuntime::Nelko()->GetQAAS();
+    struct TCase {
+        bool confirm;
+        std::int32_t confirmation;
+    };
+    for (const TCase c : {TCase{true, 1}, TCase{false, 0}}) {
+        Intf<BaseRuntime::IQANameCallback> name = qaas->CreateNameCallback();
+        name->SetName("operator");
+        Intf<BaseRuntime::IQAPasswordCallback> password = qaas->CreatePasswordCallback();
+        Intf<BaseRuntime::IQAServerCallback> server = qaas->CreateServerCallback();
+        server->SetServer("Lab");
+        Intf<BaseRuntime::IQAConfirmationCallback> confirm = qaas->CreateConfirmationCallback();
+        confirm->SetConfirmation(-1);
+        std::string shownName;
+        WhenModal([&](UiKit::TForm* form) {
+            auto* dlg = dynamic_cast<TfrmLogin*>(form);
+            ASSERT_NE(dlg, nullptr);
+            shownName = dlg->UserName();
+            dlg->UserEdit()->SetText("admin");
+            dlg->PasswordEdit()->SetText("Admin#2026");
+            Shot(dlg, "login.png");
+            if (c.confirm)
+                EXPECT_TRUE(dlg->ClickOK());
+            else
+                dlg->ClickCancel();
+        });
+        Intf<BaseRuntime::IQALoginHandler> handler(Rtl::New<TLoginDialogHandler>(Window));
+        handler->HandleCallbacks({Intf<BaseRuntime::IQALoginCallback>(name.get()),
+                                  Intf<BaseRuntime::IQALoginCallback>(password.get()),
+                                  Intf<BaseRuntime::IQALoginCallback>(server.get()),
+                                  Intf<BaseRuntime::IQALoginCallback>(confirm.get())});
+        EXPECT_EQ(shownName, "operator");
+        EXPECT_EQ(confirm->GetConfirmation(), c.confirmation);
+        EXPECT_EQ(name->GetName(), c.confirm ? "admin" : "operator");
+        EXPECT_EQ(password->GetPassword(), c.confirm ? "Admin#2026" : "");
+        EXPECT_EQ(server->GetServer(), "Lab");
+    }
+}
+
+// ---- Opened objects
+
+TEST_F(MainWindowStore, AnObjectOpensInItsPaneOnceAndItsEditorIsAnswered) {
+    Store.LoginAs("admin");
+    StoredDoc("Doc 1");
+    Intf<IViTreeNode> node = Node("Data/Work/Doc 1");
+    ASSERT_TRUE(node);
+    // Activated in the navigator: the application publishes "ART_OPENOBJECT" and the window answers it.
+    Window->Navigator()->ActivateNode(node.get());
+    ASSERT_EQ(Window->OpenPaneCount(), 1);
+    auto* pane = dynamic_cast<TMwTestPane*>(Window->ActivePane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(NameOf(pane->GetModelObject()), "Doc 1");
+    EXPECT_EQ(pane->Transfers, 1);
+    EXPECT_EQ(pane->Parent(), Window->PaneHost());
+    // Opened again through the application: the same pane, whose editor the article carries.
+    Intf<IEMRoot> object = pane->GetModelObject();
+    Intf<IEMObjectEditor> editor = App->OpenObject(object.get());
+    EXPECT_EQ(editor.get(), static_cast<IEMObjectEditor*>(pane));
+    EXPECT_EQ(Window->OpenPaneCount(), 1);
+    // An object of a class without a pane opens nothing.
+    Intf<IEMRoot> other = Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("TemperatureLog", nullptr, "Log"));
+    EXPECT_EQ(TfrmMainWindow::PaneKeyOf(other.get()), "");
+    EXPECT_FALSE(App->OpenObject(other.get()));
+    Shot(Window, "main-window-object.png");
+}
+
+TEST_F(MainWindowStore, ATextDocumentIsShownAndEditedAsPlainText) {
+    Store.LoginAs("admin");
+    struct TCase {
+        std::string stored, shown;
+        bool readOnly;
+    };
+    for (const TCase& c : {TCase{"Line one\nLine two", "Line one\nLine two", false},
+                           TCase{"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello \\b bold\\b0\\par World}",
+                                 "Hello bold\nWorld", true}}) {
+        SCOPED_TRACE(c.stored);
+        Intf<IEMRoot> doc = Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("RTFdocument", nullptr, "Notes"));
+        auto* raw = dynamic_cast<BaseModel::TRTFdocument*>(doc->GetObject());
+        ASSERT_NE(raw, nullptr);
+        raw->SetText(c.stored);
+        EXPECT_EQ(TfrmMainWindow::PaneKeyOf(doc.get()), "RTFdocument");
+        App->OpenObject(doc.get());
+        auto* pane = dynamic_cast<TRTFDocumentPane*>(Window->PaneOf(doc.get()));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->Text(), c.shown);
+        EXPECT_EQ(pane->ReadOnly(), c.readOnly);
+        pane->SetText("Edited");
+        pane->TransferToObject();
+        EXPECT_EQ(raw->GetText(), c.readOnly ? c.stored : "Edited");
+    }
+    Shot(Window, "main-window-text.png");
+}
+
+// ---- The hooks' dialogs, answered from inside their modal loops
+
+TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
+    struct TCase {
+        std::string press;
+        bool expected;
+    };
+    for (const TCase& c : {TCase{"Yes", true}, TCase{"No", false}}) {
+        std::vector<std::string> buttons;
+        WhenModal([&](UiKit::TForm* form) {
+            auto* message = dynamic_cast<TfrmMessage*>(form);
+            ASSERT_NE(message, nullptr);
+            buttons = message->ButtonCaptions();
+            EXPECT_EQ(message->Text(), "Continue?");
+            message->Press(c.press);
+        });
+        EXPECT_EQ(App->YesNo("Continue?", true), c.expected);
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Yes", "No"}));
+    }
+    // The formatted message of a paused macro.
+    std::string text;
+    WhenModal([&](UiKit::TForm* form) {
+        text = dynamic_cast<TfrmMessage*>(form)->Text();
+        Shot(form, "message.png");
+        dynamic_cast<TfrmMessage*>(form)->Press("OK");
+    });
+    App->ShowMessageFmt("Macro execution paused. Press the \"%s\" button on the global toolbar to continue execution!",
+                        {"Cont. Macro"});
+    EXPECT_EQ(text, "Macro execution paused. Press the \"Cont. Macro\" button on the global toolbar to continue execution!");
+    // A message dialog with OK and Cancel answers the button's result.
+    WhenModal([](UiKit::TForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Cancel"); });
+    EXPECT_EQ(App->MessageDlg("Overwrite?", static_cast<std::int32_t>(QF::TMsgDlgType::Warning),
+                              static_cast<std::int32_t>(QF::mbOK | QF::mbCancel), true),
+              QF::mrCancel);
+    // Without a kit runner the command says so.
+    std::string kitText;
+    WhenModal([&](UiKit::TForm* form) {
+        kitText = dynamic_cast<TfrmMessage*>(form)->Text();
+        dynamic_cast<TfrmMessage*>(form)->Press("OK");
+    });
+    Window->ToolButton("Run Kit...")->Click();
+    EXPECT_EQ(kitText, "The experiment-kit runner is not installed.");
+    // The program ends while a question is open: it is cancelled, and no further dialog opens.
+    WhenModal([&](UiKit::TForm*) { Window->Quiesce(); });
+    EXPECT_FALSE(App->YesNo("Still there?", true));
+    EXPECT_TRUE(Window->Quiet());
+    EXPECT_FALSE(fMainDialogs::ActiveDialog());
+    EXPECT_FALSE(App->YesNo("And now?", true)); // answered at once
+    EXPECT_FALSE(Window->LogIn());
+}
+
+TEST_F(MainWindowStore, TheNodeAndSaveLocationDialogsChooseFromTheNavigator) {
+    Store.LoginAs("admin");
+    StoredDoc("Doc 2");
+    // A folder chosen: OK needs a folder.
+    std::vector<std::string> steps;
+    WhenModal([&](UiKit::TForm* form) {
+        auto* dlg = dynamic_cast<TfrmSelectNode*>(form);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Caption(), "Choose a folder");
+        steps.push_back(dlg->OkButton()->Enabled() ? "ok" : "no");
+        EXPECT_TRUE(dlg->SelectPath("Data/Work"));
+        steps.push_back(dlg->OkButton()->Enabled() ? "ok" : "no");
+        Shot(dlg, "select-node.png");
+        dlg->OkButton()->Click();
+    });
+    Intf<IEMTreeNode> folder = App->SelectFolder("Choose a folder", "");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->GetName(), "Work");
+    EXPECT_EQ(steps, (std::vector<std::string>{"no", "ok"}));
+    // An object of a class chosen.
+    WhenModal([&](UiKit::TForm* form) {
+        auto* dlg = dynamic_cast<TfrmSelectNode*>(form);
+        EXPECT_TRUE(dlg->SelectPath("Data/Work/Doc 2"));
+        dlg->OkButton()->Click();
+    });
+    Intf<IEMTreeNode> doc = App->SelectNode({"MwTestDoc"}, "Open", "");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetName(), "Doc 2");
+    // Cancelled: none.
+    WhenModal([](UiKit::TForm* form) { fMainDialogs::CancelDialog(form); });
+    EXPECT_FALSE(App->SelectNode({"MwTestDoc"}, "Open", ""));
+    // Save: a folder and a name; no name, no OK.
+    WhenModal([&](UiKit::TForm* form) {
+        auto* dlg = dynamic_cast<TfrmSelectNode*>(form);
+        EXPECT_TRUE(dlg->SelectPath("Data/Work"));
+        dlg->SetObjectName("  ");
+        EXPECT_FALSE(dlg->OkButton()->Enabled());
+        EXPECT_EQ(dlg->ReasonText(), "Type a name.");
+        dlg->SetObjectName("Saved Doc");
+        EXPECT_TRUE(dlg->OkButton()->Enabled());
+        dlg->OkButton()->Click();
+    });
+    std::string name = "Untitled";
+    Intf<IEMTreeNode> target = App->SelectNodeForSave(name, nullptr, "Save As");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->GetName(), "Work");
+    EXPECT_EQ(name, "Saved Doc");
+}
+
+TEST_F(MainWindowStore, AQueryResultIsChosenAndLoaded) {
+    Store.LoginAs("admin");
+    Intf<IObjectEntry> first = StoredDoc("Found 1");
+    Intf<IObjectEntry> second = StoredDoc("Found 2");
+    Intf<IQueryResults> results(static_cast<IQueryResults*>(Rtl::New<TQueryResults>()));
+    for (const auto& entry : {first, second}) {
+        auto* proxy = Rtl::New<TEMPersistentProxy>(entry->GetEntryTargetId(), entry->GetEntryParentId(), entry.get());
+        proxy->SetPersistenceMgr(Store.Mgr.get());
+        results->Add(Intf<IPersistentProxy>(static_cast<IPersistentProxy*>(proxy)).get());
+    }
+    std::vector<std::string> lines;
+    std::string description;
+    WhenModal([&](UiKit::TForm* form) {
+        auto* dlg = dynamic_cast<TfrmQueryResults*>(form);
+        ASSERT_NE(dlg, nullptr);
+        lines = dlg->List()->Items();
+        description = dlg->Description();
+        dlg->List()->SetItemIndex(1);
+        Shot(dlg, "query-results.png");
+        EXPECT_TRUE(dlg->ClickOK());
+    });
+    Intf<IEMPersistent> chosen = App->SelectFromQueryPath(results.get(), "Results", "Objects found");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->GetName(), "Found 2");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Found 1", 0), 0u);
+    EXPECT_EQ(description, "Objects found");
+    // Cancelled: none is loaded.
+    WhenModal([](UiKit::TForm* form) { fMainDialogs::CancelDialog(form); });
+    EXPECT_FALSE(App->SelectFromQueryDates(results.get()));
+}
+
+// ---- Reports
+
+TEST_F(MainWindowStore, AReportIsPreviewedPagedZoomedAndExportedAsPdf) {
+    ReportKit::SetPrinterListProvider([] { return std::vector<std::string>{}; });
+    ReportsTestSupport::TExperimentReport report(96, "Exp 2026-12-17", 2);
+    IViPane* opened = Window->OpenObjectPane(report.model.get());
+    auto* pane = dynamic_cast<TReportPane*>(opened);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(Window->OpenPaneCount(), 1);
+    const int pages = pane->PageCount();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(pane->CurrentPage(), 1);
+    pane->Button("Next")->Click();
+    EXPECT_EQ(pane->CurrentPage(), 2);
+    pane->Button("Last")->Click();
+    EXPECT_EQ(pane->CurrentPage(), pages);
+    EXPECT_EQ(pane->PageText(), "  Page " + std::to_string(pages) + " of " + std::to_string(pages));
+    pane->Button("First")->Click();
+    pane->Button("Whole Page")->Click();
+    Shot(Window, "report-whole-page.png");
+    pane->Button("100 %")->Click();
+    Shot(Window, "report-100.png");
+    // The same report again: the same pane.
+    EXPECT_EQ(Window->OpenObjectPane(report.model.get()), opened);
+    // Exported to a PDF file chosen in the save dialog.
+    TnTest::TempFolder folder;
+    const std::string file = folder.File("report");
+    auto previous = UiKit::SetDialogShownHook([&](UiKit::TCommonDialog* dialog) {
+        if (auto* save = dynamic_cast<UiKit::TSaveDialog*>(dialog)) save->Accept(file, 1);
+    });
+    pane->Button("PDF...")->Click();
+    UiKit::SetDialogShownHook(previous);
+    ASSERT_TRUE(std::filesystem::exists(file + ".pdf"));
+    std::filesystem::copy_file(file + ".pdf", ShotFolder() / "report.pdf", std::filesystem::copy_options::overwrite_existing);
+    const std::string info = RunTool("pdfinfo '" + file + ".pdf'");
+    const std::size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), pages);
+    const std::string text = RunTool("pdftotext -layout '" + file + ".pdf' -");
+    EXPECT_NE(text.find("Exp 2026-12-17"), std::string::npos);
+    // A cancelled dialog writes nothing.
+    previous = UiKit::SetDialogShownHook([](UiKit::TCommonDialog* dialog) { dialog->EndDialog(false); });
+    EXPECT_FALSE(pane->ExportPdfAsked());
+    UiKit::SetDialogShownHook(previous);
+    Window->ClosePanes();
+    EXPECT_EQ(Window->OpenPaneCount(), 0);
+    ReportKit::SetPrinterListProvider(nullptr);
+}
+
+// ---- Tools, kit runner, problem reports, "Cont. Macro"
+
+TEST_F(MainWindowStore, TheToolsMenuOffersTheToolsOfTheSelectedNode) {
+    Store.LoginAs("admin");
+    StoredDoc("Doc 3");
+    TMwTool::Executed.clear();
+    struct TCase {
+        std::string path;
+        std::vector<bool> enabled;
+        int click;
+        std::string executed;
+    };
+    for (const TCase& c : {TCase{"Data/Work/Doc 3", {true, false}, 0, "Object Tool:Doc 3"},
+                           TCase{"Data/Work", {false, true}, 1, "Folder Tool:Work"}}) {
+        SCOPED_TRACE(c.path);
+        Intf<IViTreeNode> node = Node(c.path);
+        ASSERT_TRUE(node);
+        Window->Navigator()->SelectNode(node.get());
+        Window->ToolsMenu()->Prepare();
+        UiKit::TPopupMenu* menu = Window->ToolsMenu();
+        ASSERT_EQ(menu->Count(), 2);
+        EXPECT_EQ(menu->Items(0).Caption, "Object Tool");
+        EXPECT_EQ(menu->Items(1).Caption, "Folder Tool");
+        EXPECT_EQ((std::vector<bool>{menu->Items(0).Enabled, menu->Items(1).Enabled}), c.enabled);
+        EXPECT_TRUE(menu->Click(c.click));
+        EXPECT_FALSE(menu->Click(1 - c.click));
+        ASSERT_FALSE(TMwTool::Executed.empty());
+        EXPECT_EQ(TMwTool::Executed.back(), c.executed);
+    }
+    EXPECT_EQ(TMwTool::Executed.size(), 2u);
+}
+
+TEST_F(MainWindowStore, TheKitCommandAndTheProblemReportFormAreTheHooksOfTheirPackages) {
+    std::vector<std::string> calls;
+    MainWindowHooks::RegisterProblemReportForm = [&] { calls.push_back("register"); };
+    MainWindowHooks::UnregisterProblemReportForm = [&] { calls.push_back("unregister"); };
+    TfrmMainWindow* second = nullptr;
+    MainWindowHooks::StartExperimentKit = [&](BaseAppViews::TEMApplication* app, TfrmMainWindow* window) {
+        calls.push_back(app == App.get() && window == second ? "kit" : "kit?");
+    };
+    second = Rtl::New<TfrmMainWindow>(nullptr);
+    second->SetApplication(App.get());
+    Store.LoginAs("admin");
+    second->ToolButton("Run Kit...")->Click();
+    second->Free();
+    MainWindowHooks::RegisterProblemReportForm = nullptr;
+    MainWindowHooks::UnregisterProblemReportForm = nullptr;
+    MainWindowHooks::StartExperimentKit = nullptr;
+    EXPECT_EQ(calls, (std::vector<std::string>{"register", "kit", "unregister"}));
+    // The second window took the hooks over and gave them up when it went.
+    EXPECT_FALSE(App->ShowMessage);
+    EXPECT_FALSE(App->GetGUIServices());
+}
+
+TEST_F(MainWindowStore, ContMacroIsEnabledOnlyWhileAMacroIsPaused) {
+    Window->UpdateCommands();
+    EXPECT_FALSE(Window->CanContinueMacro());
+    EXPECT_FALSE(Window->ToolButton("Cont. Macro")->Enabled());
+    // A macro of three statements that pauses before its second one, as a breakpoint does.
+    Intf<BaseModel::IEMMacroEngine> engine = BaseModel::intDUDuvModelSvc::ExpModel()->GetMacroEngine();
+    Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("Macro", nullptr, "Macro");
+    Intf<BaseModel::IEMMacro> macro = Rtl::As<BaseModel::IEMMacro>(made);
+    macro->SetSource("Macro 'x'\nBegin\n  a = New('MwTestDoc', 'One')\n  b = New('MwTestDoc', 'Two')\n"
+                     "  c = New('MwTestDoc', 'Three')\nEnd");
+    int steps = 0;
+    macro->SetBeforeStep([&](BaseModel::IEMMacro*, BaseModel::IStatement*) { ++steps; });
+    engine->RunMacro(macro.get(), true, true); // the first step only: the macro stays active
+    EXPECT_FALSE(Window->CanContinueMacro()); // active, not paused
+    macro->Pause();
+    Window->UpdateCommands();
+    EXPECT_TRUE(Window->CanContinueMacro());
+    EXPECT_TRUE(Window->ToolButton("Cont. Macro")->Enabled());
+    Window->ToolButton("Cont. Macro")->Click();
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(engine->GetActiveMacro());
+    Window->UpdateCommands();
+    EXPECT_FALSE(Window->ToolButton("Cont. Macro")->Enabled());
+}
+
+// ---- Backup recovery at login
+
+TEST_F(MainWindowStore, ABackupIsOfferedAndRecoveredOrDeleted) {
+    Store.LoginAs("admin");
+    Core::processPending(); // the offer made at the login (no backup yet: no question)
+    EXPECT_FALSE(Window->OfferBackupRecovery());
+    auto writeBackup = [&] {
+        Intf<IEMRoot> experiment =
+            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("MwTestExperiment", nullptr, "Crashed run");
+        App->AutoBackupExperiment(experiment.get());
+        std::string bytes;
+        auto put = [&](const auto& v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
+        put(std::int32_t(0));
+        put(std::int32_t(1));
+        put(std::int32_t(3));
+        put(std::int32_t(0));
+        put(std::int32_t(1));
+        put(60.0);
+        put(std::uint32_t(100));
+        std::ofstream(BackupFolder + "/AutoBackupA.acq", std::ios::binary) << bytes;
+        Intf<IEMRoot> log = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("TemperatureLog", nullptr, "");
+        Rtl::As<BaseModel::IEMTemperatureLog>(log)->SaveToFile(BackupFolder + "/AutoBackupA.tem");
+        ASSERT_TRUE(App->AutoBackupExists());
+    };
+    // Declined: the backup goes.
+    writeBackup();
+    std::string question;
+    WhenModal([&](UiKit::TForm* form) {
+        question = dynamic_cast<TfrmMessage*>(form)->Text();
+        dynamic_cast<TfrmMessage*>(form)->Press("No");
+    });
+    EXPECT_FALSE(Window->OfferBackupRecovery());
+    EXPECT_NE(question.find("recover"), std::string::npos);
+    EXPECT_FALSE(App->AutoBackupExists());
+    EXPECT_FALSE(std::filesystem::exists(BackupFolder + "/AutoBackup.kxo"));
+    // Accepted: the experiment is rebuilt and opened in its pane.
+    writeBackup();
+    WhenModal([](UiKit::TForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Yes"); });
+    EXPECT_TRUE(Window->OfferBackupRecovery());
+    EXPECT_EQ(App->GetRecoverBackupState(), BaseAppViews::rbRecovered);
+    auto* pane = dynamic_cast<TMwTestPane*>(Window->ActivePane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(NameOf(pane->GetModelObject()), "Crashed run");
+}
+
+// ---- Geometry per user
+
+TEST_F(MainWindowStore, TheWindowsGeometryIsKeptPerUser) {
+    Store.LoginAs("admin");
+    Window->SetBounds(40, 50, 900, 600);
+    Window->Navigator()->Parent()->SetWidth(333);
+    Store.Context->Logout(); // saved before the logout
+    Window->SetBounds(0, 0, 500, 400);
+    Window->Navigator()->Parent()->SetWidth(100);
+    Store.LoginAs("admin"); // restored after the login
+    const UiKit::TRect r = Window->BoundsRect();
+    EXPECT_EQ(r.Width, 900);
+    EXPECT_EQ(r.Height, 600);
+    EXPECT_EQ(Window->Navigator()->Parent()->Width(), 333);
+}
+
+// ---- The GUI service
+
+class GUIServiceStore : public ::testing::Test {
+protected:
+    ModelTest::TStoreHarness Store;
+    void TearDown() override { Store.Stop(); }
+};
+
+TEST_F(GUIServiceStore, TheServiceShowsTheWindowAnswersExportsAndRunsTheUnattendedSession) {
+    TZDGUIService::LogInAtStart = false;
+    Store.Start({"KORAL_XML_ImpExp", "KORAL_GUI"});
+    TZDGUIService::LogInAtStart = true;
+    Intf<IZD_GUIService> service =
+        Rtl::Supports<IZD_GUIService>(Store.Framework.Manager->GetService(IZD_GUIService::IID));
+    ASSERT_TRUE(service);
+    auto* impl = dynamic_cast<TZDGUIService*>(service.get());
+    ASSERT_NE(impl, nullptr);
+    // With the display (offscreen) the window is shown over an application of the service's own (no
+    // application service is loaded here).
+    ASSERT_NE(impl->MainWindow(), nullptr);
+    EXPECT_TRUE(impl->MainWindow()->Widget()->isVisible());
+    EXPECT_TRUE(impl->OwnsApplication());
+    EXPECT_EQ(impl->MainWindow()->Application(), impl->Application());
+    EXPECT_EQ(intZDCoreUI::GUIResources().get(), static_cast<IEMGUIResources*>(impl));
+    EXPECT_TRUE(Rtl::Supports<IEMGUIResources>(Intf<Rtl::IInterface>(service.get())));
+    // Export checks.
+    EXPECT_FALSE(service->CanExportCategory("Folder"));
+    EXPECT_FALSE(service->CanExportCategory(""));
+    EXPECT_TRUE(service->CanExportCategory("Experiment"));
+    EXPECT_FALSE(service->CanExportObject(nullptr));
+    // A stored object exported to the file the user chose with the exporter the user chose; cancelled, nothing.
+    Intf<IEMPersistent> doc = Rtl::As<IEMPersistent>(BaseRuntime::Schema()->CreateObject("MwTestDoc", nullptr, "Doc"));
+    ASSERT_TRUE(service->CanExportObject(doc.get()));
+    const std::string file = Store.Temp.File("exported.kxo");
+    std::vector<std::string> offered;
+    impl->ChooseExportFile = [&](const std::vector<std::string>& exporters, std::string& name, int& index) {
+        offered = exporters;
+        EXPECT_EQ(name, "Doc");
+        const auto it = std::find(exporters.begin(), exporters.end(), "Object .kxo files");
+        if (it == exporters.end()) return false;
+        index = static_cast<int>(it - exporters.begin());
+        name = file;
+        return true;
+    };
+    EXPECT_TRUE(service->ExportObject(doc.get()));
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Object .kxo files"), offered.end());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    std::filesystem::remove(file);
+    impl->ChooseExportFile = [](const std::vector<std::string>&, std::string&, int&) { return false; };
+    EXPECT_FALSE(service->ExportObject(doc.get()));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    impl->ChooseExportFile = nullptr;
+    // The unattended session needs the administrator's password from the settings store.
+    try {
+        impl->RunUnattendedSession();
+        ADD_FAILURE() << "no password, yet a session";
+    } catch (const BaseViews::EEMApplication& e) {
+        EXPECT_NE(std::string(e.what()).find("No administrator password"), std::string::npos) << e.what();
+    }
+    {
+        Settings::TSettingsStore settings(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(settings.OpenKey(BaseStore::impZDSecurityMgr::FallbackPasswordKey, true));
+        settings.WriteString(BaseStore::impZDSecurityMgr::FallbackPasswordValue, "Admin#2026");
+    }
+    const std::vector<std::string> top = impl->RunUnattendedSession();
+    EXPECT_NE(std::find(top.begin(), top.end(), "Data"), top.end());
+    EXPECT_FALSE(impl->Application()->GetLoginContext() && impl->Application()->GetLoginContext()->GetLoggedIn());
+}
+
+} // namespace MainWindowTests
