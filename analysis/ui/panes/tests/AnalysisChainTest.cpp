@@ -358,7 +358,7 @@ TEST_F(AnalysisChain, ACalcStateFromTheCalculationThreadIsHandledOnTheMainThread
     Seen.Names.clear();
     TChainMeltAnalysis::AnnounceFromThread = true;
     base->Calculate(false);
-    const bool done = Core::pumpUntil([&] { return base->GetCalculated() && pane->Carrier().Waiting() == 0; }, 10000);
+    const bool done = Core::pumpUntil([&] { return base->GetCalculated() && pane->Carrier()->Waiting() == 0; }, 10000);
     TChainMeltAnalysis::AnnounceFromThread = false;
     ASSERT_TRUE(done);
     EXPECT_NE(TChainMeltAnalysis::CalcThread.load(), Core::GetCurrentThreadId()) << "calculated on its own thread";
@@ -373,7 +373,7 @@ TEST_F(AnalysisChain, ACalcStateFromTheCalculationThreadIsHandledOnTheMainThread
     ASSERT_TRUE(Core::pumpUntil([&] { return workerDone.load(); }, 10000));
     worker.join();
     base->InvalidateCalculation();
-    ASSERT_TRUE(Core::pumpUntil([&] { return pane->Carrier().Waiting() == 0 && Seen.CalcInvalidated > 0; }, 10000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return pane->Carrier()->Waiting() == 0 && Seen.CalcInvalidated > 0; }, 10000));
     EXPECT_TRUE(pane->CanCalculate());
 }
 
@@ -388,12 +388,12 @@ TEST_F(AnalysisChain, NotificationsOfAWorkerArriveInTheirOrderAfterTheWorkerWent
     worker.join();
     EXPECT_EQ(Seen.FromWorker, 3);
     EXPECT_TRUE(Seen.Names.empty()) << "nothing handled before the main loop ran";
-    EXPECT_EQ(pane->Carrier().Waiting(), 3u);
+    EXPECT_EQ(pane->Carrier()->Waiting(), 3u);
     ASSERT_TRUE(Core::pumpUntil([&] { return Seen.Names.size() == 3; }, 5000));
     EXPECT_EQ(Seen.Names, (std::vector<std::string>{"first", "second", "third"}));
-    EXPECT_EQ(pane->Carrier().Waiting(), 0u);
+    EXPECT_EQ(pane->Carrier()->Waiting(), 0u);
     // An empty word parameter is ignored.
-    pane->Carrier().WMModifyHandler(0);
+    pane->Carrier()->WMModifyHandler(0);
     EXPECT_EQ(Seen.Names.size(), 3u);
 }
 
@@ -408,11 +408,16 @@ TEST_F(AnalysisChain, APaneFreedWithPostsWaitingNeverHandlesThemAndFreesTheirRec
     });
     worker.join();
     EXPECT_EQ(RefCountOf(changed), before + 3);
-    pane->SetEMRoot(nullptr);
+    // A worker that took the carrier before the pane went posts into it afterwards: dropped.
+    std::shared_ptr<TModifyHandlerCarrier> late = pane->Carrier();
     Panes.clear();
     Seen.Names.clear();
     Core::processPending();
     EXPECT_TRUE(Seen.Names.empty());
+    EXPECT_EQ(RefCountOf(changed), before);
+    std::thread after([&] { late->Post(nullptr, changed.get(), "later", BaseStore::mtUpdate); });
+    after.join();
+    EXPECT_EQ(late->Waiting(), 0u);
     EXPECT_EQ(RefCountOf(changed), before);
 }
 
