@@ -8,6 +8,7 @@
 #include "analysis/ui/panes/uCUIMultiButton.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "app/basepanes/fCCDialogs.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -307,6 +310,50 @@ TEST_F(AnalysisChain, TheCompensationButtonTellsOnOrOffAndReadsOffWhileOpen) {
     pane->btnMultiColorComp->OpenSelection();
     pane->btnMultiColorComp->Choose(0);
     EXPECT_EQ(pane->CCChanges, changes + 1);
+}
+
+// The open modal dialog of that class, or null.
+template <class D>
+D* OpenModal() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* d = dynamic_cast<D*>(UiKit::TControl::OfWidget(w)); d && d->IsModal()) return d;
+    }
+    return nullptr;
+}
+
+TEST_F(AnalysisChain, InUseOpensTheCompensationChoiceOfTheBasePanesAndACancelChangesNothing) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    auto* pane = NewPane<TSubsetAnalysisPane>(analysis.get());
+    for (const char* id : {"CC-A", "CC-B"})
+        Rtl::As<IEMList>(Experiment->GetColorCompensations())->Add(Rtl::As<IEMRoot>(NewCC(id)).get(), false);
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmCCSelected>();
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->lbCompensations->Items();
+        dialog->lbCompensations->SetItemIndex(1);
+        EXPECT_TRUE(dialog->ClickOK());
+    });
+    pane->btnMultiColorComp->OpenSelection();
+    pane->btnMultiColorComp->Choose(1);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Kit CC CC-A", "Kit CC CC-B"}));
+    ASSERT_TRUE(pane->SubsetAnalysis()->GetCC());
+    EXPECT_EQ(pane->SubsetAnalysis()->GetCC()->GetId(), "CC-B");
+    EXPECT_EQ(Shown(pane), "Color Comp|(On)");
+    // Cancelled: the compensation stays, the caption is rebuilt.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmCCSelected>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->lbCompensations->ItemIndex(), 1) << "preset with the compensation in use";
+        dialog->lbCompensations->SetItemIndex(0);
+        dialog->ClickCancel();
+    });
+    pane->btnMultiColorComp->OpenSelection();
+    pane->btnMultiColorComp->Choose(1);
+    EXPECT_EQ(pane->SubsetAnalysis()->GetCC()->GetId(), "CC-B");
+    EXPECT_EQ(Shown(pane), "Color Comp|(On)");
+    EXPECT_EQ(pane->btnMultiColorComp->ItemIndex(), 0);
 }
 
 TEST_F(AnalysisChain, AColorCompensationUpdateIsMatchedWithItsLetterCase) {
