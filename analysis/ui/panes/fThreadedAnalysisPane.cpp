@@ -91,7 +91,7 @@ void TModifyHandlerCarrier::WMModifyHandler(std::uintptr_t wParam) {
 // ---- TThreadedAnalysisPane
 
 TThreadedAnalysisPane::TThreadedAnalysisPane(Rtl::TComponent* owner)
-    : TSubsetAnalysisPane(owner),
+    : TChannelAnalysisPane(owner),
       FCarrier(std::make_shared<TModifyHandlerCarrier>([this](const TModifyHandlerRec& r) {
           HandleAnalysisChanged(r.Sender, r.Changed.get(), r.PropertyName, r.Kind);
       })) {}
@@ -99,7 +99,7 @@ TThreadedAnalysisPane::TThreadedAnalysisPane(Rtl::TComponent* owner)
 TThreadedAnalysisPane::~TThreadedAnalysisPane() = default;
 
 void TThreadedAnalysisPane::AfterConstruction() {
-    TSubsetAnalysisPane::AfterConstruction();
+    TChannelAnalysisPane::AfterConstruction();
     SetCalcAnimationEnabled(true);
 }
 
@@ -117,7 +117,7 @@ void TThreadedAnalysisPane::BeforeDestruction() {
         carrier.swap(FCarrier);
     }
     if (carrier) carrier->Close();
-    TSubsetAnalysisPane::BeforeDestruction();
+    TChannelAnalysisPane::BeforeDestruction();
 }
 
 void TThreadedAnalysisPane::Initialize() {
@@ -127,7 +127,7 @@ void TThreadedAnalysisPane::Initialize() {
 
 void TThreadedAnalysisPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {
     CreateDisplay();
-    TSubsetAnalysisPane::AfterInsertIntoFrame(manager);
+    TChannelAnalysisPane::AfterInsertIntoFrame(manager);
 }
 
 void TThreadedAnalysisPane::BeforeRemoveFromFrame(BaseViews::IViPaneManager* manager) {
@@ -142,7 +142,7 @@ Intf<IEMThreadedAnalysis> TThreadedAnalysisPane::GetThreadedAnalysis() {
 void TThreadedAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, BaseStore::IEMRoot* changed,
                                                   const std::string& propertyName, BaseStore::TModificationType kind) {
     if (Core::isMainThread()) {
-        TSubsetAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
+        TChannelAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
         return;
     }
     if (std::shared_ptr<TModifyHandlerCarrier> carrier = Carrier()) carrier->Post(sender, changed, propertyName, kind);

@@ -3,7 +3,7 @@
 // pane's whole life, change notifications of the analysis raised on a worker thread reach the pane's handling on
 // the main thread in the order they were raised, and the analysis' errors can be shown once in a memo.
 
-#include "analysis/ui/panes/fSubsetAnalysisPane.h"
+#include "analysis/ui/panes/fChannelAnalysisPane.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,8 +55,8 @@ private:
     bool FClosed = false;
 };
 
-class TThreadedAnalysisPane : public TSubsetAnalysisPane {
-    TN_CLASS(TThreadedAnalysisPane, TSubsetAnalysisPane)
+class TThreadedAnalysisPane : public TChannelAnalysisPane {
+    TN_CLASS(TThreadedAnalysisPane, TChannelAnalysisPane)
 public:
     static constexpr const char* ErrorsCaption = "Calculation Errors";
 

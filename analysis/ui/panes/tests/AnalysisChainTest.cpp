@@ -3,11 +3,13 @@
 // and the selector filter with its filter controllers.
 
 #include "analysis/ui/panes/fAnalysisSelectorFilter.h"
+#include "analysis/ui/panes/fChannelAnalysisPane.h"
 #include "analysis/ui/panes/fSubsetAnalysisPane.h"
 #include "analysis/ui/panes/fThreadedAnalysisPane.h"
 #include "analysis/ui/panes/uCUIMultiButton.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "app/basepanes/bpControls.h"
 #include "app/basepanes/fCCDialogs.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -23,6 +25,8 @@
 #include "model/samples/impSampleProperties.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "platform/ui/uikit/Controls.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "ui/charts/uZDDesignedChart.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +395,98 @@ TEST_F(AnalysisChain, TheCompensationButtonIsDisabledWithoutTheRightToEditTheAna
     EXPECT_FALSE(pane->GetEditAnalysis());
     EXPECT_FALSE(pane->btnMultiColorComp->Enabled());
     EXPECT_EQ(pane->getAncestorAppPropertyPath(), pane->ParentAppPropertyPath());
+}
+
+// ---- Channel pane
+
+// A designed chart of the tests' own: records the numerator of every ratio it is given.
+class TChainChart : public BaseViews::TBaseDesignedChart {
+    TN_CLASS(TChainChart, BaseViews::TBaseDesignedChart)
+public:
+    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
+    std::vector<std::string> Numerators;
+    void ChannelRatioChanged(IChannelRatio* ratio, bool flag) override {
+        Numerators.push_back(ratio ? ratio->NumeratorAsString() : std::string());
+        BaseViews::TBaseDesignedChart::ChannelRatioChanged(ratio, flag);
+    }
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
+
+class TChainChannelPane : public TChannelAnalysisPane {
+    TN_CLASS(TChainChannelPane, TChannelAnalysisPane)
+public:
+    explicit TChainChannelPane(Rtl::TComponent* owner = nullptr) : TChannelAnalysisPane(owner) {
+        // A chart inside a nested panel, as family panes lay theirs out.
+        auto* outer = Rtl::New<UiKit::TPanel>(this);
+        outer->SetParent(pnlBody);
+        auto* inner = Rtl::New<UiKit::TPanel>(outer);
+        inner->SetParent(outer);
+        Chart = Rtl::New<TChainChart>(inner);
+    }
+    TChainChart* Chart = nullptr;
+};
+
+TEST_F(AnalysisChain, TheFilterCombinationNamesTheNumeratorAndEveryChartGetsTheRatio) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    // The run's channels are all measured.
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(Experiment->Run()->Format);
+    for (int c = 0; c < 3; ++c) channels->GetChannelItems(c)->SetActive(true);
+    auto* pane = NewPane<TChainChannelPane>(analysis.get());
+    Intf<IChannelRatio> ratio = Rtl::As<AnalysisModel::IChannelAnalysis>(analysis)->GetChannelRatio();
+    ASSERT_TRUE(ratio);
+    EXPECT_EQ(pane->actFilterCombination->Caption, "Filter Comb " + ratio->NumeratorAsString());
+    EXPECT_EQ(pane->btnFilterComb->Caption(), pane->actFilterCombination->Caption);
+    ASSERT_FALSE(pane->Chart->Numerators.empty()) << "the nested chart got the ratio";
+    EXPECT_EQ(pane->Chart->Numerators.back(), ratio->NumeratorAsString());
+    ASSERT_EQ(pane->GetChannels().size(), 1u);
+    EXPECT_EQ(pane->GetChannels()[0].get(), ratio->GetNumerator().get());
+    EXPECT_EQ(pane->btnMultiColorComp->Left(), 25);
+
+    // The dialog of the base panes: the second channel as numerator, inside one update bracket.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmSelectFilter>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->cbDenominator->SetItemIndex(0);
+        dialog->cbNumerator->SetItemIndex(1);
+        if (!dialog->ClickOK()) {
+            std::string reason;
+            dialog->CanClickOK(reason);
+            ADD_FAILURE() << "OK refused: " << reason;
+            dialog->ClickCancel();
+        }
+    });
+    const std::size_t charted = pane->Chart->Numerators.size();
+    pane->actFilterCombination->Execute();
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+    EXPECT_FALSE(ratio->GetDenominator());
+    EXPECT_EQ(pane->actFilterCombination->Caption, "Filter Comb " + ratio->NumeratorAsString());
+    EXPECT_EQ(pane->Chart->Numerators.size(), charted + 1) << "one display change for the bracket";
+    EXPECT_EQ(pane->Chart->Numerators.back(), ratio->NumeratorAsString());
+    // A cancelled dialog changes nothing.
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = OpenModal<BasePanes::TfrmSelectFilter>()) dialog->ClickCancel();
+    });
+    pane->actFilterCombination->Execute();
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+    Screenshot(pane, "channel-pane");
+}
+
+TEST_F(AnalysisChain, FilterCombinationNeedsTheRightToEditTheAnalysis) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    auto* pane = NewPane<TChainChannelPane>(analysis.get());
+    EXPECT_TRUE(pane->actFilterCombination->Enabled);
+    TChainRights::Granted = {"Analysis Notes", "Analysis.Include/ExcludeSample"};
+    pane->EvaluateAccessRights();
+    EXPECT_FALSE(pane->actFilterCombination->Enabled);
+    EXPECT_FALSE(pane->btnFilterComb->Enabled());
+    // A numerator update of the ratio reaches the charts through the analysis' notification.
+    const std::size_t charted = pane->Chart->Numerators.size();
+    pane->HandleAnalysisChanged(nullptr, Rtl::As<IEMRoot>(analysis).get(), "numerator", BaseStore::mtUpdate);
+    EXPECT_EQ(pane->Chart->Numerators.size(), charted) << "names are compared with their case";
+    pane->HandleAnalysisChanged(nullptr, Rtl::As<IEMRoot>(analysis).get(), "Denominator", BaseStore::mtUpdate);
+    EXPECT_EQ(pane->Chart->Numerators.size(), charted + 1);
 }
 
 // ---- Threaded pane
