@@ -21,6 +21,7 @@
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
+#include "ui/shell/testsupport/ShellTestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,11 @@ protected:
         CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Store.Start({"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model"});
-        Store.LoginAs("admin");
+        // The application follows the login (its navigator is bound to the folders then).
         App = Intf<TEMApplication>(Rtl::New<TEMApplication>());
         App->Initialize();
         App->Loaded();
+        Store.LoginAs("admin");
         TMenuAppService::App = App.get();
         ASSERT_TRUE(Store.Framework.Load("CCMenuApplicationService"));
         ServiceLoaded = true;
@@ -330,6 +332,38 @@ TEST_F(ColorCompMenu, TheLookUpFindsTheStoredObjectAndChecksItsCompensationOnce)
     EXPECT_EQ(CheckedTags(), std::vector<std::int32_t>{tag});
     EXPECT_TRUE(Events.Messages.empty());
     EXPECT_TRUE(Events.New.empty());
+}
+
+TEST_F(ColorCompMenu, BrowsingPicksTheStoredObjectInTheNavigatorWithoutAnInstrument) {
+    // The navigator's node of a stored entry of the work folder.
+    ShellTest::TFolderTree folders(Store.Mgr->GetFolderSystem()->GetRootEntry().get());
+    auto nodeOf = [&](const std::string& name) {
+        Intf<BaseViews::IViTreeNode> node = folders.Root()->CreateNode(name);
+        dynamic_cast<ShellTest::TFolderNode*>(node.get())->Entry = Store.Folder("Data/Work")->GetEntryByName(name);
+        return Rtl::Supports<BaseViews::IEMTreeNode>(node);
+    };
+    std::vector<std::string> asked;
+    App->OnSelectNode = [&](const std::vector<std::string>& classes, const std::string& title, const std::string&) {
+        asked.push_back((classes.empty() ? std::string() : classes[0]) + "|" + title);
+        return nodeOf("Calibration B");
+    };
+    Manager->InstrumentId.clear();
+    Events.InUse = List->GetColorCompensation(0);
+    Menu->Prepare();
+    Manager->FindCC(true);
+    EXPECT_EQ(asked, std::vector<std::string>{"ColorCompensation|Select Color Compensation"});
+    EXPECT_EQ(Events.Selected, std::vector<std::string>{NameOf(1)}) << "Calibration B's compensation of the list";
+    EXPECT_EQ(CheckedTags(), std::vector<std::int32_t>{101});
+    EXPECT_TRUE(Events.Messages.empty());
+    // Something that is no compensation: its name and the refusal are shown.
+    App->OnSelectNode = [&](const std::vector<std::string>&, const std::string&, const std::string&) {
+        return nodeOf("Calibration A run");
+    };
+    Manager->FindCC(true);
+    ASSERT_EQ(Events.Messages.size(), 1u);
+    EXPECT_EQ(Events.Messages[0], "Calibration A run is not a color compensation");
+    EXPECT_EQ(CheckedTags(), std::vector<std::int32_t>{101});
+    App->OnSelectNode = nullptr;
 }
 
 TEST_F(ColorCompMenu, RefusalsOfTheLookUpAreShownAndChangeNothing) {
