@@ -731,6 +731,7 @@ TEST_F(AnalysisSelectorFilterTest, ValuesAreCheckedWhenAllTheirSamplesAreWorking
         EXPECT_EQ(Filter->FilterValues(k)->GetChecked(), checked[static_cast<std::size_t>(k)]);
         EXPECT_EQ(Filter->FilterValues(k)->GetValueEnabled(), enabled[static_cast<std::size_t>(k)]);
     }
+    Screenshot(Filter.get(), "selector-filter-replicates");
 }
 
 TEST_F(AnalysisSelectorFilterTest, ABurstOfModificationsGivesOneUpdate) {
