@@ -25,7 +25,7 @@ template <class I>
 Intf<I> ServiceOf() {
     Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
     Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
-    return manager ? Rtl::Supports<I>(manager->FindService(I::IID)) : nullptr;
+    return manager ? Rtl::Supports<I>(manager->GetService(I::IID)) : nullptr;
 }
 
 std::string ClassBaseName(std::string_view className) {
@@ -196,7 +196,7 @@ bool TBaseExpModelPane::CanModifyObject() {
     return FLockState.Contains(BaseStore::lsActiveWrite) && FObjectRights.Contains(BaseStore::atModify);
 }
 
-Intf<BaseViews::IEMApplication> TBaseExpModelPane::GetExpApp() {
+Intf<BaseViews::IEMApplication> TBasePane::GetExpApp() {
     if (Intf<BaseViews::IViApplication> vi = GetViApplication())
         if (auto app = Rtl::Supports<BaseViews::IEMApplication>(vi)) return app;
     return ServiceOf<BaseViews::IEMApplication>();

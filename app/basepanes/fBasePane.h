@@ -61,6 +61,8 @@ public:
     // The rights granted on the pane's object (kept by the last EvaluateAccessRights).
     TAccessTypeSet GetObjectRights() const { return FObjectRights; }
     bool Initialized() const { return FInitialized; }
+    // The application object: the one the pane was handed (as its application), else the service's.
+    Rtl::Intf<BaseViews::IEMApplication> GetExpApp();
     // How many times the pane was put into a frame and taken out of one.
     int InsertCount() const { return FInsertCount; }
 
@@ -152,8 +154,6 @@ public:
     // there is no user to ask and nothing is restricted; with one, security switched off grants it, a logged-in
     // user is asked through the login context, and no login grants nothing.
     bool HasGUIRight(BaseStore::TAccessType access, const std::string& rightName);
-    // The application object: the one the pane was handed (as its application), else the service's.
-    Rtl::Intf<BaseViews::IEMApplication> GetExpApp();
     // The write lock is held and the object grants modification.
     bool CanModifyObject();
 
