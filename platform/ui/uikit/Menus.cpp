@@ -16,6 +16,14 @@ int TPopupMenu::Add(const std::string& caption, TNotifyEvent onClick) {
     return Count() - 1;
 }
 
+void TPopupMenu::SetChecked(int index, bool checked) {
+    TMenuItem& item = Items(index);
+    if (checked && item.RadioItem)
+        for (TMenuItem& other : FItems)
+            if (&other != &item && other.RadioItem && other.GroupIndex == item.GroupIndex) other.Checked = false;
+    item.Checked = checked;
+}
+
 void TPopupMenu::Prepare() {
     if (OnPopup) OnPopup(this);
 }
@@ -48,6 +56,8 @@ void TPopupMenu::Popup(TControl* control, int x, int y) {
         }
         QAction* action = FMenu->addAction(QString::fromStdString(item.Caption));
         action->setEnabled(item.Enabled);
+        action->setCheckable(item.RadioItem || item.Checked);
+        action->setChecked(item.Checked);
         QObject::connect(action, &QAction::triggered, FMenu, [this, i] { Click(i); });
     }
     QWidget* widget = control ? control->Widget() : nullptr;

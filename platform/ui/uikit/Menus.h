@@ -4,6 +4,7 @@
 
 #include "platform/ui/uikit/Controls.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct TMenuItem {
     bool Enabled = true;
     bool Visible = true;
     TNotifyEvent OnClick;
+    // A number the owner gives the item; radio items of one group index uncheck each other when one is checked.
+    std::int32_t Tag = 0;
+    bool Checked = false;
+    bool RadioItem = false;
+    std::int32_t GroupIndex = 0;
 };
 
 class TPopupMenu : public TUiComponent {
@@ -25,6 +31,10 @@ public:
     ~TPopupMenu() override;
     int Add(const std::string& caption, TNotifyEvent onClick = nullptr);
     int Count() const { return static_cast<int>(FItems.size()); }
+    // Removes every item.
+    void Clear() { FItems.clear(); }
+    // Checks or unchecks the item; checking a radio item unchecks the other radio items of its group.
+    void SetChecked(int index, bool checked);
     TMenuItem& Items(int index) { return FItems.at(static_cast<std::size_t>(index)); }
     // Runs OnPopup, then shows the menu at that point of the control's widget (without waiting for a choice).
     void Popup(TControl* control, int x, int y);
