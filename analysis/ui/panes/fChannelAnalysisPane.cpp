@@ -74,7 +74,7 @@ bool TChannelAnalysisPane::ChooseFilterCombination(BaseModel::IDetectionFormat* 
 
 void TChannelAnalysisPane::actFilterCombinationExecute(Rtl::TObject*) {
     Intf<BaseModel::IChannelRatio> ratio = Ratio();
-    Intf<BaseModel::IExperimentDataSource> data = GetExpData();
+    Intf<BaseModel::IExperimentDataSource> data = ExperimentData();
     if (!ratio || !data) return;
     Intf<BaseModel::IChannel> numerator = ratio->GetNumerator();
     Intf<BaseModel::IChannel> denominator = ratio->GetDenominator();

@@ -163,6 +163,7 @@ void TSampleAnalysisPane::AfterConstruction() {
     FSampleObjectSource = CreateOwned<BaseViews::TEMListObjectSource>(GetSampleObjectSourceClass(), this);
     if (FSampleObjectSource) {
         FSampleObjectSource->SetName("SampleObjectSource");
+        FSampleObjectSource->SetActive(true);
         FSampleObjectSource->OnCalcValue = [this](Rtl::TObject* sender, int row, const std::string& field,
                                                   Rtl::Variant& value) {
             return HandleSampleObjectSourceCalcValue(sender, row, field, value);
@@ -451,7 +452,7 @@ bool TSampleAnalysisPane::HandleSampleObjectSourceCalcValue(Rtl::TObject*, int r
     const std::string property = fieldName.substr(1);
     if (!FSampleObjectSource) return true;
     Intf<IAnalysisSample> sample = Rtl::Supports<IAnalysisSample>(FSampleObjectSource->GetWorkObject(row));
-    Intf<BaseModel::IExperimentDataSource> data = GetExpData();
+    Intf<BaseModel::IExperimentDataSource> data = ExperimentData();
     if (!sample || !data) return true;
     Intf<BaseModel::IAnlsAndSampleInfo> infos = data->GetAnlsAndSampleInfo();
     if (!infos) return true;
@@ -466,8 +467,14 @@ bool TSampleAnalysisPane::HandleSampleObjectSourceCalcValue(Rtl::TObject*, int r
 
 std::string TSampleAnalysisPane::SamplesHeader() { return SampleTreeList->TitleText(); }
 
+Intf<BaseModel::IExperimentDataSource> TSampleAnalysisPane::ExperimentData() {
+    if (Intf<BaseModel::IExperimentDataSource> data = GetExpData()) return data;
+    Intf<ISampleAnalysis> analysis = GetAnalysis();
+    return analysis ? analysis->GetExpData() : nullptr;
+}
+
 void TSampleAnalysisPane::UpdateSamplesHeader() {
-    Intf<BaseModel::IExperimentDataSource> data = GetExpData();
+    Intf<BaseModel::IExperimentDataSource> data = ExperimentData();
     if (!data) return;
     std::vector<Intf<BaseModel::IChannel>> channels = GetChannels();
     std::string text;

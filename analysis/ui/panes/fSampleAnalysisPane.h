@@ -152,6 +152,8 @@ public:
     void DoColourCompensationChanged() override;
 
 protected:
+    // The experiment data of the pane, else of its analysis.
+    Rtl::Intf<BaseModel::IExperimentDataSource> ExperimentData();
     // Reports a failure of a re-synchronisation step to the framework's error handler and goes on.
     static void ReportFailure(std::exception_ptr failure);
     void RepaintSelector();
