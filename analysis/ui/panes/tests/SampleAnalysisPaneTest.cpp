@@ -4,6 +4,9 @@
 
 #include "analysis/ui/panes/fAnalysisSelectorFilter.h"
 #include "analysis/ui/panes/fChannelAnalysisPane.h"
+#include "analysis/ui/panes/fChartAmpEditor.h"
+#include "analysis/ui/panes/fMeltPeakChartBar.h"
+#include "app/basepanes/bpControls.h"
 #include "analysis/ui/panes/uCUIMultiButton.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
@@ -21,6 +24,7 @@
 #include "ui/charts/uSelectionList.h"
 #include "ui/charts/uZDChartDesigners.h"
 #include "ui/charts/uZDDesignedChart.h"
+#include "ui/shell/ZDdxFloatEdit.h"
 #include "ui/shell/impZDGUIBroker.h"
 #include "ui/shell/samples/fSampleSelector.h"
 #include "ui/shell/samples/uEMTableBroker.h"
@@ -676,6 +680,41 @@ TEST_F(SampleAnalysisPane, FilterCombinationNeedsTheRightToEditTheAnalysis) {
         EXPECT_EQ(pane->actFilterCombination->Enabled, c.Enabled);
         EXPECT_EQ(pane->btnFilterComb->Enabled(), c.Enabled);
     }
+}
+
+// ---- The amplification chart editor and the melt-peak chart bar
+
+TEST_F(SampleAnalysisPane, ChartAmpChartOpensTheAmplificationEditorWithConcentrationBounds) {
+    EXPECT_EQ(BaseViews::ChartRegistry()->GetChartEditorClass(TChartAmpEditor::ChartName), &TChartAmpEditor::StaticClass());
+    EXPECT_NE(BaseViews::ChartRegistry()->GetChartEditorClass("BaseChart"), &TChartAmpEditor::StaticClass());
+    Rtl::TOwned<TChartAmpEditor> editor(Rtl::New<TChartAmpEditor>());
+    EXPECT_EQ(editor->Caption(), "ChartAmpEditor");
+    ASSERT_TRUE(editor->casY && editor->casX);
+    EXPECT_EQ(editor->casY->editMin->FloatFormat(), BaseModel::zdfConcentration);
+    EXPECT_EQ(editor->casY->editMax->FloatFormat(), BaseModel::zdfConcentration);
+    EXPECT_NE(editor->casX->editMin->FloatFormat(), BaseModel::zdfConcentration);
+    EXPECT_EQ(editor->casY->editInc->Height(), 21);
+}
+
+TEST_F(SampleAnalysisPane, TheMeltPeakBarIsMadeByItsClassNameWithoutTheAxisChoice) {
+    UiKit::TComponentClass cls = UiKit::FindComponentClass(TMeltPeakChartBar::ClassNameText);
+    ASSERT_NE(cls, nullptr);
+    Rtl::TOwned<UiKit::TUiComponent> made(cls->Create(nullptr));
+    auto* bar = dynamic_cast<TMeltPeakChartBar*>(made.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Rtl::Supports<BaseViews::IZDChartBar>(static_cast<BaseViews::IFluorHistChartBar*>(bar)));
+    EXPECT_FALSE(bar->lblXAxis->Visible());
+    EXPECT_FALSE(bar->cbXAxis->Visible());
+    EXPECT_TRUE(bar->lblChannel->Visible());
+    // A family pane names it as the bar of its melting-peak designer.
+    Intf<ICoreAnalysis> analysis = AddAnalysis();
+    auto* pane = NewPane<TTestSamplePane>(analysis.get());
+    auto* chart = Rtl::New<TTestChart>(pane);
+    chart->SetParent(pane->pnlBody);
+    BaseViews::TSampleObjListAwareDesigner* designer =
+        pane->InitChartDesigner(&BaseViews::TSampleDataDesigner::StaticClass(), "Melting Peaks", TMeltPeakChartBar::ClassNameText);
+    pane->AttachDesignerToChart(designer, chart, true);
+    EXPECT_EQ(designer->GetDisplayName(), "Melting Peaks");
 }
 
 } // namespace SampleAnalysisPaneTests
