@@ -6,6 +6,8 @@
 #include "analysis/ui/panes/fChannelAnalysisPane.h"
 #include "analysis/ui/panes/fChartAmpEditor.h"
 #include "analysis/ui/panes/fMeltPeakChartBar.h"
+#include "analysis/ui/panes/fSampleEditorWorkflowGrouping.h"
+#include "model/samples/impSampleProperties.h"
 #include "app/basepanes/bpControls.h"
 #include "analysis/ui/panes/uCUIMultiButton.h"
 
@@ -715,6 +717,129 @@ TEST_F(SampleAnalysisPane, TheMeltPeakBarIsMadeByItsClassNameWithoutTheAxisChoic
         pane->InitChartDesigner(&BaseViews::TSampleDataDesigner::StaticClass(), "Melting Peaks", TMeltPeakChartBar::ClassNameText);
     pane->AttachDesignerToChart(designer, chart, true);
     EXPECT_EQ(designer->GetDisplayName(), "Melting Peaks");
+}
+
+// ---- The grouping workflow
+
+// A grouping family's workflow of the tests: its two property types.
+class TTestGroupingWorkflow : public TSampleEditorWorkflowGrouping {
+    TN_CLASS(TTestGroupingWorkflow, TSampleEditorWorkflowGrouping)
+public:
+    using TSampleEditorWorkflowGrouping::TSampleEditorWorkflowGrouping;
+    std::string GetSampleTypeConstant() override { return "Group Type"; }
+    std::string GetGenotypeConstant() override { return "Genotype"; }
+};
+// A family that forgot to name them.
+class TForgetfulWorkflow : public TSampleEditorWorkflowGrouping {
+    TN_CLASS(TForgetfulWorkflow, TSampleEditorWorkflowGrouping)
+public:
+    using TSampleEditorWorkflowGrouping::TSampleEditorWorkflowGrouping;
+};
+
+class GroupingWorkflow : public SampleAnalysisPane {
+protected:
+    void SetUp() override {
+        SampleAnalysisPane::SetUp();
+        Info = Experiment->GetAnlsAndSampleInfo();
+        for (const char* name : {"Group Type", "Genotype"}) {
+            auto* type = Rtl::New<BaseModel::TSamplePropertyType>();
+            Intf<IPropertyType> counted = Rtl::Supports<IPropertyType>(type->AsEMRoot());
+            counted->SetName(name);
+            Info->GetAvailableSamplePropertyTypes()->AddPropertyType(counted.get());
+        }
+    }
+    static std::vector<std::string> Names(IPropertyTypeList* list) {
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < list->GetCount(); ++i) names.push_back(list->GetItems(i)->GetName());
+        return names;
+    }
+    Intf<IAnlsAndSampleInfo> Info;
+};
+
+TEST_F(GroupingWorkflow, TheFamilysTwoPropertyTypesJoinTheListsInTheirPlaces) {
+    Rtl::TOwned<TTestGroupingWorkflow> flow(Rtl::New<TTestGroupingWorkflow>());
+    flow->SetAnalysisAndSampleInfo(Info.get());
+    std::vector<std::string> names;
+    flow->InitWorkflowPropertyTypes(names);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"Group Type", "Genotype"}));
+    Intf<IPropertyTypeList> filter = flow->GetDesiredFilterPropertyTypes();
+    ASSERT_TRUE(filter);
+    ASSERT_GE(filter->GetCount(), 1);
+    EXPECT_EQ(filter->GetItems(0)->GetName(), "Group Type");
+    for (Intf<IPropertyTypeList> list : {flow->GetDesiredSelectorPropertyTypes(), flow->GetDesiredTablePropertyTypes()}) {
+        std::vector<std::string> all = Names(list.get());
+        ASSERT_GE(all.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()), (std::vector<std::string>{"Group Type", "Genotype"}));
+    }
+    ASSERT_TRUE(flow->GetFilterPropertyType());
+    EXPECT_EQ(flow->GetFilterPropertyType()->GetName(), "Group Type");
+}
+
+TEST_F(GroupingWorkflow, TheGenotypeNeedsAMeltingStandardAndTheRightToEditAll) {
+    Rtl::TOwned<TTestGroupingWorkflow> flow(Rtl::New<TTestGroupingWorkflow>());
+    flow->SetAnalysisAndSampleInfo(Info.get());
+    EXPECT_EQ(flow->Width(), 420);
+    EXPECT_EQ(flow->gbSampleType->Caption(), "Sample type");
+    struct TTextCase {
+        std::string Text;
+        bool Enabled;
+    };
+    for (const TTextCase& c : {TTextCase{"Melting standard", true}, TTextCase{"melting STANDARD", true},
+                               TTextCase{"Melting Standard", true}, TTextCase{"Unknown", false},
+                               TTextCase{"Negative control", false}, TTextCase{"", false}})
+        EXPECT_EQ(flow->IsGenotypeEnabled(c.Text), c.Enabled) << c.Text;
+    // The samples' text picks the radio button of that caption, in any letter case; other texts pick none.
+    struct TRadioCase {
+        std::string Text;
+        BasePanes::TRadioButton* Checked;
+    };
+    for (const TRadioCase& c : {TRadioCase{"MELTING STANDARD", flow->rbSTstandard},
+                                TRadioCase{"Negative Control", flow->rbSTnegative}, TRadioCase{"Unknown", flow->rbSTunknown},
+                                TRadioCase{"Positive Control", nullptr}, TRadioCase{"", nullptr}}) {
+        flow->RefreshSampleTypes();
+        flow->DoRefreshSampleType(c.Text);
+        for (BasePanes::TRadioButton* radio : {flow->rbSTunknown, flow->rbSTnegative, flow->rbSTstandard})
+            EXPECT_EQ(radio->Checked(), radio == c.Checked) << c.Text << " " << radio->Caption();
+    }
+    // Without samples in common the genotype edit is disabled and a typed text is dropped by a refresh.
+    flow->refreshDataValues();
+    EXPECT_FALSE(flow->editGenotype->Enabled());
+    flow->editGenotypeChange(nullptr);
+    EXPECT_TRUE(flow->GenotypeChanged());
+    flow->refreshDataValues();
+    EXPECT_FALSE(flow->GenotypeChanged());
+    flow->editGenotypeChange(nullptr);
+    std::uint16_t enter = 13;
+    flow->editGenotypeKeyUp(nullptr, enter);
+    EXPECT_FALSE(flow->GenotypeChanged()) << "Enter ends the typing";
+    // Rights.
+    for (bool editAll : {true, false}) {
+        flow->SetEditAll(editAll);
+        flow->RightsChanged();
+        EXPECT_EQ(flow->gbSampleType->Enabled(), editAll);
+        EXPECT_EQ(flow->editGenotype->ReadOnly(), !editAll);
+    }
+    // The radio buttons set the type to write.
+    flow->SetEditAll(true);
+    flow->RightsChanged();
+    flow->rbSTnegative->Click();
+    EXPECT_EQ(flow->SampleType(), AnalysisModel::mstNegControl);
+    flow->rbSTstandard->Click();
+    EXPECT_EQ(flow->SampleType(), AnalysisModel::mstMeltStd);
+    Screenshot(flow.get(), "grouping-workflow");
+}
+
+TEST_F(GroupingWorkflow, AFamilyThatNamesNoPropertyTypesWorksWithEmptyNames) {
+    Rtl::TOwned<TForgetfulWorkflow> flow(Rtl::New<TForgetfulWorkflow>());
+    flow->SetAnalysisAndSampleInfo(Info.get());
+    EXPECT_EQ(flow->GetSampleTypeConstant(), "");
+    EXPECT_EQ(flow->GetGenotypeConstant(), "");
+    EXPECT_FALSE(flow->GetFilterPropertyType());
+    std::vector<std::string> names;
+    flow->InitWorkflowPropertyTypes(names);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names.back(), "");
 }
 
 } // namespace SampleAnalysisPaneTests
