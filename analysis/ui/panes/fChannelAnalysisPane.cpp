@@ -3,6 +3,7 @@
 #include "analysis/ui/panes/uCUIMultiButton.h"
 #include "app/basepanes/fCCDialogs.h"
 #include "model/intRun.h"
+#include "platform/rtl/Lists.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/charts/uZDDesignedChart.h"
 
@@ -83,10 +84,20 @@ void TChannelAnalysisPane::actFilterCombinationExecute(Rtl::TObject*) {
     Intf<BaseModel::IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
     Intf<BaseModel::IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
     if (!ChooseFilterCombination(format.get(), numerator, denominator)) return;
+    // The pane's bracket holds the selector's working list; the ratio's own bracket gives its two changes as one
+    // notice, which arrives while the pane's bracket is still open.
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(ratio);
     BeginUpdate();
     try {
-        ratio->SetNumerator(numerator.get());
-        ratio->SetDenominator(denominator.get());
+        if (root) root->BeginUpdate();
+        try {
+            ratio->SetNumerator(numerator.get());
+            ratio->SetDenominator(denominator.get());
+        } catch (...) {
+            if (root) root->EndUpdate();
+            throw;
+        }
+        if (root) root->EndUpdate();
     } catch (...) {
         EndUpdate();
         throw;
@@ -111,11 +122,26 @@ void TChannelAnalysisPane::EMRootChanged(IEMRoot* object) {
 void TChannelAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, IEMRoot* changed, const std::string& propertyName,
                                                  BaseStore::TModificationType kind) {
     TSampleAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
-    if (kind != BaseStore::mtUpdate) return;
-    if (propertyName == "Numerator")
-        DoNumeratorChanged();
-    else if (propertyName == "Denominator")
-        DoDenominatorChanged();
+    // The ratio announces its channels as "Numerator"/"Denominator" or by their indexes (exact names).
+    auto numerator = [](const std::string& name) { return name == "Numerator" || name == "NumeratorIndex"; };
+    auto denominator = [](const std::string& name) { return name == "Denominator" || name == "DenominatorIndex"; };
+    if (kind == BaseStore::mtUpdate) {
+        if (numerator(propertyName))
+            DoNumeratorChanged();
+        else if (denominator(propertyName))
+            DoDenominatorChanged();
+        return;
+    }
+    // A bracket of the ratio closes with one refresh naming the changed properties: one display change.
+    if (kind == BaseStore::mtRefresh) {
+        Rtl::TStringList names;
+        names.SetCommaText(propertyName);
+        for (int i = 0; i < names.Count(); ++i)
+            if (numerator(names.Strings(i)) || denominator(names.Strings(i))) {
+                DoChannelRatioChanged();
+                break;
+            }
+    }
 }
 
 void TChannelAnalysisPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {

@@ -12,6 +12,7 @@ class TChannelAnalysisPane : public TSampleAnalysisPane {
 public:
     static constexpr const char* FilterCombinationCaption = "Filter Combination";
     static constexpr const char* FilterCombPrefix = "Filter Comb ";
+    static constexpr const char* FilterCaptionPrefix = FilterCombPrefix;
 
     explicit TChannelAnalysisPane(Rtl::TComponent* owner = nullptr);
 

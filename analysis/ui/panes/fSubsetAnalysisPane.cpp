@@ -1,10 +1,7 @@
 #include "analysis/ui/panes/fSubsetAnalysisPane.h"
 
 #include "analysis/ui/panes/uCUIMultiButton.h"
-#if __has_include("app/basepanes/fCCDialogs.h")
 #include "app/basepanes/fCCDialogs.h"
-#define TN_HAS_CC_DIALOGS 1
-#endif
 #include "model/intRun.h"
 #include "model/samples/impZDSample.h"
 
@@ -100,20 +97,12 @@ void TSubsetAnalysisPane::AfterSelectionClose(Rtl::TObject*) {
 
 bool TSubsetAnalysisPane::ChooseCCInUse(BaseStore::IEMList* compensations, IDetectionFormat* format,
                                         Intf<IColorCompensation>& colorComp) {
-#ifdef TN_HAS_CC_DIALOGS
     return BasePanes::CCSelected(compensations, format, colorComp);
-#else
-    return false;
-#endif
 }
 
 bool TSubsetAnalysisPane::ChooseCCInDatabase(BaseStore::IEMList* compensations, IBaseRun* run, ISampleSubset* subset,
                                              Intf<IColorCompensation>& colorComp) {
-#ifdef TN_HAS_CC_DIALOGS
     return BasePanes::CCAvailable(compensations, run, subset, colorComp);
-#else
-    return false;
-#endif
 }
 
 void TSubsetAnalysisPane::btnMultiColorCompClick(Rtl::TObject*) {

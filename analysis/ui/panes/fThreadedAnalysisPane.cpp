@@ -34,15 +34,20 @@ TModifyHandlerCarrier::TModifyHandlerCarrier(THandler handler)
     : FHandler(std::move(handler)), FTarget(std::make_unique<TTarget>(this)) {}
 
 TModifyHandlerCarrier::~TModifyHandlerCarrier() {
+    Close();
+    FTarget.reset();
+}
+
+void TModifyHandlerCarrier::Close() {
     std::vector<TModifyHandlerRec*> records;
     {
         std::lock_guard<std::mutex> lock(FLock);
+        FClosed = true;
         while (Core::RemoveMessage(FTarget->Handle(), WM_MODIFYHANDLER)) {
         }
         records.swap(FRecords);
     }
     for (TModifyHandlerRec* record : records) delete record;
-    FTarget.reset();
 }
 
 void TModifyHandlerCarrier::Post(Rtl::TObject* sender, BaseStore::IEMRoot* changed, const std::string& propertyName,
@@ -53,6 +58,7 @@ void TModifyHandlerCarrier::Post(Rtl::TObject* sender, BaseStore::IEMRoot* chang
     record->PropertyName = propertyName;
     record->Kind = kind;
     std::lock_guard<std::mutex> lock(FLock);
+    if (FClosed) return;
     TModifyHandlerRec* posted = record.get();
     FRecords.push_back(posted);
     if (!Core::PostMessage(FTarget->Handle(), WM_MODIFYHANDLER, reinterpret_cast<std::uintptr_t>(posted), 0)) {
@@ -85,23 +91,33 @@ void TModifyHandlerCarrier::WMModifyHandler(std::uintptr_t wParam) {
 // ---- TThreadedAnalysisPane
 
 TThreadedAnalysisPane::TThreadedAnalysisPane(Rtl::TComponent* owner)
-    : TSubsetAnalysisPane(owner),
-      FCarrier(std::make_unique<TModifyHandlerCarrier>([this](const TModifyHandlerRec& r) {
+    : TChannelAnalysisPane(owner),
+      FCarrier(std::make_shared<TModifyHandlerCarrier>([this](const TModifyHandlerRec& r) {
           HandleAnalysisChanged(r.Sender, r.Changed.get(), r.PropertyName, r.Kind);
       })) {}
 
 TThreadedAnalysisPane::~TThreadedAnalysisPane() = default;
 
 void TThreadedAnalysisPane::AfterConstruction() {
-    TSubsetAnalysisPane::AfterConstruction();
+    TChannelAnalysisPane::AfterConstruction();
     SetCalcAnimationEnabled(true);
+}
+
+std::shared_ptr<TModifyHandlerCarrier> TThreadedAnalysisPane::Carrier() {
+    std::lock_guard<std::mutex> lock(FCarrierLock);
+    return FCarrier;
 }
 
 void TThreadedAnalysisPane::BeforeDestruction() {
     SetCalcAnimationEnabled(false);
-    // Notifications still waiting for this pane are never handled.
-    FCarrier.reset();
-    TSubsetAnalysisPane::BeforeDestruction();
+    // Notifications still waiting for this pane are never handled, and none is taken any more.
+    std::shared_ptr<TModifyHandlerCarrier> carrier;
+    {
+        std::lock_guard<std::mutex> lock(FCarrierLock);
+        carrier.swap(FCarrier);
+    }
+    if (carrier) carrier->Close();
+    TChannelAnalysisPane::BeforeDestruction();
 }
 
 void TThreadedAnalysisPane::Initialize() {
@@ -111,7 +127,7 @@ void TThreadedAnalysisPane::Initialize() {
 
 void TThreadedAnalysisPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {
     CreateDisplay();
-    TSubsetAnalysisPane::AfterInsertIntoFrame(manager);
+    TChannelAnalysisPane::AfterInsertIntoFrame(manager);
 }
 
 void TThreadedAnalysisPane::BeforeRemoveFromFrame(BaseViews::IViPaneManager* manager) {
@@ -126,10 +142,10 @@ Intf<IEMThreadedAnalysis> TThreadedAnalysisPane::GetThreadedAnalysis() {
 void TThreadedAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, BaseStore::IEMRoot* changed,
                                                   const std::string& propertyName, BaseStore::TModificationType kind) {
     if (Core::isMainThread()) {
-        TSubsetAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
+        TChannelAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
         return;
     }
-    if (FCarrier) FCarrier->Post(sender, changed, propertyName, kind);
+    if (std::shared_ptr<TModifyHandlerCarrier> carrier = Carrier()) carrier->Post(sender, changed, propertyName, kind);
 }
 
 void TThreadedAnalysisPane::DisplayAnalysisErrors() {

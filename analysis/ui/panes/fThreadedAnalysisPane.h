@@ -3,7 +3,7 @@
 // pane's whole life, change notifications of the analysis raised on a worker thread reach the pane's handling on
 // the main thread in the order they were raised, and the analysis' errors can be shown once in a memo.
 
-#include "analysis/ui/panes/fSubsetAnalysisPane.h"
+#include "analysis/ui/panes/fChannelAnalysisPane.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,8 @@ struct TModifyHandlerRec {
 
 // Carries notification records to the main thread: each post queues a record and posts message 1057 with the
 // record's address to the main-loop target; the handler on the main thread receives the records in posting order.
-// When the carrier goes, posts still waiting are taken out of the main loop and their records freed unhandled.
+// When the carrier is closed (or goes), posts still waiting are taken out of the main loop and their records freed
+// unhandled, and later posts are dropped.
 class TModifyHandlerCarrier {
 public:
     using THandler = std::function<void(const TModifyHandlerRec& record)>;
@@ -35,6 +36,8 @@ public:
     TModifyHandlerCarrier(const TModifyHandlerCarrier&) = delete;
     TModifyHandlerCarrier& operator=(const TModifyHandlerCarrier&) = delete;
 
+    // Main thread: takes the waiting posts out and frees their records; nothing is handled any more.
+    void Close();
     // Any thread; the caller does not wait.
     void Post(Rtl::TObject* sender, BaseStore::IEMRoot* changed, const std::string& propertyName,
               BaseStore::TModificationType kind);
@@ -49,10 +52,11 @@ private:
     std::unique_ptr<TTarget> FTarget;
     std::mutex FLock;
     std::vector<TModifyHandlerRec*> FRecords;
+    bool FClosed = false;
 };
 
-class TThreadedAnalysisPane : public TSubsetAnalysisPane {
-    TN_CLASS(TThreadedAnalysisPane, TSubsetAnalysisPane)
+class TThreadedAnalysisPane : public TChannelAnalysisPane {
+    TN_CLASS(TThreadedAnalysisPane, TChannelAnalysisPane)
 public:
     static constexpr const char* ErrorsCaption = "Calculation Errors";
 
@@ -69,14 +73,17 @@ public:
     virtual void DisplayAnalysisErrors();
     virtual void CreateDisplay() {}
     virtual void ResetDisplay() {}
-    TModifyHandlerCarrier& Carrier() { return *FCarrier; }
+    // The carrier while the pane lives (empty once it is being destroyed).
+    std::shared_ptr<TModifyHandlerCarrier> Carrier();
 
     void Initialize() override;
     void AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) override;
     void BeforeRemoveFromFrame(BaseViews::IViPaneManager* manager) override;
 
 private:
-    std::unique_ptr<TModifyHandlerCarrier> FCarrier;
+    // A worker takes its own reference under the lock, so the carrier outlives a post that is under way.
+    std::mutex FCarrierLock;
+    std::shared_ptr<TModifyHandlerCarrier> FCarrier;
 };
 
 } // namespace AnalysisPanes

@@ -3,11 +3,14 @@
 // and the selector filter with its filter controllers.
 
 #include "analysis/ui/panes/fAnalysisSelectorFilter.h"
+#include "analysis/ui/panes/fChannelAnalysisPane.h"
 #include "analysis/ui/panes/fSubsetAnalysisPane.h"
 #include "analysis/ui/panes/fThreadedAnalysisPane.h"
 #include "analysis/ui/panes/uCUIMultiButton.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "app/basepanes/bpControls.h"
+#include "app/basepanes/fCCDialogs.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/testsupport/ServiceHarness.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
@@ -22,10 +25,14 @@
 #include "model/samples/impSampleProperties.h"
 #include "model/samples/impZDSampleInfo.h"
 #include "platform/ui/uikit/Controls.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "ui/charts/uZDDesignedChart.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -309,6 +316,50 @@ TEST_F(AnalysisChain, TheCompensationButtonTellsOnOrOffAndReadsOffWhileOpen) {
     EXPECT_EQ(pane->CCChanges, changes + 1);
 }
 
+// The open modal dialog of that class, or null.
+template <class D>
+D* OpenModal() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* d = dynamic_cast<D*>(UiKit::TControl::OfWidget(w)); d && d->IsModal()) return d;
+    }
+    return nullptr;
+}
+
+TEST_F(AnalysisChain, InUseOpensTheCompensationChoiceOfTheBasePanesAndACancelChangesNothing) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    auto* pane = NewPane<TSubsetAnalysisPane>(analysis.get());
+    for (const char* id : {"CC-A", "CC-B"})
+        Rtl::As<IEMList>(Experiment->GetColorCompensations())->Add(Rtl::As<IEMRoot>(NewCC(id)).get(), false);
+    std::vector<std::string> offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmCCSelected>();
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->lbCompensations->Items();
+        dialog->lbCompensations->SetItemIndex(1);
+        EXPECT_TRUE(dialog->ClickOK());
+    });
+    pane->btnMultiColorComp->OpenSelection();
+    pane->btnMultiColorComp->Choose(1);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Kit CC CC-A", "Kit CC CC-B"}));
+    ASSERT_TRUE(pane->SubsetAnalysis()->GetCC());
+    EXPECT_EQ(pane->SubsetAnalysis()->GetCC()->GetId(), "CC-B");
+    EXPECT_EQ(Shown(pane), "Color Comp|(On)");
+    // Cancelled: the compensation stays, the caption is rebuilt.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmCCSelected>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->lbCompensations->ItemIndex(), 1) << "preset with the compensation in use";
+        dialog->lbCompensations->SetItemIndex(0);
+        dialog->ClickCancel();
+    });
+    pane->btnMultiColorComp->OpenSelection();
+    pane->btnMultiColorComp->Choose(1);
+    EXPECT_EQ(pane->SubsetAnalysis()->GetCC()->GetId(), "CC-B");
+    EXPECT_EQ(Shown(pane), "Color Comp|(On)");
+    EXPECT_EQ(pane->btnMultiColorComp->ItemIndex(), 0);
+}
+
 TEST_F(AnalysisChain, AColorCompensationUpdateIsMatchedWithItsLetterCase) {
     Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
     auto* pane = NewPane<TChainSubsetPane>(analysis.get());
@@ -346,6 +397,98 @@ TEST_F(AnalysisChain, TheCompensationButtonIsDisabledWithoutTheRightToEditTheAna
     EXPECT_EQ(pane->getAncestorAppPropertyPath(), pane->ParentAppPropertyPath());
 }
 
+// ---- Channel pane
+
+// A designed chart of the tests' own: records the numerator of every ratio it is given.
+class TChainChart : public BaseViews::TBaseDesignedChart {
+    TN_CLASS(TChainChart, BaseViews::TBaseDesignedChart)
+public:
+    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
+    std::vector<std::string> Numerators;
+    void ChannelRatioChanged(IChannelRatio* ratio, bool flag) override {
+        Numerators.push_back(ratio ? ratio->NumeratorAsString() : std::string());
+        BaseViews::TBaseDesignedChart::ChannelRatioChanged(ratio, flag);
+    }
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
+
+class TChainChannelPane : public TChannelAnalysisPane {
+    TN_CLASS(TChainChannelPane, TChannelAnalysisPane)
+public:
+    explicit TChainChannelPane(Rtl::TComponent* owner = nullptr) : TChannelAnalysisPane(owner) {
+        // A chart inside a nested panel, as family panes lay theirs out.
+        auto* outer = Rtl::New<UiKit::TPanel>(this);
+        outer->SetParent(pnlBody);
+        auto* inner = Rtl::New<UiKit::TPanel>(outer);
+        inner->SetParent(outer);
+        Chart = Rtl::New<TChainChart>(inner);
+    }
+    TChainChart* Chart = nullptr;
+};
+
+TEST_F(AnalysisChain, TheFilterCombinationNamesTheNumeratorAndEveryChartGetsTheRatio) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    // The run's channels are all measured.
+    Intf<IChannelList> channels = Rtl::As<IChannelList>(Experiment->Run()->Format);
+    for (int c = 0; c < 3; ++c) channels->GetChannelItems(c)->SetActive(true);
+    auto* pane = NewPane<TChainChannelPane>(analysis.get());
+    Intf<IChannelRatio> ratio = Rtl::As<AnalysisModel::IChannelAnalysis>(analysis)->GetChannelRatio();
+    ASSERT_TRUE(ratio);
+    EXPECT_EQ(pane->actFilterCombination->Caption, "Filter Comb " + ratio->NumeratorAsString());
+    EXPECT_EQ(pane->btnFilterComb->Caption(), pane->actFilterCombination->Caption);
+    ASSERT_FALSE(pane->Chart->Numerators.empty()) << "the nested chart got the ratio";
+    EXPECT_EQ(pane->Chart->Numerators.back(), ratio->NumeratorAsString());
+    ASSERT_EQ(pane->GetChannels().size(), 1u);
+    EXPECT_EQ(pane->GetChannels()[0].get(), ratio->GetNumerator().get());
+    EXPECT_EQ(pane->btnMultiColorComp->Left(), 25);
+
+    // The dialog of the base panes: the second channel as numerator, inside one update bracket.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmSelectFilter>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->cbDenominator->SetItemIndex(0);
+        dialog->cbNumerator->SetItemIndex(1);
+        if (!dialog->ClickOK()) {
+            std::string reason;
+            dialog->CanClickOK(reason);
+            ADD_FAILURE() << "OK refused: " << reason;
+            dialog->ClickCancel();
+        }
+    });
+    const std::size_t charted = pane->Chart->Numerators.size();
+    pane->actFilterCombination->Execute();
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+    EXPECT_FALSE(ratio->GetDenominator());
+    EXPECT_EQ(pane->actFilterCombination->Caption, "Filter Comb " + ratio->NumeratorAsString());
+    EXPECT_EQ(pane->Chart->Numerators.size(), charted + 1) << "one display change for the bracket";
+    EXPECT_EQ(pane->Chart->Numerators.back(), ratio->NumeratorAsString());
+    // A cancelled dialog changes nothing.
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = OpenModal<BasePanes::TfrmSelectFilter>()) dialog->ClickCancel();
+    });
+    pane->actFilterCombination->Execute();
+    EXPECT_EQ(ratio->GetNumeratorIndex(), 1);
+    Screenshot(pane, "channel-pane");
+}
+
+TEST_F(AnalysisChain, FilterCombinationNeedsTheRightToEditTheAnalysis) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    auto* pane = NewPane<TChainChannelPane>(analysis.get());
+    EXPECT_TRUE(pane->actFilterCombination->Enabled);
+    TChainRights::Granted = {"Analysis Notes", "Analysis.Include/ExcludeSample"};
+    pane->EvaluateAccessRights();
+    EXPECT_FALSE(pane->actFilterCombination->Enabled);
+    EXPECT_FALSE(pane->btnFilterComb->Enabled());
+    // A numerator update of the ratio reaches the charts through the analysis' notification.
+    const std::size_t charted = pane->Chart->Numerators.size();
+    pane->HandleAnalysisChanged(nullptr, Rtl::As<IEMRoot>(analysis).get(), "numerator", BaseStore::mtUpdate);
+    EXPECT_EQ(pane->Chart->Numerators.size(), charted) << "names are compared with their case";
+    pane->HandleAnalysisChanged(nullptr, Rtl::As<IEMRoot>(analysis).get(), "Denominator", BaseStore::mtUpdate);
+    EXPECT_EQ(pane->Chart->Numerators.size(), charted + 1);
+}
+
 // ---- Threaded pane
 
 TEST_F(AnalysisChain, ACalcStateFromTheCalculationThreadIsHandledOnTheMainThread) {
@@ -358,7 +501,7 @@ TEST_F(AnalysisChain, ACalcStateFromTheCalculationThreadIsHandledOnTheMainThread
     Seen.Names.clear();
     TChainMeltAnalysis::AnnounceFromThread = true;
     base->Calculate(false);
-    const bool done = Core::pumpUntil([&] { return base->GetCalculated() && pane->Carrier().Waiting() == 0; }, 10000);
+    const bool done = Core::pumpUntil([&] { return base->GetCalculated() && pane->Carrier()->Waiting() == 0; }, 10000);
     TChainMeltAnalysis::AnnounceFromThread = false;
     ASSERT_TRUE(done);
     EXPECT_NE(TChainMeltAnalysis::CalcThread.load(), Core::GetCurrentThreadId()) << "calculated on its own thread";
@@ -373,7 +516,7 @@ TEST_F(AnalysisChain, ACalcStateFromTheCalculationThreadIsHandledOnTheMainThread
     ASSERT_TRUE(Core::pumpUntil([&] { return workerDone.load(); }, 10000));
     worker.join();
     base->InvalidateCalculation();
-    ASSERT_TRUE(Core::pumpUntil([&] { return pane->Carrier().Waiting() == 0 && Seen.CalcInvalidated > 0; }, 10000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return pane->Carrier()->Waiting() == 0 && Seen.CalcInvalidated > 0; }, 10000));
     EXPECT_TRUE(pane->CanCalculate());
 }
 
@@ -388,12 +531,12 @@ TEST_F(AnalysisChain, NotificationsOfAWorkerArriveInTheirOrderAfterTheWorkerWent
     worker.join();
     EXPECT_EQ(Seen.FromWorker, 3);
     EXPECT_TRUE(Seen.Names.empty()) << "nothing handled before the main loop ran";
-    EXPECT_EQ(pane->Carrier().Waiting(), 3u);
+    EXPECT_EQ(pane->Carrier()->Waiting(), 3u);
     ASSERT_TRUE(Core::pumpUntil([&] { return Seen.Names.size() == 3; }, 5000));
     EXPECT_EQ(Seen.Names, (std::vector<std::string>{"first", "second", "third"}));
-    EXPECT_EQ(pane->Carrier().Waiting(), 0u);
+    EXPECT_EQ(pane->Carrier()->Waiting(), 0u);
     // An empty word parameter is ignored.
-    pane->Carrier().WMModifyHandler(0);
+    pane->Carrier()->WMModifyHandler(0);
     EXPECT_EQ(Seen.Names.size(), 3u);
 }
 
@@ -408,11 +551,16 @@ TEST_F(AnalysisChain, APaneFreedWithPostsWaitingNeverHandlesThemAndFreesTheirRec
     });
     worker.join();
     EXPECT_EQ(RefCountOf(changed), before + 3);
-    pane->SetEMRoot(nullptr);
+    // A worker that took the carrier before the pane went posts into it afterwards: dropped.
+    std::shared_ptr<TModifyHandlerCarrier> late = pane->Carrier();
     Panes.clear();
     Seen.Names.clear();
     Core::processPending();
     EXPECT_TRUE(Seen.Names.empty());
+    EXPECT_EQ(RefCountOf(changed), before);
+    std::thread after([&] { late->Post(nullptr, changed.get(), "later", BaseStore::mtUpdate); });
+    after.join();
+    EXPECT_EQ(late->Waiting(), 0u);
     EXPECT_EQ(RefCountOf(changed), before);
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/testsupport/FrameworkFakes.h"
 #include "instrument/plate/impVKTRun.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "instrument/plate/intVKTExpModel.h"
 #include "ui/shell/samples/fSampleSelector.h"
 #include "platform/core/MainLoop.h"
@@ -469,6 +470,8 @@ TEST_F(CreateAnalysisDlgTest, TheSetupPageShowsTheSetupPaneWhoseCanCloseRulesOK)
         EXPECT_EQ(d->ReasonText(), "Threshold needs to be given.");
         pane->editThreshold->SetText("0.25");
         EXPECT_TRUE(d->CanClickOK(reason));
+        d->UpdateOKState();
+        EXPECT_TRUE(d->OKEnabled());
         Shot(d, "create-analysis-setup-page.png");
         EXPECT_TRUE(d->ClickOK());
     });
@@ -683,8 +686,8 @@ protected:
         Panes.clear();
         PanesFixture::TearDown();
     }
-    template <class P = TTestAnalysisPane>
-    P* NewPane(TPanesAnalysis* analysis) {
+    template <class P = TTestAnalysisPane, class A = TPanesAnalysis>
+    P* NewPane(A* analysis) {
         P* pane = Rtl::New<P>(nullptr);
         Panes.push_back(pane);
         pane->SetEMRoot(analysis ? analysis->AsEMRoot() : nullptr);
@@ -955,6 +958,73 @@ TEST_F(BaseAnalysisPaneTest, NotesAreWrittenBackOnlyWhenConfirmed) {
     });
     p->actNotes->Execute();
     EXPECT_EQ(a->GetNotes(), "after");
+}
+
+// A melt analysis of the tests' own, calculated on its own thread; the test holds it in its calculation.
+class TPanesMeltAnalysis : public AnalysisModel::TEMThreadedAnalysis {
+    TN_CLASS(TPanesMeltAnalysis, AnalysisModel::TEMThreadedAnalysis)
+public:
+    inline static std::atomic<bool> Block{false};
+    inline static std::atomic<bool> Entered{false};
+    std::string GetSampleClass() override { return "AnlsKitChannelSample"; }
+
+protected:
+    void DoCalculate() override {
+        Entered = true;
+        while (Block) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SetIsDirty(false);
+    }
+};
+const Rtl::TClassRegistrar RegisterPanesMeltAnalysis(TPanesMeltAnalysis::StaticClass());
+const TModelClassIdsRegistrar PanesMeltClassIds({
+    {"AnlsPanesMeltAnalysis", "Panes Melt", "Other", &TPanesMeltAnalysis::StaticClass()},
+});
+
+TEST_F(BaseAnalysisPaneTest, AThreadedMeltAnalysisBlinksWhileItCalculatesOnItsThread) {
+    RegisterType("AnlsPanesMeltAnalysis", "Panes Melt", {"ProgramSetup"});
+    TKitExperiment* e = NewExperiment();
+    // Melt readings of program 0 for every well.
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(8, 3);
+    TCycle* cycle = Rtl::New<TCycle>();
+    cycle->ProgramNo = 0;
+    cycle->CycleNo = 1;
+    for (std::uint32_t p = 0; p < 8; ++p) {
+        auto* reading = Rtl::New<TFloatFloAcquisition>();
+        reading->SampleNo = p;
+        reading->Temperature = 60.0 + p;
+        cycle->AddAcquisition(reading);
+    }
+    acquisitions->AddCycle(cycle, false);
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    Intf<AnalysisModel::IProgramSetupInfo> setup =
+        Rtl::As<AnalysisModel::IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(Exp(e)), TypeOf(e, "AnlsPanesMeltAnalysis").get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    auto* a = ObjectOf<TPanesMeltAnalysis>(
+        e->AddAnalysis(Schema()->FindObjectClass("AnlsPanesMeltAnalysis").get(), setup.get()));
+    ASSERT_NE(a, nullptr);
+    a->SetUseBackgroundCalculation(true);
+    TTestAnalysisPane* p = NewPane(a);
+    p->SetCalcAnimationEnabled(true);
+    EXPECT_FALSE(p->lblCalcAnimation->Visible()); // not calculating yet
+    TPanesMeltAnalysis::Block = true;
+    TPanesMeltAnalysis::Entered = false;
+    a->Calculate(false);
+    ASSERT_TRUE(Core::pumpUntil([] { return TPanesMeltAnalysis::Entered.load(); }, 5000));
+    ASSERT_EQ(a->GetCalculationState(), csCalculating);
+    p->timCalcAnimation->Tick();
+    EXPECT_TRUE(p->lblCalcAnimation->Visible());
+    EXPECT_EQ(p->lblCalcAnimation->Caption(), "calc");
+    p->timCalcAnimation->Tick();
+    EXPECT_EQ(p->lblCalcAnimation->Caption(), "");
+    TPanesMeltAnalysis::Block = false;
+    ASSERT_TRUE(Core::pumpUntil([&] { return a->GetCalculated(); }, 5000));
+    p->timCalcAnimation->Tick();
+    EXPECT_FALSE(p->lblCalcAnimation->Visible());
+    a->AbortCalculation(true);
 }
 
 struct TRightsCase {

@@ -159,9 +159,9 @@ public:
         denominator = ChooseDenominator >= 0 ? channels->GetChannelItems(ChooseDenominator) : nullptr;
         return true;
     }
-    void DoNumeratorChanged() override {
+    void DoChannelRatioChanged() override {
         InUpdateAtNotice.push_back(GetInUpdate());
-        TChannelAnalysisPane::DoNumeratorChanged();
+        TChannelAnalysisPane::DoChannelRatioChanged();
     }
     void RefreshAfterUpdate() override {
         ++AfterUpdates;
@@ -611,7 +611,7 @@ TEST_F(SampleAnalysisPane, TheChannelPaneNamesTheNumeratorInItsCaptionAndHeader)
     EXPECT_EQ(pane->SamplesHeader(),
               "Experiment: Sample run  Selected Filter: " + ratio->GetNumerator()->GetDescription());
     ASSERT_EQ(pane->GetChannels().size(), 1u);
-    Screenshot(pane, "channel-pane");
+    Screenshot(pane, "channel-analysis-pane");
 }
 
 TEST_F(SampleAnalysisPane, AFilterCombinationIsSetInsideOneUpdateBracketAndReachesNestedCharts) {
@@ -650,11 +650,12 @@ TEST_F(SampleAnalysisPane, AFilterCombinationIsSetInsideOneUpdateBracketAndReach
     const int other = before == 0 ? 1 : 0;
     pane->ChooseNumerator = other;
     pane->ChooseDenominator = before;
+    const std::size_t noticesBefore = pane->InUpdateAtNotice.size();
     pane->actFilterCombination->Execute();
     EXPECT_EQ(ratio->GetNumeratorIndex(), other);
     EXPECT_EQ(pane->AfterUpdates, 1);
-    ASSERT_FALSE(pane->InUpdateAtNotice.empty());
-    EXPECT_TRUE(pane->InUpdateAtNotice.front()) << "the ratio's notice came inside the bracket";
+    ASSERT_EQ(pane->InUpdateAtNotice.size(), noticesBefore + 1) << "one display change for the bracket";
+    EXPECT_TRUE(pane->InUpdateAtNotice.back()) << "the ratio's notice came inside the bracket";
     EXPECT_EQ(pane->actFilterCombination->Caption, "Filter Comb " + ratio->NumeratorAsString());
     EXPECT_NE(pane->SamplesHeader().find(ratio->GetNumerator()->GetDescription()), std::string::npos);
     Intf<BaseViews::IChartSettings> settings = link->GetSettings();
