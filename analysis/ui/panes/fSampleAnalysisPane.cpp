@@ -245,6 +245,7 @@ BaseViews::TfrmSampleSelector* TSampleAnalysisPane::GetSelector() {
     FSelector->SetShowReportSubsets(false);
     FSelector->OnActiveChanged = [this](Rtl::TObject* sender) { handleActiveSubsetChange(sender); };
     FSelector->SetSelectionList(SelectionList);
+    FSelector->SocketCaptions = true;
     pnlSamples->SetWidth(FSelector->GetDesiredMinWidth());
     BaseViews::TfrmSampleSelectorFilter* filter = GetSelectorFilter();
     pnlSampleSelectorFilterHost->SetVisible(filter != nullptr);
@@ -617,6 +618,8 @@ void TSampleAnalysisPane::EMRootChanged(IEMRoot* object) {
             filter->SetAnalysis(Rtl::Supports<AnalysisModel::IDataAwareAnalysis>(analysis).get());
         selector->SetSampleList(Rtl::Supports<IEMList>(analysis->GetSampleList()).get());
         selector->SetActiveSubsetIndex(SubsetIndexIn(data ? data->GetSubsets().get() : nullptr));
+        if (Intf<AnalysisModel::IAnlsSocketInfoList> sockets = Rtl::Supports<AnalysisModel::IAnlsSocketInfoList>(analysis))
+            selector->SetSocketInfoList(sockets.get());
         if (FSampleObjectSource) FSampleObjectSource->SetEMList(selector->WorkingSamples());
     } else {
         pnlSampleSelectorArea->SetVisible(false);
@@ -631,6 +634,7 @@ void TSampleAnalysisPane::EMRootChanging(IEMRoot* newObject) {
     TSubsetAnalysisPane::EMRootChanging(newObject);
     if (Intf<ISampleAnalysis> analysis = GetAnalysis()) analysis->SetOnTemplateEvent(nullptr);
     if (FSelector) {
+        FSelector->SetSocketInfoList(nullptr);
         FSelector->SetActiveSubsetIndex(-1);
         FSelector->SetSampleList(nullptr);
         if (auto* filter = dynamic_cast<TAnalysisSelectorFilter*>(FSelectorFilter)) filter->SetAnalysis(nullptr);

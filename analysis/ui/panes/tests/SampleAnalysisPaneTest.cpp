@@ -395,6 +395,10 @@ TEST_F(SampleAnalysisPane, WithASelectorTheTableFollowsItsWorkingSamplesAndTheLa
     EXPECT_FALSE(selector->AllowSubsetChanges());
     EXPECT_FALSE(selector->ShowReportSubsets());
     EXPECT_EQ(selector->SelectionList(), static_cast<BaseViews::ISelectionList*>(pane->SelectionList));
+    EXPECT_TRUE(selector->SocketCaptions);
+    // The kit's analysis keeps no socket information of its own.
+    EXPECT_EQ(bool(selector->SocketInfoList()),
+              bool(Rtl::Supports<AnalysisModel::IAnlsSocketInfoList>(Rtl::As<IEMRoot>(analysis))));
     EXPECT_TRUE(pane->pnlSampleSelectorArea->Visible());
     EXPECT_TRUE(pane->splitSamples->Visible());
     EXPECT_EQ(selector->ActiveSubsetIndex(), 0);
