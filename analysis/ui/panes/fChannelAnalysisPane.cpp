@@ -2,49 +2,50 @@
 
 #include "analysis/ui/panes/uCUIMultiButton.h"
 #include "app/basepanes/fCCDialogs.h"
-#include "foundation/framework/errors/intErrorHandler.h"
-#include "foundation/framework/services/intService.h"
 #include "model/intRun.h"
 #include "platform/rtl/Lists.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/charts/uZDDesignedChart.h"
 
-using namespace BaseModel;
-using namespace AnalysisModel;
-using Rtl::Intf;
-
 namespace AnalysisPanes {
 
+using BaseStore::IEMRoot;
+using Rtl::Intf;
+
 namespace {
-const Rtl::TClassRegistrar RegisterChannelPane(TChannelAnalysisPane::StaticClass());
+const Rtl::TClassRegistrar RegisterPane(TChannelAnalysisPane::StaticClass());
 } // namespace
 
-TChannelAnalysisPane::TChannelAnalysisPane(Rtl::TComponent* owner) : TSubsetAnalysisPane(owner) {
-    btnMultiColorComp->SetLeft(25);
+TChannelAnalysisPane::TChannelAnalysisPane(Rtl::TComponent* owner) : TSampleAnalysisPane(owner) {
+    if (btnMultiColorComp) btnMultiColorComp->SetBounds(25, 4, btnMultiColorComp->Width(), btnMultiColorComp->Height());
     actFilterCombination = Rtl::New<UiKit::TAction>(this);
     actFilterCombination->SetName("actFilterCombination");
-    actFilterCombination->Caption = "Filter Combination";
+    actFilterCombination->Caption = FilterCombinationCaption;
     actFilterCombination->SetActionList(aclAnalysis);
     actFilterCombination->OnExecute = [this](Rtl::TObject* sender) { actFilterCombinationExecute(sender); };
     btnFilterComb = Rtl::New<UiKit::TButton>(this);
     btnFilterComb->SetName("btnFilterComb");
     btnFilterComb->SetParent(tbarRight);
     btnFilterComb->SetBounds(149, 4, 108, 36);
-    btnFilterComb->SetCaption(actFilterCombination->Caption);
+    btnFilterComb->SetCaption(FilterCombinationCaption);
     btnFilterComb->OnClick = [this](Rtl::TObject*) { actFilterCombination->Execute(); };
 }
 
-std::vector<Intf<IChannel>> TChannelAnalysisPane::GetChannels() {
-    Intf<IChannelRatio> ratio = FChannelAnalysis ? FChannelAnalysis->GetChannelRatio() : nullptr;
-    Intf<IChannel> numerator = ratio ? ratio->GetNumerator() : nullptr;
-    if (!numerator) return {};
-    return {numerator};
+Intf<BaseModel::IChannelRatio> TChannelAnalysisPane::Ratio() {
+    return FChannelAnalysis ? FChannelAnalysis->GetChannelRatio() : nullptr;
 }
 
-Intf<IProperty> TChannelAnalysisPane::GetSampleProperty(const std::string& propertyTypeName, ISampleInfo* info) {
-    Intf<IChannelRatio> ratio = FChannelAnalysis ? FChannelAnalysis->GetChannelRatio() : nullptr;
-    if (!ratio || !info) return nullptr;
-    return info->PropertyByType(propertyTypeName, ratio->GetNumeratorIndex());
+std::vector<Intf<BaseModel::IChannel>> TChannelAnalysisPane::GetChannels() {
+    Intf<BaseModel::IChannelRatio> ratio = Ratio();
+    if (!ratio) return {};
+    return {ratio->GetNumerator()};
+}
+
+Intf<BaseModel::IProperty> TChannelAnalysisPane::GetSampleProperty(const std::string& propertyTypeName,
+                                                                    BaseModel::ISampleInfo* sampleInfo) {
+    Intf<BaseModel::IChannelRatio> ratio = Ratio();
+    if (!ratio || !sampleInfo) return nullptr;
+    return sampleInfo->PropertyByType(propertyTypeName, ratio->GetNumeratorIndex());
 }
 
 void TChannelAnalysisPane::DoChannelRatioChanged() {
@@ -53,82 +54,75 @@ void TChannelAnalysisPane::DoChannelRatioChanged() {
 }
 
 void TChannelAnalysisPane::UpdateChartChannelRatios() {
-    Intf<IChannelRatio> ratio = FChannelAnalysis ? FChannelAnalysis->GetChannelRatio() : nullptr;
+    Intf<BaseModel::IChannelRatio> ratio = Ratio();
     VisitComponents([&](Rtl::TComponent* component, bool&) {
         if (auto* chart = dynamic_cast<BaseViews::TBaseDesignedChart*>(component)) chart->SetChannelRatio(ratio.get());
     });
 }
 
 void TChannelAnalysisPane::UpdateFilterCaption() {
-    Intf<IChannelRatio> ratio = FChannelAnalysis ? FChannelAnalysis->GetChannelRatio() : nullptr;
-    actFilterCombination->Caption = std::string(FilterCaptionPrefix) + (ratio ? ratio->NumeratorAsString() : std::string());
+    Intf<BaseModel::IChannelRatio> ratio = Ratio();
+    actFilterCombination->Caption = std::string(FilterCombPrefix) + (ratio ? ratio->NumeratorAsString() : std::string());
     if (btnFilterComb->Caption() != actFilterCombination->Caption) btnFilterComb->SetCaption(actFilterCombination->Caption);
+    UpdateSamplesHeader();
 }
 
-bool TChannelAnalysisPane::ChooseFilterCombination(IDetectionFormat* format, Intf<IChannel>& numerator,
-                                                   Intf<IChannel>& denominator) {
+bool TChannelAnalysisPane::ChooseFilterCombination(BaseModel::IDetectionFormat* format,
+                                                   Intf<BaseModel::IChannel>& numerator,
+                                                   Intf<BaseModel::IChannel>& denominator) {
     return BasePanes::SelectFilter(format, numerator, denominator);
 }
 
 void TChannelAnalysisPane::actFilterCombinationExecute(Rtl::TObject*) {
-    Intf<IChannelRatio> ratio = FChannelAnalysis ? FChannelAnalysis->GetChannelRatio() : nullptr;
-    if (!ratio) return;
-    Intf<IChannel> numerator = ratio->GetNumerator();
-    Intf<IChannel> denominator = ratio->GetDenominator();
-    Intf<IExperimentDataSource> data = FChannelAnalysis->GetExpData();
-    if (!data) data = GetExpData();
-    Intf<IBaseRun> run = data ? data->GetRun() : nullptr;
-    Intf<IDetectionFormat> format = run ? run->GetProtocol()->GetPrograms()->GetDetectionFormat() : nullptr;
+    Intf<BaseModel::IChannelRatio> ratio = Ratio();
+    Intf<BaseModel::IExperimentDataSource> data = ExperimentData();
+    if (!ratio || !data) return;
+    Intf<BaseModel::IChannel> numerator = ratio->GetNumerator();
+    Intf<BaseModel::IChannel> denominator = ratio->GetDenominator();
+    Intf<BaseModel::IBaseRun> run = data->GetRun();
+    Intf<BaseModel::IBaseRunProtocol> protocol = run ? run->GetProtocol() : nullptr;
+    Intf<BaseModel::IBaseRunProgramList> programs = protocol ? protocol->GetPrograms() : nullptr;
+    Intf<BaseModel::IDetectionFormat> format = programs ? programs->GetDetectionFormat() : nullptr;
     if (!ChooseFilterCombination(format.get(), numerator, denominator)) return;
-    // One update bracket: the ratio's notices reach the pane together when it closes.
-    Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(ratio);
-    if (root) root->BeginUpdate();
+    // The pane's bracket holds the selector's working list; the ratio's own bracket gives its two changes as one
+    // notice, which arrives while the pane's bracket is still open.
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(ratio);
+    BeginUpdate();
     try {
-        ratio->SetNumerator(numerator.get());
-        ratio->SetDenominator(denominator.get());
-    } catch (...) {
+        if (root) root->BeginUpdate();
+        try {
+            ratio->SetNumerator(numerator.get());
+            ratio->SetDenominator(denominator.get());
+        } catch (...) {
+            if (root) root->EndUpdate();
+            throw;
+        }
         if (root) root->EndUpdate();
+    } catch (...) {
+        EndUpdate();
         throw;
     }
-    if (root) root->EndUpdate();
-}
-
-void TChannelAnalysisPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {
-    TSubsetAnalysisPane::AfterInsertIntoFrame(manager);
-    UpdateChartChannelRatios();
-    UpdateFilterCaption();
+    EndUpdate();
 }
 
 void TChannelAnalysisPane::EvaluateAccessRights() {
-    TSubsetAnalysisPane::EvaluateAccessRights();
+    TSampleAnalysisPane::EvaluateAccessRights();
     actFilterCombination->Enabled = GetEditAnalysis();
-    btnFilterComb->SetEnabled(actFilterCombination->Enabled);
+    btnFilterComb->SetEnabled(GetEditAnalysis());
 }
 
-void TChannelAnalysisPane::EMRootChanged(BaseStore::IEMRoot* object) {
-    // Taken first, so that the channels and sample properties answer for the new analysis during the steps below.
-    FChannelAnalysis = object ? Rtl::Supports<IChannelAnalysis>(Intf<BaseStore::IEMRoot>(object)) : nullptr;
-    TSubsetAnalysisPane::EMRootChanged(object);
-    if (FChannelAnalysis) DoChannelRatioChanged();
+void TChannelAnalysisPane::EMRootChanged(IEMRoot* object) {
+    // Taken first, so that the channels and the sample property answer for the new analysis while the sample
+    // pane fills its columns and header.
+    FChannelAnalysis = object ? Rtl::Supports<AnalysisModel::IChannelAnalysis>(object) : nullptr;
+    TSampleAnalysisPane::EMRootChanged(object);
+    if (GetAnalysis()) DoChannelRatioChanged();
 }
 
-void TChannelAnalysisPane::TemplateApplied() {
-    TSubsetAnalysisPane::TemplateApplied();
-    try {
-        DoChannelRatioChanged();
-    } catch (const BaseRuntime::ENelkoException& e) {
-        if (Intf<BaseRuntime::IErrorHandler> handler = BaseRuntime::Nelko()->GetErrorHandler())
-            handler->ExceptionOccured(e.ErrorNo(), e.Severity(), std::current_exception(), 0);
-    } catch (...) {
-        if (Intf<BaseRuntime::IErrorHandler> handler = BaseRuntime::Nelko()->GetErrorHandler())
-            handler->ExceptionOccured(0, BaseRuntime::NelkoES_Warning, std::current_exception(), 0);
-    }
-}
-
-void TChannelAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, BaseStore::IEMRoot* changed,
-                                                 const std::string& propertyName, BaseStore::TModificationType kind) {
-    TSubsetAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
-    // The ratio announces its channels as "Numerator"/"Denominator" or by their indexes.
+void TChannelAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, IEMRoot* changed, const std::string& propertyName,
+                                                 BaseStore::TModificationType kind) {
+    TSampleAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
+    // The ratio announces its channels as "Numerator"/"Denominator" or by their indexes (exact names).
     auto numerator = [](const std::string& name) { return name == "Numerator" || name == "NumeratorIndex"; };
     auto denominator = [](const std::string& name) { return name == "Denominator" || name == "DenominatorIndex"; };
     if (kind == BaseStore::mtUpdate) {
@@ -138,7 +132,7 @@ void TChannelAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, BaseStore
             DoDenominatorChanged();
         return;
     }
-    // An update bracket of the ratio closes with one refresh naming the changed properties: one display change.
+    // A bracket of the ratio closes with one refresh naming the changed properties: one display change.
     if (kind == BaseStore::mtRefresh) {
         Rtl::TStringList names;
         names.SetCommaText(propertyName);
@@ -147,6 +141,21 @@ void TChannelAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, BaseStore
                 DoChannelRatioChanged();
                 break;
             }
+    }
+}
+
+void TChannelAnalysisPane::AfterInsertIntoFrame(BaseViews::IViPaneManager* manager) {
+    TSampleAnalysisPane::AfterInsertIntoFrame(manager);
+    UpdateChartChannelRatios();
+    UpdateFilterCaption();
+}
+
+void TChannelAnalysisPane::TemplateApplied() {
+    TSampleAnalysisPane::TemplateApplied();
+    try {
+        DoChannelRatioChanged();
+    } catch (...) {
+        ReportFailure(std::current_exception());
     }
 }
 
