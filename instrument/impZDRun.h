@@ -431,7 +431,14 @@ public:
     std::string GetUserColorCompID() { return FUserColorCompID; }
     void SetUserColorCompID(const std::string& value);
     std::string GetColorCompId() { return FColorCompId; }
+    // Stores the id and looks the compensation object up in the experiment's list.
     void SetColorCompId(const std::string& value);
+    // The run's colour compensation: one of its experiment's list, found by the id the run keeps.
+    void LookupColorCompObj() override;
+    Rtl::Intf<BaseModel::IColorCompensation> GetColorCompObj() override { return FColorCompObj; }
+    // Takes the object's id (empty for nil); the object itself only when the experiment's list holds it.
+    void SetColorCompObj(BaseModel::IColorCompensation* value);
+    bool GetColorCompIsActive() { return static_cast<bool>(FColorCompObj); }
     Rtl::IInterface* GetExperiment() { return FExperiment; }
     BaseStore::IPersistenceMgr* GetRunPersistenceMgr() { return FRunPersistenceMgr.get(); }
     void SetRunPersistenceMgr(BaseStore::IPersistenceMgr* value) { FRunPersistenceMgr = value; }
@@ -575,6 +582,7 @@ private:
     std::mutex FListenerLock;
     std::vector<Rtl::Intf<intZDInstrument::IRunFinishedListener>> FRunFinishedListeners;
     std::string FColorCompId;
+    Rtl::Intf<BaseModel::IColorCompensation> FColorCompObj;
     std::int32_t FCompletedProgramNo = -1;
     bool FDisableInstrumentReservation = false;
     std::mutex FEventLock; // the dispatcher and the event handler, which other threads read
