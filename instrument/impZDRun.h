@@ -476,8 +476,9 @@ public:
     // Chooses, reserves, locks and connects the instrument, saves and backs up the experiment, checks the
     // database locks and starts the run thread. ERun 9033 off the main thread, 9034 without a persistence
     // manager, and before anything is reserved or locked an ERun when the auto-backup service is missing.
-    void Execute(const std::string& id, const std::string& name, const std::string& portName,
-                 intZDInstrument::IEMInstrumentSubClass* subClass);
+    // Virtual: a family adds its activity after the common road, also when the run is started as a plain run.
+    virtual void Execute(const std::string& id, const std::string& name, const std::string& portName,
+                         intZDInstrument::IEMInstrumentSubClass* subClass);
     void SetInstrumentFinder(intZDInstrument::IInstrumentFinder* value) { FInstrumentFinder = value; }
     Rtl::Intf<intZDInstrument::IInstrumentFinder> GetInstrumentFinder() { return FInstrumentFinder; }
     // Asked to save an instrument that was never saved; false cancels the start silently.

@@ -18,6 +18,7 @@
 #include "instrument/plate/impVKTInstrument.h"
 #include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/intVKTExpModel.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/xrl/intZTLog.h"
 #include "model/intDUDuvModelSvc.h"
@@ -100,6 +101,10 @@ struct TRunnerEvents {
         auto note = [this](const char* name) {
             return [this, name](IEMExperimentKitRunner* sender, IEMExperiment* experiment) {
                 Sender = sender;
+                // The plate family leaves the size of a new experiment's sample table to its maker; the kit's
+                // sample template is for 96 wells.
+                if (std::string(name) == "new" && experiment)
+                    experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
                 Names.push_back(std::string(name) + (experiment ? "" : " without experiment"));
                 if (std::string(name) == "finished") Finished = true;
             };
@@ -116,6 +121,18 @@ struct TRunnerEvents {
         runner->SetOnAnalysisStatus([this](IEMExperimentKitRunner*, std::int32_t current, std::int32_t total) {
             Progress.emplace_back(current, total);
         });
+    }
+};
+
+// The window's answer to the plate instrument's question before a run (a plate that is not reported white).
+struct TPreRunAnswer {
+    int Asked = 0;
+    void Handle(BaseRuntime::IPubArticle* article) {
+        auto warning = Rtl::Supports<VKTModel::intVKTExpModel::IVKTInstrumentPreRunWarning>(
+            Intf<BaseRuntime::IPubArticle>(article));
+        if (!warning) return;
+        ++Asked;
+        warning->SetOkayToContinue(true);
     }
 };
 
@@ -152,6 +169,7 @@ protected:
     std::unique_ptr<ControllerTestKit::PlateSim> Sim;
     Intf<Instr::IEMInstrument> Instrument;
     TKitArticles Articles;
+    TPreRunAnswer PreRun;
 
     void SetUp() override {
         Core::setMainThread();
@@ -195,11 +213,15 @@ protected:
         TCountedRunner::Destroyed = 0;
         TKitRunnerReportIntf::Reversed = false;
         Store.Publisher->Subscribe("ExpKitRunner", "*", BaseRuntime::TArticleHandler::Bind<&TKitArticles::Handle>(&Articles));
+        Store.Publisher->Subscribe("VKT_Experiment_Model", "Instrument Warning",
+                                   BaseRuntime::TArticleHandler::Bind<&TPreRunAnswer::Handle>(&PreRun));
         Store.LoginAs("admin");
         ConnectInstrument();
     }
     void TearDown() override {
         Store.Publisher->Unsubscribe("ExpKitRunner", "*", BaseRuntime::TArticleHandler::Bind<&TKitArticles::Handle>(&Articles));
+        Store.Publisher->Unsubscribe("VKT_Experiment_Model", "Instrument Warning",
+                                     BaseRuntime::TArticleHandler::Bind<&TPreRunAnswer::Handle>(&PreRun));
         if (Instrument && Instrument->GetState() != Instr::isDisconnected) {
             Instrument->Disconnect(false);
             Core::pumpUntil([&] { return Instrument->GetState() == Instr::isDisconnected; }, 10000);
@@ -347,8 +369,16 @@ protected:
         events.Prepare = [this](IEMExperiment* experiment) { File(experiment); };
         events.Follow(runner);
     }
+    // The errors reported so far, for a failure's message.
+    std::string ErrorsSoFar() {
+        std::string text;
+        for (const auto& r : Store.Framework.Errors->Reports) text += std::to_string(r.ErrorNo) + " " + r.Message + "\n";
+        return text;
+    }
     bool WaitFinished(TRunnerEvents& events) {
-        return Core::pumpUntil([&] { return events.Finished; }, 60000);
+        const bool finished = Core::pumpUntil([&] { return events.Finished; }, 60000);
+        EXPECT_TRUE(finished) << ErrorsSoFar();
+        return finished;
     }
 };
 
@@ -489,7 +519,7 @@ TEST_F(KitRunner, AnAbortedRunGetsNoAnalysesNorReportTemplateButTheKitRunStillFi
     runner->CreateAndRunExperiment(kit.get(), Instrument.get());
     Intf<IEMExperiment> experiment = runner->GetExperiment();
     Intf<Instr::IEMRun> run = RunOf(experiment.get());
-    ASSERT_TRUE(Core::pumpUntil([&] { return run->GetRunning() || events.Finished; }, 20000));
+    ASSERT_TRUE(Core::pumpUntil([&] { return run->GetRunning() || events.Finished; }, 20000)) << ErrorsSoFar();
     run->Abort();
     ASSERT_TRUE(WaitFinished(events));
     EXPECT_EQ(run->GetState(), BaseModel::rsAborted);
@@ -568,7 +598,10 @@ TEST_F(KitRunner, StartExperimentKitFollowsTheKitWithTheCommandsHandlers) {
     Intf<IEMExperimentKit> kit = StoredKit(BaseModelSupport::cctFixed);
     std::vector<std::string> seen;
     TExpKitRunnerHandlers handlers;
-    handlers.OnNewExperiment = [&](IEMExperimentKitRunner*, IEMExperiment*) { seen.push_back("new"); };
+    handlers.OnNewExperiment = [&](IEMExperimentKitRunner*, IEMExperiment* experiment) {
+        seen.push_back("new");
+        experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    };
     handlers.OnBeforeRun = [&](IEMExperimentKitRunner*, IEMExperiment*, bool& execute) {
         seen.push_back("before run");
         execute = false;
@@ -582,8 +615,7 @@ TEST_F(KitRunner, StartExperimentKitFollowsTheKitWithTheCommandsHandlers) {
     Rtl::As<Instr::IRunFinishedListener>(runner)->RunFinished(run.get());
     EXPECT_EQ(AnalysisCount(runner->GetExperiment().get()), 0);
     EXPECT_EQ(Articles.Names, (std::vector<std::string>{"EKRFinished"}));
-    runner = nullptr;
-    EXPECT_EQ(TCountedRunner::Destroyed, 1);
+    EXPECT_EQ(run->GetOnRunEvent(), nullptr);
 }
 
 } // namespace KitRunnerTests
