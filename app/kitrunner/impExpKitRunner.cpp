@@ -99,7 +99,7 @@ void TEMExpKitRunner::CreateAndRunExperiment(IEMExperimentKit* aExpKit, IEMInstr
     Intf<BaseViews::IEMApplication> application = ServiceOf<BaseViews::IEMApplication>();
     Rtl::Assert(static_cast<bool>(application), "No IEMApplication service found.", Unit);
     // Held until the run has finished (RunFinished lets it go).
-    _AddRef();
+    HoldSelf();
     try {
         Intf<IEMExperiment> made = FExpKit->CreateExperiment();
         if (!made || !FExperiment) {
@@ -112,9 +112,21 @@ void TEMExpKitRunner::CreateAndRunExperiment(IEMExperimentKit* aExpKit, IEMInstr
         application->InitNewPersistentObject(FExperiment.get());
         DoAfterExperimentCreated();
     } catch (...) {
-        _Release();
+        ReleaseSelf();
         throw;
     }
+}
+
+void TEMExpKitRunner::HoldSelf() {
+    if (FHoldsSelf) return;
+    _AddRef();
+    FHoldsSelf = true;
+}
+
+void TEMExpKitRunner::ReleaseSelf() {
+    if (!FHoldsSelf) return;
+    FHoldsSelf = false;
+    _Release();
 }
 
 void TEMExpKitRunner::HandleNewExperiment(IEMExperiment* aExperiment) {
@@ -191,7 +203,7 @@ void TEMExpKitRunner::RunFinished(IEMRun* aRun) {
     // Whatever happens below, the reference taken when the kit was started goes last (it may free the runner).
     struct TRelease {
         TEMExpKitRunner* Runner;
-        ~TRelease() { Runner->_Release(); }
+        ~TRelease() { Runner->ReleaseSelf(); }
     } release{this};
     Rtl::Assert(aRun != nullptr, "aRun must not be nil", Unit);
     Rtl::Assert(static_cast<bool>(FExpKit), "ExpKit must not be nil", Unit);

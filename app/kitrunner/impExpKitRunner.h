@@ -89,8 +89,12 @@ private:
     void CreateAnalyses(DeviceModel::intZDInstrument::IEMRun* aRun);
     void ApplyReportTemplate();
     void LogEvent(const std::string& description);
+    // The reference the runner holds on itself from the start of a kit until the end of its run (taken once).
+    void HoldSelf();
+    void ReleaseSelf();
 
     std::unique_ptr<Rtl::TStringList> FAnalysisErrors;
+    bool FHoldsSelf = false;
     Rtl::Intf<BaseModel::IColorCompensation> FColorCompObj;
     Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> FInstrument;
     Rtl::Intf<BaseModel::IEMExperiment> FExperiment;
