@@ -26,6 +26,7 @@
 #include "model/samples/impZDSampleInfo.h"
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/TreeList.h"
 #include "ui/charts/uZDDesignedChart.h"
 
 #include <gtest/gtest.h>
@@ -594,6 +595,22 @@ TEST_F(AnalysisChain, InitializingAThreadedPaneSwitchesHintsOnAndInsertionMakesI
     pane->timCalcAnimationTimer(nullptr);
     EXPECT_FALSE(pane->lblCalcAnimation->Visible());
     Screenshot(pane, "threaded-pane");
+}
+
+TEST_F(AnalysisChain, AThreadedPaneHasNarrowerSamplePanelsThanTheSamplePane) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsChainMeltAnalysis");
+    auto* threaded = NewPane<TChainThreadedPane>(analysis.get());
+    auto* sample = NewPane<TSampleAnalysisPane>(analysis.get());
+    EXPECT_EQ(threaded->pnlSamples->Width(), 273);
+    EXPECT_GT(sample->pnlSamples->Width(), threaded->pnlSamples->Width());
+    // Everything in the panels lies within them.
+    QWidget* panels = threaded->pnlSamples->Widget();
+    QWidget* const inner[] = {threaded->pnlSampleSelectorArea->Widget(), threaded->pnlSampleList->Widget(),
+                              threaded->SampleTreeList->Widget()};
+    for (QWidget* w : inner) {
+        EXPECT_TRUE(panels->isAncestorOf(w));
+        EXPECT_LE(w->width(), 273);
+    }
 }
 
 // ---- Selector filter and filter controllers
