@@ -1,8 +1,12 @@
 // The sample table of a sample analysis pane on Qt's offscreen platform: 384 analysis samples of the analysis
 // tests' own family with 16 target-information columns besides the four of the pane (20 columns), scrolled page by
 // page; each page's repaint is timed and the slowest page is reported (aim: none over 16 ms).
+// Second case: a threaded analysis pane on the same analysis takes 1,000 change notifications raised on a worker
+// thread; the time from the worker's start until the main loop has handled the last of them is reported, and the
+// order in which they reached the pane is checked (aim: 20 ms).
 
 #include "analysis/ui/panes/fSampleAnalysisPane.h"
+#include "analysis/ui/panes/fThreadedAnalysisPane.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "foundation/testsupport/ServiceHarness.h"
@@ -21,8 +25,12 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -137,6 +145,64 @@ void BM_ScrollSamplePaneTable(benchmark::State& state) {
     state.counters["columns"] = tree->ColumnCount();
 }
 BENCHMARK(BM_ScrollSamplePaneTable)->Unit(benchmark::kMillisecond);
+
+constexpr int NotificationCount = 1000;
+
+// A threaded pane that records, on the main thread, the notifications that reach its handling.
+class TBenchThreadedPane : public AnalysisPanes::TThreadedAnalysisPane {
+    TN_CLASS(TBenchThreadedPane, AnalysisPanes::TThreadedAnalysisPane)
+public:
+    using AnalysisPanes::TThreadedAnalysisPane::TThreadedAnalysisPane;
+    std::vector<std::string> Handled;
+    void HandleAnalysisChanged(Rtl::TObject* sender, BaseStore::IEMRoot* changed, const std::string& propertyName,
+                               BaseStore::TModificationType kind) override {
+        if (Core::isMainThread()) Handled.push_back(propertyName);
+        AnalysisPanes::TThreadedAnalysisPane::HandleAnalysisChanged(sender, changed, propertyName, kind);
+    }
+};
+const Rtl::TClassRegistrar RegisterBenchThreadedPane(TBenchThreadedPane::StaticClass());
+
+// Each iteration: a worker raises 1,000 notifications while the main loop handles them as they arrive; the
+// iteration ends when the last one was handled. The pane must see them in the order the worker raised them.
+void BM_WorkerNotificationsReachThePane(benchmark::State& state) {
+    TRig& rig = Rig();
+    static Rtl::TOwned<TBenchThreadedPane> pane;
+    if (!pane) {
+        pane.reset(Rtl::New<TBenchThreadedPane>());
+        pane->SetEMRoot(Rtl::As<IEMRoot>(rig.Analysis).get());
+        pane->Initialize();
+        pane->EvaluateAccessRights();
+        Core::processPending();
+    }
+    std::vector<std::string> names;
+    names.reserve(NotificationCount);
+    for (int i = 0; i < NotificationCount; ++i) names.push_back("Progress " + std::to_string(i));
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(rig.Analysis);
+    double slowest = 0;
+    bool inOrder = true;
+    for (auto _ : state) {
+        pane->Handled.clear();
+        pane->Handled.reserve(NotificationCount);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread worker([&] {
+            for (const std::string& name : names) pane->HandleAnalysisChanged(nullptr, root.get(), name, BaseStore::mtUpdate);
+        });
+        const bool done = Core::pumpUntil([&] { return pane->Handled.size() >= names.size(); }, 10000);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worker.join();
+        if (!done || pane->Handled != names) {
+            inOrder = false;
+            state.SkipWithError("the notifications did not all reach the pane in their order");
+            break;
+        }
+        slowest = std::max(slowest, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["in_order"] = inOrder ? 1 : 0;
+    state.counters["notifications"] = NotificationCount;
+}
+BENCHMARK(BM_WorkerNotificationsReachThePane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 

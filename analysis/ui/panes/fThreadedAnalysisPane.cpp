@@ -94,7 +94,10 @@ TThreadedAnalysisPane::TThreadedAnalysisPane(Rtl::TComponent* owner)
     : TChannelAnalysisPane(owner),
       FCarrier(std::make_shared<TModifyHandlerCarrier>([this](const TModifyHandlerRec& r) {
           HandleAnalysisChanged(r.Sender, r.Changed.get(), r.PropertyName, r.Kind);
-      })) {}
+      })) {
+    // Everything in the sample panels is aligned in them, so it follows their width.
+    pnlSamples->SetWidth(SamplePanelsWidth);
+}
 
 TThreadedAnalysisPane::~TThreadedAnalysisPane() = default;
 

@@ -59,6 +59,8 @@ class TThreadedAnalysisPane : public TChannelAnalysisPane {
     TN_CLASS(TThreadedAnalysisPane, TChannelAnalysisPane)
 public:
     static constexpr const char* ErrorsCaption = "Calculation Errors";
+    // The sample panels of a threaded pane are narrower than the sample pane's, leaving the displays more room.
+    static constexpr int SamplePanelsWidth = 273;
 
     explicit TThreadedAnalysisPane(Rtl::TComponent* owner = nullptr);
     ~TThreadedAnalysisPane() override;

@@ -26,6 +26,7 @@
 #include "model/samples/impZDSampleInfo.h"
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/TreeList.h"
 #include "ui/charts/uZDDesignedChart.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,40 @@ TEST_F(AnalysisChain, InUseOpensTheCompensationChoiceOfTheBasePanesAndACancelCha
     EXPECT_EQ(pane->btnMultiColorComp->ItemIndex(), 0);
 }
 
+TEST_F(AnalysisChain, InDatabaseOpensTheStoredCompensationDialogOfTheBasePanesAndARefusalChangesNothing) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
+    auto* pane = NewPane<TSubsetAnalysisPane>(analysis.get());
+    // A stored calibration of another instrument is what the look-up finds.
+    Intf<TKitExternalCC> external(Rtl::New<TKitExternalCC>());
+    external->Instrument = "Another cycler";
+    std::string caption, error;
+    bool accepted = true;
+    int lookUps = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = OpenModal<BasePanes::TfrmCCAvailable>();
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->Caption();
+        dialog->Finder = [&](bool, Intf<IExternalCC>& found, std::string&) {
+            ++lookUps;
+            found = Intf<IExternalCC>(external.get());
+            return true;
+        };
+        accepted = dialog->ClickOK();
+        error = dialog->lblError->Caption();
+        dialog->ClickCancel();
+    });
+    pane->btnMultiColorComp->OpenSelection();
+    pane->btnMultiColorComp->Choose(2);
+    EXPECT_EQ(caption, "Color Compensation In Database");
+    EXPECT_EQ(lookUps, 1);
+    EXPECT_FALSE(accepted) << "the dialog stays open on a refusal";
+    EXPECT_EQ(error, "Cannot apply a CC with a different instrument ID.");
+    EXPECT_FALSE(pane->SubsetAnalysis()->GetCC());
+    EXPECT_EQ(Rtl::As<IEMList>(Experiment->GetColorCompensations())->GetCount(), 0) << "nothing was made";
+    EXPECT_EQ(Shown(pane), "Color Comp|(Off)");
+    EXPECT_EQ(pane->btnMultiColorComp->ItemIndex(), 0);
+}
+
 TEST_F(AnalysisChain, AColorCompensationUpdateIsMatchedWithItsLetterCase) {
     Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
     auto* pane = NewPane<TChainSubsetPane>(analysis.get());
@@ -594,6 +629,22 @@ TEST_F(AnalysisChain, InitializingAThreadedPaneSwitchesHintsOnAndInsertionMakesI
     pane->timCalcAnimationTimer(nullptr);
     EXPECT_FALSE(pane->lblCalcAnimation->Visible());
     Screenshot(pane, "threaded-pane");
+}
+
+TEST_F(AnalysisChain, AThreadedPaneHasNarrowerSamplePanelsThanTheSamplePane) {
+    Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsChainMeltAnalysis");
+    auto* threaded = NewPane<TChainThreadedPane>(analysis.get());
+    auto* sample = NewPane<TSampleAnalysisPane>(analysis.get());
+    EXPECT_EQ(threaded->pnlSamples->Width(), 273);
+    EXPECT_GT(sample->pnlSamples->Width(), threaded->pnlSamples->Width());
+    // Everything in the panels lies within them.
+    QWidget* panels = threaded->pnlSamples->Widget();
+    QWidget* const inner[] = {threaded->pnlSampleSelectorArea->Widget(), threaded->pnlSampleList->Widget(),
+                              threaded->SampleTreeList->Widget()};
+    for (QWidget* w : inner) {
+        EXPECT_TRUE(panels->isAncestorOf(w));
+        EXPECT_LE(w->width(), 273);
+    }
 }
 
 // ---- Selector filter and filter controllers

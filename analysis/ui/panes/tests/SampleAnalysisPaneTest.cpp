@@ -35,6 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -159,8 +163,13 @@ public:
         denominator = ChooseDenominator >= 0 ? channels->GetChannelItems(ChooseDenominator) : nullptr;
         return true;
     }
+    // What the ratio step throws: nothing, a framework exception of the given severity, or a plain exception.
+    enum TFailure { fNone, fFramework, fPlain } Failure = fNone;
+    BaseRuntime::TNelkoExceptionSeverity FailureSeverity = BaseRuntime::NelkoES_Error;
     void DoChannelRatioChanged() override {
         InUpdateAtNotice.push_back(GetInUpdate());
+        if (Failure == fFramework) throw BaseRuntime::ENelkoException("Ratio lost", FailureSeverity);
+        if (Failure == fPlain) throw std::runtime_error("Ratio broken");
         TChannelAnalysisPane::DoChannelRatioChanged();
     }
     void RefreshAfterUpdate() override {
@@ -618,6 +627,42 @@ TEST_F(SampleAnalysisPane, TheChannelPaneNamesTheNumeratorInItsCaptionAndHeader)
     Screenshot(pane, "channel-analysis-pane");
 }
 
+TEST_F(SampleAnalysisPane, AChannelPaneReportsAFailedRatioStepOfATemplateAndGoesOn) {
+    struct TCase {
+        TTestChannelPane::TFailure Failure;
+        BaseRuntime::TNelkoExceptionSeverity Thrown;
+        BaseRuntime::TNelkoExceptionSeverity Reported;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {TTestChannelPane::fFramework, BaseRuntime::NelkoES_Error, BaseRuntime::NelkoES_Error, "Ratio lost"},
+        {TTestChannelPane::fFramework, BaseRuntime::NelkoES_Info, BaseRuntime::NelkoES_Info, "Ratio lost"},
+        {TTestChannelPane::fPlain, BaseRuntime::NelkoES_Error, BaseRuntime::NelkoES_Warning, "Ratio broken"},
+    };
+    Intf<ICoreAnalysis> analysis = AddAnalysis();
+    auto* pane = NewPane<TTestChannelPane>(analysis.get());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Harness.Errors->Reports.clear();
+        pane->Failure = c.Failure;
+        pane->FailureSeverity = c.Thrown;
+        const std::size_t notices = pane->InUpdateAtNotice.size();
+        ASSERT_NO_THROW(pane->TemplateApplied());
+        EXPECT_EQ(pane->InUpdateAtNotice.size(), notices + 1) << "the ratio step was tried";
+        ASSERT_EQ(Harness.Errors->Reports.size(), 1u);
+        EXPECT_EQ(Harness.Errors->Reports[0].Severity, c.Reported);
+        EXPECT_NE(Harness.Errors->Reports[0].Message.find(c.Message), std::string::npos);
+    }
+    // Without a failure nothing is reported and the caption is rebuilt.
+    Harness.Errors->Reports.clear();
+    pane->Failure = TTestChannelPane::fNone;
+    pane->actFilterCombination->Caption = "stale";
+    pane->TemplateApplied();
+    EXPECT_TRUE(Harness.Errors->Reports.empty());
+    EXPECT_EQ(pane->actFilterCombination->Caption,
+              "Filter Comb " + Rtl::As<AnalysisModel::IChannelAnalysis>(analysis)->GetChannelRatio()->NumeratorAsString());
+}
+
 TEST_F(SampleAnalysisPane, AFilterCombinationIsSetInsideOneUpdateBracketAndReachesNestedCharts) {
     Family.WithSelector = true;
     Intf<ICoreAnalysis> analysis = AddAnalysis();
@@ -845,6 +890,135 @@ TEST_F(GroupingWorkflow, AFamilyThatNamesNoPropertyTypesWorksWithEmptyNames) {
     flow->InitWorkflowPropertyTypes(names);
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names.back(), "");
+}
+
+// The workflow on the sample editor's source: three of the samples selected, the family's two property types known
+// to the schema as a grouping sample type and a genotype of one analysis class.
+class GroupingWorkflowOnSamples : public SampleAnalysisPane {
+protected:
+    static constexpr const char* FamilyClass = "AnlsGroupingFamily";
+    void SetUp() override {
+        SampleAnalysisPane::SetUp();
+        Info = Experiment->GetAnlsAndSampleInfo();
+        AnalysisModel::RegisterCommonClasses();
+        Intf<BaseModel::IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+        const std::pair<const char*, Intf<ISamplePropertyType>> types[] = {
+            {"Group Type", schema->CreatePropertyType("GroupingSample", "GroupSampleTypePropertyType")},
+            {"Genotype", schema->CreatePropertyType("Genotype", "SamplePropType")},
+        };
+        for (const auto& [name, type] : types) {
+            schema->RegisterSampleProperty(FamilyClass, name, type.get());
+            Info->GetAvailableSamplePropertyTypes()->AddPropertyType(Rtl::Supports<IPropertyType>(type).get());
+        }
+        Selection = Rtl::New<BaseViews::TSelectionList>(nullptr);
+        Source = Rtl::New<BaseViews::TAnlsInfoObjectSource>(nullptr);
+        Source->SetAnalysisAndSampleInfo(Info.get());
+        Source->SetSelectedSamples(SamplesAt(SelectedPositions).get());
+        Source->SetSelection(Selection);
+        Source->SetActive(true);
+        Selection->UpdateDimensions(static_cast<int>(SelectedPositions.size()), 1);
+        Selection->SelectAll(BaseViews::sdAll);
+        Flow.reset(Rtl::New<TTestGroupingWorkflow>());
+        Flow->SetAnalysisAndSampleInfo(Info.get());
+        Flow->SetAnalysisInfoObjectSource(Source);
+    }
+    void TearDown() override {
+        if (Flow) Flow->SetAnalysisInfoObjectSource(nullptr);
+        Flow.reset();
+        delete Source;
+        delete Selection;
+        Intf<BaseModel::IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+        schema->UnregisterSampleProperty(FamilyClass, "Group Type");
+        schema->UnregisterSampleProperty(FamilyClass, "Genotype");
+        AnalysisModel::UnregisterCommonClasses();
+        Info = nullptr;
+        SampleAnalysisPane::TearDown();
+    }
+    Intf<IEMList> SamplesAt(const std::vector<int>& positions) {
+        Intf<IEMList> samples = Experiment->GetSamples();
+        Intf<IEMList> list = Rtl::Supports<IEMList>(intDUDuvModelSvc::ExpModel()->CreateObject("EMList", nullptr, ""));
+        list->SetOwnsItems(false);
+        auto pos = Rtl::Supports<BaseModel::ISamplePosList>(samples);
+        for (int p : positions) list->Add(samples->GetItems(pos->IndexOfPosition(p)).get(), false);
+        return list;
+    }
+    Intf<AnalysisModel::IGroupingSampleTypeProperty> TypeAt(int position) {
+        return Rtl::Supports<AnalysisModel::IGroupingSampleTypeProperty>(
+            Info->FindSampleInfoAt(position)->PropertyByType("Group Type", -1));
+    }
+    Intf<AnalysisModel::IGenotypeSampleProperty> GenotypeAt(int position) {
+        return Rtl::Supports<AnalysisModel::IGenotypeSampleProperty>(
+            Info->FindSampleInfoAt(position)->PropertyByType("Genotype", -1));
+    }
+    void Click(BasePanes::TRadioButton* radio) { static_cast<QAbstractButton*>(radio->Widget())->click(); }
+    QLineEdit* GenotypeEdit() { return static_cast<QLineEdit*>(Flow->editGenotype->Widget()); }
+    void TypeGenotype(const std::string& text) {
+        GenotypeEdit()->setText(QString::fromStdString(text));
+        Q_EMIT GenotypeEdit()->textEdited(GenotypeEdit()->text());
+    }
+    void PressEnter() {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r");
+            QCoreApplication::sendEvent(GenotypeEdit(), &key);
+        }
+    }
+    const std::vector<int> SelectedPositions{0, 1, 2};
+    BaseViews::TSelectionList* Selection = nullptr;
+    BaseViews::TAnlsInfoObjectSource* Source = nullptr;
+    Rtl::TOwned<TTestGroupingWorkflow> Flow;
+    Intf<IAnlsAndSampleInfo> Info;
+};
+
+TEST_F(GroupingWorkflowOnSamples, SampleTypesAndGenotypesAreWrittenToTheSelectedSamplesOnlyWithTheRightToEditAll) {
+    for (int p : {0, 1, 2, 3}) ASSERT_TRUE(TypeAt(p) && GenotypeAt(p)) << p;
+    TypeAt(3)->SetSampleType(AnalysisModel::mstNegControl);
+    Flow->SetEditAll(true);
+    Flow->RightsChanged();
+    Flow->refreshDataValues();
+    for (BasePanes::TRadioButton* radio : {Flow->rbSTunknown, Flow->rbSTnegative, Flow->rbSTstandard})
+        EXPECT_EQ(radio->Checked(), radio == Flow->rbSTunknown) << "every selected sample starts unknown";
+    EXPECT_FALSE(Flow->editGenotype->Enabled());
+
+    // The melting-standard button makes every selected sample a standard; the genotype edit opens.
+    Click(Flow->rbSTstandard);
+    for (int p : SelectedPositions) EXPECT_EQ(TypeAt(p)->GetSampleType(), AnalysisModel::mstMeltStd) << p;
+    EXPECT_EQ(TypeAt(3)->GetSampleType(), AnalysisModel::mstNegControl) << "not selected";
+    EXPECT_TRUE(Flow->editGenotype->Enabled());
+
+    // A typed genotype is written by Enter, once, to the selected samples only.
+    TypeGenotype("A/G");
+    for (int p : SelectedPositions) EXPECT_EQ(GenotypeAt(p)->GetText(), "") << "typing alone changes no sample";
+    PressEnter();
+    EXPECT_FALSE(Flow->GenotypeChanged());
+    for (int p : SelectedPositions) EXPECT_EQ(GenotypeAt(p)->GetText(), "A/G") << p;
+    EXPECT_EQ(GenotypeAt(3)->GetText(), "");
+    // A text set afterwards without typing is not written when the edit is left.
+    GenotypeEdit()->setText("C/T");
+    Q_EMIT GenotypeEdit()->editingFinished();
+    for (int p : SelectedPositions) EXPECT_EQ(GenotypeAt(p)->GetText(), "A/G") << p;
+
+    // A refresh shows what the samples hold: the standard's button and the genotype.
+    Flow->refreshDataValues();
+    EXPECT_TRUE(Flow->rbSTstandard->Checked());
+    EXPECT_EQ(Flow->editGenotype->Text(), "A/G");
+    // Mixed types check no button and close the genotype edit.
+    TypeAt(1)->SetSampleType(AnalysisModel::mstUnknown);
+    Flow->refreshDataValues();
+    for (BasePanes::TRadioButton* radio : {Flow->rbSTunknown, Flow->rbSTnegative, Flow->rbSTstandard})
+        EXPECT_FALSE(radio->Checked()) << radio->Caption();
+    EXPECT_FALSE(Flow->editGenotype->Enabled());
+
+    // Negative control for all of them.
+    Click(Flow->rbSTnegative);
+    for (int p : SelectedPositions) EXPECT_EQ(TypeAt(p)->GetSampleType(), AnalysisModel::mstNegControl) << p;
+    EXPECT_FALSE(Flow->editGenotype->Enabled());
+
+    // Without the right to edit all samples the buttons do nothing and the genotype cannot be typed.
+    Flow->SetEditAll(false);
+    Flow->RightsChanged();
+    Click(Flow->rbSTunknown);
+    for (int p : SelectedPositions) EXPECT_EQ(TypeAt(p)->GetSampleType(), AnalysisModel::mstNegControl) << p;
+    EXPECT_TRUE(GenotypeEdit()->isReadOnly());
 }
 
 } // namespace SampleAnalysisPaneTests
