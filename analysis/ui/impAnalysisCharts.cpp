@@ -528,6 +528,17 @@ Intf<AnalysisModel::ISmoothOutput> TMeltPeakDesigner::CalcSmoothData(std::int32_
     return output ? Rtl::Supports<AnalysisModel::ISmoothOutput>(output) : nullptr;
 }
 
+void TMeltPeakDesigner::DisplayDesign(IDesignerLink* link, bool force) {
+    if (link && !CanDisplayDesign(link)) {
+        if (ChartKit::TCustomChart* chart = ChartObjectOf(link)) {
+            chart->FreeAllSeries();
+            chart->Invalidate();
+        }
+        return;
+    }
+    TSampleDataDesigner::DisplayDesign(link, force);
+}
+
 void TMeltPeakDesigner::DoBeforeDisplayDesign(IDesignerLink* link) {
     FOutputs.clear();
     Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;

@@ -158,6 +158,8 @@ public:
     void BeforeDestruction() override;
 
     bool CanDisplayDesign(BaseViews::IDesignerLink*) override { return FCanDisplay; }
+    // A design that cannot be displayed leaves the chart empty.
+    void DisplayDesign(BaseViews::IDesignerLink* link, bool force) override;
     Rtl::TClass GetChartSettingsClass() override { return &TMeltPeakSettings::StaticClass(); }
     std::int32_t GetAxisType(BaseViews::IDesignerLink*) override { return BaseViews::fhxTemperature; }
     void SetupDesign(BaseViews::IDesignerLink* link) override;

@@ -200,7 +200,7 @@ BaseStore::TFloatMatrix CycleRows(std::size_t n) {
 TEST_F(AnalysisChartTest, AmplificationLinesShowCyclesOneHigherAndNegativeValuesAtZeroOnALogAxis) {
     auto* designer = Attach<TTestAmpDesigner>();
     designer->Ratio = RatioOf(1);
-    designer->Fluor = {Rows({-0.25, 5e-7, 3, 40}), Rows({1, 2, 4, 8})};
+    designer->Fluor = {Rows({-0.25, 4e-7, 3, 40}), Rows({1, 2, 4, 8})};
     designer->Cycles = {CycleRows(4), CycleRows(4)};
     designer->SetSampleObjectList(Samples(2));
     PumpChart();
@@ -557,7 +557,7 @@ protected:
     TKitExperiment* MeltExperiment(const std::string& programName, std::int32_t samples) {
         TKitExperiment* e = NewExperiment("Melt " + programName, samples);
         e->Run()->Programs[0]->SetName(programName);
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(MeltStore(samples, 60));
+        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(MeltStore(samples, 151));
         e->Run()->CompletedProgramNo = 1;
         return e;
     }
