@@ -1,0 +1,253 @@
+// The export wizard with its shared pages over an exporter of the test's own, the query options frame, and the
+// selector filter frame's entries, values, message and deferred update.
+
+#include "app/basepanes/bpControls.h"
+#include "app/basepanes/fBaseExportPane.h"
+#include "app/basepanes/fCUISampleSelectorFilter.h"
+
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Owned.h"
+#include "platform/ui/uikit/EditControls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace BasePanesPagesTests {
+
+using namespace BasePanes;
+using Rtl::Intf;
+
+// An exporter that records what the wizard hands it and "exports" its folders' names.
+class TRecordingExporter : public Rtl::TInterfacedObject, public BaseModel::IBatchExporter, public BaseRuntime::IObjectMigrator {
+    TN_CLASS(TRecordingExporter, Rtl::TInterfacedObject, BaseModel::IBatchExporter, BaseModel::IBatchProcessor,
+             BaseRuntime::IObjectMigrator)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::vector<std::string> Steps{"SelectFolders", "NoPageForThis", "Start", "ExportStatus", "Done"};
+    std::vector<std::string> Folders;
+    bool Scan = false;
+    int Executed = 0, Exported = 0, Failed = 0;
+    BaseModel::TBatchProgressMethod Progress;
+    // IObjectMigrator
+    std::string GetDisplayName() override { return "Recording Export"; }
+    std::string GetName() override { return "RecordingExport"; }
+    BaseRuntime::TMigratorShowModalEvent GetOnShowModal() override { return {}; }
+    void SetOnShowModal(BaseRuntime::TMigratorShowModalEvent) override {}
+    std::int32_t ShowModal() override { return 0; }
+    // IBatchProcessor
+    bool GetActive() override { return false; }
+    bool GetAllowDeletion() override { return false; }
+    bool GetDefaultDeletionValue() override { return false; }
+    BaseModel::TBatchProcessCountingMethod GetOnCounting() override { return {}; }
+    BaseModel::TBatchProcessDirMethod GetOnProcessDirectory() override { return {}; }
+    BaseModel::TBatchNotifyEvent GetOnProcessDone() override { return {}; }
+    BaseModel::TBatchProgressMethod GetOnProgress() override { return Progress; }
+    BaseModel::TBatchVerifyReplaceMethod GetOnVerifyReplace() override { return {}; }
+    void SetOnCounting(BaseModel::TBatchProcessCountingMethod) override {}
+    void SetOnProcessDirectory(BaseModel::TBatchProcessDirMethod) override {}
+    void SetOnProcessDone(BaseModel::TBatchNotifyEvent) override {}
+    void SetOnProgress(BaseModel::TBatchProgressMethod v) override { Progress = std::move(v); }
+    void SetOnVerifyReplace(BaseModel::TBatchVerifyReplaceMethod) override {}
+    void Terminate() override {}
+    // IBatchExporter
+    bool GetCanReset() override { return false; }
+    std::int32_t GetFilesDirSearched() override { return static_cast<std::int32_t>(Folders.size()); }
+    std::int32_t GetFilesExported() override { return Exported; }
+    std::int32_t GetFilesFailed() override { return Failed; }
+    std::int32_t GetFilesTotal() override { return Exported + Failed; }
+    bool GetMultipleOutputFiles() override { return true; }
+    std::vector<std::string> GetObjectNames() override { return {}; }
+    BaseModel::TBatchNotifyEvent GetOnExportDone() override { return {}; }
+    BaseModel::TBatchNotifyEvent GetOnReset() override { return {}; }
+    bool GetScanSubFolders() override { return Scan; }
+    std::vector<std::string>& GetSourceFolders() override { return Folders; }
+    BaseModel::TExportState GetExportState() override { return Executed ? BaseModel::esDone : BaseModel::esNotStarted; }
+    std::vector<std::string> GetSteps() override { return Steps; }
+    void SetCanReset(bool) override {}
+    void SetOnExportDone(BaseModel::TBatchNotifyEvent) override {}
+    void SetOnReset(BaseModel::TBatchNotifyEvent) override {}
+    void SetScanSubFolders(bool v) override { Scan = v; }
+    void SetExportState(BaseModel::TExportState) override {}
+    std::int32_t CountObjects() override { return 0; }
+    void GetExportDescription(std::vector<std::string>& lines) override {
+        lines = {"Search:"};
+        for (const auto& f : Folders) lines.push_back("\t" + f);
+    }
+    bool Execute() override {
+        ++Executed;
+        for (const auto& f : Folders) {
+            const bool ok = f.find("bad") == std::string::npos;
+            ok ? ++Exported : ++Failed;
+            if (Progress) Progress(f, ok, ok ? "" : "cannot read\r\n");
+        }
+        return Failed == 0;
+    }
+    bool ReadyToExport() override { return !Folders.empty(); }
+    bool ReadyToExport(std::string& reason) override {
+        reason = Folders.empty() ? "Need to select a folder(s) to export.\r\n" : "";
+        return !Folders.empty();
+    }
+    void Reset() override {}
+};
+
+TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePageAllows) {
+    Intf<TRecordingExporter> exporter(Rtl::New<TRecordingExporter>());
+    Rtl::TOwned<TExportWizard> wizard = Rtl::NewOwned<TExportWizard>(nullptr);
+    wizard->SetExporter(exporter.get());
+    EXPECT_EQ(wizard->Caption(), "Recording Export");
+    EXPECT_EQ(wizard->PageSteps(), (std::vector<std::string>{"SelectFolders", "Start", "ExportStatus", "Done"}));
+    auto* folders = dynamic_cast<TExportSelectFoldersPane*>(wizard->Pages(0));
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(folders->GetTitle(), "Select Folders");
+    // No folder: no way on, and no way back from the first page.
+    EXPECT_FALSE(wizard->OKEnabled());
+    EXPECT_FALSE(wizard->ClickNext());
+    EXPECT_FALSE(wizard->ClickBack());
+    folders->AddFolder("Data/Work");
+    folders->AddFolder("Data/Work");
+    folders->AddFolder("Data/bad");
+    folders->cbScanSubFolders->SetChecked(true);
+    wizard->UpdateOKState();
+    EXPECT_TRUE(wizard->OKEnabled());
+    EXPECT_EQ(wizard->btnOK->Caption(), "Next >");
+    EXPECT_FALSE(wizard->ClickNext()); // a page turn, not the end
+    EXPECT_EQ(wizard->PageIndex(), 1);
+    EXPECT_EQ(exporter->Folders, (std::vector<std::string>{"Data/Work", "Data/bad"}));
+    EXPECT_TRUE(exporter->Scan);
+    auto* start = dynamic_cast<TExportStartPane*>(wizard->Pages(1));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->memDescription->Text(), "Search:\n\tData/Work\n\tData/bad");
+    EXPECT_EQ(exporter->Executed, 0);
+    // Back and forth again; then the status page runs the export once.
+    EXPECT_TRUE(wizard->ClickBack());
+    EXPECT_EQ(wizard->PageIndex(), 0);
+    wizard->ClickNext();
+    wizard->ClickNext();
+    EXPECT_EQ(wizard->PageIndex(), 2);
+    EXPECT_EQ(exporter->Executed, 1);
+    auto* status = dynamic_cast<TExportStatusPane*>(wizard->Pages(2));
+    EXPECT_EQ(status->memStatus->Text(), "Exported: Data/Work\nFailed: Data/bad (cannot read)");
+    EXPECT_FALSE(status->Succeeded());
+    EXPECT_FALSE(wizard->ClickBack());
+    wizard->ClickNext();
+    EXPECT_EQ(wizard->btnOK->Caption(), "Finish");
+    auto* done = dynamic_cast<TExportDonePane*>(wizard->Pages(3));
+    EXPECT_EQ(done->lblSummary->Caption(), "Folders searched: 2\nObjects found: 2\nExported: 1\nFailed: 1");
+    EXPECT_EQ(exporter->Executed, 1);
+}
+
+TEST(BasePanesPages, TheWizardRunsModallyForAMigratorAndEndsWithFinish) {
+    Intf<TRecordingExporter> exporter(Rtl::New<TRecordingExporter>());
+    exporter->Steps = {"SelectFolders", "Done"};
+    exporter->Folders = {"Data"};
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = dynamic_cast<TExportWizard*>(UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
+        ASSERT_NE(wizard, nullptr);
+        pages = wizard->PageCount();
+        wizard->ClickNext();
+        wizard->ClickNext();
+    });
+    EXPECT_EQ(TExportWizard::Execute(exporter.get()), mrOk);
+    EXPECT_EQ(pages, 2);
+    // Something that is no batch exporter gets no wizard.
+    EXPECT_EQ(TExportWizard::Execute(nullptr), mrCancel);
+}
+
+// A query options frame that restricts the search by name through the tool.
+class TNameOptions : public TQueryOptionsFrame {
+    TN_CLASS(TNameOptions, TQueryOptionsFrame)
+public:
+    using TQueryOptionsFrame::TQueryOptionsFrame;
+    int Changes = 0;
+    void QueryToolChanged() override { ++Changes; }
+};
+
+TEST(BasePanesPages, TheQueryOptionsFrameFollowsItsToolAndAddsNoQueryByDefault) {
+    Rtl::TOwned<TNameOptions> frame = Rtl::NewOwned<TNameOptions>(nullptr);
+    Intf<BaseViews::IUserQueryTool> tool(static_cast<BaseViews::IUserQueryTool*>(Rtl::New<BaseViews::TTemplateQueryTool>()));
+    frame->SetQueryTool(tool.get());
+    frame->SetQueryTool(tool.get());
+    EXPECT_EQ(frame->Changes, 1);
+    EXPECT_EQ(frame->GetQueryTool().get(), tool.get());
+    EXPECT_FALSE(frame->GetQuery());
+    EXPECT_TRUE(Rtl::Supports<BaseViews::IQueryOptionsPane>(Intf<BaseViews::IViPane>(frame.get())));
+}
+
+// A filter with two groupings of its own.
+class TTwoWayFilter : public TCUISampleSelectorFilter {
+    TN_CLASS(TTwoWayFilter, TCUISampleSelectorFilter)
+public:
+    using TCUISampleSelectorFilter::TCUISampleSelectorFilter;
+    std::vector<std::string> Chosen;
+    int Updates = 0;
+    void doUpdateFilterSelector() override {
+        TCUISampleSelectorFilter::doUpdateFilterSelector();
+        AddFilterSelection("By colour");
+        AddFilterSelection("By replicate");
+    }
+    void doSelectedFilterChanged(const std::string& caption, Rtl::IInterface* object) override {
+        Chosen.push_back(caption);
+        TCUISampleSelectorFilter::doSelectedFilterChanged(caption, object);
+        updateFilterValues();
+    }
+    void updateFilterValues() override {
+        ++Updates;
+        if (Chosen.empty() || Chosen.back() != "By colour") {
+            ShowFilterMessage("No filter controller has been set.");
+        } else {
+            ClearFilterMessage();
+            SetFilterValueCount(3);
+            SetFilterValueCaptions({"red", "green", "blue"});
+            SetFilterValueColors({0x0000FF, 0x00FF00, 0xFF0000});
+            SetFilterValueChecked({true, false, true});
+        }
+        TCUISampleSelectorFilter::updateFilterValues();
+    }
+};
+
+TEST(BasePanesPages, TheFilterFrameOffersItsEntriesShowsValuesAndTellsTheSelector) {
+    Rtl::TOwned<TTwoWayFilter> filter = Rtl::NewOwned<TTwoWayFilter>(nullptr);
+    std::vector<std::string> told;
+    int key = 0;
+    filter->AddFilterChangeHandler(&key, [&](BaseViews::TBaseFilterValue* v) {
+        told.push_back(v ? v->GetCaption() + (v->GetChecked() ? "+" : "-") : "all");
+    });
+    filter->UpdateFilterSelector();
+    EXPECT_EQ(filter->cbFilterSelector->ItemTexts(), (std::vector<std::string>{"By colour", "By replicate"}));
+    EXPECT_TRUE(filter->Chosen.empty());
+    ASSERT_TRUE(filter->SelectFilter("By replicate"));
+    EXPECT_EQ(filter->FilterMessage(), "No filter controller has been set.");
+    EXPECT_TRUE(filter->lblMessage->Visible());
+    ASSERT_TRUE(filter->SelectFilter("By colour"));
+    EXPECT_EQ(filter->Chosen, (std::vector<std::string>{"By replicate", "By colour"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"all", "all"}));
+    EXPECT_FALSE(filter->lblMessage->Visible());
+    ASSERT_EQ(filter->FilterValueCount(), 3);
+    EXPECT_EQ(filter->FilterValues(1)->GetCaption(), "green");
+    EXPECT_EQ(filter->FilterValues(2)->GetColor(), 0xFF0000u);
+    EXPECT_EQ(filter->FilterValues(1)->Index, 1);
+    // A click on a value tells the selector with that value.
+    filter->FilterValues(1)->Click();
+    EXPECT_EQ(told.back(), "green+");
+    // Rebuilding the entries keeps the choice.
+    filter->UpdateFilterSelector();
+    EXPECT_EQ(filter->SelectedFilterCaption(), "By colour");
+    // Read-only frames take no clicks.
+    filter->SetReadOnly(true);
+    filter->FilterValues(0)->Click();
+    EXPECT_EQ(told.back(), "green+");
+    // Deferred updates fold into one.
+    const int before = filter->Updates;
+    filter->delayedUpdateFilterValues();
+    filter->delayedUpdateFilterValues();
+    EXPECT_TRUE(filter->DelayedUpdateWaiting());
+    for (int i = 0; i < 20 && filter->DelayedUpdateWaiting(); ++i) Core::processPending();
+    EXPECT_EQ(filter->Updates, before + 1);
+    EXPECT_GT(filter->GetDesiredHeight(), filter->pnlSelector->Height());
+}
+
+} // namespace BasePanesPagesTests
