@@ -122,6 +122,8 @@ struct IExpChildPane : IBaseExpModelPane {
 };
 struct ISizePane : IExpChildPane {
     TN_INTERFACE(ISizePane, "{6AB86387-9E68-4FCB-83C1-A8C029BB39B3}");
+    // The size the pane asks for: called with the current client size, which the pane may change.
+    virtual void RequestedSize(int& height, int& width) = 0;
 };
 struct IExpChildListPane : IExpChildPane {
     TN_INTERFACE(IExpChildListPane, "{49822379-5880-4930-BE2B-4A5537D7241B}");
