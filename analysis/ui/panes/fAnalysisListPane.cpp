@@ -9,6 +9,7 @@
 #include "foundation/framework/config/intConfiguration.h"
 #include "app/application/impZDApplication.h"
 #include "app/basepanes/bpControls.h"
+#include "platform/ui/uikit/Controls.h"
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "model/impDUDuvModel.h"
@@ -58,7 +59,9 @@ std::string ExperimentName(BaseModel::IEMExperiment* experiment) {
 
 } // namespace
 
-TAnalysisListPane::TAnalysisListPane(Rtl::TComponent* owner) : TExpChildListPane(owner) {}
+TAnalysisListPane::TAnalysisListPane(Rtl::TComponent* owner) : TExpChildListPane(owner) {
+    if (lblItems) lblItems->SetCaption(AnalysisListCaption);
+}
 
 void TAnalysisListPane::AfterConstruction() {
     TExpChildListPane::AfterConstruction();

@@ -212,6 +212,7 @@ TEST_F(AnalysisListPaneTest, ThePaneIsMadeUnderItsKeyAndAnAutoCreatedTypeAddsWit
     TKitExperiment* e = NewExperiment();
     TAnalysisListPane* pane = NewPane(e);
     ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->lblItems->Caption(), "Analyses");
     EXPECT_EQ(pane->GetAnalysisList().get(), Rtl::As<BaseModel::ICoreAnalysisList>(e->GetAnalyses()).get());
     EXPECT_TRUE(pane->GetConserveResources());
     EXPECT_EQ(pane->MakeAppPropertyPath(), pane->ParentAppPropertyPath());
