@@ -3,13 +3,19 @@
 #include "app/basepanes/fBaseExportPane.h"
 
 #include "app/basepanes/bpControls.h"
+#include "foundation/base/objects/QblForms.h"
+#include "foundation/framework/impexp/intImpExp.h"
+#include "foundation/framework/services/intService.h"
+#include "foundation/framework/system/intSchema.h"
 #include "persistence/intZDDatabase.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/EditControls.h"
 
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace BasePanes {
 
@@ -44,6 +50,10 @@ std::string FolderSystemPath(BaseViews::IEMTreeNode* node) {
 
 const BaseViews::TPaneClassRegistrar RegisterSelectFolders(UiKit::ComponentClass<TExportSelectFoldersPane>(),
                                                            "SelectFolders", "Select folders to export");
+const BaseViews::TPaneClassRegistrar RegisterSelectDirectory(UiKit::ComponentClass<TExportSelectDirectoryPane>(),
+                                                             "SelectDirectory", "Select the target directory");
+const BaseViews::TPaneClassRegistrar RegisterOptions(UiKit::ComponentClass<TExportOptionsPane>(), "Options",
+                                                     "Export options");
 const BaseViews::TPaneClassRegistrar RegisterStart(UiKit::ComponentClass<TExportStartPane>(), "Start",
                                                    "Start the export");
 const BaseViews::TPaneClassRegistrar RegisterStatus(UiKit::ComponentClass<TExportStatusPane>(), "ExportStatus",
@@ -145,7 +155,9 @@ bool TExportWizard::CanClickOK(std::string& reason) {
         return false;
     }
     const bool last = FPageIndex == PageCount() - 1;
-    return last ? page->CanFinish() : page->CanMoveForward();
+    const bool can = last ? page->CanFinish() : page->CanMoveForward();
+    if (!can) reason = page->ForwardReason();
+    return can;
 }
 
 bool TExportWizard::DoApplyChanges() {
@@ -242,11 +254,244 @@ void TExportSelectFoldersPane::RemoveSelectedFolder() {
 
 bool TExportSelectFoldersPane::CanMoveForward() { return lbFolders->Items().size() > 0; }
 
+std::string TExportSelectFoldersPane::ForwardReason() { return "Select at least one folder or object to export."; }
+
 void TExportSelectFoldersPane::PageLeaving() {
     Intf<BaseModel::IBatchExporter> exporter = GetExporter();
     if (!exporter) return;
     exporter->GetSourceFolders() = lbFolders->Items();
     exporter->SetScanSubFolders(cbScanSubFolders->Checked());
+}
+
+// ---- TExportSelectDirectoryPane
+
+TExportSelectDirectoryPane::TExportSelectDirectoryPane(Rtl::TComponent* owner) : TBaseExportPane(owner) {
+    auto* label = Rtl::New<UiKit::TLabel>(this);
+    label->SetParent(pnlBody);
+    label->SetBounds(12, 12, 420, 16);
+    label->SetCaption("Select the directory to put the exported objects in:");
+    edOutputPath = Rtl::New<UiKit::TEdit>(this);
+    edOutputPath->SetName("edOutputPath");
+    edOutputPath->SetParent(pnlBody);
+    edOutputPath->SetBounds(12, 36, 400, 24);
+    edOutputPath->OnEditingDone = [this](Rtl::TObject*) { PageLeaving(); };
+    btnBrowse = Rtl::New<UiKit::TButton>(this);
+    btnBrowse->SetName("btnBrowse");
+    btnBrowse->SetParent(pnlBody);
+    btnBrowse->SetBounds(420, 34, 80, 28);
+    btnBrowse->SetCaption("Browse...");
+    btnBrowse->OnClick = [this](Rtl::TObject*) { Browse(); };
+}
+
+void TExportSelectDirectoryPane::Initialize() {
+    TBaseExportPane::Initialize();
+    SetTitle("Target Directory");
+}
+
+void TExportSelectDirectoryPane::ExporterChanged() {
+    auto exporter = Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter());
+    edOutputPath->SetText(exporter ? exporter->GetOutputPath() : std::string());
+}
+
+bool TExportSelectDirectoryPane::Browse() {
+    std::string folder = edOutputPath->Text();
+    if (!BaseRuntime::QblForms::SelectFolder("Select the target directory", "", folder)) return false;
+    edOutputPath->SetText(folder);
+    PageLeaving();
+    return true;
+}
+
+bool TExportSelectDirectoryPane::CanMoveForward() {
+    return !Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter()) || !edOutputPath->Text().empty();
+}
+
+std::string TExportSelectDirectoryPane::ForwardReason() {
+    return "Select the directory to put the exported objects in.";
+}
+
+void TExportSelectDirectoryPane::PageLeaving() {
+    if (auto exporter = Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter()))
+        exporter->SetOutputPath(edOutputPath->Text());
+}
+
+// ---- TExportOptionsPane
+
+namespace {
+// Every class of the schema for which the registry holds a file exporter, with the default one.
+std::vector<TExportType> ExportableTypes() {
+    std::vector<TExportType> types;
+    Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
+    Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
+    auto registry = manager ? Rtl::Supports<BaseRuntime::IImpExpRegistry>(manager->GetService(BaseRuntime::IImpExpRegistry::IID))
+                            : nullptr;
+    if (!registry) return types;
+    Intf<BaseRuntime::ISchema> schema;
+    try {
+        schema = BaseRuntime::Schema();
+    } catch (const Rtl::Exception&) {
+        return types; // no schema service: nothing is known to export
+    }
+    if (!schema) return types;
+    for (std::int32_t i = 0; i < schema->GetClassCount(); ++i) {
+        Intf<BaseRuntime::IObjectClass> cls = schema->GetObjectClasses(i);
+        if (!cls || !cls->GetNativeClass()) continue;
+        Rtl::TOwned<Rtl::TStringList> lines = Rtl::NewOwned<Rtl::TStringList>();
+        std::int32_t defaultIndex = -1;
+        registry->GetFileExporters(cls->GetNativeClass(), lines.get(), defaultIndex);
+        if (lines->Count() == 0) continue;
+        types.push_back({cls, lines->Strings(defaultIndex >= 0 && defaultIndex < lines->Count() ? defaultIndex : 0)});
+    }
+    return types;
+}
+
+constexpr double AnyDateTo = 2958465; // 9999-12-31
+
+// The day of a date text "yyyy-mm-dd" as days since 1899-12-30; false when it is not one.
+bool DayOf(const std::string& text, double& day) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+    if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d > lengths[m - 1]) return false;
+    // Days from the civil date (proleptic Gregorian), then moved to the 1899-12-30 epoch.
+    const int yy = y - (m <= 2 ? 1 : 0);
+    const int era = yy / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long days1970 = static_cast<long>(era) * 146097 + doe - 719468;
+    day = static_cast<double>(days1970 + 25569);
+    return true;
+}
+} // namespace
+
+TExportOptionsPane::TExportOptionsPane(Rtl::TComponent* owner) : TBaseExportPane(owner) {
+    auto label = [this](const std::string& text, int left, int top) {
+        auto* l = Rtl::New<UiKit::TLabel>(this);
+        l->SetParent(pnlBody);
+        l->SetBounds(left, top, 200, 16);
+        l->SetCaption(text);
+    };
+    label("Export objects of these kinds:", 12, 8);
+    pnlTypes = Rtl::New<UiKit::TPanel>(this);
+    pnlTypes->SetName("pnlTypes");
+    pnlTypes->SetParent(pnlBody);
+    pnlTypes->SetBounds(12, 28, 240, 200);
+    label("A file name already taken:", 268, 8);
+    cbDuplicates = Rtl::New<TComboBox>(this);
+    cbDuplicates->SetName("cbDuplicates");
+    cbDuplicates->SetParent(pnlBody);
+    cbDuplicates->SetBounds(268, 28, 220, 24);
+    for (const char* d : {"Fail", "Replace", "Rename", "Ignore"}) cbDuplicates->AddItem(d);
+    cbDuplicates->SetItemIndex(0);
+    label("Dates:", 268, 64);
+    cbDateType = Rtl::New<TComboBox>(this);
+    cbDateType->SetName("cbDateType");
+    cbDateType->SetParent(pnlBody);
+    cbDateType->SetBounds(268, 84, 220, 24);
+    cbDateType->AddItem("Last modified", BaseStore::dtModified);
+    cbDateType->AddItem("Created", BaseStore::dtCreation);
+    cbDateType->SetItemIndex(0);
+    chkAnyDate = Rtl::New<UiKit::TCheckBox>(this);
+    chkAnyDate->SetName("chkAnyDate");
+    chkAnyDate->SetParent(pnlBody);
+    chkAnyDate->SetBounds(268, 114, 220, 20);
+    chkAnyDate->SetCaption("Any date");
+    chkAnyDate->SetChecked(true);
+    label("From (yyyy-mm-dd)", 268, 140);
+    edDateFrom = Rtl::New<UiKit::TEdit>(this);
+    edDateFrom->SetName("edDateFrom");
+    edDateFrom->SetParent(pnlBody);
+    edDateFrom->SetBounds(268, 158, 106, 24);
+    label("To", 382, 140);
+    edDateTo = Rtl::New<UiKit::TEdit>(this);
+    edDateTo->SetName("edDateTo");
+    edDateTo->SetParent(pnlBody);
+    edDateTo->SetBounds(382, 158, 106, 24);
+    chkDeleteAfterExport = Rtl::New<UiKit::TCheckBox>(this);
+    chkDeleteAfterExport->SetName("chkDeleteAfterExport");
+    chkDeleteAfterExport->SetParent(pnlBody);
+    chkDeleteAfterExport->SetBounds(268, 192, 240, 20);
+    chkDeleteAfterExport->SetCaption("Delete exported objects");
+    FindTypes = [] { return ExportableTypes(); };
+}
+
+void TExportOptionsPane::Initialize() {
+    TBaseExportPane::Initialize();
+    SetTitle("Options");
+    FillTypes();
+}
+
+void TExportOptionsPane::FillTypes() {
+    for (UiKit::TCheckBox* c : FChecks) c->Free();
+    FChecks.clear();
+    FTypes = FindTypes ? FindTypes() : std::vector<TExportType>{};
+    auto exporter = Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter());
+    Intf<BaseRuntime::IObjectClassList> chosen = exporter ? exporter->GetObjectTypes() : nullptr;
+    for (std::size_t i = 0; i < FTypes.size(); ++i) {
+        auto* check = Rtl::New<UiKit::TCheckBox>(this);
+        check->SetParent(pnlTypes);
+        check->SetBounds(0, static_cast<int>(i) * 22, 236, 20);
+        check->SetCaption(FTypes[i].ObjectClass->GetDescription());
+        check->SetChecked(chosen && chosen->FindObjectClass(FTypes[i].ObjectClass->GetName()));
+        FChecks.push_back(check);
+    }
+}
+
+void TExportOptionsPane::ExporterChanged() {
+    auto exporter = Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter());
+    if (!exporter) return;
+    cbDuplicates->SetItemIndex(static_cast<int>(exporter->GetDuplicates()));
+    cbDateType->SetItemIndex(cbDateType->IndexOfObject(exporter->GetDateType()));
+    chkDeleteAfterExport->SetChecked(exporter->GetDeleteAfterExport());
+    if (Initialized()) FillTypes();
+}
+
+bool TExportOptionsPane::DatesValid() {
+    if (chkAnyDate->Checked()) return true;
+    double from = 0, to = 0;
+    return DayOf(edDateFrom->Text(), from) && DayOf(edDateTo->Text(), to) && from <= to;
+}
+
+bool TExportOptionsPane::CanMoveForward() {
+    if (!Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter())) return true;
+    if (!DatesValid()) return false;
+    for (UiKit::TCheckBox* c : FChecks)
+        if (c->Checked()) return true;
+    return false;
+}
+
+std::string TExportOptionsPane::ForwardReason() {
+    if (!DatesValid()) return "Give both dates as yyyy-mm-dd, the first not after the second.";
+    return FTypes.empty() ? "No kind of object can be exported: no file exporter is registered."
+                          : "Select at least one kind of object to export.";
+}
+
+void TExportOptionsPane::PageLeaving() {
+    auto exporter = Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter());
+    if (!exporter) return;
+    Intf<BaseRuntime::IObjectClassList> list = BaseStore::uZDSystem::CreateObjectClassList();
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < FTypes.size(); ++i)
+        if (FChecks[i]->Checked()) {
+            list->Add(FTypes[i].ObjectClass.get());
+            lines.push_back(FTypes[i].Exporter);
+        }
+    exporter->SetObjectTypes(list.get());
+    exporter->GetSelectedExportTypes() = lines;
+    exporter->SetDuplicates(static_cast<BaseModel::TDuplicateFlag>(std::max(0, cbDuplicates->ItemIndex())));
+    const int dateType = cbDateType->ItemIndex();
+    exporter->SetDateType(static_cast<BaseStore::TDateType>(dateType < 0 ? 0 : cbDateType->Objects(dateType)));
+    double from = 0, to = AnyDateTo;
+    if (!chkAnyDate->Checked() && DatesValid()) {
+        DayOf(edDateFrom->Text(), from);
+        DayOf(edDateTo->Text(), to);
+    }
+    exporter->SetDateFrom(from);
+    exporter->SetDateTo(to);
+    exporter->SetDeleteAfterExport(chkDeleteAfterExport->Checked());
 }
 
 // ---- TExportStartPane
@@ -275,6 +520,15 @@ void TExportStartPane::PageEntered() {
     std::vector<std::string> lines;
     exporter->GetExportDescription(lines);
     memDescription->SetText(Lines(lines));
+}
+
+std::string TExportStartPane::ForwardReason() {
+    Intf<BaseModel::IBatchExporter> exporter = GetExporter();
+    std::string reason;
+    if (exporter) exporter->ReadyToExport(reason);
+    std::string trimmed;
+    for (const std::string& line : SplitReasonLines(reason)) AddReasonLine(trimmed, line);
+    return trimmed;
 }
 
 bool TExportStartPane::CanMoveForward() {

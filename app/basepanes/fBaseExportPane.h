@@ -10,17 +10,20 @@
 #include "model/intBatchExporter.h"
 #include "ui/shell/impUserQueryTools.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace UiKit {
 class TListBox;
 class TCheckBox;
+class TEdit;
 } // namespace UiKit
 
 namespace BasePanes {
 
 class TMemo;
+class TComboBox;
 
 // A page of the export wizard.
 class TBaseExportPane : public TBasePane {
@@ -45,6 +48,8 @@ public:
     virtual void PageLeaving() {}
     // The page, as the wizard's last, closes it with OK: the default is to go on.
     virtual bool CanFinish() { return CanMoveForward(); }
+    // Why the wizard cannot go on from the page (shown beside its buttons); empty by default.
+    virtual std::string ForwardReason() { return {}; }
 
 private:
     Rtl::Intf<BaseModel::IBatchExporter> FExporter;
@@ -97,6 +102,7 @@ public:
     void Initialize() override;
     void ExporterChanged() override;
     bool CanMoveForward() override;
+    std::string ForwardReason() override;
     void PageLeaving() override;
     // Adds a folder path (as the node choice gives it); duplicates are ignored.
     void AddFolder(const std::string& path);
@@ -108,6 +114,60 @@ public:
     UiKit::TButton* btnRemove = nullptr;
 };
 
+// "SelectDirectory": the directory an object batch export writes its files to (other exporters go on).
+class TExportSelectDirectoryPane : public TBaseExportPane {
+    TN_CLASS(TExportSelectDirectoryPane, TBaseExportPane)
+public:
+    explicit TExportSelectDirectoryPane(Rtl::TComponent* owner = nullptr);
+    void Initialize() override;
+    void ExporterChanged() override;
+    bool CanMoveForward() override;
+    std::string ForwardReason() override;
+    void PageLeaving() override;
+    // The folder browser: the user's choice into the edit (false when cancelled).
+    bool Browse();
+    UiKit::TEdit* edOutputPath = nullptr;
+    UiKit::TButton* btnBrowse = nullptr;
+};
+
+// One kind of object an object batch export can write: its class and the registry's default file exporter for
+// it ("exporter name=extension").
+struct TExportType {
+    Rtl::Intf<BaseRuntime::IObjectClass> ObjectClass;
+    std::string Exporter;
+};
+
+// "Options": the kinds of objects to export, what happens to a file name already taken, the date range and
+// whether exported objects are deleted.
+class TExportOptionsPane : public TBaseExportPane {
+    TN_CLASS(TExportOptionsPane, TBaseExportPane)
+public:
+    explicit TExportOptionsPane(Rtl::TComponent* owner = nullptr);
+    void Initialize() override;
+    void ExporterChanged() override;
+    bool CanMoveForward() override;
+    std::string ForwardReason() override;
+    void PageLeaving() override;
+    // The kinds offered: every class of the schema with a file exporter in the registry (replaceable for tests).
+    std::function<std::vector<TExportType>()> FindTypes;
+    int TypeCount() const { return static_cast<int>(FTypes.size()); }
+    UiKit::TCheckBox* TypeChecks(int index) const { return FChecks.at(static_cast<std::size_t>(index)); }
+    // Unless any date is allowed, both dates are given (yyyy-mm-dd) and the first is not after the second.
+    bool DatesValid();
+    UiKit::TPanel* pnlTypes = nullptr;
+    UiKit::TEdit* edDateFrom = nullptr;
+    UiKit::TEdit* edDateTo = nullptr;
+    TComboBox* cbDuplicates = nullptr;
+    TComboBox* cbDateType = nullptr;
+    UiKit::TCheckBox* chkAnyDate = nullptr;
+    UiKit::TCheckBox* chkDeleteAfterExport = nullptr;
+
+private:
+    void FillTypes();
+    std::vector<TExportType> FTypes;
+    std::vector<UiKit::TCheckBox*> FChecks;
+};
+
 // "Start": what the export will do (the exporter's description); forward when the exporter is ready, else the
 // reason shows.
 class TExportStartPane : public TBaseExportPane {
@@ -117,6 +177,7 @@ public:
     void Initialize() override;
     void PageEntered() override;
     bool CanMoveForward() override;
+    std::string ForwardReason() override;
     TMemo* memDescription = nullptr;
 };
 

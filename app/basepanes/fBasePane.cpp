@@ -25,7 +25,7 @@ template <class I>
 Intf<I> ServiceOf() {
     Intf<BaseRuntime::INelko> nelko = BaseRuntime::Nelko();
     Intf<BaseRuntime::IServiceManager> manager = nelko ? nelko->GetServiceManager() : nullptr;
-    return manager ? Rtl::Supports<I>(manager->FindService(I::IID)) : nullptr;
+    return manager ? Rtl::Supports<I>(manager->GetService(I::IID)) : nullptr;
 }
 
 std::string ClassBaseName(std::string_view className) {

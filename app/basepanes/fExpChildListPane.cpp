@@ -247,9 +247,8 @@ void TExpChildListPane::SyncItems() {
     Intf<BaseStore::IEMRoot> active = GetActiveItem();
     Intf<BaseStore::IEMList> list = GetList();
     cbItems->Clear();
-    cbItems->AddItem(FOverview ? "(" + dynamic_cast<TExpChildListOverview*>(FOverviewFrame)->GetTitle() + ")"
-                               : "(Overview)",
-                     -1);
+    auto* overview = dynamic_cast<TExpChildListOverview*>(FOverviewFrame);
+    cbItems->AddItem(overview && !overview->GetTitle().empty() ? "(" + overview->GetTitle() + ")" : "(Overview)", -1);
     int select = 0;
     const int count = list ? list->GetCount() : 0;
     for (int i = 0; i < count; ++i) {

@@ -15,10 +15,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace BasePanesPagesTests {
 
 using namespace BasePanes;
 using Rtl::Intf;
+
+void Shoot(QWidget* widget, const std::string& name) {
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "basepanes";
+    std::filesystem::create_directories(shots);
+    widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()));
+}
 
 // An exporter that records what the wizard hands it and "exports" its folders' names.
 class TRecordingExporter : public Rtl::TInterfacedObject, public BaseModel::IBatchExporter, public BaseRuntime::IObjectMigrator {
@@ -104,6 +112,7 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     EXPECT_EQ(folders->GetTitle(), "Select Folders");
     // No folder: no way on, and no way back from the first page.
     EXPECT_FALSE(wizard->OKEnabled());
+    EXPECT_EQ(wizard->ReasonText(), "Select at least one folder or object to export.");
     EXPECT_FALSE(wizard->ClickNext());
     EXPECT_FALSE(wizard->ClickBack());
     folders->AddFolder("Data/Work");
@@ -120,6 +129,7 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     auto* start = dynamic_cast<TExportStartPane*>(wizard->Pages(1));
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->memDescription->Text(), "Search:\n\tData/Work\n\tData/bad");
+    EXPECT_EQ(start->ForwardReason(), "");
     EXPECT_EQ(exporter->Executed, 0);
     // Back and forth again; then the status page runs the export once.
     EXPECT_TRUE(wizard->ClickBack());
@@ -129,6 +139,7 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     EXPECT_EQ(wizard->PageIndex(), 2);
     EXPECT_EQ(exporter->Executed, 1);
     auto* status = dynamic_cast<TExportStatusPane*>(wizard->Pages(2));
+    Shoot(wizard->Widget(), "export-wizard-status");
     EXPECT_EQ(status->memStatus->Text(), "Exported: Data/Work\nFailed: Data/bad (cannot read)");
     EXPECT_FALSE(status->Succeeded());
     EXPECT_FALSE(wizard->ClickBack());
@@ -137,6 +148,155 @@ TEST(BasePanesPages, TheWizardMakesAPagePerRegisteredStepAndMovesOnOnlyWhenThePa
     auto* done = dynamic_cast<TExportDonePane*>(wizard->Pages(3));
     EXPECT_EQ(done->lblSummary->Caption(), "Folders searched: 2\nObjects found: 2\nExported: 1\nFailed: 1");
     EXPECT_EQ(exporter->Executed, 1);
+    // An exporter that is not ready keeps the start page, with its reason shown.
+    Intf<TRecordingExporter> empty(Rtl::New<TRecordingExporter>());
+    empty->Steps = {"Start", "Done"};
+    Rtl::TOwned<TExportWizard> second = Rtl::NewOwned<TExportWizard>(nullptr);
+    second->SetExporter(empty.get());
+    EXPECT_FALSE(second->OKEnabled());
+    EXPECT_EQ(second->ReasonText(), "Need to select a folder(s) to export.");
+    EXPECT_EQ(dynamic_cast<TExportStartPane*>(second->Pages(0))->memDescription->Text(),
+              "Need to select a folder(s) to export.");
+}
+
+// The same, as an object batch exporter (output directory, kinds of objects, duplicates, dates, deletion).
+class TRecordingObjectExporter : public TRecordingExporter, public BaseModel::IObjectBatchExporter {
+    TN_CLASS(TRecordingObjectExporter, TRecordingExporter, BaseModel::IObjectBatchExporter)
+    TN_FORWARD_IINTERFACE(TRecordingExporter)
+public:
+    double From = 1, To = 1;
+    BaseStore::TDateType DateType = BaseStore::dtModified;
+    bool Delete = false;
+    BaseModel::TDuplicateFlag Duplicates = BaseModel::dfFail;
+    Intf<BaseRuntime::IObjectClassList> Types;
+    std::string Output;
+    std::vector<std::string> Selected;
+    // IBatchProcessor and IBatchExporter again: the same answers.
+    bool GetActive() override { return false; }
+    bool GetAllowDeletion() override { return true; }
+    bool GetDefaultDeletionValue() override { return false; }
+    BaseModel::TBatchProcessCountingMethod GetOnCounting() override { return {}; }
+    BaseModel::TBatchProcessDirMethod GetOnProcessDirectory() override { return {}; }
+    BaseModel::TBatchNotifyEvent GetOnProcessDone() override { return {}; }
+    BaseModel::TBatchProgressMethod GetOnProgress() override { return TRecordingExporter::GetOnProgress(); }
+    BaseModel::TBatchVerifyReplaceMethod GetOnVerifyReplace() override { return {}; }
+    void SetOnCounting(BaseModel::TBatchProcessCountingMethod) override {}
+    void SetOnProcessDirectory(BaseModel::TBatchProcessDirMethod) override {}
+    void SetOnProcessDone(BaseModel::TBatchNotifyEvent) override {}
+    void SetOnProgress(BaseModel::TBatchProgressMethod v) override { TRecordingExporter::SetOnProgress(std::move(v)); }
+    void SetOnVerifyReplace(BaseModel::TBatchVerifyReplaceMethod) override {}
+    void Terminate() override {}
+    bool GetCanReset() override { return false; }
+    std::int32_t GetFilesDirSearched() override { return TRecordingExporter::GetFilesDirSearched(); }
+    std::int32_t GetFilesExported() override { return Exported; }
+    std::int32_t GetFilesFailed() override { return Failed; }
+    std::int32_t GetFilesTotal() override { return Exported + Failed; }
+    bool GetMultipleOutputFiles() override { return true; }
+    std::vector<std::string> GetObjectNames() override { return {}; }
+    BaseModel::TBatchNotifyEvent GetOnExportDone() override { return {}; }
+    BaseModel::TBatchNotifyEvent GetOnReset() override { return {}; }
+    bool GetScanSubFolders() override { return Scan; }
+    std::vector<std::string>& GetSourceFolders() override { return Folders; }
+    BaseModel::TExportState GetExportState() override { return TRecordingExporter::GetExportState(); }
+    std::vector<std::string> GetSteps() override { return Steps; }
+    void SetCanReset(bool) override {}
+    void SetOnExportDone(BaseModel::TBatchNotifyEvent) override {}
+    void SetOnReset(BaseModel::TBatchNotifyEvent) override {}
+    void SetScanSubFolders(bool v) override { Scan = v; }
+    void SetExportState(BaseModel::TExportState) override {}
+    std::int32_t CountObjects() override { return 0; }
+    void GetExportDescription(std::vector<std::string>& lines) override { TRecordingExporter::GetExportDescription(lines); }
+    bool Execute() override { return TRecordingExporter::Execute(); }
+    bool ReadyToExport() override { return TRecordingExporter::ReadyToExport(); }
+    bool ReadyToExport(std::string& reason) override { return TRecordingExporter::ReadyToExport(reason); }
+    void Reset() override {}
+    // IObjectBatchExporter
+    double GetDateFrom() override { return From; }
+    double GetDateTo() override { return To; }
+    BaseStore::TDateType GetDateType() override { return DateType; }
+    bool GetDeleteAfterExport() override { return Delete; }
+    bool GetDeleteEmptyFolders() override { return false; }
+    BaseModel::TDuplicateFlag GetDuplicates() override { return Duplicates; }
+    bool GetIgnoreDBPolicyAllowDeletion() override { return false; }
+    Intf<BaseRuntime::IObjectClassList> GetObjectTypes() override { return Types; }
+    std::string GetOutputPath() override { return Output; }
+    std::vector<std::string>& GetSelectedExportTypes() override { return Selected; }
+    void SetDateFrom(double v) override { From = v; }
+    void SetDateTo(double v) override { To = v; }
+    void SetDateType(BaseStore::TDateType v) override { DateType = v; }
+    void SetDeleteAfterExport(bool v) override { Delete = v; }
+    void SetDeleteEmptyFolders(bool) override {}
+    void SetDuplicates(BaseModel::TDuplicateFlag v) override { Duplicates = v; }
+    void SetIgnoreDBPolicyAllowDeletion(bool) override {}
+    void SetObjectTypes(BaseRuntime::IObjectClassList* v) override { Types = v; }
+    void SetOutputPath(const std::string& v) override { Output = v; }
+};
+
+TEST(BasePanesPages, TheObjectExportPagesHandTheDirectoryKindsAndDatesToTheExporter) {
+    Intf<TRecordingObjectExporter> exporter(Rtl::New<TRecordingObjectExporter>());
+    exporter->Steps = {"SelectDirectory", "Options", "Done"};
+    exporter->Output = "/data/old/";
+    Rtl::TOwned<TExportWizard> wizard = Rtl::NewOwned<TExportWizard>(nullptr);
+    // The kinds offered come from the schema and the registry; here two kinds of the test's own.
+    Intf<BaseRuntime::IObjectClassList> kinds = BaseStore::uZDSystem::CreateObjectClassList();
+    kinds->AddObjectClass("Plate", "Plate run", nullptr, "Other", false, "");
+    kinds->AddObjectClass("Kit", "Reagent kit", nullptr, "Other", false, "");
+    wizard->SetExporter(static_cast<BaseModel::IObjectBatchExporter*>(exporter.get()));
+    ASSERT_EQ(wizard->PageCount(), 3);
+    auto* directory = dynamic_cast<TExportSelectDirectoryPane*>(wizard->Pages(0));
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->edOutputPath->Text(), "/data/old/");
+    directory->edOutputPath->SetText("");
+    wizard->UpdateOKState();
+    EXPECT_EQ(wizard->ReasonText(), "Select the directory to put the exported objects in.");
+    // Nobody answers the folder browser here: the edit keeps its text.
+    EXPECT_FALSE(directory->Browse());
+    directory->edOutputPath->SetText("/data/new");
+    wizard->ClickNext();
+    EXPECT_EQ(exporter->Output, "/data/new");
+    auto* options = dynamic_cast<TExportOptionsPane*>(wizard->Pages(1));
+    ASSERT_NE(options, nullptr);
+    // Without file exporters nothing can be chosen.
+    EXPECT_EQ(options->TypeCount(), 0);
+    wizard->UpdateOKState();
+    EXPECT_EQ(wizard->ReasonText(), "No kind of object can be exported: no file exporter is registered.");
+    options->FindTypes = [&] {
+        return std::vector<TExportType>{{kinds->FindObjectClass("Plate"), "Plate file=plt"},
+                                        {kinds->FindObjectClass("Kit"), "Kit file=kit"}};
+    };
+    options->Initialize();
+    ASSERT_EQ(options->TypeCount(), 2);
+    EXPECT_EQ(options->TypeChecks(1)->Caption(), "Reagent kit");
+    wizard->UpdateOKState();
+    EXPECT_EQ(wizard->ReasonText(), "Select at least one kind of object to export.");
+    options->TypeChecks(1)->SetChecked(true);
+    options->chkAnyDate->SetChecked(false);
+    options->edDateFrom->SetText("2026-02-30");
+    options->edDateTo->SetText("2026-12-31");
+    wizard->UpdateOKState();
+    EXPECT_EQ(wizard->ReasonText(), "Give both dates as yyyy-mm-dd, the first not after the second.");
+    options->edDateFrom->SetText("1970-01-01");
+    options->cbDuplicates->SetItemIndex(2);
+    options->cbDateType->SetItemIndex(1);
+    options->chkDeleteAfterExport->SetChecked(true);
+    wizard->UpdateOKState();
+    EXPECT_TRUE(wizard->OKEnabled());
+    wizard->ClickNext();
+    ASSERT_TRUE(exporter->Types);
+    ASSERT_EQ(exporter->Types->GetCount(), 1);
+    EXPECT_EQ(exporter->Types->GetObjectClassItems(0)->GetName(), "Kit");
+    EXPECT_EQ(exporter->Selected, (std::vector<std::string>{"Kit file=kit"}));
+    EXPECT_EQ(exporter->Duplicates, BaseModel::dfRename);
+    EXPECT_EQ(exporter->DateType, BaseStore::dtCreation);
+    EXPECT_DOUBLE_EQ(exporter->From, 25569);
+    EXPECT_DOUBLE_EQ(exporter->To, 25569 + 20818);
+    EXPECT_TRUE(exporter->Delete);
+    // The done page has no way back; any date gives the whole range.
+    EXPECT_FALSE(wizard->ClickBack());
+    options->chkAnyDate->SetChecked(true);
+    options->PageLeaving();
+    EXPECT_DOUBLE_EQ(exporter->From, 0);
+    EXPECT_DOUBLE_EQ(exporter->To, 2958465);
 }
 
 TEST(BasePanesPages, TheWizardRunsModallyForAMigratorAndEndsWithFinish) {
@@ -148,10 +308,13 @@ TEST(BasePanesPages, TheWizardRunsModallyForAMigratorAndEndsWithFinish) {
         auto* wizard = dynamic_cast<TExportWizard*>(UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
         ASSERT_NE(wizard, nullptr);
         pages = wizard->PageCount();
+        Shoot(wizard->Widget(), "export-wizard-folders");
         wizard->ClickNext();
         wizard->ClickNext();
     });
-    EXPECT_EQ(TExportWizard::Execute(exporter.get()), mrOk);
+    // The wizard is what a migrator shows (its show-modal event bound to it).
+    BaseRuntime::TMigratorShowModalEvent show = BaseRuntime::TMigratorShowModalEvent::Bind<&TExportWizard::Execute>();
+    EXPECT_EQ(show(exporter.get()), mrOk);
     EXPECT_EQ(pages, 2);
     // Something that is no batch exporter gets no wizard.
     EXPECT_EQ(TExportWizard::Execute(nullptr), mrCancel);
@@ -248,6 +411,8 @@ TEST(BasePanesPages, TheFilterFrameOffersItsEntriesShowsValuesAndTellsTheSelecto
     for (int i = 0; i < 20 && filter->DelayedUpdateWaiting(); ++i) Core::processPending();
     EXPECT_EQ(filter->Updates, before + 1);
     EXPECT_GT(filter->GetDesiredHeight(), filter->pnlSelector->Height());
+    filter->SetBounds(0, 0, filter->GetDesiredWidth(), filter->GetDesiredHeight());
+    Shoot(filter->Widget(), "selector-filter");
 }
 
 } // namespace BasePanesPagesTests

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 namespace BasePanesTests {
 
 using namespace BasePanes;
@@ -96,6 +98,12 @@ public:
         return THeadlessFormHost::MessageDialog(message, type, buttons, x, y, dontAskAgain);
     }
 };
+
+void Shoot(QWidget* widget, const std::string& name) {
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots" / "basepanes";
+    std::filesystem::create_directories(shots);
+    widget->grab().save(QString::fromStdString((shots / (name + ".png")).string()));
+}
 
 Intf<IEMRoot> Named(const std::string& name) {
     auto* o = Rtl::New<BaseModel::TEMNamedObject>();
@@ -235,6 +243,7 @@ protected:
         Registration.reset();
     }
     Intf<BaseStore::IEMList> ModelList() { return Rtl::Supports<BaseStore::IEMList>(List); }
+    void aclUpdate() { Pane->aclItems->UpdateActions(); }
     TNotingHost Host;
     std::unique_ptr<BaseRuntime::QblForms::TFormHostRegistration> Registration;
     Intf<IEMRoot> List;
@@ -267,6 +276,7 @@ TEST_F(TListPaneFixture, ItemsAreAddedShownRenamedAndRemovedWithTheirPanes) {
     EXPECT_FALSE(Pane->GetActiveItem());
     EXPECT_TRUE(Pane->GetOverviewFrame()->Visible());
     EXPECT_EQ(Pane->GetPaneManager()->GetPaneCount(), 2);
+    Shoot(Form->Widget(), "list-pane-overview");
     // Renaming: an empty name is refused with its reason.
     Pane->ShowItem(a.get());
     EXPECT_FALSE(Pane->RenameItem(a.get(), "  "));
@@ -281,6 +291,37 @@ TEST_F(TListPaneFixture, ItemsAreAddedShownRenamedAndRemovedWithTheirPanes) {
     // An item removed from the model list elsewhere loses its pane as well.
     ModelList()->Remove(b.get());
     EXPECT_EQ(Pane->GetPaneManager()->GetPaneCount(), 0);
+}
+
+TEST_F(TListPaneFixture, TheCommandsRenameInTheirDialogAndRemoveOnlyWhenTheUserAgrees) {
+    Intf<IEMRoot> a = Named("Alpha"), b = Named("Beta");
+    ModelList()->Add(a.get());
+    ModelList()->Add(b.get());
+    Pane->ShowItem(a.get());
+    aclUpdate();
+    EXPECT_TRUE(Pane->actRenameItem->Enabled);
+    std::string reason;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<TItemNameDlg*>(UiKit::TControl::FromWidget(QApplication::activeModalWidget()));
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->ItemName(), "Alpha");
+        dlg->SetItemName("");
+        reason = dlg->ReasonText();
+        dlg->SetItemName("Delta");
+        dlg->ClickOK();
+    });
+    EXPECT_TRUE(Pane->actRenameItem->Execute());
+    EXPECT_EQ(reason, "A name must be given.");
+    EXPECT_EQ(Pane->cbItems->Items(1), "Delta");
+    // The question is answered "No" by a host without a person: nothing is removed.
+    EXPECT_TRUE(Pane->actRemoveItem->Execute());
+    EXPECT_EQ(ModelList()->GetCount(), 2);
+    // On the overview nothing can be removed or renamed.
+    Pane->ShowOverview();
+    aclUpdate();
+    EXPECT_FALSE(Pane->actRemoveItem->Enabled);
+    EXPECT_FALSE(Pane->actRenameItem->Enabled);
+    EXPECT_FALSE(Pane->btnRenameItem->Enabled());
 }
 
 TEST_F(TListPaneFixture, ConservingResourcesKeepsOnlyTheShownPane) {
@@ -368,6 +409,7 @@ TEST_F(BasePanesTest, OkFollowsCanClickOkAndClosesOnlyWhenTheChangesApply) {
         // Pressing a disabled OK does nothing.
         EXPECT_FALSE(dlg->ClickOK());
         EXPECT_EQ(dlg->Applied, 0);
+        Shoot(dlg->Widget(), "modal-dialog-refusing");
         dlg->Open = true;
         UiKit::ProcessIdle();
         EXPECT_TRUE(dlg->OKEnabled());

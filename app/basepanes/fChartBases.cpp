@@ -1,0 +1,190 @@
+// The chart editor base with its axis-scale panes, and the fluorescence-history chart bar.
+
+#include "app/basepanes/fChartBases.h"
+
+#include "app/basepanes/bpControls.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "ui/shell/ZDdxFloatEdit.h"
+
+#include <QCheckBox>
+
+namespace BasePanes {
+
+using Rtl::Intf;
+
+namespace {
+
+BaseViews::TZDFloatEdit* NewFloatEdit(Rtl::TComponent* owner, UiKit::TWinControl* parent, const std::string& name,
+                                     int left, int top) {
+    auto* e = Rtl::New<BaseViews::TZDFloatEdit>(owner);
+    e->SetName(name);
+    e->SetParent(parent);
+    e->SetBounds(left, top, 80, 21);
+    e->AllowNegativeValue = true;
+    return e;
+}
+
+UiKit::TLabel* NewLabel(Rtl::TComponent* owner, UiKit::TWinControl* parent, const std::string& caption, int left,
+                        int top) {
+    auto* l = Rtl::New<UiKit::TLabel>(owner);
+    l->SetParent(parent);
+    l->SetBounds(left, top, 60, 16);
+    l->SetCaption(caption);
+    return l;
+}
+
+} // namespace
+
+// ---- TZDAxisScalePane
+
+TZDAxisScalePane::TZDAxisScalePane(Rtl::TComponent* owner) : UiKit::TFrame(owner) {
+    SetBounds(0, 0, 290, 112);
+    gbScale = Rtl::New<UiKit::TGroupBox>(this);
+    gbScale->SetName("gbScale");
+    gbScale->SetParent(this);
+    gbScale->SetAlign(UiKit::alClient);
+    chkAutomatic = Rtl::New<UiKit::TCheckBox>(this);
+    chkAutomatic->SetName("chkAutomatic");
+    chkAutomatic->SetParent(gbScale);
+    chkAutomatic->SetBounds(8, 20, 120, 20);
+    chkAutomatic->SetCaption("Automatic");
+    NewLabel(this, gbScale, "Minimum", 8, 48);
+    editMin = NewFloatEdit(this, gbScale, "editMin", 8, 66);
+    NewLabel(this, gbScale, "Maximum", 96, 48);
+    editMax = NewFloatEdit(this, gbScale, "editMax", 96, 66);
+    NewLabel(this, gbScale, "Increment", 184, 48);
+    editInc = NewFloatEdit(this, gbScale, "editInc", 184, 66);
+    editInc->AllowNegativeValue = false;
+    auto* box = static_cast<QCheckBox*>(chkAutomatic->Widget());
+    QObject::connect(box, &QCheckBox::toggled, box, [this](bool) { AutomaticChanged(); });
+}
+
+void TZDAxisScalePane::SetCaption(const std::string& value) {
+    UiKit::TFrame::SetCaption(value);
+    gbScale->SetCaption(value);
+}
+
+void TZDAxisScalePane::AutomaticChanged() {
+    const bool manual = !chkAutomatic->Checked();
+    for (BaseViews::TZDFloatEdit* e : {editMin, editMax, editInc}) e->SetEnabled(manual);
+}
+
+// ---- TZDBaseChartEditor
+
+TZDBaseChartEditor::TZDBaseChartEditor(Rtl::TComponent* owner) : BaseViews::TBaseChartEditor(owner) {
+    SetCaption("Chart Preferences");
+    casX = Rtl::New<TZDAxisScalePane>(this);
+    casX->SetName("casX");
+    casX->SetCaption("X Axis");
+    casY = Rtl::New<TZDAxisScalePane>(this);
+    casY->SetName("casY");
+    casY->SetCaption("Y Axis");
+    HideBaseScaleFields();
+    const int top = XScale.Automatic->Top();
+    casX->SetParent(this);
+    casX->SetBounds(4, top, 292, 112);
+    casY->SetParent(this);
+    casY->SetBounds(4, top + 116, 292, 112);
+    // The scale fields the editor applies are given the panes' values when it closes with OK.
+    OnCloseQuery = [this](bool&) {
+        if (ModalResult == 1) StoreScalePanes();
+    };
+}
+
+void TZDBaseChartEditor::HideBaseScaleFields() {
+    for (const TScaleFields* f : {&XScale, &YScale})
+        for (UiKit::TControl* c : {static_cast<UiKit::TControl*>(f->Automatic), static_cast<UiKit::TControl*>(f->Minimum),
+                                   static_cast<UiKit::TControl*>(f->Maximum)})
+            c->SetVisible(false);
+}
+
+void TZDBaseChartEditor::SetChart(Rtl::TObject* chart) {
+    BaseViews::TBaseChartEditor::SetChart(chart);
+    LoadScalePanes();
+}
+
+void TZDBaseChartEditor::LoadScalePanes() {
+    for (auto [fields, pane] : {std::pair{&XScale, casX}, std::pair{&YScale, casY}}) {
+        pane->chkAutomatic->SetChecked(fields->Automatic->Checked());
+        double v = 0;
+        pane->editMin->SetValue(Rtl::TryStrToFloat(fields->Minimum->Text(), v) ? v : 0);
+        pane->editMax->SetValue(Rtl::TryStrToFloat(fields->Maximum->Text(), v) ? v : 0);
+        pane->AutomaticChanged();
+    }
+}
+
+void TZDBaseChartEditor::StoreScalePanes() {
+    for (auto [fields, pane] : {std::pair{&XScale, casX}, std::pair{&YScale, casY}}) {
+        fields->Automatic->SetChecked(pane->chkAutomatic->Checked());
+        fields->Minimum->SetText(Rtl::FloatToStr(pane->editMin->Value()));
+        fields->Maximum->SetText(Rtl::FloatToStr(pane->editMax->Value()));
+    }
+}
+
+// ---- TFluorHistChartBar
+
+TFluorHistChartBar::TFluorHistChartBar(Rtl::TComponent* owner) : BaseViews::TZDChartBarFrame(owner) {
+    SetBounds(0, 0, 400, 30);
+    lblXAxis = Rtl::New<UiKit::TLabel>(this);
+    lblXAxis->SetName("lblXAxis");
+    lblXAxis->SetParent(this);
+    lblXAxis->SetBounds(4, 7, 48, 16);
+    lblXAxis->SetCaption("X axis");
+    cbXAxis = Rtl::New<TComboBox>(this);
+    cbXAxis->SetName("cbXAxis");
+    cbXAxis->SetParent(this);
+    cbXAxis->SetBounds(56, 3, 150, 24);
+    for (int a = BaseViews::fhxCycles; a <= BaseViews::fhxTemperature; ++a)
+        cbXAxis->AddItem(BaseViews::FluorHxAxisCaptions[a], a);
+    cbXAxis->OnChange = [this](Rtl::TObject*) { AxisChosen(); };
+    lblChannel = Rtl::New<UiKit::TLabel>(this);
+    lblChannel->SetName("lblChannel");
+    lblChannel->SetParent(this);
+    lblChannel->SetBounds(216, 7, 180, 16);
+}
+
+Intf<BaseViews::IFluorHistSettings> TFluorHistChartBar::Settings() {
+    Intf<BaseViews::IZDDesignedChart> chart = GetChartImpl();
+    Intf<BaseViews::IDesignerLink> link = chart ? chart->GetActiveLink() : nullptr;
+    return link ? Rtl::Supports<BaseViews::IFluorHistSettings>(link->GetSettings()) : nullptr;
+}
+
+void TFluorHistChartBar::SetChartImpl(BaseViews::IZDDesignedChart* chart) {
+    BaseViews::TZDChartBarFrame::SetChartImpl(chart);
+    if (Intf<BaseViews::IFluorHistSettings> settings = Settings()) {
+        FSyncing = true;
+        cbXAxis->SetItemIndex(cbXAxis->IndexOfObject(settings->GetAxisType()));
+        FSyncing = false;
+    }
+}
+
+void TFluorHistChartBar::AxisTypeChanged(BaseViews::TFluorHxAxis, BaseViews::TFluorHxAxis newValue) {
+    FSyncing = true;
+    cbXAxis->SetItemIndex(cbXAxis->IndexOfObject(newValue));
+    FSyncing = false;
+}
+
+void TFluorHistChartBar::AxisChosen() {
+    if (FSyncing) return;
+    const int i = cbXAxis->ItemIndex();
+    if (i < 0) return;
+    if (Intf<BaseViews::IFluorHistSettings> settings = Settings())
+        settings->SetAxisType(static_cast<BaseViews::TFluorHxAxis>(cbXAxis->Objects(i)));
+}
+
+void TFluorHistChartBar::ChannelRatioChanged(BaseModel::IChannelRatio* ratio, bool flag) {
+    BaseViews::TZDChartBarFrame::ChannelRatioChanged(ratio, flag);
+    lblChannel->SetCaption(ratio ? "Channel: " + ratio->AsString() : std::string());
+}
+
+namespace {
+// Chart designers make their bar by class name while the package is loaded.
+struct TChartBarRegistrar {
+    TChartBarRegistrar() { UiKit::RegisterComponentClass(UiKit::ComponentClass<TFluorHistChartBar>()); }
+    ~TChartBarRegistrar() { UiKit::UnregisterComponentClass(UiKit::ComponentClass<TFluorHistChartBar>()); }
+};
+const TChartBarRegistrar ChartBarRegistrar;
+} // namespace
+
+} // namespace BasePanes
