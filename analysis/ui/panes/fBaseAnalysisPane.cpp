@@ -187,6 +187,10 @@ void TEMBaseAnalysisPane::EMRootChanging(IEMRoot* newObject) {
         BaseStore::TModificationEvent::Bind<&TEMBaseAnalysisPane::HandleAnalysisChanged>(this));
     FAnalysis->SetOnInformationChanged(nullptr);
     FAnalysis = nullptr;
+    if (FOwnRightsSubject) {
+        SetObjectRightsSubject(nullptr);
+        FOwnRightsSubject = false;
+    }
 }
 
 void TEMBaseAnalysisPane::EMRootChanged(IEMRoot* object) {
@@ -196,6 +200,15 @@ void TEMBaseAnalysisPane::EMRootChanged(IEMRoot* object) {
     root->AddModifiedHandler(BaseStore::TModificationEvent::Bind<&TEMBaseAnalysisPane::HandleAnalysisChanged>(this));
     FAnalysis = Rtl::As<IBaseAnalysis>(root);
     FAnalysis->SetOnInformationChanged([this](Rtl::TObject* sender) { HandleInformationChanged(sender); });
+    // The analysis is stored with its experiment: the experiment's lock and rights are the analysis' own, unless
+    // whoever opened the pane named another subject.
+    if (!GetObjectRightsSubject())
+        if (Intf<AnalysisModel::IDataAwareAnalysis> data = Rtl::Supports<AnalysisModel::IDataAwareAnalysis>(FAnalysis))
+            if (Intf<BaseModel::IExperimentDataSource> experiment = data->GetExpData())
+                if (Intf<BaseStore::IEMPersistent> stored = Rtl::Supports<BaseStore::IEMPersistent>(experiment)) {
+                    SetObjectRightsSubject(stored.get());
+                    FOwnRightsSubject = true;
+                }
 }
 
 void TEMBaseAnalysisPane::HandleAnalysisChanged(Rtl::TObject*, IEMRoot* changed, const std::string& propertyName,

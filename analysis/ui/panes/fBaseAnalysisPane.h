@@ -126,6 +126,8 @@ private:
     bool FEditCharts = false;
     Rtl::Intf<AnalysisModel::IBaseAnalysis> FAnalysis;
     int FInfoLineHeight = 0;
+    // The rights subject (the analysis' experiment) was taken by the pane itself.
+    bool FOwnRightsSubject = false;
 };
 
 } // namespace AnalysisPanes

@@ -4,6 +4,7 @@
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "model/impDUDuvModel.h"
+#include "model/intDUDuvModelSvc.h"
 #include "ui/shell/intViApplication.h"
 #include "ui/shell/samples/fSampleSelector.h"
 #include "ui/viewkit/ViewKitDialogs.h"
@@ -319,7 +320,11 @@ void TfrmCreateAnalysisDlg::SyncProgramList() {
 
 BaseViews::TfrmSampleSelector* TfrmCreateAnalysisDlg::GetSelector() {
     if (FSelector || !FExperiment) return FSelector;
-    Intf<IExpModelExtension> extension = Rtl::As<IEMRoot>(FExperiment)->GetModelExtension();
+    Intf<IEMRoot> root = Rtl::As<IEMRoot>(FExperiment);
+    Intf<IExpModelExtension> extension = root->GetModelExtension();
+    // A class registered without its owning service is still its family's: the model service finds the extension.
+    if (!extension && intDUDuvModelSvc::ExpModelIsLoaded())
+        extension = intDUDuvModelSvc::ExpModel()->FindExtension(root->GetObjectClass().get());
     Rtl::TClass selectorClass = extension ? extension->GetSampleSelectorClass() : nullptr;
     if (!selectorClass) return nullptr;
     UiKit::TComponentClass cls = UiKit::FindComponentClass(selectorClass->ClassName());

@@ -136,7 +136,9 @@ TEST_P(SizeSingleColumnTreeListTest, FitsTheRowsUpToTheCap) {
     EXPECT_GE(g.Box->Width(), g.List->ColumnWidth(0) + 12);
     EXPECT_EQ(g.List->Width(), g.Box->Width() - (g.List->Left() + 8));
     EXPECT_EQ(g.List->Height(), g.Box->Height() - margin);
-    if (c.Rows == 0) EXPECT_EQ(g.List->Height(), row); // no nodes: still one row of height
+    if (c.Rows == 0) {
+        EXPECT_EQ(g.List->Height(), row); // no nodes: still one row of height
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SizeSingleColumnTreeListTest,

@@ -14,6 +14,10 @@
 #include "app/application/impZDApplication.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/testsupport/FrameworkFakes.h"
+#include "instrument/plate/impVKTRun.h"
+#include "model/samples/impFloatAcquisitionStore.h"
+#include "instrument/plate/intVKTExpModel.h"
+#include "ui/shell/samples/fSampleSelector.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
@@ -466,6 +470,8 @@ TEST_F(CreateAnalysisDlgTest, TheSetupPageShowsTheSetupPaneWhoseCanCloseRulesOK)
         EXPECT_EQ(d->ReasonText(), "Threshold needs to be given.");
         pane->editThreshold->SetText("0.25");
         EXPECT_TRUE(d->CanClickOK(reason));
+        d->UpdateOKState();
+        EXPECT_TRUE(d->OKEnabled());
         Shot(d, "create-analysis-setup-page.png");
         EXPECT_TRUE(d->ClickOK());
     });
@@ -516,6 +522,103 @@ TEST_F(CreateAnalysisDlgTest, WithoutTheApplicationServiceTheDialogFailsItsAsser
     TKitExperiment* e = NewExperiment();
     EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { Dlg::Execute(nullptr, Exp(e), nullptr); }),
               "Experiment Application Service was not available!");
+}
+
+// The selector of the tests' own for the plate family: the kit's selector frame with sizes of its own.
+class TPanesSelector : public BaseViews::TfrmSampleSelector {
+    TN_CLASS(TPanesSelector, BaseViews::TfrmSampleSelector)
+public:
+    using BaseViews::TfrmSampleSelector::TfrmSampleSelector;
+    int GetDesiredMinWidth() override { return 520; }
+    int GetDesiredMinHeight() override { return 330; }
+};
+const Rtl::TClassRegistrar RegisterPanesSelector(TPanesSelector::StaticClass());
+
+// The channel analysis of the tests on the plate run, which keeps no colour compensation object to hand out.
+class TPanesPlateAnalysis : public TKitChannelAnalysis {
+    TN_CLASS(TPanesPlateAnalysis, TKitChannelAnalysis)
+public:
+    bool CanChangeCC() override { return false; }
+};
+const Rtl::TClassRegistrar RegisterPanesPlateAnalysis(TPanesPlateAnalysis::StaticClass());
+const TModelClassIdsRegistrar PanesPlateClassIds({
+    {"AnlsPanesPlateAnalysis", "Panes plate", "Other", &TPanesPlateAnalysis::StaticClass()},
+});
+
+TEST_F(CreateAnalysisDlgTest, APlateExperimentShowsItsSelectorReadOnlyFollowingTheChosenSubset) {
+    namespace run = VKTModel::impVKTRun;
+    UiKit::RegisterComponentClass(UiKit::ComponentClass<TPanesSelector>());
+    Framework.Harness.Load("VKT_Experiment_Model");
+    intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("AnlsPanesPlateAnalysis").get(),
+                                                            "Panes plate", "VKTExperiment", {"ProgramSetup"});
+    Types.emplace_back("AnlsPanesPlateAnalysis", "Panes plate");
+    Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, "Plate run");
+    ASSERT_TRUE(root);
+    Experiments.push_back(root);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(root);
+    auto* plateRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(plateRun, nullptr);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(plateRun->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    Intf<VKTModel::intVKTExpModel::IVKTBlockType> block = list->GetBlockType();
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetId("bt96TC5");
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Two dyes");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    for (const char* dye : {"Green", "Yellow"}) Rtl::As<IChannelList>(format)->AddNewChannel(dye)->SetActive(true);
+    while (list->GetCount() > 0) list->Delete(0);
+    for (const char* name : {"Amplification", "Melt"}) {
+        Intf<IEMRunProgram> program = list->CreateProgram();
+        Rtl::As<IEMNamedObject>(program)->SetName(name);
+        list->Add(Rtl::As<IEMRoot>(program).get(), false);
+    }
+    experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    Intf<ISampleSubsetList> subsets = Rtl::As<ISampleSubsetList>(Rtl::As<IExperimentDataSource>(root)->GetSubsets());
+    Intf<ISampleSubset> standards = subsets->AddNewItem("Standards", true, true, false);
+    for (std::int32_t p : {0, 1, 2}) standards->AddSample(p, false);
+    plateRun->SetState(rsCompleted);
+    plateRun->SetCompletedProgramNo(0); // the melt has not run
+    ASSERT_EQ(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetCompletedProgramNo(), 0);
+    ASSERT_EQ(Rtl::As<IExperimentDataSource>(root)->GetRun()->GetProtocol()->GetPrograms()->GetCount(), 2);
+    Intf<IExpModelExtension> extension = intDUDuvModelSvc::ExpModel()->FindExtension(root->GetObjectClass().get());
+    ASSERT_TRUE(extension);
+    extension->SetSampleSelectorClass(&TPanesSelector::StaticClass());
+
+    Intf<IAnalysisType> type = experiment->GetAnalysisTypes()->FindAnalysisType("AnlsPanesPlateAnalysis");
+    Intf<AnalysisModel::IProgramSetupInfo> setup =
+        Rtl::As<AnalysisModel::IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(experiment.get()), type.get());
+    Answer<Dlg>([&](Dlg* d) {
+        BaseViews::TfrmSampleSelector* selector = d->GetSelector();
+        ASSERT_NE(selector, nullptr);
+        EXPECT_NE(dynamic_cast<TPanesSelector*>(selector), nullptr);
+        EXPECT_EQ(selector->Parent(), d->pnlSelectorHost);
+        EXPECT_TRUE(selector->ReadOnly());
+        EXPECT_FALSE(selector->AllowSubsetChanges());
+        EXPECT_FALSE(selector->ShowOptions());
+        EXPECT_FALSE(selector->ShowSubsetTitle());
+        EXPECT_TRUE(d->pnlSelectorHost->Visible());
+        EXPECT_GE(d->Widget()->minimumWidth(), 520);
+        EXPECT_GE(d->Widget()->minimumHeight(), 330 + d->pnlAnalysisInfo->Height() + d->pnlDlgBottom->Height());
+        EXPECT_EQ(d->cbAnalysisType->ItemTexts(), (std::vector<std::string>{"Panes plate"}));
+        EXPECT_EQ(d->cbAnalysisType->ItemIndex(), 0);
+        EXPECT_EQ(d->cbProgram->ItemTexts(), (std::vector<std::string>{"Amplification"}));
+        EXPECT_EQ(d->cbSubset->ItemTexts(), (std::vector<std::string>{"All Samples", "Standards"}));
+        d->cbSubset->SelectItem(1);
+        ASSERT_TRUE(selector->GetActiveSubset());
+        EXPECT_EQ(Rtl::As<IEMNamedObject>(selector->GetActiveSubset())->GetName(), "Standards");
+        EXPECT_EQ(d->editName->Text(), "Panes plate for Standards");
+        Shot(d, "create-analysis-plate.png");
+        EXPECT_TRUE(d->ClickOK());
+    });
+    Intf<AnalysisModel::IBaseAnalysis> a = Dlg::Execute(type.get(), experiment.get(), setup.get());
+    extension->SetSampleSelectorClass(nullptr);
+    UiKit::UnregisterComponentClass(UiKit::ComponentClass<TPanesSelector>());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(a)->GetName(), "Panes plate for Standards");
+    EXPECT_EQ(setup->GetSubset().get(), standards.get());
+    EXPECT_EQ(setup->GetProgramNo(), 0);
 }
 
 // ---- The notes dialog
@@ -583,8 +686,8 @@ protected:
         Panes.clear();
         PanesFixture::TearDown();
     }
-    template <class P = TTestAnalysisPane>
-    P* NewPane(TPanesAnalysis* analysis) {
+    template <class P = TTestAnalysisPane, class A = TPanesAnalysis>
+    P* NewPane(A* analysis) {
         P* pane = Rtl::New<P>(nullptr);
         Panes.push_back(pane);
         pane->SetEMRoot(analysis ? analysis->AsEMRoot() : nullptr);
@@ -855,6 +958,73 @@ TEST_F(BaseAnalysisPaneTest, NotesAreWrittenBackOnlyWhenConfirmed) {
     });
     p->actNotes->Execute();
     EXPECT_EQ(a->GetNotes(), "after");
+}
+
+// A melt analysis of the tests' own, calculated on its own thread; the test holds it in its calculation.
+class TPanesMeltAnalysis : public AnalysisModel::TEMThreadedAnalysis {
+    TN_CLASS(TPanesMeltAnalysis, AnalysisModel::TEMThreadedAnalysis)
+public:
+    inline static std::atomic<bool> Block{false};
+    inline static std::atomic<bool> Entered{false};
+    std::string GetSampleClass() override { return "AnlsKitChannelSample"; }
+
+protected:
+    void DoCalculate() override {
+        Entered = true;
+        while (Block) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SetIsDirty(false);
+    }
+};
+const Rtl::TClassRegistrar RegisterPanesMeltAnalysis(TPanesMeltAnalysis::StaticClass());
+const TModelClassIdsRegistrar PanesMeltClassIds({
+    {"AnlsPanesMeltAnalysis", "Panes Melt", "Other", &TPanesMeltAnalysis::StaticClass()},
+});
+
+TEST_F(BaseAnalysisPaneTest, AThreadedMeltAnalysisBlinksWhileItCalculatesOnItsThread) {
+    RegisterType("AnlsPanesMeltAnalysis", "Panes Melt", {"ProgramSetup"});
+    TKitExperiment* e = NewExperiment();
+    // Melt readings of program 0 for every well.
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(8, 3);
+    TCycle* cycle = Rtl::New<TCycle>();
+    cycle->ProgramNo = 0;
+    cycle->CycleNo = 1;
+    for (std::uint32_t p = 0; p < 8; ++p) {
+        auto* reading = Rtl::New<TFloatFloAcquisition>();
+        reading->SampleNo = p;
+        reading->Temperature = 60.0 + p;
+        cycle->AddAcquisition(reading);
+    }
+    acquisitions->AddCycle(cycle, false);
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    Intf<AnalysisModel::IProgramSetupInfo> setup =
+        Rtl::As<AnalysisModel::IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(Exp(e)), TypeOf(e, "AnlsPanesMeltAnalysis").get());
+    setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+    setup->SetProgramNo(0);
+    auto* a = ObjectOf<TPanesMeltAnalysis>(
+        e->AddAnalysis(Schema()->FindObjectClass("AnlsPanesMeltAnalysis").get(), setup.get()));
+    ASSERT_NE(a, nullptr);
+    a->SetUseBackgroundCalculation(true);
+    TTestAnalysisPane* p = NewPane(a);
+    p->SetCalcAnimationEnabled(true);
+    EXPECT_FALSE(p->lblCalcAnimation->Visible()); // not calculating yet
+    TPanesMeltAnalysis::Block = true;
+    TPanesMeltAnalysis::Entered = false;
+    a->Calculate(false);
+    ASSERT_TRUE(Core::pumpUntil([] { return TPanesMeltAnalysis::Entered.load(); }, 5000));
+    ASSERT_EQ(a->GetCalculationState(), csCalculating);
+    p->timCalcAnimation->Tick();
+    EXPECT_TRUE(p->lblCalcAnimation->Visible());
+    EXPECT_EQ(p->lblCalcAnimation->Caption(), "calc");
+    p->timCalcAnimation->Tick();
+    EXPECT_EQ(p->lblCalcAnimation->Caption(), "");
+    TPanesMeltAnalysis::Block = false;
+    ASSERT_TRUE(Core::pumpUntil([&] { return a->GetCalculated(); }, 5000));
+    p->timCalcAnimation->Tick();
+    EXPECT_FALSE(p->lblCalcAnimation->Visible());
+    a->AbortCalculation(true);
 }
 
 struct TRightsCase {

@@ -1,0 +1,368 @@
+// The base analysis pane on a stored experiment: a Vantor4 daemon in the test's process over an embedded store,
+// a second persistence manager as another client. The pane's rights follow the write lock of the experiment,
+// which this session or the other client holds.
+
+#include "analysis/ui/panes/AnalysisControls.h"
+#include "analysis/ui/panes/fBaseAnalysisPane.h"
+#include "analysis/ui/panes/fCreateAnalysisDlg.h"
+
+#include "analysis/framework/testsupport/AnalysisKit.h"
+#include "foundation/base/threads/QblDispatcherThread.h"
+#include "foundation/framework/config/intConfiguration.h"
+#include "foundation/framework/config/uVodConfig.h"
+#include "foundation/framework/logs/impNelkoLogService.h"
+#include "instrument/plate/VKTClock.h"
+#include "instrument/plate/impVKTDevice.h"
+#include "instrument/plate/impVKTInstrument.h"
+#include "instrument/plate/impVKTPort.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/intVKTExpModel.h"
+#include "instrument/testsupport/ControllerTestKit.h"
+#include "instrument/xrl/intZTLog.h"
+#include "model/testsupport/StoreHarness.h"
+#include "platform/testsupport/TempFolder.h"
+#include "platform/testsupport/TestData.h"
+#include "persistence/intZDFolders.h"
+#include "platform/core/MainLoop.h"
+#include "platform/ui/uikit/EditControls.h"
+#include "ui/shell/testsupport/ShellTestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace AnalysisPaneStoreTests {
+
+using namespace AnalysisKit;
+using namespace AnalysisPanes;
+using Rtl::Intf;
+
+class TStorePane : public TEMBaseAnalysisPane {
+    TN_CLASS(TStorePane, TEMBaseAnalysisPane)
+public:
+    using TEMBaseAnalysisPane::TEMBaseAnalysisPane;
+    std::string getAncestorAppPropertyPath() override { return ParentAppPropertyPath(); }
+};
+
+// The shell's test application over the store's session: the GUI rights are the logged-in user's.
+class TStoreApplication : public ShellTest::TTestEMApplication {
+    TN_CLASS(TStoreApplication, ShellTest::TTestEMApplication)
+public:
+    inline static Intf<BaseRuntime::IQALoginContext> Context;
+    Intf<BaseRuntime::IQALoginContext> GetLoginContext() override { return Context; }
+};
+const Rtl::TClassAliasRegistrar RegisterApp(TStoreApplication::StaticClass(), "AnlsPanesStoreApplication");
+
+class AnalysisPaneStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        Store.Start();
+        Store.LoginAs("admin");
+        ASSERT_TRUE(Store.Context->GetLoggedIn());
+        ShellTest::TTestEMApplication::Reset();
+        ShellTest::TTestEMApplication::Mgr = Store.Mgr;
+        TStoreApplication::Context = Store.Context;
+        Store.Framework.Load("AnlsPanesStoreApplication");
+        RegisterKitAnalysisType();
+        TKitAnalysis::Behaviour.Reset();
+    }
+    void TearDown() override {
+        if (Pane) Pane->Free();
+        Pane = nullptr;
+        Root = nullptr;
+        UnregisterKitAnalysisType();
+        TStoreApplication::Context = nullptr;
+        ShellTest::TTestEMApplication::Reset();
+        Store.Stop();
+    }
+    // A stored experiment with one analysis of the kit's family, and a pane on the analysis.
+    TKitAnalysis* StoredAnalysis() {
+        Root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Plate 5");
+        auto* e = ObjectOf<TKitExperiment>(Root);
+        e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(12);
+        Intf<AnalysisModel::ISubsetSetupInfo> setup =
+            Rtl::As<AnalysisModel::ISubsetSetupInfo>(Schema()->CreateObject("SubsetSetup", nullptr, ""));
+        setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                          e->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis").get());
+        setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+        Intf<ICoreAnalysis> analysis = e->AddAnalysis(Schema()->FindObjectClass("AnlsKitAnalysis").get(), setup.get());
+        e->SetisInitialized(true);
+        Intf<BaseStore::IFolder> work = Store.Folder("Data/Work");
+        EXPECT_TRUE(work && work->AddEntry(Root.get(), "made"));
+        EXPECT_TRUE(e->GetIsPersistent());
+        return ObjectOf<TKitAnalysis>(analysis);
+    }
+    TStorePane* PaneOn(TKitAnalysis* a) {
+        Pane = Rtl::New<TStorePane>(nullptr);
+        Pane->SetEMRoot(a->AsEMRoot());
+        Pane->Initialize();
+        Pane->EvaluateAccessRights();
+        return Pane;
+    }
+    Intf<IBasePersistenceCapable> Experiment() { return Rtl::As<IBasePersistenceCapable>(Root); }
+
+    ModelTest::TStoreHarness Store;
+    Intf<IEMRoot> Root;
+    TStorePane* Pane = nullptr;
+};
+
+TEST_F(AnalysisPaneStore, RightsFollowTheWriteLockOfTheExperiment) {
+    TKitAnalysis* a = StoredAnalysis();
+    ASSERT_NE(a, nullptr);
+    // Filed and not locked by this session: nothing may be edited (the experiment's lock stands for the analysis).
+    TStorePane* p = PaneOn(a);
+    EXPECT_EQ(p->GetObjectRightsSubject().get(), static_cast<IInterface*>(Rtl::As<IEMPersistent>(Root).get()));
+    EXPECT_FALSE(p->LockState().Contains(BaseStore::lsActiveWrite));
+    EXPECT_FALSE(p->GetEditAnalysis());
+    EXPECT_FALSE(p->GetEditCharts());
+    EXPECT_FALSE(p->actNotes->Enabled);
+
+    // This session takes the write lock: the administrator may edit the analysis, its samples and its notes.
+    Store.Mgr->LockObject(Experiment().get(), lmWrite);
+    p->EvaluateAccessRights();
+    EXPECT_TRUE(p->LockState().Contains(BaseStore::lsActiveWrite));
+    EXPECT_TRUE(p->GetEditAnalysis());
+    EXPECT_TRUE(p->GetCanIncludeExclude());
+    EXPECT_TRUE(p->GetEditCharts());
+    EXPECT_TRUE(p->actNotes->Enabled);
+    p->aclAnalysisUpdate();
+    EXPECT_TRUE(p->actCalculate->Enabled);
+    while (Rtl::As<IEMPersistent>(Root)->GetLockState().Contains(BaseStore::lsActiveWrite))
+        Store.Mgr->UnlockObject(Experiment().get());
+
+    // A second client locks the experiment: the pane loses every right, Notes and Calculate go off.
+    Intf<IPersistenceMgr> other = Store.OpenOther();
+    Intf<IBasePersistenceCapable> theirs =
+        Rtl::As<IBasePersistenceCapable>(other->LoadObject(Rtl::As<IEMPersistent>(Root)->GetUID()));
+    ASSERT_TRUE(theirs);
+    other->LockObject(theirs.get(), lmWrite);
+    ASSERT_TRUE(Core::pumpUntil(
+        [&] {
+            p->EvaluateAccessRights();
+            return p->LockState().Contains(BaseStore::lsOtherWrite);
+        },
+        10000));
+    EXPECT_FALSE(p->LockState().Contains(BaseStore::lsActiveWrite));
+    EXPECT_FALSE(p->GetEditAnalysis());
+    EXPECT_FALSE(p->GetCanIncludeExclude());
+    EXPECT_FALSE(p->GetEditCharts());
+    EXPECT_FALSE(p->actNotes->Enabled);
+    EXPECT_FALSE(p->btnNotes->Enabled());
+    p->aclAnalysisUpdate();
+    EXPECT_FALSE(p->actCalculate->Enabled);
+    EXPECT_FALSE(p->btnCalculate->Enabled());
+    // Nor can this session take the lock while the other client holds it.
+    EXPECT_ANY_THROW(Store.Mgr->LockObject(Experiment().get(), lmWrite));
+    other->UnlockObject(theirs.get());
+}
+
+// ---- A plate run on the simulated instrument, analysed through the dialog and calculated in its pane
+
+namespace Plate = DeviceModel::intZDInstrument;
+
+// The channel analysis of the tests on the plate run, which keeps no colour compensation object to hand out.
+class TPanesRunAnalysis : public TKitChannelAnalysis {
+    TN_CLASS(TPanesRunAnalysis, TKitChannelAnalysis)
+public:
+    bool CanChangeCC() override { return false; }
+};
+const Rtl::TClassRegistrar RegisterRunAnalysis(TPanesRunAnalysis::StaticClass());
+const TModelClassIdsRegistrar RunAnalysisClassIds({{"AnlsPanesRunAnalysis", "Panes run", "Other",
+                                                    &TPanesRunAnalysis::StaticClass()}});
+
+class TRunBackup : public Rtl::TInterfacedObject, public IAutoBackupHandler {
+    TN_CLASS(TRunBackup, Rtl::TInterfacedObject, IAutoBackupHandler)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    void AutoBackupExperiment(Rtl::IInterface*) override {}
+    void DeleteAutoBackup() override {}
+};
+
+void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
+    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
+    for (int i = 0; i < from->GetFolderCount(); ++i) {
+        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
+        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
+        if (!target) target = to->CreateFolder(source->GetName());
+        CopyFolder(source.get(), target.get());
+    }
+}
+
+class PlateRunPane : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Core::setMainThread();
+        VKTModel::VKTClock::SetPercent(1);
+        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
+        VKTModel::impVKTDevice::UseControllerAccess();
+        VKTModel::impVKTPort::RegisterPortService();
+        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
+        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
+        CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
+                   Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        Store.Start({"KORAL_Instrument_Mgr", "VKT_Experiment_Model"});
+        Manager = Rtl::Supports<Plate::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
+        ASSERT_TRUE(Manager);
+        VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
+        Intf<IEMRoot> sub = intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
+        Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+        Events = Intf<BaseRuntime::INelkoEventLog>(
+            static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("PanesPlateEvents")));
+        Events->SetFilePath(Logs.Path().string());
+        Events->SetAutoSave(false);
+        Events->SetPublishLogItems(false);
+        Events->SetUseInMemoryList(true);
+        Store.Framework.N.EventLog = Events;
+        Store.LoginAs("admin");
+        ShellTest::TTestEMApplication::Reset();
+        ShellTest::TTestEMApplication::Mgr = Store.Mgr;
+        TStoreApplication::Context = Store.Context;
+        Store.Framework.Load("AnlsPanesStoreApplication");
+        intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(Schema()->FindObjectClass("AnlsPanesRunAnalysis").get(),
+                                                                "Panes run", "VKTExperiment", {"ProgramSetup"});
+    }
+    void TearDown() override {
+        if (Pane) Pane->Free();
+        Pane = nullptr;
+        intDUDuvModelSvc::ExpModelSchema()->UnregisterAnalysisType("AnlsPanesRunAnalysis", "Panes run");
+        TStoreApplication::Context = nullptr;
+        ShellTest::TTestEMApplication::Reset();
+        Store.Framework.N.EventLog = nullptr;
+        Events = nullptr;
+        Manager = nullptr;
+        Store.Stop();
+        VKTModel::impVKTPort::UnregisterPortService();
+        DeviceModel::intZTLog::SetLogFolder("");
+        VKTModel::VKTClock::SetPercent(100);
+    }
+    TnTest::TempFolder Logs;
+    ModelTest::TStoreHarness Store;
+    Intf<Plate::IInstrumentManager> Manager;
+    Intf<BaseRuntime::INelkoEventLog> Events;
+    TStorePane* Pane = nullptr;
+};
+
+TEST_F(PlateRunPane, ARunsAnalysisIsCreatedInTheDialogAndCalculatedInItsPane) {
+    namespace run = VKTModel::impVKTRun;
+    using namespace VKTModel::intVKTExpModel;
+    const std::string ip = ControllerTestKit::LoopbackAddress();
+    ControllerTestKit::PlateSim sim(ip, {"--control", "5100", "--channels", "--run", "--wells", "96",
+                                         "--values-per-packet", "100", "--step-ms", "5", "--serial", "SN-730"});
+    auto model = intDUDuvModelSvc::ExpModel();
+    Intf<IEMRoot> made = model->CreateObject("VKTInstrument", nullptr, "Panes plate");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
+    Intf<Plate::IEMInstrument> entity = Rtl::As<Plate::IEMInstrument>(made);
+    instrument->SetIPAddress(ip);
+    entity->GetOperationLog()->Append(false);
+    Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(made.get(), "");
+    Intf<BaseRuntime::IQblDispatcherThread> dispatcher(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "PanesDisp"));
+    entity->Connect(Manager->GetComputer().get(), dispatcher.get(), true, false, false);
+    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetId() == "SN-730" && entity->GetState() == Plate::isConnected; }, 20000));
+    Manager->SetActiveInstrument(entity.get());
+
+    Intf<IEMRoot> root = model->CreateObject("VKTExperiment", nullptr, "Panes plate run");
+    auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
+    ASSERT_NE(r, nullptr);
+    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
+    ASSERT_NE(list, nullptr);
+    Intf<IVKTBlockType> block = list->GetBlockType();
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetId("bt96TC5");
+    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Panes run");
+    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    Intf<IChannel> ch = Rtl::As<IChannelList>(format)->AddNewChannel("Green");
+    ch->SetActive(true);
+    ch->SetExcitationWL(450);
+    ch->SetEmissionWL(500);
+    Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
+    Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
+    while (list->GetCount() > 0) list->Delete(0);
+    Intf<IEMRunProgram> quant = list->CreateProgram();
+    Rtl::As<IEMRoot>(quant)->Clear(false, true);
+    Rtl::As<IEMNamedObject>(quant)->SetName("Amplification");
+    quant->SetAnalysisMode("Quantification");
+    quant->SetCycles(3);
+    list->Add(Rtl::As<IEMRoot>(quant).get(), false);
+    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+    q0->SetTarget(60);
+    q0->SetHold(1);
+    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+    Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(root);
+    experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
+    Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
+    r->SetRunPersistenceMgr(Store.Mgr.get());
+    Intf<TRunBackup> backup(Rtl::New<TRunBackup>());
+    r->SetAutoBackupHandler(backup.get());
+    Intf<BaseRuntime::IQblDispatcherThread> runEvents(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "PanesRun"));
+    r->SetRunDispatcher(runEvents.get());
+    int finished = 0;
+    r->SetOnRunEvent([&](Plate::IEMRun* self, Plate::TEMRunEventType type, Plate::TEMRunEventData&) {
+        if (type != Plate::retAbort && type != Plate::retComplete && type != Plate::retError) return;
+        ++finished;
+        self->Finish();
+    });
+    // Before the run: no program has completed, so the dialog offers none.
+    Intf<IAnalysisType> type = experiment->GetAnalysisTypes()->FindAnalysisType("AnlsPanesRunAnalysis");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(r->GetCompletedProgramNo(), -1);
+    r->Execute(entity->GetId(), "", entity->GetIOPortName(), entity->GetSubClass().get());
+    ASSERT_TRUE(Core::pumpUntil([&] { return finished > 0; }, 60000));
+    r->SetOnRunEvent(nullptr);
+    ASSERT_EQ(r->GetState(), rsCompleted);
+    Intf<IAcquisitionStore> acquisitions = Rtl::Supports<IAcquisitionStore>(r->GetAcquisitionStore());
+    ASSERT_TRUE(acquisitions);
+    EXPECT_GE(acquisitions->GetCycleCount(), 3);
+
+    // The dialog offers the completed program; OK creates the analysis.
+    Intf<AnalysisModel::IProgramSetupInfo> setup =
+        Rtl::As<AnalysisModel::IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
+    setup->Initialize(static_cast<IInterface*>(experiment.get()), type.get());
+    std::vector<std::string> programs;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<TfrmCreateAnalysisDlg*>(UiKit::TControl::OfWidget(w)); d && d->IsModal()) {
+                programs = d->cbProgram->ItemTexts();
+                EXPECT_TRUE(d->ClickOK());
+            }
+    });
+    QTimer::singleShot(8000, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<TfrmCreateAnalysisDlg*>(UiKit::TControl::OfWidget(w)); d && d->IsModal()) {
+                ADD_FAILURE() << "the dialog was left open";
+                d->ClickCancel();
+            }
+    });
+    Intf<AnalysisModel::IBaseAnalysis> created = TfrmCreateAnalysisDlg::Execute(type.get(), experiment.get(), setup.get());
+    EXPECT_EQ(programs, (std::vector<std::string>{"Amplification"}));
+    ASSERT_TRUE(created);
+    auto* a = ObjectOf<TPanesRunAnalysis>(created);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetName(), "Panes run for All Samples");
+
+    // Its pane: this session holds the experiment's lock, so the analysis is calculated from the pane.
+    Pane = Rtl::New<TStorePane>(nullptr);
+    Pane->SetEMRoot(a->AsEMRoot());
+    Pane->Initialize();
+    Pane->EvaluateAccessRights();
+    EXPECT_TRUE(Pane->GetEditAnalysis());
+    EXPECT_EQ(Pane->GetTitle(), "Panes run for All Samples");
+    ASSERT_TRUE(Pane->CanCalculate());
+    Pane->Calculate();
+    EXPECT_TRUE(a->GetCalculated());
+    EXPECT_FALSE(Pane->CanCalculate());
+
+    Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
+    runEvents->Terminate();
+    runEvents->WaitFor();
+    entity->Disconnect(false);
+    EXPECT_TRUE(Core::pumpUntil([&] { return entity->GetState() == Plate::isDisconnected; }, 10000));
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+}
+
+} // namespace AnalysisPaneStoreTests
