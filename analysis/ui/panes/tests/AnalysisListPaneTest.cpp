@@ -393,8 +393,9 @@ TEST_F(AnalysisListPaneTest, RenamingFollowsTheNamesOfTheOtherAnalyses) {
         SCOPED_TRACE(c.NewName);
         std::string reason;
         EXPECT_EQ(pane->CanRename(c.NewName, a.get(), reason), c.Allowed);
-        if (!c.Allowed && c.NewName.find_first_not_of(' ') != std::string::npos)
+        if (!c.Allowed && c.NewName.find_first_not_of(' ') != std::string::npos) {
             EXPECT_EQ(reason, "There is another analysis with the name " + c.NewName + ".");
+        }
     }
     EXPECT_TRUE(pane->RenameItem(first.get(), "QUANT A"));
     EXPECT_EQ(a->GetName(), "QUANT A");
