@@ -17,6 +17,7 @@
 #include "foundation/framework/services/intService.h"
 #include "platform/core/MainLoop.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/testsupport/TraceCapture.h"
 #include "platform/ui/uikit/Dialogs.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "platform/ui/uikit/TreeList.h"
@@ -34,6 +35,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <thread>
 
 namespace AnalysisListPaneTests {
 
@@ -300,6 +302,20 @@ TEST_F(AnalysisListPaneTest, ArticlesReachOnlyThePaneOfTheirExperiment) {
     publisher->Publish(keepRemove.get());
     EXPECT_TRUE(remove->GetFoundWindow());
     EXPECT_EQ(AnalysisCount(e), 0);
+
+    // The handlers expect the main thread: elsewhere they say so and go on (another experiment's request here).
+    {
+        TnTest::TTraceCapture trace;
+        auto* offThread = Rtl::New<BaseAppViews::TEMRemoveAnalysisArticle>(other->AsEMRoot(), nullptr);
+        Intf<BaseRuntime::IPubArticle> keepOff(offThread);
+        std::thread worker([&] { pane->RemoveAnalysisHandler(keepOff.get()); });
+        worker.join();
+        EXPECT_TRUE(trace.Wrote("Bad!!!!"));
+        EXPECT_FALSE(offThread->GetFoundWindow());
+        trace.Clear();
+        pane->RemoveAnalysisHandler(keepOff.get());
+        EXPECT_FALSE(trace.Has("Bad!!!!")) << "not on the main thread";
+    }
 
     // A freed pane hears nothing more.
     for (UiKit::TControl* c : Controls) c->Free();
