@@ -1,12 +1,16 @@
 // The analysis list pane over a plate experiment run on the simulated instrument (127.0.0.1), filed on a Vantor4
 // daemon in the test's process: adding is refused before the run has acquired anything and while it runs, with the
-// experiment's name in the reason, and an analysis is added once the run has completed.
+// experiment's name in the reason, and an analysis is added once the run has completed; the run's acquisitions are
+// drawn as amplification curves by the provider designer.
 
 #include "analysis/ui/panes/fAnalysisListPane.h"
 #include "analysis/ui/panes/fAnalysisOverview.h"
 #include "analysis/ui/panes/fBaseAnalysisPane.h"
 
+#include "analysis/ui/impAnalysisCharts.h"
+
 #include "analysis/framework/testsupport/AnalysisKit.h"
+#include "model/samples/impAcqProvider.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/config/uVodConfig.h"
@@ -69,6 +73,26 @@ const TModelClassIdsRegistrar ListRunClassIds({
 });
 const BaseViews::TPaneClassRegistrar RegisterListRunPane(UiKit::ComponentClass<TListRunPane>(), "AnlsListRunAnalysis",
                                                          "List run");
+
+// Amplification curves of the run's acquisitions, in the first channel.
+class TListRunAmpDesigner : public AnalysisViews::TAcqProviderAmpCurveChartDesigner {
+    TN_CLASS(TListRunAmpDesigner, AnalysisViews::TAcqProviderAmpCurveChartDesigner)
+public:
+    using AnalysisViews::TAcqProviderAmpCurveChartDesigner::TAcqProviderAmpCurveChartDesigner;
+    Intf<IAcquisitionProvider> Provider;
+    Intf<IChannelRatio> Ratio;
+    Intf<IAcquisitionProvider> GetAcquisitionProvider() override { return Provider; }
+    std::int32_t GetSelectedProgramNumber() override { return 0; }
+    Intf<IChannelRatio> GetChannelRatio(std::int32_t) override { return Ratio; }
+};
+class TListRunChart : public BaseViews::TBaseDesignedChart {
+    TN_CLASS(TListRunChart, BaseViews::TBaseDesignedChart)
+public:
+    using BaseViews::TBaseDesignedChart::TBaseDesignedChart;
+
+protected:
+    void CreateSelectZoomButtons() override {}
+};
 
 // The shell's test application over the store's session: the GUI rights are the logged-in user's.
 class TListStoreApplication : public ShellTest::TTestEMApplication {
@@ -152,7 +176,7 @@ protected:
     UiKit::TForm* Form = nullptr;
 };
 
-TEST_F(AnalysisListPlateRun, AddingWaitsForTheRunAndThenMakesTheAnalysis) {
+TEST_F(AnalysisListPlateRun, AddingWaitsForTheRunThenMakesTheAnalysisAndTheRunsCurvesAreDrawn) {
     namespace run = VKTModel::impVKTRun;
     using namespace VKTModel::intVKTExpModel;
     const std::string ip = ControllerTestKit::LoopbackAddress();
@@ -256,6 +280,49 @@ TEST_F(AnalysisListPlateRun, AddingWaitsForTheRunAndThenMakesTheAnalysis) {
     auto* overview = dynamic_cast<TfrmAnalysisOverview*>(pane->GetOverviewFrame());
     ASSERT_NE(overview, nullptr);
     EXPECT_EQ(overview->AnalysisTexts(), std::vector<std::string>{Rtl::As<IEMNamedObject>(item)->GetName()});
+
+    // The run's amplification curves: one line per well, the cycles shown one higher.
+    auto* selections = Rtl::New<BaseViews::TSelectionList>(Form);
+    selections->SetName("Selections1");
+    auto* designer = Rtl::New<TListRunAmpDesigner>(Form);
+    designer->SetName("Designer1");
+    auto* chart = Rtl::New<TListRunChart>(Form);
+    chart->SetName("Chart1");
+    chart->Loading = true;
+    BaseViews::TDesignerLink* link = chart->DesignerLinks().Add();
+    link->Designer_ = "Designer1";
+    link->Selections_ = "Selections1";
+    chart->Loaded();
+    designer->SetActive(true);
+    chart->SetLinkIndex(0);
+    designer->Provider = Intf<IAcquisitionProvider>(Rtl::New<BaseModel::TAcquisitionProvider>());
+    designer->Provider->SetAcquisitionStore(r->GetAcquisitionStore().get());
+    designer->Ratio = Rtl::As<IChannelRatio>(model->CreateObject("ChannelRatio", nullptr, ""));
+    designer->Ratio->Initialize(format.get(), false, false);
+    designer->Ratio->SetNumeratorIndex(0);
+    designer->Ratio->SetDenominatorIndex(-1);
+    auto* samples = Rtl::New<BaseViews::TEMListObjectSource>(Form);
+    samples->SetActive(true);
+    samples->SetEMList(Rtl::As<IEMList>(Rtl::As<IExperimentDataSource>(root)->GetSamples()).get());
+    designer->SetSampleObjectList(samples);
+    for (int i = 0; i < 5; ++i) Core::processPending();
+    ASSERT_EQ(chart->SeriesCount(), 96);
+    BaseStore::TFloatCube fluor, cycles;
+    BaseStore::TSampleNoArray numbers;
+    designer->Provider->GetFluorCycles(0, Rtl::As<ISamplePosList>(Rtl::As<IExperimentDataSource>(root)->GetSamples()).get(),
+                                       fluor, cycles, numbers);
+    ASSERT_EQ(designer->SampleNumbers(), numbers);
+    for (int s : {0, 47, 95}) {
+        SCOPED_TRACE(s);
+        ChartKit::TChartSeries* line = chart->Series(s);
+        ASSERT_EQ(line->Count(), static_cast<int>(fluor[static_cast<std::size_t>(s)].size()));
+        ASSERT_GE(line->Count(), 3);
+        for (int k = 0; k < line->Count(); ++k) {
+            EXPECT_EQ(line->XValue(k), cycles[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)][0] + 1);
+            EXPECT_DOUBLE_EQ(line->YValue(k), fluor[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)][0]);
+        }
+    }
+    EXPECT_EQ(chart->Title.Text, "Amplification Curves");
 
     Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
     runEvents->Terminate();
