@@ -553,6 +553,22 @@ TEST_F(AnalysisExportPagesTest, TheFilePageStoresTheNameOnEnterOnLeavingAndFromB
     EXPECT_EQ(Results->GetFileName(), "/data/browsed.txt");
 }
 
+TEST_F(AnalysisExportPagesTest, AnExporterOfAnotherKindIsRefusedByBothPages) {
+    Intf<BaseModel::IBatchExporter> objects = Rtl::Supports<BaseModel::IBatchExporter>(Framework.Harness.Load("BatchExport"));
+    ASSERT_TRUE(objects);
+    ASSERT_FALSE(Rtl::Supports<AnalysisModel::IAnalysisBatchExporter>(objects));
+    // The cast fails with the interface cast error (neither another exception nor none).
+    auto* file = NewPage<TExportFileName>("File");
+    const std::string fileMessage = TnTest::MessageOf<Rtl::EIntfCastError>([&] { file->SetExporter(objects.get()); });
+    EXPECT_FALSE(fileMessage.empty());
+    EXPECT_NE(fileMessage[0], '(') << fileMessage;
+    auto* type = NewPage<TAnalysisExportType>("Analysis Type");
+    const std::string typeMessage = TnTest::MessageOf<Rtl::EIntfCastError>([&] { type->SetExporter(objects.get()); });
+    EXPECT_FALSE(typeMessage.empty());
+    EXPECT_NE(typeMessage[0], '(') << typeMessage;
+    EXPECT_FALSE(type->CanMoveForward());
+}
+
 TEST_F(AnalysisExportPagesTest, TheTypePageListsTheRegisteredTypesAndGoesOnOnlyWithOne) {
     auto* page = NewPage<TAnalysisExportType>("Analysis Type");
     EXPECT_EQ(page->GetTitle(), "Analysis Type");
