@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QTreeView>
 #include <QWidget>
 
 namespace AnalysisPanes {
@@ -153,6 +154,8 @@ TAnalysisExportType::TAnalysisExportType(Rtl::TComponent* owner) : TBaseExportPa
     tlCreateNewAnalysis->AddColumn(column);
     tlCreateNewAnalysis->ReadOnly = true;
     tlCreateNewAnalysis->SetData(&FRows);
+    // One column, no header.
+    if (auto* view = tlCreateNewAnalysis->Widget()->findChild<QTreeView*>()) view->setHeaderHidden(true);
     tlCreateNewAnalysis->OnClick = [this](UiKit::TTreeList* sender) { tlCreateNewAnalysisClick(sender); };
     lblNoAddAnalysisReason = Rtl::New<UiKit::TLabel>(this);
     lblNoAddAnalysisReason->SetName("lblNoAddAnalysisReason");

@@ -8,6 +8,8 @@
 #include "ui/viewkit/ViewKitControls.h"
 
 #include <QFontMetrics>
+#include <QLabel>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +19,11 @@ namespace AnalysisPanes {
 using Rtl::Intf;
 
 namespace {
+
+// The one-column lists show no header.
+void HideHeader(UiKit::TTreeList* list) {
+    if (auto* view = list->Widget()->findChild<QTreeView*>()) view->setHeaderHidden(true);
+}
 
 UiKit::TTreeList* NewOneColumnList(Rtl::TComponent* owner, UiKit::TWinControl* parent, const char* name,
                                    const char* column, UiKit::ITreeListData* data) {
@@ -30,6 +37,7 @@ UiKit::TTreeList* NewOneColumnList(Rtl::TComponent* owner, UiKit::TWinControl* p
     list->AddColumn(c);
     list->ReadOnly = true;
     list->SetData(data);
+    HideHeader(list);
     return list;
 }
 
@@ -57,6 +65,11 @@ TfrmAnalysisOverview::TfrmAnalysisOverview(Rtl::TComponent* owner) : TExpChildLi
     lblNoAddAnalysisReason->SetParent(gbNewAnalysis);
     lblNoAddAnalysisReason->SetBounds(12, 20, 160, 16);
     lblNoAddAnalysisReason->SetVisible(false);
+    // The reasons wrap word by word within the label's width (its height is sized to the lines they take).
+    if (auto* label = qobject_cast<QLabel*>(lblNoAddAnalysisReason->Widget())) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     gbExistingAnalyses = Rtl::New<ViewKit::TCUIGroupBox>(this);
     gbExistingAnalyses->SetName("gbExistingAnalyses");
     gbExistingAnalyses->SetParent(pnlBody);
