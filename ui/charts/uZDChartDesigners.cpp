@@ -485,8 +485,16 @@ TRunProgramList RunProgramListOf(IBaseRunProgramList* list) {
     const std::int32_t count = list->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
         TRunProgramInfo info;
-        Intf<BaseModel::IEMRunProgram> program =
-            items && i < items->GetCount() ? Rtl::Supports<BaseModel::IEMRunProgram>(items->GetItems(i)) : nullptr;
+        Intf<BaseModel::IEMRunProgram> program;
+        if (items && i < items->GetCount()) {
+            program = Rtl::Supports<BaseModel::IEMRunProgram>(items->GetItems(i));
+        } else if (!items) {
+            // A program list that is no model list hands its programs out by index (or refuses with 1049).
+            try {
+                program = list->GetPrograms(i);
+            } catch (const BaseRuntime::ENelkoException&) {
+            }
+        }
         if (program) {
             info.HasAcquisitions = program->GetHasAcquisitions();
             info.Cycles = program->GetCycles();

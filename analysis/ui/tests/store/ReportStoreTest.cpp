@@ -359,3 +359,95 @@ TEST_F(ReportStore, TheDiagnosticStatusIsTheValidPolicysOnlyWhenTheStoreKeepsThe
 }
 
 } // namespace ReportStoreTests
+
+// ---- The analysis query tool of the navigator's searches
+
+#include "analysis/framework/impAnalysisQuery.h"
+#include "analysis/ui/impAnalysisUserQuery.h"
+#include "persistence/intQuery.h"
+
+#include <chrono>
+#include <thread>
+
+namespace ReportStoreTests {
+
+class AnalysisUserQueryStore : public ReportStore {
+protected:
+    void SetUp() override {
+        ReportStore::SetUp();
+        RegisterKitAnalysisType();
+    }
+    void TearDown() override {
+        UnregisterKitAnalysisType();
+        ReportStore::TearDown();
+    }
+    // A stored experiment of the name with the given number of kit analyses.
+    void File(const std::string& name, int analyses) {
+        Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, name);
+        auto* e = ObjectOf<TKitExperiment>(root);
+        e->GetAnalysisAndSampleInfo()->SetSampleInfoCount(4);
+        for (int i = 0; i < analyses; ++i) {
+            Intf<AnalysisModel::ISubsetSetupInfo> setup =
+                Rtl::As<AnalysisModel::ISubsetSetupInfo>(Schema()->CreateObject("SubsetSetup", nullptr, ""));
+            setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
+                              e->GetAnalysisTypes()->FindAnalysisType("AnlsKitAnalysis").get());
+            setup->SetSubset(e->SampleSubsets()->GetDefaultSubset().get());
+            e->AddAnalysis(Schema()->FindObjectClass("AnlsKitAnalysis").get(), setup.get());
+        }
+        e->SetisInitialized(true);
+        auto work = Rtl::Supports<BaseStore::ISubFolderEntry>(Store.Mgr->GetFolderSystem()->GetRoot()->FindEntryByPath("Data/Work", "/"));
+        ASSERT_TRUE(work);
+        ASSERT_TRUE(work->GetFolder()->AddEntry(root.get(), "made"));
+        Kept.push_back(root);
+    }
+    std::int32_t Count(BaseStore::IBaseQuery* query) {
+        Intf<BaseStore::IQueryResults> r = query ? Store.Mgr->Query(query->GetQueryString(), true) : nullptr;
+        return r ? r->GetCount() : -1;
+    }
+    template <class F>
+    static bool Eventually(F condition) {
+        for (int i = 0; i < 200; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+};
+
+TEST_F(AnalysisUserQueryStore, TheToolIsRegisteredOnceAndFindsTheExperimentsHoldingAnAnalysisOfTheType) {
+    // The package registered the tool when it loaded; asking again adds nothing.
+    EXPECT_TRUE(QueryToolRegistered());
+    RegisterQueryTool();
+    Intf<BaseRuntime::IObjectClass> cls = Schema()->FindObjectClass("AnlsUserQueryTool");
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(cls->GetDescription(), "Analysis User Query Tool");
+    EXPECT_EQ(cls->GetCategory(), "UserQueryTool");
+    File("With two", 2);
+    File("With one", 1);
+    File("Without", 0);
+
+    Intf<IAnalysisUserQueryTool> tool = Rtl::Supports<IAnalysisUserQueryTool>(Store.Mgr->GetQueryTool("AnlsUserQueryTool"));
+    ASSERT_TRUE(tool);
+    auto* impl = dynamic_cast<TAnalysisUserQueryTool*>(tool.get());
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(tool->GetObjectDescription(), "Analysis");
+    EXPECT_EQ(impl->GetCreatedDescriptor(), "AnalysisCreated");
+    EXPECT_EQ(impl->GetLastModifiedDescriptor(), "AnalysisLastModified");
+    EXPECT_EQ(impl->GetNameDescriptor(), "AnalysisName1");
+    EXPECT_EQ(impl->GetOwnerDescriptor(), "AnalysisOwner");
+    // The name of a standard query is a value of the analysis name descriptor.
+    Intf<BaseStore::IBaseQuery> byName = tool->GetStandardQuery("Kit*", "Any", 0, BaseViews::qdCreation);
+    ASSERT_TRUE(byName);
+    EXPECT_NE(byName->GetQueryString().find("AnalysisName1"), std::string::npos) << byName->GetQueryString();
+
+    // The type query is the store's analysis query tool's.
+    Intf<BaseStore::IBaseQuery> byType = tool->GetAnalysisTypeQuery("AnlsKitAnalysis");
+    ASSERT_TRUE(byType);
+    Intf<AnalysisModel::IAnalysisQueryTool> storeTool =
+        Rtl::As<AnalysisModel::IAnalysisQueryTool>(Store.Mgr->GetQueryTool("AnalysisQueryTool"));
+    EXPECT_EQ(byType->GetQueryString(), storeTool->GetAnalysisTypeQuery("AnlsKitAnalysis")->GetQueryString());
+    EXPECT_TRUE(Eventually([&] { return Count(byType.get()) == 2; })) << Count(byType.get());
+    EXPECT_EQ(Count(tool->GetAnalysisTypeQuery("AnlsKitChannelAnalysis").get()), 0);
+}
+
+} // namespace ReportStoreTests
