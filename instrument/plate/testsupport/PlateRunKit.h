@@ -113,7 +113,7 @@ inline TSimulatedPlate ConnectSimulatedPlate(std::unique_ptr<ControllerTestKit::
     TSimulatedPlate plate;
     plate.Entity = Rtl::As<Instr::IEMInstrument>(made);
     plate.Entity->GetOperationLog()->Append(false);
-    plate.Filed = instruments->AddEntry(made.get(), "");
+    plate.Filed = static_cast<bool>(instruments->AddEntry(made.get(), ""));
     if (!plate.Filed) return plate;
     // The instrument's events reach the main thread through the dispatcher.
     plate.Entity->Connect(manager->GetComputer().get(), dispatcher, true, false, false);
