@@ -589,9 +589,7 @@ protected:
         PlateRunKit::EnterFastRuns(Logs.Path().string());
         PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
                                     Store.Framework.ConfigFolder("VKT_Experiment_Model"));
-        const std::string backup = Store.Temp.File("backup");
-        std::filesystem::create_directories(backup);
-        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", backup);
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Store.Temp.File("backup"));
         Services = {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"};
         AppService::SetUp();
         Manager = Rtl::Supports<Instr::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));

@@ -1396,8 +1396,7 @@ protected:
         PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
                                     Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Folder = Store.Temp.File("backup");
-        std::filesystem::create_directories(Folder);
-        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", Folder);
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Folder);
         Services = {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model"};
         ApplicationStore::SetUp();
         Manager = Rtl::Supports<Instr::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));

@@ -163,9 +163,7 @@ protected:
         PlateRunKit::EnterFastRuns(Logs.Path().string());
         PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
                                     Store.Framework.ConfigFolder("VKT_Experiment_Model"));
-        const std::string backup = Store.Temp.File("backup");
-        std::filesystem::create_directories(backup);
-        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", backup);
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Store.Temp.File("backup"));
         Tool = std::make_unique<ReportsTestSupport::TToolAlias>();
         Store.Start({"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Report_Service",
                      "KitRunnerTestApplication"});

@@ -25,6 +25,7 @@
 #include "persistence/intZDDatabase.h"
 #include "platform/core/MainLoop.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ inline void LoadPlateModel(const std::string& configFile, BaseRuntime::IVodConfi
     Rtl::Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
     config->LoadFromFile(configFile);
     CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(), target);
+}
+
+// The experiment model's automatic backups go into folder (made if it is not there).
+inline void SetBackupFolder(BaseRuntime::IVodConfigFolder* experimentModel, const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    experimentModel->SetValueByName("BackupDir", folder);
 }
 
 // ---- The instrument side of a test process
