@@ -12,15 +12,13 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "foundation/testsupport/ServiceHarness.h"
-#include "instrument/plate/VKTClock.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTInstrument.h"
-#include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/xrl/impXRL.h"
-#include "instrument/xrl/intZTLog.h"
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -575,20 +573,6 @@ TEST_F(AppServiceMacros, DescriptionsNameTheirVariablesAndLiterals) {
 
 // ---- Run on the simulated plate instrument, and AddAnalysis
 
-namespace PlateRunOfTheService {
-
-void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
-    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
-    for (int i = 0; i < from->GetFolderCount(); ++i) {
-        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
-        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
-        if (!target) target = to->CreateFolder(source->GetName());
-        CopyFolder(source.get(), target.get());
-    }
-}
-
-} // namespace PlateRunOfTheService
-
 namespace Instr = DeviceModel::intZDInstrument;
 
 class AppServicePlateRun : public AppService {
@@ -602,33 +586,18 @@ protected:
     std::vector<std::string> Shown;
 
     void SetUp() override {
-        Core::setMainThread();
-        VKTModel::VKTClock::SetPercent(1);
-        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
-        VKTModel::impVKTDevice::UseControllerAccess();
-        VKTModel::impVKTPort::RegisterPortService();
-        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
-        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
-        PlateRunOfTheService::CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
-                                         Store.Framework.ConfigFolder("VKT_Experiment_Model"));
-        const std::string backup = Store.Temp.File("backup");
-        std::filesystem::create_directories(backup);
-        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", backup);
+        PlateRunKit::EnterFastRuns(Logs.Path().string());
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Store.Temp.File("backup"));
         Services = {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Application"};
         AppService::SetUp();
         Manager = Rtl::Supports<Instr::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
         ASSERT_TRUE(Manager);
         VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
-        Events = Intf<BaseRuntime::INelkoEventLog>(
-            static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("ServiceEvents")));
-        Events->SetFilePath(Logs.Path().string());
-        Events->SetAutoSave(false);
-        Events->SetPublishLogItems(false);
-        Events->SetUseInMemoryList(true);
+        Events = PlateRunKit::MemoryEventLog("ServiceEvents", Logs.Path().string());
         Store.Framework.N.EventLog = Events;
-        Intf<IEMRoot> sub =
-            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
-        Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+        PlateRunKit::AddInstrumentSubClass(Manager.get());
         Store.LoginAs("admin");
         if (Rtl::TApplication* program = Rtl::Application()) {
             OldShowException = program->ShowExceptionProc;
@@ -650,57 +619,20 @@ protected:
         Events = nullptr;
         AppService::TearDown();
         Sim.reset();
-        VKTModel::impVKTPort::UnregisterPortService();
-        DeviceModel::intZTLog::SetLogFolder("");
-        VKTModel::VKTClock::SetPercent(100);
+        PlateRunKit::LeaveFastRuns();
     }
     // The simulated instrument, connected through the application's dispatcher.
     void Connect() {
-        const std::string ip = ControllerTestKit::LoopbackAddress();
-        Sim = std::make_unique<ControllerTestKit::PlateSim>(
-            ip, std::vector<std::string>{"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet",
-                                         "100", "--step-ms", "5", "--serial", "SN-710"});
-        Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, "Macro plate");
-        Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);
-        Entity = Rtl::As<Instr::IEMInstrument>(made);
-        Entity->GetOperationLog()->Append(false);
-        Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(made.get(), "");
-        Entity->Connect(Manager->GetComputer().get(), App()->GetDispatcher().get(), true, false, false);
-        ASSERT_TRUE(Core::pumpUntil([&] { return Entity->GetId() == "SN-710" && Entity->GetState() == Instr::isConnected; },
-                                    20000));
-        Manager->SetActiveInstrument(Entity.get());
+        PlateRunKit::TSimulatedPlate plate =
+            PlateRunKit::ConnectSimulatedPlate(Sim, "Macro plate", "SN-710", Manager.get(), App()->GetDispatcher().get(),
+                                               Store.Mgr->GetFolderSystem()->GetInstrumentsFolder().get());
+        Entity = plate.Entity;
+        ASSERT_TRUE(plate.Connected);
     }
     // A stored plate experiment of one short amplification program, locked for its run.
     Intf<IEMRoot> NewExperiment(const std::string& name) {
-        namespace run = VKTModel::impVKTRun;
-        using namespace VKTModel::intVKTExpModel;
-        Intf<IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, name);
+        Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment(name, "Macro run", 4);
         auto* r = RunObject(root.get());
-        auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
-        Intf<IVKTBlockType> block = list->GetBlockType();
-        block->SetRowCount(8);
-        block->SetColCount(12);
-        block->SetId("bt96TC5");
-        Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Macro run");
-        list->GetDetectionFormats()->SetDefaultFormat(format.get());
-        Intf<BaseModel::IChannel> ch = Rtl::As<BaseModel::IChannelList>(format)->AddNewChannel("Green");
-        ch->SetActive(true);
-        ch->SetExcitationWL(450);
-        ch->SetEmissionWL(500);
-        Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
-        Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
-        while (list->GetCount() > 0) list->Delete(0);
-        Intf<BaseModel::IEMRunProgram> quant = list->CreateProgram();
-        Rtl::As<IEMRoot>(quant)->Clear(false, true);
-        Rtl::As<BaseStore::IEMNamedObject>(quant)->SetName("Amplification");
-        quant->SetAnalysisMode("Quantification");
-        quant->SetCycles(4);
-        list->Add(Rtl::As<IEMRoot>(quant).get(), false);
-        Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
-        q0->SetTarget(60);
-        q0->SetHold(1);
-        q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
-        Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
         Store.Folder("Data/Work")->AddEntry(root.get(), "made");
         Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
         r->SetRunPersistenceMgr(Store.Mgr.get());
@@ -708,10 +640,7 @@ protected:
         r->SetRunDispatcher(App()->GetDispatcher().get());
         return root;
     }
-    static VKTModel::impVKTRun::TVKTRun* RunObject(IEMRoot* experiment) {
-        return dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(
-            Rtl::As<BaseModel::IExperimentDataSource>(Intf<IEMRoot>(experiment))->GetRun().get());
-    }
+    static VKTModel::impVKTRun::TVKTRun* RunObject(IEMRoot* experiment) { return PlateRunKit::RunOf(experiment); }
     // The run pane of the tests: starts the experiment's run on the simulated instrument.
     void StartRunsOnTheSimulator() {
         Panes.OnStartRun = [this](IEMRoot* experiment) {

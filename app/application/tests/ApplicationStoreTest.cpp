@@ -14,14 +14,12 @@
 #include "model/intDUDuvModelSvc.h"
 #include "foundation/framework/config/intConfiguration.h"
 #include "foundation/framework/config/uVodConfig.h"
-#include "instrument/plate/VKTClock.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTInstrument.h"
-#include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/xrl/impXRL.h"
-#include "instrument/xrl/intZTLog.h"
 #include "model/intObjectConversionManager.h"
 #include "platform/testsupport/TestData.h"
 #include "model/samples/impAcquisitionStore.h"
@@ -1389,51 +1387,24 @@ TEST_F(ApplicationImport, ConversionsGoToTheFirstDestinationWithAPane) {
 
 // ---- A plate run on the simulated instrument
 
-namespace PlateRunOfTheApplication {
-
-void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
-    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
-    for (int i = 0; i < from->GetFolderCount(); ++i) {
-        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
-        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
-        if (!target) target = to->CreateFolder(source->GetName());
-        CopyFolder(source.get(), target.get());
-    }
-}
-
-} // namespace PlateRunOfTheApplication
-
 class ApplicationPlateRun : public ApplicationBackup {
 protected:
     TnTest::TempFolder Logs;
     Intf<Instr::IInstrumentManager> Manager;
     void SetUp() override {
-        Core::setMainThread();
-        VKTModel::VKTClock::SetPercent(1);
-        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
-        VKTModel::impVKTDevice::UseControllerAccess();
-        VKTModel::impVKTPort::RegisterPortService();
-        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
-        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
-        PlateRunOfTheApplication::CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
-                                             Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        PlateRunKit::EnterFastRuns(Logs.Path().string());
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Folder = Store.Temp.File("backup");
-        std::filesystem::create_directories(Folder);
-        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", Folder);
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Folder);
         Services = {"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model"};
         ApplicationStore::SetUp();
         Manager = Rtl::Supports<Instr::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
         ASSERT_TRUE(Manager);
         VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
-        Events = Intf<BaseRuntime::INelkoEventLog>(
-            static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("PlateEvents")));
-        Events->SetFilePath(Logs.Path().string());
-        Events->SetAutoSave(false);
-        Events->SetPublishLogItems(false);
-        Events->SetUseInMemoryList(true);
+        Events = PlateRunKit::MemoryEventLog("PlateEvents", Logs.Path().string());
         Store.Framework.N.EventLog = Events;
-        Intf<IEMRoot> sub = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
-        Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+        PlateRunKit::AddInstrumentSubClass(Manager.get());
     }
     Intf<BaseRuntime::INelkoEventLog> Events;
     void TearDown() override {
@@ -1442,62 +1413,23 @@ protected:
         Store.Framework.N.EventLog = nullptr;
         Events = nullptr;
         ApplicationStore::TearDown();
-        VKTModel::impVKTPort::UnregisterPortService();
-        DeviceModel::intZTLog::SetLogFolder("");
-        VKTModel::VKTClock::SetPercent(100);
+        PlateRunKit::LeaveFastRuns();
     }
 };
 
 TEST_F(ApplicationPlateRun, ARunBacksUpThroughTheApplicationAndADroppedApplicationsExperimentIsRecovered) {
-    namespace run = VKTModel::impVKTRun;
-    using namespace VKTModel::intVKTExpModel;
     Store.LoginAs("admin");
-    const std::string ip = ControllerTestKit::LoopbackAddress();
-    ControllerTestKit::PlateSim sim(ip,
-                                    {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet",
-                                     "100", "--step-ms", "5", "--serial", "SN-700"});
-    auto model = BaseModel::intDUDuvModelSvc::ExpModel();
-    Intf<IEMRoot> made = model->CreateObject("VKTInstrument", nullptr, "Application plate");
-    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
-    Intf<Instr::IEMInstrument> entity = Rtl::As<Instr::IEMInstrument>(made);
-    instrument->SetIPAddress(ip);
-    entity->GetOperationLog()->Append(false);
-    Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(made.get(), "");
-    // The instrument's events reach the main thread through the application's dispatcher.
-    entity->Connect(Manager->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
-    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetId() == "SN-700" && entity->GetState() == Instr::isConnected; }, 20000))
-        << entity->GetId() << " " << static_cast<int>(entity->GetState()) << " " << LastErrorMessage();
-    Manager->SetActiveInstrument(entity.get());
-    Intf<IEMRoot> root = model->CreateObject("VKTExperiment", nullptr, "Application plate run");
-    auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetRun().get());
+    std::unique_ptr<ControllerTestKit::PlateSim> sim;
+    PlateRunKit::TSimulatedPlate plate =
+        PlateRunKit::ConnectSimulatedPlate(sim, "Application plate", "SN-700", Manager.get(), App->GetDispatcher().get(),
+                                           Store.Mgr->GetFolderSystem()->GetInstrumentsFolder().get());
+    Intf<Instr::IEMInstrument> entity = plate.Entity;
+    ASSERT_TRUE(plate.Connected) << entity->GetId() << " " << static_cast<int>(entity->GetState()) << " "
+                                 << LastErrorMessage();
+    Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Application plate run", "Application run", 6);
+    auto* r = PlateRunKit::RunOf(root.get());
     ASSERT_NE(r, nullptr);
-    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
-    ASSERT_NE(list, nullptr);
-    Intf<IVKTBlockType> block = list->GetBlockType();
-    block->SetRowCount(8);
-    block->SetColCount(12);
-    block->SetId("bt96TC5");
-    Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Application run");
-    list->GetDetectionFormats()->SetDefaultFormat(format.get());
-    Intf<BaseModel::IChannelList> channels = Rtl::As<BaseModel::IChannelList>(format);
-    Intf<BaseModel::IChannel> ch = channels->AddNewChannel("Green");
-    ch->SetActive(true);
-    ch->SetExcitationWL(450);
-    ch->SetEmissionWL(500);
-    Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
-    Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
-    while (list->GetCount() > 0) list->Delete(0);
-    Intf<BaseModel::IEMRunProgram> quant = list->CreateProgram();
-    Rtl::As<IEMRoot>(quant)->Clear(false, true);
-    Rtl::As<BaseStore::IEMNamedObject>(quant)->SetName("Amplification");
-    quant->SetAnalysisMode("Quantification");
-    quant->SetCycles(6);
-    list->Add(Rtl::As<IEMRoot>(quant).get(), false);
-    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
-    q0->SetTarget(60);
-    q0->SetHold(1);
-    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
-    Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    ASSERT_NE(PlateRunKit::ProgramsOf(root.get()), nullptr);
     ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
     Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
     r->SetRunPersistenceMgr(Store.Mgr.get());

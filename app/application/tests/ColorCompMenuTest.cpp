@@ -10,6 +10,7 @@
 #include "foundation/testsupport/ErrorNo.h"
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intExpModelQuery.h"
 #include "model/samples/impZDColorComp.h"
@@ -47,16 +48,6 @@ public:
 };
 const Rtl::TClassAliasRegistrar RegisterMenuAppService(TMenuAppService::StaticClass(), "CCMenuApplicationService");
 
-void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
-    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
-    for (int i = 0; i < from->GetFolderCount(); ++i) {
-        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
-        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
-        if (!target) target = to->CreateFolder(source->GetName());
-        CopyFolder(source.get(), target.get());
-    }
-}
-
 struct TMenuEvents {
     std::vector<std::string> Selected; // display names, "" for none
     std::vector<std::string> New;
@@ -82,10 +73,8 @@ protected:
     Intf<IChannelList> ChannelChoice;
 
     void SetUp() override {
-        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
-        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
-        CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
-                   Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Store.Start({"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model"});
         // The application follows the login (its navigator is bound to the folders then).
         App = Intf<TEMApplication>(Rtl::New<TEMApplication>());
@@ -148,17 +137,10 @@ protected:
     }
     // A plate experiment of 96 wells with three channels of their own filters.
     Intf<IEMRoot> NewExperiment(const std::string& name) {
-        namespace run = VKTModel::impVKTRun;
-        using namespace VKTModel::intVKTExpModel;
         Intf<IEMRoot> root = intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, name);
-        auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
-        auto* programs = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
-        Intf<IVKTBlockType> block = programs->GetBlockType();
-        block->SetRowCount(8);
-        block->SetColCount(12);
-        block->SetId("bt96TC5");
-        Intf<IDetectionFormat> format = programs->GetDetectionFormats()->AddNewFormat("Three dyes");
-        programs->GetDetectionFormats()->SetDefaultFormat(format.get());
+        auto* programs = PlateRunKit::ProgramsOf(root.get());
+        PlateRunKit::Set96WellBlock(programs);
+        Intf<IDetectionFormat> format = PlateRunKit::AddDefaultFormat(programs, "Three dyes");
         const std::uint32_t filters[3][2] = {{450, 500}, {530, 560}, {580, 610}};
         for (int c = 0; c < 3; ++c) {
             Intf<IChannel> ch = Rtl::As<IChannelList>(format)->AddNewChannel("Dye " + std::to_string(c));

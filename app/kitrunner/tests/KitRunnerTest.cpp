@@ -13,14 +13,12 @@
 #include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/framework/services/uService.h"
 #include "instrument/impZDRun.h"
-#include "instrument/plate/VKTClock.h"
 #include "instrument/plate/impVKTDevice.h"
 #include "instrument/plate/impVKTInstrument.h"
-#include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "instrument/testsupport/ControllerTestKit.h"
-#include "instrument/xrl/intZTLog.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intExpModelQuery.h"
 #include "model/samples/impEMExperiment.h"
@@ -147,16 +145,6 @@ struct TKitArticles {
     }
 };
 
-void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
-    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
-    for (int i = 0; i < from->GetFolderCount(); ++i) {
-        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
-        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
-        if (!target) target = to->CreateFolder(source->GetName());
-        CopyFolder(source.get(), target.get());
-    }
-}
-
 class KitRunner : public ::testing::Test {
 protected:
     ModelTest::TStoreHarness Store;
@@ -172,18 +160,10 @@ protected:
     TPreRunAnswer PreRun;
 
     void SetUp() override {
-        Core::setMainThread();
-        VKTModel::VKTClock::SetPercent(1);
-        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
-        VKTModel::impVKTDevice::UseControllerAccess();
-        VKTModel::impVKTPort::RegisterPortService();
-        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
-        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
-        CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
-                   Store.Framework.ConfigFolder("VKT_Experiment_Model"));
-        const std::string backup = Store.Temp.File("backup");
-        std::filesystem::create_directories(backup);
-        Store.Framework.ConfigFolder("KORAL_Experiment_Model")->SetValueByName("BackupDir", backup);
+        PlateRunKit::EnterFastRuns(Logs.Path().string());
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        PlateRunKit::SetBackupFolder(Store.Framework.ConfigFolder("KORAL_Experiment_Model"), Store.Temp.File("backup"));
         Tool = std::make_unique<ReportsTestSupport::TToolAlias>();
         Store.Start({"KORAL_XML_ImpExp", "KORAL_Instrument_Mgr", "VKT_Experiment_Model", "KORAL_Report_Service",
                      "KitRunnerTestApplication"});
@@ -197,16 +177,9 @@ protected:
         Reports = Rtl::Supports<BaseViews::IEMReportService>(Store.Framework.Manager->GetServiceByName("KORAL_Report_Service"));
         ASSERT_TRUE(Reports);
         Reports->RegisterObjectIntf("VKTExperiment", &TKitRunnerReportIntf::StaticClass());
-        Events = Intf<BaseRuntime::INelkoEventLog>(
-            static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("KitRunnerEvents")));
-        Events->SetFilePath(Logs.Path().string());
-        Events->SetAutoSave(false);
-        Events->SetPublishLogItems(false);
-        Events->SetUseInMemoryList(true);
+        Events = PlateRunKit::MemoryEventLog("KitRunnerEvents", Logs.Path().string());
         Store.Framework.N.EventLog = Events;
-        Intf<IEMRoot> sub =
-            BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
-        Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+        PlateRunKit::AddInstrumentSubClass(Manager.get());
         BaseModel::intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(
             BaseRuntime::Schema()->FindObjectClass("AnlsKitAnalysis").get(), "Kit Quantification", "VKTExperiment", {});
         AnalysisKit::TKitAnalysis::Behaviour.Reset();
@@ -239,59 +212,22 @@ protected:
         Events = nullptr;
         Store.Stop();
         Tool.reset();
-        VKTModel::impVKTPort::UnregisterPortService();
-        DeviceModel::intZTLog::SetLogFolder("");
-        VKTModel::VKTClock::SetPercent(100);
+        PlateRunKit::LeaveFastRuns();
     }
 
     void ConnectInstrument() {
-        const std::string ip = ControllerTestKit::LoopbackAddress();
-        Sim = std::make_unique<ControllerTestKit::PlateSim>(
-            ip, std::vector<std::string>{"--control", "5100", "--channels", "--run", "--wells", "96",
-                                         "--values-per-packet", "100", "--step-ms", "5", "--serial", "SN-710"});
-        Intf<IEMRoot> made = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, "Kit plate");
-        Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);
-        Instrument = Rtl::As<Instr::IEMInstrument>(made);
-        Instrument->GetOperationLog()->Append(false);
-        ASSERT_TRUE(Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(made.get(), ""));
-        Instrument->Connect(Manager->GetComputer().get(), App->GetDispatcher().get(), true, false, false);
-        ASSERT_TRUE(Core::pumpUntil(
-            [&] { return Instrument->GetId() == "SN-710" && Instrument->GetState() == Instr::isConnected; }, 20000));
-        Manager->SetActiveInstrument(Instrument.get());
+        PlateRunKit::TSimulatedPlate plate =
+            PlateRunKit::ConnectSimulatedPlate(Sim, "Kit plate", "SN-710", Manager.get(), App->GetDispatcher().get(),
+                                               Store.Mgr->GetFolderSystem()->GetInstrumentsFolder().get());
+        Instrument = plate.Entity;
+        ASSERT_TRUE(plate.Filed);
+        ASSERT_TRUE(plate.Connected);
     }
 
     // A plate experiment of one short amplification program with an analysis of the tests' family and a report.
     Intf<IEMRoot> ModelExperiment() {
-        namespace run = VKTModel::impVKTRun;
-        using namespace VKTModel::intVKTExpModel;
-        Intf<IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, "Kit model");
-        auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetRun().get());
-        auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
-        Intf<IVKTBlockType> block = list->GetBlockType();
-        block->SetRowCount(8);
-        block->SetColCount(12);
-        block->SetId("bt96TC5");
-        Intf<BaseModel::IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Kit run");
-        list->GetDetectionFormats()->SetDefaultFormat(format.get());
-        Intf<BaseModel::IChannel> ch = Rtl::As<BaseModel::IChannelList>(format)->AddNewChannel("Green");
-        ch->SetActive(true);
-        ch->SetExcitationWL(450);
-        ch->SetEmissionWL(500);
-        Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
-        Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
-        while (list->GetCount() > 0) list->Delete(0);
-        Intf<BaseModel::IEMRunProgram> quant = list->CreateProgram();
-        Rtl::As<IEMRoot>(quant)->Clear(false, true);
-        Rtl::As<IEMNamedObject>(quant)->SetName("Amplification");
-        quant->SetAnalysisMode("Quantification");
-        quant->SetCycles(2);
-        list->Add(Rtl::As<IEMRoot>(quant).get(), false);
-        Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
-        q0->SetTarget(60);
-        q0->SetHold(1);
-        q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+        Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("Kit model", "Kit run", 2);
         auto experiment = Rtl::As<IEMExperiment>(root);
-        experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
         // Analyses are only added to an experiment whose run has completed.
         Rtl::As<BaseModel::IEMRunInternal>(Rtl::As<BaseModel::IExperimentDataSource>(root)->GetRun())
             ->SetInitialRunState(BaseModel::rsCompleted);

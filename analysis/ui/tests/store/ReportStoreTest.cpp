@@ -9,6 +9,7 @@
 #include "app/impZDReportService.h"
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "model/impPolicy.h"
 #include "model/testsupport/StoreHarness.h"
 #include "persistence/intZDFolders.h"
@@ -143,7 +144,6 @@ inline const TModelClassIdsRegistrar PlateReportAnalysisClassIds({
 });
 
 TEST_F(ReportStore, APlateExperimentsReportFollowsItsRunAndPrintedSamplesAndComesBackWithIt) {
-    namespace run = VKTModel::impVKTRun;
     RegisterExperimentReports(Service.get(), "VKTExperiment", "Run Data");
     Service->RegisterObjectIntf("VKTExperiment", &TExperimentReportIntf::StaticClass());
     Service->RegisterReportClass("VKTExperiment", "ExperimentReport");
@@ -168,16 +168,12 @@ TEST_F(ReportStore, APlateExperimentsReportFollowsItsRunAndPrintedSamplesAndCome
     ASSERT_TRUE(root);
     Kept.push_back(root);
     Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(root);
-    auto* plateRun = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
+    auto* plateRun = PlateRunKit::RunOf(root.get());
     ASSERT_NE(plateRun, nullptr);
-    auto* list = dynamic_cast<run::TVKTRunProgramList*>(plateRun->GetProtocol()->GetPrograms().get());
+    auto* list = PlateRunKit::ProgramsOf(root.get());
     ASSERT_NE(list, nullptr);
-    Intf<VKTModel::intVKTExpModel::IVKTBlockType> block = list->GetBlockType();
-    block->SetRowCount(8);
-    block->SetColCount(12);
-    block->SetId("bt96TC5");
-    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("Two dyes");
-    list->GetDetectionFormats()->SetDefaultFormat(format.get());
+    PlateRunKit::Set96WellBlock(list);
+    Intf<IDetectionFormat> format = PlateRunKit::AddDefaultFormat(list, "Two dyes");
     for (const char* dye : {"Green", "Yellow"}) Rtl::As<IChannelList>(format)->AddNewChannel(dye)->SetActive(true);
     while (list->GetCount() > 0) list->Delete(0);
     // An amplification of three segments and a melt of one.

@@ -1,0 +1,208 @@
+#pragma once
+// What the plate family's run tests of the upper modules share: the plate model's configuration taken from a
+// test's file, the fast instrument mode of a test process, an in-memory event log, the simulated plate instrument
+// connected through a dispatcher, and plate experiments of 96 wells with one short amplification program.
+// Header only: each function is used by a test executable that already links the plate family's libraries.
+
+#include "foundation/base/threads/QblDispatcherThread.h"
+#include "foundation/framework/config/intConfiguration.h"
+#include "foundation/framework/config/uVodConfig.h"
+#include "foundation/framework/logs/impNelkoLogService.h"
+#include "instrument/intZDInstrument.h"
+#include "instrument/plate/VKTClock.h"
+#include "instrument/plate/impVKTDevice.h"
+#include "instrument/plate/impVKTInstrument.h"
+#include "instrument/plate/impVKTPort.h"
+#include "instrument/plate/impVKTRun.h"
+#include "instrument/plate/intVKTExpModel.h"
+#include "instrument/testsupport/ControllerTestKit.h"
+#include "instrument/xrl/intXRL.h"
+#include "instrument/xrl/intZTLog.h"
+#include "model/intChannel.h"
+#include "model/intDUDuvModelSvc.h"
+#include "model/intExperimentAware.h"
+#include "model/intRun.h"
+#include "persistence/intZDDatabase.h"
+#include "platform/core/MainLoop.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlateRunKit {
+
+// ---- Configuration
+
+// Copies a configuration folder with its values and sub-folders over another one.
+inline void CopyFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
+    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
+    for (int i = 0; i < from->GetFolderCount(); ++i) {
+        Rtl::Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
+        Rtl::Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
+        if (!target) target = to->CreateFolder(source->GetName());
+        CopyFolder(source.get(), target.get());
+    }
+}
+
+// The plate model's service settings ("VKT_Experiment_Model") of a configuration file, copied into target.
+inline void LoadPlateModel(const std::string& configFile, BaseRuntime::IVodConfigFolder* target) {
+    Rtl::Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
+    config->LoadFromFile(configFile);
+    CopyFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(), target);
+}
+
+// The experiment model's automatic backups go into folder (made if it is not there).
+inline void SetBackupFolder(BaseRuntime::IVodConfigFolder* experimentModel, const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    experimentModel->SetValueByName("BackupDir", folder);
+}
+
+// ---- The instrument side of a test process
+
+// The plate family runs at a hundredth of its clock, writes its instrument logs into logFolder, reaches the
+// simulator through the controller access and opens its ports through the port service.
+inline void EnterFastRuns(const std::string& logFolder) {
+    Core::setMainThread();
+    VKTModel::VKTClock::SetPercent(1);
+    DeviceModel::intZTLog::SetLogFolder(logFolder);
+    VKTModel::impVKTDevice::UseControllerAccess();
+    VKTModel::impVKTPort::RegisterPortService();
+}
+inline void LeaveFastRuns() {
+    VKTModel::impVKTPort::UnregisterPortService();
+    DeviceModel::intZTLog::SetLogFolder("");
+    VKTModel::VKTClock::SetPercent(100);
+}
+
+// An event log that keeps its items in memory only (folder: where it would save).
+inline Rtl::Intf<BaseRuntime::INelkoEventLog> MemoryEventLog(const std::string& name, const std::string& folder) {
+    Rtl::Intf<BaseRuntime::INelkoEventLog> events(
+        static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>(name)));
+    events->SetFilePath(folder);
+    events->SetAutoSave(false);
+    events->SetPublishLogItems(false);
+    events->SetUseInMemoryList(true);
+    return events;
+}
+
+// The plate instruments' sub-class of the simulator's version, known to the manager.
+inline void AddInstrumentSubClass(DeviceModel::intZDInstrument::IInstrumentManager* manager) {
+    Rtl::Intf<BaseStore::IEMRoot> sub =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
+    manager->GetInstrumentSubClasses()->Add(sub.get(), false);
+}
+
+// The simulator's arguments: a plate of 96 wells that runs fast and answers with the given serial number.
+inline std::vector<std::string> SimulatorArguments(const std::string& serial) {
+    return {"--control", "5100", "--channels", "--run", "--wells", "96", "--values-per-packet", "100",
+            "--step-ms", "5", "--serial", serial};
+}
+
+// Starts the simulated plate (serial number serial) on a loopback address into sim, makes a plate instrument of
+// that address named name, files it in instruments and connects it through dispatcher. Once it is connected
+// (answering with the serial number) it becomes the manager's active instrument and connected is true.
+struct TSimulatedPlate {
+    Rtl::Intf<DeviceModel::intZDInstrument::IEMInstrument> Entity;
+    bool Filed = false;
+    bool Connected = false;
+};
+inline TSimulatedPlate ConnectSimulatedPlate(std::unique_ptr<ControllerTestKit::PlateSim>& sim, const std::string& name,
+                                             const std::string& serial,
+                                             DeviceModel::intZDInstrument::IInstrumentManager* manager,
+                                             BaseRuntime::IQblDispatcherThread* dispatcher, BaseStore::IFolder* instruments) {
+    namespace Instr = DeviceModel::intZDInstrument;
+    const std::string ip = ControllerTestKit::LoopbackAddress();
+    sim = std::make_unique<ControllerTestKit::PlateSim>(ip, SimulatorArguments(serial));
+    Rtl::Intf<BaseStore::IEMRoot> made =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrument", nullptr, name);
+    Rtl::As<VKTModel::intVKTExpModel::IVKTInstrument>(made)->SetIPAddress(ip);
+    TSimulatedPlate plate;
+    plate.Entity = Rtl::As<Instr::IEMInstrument>(made);
+    plate.Entity->GetOperationLog()->Append(false);
+    plate.Filed = static_cast<bool>(instruments->AddEntry(made.get(), ""));
+    if (!plate.Filed) return plate;
+    // The instrument's events reach the main thread through the dispatcher.
+    plate.Entity->Connect(manager->GetComputer().get(), dispatcher, true, false, false);
+    Instr::IEMInstrument* entity = plate.Entity.get();
+    plate.Connected = Core::pumpUntil(
+        [&] { return entity->GetId() == serial && entity->GetState() == Instr::isConnected; }, 20000);
+    if (plate.Connected) manager->SetActiveInstrument(entity);
+    return plate;
+}
+
+// ---- Plate experiments
+
+inline VKTModel::impVKTRun::TVKTRun* RunOf(BaseStore::IEMRoot* experiment) {
+    return dynamic_cast<VKTModel::impVKTRun::TVKTRun*>(
+        Rtl::As<BaseModel::IExperimentDataSource>(Rtl::Intf<BaseStore::IEMRoot>(experiment))->GetRun().get());
+}
+inline VKTModel::impVKTRun::TVKTRunProgramList* ProgramsOf(BaseStore::IEMRoot* experiment) {
+    VKTModel::impVKTRun::TVKTRun* run = RunOf(experiment);
+    return run ? dynamic_cast<VKTModel::impVKTRun::TVKTRunProgramList*>(run->GetProtocol()->GetPrograms().get())
+               : nullptr;
+}
+
+// The block of 8 x 12 wells of the five-channel cycler.
+inline void Set96WellBlock(VKTModel::impVKTRun::TVKTRunProgramList* programs) {
+    Rtl::Intf<VKTModel::intVKTExpModel::IVKTBlockType> block = programs->GetBlockType();
+    block->SetRowCount(8);
+    block->SetColCount(12);
+    block->SetId("bt96TC5");
+}
+
+// A new detection format of the programs, made their default.
+inline Rtl::Intf<BaseModel::IDetectionFormat> AddDefaultFormat(VKTModel::impVKTRun::TVKTRunProgramList* programs,
+                                                              const std::string& name) {
+    Rtl::Intf<BaseModel::IDetectionFormat> format = programs->GetDetectionFormats()->AddNewFormat(name);
+    programs->GetDetectionFormats()->SetDefaultFormat(format.get());
+    return format;
+}
+
+// The active channel "Green" (450/500 nm, integration 200 of at most 800).
+inline Rtl::Intf<BaseModel::IChannel> AddGreenChannel(BaseModel::IDetectionFormat* format) {
+    Rtl::Intf<BaseModel::IChannel> ch =
+        Rtl::As<BaseModel::IChannelList>(Rtl::Intf<BaseModel::IDetectionFormat>(format))->AddNewChannel("Green");
+    ch->SetActive(true);
+    ch->SetExcitationWL(450);
+    ch->SetEmissionWL(500);
+    Rtl::As<VKTModel::intVKTExpModel::IVKTChannel>(ch)->SetIntegrationTime(200);
+    Rtl::As<VKTModel::intVKTExpModel::IVKTChannel>(ch)->SetMaxIntegrationTime(800);
+    return ch;
+}
+
+// The programs' only program: "Amplification", a quantification of cycles cycles whose one segment holds 60 degrees
+// for a second and acquires once.
+inline Rtl::Intf<BaseModel::IEMRunProgram> SetOneAmplification(VKTModel::impVKTRun::TVKTRunProgramList* programs,
+                                                               int cycles) {
+    namespace run = VKTModel::impVKTRun;
+    while (programs->GetCount() > 0) programs->Delete(0);
+    Rtl::Intf<BaseModel::IEMRunProgram> quant = programs->CreateProgram();
+    Rtl::As<BaseStore::IEMRoot>(quant)->Clear(false, true);
+    Rtl::As<BaseStore::IEMNamedObject>(quant)->SetName("Amplification");
+    quant->SetAnalysisMode("Quantification");
+    quant->SetCycles(cycles);
+    programs->Add(Rtl::As<BaseStore::IEMRoot>(quant).get(), false);
+    Rtl::Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
+    q0->SetTarget(60);
+    q0->SetHold(1);
+    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
+    return quant;
+}
+
+// A new (unfiled) plate experiment named name: 96 wells of the five-channel cycler, the default format formatName
+// of the one channel "Green", one amplification program of cycles cycles, and a sample table of 96 samples.
+inline Rtl::Intf<BaseStore::IEMRoot> NewAmplificationExperiment(const std::string& name, const std::string& formatName,
+                                                                 int cycles) {
+    Rtl::Intf<BaseStore::IEMRoot> root =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("VKTExperiment", nullptr, name);
+    VKTModel::impVKTRun::TVKTRunProgramList* programs = ProgramsOf(root.get());
+    if (!programs) return root;
+    Set96WellBlock(programs);
+    AddGreenChannel(AddDefaultFormat(programs, formatName).get());
+    SetOneAmplification(programs, cycles);
+    Rtl::As<BaseModel::IEMExperiment>(root)->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
+    return root;
+}
+
+} // namespace PlateRunKit
