@@ -1,9 +1,12 @@
 #include "app/mainwindow/fMainWindow.h"
 
 #include "app/ZDFormAdapters.h"
+#include "app/basepanes/fBaseExportPane.h"
 #include "app/mainwindow/fMainDialogs.h"
 #include "app/mainwindow/fNavigatorPane.h"
 #include "app/mainwindow/fObjectPanes.h"
+#include "app/navtools/fBaseProblemReport.h"
+#include "app/navtools/impProblemReport.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/framework/services/intService.h"
 #include "model/impAppProperty.h"
@@ -24,9 +27,40 @@ using BaseViews::IViPane;
 using Rtl::Intf;
 namespace QF = BaseRuntime::QblForms;
 
+namespace {
+Intf<BaseRuntime::IServiceManager> Services() {
+    return BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko()->GetServiceManager() : nullptr;
+}
+
+// The problem-report package's form, registered while a window is there; the windows count so that the last one
+// to go takes it back, and a class that someone else registered is never replaced or taken back.
+int GProblemReportWindows = 0;
+
+Intf<BaseAppViews::IProblemReportService> ProblemReports() {
+    Intf<BaseRuntime::IServiceManager> manager = Services();
+    return manager ? Rtl::Supports<BaseAppViews::IProblemReportService>(
+                         manager->GetService(BaseAppViews::IProblemReportService::IID))
+                   : nullptr;
+}
+
+void RegisterPackageProblemReportForm() {
+    ++GProblemReportWindows;
+    Intf<BaseAppViews::IProblemReportService> service = ProblemReports();
+    if (service && !service->GetFormClass()) service->SetFormClass(&BaseAppViews::TfrmProblemReport::StaticClass());
+}
+
+void UnregisterPackageProblemReportForm() {
+    if (GProblemReportWindows > 0) --GProblemReportWindows;
+    if (GProblemReportWindows > 0) return;
+    Intf<BaseAppViews::IProblemReportService> service = ProblemReports();
+    if (service && service->GetFormClass() == &BaseAppViews::TfrmProblemReport::StaticClass())
+        service->SetFormClass(nullptr);
+}
+} // namespace
+
 namespace MainWindowHooks {
-std::function<void()> RegisterProblemReportForm;
-std::function<void()> UnregisterProblemReportForm;
+std::function<void()> RegisterProblemReportForm = RegisterPackageProblemReportForm;
+std::function<void()> UnregisterProblemReportForm = UnregisterPackageProblemReportForm;
 std::function<void(BaseAppViews::TEMApplication*, TfrmMainWindow*)> StartExperimentKit;
 } // namespace MainWindowHooks
 
@@ -57,10 +91,6 @@ std::string FormatArgs(const std::string& format, const std::vector<std::string>
         out += format[i];
     }
     return out;
-}
-
-Intf<BaseRuntime::IServiceManager> Services() {
-    return BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko()->GetServiceManager() : nullptr;
 }
 } // namespace
 
@@ -184,6 +214,7 @@ void TfrmMainWindow::InstallHooks(bool install) {
         app->OnOpenFromQueryDates = nullptr;
         app->OnOpenFromQueryPath = nullptr;
         app->CloseMainForm = nullptr;
+        app->ShowBatchExportDialog = nullptr;
         return;
     }
     app->ShowMessage = [this](const std::string& message, bool) { ShowMessageDlg(message); };
@@ -208,6 +239,15 @@ void TfrmMainWindow::InstallHooks(bool install) {
         return SelectQueryResultDlg(results, title, description);
     };
     app->CloseMainForm = [this] { Close(); };
+    app->ShowBatchExportDialog = [this](BaseRuntime::IObjectMigrator* migrator) { return ShowExportWizard(migrator); };
+}
+
+std::int32_t TfrmMainWindow::ShowExportWizard(BaseRuntime::IObjectMigrator* migrator) {
+    auto exporter = Rtl::Supports<BaseModel::IBatchExporter>(Intf<BaseRuntime::IObjectMigrator>(migrator));
+    if (!exporter || FQuiet) return mrCancel;
+    Rtl::TOwned<TExportWizard> wizard(Rtl::New<TExportWizard>(nullptr));
+    wizard->SetExporter(exporter.get());
+    return fMainDialogs::Execute(wizard.get());
 }
 
 void TfrmMainWindow::Subscribe(bool on) {
