@@ -241,9 +241,24 @@ void TInstrumentManager::InstrumentDisconnected(IEMInstrument* instrument) {
     }
     instrument->SetOnStateChange(nullptr);
     instrument->SetOnStatusChange(nullptr);
-    if (FAutoConnectActiveInstrument && FActiveInstrument && FActiveInstrument->GetId() == instrument->GetId() &&
-        !instrument->GetSynchronousConnect())
-        ConnectActiveInstrument();
+    if (!AutoConnectsAgain(instrument)) return;
+    // The instrument reports from inside its own disconnect, its controller's locks held and its disconnect not yet
+    // finished: connecting it from here would re-enter the controller. The connect starts from the main loop once
+    // the disconnect has ended, if the instrument is still the active one and still disconnected then.
+    Intf<IInstrumentManager> self(static_cast<IInstrumentManager*>(this));
+    Core::post([self, id = instrument->GetId()] {
+        auto* manager = dynamic_cast<TInstrumentManager*>(self.get());
+        if (!manager || InstrumentServiceImplementor.get() != self.get() || !manager->FActiveInstrument ||
+            manager->FActiveInstrument->GetId() != id || manager->FActiveInstrument->GetState() != isDisconnected ||
+            !manager->AutoConnectsAgain(manager->FActiveInstrument.get()))
+            return;
+        manager->ConnectActiveInstrument();
+    });
+}
+
+bool TInstrumentManager::AutoConnectsAgain(IEMInstrument* instrument) {
+    return FAutoConnectActiveInstrument && FActiveInstrument && FActiveInstrument->GetId() == instrument->GetId() &&
+           !instrument->GetSynchronousConnect();
 }
 
 void TInstrumentManager::DetachInstruments() {

@@ -130,6 +130,8 @@ private:
                                Rtl::Intf<IEMInstrumentSubClass>& subClassFound);
     Rtl::Intf<IEMInstrumentDetector> GetDetectorBySubclass(IEMInstrumentSubClass* subClass);
     Rtl::Intf<IEMInstrumentSubClass> SubClassByName(const std::string& name);
+    // Whether the instrument that went is the active one, to be connected again.
+    bool AutoConnectsAgain(IEMInstrument* instrument);
 
     std::unique_ptr<THandlers> FStateHandlers, FStatusHandlers, FActiveHandlers;
     bool FUserSubClassChecked = false;

@@ -1058,6 +1058,7 @@ void TEMRun::Finalize() {
         }
     }
     FExperiment = nullptr;
+    FColorCompObj = nullptr;
 }
 
 Intf<IBaseRunProtocol> TEMRun::GetProtocol() { return FProtocol; }
@@ -1147,8 +1148,28 @@ TN_RUN_TEXT_SETTER(SetNotes, FNotes, "Notes")
 TN_RUN_TEXT_SETTER(SetLotNo, FLotNo, "LotNo")
 TN_RUN_TEXT_SETTER(SetTestID, FTestID, "TestID")
 TN_RUN_TEXT_SETTER(SetUserColorCompID, FUserColorCompID, "UserColorCompID")
-TN_RUN_TEXT_SETTER(SetColorCompId, FColorCompId, "ColorCompId")
 #undef TN_RUN_TEXT_SETTER
+
+void TEMRun::SetColorCompId(const std::string& value) {
+    if (value == FColorCompId) return;
+    FColorCompId = value;
+    LookupColorCompObj();
+    Modified(AsEMRoot(), "ColorCompId", mtUpdate);
+}
+
+void TEMRun::LookupColorCompObj() {
+    FColorCompObj = nullptr;
+    if (!FExperiment || FColorCompId.empty()) return;
+    Intf<IExperimentDataSource> data = Rtl::Supports<IExperimentDataSource>(FExperiment);
+    Intf<IColorCompensationList> list = data ? Rtl::Supports<IColorCompensationList>(data->GetColorCompensations()) : nullptr;
+    const std::int32_t index = list ? list->IndexOfId(FColorCompId) : -1;
+    if (index >= 0) FColorCompObj = list->GetColorCompensation(index);
+}
+
+void TEMRun::SetColorCompObj(IColorCompensation* value) {
+    if (value == FColorCompObj.get()) return;
+    SetColorCompId(value ? value->GetId() : std::string());
+}
 
 void TEMRun::SetInstrumentCalibrationDate(double value) {
     if (value == FInstrumentCalibrationDate) return;

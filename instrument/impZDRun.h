@@ -431,7 +431,14 @@ public:
     std::string GetUserColorCompID() { return FUserColorCompID; }
     void SetUserColorCompID(const std::string& value);
     std::string GetColorCompId() { return FColorCompId; }
+    // Stores the id and looks the compensation object up in the experiment's list.
     void SetColorCompId(const std::string& value);
+    // The run's colour compensation: one of its experiment's list, found by the id the run keeps.
+    void LookupColorCompObj() override;
+    Rtl::Intf<BaseModel::IColorCompensation> GetColorCompObj() override { return FColorCompObj; }
+    // Takes the object's id (empty for nil); the object itself only when the experiment's list holds it.
+    void SetColorCompObj(BaseModel::IColorCompensation* value);
+    bool GetColorCompIsActive() { return static_cast<bool>(FColorCompObj); }
     Rtl::IInterface* GetExperiment() { return FExperiment; }
     BaseStore::IPersistenceMgr* GetRunPersistenceMgr() { return FRunPersistenceMgr.get(); }
     void SetRunPersistenceMgr(BaseStore::IPersistenceMgr* value) { FRunPersistenceMgr = value; }
@@ -469,8 +476,9 @@ public:
     // Chooses, reserves, locks and connects the instrument, saves and backs up the experiment, checks the
     // database locks and starts the run thread. ERun 9033 off the main thread, 9034 without a persistence
     // manager, and before anything is reserved or locked an ERun when the auto-backup service is missing.
-    void Execute(const std::string& id, const std::string& name, const std::string& portName,
-                 intZDInstrument::IEMInstrumentSubClass* subClass);
+    // Virtual: a family adds its activity after the common road, also when the run is started as a plain run.
+    virtual void Execute(const std::string& id, const std::string& name, const std::string& portName,
+                         intZDInstrument::IEMInstrumentSubClass* subClass);
     void SetInstrumentFinder(intZDInstrument::IInstrumentFinder* value) { FInstrumentFinder = value; }
     Rtl::Intf<intZDInstrument::IInstrumentFinder> GetInstrumentFinder() { return FInstrumentFinder; }
     // Asked to save an instrument that was never saved; false cancels the start silently.
@@ -575,6 +583,7 @@ private:
     std::mutex FListenerLock;
     std::vector<Rtl::Intf<intZDInstrument::IRunFinishedListener>> FRunFinishedListeners;
     std::string FColorCompId;
+    Rtl::Intf<BaseModel::IColorCompensation> FColorCompObj;
     std::int32_t FCompletedProgramNo = -1;
     bool FDisableInstrumentReservation = false;
     std::mutex FEventLock; // the dispatcher and the event handler, which other threads read

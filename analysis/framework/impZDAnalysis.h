@@ -321,6 +321,8 @@ class TAnalysisSample : public TResult,
              BaseModel::IEMOrderedSamplePosition, BaseModel::IEMSamplePosition, IEMSampleError, BaseModel::IEMComparable)
     TN_FORWARD_IINTERFACE(TResult)
 public:
+    // What sample tables show of an analysis sample: its name, position text and inclusion.
+    static const Rtl::TPropertyTable& PublishedProperties();
     ~TAnalysisSample() override;
     void Constructed() override;
 

@@ -449,3 +449,19 @@ void TAnalysisSampleList::DoClear(bool notify, bool deep) {
 }
 
 } // namespace AnalysisModel
+
+namespace AnalysisModel {
+
+const Rtl::TPropertyTable& TAnalysisSample::PublishedProperties() {
+    static const Rtl::TPropertyTable table =
+        Rtl::TPropertyTableBuilder<TAnalysisSample>()
+            .ReadOnly("Name", [](TAnalysisSample& s) { return s.GetName(); })
+            .ReadOnly("PosAsStr", [](TAnalysisSample& s) { return s.GetPosAsStr(); })
+            .ReadOnly("Position", [](TAnalysisSample& s) { return s.GetPosition(); })
+            .Property("IsIncluded", [](TAnalysisSample& s) { return s.GetIsIncluded(); },
+                      [](TAnalysisSample& s, bool value) { s.SetIsIncluded(value); })
+            .Build();
+    return table;
+}
+
+} // namespace AnalysisModel

@@ -305,3 +305,12 @@ struct IEMThreadedAnalysis : virtual IChannelAnalysis {
     virtual void SetIsDirty(bool value) = 0;
 };
 } // namespace AnalysisModel
+
+// ---- The filter controllers an analysis supplies itself (offered by the analysis panes' selector filter)
+namespace AnalysisModel {
+struct IAnalysisFilterControllerSource : Rtl::IInterface {
+    TN_INTERFACE(IAnalysisFilterControllerSource, "{5B0C3E2A-7D41-4F8E-A6B2-19C4D7E80F31}");
+    virtual std::int32_t GetCount() = 0;
+    virtual Rtl::Intf<IAnalysisFilterController> GetItems(std::int32_t index) = 0;
+};
+} // namespace AnalysisModel

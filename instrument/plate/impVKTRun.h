@@ -189,7 +189,7 @@ public:
 
     // The common start road, then the activity with its handlers on a thread of its own.
     void Execute(const std::string& id, const std::string& name, const std::string& portName,
-                 DeviceModel::intZDInstrument::IEMInstrumentSubClass* subClass);
+                 DeviceModel::intZDInstrument::IEMInstrumentSubClass* subClass) override;
     // ERun 9140 when the activity does not stop within the waits.
     void Abort() override;
     void AddAdditionalCycles(std::int32_t count);

@@ -13,7 +13,8 @@
 namespace BaseModelSupport {
 
 class TEMExperimentKit : public BaseModel::TEMPersistent, public IEMExperimentKitEx {
-    TN_CLASS(TEMExperimentKit, BaseModel::TEMPersistent, IEMExperimentKitEx)
+    // The kit answers its base contract too: callers that only start kits ask for IEMExperimentKit.
+    TN_CLASS(TEMExperimentKit, BaseModel::TEMPersistent, IEMExperimentKitEx, IEMExperimentKit)
 public:
     std::int32_t _AddRef() override { return BaseModel::TEMPersistent::_AddRef(); }
     std::int32_t _Release() override { return BaseModel::TEMPersistent::_Release(); }

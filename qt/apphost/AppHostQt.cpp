@@ -1,9 +1,11 @@
 #include "qt/apphost/AppHostQt.h"
 
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/AppHints.h"
 #include "platform/rtl/Forms.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +51,16 @@ private:
     std::atomic<bool> FQueued{false};
 };
 
+// Swallows the tool-tip requests of every widget while the program shows no hints.
+class TToolTipFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 bool HasDisplay() {
@@ -79,6 +91,15 @@ TQtApplicationHost::TQtApplicationHost() : FDriver(new TLoopDriver) {
         box.setObjectName("ExceptionDialog");
         box.exec();
     };
+    FOldShowHint = Rtl::ShowHintProc();
+    auto* tips = new TToolTipFilter(FDriver);
+    Rtl::ShowHintProc() = [tips](bool showHint) {
+        if (showHint)
+            qApp->removeEventFilter(tips);
+        else
+            qApp->installEventFilter(tips);
+    };
+    if (!Rtl::ApplicationShowHint()) qApp->installEventFilter(tips);
     // What waits already gets its turn.
     static_cast<TLoopDriver*>(FDriver)->Wake();
 }
@@ -89,6 +110,7 @@ TQtApplicationHost::~TQtApplicationHost() {
     app->RunLoopProc = FOldRun;
     app->QuitLoopProc = FOldQuit;
     app->ShowExceptionProc = FOldShow;
+    Rtl::ShowHintProc() = FOldShowHint;
     delete FDriver;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Qt Widgets host of a GUI program: while it lives, Qt's event loop drives the platform's main loop (posted
 // calls, sent calls and timers), the application object runs and quits through Qt, exceptions that nobody caught
-// are shown in a message box, and the lower layers show their forms and error boxes with Qt Widgets.
+// are shown in a message box, the lower layers show their forms and error boxes with Qt Widgets, and the program's
+// hint switch shows or suppresses tool-tips.
 //
 //     QApplication app(argc, argv);
 //     AppHostQt::TQtApplicationHost host;
@@ -40,6 +41,7 @@ private:
     std::function<int()> FOldRun;
     std::function<void(int)> FOldQuit;
     std::function<void(const std::string&)> FOldShow;
+    std::function<void(bool)> FOldShowHint;
 };
 
 } // namespace AppHostQt

@@ -23,7 +23,8 @@
 // (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
 // parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
 // while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
-// computer does.
+// computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
+// does not depend on how fast the spool is read.
 //
 // It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
 // it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
@@ -108,6 +109,7 @@ struct Options {
     int ValuesPerPacket = 96;
     int DrawerMs = 5;
     bool RunOffline = false;
+    int PauseAfter = 0; // the run holds by itself after this many acquisitions (0: never)
 } gOpt;
 
 // Set when the slave controller's flash was erased and written over the support channel.
@@ -851,6 +853,7 @@ int gNextPacket = 0;
 int gAcquisitions = 0;
 bool gRunActive = false, gAbort = false, gEndProgram = false;
 bool gRunPaused = false; // spool PAUSE / RESUME
+int gAcquisitionsSent = 0;
 std::size_t gRunProgram = 0, gRunSegment = 0;
 int gRunCycle = 1, gLastSegment = 0;
 using SteadyClock = std::chrono::steady_clock;
@@ -947,6 +950,10 @@ void Acquire(int program, int cycle, int segment, std::pair<int, int> channel, i
     }
     SendEvent(201, std::to_string(values) + " " + std::to_string(acq) + " " + std::to_string(firstPacket) + " " +
                        std::to_string(gNextPacket - 1));
+    if (gOpt.PauseAfter > 0 && ++gAcquisitionsSent == gOpt.PauseAfter) {
+        Log("PAUSE");
+        gRunPaused = true;
+    }
 }
 
 void EndRun(bool aborted) {
@@ -1768,6 +1775,7 @@ int main(int argc, char** argv) {
         else if (a == "--run") gOpt.Run = true;
         else if (a == "--run-offline") gOpt.RunOffline = true;
         else if (a == "--step-ms") gOpt.StepMs = std::atoi(next().c_str());
+        else if (a == "--pause-after") gOpt.PauseAfter = std::atoi(next().c_str());
         else if (a == "--wells") gOpt.Wells = std::atoi(next().c_str());
         else if (a == "--values-per-packet") gOpt.ValuesPerPacket = std::atoi(next().c_str());
         else if (a == "--drawer-ms") gOpt.DrawerMs = std::atoi(next().c_str());

@@ -655,3 +655,15 @@ void TEMRootObjectSource::CancelModifying(Rtl::TObject* sender, int row, const s
 }
 
 } // namespace BaseViews
+
+namespace BaseViews {
+
+Rtl::Variant TEMListObjectSource::DoGetValue(int row, const std::string& property) {
+    if (OnCalcValue) {
+        Rtl::Variant value;
+        if (OnCalcValue(this, row, property, value)) return value;
+    }
+    return ViewKit::TQblBasePAObjectSource::DoGetValue(row, property);
+}
+
+} // namespace BaseViews

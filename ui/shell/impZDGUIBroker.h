@@ -145,6 +145,8 @@ public:
 
     std::function<void(Rtl::TObject*)> OnBeforeSort, OnAfterSort;
     std::function<void(Rtl::TObject* sender, bool orderChangeRequested)> OnNoSort;
+    // The calculated-value event: asked first for every value read; true when it supplied the value.
+    std::function<bool(Rtl::TObject* sender, int row, const std::string& fieldName, Rtl::Variant& value)> OnCalcValue;
 
     virtual void AfterObjectSourceSort();
     virtual void BeforeObjectSourceSort();
@@ -155,6 +157,7 @@ public:
     virtual void HandleModifiedArticle(BaseRuntime::IPubArticle* article);
 
 protected:
+    Rtl::Variant DoGetValue(int row, const std::string& property) override;
     void ActiveStateChanged() override;
     void DoOnEndUpdate() override;
     int DoAddRow() override;

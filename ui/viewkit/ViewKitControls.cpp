@@ -67,12 +67,25 @@ void TQblDxTableBroker::SetTreeList(UiKit::TTreeList* treeList) {
 
 void TQblDxTableBroker::DoRebuildColumnMap() {
     if (!FTreeList) return;
+    // A grid column made with a name (a designed column) keeps its caption, width, band, tag, visibility and
+    // editor when the map names it; the others are made from the map.
+    std::vector<UiKit::TTreeListColumn> named;
+    for (int i = 0; i < FTreeList->ColumnCount(); ++i)
+        if (!FTreeList->Column(i).Name.empty()) named.push_back(FTreeList->Column(i));
     FTreeList->ClearColumns();
     for (int i = 0; i < ColumnCount(); ++i) {
         UiKit::TTreeListColumn c;
-        c.Caption = ColumnName(i);
-        c.FieldName = PropNameFromColIndex(i);
-        c.ReadOnly = c.FieldName.empty();
+        auto designed = std::find_if(named.begin(), named.end(),
+                                     [&](const UiKit::TTreeListColumn& n) { return n.Name == ColumnName(i); });
+        if (designed != named.end()) {
+            c = *designed;
+            c.FieldName = PropNameFromColIndex(i);
+            c.ReadOnly = c.ReadOnly || c.FieldName.empty();
+        } else {
+            c.Caption = ColumnName(i);
+            c.FieldName = PropNameFromColIndex(i);
+            c.ReadOnly = c.FieldName.empty();
+        }
         FTreeList->AddColumn(c);
     }
 }

@@ -638,7 +638,8 @@ protected:
     void TearDown() override {
         if (Rtl::TApplication* program = Rtl::Application()) program->ShowExceptionProc = OldShowException;
         if (Entity) {
-            // The manager reconnects its active instrument when it goes while it has a dispatcher: not here.
+            // The manager connects its active instrument again when it goes (from the main loop, once the
+            // disconnect has ended); the test's instrument is to stay down, as a logout keeps it.
             Manager->SetAutoConnectActiveInstrument(false);
             Entity->Disconnect(false);
             Core::pumpUntil([&] { return Entity->GetState() == Instr::isDisconnected; }, 10000);

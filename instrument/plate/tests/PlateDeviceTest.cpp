@@ -1390,14 +1390,16 @@ TEST(PlateNet, AddedCyclesAndTheEndOfAProgramReachTheRun) {
     // Two cycles and two added: four acquisitions. Many cycles, the program ended where the run held.
     for (const TCase& c : {TCase{"NET-ADD", 2, false, 4}, TCase{"NET-END", 200, true, 0}}) {
         SCOPED_TRACE(c.Uid);
-        TNetBench bench({"--step-ms", "20"});
+        // The instrument holds the run after its first acquisition by itself: a pause sent through the spool
+        // could come after both cycles of a loaded machine.
+        TNetBench bench({"--step-ms", "20", "--pause-after", "1"});
         TRunSetup setup(bench.Controller.get(), Programs(c.Uid, hmmManual, c.Cycles, 1, {amSingle}));
         TActivityRun run(setup.Run.get());
         ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() >= 1; }, 20000));
-        bench.Quiet(setup.Acqs);
-        // The run holds after n cycles (usually one): an ended program measures no more.
+        ASSERT_TRUE(Core::pumpUntil([&] { return setup.Acqs.Count() == bench.Journal("EVENT 201 "); }, 10000));
+        // An ended program measures no more.
         const std::size_t held = setup.Acqs.Count();
-        ASSERT_LE(held, 2u);
+        ASSERT_EQ(held, 1u);
         if (c.EndProgram) {
             bench.Device->EndProgram();
         } else {

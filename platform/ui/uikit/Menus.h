@@ -4,6 +4,7 @@
 
 #include "platform/ui/uikit/Controls.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

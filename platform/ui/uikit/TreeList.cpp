@@ -5,8 +5,10 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,6 +37,11 @@ public:
     void Forget() const { FCachedRow = FCachedColumn = -1; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
+        if (role == Qt::TextAlignmentRole) {
+            if (index.column() < FList->ColumnCount() && FList->Column(index.column()).Centered)
+                return QVariant(Qt::AlignCenter);
+            return {};
+        }
         if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::BackgroundRole ||
             role == Qt::ForegroundRole || role == Qt::FontRole) {
             if (index.row() != FCachedRow || index.column() != FCachedColumn) {
@@ -75,6 +82,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o != Qt::Horizontal || section < 0 || section >= FList->ColumnCount()) return {};
         if (role == Qt::DisplayRole) return QString::fromStdString(FList->Column(section).Caption);
+        if (role == Qt::TextAlignmentRole && FList->Column(section).Centered) return QVariant(Qt::AlignCenter);
         return {};
     }
     void Reset() {
@@ -189,7 +197,23 @@ private:
 
 class TTreeListView : public QTreeView {
 public:
-    using QTreeView::QTreeView;
+    TTreeListView(TTreeList* list, QWidget* parent) : QTreeView(parent), FList(list) {}
+    TTreeList* FList;
+    void keyPressEvent(QKeyEvent* event) override {
+        if (FList->OnKeyDown) {
+            unsigned shift = 0;
+            if (event->modifiers() & Qt::ShiftModifier) shift |= skShift;
+            if (event->modifiers() & Qt::AltModifier) shift |= skAlt;
+            if (event->modifiers() & Qt::ControlModifier) shift |= skCtrl;
+            int key = event->key();
+            FList->OnKeyDown(FList, key, shift);
+            if (key == 0) {
+                event->accept();
+                return;
+            }
+        }
+        QTreeView::keyPressEvent(event);
+    }
     QWidget* Editor(const QModelIndex& index) const { return indexWidget(index); }
     TTreeListModel* Cells = nullptr;
     bool viewportEvent(QEvent* event) override {
@@ -235,7 +259,7 @@ QWidget* TTreeList::CreateWidget() {
     FImpl->Title = new QLabel(box);
     FImpl->Title->setVisible(false);
     layout->addWidget(FImpl->Title);
-    FImpl->View = new TTreeListView(box);
+    FImpl->View = new TTreeListView(this, box);
     FImpl->View->setRootIsDecorated(false);
     FImpl->View->setUniformRowHeights(true);
     FImpl->View->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -286,6 +310,68 @@ int TTreeList::AddColumn(const TTreeListColumn& column) {
     return ColumnCount() - 1;
 }
 
+int TTreeList::ColumnByName(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void TTreeList::SetColumnVisible(int index, bool visible) {
+    Column(index).Visible = visible;
+    if (Widget()) FImpl->View->header()->setSectionHidden(index, !visible);
+}
+
+bool TTreeList::ColumnShown(int index) {
+    if (!Widget() || index < 0 || index >= ColumnCount()) return false;
+    return !FImpl->View->header()->isSectionHidden(index);
+}
+
+void TTreeList::ApplyColumnLayout() {
+    QHeaderView* header = FImpl->View->header();
+    for (int i = 0; i < ColumnCount(); ++i) {
+        header->resizeSection(i, Column(i).Width);
+        header->setSectionHidden(i, !Column(i).Visible);
+    }
+}
+
+void TTreeList::SetLook(const TTreeListLook& look) {
+    FLook = look;
+    if (!Widget()) return;
+    QFont cells = FImpl->View->font();
+    if (!look.CellFontFamily.empty()) cells.setFamily(QString::fromStdString(look.CellFontFamily));
+    if (look.CellFontPixels > 0) cells.setPixelSize(look.CellFontPixels);
+    FImpl->View->setFont(cells);
+    QFont headers = FImpl->View->header()->font();
+    if (!look.HeaderFontFamily.empty()) headers.setFamily(QString::fromStdString(look.HeaderFontFamily));
+    if (look.HeaderFontPixels > 0) headers.setPixelSize(look.HeaderFontPixels);
+    headers.setBold(look.HeaderBold);
+    FImpl->View->header()->setFont(headers);
+    FImpl->Title->setFont(headers);
+    QPalette palette = FImpl->View->palette();
+    if (look.Background != 0) palette.setColor(QPalette::Base, ToColor(look.Background));
+    FImpl->View->setPalette(palette);
+    if (look.HeaderColor != 0) {
+        const QString color = ToColor(look.HeaderColor).name();
+        FImpl->View->header()->setStyleSheet("QHeaderView::section { background-color: " + color + "; }");
+        FImpl->Title->setAutoFillBackground(true);
+        QPalette title = FImpl->Title->palette();
+        title.setColor(QPalette::Window, ToColor(look.HeaderColor));
+        FImpl->Title->setPalette(title);
+    }
+}
+
+void TTreeList::PressKey(int key, unsigned shift) {
+    if (!Widget()) return;
+    Qt::KeyboardModifiers modifiers;
+    if (shift & skShift) modifiers |= Qt::ShiftModifier;
+    if (shift & skAlt) modifiers |= Qt::AltModifier;
+    if (shift & skCtrl) modifiers |= Qt::ControlModifier;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    static_cast<QTreeView*>(FImpl->View)->setFocus();
+    QCoreApplication::sendEvent(FImpl->View, &press);
+}
+
 void TTreeList::ClearColumns() {
     FColumns.clear();
     Refresh();
@@ -306,7 +392,7 @@ void TTreeList::ShowMovedColumns() {
     FColumnsMoved = false;
     if (!Widget()) return;
     FImpl->SyncingWidths = true;
-    for (int i = 0; i < ColumnCount(); ++i) FImpl->View->header()->resizeSection(i, Column(i).Width);
+    ApplyColumnLayout();
     FImpl->SyncingWidths = false;
     FImpl->Model->Columns();
 }
@@ -364,7 +450,7 @@ void TTreeList::Refresh() {
     if (!Widget()) return;
     FImpl->SyncingWidths = true;
     FImpl->Model->Reset();
-    for (int i = 0; i < ColumnCount(); ++i) FImpl->View->header()->resizeSection(i, Column(i).Width);
+    ApplyColumnLayout();
     FImpl->SyncingWidths = false;
 }
 

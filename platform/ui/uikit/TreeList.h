@@ -52,6 +52,26 @@ struct TTreeListColumn {
     TSortMark SortMark = smNone;
     // The grid's cell-paint hook draws this column's cells.
     bool CustomPaint = false;
+    // The column's own name (brokers keep a named column's look when they rebuild the grid), a number for the
+    // code that made it, whether it is shown, and whether its cells and header are centred.
+    std::string Name;
+    int Tag = 0;
+    bool Visible = true;
+    bool Centered = false;
+};
+
+// Key states of a key press (several at once).
+enum TShiftKey : unsigned { skShift = 1, skAlt = 2, skCtrl = 4 };
+
+// Fonts and colours of a grid; empty families and zero sizes keep the toolkit's.
+struct TTreeListLook {
+    std::string CellFontFamily;
+    int CellFontPixels = 0;
+    std::string HeaderFontFamily;
+    int HeaderFontPixels = 0;
+    bool HeaderBold = false;
+    std::uint32_t Background = 0; // 0xAARRGGBB; 0 keeps the toolkit's
+    std::uint32_t HeaderColor = 0;
 };
 
 class TTreeList : public TWinControl {
@@ -66,6 +86,14 @@ public:
     TTreeListColumn& Column(int index) { return FColumns.at(static_cast<std::size_t>(index)); }
     int AddColumn(const TTreeListColumn& column);
     void ClearColumns();
+    // The index of the column of that name, or -1.
+    int ColumnByName(const std::string& name) const;
+    // Shows or hides a column.
+    void SetColumnVisible(int index, bool visible);
+    bool ColumnShown(int index);
+    // Fonts and colours of cells and headers.
+    void SetLook(const TTreeListLook& look);
+    const TTreeListLook& Look() const { return FLook; }
     void MoveColumn(int from, int to);
     int ColumnWidth(int index);
     void SetColumnWidth(int index, int width);
@@ -126,6 +154,10 @@ public:
     std::function<void(TTreeList* sender)> OnColumnWidthChanged;
     std::function<bool(TTreeList* sender, int column)> OnIncludeColumn;
     std::function<void(int row, bool selected)> OnSelectionChanged;
+    // A key was pressed in the grid (the Qt key code and the TShiftKey states); setting the key to 0 swallows it.
+    std::function<void(TTreeList* sender, int& key, unsigned shift)> OnKeyDown;
+    // As a person presses a key in the grid.
+    void PressKey(int key, unsigned shift);
     std::function<void(TTreeList* sender, int row, int column, bool& allow)> OnEditing;
     // Fills an opened cell editor; true when done (else the grid puts the cell text in).
     std::function<bool(QWidget* editor, int row, int column)> OnEditorOpened;
@@ -154,6 +186,8 @@ private:
     void ApplyPendingSelection();
     std::vector<int> FHiddenBands;
     void ShowMovedColumns();
+    void ApplyColumnLayout();
+    TTreeListLook FLook;
 };
 
 } // namespace UiKit

@@ -4,12 +4,14 @@
 #include "foundation/framework/controller/uController.h"
 #include "foundation/framework/errors/impErrorHandler.h"
 #include "platform/core/MainLoop.h"
+#include "platform/rtl/AppHints.h"
 #include "platform/rtl/Forms.h"
 #include "platform/rtl/Packages.h"
 #include "qt/apphost/AppHostQt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -107,6 +109,37 @@ TEST(QtApplicationHost, QtsLoopDrivesTheMainLoopAndTheApplicationQuitsThroughIt)
     const int code = Rtl::Application()->RunLoopProc();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"posted by a worker", "timer"}));
+}
+
+namespace AppHostHintTests {
+// Counts the tool-tip requests that reach it.
+class TTipCounter : public QLabel {
+public:
+    int Tips = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) ++Tips;
+        return QLabel::event(e);
+    }
+};
+} // namespace AppHostHintTests
+
+TEST(QtApplicationHost, TheHintSwitchSuppressesToolTipsWhileOff) {
+    AppHostQt::TQtApplicationHost host;
+    AppHostHintTests::TTipCounter label;
+    label.setToolTip("tip");
+    auto ask = [&] {
+        QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+        QApplication::sendEvent(&label, &e);
+    };
+    ASSERT_TRUE(Rtl::ApplicationShowHint());
+    ask();
+    EXPECT_EQ(label.Tips, 1);
+    Rtl::SetApplicationShowHint(false);
+    ask();
+    EXPECT_EQ(label.Tips, 1) << "swallowed while hints are off";
+    Rtl::SetApplicationShowHint(true);
+    ask();
+    EXPECT_EQ(label.Tips, 2);
 }
 
 TEST(QtApplicationHost, TheErrorHandlersBoxIsAQtBox) {

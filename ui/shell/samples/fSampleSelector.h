@@ -69,6 +69,12 @@ public:
     void SetShowSubsetTitle(bool v);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
+    // The socket information of an analysis (an instrument family's selector captions its sockets from it); nil
+    // when there is none.
+    Rtl::Intf<Rtl::IInterface> SocketInfoList() const { return FSocketInfoList; }
+    void SetSocketInfoList(Rtl::IInterface* list) { FSocketInfoList = list; }
+    // Sockets are captioned "label: text" when set.
+    bool SocketCaptions = false;
     UiKit::TNotifyEvent OnActiveChanged;
 
     virtual void DoActiveSubsetChanged() {}
@@ -116,6 +122,7 @@ private:
     ISelectionList* FSelectionList = nullptr;
     TfrmSampleSelectorFilter* FFilter = nullptr;
     Rtl::Intf<BaseModel::IEMContainer> FContainer;
+    Rtl::Intf<Rtl::IInterface> FSocketInfoList;
     bool FAllowSubsetChanges = true, FShowAnalysis = true, FShowOptions = true, FShowReport = true,
          FShowSubsetTitle = true, FReadOnly = false;
     int FUpdateCount = 0;

@@ -36,10 +36,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace PlateStoreTests {
 
@@ -300,6 +306,121 @@ TEST_F(PlateStore, AFirstConnectionTakesTheSerialNumberThenAnotherInstrumentIsRe
     EXPECT_TRUE(Core::pumpUntil([&] { return entity->GetState() == isDisconnected; }, 10000));
 
     entity->Disconnect(false);
+    Rtl::As<DeviceModel::intXRL::IController>(instrument->GetDevice())->SetDispatcher(nullptr);
+    dispatcher->Terminate();
+    dispatcher->WaitFor();
+}
+
+// ---- The active instrument connected again by the instrument manager
+
+namespace PlateReconnect {
+
+// Ends the test's process with a message when the guarded scope has not ended in time: a call that deadlocks on the
+// main thread cannot be failed in any other way, and must not hold the suite until the suite's own time-out.
+class TScopeEndsWithin {
+public:
+    TScopeEndsWithin(std::uint32_t ms, std::string what) : FWhat(std::move(what)) {
+        FWatch = std::thread([this, ms] {
+            std::unique_lock lock(FLock);
+            if (FDone.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FEnded; })) return;
+            std::fprintf(stderr, "FAILED: %s did not end within %u ms (deadlock)\n", FWhat.c_str(), ms);
+            std::fflush(stderr);
+            std::_Exit(3);
+        });
+    }
+    ~TScopeEndsWithin() {
+        {
+            std::lock_guard lock(FLock);
+            FEnded = true;
+        }
+        FDone.notify_all();
+        FWatch.join();
+    }
+    TScopeEndsWithin(const TScopeEndsWithin&) = delete;
+    TScopeEndsWithin& operator=(const TScopeEndsWithin&) = delete;
+
+private:
+    std::string FWhat;
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FEnded = false;
+    std::thread FWatch;
+};
+
+// The states of the instruments the manager announces.
+struct TAnnounced {
+    std::vector<TEMInstrumentState> States;
+    void Handle(IEMInstrument* instrument) {
+        if (instrument) States.push_back(instrument->GetState());
+    }
+};
+
+} // namespace PlateReconnect
+
+TEST_F(PlateStore, TheManagerConnectsItsActiveInstrumentAgainWhenItIsDisconnectedOrDrops) {
+    namespace pr = PlateReconnect;
+    Store.LoginAs("admin");
+    const std::string spool = (Logs.Path() / "reconnect-spool").string();
+    std::ofstream(spool).flush();
+    TSim sim("SN-310", {"--spool", spool});
+    auto say = [&](const std::string& line) { std::ofstream(spool, std::ios::app) << line << "\n"; };
+    Intf<IEMRoot> made = Model()->CreateObject("VKTInstrument", nullptr, "Bench plate");
+    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
+    Intf<IEMInstrument> entity = Rtl::As<IEMInstrument>(made);
+    instrument->SetIPAddress(sim.Ip);
+    Instruments()->AddEntry(made.get(), "");
+    // The dispatcher the application lends the manager for its connects.
+    Intf<IQblDispatcherThread> dispatcher(Rtl::New<TQblDispatcherThread>(false, "PlateReconnectDisp"));
+    Manager->SetOnGetDispatcher([dispatcher] { return dispatcher; });
+    pr::TAnnounced announced;
+    const auto listener = TInstStateChangeMethod::Bind<&pr::TAnnounced::Handle>(&announced);
+    Manager->AddInstStateChgHandler(listener);
+    auto connected = [&] { return entity->GetId() == "SN-310" && entity->GetState() == isConnected; };
+    entity->Connect(Manager->GetComputer().get(), dispatcher.get(), true, false, false);
+    ASSERT_TRUE(Core::pumpUntil(connected, 20000)) << InstrumentStateName(entity->GetState());
+    Manager->SetActiveInstrument(entity.get());
+    ASSERT_TRUE(Manager->GetAutoConnectActiveInstrument());
+
+    {
+        // Disconnected by the user: the disconnect ends first, the connect follows from the main loop.
+        pr::TScopeEndsWithin watch(60000, "the disconnect of the active instrument and its new connect");
+        entity->Disconnect(false);
+        EXPECT_EQ(entity->GetState(), isDisconnected);
+        ASSERT_TRUE(Core::pumpUntil(connected, 20000)) << InstrumentStateName(entity->GetState());
+    }
+    EXPECT_EQ(Rtl::As<IEMList>(Manager->GetConnectedInstruments())->GetCount(), 1);
+
+    {
+        // The instrument drops its connections: the manager sees it go and connects it again (the instrument's own
+        // connect passes through isConnecting).
+        pr::TScopeEndsWithin watch(60000, "the drop of the active instrument and its new connect");
+        const std::size_t before = announced.States.size();
+        say("DROP");
+        auto wentAndCameBack = [&] {
+            auto at = announced.States.begin() + static_cast<std::ptrdiff_t>(before);
+            for (TEMInstrumentState next : {isDisconnected, isConnecting, isConnected})
+                if ((at = std::find(at, announced.States.end(), next)) == announced.States.end()) return false;
+            return true;
+        };
+        ASSERT_TRUE(Core::pumpUntil([&] { return wentAndCameBack() && connected(); }, 30000))
+            << InstrumentStateName(entity->GetState());
+    }
+    EXPECT_EQ(Rtl::As<IEMList>(Manager->GetConnectedInstruments())->GetCount(), 1);
+
+    {
+        // Without the automatic connect the instrument stays disconnected, whatever the main loop still holds.
+        pr::TScopeEndsWithin watch(60000, "the disconnect without the automatic connect");
+        Manager->SetAutoConnectActiveInstrument(false);
+        entity->Disconnect(false);
+        while (Core::processPending()) {
+        }
+        EXPECT_EQ(entity->GetState(), isDisconnected);
+        EXPECT_EQ(Rtl::As<IEMList>(Manager->GetConnectedInstruments())->GetCount(), 0);
+        ASSERT_TRUE(Core::pumpUntil([&] { return VktAnalyzerAdapter::TVktAnalyzerAdapter::ConnectedAnalyzers() == 0; },
+                                    10000));
+    }
+    Manager->RemoveInstStateChgHandler(listener);
+    Manager->SetOnGetDispatcher(nullptr);
     Rtl::As<DeviceModel::intXRL::IController>(instrument->GetDevice())->SetDispatcher(nullptr);
     dispatcher->Terminate();
     dispatcher->WaitFor();

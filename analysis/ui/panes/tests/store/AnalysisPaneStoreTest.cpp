@@ -5,6 +5,9 @@
 #include "analysis/ui/panes/AnalysisControls.h"
 #include "analysis/ui/panes/fBaseAnalysisPane.h"
 #include "analysis/ui/panes/fCreateAnalysisDlg.h"
+#include "analysis/ui/panes/fAnalysisSelectorFilter.h"
+#include "analysis/ui/panes/fSampleAnalysisPane.h"
+#include "ui/shell/impZDGUIBroker.h"
 
 #include "analysis/framework/testsupport/AnalysisKit.h"
 #include "foundation/base/threads/QblDispatcherThread.h"
@@ -25,6 +28,9 @@
 #include "persistence/intZDFolders.h"
 #include "platform/core/MainLoop.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/TreeList.h"
+#include "model/samples/impSampleProperties.h"
+#include "model/samples/impZDSampleInfo.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +38,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+
+#include <filesystem>
 
 namespace AnalysisPaneStoreTests {
 
@@ -355,6 +363,51 @@ TEST_F(PlateRunPane, ARunsAnalysisIsCreatedInTheDialogAndCalculatedInItsPane) {
     Pane->Calculate();
     EXPECT_TRUE(a->GetCalculated());
     EXPECT_FALSE(Pane->CanCalculate());
+
+    // The run's samples in a sample pane of the same analysis, with a name, replicates and a preference set in the
+    // experiment's sample information.
+    Intf<IAnlsAndSampleInfo> info = experiment->GetAnalysisAndSampleInfo();
+    info->GetSampleInfo(0)->PropertyByType("Sample Name", -1)->SetAsString("Standard A");
+    for (int p : {0, 1, 2})
+        Rtl::As<IGeneralReplicateProperty>(info->GetSampleInfo(p)->PropertyByType("Replicate of", -1))->SetReplOf(0);
+    Rtl::As<ISampleColorProperty>(info->GetSampleInfo(0)->PropertyByType("Color", -1))->SetColor(0x00123456);
+    Rtl::TOwned<TSampleAnalysisPane> samples(Rtl::New<TSampleAnalysisPane>());
+    samples->SetEMRoot(a->AsEMRoot());
+    samples->Initialize();
+    samples->EvaluateAccessRights();
+    UiKit::TTreeList* table = samples->SampleTreeList;
+    ASSERT_EQ(table->NodeCount(), 96);
+    auto sampleAt = [&](int row) {
+        return Rtl::As<AnalysisModel::IAnalysisSample>(samples->SampleObjectSource()->GetWorkObject(row));
+    };
+    int row0 = -1;
+    for (int row = 0; row < table->NodeCount(); ++row)
+        if (sampleAt(row)->GetPosition() == 0) row0 = row;
+    ASSERT_GE(row0, 0);
+    const std::string firstWell = sampleAt(row0)->GetPosAsStr();
+    EXPECT_FALSE(firstWell.empty());
+    EXPECT_EQ(table->CellText(row0, table->ColumnByName(TSampleAnalysisPane::tlcRotorPos)), firstWell);
+    EXPECT_EQ(table->CellText(row0, table->ColumnByName(TSampleAnalysisPane::tlcSampleName)), "Standard A");
+    EXPECT_EQ(samples->SamplesHeader().rfind("Experiment: Panes plate run", 0), 0u) << samples->SamplesHeader();
+    QWidget* w = samples->Widget();
+    w->resize(620, 420);
+    w->show();
+    Core::processPending();
+    std::filesystem::create_directories("screenshots/analysis");
+    w->grab().save("screenshots/analysis/sample-pane-plate-run.png");
+    // The replicates and the preferences reach the analysis' selector filter.
+    Rtl::TOwned<TAnalysisSelectorFilter> filter = Rtl::NewOwned<TAnalysisSelectorFilter>();
+    filter->SetAnalysis(Rtl::As<AnalysisModel::IDataAwareAnalysis>(created).get());
+    ASSERT_TRUE(filter->SelectFilter("Replicate of"));
+    ASSERT_EQ(filter->FilterValueCount(), 2) << filter->FilterMessage();
+    EXPECT_EQ(filter->FilterValues(0)->GetCaption(), firstWell);
+    EXPECT_EQ(filter->FilterValues(1)->GetCaption(), "(value not set)");
+    ASSERT_TRUE(filter->SelectFilter("Sample preferences' settings"));
+    Intf<AnalysisModel::IAnalysisSampleList> sampleList =
+        Rtl::As<AnalysisModel::ISampleAnalysis>(created)->GetSampleList();
+    EXPECT_EQ(filter->GetSamplePrefController()->GetSampleColor(sampleList->IndexOfPosition(0)), 0x00123456);
+    filter->SetAnalysis(nullptr);
+    samples.reset();
 
     Store.Mgr->UnlockObject(Rtl::As<IBasePersistenceCapable>(root).get());
     runEvents->Terminate();
