@@ -2,6 +2,7 @@
 
 #include "app/ZDFormAdapters.h"
 #include "app/basepanes/fBaseExportPane.h"
+#include "app/kitrunner/impExpKitRunner.h"
 #include "app/mainwindow/fMainDialogs.h"
 #include "app/mainwindow/fNavigatorPane.h"
 #include "app/mainwindow/fObjectPanes.h"
@@ -9,6 +10,8 @@
 #include "app/navtools/impProblemReport.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/framework/services/intService.h"
+#include "instrument/intZDInstrument.h"
+#include "model/support/intExperimentKit.h"
 #include "model/impAppProperty.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intZDMacro.h"
@@ -58,10 +61,42 @@ void UnregisterPackageProblemReportForm() {
 }
 } // namespace
 
+// The kit command: the person chooses a stored kit, and the kit runner makes its experiment (opened in its pane)
+// and starts its run on the active instrument.
+void MainWindowHooks::RunChosenKit(BaseAppViews::TEMApplication* application, TfrmMainWindow* window) {
+    if (!application || !window) return;
+    Intf<IEMTreeNode> node = window->SelectNodeDlg({"ExperimentKit"}, "Run Experiment Kit", "");
+    if (!node) return;
+    Intf<BaseStore::IObjectEntry> entry =
+        node->GetIsFolder() ? nullptr : Rtl::Supports<BaseStore::IObjectEntry>(node->GetFolderEntry());
+    Intf<BaseModelSupport::IEMExperimentKit> kit =
+        entry ? Rtl::Supports<BaseModelSupport::IEMExperimentKit>(Intf<Rtl::IInterface>(entry->GetTargetObject()))
+              : nullptr;
+    if (!kit) {
+        window->ShowMessageDlg("The chosen object is no experiment kit.");
+        return;
+    }
+    namespace Instr = DeviceModel::intZDInstrument;
+    Intf<BaseRuntime::IServiceManager> manager = Services();
+    Intf<Instr::IInstrumentManager> instruments =
+        manager ? Rtl::Supports<Instr::IInstrumentManager>(manager->GetService(Instr::IInstrumentManager::IID)) : nullptr;
+    Intf<Instr::IEMInstrument> instrument = instruments ? instruments->GetActiveInstrument() : nullptr;
+    if (!instrument) {
+        window->ShowMessageDlg("No instrument is active: the experiment kit cannot run.");
+        return;
+    }
+    BaseAppViews::TExpKitRunnerHandlers handlers;
+    handlers.OnNewExperiment = [application](BaseAppViews::IEMExperimentKitRunner*, BaseModel::IEMExperiment* made) {
+        if (Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(Intf<BaseModel::IEMExperiment>(made)))
+            application->OpenObject(root.get());
+    };
+    BaseAppViews::impExpKitRunner::StartExperimentKit(kit.get(), instrument.get(), handlers);
+}
+
 namespace MainWindowHooks {
 std::function<void()> RegisterProblemReportForm = RegisterPackageProblemReportForm;
 std::function<void()> UnregisterProblemReportForm = UnregisterPackageProblemReportForm;
-std::function<void(BaseAppViews::TEMApplication*, TfrmMainWindow*)> StartExperimentKit;
+std::function<void(BaseAppViews::TEMApplication*, TfrmMainWindow*)> StartExperimentKit = RunChosenKit;
 } // namespace MainWindowHooks
 
 namespace {

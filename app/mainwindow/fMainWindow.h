@@ -32,8 +32,13 @@ namespace MainWindowHooks {
 // "ProblemReporting" service (a form class someone else registered is left alone).
 extern std::function<void()> RegisterProblemReportForm;
 extern std::function<void()> UnregisterProblemReportForm;
-// Starts an experiment kit for the user (the kit runner's command), with the window as the dialogs' owner.
+// Starts an experiment kit for the user (the kit runner's command), with the window as the dialogs' owner. By
+// default RunChosenKit.
 extern std::function<void(BaseAppViews::TEMApplication* application, TfrmMainWindow* window)> StartExperimentKit;
+// The person chooses a stored kit in the node dialog; the kit runner makes its experiment (opened in its pane) and
+// starts its run on the instrument manager's active instrument. Without a kit chosen nothing happens; an object
+// that is no kit, or no active instrument, is said in a message.
+void RunChosenKit(BaseAppViews::TEMApplication* application, TfrmMainWindow* window);
 } // namespace MainWindowHooks
 
 class TfrmMainWindow : public UiKit::TForm, public BaseViews::IGUIServices, public BaseModel::IZDFormPropertyAware {

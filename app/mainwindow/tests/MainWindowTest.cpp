@@ -405,7 +405,10 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
         kitText = dynamic_cast<TfrmMessage*>(form)->Text();
         dynamic_cast<TfrmMessage*>(form)->Press("OK");
     });
+    const auto savedKit = MainWindowHooks::StartExperimentKit;
+    MainWindowHooks::StartExperimentKit = nullptr;
     Window->ToolButton("Run Kit...")->Click();
+    MainWindowHooks::StartExperimentKit = savedKit;
     EXPECT_EQ(kitText, "The experiment-kit runner is not installed.");
     // The program ends while a question is open: it is cancelled, and no further dialog opens.
     WhenModal([&](UiKit::TForm*) { Window->Quiesce(); });
@@ -602,6 +605,50 @@ TEST_F(MainWindowStore, TheKitCommandAndTheProblemReportFormAreTheHooksOfTheirPa
     // The second window took the hooks over and gave them up when it went.
     EXPECT_FALSE(App->ShowMessage);
     EXPECT_FALSE(App->GetGUIServices());
+}
+
+TEST_F(MainWindowStore, TheKitCommandRunsTheChosenKitOnTheActiveInstrument) {
+    Store.LoginAs("admin");
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    Intf<IEMRoot> kit = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ExperimentKit", nullptr, "Kit 1");
+    work->AddEntry(kit.get(), "");
+    StoredDoc("Not a kit");
+    // The node dialog is answered with the path, then the message that follows is recorded.
+    struct TCase {
+        std::string path;
+        std::string message;
+    };
+    for (const TCase& c : {TCase{"Data/Work/Kit 1", "No instrument is active: the experiment kit cannot run."},
+                           TCase{"", ""}}) {
+        SCOPED_TRACE(c.path);
+        auto answers = std::make_shared<std::vector<std::string>>();
+        auto chosen = std::make_shared<bool>(false);
+        auto attempts = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [answers, chosen, attempts, path = c.path, weak = std::weak_ptr<std::function<void()>>(poll)] {
+            UiKit::TForm* form = fMainDialogs::ActiveDialog();
+            if (auto* dlg = dynamic_cast<TfrmSelectNode*>(form); dlg && !*chosen) {
+                *chosen = true;
+                answers->push_back(dlg->Caption());
+                if (path.empty() || !dlg->SelectPath(path))
+                    fMainDialogs::CancelDialog(dlg);
+                else
+                    dlg->OkButton()->Click();
+            } else if (auto* message = dynamic_cast<TfrmMessage*>(form)) {
+                answers->push_back(message->Text());
+                message->Press("OK");
+                return;
+            }
+            if (++*attempts > 300) return;
+            if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(); });
+        Window->ToolButton("Run Kit...")->Click();
+        std::vector<std::string> expected{"Run Experiment Kit"};
+        if (!c.message.empty()) expected.push_back(c.message);
+        EXPECT_EQ(*answers, expected);
+        *attempts = 1000; // the poll stops
+    }
 }
 
 TEST_F(MainWindowStore, ContMacroIsEnabledOnlyWhileAMacroIsPaused) {
