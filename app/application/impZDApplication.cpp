@@ -219,8 +219,9 @@ void TEMApplication::FilterLogItem(BaseRuntime::INelkoLog*, BaseRuntime::INelkoL
     include = !(error && error->GetSeverity() == BaseRuntime::NelkoES_Info);
 }
 
-// The main window's package fills the global hooks; the migrator's dialog is theirs.
-std::int32_t TEMApplication::ShowBatchExporter(BaseRuntime::IObjectMigrator*) {
+// The main window installs the exporters' dialog; without it the package-wide hook is told.
+std::int32_t TEMApplication::ShowBatchExporter(BaseRuntime::IObjectMigrator* migrator) {
+    if (ShowBatchExportDialog) return ShowBatchExportDialog(migrator);
     if (BaseViews::intZDApplication::OnShowModalBatchExporter) BaseViews::intZDApplication::OnShowModalBatchExporter();
     return 0;
 }

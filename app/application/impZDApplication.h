@@ -400,6 +400,9 @@ public:
     std::function<void()> CloseMainForm;
     // Whether the program is terminating; unset, the program object answers.
     std::function<bool()> Terminated;
+    // The dialog of a batch exporter (the migrator whose show-modal event the application binds): its modal
+    // result. Unset, the package-wide exporter hook is told (it cannot tell one exporter from another).
+    std::function<std::int32_t(BaseRuntime::IObjectMigrator* migrator)> ShowBatchExportDialog;
 
 protected:
     // The report of the object, through the loaded report service; nil without one.

@@ -1,11 +1,17 @@
 #include "app/mainwindow/fMainWindow.h"
 
 #include "app/ZDFormAdapters.h"
+#include "app/basepanes/fBaseExportPane.h"
+#include "app/kitrunner/impExpKitRunner.h"
 #include "app/mainwindow/fMainDialogs.h"
 #include "app/mainwindow/fNavigatorPane.h"
 #include "app/mainwindow/fObjectPanes.h"
+#include "app/navtools/fBaseProblemReport.h"
+#include "app/navtools/impProblemReport.h"
 #include "foundation/base/objects/QblForms.h"
 #include "foundation/framework/services/intService.h"
+#include "instrument/intZDInstrument.h"
+#include "model/support/intExperimentKit.h"
 #include "model/impAppProperty.h"
 #include "model/intDUDuvModelSvc.h"
 #include "model/intZDMacro.h"
@@ -24,10 +30,73 @@ using BaseViews::IViPane;
 using Rtl::Intf;
 namespace QF = BaseRuntime::QblForms;
 
+namespace {
+Intf<BaseRuntime::IServiceManager> Services() {
+    return BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko()->GetServiceManager() : nullptr;
+}
+
+// The problem-report package's form, registered while a window is there; the windows count so that the last one
+// to go takes it back, and a class that someone else registered is never replaced or taken back.
+int GProblemReportWindows = 0;
+
+Intf<BaseAppViews::IProblemReportService> ProblemReports() {
+    Intf<BaseRuntime::IServiceManager> manager = Services();
+    return manager ? Rtl::Supports<BaseAppViews::IProblemReportService>(
+                         manager->GetService(BaseAppViews::IProblemReportService::IID))
+                   : nullptr;
+}
+
+void RegisterPackageProblemReportForm() {
+    ++GProblemReportWindows;
+    Intf<BaseAppViews::IProblemReportService> service = ProblemReports();
+    if (service && !service->GetFormClass()) service->SetFormClass(&BaseAppViews::TfrmProblemReport::StaticClass());
+}
+
+void UnregisterPackageProblemReportForm() {
+    if (GProblemReportWindows > 0) --GProblemReportWindows;
+    if (GProblemReportWindows > 0) return;
+    Intf<BaseAppViews::IProblemReportService> service = ProblemReports();
+    if (service && service->GetFormClass() == &BaseAppViews::TfrmProblemReport::StaticClass())
+        service->SetFormClass(nullptr);
+}
+} // namespace
+
+// The kit command: the person chooses a stored kit, and the kit runner makes its experiment (opened in its pane)
+// and starts its run on the active instrument.
+void MainWindowHooks::RunChosenKit(BaseAppViews::TEMApplication* application, TfrmMainWindow* window) {
+    if (!application || !window) return;
+    Intf<IEMTreeNode> node = window->SelectNodeDlg({"ExperimentKit"}, "Run Experiment Kit", "");
+    if (!node) return;
+    Intf<BaseStore::IObjectEntry> entry =
+        node->GetIsFolder() ? nullptr : Rtl::Supports<BaseStore::IObjectEntry>(node->GetFolderEntry());
+    Intf<BaseModelSupport::IEMExperimentKit> kit =
+        entry ? Rtl::Supports<BaseModelSupport::IEMExperimentKit>(Intf<Rtl::IInterface>(entry->GetTargetObject()))
+              : nullptr;
+    if (!kit) {
+        window->ShowMessageDlg("The chosen object is no experiment kit.");
+        return;
+    }
+    namespace Instr = DeviceModel::intZDInstrument;
+    Intf<BaseRuntime::IServiceManager> manager = Services();
+    Intf<Instr::IInstrumentManager> instruments =
+        manager ? Rtl::Supports<Instr::IInstrumentManager>(manager->GetService(Instr::IInstrumentManager::IID)) : nullptr;
+    Intf<Instr::IEMInstrument> instrument = instruments ? instruments->GetActiveInstrument() : nullptr;
+    if (!instrument) {
+        window->ShowMessageDlg("No instrument is active: the experiment kit cannot run.");
+        return;
+    }
+    BaseAppViews::TExpKitRunnerHandlers handlers;
+    handlers.OnNewExperiment = [application](BaseAppViews::IEMExperimentKitRunner*, BaseModel::IEMExperiment* made) {
+        if (Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(Intf<BaseModel::IEMExperiment>(made)))
+            application->OpenObject(root.get());
+    };
+    BaseAppViews::impExpKitRunner::StartExperimentKit(kit.get(), instrument.get(), handlers);
+}
+
 namespace MainWindowHooks {
-std::function<void()> RegisterProblemReportForm;
-std::function<void()> UnregisterProblemReportForm;
-std::function<void(BaseAppViews::TEMApplication*, TfrmMainWindow*)> StartExperimentKit;
+std::function<void()> RegisterProblemReportForm = RegisterPackageProblemReportForm;
+std::function<void()> UnregisterProblemReportForm = UnregisterPackageProblemReportForm;
+std::function<void(BaseAppViews::TEMApplication*, TfrmMainWindow*)> StartExperimentKit = RunChosenKit;
 } // namespace MainWindowHooks
 
 namespace {
@@ -57,10 +126,6 @@ std::string FormatArgs(const std::string& format, const std::vector<std::string>
         out += format[i];
     }
     return out;
-}
-
-Intf<BaseRuntime::IServiceManager> Services() {
-    return BaseRuntime::NelkoInstalled() ? BaseRuntime::Nelko()->GetServiceManager() : nullptr;
 }
 } // namespace
 
@@ -184,6 +249,7 @@ void TfrmMainWindow::InstallHooks(bool install) {
         app->OnOpenFromQueryDates = nullptr;
         app->OnOpenFromQueryPath = nullptr;
         app->CloseMainForm = nullptr;
+        app->ShowBatchExportDialog = nullptr;
         return;
     }
     app->ShowMessage = [this](const std::string& message, bool) { ShowMessageDlg(message); };
@@ -208,6 +274,15 @@ void TfrmMainWindow::InstallHooks(bool install) {
         return SelectQueryResultDlg(results, title, description);
     };
     app->CloseMainForm = [this] { Close(); };
+    app->ShowBatchExportDialog = [this](BaseRuntime::IObjectMigrator* migrator) { return ShowExportWizard(migrator); };
+}
+
+std::int32_t TfrmMainWindow::ShowExportWizard(BaseRuntime::IObjectMigrator* migrator) {
+    auto exporter = Rtl::Supports<BaseModel::IBatchExporter>(Intf<BaseRuntime::IObjectMigrator>(migrator));
+    if (!exporter || FQuiet) return mrCancel;
+    Rtl::TOwned<TExportWizard> wizard(Rtl::New<TExportWizard>(nullptr));
+    wizard->SetExporter(exporter.get());
+    return fMainDialogs::Execute(wizard.get());
 }
 
 void TfrmMainWindow::Subscribe(bool on) {

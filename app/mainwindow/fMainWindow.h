@@ -28,11 +28,17 @@ class TfrmMainWindow;
 // the part is not installed).
 namespace MainWindowHooks {
 // Registers the problem-report form with the problem-report service when the window starts, and takes it back
-// when the window goes.
+// when the window goes. By default the problem-report package's form is registered with the loaded
+// "ProblemReporting" service (a form class someone else registered is left alone).
 extern std::function<void()> RegisterProblemReportForm;
 extern std::function<void()> UnregisterProblemReportForm;
-// Starts an experiment kit for the user (the kit runner's command), with the window as the dialogs' owner.
+// Starts an experiment kit for the user (the kit runner's command), with the window as the dialogs' owner. By
+// default RunChosenKit.
 extern std::function<void(BaseAppViews::TEMApplication* application, TfrmMainWindow* window)> StartExperimentKit;
+// The person chooses a stored kit in the node dialog; the kit runner makes its experiment (opened in its pane) and
+// starts its run on the instrument manager's active instrument. Without a kit chosen nothing happens; an object
+// that is no kit, or no active instrument, is said in a message.
+void RunChosenKit(BaseAppViews::TEMApplication* application, TfrmMainWindow* window);
 } // namespace MainWindowHooks
 
 class TfrmMainWindow : public UiKit::TForm, public BaseViews::IGUIServices, public BaseModel::IZDFormPropertyAware {
@@ -109,6 +115,9 @@ public:
                                                            const std::string& title);
     Rtl::Intf<BaseStore::IEMPersistent> SelectQueryResultDlg(BaseStore::IQueryResults* results,
                                                              const std::string& title, const std::string& description);
+    // The export wizard of a batch exporter (a page per step), run as the window's dialog; its modal result
+    // (mrCancel for a migrator that is no batch exporter, or while the program ends).
+    std::int32_t ShowExportWizard(BaseRuntime::IObjectMigrator* migrator);
 
     // IZDFormPropertyAware: the navigator's width is kept with the window.
     void LoadFormProperty(BaseModel::IZDFormProperty* property) override;

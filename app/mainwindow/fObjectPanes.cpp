@@ -183,6 +183,14 @@ TRTFDocumentPane::TRTFDocumentPane(Rtl::TComponent* owner) : TObjectPane(owner) 
     FEdit = Rtl::New<TPlainTextControl>(this);
     FEdit->SetParent(this);
     FEdit->SetAlign(UiKit::alClient);
+    QObject::connect(FEdit->Edit(), &QPlainTextEdit::textChanged, FEdit->Edit(), [this] {
+        if (FInPlace) TransferToObject();
+    });
+}
+
+void TRTFDocumentPane::EditObject(BaseStore::IEMRoot* object) {
+    FInPlace = object != nullptr;
+    SetModelObject(object);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // editor for whoever opened it), the report pane (preview, pages, zoom, print, PDF) and the pane of a text
 // document ("RTFdocument"), shown and edited as plain text.
 
+#include "app/navtools/fBaseProblemReport.h"
 #include "ui/reports/intZDReport.h"
 #include "ui/shell/uPaneFactory.h"
 
@@ -86,13 +87,21 @@ private:
 class TPlainTextControl;
 
 // A stored text document, shown and edited as plain text. A document that holds rich-text markup is shown as its
-// plain text and is read-only, so that saving never loses its formatting.
-class TRTFDocumentPane : public TObjectPane {
-    TN_CLASS(TRTFDocumentPane, TObjectPane)
+// plain text and is read-only, so that saving never loses its formatting. A form that hosts the pane as the editor
+// of a document of its own (the problem report's notes) hands it the document with EditObject: then every change
+// goes into the document at once, as such a form reads the document itself.
+class TRTFDocumentPane : public TObjectPane, public BaseAppViews::IEMObjectEditorActions {
+    TN_CLASS(TRTFDocumentPane, TObjectPane, BaseAppViews::IEMObjectEditorActions)
+    TN_FORWARD_IINTERFACE(TObjectPane)
 public:
     explicit TRTFDocumentPane(Rtl::TComponent* owner = nullptr);
     void TransferFromObject() override;
     void TransferToObject() override;
+    // IEMObjectEditorActions: the document edited in place; shown afresh when its form is shown (the form may
+    // have changed its text meanwhile).
+    void EditObject(BaseStore::IEMRoot* object) override;
+    void PrepareDisplay() override { TransferFromObject(); }
+    bool EditsInPlace() const { return FInPlace; }
     bool IsModified() override;
     std::string Text();
     void SetText(const std::string& value);
@@ -103,6 +112,7 @@ public:
 private:
     TPlainTextControl* FEdit = nullptr;
     std::string FLoaded;
+    bool FInPlace = false;
 };
 
 } // namespace BasePanes

@@ -8,6 +8,14 @@
 #include "app/mainwindow/fNavigatorPane.h"
 #include "app/mainwindow/fObjectPanes.h"
 #include "app/mainwindow/impZDGUIService.h"
+#include "app/application/impZDApplicationSvc.h"
+#include "app/basepanes/bpControls.h"
+#include "app/basepanes/fBaseExportPane.h"
+#include "app/basepanes/fBasePane.h"
+#include "app/intZDGUI.h"
+#include "app/navtools/fBaseProblemReport.h"
+#include "app/navtools/impProblemReport.h"
+#include "foundation/framework/logs/impNelkoLogService.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "foundation/framework/system/intSchema.h"
@@ -31,16 +39,21 @@
 #include "ui/reports/testsupport/ReportFakes.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -392,7 +405,10 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
         kitText = dynamic_cast<TfrmMessage*>(form)->Text();
         dynamic_cast<TfrmMessage*>(form)->Press("OK");
     });
+    const auto savedKit = MainWindowHooks::StartExperimentKit;
+    MainWindowHooks::StartExperimentKit = nullptr;
     Window->ToolButton("Run Kit...")->Click();
+    MainWindowHooks::StartExperimentKit = savedKit;
     EXPECT_EQ(kitText, "The experiment-kit runner is not installed.");
     // The program ends while a question is open: it is cancelled, and no further dialog opens.
     WhenModal([&](UiKit::TForm*) { Window->Quiesce(); });
@@ -567,6 +583,10 @@ TEST_F(MainWindowStore, TheToolsMenuOffersTheToolsOfTheSelectedNode) {
 
 TEST_F(MainWindowStore, TheKitCommandAndTheProblemReportFormAreTheHooksOfTheirPackages) {
     std::vector<std::string> calls;
+    // The package's own registration comes back after the test.
+    const auto savedRegister = MainWindowHooks::RegisterProblemReportForm;
+    const auto savedUnregister = MainWindowHooks::UnregisterProblemReportForm;
+    const auto savedKit = MainWindowHooks::StartExperimentKit;
     MainWindowHooks::RegisterProblemReportForm = [&] { calls.push_back("register"); };
     MainWindowHooks::UnregisterProblemReportForm = [&] { calls.push_back("unregister"); };
     TfrmMainWindow* second = nullptr;
@@ -578,13 +598,57 @@ TEST_F(MainWindowStore, TheKitCommandAndTheProblemReportFormAreTheHooksOfTheirPa
     Store.LoginAs("admin");
     second->ToolButton("Run Kit...")->Click();
     second->Free();
-    MainWindowHooks::RegisterProblemReportForm = nullptr;
-    MainWindowHooks::UnregisterProblemReportForm = nullptr;
-    MainWindowHooks::StartExperimentKit = nullptr;
+    MainWindowHooks::RegisterProblemReportForm = savedRegister;
+    MainWindowHooks::UnregisterProblemReportForm = savedUnregister;
+    MainWindowHooks::StartExperimentKit = savedKit;
     EXPECT_EQ(calls, (std::vector<std::string>{"register", "kit", "unregister"}));
     // The second window took the hooks over and gave them up when it went.
     EXPECT_FALSE(App->ShowMessage);
     EXPECT_FALSE(App->GetGUIServices());
+}
+
+TEST_F(MainWindowStore, TheKitCommandRunsTheChosenKitOnTheActiveInstrument) {
+    Store.LoginAs("admin");
+    Intf<IFolder> work = Store.Folder("Data/Work");
+    Intf<IEMRoot> kit = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("ExperimentKit", nullptr, "Kit 1");
+    work->AddEntry(kit.get(), "");
+    StoredDoc("Not a kit");
+    // The node dialog is answered with the path, then the message that follows is recorded.
+    struct TCase {
+        std::string path;
+        std::string message;
+    };
+    for (const TCase& c : {TCase{"Data/Work/Kit 1", "No instrument is active: the experiment kit cannot run."},
+                           TCase{"", ""}}) {
+        SCOPED_TRACE(c.path);
+        auto answers = std::make_shared<std::vector<std::string>>();
+        auto chosen = std::make_shared<bool>(false);
+        auto attempts = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [answers, chosen, attempts, path = c.path, weak = std::weak_ptr<std::function<void()>>(poll)] {
+            UiKit::TForm* form = fMainDialogs::ActiveDialog();
+            if (auto* dlg = dynamic_cast<TfrmSelectNode*>(form); dlg && !*chosen) {
+                *chosen = true;
+                answers->push_back(dlg->Caption());
+                if (path.empty() || !dlg->SelectPath(path))
+                    fMainDialogs::CancelDialog(dlg);
+                else
+                    dlg->OkButton()->Click();
+            } else if (auto* message = dynamic_cast<TfrmMessage*>(form)) {
+                answers->push_back(message->Text());
+                message->Press("OK");
+                return;
+            }
+            if (++*attempts > 300) return;
+            if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(); });
+        Window->ToolButton("Run Kit...")->Click();
+        std::vector<std::string> expected{"Run Experiment Kit"};
+        if (!c.message.empty()) expected.push_back(c.message);
+        EXPECT_EQ(*answers, expected);
+        *attempts = 1000; // the poll stops
+    }
 }
 
 TEST_F(MainWindowStore, ContMacroIsEnabledOnlyWhileAMacroIsPaused) {
@@ -673,6 +737,29 @@ TEST_F(MainWindowStore, TheWindowsGeometryIsKeptPerUser) {
     EXPECT_EQ(Window->Navigator()->Parent()->Width(), 333);
 }
 
+// ---- The experiment's parts handed to a pane of the base panes' chain
+
+TEST_F(MainWindowStore, ABasePaneTakesTheExperimentsDataFromInitMiscAwarePane) {
+    Intf<IEMRoot> experiment =
+        BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject("MwTestExperiment", nullptr, "Panes");
+    Intf<BaseModel::IEMExperiment> em = Rtl::As<BaseModel::IEMExperiment>(experiment);
+    Intf<BaseModel::IExperimentDataSource> data = Rtl::As<BaseModel::IExperimentDataSource>(experiment);
+    // A pane over an object of its own that is no part of any experiment: no data until it is handed some.
+    Intf<IEMRoot> doc = Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("MwTestDoc", nullptr, "Loose"));
+    Rtl::TOwned<TExpChildPane> pane(Rtl::New<TExpChildPane>(nullptr));
+    pane->SetEMRoot(doc.get());
+    EXPECT_FALSE(pane->GetExpData());
+    BaseAppViews::intZDGUI::InitMiscAwarePane(static_cast<BaseViews::IExpChildPane*>(pane.get()), em.get());
+    EXPECT_EQ(pane->GetExpData().get(), data.get());
+    // Handed none, it falls back to its own object's owners again.
+    BaseAppViews::intZDGUI::InitMiscAwarePane(static_cast<BaseViews::IExpChildPane*>(pane.get()), nullptr);
+    EXPECT_FALSE(pane->GetExpData());
+    // A template-aware pane, the chain's end, takes it the same way.
+    Rtl::TOwned<TTemplateAwarePane> templated(Rtl::New<TTemplateAwarePane>(nullptr));
+    BaseAppViews::intZDGUI::InitMiscAwarePane(static_cast<BaseViews::IExpChildPane*>(templated.get()), em.get());
+    EXPECT_EQ(templated->GetExpData().get(), data.get());
+}
+
 // ---- The GUI service
 
 class GUIServiceStore : public ::testing::Test {
@@ -741,6 +828,240 @@ TEST_F(GUIServiceStore, TheServiceShowsTheWindowAnswersExportsAndRunsTheUnattend
     const std::vector<std::string> top = impl->RunUnattendedSession();
     EXPECT_NE(std::find(top.begin(), top.end(), "Data"), top.end());
     EXPECT_FALSE(impl->Application()->GetLoginContext() && impl->Application()->GetLoginContext()->GetLoggedIn());
+}
+
+// ---- The program's services together: the window over the application service's object, the problem-report
+// form with its notes typed in the window's text pane, and the migrators' wizard from the tools menu
+
+class WiredStore : public ::testing::Test {
+protected:
+    ModelTest::TStoreHarness Store;
+    TZDGUIService* Gui = nullptr;
+    TfrmMainWindow* Window = nullptr;
+    BaseAppViews::TEMApplication* App = nullptr;
+    std::string SavedTmp;
+    bool HadTmp = false;
+
+    void SetUp() override {
+        if (const char* tmp = std::getenv("TMPDIR")) {
+            HadTmp = true;
+            SavedTmp = tmp;
+        }
+        // The tests log in themselves (the window's own login would wait for a person).
+        TZDGUIService::LogInAtStart = false;
+        Store.Start({"KORAL_XML_ImpExp", "BatchExport", "KORAL_Application", "KORAL_ImpExpNavTool", "ProblemReporting",
+                     "KORAL_GUI"});
+        Gui = dynamic_cast<TZDGUIService*>(Store.Framework.Manager->GetServiceByName("KORAL_GUI").get());
+        ASSERT_NE(Gui, nullptr);
+        Window = Gui->MainWindow();
+        App = Gui->Application();
+        ASSERT_NE(Window, nullptr);
+        ASSERT_NE(App, nullptr);
+    }
+    void TearDown() override {
+        BaseAppViews::TProblemReportService::FormShowing = nullptr;
+        Store.Framework.N.EventLog = nullptr;
+        Store.Stop();
+        TZDGUIService::LogInAtStart = true;
+        if (HadTmp) ::setenv("TMPDIR", SavedTmp.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    Intf<IObjectEntry> Stored(const std::string& folderPath, const std::string& name) {
+        Intf<IFolder> folder = Store.Folder(folderPath);
+        Intf<Rtl::IInterface> made = BaseRuntime::Schema()->CreateObject("MwTestDoc", nullptr, name);
+        folder->AddEntry(made.get(), "");
+        return Rtl::As<IObjectEntry>(folder->GetEntryByName(name));
+    }
+    // A message the window shows (an error of the tool) is recorded and closed, so that the test fails instead
+    // of waiting for a person.
+    std::shared_ptr<std::vector<std::string>> Messages = std::make_shared<std::vector<std::string>>();
+    void RecordMessages() {
+        WhenModal([messages = Messages](UiKit::TForm* form) {
+            if (auto* message = dynamic_cast<TfrmMessage*>(form)) {
+                messages->push_back(message->Text());
+                message->Press("OK");
+            }
+        });
+    }
+    // Selects the node and prepares the tools menu; the index of the item of that caption (-1: none).
+    int ToolItem(const std::string& path, const std::string& caption) {
+        Intf<IViTreeNode> node = Window->Navigator()->NodeOfPath(path);
+        if (!node) return -1;
+        Window->Navigator()->SelectNode(node.get());
+        Window->ToolsMenu()->Prepare();
+        for (int i = 0; i < Window->ToolsMenu()->Count(); ++i)
+            if (Window->ToolsMenu()->Items(i).Caption == caption) return i;
+        return -1;
+    }
+};
+
+TEST_F(WiredStore, TheWindowWorksForTheApplicationServicesObject) {
+    auto* service = dynamic_cast<BaseAppViews::TZDApplicationService*>(
+        Store.Framework.Manager->GetServiceByName("KORAL_Application").get());
+    ASSERT_NE(service, nullptr);
+    EXPECT_FALSE(Gui->OwnsApplication());
+    EXPECT_EQ(static_cast<IEMApplication*>(App), service->GetApplication().get());
+    EXPECT_EQ(Window->Application(), App);
+    EXPECT_EQ(App->GetGUIServices().get(), static_cast<IGUIServices*>(Window));
+    EXPECT_TRUE(App->ShowBatchExportDialog);
+    // The problem-report service has the package's form while the window is there.
+    auto* reports = dynamic_cast<BaseAppViews::TProblemReportService*>(
+        Store.Framework.Manager->GetServiceByName("ProblemReporting").get());
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(reports->GetFormClass(), &BaseAppViews::TfrmProblemReport::StaticClass());
+    // The unattended session works through the same object.
+    {
+        Settings::TSettingsStore settings(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(settings.OpenKey(BaseStore::impZDSecurityMgr::FallbackPasswordKey, true));
+        settings.WriteString(BaseStore::impZDSecurityMgr::FallbackPasswordValue, "Admin#2026");
+    }
+    const std::vector<std::string> top = Gui->RunUnattendedSession();
+    EXPECT_NE(std::find(top.begin(), top.end(), "Data"), top.end());
+    EXPECT_EQ(Gui->Application(), App);
+    // Unloaded, the window goes and takes the form back.
+    Store.Framework.Unload("KORAL_GUI");
+    EXPECT_EQ(reports->GetFormClass(), nullptr);
+    EXPECT_FALSE(App->ShowBatchExportDialog);
+}
+
+TEST_F(WiredStore, AProblemReportOfTheSelectedObjectCarriesTheNotesTypedInTheTextPane) {
+    TnTest::TempFolder files;
+    std::filesystem::create_directories(files.File("tmp"));
+    std::filesystem::create_directories(files.File("logs"));
+    ::setenv("TMPDIR", files.File("tmp").c_str(), 1);
+    auto* reports = dynamic_cast<BaseAppViews::TProblemReportService*>(
+        Store.Framework.Manager->GetServiceByName("ProblemReporting").get());
+    ASSERT_NE(reports, nullptr);
+    reports->SetLogsFolder(files.File("logs"));
+    // The program's event log goes into the report.
+    std::filesystem::create_directories(files.File("events"));
+    std::ofstream(files.File("events/Events.log")) << "<events/>";
+    Intf<BaseRuntime::INelkoEventLog> events(
+        static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("MwEvents")));
+    events->SetFilename(files.File("events/Events.log"));
+    Store.Framework.N.EventLog = events;
+    Store.LoginAs("admin");
+    Stored("Data/Work", "Plate A");
+    const int item = ToolItem("Data/Work/Plate A", "Problem Reporting");
+    ASSERT_GE(item, 0);
+    EXPECT_TRUE(Window->ToolsMenu()->Items(item).Enabled);
+    const std::string target = files.File("report.ipr");
+    std::string shownFirst, typedInto;
+    std::vector<std::string> listed;
+    bool inPlace = false;
+    BaseAppViews::TProblemReportService::FormShowing = [&](Rtl::TObject* object) {
+        auto* form = dynamic_cast<BaseAppViews::TfrmProblemReport*>(object);
+        ASSERT_NE(form, nullptr);
+        listed = form->lbInformation->Items();
+        form->SetFilename(target);
+        // What the service put into the notes before the form is shown reaches the pane when it is shown.
+        form->SetNotesText("Gathered before the form showed.");
+        QTimer::singleShot(0, [&, form] {
+            auto* pane = dynamic_cast<TRTFDocumentPane*>(form->Editor());
+            ASSERT_NE(pane, nullptr);
+            inPlace = pane->EditsInPlace();
+            shownFirst = pane->Text();
+            // The person types into the pane; the form's document follows each change.
+            QPlainTextEdit* edit = pane->Widget()->findChild<QPlainTextEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->moveCursor(QTextCursor::End);
+            edit->insertPlainText("\nThe plate was read twice.");
+            typedInto = form->NotesText();
+            Shot(form, "problem-report.png");
+            form->btnOK->Click();
+        });
+    };
+    RecordMessages();
+    EXPECT_TRUE(Window->ToolsMenu()->Click(item));
+    EXPECT_EQ(*Messages, std::vector<std::string>{});
+    EXPECT_TRUE(inPlace);
+    EXPECT_EQ(shownFirst, "Gathered before the form showed.");
+    EXPECT_EQ(typedInto, "Gathered before the form showed.\nThe plate was read twice.");
+    EXPECT_EQ(listed, (std::vector<std::string>{"Plate A", "Events.log"}));
+    // The archive holds the object and the notes document with the typed text.
+    ASSERT_TRUE(std::filesystem::exists(target));
+    std::map<std::string, std::string> entries;
+    int error = 0;
+    zip_t* archive = zip_open(target.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        const std::string name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_stat_t st;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string bytes(static_cast<std::size_t>(st.size), '\0');
+        if (zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0)) {
+            zip_fread(f, bytes.data(), st.size);
+            zip_fclose(f);
+        }
+        entries[std::filesystem::path(name).filename().string()] = bytes;
+    }
+    zip_close(archive);
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries.count("Plate A.kxo"));
+    EXPECT_EQ(entries["Events.log"], "<events/>");
+    ASSERT_TRUE(entries.count("User notes.kxo"));
+    // The notes read back through the object-file importer: the text as typed.
+    const std::string notesFile = files.File("User notes.kxo");
+    std::ofstream(notesFile, std::ios::binary) << entries["User notes.kxo"];
+    auto registry = Rtl::Supports<BaseRuntime::IImpExpRegistry>(
+        Store.Framework.Manager->GetService(BaseRuntime::IImpExpRegistry::IID));
+    ASSERT_TRUE(registry);
+    Intf<IEMRoot> notes = Rtl::Supports<IEMRoot>(registry->ImportFile(notesFile, false));
+    ASSERT_TRUE(notes);
+    auto* document = dynamic_cast<BaseModel::TRTFdocument*>(notes->GetObject());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetText(), "Gathered before the form showed.\nThe plate was read twice.");
+    EXPECT_TRUE(std::filesystem::is_empty(files.File("tmp"))) << "the collection folder is removed";
+}
+
+TEST_F(WiredStore, TheBatchExportToolRunsTheExportWizardToItsEnd) {
+    Store.LoginAs("admin");
+    Intf<IFolder> src = Store.Folder("Data/Work")->AddSubFolder("Src", false, "");
+    for (const char* name : {"A", "B"}) Stored("Data/Work/Src", name);
+    const std::string out = Store.Temp.File("export");
+    const int item = ToolItem("Data/Work", "Batch Export");
+    ASSERT_GE(item, 0);
+    std::vector<std::string> steps;
+    std::string status;
+    bool wasWindowsDialog = false;
+    WhenModal([&](UiKit::TForm* form) {
+        auto* wizard = dynamic_cast<TExportWizard*>(form);
+        ASSERT_NE(wizard, nullptr);
+        wasWindowsDialog = wizard->Widget()->isVisible();
+        steps = wizard->PageSteps();
+        ASSERT_EQ(wizard->PageCount(), 6);
+        // Next goes to the following page; on the last one it finishes the wizard.
+        auto next = [wizard](int page) {
+            wizard->ClickNext();
+            EXPECT_EQ(wizard->PageIndex(), page);
+        };
+        dynamic_cast<TExportSelectFoldersPane*>(wizard->Pages(0))->AddFolder("Data/Work/Src");
+        next(1);
+        dynamic_cast<TExportSelectDirectoryPane*>(wizard->Pages(1))->edOutputPath->SetText(out);
+        next(2);
+        auto* options = dynamic_cast<TExportOptionsPane*>(wizard->Pages(2));
+        for (int i = 0; i < options->TypeCount(); ++i)
+            if (options->TypeChecks(i)->Caption() == "main window test document")
+                options->TypeChecks(i)->SetChecked(true);
+        next(3);
+        next(4); // the export runs
+        status = dynamic_cast<TExportStatusPane*>(wizard->Pages(4))->memStatus->Text();
+        next(5);
+        Shot(wizard, "export-wizard-done.png");
+        EXPECT_TRUE(wizard->ClickNext()); // finish
+    });
+    EXPECT_TRUE(Window->ToolsMenu()->Click(item));
+    EXPECT_TRUE(wasWindowsDialog);
+    EXPECT_EQ(steps, (std::vector<std::string>{"SelectFolders", "SelectDirectory", "Options", "Start",
+                                               "ObjectExportStatus", "Done"}));
+    EXPECT_EQ(status, "Exported: /Data/Work/Src/A\nExported: /Data/Work/Src/B");
+    for (const char* name : {"A.kxo", "B.kxo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(out) / name));
+    }
+    EXPECT_EQ(fMainDialogs::ActiveDialog(), nullptr);
+    // A migrator that is no batch exporter gets no wizard.
+    EXPECT_EQ(Window->ShowExportWizard(nullptr), mrCancel);
 }
 
 } // namespace MainWindowTests
