@@ -21,6 +21,7 @@
 #include "instrument/plate/impVKTPort.h"
 #include "instrument/plate/impVKTRun.h"
 #include "instrument/plate/intVKTExpModel.h"
+#include "instrument/plate/testsupport/PlateRunKit.h"
 #include "instrument/testsupport/ControllerTestKit.h"
 #include "instrument/xrl/intZTLog.h"
 #include "model/testsupport/StoreHarness.h"
@@ -111,40 +112,18 @@ public:
     void DeleteAutoBackup() override {}
 };
 
-void CopyPlateFolder(BaseRuntime::IVodConfigFolder* from, BaseRuntime::IVodConfigFolder* to) {
-    for (int i = 0; i < from->GetValueCount(); ++i) to->SetValueByName(from->GetValueNames(i), from->GetValues(i));
-    for (int i = 0; i < from->GetFolderCount(); ++i) {
-        Intf<BaseRuntime::IVodConfigFolder> source = from->GetFolders(i);
-        Intf<BaseRuntime::IVodConfigFolder> target = to->GetFolderByName(source->GetName());
-        if (!target) target = to->CreateFolder(source->GetName());
-        CopyPlateFolder(source.get(), target.get());
-    }
-}
-
 class AnalysisListPlateRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        Core::setMainThread();
-        VKTModel::VKTClock::SetPercent(1);
-        DeviceModel::intZTLog::SetLogFolder(Logs.Path().string());
-        VKTModel::impVKTDevice::UseControllerAccess();
-        VKTModel::impVKTPort::RegisterPortService();
-        Intf<BaseRuntime::IVodConfiguration> config(Rtl::New<BaseRuntime::TVodConfiguration>());
-        config->LoadFromFile(TnTest::DataPath(__FILE__, "PlateModel.sxc"));
-        CopyPlateFolder(config->GetRoot()->GetFolderByName("VKT_Experiment_Model").get(),
-                        Store.Framework.ConfigFolder("VKT_Experiment_Model"));
+        PlateRunKit::EnterFastRuns(Logs.Path().string());
+        PlateRunKit::LoadPlateModel(TnTest::DataPath(__FILE__, "PlateModel.sxc"),
+                                    Store.Framework.ConfigFolder("VKT_Experiment_Model"));
         Store.Start({"KORAL_Instrument_Mgr", "VKT_Experiment_Model"});
         Manager = Rtl::Supports<Plate::IInstrumentManager>(Store.Framework.Manager->GetServiceByName("KORAL_Instrument_Mgr"));
         ASSERT_TRUE(Manager);
         VKTModel::impVKTDevice::RegisterInstrumentVersions(Manager->GetHostEnv().get());
-        Intf<IEMRoot> sub = intDUDuvModelSvc::ExpModel()->CreateObject("VKTInstrumentSubClass", nullptr, "VKT_VER_10");
-        Manager->GetInstrumentSubClasses()->Add(sub.get(), false);
-        Events = Intf<BaseRuntime::INelkoEventLog>(
-            static_cast<BaseRuntime::INelkoEventLog*>(Rtl::New<BaseRuntime::TNelkoEventLog>("ListPlateEvents")));
-        Events->SetFilePath(Logs.Path().string());
-        Events->SetAutoSave(false);
-        Events->SetPublishLogItems(false);
-        Events->SetUseInMemoryList(true);
+        PlateRunKit::AddInstrumentSubClass(Manager.get());
+        Events = PlateRunKit::MemoryEventLog("ListPlateEvents", Logs.Path().string());
         Store.Framework.N.EventLog = Events;
         Store.LoginAs("admin");
         ShellTest::TTestEMApplication::Reset();
@@ -165,9 +144,7 @@ protected:
         Events = nullptr;
         Manager = nullptr;
         Store.Stop();
-        VKTModel::impVKTPort::UnregisterPortService();
-        DeviceModel::intZTLog::SetLogFolder("");
-        VKTModel::VKTClock::SetPercent(100);
+        PlateRunKit::LeaveFastRuns();
     }
     TnTest::TempFolder Logs;
     ModelTest::TStoreHarness Store;
@@ -179,51 +156,18 @@ protected:
 TEST_F(AnalysisListPlateRun, AddingWaitsForTheRunThenMakesTheAnalysisAndTheRunsCurvesAreDrawn) {
     namespace run = VKTModel::impVKTRun;
     using namespace VKTModel::intVKTExpModel;
-    const std::string ip = ControllerTestKit::LoopbackAddress();
-    ControllerTestKit::PlateSim sim(ip, {"--control", "5100", "--channels", "--run", "--wells", "96",
-                                         "--values-per-packet", "100", "--step-ms", "5", "--serial", "SN-740"});
-    auto model = intDUDuvModelSvc::ExpModel();
-    Intf<IEMRoot> made = model->CreateObject("VKTInstrument", nullptr, "List plate");
-    Intf<IVKTInstrument> instrument = Rtl::As<IVKTInstrument>(made);
-    Intf<Plate::IEMInstrument> entity = Rtl::As<Plate::IEMInstrument>(made);
-    instrument->SetIPAddress(ip);
-    entity->GetOperationLog()->Append(false);
-    Store.Mgr->GetFolderSystem()->GetInstrumentsFolder()->AddEntry(made.get(), "");
+    std::unique_ptr<ControllerTestKit::PlateSim> sim;
     Intf<BaseRuntime::IQblDispatcherThread> dispatcher(Rtl::New<BaseRuntime::TQblDispatcherThread>(false, "ListDisp"));
-    entity->Connect(Manager->GetComputer().get(), dispatcher.get(), true, false, false);
-    ASSERT_TRUE(Core::pumpUntil([&] { return entity->GetId() == "SN-740" && entity->GetState() == Plate::isConnected; }, 20000));
-    Manager->SetActiveInstrument(entity.get());
-
-    Intf<IEMRoot> root = model->CreateObject("VKTExperiment", nullptr, "List plate run");
-    auto* r = dynamic_cast<run::TVKTRun*>(Rtl::As<IExperimentDataSource>(root)->GetRun().get());
+    const PlateRunKit::TSimulatedPlate plate =
+        PlateRunKit::ConnectSimulatedPlate(sim, "List plate", "SN-740", Manager.get(), dispatcher.get(),
+                                           Store.Mgr->GetFolderSystem()->GetInstrumentsFolder().get());
+    ASSERT_TRUE(plate.Connected);
+    Intf<Plate::IEMInstrument> entity = plate.Entity;
+    auto model = intDUDuvModelSvc::ExpModel();
+    Intf<IEMRoot> root = PlateRunKit::NewAmplificationExperiment("List plate run", "List run", 3);
+    run::TVKTRun* r = PlateRunKit::RunOf(root.get());
     ASSERT_NE(r, nullptr);
-    auto* list = dynamic_cast<run::TVKTRunProgramList*>(r->GetProtocol()->GetPrograms().get());
-    ASSERT_NE(list, nullptr);
-    Intf<IVKTBlockType> block = list->GetBlockType();
-    block->SetRowCount(8);
-    block->SetColCount(12);
-    block->SetId("bt96TC5");
-    Intf<IDetectionFormat> format = list->GetDetectionFormats()->AddNewFormat("List run");
-    list->GetDetectionFormats()->SetDefaultFormat(format.get());
-    Intf<IChannel> ch = Rtl::As<IChannelList>(format)->AddNewChannel("Green");
-    ch->SetActive(true);
-    ch->SetExcitationWL(450);
-    ch->SetEmissionWL(500);
-    Rtl::As<IVKTChannel>(ch)->SetIntegrationTime(200);
-    Rtl::As<IVKTChannel>(ch)->SetMaxIntegrationTime(800);
-    while (list->GetCount() > 0) list->Delete(0);
-    Intf<IEMRunProgram> quant = list->CreateProgram();
-    Rtl::As<IEMRoot>(quant)->Clear(false, true);
-    Rtl::As<IEMNamedObject>(quant)->SetName("Amplification");
-    quant->SetAnalysisMode("Quantification");
-    quant->SetCycles(3);
-    list->Add(Rtl::As<IEMRoot>(quant).get(), false);
-    Intf<run::IVKTRunSegment> q0 = Rtl::As<run::IVKTRunSegment>(quant->GetSegments()->GetSegments(0));
-    q0->SetTarget(60);
-    q0->SetHold(1);
-    q0->SetAcquisitionMode(DeviceModel::intXRL::amSingle);
     Intf<IEMExperiment> experiment = Rtl::As<IEMExperiment>(root);
-    experiment->GetAnalysisAndSampleInfo()->SetSampleInfoCount(96);
     ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
     Store.Mgr->LockObject(Rtl::As<IBasePersistenceCapable>(root).get(), lmWrite);
     r->SetRunPersistenceMgr(Store.Mgr.get());
@@ -298,7 +242,8 @@ TEST_F(AnalysisListPlateRun, AddingWaitsForTheRunThenMakesTheAnalysisAndTheRunsC
     designer->Provider = Intf<IAcquisitionProvider>(Rtl::New<BaseModel::TAcquisitionProvider>());
     designer->Provider->SetAcquisitionStore(r->GetAcquisitionStore().get());
     designer->Ratio = Rtl::As<IChannelRatio>(model->CreateObject("ChannelRatio", nullptr, ""));
-    designer->Ratio->Initialize(format.get(), false, false);
+    designer->Ratio->Initialize(PlateRunKit::ProgramsOf(root.get())->GetDetectionFormats()->GetDefaultFormat().get(), false,
+                                false);
     designer->Ratio->SetNumeratorIndex(0);
     designer->Ratio->SetDenominatorIndex(-1);
     auto* samples = Rtl::New<BaseViews::TEMListObjectSource>(Form);
