@@ -367,18 +367,19 @@ void TZDExpModelService::DoUnloading() {
         FColumnsRegistered = false;
     }
     UnregisterSampleProperties();
+    // Taken back while the schema is still loaded; the shutdown's release is for an unloading that failed.
+    ReleaseCreationEvent();
     intDUDuvModelSvc::ExpModelImplementor() = nullptr;
     TService::DoUnloading();
 }
 
 void TZDExpModelService::ReleaseCreationEvent() {
-    // The schema must not call a service that is gone.
-    try {
-        Intf<ISchema> schema = Schema();
-        if (schema->GetOnObjectCreation() == CreationEvent()) schema->SetOnObjectCreation(nullptr);
-    } catch (const ESchema&) {
-        // No schema service any more.
-    }
+    // The schema must not call a service that is gone. It is looked up without the kept global one: at the end of
+    // the program the schema service may have unloaded already (it loads before this service), and looking it up
+    // through that accessor would keep it again, past its unloading.
+    Intf<IServiceManager> manager = Nelko()->GetServiceManager();
+    Intf<ISchema> schema = manager ? Rtl::Supports<ISchema>(manager->GetService(ISchema::IID)) : nullptr;
+    if (schema && schema->GetOnObjectCreation() == CreationEvent()) schema->SetOnObjectCreation(nullptr);
 }
 
 void TZDExpModelService::DoShutdown() {

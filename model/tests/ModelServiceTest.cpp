@@ -689,6 +689,22 @@ TEST_F(ModelServiceTest, TheFirstCreationAssignsAnEmptyCreationEvent) {
     EXPECT_EQ(ObjectOf<TSvcItem>(item)->NameAtCreation, "Early");
 }
 
+TEST_F(ModelServiceTest, AtTheEndNobodyHoldsTheSchemaServicePastItsUnloading) {
+    // The creation event is on the schema once an object was made; the program's end takes it back.
+    Intf<IEMRoot> item = Service->CreateObject("SvcItem", nullptr, "Last");
+    ASSERT_TRUE(Schema()->GetOnObjectCreation());
+    item = nullptr;
+    Service = nullptr;
+    const std::size_t before = Framework.Errors->Reports.size();
+    Framework.Manager->UnloadServices();
+    for (std::size_t i = before; i < Framework.Errors->Reports.size(); ++i)
+        EXPECT_EQ(Framework.Errors->Reports[i].Message.find("RefCount should be"), std::string::npos)
+            << Framework.Errors->Reports[i].Message;
+    EXPECT_EQ(Framework.Manager->GetRegisteredCount(), 0);
+    // Nothing kept the unloaded schema for later callers either.
+    EXPECT_EQ(TnTest::MessageOf<ESchema>([] { Schema(); }), "No schema service");
+}
+
 TEST_F(ModelServiceTest, DefaultAnalysisTypeAndExperimentClass) {
     EXPECT_EQ(Service->GetDefaultAnalysisType(), "");
     EXPECT_EQ(Service->GetDefaultExperimentClassName(), "");
