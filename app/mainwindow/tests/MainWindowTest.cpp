@@ -849,8 +849,8 @@ protected:
         }
         // The tests log in themselves (the window's own login would wait for a person).
         TZDGUIService::LogInAtStart = false;
-        Store.Start({"KORAL_XML_ImpExp", "BatchExport", "KORAL_Application", "KORAL_ImpExpNavTool", "ProblemReporting",
-                     "KORAL_GUI"});
+        Store.Start({"KORAL_XML_ImpExp", "BatchExport", "ResultsExporter", "KORAL_Application", "KORAL_ImpExpNavTool",
+                     "ProblemReporting", "KORAL_GUI"});
         Gui = dynamic_cast<TZDGUIService*>(Store.Framework.Manager->GetServiceByName("KORAL_GUI").get());
         ASSERT_NE(Gui, nullptr);
         Window = Gui->MainWindow();
@@ -1062,6 +1062,38 @@ TEST_F(WiredStore, TheBatchExportToolRunsTheExportWizardToItsEnd) {
     EXPECT_EQ(fMainDialogs::ActiveDialog(), nullptr);
     // A migrator that is no batch exporter gets no wizard.
     EXPECT_EQ(Window->ShowExportWizard(nullptr), mrCancel);
+}
+
+TEST_F(WiredStore, TheResultsExportToolRunsItsWizardWithTheAnalysisPages) {
+    Store.LoginAs("admin");
+    Stored("Data/Work", "Plate A");
+    const int item = ToolItem("Data/Work", "Results Batch Export");
+    ASSERT_GE(item, 0);
+    EXPECT_TRUE(Window->ToolsMenu()->Items(item).Enabled);
+    std::vector<std::string> steps;
+    std::string caption, fileTitle;
+    int pageAfterNext = -1;
+    WhenModal([&](UiKit::TForm* form) {
+        auto* wizard = dynamic_cast<TExportWizard*>(form);
+        ASSERT_NE(wizard, nullptr);
+        steps = wizard->PageSteps();
+        caption = wizard->Caption();
+        ASSERT_EQ(wizard->PageCount(), 6);
+        dynamic_cast<TExportSelectFoldersPane*>(wizard->Pages(0))->AddFolder("Data/Work");
+        wizard->ClickNext();
+        pageAfterNext = wizard->PageIndex();
+        fileTitle = wizard->CurrentPage()->GetTitle();
+        Shot(wizard, "results-export-wizard-file.png");
+        wizard->ClickCancel();
+    });
+    RecordMessages();
+    Window->ToolsMenu()->Click(item);
+    EXPECT_EQ(*Messages, std::vector<std::string>{});
+    EXPECT_EQ(caption, "Results Batch Export");
+    EXPECT_EQ(steps, (std::vector<std::string>{"SelectFolders", "File", "Analysis Type", "Start", "ExportStatus", "Done"}));
+    EXPECT_EQ(pageAfterNext, 1);
+    EXPECT_EQ(fileTitle, "Target");
+    EXPECT_EQ(fMainDialogs::ActiveDialog(), nullptr);
 }
 
 } // namespace MainWindowTests
