@@ -3,6 +3,7 @@
 // navigator tree whose nodes are bound to the database's folder entries and load their children from them; and
 // the GUI resources with a save dialog that plays a script of answers. Header only.
 
+#include "foundation/framework/security/intQAAS.h"
 #include "foundation/framework/services/uService.h"
 #include "foundation/framework/services/uServiceForward.h"
 #include "persistence/intZDDatabase.h"
@@ -11,6 +12,7 @@
 #include "ui/shell/impViTree.h"
 #include "ui/shell/intZDCoreUI.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -250,5 +252,41 @@ public:
     Rtl::Intf<BaseViews::IShortcutUpdateForm> GetShortcutUpdateForm() override { return nullptr; }
     Rtl::Intf<BaseViews::IObjectDialogPlugin> GetObjectDialogPlugin() override { return nullptr; }
 };
+
+// A login whose GUI rights the test sets: a right is granted when its target is named in Granted; every check is
+// recorded in Asked as "class:target".
+class TGrantedRights : public Rtl::TInterfacedObject, public BaseRuntime::IQALoginContext {
+    TN_CLASS(TGrantedRights, Rtl::TInterfacedObject, BaseRuntime::IQALoginContext)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    inline static std::vector<std::string> Granted;
+    inline static std::vector<std::string> Asked;
+    bool GetLoggedIn() override { return true; }
+    Rtl::Intf<BaseRuntime::IQALoginHandler> GetLoginHandler() override { return nullptr; }
+    std::string GetName() override { return "Tester"; }
+    Rtl::Intf<BaseRuntime::IQASecurityPolicy> GetSecurityPolicy() override { return nullptr; }
+    Rtl::Intf<BaseRuntime::IQASubject> GetSubject() override { return nullptr; }
+    bool HasPermission(BaseRuntime::IQAPermission*) override { return false; }
+    bool CheckPermission(const std::string& permissionClass, const std::string& target, const std::string&) override {
+        Asked.push_back(permissionClass + ":" + target);
+        return std::find(Granted.begin(), Granted.end(), target) != Granted.end();
+    }
+    bool CheckObjectPermission(const std::string&, Rtl::IInterface*, const std::string&) override { return false; }
+    void Login() override {}
+    bool Logout() override { return true; }
+    void SetLoginHandler(BaseRuntime::IQALoginHandler*) override {}
+    void SetSecurityPolicy(BaseRuntime::IQASecurityPolicy*) override {}
+};
+
+// The shell's test application with that login, loaded as the service "ShellTestRightsApplication".
+class TRightsApplication : public TTestEMApplication {
+    TN_CLASS(TRightsApplication, TTestEMApplication)
+public:
+    Rtl::Intf<BaseRuntime::IQALoginContext> GetLoginContext() override {
+        return Rtl::Intf<BaseRuntime::IQALoginContext>(static_cast<BaseRuntime::IQALoginContext*>(Rtl::New<TGrantedRights>()));
+    }
+};
+inline const Rtl::TClassAliasRegistrar RegisterRightsApplication(TRightsApplication::StaticClass(),
+                                                                 "ShellTestRightsApplication");
 
 } // namespace ShellTest

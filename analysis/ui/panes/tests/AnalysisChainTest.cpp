@@ -71,36 +71,6 @@ inline const TModelClassIdsRegistrar ChainClassIds({
     {"AnlsChainMeltAnalysis", "Chain Melt", "Other", &TChainMeltAnalysis::StaticClass()},
 });
 
-// A login whose GUI rights the test sets: every right named in Granted.
-class TChainRights : public Rtl::TInterfacedObject, public BaseRuntime::IQALoginContext {
-    TN_CLASS(TChainRights, Rtl::TInterfacedObject, BaseRuntime::IQALoginContext)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    inline static std::vector<std::string> Granted;
-    bool GetLoggedIn() override { return true; }
-    Intf<BaseRuntime::IQALoginHandler> GetLoginHandler() override { return nullptr; }
-    std::string GetName() override { return "Chain"; }
-    Intf<BaseRuntime::IQASecurityPolicy> GetSecurityPolicy() override { return nullptr; }
-    Intf<BaseRuntime::IQASubject> GetSubject() override { return nullptr; }
-    bool HasPermission(BaseRuntime::IQAPermission*) override { return false; }
-    bool CheckPermission(const std::string&, const std::string& target, const std::string&) override {
-        return std::find(Granted.begin(), Granted.end(), target) != Granted.end();
-    }
-    bool CheckObjectPermission(const std::string&, Rtl::IInterface*, const std::string&) override { return false; }
-    void Login() override {}
-    bool Logout() override { return true; }
-    void SetLoginHandler(BaseRuntime::IQALoginHandler*) override {}
-    void SetSecurityPolicy(BaseRuntime::IQASecurityPolicy*) override {}
-};
-class TChainApplication : public ShellTest::TTestEMApplication {
-    TN_CLASS(TChainApplication, ShellTest::TTestEMApplication)
-public:
-    Intf<BaseRuntime::IQALoginContext> GetLoginContext() override {
-        return Intf<BaseRuntime::IQALoginContext>(static_cast<BaseRuntime::IQALoginContext*>(Rtl::New<TChainRights>()));
-    }
-};
-const Rtl::TClassAliasRegistrar RegisterChainApp(TChainApplication::StaticClass(), "AnlsChainApplication");
-
 // Panes of the tests' own at each link: they record what reaches them and may stand without the write lock.
 struct TSeen {
     std::vector<std::string> Names;   // property names handled on the main thread, in order
@@ -193,9 +163,9 @@ protected:
         Harness.Load("Schema");
         Harness.Load("KORAL_Experiment_Model");
         Harness.Manager->AfterLoad();
-        Harness.Load("AnlsChainApplication");
+        Harness.Load("ShellTestRightsApplication");
         ShellTest::TTestEMApplication::Reset();
-        TChainRights::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
+        ShellTest::TGrantedRights::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
         RegisterKitSampleAnalysisTypes();
         intDUDuvModelSvc::ExpModelSchema()->RegisterAnalysisType(
             Schema()->FindObjectClass("AnlsChainMeltAnalysis").get(), "Chain Melt", "AnlsKitExperiment", {});
@@ -414,12 +384,12 @@ TEST_F(AnalysisChain, TheCompensationButtonIsDisabledWithoutTheRightToEditTheAna
     EXPECT_TRUE(pane->GetEditAnalysis());
     EXPECT_TRUE(pane->btnMultiColorComp->Enabled());
     // A user with the notes right only.
-    TChainRights::Granted = {"Analysis Notes"};
+    ShellTest::TGrantedRights::Granted = {"Analysis Notes"};
     pane->EvaluateAccessRights();
     pane->aclAnalysis->UpdateActions();
     EXPECT_FALSE(pane->GetEditAnalysis());
     EXPECT_FALSE(pane->btnMultiColorComp->Enabled());
-    TChainRights::Granted = {"Analysis"};
+    ShellTest::TGrantedRights::Granted = {"Analysis"};
     pane->EvaluateAccessRights();
     pane->aclAnalysis->UpdateActions();
     EXPECT_TRUE(pane->btnMultiColorComp->Enabled());
@@ -512,7 +482,7 @@ TEST_F(AnalysisChain, FilterCombinationNeedsTheRightToEditTheAnalysis) {
     Intf<ICoreAnalysis> analysis = AddAnalysis("AnlsKitChannelAnalysis");
     auto* pane = NewPane<TChainChannelPane>(analysis.get());
     EXPECT_TRUE(pane->actFilterCombination->Enabled);
-    TChainRights::Granted = {"Analysis Notes", "Analysis.Include/ExcludeSample"};
+    ShellTest::TGrantedRights::Granted = {"Analysis Notes", "Analysis.Include/ExcludeSample"};
     pane->EvaluateAccessRights();
     EXPECT_FALSE(pane->actFilterCombination->Enabled);
     EXPECT_FALSE(pane->btnFilterComb->Enabled());

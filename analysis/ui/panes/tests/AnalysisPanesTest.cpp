@@ -112,39 +112,6 @@ const TModelClassIdsRegistrar PanesClassIds({
     {"AnlsPanesSubordinateSetup", "Panes subordinate setup", "Other", &TPanesSubordinateSetup::StaticClass()},
     {"AnlsPanesAnalysis", "Panes Analysis", "Other", &TPanesAnalysis::StaticClass()},
 });
-// A login whose GUI rights the test sets: every right named in Granted.
-class TRightsContext : public Rtl::TInterfacedObject, public BaseRuntime::IQALoginContext {
-    TN_CLASS(TRightsContext, Rtl::TInterfacedObject, BaseRuntime::IQALoginContext)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    inline static std::vector<std::string> Granted;
-    inline static std::vector<std::string> Asked;
-    bool GetLoggedIn() override { return true; }
-    Intf<BaseRuntime::IQALoginHandler> GetLoginHandler() override { return nullptr; }
-    std::string GetName() override { return "Panes"; }
-    Intf<BaseRuntime::IQASecurityPolicy> GetSecurityPolicy() override { return nullptr; }
-    Intf<BaseRuntime::IQASubject> GetSubject() override { return nullptr; }
-    bool HasPermission(BaseRuntime::IQAPermission*) override { return false; }
-    bool CheckPermission(const std::string& permissionClass, const std::string& target, const std::string&) override {
-        Asked.push_back(permissionClass + ":" + target);
-        return std::find(Granted.begin(), Granted.end(), target) != Granted.end();
-    }
-    bool CheckObjectPermission(const std::string&, Rtl::IInterface*, const std::string&) override { return false; }
-    void Login() override {}
-    bool Logout() override { return true; }
-    void SetLoginHandler(BaseRuntime::IQALoginHandler*) override {}
-    void SetSecurityPolicy(BaseRuntime::IQASecurityPolicy*) override {}
-};
-
-// The shell's test application with that login.
-class TRightsApplication : public ShellTest::TTestEMApplication {
-    TN_CLASS(TRightsApplication, ShellTest::TTestEMApplication)
-public:
-    Intf<BaseRuntime::IQALoginContext> GetLoginContext() override {
-        return Intf<BaseRuntime::IQALoginContext>(static_cast<BaseRuntime::IQALoginContext*>(Rtl::New<TRightsContext>()));
-    }
-};
-const Rtl::TClassAliasRegistrar RegisterApp(TRightsApplication::StaticClass(), "AnlsPanesDlgApplication");
 
 // The setup pane of the tests' own: the threshold edit, complete once it holds text; asks for 500 x 300.
 class TPanesSetupPane : public BasePanes::TExpChildPane, public IAnlsSetupPane, public BaseViews::ISizePane {
@@ -254,10 +221,10 @@ class PanesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Core::setMainThread();
-        Framework.Harness.Load("AnlsPanesDlgApplication");
+        Framework.Harness.Load("ShellTestRightsApplication");
         ShellTest::TTestEMApplication::Reset();
-        TRightsContext::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
-        TRightsContext::Asked.clear();
+        ShellTest::TGrantedRights::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
+        ShellTest::TGrantedRights::Asked.clear();
         TPanesAnalysis::Reset();
         TKitRun::ProgramCount = 2;
         RegisterType("AnlsPanesAnalysis", "Panes Analysis", {"ProgramSetup"});
@@ -316,7 +283,6 @@ protected:
 };
 
 // ---- The create-analysis dialog
-
 
 class CreateAnalysisDlgTest : public PanesFixture {};
 
@@ -518,7 +484,7 @@ TEST_F(CreateAnalysisDlgTest, AnIncompleteSetupShows8056AndKeepsTheDialogOpen) {
 }
 
 TEST_F(CreateAnalysisDlgTest, WithoutTheApplicationServiceTheDialogFailsItsAssertion) {
-    Framework.Harness.Unload("AnlsPanesDlgApplication");
+    Framework.Harness.Unload("ShellTestRightsApplication");
     TKitExperiment* e = NewExperiment();
     EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { Dlg::Execute(nullptr, Exp(e), nullptr); }),
               "Experiment Application Service was not available!");
@@ -1042,7 +1008,7 @@ TEST_F(BaseAnalysisPaneTest, RightsFollowTheGUIRightsWhileTheWriteLockIsHeld) {
         {{}, false, false, false},
     };
     for (const TRightsCase& c : cases) {
-        TRightsContext::Granted = c.Granted;
+        ShellTest::TGrantedRights::Granted = c.Granted;
         TTestAnalysisPane* p = NewPane(a);
         ASSERT_TRUE(p->LockState().Contains(BaseStore::lsActiveWrite)); // a new experiment is this session's
         EXPECT_EQ(p->GetEditAnalysis(), c.Edit);
@@ -1056,8 +1022,8 @@ TEST_F(BaseAnalysisPaneTest, RightsFollowTheGUIRightsWhileTheWriteLockIsHeld) {
         EXPECT_EQ(p->actCalculate->Enabled, c.Edit || c.Charts);
         EXPECT_EQ(p->AllowApplyTemplate(), p->BasePanes::TTemplateAwarePane::AllowApplyTemplate() && c.Edit);
     }
-    EXPECT_NE(std::find(TRightsContext::Asked.begin(), TRightsContext::Asked.end(), "GuiRights:Analysis"),
-              TRightsContext::Asked.end());
+    EXPECT_NE(std::find(ShellTest::TGrantedRights::Asked.begin(), ShellTest::TGrantedRights::Asked.end(), "GuiRights:Analysis"),
+              ShellTest::TGrantedRights::Asked.end());
 }
 
 // A lock state of the tests' own: the object held by another client.

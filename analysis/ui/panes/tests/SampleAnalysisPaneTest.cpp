@@ -98,36 +98,6 @@ public:
 };
 const Rtl::TClassAliasRegistrar RegisterExtension(TSampleKitExtension::StaticClass(), "AnlsSampleKitExtension");
 
-// A login whose GUI rights the test sets.
-class TSampleRights : public Rtl::TInterfacedObject, public BaseRuntime::IQALoginContext {
-    TN_CLASS(TSampleRights, Rtl::TInterfacedObject, BaseRuntime::IQALoginContext)
-    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
-public:
-    inline static std::vector<std::string> Granted;
-    bool GetLoggedIn() override { return true; }
-    Intf<BaseRuntime::IQALoginHandler> GetLoginHandler() override { return nullptr; }
-    std::string GetName() override { return "Samples"; }
-    Intf<BaseRuntime::IQASecurityPolicy> GetSecurityPolicy() override { return nullptr; }
-    Intf<BaseRuntime::IQASubject> GetSubject() override { return nullptr; }
-    bool HasPermission(BaseRuntime::IQAPermission*) override { return false; }
-    bool CheckPermission(const std::string&, const std::string& target, const std::string&) override {
-        return std::find(Granted.begin(), Granted.end(), target) != Granted.end();
-    }
-    bool CheckObjectPermission(const std::string&, Rtl::IInterface*, const std::string&) override { return false; }
-    void Login() override {}
-    bool Logout() override { return true; }
-    void SetLoginHandler(BaseRuntime::IQALoginHandler*) override {}
-    void SetSecurityPolicy(BaseRuntime::IQASecurityPolicy*) override {}
-};
-class TSampleApplication : public ShellTest::TTestEMApplication {
-    TN_CLASS(TSampleApplication, ShellTest::TTestEMApplication)
-public:
-    Intf<BaseRuntime::IQALoginContext> GetLoginContext() override {
-        return Intf<BaseRuntime::IQALoginContext>(static_cast<BaseRuntime::IQALoginContext*>(Rtl::New<TSampleRights>()));
-    }
-};
-const Rtl::TClassAliasRegistrar RegisterApplication(TSampleApplication::StaticClass(), "AnlsSampleApplication");
-
 // Family panes of the tests' own at the sample and the channel link.
 class TTestSamplePane : public TSampleAnalysisPane {
     TN_CLASS(TTestSamplePane, TSampleAnalysisPane)
@@ -218,12 +188,12 @@ protected:
         Harness.Load("Schema");
         Harness.Load("KORAL_Experiment_Model");
         Harness.Manager->AfterLoad();
-        Harness.Load("AnlsSampleApplication");
+        Harness.Load("ShellTestRightsApplication");
         Harness.Load("AnlsSampleKitExtension");
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TSampleSelector>());
         UiKit::RegisterComponentClass(UiKit::ComponentClass<TAnalysisSelectorFilter>());
         ShellTest::TTestEMApplication::Reset();
-        TSampleRights::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
+        ShellTest::TGrantedRights::Granted = {"Analysis", "Analysis.Include/ExcludeSample", "Analysis Notes"};
         RegisterKitSampleAnalysisTypes();
         TKitChannelAnalysis::Excluded.clear();
         TKitChannelAnalysis::SampleClass = "AnlsKitChannelSample";
@@ -587,7 +557,7 @@ TEST_F(SampleAnalysisPane, TheIncludeColumnFollowsTheIncludeRightAndChartLinksCo
     auto* pane = NewPane<TTestSamplePane>(analysis.get());
     const int include = pane->SampleTreeList->ColumnByName(TSampleAnalysisPane::tlcInclude);
     EXPECT_FALSE(pane->SampleTreeList->Column(include).ReadOnly);
-    TSampleRights::Granted = {"Analysis Notes"};
+    ShellTest::TGrantedRights::Granted = {"Analysis Notes"};
     pane->EvaluateAccessRights();
     EXPECT_TRUE(pane->SampleTreeList->Column(include).ReadOnly);
 
@@ -727,7 +697,7 @@ TEST_F(SampleAnalysisPane, FilterCombinationNeedsTheRightToEditTheAnalysis) {
     Intf<ICoreAnalysis> analysis = AddAnalysis();
     auto* pane = NewPane<TTestChannelPane>(analysis.get());
     for (const TRightsCase& c : cases) {
-        TSampleRights::Granted = c.Granted;
+        ShellTest::TGrantedRights::Granted = c.Granted;
         pane->EvaluateAccessRights();
         EXPECT_EQ(pane->actFilterCombination->Enabled, c.Enabled);
         EXPECT_EQ(pane->btnFilterComb->Enabled(), c.Enabled);
