@@ -8,6 +8,7 @@
 
 #include "foundation/util/system/tcSystem.h"
 #include "foundation/util/xml/tcXML.h"
+#include "platform/core/Kernel.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
@@ -107,20 +108,57 @@ void TxdpObject::RestoreState(const TSavedState& state) {
     if (!FIdentifier.empty()) FArchive->SetKey(FObjectType, FIdentifier, FData.get(), FRevision);
 }
 
+namespace {
+constexpr std::int32_t ForeignKeyReferencesPresent = 335544466;
+constexpr int QueryEngineRetries = 50;
+constexpr std::uint32_t QueryEngineRetryMs = 20;
+
+// The query engine indexes data on a connection of its own: while its transaction writes the index rows of a data
+// row, a delete of that row is refused for their references (the cascade cannot see them yet). The engine's
+// transaction ends within moments, so the unit is worth running again; other refusals are not.
+bool IsQueryEngineRace(const EIBError& e) {
+    return e.IBErrorCode == ForeignKeyReferencesPresent && e.Message().find("FK_XMC_") != std::string::npos;
+}
+// The same refusal as a step reports it, caught into its record.
+bool IsQueryEngineRace(ItcError* error) {
+    if (!error) return false;
+    const std::string text = error->GetMessage();
+    return text.find("FOREIGN KEY") != std::string::npos && text.find("FK_XMC_") != std::string::npos;
+}
+} // namespace
+
 template <class Step> void TxdpObject::RunAsUnit(Intf<ItcError>& error, Step&& step) {
     const TSavedState saved = SaveState();
-    try {
-        TtcTransaction transaction(Db());
-        step();
-        if (!IsSevere(error.get())) {
-            transaction.Commit();
-            return;
+    const Intf<ItcError> initial = error;
+    for (int attempt = 1;; ++attempt) {
+        bool again = false;
+        try {
+            TtcTransaction transaction(Db());
+            // Only a unit of its own can be undone and run again.
+            const bool own = transaction.Owner();
+            try {
+                step();
+            } catch (const EIBError& e) {
+                if (!own || !IsQueryEngineRace(e) || attempt >= QueryEngineRetries) throw;
+                transaction.Rollback();
+                again = true;
+            }
+            if (!again) {
+                if (!IsSevere(error.get())) {
+                    transaction.Commit();
+                    return;
+                }
+                transaction.Rollback();
+                again = own && IsQueryEngineRace(error.get()) && attempt < QueryEngineRetries;
+            }
+        } catch (...) {
+            error = xdpObject::CaughtRecord(saved.Identifier.empty() ? FIdentifier : saved.Identifier);
         }
-        transaction.Rollback();
-    } catch (...) {
-        error = xdpObject::CaughtRecord(saved.Identifier.empty() ? FIdentifier : saved.Identifier);
+        RestoreState(saved);
+        if (!again) return;
+        error = initial;
+        Core::Sleep(QueryEngineRetryMs);
     }
-    RestoreState(saved);
 }
 
 bool TxdpObject::EntityExists(const std::string& id) {

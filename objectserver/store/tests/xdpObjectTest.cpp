@@ -1,12 +1,15 @@
 #include "objectserver/store/xdpObject.h"
 #include "objectserver/testsupport/ObjectTestSupport.h"
 #include "objectserver/store/xdmArchive.h"
+#include "objectserver/store/tcDatabaseExtra.h"
 #include "objectserver/store/xdpL.h"
 #include "platform/rtl/Owned.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Vantor4;
 using BaseRuntime::ItcError;
@@ -254,6 +257,33 @@ TEST_F(xdpObjectTest, LinkedEntitiesSurviveAndDependentOnesGoWithTheirLastLink) 
     // What stays is the sticky record of A's turn to dependent, with its note and metadata.
     EXPECT_EQ(1, Rows("select * from archive where uuid='A' and is_sticky=1"));
     EXPECT_EQ(2, Rows("select * from data_text"));
+    EXPECT_TRUE(Orphans(Db()).empty()) << Orphans(Db()).front();
+}
+
+TEST_F(xdpObjectTest, ADeleteMeetingTheQueryEngineWritingItsIndexRowsWaitsForItAndTakesThemWithIt) {
+    Intf<IxdmEntity> a = NewEntity("A", true);
+    Intf<IxdmEntity> b = NewEntity("B", false, Text("<x><name>indexed</name></x>").get());
+    Intf<IxdmLink> ab = NewLink("AB", "A", "B");
+    const std::string dataId = Column("entity", "data_id", "B");
+    // The query engine's connection writes an index row of B's data and has not committed yet when the delete comes.
+    Intf<ItcDatabase> engine = Db()->Clone();
+    auto indexing = std::make_unique<TtcTransaction>(engine.get());
+    Intf<ItcQuerySetup> setup;
+    engine->Execute("insert into xml_metadata_cache (id, uid, tag, cache_type) values (9001, 'engine-race', 'x', 'T')",
+                    {}, {}, setup);
+    engine->Execute("insert into xmc_text (xmc_id, cached_value, data_id) values (9001, 'indexed', :id)", {"id"},
+                    {dataId}, setup);
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        indexing->Commit();
+    });
+    Intf<ItcError> error;
+    ab->Delete(false, nullptr, error);
+    commit.join();
+    indexing.reset();
+    EXPECT_EQ("LINKDELETED", error->GetIdentifier()) << Message(error);
+    EXPECT_EQ("<none>", Column("entity", "uuid", "B"));
+    EXPECT_EQ(0, Rows("select * from xmc_text where data_id=:id", {"id"}, {dataId}));
     EXPECT_TRUE(Orphans(Db()).empty()) << Orphans(Db()).front();
 }
 
