@@ -58,6 +58,32 @@ struct TPeaks {
     }
 };
 
+// Where the fitted peak curve tops out between two neighbouring positions (0..1) of peaks that are merged without a
+// new fit: the merged peak's position when the curve has a single top there, refined between the grid points around
+// it. NaN when the curve has two tops there (or a NaN, or no grid point between them): the merged peak then takes the
+// mean position. The mean alone would put a tall peak merged with a lower neighbour on the flank of the curve it
+// reports, well below its top.
+double MergedTop(double a, double b, const TVec& tau, const TVec& dFpeak) {
+    std::vector<std::size_t> in;
+    for (std::size_t j = 0; j < tau.size() && j < dFpeak.size(); ++j) {
+        if (std::isnan(dFpeak[j])) return NaN();
+        if (tau[j] >= a && tau[j] <= b) in.push_back(j);
+    }
+    if (in.empty()) return NaN();
+    std::size_t top = 0;
+    for (std::size_t i = 1; i < in.size(); ++i)
+        if (dFpeak[in[i]] > dFpeak[in[top]]) top = i;
+    for (std::size_t i = 1; i < in.size(); ++i)
+        if (i <= top ? dFpeak[in[i]] < dFpeak[in[i - 1]] : dFpeak[in[i]] > dFpeak[in[i - 1]]) return NaN();
+    const std::size_t j = in[top];
+    double at = tau[j];
+    if (j > 0 && j + 1 < dFpeak.size() && j + 1 < tau.size()) {
+        const double lo = dFpeak[j - 1], mid = dFpeak[j], hi = dFpeak[j + 1], curv = lo - 2 * mid + hi;
+        if (curv < 0) at += 0.5 * (lo - hi) / curv * (tau[j + 1] - tau[j]);
+    }
+    return std::clamp(at, a, b);
+}
+
 // k + 1 for every neighbouring pair of the positions closer than the cut-off (degrees).
 std::vector<double> ClosePairs(const TVec& tm, double span, double cutoff) {
     std::vector<double> r;
@@ -320,7 +346,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
             bool hasNaN = false;
             for (double v : fbest)
                 if (std::isnan(v)) hasNaN = true;
-            if (hasNaN || Max(fbest) - Min(fbest) != 0) {
+            const bool scaled = hasNaN || Max(fbest) - Min(fbest) != 0;
+            if (scaled) {
                 double s2 = 0, s1 = 0, sff = 0, sf = 0;
                 for (std::size_t j = 0; j < M; ++j) {
                     s2 += fbest[j] * fbest[j];
@@ -346,7 +373,14 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 const std::vector<double> close = ClosePairs(sorted, trange, Field(P, "Cutoff2"));
                 if (!close.empty()) {
                     pk.Reorder(AscendingOrder(pk.Tm));
+                    TVec tops;
+                    for (double k : close) {
+                        const auto i = static_cast<std::size_t>(k) - 1;
+                        tops.push_back(scaled ? MergedTop(pk.Tm.at(i - 1), pk.Tm.at(i), tau, dFpeak) : NaN());
+                    }
                     pk.Merge(close);
+                    for (std::size_t c = 0; c < close.size(); ++c)
+                        if (!std::isnan(tops[c])) pk.Tm[static_cast<std::size_t>(close[c]) - 1] = tops[c];
                     pk.KeepPositive();
                     flags[1] = 1;
                 }

@@ -670,7 +670,6 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
         ASSERT_EQ(Text(err), "");
         ASSERT_EQ(Dims(res), (std::vector<mwSize>{5, 6, S}));
         TVec tallest(S);
-        std::size_t beyondHalf = 0;
         for (std::size_t s = 0; s < S; ++s) {
             EXPECT_EQ(mxGetPr(callOut)[s], 0) << "sample " << s + 1;
             EXPECT_GE(mxGetPr(num)[s], 1) << "sample " << s + 1;
@@ -679,18 +678,15 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
             for (std::size_t c = 1; c < static_cast<std::size_t>(mxGetPr(num)[s]); ++c)
                 if (r[3 + 5 * c] > r[3 + 5 * best]) best = c;
             tallest[s] = r[5 * best];
-            // A well whose group's standard fitted one peak is refitted with one: where the well's curve carries a
-            // second, lower transition that peak's centre lies below the raw maximum (two wells of C317, by 0.6 and
-            // 0.8 degrees). Every well within a degree, and nearly all within half a degree.
+            // Every well within half a degree, also those whose fit holds a tall peak merged with a lower
+            // neighbour (two wells of C317).
             const double off = std::fabs(tallest[s] - RawPeak(plate.Temps, plate.Wells[s % k]));
-            EXPECT_LE(off, 1.0) << "sample " << s + 1;
-            if (off > 0.5) ++beyondHalf;
+            EXPECT_LE(off, 0.5) << "sample " << s + 1;
         }
         double mean = 0, var = 0;
         for (double t : tallest) mean += t / static_cast<double>(S);
         for (double t : tallest) var += (t - mean) * (t - mean) / static_cast<double>(S - 1);
         EXPECT_LE(std::sqrt(var), 0.2);
-        EXPECT_LE(static_cast<double>(beyondHalf), 0.03 * static_cast<double>(S));
         RecordProperty(std::string(name) + ".tm", std::to_string(mean) + " sd " + std::to_string(std::sqrt(var)));
     }
     if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
@@ -744,6 +740,55 @@ TEST_F(PeakAnalysis, AnalysisDecisions) {
     const TOut byCutoff = run(close, with({{"Cutoff", 5}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
     EXPECT_EQ(byCutoff.Flags[1], 0);
     EXPECT_GT(byCutoff.Fits, plain.Fits);
+    // A tall peak and a lower neighbour that form one top of the fitted curve merge at that top, not at the mean of
+    // their positions (the two peaks above, two tops apart, keep the mean).
+    const std::vector<TTransition> leaning = {{78.3, 1.2, 0.4}, {80, 0.8, 0.6}};
+    const TOut apart = run(Curve(leaning, T, 9, 0.0005), with({{"Cutoff", 0}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
+    ASSERT_EQ(apart.N, 2);
+    const TOut onTop = run(Curve(leaning, T, 9, 0.0005), with({{"Cutoff", 0}, {"Cutoff2", 5}, {"FitThreshold", 1e-7}}), weight);
+    ASSERT_EQ(onTop.N, 1);
+    EXPECT_EQ(onTop.Flags[1], 1);
+    {
+        TVec fine(3501);
+        for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = 60 + 0.01 * static_cast<double>(i);
+        const TVec d = Derivative(Curve(leaning, fine, 9, 0.0), fine);
+        const double top = fine[static_cast<std::size_t>(std::min_element(d.begin(), d.end()) - d.begin())];
+        EXPECT_NEAR(onTop.Results[0], top, 0.2);
+        EXPECT_GT(std::fabs((apart.Results[0] + apart.Results[5]) / 2 - top), 0.5);
+    }
+    // Every accepted peak a shoulder (a lower transition on the flank of a taller one that the Tm range rejects):
+    // one more pass refits with one candidate fewer. Its single fit stands when within twice the acceptable limit
+    // (one peak for the whole fall); past that the best fit comes back and its lone shoulder is returned
+    // unflagged. Either way two fits in the first pass and one in the second.
+    {
+        const TVec flank = Curve({{62.2, 2.2, 0.85}, {65, 1.0, 0.15}}, T, 9, 0.0005);
+        TVec early(128, 1.0);
+        for (int r = 0; r < 5; ++r) early[static_cast<std::size_t>(r)] = 0;
+        const struct {
+            double FitThreshold;
+            bool RefitStands;
+        } rows[] = {{0.0004, true}, {0.0002, false}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.FitThreshold);
+            mxArray* p = params(Column(T), mlfScalar(2), mxCreateString("SYBR"), mlfScalar(0));
+            mlfSetField(&p, "FitThreshold", mlfScalar(row.FitThreshold));
+            const TOut o = run(flank, p, early);
+            ASSERT_EQ(o.Err, "");
+            ASSERT_EQ(o.N, 1);
+            EXPECT_EQ(o.Fits, 3);
+            EXPECT_EQ(o.Results[4], 0);
+            ASSERT_EQ(o.Tm.size(), 1u);
+            if (row.RefitStands) {
+                EXPECT_GT(o.Results[0], 62.7);
+                EXPECT_LT(o.Results[0], 64.5);
+                EXPECT_EQ(o.Flags[3], 0); // the last validation rejected nothing
+            } else {
+                EXPECT_NEAR(o.Results[0], 65, 0.1);
+                EXPECT_NEAR(o.Tm[0], 5.0 / 35, 0.1 / 35);
+                EXPECT_EQ(o.Flags[3], 1); // the taller peak lies below the Tm range again
+            }
+        }
+    }
     // A peak at or before the first weighted point: fewer peaks from the start again.
     TVec late(128, 1.0);
     for (int r = 0; r < 40; ++r) late[static_cast<std::size_t>(r)] = 0;
