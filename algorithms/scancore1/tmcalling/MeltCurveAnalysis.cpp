@@ -58,11 +58,11 @@ struct TPeaks {
     }
 };
 
-// Where the fitted peak curve tops out between two neighbouring positions (0..1) of peaks that are merged without a
-// new fit: the merged peak's position when the curve has a single top there, refined between the grid points around
-// it. NaN when the curve has two tops there (or a NaN, or no grid point between them): the merged peak then takes the
-// mean position. The mean alone would put a tall peak merged with a lower neighbour on the flank of the curve it
-// reports, well below its top.
+// Where the fitted peak curve tops out between two neighbouring positions (0..1) of peaks that are merged
+// without a new fit: the merged peak's position when the curve has a single top there, refined between the
+// grid points around it. NaN when the curve has two tops there (or a NaN, or no grid point between them): the
+// merged peak then takes the mean position. The mean alone would put a tall peak merged with a lower
+// neighbour on the flank of the curve it reports, well below its top.
 double MergedTop(double a, double b, const TVec& tau, const TVec& dFpeak) {
     std::vector<std::size_t> in;
     for (std::size_t j = 0; j < tau.size() && j < dFpeak.size(); ++j) {

@@ -740,30 +740,34 @@ TEST_F(PeakAnalysis, AnalysisDecisions) {
     const TOut byCutoff = run(close, with({{"Cutoff", 5}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
     EXPECT_EQ(byCutoff.Flags[1], 0);
     EXPECT_GT(byCutoff.Fits, plain.Fits);
-    // A tall peak and a lower neighbour that form one top of the fitted curve merge at that top, not at the mean of
-    // their positions (the two peaks above, two tops apart, keep the mean).
+    // A tall peak and a lower neighbour that form one top of the fitted curve merge at that top, not at the
+    // mean of their positions (the two peaks above, two tops apart, keep the mean).
     const std::vector<TTransition> leaning = {{78.3, 1.2, 0.4}, {80, 0.8, 0.6}};
-    const TOut apart = run(Curve(leaning, T, 9, 0.0005), with({{"Cutoff", 0}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
+    const TOut apart = run(Curve(leaning, T, 9, 0.0005),
+                           with({{"Cutoff", 0}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
     ASSERT_EQ(apart.N, 2);
-    const TOut onTop = run(Curve(leaning, T, 9, 0.0005), with({{"Cutoff", 0}, {"Cutoff2", 5}, {"FitThreshold", 1e-7}}), weight);
+    const TOut onTop = run(Curve(leaning, T, 9, 0.0005),
+                           with({{"Cutoff", 0}, {"Cutoff2", 5}, {"FitThreshold", 1e-7}}), weight);
     ASSERT_EQ(onTop.N, 1);
     EXPECT_EQ(onTop.Flags[1], 1);
     {
         TVec fine(3501);
-        for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = 60 + 0.01 * static_cast<double>(i);
+        for (std::size_t i = 0; i < fine.size(); ++i)
+            fine[i] = 60 + 0.01 * static_cast<double>(i);
         const TVec d = Derivative(Curve(leaning, fine, 9, 0.0), fine);
         const double top = fine[static_cast<std::size_t>(std::min_element(d.begin(), d.end()) - d.begin())];
         EXPECT_NEAR(onTop.Results[0], top, 0.2);
         EXPECT_GT(std::fabs((apart.Results[0] + apart.Results[5]) / 2 - top), 0.5);
     }
-    // Every accepted peak a shoulder (a lower transition on the flank of a taller one that the Tm range rejects):
-    // one more pass refits with one candidate fewer. Its single fit stands when within twice the acceptable limit
-    // (one peak for the whole fall); past that the best fit comes back and its lone shoulder is returned
-    // unflagged. Either way two fits in the first pass and one in the second.
+    // Every accepted peak a shoulder (a lower transition on the flank of a taller one that the Tm range
+    // rejects): one more pass refits with one candidate fewer. Its single fit stands when within twice the
+    // acceptable limit (one peak for the whole fall); past that the best fit comes back and its lone shoulder
+    // is returned unflagged. Either way two fits in the first pass and one in the second.
     {
         const TVec flank = Curve({{62.2, 2.2, 0.85}, {65, 1.0, 0.15}}, T, 9, 0.0005);
         TVec early(128, 1.0);
-        for (int r = 0; r < 5; ++r) early[static_cast<std::size_t>(r)] = 0;
+        for (int r = 0; r < 5; ++r)
+            early[static_cast<std::size_t>(r)] = 0;
         const struct {
             double FitThreshold;
             bool RefitStands;
