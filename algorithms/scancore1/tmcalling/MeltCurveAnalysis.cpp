@@ -379,8 +379,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
                         tops.push_back(scaled ? MergedTop(pk.Tm.at(i - 1), pk.Tm.at(i), tau, dFpeak) : NaN());
                     }
                     pk.Merge(close);
+                    // A pair whose upper peak also merges upward was zeroed by that merge and stays so.
                     for (std::size_t c = 0; c < close.size(); ++c)
-                        if (!std::isnan(tops[c])) pk.Tm[static_cast<std::size_t>(close[c]) - 1] = tops[c];
+                        if (!std::isnan(tops[c]) && std::find(close.begin(), close.end(), close[c] + 1) == close.end())
+                            pk.Tm[static_cast<std::size_t>(close[c]) - 1] = tops[c];
                     pk.KeepPositive();
                     flags[1] = 1;
                 }
