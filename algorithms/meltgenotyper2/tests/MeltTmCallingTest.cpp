@@ -696,9 +696,9 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
             curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
         const TTyped t = Type(g, curves, noise, TVec(k, 1.0), 1);
         EXPECT_EQ(t.Err, "");
-        // One group: the small peaks the fits lay into the long sloping background before the melt (C317: 58 and
-        // 69 degrees, a ninth to a sixth of the main peak's height) do not make it multi-peak. The CFX plate may
-        // keep a curve apart, as the melt-analysis library's typing does.
+        // One group: the small peaks the fits lay into the long sloping background before the melt (C317: near 58
+        // and 69 degrees, a seventh to just under a fifth of the main peak's height) do not make it multi-peak. The
+        // CFX plate may keep a curve apart, as the melt-analysis library's typing does.
         const bool cfx = std::string(name) == "VIMCFX96_meltcurve.tsv";
         ASSERT_GE(t.Info.size(), k);
         std::size_t inFirst = 0;
