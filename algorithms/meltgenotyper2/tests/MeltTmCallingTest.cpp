@@ -513,6 +513,37 @@ TEST_F(MeltTmCalling, DivisionSplitsGroupsByTheTruePeaksOfThisTmCalling) {
     EXPECT_EQ(hetIndex, (TVec{1, 2, 3, 4, 5, 6, 7}));
 }
 
+// A second peak lower than a fifth of the taller one, as the fits lay into a long sloping background, does not
+// make a group multi-peak; one above that share does.
+TEST_F(MeltTmCalling, DivisionLeavesMinorPeaksOut) {
+    const auto division = Entry<TDivision>("mlfTmGroupDivision2");
+    const TVec T = Grid();
+    struct TCase {
+        double Share;
+        bool Single;
+    };
+    for (const TCase c : {TCase{0.12, true}, TCase{0.3, false}}) {
+        SCOPED_TRACE(c.Share);
+        const TVec standard = Curve({{66, 1.0, c.Share}, {82, 1.0, 1 - c.Share}}, T, 7, 0);
+        // The Tm calling keeps both peaks either way.
+        const TCall tm = CallTms(T, {standard}, {0}, {0}, 6, "Normal");
+        ASSERT_EQ(tm.ErrMsg, "");
+        ASSERT_EQ(tm.NumMelts, TVec{2});
+        const double ratio = std::min(tm.Results[3], tm.Results[8]) / std::max(tm.Results[3], tm.Results[8]);
+        EXPECT_EQ(ratio < 0.2, c.Single) << ratio;
+        EXPECT_GE(ratio, 0.1);
+        // Samples 1 and 2 in the standard's group, sample 3 in none.
+        mxArray *hom = nullptr, *homFlors = nullptr, *homIndex = nullptr, *hetIndex = nullptr;
+        const TVec info = Values(division(&hom, &homFlors, &homIndex, &hetIndex, Column(T), Column(standard), Row({0}),
+                                          Row({1}), Matrix(3, 3, {1, 1, 0, 0.9, 0.8, 0, 0.3, 0.2, 0}),
+                                          Matrix(3, 3, {1, 0.9, 0.1, 0.9, 1, 0.2, 0.1, 0.2, 1})));
+        EXPECT_EQ(Values(hom), c.Single ? TVec{1} : TVec{});
+        EXPECT_EQ(Values(homIndex), c.Single ? (TVec{1, 2}) : TVec{});
+        EXPECT_EQ(Values(hetIndex), c.Single ? TVec{3} : (TVec{1, 2, 3}));
+        EXPECT_EQ(info, c.Single ? (TVec{1, 1, 0, 0.9, 0.8, 0, 0.3, 0.2, 0, 1, 0.9, 0}) : TVec(9, 0.0));
+    }
+}
+
 TEST_F(MeltTmCalling, RecombinationMergesAlikeTwoPeakGroups) {
     const auto recombine = Entry<TRecombine>("mlfTmGroupReCombination2");
     const TVec T = Grid();
@@ -557,6 +588,7 @@ struct TTyped {
     TVec Info, StdSet;
     double NGroups = 0;
     std::string Err;
+    TVec Range;
 };
 
 TTyped Type(const TVec& T, const std::vector<TVec>& curves, const TVec& noise, const TVec& call, double sensitivity) {
@@ -566,7 +598,7 @@ TTyped Type(const TVec& T, const std::vector<TVec>& curves, const TVec& noise, c
         &ng, &ss, &range, &e, Column(T), Matrix(T.size(), S, Join(curves)), Column(noise), Column(call), mxCreateDoubleMatrix(0, 0, mxREAL),
         mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleMatrix(0, 0, mxREAL), mxCreateDoubleMatrix(0, 0, mxREAL),
         Row({0, 0}), mlfScalar(0.7), mlfScalar(0.1), mlfScalar(sensitivity), mlfScalar(384), mxCreateString(""));
-    return {Values(info), Values(ss), mxGetScalar(ng), Text(e)};
+    return {Values(info), Values(ss), mxGetScalar(ng), Text(e), Values(range)};
 }
 
 TEST_F(MeltTmCalling, GenotypingEntrySplitsByThisLibrarysTmCalling) {
@@ -664,19 +696,46 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
             curves.emplace_back(fs.begin() + static_cast<std::ptrdiff_t>(128 * w), fs.begin() + static_cast<std::ptrdiff_t>(128 * (w + 1)));
         const TTyped t = Type(g, curves, noise, TVec(k, 1.0), 1);
         EXPECT_EQ(t.Err, "");
-        // One group (the CFX plate keeps a second small one, as the melt-analysis library's typing does). On C317
-        // the fit finds a small third peak (68 to 70 degrees, an eighth of the main one) in part of the wells, and
-        // the Tm split moves some of those wells into a group of their own.
-        const bool c317 = std::string(name) == "C317.melt.hr.tsv";
-        EXPECT_GE(t.NGroups, 1);
+        // One group: the small peaks the fits lay into the long sloping background before the melt (C317: near 58
+        // and 69 degrees, a seventh to just under a fifth of the main peak's height) do not make it multi-peak. The
+        // CFX plate may keep a curve apart, as the melt-analysis library's typing does.
+        const bool cfx = std::string(name) == "VIMCFX96_meltcurve.tsv";
         ASSERT_GE(t.Info.size(), k);
         std::size_t inFirst = 0;
-        for (std::size_t w = 0; w < k; ++w) {
-            inFirst += t.Info[w] == 1;
-            if (c317 && t.Info[w] != 1) EXPECT_GE(nm[w], 3) << w;
+        for (std::size_t w = 0; w < k; ++w) inFirst += t.Info[w] == 1;
+        RecordProperty(std::string(name) + ".genotypeGroups", static_cast<int>(t.NGroups));
+        RecordProperty(std::string(name) + ".inFirstGroup", static_cast<int>(inFirst));
+        if (cfx) {
+            EXPECT_GE(t.NGroups, 1);
+            EXPECT_GE(static_cast<double>(inFirst), 0.95 * static_cast<double>(k));
+            continue;
         }
-        EXPECT_GE(static_cast<double>(inFirst), (c317 ? 0.75 : 0.95) * static_cast<double>(k));
-        if (std::string(name) == "C316.melt.hr.tsv") EXPECT_EQ(t.NGroups, 1);
+        EXPECT_EQ(t.NGroups, 1);
+        EXPECT_EQ(inFirst, k);
+        // The group is a single-peak one: its representative, normalised in the entry's window as the entry
+        // hands it on, passes the division as single-peak, with every sample.
+        ASSERT_EQ(t.StdSet.size(), 1u);
+        ASSERT_EQ(t.Range.size(), 2u);
+        const std::size_t rep = static_cast<std::size_t>(t.StdSet[0]) - 1;
+        ASSERT_LT(rep, k);
+        const TVec& rc = curves[rep];
+        double lo = INFINITY, hi = -INFINITY;
+        for (std::size_t i = 0; i < g.size(); ++i)
+            if (g[i] >= t.Range[0] && g[i] <= t.Range[1]) {
+                lo = std::min(lo, rc[i]);
+                hi = std::max(hi, rc[i]);
+            }
+        TVec normalised(rc.size());
+        for (std::size_t i = 0; i < rc.size(); ++i) normalised[i] = (rc[i] - lo) / ((2.220446049250313e-16 + hi) - lo);
+        TVec info(k * 3, 0.0);
+        for (std::size_t w = 0; w < k; ++w) info[w] = 1;
+        mxArray *hom = nullptr, *homFlors = nullptr, *homIndex = nullptr, *hetIndex = nullptr;
+        Entry<TDivision>("mlfTmGroupDivision2")(&hom, &homFlors, &homIndex, &hetIndex, Column(g), Column(normalised),
+                                                Row({noise[rep]}), Row({t.StdSet[0]}), Matrix(k, 3, info),
+                                                Matrix(k, k, TVec(k * k, 0.0)));
+        EXPECT_EQ(Values(hom), TVec{t.StdSet[0]});
+        EXPECT_EQ(Values(homIndex).size(), k);
+        EXPECT_TRUE(Values(hetIndex).empty());
     }
     if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }

@@ -1,9 +1,9 @@
-// The two Tm steps of melt genotyping. The division runs the Tm caller on the group representatives and keeps
-// the groups whose representative melts in one true peak (shoulders not counted); the others, with the samples
-// of no group, are handed back for regrouping. The recombination runs the Tm caller on the regrouped
-// representatives, merges groups of equal peak count whose peak patterns (temperatures and areas) are alike,
-// and scores every sample of such a class against the class's representatives. Both take the Tm calling as a
-// parameter: the routines run the one of the library that carries them (LibraryTmCalling).
+// The two Tm steps of melt genotyping. The division runs the Tm caller on the group representatives and
+// keeps the groups whose representative melts in one true peak (shoulders and minor peaks not counted); the
+// others, with the samples of no group, are handed back for regrouping. The recombination runs the Tm caller on
+// the regrouped representatives, merges groups of equal peak count whose peak patterns (temperatures and areas)
+// are alike, and scores every sample of such a class against the class's representatives. Both take the Tm
+// calling as a parameter: the routines run the one of the library that carries them (LibraryTmCalling).
 
 #include "algorithms/scancore1/scanning/MeltEntryHelpers.h"
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
@@ -66,6 +66,26 @@ double TruePeaks(const TTmCalls& t, std::size_t g) {
     return t.NumMelts[g] - s;
 }
 
+// The share of the tallest peak below which a peak does not make a group multi-peak in the division.
+constexpr double MinorPeakShare = 0.2;
+
+// The true peaks on which the division may split a group: those of TruePeaks less the minor ones, the peaks
+// lower than a fifth of the tallest of the page. The fits keep peaks down to a tenth of the tallest, and on
+// measured curves whose fluorescence falls long and curved before the melt (the dye's own decline with
+// temperature) they lay such small peaks into that background; a one-product group would then be handed to the
+// regrouping and split by them. A fifth is twice the least relative height the fits keep, the bar the
+// known-shape validation sets. A minor peak takes off only its share that is not a shoulder.
+double DivisionPeaks(const TTmCalls& t, std::size_t g) {
+    double truePeaks = TruePeaks(t, g);
+    const double count = t.NumMelts[g];
+    const std::size_t listed = count > 0 ? std::min(t.Cols, static_cast<std::size_t>(count)) : 0;
+    double tallest = 0;
+    for (std::size_t c = 0; c < listed; ++c) tallest = std::max(tallest, Page(t, g, 3, c));
+    for (std::size_t c = 0; c < listed; ++c)
+        if (Page(t, g, 3, c) < MinorPeakShare * tallest) truePeaks -= std::max(0.0, 1 - Page(t, g, 4, c));
+    return truePeaks;
+}
+
 // ---- TmGroupDivision2
 void DivisionBody(int, mxArray** out, mxArray* const* in);
 void DivideGroups(TTmCalling tmCalling, mxArray** out, mxArray* const* in);
@@ -98,7 +118,7 @@ void DivideGroups(TTmCalling tmCalling, mxArray** out, mxArray* const* in) {
             TVec members;
             for (std::size_t i = 0; i < n; ++i)
                 if (info(i, 0) == group) members.push_back(static_cast<double>(i + 1));
-            if (TruePeaks(tm, g) <= 1) {
+            if (DivisionPeaks(tm, g) <= 1) {
                 homStdSet.push_back(florsNdx[Ix(group, florsNdx.size())]);
                 AppendColumns(homSFlors, PickColumns(flors, {group}));
                 homIndex.insert(homIndex.end(), members.begin(), members.end());

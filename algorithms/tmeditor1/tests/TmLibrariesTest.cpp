@@ -248,6 +248,34 @@ TEST_F(TmLibraries, EditingWithoutTheMinimiserGivesTheAccessText) {
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
+// A minimiser that answers with fewer parameters than it was given makes the single fit fail after the call
+// itself succeeded: the fit's own text, and nothing of the samples before it. A sample without values needs no
+// minimiser, so the failure comes at the second sample.
+TEST_F(TmLibraries, EditingWithAMinimiserAnsweringShortGivesTheFitText) {
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "short-minimiser";
+    ASSERT_TRUE(std::filesystem::exists(folder / "libCMeltPeakTm_2.so"));
+    const TVec T = Grid();
+    const TVec good = Curve({{78, 1.0, 1.0}}, T, 1, 0.0005);
+    {
+        struct TBack {
+            ~TBack() {
+                mclSetNativeFolder(nullptr);
+                mclNativeCallerFolderFirst(1);
+            }
+        } back;
+        mclNativeCallerFolderFirst(0);
+        mclSetNativeFolder(folder.c_str());
+        const TEdit e = Edit(T, {good, good, good}, 1, {0, 78, 78}, "Normal");
+        EXPECT_EQ(e.ErrMsg, "Error 6157: Matlab Error occured in Tm Calling\r\nIndex exceeds matrix dimensions.");
+        EXPECT_EQ(e.Dims, (std::vector<mwSize>{0, 0}));
+        EXPECT_TRUE(e.Results.empty() && e.NumMelts.empty());
+    }
+    // The library's own minimiser again: the same samples are refitted.
+    const TEdit again = Edit(T, {good, good, good}, 1, {0, 78, 78}, "Normal");
+    EXPECT_EQ(again.ErrMsg, "");
+    EXPECT_EQ(again.NumMelts, (TVec{0, 1, 1}));
+}
+
 TEST_F(TmLibraries, CallerAnswersAsTheMeltAnalysisLibrary) {
     TnTest::TAlgorithmLibrary scanCore("ScanCore1");
     const auto mine = Caller->Get<TCalling>("mlfTmCalling_Interface");
