@@ -18,11 +18,16 @@ using namespace CalibFrame;
 // The per-curve routine as the driver calls it: the code, and the text through the pointer.
 using TSampleEntry = mxArray* (*)(mxArray** errMsg, mxArray* readings, mxArray* fluors);
 
+// The library's per-curve test on one column of each plain double matrix (m readings, n fluorescence values),
+// giving what the per-curve routine gives for those columns: the code, and the text when it is not 0.
+using TColumnTest = double (*)(const double* readings, mwSize m, const double* fluors, mwSize n, const TConst*& text);
+
 struct TDriver {
     const TRoutine* Routine;
     TSampleEntry Sample;
     const TConst* CatchText; // the driver's own failure text
     const TConst* Empty;     // []
+    TColumnTest Column = nullptr;
 };
 
 // Column i (from 1) of a, as a(:, i): a double matrix is copied directly, anything else through the run time's
@@ -76,32 +81,50 @@ inline void RunDriver(const TDriver& d, int nargout, mxArray** out, mxArray* con
         // borrows them); anything else is indexed by the run time.
         const auto plain = [](mxArray* a) { return mxIsDouble(a) && !mxIsComplex(a) && mxGetNumberOfDimensions(a) == 2; };
         const bool reuse = plain(readings) && plain(fluor);
-        TVar column, fluors;
-        if (reuse) {
-            column = mxCreateDoubleMatrix(mxGetM(readings), 1, mxREAL);
-            fluors = mxCreateDoubleMatrix(mxGetM(fluor), 1, mxREAL);
-        }
-        for (mwSize i = 1; i <= curves; ++i) {
-            if (reuse) {
+        // Plain double matrices with a column test: each curve is tested in place, no column arrays and no entry
+        // call per curve (the per-curve routine cannot fail on a double column).
+        if (reuse && d.Column) {
+            const mwSize mr = mxGetM(readings), mf = mxGetM(fluor);
+            const double* r = mxGetPr(readings);
+            const double* f = mxGetPr(fluor);
+            for (mwSize i = 1; i <= curves; ++i) {
                 if (i > mxGetN(readings)) mlfError("Index exceeds matrix dimensions.");
-                const mwSize mr = mxGetM(readings), mf = mxGetM(fluor);
-                if (mr) std::memcpy(mxGetPr(column), mxGetPr(readings) + (i - 1) * mr, mr * sizeof(double));
-                if (mf) std::memcpy(mxGetPr(fluors), mxGetPr(fluor) + (i - 1) * mf, mf * sizeof(double));
-            } else {
-                column = ColumnOf(readings, i);
-                fluors = ColumnOf(fluor, i);
+                const TConst* text = nullptr;
+                const double c = d.Column(mr ? r + (i - 1) * mr : r, mr, mf ? f + (i - 1) * mf : f, mf, text);
+                if (c != 0) {
+                    index.push_back(static_cast<double>(i));
+                    codes.push_back(c);
+                    texts.push_back(mxDuplicateArray(*text));
+                }
             }
-            // The code and text are the driver's own new arrays: read, kept or destroyed here.
-            mxArray* msg = nullptr;
-            mxArray* code = d.Sample(&msg, column, fluors);
-            const double c = mxGetScalar(code);
-            mxDestroyArray(code);
-            if (c != 0) {
-                index.push_back(static_cast<double>(i));
-                codes.push_back(c);
-                texts.push_back(msg);
-            } else {
-                mxDestroyArray(msg);
+        } else {
+            TVar column, fluors;
+            if (reuse) {
+                column = mxCreateDoubleMatrix(mxGetM(readings), 1, mxREAL);
+                fluors = mxCreateDoubleMatrix(mxGetM(fluor), 1, mxREAL);
+            }
+            for (mwSize i = 1; i <= curves; ++i) {
+                if (reuse) {
+                    if (i > mxGetN(readings)) mlfError("Index exceeds matrix dimensions.");
+                    const mwSize mr = mxGetM(readings), mf = mxGetM(fluor);
+                    if (mr) std::memcpy(mxGetPr(column), mxGetPr(readings) + (i - 1) * mr, mr * sizeof(double));
+                    if (mf) std::memcpy(mxGetPr(fluors), mxGetPr(fluor) + (i - 1) * mf, mf * sizeof(double));
+                } else {
+                    column = ColumnOf(readings, i);
+                    fluors = ColumnOf(fluor, i);
+                }
+                // The code and text are the driver's own new arrays: read, kept or destroyed here.
+                mxArray* msg = nullptr;
+                mxArray* code = d.Sample(&msg, column, fluors);
+                const double c = mxGetScalar(code);
+                mxDestroyArray(code);
+                if (c != 0) {
+                    index.push_back(static_cast<double>(i));
+                    codes.push_back(c);
+                    texts.push_back(msg);
+                } else {
+                    mxDestroyArray(msg);
+                }
             }
         }
         mclLeaveTryContext(token);
@@ -148,6 +171,15 @@ struct TColumns {
     double At(mwSize j, mwSize i) const { return P[j * Length + i]; }
 };
 
+// One vector of m values read in place (a column of a double matrix).
+inline TColumns OneColumn(const double* p, mwSize m) {
+    TColumns c;
+    c.P = p;
+    c.Length = m;
+    c.Count = 1;
+    return c;
+}
+
 inline TColumns Columns(mxArray* a) {
     TColumns c;
     const mwSize n = mxGetNumberOfElements(a);
@@ -175,32 +207,47 @@ inline TColumns Columns(mxArray* a) {
 }
 
 // max(x) - min(x) of vector j (NaN skipped; NaN when all are NaN).
-// A comparison with NaN is false: once the extremes start from a value, NaN readings drop out by themselves.
+// A comparison with NaN is false: once the extremes start from a value, NaN readings drop out by themselves. Two
+// pairs of extremes, over the even and the odd places, shorten the chain of comparisons that each value waits
+// for; the extremes of the whole do not depend on the order they are taken in.
 inline double Span(const TColumns& c, mwSize j) {
     const double* x = c.P + j * c.Length;
     mwSize i = 0;
     while (i < c.Length && std::isnan(x[i])) ++i;
     if (i == c.Length) return NAN;
-    double hi = x[i], lo = x[i];
-    for (++i; i < c.Length; ++i) {
+    double hi = x[i], lo = x[i], hi2 = x[i], lo2 = x[i];
+    for (++i; i + 1 < c.Length; i += 2) {
+        hi = x[i] > hi ? x[i] : hi;
+        lo = x[i] < lo ? x[i] : lo;
+        hi2 = x[i + 1] > hi2 ? x[i + 1] : hi2;
+        lo2 = x[i + 1] < lo2 ? x[i + 1] : lo2;
+    }
+    if (i < c.Length) {
         hi = x[i] > hi ? x[i] : hi;
         lo = x[i] < lo ? x[i] : lo;
     }
+    hi = hi2 > hi ? hi2 : hi;
+    lo = lo2 < lo ? lo2 : lo;
     return hi - lo;
 }
 
-// max(diff(x)) of vector j (NaN skipped).
+// max(diff(x)) of vector j (NaN skipped), in two runs as Span.
 inline double LargestStep(const TColumns& c, mwSize j) {
     const double* x = c.P + j * c.Length;
     mwSize i = 1;
     while (i < c.Length && std::isnan(x[i] - x[i - 1])) ++i;
     if (i >= c.Length) return NAN;
-    double hi = x[i] - x[i - 1];
-    for (++i; i < c.Length; ++i) {
+    double hi = x[i] - x[i - 1], hi2 = hi;
+    for (++i; i + 1 < c.Length; i += 2) {
+        const double s = x[i] - x[i - 1], s2 = x[i + 1] - x[i];
+        hi = s > hi ? s : hi;
+        hi2 = s2 > hi2 ? s2 : hi2;
+    }
+    if (i < c.Length) {
         const double s = x[i] - x[i - 1];
         hi = s > hi ? s : hi;
     }
-    return hi;
+    return hi2 > hi ? hi2 : hi;
 }
 
 // sum(diff(x) > limit) of vector j.

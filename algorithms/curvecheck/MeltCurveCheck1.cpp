@@ -63,17 +63,31 @@ const char* const ValidateOut[] = {"SampleIdx", "ErrCodes", "ErrMsgs"};
 void ValidateBody(int nargout, mxArray** out, mxArray* const* in);
 const TRoutine Validate{Library, "MeltCurveValidate", 1, 2, 3, ValidateOut, ValidateBody, ValidateIn};
 
+// The tests after the sizes, on the per-vector values of the fluorescence and of the temperatures (these read
+// only when the fluorescence is not flat).
+template <class TempsOf> double Tests(const TColumns& f, TempsOf tempsOf, const TConst*& text) {
+    const double flat = Num(FlatLimit), minRange = Num(MinRange), maxStep = Num(MaxStep);
+    if (AllHold(f, 1, Span, [&](double s) { return s < flat; })) return text = &Flat, 5;
+    const TColumns t = tempsOf();
+    if (AllHold(t, 1, Span, [&](double s) { return s < minRange; })) return text = &Narrow, 6;
+    if (AllHold(t, 2, LargestStep, [&](double s) { return s > maxStep; })) return text = &Gap, 7;
+    return 0;
+}
+
 // The first failing test decides; no test of the number of readings or of gaps.
 double Check(mxArray* temps, mxArray* fluors, const TConst*& text) {
     if (mxIsEmpty(temps)) return text = &EmptyTemps, -2;
     if (mxIsEmpty(fluors)) return text = &EmptyFluors, -3;
     if (!SameSize(fluors, temps)) return text = &Unequal, -4;
-    const double flat = Num(FlatLimit), minRange = Num(MinRange), maxStep = Num(MaxStep);
-    if (AllHold(Columns(fluors), 1, Span, [&](double s) { return s < flat; })) return text = &Flat, 5;
-    const TColumns t = Columns(temps);
-    if (AllHold(t, 1, Span, [&](double s) { return s < minRange; })) return text = &Narrow, 6;
-    if (AllHold(t, 2, LargestStep, [&](double s) { return s > maxStep; })) return text = &Gap, 7;
-    return 0;
+    return Tests(Columns(fluors), [&] { return Columns(temps); }, text);
+}
+
+// The same on an m x 1 column of temperatures and an n x 1 column of fluorescence.
+double CheckColumn(const double* temps, mwSize m, const double* fluors, mwSize n, const TConst*& text) {
+    if (m == 0) return text = &EmptyTemps, -2;
+    if (n == 0) return text = &EmptyFluors, -3;
+    if (m != n) return text = &Unequal, -4;
+    return Tests(OneColumn(fluors, n), [&] { return OneColumn(temps, m); }, text);
 }
 
 void SampleBody(int, mxArray** out, mxArray* const* in) {
@@ -95,7 +109,7 @@ TN_FRAME_MLX(MeltCurveValidate, Validate)
 namespace MeltCurveCheck1 {
 
 void ValidateBody(int nargout, mxArray** out, mxArray* const* in) {
-    RunDriver({&Validate, mlfMeltCurveValidateSample, &DriverFailed, &Empty}, nargout, out, in);
+    RunDriver({&Validate, mlfMeltCurveValidateSample, &DriverFailed, &Empty, CheckColumn}, nargout, out, in);
 }
 
 // The whole library from one table: no math-library module, one module per routine in table order.

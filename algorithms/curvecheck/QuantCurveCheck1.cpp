@@ -66,21 +66,35 @@ const char* const ValidateOut[] = {"SampleIdx", "ErrCodes", "ErrMsgs"};
 void ValidateBody(int nargout, mxArray** out, mxArray* const* in);
 const TRoutine Validate{Library, "QuantCurveValidate", 1, 2, 3, ValidateOut, ValidateBody, ValidateIn};
 
-// The first failing test decides.
-double Check(mxArray* cycles, mxArray* fluors, const TConst*& text) {
-    if (mxIsEmpty(cycles)) return text = &EmptyCycles, -2;
-    if (mxIsEmpty(fluors)) return text = &EmptyFluors, -3;
-    if (!SameSize(fluors, cycles)) return text = &Unequal, -4;
+// The tests after the sizes, on the per-vector values of the fluorescence and of the cycles (these read only
+// when the fluorescence is not flat), with length(Fluors).
+template <class CyclesOf> double Tests(const TColumns& f, CyclesOf cyclesOf, double length, const TConst*& text) {
     const double flat = Num(FlatLimit), maxStep = Num(MaxStep), maxGaps = Num(MaxGapCount);
-    if (AllHold(Columns(fluors), 1, Span, [&](double s) { return s < flat; })) return text = &Flat, 5;
-    const TColumns c = Columns(cycles);
+    if (AllHold(f, 1, Span, [&](double s) { return s < flat; })) return text = &Flat, 5;
+    const TColumns c = cyclesOf();
     if (AllHold(c, 2, LargestStep, [&](double s) { return s > maxStep; })) return text = &MissingData, 6;
     // sum of an empty step list is 0 per vector.
     if (AllHold(c, 1, [](const TColumns& x, mwSize j) { return StepsAbove(x, j, 1); },
                 [&](double n) { return n > maxGaps; }))
         return text = &MissingData, 7;
-    if (LengthOf(fluors) < Num(MinReadings)) return text = &TooShort, 8;
+    if (length < Num(MinReadings)) return text = &TooShort, 8;
     return 0;
+}
+
+// The first failing test decides.
+double Check(mxArray* cycles, mxArray* fluors, const TConst*& text) {
+    if (mxIsEmpty(cycles)) return text = &EmptyCycles, -2;
+    if (mxIsEmpty(fluors)) return text = &EmptyFluors, -3;
+    if (!SameSize(fluors, cycles)) return text = &Unequal, -4;
+    return Tests(Columns(fluors), [&] { return Columns(cycles); }, LengthOf(fluors), text);
+}
+
+// The same on an m x 1 column of cycles and an n x 1 column of fluorescence.
+double CheckColumn(const double* cycles, mwSize m, const double* fluors, mwSize n, const TConst*& text) {
+    if (m == 0) return text = &EmptyCycles, -2;
+    if (n == 0) return text = &EmptyFluors, -3;
+    if (m != n) return text = &Unequal, -4;
+    return Tests(OneColumn(fluors, n), [&] { return OneColumn(cycles, m); }, static_cast<double>(n), text);
 }
 
 void SampleBody(int, mxArray** out, mxArray* const* in) {
@@ -102,7 +116,7 @@ TN_FRAME_MLX(QuantCurveValidate, Validate)
 namespace QuantCurveCheck1 {
 
 void ValidateBody(int nargout, mxArray** out, mxArray* const* in) {
-    RunDriver({&Validate, mlfQuantCurveValidateSample, &DriverFailed, &Empty}, nargout, out, in);
+    RunDriver({&Validate, mlfQuantCurveValidateSample, &DriverFailed, &Empty, CheckColumn}, nargout, out, in);
 }
 
 // The whole library from one table: no math-library module, one module per routine in table order.

@@ -158,6 +158,31 @@ protected:
         mxDestroyArray(msg);
         return r;
     }
+    // The driver over curves side by side (readings and fluorescence each of one length) lists what the per-curve
+    // routine gives for each curve alone, in curve order.
+    static void ExpectDriverAsPerCurve(const std::vector<std::vector<double>>& readings,
+                                       const std::vector<std::vector<double>>& fluors, const std::string& what) {
+        ASSERT_EQ(readings.size(), fluors.size()) << what;
+        std::vector<double> r, f;
+        for (std::size_t j = 0; j < readings.size(); ++j) {
+            r.insert(r.end(), readings[j].begin(), readings[j].end());
+            f.insert(f.end(), fluors[j].begin(), fluors[j].end());
+        }
+        const mwSize s = readings.size();
+        const TFindings found = Run(Matrix(s ? readings[0].size() : 0, s, r), Matrix(s ? fluors[0].size() : 0, s, f));
+        std::vector<double> index, codes;
+        std::vector<std::string> texts;
+        for (std::size_t j = 0; j < s; ++j) {
+            const auto one = One(readings[j], fluors[j]);
+            if (one.first == 0) continue;
+            index.push_back(static_cast<double>(j + 1));
+            codes.push_back(one.first);
+            texts.push_back(one.second);
+        }
+        EXPECT_EQ(found.Index, index) << what;
+        EXPECT_EQ(found.Codes, codes) << what;
+        EXPECT_EQ(found.Texts, texts) << what;
+    }
     static void Capture(const char* text, int) { Reported.emplace_back(text); }
 
     static inline std::unique_ptr<TnTest::TAlgorithmLibrary> Lib;

@@ -106,6 +106,54 @@ TEST_F(QuantCurveCheck, DriverListsFailingCurvesInOrder) {
     EXPECT_EQ(rowless.Codes, (std::vector<double>{-2, -2, -2}));
 }
 
+TEST_F(QuantCurveCheck, DriverListsWhatThePerCurveRoutineGives) {
+    const double nan = std::nan("");
+    const std::size_t M = 12;
+    auto with = [](std::vector<double> v, std::size_t at, double x) { v[at] = x; return v; };
+    auto shifted = [](std::vector<double> v, std::size_t from, double by) {
+        for (std::size_t i = from; i < v.size(); ++i) v[i] += by;
+        return v;
+    };
+    const std::vector<double> flat(M, 7.25), allNan(M, nan);
+    // Cycles and fluorescence of each curve, side by side: passes, every code the columns can reach, and missing
+    // (NaN) readings in each place.
+    const std::vector<std::pair<std::vector<double>, std::vector<double>>> curves = {
+        {Steps(M), Rising(M)},
+        {Steps(M), flat},
+        {shifted(Steps(M), 4, 2), flat},
+        {shifted(Steps(M), 4, 1), Rising(M)},
+        {shifted(Steps(M), 4, 2), Rising(M)},
+        {shifted(shifted(Steps(M), 4, 1), 8, 1), Rising(M)},
+        {Steps(M), with(Rising(M), 0, nan)},
+        {Steps(M), with(flat, 5, nan)},
+        {Steps(M), with(flat, 0, nan)},
+        {Steps(M), allNan},
+        {with(Steps(M), 3, nan), Rising(M)},
+        {with(Steps(M), 0, nan), Rising(M)},
+        {allNan, Rising(M)},
+        {allNan, allNan},
+        {shifted(Steps(M), 6, -3), Rising(M)},
+        {Steps(M, -5), with(flat, 11, 7.25 + 1e-13)},
+        {Steps(M), with(flat, 11, 7.25 + 1e-11)},
+    };
+    std::vector<std::vector<double>> cycles, fluors;
+    for (const auto& c : curves) {
+        cycles.push_back(c.first);
+        fluors.push_back(c.second);
+    }
+    ExpectDriverAsPerCurve(cycles, fluors, "twelve cycles");
+    // Too few cycles, a single reading per curve, and cycles and fluorescence of unequal lengths.
+    for (std::size_t m : {std::size_t{10}, std::size_t{1}, std::size_t{2}}) {
+        std::vector<std::vector<double>> c, f;
+        for (std::size_t j = 0; j < curves.size(); ++j) {
+            c.emplace_back(curves[j].first.begin(), curves[j].first.begin() + static_cast<std::ptrdiff_t>(m));
+            f.emplace_back(curves[j].second.begin(), curves[j].second.begin() + static_cast<std::ptrdiff_t>(m));
+        }
+        ExpectDriverAsPerCurve(c, f, std::to_string(m) + " cycles");
+        ExpectDriverAsPerCurve(c, fluors, std::to_string(m) + " cycles against twelve readings");
+    }
+}
+
 TEST_F(QuantCurveCheck, DriverFailureIsOneMoreFinding) {
     // Curve 1 fails its check, then the cycles run out of columns at curve 3.
     const std::size_t M = 12;

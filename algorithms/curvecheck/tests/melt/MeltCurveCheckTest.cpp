@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace MeltCurveCheckTests {
 
 using namespace CurveCheckTestAids;
@@ -62,6 +64,53 @@ TEST_F(MeltCurveCheck, EveryCodeOnItsEdgeCase) {
     EXPECT_EQ(Text(msg), "Matlab Error in MeltCurveValidateSample");
     mxDestroyArray(code);
     mxDestroyArray(msg);
+}
+
+TEST_F(MeltCurveCheck, DriverListsWhatThePerCurveRoutineGives) {
+    const double nan = std::nan("");
+    const std::size_t M = 11;
+    auto with = [](std::vector<double> v, std::size_t at, double x) { v[at] = x; return v; };
+    auto shifted = [](std::vector<double> v, std::size_t from, double by) {
+        for (std::size_t i = from; i < v.size(); ++i) v[i] += by;
+        return v;
+    };
+    const std::vector<double> flat(M, 2.0), allNan(M, nan);
+    // Temperatures and fluorescence of each curve, side by side: passes, every code the columns can reach, and
+    // missing (NaN) readings in each place.
+    const std::vector<std::pair<std::vector<double>, std::vector<double>>> curves = {
+        {Temps(M, 60, 1.5), Falling(M)},
+        {Temps(M, 60, 1.5), flat},
+        {Temps(M, 60, 1.4), Falling(M)},
+        {Temps(M, 60, 1.5), Falling(M)},
+        {shifted(Temps(M, 60, 1.5), 6, 1.6), Falling(M)},
+        {shifted(Temps(M, 60, 1.5), 6, 1.5), Falling(M)},
+        {Temps(M, 95, -3.5), Falling(M)},
+        {Temps(M, 60, 1.5), with(Falling(M), 0, nan)},
+        {Temps(M, 60, 1.5), with(flat, 4, nan)},
+        {Temps(M, 60, 1.5), allNan},
+        {with(Temps(M, 60, 1.5), 5, nan), Falling(M)},
+        {with(Temps(M, 60, 3.5), 0, nan), Falling(M)},
+        {with(Temps(M, 60, 1.5), 10, nan), Falling(M)},
+        {allNan, Falling(M)},
+        {allNan, allNan},
+        {Temps(M, 60, 1.5), with(flat, 10, 2.0 + 1e-13)},
+    };
+    std::vector<std::vector<double>> temps, fluors;
+    for (const auto& c : curves) {
+        temps.push_back(c.first);
+        fluors.push_back(c.second);
+    }
+    ExpectDriverAsPerCurve(temps, fluors, "eleven readings");
+    // A single reading or two per curve, and temperatures and fluorescence of unequal lengths.
+    for (std::size_t m : {std::size_t{1}, std::size_t{2}}) {
+        std::vector<std::vector<double>> t, f;
+        for (std::size_t j = 0; j < curves.size(); ++j) {
+            t.emplace_back(curves[j].first.begin(), curves[j].first.begin() + static_cast<std::ptrdiff_t>(m));
+            f.emplace_back(curves[j].second.begin(), curves[j].second.begin() + static_cast<std::ptrdiff_t>(m));
+        }
+        ExpectDriverAsPerCurve(t, f, std::to_string(m) + " readings");
+        ExpectDriverAsPerCurve(t, fluors, std::to_string(m) + " temperatures against eleven readings");
+    }
 }
 
 TEST_F(MeltCurveCheck, DriverOrderEmptyOutputsAndItsOwnFailure) {
