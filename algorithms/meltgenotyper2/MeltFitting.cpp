@@ -206,15 +206,113 @@ void SolveLU(const double* a, std::size_t n, const double* b, double* x) {
 }
 
 
-bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
+namespace {
+
+// The smallest and largest of n values as Min and Max take them: NaN ignored, NaN when all are.
+double MinOf(const double* v, std::size_t n) {
+    double m = NaN();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(v[i]) && (std::isnan(m) || v[i] < m)) m = v[i];
+    return m;
+}
+double MaxOf(const double* v, std::size_t n) {
+    double m = NaN();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(v[i]) && (std::isnan(m) || v[i] > m)) m = v[i];
+    return m;
+}
+
+// The reciprocal condition number of a small matrix with, when it exceeds the limit, the solution of a x = b from
+// the same factorisation (as ReciprocalCondition and SolveLU give them one after the other).
+double ConditionAndSolve(const double* a, std::size_t n, const double* b, double limit, double* x, bool& solved) {
+    solved = false;
+    double lu[25];
+    std::size_t piv[5];
+    double norm = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(a[i + n * j]);
+        if (!std::isfinite(c)) return 0;
+        norm = std::max(norm, c);
+    }
+    std::copy(a, a + n * n, lu);
+    if (!FactorLU(lu, n, piv)) return 0;
+    double inv = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double e[5] = {0, 0, 0, 0, 0};
+        e[j] = 1;
+        SubstituteLU(lu, n, piv, e);
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(e[i]);
+        inv = std::max(inv, c);
+    }
+    const double rc = norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
+    if (rc > limit) {
+        std::copy(b, b + n, x);
+        SubstituteLU(lu, n, piv, x);
+        solved = true;
+    }
+    return rc;
+}
+
+} // namespace
+
+// One minimisation's transitions: the tanh of each peak on the samples, kept for the three latest (width,
+// position) pairs of that peak (the point and its two moved parameters). A forward-difference gradient moves one
+// parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep their values and
+// need no new tanh.
+struct TTransitionCache {
+    struct TRow {
+        double K = 0, Tm = 0;
+        bool Valid = false;
+        unsigned long Used = 0;
+        TVec T;
+    };
+    static constexpr std::size_t PerPeak = 3;
+    std::vector<TRow> Rows; // PerPeak for each peak
+    unsigned long Clock = 0;
+
+    const double* Row(std::size_t i, double k, double tm, const double* tau, std::size_t M) {
+        if (Rows.size() < PerPeak * (i + 1)) Rows.resize(PerPeak * (i + 1));
+        TRow* rows = &Rows[PerPeak * i];
+        TRow* oldest = rows;
+        for (std::size_t r = 0; r < PerPeak; ++r) {
+            if (rows[r].Valid && rows[r].K == k && rows[r].Tm == tm) {
+                rows[r].Used = ++Clock;
+                return rows[r].T.data();
+            }
+            if (rows[r].Used < oldest->Used) oldest = &rows[r];
+        }
+        TRow& row = *oldest;
+        row.T.resize(M);
+        for (std::size_t j = 0; j < M; ++j) row.T[j] = std::tanh(k * (tau[j] - tm));
+        row.K = k;
+        row.Tm = tm;
+        row.Valid = true;
+        row.Used = ++Clock;
+        return row.T.data();
+    }
+};
+
+namespace {
+
+// The objective at X (Lx values); cache (may be null) holds the transitions of the minimisation running.
+bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, double* fapprox, double* fback,
+              TTransitionCache* cache) {
     const std::size_t M = s.M;
     const double addLength = s.MaxAnneal == 0 ? 1 : 0;
-    const double L = static_cast<double>(X.size());
+    const double L = static_cast<double>(Lx);
+    const auto at = [&](double k) -> double {
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (i < 1) mlfError("Subscript indices must either be real positive integers or logicals.");
+        if (i > Lx) mlfError("Index exceeds matrix dimensions.");
+        return X[i - 1];
+    };
     const auto part = [&](double from, double to, TVec& r) {
         r.clear();
-        for (double k = from; k <= to; k += 1) r.push_back(At(X, static_cast<std::size_t>(k)));
+        for (double k = from; k <= to; k += 1) r.push_back(at(k));
     };
-    TVec tMelt, tWidth, tAmp;
+    thread_local TVec tMelt, tWidth, tAmp;
     double N;
     if (s.TmFlag == 0) {
         N = RoundAway((L + addLength) / 3);
@@ -237,16 +335,24 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
         tAmp[0] = 1;
     }
     if (tMelt.size() < n || tWidth.size() < n) mlfError("Index exceeds matrix dimensions.");
-    const double tAnneal = s.MaxAnneal > 0 ? std::max(std::min(At(X, X.size()), s.MaxAnneal), 0.1) : 0.0;
+    const double tAnneal = s.MaxAnneal > 0 ? std::max(std::min(at(L), s.MaxAnneal), 0.1) : 0.0;
     const double tWide0 = 0.05;
-    thread_local TVec melt, meltOne, tauTa2;
+    thread_local TVec melt, meltOne, tauTa2, row;
     melt.assign(M, 0.0);
     meltOne.resize(M);
     tauTa2.resize(M);
     const double* tau = s.Tau;
     for (std::size_t i = 0; i < n; ++i) {
         const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
-        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((std::tanh(k * (tau[j] - tm)) + 1) / 2);
+        const double* t;
+        if (cache) {
+            t = cache->Row(i, k, tm, tau, M);
+        } else {
+            row.resize(M);
+            for (std::size_t j = 0; j < M; ++j) row[j] = std::tanh(k * (tau[j] - tm));
+            t = row.data();
+        }
+        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((t[j] + 1) / 2);
     }
     for (std::size_t j = 0; j < M; ++j) {
         meltOne[j] = 1 - melt[j];
@@ -255,7 +361,7 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
         tauTa2[j] = d * d * heavi;
     }
     // Normal equations of the basis MeltOne, MeltOne Tau, MeltOne TauTa2, Melt, Melt Tau.
-    const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
+    static const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
     // One pass over the samples: every entry keeps its own running sum in sample order.
@@ -277,11 +383,11 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
     }
     double lin[5] = {0, 0, 0, 0, 0};
     double x[5];
-    if (ReciprocalCondition(A, nb) > 1e-07) {
-        // A curve holding NaN or an infinity gives a solution that is not a number, as left division gives it.
-        SolveLU(A, nb, B, x);
+    bool solved = false;
+    // A curve holding NaN or an infinity gives a solution that is not a number, as left division gives it.
+    ConditionAndSolve(A, nb, B, 1e-07, x, solved);
+    if (solved)
         for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = x[a];
-    }
     double sse = 0, smooth = 0;
     thread_local TVec res;
     res.resize(M);
@@ -295,19 +401,22 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
     if (n == 0) return false; // the extremes of empty lists leave the objective empty
     for (std::size_t j = 1; j + 1 < M; ++j) smooth += (res[j + 1] - res[j - 1]) * (res[j + 1] - res[j - 1]);
     const auto sq = [](double v) { return v * v; };
-    const TVec melts(tMelt.begin(), tMelt.begin() + static_cast<long>(n));
-    const TVec widths(tWidth.begin(), tWidth.begin() + static_cast<long>(n));
-    const TVec amps(tAmp.begin(), tAmp.begin() + static_cast<long>(n));
-    const double tmW = s.SybrLimit - 2.8 * Max(widths);
-    const double tmMin = Min(melts);
-    double penalty = sq(MinPair(Min(amps), 0.0));
+    const double tmW = s.SybrLimit - 2.8 * MaxOf(tWidth.data(), n);
+    const double tmMin = MinOf(tMelt.data(), n);
+    double penalty = sq(MinPair(MinOf(tAmp.data(), n), 0.0));
     penalty += sq(MinPair(tmMin, 0.0));
-    penalty += sq(MinPair(Min(widths) - 0.5, 0.0));
+    penalty += sq(MinPair(MinOf(tWidth.data(), n) - 0.5, 0.0));
     penalty += sq(MinPair(tmMin - tAnneal - 0.02, 0.0));
-    penalty += sq(MaxPair(Max(melts), 1.0) - 1);
+    penalty += sq(MaxPair(MaxOf(tMelt.data(), n), 1.0) - 1);
     penalty += sq(MinPair(tmW, 0.0));
     err = (sse + 15 * smooth) + 10 * penalty;
     return true;
+}
+
+} // namespace
+
+bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
+    return Evaluate(s, X.data(), X.size(), err, fapprox, fback, nullptr);
 }
 
 namespace {
@@ -396,14 +505,14 @@ namespace {
 
 struct TDirect {
     TFitState State;
-    TVec X;
+    std::size_t L;
+    TTransitionCache Transitions;
 };
 
 double DirectObjective(const double* x, void* data) {
     auto* d = static_cast<TDirect*>(data);
-    std::copy(x, x + d->X.size(), d->X.begin());
     double err = 0;
-    if (!ObjectiveValue(d->State, d->X, err, nullptr, nullptr))
+    if (!Evaluate(d->State, x, d->L, err, nullptr, nullptr, &d->Transitions))
         mlfError("fminOrvane: the objective FitObjectiveFunction must return a real scalar.");
     return err;
 }
@@ -430,7 +539,7 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
     // entry call per evaluation. Any other routine of that name is called through its entry.
     const mlfFunctionTableEntry* found = mclFindRoutine(objective.c_str());
     if (found && found->function == &mlxFitObjectiveFunction && mxIsDouble(X) && !mxIsEmpty(X)) {
-        TDirect d{StateFromGlobals(), TVec(mxGetNumberOfElements(X))};
+        TDirect d{StateFromGlobals(), mxGetNumberOfElements(X), {}};
         if (std::isnan(d.State.SybrLimit)) mlfError("Index exceeds matrix dimensions.");
         TVec x = Doubles(X);
         int count = 0;
