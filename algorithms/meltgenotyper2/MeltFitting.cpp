@@ -364,15 +364,40 @@ bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, 
     static const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    // One pass over the samples: every entry keeps its own running sum in sample order.
-    double S[5][5] = {}, T[5] = {};
+    // One pass over the samples: every entry keeps its own running sum in sample order. The sums are named
+    // values, not an array the loop stores to and reloads from, which kept the loop waiting on its own stores.
+    double s00 = 0, s01 = 0, s02 = 0, s03 = 0, s04 = 0, s11 = 0, s12 = 0, s13 = 0, s14 = 0, s22 = 0, s23 = 0, s24 = 0,
+           s33 = 0, s34 = 0, s44 = 0, t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
     for (std::size_t j = 0; j < M; ++j) {
-        const double c[5] = {meltOne[j], meltOne[j] * tau[j], meltOne[j] * tauTa2[j], melt[j], melt[j] * tau[j]};
-        for (int u = 0; u < 5; ++u) {
-            for (int v = u; v < 5; ++v) S[u][v] += c[u] * c[v];
-            T[u] += s.F[j] * c[u];
-        }
+        const double c0 = meltOne[j], c1 = meltOne[j] * tau[j], c2 = meltOne[j] * tauTa2[j], c3 = melt[j],
+                     c4 = melt[j] * tau[j], f = s.F[j];
+        s00 += c0 * c0;
+        s01 += c0 * c1;
+        s02 += c0 * c2;
+        s03 += c0 * c3;
+        s04 += c0 * c4;
+        t0 += f * c0;
+        s11 += c1 * c1;
+        s12 += c1 * c2;
+        s13 += c1 * c3;
+        s14 += c1 * c4;
+        t1 += f * c1;
+        s22 += c2 * c2;
+        s23 += c2 * c3;
+        s24 += c2 * c4;
+        t2 += f * c2;
+        s33 += c3 * c3;
+        s34 += c3 * c4;
+        t3 += f * c3;
+        s44 += c4 * c4;
+        t4 += f * c4;
     }
+    const double S[5][5] = {{s00, s01, s02, s03, s04},
+                            {0, s11, s12, s13, s14},
+                            {0, 0, s22, s23, s24},
+                            {0, 0, 0, s33, s34},
+                            {0, 0, 0, 0, s44}};
+    const double T[5] = {t0, t1, t2, t3, t4};
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
         for (std::size_t b = a; b < nb; ++b) {
