@@ -134,8 +134,10 @@ void ParamsBody(int, mxArray** out, mxArray* const* in) {
 namespace {
 
 // LU factorisation with partial pivoting (the largest magnitude, the first of equals) of an n x n matrix stored by
-// columns, in place; false when a pivot is zero or not finite.
-bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
+// columns, in place; false when a pivot is zero or not finite. Written once for a size known when compiling (the
+// 4 and 5 of the melt model: unrolled) and once for any size, with the same operations in the same order.
+template <std::size_t Fixed> bool FactorLUOf(double* a, std::size_t nAny, std::size_t* piv) {
+    const std::size_t n = Fixed ? Fixed : nAny;
     for (std::size_t k = 0; k < n; ++k) {
         std::size_t p = k;
         for (std::size_t i = k + 1; i < n; ++i)
@@ -154,7 +156,8 @@ bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
     return true;
 }
 
-void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, double* x) {
+template <std::size_t Fixed> void SubstituteLUOf(const double* lu, std::size_t nAny, const std::size_t* piv, double* x) {
+    const std::size_t n = Fixed ? Fixed : nAny;
     for (std::size_t k = 0; k < n; ++k) std::swap(x[k], x[piv[k]]);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t i = k + 1; i < n; ++i) x[i] -= lu[i + n * k] * x[k];
@@ -162,6 +165,13 @@ void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, doubl
         x[k] /= lu[k + n * k];
         for (std::size_t i = 0; i < k; ++i) x[i] -= lu[i + n * k] * x[k];
     }
+}
+
+bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
+    return FactorLUOf<0>(a, n, piv);
+}
+void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, double* x) {
+    SubstituteLUOf<0>(lu, n, piv, x);
 }
 
 } // namespace
@@ -224,7 +234,9 @@ double MaxOf(const double* v, std::size_t n) {
 
 // The reciprocal condition number of a small matrix with, when it exceeds the limit, the solution of a x = b from
 // the same factorisation (as ReciprocalCondition and SolveLU give them one after the other).
-double ConditionAndSolve(const double* a, std::size_t n, const double* b, double limit, double* x, bool& solved) {
+template <std::size_t Fixed>
+double ConditionAndSolveOf(const double* a, std::size_t nAny, const double* b, double limit, double* x, bool& solved) {
+    const std::size_t n = Fixed ? Fixed : nAny;
     solved = false;
     double lu[25];
     std::size_t piv[5];
@@ -236,12 +248,12 @@ double ConditionAndSolve(const double* a, std::size_t n, const double* b, double
         norm = std::max(norm, c);
     }
     std::copy(a, a + n * n, lu);
-    if (!FactorLU(lu, n, piv)) return 0;
+    if (!FactorLUOf<Fixed>(lu, n, piv)) return 0;
     double inv = 0;
     for (std::size_t j = 0; j < n; ++j) {
         double e[5] = {0, 0, 0, 0, 0};
         e[j] = 1;
-        SubstituteLU(lu, n, piv, e);
+        SubstituteLUOf<Fixed>(lu, n, piv, e);
         double c = 0;
         for (std::size_t i = 0; i < n; ++i) c += std::fabs(e[i]);
         inv = std::max(inv, c);
@@ -249,10 +261,15 @@ double ConditionAndSolve(const double* a, std::size_t n, const double* b, double
     const double rc = norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
     if (rc > limit) {
         std::copy(b, b + n, x);
-        SubstituteLU(lu, n, piv, x);
+        SubstituteLUOf<Fixed>(lu, n, piv, x);
         solved = true;
     }
     return rc;
+}
+double ConditionAndSolve(const double* a, std::size_t n, const double* b, double limit, double* x, bool& solved) {
+    if (n == 4) return ConditionAndSolveOf<4>(a, n, b, limit, x, solved);
+    if (n == 5) return ConditionAndSolveOf<5>(a, n, b, limit, x, solved);
+    return ConditionAndSolveOf<0>(a, n, b, limit, x, solved);
 }
 
 } // namespace
@@ -364,40 +381,39 @@ bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, 
     static const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    // One pass over the samples: every entry keeps its own running sum in sample order. The sums are named
-    // values, not an array the loop stores to and reloads from, which kept the loop waiting on its own stores.
-    double s00 = 0, s01 = 0, s02 = 0, s03 = 0, s04 = 0, s11 = 0, s12 = 0, s13 = 0, s14 = 0, s22 = 0, s23 = 0, s24 = 0,
-           s33 = 0, s34 = 0, s44 = 0, t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+    // Every entry keeps its own running sum in sample order. The sums go in pairs (each lane its own sum, the
+    // products as the scalar ones) and in two passes of five pairs, so that they stay in registers instead of an
+    // array the loop would store to and reload from.
+    using TPair = double __attribute__((vector_size(16)));
+    TPair a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{};
     for (std::size_t j = 0; j < M; ++j) {
-        const double c0 = meltOne[j], c1 = meltOne[j] * tau[j], c2 = meltOne[j] * tauTa2[j], c3 = melt[j],
-                     c4 = melt[j] * tau[j], f = s.F[j];
-        s00 += c0 * c0;
-        s01 += c0 * c1;
-        s02 += c0 * c2;
-        s03 += c0 * c3;
-        s04 += c0 * c4;
-        t0 += f * c0;
-        s11 += c1 * c1;
-        s12 += c1 * c2;
-        s13 += c1 * c3;
-        s14 += c1 * c4;
-        t1 += f * c1;
-        s22 += c2 * c2;
-        s23 += c2 * c3;
-        s24 += c2 * c4;
-        t2 += f * c2;
-        s33 += c3 * c3;
-        s34 += c3 * c4;
-        t3 += f * c3;
-        s44 += c4 * c4;
-        t4 += f * c4;
+        const double c0 = meltOne[j], c3 = melt[j];
+        const TPair c0c0 = {c0, c0};
+        const TPair c12 = c0c0 * TPair{tau[j], tauTa2[j]}; // MeltOne Tau, MeltOne TauTa2
+        const double c1 = c12[0], c2 = c12[1], c4 = c3 * tau[j];
+        a0 += c0c0 * TPair{c0, c1};          // s00 s01
+        a1 += c0c0 * TPair{c2, c3};          // s02 s03
+        a2 += c0c0 * TPair{c4, s.F[j]};      // s04 t0
+        a3 += TPair{c1, c1} * c12;           // s11 s12
+        a4 += TPair{c1, c1} * TPair{c3, c4}; // s13 s14
     }
-    const double S[5][5] = {{s00, s01, s02, s03, s04},
-                            {0, s11, s12, s13, s14},
-                            {0, 0, s22, s23, s24},
-                            {0, 0, 0, s33, s34},
-                            {0, 0, 0, 0, s44}};
-    const double T[5] = {t0, t1, t2, t3, t4};
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c0 = meltOne[j], c3 = melt[j], f = s.F[j];
+        const TPair c12 = TPair{c0, c0} * TPair{tau[j], tauTa2[j]};
+        const double c2 = c12[1], c4 = c3 * tau[j];
+        const TPair c4f = {c4, f};
+        a5 += c12 * TPair{f, c2};            // t1 s22
+        a6 += TPair{c2, c2} * TPair{c3, c4}; // s23 s24
+        a7 += TPair{c2, c3} * TPair{f, c3};  // t2 s33
+        a8 += TPair{c3, c3} * c4f;           // s34 t3
+        a9 += TPair{c4, c4} * c4f;           // s44 t4
+    }
+    const double S[5][5] = {{a0[0], a0[1], a1[0], a1[1], a2[0]},
+                            {0, a3[0], a3[1], a4[0], a4[1]},
+                            {0, 0, a5[1], a6[0], a6[1]},
+                            {0, 0, 0, a7[1], a8[0]},
+                            {0, 0, 0, 0, a9[0]}};
+    const double T[5] = {a2[1], a5[0], a7[0], a8[1], a9[1]};
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
         for (std::size_t b = a; b < nb; ++b) {
