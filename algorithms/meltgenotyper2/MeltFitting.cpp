@@ -288,6 +288,8 @@ struct TTransitionCache {
     static constexpr std::size_t PerPeak = 3;
     std::vector<TRow> Rows; // PerPeak for each peak
     unsigned long Clock = 0;
+    // The evaluation's working lists, kept with their room from one evaluation to the next.
+    TVec Melts, Widths, Amps, Melt, MeltOne, TauTa2, Res;
 
     const double* Row(std::size_t i, double k, double tm, const double* tau, std::size_t M) {
         if (Rows.size() < PerPeak * (i + 1)) Rows.resize(PerPeak * (i + 1));
@@ -313,9 +315,9 @@ struct TTransitionCache {
 
 namespace {
 
-// The objective at X (Lx values); cache (may be null) holds the transitions of the minimisation running.
+// The objective at X (Lx values); cache holds the transitions of the minimisation running.
 bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, double* fapprox, double* fback,
-              TTransitionCache* cache) {
+              TTransitionCache& cache) {
     const std::size_t M = s.M;
     const double addLength = s.MaxAnneal == 0 ? 1 : 0;
     const double L = static_cast<double>(Lx);
@@ -329,7 +331,9 @@ bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, 
         r.clear();
         for (double k = from; k <= to; k += 1) r.push_back(at(k));
     };
-    thread_local TVec tMelt, tWidth, tAmp;
+    TVec& tMelt = cache.Melts;
+    TVec& tWidth = cache.Widths;
+    TVec& tAmp = cache.Amps;
     double N;
     if (s.TmFlag == 0) {
         N = RoundAway((L + addLength) / 3);
@@ -354,21 +358,16 @@ bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, 
     if (tMelt.size() < n || tWidth.size() < n) mlfError("Index exceeds matrix dimensions.");
     const double tAnneal = s.MaxAnneal > 0 ? std::max(std::min(at(L), s.MaxAnneal), 0.1) : 0.0;
     const double tWide0 = 0.05;
-    thread_local TVec melt, meltOne, tauTa2, row;
+    TVec& melt = cache.Melt;
+    TVec& meltOne = cache.MeltOne;
+    TVec& tauTa2 = cache.TauTa2;
     melt.assign(M, 0.0);
     meltOne.resize(M);
     tauTa2.resize(M);
     const double* tau = s.Tau;
     for (std::size_t i = 0; i < n; ++i) {
         const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
-        const double* t;
-        if (cache) {
-            t = cache->Row(i, k, tm, tau, M);
-        } else {
-            row.resize(M);
-            for (std::size_t j = 0; j < M; ++j) row[j] = std::tanh(k * (tau[j] - tm));
-            t = row.data();
-        }
+        const double* t = cache.Row(i, k, tm, tau, M);
         for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((t[j] + 1) / 2);
     }
     for (std::size_t j = 0; j < M; ++j) {
@@ -430,7 +429,7 @@ bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, 
     if (solved)
         for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = x[a];
     double sse = 0, smooth = 0;
-    thread_local TVec res;
+    TVec& res = cache.Res;
     res.resize(M);
     for (std::size_t j = 0; j < M; ++j) {
         const double fa = (lin[0] + lin[1] * tau[j] + lin[2] * tauTa2[j]) * meltOne[j] + (lin[3] + lin[4] * tau[j]) * melt[j];
@@ -457,7 +456,8 @@ bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, 
 } // namespace
 
 bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
-    return Evaluate(s, X.data(), X.size(), err, fapprox, fback, nullptr);
+    TTransitionCache once;
+    return Evaluate(s, X.data(), X.size(), err, fapprox, fback, once);
 }
 
 namespace {
@@ -553,7 +553,7 @@ struct TDirect {
 double DirectObjective(const double* x, void* data) {
     auto* d = static_cast<TDirect*>(data);
     double err = 0;
-    if (!Evaluate(d->State, x, d->L, err, nullptr, nullptr, &d->Transitions))
+    if (!Evaluate(d->State, x, d->L, err, nullptr, nullptr, d->Transitions))
         mlfError("fminOrvane: the objective FitObjectiveFunction must return a real scalar.");
     return err;
 }
