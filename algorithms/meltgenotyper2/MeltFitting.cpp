@@ -315,8 +315,10 @@ struct TTransitionCache {
 
 namespace {
 
-// The objective at X (Lx values); cache holds the transitions of the minimisation running.
-bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, double* fapprox, double* fback,
+// The objective at X (Lx values); cache holds the transitions of the minimisation running. Compiled twice, the
+// machine choosing at load time: with AVX2 the loops over the samples take four at once. The source is built
+// without contraction into fused multiply-adds, so both give the same values to the last bit.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, double* fapprox, double* fback,
               TTransitionCache& cache) {
     const std::size_t M = s.M;
     const double addLength = s.MaxAnneal == 0 ? 1 : 0;
