@@ -272,8 +272,6 @@ double ConditionAndSolve(const double* a, std::size_t n, const double* b, double
     return ConditionAndSolveOf<0>(a, n, b, limit, x, solved);
 }
 
-} // namespace
-
 // One minimisation's transitions: the tanh of each peak on the samples, kept for the three latest (width,
 // position) pairs of that peak (the point and its two moved parameters). A forward-difference gradient moves one
 // parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep their values and
@@ -313,13 +311,12 @@ struct TTransitionCache {
     }
 };
 
-namespace {
-
 // The objective at X (Lx values); cache holds the transitions of the minimisation running. Compiled twice, the
 // machine choosing at load time: with AVX2 the loops over the samples take four at once. The source is built
 // without contraction into fused multiply-adds, so both give the same values to the last bit.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const TFitState& s, const double* X, std::size_t Lx, double& err, double* fapprox, double* fback,
-              TTransitionCache& cache) {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const TFitState& s, const double* X,
+                                                                          std::size_t Lx, double& err, double* fapprox,
+                                                                          double* fback, TTransitionCache& cache) {
     const std::size_t M = s.M;
     const double addLength = s.MaxAnneal == 0 ? 1 : 0;
     const double L = static_cast<double>(Lx);
