@@ -134,8 +134,10 @@ void ParamsBody(int, mxArray** out, mxArray* const* in) {
 namespace {
 
 // LU factorisation with partial pivoting (the largest magnitude, the first of equals) of an n x n matrix stored by
-// columns, in place; false when a pivot is zero or not finite.
-bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
+// columns, in place; false when a pivot is zero or not finite. Written once for a size known when compiling (the
+// 4 and 5 of the melt model: unrolled) and once for any size, with the same operations in the same order.
+template <std::size_t Fixed> bool FactorLUOf(double* a, std::size_t nAny, std::size_t* piv) {
+    const std::size_t n = Fixed ? Fixed : nAny;
     for (std::size_t k = 0; k < n; ++k) {
         std::size_t p = k;
         for (std::size_t i = k + 1; i < n; ++i)
@@ -154,7 +156,8 @@ bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
     return true;
 }
 
-void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, double* x) {
+template <std::size_t Fixed> void SubstituteLUOf(const double* lu, std::size_t nAny, const std::size_t* piv, double* x) {
+    const std::size_t n = Fixed ? Fixed : nAny;
     for (std::size_t k = 0; k < n; ++k) std::swap(x[k], x[piv[k]]);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t i = k + 1; i < n; ++i) x[i] -= lu[i + n * k] * x[k];
@@ -162,6 +165,13 @@ void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, doubl
         x[k] /= lu[k + n * k];
         for (std::size_t i = 0; i < k; ++i) x[i] -= lu[i + n * k] * x[k];
     }
+}
+
+bool FactorLU(double* a, std::size_t n, std::size_t* piv) {
+    return FactorLUOf<0>(a, n, piv);
+}
+void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, double* x) {
+    SubstituteLUOf<0>(lu, n, piv, x);
 }
 
 } // namespace
@@ -206,15 +216,123 @@ void SolveLU(const double* a, std::size_t n, const double* b, double* x) {
 }
 
 
-bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
+namespace {
+
+// The smallest and largest of n values as Min and Max take them: NaN ignored, NaN when all are.
+double MinOf(const double* v, std::size_t n) {
+    double m = NaN();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(v[i]) && (std::isnan(m) || v[i] < m)) m = v[i];
+    return m;
+}
+double MaxOf(const double* v, std::size_t n) {
+    double m = NaN();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(v[i]) && (std::isnan(m) || v[i] > m)) m = v[i];
+    return m;
+}
+
+// The reciprocal condition number of a small matrix with, when it exceeds the limit, the solution of a x = b from
+// the same factorisation (as ReciprocalCondition and SolveLU give them one after the other).
+template <std::size_t Fixed>
+double ConditionAndSolveOf(const double* a, std::size_t nAny, const double* b, double limit, double* x, bool& solved) {
+    const std::size_t n = Fixed ? Fixed : nAny;
+    solved = false;
+    double lu[25];
+    std::size_t piv[5];
+    double norm = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(a[i + n * j]);
+        if (!std::isfinite(c)) return 0;
+        norm = std::max(norm, c);
+    }
+    std::copy(a, a + n * n, lu);
+    if (!FactorLUOf<Fixed>(lu, n, piv)) return 0;
+    double inv = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double e[5] = {0, 0, 0, 0, 0};
+        e[j] = 1;
+        SubstituteLUOf<Fixed>(lu, n, piv, e);
+        double c = 0;
+        for (std::size_t i = 0; i < n; ++i) c += std::fabs(e[i]);
+        inv = std::max(inv, c);
+    }
+    const double rc = norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
+    if (rc > limit) {
+        std::copy(b, b + n, x);
+        SubstituteLUOf<Fixed>(lu, n, piv, x);
+        solved = true;
+    }
+    return rc;
+}
+double ConditionAndSolve(const double* a, std::size_t n, const double* b, double limit, double* x, bool& solved) {
+    if (n == 4) return ConditionAndSolveOf<4>(a, n, b, limit, x, solved);
+    if (n == 5) return ConditionAndSolveOf<5>(a, n, b, limit, x, solved);
+    return ConditionAndSolveOf<0>(a, n, b, limit, x, solved);
+}
+
+// One minimisation's transitions: the tanh of each peak on the samples, kept for the three latest (width,
+// position) pairs of that peak (the point and its two moved parameters). A forward-difference gradient moves one
+// parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep their values and
+// need no new tanh.
+struct TTransitionCache {
+    struct TRow {
+        double K = 0, Tm = 0;
+        bool Valid = false;
+        unsigned long Used = 0;
+        TVec T;
+    };
+    static constexpr std::size_t PerPeak = 3;
+    std::vector<TRow> Rows; // PerPeak for each peak
+    unsigned long Clock = 0;
+    // The evaluation's working lists, kept with their room from one evaluation to the next.
+    TVec Melts, Widths, Amps, Melt, MeltOne, TauTa2, Res;
+
+    const double* Row(std::size_t i, double k, double tm, const double* tau, std::size_t M) {
+        if (Rows.size() < PerPeak * (i + 1)) Rows.resize(PerPeak * (i + 1));
+        TRow* rows = &Rows[PerPeak * i];
+        TRow* oldest = rows;
+        for (std::size_t r = 0; r < PerPeak; ++r) {
+            if (rows[r].Valid && rows[r].K == k && rows[r].Tm == tm) {
+                rows[r].Used = ++Clock;
+                return rows[r].T.data();
+            }
+            if (rows[r].Used < oldest->Used) oldest = &rows[r];
+        }
+        TRow& row = *oldest;
+        row.T.resize(M);
+        for (std::size_t j = 0; j < M; ++j) row.T[j] = std::tanh(k * (tau[j] - tm));
+        row.K = k;
+        row.Tm = tm;
+        row.Valid = true;
+        row.Used = ++Clock;
+        return row.T.data();
+    }
+};
+
+// The objective at X (Lx values); cache holds the transitions of the minimisation running. Compiled twice, the
+// machine choosing at load time: with AVX2 the loops over the samples take four at once. The source is built
+// without contraction into fused multiply-adds, so both give the same values to the last bit.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const TFitState& s, const double* X,
+                                                                          std::size_t Lx, double& err, double* fapprox,
+                                                                          double* fback, TTransitionCache& cache) {
     const std::size_t M = s.M;
     const double addLength = s.MaxAnneal == 0 ? 1 : 0;
-    const double L = static_cast<double>(X.size());
+    const double L = static_cast<double>(Lx);
+    const auto at = [&](double k) -> double {
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (i < 1) mlfError("Subscript indices must either be real positive integers or logicals.");
+        if (i > Lx) mlfError("Index exceeds matrix dimensions.");
+        return X[i - 1];
+    };
     const auto part = [&](double from, double to, TVec& r) {
         r.clear();
-        for (double k = from; k <= to; k += 1) r.push_back(At(X, static_cast<std::size_t>(k)));
+        for (double k = from; k <= to; k += 1) r.push_back(at(k));
     };
-    TVec tMelt, tWidth, tAmp;
+    TVec& tMelt = cache.Melts;
+    TVec& tWidth = cache.Widths;
+    TVec& tAmp = cache.Amps;
     double N;
     if (s.TmFlag == 0) {
         N = RoundAway((L + addLength) / 3);
@@ -237,16 +355,19 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
         tAmp[0] = 1;
     }
     if (tMelt.size() < n || tWidth.size() < n) mlfError("Index exceeds matrix dimensions.");
-    const double tAnneal = s.MaxAnneal > 0 ? std::max(std::min(At(X, X.size()), s.MaxAnneal), 0.1) : 0.0;
+    const double tAnneal = s.MaxAnneal > 0 ? std::max(std::min(at(L), s.MaxAnneal), 0.1) : 0.0;
     const double tWide0 = 0.05;
-    thread_local TVec melt, meltOne, tauTa2;
+    TVec& melt = cache.Melt;
+    TVec& meltOne = cache.MeltOne;
+    TVec& tauTa2 = cache.TauTa2;
     melt.assign(M, 0.0);
     meltOne.resize(M);
     tauTa2.resize(M);
     const double* tau = s.Tau;
     for (std::size_t i = 0; i < n; ++i) {
         const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
-        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((std::tanh(k * (tau[j] - tm)) + 1) / 2);
+        const double* t = cache.Row(i, k, tm, tau, M);
+        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((t[j] + 1) / 2);
     }
     for (std::size_t j = 0; j < M; ++j) {
         meltOne[j] = 1 - melt[j];
@@ -255,18 +376,42 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
         tauTa2[j] = d * d * heavi;
     }
     // Normal equations of the basis MeltOne, MeltOne Tau, MeltOne TauTa2, Melt, Melt Tau.
-    const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
+    static const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    // One pass over the samples: every entry keeps its own running sum in sample order.
-    double S[5][5] = {}, T[5] = {};
+    // Every entry keeps its own running sum in sample order. The sums go in pairs (each lane its own sum, the
+    // products as the scalar ones) and in two passes of five pairs, so that they stay in registers instead of an
+    // array the loop would store to and reload from.
+    using TPair = double __attribute__((vector_size(16)));
+    TPair a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{};
     for (std::size_t j = 0; j < M; ++j) {
-        const double c[5] = {meltOne[j], meltOne[j] * tau[j], meltOne[j] * tauTa2[j], melt[j], melt[j] * tau[j]};
-        for (int u = 0; u < 5; ++u) {
-            for (int v = u; v < 5; ++v) S[u][v] += c[u] * c[v];
-            T[u] += s.F[j] * c[u];
-        }
+        const double c0 = meltOne[j], c3 = melt[j];
+        const TPair c0c0 = {c0, c0};
+        const TPair c12 = c0c0 * TPair{tau[j], tauTa2[j]}; // MeltOne Tau, MeltOne TauTa2
+        const double c1 = c12[0], c2 = c12[1], c4 = c3 * tau[j];
+        a0 += c0c0 * TPair{c0, c1};          // s00 s01
+        a1 += c0c0 * TPair{c2, c3};          // s02 s03
+        a2 += c0c0 * TPair{c4, s.F[j]};      // s04 t0
+        a3 += TPair{c1, c1} * c12;           // s11 s12
+        a4 += TPair{c1, c1} * TPair{c3, c4}; // s13 s14
     }
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c0 = meltOne[j], c3 = melt[j], f = s.F[j];
+        const TPair c12 = TPair{c0, c0} * TPair{tau[j], tauTa2[j]};
+        const double c2 = c12[1], c4 = c3 * tau[j];
+        const TPair c4f = {c4, f};
+        a5 += c12 * TPair{f, c2};            // t1 s22
+        a6 += TPair{c2, c2} * TPair{c3, c4}; // s23 s24
+        a7 += TPair{c2, c3} * TPair{f, c3};  // t2 s33
+        a8 += TPair{c3, c3} * c4f;           // s34 t3
+        a9 += TPair{c4, c4} * c4f;           // s44 t4
+    }
+    const double S[5][5] = {{a0[0], a0[1], a1[0], a1[1], a2[0]},
+                            {0, a3[0], a3[1], a4[0], a4[1]},
+                            {0, 0, a5[1], a6[0], a6[1]},
+                            {0, 0, 0, a7[1], a8[0]},
+                            {0, 0, 0, 0, a9[0]}};
+    const double T[5] = {a2[1], a5[0], a7[0], a8[1], a9[1]};
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
         for (std::size_t b = a; b < nb; ++b) {
@@ -277,13 +422,13 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
     }
     double lin[5] = {0, 0, 0, 0, 0};
     double x[5];
-    if (ReciprocalCondition(A, nb) > 1e-07) {
-        // A curve holding NaN or an infinity gives a solution that is not a number, as left division gives it.
-        SolveLU(A, nb, B, x);
+    bool solved = false;
+    // A curve holding NaN or an infinity gives a solution that is not a number, as left division gives it.
+    ConditionAndSolve(A, nb, B, 1e-07, x, solved);
+    if (solved)
         for (std::size_t a = 0; a < nb; ++a) lin[index[a]] = x[a];
-    }
     double sse = 0, smooth = 0;
-    thread_local TVec res;
+    TVec& res = cache.Res;
     res.resize(M);
     for (std::size_t j = 0; j < M; ++j) {
         const double fa = (lin[0] + lin[1] * tau[j] + lin[2] * tauTa2[j]) * meltOne[j] + (lin[3] + lin[4] * tau[j]) * melt[j];
@@ -295,19 +440,23 @@ bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapp
     if (n == 0) return false; // the extremes of empty lists leave the objective empty
     for (std::size_t j = 1; j + 1 < M; ++j) smooth += (res[j + 1] - res[j - 1]) * (res[j + 1] - res[j - 1]);
     const auto sq = [](double v) { return v * v; };
-    const TVec melts(tMelt.begin(), tMelt.begin() + static_cast<long>(n));
-    const TVec widths(tWidth.begin(), tWidth.begin() + static_cast<long>(n));
-    const TVec amps(tAmp.begin(), tAmp.begin() + static_cast<long>(n));
-    const double tmW = s.SybrLimit - 2.8 * Max(widths);
-    const double tmMin = Min(melts);
-    double penalty = sq(MinPair(Min(amps), 0.0));
+    const double tmW = s.SybrLimit - 2.8 * MaxOf(tWidth.data(), n);
+    const double tmMin = MinOf(tMelt.data(), n);
+    double penalty = sq(MinPair(MinOf(tAmp.data(), n), 0.0));
     penalty += sq(MinPair(tmMin, 0.0));
-    penalty += sq(MinPair(Min(widths) - 0.5, 0.0));
+    penalty += sq(MinPair(MinOf(tWidth.data(), n) - 0.5, 0.0));
     penalty += sq(MinPair(tmMin - tAnneal - 0.02, 0.0));
-    penalty += sq(MaxPair(Max(melts), 1.0) - 1);
+    penalty += sq(MaxPair(MaxOf(tMelt.data(), n), 1.0) - 1);
     penalty += sq(MinPair(tmW, 0.0));
     err = (sse + 15 * smooth) + 10 * penalty;
     return true;
+}
+
+} // namespace
+
+bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
+    TTransitionCache once;
+    return Evaluate(s, X.data(), X.size(), err, fapprox, fback, once);
 }
 
 namespace {
@@ -396,14 +545,14 @@ namespace {
 
 struct TDirect {
     TFitState State;
-    TVec X;
+    std::size_t L;
+    TTransitionCache Transitions;
 };
 
 double DirectObjective(const double* x, void* data) {
     auto* d = static_cast<TDirect*>(data);
-    std::copy(x, x + d->X.size(), d->X.begin());
     double err = 0;
-    if (!ObjectiveValue(d->State, d->X, err, nullptr, nullptr))
+    if (!Evaluate(d->State, x, d->L, err, nullptr, nullptr, d->Transitions))
         mlfError("fminOrvane: the objective FitObjectiveFunction must return a real scalar.");
     return err;
 }
@@ -430,7 +579,7 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
     // entry call per evaluation. Any other routine of that name is called through its entry.
     const mlfFunctionTableEntry* found = mclFindRoutine(objective.c_str());
     if (found && found->function == &mlxFitObjectiveFunction && mxIsDouble(X) && !mxIsEmpty(X)) {
-        TDirect d{StateFromGlobals(), TVec(mxGetNumberOfElements(X))};
+        TDirect d{StateFromGlobals(), mxGetNumberOfElements(X), {}};
         if (std::isnan(d.State.SybrLimit)) mlfError("Index exceeds matrix dimensions.");
         TVec x = Doubles(X);
         int count = 0;
