@@ -35,11 +35,13 @@ mwSize Count(const TDims& d) {
 std::vector<double> Values(const mxArray* a) {
     if (!a) mlfError("A null array was passed to a built-in.");
     const mwSize n = mxGetNumberOfElements(a);
+    if (mxGetClassID(a) == mxDOUBLE_CLASS) {
+        // Copied as they are, without clearing the room first.
+        const double* p = mxGetPr(a);
+        return n ? std::vector<double>(p, p + n) : std::vector<double>();
+    }
     std::vector<double> v(n);
     switch (mxGetClassID(a)) {
-    case mxDOUBLE_CLASS:
-        if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
-        break;
     case mxLOGICAL_CLASS:
         for (mwSize i = 0; i < n; ++i) v[i] = mxGetLogicals(a)[i];
         break;
@@ -507,11 +509,12 @@ mxArray* mlfReshape(mxArray* a, int ndims, const mwSize* dims) {
 mxArray* mlfTranspose(mxArray* a) {
     const TDims d = DimsOf(a);
     if (d.size() != 2) mlfError("Transpose is defined for matrices only.");
-    const std::vector<double> v = Values(a);
-    std::vector<double> out(v.size());
+    const TView v = View(a);
+    mxArray* r = NewDouble({d[1], d[0]});
+    double* out = mxGetPr(r);
     for (mwSize i = 0; i < d[0]; ++i)
         for (mwSize j = 0; j < d[1]; ++j) out[j + d[1] * i] = v[i + d[0] * j];
-    return NewDouble({d[1], d[0]}, out);
+    return r;
 }
 
 mxArray* mlfHorzcat(mxArray* a, mxArray* b) {
