@@ -149,13 +149,17 @@ void ReleaseArray(mxArray* a) {
     s.Items[s.Count++] = a;
 }
 
-mxArray* NewArray(mxClassID cls, const MxInternal::TDimList& dims) {
+// values (double arrays only; null: zeros) are copied in as the array is made.
+mxArray* NewArray(mxClassID cls, const MxInternal::TDimList& dims, const double* values = nullptr) {
     const mwSize n = Product(dims);
     auto a = AcquireArray(cls, n);
     a->ClassID = cls;
     a->Dims = dims;
     switch (cls) {
-    case mxDOUBLE_CLASS: a->Doubles.assign(n, 0.0); break;
+    case mxDOUBLE_CLASS:
+        if (values && n) a->Doubles.assign(values, values + n);
+        else a->Doubles.assign(n, 0.0);
+        break;
     case mxLOGICAL_CLASS: a->Logicals.assign(n, 0); break;
     case mxCHAR_CLASS: a->Chars.assign(n, '\0'); break;
     case mxCELL_CLASS: a->Cells.assign(n, nullptr); break;
@@ -566,5 +570,19 @@ void mlfPrintf(const char* format, ...) {
 
 long mclLiveArrayCount(void) { return LiveArrays.load(); }
 int mclContextDepth(void) { return static_cast<int>(Contexts.size()); }
+
+} // extern "C"
+
+// ==== arrays made from values
+extern "C" {
+
+mxArray* mclCreateDoubleArrayFrom(mwSize ndim, const mwSize* dims, const double* values) {
+    return NewArray(mxDOUBLE_CLASS, Shape(ndim, dims), values);
+}
+
+mxArray* mclCreateDoubleMatrixFrom(mwSize m, mwSize n, const double* values) {
+    const mwSize d[2] = {m, n};
+    return NewArray(mxDOUBLE_CLASS, Shape(2, d), values);
+}
 
 } // extern "C"

@@ -78,6 +78,8 @@ TView View(const mxArray* a) {
 mxArray* NewDouble(const TDims& d) { return mxCreateNumericArray(d.size(), d.data(), mxDOUBLE_CLASS, mxREAL); }
 
 mxArray* NewDouble(const TDims& d, const std::vector<double>& v) {
+    // The values fill the array as it is made when they are as many as its elements.
+    if (!v.empty() && v.size() == Count(d)) return mclCreateDoubleArrayFrom(d.size(), d.data(), v.data());
     mxArray* r = NewDouble(d);
     if (!v.empty()) std::memcpy(mxGetPr(r), v.data(), v.size() * sizeof(double));
     return r;
@@ -625,9 +627,12 @@ mxArray* mlfMedian(mxArray* a) {
         for (double x : s)
             if (std::isnan(x)) return std::pair(x, 1.0);
         if (s.empty()) return std::pair(std::numeric_limits<double>::quiet_NaN(), 1.0);
-        std::sort(s.begin(), s.end());
+        // The middle values only (no full sort): the one at n/2 in place, the largest below it for an even count.
         const std::size_t n = s.size();
-        return std::pair(n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2.0, 1.0);
+        const auto mid = s.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(s.begin(), mid, s.end());
+        if (n % 2) return std::pair(*mid, 1.0);
+        return std::pair((*std::max_element(s.begin(), mid) + *mid) / 2.0, 1.0);
     }, nullptr, true);
 }
 

@@ -35,6 +35,10 @@ inline std::vector<double> Values(const mxArray* a) {
 }
 
 inline mxArray* NewDouble(const TDims& d, const std::vector<double>& v) {
+    mwSize n = 1;
+    for (mwSize x : d) n *= x;
+    // The values fill the array as it is made when they are as many as its elements.
+    if (!v.empty() && v.size() == n) return mclCreateDoubleArrayFrom(d.size(), d.data(), v.data());
     mxArray* r = mxCreateNumericArray(d.size(), d.data(), mxDOUBLE_CLASS, mxREAL);
     if (!v.empty()) std::memcpy(mxGetPr(r), v.data(), v.size() * sizeof(double));
     return r;

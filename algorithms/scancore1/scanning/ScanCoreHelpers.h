@@ -45,9 +45,7 @@ inline std::vector<double> Doubles(const mxArray* a) {
 }
 
 inline mxArray* NewMatrix(mwSize m, mwSize n, const std::vector<double>& v) {
-    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-    if (m != 0 && n != 0) std::memcpy(mxGetPr(a), v.data(), m * n * sizeof(double));
-    return a;
+    return mclCreateDoubleMatrixFrom(m, n, m != 0 && n != 0 ? v.data() : nullptr);
 }
 inline mxArray* NewRow(const std::vector<double>& v) {
     return NewMatrix(1, v.size(), v);
