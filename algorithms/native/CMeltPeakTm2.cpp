@@ -28,37 +28,64 @@ double Norm(const TVec& v) {
     return a * std::sqrt(s);
 }
 
+// Norm(v) == 0 without its divisions: the norm is 0 exactly when its largest magnitude (NaN passed over) is.
+bool AllZero(const TVec& v) {
+    double a = 0;
+    for (double x : v) a = std::max(a, std::fabs(x));
+    return a == 0;
+}
+
 double Dot(const TVec& a, const TVec& b) {
     double s = 0;
     for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
     return s;
 }
 
-// Gaussian elimination without row exchanges; false (and zeros) when a pivot is below 1e-5 in magnitude.
-bool Solve4(const double A[4][4], const double rhs[4], double out[4]) {
-    double a[4][5];
+// Gaussian elimination without row exchanges of a 4 x 4 system, kept as its steps so that several right-hand sides
+// take the same arithmetic: the pivots, the multipliers and the upper triangle after each row's division. A pivot
+// below 1e-5 in magnitude fails the elimination, and every solve then gives zeros. The diagonal's own division
+// (pivot / pivot) and the columns it zeroes are not formed: nothing reads them.
+// Not inlined, so that no caller compiled for a wider instruction set fuses its multiplications and subtractions:
+// the products round before they are subtracted, on every machine.
+struct TElimination {
+    double Pivot[4] = {}, Factor[4][4] = {}, Upper[4][4] = {};
+    bool Ok = false;
+};
+
+[[gnu::noinline]] void Eliminate(const double A[4][4], TElimination& e) {
+    double a[4][4];
+    std::memcpy(a, A, sizeof a);
+    e.Ok = false;
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) a[i][j] = A[i][j];
-        a[i][4] = rhs[i];
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (std::fabs(a[i][i]) < 1e-5) {
-            std::fill(out, out + 4, 0.0);
-            return false;
-        }
+        if (std::fabs(a[i][i]) < 1e-5) return;
         const double pivot = a[i][i];
-        for (int j = i; j < 5; ++j) a[i][j] /= pivot;
+        e.Pivot[i] = pivot;
+        for (int j = i + 1; j < 4; ++j) a[i][j] /= pivot;
         for (int r = i + 1; r < 4; ++r) {
             const double f = a[r][i];
-            for (int j = i; j < 5; ++j) a[r][j] -= f * a[i][j];
+            e.Factor[r][i] = f;
+            for (int j = i + 1; j < 4; ++j) a[r][j] -= f * a[i][j];
         }
     }
+    std::memcpy(e.Upper, a, sizeof a);
+    e.Ok = true;
+}
+
+[[gnu::noinline]] void SolveEliminated(const TElimination& e, const double rhs[4], double out[4]) {
+    if (!e.Ok) {
+        std::fill(out, out + 4, 0.0);
+        return;
+    }
+    double b[4] = {rhs[0], rhs[1], rhs[2], rhs[3]};
+    for (int i = 0; i < 4; ++i) {
+        b[i] /= e.Pivot[i];
+        for (int r = i + 1; r < 4; ++r) b[r] -= e.Factor[r][i] * b[i];
+    }
     for (int i = 3; i >= 0; --i) {
-        double v = a[i][4];
-        for (int j = i + 1; j < 4; ++j) v -= a[i][j] * out[j];
+        double v = b[i];
+        for (int j = i + 1; j < 4; ++j) v -= e.Upper[i][j] * out[j];
         out[i] = v;
     }
-    return true;
 }
 
 struct TRecord {
@@ -68,13 +95,13 @@ struct TRecord {
 };
 
 // One transition's term at every point, in one pass over the points: t = tanh(slope (Tau - tm)) kept in tk, and
-// half + half t added to the melted fraction. The tanh (NaN stays NaN) is good to about one unit in the last place
-// and written without calls so that the compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with
-// e = exp(-2 |a|), the power of two split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
-// Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(const double* tau, double slope, double tm,
-                                                                                double half, double* tk, double* melt,
-                                                                                int n) {
+// half + half t added to the melted fraction (the first transition adds it to zeros, so nothing clears it before).
+// The tanh (NaN stays NaN) is good to about one unit in the last place and written without calls so that the
+// compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power of two
+// split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
+template <bool First>
+[[gnu::always_inline]] inline void TransitionPoints(const double* tau, double slope, double tm, double half, double* tk,
+                                                    double* melt, int n) {
     constexpr double Log2e = 1.4426950408889634, Ln2Hi = 6.93147180369123816490e-01, Ln2Lo = 1.90821492927058770002e-10;
     constexpr double Shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
     for (int j = 0; j < n; ++j) {
@@ -97,8 +124,17 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(
         const double num = q - pr, top = scale * (q + pr);
         const double t = std::copysign((num - top) / (num + top), a);
         tk[j] = t;
-        melt[j] += half + half * t;
+        if constexpr (First) melt[j] = 0.0 + (half + half * t);
+        else melt[j] += half + half * t;
     }
+}
+
+// Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(const double* tau, double slope, double tm,
+                                                                                double half, double* tk, double* melt,
+                                                                                int n, bool first) {
+    if (first) TransitionPoints<true>(tau, slope, tm, half, tk, melt, n);
+    else TransitionPoints<false>(tau, slope, tm, half, tk, melt, n);
 }
 
 constexpr int Lanes = 4;
@@ -131,7 +167,7 @@ public:
     double SYBRSettings[3] = {};
     double Trange = 1;
     int M = 0, B = 1;
-    // Left by the most recent evaluation.
+    // The fitted curve and background slope of the most recent evaluation (FittedCurves).
     double Fapprox[Points] = {}, Fback[Points] = {};
     long FunEvals = 0;
 
@@ -175,8 +211,7 @@ public:
         }
         frac[B - 1] = 1 - sumA;
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
-        for (int j = 0; j < Points; ++j) Mj[j] = 0;
-        for (int k = 0; k < B; ++k) TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points);
+        for (int k = 0; k < B; ++k) TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points, k == 0);
         // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
         double s[10] = {}, rhs[4] = {};
@@ -205,15 +240,14 @@ public:
         rhs[2] = SumFTau;
         rhs[3] = SumF;
         const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
-        std::memcpy(N, Nv, sizeof N);
-        Solve4(N, rhs, c);
+        Eliminate(Nv, Nfactor);
+        SolveEliminated(Nfactor, rhs, c);
         TLanes sseL = {}, smoothL = {};
         for (int j = 0; j < Points; ++j) {
             U[j] = c[0] * Tau[j] + c[1];
             const double L = c[2] * Tau[j] + c[3];
-            Fapprox[j] = U[j] * Mj[j] + L;
-            Fback[j] = c[0] * Mj[j] + c[2];
-            r[j] = Flors[j] - Fapprox[j];
+            const double fitted = U[j] * Mj[j] + L;
+            r[j] = Flors[j] - fitted;
         }
         for (int j = 0; j < Points; j += Lanes) {
             const TLanes rj = LoadLanes(r + j);
@@ -269,7 +303,7 @@ public:
             for (int q = 0; q < 4; ++q) S[q] = Fold(l[q]);
         }
         double y[4];
-        Solve4(N, S, y);
+        SolveEliminated(Nfactor, S, y);
         double h[Points];
         for (int j = 0; j < Points; ++j) {
             const double E = r[j] - U[j] * Mj[j];
@@ -315,6 +349,16 @@ public:
         }
     }
 
+    // The fitted curve and its background slope of the most recent model (what the minimiser hands back), formed
+    // once at the end as the model forms them.
+    __attribute__((target_clones("arch=x86-64-v3", "default"))) void FittedCurves() {
+        for (int j = 0; j < Points; ++j) {
+            const double L = c[2] * Tau[j] + c[3];
+            Fapprox[j] = U[j] * Mj[j] + L;
+            Fback[j] = c[0] * Mj[j] + c[2];
+        }
+    }
+
     // The sums of the basis that do not change with the parameters.
     void Prepare() {
         SumTau = SumTau2 = SumFTau = SumF = 0;
@@ -327,11 +371,13 @@ public:
     }
 
 private:
-    double t[6][Points] = {};
+    // Written by every model before they are read.
+    double t[6][Points];
     // The most recent model and its gradient.
     double Tm[6] = {}, W[6] = {}, frac[6] = {}, slope[6] = {};
-    double Mj[Points] = {}, r[Points] = {}, U[Points] = {};
-    double N[4][4] = {}, c[4] = {};
+    double Mj[Points], r[Points], U[Points];
+    TElimination Nfactor; // the normal equations of the most recent model, eliminated
+    double c[4] = {};
     double lastX[18] = {}, lastGrad[18] = {}, lastF = 0;
     bool haveModel = false, haveGradient = false;
     double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
@@ -378,8 +424,11 @@ public:
                 trusted = false;
             const double kappa = trB > 0 && trBinv > 0 ? trB * trBinv / (static_cast<double>(n) * n) : sumD / (minR * minR);
             records[static_cast<std::size_t>(k)].Kappa = kappa;
-            const double normG = Norm(g);
-            if (Norm(s) <= (normX + tolx) * tolx && (normG < tolg || normG < Eps * kappa)) {
+            // The gradient's norm only matters once the step is small enough.
+            if (Norm(s) <= (normX + tolx) * tolx && [&] {
+                    const double normG = Norm(g);
+                    return normG < tolg || normG < Eps * kappa;
+                }()) {
                 Finish(1, k);
                 return;
             }
@@ -411,7 +460,7 @@ public:
             } else {
                 smallDecreases = 0;
             }
-            if (Norm(s) == 0) {
+            if (AllZero(s)) {
                 Finish(4, k);
                 return;
             }
@@ -664,6 +713,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const double* x0 = mxGetPr(prhs[1]);
     TMinimiser minimiser(fit, TVec(x0, x0 + m));
     minimiser.Run();
+    fit.FittedCurves();
     plhs[0] = Row(minimiser.x.data(), m);
     plhs[1] = mxCreateDoubleScalar(minimiser.f);
     plhs[2] = mxCreateDoubleScalar(minimiser.ExitFlag);

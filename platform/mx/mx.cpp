@@ -77,13 +77,89 @@ MxInternal::TDimList Shape(mwSize ndim, const mwSize* dims) {
     return MxInternal::TDimList(dims, dims + ndim);
 }
 
-mxArray* NewArray(mxClassID cls, const MxInternal::TDimList& dims) {
-    auto a = std::make_unique<mxArray>();
+// Arrays released on this thread, kept with the room of their elements for the next arrays the thread makes: the
+// routines make and drop tens of thousands of small arrays per plate, and the heap's slower paths (sizes above its
+// per-thread caches) cost more than the work on many of them. A kept array is reset to a new one's state; only
+// small ones are kept, at most Capacity per thread, and none once the thread is ending. Under the address
+// sanitizer every array goes back to the heap, so that a use after release is still reported.
+struct TSpareArrays {
+    static constexpr int Capacity = 64;
+    static constexpr std::size_t LargestKept = 4096; // elements (32 KB of doubles)
+    mxArray* Items[Capacity];
+    int Count;
+    bool Registered; // the thread's release at its end is set up
+    bool Closed;     // the thread is ending
+};
+thread_local TSpareArrays SpareArrays; // plain data: still readable while the thread's destructors run
+
+struct TSpareArraysRelease {
+    ~TSpareArraysRelease() {
+        SpareArrays.Closed = true;
+        for (int i = 0; i < SpareArrays.Count; ++i) delete SpareArrays.Items[i];
+        SpareArrays.Count = 0;
+    }
+};
+thread_local TSpareArraysRelease SpareArraysRelease;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepSpareArrays = false;
+#else
+constexpr bool KeepSpareArrays = true;
+#endif
+
+// A fresh array: a kept one (for numbers, one whose room holds n elements when one of the last few does).
+std::unique_ptr<mxArray> AcquireArray(mxClassID cls, mwSize n) {
+    TSpareArrays& s = SpareArrays;
+    if (!KeepSpareArrays || s.Count == 0) return std::make_unique<mxArray>();
+    int pick = s.Count - 1;
+    if (cls == mxDOUBLE_CLASS)
+        for (int i = s.Count - 1; i >= 0 && i >= s.Count - 8; --i)
+            if (s.Items[i]->Doubles.capacity() >= n) {
+                pick = i;
+                break;
+            }
+    mxArray* a = s.Items[pick];
+    s.Items[pick] = s.Items[--s.Count];
+    return std::unique_ptr<mxArray>(a);
+}
+
+void ReleaseArray(mxArray* a) {
+    TSpareArrays& s = SpareArrays;
+    const bool small = a->Doubles.capacity() <= TSpareArrays::LargestKept && a->Imag.capacity() <= TSpareArrays::LargestKept &&
+                       a->Logicals.capacity() <= TSpareArrays::LargestKept && a->Chars.capacity() <= TSpareArrays::LargestKept &&
+                       a->Cells.capacity() <= TSpareArrays::LargestKept && a->Fields.size() <= 64;
+    if (!KeepSpareArrays || s.Closed || s.Count == TSpareArrays::Capacity || !small) {
+        delete a;
+        return;
+    }
+    if (!s.Registered) {
+        (void)&SpareArraysRelease; // constructs the thread's release, which runs when the thread ends
+        s.Registered = true;
+    }
+    a->ClassID = mxDOUBLE_CLASS;
+    a->Dims = MxInternal::TDimList();
+    a->Doubles.clear();
+    a->Logicals.clear();
+    a->Chars.clear();
+    a->Cells.clear();
+    a->Fields.clear();
+    a->Context = nullptr;
+    a->Bound = false;
+    a->Imag.clear();
+    s.Items[s.Count++] = a;
+}
+
+// values (double arrays only; null: zeros) are copied in as the array is made.
+mxArray* NewArray(mxClassID cls, const MxInternal::TDimList& dims, const double* values = nullptr) {
+    const mwSize n = Product(dims);
+    auto a = AcquireArray(cls, n);
     a->ClassID = cls;
     a->Dims = dims;
-    const mwSize n = Product(a->Dims);
     switch (cls) {
-    case mxDOUBLE_CLASS: a->Doubles.assign(n, 0.0); break;
+    case mxDOUBLE_CLASS:
+        if (values && n) a->Doubles.assign(values, values + n);
+        else a->Doubles.assign(n, 0.0);
+        break;
     case mxLOGICAL_CLASS: a->Logicals.assign(n, 0); break;
     case mxCHAR_CLASS: a->Chars.assign(n, '\0'); break;
     case mxCELL_CLASS: a->Cells.assign(n, nullptr); break;
@@ -100,11 +176,11 @@ void Destroy(mxArray* a) {
     for (mxArray* c : a->Cells)
         if (c) Destroy(c);
     --LiveArrays;
-    delete a;
+    ReleaseArray(a);
 }
 
 mxArray* Copy(const mxArray* a) {
-    auto r = std::make_unique<mxArray>();
+    auto r = AcquireArray(a->ClassID, a->Doubles.size());
     r->ClassID = a->ClassID;
     r->Dims = a->Dims;
     r->Doubles = a->Doubles;
@@ -494,5 +570,19 @@ void mlfPrintf(const char* format, ...) {
 
 long mclLiveArrayCount(void) { return LiveArrays.load(); }
 int mclContextDepth(void) { return static_cast<int>(Contexts.size()); }
+
+} // extern "C"
+
+// ==== arrays made from values
+extern "C" {
+
+mxArray* mclCreateDoubleArrayFrom(mwSize ndim, const mwSize* dims, const double* values) {
+    return NewArray(mxDOUBLE_CLASS, Shape(ndim, dims), values);
+}
+
+mxArray* mclCreateDoubleMatrixFrom(mwSize m, mwSize n, const double* values) {
+    const mwSize d[2] = {m, n};
+    return NewArray(mxDOUBLE_CLASS, Shape(2, d), values);
+}
 
 } // extern "C"

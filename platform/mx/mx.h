@@ -596,3 +596,12 @@ void mclLeaveLibraryCall(void);
 // The innermost library whose entry is running (null: none).
 const char* mclCallingLibrary(void);
 } // extern "C"
+
+// ==== arrays made from values (mx.cpp): the values copied in as the array is made, without clearing it first.
+extern "C" {
+// A double array of the sizes given (as mxCreateNumericArray takes them) holding values[0 .. count) in column
+// order; values may be null (zeros).
+mxArray* mclCreateDoubleArrayFrom(mwSize ndim, const mwSize* dims, const double* values);
+// The same for an m-by-n matrix.
+mxArray* mclCreateDoubleMatrixFrom(mwSize m, mwSize n, const double* values);
+} // extern "C"

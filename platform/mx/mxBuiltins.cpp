@@ -35,11 +35,13 @@ mwSize Count(const TDims& d) {
 std::vector<double> Values(const mxArray* a) {
     if (!a) mlfError("A null array was passed to a built-in.");
     const mwSize n = mxGetNumberOfElements(a);
+    if (mxGetClassID(a) == mxDOUBLE_CLASS) {
+        // Copied as they are, without clearing the room first.
+        const double* p = mxGetPr(a);
+        return n ? std::vector<double>(p, p + n) : std::vector<double>();
+    }
     std::vector<double> v(n);
     switch (mxGetClassID(a)) {
-    case mxDOUBLE_CLASS:
-        if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
-        break;
     case mxLOGICAL_CLASS:
         for (mwSize i = 0; i < n; ++i) v[i] = mxGetLogicals(a)[i];
         break;
@@ -76,6 +78,8 @@ TView View(const mxArray* a) {
 mxArray* NewDouble(const TDims& d) { return mxCreateNumericArray(d.size(), d.data(), mxDOUBLE_CLASS, mxREAL); }
 
 mxArray* NewDouble(const TDims& d, const std::vector<double>& v) {
+    // The values fill the array as it is made when they are as many as its elements.
+    if (!v.empty() && v.size() == Count(d)) return mclCreateDoubleArrayFrom(d.size(), d.data(), v.data());
     mxArray* r = NewDouble(d);
     if (!v.empty()) std::memcpy(mxGetPr(r), v.data(), v.size() * sizeof(double));
     return r;
@@ -507,11 +511,12 @@ mxArray* mlfReshape(mxArray* a, int ndims, const mwSize* dims) {
 mxArray* mlfTranspose(mxArray* a) {
     const TDims d = DimsOf(a);
     if (d.size() != 2) mlfError("Transpose is defined for matrices only.");
-    const std::vector<double> v = Values(a);
-    std::vector<double> out(v.size());
+    const TView v = View(a);
+    mxArray* r = NewDouble({d[1], d[0]});
+    double* out = mxGetPr(r);
     for (mwSize i = 0; i < d[0]; ++i)
         for (mwSize j = 0; j < d[1]; ++j) out[j + d[1] * i] = v[i + d[0] * j];
-    return NewDouble({d[1], d[0]}, out);
+    return r;
 }
 
 mxArray* mlfHorzcat(mxArray* a, mxArray* b) {
@@ -622,9 +627,12 @@ mxArray* mlfMedian(mxArray* a) {
         for (double x : s)
             if (std::isnan(x)) return std::pair(x, 1.0);
         if (s.empty()) return std::pair(std::numeric_limits<double>::quiet_NaN(), 1.0);
-        std::sort(s.begin(), s.end());
+        // The middle values only (no full sort): the one at n/2 in place, the largest below it for an even count.
         const std::size_t n = s.size();
-        return std::pair(n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2.0, 1.0);
+        const auto mid = s.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(s.begin(), mid, s.end());
+        if (n % 2) return std::pair(*mid, 1.0);
+        return std::pair((*std::max_element(s.begin(), mid) + *mid) / 2.0, 1.0);
     }, nullptr, true);
 }
 

@@ -205,7 +205,9 @@ mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* metho
         mlfError("interp1: the nodes and the values differ in length.");
     std::vector<mwSize> order(n);
     std::iota(order.begin(), order.end(), mwSize{0});
-    std::sort(order.begin(), order.end(), [&](mwSize p, mwSize q) { return vx[p] < vx[q]; });
+    // Nodes usually come ascending already: their order is then the sort's (the checks below refuse the rest).
+    if (!std::is_sorted(vx.begin(), vx.end()))
+        std::sort(order.begin(), order.end(), [&](mwSize p, mwSize q) { return vx[p] < vx[q]; });
     std::vector<double> sx(n), sy(n);
     for (mwSize i = 0; i < n; ++i) {
         sx[i] = vx[order[i]];

@@ -19,10 +19,12 @@ inline TDims DimsOf(const mxArray* a) {
 inline std::vector<double> Values(const mxArray* a) {
     if (!a) mlfError("A null array was passed to a built-in.");
     const mwSize n = mxGetNumberOfElements(a);
+    if (mxIsDouble(a)) { // copied as they are, without clearing the room first
+        const double* p = mxGetPr(a);
+        return n ? std::vector<double>(p, p + n) : std::vector<double>();
+    }
     std::vector<double> v(n);
-    if (mxIsDouble(a)) {
-        if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
-    } else if (mxIsLogical(a)) {
+    if (mxIsLogical(a)) {
         for (mwSize i = 0; i < n; ++i) v[i] = mxGetLogicals(a)[i];
     } else if (mxIsChar(a)) {
         for (mwSize i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(static_cast<const char*>(mxGetData(a))[i]);
@@ -33,6 +35,10 @@ inline std::vector<double> Values(const mxArray* a) {
 }
 
 inline mxArray* NewDouble(const TDims& d, const std::vector<double>& v) {
+    mwSize n = 1;
+    for (mwSize x : d) n *= x;
+    // The values fill the array as it is made when they are as many as its elements.
+    if (!v.empty() && v.size() == n) return mclCreateDoubleArrayFrom(d.size(), d.data(), v.data());
     mxArray* r = mxCreateNumericArray(d.size(), d.data(), mxDOUBLE_CLASS, mxREAL);
     if (!v.empty()) std::memcpy(mxGetPr(r), v.data(), v.size() * sizeof(double));
     return r;

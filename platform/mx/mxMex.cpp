@@ -4,6 +4,7 @@
 #include "platform/mx/mx.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -51,11 +52,26 @@ bool PlainName(const std::string& name) {
     return true;
 }
 
+// The file of the loaded object that holds the code at `address`: the loader's record of the object found by the
+// loader's quick address look-up (no symbol search), the full look-up for the program itself (its record holds no
+// name) or where the quick one is not available.
+const char* ObjectFileOf(const void* address) {
+#ifdef DLFO_EH_SEGMENT_TYPE
+    dl_find_object found{};
+    if (::_dl_find_object(const_cast<void*>(address), &found) == 0 && found.dlfo_link_map &&
+        found.dlfo_link_map->l_name && found.dlfo_link_map->l_name[0])
+        return found.dlfo_link_map->l_name;
+#endif
+    Dl_info info{};
+    if (!::dladdr(address, &info)) return nullptr;
+    return info.dli_fname;
+}
+
 // The folder of the shared object that holds the code at `address` ("" when unknown).
 std::string FolderOf(const void* address) {
-    Dl_info info{};
-    if (!address || !::dladdr(address, &info) || !info.dli_fname) return {};
-    const std::string path = info.dli_fname;
+    const char* file = address ? ObjectFileOf(address) : nullptr;
+    if (!file) return {};
+    const std::string path = file;
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }

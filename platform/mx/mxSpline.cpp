@@ -11,6 +11,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MxSpline {
@@ -21,9 +22,8 @@ std::vector<double> Values(const mxArray* a, const char* what) {
     if (!a) mlfError((std::string("csaps: no ") + what + ".").c_str());
     if (!mxIsDouble(a)) mlfError((std::string("csaps: the ") + what + " must be numbers.").c_str());
     const mwSize n = mxGetNumberOfElements(a);
-    std::vector<double> v(n);
-    if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
-    return v;
+    const double* p = mxGetPr(a);
+    return n ? std::vector<double>(p, p + n) : std::vector<double>();
 }
 
 bool IsVector(const mxArray* a) {
@@ -247,8 +247,10 @@ mxArray* EvaluateAt(const TPieces& pp, const mxArray* at) {
         mxCreateNumericArray(mxGetNumberOfDimensions(at), mxGetDimensions(at), mxDOUBLE_CLASS, mxREAL);
     const mwSize n = mxGetNumberOfElements(at);
     std::size_t hint = 0;
+    const double* in = mxGetPr(at);
+    double* out = mxGetPr(r);
     for (mwSize i = 0; i < n; ++i)
-        mxGetPr(r)[i] = Evaluate(pp, mxGetPr(at)[i], hint);
+        out[i] = Evaluate(pp, in[i], hint);
     return r;
 }
 
@@ -261,11 +263,11 @@ using namespace MxSpline;
 extern "C" {
 
 mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxArray* w) {
-    const std::vector<double> vx = Values(x, "data sites"), vy = Values(y, "values");
+    std::vector<double> vx = Values(x, "data sites"), vy = Values(y, "values");
     if (!IsVector(x) || !IsVector(y)) mlfError("csaps: the data sites and the values must be vectors.");
-    const std::vector<double> vw = w && !mxIsEmpty(w) ? Values(w, "weights") : std::vector<double>();
+    std::vector<double> vw = w && !mxIsEmpty(w) ? Values(w, "weights") : std::vector<double>();
     if (!p || mxIsEmpty(p)) mlfError("csaps: the smoothing parameter must be given.");
-    const TPieces pp = Fit(vx, vy, vw, mxGetScalar(p));
+    const TPieces pp = Fit(std::move(vx), std::move(vy), std::move(vw), mxGetScalar(p));
     // Without points (or with none) the piecewise form itself.
     if (xi && !mxIsEmpty(xi)) return EvaluateAt(pp, xi);
     return ToStruct(pp);

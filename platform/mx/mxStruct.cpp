@@ -4,6 +4,7 @@
 #include "platform/mx/mxArrayData.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 namespace MxStruct {
@@ -18,8 +19,12 @@ void CheckStruct(const mxArray* s, const char* what) {
 
 int FieldNumber(const mxArray* s, const char* name) {
     if (!name) return -1;
-    for (std::size_t f = 0; f < s->Fields.size(); ++f)
-        if (s->Fields[f] == name) return static_cast<int>(f);
+    // The name's length once, then the names of that length only.
+    const std::size_t length = std::strlen(name);
+    for (std::size_t f = 0; f < s->Fields.size(); ++f) {
+        const std::string& field = s->Fields[f];
+        if (field.size() == length && std::memcmp(field.data(), name, length) == 0) return static_cast<int>(f);
+    }
     return -1;
 }
 
@@ -97,10 +102,10 @@ void mxSetField(mxArray* s, mwIndex i, const char* name, mxArray* v) {
 
 mxArray* mlfGetField(mxArray* s, const char* name) {
     if (!mxIsStruct(s)) mlfError("Attempt to reference a field of a non-structure array.");
-    if (FieldNumber(s, name) < 0)
-        mlfError((std::string("Reference to non-existent field '") + (name ? name : "") + "'.").c_str());
+    const int f = FieldNumber(s, name);
+    if (f < 0) mlfError((std::string("Reference to non-existent field '") + (name ? name : "") + "'.").c_str());
     if (mxGetNumberOfElements(s) != 1) mlfError("A field is read from a structure of one element only.");
-    const mxArray* v = mxGetField(s, 0, name);
+    const mxArray* v = s->Cells[static_cast<std::size_t>(f)];
     return v ? mxDuplicateArray(v) : mclCreateEmptyArray();
 }
 

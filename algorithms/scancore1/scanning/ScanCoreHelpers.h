@@ -27,10 +27,12 @@ inline double NaN() {
 // The values of a numeric, logical or character array.
 inline std::vector<double> Doubles(const mxArray* a) {
     const mwSize n = mxGetNumberOfElements(a);
+    if (mxIsDouble(a)) { // copied as they are, without clearing the room first
+        const double* p = mxGetPr(a);
+        return n ? std::vector<double>(p, p + n) : std::vector<double>();
+    }
     std::vector<double> v(n);
-    if (mxIsDouble(a)) {
-        if (n) std::memcpy(v.data(), mxGetPr(a), n * sizeof(double));
-    } else if (mxIsLogical(a)) {
+    if (mxIsLogical(a)) {
         for (mwSize i = 0; i < n; ++i)
             v[i] = mxGetLogicals(a)[i];
     } else if (mxIsChar(a)) {
@@ -43,9 +45,7 @@ inline std::vector<double> Doubles(const mxArray* a) {
 }
 
 inline mxArray* NewMatrix(mwSize m, mwSize n, const std::vector<double>& v) {
-    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-    if (m != 0 && n != 0) std::memcpy(mxGetPr(a), v.data(), m * n * sizeof(double));
-    return a;
+    return mclCreateDoubleMatrixFrom(m, n, m != 0 && n != 0 ? v.data() : nullptr);
 }
 inline mxArray* NewRow(const std::vector<double>& v) {
     return NewMatrix(1, v.size(), v);

@@ -40,45 +40,73 @@ void Body(int, mxArray** out, mxArray* const* in) {
     }
     for (std::size_t p = 1; p + 1 < M; ++p)
         d3[p] = d2[p - 1] - d2[p + 1];
+    const bool anyNaN = std::any_of(d3.begin(), d3.end(), [](double v) { return std::isnan(v); });
     double totalArea = 0;
     for (double v : d1)
         totalArea += -v;
-    std::vector<std::size_t> diffMax(M), evolve(M), next(M);
+    std::vector<std::size_t> diffMax(M), evolve(M);
+    enum : unsigned char { Unvisited, OnPath, Ended };
+    std::vector<unsigned char> state(M + 1);
+    std::vector<std::size_t> endOf(M + 1), path;
+    std::vector<double> fall(M + 1);
+    path.reserve(M);
     for (std::size_t reach = FirstReach; reach > 0; --reach) {
         std::fill(diffMax.begin(), diffMax.end(), 0);
         for (std::size_t j = reach + 1; j + reach <= M; ++j) { // 1-based j
             const std::size_t lo = j > reach ? j - reach : 1, hi = std::min(M, j + reach);
-            const auto at = Extreme<false>(&d3[lo - 1], hi - lo + 1).second;
-            diffMax[j - 1] = lo + at - 1;
+            if (anyNaN) {
+                const auto at = Extreme<false>(&d3[lo - 1], hi - lo + 1).second;
+                diffMax[j - 1] = lo + at - 1;
+                continue;
+            }
+            // Without NaN: the first smallest value of the window, as Extreme finds it.
+            const double* w = &d3[lo - 1];
+            std::size_t at = 0;
+            double best = w[0];
+            for (std::size_t i = 1; i <= hi - lo; ++i)
+                if (w[i] < best) {
+                    best = w[i];
+                    at = i;
+                }
+            diffMax[j - 1] = lo + at;
         }
         for (std::size_t p = 1; p <= SkipLeft; ++p)
             diffMax[p - 1] = SkipLeft;
         for (std::size_t p = M - SkipRight - 1; p <= M; ++p)
             diffMax[p - 1] = M - SkipRight - 1;
-        std::iota(evolve.begin(), evolve.end(), std::size_t{1});
-        bool settled = false;
-        for (std::size_t step = 0; step <= M && !settled; ++step) {
-            settled = true;
-            for (std::size_t p = 0; p < M; ++p) {
-                next[p] = diffMax[evolve[p] - 1];
-                if (next[p] != evolve[p]) settled = false;
+        // Each point's chain is followed once: the points it passes end where it ends. A chain that comes back
+        // to a point of its own other than a stop never ends (stepping all chains together would not settle).
+        std::fill(state.begin(), state.end(), Unvisited);
+        for (std::size_t p = 1; p <= M; ++p) {
+            path.clear();
+            std::size_t q = p;
+            while (state[q] == Unvisited) {
+                state[q] = OnPath;
+                path.push_back(q);
+                q = diffMax[q - 1];
             }
-            evolve.swap(next);
+            if (state[q] == OnPath && diffMax[q - 1] != q) mlfError("VKTFindMelt: the chains of the search did not end.");
+            const std::size_t end = state[q] == Ended ? endOf[q] : q;
+            for (std::size_t v : path) {
+                state[v] = Ended;
+                endOf[v] = end;
+            }
         }
-        if (!settled) mlfError("VKTFindMelt: the chains of the search did not end.");
+        for (std::size_t p = 1; p <= M; ++p)
+            evolve[p - 1] = endOf[p];
         std::vector<std::size_t> ends(evolve);
         std::sort(ends.begin(), ends.end());
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
         std::vector<double> tmEst;
         for (std::size_t i = 1; i + 1 < ends.size(); ++i)
             tmEst.push_back(static_cast<double>(ends[i]));
+        // Each stop's fall: the points ending there, added in the points' order (one pass for all stops).
+        std::fill(fall.begin(), fall.end(), 0.0);
+        for (std::size_t p = 0; p < M; ++p)
+            fall[evolve[p]] += -d1[p];
         std::vector<double> areaEst(tmEst.size(), 0.0);
-        for (std::size_t j = 0; j < tmEst.size(); ++j) {
-            double s = 0;
-            for (std::size_t p = 0; p < M; ++p)
-                if (static_cast<double>(evolve[p]) == tmEst[j]) s += -d1[p];
-            areaEst[j] = s / totalArea;
-        }
+        for (std::size_t j = 0; j < tmEst.size(); ++j)
+            areaEst[j] = fall[static_cast<std::size_t>(tmEst[j])] / totalArea;
         // Largest share first (NaN before numbers, as a descending sort puts it); equal shares keep their
         // order.
         std::vector<std::size_t> order(tmEst.size());
