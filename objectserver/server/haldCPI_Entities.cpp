@@ -896,11 +896,20 @@ Intf<ItcIFF> ListEntityLinks(TCommand& self, IglosSession* session, ItcIFF* enti
     session->ReadEntityLinks(links, id, status, selection);
     if (Intf<ItcIFF> failed = FailedReply(status, id))
         return failed;
-    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
-    reply->SetNextChunk(entityChunk);
+    std::vector<Intf<ItcIFF>> records;
+    records.reserve(links.size());
+    std::int64_t size = entityChunk ? entityChunk->GetChunkSize() : 0;
     for (const Intf<IxdmLink>& link : links)
-        if (link)
-            reply->SetNextChunk(cpiRecords::LinkRecord(self.Manager(), link.get(), cpiAllFields).get());
+        if (link) {
+            records.push_back(cpiRecords::LinkRecord(self.Manager(), link.get(), cpiAllFields));
+            size += records.back()->GetChunkSize();
+        }
+    links.clear();
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
+    pirnUtil::ReserveChunk(reply.get(), size);
+    reply->SetNextChunk(entityChunk);
+    for (const Intf<ItcIFF>& record : records)
+        reply->SetNextChunk(record.get());
     return reply;
 }
 
