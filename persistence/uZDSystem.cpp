@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+
+#include <openssl/evp.h>
 
 using namespace BaseRuntime;
 
@@ -55,9 +58,22 @@ std::string DigestText(const std::array<std::uint8_t, 16>& d) {
 std::string CreateGUID() { return tcSystem::CreateNewUUID(); }
 
 std::string HashString(const std::string& text) {
-    TMD5 md5;
-    md5.Update(text.data(), text.size());
-    return DigestText(md5.Digest());
+    // Every stored object is checked by this digest when it is read: the library's digest is several times
+    // faster than our own (the stream form below gives the same digest).
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    struct TContextFree {
+        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    };
+    thread_local const std::unique_ptr<EVP_MD_CTX, TContextFree> context(EVP_MD_CTX_new());
+    std::array<std::uint8_t, 16> digest{};
+    unsigned int length = 0;
+    if (md5 && context && EVP_DigestInit_ex(context.get(), md5, nullptr) == 1 &&
+        EVP_DigestUpdate(context.get(), text.data(), text.size()) == 1 &&
+        EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1 && length == digest.size())
+        return DigestText(digest);
+    TMD5 own;
+    own.Update(text.data(), text.size());
+    return DigestText(own.Digest());
 }
 
 std::string HashString(Rtl::TStream* stream) {

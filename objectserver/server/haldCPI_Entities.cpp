@@ -5,6 +5,7 @@
 #include "objectserver/store/xdmUnboundData.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <type_traits>
 
 using namespace BaseRuntime;
@@ -328,7 +329,118 @@ Intf<ItcIFF> EntityRecord(ItcGLOS* manager, IxdmEntity* entity, TcpiRecordFields
     return record;
 }
 
+namespace {
+
+// A link record is written straight into one byte string, as the chunk objects would write it, and made one
+// chunk object at the end: a folder's reply takes a record per link, and a chunk object per part cost more than
+// the rest of the reply. Texts beyond what one chunk holds go the chunk objects' way (which refuses them).
+constexpr std::size_t DirectLimit = 0x3FFFFFF0;
+
+void PutBE32(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// A simple chunk: its identifier, its size, its bytes and a pad byte to an even length.
+void PutSimple(std::string& out, const char* id, const char* bytes, std::size_t n)
+{
+    out.append(id, 4);
+    PutBE32(out, static_cast<std::uint32_t>(n));
+    out.append(bytes, n);
+    if (n & 1)
+        out.push_back('\0');
+}
+
+void PutSimple(std::string& out, const char* id, const std::string& text)
+{
+    PutSimple(out, id, text.data(), text.size());
+}
+
+// Opens a group chunk ("FORMDATA": "FORM", room for the size, "DATA"); CloseGroup writes its size.
+std::size_t OpenGroup(std::string& out, const char* header)
+{
+    const std::size_t start = out.size();
+    out.append(header, 4);
+    out.append(4, '\0');
+    out.append(header + 4, 4);
+    return start;
+}
+
+void CloseGroup(std::string& out, std::size_t start)
+{
+    const auto size = static_cast<std::uint32_t>(out.size() - start - 8);
+    for (int i = 0; i < 4; ++i)
+        out[start + 4 + i] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
+}
+
+} // namespace
+
 Intf<ItcIFF> LinkRecord(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields)
+{
+    std::string out;
+    const std::string id = link->UUID();
+    std::string endA, endB, content;
+    char dataLetter = 0;
+    bool withContent = false;
+    if (fields.Contains(rfEnds)) {
+        endA = link->EndA();
+        endB = link->EndB();
+    }
+    if (fields.Contains(rfData)) {
+        Intf<IxdmLData> type = link->LData();
+        const TxdmLDataType dataType = type ? type->DataType() : dtNone;
+        dataLetter = LetterOfDataType(dataType);
+        if (dataType != dtNone) {
+            withContent = true;
+            Intf<ImemReadOnly> bytes = link->Data();
+            content = bytes ? bytes->GetAsString() : std::string();
+        }
+    }
+    if (std::max({id.size(), endA.size(), endB.size(), content.size()}) > DirectLimit)
+        return LinkRecordByParts(manager, link, fields);
+    out.reserve(96 + id.size() + endA.size() + endB.size() + content.size());
+    const std::size_t record = OpenGroup(out, IFF_FORMLINK);
+    if (fields.Contains(rfIdentifier))
+        PutSimple(out, IFF_LNID, id);
+    if (fields.Contains(rfRevision)) {
+        const auto revision = static_cast<std::uint64_t>(static_cast<std::int64_t>(link->Revision()));
+        char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<char>((revision >> (56 - 8 * i)) & 0xFF);
+        PutSimple(out, IFF_xREV, bytes, 8);
+    }
+    if (fields.Contains(rfType)) {
+        const char letter = LinkTypeLetter(link->LinkType().get());
+        PutSimple(out, IFF_LTYP, &letter, 1);
+    }
+    if (fields.Contains(rfEnds)) {
+        PutSimple(out, IFF_NTID, endA);
+        PutSimple(out, IFF_NTID, endB);
+    }
+    if (fields.Contains(rfData)) {
+        const std::size_t data = OpenGroup(out, IFF_FORMDATA);
+        PutSimple(out, IFF_DTYP, &dataLetter, 1);
+        if (withContent)
+            PutSimple(out, dataLetter == LetterOfDataType(dtBinary) ? IFF_BODY : IFF_TEXT, content);
+        CloseGroup(out, data);
+    }
+    if (fields.Contains(rfLock)) {
+        TglosLock lock;
+        if (manager->GetAdministration()->adminFetchLock(id, glosLinkKind, lock)) {
+            Intf<ItcIFF> lockRecord = LockRecord(lock);
+            Intf<ItcMemoryBlock> chunk = lockRecord->GetChunk();
+            out.append(static_cast<const char*>(chunk->GetRawPointer()), static_cast<std::size_t>(chunk->GetSize()));
+        }
+    }
+    CloseGroup(out, record);
+    Intf<ItcIFF> result = CotcIFF::CreateInstance();
+    result->AssignAnsiString(out);
+    result->Seek(0, smFromEnd); // ready for more parts, as a record built part by part is
+    return result;
+}
+
+Intf<ItcIFF> LinkRecordByParts(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields)
 {
     Intf<ItcIFF> record = CotcIFF::CreateInstance(IFF_FORMLINK);
     const std::string id = link->UUID();
@@ -896,11 +1008,20 @@ Intf<ItcIFF> ListEntityLinks(TCommand& self, IglosSession* session, ItcIFF* enti
     session->ReadEntityLinks(links, id, status, selection);
     if (Intf<ItcIFF> failed = FailedReply(status, id))
         return failed;
-    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
-    reply->SetNextChunk(entityChunk);
+    std::vector<Intf<ItcIFF>> records;
+    records.reserve(links.size());
+    std::int64_t size = entityChunk ? entityChunk->GetChunkSize() : 0;
     for (const Intf<IxdmLink>& link : links)
-        if (link)
-            reply->SetNextChunk(cpiRecords::LinkRecord(self.Manager(), link.get(), cpiAllFields).get());
+        if (link) {
+            records.push_back(cpiRecords::LinkRecord(self.Manager(), link.get(), cpiAllFields));
+            size += records.back()->GetChunkSize();
+        }
+    links.clear();
+    Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_LISTLINK);
+    pirnUtil::ReserveChunk(reply.get(), size);
+    reply->SetNextChunk(entityChunk);
+    for (const Intf<ItcIFF>& record : records)
+        reply->SetNextChunk(record.get());
     return reply;
 }
 

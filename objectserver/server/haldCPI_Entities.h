@@ -140,6 +140,8 @@ Rtl::Intf<BaseRuntime::ItcIFF> LockRecord(const TglosLock& lock);
 Rtl::Intf<BaseRuntime::ItcIFF> EntityRecord(ItcGLOS* manager, IxdmEntity* entity, TcpiRecordFields fields);
 // "FORMLINK" with the chosen parts.
 Rtl::Intf<BaseRuntime::ItcIFF> LinkRecord(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields);
+// The same record made part by part of chunk objects (LinkRecord writes its bytes directly).
+Rtl::Intf<BaseRuntime::ItcIFF> LinkRecordByParts(ItcGLOS* manager, IxdmLink* link, TcpiRecordFields fields);
 } // namespace cpiRecords
 
 // The steps that the entity and the archive commands share. Each logs what it reports and queues its

@@ -4,6 +4,7 @@
 #include "objectserver/shared/pirnError.h"
 
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -307,15 +308,33 @@ Rtl::Intf<ItcError> ShmReadIFF(const std::string& name, std::uint32_t size, Rtl:
     }
 }
 
+void ReserveChunk(ItcIFF* chunk, std::int64_t bytes)
+{
+    auto* own = dynamic_cast<TtcIFF*>(chunk);
+    if (!own || own->GetIsEmpty() || bytes <= 0)
+        return;
+    Rtl::Intf<ItcMemoryBlock> block = own->Block();
+    auto* memory = dynamic_cast<TtcMemoryBlock*>(block.get());
+    if (!memory || memory->GetIsReadOnly() || memory->Offset() != 0)
+        return;
+    const std::int64_t wanted = std::int64_t(own->GetChunkSize()) + bytes + 1;
+    if (wanted > INT32_MAX || wanted <= memory->Capacity())
+        return;
+    memory->SetCapacity(static_cast<std::int32_t>(wanted));
+}
+
 Rtl::Intf<ItcIFF> ShmWrapIFF(ItcIFF* chunk)
 {
-    auto wrapped = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYX);
+    auto reply = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYR);
+    if (chunk && !chunk->GetIsEmpty()) {
+        ReserveChunk(reply.get(), chunk->GetChunkSize());
+        reply->SetNextChunk(chunk);
+    }
     auto marker = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYC);
     marker->SetNextLong(0);
+    auto wrapped = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYX);
+    ReserveChunk(wrapped.get(), std::int64_t(marker->GetChunkSize()) + reply->GetChunkSize());
     wrapped->SetNextChunk(marker.get());
-    auto reply = CotcIFF::CreateInstance(pirnHeaders::IFF_PXYR);
-    if (chunk && !chunk->GetIsEmpty())
-        reply->SetNextChunk(chunk);
     wrapped->SetNextChunk(reply.get());
     return wrapped;
 }

@@ -76,6 +76,9 @@ Rtl::Intf<BaseRuntime::ItcError> ShmReadIFF(const std::string& name, std::uint32
                                            Rtl::Intf<BaseRuntime::ItcIFF>& chunk);
 // "FORMPXYX" { "PXYC" (long 0), "FORMPXYR" { Chunk } }.
 Rtl::Intf<BaseRuntime::ItcIFF> ShmWrapIFF(BaseRuntime::ItcIFF* chunk);
+// Makes room in the chunk for `bytes` more bytes at once (a reply that takes many records grows once instead of
+// by doubling, each step zeroing and copying the block). Nothing is written; other chunk objects are left alone.
+void ReserveChunk(BaseRuntime::ItcIFF* chunk, std::int64_t bytes);
 
 // "<count in K/M/G>B ", then "real fast " or "in <seconds>S ", the text and a blank, then "(<rate>B/S) " when
 // time has elapsed.

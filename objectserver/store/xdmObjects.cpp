@@ -465,6 +465,33 @@ bool TxdmLinkFactory::CheckEntity(const std::string& entityId, Intf<ItcError>& e
     return exists;
 }
 
+std::string TxdmLinkFactory::WhereOf(TxdmFetchEntityLinkCriteria s, const std::string& prefix,
+                                     const std::string& entityId, TtcNames& names, TtcValues& values) {
+    const bool a = Has(s, elcIncludeA), b = Has(s, elcIncludeB), child = Has(s, elcIncludeChild),
+               generic = Has(s, elcIncludeGeneric), parent = Has(s, elcIncludeParent);
+    const std::string A = prefix + "a=:id", B = prefix + "b=:id", T = prefix + "link_type=:lt";
+    std::string where;
+    bool withType = false;
+    if ((a && b) || (child && generic && parent) || s.Empty()) {
+        where = A + " or " + B;
+    } else if (!child && !generic && !parent) {
+        where = a ? A : B;
+    } else if (child && parent) {
+        withType = true;
+        where = a   ? "(" + T + " and " + B + ") or " + A
+                : b ? "(" + T + " and " + A + ") or " + B
+                    : T + " and (" + A + " or " + B + ")";
+    }
+    if (where.empty()) return where;
+    names.push_back("id");
+    values.emplace_back(entityId);
+    if (withType) {
+        names.push_back("lt");
+        values.push_back(LinkCode(1));
+    }
+    return where;
+}
+
 void TxdmLinkFactory::Select(const std::string& entityId, TxdmFetchEntityLinkCriteria s, bool countOnly,
                              std::vector<std::string>& ids, std::int32_t& count) {
     ids.clear();
@@ -472,25 +499,10 @@ void TxdmLinkFactory::Select(const std::string& entityId, TxdmFetchEntityLinkCri
     const bool a = Has(s, elcIncludeA), b = Has(s, elcIncludeB), child = Has(s, elcIncludeChild),
                generic = Has(s, elcIncludeGeneric), parent = Has(s, elcIncludeParent);
     const std::string directional = LinkCode(1);
-    std::string where;
-    bool withType = false;
-    if ((a && b) || (child && generic && parent) || s.Empty()) {
-        where = "a=:id or b=:id";
-    } else if (!child && !generic && !parent) {
-        where = a ? "a=:id" : "b=:id";
-    } else if (child && parent) {
-        withType = true;
-        where = a   ? "(link_type=:lt and b=:id) or a=:id"
-                : b ? "(link_type=:lt and a=:id) or b=:id"
-                    : "link_type=:lt and (a=:id or b=:id)";
-    }
+    TtcNames names;
+    TtcValues values;
+    const std::string where = WhereOf(s, "", entityId, names, values);
     ItcDatabase* db = Db();
-    TtcNames names{"id"};
-    TtcValues values{entityId};
-    if (withType) {
-        names.push_back("lt");
-        values.push_back(directional);
-    }
     if (!where.empty()) {
         if (countOnly) {
             count = db->Query("select count(*) from link where " + where, names, values)
@@ -552,7 +564,7 @@ void TxdmLinkFactory::CountLinks(std::int32_t& count, const std::string& entityI
     }
 }
 
-namespace {
+namespace xdmLinkRows {
 
 // A link's row as the batch statement brings it.
 struct TLinkRow {
@@ -569,6 +581,13 @@ struct TPrefetchedData {
     };
     std::map<std::string, TItem> Items; // by data identifier; rows not found are absent
 };
+
+} // namespace xdmLinkRows
+
+namespace {
+
+using xdmLinkRows::TLinkRow;
+using xdmLinkRows::TPrefetchedData;
 
 Intf<IxdmLData> TypeOfCode(const std::string& code) {
     if (code.empty()) return nullptr;
@@ -621,11 +640,141 @@ TPrefetchedData PrefetchData(ItcDatabase* db, IxdmDataStore* store, const std::v
     return result;
 }
 
+// The record of a failed fetch of links (inside a catch clause).
+Intf<ItcError> FailureRecord(const std::string& entityId) {
+    try {
+        throw;
+    } catch (const BaseRuntime::EtcError& e) {
+        return e.Error ? e.Error : CoxdmError::CreateInstance(E_XDM_UnknownException, e.Message(), entityId);
+    } catch (const Rtl::Exception& e) {
+        return CoxdmError::CreateInstance(E_XDM_UnknownException, e.Message(), entityId);
+    } catch (const std::exception& e) {
+        return CoxdmError::CreateInstance(E_XDM_UnknownException, e.what(), entityId);
+    }
+}
+
+// The engine orders text by its bytes with the shorter value padded with blanks: the order of the listing.
+bool ListedBefore(const std::string& x, const std::string& y) {
+    const std::size_t n = std::max(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto cx = static_cast<unsigned char>(i < x.size() ? x[i] : ' ');
+        const auto cy = static_cast<unsigned char>(i < y.size() ? y[i] : ' ');
+        if (cx != cy) return cx < cy;
+    }
+    return false;
+}
+
 } // namespace
+
+void TxdmLinkFactory::TakeLinkRow(ItcQuery* q, TLinkRow& row) {
+    if (dynamic_cast<TxdmLink*>(Cached(row.Id))) return; // handed out as it is: its rows are not read again
+    row.Revision = q->FieldByName("revision")->AsInteger();
+    row.A = Rtl::Trim(q->FieldByName("a")->AsString());
+    row.B = Rtl::Trim(q->FieldByName("b")->AsString());
+    row.Type = Rtl::Trim(q->FieldByName("link_type")->AsString());
+    row.DataId = q->FieldByName("data_id")->AsString();
+}
+
+void TxdmLinkFactory::HandOut(const std::vector<TLinkRow>& rows, const TPrefetchedData& prefetched,
+                              TxdmLinkArray& links) {
+    const bool caching = FDataParameters->IsDataCachingEnabled();
+    for (const TLinkRow& row : rows) {
+        if (auto* open = dynamic_cast<TxdmLink*>(Cached(row.Id))) {
+            links.emplace_back(static_cast<IxdmLink*>(open));
+            continue;
+        }
+        auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
+        Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
+        Intf<ItcError> loaded;
+        object->Link()->LoadLinkFromRow(row.Id, row.Revision, row.DataId, row.Type, row.B, row.A, loaded);
+        if (!Succeeded(loaded)) {
+            Drop(object);
+            throw ExdmError(loaded.get());
+        }
+        const auto item = prefetched.Items.find(Rtl::Trim(row.DataId));
+        auto* data = dynamic_cast<TxdpData*>(object->Link()->Data());
+        if (data && item != prefetched.Items.end() && (item->second.HasContent || item->second.Type->IsNone())) {
+            Intf<BaseRuntime::ImemReadOnly> content =
+                item->second.HasContent ? BaseRuntime::ComemReadOnly::CreateInstance(item->second.Content)
+                                        : Intf<BaseRuntime::ImemReadOnly>();
+            if (caching)
+                data->BindPrefetched(item->first, item->second.Type.get(), content.get());
+            else
+                data->BindPrefetchedOnce(item->first, item->second.Type.get(), content.get());
+        }
+        Cache(object);
+        links.push_back(held);
+    }
+}
+
+bool TxdmLinkFactory::FetchAtOnce(TxdmLinkArray& links, const std::string& entityId, Intf<ItcError>& error,
+                                  TxdmFetchEntityLinkCriteria criteria) {
+    // One end of one entity: its index names exactly the links, so one statement brings them with their data
+    // (the batches' identifier lists would cost the engine far more than the rows).
+    if (criteria != TxdmFetchEntityLinkCriteria{elcIncludeA} && criteria != TxdmFetchEntityLinkCriteria{elcIncludeB})
+        return false;
+    ItcDatabase* db = Db();
+    Intf<IxdmDataStore> store = FDataParameters->DataStore();
+    auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store.get());
+    if (!databaseStore || !databaseStore->IsEnabled() || databaseStore->Database() != db) return false;
+    if (!CheckEntity(entityId, error)) return true;
+    TtcNames names;
+    TtcValues values;
+    const std::string where = WhereOf(criteria, "l.", entityId, names, values);
+    TxdmCustomDatabaseStore::TRowCollector collector(*databaseStore);
+    Intf<ItcQuery> q = db->Query("select l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, " + collector.Columns() +
+                                     " from " + collector.From("link l", "l.data_id") + " where " + where,
+                                 names, values);
+    ++FBatchStatements;
+    // Rows come in the order of the link rows (a link once per text segment of its data).
+    std::vector<TLinkRow> rows;
+    std::vector<std::string> listed; // the identifiers as stored, in the order of the rows
+    std::set<std::string> seen;
+    for (q->First(); !q->GetEof(); q->Next()) {
+        const std::string stored = q->FieldByName("uuid")->AsString();
+        TLinkRow row;
+        row.Id = Rtl::Trim(stored);
+        collector.Take(q.get(), row.Id);
+        if (!seen.insert(row.Id).second) continue;
+        TakeLinkRow(q.get(), row);
+        rows.push_back(std::move(row));
+        listed.push_back(stored);
+    }
+    q = nullptr;
+    // The links come as the batches of the listing bring them: the listing (ordered by identifier) cut into
+    // batches, each batch in the order of the link rows.
+    std::vector<std::size_t> byName(rows.size());
+    for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+    std::sort(byName.begin(), byName.end(),
+              [&](std::size_t x, std::size_t y) { return ListedBefore(listed[x], listed[y]); });
+    std::vector<std::size_t> batchOf(rows.size());
+    for (std::size_t rank = 0; rank < byName.size(); ++rank) batchOf[byName[rank]] = rank / FetchBatchSize;
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return batchOf[x] < batchOf[y]; });
+    std::vector<TLinkRow> ordered;
+    ordered.reserve(rows.size());
+    for (std::size_t i : order) ordered.push_back(std::move(rows[i]));
+    std::map<std::string, TxdmCustomDatabaseStore::TRowContents> dataRows;
+    collector.Finish(dataRows);
+    const TPrefetchedData prefetched = PrefetchedOf(*databaseStore, dataRows);
+    ++FDataPrefetches;
+    links.reserve(ordered.size());
+    HandOut(ordered, prefetched, links);
+    error = CoxdmError::CreateInstance(S_XDP_LinksListed, LinkCountText(ordered.size()), entityId);
+    return true;
+}
 
 void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entityId, Intf<ItcError>& error,
                                  TxdmFetchEntityLinkCriteria criteria) {
     links.clear();
+    try {
+        if (FetchAtOnce(links, entityId, error, criteria)) return;
+    } catch (...) {
+        links.clear();
+        error = FailureRecord(entityId);
+        return;
+    }
     std::vector<std::string> ids;
     ListLinks(ids, entityId, error, criteria);
     if (!error || error->GetSeverity() >= BaseRuntime::esError || ids.empty()) return;
@@ -633,7 +782,6 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
     try {
         ItcDatabase* db = Db();
         Intf<IxdmDataStore> store = FDataParameters->DataStore();
-        const bool caching = FDataParameters->IsDataCachingEnabled();
         links.reserve(ids.size());
         for (std::size_t start = 0; start < ids.size(); start += FetchBatchSize) {
             const std::size_t end = std::min(ids.size(), start + FetchBatchSize);
@@ -675,15 +823,9 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
                     collector->Take(q.get(), row.Id);
                     if (!seen.insert(row.Id).second) continue; // a further text segment of the link's data
                 }
-                if (!dynamic_cast<TxdmLink*>(Cached(row.Id))) {
-                    row.Revision = q->FieldByName("revision")->AsInteger();
-                    row.A = Rtl::Trim(q->FieldByName("a")->AsString());
-                    row.B = Rtl::Trim(q->FieldByName("b")->AsString());
-                    row.Type = Rtl::Trim(q->FieldByName("link_type")->AsString());
-                    row.DataId = q->FieldByName("data_id")->AsString();
-                    const std::string dataId = Rtl::Trim(row.DataId);
-                    if (!dataId.empty()) dataIds.push_back(dataId);
-                }
+                TakeLinkRow(q.get(), row);
+                const std::string dataId = Rtl::Trim(row.DataId);
+                if (!dataId.empty()) dataIds.push_back(dataId);
                 rows.push_back(std::move(row));
             }
             q = nullptr;
@@ -700,41 +842,11 @@ void TxdmLinkFactory::FetchLinks(TxdmLinkArray& links, const std::string& entity
                 prefetched = PrefetchData(db, store.get(), dataIds);
                 if (!dataIds.empty()) ++FDataPrefetches;
             }
-            for (const TLinkRow& row : rows) {
-                if (auto* open = dynamic_cast<TxdmLink*>(Cached(row.Id))) {
-                    links.emplace_back(static_cast<IxdmLink*>(open));
-                    continue;
-                }
-                auto* object = Rtl::New<TxdmLink>(Rtl::New<TxdpLink>(FLinkParameters.get()));
-                Intf<IxdmLink> held(static_cast<IxdmLink*>(object));
-                Intf<ItcError> loaded;
-                object->Link()->LoadLinkFromRow(row.Id, row.Revision, row.DataId, row.Type, row.B, row.A, loaded);
-                if (!Succeeded(loaded)) {
-                    Drop(object);
-                    throw ExdmError(loaded.get());
-                }
-                const auto item = prefetched.Items.find(Rtl::Trim(row.DataId));
-                auto* data = dynamic_cast<TxdpData*>(object->Link()->Data());
-                if (data && item != prefetched.Items.end() && (item->second.HasContent || item->second.Type->IsNone())) {
-                    Intf<BaseRuntime::ImemReadOnly> content =
-                        item->second.HasContent ? BaseRuntime::ComemReadOnly::CreateInstance(item->second.Content)
-                                                : Intf<BaseRuntime::ImemReadOnly>();
-                    if (caching)
-                        data->BindPrefetched(item->first, item->second.Type.get(), content.get());
-                    else
-                        data->BindPrefetchedOnce(item->first, item->second.Type.get(), content.get());
-                }
-                Cache(object);
-                links.push_back(held);
-            }
+            HandOut(rows, prefetched, links);
         }
         error = listed;
-    } catch (const BaseRuntime::EtcError& e) {
-        error = e.Error ? e.Error : CoxdmError::CreateInstance(E_XDM_UnknownException, e.Message(), entityId);
-    } catch (const Rtl::Exception& e) {
-        error = CoxdmError::CreateInstance(E_XDM_UnknownException, e.Message(), entityId);
-    } catch (const std::exception& e) {
-        error = CoxdmError::CreateInstance(E_XDM_UnknownException, e.what(), entityId);
+    } catch (...) {
+        error = FailureRecord(entityId);
     }
 }
 

@@ -26,6 +26,10 @@
 namespace Vantor4 {
 
 class TxdmObject;
+namespace xdmLinkRows {
+struct TLinkRow;
+struct TPrefetchedData;
+} // namespace xdmLinkRows
 
 // The events a live object reports: 1 updated, 2 deleted.
 enum TxdmObjectEvent : std::uint8_t { oeUpdated = 1, oeDeleted = 2 };
@@ -232,6 +236,19 @@ protected:
 private:
     // Code 32 when the entity does not exist.
     bool CheckEntity(const std::string& entityId, Rtl::Intf<BaseRuntime::ItcError>& error);
+    // The condition of the criteria on the link table (columns after `prefix`) with its parameters added, or
+    // empty for the sets that are tested row by row.
+    std::string WhereOf(TxdmFetchEntityLinkCriteria criteria, const std::string& prefix, const std::string& entityId,
+                        TtcNames& names, TtcValues& values);
+    // FetchLinks in one statement where it can (the links of one end, contents in the same database): false
+    // when it cannot, and nothing is done.
+    bool FetchAtOnce(TxdmLinkArray& links, const std::string& entityId, Rtl::Intf<BaseRuntime::ItcError>& error,
+                     TxdmFetchEntityLinkCriteria criteria);
+    // The link columns of the current record, unless the link is open already.
+    void TakeLinkRow(ItcQuery* q, xdmLinkRows::TLinkRow& row);
+    // The links of the rows in their order: open ones as they are, others made from their rows and data.
+    void HandOut(const std::vector<xdmLinkRows::TLinkRow>& rows, const xdmLinkRows::TPrefetchedData& prefetched,
+                 TxdmLinkArray& links);
     // The listing of the criteria: identifiers, or only their number (count form where the statement allows).
     void Select(const std::string& entityId, TxdmFetchEntityLinkCriteria criteria, bool countOnly,
                 std::vector<std::string>& ids, std::int32_t& count);

@@ -98,6 +98,8 @@ Intf<IqdData> IFFToData(ItcIFF* chunk);
 Intf<IqdEntity> IFFToEntity(ItcIFF* chunk);
 Intf<IqdEntity> IFFToArchivedEntity(ItcIFF* chunk);
 Intf<IqdLink> IFFToLink(ItcIFF* chunk);
+// The same, reading the record part by part through chunk objects (IFFToLink reads the usual record directly).
+Intf<IqdLink> IFFToLinkByParts(ItcIFF* chunk);
 Intf<IqdLink> IFFToArchivedLink(ItcIFF* chunk);
 TqdLock IFFToLock(ItcIFF* chunk);
 void IFFToChangeLogEntry(ItcIFF* chunk, IqdChangeLogEntry* entry);

@@ -323,7 +323,118 @@ Intf<IqdEntity> IFFToArchivedEntity(ItcIFF* chunk)
     return entity;
 }
 
+namespace {
+
+// A folder's reply holds a link record per entry: the usual record is read straight from its bytes, without a
+// chunk object per part. Anything else (another order, a compressed or a missing part, a part too short, a
+// damaged size) is left to the part-by-part reader, which gives it the same result it always did.
+struct TRawPart {
+    std::string Header;
+    const char* Data;
+    std::size_t Size;
+};
+
+std::uint32_t BE32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+}
+
+// The parts of a group chunk's data; false when a part does not fit.
+bool RawParts(const char* data, std::size_t size, std::vector<TRawPart>& parts)
+{
+    std::size_t at = 0;
+    while (at < size) {
+        if (size - at < 8)
+            return false;
+        const std::size_t n = BE32(data + at + 4);
+        if (n > size - at - 8)
+            return false;
+        std::string header(data + at, 4);
+        if (header == "FORM" || header == "LIST" || header == "CAT " || header == "PROP") {
+            if (n < 4)
+                return false;
+            header.append(data + at + 8, 4);
+        }
+        parts.push_back({std::move(header), data + at + 8, n});
+        at += 8 + n + (n & 1);
+    }
+    return at == size;
+}
+
+Intf<IqdLink> RawLink(ItcIFF* chunk, bool& read)
+{
+    read = false;
+    Intf<ItcMemoryBlock> bytes = chunk->GetChunk();
+    if (!bytes || bytes->GetSize() < 12)
+        return nullptr;
+    const char* raw = static_cast<const char*>(bytes->GetRawPointer());
+    const std::size_t total = static_cast<std::size_t>(bytes->GetSize());
+    if (std::string(raw, 4) != "FORM" || std::string(raw + 8, 4) != "LINK")
+        return nullptr;
+    const std::size_t size = BE32(raw + 4);
+    if (size < 4 || size > total - 8)
+        return nullptr;
+    std::vector<TRawPart> parts;
+    parts.reserve(6);
+    if (!RawParts(raw + 12, size - 4, parts) || parts.size() < 5 || parts.size() > 6)
+        return nullptr;
+    static const char* const Order[] = {"LNID", "xREV", "LTYP", "NTID", "NTID"};
+    for (int i = 0; i < 5; ++i)
+        if (parts[static_cast<std::size_t>(i)].Header != Order[i])
+            return nullptr;
+    if (parts[1].Size < 8 || parts[2].Size < 1)
+        return nullptr;
+    Intf<IqdData> data;
+    if (parts.size() == 6) {
+        std::vector<TRawPart> dataParts;
+        if (parts[5].Header != "FORMDATA" || !RawParts(parts[5].Data + 4, parts[5].Size - 4, dataParts) ||
+            dataParts.empty() || dataParts.size() > 2 || dataParts[0].Header != "DTYP" || dataParts[0].Size < 1)
+            return nullptr;
+        if (dataParts.size() == 2 && dataParts[1].Header != "TEXT" && dataParts[1].Header != "BODY")
+            return nullptr;
+        const char letter = dataParts[0].Data[0];
+        const TqdDataType type = letter == 'N'   ? dtNone
+                                 : letter == 'T' ? dtText
+                                 : letter == 'B' ? dtBinary
+                                 : letter == 'X' ? dtXML
+                                                 : dtInvalid;
+        data = CoqdData::CreateInstance();
+        data->Clear();
+        if (dataParts.size() == 1)
+            data->Reset(dtNone);
+        else
+            data->SetText(type, std::string(dataParts[1].Data, dataParts[1].Size));
+    }
+    std::uint64_t revision = 0;
+    for (int i = 0; i < 8; ++i)
+        revision = (revision << 8) | static_cast<unsigned char>(parts[1].Data[i]);
+    const char c = parts[2].Data[0];
+    auto link = CoqdLink::CreateInstance(std::string(parts[0].Data, parts[0].Size),
+                                         std::string(parts[3].Data, parts[3].Size),
+                                         std::string(parts[4].Data, parts[4].Size),
+                                         c == 'G' ? ltGeneric : c == 'O' ? ltOwnership : ltInvalid, data.get(),
+                                         static_cast<std::int64_t>(revision));
+    if (!data)
+        link->GetData()->Clear();
+    read = true;
+    return link;
+}
+
+} // namespace
+
 Intf<IqdLink> IFFToLink(ItcIFF* chunk)
+{
+    if (IsGroup(chunk, "FORMLINK")) {
+        bool read = false;
+        Intf<IqdLink> link = RawLink(chunk, read);
+        if (read)
+            return link;
+    }
+    return IFFToLinkByParts(chunk);
+}
+
+Intf<IqdLink> IFFToLinkByParts(ItcIFF* chunk)
 {
     if (!IsGroup(chunk, "FORMLINK"))
         return CoqdLink::CreateInstance();

@@ -351,6 +351,18 @@ TEST(ZDSystemTest, HashStringOfTextAndStream) {
     EXPECT_NE(uZDSystem::HashString(""), uZDSystem::HashString("abd"));
 }
 
+// The digest of a text and of a stream holding it agree for every length around the 64-byte blocks.
+TEST(ZDSystemTest, HashStringOfATextEqualsThatOfItsStream) {
+    for (std::size_t length : {0u, 1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 463u, 70000u}) {
+        SCOPED_TRACE(length);
+        std::string text(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i * 131 + 7) % 256);
+        Rtl::TStringStream stream(text);
+        stream.SetPosition(0);
+        EXPECT_EQ(uZDSystem::HashString(&stream), uZDSystem::HashString(text));
+    }
+}
+
 TEST(ZDSystemTest, CreateGUID) {
     std::string a = uZDSystem::CreateGUID(), b = uZDSystem::CreateGUID();
     EXPECT_EQ(a.size(), 32u);

@@ -562,3 +562,97 @@ TEST_F(xdmObjectsTest, FetchedLinkWithAMissingDataRowReportsItWhenRead) {
     ASSERT_EQ(1u, links.size());
     EXPECT_THROW(links[0]->LData(), BaseRuntime::EtcError) << "the delayed row is resolved when asked for";
 }
+
+namespace xdmObjectsOneEndTests {
+
+// The order FetchLinks gave when it fetched the listing in batches: the listing (by identifier) cut into
+// batches, each in the order of the rows of its batch statement.
+std::vector<std::string> BatchOrder(ItcDatabase* db, const std::vector<std::string>& listed) {
+    std::vector<std::string> order;
+    for (std::size_t start = 0; start < listed.size(); start += TxdmLinkFactory::FetchBatchSize) {
+        TtcNames names;
+        TtcValues values;
+        std::string list;
+        for (std::size_t i = start; i < std::min(listed.size(), start + TxdmLinkFactory::FetchBatchSize); ++i) {
+            names.push_back("u" + std::to_string(i - start));
+            values.emplace_back(listed[i]);
+            list += (i > start ? ", :u" : ":u") + std::to_string(i - start);
+        }
+        Intf<ItcQuery> q = db->Query("select uuid from link where uuid in (" + list + ")", names, values);
+        for (q->First(); !q->GetEof(); q->Next()) order.push_back(Rtl::Trim(q->FieldByName("uuid")->AsString()));
+    }
+    return order;
+}
+
+} // namespace xdmObjectsOneEndTests
+
+// The links of one end of an entity (a folder's entries) come in one statement with their data, in the order
+// the batches of the listing gave them, with the contents their lone reads give.
+TEST_F(xdmObjectsTest, LinksOfOneEndComeInOneStatementInTheBatchesOrder) {
+    using namespace xdmObjectsOneEndTests;
+    NewEntity("hub");
+    NewEntity("rim");
+    // Rows stored in an order other than their identifiers' (17 * i mod 45 runs through 0..44).
+    Db()->ExecuteScript(
+        {"execute block as declare i integer = 0; begin while (i < 45) do begin "
+         "insert into link (uuid, a, b, link_type, revision) values ('K' || mod(:i * 17, 45), 'hub', 'rim', "
+         "iif(mod(:i, 2) = 0, 'O', 'G'), :i); i = i + 1; end end",
+         "insert into link (uuid, a, b, link_type, revision) values ('back', 'rim', 'hub', 'O', 0)"});
+    const std::string longText(40000, 'w'); // two text-row segments
+    Intf<ItcError> error;
+    for (const auto& [id, data] : std::vector<std::pair<std::string, Intf<IxdmUnboundData>>>{
+             {"D short", Text("short content")}, {"D long", Text(longText)}, {"A xml", Text("<x/>", dtXML)}}) {
+        Intf<IxdmLink> link;
+        FLinks->Create(link, id, error, nullptr, false, data.get(), true, "rim", "hub");
+        ASSERT_TRUE(link) << Message(error);
+    }
+    Intf<IxdmLink> open;
+    FLinks->Fetch(open, "K30", error);
+    ASSERT_TRUE(open) << Message(error);
+
+    std::vector<std::string> listed;
+    FLinks->ListLinks(listed, "hub", error, {elcIncludeA});
+    ASSERT_EQ(48u, listed.size());
+    const std::vector<std::string> expected = BatchOrder(Db(), listed);
+    ASSERT_NE(Sorted(expected), expected) << "the rows are stored in another order than their identifiers'";
+    const std::int32_t statements = LinkFactory()->BatchStatements();
+    const std::int32_t prefetches = LinkFactory()->DataPrefetches();
+    TxdmLinkArray links;
+    FLinks->FetchLinks(links, "hub", error, {elcIncludeA});
+    EXPECT_EQ("links listed: 48 entity links", error->GetMessage());
+    EXPECT_EQ(1, LinkFactory()->BatchStatements() - statements);
+    EXPECT_EQ(1, LinkFactory()->DataPrefetches() - prefetches);
+    std::vector<std::string> fetched;
+    for (const Intf<IxdmLink>& l : links) fetched.push_back(l->UUID());
+    EXPECT_EQ(expected, fetched);
+    bool found = false;
+    for (const Intf<IxdmLink>& l : links) {
+        found = found || l.get() == open.get();
+        if (l->UUID() == "K7") {
+            EXPECT_EQ("hub", l->EndA());
+            EXPECT_EQ("rim", l->EndB());
+            EXPECT_EQ(11, l->Revision()) << "K7 is row 11 (17 * 11 mod 45 = 7)";
+            EXPECT_FALSE(l->LinkType()->IsDirectional());
+        }
+        if (l->UUID() == "D short") EXPECT_EQ("short content", l->Text());
+        if (l->UUID() == "D long") EXPECT_EQ(longText, l->Text());
+        if (l->UUID() == "A xml") EXPECT_EQ(dtXML, l->LData()->DataType());
+        if (l->UUID() == "K3") EXPECT_EQ(dtNone, l->LData()->DataType());
+    }
+    EXPECT_TRUE(found) << "an open link is handed out as it is";
+    links.clear();
+
+    // The other end, and an entity without links.
+    FLinks->FetchLinks(links, "hub", error, {elcIncludeB});
+    ASSERT_EQ(1u, links.size());
+    EXPECT_EQ("back", links[0]->UUID());
+    EXPECT_EQ("links listed: 1 entity link", error->GetMessage());
+    links.clear();
+    NewEntity("alone");
+    FLinks->FetchLinks(links, "alone", error, {elcIncludeA});
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ("links listed: 0 entity links", error->GetMessage());
+    FLinks->FetchLinks(links, "ghost", error, {elcIncludeA});
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ("BADENTITYID", error->GetIdentifier());
+}

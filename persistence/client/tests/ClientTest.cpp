@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <typeinfo>
 #include <stdexcept>
 #include <thread>
 
@@ -532,4 +533,78 @@ TEST(ClientScriptedPeer, RepliesOfTheWrongShapeAreReportedAndResetTheResults)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]->GetIdentifier(), "NOTINITIALIZED");
     transport->Disconnect(error);
+}
+
+namespace ClientLinkReaderTests {
+
+// What a reader made of a link record, or the class of what it raised.
+std::string Seen(const std::function<Intf<IqdLink>()>& read)
+{
+    try {
+        auto link = read();
+        auto data = link->GetData();
+        return link->GetID() + "|" + link->GetEntityA() + "|" + link->GetEntityB() + "|" +
+               std::to_string(static_cast<int>(link->GetLinkType())) + "|" + std::to_string(link->GetRevision()) +
+               "|" + std::to_string(link->HasID()) + std::to_string(link->HasRevision()) +
+               std::to_string(link->HasData()) + std::to_string(link->GetIsValid()) + "|" +
+               (data ? std::to_string(static_cast<int>(data->GetDataType())) + ":" +
+                           std::to_string(data->GetIsEmpty()) + ":" + std::to_string(data->GetIsValid()) + ":" +
+                           data->GetAsText()
+                     : std::string("no data"));
+    } catch (const std::exception& e) {
+        return std::string("raised: ") + typeid(e).name();
+    }
+}
+
+} // namespace ClientLinkReaderTests
+
+// The direct reader of link records gives what the part-by-part reader gives, for the usual records and for
+// every kind of damage.
+TEST(ClientData, LinkRecordsReadDirectlyAsPartByPart)
+{
+    using namespace ClientLinkReaderTests;
+    auto base = [](std::initializer_list<Intf<ItcIFF>> tail) {
+        std::vector<Intf<ItcIFF>> parts{Text("LNID", "link id"), Quad(-5), Text("LTYP", "G"), Text("NTID", "end a"),
+                                        Text("NTID", "odd")};
+        auto chunk = CotcIFF::CreateInstance("FORMLINK");
+        for (const auto& p : parts)
+            chunk->SetNextChunk(p.get());
+        for (const auto& p : tail)
+            chunk->SetNextChunk(p.get());
+        return chunk;
+    };
+    const std::string binary("\0\1\2\xFF\0", 5);
+    const std::vector<Intf<ItcIFF>> records{
+        base({}),
+        base({Form("FORMDATA", {Text("DTYP", "T"), Text("TEXT", "some text")})}),
+        base({Form("FORMDATA", {Text("DTYP", "X"), Text("TEXT", "<odd/>")})}),
+        base({Form("FORMDATA", {Text("DTYP", "B"), Text("BODY", binary)})}),
+        base({Form("FORMDATA", {Text("DTYP", "N")})}),
+        base({Form("FORMDATA", {Text("DTYP", "T"), Text("TEXT", "")})}),
+        base({Form("FORMDATA", {Text("DTYP", "Q"), Text("TEXT", "unknown type")})}),
+        base({Form("FORMDATA", {Text("DTYP", "T"), Text("JUNK", "other part")})}),
+        base({Form("FORMDATA", {Text("DTYP", "T"), Text("TEXT", "a"), Text("TEXT", "b")})}),
+        base({Form("FORMDATA", {Text("ZZZZ", "T")})}),
+        base({Form("FORMDATA", {})}),
+        base({Form("FORMDATA", {Text("DTYP", "")})}),
+        base({Text("DATA", "not a group")}),
+        base({Form("FORMDATA", {Text("DTYP", "T")}), Text("MORE", "")}),
+        Form("FORMLINK", {Text("LNID", "l"), Text("xREV", "short"), Text("LTYP", "O"), Text("NTID", "a"),
+                          Text("NTID", "b")}),
+        Form("FORMLINK", {Text("LNID", "l"), Quad(7), Text("LTYP", ""), Text("NTID", "a"), Text("NTID", "b")}),
+        Form("FORMLINK", {Text("LNID", "l"), Quad(7), Text("LTYP", "OX"), Text("NTID", ""), Text("NTID", "")}),
+        Form("FORMLINK", {Text("LNID", "l"), Quad(1), Text("LTYP", "G"), Text("NTID", "a")}),
+        Form("FORMLINK", {Text("LNID", "l"), Text("LTYP", "G"), Quad(1), Text("NTID", "a"), Text("NTID", "b")}),
+        Form("FORMLINK", {}),
+        Form("FORMNTT ", {Text("NTID", "e")}),
+        Text("LINK", "simple"),
+        CotcIFF::CreateInstance(),
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string direct = Seen([&] { return qdCPIFF::IFFToLink(records[i].get()); });
+        const std::string parts = Seen([&] { return qdCPIFF::IFFToLinkByParts(records[i].get()); });
+        EXPECT_EQ(direct, parts);
+    }
+    EXPECT_EQ(Seen([&] { return qdCPIFF::IFFToLink(records[3].get()); }).substr(0, 29), "link id|end a|odd|0|-5|1111|2");
 }

@@ -521,3 +521,52 @@ TEST_F(EntityCommands, AnExceptionOfOneItemIsAnsweredInItsPlace)
     Session->Terminate();
     EXPECT_EQ(Identifier(Run(Form("FORMNTT?", {Text("NTID", e1)}))), "NOCONNECTION");
 }
+
+// A link record written directly holds the bytes of the record made part by part, for every kind of content
+// (odd and even lengths, binary, none), every choice of parts and a held lock.
+TEST_F(EntityCommands, DirectLinkRecordsEqualRecordsMadePartByPart)
+{
+    const std::string a = NewEntity("A"), b = NewEntity("B"), lone = NewEntity("Lone");
+    const std::string binary("\0\1\2\xFF", 4);
+    const struct {
+        const char* name;
+        char type;
+        std::string content;
+    } cases[] = {{"none", 'N', ""},         {"odd", 'T', "odd"},          {"even", 'T', "even"},
+                 {"empty", 'T', ""},        {"xml", 'X', "<x a=\"1\"/>"}, {"bytes", 'B', binary},
+                 {"long", 'T', std::string(70001, 'z')}};
+    for (const auto& c : cases) {
+        const std::string id = Prefix + "." + c.name;
+        auto made = Parts(Run(Form("FORMLNEW", {Form("FORMLINK", {Text("LNID", id), Char("LTYP", 'G'), Text("NTID", a),
+                                                                    Text("NTID", b), Data(c.type, c.content)})})));
+        ASSERT_EQ(made.size(), 1u);
+        ASSERT_EQ(made[0]->GetHeader(), "LNID") << Message(made[0]);
+    }
+    ASSERT_EQ(Identifier(Parts(Run(Form("FORMLLCK", {Text("LNID", Prefix + ".odd")})))[0]), "LINKLOCKED");
+    Vantor4::TxdmLinkArray links;
+    Intf<ItcError> status;
+    Session->ReadEntityLinks(links, a, status, 1u << elcIncludeA);
+    ASSERT_EQ(links.size(), std::size(cases)) << (status ? status->GetMessage() : std::string());
+    const TcpiRecordFields choices[] = {cpiAllFields, TcpiRecordFields{rfIdentifier}, TcpiRecordFields{rfData},
+                                        TcpiRecordFields{rfRevision, rfType, rfEnds}, TcpiRecordFields{rfLock},
+                                        TcpiRecordFields{}};
+    bool lockSeen = false;
+    for (const auto& link : links)
+        for (const TcpiRecordFields& fields : choices) {
+            SCOPED_TRACE(link->UUID() + " fields " + std::to_string(fields.Bits()));
+            Chunk direct = cpiRecords::LinkRecord(Glos.get(), link.get(), fields);
+            Chunk parts = cpiRecords::LinkRecordByParts(Glos.get(), link.get(), fields);
+            EXPECT_EQ(direct->GetChunk()->GetAsString(), parts->GetChunk()->GetAsString());
+            lockSeen = lockSeen || Names(direct) == std::vector<std::string>{"LOCK"};
+            // Both take a further part where it belongs.
+            Chunk directMore = cpiRecords::LinkRecord(Glos.get(), link.get(), fields);
+            Chunk partsMore = cpiRecords::LinkRecordByParts(Glos.get(), link.get(), fields);
+            directMore->SetNextChunk(Text("NTID", "more").get());
+            partsMore->SetNextChunk(Text("NTID", "more").get());
+            EXPECT_EQ(directMore->GetChunk()->GetAsString(), partsMore->GetChunk()->GetAsString());
+        }
+    EXPECT_TRUE(lockSeen);
+    links.clear();
+    Session->ReadEntityLinks(links, lone, status, 1u << elcIncludeA);
+    EXPECT_TRUE(links.empty());
+}
