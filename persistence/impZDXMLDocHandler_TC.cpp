@@ -136,7 +136,8 @@ const std::shared_ptr<TXMLSiblings>& TXMLNode::Children() {
             has = attrs && attrs->HasName("name");
             name = has ? attrs->GetValue("name") : std::string();
         }
-        FChildren->Items.push_back({std::move(c), std::move(attrs), std::move(name), has}); // nil attributes: parsed when first asked
+        // Attributes still nil: parsed when first asked.
+        FChildren->Items.push_back({std::move(c), std::move(attrs), std::move(name), has});
     }
     return FChildren;
 }

@@ -125,7 +125,8 @@ private:
     std::vector<std::pair<std::string, std::int32_t>> FClassIndex; // class name -> position, sorted by name
     bool FClassIndexBuilt = false;
     std::mutex FNameIndexLock; // look-ups by name may come from several threads
-    std::unordered_map<std::string, IObjectClass*, TNameHash, TNameEqual> FNameIndex; // name -> first entry (held by FItems)
+    // Name -> first entry of that name (held by FItems).
+    std::unordered_map<std::string, IObjectClass*, TNameHash, TNameEqual> FNameIndex;
     bool FNameIndexBuilt = false;
     // What the look-up by class gave for each class asked for since the last change (null: none).
     std::unordered_map<Rtl::TClass, IObjectClass*> FClassMemo;
