@@ -5,8 +5,11 @@
 #include "foundation/util/xml/tcXML.h"
 #include "platform/rtl/Classes.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Rtl {
@@ -41,10 +44,13 @@ private:
 // The children of one element, read once: their readers and "name" attributes, shared by the child nodes so
 // that sibling steps and look-ups by name do not walk and parse the element again.
 struct TXMLSiblings {
-    std::vector<Rtl::Intf<BaseRuntime::IxmlReader>> Nodes;
-    std::vector<Rtl::Intf<BaseRuntime::IxmlAttributes>> Attributes;
-    std::vector<std::string> Names;
-    std::vector<bool> HasName;
+    struct TChild {
+        Rtl::Intf<BaseRuntime::IxmlReader> Node;
+        Rtl::Intf<BaseRuntime::IxmlAttributes> Attributes; // nil until parsed
+        std::string Name;
+        bool HasName = false;
+    };
+    std::vector<TChild> Items;
 };
 
 // One reader node and the siblings it was reached among (none for a node reached from its child).
@@ -80,6 +86,16 @@ private:
     std::shared_ptr<TXMLSiblings> FChildren;
     Rtl::Intf<BaseRuntime::IxmlAttributes> FAttributes;
     bool FAttributesRead = false;
+    // The attributes as they stand in the element's start tag (views of the document's text, which the reader
+    // keeps alive), read on the first look-up of one; the full attribute set is parsed only where the tag is not in
+    // the plain form.
+    struct TTagAttribute {
+        std::string_view Name;
+        std::string_view Value; // not decoded
+    };
+    std::array<TTagAttribute, 5> FTagAttributes; // objects have three (name, class, version), lists two
+    std::uint8_t FTagAttributeCount = 0;
+    std::int8_t FTagState = 0; // 0: not read; 1: read in the plain form; -1: not in the plain form
 };
 
 } // namespace BaseStore

@@ -11,6 +11,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/core/DebugOutput.h"
 #include "foundation/util/time/tcTime.h"
+#include "foundation/util/xml/tcXML.h"
 
 #include "foundation/base/streams/StreamTexts.h"
 #include "platform/rtl/Streams.h"
@@ -657,6 +658,37 @@ TEST(ObjectDataTest, ReaderLookupRules) {
     uZDXML::XMLStringToObject(tricky, S(target.get()), nullptr, true, false, true);
     EXPECT_EQ(target->Text, "single");
     EXPECT_EQ(target->Number, 7);
+}
+
+TEST(ObjectDataTest, ObjectAttributesReadAsTheParserReadsThem) {
+    const auto stream = [](const std::string& objTag) {
+        return "<objectstream signature=\"KXOS\" version=\"1\">" + objTag +
+               "<prop name=\"Text\">t</prop><prop name=\"Number\">9</prop></obj></objectstream>";
+    };
+    // Spaces around "=", entities, single quotes: the same class and version as the full attribute set gives.
+    for (const char* tag : {"<obj name=\"root\" class = \"DataDouble\"  version=\"2\" >",
+                            "<obj name=\"root\" class=\"Data&#68;ouble\" version=\"1\">",
+                            "<obj name=\"root\" class='DataDouble' version='2'>",
+                            "<obj\tclass=\"DataDouble\"\nname=\"root\">"}) {
+        SCOPED_TRACE(tag);
+        Rtl::Intf<Rtl::IInterface> made =
+            uZDXML::XMLStringToObject(stream(tag), nullptr, nullptr, true, false, true, CreateDouble);
+        auto* d = dynamic_cast<TDataDouble*>(Rtl::As<IQblStreamable>(made)->GetAsObject());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Text, "t");
+        EXPECT_EQ(d->Number, 9);
+    }
+    // A newer version in single quotes is refused; a name given twice fails as the reader's parsing has it.
+    EXPECT_THROW(uZDXML::XMLStringToObject(stream("<obj name=\"root\" class=\"DataDouble\" version='3'>"), nullptr,
+                                           nullptr, true, false, true, CreateDouble),
+                 EQblXMLFiler);
+    try {
+        uZDXML::XMLStringToObject(stream("<obj name=\"root\" class=\"DataDouble\" class=\"Other\">"), nullptr, nullptr,
+                                  true, false, true, CreateDouble);
+        FAIL();
+    } catch (const EtcXML& e) {
+        EXPECT_EQ(std::string(e.Message()).rfind("Duplicate attribute names not supported.", 0), 0u) << e.Message();
+    }
 }
 
 namespace {

@@ -139,17 +139,16 @@ bool TObject::GetInterface(const TGUID& iid, void** obj) {
     *obj = nullptr;
     const TClassInfo& cls = ClassType();
     if (iid == IInterface::IID) {
-        // The identity of an object as its base interface: the first interface its family declares.
-        std::vector<const TClassInfo*> chain;
-        for (const TClassInfo* c = &cls; c; c = c->Parent) chain.push_back(c);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            if (!(*it)->Interfaces.empty()) {
-                IInterface* i = (*it)->Interfaces.front().CastBase(this);
-                i->_AddRef();
-                *obj = i;
-                return true;
-            }
-        return false;
+        // The identity of an object as its base interface: the first interface its family declares, that is the
+        // one of the most distant ancestor that declares any (found walking up, without a list of the chain).
+        const TClassInfo* first = nullptr;
+        for (const TClassInfo* c = &cls; c; c = c->Parent)
+            if (!c->Interfaces.empty()) first = c;
+        if (!first) return false;
+        IInterface* i = first->Interfaces.front().CastBase(this);
+        i->_AddRef();
+        *obj = i;
+        return true;
     }
     const TInterfaceEntry* e = cls.GetInterfaceEntry(iid);
     if (!e) return false;

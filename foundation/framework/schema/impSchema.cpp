@@ -97,6 +97,7 @@ void TObjectClassList::SetSorted(bool value) {
             return CompareNames(a.get(), b.get()) < 0;
         });
         Changed();
+        NamesReordered();
     }
     FSorted = value;
 }
@@ -113,6 +114,7 @@ std::int32_t TObjectClassList::Add(IObjectClass* objectClass) {
     if (!FSorted) {
         FItems.emplace_back(objectClass);
         Changed();
+        NameAdded(objectClass);
         return GetCount() - 1;
     }
     const std::string name = objectClass->GetName();
@@ -129,12 +131,53 @@ std::int32_t TObjectClassList::Add(IObjectClass* objectClass) {
     });
     at = FItems.emplace(at, objectClass);
     Changed();
+    NameAdded(objectClass); // after the entries of an equal name: the first stays the first
     return static_cast<std::int32_t>(at - FItems.begin());
 }
 
 void TObjectClassList::Clear() {
     FItems.clear();
     Changed();
+    NamesReordered();
+}
+
+namespace {
+char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+} // namespace
+
+std::size_t TObjectClassList::TNameHash::operator()(const std::string& name) const noexcept {
+    std::size_t h = 14695981039346656037ull; // FNV-1a over the upper-cased bytes
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(UpperAsciiChar(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool TObjectClassList::TNameEqual::operator()(const std::string& a, const std::string& b) const noexcept {
+    return SameText(a, b);
+}
+
+void TObjectClassList::NameAdded(IObjectClass* objectClass) {
+    std::lock_guard lock(FNameIndexLock);
+    if (FNameIndexBuilt && objectClass) FNameIndex.emplace(objectClass->GetName(), objectClass);
+}
+
+void TObjectClassList::NameRemoved(const std::string& name) {
+    std::lock_guard lock(FNameIndexLock);
+    if (!FNameIndexBuilt) return;
+    FNameIndex.erase(name);
+    for (const Intf<IObjectClass>& e : FItems)
+        if (SameText(e->GetName(), name)) {
+            FNameIndex.emplace(e->GetName(), e.get());
+            break;
+        }
+}
+
+void TObjectClassList::NamesReordered() {
+    std::lock_guard lock(FNameIndexLock);
+    FNameIndex.clear();
+    FNameIndexBuilt = false;
 }
 
 std::int32_t TObjectClassList::IndexOfObjectClass(const std::string& name) {
@@ -153,12 +196,30 @@ std::int32_t TObjectClassList::IndexOfObjectClass(const std::string& name) {
 }
 
 Intf<IObjectClass> TObjectClassList::FindObjectClass(const std::string& name) {
-    const std::int32_t index = IndexOfObjectClass(name);
-    return index < 0 ? Intf<IObjectClass>() : FItems[static_cast<std::size_t>(index)];
+    std::lock_guard lock(FNameIndexLock);
+    if (!FNameIndexBuilt) {
+        FNameIndex.reserve(FItems.size());
+        for (const Intf<IObjectClass>& e : FItems) FNameIndex.emplace(e->GetName(), e.get()); // first kept
+        FNameIndexBuilt = true;
+    }
+    const auto it = FNameIndex.find(name);
+    return it == FNameIndex.end() ? Intf<IObjectClass>() : Intf<IObjectClass>(it->second);
 }
 
 Intf<IObjectClass> TObjectClassList::FindObjectClass(TClass nativeClass) {
     if (!nativeClass) return {};
+    {
+        std::lock_guard lock(FNameIndexLock);
+        if (const auto memo = FClassMemo.find(nativeClass); memo != FClassMemo.end())
+            return Intf<IObjectClass>(memo->second);
+    }
+    Intf<IObjectClass> found = FindObjectClassByName(nativeClass);
+    std::lock_guard lock(FNameIndexLock);
+    FClassMemo.emplace(nativeClass, found.get());
+    return found;
+}
+
+Intf<IObjectClass> TObjectClassList::FindObjectClassByName(TClass nativeClass) {
     if (!FClassIndexBuilt) {
         for (std::size_t i = 0; i < FItems.size(); ++i) {
             TClass cls = FItems[i]->GetNativeClass();
@@ -186,6 +247,7 @@ Intf<IObjectClass> TObjectClassList::RemoveObjectClass(const std::string& name) 
     Intf<IObjectClass> removed = FItems[static_cast<std::size_t>(index)];
     FItems.erase(FItems.begin() + index);
     Changed();
+    NameRemoved(removed->GetName());
     return removed;
 }
 

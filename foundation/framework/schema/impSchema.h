@@ -10,7 +10,9 @@
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,10 +105,31 @@ private:
     void Changed() {
         FClassIndex.clear();
         FClassIndexBuilt = false;
+        std::lock_guard lock(FNameIndexLock);
+        FClassMemo.clear();
     }
+    // The entries by name: the first entry of each name (any case), made on the first look-up by name and kept
+    // up to date from then on (streams create their objects by class name many times over).
+    // Names hashed and compared as CompareText compares them (ASCII letters in any case).
+    struct TNameHash {
+        std::size_t operator()(const std::string& name) const noexcept;
+    };
+    struct TNameEqual {
+        bool operator()(const std::string& a, const std::string& b) const noexcept;
+    };
+    void NameAdded(IObjectClass* objectClass);
+    Rtl::Intf<IObjectClass> FindObjectClassByName(Rtl::TClass nativeClass);
+    void NameRemoved(const std::string& name);
+    void NamesReordered();
     std::vector<Rtl::Intf<IObjectClass>> FItems;
     std::vector<std::pair<std::string, std::int32_t>> FClassIndex; // class name -> position, sorted by name
     bool FClassIndexBuilt = false;
+    std::mutex FNameIndexLock; // look-ups by name may come from several threads
+    // Name -> first entry of that name (held by FItems).
+    std::unordered_map<std::string, IObjectClass*, TNameHash, TNameEqual> FNameIndex;
+    bool FNameIndexBuilt = false;
+    // What the look-up by class gave for each class asked for since the last change (null: none).
+    std::unordered_map<Rtl::TClass, IObjectClass*> FClassMemo;
     bool FSorted = true;
     Rtl::TDuplicates FDuplicates = Rtl::dupAccept;
 };

@@ -23,8 +23,24 @@ namespace {
 // ---- Characters and places
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsNameStart(char c) { return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameChar(char c) { return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+constexpr bool IsNameStart(char c) { return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsNameChar(char c) { return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+// IsNameChar by table, for the parser's inner loops.
+struct TNameCharTable {
+    bool Is[256] = {};
+    constexpr TNameCharTable() {
+        for (int c = 0; c < 256; ++c) Is[c] = IsNameChar(static_cast<char>(c));
+    }
+};
+constexpr TNameCharTable NameCharTable;
+
+// The end of the name that starts at From (the first byte that is no name character, or the end of the text).
+inline std::size_t NameEnd(std::string_view t, std::size_t from) {
+    const std::size_t n = t.size();
+    while (from < n && NameCharTable.Is[static_cast<unsigned char>(t[from])]) ++from;
+    return from;
+}
 
 // The 1-based line and column (in characters) of the byte at Offset (0-based; the end of the text is allowed).
 void LineColumn(std::string_view text, std::size_t offset, std::int32_t& line, std::int32_t& column) {
@@ -69,7 +85,8 @@ public:
     bool Add(std::string name, std::string value) {
         if (IndexOf(name) >= 0) return false;
         if (FNames.size() == FNames.capacity()) {
-            const std::size_t grown = FNames.capacity() < 16 ? 16 : FNames.capacity() * 16;
+            // Most elements carry two or three attributes.
+            const std::size_t grown = FNames.capacity() < 4 ? 4 : FNames.capacity() * 2;
             FNames.reserve(grown);
             FValues.reserve(grown);
         }
@@ -154,7 +171,7 @@ Rtl::Intf<IxmlAttributes> ParseAttributes(std::string_view tag, std::string_view
         if (!IsNameStart(tag[i])) fail("Malformed attribute. Illegal attribute name character encountered.", i);
         const std::size_t nameStart = i;
         while (i < n && IsNameChar(tag[i])) ++i;
-        const std::string name(tag.substr(nameStart, i - nameStart));
+        std::string name(tag.substr(nameStart, i - nameStart));
         while (i < n && IsWhite(tag[i])) ++i;
         if (i >= n) fail("Malformed attribute. Attribute name \"" + name + "\" found but EOT encountered thereafter.", i);
         if (tag[i] != '=')
@@ -172,9 +189,11 @@ Rtl::Intf<IxmlAttributes> ParseAttributes(std::string_view tag, std::string_view
         const std::size_t valueStart = ++i;
         while (i < n && tag[i] != quote) ++i;
         if (i >= n) fail("Malformed attribute. Unterminated attribute value.", i);
-        std::string value = tcUtil::XMLToStr(std::string(tag.substr(valueStart, i - valueStart)));
+        const std::string_view raw = tag.substr(valueStart, i - valueStart);
+        std::string value =
+            raw.find('&') == std::string_view::npos ? std::string(raw) : tcUtil::XMLToStr(std::string(raw));
         ++i;
-        if (!set->Add(name, std::move(value))) fail("Duplicate attribute names not supported.", nameStart);
+        if (!set->Add(std::move(name), std::move(value))) fail("Duplicate attribute names not supported.", nameStart);
     }
     return Rtl::Intf<IxmlAttributes>(set.get());
 }
@@ -523,8 +542,7 @@ std::string_view TxmlNode::Text() const {
 }
 
 TxmlElem* TxmlNode::NewElement(TxmlElem* parent) {
-    FElements.push_back(std::make_unique<TxmlElem>());
-    TxmlElem* e = FElements.back().get();
+    TxmlElem* e = &FElements.emplace_back();
     e->Parent = parent;
     auto& siblings = parent->Children;
     if (siblings.size() == siblings.capacity()) siblings.reserve(siblings.capacity() < 16 ? 16 : siblings.capacity() * 16);
@@ -569,11 +587,6 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
         return fail("Encountered garbage while seeking for opening \"<\".");
     }
     TxmlElem* open = &FDocument;
-    auto readName = [&](std::size_t from) {
-        std::size_t k = from;
-        while (k < n && IsNameChar(t[k])) ++k;
-        return k;
-    };
     for (;;) {
         // Character data between tags is skipped unexamined.
         const void* lt = i < n ? std::memchr(t.data() + i, '<', n - i) : nullptr;
@@ -597,7 +610,7 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
             i = k + 2;
             continue;
         }
-        if (t.substr(i, 9) == "<![CDATA[") {
+        if (c == '!' && t.substr(i, 9) == "<![CDATA[") {
             const std::size_t k = t.find("]]>", i + 9);
             if (k == std::string_view::npos) {
                 at = i;
@@ -606,7 +619,7 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
             i = k + 3;
             continue;
         }
-        if (t.substr(i, 4) == "<!--") {
+        if (c == '!' && t.substr(i, 4) == "<!--") {
             const std::size_t k = t.find("--", i + 4);
             if (k == std::string_view::npos || k + 2 >= n) {
                 at = i;
@@ -628,22 +641,23 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
                 at = i + 2;
                 return fail("\"</\" found, but next character was not the begining of a tag name.");
             }
-            const std::size_t nameEnd = readName(i + 2);
-            const std::string name(t.substr(i + 2, nameEnd - i - 2));
+            const std::size_t nameEnd = NameEnd(t, i + 2);
+            const std::string_view name = t.substr(i + 2, nameEnd - i - 2);
             std::size_t k = nameEnd;
             while (k < n && IsWhite(t[k])) ++k;
             if (k >= n) {
                 at = k;
-                return fail(std::string(sEncountered) + "\"</" + name + "\"" + sButNot + "closing \">\"" + sBeforeEnd);
+                return fail(std::string(sEncountered) + "\"</" + std::string(name) + "\"" + sButNot + "closing \">\"" +
+                            sBeforeEnd);
             }
             if (t[k] != '>') {
                 at = k;
-                return fail("\"</" + name + "\" found. Garbage encountered before closing \">\".");
+                return fail("\"</" + std::string(name) + "\" found. Garbage encountered before closing \">\".");
             }
             if (open == &FDocument || name != open->Tag) {
                 at = i;
                 return fail("Mismatched opening and closing tags name. First tag name \"" + open->Tag +
-                            "\" <> second tag name \"" + name + "\".");
+                            "\" <> second tag name \"" + std::string(name) + "\".");
             }
             open->EndOpen = i + 1;
             open->EndClose = k + 1;
@@ -656,12 +670,13 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
             at = i + 1;
             return fail("Opening \"<\" found, but next character was not either a \"/\" or the begining of a tag name.");
         }
-        // A start tag: the name, then attributes, then ">" or "/>".
-        const std::size_t nameEnd = readName(i + 1);
-        const std::string name(t.substr(i + 1, nameEnd - i - 1));
-        const std::string opening = "Opening \"<" + name + "\"";
-        const std::string endOfText =
-            std::string(sEncountered) + opening + sButNot + "closing \">\"" + sBeforeEnd;
+        // A start tag: the name, then attributes, then ">" or "/>". The messages are made only for a failure.
+        const std::size_t nameEnd = NameEnd(t, i + 1);
+        const std::string_view name = t.substr(i + 1, nameEnd - i - 1);
+        const auto opening = [name] { return "Opening \"<" + std::string(name) + "\""; };
+        const auto endOfText = [&opening] {
+            return std::string(sEncountered) + opening() + sButNot + "closing \">\"" + sBeforeEnd;
+        };
         std::size_t k = nameEnd;
         bool empty = false;
         for (;;) {
@@ -669,13 +684,13 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
             while (k < n && IsWhite(t[k])) ++k;
             if (k >= n) {
                 at = k;
-                return fail(endOfText);
+                return fail(endOfText());
             }
             if (t[k] == '>') break;
             if (t[k] == '/') {
                 if (k + 1 >= n || t[k + 1] != '>') {
                     at = k + 1;
-                    return fail(opening + " encountered along with and empty tag \"/\", but no closing \">\" found next.");
+                    return fail(opening() + " encountered along with and empty tag \"/\", but no closing \">\" found next.");
                 }
                 ++k;
                 empty = true;
@@ -683,32 +698,32 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
             }
             if (k == white) { // attributes are set off by white space
                 at = k;
-                return fail(opening + " encountered garbage before closing \">\".");
+                return fail(opening() + " encountered garbage before closing \">\".");
             }
             if (!IsNameStart(t[k])) {
                 at = k;
                 return fail("Expected begining of attribute name, but found garbage.");
             }
-            k = readName(k);
+            k = NameEnd(t, k);
             while (k < n && IsWhite(t[k])) ++k;
             if (k >= n) {
                 at = k;
-                return fail(endOfText);
+                return fail(endOfText());
             }
             if (t[k] != '=') {
                 at = k;
-                return fail(opening + " encountered, but \"=\" not found after attribute name.");
+                return fail(opening() + " encountered, but \"=\" not found after attribute name.");
             }
             ++k;
             while (k < n && IsWhite(t[k])) ++k;
             if (k >= n) {
                 at = k;
-                return fail(endOfText);
+                return fail(endOfText());
             }
             const char quote = t[k];
             if (quote != '"' && quote != '\'') {
                 at = k;
-                return fail(opening + " encountered, but neither ' nor \" found after \"=\" after attribute name.");
+                return fail(opening() + " encountered, but neither ' nor \" found after \"=\" after attribute name.");
             }
             ++k;
             while (k < n && t[k] != quote) {
@@ -721,12 +736,12 @@ bool TxmlNode::Parse(std::string& message, std::int32_t& line, std::int32_t& col
             }
             if (k >= n) {
                 at = k;
-                return fail(endOfText);
+                return fail(endOfText());
             }
             ++k; // the closing quote
         }
         TxmlElem* e = NewElement(open);
-        e->Tag = name;
+        e->Tag.assign(name.data(), name.size());
         e->StartOpen = i + 1;
         e->StartClose = k + 1;
         if (empty) {
@@ -772,6 +787,30 @@ Rtl::Intf<IxmlAttributes> ExtractAttributes(const std::string& text) {
     const std::size_t gt = text.find('>', lt);
     if (gt == std::string::npos) throw EtcXML("ExtractAttributes: Could not find closing tag");
     return ParseAttributes(std::string_view(text).substr(lt, gt - lt), text, lt);
+}
+
+namespace {
+std::string_view StartTagOf(const TxmlElem* e, std::string_view text) {
+    if (e->IsDocument || e->StartOpen < 1 || e->StartClose < e->StartOpen || e->StartClose > text.size()) return {};
+    return text.substr(e->StartOpen - 1, e->StartClose - e->StartOpen + 1);
+}
+} // namespace
+
+std::string_view StartTag(IxmlReader* reader) {
+    auto* r = dynamic_cast<TxmlReader*>(reader);
+    TxmlElem* e = r ? r->Node() : nullptr;
+    return e ? StartTagOf(e, r->Doc()->Text()) : std::string_view();
+}
+
+std::vector<std::string_view> ChildStartTags(IxmlReader* reader) {
+    std::vector<std::string_view> tags;
+    auto* r = dynamic_cast<TxmlReader*>(reader);
+    TxmlElem* e = r ? r->Node() : nullptr;
+    if (!e) return tags;
+    const std::string_view text = r->Doc()->Text();
+    tags.reserve(e->Children.size());
+    for (const TxmlElem* c : e->Children) tags.push_back(StartTagOf(c, text));
+    return tags;
 }
 
 bool SameNode(IxmlReader* a, IxmlReader* b) {

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Rtl {
 class TStream;
@@ -262,6 +264,12 @@ namespace tcXML {
 Rtl::Intf<IxmlAttributes> ExtractAttributes(const std::string& text);
 // Both readers on the same element of the same tree, or both on none.
 bool SameNode(IxmlReader* a, IxmlReader* b);
+// The start tag of the reader's element as it stands in the document's text, from its "<" to its ">"; empty on
+// none, on the document node and for readers of another unit. Valid while the document lives unparsed again.
+std::string_view StartTag(IxmlReader* reader);
+// The start tags of the element's children, in order (each as StartTag gives it); empty on none, for an element
+// without children and for a reader of another unit.
+std::vector<std::string_view> ChildStartTags(IxmlReader* reader);
 std::string PathAlignmentToStr(TxmlPathAlignment value);
 std::string PathValueLocationToStr(TxmlPathValueLocation value);
 

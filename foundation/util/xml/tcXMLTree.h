@@ -5,6 +5,7 @@
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +80,7 @@ private:
 
     Rtl::Intf<ItcMemoryBlock> FBlock; // the text
     TxmlElem FDocument;
-    std::vector<std::unique_ptr<TxmlElem>> FElements; // every element, flat: no recursion to free a deep tree
+    std::deque<TxmlElem> FElements; // every element, flat (no recursion to free a deep tree), allocated in blocks
     std::vector<TxmlElem*> FLeaves;
     Rtl::Intf<ItcError> FResult;
     std::uint64_t FGeneration = 0;

@@ -262,8 +262,9 @@ void TEMTargetSibling::SetSharedSibling(IEMBaseSampleTarget* target) {
 
 void TEMTargetSibling::handleSiblingDestruction(IEMRoot* dying) {
     if (!FSharedSibling || !dying) return;
-    // The same instance: compare the objects behind the two interfaces without counting either.
-    if (dynamic_cast<Rtl::TObject*>(FSharedSibling) == dying->GetObject()) FSharedSibling = nullptr;
+    // The same instance: compare the complete objects behind the two interfaces without counting either (the
+    // cast to void* only reads the offset of the complete object, where a cast to TObject* searches the hierarchy).
+    if (dynamic_cast<void*>(FSharedSibling) == dynamic_cast<void*>(dying)) FSharedSibling = nullptr;
 }
 
 void TEMTargetSibling::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {

@@ -79,7 +79,32 @@ void ConvertGeneral(ISampleInfo* info, IEMSample* sample, IEMList* targets, std:
     }
 }
 
-void ConvertQuantification(ISampleInfo* info, IEMList* targets, std::int32_t n) {
+// Whether the schema can make a sample or channel property of that type; one that it cannot make is only ever
+// found among the properties a sample has already. Asked once per conversion instead of once per sample and channel.
+bool SchemaCanMake(const std::string& typeName) {
+    Intf<IEMSchema> schema = intDUDuvModelSvc::ExpModelSchema();
+    if (!schema) return true; // the sample's own look-up decides
+    Intf<IPropertyTypeList> channelTypes = schema->GetSampleChannelProperties();
+    Intf<IPropertyTypeList> sampleTypes = schema->GetSampleProperties();
+    return (channelTypes && channelTypes->FindByName(typeName)) || (sampleTypes && sampleTypes->FindByName(typeName));
+}
+
+// The sample's property of that type for the channel, made when the schema can make it; otherwise the first one of
+// that type already in the channel's list or else in the sample's list, as the sample's own look-up finds it then.
+Intf<IProperty> TypedProperty(ISampleInfo* info, const std::string& typeName, std::int32_t channel, bool canMake) {
+    if (canMake) return info->PropertyByType(typeName, channel);
+    if (Intf<IPropertyList> list = channel >= 0 ? info->GetChannelProperties(channel) : nullptr)
+        if (Intf<IProperty> found = list->GetValues(typeName)) return found;
+    Intf<IPropertyList> list = info->GetSampleProperties();
+    return list ? list->GetValues(typeName) : nullptr;
+}
+
+struct TMadeTypes {
+    bool CpLow = SchemaCanMake("Cp Low");
+    bool CpHigh = SchemaCanMake("Cp High");
+};
+
+void ConvertQuantification(ISampleInfo* info, IEMList* targets, std::int32_t n, const TMadeTypes& made) {
     for (std::int32_t t = 0; t < n; ++t) {
         Intf<IEMTargetSiblingList> siblings = SiblingsOf(targets->GetItems(t));
         Intf<IEMTargetSibling> sibling = siblings ? siblings->SiblingByType("AbsQuantTargetSibling") : nullptr;
@@ -92,9 +117,9 @@ void ConvertQuantification(ISampleInfo* info, IEMList* targets, std::int32_t n) 
                 Checked<IDoubleSampleProperty>(ChannelProperty(info, t, "Concentration"), "Concentration"))
             p->SetAsDouble(Rtl::As<IBaseQuantTargetSibling>(quant)->GetConcentration());
         Intf<IEMCyclingTargetSibling> cycling = Rtl::As<IEMCyclingTargetSibling>(quant);
-        if (Intf<IProperty> p = Checked<IProperty>(info->PropertyByType("Cp Low", t), "Cp Low"))
+        if (Intf<IProperty> p = Checked<IProperty>(TypedProperty(info, "Cp Low", t, made.CpLow), "Cp Low"))
             p->SetAsString(std::to_string(cycling->GetCPRangeLow()));
-        if (Intf<IProperty> p = Checked<IProperty>(info->PropertyByType("Cp High", t), "Cp High"))
+        if (Intf<IProperty> p = Checked<IProperty>(TypedProperty(info, "Cp High", t, made.CpHigh), "Cp High"))
             p->SetAsString(std::to_string(cycling->GetCPRangeHigh()));
     }
 }
@@ -239,6 +264,7 @@ void TSampleEditorConverter::ConvertFromSamples(IAnlsAndSampleInfo* info, ISampl
 
 void TSampleEditorConverter::ConvertSamples(IAnlsAndSampleInfo* info, IEMList* samples, IEMList* modules) {
     bool fewerReported = false;
+    const TMadeTypes made;
     for (std::int32_t i = 0; i < samples->GetCount(); ++i) {
         Intf<IEMSample> sample = Rtl::Supports<IEMSample>(samples->GetItems(i));
         Intf<ISampleInfo> sampleInfo = info->GetSampleInfo(i);
@@ -255,7 +281,7 @@ void TSampleEditorConverter::ConvertSamples(IAnlsAndSampleInfo* info, IEMList* s
             break;
         }
         ConvertGeneral(sampleInfo.get(), sample.get(), targets.get(), n);
-        if (n > 0) ConvertQuantification(sampleInfo.get(), targets.get(), n);
+        if (n > 0) ConvertQuantification(sampleInfo.get(), targets.get(), n, made);
         ConvertDominantChannel(info, sampleInfo.get(), targets.get(), n, i);
         if (n > 0) ConvertGrouping(sampleInfo.get(), modules, targets.get(), n);
     }

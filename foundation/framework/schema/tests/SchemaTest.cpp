@@ -258,6 +258,41 @@ TEST_F(SchemaTest, CategoriesAndLists) {
     EXPECT_EQ(list->GetObjectClassItems(0)->GetName(), "0");
 }
 
+TEST_F(SchemaTest, LookUpsByNameFollowEveryChangeOfTheList) {
+    Intf<IObjectClassList> list = Svc->CreateClassList();
+    EXPECT_EQ(list->FindObjectClass("a"), nullptr); // an empty list looked up first
+    auto first = list->GetObjectClassItems(list->AddObjectClass("Ab", "", &TSchemaModelA::StaticClass(), "", false, ""));
+    auto second = list->GetObjectClassItems(list->AddObjectClass("aB", "", &TSchemaModelB::StaticClass(), "", false, ""));
+    auto other = list->GetObjectClassItems(list->AddObjectClass("c", "", &TSchemaModelB::StaticClass(), "", false, ""));
+    // Any case finds the first of equal names, as the position does.
+    EXPECT_EQ(list->FindObjectClass("AB"), first);
+    EXPECT_EQ(list->FindObjectClass("ab"), list->GetObjectClassItems(list->IndexOfObjectClass("ab")));
+    EXPECT_EQ(list->FindObjectClass("C"), other);
+    EXPECT_EQ(list->FindObjectClass("d"), nullptr);
+    // Added after the first look-up, removed, sorted again, cleared.
+    auto added = list->GetObjectClassItems(list->AddObjectClass("D", "", &TSchemaModelA::StaticClass(), "", false, ""));
+    EXPECT_EQ(list->FindObjectClass("d"), added);
+    EXPECT_EQ(list->RemoveObjectClass("ab"), first);
+    EXPECT_EQ(list->FindObjectClass("Ab"), second);
+    EXPECT_EQ(list->RemoveObjectClass("ab"), second);
+    EXPECT_EQ(list->FindObjectClass("Ab"), nullptr);
+    list->SetSorted(false);
+    auto late = list->GetObjectClassItems(list->AddObjectClass("0", "", &TSchemaModelB::StaticClass(), "", false, ""));
+    auto lateToo = list->GetObjectClassItems(list->AddObjectClass("0", "", &TSchemaModelA::StaticClass(), "", false, ""));
+    EXPECT_EQ(list->FindObjectClass("0"), late);
+    list->SetSorted(true);
+    EXPECT_EQ(list->FindObjectClass("0"), late); // equal names keep their order
+    EXPECT_EQ(list->FindObjectClass("c"), other);
+    EXPECT_NE(lateToo, late);
+    list->Clear();
+    EXPECT_EQ(list->FindObjectClass("c"), nullptr);
+    // The registry's own list, through the schema service.
+    Registry->RegisterObjectClass("ModelA", "", &TSchemaModelA::StaticClass(), "", false, "");
+    EXPECT_EQ(Svc->FindObjectClass("modela")->GetName(), "ModelA");
+    Registry->UnregisterObjectClass("ModelA");
+    EXPECT_EQ(Svc->FindObjectClass("modela"), nullptr);
+}
+
 TEST_F(SchemaTest, TheOwnerServiceIsFoundKeptAndForgottenWhenItGoes) {
     auto a = Registry->RegisterObjectClass("ModelA", "", &TSchemaModelA::StaticClass(), "", false, "SchemaOwner");
     EXPECT_EQ(a->GetOwnerService(), nullptr); // not loaded yet

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace BaseRuntime;
@@ -249,6 +250,28 @@ TEST(XmlReader, SameNodeNeedsTheSameTree) {
     auto d1 = Parse("<a/>"), d2 = Parse("<a/>");
     EXPECT_TRUE(tcXML::SameNode(d1->GetReader()->First().get(), d1->FindByTag("a")->GetReaders(0).get()));
     EXPECT_FALSE(tcXML::SameNode(d1->GetReader()->First().get(), d2->GetReader()->First().get()));
+}
+
+TEST(XmlReader, StartTagsAsTheyStandInTheText) {
+    auto doc = Parse("<?xml version='1.0'?>\n<r a=\"1\"><b name='x &amp; y'>t</b><!-- c --><c/>\n<d\tk=\"v\" >"
+                     "<e/></d></r>");
+    auto r = doc->GetReader()->First();
+    EXPECT_EQ(tcXML::StartTag(r.get()), "<r a=\"1\">");
+    EXPECT_EQ(tcXML::StartTag(r->GetChild(0).get()), "<b name='x &amp; y'>"); // not decoded
+    EXPECT_EQ(tcXML::StartTag(r->GetChild(1).get()), "<c/>");
+    EXPECT_EQ(tcXML::ChildStartTags(r.get()),
+              (std::vector<std::string_view>{"<b name='x &amp; y'>", "<c/>", "<d\tk=\"v\" >"}));
+    EXPECT_EQ(tcXML::ChildStartTags(doc->GetReader().get()), (std::vector<std::string_view>{"<r a=\"1\">"}));
+    // None, the document node, an element without children, a reader of another tree after a new parse.
+    EXPECT_TRUE(tcXML::StartTag(nullptr).empty());
+    EXPECT_TRUE(tcXML::StartTag(doc->GetReader().get()).empty());
+    EXPECT_TRUE(tcXML::StartTag(r->GetChild(7).get()).empty());
+    EXPECT_TRUE(tcXML::ChildStartTags(r->GetChild(1).get()).empty());
+    EXPECT_TRUE(tcXML::ChildStartTags(nullptr).empty());
+    auto old = r->GetChild(0);
+    doc->SetXML("<z/>");
+    EXPECT_TRUE(tcXML::StartTag(old.get()).empty());
+    EXPECT_TRUE(tcXML::ChildStartTags(r.get()).empty());
 }
 
 TEST(XmlReader, SearchesVisitDepthFirstInDocumentOrder) {
