@@ -107,13 +107,13 @@ void TFloFileAcquisitionStore::WalkPasses(std::int32_t program, std::int32_t max
 }
 
 void TFloFileAcquisitionStore::SetCubeNAN(TFloatCube& cube) {
-    for (TFloatMatrix& m : cube)
-        for (TFloatArray& a : m) std::fill(a.begin(), a.end(), 0.0);
+    for (auto& m : cube)
+        for (auto& a : m) std::fill(a.begin(), a.end(), 0.0);
 }
 
 void TFloFileAcquisitionStore::SetCubeLow(TAcqTimeCube& cube) {
-    for (TAcqTimeMatrix& m : cube)
-        for (TAcqTimeArray& a : m) std::fill(a.begin(), a.end(), 0u);
+    for (auto& m : cube)
+        for (auto& a : m) std::fill(a.begin(), a.end(), 0u);
 }
 
 void TFloFileAcquisitionStore::doCreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor,
