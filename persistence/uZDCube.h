@@ -18,6 +18,13 @@
 
 namespace BaseStore {
 
+// Storage of at least bytes bytes for a cube (capacity tells how many), aligned for any value; given back when the
+// cube no longer uses it (a few buffers are kept for the next cubes).
+namespace CubeStorage {
+std::byte* Take(std::size_t bytes, std::size_t& capacity);
+void Give(std::byte* buffer, std::size_t capacity) noexcept;
+} // namespace CubeStorage
+
 template <typename T>
 class TCubeMatrix;
 
@@ -251,6 +258,9 @@ private:
 };
 
 template <typename T>
+void ShapeCube(std::vector<TCubeMatrix<T>>& cube, std::size_t rows, std::size_t acquisitions, std::size_t channels);
+
+template <typename T>
 class TCubeMatrix {
     using TRows = std::vector<TCubeRow<T>>;
 
@@ -262,20 +272,20 @@ public:
     using const_reference = const value_type&;
     using pointer = value_type*;
     using const_pointer = const value_type*;
-    using iterator = typename TRows::iterator;
-    using const_iterator = typename TRows::const_iterator;
-    using reverse_iterator = typename TRows::reverse_iterator;
-    using const_reverse_iterator = typename TRows::const_reverse_iterator;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     TCubeMatrix() noexcept = default;
-    explicit TCubeMatrix(size_type n) : FRows(n) {}
+    explicit TCubeMatrix(size_type n) : FOwn(n) {}
     TCubeMatrix(size_type n, const value_type& row) { ShapeFrom(n, row.size(), row.begin()); }
     TCubeMatrix(std::initializer_list<value_type> rows) { CopyRows(rows.begin(), rows.end()); }
     TCubeMatrix(const std::vector<std::vector<T>>& rows) { CopyRows(rows.begin(), rows.end()); } // NOLINT
     TCubeMatrix(const TCubeMatrix& other) { CopyRows(other.begin(), other.end()); }
-    // The rows go with the block they live in: a moved matrix's rows stay where they are.
+    // The rows go with the storage they live in: a moved matrix's rows stay where they are.
     TCubeMatrix(TCubeMatrix&& other) noexcept { swap(other); }
-    ~TCubeMatrix() = default;
+    ~TCubeMatrix() { ReleaseSlice(); }
 
     TCubeMatrix& operator=(const TCubeMatrix& other) {
         if (this != &other) CopyRows(other.begin(), other.end());
@@ -295,8 +305,8 @@ public:
 
     operator std::vector<std::vector<T>>() const { // NOLINT: as a nested vector
         std::vector<std::vector<T>> result;
-        result.reserve(FRows.size());
-        for (const value_type& row : FRows) result.emplace_back(row.begin(), row.end());
+        result.reserve(size());
+        for (const value_type& row : *this) result.emplace_back(row.begin(), row.end());
         return result;
     }
 
@@ -306,83 +316,179 @@ public:
         const T v = value;
         Reblock(rows, rows * columns);
         std::fill_n(FBlock.get(), rows * columns, v);
-        for (size_type r = 0; r < rows; ++r) FRows[r].Borrow(FBlock.get() + r * columns, columns);
+        for (size_type r = 0; r < rows; ++r) FOwn[r].Borrow(FBlock.get() + r * columns, columns);
+        FShared.reset();
     }
 
-    size_type size() const noexcept { return FRows.size(); }
-    bool empty() const noexcept { return FRows.empty(); }
-    size_type capacity() const noexcept { return FRows.capacity(); }
-    size_type max_size() const noexcept { return FRows.max_size(); }
+    size_type size() const noexcept { return FSlice ? FSliceCount : FOwn.size(); }
+    bool empty() const noexcept { return size() == 0; }
+    size_type capacity() const noexcept { return FSlice ? FSliceCount : FOwn.capacity(); }
+    size_type max_size() const noexcept { return FOwn.max_size(); }
 
-    value_type* data() noexcept { return FRows.data(); }
-    const value_type* data() const noexcept { return FRows.data(); }
-    iterator begin() noexcept { return FRows.begin(); }
-    iterator end() noexcept { return FRows.end(); }
-    const_iterator begin() const noexcept { return FRows.begin(); }
-    const_iterator end() const noexcept { return FRows.end(); }
-    const_iterator cbegin() const noexcept { return FRows.cbegin(); }
-    const_iterator cend() const noexcept { return FRows.cend(); }
-    reverse_iterator rbegin() noexcept { return FRows.rbegin(); }
-    reverse_iterator rend() noexcept { return FRows.rend(); }
-    const_reverse_iterator rbegin() const noexcept { return FRows.rbegin(); }
-    const_reverse_iterator rend() const noexcept { return FRows.rend(); }
+    value_type* data() noexcept { return FSlice ? FSlice : FOwn.data(); }
+    const value_type* data() const noexcept { return FSlice ? FSlice : FOwn.data(); }
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + size(); }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + size(); }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+    reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
+    reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
 
-    value_type& operator[](size_type i) noexcept { return FRows[i]; }
-    const value_type& operator[](size_type i) const noexcept { return FRows[i]; }
-    value_type& at(size_type i) { return FRows.at(i); }
-    const value_type& at(size_type i) const { return FRows.at(i); }
-    value_type& front() noexcept { return FRows.front(); }
-    const value_type& front() const noexcept { return FRows.front(); }
-    value_type& back() noexcept { return FRows.back(); }
-    const value_type& back() const noexcept { return FRows.back(); }
+    value_type& operator[](size_type i) noexcept { return data()[i]; }
+    const value_type& operator[](size_type i) const noexcept { return data()[i]; }
+    value_type& at(size_type i) {
+        CheckIndex(i);
+        return data()[i];
+    }
+    const value_type& at(size_type i) const {
+        CheckIndex(i);
+        return data()[i];
+    }
+    value_type& front() noexcept { return data()[0]; }
+    const value_type& front() const noexcept { return data()[0]; }
+    value_type& back() noexcept { return data()[size() - 1]; }
+    const value_type& back() const noexcept { return data()[size() - 1]; }
 
-    // Growing the list of rows may move the rows: a row moved out of the block takes storage of its own.
-    void reserve(size_type n) { FRows.reserve(n); }
+    // Changing the number of rows may move them: a row moved out of its block takes storage of its own.
+    void reserve(size_type n) {
+        Own();
+        FOwn.reserve(n);
+    }
     void shrink_to_fit() {}
-    void clear() noexcept { FRows.clear(); }
-    void resize(size_type n) { FRows.resize(n); }
-    void resize(size_type n, const value_type& row) { FRows.resize(n, row); }
-    void push_back(const value_type& row) { FRows.push_back(row); }
-    void push_back(value_type&& row) { FRows.push_back(std::move(row)); }
+    void clear() noexcept {
+        ReleaseSlice();
+        FOwn.clear();
+        FShared.reset();
+    }
+    void resize(size_type n) {
+        Own();
+        FOwn.resize(n);
+    }
+    void resize(size_type n, const value_type& row) {
+        Own();
+        FOwn.resize(n, row);
+    }
+    void push_back(const value_type& row) {
+        const value_type copy(row); // the row may be one of this matrix's
+        Own();
+        FOwn.push_back(std::move(copy));
+    }
+    void push_back(value_type&& row) {
+        value_type taken(std::move(row));
+        Own();
+        FOwn.push_back(std::move(taken));
+    }
     template <typename... A>
     value_type& emplace_back(A&&... args) {
-        return FRows.emplace_back(std::forward<A>(args)...);
+        value_type made(std::forward<A>(args)...);
+        Own();
+        return FOwn.emplace_back(std::move(made));
     }
-    void pop_back() { FRows.pop_back(); }
-    iterator insert(const_iterator pos, const value_type& row) { return FRows.insert(pos, row); }
+    void pop_back() {
+        Own();
+        FOwn.pop_back();
+    }
+    iterator insert(const_iterator pos, const value_type& row) {
+        const value_type copy(row);
+        const auto at = pos - begin();
+        Own();
+        return &*FOwn.insert(FOwn.begin() + at, copy);
+    }
     template <std::input_iterator It>
     iterator insert(const_iterator pos, It first, It last) {
-        return FRows.insert(pos, first, last);
+        const TRows rows(first, last); // the rows may be this matrix's
+        const auto at = pos - begin();
+        Own();
+        return FOwn.data() + (FOwn.insert(FOwn.begin() + at, rows.begin(), rows.end()) - FOwn.begin());
     }
-    iterator erase(const_iterator pos) { return FRows.erase(pos); }
-    iterator erase(const_iterator first, const_iterator last) { return FRows.erase(first, last); }
+    iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+    iterator erase(const_iterator first, const_iterator last) {
+        const auto from = first - begin(), to = last - begin();
+        Own();
+        return FOwn.data() + (FOwn.erase(FOwn.begin() + from, FOwn.begin() + to) - FOwn.begin());
+    }
     void assign(size_type n, const value_type& row) {
         const value_type copy(row); // the row may be one of this matrix's
         ShapeFrom(n, copy.size(), copy.begin());
     }
     void swap(TCubeMatrix& other) noexcept {
-        FRows.swap(other.FRows);
+        FOwn.swap(other.FOwn);
         FBlock.swap(other.FBlock);
         std::swap(FBlockSize, other.FBlockSize);
+        FShared.swap(other.FShared);
+        std::swap(FSlice, other.FSlice);
+        std::swap(FSliceCount, other.FSliceCount);
+        std::swap(FSliceValues, other.FSliceValues);
+        std::swap(FSliceColumns, other.FSliceColumns);
     }
 
-    friend bool operator==(const TCubeMatrix& a, const TCubeMatrix& b) { return a.FRows == b.FRows; }
+    friend bool operator==(const TCubeMatrix& a, const TCubeMatrix& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
     friend bool operator==(const TCubeMatrix& a, const std::vector<std::vector<T>>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](const value_type& x, const std::vector<T>& y) { return x == y; });
     }
 
 private:
-    // n rows and a block of at least total values; rows of their own storage give it up.
+    template <typename U>
+    friend void ShapeCube(std::vector<TCubeMatrix<U>>& cube, std::size_t rows, std::size_t acquisitions,
+                          std::size_t channels);
+
+    void CheckIndex(size_type i) const {
+        if (i >= size()) throw std::out_of_range("cube matrix index out of range");
+    }
+    // The rows become the matrix's own list; their values stay where they are (the cube's storage is kept).
+    void Own() {
+        if (!FSlice) return;
+        TRows rows(FSliceCount);
+        for (size_type r = 0; r < FSliceCount; ++r) rows[r].Swap(FSlice[r]);
+        ReleaseSlice();
+        FOwn = std::move(rows);
+    }
+    // The rows in the cube's storage are given up (the storage itself is kept while rows may point into it).
+    void ReleaseSlice() noexcept {
+        if (!FSlice) return;
+        std::destroy_n(FSlice, FSliceCount);
+        FSlice = nullptr;
+        FSliceCount = 0;
+        FSliceValues = nullptr;
+        FSliceColumns = 0;
+    }
+    // The rows as a slice of a cube's storage: count rows of columns values each from values on.
+    void TakeSlice(std::shared_ptr<std::byte[]> storage, value_type* rows, size_type count, T* values,
+                   size_type columns) {
+        ReleaseSlice();
+        TRows().swap(FOwn);
+        FBlock.reset();
+        FBlockSize = 0;
+        std::uninitialized_default_construct_n(rows, count);
+        for (size_type r = 0; r < count; ++r) rows[r].Borrow(values + r * columns, columns);
+        FShared = std::move(storage);
+        FSlice = rows;
+        FSliceCount = count;
+        FSliceValues = values;
+        FSliceColumns = columns;
+    }
+    // Every row of the slice back in its place (the values are set by the caller).
+    void Refill() noexcept {
+        for (size_type r = 0; r < FSliceCount; ++r) FSlice[r].Borrow(FSliceValues + r * FSliceColumns, FSliceColumns);
+    }
+    // n rows of its own and a block of at least total values.
     void Reblock(size_type n, size_type total) {
+        ReleaseSlice();
         if (total > FBlockSize) {
             FBlock = std::make_unique_for_overwrite<T[]>(total);
             FBlockSize = total;
         }
-        if (FRows.size() != n) {
+        if (FOwn.size() != n) {
             // New rows rather than moved ones: every row is set to its place in the block next.
-            FRows.clear();
-            FRows.resize(n);
+            FOwn.clear();
+            FOwn.resize(n);
         }
     }
     void ShapeFrom(size_type rows, size_type columns, const T* values) {
@@ -390,36 +496,83 @@ private:
         for (size_type r = 0; r < rows; ++r) {
             T* at = FBlock.get() + r * columns;
             std::copy_n(values, columns, at);
-            FRows[r].Borrow(at, columns);
+            FOwn[r].Borrow(at, columns);
         }
+        FShared.reset();
     }
     template <typename It>
     void CopyRows(It first, It last) {
         const auto n = static_cast<size_type>(std::distance(first, last));
+        bool regular = true;
         size_type total = 0;
-        for (It i = first; i != last; ++i) total += i->size();
+        for (It i = first; i != last; ++i) {
+            total += i->size();
+            regular = regular && i->size() == FSliceColumns;
+        }
+        if (FSlice && n == FSliceCount && regular) {
+            // The same shape as the slice it has: copied into place.
+            size_type r = 0;
+            for (It i = first; i != last; ++i, ++r) {
+                T* at = FSliceValues + r * FSliceColumns;
+                std::copy(i->begin(), i->end(), at);
+                FSlice[r].Borrow(at, FSliceColumns);
+            }
+            return;
+        }
         Reblock(n, total);
         T* at = FBlock.get();
         size_type r = 0;
         for (It i = first; i != last; ++i, ++r) {
             const size_type count = i->size();
             std::copy(i->begin(), i->end(), at);
-            FRows[r].Borrow(at, count);
+            FOwn[r].Borrow(at, count);
             at += count;
         }
+        FShared.reset();
     }
 
-    TRows FRows;
-    std::unique_ptr<T[]> FBlock;
+    TRows FOwn;                            // the rows when they are the matrix's own
+    std::unique_ptr<T[]> FBlock;           // the values of its own rows
     size_type FBlockSize = 0;
+    std::shared_ptr<std::byte[]> FShared;  // a cube's storage the rows or their values live in
+    value_type* FSlice = nullptr;          // the rows when they are a slice of the cube's storage
+    size_type FSliceCount = 0;
+    T* FSliceValues = nullptr;
+    size_type FSliceColumns = 0;
 };
 
-// A cube shaped as rows x acquisitions x channels of zeros in its own storage: matrices it holds already keep
-// their blocks, so that a cube read again into the same storage allocates nothing.
+// A cube shaped as rows x acquisitions x channels of zeros. Its rows and values are kept in one storage for the
+// whole cube (one allocation instead of one per row); a cube shaped the same way before, whose storage nothing
+// else holds, is filled again in place, so that a cube read again into the same storage allocates nothing.
 template <typename T>
 void ShapeCube(std::vector<TCubeMatrix<T>>& cube, std::size_t rows, std::size_t acquisitions, std::size_t channels) {
+    using TMatrix = TCubeMatrix<T>;
+    using TRow = TCubeRow<T>;
+    static_assert(alignof(TRow) % alignof(T) == 0);
+    const std::size_t count = rows * acquisitions;
+    bool again = cube.size() == rows && rows > 0 && cube[0].FShared &&
+                 static_cast<std::size_t>(cube[0].FShared.use_count()) == rows;
+    for (std::size_t r = 0; again && r < rows; ++r) {
+        const TMatrix& m = cube[r];
+        again = m.FSlice && m.FShared == cube[0].FShared && m.FSliceCount == acquisitions &&
+                m.FSliceColumns == channels && m.FSliceValues == cube[0].FSliceValues + r * acquisitions * channels;
+    }
+    if (again) {
+        for (TMatrix& m : cube) m.Refill();
+        std::fill_n(cube[0].FSliceValues, count * channels, T{});
+        return;
+    }
+    const std::size_t bytes = count * sizeof(TRow) + count * channels * sizeof(T);
+    std::size_t capacity = 0;
+    std::byte* buffer = CubeStorage::Take(bytes, capacity);
+    std::shared_ptr<std::byte[]> storage(buffer, [capacity](std::byte* b) { CubeStorage::Give(b, capacity); });
+    auto* rowsAt = reinterpret_cast<TRow*>(storage.get());
+    auto* valuesAt = reinterpret_cast<T*>(storage.get() + count * sizeof(TRow));
+    std::fill_n(valuesAt, count * channels, T{});
     cube.resize(rows);
-    for (TCubeMatrix<T>& matrix : cube) matrix.Shape(acquisitions, channels);
+    for (std::size_t r = 0; r < rows; ++r)
+        cube[r].TakeSlice(storage, rowsAt + r * acquisitions, acquisitions, valuesAt + r * acquisitions * channels,
+                          channels);
 }
 
 } // namespace BaseStore

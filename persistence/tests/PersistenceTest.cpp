@@ -810,3 +810,30 @@ TEST(ZDCubeTest, NestedVectorsConvertBothWaysIncludingRaggedOnes) {
     BaseStore::ShapeCube(empty, 0, 0, 0);
     EXPECT_TRUE(empty.empty());
 }
+
+TEST(ZDCubeTest, ALargeCubesStorageServesTheNextCubeWithZeros) {
+    // A shape no other test uses, large enough for its storage to be kept after the cube is gone.
+    constexpr std::size_t rows = 397, acqs = 13, channels = 7;
+    const double* first = nullptr;
+    {
+        BaseStore::TFloatCube cube;
+        BaseStore::ShapeCube(cube, rows, acqs, channels);
+        first = cube[0][0].data();
+        for (auto& m : cube)
+            for (auto& row : m) std::fill(row.begin(), row.end(), 7.0);
+    }
+    BaseStore::TFloatCube next;
+    BaseStore::ShapeCube(next, rows, acqs, channels);
+    EXPECT_EQ(next[0][0].data(), first);
+    std::size_t nonZero = 0;
+    for (const auto& m : next)
+        for (const auto& row : m)
+            for (double v : row) nonZero += v != 0.0;
+    EXPECT_EQ(nonZero, 0u);
+    // The same storage is not handed to two cubes at once.
+    BaseStore::TFloatCube other;
+    BaseStore::ShapeCube(other, rows, acqs, channels);
+    EXPECT_NE(other[0][0].data(), next[0][0].data());
+    other[5][3][2] = 1.0;
+    EXPECT_EQ(next[5][3][2], 0.0);
+}
