@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -278,7 +279,7 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     TCubeMatrix() noexcept = default;
-    explicit TCubeMatrix(size_type n) : FOwn(n) {}
+    explicit TCubeMatrix(size_type n) : FOwn(n) { Sync(); }
     TCubeMatrix(size_type n, const value_type& row) { ShapeFrom(n, row.size(), row.begin()); }
     TCubeMatrix(std::initializer_list<value_type> rows) { CopyRows(rows.begin(), rows.end()); }
     TCubeMatrix(const std::vector<std::vector<T>>& rows) { CopyRows(rows.begin(), rows.end()); } // NOLINT
@@ -318,15 +319,16 @@ public:
         std::fill_n(FBlock.get(), rows * columns, v);
         for (size_type r = 0; r < rows; ++r) FOwn[r].Borrow(FBlock.get() + r * columns, columns);
         FShared.reset();
+        Sync();
     }
 
-    size_type size() const noexcept { return FSlice ? FSliceCount : FOwn.size(); }
+    size_type size() const noexcept { return FCount; }
     bool empty() const noexcept { return size() == 0; }
     size_type capacity() const noexcept { return FSlice ? FSliceCount : FOwn.capacity(); }
     size_type max_size() const noexcept { return FOwn.max_size(); }
 
-    value_type* data() noexcept { return FSlice ? FSlice : FOwn.data(); }
-    const value_type* data() const noexcept { return FSlice ? FSlice : FOwn.data(); }
+    value_type* data() noexcept { return FRows; }
+    const value_type* data() const noexcept { return FRows; }
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
@@ -357,59 +359,75 @@ public:
     void reserve(size_type n) {
         Own();
         FOwn.reserve(n);
+        Sync();
     }
     void shrink_to_fit() {}
     void clear() noexcept {
         ReleaseSlice();
         FOwn.clear();
         FShared.reset();
+        Sync();
     }
     void resize(size_type n) {
         Own();
         FOwn.resize(n);
+        Sync();
     }
     void resize(size_type n, const value_type& row) {
+        const value_type copy(row); // the row may be one of this matrix's
         Own();
-        FOwn.resize(n, row);
+        FOwn.resize(n, copy);
+        Sync();
     }
     void push_back(const value_type& row) {
         const value_type copy(row); // the row may be one of this matrix's
         Own();
         FOwn.push_back(std::move(copy));
+        Sync();
     }
     void push_back(value_type&& row) {
         value_type taken(std::move(row));
         Own();
         FOwn.push_back(std::move(taken));
+        Sync();
     }
     template <typename... A>
     value_type& emplace_back(A&&... args) {
         value_type made(std::forward<A>(args)...);
         Own();
-        return FOwn.emplace_back(std::move(made));
+        FOwn.push_back(std::move(made));
+        Sync();
+        return back();
     }
     void pop_back() {
         Own();
         FOwn.pop_back();
+        Sync();
     }
     iterator insert(const_iterator pos, const value_type& row) {
         const value_type copy(row);
         const auto at = pos - begin();
         Own();
-        return &*FOwn.insert(FOwn.begin() + at, copy);
+        FOwn.insert(FOwn.begin() + at, copy);
+        Sync();
+        return FRows + at;
     }
     template <std::input_iterator It>
     iterator insert(const_iterator pos, It first, It last) {
         const TRows rows(first, last); // the rows may be this matrix's
         const auto at = pos - begin();
         Own();
-        return FOwn.data() + (FOwn.insert(FOwn.begin() + at, rows.begin(), rows.end()) - FOwn.begin());
+        FOwn.insert(FOwn.begin() + at, rows.begin(), rows.end());
+        Sync();
+        return FRows + at;
     }
     iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
     iterator erase(const_iterator first, const_iterator last) {
         const auto from = first - begin(), to = last - begin();
         Own();
-        return FOwn.data() + (FOwn.erase(FOwn.begin() + from, FOwn.begin() + to) - FOwn.begin());
+        FOwn.erase(FOwn.begin() + from, FOwn.begin() + to);
+        Sync();
+        return FRows + from;
     }
     void assign(size_type n, const value_type& row) {
         const value_type copy(row); // the row may be one of this matrix's
@@ -424,6 +442,8 @@ public:
         std::swap(FSliceCount, other.FSliceCount);
         std::swap(FSliceValues, other.FSliceValues);
         std::swap(FSliceColumns, other.FSliceColumns);
+        std::swap(FRows, other.FRows);
+        std::swap(FCount, other.FCount);
     }
 
     friend bool operator==(const TCubeMatrix& a, const TCubeMatrix& b) {
@@ -440,7 +460,12 @@ private:
                           std::size_t channels);
 
     void CheckIndex(size_type i) const {
-        if (i >= size()) throw std::out_of_range("cube matrix index out of range");
+        if (i >= FCount) throw std::out_of_range("cube matrix index out of range");
+    }
+    // The rows as the accessors see them: the slice, else the rows of its own.
+    void Sync() noexcept {
+        FRows = FSlice ? FSlice : FOwn.data();
+        FCount = FSlice ? FSliceCount : FOwn.size();
     }
     // The rows become the matrix's own list; their values stay where they are (the cube's storage is kept).
     void Own() {
@@ -449,6 +474,7 @@ private:
         for (size_type r = 0; r < FSliceCount; ++r) rows[r].Swap(FSlice[r]);
         ReleaseSlice();
         FOwn = std::move(rows);
+        Sync();
     }
     // The rows in the cube's storage are given up (the storage itself is kept while rows may point into it).
     void ReleaseSlice() noexcept {
@@ -458,6 +484,7 @@ private:
         FSliceCount = 0;
         FSliceValues = nullptr;
         FSliceColumns = 0;
+        Sync();
     }
     // The rows as a slice of a cube's storage: count rows of columns values each from values on.
     void TakeSlice(std::shared_ptr<std::byte[]> storage, value_type* rows, size_type count, T* values,
@@ -473,6 +500,7 @@ private:
         FSliceCount = count;
         FSliceValues = values;
         FSliceColumns = columns;
+        Sync();
     }
     // Every row of the slice back in its place (the values are set by the caller).
     void Refill() noexcept {
@@ -488,7 +516,9 @@ private:
         if (FOwn.size() != n) {
             // New rows rather than moved ones: every row is set to its place in the block next.
             FOwn.clear();
+            Sync();
             FOwn.resize(n);
+            Sync();
         }
     }
     void ShapeFrom(size_type rows, size_type columns, const T* values) {
@@ -499,6 +529,7 @@ private:
             FOwn[r].Borrow(at, columns);
         }
         FShared.reset();
+        Sync();
     }
     template <typename It>
     void CopyRows(It first, It last) {
@@ -529,6 +560,7 @@ private:
             at += count;
         }
         FShared.reset();
+        Sync();
     }
 
     TRows FOwn;                            // the rows when they are the matrix's own
@@ -539,6 +571,8 @@ private:
     size_type FSliceCount = 0;
     T* FSliceValues = nullptr;
     size_type FSliceColumns = 0;
+    value_type* FRows = nullptr; // the slice's rows or the own ones
+    size_type FCount = 0;
 };
 
 // A cube shaped as rows x acquisitions x channels of zeros. Its rows and values are kept in one storage for the
@@ -549,6 +583,11 @@ void ShapeCube(std::vector<TCubeMatrix<T>>& cube, std::size_t rows, std::size_t 
     using TMatrix = TCubeMatrix<T>;
     using TRow = TCubeRow<T>;
     static_assert(alignof(TRow) % alignof(T) == 0);
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 2;
+    const std::size_t perRow = sizeof(TRow) + channels * sizeof(T);
+    if ((acquisitions && rows > most / acquisitions) || channels > most / sizeof(T) ||
+        (rows * acquisitions != 0 && perRow > most / (rows * acquisitions)))
+        throw std::length_error("cube too large");
     const std::size_t count = rows * acquisitions;
     bool again = cube.size() == rows && rows > 0 && cube[0].FShared &&
                  static_cast<std::size_t>(cube[0].FShared.use_count()) == rows;

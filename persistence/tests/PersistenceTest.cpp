@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -836,4 +838,13 @@ TEST(ZDCubeTest, ALargeCubesStorageServesTheNextCubeWithZeros) {
     EXPECT_NE(other[0][0].data(), next[0][0].data());
     other[5][3][2] = 1.0;
     EXPECT_EQ(next[5][3][2], 0.0);
+}
+
+TEST(ZDCubeTest, ACubeTooLargeToHoldIsRefusedAndTheCubeKept) {
+    BaseStore::TFloatCube cube = PersistenceCubeTests::Numbered(2, 2, 2);
+    const std::size_t huge = std::numeric_limits<std::size_t>::max() / 4;
+    for (const auto& shape : {std::array<std::size_t, 3>{huge, huge, 1}, std::array<std::size_t, 3>{1, huge, huge},
+                              std::array<std::size_t, 3>{huge, 1, huge}})
+        EXPECT_THROW(BaseStore::ShapeCube(cube, shape[0], shape[1], shape[2]), std::length_error);
+    EXPECT_EQ(cube, PersistenceCubeTests::Numbered(2, 2, 2));
 }
