@@ -231,7 +231,7 @@ void BM_RatioOverEveryWellAndCycle(benchmark::State& state) {
     FullStore()->CreateAcquisitionCubes(-1, TAcqCubeSet{aqtFluor}, fluor, temp, time);
     double sum = 0;
     for (auto _ : state) {
-        for (const TFloatMatrix& well : fluor)
+        for (const auto& well : fluor)
             for (std::size_t a = 0; a < well.size(); ++a)
                 sum += TChannelRatio::CalcFloRatio(1, 0, false, true, well, static_cast<std::int32_t>(a));
         benchmark::DoNotOptimize(sum);

@@ -6,6 +6,7 @@
 #include "foundation/base/objects/VodRoot30.h"
 #include "foundation/base/streams/intSerializer.h"
 #include "foundation/framework/system/uNelkoSystem.h"
+#include "persistence/uZDCube.h"
 #include "platform/rtl/Interface.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Method.h"
@@ -60,10 +61,10 @@ TN_ENUM_TYPEINFO(TSummaryVerbosity, "TSummaryVerbosity", {"svLow", "svMedium", "
 
 using TFloatArray = std::vector<double>;
 using TFloatMatrix = std::vector<TFloatArray>;
-using TFloatCube = std::vector<TFloatMatrix>;
+using TFloatCube = std::vector<TCubeMatrix<double>>;
 using TAcqTimeArray = std::vector<std::uint32_t>;
 using TAcqTimeMatrix = std::vector<TAcqTimeArray>;
-using TAcqTimeCube = std::vector<TAcqTimeMatrix>;
+using TAcqTimeCube = std::vector<TCubeMatrix<std::uint32_t>>;
 using TSampleNoArray = std::vector<std::uint32_t>;
 using TPointerDynArray = std::vector<void*>;
 using TColor = std::int32_t; // 0x00BBGGRR

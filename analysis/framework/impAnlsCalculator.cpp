@@ -107,7 +107,7 @@ void TSortMeltDataCalculator::BeforeCalculate(ICalcInput* input) {
             if (std::find(FSamplesWithData.begin(), FSamplesWithData.end(), n) != FSamplesWithData.end()) continue;
             FSamplesWithData.push_back(n);
             fluors.push_back(std::move(FFluors[i]));
-            temps.push_back(i < FTemps.size() ? std::move(FTemps[i]) : BaseModel::TFloatMatrix());
+            temps.push_back(i < FTemps.size() ? std::move(FTemps[i]) : BaseModel::TFloatCube::value_type());
         }
         FFluors = std::move(fluors);
         FTemps = std::move(temps);

@@ -314,14 +314,15 @@ std::int32_t TAcqProviderAmpCurveChartDesigner::SlotOf(std::int32_t index) {
 
 BaseStore::TFloatMatrix TAcqProviderAmpCurveChartDesigner::GetSampleFluor(std::int32_t index) {
     const std::int32_t slot = SlotOf(index);
-    return slot >= 0 && static_cast<std::size_t>(slot) < FFluor.size() ? FFluor[static_cast<std::size_t>(slot)]
-                                                                        : BaseStore::TFloatMatrix{};
+    if (slot >= 0 && static_cast<std::size_t>(slot) < FFluor.size()) return FFluor[static_cast<std::size_t>(slot)];
+    return {};
 }
 
 BaseStore::TFloatMatrix TAcqProviderAmpCurveChartDesigner::GetSampleCycles(std::int32_t index) {
     const std::int32_t slot = SlotOf(index);
-    return slot >= 0 && static_cast<std::size_t>(slot) < FCycles.size() ? FCycles[static_cast<std::size_t>(slot)]
-                                                                         : BaseStore::TFloatMatrix{};
+    if (slot >= 0 && static_cast<std::size_t>(slot) < FCycles.size())
+        return FCycles[static_cast<std::size_t>(slot)];
+    return {};
 }
 
 // ---- Analysis curves

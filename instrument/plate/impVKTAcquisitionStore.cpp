@@ -35,19 +35,13 @@ T ReadRaw(Rtl::TStream* stream) {
 
 [[noreturn]] void RangeError() { throw Rtl::ERangeError("Range check error"); }
 
-// A cube of zeros of the given shape, made in the cube's own storage: rows and matrices it holds already keep
-// their allocations, so that a caller that reads the same store again (a chart on every run event) allocates
-// nothing. The result is the same as a new cube's.
+// A cube of zeros of the given shape, made in the cube's own storage: matrices it holds already keep their blocks,
+// so that a caller that reads the same store again (a chart on every run event) allocates nothing. The result is
+// the same as a new cube's.
 template <typename Cube>
 void ShapeCube(Cube& cube, std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
-    const auto n = static_cast<std::size_t>(std::max(rows, 0));
-    const auto m = static_cast<std::size_t>(std::max(acqs, 0));
-    const auto c = static_cast<std::size_t>(std::max(channels, 0));
-    cube.resize(n);
-    for (auto& matrix : cube) {
-        matrix.resize(m);
-        for (auto& row : matrix) row.assign(c, 0);
-    }
+    BaseStore::ShapeCube(cube, static_cast<std::size_t>(std::max(rows, 0)), static_cast<std::size_t>(std::max(acqs, 0)),
+                         static_cast<std::size_t>(std::max(channels, 0)));
 }
 
 double& Cell(TFloatCube& cube, std::int32_t r, std::int32_t a, std::uint32_t c) {

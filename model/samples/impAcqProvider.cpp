@@ -48,7 +48,8 @@ TFloatCube TAcquisitionProvider::GetSampleNosFluor(const TFloatCube& compensated
     }
     const std::size_t acqs = compensated[0].size();
     const std::size_t channels = acqs ? compensated[0][0].size() : 0;
-    TFloatCube result(sampleNos.size(), TFloatMatrix(acqs, TFloatArray(channels)));
+    TFloatCube result;
+    BaseStore::ShapeCube(result, sampleNos.size(), acqs, channels);
     for (std::size_t k = 0; k < sampleNos.size(); ++k) {
         const std::size_t s = sampleNos[k];
         for (std::size_t i = 0; i < acqs; ++i)

@@ -52,7 +52,7 @@ std::vector<std::string> ReadStrings(IQblStreamReader* reader, const std::string
 // the shortest form that reads back exactly.
 void WriteCube(IQblStreamWriter* writer, const TFloatCube& cube, const std::string& name) {
     writer->WriteStartList(static_cast<std::int32_t>(cube.size()), name);
-    for (const TFloatMatrix& m : cube) {
+    for (const auto& m : cube) {
         std::string text;
         char buf[40];
         for (std::size_t a = 0; a < m.size(); ++a) {

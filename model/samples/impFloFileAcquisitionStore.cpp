@@ -16,8 +16,14 @@ namespace {
 [[noreturn]] void RangeError() { throw Rtl::ERangeError("Range check error"); }
 
 TFloatCube ZeroFloCube(std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
-    return TFloatCube(static_cast<std::size_t>(rows),
-                      TFloatMatrix(static_cast<std::size_t>(acqs), TFloatArray(static_cast<std::size_t>(channels), 0.0)));
+    if (rows < 0 || acqs < 0 || channels < 0)
+        return TFloatCube(static_cast<std::size_t>(rows),
+                          TFloatMatrix(static_cast<std::size_t>(acqs), TFloatArray(static_cast<std::size_t>(channels), 0.0)));
+    // One storage for the whole cube instead of one allocation per row.
+    TFloatCube cube;
+    BaseStore::ShapeCube(cube, static_cast<std::size_t>(rows), static_cast<std::size_t>(acqs),
+                         static_cast<std::size_t>(channels));
+    return cube;
 }
 } // namespace
 
@@ -107,13 +113,13 @@ void TFloFileAcquisitionStore::WalkPasses(std::int32_t program, std::int32_t max
 }
 
 void TFloFileAcquisitionStore::SetCubeNAN(TFloatCube& cube) {
-    for (TFloatMatrix& m : cube)
-        for (TFloatArray& a : m) std::fill(a.begin(), a.end(), 0.0);
+    for (auto& m : cube)
+        for (auto& a : m) std::fill(a.begin(), a.end(), 0.0);
 }
 
 void TFloFileAcquisitionStore::SetCubeLow(TAcqTimeCube& cube) {
-    for (TAcqTimeMatrix& m : cube)
-        for (TAcqTimeArray& a : m) std::fill(a.begin(), a.end(), 0u);
+    for (auto& m : cube)
+        for (auto& a : m) std::fill(a.begin(), a.end(), 0u);
 }
 
 void TFloFileAcquisitionStore::doCreateAcquisitionCubes(std::int32_t program, TAcqCubeSet types, TFloatCube& fluor,

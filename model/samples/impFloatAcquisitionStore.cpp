@@ -123,8 +123,14 @@ std::vector<std::vector<std::int32_t>> TFloatAcquisitionStore::RowsBySample(ISam
 
 namespace {
 TFloatCube ZeroCube(std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
-    return TFloatCube(static_cast<std::size_t>(rows),
-                      TFloatMatrix(static_cast<std::size_t>(acqs), TFloatArray(static_cast<std::size_t>(channels), 0.0)));
+    if (rows < 0 || acqs < 0 || channels < 0)
+        return TFloatCube(static_cast<std::size_t>(rows),
+                          TFloatMatrix(static_cast<std::size_t>(acqs), TFloatArray(static_cast<std::size_t>(channels), 0.0)));
+    // One storage for the whole cube instead of one allocation per row.
+    TFloatCube cube;
+    BaseStore::ShapeCube(cube, static_cast<std::size_t>(rows), static_cast<std::size_t>(acqs),
+                         static_cast<std::size_t>(channels));
+    return cube;
 }
 } // namespace
 

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -703,4 +705,190 @@ TEST(ZDSystemTest, DebugRootsAnnounceThemselves) {
     { Rtl::Intf<Rtl::IInterface> obj(Rtl::New<TDebugDouble>()); }
     Core::SetDebugOutputHandler(previous);
     EXPECT_EQ(lines, (std::vector<std::string>{"TDebugDouble.AfterConstruction", "TDebugDouble.Destroy"}));
+}
+
+// ---- Cubes: matrices keep their rows in one block; rows still behave as vectors of their own.
+
+namespace PersistenceCubeTests {
+
+using TCube = BaseStore::TFloatCube;
+using TMatrix = BaseStore::TCubeMatrix<double>;
+
+// A cube whose every value tells its place.
+TCube Numbered(std::size_t rows, std::size_t acqs, std::size_t channels) {
+    TCube cube;
+    BaseStore::ShapeCube(cube, rows, acqs, channels);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t a = 0; a < acqs; ++a)
+            for (std::size_t c = 0; c < channels; ++c) cube[r][a][c] = static_cast<double>(100 * r + 10 * a + c);
+    return cube;
+}
+
+BaseStore::TFloatMatrix Nested(const TMatrix& m) { return m; }
+
+} // namespace PersistenceCubeTests
+
+TEST(ZDCubeTest, ShapingACubeThatHoldsRowsGivesZerosOfTheNewShape) {
+    using namespace PersistenceCubeTests;
+    struct TCase {
+        std::size_t Rows, Acqs, Channels;
+    };
+    // Larger, smaller, the same, and empty in each dimension, each from a cube that already holds rows, one of
+    // them grown past its share of the block and one cut short.
+    const TCase cases[] = {{3, 4, 5}, {1, 2, 2}, {2, 3, 4}, {0, 3, 4}, {2, 0, 4}, {2, 3, 0}, {5, 1, 1}};
+    for (const TCase& k : cases) {
+        TCube cube = Numbered(2, 3, 4);
+        cube[0][1].push_back(7.5);
+        cube[1][2].resize(1);
+        BaseStore::ShapeCube(cube, k.Rows, k.Acqs, k.Channels);
+        ASSERT_EQ(cube.size(), k.Rows);
+        for (const auto& m : cube) {
+            ASSERT_EQ(m.size(), k.Acqs);
+            for (const auto& row : m) EXPECT_EQ(row, std::vector<double>(k.Channels, 0.0));
+        }
+    }
+}
+
+TEST(ZDCubeTest, ShapingAgainKeepsTheStorage) {
+    using namespace PersistenceCubeTests;
+    TCube cube = Numbered(4, 3, 2);
+    BaseStore::ShapeCube(cube, 4, 3, 2);
+    const double* first = cube[2][0].data();
+    cube[2][1][1] = 9;
+    BaseStore::ShapeCube(cube, 4, 3, 2);
+    EXPECT_EQ(cube[2][0].data(), first);
+    EXPECT_EQ(cube[2][1][1], 0.0);
+    // A matrix's rows follow each other in its block.
+    EXPECT_EQ(cube[2][1].data(), first + 2);
+}
+
+TEST(ZDCubeTest, RowsGrowAndShrinkWithoutTouchingTheirNeighbours) {
+    using namespace PersistenceCubeTests;
+    TCube cube = Numbered(1, 3, 2);
+    auto& middle = cube[0][1];
+    middle.resize(4, -1);
+    middle.push_back(-2);
+    middle.insert(middle.begin(), -3);
+    EXPECT_EQ(middle, (std::vector<double>{-3, 10, 11, -1, -1, -2}));
+    EXPECT_EQ(cube[0][0], (std::vector<double>{0, 1}));
+    EXPECT_EQ(cube[0][2], (std::vector<double>{20, 21}));
+    cube[0][2].resize(1);
+    cube[0][2].assign({5, 6, 7});
+    EXPECT_EQ(cube[0][2], (std::vector<double>{5, 6, 7}));
+    cube[0][0].erase(cube[0][0].begin());
+    EXPECT_EQ(cube[0][0], (std::vector<double>{1}));
+    cube[0][0].assign(cube[0][2].begin(), cube[0][2].end());
+    EXPECT_EQ(cube[0][0], (std::vector<double>{5, 6, 7}));
+    EXPECT_THROW(static_cast<void>(cube[0][1].at(6)), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(cube[0].at(3)), std::out_of_range);
+}
+
+TEST(ZDCubeTest, CopiesAndAssignmentsAreDeep) {
+    using namespace PersistenceCubeTests;
+    const TCube original = Numbered(3, 2, 2);
+    TCube copy = original;
+    EXPECT_EQ(copy, original);
+    copy[1][1][0] = -1;
+    EXPECT_EQ(original[1][1][0], 110.0);
+    EXPECT_NE(copy, original);
+
+    // Onto cubes of other shapes, larger and smaller, and empty.
+    for (TCube target : {Numbered(1, 1, 1), Numbered(5, 4, 3), TCube{}}) {
+        target = original;
+        EXPECT_EQ(target, original);
+        target[0][0][0] = -5;
+        EXPECT_EQ(original[0][0][0], 0.0);
+    }
+    // A matrix assigned to itself, or given copies of its own rows, keeps its values.
+    TCube self = original;
+    auto& m = self[2];
+    m = *&m;
+    EXPECT_EQ(m, original[2]);
+    m.assign(3, m[1]);
+    EXPECT_EQ(Nested(m), (BaseStore::TFloatMatrix{{210, 211}, {210, 211}, {210, 211}}));
+    m.push_back(m[0]);
+    EXPECT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[3], m[0]);
+}
+
+TEST(ZDCubeTest, MovedMatricesKeepTheirRowsAndMovedFromOnesCanBeShapedAgain) {
+    using namespace PersistenceCubeTests;
+    TCube cube = Numbered(2, 2, 3);
+    TMatrix taken = std::move(cube[1]);
+    EXPECT_TRUE(cube[1].empty());
+    EXPECT_EQ(Nested(taken), (BaseStore::TFloatMatrix{{100, 101, 102}, {110, 111, 112}}));
+    cube[1].Shape(3, 2, 4.0);
+    EXPECT_EQ(Nested(cube[1]), (BaseStore::TFloatMatrix{{4, 4}, {4, 4}, {4, 4}}));
+    TMatrix other;
+    other = std::move(taken);
+    taken.Shape(1, 1);
+    EXPECT_EQ(Nested(taken), (BaseStore::TFloatMatrix{{0}}));
+    EXPECT_EQ(other[1][2], 112.0);
+    // A row moved out of a block is a copy: the matrix keeps its values.
+    std::vector<double> row = std::move(other[0]);
+    auto kept = std::move(other[1]);
+    EXPECT_EQ(row, (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(kept, (std::vector<double>{110, 111, 112}));
+    EXPECT_EQ(other[0], (std::vector<double>{100, 101, 102}));
+    std::swap(other[0], cube[0][1]);
+    EXPECT_EQ(other[0], (std::vector<double>{10, 11, 12}));
+    EXPECT_EQ(cube[0][1], (std::vector<double>{100, 101, 102}));
+    // Growing a matrix's list of rows keeps the rows it had.
+    for (int i = 0; i < 20; ++i) other.emplace_back(2, static_cast<double>(i));
+    EXPECT_EQ(other[1], (std::vector<double>{110, 111, 112}));
+    EXPECT_EQ(other[21], (std::vector<double>{19, 19}));
+}
+
+TEST(ZDCubeTest, NestedVectorsConvertBothWaysIncludingRaggedOnes) {
+    const BaseStore::TFloatMatrix ragged{{1, 2, 3}, {}, {4}};
+    BaseStore::TFloatCube cube(2, ragged);
+    EXPECT_EQ(cube[1], ragged);
+    EXPECT_EQ(cube[0][1].size(), 0u);
+    const BaseStore::TFloatMatrix back = cube[1];
+    EXPECT_EQ(back, ragged);
+    const std::vector<double> row = cube[0][0];
+    EXPECT_EQ(row, (std::vector<double>{1, 2, 3}));
+    cube[0] = BaseStore::TFloatMatrix{};
+    EXPECT_TRUE(cube[0].empty());
+    BaseStore::TAcqTimeCube times(1, BaseStore::TAcqTimeMatrix{{7u, 8u}});
+    EXPECT_EQ(times[0][0], (std::vector<std::uint32_t>{7u, 8u}));
+    BaseStore::TFloatCube empty;
+    BaseStore::ShapeCube(empty, 0, 0, 0);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(ZDCubeTest, ALargeCubesStorageServesTheNextCubeWithZeros) {
+    // A shape no other test uses, large enough for its storage to be kept after the cube is gone.
+    constexpr std::size_t rows = 397, acqs = 13, channels = 7;
+    const double* first = nullptr;
+    {
+        BaseStore::TFloatCube cube;
+        BaseStore::ShapeCube(cube, rows, acqs, channels);
+        first = cube[0][0].data();
+        for (auto& m : cube)
+            for (auto& row : m) std::fill(row.begin(), row.end(), 7.0);
+    }
+    BaseStore::TFloatCube next;
+    BaseStore::ShapeCube(next, rows, acqs, channels);
+    EXPECT_EQ(next[0][0].data(), first);
+    std::size_t nonZero = 0;
+    for (const auto& m : next)
+        for (const auto& row : m)
+            for (double v : row) nonZero += v != 0.0;
+    EXPECT_EQ(nonZero, 0u);
+    // The same storage is not handed to two cubes at once.
+    BaseStore::TFloatCube other;
+    BaseStore::ShapeCube(other, rows, acqs, channels);
+    EXPECT_NE(other[0][0].data(), next[0][0].data());
+    other[5][3][2] = 1.0;
+    EXPECT_EQ(next[5][3][2], 0.0);
+}
+
+TEST(ZDCubeTest, ACubeTooLargeToHoldIsRefusedAndTheCubeKept) {
+    BaseStore::TFloatCube cube = PersistenceCubeTests::Numbered(2, 2, 2);
+    const std::size_t huge = std::numeric_limits<std::size_t>::max() / 4;
+    for (const auto& shape : {std::array<std::size_t, 3>{huge, huge, 1}, std::array<std::size_t, 3>{1, huge, huge},
+                              std::array<std::size_t, 3>{huge, 1, huge}})
+        EXPECT_THROW(BaseStore::ShapeCube(cube, shape[0], shape[1], shape[2]), std::length_error);
+    EXPECT_EQ(cube, PersistenceCubeTests::Numbered(2, 2, 2));
 }

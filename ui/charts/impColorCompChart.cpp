@@ -41,8 +41,8 @@ void TCCFluorTempDesigner::BuildLine(std::int32_t index, ChartKit::TChartSeries*
     const std::int32_t channel = channels->ActiveIndexOfFilter(numerator->GetEmissionWL(), numerator->GetExcitationWL());
     if (channel < 0) return;
     const auto c = static_cast<std::size_t>(channel);
-    const BaseStore::TFloatMatrix& fluorRows = flo[at];
-    const BaseStore::TFloatMatrix& tempRows = temp[at];
+    const auto& fluorRows = flo[at];
+    const auto& tempRows = temp[at];
     series->Reserve(static_cast<int>(fluorRows.size()));
     for (std::size_t j = 0; j < fluorRows.size(); ++j) {
         if (c >= fluorRows[j].size()) continue;

@@ -142,8 +142,8 @@ void TFluorHistDesigner::DoBeforeDisplayDesign(IDesignerLink* link) {
         FNumerator = -1;
         FTimeLabels.clear();
         for (const BaseStore::TAcqTimeCube& cube : FTime)
-            for (const BaseStore::TAcqTimeMatrix& matrix : cube)
-                for (const BaseStore::TAcqTimeArray& row : matrix)
+            for (const auto& matrix : cube)
+                for (const auto& row : matrix)
                     for (std::uint32_t t : row) FLargestTime = std::max(FLargestTime, t);
     }
     TSampleDataDesigner::DoBeforeDisplayDesign(link);
@@ -217,12 +217,12 @@ void TFluorHistDesigner::BuildLine(std::int32_t index, ChartKit::TChartSeries* s
     BaseStore::TFloatArray baseline;
     for (std::size_t k = 0; k < FFluor.size(); ++k) {
         if (at >= FFluor[k].size()) continue;
-        const BaseStore::TFloatMatrix& fluor = FFluor[k][at];
+        const auto& fluor = FFluor[k][at];
         GetExternalBaseline(position, fluor, baseline);
-        static const BaseStore::TFloatMatrix noTemps;
-        static const BaseStore::TAcqTimeMatrix noTimes;
-        const BaseStore::TFloatMatrix& temps = at < FTemp[k].size() ? FTemp[k][at] : noTemps;
-        const BaseStore::TAcqTimeMatrix& times = at < FTime[k].size() ? FTime[k][at] : noTimes;
+        static const BaseStore::TFloatCube::value_type noTemps;
+        static const BaseStore::TAcqTimeCube::value_type noTimes;
+        const auto& temps = at < FTemp[k].size() ? FTemp[k][at] : noTemps;
+        const auto& times = at < FTime[k].size() ? FTime[k][at] : noTimes;
         const bool correct = UseBaseline(link, static_cast<std::int32_t>(k));
         series->Reserve(static_cast<int>(fluor.size()));
         for (std::size_t j = 0; j < fluor.size(); ++j) {
