@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -612,6 +613,16 @@ void ShapeCube(std::vector<TCubeMatrix<T>>& cube, std::size_t rows, std::size_t 
     for (std::size_t r = 0; r < rows; ++r)
         cube[r].TakeSlice(storage, rowsAt + r * acquisitions, acquisitions, valuesAt + r * acquisitions * channels,
                           channels);
+}
+
+// A new cube of zeros in one storage. Counts below zero are refused as a cube too large to hold.
+template <typename T>
+std::vector<TCubeMatrix<T>> ZeroCube(std::int64_t rows, std::int64_t acquisitions, std::int64_t channels) {
+    if (rows < 0 || acquisitions < 0 || channels < 0) throw std::length_error("cube too large");
+    std::vector<TCubeMatrix<T>> cube;
+    ShapeCube(cube, static_cast<std::size_t>(rows), static_cast<std::size_t>(acquisitions),
+              static_cast<std::size_t>(channels));
+    return cube;
 }
 
 } // namespace BaseStore

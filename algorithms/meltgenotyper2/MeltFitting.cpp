@@ -176,32 +176,6 @@ void SubstituteLU(const double* lu, std::size_t n, const std::size_t* piv, doubl
 
 } // namespace
 
-// The reciprocal condition number in the 1-norm of a small matrix (columns), from its inverse: 0 for a singular
-// matrix or one holding a NaN or an infinity.
-double ReciprocalCondition(const double* a, std::size_t n) {
-    double lu[25];
-    std::size_t piv[5];
-    double norm = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        double c = 0;
-        for (std::size_t i = 0; i < n; ++i) c += std::fabs(a[i + n * j]);
-        if (!std::isfinite(c)) return 0;
-        norm = std::max(norm, c);
-    }
-    std::copy(a, a + n * n, lu);
-    if (!FactorLU(lu, n, piv)) return 0;
-    double inv = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        double e[5] = {0, 0, 0, 0, 0};
-        e[j] = 1;
-        SubstituteLU(lu, n, piv, e);
-        double c = 0;
-        for (std::size_t i = 0; i < n; ++i) c += std::fabs(e[i]);
-        inv = std::max(inv, c);
-    }
-    return norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
-}
-
 // x = a \ b for a small non-singular matrix (columns): LU with partial pivoting, then substitution.
 void SolveLU(const double* a, std::size_t n, const double* b, double* x) {
     double lu[25];
@@ -453,6 +427,13 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
 }
 
 } // namespace
+
+// The reciprocal condition number in the 1-norm of a small matrix (columns), from its inverse: 0 for a singular
+// matrix or one holding a NaN or an infinity.
+double ReciprocalCondition(const double* a, std::size_t n) {
+    bool solved = false;
+    return ConditionAndSolveOf<0>(a, n, nullptr, std::numeric_limits<double>::infinity(), nullptr, solved);
+}
 
 bool ObjectiveValue(const TFitState& s, const TVec& X, double& err, double* fapprox, double* fback) {
     TTransitionCache once;

@@ -14,17 +14,6 @@ using BaseRuntime::IQblStreamWriter;
 
 namespace {
 [[noreturn]] void RangeError() { throw Rtl::ERangeError("Range check error"); }
-
-TFloatCube ZeroFloCube(std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
-    if (rows < 0 || acqs < 0 || channels < 0)
-        return TFloatCube(static_cast<std::size_t>(rows),
-                          TFloatMatrix(static_cast<std::size_t>(acqs), TFloatArray(static_cast<std::size_t>(channels), 0.0)));
-    // One storage for the whole cube instead of one allocation per row.
-    TFloatCube cube;
-    BaseStore::ShapeCube(cube, static_cast<std::size_t>(rows), static_cast<std::size_t>(acqs),
-                         static_cast<std::size_t>(channels));
-    return cube;
-}
 } // namespace
 
 // ---- TFloFileAcquisition
@@ -134,11 +123,11 @@ void TFloFileAcquisitionStore::doCreateAcquisitionCubes(std::int32_t program, TA
     const bool wantFluor = types.Contains(aqtFluor), wantTemp = types.Contains(aqtTemp),
                wantTime = types.Contains(aqtTime);
     if (wantFluor) {
-        fluor = ZeroFloCube(FSampleCount, maxCount, FChannelCount);
+        fluor = BaseStore::ZeroCube<double>(FSampleCount, maxCount, FChannelCount);
         SetCubeNAN(fluor);
     }
     if (wantTemp) {
-        temp = ZeroFloCube(FSampleCount, maxCount, FChannelCount);
+        temp = BaseStore::ZeroCube<double>(FSampleCount, maxCount, FChannelCount);
         SetCubeNAN(temp);
     }
     if (wantTime) {
@@ -175,8 +164,8 @@ void TFloFileAcquisitionStore::GetFluorCycles(std::int32_t program, ISamplePosLi
     std::int32_t maxCount = 0;
     CalcAcqsPerChannel(program, maxCount, 0);
     const std::int32_t n = positions->GetCount();
-    fluor = ZeroFloCube(n, maxCount, FChannelCount);
-    cycles = ZeroFloCube(n, maxCount, FChannelCount);
+    fluor = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
+    cycles = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
     sampleNos.assign(static_cast<std::size_t>(n), 0);
     const std::vector<std::int32_t> rowOf = ListIndexBySample(positions, FSampleCount);
     std::set<std::uint32_t> met;
@@ -206,8 +195,8 @@ void TFloFileAcquisitionStore::GetFluorTemp(std::int32_t program, ISamplePosList
     std::int32_t maxCount = 0;
     CalcAcqsPerChannel(program, maxCount, 0);
     const std::int32_t n = positions->GetCount();
-    fluor = ZeroFloCube(n, maxCount, FChannelCount);
-    temp = ZeroFloCube(n, maxCount, FChannelCount);
+    fluor = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
+    temp = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
     const std::vector<std::int32_t> rowOf = ListIndexBySample(positions, FSampleCount);
     std::set<std::uint32_t> met;
     WalkPasses(program, maxCount, [&](TCycle*, TFloFileAcquisition* f, std::int32_t k) {

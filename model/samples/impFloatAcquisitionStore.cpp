@@ -121,19 +121,6 @@ std::vector<std::vector<std::int32_t>> TFloatAcquisitionStore::RowsBySample(ISam
     return rows;
 }
 
-namespace {
-TFloatCube ZeroCube(std::int32_t rows, std::int32_t acqs, std::int32_t channels) {
-    if (rows < 0 || acqs < 0 || channels < 0)
-        return TFloatCube(static_cast<std::size_t>(rows),
-                          TFloatMatrix(static_cast<std::size_t>(acqs), TFloatArray(static_cast<std::size_t>(channels), 0.0)));
-    // One storage for the whole cube instead of one allocation per row.
-    TFloatCube cube;
-    BaseStore::ShapeCube(cube, static_cast<std::size_t>(rows), static_cast<std::size_t>(acqs),
-                         static_cast<std::size_t>(channels));
-    return cube;
-}
-} // namespace
-
 void TFloatAcquisitionStore::GetFluorCycles(std::int32_t program, ISamplePosList* positions, TFloatCube& fluor,
                                             TFloatCube& cycles, TSampleNoArray& sampleNos) {
     fluor.clear();
@@ -145,8 +132,8 @@ void TFloatAcquisitionStore::GetFluorCycles(std::int32_t program, ISamplePosList
     CalcAcqsPerChannel(program, maxCount, -1);
     std::int32_t n = 0;
     const auto rows = RowsBySample(positions, n);
-    fluor = ZeroCube(n, maxCount, FChannelCount);
-    cycles = ZeroCube(n, maxCount, FChannelCount);
+    fluor = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
+    cycles = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
     sampleNos.assign(static_cast<std::size_t>(n), 0);
     Walk(program, 0, [&](TCycle* cycle, TFloatFloAcquisition* f, std::int32_t k) {
         for (std::int32_t i : rows[f->SampleNo]) {
@@ -170,8 +157,8 @@ void TFloatAcquisitionStore::GetFluorTemp(std::int32_t program, ISamplePosList* 
     CalcAcqsPerChannel(program, maxCount, start);
     std::int32_t n = 0;
     const auto rows = RowsBySample(positions, n);
-    fluor = ZeroCube(n, maxCount, FChannelCount);
-    temp = ZeroCube(n, maxCount, FChannelCount);
+    fluor = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
+    temp = BaseStore::ZeroCube<double>(n, maxCount, FChannelCount);
     sampleNos.assign(static_cast<std::size_t>(n), 0);
     Walk(program, start, [&](TCycle*, TFloatFloAcquisition* f, std::int32_t k) {
         for (std::int32_t i : rows[f->SampleNo]) {
@@ -191,8 +178,8 @@ void TFloatAcquisitionStore::doCreateAcquisitionCubes(std::int32_t program, TAcq
     TAcqReadLock lock(this);
     std::int32_t maxCount = 0;
     CalcAcqsPerChannel(program, maxCount, 0);
-    fluor = ZeroCube(FSampleCount, maxCount, FChannelCount);
-    temp = ZeroCube(FSampleCount, maxCount, FChannelCount);
+    fluor = BaseStore::ZeroCube<double>(FSampleCount, maxCount, FChannelCount);
+    temp = BaseStore::ZeroCube<double>(FSampleCount, maxCount, FChannelCount);
     time.assign(static_cast<std::size_t>(FSampleCount),
                 TAcqTimeMatrix(static_cast<std::size_t>(maxCount),
                                TAcqTimeArray(static_cast<std::size_t>(FChannelCount), 0)));
