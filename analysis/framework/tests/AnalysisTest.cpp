@@ -1123,25 +1123,6 @@ protected:
         AnalysisTest::TearDown();
         UnregisterKitSampleAnalysisTypes();
     }
-    // Readings of programs 0 and 1 for every sample of the experiment.
-    static void WriteAcquisitions(TKitExperiment* e, std::int32_t samples) {
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::uint32_t program : {0u, 1u}) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = program;
-            cycle->CycleNo = 1;
-            for (std::int32_t p = 0; p < samples; ++p) {
-                auto* reading = Rtl::New<TFloatFloAcquisition>();
-                reading->SampleNo = static_cast<std::uint32_t>(p);
-                cycle->AddAcquisition(reading);
-            }
-            acquisitions->AddCycle(cycle, false);
-        }
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 1;
-    }
     Intf<IProgramSetupInfo> NewProgramSetup(TKitExperiment* e, const char* typeId, std::int32_t program) {
         Intf<IProgramSetupInfo> setup = Rtl::As<IProgramSetupInfo>(Schema()->CreateObject("ProgramSetup", nullptr, ""));
         setup->Initialize(static_cast<IInterface*>(static_cast<IEMExperiment*>(e)),
@@ -1157,7 +1138,7 @@ protected:
     }
     TKitExperiment* NewRecordedExperiment(std::int32_t samples = 8) {
         TKitExperiment* e = NewExperiment(samples);
-        WriteAcquisitions(e, samples);
+        WriteKitAcquisitions(e, samples);
         return e;
     }
     static std::vector<std::int32_t> Positions(IAnalysisSampleList* list) {

@@ -8,8 +8,10 @@
 #include "model/impTemperatureLog.h"
 #include "model/intChannel.h"
 #include "model/intRun.h"
+#include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impCalculator.h"
 #include "model/samples/impEMExperiment.h"
+#include "model/samples/impFloatAcquisitionStore.h"
 #include "model/uModelClassIds.h"
 
 #include <atomic>
@@ -325,6 +327,26 @@ public:
         Universal = r->ReadBoolean("Universal", Universal);
     }
 };
+
+// One cycle of readings of programs 0 and 1 for every sample of the experiment, its run completed to program 1.
+inline void WriteKitAcquisitions(TKitExperiment* e, std::int32_t samples) {
+    Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
+    Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
+    acquisitions->Initialize(samples, 3);
+    for (std::uint32_t program : {0u, 1u}) {
+        TCycle* cycle = Rtl::New<TCycle>();
+        cycle->ProgramNo = program;
+        cycle->CycleNo = 1;
+        for (std::int32_t p = 0; p < samples; ++p) {
+            auto* reading = Rtl::New<TFloatFloAcquisition>();
+            reading->SampleNo = static_cast<std::uint32_t>(p);
+            cycle->AddAcquisition(reading);
+        }
+        acquisitions->AddCycle(cycle, false);
+    }
+    e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
+    e->Run()->CompletedProgramNo = 1;
+}
 
 inline Intf<TKitCC> NewCC(const std::string& id, bool ok = true) {
     Intf<TKitCC> cc(Rtl::New<TKitCC>());

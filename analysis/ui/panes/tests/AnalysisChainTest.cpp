@@ -176,26 +176,7 @@ protected:
         Root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Chain run");
         Experiment = ObjectOf<TKitExperiment>(Root);
         Experiment->GetAnlsAndSampleInfo()->SetSampleInfoCount(26);
-        WriteAcquisitions(26);
-    }
-    // One cycle of readings per program, for every sample.
-    void WriteAcquisitions(std::int32_t samples) {
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::uint32_t program : {0u, 1u}) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = program;
-            cycle->CycleNo = 1;
-            for (std::int32_t p = 0; p < samples; ++p) {
-                auto* reading = Rtl::New<TFloatFloAcquisition>();
-                reading->SampleNo = static_cast<std::uint32_t>(p);
-                cycle->AddAcquisition(reading);
-            }
-            acquisitions->AddCycle(cycle, false);
-        }
-        Experiment->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        Experiment->Run()->CompletedProgramNo = 1;
+        WriteKitAcquisitions(Experiment, 26);
     }
     void TearDown() override {
         Panes.clear();

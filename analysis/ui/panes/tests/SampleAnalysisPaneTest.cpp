@@ -201,7 +201,7 @@ protected:
         Root = intDUDuvModelSvc::ExpModel()->CreateObject("AnlsKitExperiment", nullptr, "Sample run");
         Experiment = ObjectOf<TKitExperiment>(Root);
         Experiment->GetAnlsAndSampleInfo()->SetSampleInfoCount(Samples);
-        WriteAcquisitions(Samples);
+        WriteKitAcquisitions(Experiment, Samples);
     }
     void TearDown() override {
         Panes.clear();
@@ -210,24 +210,6 @@ protected:
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TAnalysisSelectorFilter>());
         UiKit::UnregisterComponentClass(UiKit::ComponentClass<TSampleSelector>());
         Core::processPending();
-    }
-    void WriteAcquisitions(std::int32_t samples) {
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        for (std::uint32_t program : {0u, 1u}) {
-            TCycle* cycle = Rtl::New<TCycle>();
-            cycle->ProgramNo = program;
-            cycle->CycleNo = 1;
-            for (std::int32_t p = 0; p < samples; ++p) {
-                auto* reading = Rtl::New<TFloatFloAcquisition>();
-                reading->SampleNo = static_cast<std::uint32_t>(p);
-                cycle->AddAcquisition(reading);
-            }
-            acquisitions->AddCycle(cycle, false);
-        }
-        Experiment->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        Experiment->Run()->CompletedProgramNo = 1;
     }
     Intf<ICoreAnalysis> AddAnalysis(ISampleSubset* subset = nullptr) {
         Intf<AnalysisModel::IProgramSetupInfo> setup =
