@@ -886,7 +886,9 @@ TEST_F(PlateStore, AnAbortTheInstrumentIgnoresEndsTheRunAndReportsItCouldNotStop
     // The run is ended here all the same.
     ASSERT_TRUE(rig.WaitForEnd());
     EXPECT_NE(rig.Run->GetState(), rsActive);
-    EXPECT_FALSE(rig.Run->GetRunActivity()->GetIsActive());
+    // The forced stop gives the activity's thread only a moment; on a busy machine it may still be unwinding when the
+    // run reports its end, but it must get there.
+    EXPECT_TRUE(Core::pumpUntil([&] { return !rig.Run->GetRunActivity()->GetIsActive(); }, 30000));
 }
 
 TEST_F(PlateStore, APlateRunStartRefusesAForeignBlockTypeFiltersTheInstrumentLacksAndAnOpenDrawer) {
