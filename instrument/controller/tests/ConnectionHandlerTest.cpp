@@ -335,6 +335,8 @@ TEST_F(ConnectionHandlerTest, ALostConnectionReconnectsAndStartsNewSubThreads) {
     H.OnMessageChannelData = [](void*, TIaCHThread*, std::uint32_t, const std::string&, int&) {};
     H.SetActive(true);
     ASSERT_TRUE(Online());
+    // The drop waits for the first connection's clock, or it could cut the connection before the clock arrives.
+    ASSERT_TRUE(Sim->WaitFor("CLOCK"));
     Say("DROP");
     ASSERT_TRUE(WaitUntil([&] {
         auto s = R.StatusList();
