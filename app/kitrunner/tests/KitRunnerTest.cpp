@@ -341,7 +341,10 @@ TEST_F(KitRunner, AFixedKitRunsToTheEndWithItsAnalysesAndOnlyTheLaterOfTwoReport
     // The runner works on a clone; the caller's kit only names the macro owner.
     EXPECT_NE(Rtl::As<IEMRoot>(runner->GetExpKit()).get(), Rtl::As<IEMRoot>(kit).get());
     EXPECT_FALSE(experiment->GetMacroOwner().empty());
-    EXPECT_TRUE(RunOf(experiment.get())->GetRunning() || RunOf(experiment.get())->GetState() != BaseModel::rsNotStarted);
+    // The instrument's activity takes the run up on its own thread, so the start may show a moment later.
+    EXPECT_TRUE(Core::pumpUntil(
+        [&] { return RunOf(experiment.get())->GetRunning() || RunOf(experiment.get())->GetState() != BaseModel::rsNotStarted; },
+        10000));
     runner = nullptr;
     EXPECT_EQ(TCountedRunner::Destroyed, 0) << "the runner keeps itself alive while the run goes on";
     ASSERT_TRUE(WaitFinished(events));

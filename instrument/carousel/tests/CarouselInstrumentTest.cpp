@@ -337,10 +337,11 @@ TEST_F(CarouselInstrument, TheManagerDetectsTheSeriesOnThePort) {
 }
 
 TEST_F(CarouselInstrument, ADisconnectDuringAnActivityIsRefusedUnlessForced) {
-    TClockScale fast(1);
     StartSim("130S", {"selftest-silent=S"});
     Intf<IEMInstrument> instrument = Make();
+    // Connected on the usual scale: the start-up's answer waits at a hundredth are too short on a busy machine.
     Connect(instrument.get());
+    TClockScale fast(1);
     const int threads = ThreadCount();
     auto* thread = Rtl::New<TStepSelfTestThread>(true, TN(instrument.get()).get(), false);
     thread->Resume();
@@ -771,8 +772,8 @@ TEST_F(CarouselActivities, AnErrorFrameEndsTheSelfTestAfterTheEndFrameWithItsLas
 }
 
 TEST_F(CarouselActivities, ASilentStageTimesOutWithTheSameLastLine) {
-    TClockScale fast(1);
     Open({"selftest-silent=T"});
+    TClockScale fast(1);
     const std::string message = MessageOf<EDallasProcessor>([&] { Instrument->SelfTest(); });
     EXPECT_EQ(message.rfind("Timed out while waiting for instrument to return protocol (timeout = 3.00 seconds, "
                             "retries = 60)!",
