@@ -182,7 +182,7 @@ std::string TPhotometerCmdMgr::WriteCommand(ITNCommandEnvironment* aCmdEnv, TPho
         RaiseTN<ETNCommandBuilder>(9172, "The \"%s\" command can only be sent with the following parameters: \"%s\"!",
                                    {rec.Comment, rec.Params});
     auto strategy = Rtl::As<DeviceModel::IExpectedReturnStrategy>(
-        aCmdEnv->GetIOPort()->CreateWriteStrategy("ExpectReturn", TNClock::Ms(5000)));
+        aCmdEnv->GetIOPort()->CreateWriteStrategy("ExpectReturn", TNClock::AnswerMs(5000)));
     strategy->SetExpected(rec.Reply);
     std::string line = Core::Format("*%s%s\r\n", {rec.Name, rec.Params});
     if (aArgs.size() != 0) line = Core::Format(line, aArgs);

@@ -232,7 +232,7 @@ void TTNBaseDallasProcessor::ValidateDallasLoader() {
     const std::uint8_t bytes[2] = {0x0D, 0x03};
     command->Add(bytes, 2);
     auto strategy = Rtl::As<DeviceModel::IExpectedReturnStrategy>(
-        env->GetIOPort()->CreateWriteStrategy("ExpectReturn", TNClock::Ms(5000)));
+        env->GetIOPort()->CreateWriteStrategy("ExpectReturn", TNClock::AnswerMs(5000)));
     strategy->SetExpected(LoaderBanner);
     env->Write(command.get(), strategy.get());
     const std::string text = strategy->GetReturnedValue();
@@ -268,7 +268,7 @@ bool TTNBaseDallasProcessor::CRCCheck() {
     FCRC.clear();
     try {
         bool found = false;
-        const std::string text = WaitForText(FRequestCRCStr, FCRCReplyPattern, TNClock::Ms(10000), &found);
+        const std::string text = WaitForText(FRequestCRCStr, FCRCReplyPattern, TNClock::AnswerMs(10000), &found);
         if (found) {
             FCRC = text.size() >= 20 ? text.substr(16, 4) : std::string();
             return true;
@@ -312,11 +312,11 @@ void TTNBaseDallasProcessor::ReloadFirmware() {
     }
 }
 
-void TTNBaseDallasProcessor::WriteMCON() { WaitForText(FWriteMCONStr, FWriteMCONStrEcho, TNClock::Ms(2000)); }
+void TTNBaseDallasProcessor::WriteMCON() { WaitForText(FWriteMCONStr, FWriteMCONStrEcho, TNClock::AnswerMs(2000)); }
 
 bool TTNBaseDallasProcessor::ReadMCON() {
     bool found = false;
-    WaitForText("R \r", FReadMCONStrEcho, TNClock::Ms(2000), &found);
+    WaitForText("R \r", FReadMCONStrEcho, TNClock::AnswerMs(2000), &found);
     return found;
 }
 
@@ -549,7 +549,7 @@ void TTNBaseDallasProcessor::DecodeSerialNumberProtocol(ITNReturnProtocol* aRepl
 std::string TTNBaseDallasProcessor::WildCardWrite(const std::string& aText, const std::string& aExpected) {
     auto env = GetCmdEnv();
     auto strategy = Rtl::As<DeviceModel::IExpectedReturnStrategy>(
-        env->GetIOPort()->CreateWriteStrategy("ExpectReturn", TNClock::Ms(5000)));
+        env->GetIOPort()->CreateWriteStrategy("ExpectReturn", TNClock::AnswerMs(5000)));
     strategy->SetExpected(aExpected);
     env->Write(aText, strategy.get());
     return strategy->GetReturnedValue();

@@ -395,8 +395,15 @@ inline std::string Hex(const TIOCommandData& data) {
 // Scales the family's fixed waits for a test and restores them after.
 class TClockScale {
 public:
-    explicit TClockScale(int percent) { TNClock::SetPercent(percent); }
-    ~TClockScale() { TNClock::SetPercent(100); }
+    // Answers keep at least two seconds however fast the clock: the simulator's answer waits for the scheduler.
+    explicit TClockScale(int percent) {
+        TNClock::SetPercent(percent);
+        TNClock::SetAnswerFloor(2000);
+    }
+    ~TClockScale() {
+        TNClock::SetPercent(100);
+        TNClock::SetAnswerFloor(0);
+    }
 };
 
 } // namespace CarouselTesting
