@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -17,27 +16,27 @@ constexpr int Points = 128;
 constexpr int MaxIterations = 100;
 const double Eps = std::ldexp(1.0, -52);
 
-using TVec = std::vector<double>;
-
-double Norm(const TVec& v) {
+// The minimiser's vectors and matrices have as many entries as the fit has parameters, known when it is compiled
+// (one instance per parameter count): the loops over them have fixed bounds and run without bookkeeping.
+template <int N> double Norm(const double* v) {
     double a = 0;
-    for (double x : v) a = std::max(a, std::fabs(x));
+    for (int i = 0; i < N; ++i) a = std::max(a, std::fabs(v[i]));
     if (a == 0) return 0;
     double s = 0;
-    for (double x : v) s += (x / a) * (x / a);
+    for (int i = 0; i < N; ++i) s += (v[i] / a) * (v[i] / a);
     return a * std::sqrt(s);
 }
 
 // Norm(v) == 0 without its divisions: the norm is 0 exactly when its largest magnitude (NaN passed over) is.
-bool AllZero(const TVec& v) {
+template <int N> bool AllZero(const double* v) {
     double a = 0;
-    for (double x : v) a = std::max(a, std::fabs(x));
+    for (int i = 0; i < N; ++i) a = std::max(a, std::fabs(v[i]));
     return a == 0;
 }
 
-double Dot(const TVec& a, const TVec& b) {
+template <int N> double Dot(const double* a, const double* b) {
     double s = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    for (int i = 0; i < N; ++i) s += a[i] * b[i];
     return s;
 }
 
@@ -87,12 +86,6 @@ struct TElimination {
         out[i] = v;
     }
 }
-
-struct TRecord {
-    int Iteration = 0;
-    double Kappa = 0;
-    int Flag = 0;
-};
 
 // One transition's term at every point, in one pass over the points: t = tanh(slope (Tau - tm)) kept in tk, and
 // half + half t added to the melted fraction (the first transition adds it to zeros, so nothing clears it before).
@@ -178,22 +171,21 @@ public:
     // one sum over the points, D . h, with h formed once per evaluation from y = N^-1 (basis . z).
     // A call at the point of the previous one (the line search's accepted trial, asked again with its gradient)
     // reuses that call's model instead of computing it again: the same arithmetic on the same values.
-    double Evaluate(const TVec& x, TVec* grad) {
+    double Evaluate(const double* x, double* grad) {
         ++FunEvals;
-        const bool same = haveModel && x.size() == static_cast<std::size_t>(M) &&
-                          std::memcmp(x.data(), lastX, static_cast<std::size_t>(M) * sizeof(double)) == 0;
+        const bool same = haveModel && std::memcmp(x, lastX, static_cast<std::size_t>(M) * sizeof(double)) == 0;
         if (!same) {
-            Model(x.data());
-            std::copy(x.begin(), x.end(), lastX);
+            Model(x);
+            std::copy(x, x + M, lastX);
             haveModel = true;
             haveGradient = false;
         }
         if (!grad) return lastF;
         if (!haveGradient) {
-            Gradient(x.data());
+            Gradient(x);
             haveGradient = true;
         }
-        grad->assign(lastGrad, lastGrad + M);
+        std::copy(lastGrad, lastGrad + M, grad);
         return lastF;
     }
 
@@ -383,15 +375,13 @@ private:
     double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
 };
 
-class TMinimiser {
+template <int N> class TMinimiser {
 public:
-    TMinimiser(TMeltFit& fit, TVec start)
-        : x(std::move(start)), F(fit), n(static_cast<int>(x.size())), Bm(static_cast<std::size_t>(n * n)), R(Bm),
-          D(static_cast<std::size_t>(n)) {}
+    TMinimiser(TMeltFit& fit, const double* start) : F(fit) { std::copy(start, start + N, x); }
 
     int ExitFlag = 0;
     int NumIter = 0;
-    TVec x;
+    double x[N];
     double f = 0;
 
     void Run() {
@@ -400,33 +390,30 @@ public:
         const double tolf = 1000 * Eps;
         minStep = 100 * tolx;
         F.FunEvals = 0;
-        normX = Norm(x);
-        s.assign(static_cast<std::size_t>(n), 0.0);
-        for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)]) + 1;
+        normX = Norm<N>(x);
+        for (int i = 0; i < N; ++i) s[i] = std::fabs(x[i]) + 1;
         InitialMatrix(true, tolx);
         alphaPrev = 0;
-        pPrev.assign(static_cast<std::size_t>(n), 0.0);
+        std::fill(pPrev, pPrev + N, 0.0);
         normPPrev = 1;
         int smallDecreases = 0;
         bool trusted = true;
-        records.assign(MaxIterations + 1, TRecord{});
+        double kappaPrev = 0; // the condition estimate of the iteration before
         for (int k = 1;; ++k) {
             if (k > MaxIterations) {
                 Finish(-2, MaxIterations);
                 return;
             }
-            records[static_cast<std::size_t>(k)] = {k, 0.0, 0};
             const double minR = MinRDiag();
             double sumD = 0;
-            for (double v : D) sumD += v;
-            if (k > 1 && ((Eps * trB > 1 && Eps * trBinv > 1) || minR * minR < Eps * sumD ||
-                          records[static_cast<std::size_t>(k - 1)].Kappa > 1 / std::sqrt(Eps)))
+            for (int i = 0; i < N; ++i) sumD += D[i];
+            if (k > 1 && ((Eps * trB > 1 && Eps * trBinv > 1) || minR * minR < Eps * sumD || kappaPrev > 1 / std::sqrt(Eps)))
                 trusted = false;
-            const double kappa = trB > 0 && trBinv > 0 ? trB * trBinv / (static_cast<double>(n) * n) : sumD / (minR * minR);
-            records[static_cast<std::size_t>(k)].Kappa = kappa;
+            const double kappa = trB > 0 && trBinv > 0 ? trB * trBinv / (static_cast<double>(N) * N) : sumD / (minR * minR);
+            kappaPrev = kappa;
             // The gradient's norm only matters once the step is small enough.
-            if (Norm(s) <= (normX + tolx) * tolx && [&] {
-                    const double normG = Norm(g);
+            if (Norm<N>(s) <= (normX + tolx) * tolx && [&] {
+                    const double normG = Norm<N>(g);
                     return normG < tolg || normG < Eps * kappa;
                 }()) {
                 Finish(1, k);
@@ -434,12 +421,12 @@ public:
             }
             for (;;) {
                 SolveB(g, p);
-                normP = Norm(p);
+                normP = Norm<N>(p);
                 if (normP == 0) {
                     Finish(0, k);
                     return;
                 }
-                gp = Dot(g, p);
+                gp = Dot<N>(g, p);
                 if (0.01 * gp <= (std::fabs(f) + 1) * Eps * 100000) {
                     Finish(2, k);
                     return;
@@ -460,11 +447,11 @@ public:
             } else {
                 smallDecreases = 0;
             }
-            if (AllZero(s)) {
+            if (AllZero<N>(s)) {
                 Finish(4, k);
                 return;
             }
-            records[static_cast<std::size_t>(k)].Flag = Update() ? 1 : -1;
+            Update();
         }
     }
 
@@ -476,70 +463,71 @@ private:
 
     double MinRDiag() const {
         double m = HUGE_VAL;
-        for (int i = 0; i < n; ++i) m = std::min(m, R[static_cast<std::size_t>(i * n + i)]);
+        for (int i = 0; i < N; ++i) m = std::min(m, R[i][i]);
         return m;
     }
 
     void InitialMatrix(bool start, double tolx) {
-        TVec x2(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const double v = x[static_cast<std::size_t>(i)];
-            x2[static_cast<std::size_t>(i)] = v >= 0 ? (1 + tolx) * v + tolx * tolx : (1 + tolx) * v - tolx * tolx;
+        double x2[N];
+        for (int i = 0; i < N; ++i) {
+            const double v = x[i];
+            x2[i] = v >= 0 ? (1 + tolx) * v + tolx * tolx : (1 + tolx) * v - tolx * tolx;
         }
-        f = F.Evaluate(x, &g);
-        if (start) tolg = tolg * (tolg + Norm(g));
-        TVec g2;
-        F.Evaluate(x2, &g2);
-        TVec dg(static_cast<std::size_t>(n)), dx(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            dg[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - g2[static_cast<std::size_t>(i)];
-            dx[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - x2[static_cast<std::size_t>(i)];
+        f = F.Evaluate(x, g);
+        if (start) tolg = tolg * (tolg + Norm<N>(g));
+        double g2[N];
+        F.Evaluate(x2, g2);
+        double dg[N], dx[N];
+        for (int i = 0; i < N; ++i) {
+            dg[i] = g[i] - g2[i];
+            dx[i] = x[i] - x2[i];
         }
-        double h = Norm(dg) / Norm(dx) / n;
+        double h = Norm<N>(dg) / Norm<N>(dx) / N;
         if (!(h > std::sqrt(Eps))) h = 1;
-        std::fill(Bm.begin(), Bm.end(), 0.0);
-        std::fill(R.begin(), R.end(), 0.0);
-        for (int i = 0; i < n; ++i) {
-            Bm[static_cast<std::size_t>(i * n + i)] = h;
-            R[static_cast<std::size_t>(i * n + i)] = std::sqrt(h);
-            D[static_cast<std::size_t>(i)] = h;
+        // Only the upper triangles of the matrix and its factor are ever read.
+        for (int i = 0; i < N; ++i) {
+            std::fill(Bm[i] + i, Bm[i] + N, 0.0);
+            std::fill(R[i] + i, R[i] + N, 0.0);
         }
-        trB = n * h;
-        trBinv = n / h;
+        for (int i = 0; i < N; ++i) {
+            Bm[i][i] = h;
+            R[i][i] = std::sqrt(h);
+            D[i] = h;
+        }
+        trB = N * h;
+        trBinv = N / h;
     }
 
-    // B z = b with B = R'R (R upper, row-major R[i][j] at i * n + j).
-    void SolveB(const TVec& b, TVec& z) const {
-        z = b;
-        for (int i = 0; i < n; ++i) {
-            double v = z[static_cast<std::size_t>(i)];
-            for (int k = 0; k < i; ++k) v -= R[static_cast<std::size_t>(k * n + i)] * z[static_cast<std::size_t>(k)];
-            z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
+    // B z = b with B = R'R (R upper, R[i][j] row i, column j).
+    void SolveB(const double* b, double* z) const {
+        for (int i = 0; i < N; ++i) {
+            double v = b[i];
+            for (int k = 0; k < i; ++k) v -= R[k][i] * z[k];
+            z[i] = v / R[i][i];
         }
-        for (int i = n - 1; i >= 0; --i) {
-            double v = z[static_cast<std::size_t>(i)];
-            for (int k = i + 1; k < n; ++k) v -= R[static_cast<std::size_t>(i * n + k)] * z[static_cast<std::size_t>(k)];
-            z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
+        for (int i = N - 1; i >= 0; --i) {
+            double v = z[i];
+            for (int k = i + 1; k < N; ++k) v -= R[i][k] * z[k];
+            z[i] = v / R[i][i];
         }
     }
 
     bool LineSearch() {
         c = 1;
-        for (int i = 0; i < n; ++i) {
-            const double room = std::fabs(x[static_cast<std::size_t>(i)]) + 1;
-            if (std::fabs(p[static_cast<std::size_t>(i)]) > room * (2 - 1)) c = std::min(c, room / std::fabs(p[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < N; ++i) {
+            const double room = std::fabs(x[i]) + 1;
+            if (std::fabs(p[i]) > room * (2 - 1)) c = std::min(c, room / std::fabs(p[i]));
         }
         if (c < 1) {
             for (double& v : p) v *= c;
             normP *= c;
             gp *= c;
         }
-        const double cosine = std::fabs(Dot(p, pPrev)) / (normPPrev * normP);
+        const double cosine = std::fabs(Dot<N>(p, pPrev)) / (normPPrev * normP);
         double a = 6, bestA = 0, bestF = 0;
-        TVec& xt = trialX; // kept between steps: no allocation per line search
-        xt.resize(static_cast<std::size_t>(n));
+        double xt[N];
         auto trial = [&](double alpha) {
-            for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - alpha * p[static_cast<std::size_t>(i)];
+            for (int i = 0; i < N; ++i) xt[i] = x[i] - alpha * p[i];
             return F.Evaluate(xt, nullptr);
         };
         auto quadratic = [&](double alpha, double ft) { return alpha * alpha * gp / (2 * (ft - f + alpha * gp)); };
@@ -564,7 +552,7 @@ private:
                 }
             } else {
                 if (ft > bestF) {
-                    for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - bestA * p[static_cast<std::size_t>(i)];
+                    for (int i = 0; i < N; ++i) xt[i] = x[i] - bestA * p[i];
                     return Accept(bestA, xt);
                 }
                 if (a >= 2048) return Accept(a, xt);
@@ -575,48 +563,46 @@ private:
         }
     }
 
-    bool Accept(double alpha, const TVec& xt) {
+    bool Accept(double alpha, const double* xt) {
         fPrev = f;
         normPPrev = normP;
         alphaPrev = alpha;
-        pPrev = p;
-        gPrev = g;
-        for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = xt[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)];
-        x = xt;
-        f = F.Evaluate(x, &g);
-        normX = Norm(x);
+        std::copy(p, p + N, pPrev);
+        std::copy(g, g + N, gPrev);
+        for (int i = 0; i < N; ++i) s[i] = xt[i] - x[i];
+        std::copy(xt, xt + N, x);
+        f = F.Evaluate(x, g);
+        normX = Norm<N>(x);
         lastAlpha = alpha;
         return true;
     }
 
-    bool Cholesky(const TVec& b, TVec& r) const {
-        std::fill(r.begin(), r.end(), 0.0);
-        for (int j = 0; j < n; ++j) {
-            double d = b[static_cast<std::size_t>(j * n + j)];
-            for (int k = 0; k < j; ++k) d -= r[static_cast<std::size_t>(k * n + j)] * r[static_cast<std::size_t>(k * n + j)];
+    // The upper triangle of b factored into r; the lower triangles are neither read nor written.
+    static bool Cholesky(const double (&b)[N][N], double (&r)[N][N]) {
+        for (int j = 0; j < N; ++j) {
+            double d = b[j][j];
+            for (int k = 0; k < j; ++k) d -= r[k][j] * r[k][j];
             if (!(d > 0)) return false;
             const double rjj = std::sqrt(d);
-            r[static_cast<std::size_t>(j * n + j)] = rjj;
-            for (int i = j + 1; i < n; ++i) {
-                double v = b[static_cast<std::size_t>(j * n + i)];
-                for (int k = 0; k < j; ++k) v -= r[static_cast<std::size_t>(k * n + j)] * r[static_cast<std::size_t>(k * n + i)];
-                r[static_cast<std::size_t>(j * n + i)] = v / rjj;
+            r[j][j] = rjj;
+            for (int i = j + 1; i < N; ++i) {
+                double v = b[j][i];
+                for (int k = 0; k < j; ++k) v -= r[k][j] * r[k][i];
+                r[j][i] = v / rjj;
             }
         }
         return true;
     }
 
     bool Update() {
-        TVec& y = work[0];
-        y.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - gPrev[static_cast<std::size_t>(i)];
-        const double gamma = Dot(p, gPrev) / c;
+        double y[N];
+        for (int i = 0; i < N; ++i) y[i] = g[i] - gPrev[i];
+        const double gamma = Dot<N>(p, gPrev) / c;
         if (!(gamma > 0)) return false;
-        TVec& u = work[1];
-        u = gPrev;
-        for (double& v : u) v /= std::sqrt(gamma);
-        double ys = Dot(y, s);
-        const double yy = Dot(y, y);
+        double u[N];
+        for (int i = 0; i < N; ++i) u[i] = gPrev[i] / std::sqrt(gamma);
+        double ys = Dot<N>(y, s);
+        const double yy = Dot<N>(y, y);
         // An unchanged gradient carries no curvature: the update is discarded.
         if (ys == 0 && yy == 0) return false;
         if (ys < std::sqrt(Eps) * yy) {
@@ -625,54 +611,84 @@ private:
             if (ys < 0.2 * sBs) theta = 0.8 * sBs / (sBs - ys);
             if (theta != 1) {
                 ys = 0.2 * sBs;
-                for (int i = 0; i < n; ++i)
-                    y[static_cast<std::size_t>(i)] = theta * y[static_cast<std::size_t>(i)] + (1 - theta) * (-lastAlpha * c * gPrev[static_cast<std::size_t>(i)]);
+                for (int i = 0; i < N; ++i) y[i] = theta * y[i] + (1 - theta) * (-lastAlpha * c * gPrev[i]);
             }
         }
         if (!(ys > 0) || !std::isfinite(ys)) return false;
-        TVec& v = work[2];
-        v = y;
-        for (double& e : v) e /= std::sqrt(ys);
-        TVec& w = work[3];
+        double v[N];
+        for (int i = 0; i < N; ++i) v[i] = y[i] / std::sqrt(ys);
+        double w[N];
         SolveB(v, w);
-        TVec& newB = work[4];
-        TVec& newR = work[5];
-        newB = Bm;
-        newR = R;
-        if (n > 10) {
+        // The new matrix's upper triangle (all the factorisation reads).
+        if (N > 10) {
             // The factor is updated for the new matrix; D holds the factor's diagonal from before.
-            for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = R[static_cast<std::size_t>(i * n + i)];
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < N; ++i) D[i] = R[i][i];
+            for (int i = 0; i < N; ++i)
+                for (int j = i; j < N; ++j) {
                     double rr = 0;
-                    for (int k = 0; k <= std::min(i, j); ++k) rr += R[static_cast<std::size_t>(k * n + i)] * R[static_cast<std::size_t>(k * n + j)];
-                    newB[static_cast<std::size_t>(i * n + j)] = rr;
+                    for (int k = 0; k <= i; ++k) rr += R[k][i] * R[k][j];
+                    newB[i][j] = rr;
                 }
+        } else {
+            for (int i = 0; i < N; ++i) std::copy(Bm[i] + i, Bm[i] + N, newB[i] + i);
         }
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                newB[static_cast<std::size_t>(i * n + j)] += -u[static_cast<std::size_t>(i)] * u[static_cast<std::size_t>(j)] + v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)];
+        for (int i = 0; i < N; ++i)
+            for (int j = i; j < N; ++j) newB[i][j] += -u[i] * u[j] + v[i] * v[j];
         if (!Cholesky(newB, newR)) return false;
-        Bm.swap(newB);
-        R.swap(newR);
-        if (n <= 10)
-            for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = Bm[static_cast<std::size_t>(i * n + i)];
-        if (trB > 0) trB = trB - Dot(u, u) + Dot(v, v);
+        for (int i = 0; i < N; ++i) {
+            std::copy(newB[i] + i, newB[i] + N, Bm[i] + i);
+            std::copy(newR[i] + i, newR[i] + N, R[i] + i);
+        }
+        if (N <= 10)
+            for (int i = 0; i < N; ++i) D[i] = Bm[i][i];
+        if (trB > 0) trB = trB - Dot<N>(u, u) + Dot<N>(v, v);
         if (trBinv > 0) {
             const double rys = std::sqrt(ys);
-            trBinv = trBinv - 2 * Dot(s, w) / rys + (Dot(s, v) / rys + Dot(v, w)) * Dot(s, s) / ys;
+            trBinv = trBinv - 2 * Dot<N>(s, w) / rys + (Dot<N>(s, v) / rys + Dot<N>(v, w)) * Dot<N>(s, s) / ys;
         }
         return true;
     }
 
     TMeltFit& F;
-    int n;
-    TVec Bm, R, D, g, gPrev, p, pPrev, s;
-    std::vector<TRecord> records;
-    TVec trialX, work[6];
+    // Upper triangles only (see InitialMatrix); newB and newR are the update's scratch.
+    double Bm[N][N], R[N][N], newB[N][N], newR[N][N];
+    double D[N], g[N], gPrev[N], p[N], pPrev[N], s[N];
     double tolg = 0, minStep = 0, normX = 0, normP = 0, normPPrev = 1, gp = 0, c = 1;
     double fPrev = 0, alphaPrev = 0, lastAlpha = 0, trB = 0, trBinv = 0;
 };
+
+// Runs the minimiser instance for the fit's parameter count and hands back its results.
+struct TMinimum {
+    double X[18] = {};
+    double F = 0;
+    int ExitFlag = 0, NumIter = 0;
+};
+
+template <int N> TMinimum Minimise(TMeltFit& fit, const double* x0) {
+    TMinimiser<N> minimiser(fit, x0);
+    minimiser.Run();
+    TMinimum r;
+    std::copy(minimiser.x, minimiser.x + N, r.X);
+    r.F = minimiser.f;
+    r.ExitFlag = minimiser.ExitFlag;
+    r.NumIter = minimiser.NumIter;
+    return r;
+}
+
+TMinimum Minimise(TMeltFit& fit, const double* x0, int m) {
+    switch (m) {
+    case 1: return Minimise<1>(fit, x0);
+    case 2: return Minimise<2>(fit, x0);
+    case 3: return Minimise<3>(fit, x0);
+    case 5: return Minimise<5>(fit, x0);
+    case 7: return Minimise<7>(fit, x0);
+    case 8: return Minimise<8>(fit, x0);
+    case 9: return Minimise<9>(fit, x0);
+    case 11: return Minimise<11>(fit, x0);
+    case 14: return Minimise<14>(fit, x0);
+    default: return Minimise<17>(fit, x0); // 3 b - 1 or 2 b - 1 parameters for b = 1 to 6: 17 is the last count left
+    }
+}
 
 const char* const Usage = "[Xout, fxmin, exitflag, NumIter, Fapprox, Fback, FunEvals] = CMeltPeakTm('MinimizeOF', X, "
                           "Flors, Tau, TmFlag, TmSpecified, SYBRSettings, Trange);";
@@ -710,14 +726,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (nSybr) std::copy(mxGetPr(prhs[6]), mxGetPr(prhs[6]) + nSybr, fit.SYBRSettings);
     fit.Trange = mxGetScalar(prhs[7]);
     fit.Prepare();
-    const double* x0 = mxGetPr(prhs[1]);
-    TMinimiser minimiser(fit, TVec(x0, x0 + m));
-    minimiser.Run();
+    const TMinimum minimum = Minimise(fit, mxGetPr(prhs[1]), m);
     fit.FittedCurves();
-    plhs[0] = Row(minimiser.x.data(), m);
-    plhs[1] = mxCreateDoubleScalar(minimiser.f);
-    plhs[2] = mxCreateDoubleScalar(minimiser.ExitFlag);
-    plhs[3] = mxCreateDoubleScalar(minimiser.NumIter);
+    plhs[0] = Row(minimum.X, m);
+    plhs[1] = mxCreateDoubleScalar(minimum.F);
+    plhs[2] = mxCreateDoubleScalar(minimum.ExitFlag);
+    plhs[3] = mxCreateDoubleScalar(minimum.NumIter);
     plhs[4] = Row(fit.Fapprox, Points);
     plhs[5] = Row(fit.Fback, Points);
     plhs[6] = mxCreateDoubleScalar(static_cast<double>(fit.FunEvals));
