@@ -500,13 +500,17 @@ private:
 
     // B z = b with B = R'R (R upper, R[i][j] row i, column j).
     void SolveB(const double* b, double* z) const {
+#pragma GCC unroll 17
         for (int i = 0; i < N; ++i) {
             double v = b[i];
+#pragma GCC unroll 17
             for (int k = 0; k < i; ++k) v -= R[k][i] * z[k];
             z[i] = v / R[i][i];
         }
+#pragma GCC unroll 17
         for (int i = N - 1; i >= 0; --i) {
             double v = z[i];
+#pragma GCC unroll 17
             for (int k = i + 1; k < N; ++k) v -= R[i][k] * z[k];
             z[i] = v / R[i][i];
         }
@@ -579,14 +583,18 @@ private:
 
     // The upper triangle of b factored into r; the lower triangles are neither read nor written.
     static bool Cholesky(const double (&b)[N][N], double (&r)[N][N]) {
+#pragma GCC unroll 17
         for (int j = 0; j < N; ++j) {
             double d = b[j][j];
+#pragma GCC unroll 17
             for (int k = 0; k < j; ++k) d -= r[k][j] * r[k][j];
             if (!(d > 0)) return false;
             const double rjj = std::sqrt(d);
             r[j][j] = rjj;
+#pragma GCC unroll 17
             for (int i = j + 1; i < N; ++i) {
                 double v = b[j][i];
+#pragma GCC unroll 17
                 for (int k = 0; k < j; ++k) v -= r[k][j] * r[k][i];
                 r[j][i] = v / rjj;
             }
