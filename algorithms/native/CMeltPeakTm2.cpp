@@ -87,47 +87,67 @@ struct TElimination {
     }
 }
 
-// One transition's term at every point, in one pass over the points: t = tanh(slope (Tau - tm)) kept in tk, and
-// half + half t added to the melted fraction (the first transition adds it to zeros, so nothing clears it before).
-// The tanh (NaN stays NaN) is good to about one unit in the last place and written without calls so that the
-// compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power of two
-// split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
-template <bool First>
-[[gnu::always_inline]] inline void TransitionPoints(const double* tau, double slope, double tm, double half, double* tk,
-                                                    double* melt, int n) {
+// tanh a, NaN staying NaN, good to about one unit in the last place and written without calls so that the compiler
+// works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power of two split off and
+// the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
+[[gnu::always_inline]] inline double TanhOf(double a) {
     constexpr double Log2e = 1.4426950408889634, Ln2Hi = 6.93147180369123816490e-01, Ln2Lo = 1.90821492927058770002e-10;
     constexpr double Shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
-    for (int j = 0; j < n; ++j) {
-        const double a = slope * (tau[j] - tm);
-        const double m0 = std::fabs(a);
-        const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
-        const double x = -2 * m;
-        const double kd = x * Log2e + Shifter;
-        const auto ki = std::bit_cast<std::uint64_t>(kd);
-        const double k = kd - Shifter;
-        const double r = (x - k * Ln2Hi) - k * Ln2Lo;
-        // |r| <= ln 2 / 2: exp(r) = (q + r p) / (q - r p) with p, q polynomials in r^2 (a rational approximation
-        // good to the last bit), so that with e = 2^k exp(r) one division gives tanh.
-        const double rr = r * r;
-        const double pr = r * ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1);
-        const double q = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr +
-                         2.00000000000000000009e0;
-        // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
-        const double scale = std::bit_cast<double>((ki + 1023) << 52);
-        const double num = q - pr, top = scale * (q + pr);
-        const double t = std::copysign((num - top) / (num + top), a);
-        tk[j] = t;
-        if constexpr (First) melt[j] = 0.0 + (half + half * t);
-        else melt[j] += half + half * t;
+    const double m0 = std::fabs(a);
+    const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
+    const double x = -2 * m;
+    const double kd = x * Log2e + Shifter;
+    const auto ki = std::bit_cast<std::uint64_t>(kd);
+    const double k = kd - Shifter;
+    const double r = (x - k * Ln2Hi) - k * Ln2Lo;
+    // |r| <= ln 2 / 2: exp(r) = (q + r p) / (q - r p) with p, q polynomials in r^2 (a rational approximation
+    // good to the last bit), so that with e = 2^k exp(r) one division gives tanh.
+    const double rr = r * r;
+    const double pr = r * ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1);
+    const double q = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr +
+                     2.00000000000000000009e0;
+    // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
+    const double scale = std::bit_cast<double>((ki + 1023) << 52);
+    const double num = q - pr, top = scale * (q + pr);
+    return std::copysign((num - top) / (num + top), a);
+}
+
+// The terms of all NB transitions at every point, in one pass over the points: t = tanh(slope (Tau - tm)) of each
+// kept in its row of tk, and the melted fraction, the sum of half + half t over the transitions in their order
+// (starting from zero), written once per point.
+template <int NB>
+[[gnu::always_inline]] inline void TransitionPoints(const double* tau, const double* slope, const double* tm, const double* half,
+                                                    double (*tk)[Points], double* melt) {
+    double sl[NB], c[NB], h[NB];
+    for (int k = 0; k < NB; ++k) {
+        sl[k] = slope[k];
+        c[k] = tm[k];
+        h[k] = half[k];
+    }
+    for (int j = 0; j < Points; ++j) {
+        double sum = 0.0;
+#pragma GCC unroll 6
+        for (int k = 0; k < NB; ++k) {
+            const double t = TanhOf(sl[k] * (tau[j] - c[k]));
+            tk[k][j] = t;
+            sum += h[k] + h[k] * t;
+        }
+        melt[j] = sum;
     }
 }
 
 // Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(const double* tau, double slope, double tm,
-                                                                                double half, double* tk, double* melt,
-                                                                                int n, bool first) {
-    if (first) TransitionPoints<true>(tau, slope, tm, half, tk, melt, n);
-    else TransitionPoints<false>(tau, slope, tm, half, tk, melt, n);
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerms(const double* tau, int nb, const double* slope,
+                                                                                 const double* tm, const double* half,
+                                                                                 double (*tk)[Points], double* melt) {
+    switch (nb) {
+    case 1: TransitionPoints<1>(tau, slope, tm, half, tk, melt); break;
+    case 2: TransitionPoints<2>(tau, slope, tm, half, tk, melt); break;
+    case 3: TransitionPoints<3>(tau, slope, tm, half, tk, melt); break;
+    case 4: TransitionPoints<4>(tau, slope, tm, half, tk, melt); break;
+    case 5: TransitionPoints<5>(tau, slope, tm, half, tk, melt); break;
+    default: TransitionPoints<6>(tau, slope, tm, half, tk, melt); break;
+    }
 }
 
 constexpr int Lanes = 4;
@@ -203,7 +223,9 @@ public:
         }
         frac[B - 1] = 1 - sumA;
         for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
-        for (int k = 0; k < B; ++k) TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points, k == 0);
+        double half[6];
+        for (int k = 0; k < B; ++k) half[k] = frac[k] / 2;
+        TransitionTerms(Tau, B, slope, Tm, half, t, Mj);
         // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
         double s[10] = {}, rhs[4] = {};
