@@ -167,6 +167,10 @@ using TLanes = double __attribute__((vector_size(Lanes * sizeof(double))));
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+[[gnu::always_inline]] inline void StoreLanes(double* p, const TLanes& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+using TLaneIndex = std::int64_t __attribute__((vector_size(Lanes * sizeof(std::int64_t))));
 [[gnu::always_inline]] inline double Fold(const TLanes& l) {
     return (l[0] + l[1]) + (l[2] + l[3]);
 }
@@ -256,26 +260,33 @@ public:
         const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
         Eliminate(Nv, Nfactor);
         SolveEliminated(Nfactor, rhs, c);
-        TLanes sseL = {}, smoothL = {};
-        for (int j = 0; j < Points; ++j) {
-            U[j] = c[0] * Tau[j] + c[1];
-            const double L = c[2] * Tau[j] + c[3];
-            const double fitted = U[j] * Mj[j] + L;
-            r[j] = Flors[j] - fitted;
-        }
-        for (int j = 0; j < Points; j += Lanes) {
-            const TLanes rj = LoadLanes(r + j);
-            sseL += rj * rj;
-        }
+        // The residual, its squares and the squares of its differences two points apart, in one pass of lane groups:
+        // each group's differences reach two points into the next group, so they are taken one group behind.
         static_assert(Points % Lanes == 0 && Lanes == 4);
-        for (int j = 0; j + Lanes < Points; j += Lanes) {
-            const TLanes d = LoadLanes(r + j + 2) - LoadLanes(r + j);
+        TLanes sseL = {}, smoothL = {};
+        const TLanes c0 = {c[0], c[0], c[0], c[0]}, c1 = {c[1], c[1], c[1], c[1]}, c2 = {c[2], c[2], c[2], c[2]},
+                     c3 = {c[3], c[3], c[3], c[3]};
+        const auto residual = [&](int j) {
+            const TLanes tau = LoadLanes(Tau + j);
+            const TLanes u = c0 * tau + c1;
+            const TLanes L = c2 * tau + c3;
+            const TLanes fitted = u * LoadLanes(Mj + j) + L;
+            const TLanes rj = LoadLanes(Flors + j) - fitted;
+            StoreLanes(U + j, u);
+            StoreLanes(r + j, rj);
+            sseL += rj * rj;
+            return rj;
+        };
+        TLanes behind = residual(0);
+        for (int j = Lanes; j < Points; j += Lanes) {
+            const TLanes rj = residual(j);
+            const TLanes d = __builtin_shuffle(behind, rj, TLaneIndex{2, 3, 4, 5}) - behind;
             smoothL += d * d;
+            behind = rj;
         }
         {
             // The last lane group reaches two points beyond the differences: they count as 0.
-            constexpr int j = Points - Lanes;
-            const TLanes d = {r[j + 2] - r[j], r[j + 3] - r[j + 1], 0.0, 0.0};
+            const TLanes d = {behind[2] - behind[0], behind[3] - behind[1], 0.0, 0.0};
             smoothL += d * d;
         }
         const double sse = Fold(sseL), smooth = Fold(smoothL);
