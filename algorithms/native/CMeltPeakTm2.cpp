@@ -175,6 +175,31 @@ using TLaneIndex = std::int64_t __attribute__((vector_size(Lanes * sizeof(std::i
     return (l[0] + l[1]) + (l[2] + l[3]);
 }
 
+// The gradient's sums per transition k over the points: h against (1 - t^2), (1 - t^2)(Tau - Tm) and t, in lanes,
+// all NB transitions in one pass.
+template <int NB>
+[[gnu::always_inline]] inline void TransitionSums(const double* tau, const double* h, const double (*t)[Points], const double* Tm,
+                                                  double* A, double* Bw, double* C) {
+    TLanes a[NB] = {}, bw[NB] = {}, cc[NB] = {}, tm[NB];
+    for (int k = 0; k < NB; ++k) tm[k] = TLanes{Tm[k], Tm[k], Tm[k], Tm[k]};
+    for (int j = 0; j < Points; j += Lanes) {
+        const TLanes hj = LoadLanes(h + j), tauj = LoadLanes(tau + j);
+#pragma GCC unroll 6
+        for (int k = 0; k < NB; ++k) {
+            const TLanes tk = LoadLanes(t[k] + j);
+            const TLanes d = (1 - tk * tk) * hj;
+            a[k] += d;
+            bw[k] += d * (tauj - tm[k]);
+            cc[k] += tk * hj;
+        }
+    }
+    for (int k = 0; k < NB; ++k) {
+        A[k] = Fold(a[k]);
+        Bw[k] = Fold(bw[k]);
+        C[k] = Fold(cc[k]);
+    }
+}
+
 class TMeltFit {
 public:
     // Inputs of the call.
@@ -195,12 +220,13 @@ public:
     // one sum over the points, D . h, with h formed once per evaluation from y = N^-1 (basis . z).
     // A call at the point of the previous one (the line search's accepted trial, asked again with its gradient)
     // reuses that call's model instead of computing it again: the same arithmetic on the same values.
-    double Evaluate(const double* x, double* grad) {
+    // N is the parameter count M, fixed for the minimiser's instance.
+    template <int N> double Evaluate(const double* x, double* grad) {
         ++FunEvals;
-        const bool same = haveModel && std::memcmp(x, lastX, static_cast<std::size_t>(M) * sizeof(double)) == 0;
+        const bool same = haveModel && std::memcmp(x, lastX, N * sizeof(double)) == 0;
         if (!same) {
             Model(x);
-            std::copy(x, x + M, lastX);
+            std::copy(x, x + N, lastX);
             haveModel = true;
             haveGradient = false;
         }
@@ -209,7 +235,7 @@ public:
             Gradient(x);
             haveGradient = true;
         }
-        std::copy(lastGrad, lastGrad + M, grad);
+        std::copy(lastGrad, lastGrad + N, grad);
         return lastF;
     }
 
@@ -299,31 +325,36 @@ public:
     // The objective's gradient at the point of the most recent Model.
     __attribute__((target_clones("arch=x86-64-v3", "default"))) void Gradient(const double* x) {
         auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
-        // z: the residual plus 15 times the smoothing term's adjoint.
-        // The two points at either end lack the difference behind (ahead) of them: it counts as 0. The points
-        // between go in a loop of their own without that test, so that the compiler takes several at once.
+        // z: the residual plus 15 times the smoothing term's adjoint, and its sums against the basis, in one pass of
+        // lane groups. The two points at either end lack the difference behind (ahead) of them: it counts as 0.
         double z[Points];
-        for (int j = 0; j < 2; ++j) {
-            const double ahead = r[j + 2] - r[j], behind = 0.0;
-            z[j] = r[j] + 15 * (behind - ahead);
-        }
-        for (int j = 2; j < Points - 2; ++j) {
-            const double ahead = r[j + 2] - r[j], behind = r[j] - r[j - 2];
-            z[j] = r[j] + 15 * (behind - ahead);
-        }
-        for (int j = Points - 2; j < Points; ++j) {
-            const double ahead = 0.0, behind = r[j] - r[j - 2];
-            z[j] = r[j] + 15 * (behind - ahead);
-        }
         double S[4] = {};
         {
+            static_assert(Points % Lanes == 0 && Lanes == 4);
             TLanes l[4] = {};
-            for (int j = 0; j < Points; j += Lanes) {
-                const TLanes zj = LoadLanes(z + j), tau = LoadLanes(Tau + j), mj = LoadLanes(Mj + j);
+            const auto adjoint = [&](int j, const TLanes& rj, const TLanes& behind, const TLanes& ahead) {
+                const TLanes zj = rj + 15 * (behind - ahead);
+                StoreLanes(z + j, zj);
+                const TLanes tau = LoadLanes(Tau + j), mj = LoadLanes(Mj + j);
                 l[0] += zj * tau * mj;
                 l[1] += zj * mj;
                 l[2] += zj * tau;
                 l[3] += zj;
+            };
+            {
+                const TLanes rj = LoadLanes(r);
+                const TLanes behind = {0.0, 0.0, r[2] - r[0], r[3] - r[1]};
+                adjoint(0, rj, behind, LoadLanes(r + 2) - rj);
+            }
+            for (int j = Lanes; j < Points - Lanes; j += Lanes) {
+                const TLanes rj = LoadLanes(r + j);
+                adjoint(j, rj, rj - LoadLanes(r + j - 2), LoadLanes(r + j + 2) - rj);
+            }
+            {
+                constexpr int j = Points - Lanes;
+                const TLanes rj = LoadLanes(r + j);
+                const TLanes ahead = {r[j + 2] - r[j], r[j + 3] - r[j + 1], 0.0, 0.0};
+                adjoint(j, rj, rj - LoadLanes(r + j - 2), ahead);
             }
             for (int q = 0; q < 4; ++q) S[q] = Fold(l[q]);
         }
@@ -334,22 +365,15 @@ public:
             const double E = r[j] - U[j] * Mj[j];
             h[j] = E * (Tau[j] * y[0] + y[1]) - U[j] * (Tau[j] * y[2] + y[3]) + z[j] * U[j];
         }
-        // Per transition: sums of h against (1 - t^2), (1 - t^2)(Tau - Tm) and t.
+        // Per transition: sums of h against (1 - t^2), (1 - t^2)(Tau - Tm) and t, all transitions in one pass.
         double A[6], Bw[6], C[6];
-        for (int k = 0; k < B; ++k) {
-            const double* tk = t[k];
-            TLanes a = {}, bw = {}, cc = {};
-            const TLanes tm = {Tm[k], Tm[k], Tm[k], Tm[k]};
-            for (int j = 0; j < Points; j += Lanes) {
-                const TLanes t = LoadLanes(tk + j), hj = LoadLanes(h + j);
-                const TLanes d = (1 - t * t) * hj;
-                a += d;
-                bw += d * (LoadLanes(Tau + j) - tm);
-                cc += t * hj;
-            }
-            A[k] = Fold(a);
-            Bw[k] = Fold(bw);
-            C[k] = Fold(cc);
+        switch (B) {
+        case 1: TransitionSums<1>(Tau, h, t, Tm, A, Bw, C); break;
+        case 2: TransitionSums<2>(Tau, h, t, Tm, A, Bw, C); break;
+        case 3: TransitionSums<3>(Tau, h, t, Tm, A, Bw, C); break;
+        case 4: TransitionSums<4>(Tau, h, t, Tm, A, Bw, C); break;
+        case 5: TransitionSums<5>(Tau, h, t, Tm, A, Bw, C); break;
+        default: TransitionSums<6>(Tau, h, t, Tm, A, Bw, C); break;
         }
         for (int q = 0; q < M; ++q) {
             int kind, k; // 0 melting temperature, 1 width, 2 fraction
@@ -411,6 +435,8 @@ private:
 template <int N> class TMinimiser {
 public:
     TMinimiser(TMeltFit& fit, const double* start) : F(fit) { std::copy(start, start + N, x); }
+    TMinimiser(const TMinimiser&) = delete; // points into its own storage
+    TMinimiser& operator=(const TMinimiser&) = delete;
 
     int ExitFlag = 0;
     int NumIter = 0;
@@ -506,10 +532,10 @@ private:
             const double v = x[i];
             x2[i] = v >= 0 ? (1 + tolx) * v + tolx * tolx : (1 + tolx) * v - tolx * tolx;
         }
-        f = F.Evaluate(x, g);
+        f = F.template Evaluate<N>(x, g);
         if (start) tolg = tolg * (tolg + Norm<N>(g));
         double g2[N];
-        F.Evaluate(x2, g2);
+        F.template Evaluate<N>(x2, g2);
         double dg[N], dx[N];
         for (int i = 0; i < N; ++i) {
             dg[i] = g[i] - g2[i];
@@ -565,7 +591,7 @@ private:
         double xt[N];
         auto trial = [&](double alpha) {
             for (int i = 0; i < N; ++i) xt[i] = x[i] - alpha * p[i];
-            return F.Evaluate(xt, nullptr);
+            return F.template Evaluate<N>(xt, nullptr);
         };
         auto quadratic = [&](double alpha, double ft) { return alpha * alpha * gp / (2 * (ft - f + alpha * gp)); };
         for (;;) {
@@ -608,14 +634,14 @@ private:
         std::copy(g, g + N, gPrev);
         for (int i = 0; i < N; ++i) s[i] = xt[i] - x[i];
         std::copy(xt, xt + N, x);
-        f = F.Evaluate(x, g);
+        f = F.template Evaluate<N>(x, g);
         normX = Norm<N>(x);
         lastAlpha = alpha;
         return true;
     }
 
     // The upper triangle of b factored into r; the lower triangles are neither read nor written.
-    static bool Cholesky(const double (&b)[N][N], double (&r)[N][N]) {
+    static bool Cholesky(const double (*b)[N], double (*r)[N]) {
 #pragma GCC unroll 17
         for (int j = 0; j < N; ++j) {
             double d = b[j][j];
@@ -660,7 +686,7 @@ private:
         for (int i = 0; i < N; ++i) v[i] = y[i] / std::sqrt(ys);
         double w[N];
         SolveB(v, w);
-        // The new matrix's upper triangle (all the factorisation reads).
+        // The new matrix's upper triangle (all the factorisation reads), into the spare storage.
         if (N > 10) {
             // The factor is updated for the new matrix; D holds the factor's diagonal from before.
             for (int i = 0; i < N; ++i) D[i] = R[i][i];
@@ -668,18 +694,15 @@ private:
                 for (int j = i; j < N; ++j) {
                     double rr = 0;
                     for (int k = 0; k <= i; ++k) rr += R[k][i] * R[k][j];
-                    newB[i][j] = rr;
+                    newB[i][j] = rr + (-u[i] * u[j] + v[i] * v[j]);
                 }
         } else {
-            for (int i = 0; i < N; ++i) std::copy(Bm[i] + i, Bm[i] + N, newB[i] + i);
+            for (int i = 0; i < N; ++i)
+                for (int j = i; j < N; ++j) newB[i][j] = Bm[i][j] + (-u[i] * u[j] + v[i] * v[j]);
         }
-        for (int i = 0; i < N; ++i)
-            for (int j = i; j < N; ++j) newB[i][j] += -u[i] * u[j] + v[i] * v[j];
         if (!Cholesky(newB, newR)) return false;
-        for (int i = 0; i < N; ++i) {
-            std::copy(newB[i] + i, newB[i] + N, Bm[i] + i);
-            std::copy(newR[i] + i, newR[i] + N, R[i] + i);
-        }
+        std::swap(Bm, newB);
+        std::swap(R, newR);
         if (N <= 10)
             for (int i = 0; i < N; ++i) D[i] = Bm[i][i];
         if (trB > 0) trB = trB - Dot<N>(u, u) + Dot<N>(v, v);
@@ -691,8 +714,10 @@ private:
     }
 
     TMeltFit& F;
-    // Upper triangles only (see InitialMatrix); newB and newR are the update's scratch.
-    double Bm[N][N], R[N][N], newB[N][N], newR[N][N];
+    // Upper triangles only (see InitialMatrix). The update forms its matrix and factor in the spare storage
+    // (newB, newR) and, when they hold, swaps them in.
+    double storage[4][N][N];
+    double (*Bm)[N] = storage[0], (*R)[N] = storage[1], (*newB)[N] = storage[2], (*newR)[N] = storage[3];
     double D[N], g[N], gPrev[N], p[N], pPrev[N], s[N];
     double tolg = 0, minStep = 0, normX = 0, normP = 0, normPPrev = 1, gp = 0, c = 1;
     double fPrev = 0, alphaPrev = 0, lastAlpha = 0, trB = 0, trBinv = 0;
