@@ -51,9 +51,10 @@ struct TElimination {
     bool Ok = false;
 };
 
-[[gnu::noinline]] void Eliminate(const double A[4][4], TElimination& e) {
-    double a[4][4];
-    std::memcpy(a, A, sizeof a);
+// s: the ten sums of the symmetric system [s0 s1 s2 s3; s1 s4 s5 s6; s2 s5 s7 s8; s3 s6 s8 s9], read one by one (no
+// block copy of values just stored one by one).
+[[gnu::noinline]] void Eliminate(const double* s, TElimination& e) {
+    double a[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
     e.Ok = false;
     for (int i = 0; i < 4; ++i) {
         if (std::fabs(a[i][i]) < 1e-5) return;
@@ -66,7 +67,8 @@ struct TElimination {
             for (int j = i + 1; j < 4; ++j) a[r][j] -= f * a[i][j];
         }
     }
-    std::memcpy(e.Upper, a, sizeof a);
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) e.Upper[i][j] = a[i][j];
     e.Ok = true;
 }
 
@@ -283,8 +285,7 @@ public:
         s[9] = Points;
         rhs[2] = SumFTau;
         rhs[3] = SumF;
-        const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
-        Eliminate(Nv, Nfactor);
+        Eliminate(s, Nfactor);
         SolveEliminated(Nfactor, rhs, c);
         // The residual, its squares and the squares of its differences two points apart, in one pass of lane groups:
         // each group's differences reach two points into the next group, so they are taken one group behind.
