@@ -126,13 +126,18 @@ template <int NB>
         c[k] = tm[k];
         h[k] = half[k];
     }
+    // The sum starts from zero: 0 + (h + h t) differs from h + h t only when that is -0, which it is only for
+    // h = -0 (h t = -h rounds exactly, and a sum of exact opposites is +0); with h = -0 taken as +0 the first term
+    // is +0 as well (or the same NaN), so the first term stands for the sum without the addition.
+    h[0] = h[0] + 0.0;
     for (int j = 0; j < Points; ++j) {
         double sum = 0.0;
 #pragma GCC unroll 6
         for (int k = 0; k < NB; ++k) {
             const double t = TanhOf(sl[k] * (tau[j] - c[k]));
             tk[k][j] = t;
-            sum += h[k] + h[k] * t;
+            const double term = h[k] + h[k] * t;
+            sum = k == 0 ? term : sum + term;
         }
         melt[j] = sum;
     }
