@@ -51,25 +51,37 @@ struct TElimination {
     bool Ok = false;
 };
 
-// s: the ten sums of the symmetric system [s0 s1 s2 s3; s1 s4 s5 s6; s2 s5 s7 s8; s3 s6 s8 s9], read one by one (no
-// block copy of values just stored one by one).
-[[gnu::noinline]] void Eliminate(const double* s, TElimination& e) {
+// The elimination of the symmetric system [s0 s1 s2 s3; s1 s4 s5 s6; s2 s5 s7 s8; s3 s6 s8 s9] (the sums read one by
+// one) with its first solve, for the right-hand side rhs: the solve's steps are SolveEliminated's, taken beside the
+// elimination's so that its divisions need not wait for the whole elimination.
+[[gnu::noinline]] void EliminateAndSolve(const double* s, const double rhs[4], TElimination& e, double out[4]) {
     double a[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
+    double b[4] = {rhs[0], rhs[1], rhs[2], rhs[3]};
     e.Ok = false;
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(a[i][i]) < 1e-5) return;
+        if (std::fabs(a[i][i]) < 1e-5) {
+            std::fill(out, out + 4, 0.0);
+            return;
+        }
         const double pivot = a[i][i];
         e.Pivot[i] = pivot;
         for (int j = i + 1; j < 4; ++j) a[i][j] /= pivot;
+        b[i] /= pivot;
         for (int r = i + 1; r < 4; ++r) {
             const double f = a[r][i];
             e.Factor[r][i] = f;
             for (int j = i + 1; j < 4; ++j) a[r][j] -= f * a[i][j];
+            b[r] -= f * b[i];
         }
     }
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) e.Upper[i][j] = a[i][j];
     e.Ok = true;
+    for (int i = 3; i >= 0; --i) {
+        double v = b[i];
+        for (int j = i + 1; j < 4; ++j) v -= a[i][j] * out[j];
+        out[i] = v;
+    }
 }
 
 [[gnu::noinline]] void SolveEliminated(const TElimination& e, const double rhs[4], double out[4]) {
@@ -259,7 +271,7 @@ public:
             sumA += frac[k];
         }
         frac[B - 1] = 1 - sumA;
-        for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
+        for (int k = 0; k < B; ++k) slope[k] = SlopeBase + SlopeScale * W[k];
         double half[6];
         for (int k = 0; k < B; ++k) half[k] = frac[k] / 2;
         TransitionTerms(Tau, B, slope, Tm, half, t, Mj);
@@ -290,8 +302,7 @@ public:
         s[9] = Points;
         rhs[2] = SumFTau;
         rhs[3] = SumF;
-        Eliminate(s, Nfactor);
-        SolveEliminated(Nfactor, rhs, c);
+        EliminateAndSolve(s, rhs, Nfactor, c);
         // The residual, its squares and the squares of its differences two points apart, in one pass of lane groups:
         // each group's differences reach two points into the next group, so they are taken one group behind.
         static_assert(Points % Lanes == 0 && Lanes == 4);
@@ -414,8 +425,11 @@ public:
         }
     }
 
-    // The sums of the basis that do not change with the parameters.
+    // What does not change with the parameters: the fixed sums of the basis and the slopes' constant parts.
     void Prepare() {
+        // A transition's slope is 200 / Trange + 0.97 Trange W: its two constant parts.
+        SlopeBase = 200 / Trange;
+        SlopeScale = 0.97 * Trange;
         SumTau = SumTau2 = SumFTau = SumF = 0;
         for (int j = 0; j < Points; ++j) {
             SumTau += Tau[j];
@@ -435,7 +449,7 @@ private:
     double c[4] = {};
     double lastX[18] = {}, lastGrad[18] = {}, lastF = 0;
     bool haveModel = false, haveGradient = false;
-    double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
+    double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0, SlopeBase = 0, SlopeScale = 0;
 };
 
 template <int N> class TMinimiser {
