@@ -717,7 +717,9 @@ private:
                     newB[i][j] = rr + (-u[i] * u[j] + v[i] * v[j]);
                 }
         } else {
+#pragma GCC unroll 17
             for (int i = 0; i < N; ++i)
+#pragma GCC unroll 17
                 for (int j = i; j < N; ++j) newB[i][j] = Bm[i][j] + (-u[i] * u[j] + v[i] * v[j]);
         }
         if (!Cholesky(newB, newR)) return false;
