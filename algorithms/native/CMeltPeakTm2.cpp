@@ -195,14 +195,20 @@ using TLaneIndex = std::int64_t __attribute__((vector_size(Lanes * sizeof(std::i
 }
 
 // The gradient's sums per transition k over the points: h against (1 - t^2), (1 - t^2)(Tau - Tm) and t, in lanes,
-// all NB transitions in one pass.
+// all NB transitions in one pass that forms h on the way, h = E (Tau y0 + y1) - U (Tau y2 + y3) + z U with
+// E = r - U M (the model's change through its background coefficients and through U).
 template <int NB>
-[[gnu::always_inline]] inline void TransitionSums(const double* tau, const double* h, const double (*t)[Points], const double* Tm,
-                                                  double* A, double* Bw, double* C) {
+[[gnu::always_inline]] inline void TransitionSums(const double* tau, const double* r, const double* U, const double* Mj,
+                                                  const double* z, const double* y, const double (*t)[Points],
+                                                  const double* Tm, double* A, double* Bw, double* C) {
     TLanes a[NB] = {}, bw[NB] = {}, cc[NB] = {}, tm[NB];
     for (int k = 0; k < NB; ++k) tm[k] = TLanes{Tm[k], Tm[k], Tm[k], Tm[k]};
+    const TLanes y0 = {y[0], y[0], y[0], y[0]}, y1 = {y[1], y[1], y[1], y[1]}, y2 = {y[2], y[2], y[2], y[2]},
+                 y3 = {y[3], y[3], y[3], y[3]};
     for (int j = 0; j < Points; j += Lanes) {
-        const TLanes hj = LoadLanes(h + j), tauj = LoadLanes(tau + j);
+        const TLanes tauj = LoadLanes(tau + j), uj = LoadLanes(U + j);
+        const TLanes E = LoadLanes(r + j) - uj * LoadLanes(Mj + j);
+        const TLanes hj = E * (tauj * y0 + y1) - uj * (tauj * y2 + y3) + LoadLanes(z + j) * uj;
 #pragma GCC unroll 6
         for (int k = 0; k < NB; ++k) {
             const TLanes tk = LoadLanes(t[k] + j);
@@ -377,20 +383,15 @@ public:
         }
         double y[4];
         SolveEliminated(Nfactor, S, y);
-        double h[Points];
-        for (int j = 0; j < Points; ++j) {
-            const double E = r[j] - U[j] * Mj[j];
-            h[j] = E * (Tau[j] * y[0] + y[1]) - U[j] * (Tau[j] * y[2] + y[3]) + z[j] * U[j];
-        }
         // Per transition: sums of h against (1 - t^2), (1 - t^2)(Tau - Tm) and t, all transitions in one pass.
         double A[6], Bw[6], C[6];
         switch (B) {
-        case 1: TransitionSums<1>(Tau, h, t, Tm, A, Bw, C); break;
-        case 2: TransitionSums<2>(Tau, h, t, Tm, A, Bw, C); break;
-        case 3: TransitionSums<3>(Tau, h, t, Tm, A, Bw, C); break;
-        case 4: TransitionSums<4>(Tau, h, t, Tm, A, Bw, C); break;
-        case 5: TransitionSums<5>(Tau, h, t, Tm, A, Bw, C); break;
-        default: TransitionSums<6>(Tau, h, t, Tm, A, Bw, C); break;
+        case 1: TransitionSums<1>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 2: TransitionSums<2>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 3: TransitionSums<3>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 4: TransitionSums<4>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 5: TransitionSums<5>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        default: TransitionSums<6>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
         }
         for (int q = 0; q < M; ++q) {
             int kind, k; // 0 melting temperature, 1 width, 2 fraction
