@@ -44,8 +44,8 @@ template <int N> double Dot(const double* a, const double* b) {
 // take the same arithmetic: the pivots, the multipliers and the upper triangle after each row's division. A pivot
 // below 1e-5 in magnitude fails the elimination, and every solve then gives zeros. The diagonal's own division
 // (pivot / pivot) and the columns it zeroes are not formed: nothing reads them.
-// Not inlined, so that no caller compiled for a wider instruction set fuses its multiplications and subtractions:
-// the products round before they are subtracted, on every machine.
+// The routines on it are not inlined, so that no caller compiled for a wider instruction set fuses their
+// multiplications and subtractions: the products round before they are subtracted, on every machine.
 struct TElimination {
     double Pivot[4] = {}, Factor[4][4] = {}, Upper[4][4] = {};
     bool Ok = false;
