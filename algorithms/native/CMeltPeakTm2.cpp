@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -17,27 +16,27 @@ constexpr int Points = 128;
 constexpr int MaxIterations = 100;
 const double Eps = std::ldexp(1.0, -52);
 
-using TVec = std::vector<double>;
-
-double Norm(const TVec& v) {
+// The minimiser's vectors and matrices have as many entries as the fit has parameters, known when it is compiled
+// (one instance per parameter count): the loops over them have fixed bounds and run without bookkeeping.
+template <int N> double Norm(const double* v) {
     double a = 0;
-    for (double x : v) a = std::max(a, std::fabs(x));
+    for (int i = 0; i < N; ++i) a = std::max(a, std::fabs(v[i]));
     if (a == 0) return 0;
     double s = 0;
-    for (double x : v) s += (x / a) * (x / a);
+    for (int i = 0; i < N; ++i) s += (v[i] / a) * (v[i] / a);
     return a * std::sqrt(s);
 }
 
 // Norm(v) == 0 without its divisions: the norm is 0 exactly when its largest magnitude (NaN passed over) is.
-bool AllZero(const TVec& v) {
+template <int N> bool AllZero(const double* v) {
     double a = 0;
-    for (double x : v) a = std::max(a, std::fabs(x));
+    for (int i = 0; i < N; ++i) a = std::max(a, std::fabs(v[i]));
     return a == 0;
 }
 
-double Dot(const TVec& a, const TVec& b) {
+template <int N> double Dot(const double* a, const double* b) {
     double s = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    for (int i = 0; i < N; ++i) s += a[i] * b[i];
     return s;
 }
 
@@ -45,30 +44,44 @@ double Dot(const TVec& a, const TVec& b) {
 // take the same arithmetic: the pivots, the multipliers and the upper triangle after each row's division. A pivot
 // below 1e-5 in magnitude fails the elimination, and every solve then gives zeros. The diagonal's own division
 // (pivot / pivot) and the columns it zeroes are not formed: nothing reads them.
-// Not inlined, so that no caller compiled for a wider instruction set fuses its multiplications and subtractions:
-// the products round before they are subtracted, on every machine.
+// The routines on it are not inlined, so that no caller compiled for a wider instruction set fuses their
+// multiplications and subtractions: the products round before they are subtracted, on every machine.
 struct TElimination {
     double Pivot[4] = {}, Factor[4][4] = {}, Upper[4][4] = {};
     bool Ok = false;
 };
 
-[[gnu::noinline]] void Eliminate(const double A[4][4], TElimination& e) {
-    double a[4][4];
-    std::memcpy(a, A, sizeof a);
+// The elimination of the symmetric system [s0 s1 s2 s3; s1 s4 s5 s6; s2 s5 s7 s8; s3 s6 s8 s9] (the sums read one by
+// one) with its first solve, for the right-hand side rhs: the solve's steps are SolveEliminated's, taken beside the
+// elimination's so that its divisions need not wait for the whole elimination.
+[[gnu::noinline]] void EliminateAndSolve(const double* s, const double rhs[4], TElimination& e, double out[4]) {
+    double a[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
+    double b[4] = {rhs[0], rhs[1], rhs[2], rhs[3]};
     e.Ok = false;
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(a[i][i]) < 1e-5) return;
+        if (std::fabs(a[i][i]) < 1e-5) {
+            std::fill(out, out + 4, 0.0);
+            return;
+        }
         const double pivot = a[i][i];
         e.Pivot[i] = pivot;
         for (int j = i + 1; j < 4; ++j) a[i][j] /= pivot;
+        b[i] /= pivot;
         for (int r = i + 1; r < 4; ++r) {
             const double f = a[r][i];
             e.Factor[r][i] = f;
             for (int j = i + 1; j < 4; ++j) a[r][j] -= f * a[i][j];
+            b[r] -= f * b[i];
         }
     }
-    std::memcpy(e.Upper, a, sizeof a);
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) e.Upper[i][j] = a[i][j];
     e.Ok = true;
+    for (int i = 3; i >= 0; --i) {
+        double v = b[i];
+        for (int j = i + 1; j < 4; ++j) v -= a[i][j] * out[j];
+        out[i] = v;
+    }
 }
 
 [[gnu::noinline]] void SolveEliminated(const TElimination& e, const double rhs[4], double out[4]) {
@@ -88,53 +101,72 @@ struct TElimination {
     }
 }
 
-struct TRecord {
-    int Iteration = 0;
-    double Kappa = 0;
-    int Flag = 0;
-};
-
-// One transition's term at every point, in one pass over the points: t = tanh(slope (Tau - tm)) kept in tk, and
-// half + half t added to the melted fraction (the first transition adds it to zeros, so nothing clears it before).
-// The tanh (NaN stays NaN) is good to about one unit in the last place and written without calls so that the
-// compiler works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power of two
-// split off and the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
-template <bool First>
-[[gnu::always_inline]] inline void TransitionPoints(const double* tau, double slope, double tm, double half, double* tk,
-                                                    double* melt, int n) {
+// tanh a, NaN staying NaN, good to about one unit in the last place and written without calls so that the compiler
+// works on several points at once: tanh |a| = (1 - e) / (1 + e) with e = exp(-2 |a|), the power of two split off and
+// the rest by its series; beyond |a| = 20 tanh is 1 to the last bit.
+[[gnu::always_inline]] inline double TanhOf(double a) {
     constexpr double Log2e = 1.4426950408889634, Ln2Hi = 6.93147180369123816490e-01, Ln2Lo = 1.90821492927058770002e-10;
     constexpr double Shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
-    for (int j = 0; j < n; ++j) {
-        const double a = slope * (tau[j] - tm);
-        const double m0 = std::fabs(a);
-        const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
-        const double x = -2 * m;
-        const double kd = x * Log2e + Shifter;
-        const auto ki = std::bit_cast<std::uint64_t>(kd);
-        const double k = kd - Shifter;
-        const double r = (x - k * Ln2Hi) - k * Ln2Lo;
-        // |r| <= ln 2 / 2: exp(r) = (q + r p) / (q - r p) with p, q polynomials in r^2 (a rational approximation
-        // good to the last bit), so that with e = 2^k exp(r) one division gives tanh.
-        const double rr = r * r;
-        const double pr = r * ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1);
-        const double q = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr +
-                         2.00000000000000000009e0;
-        // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
-        const double scale = std::bit_cast<double>((ki + 1023) << 52);
-        const double num = q - pr, top = scale * (q + pr);
-        const double t = std::copysign((num - top) / (num + top), a);
-        tk[j] = t;
-        if constexpr (First) melt[j] = 0.0 + (half + half * t);
-        else melt[j] += half + half * t;
+    const double m0 = std::fabs(a);
+    const double m = m0 > 20 ? 20 : m0; // NaN stays NaN
+    const double x = -2 * m;
+    const double kd = x * Log2e + Shifter;
+    const auto ki = std::bit_cast<std::uint64_t>(kd);
+    const double k = kd - Shifter;
+    const double r = (x - k * Ln2Hi) - k * Ln2Lo;
+    // |r| <= ln 2 / 2: exp(r) = (q + r p) / (q - r p) with p, q polynomials in r^2 (a rational approximation
+    // good to the last bit), so that with e = 2^k exp(r) one division gives tanh.
+    const double rr = r * r;
+    const double pr = r * ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1);
+    const double q = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr +
+                     2.00000000000000000009e0;
+    // 2^k from the exponent bits: the low bits of kd hold k (here -58..0).
+    const double scale = std::bit_cast<double>((ki + 1023) << 52);
+    const double num = q - pr, top = scale * (q + pr);
+    return std::copysign((num - top) / (num + top), a);
+}
+
+// The terms of all NB transitions at every point, in one pass over the points: t = tanh(slope (Tau - tm)) of each
+// kept in its row of tk, and the melted fraction, the sum of half + half t over the transitions in their order
+// (starting from zero), written once per point.
+template <int NB>
+[[gnu::always_inline]] inline void TransitionPoints(const double* tau, const double* slope, const double* tm, const double* half,
+                                                    double (*tk)[Points], double* melt) {
+    double sl[NB], c[NB], h[NB];
+    for (int k = 0; k < NB; ++k) {
+        sl[k] = slope[k];
+        c[k] = tm[k];
+        h[k] = half[k];
+    }
+    // The sum starts from zero: 0 + (h + h t) differs from h + h t only when that is -0, which it is only for
+    // h = -0 (h t = -h rounds exactly, and a sum of exact opposites is +0); with h = -0 taken as +0 the first term
+    // is +0 as well (or the same NaN), so the first term stands for the sum without the addition.
+    h[0] = h[0] + 0.0;
+    for (int j = 0; j < Points; ++j) {
+        double sum = 0.0;
+#pragma GCC unroll 6
+        for (int k = 0; k < NB; ++k) {
+            const double t = TanhOf(sl[k] * (tau[j] - c[k]));
+            tk[k][j] = t;
+            const double term = h[k] + h[k] * t;
+            sum = k == 0 ? term : sum + term;
+        }
+        melt[j] = sum;
     }
 }
 
 // Compiled twice, the machine choosing at load time: with AVX2 and FMA four points go at once.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerm(const double* tau, double slope, double tm,
-                                                                                double half, double* tk, double* melt,
-                                                                                int n, bool first) {
-    if (first) TransitionPoints<true>(tau, slope, tm, half, tk, melt, n);
-    else TransitionPoints<false>(tau, slope, tm, half, tk, melt, n);
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void TransitionTerms(const double* tau, int nb, const double* slope,
+                                                                                 const double* tm, const double* half,
+                                                                                 double (*tk)[Points], double* melt) {
+    switch (nb) {
+    case 1: TransitionPoints<1>(tau, slope, tm, half, tk, melt); break;
+    case 2: TransitionPoints<2>(tau, slope, tm, half, tk, melt); break;
+    case 3: TransitionPoints<3>(tau, slope, tm, half, tk, melt); break;
+    case 4: TransitionPoints<4>(tau, slope, tm, half, tk, melt); break;
+    case 5: TransitionPoints<5>(tau, slope, tm, half, tk, melt); break;
+    default: TransitionPoints<6>(tau, slope, tm, half, tk, melt); break;
+    }
 }
 
 constexpr int Lanes = 4;
@@ -154,8 +186,43 @@ using TLanes = double __attribute__((vector_size(Lanes * sizeof(double))));
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+[[gnu::always_inline]] inline void StoreLanes(double* p, const TLanes& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+using TLaneIndex = std::int64_t __attribute__((vector_size(Lanes * sizeof(std::int64_t))));
 [[gnu::always_inline]] inline double Fold(const TLanes& l) {
     return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
+// The gradient's sums per transition k over the points: h against (1 - t^2), (1 - t^2)(Tau - Tm) and t, in lanes,
+// all NB transitions in one pass that forms h on the way, h = E (Tau y0 + y1) - U (Tau y2 + y3) + z U with
+// E = r - U M (the model's change through its background coefficients and through U).
+template <int NB>
+[[gnu::always_inline]] inline void TransitionSums(const double* tau, const double* r, const double* U, const double* Mj,
+                                                  const double* z, const double* y, const double (*t)[Points],
+                                                  const double* Tm, double* A, double* Bw, double* C) {
+    TLanes a[NB] = {}, bw[NB] = {}, cc[NB] = {}, tm[NB];
+    for (int k = 0; k < NB; ++k) tm[k] = TLanes{Tm[k], Tm[k], Tm[k], Tm[k]};
+    const TLanes y0 = {y[0], y[0], y[0], y[0]}, y1 = {y[1], y[1], y[1], y[1]}, y2 = {y[2], y[2], y[2], y[2]},
+                 y3 = {y[3], y[3], y[3], y[3]};
+    for (int j = 0; j < Points; j += Lanes) {
+        const TLanes tauj = LoadLanes(tau + j), uj = LoadLanes(U + j);
+        const TLanes E = LoadLanes(r + j) - uj * LoadLanes(Mj + j);
+        const TLanes hj = E * (tauj * y0 + y1) - uj * (tauj * y2 + y3) + LoadLanes(z + j) * uj;
+#pragma GCC unroll 6
+        for (int k = 0; k < NB; ++k) {
+            const TLanes tk = LoadLanes(t[k] + j);
+            const TLanes d = (1 - tk * tk) * hj;
+            a[k] += d;
+            bw[k] += d * (tauj - tm[k]);
+            cc[k] += tk * hj;
+        }
+    }
+    for (int k = 0; k < NB; ++k) {
+        A[k] = Fold(a[k]);
+        Bw[k] = Fold(bw[k]);
+        C[k] = Fold(cc[k]);
+    }
 }
 
 class TMeltFit {
@@ -178,22 +245,22 @@ public:
     // one sum over the points, D . h, with h formed once per evaluation from y = N^-1 (basis . z).
     // A call at the point of the previous one (the line search's accepted trial, asked again with its gradient)
     // reuses that call's model instead of computing it again: the same arithmetic on the same values.
-    double Evaluate(const TVec& x, TVec* grad) {
+    // N is the parameter count M, fixed for the minimiser's instance.
+    template <int N> double Evaluate(const double* x, double* grad) {
         ++FunEvals;
-        const bool same = haveModel && x.size() == static_cast<std::size_t>(M) &&
-                          std::memcmp(x.data(), lastX, static_cast<std::size_t>(M) * sizeof(double)) == 0;
+        const bool same = haveModel && std::memcmp(x, lastX, N * sizeof(double)) == 0;
         if (!same) {
-            Model(x.data());
-            std::copy(x.begin(), x.end(), lastX);
+            Model(x);
+            std::copy(x, x + N, lastX);
             haveModel = true;
             haveGradient = false;
         }
         if (!grad) return lastF;
         if (!haveGradient) {
-            Gradient(x.data());
+            Gradient(x);
             haveGradient = true;
         }
-        grad->assign(lastGrad, lastGrad + M);
+        std::copy(lastGrad, lastGrad + N, grad);
         return lastF;
     }
 
@@ -210,8 +277,10 @@ public:
             sumA += frac[k];
         }
         frac[B - 1] = 1 - sumA;
-        for (int k = 0; k < B; ++k) slope[k] = 200 / Trange + 0.97 * Trange * W[k];
-        for (int k = 0; k < B; ++k) TransitionTerm(Tau, slope[k], Tm[k], frac[k] / 2, t[k], Mj, Points, k == 0);
+        for (int k = 0; k < B; ++k) slope[k] = SlopeBase + SlopeScale * W[k];
+        double half[6];
+        for (int k = 0; k < B; ++k) half[k] = frac[k] / 2;
+        TransitionTerms(Tau, B, slope, Tm, half, t, Mj);
         // Normal equations of the basis [Tau M, M, Tau, 1] (symmetric: ten sums, four of them fixed by the curve).
         // Sums in four lanes (points j, j + 1, j + 2, j + 3 apart), so that the additions need not wait on each other.
         double s[10] = {}, rhs[4] = {};
@@ -239,29 +308,34 @@ public:
         s[9] = Points;
         rhs[2] = SumFTau;
         rhs[3] = SumF;
-        const double Nv[4][4] = {{s[0], s[1], s[2], s[3]}, {s[1], s[4], s[5], s[6]}, {s[2], s[5], s[7], s[8]}, {s[3], s[6], s[8], s[9]}};
-        Eliminate(Nv, Nfactor);
-        SolveEliminated(Nfactor, rhs, c);
-        TLanes sseL = {}, smoothL = {};
-        for (int j = 0; j < Points; ++j) {
-            U[j] = c[0] * Tau[j] + c[1];
-            const double L = c[2] * Tau[j] + c[3];
-            const double fitted = U[j] * Mj[j] + L;
-            r[j] = Flors[j] - fitted;
-        }
-        for (int j = 0; j < Points; j += Lanes) {
-            const TLanes rj = LoadLanes(r + j);
-            sseL += rj * rj;
-        }
+        EliminateAndSolve(s, rhs, Nfactor, c);
+        // The residual, its squares and the squares of its differences two points apart, in one pass of lane groups:
+        // each group's differences reach two points into the next group, so they are taken one group behind.
         static_assert(Points % Lanes == 0 && Lanes == 4);
-        for (int j = 0; j + Lanes < Points; j += Lanes) {
-            const TLanes d = LoadLanes(r + j + 2) - LoadLanes(r + j);
+        TLanes sseL = {}, smoothL = {};
+        const TLanes c0 = {c[0], c[0], c[0], c[0]}, c1 = {c[1], c[1], c[1], c[1]}, c2 = {c[2], c[2], c[2], c[2]},
+                     c3 = {c[3], c[3], c[3], c[3]};
+        const auto residual = [&](int j) {
+            const TLanes tau = LoadLanes(Tau + j);
+            const TLanes u = c0 * tau + c1;
+            const TLanes L = c2 * tau + c3;
+            const TLanes fitted = u * LoadLanes(Mj + j) + L;
+            const TLanes rj = LoadLanes(Flors + j) - fitted;
+            StoreLanes(U + j, u);
+            StoreLanes(r + j, rj);
+            sseL += rj * rj;
+            return rj;
+        };
+        TLanes behind = residual(0);
+        for (int j = Lanes; j < Points; j += Lanes) {
+            const TLanes rj = residual(j);
+            const TLanes d = __builtin_shuffle(behind, rj, TLaneIndex{2, 3, 4, 5}) - behind;
             smoothL += d * d;
+            behind = rj;
         }
         {
             // The last lane group reaches two points beyond the differences: they count as 0.
-            constexpr int j = Points - Lanes;
-            const TLanes d = {r[j + 2] - r[j], r[j + 3] - r[j + 1], 0.0, 0.0};
+            const TLanes d = {behind[2] - behind[0], behind[3] - behind[1], 0.0, 0.0};
             smoothL += d * d;
         }
         const double sse = Fold(sseL), smooth = Fold(smoothL);
@@ -274,57 +348,50 @@ public:
     // The objective's gradient at the point of the most recent Model.
     __attribute__((target_clones("arch=x86-64-v3", "default"))) void Gradient(const double* x) {
         auto penaltyDerivative = [](double v) { return v > 1 ? 2 * v : v < 0 ? -2 * (1 - v) : 0.0; };
-        // z: the residual plus 15 times the smoothing term's adjoint.
-        // The two points at either end lack the difference behind (ahead) of them: it counts as 0. The points
-        // between go in a loop of their own without that test, so that the compiler takes several at once.
+        // z: the residual plus 15 times the smoothing term's adjoint, and its sums against the basis, in one pass of
+        // lane groups. The two points at either end lack the difference behind (ahead) of them: it counts as 0.
         double z[Points];
-        for (int j = 0; j < 2; ++j) {
-            const double ahead = r[j + 2] - r[j], behind = 0.0;
-            z[j] = r[j] + 15 * (behind - ahead);
-        }
-        for (int j = 2; j < Points - 2; ++j) {
-            const double ahead = r[j + 2] - r[j], behind = r[j] - r[j - 2];
-            z[j] = r[j] + 15 * (behind - ahead);
-        }
-        for (int j = Points - 2; j < Points; ++j) {
-            const double ahead = 0.0, behind = r[j] - r[j - 2];
-            z[j] = r[j] + 15 * (behind - ahead);
-        }
         double S[4] = {};
         {
+            static_assert(Points % Lanes == 0 && Lanes == 4);
             TLanes l[4] = {};
-            for (int j = 0; j < Points; j += Lanes) {
-                const TLanes zj = LoadLanes(z + j), tau = LoadLanes(Tau + j), mj = LoadLanes(Mj + j);
+            const auto adjoint = [&](int j, const TLanes& rj, const TLanes& behind, const TLanes& ahead) {
+                const TLanes zj = rj + 15 * (behind - ahead);
+                StoreLanes(z + j, zj);
+                const TLanes tau = LoadLanes(Tau + j), mj = LoadLanes(Mj + j);
                 l[0] += zj * tau * mj;
                 l[1] += zj * mj;
                 l[2] += zj * tau;
                 l[3] += zj;
+            };
+            {
+                const TLanes rj = LoadLanes(r);
+                const TLanes behind = {0.0, 0.0, r[2] - r[0], r[3] - r[1]};
+                adjoint(0, rj, behind, LoadLanes(r + 2) - rj);
+            }
+            for (int j = Lanes; j < Points - Lanes; j += Lanes) {
+                const TLanes rj = LoadLanes(r + j);
+                adjoint(j, rj, rj - LoadLanes(r + j - 2), LoadLanes(r + j + 2) - rj);
+            }
+            {
+                constexpr int j = Points - Lanes;
+                const TLanes rj = LoadLanes(r + j);
+                const TLanes ahead = {r[j + 2] - r[j], r[j + 3] - r[j + 1], 0.0, 0.0};
+                adjoint(j, rj, rj - LoadLanes(r + j - 2), ahead);
             }
             for (int q = 0; q < 4; ++q) S[q] = Fold(l[q]);
         }
         double y[4];
         SolveEliminated(Nfactor, S, y);
-        double h[Points];
-        for (int j = 0; j < Points; ++j) {
-            const double E = r[j] - U[j] * Mj[j];
-            h[j] = E * (Tau[j] * y[0] + y[1]) - U[j] * (Tau[j] * y[2] + y[3]) + z[j] * U[j];
-        }
-        // Per transition: sums of h against (1 - t^2), (1 - t^2)(Tau - Tm) and t.
+        // Per transition: sums of h against (1 - t^2), (1 - t^2)(Tau - Tm) and t, all transitions in one pass.
         double A[6], Bw[6], C[6];
-        for (int k = 0; k < B; ++k) {
-            const double* tk = t[k];
-            TLanes a = {}, bw = {}, cc = {};
-            const TLanes tm = {Tm[k], Tm[k], Tm[k], Tm[k]};
-            for (int j = 0; j < Points; j += Lanes) {
-                const TLanes t = LoadLanes(tk + j), hj = LoadLanes(h + j);
-                const TLanes d = (1 - t * t) * hj;
-                a += d;
-                bw += d * (LoadLanes(Tau + j) - tm);
-                cc += t * hj;
-            }
-            A[k] = Fold(a);
-            Bw[k] = Fold(bw);
-            C[k] = Fold(cc);
+        switch (B) {
+        case 1: TransitionSums<1>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 2: TransitionSums<2>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 3: TransitionSums<3>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 4: TransitionSums<4>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        case 5: TransitionSums<5>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
+        default: TransitionSums<6>(Tau, r, U, Mj, z, y, t, Tm, A, Bw, C); break;
         }
         for (int q = 0; q < M; ++q) {
             int kind, k; // 0 melting temperature, 1 width, 2 fraction
@@ -359,8 +426,11 @@ public:
         }
     }
 
-    // The sums of the basis that do not change with the parameters.
+    // What does not change with the parameters: the fixed sums of the basis and the slopes' constant parts.
     void Prepare() {
+        // A transition's slope is 200 / Trange + 0.97 Trange W: its two constant parts.
+        SlopeBase = 200 / Trange;
+        SlopeScale = 0.97 * Trange;
         SumTau = SumTau2 = SumFTau = SumF = 0;
         for (int j = 0; j < Points; ++j) {
             SumTau += Tau[j];
@@ -380,18 +450,18 @@ private:
     double c[4] = {};
     double lastX[18] = {}, lastGrad[18] = {}, lastF = 0;
     bool haveModel = false, haveGradient = false;
-    double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0;
+    double SumTau = 0, SumTau2 = 0, SumFTau = 0, SumF = 0, SlopeBase = 0, SlopeScale = 0;
 };
 
-class TMinimiser {
+template <int N> class TMinimiser {
 public:
-    TMinimiser(TMeltFit& fit, TVec start)
-        : x(std::move(start)), F(fit), n(static_cast<int>(x.size())), Bm(static_cast<std::size_t>(n * n)), R(Bm),
-          D(static_cast<std::size_t>(n)) {}
+    TMinimiser(TMeltFit& fit, const double* start) : F(fit) { std::copy(start, start + N, x); }
+    TMinimiser(const TMinimiser&) = delete; // points into its own storage
+    TMinimiser& operator=(const TMinimiser&) = delete;
 
     int ExitFlag = 0;
     int NumIter = 0;
-    TVec x;
+    double x[N];
     double f = 0;
 
     void Run() {
@@ -400,33 +470,30 @@ public:
         const double tolf = 1000 * Eps;
         minStep = 100 * tolx;
         F.FunEvals = 0;
-        normX = Norm(x);
-        s.assign(static_cast<std::size_t>(n), 0.0);
-        for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)]) + 1;
+        normX = Norm<N>(x);
+        for (int i = 0; i < N; ++i) s[i] = std::fabs(x[i]) + 1;
         InitialMatrix(true, tolx);
         alphaPrev = 0;
-        pPrev.assign(static_cast<std::size_t>(n), 0.0);
+        std::fill(pPrev, pPrev + N, 0.0);
         normPPrev = 1;
         int smallDecreases = 0;
         bool trusted = true;
-        records.assign(MaxIterations + 1, TRecord{});
+        double kappaPrev = 0; // the condition estimate of the iteration before
         for (int k = 1;; ++k) {
             if (k > MaxIterations) {
                 Finish(-2, MaxIterations);
                 return;
             }
-            records[static_cast<std::size_t>(k)] = {k, 0.0, 0};
             const double minR = MinRDiag();
             double sumD = 0;
-            for (double v : D) sumD += v;
-            if (k > 1 && ((Eps * trB > 1 && Eps * trBinv > 1) || minR * minR < Eps * sumD ||
-                          records[static_cast<std::size_t>(k - 1)].Kappa > 1 / std::sqrt(Eps)))
+            for (int i = 0; i < N; ++i) sumD += D[i];
+            if (k > 1 && ((Eps * trB > 1 && Eps * trBinv > 1) || minR * minR < Eps * sumD || kappaPrev > 1 / std::sqrt(Eps)))
                 trusted = false;
-            const double kappa = trB > 0 && trBinv > 0 ? trB * trBinv / (static_cast<double>(n) * n) : sumD / (minR * minR);
-            records[static_cast<std::size_t>(k)].Kappa = kappa;
+            const double kappa = trB > 0 && trBinv > 0 ? trB * trBinv / (static_cast<double>(N) * N) : sumD / (minR * minR);
+            kappaPrev = kappa;
             // The gradient's norm only matters once the step is small enough.
-            if (Norm(s) <= (normX + tolx) * tolx && [&] {
-                    const double normG = Norm(g);
+            if (Norm<N>(s) <= (normX + tolx) * tolx && [&] {
+                    const double normG = Norm<N>(g);
                     return normG < tolg || normG < Eps * kappa;
                 }()) {
                 Finish(1, k);
@@ -434,12 +501,12 @@ public:
             }
             for (;;) {
                 SolveB(g, p);
-                normP = Norm(p);
+                normP = Norm<N>(p);
                 if (normP == 0) {
                     Finish(0, k);
                     return;
                 }
-                gp = Dot(g, p);
+                gp = Dot<N>(g, p);
                 if (0.01 * gp <= (std::fabs(f) + 1) * Eps * 100000) {
                     Finish(2, k);
                     return;
@@ -460,11 +527,11 @@ public:
             } else {
                 smallDecreases = 0;
             }
-            if (AllZero(s)) {
+            if (AllZero<N>(s)) {
                 Finish(4, k);
                 return;
             }
-            records[static_cast<std::size_t>(k)].Flag = Update() ? 1 : -1;
+            Update();
         }
     }
 
@@ -476,71 +543,76 @@ private:
 
     double MinRDiag() const {
         double m = HUGE_VAL;
-        for (int i = 0; i < n; ++i) m = std::min(m, R[static_cast<std::size_t>(i * n + i)]);
+        for (int i = 0; i < N; ++i) m = std::min(m, R[i][i]);
         return m;
     }
 
     void InitialMatrix(bool start, double tolx) {
-        TVec x2(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const double v = x[static_cast<std::size_t>(i)];
-            x2[static_cast<std::size_t>(i)] = v >= 0 ? (1 + tolx) * v + tolx * tolx : (1 + tolx) * v - tolx * tolx;
+        double x2[N];
+        for (int i = 0; i < N; ++i) {
+            const double v = x[i];
+            x2[i] = v >= 0 ? (1 + tolx) * v + tolx * tolx : (1 + tolx) * v - tolx * tolx;
         }
-        f = F.Evaluate(x, &g);
-        if (start) tolg = tolg * (tolg + Norm(g));
-        TVec g2;
-        F.Evaluate(x2, &g2);
-        TVec dg(static_cast<std::size_t>(n)), dx(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            dg[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - g2[static_cast<std::size_t>(i)];
-            dx[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - x2[static_cast<std::size_t>(i)];
+        f = F.template Evaluate<N>(x, g);
+        if (start) tolg = tolg * (tolg + Norm<N>(g));
+        double g2[N];
+        F.template Evaluate<N>(x2, g2);
+        double dg[N], dx[N];
+        for (int i = 0; i < N; ++i) {
+            dg[i] = g[i] - g2[i];
+            dx[i] = x[i] - x2[i];
         }
-        double h = Norm(dg) / Norm(dx) / n;
+        double h = Norm<N>(dg) / Norm<N>(dx) / N;
         if (!(h > std::sqrt(Eps))) h = 1;
-        std::fill(Bm.begin(), Bm.end(), 0.0);
-        std::fill(R.begin(), R.end(), 0.0);
-        for (int i = 0; i < n; ++i) {
-            Bm[static_cast<std::size_t>(i * n + i)] = h;
-            R[static_cast<std::size_t>(i * n + i)] = std::sqrt(h);
-            D[static_cast<std::size_t>(i)] = h;
+        // Only the upper triangles of the matrix and its factor are ever read.
+        for (int i = 0; i < N; ++i) {
+            std::fill(Bm[i] + i, Bm[i] + N, 0.0);
+            std::fill(R[i] + i, R[i] + N, 0.0);
         }
-        trB = n * h;
-        trBinv = n / h;
+        for (int i = 0; i < N; ++i) {
+            Bm[i][i] = h;
+            R[i][i] = std::sqrt(h);
+            D[i] = h;
+        }
+        trB = N * h;
+        trBinv = N / h;
     }
 
-    // B z = b with B = R'R (R upper, row-major R[i][j] at i * n + j).
-    void SolveB(const TVec& b, TVec& z) const {
-        z = b;
-        for (int i = 0; i < n; ++i) {
-            double v = z[static_cast<std::size_t>(i)];
-            for (int k = 0; k < i; ++k) v -= R[static_cast<std::size_t>(k * n + i)] * z[static_cast<std::size_t>(k)];
-            z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
+    // B z = b with B = R'R (R upper, R[i][j] row i, column j).
+    void SolveB(const double* b, double* z) const {
+#pragma GCC unroll 17
+        for (int i = 0; i < N; ++i) {
+            double v = b[i];
+#pragma GCC unroll 17
+            for (int k = 0; k < i; ++k) v -= R[k][i] * z[k];
+            z[i] = v / R[i][i];
         }
-        for (int i = n - 1; i >= 0; --i) {
-            double v = z[static_cast<std::size_t>(i)];
-            for (int k = i + 1; k < n; ++k) v -= R[static_cast<std::size_t>(i * n + k)] * z[static_cast<std::size_t>(k)];
-            z[static_cast<std::size_t>(i)] = v / R[static_cast<std::size_t>(i * n + i)];
+#pragma GCC unroll 17
+        for (int i = N - 1; i >= 0; --i) {
+            double v = z[i];
+#pragma GCC unroll 17
+            for (int k = i + 1; k < N; ++k) v -= R[i][k] * z[k];
+            z[i] = v / R[i][i];
         }
     }
 
     bool LineSearch() {
         c = 1;
-        for (int i = 0; i < n; ++i) {
-            const double room = std::fabs(x[static_cast<std::size_t>(i)]) + 1;
-            if (std::fabs(p[static_cast<std::size_t>(i)]) > room * (2 - 1)) c = std::min(c, room / std::fabs(p[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < N; ++i) {
+            const double room = std::fabs(x[i]) + 1;
+            if (std::fabs(p[i]) > room * (2 - 1)) c = std::min(c, room / std::fabs(p[i]));
         }
         if (c < 1) {
             for (double& v : p) v *= c;
             normP *= c;
             gp *= c;
         }
-        const double cosine = std::fabs(Dot(p, pPrev)) / (normPPrev * normP);
+        const double cosine = std::fabs(Dot<N>(p, pPrev)) / (normPPrev * normP);
         double a = 6, bestA = 0, bestF = 0;
-        TVec& xt = trialX; // kept between steps: no allocation per line search
-        xt.resize(static_cast<std::size_t>(n));
+        double xt[N];
         auto trial = [&](double alpha) {
-            for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - alpha * p[static_cast<std::size_t>(i)];
-            return F.Evaluate(xt, nullptr);
+            for (int i = 0; i < N; ++i) xt[i] = x[i] - alpha * p[i];
+            return F.template Evaluate<N>(xt, nullptr);
         };
         auto quadratic = [&](double alpha, double ft) { return alpha * alpha * gp / (2 * (ft - f + alpha * gp)); };
         for (;;) {
@@ -564,7 +636,7 @@ private:
                 }
             } else {
                 if (ft > bestF) {
-                    for (int i = 0; i < n; ++i) xt[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] - bestA * p[static_cast<std::size_t>(i)];
+                    for (int i = 0; i < N; ++i) xt[i] = x[i] - bestA * p[i];
                     return Accept(bestA, xt);
                 }
                 if (a >= 2048) return Accept(a, xt);
@@ -575,48 +647,50 @@ private:
         }
     }
 
-    bool Accept(double alpha, const TVec& xt) {
+    bool Accept(double alpha, const double* xt) {
         fPrev = f;
         normPPrev = normP;
         alphaPrev = alpha;
-        pPrev = p;
-        gPrev = g;
-        for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = xt[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)];
-        x = xt;
-        f = F.Evaluate(x, &g);
-        normX = Norm(x);
+        std::copy(p, p + N, pPrev);
+        std::copy(g, g + N, gPrev);
+        for (int i = 0; i < N; ++i) s[i] = xt[i] - x[i];
+        std::copy(xt, xt + N, x);
+        f = F.template Evaluate<N>(x, g);
+        normX = Norm<N>(x);
         lastAlpha = alpha;
         return true;
     }
 
-    bool Cholesky(const TVec& b, TVec& r) const {
-        std::fill(r.begin(), r.end(), 0.0);
-        for (int j = 0; j < n; ++j) {
-            double d = b[static_cast<std::size_t>(j * n + j)];
-            for (int k = 0; k < j; ++k) d -= r[static_cast<std::size_t>(k * n + j)] * r[static_cast<std::size_t>(k * n + j)];
+    // The upper triangle of b factored into r; the lower triangles are neither read nor written.
+    static bool Cholesky(const double (*b)[N], double (*r)[N]) {
+#pragma GCC unroll 17
+        for (int j = 0; j < N; ++j) {
+            double d = b[j][j];
+#pragma GCC unroll 17
+            for (int k = 0; k < j; ++k) d -= r[k][j] * r[k][j];
             if (!(d > 0)) return false;
             const double rjj = std::sqrt(d);
-            r[static_cast<std::size_t>(j * n + j)] = rjj;
-            for (int i = j + 1; i < n; ++i) {
-                double v = b[static_cast<std::size_t>(j * n + i)];
-                for (int k = 0; k < j; ++k) v -= r[static_cast<std::size_t>(k * n + j)] * r[static_cast<std::size_t>(k * n + i)];
-                r[static_cast<std::size_t>(j * n + i)] = v / rjj;
+            r[j][j] = rjj;
+#pragma GCC unroll 17
+            for (int i = j + 1; i < N; ++i) {
+                double v = b[j][i];
+#pragma GCC unroll 17
+                for (int k = 0; k < j; ++k) v -= r[k][j] * r[k][i];
+                r[j][i] = v / rjj;
             }
         }
         return true;
     }
 
     bool Update() {
-        TVec& y = work[0];
-        y.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)] - gPrev[static_cast<std::size_t>(i)];
-        const double gamma = Dot(p, gPrev) / c;
+        double y[N];
+        for (int i = 0; i < N; ++i) y[i] = g[i] - gPrev[i];
+        const double gamma = Dot<N>(p, gPrev) / c;
         if (!(gamma > 0)) return false;
-        TVec& u = work[1];
-        u = gPrev;
-        for (double& v : u) v /= std::sqrt(gamma);
-        double ys = Dot(y, s);
-        const double yy = Dot(y, y);
+        double u[N];
+        for (int i = 0; i < N; ++i) u[i] = gPrev[i] / std::sqrt(gamma);
+        double ys = Dot<N>(y, s);
+        const double yy = Dot<N>(y, y);
         // An unchanged gradient carries no curvature: the update is discarded.
         if (ys == 0 && yy == 0) return false;
         if (ys < std::sqrt(Eps) * yy) {
@@ -625,54 +699,85 @@ private:
             if (ys < 0.2 * sBs) theta = 0.8 * sBs / (sBs - ys);
             if (theta != 1) {
                 ys = 0.2 * sBs;
-                for (int i = 0; i < n; ++i)
-                    y[static_cast<std::size_t>(i)] = theta * y[static_cast<std::size_t>(i)] + (1 - theta) * (-lastAlpha * c * gPrev[static_cast<std::size_t>(i)]);
+                for (int i = 0; i < N; ++i) y[i] = theta * y[i] + (1 - theta) * (-lastAlpha * c * gPrev[i]);
             }
         }
         if (!(ys > 0) || !std::isfinite(ys)) return false;
-        TVec& v = work[2];
-        v = y;
-        for (double& e : v) e /= std::sqrt(ys);
-        TVec& w = work[3];
+        double v[N];
+        for (int i = 0; i < N; ++i) v[i] = y[i] / std::sqrt(ys);
+        double w[N];
         SolveB(v, w);
-        TVec& newB = work[4];
-        TVec& newR = work[5];
-        newB = Bm;
-        newR = R;
-        if (n > 10) {
+        // The new matrix's upper triangle (all the factorisation reads), into the spare storage.
+        if (N > 10) {
             // The factor is updated for the new matrix; D holds the factor's diagonal from before.
-            for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = R[static_cast<std::size_t>(i * n + i)];
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < N; ++i) D[i] = R[i][i];
+            for (int i = 0; i < N; ++i)
+                for (int j = i; j < N; ++j) {
                     double rr = 0;
-                    for (int k = 0; k <= std::min(i, j); ++k) rr += R[static_cast<std::size_t>(k * n + i)] * R[static_cast<std::size_t>(k * n + j)];
-                    newB[static_cast<std::size_t>(i * n + j)] = rr;
+                    for (int k = 0; k <= i; ++k) rr += R[k][i] * R[k][j];
+                    newB[i][j] = rr + (-u[i] * u[j] + v[i] * v[j]);
                 }
+        } else {
+#pragma GCC unroll 17
+            for (int i = 0; i < N; ++i)
+#pragma GCC unroll 17
+                for (int j = i; j < N; ++j) newB[i][j] = Bm[i][j] + (-u[i] * u[j] + v[i] * v[j]);
         }
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                newB[static_cast<std::size_t>(i * n + j)] += -u[static_cast<std::size_t>(i)] * u[static_cast<std::size_t>(j)] + v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)];
         if (!Cholesky(newB, newR)) return false;
-        Bm.swap(newB);
-        R.swap(newR);
-        if (n <= 10)
-            for (int i = 0; i < n; ++i) D[static_cast<std::size_t>(i)] = Bm[static_cast<std::size_t>(i * n + i)];
-        if (trB > 0) trB = trB - Dot(u, u) + Dot(v, v);
+        std::swap(Bm, newB);
+        std::swap(R, newR);
+        if (N <= 10)
+            for (int i = 0; i < N; ++i) D[i] = Bm[i][i];
+        if (trB > 0) trB = trB - Dot<N>(u, u) + Dot<N>(v, v);
         if (trBinv > 0) {
             const double rys = std::sqrt(ys);
-            trBinv = trBinv - 2 * Dot(s, w) / rys + (Dot(s, v) / rys + Dot(v, w)) * Dot(s, s) / ys;
+            trBinv = trBinv - 2 * Dot<N>(s, w) / rys + (Dot<N>(s, v) / rys + Dot<N>(v, w)) * Dot<N>(s, s) / ys;
         }
         return true;
     }
 
     TMeltFit& F;
-    int n;
-    TVec Bm, R, D, g, gPrev, p, pPrev, s;
-    std::vector<TRecord> records;
-    TVec trialX, work[6];
+    // Upper triangles only (see InitialMatrix). The update forms its matrix and factor in the spare storage
+    // (newB, newR) and, when they hold, swaps them in.
+    double storage[4][N][N];
+    double (*Bm)[N] = storage[0], (*R)[N] = storage[1], (*newB)[N] = storage[2], (*newR)[N] = storage[3];
+    double D[N], g[N], gPrev[N], p[N], pPrev[N], s[N];
     double tolg = 0, minStep = 0, normX = 0, normP = 0, normPPrev = 1, gp = 0, c = 1;
     double fPrev = 0, alphaPrev = 0, lastAlpha = 0, trB = 0, trBinv = 0;
 };
+
+// Runs the minimiser instance for the fit's parameter count and hands back its results.
+struct TMinimum {
+    double X[18] = {};
+    double F = 0;
+    int ExitFlag = 0, NumIter = 0;
+};
+
+template <int N> TMinimum Minimise(TMeltFit& fit, const double* x0) {
+    TMinimiser<N> minimiser(fit, x0);
+    minimiser.Run();
+    TMinimum r;
+    std::copy(minimiser.x, minimiser.x + N, r.X);
+    r.F = minimiser.f;
+    r.ExitFlag = minimiser.ExitFlag;
+    r.NumIter = minimiser.NumIter;
+    return r;
+}
+
+TMinimum Minimise(TMeltFit& fit, const double* x0, int m) {
+    switch (m) {
+    case 1: return Minimise<1>(fit, x0);
+    case 2: return Minimise<2>(fit, x0);
+    case 3: return Minimise<3>(fit, x0);
+    case 5: return Minimise<5>(fit, x0);
+    case 7: return Minimise<7>(fit, x0);
+    case 8: return Minimise<8>(fit, x0);
+    case 9: return Minimise<9>(fit, x0);
+    case 11: return Minimise<11>(fit, x0);
+    case 14: return Minimise<14>(fit, x0);
+    default: return Minimise<17>(fit, x0); // 3 b - 1 or 2 b - 1 parameters for b = 1 to 6: 17 is the last count left
+    }
+}
 
 const char* const Usage = "[Xout, fxmin, exitflag, NumIter, Fapprox, Fback, FunEvals] = CMeltPeakTm('MinimizeOF', X, "
                           "Flors, Tau, TmFlag, TmSpecified, SYBRSettings, Trange);";
@@ -710,14 +815,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     if (nSybr) std::copy(mxGetPr(prhs[6]), mxGetPr(prhs[6]) + nSybr, fit.SYBRSettings);
     fit.Trange = mxGetScalar(prhs[7]);
     fit.Prepare();
-    const double* x0 = mxGetPr(prhs[1]);
-    TMinimiser minimiser(fit, TVec(x0, x0 + m));
-    minimiser.Run();
+    const TMinimum minimum = Minimise(fit, mxGetPr(prhs[1]), m);
     fit.FittedCurves();
-    plhs[0] = Row(minimiser.x.data(), m);
-    plhs[1] = mxCreateDoubleScalar(minimiser.f);
-    plhs[2] = mxCreateDoubleScalar(minimiser.ExitFlag);
-    plhs[3] = mxCreateDoubleScalar(minimiser.NumIter);
+    plhs[0] = Row(minimum.X, m);
+    plhs[1] = mxCreateDoubleScalar(minimum.F);
+    plhs[2] = mxCreateDoubleScalar(minimum.ExitFlag);
+    plhs[3] = mxCreateDoubleScalar(minimum.NumIter);
     plhs[4] = Row(fit.Fapprox, Points);
     plhs[5] = Row(fit.Fback, Points);
     plhs[6] = mxCreateDoubleScalar(static_cast<double>(fit.FunEvals));

@@ -105,6 +105,40 @@ TEST(CMeltPeakTm2, FourTransitionsUseTheFactoredUpdate) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(0.2 * (k + 1), r.X[static_cast<std::size_t>(k)], 0.02) << k;
 }
 
+TEST(CMeltPeakTm2, EveryParameterCountRecoversItsModel) {
+    // One to six equal transitions at (k + 1) / (b + 1), fitted from a start close by: 3b - 1 parameters, or 2b - 1
+    // with the melting temperatures given (every count the fit accepts).
+    for (int b = 1; b <= 6; ++b)
+        for (int tmFlag = 0; tmFlag < 2; ++tmFlag) {
+            SCOPED_TRACE(testing::Message() << b << " transitions, TmFlag " << tmFlag);
+            std::vector<TTransition> model;
+            std::vector<double> tms, start;
+            for (int k = 0; k < b; ++k) {
+                model.push_back({(k + 1.0) / (b + 1), 0.5, 1.0 / b});
+                tms.push_back(model.back().Tm);
+            }
+            if (tmFlag == 0)
+                for (int k = 0; k < b; ++k) start.push_back(tms[static_cast<std::size_t>(k)] + 0.01);
+            for (int k = 0; k < b; ++k) start.push_back(0.45);
+            for (int k = 0; k + 1 < b; ++k) start.push_back(1.0 / b);
+            const auto flors = MeltCurve(model);
+            const TFit r = Fit(start, flors, Tau(), tmFlag, tmFlag ? tms : std::vector<double>{});
+            ASSERT_EQ(start.size(), r.X.size());
+            EXPECT_GT(r.Exit, 0) << r.Exit;
+            const std::size_t widthsAt = tmFlag == 0 ? static_cast<std::size_t>(b) : 0;
+            for (std::size_t k = 0; k < static_cast<std::size_t>(b); ++k) {
+                if (tmFlag == 0) {
+                    EXPECT_NEAR(tms[k], r.X[k], 1e-4) << k;
+                }
+                EXPECT_NEAR(0.5, r.X[widthsAt + k], 1e-3) << k;
+                if (k + 1 < static_cast<std::size_t>(b)) {
+                    EXPECT_NEAR(1.0 / b, r.X[widthsAt + static_cast<std::size_t>(b) + k], 1e-3) << k;
+                }
+            }
+            for (std::size_t j = 0; j < 128; ++j) EXPECT_NEAR(flors[j], r.Fapprox[j], 1e-3) << j;
+        }
+}
+
 TEST(CMeltPeakTm2, IterationLimitAndFailedLineSearch) {
     // b equal transitions at (k + 1) / (b + 1), started far away: six of them run into the iteration limit,
     // two with a rough curve end in a line search that fails with a trusted matrix.

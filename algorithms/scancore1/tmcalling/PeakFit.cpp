@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-extern "C" void mlfNCMeltPeakTm_2(int nargout, mlfVarargoutList* varargout, mxArray* first, ...);
+extern "C" void mlxCMeltPeakTm_2(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]);
 
 namespace ScanCore::Tm::Fit {
 
@@ -35,11 +35,12 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
         mxArray* sybr = Input(FitRoutine, in, 6);
         TVar xout, fxmin, exitflag, numIter, fapprox, fback, funEvals;
         const bool called = RunProtected("Error 6156: ", "Matlab Error: Cannot access CMeltPeakTm_2.dll", err, [&] {
-            // The list's variables receive temporaries of this context; the locals bind them.
+            // Through the stub's array entry (no output list to build): the outputs are temporaries of this
+            // context; the locals bind them.
             mxArray* v[7] = {};
+            mxArray* args[8] = {mxCreateString("MinimizeOF"), x, data, tau, tmFlag, tmSpecified, sybr, trange};
             NativeFits.fetch_add(1, std::memory_order_relaxed);
-            mlfNCMeltPeakTm_2(0, mlfVarargout(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], nullptr),
-                              mxCreateString("MinimizeOF"), x, data, tau, tmFlag, tmSpecified, sybr, trange, nullptr);
+            mlxCMeltPeakTm_2(7, v, 8, args);
             xout = v[0];
             fxmin = v[1];
             exitflag = v[2];
@@ -49,9 +50,13 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
             funEvals = v[6];
         });
         if (!called) return;
-        Set(out[4], fback);
+        Move(out[4], fback);
         TVar fbest;
-        fbest = mlfTranspose(fapprox);
+        // The fitted curve as a column: a real row of doubles is its own values in a column.
+        if (mxIsDouble(fapprox) && !mxIsComplex(fapprox) && mxGetNumberOfDimensions(fapprox) == 2 && mxGetM(fapprox) == 1)
+            fbest = mclCreateDoubleMatrixFrom(mxGetN(fapprox), 1, mxGetN(fapprox) ? mxGetPr(fapprox) : nullptr);
+        else
+            fbest = mlfTranspose(fapprox);
         const TVec xo = Doubles(xout);
         const double L = static_cast<double>(mxGetNumberOfElements(x));
         const auto part = [&](double from, double to) { // xo(from..to), 1-based, with the run time's index check
@@ -82,7 +87,7 @@ void FitBody(int, mxArray** out, mxArray* const* in) {
             amp[0] = 1;
         }
         Set(out[2], NewRow(amp));
-        Set(out[3], fbest);
+        Move(out[3], fbest);
     });
     Move(out[5], err);
 }
