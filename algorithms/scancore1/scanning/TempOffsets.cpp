@@ -53,6 +53,12 @@ TCurves Read(const TRoutine& r, mxArray* const* in) {
     return c;
 }
 
+// What the routines answer: the offset and the peak (each empty or one value) and the zero.
+struct TAnswer {
+    std::vector<double> Offset, Peak;
+    double Zero = 0;
+};
+
 // Rows per degree; a spacing that does not ascend would never end the searches.
 double RowsPerDegree(const TCurves& c) {
     const double one = std::ceil(1 / (c.T[1] - c.T[0]));
@@ -100,8 +106,7 @@ const char* const HighIn[] = {"Temps", "Flors", "DFlors", "TmFlag"};
 const char* const HighOut[] = {"HighOffset", "MaxPeak", "MaxZero"};
 const TRoutine High{LibraryName, "TempOffsetHigh2", 1, 4, 3, HighOut, HighBody, HighIn};
 
-void HighBody(int, mxArray** out, mxArray* const* in) {
-    const TCurves c = Read(High, in);
+TAnswer HighValues(const TCurves& c) {
     const std::size_t M = c.M, K = c.K;
     if (M != Rows || c.T.size() != Rows)
         mlfError("TempOffsetHigh2: the curves must have 128 temperature rows.");
@@ -183,17 +188,21 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
     constexpr double wght = 0.625;
     std::vector<double> offset;
     if (!maxPeak.empty()) offset.push_back(c.T[Rows - 1] - (wght * maxPeak[0] + (1 - wght) * c.T[Rows - 1]));
-    Set(out[0], ScalarOrEmpty(offset));
-    Set(out[1], ScalarOrEmpty(maxPeak));
-    Set(out[2], mlfScalar(maxZero));
+    return {offset, maxPeak, maxZero};
+}
+
+void HighBody(int, mxArray** out, mxArray* const* in) {
+    const TAnswer a = HighValues(Read(High, in));
+    Set(out[0], ScalarOrEmpty(a.Offset));
+    Set(out[1], ScalarOrEmpty(a.Peak));
+    Set(out[2], mlfScalar(a.Zero));
 }
 
 void LowBody(int, mxArray** out, mxArray* const* in);
 const char* const LowOut[] = {"LowOffset", "MinPeak", "MinZero"};
 const TRoutine Low{LibraryName, "TempOffsetLow2", 1, 4, 3, LowOut, LowBody, HighIn};
 
-void LowBody(int, mxArray** out, mxArray* const* in) {
-    const TCurves c = Read(Low, in);
+TAnswer LowValues(const TCurves& c) {
     const std::size_t M = c.M, K = c.K;
     if (c.T.size() < M) mlfError("Index exceeds matrix dimensions.");
     const double kk = static_cast<double>(K);
@@ -269,9 +278,28 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
     constexpr double wght = 0.5;
     std::vector<double> offset;
     if (!minPeak.empty()) offset.push_back(wght * minZero + (1 - wght) * minPeak[0] - c.T[0]);
-    Set(out[0], ScalarOrEmpty(offset));
-    Set(out[1], ScalarOrEmpty(minPeak));
-    Set(out[2], mlfScalar(minZero));
+    return {offset, minPeak, minZero};
+}
+
+void LowBody(int, mxArray** out, mxArray* const* in) {
+    const TAnswer a = LowValues(Read(Low, in));
+    Set(out[0], ScalarOrEmpty(a.Offset));
+    Set(out[1], ScalarOrEmpty(a.Peak));
+    Set(out[2], mlfScalar(a.Zero));
+}
+
+std::pair<std::vector<double>, double> PeakAndZero(bool high, std::vector<double> temps, std::vector<double> negD,
+                                                   std::size_t K, double flag) {
+    TCurves c;
+    c.M = temps.size();
+    c.K = K;
+    c.T = std::move(temps);
+    c.ND = std::move(negD);
+    c.Flag = flag;
+    if (c.ND.size() != c.M * c.K) mlfError("Index exceeds matrix dimensions.");
+    if (c.T.size() < 2) mlfError("Index exceeds matrix dimensions.");
+    TAnswer a = high ? HighValues(c) : LowValues(c);
+    return {std::move(a.Peak), a.Zero};
 }
 
 void CrossingBody(int, mxArray** out, mxArray* const* in);
