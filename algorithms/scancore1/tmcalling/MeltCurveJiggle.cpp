@@ -8,8 +8,6 @@
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 extern "C" {
-mxArray* mlfRescaleTmResults(mxArray* Tm, mxArray* Area, mxArray* Width, mxArray* Temps, mxArray* dFpeak,
-                             mxArray* dFbest, mxArray* dFluors, mxArray* TmFlag);
 mxArray* mlfTmValidateResults(mxArray** Results, mxArray** Keep, mxArray** TooWide, mxArray** WarningFlags,
                               mxArray* Parameter, mxArray* ScaledResults, mxArray* Noise, mxArray* StdFlag,
                               mxArray* dFluors, mxArray* dFluorsIn, mxArray* Tm_ndx);
@@ -158,16 +156,16 @@ void Body(int, mxArray** out, mxArray* const* in) {
             fbest.assign(M, 0.0);
             dFbest = fbest;
         }
-        TVar pre;
-        pre = mlfRescaleTmResults(NewRow(tm), NewRow(area), NewRow(width), tempsA, NewColumn(dFpeak), NewColumn(dFbest),
-                                  dFluorsA, mlfScalar(tmFlag));
-        results = Doubles(pre);
-        resultCols = mxGetN(pre);
+        // The library's RescaleTmResults on the values at hand (no arrays made for it).
+        results = RescaledResults(tm, area, width, tempsA, temps, nullptr, dFpeak, dFbest, dFluors, tmFlag != 0,
+                                  resultCols);
         if (Sum(results) == 0) {
             if (tmFlag == 0) numMelts = 0;
             flags[2] = 1;
             return;
         }
+        TVar pre;
+        pre = NewBlock(results, resultCols);
         mxArray *res = nullptr, *filterA = nullptr; // temporaries of the routine's context
         TVar nm;
         nm = mlfTmValidateResults(&res, nullptr, nullptr, &filterA, P, pre, mlfScalar(noise), mlfScalar(tmFlag),

@@ -135,6 +135,22 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
     const std::vector<double> dFbest = Doubles(Input(Results, in, 5)),
                               dFluors = Doubles(Input(Results, in, 6));
     const bool tmFlag = mlfTobool(Input(Results, in, 7));
+    std::size_t cols = 0;
+    const std::vector<double> block =
+        RescaledResults(tmIn, areaIn, widthIn, tempsIn, temps, dFpeakIn, dFpeak, dFbest, dFluors, tmFlag, cols);
+    Set(out[0], NewMatrix(5, cols, block));
+}
+
+} // namespace ScanCore::Rescaling
+
+namespace ScanCore {
+
+std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::vector<double>& areaIn,
+                                    const std::vector<double>& widthIn, mxArray* tempsIn,
+                                    const std::vector<double>& temps, mxArray* dFpeakIn,
+                                    const std::vector<double>& dFpeak, const std::vector<double>& dFbest,
+                                    const std::vector<double>& dFluors, bool tmFlag, std::size_t& cols) {
+    using namespace Rescaling;
     const std::size_t M = dFpeak.size();
     std::vector<std::size_t> order(tmIn.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -173,11 +189,12 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
             total += v;
         total *= temps[1] - temps[0];
     }
-    const std::size_t n = tm.size(), cols = std::max<std::size_t>(6, n);
+    const std::size_t n = tm.size();
+    cols = std::max<std::size_t>(6, n);
     std::vector<double> block(5 * cols, 0.0);
     if (total == 0) {
-        Set(out[0], NewMatrix(5, 6, std::vector<double>(30, 0.0)));
-        return;
+        cols = 6;
+        return std::vector<double>(30, 0.0);
     }
     const std::vector<double> shoulder = Shoulders(tm, dT, dFpeak);
     std::vector<double> height, width;
@@ -186,12 +203,15 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
             t = minT + range * t;
         for (double& a : area)
             a *= total;
-        const bool plain = mxIsDouble(tempsIn) && !mxIsComplex(tempsIn) && mxIsDouble(dFpeakIn) &&
-                           !mxIsComplex(dFpeakIn) && mxGetNumberOfDimensions(dFpeakIn) == 2 &&
-                           (mxGetM(dFpeakIn) == 1 || mxGetN(dFpeakIn) == 1);
+        // No peak array given: the peak curve is a column.
+        const bool plain = mxIsDouble(tempsIn) && !mxIsComplex(tempsIn) &&
+                           (!dFpeakIn || (mxIsDouble(dFpeakIn) && !mxIsComplex(dFpeakIn) &&
+                                          mxGetNumberOfDimensions(dFpeakIn) == 2 &&
+                                          (mxGetM(dFpeakIn) == 1 || mxGetN(dFpeakIn) == 1)));
         if (!plain || !CubicAt(temps.data(), dFpeak.data(), temps.size(), dFpeak.size(), tm, height)) {
-            TVar h;
-            h = mlfInterp1Method(tempsIn, dFpeakIn, NewRow(tm), "cubic");
+            TVar h, column;
+            if (!dFpeakIn) column = NewColumn(dFpeak);
+            h = mlfInterp1Method(tempsIn, dFpeakIn ? dFpeakIn : column.A, NewRow(tm), "cubic");
             height = Doubles(h);
         }
         for (std::size_t i = 0; i < n; ++i)
@@ -210,10 +230,10 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
         block[3 + 5 * i] = height[i];
         block[4 + 5 * i] = shoulder[i];
     }
-    Set(out[0], NewMatrix(5, cols, block));
+    return block;
 }
 
-} // namespace ScanCore::Rescaling
+} // namespace ScanCore
 
 using namespace ScanCore::Rescaling;
 

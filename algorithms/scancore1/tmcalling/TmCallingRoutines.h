@@ -37,3 +37,13 @@ namespace ScanCore {
 bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, const std::vector<double>& q,
              std::vector<double>& out);
 } // namespace ScanCore
+
+namespace ScanCore {
+// RescaleTmResults on plain values, as the routine answers when called with them (the peak curve dFpeakIn may be
+// null: a column of dFpeak): the results block by columns of five, and its column count.
+std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::vector<double>& areaIn,
+                                    const std::vector<double>& widthIn, mxArray* tempsIn,
+                                    const std::vector<double>& temps, mxArray* dFpeakIn,
+                                    const std::vector<double>& dFpeak, const std::vector<double>& dFbest,
+                                    const std::vector<double>& dFluors, bool tmFlag, std::size_t& cols);
+} // namespace ScanCore
