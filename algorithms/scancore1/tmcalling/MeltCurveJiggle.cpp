@@ -8,6 +8,9 @@
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 extern "C" {
+mxArray* mlfFitThisNumberOnly(mxArray** Width, mxArray** Amp, mxArray** Fbest, mxArray** Fback, mxArray** ErrMsg,
+                              mxArray* data, mxArray* X, mxArray* Tau, mxArray* Trange, mxArray* TmFlag,
+                              mxArray* TmSpecified, mxArray* SYBRSettings);
 mxArray* mlfTmValidateResults(mxArray** Results, mxArray** Keep, mxArray** TooWide, mxArray** WarningFlags,
                               mxArray* Parameter, mxArray* ScaledResults, mxArray* Noise, mxArray* StdFlag,
                               mxArray* dFluors, mxArray* dFluorsIn, mxArray* Tm_ndx);
@@ -100,9 +103,18 @@ void Body(int, mxArray** out, mxArray* const* in) {
             x.insert(x.end(), a.begin(), a.end());
         }
         TVar tmA, wA, aA, fbA, fkA, eA;
-        Call("FitThisNumberOnly", {&tmA, &wA, &aA, &fbA, &fkA, &eA},
-             {NewColumn(probe), NewRow(x), NewColumn(tau), mlfScalar(trange), mlfScalar(tmFlag), NewRow(tmSpecified),
-              mlfGetField(P, "SYBRSettings")});
+        {
+            // Every library carrying this routine names its own FitThisNumberOnly: called as its entry directly.
+            mxArray *w = nullptr, *a = nullptr, *fb = nullptr, *fk = nullptr, *e = nullptr;
+            tmA = mlfFitThisNumberOnly(&w, &a, &fb, &fk, &e, NewColumn(probe), NewRow(x), NewColumn(tau),
+                                       mlfScalar(trange), mlfScalar(tmFlag), NewRow(tmSpecified),
+                                       mlfGetField(P, "SYBRSettings"));
+            wA = w;
+            aA = a;
+            fbA = fb;
+            fkA = fk;
+            eA = e;
+        }
         if (!mxIsEmpty(eA)) {
             errMsg = eA.A;
             return;
