@@ -21,6 +21,28 @@ std::vector<double> Crossings(const double* s, std::size_t n) {
 
 namespace Offsets {
 
+// v(k) for a 1-based k as the run time indexes it: a whole k in range is read at once, any other goes through the
+// checked form for its error.
+double Element(const std::vector<double>& v, double k) {
+    if (k >= 1 && k <= static_cast<double>(v.size())) {
+        const auto i = static_cast<std::size_t>(k);
+        if (static_cast<double>(i) == k) return v[i - 1];
+    }
+    return At(v, k);
+}
+
+// a:1:b as Range gives it, made in one allocation.
+std::vector<double> Edges(double a, double b) {
+    std::vector<double> r;
+    if (!std::isfinite(a) || !std::isfinite(b) || b < a) return r;
+    const double count = std::floor((b - a) + 1e-10);
+    if (count > 1e7) mlfError("Out of memory: a range is too long.");
+    r.reserve(static_cast<std::size_t>(count) + 1);
+    for (double k = 0; k <= count; ++k)
+        r.push_back(a + k);
+    return r;
+}
+
 // The curves as the offset routines read them: temperatures, the negated derivative by columns, the sizes.
 struct TCurves {
     std::vector<double> T;  // Temps
@@ -28,7 +50,7 @@ struct TCurves {
     std::size_t M = 0, K = 0;
     double Flag = 0;
     double NegD(std::size_t row, std::size_t col) const { return ND[(row - 1) + M * (col - 1)]; } // 1-based
-    double Temp(double row) const { return At(T, row); }
+    double Temp(double row) const { return Element(T, row); }
 };
 
 TCurves Read(const TRoutine& r, mxArray* const* in) {
@@ -126,7 +148,7 @@ TAnswer HighValues(const TCurves& c) {
                     break;
                 }
             }
-    const std::vector<double> tmEdges = Range(c.T[0], c.T[Rows - 1]);
+    const std::vector<double> tmEdges = Edges(c.T[0], c.T[Rows - 1]);
     const std::vector<double> maxTm =
         Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), 0.1 * static_cast<double>(K), true);
     double maxTmNdx = Rows;
@@ -163,7 +185,7 @@ TAnswer HighValues(const TCurves& c) {
             search -= one;
         }
     }
-    const std::vector<double> peakEdges = Range(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1);
+    const std::vector<double> peakEdges = Edges(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1);
     const double kk = static_cast<double>(K);
     const double minThresh = (c.Flag != 0 && K > 5) ? std::max(1.0, 0.05 * kk) : 0.05 * kk;
     const std::vector<double> maxPeak =
@@ -180,7 +202,7 @@ TAnswer HighValues(const TCurves& c) {
             if (!cross.empty()) z.push_back(cross.front() + maxPeakNdx);
         }
         if (z.empty()) z.assign(K, 1);
-        const std::vector<double> zeroEdges = Range(c.Temp(maxPeakNdx), c.T[M - 1]);
+        const std::vector<double> zeroEdges = Edges(c.Temp(maxPeakNdx), c.T[M - 1]);
         if (zeroEdges.empty()) mlfError("Index exceeds matrix dimensions.");
         const std::vector<double> first = Bin(zeroEdges, Histc(TempsAt(c, z), zeroEdges), 0.02 * kk, false);
         maxZero = first.empty() ? zeroEdges.back() : std::min(first[0], zeroEdges.back());
@@ -223,7 +245,7 @@ TAnswer LowValues(const TCurves& c) {
                 }
             }
     if (M < 1) mlfError("Index exceeds matrix dimensions.");
-    const std::vector<double> tmEdges = Range(c.T[0], c.T[M - 1]);
+    const std::vector<double> tmEdges = Edges(c.T[0], c.T[M - 1]);
     const std::vector<double> minTm = Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), percent1 * kk, false);
     double minTmNdx = 1;
     while (!minTm.empty() && minTmNdx < static_cast<double>(M) && c.Temp(minTmNdx) < minTm[0])
@@ -259,7 +281,7 @@ TAnswer LowValues(const TCurves& c) {
             }
         }
     }
-    const std::vector<double> peakEdges = Range(c.T[0], c.Temp(minTmNdx) + 1);
+    const std::vector<double> peakEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
     const std::vector<double> minPeak =
         Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), percent2 * kk, false);
     double minPeakNdx = 1;
@@ -272,7 +294,7 @@ TAnswer LowValues(const TCurves& c) {
         if (!cross.empty()) z.push_back(cross.front());
     }
     if (z.empty()) z.assign(K, 1);
-    const std::vector<double> zeroEdges = Range(c.T[0], c.Temp(minTmNdx) + 1);
+    const std::vector<double> zeroEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
     const std::vector<double> zero = Bin(zeroEdges, Histc(TempsAt(c, z), zeroEdges), 0.05 * kk, false);
     const double minZero = zero.empty() ? c.T[0] : std::max(zero[0], c.T[0]);
     constexpr double wght = 0.5;

@@ -31,6 +31,11 @@ struct TMatrix {
     TVec V;
     std::size_t M = 0, K = 0;
     double& operator()(double row, double col) {
+        // Whole subscripts in range are read at once; any other gets the checks below for its error.
+        if (row >= 1 && col >= 1 && row <= static_cast<double>(M) && col <= static_cast<double>(K)) {
+            const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+            if (static_cast<double>(r) == row && static_cast<double>(c) == col) return V[r - 1 + M * (c - 1)];
+        }
         if (!(row >= 1) || !(col >= 1) || row != std::floor(row) || col != std::floor(col))
             mlfError("Subscript indices must either be real positive integers or logicals.");
         if (row > static_cast<double>(M) || col > static_cast<double>(K)) mlfError("Index exceeds matrix dimensions.");
@@ -48,7 +53,13 @@ struct TMatrix {
     }
 };
 
-double Checked(const TVec& v, double k) { return At(v, k); }
+double Checked(const TVec& v, double k) {
+    if (k >= 1 && k <= static_cast<double>(v.size())) {
+        const auto i = static_cast<std::size_t>(k);
+        if (static_cast<double>(i) == k) return v[i - 1];
+    }
+    return At(v, k);
+}
 
 // The first (last) 1-based row where pred holds; a run-time error when there is none.
 template <class P> double FirstRow(const TVec& t, P pred) {

@@ -24,6 +24,20 @@ const char* const InNames[] = {"Temps", "Fluors", "dFluors", "Weight", "TmValues
 const char* const OutNames[] = {"NumMelts", "ResampledData", "Results", "WarningFlags", "ErrMsg"};
 const TRoutine Routine{LibraryName, "MeltCurveJiggle", 1, 13, 5, OutNames, Body, InNames};
 
+// Min and Max of a curve in one pass: NaN ignored (all NaN gives NaN), the first of equal values kept.
+std::pair<double, double> MinMax(const TVec& v) {
+    std::size_t i = 0;
+    while (i < v.size() && std::isnan(v[i])) ++i;
+    if (i == v.size()) return {NaN(), NaN()};
+    double lo = v[i], hi = v[i];
+    for (++i; i < v.size(); ++i) {
+        const double x = v[i];
+        if (x < lo) lo = x;
+        if (x > hi) hi = x;
+    }
+    return {lo, hi};
+}
+
 void Body(int, mxArray** out, mxArray* const* in) {
     mlfWarningState("off");
     mxArray* tempsA = Input(Routine, in, 0);
@@ -61,7 +75,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const double negativeFitThreshold = std::max(0.02, noise);
         if (temps.size() < 2) mlfError("Index exceeds matrix dimensions.");
         const double dT = temps[1] - temps[0];
-        const double tMin = Min(temps), tMax = Max(temps), trange = tMax - tMin;
+        const auto [tMin, tMax] = MinMax(temps);
+        const double trange = tMax - tMin;
         TVec tmSpecified;
         for (double v : tmValuesIn)
             if (v != 0) tmSpecified.push_back(v);
@@ -73,7 +88,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         TVec tau(temps.size()), probe(M);
         for (std::size_t i = 0; i < temps.size(); ++i) tau[i] = (temps[i] - tMin) / (tMax - tMin);
         const double dTau = tau[1] - tau[0];
-        const double fMin = Min(fluors), fMax = Max(fluors);
+        const auto [fMin, fMax] = MinMax(fluors);
         for (std::size_t i = 0; i < M; ++i) probe[i] = (fluors[i] - fMin) / (fMax - fMin);
         TVec x;
         const auto n = static_cast<std::size_t>(numMelts);
@@ -149,7 +164,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         bool hasNaN = false;
         for (double v : fbest)
             if (std::isnan(v)) hasNaN = true;
-        if (hasNaN || Max(fbest) != Min(fbest)) {
+        const auto [bestMin, bestMax] = MinMax(fbest);
+        if (hasNaN || bestMax != bestMin) {
             double s2 = 0, s1 = 0, sff = 0, sf = 0;
             for (std::size_t j = 0; j < M; ++j) {
                 s2 += fbest[j] * fbest[j];
@@ -162,7 +178,9 @@ void Body(int, mxArray** out, mxArray* const* in) {
             const TVec pr = Doubles(parms);
             for (double& v : fbest) v = pr[0] * v + pr[1];
             dFbest = CentralDerivative(fbest, dT);
-            const double scale = (Max(dFbest) - Min(dFbest)) / (Max(dFpeak) - Min(dFpeak));
+            const auto [dbMin, dbMax] = MinMax(dFbest);
+            const auto [dpMin, dpMax] = MinMax(dFpeak);
+            const double scale = (dbMax - dbMin) / (dpMax - dpMin);
             for (double& v : dFpeak) v = -scale * v;
         } else {
             fbest.assign(M, 0.0);
