@@ -23,12 +23,13 @@ namespace Offsets {
 
 // v(k) for a 1-based k as the run time indexes it: a whole k in range is read at once, any other goes through the
 // checked form for its error.
-double Element(const std::vector<double>& v, double k) {
+[[gnu::noinline]] double CheckedElement(const std::vector<double>& v, double k) { return At(v, k); }
+inline double Element(const std::vector<double>& v, double k) {
     if (k >= 1 && k <= static_cast<double>(v.size())) {
         const auto i = static_cast<std::size_t>(k);
         if (static_cast<double>(i) == k) return v[i - 1];
     }
-    return At(v, k);
+    return CheckedElement(v, k);
 }
 
 // a:1:b as Range gives it, made in one allocation.

@@ -36,6 +36,9 @@ struct TMatrix {
             const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
             if (static_cast<double>(r) == row && static_cast<double>(c) == col) return V[r - 1 + M * (c - 1)];
         }
+        return CheckedRef(row, col);
+    }
+    [[gnu::noinline]] double& CheckedRef(double row, double col) {
         if (!(row >= 1) || !(col >= 1) || row != std::floor(row) || col != std::floor(col))
             mlfError("Subscript indices must either be real positive integers or logicals.");
         if (row > static_cast<double>(M) || col > static_cast<double>(K)) mlfError("Index exceeds matrix dimensions.");
@@ -53,12 +56,13 @@ struct TMatrix {
     }
 };
 
-double Checked(const TVec& v, double k) {
+[[gnu::noinline]] double CheckedAt(const TVec& v, double k) { return At(v, k); }
+inline double Checked(const TVec& v, double k) {
     if (k >= 1 && k <= static_cast<double>(v.size())) {
         const auto i = static_cast<std::size_t>(k);
         if (static_cast<double>(i) == k) return v[i - 1];
     }
-    return At(v, k);
+    return CheckedAt(v, k);
 }
 
 // The first (last) 1-based row where pred holds; a run-time error when there is none.
