@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,95 +56,6 @@ mxArray* ColumnOf(const TVec& m, std::size_t rows, std::size_t j) {
                           m.begin() + static_cast<std::ptrdiff_t>(rows * (j + 1))));
 }
 
-// The analysis settings of the last call, kept while the library runs: a user edits sample after sample with the
-// same temperatures, peak count and chemistry, and the settings follow from those alone. A call takes the held
-// structure out (another thread meanwhile builds its own) and hands it back when done.
-struct TSettingsCache {
-    std::mutex Lock;
-    TVec Temps, Method;
-    std::vector<mwSize> MethodDims;
-    std::string Chemistry;
-    mxArray* Held = nullptr; // bound; matches the key above
-    unsigned long Generation = 0; // counts the keys stored
-};
-TSettingsCache Settings;
-
-void DropSettings() {
-    std::lock_guard<std::mutex> lock(Settings.Lock);
-    mxDestroyArray(Settings.Held);
-    Settings.Held = nullptr;
-}
-
-bool PlainDoubles(mxArray* a) { return a && mxIsDouble(a) && !mxIsComplex(a); }
-
-TVec RawValues(mxArray* a) {
-    const double* p = mxGetPr(a);
-    return p ? TVec(p, p + mxGetNumberOfElements(a)) : TVec{};
-}
-std::vector<mwSize> DimsOf(mxArray* a) {
-    return {mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a)};
-}
-bool SameBits(const TVec& a, mxArray* b) {
-    return a.size() == mxGetNumberOfElements(b) && (a.empty() || std::memcmp(a.data(), mxGetPr(b), a.size() * sizeof(double)) == 0);
-}
-
-// The settings structure in use by one call (bound), given back to the cache at the end of the call.
-class TSettingsLease {
-public:
-    TSettingsLease(mxArray* temps, mxArray* method, const std::string& chemistry, mxArray* chemistryA) {
-        const bool keyed = PlainDoubles(temps) && PlainDoubles(method);
-        if (keyed) {
-            std::lock_guard<std::mutex> lock(Settings.Lock);
-            if (Settings.Held && Settings.Chemistry == chemistry && SameBits(Settings.Temps, temps) &&
-                SameBits(Settings.Method, method) && Settings.MethodDims == DimsOf(method)) {
-                FHeld = Settings.Held;
-                Settings.Held = nullptr;
-                FKeyed = true;
-                FGeneration = Settings.Generation;
-                return;
-            }
-        }
-        mlfAssign(&FHeld, mlfMeltAnalysisParams(temps, method, chemistryA, mlfScalar(0)));
-        if (keyed) {
-            FKeyed = true;
-            FTemps = RawValues(temps);
-            FMethod = RawValues(method);
-            FMethodDims = DimsOf(method);
-            FChemistry = chemistry;
-            FFresh = true;
-        }
-    }
-    ~TSettingsLease() {
-        if (FKeyed) {
-            std::lock_guard<std::mutex> lock(Settings.Lock);
-            // A structure taken from the cache goes back only under the key it was taken with.
-            if (!Settings.Held && (FFresh || Settings.Generation == FGeneration)) {
-                if (FFresh) {
-                    Settings.Temps = std::move(FTemps);
-                    Settings.Method = std::move(FMethod);
-                    Settings.MethodDims = std::move(FMethodDims);
-                    Settings.Chemistry = std::move(FChemistry);
-                    ++Settings.Generation;
-                }
-                Settings.Held = FHeld;
-                return;
-            }
-        }
-        mxDestroyArray(FHeld);
-    }
-    TSettingsLease(const TSettingsLease&) = delete;
-    TSettingsLease& operator=(const TSettingsLease&) = delete;
-    mxArray* Get() const { return FHeld; }
-
-private:
-    mxArray* FHeld = nullptr;
-    bool FKeyed = false, FFresh = false;
-    unsigned long FGeneration = 0;
-    TVec FTemps, FMethod;
-    std::vector<mwSize> FMethodDims;
-    std::string FChemistry;
-};
-
 // The result block: 5 x 6 x S (a 5 x 6 matrix for one sample).
 mxArray* Block(const TVec& v, std::size_t S) {
     return S == 1 ? NewArray({5, 6}, v) : NewArray({5, 6, S}, v);
@@ -173,14 +83,13 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const TVec dFluorsIn = dFluors;
         mxArray* tmValuesA = Input(Routine, in, 3);
         mxArray* chemIn = Input(Routine, in, 5);
-        TVar chemistry, one, zero, empty;
+        TVar chemistry, parameter, one, zero, empty;
         const std::string chem = ArrayValues::Text(chemIn);
         const bool sybr = mxIsChar(chemIn) && chem.size() == 4 &&
                           std::equal(chem.begin(), chem.end(), "SYBR",
                                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
         chemistry = mxCreateString(sybr ? chem.c_str() : "Normal");
-        const TSettingsLease settings(tempsA, Input(Routine, in, 4), sybr ? chem : "Normal", chemistry);
-        mxArray* parameter = settings.Get();
+        parameter = mlfMeltAnalysisParams(tempsA, Input(Routine, in, 4), chemistry, mlfScalar(0));
         one = mlfScalar(1);
         zero = mlfScalar(0);
         empty = mclCreateEmptyArray();
@@ -296,21 +205,13 @@ const std::vector<mlfFunctionTableEntry>& Table() {
     return table;
 }
 
-// One module per routine; the entry's own drops the kept settings at the library's stop.
-void StartEditing() {}
-std::vector<mclInitTermFunction> EditingModules() {
-    std::vector<mclInitTermFunction> m = CalibFrame::PlainModules(Table().size());
-    m[0] = mclInitTermFunction{StartEditing, DropSettings};
-    return m;
-}
-
 // The math library's module first, then one module per routine.
 const CalibFrame::TLibraryDecl Declaration{
     ScanCore::LibraryName,
     CalibFrame::SharedRows(Table().data(), Table().size()),
     {},
     {},
-    CalibFrame::Joined({{libmmfileInitialize, libmmfileTerminate}}, EditingModules()),
+    CalibFrame::Joined({{libmmfileInitialize, libmmfileTerminate}}, CalibFrame::PlainModules(Table().size())),
 };
 
 } // namespace TmEditor1
