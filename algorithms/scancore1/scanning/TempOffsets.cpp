@@ -152,9 +152,11 @@ TAnswer HighValues(const TCurves& c) {
     const std::vector<double> tmEdges = Edges(c.T[0], c.T[Rows - 1]);
     const std::vector<double> maxTm =
         Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), 0.1 * static_cast<double>(K), true);
-    double maxTmNdx = Rows;
-    while (!maxTm.empty() && maxTmNdx > 1 && c.Temp(maxTmNdx) > maxTm[0])
-        maxTmNdx -= 1;
+    // The walks below stay on whole rows of the temperatures.
+    std::size_t maxTmRow = Rows;
+    while (!maxTm.empty() && maxTmRow > 1 && c.T[maxTmRow - 1] > maxTm[0])
+        maxTmRow -= 1;
+    const auto maxTmNdx = static_cast<double>(maxTmRow);
     const double one = RowsPerDegree(c);
     std::vector<double> peakNdx(K, maxTmNdx);
     for (std::size_t j = 1; j <= K; ++j) {
@@ -191,9 +193,10 @@ TAnswer HighValues(const TCurves& c) {
     const double minThresh = (c.Flag != 0 && K > 5) ? std::max(1.0, 0.05 * kk) : 0.05 * kk;
     const std::vector<double> maxPeak =
         Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), minThresh, true);
-    double maxPeakNdx = Rows;
-    while (!maxPeak.empty() && maxPeakNdx > maxTmNdx && c.Temp(maxPeakNdx) > maxPeak[0])
-        maxPeakNdx -= 1;
+    std::size_t maxPeakRow = Rows;
+    while (!maxPeak.empty() && maxPeakRow > maxTmRow && c.T[maxPeakRow - 1] > maxPeak[0])
+        maxPeakRow -= 1;
+    const auto maxPeakNdx = static_cast<double>(maxPeakRow);
     double maxZero = c.T[M - 1];
     if (c.Flag != 0) {
         std::vector<double> z;
@@ -248,9 +251,11 @@ TAnswer LowValues(const TCurves& c) {
     if (M < 1) mlfError("Index exceeds matrix dimensions.");
     const std::vector<double> tmEdges = Edges(c.T[0], c.T[M - 1]);
     const std::vector<double> minTm = Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), percent1 * kk, false);
-    double minTmNdx = 1;
-    while (!minTm.empty() && minTmNdx < static_cast<double>(M) && c.Temp(minTmNdx) < minTm[0])
-        minTmNdx += 1;
+    // The walks below stay on whole rows of the temperatures (at least M of them).
+    std::size_t minTmRow = 1;
+    while (!minTm.empty() && minTmRow < M && c.T[minTmRow - 1] < minTm[0])
+        minTmRow += 1;
+    const auto minTmNdx = static_cast<double>(minTmRow);
     const double one = RowsPerDegree(c);
     std::vector<double> peakNdx(K, minTmNdx);
     for (std::size_t i = 1; i <= K; ++i) {
@@ -285,9 +290,10 @@ TAnswer LowValues(const TCurves& c) {
     const std::vector<double> peakEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
     const std::vector<double> minPeak =
         Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), percent2 * kk, false);
-    double minPeakNdx = 1;
-    while (!minPeak.empty() && minPeakNdx < minTmNdx && c.Temp(minPeakNdx) < minPeak[0])
-        minPeakNdx += 1;
+    std::size_t minPeakRow = 1;
+    while (!minPeak.empty() && minPeakRow < minTmRow && c.T[minPeakRow - 1] < minPeak[0])
+        minPeakRow += 1;
+    const auto minPeakNdx = static_cast<double>(minPeakRow);
     std::vector<double> z;
     const auto upTo = static_cast<std::size_t>(minPeakNdx);
     for (std::size_t i = 1; i <= K; ++i) {

@@ -82,8 +82,8 @@ std::pair<double, double> Offsets(bool high, const TVec& temps, TMatrix& F, TMat
                                   double flag) {
     const std::size_t rows = temps.size() >= static_cast<std::size_t>(r0) ? temps.size() - static_cast<std::size_t>(r0) + 1 : 0;
     if (r0 < 1 || r0 > static_cast<double>(temps.size())) mlfError("Index exceeds matrix dimensions.");
-    TVec t(temps.begin() + static_cast<std::ptrdiff_t>(r0 - 1), temps.end()), nd;
-    nd.reserve(rows * grouped.size());
+    TVec t(temps.begin() + static_cast<std::ptrdiff_t>(r0 - 1), temps.end()), nd(rows * grouped.size());
+    double* to = nd.data();
     for (double g : grouped) {
         if (rows == 0) continue;
         // The subscripts are checked at both ends of the column's rows; those between are then in range too.
@@ -92,7 +92,7 @@ std::pair<double, double> Offsets(bool high, const TVec& temps, TMatrix& F, TMat
         (void)dF(r0, g);
         (void)dF(r0 + static_cast<double>(rows - 1), g);
         const double* dc = &dF(r0, g);
-        for (std::size_t r = 0; r < rows; ++r) nd.push_back(-dc[r]);
+        for (std::size_t r = 0; r < rows; ++r) *to++ = -dc[r];
     }
     // The routine reads only the derivatives' negation (the curves give their sizes), so it runs on plain values.
     const auto [peak, zero] = ScanCore::Offsets::PeakAndZero(high, std::move(t), std::move(nd), grouped.size(), flag);
