@@ -32,6 +32,22 @@ inline double Element(const std::vector<double>& v, double k) {
     return CheckedElement(v, k);
 }
 
+// Extreme<true> in one comparison per value: NaN before the first number are passed over, after it they never
+// compare larger; all NaN gives NaN at 1, no values (NaN, 0).
+std::pair<double, std::size_t> Largest(const double* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && std::isnan(p[i])) ++i;
+    if (i == n) return {NaN(), n ? 1 : 0};
+    double best = p[i];
+    std::size_t at = i + 1;
+    for (++i; i < n; ++i)
+        if (p[i] > best) {
+            best = p[i];
+            at = i + 1;
+        }
+    return {best, at};
+}
+
 // a:1:b as Range gives it, made in one allocation.
 std::vector<double> Edges(double a, double b) {
     std::vector<double> r;
@@ -94,7 +110,7 @@ void MainPeaks(const TCurves& c, std::vector<double>& height, std::vector<double
     height.assign(c.K, 0);
     row.assign(c.K, 0);
     for (std::size_t i = 1; i <= c.K; ++i) {
-        const auto [v, at] = Extreme<true>(&c.ND[c.M * (i - 1)], c.M);
+        const auto [v, at] = Largest(&c.ND[c.M * (i - 1)], c.M);
         height[i - 1] = v;
         row[i - 1] = static_cast<double>(at);
     }
@@ -141,7 +157,7 @@ TAnswer HighValues(const TCurves& c) {
             for (;;) {
                 const double start = std::min(ndx[i - 1] + 10, static_cast<double>(M));
                 const auto s = static_cast<std::size_t>(start);
-                const auto [v, at] = Extreme<true>(&c.ND[(s - 1) + M * (i - 1)], M - s + 1);
+                const auto [v, at] = Largest(&c.ND[(s - 1) + M * (i - 1)], M - s + 1);
                 if (v != c.NegD(s, i) && static_cast<double>(at) <= static_cast<double>(M) - start) {
                     tm[i - 1] = v;
                     ndx[i - 1] = ndx[i - 1] + 10 + static_cast<double>(at) - 1;
@@ -240,7 +256,7 @@ TAnswer LowValues(const TCurves& c) {
         for (std::size_t i = 1; i <= K; ++i)
             while (ndx[i - 1] > 5) {
                 const auto last = static_cast<std::size_t>(ndx[i - 1] - 5);
-                const auto [v, at] = Extreme<true>(&c.ND[M * (i - 1)], last);
+                const auto [v, at] = Largest(&c.ND[M * (i - 1)], last);
                 if (v != c.NegD(last, i) && at > 1) {
                     tm[i - 1] = v;
                     ndx[i - 1] = static_cast<double>(at);
