@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -136,6 +137,26 @@ void BM_TmEditingWell(benchmark::State& state) {
     for (mxArray* a : {T, peaks, chem, samples, debug}) mxDestroyArray(a);
 }
 BENCHMARK(BM_TmEditingWell)->Unit(benchmark::kMicrosecond);
+
+// The same 16 wells edited in one call: the settings and the call's own set-up shared (items: wells).
+void BM_TmEditingPlateOf16(benchmark::State& state) {
+    const TPlate p = MakePlate(16);
+    const auto entry = Entry<TEditing>(Editor(), "mlfTmEditing_Interface");
+    mxArray *T = Matrix(128, 1, p.T), *F = Matrix(128, 16, p.F), *D = Matrix(128, 16, p.D), *V = Matrix(1, 16, p.Tm),
+            *peaks = Bound(mlfScalar(2)), *chem = Bound(mxCreateString("Normal")), *samples = Bound(mlfScalar(96)),
+            *debug = Bound(mxCreateString(""));
+    for (auto _ : state) {
+        mxArray *n = nullptr, *e = nullptr;
+        mxArray* r = entry(&n, &e, T, F, D, V, peaks, chem, samples, debug);
+        if (mxGetNumberOfElements(e) != 0) state.SkipWithError("the Tm editing failed");
+        mxDestroyArray(r);
+        mxDestroyArray(n);
+        mxDestroyArray(e);
+    }
+    state.SetItemsProcessed(16 * static_cast<std::int64_t>(state.iterations()));
+    for (mxArray* a : {T, F, D, V, peaks, chem, samples, debug}) mxDestroyArray(a);
+}
+BENCHMARK(BM_TmEditingPlateOf16)->Unit(benchmark::kMicrosecond);
 
 // The single fit with the native minimiser (one peak held at its Tm), as the editing's refit runs it.
 void BM_MeltPeakFit(benchmark::State& state) {

@@ -78,9 +78,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const std::size_t M = mxGetM(fluorsA), S = mxGetN(fluorsA);
         errMsg = mxCreateString("");
         TVec numMeltsV(S, 0.0), resultsV(30 * S, 0.0);
-        TVec fluors = Doubles(fluorsA);
-        TVec dFluors = Doubles(Input(Routine, in, 2));
-        const TVec dFluorsIn = dFluors;
+        const TVec fluors = Doubles(fluorsA);
+        const TVec dFluors = Doubles(Input(Routine, in, 2));
         mxArray* tmValuesA = Input(Routine, in, 3);
         mxArray* chemIn = Input(Routine, in, 5);
         TVar chemistry, parameter, one, zero, empty;
@@ -96,6 +95,13 @@ void Body(int, mxArray** out, mxArray* const* in) {
         if (S > 0 && dFluors.size() < M * S) mlfError("Index exceeds matrix dimensions.");
         const TVec tmValues = Doubles(tmValuesA);
         const std::size_t K = mxGetM(tmValuesA);
+        // One sample given as real double columns of M rows: its columns are the given arrays themselves.
+        mxArray* dFluorsA = Input(Routine, in, 2);
+        const auto column = [&](mxArray* a) {
+            return mxIsDouble(a) && !mxIsComplex(a) && mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == M &&
+                   mxGetN(a) == 1;
+        };
+        const bool single = S == 1 && column(fluorsA) && column(dFluorsA);
         for (std::size_t j = 0; j < S; ++j) {
             if (mxGetN(tmValuesA) <= j) mlfError("Index exceeds matrix dimensions.");
             const TVec tmInput = K ? Steps::UserValues(&tmValues[K * j], K) : TVec{};
@@ -108,24 +114,25 @@ void Body(int, mxArray** out, mxArray* const* in) {
             {
                 mxArray *d = nullptr, *w = nullptr;
                 TVar f0, d0;
-                f0 = ColumnOf(fluors, M, j);
-                d0 = ColumnOf(dFluors, M, j);
-                fCol = mlfAdjustMelts(&d, &w, tempsA, f0, d0, one, chemistry);
+                if (!single) {
+                    f0 = ColumnOf(fluors, M, j);
+                    d0 = ColumnOf(dFluors, M, j);
+                }
+                fCol = mlfAdjustMelts(&d, &w, tempsA, single ? fluorsA : f0.A, single ? dFluorsA : d0.A, one, chemistry);
                 dCol = d;
                 weight = w;
             }
-            const TVec fv = Doubles(fCol), dv = Doubles(dCol);
-            if (fv.size() != M || dv.size() != M) mlfError("Subscripted assignment dimension mismatch.");
-            std::copy(fv.begin(), fv.end(), fluors.begin() + static_cast<std::ptrdiff_t>(M * j));
-            std::copy(dv.begin(), dv.end(), dFluors.begin() + static_cast<std::ptrdiff_t>(M * j));
-            dInCol = ColumnOf(dFluorsIn, M, j);
+            // The prepared columns stand in for the sample's own; no later sample reads them.
+            if (mxGetNumberOfElements(fCol) != M || mxGetNumberOfElements(dCol) != M)
+                mlfError("Subscripted assignment dimension mismatch.");
+            if (!single) dInCol = ColumnOf(dFluors, M, j);
             {
                 mxArray *r = nullptr, *res = nullptr, *fl = nullptr, *e = nullptr;
                 TVar tmIn, nIn;
                 tmIn = NewColumn(tmInput);
                 nIn = mlfScalar(static_cast<double>(tmInput.size()));
                 tmMelts = mlfMeltCurveJiggle(&r, &res, &fl, &e, tempsA, fCol, dCol, weight, tmIn, nIn, zero, parameter,
-                                             zero, empty, empty, empty, dInCol);
+                                             zero, empty, empty, empty, single ? dFluorsA : dInCol.A);
                 resampled = r;
                 tmResults = res;
                 flags = fl;

@@ -38,6 +38,16 @@ namespace ScanCore {
 std::vector<double> Crossings(const double* s, std::size_t n);
 } // namespace ScanCore
 
+#include <utility>
+
+namespace ScanCore::Offsets {
+// Outputs 2 and 3 of TempOffsetHigh2 (high) or TempOffsetLow2 on plain values, as a call by name gives them: the
+// temperature column, the negated derivatives (a column of the temperatures' length per sample, K samples) and the
+// flag; the peak is empty or one value. A failure raises the run time's error as the routine does.
+std::pair<std::vector<double>, double> PeakAndZero(bool high, std::vector<double> temps, std::vector<double> negD,
+                                                   std::size_t K, double flag);
+} // namespace ScanCore::Offsets
+
 #include <cstddef>
 #include <vector>
 

@@ -21,6 +21,45 @@ std::vector<double> Crossings(const double* s, std::size_t n) {
 
 namespace Offsets {
 
+// v(k) for a 1-based k as the run time indexes it: a whole k in range is read at once, any other goes through the
+// checked form for its error.
+[[gnu::noinline]] double CheckedElement(const std::vector<double>& v, double k) { return At(v, k); }
+inline double Element(const std::vector<double>& v, double k) {
+    if (k >= 1 && k <= static_cast<double>(v.size())) {
+        const auto i = static_cast<std::size_t>(k);
+        if (static_cast<double>(i) == k) return v[i - 1];
+    }
+    return CheckedElement(v, k);
+}
+
+// Extreme<true> in one comparison per value: NaN before the first number are passed over, after it they never
+// compare larger; all NaN gives NaN at 1, no values (NaN, 0).
+std::pair<double, std::size_t> Largest(const double* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && std::isnan(p[i])) ++i;
+    if (i == n) return {NaN(), n ? 1 : 0};
+    double best = p[i];
+    std::size_t at = i + 1;
+    for (++i; i < n; ++i)
+        if (p[i] > best) {
+            best = p[i];
+            at = i + 1;
+        }
+    return {best, at};
+}
+
+// a:1:b as Range gives it, made in one allocation.
+std::vector<double> Edges(double a, double b) {
+    std::vector<double> r;
+    if (!std::isfinite(a) || !std::isfinite(b) || b < a) return r;
+    const double count = std::floor((b - a) + 1e-10);
+    if (count > 1e7) mlfError("Out of memory: a range is too long.");
+    r.reserve(static_cast<std::size_t>(count) + 1);
+    for (double k = 0; k <= count; ++k)
+        r.push_back(a + k);
+    return r;
+}
+
 // The curves as the offset routines read them: temperatures, the negated derivative by columns, the sizes.
 struct TCurves {
     std::vector<double> T;  // Temps
@@ -28,7 +67,7 @@ struct TCurves {
     std::size_t M = 0, K = 0;
     double Flag = 0;
     double NegD(std::size_t row, std::size_t col) const { return ND[(row - 1) + M * (col - 1)]; } // 1-based
-    double Temp(double row) const { return At(T, row); }
+    double Temp(double row) const { return Element(T, row); }
 };
 
 TCurves Read(const TRoutine& r, mxArray* const* in) {
@@ -53,6 +92,12 @@ TCurves Read(const TRoutine& r, mxArray* const* in) {
     return c;
 }
 
+// What the routines answer: the offset and the peak (each empty or one value) and the zero.
+struct TAnswer {
+    std::vector<double> Offset, Peak;
+    double Zero = 0;
+};
+
 // Rows per degree; a spacing that does not ascend would never end the searches.
 double RowsPerDegree(const TCurves& c) {
     const double one = std::ceil(1 / (c.T[1] - c.T[0]));
@@ -65,7 +110,7 @@ void MainPeaks(const TCurves& c, std::vector<double>& height, std::vector<double
     height.assign(c.K, 0);
     row.assign(c.K, 0);
     for (std::size_t i = 1; i <= c.K; ++i) {
-        const auto [v, at] = Extreme<true>(&c.ND[c.M * (i - 1)], c.M);
+        const auto [v, at] = Largest(&c.ND[c.M * (i - 1)], c.M);
         height[i - 1] = v;
         row[i - 1] = static_cast<double>(at);
     }
@@ -100,8 +145,7 @@ const char* const HighIn[] = {"Temps", "Flors", "DFlors", "TmFlag"};
 const char* const HighOut[] = {"HighOffset", "MaxPeak", "MaxZero"};
 const TRoutine High{LibraryName, "TempOffsetHigh2", 1, 4, 3, HighOut, HighBody, HighIn};
 
-void HighBody(int, mxArray** out, mxArray* const* in) {
-    const TCurves c = Read(High, in);
+TAnswer HighValues(const TCurves& c) {
     const std::size_t M = c.M, K = c.K;
     if (M != Rows || c.T.size() != Rows)
         mlfError("TempOffsetHigh2: the curves must have 128 temperature rows.");
@@ -113,7 +157,7 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
             for (;;) {
                 const double start = std::min(ndx[i - 1] + 10, static_cast<double>(M));
                 const auto s = static_cast<std::size_t>(start);
-                const auto [v, at] = Extreme<true>(&c.ND[(s - 1) + M * (i - 1)], M - s + 1);
+                const auto [v, at] = Largest(&c.ND[(s - 1) + M * (i - 1)], M - s + 1);
                 if (v != c.NegD(s, i) && static_cast<double>(at) <= static_cast<double>(M) - start) {
                     tm[i - 1] = v;
                     ndx[i - 1] = ndx[i - 1] + 10 + static_cast<double>(at) - 1;
@@ -121,12 +165,14 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
                     break;
                 }
             }
-    const std::vector<double> tmEdges = Range(c.T[0], c.T[Rows - 1]);
+    const std::vector<double> tmEdges = Edges(c.T[0], c.T[Rows - 1]);
     const std::vector<double> maxTm =
         Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), 0.1 * static_cast<double>(K), true);
-    double maxTmNdx = Rows;
-    while (!maxTm.empty() && maxTmNdx > 1 && c.Temp(maxTmNdx) > maxTm[0])
-        maxTmNdx -= 1;
+    // The walks below stay on whole rows of the temperatures.
+    std::size_t maxTmRow = Rows;
+    while (!maxTm.empty() && maxTmRow > 1 && c.T[maxTmRow - 1] > maxTm[0])
+        maxTmRow -= 1;
+    const auto maxTmNdx = static_cast<double>(maxTmRow);
     const double one = RowsPerDegree(c);
     std::vector<double> peakNdx(K, maxTmNdx);
     for (std::size_t j = 1; j <= K; ++j) {
@@ -158,14 +204,15 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
             search -= one;
         }
     }
-    const std::vector<double> peakEdges = Range(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1);
+    const std::vector<double> peakEdges = Edges(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1);
     const double kk = static_cast<double>(K);
     const double minThresh = (c.Flag != 0 && K > 5) ? std::max(1.0, 0.05 * kk) : 0.05 * kk;
     const std::vector<double> maxPeak =
         Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), minThresh, true);
-    double maxPeakNdx = Rows;
-    while (!maxPeak.empty() && maxPeakNdx > maxTmNdx && c.Temp(maxPeakNdx) > maxPeak[0])
-        maxPeakNdx -= 1;
+    std::size_t maxPeakRow = Rows;
+    while (!maxPeak.empty() && maxPeakRow > maxTmRow && c.T[maxPeakRow - 1] > maxPeak[0])
+        maxPeakRow -= 1;
+    const auto maxPeakNdx = static_cast<double>(maxPeakRow);
     double maxZero = c.T[M - 1];
     if (c.Flag != 0) {
         std::vector<double> z;
@@ -175,7 +222,7 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
             if (!cross.empty()) z.push_back(cross.front() + maxPeakNdx);
         }
         if (z.empty()) z.assign(K, 1);
-        const std::vector<double> zeroEdges = Range(c.Temp(maxPeakNdx), c.T[M - 1]);
+        const std::vector<double> zeroEdges = Edges(c.Temp(maxPeakNdx), c.T[M - 1]);
         if (zeroEdges.empty()) mlfError("Index exceeds matrix dimensions.");
         const std::vector<double> first = Bin(zeroEdges, Histc(TempsAt(c, z), zeroEdges), 0.02 * kk, false);
         maxZero = first.empty() ? zeroEdges.back() : std::min(first[0], zeroEdges.back());
@@ -183,17 +230,21 @@ void HighBody(int, mxArray** out, mxArray* const* in) {
     constexpr double wght = 0.625;
     std::vector<double> offset;
     if (!maxPeak.empty()) offset.push_back(c.T[Rows - 1] - (wght * maxPeak[0] + (1 - wght) * c.T[Rows - 1]));
-    Set(out[0], ScalarOrEmpty(offset));
-    Set(out[1], ScalarOrEmpty(maxPeak));
-    Set(out[2], mlfScalar(maxZero));
+    return {offset, maxPeak, maxZero};
+}
+
+void HighBody(int, mxArray** out, mxArray* const* in) {
+    const TAnswer a = HighValues(Read(High, in));
+    Set(out[0], ScalarOrEmpty(a.Offset));
+    Set(out[1], ScalarOrEmpty(a.Peak));
+    Set(out[2], mlfScalar(a.Zero));
 }
 
 void LowBody(int, mxArray** out, mxArray* const* in);
 const char* const LowOut[] = {"LowOffset", "MinPeak", "MinZero"};
 const TRoutine Low{LibraryName, "TempOffsetLow2", 1, 4, 3, LowOut, LowBody, HighIn};
 
-void LowBody(int, mxArray** out, mxArray* const* in) {
-    const TCurves c = Read(Low, in);
+TAnswer LowValues(const TCurves& c) {
     const std::size_t M = c.M, K = c.K;
     if (c.T.size() < M) mlfError("Index exceeds matrix dimensions.");
     const double kk = static_cast<double>(K);
@@ -205,7 +256,7 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
         for (std::size_t i = 1; i <= K; ++i)
             while (ndx[i - 1] > 5) {
                 const auto last = static_cast<std::size_t>(ndx[i - 1] - 5);
-                const auto [v, at] = Extreme<true>(&c.ND[M * (i - 1)], last);
+                const auto [v, at] = Largest(&c.ND[M * (i - 1)], last);
                 if (v != c.NegD(last, i) && at > 1) {
                     tm[i - 1] = v;
                     ndx[i - 1] = static_cast<double>(at);
@@ -214,11 +265,13 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
                 }
             }
     if (M < 1) mlfError("Index exceeds matrix dimensions.");
-    const std::vector<double> tmEdges = Range(c.T[0], c.T[M - 1]);
+    const std::vector<double> tmEdges = Edges(c.T[0], c.T[M - 1]);
     const std::vector<double> minTm = Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), percent1 * kk, false);
-    double minTmNdx = 1;
-    while (!minTm.empty() && minTmNdx < static_cast<double>(M) && c.Temp(minTmNdx) < minTm[0])
-        minTmNdx += 1;
+    // The walks below stay on whole rows of the temperatures (at least M of them).
+    std::size_t minTmRow = 1;
+    while (!minTm.empty() && minTmRow < M && c.T[minTmRow - 1] < minTm[0])
+        minTmRow += 1;
+    const auto minTmNdx = static_cast<double>(minTmRow);
     const double one = RowsPerDegree(c);
     std::vector<double> peakNdx(K, minTmNdx);
     for (std::size_t i = 1; i <= K; ++i) {
@@ -250,12 +303,13 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
             }
         }
     }
-    const std::vector<double> peakEdges = Range(c.T[0], c.Temp(minTmNdx) + 1);
+    const std::vector<double> peakEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
     const std::vector<double> minPeak =
         Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), percent2 * kk, false);
-    double minPeakNdx = 1;
-    while (!minPeak.empty() && minPeakNdx < minTmNdx && c.Temp(minPeakNdx) < minPeak[0])
-        minPeakNdx += 1;
+    std::size_t minPeakRow = 1;
+    while (!minPeak.empty() && minPeakRow < minTmRow && c.T[minPeakRow - 1] < minPeak[0])
+        minPeakRow += 1;
+    const auto minPeakNdx = static_cast<double>(minPeakRow);
     std::vector<double> z;
     const auto upTo = static_cast<std::size_t>(minPeakNdx);
     for (std::size_t i = 1; i <= K; ++i) {
@@ -263,15 +317,34 @@ void LowBody(int, mxArray** out, mxArray* const* in) {
         if (!cross.empty()) z.push_back(cross.front());
     }
     if (z.empty()) z.assign(K, 1);
-    const std::vector<double> zeroEdges = Range(c.T[0], c.Temp(minTmNdx) + 1);
+    const std::vector<double> zeroEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
     const std::vector<double> zero = Bin(zeroEdges, Histc(TempsAt(c, z), zeroEdges), 0.05 * kk, false);
     const double minZero = zero.empty() ? c.T[0] : std::max(zero[0], c.T[0]);
     constexpr double wght = 0.5;
     std::vector<double> offset;
     if (!minPeak.empty()) offset.push_back(wght * minZero + (1 - wght) * minPeak[0] - c.T[0]);
-    Set(out[0], ScalarOrEmpty(offset));
-    Set(out[1], ScalarOrEmpty(minPeak));
-    Set(out[2], mlfScalar(minZero));
+    return {offset, minPeak, minZero};
+}
+
+void LowBody(int, mxArray** out, mxArray* const* in) {
+    const TAnswer a = LowValues(Read(Low, in));
+    Set(out[0], ScalarOrEmpty(a.Offset));
+    Set(out[1], ScalarOrEmpty(a.Peak));
+    Set(out[2], mlfScalar(a.Zero));
+}
+
+std::pair<std::vector<double>, double> PeakAndZero(bool high, std::vector<double> temps, std::vector<double> negD,
+                                                   std::size_t K, double flag) {
+    TCurves c;
+    c.M = temps.size();
+    c.K = K;
+    c.T = std::move(temps);
+    c.ND = std::move(negD);
+    c.Flag = flag;
+    if (c.ND.size() != c.M * c.K) mlfError("Index exceeds matrix dimensions.");
+    if (c.T.size() < 2) mlfError("Index exceeds matrix dimensions.");
+    TAnswer a = high ? HighValues(c) : LowValues(c);
+    return {std::move(a.Peak), a.Zero};
 }
 
 void CrossingBody(int, mxArray** out, mxArray* const* in);

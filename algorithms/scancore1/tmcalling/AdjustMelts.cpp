@@ -5,6 +5,7 @@
 
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
+#include "algorithms/scancore1/scanning/ScanningRoutines.h"
 
 #include <string>
 
@@ -30,22 +31,39 @@ struct TMatrix {
     TVec V;
     std::size_t M = 0, K = 0;
     double& operator()(double row, double col) {
+        // Whole subscripts in range are read at once; any other gets the checks below for its error.
+        if (row >= 1 && col >= 1 && row <= static_cast<double>(M) && col <= static_cast<double>(K)) {
+            const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+            if (static_cast<double>(r) == row && static_cast<double>(c) == col) return V[r - 1 + M * (c - 1)];
+        }
+        return CheckedRef(row, col);
+    }
+    [[gnu::noinline]] double& CheckedRef(double row, double col) {
         if (!(row >= 1) || !(col >= 1) || row != std::floor(row) || col != std::floor(col))
             mlfError("Subscript indices must either be real positive integers or logicals.");
         if (row > static_cast<double>(M) || col > static_cast<double>(K)) mlfError("Index exceeds matrix dimensions.");
         return V[static_cast<std::size_t>(row) - 1 + M * (static_cast<std::size_t>(col) - 1)];
     }
+    // Row 1 passing the subscript checks, every row of the column passes them.
     TVec Column(double col) {
-        TVec c(M);
-        for (std::size_t r = 0; r < M; ++r) c[r] = (*this)(static_cast<double>(r + 1), col);
-        return c;
+        if (M == 0) return {};
+        const double* p = &(*this)(1, col);
+        return TVec(p, p + M);
     }
     void SetColumn(double col, const TVec& c) {
-        for (std::size_t r = 0; r < M; ++r) (*this)(static_cast<double>(r + 1), col) = c[r];
+        if (M == 0) return;
+        std::copy(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(M), &(*this)(1, col));
     }
 };
 
-double Checked(const TVec& v, double k) { return At(v, k); }
+[[gnu::noinline]] double CheckedAt(const TVec& v, double k) { return At(v, k); }
+inline double Checked(const TVec& v, double k) {
+    if (k >= 1 && k <= static_cast<double>(v.size())) {
+        const auto i = static_cast<std::size_t>(k);
+        if (static_cast<double>(i) == k) return v[i - 1];
+    }
+    return CheckedAt(v, k);
+}
 
 // The first (last) 1-based row where pred holds; a run-time error when there is none.
 template <class P> double FirstRow(const TVec& t, P pred) {
@@ -60,13 +78,12 @@ template <class P> double LastRow(const TVec& t, P pred) {
 }
 
 // Outputs 2 and 3 of a temperature-offset routine over rows r0.. of the grouped columns.
-std::pair<double, double> Offsets(const char* routine, const TVec& temps, TMatrix& F, TMatrix& dF, const TVec& grouped,
-                                  double r0, double flag) {
+std::pair<double, double> Offsets(bool high, const TVec& temps, TMatrix& F, TMatrix& dF, const TVec& grouped, double r0,
+                                  double flag) {
     const std::size_t rows = temps.size() >= static_cast<std::size_t>(r0) ? temps.size() - static_cast<std::size_t>(r0) + 1 : 0;
     if (r0 < 1 || r0 > static_cast<double>(temps.size())) mlfError("Index exceeds matrix dimensions.");
-    TVec t(temps.begin() + static_cast<std::ptrdiff_t>(r0 - 1), temps.end()), f, d;
-    f.reserve(rows * grouped.size());
-    d.reserve(rows * grouped.size());
+    TVec t(temps.begin() + static_cast<std::ptrdiff_t>(r0 - 1), temps.end()), nd(rows * grouped.size());
+    double* to = nd.data();
     for (double g : grouped) {
         if (rows == 0) continue;
         // The subscripts are checked at both ends of the column's rows; those between are then in range too.
@@ -74,16 +91,13 @@ std::pair<double, double> Offsets(const char* routine, const TVec& temps, TMatri
         (void)F(r0 + static_cast<double>(rows - 1), g);
         (void)dF(r0, g);
         (void)dF(r0 + static_cast<double>(rows - 1), g);
-        const double* fc = &F(r0, g);
         const double* dc = &dF(r0, g);
-        f.insert(f.end(), fc, fc + rows);
-        d.insert(d.end(), dc, dc + rows);
+        for (std::size_t r = 0; r < rows; ++r) *to++ = -dc[r];
     }
-    TVar off, peak, zero;
-    Call(routine, {&off, &peak, &zero},
-         {NewColumn(t), NewMatrix(rows, grouped.size(), f), NewMatrix(rows, grouped.size(), d), mlfScalar(flag)});
-    if (mxIsEmpty(peak) || mxIsEmpty(zero)) mlfError("Index exceeds matrix dimensions.");
-    return {Num(peak), Num(zero)};
+    // The routine reads only the derivatives' negation (the curves give their sizes), so it runs on plain values.
+    const auto [peak, zero] = ScanCore::Offsets::PeakAndZero(high, std::move(t), std::move(nd), grouped.size(), flag);
+    if (peak.empty()) mlfError("Index exceeds matrix dimensions.");
+    return {peak[0], zero};
 }
 
 void Body(int, mxArray** out, mxArray* const* in) {
@@ -91,9 +105,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
     mxArray* fluorsIn = Input(Routine, in, 1);
     mxArray* dFluorsIn = Input(Routine, in, 2);
     const std::size_t rowsIn = mxGetM(fluorsIn);
-    Set(out[0], mxDuplicateArray(fluorsIn));
-    Set(out[1], mxDuplicateArray(dFluorsIn));
-    Set(out[2], NewColumn(TVec(rowsIn, 1.0)));
+    // Every output is set below: by the preparation, or as the inputs back when it fails.
     TVar failure;
     const bool prepared = RunProtected("Error 6153: ", "Matlab Error occured while adjusting Fluors", failure, [&] {
         const TVec temps = Doubles(tempsA);
@@ -139,11 +151,11 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const double r0 = Max(realStart);
         double minPeak, minZero, maxPeak, maxZero;
         if (sybr) {
-            std::tie(minPeak, minZero) = Offsets("TempOffsetLow2", temps, F, dF, grouped, r0, 2);
-            std::tie(maxPeak, maxZero) = Offsets("TempOffsetHigh2", temps, F, dF, grouped, 1, 0);
+            std::tie(minPeak, minZero) = Offsets(false, temps, F, dF, grouped, r0, 2);
+            std::tie(maxPeak, maxZero) = Offsets(true, temps, F, dF, grouped, 1, 0);
         } else {
-            std::tie(maxPeak, maxZero) = Offsets("TempOffsetHigh2", temps, F, dF, grouped, 1, 1);
-            std::tie(minPeak, minZero) = Offsets("TempOffsetLow2", temps, F, dF, grouped, r0, 1);
+            std::tie(maxPeak, maxZero) = Offsets(true, temps, F, dF, grouped, 1, 1);
+            std::tie(minPeak, minZero) = Offsets(false, temps, F, dF, grouped, r0, 1);
         }
         const double wght = 0.5;
         const double t128 = Checked(temps, 128);

@@ -8,8 +8,9 @@
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 extern "C" {
-mxArray* mlfRescaleTmResults(mxArray* Tm, mxArray* Area, mxArray* Width, mxArray* Temps, mxArray* dFpeak,
-                             mxArray* dFbest, mxArray* dFluors, mxArray* TmFlag);
+mxArray* mlfFitThisNumberOnly(mxArray** Width, mxArray** Amp, mxArray** Fbest, mxArray** Fback, mxArray** ErrMsg,
+                              mxArray* data, mxArray* X, mxArray* Tau, mxArray* Trange, mxArray* TmFlag,
+                              mxArray* TmSpecified, mxArray* SYBRSettings);
 mxArray* mlfTmValidateResults(mxArray** Results, mxArray** Keep, mxArray** TooWide, mxArray** WarningFlags,
                               mxArray* Parameter, mxArray* ScaledResults, mxArray* Noise, mxArray* StdFlag,
                               mxArray* dFluors, mxArray* dFluorsIn, mxArray* Tm_ndx);
@@ -22,6 +23,20 @@ const char* const InNames[] = {"Temps", "Fluors", "dFluors", "Weight", "TmValues
                                "FitThreshold", "TmSpec", "WidthSpec", "AreaSpec", "dFluorsIn"};
 const char* const OutNames[] = {"NumMelts", "ResampledData", "Results", "WarningFlags", "ErrMsg"};
 const TRoutine Routine{LibraryName, "MeltCurveJiggle", 1, 13, 5, OutNames, Body, InNames};
+
+// Min and Max of a curve in one pass: NaN ignored (all NaN gives NaN), the first of equal values kept.
+std::pair<double, double> MinMax(const TVec& v) {
+    std::size_t i = 0;
+    while (i < v.size() && std::isnan(v[i])) ++i;
+    if (i == v.size()) return {NaN(), NaN()};
+    double lo = v[i], hi = v[i];
+    for (++i; i < v.size(); ++i) {
+        const double x = v[i];
+        if (x < lo) lo = x;
+        if (x > hi) hi = x;
+    }
+    return {lo, hi};
+}
 
 void Body(int, mxArray** out, mxArray* const* in) {
     mlfWarningState("off");
@@ -60,7 +75,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const double negativeFitThreshold = std::max(0.02, noise);
         if (temps.size() < 2) mlfError("Index exceeds matrix dimensions.");
         const double dT = temps[1] - temps[0];
-        const double tMin = Min(temps), tMax = Max(temps), trange = tMax - tMin;
+        const auto [tMin, tMax] = MinMax(temps);
+        const double trange = tMax - tMin;
         TVec tmSpecified;
         for (double v : tmValuesIn)
             if (v != 0) tmSpecified.push_back(v);
@@ -72,16 +88,20 @@ void Body(int, mxArray** out, mxArray* const* in) {
         TVec tau(temps.size()), probe(M);
         for (std::size_t i = 0; i < temps.size(); ++i) tau[i] = (temps[i] - tMin) / (tMax - tMin);
         const double dTau = tau[1] - tau[0];
-        const double fMin = Min(fluors), fMax = Max(fluors);
+        const auto [fMin, fMax] = MinMax(fluors);
         for (std::size_t i = 0; i < M; ++i) probe[i] = (fluors[i] - fMin) / (fMax - fMin);
         TVec x;
         const auto n = static_cast<std::size_t>(numMelts);
         if (mxIsEmpty(tmSpecA) && fitThreshold == 0) {
             tmFlag = 1;
-            TVar interp, med;
-            interp = mlfInterp1Method(NewColumn(temps), NewColumn(negD), NewRow(tmSpecified), "cubic");
+            TVar med;
+            TVec areaValues;
+            if (!CubicAt(temps.data(), negD.data(), temps.size(), negD.size(), tmSpecified, areaValues)) {
+                TVar interp;
+                interp = mlfInterp1Method(NewColumn(temps), NewColumn(negD), NewRow(tmSpecified), "cubic");
+                areaValues = Doubles(interp);
+            }
             med = mlfMedian(NewColumn(negD));
-            TVec areaValues = Doubles(interp);
             for (double& a : areaValues) {
                 a -= Num(med);
                 if (a < 0.01) a = 0.01;
@@ -98,9 +118,18 @@ void Body(int, mxArray** out, mxArray* const* in) {
             x.insert(x.end(), a.begin(), a.end());
         }
         TVar tmA, wA, aA, fbA, fkA, eA;
-        Call("FitThisNumberOnly", {&tmA, &wA, &aA, &fbA, &fkA, &eA},
-             {NewColumn(probe), NewRow(x), NewColumn(tau), mlfScalar(trange), mlfScalar(tmFlag), NewRow(tmSpecified),
-              mlfGetField(P, "SYBRSettings")});
+        {
+            // Every library carrying this routine names its own FitThisNumberOnly: called as its entry directly.
+            mxArray *w = nullptr, *a = nullptr, *fb = nullptr, *fk = nullptr, *e = nullptr;
+            tmA = mlfFitThisNumberOnly(&w, &a, &fb, &fk, &e, NewColumn(probe), NewRow(x), NewColumn(tau),
+                                       mlfScalar(trange), mlfScalar(tmFlag), NewRow(tmSpecified),
+                                       mlfGetField(P, "SYBRSettings"));
+            wA = w;
+            aA = a;
+            fbA = fb;
+            fkA = fk;
+            eA = e;
+        }
         if (!mxIsEmpty(eA)) {
             errMsg = eA.A;
             return;
@@ -135,7 +164,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         bool hasNaN = false;
         for (double v : fbest)
             if (std::isnan(v)) hasNaN = true;
-        if (hasNaN || Max(fbest) != Min(fbest)) {
+        const auto [bestMin, bestMax] = MinMax(fbest);
+        if (hasNaN || bestMax != bestMin) {
             double s2 = 0, s1 = 0, sff = 0, sf = 0;
             for (std::size_t j = 0; j < M; ++j) {
                 s2 += fbest[j] * fbest[j];
@@ -148,22 +178,24 @@ void Body(int, mxArray** out, mxArray* const* in) {
             const TVec pr = Doubles(parms);
             for (double& v : fbest) v = pr[0] * v + pr[1];
             dFbest = CentralDerivative(fbest, dT);
-            const double scale = (Max(dFbest) - Min(dFbest)) / (Max(dFpeak) - Min(dFpeak));
+            const auto [dbMin, dbMax] = MinMax(dFbest);
+            const auto [dpMin, dpMax] = MinMax(dFpeak);
+            const double scale = (dbMax - dbMin) / (dpMax - dpMin);
             for (double& v : dFpeak) v = -scale * v;
         } else {
             fbest.assign(M, 0.0);
             dFbest = fbest;
         }
-        TVar pre;
-        pre = mlfRescaleTmResults(NewRow(tm), NewRow(area), NewRow(width), tempsA, NewColumn(dFpeak), NewColumn(dFbest),
-                                  dFluorsA, mlfScalar(tmFlag));
-        results = Doubles(pre);
-        resultCols = mxGetN(pre);
+        // The library's RescaleTmResults on the values at hand (no arrays made for it).
+        results = RescaledResults(tm, area, width, tempsA, temps, nullptr, dFpeak, dFbest, dFluors, tmFlag != 0,
+                                  resultCols);
         if (Sum(results) == 0) {
             if (tmFlag == 0) numMelts = 0;
             flags[2] = 1;
             return;
         }
+        TVar pre;
+        pre = NewBlock(results, resultCols);
         mxArray *res = nullptr, *filterA = nullptr; // temporaries of the routine's context
         TVar nm;
         nm = mlfTmValidateResults(&res, nullptr, nullptr, &filterA, P, pre, mlfScalar(noise), mlfScalar(tmFlag),

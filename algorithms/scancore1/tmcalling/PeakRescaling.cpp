@@ -7,7 +7,62 @@
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+
+namespace ScanCore {
+
+bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, const std::vector<double>& q,
+             std::vector<double>& out) {
+    if (n < 3 || ny != n) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!std::isfinite(x[k]) || (k + 1 < n && !(x[k] < x[k + 1]))) return false;
+    // The same steps, differences and slope rules as the run time's, node by node.
+    const auto h = [&](std::size_t k) { return x[k + 1] - x[k]; };
+    const auto del = [&](std::size_t k) { return (y[k + 1] - y[k]) / h(k); };
+    const auto sign = [](double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); };
+    const auto end = [&](double h1, double h2, double del1, double del2) {
+        const double hsum = h1 + h2;
+        double v = (h1 + hsum) / hsum * del1 - h1 / hsum * del2;
+        if (sign(v) * sign(del1) <= 0)
+            v = 0;
+        else if (sign(del1) * sign(del2) < 0) {
+            const double dmax = 3 * del1;
+            if (std::fabs(v) > std::fabs(dmax)) v = dmax;
+        }
+        return v;
+    };
+    const auto slope = [&](std::size_t k) {
+        if (k == 0) return end(h(0), h(1), del(0), del(1));
+        if (k == n - 1) return end(h(n - 2), h(n - 3), del(n - 2), del(n - 3));
+        const double dl = del(k - 1), dr = del(k);
+        if (!((dl > 0 && dr > 0) || (dl < 0 && dr < 0))) return 0.0;
+        const double h1 = h(k - 1), h2 = h(k), hsum = h1 + h2;
+        const double w1 = (hsum + h1) / (3 * hsum), w2 = (hsum + h2) / (3 * hsum);
+        const double dmax = std::max(std::fabs(dl), std::fabs(dr));
+        const double dmin = std::min(std::fabs(dl), std::fabs(dr));
+        return dmin / (w1 * (dl / dmax) + w2 * (dr / dmax));
+    };
+    std::vector<double> v(q.size());
+    for (std::size_t k = 0; k < q.size(); ++k) {
+        const double t = q[k];
+        if (!(t >= x[0] && t <= x[n - 1])) {
+            v[k] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        std::size_t j = static_cast<std::size_t>(std::upper_bound(x, x + n, t) - x);
+        j = std::min<std::size_t>(std::max<std::size_t>(j, 1), n - 1) - 1;
+        const double dj = slope(j), dj1 = slope(j + 1);
+        const double hj = x[j + 1] - x[j], s = t - x[j];
+        const double dl = (y[j + 1] - y[j]) / hj;
+        const double c2 = (3 * dl - 2 * dj - dj1) / hj, c3 = (dj - 2 * dl + dj1) / (hj * hj);
+        v[k] = y[j] + s * (dj + s * (c2 + s * c3));
+    }
+    out = std::move(v);
+    return true;
+}
+
+} // namespace ScanCore
 
 namespace ScanCore::Rescaling {
 
@@ -80,6 +135,22 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
     const std::vector<double> dFbest = Doubles(Input(Results, in, 5)),
                               dFluors = Doubles(Input(Results, in, 6));
     const bool tmFlag = mlfTobool(Input(Results, in, 7));
+    std::size_t cols = 0;
+    const std::vector<double> block =
+        RescaledResults(tmIn, areaIn, widthIn, tempsIn, temps, dFpeakIn, dFpeak, dFbest, dFluors, tmFlag, cols);
+    Set(out[0], NewMatrix(5, cols, block));
+}
+
+} // namespace ScanCore::Rescaling
+
+namespace ScanCore {
+
+std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::vector<double>& areaIn,
+                                    const std::vector<double>& widthIn, mxArray* tempsIn,
+                                    const std::vector<double>& temps, mxArray* dFpeakIn,
+                                    const std::vector<double>& dFpeak, const std::vector<double>& dFbest,
+                                    const std::vector<double>& dFluors, bool tmFlag, std::size_t& cols) {
+    using namespace Rescaling;
     const std::size_t M = dFpeak.size();
     std::vector<std::size_t> order(tmIn.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -118,11 +189,12 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
             total += v;
         total *= temps[1] - temps[0];
     }
-    const std::size_t n = tm.size(), cols = std::max<std::size_t>(6, n);
+    const std::size_t n = tm.size();
+    cols = std::max<std::size_t>(6, n);
     std::vector<double> block(5 * cols, 0.0);
     if (total == 0) {
-        Set(out[0], NewMatrix(5, 6, std::vector<double>(30, 0.0)));
-        return;
+        cols = 6;
+        return std::vector<double>(30, 0.0);
     }
     const std::vector<double> shoulder = Shoulders(tm, dT, dFpeak);
     std::vector<double> height, width;
@@ -131,9 +203,17 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
             t = minT + range * t;
         for (double& a : area)
             a *= total;
-        TVar h;
-        h = mlfInterp1Method(tempsIn, dFpeakIn, NewRow(tm), "cubic");
-        height = Doubles(h);
+        // No peak array given: the peak curve is a column.
+        const bool plain = mxIsDouble(tempsIn) && !mxIsComplex(tempsIn) &&
+                           (!dFpeakIn || (mxIsDouble(dFpeakIn) && !mxIsComplex(dFpeakIn) &&
+                                          mxGetNumberOfDimensions(dFpeakIn) == 2 &&
+                                          (mxGetM(dFpeakIn) == 1 || mxGetN(dFpeakIn) == 1)));
+        if (!plain || !CubicAt(temps.data(), dFpeak.data(), temps.size(), dFpeak.size(), tm, height)) {
+            TVar h, column;
+            if (!dFpeakIn) column = NewColumn(dFpeak);
+            h = mlfInterp1Method(tempsIn, dFpeakIn ? dFpeakIn : column.A, NewRow(tm), "cubic");
+            height = Doubles(h);
+        }
         for (std::size_t i = 0; i < n; ++i)
             width.push_back(area[i] / height[i]);
         if (tmFlag) {
@@ -150,10 +230,10 @@ void ResultsBody(int, mxArray** out, mxArray* const* in) {
         block[3 + 5 * i] = height[i];
         block[4 + 5 * i] = shoulder[i];
     }
-    Set(out[0], NewMatrix(5, cols, block));
+    return block;
 }
 
-} // namespace ScanCore::Rescaling
+} // namespace ScanCore
 
 using namespace ScanCore::Rescaling;
 

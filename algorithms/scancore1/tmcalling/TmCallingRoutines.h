@@ -28,3 +28,22 @@ namespace ScanCore {
 // The shoulder code of every peak position tm (fractions of the range) on the peak curve dFpeak.
 std::vector<double> Shoulders(const std::vector<double>& tm, double dT, const std::vector<double>& dFpeak);
 } // namespace ScanCore
+
+namespace ScanCore {
+// The piecewise cubic Hermite interpolation (shape-preserving slopes) of the nodes x, y at the points q, as the run
+// time's interp1 'cubic' gives it, from the slopes of the two nodes around each point only. False (out untouched)
+// when the nodes are not at least three finite, strictly ascending values with as many y values: the run time's
+// own routine then answers (or refuses).
+bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, const std::vector<double>& q,
+             std::vector<double>& out);
+} // namespace ScanCore
+
+namespace ScanCore {
+// RescaleTmResults on plain values, as the routine answers when called with them (the peak curve dFpeakIn may be
+// null: a column of dFpeak): the results block by columns of five, and its column count.
+std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::vector<double>& areaIn,
+                                    const std::vector<double>& widthIn, mxArray* tempsIn,
+                                    const std::vector<double>& temps, mxArray* dFpeakIn,
+                                    const std::vector<double>& dFpeak, const std::vector<double>& dFbest,
+                                    const std::vector<double>& dFluors, bool tmFlag, std::size_t& cols);
+} // namespace ScanCore
