@@ -3,6 +3,7 @@
 // evaluates by name against the fit state held in the library's globals.
 
 #include "algorithms/meltgenotyper2/MeltGenotyper2Routines.h"
+#include "algorithms/meltgenotyper2/TransitionRows.h"
 
 #include <cstring>
 #include <limits>
@@ -276,7 +277,7 @@ struct TTransitionCache {
         }
         TRow& row = *oldest;
         row.T.resize(M);
-        for (std::size_t j = 0; j < M; ++j) row.T[j] = std::tanh(k * (tau[j] - tm));
+        TransitionRow(k, tm, tau, M, row.T.data());
         row.K = k;
         row.Tm = tm;
         row.Valid = true;
