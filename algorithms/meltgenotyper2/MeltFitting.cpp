@@ -241,9 +241,77 @@ double ConditionAndSolveOf(const double* a, std::size_t nAny, const double* b, d
     }
     return rc;
 }
-double ConditionAndSolve(const double* a, std::size_t n, const double* b, double limit, double* x, bool& solved) {
-    if (n == 4) return ConditionAndSolveOf<4>(a, n, b, limit, x, solved);
-    if (n == 5) return ConditionAndSolveOf<5>(a, n, b, limit, x, solved);
+// The same for the model's 4 and 5 unknowns with the substitutions of all right-hand sides (the unit vectors for
+// the inverse, then b) done together: each lane of a row holds one right-hand side and goes through exactly the
+// operations the one-at-a-time substitution gives it, so every value is the same to the last bit; the lanes only
+// let the independent substitutions overlap. b is always solved; its lane is kept only when the condition allows.
+template <std::size_t N>
+inline __attribute__((always_inline)) double ConditionAndSolveBlock(const double* a, const double* b, double limit, double* x, bool& solved) {
+    using TLanes = double __attribute__((vector_size(32)));
+    solved = false;
+    double lu[N * N];
+    std::size_t piv[N];
+    double norm = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < N; ++i) c += std::fabs(a[i + N * j]);
+        if (!std::isfinite(c)) return 0;
+        norm = std::max(norm, c);
+    }
+    std::copy(a, a + N * N, lu);
+    if (!FactorLUOf<N>(lu, N, piv)) return 0;
+    // Row i of the right-hand sides: lanes 0..N-1 the unit vectors, lane N b, the rest unused.
+    TLanes X[N][2];
+    for (std::size_t i = 0; i < N; ++i) {
+        double row[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        row[i] = 1;
+        row[N] = b[i];
+        X[i][0] = TLanes{row[0], row[1], row[2], row[3]};
+        X[i][1] = TLanes{row[4], row[5], row[6], row[7]};
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::size_t p = piv[k];
+        const TLanes t0 = X[k][0], t1 = X[k][1];
+        X[k][0] = X[p][0];
+        X[k][1] = X[p][1];
+        X[p][0] = t0;
+        X[p][1] = t1;
+    }
+    for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t i = k + 1; i < N; ++i) {
+            const double l = lu[i + N * k];
+            X[i][0] -= l * X[k][0];
+            X[i][1] -= l * X[k][1];
+        }
+    for (std::size_t k = N; k-- > 0;) {
+        const double d = lu[k + N * k];
+        X[k][0] /= d;
+        X[k][1] /= d;
+        for (std::size_t i = 0; i < k; ++i) {
+            const double u = lu[i + N * k];
+            X[i][0] -= u * X[k][0];
+            X[i][1] -= u * X[k][1];
+        }
+    }
+    double inv = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < N; ++i) c += std::fabs(X[i][j / 4][j % 4]);
+        inv = std::max(inv, c);
+    }
+    const double rc = norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
+    if (rc > limit) {
+        for (std::size_t i = 0; i < N; ++i) x[i] = X[i][N / 4][N % 4];
+        solved = true;
+    }
+    return rc;
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) double ConditionAndSolve(const double* a, std::size_t n,
+                                                                                    const double* b, double limit,
+                                                                                    double* x, bool& solved) {
+    if (n == 4) return ConditionAndSolveBlock<4>(a, b, limit, x, solved);
+    if (n == 5) return ConditionAndSolveBlock<5>(a, b, limit, x, solved);
     return ConditionAndSolveOf<0>(a, n, b, limit, x, solved);
 }
 
