@@ -473,15 +473,22 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     double sse = 0, smooth = 0;
     TVec& res = cache.Res;
     res.resize(M);
+    // The residuals first (sample by sample independent: four at once), the fitted curve when asked for, then the
+    // two sums in one loop: each keeps its order (the roughness term of sample j - 1 once sample j is known) and
+    // their chains of additions overlap.
+    const double l0 = lin[0], l1 = lin[1], l2 = lin[2], l3 = lin[3], l4 = lin[4];
+    for (std::size_t j = 0; j < M; ++j)
+        res[j] = s.F[j] - ((l0 + l1 * tau[j] + l2 * tauTa2[j]) * meltOne[j] + (l3 + l4 * tau[j]) * melt[j]);
+    if (fapprox || fback)
+        for (std::size_t j = 0; j < M; ++j) {
+            if (fapprox) fapprox[j] = (l0 + l1 * tau[j] + l2 * tauTa2[j]) * meltOne[j] + (l3 + l4 * tau[j]) * melt[j];
+            if (fback) fback[j] = l1 * meltOne[j] + l4 * melt[j];
+        }
     for (std::size_t j = 0; j < M; ++j) {
-        const double fa = (lin[0] + lin[1] * tau[j] + lin[2] * tauTa2[j]) * meltOne[j] + (lin[3] + lin[4] * tau[j]) * melt[j];
-        if (fapprox) fapprox[j] = fa;
-        if (fback) fback[j] = lin[1] * meltOne[j] + lin[4] * melt[j];
-        res[j] = s.F[j] - fa;
         sse += res[j] * res[j];
+        if (j >= 2) smooth += (res[j] - res[j - 2]) * (res[j] - res[j - 2]);
     }
     if (n == 0) return false; // the extremes of empty lists leave the objective empty
-    for (std::size_t j = 1; j + 1 < M; ++j) smooth += (res[j + 1] - res[j - 1]) * (res[j + 1] - res[j - 1]);
     const auto sq = [](double v) { return v * v; };
     const double tmW = s.SybrLimit - 2.8 * MaxOf(tWidth.data(), n);
     const double tmMin = MinOf(tMelt.data(), n);
