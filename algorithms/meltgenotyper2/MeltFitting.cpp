@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include <immintrin.h>
+
 // The objective's feval entry (exported by the library's record file).
 extern "C" __attribute__((visibility("default"))) void mlxFitObjectiveFunction(int nlhs, mxArray* plhs[], int nrhs,
                                                                               mxArray* prhs[]);
@@ -330,7 +332,7 @@ struct TTransitionCache {
     std::vector<TRow> Rows; // PerPeak for each peak
     unsigned long Clock = 0;
     // The evaluation's working lists, kept with their room from one evaluation to the next.
-    TVec Melts, Widths, Amps, Melt, MeltOne, TauTa2, Res;
+    TVec Melts, Widths, Amps, Melt, MeltOne, TauTa2, Res, C1, C2, C4;
 
     const double* Row(std::size_t i, double k, double tm, const double* tau, std::size_t M) {
         if (Rows.size() < PerPeak * (i + 1)) Rows.resize(PerPeak * (i + 1));
@@ -353,6 +355,96 @@ struct TTransitionCache {
         return row.T.data();
     }
 };
+
+// The sums of the normal equations of the basis MeltOne (c0), MeltOne Tau (c1), MeltOne TauTa2 (c2), Melt (c3),
+// Melt Tau (c4) with the curve F: sums[0..14] s00 s01 s02 s03 s04 s11 s12 s13 s14 s22 s23 s24 s33 s34 s44 (sij the
+// sum of ci cj), sums[15..19] t0..t4 (the sum of ci F). Every sum is its own running sum in sample order, so both
+// forms below give the same values to the last bit; they differ in how the sums share the vector lanes.
+//
+// With pairs: two passes of five pairs, so that the sums stay in registers.
+void NormalSumsPairs(const double* meltOne, const double* melt, const double* tau, const double* tauTa2,
+                     const double* F, std::size_t M, double* sums) {
+    using TPair = double __attribute__((vector_size(16)));
+    TPair a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{};
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c0 = meltOne[j], c3 = melt[j];
+        const TPair c0c0 = {c0, c0};
+        const TPair c12 = c0c0 * TPair{tau[j], tauTa2[j]}; // MeltOne Tau, MeltOne TauTa2
+        const double c1 = c12[0], c2 = c12[1], c4 = c3 * tau[j];
+        a0 += c0c0 * TPair{c0, c1};          // s00 s01
+        a1 += c0c0 * TPair{c2, c3};          // s02 s03
+        a2 += c0c0 * TPair{c4, F[j]};        // s04 t0
+        a3 += TPair{c1, c1} * c12;           // s11 s12
+        a4 += TPair{c1, c1} * TPair{c3, c4}; // s13 s14
+    }
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c0 = meltOne[j], c3 = melt[j], f = F[j];
+        const TPair c12 = TPair{c0, c0} * TPair{tau[j], tauTa2[j]};
+        const double c2 = c12[1], c4 = c3 * tau[j];
+        const TPair c4f = {c4, f};
+        a5 += c12 * TPair{f, c2};            // t1 s22
+        a6 += TPair{c2, c2} * TPair{c3, c4}; // s23 s24
+        a7 += TPair{c2, c3} * TPair{f, c3};  // t2 s33
+        a8 += TPair{c3, c3} * c4f;           // s34 t3
+        a9 += TPair{c4, c4} * c4f;           // s44 t4
+    }
+    const double all[20] = {a0[0], a0[1], a1[0], a1[1], a2[0], a3[0], a3[1], a4[0], a4[1], a5[1],
+                            a6[0], a6[1], a7[1], a8[0], a9[0], a2[1], a5[0], a7[0], a8[1], a9[1]};
+    std::copy(all, all + 20, sums);
+}
+
+// With AVX2: the products c1, c2, c4 first (four samples at once), then one pass of five groups of four sums; each
+// sample's values are broadcast from memory and blended into the groups' factors, fewer instructions than pairs.
+__attribute__((target("avx2"))) void NormalSumsAvx2(const double* meltOne, const double* melt, const double* tau,
+                                                    const double* tauTa2, const double* F, std::size_t M, TVec& c1v,
+                                                    TVec& c2v, TVec& c4v, double* sums) {
+    c1v.resize(M);
+    c2v.resize(M);
+    c4v.resize(M);
+    double* const c1 = c1v.data();
+    double* const c2 = c2v.data();
+    double* const c4 = c4v.data();
+    for (std::size_t j = 0; j < M; ++j) {
+        c1[j] = meltOne[j] * tau[j];
+        c2[j] = meltOne[j] * tauTa2[j];
+        c4[j] = melt[j] * tau[j];
+    }
+    __m256d g1 = _mm256_setzero_pd(), g2 = g1, g3 = g1, g4 = g1, g5 = g1;
+    for (std::size_t j = 0; j < M; ++j) {
+        const __m256d b0 = _mm256_broadcast_sd(meltOne + j), b1 = _mm256_broadcast_sd(c1 + j),
+                      b2 = _mm256_broadcast_sd(c2 + j), b3 = _mm256_broadcast_sd(melt + j),
+                      b4 = _mm256_broadcast_sd(c4 + j), bf = _mm256_broadcast_sd(F + j);
+        const __m256d A = _mm256_blend_pd(b0, b1, 0b1100);                                 // c0 c0 c1 c1
+        const __m256d B = _mm256_blend_pd(b2, b3, 0b1010);                                 // c2 c3 c2 c3
+        const __m256d C = _mm256_blend_pd(b4, bf, 0b1010);                                 // c4 f c4 f
+        const __m256d D = _mm256_blend_pd(b2, b3, 0b1100);                                 // c2 c2 c3 c3
+        const __m256d P = _mm256_blend_pd(_mm256_blend_pd(b0, b1, 0b0010), B, 0b1100);    // c0 c1 c2 c3
+        const __m256d L5 = _mm256_blend_pd(_mm256_blend_pd(b0, b2, 0b0010), b4, 0b1100);  // c0 c2 c4 c4
+        const __m256d R5 = _mm256_blend_pd(_mm256_blend_pd(b1, b3, 0b0010), C, 0b1100);   // c1 c3 c4 f
+        g1 = _mm256_add_pd(g1, _mm256_mul_pd(A, B));   // s02 s03 s12 s13
+        g2 = _mm256_add_pd(g2, _mm256_mul_pd(A, C));   // s04 t0 s14 t1
+        g3 = _mm256_add_pd(g3, _mm256_mul_pd(D, C));   // s24 t2 s34 t3
+        g4 = _mm256_add_pd(g4, _mm256_mul_pd(P, P));   // s00 s11 s22 s33
+        g5 = _mm256_add_pd(g5, _mm256_mul_pd(L5, R5)); // s01 s23 s44 t4
+    }
+    double x1[4], x2[4], x3[4], x4[4], x5[4];
+    _mm256_storeu_pd(x1, g1);
+    _mm256_storeu_pd(x2, g2);
+    _mm256_storeu_pd(x3, g3);
+    _mm256_storeu_pd(x4, g4);
+    _mm256_storeu_pd(x5, g5);
+    const double all[20] = {x4[0], x5[0], x1[0], x1[1], x2[0], x4[1], x1[2], x1[3], x2[2], x4[2],
+                            x5[1], x3[0], x4[3], x3[2], x5[2], x2[1], x2[3], x3[1], x3[3], x5[3]};
+    std::copy(all, all + 20, sums);
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 // The objective at X (Lx values); cache holds the transitions of the minimisation running. Compiled twice, the
 // machine choosing at load time: with AVX2 the loops over the samples take four at once. The source is built
@@ -422,39 +514,17 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     static const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    // Every entry keeps its own running sum in sample order. The sums go in pairs (each lane its own sum, the
-    // products as the scalar ones) and in two passes of five pairs, so that they stay in registers instead of an
-    // array the loop would store to and reload from.
-    using TPair = double __attribute__((vector_size(16)));
-    TPair a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{};
-    for (std::size_t j = 0; j < M; ++j) {
-        const double c0 = meltOne[j], c3 = melt[j];
-        const TPair c0c0 = {c0, c0};
-        const TPair c12 = c0c0 * TPair{tau[j], tauTa2[j]}; // MeltOne Tau, MeltOne TauTa2
-        const double c1 = c12[0], c2 = c12[1], c4 = c3 * tau[j];
-        a0 += c0c0 * TPair{c0, c1};          // s00 s01
-        a1 += c0c0 * TPair{c2, c3};          // s02 s03
-        a2 += c0c0 * TPair{c4, s.F[j]};      // s04 t0
-        a3 += TPair{c1, c1} * c12;           // s11 s12
-        a4 += TPair{c1, c1} * TPair{c3, c4}; // s13 s14
-    }
-    for (std::size_t j = 0; j < M; ++j) {
-        const double c0 = meltOne[j], c3 = melt[j], f = s.F[j];
-        const TPair c12 = TPair{c0, c0} * TPair{tau[j], tauTa2[j]};
-        const double c2 = c12[1], c4 = c3 * tau[j];
-        const TPair c4f = {c4, f};
-        a5 += c12 * TPair{f, c2};            // t1 s22
-        a6 += TPair{c2, c2} * TPair{c3, c4}; // s23 s24
-        a7 += TPair{c2, c3} * TPair{f, c3};  // t2 s33
-        a8 += TPair{c3, c3} * c4f;           // s34 t3
-        a9 += TPair{c4, c4} * c4f;           // s44 t4
-    }
-    const double S[5][5] = {{a0[0], a0[1], a1[0], a1[1], a2[0]},
-                            {0, a3[0], a3[1], a4[0], a4[1]},
-                            {0, 0, a5[1], a6[0], a6[1]},
-                            {0, 0, 0, a7[1], a8[0]},
-                            {0, 0, 0, 0, a9[0]}};
-    const double T[5] = {a2[1], a5[0], a7[0], a8[1], a9[1]};
+    double sums[20];
+    if (HasAvx2())
+        NormalSumsAvx2(meltOne.data(), melt.data(), tau, tauTa2.data(), s.F, M, cache.C1, cache.C2, cache.C4, sums);
+    else
+        NormalSumsPairs(meltOne.data(), melt.data(), tau, tauTa2.data(), s.F, M, sums);
+    const double S[5][5] = {{sums[0], sums[1], sums[2], sums[3], sums[4]},
+                            {0, sums[5], sums[6], sums[7], sums[8]},
+                            {0, 0, sums[9], sums[10], sums[11]},
+                            {0, 0, 0, sums[12], sums[13]},
+                            {0, 0, 0, 0, sums[14]}};
+    const double T[5] = {sums[15], sums[16], sums[17], sums[18], sums[19]};
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
         for (std::size_t b = a; b < nb; ++b) {
