@@ -120,11 +120,72 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4(__m256d x) {
     return z;
 }
 
+// The same when every lane has |x| >= 1 (most of a transition's samples): expm1 of 2|x| >= 2 always takes the
+// general reduction with k >= 3, and tanh is 1 - 2 / (expm1 + 2); the branches for smaller values are left out.
+// Infinite and NaN lanes are left to the C library.
+__attribute__((target("avx2,fma"))) __m256d Tanh4Large(__m256d x) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5);
+    const __m256d ln2Hi = _mm256_set1_pd(6.93147180369123816490e-01), ln2Lo = _mm256_set1_pd(1.90821492927058770002e-10);
+    const __m256d invLn2 = _mm256_set1_pd(1.44269504088896338700e+00);
+    const __m256d q1 = _mm256_set1_pd(-3.33333333333331316428e-02), q2 = _mm256_set1_pd(1.58730158725481460165e-03),
+                  q3 = _mm256_set1_pd(-7.93650757867487942473e-05), q4 = _mm256_set1_pd(4.00821782732936239552e-06),
+                  q5 = _mm256_set1_pd(-2.01099218183624371326e-07);
+    const __m256d ax = _mm256_andnot_pd(sign, x);
+    const __m256i hx = HighWord(ax);
+    const __m256d a = _mm256_add_pd(ax, ax);
+    const __m256d kf = _mm256_round_pd(_mm256_add_pd(half, _mm256_mul_pd(a, invLn2)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d hi = _mm256_fnmadd_pd(kf, ln2Hi, a), lo = _mm256_mul_pd(kf, ln2Lo);
+    const __m256d r = _mm256_sub_pd(hi, lo);
+    const __m256d c = _mm256_sub_pd(_mm256_sub_pd(hi, r), lo);
+    const __m256d hfx = _mm256_mul_pd(r, half);
+    const __m256d hxs = _mm256_mul_pd(r, hfx);
+    const __m256d R2 = _mm256_fmadd_pd(hxs, q3, q2), R3 = _mm256_fmadd_pd(hxs, q5, q4);
+    const __m256d h2 = _mm256_mul_pd(hxs, hxs);
+    const __m256d R1 = _mm256_fmadd_pd(hxs, q1, one);
+    const __m256d h4 = _mm256_mul_pd(h2, h2);
+    const __m256d r1 = _mm256_fmadd_pd(h4, R3, _mm256_fmadd_pd(h2, R2, R1));
+    const __m256d t = _mm256_fnmadd_pd(r1, hfx, _mm256_set1_pd(3.0));
+    const __m256d e = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(r1, t), _mm256_fnmadd_pd(r, t, _mm256_set1_pd(6.0))), hxs);
+    const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(kf));
+    const __m256i scale = _mm256_slli_epi64(ki, 52);
+    const __m256d e2 = _mm256_sub_pd(_mm256_fmsub_pd(_mm256_sub_pd(e, c), r, c), hxs);
+    const __m256d eMinusR = _mm256_sub_pd(e2, r);
+    const __m256d yFar = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(one, eMinusR)), scale));
+    const __m256d resFar = _mm256_sub_pd(yFar, one);
+    const __m256d pow2MinusK = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(Int(0x3ff), ki), 52));
+    const __m256d resNear =
+        _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(_mm256_sub_pd(one, pow2MinusK), eMinusR)), scale));
+    const __m256d resMid = _mm256_castsi256_pd(_mm256_add_epi64(
+        _mm256_castpd_si256(_mm256_add_pd(_mm256_sub_pd(r, _mm256_add_pd(e2, pow2MinusK)), one)), scale));
+    __m256d em1 = _mm256_blendv_pd(resMid, resNear, _mm256_castsi256_pd(_mm256_cmpgt_epi64(Int(20), ki)));
+    em1 = _mm256_blendv_pd(em1, resFar, _mm256_castsi256_pd(_mm256_cmpgt_epi64(ki, Int(56))));
+    __m256d z = _mm256_sub_pd(one, _mm256_div_pd(two, _mm256_add_pd(em1, two)));
+    const __m256d saturated = _mm256_castsi256_pd(_mm256_cmpgt_epi64(hx, Int(0x4035ffff)));
+    z = _mm256_blendv_pd(z, _mm256_sub_pd(one, _mm256_set1_pd(1.0e-300)), saturated);
+    z = _mm256_xor_pd(z, _mm256_and_pd(x, sign));
+    const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(hx, Int(0x7fefffff))));
+    if (lanes) {
+        alignas(32) double in[4], res[4];
+        _mm256_store_pd(in, x);
+        _mm256_store_pd(res, z);
+        for (int l = 0; l < 4; ++l)
+            if (lanes & (1 << l)) res[l] = std::tanh(in[l]);
+        z = _mm256_load_pd(res);
+    }
+    return z;
+}
+
 __attribute__((target("avx2,fma"))) void VectorRow(double k, double tm, const double* tau, std::size_t M, double* out) {
     const __m256d kv = _mm256_set1_pd(k), tmv = _mm256_set1_pd(tm);
+    const __m256d sign = _mm256_set1_pd(-0.0);
     std::size_t j = 0;
-    for (; j + 4 <= M; j += 4)
-        _mm256_storeu_pd(out + j, Tanh4(_mm256_mul_pd(kv, _mm256_sub_pd(_mm256_loadu_pd(tau + j), tmv))));
+    for (; j + 4 <= M; j += 4) {
+        const __m256d x = _mm256_mul_pd(kv, _mm256_sub_pd(_mm256_loadu_pd(tau + j), tmv));
+        const __m256i hx = HighWord(_mm256_andnot_pd(sign, x));
+        const bool large = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(hx, Int(0x3fefffff)))) == 15;
+        _mm256_storeu_pd(out + j, large ? Tanh4Large(x) : Tanh4(x));
+    }
     for (; j < M; ++j) out[j] = std::tanh(k * (tau[j] - tm));
 }
 

@@ -482,6 +482,8 @@ TEST(MeltTmCallingSteps, TransitionRowsAreTheLibraryTanhBitForBit) {
         }
     for (double x : {0.0, -0.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 1e-300, 700.0}) edges.push_back(x);
     rows.push_back({1.0, 0.0, edges});
+    // Groups of four that lie wholly at or above 1 in magnitude, with and without infinities and NaN among them.
+    rows.push_back({1.0, 0.0, {2.0, HUGE_VAL, 3.0, std::nan(""), 25.0, -HUGE_VAL, 1.5, 40.0, 1.0, -1.0, 21.9, -30.0}});
     for (const TRow& row : rows) {
         TVec got(row.Tau.size());
         MeltGenotyper2::TransitionRow(row.K, row.Tm, row.Tau.data(), row.Tau.size(), got.data());
