@@ -317,10 +317,10 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) double ConditionAndS
     return ConditionAndSolveOf<0>(a, n, b, limit, x, solved);
 }
 
-// One minimisation's transitions: the tanh of each peak on the samples, kept for the three latest (width,
-// position) pairs of that peak (the point and its two moved parameters). A forward-difference gradient moves one
-// parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep their values and
-// need no new tanh.
+// One minimisation's transitions: the melted fraction (tanh + 1) / 2 of each peak on the samples, kept for the
+// three latest (width, position) pairs of that peak (the point and its two moved parameters). A forward-difference
+// gradient moves one parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep
+// their values and need no new tanh.
 struct TTransitionCache {
     struct TRow {
         double K = 0, Tm = 0;
@@ -348,6 +348,7 @@ struct TTransitionCache {
         TRow& row = *oldest;
         row.T.resize(M);
         TransitionRow(k, tm, tau, M, row.T.data());
+        for (std::size_t j = 0; j < M; ++j) row.T[j] = (row.T[j] + 1) / 2; // the melted fraction, (tanh + 1) / 2
         row.K = k;
         row.Tm = tm;
         row.Valid = true;
@@ -501,8 +502,8 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     const double* tau = s.Tau;
     for (std::size_t i = 0; i < n; ++i) {
         const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
-        const double* t = cache.Row(i, k, tm, tau, M);
-        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((t[j] + 1) / 2);
+        const double* fraction = cache.Row(i, k, tm, tau, M);
+        for (std::size_t j = 0; j < M; ++j) melt[j] += a * fraction[j];
     }
     for (std::size_t j = 0; j < M; ++j) {
         meltOne[j] = 1 - melt[j];
