@@ -405,10 +405,17 @@ __attribute__((target("avx2"))) void NormalSumsAvx2(const double* meltOne, const
     double* const c1 = c1v.data();
     double* const c2 = c2v.data();
     double* const c4 = c4v.data();
-    for (std::size_t j = 0; j < M; ++j) {
-        c1[j] = meltOne[j] * tau[j];
-        c2[j] = meltOne[j] * tauTa2[j];
-        c4[j] = melt[j] * tau[j];
+    std::size_t j0 = 0;
+    for (; j0 + 4 <= M; j0 += 4) {
+        const __m256d m1 = _mm256_loadu_pd(meltOne + j0), m = _mm256_loadu_pd(melt + j0), t = _mm256_loadu_pd(tau + j0);
+        _mm256_storeu_pd(c1 + j0, _mm256_mul_pd(m1, t));
+        _mm256_storeu_pd(c2 + j0, _mm256_mul_pd(m1, _mm256_loadu_pd(tauTa2 + j0)));
+        _mm256_storeu_pd(c4 + j0, _mm256_mul_pd(m, t));
+    }
+    for (; j0 < M; ++j0) {
+        c1[j0] = meltOne[j0] * tau[j0];
+        c2[j0] = meltOne[j0] * tauTa2[j0];
+        c4[j0] = melt[j0] * tau[j0];
     }
     __m256d g1 = _mm256_setzero_pd(), g2 = g1, g3 = g1, g4 = g1, g5 = g1;
     for (std::size_t j = 0; j < M; ++j) {
