@@ -503,14 +503,21 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     TVec& melt = cache.Melt;
     TVec& meltOne = cache.MeltOne;
     TVec& tauTa2 = cache.TauTa2;
-    melt.assign(M, 0.0);
+    // The sum of the peaks from 0, the first peak added to the zero it starts from as the later ones are added.
+    if (n == 0)
+        melt.assign(M, 0.0);
+    else
+        melt.resize(M);
     meltOne.resize(M);
     tauTa2.resize(M);
     const double* tau = s.Tau;
     for (std::size_t i = 0; i < n; ++i) {
         const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
         const double* fraction = cache.Row(i, k, tm, tau, M);
-        for (std::size_t j = 0; j < M; ++j) melt[j] += a * fraction[j];
+        if (i == 0)
+            for (std::size_t j = 0; j < M; ++j) melt[j] = 0.0 + a * fraction[j];
+        else
+            for (std::size_t j = 0; j < M; ++j) melt[j] += a * fraction[j];
     }
     for (std::size_t j = 0; j < M; ++j) {
         meltOne[j] = 1 - melt[j];
