@@ -3,9 +3,12 @@
 // evaluates by name against the fit state held in the library's globals.
 
 #include "algorithms/meltgenotyper2/MeltGenotyper2Routines.h"
+#include "algorithms/meltgenotyper2/TransitionRows.h"
 
 #include <cstring>
 #include <limits>
+
+#include <immintrin.h>
 
 // The objective's feval entry (exported by the library's record file).
 extern "C" __attribute__((visibility("default"))) void mlxFitObjectiveFunction(int nlhs, mxArray* plhs[], int nrhs,
@@ -240,16 +243,84 @@ double ConditionAndSolveOf(const double* a, std::size_t nAny, const double* b, d
     }
     return rc;
 }
-double ConditionAndSolve(const double* a, std::size_t n, const double* b, double limit, double* x, bool& solved) {
-    if (n == 4) return ConditionAndSolveOf<4>(a, n, b, limit, x, solved);
-    if (n == 5) return ConditionAndSolveOf<5>(a, n, b, limit, x, solved);
+// The same for the model's 4 and 5 unknowns with the substitutions of all right-hand sides (the unit vectors for
+// the inverse, then b) done together: each lane of a row holds one right-hand side and goes through exactly the
+// operations the one-at-a-time substitution gives it, so every value is the same to the last bit; the lanes only
+// let the independent substitutions overlap. b is always solved; its lane is kept only when the condition allows.
+template <std::size_t N>
+inline __attribute__((always_inline)) double ConditionAndSolveBlock(const double* a, const double* b, double limit, double* x, bool& solved) {
+    using TLanes = double __attribute__((vector_size(32)));
+    solved = false;
+    double lu[N * N];
+    std::size_t piv[N];
+    double norm = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < N; ++i) c += std::fabs(a[i + N * j]);
+        if (!std::isfinite(c)) return 0;
+        norm = std::max(norm, c);
+    }
+    std::copy(a, a + N * N, lu);
+    if (!FactorLUOf<N>(lu, N, piv)) return 0;
+    // Row i of the right-hand sides: lanes 0..N-1 the unit vectors, lane N b, the rest unused.
+    TLanes X[N][2];
+    for (std::size_t i = 0; i < N; ++i) {
+        double row[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        row[i] = 1;
+        row[N] = b[i];
+        X[i][0] = TLanes{row[0], row[1], row[2], row[3]};
+        X[i][1] = TLanes{row[4], row[5], row[6], row[7]};
+    }
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::size_t p = piv[k];
+        const TLanes t0 = X[k][0], t1 = X[k][1];
+        X[k][0] = X[p][0];
+        X[k][1] = X[p][1];
+        X[p][0] = t0;
+        X[p][1] = t1;
+    }
+    for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t i = k + 1; i < N; ++i) {
+            const double l = lu[i + N * k];
+            X[i][0] -= l * X[k][0];
+            X[i][1] -= l * X[k][1];
+        }
+    for (std::size_t k = N; k-- > 0;) {
+        const double d = lu[k + N * k];
+        X[k][0] /= d;
+        X[k][1] /= d;
+        for (std::size_t i = 0; i < k; ++i) {
+            const double u = lu[i + N * k];
+            X[i][0] -= u * X[k][0];
+            X[i][1] -= u * X[k][1];
+        }
+    }
+    double inv = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+        double c = 0;
+        for (std::size_t i = 0; i < N; ++i) c += std::fabs(X[i][j / 4][j % 4]);
+        inv = std::max(inv, c);
+    }
+    const double rc = norm == 0 || !std::isfinite(inv) ? 0 : 1 / (norm * inv);
+    if (rc > limit) {
+        for (std::size_t i = 0; i < N; ++i) x[i] = X[i][N / 4][N % 4];
+        solved = true;
+    }
+    return rc;
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) double ConditionAndSolve(const double* a, std::size_t n,
+                                                                                    const double* b, double limit,
+                                                                                    double* x, bool& solved) {
+    if (n == 4) return ConditionAndSolveBlock<4>(a, b, limit, x, solved);
+    if (n == 5) return ConditionAndSolveBlock<5>(a, b, limit, x, solved);
     return ConditionAndSolveOf<0>(a, n, b, limit, x, solved);
 }
 
-// One minimisation's transitions: the tanh of each peak on the samples, kept for the three latest (width,
-// position) pairs of that peak (the point and its two moved parameters). A forward-difference gradient moves one
-// parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep their values and
-// need no new tanh.
+// One minimisation's transitions: the melted fraction (tanh + 1) / 2 of each peak on the samples, kept for the
+// three latest (width, position) pairs of that peak (the point and its two moved parameters). A forward-difference
+// gradient moves one parameter at a time, so all but one peak (or all, for an amplitude or the annealing) keep
+// their values and need no new tanh.
 struct TTransitionCache {
     struct TRow {
         double K = 0, Tm = 0;
@@ -261,7 +332,7 @@ struct TTransitionCache {
     std::vector<TRow> Rows; // PerPeak for each peak
     unsigned long Clock = 0;
     // The evaluation's working lists, kept with their room from one evaluation to the next.
-    TVec Melts, Widths, Amps, Melt, MeltOne, TauTa2, Res;
+    TVec Melts, Widths, Amps, Melt, MeltOne, TauTa2, Res, C1, C2, C4;
 
     const double* Row(std::size_t i, double k, double tm, const double* tau, std::size_t M) {
         if (Rows.size() < PerPeak * (i + 1)) Rows.resize(PerPeak * (i + 1));
@@ -276,7 +347,8 @@ struct TTransitionCache {
         }
         TRow& row = *oldest;
         row.T.resize(M);
-        for (std::size_t j = 0; j < M; ++j) row.T[j] = std::tanh(k * (tau[j] - tm));
+        TransitionRow(k, tm, tau, M, row.T.data());
+        for (std::size_t j = 0; j < M; ++j) row.T[j] = (row.T[j] + 1) / 2; // the melted fraction, (tanh + 1) / 2
         row.K = k;
         row.Tm = tm;
         row.Valid = true;
@@ -284,6 +356,103 @@ struct TTransitionCache {
         return row.T.data();
     }
 };
+
+// The sums of the normal equations of the basis MeltOne (c0), MeltOne Tau (c1), MeltOne TauTa2 (c2), Melt (c3),
+// Melt Tau (c4) with the curve F: sums[0..14] s00 s01 s02 s03 s04 s11 s12 s13 s14 s22 s23 s24 s33 s34 s44 (sij the
+// sum of ci cj), sums[15..19] t0..t4 (the sum of ci F). Every sum is its own running sum in sample order, so both
+// forms below give the same values to the last bit; they differ in how the sums share the vector lanes.
+//
+// With pairs: two passes of five pairs, so that the sums stay in registers.
+void NormalSumsPairs(const double* meltOne, const double* melt, const double* tau, const double* tauTa2,
+                     const double* F, std::size_t M, double* sums) {
+    using TPair = double __attribute__((vector_size(16)));
+    TPair a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{};
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c0 = meltOne[j], c3 = melt[j];
+        const TPair c0c0 = {c0, c0};
+        const TPair c12 = c0c0 * TPair{tau[j], tauTa2[j]}; // MeltOne Tau, MeltOne TauTa2
+        const double c1 = c12[0], c2 = c12[1], c4 = c3 * tau[j];
+        a0 += c0c0 * TPair{c0, c1};          // s00 s01
+        a1 += c0c0 * TPair{c2, c3};          // s02 s03
+        a2 += c0c0 * TPair{c4, F[j]};        // s04 t0
+        a3 += TPair{c1, c1} * c12;           // s11 s12
+        a4 += TPair{c1, c1} * TPair{c3, c4}; // s13 s14
+    }
+    for (std::size_t j = 0; j < M; ++j) {
+        const double c0 = meltOne[j], c3 = melt[j], f = F[j];
+        const TPair c12 = TPair{c0, c0} * TPair{tau[j], tauTa2[j]};
+        const double c2 = c12[1], c4 = c3 * tau[j];
+        const TPair c4f = {c4, f};
+        a5 += c12 * TPair{f, c2};            // t1 s22
+        a6 += TPair{c2, c2} * TPair{c3, c4}; // s23 s24
+        a7 += TPair{c2, c3} * TPair{f, c3};  // t2 s33
+        a8 += TPair{c3, c3} * c4f;           // s34 t3
+        a9 += TPair{c4, c4} * c4f;           // s44 t4
+    }
+    const double all[20] = {a0[0], a0[1], a1[0], a1[1], a2[0], a3[0], a3[1], a4[0], a4[1], a5[1],
+                            a6[0], a6[1], a7[1], a8[0], a9[0], a2[1], a5[0], a7[0], a8[1], a9[1]};
+    std::copy(all, all + 20, sums);
+}
+
+// With AVX2: the products c1, c2, c4 first (four samples at once), then one pass of five groups of four sums; each
+// sample's values are broadcast from memory and blended into the groups' factors, fewer instructions than pairs.
+__attribute__((target("avx2"))) void NormalSumsAvx2(const double* meltOne, const double* melt, const double* tau,
+                                                    const double* tauTa2, const double* F, std::size_t M, TVec& c1v,
+                                                    TVec& c2v, TVec& c4v, double* sums) {
+    c1v.resize(M);
+    c2v.resize(M);
+    c4v.resize(M);
+    double* const c1 = c1v.data();
+    double* const c2 = c2v.data();
+    double* const c4 = c4v.data();
+    std::size_t j0 = 0;
+    for (; j0 + 4 <= M; j0 += 4) {
+        const __m256d m1 = _mm256_loadu_pd(meltOne + j0), m = _mm256_loadu_pd(melt + j0), t = _mm256_loadu_pd(tau + j0);
+        _mm256_storeu_pd(c1 + j0, _mm256_mul_pd(m1, t));
+        _mm256_storeu_pd(c2 + j0, _mm256_mul_pd(m1, _mm256_loadu_pd(tauTa2 + j0)));
+        _mm256_storeu_pd(c4 + j0, _mm256_mul_pd(m, t));
+    }
+    for (; j0 < M; ++j0) {
+        c1[j0] = meltOne[j0] * tau[j0];
+        c2[j0] = meltOne[j0] * tauTa2[j0];
+        c4[j0] = melt[j0] * tau[j0];
+    }
+    __m256d g1 = _mm256_setzero_pd(), g2 = g1, g3 = g1, g4 = g1, g5 = g1;
+    for (std::size_t j = 0; j < M; ++j) {
+        const __m256d b0 = _mm256_broadcast_sd(meltOne + j), b1 = _mm256_broadcast_sd(c1 + j),
+                      b2 = _mm256_broadcast_sd(c2 + j), b3 = _mm256_broadcast_sd(melt + j),
+                      b4 = _mm256_broadcast_sd(c4 + j), bf = _mm256_broadcast_sd(F + j);
+        const __m256d A = _mm256_blend_pd(b0, b1, 0b1100);                                 // c0 c0 c1 c1
+        const __m256d B = _mm256_blend_pd(b2, b3, 0b1010);                                 // c2 c3 c2 c3
+        const __m256d C = _mm256_blend_pd(b4, bf, 0b1010);                                 // c4 f c4 f
+        const __m256d D = _mm256_blend_pd(b2, b3, 0b1100);                                 // c2 c2 c3 c3
+        const __m256d P = _mm256_blend_pd(_mm256_blend_pd(b0, b1, 0b0010), B, 0b1100);    // c0 c1 c2 c3
+        const __m256d L5 = _mm256_blend_pd(_mm256_blend_pd(b0, b2, 0b0010), b4, 0b1100);  // c0 c2 c4 c4
+        const __m256d R5 = _mm256_blend_pd(_mm256_blend_pd(b1, b3, 0b0010), C, 0b1100);   // c1 c3 c4 f
+        g1 = _mm256_add_pd(g1, _mm256_mul_pd(A, B));   // s02 s03 s12 s13
+        g2 = _mm256_add_pd(g2, _mm256_mul_pd(A, C));   // s04 t0 s14 t1
+        g3 = _mm256_add_pd(g3, _mm256_mul_pd(D, C));   // s24 t2 s34 t3
+        g4 = _mm256_add_pd(g4, _mm256_mul_pd(P, P));   // s00 s11 s22 s33
+        g5 = _mm256_add_pd(g5, _mm256_mul_pd(L5, R5)); // s01 s23 s44 t4
+    }
+    double x1[4], x2[4], x3[4], x4[4], x5[4];
+    _mm256_storeu_pd(x1, g1);
+    _mm256_storeu_pd(x2, g2);
+    _mm256_storeu_pd(x3, g3);
+    _mm256_storeu_pd(x4, g4);
+    _mm256_storeu_pd(x5, g5);
+    const double all[20] = {x4[0], x5[0], x1[0], x1[1], x2[0], x4[1], x1[2], x1[3], x2[2], x4[2],
+                            x5[1], x3[0], x4[3], x3[2], x5[2], x2[1], x2[3], x3[1], x3[3], x5[3]};
+    std::copy(all, all + 20, sums);
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 // The objective at X (Lx values); cache holds the transitions of the minimisation running. Compiled twice, the
 // machine choosing at load time: with AVX2 the loops over the samples take four at once. The source is built
@@ -334,14 +503,21 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     TVec& melt = cache.Melt;
     TVec& meltOne = cache.MeltOne;
     TVec& tauTa2 = cache.TauTa2;
-    melt.assign(M, 0.0);
+    // The sum of the peaks from 0, the first peak added to the zero it starts from as the later ones are added.
+    if (n == 0)
+        melt.assign(M, 0.0);
+    else
+        melt.resize(M);
     meltOne.resize(M);
     tauTa2.resize(M);
     const double* tau = s.Tau;
     for (std::size_t i = 0; i < n; ++i) {
         const double k = tWidth[i] / tWide0, tm = tMelt[i], a = tAmp[i];
-        const double* t = cache.Row(i, k, tm, tau, M);
-        for (std::size_t j = 0; j < M; ++j) melt[j] += a * ((t[j] + 1) / 2);
+        const double* fraction = cache.Row(i, k, tm, tau, M);
+        if (i == 0)
+            for (std::size_t j = 0; j < M; ++j) melt[j] = 0.0 + a * fraction[j];
+        else
+            for (std::size_t j = 0; j < M; ++j) melt[j] += a * fraction[j];
     }
     for (std::size_t j = 0; j < M; ++j) {
         meltOne[j] = 1 - melt[j];
@@ -353,39 +529,17 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     static const std::size_t all[5] = {0, 1, 2, 3, 4}, noAnneal[4] = {0, 1, 3, 4};
     const std::size_t* index = s.MaxAnneal == 0 ? noAnneal : all;
     const std::size_t nb = s.MaxAnneal == 0 ? 4 : 5;
-    // Every entry keeps its own running sum in sample order. The sums go in pairs (each lane its own sum, the
-    // products as the scalar ones) and in two passes of five pairs, so that they stay in registers instead of an
-    // array the loop would store to and reload from.
-    using TPair = double __attribute__((vector_size(16)));
-    TPair a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{}, a8{}, a9{};
-    for (std::size_t j = 0; j < M; ++j) {
-        const double c0 = meltOne[j], c3 = melt[j];
-        const TPair c0c0 = {c0, c0};
-        const TPair c12 = c0c0 * TPair{tau[j], tauTa2[j]}; // MeltOne Tau, MeltOne TauTa2
-        const double c1 = c12[0], c2 = c12[1], c4 = c3 * tau[j];
-        a0 += c0c0 * TPair{c0, c1};          // s00 s01
-        a1 += c0c0 * TPair{c2, c3};          // s02 s03
-        a2 += c0c0 * TPair{c4, s.F[j]};      // s04 t0
-        a3 += TPair{c1, c1} * c12;           // s11 s12
-        a4 += TPair{c1, c1} * TPair{c3, c4}; // s13 s14
-    }
-    for (std::size_t j = 0; j < M; ++j) {
-        const double c0 = meltOne[j], c3 = melt[j], f = s.F[j];
-        const TPair c12 = TPair{c0, c0} * TPair{tau[j], tauTa2[j]};
-        const double c2 = c12[1], c4 = c3 * tau[j];
-        const TPair c4f = {c4, f};
-        a5 += c12 * TPair{f, c2};            // t1 s22
-        a6 += TPair{c2, c2} * TPair{c3, c4}; // s23 s24
-        a7 += TPair{c2, c3} * TPair{f, c3};  // t2 s33
-        a8 += TPair{c3, c3} * c4f;           // s34 t3
-        a9 += TPair{c4, c4} * c4f;           // s44 t4
-    }
-    const double S[5][5] = {{a0[0], a0[1], a1[0], a1[1], a2[0]},
-                            {0, a3[0], a3[1], a4[0], a4[1]},
-                            {0, 0, a5[1], a6[0], a6[1]},
-                            {0, 0, 0, a7[1], a8[0]},
-                            {0, 0, 0, 0, a9[0]}};
-    const double T[5] = {a2[1], a5[0], a7[0], a8[1], a9[1]};
+    double sums[20];
+    if (HasAvx2())
+        NormalSumsAvx2(meltOne.data(), melt.data(), tau, tauTa2.data(), s.F, M, cache.C1, cache.C2, cache.C4, sums);
+    else
+        NormalSumsPairs(meltOne.data(), melt.data(), tau, tauTa2.data(), s.F, M, sums);
+    const double S[5][5] = {{sums[0], sums[1], sums[2], sums[3], sums[4]},
+                            {0, sums[5], sums[6], sums[7], sums[8]},
+                            {0, 0, sums[9], sums[10], sums[11]},
+                            {0, 0, 0, sums[12], sums[13]},
+                            {0, 0, 0, 0, sums[14]}};
+    const double T[5] = {sums[15], sums[16], sums[17], sums[18], sums[19]};
     double A[25], B[5];
     for (std::size_t a = 0; a < nb; ++a) {
         for (std::size_t b = a; b < nb; ++b) {
@@ -404,15 +558,22 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) bool Evaluate(const 
     double sse = 0, smooth = 0;
     TVec& res = cache.Res;
     res.resize(M);
+    // The residuals first (sample by sample independent: four at once), the fitted curve when asked for, then the
+    // two sums in one loop: each keeps its order (the roughness term of sample j - 1 once sample j is known) and
+    // their chains of additions overlap.
+    const double l0 = lin[0], l1 = lin[1], l2 = lin[2], l3 = lin[3], l4 = lin[4];
+    for (std::size_t j = 0; j < M; ++j)
+        res[j] = s.F[j] - ((l0 + l1 * tau[j] + l2 * tauTa2[j]) * meltOne[j] + (l3 + l4 * tau[j]) * melt[j]);
+    if (fapprox || fback)
+        for (std::size_t j = 0; j < M; ++j) {
+            if (fapprox) fapprox[j] = (l0 + l1 * tau[j] + l2 * tauTa2[j]) * meltOne[j] + (l3 + l4 * tau[j]) * melt[j];
+            if (fback) fback[j] = l1 * meltOne[j] + l4 * melt[j];
+        }
     for (std::size_t j = 0; j < M; ++j) {
-        const double fa = (lin[0] + lin[1] * tau[j] + lin[2] * tauTa2[j]) * meltOne[j] + (lin[3] + lin[4] * tau[j]) * melt[j];
-        if (fapprox) fapprox[j] = fa;
-        if (fback) fback[j] = lin[1] * meltOne[j] + lin[4] * melt[j];
-        res[j] = s.F[j] - fa;
         sse += res[j] * res[j];
+        if (j >= 2) smooth += (res[j] - res[j - 2]) * (res[j] - res[j - 2]);
     }
     if (n == 0) return false; // the extremes of empty lists leave the objective empty
-    for (std::size_t j = 1; j + 1 < M; ++j) smooth += (res[j + 1] - res[j - 1]) * (res[j + 1] - res[j - 1]);
     const auto sq = [](double v) { return v * v; };
     const double tmW = s.SybrLimit - 2.8 * MaxOf(tWidth.data(), n);
     const double tmMin = MinOf(tMelt.data(), n);

@@ -4,6 +4,7 @@
 // Tm calling, the melt-genotyping entry end to end and the public melting curves.
 
 #include "algorithms/meltgenotyper2/TmCallSteps.h"
+#include "algorithms/meltgenotyper2/TransitionRows.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
 #include "platform/testsupport/PlateCurves.h"
@@ -449,6 +450,50 @@ TEST(MeltTmCallingSteps, CleanUpAndCallAgreeWithOctave) {
     callIn[3] = 1;
     callIn[8] = 2;
     EXPECT_EQ(MeltGenotyper2::TmSteps::MeltCall(callIn, numMelts, ref("dFluors"), 128, ref("Noise")), ref("CallOut"));
+}
+
+// The model's transitions, however they are taken, are the C library's tanh to the last bit: on the fits' sample
+// axis at slopes and positions across and beyond it, on magnitudes from 2^-40 to 2^6 of either sign (every branch
+// of the computation, the smallest left to the library), at the branches' edges, and on infinities and NaN.
+TEST(MeltTmCallingSteps, TransitionRowsAreTheLibraryTanhBitForBit) {
+    struct TRow {
+        double K, Tm;
+        TVec Tau;
+    };
+    TVec axis(128);
+    for (std::size_t j = 0; j < 128; ++j) axis[j] = static_cast<double>(j) / 127;
+    std::vector<TRow> rows;
+    for (double k : {1.0, 10.0, 19.0, 20.0, 37.5, 100.0, 200.0, 400.0})
+        for (double tm : {-0.3, 0.0, 0.05, 0.4999, 0.5, 0.93, 1.0, 1.4}) rows.push_back({k, tm, axis});
+    std::mt19937_64 rng(72);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int r = 0; r < 400; ++r) {
+        TVec v(131); // not a multiple of four: the last samples one by one
+        for (double& x : v) x = std::ldexp(0.5 + u(rng), static_cast<int>(-40 + 47 * u(rng))) * (u(rng) < 0.5 ? -1 : 1);
+        rows.push_back({1.0, 0.0, v});
+    }
+    TVec edges;
+    for (double e : {1.0, 22.0, 0.34657359027997264, 0.5198603854199589, 19.408121055678468, 3.725290298461914e-09})
+        for (double d = -4; d <= 4; ++d) {
+            double w = e;
+            for (int s = 0; s < std::fabs(d); ++s) w = std::nextafter(w, d < 0 ? 0.0 : 100.0);
+            edges.push_back(w);
+            edges.push_back(-w);
+        }
+    for (double x : {0.0, -0.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 1e-300, 700.0}) edges.push_back(x);
+    rows.push_back({1.0, 0.0, edges});
+    // Groups of four that lie wholly at or above 1 in magnitude, with and without infinities and NaN among them.
+    rows.push_back({1.0, 0.0, {2.0, HUGE_VAL, 3.0, std::nan(""), 25.0, -HUGE_VAL, 1.5, 40.0, 1.0, -1.0, 21.9, -30.0}});
+    for (const TRow& row : rows) {
+        TVec got(row.Tau.size());
+        MeltGenotyper2::TransitionRow(row.K, row.Tm, row.Tau.data(), row.Tau.size(), got.data());
+        for (std::size_t j = 0; j < got.size(); ++j) {
+            const double want = std::tanh(row.K * (row.Tau[j] - row.Tm));
+            ASSERT_EQ(std::memcmp(&want, &got[j], sizeof want), 0)
+                << "tanh(" << row.K * (row.Tau[j] - row.Tm) << ") " << want << " vs " << got[j];
+        }
+    }
+    RecordProperty("vectorised", MeltGenotyper2::TransitionRowsVectorised() ? 1 : 0);
 }
 
 using TDivision = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*,
