@@ -172,7 +172,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         TVar trangeA, sybrSettings;
         trangeA = mlfScalar(trange);
         sybrSettings = mlfGetField(P, "SYBRSettings");
-        TVec residues(M);
+        TVec residues(M), wr;
         const auto restoreBest = [&] {
             if (!haveBest) mlfError("Undefined function or variable 'BestFit'.");
             N = bestFit;
@@ -209,17 +209,17 @@ void Body(int, mxArray** out, mxArray* const* in) {
             TVar tmA, wA, aA, fbA, fkA, eA;
             Call("FitThisNumberOnly", {&tmA, &wA, &aA, &fbA, &fkA, &eA},
                  {scaleA, NewRow(x), tauA, trangeA, mlfScalar(0), mlfScalar(0), sybrSettings});
-            pk.Tm = Doubles(tmA);
-            pk.Width = Doubles(wA);
-            pk.Area = Doubles(aA);
+            AssignValues(pk.Tm, tmA);
+            AssignValues(pk.Width, wA);
+            AssignValues(pk.Area, aA);
             if (!mxIsEmpty(eA)) {
                 errMsg = eA.A;
                 return false;
             }
-            fbest = Doubles(fbA);
-            fback = Doubles(fkA);
+            AssignValues(fbest, fbA);
+            AssignValues(fback, fkA);
             if (fbest.size() != M || probe.size() != M || weight.size() != M) mlfError("operator -: nonconformant arguments");
-            TVec wr(M);
+            wr.resize(M);
             for (std::size_t j = 0; j < M; ++j) {
                 residues[j] = probe[j] - fbest[j];
                 wr[j] = weight[j] * residues[j];

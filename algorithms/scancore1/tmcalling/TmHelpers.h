@@ -12,18 +12,27 @@ namespace ScanCore::Tm {
 
 using TVec = std::vector<double>;
 
+// The value of s.name, read in place (null: the field holds nothing); the run time's errors of a field read.
+inline const mxArray* FieldValue(mxArray* s, const char* name) {
+    if (!mxIsStruct(s)) mlfError("Attempt to reference a field of a non-structure array.");
+    if (mxGetFieldNumber(s, name) < 0)
+        mlfError((std::string("Reference to non-existent field '") + (name ? name : "") + "'.").c_str());
+    if (mxGetNumberOfElements(s) != 1) mlfError("A field is read from a structure of one element only.");
+    return mxGetField(s, 0, name);
+}
+
 // s.name as a double (the run time's error for a missing field).
 inline double Field(mxArray* s, const char* name) {
-    TVar v;
-    v = mlfGetField(s, name);
-    if (mxIsEmpty(v)) mlfError((std::string("Index exceeds matrix dimensions (the field ") + name + " is empty).").c_str());
+    const mxArray* v = FieldValue(s, name);
+    if (!v || mxIsEmpty(v))
+        mlfError((std::string("Index exceeds matrix dimensions (the field ") + name + " is empty).").c_str());
+    if (mxIsDouble(v)) return mxGetPr(v)[0];
     return Doubles(v)[0];
 }
 
 inline TVec FieldValues(mxArray* s, const char* name) {
-    TVar v;
-    v = mlfGetField(s, name);
-    return Doubles(v);
+    const mxArray* v = FieldValue(s, name);
+    return v ? Doubles(v) : TVec();
 }
 
 // Calls a routine of the started library by name; outputs are bound to the given variables.
@@ -35,6 +44,16 @@ inline void Call(const char* routine, std::initializer_list<TVar*> outs, std::in
         if (v) *v = out[k];
         else mxDestroyArray(out[k]);
         ++k;
+    }
+}
+
+// v = the values of a, reusing v's room (the same values Doubles gives).
+inline void AssignValues(TVec& v, const mxArray* a) {
+    if (mxIsDouble(a)) {
+        const double* p = mxGetPr(a);
+        v.assign(p, p + mxGetNumberOfElements(a));
+    } else {
+        v = Doubles(a);
     }
 }
 
