@@ -48,14 +48,27 @@ struct TVariables {
     TMatrixVar& operator[](const std::string& name) { return Vars[name]; }
 };
 
-void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
-          const std::size_t NumPoints = DefaultNumPoints, const double SmoothParam = DefaultSmoothParam) {
+// The smallest and the largest of n values, NaN ignored (all NaN: NaN), as the run time's min and max give them.
+std::pair<double, double> MinMax(const double* p, std::size_t n) {
+    double lo = NaN(), hi = NaN();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = p[i];
+        if (std::isnan(x)) continue;
+        if (std::isnan(lo) || x < lo) lo = x;
+        if (std::isnan(hi) || x > hi) hi = x;
+    }
+    return {lo, hi};
+}
+
+void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs, const std::size_t NumPoints,
+              const double SmoothParam) {
     var["NumPoints"].Scalar(NumPoints);
     var["SmoothParam"].Scalar(SmoothParam);
     TMatrixVar& tempsVar = var["temps"];
-    TMatrixVar& florsVar = var["flors"];
     if (in[0] && mxIsDouble(in[0])) tempsVar.Assign(mxGetM(in[0]), mxGetN(in[0]), Doubles(in[0]));
-    if (in[1] && mxIsDouble(in[1])) florsVar.Assign(mxGetM(in[1]), mxGetN(in[1]), Doubles(in[1]));
+    // The readings are read in place (the call never changes them); they are written under their name only
+    // for the dump of a failed call.
+    const bool florsRaw = in[1] && mxIsDouble(in[1]);
     mxArray* florsIn = Input(Routine, in, 1);
     mxArray* tempsIn = Input(Routine, in, 0);
     const std::size_t M = mxGetM(florsIn), K = mxGetN(florsIn);
@@ -86,8 +99,7 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
     if (cols == 0 || Mt == 0) mlfError("MeltSmoother: no temperatures.");
     double tMin = NaN(), tMax = NaN();
     for (std::size_t k = 0; k < cols; ++k) {
-        const double lo = Extreme<false>(&temps[Mt * k], Mt).first,
-                     hi = Extreme<true>(&temps[Mt * k], Mt).first;
+        const auto [lo, hi] = MinMax(&temps[Mt * k], Mt);
         if (!std::isnan(lo) && (std::isnan(tMin) || lo > tMin)) tMin = lo;
         if (!std::isnan(hi) && (std::isnan(tMax) || hi < tMax)) tMax = hi;
     }
@@ -102,12 +114,13 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
         grid[i] = tMin + static_cast<double>(i) * dT;
     var["SmoothedTemps"].Column(grid);
     std::vector<double> florsOwn;
-    if (!florsVar.Set) florsOwn = Doubles(florsIn);
-    const std::vector<double>& flors = florsVar.Set ? florsVar.V : florsOwn;
+    if (!florsRaw) florsOwn = Doubles(florsIn);
+    const double* flors = florsRaw ? mxGetPr(florsIn) : florsOwn.data();
     std::vector<double> shifted(M * K), shift(K), scale(K);
     for (std::size_t k = 0; k < K; ++k) {
-        shift[k] = Extreme<false>(&flors[M * k], M).first;
-        scale[k] = Extreme<true>(&flors[M * k], M).first - shift[k];
+        const auto [lo, hi] = MinMax(&flors[M * k], M);
+        shift[k] = lo;
+        scale[k] = hi - shift[k];
         for (std::size_t i = 0; i < M; ++i)
             shifted[i + M * k] = (flors[i + M * k] - shift[k]) / (scale[k] + Eps);
     }
@@ -165,8 +178,7 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
             dataSet = true;
             // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
             if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
-            const double hi = Extreme<true>(y.data(), y.size()).first,
-                         lo = Extreme<false>(y.data(), y.size()).first;
+            const auto [lo, hi] = MinMax(y.data(), y.size());
             if (hi == lo) { // a flat curve
                 for (std::size_t i = 0; i < NumPoints; ++i)
                     smoothed[i + NumPoints * k] = hi;
@@ -224,6 +236,18 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
     }
     outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv),
                NewColumn(noise)};
+}
+
+void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
+          const std::size_t NumPoints = DefaultNumPoints, const double SmoothParam = DefaultSmoothParam) {
+    try {
+        WorkBody(var, in, outputs, NumPoints, SmoothParam);
+    } catch (...) {
+        // The readings as they came, for the dump.
+        TMatrixVar& florsVar = var["flors"];
+        if (in[1] && mxIsDouble(in[1]) && !florsVar.Set) florsVar.Assign(mxGetM(in[1]), mxGetN(in[1]), Doubles(in[1]));
+        throw;
+    }
 }
 
 void Smooth(mxArray* temps, mxArray* flors, std::size_t numPoints, double smoothParam,
