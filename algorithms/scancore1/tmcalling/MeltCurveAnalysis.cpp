@@ -167,7 +167,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
         double least = 100, bestFit = 0, N = 0, stop = stopP;
         TPeaks save;
         TVec saveFbest, saveFback;
-        const double trange = Max(temps) - Min(temps);
+        const auto [tLow, tHigh] = MinMax(temps);
+        const double trange = tHigh - tLow;
         const double startFit = Field(P, "StartFit");
         TVar trangeA, sybrSettings;
         trangeA = mlfScalar(trange);
@@ -346,7 +347,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
             bool hasNaN = false;
             for (double v : fbest)
                 if (std::isnan(v)) hasNaN = true;
-            const bool scaled = hasNaN || Max(fbest) - Min(fbest) != 0;
+            const bool scaled = hasNaN || [&] {
+                const auto [lo, hi] = MinMax(fbest);
+                return hi - lo != 0;
+            }();
             if (scaled) {
                 double s2 = 0, s1 = 0, sff = 0, sf = 0;
                 for (std::size_t j = 0; j < M; ++j) {
@@ -360,7 +364,9 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 const TVec pr = Doubles(parms);
                 for (double& v : fbest) v = pr[0] * v + pr[1];
                 dFbest = CentralDerivative(fbest, dT);
-                const double scale = (Max(dFbest) - Min(dFbest)) / (Max(dFpeak) - Min(dFpeak));
+                const auto [bLow, bHigh] = MinMax(dFbest);
+                const auto [pLow, pHigh] = MinMax(dFpeak);
+                const double scale = (bHigh - bLow) / (pHigh - pLow);
                 for (double& v : dFpeak) v = -scale * v;
             } else {
                 fbest.assign(M, 0.0);

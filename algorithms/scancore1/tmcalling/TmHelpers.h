@@ -14,6 +14,9 @@ using TVec = std::vector<double>;
 
 // The value of s.name, read in place (null: the field holds nothing); the run time's errors of a field read.
 inline const mxArray* FieldValue(mxArray* s, const char* name) {
+    // A set field of a one-element structure: found by one search.
+    if (mxIsStruct(s) && mxGetNumberOfElements(s) == 1)
+        if (const mxArray* v = mxGetField(s, 0, name)) return v;
     if (!mxIsStruct(s)) mlfError("Attempt to reference a field of a non-structure array.");
     if (mxGetFieldNumber(s, name) < 0)
         mlfError((std::string("Reference to non-existent field '") + (name ? name : "") + "'.").c_str());
@@ -66,6 +69,17 @@ inline double Sum(const TVec& v) {
 // The run time's max and min: NaN ignored (all NaN gives NaN).
 inline double Max(const TVec& v) { return Extreme<true>(v.data(), v.size()).first; }
 inline double Min(const TVec& v) { return Extreme<false>(v.data(), v.size()).first; }
+
+// Both in one pass: {Min(v), Max(v)}.
+inline std::pair<double, double> MinMax(const TVec& v) {
+    double lo = NaN(), hi = NaN();
+    for (double x : v) {
+        if (std::isnan(x)) continue;
+        if (std::isnan(lo) || x < lo) lo = x;
+        if (std::isnan(hi) || x > hi) hi = x;
+    }
+    return {lo, hi};
+}
 
 // Rows 2..M-1 get (F(r+1) - F(r-1)) / (2 step); the first and last rows copy their neighbours.
 inline TVec CentralDerivative(const TVec& f, double step) {

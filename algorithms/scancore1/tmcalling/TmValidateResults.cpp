@@ -18,6 +18,8 @@ using TList = std::vector<double>; // 1-based peak numbers
 // The norm of the residuals of the least-squares line through (k, y(k)) for the samples k of the window.
 double LineResidualNorm(const TVec& y, double from, double to) {
     TVec xs, ys;
+    xs.reserve(16);
+    ys.reserve(16);
     for (double k = from; k <= to; k += 1) {
         xs.push_back(k);
         ys.push_back(At(y, k));
