@@ -15,7 +15,8 @@ const TRoutine Routine{LibraryName, "TmValidateResults", 1, 7, 5, OutNames, Body
 
 using TList = std::vector<double>; // 1-based peak numbers
 
-// The norm of the residuals of the least-squares line through (k, y(k)) for the samples k of the window.
+// The norm of the residuals of the least-squares line through (k, y(k)) for the samples k of the window (the
+// residual norm polyfit reports, from the same fit without its structure around it).
 double LineResidualNorm(const TVec& y, double from, double to) {
     TVec xs, ys;
     xs.reserve(16);
@@ -24,9 +25,9 @@ double LineResidualNorm(const TVec& y, double from, double to) {
         xs.push_back(k);
         ys.push_back(At(y, k));
     }
-    mxArray* S = nullptr; // a temporary of the routine's context, like p
-    mlfPolyfit(&S, NewRow(xs), NewRow(ys), mlfScalar(1));
-    return Field(S, "normr");
+    double p[2], normr = 0;
+    mclPolyfit(xs.data(), ys.data(), xs.size(), 1, p, &normr);
+    return normr;
 }
 
 // union(a, []) of peak numbers: ascending, without repeats.
