@@ -38,13 +38,8 @@ bool IsVector(const mxArray* a) {
 // reference band Cholesky (factor, then the transposed and the plain triangular solve), in the same order, so
 // the figures are those the reference library gives; the call of a library for a band this narrow cost more than
 // the arithmetic.
-bool SolveBand2(double* ab, double* u, std::size_t m) {
-    // The rows above the first ones hold zeros: the whole band is checked at once.
-    bool nan = false;
-    for (std::size_t k = 0; k < 3 * m; ++k)
-        nan |= std::isnan(ab[k]);
-    for (std::size_t j = 0; j < m; ++j)
-        nan |= std::isnan(u[j]);
+bool SolveBand2(double* ab, double* u, std::size_t m, bool nan) {
+    // nan: the band or u holds NaN (the caller looked as it formed them).
     if (nan) return false;
     // Factor U'U: row j of U beyond the diagonal is scaled, then the trailing block (at most 2 x 2) updated;
     // x0 = U(j, j + 1) at ab[1 + 3 (j + 1)], x1 = U(j, j + 2) at ab[3 (j + 2)].
@@ -111,6 +106,92 @@ struct TFitRows {
     std::vector<double> H, R, C1, Iw, Ab, U, A, C;
 };
 
+// The spline's band system, its solution and the pieces, for sites sx (ascending, distinct) with steps h and
+// their reciprocals r; iw: the reciprocal weights (Unit: all 1, and a product with 1 is the factor itself). Each
+// figure is formed by the reference formulation's operations in its order; loops that it runs one after another
+// run here as one where a figure needs only those formed before it.
+template <bool Unit>
+void Solve(const double* sx, const double* sy, const double* iw, const double* h, const double* r, std::size_t n,
+           double p, TPieces& pp, TFitRows& rows) {
+    const auto W = [iw](std::size_t k) { return Unit ? 1.0 : iw[k]; };
+    const std::size_t m = n - 2;
+    // QT (m x n): row i has c0 = 1/h_i, c1 = -(1/h_i + 1/h_{i+1}), c2 = 1/h_{i+1} at columns i, i+1, i+2; c0 and
+    // c2 are read from r.
+    rows.C1.resize(m);
+    rows.U.resize(m);
+    double *c1 = rows.C1.data(), *u = rows.U.data();
+    if (m > 0) {
+        // The band of 6(1-p) QT W^-1 QT' + p R (symmetric, two diagonals above the main one), upper storage; the
+        // entries above the band's first rows are zeros.
+        constexpr std::size_t ldab = 3;
+        rows.Ab.resize(ldab * m);
+        double* ab = rows.Ab.data();
+        const double f = 6 * (1 - p);
+        bool nan = false;
+        for (std::size_t j = 0; j < m; ++j) {
+            const double c1j = -(r[j] + r[j + 1]);
+            c1[j] = c1j;
+            const double d = f * (r[j] * r[j] * W(j) + c1j * c1j * W(j + 1) + r[j + 1] * r[j + 1] * W(j + 2)) +
+                             p * 2 * (h[j] + h[j + 1]);
+            const double o1 = j >= 1 ? f * (c1[j - 1] * r[j] * W(j) + r[j] * c1j * W(j + 1)) + p * h[j] : 0.0;
+            const double o2 = j >= 2 ? f * (r[j - 1] * r[j] * W(j)) : 0.0;
+            const double uj = r[j] * sy[j] + c1j * sy[j + 1] + r[j + 1] * sy[j + 2];
+            ab[ldab * j] = o2;
+            ab[1 + ldab * j] = o1;
+            ab[2 + ldab * j] = d;
+            u[j] = uj;
+            nan |= std::isnan(d) | std::isnan(o1) | std::isnan(o2) | std::isnan(uj);
+        }
+        if (!SolveBand2(ab, u, m, nan)) mlfError("csaps: the smoothing system could not be solved.");
+    }
+    // Values a at the sites (y less 6(1-p) W^-1 QT' u), second derivatives c (0 at both ends) and, one site
+    // behind, the pieces: piece k starts at site k - 1 and its linear coefficient is the first derivative there.
+    rows.A.resize(n);
+    rows.C.resize(n);
+    double *a = rows.A.data(), *c = rows.C.data();
+    const double g = 6 * (1 - p), e = 6 * p;
+    const double dminus = std::nextafter(sx[0], -INFINITY), dplus = std::nextafter(sx[n - 1], INFINITY);
+    pp.Breaks.resize(n + 2);
+    pp.Breaks[0] = dminus;
+    std::copy(sx, sx + n, pp.Breaks.begin() + 1);
+    pp.Breaks[n + 1] = dplus;
+    const std::size_t P = n + 1;
+    pp.Coefs.resize(P * 4);
+    double* coefs = pp.Coefs.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        double qu = 0;
+        if (k >= 2 && k < m) {
+            qu += r[k] * u[k];
+            qu += c1[k - 1] * u[k - 1];
+            qu += r[k - 1] * u[k - 2];
+        } else {
+            if (k < m) qu += r[k] * u[k];
+            if (k >= 1 && k - 1 < m) qu += c1[k - 1] * u[k - 1];
+            if (k >= 2 && k - 2 < m) qu += r[k - 1] * u[k - 2];
+        }
+        a[k] = sy[k] - g * qu * W(k);
+        c[k] = k >= 1 && k + 1 < n ? e * u[k - 1] : 0.0;
+        if (k >= 1) {
+            const std::size_t i = k - 1;
+            coefs[k] = (c[k] - c[i]) / h[i] / 6;
+            coefs[k + P] = c[i] / 2;
+            coefs[k + 2 * P] = (a[k] - a[i]) / h[i] - h[i] / 3 * (c[i] + c[k] / 2);
+            coefs[k + 3 * P] = a[i];
+        }
+    }
+    const double hl = h[n - 2];
+    const double slopeMinus = coefs[1 + 2 * P];
+    const double slopePlus = coefs[n - 1 + 2 * P] + c[n - 2] * hl + ((c[n - 1] - c[n - 2]) / hl / 2) * hl * hl;
+    coefs[0] = 0;
+    coefs[P] = 0;
+    coefs[2 * P] = slopeMinus;
+    coefs[3 * P] = a[0] - (sx[0] - dminus) * slopeMinus;
+    coefs[n] = 0;
+    coefs[n + P] = 0;
+    coefs[n + 2 * P] = slopePlus;
+    coefs[n + 3 * P] = a[n - 1];
+}
+
 // Fits the spline to n sites x with values y and weights w (null: all 1) into pp. The figures are those of the
 // reference formulation step for step (the same operations in the same order on every element).
 void FitInto(const double* x, const double* y, const double* w, std::size_t n, double p, TPieces& pp) {
@@ -143,111 +224,20 @@ void FitInto(const double* x, const double* y, const double* w, std::size_t n, d
     rows.H.resize(n - 1);
     rows.R.resize(n - 1);
     double *h = rows.H.data(), *r = rows.R.data();
-    for (std::size_t i = 1; i < n; ++i)
-        if (!(sx[i] > sx[i - 1])) mlfError("csaps: the data sites must be distinct.");
     for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (!(sx[i + 1] > sx[i])) mlfError("csaps: the data sites must be distinct.");
         h[i] = sx[i + 1] - sx[i];
         r[i] = 1 / h[i];
     }
-    const std::size_t m = n - 2;
-    // QT (m x n): row i has c0 = 1/h_i, c1 = -(1/h_i + 1/h_{i+1}), c2 = 1/h_{i+1} at columns i, i+1, i+2; c0 and
-    // c2 are read from r (r_i = 1/h_i).
-    rows.C1.resize(m);
-    rows.Iw.resize(n);
-    rows.U.resize(m);
-    double *c1 = rows.C1.data(), *iw = rows.Iw.data(), *u = rows.U.data();
-    if (sw)
+    if (sw) {
+        rows.Iw.resize(n);
+        double* iw = rows.Iw.data();
         for (std::size_t k = 0; k < n; ++k)
             iw[k] = 1 / sw[k];
-    else
-        std::fill(iw, iw + n, 1.0);
-    for (std::size_t i = 0; i < m; ++i)
-        c1[i] = -(r[i] + r[i + 1]);
-    if (m > 0) {
-        // The band of 6(1-p) QT W^-1 QT' + p R (symmetric, two diagonals above the main one), upper storage.
-        constexpr std::size_t ldab = 3;
-        rows.Ab.resize(ldab * m);
-        double* ab = rows.Ab.data();
-        const double f = 6 * (1 - p);
-        // c0[j] = r[j], c2[j] = r[j + 1]; for i = j - 1: c2[i] = r[j]; for i = j - 2: c2[i] = r[j - 1]. The
-        // entries above the band's first rows are zeros.
-        const auto diagonal = [&](std::size_t j) {
-            ab[2 + ldab * j] = f * (r[j] * r[j] * iw[j] + c1[j] * c1[j] * iw[j + 1] + r[j + 1] * r[j + 1] * iw[j + 2]) +
-                               p * 2 * (h[j] + h[j + 1]);
-            u[j] = r[j] * sy[j] + c1[j] * sy[j + 1] + r[j + 1] * sy[j + 2];
-        };
-        const auto first = [&](std::size_t j) {
-            ab[1 + ldab * j] = f * (c1[j - 1] * r[j] * iw[j] + r[j] * c1[j] * iw[j + 1]) + p * h[j];
-        };
-        diagonal(0);
-        ab[0] = ab[1] = 0;
-        if (m > 1) {
-            diagonal(1);
-            first(1);
-            ab[3] = 0;
-        }
-        for (std::size_t j = 2; j < m; ++j) {
-            ab[2 + ldab * j] = f * (r[j] * r[j] * iw[j] + c1[j] * c1[j] * iw[j + 1] + r[j + 1] * r[j + 1] * iw[j + 2]) +
-                               p * 2 * (h[j] + h[j + 1]);
-            ab[1 + ldab * j] = f * (c1[j - 1] * r[j] * iw[j] + r[j] * c1[j] * iw[j + 1]) + p * h[j];
-            ab[ldab * j] = f * (r[j - 1] * r[j] * iw[j]);
-            u[j] = r[j] * sy[j] + c1[j] * sy[j + 1] + r[j + 1] * sy[j + 2];
-        }
-        if (!SolveBand2(ab, u, m)) mlfError("csaps: the smoothing system could not be solved.");
+        Solve<false>(sx, sy, iw, h, r, n, p, pp, rows);
+    } else {
+        Solve<true>(sx, sy, nullptr, h, r, n, p, pp, rows);
     }
-    // Values a at the sites (y less 6(1-p) W^-1 QT' u) and second derivatives c (0 at both ends).
-    rows.A.resize(n);
-    rows.C.resize(n);
-    double *a = rows.A.data(), *c = rows.C.data();
-    const double g = 6 * (1 - p), e = 6 * p;
-    const auto edge = [&](std::size_t k) {
-        double qu = 0;
-        if (k < m) qu += r[k] * u[k];
-        if (k >= 1 && k - 1 < m) qu += c1[k - 1] * u[k - 1];
-        if (k >= 2 && k - 2 < m) qu += r[k - 1] * u[k - 2];
-        a[k] = sy[k] - g * qu * iw[k];
-    };
-    for (std::size_t k = 0; k < n && k < 2; ++k)
-        edge(k);
-    for (std::size_t k = 2; k < m; ++k) {
-        double qu = 0;
-        qu += r[k] * u[k];
-        qu += c1[k - 1] * u[k - 1];
-        qu += r[k - 1] * u[k - 2];
-        a[k] = sy[k] - g * qu * iw[k];
-    }
-    for (std::size_t k = std::max<std::size_t>(m, 2); k < n; ++k)
-        edge(k);
-    c[0] = 0;
-    c[n - 1] = 0;
-    for (std::size_t i = 0; i < m; ++i)
-        c[i + 1] = e * u[i];
-    const double dminus = std::nextafter(sx[0], -INFINITY), dplus = std::nextafter(sx[n - 1], INFINITY);
-    pp.Breaks.resize(n + 2);
-    pp.Breaks[0] = dminus;
-    std::copy(sx, sx + n, pp.Breaks.begin() + 1);
-    pp.Breaks[n + 1] = dplus;
-    const std::size_t P = n + 1;
-    pp.Coefs.resize(P * 4);
-    double* coefs = pp.Coefs.data();
-    const auto set = [&](std::size_t piece, double k3, double k2, double k1, double k0) {
-        coefs[piece] = k3;
-        coefs[piece + P] = k2;
-        coefs[piece + 2 * P] = k1;
-        coefs[piece + 3 * P] = k0;
-    };
-    // Piece k + 1 starts at site k; its linear coefficient is the first derivative b there.
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        coefs[k + 1] = (c[k + 1] - c[k]) / h[k] / 6;
-        coefs[k + 1 + P] = c[k] / 2;
-        coefs[k + 1 + 2 * P] = (a[k + 1] - a[k]) / h[k] - h[k] / 3 * (c[k] + c[k + 1] / 2);
-        coefs[k + 1 + 3 * P] = a[k];
-    }
-    const double hl = h[n - 2];
-    const double slopeMinus = coefs[1 + 2 * P];
-    const double slopePlus = coefs[n - 1 + 2 * P] + c[n - 2] * hl + ((c[n - 1] - c[n - 2]) / hl / 2) * hl * hl;
-    set(0, 0, 0, slopeMinus, a[0] - (sx[0] - dminus) * slopeMinus);
-    set(n, 0, 0, slopePlus, a[n - 1]);
 }
 
 TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w, double p) {
