@@ -43,9 +43,15 @@ mlfFreeFcn AllocFree = nullptr;
 mlfReallocFcn AllocRealloc = nullptr;
 mlfMallocFcn AllocMalloc = nullptr;
 
+// The thread's open contexts through one look-up of the thread's storage per call.
+__attribute__((noinline)) std::vector<std::unique_ptr<TContext>>& OpenContexts() {
+    return Contexts;
+}
+
 void Track(mxArray* a) {
-    if (Contexts.empty()) return;
-    a->Context = Contexts.back().get();
+    const auto& open = OpenContexts();
+    if (open.empty()) return;
+    a->Context = open.back().get();
     a->Context->Temporaries.push_back(a);
 }
 
@@ -101,6 +107,12 @@ struct TSpareArraysRelease {
 };
 thread_local TSpareArraysRelease SpareArraysRelease;
 
+// The thread's kept arrays through one look-up of the thread's storage per call (the compiler asks for it again
+// after calls otherwise).
+__attribute__((noinline)) TSpareArrays& Spares() {
+    return SpareArrays;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool KeepSpareArrays = false;
 #else
@@ -109,7 +121,7 @@ constexpr bool KeepSpareArrays = true;
 
 // A fresh array: a kept one (for numbers, one whose room holds n elements when one of the last few does).
 std::unique_ptr<mxArray> AcquireArray(mxClassID cls, mwSize n) {
-    TSpareArrays& s = SpareArrays;
+    TSpareArrays& s = Spares();
     if (!KeepSpareArrays || s.Count == 0) return std::make_unique<mxArray>();
     int pick = s.Count - 1;
     if (cls == mxDOUBLE_CLASS)
@@ -124,7 +136,7 @@ std::unique_ptr<mxArray> AcquireArray(mxClassID cls, mwSize n) {
 }
 
 void ReleaseArray(mxArray* a) {
-    TSpareArrays& s = SpareArrays;
+    TSpareArrays& s = Spares();
     const bool small = a->Doubles.capacity() <= TSpareArrays::LargestKept && a->Imag.capacity() <= TSpareArrays::LargestKept &&
                        a->Logicals.capacity() <= TSpareArrays::LargestKept && a->Chars.capacity() <= TSpareArrays::LargestKept &&
                        a->Cells.capacity() <= TSpareArrays::LargestKept && a->Fields.size() <= 64;
