@@ -68,10 +68,8 @@ void Untrack(mxArray* a) {
 
 mwSize Product(const MxInternal::TDimList& dims) {
     mwSize n = 1;
-    for (mwSize d : dims) {
-        if (d != 0 && n > std::numeric_limits<mwSize>::max() / d) mlfError("Array dimensions are too large.");
-        n *= d;
-    }
+    for (mwSize d : dims) // the product's overflow found without a division per size
+        if (__builtin_mul_overflow(n, d, &n)) mlfError("Array dimensions are too large.");
     return n;
 }
 
