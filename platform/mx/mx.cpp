@@ -43,9 +43,15 @@ mlfFreeFcn AllocFree = nullptr;
 mlfReallocFcn AllocRealloc = nullptr;
 mlfMallocFcn AllocMalloc = nullptr;
 
+// The thread's open contexts through one look-up of the thread's storage per call.
+__attribute__((noinline)) std::vector<std::unique_ptr<TContext>>& OpenContexts() {
+    return Contexts;
+}
+
 void Track(mxArray* a) {
-    if (Contexts.empty()) return;
-    a->Context = Contexts.back().get();
+    const auto& open = OpenContexts();
+    if (open.empty()) return;
+    a->Context = open.back().get();
     a->Context->Temporaries.push_back(a);
 }
 
@@ -62,10 +68,8 @@ void Untrack(mxArray* a) {
 
 mwSize Product(const MxInternal::TDimList& dims) {
     mwSize n = 1;
-    for (mwSize d : dims) {
-        if (d != 0 && n > std::numeric_limits<mwSize>::max() / d) mlfError("Array dimensions are too large.");
-        n *= d;
-    }
+    for (mwSize d : dims) // the product's overflow found without a division per size
+        if (__builtin_mul_overflow(n, d, &n)) mlfError("Array dimensions are too large.");
     return n;
 }
 
@@ -101,6 +105,12 @@ struct TSpareArraysRelease {
 };
 thread_local TSpareArraysRelease SpareArraysRelease;
 
+// The thread's kept arrays through one look-up of the thread's storage per call (the compiler asks for it again
+// after calls otherwise).
+__attribute__((noinline)) TSpareArrays& Spares() {
+    return SpareArrays;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool KeepSpareArrays = false;
 #else
@@ -109,7 +119,7 @@ constexpr bool KeepSpareArrays = true;
 
 // A fresh array: a kept one (for numbers, one whose room holds n elements when one of the last few does).
 std::unique_ptr<mxArray> AcquireArray(mxClassID cls, mwSize n) {
-    TSpareArrays& s = SpareArrays;
+    TSpareArrays& s = Spares();
     if (!KeepSpareArrays || s.Count == 0) return std::make_unique<mxArray>();
     int pick = s.Count - 1;
     if (cls == mxDOUBLE_CLASS)
@@ -124,7 +134,7 @@ std::unique_ptr<mxArray> AcquireArray(mxClassID cls, mwSize n) {
 }
 
 void ReleaseArray(mxArray* a) {
-    TSpareArrays& s = SpareArrays;
+    TSpareArrays& s = Spares();
     const bool small = a->Doubles.capacity() <= TSpareArrays::LargestKept && a->Imag.capacity() <= TSpareArrays::LargestKept &&
                        a->Logicals.capacity() <= TSpareArrays::LargestKept && a->Chars.capacity() <= TSpareArrays::LargestKept &&
                        a->Cells.capacity() <= TSpareArrays::LargestKept && a->Fields.size() <= 64;

@@ -605,3 +605,11 @@ mxArray* mclCreateDoubleArrayFrom(mwSize ndim, const mwSize* dims, const double*
 // The same for an m-by-n matrix.
 mxArray* mclCreateDoubleMatrixFrom(mwSize m, mwSize n, const double* values);
 } // extern "C"
+
+// ==== the smoothing spline on plain values (mxSpline.cpp): the spline of mclSmoothingSpline fitted to n sites x
+// with values y and weights w (null: all 1), written at the count points xi into values; the same figures as
+// mclSmoothingSpline gives, without arrays around them.
+extern "C" {
+void mclSmoothingSplineValues(mwSize n, const double* x, const double* y, const double* w, double p, mwSize count,
+                              const double* xi, double* values);
+} // extern "C"

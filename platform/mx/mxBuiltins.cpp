@@ -115,9 +115,15 @@ mxArray* ElementWise(mxArray* a, mxArray* b, F f, bool logical = false) {
     else if (IsScalar(a)) d = db;
     else mlfError("Nonconformant arguments: element-wise operands must have equal sizes or be scalars.");
     const mwSize n = Count(d);
+    if (!logical) { // written straight into the result
+        mxArray* r = NewDouble(d);
+        double* out = mxGetPr(r);
+        for (mwSize i = 0; i < n; ++i) out[i] = f(va.size() == 1 ? va[0] : va[i], vb.size() == 1 ? vb[0] : vb[i]);
+        return r;
+    }
     std::vector<double> out(n);
     for (mwSize i = 0; i < n; ++i) out[i] = f(va.size() == 1 ? va[0] : va[i], vb.size() == 1 ? vb[0] : vb[i]);
-    return logical ? NewLogical(d, out) : NewDouble(d, out);
+    return NewLogical(d, out);
 }
 
 template <class F>

@@ -64,18 +64,13 @@ bool Before(double x, double y) {
     return x < y;
 }
 
-// The shape-preserving derivative at the nodes (three-point ends, harmonic means inside; zero at a turn).
-std::vector<double> HermiteSlopes(const std::vector<double>& x, const std::vector<double>& y) {
-    const std::size_t n = x.size();
-    std::vector<double> d(n, 0.0), h(n - 1), del(n - 1);
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        h[k] = x[k + 1] - x[k];
-        del[k] = (y[k + 1] - y[k]) / h[k];
-    }
-    if (n == 2) {
-        d[0] = d[1] = del[0];
-        return d;
-    }
+// The shape-preserving derivative at node k of n nodes x, y (three-point ends, harmonic means inside; zero at a
+// turn). Each node's slope depends on its neighbouring steps only, so one node's slope is the same figure whether
+// it is formed alone or with all the others.
+double HermiteSlope(const double* x, const double* y, std::size_t n, std::size_t k) {
+    const auto h = [&](std::size_t i) { return x[i + 1] - x[i]; };
+    const auto del = [&](std::size_t i) { return (y[i + 1] - y[i]) / h(i); };
+    if (n == 2) return del(0);
     const auto sameSign = [](double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); };
     const auto sign = [](double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); };
     const auto end = [&](double h1, double h2, double del1, double del2) {
@@ -89,17 +84,23 @@ std::vector<double> HermiteSlopes(const std::vector<double>& x, const std::vecto
         }
         return v;
     };
-    d[0] = end(h[0], h[1], del[0], del[1]);
-    d[n - 1] = end(h[n - 2], h[n - 3], del[n - 2], del[n - 3]);
-    for (std::size_t k = 1; k + 1 < n; ++k) {
-        if (!sameSign(del[k - 1], del[k])) continue;
-        const double h1 = h[k - 1], h2 = h[k], hsum = h1 + h2;
-        const double w1 = (hsum + h1) / (3 * hsum), w2 = (hsum + h2) / (3 * hsum);
-        const double dmax = std::max(std::fabs(del[k - 1]), std::fabs(del[k]));
-        const double dmin = std::min(std::fabs(del[k - 1]), std::fabs(del[k]));
-        d[k] = dmin / (w1 * (del[k - 1] / dmax) + w2 * (del[k] / dmax));
-    }
-    return d;
+    if (k == 0) return end(h(0), h(1), del(0), del(1));
+    if (k == n - 1) return end(h(n - 2), h(n - 3), del(n - 2), del(n - 3));
+    const double dl = del(k - 1), dr = del(k);
+    if (!sameSign(dl, dr)) return 0;
+    const double h1 = h(k - 1), h2 = h(k), hsum = h1 + h2;
+    const double w1 = (hsum + h1) / (3 * hsum), w2 = (hsum + h2) / (3 * hsum);
+    const double dmax = std::max(std::fabs(dl), std::fabs(dr));
+    const double dmin = std::min(std::fabs(dl), std::fabs(dr));
+    return dmin / (w1 * (dl / dmax) + w2 * (dr / dmax));
+}
+
+// The values of a double array in place, or of another numeric one through a copy held in keep.
+const double* ValuesAt(const mxArray* a, std::vector<double>& keep) {
+    if (!a) mlfError("A null array was passed to a built-in.");
+    if (mxIsDouble(a) && mxGetNumberOfElements(a) > 0) return mxGetPr(a);
+    keep = Values(a);
+    return keep.data();
 }
 
 } // namespace
@@ -198,37 +199,54 @@ mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* metho
     if (m == "linear") return mlfInterp1(x, y, xi);
     if (m == "spline") return mlfInterp1Spline(x, y, xi);
     if (m != "cubic" && m != "pchip") mlfError(("interp1: unknown method '" + m + "'.").c_str());
-    const std::vector<double> vx = Values(x), vy = Values(y), vq = Values(xi);
-    const mwSize n = vx.size();
+    std::vector<double> keepX, keepY, keepQ;
+    const double* vx = ValuesAt(x, keepX);
+    const double* vy = ValuesAt(y, keepY);
+    const double* vq = ValuesAt(xi, keepQ);
+    const mwSize n = mxGetNumberOfElements(x), nq = mxGetNumberOfElements(xi);
     if (n < 2) mlfError("interp1: at least two nodes are needed.");
-    if (vy.size() != n || !IsVector(DimsOf(y)))
+    if (mxGetNumberOfElements(y) != n || !IsVector(DimsOf(y)))
         mlfError("interp1: the nodes and the values differ in length.");
-    std::vector<mwSize> order(n);
-    std::iota(order.begin(), order.end(), mwSize{0});
-    // Nodes usually come ascending already: their order is then the sort's (the checks below refuse the rest).
-    if (!std::is_sorted(vx.begin(), vx.end()))
+    // Nodes usually come ascending already: they are then read in place (the checks below refuse the rest).
+    const double *sx = vx, *sy = vy;
+    std::vector<double> sorted;
+    if (!std::is_sorted(vx, vx + n)) {
+        std::vector<mwSize> order(n);
+        std::iota(order.begin(), order.end(), mwSize{0});
         std::sort(order.begin(), order.end(), [&](mwSize p, mwSize q) { return vx[p] < vx[q]; });
-    std::vector<double> sx(n), sy(n);
+        sorted.resize(2 * n);
+        for (mwSize i = 0; i < n; ++i) {
+            sorted[i] = vx[order[i]];
+            sorted[n + i] = vy[order[i]];
+        }
+        sx = sorted.data();
+        sy = sorted.data() + n;
+    }
     for (mwSize i = 0; i < n; ++i) {
-        sx[i] = vx[order[i]];
-        sy[i] = vy[order[i]];
         if (std::isnan(sx[i])) mlfError("interp1: the nodes must not be NaN.");
         if (i > 0 && sx[i] == sx[i - 1]) mlfError("interp1: the nodes must be distinct.");
     }
-    const std::vector<double> d = HermiteSlopes(sx, sy);
-    std::vector<double> out(vq.size());
-    for (std::size_t k = 0; k < vq.size(); ++k) {
+    // The slopes of the nodes the points fall between (all of them for many points).
+    std::vector<double> d;
+    const bool few = nq * 4 < n;
+    if (!few) {
+        d.resize(n);
+        for (mwSize k = 0; k < n; ++k) d[k] = HermiteSlope(sx, sy, n, k);
+    }
+    std::vector<double> out(nq);
+    for (std::size_t k = 0; k < nq; ++k) {
         const double t = vq[k];
-        if (!(t >= sx.front() && t <= sx.back())) {
+        if (!(t >= sx[0] && t <= sx[n - 1])) {
             out[k] = std::numeric_limits<double>::quiet_NaN();
             continue;
         }
-        std::size_t j = static_cast<std::size_t>(std::upper_bound(sx.begin(), sx.end(), t) - sx.begin());
+        std::size_t j = static_cast<std::size_t>(std::upper_bound(sx, sx + n, t) - sx);
         j = std::min<std::size_t>(std::max<std::size_t>(j, 1), n - 1) - 1;
+        const double dj = few ? HermiteSlope(sx, sy, n, j) : d[j], dj1 = few ? HermiteSlope(sx, sy, n, j + 1) : d[j + 1];
         const double h = sx[j + 1] - sx[j], s = t - sx[j];
         const double del = (sy[j + 1] - sy[j]) / h;
-        const double c2 = (3 * del - 2 * d[j] - d[j + 1]) / h, c3 = (d[j] - 2 * del + d[j + 1]) / (h * h);
-        out[k] = sy[j] + s * (d[j] + s * (c2 + s * c3));
+        const double c2 = (3 * del - 2 * dj - dj1) / h, c3 = (dj - 2 * del + dj1) / (h * h);
+        out[k] = sy[j] + s * (dj + s * (c2 + s * c3));
     }
     return NewDouble(DimsOf(xi), out);
 }

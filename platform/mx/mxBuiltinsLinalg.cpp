@@ -52,14 +52,16 @@ mxArray* mlfMldivide(mxArray* a, mxArray* b) {
     if (m == 0 || n == 0 || k == 0) return NewDouble({n, k}, std::vector<double>(n * k, 0.0));
     const auto lm = static_cast<lapack_int>(m), ln = static_cast<lapack_int>(n), lk = static_cast<lapack_int>(k);
     if (m == n) {
-        const double rc = Rcond(av, n);
+        // The condition number only decides the warnings: it is not estimated while warnings are off.
+        const bool warn = mclWarningsOn() != 0;
+        const double rc = warn ? Rcond(av, n) : 1.0;
         std::vector<lapack_int> piv(n);
         const lapack_int info = LAPACKE_dgetrf(LAPACK_COL_MAJOR, ln, ln, av.data(), ln, piv.data());
         if (info > 0 || rc == 0) {
-            mlfWarning("matrix singular to machine precision");
+            if (warn) mlfWarning("matrix singular to machine precision");
             if (info > 0) return NewDouble({n, k}, std::vector<double>(n * k, std::numeric_limits<double>::infinity()));
         } else if (rc < std::numeric_limits<double>::epsilon()) {
-            mlfWarning("matrix singular to machine precision");
+            if (warn) mlfWarning("matrix singular to machine precision");
         }
         if (LAPACKE_dgetrs(LAPACK_COL_MAJOR, 'N', ln, lk, av.data(), ln, piv.data(), bv.data(), ln) != 0)
             mlfError("mldivide: the solution failed.");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -112,15 +113,16 @@ const mlfFunctionTableEntry* mclFindRoutine(const char* routine) {
     if (!routine) return nullptr;
     std::lock_guard<std::recursive_mutex> lock(LibraryLock);
     // The calling library's own routine first: libraries may carry routines of the same name.
+    // Names compared in place (no string made per table entry).
     if (const char* calling = mclCallingLibrary()) {
         const auto own = Libraries().find(calling);
         if (own != Libraries().end())
             for (const mlfFunctionTableEntry& e : own->second.Routines)
-                if (e.name && std::string(e.name) == routine) return &e;
+                if (e.name && std::strcmp(e.name, routine) == 0) return &e;
     }
     for (auto& [name, lib] : Libraries())
         for (const mlfFunctionTableEntry& e : lib.Routines)
-            if (e.name && std::string(e.name) == routine) return &e;
+            if (e.name && std::strcmp(e.name, routine) == 0) return &e;
     return nullptr;
 }
 
@@ -149,6 +151,7 @@ int libmmfileStartCount(void) {
 }
 
 void mclCheckArgCounts(const char* routine, int line, int nlhs, int declaredOut, int nrhs, int declaredIn) {
+    if (nlhs <= declaredOut && nrhs <= declaredIn) return; // the texts are made only for a failed check
     const std::string name = routine ? routine : "";
     const std::string where =
         "Run-time Error: File: " + name + " Line: " + std::to_string(line) + " Column: 1 The function \"" + name + "\"";

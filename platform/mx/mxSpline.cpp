@@ -38,46 +38,56 @@ bool IsVector(const mxArray* a) {
 // reference band Cholesky (factor, then the transposed and the plain triangular solve), in the same order, so
 // the figures are those the reference library gives; the call of a library for a band this narrow cost more than
 // the arithmetic.
-bool SolveBand2(std::vector<double>& ab, std::vector<double>& u) {
-    const std::size_t m = u.size();
-    for (std::size_t j = 0; j < m; ++j) {
-        if (std::isnan(u[j]) || std::isnan(ab[2 + 3 * j])) return false;
-        if (j >= 1 && std::isnan(ab[1 + 3 * j])) return false;
-        if (j >= 2 && std::isnan(ab[3 * j])) return false;
-    }
-    // Factor U'U: row j of U beyond the diagonal is scaled, then the trailing block (at most 2 x 2) updated.
+bool SolveBand2(double* ab, double* u, std::size_t m, bool nan) {
+    // nan: the band or u holds NaN (the caller looked as it formed them).
+    if (nan) return false;
+    // Factor U'U: row j of U beyond the diagonal is scaled, then the trailing block (at most 2 x 2) updated;
+    // x0 = U(j, j + 1) at ab[1 + 3 (j + 1)], x1 = U(j, j + 2) at ab[3 (j + 2)].
     for (std::size_t j = 0; j < m; ++j) {
         double ajj = ab[2 + 3 * j];
         if (ajj <= 0) return false;
         ajj = std::sqrt(ajj);
         ab[2 + 3 * j] = ajj;
-        const std::size_t kn = std::min<std::size_t>(2, m - 1 - j);
-        if (kn == 0) continue;
+        if (j + 1 >= m) continue;
         const double scale = 1 / ajj;
-        // x[p] = U(j, j + 1 + p) at ab[(1 - p) + 3 (j + 1 + p)].
-        double* x[2] = {&ab[1 + 3 * (j + 1)], kn > 1 ? &ab[3 * (j + 2)] : nullptr};
-        for (std::size_t q = 0; q < kn; ++q) *x[q] = scale * *x[q];
-        for (std::size_t q = 0; q < kn; ++q) {
-            if (*x[q] == 0) continue;
-            const double temp = -*x[q];
-            for (std::size_t p = 0; p <= q; ++p) {
-                // Entry (j + 1 + p, j + 1 + q) of the trailing block.
-                double& a = ab[(2 + p - q) + 3 * (j + 1 + q)];
-                a = a + *x[p] * temp;
+        double& x0 = ab[1 + 3 * (j + 1)];
+        x0 = scale * x0;
+        if (j + 2 >= m) {
+            if (x0 != 0) {
+                const double temp = -x0;
+                double& a = ab[2 + 3 * (j + 1)];
+                a = a + x0 * temp;
             }
+            continue;
+        }
+        double& x1 = ab[3 * (j + 2)];
+        x1 = scale * x1;
+        if (x0 != 0) {
+            const double temp = -x0;
+            double& a = ab[2 + 3 * (j + 1)];
+            a = a + x0 * temp;
+        }
+        if (x1 != 0) {
+            const double temp = -x1;
+            double& a01 = ab[1 + 3 * (j + 2)];
+            a01 = a01 + x0 * temp;
+            double& a11 = ab[2 + 3 * (j + 2)];
+            a11 = a11 + x1 * temp;
         }
     }
     // U' z = u, then U v = z.
     for (std::size_t j = 0; j < m; ++j) {
         double temp = u[j];
-        for (std::size_t i = j >= 2 ? j - 2 : 0; i < j; ++i) temp = temp - ab[(2 + i - j) + 3 * j] * u[i];
+        if (j >= 2) temp = temp - ab[3 * j] * u[j - 2];
+        if (j >= 1) temp = temp - ab[1 + 3 * j] * u[j - 1];
         u[j] = temp / ab[2 + 3 * j];
     }
     for (std::size_t j = m; j-- > 0;) {
         if (u[j] == 0) continue;
         u[j] = u[j] / ab[2 + 3 * j];
         const double temp = u[j];
-        for (std::size_t i = j; i-- > (j >= 2 ? j - 2 : 0);) u[i] = u[i] - temp * ab[(2 + i - j) + 3 * j];
+        if (j >= 1) u[j - 1] = u[j - 1] - temp * ab[1 + 3 * j];
+        if (j >= 2) u[j - 2] = u[j - 2] - temp * ab[3 * j];
     }
     return true;
 }
@@ -88,102 +98,155 @@ struct TPieces {
     std::size_t Count() const { return Breaks.size() - 1; }
 };
 
+// The fit's working rows, kept per thread and reused: the smoother fits hundreds of curves a plate, and rows of
+// a curve's length are above the heap's quick sizes.
+struct TFitRows {
+    std::vector<std::size_t> Order;
+    std::vector<double> Sorted; // sites, values and weights in site order when they came unordered
+    std::vector<double> H, R, C1, Iw, Ab, U, A, C;
+};
+
+// The spline's band system, its solution and the pieces, for sites sx (ascending, distinct) with steps h and
+// their reciprocals r; iw: the reciprocal weights (Unit: all 1, and a product with 1 is the factor itself). Each
+// figure is formed by the reference formulation's operations in its order; loops that it runs one after another
+// run here as one where a figure needs only those formed before it.
+template <bool Unit>
+void Solve(const double* sx, const double* sy, const double* iw, const double* h, const double* r, std::size_t n,
+           double p, TPieces& pp, TFitRows& rows) {
+    const auto W = [iw](std::size_t k) { return Unit ? 1.0 : iw[k]; };
+    const std::size_t m = n - 2;
+    // QT (m x n): row i has c0 = 1/h_i, c1 = -(1/h_i + 1/h_{i+1}), c2 = 1/h_{i+1} at columns i, i+1, i+2; c0 and
+    // c2 are read from r.
+    rows.C1.resize(m);
+    rows.U.resize(m);
+    double *c1 = rows.C1.data(), *u = rows.U.data();
+    if (m > 0) {
+        // The band of 6(1-p) QT W^-1 QT' + p R (symmetric, two diagonals above the main one), upper storage; the
+        // entries above the band's first rows are zeros.
+        constexpr std::size_t ldab = 3;
+        rows.Ab.resize(ldab * m);
+        double* ab = rows.Ab.data();
+        const double f = 6 * (1 - p);
+        bool nan = false;
+        for (std::size_t j = 0; j < m; ++j) {
+            const double c1j = -(r[j] + r[j + 1]);
+            c1[j] = c1j;
+            const double d = f * (r[j] * r[j] * W(j) + c1j * c1j * W(j + 1) + r[j + 1] * r[j + 1] * W(j + 2)) +
+                             p * 2 * (h[j] + h[j + 1]);
+            const double o1 = j >= 1 ? f * (c1[j - 1] * r[j] * W(j) + r[j] * c1j * W(j + 1)) + p * h[j] : 0.0;
+            const double o2 = j >= 2 ? f * (r[j - 1] * r[j] * W(j)) : 0.0;
+            const double uj = r[j] * sy[j] + c1j * sy[j + 1] + r[j + 1] * sy[j + 2];
+            ab[ldab * j] = o2;
+            ab[1 + ldab * j] = o1;
+            ab[2 + ldab * j] = d;
+            u[j] = uj;
+            nan |= std::isnan(d) | std::isnan(o1) | std::isnan(o2) | std::isnan(uj);
+        }
+        if (!SolveBand2(ab, u, m, nan)) mlfError("csaps: the smoothing system could not be solved.");
+    }
+    // Values a at the sites (y less 6(1-p) W^-1 QT' u), second derivatives c (0 at both ends) and, one site
+    // behind, the pieces: piece k starts at site k - 1 and its linear coefficient is the first derivative there.
+    rows.A.resize(n);
+    rows.C.resize(n);
+    double *a = rows.A.data(), *c = rows.C.data();
+    const double g = 6 * (1 - p), e = 6 * p;
+    const double dminus = std::nextafter(sx[0], -INFINITY), dplus = std::nextafter(sx[n - 1], INFINITY);
+    pp.Breaks.resize(n + 2);
+    pp.Breaks[0] = dminus;
+    std::copy(sx, sx + n, pp.Breaks.begin() + 1);
+    pp.Breaks[n + 1] = dplus;
+    const std::size_t P = n + 1;
+    pp.Coefs.resize(P * 4);
+    double* coefs = pp.Coefs.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        double qu = 0;
+        if (k >= 2 && k < m) {
+            qu += r[k] * u[k];
+            qu += c1[k - 1] * u[k - 1];
+            qu += r[k - 1] * u[k - 2];
+        } else {
+            if (k < m) qu += r[k] * u[k];
+            if (k >= 1 && k - 1 < m) qu += c1[k - 1] * u[k - 1];
+            if (k >= 2 && k - 2 < m) qu += r[k - 1] * u[k - 2];
+        }
+        a[k] = sy[k] - g * qu * W(k);
+        c[k] = k >= 1 && k + 1 < n ? e * u[k - 1] : 0.0;
+        if (k >= 1) {
+            const std::size_t i = k - 1;
+            coefs[k] = (c[k] - c[i]) / h[i] / 6;
+            coefs[k + P] = c[i] / 2;
+            coefs[k + 2 * P] = (a[k] - a[i]) / h[i] - h[i] / 3 * (c[i] + c[k] / 2);
+            coefs[k + 3 * P] = a[i];
+        }
+    }
+    const double hl = h[n - 2];
+    const double slopeMinus = coefs[1 + 2 * P];
+    const double slopePlus = coefs[n - 1 + 2 * P] + c[n - 2] * hl + ((c[n - 1] - c[n - 2]) / hl / 2) * hl * hl;
+    coefs[0] = 0;
+    coefs[P] = 0;
+    coefs[2 * P] = slopeMinus;
+    coefs[3 * P] = a[0] - (sx[0] - dminus) * slopeMinus;
+    coefs[n] = 0;
+    coefs[n + P] = 0;
+    coefs[n + 2 * P] = slopePlus;
+    coefs[n + 3 * P] = a[n - 1];
+}
+
+// Fits the spline to n sites x with values y and weights w (null: all 1) into pp. The figures are those of the
+// reference formulation step for step (the same operations in the same order on every element).
+void FitInto(const double* x, const double* y, const double* w, std::size_t n, double p, TPieces& pp) {
+    if (n < 2) mlfError("csaps: at least two data sites are needed.");
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(x[i]) || std::isnan(y[i]) || (w && std::isnan(w[i])))
+            mlfError("csaps: the data hold NaN values.");
+        if (w && !(w[i] > 0)) mlfError("csaps: the weights must be positive.");
+    }
+    if (!(p >= 0 && p <= 1)) mlfError("csaps: the smoothing parameter must lie in [0, 1].");
+    thread_local TFitRows rows;
+    const double *sx = x, *sy = y, *sw = w;
+    // Sites usually come ascending already: the sort is skipped then.
+    if (!std::is_sorted(x, x + n)) {
+        std::vector<std::size_t>& order = rows.Order;
+        order.resize(n);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+        rows.Sorted.resize(3 * n);
+        double* s = rows.Sorted.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            s[i] = x[order[i]];
+            s[n + i] = y[order[i]];
+            s[2 * n + i] = w ? w[order[i]] : 1.0;
+        }
+        sx = s;
+        sy = s + n;
+        sw = w ? s + 2 * n : nullptr;
+    }
+    rows.H.resize(n - 1);
+    rows.R.resize(n - 1);
+    double *h = rows.H.data(), *r = rows.R.data();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (!(sx[i + 1] > sx[i])) mlfError("csaps: the data sites must be distinct.");
+        h[i] = sx[i + 1] - sx[i];
+        r[i] = 1 / h[i];
+    }
+    if (sw) {
+        rows.Iw.resize(n);
+        double* iw = rows.Iw.data();
+        for (std::size_t k = 0; k < n; ++k)
+            iw[k] = 1 / sw[k];
+        Solve<false>(sx, sy, iw, h, r, n, p, pp, rows);
+    } else {
+        Solve<true>(sx, sy, nullptr, h, r, n, p, pp, rows);
+    }
+}
+
 TPieces Fit(std::vector<double> x, std::vector<double> y, std::vector<double> w, double p) {
     const std::size_t n = x.size();
     if (n < 2) mlfError("csaps: at least two data sites are needed.");
     if (y.size() != n) mlfError("csaps: the data sites and the values differ in length.");
-    if (w.empty()) w.assign(n, 1.0);
-    if (w.size() != n) mlfError("csaps: the data sites and the weights differ in length.");
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::isnan(x[i]) || std::isnan(y[i]) || std::isnan(w[i]))
-            mlfError("csaps: the data hold NaN values.");
-        if (!(w[i] > 0)) mlfError("csaps: the weights must be positive.");
-    }
-    if (!(p >= 0 && p <= 1)) mlfError("csaps: the smoothing parameter must lie in [0, 1].");
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Sites usually come ascending already: the sort is skipped then.
-    if (!std::is_sorted(x.begin(), x.end()))
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
-    std::vector<double> sx(n), sy(n), sw(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        sx[i] = x[order[i]];
-        sy[i] = y[order[i]];
-        sw[i] = w[order[i]];
-        if (i > 0 && !(sx[i] > sx[i - 1])) mlfError("csaps: the data sites must be distinct.");
-    }
-    std::vector<double> h(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        h[i] = sx[i + 1] - sx[i];
-    const std::size_t m = n - 2;
-    std::vector<double> u(m, 0.0);
-    // QT (m x n): row i has c0 = 1/h_i, c1 = -(1/h_i + 1/h_{i+1}), c2 = 1/h_{i+1} at columns i, i+1, i+2.
-    std::vector<double> c0(m), c1(m), c2(m), iw(n);
-    for (std::size_t k = 0; k < n; ++k)
-        iw[k] = 1 / sw[k];
-    for (std::size_t i = 0; i < m; ++i) {
-        const double a0 = 1 / h[i], a2 = 1 / h[i + 1];
-        c0[i] = a0;
-        c1[i] = -(a0 + a2);
-        c2[i] = a2;
-    }
-    if (m > 0) {
-        // The band of 6(1-p) QT W^-1 QT' + p R (symmetric, two diagonals above the main one), upper storage.
-        const std::size_t ldab = 3;
-        std::vector<double> ab(static_cast<std::size_t>(ldab) * m, 0.0);
-        const double f = 6 * (1 - p);
-        for (std::size_t j = 0; j < m; ++j) {
-            ab[2 + ldab * j] =
-                f * (c0[j] * c0[j] * iw[j] + c1[j] * c1[j] * iw[j + 1] + c2[j] * c2[j] * iw[j + 2]) +
-                p * 2 * (h[j] + h[j + 1]);
-            if (j >= 1) {
-                const std::size_t i = j - 1;
-                ab[1 + ldab * j] = f * (c1[i] * c0[j] * iw[j] + c2[i] * c1[j] * iw[j + 1]) + p * h[j];
-            }
-            if (j >= 2) {
-                const std::size_t i = j - 2;
-                ab[ldab * j] = f * (c2[i] * c0[j] * iw[j]);
-            }
-        }
-        for (std::size_t i = 0; i < m; ++i)
-            u[i] = c0[i] * sy[i] + c1[i] * sy[i + 1] + c2[i] * sy[i + 2];
-        if (!SolveBand2(ab, u)) mlfError("csaps: the smoothing system could not be solved.");
-    }
-    // Values a at the sites (y less 6(1-p) W^-1 QT' u) and second derivatives c (0 at both ends).
-    std::vector<double> a(n), c(n, 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
-        double qu = 0;
-        if (k < m) qu += c0[k] * u[k];
-        if (k >= 1 && k - 1 < m) qu += c1[k - 1] * u[k - 1];
-        if (k >= 2 && k - 2 < m) qu += c2[k - 2] * u[k - 2];
-        a[k] = sy[k] - 6 * (1 - p) * qu * iw[k];
-    }
-    for (std::size_t i = 0; i < m; ++i)
-        c[i + 1] = 6 * p * u[i];
+    if (!w.empty() && w.size() != n) mlfError("csaps: the data sites and the weights differ in length.");
     TPieces pp;
-    const double dminus = std::nextafter(sx[0], -INFINITY), dplus = std::nextafter(sx[n - 1], INFINITY);
-    pp.Breaks.push_back(dminus);
-    pp.Breaks.insert(pp.Breaks.end(), sx.begin(), sx.end());
-    pp.Breaks.push_back(dplus);
-    const std::size_t P = n + 1;
-    pp.Coefs.assign(P * 4, 0.0);
-    const auto set = [&](std::size_t piece, double c3, double c2, double c1, double c0) {
-        pp.Coefs[piece] = c3;
-        pp.Coefs[piece + P] = c2;
-        pp.Coefs[piece + 2 * P] = c1;
-        pp.Coefs[piece + 3 * P] = c0;
-    };
-    std::vector<double> b(n, 0.0);
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        b[k] = (a[k + 1] - a[k]) / h[k] - h[k] / 3 * (c[k] + c[k + 1] / 2);
-        set(k + 1, (c[k + 1] - c[k]) / h[k] / 6, c[k] / 2, b[k], a[k]);
-    }
-    const double hl = h[n - 2];
-    const double slopeMinus = b[0];
-    const double slopePlus = b[n - 2] + c[n - 2] * hl + ((c[n - 1] - c[n - 2]) / hl / 2) * hl * hl;
-    set(0, 0, 0, slopeMinus, a[0] - (sx[0] - dminus) * slopeMinus);
-    set(n, 0, 0, slopePlus, a[n - 1]);
+    FitInto(x.data(), y.data(), w.empty() ? nullptr : w.data(), n, p, pp);
     return pp;
 }
 
@@ -275,6 +338,41 @@ mxArray* mclSmoothingSpline(mxArray* x, mxArray* y, mxArray* p, mxArray* xi, mxA
 
 mxArray* mclPpval(mxArray* f, mxArray* x) {
     return EvaluateAt(FromStruct(f), x);
+}
+
+void mclSmoothingSplineValues(mwSize n, const double* x, const double* y, const double* w, double p, mwSize count,
+                              const double* xi, double* values) {
+    thread_local TPieces pp;
+    FitInto(x, y, w, n, p, pp);
+    // Evaluate's choice of piece, with the pieces' rows at hand: points mostly come in order, so the pieces from
+    // the previous point's on are tried before a search.
+    const std::size_t P = pp.Count();
+    const double* b = pp.Breaks.data();
+    const double *k3 = pp.Coefs.data(), *k2 = k3 + P, *k1 = k2 + P, *k0 = k1 + P;
+    std::size_t j = 0;
+    for (mwSize i = 0; i < count; ++i) {
+        const double t = xi[i];
+        if (std::isnan(t)) {
+            values[i] = t;
+            continue;
+        }
+        // The piece is the last whose start is not above t (the end pieces go on beyond the breaks).
+        bool found = false;
+        if (t >= b[j])
+            for (int step = 0; step < 4; ++step) {
+                if (j + 1 == P || t < b[j + 1]) {
+                    found = true;
+                    break;
+                }
+                ++j;
+            }
+        if (!found) {
+            j = static_cast<std::size_t>(std::upper_bound(b, b + P + 1, t) - b);
+            j = std::min<std::size_t>(std::max<std::size_t>(j, 1), P) - 1;
+        }
+        const double s = t - b[j];
+        values[i] = ((k3[j] * s + k2[j]) * s + k1[j]) * s + k0[j];
+    }
 }
 
 } // extern "C"

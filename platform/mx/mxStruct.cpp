@@ -51,8 +51,15 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fiel
     mxArray* s = mxCreateCellArray(2, dims);
     s->ClassID = mxSTRUCT_CLASS;
     s->Cells.clear();
-    for (int f = 0; f < nfields; ++f)
-        mxAddField(s, fieldnames ? fieldnames[f] : nullptr);
+    // The fields as mxAddField adds them one by one (a repeated name once), with every element's slots made at
+    // once: all unset.
+    for (int f = 0; f < nfields; ++f) {
+        const char* name = fieldnames ? fieldnames[f] : nullptr;
+        if (!ValidName(name))
+            mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
+        if (FieldNumber(s, name) < 0) s->Fields.emplace_back(name);
+    }
+    s->Cells.assign(mxGetNumberOfElements(s) * s->Fields.size(), nullptr);
     return s;
 }
 

@@ -48,12 +48,27 @@ struct TVariables {
     TMatrixVar& operator[](const std::string& name) { return Vars[name]; }
 };
 
-void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
-          const std::size_t NumPoints = DefaultNumPoints, const double SmoothParam = DefaultSmoothParam) {
+// The smallest and the largest of n values, NaN ignored (all NaN: NaN), as the run time's min and max give them.
+std::pair<double, double> MinMax(const double* p, std::size_t n) {
+    double lo = NaN(), hi = NaN();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = p[i];
+        if (std::isnan(x)) continue;
+        if (std::isnan(lo) || x < lo) lo = x;
+        if (std::isnan(hi) || x > hi) hi = x;
+    }
+    return {lo, hi};
+}
+
+void WorkBody(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs, const std::size_t NumPoints,
+              const double SmoothParam) {
     var["NumPoints"].Scalar(NumPoints);
     var["SmoothParam"].Scalar(SmoothParam);
-    if (in[0] && mxIsDouble(in[0])) var["temps"].Assign(mxGetM(in[0]), mxGetN(in[0]), Doubles(in[0]));
-    if (in[1] && mxIsDouble(in[1])) var["flors"].Assign(mxGetM(in[1]), mxGetN(in[1]), Doubles(in[1]));
+    TMatrixVar& tempsVar = var["temps"];
+    if (in[0] && mxIsDouble(in[0])) tempsVar.Assign(mxGetM(in[0]), mxGetN(in[0]), Doubles(in[0]));
+    // The readings are read in place (the call never changes them); they are written under their name only
+    // for the dump of a failed call.
+    const bool florsRaw = in[1] && mxIsDouble(in[1]);
     mxArray* florsIn = Input(Routine, in, 1);
     mxArray* tempsIn = Input(Routine, in, 0);
     const std::size_t M = mxGetM(florsIn), K = mxGetN(florsIn);
@@ -63,24 +78,28 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
     const std::size_t Mt = mxGetM(tempsIn), Kt = mxGetN(tempsIn);
     var["Mt"].Scalar(static_cast<double>(Mt));
     var["Kt"].Scalar(static_cast<double>(Kt));
-    std::vector<double> temps = Doubles(tempsIn);
-    std::size_t cols = Kt;
-    if (Kt == 1) { // one column for every curve
-        std::vector<double> wide;
-        wide.reserve(Mt * K);
-        for (std::size_t k = 0; k < K; ++k)
-            wide.insert(wide.end(), temps.begin(), temps.end());
-        temps = std::move(wide);
-        cols = K;
+    {
+        // The inputs' values were taken once above (when they are numbers): the working copies are those.
+        std::vector<double> t = tempsVar.Set ? std::move(tempsVar.V) : Doubles(tempsIn);
+        std::size_t cols = Kt;
+        if (Kt == 1) { // one column for every curve
+            std::vector<double> wide;
+            wide.reserve(Mt * K);
+            for (std::size_t k = 0; k < K; ++k)
+                wide.insert(wide.end(), t.begin(), t.end());
+            t = std::move(wide);
+            cols = K;
+        }
+        for (double& v : t)
+            if (v <= 0) v = NaN();
+        tempsVar.Assign(Mt, cols, std::move(t));
     }
-    for (double& t : temps)
-        if (t <= 0) t = NaN();
-    var["temps"].Assign(Mt, cols, temps);
+    const std::vector<double>& temps = tempsVar.V;
+    const std::size_t cols = tempsVar.N;
     if (cols == 0 || Mt == 0) mlfError("MeltSmoother: no temperatures.");
     double tMin = NaN(), tMax = NaN();
     for (std::size_t k = 0; k < cols; ++k) {
-        const double lo = Extreme<false>(&temps[Mt * k], Mt).first,
-                     hi = Extreme<true>(&temps[Mt * k], Mt).first;
+        const auto [lo, hi] = MinMax(&temps[Mt * k], Mt);
         if (!std::isnan(lo) && (std::isnan(tMin) || lo > tMin)) tMin = lo;
         if (!std::isnan(hi) && (std::isnan(tMax) || hi < tMax)) tMax = hi;
     }
@@ -94,93 +113,120 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
     for (std::size_t i = 0; i < NumPoints; ++i)
         grid[i] = tMin + static_cast<double>(i) * dT;
     var["SmoothedTemps"].Column(grid);
-    const std::vector<double> flors = Doubles(florsIn);
+    std::vector<double> florsOwn;
+    if (!florsRaw) florsOwn = Doubles(florsIn);
+    const double* flors = florsRaw ? mxGetPr(florsIn) : florsOwn.data();
     std::vector<double> shifted(M * K), shift(K), scale(K);
     for (std::size_t k = 0; k < K; ++k) {
-        shift[k] = Extreme<false>(&flors[M * k], M).first;
-        scale[k] = Extreme<true>(&flors[M * k], M).first - shift[k];
+        const auto [lo, hi] = MinMax(&flors[M * k], M);
+        shift[k] = lo;
+        scale[k] = hi - shift[k];
         for (std::size_t i = 0; i < M; ++i)
             shifted[i + M * k] = (flors[i + M * k] - shift[k]) / (scale[k] + Eps);
     }
     var["Shift"].Assign(1, K, shift);
     var["Scale"].Assign(1, K, scale);
-    var["ShiftFlors"].Assign(M, K, shifted);
-    TVar points, parameter;
-    points = mxCreateDoubleMatrix(NumPoints + Mt, 1, mxREAL);
-    parameter = mlfScalar(1 - SmoothParam);
-    std::copy(grid.begin(), grid.end(), mxGetPr(points));
+    TMatrixVar& shiftedVar = var["ShiftFlors"];
+    shiftedVar.Assign(M, K, std::move(shifted));
+    const std::vector<double>& shiftedV = shiftedVar.V;
+    const double parameter = 1 - SmoothParam;
+    // The grid, then the curve's own temperatures: the fit is evaluated at both at once.
+    std::vector<double> points(NumPoints + Mt), values(NumPoints + Mt);
+    std::copy(grid.begin(), grid.end(), points.begin());
     std::vector<std::size_t> order(Mt);
-    std::vector<double> x, y;
-    for (std::size_t k = 0; k < K; ++k) {
-        var["k"].Scalar(static_cast<double>(k + 1));
-        if (k >= cols) mlfError("Index exceeds matrix dimensions.");
-        if (Mt != M) mlfError("csaps: the data sites and the values differ in length.");
-        const double* column = &temps[Mt * k];
-        const double* F = &flors[M * k];
-        // The distinct temperatures, ascending, each with the reading at its last occurrence (NaN are all
-        // distinct and sort last); a column without repeats gives the same spline in any order.
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        const auto before = [&](std::size_t a, std::size_t b) {
-            return std::isnan(column[b]) ? !std::isnan(column[a]) : column[a] < column[b];
-        };
-        if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
-        x.clear();
-        y.clear();
-        for (std::size_t j = 0; j < Mt; ++j) {
-            const std::size_t at = order[j];
-            if (j + 1 < Mt && column[order[j + 1]] == column[at])
-                continue; // a later reading of the same temperature
-            // The spline skips readings whose temperature or value is missing.
-            if (std::isnan(column[at]) || std::isnan(F[at])) continue;
-            x.push_back(column[at]);
-            y.push_back(F[at]);
+    std::vector<double> x, y, resampled;
+    x.reserve(Mt);
+    y.reserve(Mt);
+    // The variables the loop changes on every curve are written under their names only when a call fails (the
+    // dump): the current curve's number and data, and the last misfit that was measured.
+    double curve = 0;
+    bool dataSet = false, resampledSet = false;
+    const auto note = [&] {
+        if (curve != 0) var["k"].Scalar(curve);
+        if (dataSet) {
+            var["TEMPS"].Column(x);
+            var["FLORS"].Column(y);
+            var["Weight"].Column(std::vector<double>(x.size(), 1.0));
         }
-        var["TEMPS"].Column(x);
-        var["FLORS"].Column(y);
-        var["Weight"].Column(std::vector<double>(x.size(), 1.0));
-        // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
-        if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
-        const double hi = Extreme<true>(y.data(), y.size()).first,
-                     lo = Extreme<false>(y.data(), y.size()).first;
-        if (hi == lo) { // a flat curve
-            for (std::size_t i = 0; i < NumPoints; ++i)
-                smoothed[i + NumPoints * k] = hi;
-            noise[k] = 0;
-            continue;
-        }
-        // One fit, evaluated on the grid and at the curve's own temperatures. The spline is linear in the
-        // values and keeps constants, so the spline of the scaled curve is the scaled spline of the curve.
-        TVar xs, ys, w, values;
-        xs = NewColumn(x);
-        ys = NewColumn(y);
-        w = NewColumn(std::vector<double>(x.size(), 1.0));
-        std::copy(column, column + Mt, mxGetPr(points) + NumPoints);
-        values = mclSmoothingSpline(xs, ys, parameter, points, w);
-        const double* v = mxGetPr(values);
-        std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
-        std::vector<double> resampled(Mt);
-        for (std::size_t i = 0; i < Mt; ++i)
-            resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
-        // The misfit over the measured points whose temperature and value are numbers.
-        double big = 0, sum = 0;
-        for (std::size_t i = 0; i < M; ++i) {
-            const double d = resampled[i] - shifted[i + M * k];
-            if (std::isnan(d)) continue;
-            const double a = std::fabs(d);
-            if (a > big) {
-                sum = sum * (big / a) * (big / a) + 1;
-                big = a;
-            } else if (a > 0) {
-                sum += (a / big) * (a / big);
+        if (resampledSet) var["ResampleShiftFlors"].Column(resampled);
+    };
+    try {
+        for (std::size_t k = 0; k < K; ++k) {
+            curve = static_cast<double>(k + 1);
+            if (k >= cols) mlfError("Index exceeds matrix dimensions.");
+            if (Mt != M) mlfError("csaps: the data sites and the values differ in length.");
+            const double* column = &temps[Mt * k];
+            const double* F = &flors[M * k];
+            // The distinct temperatures, ascending, each with the reading at its last occurrence (NaN are all
+            // distinct and sort last); a column without repeats gives the same spline in any order.
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            const auto before = [&](std::size_t a, std::size_t b) {
+                return std::isnan(column[b]) ? !std::isnan(column[a]) : column[a] < column[b];
+            };
+            if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+            x.clear();
+            y.clear();
+            for (std::size_t j = 0; j < Mt; ++j) {
+                const std::size_t at = order[j];
+                if (j + 1 < Mt && column[order[j + 1]] == column[at])
+                    continue; // a later reading of the same temperature
+                // The spline skips readings whose temperature or value is missing.
+                if (std::isnan(column[at]) || std::isnan(F[at])) continue;
+                x.push_back(column[at]);
+                y.push_back(F[at]);
             }
+            dataSet = true;
+            // A curve needs two readings at distinct temperatures, flat or not, to be a curve at all.
+            if (x.size() < 2) mlfError("csaps: at least two data sites are needed.");
+            const auto [lo, hi] = MinMax(y.data(), y.size());
+            if (hi == lo) { // a flat curve
+                for (std::size_t i = 0; i < NumPoints; ++i)
+                    smoothed[i + NumPoints * k] = hi;
+                noise[k] = 0;
+                continue;
+            }
+            // One fit, evaluated on the grid and at the curve's own temperatures. The spline is linear in the
+            // values and keeps constants, so the spline of the scaled curve is the scaled spline of the curve.
+            std::copy(column, column + Mt, points.begin() + static_cast<std::ptrdiff_t>(NumPoints));
+            mclSmoothingSplineValues(x.size(), x.data(), y.data(), nullptr, parameter, points.size(), points.data(),
+                                     values.data());
+            const double* v = values.data();
+            std::copy(v, v + NumPoints, smoothed.begin() + static_cast<std::ptrdiff_t>(NumPoints * k));
+            resampled.resize(Mt);
+            for (std::size_t i = 0; i < Mt; ++i)
+                resampled[i] = (v[NumPoints + i] - shift[k]) / (scale[k] + Eps);
+            resampledSet = true;
+            // The misfit over the measured points whose temperature and value are numbers.
+            double big = 0, sum = 0;
+            const double* sh = &shiftedV[M * k];
+            for (std::size_t i = 0; i < M; ++i) {
+                const double d = resampled[i] - sh[i];
+                if (std::isnan(d)) continue;
+                const double a = std::fabs(d);
+                if (a > big) {
+                    sum = sum * (big / a) * (big / a) + 1;
+                    big = a;
+                } else if (a > 0) {
+                    sum += (a / big) * (a / big);
+                }
+            }
+            noise[k] = static_cast<double>(DefaultNumPoints) * (big * std::sqrt(sum)) / static_cast<double>(NumPoints);
         }
-        noise[k] = static_cast<double>(DefaultNumPoints) * (big * std::sqrt(sum)) / static_cast<double>(NumPoints);
-        var["ResampleShiftFlors"].Column(std::move(resampled));
+    } catch (...) {
+        note();
+        throw;
     }
     std::vector<double> deriv(NumPoints * K);
     for (std::size_t k = 0; k < K; ++k) {
         const double* sm = &smoothed[NumPoints * k];
         double* d = &deriv[NumPoints * k];
+        if (NumPoints >= 3) { // each difference divided as it is made; the ends copy their divided neighbours
+            for (std::size_t r = 1; r + 1 < NumPoints; ++r)
+                d[r] = (sm[r + 1] - sm[r - 1]) / (2 * dT);
+            d[0] = d[1];
+            d[NumPoints - 1] = d[NumPoints - 2];
+            continue;
+        }
         for (std::size_t r = 1; r + 1 < NumPoints; ++r)
             d[r] = sm[r + 1] - sm[r - 1];
         d[0] = d[1];
@@ -190,6 +236,18 @@ void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
     }
     outputs = {NewColumn(grid), NewMatrix(NumPoints, K, smoothed), NewMatrix(NumPoints, K, deriv),
                NewColumn(noise)};
+}
+
+void Work(TVariables& var, mxArray* const* in, std::vector<mxArray*>& outputs,
+          const std::size_t NumPoints = DefaultNumPoints, const double SmoothParam = DefaultSmoothParam) {
+    try {
+        WorkBody(var, in, outputs, NumPoints, SmoothParam);
+    } catch (...) {
+        // The readings as they came, for the dump.
+        TMatrixVar& florsVar = var["flors"];
+        if (in[1] && mxIsDouble(in[1]) && !florsVar.Set) florsVar.Assign(mxGetM(in[1]), mxGetN(in[1]), Doubles(in[1]));
+        throw;
+    }
 }
 
 void Smooth(mxArray* temps, mxArray* flors, std::size_t numPoints, double smoothParam,

@@ -167,12 +167,13 @@ void Body(int, mxArray** out, mxArray* const* in) {
         double least = 100, bestFit = 0, N = 0, stop = stopP;
         TPeaks save;
         TVec saveFbest, saveFback;
-        const double trange = Max(temps) - Min(temps);
+        const auto [tLow, tHigh] = MinMax(temps);
+        const double trange = tHigh - tLow;
         const double startFit = Field(P, "StartFit");
         TVar trangeA, sybrSettings;
         trangeA = mlfScalar(trange);
         sybrSettings = mlfGetField(P, "SYBRSettings");
-        TVec residues(M);
+        TVec residues(M), wr;
         const auto restoreBest = [&] {
             if (!haveBest) mlfError("Undefined function or variable 'BestFit'.");
             N = bestFit;
@@ -209,17 +210,17 @@ void Body(int, mxArray** out, mxArray* const* in) {
             TVar tmA, wA, aA, fbA, fkA, eA;
             Call("FitThisNumberOnly", {&tmA, &wA, &aA, &fbA, &fkA, &eA},
                  {scaleA, NewRow(x), tauA, trangeA, mlfScalar(0), mlfScalar(0), sybrSettings});
-            pk.Tm = Doubles(tmA);
-            pk.Width = Doubles(wA);
-            pk.Area = Doubles(aA);
+            AssignValues(pk.Tm, tmA);
+            AssignValues(pk.Width, wA);
+            AssignValues(pk.Area, aA);
             if (!mxIsEmpty(eA)) {
                 errMsg = eA.A;
                 return false;
             }
-            fbest = Doubles(fbA);
-            fback = Doubles(fkA);
+            AssignValues(fbest, fbA);
+            AssignValues(fback, fkA);
             if (fbest.size() != M || probe.size() != M || weight.size() != M) mlfError("operator -: nonconformant arguments");
-            TVec wr(M);
+            wr.resize(M);
             for (std::size_t j = 0; j < M; ++j) {
                 residues[j] = probe[j] - fbest[j];
                 wr[j] = weight[j] * residues[j];
@@ -346,7 +347,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
             bool hasNaN = false;
             for (double v : fbest)
                 if (std::isnan(v)) hasNaN = true;
-            const bool scaled = hasNaN || Max(fbest) - Min(fbest) != 0;
+            const bool scaled = hasNaN || [&] {
+                const auto [lo, hi] = MinMax(fbest);
+                return hi - lo != 0;
+            }();
             if (scaled) {
                 double s2 = 0, s1 = 0, sff = 0, sf = 0;
                 for (std::size_t j = 0; j < M; ++j) {
@@ -360,7 +364,9 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 const TVec pr = Doubles(parms);
                 for (double& v : fbest) v = pr[0] * v + pr[1];
                 dFbest = CentralDerivative(fbest, dT);
-                const double scale = (Max(dFbest) - Min(dFbest)) / (Max(dFpeak) - Min(dFpeak));
+                const auto [bLow, bHigh] = MinMax(dFbest);
+                const auto [pLow, pHigh] = MinMax(dFpeak);
+                const double scale = (bHigh - bLow) / (pHigh - pLow);
                 for (double& v : dFpeak) v = -scale * v;
             } else {
                 fbest.assign(M, 0.0);

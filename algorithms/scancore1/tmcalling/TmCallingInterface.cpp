@@ -45,10 +45,17 @@ std::string Text(mxArray* a) {
     return v;
 }
 
-mxArray* Columns(const TVec& m, std::size_t rows, const std::vector<std::size_t>& cols) {
+mxArray* Columns(const double* m, std::size_t rows, const std::vector<std::size_t>& cols) {
+    if (cols.size() == 1) // one column: made straight from its values
+        return mclCreateDoubleMatrixFrom(rows, 1, rows != 0 ? m + rows * cols[0] : nullptr);
     TVec v;
-    for (std::size_t c : cols) v.insert(v.end(), m.begin() + static_cast<std::ptrdiff_t>(rows * c), m.begin() + static_cast<std::ptrdiff_t>(rows * (c + 1)));
+    v.reserve(rows * cols.size());
+    for (std::size_t c : cols) v.insert(v.end(), m + rows * c, m + rows * (c + 1));
     return NewMatrix(rows, cols.size(), v);
+}
+
+mxArray* Columns(const TVec& m, std::size_t rows, const std::vector<std::size_t>& cols) {
+    return Columns(m.data(), rows, cols);
 }
 
 void Body(int, mxArray** out, mxArray* const* in) {
@@ -73,8 +80,20 @@ void Body(int, mxArray** out, mxArray* const* in) {
         mxArray* chemistryIn = Input(Routine, in, 6);
         const std::size_t M = mxGetM(fluorsIn), S = mxGetN(fluorsIn);
         TVec fluors = Doubles(fluorsIn), dFluors = Doubles(dFluorsIn);
-        const TVec fluorsInV = fluors, dFluorsInV = dFluors, temps = Doubles(tempsA), noise = Doubles(noiseA);
+        const TVec temps = Doubles(tempsA), noise = Doubles(noiseA);
         if (dFluors.size() != fluors.size()) mlfError("Index exceeds matrix dimensions (dFluorsIn does not match FluorsIn).");
+        // The inputs as they came (the working curves above change group by group): read in place when they
+        // are double matrices, else kept converted.
+        const bool fluorsInPlace = mxIsDouble(fluorsIn) && mxGetNumberOfDimensions(fluorsIn) == 2,
+                   dFluorsInPlace = mxIsDouble(dFluorsIn) && mxGetNumberOfDimensions(dFluorsIn) == 2;
+        const TVec fluorsInCopy = fluorsInPlace ? TVec() : fluors, dFluorsInCopy = dFluorsInPlace ? TVec() : dFluors;
+        const double* fluorsInV = fluorsInPlace ? mxGetPr(fluorsIn) : fluorsInCopy.data();
+        const double* dFluorsInV = dFluorsInPlace ? mxGetPr(dFluorsIn) : dFluorsInCopy.data();
+        // The whole plate as an M x S matrix for the routines that read every curve: the input itself when it is
+        // one.
+        const auto plate = [&](mxArray* input, bool inPlace, const TVec& values) {
+            return inPlace ? input : NewMatrix(M, S, values);
+        };
         errMsg = mxCreateString("");
         TVec numMelts(S, 0.0);
         {
@@ -112,8 +131,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
                     if (temps.size() < 2 || temps.size() != M) mlfError("Index exceeds matrix dimensions.");
                     const double dT = temps[1] - temps[0];
                     TVar low, high;
-                    Call("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, NewMatrix(M, S, fluors), NewMatrix(M, S, dFluors), mlfScalar(0)});
-                    Call("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, NewMatrix(M, S, fluors), NewMatrix(M, S, dFluors), mlfScalar(0)});
+                    Call("TempOffsetLow2", {&low, nullptr, nullptr}, {tempsA, plate(fluorsIn, fluorsInPlace, fluors), plate(dFluorsIn, dFluorsInPlace, dFluors), mlfScalar(0)});
+                    Call("TempOffsetHigh2", {&high, nullptr, nullptr}, {tempsA, plate(fluorsIn, fluorsInPlace, fluors), plate(dFluorsIn, dFluorsInPlace, dFluors), mlfScalar(0)});
                     TVec range = {Num(low) + temps[0], temps.back() - Num(high)};
                     const auto nearest = [&](double t) {
                         double k = 0, best = HUGE_VAL;
@@ -128,7 +147,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
                     const double md = static_cast<double>(temps.size());
                     range[0] = At(temps, std::max(std::ceil(1 / dT), nearest(range[0])) + 1);
                     range[1] = At(temps, std::min(std::floor(md - 1 / dT), nearest(range[1])) - 1);
-                    info = mlfTmGrouping(&nGroups, &stds, &groupMsg, tempsA, NewMatrix(M, S, fluors), noiseA,
+                    info = mlfTmGrouping(&nGroups, &stds, &groupMsg, tempsA, plate(fluorsIn, fluorsInPlace, fluors), noiseA,
                                          NewRow(call), NewRow(range), mlfScalar(3));
                     errMsg = groupMsg;
                     sampleInfo = Doubles(info);

@@ -12,18 +12,30 @@ namespace ScanCore::Tm {
 
 using TVec = std::vector<double>;
 
+// The value of s.name, read in place (null: the field holds nothing); the run time's errors of a field read.
+inline const mxArray* FieldValue(mxArray* s, const char* name) {
+    // A set field of a one-element structure: found by one search.
+    if (mxIsStruct(s) && mxGetNumberOfElements(s) == 1)
+        if (const mxArray* v = mxGetField(s, 0, name)) return v;
+    if (!mxIsStruct(s)) mlfError("Attempt to reference a field of a non-structure array.");
+    if (mxGetFieldNumber(s, name) < 0)
+        mlfError((std::string("Reference to non-existent field '") + (name ? name : "") + "'.").c_str());
+    if (mxGetNumberOfElements(s) != 1) mlfError("A field is read from a structure of one element only.");
+    return mxGetField(s, 0, name);
+}
+
 // s.name as a double (the run time's error for a missing field).
 inline double Field(mxArray* s, const char* name) {
-    TVar v;
-    v = mlfGetField(s, name);
-    if (mxIsEmpty(v)) mlfError((std::string("Index exceeds matrix dimensions (the field ") + name + " is empty).").c_str());
+    const mxArray* v = FieldValue(s, name);
+    if (!v || mxIsEmpty(v))
+        mlfError((std::string("Index exceeds matrix dimensions (the field ") + name + " is empty).").c_str());
+    if (mxIsDouble(v)) return mxGetPr(v)[0];
     return Doubles(v)[0];
 }
 
 inline TVec FieldValues(mxArray* s, const char* name) {
-    TVar v;
-    v = mlfGetField(s, name);
-    return Doubles(v);
+    const mxArray* v = FieldValue(s, name);
+    return v ? Doubles(v) : TVec();
 }
 
 // Calls a routine of the started library by name; outputs are bound to the given variables.
@@ -38,6 +50,16 @@ inline void Call(const char* routine, std::initializer_list<TVar*> outs, std::in
     }
 }
 
+// v = the values of a, reusing v's room (the same values Doubles gives).
+inline void AssignValues(TVec& v, const mxArray* a) {
+    if (mxIsDouble(a)) {
+        const double* p = mxGetPr(a);
+        v.assign(p, p + mxGetNumberOfElements(a));
+    } else {
+        v = Doubles(a);
+    }
+}
+
 inline double Sum(const TVec& v) {
     double s = 0;
     for (double x : v) s += x;
@@ -47,6 +69,17 @@ inline double Sum(const TVec& v) {
 // The run time's max and min: NaN ignored (all NaN gives NaN).
 inline double Max(const TVec& v) { return Extreme<true>(v.data(), v.size()).first; }
 inline double Min(const TVec& v) { return Extreme<false>(v.data(), v.size()).first; }
+
+// Both in one pass: {Min(v), Max(v)}.
+inline std::pair<double, double> MinMax(const TVec& v) {
+    double lo = NaN(), hi = NaN();
+    for (double x : v) {
+        if (std::isnan(x)) continue;
+        if (std::isnan(lo) || x < lo) lo = x;
+        if (std::isnan(hi) || x > hi) hi = x;
+    }
+    return {lo, hi};
+}
 
 // Rows 2..M-1 get (F(r+1) - F(r-1)) / (2 step); the first and last rows copy their neighbours.
 inline TVec CentralDerivative(const TVec& f, double step) {

@@ -15,22 +15,48 @@ const TRoutine Routine{LibraryName, "TmValidateResults", 1, 7, 5, OutNames, Body
 
 using TList = std::vector<double>; // 1-based peak numbers
 
-// The norm of the residuals of the least-squares line through (k, y(k)) for the samples k of the window.
+// The norm of the residuals of the least-squares line through (k, y(k)) for the samples k of the window (the
+// residual norm polyfit reports, from the same fit without its structure around it).
 double LineResidualNorm(const TVec& y, double from, double to) {
     TVec xs, ys;
+    xs.reserve(16);
+    ys.reserve(16);
     for (double k = from; k <= to; k += 1) {
         xs.push_back(k);
         ys.push_back(At(y, k));
     }
-    mxArray* S = nullptr; // a temporary of the routine's context, like p
-    mlfPolyfit(&S, NewRow(xs), NewRow(ys), mlfScalar(1));
-    return Field(S, "normr");
+    double p[2], normr = 0;
+    mclPolyfit(xs.data(), ys.data(), xs.size(), 1, p, &normr);
+    return normr;
 }
 
-TList Union(const TList& a) {
-    TVar u;
-    u = mlfUnion(NewRow(a), mxCreateDoubleMatrix(1, 0, mxREAL));
-    return Doubles(u);
+// union(a, []) of peak numbers: ascending, without repeats.
+TList Union(TList a) {
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+// An input read in place: a numeric (or logical or character) array passes; any other raises what Doubles raises.
+void CheckNumbers(const mxArray* a) {
+    if (!mxIsDouble(a) && !mxIsLogical(a) && !mxIsChar(a)) (void)Doubles(a);
+}
+
+// The run time's min over -v (NaN ignored, all NaN gives NaN), without forming -v.
+double MinNegated(const mxArray* a) {
+    if (!mxIsDouble(a)) {
+        TVec neg = Doubles(a);
+        for (double& x : neg) x = -x;
+        return Min(neg);
+    }
+    const double* p = mxGetPr(a);
+    double best = NaN();
+    for (std::size_t i = 0, n = mxGetNumberOfElements(a); i < n; ++i) {
+        const double x = -p[i];
+        if (std::isnan(x)) continue;
+        if (std::isnan(best) || x < best) best = x;
+    }
+    return best;
 }
 
 void Body(int, mxArray** out, mxArray* const* in) {
@@ -38,8 +64,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
     mxArray* scaledIn = Input(Routine, in, 1);
     const double noise = Doubles(Input(Routine, in, 2)).at(0);
     const TVec stdFlag = Doubles(Input(Routine, in, 3));
-    const TVec dFluors = Doubles(Input(Routine, in, 4));
-    const TVec dFluorsIn = Doubles(Input(Routine, in, 5));
+    mxArray* dFluorsA = Input(Routine, in, 4);
+    CheckNumbers(dFluorsA);
+    mxArray* dFluorsInA = Input(Routine, in, 5);
+    CheckNumbers(dFluorsInA);
     TVec tmNdx = Doubles(Input(Routine, in, 6));
     const TVec scaled = Doubles(scaledIn);
     const std::size_t cols = mxGetN(scaledIn);
@@ -49,9 +77,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
     for (std::size_t c = 0; c < cols; ++c)
         if (at(0, c) > 0) ++N;
     TVec Tm(N), Wide(N), Area(N), High(N);
-    TVec neg(dFluors.size());
-    for (std::size_t i = 0; i < dFluors.size(); ++i) neg[i] = -dFluors[i];
-    const double lift = Min(neg);
+    const double lift = MinNegated(dFluorsA);
     for (std::size_t c = 0; c < N; ++c) {
         Tm[c] = at(0, c);
         Wide[c] = at(1, c) + 1.4901161193847656e-08;
@@ -60,11 +86,14 @@ void Body(int, mxArray** out, mxArray* const* in) {
     }
     std::sort(tmNdx.begin(), tmNdx.end(), [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
     for (double& t : tmNdx) t = RoundAway(128 * t);
-    TVec normalized(dFluorsIn.size());
-    {
+    // The unfiltered curve scaled to 0..1 (only the line-fit rule reads it).
+    const auto normalize = [&] {
+        const TVec dFluorsIn = Doubles(dFluorsInA);
+        TVec normalized(dFluorsIn.size());
         const double mx = Max(dFluorsIn), mn = Min(dFluorsIn);
         for (std::size_t i = 0; i < normalized.size(); ++i) normalized[i] = -(dFluorsIn[i] - mx) / (mn - mx);
-    }
+        return normalized;
+    };
     TList index, index1, index2, index3, indexTooWide;
     const auto where = [&](auto pred) {
         TList r;
@@ -136,6 +165,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
             const double method = Field(P, "Method");
             if (N > 1) {
                 const double filter = Field(P, "LinFitFilter");
+                const TVec normalized = normalize();
                 for (std::size_t j = 0; j < tmNdx.size(); ++j) {
                     const double t = tmNdx[j];
                     const double a = LineResidualNorm(normalized, std::max(1.0, t - 5), std::min(128.0, t + 3));
@@ -184,11 +214,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
         member = mlfIsmember(nullptr, NewRow(indexTooWide), NewRow(rejected));
         if (!mlfTobool(member)) tooWide = mlfSetdiff(NewRow(indexTooWide), NewRow(rejected));
     }
-    TList peaks;
-    for (std::size_t k = 1; k <= N; ++k) peaks.push_back(static_cast<double>(k));
-    TVar keepA;
-    keepA = mlfSetdiff(NewRow(peaks), NewRow(rejected));
-    const TList keep = Doubles(keepA);
+    // setdiff(1:N, rejected): the peaks not rejected, ascending.
+    TList keep;
+    for (std::size_t k = 1; k <= N; ++k)
+        if (!std::binary_search(rejected.begin(), rejected.end(), static_cast<double>(k))) keep.push_back(static_cast<double>(k));
     const std::size_t outCols = std::max<std::size_t>(6, keep.size());
     TVec results(5 * outCols, 0.0);
     for (std::size_t i = 0; i < keep.size(); ++i)

@@ -19,10 +19,26 @@ const char* const InNames[] = {"Data", "MaxNumMelts", "SYBR"};
 const char* const OutNames[] = {"MeltTemps", "MeltAreas", "FailFlag"};
 const TRoutine Routine{LibraryName, "VKTFindMelt", 1, 3, 3, OutNames, Body, InNames};
 
+// Rows of the curve's length, kept per thread: the search runs once per analysed curve. Reached through a call,
+// so that the body holds their address instead of asking the thread's storage at every use.
+struct TRows {
+    std::vector<double> D1, D2, D3, Fall, TmEst, AreaEst;
+    std::vector<std::size_t> DiffMax, Evolve, Window, EndOf, Path, Order;
+    std::vector<unsigned char> State, Present;
+};
+__attribute__((noinline)) TRows& Rows() {
+    thread_local TRows rows;
+    return rows;
+}
+
 void Body(int, mxArray** out, mxArray* const* in) {
     mxArray* dataIn = Input(Routine, in, 0);
     mxArray* maxIn = Input(Routine, in, 1);
-    const std::vector<double> data = Doubles(dataIn);
+    // The curve read in place when it holds doubles (a copy of other numbers).
+    std::vector<double> dataCopy;
+    if (!mxIsDouble(dataIn)) dataCopy = Doubles(dataIn);
+    const double* data = mxIsDouble(dataIn) ? mxGetPr(dataIn) : dataCopy.data();
+    const std::size_t dataSize = mxGetNumberOfElements(dataIn);
     const std::size_t M = mxGetM(dataIn);
     if (mxIsEmpty(maxIn)) mlfError("Index exceeds matrix dimensions.");
     const double maxNum = Doubles(maxIn)[0];
@@ -32,8 +48,12 @@ void Body(int, mxArray** out, mxArray* const* in) {
     std::vector<double> meltTemps(want, 0.0), meltAreas(want, 0.0);
     double failFlag = 1;
     if (M < SkipRight + 2) mlfError("Subscript indices must either be real positive integers or logicals.");
-    if (data.size() < M) mlfError("Index exceeds matrix dimensions.");
-    std::vector<double> d1(M, 0.0), d2(M, 0.0), d3(M, 0.0);
+    if (dataSize < M) mlfError("Index exceeds matrix dimensions.");
+    TRows& rows = Rows();
+    std::vector<double>&d1 = rows.D1, &d2 = rows.D2, &d3 = rows.D3;
+    d1.assign(M, 0.0);
+    d2.assign(M, 0.0);
+    d3.assign(M, 0.0);
     for (std::size_t p = 1; p + 1 < M; ++p) {
         d1[p] = data[p + 1] - data[p - 1];
         d2[p] = data[p + 1] - 2 * data[p] + data[p - 1];
@@ -44,31 +64,40 @@ void Body(int, mxArray** out, mxArray* const* in) {
     double totalArea = 0;
     for (double v : d1)
         totalArea += -v;
-    std::vector<std::size_t> diffMax(M), evolve(M);
+    std::vector<std::size_t>&diffMax = rows.DiffMax, &evolve = rows.Evolve, &window = rows.Window;
+    diffMax.resize(M);
+    evolve.resize(M);
+    window.resize(M);
     enum : unsigned char { Unvisited, OnPath, Ended };
-    std::vector<unsigned char> state(M + 1);
-    std::vector<std::size_t> endOf(M + 1), path;
-    std::vector<double> fall(M + 1);
+    std::vector<unsigned char>&state = rows.State, &present = rows.Present;
+    state.resize(M + 1);
+    std::vector<std::size_t>&endOf = rows.EndOf, &path = rows.Path;
+    endOf.assign(M + 1, 0);
+    path.clear();
+    std::vector<double>& fall = rows.Fall;
+    fall.resize(M + 1);
     path.reserve(M);
     for (std::size_t reach = FirstReach; reach > 0; --reach) {
         std::fill(diffMax.begin(), diffMax.end(), 0);
-        for (std::size_t j = reach + 1; j + reach <= M; ++j) { // 1-based j
-            const std::size_t lo = j > reach ? j - reach : 1, hi = std::min(M, j + reach);
-            if (anyNaN) {
+        if (anyNaN) {
+            for (std::size_t j = reach + 1; j + reach <= M; ++j) { // 1-based j
+                const std::size_t lo = j > reach ? j - reach : 1, hi = std::min(M, j + reach);
                 const auto at = Extreme<false>(&d3[lo - 1], hi - lo + 1).second;
                 diffMax[j - 1] = lo + at - 1;
-                continue;
             }
-            // Without NaN: the first smallest value of the window, as Extreme finds it.
-            const double* w = &d3[lo - 1];
-            std::size_t at = 0;
-            double best = w[0];
-            for (std::size_t i = 1; i <= hi - lo; ++i)
-                if (w[i] < best) {
-                    best = w[i];
-                    at = i;
+        } else {
+            // Without NaN: the first smallest value of each window j - reach .. j + reach, found as the window
+            // slides: the candidates are kept in order of position with their values never falling, so the
+            // first of them is the first smallest (an equal later value never displaces an earlier one).
+            std::size_t head = 0, tail = 0, next = 0;
+            for (std::size_t j = reach + 1; j + reach <= M; ++j) { // 1-based j; the window is 0-based j-reach-1 .. j+reach-1
+                for (; next <= j + reach - 1; ++next) {
+                    while (tail > head && d3[window[tail - 1]] > d3[next]) --tail;
+                    window[tail++] = next;
                 }
-            diffMax[j - 1] = lo + at;
+                while (window[head] < j - reach - 1) ++head;
+                diffMax[j - 1] = window[head] + 1;
+            }
         }
         for (std::size_t p = 1; p <= SkipLeft; ++p)
             diffMax[p - 1] = SkipLeft;
@@ -94,22 +123,28 @@ void Body(int, mxArray** out, mxArray* const* in) {
         }
         for (std::size_t p = 1; p <= M; ++p)
             evolve[p - 1] = endOf[p];
-        std::vector<std::size_t> ends(evolve);
-        std::sort(ends.begin(), ends.end());
-        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        std::vector<double> tmEst;
-        for (std::size_t i = 1; i + 1 < ends.size(); ++i)
-            tmEst.push_back(static_cast<double>(ends[i]));
+        // The distinct stops in ascending order (stops are points 1..M), less the first and the last.
+        present.assign(M + 1, 0);
+        for (std::size_t p = 0; p < M; ++p)
+            present[evolve[p]] = 1;
+        std::vector<double>& tmEst = rows.TmEst;
+        tmEst.clear();
+        for (std::size_t v = 1; v <= M; ++v)
+            if (present[v]) tmEst.push_back(static_cast<double>(v));
+        if (!tmEst.empty()) tmEst.erase(tmEst.begin());
+        if (!tmEst.empty()) tmEst.pop_back();
         // Each stop's fall: the points ending there, added in the points' order (one pass for all stops).
         std::fill(fall.begin(), fall.end(), 0.0);
         for (std::size_t p = 0; p < M; ++p)
             fall[evolve[p]] += -d1[p];
-        std::vector<double> areaEst(tmEst.size(), 0.0);
+        std::vector<double>& areaEst = rows.AreaEst;
+        areaEst.assign(tmEst.size(), 0.0);
         for (std::size_t j = 0; j < tmEst.size(); ++j)
             areaEst[j] = fall[static_cast<std::size_t>(tmEst[j])] / totalArea;
         // Largest share first (NaN before numbers, as a descending sort puts it); equal shares keep their
         // order.
-        std::vector<std::size_t> order(tmEst.size());
+        std::vector<std::size_t>& order = rows.Order;
+        order.resize(tmEst.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const double x = areaEst[a], y = areaEst[b];
