@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace Vantor4 {
 
@@ -353,6 +354,16 @@ TStatementKind KindOf(const std::string& sql) {
         if (startsWith(ddl)) return TStatementKind::Metadata;
     return TStatementKind::Other;
 }
+
+// KindOf of texts seen before on this thread: a data set lives for one statement, and the same few texts run
+// over and over, so the text is not scanned each time.
+TStatementKind RememberedKindOf(const std::string& sql) {
+    constexpr std::size_t MaxRemembered = 256;
+    thread_local std::unordered_map<std::string, TStatementKind> kinds;
+    if (auto found = kinds.find(sql); found != kinds.end()) return found->second;
+    if (kinds.size() >= MaxRemembered) kinds.clear();
+    return kinds.emplace(sql, KindOf(sql)).first->second;
+}
 } // namespace
 
 std::uint32_t* TtcIBDatabase::ReadTransaction() {
@@ -386,7 +397,7 @@ std::uint32_t* TtcIBDataSet::Transaction(bool& own) {
         own = false;
         return FDatabase->DefaultTransaction();
     }
-    const TStatementKind kind = KindOf(EngineSQL());
+    const TStatementKind kind = RememberedKindOf(EngineSQL());
     if (kind == TStatementKind::Read) {
         own = false;
         return FDatabase->ReadTransaction();
