@@ -162,8 +162,8 @@ Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int3
     try {
         std::uint8_t header[8];
         int error = 0;
-        // The first byte alone decides between an idle time-out and a broken stream; whatever of the header has
-        // come with it is taken in the same read.
+        // The first byte alone decides between an idle time-out and a broken stream; whatever of the header
+        // has come with it is taken in the same read.
         std::size_t got = 0;
         TRecv result = ReceiveSome(socket, header, 1, sizeof header, got, timeoutMs, error);
         if (result != TRecv::Ok)

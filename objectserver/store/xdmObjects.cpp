@@ -717,12 +717,14 @@ bool TxdmLinkFactory::FetchAtOnce(TxdmLinkArray& links, const std::string& entit
     Intf<IxdmDataStore> store = FDataParameters->DataStore();
     auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store.get());
     if (!databaseStore || !databaseStore->IsEnabled() || databaseStore->Database() != db) return false;
-    // The entity check rides on the same statement when its answer is known to be the entity row's (the store's
-    // own entity factory, or none): a query hit's entry is one link, and a statement of its own for the check
-    // cost about half as much as reading the link with its data.
+    // For the B end (an object's entry is one link) the entity check rides on the same statement when its
+    // answer is known to be the entity row's (the store's own entity factory, or none): a statement of its
+    // own for the check cost about half as much as reading the link with its data. The A end (a folder's
+    // entries) keeps the check's own statement: there each of many rows would pay more for the join.
     Intf<IxdmEntityFactory> entities = FLinkParameters->EntityFactory();
     auto* entityFactory = dynamic_cast<TxdmEntityFactory*>(entities.get());
-    if ((!entities || entityFactory) && !(entityFactory && entityFactory->IsOpenObject(entityId))) {
+    if (criteria == TxdmFetchEntityLinkCriteria{elcIncludeB} && (!entities || entityFactory) &&
+        !(entityFactory && entityFactory->IsOpenObject(entityId))) {
         // No answer when the statement failed: the entity check takes a failure for a missing entity, so it
         // decides as before.
         if (std::optional<bool> found = ReadLinksOfEnd(links, entityId, criteria, *databaseStore, true)) {
@@ -750,15 +752,16 @@ std::optional<bool> TxdmLinkFactory::ReadLinksOfEnd(TxdmLinkArray& links, const 
     TtcValues values;
     const std::string where = WhereOf(criteria, "l.", entityId, names, values);
     TxdmCustomDatabaseStore::TRowCollector collector(databaseStore);
-    const std::string columns = "l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, " + collector.Columns();
+    const std::string columns =
+        "l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, " + collector.Columns();
     const std::string tables = collector.From("link l", "l.data_id");
-    // With the entity: its row is the outer one, joined to the links and their data as they are read alone (the
-    // same plan nested under the entity's key, so the link rows come in the same order). No row: no entity; a
-    // row without a link: an entity without links.
-    const std::string sql =
-        withEntity ? "select e.uuid as entity_id, " + columns + " from entity e left outer join (" + tables + ") on " +
-                         where + " where e.uuid=:id"
-                   : "select " + columns + " from " + tables + " where " + where;
+    // With the entity: its row is the outer one, joined to the links and their data as they are read alone
+    // (the same plan nested under the entity's key, so the link rows come in the same order). No row: no
+    // entity; a row without a link: an entity without links.
+    const std::string sql = withEntity ? "select e.uuid as entity_id, " + columns +
+                                             " from entity e left outer join (" + tables + ") on " + where +
+                                             " where e.uuid=:id"
+                                       : "select " + columns + " from " + tables + " where " + where;
     // Rows come in the order of the link rows (a link once per text segment of its data).
     std::vector<TLinkRow> rows;
     std::vector<std::string> listed; // the identifiers as stored, in the order of the rows

@@ -249,10 +249,11 @@ private:
     bool FetchAtOnce(TxdmLinkArray& links, const std::string& entityId, Rtl::Intf<BaseRuntime::ItcError>& error,
                      TxdmFetchEntityLinkCriteria criteria);
     // The links of one end with their data, by one statement; with the entity's row (withEntity) it tells
-    // whether the entity exists (no links read when it does not), and gives no answer when the statement fails.
+    // whether the entity exists (no links read when it does not), and gives no answer when the statement
+    // fails.
     std::optional<bool> ReadLinksOfEnd(TxdmLinkArray& links, const std::string& entityId,
-                                       TxdmFetchEntityLinkCriteria criteria, TxdmCustomDatabaseStore& databaseStore,
-                                       bool withEntity);
+                                       TxdmFetchEntityLinkCriteria criteria,
+                                       TxdmCustomDatabaseStore& databaseStore, bool withEntity);
     // The link columns of the current record, unless the link is open already.
     void TakeLinkRow(ItcQuery* q, xdmLinkRows::TLinkRow& row);
     // The links of the rows in their order: open ones as they are, others made from their rows and data.

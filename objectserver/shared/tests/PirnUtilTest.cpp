@@ -218,7 +218,8 @@ TEST(PirnUtil, ReadsAChunkThatComesInPieces)
     const std::string bytes = pirnUtil::ChunkBytes(TextChunk("in pieces").get()) + Header("HB- ", 0);
     std::thread sender([&] {
         std::size_t from = 0;
-        for (std::size_t to : {std::size_t(1), std::size_t(3), std::size_t(8), std::size_t(11), bytes.size() - 4}) {
+        const std::size_t ends[] = {1, 3, 8, 11, bytes.size() - 4};
+        for (std::size_t to : ends) {
             pair.Send(bytes.substr(from, to - from));
             from = to;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -649,9 +649,11 @@ TEST_F(xdmObjectsTest, LinksOfOneEndComeInOneStatementInTheBatchesOrder) {
     EXPECT_EQ("links listed: 1 entity link", error->GetMessage());
     links.clear();
     NewEntity("alone");
-    FLinks->FetchLinks(links, "alone", error, {elcIncludeA});
-    EXPECT_TRUE(links.empty());
-    EXPECT_EQ("links listed: 0 entity links", error->GetMessage());
+    for (TxdmFetchEntityLinkCriterion end : {elcIncludeA, elcIncludeB}) {
+        FLinks->FetchLinks(links, "alone", error, {end});
+        EXPECT_TRUE(links.empty());
+        EXPECT_EQ("links listed: 0 entity links", error->GetMessage());
+    }
     FLinks->FetchLinks(links, "ghost", error, {elcIncludeA});
     EXPECT_TRUE(links.empty());
     EXPECT_EQ("BADENTITYID", error->GetIdentifier());
