@@ -130,8 +130,11 @@ struct TXSQLDA {
     }
     int Count() const { return Ptr->sqld; }
     XSQLVAR& Var(int i) { return Ptr->sqlvar[i]; }
-    // Buffers for every column as described (output).
+    // Buffers for every column as described (output). Buffers still set for the same description (a kept
+    // statement run again) are used as they are: the engine writes every value it hands out, and a null's
+    // buffer is not read.
     void Allocate() {
+        if (Allocated()) return;
         Buffers.assign(static_cast<std::size_t>(Count()), {});
         Indicators.assign(static_cast<std::size_t>(Count()), 0);
         for (int i = 0; i < Count(); ++i) {
@@ -142,6 +145,17 @@ struct TXSQLDA {
             v.sqldata = Buffers[i].data();
             v.sqlind = &Indicators[i];
         }
+    }
+    bool Allocated() {
+        if (Buffers.size() != static_cast<std::size_t>(Count()) || Indicators.size() != Buffers.size()) return false;
+        for (int i = 0; i < Count(); ++i) {
+            const XSQLVAR& v = Var(i);
+            std::size_t size = static_cast<std::size_t>(v.sqllen);
+            if ((v.sqltype & ~1) == SQL_VARYING) size += 2;
+            if (Buffers[i].size() != size + 1 || v.sqldata != Buffers[i].data() || v.sqlind != &Indicators[i])
+                return false;
+        }
+        return true;
     }
 };
 
