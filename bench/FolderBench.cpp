@@ -165,11 +165,15 @@ BENCHMARK(BM_AdapterReadOfTheFolder)->Unit(benchmark::kMillisecond);
 void BM_QueryOf1000HitsWithEntries(benchmark::State& state) {
     TFolderWorld& world = World();
     const std::string text = world.QueryText();
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = ProcessCpuMilliseconds();
         Intf<IQueryResults> results = world.Mgr->Query(text, false);
+        cpu += ProcessCpuMilliseconds() - before;
         if (results->GetCount() != EntryCount) state.SkipWithError("not every hit was found");
         benchmark::DoNotOptimize(results.get());
     }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_QueryOf1000HitsWithEntries)->Unit(benchmark::kMillisecond);
 

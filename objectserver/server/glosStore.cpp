@@ -38,7 +38,10 @@ Rtl::Intf<TglosStoreLease> TglosStorePool::LeasePrimary()
 
 std::size_t TglosStorePool::MaxWorkers()
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency() * 2, 4, 32);
+    // Asked once: the library reads the processor count from a system file each time, on every lease.
+    static const std::size_t workers =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() * 2, 4, 32);
+    return workers;
 }
 
 Rtl::Intf<TglosStoreLease> TglosStorePool::Lease()

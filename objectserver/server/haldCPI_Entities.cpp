@@ -2,6 +2,7 @@
 
 #include "objectserver/shared/pirnNotification.h"
 #include "objectserver/shared/pirnUtil.h"
+#include "objectserver/store/xdmError.h"
 #include "objectserver/store/xdmUnboundData.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -974,6 +975,22 @@ Intf<ItcIFF> FailedReply(const Intf<ItcError>& status, const std::string& id)
     return cpi::IsSuccess(reported.get()) ? nullptr : cpi::Reply(reported.get());
 }
 
+// The reply to a request for the links of an entity that does not exist.
+Intf<ItcIFF> EntityNotFound(const std::string& id)
+{
+    return cpi::LoggedReply(CohaldError::CreateInstance(E_CPI_BadRange, "Entity not found.", id).get());
+}
+
+// The store's listing and counting of an entity's links look the entity up first and report a missing one
+// with this record (the look-up logs it as the entity check does), so the command need not look it up again.
+bool NamesMissingEntity(ItcError* status, const std::string& id)
+{
+    if (!status || status->GetSeverity() != esError || status->GetID() != id)
+        return false;
+    const TxdmErrorRow& row = XDMErrorRow(E_XDP_BadEntityID);
+    return status->GetIdentifier() == row.Identifier && status->GetFacility() == row.Facility;
+}
+
 using TEntityLinksAnswer = Intf<ItcIFF> (*)(TCommand& self, IglosSession* session, ItcIFF* entityChunk,
                                             const std::string& id, std::uint8_t selection);
 
@@ -985,18 +1002,21 @@ Intf<ItcIFF> EntityLinks(TCommand& self, IhlvConnectionThread&, IglosSession* se
     if (!cpi::HeaderCheck(entityChunk.get(), IFF_NTID, failure))
         return cpi::LoggedReply(failure.get());
     const std::string id = cpiRecords::ReadText(entityChunk.get());
-    if (!session->IsEntityPresent(id))
-        return cpi::LoggedReply(CohaldError::CreateInstance(E_CPI_BadRange, "Entity not found.", id).get());
     std::uint8_t selection = 0;
     if (Intf<ItcIFF> selectionChunk = cpiRecords::Next(request)) {
-        if (!cpi::HeaderCheck(selectionChunk.get(), IFF_ELTS, failure))
+        if (!cpi::HeaderCheck(selectionChunk.get(), IFF_ELTS, failure)) {
+            // A missing entity is the answer before a malformed selection.
+            if (!session->IsEntityPresent(id))
+                return EntityNotFound(id);
             return cpi::LoggedReply(failure.get());
+        }
         const std::string letters = cpiRecords::ReadText(selectionChunk.get());
         const char* names = "ABCGP";
         for (int bit = 0; bit < 5; ++bit)
             if (letters.find(names[bit]) != std::string::npos)
                 selection |= static_cast<std::uint8_t>(1u << bit);
     }
+    // The answer's store step looks the entity up itself; a missing one is answered as "Entity not found.".
     return Answer(self, session, entityChunk.get(), id, selection);
 }
 
@@ -1006,6 +1026,8 @@ Intf<ItcIFF> ListEntityLinks(TCommand& self, IglosSession* session, ItcIFF* enti
     TxdmLinkArray links;
     Intf<ItcError> status;
     session->ReadEntityLinks(links, id, status, selection);
+    if (NamesMissingEntity(status.get(), id))
+        return EntityNotFound(id);
     if (Intf<ItcIFF> failed = FailedReply(status, id))
         return failed;
     std::vector<Intf<ItcIFF>> records;
@@ -1031,6 +1053,8 @@ Intf<ItcIFF> CountEntityLinks(TCommand&, IglosSession* session, ItcIFF*, const s
     std::int32_t count = 0;
     Intf<ItcError> status;
     session->CountEntityLinks(count, id, status, selection);
+    if (NamesMissingEntity(status.get(), id))
+        return EntityNotFound(id);
     if (Intf<ItcIFF> failed = FailedReply(status, id))
         return failed;
     Intf<ItcIFF> reply = CotcIFF::CreateInstance(IFF_CNT);

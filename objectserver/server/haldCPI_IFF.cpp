@@ -1,6 +1,7 @@
 #include "objectserver/server/haldCPI_IFF.h"
 
 #include "foundation/util/errors/tcLog.h"
+#include "foundation/util/numerics/tcUtilScalar.h"
 #include "foundation/util/system/tcSystem.h"
 #include "foundation/util/xml/tcXML.h"
 #include "objectserver/server/haldAccounts.h"
@@ -10,7 +11,12 @@
 #include "platform/core/Format.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cstdlib>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace BaseRuntime;
 
@@ -195,9 +201,43 @@ CoCPI_InterchangeFileFormat::CreateInstance(ItcGLOS* manager, std::shared_ptr<Th
 }
 
 namespace haldCPI {
+namespace {
+
+// The pages the process maps, read through one descriptor kept open for the life of the process: opening the
+// file after every command cost more than the command's own bookkeeping. -1 when it cannot be read.
+std::int64_t MappedPages() {
+    static const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (statm < 0) return -1;
+    char text[128];
+    const ssize_t n = ::pread(statm, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    char* end = nullptr;
+    const long long pages = std::strtoll(text, &end, 10);
+    return end == text ? 0 : static_cast<std::int64_t>(pages);
+}
+
+} // namespace
+
 std::string VirtualMemoryText() {
+    const std::int64_t pages = MappedPages();
     TtcVirtualMemoryStatus status;
-    tcSystem::GetVirtualMemoryStatus(status);
+    if (pages < 0) {
+        tcSystem::GetVirtualMemoryStatus(status);
+    } else {
+        // The same reckoning as tcSystem::GetVirtualMemoryStatus, over the pages read above.
+        std::int64_t total = std::int64_t(1) << 47;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            limit.rlim_cur < static_cast<rlim_t>(total))
+            total = static_cast<std::int64_t>(limit.rlim_cur);
+        static const std::int64_t pageSize = ::sysconf(_SC_PAGESIZE);
+        const std::int64_t used = pages * pageSize;
+        status.Total = total;
+        status.Available = used < total ? total - used : 0;
+        status.PercentFree =
+            tcUtil::SafeDiv(static_cast<double>(status.Available), static_cast<double>(status.Total)) * 100;
+    }
     return Core::Format("Free: %d (%5.3f%%)", {static_cast<long long>(status.Available), status.PercentFree});
 }
 } // namespace haldCPI

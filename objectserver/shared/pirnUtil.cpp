@@ -87,33 +87,51 @@ std::string SecondsText(std::int32_t ms)
 
 enum class TRecv { Ok, Timeout, Closed, Reset, Failed };
 
-// Receives exactly N bytes, each wait bounded by TimeoutMs.
-TRecv ReceiveAll(int socket, std::uint8_t* buffer, std::size_t n, std::int32_t timeoutMs, int& error)
+// Receives at least `least` and at most `most` bytes (done: how many came), each wait bounded by TimeoutMs.
+// Bytes already there are taken without waiting; only when none are does it wait for more.
+TRecv ReceiveSome(int socket, std::uint8_t* buffer, std::size_t least, std::size_t most, std::size_t& done,
+                  std::int32_t timeoutMs, int& error)
 {
-    std::size_t done = 0;
-    while (done < n) {
-        pollfd fd{socket, POLLIN, 0};
-        int ready = ::poll(&fd, 1, timeoutMs < 0 ? -1 : timeoutMs);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return TRecv::Failed;
+    done = 0;
+    bool waited = false;
+    while (done < least) {
+        if (waited) {
+            pollfd fd{socket, POLLIN, 0};
+            int ready = ::poll(&fd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                return TRecv::Failed;
+            }
+            if (ready == 0)
+                return TRecv::Timeout;
         }
-        if (ready == 0)
-            return TRecv::Timeout;
-        ssize_t got = ::recv(socket, buffer + done, n - done, 0);
+        ssize_t got = ::recv(socket, buffer + done, most - done, waited ? 0 : MSG_DONTWAIT);
         if (got == 0)
             return TRecv::Closed;
         if (got < 0) {
+            if (!waited && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                waited = true;
+                continue;
+            }
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             error = errno;
             return errno == ECONNRESET || errno == EPIPE ? TRecv::Reset : TRecv::Failed;
         }
         done += static_cast<std::size_t>(got);
+        // After a wait the next bytes are tried at once again.
+        waited = false;
     }
     return TRecv::Ok;
+}
+
+// Receives exactly N bytes, each wait bounded by TimeoutMs.
+TRecv ReceiveAll(int socket, std::uint8_t* buffer, std::size_t n, std::int32_t timeoutMs, int& error)
+{
+    std::size_t done = 0;
+    return ReceiveSome(socket, buffer, n, n, done, timeoutMs, error);
 }
 
 Rtl::Intf<ItcError> RecvFailure(TRecv result, int error, std::int32_t timeoutMs, bool midChunk)
@@ -144,13 +162,17 @@ Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int3
     try {
         std::uint8_t header[8];
         int error = 0;
-        // The first byte alone decides between an idle time-out and a broken stream.
-        TRecv result = ReceiveAll(socket, header, 1, timeoutMs, error);
+        // The first byte alone decides between an idle time-out and a broken stream; whatever of the header
+        // has come with it is taken in the same read.
+        std::size_t got = 0;
+        TRecv result = ReceiveSome(socket, header, 1, sizeof header, got, timeoutMs, error);
         if (result != TRecv::Ok)
             return RecvFailure(result, error, timeoutMs, false);
-        result = ReceiveAll(socket, header + 1, 7, timeoutMs, error);
-        if (result != TRecv::Ok)
-            return RecvFailure(result, error, timeoutMs, true);
+        if (got < sizeof header) {
+            result = ReceiveAll(socket, header + got, sizeof header - got, timeoutMs, error);
+            if (result != TRecv::Ok)
+                return RecvFailure(result, error, timeoutMs, true);
+        }
         std::uint64_t size = BigEndian32(header + 4);
         size += size & 1;
         if (size > MaxChunkSize)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace Vantor4 {
 
@@ -129,8 +130,11 @@ struct TXSQLDA {
     }
     int Count() const { return Ptr->sqld; }
     XSQLVAR& Var(int i) { return Ptr->sqlvar[i]; }
-    // Buffers for every column as described (output).
+    // Buffers for every column as described (output). Buffers still set for the same description (a kept
+    // statement run again) are used as they are: the engine writes every value it hands out, and a null's
+    // buffer is not read.
     void Allocate() {
+        if (Allocated()) return;
         Buffers.assign(static_cast<std::size_t>(Count()), {});
         Indicators.assign(static_cast<std::size_t>(Count()), 0);
         for (int i = 0; i < Count(); ++i) {
@@ -141,6 +145,17 @@ struct TXSQLDA {
             v.sqldata = Buffers[i].data();
             v.sqlind = &Indicators[i];
         }
+    }
+    bool Allocated() {
+        if (Buffers.size() != static_cast<std::size_t>(Count()) || Indicators.size() != Buffers.size()) return false;
+        for (int i = 0; i < Count(); ++i) {
+            const XSQLVAR& v = Var(i);
+            std::size_t size = static_cast<std::size_t>(v.sqllen);
+            if ((v.sqltype & ~1) == SQL_VARYING) size += 2;
+            if (Buffers[i].size() != size + 1 || v.sqldata != Buffers[i].data() || v.sqlind != &Indicators[i])
+                return false;
+        }
+        return true;
     }
 };
 
@@ -353,6 +368,16 @@ TStatementKind KindOf(const std::string& sql) {
         if (startsWith(ddl)) return TStatementKind::Metadata;
     return TStatementKind::Other;
 }
+
+// KindOf of texts seen before on this thread: a data set lives for one statement, and the same few texts run
+// over and over, so the text is not scanned each time.
+TStatementKind RememberedKindOf(const std::string& sql) {
+    constexpr std::size_t MaxRemembered = 256;
+    thread_local std::unordered_map<std::string, TStatementKind> kinds;
+    if (auto found = kinds.find(sql); found != kinds.end()) return found->second;
+    if (kinds.size() >= MaxRemembered) kinds.clear();
+    return kinds.emplace(sql, KindOf(sql)).first->second;
+}
 } // namespace
 
 std::uint32_t* TtcIBDatabase::ReadTransaction() {
@@ -386,7 +411,7 @@ std::uint32_t* TtcIBDataSet::Transaction(bool& own) {
         own = false;
         return FDatabase->DefaultTransaction();
     }
-    const TStatementKind kind = KindOf(EngineSQL());
+    const TStatementKind kind = RememberedKindOf(EngineSQL());
     if (kind == TStatementKind::Read) {
         own = false;
         return FDatabase->ReadTransaction();

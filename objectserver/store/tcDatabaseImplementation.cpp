@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 
 namespace Vantor4 {
 
@@ -107,7 +108,23 @@ void TtcDataSet::SetSQL(const std::string& sql) {
     FIndexed = 0;
     FPlaceholders.clear();
     if (ParamCheck) {
-        FEngineSQL = tcDatabaseImplementation::ReplaceNamedParams(sql, FPlaceholders);
+        // The same texts come again and again (a server runs a few statements per request): each thread keeps
+        // what it found in the texts it saw last, so a text is scanned once, not on every run.
+        struct TParsed {
+            std::string EngineSQL;
+            std::vector<std::string> Placeholders;
+        };
+        constexpr std::size_t MaxRemembered = 256;
+        thread_local std::unordered_map<std::string, TParsed> parsed;
+        auto found = parsed.find(sql);
+        if (found == parsed.end()) {
+            if (parsed.size() >= MaxRemembered) parsed.clear();
+            TParsed entry;
+            entry.EngineSQL = tcDatabaseImplementation::ReplaceNamedParams(sql, entry.Placeholders);
+            found = parsed.emplace(sql, std::move(entry)).first;
+        }
+        FEngineSQL = found->second.EngineSQL;
+        FPlaceholders = found->second.Placeholders;
         for (const std::string& name : FPlaceholders)
             if (!FindParam(name)) FParams.push_back(TtcParam{name});
     } else {

@@ -717,30 +717,83 @@ bool TxdmLinkFactory::FetchAtOnce(TxdmLinkArray& links, const std::string& entit
     Intf<IxdmDataStore> store = FDataParameters->DataStore();
     auto* databaseStore = dynamic_cast<TxdmCustomDatabaseStore*>(store.get());
     if (!databaseStore || !databaseStore->IsEnabled() || databaseStore->Database() != db) return false;
+    // For the B end (an object's entry is one link) the entity check rides on the same statement when its
+    // answer is known to be the entity row's (the store's own entity factory, or none): a statement of its
+    // own for the check cost about half as much as reading the link with its data. The A end (a folder's
+    // entries) keeps the check's own statement: there each of many rows would pay more for the join.
+    Intf<IxdmEntityFactory> entities = FLinkParameters->EntityFactory();
+    auto* entityFactory = dynamic_cast<TxdmEntityFactory*>(entities.get());
+    if (criteria == TxdmFetchEntityLinkCriteria{elcIncludeB} && (!entities || entityFactory) &&
+        !(entityFactory && entityFactory->IsOpenObject(entityId))) {
+        // No answer when the statement failed: the entity check takes a failure for a missing entity, so it
+        // decides as before.
+        if (std::optional<bool> found = ReadLinksOfEnd(links, entityId, criteria, *databaseStore, true)) {
+            if (*found) {
+                error = CoxdmError::CreateInstance(S_XDP_LinksListed, LinkCountText(links.size()), entityId);
+                return true;
+            }
+            // What the entity check records and logs for a missing entity.
+            error = CoxdmError::CreateInstance(E_XDP_BadEntityID, "", entityId);
+            if (entities) xdmError::LogError(error.get());
+            return true;
+        }
+    }
     if (!CheckEntity(entityId, error)) return true;
+    ReadLinksOfEnd(links, entityId, criteria, *databaseStore, false);
+    error = CoxdmError::CreateInstance(S_XDP_LinksListed, LinkCountText(links.size()), entityId);
+    return true;
+}
+
+std::optional<bool> TxdmLinkFactory::ReadLinksOfEnd(TxdmLinkArray& links, const std::string& entityId,
+                                                    TxdmFetchEntityLinkCriteria criteria,
+                                                    TxdmCustomDatabaseStore& databaseStore, bool withEntity) {
+    ItcDatabase* db = Db();
     TtcNames names;
     TtcValues values;
     const std::string where = WhereOf(criteria, "l.", entityId, names, values);
-    TxdmCustomDatabaseStore::TRowCollector collector(*databaseStore);
-    Intf<ItcQuery> q = db->Query("select l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, " + collector.Columns() +
-                                     " from " + collector.From("link l", "l.data_id") + " where " + where,
-                                 names, values);
-    ++FBatchStatements;
+    TxdmCustomDatabaseStore::TRowCollector collector(databaseStore);
+    const std::string columns =
+        "l.revision, l.a, l.b, l.link_type, l.data_id, l.uuid, " + collector.Columns();
+    const std::string tables = collector.From("link l", "l.data_id");
+    // With the entity: its row is the outer one, joined to the links and their data as they are read alone
+    // (the same plan nested under the entity's key, so the link rows come in the same order). No row: no
+    // entity; a row without a link: an entity without links.
+    const std::string sql = withEntity ? "select e.uuid as entity_id, " + columns +
+                                             " from entity e left outer join (" + tables + ") on " + where +
+                                             " where e.uuid=:id"
+                                       : "select " + columns + " from " + tables + " where " + where;
     // Rows come in the order of the link rows (a link once per text segment of its data).
     std::vector<TLinkRow> rows;
     std::vector<std::string> listed; // the identifiers as stored, in the order of the rows
     std::set<std::string> seen;
-    for (q->First(); !q->GetEof(); q->Next()) {
-        const std::string stored = q->FieldByName("uuid")->AsString();
-        TLinkRow row;
-        row.Id = Rtl::Trim(stored);
-        collector.Take(q.get(), row.Id);
-        if (!seen.insert(row.Id).second) continue;
-        TakeLinkRow(q.get(), row);
-        rows.push_back(std::move(row));
-        listed.push_back(stored);
+    bool entityFound = false;
+    auto read = [&] {
+        Intf<ItcQuery> q = db->Query(sql, names, values);
+        ++FBatchStatements;
+        TtcField* uuid = q->FieldByName("uuid");
+        for (q->First(); !q->GetEof(); q->Next()) {
+            entityFound = true;
+            if (withEntity && uuid->IsNull()) continue;
+            const std::string stored = uuid->AsString();
+            TLinkRow row;
+            row.Id = Rtl::Trim(stored);
+            collector.Take(q.get(), row.Id);
+            if (!seen.insert(row.Id).second) continue;
+            TakeLinkRow(q.get(), row);
+            rows.push_back(std::move(row));
+            listed.push_back(stored);
+        }
+    };
+    if (!withEntity) {
+        read();
+    } else {
+        try {
+            read();
+        } catch (...) {
+            return std::nullopt;
+        }
+        if (!entityFound) return false;
     }
-    q = nullptr;
     // The links come as the batches of the listing bring them: the listing (ordered by identifier) cut into
     // batches, each batch in the order of the link rows.
     std::vector<std::size_t> byName(rows.size());
@@ -757,11 +810,10 @@ bool TxdmLinkFactory::FetchAtOnce(TxdmLinkArray& links, const std::string& entit
     for (std::size_t i : order) ordered.push_back(std::move(rows[i]));
     std::map<std::string, TxdmCustomDatabaseStore::TRowContents> dataRows;
     collector.Finish(dataRows);
-    const TPrefetchedData prefetched = PrefetchedOf(*databaseStore, dataRows);
+    const TPrefetchedData prefetched = PrefetchedOf(databaseStore, dataRows);
     ++FDataPrefetches;
     links.reserve(ordered.size());
     HandOut(ordered, prefetched, links);
-    error = CoxdmError::CreateInstance(S_XDP_LinksListed, LinkCountText(ordered.size()), entityId);
     return true;
 }
 

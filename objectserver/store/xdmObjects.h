@@ -20,12 +20,14 @@
 #include "platform/rtl/Method.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Vantor4 {
 
 class TxdmObject;
+class TxdmCustomDatabaseStore;
 namespace xdmLinkRows {
 struct TLinkRow;
 struct TPrefetchedData;
@@ -140,6 +142,8 @@ public:
 
     // How many objects are open.
     std::int32_t OpenCount();
+    // Whether an object is open under the identifier (as spelled).
+    bool IsOpenObject(const std::string& id) { return Cached(id) != nullptr; }
 
 protected:
     // Loads the row into a temporary persistence object: the load's record.
@@ -244,6 +248,12 @@ private:
     // when it cannot, and nothing is done.
     bool FetchAtOnce(TxdmLinkArray& links, const std::string& entityId, Rtl::Intf<BaseRuntime::ItcError>& error,
                      TxdmFetchEntityLinkCriteria criteria);
+    // The links of one end with their data, by one statement; with the entity's row (withEntity) it tells
+    // whether the entity exists (no links read when it does not), and gives no answer when the statement
+    // fails.
+    std::optional<bool> ReadLinksOfEnd(TxdmLinkArray& links, const std::string& entityId,
+                                       TxdmFetchEntityLinkCriteria criteria,
+                                       TxdmCustomDatabaseStore& databaseStore, bool withEntity);
     // The link columns of the current record, unless the link is open already.
     void TakeLinkRow(ItcQuery* q, xdmLinkRows::TLinkRow& row);
     // The links of the rows in their order: open ones as they are, others made from their rows and data.

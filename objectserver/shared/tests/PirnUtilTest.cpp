@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -205,6 +207,37 @@ TEST(PirnUtil, ReadsChunksFromASocket)
     EXPECT_EQ(status->GetIdentifier(), "TCPIPREADTIMEOUT");
     EXPECT_EQ(status->GetSeverity(), esError);
     EXPECT_EQ(status->GetMessage(), "TCP/IP read timeout: Timout = 0.05S");
+    EXPECT_TRUE(chunk->GetIsEmpty());
+}
+
+// A chunk may come in pieces, its header too: the reader waits for each; a header that stops coming after its
+// first byte is a broken stream, not an idle time-out.
+TEST(PirnUtil, ReadsAChunkThatComesInPieces)
+{
+    TSocketPair pair;
+    const std::string bytes = pirnUtil::ChunkBytes(TextChunk("in pieces").get()) + Header("HB- ", 0);
+    std::thread sender([&] {
+        std::size_t from = 0;
+        const std::size_t ends[] = {1, 3, 8, 11, bytes.size() - 4};
+        for (std::size_t to : ends) {
+            pair.Send(bytes.substr(from, to - from));
+            from = to;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pair.Send(bytes.substr(from, 3));
+    });
+    Rtl::Intf<ItcIFF> chunk;
+    auto status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 5000);
+    EXPECT_EQ(status->GetIdentifier(), "OK");
+    ASSERT_EQ(chunk->GetHeader(), "TEXT");
+    EXPECT_EQ(chunk->GetNextUPString(), "in pieces");
+    sender.join();
+    // Three bytes of the next header came, the fourth never does.
+    status = pirnUtil::TCPIPReadIFF(pair.Fd[0], chunk, 50);
+    EXPECT_EQ(status->GetIdentifier(), "CONNECTIONLIST");
+    EXPECT_EQ(status->GetSeverity(), esFatal);
+    EXPECT_NE(status->GetMessage().find("chunk incomplete after Timout = 0.05S"), std::string::npos)
+        << status->GetMessage();
     EXPECT_TRUE(chunk->GetIsEmpty());
 }
 

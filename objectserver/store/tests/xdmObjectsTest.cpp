@@ -649,10 +649,35 @@ TEST_F(xdmObjectsTest, LinksOfOneEndComeInOneStatementInTheBatchesOrder) {
     EXPECT_EQ("links listed: 1 entity link", error->GetMessage());
     links.clear();
     NewEntity("alone");
-    FLinks->FetchLinks(links, "alone", error, {elcIncludeA});
-    EXPECT_TRUE(links.empty());
-    EXPECT_EQ("links listed: 0 entity links", error->GetMessage());
+    for (TxdmFetchEntityLinkCriterion end : {elcIncludeA, elcIncludeB}) {
+        FLinks->FetchLinks(links, "alone", error, {end});
+        EXPECT_TRUE(links.empty());
+        EXPECT_EQ("links listed: 0 entity links", error->GetMessage());
+    }
     FLinks->FetchLinks(links, "ghost", error, {elcIncludeA});
     EXPECT_TRUE(links.empty());
     EXPECT_EQ("BADENTITYID", error->GetIdentifier());
+
+    // A missing entity is recorded and logged as the entity check of a count records and logs it; an entity
+    // asked for with blanks after its identifier is found.
+    std::vector<std::string> fetchLines, countLines;
+    Intf<ItcError> counted;
+    {
+        StoreTest::CapturedLog log;
+        FLinks->FetchLinks(links, "ghost", error, {elcIncludeB});
+        fetchLines = log.Lines();
+    }
+    {
+        StoreTest::CapturedLog log;
+        std::int32_t count = -1;
+        FLinks->CountLinks(count, "ghost", counted, {elcIncludeB});
+        countLines = log.Lines();
+    }
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(counted->GetFormat()->AsText(), error->GetFormat()->AsText());
+    EXPECT_FALSE(fetchLines.empty());
+    EXPECT_EQ(countLines, fetchLines);
+    FLinks->FetchLinks(links, "hub  ", error, {elcIncludeB});
+    ASSERT_EQ(1u, links.size()) << Message(error);
+    EXPECT_EQ("back", links[0]->UUID());
 }

@@ -454,6 +454,18 @@ TEST_F(EntityCommands, LinksOfAnEntityBySelection)
     EXPECT_EQ(Identifier(missing), "BADRANGE");
     EXPECT_EQ(Message(missing), "range violation: Entity not found.");
     EXPECT_EQ(Error(missing)->GetID(), Prefix + ".none");
+    // Listing the links of a missing entity, with or without a selection, and with a malformed selection: the
+    // missing entity is the answer.
+    const std::string none = Prefix + ".none";
+    for (const Chunk& request : {Form("FORMELNK", {Text("NTID", none)}),
+                                 Form("FORMELNK", {Text("NTID", none), Text("ELTS", "A")}),
+                                 Form("FORMELNK", {Text("NTID", none), Text("SELS", "A")}),
+                                 Form("FORMELCN", {Text("NTID", none), Text("ELTS", "A")})}) {
+        Chunk missingLinks = Run(request);
+        EXPECT_EQ(Identifier(missingLinks), "BADRANGE");
+        EXPECT_EQ(Message(missingLinks), "range violation: Entity not found.");
+        EXPECT_EQ(Error(missingLinks)->GetID(), none);
+    }
     EXPECT_EQ(Message(Run(Form("FORMELNK", {Text("LNID", hub)}))),
               "protocol-level error; parser confused: Expected \"NTID\" header but found \"LNID\"");
     EXPECT_EQ(Message(Run(Form("FORMELNK", {}))),
