@@ -113,11 +113,13 @@ TEST_F(SecurityStore, TemplatesAndColorCompensationsAreFound) {
     Save(run.get());
     Save(other.get());
     auto templates = Rtl::As<ITemplateQueryTool>(Mgr->GetQueryTool("TemplateQueryTool"));
-    Intf<IQueryResults> found;
+    // Each save is indexed on its own: both must be in before the queries compare.
     ASSERT_TRUE(Eventually([&] {
-        found = templates->ExecuteTemplateNameQuery("Run*");
-        return found && found->GetCount() >= 1;
+        Intf<IQueryResults> all = templates->ExecuteTemplateNameQuery("*");
+        return all && all->GetCount() >= 2;
     }));
+    Intf<IQueryResults> found = templates->ExecuteTemplateNameQuery("Run*");
+    ASSERT_TRUE(found);
     EXPECT_EQ(found->GetCount(), 1);
     EXPECT_TRUE(found->Contains(run->GetUID()));
     EXPECT_EQ(templates->ExecuteTemplateNameQuery("*")->GetCount(), 2);
