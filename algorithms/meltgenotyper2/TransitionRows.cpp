@@ -37,15 +37,30 @@ __attribute__((target("avx2,fma"))) inline __m256i Int(long long v) {
     return _mm256_set1_epi64x(v);
 }
 
+// expm1's rational approximation on the reduced argument r: its correction term e, and hxs = r * r / 2.
+__attribute__((target("avx2,fma"))) inline __m256d Expm1Correction(__m256d r, __m256d& hxs) {
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d q1 = _mm256_set1_pd(-3.33333333333331316428e-02), q2 = _mm256_set1_pd(1.58730158725481460165e-03),
+                  q3 = _mm256_set1_pd(-7.93650757867487942473e-05), q4 = _mm256_set1_pd(4.00821782732936239552e-06),
+                  q5 = _mm256_set1_pd(-2.01099218183624371326e-07);
+    const __m256d hfx = _mm256_mul_pd(r, half);
+    hxs = _mm256_mul_pd(r, hfx);
+    const __m256d R2 = _mm256_fmadd_pd(hxs, q3, q2), R3 = _mm256_fmadd_pd(hxs, q5, q4);
+    const __m256d h2 = _mm256_mul_pd(hxs, hxs);
+    const __m256d R1 = _mm256_fmadd_pd(hxs, q1, one);
+    const __m256d h4 = _mm256_mul_pd(h2, h2);
+    const __m256d r1 = _mm256_fmadd_pd(h4, R3, _mm256_fmadd_pd(h2, R2, R1));
+    const __m256d t = _mm256_fnmadd_pd(r1, hfx, _mm256_set1_pd(3.0));
+    const __m256d e = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(r1, t), _mm256_fnmadd_pd(r, t, _mm256_set1_pd(6.0))), hxs);
+    return e;
+}
+
 // tanh of four values; lanes the form does not cover are left to the C library.
 __attribute__((target("avx2,fma"))) __m256d Tanh4(__m256d x) {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5);
     const __m256d ln2Hi = _mm256_set1_pd(6.93147180369123816490e-01), ln2Lo = _mm256_set1_pd(1.90821492927058770002e-10);
     const __m256d invLn2 = _mm256_set1_pd(1.44269504088896338700e+00);
-    const __m256d q1 = _mm256_set1_pd(-3.33333333333331316428e-02), q2 = _mm256_set1_pd(1.58730158725481460165e-03),
-                  q3 = _mm256_set1_pd(-7.93650757867487942473e-05), q4 = _mm256_set1_pd(4.00821782732936239552e-06),
-                  q5 = _mm256_set1_pd(-2.01099218183624371326e-07);
     const __m256d ax = _mm256_andnot_pd(sign, x);
     const __m256i hx = HighWord(ax);
     // |x| >= 1 takes expm1(2|x|), below expm1(-2|x|).
@@ -66,15 +81,8 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4(__m256d x) {
     const __m256d c = _mm256_sub_pd(_mm256_sub_pd(hi, rR), lo);
     const __m256d r = _mm256_blendv_pd(a, rR, reduced);
     // The rational approximation on r.
-    const __m256d hfx = _mm256_mul_pd(r, half);
-    const __m256d hxs = _mm256_mul_pd(r, hfx);
-    const __m256d R2 = _mm256_fmadd_pd(hxs, q3, q2), R3 = _mm256_fmadd_pd(hxs, q5, q4);
-    const __m256d h2 = _mm256_mul_pd(hxs, hxs);
-    const __m256d R1 = _mm256_fmadd_pd(hxs, q1, one);
-    const __m256d h4 = _mm256_mul_pd(h2, h2);
-    const __m256d r1 = _mm256_fmadd_pd(h4, R3, _mm256_fmadd_pd(h2, R2, R1));
-    const __m256d t = _mm256_fnmadd_pd(r1, hfx, _mm256_set1_pd(3.0));
-    const __m256d e = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(r1, t), _mm256_fnmadd_pd(r, t, _mm256_set1_pd(6.0))), hxs);
+    __m256d hxs;
+    const __m256d e = Expm1Correction(r, hxs);
     // The reconstruction by k.
     const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(kf));
     const __m256i scale = _mm256_slli_epi64(ki, 52);
@@ -128,9 +136,6 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4Large(__m256d x) {
     const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5);
     const __m256d ln2Hi = _mm256_set1_pd(6.93147180369123816490e-01), ln2Lo = _mm256_set1_pd(1.90821492927058770002e-10);
     const __m256d invLn2 = _mm256_set1_pd(1.44269504088896338700e+00);
-    const __m256d q1 = _mm256_set1_pd(-3.33333333333331316428e-02), q2 = _mm256_set1_pd(1.58730158725481460165e-03),
-                  q3 = _mm256_set1_pd(-7.93650757867487942473e-05), q4 = _mm256_set1_pd(4.00821782732936239552e-06),
-                  q5 = _mm256_set1_pd(-2.01099218183624371326e-07);
     const __m256d ax = _mm256_andnot_pd(sign, x);
     const __m256i hx = HighWord(ax);
     const __m256d a = _mm256_add_pd(ax, ax);
@@ -138,15 +143,8 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4Large(__m256d x) {
     const __m256d hi = _mm256_fnmadd_pd(kf, ln2Hi, a), lo = _mm256_mul_pd(kf, ln2Lo);
     const __m256d r = _mm256_sub_pd(hi, lo);
     const __m256d c = _mm256_sub_pd(_mm256_sub_pd(hi, r), lo);
-    const __m256d hfx = _mm256_mul_pd(r, half);
-    const __m256d hxs = _mm256_mul_pd(r, hfx);
-    const __m256d R2 = _mm256_fmadd_pd(hxs, q3, q2), R3 = _mm256_fmadd_pd(hxs, q5, q4);
-    const __m256d h2 = _mm256_mul_pd(hxs, hxs);
-    const __m256d R1 = _mm256_fmadd_pd(hxs, q1, one);
-    const __m256d h4 = _mm256_mul_pd(h2, h2);
-    const __m256d r1 = _mm256_fmadd_pd(h4, R3, _mm256_fmadd_pd(h2, R2, R1));
-    const __m256d t = _mm256_fnmadd_pd(r1, hfx, _mm256_set1_pd(3.0));
-    const __m256d e = _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(r1, t), _mm256_fnmadd_pd(r, t, _mm256_set1_pd(6.0))), hxs);
+    __m256d hxs;
+    const __m256d e = Expm1Correction(r, hxs);
     const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(kf));
     const __m256i scale = _mm256_slli_epi64(ki, 52);
     const __m256d e2 = _mm256_sub_pd(_mm256_fmsub_pd(_mm256_sub_pd(e, c), r, c), hxs);
