@@ -110,20 +110,25 @@ void TxdpObject::RestoreState(const TSavedState& state) {
 
 namespace {
 constexpr std::int32_t ForeignKeyReferencesPresent = 335544466;
+constexpr std::int32_t Deadlock = 335544336;
+constexpr const char* UpdateConflict = "update conflicts with concurrent update";
 constexpr int QueryEngineRetries = 50;
 constexpr std::uint32_t QueryEngineRetryMs = 20;
 
 // The query engine indexes data on a connection of its own: while its transaction writes the index rows of a data
-// row, a delete of that row is refused for their references (the cascade cannot see them yet). The engine's
-// transaction ends within moments, so the unit is worth running again; other refusals are not.
+// row, a delete of that row is refused for their references (the cascade cannot see them yet), or meets the rows
+// the engine is updating as a conflict. The engine's transaction ends within moments, so the unit is worth running
+// again; other refusals are not.
 bool IsQueryEngineRace(const EIBError& e) {
+    if (e.IBErrorCode == Deadlock) return e.Message().find(UpdateConflict) != std::string::npos;
     return e.IBErrorCode == ForeignKeyReferencesPresent && e.Message().find("FK_XMC_") != std::string::npos;
 }
-// The same refusal as a step reports it, caught into its record.
+// The same refusals as a step reports them, caught into its record.
 bool IsQueryEngineRace(ItcError* error) {
     if (!error) return false;
     const std::string text = error->GetMessage();
-    return text.find("FOREIGN KEY") != std::string::npos && text.find("FK_XMC_") != std::string::npos;
+    return (text.find("FOREIGN KEY") != std::string::npos && text.find("FK_XMC_") != std::string::npos) ||
+           text.find(UpdateConflict) != std::string::npos;
 }
 } // namespace
 

@@ -261,30 +261,49 @@ TEST_F(xdpObjectTest, LinkedEntitiesSurviveAndDependentOnesGoWithTheirLastLink) 
 }
 
 TEST_F(xdpObjectTest, ADeleteMeetingTheQueryEngineWritingItsIndexRowsWaitsForItAndTakesThemWithIt) {
-    Intf<IxdmEntity> a = NewEntity("A", true);
-    Intf<IxdmEntity> b = NewEntity("B", false, Text("<x><name>indexed</name></x>").get());
-    Intf<IxdmLink> ab = NewLink("AB", "A", "B");
-    const std::string dataId = Column("entity", "data_id", "B");
-    // The query engine's connection writes an index row of B's data and has not committed yet when the delete comes.
-    Intf<ItcDatabase> engine = Db()->Clone();
-    auto indexing = std::make_unique<TtcTransaction>(engine.get());
-    Intf<ItcQuerySetup> setup;
-    engine->Execute("insert into xml_metadata_cache (id, uid, tag, cache_type) values (9001, 'engine-race', 'x', 'T')",
-                    {}, {}, setup);
-    engine->Execute("insert into xmc_text (xmc_id, cached_value, data_id) values (9001, 'indexed', :id)", {"id"},
-                    {dataId}, setup);
-    std::thread commit([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        indexing->Commit();
-    });
-    Intf<ItcError> error;
-    ab->Delete(false, nullptr, error);
-    commit.join();
-    indexing.reset();
-    EXPECT_EQ("LINKDELETED", error->GetIdentifier()) << Message(error);
-    EXPECT_EQ("<none>", Column("entity", "uuid", "B"));
-    EXPECT_EQ(0, Rows("select * from xmc_text where data_id=:id", {"id"}, {dataId}));
-    EXPECT_TRUE(Orphans(Db()).empty()) << Orphans(Db()).front();
+    // The engine's connection writes a new index row of B's data (the delete is refused for its reference) or
+    // rewrites one already there (the delete meets it as a conflicting update), and commits only after the delete
+    // has come.
+    for (const bool rewrite : {false, true}) {
+        SCOPED_TRACE(rewrite ? "rewritten index row" : "new index row");
+        Db()->ExecuteScript({"delete from xmc_text", "delete from xml_metadata_cache", "delete from link",
+                             "delete from entity", "delete from archive", "delete from data"});
+        Intf<IxdmEntity> a = NewEntity("A", true);
+        Intf<IxdmEntity> b = NewEntity("B", false, Text("<x><name>indexed</name></x>").get());
+        Intf<IxdmLink> ab = NewLink("AB", "A", "B");
+        const std::string dataId = Column("entity", "data_id", "B");
+        Intf<ItcQuerySetup> setup;
+        Intf<ItcDatabase> engine = Db()->Clone();
+        if (rewrite) {
+            TtcTransaction indexed(engine.get());
+            engine->Execute("insert into xml_metadata_cache (id, uid, tag, cache_type) values (9001, 'engine-race', 'x', 'T')",
+                            {}, {}, setup);
+            engine->Execute("insert into xmc_text (xmc_id, cached_value, data_id) values (9001, 'indexed', :id)", {"id"},
+                            {dataId}, setup);
+            indexed.Commit();
+        }
+        auto indexing = std::make_unique<TtcTransaction>(engine.get());
+        if (rewrite) {
+            engine->Execute("update xmc_text set cached_value='indexed again' where data_id=:id", {"id"}, {dataId}, setup);
+        } else {
+            engine->Execute("insert into xml_metadata_cache (id, uid, tag, cache_type) values (9001, 'engine-race', 'x', 'T')",
+                            {}, {}, setup);
+            engine->Execute("insert into xmc_text (xmc_id, cached_value, data_id) values (9001, 'indexed', :id)", {"id"},
+                            {dataId}, setup);
+        }
+        std::thread commit([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            indexing->Commit();
+        });
+        Intf<ItcError> error;
+        ab->Delete(false, nullptr, error);
+        commit.join();
+        indexing.reset();
+        EXPECT_EQ("LINKDELETED", error->GetIdentifier()) << Message(error);
+        EXPECT_EQ("<none>", Column("entity", "uuid", "B"));
+        EXPECT_EQ(0, Rows("select * from xmc_text where data_id=:id", {"id"}, {dataId}));
+        EXPECT_TRUE(Orphans(Db()).empty()) << Orphans(Db()).front();
+    }
 }
 
 TEST_F(xdpObjectTest, DeletesLeaveNoOrphans) {
