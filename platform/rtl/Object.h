@@ -32,8 +32,8 @@ public:
     mutable std::atomic<const TTypeInfo*> Ptr{nullptr};
 };
 
-// A class's interfaces and its ancestors' in one table looked up by GUID, made on first query and freed with the
-// class reference. A copy starts empty.
+// A class's interfaces and its ancestors' in one table looked up by GUID, made on first query and kept to the end
+// of the process (it outlives its class reference). A copy starts empty.
 struct TInterfaceIndex;
 class TInterfaceIndexSlot {
 public:

@@ -122,15 +122,18 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
 // ---- Interface index
 
 // Open addressing over a power-of-two table at most half full; GUIDs are random enough that their first and last
-// eight bytes mixed make a good hash.
+// eight bytes mixed make a good hash. The table holds copies of the entries, so that it stays right after its class
+// reference is gone (see the slot's destructor).
 struct detail::TInterfaceIndex {
     struct TSlot {
         std::uint64_t Low = 0, High = 0;
-        const TInterfaceEntry* Entry = nullptr;
+        bool Used = false;
+        TInterfaceEntry Entry{};
     };
     std::vector<TSlot> Slots;
     std::size_t Mask = 0;
-    const TInterfaceEntry* Identity = nullptr;
+    bool HasIdentity = false;
+    TInterfaceEntry Identity{};
 
     static void Split(const TGUID& iid, std::uint64_t& low, std::uint64_t& high) {
         low = std::uint64_t(iid.D1) | std::uint64_t(iid.D2) << 32 | std::uint64_t(iid.D3) << 48;
@@ -144,8 +147,8 @@ struct detail::TInterfaceIndex {
         Split(iid, low, high);
         for (std::size_t i = Hash(low, high) & Mask;; i = (i + 1) & Mask) {
             const TSlot& s = Slots[i];
-            if (!s.Entry) return nullptr;
-            if (s.Low == low && s.High == high) return s.Entry;
+            if (!s.Used) return nullptr;
+            if (s.Low == low && s.High == high) return &s.Entry;
         }
     }
     // Nearest class first and, within a class, its order of declaration: the first entry of a GUID is the one a
@@ -154,7 +157,10 @@ struct detail::TInterfaceIndex {
         std::size_t count = 0;
         for (const TClassInfo* c = &cls; c; c = c->Parent) {
             count += c->Interfaces.size();
-            if (!c->Interfaces.empty()) Identity = &c->Interfaces.front();
+            if (!c->Interfaces.empty()) {
+                Identity = c->Interfaces.front();
+                HasIdentity = true;
+            }
         }
         std::size_t size = 8;
         while (size < 2 * count) size *= 2;
@@ -166,8 +172,11 @@ struct detail::TInterfaceIndex {
                 Split(e.IID, low, high);
                 for (std::size_t i = Hash(low, high) & Mask;; i = (i + 1) & Mask) {
                     TSlot& s = Slots[i];
-                    if (!s.Entry) {
-                        s = TSlot{low, high, &e};
+                    if (!s.Used) {
+                        s.Low = low;
+                        s.High = high;
+                        s.Used = true;
+                        s.Entry = e;
                         break;
                     }
                     if (s.Low == low && s.High == high) break; // a nearer class already answers for it
@@ -176,7 +185,26 @@ struct detail::TInterfaceIndex {
     }
 };
 
-detail::TInterfaceIndexSlot::~TInterfaceIndexSlot() { delete Ptr.load(); }
+namespace {
+// Where the tables of class references that are gone are kept: objects released while the libraries go down at
+// exit (a worker thread still finishing, say) may still be asked for their interfaces, and then find their class's
+// table as it was. Never freed, so it holds them to the end.
+std::vector<const detail::TInterfaceIndex*>& KeptIndexes() {
+    static auto* kept = new std::vector<const detail::TInterfaceIndex*>();
+    return *kept;
+}
+std::mutex& KeptIndexesLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+} // namespace
+
+detail::TInterfaceIndexSlot::~TInterfaceIndexSlot() {
+    if (const TInterfaceIndex* index = Ptr.load()) {
+        std::lock_guard<std::mutex> guard(KeptIndexesLock());
+        KeptIndexes().push_back(index);
+    }
+}
 
 namespace {
 // The index is made once per class; two threads that meet the class first both make one and one is kept.
@@ -197,7 +225,10 @@ inline const detail::TInterfaceIndex& IndexOf(const TClassInfo& cls) {
 
 const TInterfaceEntry* TClassInfo::GetInterfaceEntry(const TGUID& iid) const { return IndexOf(*this).Find(iid); }
 
-const TInterfaceEntry* TClassInfo::IdentityEntry() const { return IndexOf(*this).Identity; }
+const TInterfaceEntry* TClassInfo::IdentityEntry() const {
+    const detail::TInterfaceIndex& index = IndexOf(*this);
+    return index.HasIdentity ? &index.Identity : nullptr;
+}
 
 TObject* TClassInfo::Create() const {
     if (!Factory) throw Exception(std::string("Abstract class ") + Name + " cannot be created");

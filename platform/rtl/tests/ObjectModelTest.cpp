@@ -166,6 +166,12 @@ const Rtl::TInterfaceEntry* Walk(const Rtl::TClassInfo& cls, const Rtl::TGUID& i
     return nullptr;
 }
 
+// The same entry: the same interface reached the same way.
+bool SameEntry(const Rtl::TInterfaceEntry* a, const Rtl::TInterfaceEntry* b) {
+    if (!a || !b) return a == b;
+    return a->IID == b->IID && a->Cast == b->Cast && a->CastBase == b->CastBase;
+}
+
 } // namespace ObjectModelIndexTests
 
 TEST(ObjectModel, InterfaceLookUpFindsWhatAWalkUpTheChainFinds) {
@@ -177,22 +183,23 @@ TEST(ObjectModel, InterfaceLookUpFindsWhatAWalkUpTheChainFinds) {
     for (const Rtl::TClassInfo* cls : classes)
         for (const Rtl::TGUID& iid : guids) {
             SCOPED_TRACE(std::string(cls->ClassName()) + " " + iid.ToString());
-            EXPECT_EQ(cls->GetInterfaceEntry(iid), Walk(*cls, iid));
+            EXPECT_TRUE(SameEntry(cls->GetInterfaceEntry(iid), Walk(*cls, iid)));
         }
     // The redeclared interface is the derived class's own entry, the inherited ones the base's.
     const Rtl::TInterfaceEntry* own = TMany::StaticClass().GetInterfaceEntry(IA1::IID);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own, &TMany::StaticClass().Interfaces.back());
-    EXPECT_EQ(TMany::StaticClass().GetInterfaceEntry(IA0::IID), &TBase::StaticClass().Interfaces.front());
+    EXPECT_TRUE(SameEntry(own, &TMany::StaticClass().Interfaces.back()));
+    EXPECT_FALSE(SameEntry(own, &TBase::StaticClass().Interfaces[1]));
+    EXPECT_TRUE(SameEntry(TMany::StaticClass().GetInterfaceEntry(IA0::IID), &TBase::StaticClass().Interfaces.front()));
     EXPECT_EQ(TMany::StaticClass().GetInterfaceEntry(IUnused::IID), nullptr);
 }
 
 TEST(ObjectModel, TheBaseInterfaceIsTheFirstOfTheMostDistantDeclaringAncestor) {
     using namespace ObjectModelIndexTests;
     EXPECT_EQ(TObject::StaticClass().IdentityEntry(), nullptr);
-    EXPECT_EQ(TInterfacedObject::StaticClass().IdentityEntry(), Walk(TInterfacedObject::StaticClass(), IInterface::IID));
+    EXPECT_EQ(TInterfacedObject::StaticClass().IdentityEntry(), nullptr);
     const Rtl::TInterfaceEntry* first = &TBase::StaticClass().Interfaces.front();
-    EXPECT_EQ(TMany::StaticClass().IdentityEntry(), first);
+    EXPECT_TRUE(SameEntry(TMany::StaticClass().IdentityEntry(), first));
     Intf<IA9> many(static_cast<IA9*>(New<TMany>()));
     Intf<IInterface> viaNine = Supports<IInterface>(many);
     Intf<IInterface> viaZero = Supports<IInterface>(Supports<IA0>(many));
