@@ -131,6 +131,33 @@ void BM_OpenVersionFourPlateSamples(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenVersionFourPlateSamples)->Unit(benchmark::kMillisecond);
 
+// The same opening into a fresh experiment each time, as a stored experiment opens: the sample table's infos and
+// their properties are made by the conversion (the case above keeps its table's infos from the first round on).
+void BM_OpenVersionFourPlateSamplesFresh(benchmark::State& state) {
+    TRig rig;
+    const std::string element = EditorElement("VKTSampleEditor", 96, 4);
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(New("VKTSampleEditor").get(), true, true, false, 0);
+    xml.replace(xml.find("<obj name=\"root\""), xml.rfind("</obj>") + 6 - xml.find("<obj name=\"root\""), element);
+    xml.replace(xml.find("name=\"Samples\""), 14, "name=\"root\"");
+    Intf<ISampleEditorConversionSvc> converter =
+        Rtl::Supports<ISampleEditorConversionSvc>(rig.Store.Framework.Manager->GetServiceByName("SampleEditorConverter"));
+    Intf<IEMRoot> target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        target = nullptr;
+        target = New("VKTExperiment");
+        GiveFormat(target, 4);
+        Intf<IAnlsAndSampleInfo> info = Rtl::As<IEMExperiment>(target)->GetAnalysisAndSampleInfo();
+        state.ResumeTiming();
+        Intf<IEMRoot> editor =
+            Rtl::As<IEMRoot>(BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true));
+        Ed(editor)->InitDetectionFormat(info->GetDetectionFormat().get());
+        converter->ConvertFromSamples(info.get(), Rtl::As<ISampleEditor>(editor).get());
+        benchmark::DoNotOptimize(info->GetSampleInfoCount());
+    }
+}
+BENCHMARK(BM_OpenVersionFourPlateSamplesFresh)->Unit(benchmark::kMillisecond);
+
 // The same without reading the editor: its samples turned into the properties of a fresh sample table.
 void BM_ConvertVersionFourPlateSamples(benchmark::State& state) {
     TRig rig;

@@ -75,18 +75,19 @@ Intf<IProperty> TPropertyList::GetItems(std::int32_t index) {
 void TPropertyList::Reindex() {
     FItems.clear();
     FSampleItems.clear();
-    for (std::int32_t i = 0; i < FList->GetCount(); ++i) {
-        Intf<IEMRoot> item = FList->GetItems(i);
-        FItems.push_back(item ? Rtl::Supports<IProperty>(item) : nullptr);
-        FSampleItems.push_back(item ? Rtl::Supports<ISampleProperty>(item) : nullptr);
-    }
     FAnyWants = FAnyWantsOther = false;
-    for (auto& q : FSampleItems)
-        if (q && q->GetWantPropertyChangedNotification()) {
-            FAnyWants = true;
-            auto* own = dynamic_cast<TSampleProperty*>(q.get());
-            if (!own || !own->GetWantsOnlyReplicateChanges()) FAnyWantsOther = true;
-        }
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i) Append(FList->GetItems(i));
+}
+
+void TPropertyList::Append(const Intf<IEMRoot>& item) {
+    FItems.push_back(item ? Rtl::Supports<IProperty>(item) : nullptr);
+    FSampleItems.push_back(item ? Rtl::Supports<ISampleProperty>(item) : nullptr);
+    const Intf<ISampleProperty>& q = FSampleItems.back();
+    if (q && q->GetWantPropertyChangedNotification()) {
+        FAnyWants = true;
+        auto* own = dynamic_cast<TSampleProperty*>(q.get());
+        if (!own || !own->GetWantsOnlyReplicateChanges()) FAnyWantsOther = true;
+    }
 }
 
 Intf<IProperty> TPropertyList::GetValues(const std::string& typeName) {
@@ -113,7 +114,14 @@ std::int32_t TPropertyList::AddProperty(IProperty* property) {
             ++index;
         FList->Insert(index, item.get());
     } else {
+        const std::int32_t before = FList->GetCount();
         index = FList->Add(item.get(), false);
+        // Appended: only the new entry joins the indexes (a list of properties is made one by one).
+        if (index == before && FList->GetCount() == before + 1 &&
+            static_cast<std::int32_t>(FItems.size()) == before) {
+            Append(FList->GetItems(index));
+            return index;
+        }
     }
     Reindex();
     return index;
@@ -204,9 +212,11 @@ Intf<IPropertyList> TChannelPropertiesList::GetChannelProperties(std::int32_t ch
 
 void TChannelPropertiesList::Reindex() {
     FLists.clear();
+    FOwnLists.clear();
     for (std::int32_t i = 0; i < FList->GetCount(); ++i) {
         Intf<IEMRoot> item = FList->GetItems(i);
         FLists.push_back(item ? Rtl::Supports<IPropertyList>(item) : nullptr);
+        FOwnLists.push_back(dynamic_cast<TPropertyList*>(FLists.back().get()));
     }
 }
 
@@ -259,6 +269,7 @@ void TChannelPropertiesList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject
 
 void TSampleInfo::Constructed() {
     FChannelProperties = Rtl::As<IChannelPropertiesList>(CreateModelObject("ChanPropList", AsEMRoot()));
+    FOwnChannels = dynamic_cast<TChannelPropertiesList*>(FChannelProperties.get());
     SetupChildModification(Rtl::As<IEMRoot>(FChannelProperties).get());
     TEMRoot::Constructed();
 }
@@ -280,6 +291,7 @@ Intf<IPropertyList> TSampleInfo::GetSampleProperties() {
     ++FNotifyLock;
     try {
         FSampleProperties = impZDSampleInfo::CreateProperties(FDefaultSamplePropertyTypes.get(), AsEMRoot());
+        FOwnSampleProperties = dynamic_cast<TPropertyList*>(FSampleProperties.get());
         SetupChildModification(Rtl::As<IEMRoot>(FSampleProperties).get());
         ForEachProperty(FSampleProperties.get(), [&](IProperty* p) { InitProperty(p); });
     } catch (...) {
@@ -420,11 +432,11 @@ std::int32_t TSampleInfo::ExistingChannelLists() {
     return std::min(FChannelProperties->GetCount(), FChannelPropertiesCount);
 }
 
-void TSampleInfo::NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup) {
+void TSampleInfo::NotifyList(IPropertyList* list, TPropertyList* own, IProperty* changed, bool isReplicate,
+                             bool sameGroup) {
     if (!list) return;
     // Properties may be added while the group is brought in line: walk a snapshot.
     std::vector<Intf<ISampleProperty>> targets;
-    auto* own = dynamic_cast<TPropertyList*>(list);
     if (own && !sameGroup && !(isReplicate ? own->AnyWantsNotification() : own->AnyWantsOtherNotification())) return;
     for (std::int32_t i = 0; i < list->GetCount(); ++i) {
         Intf<ISampleProperty> q;
@@ -446,6 +458,8 @@ TSampleChange TSampleInfo::MakeChange(IProperty* changed, bool isReplicate, IExp
     if (!changed) return change;
     change.Source = Rtl::Supports<ISampleProperty>(changed);
     change.TypeName = changed->GetPropertyTypeName();
+    change.IsReplicateType = change.TypeName == ReplicateType;
+    change.IsPositionType = change.TypeName == PositionType;
     if (Intf<IChannelProperty> channel = Rtl::Supports<IChannelProperty>(changed)) change.Channel = channel->GetChannel();
     Intf<IAnlsAndSampleInfo> all = InfoOf(data);
     change.HasData = all && change.Source;
@@ -469,7 +483,7 @@ void TSampleInfo::NotifyPropertyChanged(IProperty* changed, bool isReplicate) {
 void TSampleInfo::NotifyChange(const TSampleChange& change) {
     if (!change.Changed) return;
     // Only the own replicate entry or position decides the base position.
-    if ((change.TypeName == ReplicateType || change.TypeName == PositionType) && change.Source &&
+    if ((change.IsReplicateType || change.IsPositionType) && change.Source &&
         change.Source->GetPosition() == FContainerPosition)
         FBasePosition = -1;
     // The lists are told only with experiment data.
@@ -477,16 +491,32 @@ void TSampleInfo::NotifyChange(const TSampleChange& change) {
     IProperty* changed = change.Changed;
     const bool isReplicate = change.IsReplicate;
     const bool sameGroup = change.SourceBase == GetBasePosition();
-    Intf<IPropertyList> channelList =
-        change.Channel >= 0 ? FChannelProperties->GetChannelProperties(change.Channel) : nullptr;
-    if (channelList) {
-        NotifyList(channelList.get(), changed, isReplicate, sameGroup);
-    } else if (FSampleProperties) {
-        NotifyList(FSampleProperties.get(), changed, isReplicate, sameGroup);
+    TPropertyList* own = nullptr;
+    Intf<IPropertyList> channelList;
+    if (change.Channel >= 0) {
+        if (FOwnChannels)
+            channelList = FOwnChannels->ListAt(change.Channel, own);
+        else
+            channelList = FChannelProperties->GetChannelProperties(change.Channel);
+        if (channelList && !FOwnChannels) own = dynamic_cast<TPropertyList*>(channelList.get());
     }
-    if (change.TypeName == ReplicateType)
-        for (std::int32_t i = 0; i < ExistingChannelLists(); ++i)
-            NotifyList(FChannelProperties->GetChannelProperties(i).get(), changed, isReplicate, sameGroup);
+    if (channelList) {
+        NotifyList(channelList.get(), own, changed, isReplicate, sameGroup);
+    } else if (FSampleProperties) {
+        NotifyList(FSampleProperties.get(), FOwnSampleProperties, changed, isReplicate, sameGroup);
+    }
+    if (change.IsReplicateType)
+        for (std::int32_t i = 0; i < ExistingChannelLists(); ++i) {
+            TPropertyList* ownList = nullptr;
+            Intf<IPropertyList> list;
+            if (FOwnChannels) {
+                list = FOwnChannels->ListAt(i, ownList);
+            } else {
+                list = FChannelProperties->GetChannelProperties(i);
+                ownList = dynamic_cast<TPropertyList*>(list.get());
+            }
+            NotifyList(list.get(), ownList, changed, isReplicate, sameGroup);
+        }
 }
 
 void TSampleInfo::ApplyDefault() {
@@ -531,6 +561,7 @@ void TSampleInfo::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, 
             Intf<IPropertyList> list = Rtl::As<IPropertyList>(CreateModelObject("PropertyList", AsEMRoot()));
             reader->ReadObject(Rtl::Supports<IQblStreamable>(list).get(), this, "SampleProperties");
             FSampleProperties = list;
+            FOwnSampleProperties = dynamic_cast<TPropertyList*>(FSampleProperties.get());
             SetupChildModification(Rtl::As<IEMRoot>(list).get());
         }
         FEmptyPosition = !reader->OptionsAreSet(TEMSample::TemplateStreamOption) &&
@@ -709,7 +740,10 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
     const TSampleChange change = TSampleInfo::MakeChange(changed.get(), isReplicate, FExpData);
     for (std::int32_t i = 0; i < TEMList::GetCount(); ++i) {
         Intf<IEMRoot> item = TEMList::GetItems(i);
-        if (auto* own = item ? dynamic_cast<TSampleInfo*>(item->GetObject()) : nullptr; own && own->GetExpData() == FExpData)
+        // The table's own samples are found by their class (cheaper than a cast search per sample and change).
+        Rtl::TObject* object = item ? item->GetObject() : nullptr;
+        auto* own = object && object->InheritsFrom(TSampleInfo::StaticClass()) ? static_cast<TSampleInfo*>(object) : nullptr;
+        if (own && own->GetExpData() == FExpData)
             own->NotifyChange(change);
         else
             GetSampleInfo(i)->NotifyPropertyChanged(changed.get(), isReplicate);

@@ -106,6 +106,7 @@ public:
 
 private:
     void Reindex();
+    void Append(const Rtl::Intf<IEMRoot>& item);
     Rtl::Intf<IEMList> FList;
     // The list's items as properties and as sample properties, for the walks every change makes.
     std::vector<Rtl::Intf<IProperty>> FItems;
@@ -143,12 +144,21 @@ public:
     void AfterLoad(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
+    // Channel's list as GetChannelProperties finds it, without a reference, and the same list as one of ours
+    // (nil where it is another kind): the walks every change of a table makes over all its samples.
+    IPropertyList* ListAt(std::int32_t channel, TPropertyList*& own) const {
+        own = nullptr;
+        if (channel < 0 || channel >= static_cast<std::int32_t>(FLists.size())) return nullptr;
+        own = FOwnLists[static_cast<std::size_t>(channel)];
+        return FLists[static_cast<std::size_t>(channel)].get();
+    }
 
 private:
     void Reindex();
     Rtl::Intf<IEMList> FList;
     // The inner list's entries as property lists (nil where a channel has none).
     std::vector<Rtl::Intf<IPropertyList>> FLists;
+    std::vector<TPropertyList*> FOwnLists;
     IExperimentDataSource* FExpData = nullptr; // not counted
 };
 
@@ -157,6 +167,8 @@ struct TSampleChange {
     IProperty* Changed = nullptr;
     Rtl::Intf<ISampleProperty> Source;
     std::string TypeName;
+    bool IsReplicateType = false; // the type names of replicate and position entries, compared once
+    bool IsPositionType = false;
     bool IsReplicate = false;
     bool HasData = false;
     std::int32_t SourceBase = -1; // the base position of the changed property's sample
@@ -218,7 +230,7 @@ protected:
 
 private:
     void InitProperty(IProperty* property);
-    void NotifyList(IPropertyList* list, IProperty* changed, bool isReplicate, bool sameGroup);
+    void NotifyList(IPropertyList* list, TPropertyList* own, IProperty* changed, bool isReplicate, bool sameGroup);
     std::int32_t ExistingChannelLists();
     Rtl::Intf<IEMComparable> ComparableTypeOf(const std::string& name);
     Rtl::Intf<IProperty> FindOrCreate(IPropertyList* list, bool channelTypes, const std::string& typeName,
@@ -233,6 +245,9 @@ private:
     Rtl::Intf<IPropertyTypeList> FDefaultChannelPropertyTypes;
     Rtl::Intf<IPropertyTypeList> FDefaultSamplePropertyTypes;
     Rtl::Intf<IPropertyList> FSampleProperties;
+    // The same two as our own classes (nil where they are other kinds), for the walks of changes.
+    TChannelPropertiesList* FOwnChannels = nullptr;
+    TPropertyList* FOwnSampleProperties = nullptr;
     bool FEmptyPosition = false;
 };
 

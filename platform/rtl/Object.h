@@ -31,6 +31,18 @@ public:
     ~TTypeInfoSlot();
     mutable std::atomic<const TTypeInfo*> Ptr{nullptr};
 };
+
+// A class's interfaces and its ancestors' in one table looked up by GUID, made on first query and kept to the end
+// of the process (it outlives its class reference). A copy starts empty.
+struct TInterfaceIndex;
+class TInterfaceIndexSlot {
+public:
+    TInterfaceIndexSlot() = default;
+    TInterfaceIndexSlot(const TInterfaceIndexSlot&) noexcept {}
+    TInterfaceIndexSlot& operator=(const TInterfaceIndexSlot&) noexcept { return *this; }
+    ~TInterfaceIndexSlot();
+    mutable std::atomic<const TInterfaceIndex*> Ptr{nullptr};
+};
 } // namespace detail
 
 // One interface a class implements: its GUID and how to reach it from an object of the class.
@@ -56,12 +68,16 @@ public:
     const TPropertyTable* (*Properties)() = nullptr;
     std::uint16_t (*ClassVersion)() = nullptr;
     detail::TTypeInfoSlot TypeInfoSlot; // see ClassTypeInfo in TypInfo.h
+    detail::TInterfaceIndexSlot InterfaceIndex; // see GetInterfaceEntry
 
     std::string_view ClassName() const { return Name; }
     bool InheritsFrom(const TClassInfo& ancestor) const;
     // Searches this class's table and its ancestors' (nearest first) for the IID.
     const TInterfaceEntry* GetInterfaceEntry(const TGUID& iid) const;
     bool Supports(const TGUID& iid) const { return GetInterfaceEntry(iid) != nullptr; }
+    // The entry that stands for the object as its base interface: the first one of the most distant ancestor that
+    // declares any; null for a class without interfaces.
+    const TInterfaceEntry* IdentityEntry() const;
     // Creates an instance; raises EAbstractError-like Exception when the class cannot be created.
     TObject* Create() const;
     bool CanCreate() const { return Factory != nullptr; }

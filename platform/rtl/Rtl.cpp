@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
@@ -118,11 +119,115 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
     return false;
 }
 
-const TInterfaceEntry* TClassInfo::GetInterfaceEntry(const TGUID& iid) const {
-    for (const TClassInfo* c = this; c; c = c->Parent)
-        for (const TInterfaceEntry& e : c->Interfaces)
-            if (e.IID == iid) return &e;
-    return nullptr;
+// ---- Interface index
+
+// Open addressing over a power-of-two table at most half full; GUIDs are random enough that their first and last
+// eight bytes mixed make a good hash. The table holds copies of the entries, so that it stays right after its class
+// reference is gone (see the slot's destructor).
+struct detail::TInterfaceIndex {
+    struct TSlot {
+        std::uint64_t Low = 0, High = 0;
+        bool Used = false;
+        TInterfaceEntry Entry{};
+    };
+    std::vector<TSlot> Slots;
+    std::size_t Mask = 0;
+    bool HasIdentity = false;
+    TInterfaceEntry Identity{};
+
+    static void Split(const TGUID& iid, std::uint64_t& low, std::uint64_t& high) {
+        low = std::uint64_t(iid.D1) | std::uint64_t(iid.D2) << 32 | std::uint64_t(iid.D3) << 48;
+        std::memcpy(&high, iid.D4, sizeof high);
+    }
+    static std::size_t Hash(std::uint64_t low, std::uint64_t high) {
+        return static_cast<std::size_t>(((low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull) >> 32);
+    }
+    const TInterfaceEntry* Find(const TGUID& iid) const {
+        std::uint64_t low, high;
+        Split(iid, low, high);
+        for (std::size_t i = Hash(low, high) & Mask;; i = (i + 1) & Mask) {
+            const TSlot& s = Slots[i];
+            if (!s.Used) return nullptr;
+            if (s.Low == low && s.High == high) return &s.Entry;
+        }
+    }
+    // Nearest class first and, within a class, its order of declaration: the first entry of a GUID is the one a
+    // walk up the chain would meet first.
+    explicit TInterfaceIndex(const TClassInfo& cls) {
+        std::size_t count = 0;
+        for (const TClassInfo* c = &cls; c; c = c->Parent) {
+            count += c->Interfaces.size();
+            if (!c->Interfaces.empty()) {
+                Identity = c->Interfaces.front();
+                HasIdentity = true;
+            }
+        }
+        std::size_t size = 8;
+        while (size < 2 * count) size *= 2;
+        Slots.resize(size);
+        Mask = size - 1;
+        for (const TClassInfo* c = &cls; c; c = c->Parent)
+            for (const TInterfaceEntry& e : c->Interfaces) {
+                std::uint64_t low, high;
+                Split(e.IID, low, high);
+                for (std::size_t i = Hash(low, high) & Mask;; i = (i + 1) & Mask) {
+                    TSlot& s = Slots[i];
+                    if (!s.Used) {
+                        s.Low = low;
+                        s.High = high;
+                        s.Used = true;
+                        s.Entry = e;
+                        break;
+                    }
+                    if (s.Low == low && s.High == high) break; // a nearer class already answers for it
+                }
+            }
+    }
+};
+
+namespace {
+// Where the tables of class references that are gone are kept: objects released while the libraries go down at
+// exit (a worker thread still finishing, say) may still be asked for their interfaces, and then find their class's
+// table as it was. Never freed, so it holds them to the end.
+std::vector<const detail::TInterfaceIndex*>& KeptIndexes() {
+    static auto* kept = new std::vector<const detail::TInterfaceIndex*>();
+    return *kept;
+}
+std::mutex& KeptIndexesLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+} // namespace
+
+detail::TInterfaceIndexSlot::~TInterfaceIndexSlot() {
+    if (const TInterfaceIndex* index = Ptr.load()) {
+        std::lock_guard<std::mutex> guard(KeptIndexesLock());
+        KeptIndexes().push_back(index);
+    }
+}
+
+namespace {
+// The index is made once per class; two threads that meet the class first both make one and one is kept.
+const detail::TInterfaceIndex& MakeIndex(const TClassInfo& cls) {
+    auto* made = new detail::TInterfaceIndex(cls);
+    const detail::TInterfaceIndex* expected = nullptr;
+    if (cls.InterfaceIndex.Ptr.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *expected;
+}
+
+inline const detail::TInterfaceIndex& IndexOf(const TClassInfo& cls) {
+    if (const detail::TInterfaceIndex* p = cls.InterfaceIndex.Ptr.load(std::memory_order_acquire)) [[likely]]
+        return *p;
+    return MakeIndex(cls);
+}
+} // namespace
+
+const TInterfaceEntry* TClassInfo::GetInterfaceEntry(const TGUID& iid) const { return IndexOf(*this).Find(iid); }
+
+const TInterfaceEntry* TClassInfo::IdentityEntry() const {
+    const detail::TInterfaceIndex& index = IndexOf(*this);
+    return index.HasIdentity ? &index.Identity : nullptr;
 }
 
 TObject* TClassInfo::Create() const {
@@ -140,12 +245,10 @@ bool TObject::GetInterface(const TGUID& iid, void** obj) {
     const TClassInfo& cls = ClassType();
     if (iid == IInterface::IID) {
         // The identity of an object as its base interface: the first interface its family declares, that is the
-        // one of the most distant ancestor that declares any (found walking up, without a list of the chain).
-        const TClassInfo* first = nullptr;
-        for (const TClassInfo* c = &cls; c; c = c->Parent)
-            if (!c->Interfaces.empty()) first = c;
+        // one of the most distant ancestor that declares any.
+        const TInterfaceEntry* first = cls.IdentityEntry();
         if (!first) return false;
-        IInterface* i = first->Interfaces.front().CastBase(this);
+        IInterface* i = first->CastBase(this);
         i->_AddRef();
         *obj = i;
         return true;

@@ -124,3 +124,92 @@ TEST(ObjectModel, ExceptionsDeclareWithAQualifiedParent) {
         EXPECT_STREQ(e.ClassName(), "EOutside");
     }
 }
+
+namespace ObjectModelIndexTests {
+
+// GUIDs that differ in one place only, so that the look-up table has to tell near neighbours apart.
+#define TN_INDEX_TEST_INTERFACE(N, Guid)                                                                           \
+    struct I##N : Rtl::IInterface {                                                                                \
+        TN_INTERFACE(I##N, Guid);                                                                                  \
+    };
+TN_INDEX_TEST_INTERFACE(A0, "{7A2C0000-1111-4222-8333-444455556660}")
+TN_INDEX_TEST_INTERFACE(A1, "{7A2C0000-1111-4222-8333-444455556661}")
+TN_INDEX_TEST_INTERFACE(A2, "{7A2C0000-1111-4222-8333-444455556662}")
+TN_INDEX_TEST_INTERFACE(A3, "{7A2C0001-1111-4222-8333-444455556660}")
+TN_INDEX_TEST_INTERFACE(A4, "{7A2C0002-1111-4222-8333-444455556660}")
+TN_INDEX_TEST_INTERFACE(A5, "{7A2C0000-1112-4222-8333-444455556660}")
+TN_INDEX_TEST_INTERFACE(A6, "{7A2C0000-1111-4223-8333-444455556660}")
+TN_INDEX_TEST_INTERFACE(A7, "{7A2C0000-1111-4222-8334-444455556660}")
+TN_INDEX_TEST_INTERFACE(A8, "{7A2C0000-1111-4222-8333-544455556660}")
+TN_INDEX_TEST_INTERFACE(A9, "{8A2C0000-1111-4222-8333-444455556660}")
+TN_INDEX_TEST_INTERFACE(Unused, "{7A2C0000-1111-4222-8333-444455556663}")
+#undef TN_INDEX_TEST_INTERFACE
+
+class TBase : public Rtl::TInterfacedObject, public IA0, public IA1, public IA2 {
+    TN_CLASS(TBase, Rtl::TInterfacedObject, IA0, IA1, IA2)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+};
+class TMiddle : public TBase {
+    TN_CLASS(TMiddle, TBase)
+};
+// Declares IA1 again: its own entry answers for it, as the nearest class does in a walk up the chain.
+class TMany : public TMiddle, public IA3, public IA4, public IA5, public IA6, public IA7, public IA8, public IA9 {
+    TN_CLASS(TMany, TMiddle, IA3, IA4, IA5, IA6, IA7, IA8, IA9, IA1)
+    TN_FORWARD_IINTERFACE(TMiddle)
+};
+
+// What a walk up the chain finds: the first entry of the GUID, nearest class first.
+const Rtl::TInterfaceEntry* Walk(const Rtl::TClassInfo& cls, const Rtl::TGUID& iid) {
+    for (const Rtl::TClassInfo* c = &cls; c; c = c->Parent)
+        for (const Rtl::TInterfaceEntry& e : c->Interfaces)
+            if (e.IID == iid) return &e;
+    return nullptr;
+}
+
+// The same entry: the same interface reached the same way.
+bool SameEntry(const Rtl::TInterfaceEntry* a, const Rtl::TInterfaceEntry* b) {
+    if (!a || !b) return a == b;
+    return a->IID == b->IID && a->Cast == b->Cast && a->CastBase == b->CastBase;
+}
+
+} // namespace ObjectModelIndexTests
+
+TEST(ObjectModel, InterfaceLookUpFindsWhatAWalkUpTheChainFinds) {
+    using namespace ObjectModelIndexTests;
+    const Rtl::TGUID guids[] = {IA0::IID, IA1::IID, IA2::IID, IA3::IID, IA4::IID, IA5::IID,
+                                IA6::IID, IA7::IID, IA8::IID, IA9::IID, IUnused::IID, IInterface::IID};
+    const Rtl::TClassInfo* classes[] = {&TObject::StaticClass(), &TInterfacedObject::StaticClass(),
+                                        &TBase::StaticClass(), &TMiddle::StaticClass(), &TMany::StaticClass()};
+    for (const Rtl::TClassInfo* cls : classes)
+        for (const Rtl::TGUID& iid : guids) {
+            SCOPED_TRACE(std::string(cls->ClassName()) + " " + iid.ToString());
+            EXPECT_TRUE(SameEntry(cls->GetInterfaceEntry(iid), Walk(*cls, iid)));
+        }
+    // The redeclared interface is the derived class's own entry, the inherited ones the base's.
+    const Rtl::TInterfaceEntry* own = TMany::StaticClass().GetInterfaceEntry(IA1::IID);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(SameEntry(own, &TMany::StaticClass().Interfaces.back()));
+    EXPECT_FALSE(SameEntry(own, &TBase::StaticClass().Interfaces[1]));
+    EXPECT_TRUE(SameEntry(TMany::StaticClass().GetInterfaceEntry(IA0::IID), &TBase::StaticClass().Interfaces.front()));
+    EXPECT_EQ(TMany::StaticClass().GetInterfaceEntry(IUnused::IID), nullptr);
+}
+
+TEST(ObjectModel, TheBaseInterfaceIsTheFirstOfTheMostDistantDeclaringAncestor) {
+    using namespace ObjectModelIndexTests;
+    EXPECT_EQ(TObject::StaticClass().IdentityEntry(), nullptr);
+    EXPECT_EQ(TInterfacedObject::StaticClass().IdentityEntry(), nullptr);
+    const Rtl::TInterfaceEntry* first = &TBase::StaticClass().Interfaces.front();
+    EXPECT_TRUE(SameEntry(TMany::StaticClass().IdentityEntry(), first));
+    Intf<IA9> many(static_cast<IA9*>(New<TMany>()));
+    Intf<IInterface> viaNine = Supports<IInterface>(many);
+    Intf<IInterface> viaZero = Supports<IInterface>(Supports<IA0>(many));
+    ASSERT_TRUE(viaNine);
+    EXPECT_EQ(viaNine.get(), viaZero.get());
+    // The object model's own answer for the base interface (a counted object answers it itself, as above).
+    auto* object = dynamic_cast<TObject*>(many.get());
+    void* identity = nullptr;
+    ASSERT_TRUE(object->GetInterface(IInterface::IID, &identity));
+    Intf<IInterface> held = Intf<IInterface>::Adopt(static_cast<IInterface*>(identity));
+    EXPECT_EQ(held.get(), first->CastBase(object));
+    EXPECT_FALSE(Supports<IUnused>(many));
+}
