@@ -78,11 +78,18 @@ int mxGetFieldNumber(const mxArray* s, const char* name) {
 
 int mxAddField(mxArray* s, const char* name) {
     CheckStruct(s, "mxAddField");
-    if (!ValidName(name))
-        mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
+    // A name the structure holds passed the check when it was added.
     const int existing = FieldNumber(s, name);
     if (existing >= 0) return existing;
+    if (!ValidName(name))
+        mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
     const std::size_t nf = s->Fields.size(), n = mxGetNumberOfElements(s);
+    if (n <= 1) {
+        // One element (or none): the new field's slot goes after the others, where the cells end.
+        s->Cells.resize(n * (nf + 1), nullptr);
+        s->Fields.emplace_back(name);
+        return static_cast<int>(nf);
+    }
     // Every element gets an unset slot for the new field, after its other fields.
     std::vector<mxArray*> cells(n * (nf + 1), nullptr);
     for (std::size_t i = 0; i < n; ++i)
