@@ -30,11 +30,14 @@ int FieldNumber(const mxArray* s, const char* name) {
 
 bool ValidName(const char* name) {
     if (!name || !*name) return false;
-    const std::string n = name;
-    if (n.size() > 63 || !((n[0] >= 'a' && n[0] <= 'z') || (n[0] >= 'A' && n[0] <= 'Z'))) return false;
-    for (char c : n)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+    if (!((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) return false;
+    std::size_t length = 0;
+    for (const char* p = name; *p; ++p, ++length) {
+        const char c = *p;
+        if (length == 63 ||
+            !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
             return false;
+    }
     return true;
 }
 
@@ -51,6 +54,7 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fiel
     mxArray* s = mxCreateCellArray(2, dims);
     s->ClassID = mxSTRUCT_CLASS;
     s->Cells.clear();
+    if (nfields > 0) s->Fields.reserve(static_cast<std::size_t>(nfields));
     // The fields as mxAddField adds them one by one (a repeated name once), with every element's slots made at
     // once: all unset.
     for (int f = 0; f < nfields; ++f) {
@@ -111,6 +115,14 @@ void mxSetField(mxArray* s, mwIndex i, const char* name, mxArray* v) {
     if (i >= mxGetNumberOfElements(s)) mlfError("mxSetField: index exceeds the number of elements.");
     const int f = mxAddField(s, name);
     // The slot binds the value as a variable does: a value bound elsewhere is copied.
+    mlfAssign(&s->Cells[i * s->Fields.size() + static_cast<std::size_t>(f)], v);
+}
+
+void mxSetFieldByNumber(mxArray* s, mwIndex i, int f, mxArray* v) {
+    CheckStruct(s, "mxSetFieldByNumber");
+    if (i >= mxGetNumberOfElements(s)) mlfError("mxSetFieldByNumber: index exceeds the number of elements.");
+    if (f < 0 || static_cast<std::size_t>(f) >= s->Fields.size())
+        mlfError("mxSetFieldByNumber: the structure has no such field.");
     mlfAssign(&s->Cells[i * s->Fields.size() + static_cast<std::size_t>(f)], v);
 }
 

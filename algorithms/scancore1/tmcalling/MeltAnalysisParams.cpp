@@ -117,7 +117,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
     TVar p;
     p = mxCreateStructMatrix(1, 1, n, names);
     for (int f = 0; f < n; ++f)
-        mxSetField(p.A, 0, names[f], values[f]);
+        mxSetFieldByNumber(p.A, 0, f, values[f]);
     Move(out[0], p);
 }
 
