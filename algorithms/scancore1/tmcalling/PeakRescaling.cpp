@@ -75,13 +75,30 @@ const char* const ValidateIn[] = {"Temps", "Fluors"};
 const char* const ValidateOut[] = {"ReturnFlag", "ErrFlag", "ErrMsg", "Tau", "ScaleFluors"};
 const TRoutine Validate{LibraryName, "RescaleValidate", 1, 2, 5, ValidateOut, ValidateBody, ValidateIn};
 
+// Values read where they lie.
+struct TValues {
+    const double* P;
+    std::size_t N;
+    const double* data() const { return P; }
+    std::size_t size() const { return N; }
+    double operator[](std::size_t i) const { return P[i]; }
+};
+
 void ValidateBody(int, mxArray** out, mxArray* const* in) {
     mxArray* temps = Input(Validate, in, 0);
     mxArray* fluors = Input(Validate, in, 1);
     Set(out[0], mlfScalar(0));
     Set(out[1], mlfScalar(0));
     Set(out[2], mxCreateString(""));
-    const std::vector<double> t = Doubles(temps), f = Doubles(fluors);
+    // Real double inputs are read in place; other numbers through a copy.
+    const bool plain = mxIsDouble(temps) && !mxIsComplex(temps) && mxIsDouble(fluors) && !mxIsComplex(fluors);
+    std::vector<double> tCopy, fCopy;
+    if (!plain) {
+        tCopy = Doubles(temps);
+        fCopy = Doubles(fluors);
+    }
+    const TValues t = plain ? TValues{mxGetPr(temps), mxGetNumberOfElements(temps)} : TValues{tCopy.data(), tCopy.size()};
+    const TValues f = plain ? TValues{mxGetPr(fluors), mxGetNumberOfElements(fluors)} : TValues{fCopy.data(), fCopy.size()};
     const double fMin = Extreme<false>(f.data(), f.size()).first,
                  fMax = Extreme<true>(f.data(), f.size()).first;
     const double tMin = Extreme<false>(t.data(), t.size()).first,
@@ -109,8 +126,23 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
                  dMin = Extreme<false>(d.data(), d.size()).first;
     if (std::fabs(dMax) > std::fabs(dMin)) return refuse(true);
     TVar tau, scaled;
-    tau = mlfRdivide(mlfMinus(temps, mlfScalar(tMin)), mlfScalar(tMax - tMin));
-    scaled = mlfRdivide(mlfMinus(fluors, mlfScalar(fMin)), mlfScalar(fMax - fMin));
+    if (plain) {
+        // (x - lo) / span per element, each step rounded as the run time's minus and right division round it.
+        const auto rescaled = [](mxArray* a, const TValues& v, double lo, double span) {
+            mxArray* r = mclCreateDoubleArrayFrom(mxGetNumberOfDimensions(a), mxGetDimensions(a), nullptr);
+            double* to = mxGetPr(r);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const double shifted = v.data()[i] - lo;
+                to[i] = shifted / span;
+            }
+            return r;
+        };
+        tau = rescaled(temps, t, tMin, tMax - tMin);
+        scaled = rescaled(fluors, f, fMin, fMax - fMin);
+    } else {
+        tau = mlfRdivide(mlfMinus(temps, mlfScalar(tMin)), mlfScalar(tMax - tMin));
+        scaled = mlfRdivide(mlfMinus(fluors, mlfScalar(fMin)), mlfScalar(fMax - fMin));
+    }
     Move(out[3], tau);
     Move(out[4], scaled);
 }
