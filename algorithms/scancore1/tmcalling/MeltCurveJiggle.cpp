@@ -94,16 +94,15 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const auto n = static_cast<std::size_t>(numMelts);
         if (mxIsEmpty(tmSpecA) && fitThreshold == 0) {
             tmFlag = 1;
-            TVar med;
             TVec areaValues;
             if (!CubicAt(temps.data(), negD.data(), temps.size(), negD.size(), tmSpecified, areaValues)) {
                 TVar interp;
                 interp = mlfInterp1Method(NewColumn(temps), NewColumn(negD), NewRow(tmSpecified), "cubic");
                 areaValues = Doubles(interp);
             }
-            med = mlfMedian(NewColumn(negD));
+            const double median = ColumnMedian(negD);
             for (double& a : areaValues) {
-                a -= Num(med);
+                a -= median;
                 if (a < 0.01) a = 0.01;
             }
             double total = 0;

@@ -62,6 +62,17 @@ bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, co
     return true;
 }
 
+double ColumnMedian(std::vector<double> s) {
+    for (double x : s)
+        if (std::isnan(x)) return x;
+    if (s.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const std::size_t n = s.size();
+    const auto mid = s.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(s.begin(), mid, s.end());
+    if (n % 2) return *mid;
+    return (*std::max_element(s.begin(), mid) + *mid) / 2.0;
+}
+
 } // namespace ScanCore
 
 namespace ScanCore::Rescaling {
@@ -205,14 +216,10 @@ std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::
     const double blend = numPeaks * std::max(std::fabs(dFbest.front()), std::fabs(dFbest.back()));
     const double slope = dFpeak[1] - dFpeak[0];
     const double shiftBy = -Mean(dFbest) + Mean(dFluors);
-    TVar centred;
-    {
-        std::vector<double> c(dFbest.size());
-        for (std::size_t i = 0; i < c.size(); ++i)
-            c[i] = std::fabs(dFbest[i] + shiftBy);
-        centred = mlfMedian(NewColumn(c));
-    }
-    const double noise = Num(centred);
+    std::vector<double> centred(dFbest.size());
+    for (std::size_t i = 0; i < centred.size(); ++i)
+        centred[i] = std::fabs(dFbest[i] + shiftBy);
+    const double noise = ColumnMedian(std::move(centred));
     const double peakMax = Extreme<true>(dFpeak.data(), dFpeak.size()).first;
     double total = 0;
     const bool noPeak = peakMax < std::max(blend, noise) && slope < 1e-08 && numPeaks <= 2 && !tmFlag;
