@@ -116,7 +116,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
     add("SYBRSettings", NewRow({10, 1}));
     TVar p;
     p = mxCreateStructMatrix(1, 1, n, names);
-    for (int f = 0; f < n; ++f)
+    // The last made first: each value is then the newest temporary of the context as its slot takes it.
+    for (int f = n; f-- > 0;)
         mxSetFieldByNumber(p.A, 0, f, values[f]);
     Move(out[0], p);
 }
