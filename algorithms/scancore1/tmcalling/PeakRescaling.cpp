@@ -5,6 +5,7 @@
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
+#include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 #include <algorithm>
 #include <limits>
@@ -110,10 +111,8 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
     }
     const TValues t = plain ? TValues{mxGetPr(temps), mxGetNumberOfElements(temps)} : TValues{tCopy.data(), tCopy.size()};
     const TValues f = plain ? TValues{mxGetPr(fluors), mxGetNumberOfElements(fluors)} : TValues{fCopy.data(), fCopy.size()};
-    const double fMin = Extreme<false>(f.data(), f.size()).first,
-                 fMax = Extreme<true>(f.data(), f.size()).first;
-    const double tMin = Extreme<false>(t.data(), t.size()).first,
-                 tMax = Extreme<true>(t.data(), t.size()).first;
+    const auto [fMin, fMax] = Tm::MinMaxOf(f.data(), f.size());
+    const auto [tMin, tMax] = Tm::MinMaxOf(t.data(), t.size());
     const auto refuse = [&](bool keep) {
         Set(out[0], mlfScalar(1));
         Set(out[3], keep ? mxDuplicateArray(temps) : mclCreateEmptyArray());
@@ -133,8 +132,7 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
     const double lift = std::isnan(tail) ? tail : std::max(0.0, tail);
     for (double& x : d)
         x -= lift;
-    const double dMax = Extreme<true>(d.data(), d.size()).first,
-                 dMin = Extreme<false>(d.data(), d.size()).first;
+    const auto [dMin, dMax] = Tm::MinMaxOf(d.data(), d.size());
     if (std::fabs(dMax) > std::fabs(dMin)) return refuse(true);
     TVar tau, scaled;
     if (plain) {
@@ -207,8 +205,8 @@ std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::
         (void)At(widthIn, static_cast<double>(i + 1)); // reordered with the peaks, not used further
     }
     if (temps.size() < 2 || M < 2 || dFbest.empty()) mlfError("Index exceeds matrix dimensions.");
-    const double minT = Extreme<false>(temps.data(), temps.size()).first;
-    const double range = Extreme<true>(temps.data(), temps.size()).first - minT;
+    const auto [minT, maxT] = Tm::MinMax(temps);
+    const double range = maxT - minT;
     const double dT = temps[1] - temps[0];
     double numPeaks = 0;
     for (double x : tm)
@@ -220,7 +218,7 @@ std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::
     for (std::size_t i = 0; i < centred.size(); ++i)
         centred[i] = std::fabs(dFbest[i] + shiftBy);
     const double noise = ColumnMedian(std::move(centred));
-    const double peakMax = Extreme<true>(dFpeak.data(), dFpeak.size()).first;
+    const double peakMax = Tm::MaxOf(dFpeak);
     double total = 0;
     const bool noPeak = peakMax < std::max(blend, noise) && slope < 1e-08 && numPeaks <= 2 && !tmFlag;
     if (!noPeak) {
