@@ -88,7 +88,10 @@ TCurves Read(const TRoutine& r, mxArray* const* in) {
     // An empty flag is false in every test the routines make of it, as 0 is.
     c.Flag = mxIsEmpty(flag) ? 0 : Doubles(flag)[0];
     if (mxGetM(dflors) < c.M || mxGetN(dflors) < c.K) mlfError("Index exceeds matrix dimensions.");
-    const std::vector<double> d = Doubles(dflors);
+    // Real double derivatives are read in place; other numbers through a copy.
+    const bool plain = mxIsDouble(dflors) && !mxIsComplex(dflors);
+    const std::vector<double> copy = plain ? std::vector<double>() : Doubles(dflors);
+    const double* d = plain ? mxGetPr(dflors) : copy.data();
     const std::size_t md = mxGetM(dflors);
     c.ND.resize(c.M * c.K);
     for (std::size_t j = 0; j < c.K; ++j)
