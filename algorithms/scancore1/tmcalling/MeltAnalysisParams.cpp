@@ -5,6 +5,7 @@
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 
+#include <cstring>
 #include <string>
 
 namespace ScanCore::Params {
@@ -107,7 +108,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
         for (const TRow& r : rows) {
             const double v = r.V[preset];
             if (v == X) continue;
-            if (std::string(r.Name) == "TRange")
+            if (std::strcmp(r.Name, "TRange") == 0)
                 add(r.Name, NewRow({v, hi}));
             else
                 add(r.Name, mlfScalar(v));

@@ -71,7 +71,9 @@ inline double Max(const TVec& v) { return Extreme<true>(v.data(), v.size()).firs
 inline double Min(const TVec& v) { return Extreme<false>(v.data(), v.size()).first; }
 
 // Both in one pass: {Min(v), Max(v)}.
-inline std::pair<double, double> MinMaxOf(const double* v, std::size_t n) {
+// Not inlined: inlined, the running extremes would live where the caller keeps the result (often memory that a
+// lambda reads), one store and load per value.
+[[gnu::noinline]] inline std::pair<double, double> MinMaxOf(const double* v, std::size_t n) {
     // From the first number on, a NaN never compares smaller or larger: the extremes stay in registers.
     std::size_t i = 0;
     while (i < n && std::isnan(v[i])) ++i;
@@ -87,7 +89,7 @@ inline std::pair<double, double> MinMaxOf(const double* v, std::size_t n) {
 inline std::pair<double, double> MinMax(const TVec& v) { return MinMaxOf(v.data(), v.size()); }
 
 // The largest value, NaN ignored (NaN when all are), the first of equal ones: Extreme<true>'s value.
-inline double MaxOf(const TVec& v) {
+[[gnu::noinline]] inline double MaxOf(const TVec& v) {
     std::size_t i = 0;
     while (i < v.size() && std::isnan(v[i])) ++i;
     if (i == v.size()) return NaN();
