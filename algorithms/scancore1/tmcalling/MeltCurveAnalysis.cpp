@@ -112,6 +112,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
     const auto resample = [&](const TVec& third, const TVec& fourth) {
         if (temps.size() != M || third.size() != M || fourth.size() != M)
             mlfError("horizontal dimensions mismatch");
+        resampled.reserve(4 * M); // the four columns in one allocation
         resampled = temps;
         resampled.insert(resampled.end(), fluors.begin(), fluors.end());
         resampled.insert(resampled.end(), third.begin(), third.end());
