@@ -613,3 +613,10 @@ extern "C" {
 void mclSmoothingSplineValues(mwSize n, const double* x, const double* y, const double* w, double p, mwSize count,
                               const double* xi, double* values);
 } // extern "C"
+
+// ==== structure fields by number (mxStruct.cpp)
+extern "C" {
+// Hands v to field number f of element i, as mxSetField does for that field's name (a value bound elsewhere is
+// copied); a number the structure lacks is a run-time error.
+void mxSetFieldByNumber(mxArray* s, mwIndex i, int f, mxArray* v);
+} // extern "C"

@@ -30,11 +30,14 @@ int FieldNumber(const mxArray* s, const char* name) {
 
 bool ValidName(const char* name) {
     if (!name || !*name) return false;
-    const std::string n = name;
-    if (n.size() > 63 || !((n[0] >= 'a' && n[0] <= 'z') || (n[0] >= 'A' && n[0] <= 'Z'))) return false;
-    for (char c : n)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+    if (!((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) return false;
+    std::size_t length = 0;
+    for (const char* p = name; *p; ++p, ++length) {
+        const char c = *p;
+        if (length == 63 ||
+            !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
             return false;
+    }
     return true;
 }
 
@@ -51,6 +54,7 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** fiel
     mxArray* s = mxCreateCellArray(2, dims);
     s->ClassID = mxSTRUCT_CLASS;
     s->Cells.clear();
+    if (nfields > 0) s->Fields.reserve(static_cast<std::size_t>(nfields));
     // The fields as mxAddField adds them one by one (a repeated name once), with every element's slots made at
     // once: all unset.
     for (int f = 0; f < nfields; ++f) {
@@ -78,11 +82,18 @@ int mxGetFieldNumber(const mxArray* s, const char* name) {
 
 int mxAddField(mxArray* s, const char* name) {
     CheckStruct(s, "mxAddField");
-    if (!ValidName(name))
-        mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
+    // A name the structure holds passed the check when it was added.
     const int existing = FieldNumber(s, name);
     if (existing >= 0) return existing;
+    if (!ValidName(name))
+        mlfError("A field name must start with a letter and hold letters, digits and '_' (at most 63).");
     const std::size_t nf = s->Fields.size(), n = mxGetNumberOfElements(s);
+    if (n <= 1) {
+        // One element (or none): the new field's slot goes after the others, where the cells end.
+        s->Cells.resize(n * (nf + 1), nullptr);
+        s->Fields.emplace_back(name);
+        return static_cast<int>(nf);
+    }
     // Every element gets an unset slot for the new field, after its other fields.
     std::vector<mxArray*> cells(n * (nf + 1), nullptr);
     for (std::size_t i = 0; i < n; ++i)
@@ -104,6 +115,14 @@ void mxSetField(mxArray* s, mwIndex i, const char* name, mxArray* v) {
     if (i >= mxGetNumberOfElements(s)) mlfError("mxSetField: index exceeds the number of elements.");
     const int f = mxAddField(s, name);
     // The slot binds the value as a variable does: a value bound elsewhere is copied.
+    mlfAssign(&s->Cells[i * s->Fields.size() + static_cast<std::size_t>(f)], v);
+}
+
+void mxSetFieldByNumber(mxArray* s, mwIndex i, int f, mxArray* v) {
+    CheckStruct(s, "mxSetFieldByNumber");
+    if (i >= mxGetNumberOfElements(s)) mlfError("mxSetFieldByNumber: index exceeds the number of elements.");
+    if (f < 0 || static_cast<std::size_t>(f) >= s->Fields.size())
+        mlfError("mxSetFieldByNumber: the structure has no such field.");
     mlfAssign(&s->Cells[i * s->Fields.size() + static_cast<std::size_t>(f)], v);
 }
 

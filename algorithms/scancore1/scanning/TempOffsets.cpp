@@ -48,16 +48,22 @@ std::pair<double, std::size_t> Largest(const double* p, std::size_t n) {
     return {best, at};
 }
 
-// a:1:b as Range gives it, made in one allocation.
-std::vector<double> Edges(double a, double b) {
-    std::vector<double> r;
-    if (!std::isfinite(a) || !std::isfinite(b) || b < a) return r;
+// a:1:b as Range gives it, written into r (whose room is kept from one range to the next).
+void EdgesInto(double a, double b, std::vector<double>& r) {
+    r.clear();
+    if (!std::isfinite(a) || !std::isfinite(b) || b < a) return;
     const double count = std::floor((b - a) + 1e-10);
     if (count > 1e7) mlfError("Out of memory: a range is too long.");
     r.reserve(static_cast<std::size_t>(count) + 1);
     for (double k = 0; k <= count; ++k)
         r.push_back(a + k);
-    return r;
+}
+
+// The first k + 1 (1-based) where s(k + 1) * s(k) <= 0; 0 when there is none.
+std::size_t FirstCrossing(const double* s, std::size_t n) {
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        if (s[k + 1] * s[k] <= 0) return k + 1;
+    return 0;
 }
 
 // The curves as the offset routines read them: temperatures, the negated derivative by columns, the sizes.
@@ -82,7 +88,10 @@ TCurves Read(const TRoutine& r, mxArray* const* in) {
     // An empty flag is false in every test the routines make of it, as 0 is.
     c.Flag = mxIsEmpty(flag) ? 0 : Doubles(flag)[0];
     if (mxGetM(dflors) < c.M || mxGetN(dflors) < c.K) mlfError("Index exceeds matrix dimensions.");
-    const std::vector<double> d = Doubles(dflors);
+    // Real double derivatives are read in place; other numbers through a copy.
+    const bool plain = mxIsDouble(dflors) && !mxIsComplex(dflors);
+    const std::vector<double> copy = plain ? std::vector<double>() : Doubles(dflors);
+    const double* d = plain ? mxGetPr(dflors) : copy.data();
     const std::size_t md = mxGetM(dflors);
     c.ND.resize(c.M * c.K);
     for (std::size_t j = 0; j < c.K; ++j)
@@ -116,23 +125,36 @@ void MainPeaks(const TCurves& c, std::vector<double>& height, std::vector<double
     }
 }
 
-std::vector<double> TempsAt(const TCurves& c, const std::vector<double>& rows) {
-    std::vector<double> t;
-    t.reserve(rows.size());
-    for (double r : rows)
-        t.push_back(c.Temp(r));
-    return t;
-}
+// An edge found by a histogram, or none.
+struct TEdge {
+    bool Found = false;
+    double At = 0;
+};
 
-// The edge of the highest (lowest) bin whose count exceeds the threshold; empty when none does.
-std::vector<double> Bin(const std::vector<double>& edges, const std::vector<double>& counts, double threshold,
-                        bool highest) {
+// The edge of the highest (lowest) one-degree bin of the rows' temperatures whose count exceeds the threshold
+// (every row's temperature is read, in order, as the list of them would be); counts is working room.
+TEdge Bin(const TCurves& c, const std::vector<double>& rows, const std::vector<double>& edges, double threshold,
+          bool highest, std::vector<double>& counts) {
+    counts.assign(edges.size(), 0.0);
+    for (double r : rows) {
+        const double x = c.Temp(r);
+        if (edges.empty() || !(x >= edges.front()) || !(x <= edges.back())) continue;
+        std::size_t lo = 0, hi = edges.size();
+        while (hi - lo > 1) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (edges[mid] <= x)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        counts[lo] += 1;
+    }
     if (highest) {
         for (std::size_t k = counts.size(); k-- > 0;)
-            if (counts[k] - threshold > 0) return {edges[k]};
+            if (counts[k] - threshold > 0) return {true, edges[k]};
     } else {
         for (std::size_t k = 0; k < counts.size(); ++k)
-            if (counts[k] - threshold > 0) return {edges[k]};
+            if (counts[k] - threshold > 0) return {true, edges[k]};
     }
     return {};
 }
@@ -165,12 +187,12 @@ TAnswer HighValues(const TCurves& c) {
                     break;
                 }
             }
-    const std::vector<double> tmEdges = Edges(c.T[0], c.T[Rows - 1]);
-    const std::vector<double> maxTm =
-        Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), 0.1 * static_cast<double>(K), true);
+    std::vector<double> edges, counts;
+    EdgesInto(c.T[0], c.T[Rows - 1], edges);
+    const TEdge maxTm = Bin(c, ndx, edges, 0.1 * static_cast<double>(K), true, counts);
     // The walks below stay on whole rows of the temperatures.
     std::size_t maxTmRow = Rows;
-    while (!maxTm.empty() && maxTmRow > 1 && c.T[maxTmRow - 1] > maxTm[0])
+    while (maxTm.Found && maxTmRow > 1 && c.T[maxTmRow - 1] > maxTm.At)
         maxTmRow -= 1;
     const auto maxTmNdx = static_cast<double>(maxTmRow);
     const double one = RowsPerDegree(c);
@@ -204,13 +226,12 @@ TAnswer HighValues(const TCurves& c) {
             search -= one;
         }
     }
-    const std::vector<double> peakEdges = Edges(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1);
+    EdgesInto(c.Temp(maxTmNdx) - 1, c.T[Rows - 1] + 1, edges);
     const double kk = static_cast<double>(K);
     const double minThresh = (c.Flag != 0 && K > 5) ? std::max(1.0, 0.05 * kk) : 0.05 * kk;
-    const std::vector<double> maxPeak =
-        Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), minThresh, true);
+    const TEdge maxPeak = Bin(c, peakNdx, edges, minThresh, true, counts);
     std::size_t maxPeakRow = Rows;
-    while (!maxPeak.empty() && maxPeakRow > maxTmRow && c.T[maxPeakRow - 1] > maxPeak[0])
+    while (maxPeak.Found && maxPeakRow > maxTmRow && c.T[maxPeakRow - 1] > maxPeak.At)
         maxPeakRow -= 1;
     const auto maxPeakNdx = static_cast<double>(maxPeakRow);
     double maxZero = c.T[M - 1];
@@ -218,19 +239,23 @@ TAnswer HighValues(const TCurves& c) {
         std::vector<double> z;
         const auto from = static_cast<std::size_t>(maxPeakNdx);
         for (std::size_t i = 1; i <= K; ++i) {
-            const std::vector<double> cross = Crossings(&c.ND[(from - 1) + M * (i - 1)], M - from + 1);
-            if (!cross.empty()) z.push_back(cross.front() + maxPeakNdx);
+            const std::size_t cross = FirstCrossing(&c.ND[(from - 1) + M * (i - 1)], M - from + 1);
+            if (cross != 0) z.push_back(static_cast<double>(cross) + maxPeakNdx);
         }
         if (z.empty()) z.assign(K, 1);
-        const std::vector<double> zeroEdges = Edges(c.Temp(maxPeakNdx), c.T[M - 1]);
-        if (zeroEdges.empty()) mlfError("Index exceeds matrix dimensions.");
-        const std::vector<double> first = Bin(zeroEdges, Histc(TempsAt(c, z), zeroEdges), 0.02 * kk, false);
-        maxZero = first.empty() ? zeroEdges.back() : std::min(first[0], zeroEdges.back());
+        EdgesInto(c.Temp(maxPeakNdx), c.T[M - 1], edges);
+        if (edges.empty()) mlfError("Index exceeds matrix dimensions.");
+        const TEdge first = Bin(c, z, edges, 0.02 * kk, false, counts);
+        maxZero = !first.Found ? edges.back() : std::min(first.At, edges.back());
     }
     constexpr double wght = 0.625;
-    std::vector<double> offset;
-    if (!maxPeak.empty()) offset.push_back(c.T[Rows - 1] - (wght * maxPeak[0] + (1 - wght) * c.T[Rows - 1]));
-    return {offset, maxPeak, maxZero};
+    TAnswer a;
+    if (maxPeak.Found) {
+        a.Offset.push_back(c.T[Rows - 1] - (wght * maxPeak.At + (1 - wght) * c.T[Rows - 1]));
+        a.Peak.push_back(maxPeak.At);
+    }
+    a.Zero = maxZero;
+    return a;
 }
 
 void HighBody(int, mxArray** out, mxArray* const* in) {
@@ -265,11 +290,12 @@ TAnswer LowValues(const TCurves& c) {
                 }
             }
     if (M < 1) mlfError("Index exceeds matrix dimensions.");
-    const std::vector<double> tmEdges = Edges(c.T[0], c.T[M - 1]);
-    const std::vector<double> minTm = Bin(tmEdges, Histc(TempsAt(c, ndx), tmEdges), percent1 * kk, false);
+    std::vector<double> edges, counts;
+    EdgesInto(c.T[0], c.T[M - 1], edges);
+    const TEdge minTm = Bin(c, ndx, edges, percent1 * kk, false, counts);
     // The walks below stay on whole rows of the temperatures (at least M of them).
     std::size_t minTmRow = 1;
-    while (!minTm.empty() && minTmRow < M && c.T[minTmRow - 1] < minTm[0])
+    while (minTm.Found && minTmRow < M && c.T[minTmRow - 1] < minTm.At)
         minTmRow += 1;
     const auto minTmNdx = static_cast<double>(minTmRow);
     const double one = RowsPerDegree(c);
@@ -303,27 +329,30 @@ TAnswer LowValues(const TCurves& c) {
             }
         }
     }
-    const std::vector<double> peakEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
-    const std::vector<double> minPeak =
-        Bin(peakEdges, Histc(TempsAt(c, peakNdx), peakEdges), percent2 * kk, false);
+    EdgesInto(c.T[0], c.Temp(minTmNdx) + 1, edges);
+    const TEdge minPeak = Bin(c, peakNdx, edges, percent2 * kk, false, counts);
     std::size_t minPeakRow = 1;
-    while (!minPeak.empty() && minPeakRow < minTmRow && c.T[minPeakRow - 1] < minPeak[0])
+    while (minPeak.Found && minPeakRow < minTmRow && c.T[minPeakRow - 1] < minPeak.At)
         minPeakRow += 1;
     const auto minPeakNdx = static_cast<double>(minPeakRow);
     std::vector<double> z;
     const auto upTo = static_cast<std::size_t>(minPeakNdx);
     for (std::size_t i = 1; i <= K; ++i) {
-        const std::vector<double> cross = Crossings(&c.ND[M * (i - 1)], upTo);
-        if (!cross.empty()) z.push_back(cross.front());
+        const std::size_t cross = FirstCrossing(&c.ND[M * (i - 1)], upTo);
+        if (cross != 0) z.push_back(static_cast<double>(cross));
     }
     if (z.empty()) z.assign(K, 1);
-    const std::vector<double> zeroEdges = Edges(c.T[0], c.Temp(minTmNdx) + 1);
-    const std::vector<double> zero = Bin(zeroEdges, Histc(TempsAt(c, z), zeroEdges), 0.05 * kk, false);
-    const double minZero = zero.empty() ? c.T[0] : std::max(zero[0], c.T[0]);
+    EdgesInto(c.T[0], c.Temp(minTmNdx) + 1, edges);
+    const TEdge zero = Bin(c, z, edges, 0.05 * kk, false, counts);
+    const double minZero = !zero.Found ? c.T[0] : std::max(zero.At, c.T[0]);
     constexpr double wght = 0.5;
-    std::vector<double> offset;
-    if (!minPeak.empty()) offset.push_back(wght * minZero + (1 - wght) * minPeak[0] - c.T[0]);
-    return {offset, minPeak, minZero};
+    TAnswer a;
+    if (minPeak.Found) {
+        a.Offset.push_back(wght * minZero + (1 - wght) * minPeak.At - c.T[0]);
+        a.Peak.push_back(minPeak.At);
+    }
+    a.Zero = minZero;
+    return a;
 }
 
 void LowBody(int, mxArray** out, mxArray* const* in) {

@@ -183,8 +183,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 TVec fN(M);
                 for (std::size_t r = 0; r < M; ++r) fN[r] = (col[r] - fMin) / (fMax - fMin);
                 const TVec dFN = CentralDerivative(fN, dT);
+                TVec ratio;
+                ratio.reserve(7);
                 for (double q = realStart.at(0) + 4; q <= tStop - 8; q += 1) {
-                    TVec ratio;
+                    ratio.clear();
                     for (double r = q - 3; r <= q + 3; r += 1) ratio.push_back(Checked(fN, r) / Checked(dFN, r));
                     const double range = Max(ratio) - Min(ratio);
                     if (std::fabs(range) < backRangeMin && std::fabs(range) > 0.2) {
@@ -194,12 +196,17 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 }
                 {
                     TVec tail;
+                    if (Md >= tStop2) tail.reserve(static_cast<std::size_t>(Md - tStop2) + 1);
                     for (double r = tStop2; r <= Md; r += 1) tail.push_back(F(r, g));
                     if (tail.empty()) mlfError("Index exceeds matrix dimensions.");
                     tStart2 = static_cast<double>(Extreme<false>(tail.data(), tail.size()).second) + tStop2 - 1;
                 }
                 holder[i] = tStart + 3;
                 TVec tf, tt;
+                if (tStart2 >= tStart) {
+                    tf.reserve(static_cast<std::size_t>(tStart2 - tStart) + 1);
+                    tt.reserve(static_cast<std::size_t>(tStart2 - tStart) + 1);
+                }
                 for (double r = tStart; r <= tStart2; r += 1) {
                     tf.push_back(F(r, g));
                     tt.push_back(Checked(temps, r));
@@ -230,6 +237,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 for (double r = 1; r <= Md; r += 1) F(r, g) -= end;
             } else {
                 TVec win;
+                if (tStop >= tStart) win.reserve(static_cast<std::size_t>(tStop - tStart) + 1);
                 for (double r = tStart; r <= tStop; r += 1) win.push_back(F(r, g));
                 if (win.empty()) mlfError("Index exceeds matrix dimensions.");
                 const double ta = static_cast<double>(Extreme<true>(win.data(), win.size()).second) + tStart - 1;
@@ -243,6 +251,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
             }
             if (smoothSwitch2) {
                 TVec neg;
+                if (tStart2 >= tStop2) neg.reserve(static_cast<std::size_t>(tStart2 - tStop2) + 1);
                 for (double r = tStop2; r <= tStart2; r += 1) neg.push_back(-dFIn.V.at(static_cast<std::size_t>(r) - 1 + dFIn.M * (static_cast<std::size_t>(g) - 1)));
                 if (neg.empty()) mlfError("Index exceeds matrix dimensions.");
                 const auto [minval, p] = Extreme<false>(neg.data(), neg.size());

@@ -5,6 +5,7 @@
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 
+#include <cstring>
 #include <string>
 
 namespace ScanCore::Params {
@@ -44,10 +45,17 @@ void Body(int, mxArray** out, mxArray* const* in) {
     mxArray* method = Input(Routine, in, 1);
     mxArray* chemistry = Input(Routine, in, 2);
     mxArray* genotype = Input(Routine, in, 3);
-    TVar p;
-    mlfSetField(&p.A, "StartFit", mlfScalar(1));
-    mlfSetField(&p.A, "NumFits", mxDuplicateArray(method));
-    mlfSetField(&p.A, "EndFit", mxDuplicateArray(method));
+    // The fields in the order they are set, the structure then made with all of them at once.
+    const char* names[24];
+    mxArray* values[24];
+    int n = 0;
+    const auto add = [&](const char* name, mxArray* v) {
+        names[n] = name;
+        values[n++] = v;
+    };
+    add("StartFit", mlfScalar(1));
+    add("NumFits", mxDuplicateArray(method));
+    add("EndFit", mxDuplicateArray(method));
     const bool g = mlfTobool(genotype);
     const bool m2 = Equals(method, 2), m6 = Equals(method, 6);
     const bool normal = SameText(chemistry, "Normal"), sybr = SameText(chemistry, "SYBR");
@@ -100,13 +108,18 @@ void Body(int, mxArray** out, mxArray* const* in) {
         for (const TRow& r : rows) {
             const double v = r.V[preset];
             if (v == X) continue;
-            if (std::string(r.Name) == "TRange")
-                mlfSetField(&p.A, r.Name, NewRow({v, hi}));
+            if (std::strcmp(r.Name, "TRange") == 0)
+                add(r.Name, NewRow({v, hi}));
             else
-                mlfSetField(&p.A, r.Name, mlfScalar(v));
+                add(r.Name, mlfScalar(v));
         }
     }
-    mlfSetField(&p.A, "SYBRSettings", NewRow({10, 1}));
+    add("SYBRSettings", NewRow({10, 1}));
+    TVar p;
+    p = mxCreateStructMatrix(1, 1, n, names);
+    // The last made first: each value is then the newest temporary of the context as its slot takes it.
+    for (int f = n; f-- > 0;)
+        mxSetFieldByNumber(p.A, 0, f, values[f]);
     Move(out[0], p);
 }
 

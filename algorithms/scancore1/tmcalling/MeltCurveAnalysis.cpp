@@ -11,8 +11,6 @@
 extern "C" {
 mxArray* mlfRescaleValidate(mxArray** ErrFlag, mxArray** ErrMsg, mxArray** Tau, mxArray** ScaleFluors, mxArray* Temps,
                             mxArray* Fluors);
-mxArray* mlfRescaleTmResults(mxArray* Tm, mxArray* Area, mxArray* Width, mxArray* Temps, mxArray* dFpeak,
-                             mxArray* dFbest, mxArray* dFluors, mxArray* TmFlag);
 mxArray* mlfTmValidateResults(mxArray** Results, mxArray** Keep, mxArray** TooWide, mxArray** WarningFlags,
                               mxArray* Parameter, mxArray* ScaledResults, mxArray* Noise, mxArray* StdFlag,
                               mxArray* dFluors, mxArray* dFluorsIn, mxArray* Tm_ndx);
@@ -114,6 +112,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
     const auto resample = [&](const TVec& third, const TVec& fourth) {
         if (temps.size() != M || third.size() != M || fourth.size() != M)
             mlfError("horizontal dimensions mismatch");
+        resampled.reserve(4 * M); // the four columns in one allocation
         resampled = temps;
         resampled.insert(resampled.end(), fluors.begin(), fluors.end());
         resampled.insert(resampled.end(), third.begin(), third.end());
@@ -393,13 +392,15 @@ void Body(int, mxArray** out, mxArray* const* in) {
                     flags[1] = 1;
                 }
             }
+            // The library's RescaleTmResults on the values at hand (no arrays made for it).
+            std::size_t preCols = 0;
+            const TVec preV = RescaledResults(pk.Tm, pk.Area, pk.Width, tempsA, temps, nullptr, dFpeak, dFbest, dFluors,
+                                              false, preCols);
             TVar pre;
-            pre = mlfRescaleTmResults(NewRow(pk.Tm), NewRow(pk.Area), NewRow(pk.Width), tempsA, NewColumn(dFpeak),
-                                      NewColumn(dFbest), dFluorsA, mlfScalar(0));
-            const TVec preV = Doubles(pre);
+            pre = NewBlock(preV, preCols);
             if (Sum(preV) == 0) {
                 results = preV;
-                resultCols = mxGetN(pre);
+                resultCols = preCols;
                 numMelts = 0;
                 flags[2] = 1;
                 resample(fbest, dF);

@@ -55,6 +55,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
     TVec resampled;
     const auto resample = [&](const TVec& third, const TVec& fourth) {
         if (temps.size() != M || third.size() != M || fourth.size() != M) mlfError("horizontal dimensions mismatch");
+        resampled.reserve(4 * M); // the four columns in one allocation
         resampled = temps;
         resampled.insert(resampled.end(), fluors.begin(), fluors.end());
         resampled.insert(resampled.end(), third.begin(), third.end());
@@ -94,16 +95,15 @@ void Body(int, mxArray** out, mxArray* const* in) {
         const auto n = static_cast<std::size_t>(numMelts);
         if (mxIsEmpty(tmSpecA) && fitThreshold == 0) {
             tmFlag = 1;
-            TVar med;
             TVec areaValues;
             if (!CubicAt(temps.data(), negD.data(), temps.size(), negD.size(), tmSpecified, areaValues)) {
                 TVar interp;
                 interp = mlfInterp1Method(NewColumn(temps), NewColumn(negD), NewRow(tmSpecified), "cubic");
                 areaValues = Doubles(interp);
             }
-            med = mlfMedian(NewColumn(negD));
+            const double median = ColumnMedian(negD);
             for (double& a : areaValues) {
-                a -= Num(med);
+                a -= median;
                 if (a < 0.01) a = 0.01;
             }
             double total = 0;

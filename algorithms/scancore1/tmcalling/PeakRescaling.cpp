@@ -5,6 +5,7 @@
 
 #include "algorithms/scancore1/scanning/ScanCoreHelpers.h"
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
+#include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
 #include <algorithm>
 #include <limits>
@@ -62,6 +63,17 @@ bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, co
     return true;
 }
 
+double ColumnMedian(std::vector<double> s) {
+    for (double x : s)
+        if (std::isnan(x)) return x;
+    if (s.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const std::size_t n = s.size();
+    const auto mid = s.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(s.begin(), mid, s.end());
+    if (n % 2) return *mid;
+    return (*std::max_element(s.begin(), mid) + *mid) / 2.0;
+}
+
 } // namespace ScanCore
 
 namespace ScanCore::Rescaling {
@@ -75,17 +87,32 @@ const char* const ValidateIn[] = {"Temps", "Fluors"};
 const char* const ValidateOut[] = {"ReturnFlag", "ErrFlag", "ErrMsg", "Tau", "ScaleFluors"};
 const TRoutine Validate{LibraryName, "RescaleValidate", 1, 2, 5, ValidateOut, ValidateBody, ValidateIn};
 
+// Values read where they lie.
+struct TValues {
+    const double* P;
+    std::size_t N;
+    const double* data() const { return P; }
+    std::size_t size() const { return N; }
+    double operator[](std::size_t i) const { return P[i]; }
+};
+
 void ValidateBody(int, mxArray** out, mxArray* const* in) {
     mxArray* temps = Input(Validate, in, 0);
     mxArray* fluors = Input(Validate, in, 1);
     Set(out[0], mlfScalar(0));
     Set(out[1], mlfScalar(0));
     Set(out[2], mxCreateString(""));
-    const std::vector<double> t = Doubles(temps), f = Doubles(fluors);
-    const double fMin = Extreme<false>(f.data(), f.size()).first,
-                 fMax = Extreme<true>(f.data(), f.size()).first;
-    const double tMin = Extreme<false>(t.data(), t.size()).first,
-                 tMax = Extreme<true>(t.data(), t.size()).first;
+    // Real double inputs are read in place; other numbers through a copy.
+    const bool plain = mxIsDouble(temps) && !mxIsComplex(temps) && mxIsDouble(fluors) && !mxIsComplex(fluors);
+    std::vector<double> tCopy, fCopy;
+    if (!plain) {
+        tCopy = Doubles(temps);
+        fCopy = Doubles(fluors);
+    }
+    const TValues t = plain ? TValues{mxGetPr(temps), mxGetNumberOfElements(temps)} : TValues{tCopy.data(), tCopy.size()};
+    const TValues f = plain ? TValues{mxGetPr(fluors), mxGetNumberOfElements(fluors)} : TValues{fCopy.data(), fCopy.size()};
+    const auto [fMin, fMax] = Tm::MinMaxOf(f.data(), f.size());
+    const auto [tMin, tMax] = Tm::MinMaxOf(t.data(), t.size());
     const auto refuse = [&](bool keep) {
         Set(out[0], mlfScalar(1));
         Set(out[3], keep ? mxDuplicateArray(temps) : mclCreateEmptyArray());
@@ -105,12 +132,26 @@ void ValidateBody(int, mxArray** out, mxArray* const* in) {
     const double lift = std::isnan(tail) ? tail : std::max(0.0, tail);
     for (double& x : d)
         x -= lift;
-    const double dMax = Extreme<true>(d.data(), d.size()).first,
-                 dMin = Extreme<false>(d.data(), d.size()).first;
+    const auto [dMin, dMax] = Tm::MinMaxOf(d.data(), d.size());
     if (std::fabs(dMax) > std::fabs(dMin)) return refuse(true);
     TVar tau, scaled;
-    tau = mlfRdivide(mlfMinus(temps, mlfScalar(tMin)), mlfScalar(tMax - tMin));
-    scaled = mlfRdivide(mlfMinus(fluors, mlfScalar(fMin)), mlfScalar(fMax - fMin));
+    if (plain) {
+        // (x - lo) / span per element, each step rounded as the run time's minus and right division round it.
+        const auto rescaled = [](mxArray* a, const TValues& v, double lo, double span) {
+            mxArray* r = mclCreateDoubleArrayFrom(mxGetNumberOfDimensions(a), mxGetDimensions(a), nullptr);
+            double* to = mxGetPr(r);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const double shifted = v.data()[i] - lo;
+                to[i] = shifted / span;
+            }
+            return r;
+        };
+        tau = rescaled(temps, t, tMin, tMax - tMin);
+        scaled = rescaled(fluors, f, fMin, fMax - fMin);
+    } else {
+        tau = mlfRdivide(mlfMinus(temps, mlfScalar(tMin)), mlfScalar(tMax - tMin));
+        scaled = mlfRdivide(mlfMinus(fluors, mlfScalar(fMin)), mlfScalar(fMax - fMin));
+    }
     Move(out[3], tau);
     Move(out[4], scaled);
 }
@@ -164,8 +205,8 @@ std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::
         (void)At(widthIn, static_cast<double>(i + 1)); // reordered with the peaks, not used further
     }
     if (temps.size() < 2 || M < 2 || dFbest.empty()) mlfError("Index exceeds matrix dimensions.");
-    const double minT = Extreme<false>(temps.data(), temps.size()).first;
-    const double range = Extreme<true>(temps.data(), temps.size()).first - minT;
+    const auto [minT, maxT] = Tm::MinMax(temps);
+    const double range = maxT - minT;
     const double dT = temps[1] - temps[0];
     double numPeaks = 0;
     for (double x : tm)
@@ -173,15 +214,11 @@ std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::
     const double blend = numPeaks * std::max(std::fabs(dFbest.front()), std::fabs(dFbest.back()));
     const double slope = dFpeak[1] - dFpeak[0];
     const double shiftBy = -Mean(dFbest) + Mean(dFluors);
-    TVar centred;
-    {
-        std::vector<double> c(dFbest.size());
-        for (std::size_t i = 0; i < c.size(); ++i)
-            c[i] = std::fabs(dFbest[i] + shiftBy);
-        centred = mlfMedian(NewColumn(c));
-    }
-    const double noise = Num(centred);
-    const double peakMax = Extreme<true>(dFpeak.data(), dFpeak.size()).first;
+    std::vector<double> centred(dFbest.size());
+    for (std::size_t i = 0; i < centred.size(); ++i)
+        centred[i] = std::fabs(dFbest[i] + shiftBy);
+    const double noise = ColumnMedian(std::move(centred));
+    const double peakMax = Tm::MaxOf(dFpeak);
     double total = 0;
     const bool noPeak = peakMax < std::max(blend, noise) && slope < 1e-08 && numPeaks <= 2 && !tmFlag;
     if (!noPeak) {

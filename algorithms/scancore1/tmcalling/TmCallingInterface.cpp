@@ -58,6 +58,14 @@ mxArray* Columns(const TVec& m, std::size_t rows, const std::vector<std::size_t>
     return Columns(m.data(), rows, cols);
 }
 
+// The same columns' values, without an array around them.
+TVec ColumnValues(const TVec& m, std::size_t rows, const std::vector<std::size_t>& cols) {
+    TVec v;
+    v.reserve(rows * cols.size());
+    for (std::size_t c : cols) v.insert(v.end(), m.data() + rows * c, m.data() + rows * (c + 1));
+    return v;
+}
+
 void Body(int, mxArray** out, mxArray* const* in) {
     mlfWarningState("off");
     TVar errMsg, results, numMeltsA, callOutA;
@@ -163,7 +171,7 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 (void)At(TVec(S, 0.0), s); // a standard is one of the samples
                 stdCols.push_back(static_cast<std::size_t>(s) - 1);
             }
-            TVec stdFluors = Doubles(Columns(fluors, M, stdCols)), stdPeaks = Doubles(Columns(dFluors, M, stdCols));
+            TVec stdFluors = ColumnValues(fluors, M, stdCols), stdPeaks = ColumnValues(dFluors, M, stdCols);
             std::vector<std::size_t> realStd;
             for (std::size_t g = 0; g < stdCols.size(); ++g) {
                 double s = 0;

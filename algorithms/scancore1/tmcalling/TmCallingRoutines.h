@@ -41,6 +41,9 @@ bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, co
 namespace ScanCore {
 // RescaleTmResults on plain values, as the routine answers when called with them (the peak curve dFpeakIn may be
 // null: a column of dFpeak): the results block by columns of five, and its column count.
+// The median of a column of values (at least one) as the run time's median gives it, found the same way: the first
+// NaN when it holds one, else the middle value (the mean of the two middle ones for an even count) by selection.
+double ColumnMedian(std::vector<double> values);
 std::vector<double> RescaledResults(const std::vector<double>& tmIn, const std::vector<double>& areaIn,
                                     const std::vector<double>& widthIn, mxArray* tempsIn,
                                     const std::vector<double>& temps, mxArray* dFpeakIn,

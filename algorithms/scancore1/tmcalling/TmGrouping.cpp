@@ -116,7 +116,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
     TVec info(S * 3, 0.0), stdSet;
     const bool ok = RunProtected("Error 6152: ", "Matlab Error occured in Tm Grouping", errMsg, [&] {
         const TVec temps = Doubles(Input(Routine, in, 0));
-        const TVec flors = Doubles(florsIn), noiseIn = Doubles(Input(Routine, in, 2)), call = Doubles(Input(Routine, in, 3));
+        // A double plate is read in place; other numbers through a copy.
+        const TVec florsCopy = mxIsDouble(florsIn) ? TVec() : Doubles(florsIn);
+        const double* flors = mxIsDouble(florsIn) ? mxGetPr(florsIn) : florsCopy.data();
+        const TVec noiseIn = Doubles(Input(Routine, in, 2)), call = Doubles(Input(Routine, in, 3));
         const TVec tempRange = Doubles(Input(Routine, in, 4));
         const double factor = Doubles(Input(Routine, in, 5)).at(0);
         const std::size_t M = mxGetM(florsIn);

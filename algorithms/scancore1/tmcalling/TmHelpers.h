@@ -71,14 +71,31 @@ inline double Max(const TVec& v) { return Extreme<true>(v.data(), v.size()).firs
 inline double Min(const TVec& v) { return Extreme<false>(v.data(), v.size()).first; }
 
 // Both in one pass: {Min(v), Max(v)}.
-inline std::pair<double, double> MinMax(const TVec& v) {
-    double lo = NaN(), hi = NaN();
-    for (double x : v) {
-        if (std::isnan(x)) continue;
-        if (std::isnan(lo) || x < lo) lo = x;
-        if (std::isnan(hi) || x > hi) hi = x;
+// Not inlined: inlined, the running extremes would live where the caller keeps the result (often memory that a
+// lambda reads), one store and load per value.
+[[gnu::noinline]] inline std::pair<double, double> MinMaxOf(const double* v, std::size_t n) {
+    // From the first number on, a NaN never compares smaller or larger: the extremes stay in registers.
+    std::size_t i = 0;
+    while (i < n && std::isnan(v[i])) ++i;
+    if (i == n) return {NaN(), NaN()};
+    double lo = v[i], hi = v[i];
+    for (++i; i < n; ++i) {
+        const double x = v[i];
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
     }
     return {lo, hi};
+}
+inline std::pair<double, double> MinMax(const TVec& v) { return MinMaxOf(v.data(), v.size()); }
+
+// The largest value, NaN ignored (NaN when all are), the first of equal ones: Extreme<true>'s value.
+[[gnu::noinline]] inline double MaxOf(const TVec& v) {
+    std::size_t i = 0;
+    while (i < v.size() && std::isnan(v[i])) ++i;
+    if (i == v.size()) return NaN();
+    double hi = v[i];
+    for (++i; i < v.size(); ++i) hi = v[i] > hi ? v[i] : hi;
+    return hi;
 }
 
 // Rows 2..M-1 get (F(r+1) - F(r-1)) / (2 step); the first and last rows copy their neighbours.

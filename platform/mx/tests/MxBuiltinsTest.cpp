@@ -538,6 +538,30 @@ TEST_F(MxBuiltins, StructuresGrowByAssignmentAndNameAMissingField) {
     EXPECT_EQ(mxGetScalar(mxGetField(two, 1, "b")), 3);
     EXPECT_EQ(mxGetFieldNumber(two, "c"), 2);
     EXPECT_THROW(mxAddField(two, "1bad"), Mx::ERunTime);
+    // A field added to a one-element structure goes after the others; slots set by number take a bound value as a
+    // copy; a number or element the structure lacks is an error; names hold at most 63 characters.
+    const char* xy[] = {"x", "y"};
+    mxArray* one = mxCreateStructMatrix(1, 1, 2, xy);
+    mxSetFieldByNumber(one, 0, 1, mlfScalar(7));
+    EXPECT_EQ(mxAddField(one, "z"), 2);
+    EXPECT_EQ(mxAddField(one, "y"), 1);
+    EXPECT_EQ(mxGetScalar(mxGetField(one, 0, "y")), 7);
+    EXPECT_EQ(mxGetField(one, 0, "x"), nullptr);
+    EXPECT_EQ(mxGetField(one, 0, "z"), nullptr);
+    mxArray* bound = nullptr;
+    mlfAssign(&bound, mlfScalar(4));
+    mxSetFieldByNumber(one, 0, 2, bound);
+    EXPECT_NE(mxGetField(one, 0, "z"), bound);
+    EXPECT_EQ(mxGetScalar(mxGetField(one, 0, "z")), 4);
+    EXPECT_THROW(mxSetFieldByNumber(one, 0, 3, mlfScalar(1)), Mx::ERunTime);
+    EXPECT_THROW(mxSetFieldByNumber(one, 1, 0, mlfScalar(1)), Mx::ERunTime);
+    EXPECT_THROW(mxSetFieldByNumber(mlfScalar(1), 0, 0, mlfScalar(1)), Mx::ERunTime);
+    EXPECT_EQ(mxAddField(one, std::string(63, 'a').c_str()), 3);
+    EXPECT_THROW(mxAddField(one, std::string(64, 'a').c_str()), Mx::ERunTime);
+    EXPECT_THROW(mxAddField(one, "a-b"), Mx::ERunTime);
+    EXPECT_EQ(mxGetNumberOfFields(one), 4);
+    mxDestroyArray(one);
+    mxDestroyArray(bound);
     // Growth by assignment: a write beyond the end extends a row with zeros.
     mxArray* row = Matrix(1, 2, {5, 6});
     mxArray* at[1] = {Matrix(1, 2, {2, 5})};
