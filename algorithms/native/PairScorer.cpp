@@ -72,7 +72,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             sxx[static_cast<std::size_t>((k + s) * n + i)] = q;
         }
     }
-    constexpr long Block = 64;
+    constexpr long Block = 64, SmallPlate = 8;
     const auto N = static_cast<std::size_t>(n);
     // The blocks of first curves are independent: each worker takes the next block and writes only its columns
     // of the distances, so the result does not depend on the number of workers.
@@ -84,9 +84,26 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             fb(est.size()), least(N);
         for (long i0 = Block * nextBlock++; i0 < n; i0 = Block * nextBlock++) {
             const long nb = std::min(Block, n - i0);
-            for (long k = 0; k < S; ++k) // n x nb: the cross sums of the block's shifted curves with every curve
-                P[static_cast<std::size_t>(k)].noalias() =
-                    Y.transpose() * X[static_cast<std::size_t>(k)].middleCols(i0, nb);
+            for (long k = 0; k < S; ++k) { // n x nb: the cross sums of the block's shifted curves with every curve
+                TMat& Pk = P[static_cast<std::size_t>(k)];
+                const TMat& Xk = X[static_cast<std::size_t>(k)];
+                if (n >= SmallPlate) {
+                    Pk.noalias() = Y.transpose() * Xk.middleCols(i0, nb);
+                    continue;
+                }
+                // A few curves: the product's packing would cost more than the sums themselves (they only decide
+                // which shifts are summed point by point, so their rounding does not reach the distances).
+                Pk.resize(n, nb);
+                for (long ii = 0; ii < nb; ++ii) {
+                    const double* x = Xk.data() + (i0 + ii) * c;
+                    for (long j = 0; j < n; ++j) {
+                        const double* y = Y.data() + j * c;
+                        double a = 0;
+                        for (long t = 0; t < c; ++t) a += y[t] * x[t];
+                        Pk(j, ii) = a;
+                    }
+                }
+            }
             for (long ii = 0; ii < nb; ++ii) {
                 const long i = i0 + ii;
                 std::fill(least.begin(), least.end(), HUGE_VAL);
