@@ -72,7 +72,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             sxx[static_cast<std::size_t>((k + s) * n + i)] = q;
         }
     }
-    constexpr long Block = 64, SmallPlate = 8;
+    constexpr long Block = 64;
+    // (Shapes the product would hand to its vector or coefficient paths, which sum in another order, keep it.)
+    const bool direct = n >= 2 && n <= 3 && c >= 20 && c <= 240;
     const auto N = static_cast<std::size_t>(n);
     // The blocks of first curves are independent: each worker takes the next block and writes only its columns
     // of the distances, so the result does not depend on the number of workers.
@@ -87,12 +89,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             for (long k = 0; k < S; ++k) { // n x nb: the cross sums of the block's shifted curves with every curve
                 TMat& Pk = P[static_cast<std::size_t>(k)];
                 const TMat& Xk = X[static_cast<std::size_t>(k)];
-                if (n >= SmallPlate) {
+                if (!direct) {
                     Pk.noalias() = Y.transpose() * Xk.middleCols(i0, nb);
                     continue;
                 }
-                // A few curves: the product's packing would cost more than the sums themselves (they only decide
-                // which shifts are summed point by point, so their rounding does not reach the distances).
+                // Two or three curves: the product's packing costs more than the sums themselves. The sums are
+                // taken in the product's own order for such shapes (one pass along the rows per element, from
+                // zero, within one depth block), so the fits keep every bit.
                 Pk.resize(n, nb);
                 for (long ii = 0; ii < nb; ++ii) {
                     const double* x = Xk.data() + (i0 + ii) * c;
