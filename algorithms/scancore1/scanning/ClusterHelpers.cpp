@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace ScanCore::Clustering {
@@ -316,7 +317,14 @@ void ScoreNeg(const TVec& tset, const TMatrix& flors, double scoreFactor, TVec& 
     }
     negDist.assign(K, 0.0);
     negScore.assign(K, 0.0);
-    const TQuadraticFit quadratic(tau);
+    // Plates are typed group after group over one window: the reflectors of the last window are kept.
+    thread_local TVec lastTau;
+    thread_local std::optional<TQuadraticFit> lastFit;
+    if (!lastFit || lastTau != tau) {
+        lastFit.emplace(tau);
+        lastTau = tau;
+    }
+    const TQuadraticFit& quadratic = *lastFit;
     for (std::size_t s = 0; s < K; ++s) {
         bool missing = false;
         for (std::size_t k = 0; k < W; ++k) {
