@@ -11,6 +11,36 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// For every second curve j against one shifted first curve: the fit from the sums, the residual sum of squares it
+// leaves (an estimate), the estimate's rounding bound, and the least estimate plus bound so far. The arrays do not
+// overlap, so the curves are taken a vector at a time; each element's arithmetic is the same.
+template <bool Solvable>
+void EstimateFits(std::size_t N, double C, double Sx, double Sxx, double invD, const double* __restrict sy,
+                  const double* __restrict syy, const double* __restrict sxy, double* __restrict est,
+                  double* __restrict bound, double* __restrict fa, double* __restrict fb,
+                  double* __restrict least) {
+    for (std::size_t j = 0; j < N; ++j) {
+        const double Sy = sy[j], Syy = syy[j], Sxy = sxy[j];
+        double a = 1.0, b = 0.0;
+        if constexpr (Solvable) {
+            a = (C * Sxy - Sx * Sy) * invD;
+            b = (Sy * Sxx - Sx * Sxy) * invD;
+        }
+        const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
+        const double size = 1e-10 * (std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) +
+                                     a * a * Sxx + 2 * std::fabs(a * b * Sx) + C * b * b);
+        est[j] = e;
+        bound[j] = size;
+        fa[j] = a;
+        fb[j] = b;
+        least[j] = std::min(least[j], e + size);
+    }
+}
+
+} // namespace
+
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     static const char* const Usage = "[Dist,Score] = PairScorer(TSet,Fluors,MaxShift,ScoreFactor)";
     if (nlhs != 2 || nrhs != 4) mexErrMsgTxt(Usage);
@@ -116,22 +146,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
                     const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
                     const std::size_t o = static_cast<std::size_t>(k) * N;
-                    for (std::size_t j = 0; j < N; ++j) {
-                        const double Sy = sy[j], Syy = syy[j], Sxy = sxy[j];
-                        double a = 1.0, b = 0.0;
-                        if (D != 0.0) {
-                            a = (C * Sxy - Sx * Sy) * invD;
-                            b = (Sy * Sxx - Sx * Sxy) * invD;
-                        }
-                        const double e = Syy - 2 * a * Sxy - 2 * b * Sy + a * a * Sxx + 2 * a * b * Sx + C * b * b;
-                        const double size = 1e-10 * (std::fabs(Syy) + 2 * std::fabs(a * Sxy) + 2 * std::fabs(b * Sy) +
-                                                     a * a * Sxx + 2 * std::fabs(a * b * Sx) + C * b * b);
-                        est[o + j] = e;
-                        bound[o + j] = size;
-                        fa[o + j] = a;
-                        fb[o + j] = b;
-                        least[j] = std::min(least[j], e + size);
-                    }
+                    if (D != 0.0)
+                        EstimateFits<true>(N, C, Sx, Sxx, invD, sy.data(), syy.data(), sxy, est.data() + o,
+                                           bound.data() + o, fa.data() + o, fb.data() + o, least.data());
+                    else
+                        EstimateFits<false>(N, C, Sx, Sxx, invD, sy.data(), syy.data(), sxy, est.data() + o,
+                                            bound.data() + o, fa.data() + o, fb.data() + o, least.data());
                 }
                 for (long j = 0; j < n; ++j) {
                     double best = HUGE_VAL;
