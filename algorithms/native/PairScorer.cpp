@@ -5,6 +5,8 @@
 
 #include <Eigen/Dense>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -37,6 +39,34 @@ void EstimateFits(std::size_t N, double C, double Sx, double Sxx, double invD, c
         fb[j] = b;
         least[j] = std::min(least[j], e + size);
     }
+}
+
+// The cross sums of four second curves (j0..j0+3; yt holds the curves row by row, n to a row) with eight shifted
+// first curves (x, c rows to a curve) into p (n rows to a column): each sum runs from zero along the rows in
+// order, with a product and a sum per row and no fused step, as the blocked matrix product takes them for
+// these shapes; four curves share a vector.
+__attribute__((target("avx"))) void CrossSums4x8(const double* yt, long n, long j0, const double* x, long c,
+                                                 double* p) {
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    for (long t = 0; t < c; ++t) {
+        const __m256d y = _mm256_loadu_pd(yt + t * n + j0);
+        s0 = _mm256_add_pd(s0, _mm256_mul_pd(y, _mm256_broadcast_sd(x + t)));
+        s1 = _mm256_add_pd(s1, _mm256_mul_pd(y, _mm256_broadcast_sd(x + c + t)));
+        s2 = _mm256_add_pd(s2, _mm256_mul_pd(y, _mm256_broadcast_sd(x + 2 * c + t)));
+        s3 = _mm256_add_pd(s3, _mm256_mul_pd(y, _mm256_broadcast_sd(x + 3 * c + t)));
+        s4 = _mm256_add_pd(s4, _mm256_mul_pd(y, _mm256_broadcast_sd(x + 4 * c + t)));
+        s5 = _mm256_add_pd(s5, _mm256_mul_pd(y, _mm256_broadcast_sd(x + 5 * c + t)));
+        s6 = _mm256_add_pd(s6, _mm256_mul_pd(y, _mm256_broadcast_sd(x + 6 * c + t)));
+        s7 = _mm256_add_pd(s7, _mm256_mul_pd(y, _mm256_broadcast_sd(x + 7 * c + t)));
+    }
+    _mm256_storeu_pd(p + j0, s0);
+    _mm256_storeu_pd(p + n + j0, s1);
+    _mm256_storeu_pd(p + 2 * n + j0, s2);
+    _mm256_storeu_pd(p + 3 * n + j0, s3);
+    _mm256_storeu_pd(p + 4 * n + j0, s4);
+    _mm256_storeu_pd(p + 5 * n + j0, s5);
+    _mm256_storeu_pd(p + 6 * n + j0, s6);
+    _mm256_storeu_pd(p + 7 * n + j0, s7);
 }
 
 } // namespace
@@ -106,6 +136,16 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // (Shapes the product would hand to its vector or coefficient paths, which sum in another order, keep it.)
     const bool direct = n >= 2 && n <= 3 && c >= 20 && c <= 240;
     const auto N = static_cast<std::size_t>(n);
+    // Curves in fours on a processor with 256-bit vectors: the product's order (one pass along the rows per
+    // element, from zero, within one depth block) taken four curves to a vector. (The product keeps other shapes:
+    // a remainder of rows or columns there is summed in two interleaved halves.)
+    const bool vectors = n >= 8 && n % 4 == 0 && c >= 20 && c <= 240 && __builtin_cpu_supports("avx");
+    std::vector<double> yt;
+    if (vectors) {
+        yt.resize(static_cast<std::size_t>(c * n));
+        for (long j = 0; j < n; ++j)
+            for (long t = 0; t < c; ++t) yt[static_cast<std::size_t>(t * n + j)] = Y(t, j);
+    }
     // The blocks of first curves are independent: each worker takes the next block and writes only its columns
     // of the distances, so the result does not depend on the number of workers.
     std::atomic<long> nextBlock{0};
@@ -119,6 +159,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             for (long k = 0; k < S; ++k) { // n x nb: the cross sums of the block's shifted curves with every curve
                 TMat& Pk = P[static_cast<std::size_t>(k)];
                 const TMat& Xk = X[static_cast<std::size_t>(k)];
+                if (vectors && nb % 8 == 0) {
+                    Pk.resize(n, nb);
+                    for (long ii = 0; ii < nb; ii += 8)
+                        for (long j0 = 0; j0 < n; j0 += 4)
+                            CrossSums4x8(yt.data(), n, j0, Xk.data() + (i0 + ii) * c, c, Pk.data() + ii * n);
+                    continue;
+                }
                 if (!direct) {
                     Pk.noalias() = Y.transpose() * Xk.middleCols(i0, nb);
                     continue;
