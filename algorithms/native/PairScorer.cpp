@@ -19,7 +19,7 @@ namespace {
 // leaves (an estimate), the estimate's rounding bound, and the least estimate plus bound so far. The arrays do not
 // overlap, so the curves are taken a vector at a time; each element's arithmetic is the same.
 template <bool Solvable>
-void EstimateFits(std::size_t N, double C, double Sx, double Sxx, double invD, const double* __restrict sy,
+[[gnu::always_inline]] inline void EstimateFits(std::size_t N, double C, double Sx, double Sxx, double invD, const double* __restrict sy,
                   const double* __restrict syy, const double* __restrict sxy, double* __restrict est,
                   double* __restrict bound, double* __restrict fa, double* __restrict fb,
                   double* __restrict least) {
@@ -39,6 +39,16 @@ void EstimateFits(std::size_t N, double C, double Sx, double Sxx, double invD, c
         fb[j] = b;
         least[j] = std::min(least[j], e + size);
     }
+}
+
+// The same, four curves at a time where the processor has 256-bit vectors (each element's arithmetic unchanged:
+// no fused steps).
+template <bool Solvable>
+__attribute__((target("avx"))) void EstimateFitsWide(std::size_t N, double C, double Sx, double Sxx, double invD,
+                                                     const double* sy, const double* syy, const double* sxy,
+                                                     double* est, double* bound, double* fa, double* fb,
+                                                     double* least) {
+    EstimateFits<Solvable>(N, C, Sx, Sxx, invD, sy, syy, sxy, est, bound, fa, fb, least);
 }
 
 // The cross sums of four second curves (j0..j0+3; yt holds the curves row by row, n to a row) with eight shifted
@@ -140,6 +150,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // element, from zero, within one depth block) taken four curves to a vector. (The product keeps other shapes:
     // a remainder of rows or columns there is summed in two interleaved halves.)
     const bool vectors = n >= 8 && n % 4 == 0 && c >= 20 && c <= 240 && __builtin_cpu_supports("avx");
+    const bool wide = __builtin_cpu_supports("avx");
     std::vector<double> yt;
     if (vectors) {
         yt.resize(static_cast<std::size_t>(c * n));
@@ -193,12 +204,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
                     const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
                     const std::size_t o = static_cast<std::size_t>(k) * N;
-                    if (D != 0.0)
-                        EstimateFits<true>(N, C, Sx, Sxx, invD, sy.data(), syy.data(), sxy, est.data() + o,
-                                           bound.data() + o, fa.data() + o, fb.data() + o, least.data());
-                    else
-                        EstimateFits<false>(N, C, Sx, Sxx, invD, sy.data(), syy.data(), sxy, est.data() + o,
-                                            bound.data() + o, fa.data() + o, fb.data() + o, least.data());
+                    const auto estimate = D != 0.0 ? (wide ? EstimateFitsWide<true> : EstimateFits<true>)
+                                                   : (wide ? EstimateFitsWide<false> : EstimateFits<false>);
+                    estimate(N, C, Sx, Sxx, invD, sy.data(), syy.data(), sxy, est.data() + o, bound.data() + o,
+                             fa.data() + o, fb.data() + o, least.data());
                 }
                 for (long j = 0; j < n; ++j) {
                     double best = HUGE_VAL;
