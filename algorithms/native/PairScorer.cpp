@@ -126,7 +126,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             sy[static_cast<std::size_t>(j)] += y;
             syy[static_cast<std::size_t>(j)] += y * y;
         }
-    std::vector<TMat> X(static_cast<std::size_t>(S), TMat(c, n));
+    std::vector<TMat> X; // every element is written below: built in place, not copied from a first one
+    X.reserve(static_cast<std::size_t>(S));
+    for (long k = 0; k < S; ++k) X.emplace_back(c, n);
     std::vector<double> sx(static_cast<std::size_t>(S * n), 0.0), sxx(static_cast<std::size_t>(S * n), 0.0);
     for (long k = -s; k <= s; ++k) {
         TMat& Xk = X[static_cast<std::size_t>(k + s)];
