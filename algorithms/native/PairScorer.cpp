@@ -167,6 +167,13 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         // Per shift, for every second curve j: the estimate, its rounding bound and the fit.
         std::vector<double> est(static_cast<std::size_t>(S) * N), bound(est.size()), fa(est.size()),
             fb(est.size()), least(N);
+        // One point-by-point sum: the second curve, the shifted first curve and the fit.
+        struct TSum {
+            long J;
+            const double* X;
+            double A, B;
+        };
+        std::vector<TSum> todo;
         for (long i0 = Block * nextBlock++; i0 < n; i0 = Block * nextBlock++) {
             const long nb = std::min(Block, n - i0);
             for (long k = 0; k < S; ++k) { // n x nb: the cross sums of the block's shifted curves with every curve
@@ -211,24 +218,52 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     estimate(N, C, Sx, Sxx, invD, sy.data(), syy.data(), sxy, est.data() + o, bound.data() + o,
                              fa.data() + o, fb.data() + o, least.data());
                 }
+                // The shifts left to sum point by point, four at a time: each sum still runs along the rows in
+                // order, from zero, but four independent sums keep the arithmetic units busy.
+                todo.clear();
                 for (long j = 0; j < n; ++j) {
-                    double best = HUGE_VAL;
+                    dist[j + i * n] = HUGE_VAL;
                     for (long k = 0; k < S; ++k) {
                         const std::size_t at = static_cast<std::size_t>(k) * N + static_cast<std::size_t>(j);
                         // A shift whose estimate cannot be the smallest is skipped (a NaN estimate never is).
                         if (est[at] - bound[at] > least[static_cast<std::size_t>(j)]) continue;
-                        const double a = fa[at], b = fb[at];
-                        const double* x = X[static_cast<std::size_t>(k)].data() + i * c;
-                        const double* y = Y.data() + j * c;
-                        double sse = 0;
-                        for (long t = 0; t < c; ++t) {
-                            const double r = y[t] - a * x[t] - b;
-                            sse += r * r;
-                        }
-                        const double d = 128.0 * std::sqrt(sse) / C;
-                        if (d < best) best = d;
+                        todo.push_back({j, X[static_cast<std::size_t>(k)].data() + i * c, fa[at], fb[at]});
                     }
-                    dist[j + i * n] = best;
+                }
+                // The least distance of the shifts summed (a NaN one is passed over, whatever the order).
+                const auto keep = [&](const TSum& u, double sse) {
+                    const double d = 128.0 * std::sqrt(sse) / C;
+                    double& best = dist[u.J + i * n];
+                    if (d < best) best = d;
+                };
+                std::size_t q = 0;
+                for (; q + 4 <= todo.size(); q += 4) {
+                    const TSum &u0 = todo[q], &u1 = todo[q + 1], &u2 = todo[q + 2], &u3 = todo[q + 3];
+                    const double *y0 = Y.data() + u0.J * c, *y1 = Y.data() + u1.J * c, *y2 = Y.data() + u2.J * c,
+                                 *y3 = Y.data() + u3.J * c;
+                    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                    for (long t = 0; t < c; ++t) {
+                        const double r0 = y0[t] - u0.A * u0.X[t] - u0.B, r1 = y1[t] - u1.A * u1.X[t] - u1.B,
+                                     r2 = y2[t] - u2.A * u2.X[t] - u2.B, r3 = y3[t] - u3.A * u3.X[t] - u3.B;
+                        s0 += r0 * r0;
+                        s1 += r1 * r1;
+                        s2 += r2 * r2;
+                        s3 += r3 * r3;
+                    }
+                    keep(u0, s0);
+                    keep(u1, s1);
+                    keep(u2, s2);
+                    keep(u3, s3);
+                }
+                for (; q < todo.size(); ++q) {
+                    const TSum& u = todo[q];
+                    const double* y = Y.data() + u.J * c;
+                    double sse = 0;
+                    for (long t = 0; t < c; ++t) {
+                        const double r = y[t] - u.A * u.X[t] - u.B;
+                        sse += r * r;
+                    }
+                    keep(u, sse);
                 }
             }
         }
