@@ -328,6 +328,41 @@ TEST(PairScorer, MatrixProductsEqualThePointByPointSums) {
     }
 }
 
+TEST(PairScorer, APairScoresAlikeOnPlatesOfEverySize) {
+    // The cross sums are taken directly for two or three curves, by vectors of four curves on larger plates of
+    // fours, and by the blocked product otherwise: each keeps one order of summation, so a pair of curves gets the
+    // same distance, to the last bit, whatever plate it is scored in.
+    const long rows = 70, n = 80, s = 3;
+    std::vector<double> fl(static_cast<std::size_t>(rows * n));
+    unsigned state = 777;
+    for (long k = 0; k < n; ++k)
+        for (long r = 0; r < rows; ++r) {
+            state = state * 1103515245u + 12345u;
+            const double wiggle = (static_cast<double>((state >> 8) % 10000) / 10000 - 0.5) * 0.01;
+            const double tm = 30.0 + 0.37 * static_cast<double>(k % 17);
+            fl[static_cast<std::size_t>(r + k * rows)] = 1 / (1 + std::exp((static_cast<double>(r) - tm) / 2.5)) + wiggle;
+        }
+    std::vector<double> tset;
+    for (int r = 5; r <= 64; ++r) tset.push_back(r);
+    const auto distances = [&](long m) {
+        TArrays a;
+        a.In = {Matrix(tset.size(), 1, tset),
+                Matrix(rows, static_cast<std::size_t>(m), std::vector<double>(fl.begin(), fl.begin() + rows * m)),
+                mxCreateDoubleScalar(s), mxCreateDoubleScalar(0.5)};
+        a.Out = Call("PairScorer", 2, a.In);
+        return Values(a.Out[0]);
+    };
+    const std::vector<double> all = distances(n);
+    for (long m : {2L, 3L, 4L, 8L, 12L, 16L, 72L}) {
+        const std::vector<double> part = distances(m);
+        ASSERT_EQ(part.size(), static_cast<std::size_t>(m * m));
+        for (long j = 0; j < m; ++j)
+            for (long i = 0; i < m; ++i)
+                EXPECT_EQ(part[static_cast<std::size_t>(i + j * m)], all[static_cast<std::size_t>(i + j * n)])
+                    << "plate of " << m << ", pair " << i << ", " << j;
+    }
+}
+
 TEST(PairScorer, UsageAndRowsOutsideTheCurves) {
     TArrays a;
     a.In = {Matrix(1, 3, {2, 3, 4}), Matrix(5, 2, {}), mxCreateDoubleScalar(1), mxCreateDoubleScalar(1)};

@@ -6,7 +6,10 @@
 #include "algorithms/scancore1/scanning/ScanningRoutines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <optional>
+#include <vector>
 
 namespace ScanCore::Clustering {
 
@@ -223,11 +226,90 @@ TVec ChooseStds(const TVec& clusters, double numClusters, const TMatrix& dist, c
     return stdSet;
 }
 
+namespace {
+
+// The least-squares quadratic over one set of abscissae, fitted to many curves: the Householder reflectors of
+// the Vandermonde matrix depend on the abscissae alone, so they are formed once and only the right-hand sides
+// are reflected per curve, with the very operations (and their order) of the library's polynomial fit.
+class TQuadraticFit {
+public:
+    explicit TQuadraticFit(const TVec& x) : M(x.size()) {
+        if (M < C) {
+            Singular = true;
+            return;
+        }
+        std::vector<double> A(M * C);
+        for (std::size_t i = 0; i < M; ++i) {
+            double v = 1;
+            for (std::size_t j = C; j-- > 0;) {
+                A[j * M + i] = v;
+                v *= x[i];
+            }
+        }
+        Reflectors.assign(M * C, 0.0);
+        double largest = 0;
+        for (std::size_t k = 0; k < C; ++k) {
+            double* ak = &A[k * M];
+            double norm = 0;
+            for (std::size_t i = k; i < M; ++i) norm = std::hypot(norm, ak[i]);
+            if (k == 0) largest = norm;
+            if (!(norm > largest * 64 * static_cast<double>(M) * 2.220446049250313e-16) || norm == 0) {
+                Singular = true;
+                return;
+            }
+            const double alpha = ak[k] > 0 ? -norm : norm;
+            ak[k] -= alpha;
+            double vv = 0;
+            for (std::size_t i = k; i < M; ++i) vv += ak[i] * ak[i];
+            for (std::size_t j = k + 1; j < C; ++j) {
+                double* aj = &A[j * M];
+                double s = 0;
+                for (std::size_t i = k; i < M; ++i) s += ak[i] * aj[i];
+                s = 2 * s / vv;
+                for (std::size_t i = k; i < M; ++i) aj[i] -= s * ak[i];
+            }
+            std::copy(ak + k, ak + M, Reflectors.begin() + static_cast<std::ptrdiff_t>(k * M + k));
+            Norms[k] = vv;
+            ak[k] = alpha;
+        }
+        for (std::size_t j = 0; j < C; ++j)
+            for (std::size_t i = 0; i <= j; ++i) R[i][j] = A[j * M + i];
+    }
+
+    // The coefficients, highest power first, of the fit to y (M values, overwritten).
+    void Fit(double* y, double* p) const {
+        if (Singular) mlfError("polyfit: fewer distinct points than coefficients (the fit is not unique).");
+        for (std::size_t k = 0; k < C; ++k) {
+            const double* v = &Reflectors[k * M];
+            double s = 0;
+            for (std::size_t i = k; i < M; ++i) s += v[i] * y[i];
+            s = 2 * s / Norms[k];
+            for (std::size_t i = k; i < M; ++i) y[i] -= s * v[i];
+        }
+        for (std::size_t k = C; k-- > 0;) {
+            double s = y[k];
+            for (std::size_t j = k + 1; j < C; ++j) s -= R[k][j] * y[j];
+            y[k] = s / R[k][k];
+        }
+        for (std::size_t j = 0; j < C; ++j) p[j] = y[j];
+    }
+
+private:
+    static constexpr std::size_t C = 3;
+    std::size_t M;
+    bool Singular = false;
+    std::vector<double> Reflectors;
+    double Norms[C] = {};
+    double R[C][C] = {};
+};
+
+} // namespace
+
 void ScoreNeg(const TVec& tset, const TMatrix& flors, double scoreFactor, TVec& negDist, TVec& negScore) {
     const std::size_t K = flors.N, W = tset.size();
     if (W == 0) IndexError();
     const double top = *std::max_element(tset.begin(), tset.end());
-    TVec tau(W), window(W), p(3);
+    TVec tau(W), window(W), work(W), p(3);
     std::vector<std::size_t> rows(W);
     for (std::size_t k = 0; k < W; ++k) {
         rows[k] = Position(tset[k], flors.M);
@@ -235,6 +317,14 @@ void ScoreNeg(const TVec& tset, const TMatrix& flors, double scoreFactor, TVec& 
     }
     negDist.assign(K, 0.0);
     negScore.assign(K, 0.0);
+    // Plates are typed group after group over one window: the reflectors of the last window are kept.
+    thread_local TVec lastTau;
+    thread_local std::optional<TQuadraticFit> lastFit;
+    if (!lastFit || lastTau != tau) {
+        lastFit.emplace(tau);
+        lastTau = tau;
+    }
+    const TQuadraticFit& quadratic = *lastFit;
     for (std::size_t s = 0; s < K; ++s) {
         bool missing = false;
         for (std::size_t k = 0; k < W; ++k) {
@@ -245,7 +335,8 @@ void ScoreNeg(const TVec& tset, const TMatrix& flors, double scoreFactor, TVec& 
             negDist[s] = negScore[s] = NaN();
             continue;
         }
-        mclPolyfit(tau.data(), window.data(), W, 2, p.data(), nullptr);
+        std::copy(window.begin(), window.end(), work.begin());
+        quadratic.Fit(work.data(), p.data());
         double big = 0, sum = 0; // the norm without overflow
         for (std::size_t k = 0; k < W; ++k) {
             const double a = std::fabs(window[k] - mclPolyval(p.data(), 2, tau[k]));
