@@ -11,6 +11,7 @@
 #include "model/uModelClassIds.h"
 #include "persistence/intQuery.h"
 #include "persistence/intZDFolders.h"
+#include "platform/core/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,13 @@ protected:
         Intf<IFolder> work = Store.Folder("Data/Work");
         EXPECT_TRUE(work && work->AddEntry(root.get(), "made"));
         Experiments.push_back(root);
+        if (analyses > 0) EXPECT_TRUE(Indexed(name, "AnlsKitAnalysis", e->GetUID()));
         return e->GetUID();
+    }
+    // The store indexes each saved object in the background: waits until the query finds the experiment.
+    bool Indexed(const std::string& name, const std::string& analysisType, const std::string& uid) {
+        return Core::pumpUntil([&] { return Ids(Tool()->ExecuteExpNameAnalysisTypeQuery(name, analysisType)).count(uid) > 0; },
+                               10000);
     }
     Intf<IAnalysisQueryTool> Tool() { return Rtl::As<IAnalysisQueryTool>(Store.Mgr->GetQueryTool("AnalysisQueryTool")); }
     static std::set<std::string> Ids(const Intf<IQueryResults>& results) {
@@ -231,6 +238,7 @@ TEST_F(AnalysisQueryStore, AClassWithoutStyleSheetsExportsTheFallbackText) {
     e->SetisInitialized(true);
     ASSERT_TRUE(Store.Folder("Data/Work")->AddEntry(root.get(), "made"));
     Experiments.push_back(root);
+    ASSERT_TRUE(Indexed("Plate K", "AnlsKitChannelAnalysis", e->GetUID()));
 
     Intf<IBatchExporter> exporter = Rtl::Supports<IBatchExporter>(Store.Framework.Manager->GetServiceByName("ResultsExporter"));
     Intf<IAnalysisBatchExporter> results = Rtl::Supports<IAnalysisBatchExporter>(exporter);
