@@ -620,3 +620,9 @@ extern "C" {
 // copied); a number the structure lacks is a run-time error.
 void mxSetFieldByNumber(mxArray* s, mwIndex i, int f, mxArray* v);
 } // extern "C"
+
+// ==== the slope of shape-preserving cubic interpolation (mxBuiltinsData.cpp)
+extern "C" {
+// The derivative interp1's cubic interpolation takes at node k of the n ascending nodes x with values y.
+double mclHermiteSlope(const double* x, const double* y, mwSize n, mwSize k);
+} // extern "C"

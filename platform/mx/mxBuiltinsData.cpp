@@ -252,3 +252,7 @@ mxArray* mlfInterp1Method(mxArray* x, mxArray* y, mxArray* xi, const char* metho
 }
 
 } // extern "C"
+
+extern "C" double mclHermiteSlope(const double* x, const double* y, mwSize n, mwSize k) {
+    return MxBuiltinsData::HermiteSlope(x, y, n, k);
+}

@@ -18,32 +18,8 @@ bool CubicAt(const double* x, const double* y, std::size_t n, std::size_t ny, co
     if (n < 3 || ny != n) return false;
     for (std::size_t k = 0; k < n; ++k)
         if (!std::isfinite(x[k]) || (k + 1 < n && !(x[k] < x[k + 1]))) return false;
-    // The same steps, differences and slope rules as the run time's, node by node.
-    const auto h = [&](std::size_t k) { return x[k + 1] - x[k]; };
-    const auto del = [&](std::size_t k) { return (y[k + 1] - y[k]) / h(k); };
-    const auto sign = [](double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); };
-    const auto end = [&](double h1, double h2, double del1, double del2) {
-        const double hsum = h1 + h2;
-        double v = (h1 + hsum) / hsum * del1 - h1 / hsum * del2;
-        if (sign(v) * sign(del1) <= 0)
-            v = 0;
-        else if (sign(del1) * sign(del2) < 0) {
-            const double dmax = 3 * del1;
-            if (std::fabs(v) > std::fabs(dmax)) v = dmax;
-        }
-        return v;
-    };
-    const auto slope = [&](std::size_t k) {
-        if (k == 0) return end(h(0), h(1), del(0), del(1));
-        if (k == n - 1) return end(h(n - 2), h(n - 3), del(n - 2), del(n - 3));
-        const double dl = del(k - 1), dr = del(k);
-        if (!((dl > 0 && dr > 0) || (dl < 0 && dr < 0))) return 0.0;
-        const double h1 = h(k - 1), h2 = h(k), hsum = h1 + h2;
-        const double w1 = (hsum + h1) / (3 * hsum), w2 = (hsum + h2) / (3 * hsum);
-        const double dmax = std::max(std::fabs(dl), std::fabs(dr));
-        const double dmin = std::min(std::fabs(dl), std::fabs(dr));
-        return dmin / (w1 * (dl / dmax) + w2 * (dr / dmax));
-    };
+    // The run time's own slope rule, node by node.
+    const auto slope = [&](std::size_t k) { return mclHermiteSlope(x, y, n, k); };
     std::vector<double> v(q.size());
     for (std::size_t k = 0; k < q.size(); ++k) {
         const double t = q[k];
