@@ -55,6 +55,35 @@ __attribute__((target("avx2,fma"))) inline __m256d Expm1Correction(__m256d r, __
     return e;
 }
 
+// expm1 from the reduced argument r, its corrected term e2 and k: 2^k (1 - (e2 - r)) - 1 when k < -1 or k > 56;
+// 2 <= k < 20: (1 - 2^-k) - (e2 - r); 20 <= k <= 56: (r - (e2 + 2^-k)) + 1; both scaled by 2^k. The callers take
+// k = 0 and k = -1 apart.
+__attribute__((target("avx2,fma"))) inline __m256d ExpM1ByK(__m256d r, __m256d e2, __m256i ki) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256i scale = _mm256_slli_epi64(ki, 52);
+    const __m256d eMinusR = _mm256_sub_pd(e2, r);
+    const __m256d yFar = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(one, eMinusR)), scale));
+    const __m256d resFar = _mm256_sub_pd(yFar, one);
+    const __m256d pow2MinusK = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(Int(0x3ff), ki), 52));
+    const __m256d resNear =
+        _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(_mm256_sub_pd(one, pow2MinusK), eMinusR)), scale));
+    const __m256d resMid = _mm256_castsi256_pd(_mm256_add_epi64(
+        _mm256_castpd_si256(_mm256_add_pd(_mm256_sub_pd(r, _mm256_add_pd(e2, pow2MinusK)), one)), scale));
+    const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi64(Int(-1), ki), _mm256_cmpgt_epi64(ki, Int(56)));
+    const __m256d em1 = _mm256_blendv_pd(resMid, resNear, _mm256_castsi256_pd(_mm256_cmpgt_epi64(Int(20), ki)));
+    return _mm256_blendv_pd(em1, resFar, _mm256_castsi256_pd(far));
+}
+
+// z with the lanes marked in lanes replaced by the C library's tanh of x.
+__attribute__((target("avx2,fma"))) __m256d WithLibraryTanh(__m256d x, __m256d z, int lanes) {
+    alignas(32) double in[4], res[4];
+    _mm256_store_pd(in, x);
+    _mm256_store_pd(res, z);
+    for (int l = 0; l < 4; ++l)
+        if (lanes & (1 << l)) res[l] = std::tanh(in[l]);
+    return _mm256_load_pd(res);
+}
+
 // tanh of four values; lanes the form does not cover are left to the C library.
 __attribute__((target("avx2,fma"))) __m256d Tanh4(__m256d x) {
     const __m256d sign = _mm256_set1_pd(-0.0);
@@ -85,25 +114,11 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4(__m256d x) {
     const __m256d e = Expm1Correction(r, hxs);
     // The reconstruction by k.
     const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(kf));
-    const __m256i scale = _mm256_slli_epi64(ki, 52);
     const __m256d resK0 = _mm256_sub_pd(r, _mm256_fmsub_pd(e, r, hxs));
     const __m256d e2 = _mm256_sub_pd(_mm256_fmsub_pd(_mm256_sub_pd(e, c), r, c), hxs);
     const __m256d resKm1 = _mm256_fmadd_pd(half, _mm256_sub_pd(r, e2), _mm256_set1_pd(-0.5));
-    const __m256d eMinusR = _mm256_sub_pd(e2, r);
-    const __m256d yFar = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(one, eMinusR)), scale));
-    const __m256d resFar = _mm256_sub_pd(yFar, one);
-    // 2 <= k < 20: (1 - 2^-k) - (e - r); 20 <= k <= 56: (r - (e + 2^-k)) + 1; both scaled by 2^k.
-    const __m256d pow2MinusK = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(Int(0x3ff), ki), 52));
-    const __m256d resNear =
-        _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(_mm256_sub_pd(one, pow2MinusK), eMinusR)), scale));
-    const __m256d resMid = _mm256_castsi256_pd(_mm256_add_epi64(
-        _mm256_castpd_si256(_mm256_add_pd(_mm256_sub_pd(r, _mm256_add_pd(e2, pow2MinusK)), one)), scale));
     const __m256i isK0 = _mm256_cmpeq_epi64(ki, Int(0)), isKm1 = _mm256_cmpeq_epi64(ki, Int(-1));
-    const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi64(Int(-1), ki), _mm256_cmpgt_epi64(ki, Int(56)));
-    const __m256i near = _mm256_cmpgt_epi64(Int(20), ki);
-    __m256d em1 = _mm256_blendv_pd(resMid, resNear, _mm256_castsi256_pd(near));
-    em1 = _mm256_blendv_pd(em1, resFar, _mm256_castsi256_pd(far));
-    em1 = _mm256_blendv_pd(em1, resKm1, _mm256_castsi256_pd(isKm1));
+    __m256d em1 = _mm256_blendv_pd(ExpM1ByK(r, e2, ki), resKm1, _mm256_castsi256_pd(isKm1));
     em1 = _mm256_blendv_pd(em1, resK0, _mm256_castsi256_pd(isK0));
     // tanh from expm1; 1 - tiny from 22 on; the sign of x.
     const __m256d zBig = _mm256_sub_pd(one, _mm256_div_pd(two, _mm256_add_pd(em1, two)));
@@ -117,15 +132,7 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4(__m256d x) {
         _mm256_or_si256(_mm256_cmpgt_epi64(Int(0x3e300000), hx), _mm256_cmpgt_epi64(hx, Int(0x7fefffff))),
         _mm256_andnot_si256(_mm256_castpd_si256(saturated), _mm256_cmpeq_epi64(ki, Int(1))));
     const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(aside));
-    if (lanes) {
-        alignas(32) double in[4], res[4];
-        _mm256_store_pd(in, x);
-        _mm256_store_pd(res, z);
-        for (int l = 0; l < 4; ++l)
-            if (lanes & (1 << l)) res[l] = std::tanh(in[l]);
-        z = _mm256_load_pd(res);
-    }
-    return z;
+    return lanes ? WithLibraryTanh(x, z, lanes) : z;
 }
 
 // The same when every lane has |x| >= 1 (most of a transition's samples): expm1 of 2|x| >= 2 always takes the
@@ -146,32 +153,14 @@ __attribute__((target("avx2,fma"))) __m256d Tanh4Large(__m256d x) {
     __m256d hxs;
     const __m256d e = Expm1Correction(r, hxs);
     const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(kf));
-    const __m256i scale = _mm256_slli_epi64(ki, 52);
     const __m256d e2 = _mm256_sub_pd(_mm256_fmsub_pd(_mm256_sub_pd(e, c), r, c), hxs);
-    const __m256d eMinusR = _mm256_sub_pd(e2, r);
-    const __m256d yFar = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(one, eMinusR)), scale));
-    const __m256d resFar = _mm256_sub_pd(yFar, one);
-    const __m256d pow2MinusK = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(Int(0x3ff), ki), 52));
-    const __m256d resNear =
-        _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(_mm256_sub_pd(_mm256_sub_pd(one, pow2MinusK), eMinusR)), scale));
-    const __m256d resMid = _mm256_castsi256_pd(_mm256_add_epi64(
-        _mm256_castpd_si256(_mm256_add_pd(_mm256_sub_pd(r, _mm256_add_pd(e2, pow2MinusK)), one)), scale));
-    __m256d em1 = _mm256_blendv_pd(resMid, resNear, _mm256_castsi256_pd(_mm256_cmpgt_epi64(Int(20), ki)));
-    em1 = _mm256_blendv_pd(em1, resFar, _mm256_castsi256_pd(_mm256_cmpgt_epi64(ki, Int(56))));
+    const __m256d em1 = ExpM1ByK(r, e2, ki);
     __m256d z = _mm256_sub_pd(one, _mm256_div_pd(two, _mm256_add_pd(em1, two)));
     const __m256d saturated = _mm256_castsi256_pd(_mm256_cmpgt_epi64(hx, Int(0x4035ffff)));
     z = _mm256_blendv_pd(z, _mm256_sub_pd(one, _mm256_set1_pd(1.0e-300)), saturated);
     z = _mm256_xor_pd(z, _mm256_and_pd(x, sign));
     const int lanes = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(hx, Int(0x7fefffff))));
-    if (lanes) {
-        alignas(32) double in[4], res[4];
-        _mm256_store_pd(in, x);
-        _mm256_store_pd(res, z);
-        for (int l = 0; l < 4; ++l)
-            if (lanes & (1 << l)) res[l] = std::tanh(in[l]);
-        z = _mm256_load_pd(res);
-    }
-    return z;
+    return lanes ? WithLibraryTanh(x, z, lanes) : z;
 }
 
 __attribute__((target("avx2,fma"))) void VectorRow(double k, double tm, const double* tau, std::size_t M, double* out) {
