@@ -142,20 +142,7 @@ protected:
         auto* e = ObjectOf<TKitExperiment>(root);
         e->GetAnlsAndSampleInfo()->SetSampleInfoCount(samples);
         Experiments.push_back(root);
-        Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
-        Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
-        acquisitions->Initialize(samples, 3);
-        TCycle* cycle = Rtl::New<TCycle>();
-        cycle->ProgramNo = 0;
-        cycle->CycleNo = 1;
-        for (std::int32_t p = 0; p < samples; ++p) {
-            auto* reading = Rtl::New<TFloatFloAcquisition>();
-            reading->SampleNo = static_cast<std::uint32_t>(p);
-            cycle->AddAcquisition(reading);
-        }
-        acquisitions->AddCycle(cycle, false);
-        e->Run()->Store = Rtl::As<IBaseAcquisitionStore>(store);
-        e->Run()->CompletedProgramNo = 1;
+        WriteKitAcquisitions(e, samples, {0u});
         return e;
     }
     // Melt readings of program 0: reading j of sample p in channel c at temperature Temps[j] with the value

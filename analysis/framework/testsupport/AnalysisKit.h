@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -328,12 +329,14 @@ public:
     }
 };
 
-// One cycle of readings of programs 0 and 1 for every sample of the experiment, its run completed to program 1.
-inline void WriteKitAcquisitions(TKitExperiment* e, std::int32_t samples) {
+// One cycle of readings of each program given (0 and 1 unless told) for every sample of the experiment, its run
+// completed to program 1.
+inline void WriteKitAcquisitions(TKitExperiment* e, std::int32_t samples,
+                                 std::initializer_list<std::uint32_t> programs = {0u, 1u}) {
     Intf<TFloatAcquisitionStore> store(Rtl::New<TFloatAcquisitionStore>());
     Intf<IAcquisitionStore> acquisitions = Rtl::As<IAcquisitionStore>(store);
     acquisitions->Initialize(samples, 3);
-    for (std::uint32_t program : {0u, 1u}) {
+    for (std::uint32_t program : programs) {
         TCycle* cycle = Rtl::New<TCycle>();
         cycle->ProgramNo = program;
         cycle->CycleNo = 1;

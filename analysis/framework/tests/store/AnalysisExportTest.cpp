@@ -85,7 +85,9 @@ protected:
         Intf<IFolder> work = Store.Folder("Data/Work");
         EXPECT_TRUE(work && work->AddEntry(root.get(), "made"));
         Experiments.push_back(root);
-        if (analyses > 0) EXPECT_TRUE(Indexed(name, "AnlsKitAnalysis", e->GetUID()));
+        if (analyses > 0) {
+            EXPECT_TRUE(Indexed(name, "AnlsKitAnalysis", e->GetUID()));
+        }
         return e->GetUID();
     }
     // The store indexes each saved object in the background: waits until the query finds the experiment.
