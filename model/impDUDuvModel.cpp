@@ -7,6 +7,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
 
+#include <cstring>
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -197,8 +199,14 @@ void TEMList::Move(std::int32_t from, std::int32_t to) {
 }
 
 Intf<IEMRoot> TEMList::GetItems(std::int32_t index) {
-    Intf<Rtl::IInterface> item = IdentityAt(index);
-    return item ? Rtl::As<IEMRoot>(item) : nullptr;
+    // Straight from the stored identity, which the list keeps alive: walks over a table's samples ask for
+    // every item on every change.
+    Rtl::IInterface* item;
+    std::memcpy(&item, FItems->GetData(index), sizeof item);
+    if (!item) return nullptr;
+    Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(item);
+    if (!root) Rtl::RaiseIntfCastError();
+    return root;
 }
 
 std::int32_t TEMList::IndexOf(IEMRoot* item) {

@@ -188,17 +188,21 @@ void TZDExpModelService::HandleObjectCreated(IInterface* aObject, IInterface* aP
 
 void TZDExpModelService::HandleObjectModified(Rtl::TObject* aSender, IEMRoot* aTarget, const std::string& aPropertyName,
                                               TModificationType aType) {
-    Intf<TEMObjectModifiedArticle> article(Rtl::New<TEMObjectModifiedArticle>(AUT_APPLICATION, ART_MODIFIED, 0));
     Intf<IEMRoot> sender = aSender ? aSender->GetInterface<IEMRoot>() : nullptr;
     if (!sender)
         throw EEMException("Passed an object that does not support IEMRoot to " + std::string(ClassName()) +
                                ".HandleObjectModified.",
                            1256, NelkoES_Warning);
+    // Every property set of every model object comes here (hundreds for one sample table filled); the article
+    // is made only when some view listens.
+    Intf<IPublisher> publisher = FPublisher ? FPublisher : GetPublisher();
+    if (!publisher || !publisher->HasSubscribers(AUT_APPLICATION, ART_MODIFIED)) return;
+    Intf<TEMObjectModifiedArticle> article(Rtl::New<TEMObjectModifiedArticle>(AUT_APPLICATION, ART_MODIFIED, 0));
     article->SetExpObject(sender.get());
     article->SetTarget(aTarget);
     article->SetPropertyName(aPropertyName);
     article->SetModificationType(aType);
-    if (Intf<IPublisher> publisher = GetPublisher()) publisher->Publish(article.get());
+    publisher->Publish(article.get());
 }
 
 // ---- Look-ups
@@ -330,6 +334,7 @@ void TZDExpModelService::DoLoaded() {
         publisher->Subscribe(AUT_EXP_PROVIDER, ART_NAME_OKAY,
                              TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = true;
+        FPublisher = publisher;
     }
     if (const auto& hooks = impDUDuvModelSvc::GeneralColumnHooks(); hooks.Register) {
         hooks.Register();
@@ -362,6 +367,7 @@ void TZDExpModelService::DoUnloading() {
                                    TArticleHandler::Bind<&TZDExpModelService::HandleNameOkay>(this));
         FSubscribed = false;
     }
+    FPublisher = nullptr;
     if (FColumnsRegistered) {
         if (const auto& hooks = impDUDuvModelSvc::GeneralColumnHooks(); hooks.Unregister) hooks.Unregister();
         FColumnsRegistered = false;
@@ -387,6 +393,7 @@ void TZDExpModelService::DoShutdown() {
     ReleaseCreationEvent();
     intDUDuvModelSvc::ExpModelImplementor() = nullptr;
     FMacroEngine = nullptr;
+    FPublisher = nullptr;
     TService::DoShutdown();
 }
 

@@ -63,6 +63,8 @@ private:
     void ReleaseCreationEvent();
 
     Rtl::Intf<IEMMacroEngine> FMacroEngine;
+    // The publisher found when the service loaded, kept until it unloads (it loads before and goes after).
+    Rtl::Intf<BaseRuntime::IPublisher> FPublisher;
     // Class ids this service registered with the schema registry, to be given back when it goes.
     std::vector<std::string> FRegisteredClassIds;
     // (analysis class, property name, channel property) of the general sample properties it registered.

@@ -380,6 +380,15 @@ TEST_F(ModelServiceTest, ObjectsCreatedByClassIdAreWiredIntoChangeNotification) 
     Intf<IEMRoot> byEntry = Service->CreateObject(Schema()->FindObjectClass("SvcItem").get(), nullptr, "E");
     EXPECT_EQ(ObjectOf<TSvcItem>(byEntry)->NameAtCreation, "E");
     publisher->Unsubscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+
+    // Changes nobody listens to make no articles; a listener that comes later hears the next one.
+    log.Entries.clear();
+    item->Touch("Colour");
+    EXPECT_TRUE(log.Entries.empty());
+    publisher->Subscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
+    item->Touch("Colour");
+    EXPECT_EQ(log.Entries.size(), 2u);
+    publisher->Unsubscribe(AUT_APPLICATION, ART_MODIFIED, TArticleHandler::Bind<&TArticleLog::OnArticle>(&log));
 }
 
 TEST_F(ModelServiceTest, TheExtensionOfAnExperimentClass) {

@@ -104,6 +104,14 @@ void TPublisher::UnsubscribeType(int articleType, TArticleHandler handler) {
     Unsubscribe(type.Author, type.ArticleName, handler);
 }
 
+bool TPublisher::HasSubscribers(const std::string& author, const std::string& articleName) {
+    auto entryIt = FAuthors.find(author);
+    if (entryIt == FAuthors.end()) return false;
+    for (const TSubscriptionRef& sub : entryIt->second->Subscriptions)
+        if (sub->Active && (sub->ArticleName == articleName || sub->ArticleName == "*")) return true;
+    return false;
+}
+
 int TPublisher::Publish(IPubArticle* article) {
     if (!article) return 0;
     Intf<IPubArticle> keep(article); // a handler may drop the publisher's caller's last reference

@@ -74,6 +74,9 @@ struct IPublisher : Rtl::IInterface {
     // same object as the given one.
     virtual void Unsubscribe(const std::string& author, const std::string& articleName, TArticleHandler handler) = 0;
     virtual void UnsubscribeType(int articleType, TArticleHandler handler) = 0;
+    // Whether an article of that author and name would reach any handler now: an author with many small
+    // changes to announce may skip making articles nobody hears.
+    virtual bool HasSubscribers(const std::string& author, const std::string& articleName) = 0;
 };
 
 class TPublisher : public TVodRoot, public IPublisher {
@@ -93,6 +96,7 @@ public:
     int Subscribe(const std::string& author, const std::string& articleName, TArticleHandler handler) override;
     void Unsubscribe(const std::string& author, const std::string& articleName, TArticleHandler handler) override;
     void UnsubscribeType(int articleType, TArticleHandler handler) override;
+    bool HasSubscribers(const std::string& author, const std::string& articleName) override;
 
     // For inspection: the subscriber count of a type id (-1 when not registered) and the authors with
     // subscriptions.

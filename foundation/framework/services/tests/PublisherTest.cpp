@@ -71,6 +71,29 @@ TEST_F(PublisherTest, SubscribersOfTheAuthorAndNameAndTheWildcardAreCalledInOrde
                                              "w:Svc/stop"}));
 }
 
+// Whether anyone listens answers as a delivery would reach handlers, also after the listeners leave.
+TEST_F(PublisherTest, HasSubscribersAnswersAsADeliveryWould) {
+    TListener a(Log, "a"), w(Log, "w");
+    Pub->Subscribe("Svc", "Start", a.Handler());
+    Pub->Subscribe("Other", "*", w.Handler());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Svc", "Start"}, {"SVC", "Start"}, {"Svc", "start"}, {"Svc", "Stop"}, {"Other", "Anything"}, {"Nobody", "Start"}};
+    auto check = [&](const char* when) {
+        for (const auto& [author, name] : cases)
+            EXPECT_EQ(Pub->HasSubscribers(author, name), Pub->Publish(Article(author, name).get()) > 0)
+                << when << ": " << author << "/" << name;
+    };
+    check("subscribed");
+    EXPECT_TRUE(Pub->HasSubscribers("svc", "Start"));
+    EXPECT_FALSE(Pub->HasSubscribers("Svc", "Stop"));
+    EXPECT_TRUE(Pub->HasSubscribers("Other", "Stop"));
+    Pub->Unsubscribe("Svc", "Start", a.Handler());
+    Pub->Unsubscribe("Other", "*", w.Handler());
+    check("unsubscribed");
+    EXPECT_FALSE(Pub->HasSubscribers("Svc", "Start"));
+    EXPECT_FALSE(Pub->HasSubscribers("Other", "Stop"));
+}
+
 TEST_F(PublisherTest, ATypedArticleReachesAllItsSubscribersWhateverComesFirst) {
     TListener x(Log, "x"), y(Log, "y"), z(Log, "z"), w(Log, "w");
     int id = Pub->RegisterArticleType("Svc", "Y");
