@@ -193,8 +193,8 @@ void TZDExpModelService::HandleObjectModified(Rtl::TObject* aSender, IEMRoot* aT
         throw EEMException("Passed an object that does not support IEMRoot to " + std::string(ClassName()) +
                                ".HandleObjectModified.",
                            1256, NelkoES_Warning);
-    // Every property set of every model object comes here (hundreds for one sample table filled); the article
-    // is made only when some view listens.
+    // Every property set of every model object comes here (thousands while one sample table is filled): the
+    // article is made only when some view listens.
     Intf<IPublisher> publisher = FPublisher ? FPublisher : GetPublisher();
     if (!publisher || !publisher->HasSubscribers(AUT_APPLICATION, ART_MODIFIED)) return;
     Intf<TEMObjectModifiedArticle> article(Rtl::New<TEMObjectModifiedArticle>(AUT_APPLICATION, ART_MODIFIED, 0));
