@@ -91,6 +91,15 @@ std::string EditorElement(const std::string& cls, int samples, int channels) {
     return element;
 }
 
+// The 96-sample, four-channel editor as the experiment's reader hands it to the service: a document of its own.
+std::string VersionFourEditorDocument() {
+    std::string xml = BaseStore::uZDXML::ObjectToXMLString(New("VKTSampleEditor").get(), true, true, false, 0);
+    const std::string element = EditorElement("VKTSampleEditor", 96, 4);
+    xml.replace(xml.find("<obj name=\"root\""), xml.rfind("</obj>") + 6 - xml.find("<obj name=\"root\""), element);
+    xml.replace(xml.find("name=\"Samples\""), 14, "name=\"root\"");
+    return xml;
+}
+
 struct TRig {
     TnTest::TempFolder Folder;
     ModelTest::TStoreHarness Store;
@@ -113,11 +122,7 @@ void BM_OpenVersionFourPlateSamples(benchmark::State& state) {
     TRig rig;
     Intf<IEMRoot> target = New("VKTExperiment");
     GiveFormat(target, 4);
-    const std::string element = EditorElement("VKTSampleEditor", 96, 4);
-    // The editor as the experiment's reader hands it to the service: a document of its own.
-    std::string xml = BaseStore::uZDXML::ObjectToXMLString(New("VKTSampleEditor").get(), true, true, false, 0);
-    xml.replace(xml.find("<obj name=\"root\""), xml.rfind("</obj>") + 6 - xml.find("<obj name=\"root\""), element);
-    xml.replace(xml.find("name=\"Samples\""), 14, "name=\"root\"");
+    const std::string xml = VersionFourEditorDocument();
     Intf<ISampleEditorConversionSvc> converter =
         Rtl::Supports<ISampleEditorConversionSvc>(rig.Store.Framework.Manager->GetServiceByName("SampleEditorConverter"));
     Intf<IAnlsAndSampleInfo> info = Rtl::As<IEMExperiment>(target)->GetAnalysisAndSampleInfo();
@@ -135,10 +140,7 @@ BENCHMARK(BM_OpenVersionFourPlateSamples)->Unit(benchmark::kMillisecond);
 // their properties are made by the conversion (the case above keeps its table's infos from the first round on).
 void BM_OpenVersionFourPlateSamplesFresh(benchmark::State& state) {
     TRig rig;
-    const std::string element = EditorElement("VKTSampleEditor", 96, 4);
-    std::string xml = BaseStore::uZDXML::ObjectToXMLString(New("VKTSampleEditor").get(), true, true, false, 0);
-    xml.replace(xml.find("<obj name=\"root\""), xml.rfind("</obj>") + 6 - xml.find("<obj name=\"root\""), element);
-    xml.replace(xml.find("name=\"Samples\""), 14, "name=\"root\"");
+    const std::string xml = VersionFourEditorDocument();
     Intf<ISampleEditorConversionSvc> converter =
         Rtl::Supports<ISampleEditorConversionSvc>(rig.Store.Framework.Manager->GetServiceByName("SampleEditorConverter"));
     Intf<IEMRoot> target;
@@ -163,10 +165,7 @@ void BM_ConvertVersionFourPlateSamples(benchmark::State& state) {
     TRig rig;
     Intf<IEMRoot> target = New("VKTExperiment");
     GiveFormat(target, 4);
-    std::string xml = BaseStore::uZDXML::ObjectToXMLString(New("VKTSampleEditor").get(), true, true, false, 0);
-    const std::string element = EditorElement("VKTSampleEditor", 96, 4);
-    xml.replace(xml.find("<obj name=\"root\""), xml.rfind("</obj>") + 6 - xml.find("<obj name=\"root\""), element);
-    xml.replace(xml.find("name=\"Samples\""), 14, "name=\"root\"");
+    const std::string xml = VersionFourEditorDocument();
     Intf<IEMRoot> editor = Rtl::As<IEMRoot>(BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true));
     Intf<ISampleEditorConversionSvc> converter =
         Rtl::Supports<ISampleEditorConversionSvc>(rig.Store.Framework.Manager->GetServiceByName("SampleEditorConverter"));
