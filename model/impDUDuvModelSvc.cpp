@@ -188,15 +188,16 @@ void TZDExpModelService::HandleObjectCreated(IInterface* aObject, IInterface* aP
 
 void TZDExpModelService::HandleObjectModified(Rtl::TObject* aSender, IEMRoot* aTarget, const std::string& aPropertyName,
                                               TModificationType aType) {
-    Intf<IEMRoot> sender = aSender ? aSender->GetInterface<IEMRoot>() : nullptr;
-    if (!sender)
+    // Every property set of every model object comes here (thousands while one sample table is filled): the
+    // sender's kind is asked of its class (no reference taken) and the article is made only when some view listens.
+    if (!aSender || !aSender->ClassType().Supports(IEMRoot::IID))
         throw EEMException("Passed an object that does not support IEMRoot to " + std::string(ClassName()) +
                                ".HandleObjectModified.",
                            1256, NelkoES_Warning);
-    // Every property set of every model object comes here (thousands while one sample table is filled): the
-    // article is made only when some view listens.
+    static const std::string author(AUT_APPLICATION), articleName(ART_MODIFIED);
     Intf<IPublisher> publisher = FPublisher ? FPublisher : GetPublisher();
-    if (!publisher || !publisher->HasSubscribers(AUT_APPLICATION, ART_MODIFIED)) return;
+    if (!publisher || !publisher->HasSubscribers(author, articleName)) return;
+    Intf<IEMRoot> sender = aSender->GetInterface<IEMRoot>();
     Intf<TEMObjectModifiedArticle> article(Rtl::New<TEMObjectModifiedArticle>(AUT_APPLICATION, ART_MODIFIED, 0));
     article->SetExpObject(sender.get());
     article->SetTarget(aTarget);

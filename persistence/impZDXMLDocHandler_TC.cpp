@@ -201,10 +201,11 @@ Rtl::Intf<IXMLNode> TXMLNode::GetChildByIndex(std::int32_t index) {
 bool TXMLNode::GetIsValid() { return FNode && FNode->GetIsValid(); }
 std::string TXMLNode::GetTagName() { return FNode->GetTagName(); }
 
+namespace {
 // The element's content without child elements: CDATA sections as they stand, other text entity-decoded.
-std::string TXMLNode::GetValueAsString() {
-    if (FNode->GetChildCount() > 0) return std::string();
-    const std::string inner = FNode->GetInnerXML();
+std::string ValueOf(IxmlReader* node) {
+    if (node->GetChildCount() > 0) return std::string();
+    const std::string inner = node->GetInnerXML();
     std::string out;
     std::size_t pos = 0;
     while (pos < inner.size()) {
@@ -221,6 +222,18 @@ std::string TXMLNode::GetValueAsString() {
         pos = end + 3;
     }
     return out;
+}
+} // namespace
+
+std::string TXMLNode::GetValueAsString() { return ValueOf(FNode.get()); }
+
+bool TXMLNode::GetChildValueByName(const std::string& name, std::string& value) {
+    for (const TXMLSiblings::TChild& child : Children()->Items)
+        if (child.HasName && child.Name == name) {
+            value = ValueOf(child.Node.get());
+            return true;
+        }
+    return false;
 }
 
 Rtl::Intf<IXMLNode> TXMLNode::Parent() { return Make(FNode->GetParent().get()); }

@@ -71,6 +71,7 @@ public:
     bool GetIsValid() override;
     std::string GetTagName() override;
     std::string GetValueAsString() override;
+    bool GetChildValueByName(const std::string& name, std::string& value) override;
     Rtl::Intf<IXMLNode> Parent() override;
     Rtl::Intf<IXMLNode> NextSibling() override;
 

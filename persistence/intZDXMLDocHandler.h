@@ -22,6 +22,9 @@ struct IXMLNode : Rtl::IInterface {
     virtual std::string GetTagName() = 0;
     // The element's text, decoded, blanks kept.
     virtual std::string GetValueAsString() = 0;
+    // GetChildByName(name)->GetValueAsString() without a node made for the child (object data reads most of its
+    // values that way); false, with the value untouched, when there is no such child.
+    virtual bool GetChildValueByName(const std::string& name, std::string& value) = 0;
     virtual Rtl::Intf<IXMLNode> Parent() = 0;
     // Nil for a node that was not reached from its parent.
     virtual Rtl::Intf<IXMLNode> NextSibling() = 0;

@@ -265,14 +265,20 @@ void TZDXMLReader::ReadCollectionPrim(Intf<ICollection>& collection, TObject* ow
 }
 
 bool TZDXMLReader::ReadString(std::string& value, const std::string& name, const std::string& defaultValue) {
-    Intf<IXMLNode> node = GetNamedOrNextElement(name);
-    if (!node) {
-        if (!FUseDefaults) throw EQblXMLFiler("Unsuccessful call to ReadString, Name = \"" + name + "\"!");
-        value = defaultValue;
-        return false;
+    bool found;
+    if (!FInList && FUseNamedProperties) {
+        // By name, as GetNamedOrNextElement finds it, without a node made for the element.
+        if (name.empty()) Assertion("Property name is not assigned!");
+        found = FParent && FParent->GetChildValueByName(name, value);
+    } else {
+        Intf<IXMLNode> node = GetNamedOrNextElement(name);
+        found = node != nullptr;
+        if (found) value = node->GetValueAsString();
     }
-    value = node->GetValueAsString();
-    return true;
+    if (found) return true;
+    if (!FUseDefaults) throw EQblXMLFiler("Unsuccessful call to ReadString, Name = \"" + name + "\"!");
+    value = defaultValue;
+    return false;
 }
 
 std::int32_t TZDXMLReader::ReadStartList(const std::string& name) {

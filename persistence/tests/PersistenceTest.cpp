@@ -660,6 +660,17 @@ TEST(ObjectDataTest, ReaderLookupRules) {
     uZDXML::XMLStringToObject(tricky, S(target.get()), nullptr, true, false, true);
     EXPECT_EQ(target->Text, "single");
     EXPECT_EQ(target->Number, 7);
+    // A value's text: entities decoded, CDATA as it stands, blanks kept; an element holding elements reads empty.
+    const auto value = [&](const std::string& content) {
+        uZDXML::XMLStringToObject("<objectstream signature=\"KXOS\" version=\"1\"><obj name=\"root\" "
+                                  "class=\"DataDouble\"><prop name=\"Text\">" +
+                                      content + "</prop></obj></objectstream>",
+                                  S(target.get()), nullptr, true, false, true);
+        return target->Text;
+    };
+    EXPECT_EQ(value(" a &amp; b <![CDATA[<x>&amp;]]> c "), " a & b <x>&amp; c ");
+    EXPECT_EQ(value("<inner>x</inner>"), "");
+    EXPECT_EQ(value(""), "");
 }
 
 TEST(ObjectDataTest, ObjectAttributesReadAsTheParserReadsThem) {
