@@ -117,34 +117,48 @@ bool ReadStartTag(std::string_view tag, std::array<TAttribute, N>& out, std::uin
 
 } // namespace
 
+IxmlReader* TXMLSiblings::NodeAt(std::size_t index) {
+    TChild& child = Items[index];
+    if (!child.Node) child.Node = Parent->GetChild(static_cast<std::int32_t>(index));
+    return child.Node.get();
+}
+
 const std::shared_ptr<TXMLSiblings>& TXMLNode::Children() {
     if (FChildren) return FChildren;
     FChildren = std::make_shared<TXMLSiblings>();
+    FChildren->Parent = FNode;
     const std::int32_t count = FNode->GetChildCount();
     FChildren->Items.reserve(static_cast<std::size_t>(count));
-    // The start tags are read where they stand in the document (the elements' whole texts are not copied).
-    const std::vector<std::string_view> tags = tcXML::ChildStartTags(FNode.get());
+    // The start tags and contents are read where they stand in the document (the elements' whole texts are not
+    // copied); a reader of another kind gives no views, and then every child's reader is made here.
+    const std::vector<tcXML::TChildView> views = tcXML::ChildViews(FNode.get());
+    const bool viewed = views.size() == static_cast<std::size_t>(count);
     for (std::int32_t i = 0; i < count; ++i) {
-        Rtl::Intf<IxmlReader> c = FNode->GetChild(i);
-        if (!c || !c->GetIsValid()) break;
-        bool has = false;
-        std::string name;
-        Rtl::Intf<IxmlAttributes> attrs;
-        const std::string_view tag = static_cast<std::size_t>(i) < tags.size() ? tags[i] : std::string_view();
-        if (tag.empty() || !NameFromStartTag(tag, has, name)) {
-            attrs = c->GetAttributes();
-            has = attrs && attrs->HasName("name");
-            name = has ? attrs->GetValue("name") : std::string();
+        TXMLSiblings::TChild child;
+        if (viewed) {
+            child.Inner = views[static_cast<std::size_t>(i)].Inner;
+            child.HasChildren = views[static_cast<std::size_t>(i)].HasChildren;
+            child.HasView = true;
+        } else {
+            child.Node = FNode->GetChild(i);
+            if (!child.Node || !child.Node->GetIsValid()) break;
         }
-        // Attributes still nil: parsed when first asked.
-        FChildren->Items.push_back({std::move(c), std::move(attrs), std::move(name), has});
+        FChildren->Items.push_back(std::move(child));
+        TXMLSiblings::TChild& added = FChildren->Items.back();
+        const std::string_view tag = viewed ? views[static_cast<std::size_t>(i)].StartTag : std::string_view();
+        if (tag.empty() || !NameFromStartTag(tag, added.HasName, added.Name)) {
+            // Kept: parsed once, the node made for the child later finds them.
+            added.Attributes = FChildren->NodeAt(static_cast<std::size_t>(i))->GetAttributes();
+            added.HasName = added.Attributes && added.Attributes->HasName("name");
+            added.Name = added.HasName ? added.Attributes->GetValue("name") : std::string();
+        }
     }
     return FChildren;
 }
 
 Rtl::Intf<IXMLNode> TXMLNode::FirstChild() {
     const auto& children = Children();
-    return children->Items.empty() ? nullptr : Make(children->Items[0].Node.get(), children, 0);
+    return children->Items.empty() ? nullptr : Make(children->NodeAt(0), children, 0);
 }
 
 std::int32_t TXMLNode::GetAttributeAsInteger(const std::string& name, std::int32_t defaultValue) {
@@ -187,7 +201,7 @@ Rtl::Intf<IXMLNode> TXMLNode::GetChildByName(const std::string& name) {
     const auto& children = Children();
     for (std::size_t i = 0; i < children->Items.size(); ++i) {
         const TXMLSiblings::TChild& child = children->Items[i];
-        if (child.HasName && child.Name == name) return Make(child.Node.get(), children, i);
+        if (child.HasName && child.Name == name) return Make(children->NodeAt(i), children, i);
     }
     return nullptr;
 }
@@ -195,44 +209,55 @@ Rtl::Intf<IXMLNode> TXMLNode::GetChildByName(const std::string& name) {
 Rtl::Intf<IXMLNode> TXMLNode::GetChildByIndex(std::int32_t index) {
     const auto& children = Children();
     if (index < 0 || static_cast<std::size_t>(index) >= children->Items.size()) return nullptr;
-    return Make(children->Items[index].Node.get(), children, static_cast<std::size_t>(index));
+    return Make(children->NodeAt(static_cast<std::size_t>(index)), children, static_cast<std::size_t>(index));
 }
 
 bool TXMLNode::GetIsValid() { return FNode && FNode->GetIsValid(); }
 std::string TXMLNode::GetTagName() { return FNode->GetTagName(); }
 
 namespace {
-// The element's content without child elements: CDATA sections as they stand, other text entity-decoded.
-std::string ValueOf(IxmlReader* node) {
-    if (node->GetChildCount() > 0) return std::string();
-    const std::string inner = node->GetInnerXML();
+// An element's content without child elements: CDATA sections as they stand, other text entity-decoded.
+std::string ValueOfContent(std::string_view inner) {
     std::string out;
     std::size_t pos = 0;
     while (pos < inner.size()) {
         std::size_t cdata = inner.find("<![CDATA[", pos);
-        if (cdata == std::string::npos) {
-            if (pos == 0 && inner.find('&') == std::string::npos) return inner; // nothing to decode
-            out += tcUtil::XMLToStr(inner.substr(pos));
+        if (cdata == std::string_view::npos) {
+            if (pos == 0 && inner.find('&') == std::string_view::npos) return std::string(inner); // nothing to decode
+            out += tcUtil::XMLToStr(std::string(inner.substr(pos)));
             break;
         }
-        out += tcUtil::XMLToStr(inner.substr(pos, cdata - pos));
+        out += tcUtil::XMLToStr(std::string(inner.substr(pos, cdata - pos)));
         std::size_t end = inner.find("]]>", cdata + 9);
-        if (end == std::string::npos) end = inner.size();
+        if (end == std::string_view::npos) end = inner.size();
         out += inner.substr(cdata + 9, end - cdata - 9);
         pos = end + 3;
     }
     return out;
+}
+
+std::string ValueOf(IxmlReader* node) {
+    if (node->GetChildCount() > 0) return std::string();
+    return ValueOfContent(node->GetInnerXML());
 }
 } // namespace
 
 std::string TXMLNode::GetValueAsString() { return ValueOf(FNode.get()); }
 
 bool TXMLNode::GetChildValueByName(const std::string& name, std::string& value) {
-    for (const TXMLSiblings::TChild& child : Children()->Items)
-        if (child.HasName && child.Name == name) {
-            value = ValueOf(child.Node.get());
-            return true;
+    const auto& children = Children();
+    for (std::size_t i = 0; i < children->Items.size(); ++i) {
+        const TXMLSiblings::TChild& child = children->Items[i];
+        if (!child.HasName || child.Name != name) continue;
+        // A document parsed again leaves no valid child (its views would point into the old text).
+        if (!FNode->GetIsValid()) return false;
+        if (!child.HasView) {
+            value = ValueOf(children->NodeAt(i));
+        } else {
+            value = child.HasChildren ? std::string() : ValueOfContent(child.Inner);
         }
+        return true;
+    }
     return false;
 }
 
@@ -240,7 +265,7 @@ Rtl::Intf<IXMLNode> TXMLNode::Parent() { return Make(FNode->GetParent().get()); 
 
 Rtl::Intf<IXMLNode> TXMLNode::NextSibling() {
     if (!FSiblings || FIndex + 1 >= FSiblings->Items.size()) return nullptr;
-    return Make(FSiblings->Items[FIndex + 1].Node.get(), FSiblings, FIndex + 1);
+    return Make(FSiblings->NodeAt(FIndex + 1), FSiblings, FIndex + 1);
 }
 
 } // namespace BaseStore

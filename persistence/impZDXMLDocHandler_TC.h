@@ -41,16 +41,24 @@ private:
     Rtl::Intf<BaseRuntime::IxmlRoot> FRoot;
 };
 
-// The children of one element, read once: their readers and "name" attributes, shared by the child nodes so
-// that sibling steps and look-ups by name do not walk and parse the element again.
+// The children of one element, read once: their "name" attributes and contents, shared by the child nodes so
+// that sibling steps and look-ups by name do not walk and parse the element again. A child's reader is made only
+// when a node is made for it (most children are values, read straight from their content).
 struct TXMLSiblings {
     struct TChild {
-        Rtl::Intf<BaseRuntime::IxmlReader> Node;
+        Rtl::Intf<BaseRuntime::IxmlReader> Node;           // nil until asked for (see NodeAt)
         Rtl::Intf<BaseRuntime::IxmlAttributes> Attributes; // nil until parsed
         std::string Name;
         bool HasName = false;
+        // The content as it stands in the document (HasView), else read from the reader.
+        std::string_view Inner;
+        bool HasChildren = false;
+        bool HasView = false;
     };
+    // The parent's reader: keeps the document, and so the children's views, alive.
+    Rtl::Intf<BaseRuntime::IxmlReader> Parent;
     std::vector<TChild> Items;
+    BaseRuntime::IxmlReader* NodeAt(std::size_t index);
 };
 
 // One reader node and the siblings it was reached among (none for a node reached from its child).

@@ -802,15 +802,22 @@ std::string_view StartTag(IxmlReader* reader) {
     return e ? StartTagOf(e, r->Doc()->Text()) : std::string_view();
 }
 
-std::vector<std::string_view> ChildStartTags(IxmlReader* reader) {
-    std::vector<std::string_view> tags;
+std::vector<TChildView> ChildViews(IxmlReader* reader) {
+    std::vector<TChildView> views;
     auto* r = dynamic_cast<TxmlReader*>(reader);
     TxmlElem* e = r ? r->Node() : nullptr;
-    if (!e) return tags;
+    if (!e) return views;
     const std::string_view text = r->Doc()->Text();
-    tags.reserve(e->Children.size());
-    for (const TxmlElem* c : e->Children) tags.push_back(StartTagOf(c, text));
-    return tags;
+    views.reserve(e->Children.size());
+    for (const TxmlElem* c : e->Children) {
+        // The content's bytes as the reader's GetInnerXML slices them.
+        std::string_view inner;
+        const std::size_t first = c->StartClose + 1, last = c->EndOpen ? c->EndOpen - 1 : text.size();
+        if (!c->EmptyTag && first <= last && first <= text.size())
+            inner = text.substr(first - 1, std::min(last, text.size()) - first + 1);
+        views.push_back({StartTagOf(c, text), inner, !c->Children.empty()});
+    }
+    return views;
 }
 
 bool SameNode(IxmlReader* a, IxmlReader* b) {

@@ -267,9 +267,16 @@ bool SameNode(IxmlReader* a, IxmlReader* b);
 // The start tag of the reader's element as it stands in the document's text, from its "<" to its ">"; empty on
 // none, on the document node and for readers of another unit. Valid while the document lives unparsed again.
 std::string_view StartTag(IxmlReader* reader);
-// The start tags of the element's children, in order (each as StartTag gives it); empty on none, for an element
-// without children and for a reader of another unit.
-std::vector<std::string_view> ChildStartTags(IxmlReader* reader);
+// The element's children as they stand in the document's text, in order, without a reader made for each: the start
+// tag (as StartTag gives it), the content (as the child's GetInnerXML gives it: empty for an empty tag) and whether
+// it holds elements. Empty on none, for an element without children and for a reader of another unit. Views valid
+// while the document lives unparsed again.
+struct TChildView {
+    std::string_view StartTag;
+    std::string_view Inner;
+    bool HasChildren = false;
+};
+std::vector<TChildView> ChildViews(IxmlReader* reader);
 std::string PathAlignmentToStr(TxmlPathAlignment value);
 std::string PathValueLocationToStr(TxmlPathValueLocation value);
 

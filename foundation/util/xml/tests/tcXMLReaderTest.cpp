@@ -259,19 +259,30 @@ TEST(XmlReader, StartTagsAsTheyStandInTheText) {
     EXPECT_EQ(tcXML::StartTag(r.get()), "<r a=\"1\">");
     EXPECT_EQ(tcXML::StartTag(r->GetChild(0).get()), "<b name='x &amp; y'>"); // not decoded
     EXPECT_EQ(tcXML::StartTag(r->GetChild(1).get()), "<c/>");
-    EXPECT_EQ(tcXML::ChildStartTags(r.get()),
-              (std::vector<std::string_view>{"<b name='x &amp; y'>", "<c/>", "<d\tk=\"v\" >"}));
-    EXPECT_EQ(tcXML::ChildStartTags(doc->GetReader().get()), (std::vector<std::string_view>{"<r a=\"1\">"}));
+    // The children as their readers would give them.
+    const std::vector<tcXML::TChildView> views = tcXML::ChildViews(r.get());
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[0].StartTag, "<b name='x &amp; y'>");
+    EXPECT_EQ(views[1].StartTag, "<c/>");
+    EXPECT_EQ(views[2].StartTag, "<d\tk=\"v\" >");
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto child = r->GetChild(static_cast<std::int32_t>(i));
+        EXPECT_EQ(std::string(views[i].Inner), child->GetInnerXML());
+        EXPECT_EQ(views[i].HasChildren, child->GetChildCount() > 0);
+    }
+    ASSERT_EQ(tcXML::ChildViews(doc->GetReader().get()).size(), 1u);
+    EXPECT_EQ(tcXML::ChildViews(doc->GetReader().get())[0].StartTag, "<r a=\"1\">");
     // None, the document node, an element without children, a reader of another tree after a new parse.
     EXPECT_TRUE(tcXML::StartTag(nullptr).empty());
     EXPECT_TRUE(tcXML::StartTag(doc->GetReader().get()).empty());
     EXPECT_TRUE(tcXML::StartTag(r->GetChild(7).get()).empty());
-    EXPECT_TRUE(tcXML::ChildStartTags(r->GetChild(1).get()).empty());
-    EXPECT_TRUE(tcXML::ChildStartTags(nullptr).empty());
+    EXPECT_TRUE(tcXML::ChildViews(r->GetChild(1).get()).empty());
+    EXPECT_TRUE(tcXML::ChildViews(nullptr).empty());
     auto old = r->GetChild(0);
     doc->SetXML("<z/>");
     EXPECT_TRUE(tcXML::StartTag(old.get()).empty());
-    EXPECT_TRUE(tcXML::ChildStartTags(r.get()).empty());
+    EXPECT_TRUE(tcXML::ChildViews(r.get()).empty());
 }
 
 TEST(XmlReader, SearchesVisitDepthFirstInDocumentOrder) {
