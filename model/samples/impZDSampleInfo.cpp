@@ -9,6 +9,10 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <cstring>
+#include <array>
+#include <atomic>
+#include <mutex>
 
 using namespace BaseRuntime;
 using Rtl::IInterface;
@@ -46,6 +50,8 @@ std::string JoinLines(const std::string& a, const std::string& b) { return a.emp
 
 Intf<IPropertyList> impZDSampleInfo::CreateProperties(IPropertyTypeList* types, IEMRoot* owner) {
     Intf<IPropertyList> list = Rtl::As<IPropertyList>(CreateModelObject("PropertyList", owner));
+    if (auto* own = dynamic_cast<TPropertyList*>(list.get()))
+        own->SetWalkOwner(owner ? dynamic_cast<TSampleInfo*>(owner->GetObject()) : nullptr);
     if (!types) return list;
     for (std::int32_t i = 0; i < types->GetCount(); ++i) {
         Intf<IPropertyType> type = types->GetItems(i);
@@ -55,6 +61,50 @@ Intf<IPropertyList> impZDSampleInfo::CreateProperties(IPropertyTypeList* types, 
         list->AddProperty(p.get());
     }
     return list;
+}
+
+// ---- What tables' walk indexes rely on
+
+namespace {
+
+// Every announced change of a sample's walk state, numbered; the last few name their sample (nil: any sample), so
+// that an index made a little earlier remakes only those entries. Never freed: samples may go while the
+// libraries go down.
+struct TWalkLog {
+    std::mutex Lock;
+    std::atomic<std::uint64_t> Stamp{1};
+    std::array<TSampleInfo*, 64> Changed{};
+};
+TWalkLog& WalkLog() {
+    static auto* log = new TWalkLog();
+    return *log;
+}
+
+// The samples named since the stamp, up to the present one; false when more changed than the log holds or a
+// change named no sample.
+bool ChangedSince(std::uint64_t from, std::uint64_t& now, std::vector<TSampleInfo*>& changed) {
+    TWalkLog& log = WalkLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    now = log.Stamp.load();
+    if (now - from > log.Changed.size()) return false;
+    for (std::uint64_t s = from + 1; s <= now; ++s) {
+        TSampleInfo* info = log.Changed[s % log.Changed.size()];
+        if (!info) return false;
+        changed.push_back(info);
+    }
+    return true;
+}
+
+std::atomic<bool> WalkIndexUsed{true};
+
+} // namespace
+
+void TSampleInfo::WalkStateChanged(TSampleInfo* info) {
+    TWalkLog& log = WalkLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    const std::uint64_t s = log.Stamp.load() + 1;
+    log.Changed[s % log.Changed.size()] = info;
+    log.Stamp.store(s);
 }
 
 // ---- TPropertyList
@@ -73,10 +123,12 @@ Intf<IProperty> TPropertyList::GetItems(std::int32_t index) {
 }
 
 void TPropertyList::Reindex() {
+    const bool wantedOther = FAnyWantsOther;
     FItems.clear();
     FSampleItems.clear();
     FAnyWants = FAnyWantsOther = false;
     for (std::int32_t i = 0; i < FList->GetCount(); ++i) Append(FList->GetItems(i));
+    if (FAnyWantsOther != wantedOther) TSampleInfo::WalkStateChanged(FWalkOwner);
 }
 
 void TPropertyList::Append(const Intf<IEMRoot>& item) {
@@ -86,7 +138,10 @@ void TPropertyList::Append(const Intf<IEMRoot>& item) {
     if (q && q->GetWantPropertyChangedNotification()) {
         FAnyWants = true;
         auto* own = dynamic_cast<TSampleProperty*>(q.get());
-        if (!own || !own->GetWantsOnlyReplicateChanges()) FAnyWantsOther = true;
+        if ((!own || !own->GetWantsOnlyReplicateChanges()) && !FAnyWantsOther) {
+            FAnyWantsOther = true;
+            TSampleInfo::WalkStateChanged(FWalkOwner);
+        }
     }
 }
 
@@ -217,7 +272,9 @@ void TChannelPropertiesList::Reindex() {
         Intf<IEMRoot> item = FList->GetItems(i);
         FLists.push_back(item ? Rtl::Supports<IPropertyList>(item) : nullptr);
         FOwnLists.push_back(dynamic_cast<TPropertyList*>(FLists.back().get()));
+        if (FOwnLists.back()) FOwnLists.back()->SetWalkOwner(FWalkOwner);
     }
+    TSampleInfo::WalkStateChanged(FWalkOwner);
 }
 
 void TChannelPropertiesList::SetChannelProperties(std::int32_t channel, IPropertyList* list) {
@@ -267,9 +324,32 @@ void TChannelPropertiesList::SaveToStream(IQblStreamWriter* writer, Rtl::TObject
 
 // ---- TSampleInfo
 
+// Gone: an entry naming it must not be trusted again (another object may take its place in a table).
+TSampleInfo::~TSampleInfo() { WalkStateChanged(nullptr); }
+
+void TSampleInfo::DescribeForWalk(TSampleWalkEntry& entry) {
+    entry.Own = this;
+    entry.Always = false;
+    entry.Silent = !FExpData;
+    if (entry.Silent) return;
+    // As a change finds it; a base not known yet is worked out again on every change, so nothing is kept then.
+    entry.Base = GetBasePosition();
+    entry.Always = entry.Base == -1;
+    entry.SampleQuiet = !FSampleProperties || (FOwnSampleProperties && !FOwnSampleProperties->AnyWantsOtherNotification());
+    entry.ChannelsKnown = FOwnChannels != nullptr;
+    entry.QuietChannels = 0;
+    if (!FOwnChannels) return;
+    for (std::int32_t c = 0; c < 64; ++c) {
+        TPropertyList* own = nullptr;
+        const IPropertyList* list = FOwnChannels->ListAt(c, own);
+        if (list ? own && !own->AnyWantsOtherNotification() : entry.SampleQuiet) entry.QuietChannels |= std::uint64_t(1) << c;
+    }
+}
+
 void TSampleInfo::Constructed() {
     FChannelProperties = Rtl::As<IChannelPropertiesList>(CreateModelObject("ChanPropList", AsEMRoot()));
     FOwnChannels = dynamic_cast<TChannelPropertiesList*>(FChannelProperties.get());
+    if (FOwnChannels) FOwnChannels->SetWalkOwner(this);
     SetupChildModification(Rtl::As<IEMRoot>(FChannelProperties).get());
     TEMRoot::Constructed();
 }
@@ -292,6 +372,8 @@ Intf<IPropertyList> TSampleInfo::GetSampleProperties() {
     try {
         FSampleProperties = impZDSampleInfo::CreateProperties(FDefaultSamplePropertyTypes.get(), AsEMRoot());
         FOwnSampleProperties = dynamic_cast<TPropertyList*>(FSampleProperties.get());
+        if (FOwnSampleProperties) FOwnSampleProperties->SetWalkOwner(this);
+        WalkStateChanged(this);
         SetupChildModification(Rtl::As<IEMRoot>(FSampleProperties).get());
         ForEachProperty(FSampleProperties.get(), [&](IProperty* p) { InitProperty(p); });
     } catch (...) {
@@ -332,6 +414,7 @@ void TSampleInfo::SetContainerPosition(std::int32_t value) {
     if (value == FContainerPosition) return;
     FContainerPosition = value;
     FBasePosition = -1;
+    WalkStateChanged(this);
     auto give = [&](IProperty* p) {
         if (Intf<ISamplePropertyEx> ex = Rtl::Supports<ISamplePropertyEx>(p)) ex->SetPosition(value);
     };
@@ -343,6 +426,7 @@ void TSampleInfo::SetContainerPosition(std::int32_t value) {
 void TSampleInfo::SetExpData(IExperimentDataSource* data) {
     if (data == FExpData) return;
     FExpData = data;
+    WalkStateChanged(this);
     auto give = [&](IProperty* p) { intDUDuvModel::UpdateExpData(p, data); };
     ForEachProperty(FSampleProperties.get(), give);
     Rtl::As<IExpDataAware>(FChannelProperties)->SetExpData(data);
@@ -470,7 +554,10 @@ TSampleChange TSampleInfo::MakeChange(IProperty* changed, bool isReplicate, IExp
         if (Intf<ISampleInfo> at = all->GetSampleInfo(position)) {
             // The changed sample's own base position may have changed with it.
             if (change.TypeName == ReplicateType || change.TypeName == PositionType)
-                if (auto* own = dynamic_cast<TSampleInfo*>(at.get())) own->FBasePosition = -1;
+                if (auto* own = dynamic_cast<TSampleInfo*>(at.get())) {
+                    own->FBasePosition = -1;
+                    WalkStateChanged(own);
+                }
             change.SourceBase = at->GetBasePosition();
         }
     return change;
@@ -484,8 +571,10 @@ void TSampleInfo::NotifyChange(const TSampleChange& change) {
     if (!change.Changed) return;
     // Only the own replicate entry or position decides the base position.
     if ((change.IsReplicateType || change.IsPositionType) && change.Source &&
-        change.Source->GetPosition() == FContainerPosition)
+        change.Source->GetPosition() == FContainerPosition) {
         FBasePosition = -1;
+        WalkStateChanged(this);
+    }
     // The lists are told only with experiment data.
     if (!change.HasData || !FExpData) return;
     IProperty* changed = change.Changed;
@@ -538,6 +627,7 @@ void TSampleInfo::DoClear(bool notify, bool deep) {
     FBasePosition = -1;
     FContainerPosition = -1;
     FEmptyPosition = false;
+    WalkStateChanged(this);
 }
 
 void TSampleInfo::SetEmptyPosition(bool value) {
@@ -562,6 +652,8 @@ void TSampleInfo::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* owner, 
             reader->ReadObject(Rtl::Supports<IQblStreamable>(list).get(), this, "SampleProperties");
             FSampleProperties = list;
             FOwnSampleProperties = dynamic_cast<TPropertyList*>(FSampleProperties.get());
+            if (FOwnSampleProperties) FOwnSampleProperties->SetWalkOwner(this);
+            WalkStateChanged(this);
             SetupChildModification(Rtl::As<IEMRoot>(list).get());
         }
         FEmptyPosition = !reader->OptionsAreSet(TEMSample::TemplateStreamOption) &&
@@ -700,6 +792,7 @@ void TSampleInfoList::SetDefaultSamplePropertyTypes(IPropertyTypeList* types) {
 void TSampleInfoList::SetExpData(IExperimentDataSource* data) {
     if (data == FExpData) return;
     FExpData = data;
+    TSampleInfo::WalkStateChanged(nullptr);
     for (std::int32_t i = 0; i < TEMList::GetCount(); ++i)
         if (Intf<ISampleInfo> info = Rtl::Supports<ISampleInfo>(TEMList::GetItems(i))) info->SetExpData(data);
 }
@@ -738,7 +831,10 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
     if (!changed || !Rtl::Supports<ISampleProperty>(target)) return;
     const bool isReplicate = changed->GetPropertyTypeName() == ReplicateType;
     const TSampleChange change = TSampleInfo::MakeChange(changed.get(), isReplicate, FExpData);
-    for (std::int32_t i = 0; i < TEMList::GetCount(); ++i) {
+    std::int32_t from = 0;
+    if (change.HasData && !isReplicate && !change.IsReplicateType && !change.IsPositionType)
+        from = NotifyThroughIndex(change);
+    for (std::int32_t i = from; i < TEMList::GetCount(); ++i) {
         Intf<IEMRoot> item = TEMList::GetItems(i);
         // The table's own samples are found by their class (cheaper than a cast search per sample and change).
         Rtl::TObject* object = item ? item->GetObject() : nullptr;
@@ -748,6 +844,82 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
         else
             GetSampleInfo(i)->NotifyPropertyChanged(changed.get(), isReplicate);
     }
+}
+
+void TSampleInfoList::SetWalkIndexUsed(bool used) { WalkIndexUsed = used; }
+
+namespace {
+// The item as the list stores it (no reference taken).
+Rtl::IInterface* StoredIdentity(const unsigned char* slot) {
+    Rtl::IInterface* p;
+    std::memcpy(&p, slot, sizeof p);
+    return p;
+}
+} // namespace
+
+bool TSampleInfoList::SameItemsFrom(std::int32_t index) {
+    const std::int32_t n = TEMList::GetCount();
+    if (n != static_cast<std::int32_t>(FWalk.size())) return false;
+    if (index >= n) return true;
+    // The list keeps its items side by side, DataSize bytes apart.
+    const std::size_t step = static_cast<std::size_t>(FItems->DataSize());
+    const auto* slot = static_cast<const unsigned char*>(FItems->GetData(index));
+    for (std::int32_t i = index; i < n; ++i, slot += step)
+        if (FWalk[static_cast<std::size_t>(i)].Identity != StoredIdentity(slot)) return false;
+    return true;
+}
+
+void TSampleInfoList::DescribeItem(std::int32_t index, TSampleWalkEntry& entry) {
+    entry = TSampleWalkEntry{};
+    entry.Identity = StoredIdentity(static_cast<const unsigned char*>(FItems->GetData(index)));
+    Intf<IEMRoot> item = TEMList::GetItems(index);
+    Rtl::TObject* object = item ? item->GetObject() : nullptr;
+    auto* own = object && object->InheritsFrom(TSampleInfo::StaticClass()) ? static_cast<TSampleInfo*>(object) : nullptr;
+    if (own && own->GetExpData() == FExpData) own->DescribeForWalk(entry);
+}
+
+bool TSampleInfoList::RefreshWalkIndex() {
+    const std::int32_t n = TEMList::GetCount();
+    bool whole = FWalkStamp == 0 || !SameItemsFrom(0);
+    std::vector<TSampleInfo*> changed;
+    std::uint64_t now = 0;
+    if (!whole && !ChangedSince(FWalkStamp, now, changed)) whole = true;
+    if (whole) {
+        now = WalkLog().Stamp.load();
+    } else if (now == FWalkStamp) {
+        return true;
+    }
+    FWalkStamp = 0; // until it is whole again
+    if (whole) {
+        FWalk.assign(static_cast<std::size_t>(n), TSampleWalkEntry{});
+        for (std::int32_t i = 0; i < n; ++i) DescribeItem(i, FWalk[static_cast<std::size_t>(i)]);
+    } else {
+        for (std::int32_t i = 0; i < n; ++i)
+            if (TSampleInfo* own = FWalk[static_cast<std::size_t>(i)].Own;
+                own && std::find(changed.begin(), changed.end(), own) != changed.end())
+                DescribeItem(i, FWalk[static_cast<std::size_t>(i)]);
+    }
+    if (WalkLog().Stamp.load() != now) return false;
+    FWalkStamp = now;
+    return true;
+}
+
+std::int32_t TSampleInfoList::NotifyThroughIndex(const TSampleChange& change) {
+    if (!WalkIndexUsed || !RefreshWalkIndex()) return 0;
+    const std::uint64_t stamp = FWalkStamp;
+    const std::int32_t n = static_cast<std::int32_t>(FWalk.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TSampleWalkEntry entry = FWalk[static_cast<std::size_t>(i)];
+        if (entry.Ignores(change)) continue;
+        if (!entry.Own) {
+            GetSampleInfo(i)->NotifyPropertyChanged(change.Changed, change.IsReplicate);
+            return i + 1;
+        }
+        entry.Own->NotifyChange(change);
+        // What the sample did may have changed the table or its samples: the full walk takes over.
+        if (WalkLog().Stamp.load() != stamp || FWalkStamp != stamp || !SameItemsFrom(i + 1)) return i + 1;
+    }
+    return n;
 }
 
 void TSampleInfoList::AfterLoad(IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) {

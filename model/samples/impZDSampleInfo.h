@@ -16,6 +16,8 @@
 
 namespace BaseModel {
 
+class TSampleInfo;
+
 struct IChannelPropertiesList : Rtl::IInterface {
     TN_INTERFACE(IChannelPropertiesList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA0}");
     // Nil when the channel has no list yet.
@@ -103,6 +105,8 @@ public:
     bool AnyWantsNotification() const { return FAnyWants; }
     // The same for changes that are not replicate changes.
     bool AnyWantsOtherNotification() const { return FAnyWantsOther; }
+    // The sample whose list this is, told when the two above change (not counted; nil: none known).
+    void SetWalkOwner(TSampleInfo* info) { FWalkOwner = info; }
 
 private:
     void Reindex();
@@ -113,6 +117,7 @@ private:
     std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
     bool FAnyWants = false;
     bool FAnyWantsOther = false;
+    TSampleInfo* FWalkOwner = nullptr;
     // Insertion order unless sorted: the stored order of older files stays as it was written.
     bool FSorted = false;
     Rtl::TDuplicates FDuplicates = Rtl::dupAccept;
@@ -152,6 +157,8 @@ public:
         own = FOwnLists[static_cast<std::size_t>(channel)];
         return FLists[static_cast<std::size_t>(channel)].get();
     }
+    // The sample whose channel lists these are, told when they change (not counted).
+    void SetWalkOwner(TSampleInfo* info) { FWalkOwner = info; }
 
 private:
     void Reindex();
@@ -160,6 +167,7 @@ private:
     std::vector<Rtl::Intf<IPropertyList>> FLists;
     std::vector<TPropertyList*> FOwnLists;
     IExperimentDataSource* FExpData = nullptr; // not counted
+    TSampleInfo* FWalkOwner = nullptr;
 };
 
 // One change as every sample information of a table sees it, worked out once per change.
@@ -175,6 +183,29 @@ struct TSampleChange {
     std::int32_t Channel = -1;    // the changed property's channel; -1 for a sample-level property
 };
 
+// What a table's walk over its samples knows of one sample without looking at it: whether a change of a property
+// that is neither a replicate nor a position entry, made in another replicate group, leaves the sample alone.
+// Made by TSampleInfoList's walk index from the sample's state; every change of that state is announced (see
+// TSampleInfo::WalkStateChanged), so that the entry is made again before it is used.
+struct TSampleWalkEntry {
+    Rtl::IInterface* Identity = nullptr; // the item as the table stores it (no reference)
+    TSampleInfo* Own = nullptr;          // nil: an item of another kind or of other data, always told
+    bool Always = true;                  // told of every change (nothing known of it)
+    bool Silent = false;                 // without data: no change reaches its lists
+    bool SampleQuiet = false;            // its sample-level list ignores changes of other groups
+    bool ChannelsKnown = false;
+    std::uint64_t QuietChannels = 0; // bit c: the list a change of channel c goes to ignores other groups
+    std::int32_t Base = -1;
+    // Whether telling the sample of the change would do nothing at all.
+    bool Ignores(const TSampleChange& change) const {
+        if (!Own || Always) return false;
+        if (Silent) return true;
+        if (Base == change.SourceBase) return false;
+        if (change.Channel < 0) return SampleQuiet;
+        return ChannelsKnown && change.Channel < 64 && ((QuietChannels >> change.Channel) & 1) != 0;
+    }
+};
+
 class TSampleInfo : public TEMRoot,
                     public ISampleInfo,
                     public IEMSamplePosition,
@@ -183,7 +214,13 @@ class TSampleInfo : public TEMRoot,
     TN_CLASS(TSampleInfo, TEMRoot, ISampleInfo, IEMSamplePosition, IExpDataAware, IEMComparable)
     TN_FORWARD_IINTERFACE(TEMRoot)
 public:
+    ~TSampleInfo() override;
     void Constructed() override;
+
+    // Announces that what a table's walk index knows of the sample may have changed (nil: of any sample).
+    static void WalkStateChanged(TSampleInfo* info);
+    // The walk index's entry for the sample (the caller fills Identity).
+    void DescribeForWalk(TSampleWalkEntry& entry);
 
     std::int32_t GetBasePosition() override;
     Rtl::Intf<IPropertyList> GetChannelProperties(std::int32_t channel) override;
@@ -279,11 +316,26 @@ public:
     void LoadFromStream(BaseRuntime::IQblStreamReader* reader, Rtl::TObject* owner, std::uint16_t version) override;
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
 
+    // On by default; off, every change walks over all samples (tests compare both).
+    static void SetWalkIndexUsed(bool used);
+
 protected:
     void DoModified(IEMRoot* target, const std::string& propertyName, TModificationType type) override;
 
 private:
     void HandSettingsTo(ISampleInfo* info);
+    // A change that is neither of a replicate nor of a position entry reaches, in a table of many samples, few of
+    // them: the walk index tells which may react, so that the others are not looked at. Gives the item from which
+    // the full walk goes on (the count when the index told them all, 0 when it could not be used).
+    std::int32_t NotifyThroughIndex(const TSampleChange& change);
+    // Makes the entries of the samples that changed since the index was made (or all of them); false when that
+    // itself changed something, and the full walk is taken this time.
+    bool RefreshWalkIndex();
+    void DescribeItem(std::int32_t index, TSampleWalkEntry& entry);
+    // Whether the items from the index on are those the walk index was made for.
+    bool SameItemsFrom(std::int32_t index);
+    std::vector<TSampleWalkEntry> FWalk;
+    std::uint64_t FWalkStamp = 0; // 0: no index
     // The position text of the item at the index; nil slots are filled as GetSampleInfo fills them when asked.
     std::string PosAsStrAt(std::int32_t index, bool fillEmpty);
     // Where each position text was last seen (first index of a text). A hint only: every answer taken from it is

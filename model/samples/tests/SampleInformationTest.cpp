@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -191,6 +192,86 @@ TEST_F(SampleInformationTest, NamesAreValidatedTrimmedAndFollowTheirPosition) {
     EXPECT_EQ(name->GetAsString(), "A very long sample name o");
     Info(4)->SetContainerPosition(11);
     EXPECT_EQ(name->GetAsString(), "A very long sample name o");
+}
+
+// A property that hears every change of its table's samples, as an analysis's genotype entry does.
+class TWalkListener : public TTextProperty {
+    TN_CLASS(TWalkListener, TTextProperty)
+public:
+    bool GetWantPropertyChangedNotification() override { return true; }
+    void PropertyChanged(ISampleInfo*, IProperty* changed, bool) override { Heard.push_back(changed->GetAsString()); }
+    std::string GetPropertyName() override { return "Listener"; }
+    std::vector<std::string> Heard;
+};
+
+// The table's walk index tells exactly the samples the full walk tells: the same values and the same notices,
+// through groups formed, changed and dropped, listeners that come and go on channel and sample lists, new
+// channels and the table's defaults.
+TEST_F(SampleInformationTest, ChangesReachTheSameSamplesWithAndWithoutTheWalkIndex) {
+    const auto run = [&](bool indexed) {
+        TSampleInfoList::SetWalkIndexUsed(indexed);
+        Experiment->Table = MakeTable(Data(), 24);
+        std::vector<std::string> log;
+        std::vector<Intf<TWalkListener>> listeners;
+        const auto snapshot = [&](const std::string& step) {
+            log.push_back("-- " + step);
+            for (std::int32_t i = 0; i < 24; ++i) {
+                std::string row = Text(i, "Sample Name") + "|" + Text(i, "Notes") + "|" + Text(i, "Replicate of");
+                for (std::int32_t c = 0; c < 3; ++c) row += "|" + Text(i, "Target Name", c);
+                log.push_back(row);
+            }
+            for (const auto& l : listeners) {
+                std::string heard;
+                for (const std::string& h : l->Heard) heard += h + ",";
+                log.push_back("heard " + heard);
+            }
+        };
+        const auto listen = [&](IPropertyList* list) {
+            Intf<IEMRoot> root = Service->CreateObject(&TWalkListener::StaticClass(), nullptr, "");
+            listeners.emplace_back(dynamic_cast<TWalkListener*>(root->GetObject()));
+            list->AddProperty(static_cast<IProperty*>(listeners.back().get()));
+        };
+        for (std::int32_t i = 0; i < 24; ++i) Prop(i, "Sample Name")->SetAsString("S" + std::to_string(i));
+        for (std::int32_t i = 0; i < 24; i += 3) Prop(i, "Target Name", i % 2)->SetAsString("T" + std::to_string(i));
+        snapshot("names");
+        Prop(3, "Replicate of")->SetAsString("1");
+        Prop(5, "Replicate of")->SetAsString("1");
+        Prop(8, "Replicate of")->SetAsString("7");
+        Prop(5, "Sample Name")->SetAsString("group one");
+        Prop(8, "Target Name", 2)->SetAsString("group two");
+        Prop(0, "Notes")->SetAsString("master note");
+        snapshot("groups");
+        listen(Info(10)->GetChannelProperties(1).get());
+        for (std::int32_t i = 0; i < 24; i += 4) Prop(i, "Target Name", 1)->SetAsString("C1 " + std::to_string(i));
+        for (std::int32_t i = 1; i < 24; i += 4) Prop(i, "Target Name", 2)->SetAsString("C2 " + std::to_string(i));
+        snapshot("a channel listener");
+        listen(Info(12)->GetSampleProperties().get());
+        for (std::int32_t i = 0; i < 24; i += 5) Prop(i, "Sample Name")->SetAsString("N" + std::to_string(i));
+        Prop(8, "Replicate of")->SetAsString("");
+        Prop(10, "Replicate of")->SetAsString("1");
+        Prop(3, "Target Name", 1)->SetAsString("joined");
+        Prop(16, "Notes")->SetAsString("late");
+        snapshot("a sample listener, groups changed");
+        Info(10)->GetChannelProperties(1)->RemoveProperty(static_cast<IProperty*>(listeners[0].get()));
+        for (std::int32_t i = 2; i < 24; i += 4) Prop(i, "Target Name", 1)->SetAsString("after " + std::to_string(i));
+        Prop(23, "Target Name", 5)->SetAsString("new channel");
+        snapshot("a listener gone");
+        Experiment->Table->ApplyDefault();
+        Prop(6, "Replicate of")->SetAsString("2");
+        Prop(1, "Sample Name")->SetAsString("after defaults");
+        Prop(20, "Target Name", 0)->SetAsString("last");
+        snapshot("defaults");
+        return log;
+    };
+    const std::vector<std::string> full = run(false);
+    const std::vector<std::string> indexed = run(true);
+    EXPECT_EQ(indexed, full);
+    // The scenario reaches what it means to: a group's edit, a listener outside the group.
+    const auto has = [&](const std::string& text) {
+        return std::any_of(full.begin(), full.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("group one|master note"));
+    EXPECT_TRUE(has("heard C1 0,"));
 }
 
 TEST_F(SampleInformationTest, ReplicatesShareTheirMastersValues) {
