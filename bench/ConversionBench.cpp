@@ -116,6 +116,14 @@ struct TRig {
         Store.Stop();
         TNModel::SetTNS4IniFolder("");
     }
+    // The test double of the error handler keeps every report it is given; over thousands of rounds of hundreds
+    // of conversion warnings its heap would grow without end and slow every later allocation, which no real
+    // handler (it passes reports on) does. Each round starts from an empty list, outside the timing.
+    void ForgetReports(benchmark::State& state) {
+        state.PauseTiming();
+        Store.Framework.Errors->Reports.clear();
+        state.ResumeTiming();
+    }
 };
 
 void BM_OpenVersionFourPlateSamples(benchmark::State& state) {
@@ -127,6 +135,7 @@ void BM_OpenVersionFourPlateSamples(benchmark::State& state) {
         Rtl::Supports<ISampleEditorConversionSvc>(rig.Store.Framework.Manager->GetServiceByName("SampleEditorConverter"));
     Intf<IAnlsAndSampleInfo> info = Rtl::As<IEMExperiment>(target)->GetAnalysisAndSampleInfo();
     for (auto _ : state) {
+        rig.ForgetReports(state);
         Intf<IEMRoot> editor =
             Rtl::As<IEMRoot>(BaseStore::uZDXML::XMLStringToObject(xml, nullptr, nullptr, true, false, true));
         Ed(editor)->InitDetectionFormat(info->GetDetectionFormat().get());
@@ -146,6 +155,7 @@ void BM_OpenVersionFourPlateSamplesFresh(benchmark::State& state) {
     Intf<IEMRoot> target;
     for (auto _ : state) {
         state.PauseTiming();
+        rig.Store.Framework.Errors->Reports.clear(); // see ForgetReports
         target = nullptr;
         target = New("VKTExperiment");
         GiveFormat(target, 4);
@@ -173,6 +183,7 @@ void BM_ConvertVersionFourPlateSamples(benchmark::State& state) {
     Ed(editor)->InitDetectionFormat(info->GetDetectionFormat().get());
     for (auto _ : state) {
         state.PauseTiming();
+        rig.Store.Framework.Errors->Reports.clear(); // see ForgetReports
         info->SetSampleInfoCount(0);
         state.ResumeTiming();
         converter->ConvertFromSamples(info.get(), Rtl::As<ISampleEditor>(editor).get());
@@ -198,6 +209,7 @@ void BM_ConvertCarouselToPlate(benchmark::State& state) {
     auto* conversion = dynamic_cast<FamilyConversion::TVKTTNconversionService*>(service.get());
     if (!conversion) throw std::runtime_error("no conversion service");
     for (auto _ : state) {
+        rig.ForgetReports(state);
         Intf<IEMExperiment> converted = conversion->ConvertExperiment(Rtl::As<TNModel::ITNExperiment>(stored).get());
         benchmark::DoNotOptimize(converted.get());
     }
