@@ -208,6 +208,9 @@ public:
 // through groups formed, changed and dropped, listeners that come and go on channel and sample lists, new
 // channels and the table's defaults.
 TEST_F(SampleInformationTest, ChangesReachTheSameSamplesWithAndWithoutTheWalkIndex) {
+    struct TIndexBackOn {
+        ~TIndexBackOn() { TSampleInfoList::SetWalkIndexUsed(true); }
+    } backOn;
     const auto run = [&](bool indexed) {
         TSampleInfoList::SetWalkIndexUsed(indexed);
         Experiment->Table = MakeTable(Data(), 24);
