@@ -7,8 +7,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
 
-#include <cstring>
-
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -201,8 +199,7 @@ void TEMList::Move(std::int32_t from, std::int32_t to) {
 Intf<IEMRoot> TEMList::GetItems(std::int32_t index) {
     // Straight from the stored identity, which the list keeps alive: walks over a table's samples ask for
     // every item on every change.
-    Rtl::IInterface* item;
-    std::memcpy(&item, FItems->GetData(index), sizeof item);
+    Rtl::IInterface* item = FItems->StoredAt(index);
     if (!item) return nullptr;
     Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(item);
     if (!root) Rtl::RaiseIntfCastError();

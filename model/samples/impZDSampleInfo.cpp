@@ -9,7 +9,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -329,9 +328,9 @@ TSampleInfo::~TSampleInfo() { WalkStateChanged(nullptr); }
 
 void TSampleInfo::DescribeForWalk(TSampleWalkEntry& entry) {
     entry.Own = this;
-    entry.Always = false;
-    entry.Silent = !FExpData;
-    if (entry.Silent) return;
+    entry.Always = true;
+    // Without data a sample is only in a table of other data, whose walk always tells it.
+    if (!FExpData) return;
     // As a change finds it; a base not known yet is worked out again on every change, so nothing is kept then.
     entry.Base = GetBasePosition();
     entry.Always = entry.Base == -1;
@@ -848,30 +847,17 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
 
 void TSampleInfoList::SetWalkIndexUsed(bool used) { WalkIndexUsed = used; }
 
-namespace {
-// The item as the list stores it (no reference taken).
-Rtl::IInterface* StoredIdentity(const unsigned char* slot) {
-    Rtl::IInterface* p;
-    std::memcpy(&p, slot, sizeof p);
-    return p;
-}
-} // namespace
-
 bool TSampleInfoList::SameItemsFrom(std::int32_t index) {
     const std::int32_t n = TEMList::GetCount();
     if (n != static_cast<std::int32_t>(FWalk.size())) return false;
-    if (index >= n) return true;
-    // The list keeps its items side by side, DataSize bytes apart.
-    const std::size_t step = static_cast<std::size_t>(FItems->DataSize());
-    const auto* slot = static_cast<const unsigned char*>(FItems->GetData(index));
-    for (std::int32_t i = index; i < n; ++i, slot += step)
-        if (FWalk[static_cast<std::size_t>(i)].Identity != StoredIdentity(slot)) return false;
+    for (std::int32_t i = index; i < n; ++i)
+        if (FWalk[static_cast<std::size_t>(i)].Identity != FItems->StoredAt(i)) return false;
     return true;
 }
 
 void TSampleInfoList::DescribeItem(std::int32_t index, TSampleWalkEntry& entry) {
     entry = TSampleWalkEntry{};
-    entry.Identity = StoredIdentity(static_cast<const unsigned char*>(FItems->GetData(index)));
+    entry.Identity = FItems->StoredAt(index);
     Intf<IEMRoot> item = TEMList::GetItems(index);
     Rtl::TObject* object = item ? item->GetObject() : nullptr;
     auto* own = object && object->InheritsFrom(TSampleInfo::StaticClass()) ? static_cast<TSampleInfo*>(object) : nullptr;

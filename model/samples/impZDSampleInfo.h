@@ -191,7 +191,6 @@ struct TSampleWalkEntry {
     Rtl::IInterface* Identity = nullptr; // the item as the table stores it (no reference)
     TSampleInfo* Own = nullptr;          // nil: an item of another kind or of other data, always told
     bool Always = true;                  // told of every change (nothing known of it)
-    bool Silent = false;                 // without data: no change reaches its lists
     bool SampleQuiet = false;            // its sample-level list ignores changes of other groups
     bool ChannelsKnown = false;
     std::uint64_t QuietChannels = 0; // bit c: the list a change of channel c goes to ignores other groups
@@ -199,7 +198,6 @@ struct TSampleWalkEntry {
     // Whether telling the sample of the change would do nothing at all.
     bool Ignores(const TSampleChange& change) const {
         if (!Own || Always) return false;
-        if (Silent) return true;
         if (Base == change.SourceBase) return false;
         if (change.Channel < 0) return SampleQuiet;
         return ChannelsKnown && change.Channel < 64 && ((QuietChannels >> change.Channel) & 1) != 0;

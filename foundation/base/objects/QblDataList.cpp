@@ -979,6 +979,8 @@ std::int32_t TQblInterfaceList::IndexOfInterface(Rtl::IInterface* item) {
     return IndexOf(&p);
 }
 
+Rtl::IInterface* TQblInterfaceList::StoredAt(std::int32_t index) { return StoredInterface(GetData(index)); }
+
 Intf<Rtl::IInterface> TQblInterfaceList::GetInterfaceFromData(const void* item) {
     return Intf<Rtl::IInterface>(StoredInterface(item));
 }

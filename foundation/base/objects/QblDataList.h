@@ -546,6 +546,9 @@ public:
     virtual void InsertInterface(std::int32_t index, Rtl::IInterface* item) override;
     Rtl::Intf<Rtl::IInterface> GetInterfaceFromData(const void* item) override;
     void SetInterfaces(std::int32_t index, Rtl::IInterface* item) override;
+    // The interface stored at the index without a reference taken (valid while the list holds it); a bad index
+    // raises as GetData does. For walks that ask for every item often.
+    Rtl::IInterface* StoredAt(std::int32_t index);
     std::int32_t IndexOfInterface(Rtl::IInterface* item) override;
     bool GetStoreAsIUnknown() override { return FStoreAsIUnknown; }
     // Items already stored are not converted.

@@ -226,6 +226,17 @@ std::string JoinPath(TxmlRipPath path, std::size_t count) {
     return r;
 }
 
+// Bytes First to Last of the text (1-based, both included).
+std::string_view SliceOf(std::string_view text, std::size_t first, std::size_t last) {
+    if (first < 1 || first > last || first > text.size()) return {};
+    return text.substr(first - 1, std::min(last, text.size()) - first + 1);
+}
+
+// An element's content: from after its start tag to before its end tag (the rest of the text when it has none).
+std::string_view InnerOf(const TxmlElem* e, std::string_view text) {
+    return SliceOf(text, e->StartClose + 1, e->EndOpen ? e->EndOpen - 1 : text.size());
+}
+
 class TxmlReader final : public Rtl::TInterfacedObject, public IxmlReader, public IxmlRipper {
     TN_CLASS(TxmlReader, Rtl::TInterfacedObject, IxmlReader, IxmlRipper)
     TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
@@ -421,16 +432,8 @@ private:
         if (!e) throw EtcXML(std::string("TxmlReader.") + operation + ": Invalid XML node reader.");
         return e;
     }
-    // Bytes First to Last (1-based, both included).
-    std::string Slice(std::size_t first, std::size_t last) const {
-        const std::string_view t = FDoc->Text();
-        if (first < 1 || first > last || first > t.size()) return {};
-        return std::string(t.substr(first - 1, std::min(last, t.size()) - first + 1));
-    }
-    std::string InnerOf(TxmlElem* e) const {
-        const std::size_t end = e->EndOpen ? e->EndOpen - 1 : FDoc->Text().size();
-        return Slice(e->StartClose + 1, end);
-    }
+    std::string Slice(std::size_t first, std::size_t last) const { return std::string(SliceOf(FDoc->Text(), first, last)); }
+    std::string InnerOf(TxmlElem* e) const { return std::string(BaseRuntime::InnerOf(e, FDoc->Text())); }
     std::string ValueOf(TxmlElem* e) {
         if (e->IsDocument || !e->Simple || e->EmptyTag) return {};
         return tcUtil::XMLToStr(Rtl::Trim(InnerOf(e)));
@@ -809,14 +812,8 @@ std::vector<TChildView> ChildViews(IxmlReader* reader) {
     if (!e) return views;
     const std::string_view text = r->Doc()->Text();
     views.reserve(e->Children.size());
-    for (const TxmlElem* c : e->Children) {
-        // The content's bytes as the reader's GetInnerXML slices them.
-        std::string_view inner;
-        const std::size_t first = c->StartClose + 1, last = c->EndOpen ? c->EndOpen - 1 : text.size();
-        if (!c->EmptyTag && first <= last && first <= text.size())
-            inner = text.substr(first - 1, std::min(last, text.size()) - first + 1);
-        views.push_back({StartTagOf(c, text), inner, !c->Children.empty()});
-    }
+    for (const TxmlElem* c : e->Children)
+        views.push_back({StartTagOf(c, text), c->EmptyTag ? std::string_view() : InnerOf(c, text), !c->Children.empty()});
     return views;
 }
 
