@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace {
+
+// The cores this process may run on (its affinity), not the machine's: a worker beyond them only waits its turn.
+long UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<long>(std::thread::hardware_concurrency());
+}
 
 // For every second curve j against one shifted first curve: the fit from the sums, the residual sum of squares it
 // leaves (an estimate), the estimate's rounding bound, and the least estimate plus bound so far. The arrays do not
@@ -79,6 +88,16 @@ __attribute__((target("avx"))) void CrossSums4x8(const double* yt, long n, long 
     _mm256_storeu_pd(p + 7 * n + j0, s7);
 }
 
+// Working room each thread keeps from one call to the next: the shifted copies of a run of curves are large, and
+// room handed back after every call returns as fresh pages on the next.
+struct TScratch {
+    std::vector<double> Y, X, P;
+};
+TScratch& Scratch() {
+    thread_local TScratch s;
+    return s;
+}
+
 } // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -116,8 +135,11 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // the smallest are summed point by point, as the distance itself always is.
     const double C = static_cast<double>(c);
     const long S = 2 * s + 1;
-    using TMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
-    TMat Y(c, n);
+    using TMat = Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>>;
+    TScratch& room = Scratch();
+    room.Y.resize(static_cast<std::size_t>(c * n));
+    room.X.resize(static_cast<std::size_t>(S * c * n));
+    TMat Y(room.Y.data(), c, n);
     std::vector<double> sy(static_cast<std::size_t>(n), 0.0), syy(static_cast<std::size_t>(n), 0.0);
     for (long j = 0; j < n; ++j)
         for (long t = 0; t < c; ++t) {
@@ -126,9 +148,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
             sy[static_cast<std::size_t>(j)] += y;
             syy[static_cast<std::size_t>(j)] += y * y;
         }
-    std::vector<TMat> X; // every element is written below: built in place, not copied from a first one
+    std::vector<TMat> X; // every element is written below
     X.reserve(static_cast<std::size_t>(S));
-    for (long k = 0; k < S; ++k) X.emplace_back(c, n);
+    for (long k = 0; k < S; ++k) X.emplace_back(room.X.data() + k * c * n, c, n);
     std::vector<double> sx(static_cast<std::size_t>(S * n), 0.0), sxx(static_cast<std::size_t>(S * n), 0.0);
     for (long k = -s; k <= s; ++k) {
         TMat& Xk = X[static_cast<std::size_t>(k + s)];
@@ -163,7 +185,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     // of the distances, so the result does not depend on the number of workers.
     std::atomic<long> nextBlock{0};
     const auto work = [&] {
-        std::vector<TMat> P(static_cast<std::size_t>(S));
+        // n x nb per shift, every element written before it is read.
+        std::vector<double>& pRoom = Scratch().P;
+        pRoom.resize(static_cast<std::size_t>(S * n * Block));
+        const auto products = [&](long k) { return pRoom.data() + k * n * Block; };
         // Per shift, for every second curve j: the estimate, its rounding bound and the fit.
         std::vector<double> est(static_cast<std::size_t>(S) * N), bound(est.size()), fa(est.size()),
             fb(est.size()), least(N);
@@ -177,10 +202,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         for (long i0 = Block * nextBlock++; i0 < n; i0 = Block * nextBlock++) {
             const long nb = std::min(Block, n - i0);
             for (long k = 0; k < S; ++k) { // n x nb: the cross sums of the block's shifted curves with every curve
-                TMat& Pk = P[static_cast<std::size_t>(k)];
+                TMat Pk(products(k), n, nb);
                 const TMat& Xk = X[static_cast<std::size_t>(k)];
                 if (vectors && nb % 8 == 0) {
-                    Pk.resize(n, nb);
                     for (long ii = 0; ii < nb; ii += 8)
                         for (long j0 = 0; j0 < n; j0 += 4)
                             CrossSums4x8(yt.data(), n, j0, Xk.data() + (i0 + ii) * c, c, Pk.data() + ii * n);
@@ -193,7 +217,6 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                 // Two or three curves: the product's packing costs more than the sums themselves. The sums are
                 // taken in the product's own order for such shapes (one pass along the rows per element, from
                 // zero, within one depth block), so the fits keep every bit.
-                Pk.resize(n, nb);
                 for (long ii = 0; ii < nb; ++ii) {
                     const double* x = Xk.data() + (i0 + ii) * c;
                     for (long j = 0; j < n; ++j) {
@@ -211,7 +234,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
                     const double Sx = sx[static_cast<std::size_t>(k * n + i)],
                                  Sxx = sxx[static_cast<std::size_t>(k * n + i)];
                     const double D = C * Sxx - Sx * Sx, invD = 1.0 / D;
-                    const double* sxy = P[static_cast<std::size_t>(k)].data() + ii * n;
+                    const double* sxy = products(k) + ii * n;
                     const std::size_t o = static_cast<std::size_t>(k) * N;
                     const auto estimate = D != 0.0 ? (wide ? EstimateFitsWide<true> : EstimateFits<true>)
                                                    : (wide ? EstimateFitsWide<false> : EstimateFits<false>);
@@ -269,7 +292,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
         }
     };
     const long blocks = (n + Block - 1) / Block;
-    const long workers = std::min<long>(blocks, std::clamp<long>(std::thread::hardware_concurrency(), 1, 4));
+    const long workers = std::min<long>(blocks, std::clamp<long>(UsableCores(), 1, 4));
     Eigen::initParallel();
     std::vector<std::thread> pool;
     for (long w = 1; w < workers; ++w)
