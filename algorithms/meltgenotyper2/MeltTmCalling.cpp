@@ -74,15 +74,6 @@ TVec ColumnOf(const TMatrix& m, std::size_t j) {
     return TVec(m.V.begin() + static_cast<std::ptrdiff_t>(m.M * j), m.V.begin() + static_cast<std::ptrdiff_t>(m.M * (j + 1)));
 }
 
-mxArray* Columns(std::initializer_list<const TVec*> cols, std::size_t M) {
-    TVec v;
-    for (const TVec* c : cols) {
-        if (c->size() != M) mlfError("All matrices on a row in the bracketed expression must have the same number of rows.");
-        v.insert(v.end(), c->begin(), c->end());
-    }
-    return NewMatrix(M, cols.size(), v);
-}
-
 mxArray* StartCell(const TVec& tm, const TVec& areas) {
     mxArray* c = mxCreateCellMatrix(1, 3);
     mxSetCell(c, 0, NewRow(tm));
