@@ -1,112 +1,5 @@
 // CarouselInstrumentSim: a carousel instrument at the far end of its serial line, for tests and benchmarks.
-//
-//   CarouselInstrumentSim [SWITCH...]
-//
-// Opens a pseudo-terminal pair (raw), prints the slave's path on the first line of standard output and plays the
-// instrument on the master side: command frames (STX, address "S" or "T", command, data, ETX, two check
-// characters) are checked and answered with NAK (wrong check) or ACK followed by a return frame (STX, status byte,
-// the command, data, ETX, check); photometer lines ("*" ... CR LF) are answered with a "$" message-register reply;
-// other bytes (the PIC's raw bytes) are taken and ignored. Answers: command 0x2F gives the firmware text "1.23";
-// 0x29 (first error) the pending error as one data byte (code + 32 below 128, code - 96 from 128 on; 0 when none);
-// every other command its data back. The status byte is 0x00 from the step processor, 0x80 from the temperature
-// processor.
-//
-// Switches (each acts once unless said otherwise):
-//   bad-check            the next return frame carries a wrong second check character
-//   nak-once             the first command frame is answered with NAK (its repeat is acknowledged)
-//   silence              nothing is ever answered (no ACK, no frames)
-//   mute                 command frames are acknowledged, but no return frame follows (always)
-//   cut-stx              the next return frame stops after three bytes; the whole frame follows at once
-//   cut-ack              the next return frame stops after its first check character, cut by the ACK, and then
-//                        follows whole
-//   status=HEX           every return frame carries this status byte
-//   other-error=HEX      the next return frame reports an error waiting on the other processor (0x7F from the
-//                        step processor, 0xFF from the temperature processor); that processor's first error is HEX
-//   answer-first         return frames are written before the ACK of their command (always)
-//   exit-mid-frame       the next command frame is acknowledged, half a return frame follows, and the program ends
-//   stream=N:RATE        command 0x33 is answered with N measurement frames (32 bytes each) at RATE frames per
-//                        second (0: as fast as the line takes them) instead of one answer
-//   photo-register=HEX4  the message register of photometer replies (default 0000)
-//   photo-short          photometer replies are "$05" CR LF (too short for a message register)
-//   pic                  the whole instrument behind its PIC (below)
-//   series=11|12|13|PT2|130S   the layout of the temperature processor's fan and calibration replies (default 13)
-//   image-s=PATH, image-t=PATH the Intel HEX image already in the step or temperature processor's memory
-//   log=PATH             one line per thing received: "PIC XX", "LOADER S text", "LOADED S n", "LOADFAIL S n",
-//                        "FRAME S CC data-hex" (data as received), "PHOTO line"
-//   old-loader           the loaders sign on with another version
-//   version=TEXT         the firmware version of the power-up replies (default "V2.22")
-//   powerup-max=N        at most N power-up replies per power-up (default: one per power-up byte)
-//   no-prompt=N          the first N prompt requests (0xFC) get no answer (-1: none ever)
-//   fan=N                the fan stops after N fan queries (default 0; -1 never)
-//   lid=locked|unlocked|stuck-locked|stuck-unlocked   the lid lock (stuck: commands do not change it)
-//   lid-timeouts=N       the first N unlock requests are acknowledged but not answered
-//   mparams=O,G,D        the temperature calibration values (each sent plus 22050; default 0,1,1)
-//   eeprom=N             the value of every EEPROM byte (default 5)
-//   serials=A,B          the meter's and the photometer's serial numbers
-//   stats=R,M            the run count and the measurement count
-//   photo-gain-stuck     the photometer keeps its gains (a gain check fails)
-//   photo-led-stuck      the photometer keeps its LED value (an LED check fails)
-//   first-error=N        with "pic": the error number the processors report for command 0x29 (default 0)
-//   ident                with "pic": the PIC takes only its own series' enable byte (12: 0xD8, 13 and PT2: 0xDB,
-//                        130S: 0xDC); the first series' PIC takes none, starts enabled and ignores 0x12, so only
-//                        the series' own identification sequence brings a loader banner; another series name
-//                        (e.g. "none") gives a PIC that never enables: a silent line
-//
-//   selftest-delay=MS    with "pic": the self test (0x28) ends MS after it began (default 100); the step
-//                        processor first reports a sample search (0x0A, position 5 found) and a temperature
-//                        (0x32, 100 ms, 37.5 degrees)
-//   selftest-silent=S|T|ST  with "pic": those processors never end their self test
-//   selftest-error=HEX   with "pic": the temperature processor's self test first reports an error frame (command
-//                        0x3B with this status byte)
-//   unasked-lid=MS       with "pic": MS after the temperature processor powers up, the lid opens and a lid-status
-//                        frame (0x2C "!") is sent unasked
-//   unasked-overheat=MS  with "pic": MS after the step processor powers up, an overheat frame (0x3A "!") is sent
-//   unasked-garbage=MS   with "pic": MS after the temperature processor powers up, the byte "A" is sent outside
-//                        any frame
-//   lid-open             the lid is open from the start
-//   error-frame=CC:SS    with "pic": command CC (hex) is answered with an error frame of status SS (hex)
-//
-// Runs (with "pic"), on the instrument's time scaled by time-scale=PCT (percent of real time, default 100):
-//   the temperature processor's constant-temperature command (16) locks the lid (an unasked lock frame 0x2D " ")
-//   and starts temperature readings (0xF2, one per second, 10 degrees a reading towards the target, from 25);
-//   the run-mode command (13) with 0 or a switch to the step processor stops them. The step processor's cross
-//   seek (0x09 count, threshold) reports every position (0x0A) and ends with 0x09: the count and the filled
-//   positions; its single seek (0x08 position) reports the position and ends with 0x08; its multi-channel single
-//   seek (0x0B position) reports a temperature (0x32) and, after two seconds, ends with 0x0B: the position (on the
-//   1.3 family two bytes of its own follow) and one flag per channel for six channels, "!" where that channel sees
-//   a filled position; a stop (0xF1 code 3) during a seek ends it with 0x37 and the final return (for 0x0B: the
-//   position seen by no channel). The programs downloaded to the temperature processor
-//   (command 8, one line per program and per segment) run after the start (0xF1 code 2): 0x35 (calibration
-//   values), then per program 0xFD, per cycle and segment 0xFF, 0x32, and per acquisition (one in a segment of
-//   single or step acquisition, three in one of continuous acquisition) one 0x33 per filled position and 0x34;
-//   after the last program 0xFE. Stop (code 3) ends the run with 0xFE, code 11 adds ten cycles to the running
-//   program, code 4 ends it after the running cycle. Calibration mode (command 6 with 1) sends calibration
-//   readings (0x36) until it is switched off. A measurement's value of filled position i, channel c and
-//   acquisition k (counted over the run from 0) is 1000 + 100 i + 10 c + k (in the series' units: raw / 655.35
-//   for the 1.3 family, / 40.95 for the older ones).
-//   time-scale=PCT       the instrument's waits in percent of real time
-//   filled=P,P,...       the carousel positions (0-based) holding a capillary (default: every position sought)
-//   adjust=stuck         the temperature readings stay 5 degrees above the target
-//   seek-abort           a cross seek reports one position, then 0x37 and its final return; a multi-channel
-//                        seek its temperature, then 0x37 and its final return
-//   seek-data=HEX        the data bytes of the cross seek's or the multi-channel seek's final return, as given
-//   seek-channels=C,...  the channels (0-based) that see a filled position in a multi-channel seek (default all)
-//   no-calibration       no 0x35 before the measurements
-//   corrupt-measurement=N  the N-th measurement frame (from 1) goes out with a wrong check character
-//   program-pause=MS     the instrument pauses MS before each program after the first (a temperature every 2 s)
-//
-// With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
-// 0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
-// temperature processor up (when selected: it starts its firmware and answers with a "/" frame carrying the
-// version), 0x19 / 0x17 reset it (back to its ROM loader). A selected processor in its loader answers CR 0x03 with
-// its banner, "C 0 XXXX" CR with the CRC-16 (0x1021, start 0xFFFF) of its memory from 0 to XXXX (unwritten bytes
-// 0xFF), "W XX" CR and "R " CR with the MCON register, and "L" CR by taking Intel HEX records until the end record
-// (a damaged record ends the load). A frame for the processor that is not selected gets status 58 (step address)
-// or 186 (temperature address); frames for a processor in its loader get nothing. The running firmware answers
-// the processors' commands: the clock (0x2E; set with 8 characters, most significant pair first, read back least
-// significant pair first), prompt, EEPROM, statistics, fan, lid, calibration, serial numbers, LEDs, photometer
-// parameters, capillary size and temperature parameters; commands without an answer are only acknowledged.
-// The program ends when it is killed, when the line fails, or after five minutes.
+// How to start it and what it plays: kUsage below, which --help prints.
 
 #include <algorithm>
 #include <cerrno>
@@ -1282,13 +1175,138 @@ void ParseSwitch(const std::string& arg) {
     else if (name == "no-calibration") gSw.NoCalibration = true;
     else if (name == "corrupt-measurement") gSw.CorruptMeasurement = std::atoi(value.c_str());
     else if (name == "program-pause") gSw.ProgramPause = std::atoi(value.c_str());
-    else Fail("unknown switch " + arg);
+    else Fail("unknown switch " + arg + " (--help lists them)");
 }
 
 } // namespace
 
+// What --help prints: how to start the program, its switches and how it plays the instrument.
+const char kUsage[] = R"usage(CarouselInstrumentSim: a carousel instrument at the far end of its serial line, for tests and benchmarks.
+
+  CarouselInstrumentSim [SWITCH...]
+
+Opens a pseudo-terminal pair (raw), prints the slave's path on the first line of standard output and plays the
+instrument on the master side: command frames (STX, address "S" or "T", command, data, ETX, two check
+characters) are checked and answered with NAK (wrong check) or ACK followed by a return frame (STX, status byte,
+the command, data, ETX, check); photometer lines ("*" ... CR LF) are answered with a "$" message-register reply;
+other bytes (the PIC's raw bytes) are taken and ignored. Answers: command 0x2F gives the firmware text "1.23";
+0x29 (first error) the pending error as one data byte (code + 32 below 128, code - 96 from 128 on; 0 when none);
+every other command its data back. The status byte is 0x00 from the step processor, 0x80 from the temperature
+processor.
+
+Switches (each acts once unless said otherwise):
+  bad-check            the next return frame carries a wrong second check character
+  nak-once             the first command frame is answered with NAK (its repeat is acknowledged)
+  silence              nothing is ever answered (no ACK, no frames)
+  mute                 command frames are acknowledged, but no return frame follows (always)
+  cut-stx              the next return frame stops after three bytes; the whole frame follows at once
+  cut-ack              the next return frame stops after its first check character, cut by the ACK, and then
+                       follows whole
+  status=HEX           every return frame carries this status byte
+  other-error=HEX      the next return frame reports an error waiting on the other processor (0x7F from the
+                       step processor, 0xFF from the temperature processor); that processor's first error is HEX
+  answer-first         return frames are written before the ACK of their command (always)
+  exit-mid-frame       the next command frame is acknowledged, half a return frame follows, and the program ends
+  stream=N:RATE        command 0x33 is answered with N measurement frames (32 bytes each) at RATE frames per
+                       second (0: as fast as the line takes them) instead of one answer
+  photo-register=HEX4  the message register of photometer replies (default 0000)
+  photo-short          photometer replies are "$05" CR LF (too short for a message register)
+  pic                  the whole instrument behind its PIC (below)
+  series=11|12|13|PT2|130S   the layout of the temperature processor's fan and calibration replies (default 13)
+  image-s=PATH, image-t=PATH the Intel HEX image already in the step or temperature processor's memory
+  log=PATH             one line per thing received: "PIC XX", "LOADER S text", "LOADED S n", "LOADFAIL S n",
+                       "FRAME S CC data-hex" (data as received), "PHOTO line"
+  old-loader           the loaders sign on with another version
+  version=TEXT         the firmware version of the power-up replies (default "V2.22")
+  powerup-max=N        at most N power-up replies per power-up (default: one per power-up byte)
+  no-prompt=N          the first N prompt requests (0xFC) get no answer (-1: none ever)
+  fan=N                the fan stops after N fan queries (default 0; -1 never)
+  lid=locked|unlocked|stuck-locked|stuck-unlocked   the lid lock (stuck: commands do not change it)
+  lid-timeouts=N       the first N unlock requests are acknowledged but not answered
+  mparams=O,G,D        the temperature calibration values (each sent plus 22050; default 0,1,1)
+  eeprom=N             the value of every EEPROM byte (default 5)
+  serials=A,B          the meter's and the photometer's serial numbers
+  stats=R,M            the run count and the measurement count
+  photo-gain-stuck     the photometer keeps its gains (a gain check fails)
+  photo-led-stuck      the photometer keeps its LED value (an LED check fails)
+  first-error=N        with "pic": the error number the processors report for command 0x29 (default 0)
+  ident                with "pic": the PIC takes only its own series' enable byte (12: 0xD8, 13 and PT2: 0xDB,
+                       130S: 0xDC); the first series' PIC takes none, starts enabled and ignores 0x12, so only
+                       the series' own identification sequence brings a loader banner; another series name
+                       (e.g. "none") gives a PIC that never enables: a silent line
+
+  selftest-delay=MS    with "pic": the self test (0x28) ends MS after it began (default 100); the step
+                       processor first reports a sample search (0x0A, position 5 found) and a temperature
+                       (0x32, 100 ms, 37.5 degrees)
+  selftest-silent=S|T|ST  with "pic": those processors never end their self test
+  selftest-error=HEX   with "pic": the temperature processor's self test first reports an error frame (command
+                       0x3B with this status byte)
+  unasked-lid=MS       with "pic": MS after the temperature processor powers up, the lid opens and a lid-status
+                       frame (0x2C "!") is sent unasked
+  unasked-overheat=MS  with "pic": MS after the step processor powers up, an overheat frame (0x3A "!") is sent
+  unasked-garbage=MS   with "pic": MS after the temperature processor powers up, the byte "A" is sent outside
+                       any frame
+  lid-open             the lid is open from the start
+  error-frame=CC:SS    with "pic": command CC (hex) is answered with an error frame of status SS (hex)
+
+Runs (with "pic"), on the instrument's time scaled by time-scale=PCT (percent of real time, default 100):
+  the temperature processor's constant-temperature command (16) locks the lid (an unasked lock frame 0x2D " ")
+  and starts temperature readings (0xF2, one per second, 10 degrees a reading towards the target, from 25);
+  the run-mode command (13) with 0 or a switch to the step processor stops them. The step processor's cross
+  seek (0x09 count, threshold) reports every position (0x0A) and ends with 0x09: the count and the filled
+  positions; its single seek (0x08 position) reports the position and ends with 0x08; its multi-channel single
+  seek (0x0B position) reports a temperature (0x32) and, after two seconds, ends with 0x0B: the position (on the
+  1.3 family two bytes of its own follow) and one flag per channel for six channels, "!" where that channel sees
+  a filled position; a stop (0xF1 code 3) during a seek ends it with 0x37 and the final return (for 0x0B: the
+  position seen by no channel). The programs downloaded to the temperature processor
+  (command 8, one line per program and per segment) run after the start (0xF1 code 2): 0x35 (calibration
+  values), then per program 0xFD, per cycle and segment 0xFF, 0x32, and per acquisition (one in a segment of
+  single or step acquisition, three in one of continuous acquisition) one 0x33 per filled position and 0x34;
+  after the last program 0xFE. Stop (code 3) ends the run with 0xFE, code 11 adds ten cycles to the running
+  program, code 4 ends it after the running cycle. Calibration mode (command 6 with 1) sends calibration
+  readings (0x36) until it is switched off. A measurement's value of filled position i, channel c and
+  acquisition k (counted over the run from 0) is 1000 + 100 i + 10 c + k (in the series' units: raw / 655.35
+  for the 1.3 family, / 40.95 for the older ones).
+  time-scale=PCT       the instrument's waits in percent of real time
+  filled=P,P,...       the carousel positions (0-based) holding a capillary (default: every position sought)
+  adjust=stuck         the temperature readings stay 5 degrees above the target
+  seek-abort           a cross seek reports one position, then 0x37 and its final return; a multi-channel
+                       seek its temperature, then 0x37 and its final return
+  seek-data=HEX        the data bytes of the cross seek's or the multi-channel seek's final return, as given
+  seek-channels=C,...  the channels (0-based) that see a filled position in a multi-channel seek (default all)
+  no-calibration       no 0x35 before the measurements
+  corrupt-measurement=N  the N-th measurement frame (from 1) goes out with a wrong check character
+  program-pause=MS     the instrument pauses MS before each program after the first (a temperature every 2 s)
+
+With "pic" the line ends at the PIC: it starts disabled and passes nothing until its enable byte (0xD8, 0xDB or
+0xDC; 0x12 disables); 0x15 and 0x14 select the step and the temperature processor; 0x18 / 0x16 power the step /
+temperature processor up (when selected: it starts its firmware and answers with a "/" frame carrying the
+version), 0x19 / 0x17 reset it (back to its ROM loader). A selected processor in its loader answers CR 0x03 with
+its banner, "C 0 XXXX" CR with the CRC-16 (0x1021, start 0xFFFF) of its memory from 0 to XXXX (unwritten bytes
+0xFF), "W XX" CR and "R " CR with the MCON register, and "L" CR by taking Intel HEX records until the end record
+(a damaged record ends the load). A frame for the processor that is not selected gets status 58 (step address)
+or 186 (temperature address); frames for a processor in its loader get nothing. The running firmware answers
+the processors' commands: the clock (0x2E; set with 8 characters, most significant pair first, read back least
+significant pair first), prompt, EEPROM, statistics, fan, lid, calibration, serial numbers, LEDs, photometer
+parameters, capillary size and temperature parameters; commands without an answer are only acknowledged.
+The program ends when it is killed, when the line fails, or after five minutes.
+)usage";
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) ParseSwitch(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        try {
+            ParseSwitch(argv[i]);
+        } catch (const std::exception&) { // a number that does not read as one
+            Fail(std::string("bad value in ") + argv[i]);
+        }
+    }
     gStep.Address = 'S';
     gTemp.Address = 'T';
     if (!gSw.ImageS.empty()) LoadImageFile(gStep, gSw.ImageS);

@@ -1,37 +1,5 @@
-// PlateInstrumentSim: plays the main controller board of one plate instrument for the PC side's board
-// libraries: the link control (probe and baud change), the boot protocol of the CPU38 or CPU51 board with
-// memory, flash sectors, EPLD rows and information blocks, the support channels with the peripheral bus and a
-// slave controller on it. It answers on UDP ports 3000 (boot) and 3001 (support) of one loopback address, or on
-// a pseudo-terminal whose slave path it prints.
-//
-//   PlateInstrumentSim [--board cpu38|cpu51] (--udp ADDRESS | --pty [--support]) [--journal FILE]
-//                      [--drop N] [--erased] [--attention] [--empty N] [--slave-protocol P] [--max-baud B]
-//                      [--overclaim] [--control PORT [--channels] ...]
-//
-// --channels adds the application's message (5101), exe-run (5102), data (5104) and resource (5105) channels
-// beside the control channel: the message channel takes the clock from the first frame and then sends numbered
-// frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
-// sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
-// --app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
-// --abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
-// TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
-// by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
-// every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
-// (the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
-// --run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
-// --step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
-// (96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
-// parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
-// while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
-// computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
-// does not depend on how fast the spool is read.
-//
-// It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
-// it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
-// --drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
-// --attention sends an attention frame and a stale reply before every peripheral-bus reply; --empty N answers
-// the first N peripheral-bus requests without payload; --overclaim makes find-application, trace and slave
-// (protocol 0) replies claim more than they hold.
+// PlateInstrumentSim: plays the main controller board of one plate instrument for the PC side's board libraries.
+// How to start it and what it plays: kUsage below, which --help prints.
 
 #include <arpa/inet.h>
 #include <array>
@@ -1722,6 +1690,43 @@ void RunPty() {
 
 } // namespace
 
+// What --help prints: how to start the program, its switches and how it plays the instrument.
+const char kUsage[] = R"usage(PlateInstrumentSim: plays the main controller board of one plate instrument for the PC side's board
+libraries: the link control (probe and baud change), the boot protocol of the CPU38 or CPU51 board with
+memory, flash sectors, EPLD rows and information blocks, the support channels with the peripheral bus and a
+slave controller on it. It answers on UDP ports 3000 (boot) and 3001 (support) of one loopback address, or on
+a pseudo-terminal whose slave path it prints.
+
+  PlateInstrumentSim [--board cpu38|cpu51] (--udp ADDRESS | --pty [--support]) [--journal FILE]
+                     [--drop N] [--erased] [--attention] [--empty N] [--slave-protocol P] [--max-baud B]
+                     [--overclaim] [--control PORT [--channels] ...]
+
+--channels adds the application's message (5101), exe-run (5102), data (5104) and resource (5105) channels
+beside the control channel: the message channel takes the clock from the first frame and then sends numbered
+frames one at a time, each after the acknowledgement of the one before; exe-run orders are answered with their
+sequence ids; resource 47, 48, 51, 52, 60, 61, 70 and data 1102, 1103, 1151, 1200, 1201 have their replies.
+--app-id N, --app-fits N, --mac TEXT change the control replies; --refuse serves no control channel;
+--abort-first-check closes the connection at the first online check; --reply TYPE=TEXT and --reply-code
+TYPE=N replace a reply or its code line. --spool FILE is read as it grows: "MSG type text" (numbered and dated
+by the simulator), "RAW type body", "EXERUN type body" (unasked), "FLOOD n" (n event frames), "DROP" (closes
+every connection), "DOWN" and "UP" (closes every connection and listener; listens again), "PAUSE" and "RESUME"
+(the run holds between two segment steps). "\n" and "\r" in these texts stand for line breaks.
+--run makes the application a plate instrument that runs its loaded programs (see "the plate run" below):
+--step-ms N (5) per segment step, --wells N (96) values per acquisition in packets of --values-per-packet N
+(96), --drawer-ms N (5) until the drawer reports; resource 70 then gives six filters per wheel with flat-field
+parameters, 48 and 47 the run's states, data 1101-1103 the acquisition buffer. --run-offline lets the run go on
+while no message channel is connected (its acquisitions wait in the buffer), as an instrument that lost its
+computer does. --pause-after N holds the run after its N-th acquisition, as "PAUSE" would, at a point that
+does not depend on how fast the spool is read.
+
+It prints "READY" (or "PTY <path>") on standard output when it serves. The journal gets one line per request
+it handled ("BOOT <command> <address> <length>", "BAUD <rate>", "PERCOM <command>", "SLAVE <command> ...").
+--drop N leaves the first N boot requests unanswered; --erased starts with erased hardware information;
+--attention sends an attention frame and a stale reply before every peripheral-bus reply; --empty N answers
+the first N peripheral-bus requests without payload; --overclaim makes find-application, trace and slave
+(protocol 0) replies claim more than they hold.
+)usage";
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
@@ -1733,7 +1738,11 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--board") gOpt.Cpu51 = next() == "cpu51";
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        else if (a == "--board") gOpt.Cpu51 = next() == "cpu51";
         else if (a == "--udp") gOpt.Udp = next();
         else if (a == "--pty") gOpt.Pty = true;
         else if (a == "--support") gOpt.PtySupport = true;
@@ -1791,7 +1800,7 @@ int main(int argc, char** argv) {
             else gOpt.ReplyCode[type] = std::atoi(v.substr(eq + 1).c_str());
         }
         else {
-            std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s\n", a.c_str());
+            std::fprintf(stderr, "PlateInstrumentSim: unknown argument %s (--help lists them)\n", a.c_str());
             return 2;
         }
     }
@@ -1813,6 +1822,6 @@ int main(int argc, char** argv) {
     }
     if (gOpt.Pty) RunPty();
     else if (!gOpt.Udp.empty()) RunUdp();
-    std::fprintf(stderr, "PlateInstrumentSim: --udp ADDRESS or --pty is needed\n");
+    std::fprintf(stderr, "PlateInstrumentSim: --udp ADDRESS or --pty is needed (--help tells more)\n");
     return 2;
 }
