@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QLabel>
 #include <QTreeView>
 #include <QWidget>
 
@@ -185,6 +186,14 @@ void TAnalysisExportType::Initialize() {
     tlCreateNewAnalysis->Refresh();
     tlCreateNewAnalysis->EndUpdate();
     impZDAnalysisGUI::SizeSingleColumnTreeList(gbNewAnalysis, tlCreateNewAnalysis, 0, pnlBody->Height());
+    // An empty list with a disabled Next would leave the person guessing: say why there is nothing to choose.
+    lblNoAddAnalysisReason->SetCaption(count == 0 ? NoTypesText : "");
+    lblNoAddAnalysisReason->SetVisible(count == 0);
+    if (count == 0) {
+        lblNoAddAnalysisReason->SetWidth(std::max(0, gbNewAnalysis->Width() - 24));
+        if (auto* label = qobject_cast<QLabel*>(lblNoAddAnalysisReason->Widget())) label->setWordWrap(true);
+        lblNoAddAnalysisReason->SetHeight(48);
+    }
 }
 
 void TAnalysisExportType::tlCreateNewAnalysisClick(Rtl::TObject*) {

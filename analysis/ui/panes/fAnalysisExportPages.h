@@ -64,6 +64,9 @@ class TAnalysisExportType : public BasePanes::TBaseExportPane {
 public:
     static constexpr const char* Key = "Analysis Type";
     static constexpr const char* Caption = "Analysis export type";
+    // Shown in place of an empty list.
+    static constexpr const char* NoTypesText =
+        "No analysis types are installed, so there are no analysis results to export.";
 
     explicit TAnalysisExportType(Rtl::TComponent* owner = nullptr);
     void BeforeDestruction() override;

@@ -577,6 +577,7 @@ TEST_F(AnalysisExportPagesTest, TheTypePageListsTheRegisteredTypesAndGoesOnOnlyW
     const std::int32_t count = Rtl::As<IEMList>(types)->GetCount();
     ASSERT_GE(count, 2);
     ASSERT_EQ(page->tlCreateNewAnalysis->NodeCount(), count);
+    EXPECT_TRUE(page->lblNoAddAnalysisReason->Widget()->isHidden());
     for (std::int32_t i = 0; i < count; ++i)
         EXPECT_EQ(page->tlCreateNewAnalysis->CellText(i, 0), types->GetItemsImpl(i)->GetAnalysisClass()->GetDescription()) << i;
 
@@ -659,6 +660,10 @@ TEST_F(AnalysisExportPagesTest, WithoutRegisteredTypesTheQueryOptionStaysEmpty) 
     EXPECT_FALSE(frame->GetQuery());
     auto* types = NewPage<TAnalysisExportType>("Analysis Type");
     EXPECT_EQ(types->tlCreateNewAnalysis->NodeCount(), 0);
+    // The empty page says why nothing can be chosen.
+    EXPECT_FALSE(types->lblNoAddAnalysisReason->Widget()->isHidden());
+    EXPECT_EQ(types->lblNoAddAnalysisReason->Caption(), TAnalysisExportType::NoTypesText);
+    EXPECT_FALSE(types->CanMoveForward());
 }
 
 } // namespace AnalysisListPaneTests
