@@ -380,8 +380,8 @@ TEST_F(MainWindowReports, OpenAndReportOpenWhatThereIsAndSaySoWhenTheKindHasNone
     // The cases that tell something come first: a poll for a message that never comes ends by itself later.
     const TCase cases[] = {
         {"Data/Work/Note 1", "Open",
-         "Items of the kind \"main window test note\" cannot be opened: the program has no window for them yet.", 0},
-        {"Data/Work/Doc 5", "Report", "Items of the kind \"main window test document\" have no report yet.", 0},
+         "Items of the kind \"main window test note\" cannot be opened: the program has no window for them yet.", 0, ""},
+        {"Data/Work/Doc 5", "Report", "Items of the kind \"main window test document\" have no report yet.", 0, ""},
         {"Data/Work/Note 1", "Report", "", 1, "Report"},
         {"Data/Work/Doc 5", "Open", "", 1, "Doc 5"},
     };
@@ -400,7 +400,9 @@ TEST_F(MainWindowReports, OpenAndReportOpenWhatThereIsAndSaySoWhenTheKindHasNone
         });
         const int before = Window->OpenPaneCount();
         Window->ToolButton(c.command)->Click();
-        if (!c.told.empty()) EXPECT_TRUE(Eventually([&] { return !told->empty(); }));
+        if (!c.told.empty()) {
+            EXPECT_TRUE(Eventually([&] { return !told->empty(); }));
+        }
         EXPECT_EQ(*told, c.told);
         EXPECT_EQ(Window->OpenPaneCount(), before + c.panesAdded);
         if (c.panesAdded == 0) continue;
