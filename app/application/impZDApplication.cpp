@@ -273,16 +273,18 @@ Intf<IEMRoot> TEMApplication::GetReportFor(IEMRoot* object) {
     return report ? Rtl::Supports<IEMRoot>(report) : nullptr;
 }
 
-void TEMApplication::OpenReport(IEMRoot* object) {
-    if (!object) return;
+bool TEMApplication::OpenReport(IEMRoot* object) {
+    if (!object) return false;
     try {
         Intf<IEMRoot> report = GetReportFor(object);
-        if (report) OpenObject(report.get());
+        if (!report) return false;
+        OpenObject(report.get());
     } catch (const BaseViews::EReportException& e) {
         if (ShowMessage) ShowMessage(e.Message(), true);
         if (Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler())
             handler->SilentException(std::current_exception(), 0);
     }
+    return true;
 }
 
 template <class TArticle>
@@ -824,9 +826,12 @@ Intf<BaseRuntime::IQblInterfaceList> TEMApplication::ImportFileMulti(const std::
 
 void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
     Rtl::TStringList messages;
+    // What the person reads at the end: each finding and each failure, with the file it came from.
+    std::vector<std::string> told;
     bool noted = false;
     Intf<BaseRuntime::IErrorHandler> handler = ErrorHandler();
     for (const std::string& file : fileNames) {
+        const std::string shortName = std::filesystem::path(file).filename().string();
         try {
             Intf<BaseRuntime::IQblInterfaceList> objects = ImportFileMulti(file);
             if (!objects || objects->GetCount() == 0) {
@@ -840,10 +845,17 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
                     if (Intf<BaseStore::IPersistenceMgr> mgr = GetPersistenceMgr()) mgr->ManageObject(root.get());
                 messages.Clear();
                 const bool consistent = root->ValidateConsistency(&messages);
-                for (int m = 0; m < messages.Count(); ++m)
+                for (int m = 0; m < messages.Count(); ++m) {
                     if (handler) handler->SilentError(1330, BaseRuntime::NelkoES_Info, messages.Strings(m), 0);
+                    told.push_back(shortName + ": " + messages.Strings(m));
+                }
                 if (messages.Count() > 0) noted = true;
                 if (consistent) OpenObject(root.get());
+                else if (messages.Count() > 0) {
+                    Intf<BaseStore::IEMNamedObject> named = Rtl::Supports<BaseStore::IEMNamedObject>(root);
+                    told.push_back(shortName + ": \"" + (named ? named->GetName() : std::string()) +
+                                   "\" was imported but not opened: it did not pass its checks.");
+                }
             }
         } catch (const BaseRuntime::ENelkoException& e) {
             // The import's own failures end this file only; anything else ends the import.
@@ -851,10 +863,14 @@ void TEMApplication::ImportFiles(const std::vector<std::string>& fileNames) {
                                        dynamic_cast<const BaseRuntime::EImpExpRegistry*>(&e) != nullptr;
             if (!importFailure) throw;
             if (handler) handler->SilentException(e.ErrorNo(), e.Severity(), std::current_exception(), 0);
+            told.push_back(shortName + ": not imported: " + e.Message());
             noted = true;
         }
     }
-    if (noted && ShowMessage) ShowMessage("Message generated during import. See the Messages for detailed information.", true);
+    if (!noted) return;
+    const std::string summary = "Message generated during import. See the Messages for detailed information.";
+    if (ShowImportMessages) ShowImportMessages(summary, told);
+    else if (ShowMessage) ShowMessage(summary, true);
 }
 
 void TEMApplication::handleConversionNeeded(IPubArticle* article) {

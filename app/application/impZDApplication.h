@@ -257,7 +257,8 @@ public:
 
     // Objects and panes
     Rtl::Intf<BaseViews::IEMObjectEditor> OpenObject(IEMRoot* object);
-    void OpenReport(IEMRoot* object);
+    // Opens the object's report; false when it has none (nothing was opened or told).
+    bool OpenReport(IEMRoot* object);
     void RunExperiment(IEMRoot* experiment);
     Rtl::Intf<BaseModel::ICoreAnalysis> AddAnalysis(IEMRoot* experiment, const std::string& analysisType);
     void RemoveAnalysis(IEMRoot* experiment, BaseModel::ICoreAnalysis* analysis);
@@ -387,6 +388,9 @@ public:
     // Hooks the main window installs
     TShowMessageHook ShowMessage;
     TShowMessageFmtHook ShowMessageFmt;
+    // Shows what an import had to say: the summary line and every message (what was and was not taken), for the
+    // person to read whole. Unset, only the summary goes to ShowMessage.
+    std::function<void(const std::string& summary, const std::vector<std::string>& lines)> ShowImportMessages;
     TYesNoHook YesNo;
     TMessageDlgHook MessageDlg;
     BaseViews::TDisplayErrorProc DisplayError;

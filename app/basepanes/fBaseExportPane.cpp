@@ -8,11 +8,15 @@
 #include "foundation/framework/services/intService.h"
 #include "foundation/framework/system/intSchema.h"
 #include "persistence/intZDDatabase.h"
+#include "persistence/intZDPersistence.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/EditControls.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -334,7 +338,9 @@ std::vector<TExportType> ExportableTypes() {
     if (!schema) return types;
     for (std::int32_t i = 0; i < schema->GetClassCount(); ++i) {
         Intf<BaseRuntime::IObjectClass> cls = schema->GetObjectClasses(i);
-        if (!cls || !cls->GetNativeClass()) continue;
+        // Only stored objects stand in the folders the export walks; the parts of other objects (an analysis
+        // type and its list, a macro's commands, a policy's entries) never do.
+        if (!cls || !cls->GetNativeClass() || !cls->GetNativeClass()->Supports(BaseStore::IEMPersistent::IID)) continue;
         Rtl::TOwned<Rtl::TStringList> lines = Rtl::NewOwned<Rtl::TStringList>();
         std::int32_t defaultIndex = -1;
         registry->GetFileExporters(cls->GetNativeClass(), lines.get(), defaultIndex);
@@ -342,6 +348,18 @@ std::vector<TExportType> ExportableTypes() {
         types.push_back({cls, lines->Strings(defaultIndex >= 0 && defaultIndex < lines->Count() ? defaultIndex : 0)});
     }
     return types;
+}
+
+// The caption of each kind: its description, with its class name after it where another kind shares the
+// description (a person could not tell the two apart).
+std::vector<std::string> TypeCaptions(const std::vector<TExportType>& types) {
+    std::vector<std::string> captions;
+    for (const TExportType& t : types) captions.push_back(t.ObjectClass->GetDescription());
+    std::vector<std::string> result = captions;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        if (std::count(captions.begin(), captions.end(), captions[i]) > 1)
+            result[i] = captions[i] + " (" + types[i].ObjectClass->GetName() + ")";
+    return result;
 }
 
 constexpr double AnyDateTo = 2958465; // 9999-12-31
@@ -368,17 +386,30 @@ bool DayOf(const std::string& text, double& day) {
 } // namespace
 
 TExportOptionsPane::TExportOptionsPane(Rtl::TComponent* owner) : TBaseExportPane(owner) {
-    auto label = [this](const std::string& text, int left, int top) {
+    auto label = [this](const std::string& text, int left, int top, int width = 220) {
         auto* l = Rtl::New<UiKit::TLabel>(this);
         l->SetParent(pnlBody);
-        l->SetBounds(left, top, 200, 16);
+        l->SetBounds(left, top, width, 16);
         l->SetCaption(text);
+        return l;
     };
-    label("Export objects of these kinds:", 12, 8);
+    label("Export objects of these kinds:", 12, 8, 240);
     pnlTypes = Rtl::New<UiKit::TPanel>(this);
     pnlTypes->SetName("pnlTypes");
     pnlTypes->SetParent(pnlBody);
     pnlTypes->SetBounds(12, 28, 240, 200);
+    // The area and its content belong to the panel's widget and go with it.
+    FTypesScroll = new QScrollArea(pnlTypes->Widget());
+    FTypesScroll->setGeometry(0, 0, 240, 200);
+    FTypesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FTypesScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FTypesScroll->setWidgetResizable(true);
+    FTypesHost = new QWidget;
+    auto* layout = new QVBoxLayout(FTypesHost);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addStretch(1);
+    FTypesScroll->setWidget(FTypesHost);
     label("A file name already taken:", 268, 8);
     cbDuplicates = Rtl::New<TComboBox>(this);
     cbDuplicates->SetName("cbDuplicates");
@@ -400,20 +431,21 @@ TExportOptionsPane::TExportOptionsPane(Rtl::TComponent* owner) : TBaseExportPane
     chkAnyDate->SetBounds(268, 114, 220, 20);
     chkAnyDate->SetCaption("Any date");
     chkAnyDate->SetChecked(true);
-    label("From (yyyy-mm-dd)", 268, 140);
+    // Each date with its label on a line of its own, so that neither label runs into the other.
+    lblDateFrom = label("From (yyyy-mm-dd)", 268, 140);
     edDateFrom = Rtl::New<UiKit::TEdit>(this);
     edDateFrom->SetName("edDateFrom");
     edDateFrom->SetParent(pnlBody);
-    edDateFrom->SetBounds(268, 158, 106, 24);
-    label("To", 382, 140);
+    edDateFrom->SetBounds(268, 158, 220, 24);
+    lblDateTo = label("To (yyyy-mm-dd)", 268, 188);
     edDateTo = Rtl::New<UiKit::TEdit>(this);
     edDateTo->SetName("edDateTo");
     edDateTo->SetParent(pnlBody);
-    edDateTo->SetBounds(382, 158, 106, 24);
+    edDateTo->SetBounds(268, 206, 220, 24);
     chkDeleteAfterExport = Rtl::New<UiKit::TCheckBox>(this);
     chkDeleteAfterExport->SetName("chkDeleteAfterExport");
     chkDeleteAfterExport->SetParent(pnlBody);
-    chkDeleteAfterExport->SetBounds(268, 192, 240, 20);
+    chkDeleteAfterExport->SetBounds(268, 240, 240, 20);
     chkDeleteAfterExport->SetCaption("Delete exported objects");
     FindTypes = [] { return ExportableTypes(); };
 }
@@ -430,11 +462,15 @@ void TExportOptionsPane::FillTypes() {
     FTypes = FindTypes ? FindTypes() : std::vector<TExportType>{};
     auto exporter = Rtl::Supports<BaseModel::IObjectBatchExporter>(GetExporter());
     Intf<BaseRuntime::IObjectClassList> chosen = exporter ? exporter->GetObjectTypes() : nullptr;
+    const std::vector<std::string> captions = TypeCaptions(FTypes);
+    auto* layout = static_cast<QVBoxLayout*>(FTypesHost->layout());
     for (std::size_t i = 0; i < FTypes.size(); ++i) {
         auto* check = Rtl::New<UiKit::TCheckBox>(this);
         check->SetParent(pnlTypes);
-        check->SetBounds(0, static_cast<int>(i) * 22, 236, 20);
-        check->SetCaption(FTypes[i].ObjectClass->GetDescription());
+        // Shown in the scrolling area's content, one under the other (before the closing stretch).
+        layout->insertWidget(static_cast<int>(i), check->Widget());
+        check->Widget()->show();
+        check->SetCaption(captions[i]);
         check->SetChecked(chosen && chosen->FindObjectClass(FTypes[i].ObjectClass->GetName()));
         FChecks.push_back(check);
     }

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+class QScrollArea;
+class QWidget;
+
 namespace UiKit {
 class TListBox;
 class TCheckBox;
@@ -148,8 +151,11 @@ public:
     bool CanMoveForward() override;
     std::string ForwardReason() override;
     void PageLeaving() override;
-    // The kinds offered: every class of the schema with a file exporter in the registry (replaceable for tests).
+    // The kinds offered: every class of stored objects (the entries a batch export walks) with a file exporter in
+    // the registry; two kinds of one description are told apart by their class names (replaceable for tests).
     std::function<std::vector<TExportType>()> FindTypes;
+    // The kinds' check boxes stand in a scrolling area inside pnlTypes, however many there are.
+    QScrollArea* TypesScroll() const { return FTypesScroll; }
     int TypeCount() const { return static_cast<int>(FTypes.size()); }
     UiKit::TCheckBox* TypeChecks(int index) const { return FChecks.at(static_cast<std::size_t>(index)); }
     // Unless any date is allowed, both dates are given (yyyy-mm-dd) and the first is not after the second.
@@ -161,9 +167,13 @@ public:
     TComboBox* cbDateType = nullptr;
     UiKit::TCheckBox* chkAnyDate = nullptr;
     UiKit::TCheckBox* chkDeleteAfterExport = nullptr;
+    UiKit::TLabel* lblDateFrom = nullptr;
+    UiKit::TLabel* lblDateTo = nullptr;
 
 private:
     void FillTypes();
+    QScrollArea* FTypesScroll = nullptr;
+    QWidget* FTypesHost = nullptr;
     std::vector<TExportType> FTypes;
     std::vector<UiKit::TCheckBox*> FChecks;
 };

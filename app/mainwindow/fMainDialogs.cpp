@@ -1,6 +1,7 @@
 #include "app/mainwindow/fMainDialogs.h"
 
 #include "app/mainwindow/fNavigatorPane.h"
+#include "app/basepanes/bpControls.h"
 
 #include "foundation/base/objects/QblForms.h"
 #include "persistence/intZDDatabase.h"
@@ -11,7 +12,9 @@
 #include <cstdint>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -138,6 +141,57 @@ bool TfrmMessage::Press(const std::string& caption) {
             return true;
         }
     return false;
+}
+
+// ---- TfrmMessageList
+
+TfrmMessageList::TfrmMessageList(Rtl::TComponent* owner) : TModalForm(owner) {
+    SetName("frmMessageList");
+    SetClientSize(560, 360);
+    FOK = AddButton("OK", QF::mrOk);
+    FSummary = Rtl::New<UiKit::TLabel>(this);
+    FSummary->SetParent(this);
+    FSummary->SetHeight(40);
+    FSummary->SetAlign(UiKit::alTop);
+    static_cast<QLabel*>(FSummary->Widget())->setWordWrap(true);
+    FMemo = Rtl::New<TMemo>(this);
+    FMemo->SetParent(this);
+    FMemo->SetAlign(UiKit::alClient);
+    FMemo->SetReadOnly(true);
+    // Long lines stay whole (the text scrolls sideways), so that each message reads as one line.
+    static_cast<QPlainTextEdit*>(FMemo->Widget())->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Widget()->setMinimumSize(320, 200);
+}
+
+void TfrmMessageList::Setup(const std::string& caption, const std::string& summary,
+                            const std::vector<std::string>& lines) {
+    SetCaption(caption);
+    FSummary->SetCaption(summary);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    FMemo->SetText(text);
+}
+
+std::string TfrmMessageList::Summary() const { return FSummary->Caption(); }
+
+std::vector<std::string> TfrmMessageList::Lines() {
+    std::vector<std::string> lines;
+    const std::string text = FMemo->Text();
+    if (text.empty()) return lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find('\n', from);
+        lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 1;
+    }
+    return lines;
+}
+
+bool TfrmMessageList::Press(const std::string& caption) {
+    if (caption != FOK->Caption()) return false;
+    FOK->Click();
+    return true;
 }
 
 // ---- TfrmSelectNode

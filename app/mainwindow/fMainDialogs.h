@@ -62,6 +62,28 @@ private:
     std::string FText;
 };
 
+class TMemo;
+
+// A summary line over messages to read whole (an import's findings): the lines in a scrollable read-only text,
+// in a window the person can resize; OK closes it.
+class TfrmMessageList : public TModalForm {
+    TN_CLASS(TfrmMessageList, TModalForm)
+public:
+    explicit TfrmMessageList(Rtl::TComponent* owner = nullptr);
+    void Setup(const std::string& caption, const std::string& summary, const std::vector<std::string>& lines);
+    std::string Summary() const;
+    // The lines as the text shows them.
+    std::vector<std::string> Lines();
+    TMemo* Memo() const { return FMemo; }
+    UiKit::TLabel* SummaryLabel() const { return FSummary; }
+    bool Press(const std::string& caption);
+
+private:
+    UiKit::TLabel* FSummary = nullptr;
+    TMemo* FMemo = nullptr;
+    UiKit::TButton* FOK = nullptr;
+};
+
 // The navigator's folders (and, when classes are given, the objects of those classes) in a tree; for a save, a
 // name as well. OK is enabled while a node that fits is chosen (and, for a save, a name is typed).
 class TfrmSelectNode : public TBaseModalDlg {

@@ -241,6 +241,7 @@ void TfrmMainWindow::InstallHooks(bool install) {
     if (!install) {
         app->ShowMessage = nullptr;
         app->ShowMessageFmt = nullptr;
+        app->ShowImportMessages = nullptr;
         app->YesNo = nullptr;
         app->MessageDlg = nullptr;
         app->DisplayError = nullptr;
@@ -255,6 +256,9 @@ void TfrmMainWindow::InstallHooks(bool install) {
     app->ShowMessage = [this](const std::string& message, bool) { ShowMessageDlg(message); };
     app->ShowMessageFmt = [this](const std::string& format, const std::vector<std::string>& args) {
         ShowMessageDlg(FormatArgs(format, args));
+    };
+    app->ShowImportMessages = [this](const std::string& summary, const std::vector<std::string>& lines) {
+        ShowMessageListDlg(summary, lines);
     };
     app->YesNo = [this](const std::string& question, bool) { return AskYesNo(question); };
     app->MessageDlg = [this](const std::string& message, std::int32_t type, std::int32_t buttons, bool) {
@@ -391,7 +395,10 @@ void TfrmMainWindow::HandleOpenObject(BaseRuntime::IPubArticle* article) {
     Intf<BaseStore::IEMRoot> root = open->GetEMRoot();
     if (!root) return;
     IViPane* pane = OpenObjectPane(root.get());
-    if (!pane) return;
+    if (!pane) {
+        FOpenUnanswered = true;
+        return;
+    }
     if (auto* editor = dynamic_cast<BaseViews::IEMObjectEditor*>(pane)) open->SetEditor(editor);
 }
 
@@ -402,10 +409,32 @@ void TfrmMainWindow::HandleNavOpenObject(BaseRuntime::IPubArticle* article) {
     if (!node || node->GetIsFolder() || !FApp) return;
     try {
         Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(node->GetTargetObj());
-        if (root) FApp->OpenObject(root.get());
+        if (!root) return;
+        FOpenUnanswered = false;
+        FApp->OpenObject(root.get());
+        if (FOpenUnanswered) ShowMessageDlg(NoPaneText(root.get()));
     } catch (const std::exception& e) {
         ShowError(e);
     }
+}
+
+namespace {
+// The kind of an object as the person knows it: its class's description, else its class name.
+std::string KindOf(BaseStore::IEMRoot* object) {
+    Intf<BaseRuntime::IObjectClass> cls = object ? object->GetObjectClass() : nullptr;
+    std::string kind = cls ? cls->GetDescription() : std::string();
+    if (kind.empty() && cls) kind = cls->GetName();
+    if (kind.empty() && object && object->GetObject()) kind = object->GetObject()->ClassName();
+    return kind;
+}
+} // namespace
+
+std::string TfrmMainWindow::NoPaneText(BaseStore::IEMRoot* object) {
+    return "Items of the kind \"" + KindOf(object) + "\" cannot be opened: the program has no window for them yet.";
+}
+
+std::string TfrmMainWindow::NoReportText(BaseStore::IEMRoot* object) {
+    return "Items of the kind \"" + KindOf(object) + "\" have no report yet.";
 }
 
 // ---- Commands
@@ -426,8 +455,11 @@ void TfrmMainWindow::ReportSelected() {
     Intf<IEMTreeNode> node = SelectedNode();
     if (!node || node->GetIsFolder() || !FApp) return;
     try {
-        if (Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(node->GetTargetObj()))
-            FApp->OpenReport(root.get());
+        Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(node->GetTargetObj());
+        if (!root) return;
+        FOpenUnanswered = false;
+        if (!FApp->OpenReport(root.get())) ShowMessageDlg(NoReportText(root.get()));
+        else if (FOpenUnanswered) ShowMessageDlg("The report cannot be shown: the program has no window for reports yet.");
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -670,6 +702,13 @@ void TfrmMainWindow::Quiesce() {
 
 void TfrmMainWindow::ShowMessageDlg(const std::string& message) {
     ShowMessageDlgOf(message, static_cast<std::int32_t>(QF::TMsgDlgType::Information), QF::mbOK);
+}
+
+void TfrmMainWindow::ShowMessageListDlg(const std::string& summary, const std::vector<std::string>& lines) {
+    if (FQuiet) return;
+    Rtl::TOwned<TfrmMessageList> dialog(Rtl::New<TfrmMessageList>(this));
+    dialog->Setup(fMainDialogs::CaptionOfType(static_cast<std::int32_t>(QF::TMsgDlgType::Information)), summary, lines);
+    dialog->ShowModal();
 }
 
 bool TfrmMainWindow::AskYesNo(const std::string& question) {

@@ -71,8 +71,12 @@ public:
 
     // ---- Commands
     // Opens the object of the selected navigator node; opens the report of the selected object.
+    // Where the item's kind has no window (or no report) yet, the person is told so instead of nothing happening.
     void OpenSelected();
     void ReportSelected();
+    // What the person is told when an item of the object's kind cannot be opened, or has no report.
+    static std::string NoPaneText(BaseStore::IEMRoot* object);
+    static std::string NoReportText(BaseStore::IEMRoot* object);
     // The navigator tools of the loaded tool services, for the selected node.
     void BuildToolsMenu();
     UiKit::TPopupMenu* ToolsMenu() const { return FToolsMenu; }
@@ -106,6 +110,8 @@ public:
 
     // ---- The hooks' dialogs (public for the GUI service and for tests)
     void ShowMessageDlg(const std::string& message);
+    // The summary over lines to read whole (an import's messages).
+    void ShowMessageListDlg(const std::string& summary, const std::vector<std::string>& lines);
     bool AskYesNo(const std::string& question);
     std::int32_t ShowMessageDlgOf(const std::string& message, std::int32_t dlgType, std::int32_t buttons);
     void DisplayErrorItem(BaseRuntime::INelkoLogItem* item);
@@ -143,6 +149,8 @@ private:
 
     Rtl::Intf<BaseAppViews::TEMApplication> FApp;
     Rtl::Intf<BaseRuntime::IPublisher> FPublisher;
+    // Set when a request to open an object found no pane for it (read by the commands that asked).
+    bool FOpenUnanswered = false;
     UiKit::TPanel* FToolBar = nullptr;
     UiKit::TButton* FLoginButton = nullptr;
     UiKit::TPanel* FLeft = nullptr;

@@ -1327,6 +1327,41 @@ TEST_F(ApplicationImport, FilesAreImportedCheckedAndOpenedAndFailuresGoOn) {
     EXPECT_EQ(TnTest::ErrorNoOf([&] { App->ImportFiles({last}); }), 1091);
 }
 
+TEST_F(ApplicationImport, TheImportsMessagesGoWholeToTheMessageViewUnderTheSummary) {
+    const std::string mixed = Write("mixed.apptest", "Plain one\nwith finding\nbroken one\n");
+    const std::string failing = Write("failing.apptest", "fail\n");
+    const std::string foreign = Write("foreign.apptest", "foreign\n");
+    const std::string clean = Write("clean.apptest", "Clean one\n");
+    std::vector<std::pair<std::string, std::vector<std::string>>> views;
+    App->ShowImportMessages = [&](const std::string& summary, const std::vector<std::string>& lines) {
+        views.push_back({summary, lines});
+    };
+    struct TCase {
+        std::vector<std::string> files;
+        std::vector<std::string> lines; // empty: nothing is shown
+    };
+    const TCase cases[] = {
+        {{mixed, failing, foreign},
+         {"mixed.apptest: finding in with finding", "mixed.apptest: broken broken one",
+          "mixed.apptest: \"broken one\" was imported but not opened: it did not pass its checks.",
+          "failing.apptest: not imported: unreadable import file", "foreign.apptest: not imported: foreign import file"}},
+        {{clean}, {}},
+    };
+    for (const TCase& c : cases) {
+        views.clear();
+        Shown.clear();
+        App->ImportFiles(c.files);
+        EXPECT_TRUE(Shown.empty()) << "the summary goes with the messages, not alone";
+        if (c.lines.empty()) {
+            EXPECT_TRUE(views.empty());
+            continue;
+        }
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0].first, "Message generated during import. See the Messages for detailed information.");
+        EXPECT_EQ(views[0].second, c.lines);
+    }
+}
+
 TEST_F(ApplicationImport, ConversionsGoToTheFirstDestinationWithAPane) {
     Intf<BaseModel::IObjectConversionManager> manager = BaseModel::ConversionManager();
     manager->RegisterConverter("AppTestOld", "AppTestDoc", &TAppTestConverter::StaticClass());

@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace BasePanesPagesTests {
@@ -231,6 +234,61 @@ public:
     void SetObjectTypes(BaseRuntime::IObjectClassList* v) override { Types = v; }
     void SetOutputPath(const std::string& v) override { Output = v; }
 };
+
+TEST(BasePanesPages, TheOptionsPageReachesEveryKindUnderACaptionOfItsOwnAndItsLabelsStandApart) {
+    Intf<TRecordingObjectExporter> exporter(Rtl::New<TRecordingObjectExporter>());
+    exporter->Steps = {"Options"};
+    Rtl::TOwned<TExportWizard> wizard = Rtl::NewOwned<TExportWizard>(nullptr);
+    wizard->SetExporter(static_cast<BaseModel::IObjectBatchExporter*>(exporter.get()));
+    auto* options = dynamic_cast<TExportOptionsPane*>(wizard->Pages(0));
+    ASSERT_NE(options, nullptr);
+    // More kinds than the page has room for, two of them under one description.
+    Intf<BaseRuntime::IObjectClassList> kinds = BaseStore::uZDSystem::CreateObjectClassList();
+    std::vector<TExportType> types;
+    for (int i = 0; i < 24; ++i) {
+        const std::string id = "Kind" + std::to_string(i);
+        kinds->AddObjectClass(id, i >= 22 ? std::string("Shared description") : "Kind number " + std::to_string(i),
+                              nullptr, "Other", false, "");
+        types.push_back({kinds->FindObjectClass(id), "Kind file=knd"});
+    }
+    options->FindTypes = [&] { return types; };
+    options->Initialize();
+    wizard->Widget()->show();
+    QApplication::processEvents();
+    ASSERT_EQ(options->TypeCount(), 24);
+    QWidget* panel = options->pnlTypes->Widget();
+    std::vector<std::string> captions;
+    for (int i = 0; i < options->TypeCount(); ++i) {
+        QWidget* check = options->TypeChecks(i)->Widget();
+        captions.push_back(options->TypeChecks(i)->Caption());
+        // Scrolled to as a person scrolls to it (where the kinds scroll at all).
+        for (QWidget* w = check->parentWidget(); w && w != panel; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(check, 0, 0);
+        QApplication::processEvents();
+        const QRect onPanel(check->mapTo(panel, QPoint(0, 0)), check->size());
+        EXPECT_TRUE(check->isVisible()) << captions.back();
+        EXPECT_TRUE(panel->rect().contains(onPanel)) << captions.back() << " lies outside the kinds' panel";
+        if (auto* area = panel->findChild<QScrollArea*>()) {
+            const QRect inView(check->mapTo(area->viewport(), QPoint(0, 0)), check->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(inView)) << captions.back() << " cannot be scrolled to";
+        }
+    }
+    std::vector<std::string> sorted = captions;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two kinds share a caption";
+    EXPECT_EQ(captions[22], "Shared description (Kind22)");
+    // The labels of the page do not run into each other.
+    QWidget* page = options->Widget();
+    std::vector<std::pair<std::string, QRect>> labels;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisibleTo(page) && !label->text().isEmpty())
+            labels.push_back({label->text().toStdString(), QRect(label->mapTo(page, QPoint(0, 0)), label->size())});
+    ASSERT_GE(labels.size(), 4u);
+    for (std::size_t a = 0; a < labels.size(); ++a)
+        for (std::size_t b = a + 1; b < labels.size(); ++b)
+            EXPECT_FALSE(labels[a].second.intersects(labels[b].second))
+                << "\"" << labels[a].first << "\" and \"" << labels[b].first << "\" overlap";
+}
 
 TEST(BasePanesPages, TheObjectExportPagesHandTheDirectoryKindsAndDatesToTheExporter) {
     Intf<TRecordingObjectExporter> exporter(Rtl::New<TRecordingObjectExporter>());

@@ -31,6 +31,7 @@
 #include "model/uModelClassIds.h"
 #include "persistence/impVantor2Database.h"
 #include "persistence/impZDSecurityMgr.h"
+#include "persistence/intSummaries.h"
 #include "model/intZDMacro.h"
 #include "platform/core/MainLoop.h"
 #include "platform/settings/SettingsStore.h"
@@ -44,15 +45,19 @@
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
@@ -73,6 +78,14 @@ class TMwTestDoc : public BaseModel::TEMPersistent {
 const Rtl::TClassRegistrar RegisterDoc(TMwTestDoc::StaticClass());
 const BaseModel::TModelClassIdsRegistrar DocClassIds({{"MwTestDoc", "main window test document", "Other",
                                                        &TMwTestDoc::StaticClass()}});
+
+// A stored kind no pane is registered for.
+class TMwTestNote : public BaseModel::TEMPersistent {
+    TN_CLASS(TMwTestNote, BaseModel::TEMPersistent)
+};
+const Rtl::TClassRegistrar RegisterNote(TMwTestNote::StaticClass());
+const BaseModel::TModelClassIdsRegistrar NoteClassIds({{"MwTestNote", "main window test note", "Other",
+                                                        &TMwTestNote::StaticClass()}});
 
 // An experiment over the instrument model's run (the backup's object).
 class TMwTestExperiment : public BaseModel::TEMExperiment {
@@ -192,7 +205,7 @@ protected:
         std::vector<std::string> services = {"TestReportService", "KORAL_RptExport", "MwTestNavTools", "KORAL_XML_ImpExp"};
         services.insert(services.end(), Services.begin(), Services.end());
         Store.Start(services);
-        App = Intf<BaseAppViews::TEMApplication>(Rtl::New<BaseAppViews::TEMApplication>());
+        App = Intf<BaseAppViews::TEMApplication>(NewApp());
         App->Initialize();
         App->Loaded();
         Window = Rtl::New<TfrmMainWindow>(nullptr);
@@ -224,6 +237,23 @@ protected:
         return Rtl::As<IObjectEntry>(work->GetEntryByName(name));
     }
     Intf<IViTreeNode> Node(const std::string& path) { return Window->Navigator()->NodeOfPath(path); }
+    virtual BaseAppViews::TEMApplication* NewApp() { return Rtl::New<BaseAppViews::TEMApplication>(); }
+};
+
+// An application whose notes have a report (a document standing in for it); nothing else has one.
+class TMwReportingApp : public BaseAppViews::TEMApplication {
+    TN_CLASS(TMwReportingApp, BaseAppViews::TEMApplication)
+protected:
+    Intf<IEMRoot> GetReportFor(IEMRoot* object) override {
+        Intf<BaseRuntime::IObjectClass> cls = object ? object->GetObjectClass() : nullptr;
+        if (!cls || cls->GetName() != "MwTestNote") return nullptr;
+        return Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("MwTestDoc", nullptr, "Report"));
+    }
+};
+
+class MainWindowReports : public MainWindowStore {
+protected:
+    BaseAppViews::TEMApplication* NewApp() override { return Rtl::New<TMwReportingApp>(); }
 };
 
 // ---- Login and tree
@@ -336,6 +366,83 @@ TEST_F(MainWindowStore, AnObjectOpensInItsPaneOnceAndItsEditorIsAnswered) {
     EXPECT_EQ(TfrmMainWindow::PaneKeyOf(other.get()), "");
     EXPECT_FALSE(App->OpenObject(other.get()));
     Shot(Window, "main-window-object.png");
+}
+
+TEST_F(MainWindowReports, OpenAndReportOpenWhatThereIsAndSaySoWhenTheKindHasNone) {
+    Store.LoginAs("admin");
+    StoredDoc("Doc 5");
+    Store.Folder("Data/Work")->AddEntry(BaseRuntime::Schema()->CreateObject("MwTestNote", nullptr, "Note 1").get(), "");
+    struct TCase {
+        std::string item, command, told;
+        int panesAdded;
+        std::string opened; // the name of the object the new pane shows
+    };
+    // The cases that tell something come first: a poll for a message that never comes ends by itself later.
+    const TCase cases[] = {
+        {"Data/Work/Note 1", "Open",
+         "Items of the kind \"main window test note\" cannot be opened: the program has no window for them yet.", 0, ""},
+        {"Data/Work/Doc 5", "Report", "Items of the kind \"main window test document\" have no report yet.", 0, ""},
+        {"Data/Work/Note 1", "Report", "", 1, "Report"},
+        {"Data/Work/Doc 5", "Open", "", 1, "Doc 5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.item);
+        ASSERT_TRUE(Eventually([&] { return bool(Node(c.item)); }));
+        Window->Navigator()->SelectNode(Node(c.item).get());
+        Window->UpdateCommands();
+        ASSERT_TRUE(Window->ToolButton(c.command)->Enabled());
+        auto told = std::make_shared<std::string>();
+        WhenModal([told](UiKit::TForm* form) {
+            if (auto* message = dynamic_cast<TfrmMessage*>(form)) {
+                *told = message->Text();
+                message->Press("OK");
+            }
+        });
+        const int before = Window->OpenPaneCount();
+        Window->ToolButton(c.command)->Click();
+        if (!c.told.empty()) {
+            EXPECT_TRUE(Eventually([&] { return !told->empty(); }));
+        }
+        EXPECT_EQ(*told, c.told);
+        EXPECT_EQ(Window->OpenPaneCount(), before + c.panesAdded);
+        if (c.panesAdded == 0) continue;
+        auto* pane = dynamic_cast<TMwTestPane*>(Window->ActivePane());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(NameOf(pane->GetModelObject()), c.opened);
+    }
+}
+
+TEST_F(MainWindowStore, AnImportsMessagesAreShownWholeUnderTheirSummary) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 40; ++i)
+        lines.push_back("plate" + std::to_string(i) + ".kxo: sample " + std::to_string(i) +
+                        " was not taken: its position is already used by another sample of the plate");
+    std::string summary;
+    std::vector<std::string> shown;
+    bool resizable = false, scrolls = false, readOnly = false, summaryAbove = false;
+    WhenModal([&](UiKit::TForm* form) {
+        auto* dialog = dynamic_cast<TfrmMessageList*>(form);
+        ASSERT_NE(dialog, nullptr);
+        summary = dialog->Summary();
+        shown = dialog->Lines();
+        QWidget* window = dialog->Widget();
+        resizable = window->minimumSize() != window->maximumSize();
+        auto* text = dynamic_cast<QPlainTextEdit*>(dialog->Memo()->Widget());
+        ASSERT_NE(text, nullptr);
+        readOnly = text->isReadOnly();
+        // Forty long lines do not fit: the text scrolls both ways to reach every one whole.
+        scrolls = text->verticalScrollBar()->maximum() > 0 && text->horizontalScrollBar()->maximum() > 0;
+        summaryAbove = dialog->SummaryLabel()->Widget()->geometry().bottom() <= text->geometry().top();
+        Shot(dialog, "import-messages.png");
+        dialog->Press("OK");
+    });
+    App->ShowImportMessages("Message generated during import. See the Messages for detailed information.", lines);
+    EXPECT_EQ(summary, "Message generated during import. See the Messages for detailed information.");
+    EXPECT_EQ(shown, lines);
+    EXPECT_TRUE(resizable);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(summaryAbove);
 }
 
 TEST_F(MainWindowStore, ATextDocumentIsShownAndEditedAsPlainText) {
@@ -1040,6 +1147,14 @@ TEST_F(WiredStore, TheBatchExportToolRunsTheExportWizardToItsEnd) {
         dynamic_cast<TExportSelectDirectoryPane*>(wizard->Pages(1))->edOutputPath->SetText(out);
         next(2);
         auto* options = dynamic_cast<TExportOptionsPane*>(wizard->Pages(2));
+        // The kinds are those of stored objects, each under a caption of its own: no part of another object
+        // (the schema's analysis types and their list) is offered.
+        std::vector<std::string> captions;
+        for (int i = 0; i < options->TypeCount(); ++i) captions.push_back(options->TypeChecks(i)->Caption());
+        EXPECT_NE(std::find(captions.begin(), captions.end(), "main window test document"), captions.end());
+        EXPECT_EQ(std::find(captions.begin(), captions.end(), "AnalysisType List"), captions.end());
+        std::sort(captions.begin(), captions.end());
+        EXPECT_EQ(std::adjacent_find(captions.begin(), captions.end()), captions.end()) << "two kinds share a caption";
         for (int i = 0; i < options->TypeCount(); ++i)
             if (options->TypeChecks(i)->Caption() == "main window test document")
                 options->TypeChecks(i)->SetChecked(true);
@@ -1062,6 +1177,42 @@ TEST_F(WiredStore, TheBatchExportToolRunsTheExportWizardToItsEnd) {
     EXPECT_EQ(fMainDialogs::ActiveDialog(), nullptr);
     // A migrator that is no batch exporter gets no wizard.
     EXPECT_EQ(Window->ShowExportWizard(nullptr), mrCancel);
+}
+
+// The services the program's configuration loads, in their order.
+std::vector<std::string> ConfiguredServices() {
+    const std::filesystem::path root =
+        std::filesystem::absolute(std::filesystem::path(__FILE__)).parent_path().parent_path().parent_path().parent_path();
+    std::ifstream in(root / "launchers" / "demo" / "VKT1.sxc");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> services;
+    const std::size_t open = text.find("<Services");
+    const std::size_t end = text.find("</Services>");
+    if (open == std::string::npos || end == std::string::npos) return services;
+    for (std::size_t at = text.find('>', open) + 1; (at = text.find('<', at)) < end; ++at) {
+        if (text[at + 1] == '!' || text[at + 1] == '/') continue;
+        const std::size_t close = text.find('>', at);
+        services.push_back(text.substr(at + 1, close - at - 1));
+        at = text.find("</", close);
+    }
+    return services;
+}
+
+TEST_F(WiredStore, TheProgramsConfigurationLoadsTheSummaryGeneratorTheResultsExportAsksFor) {
+    const std::vector<std::string> services = ConfiguredServices();
+    ASSERT_NE(std::find(services.begin(), services.end(), "KORAL_GUI"), services.end()) << "the configuration was read";
+    auto at = [&](const std::string& name) { return std::find(services.begin(), services.end(), name) - services.begin(); };
+    const auto count = static_cast<std::ptrdiff_t>(services.size());
+    // The results export, the object files' summaries and the stored objects' summaries ask the service manager
+    // for the summary generator: it is loaded before the services that use it.
+    ASSERT_LT(at("SummaryGenerator"), count);
+    EXPECT_LT(at("SummaryGenerator"), at("KORAL_XML_ImpExp"));
+    EXPECT_LT(at("SummaryGenerator"), at("ResultsExporter"));
+    EXPECT_LT(at("ResultsExporter"), at("KORAL_ImpExpNavTool"));
+    // Loaded under the configuration's name, it answers what the export asks for.
+    EXPECT_FALSE(Store.Framework.Manager->GetService(BaseStore::ISummaryGenerator::IID));
+    Store.Framework.Load("SummaryGenerator");
+    EXPECT_TRUE(Store.Framework.Manager->GetService(BaseStore::ISummaryGenerator::IID));
 }
 
 TEST_F(WiredStore, TheResultsExportToolRunsItsWizardWithTheAnalysisPages) {
