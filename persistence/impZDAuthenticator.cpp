@@ -53,6 +53,17 @@ public:
     Intf<IPersistenceMgrImpl> Impl;
 };
 
+// The server that answered becomes the configuration's active one. A configuration that cannot be written does
+// not stop the login: it is reported without a dialog.
+void SaveActiveServer(IObjectServerInfo* info, const std::string& serverName) {
+    try {
+        info->SaveDefaultObjectServer(serverName);
+    } catch (...) {
+        if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler())
+            handler->SilentError(1320, NelkoES_Info, "Unable to modify configuration file", 0);
+    }
+}
+
 // One record per refused login: who, why and when, stored without a folder entry.
 void StoreAccessRecord(IDatabase* database, const std::string& name, TUserAccessFailure failure) {
     Intf<IUserAccess> access = Rtl::Supports<IUserAccess>(Schema()->CreateObject("UserAccess", nullptr, ""));
@@ -146,12 +157,13 @@ TOServerRecord TZDAuthenticator::DefaultServerRecord(std::int32_t blankNo, std::
 // ---- The check of a user name and password
 
 void impZDAuthenticator::CheckUser(const TOServerRecord& server, const std::string& loginName,
-                                   const std::string& password, TPasswordForm form) {
+                                   const std::string& password, TPasswordForm form, IObjectServerInfo* makeActive) {
     TCheckManager check(server);
     Intf<IDatabase> database = check.Impl->GetDatabase();
     Intf<IVantorConnection> connection(Rtl::New<TVantorConnection>(database.get()));
     Intf<IUserFinder> finder(Rtl::New<TUserFinder>(connection.get()));
     Intf<IEMUser> user = finder->FindUserByLoginName(loginName);
+    if (makeActive) SaveActiveServer(makeActive, server.Name);
     if (!user) {
         StoreAccessRecord(database.get(), loginName, acInvalidUser);
         throw ENotAuthenticatedBadUser(NelkoFmt, "Cannot find a user with the login name \"%s\"", {loginName}, 1824,
@@ -222,16 +234,10 @@ bool TVantorAuthenticator::Login() {
         FObjectServerInfo->SetDefUsername(name->GetName());
         FObjectServerInfo->SetDefPassword(pass->GetPassword());
         const TOServerRecord record = DefaultServerRecord(1825, 1826);
-        try {
-            FObjectServerInfo->SaveDefaultObjectServer(record.Name);
-        } catch (...) {
-            if (Intf<IErrorHandler> handler = Nelko()->GetErrorHandler())
-                handler->SilentError(1320, NelkoES_Info, "Unable to modify configuration file", 0);
-        }
         const impZDAuthenticator::TPasswordForm form = pass->GetPasswordType() == qaptClearText
                                                            ? impZDAuthenticator::TPasswordForm::ClearText
                                                            : impZDAuthenticator::TPasswordForm::Hash;
-        impZDAuthenticator::CheckUser(record, name->GetName(), pass->GetPassword(), form);
+        impZDAuthenticator::CheckUser(record, name->GetName(), pass->GetPassword(), form, FObjectServerInfo.get());
         FSucceeded = true;
         FUserLogin = FObjectServerInfo->GetDefUsername();
     } catch (ENotAuthenticatedBadUser&) {

@@ -68,9 +68,11 @@ namespace impZDAuthenticator {
 enum class TPasswordForm { ClearText, Hash, Other };
 // Checks the login of the server record (user found by login name, enabled, password credential matched);
 // raises the authenticator errors 1818-1824 and stores an access record for every refused login. A credential
-// still in the older digest form is saved in the salted form after a successful check.
+// still in the older digest form is saved in the salted form after a successful check. With MakeActive, the
+// server becomes the configuration's active server as soon as it answered the user lookup, before the user is
+// judged: a server that cannot be reached never becomes the one the next start offers.
 void CheckUser(const TOServerRecord& server, const std::string& loginName, const std::string& password,
-               TPasswordForm form);
+               TPasswordForm form, IObjectServerInfo* makeActive = nullptr);
 } // namespace impZDAuthenticator
 
 class TVantorAuthenticator : public TZDAuthenticator {

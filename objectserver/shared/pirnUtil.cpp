@@ -154,6 +154,12 @@ Rtl::Intf<ItcError> RecvFailure(TRecv result, int error, std::int32_t timeoutMs,
 
 } // namespace
 
+std::string OversizedChunkText(std::uint64_t paddedSize, std::uint64_t limit)
+{
+    return "unreasonable chunk size (" + tcUtil::PrettyNum(static_cast<double>(paddedSize), 0, 0) +
+           ") exceeds maximum chunk size of " + tcUtil::PrettyKMG(static_cast<double>(limit), 0) + "B.";
+}
+
 Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int32_t timeoutMs)
 {
     chunk = CotcIFF::CreateInstance();
@@ -176,10 +182,7 @@ Rtl::Intf<ItcError> TCPIPReadIFF(int socket, Rtl::Intf<ItcIFF>& chunk, std::int3
         std::uint64_t size = BigEndian32(header + 4);
         size += size & 1;
         if (size > MaxChunkSize)
-            return CopirnError::CreateInstance(F_PIRN_MalformedIFFHeader,
-                                               "unreasonable chunk size (" + std::to_string(size) +
-                                                   ") exceeds maximum chunk size of " + std::to_string(MaxChunkSize) +
-                                                   "B.");
+            return CopirnError::CreateInstance(F_PIRN_MalformedIFFHeader, OversizedChunkText(size, MaxChunkSize));
         // Grow with what arrives rather than trusting the announced size with memory up front.
         std::vector<std::uint8_t> bytes(header, header + 8);
         std::uint64_t left = size;

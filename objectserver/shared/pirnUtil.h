@@ -63,6 +63,10 @@ inline constexpr std::uint64_t MaxChunkSize = 0x20000000;
 // usable); a time-out inside a chunk leaves the stream out of step and is fatal like a lost connection.
 Rtl::Intf<BaseRuntime::ItcError> TCPIPReadIFF(int socket, Rtl::Intf<BaseRuntime::ItcIFF>& chunk, std::int32_t timeoutMs);
 
+// The text of a header refused for its size: the padded size with thousands separators and the limit in the
+// binary-prefix form, "unreasonable chunk size (536,870,914) exceeds maximum chunk size of 512MB.".
+std::string OversizedChunkText(std::uint64_t paddedSize, std::uint64_t limit);
+
 // The chunk's whole bytes: header, data and pad.
 std::string ChunkBytes(BaseRuntime::ItcIFF* chunk);
 

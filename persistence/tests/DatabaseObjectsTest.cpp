@@ -274,6 +274,9 @@ TEST_F(DatabaseObjects, SavesWithRevisionsAndLoadsTheCurrentOne) {
     });
     A->UnlockObjectById(stale->Id, lmWrite);
     EXPECT_EQ(message.rfind("100 VANTOR Error -- Unable to save entity for object \"Run 1\" - ", 0), 0u) << message;
+    // The refused update answered no revision (-1): the stale one is not kept as if it were still current.
+    EXPECT_EQ(stale->GetRevision(), -1);
+    EXPECT_NE(obj->GetRevision(), -1);
     // Reload fills the given object in place.
     stale->Text = "changed here";
     A->ReloadObject(PC(stale).get());

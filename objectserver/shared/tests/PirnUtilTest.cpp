@@ -241,6 +241,32 @@ TEST(PirnUtil, ReadsAChunkThatComesInPieces)
     EXPECT_TRUE(chunk->GetIsEmpty());
 }
 
+// The refusal's text groups the size by thousands and gives the limit with a binary prefix: checked on both
+// sides of each place where the grouping or the prefix changes.
+TEST(PirnUtil, OversizedChunkTextGroupsTheSizeAndScalesTheLimit)
+{
+    struct TCase {
+        std::uint64_t Size;
+        const char* SizeText;
+        std::uint64_t Limit;
+        const char* LimitText;
+    } cases[] = {
+        {999, "999", 1023, "1,023"},
+        {1000, "1,000", 1024, "1k"},
+        {999999, "999,999", 1024 * 1024 - 1024, "1,023k"},
+        {1000000, "1,000,000", 1024 * 1024, "1M"},
+        {999999999, "999,999,999", 1024ull * 1024 * 1024 - 1024 * 1024, "1,023M"},
+        {1000000000, "1,000,000,000", 1024ull * 1024 * 1024, "1G"},
+        {0x20000002, "536,870,914", 0x20000000, "512M"},
+        {0x100000000, "4,294,967,296", 0x20000000, "512M"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pirnUtil::OversizedChunkText(c.Size, c.Limit),
+                  std::string("unreasonable chunk size (") + c.SizeText + ") exceeds maximum chunk size of " +
+                      c.LimitText + "B.");
+    }
+}
+
 TEST(PirnUtil, RejectsOversizedAndTruncatedChunks)
 {
     struct TCase {
@@ -249,11 +275,11 @@ TEST(PirnUtil, RejectsOversizedAndTruncatedChunks)
         const char* Message;
     } cases[] = {
         {Header("DATA", 0x20000001), "BADIFFHEADER",
-         "malformed or unexpected IFF header: unreasonable chunk size (536870914) exceeds maximum chunk size of "
-         "536870912B."},
+         "malformed or unexpected IFF header: unreasonable chunk size (536,870,914) exceeds maximum chunk size of "
+         "512MB."},
         {Header("DATA", 0xFFFFFFFF), "BADIFFHEADER",
-         "malformed or unexpected IFF header: unreasonable chunk size (4294967296) exceeds maximum chunk size of "
-         "536870912B."},
+         "malformed or unexpected IFF header: unreasonable chunk size (4,294,967,296) exceeds maximum chunk size of "
+         "512MB."},
         // Within the limit: the reader goes on to the data, which never comes.
         {Header("DATA", 0x1FFFFFFF), "CONNECTIONLIST", nullptr},
         {Header("DATA", 10) + "abc", "CONNECTIONLIST", nullptr},

@@ -241,6 +241,59 @@ TEST(ClientCodec, FeaturesFollowTheAnnouncedVersion)
     EXPECT_EQ(features("0.6"), 0x3u);
 }
 
+// Every feature at the edge of its threshold: the version just below lacks it, the release at the threshold has
+// it, and a version whose encoded value is exactly the threshold has it only when the rule includes the threshold.
+TEST(ClientCodec, EachFeatureStartsExactlyAtItsThreshold)
+{
+    struct TEdge {
+        TqdServerFeature Feature;
+        const char* Threshold;
+        TverPrecision Precision;
+        bool IncludesThreshold;
+        const char* JustBelow;
+        const char* AtThreshold;
+    } edges[] = {
+        {sfNotification, "0.5", vpMinorNumber, false, "0.4.99-99", "0.5"},
+        {sfAMELocks, "0.6", vpMinorNumber, true, "0.5.99-99", "0.6"},
+        {sfFatalErrors, "0.6.1", vpReleaseNumber, true, "0.6.0-99", "0.6.1"},
+        {sfArchive, "5.3", vpMinorNumber, false, "5.2.99-99", "5.3"},
+        {sfQueryDiff, "5.3.2", vpReleaseNumber, false, "5.3.1-99", "5.3.2"},
+        // Compared down to the release, so 5.3.2 itself already reports its status.
+        {sfStatus, "5.3.2-3", vpReleaseNumber, false, "5.3.1-99", "5.3.2"},
+        {sfStatistics, "5.3.3", vpReleaseNumber, true, "5.3.2-99", "5.3.3"},
+        {sfAsyncXMCUpdates, "5.3.4", vpReleaseNumber, true, "5.3.3-99", "5.3.4"},
+        // Compared down to the patch: the unpatched release lacks it.
+        {sfRootedXMC, "5.3.4-1", vpPatchNumber, true, "5.3.4", "5.3.4-1"},
+        {sfPathXMC, "5.3.5", vpReleaseNumber, true, "5.3.4-99", "5.3.5"},
+        {sfArchiveRemoval, "5.3.7", vpReleaseNumber, true, "5.3.6-99", "5.3.7"},
+        {sfCountEntityLinks, "5.3.8", vpReleaseNumber, true, "5.3.7-99", "5.3.8"},
+        {sfEcho, "5.3.9", vpReleaseNumber, true, "5.3.8-99", "5.3.9"},
+        {sfSharedMemoryTransfersOld, "5.3.9", vpReleaseNumber, true, "5.3.8-99", "5.3.9"},
+        {sfSessionHeartbeat, "5.3.10", vpReleaseNumber, true, "5.3.9-99", "5.3.10"},
+        {sfSharedMemoryTransfers, "5.3.11", vpReleaseNumber, true, "5.3.10-99", "5.3.11"},
+    };
+    auto has = [](ItcVersion* version, TqdServerFeature feature) {
+        return qdCommunication::FeaturesOfVersion(version).Contains(feature);
+    };
+    std::uint32_t covered = 0;
+    for (const auto& e : edges) {
+        covered |= 1u << e.Feature;
+        auto below = CotcVersion::CreateInstance(e.JustBelow);
+        auto at = CotcVersion::CreateInstance(e.AtThreshold);
+        EXPECT_FALSE(has(below.get(), e.Feature)) << e.Threshold << " below: " << e.JustBelow;
+        EXPECT_TRUE(has(at.get(), e.Feature)) << e.Threshold << " at: " << e.AtThreshold;
+        const std::int64_t threshold = tcVersion::EncodeVersionStr(e.Threshold, e.Precision);
+        auto exact = CotcVersion::CreateInstance();
+        exact->SetAsInt64(threshold);
+        ASSERT_EQ(exact->GetAsInt64(), threshold) << e.Threshold;
+        EXPECT_EQ(has(exact.get(), e.Feature), e.IncludesThreshold) << e.Threshold << " exactly";
+        auto above = CotcVersion::CreateInstance();
+        above->SetAsInt64(threshold + 1);
+        EXPECT_TRUE(has(above.get(), e.Feature)) << e.Threshold << " one above";
+    }
+    EXPECT_EQ(covered, 0xFFFFu);
+}
+
 TEST(ClientNotifications, QueueDeliversOnTheMainLoopAndSkipsNativeNotices)
 {
     TqdExceptionQueue exceptions;
@@ -401,6 +454,46 @@ TEST(ClientScriptedPeer, HandshakeFaultsCloseTheSocket)
     EXPECT_FALSE(transport->GetConnected());
 }
 
+// The greeting names the server and its version separated by exactly one "=": a line with none or with more is
+// not this server's, whatever follows the second "=". (5.3.8 offers no shared memory: no negotiation follows.)
+TEST(ClientScriptedPeer, GreetingNeedsExactlyOneEqualsSign)
+{
+    struct TCase {
+        const char* Greeting;
+        bool Accepted;
+    } cases[] = {
+        {"halvern", false},
+        {"halvern5.3.8", false},
+        {"halvern=5.3.8", true},
+        {"halvern=5.3.8=5.3.8", false},
+        {"halvern==5.3.8", false},
+        {"halvern=5.3.8=", false},
+    };
+    for (const auto& c : cases) {
+        TScriptedPeer peer([&](int fd) {
+            TScriptedPeer::Send(fd, std::string(c.Greeting) + "\r\niff\r\nEnter protocol: ");
+            if (TScriptedPeer::Line(fd).rfind("iff", 0) != 0)
+                return;
+            TScriptedPeer::Send(fd, "OK\r\n");
+            TScriptedPeer::AcceptLogin(fd);
+        });
+        auto transport = TransportTo(peer);
+        Intf<ItcError> error;
+        transport->Connect(error);
+        if (c.Accepted) {
+            EXPECT_TRUE(qdUtil::Succeeded(error.get())) << c.Greeting << ": " << error->GetMessage();
+            EXPECT_TRUE(transport->GetConnected()) << c.Greeting;
+            EXPECT_EQ(transport->GetSessionID(), "S1") << c.Greeting;
+            transport->Disconnect(error);
+        } else {
+            EXPECT_EQ(error->GetIdentifier(), "CANNOTCONNECT") << c.Greeting;
+            EXPECT_NE(error->GetMessage().find("Attempted to connect to unknown server."), std::string::npos)
+                << c.Greeting << ": " << error->GetMessage();
+            EXPECT_FALSE(transport->GetConnected()) << c.Greeting;
+        }
+    }
+}
+
 TEST(ClientScriptedPeer, OversizedReplyHeaderIsRefusedBeforeAnyData)
 {
     TScriptedPeer peer([](int fd) {
@@ -413,6 +506,8 @@ TEST(ClientScriptedPeer, OversizedReplyHeaderIsRefusedBeforeAnyData)
     Intf<ItcError> error;
     transport->Connect(error);
     EXPECT_EQ(error->GetIdentifier(), "BADIFFHEADER") << error->GetMessage();
+    EXPECT_EQ(error->GetMessage(), "malformed or unexpected IFF header: unreasonable chunk size (536,870,914) exceeds "
+                                   "maximum chunk size of 512MB.");
     EXPECT_FALSE(transport->GetConnected());
 }
 

@@ -40,7 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace PersistenceMgrTests {
@@ -1367,6 +1371,120 @@ TEST_F(PasswordLogin, WithTheLockoutOnTheUserIsDisabledAtTheLimit) {
     }
     EXPECT_EQ(Try("bob", LoginTests::BobPassword), 1823);
     EXPECT_TRUE(Eventually([&] { return AccessRecords() >= 4; })) << AccessRecords();
+}
+
+TEST_F(PasswordLogin, RefusedLoginsAreRecordedUnderTheNameOfWhomTheyConcern) {
+    Prepare(false);
+    // What the refused logins leave: the access records with a failure, by name.
+    auto refusals = [&] {
+        std::multiset<std::pair<std::string, int>> found;
+        Intf<ISecurityQueryTool> tool =
+            Rtl::As<ISecurityQueryTool>(Schema()->CreateObject("SecurityQueryTool", nullptr, ""));
+        Intf<IQueryResults> results =
+            Reader->GetDatabase()->Query(tool->GetUserAccessQuery()->GetQueryString(), false, true);
+        for (std::int32_t i = 0; i < results->GetCount(); ++i) {
+            Intf<IBasePersistenceCapable> record = Reader->GetDatabase()->LoadObject(results->GetItems(i)->GetObjectId(), -1);
+            Intf<IUserAccess> access = Rtl::Supports<IUserAccess>(record);
+            if (access && access->GetAccessFailure() != acNone)
+                found.insert({record->GetName(), static_cast<int>(access->GetAccessFailure())});
+        }
+        return found;
+    };
+    // A wrong password is recorded under the user's name, the other refusals under the login name.
+    struct Case {
+        const char* Login;
+        std::int32_t Error;
+        const char* RecordedAs;
+        TUserAccessFailure Failure;
+    } cases[] = {
+        {"bob", 1821, "Bob Roe", acInvalidPassword},
+        {"ann", 1823, "ann", acAccessDisabled},
+        {"nobody", 1824, "nobody", acInvalidUser},
+    };
+    std::multiset<std::pair<std::string, int>> expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Try(c.Login, "wrong"), c.Error) << c.Login << " " << LastMessage;
+        expected.insert({c.RecordedAs, static_cast<int>(c.Failure)});
+    }
+    EXPECT_TRUE(Eventually([&] { return refusals().size() == expected.size(); })) << refusals().size();
+    EXPECT_EQ(refusals(), expected);
+}
+
+TEST_F(PasswordLogin, AStoreErrorDuringTheCheckIsReportedAsTheUserLookupsFailure) {
+    Prepare(false);
+    // The security policy's stored data no longer matches its checksum: a wrong password cannot be judged.
+    const std::string policyId = Reader->GetAdminFolder()->GetEntryByName("Security Policy")->GetEntryTargetId();
+    auto* database = dynamic_cast<TVantorDatabase*>(Reader->GetDatabase().get());
+    ASSERT_TRUE(database);
+    Intf<IqdEntity> entity;
+    Intf<ItcError> error;
+    database->GetClient()->ReadEntity(policyId, AllEntityParts, entity, error);
+    ASSERT_TRUE(entity);
+    Intf<IqdData> data = CoqdData::CreateInstance(dtXML, entity->GetData()->GetAsText() + "0");
+    entity = CoqdEntity::CreateInstance(policyId, entity->GetEntityType(), data.get(), entity->GetRevision());
+    TqdUpdateResult updated;
+    database->LockObjectById(policyId, lmWrite);
+    database->GetClient()->UpdateEntity(entity.get(), updated);
+    database->UnlockObjectById(policyId, lmWrite);
+    ASSERT_GE(updated.NewRevision, 0) << (updated.Error ? updated.Error->GetMessage() : std::string());
+
+    EXPECT_EQ(Try("bob", "wrong"), 101817) << LastMessage;
+    EXPECT_EQ(LastMessage, "Error getting user information from Vantor");
+    EXPECT_FALSE(Context->GetLoggedIn());
+}
+
+TEST_F(PasswordLogin, TheChosenServerBecomesActiveOnlyOnceItAnswered) {
+    Prepare(false);
+    // A port taken and never listened on: the connection is refused.
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    Intf<IVodConfigFolder> known = Framework.ConfigFolder("KORAL_ObjectPersistence")->GetFolderByName("KnownServers");
+    struct Server {
+        const char* Name;
+        std::string Location;
+    } servers[] = {{"Unreachable", "127.0.0.1:" + std::to_string(ntohs(address.sin_port))}, {"Lab 2", Location}};
+    for (const Server& server : servers) {
+        Intf<IVodConfigFolder> record = known->CreateFolder("Server");
+        record->SetValueByName("Name", server.Name);
+        record->SetValueByName("Location", server.Location);
+    }
+    auto active = [&] { return known->DefaultValueByName("ActiveServer", ""); };
+    ASSERT_EQ(active(), "Lab");
+    // The server chosen in the dialog, the login's outcome, and the active server the configuration keeps.
+    struct Case {
+        const char* Server;
+        const char* Password;
+        bool LoggedIn;
+        std::int32_t Error;
+        const char* Active;
+    } cases[] = {
+        {"Unreachable", LoginTests::BobPassword, false, 0, "Lab"},
+        // Reached: the server is kept even though the password is then refused.
+        {"Lab 2", "wrong", false, 1821, "Lab 2"},
+        {"Unreachable", LoginTests::BobPassword, false, 0, "Lab 2"},
+        {"Lab", LoginTests::BobPassword, true, 0, "Lab"},
+    };
+    for (const Case& c : cases) {
+        Handler->Server = c.Server;
+        const std::int32_t error = Try("bob", c.Password);
+        EXPECT_EQ(Context->GetLoggedIn(), c.LoggedIn) << c.Server << " " << LastMessage;
+        if (c.LoggedIn) {
+            EXPECT_EQ(error, 0) << c.Server << " " << LastMessage;
+            Context->Logout();
+        } else if (c.Error) {
+            EXPECT_EQ(error, c.Error) << c.Server << " " << LastMessage;
+        } else {
+            EXPECT_NE(error, 0) << c.Server;
+        }
+        EXPECT_EQ(active(), c.Active) << c.Server;
+    }
+    ::close(taken);
 }
 
 } // namespace PersistenceMgrTests
