@@ -171,14 +171,17 @@ public:
         std::string got;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (got.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{FMaster, POLLIN, 0};
             if (::poll(&p, 1, int(left.count())) <= 0) continue;
             char buffer[64];
             const ssize_t n = ::read(FMaster, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n > 0) got.append(buffer, std::size_t(n));
-            else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+            if (n > 0)
+                got.append(buffer, std::size_t(n));
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                break;
         }
         return got;
     }
@@ -280,8 +283,10 @@ TEST_F(SerialPort, PeekingTenBytesOrMoreIsRefused) {
         bool Peek;
         bool Refused;
     };
-    const Case cases[] = {{9, true, false}, {10, true, true}, {11, true, true}, {12, true, true}, {12, false, false}};
-    const std::string note = "Note: setting Peek to true when reading more than 10 bytes of data is not recommended!";
+    const Case cases[] = {
+        {9, true, false}, {10, true, true}, {11, true, true}, {12, true, true}, {12, false, false}};
+    const std::string note =
+        "Note: setting Peek to true when reading more than 10 bytes of data is not recommended!";
     TLinePeer peer("pty", {"hold"});
     auto port = OpenOn(peer);
     for (const Case& c : cases) {
@@ -297,12 +302,14 @@ TEST_F(SerialPort, PeekingTenBytesOrMoreIsRefused) {
                 port->Read(command.get(), fixed.get());
         });
         EXPECT_EQ(msg.find(note) != std::string::npos, c.Refused) << msg;
-        if (!c.Refused) EXPECT_EQ(msg, "Timed out while processing data!");
+        if (!c.Refused) {
+            EXPECT_EQ(msg, "Timed out while processing data!");
+        }
     }
 }
 
-// A command whose bytes come from a device that another program holds: working them out during the write meets
-// that device's already-open failure.
+// A command whose bytes come from a device that another program holds: working them out during the write
+// meets that device's already-open failure.
 class TBusyDeviceCommand : public TIOPortCommand {
     TN_CLASS(TBusyDeviceCommand, TIOPortCommand)
 public:
@@ -332,8 +339,8 @@ TEST_F(SerialPort, AWriteMeetingAPortHeldElsewhereRaisesTheDevicesExceptionNamin
             port->Write(command.get(), strategy.get());
         } catch (const ModelPort::EAlreadyOpen& e) {
             raised = true;
-            EXPECT_EQ(e.Message(),
-                      "The IO port (COM7) needed to write the data is not available (used by a different application).");
+            EXPECT_EQ(e.Message(), "The IO port (COM7) needed to write the data is not available (used by a "
+                                   "different application).");
             EXPECT_EQ(e.Code(), EBUSY);
             EXPECT_EQ(dynamic_cast<const EIOPort*>(static_cast<const Rtl::Exception*>(&e)), nullptr);
         } catch (const Rtl::Exception& e) {
