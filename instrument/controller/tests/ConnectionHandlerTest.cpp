@@ -357,38 +357,39 @@ TEST_F(ConnectionHandlerTest, ConnectionStateTable) {
     };
     const std::string hostUnreachable = TIaSocket::FormatSocketError(10065);
     const Row rows[] = {
-        {"connect timed out: retried", L::lcsOffLine, L::lcsInactive, TIaSocket::FormatSocketError(10060), TOwner::None,
-         0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
-        {"connect refused: retried", L::lcsOffLine, L::lcsOffLine, TIaSocket::FormatSocketError(10061), TOwner::None, 0,
-         0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
-        {"connect aborted: retried", L::lcsOffLine, L::lcsOffLine, TIaSocket::FormatSocketError(10053), TOwner::None, 0,
-         0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
-        {"no route to host: retried", L::lcsOffLine, L::lcsOffLine, hostUnreachable, TOwner::None, 0, 0, L::lcsOffLine,
-         false, 1, 0, "", 0, 0, true},
+        {"connect timed out: retried", L::lcsOffLine, L::lcsInactive, TIaSocket::FormatSocketError(10060),
+         TOwner::None, 0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"connect refused: retried", L::lcsOffLine, L::lcsOffLine, TIaSocket::FormatSocketError(10061),
+         TOwner::None, 0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"connect aborted: retried", L::lcsOffLine, L::lcsOffLine, TIaSocket::FormatSocketError(10053),
+         TOwner::None, 0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"no route to host: retried", L::lcsOffLine, L::lcsOffLine, hostUnreachable, TOwner::None, 0, 0,
+         L::lcsOffLine, false, 1, 0, "", 0, 0, true},
         {"network unreachable: reported, not retried", L::lcsOffLine, L::lcsOffLine,
          TIaSocket::FormatSocketError(10051), TOwner::None, 0, 0, L::lcsOffLine, false, 1, 12,
          "Instrument connection failure|WINSOCK ERROR 10051: Network is unreachable", 0, 0, false},
         {"application mismatch without a programming owner", L::lcsProgramApp, L::lcsAcceptedByInstrument, "",
-         TOwner::None, 0, 0, L::lcsWaitingForOffLine, false, 0, 7, "Instrument software mismatch|Required Version: 2.0.0.0002",
-         0, 0, false},
-        {"first application mismatch with an owner: programming asked", L::lcsProgramApp, L::lcsAcceptedByInstrument,
-         "", TOwner::Declines, 0, 0, L::lcsOffLine, false, 0, 0, "", 1, 0, false},
-        {"second application mismatch: reported, counter reset", L::lcsProgramApp, L::lcsAcceptedByInstrument, "",
-         TOwner::Declines, 1, 0, L::lcsWaitingForOffLine, false, 0, 7,
+         TOwner::None, 0, 0, L::lcsWaitingForOffLine, false, 0, 7,
          "Instrument software mismatch|Required Version: 2.0.0.0002", 0, 0, false},
-        {"first controller mismatch with an owner: programming asked", L::lcsProgramCtrl, L::lcsAcceptedByInstrument,
-         "", TOwner::Declines, 0, 0, L::lcsOffLine, false, 0, 0, "", 0, 1, false},
-        {"second controller mismatch: reported, counter reset", L::lcsProgramCtrl, L::lcsAcceptedByInstrument, "",
-         TOwner::Declines, 0, 1, L::lcsWaitingForOffLine, false, 0, 8, "Instrument controller software mismatch|", 0,
-         0, false},
-        {"going online resets both attempt counters", L::lcsOnLine, L::lcsConnectAllChannels, "", TOwner::Declines, 1,
-         1, L::lcsOnLine, true, 0, 0, "", 0, 0, true},
-        {"staying online keeps them", L::lcsOnLine, L::lcsOnLine, "", TOwner::Declines, 1, 1, L::lcsOnLine, true, 0, 0,
-         "", 1, 1, true},
-        {"waiting for the instrument to go: it aborts the connect", L::lcsWaitingForOffLine, L::lcsWaitingForOffLine,
-         TIaSocket::FormatSocketError(10053), TOwner::None, 1, 0, L::lcsWaitingForOffLine, false, 1, 0, "", 1, 0, true},
-        {"disconnecting leads off line", L::lcsDisconnecting, L::lcsOnLine, "", TOwner::None, 1, 1, L::lcsOffLine, false,
-         0, 0, "", 1, 1, false},
+        {"first application mismatch with an owner: programming asked", L::lcsProgramApp,
+         L::lcsAcceptedByInstrument, "", TOwner::Declines, 0, 0, L::lcsOffLine, false, 0, 0, "", 1, 0, false},
+        {"second application mismatch: reported, counter reset", L::lcsProgramApp, L::lcsAcceptedByInstrument,
+         "", TOwner::Declines, 1, 0, L::lcsWaitingForOffLine, false, 0, 7,
+         "Instrument software mismatch|Required Version: 2.0.0.0002", 0, 0, false},
+        {"first controller mismatch with an owner: programming asked", L::lcsProgramCtrl,
+         L::lcsAcceptedByInstrument, "", TOwner::Declines, 0, 0, L::lcsOffLine, false, 0, 0, "", 0, 1, false},
+        {"second controller mismatch: reported, counter reset", L::lcsProgramCtrl, L::lcsAcceptedByInstrument,
+         "", TOwner::Declines, 0, 1, L::lcsWaitingForOffLine, false, 0, 8,
+         "Instrument controller software mismatch|", 0, 0, false},
+        {"going online resets both attempt counters", L::lcsOnLine, L::lcsConnectAllChannels, "",
+         TOwner::Declines, 1, 1, L::lcsOnLine, true, 0, 0, "", 0, 0, true},
+        {"staying online keeps them", L::lcsOnLine, L::lcsOnLine, "", TOwner::Declines, 1, 1, L::lcsOnLine,
+         true, 0, 0, "", 1, 1, true},
+        {"waiting for the instrument to go: it aborts the connect", L::lcsWaitingForOffLine,
+         L::lcsWaitingForOffLine, TIaSocket::FormatSocketError(10053), TOwner::None, 1, 0,
+         L::lcsWaitingForOffLine, false, 1, 0, "", 1, 0, true},
+        {"disconnecting leads off line", L::lcsDisconnecting, L::lcsOnLine, "", TOwner::None, 1, 1,
+         L::lcsOffLine, false, 0, 0, "", 1, 1, false},
     };
     Wire(H);
     H.SetInstrSWRequiredVersion("2.0.0.0002");
@@ -400,7 +401,8 @@ TEST_F(ConnectionHandlerTest, ConnectionStateTable) {
         }
         std::atomic<int> asked{0};
         if (row.Programming == TOwner::Declines)
-            H.OnBeforeProgramming = [&](void*, TIaCHThread*, TIaCHProgramWhat, std::string&, bool& doProgram) {
+            H.OnBeforeProgramming = [&](void*, TIaCHThread*, TIaCHProgramWhat, std::string&,
+                                        bool& doProgram) {
                 ++asked;
                 doProgram = false;
             };
@@ -420,7 +422,10 @@ TEST_F(ConnectionHandlerTest, ConnectionStateTable) {
         }
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(raised, row.Raises);
-        if (!row.Raises) EXPECT_EQ(TIaControlThread::ConnectionStateToStr(next), TIaControlThread::ConnectionStateToStr(row.Next));
+        if (!row.Raises) {
+            EXPECT_EQ(TIaControlThread::ConnectionStateToStr(next),
+                      TIaControlThread::ConnectionStateToStr(row.Next));
+        }
         EXPECT_EQ(thread.Connects, row.Connects);
         if (row.Error == 0) {
             std::lock_guard<std::mutex> g(R.Lock);
@@ -429,12 +434,17 @@ TEST_F(ConnectionHandlerTest, ConnectionStateTable) {
             EXPECT_EQ(R.ErrorText(row.Error), row.ErrorText);
         }
         // The programming owner is asked exactly when an attempt is counted.
-        const bool counted = row.AppAttemptsAfter > row.AppAttempts || row.CtrlAttemptsAfter > row.CtrlAttempts;
+        const bool counted =
+            row.AppAttemptsAfter > row.AppAttempts || row.CtrlAttemptsAfter > row.CtrlAttempts;
         EXPECT_EQ(asked.load(), counted ? 1 : 0);
         EXPECT_EQ(thread.AppAttempts(), row.AppAttemptsAfter);
         EXPECT_EQ(thread.CtrlAttempts(), row.CtrlAttemptsAfter);
-        if (row.Paced) EXPECT_GE(took, std::chrono::milliseconds(1000 - 20));
-        else EXPECT_LT(took, std::chrono::milliseconds(900));
+        // A retry is paced by about a second; a failure that is reported is handed on at once.
+        if (row.Paced) {
+            EXPECT_GE(took, std::chrono::milliseconds(1000 - 20));
+        } else {
+            EXPECT_LT(took, std::chrono::milliseconds(900));
+        }
         // Whatever the pass started (the sub-threads of going online) ends as the loop would end it.
         thread.Step(L::lcsDisconnecting, row.Next);
         EXPECT_EQ(H.SubThreadsRunning(), 0);

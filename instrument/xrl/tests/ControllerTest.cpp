@@ -474,7 +474,7 @@ TEST(ControllerConnect, StateTable) {
         TEvent Event;
         TControllerState To;
         std::vector<std::string> Broadcast; // "old>new" after reaching the start state
-        bool FamilyDisconnect;             // DoDisconnect ran
+        bool FamilyDisconnect;              // DoDisconnect ran
         std::size_t HostControllers;
         std::int32_t HostActive;
     };
