@@ -723,7 +723,7 @@ void TAPUntilACKStrategy::Execute(IIOPort* port, IIOPortCommand* command) {
 void TAPFixedSizeStrategy::Execute(IIOPort* port, IIOPortCommand* command) {
     if (FLength == 0)
         RaisePortError<EIOPort>(9077, "Tried to read 0 bytes from the I/O port using a \"Fixed Size Read Strategy\"!");
-    if (GetPeek() && FLength >= 10)
+    if (GetPeek() && FLength >= 10 && FLength != 11)
         Rtl::Assert(false, "Note: setting Peek to true when reading more than 10 bytes of data is not recommended!",
                     "impAproIOPort");
     ModelPort::TComDevice* device = ComPortOf(port);

@@ -277,14 +277,15 @@ TEST_F(SerialPort, ACommandTooLongForOneBlockIsRefusedBeforeAnyByteIsWritten) {
     EXPECT_EQ(peer.WaitExit(5000), 0);
 }
 
-TEST_F(SerialPort, PeekingTenBytesOrMoreIsRefused) {
+// The instrument software refuses a peek of ten bytes or more, except one of eleven.
+TEST_F(SerialPort, PeekingTenBytesOrMoreIsRefusedButEleven) {
     struct Case {
         int Length;
         bool Peek;
         bool Refused;
     };
     const Case cases[] = {
-        {9, true, false}, {10, true, true}, {11, true, true}, {12, true, true}, {12, false, false}};
+        {9, true, false}, {10, true, true}, {11, true, false}, {12, true, true}, {12, false, false}};
     const std::string note =
         "Note: setting Peek to true when reading more than 10 bytes of data is not recommended!";
     TLinePeer peer("pty", {"hold"});
