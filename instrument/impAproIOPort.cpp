@@ -550,11 +550,14 @@ void TAPWriteStrategy::Execute(IIOPort* port, IIOPortCommand* command) {
         const std::uint8_t* data = command->GetData();
         if (size > 65535) throw Rtl::ERangeError("Range check error");
         device->PutBlock(data, size);
-    } catch (const ModelPort::EAlreadyOpen&) {
+    } catch (ModelPort::EAlreadyOpen& e) {
+        // The device's own exception goes on, so callers can tell a port held elsewhere from other failures;
+        // only its text names the port.
         if (trigger) device->RemoveTrigger(trigger);
-        RaisePortError<EIOPort>(
-            9000, "The IO port (%s) needed to write the data is not available (used by a different application).",
-            {port->GetName()});
+        e.SetMessage(Core::Format(
+            "The IO port (%s) needed to write the data is not available (used by a different application).",
+            {port->GetName()}));
+        throw;
     } catch (const ModelPort::EComDevice& e) {
         // The device's own failure becomes the port layer's, with the device's text.
         if (trigger) device->RemoveTrigger(trigger);

@@ -740,22 +740,7 @@ void TIaControlThread::Execute() {
         const TIaConnectionState current = FState.load();
         TIaConnectionState next = current;
         try {
-            switch (current) {
-            case TIaConnectionState::lcsOffLine: DoOffLine(FPrevious, next); break;
-            case TIaConnectionState::lcsCChannelConnected: DoCChannelConnected(FPrevious, next); break;
-            case TIaConnectionState::lcsAcceptedByInstrument: DoAcceptedByInstrument(FPrevious, next); break;
-            case TIaConnectionState::lcsConnectAllChannels: DoConnectAllChannels(FPrevious, next); break;
-            case TIaConnectionState::lcsProgramApp: DoProgramApp(FPrevious, next); break;
-            case TIaConnectionState::lcsProgramCtrl: DoProgramCtrl(FPrevious, next); break;
-            case TIaConnectionState::lcsHandleOnlyMessages: DoHandleOnlyMessages(FPrevious, next); break;
-            case TIaConnectionState::lcsOnLine: DoOnLine(FPrevious, next); break;
-            case TIaConnectionState::lcsWaitingForOffLine: DoWaitingForOffline(FPrevious, next); break;
-            case TIaConnectionState::lcsDisconnecting: DoDisconnecting(FPrevious, next); break;
-            default:
-                h.ErrorMessage(1, "Unhandled connection state: " + ConnectionStateToStr(current));
-                h.CloseCommunication();
-                break;
-            }
+            RunStateHandler(current, FPrevious, next);
             SetState(next);
             if (Terminated() || h.FConnectionLost.load()) {
                 h.FConnectionLost.store(false);
@@ -789,12 +774,34 @@ void TIaControlThread::Execute() {
     SetState(TIaConnectionState::lcsInactive);
 }
 
+std::string TIaControlThread::ConnectControlChannel() { return FHandler->ControlSocket.SConnect(); }
+
+void TIaControlThread::RunStateHandler(TIaConnectionState current, TIaConnectionState previous,
+                                       TIaConnectionState& next) {
+    switch (current) {
+    case TIaConnectionState::lcsOffLine: DoOffLine(previous, next); break;
+    case TIaConnectionState::lcsCChannelConnected: DoCChannelConnected(previous, next); break;
+    case TIaConnectionState::lcsAcceptedByInstrument: DoAcceptedByInstrument(previous, next); break;
+    case TIaConnectionState::lcsConnectAllChannels: DoConnectAllChannels(previous, next); break;
+    case TIaConnectionState::lcsProgramApp: DoProgramApp(previous, next); break;
+    case TIaConnectionState::lcsProgramCtrl: DoProgramCtrl(previous, next); break;
+    case TIaConnectionState::lcsHandleOnlyMessages: DoHandleOnlyMessages(previous, next); break;
+    case TIaConnectionState::lcsOnLine: DoOnLine(previous, next); break;
+    case TIaConnectionState::lcsWaitingForOffLine: DoWaitingForOffline(previous, next); break;
+    case TIaConnectionState::lcsDisconnecting: DoDisconnecting(previous, next); break;
+    default:
+        FHandler->ErrorMessage(1, "Unhandled connection state: " + ConnectionStateToStr(current));
+        FHandler->CloseCommunication();
+        break;
+    }
+}
+
 void TIaControlThread::DoOffLine(TIaConnectionState, TIaConnectionState& next) {
     TIaConnectionHandler& h = *FHandler;
     try {
         if (h.ControlSocket.GetConnected()) h.ControlSocket.SClose();
         if (Terminated()) return;
-        const std::string error = h.ControlSocket.SConnect();
+        const std::string error = ConnectControlChannel();
         if (error.empty()) {
             h.EatOpenMessages(h.ControlSocket, "ControlChannel", 1, 0);
             next = TIaConnectionState::lcsCChannelConnected;
@@ -981,7 +988,7 @@ void TIaControlThread::DoWaitingForOffline(TIaConnectionState, TIaConnectionStat
         SendOnlineCheckMsg();
         return;
     }
-    const std::string error = h.ControlSocket.SConnect();
+    const std::string error = ConnectControlChannel();
     if (Rtl::StrToIntDef(error.substr(0, error.find(',')), 0) == 10053) h.ControlSocket.SClose();
     else SendOnlineCheckMsg();
 }

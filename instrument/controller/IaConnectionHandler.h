@@ -148,7 +148,11 @@ public:
     TIaConnectionState State() const { return FState.load(); }
     void Execute() override;
 
-private:
+protected:
+    // Connects the control channel: the empty text, or the formatted socket error of the failure.
+    virtual std::string ConnectControlChannel();
+    // Runs the handler of the state (the one pass of the loop); next starts as the current state.
+    void RunStateHandler(TIaConnectionState current, TIaConnectionState previous, TIaConnectionState& next);
     void SetState(TIaConnectionState state);
     void UpdateConnectionStatus();
     void SendOnlineCheckMsg();

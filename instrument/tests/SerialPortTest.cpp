@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
+
 namespace SerialPortTests {
 
 using namespace DeviceModel;
@@ -144,6 +152,109 @@ TEST_F(SerialPort, AcknowledgedWrites) {
     }
 }
 
+// The instrument's end of a pseudo-terminal, played by the test itself so that it can time what arrives.
+class TPtyEnd {
+public:
+    TPtyEnd() {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&FMaster, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        FSlavePath = name;
+        ::close(slave); // the port opens the slave by its path
+    }
+    ~TPtyEnd() { ::close(FMaster); }
+    TPtyEnd(const TPtyEnd&) = delete;
+    TPtyEnd& operator=(const TPtyEnd&) = delete;
+    const std::string& SlavePath() const { return FSlavePath; }
+    // Reads exactly count bytes; fewer when the time-out passes first.
+    std::string Read(std::size_t count, int timeoutMs) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < count) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{FMaster, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) continue;
+            char buffer[64];
+            const ssize_t n = ::read(FMaster, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n > 0)
+                got.append(buffer, std::size_t(n));
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                break;
+        }
+        return got;
+    }
+    void Write(std::uint8_t byte) {
+        while (::write(FMaster, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    int FMaster = -1;
+    std::string FSlavePath;
+};
+
+TEST_F(SerialPort, ANakIsFollowedByAPauseBeforeTheCommandIsWrittenAgain) {
+    struct Case {
+        const char* Name;
+        int Retries;
+        std::vector<std::uint8_t> Answers; // one per write of the command
+        int ErrorNo;                       // 0: acknowledged
+    };
+    const Case cases[] = {
+        {"ack", 1, {6}, 0},
+        {"nak then ack", 1, {21, 6}, 0},
+        {"two naks", 1, {21, 21}, 9085},
+        {"two retries: two naks then ack", 2, {21, 21, 6}, 0},
+    };
+    // The pause is 100 ms; what the clocks may lose on the way is small beside it.
+    const auto pause = std::chrono::milliseconds(100 - 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPtyEnd instrument;
+        FTable.Map("COM8", instrument.SlavePath());
+        auto port = IOPortFactory->CreateIOPort("PT_ASYNC_PRO");
+        port->SetName("COM8");
+        port->Open();
+        FPorts.push_back(port);
+        auto ack = Rtl::As<IUntilACKStrategy>(port->CreateWriteStrategy("UntilAcknowledged", 1000));
+        ack->SetReadTimeout(5000);
+        ack->SetRetries(c.Retries);
+        // Each write is answered at once; the arrival times of the writes are kept.
+        std::vector<std::chrono::steady_clock::time_point> arrivals;
+        std::vector<std::string> writes;
+        std::thread peer([&] {
+            for (std::uint8_t answer : c.Answers) {
+                std::string got = instrument.Read(2, 5000);
+                arrivals.push_back(std::chrono::steady_clock::now());
+                writes.push_back(got);
+                if (got.size() < 2) return;
+                instrument.Write(answer);
+            }
+        });
+        int no = 0;
+        try {
+            port->Write(std::string("AB"), ack.get());
+        } catch (const EIOPort& e) {
+            no = e.ErrorNo();
+        }
+        peer.join();
+        EXPECT_EQ(no, c.ErrorNo);
+        EXPECT_EQ(writes, std::vector<std::string>(c.Answers.size(), "AB"));
+        // No write more than the answers asked for.
+        EXPECT_EQ(instrument.Read(1, 150), "");
+        for (std::size_t i = 1; i < arrivals.size(); ++i) {
+            const auto gap = arrivals[i] - arrivals[i - 1];
+            EXPECT_GE(gap, pause) << "write " << i + 1 << " came "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count()
+                                  << " ms after the one before";
+            EXPECT_LT(gap, std::chrono::seconds(3));
+        }
+        port->Close();
+    }
+}
+
 TEST_F(SerialPort, TheTestersSwitchFailsEveryAcknowledgedExchange) {
     TLinePeer peer("pty", {"expect:41", "ack", "hold"});
     auto port = OpenOn(peer);
@@ -166,15 +277,81 @@ TEST_F(SerialPort, ACommandTooLongForOneBlockIsRefusedBeforeAnyByteIsWritten) {
     EXPECT_EQ(peer.WaitExit(5000), 0);
 }
 
-TEST_F(SerialPort, PeekingMoreThanTenBytesIsRefused) {
+// The instrument software refuses a peek of ten bytes or more, except one of eleven.
+TEST_F(SerialPort, PeekingTenBytesOrMoreIsRefusedButEleven) {
+    struct Case {
+        int Length;
+        bool Peek;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {9, true, false}, {10, true, true}, {11, true, false}, {12, true, true}, {12, false, false}};
+    const std::string note =
+        "Note: setting Peek to true when reading more than 10 bytes of data is not recommended!";
     TLinePeer peer("pty", {"hold"});
     auto port = OpenOn(peer);
-    auto fixed = Rtl::As<IFixedSizeReadStrategy>(port->CreateReadStrategy("FixedSizeRead", 0));
-    fixed->SetLength(12);
-    Rtl::Intf<IIOPortCommand> c = Rtl::New<TIOPortCommand>();
-    EXPECT_NE(TnTest::MessageOf<Rtl::Exception>([&] { port->Peek(c.get(), fixed.get()); })
-                  .find("Note: setting Peek to true when reading more than 10 bytes of data is not recommended!"),
-              std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Length) + (c.Peek ? " peeked" : " read"));
+        // Nothing arrives: a read that is let through ends with its short time-out.
+        auto fixed = Rtl::As<IFixedSizeReadStrategy>(port->CreateReadStrategy("FixedSizeRead", 60));
+        fixed->SetLength(c.Length);
+        Rtl::Intf<IIOPortCommand> command = Rtl::New<TIOPortCommand>();
+        const std::string msg = TnTest::MessageOf<Rtl::Exception>([&] {
+            if (c.Peek)
+                port->Peek(command.get(), fixed.get());
+            else
+                port->Read(command.get(), fixed.get());
+        });
+        EXPECT_EQ(msg.find(note) != std::string::npos, c.Refused) << msg;
+        if (!c.Refused) {
+            EXPECT_EQ(msg, "Timed out while processing data!");
+        }
+    }
+}
+
+// A command whose bytes come from a device that another program holds: working them out during the write
+// meets that device's already-open failure.
+class TBusyDeviceCommand : public TIOPortCommand {
+    TN_CLASS(TBusyDeviceCommand, TIOPortCommand)
+public:
+    TBusyDeviceCommand() {
+        SetCalculated(true);
+        SetDirty();
+    }
+
+protected:
+    void DoCalcCommandData() override {
+        throw ModelPort::EAlreadyOpen("/dev/ttyS8 is in use by another program", EBUSY);
+    }
+};
+
+TEST_F(SerialPort, AWriteMeetingAPortHeldElsewhereRaisesTheDevicesExceptionNamingThePort) {
+    const char* strategies[] = {"NormalWriteStrategy", "ExpectReturn", "UntilAcknowledged"};
+    TLinePeer peer("pty", {"hold"});
+    auto port = OpenOn(peer);
+    for (const char* name : strategies) {
+        SCOPED_TRACE(name);
+        auto strategy = port->CreateWriteStrategy(name, 1000);
+        if (auto expect = Rtl::Supports<IExpectedReturnStrategy>(strategy)) expect->SetExpected("OK");
+        if (auto ack = Rtl::Supports<IUntilACKStrategy>(strategy)) ack->SetReadTimeout(200);
+        Rtl::Intf<IIOPortCommand> command = static_cast<IIOPortCommand*>(Rtl::New<TBusyDeviceCommand>());
+        bool raised = false;
+        try {
+            port->Write(command.get(), strategy.get());
+        } catch (const ModelPort::EAlreadyOpen& e) {
+            raised = true;
+            EXPECT_EQ(e.Message(), "The IO port (COM7) needed to write the data is not available (used by a "
+                                   "different application).");
+            EXPECT_EQ(e.Code(), EBUSY);
+            EXPECT_EQ(dynamic_cast<const EIOPort*>(static_cast<const Rtl::Exception*>(&e)), nullptr);
+        } catch (const Rtl::Exception& e) {
+            ADD_FAILURE() << e.ClassName() << ": " << e.Message();
+        }
+        EXPECT_TRUE(raised);
+        // The write's timer trigger and the exchange's handler are gone.
+        EXPECT_EQ(Rtl::As<IAsyncProIOPort>(port)->GetComPort()->TimerTriggerCount(), 0);
+        EXPECT_EQ(port->GetMessageHandlerCount(), 0);
+    }
 }
 
 TEST_F(SerialPort, AnExchangeWithoutAnswerNeverCountsAnEarlierAck) {

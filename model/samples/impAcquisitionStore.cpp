@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace BaseModel {
 
@@ -535,18 +536,43 @@ void TAcquisitionStore::SaveAcquisitionData(const std::string& fileName) {
         // The new records are gathered first and appended in one write: the file grows by the same bytes.
         Rtl::TMemoryStream* records = Rtl::New<Rtl::TMemoryStream>();
         std::unique_ptr<Rtl::TObject, void (*)(Rtl::TObject*)> keep(records, [](Rtl::TObject* o) { o->Free(); });
+        // A cycle counts as backed up only once its records are in the file: a save that cannot open or write
+        // the file leaves the marks as they were, so the next save writes those records again.
+        struct TSaved {
+            TCycle* Cycle;
+            std::int32_t SavedIndex;
+        };
+        std::vector<TSaved> saved;
         for (std::int32_t i = 0; i < FCycles.Count(); ++i) {
             TCycle* cycle = GetCycles(i);
-            if (!cycle->IsBackedUp) cycle->SaveCycleData(records);
+            const bool headerNew = !cycle->IsBackedUp;
+            if (headerNew) {
+                cycle->SaveCycleData(records);
+                cycle->IsBackedUp = false;
+            }
             for (std::int32_t a = cycle->SavedIndex; a < cycle->AcquisitionCount(); ++a)
                 cycle->Acquisitions(a)->SaveAcquisition(records);
-            cycle->SavedIndex = cycle->AcquisitionCount();
+            if (headerNew || cycle->SavedIndex != cycle->AcquisitionCount())
+                saved.push_back({cycle, cycle->AcquisitionCount()});
         }
         const bool exists = std::filesystem::exists(fileName);
         Rtl::TFileStream file(fileName, exists ? Rtl::fmOpenReadWrite | Rtl::fmShareDenyWrite : Rtl::fmCreate);
         if (records->Size() > 0) {
-            file.Seek(0, Rtl::soFromEnd);
-            file.WriteBuffer(records->Memory(), records->Size());
+            const std::int64_t before = file.Seek(0, Rtl::soFromEnd);
+            try {
+                file.WriteBuffer(records->Memory(), records->Size());
+            } catch (...) {
+                // Part of a record left at the end would put the next save's records out of step.
+                try {
+                    if (before >= 0) file.SetSize(before);
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+        for (const TSaved& s : saved) {
+            s.Cycle->IsBackedUp = true;
+            s.Cycle->SavedIndex = s.SavedIndex;
         }
     } catch (...) {
         StopWritingPrim();

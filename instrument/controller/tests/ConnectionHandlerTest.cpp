@@ -313,6 +313,145 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Instrument software mismatch|Required Version: 1.0.0.0001"},
                       RefusalCase{{"--ctrl-status", "3"}, 8, "Instrument controller software mismatch|"}));
 
+// A control thread of the handler that the test steps one state at a time, with the control channel's connect
+// answering as the row says.
+class TSteppedControlThread : public TIaControlThread {
+public:
+    using TIaControlThread::TIaControlThread;
+    std::string ConnectAnswer;
+    int Connects = 0;
+    int& AppAttempts() { return FAppAttempts; }
+    int& CtrlAttempts() { return FCtrlAttempts; }
+    TIaConnectionState Step(TIaConnectionState state, TIaConnectionState previous) {
+        TIaConnectionState next = state;
+        RunStateHandler(state, previous, next);
+        return next;
+    }
+
+protected:
+    std::string ConnectControlChannel() override {
+        ++Connects;
+        return ConnectAnswer;
+    }
+};
+
+// The control thread's state table, one pass of a state handler per row: the state it hands on (or that it
+// raised, which sends the loop to disconnecting), and what it did on the way.
+TEST_F(ConnectionHandlerTest, ConnectionStateTable) {
+    using L = TIaConnectionState;
+    enum class TOwner { None, Declines };
+    struct Row {
+        const char* Name;
+        L State, Previous;
+        std::string ConnectAnswer; // what connecting the control channel gives
+        TOwner Programming;
+        int AppAttempts, CtrlAttempts;
+        // expected
+        L Next;
+        bool Raises;
+        int Connects;
+        int Error; // 0: none reported
+        std::string ErrorText;
+        int AppAttemptsAfter, CtrlAttemptsAfter;
+        bool Paced; // waited about a second before handing on
+    };
+    const std::string hostUnreachable = TIaSocket::FormatSocketError(10065);
+    const Row rows[] = {
+        {"connect timed out: retried", L::lcsOffLine, L::lcsInactive, TIaSocket::FormatSocketError(10060),
+         TOwner::None, 0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"connect refused: retried", L::lcsOffLine, L::lcsOffLine, TIaSocket::FormatSocketError(10061),
+         TOwner::None, 0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"connect aborted: retried", L::lcsOffLine, L::lcsOffLine, TIaSocket::FormatSocketError(10053),
+         TOwner::None, 0, 0, L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"no route to host: retried", L::lcsOffLine, L::lcsOffLine, hostUnreachable, TOwner::None, 0, 0,
+         L::lcsOffLine, false, 1, 0, "", 0, 0, true},
+        {"network unreachable: reported, not retried", L::lcsOffLine, L::lcsOffLine,
+         TIaSocket::FormatSocketError(10051), TOwner::None, 0, 0, L::lcsOffLine, false, 1, 12,
+         "Instrument connection failure|WINSOCK ERROR 10051: Network is unreachable", 0, 0, false},
+        {"application mismatch without a programming owner", L::lcsProgramApp, L::lcsAcceptedByInstrument, "",
+         TOwner::None, 0, 0, L::lcsWaitingForOffLine, false, 0, 7,
+         "Instrument software mismatch|Required Version: 2.0.0.0002", 0, 0, false},
+        {"first application mismatch with an owner: programming asked", L::lcsProgramApp,
+         L::lcsAcceptedByInstrument, "", TOwner::Declines, 0, 0, L::lcsOffLine, false, 0, 0, "", 1, 0, false},
+        {"second application mismatch: reported, counter reset", L::lcsProgramApp, L::lcsAcceptedByInstrument,
+         "", TOwner::Declines, 1, 0, L::lcsWaitingForOffLine, false, 0, 7,
+         "Instrument software mismatch|Required Version: 2.0.0.0002", 0, 0, false},
+        {"first controller mismatch with an owner: programming asked", L::lcsProgramCtrl,
+         L::lcsAcceptedByInstrument, "", TOwner::Declines, 0, 0, L::lcsOffLine, false, 0, 0, "", 0, 1, false},
+        {"second controller mismatch: reported, counter reset", L::lcsProgramCtrl, L::lcsAcceptedByInstrument,
+         "", TOwner::Declines, 0, 1, L::lcsWaitingForOffLine, false, 0, 8,
+         "Instrument controller software mismatch|", 0, 0, false},
+        {"going online resets both attempt counters", L::lcsOnLine, L::lcsConnectAllChannels, "",
+         TOwner::Declines, 1, 1, L::lcsOnLine, true, 0, 0, "", 0, 0, true},
+        {"staying online keeps them", L::lcsOnLine, L::lcsOnLine, "", TOwner::Declines, 1, 1, L::lcsOnLine,
+         true, 0, 0, "", 1, 1, true},
+        {"waiting for the instrument to go: it aborts the connect", L::lcsWaitingForOffLine,
+         L::lcsWaitingForOffLine, TIaSocket::FormatSocketError(10053), TOwner::None, 1, 0,
+         L::lcsWaitingForOffLine, false, 1, 0, "", 1, 0, true},
+        {"disconnecting leads off line", L::lcsDisconnecting, L::lcsOnLine, "", TOwner::None, 1, 1,
+         L::lcsOffLine, false, 0, 0, "", 1, 1, false},
+    };
+    Wire(H);
+    H.SetInstrSWRequiredVersion("2.0.0.0002");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        {
+            std::lock_guard<std::mutex> g(R.Lock);
+            R.Errors.clear();
+        }
+        std::atomic<int> asked{0};
+        if (row.Programming == TOwner::Declines)
+            H.OnBeforeProgramming = [&](void*, TIaCHThread*, TIaCHProgramWhat, std::string&,
+                                        bool& doProgram) {
+                ++asked;
+                doProgram = false;
+            };
+        else
+            H.OnBeforeProgramming = nullptr;
+        TSteppedControlThread thread(&H);
+        thread.ConnectAnswer = row.ConnectAnswer;
+        thread.AppAttempts() = row.AppAttempts;
+        thread.CtrlAttempts() = row.CtrlAttempts;
+        const auto start = std::chrono::steady_clock::now();
+        TIaConnectionState next = row.State;
+        bool raised = false;
+        try {
+            next = thread.Step(row.State, row.Previous);
+        } catch (const Rtl::Exception&) {
+            raised = true;
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(raised, row.Raises);
+        if (!row.Raises) {
+            EXPECT_EQ(TIaControlThread::ConnectionStateToStr(next),
+                      TIaControlThread::ConnectionStateToStr(row.Next));
+        }
+        EXPECT_EQ(thread.Connects, row.Connects);
+        if (row.Error == 0) {
+            std::lock_guard<std::mutex> g(R.Lock);
+            EXPECT_TRUE(R.Errors.empty()) << R.Errors.front().second;
+        } else {
+            EXPECT_EQ(R.ErrorText(row.Error), row.ErrorText);
+        }
+        // The programming owner is asked exactly when an attempt is counted.
+        const bool counted =
+            row.AppAttemptsAfter > row.AppAttempts || row.CtrlAttemptsAfter > row.CtrlAttempts;
+        EXPECT_EQ(asked.load(), counted ? 1 : 0);
+        EXPECT_EQ(thread.AppAttempts(), row.AppAttemptsAfter);
+        EXPECT_EQ(thread.CtrlAttempts(), row.CtrlAttemptsAfter);
+        // A retry is paced by about a second; a failure that is reported is handed on at once.
+        if (row.Paced) {
+            EXPECT_GE(took, std::chrono::milliseconds(1000 - 20));
+        } else {
+            EXPECT_LT(took, std::chrono::milliseconds(900));
+        }
+        // Whatever the pass started (the sub-threads of going online) ends as the loop would end it.
+        thread.Step(L::lcsDisconnecting, row.Next);
+        EXPECT_EQ(H.SubThreadsRunning(), 0);
+    }
+    H.OnBeforeProgramming = nullptr;
+}
+
 TEST_F(ConnectionHandlerTest, AnAccessErrorKeepsOnlyTheMessageChannelWhileTheChecksGoOn) {
     Start({"--access-error"});
     H.SetActive(true);

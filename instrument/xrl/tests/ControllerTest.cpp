@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -142,6 +143,8 @@ public:
         if (GetIOPort()) SendPacket(Packet(ptEndProgram).get());
     }
     void HandleDispatchedEvent(Rtl::IInterface*) override { DispatchedThread.store(Core::GetCurrentThreadId()); }
+    // The family declares the controller connected (the instrument is up).
+    void FamilyConnected() { DoConnected(); }
 
 protected:
     Rtl::Intf<IPacketTransmitter> CreateTransmitter() override {
@@ -460,6 +463,74 @@ TEST(ControllerConnect, FailingConnectRestoresStateAndClosesThePort) {
               "Invalid argument, no host environment provided with call to Controller.Connect!");
     noHost->Disconnect();
     EXPECT_EQ(noHost->GetState(), csDisconnected);
+}
+
+// The controller's states and what moves between them, from each start state: the state reached, the changes
+// broadcast, whether the family's disconnect ran, and the host environment's view.
+TEST(ControllerConnect, StateTable) {
+    enum class TEvent { Connect, FamilyConnected, Disconnect };
+    struct Row {
+        TControllerState From;
+        TEvent Event;
+        TControllerState To;
+        std::vector<std::string> Broadcast; // "old>new" after reaching the start state
+        bool FamilyDisconnect;              // DoDisconnect ran
+        std::size_t HostControllers;
+        std::int32_t HostActive;
+    };
+    const std::string online = ControllerStateAsStr(csOnline);
+    const Row rows[] = {
+        {csDisconnected, TEvent::Connect, csConnected, {"Disconnected>Connecting", "Connecting>Connected"}, false, 1, 0},
+        {csConnecting, TEvent::Connect, csConnecting, {}, false, 0, 0},
+        {csConnected, TEvent::Connect, csConnected, {}, false, 1, 0},
+        {csConnecting, TEvent::FamilyConnected, csConnected, {"Connecting>Connected"}, false, 1, 0},
+        {csOnline, TEvent::FamilyConnected, csConnected, {online + ">Connected"}, false, 1, 0},
+        {csDisconnected, TEvent::Disconnect, csDisconnected, {}, false, 0, 0},
+        {csDisconnecting, TEvent::Disconnect, csDisconnecting, {}, false, 0, 0},
+        {csConnecting, TEvent::Disconnect, csDisconnected, {"Connecting>Disconnecting", "Disconnecting>Disconnected"},
+         true, 0, 0},
+        {csOnline, TEvent::Disconnect, csDisconnected, {online + ">Disconnecting", "Disconnecting>Disconnected"}, true,
+         0, 0},
+        {csConnected, TEvent::Disconnect, csDisconnected, {"Connected>Disconnecting", "Disconnecting>Disconnected"},
+         true, 0, 0},
+        {csActive, TEvent::Disconnect, csDisconnected, {"Active>Disconnecting", "Disconnecting>Disconnected"}, true, 0,
+         0},
+    };
+    const char* events[] = {"Connect", "FamilyConnected", "Disconnect"};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ControllerStateAsStr(row.From) + " + " + events[static_cast<int>(row.Event)]);
+        TLine line("CtlTable" + std::to_string(++n));
+        // The start state as the controller reaches it: the connect (asynchronous while the family has not yet
+        // declared it connected), then the family's own moves.
+        const bool connecting = row.From == csConnecting || row.From == csOnline;
+        if (connecting) line.Controller->SetSynchronousConnect(false);
+        if (row.From != csDisconnected && row.From != csDisconnecting)
+            line.Controller->Connect(line.Host.get(), false, false);
+        if (row.From == csOnline || row.From == csActive || row.From == csDisconnecting)
+            line.Controller->SetState(row.From);
+        ASSERT_EQ(line.Controller->GetState(), row.From);
+        line.Own->TakeCalls();
+        TStateLog log;
+        line.Controller->AddStateChangeHandler(log.Method());
+        switch (row.Event) {
+        case TEvent::Connect: line.Controller->Connect(line.Host.get(), false, false); break;
+        case TEvent::FamilyConnected: line.Own->FamilyConnected(); break;
+        case TEvent::Disconnect: line.Controller->Disconnect(); break;
+        }
+        EXPECT_EQ(line.Controller->GetState(), row.To);
+        EXPECT_EQ(log.Take(), row.Broadcast);
+        const auto calls = line.Own->TakeCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "DoDisconnect") == 1, row.FamilyDisconnect);
+        EXPECT_EQ(line.Host->GetControllers().size(), row.HostControllers);
+        EXPECT_EQ(line.Host->GetActiveCount(), row.HostActive);
+        if (row.To == csDisconnected) {
+            EXPECT_FALSE(line.Port->GetIsOpen());
+            EXPECT_FALSE(line.Controller->GetTransmitter()->GetActive());
+        }
+        line.Controller->RemoveStateChangeHandler(log.Method());
+        if (row.To == csDisconnecting) line.Controller->SetState(csDisconnected);
+    }
 }
 
 // ---- Message processing

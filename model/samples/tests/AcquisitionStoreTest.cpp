@@ -494,6 +494,54 @@ TEST_F(AcquisitionStoreTest, TheBackupAppendsOnlyWhatIsNew) {
     EXPECT_EQ(c0->SavedIndex, 3);
 }
 
+// A save that cannot open or write the backup file leaves every record to the next save that can.
+TEST_F(AcquisitionStoreTest, RecordsOfAFailedBackupReachTheFileAtTheNextSave) {
+    struct Case {
+        const char* Name;
+        std::string Target; // where the failing save writes
+    };
+    TnTest::TempFolder folder;
+    std::vector<Case> cases{{"the backup path is a folder", folder.File("Blocked.acq")}};
+    std::filesystem::create_directory(cases[0].Target);
+    if (std::filesystem::exists("/dev/full"))
+        cases.push_back({"the device has no room for the records", "/dev/full"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = folder.File("AutoBackupFailed" + std::to_string(++n) + ".acq");
+        Intf<IAcquisitionStore> s = Create("FloatingPointAcquisitionStore");
+        s->Initialize(2, 1);
+        TCycle* c0 = NewCycle(4, 2, 7);
+        Reading(c0, 0, 0, 1.0, 60.5, 100);
+        s->AddCycle(c0, false);
+        // The very first save fails: nothing counts as saved.
+        EXPECT_ANY_THROW(s->SaveAcquisitionData(c.Target));
+        EXPECT_FALSE(c0->IsBackedUp);
+        EXPECT_EQ(c0->SavedIndex, 0);
+        s->SaveAcquisitionData(file);
+        std::string expected = HeaderRecord(4, 7, 2) + AcqRecord(60.5, 100);
+        EXPECT_EQ(FileBytes(file), expected);
+        // A late reading of the saved cycle and a new cycle: the failing save keeps both for the next one.
+        Reading(c0, 1, 0, 2.0, 61.5, 200);
+        TCycle* c1 = NewCycle(4, 2, 8);
+        Reading(c1, 0, 0, 3.0, 62.5, 300);
+        s->AddCycle(c1, false);
+        EXPECT_ANY_THROW(s->SaveAcquisitionData(c.Target));
+        EXPECT_EQ(c0->SavedIndex, 1);
+        EXPECT_FALSE(c1->IsBackedUp);
+        EXPECT_EQ(c1->SavedIndex, 0);
+        s->SaveAcquisitionData(file);
+        expected += AcqRecord(61.5, 200) + HeaderRecord(4, 8, 2) + AcqRecord(62.5, 300);
+        EXPECT_EQ(FileBytes(file), expected);
+        EXPECT_TRUE(c1->IsBackedUp);
+        EXPECT_EQ(c0->SavedIndex, 2);
+        EXPECT_EQ(c1->SavedIndex, 1);
+        // Everything is in: saving again appends nothing.
+        s->SaveAcquisitionData(file);
+        EXPECT_EQ(FileBytes(file), expected);
+    }
+}
+
 TEST_F(AcquisitionStoreTest, RecoveryRebuildsEveryWholeRecord) {
     TnTest::TempFolder folder;
     const std::string file = folder.File("AutoBackup2.acq");
