@@ -843,11 +843,13 @@ void TBaseDesignedChart::DestroyChartBar() {
     bar->SetChartImpl(nullptr);
     FChartBar = nullptr;
     MarginTop = MarginLeft = MarginRight = MarginBottom = 0;
-    if (!control) return;
     if (FDestroying) {
-        control->Free();
+        if (control) control->Free();
         return;
     }
+    // Without the bar the border frames the client area again.
+    Realign();
+    if (!control) return;
     // Freed later from the chart's queue, so a bar may be removed from inside its own handlers.
     FBarsToFree.push_back(control);
     FreeNotification(control);
@@ -862,6 +864,15 @@ void TBaseDesignedChart::setChartMargins() {
 void TBaseDesignedChart::Resized() {
     if (FChartBar) FChartBar->setChartMargin();
     ChartKit::TCustomChart::Resized();
+}
+
+void TBaseDesignedChart::AdjustClientRect(UiKit::TRect& rect) {
+    ChartKit::TCustomChart::AdjustClientRect(rect);
+    if (!FChartBar) return;
+    rect.Left -= BorderWidth;
+    rect.Top -= BorderWidth;
+    rect.Width += 2 * BorderWidth;
+    rect.Height += 2 * BorderWidth;
 }
 
 // ---- Application property

@@ -353,6 +353,9 @@ protected:
     void DoUndoZoom() override;
     void AfterDraw() override;
     void Resized() override;
+    // While a chart bar shows, the client area reaches over the border on every side, so the bar runs from edge
+    // to edge of the chart.
+    void AdjustClientRect(UiKit::TRect& rect) override;
     // The container of the select and zoom buttons (made by descendants).
     UiKit::TControl* FButtonContainer = nullptr;
 

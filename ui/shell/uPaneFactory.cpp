@@ -706,13 +706,15 @@ void TExpPaneManager::TransferFromObject() {
 void TExpPaneManager::TransferToObject() {
     for (IExpChildPane* p : FPanes) p->TransferToObject();
 }
-void TExpPaneManager::RemoteControllerChanging(IPaneRemoteController* controller) {
+// While the controller changes no pane may reach the old one: each pane lets go of it first, and only gets the
+// new one once the change is over.
+void TExpPaneManager::RemoteControllerChanging(IPaneRemoteController*) {
     for (IExpChildPane* p : FPanes)
-        if (auto* vi = dynamic_cast<IViPane*>(p)) vi->SetRemoteController(controller);
+        if (auto* vi = dynamic_cast<IViPane*>(p)) vi->SetRemoteController(nullptr);
 }
-void TExpPaneManager::RemoteControllerChanged(IPaneRemoteController* oldController,
-                                              IPaneRemoteController* newController) {
-    for (IExpChildPane* p : FPanes) p->PaneRemoteControllerChanged(oldController, newController);
+void TExpPaneManager::RemoteControllerChanged(IPaneRemoteController*, IPaneRemoteController* newController) {
+    for (IExpChildPane* p : FPanes)
+        if (auto* vi = dynamic_cast<IViPane*>(p)) vi->SetRemoteController(newController);
 }
 bool TExpPaneManager::CloseQuery() {
     for (IExpChildPane* p : FPanes)

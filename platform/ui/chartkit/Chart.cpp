@@ -262,6 +262,14 @@ TCustomChart::~TCustomChart() {
 
 QWidget* TCustomChart::CreateWidget() { return new TChartWidget(this); }
 
+void TCustomChart::AdjustClientRect(UiKit::TRect& rect) {
+    UiKit::TWinControl::AdjustClientRect(rect);
+    rect.Left += BorderWidth;
+    rect.Top += BorderWidth;
+    rect.Width -= 2 * BorderWidth;
+    rect.Height -= 2 * BorderWidth;
+}
+
 TChartAxis& TCustomChart::Axis(int index) {
     switch (index) {
     case 0: return FLeft;

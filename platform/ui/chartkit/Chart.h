@@ -294,6 +294,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    // The border frames the client area, as that of a bordered window: aligned children stay inside it.
+    void AdjustClientRect(UiKit::TRect& rect) override;
     // Hooks of descendants.
     virtual void DoMouseDown(TMouseButton button, int x, int y) { DefaultMouseDown(button, x, y); }
     virtual void DoMouseMove(int x, int y) { DefaultMouseMove(x, y); }

@@ -401,6 +401,12 @@ TRect TWinControl::ClientRect() {
     return {r.x(), r.y(), r.width(), r.height()};
 }
 
+TRect TWinControl::AlignRect() {
+    TRect r = ClientRect();
+    AdjustClientRect(r);
+    return r;
+}
+
 void TWinControl::SetClientHeight(int value) {
     TRect b = BoundsRect(), c = ClientRect();
     SetHeight(value + (b.Height - c.Height));
@@ -419,7 +425,7 @@ void TWinControl::Resized() {
 void TWinControl::Realign() {
     if (FAligning || FAlignDisabled > 0 || Destroying() || !Widget()) return;
     FAligning = true;
-    TRect r = ClientRect();
+    TRect r = AlignRect();
     int left = r.Left, top = r.Top, right = r.Left + r.Width, bottom = r.Top + r.Height;
     auto take = [&](TAlign align) {
         std::vector<TControl*> list;

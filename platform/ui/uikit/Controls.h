@@ -192,6 +192,8 @@ public:
     int ClientWidth() { return ClientRect().Width; }
     void SetClientHeight(int value);
     void SetClientWidth(int value);
+    // The rectangle the aligned children share: the client rectangle as AdjustClientRect shapes it.
+    TRect AlignRect();
     // Tab stops of this control's descendants in tab order, depth first.
     void GetTabOrderList(std::vector<TControl*>& list);
     // The first visible, enabled tab stop among the descendants, or null.
@@ -200,6 +202,8 @@ public:
 
 protected:
     QWidget* CreateWidget() override;
+    // Lets a control keep a frame of its client area free of aligned children, or give them more room.
+    virtual void AdjustClientRect(TRect&) {}
     void Resized() override;
     friend class TControl;
     void InsertControl(TControl* control);

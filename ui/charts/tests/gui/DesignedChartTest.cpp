@@ -58,6 +58,8 @@ public:
     using TChartDesigner::TChartDesigner;
     std::vector<std::vector<double>> Data = {{1, 2, 3}, {5, 6, 7}, {9, 9, 9}};
     int Setups = 0, Draws = 0, Added = 0, Removed = 0;
+    // The links whose selection changes reached the designer.
+    std::vector<IDesignerLink*> SelectionNotices;
     bool AllowSelection = true;
     bool FailDrawing = false;
     bool UsingRatio = false;
@@ -82,6 +84,9 @@ public:
 protected:
     void DoLinkAdded(IDesignerLink*) override { ++Added; }
     void DoLinkRemoved(IDesignerLink*) override { ++Removed; }
+    void DoSelectedChanged(IDesignerLink* link, TZDSelDimension, std::int32_t, bool) override {
+        SelectionNotices.push_back(link);
+    }
     void DoDisplayDesign(IDesignerLink* link) override {
         ++Draws;
         TChartDesigner::DoDisplayDesign(link);
@@ -373,9 +378,50 @@ TEST_F(DesignedChartTest, SelectionNoticesReachTheBarAndTheDesignerOfTheCurrentL
     Chart->SetLinkIndex(0);
     bar = dynamic_cast<TTestBar*>(Chart->GetActiveChartBar()->GetControl());
     ASSERT_NE(bar, nullptr);
+    // The other link hears the same list, but is not the current one.
+    Link(1)->SetSelections(Selections);
+    ASSERT_EQ(Selections->SubscriberCount(), 2);
+    Designer->SelectionNotices.clear();
+    Other->SelectionNotices.clear();
     Selections->SetXItemSelected(1, false);
     EXPECT_EQ(bar->Selections, 1);
+    EXPECT_EQ(Designer->SelectionNotices, std::vector<IDesignerLink*>{Link(0)});
+    EXPECT_TRUE(Other->SelectionNotices.empty()) << "the link that is not current passes nothing on";
     EXPECT_EQ(Chart->MarginTop, bar->Height()) << "the bar keeps its side of the chart free";
+}
+
+std::string RectText(const UiKit::TRect& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width) + "x" +
+           std::to_string(r.Height);
+}
+
+TEST_F(DesignedChartTest, TheClientAreaReachesOverTheBorderOnlyWhileABarShows) {
+    Designer->SetChartBarClass("TTestBar");
+    Chart->SetLinkIndex(0);
+    Pump();
+    const int border = Chart->BorderWidth;
+    ASSERT_GT(border, 0) << "the set-up gives the chart a border";
+    const UiKit::TRect whole = Chart->ClientRect();
+    const UiKit::TRect framed{whole.Left + border, whole.Top + border, whole.Width - 2 * border,
+                              whole.Height - 2 * border};
+    struct TCase {
+        bool ShowBar;
+        UiKit::TRect Client;
+    };
+    const TCase cases[] = {{false, framed}, {true, whole}, {false, framed}, {true, whole}};
+    for (const TCase& c : cases) {
+        Chart->SetShowChartBar(c.ShowBar);
+        Intf<IZDChartBar> bar = Chart->GetActiveChartBar();
+        ASSERT_EQ(bool(bar), c.ShowBar);
+        EXPECT_EQ(RectText(Chart->AlignRect()), RectText(c.Client)) << "bar shown: " << c.ShowBar;
+        if (!bar) continue;
+        // The bar sits at the top of that area, from edge to edge.
+        const UiKit::TRect r = bar->GetControl()->BoundsRect();
+        EXPECT_EQ(RectText(r), RectText({c.Client.Left, c.Client.Top, c.Client.Width, r.Height}));
+        EXPECT_EQ(Chart->MarginTop, r.Height);
+    }
+    Chart->SetShowChartBar(false);
+    Pump();
 }
 
 TEST_F(DesignedChartTest, AChartThatIsNotDisplayedIgnoresDrawing) {

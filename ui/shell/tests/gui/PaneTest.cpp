@@ -62,6 +62,24 @@ public:
     Intf<BaseStore::IEMRoot> Model;
     int Activations = 0, Evaluated = 0;
     bool CanClose = true;
+    // Every remote controller the pane was given, in order, as its own hooks saw it before and after storing.
+    std::vector<IPaneRemoteController*> GivenBefore, GivenAfter;
+
+protected:
+    void RemoteControllerChanging(IPaneRemoteController* controller) override { GivenBefore.push_back(controller); }
+    void RemoteControllerChanged(IPaneRemoteController* controller) override {
+        EXPECT_EQ(GetRemoteController().get(), controller) << "stored before the pane hears of it";
+        GivenAfter.push_back(controller);
+    }
+};
+
+// A remote controller of the tests (the application services hold the real one).
+class TTestController : public Rtl::TInterfacedObject, public IPaneRemoteController {
+    TN_CLASS(TTestController, Rtl::TInterfacedObject, IPaneRemoteController)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    std::int32_t GetPolicies() override { return 0; }
+    void PaneRemoving(IViPane*) override {}
 };
 
 const TPaneClassRegistrar Register1(UiKit::ComponentClass<TViPane1>(), "ObjTypeOne", "Pane one");
@@ -327,6 +345,39 @@ TEST_F(PaneTest, ExperimentPaneManagerShowsOnePanePerModelObject) {
     EXPECT_EQ(exp->GetPaneCount(), 1);
     exp->ActivatePane(a.get(), true);
     EXPECT_EQ(exp->GetActivePane(), nullptr);
+}
+
+TEST_F(PaneTest, ExperimentPanesLetGoOfTheControllerWhileItChangesAndThenGetTheNewOne) {
+    auto* exp = Rtl::New<TExpPaneManager>(Form);
+    Intf<BaseStore::IEMRoot> a(Rtl::New<BaseModel::TEMNamedObject>()->AsEMRoot());
+    Intf<BaseStore::IEMRoot> b(Rtl::New<BaseModel::TEMNamedObject>()->AsEMRoot());
+    exp->CreatePaneForObject(a.get(), "ObjTypeTwo", "");
+    exp->CreatePaneForObject(b.get(), "ObjTypeTwo", "");
+    Intf<IPaneRemoteController> first(Rtl::New<TTestController>());
+    Intf<IPaneRemoteController> second(Rtl::New<TTestController>());
+    struct TStep {
+        const char* What;
+        std::function<void()> Run;
+        IPaneRemoteController* Held; // what every pane holds afterwards
+    };
+    const TStep steps[] = {
+        {"the first controller arrives", [&] { exp->RemoteControllerChanged(nullptr, first.get()); }, first.get()},
+        {"it is about to be replaced", [&] { exp->RemoteControllerChanging(second.get()); }, nullptr},
+        {"the second one took over", [&] { exp->RemoteControllerChanged(first.get(), second.get()); }, second.get()},
+        {"it is about to go", [&] { exp->RemoteControllerChanging(nullptr); }, nullptr},
+    };
+    std::vector<IPaneRemoteController*> expected;
+    for (const TStep& step : steps) {
+        step.Run();
+        if (expected.empty() || expected.back() != step.Held) expected.push_back(step.Held);
+        for (int i = 0; i < exp->GetPaneCount(); ++i) {
+            auto* pane = dynamic_cast<TViPane2*>(exp->GetPanes(i));
+            ASSERT_NE(pane, nullptr);
+            EXPECT_EQ(pane->GetRemoteController().get(), step.Held) << step.What << ", pane " << i;
+            EXPECT_EQ(pane->GivenBefore, expected) << step.What << ", pane " << i;
+            EXPECT_EQ(pane->GivenAfter, expected) << step.What << ", pane " << i;
+        }
+    }
 }
 
 } // namespace PaneTests
