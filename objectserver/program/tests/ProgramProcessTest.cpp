@@ -109,34 +109,48 @@ Intf<ItcXDMService> OpenStore(const std::string& file) {
     return CotcXDM::CreateInstance("<xdmInit version=\"2\"><dbType><ibx>" + file + "</ibx></dbType></xdmInit>");
 }
 
-// Writes an entity in a child process: the store keeps its database attached until its process ends, and the
-// server must be able to open the database afterwards. The entity's identifier, empty on failure.
+// Writes an entity in a process of its own: the store keeps its database attached until its process ends, and
+// the server must be able to open the database afterwards. The process is this test program started afresh on the
+// child's half below (a fork of this process, which has threads by now, could not safely open a database). The
+// entity's identifier, empty on failure.
 std::string WriteEntityElsewhere(const std::string& file, const std::string& text) {
     int fds[2];
-    if (::pipe(fds) != 0) return "";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string id;
-        try {
-            Intf<ItcXDMService> store = OpenStore(file);
-            Intf<IxdmEntity> entity;
-            Intf<BaseRuntime::ItcError> error;
-            if (store->Status()->GetIdentifier() == "DBCONNECT")
-                store->EntityFactory()->Create(entity, "", error, nullptr, false, StoreTest::Text(text).get(), true);
-            if (entity) id = entity->UUID();
-        } catch (...) {
-        }
-        if (!id.empty() && ::write(fds[1], id.data(), id.size()) < 0) id.clear();
-        ::close(fds[1]);
-        std::exit(id.empty() ? 1 : 0); // the store's exit handlers close the database
-    }
+    if (::pipe2(fds, O_CLOEXEC) != 0) return "";
+    ::setenv("TN_CHILD_DATABASE", file.c_str(), 1);
+    ::setenv("TN_CHILD_TEXT", text.c_str(), 1);
+    Sys::SpawnRequest request;
+    request.Program = "/proc/self/exe";
+    request.Argv = {"ProgramProcessChild", "--gtest_filter=ProgramProcessChild.DISABLED_WritesAnEntity",
+                    "--gtest_also_run_disabled_tests"};
+    request.StdOut = fds[1];
+    const pid_t pid = Sys::Spawn(request);
+    ::unsetenv("TN_CHILD_DATABASE");
+    ::unsetenv("TN_CHILD_TEXT");
     ::close(fds[1]);
-    std::string id;
+    std::string out;
     char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) id.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
-    return Sys::WaitForExit(pid) == 0 ? id : std::string();
+    if (Sys::WaitForExit(pid) != 0) return "";
+    const std::string::size_type at = out.find("ENTITY ");
+    if (at == std::string::npos) return "";
+    const std::string::size_type end = out.find('\n', at);
+    return out.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+}
+
+// The child's half of WriteEntityElsewhere; on its own (without the parent's settings) it has nothing to do.
+TEST(ProgramProcessChild, DISABLED_WritesAnEntity) {
+    const char* file = std::getenv("TN_CHILD_DATABASE");
+    const char* text = std::getenv("TN_CHILD_TEXT");
+    if (!file || !text) GTEST_SKIP() << "started by WriteEntityElsewhere only";
+    Intf<ItcXDMService> store = OpenStore(file);
+    ASSERT_EQ(store->Status()->GetIdentifier(), "DBCONNECT");
+    Intf<IxdmEntity> entity;
+    Intf<BaseRuntime::ItcError> error;
+    store->EntityFactory()->Create(entity, "", error, nullptr, false, StoreTest::Text(text).get(), true);
+    ASSERT_TRUE(entity) << StoreTest::Message(error);
+    std::printf("ENTITY %s\n", entity->UUID().c_str());
+    std::fflush(stdout);
 }
 
 const char* const User = "operator";
