@@ -102,7 +102,14 @@ BaseStore::TFloatMatrix TAmplificationCurveChartDesigner::GetSampleFluor(std::in
 }
 
 std::string TAmplificationCurveChartDesigner::GetFluorCaption(IDesignerLink* link) {
-    return MakeFluorCaption(link, IsThisLogarithmic(link));
+    const bool logarithmic = IsThisLogarithmic(link);
+    Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
+    Intf<IChannelRatio> shown = settings ? settings->GetChannelRatio() : nullptr;
+    // Settings whose ratio names no channel yet: the curves' own ratio names the unit they are drawn in (it was
+    // asked for while the lines were built, so a designer with samples answers it).
+    if (shown && shown->AsString().empty() && GetSampleCount() > 0)
+        if (Intf<IChannelRatio> own = GetChannelRatio(0)) return FluorCaptionWithUnit(own->AsString(), logarithmic);
+    return MakeFluorCaption(link, logarithmic);
 }
 
 bool TAmplificationCurveChartDesigner::IsThisLogarithmic(IDesignerLink* link) {
@@ -182,6 +189,7 @@ void TAmplificationCurveChartDesigner::BuildChartObject(IDesignerLink* link) {
     chart->LeftAxis().Title.Text = GetFluorCaption(link);
     chart->LeftAxis().ValueFormat = "0.000";
     chart->BottomAxis().Title.Text = "Cycles";
+    chart->BottomAxis().IntegerLabels = true;
     updateLeftAxis(link);
     chart->Invalidate();
 }

@@ -268,6 +268,7 @@ void TFluorHistDesigner::DoDisplayDesign(IDesignerLink* link) {
     chart->LeftAxis().Title.Text = MakeFluorCaption(link, false);
     Intf<IFluorHistSettings> settings = Rtl::Supports<IFluorHistSettings>(link->GetSettings());
     if (settings) chart->BottomAxis().Title.Text = FluorHxAxisCaptions[settings->GetAxisType()];
+    chart->BottomAxis().IntegerLabels = settings && settings->GetAxisType() == fhxCycles;
     Intf<BaseModel::IChartAxisScale> x = scales ? scales->GetX() : nullptr;
     const bool autoScale = !scales || (x && x->GetAutoScale());
     if (autoScale && settings && settings->GetAxisType() == fhxTime && FUseEstimatedTime && chart->SeriesCount() > 0) {

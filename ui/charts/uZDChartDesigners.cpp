@@ -47,10 +47,19 @@ Intf<IAppProperty> AppPropertyOf(IDesignerLink* link) {
 
 // ---- Unit routines
 
+std::string FluorCaptionWithUnit(const std::string& unit, bool logarithmic) {
+    std::string caption = FLUOR_CAPTION[logarithmic ? 1 : 0];
+    if (!unit.empty()) return WithText(caption.c_str(), unit);
+    // "Fluorescence ()" tells the reader nothing: without a unit the caption is the bare word.
+    const std::size_t at = caption.find(" (%s)");
+    if (at != std::string::npos) caption.erase(at, 5);
+    return caption;
+}
+
 std::string MakeFluorCaption(IDesignerLink* link, bool logarithmic, std::int32_t) {
     Intf<IChartSettings> settings = link ? link->GetSettings() : nullptr;
     Intf<IChannelRatio> ratio = settings ? settings->GetChannelRatio() : nullptr;
-    return WithText(FLUOR_CAPTION[logarithmic ? 1 : 0], ratio ? ratio->AsString() : std::string("n/a"));
+    return FluorCaptionWithUnit(ratio ? ratio->AsString() : std::string("n/a"), logarithmic);
 }
 
 std::string DesignerChartTitle(IChartDesigner* designer, const std::string& chartName, const char* defaultTitle) {

@@ -25,8 +25,11 @@ using BaseModel::ISampleInfoList;
 // The fluorescence axis caption, plain (0) and logarithmic (1).
 inline constexpr const char* FLUOR_CAPTION[2] = {"Fluorescence (%s)", "log Fluorescence (%s)"};
 
-// The caption of the flag, naming the link settings' channel ratio, or "n/a" without one.
+// The caption of the flag, naming the link settings' channel ratio, or "n/a" without one; a ratio that names no
+// channel leaves the parentheses out.
 std::string MakeFluorCaption(IDesignerLink* link, bool logarithmic, std::int32_t unused = 0);
+// The caption of the flag with that unit text in its parentheses, or without them when the text is empty.
+std::string FluorCaptionWithUnit(const std::string& unit, bool logarithmic);
 
 // The chart's application property (or its container's) that answers the interface, through the
 // application-property manager; nil when none does.

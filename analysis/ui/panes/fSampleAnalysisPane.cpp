@@ -85,6 +85,67 @@ private:
     BaseViews::TfrmSampleSelectorFilter* FFilter;
 };
 
+// The decorations of the pane's sample lines: each line in its sample's colour, line style, width and point style
+// (the sample information's display preferences), unless the active filter colours the sample (a colour of its own:
+// not "no colour"). The designer links of the pane hand in indexes of the analysis' sample list.
+class TSampleLineDecorations : public Rtl::TInterfacedObject,
+                               public BaseModel::ISampleDecorationAware,
+                               public BaseModel::ISampleColorAware {
+    TN_CLASS(TSampleLineDecorations, Rtl::TInterfacedObject, BaseModel::ISampleDecorationAware,
+             BaseModel::ISampleColorAware)
+    TN_FORWARD_IINTERFACE(Rtl::TInterfacedObject)
+public:
+    TSampleLineDecorations() = default;
+    TSampleLineDecorations(ISampleAnalysis* analysis, BaseModel::IAnlsAndSampleInfo* info,
+                           BaseModel::ISampleDecorationAware* filter)
+        : FAnalysis(analysis), FInfo(info), FFilter(filter) {}
+    std::int32_t GetCount() override {
+        Intf<AnalysisModel::IAnalysisSampleList> samples = FAnalysis ? FAnalysis->GetSampleList() : nullptr;
+        Intf<IEMList> list = samples ? Rtl::Supports<IEMList>(samples) : nullptr;
+        return list ? list->GetCount() : 0;
+    }
+    std::int32_t GetSampleColor(std::int32_t index) override {
+        if (FFilter) {
+            const std::int32_t own = FFilter->GetSampleColor(index);
+            if (own != ChartKit::clNone && own != BaseModel::clDefaultColor) return own;
+        }
+        if (auto p = Rtl::Supports<BaseModel::ISampleColorProperty>(Property(index, "Color"))) return p->GetColor();
+        const std::int32_t position = PositionOf(index);
+        return position >= 0 ? BaseModel::DefaultColors[position % 12] : ChartKit::clBlack;
+    }
+    std::int32_t GetSampleColorByPosition(std::int32_t index) override { return GetSampleColor(index); }
+    std::int32_t GetLineStyle(std::int32_t index) override {
+        auto p = Rtl::Supports<BaseModel::ISampleLineStyleProperty>(Property(index, "Line Style"));
+        return p ? p->GetStyle() : BaseModel::psSolid;
+    }
+    std::int32_t GetLineWidth(std::int32_t index) override {
+        auto p = Rtl::Supports<BaseModel::ISampleWidthProperty>(Property(index, "Width"));
+        return p ? p->GetWidth() : 1;
+    }
+    std::int32_t GetPointStyle(std::int32_t index) override {
+        auto p = Rtl::Supports<BaseModel::ISamplePointStyleProperty>(Property(index, "Point Style"));
+        return p ? p->GetStyle() : BaseModel::psNothing;
+    }
+
+private:
+    std::int32_t PositionOf(std::int32_t index) {
+        Intf<AnalysisModel::IAnalysisSampleList> samples = FAnalysis ? FAnalysis->GetSampleList() : nullptr;
+        if (!samples || index < 0 || index >= GetCount()) return -1;
+        Intf<IAnalysisSample> sample = samples->GetSample(index);
+        return sample ? sample->GetPosition() : -1;
+    }
+    Intf<BaseModel::IProperty> Property(std::int32_t index, const std::string& typeName) {
+        const std::int32_t position = PositionOf(index);
+        if (!FInfo || position < 0 || position >= FInfo->GetSampleInfoCount()) return nullptr;
+        Intf<BaseModel::ISampleInfo> info = FInfo->GetSampleInfo(position);
+        return info ? info->PropertyByType(typeName, -1) : nullptr;
+    }
+
+    Intf<ISampleAnalysis> FAnalysis;
+    Intf<BaseModel::IAnlsAndSampleInfo> FInfo;
+    Intf<BaseModel::ISampleDecorationAware> FFilter;
+};
+
 } // namespace
 
 TSampleAnalysisPane::TSampleAnalysisPane(Rtl::TComponent* owner) : TSubsetAnalysisPane(owner) { BuildForm(); }
@@ -307,13 +368,12 @@ void TSampleAnalysisPane::HandleSelectedFilterChanged(Rtl::TObject*) {
         }
     if (!decorators || !colors) {
         Intf<TFilterSampleColors> own(Rtl::New<TFilterSampleColors>(FSelectorFilter));
-        decorators = Rtl::Supports<BaseModel::ISampleDecorationAware>(own);
         colors = Rtl::Supports<BaseModel::ISampleColorAware>(own);
+        // The frame of its own colours no sample: the lines keep their samples' colours.
+        decorators = nullptr;
     }
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* designer = dynamic_cast<BaseViews::TChartDesigner*>(Components(i));
-        if (designer && IsSampleDesigner(designer)) designer->SetSampleDecorators(decorators.get());
-    }
+    FFilterDecorators = decorators;
+    DecorateSampleLines();
     if (FSampleTblBroker) FSampleTblBroker->SetSampleColors(colors.get());
     if (FSelector) {
         FSelector->CheckFilterSync();
@@ -527,6 +587,22 @@ void TSampleAnalysisPane::InitChartDesigner(BaseViews::TSampleObjListAwareDesign
     designer->SetChartBarClass(chartBarClassName);
     designer->SetSampleObjectList(FSampleObjectSource);
     designer->SetActive(false);
+    designer->SetSampleDecorators(FLineDecorations.get());
+}
+
+void TSampleAnalysisPane::DecorateSampleLines() {
+    Intf<ISampleAnalysis> analysis = GetAnalysis();
+    Intf<BaseModel::IExperimentDataSource> data = analysis ? ExperimentData() : nullptr;
+    FLineDecorations = nullptr;
+    if (analysis) {
+        Intf<TSampleLineDecorations> made(Rtl::New<TSampleLineDecorations>(
+            analysis.get(), data ? data->GetAnlsAndSampleInfo().get() : nullptr, FFilterDecorators.get()));
+        FLineDecorations = Rtl::Supports<BaseModel::ISampleDecorationAware>(made);
+    }
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* designer = dynamic_cast<BaseViews::TChartDesigner*>(Components(i));
+        if (designer && IsSampleDesigner(designer)) designer->SetSampleDecorators(FLineDecorations.get());
+    }
 }
 
 BaseViews::TSampleObjListAwareDesigner* TSampleAnalysisPane::InitChartDesigner(Rtl::TClass designerClass,
@@ -544,7 +620,12 @@ BaseViews::TDesignerLink* TSampleAnalysisPane::AttachDesignerToChart(BaseViews::
     link->SetSelections(SelectionList);
     link->SetOnConvertIdxToPos(
         [this](Rtl::TObject* sender, std::int32_t& index) { doDesignerLinksConvertIdxToPos(sender, index); });
-    if (activate) chart->SetActiveDesigner(designer);
+    if (activate) {
+        chart->SetActiveDesigner(designer);
+        // The designer was made inactive so that it drew nothing while it was being set up; linked to its chart
+        // it is ready, and an inactive designer never draws: the chart would stay blank.
+        designer->SetActive(true);
+    }
     return link;
 }
 
@@ -627,6 +708,7 @@ void TSampleAnalysisPane::EMRootChanged(IEMRoot* object) {
         if (FSampleObjectSource) FSampleObjectSource->SetEMList(Rtl::Supports<IEMList>(analysis->GetSampleList()).get());
     }
     if (FSampleObjectSource) FSampleObjectSource->ChangeSortOrder("PosAsStr");
+    DecorateSampleLines();
     UpdateSamplesHeader();
 }
 
@@ -640,6 +722,13 @@ void TSampleAnalysisPane::EMRootChanging(IEMRoot* newObject) {
         if (auto* filter = dynamic_cast<TAnalysisSelectorFilter*>(FSelectorFilter)) filter->SetAnalysis(nullptr);
     }
     if (FSampleObjectSource) FSampleObjectSource->SetEMList(nullptr);
+    // The lines' decorations read the analysis that goes.
+    FFilterDecorators = nullptr;
+    FLineDecorations = nullptr;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* designer = dynamic_cast<BaseViews::TChartDesigner*>(Components(i));
+        if (designer && IsSampleDesigner(designer)) designer->SetSampleDecorators(nullptr);
+    }
 }
 
 void TSampleAnalysisPane::HandleAnalysisChanged(Rtl::TObject* sender, IEMRoot* changed, const std::string& propertyName,

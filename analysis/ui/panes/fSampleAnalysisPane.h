@@ -5,6 +5,7 @@
 // filter changes.
 
 #include "analysis/ui/panes/fSubsetAnalysisPane.h"
+#include "model/samples/impSampleProperties.h"
 
 #include <cstdint>
 #include <memory>
@@ -162,6 +163,8 @@ private:
     void BuildForm();
     void HandleMessage(std::uint32_t msg);
     void VisitDesignedCharts(const std::function<void(BaseViews::TBaseDesignedChart*)>& visit);
+    // Gives the pane's sample designers the decorations of the samples (and of the active filter).
+    void DecorateSampleLines();
     int SubsetIndexIn(BaseStore::IEMList* subsets);
 
     BaseViews::TEMListObjectSource* FSampleObjectSource = nullptr;
@@ -169,6 +172,9 @@ private:
     BaseViews::TfrmSampleSelector* FSelector = nullptr;
     BaseViews::TfrmSampleSelectorFilter* FSelectorFilter = nullptr;
     Rtl::Intf<BaseModel::ISampleSubsetList> FSubsets;
+    // The active filter controller's sample decorations (none without one), and the lines' own over them.
+    Rtl::Intf<BaseModel::ISampleDecorationAware> FFilterDecorators;
+    Rtl::Intf<BaseModel::ISampleDecorationAware> FLineDecorations;
     int FUpdateCount = 0;
     bool FFilterMade = false;
     int FSelectorRepaints = 0;

@@ -227,7 +227,17 @@ TEST_F(AnalysisChartTest, AmplificationLinesShowCyclesOneHigherAndNegativeValues
             EXPECT_DOUBLE_EQ(first->YValue(i), c.Y[static_cast<std::size_t>(i)]) << i;
         }
         EXPECT_EQ(Chart->Title.Text, c.Title);
-        EXPECT_EQ(Chart->LeftAxis().Title.Text, MakeFluorCaption(Link(), c.Logarithmic));
+        // The link's settings name no channel here: the curves' own ratio gives the unit, never "()".
+        const std::string unit = designer->Ratio->AsString();
+        ASSERT_FALSE(unit.empty());
+        EXPECT_EQ(Chart->LeftAxis().Title.Text, std::string(c.Logarithmic ? "log " : "") + "Fluorescence (" + unit + ")");
+        // Four cycles on a wide chart: the cycle axis still labels whole cycles only.
+        for (int width : {200, 640, 1600}) {
+            Chart->Layout(width, 400);
+            ASSERT_FALSE(Chart->BottomAxis().Labels().empty());
+            for (const auto& [value, text] : Chart->BottomAxis().Labels())
+                EXPECT_EQ(value, std::floor(value)) << width << " px: " << text;
+        }
     }
     EXPECT_EQ(Chart->BottomAxis().Title.Text, "Cycles");
     EXPECT_EQ(Chart->LeftAxis().ValueFormat, "0.000");

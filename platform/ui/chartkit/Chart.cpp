@@ -375,10 +375,12 @@ void TCustomChart::LayoutAxis(TChartAxis& a) {
     const int fit = std::max(1, pixels * 100 / std::max(1, labelSize * (100 + a.LabelsSeparation)));
     if (a.Logarithmic && a.FLow > 0) {
         for (double v = std::pow(10.0, std::floor(std::log10(a.FLow))); v <= a.FHigh * 1.0000001; v *= 10)
-            if (v >= a.FLow) a.FLabels.emplace_back(v, a.FormatValue(v));
+            if (v >= a.FLow && (!a.IntegerLabels || v >= 1)) a.FLabels.emplace_back(v, a.FormatValue(v));
         return;
     }
     double step = a.Increment > 0 ? a.Increment : NiceStep(a.FHigh - a.FLow, fit);
+    // A narrow range of a counting axis would get steps of 0.5 or 0.2: a whole step keeps its labels whole.
+    if (a.IntegerLabels) step = std::max(1.0, std::ceil(step - 1e-9));
     while ((a.FHigh - a.FLow) / step > 1000) step *= 10;
     const double first = std::ceil(a.FLow / step - 1e-9) * step;
     for (double v = first; v <= a.FHigh + step * 1e-9; v += step)

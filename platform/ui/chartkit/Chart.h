@@ -82,6 +82,8 @@ public:
     double Minimum = 0, Maximum = 0;
     double Increment = 0; // the desired step between labels, 0 for automatic
     bool Logarithmic = false;
+    // The axis counts whole things (cycles): labels only at whole numbers, so the step is never below 1.
+    bool IntegerLabels = false;
     int StartPosition = 0, EndPosition = 100; // percent of the plot length the axis spans
     int PositionPercent = 0;
     bool Visible = true;

@@ -37,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -158,6 +159,20 @@ public:
 protected:
     void CreateSelectZoomButtons() override {}
 };
+
+// A family's curves: three points per sample row, rising from the row's sample position.
+class TTestCurves : public BaseViews::TSampleObjListAwareDesigner {
+    TN_CLASS(TTestCurves, BaseViews::TSampleObjListAwareDesigner)
+public:
+    using BaseViews::TSampleObjListAwareDesigner::TSampleObjListAwareDesigner;
+    void BuildLine(std::int32_t index, ChartKit::TChartSeries* series, BaseViews::IDesignerLink* link) override {
+        BaseViews::TSampleObjListAwareDesigner::BuildLine(index, series, link);
+        Intf<BaseModel::IEMSamplePosition> sample = SamplePositionInfo(index);
+        const double base = sample ? sample->GetPosition() : -100;
+        for (int k = 1; k <= 3; ++k) series->Add(k, base + k);
+    }
+};
+const Rtl::TClassRegistrar RegisterCurves(TTestCurves::StaticClass());
 
 // Message boxes in memory.
 class TRecordingHost : public BaseRuntime::QblForms::THeadlessFormHost {
@@ -683,6 +698,65 @@ TEST_F(SampleAnalysisPane, FilterCombinationNeedsTheRightToEditTheAnalysis) {
         pane->EvaluateAccessRights();
         EXPECT_EQ(pane->actFilterCombination->Enabled, c.Enabled);
         EXPECT_EQ(pane->btnFilterComb->Enabled(), c.Enabled);
+    }
+}
+
+// ---- Charts of the panes
+
+TEST_F(SampleAnalysisPane, ChartsOfTheSampleAndChannelPanesDrawEverySampleInItsOwnColour) {
+    // Every sample its own colour in the experiment's sample information.
+    Intf<IAnlsAndSampleInfo> info = Experiment->GetAnlsAndSampleInfo();
+    auto colourOf = [](std::int32_t position) { return 0x010203 * (position + 1); };
+    for (std::int32_t p = 0; p < Samples; ++p)
+        Rtl::As<ISampleColorProperty>(info->GetSampleInfo(p)->PropertyByType("Color", -1))->SetColor(colourOf(p));
+    for (bool channel : {false, true}) {
+        SCOPED_TRACE(channel ? "channel pane" : "sample pane");
+        Intf<ICoreAnalysis> analysis = AddAnalysis();
+        TSampleAnalysisPane* pane = channel ? static_cast<TSampleAnalysisPane*>(NewPane<TTestChannelPane>(analysis.get()))
+                                            : NewPane<TTestSamplePane>(analysis.get());
+        // Sorted once more (turned round): rows then stand in another order than the analysis' list.
+        pane->SampleObjectSource()->ChangeSortOrder("PosAsStr");
+        // As a family pane lays out its chart: made, initialised, attached and made the chart's designer.
+        auto* chart = Rtl::New<TTestChart>(pane);
+        chart->SetParent(pane->pnlBody);
+        chart->SetAlign(UiKit::alClient);
+        auto* designer = Rtl::New<TTestCurves>(pane);
+        pane->InitChartDesigner(designer, "Curves", "");
+        pane->AttachDesignerToChart(designer, chart, true);
+        QWidget* w = pane->Widget();
+        w->resize(900, 520);
+        w->show();
+        pane->AfterInsertIntoFrame(nullptr);
+        for (int i = 0; i < 5; ++i) Core::processPending();
+
+        const int rows = pane->SampleObjectSource()->GetRowCount();
+        ASSERT_GT(rows, 10);
+        ASSERT_EQ(chart->SeriesCount(), rows) << "one line per sample of the table";
+        bool reordered = false;
+        for (int r = 0; r < rows; ++r) {
+            const std::int32_t position =
+                Rtl::As<AnalysisModel::IAnalysisSample>(pane->SampleObjectSource()->GetWorkObject(r))->GetPosition();
+            reordered = reordered || position != r;
+            ChartKit::TChartSeries* series = chart->Series(r);
+            ASSERT_EQ(series->Count(), 3) << r;
+            EXPECT_EQ(series->YValue(0), position + 1.0) << r;
+            EXPECT_EQ(series->Color, colourOf(position)) << "row " << r << ", position " << position;
+        }
+        EXPECT_TRUE(reordered) << "rows in another order than the positions";
+
+        // On the screen: the plot shows the lines in those colours.
+        ASSERT_GT(chart->Width(), 100);
+        ASSERT_GT(chart->Height(), 100);
+        const QImage image = chart->Widget()->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                const std::int32_t c = qRed(px) | (qGreen(px) << 8) | (qBlue(px) << 16);
+                if (c != 0 && c % 0x010203 == 0 && c / 0x010203 <= Samples) ++coloured;
+            }
+        EXPECT_GT(coloured, 50) << "pixels in the samples' colours";
+        Screenshot(pane, channel ? "channel-pane-chart" : "sample-pane-chart");
     }
 }
 

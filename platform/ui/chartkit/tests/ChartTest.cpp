@@ -159,6 +159,48 @@ TEST(ChartKit, PanningMovesTheRange) {
     EXPECT_EQ(c.BottomAxis().Minimum, before);
 }
 
+TEST(ChartKit, ACountingAxisLabelsOnlyWholeNumbers) {
+    // Cycles 1..n on charts of several widths: the plain axis may step by halves, a counting one never.
+    const struct {
+        int Cycles;
+        int Width;
+        double Increment; // 0: automatic
+    } cases[] = {{45, 200, 0}, {45, 640, 0}, {45, 1600, 0}, {3, 200, 0},   {3, 640, 0},
+                 {3, 1600, 0}, {2, 1600, 0}, {10, 3000, 0}, {3, 640, 0.5}, {45, 640, 2.5}};
+    bool plainHadFractions = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Cycles) + " cycles, " + std::to_string(c.Width) + " px, step " +
+                     std::to_string(c.Increment));
+        for (bool counting : {false, true}) {
+            Rtl::TOwned<TCustomChart> chart{Rtl::NewOwned<TCustomChart>()};
+            auto* line = new TLineSeries;
+            for (int k = 1; k <= c.Cycles; ++k) line->Add(k, k * k);
+            chart->AddSeries(line);
+            chart->BottomAxis().IntegerLabels = counting;
+            chart->BottomAxis().Increment = c.Increment;
+            chart->Layout(c.Width, 300);
+            const auto& labels = chart->BottomAxis().Labels();
+            ASSERT_FALSE(labels.empty());
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const double v = labels[i].first;
+                const bool whole = v == std::floor(v);
+                if (!counting) {
+                    plainHadFractions = plainHadFractions || !whole;
+                    continue;
+                }
+                EXPECT_TRUE(whole) << v;
+                EXPECT_EQ(labels[i].second.find('.'), std::string::npos) << labels[i].second;
+                if (i > 0) {
+                    EXPECT_GE(v - labels[i - 1].first, 1.0);
+                }
+                EXPECT_GE(v, 1.0);
+                EXPECT_LE(v, c.Cycles);
+            }
+        }
+    }
+    EXPECT_TRUE(plainHadFractions) << "the cases reach ranges an automatic step splits";
+}
+
 TEST(ChartKit, DrawsIntoImagesAndOnItsWidget) {
     TnTest::TempFolder folder;
     TChartRig rig;

@@ -432,7 +432,32 @@ TEST_F(HistoryChartTest, DefaultDecorationsAndTheFluorescenceCaption) {
     Attach<TFluorHistDesigner>();
     Intf<IChannelRatio> ratio = Settings()->GetChannelRatio();
     ASSERT_TRUE(ratio);
-    EXPECT_EQ(MakeFluorCaption(Link(), false), "Fluorescence (" + ratio->AsString() + ")");
+    ratio->Initialize(Format.get(), false, false);
+    // A ratio naming a channel gives the unit in parentheses; one naming none leaves the parentheses out.
+    const struct {
+        std::int32_t Numerator;
+        bool Logarithmic;
+        const char* Caption; // "%s": the ratio's text
+    } cases[] = {
+        {1, false, "Fluorescence (%s)"},
+        {1, true, "log Fluorescence (%s)"},
+        {-1, false, "Fluorescence"},
+        {-1, true, "log Fluorescence"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        ratio->SetNumeratorIndex(c.Numerator);
+        ratio->SetDenominatorIndex(-1);
+        std::string expected = c.Caption;
+        if (const std::size_t at = expected.find("%s"); at != std::string::npos) {
+            ASSERT_FALSE(ratio->AsString().empty());
+            expected.replace(at, 2, ratio->AsString());
+        } else {
+            ASSERT_TRUE(ratio->AsString().empty());
+        }
+        EXPECT_EQ(MakeFluorCaption(Link(), c.Logarithmic), expected);
+        EXPECT_EQ(FluorCaptionWithUnit(ratio->AsString(), c.Logarithmic), expected);
+    }
 }
 
 TEST_F(HistoryChartTest, AbstractStepsNameTheClassThatMissedThem) {

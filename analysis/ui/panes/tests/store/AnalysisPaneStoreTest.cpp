@@ -303,6 +303,17 @@ TEST_F(PlateRunPane, ARunsAnalysisIsCreatedInTheDialogAndCalculatedInItsPane) {
     EXPECT_TRUE(Pane->GetEditAnalysis());
     EXPECT_EQ(Pane->GetTitle(), "Panes run for All Samples");
     ASSERT_TRUE(Pane->CanCalculate());
+    // Shown as the user sees it: the idle updates of the actions leave "Calculate" enabled, button included.
+    QWidget* shown = Pane->Widget();
+    shown->resize(620, 420);
+    shown->show();
+    for (int i = 0; i < 3; ++i) {
+        Core::processPending();
+        UiKit::ProcessIdle();
+    }
+    EXPECT_TRUE(Pane->actCalculate->Enabled);
+    EXPECT_TRUE(Pane->btnCalculate->Enabled());
+    EXPECT_TRUE(Pane->btnCalculate->Widget()->isEnabled());
     Pane->Calculate();
     EXPECT_TRUE(a->GetCalculated());
     EXPECT_FALSE(Pane->CanCalculate());
