@@ -15,6 +15,7 @@
 #include "objectserver/testsupport/StoreTestSupport.h"
 #include "platform/rtl/Packages.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/testsupport/FreePort.h"
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -77,19 +78,6 @@ public:
     }
     TnTest::TempFolder Temp;
 };
-
-// A port nobody listens on now.
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 Intf<IVodConfigFolder> Config(std::initializer_list<std::pair<const char*, std::string>> values) {
     Intf<IVodConfigFolder> folder(Rtl::New<TVodConfigFolder>());
@@ -256,7 +244,7 @@ TEST_F(DatabaseAdapter, NoLocalStartForAnotherHostOrWithoutBothPaths) {
     EXPECT_EQ(Raised([&] { db->Connect(); }).Number, 101806);
     EXPECT_FALSE(std::filesystem::exists(marker));
     // Local, but only one of the two paths.
-    const int port = FreePort();
+    const int port = TnTest::FreePort();
     auto half = Config({{"VantorExePath", Settings.Temp.File("fake.sh")}});
     auto db2 = NewAdapter("127.0.0.1:" + std::to_string(port), half.get());
     db2->SetLocalServerStartWait(10);
@@ -271,7 +259,7 @@ TEST_F(DatabaseAdapter, ALocalStartThatServesNothingIsTriedOnceMore) {
     std::ofstream(Settings.Temp.File("fake.sh"))
         << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << record << "'\npwd >> '" << record << "'\nexit 0\n";
     ::chmod(Settings.Temp.File("fake.sh").c_str(), 0700);
-    const int port = FreePort();
+    const int port = TnTest::FreePort();
     const std::string location = "localhost:" + std::to_string(port);
     auto config = Config({{"VantorExePath", Settings.Temp.File("fake.sh")},
                           {"VantorConfFilePath", "my server.conf; rm -rf /"}});
@@ -289,7 +277,7 @@ TEST_F(DatabaseAdapter, ALocalStartThatServesNothingIsTriedOnceMore) {
 }
 
 TEST_F(DatabaseAdapter, StartsTheLocalServerProgramWhenItDoesNotAnswer) {
-    const int port = FreePort();
+    const int port = TnTest::FreePort();
     const std::string conf = Settings.Temp.File("server.conf");
     std::ofstream(conf) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvernDaemon>\n  <command><tcpip><port>"
                         << port << "</port></tcpip></command>\n  <accounts><account><user>" << User

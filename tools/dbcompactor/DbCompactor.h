@@ -111,8 +111,9 @@ public:
     const std::string& DatabaseFile() const { return FDatabaseFile; }
     const std::string& BackupDirectory() const { return FBackupDirectory; }
     const std::string& TempDirectory() const { return FTempDirectory; }
-    // Each setter changes the path only when it differs and then evaluates Compact's enabled state; text typed
-    // into a field is passed with evaluate off (typing does not change the state).
+    // Each setter changes the path only when it differs and then evaluates Compact's enabled state; with
+    // evaluate off it only takes the path (the window evaluates the state itself, for every text of its fields
+    // and every chosen path, changed or not).
     void SetDatabaseFile(const std::string& value, bool evaluate = true);
     void SetBackupDirectory(const std::string& value, bool evaluate = true);
     void SetTempDirectory(const std::string& value, bool evaluate = true);

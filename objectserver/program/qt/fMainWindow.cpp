@@ -73,7 +73,12 @@ TfrmMainWindow::TfrmMainWindow(QWidget* parent) : QMainWindow(parent) {
     FLog->setObjectName("LogPane");
     FLog->setReadOnly(true);
     FLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The platform's fixed font, asked for as fixed pitch in any case: where the platform names no such font
+    // (or names a family the font configuration does not have), the font matching still picks one of even width.
+    QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    logFont.setStyleHint(QFont::TypeWriter);
+    logFont.setFixedPitch(true);
+    FLog->setFont(logFont);
     layout->addWidget(FLog, 1);
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(true);

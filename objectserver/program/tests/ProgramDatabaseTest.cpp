@@ -23,7 +23,9 @@ unsigned Mode(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-std::string Configuration(const std::string& database, bool upgrade, const std::string& port = "20281") {
+// Port 0: the daemon listens where the system lets it, never on the program's default port (a server started
+// by hand on this machine may hold that one).
+std::string Configuration(const std::string& database, bool upgrade, const std::string& port = "0") {
     return "<HalvernDaemon><command><tcpip><port>" + port + "</port></tcpip></command>" +
            (upgrade ? "<AutoUpdate50To52/>" : "") + "<xdmInit version=\"2\"><dbType><ibx>" + database +
            "</ibx></dbType></xdmInit></HalvernDaemon>";

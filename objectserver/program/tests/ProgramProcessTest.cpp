@@ -3,6 +3,7 @@
 // connected), and what a client wrote before the signal is there after a restart.
 
 #include "objectserver/program/tests/ProgramTestSupport.h"
+#include "platform/testsupport/FreePort.h"
 #include "objectserver/server/haldAccounts.h"
 #include "objectserver/server/hlvWireProtocol.h"
 #include "objectserver/shared/pirnUtil.h"
@@ -28,19 +29,6 @@ using Rtl::Intf;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A port nobody listens on now.
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 // Vantor4 with its output in a file; ended by force if it outlives its test.
 class TServer {
@@ -219,7 +207,7 @@ protected:
         // The program's settings stay in the test's folder.
         ::setenv("XDG_CONFIG_HOME", Temp.File("config").c_str(), 1);
         ::setenv("XDG_CONFIG_DIRS", Temp.File("machine").c_str(), 1);
-        Port = FreePort();
+        Port = TnTest::FreePort();
         std::ofstream(Temp.File("server.conf"))
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HalvernDaemon>\n  <command><tcpip><port>" << Port
             << "</port></tcpip></command>\n  <accounts><account><user>" << User << "</user><password>"

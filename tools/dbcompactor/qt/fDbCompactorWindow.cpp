@@ -42,9 +42,16 @@ TfrmMain::TfrmMain() : FTool(std::make_unique<TDbCompactor>(*this)) {
     setWindowTitle("Compact Interbase Database File");
     setMinimumSize(280, 260);
 
-    actChooseDBFile = new QAction("...", this);
-    actChooseBackupDirectory = new QAction("...", this);
-    actChooseTempDirectory = new QAction("...", this);
+    // A tool button shows its action's icon text, which Qt derives from the text without a trailing "...": the
+    // choosers' whole caption is "...", so it is given as the icon text too, or the buttons would be blank.
+    auto chooser = [this] {
+        auto* action = new QAction("...", this);
+        action->setIconText("...");
+        return action;
+    };
+    actChooseDBFile = chooser();
+    actChooseBackupDirectory = chooser();
+    actChooseTempDirectory = chooser();
     actShowLog = new QAction("Show Log", this);
     actShowLog->setShortcut(QKeySequence("Ctrl+L"));
     actCompact = new QAction("Compact", this);
@@ -85,10 +92,19 @@ TfrmMain::TfrmMain() : FTool(std::make_unique<TDbCompactor>(*this)) {
     outer->addLayout(buttons);
     setCentralWidget(central);
 
-    // Typing into a field sets the path without evaluating Compact's state: only the choosers and the start do.
-    connect(ebDBFile, &QLineEdit::textEdited, this, [this](const QString& t) { FTool->SetDatabaseFile(t.toStdString(), false); });
-    connect(ebBackupDir, &QLineEdit::textEdited, this, [this](const QString& t) { FTool->SetBackupDirectory(t.toStdString(), false); });
-    connect(ebTempDir, &QLineEdit::textEdited, this, [this](const QString& t) { FTool->SetTempDirectory(t.toStdString(), false); });
+    // Compact follows the fields as they read: a path typed, pasted or cleared counts at once, as a chosen one does.
+    connect(ebDBFile, &QLineEdit::textChanged, this, [this](const QString& t) {
+        FTool->SetDatabaseFile(t.toStdString(), false);
+        EvaluateCompact();
+    });
+    connect(ebBackupDir, &QLineEdit::textChanged, this, [this](const QString& t) {
+        FTool->SetBackupDirectory(t.toStdString(), false);
+        EvaluateCompact();
+    });
+    connect(ebTempDir, &QLineEdit::textChanged, this, [this](const QString& t) {
+        FTool->SetTempDirectory(t.toStdString(), false);
+        EvaluateCompact();
+    });
     connect(ebPassword, &QLineEdit::textEdited, this, [this](const QString& text) { FTool->SetPassword(text.toStdString()); });
 
     connect(actChooseDBFile, &QAction::triggered, this, [this] { ChooseDBFile(); });
@@ -139,19 +155,26 @@ void TfrmMain::StartUp() {
     }
 }
 
+// A chosen path is evaluated even when it equals the field's text: the file or folder may have come into being
+// since the text was typed.
 void TfrmMain::SetDatabaseFile(const std::string& value) {
     FTool->SetDatabaseFile(value);
     ebDBFile->setText(Q(FTool->DatabaseFile()));
-    UpdateActions();
+    EvaluateCompact();
 }
 void TfrmMain::SetBackupDirectory(const std::string& value) {
     FTool->SetBackupDirectory(value);
     ebBackupDir->setText(Q(FTool->BackupDirectory()));
-    UpdateActions();
+    EvaluateCompact();
 }
 void TfrmMain::SetTempDirectory(const std::string& value) {
     FTool->SetTempDirectory(value);
     ebTempDir->setText(Q(FTool->TempDirectory()));
+    EvaluateCompact();
+}
+
+void TfrmMain::EvaluateCompact() {
+    FTool->UpdateCompactEnabled();
     UpdateActions();
 }
 

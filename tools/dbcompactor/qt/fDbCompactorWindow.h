@@ -27,7 +27,8 @@ public:
     TDbCompactor& Tool() { return *FTool; }
     // Start-up once the window is shown: reads the switches and runs at once with "r" when Compact is enabled.
     void StartUp();
-    // The three paths as the choosers set them (through the tool's setters).
+    // The three paths as the choosers set them (through the tool's setters); Compact's state is evaluated even
+    // for a path equal to the current one.
     void SetDatabaseFile(const std::string& value);
     void SetBackupDirectory(const std::string& value);
     void SetTempDirectory(const std::string& value);
@@ -69,6 +70,8 @@ private:
     void ChooseDBFile();
     void ChooseFolder(bool backup);
     void SyncFields();
+    // Compact's state from the three paths as they stand now.
+    void EvaluateCompact();
     void UpdateActions();
 
     std::unique_ptr<TDbCompactor> FTool;

@@ -108,7 +108,9 @@ TEST_F(MainWindow, EveryActionMenuAndStatusRow) {
     EXPECT_EQ(window.StatusRowText(TStatusRow::Users), "0");
     EXPECT_TRUE(window.LogPane()->isReadOnly());
     EXPECT_EQ(window.LogPane()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(QFontInfo(window.LogPane()->font()).fixedPitch());
+    // The pane asks for a fixed-pitch font; which face the machine's font configuration then gives is its own.
+    EXPECT_TRUE(window.LogPane()->font().fixedPitch());
+    EXPECT_EQ(window.LogPane()->font().styleHint(), QFont::TypeWriter);
     EXPECT_EQ(window.TrayHint(), "Vantor 4 - XML Object Server");
 }
 

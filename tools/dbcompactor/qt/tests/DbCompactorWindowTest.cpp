@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@
 namespace DbCompactorWindowTests {
 
 using namespace DbCompactor;
+
+// Replaces the field's text as an edit by a person does (select all, then type or delete).
+void Type(QLineEdit* field, const std::string& text) {
+    field->selectAll();
+    field->insert(QString::fromStdString(text));
+}
 
 class DbCompactorWindow : public ::testing::Test {
 protected:
@@ -71,11 +78,69 @@ TEST_F(DbCompactorWindow, TheSwitchesFillTheFieldsAndCompactFollowsTheSetters) {
     EXPECT_TRUE(Boxes.empty()) << "without -r nothing runs";
     Window.SetBackupDirectory(Temp.File("none"));
     EXPECT_FALSE(Window.actCompact->isEnabled());
-    // Typing does not evaluate the state.
-    Window.ebBackupDir->setText(QString::fromStdString(Temp.File("db")));
-    emit Window.ebBackupDir->textEdited(Window.ebBackupDir->text());
+}
+
+TEST_F(DbCompactorWindow, TheChoosersShowTheirCaption) {
+    const QList<QToolButton*> buttons = Window.findChildren<QToolButton*>();
+    ASSERT_EQ(3, buttons.size());
+    for (QAction* chooser : {Window.actChooseDBFile, Window.actChooseBackupDirectory, Window.actChooseTempDirectory}) {
+        int shown = 0;
+        for (QToolButton* button : buttons)
+            if (button->defaultAction() == chooser) {
+                ++shown;
+                EXPECT_EQ("...", button->text().toStdString());
+            }
+        EXPECT_EQ(1, shown);
+    }
+}
+
+TEST_F(DbCompactorWindow, CompactFollowsTheFieldsAsTyped) {
+    const std::string db = Temp.File("db/a.ib");
+    std::ofstream(db) << "x";
+    const std::string folder = Temp.File("db");
+    Window.SetBackupDirectory(folder);
+    Window.SetTempDirectory(folder);
+    ASSERT_FALSE(Window.actCompact->isEnabled());
+    // Each step types into one field (the text as a person leaves it) and says what Compact shows then.
+    const struct {
+        QLineEdit* field;
+        std::string text;
+        bool enabled;
+    } steps[] = {{Window.ebDBFile, db, true},
+                 {Window.ebDBFile, "", false},
+                 {Window.ebDBFile, Temp.File("db/missing.ib"), false},
+                 {Window.ebDBFile, db, true},
+                 {Window.ebBackupDir, Temp.File("none"), false},
+                 {Window.ebBackupDir, folder, true},
+                 {Window.ebTempDir, "", false},
+                 {Window.ebTempDir, folder, true}};
+    int at = 0;
+    for (const auto& step : steps) {
+        Type(step.field, step.text);
+        EXPECT_EQ(step.enabled, Window.actCompact->isEnabled()) << "step " << at << ": " << step.text;
+        ++at;
+    }
+    EXPECT_EQ(db, Window.Tool().DatabaseFile());
+    EXPECT_EQ(folder, Window.Tool().BackupDirectory());
+    EXPECT_EQ(folder, Window.Tool().TempDirectory());
+}
+
+TEST_F(DbCompactorWindow, ChoosingThePathAlreadyTypedEvaluatesCompact) {
+    const std::string db = Temp.File("db/later.ib");
+    const std::string folder = Temp.File("db");
+    Window.SetBackupDirectory(folder);
+    Window.SetTempDirectory(folder);
+    Type(Window.ebDBFile, db);
+    ASSERT_FALSE(Window.actCompact->isEnabled()) << "no such file yet";
+    // The file comes into being; choosing it (the text is the same) enables Compact, and so does choosing a
+    // folder equal to the field's text.
+    std::ofstream(db) << "x";
+    Window.SetDatabaseFile(db);
+    EXPECT_TRUE(Window.actCompact->isEnabled());
+    EXPECT_EQ(db, Window.ebDBFile->text().toStdString());
+    std::filesystem::remove(db);
+    Window.SetBackupDirectory(folder);
     EXPECT_FALSE(Window.actCompact->isEnabled());
-    EXPECT_EQ(Temp.File("db"), Window.Tool().BackupDirectory());
 }
 
 TEST_F(DbCompactorWindow, AutoRunWithAnInvalidPathDoesNothing) {
