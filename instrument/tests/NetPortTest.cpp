@@ -6,6 +6,7 @@
 #include "platform/core/MainLoop.h"
 #include "platform/modelport/ComDevice.h"
 #include "foundation/testsupport/ErrorNo.h"
+#include "platform/testsupport/FreePort.h"
 #include "platform/testsupport/Raises.h"
 
 #include <arpa/inet.h>
@@ -21,18 +22,7 @@ using LinePeerTesting::TLinePeer;
 
 using TnTest::ErrorNoOf;
 
-// A loopback port nobody listens on: bound (port 0) and closed again.
-int FreePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+using TnTest::FreePort;
 
 Rtl::Intf<IAsyncProWSPort> NewPort(int port) {
     auto ws = Rtl::As<IAsyncProWSPort>(IOPortFactory->CreateIOPort("PT_APRO_WS"));

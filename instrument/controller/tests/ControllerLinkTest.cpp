@@ -10,6 +10,7 @@
 #include "instrument/controller/IaStrings.h"
 #include "instrument/controller/IaVersionInfo.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/testsupport/FreePort.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TempFolder.h"
 
@@ -86,17 +87,7 @@ void Connect(TIaSocket& s, int port) {
     ASSERT_EQ("", s.SConnect());
 }
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
+using TnTest::FreePort;
 
 // ---- frames
 
