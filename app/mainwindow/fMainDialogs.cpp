@@ -109,7 +109,7 @@ void TModalForm::CloseModal(int result) {
 
 TfrmMessage::TfrmMessage(Rtl::TComponent* owner) : TModalForm(owner) {
     SetName("frmMessage");
-    SetClientSize(420, 150);
+    SetClientSize(MinWidth, MinHeight);
     FLabel = Rtl::New<UiKit::TLabel>(this);
     FLabel->SetParent(this);
     FLabel->SetAlign(UiKit::alClient);
@@ -119,6 +119,17 @@ void TfrmMessage::Setup(const std::string& caption, const std::string& text, uns
     SetCaption(caption);
     FText = text;
     FLabel->SetCaption(text);
+    // A message is read whole: the box widens with its longest line up to a limit, wraps beyond it and grows
+    // downwards until every line shows.
+    auto* label = static_cast<QLabel*>(FLabel->Widget());
+    label->setWordWrap(true);
+    label->setContentsMargins(12, 12, 12, 4);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    int longest = 0;
+    for (const QString& line : QString::fromStdString(text).split('\n'))
+        longest = std::max(longest, label->fontMetrics().horizontalAdvance(line));
+    const int width = std::clamp(longest + 24 + 8, MinWidth, MaxWidth);
+    SetClientSize(width, std::max(MinHeight, label->heightForWidth(width) + ButtonRowHeight));
     if (buttons == 0) buttons = QF::mbOK;
     // Right-aligned buttons stack from the right: the last added stands leftmost.
     const std::pair<unsigned, std::pair<const char*, int>> all[] = {

@@ -48,8 +48,15 @@ private:
 class TfrmMessage : public TModalForm {
     TN_CLASS(TfrmMessage, TModalForm)
 public:
+    // The box's client size: at least the first two, at most MaxWidth wide; the row of buttons under the text.
+    static constexpr int MinWidth = 420;
+    static constexpr int MinHeight = 150;
+    static constexpr int MaxWidth = 640;
+    static constexpr int ButtonRowHeight = 44;
+
     explicit TfrmMessage(Rtl::TComponent* owner = nullptr);
     void Setup(const std::string& caption, const std::string& text, unsigned buttons);
+    UiKit::TLabel* TextLabel() const { return FLabel; }
     std::string Text() const { return FText; }
     // The captions of the buttons, in order.
     std::vector<std::string> ButtonCaptions() const;

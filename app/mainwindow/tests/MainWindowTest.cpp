@@ -42,7 +42,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -501,6 +503,39 @@ TEST_F(MainWindowStore, MessagesAndQuestionsAreAnsweredInTheirModalLoop) {
     App->ShowMessageFmt("Macro execution paused. Press the \"%s\" button on the global toolbar to continue execution!",
                         {"Cont. Macro"});
     EXPECT_EQ(text, "Macro execution paused. Press the \"Cont. Macro\" button on the global toolbar to continue execution!");
+    // A message reads whole however long it is: a short one keeps the least box, a long one wraps within the
+    // widest box and the box grows until the last line shows; a line break is kept.
+    const std::string longLine(40, 'x');
+    for (const std::string& message :
+         {std::string("Saved."), "Items of the kind \"Database Policy\" cannot be opened: the program has no window for "
+                                 "them yet. " + std::string(30, '.') + " " + longLine + " " + longLine + " " + longLine,
+          "First line\n" + longLine + " " + longLine + " " + longLine + "\nlast line"}) {
+        SCOPED_TRACE(message);
+        int textWidth = 0, labelHeight = 0, neededHeight = 0, formWidth = 0;
+        bool wraps = false;
+        WhenModal([&](UiKit::TForm* form) {
+            auto* box = dynamic_cast<TfrmMessage*>(form);
+            auto* label = static_cast<QLabel*>(box->TextLabel()->Widget());
+            QApplication::processEvents();
+            wraps = label->wordWrap();
+            textWidth = label->fontMetrics().horizontalAdvance(QString::fromStdString(message));
+            labelHeight = label->height();
+            neededHeight = label->heightForWidth(label->width());
+            formWidth = form->ClientWidth();
+            box->Press("OK");
+        });
+        App->ShowMessage(message, true);
+        EXPECT_TRUE(wraps);
+        EXPECT_GE(labelHeight, neededHeight) << "the last lines are cut off";
+        EXPECT_GE(formWidth, TfrmMessage::MinWidth);
+        EXPECT_LE(formWidth, TfrmMessage::MaxWidth);
+        if (message == "Saved.") {
+            EXPECT_EQ(formWidth, TfrmMessage::MinWidth);
+        } else {
+            EXPECT_GT(textWidth, TfrmMessage::MaxWidth);
+            EXPECT_EQ(formWidth, TfrmMessage::MaxWidth);
+        }
+    }
     // A message dialog with OK and Cancel answers the button's result.
     WhenModal([](UiKit::TForm* form) { dynamic_cast<TfrmMessage*>(form)->Press("Cancel"); });
     EXPECT_EQ(App->MessageDlg("Overwrite?", static_cast<std::int32_t>(QF::TMsgDlgType::Warning),
