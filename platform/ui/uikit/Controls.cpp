@@ -581,6 +581,7 @@ void TForm::PlaceOnScreen() {
             margins = marginsOf(other);
     const QRect client = w->geometry();
     QRect frame = client.marginsAdded(margins);
+    const QPoint was = frame.topLeft();
     QScreen* screen = owner ? owner->screen() : nullptr;
     if (!screen && FPlaced) screen = QGuiApplication::screenAt(frame.center());
     if (!screen) screen = w->screen();
@@ -596,8 +597,8 @@ void TForm::PlaceOnScreen() {
     }
     frame.moveLeft(std::clamp(frame.x(), area.x(), area.x() + area.width() - frame.width()));
     frame.moveTop(std::clamp(frame.y(), area.y(), area.y() + area.height() - frame.height()));
-    // The window's own position is that of its frame.
-    w->move(frame.topLeft());
+    // The window's own position is that of its frame; a window where it may stay is not moved.
+    if (frame.topLeft() != was) w->move(frame.topLeft());
 }
 
 void TForm::Hide() {
