@@ -370,7 +370,9 @@ TfrmLogin::TfrmLogin(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
     SetName("frmLogin");
     SetCaption("Log On");
     SetClientSize(320, 220);
-    const char* captions[] = {"User name:", "Password:", "Log on to:"};
+    // Each field under its own label, in the order the authenticator asks: user name, password, server.
+    const char* captions[] = {"&User name:", "&Password:", "Lo&g on to:"};
+    UiKit::TLabel** labels[] = {&FUserLabel, &FPasswordLabel, &FServerLabel};
     UiKit::TEdit** edits[] = {&FUser, &FPassword, &FServer};
     for (int i = 0; i < 3; ++i) {
         auto* label = Rtl::New<UiKit::TLabel>(this);
@@ -378,11 +380,15 @@ TfrmLogin::TfrmLogin(Rtl::TComponent* owner) : TBaseModalDlg(owner) {
         label->SetCaption(captions[i]);
         label->SetHeight(18);
         label->SetAlign(UiKit::alTop);
-        *edits[i] = Rtl::New<UiKit::TEdit>(this);
-        (*edits[i])->SetParent(this);
-        (*edits[i])->SetHeight(24);
-        (*edits[i])->SetAlign(UiKit::alTop);
+        auto* edit = Rtl::New<UiKit::TEdit>(this);
+        edit->SetParent(this);
+        edit->SetHeight(24);
+        edit->SetAlign(UiKit::alTop);
+        label->SetFocusControl(edit);
+        *labels[i] = label;
+        *edits[i] = edit;
     }
+    // The password is never shown.
     if (auto* line = qobject_cast<QLineEdit*>(FPassword->Widget())) line->setEchoMode(QLineEdit::Password);
 }
 
@@ -390,6 +396,13 @@ void TfrmLogin::Setup(const std::string& userName, const std::string& server) {
     FUser->SetText(userName);
     FServer->SetText(server);
     FPassword->SetText("");
+}
+
+void TfrmLogin::SetPrompts(const std::string& userName, const std::string& password, const std::string& server) {
+    const std::pair<UiKit::TLabel*, const std::string*> prompts[] = {
+        {FUserLabel, &userName}, {FPasswordLabel, &password}, {FServerLabel, &server}};
+    for (const auto& [label, prompt] : prompts)
+        if (!prompt->empty()) label->SetCaption(*prompt);
 }
 
 bool TfrmLogin::CanClickOK(std::string& reason) {
@@ -413,6 +426,8 @@ void TLoginDialogHandler::HandleCallbacks(const BaseRuntime::TQALoginCallbacks& 
         if (!confirm) confirm = Rtl::Supports<BaseRuntime::IQAConfirmationCallback>(c);
     }
     Rtl::TOwned<TfrmLogin> dialog(Rtl::New<TfrmLogin>(FOwner));
+    dialog->SetPrompts(name ? name->GetPrompt() : std::string(), password ? password->GetPrompt() : std::string(),
+                       server ? server->GetPrompt() : std::string());
     dialog->Setup(name ? name->GetName() : std::string(), server ? server->GetServer() : std::string());
     if (fMainDialogs::Execute(dialog.get()) != mrOk) {
         if (confirm) confirm->SetConfirmation(0);

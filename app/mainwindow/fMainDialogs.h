@@ -141,12 +141,15 @@ private:
     Rtl::Intf<BaseStore::IQueryResults> FResults;
 };
 
-// The login: user name, password (never shown) and the server to log on to.
+// The login: user name, password (never shown) and the server to log on to, each field under its label (the
+// label's key takes the focus to it).
 class TfrmLogin : public TBaseModalDlg {
     TN_CLASS(TfrmLogin, TBaseModalDlg)
 public:
     explicit TfrmLogin(Rtl::TComponent* owner = nullptr);
     void Setup(const std::string& userName, const std::string& server);
+    // The labels' texts as the authenticator's callbacks prompt them (an empty prompt keeps the label's own).
+    void SetPrompts(const std::string& userName, const std::string& password, const std::string& server);
     std::string UserName();
     std::string Password();
     std::string Server();
@@ -159,6 +162,9 @@ private:
     UiKit::TEdit* FUser = nullptr;
     UiKit::TEdit* FPassword = nullptr;
     UiKit::TEdit* FServer = nullptr;
+    UiKit::TLabel* FUserLabel = nullptr;
+    UiKit::TLabel* FPasswordLabel = nullptr;
+    UiKit::TLabel* FServerLabel = nullptr;
 };
 
 // The login handler of the window: the authenticator's callbacks answered through the login dialog; cancelled,

@@ -466,14 +466,8 @@ void TfrmMainWindow::ReportSelected() {
 }
 
 void TfrmMainWindow::BuildToolsMenu() {
-    while (FToolsMenu->Count() > 0) {
-        // The kit's menu has no removal: a new menu takes the old one's place.
-        UiKit::TPopupMenu* fresh = Rtl::New<UiKit::TPopupMenu>(this);
-        fresh->OnPopup = FToolsMenu->OnPopup;
-        FToolsMenu->OnPopup = nullptr;
-        FToolsMenu->Free();
-        FToolsMenu = fresh;
-    }
+    // Runs as the menu opens (its own handler): the menu is filled afresh, never replaced.
+    FToolsMenu->Clear();
     FMenuTools.clear();
     Intf<BaseRuntime::IServiceManager> manager = Services();
     if (!manager) return;

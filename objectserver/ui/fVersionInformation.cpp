@@ -1,9 +1,13 @@
 #include "objectserver/ui/fVersionInformation.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Vantor4 {
 
@@ -36,9 +40,33 @@ void TfrmVersionInformation::showEvent(QShowEvent* event)
 {
     FormShow();
     QDialog::showEvent(event);
-    // Centred on the owner form.
-    if (parentWidget())
-        move(parentWidget()->frameGeometry().center() - rect().center());
+    Place();
+}
+
+void TfrmVersionInformation::Place()
+{
+    // Centred on the owner form while it is on show (else on the screen), and wholly inside the screen's
+    // available area: an owner near the screen's edge, or smaller than the window, must not push it off.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect client = geometry();
+    QRect frame = frameGeometry();
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        const QSize extra = frame.size() - client.size();
+        frame.setSize(frame.size().boundedTo(area.size()));
+        resize(frame.size() - extra);
+    }
+    frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    frame.moveLeft(std::clamp(frame.x(), area.x(), area.x() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.y(), area.y(), area.y() + area.height() - frame.height()));
+    move(frame.topLeft());
 }
 
 void TfrmVersionInformation::FormShow()

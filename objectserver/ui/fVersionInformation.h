@@ -24,6 +24,7 @@ protected:
 private:
     // Refills the list on every show, so it never holds a row twice.
     void FormShow();
+    void Place();
 
     QTreeWidget* FVersions;
     QPushButton* FClose;

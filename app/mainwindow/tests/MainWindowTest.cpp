@@ -44,7 +44,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -190,6 +192,45 @@ std::string RunTool(const std::string& command) {
     return out;
 }
 
+// Types the text into the field as a person does: the field takes the focus, its text is selected and typed over.
+void TypeInto(QLineEdit* field, const std::string& text) {
+    field->setFocus(Qt::OtherFocusReason);
+    auto key = [field](int code, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, typed);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, typed);
+        QCoreApplication::sendEvent(field, &release);
+    };
+    key(Qt::Key_A, Qt::ControlModifier, QString());
+    for (char ch : text) {
+        const bool upper = ch >= 'A' && ch <= 'Z';
+        const int code = ch >= 'a' && ch <= 'z' ? ch - 'a' + Qt::Key_A : static_cast<unsigned char>(ch);
+        key(code, upper ? Qt::ShiftModifier : Qt::NoModifier, QString(QChar(ch)));
+    }
+}
+
+// The label's text as a person reads it (the marks of its keys left out).
+std::string ShownText(const QLabel* label) { return label->text().remove('&').toStdString(); }
+
+// The field a person takes for a label's: the line edit right under it, overlapping it sideways.
+QLineEdit* FieldUnder(const QLabel* label) {
+    for (QLineEdit* field : label->parentWidget()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        const QRect l = label->geometry(), f = field->geometry();
+        if (field->isVisible() && f.top() == l.bottom() + 1 && f.left() < l.right() && l.left() < f.right())
+            return field;
+    }
+    return nullptr;
+}
+
+// The popup menus the window has (its own and those of its parts).
+void CollectMenus(Rtl::TComponent* owner, std::vector<UiKit::TPopupMenu*>& menus) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        Rtl::TComponent* c = owner->Components(i);
+        if (auto* menu = dynamic_cast<UiKit::TPopupMenu*>(c)) menus.push_back(menu);
+        CollectMenus(c, menus);
+    }
+}
+
 class MainWindowStore : public ::testing::Test {
 protected:
     ModelTest::TStoreHarness Store;
@@ -309,7 +350,11 @@ TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
         bool confirm;
         std::int32_t confirmation;
     };
+    // Each label names the field right under it and takes the focus there; what the person types there reaches
+    // the callback of that label's kind.
+    const std::vector<std::string> captions = {"User name:", "Password:", "Log on to:"};
     for (const TCase c : {TCase{true, 1}, TCase{false, 0}}) {
+        SCOPED_TRACE(c.confirm);
         Intf<BaseRuntime::IQANameCallback> name = qaas->CreateNameCallback();
         name->SetName("operator");
         Intf<BaseRuntime::IQAPasswordCallback> password = qaas->CreatePasswordCallback();
@@ -317,29 +362,62 @@ TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
         server->SetServer("Lab");
         Intf<BaseRuntime::IQAConfirmationCallback> confirm = qaas->CreateConfirmationCallback();
         confirm->SetConfirmation(-1);
-        std::string shownName;
-        WhenModal([&](UiKit::TForm* form) {
-            auto* dlg = dynamic_cast<TfrmLogin*>(form);
-            ASSERT_NE(dlg, nullptr);
-            shownName = dlg->UserName();
-            dlg->UserEdit()->SetText("admin");
-            dlg->PasswordEdit()->SetText("Admin#2026");
+        std::map<std::string, std::string> shown;
+        std::vector<std::string> labels;
+        std::string passwordShown;
+        qsizetype passwordMarks = 0;
+        bool masked = false;
+        auto answer = [&](TfrmLogin* dlg) {
+            QList<QLabel*> found = dlg->Widget()->findChildren<QLabel*>();
+            std::sort(found.begin(), found.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+            std::map<std::string, QLineEdit*> fields;
+            for (QLabel* label : found) {
+                QLineEdit* field = FieldUnder(label);
+                if (!field) continue;
+                labels.push_back(ShownText(label));
+                EXPECT_EQ(label->buddy(), field) << ShownText(label);
+                EXPECT_EQ(label->x(), field->x()) << ShownText(label);
+                fields[ShownText(label)] = field;
+                shown[ShownText(label)] = field->text().toStdString();
+            }
+            ASSERT_EQ(labels, captions);
+            masked = fields["Password:"]->echoMode() == QLineEdit::Password;
+            EXPECT_EQ(fields["User name:"]->echoMode(), QLineEdit::Normal);
+            EXPECT_EQ(fields["Log on to:"]->echoMode(), QLineEdit::Normal);
+            TypeInto(fields["User name:"], "admin");
+            TypeInto(fields["Password:"], "Admin#2026");
+            TypeInto(fields["Log on to:"], "Lab 2");
+            passwordShown = fields["Password:"]->displayText().toStdString();
+            passwordMarks = fields["Password:"]->displayText().size();
             Shot(dlg, "login.png");
             if (c.confirm)
-                EXPECT_TRUE(dlg->ClickOK());
+                dlg->btnOK->Click();
             else
-                dlg->ClickCancel();
+                dlg->btnCancel->Click();
+        };
+        WhenModal([&](UiKit::TForm* form) {
+            auto* dlg = dynamic_cast<TfrmLogin*>(form);
+            if (!dlg) return fMainDialogs::CancelDialog(form);
+            answer(dlg);
+            // A failed check leaves the dialog open: it is cancelled, and the test goes on.
+            if (dlg->ModalResult() == mrNone) dlg->ClickCancel();
         });
         Intf<BaseRuntime::IQALoginHandler> handler(Rtl::New<TLoginDialogHandler>(Window));
         handler->HandleCallbacks({Intf<BaseRuntime::IQALoginCallback>(name.get()),
                                   Intf<BaseRuntime::IQALoginCallback>(password.get()),
                                   Intf<BaseRuntime::IQALoginCallback>(server.get()),
                                   Intf<BaseRuntime::IQALoginCallback>(confirm.get())});
-        EXPECT_EQ(shownName, "operator");
+        EXPECT_EQ(labels, captions);
+        EXPECT_EQ(shown["User name:"], "operator");
+        EXPECT_EQ(shown["Password:"], "");
+        EXPECT_EQ(shown["Log on to:"], "Lab");
+        EXPECT_TRUE(masked);
+        EXPECT_EQ(passwordShown.find("Admin"), std::string::npos) << passwordShown;
+        EXPECT_EQ(passwordMarks, qsizetype(std::string("Admin#2026").size())) << "a mark for each character typed";
         EXPECT_EQ(confirm->GetConfirmation(), c.confirmation);
         EXPECT_EQ(name->GetName(), c.confirm ? "admin" : "operator");
         EXPECT_EQ(password->GetPassword(), c.confirm ? "Admin#2026" : "");
-        EXPECT_EQ(server->GetServer(), "Lab");
+        EXPECT_EQ(server->GetServer(), c.confirm ? "Lab 2" : "Lab");
     }
 }
 
@@ -721,6 +799,63 @@ TEST_F(MainWindowStore, TheToolsMenuOffersTheToolsOfTheSelectedNode) {
         EXPECT_EQ(TMwTool::Executed.back(), c.executed);
     }
     EXPECT_EQ(TMwTool::Executed.size(), 2u);
+}
+
+TEST_F(MainWindowStore, EveryMenuOfTheWindowOpensAgainAndAgain) {
+    Store.LoginAs("admin");
+    StoredDoc("Doc 4");
+    Intf<IViTreeNode> node = Node("Data/Work/Doc 4");
+    ASSERT_TRUE(node);
+    Window->Navigator()->SelectNode(node.get());
+    Window->UpdateCommands();
+    TMwTool::Executed.clear();
+    // Every menu of the window, by the button that opens it; each opens, is closed or opened once more while
+    // on show, and at last an item is chosen.
+    struct TCase {
+        std::string button;
+        std::vector<std::string> shown;
+        std::string choose;
+        std::string executed;
+    };
+    const TCase cases[] = {{"Tools", {"Object Tool", "Folder Tool"}, "Object Tool", "Object Tool:Doc 4"}};
+    std::vector<UiKit::TPopupMenu*> menus;
+    CollectMenus(Window, menus);
+    EXPECT_EQ(menus.size(), std::size(cases)) << "a menu of the window without its case here";
+    auto shownMenus = [&] {
+        std::vector<UiKit::TPopupMenu*> now, shown;
+        CollectMenus(Window, now);
+        for (UiKit::TPopupMenu* m : now)
+            if (!m->ShownCaptions().empty()) shown.push_back(m);
+        return shown;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.button);
+        UiKit::TButton* button = Window->ToolButton(c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->Enabled());
+        UiKit::TPopupMenu* first = nullptr;
+        for (const bool closeFirst : {false, false, true, false}) {
+            if (closeFirst)
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(popup, &escape);
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(shownMenus().empty());
+                }
+            button->Click();
+            QCoreApplication::processEvents();
+            const std::vector<UiKit::TPopupMenu*> shown = shownMenus();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0]->ShownCaptions(), c.shown);
+            if (!first) first = shown[0];
+            EXPECT_EQ(shown[0], first) << "the menu on show is the one opened first";
+        }
+        EXPECT_TRUE(first->ChooseShown(c.choose));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shownMenus().empty());
+        ASSERT_FALSE(TMwTool::Executed.empty());
+        EXPECT_EQ(TMwTool::Executed.back(), c.executed);
+    }
 }
 
 TEST_F(MainWindowStore, TheKitCommandAndTheProblemReportFormAreTheHooksOfTheirPackages) {

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -262,6 +263,7 @@ void TControl::SetParent(TWinControl* parent) {
 void TControl::SetAlign(TAlign value) {
     if (value == FAlign) return;
     FAlign = value;
+    if (FParent) FParent->PlaceAfterAligned(this);
     RequestParentAlign();
 }
 
@@ -275,7 +277,9 @@ TRect TControl::BoundsRect() {
 void TControl::SetBounds(int left, int top, int width, int height) {
     QWidget* w = Widget();
     if (!w) return;
+    const bool moved = left != w->x() || top != w->y();
     SetWidgetGeometry(w, QRect(left, top, std::max(0, width), std::max(0, height)));
+    if (moved) PlacedByCode();
     RequestParentAlign();
 }
 
@@ -378,8 +382,44 @@ TWinControl::~TWinControl() {
 QWidget* TWinControl::CreateWidget() { return new QWidget; }
 
 void TWinControl::InsertControl(TControl* control) {
-    if (std::find(FControls.begin(), FControls.end(), control) == FControls.end()) FControls.push_back(control);
+    if (std::find(FControls.begin(), FControls.end(), control) == FControls.end()) {
+        PlaceAfterAligned(control);
+        FControls.push_back(control);
+    }
     Realign();
+}
+
+void TWinControl::PlaceAfterAligned(TControl* control) {
+    const TAlign align = control->FAlign;
+    QWidget* w = control->FWidget;
+    if (!w || (align != alTop && align != alBottom && align != alLeft && align != alRight)) return;
+    // The layout orders the controls of an edge by their positions: a control that has not been laid out yet
+    // sits at the origin and would slip in before (or between) the ones laid out already.
+    QRect g = w->geometry();
+    bool any = false;
+    int edge = 0;
+    for (TControl* c : FControls) {
+        if (c == control || c->FAlign != align || !c->FWidget) continue;
+        const QRect o = c->FWidget->geometry();
+        int e = 0;
+        switch (align) {
+        case alTop: e = o.y() + o.height(); break;
+        case alBottom: e = o.y(); break;
+        case alLeft: e = o.x() + o.width(); break;
+        default: e = o.x(); break;
+        }
+        const bool further = align == alTop || align == alLeft ? e > edge : e < edge;
+        if (!any || further) edge = e;
+        any = true;
+    }
+    if (!any) return;
+    switch (align) {
+    case alTop: g.moveTop(std::max(g.y(), edge)); break;
+    case alBottom: g.moveBottom(std::min(g.y() + g.height(), edge) - 1); break;
+    case alLeft: g.moveLeft(std::max(g.x(), edge)); break;
+    default: g.moveRight(std::min(g.x() + g.width(), edge) - 1); break;
+    }
+    if (g != w->geometry()) SetWidgetGeometry(w, g);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -516,8 +556,55 @@ QWidget* TForm::CreateWidget() {
 void TForm::Show() {
     FClosed = false;
     QWidget* w = Widget();
+    if (!w->isVisible()) PlaceOnScreen();
     w->show();
     w->activateWindow();
+}
+
+QWidget* TForm::OwnerWindow() {
+    QWidget* own = Widget();
+    for (Rtl::TComponent* o = Owner(); o; o = o->Owner())
+        if (auto* c = dynamic_cast<TControl*>(o))
+            if (QWidget* cw = c->Destroying() ? nullptr : c->Widget())
+                if (QWidget* window = cw->window(); window != own && window->isVisible()) return window;
+    return nullptr;
+}
+
+void TForm::PlaceOnScreen() {
+    QWidget* w = Widget();
+    if (!w || !w->isWindow()) return;
+    QWidget* owner = FPlaced ? nullptr : OwnerWindow();
+    auto marginsOf = [](QWidget* window) {
+        const QRect frame = window->frameGeometry(), client = window->geometry();
+        return QMargins(client.x() - frame.x(), client.y() - frame.y(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    };
+    // The frame's margins are known once the window was on show; before that those of another window of the
+    // program on show stand for them.
+    QMargins margins = marginsOf(w);
+    if (margins.isNull())
+        if (QWidget* other = owner ? owner : QApplication::activeWindow(); other && other != w)
+            margins = marginsOf(other);
+    const QRect client = w->geometry();
+    QRect frame = client.marginsAdded(margins);
+    const QPoint was = frame.topLeft();
+    QScreen* screen = owner ? owner->screen() : nullptr;
+    if (!screen && FPlaced) screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = w->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    if (!FPlaced) frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    FPlaced = true;
+    // Wholly inside the available area: a window larger than it is made smaller.
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        frame.setSize(frame.size().boundedTo(area.size()));
+        SetWidgetGeometry(w, QRect(client.topLeft(), frame.size().shrunkBy(margins)));
+    }
+    frame.moveLeft(std::clamp(frame.x(), area.x(), area.x() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.y(), area.y(), area.y() + area.height() - frame.height()));
+    // The window's own position is that of its frame; a window where it may stay is not moved.
+    if (frame.topLeft() != was) w->move(frame.topLeft());
 }
 
 void TForm::Hide() {
@@ -803,6 +890,18 @@ void TListBox::SetItemIndex(int index) {
 }
 
 QWidget* TLabel::CreateWidget() { return new QLabel; }
+
+void TLabel::SetFocusControl(TControl* control) {
+    if (FFocusControl) RemoveFreeNotification(FFocusControl);
+    FFocusControl = control;
+    if (control) FreeNotification(control);
+    if (auto* label = qobject_cast<QLabel*>(Widget())) label->setBuddy(control ? control->Widget() : nullptr);
+}
+
+void TLabel::Notification(TUiComponent* component, TOperation operation) {
+    TControl::Notification(component, operation);
+    if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
+}
 
 void TLabel::SetCaption(const std::string& value) {
     TControl::SetCaption(value);

@@ -101,6 +101,10 @@ public:
     TWinControl* Parent() const { return FParent; }
     virtual void SetParent(TWinControl* parent);
     TAlign Align() const { return FAlign; }
+    // A control that takes an edge's alignment (or comes into a parent with one) goes after the controls already
+    // at that edge: top ones stack downwards in the order they were aligned, bottom ones upwards, left ones to
+    // the right, right ones to the left. Moved afterwards, an aligned control keeps the place its position
+    // gives it among them.
     void SetAlign(TAlign value);
     TRect BoundsRect();
     void SetBounds(int left, int top, int width, int height);
@@ -148,6 +152,8 @@ protected:
     virtual QWidget* CreateWidget();
     // Called by the widget when its size changed (after the children were realigned).
     virtual void Resized();
+    // The code gave the control another position (by SetBounds and the like).
+    virtual void PlacedByCode() {}
     void AttachWidget(QWidget* widget);
     // Works on a widget of another control without taking it over (no back pointer, no hooks), and lets go
     // of it again without destroying it.
@@ -208,6 +214,8 @@ protected:
     friend class TControl;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    // Moves the control beyond the other controls of its edge alignment (see SetAlign).
+    void PlaceAfterAligned(TControl* control);
 
 private:
     std::vector<TControl*> FControls;
@@ -246,6 +254,9 @@ class TForm : public TWinControl {
 public:
     explicit TForm(Rtl::TComponent* owner = nullptr);
     ~TForm() override;
+    // Shows the window. The first time, a window the code has not placed opens centred on the window of its
+    // owner (the nearest owning control's window on show) or, without one, on the screen; every time, it is
+    // moved (and if need be made smaller) to lie wholly inside the screen's available area.
     void Show();
     void Hide();
     void Close();
@@ -270,9 +281,13 @@ protected:
     friend struct TWidgetHooks;
     void WidgetShown();
     bool WidgetCloseRequested();
+    void PlacedByCode() override { FPlaced = true; }
 
 private:
+    void PlaceOnScreen();
+    QWidget* OwnerWindow();
     TControl* FActiveControl = nullptr;
+    bool FPlaced = false;
     std::vector<TActionList*> FActionLists;
     bool FClosed = false;
 };
@@ -351,10 +366,18 @@ public:
     using TControl::TControl;
     // "Caption".
     static const Rtl::TPropertyTable& PublishedProperties();
+    // With a focus control, the caption's "&" marks the key that, with Alt, takes the focus there.
     void SetCaption(const std::string& value) override;
+    // The field the label names: it takes the focus by the label's key.
+    TControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TControl* control);
 
 protected:
     QWidget* CreateWidget() override;
+    void Notification(TUiComponent* component, TOperation operation) override;
+
+private:
+    TControl* FFocusControl = nullptr;
 };
 
 // The program's screen: the control with the focus and the one handler told when it changes. Only the holder

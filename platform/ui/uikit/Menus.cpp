@@ -5,10 +5,23 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <utility>
+
 namespace UiKit {
 
+namespace {
+// A menu's widget may be on show, or its item's handler may be running, when the menu lets go of it: it is cut
+// off from the menu and goes once the event loop is back.
+void Retire(QMenu* menu) {
+    if (!menu) return;
+    for (QAction* action : menu->actions()) action->disconnect(menu);
+    menu->hide();
+    menu->deleteLater();
+}
+} // namespace
+
 TPopupMenu::~TPopupMenu() {
-    delete FMenu;
+    Retire(std::exchange(FMenu, nullptr));
 }
 
 int TPopupMenu::Add(const std::string& caption, TNotifyEvent onClick) {
@@ -20,7 +33,8 @@ int TPopupMenu::Add(const std::string& caption, TNotifyEvent onClick) {
 }
 
 void TPopupMenu::Prepare() {
-    if (OnPopup) OnPopup(this);
+    // The handler is held while it runs: it may set another one.
+    if (TNotifyEvent handler = OnPopup) handler(this);
 }
 
 bool TPopupMenu::Click(int index) {
@@ -29,13 +43,15 @@ bool TPopupMenu::Click(int index) {
     if (!item.Visible || !item.Enabled || item.Caption == "-" || !item.OnClick) return false;
     const int outer = FClicked;
     FClicked = index;
+    // The handler may free the menu: nothing of it is touched afterwards then.
+    const std::weak_ptr<int> alive = FAlive;
     try {
         item.OnClick(this);
     } catch (...) {
-        FClicked = outer;
+        if (!alive.expired()) FClicked = outer;
         throw;
     }
-    FClicked = outer;
+    if (!alive.expired()) FClicked = outer;
     return true;
 }
 
@@ -59,9 +75,10 @@ std::vector<std::string> TPopupMenu::VisibleCaptions() const {
 }
 
 void TPopupMenu::Popup(TControl* control, int x, int y) {
+    const std::weak_ptr<int> alive = FAlive;
     Prepare();
-    delete FMenu;
-    FMenu = new QMenu;
+    if (alive.expired()) return;
+    Retire(std::exchange(FMenu, new QMenu));
     for (int i = 0; i < Count(); ++i) {
         const TMenuItem& item = FItems[std::size_t(i)];
         if (!item.Visible) continue;
@@ -77,6 +94,26 @@ void TPopupMenu::Popup(TControl* control, int x, int y) {
     }
     QWidget* widget = control ? control->Widget() : nullptr;
     FMenu->popup(widget ? widget->mapToGlobal(QPoint(x, y)) : QPoint(x, y));
+}
+
+std::vector<std::string> TPopupMenu::ShownCaptions() const {
+    std::vector<std::string> captions;
+    if (!FMenu || !FMenu->isVisible()) return captions;
+    for (QAction* action : FMenu->actions())
+        if (!action->isSeparator()) captions.push_back(action->text().toStdString());
+    return captions;
+}
+
+bool TPopupMenu::ChooseShown(const std::string& caption) {
+    if (!FMenu || !FMenu->isVisible()) return false;
+    for (QAction* action : FMenu->actions())
+        if (!action->isSeparator() && action->isEnabled() && action->text().toStdString() == caption) {
+            // As a click on the item: the menu closes, then the item's action runs.
+            FMenu->hide();
+            action->trigger();
+            return true;
+        }
+    return false;
 }
 
 } // namespace UiKit

@@ -5,6 +5,7 @@
 #include "platform/ui/uikit/Controls.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,12 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TMenuItem& Items(int index) { return FItems.at(static_cast<std::size_t>(index)); }
     // Runs OnPopup, then shows the menu at that point of the control's widget (without waiting for a choice).
+    // OnPopup fills the menu afresh with Clear and Add; it must not free the menu (nothing is shown then).
     void Popup(TControl* control, int x, int y);
+    // The menu on show now (its captions), for code that drives it; empty when none is shown.
+    std::vector<std::string> ShownCaptions() const;
+    // Chooses the item of that caption in the menu on show, as a person does; false when there is none.
+    bool ChooseShown(const std::string& caption);
     // Runs OnPopup as opening the menu does.
     void Prepare();
     // Runs the item's click handler when it is visible and enabled; true when it ran.
@@ -52,6 +58,8 @@ private:
     std::vector<TMenuItem> FItems;
     QMenu* FMenu = nullptr;
     int FClicked = -1;
+    // Gone with the menu: a handler that freed it is noticed.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 } // namespace UiKit

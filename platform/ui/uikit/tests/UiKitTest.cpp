@@ -1,16 +1,23 @@
-// The user-interface kit on Qt's offscreen platform: alignment inside a parent, the splitter and its maximise
-// button, actions updated when the program goes idle, free notification, creation by registered class, the
+// The user-interface kit on Qt's offscreen platform: alignment inside a parent (and the order of controls at an
+// edge), labels and their fields, where forms open, popup menus opened again and again, the splitter and its
+// maximise button, actions updated when the program goes idle, free notification, creation by registered class, the
 // screen's focus handler and the grid's columns, editors and ranges.
 
 #include "platform/ui/uikit/Controls.h"
 #include "platform/ui/uikit/EditControls.h"
+#include "platform/ui/uikit/Menus.h"
 #include "platform/ui/uikit/TreeList.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
@@ -65,6 +72,114 @@ TEST(UiKit, ControlsAreLaidOutByTheirAlignment) {
     EXPECT_EQ(client->Top(), 45);
     // The parent's children go with it.
     EXPECT_EQ(f.Form->ControlCount(), 7);
+}
+
+TEST(UiKit, ControlsAlignedToAnEdgeStackInTheOrderTheyWereAligned) {
+    // Made as forms are built in code: parent, size, alignment; each new one goes after those at its edge.
+    struct TCase {
+        TAlign Align;
+        // Where the n-th control (0-based, each 20 pixels deep) must be.
+        std::function<TRect(int)> Expected;
+    };
+    const TCase cases[] = {
+        {alTop, [](int n) { return TRect{0, 20 * n, 300, 20}; }},
+        {alBottom, [](int n) { return TRect{0, 200 - 20 * (n + 1), 300, 20}; }},
+        {alLeft, [](int n) { return TRect{20 * n, 0, 20, 200}; }},
+        {alRight, [](int n) { return TRect{300 - 20 * (n + 1), 0, 20, 200}; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Align));
+        TOwnerForm f;
+        std::vector<TControl*> made;
+        for (int n = 0; n < 4; ++n) {
+            auto* control = n % 2 ? static_cast<TControl*>(Rtl::New<TLabel>(f.Form)) : Rtl::New<TEdit>(f.Form);
+            control->SetParent(f.Form);
+            if (c.Align == alTop || c.Align == alBottom)
+                control->SetHeight(20);
+            else
+                control->SetWidth(20);
+            control->SetAlign(c.Align);
+            made.push_back(control);
+        }
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(made[n]->BoundsRect(), c.Expected(n)) << n;
+        // Aligned before it has a parent, a control still goes after the ones there.
+        auto* late = Rtl::New<TPanel>(f.Form);
+        late->SetBounds(0, 0, 20, 20);
+        late->SetAlign(c.Align);
+        late->SetParent(f.Form);
+        EXPECT_EQ(late->BoundsRect(), c.Expected(4));
+        // Moved by the code, an aligned control takes the place its position gives it.
+        if (c.Align == alTop) {
+            made[3]->SetTop(25); // within the second one: it comes after it
+            EXPECT_EQ(made[3]->Top(), 40);
+            EXPECT_EQ(made[2]->Top(), 60);
+        }
+    }
+}
+
+TEST(UiKit, ALabelTakesTheFocusToItsField) {
+    TOwnerForm f;
+    auto* label = Rtl::New<TLabel>(f.Form);
+    label->SetParent(f.Form);
+    label->SetCaption("&Name:");
+    auto* edit = Rtl::New<TEdit>(f.Form);
+    edit->SetParent(f.Form);
+    label->SetFocusControl(edit);
+    EXPECT_EQ(label->FocusControl(), edit);
+    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->buddy(), edit->Widget());
+    edit->Free();
+    EXPECT_EQ(label->FocusControl(), nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(label->Widget())->buddy(), nullptr);
+}
+
+TEST(UiKit, AFormOpensCentredOnItsOwnerAndWhollyOnTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    ASSERT_GT(area.width(), 200);
+    ASSERT_GT(area.height(), 200);
+    auto inside = [&](TForm* form) { return area.contains(form->Widget()->frameGeometry()); };
+    struct TCase {
+        const char* Name;
+        QRect Owner;      // the owner window's place (empty: no owner)
+        QSize Size;       // the dialog's size
+        bool Centred;     // on the owner (or the screen)
+    };
+    const int w = area.width(), h = area.height();
+    const TCase cases[] = {
+        {"on its owner", QRect(area.x() + w / 4, area.y() + h / 4, w / 2, h / 2), QSize(w / 4, h / 4), true},
+        {"on the screen", QRect(), QSize(w / 3, h / 3), true},
+        {"owner at the top edge, dialog taller", QRect(area.x(), area.y(), w / 2, h / 4), QSize(w / 4, h / 2), false},
+        {"owner at the bottom right", QRect(area.right() - 60, area.bottom() - 40, 60, 40), QSize(w / 3, h / 3),
+         false},
+        {"larger than the screen", QRect(area.x() + 10, area.y() + 10, 100, 100), QSize(w + 200, h + 150), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* owner = Rtl::New<TForm>(nullptr);
+        owner->SetBounds(c.Owner.x(), c.Owner.y(), c.Owner.width(), c.Owner.height());
+        if (!c.Owner.isEmpty()) owner->Show();
+        QApplication::processEvents();
+        auto* dialog = Rtl::New<TForm>(owner);
+        dialog->SetClientSize(c.Size.width(), c.Size.height());
+        dialog->Show();
+        QApplication::processEvents();
+        const QRect frame = dialog->Widget()->frameGeometry();
+        EXPECT_TRUE(inside(dialog)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.Centred) {
+            const QPoint centre = c.Owner.isEmpty() ? area.center() : owner->Widget()->frameGeometry().center();
+            // Off by no more than the frame (not known of a window never on show, when no other one is).
+            EXPECT_LE((frame.center() - centre).manhattanLength(), 4) << frame.center().x() << "," << frame.center().y();
+        }
+        // Placed by the code, a form keeps its place when it lies on the screen.
+        dialog->Hide();
+        const QPoint placed(area.x() + 5, area.y() + 7);
+        dialog->SetBounds(placed.x(), placed.y(), 50, 40);
+        dialog->Show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->Widget()->geometry().topLeft(), placed);
+        owner->Free();
+    }
 }
 
 TEST(UiKit, SplitterResizesAndMaximisesTheControlBeforeIt) {
@@ -326,6 +441,54 @@ TEST(UiKit, EditControlsPublishTheirValuesAndEventsByName) {
     QCoreApplication::sendEvent(edit->Widget(), &out);
     EXPECT_EQ(keys, (std::vector<int>{65, 13}));
     EXPECT_EQ(exits, 1);
+}
+
+TEST(UiKit, APopupMenuFilledAfreshAsItOpensOpensAgainAndAgain) {
+    TOwnerForm f;
+    f.Form->Show();
+    auto* menu = Rtl::New<TPopupMenu>(f.Form);
+    int opened = 0;
+    std::vector<std::string> chosen;
+    // The menu on show, and whether it was still there when its item's handler had opened the menu again.
+    QPointer<QWidget> onShow;
+    std::vector<bool> keptWhileItsHandlerRan;
+    // Filled as it opens; its item opens it once more (from inside the item's own handler).
+    menu->OnPopup = [&](Rtl::TObject* sender) {
+        auto* m = static_cast<TPopupMenu*>(sender);
+        m->Clear();
+        ++opened;
+        m->Add("Item " + std::to_string(opened), [&](Rtl::TObject*) {
+            chosen.push_back("Item " + std::to_string(opened));
+            if (opened < 3) menu->Popup(f.Form, 5, 5);
+            keptWhileItsHandlerRan.push_back(!onShow.isNull());
+        });
+    };
+    struct TStep {
+        std::function<void()> Open;
+        std::vector<std::string> Shown;
+    };
+    const TStep steps[] = {
+        {[&] { menu->Popup(f.Form, 5, 5); }, {"Item 1"}},
+        {[&] { menu->Popup(f.Form, 5, 5); }, {"Item 2"}}, // while it is on show
+        {[&] { EXPECT_TRUE(menu->ChooseShown("Item 2")); }, {"Item 3"}},
+        {[&] { EXPECT_TRUE(menu->ChooseShown("Item 3")); }, {}},
+    };
+    for (const TStep& step : steps) {
+        step.Open();
+        QApplication::processEvents();
+        EXPECT_EQ(menu->ShownCaptions(), step.Shown);
+        EXPECT_EQ(menu->Count(), 1);
+        onShow = QApplication::activePopupWidget();
+        EXPECT_EQ(onShow.isNull(), step.Shown.empty());
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Item 2", "Item 3"}));
+    EXPECT_EQ(keptWhileItsHandlerRan, (std::vector<bool>{true, true}));
+    // A menu freed by its own item's handler is left alone afterwards.
+    auto* gone = Rtl::New<TPopupMenu>(nullptr);
+    gone->Add("Free", [&](Rtl::TObject* sender) { static_cast<TPopupMenu*>(sender)->Free(); });
+    gone->Popup(f.Form, 5, 5);
+    EXPECT_TRUE(gone->ChooseShown("Free"));
+    QApplication::processEvents();
 }
 
 } // namespace UiKitTests
