@@ -6,6 +6,7 @@
 
 #include <ibase.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -30,6 +31,16 @@ constexpr double TimeUnitsPerDay = 86400.0 * 10000.0;
 constexpr std::size_t BlobSegment = 32768;
 
 FB_API_HANDLE* H(std::uint32_t* h) { return reinterpret_cast<FB_API_HANDLE*>(h); }
+
+// The status vector of a call into the engine, with errno cleared on the way in. The engine's file helpers
+// retry a call for as long as errno says "interrupted" without asking whether the call failed at all: an EINTR
+// left over on the calling thread (a signal that broke into the event loop's wait, as the end of the session
+// does) makes the next such helper spin for ever. The last detach of a database opens the engine's monitoring
+// file through one of them, so a program stopped by a signal would never end.
+ISC_STATUS* Fresh(ISC_STATUS* status) {
+    errno = 0;
+    return status;
+}
 
 // On SIGINT and SIGTERM the client library would shut every attachment down from a thread of its own, racing
 // with the program's own orderly stop (which closes its sessions and the database) and with the process's exit.
@@ -217,7 +228,7 @@ struct TtcIBDatabase::TStatementCache {
     void Give(const std::string& sql, std::uint32_t& statement, int type, TXSQLDA& in, TXSQLDA& out) {
         ISC_STATUS_ARRAY status;
         if (Entries.size() >= MaxEntries) {
-            isc_dsql_free_statement(status, H(&statement), DSQL_drop);
+            isc_dsql_free_statement(Fresh(status), H(&statement), DSQL_drop);
             statement = 0;
             return;
         }
@@ -232,7 +243,7 @@ struct TtcIBDatabase::TStatementCache {
     void Clear() {
         ISC_STATUS_ARRAY status;
         for (auto& [sql, e] : Entries)
-            if (e->Statement) isc_dsql_free_statement(status, H(&e->Statement), DSQL_drop);
+            if (e->Statement) isc_dsql_free_statement(Fresh(status), H(&e->Statement), DSQL_drop);
         Entries.clear();
     }
 };
@@ -308,7 +319,7 @@ void TtcIBDataSet::EndCursorIn(std::uint32_t* transaction) {
     }
     if (FImpl->CursorOpen) {
         ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, H(&FImpl->Statement), DSQL_close);
+        isc_dsql_free_statement(Fresh(status), H(&FImpl->Statement), DSQL_close);
         FImpl->CursorOpen = false;
     }
 }
@@ -321,14 +332,14 @@ void TtcIBDataSet::ReleaseHandles() {
         // The rows are gone with the handles.
         TtcDataSet::Close();
     }
-    if (m.Statement && m.CursorOpen) isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+    if (m.Statement && m.CursorOpen) isc_dsql_free_statement(Fresh(status), H(&m.Statement), DSQL_close);
     m.CursorOpen = false;
     if (m.Statement) {
         if (m.Prepared && FDatabase && *FDatabase->Handle() && FDatabase->StatementCaching()) {
             // Kept for the next data set of the same text.
             FDatabase->Statements().Give(m.PreparedSQL, m.Statement, m.StatementType, m.In, m.Out);
         } else {
-            isc_dsql_free_statement(status, H(&m.Statement), DSQL_drop);
+            isc_dsql_free_statement(Fresh(status), H(&m.Statement), DSQL_drop);
             m.Statement = 0;
         }
     }
@@ -340,11 +351,11 @@ void TtcIBDataSet::ReleaseHandles() {
 void TtcIBDataSet::EndOwnTransaction(bool commit) {
     if (!FImpl || !FImpl->OwnTransaction) return;
     ISC_STATUS_ARRAY status;
-    if (commit && isc_commit_transaction(status, H(&FImpl->OwnTransaction)) == 0) {
+    if (commit && isc_commit_transaction(Fresh(status), H(&FImpl->OwnTransaction)) == 0) {
         FImpl->OwnTransaction = 0;
         return;
     }
-    isc_rollback_transaction(status, H(&FImpl->OwnTransaction));
+    isc_rollback_transaction(Fresh(status), H(&FImpl->OwnTransaction));
     FImpl->OwnTransaction = 0;
 }
 
@@ -385,7 +396,7 @@ std::uint32_t* TtcIBDatabase::ReadTransaction() {
         static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                    isc_tpb_nowait};
         ISC_STATUS_ARRAY status;
-        isc_start_transaction(status, H(&FReadTransaction), 1, H(&FHandle), static_cast<unsigned short>(sizeof tpb),
+        isc_start_transaction(Fresh(status), H(&FReadTransaction), 1, H(&FHandle), static_cast<unsigned short>(sizeof tpb),
                               tpb);
         if (status[0] == 1 && status[1]) {
             FReadTransaction = 0;
@@ -400,7 +411,7 @@ void TtcIBDatabase::EndReadTransaction() {
     const std::set<TtcIBDataSet*> dataSets = FDataSets;
     for (TtcIBDataSet* ds : dataSets) ds->EndCursorIn(&FReadTransaction);
     ISC_STATUS_ARRAY status;
-    if (isc_commit_transaction(status, H(&FReadTransaction)) != 0) isc_rollback_transaction(status, H(&FReadTransaction));
+    if (isc_commit_transaction(Fresh(status), H(&FReadTransaction)) != 0) isc_rollback_transaction(Fresh(status), H(&FReadTransaction));
     FReadTransaction = 0;
 }
 
@@ -426,7 +437,7 @@ std::uint32_t* TtcIBDataSet::Transaction(bool& own) {
         static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                    isc_tpb_nowait};
         ISC_STATUS_ARRAY status;
-        isc_start_transaction(status, H(&m.OwnTransaction), 1, H(FDatabase->Handle()),
+        isc_start_transaction(Fresh(status), H(&m.OwnTransaction), 1, H(FDatabase->Handle()),
                               static_cast<unsigned short>(sizeof tpb), tpb);
         Check(status);
     }
@@ -438,7 +449,7 @@ void TtcIBDataSet::Prepare(std::uint32_t* transaction) {
     if (m.Prepared && m.PreparedSQL == EngineSQL()) return;
     ISC_STATUS_ARRAY status;
     if (m.Prepared && m.Statement && FDatabase->StatementCaching()) {
-        if (m.CursorOpen) isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+        if (m.CursorOpen) isc_dsql_free_statement(Fresh(status), H(&m.Statement), DSQL_close);
         m.CursorOpen = false;
         FDatabase->Statements().Give(m.PreparedSQL, m.Statement, m.StatementType, m.In, m.Out);
         m.Prepared = false;
@@ -450,27 +461,27 @@ void TtcIBDataSet::Prepare(std::uint32_t* transaction) {
         return;
     }
     if (!m.Statement) {
-        isc_dsql_allocate_statement(status, H(FDatabase->Handle()), H(&m.Statement));
+        isc_dsql_allocate_statement(Fresh(status), H(FDatabase->Handle()), H(&m.Statement));
         Check(status);
     }
     m.Prepared = false;
     m.Out.Resize(20);
-    isc_dsql_prepare(status, H(transaction), H(&m.Statement), 0, EngineSQL().c_str(), SqlDialect, m.Out.Ptr);
+    isc_dsql_prepare(Fresh(status), H(transaction), H(&m.Statement), 0, EngineSQL().c_str(), SqlDialect, m.Out.Ptr);
     Check(status);
     if (m.Out.Fit()) {
-        isc_dsql_describe(status, H(&m.Statement), SqlDialect, m.Out.Ptr);
+        isc_dsql_describe(Fresh(status), H(&m.Statement), SqlDialect, m.Out.Ptr);
         Check(status);
     }
     m.In.Resize(static_cast<int>(Placeholders().size()));
-    isc_dsql_describe_bind(status, H(&m.Statement), SqlDialect, m.In.Ptr);
+    isc_dsql_describe_bind(Fresh(status), H(&m.Statement), SqlDialect, m.In.Ptr);
     Check(status);
     if (m.In.Fit()) {
-        isc_dsql_describe_bind(status, H(&m.Statement), SqlDialect, m.In.Ptr);
+        isc_dsql_describe_bind(Fresh(status), H(&m.Statement), SqlDialect, m.In.Ptr);
         Check(status);
     }
     static const char items[] = {isc_info_sql_stmt_type};
     char info[16] = {};
-    isc_dsql_sql_info(status, H(&m.Statement), sizeof items, items, sizeof info, info);
+    isc_dsql_sql_info(Fresh(status), H(&m.Statement), sizeof items, items, sizeof info, info);
     Check(status);
     m.StatementType = 0;
     if (info[0] == isc_info_sql_stmt_type) {
@@ -535,14 +546,14 @@ void TtcIBDataSet::BindInput(std::uint32_t* transaction) {
             Check(status);
             for (std::size_t pos = 0; pos < content.size(); pos += BlobSegment) {
                 const std::size_t n = std::min(BlobSegment, content.size() - pos);
-                isc_put_segment(status, &blob, static_cast<unsigned short>(n), content.data() + pos);
+                isc_put_segment(Fresh(status), &blob, static_cast<unsigned short>(n), content.data() + pos);
                 if (status[0] == 1 && status[1]) {
                     ISC_STATUS_ARRAY ignored;
-                    isc_cancel_blob(ignored, &blob);
+                    isc_cancel_blob(Fresh(ignored), &blob);
                     Check(status);
                 }
             }
-            isc_close_blob(status, &blob);
+            isc_close_blob(Fresh(status), &blob);
             Check(status);
             buf.resize(sizeof(ISC_QUAD));
             std::memcpy(buf.data(), &id, sizeof id);
@@ -728,17 +739,17 @@ std::vector<Variant> TtcIBDataSet::ReadRow(std::uint32_t* transaction) {
             char segment[BlobSegment];
             for (;;) {
                 unsigned short got = 0;
-                const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof segment, segment);
+                const ISC_STATUS rc = isc_get_segment(Fresh(status), &blob, &got, sizeof segment, segment);
                 if (rc == 0 || rc == isc_segment) {
                     content.append(segment, got);
                     continue;
                 }
                 if (rc == isc_segstr_eof) break;
                 ISC_STATUS_ARRAY ignored;
-                isc_close_blob(ignored, &blob);
+                isc_close_blob(Fresh(ignored), &blob);
                 Check(status);
             }
-            isc_close_blob(status, &blob);
+            isc_close_blob(Fresh(status), &blob);
             Check(status);
             row.emplace_back(std::move(content));
             break;
@@ -763,7 +774,7 @@ void TtcIBDataSet::Execute(bool forOpen) {
         const bool select =
             m.StatementType == isc_info_sql_stmt_select || m.StatementType == isc_info_sql_stmt_select_for_upd;
         if (select) {
-            isc_dsql_execute(status, H(transaction), H(&m.Statement), SqlDialect, m.In.Ptr);
+            isc_dsql_execute(Fresh(status), H(transaction), H(&m.Statement), SqlDialect, m.In.Ptr);
             Check(status);
             m.CursorOpen = true;
             m.CursorTransaction = transaction;
@@ -772,7 +783,7 @@ void TtcIBDataSet::Execute(bool forOpen) {
             DescribeFields();
             if (!forOpen) {
                 // Executing a query only runs it: the cursor is not wanted.
-                isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+                isc_dsql_free_statement(Fresh(status), H(&m.Statement), DSQL_close);
                 m.CursorOpen = false;
             }
         } else if (m.Out.Count() > 0) {
@@ -783,7 +794,7 @@ void TtcIBDataSet::Execute(bool forOpen) {
             std::vector<Variant> row = ReadRow(transaction);
             SetSingletonResult(std::move(row));
         } else {
-            isc_dsql_execute(status, H(transaction), H(&m.Statement), SqlDialect, m.In.Ptr);
+            isc_dsql_execute(Fresh(status), H(transaction), H(&m.Statement), SqlDialect, m.In.Ptr);
             Check(status);
             Fields()->Clear();
         }
@@ -804,9 +815,9 @@ bool TtcIBDataSet::FetchRow(std::vector<Variant>& row) {
     TImpl& m = *FImpl;
     if (!m.CursorOpen) return false;
     ISC_STATUS_ARRAY status;
-    const ISC_STATUS rc = isc_dsql_fetch(status, H(&m.Statement), SqlDialect, m.Out.Ptr);
+    const ISC_STATUS rc = isc_dsql_fetch(Fresh(status), H(&m.Statement), SqlDialect, m.Out.Ptr);
     if (rc == 100) {
-        isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+        isc_dsql_free_statement(Fresh(status), H(&m.Statement), DSQL_close);
         m.CursorOpen = false;
         return false;
     }
@@ -820,7 +831,7 @@ void TtcIBDataSet::DoClose() {
     TImpl& m = *FImpl;
     if (m.CursorOpen) {
         ISC_STATUS_ARRAY status;
-        isc_dsql_free_statement(status, H(&m.Statement), DSQL_close);
+        isc_dsql_free_statement(Fresh(status), H(&m.Statement), DSQL_close);
         m.CursorOpen = false;
     }
     // A reading transaction of its own has nothing to keep.
@@ -835,7 +846,7 @@ void TtcIBDataSet::ExecSQL() {
     Execute(false);
     if (own) {
         ISC_STATUS_ARRAY status;
-        isc_commit_transaction(status, H(&FImpl->OwnTransaction));
+        isc_commit_transaction(Fresh(status), H(&FImpl->OwnTransaction));
         if (status[0] == 1 && status[1]) {
             EndOwnTransaction(false);
             Check(status);
@@ -1147,7 +1158,7 @@ void TtcIBDatabase::Connect() {
     if (FHandle) return;
     const std::string dpb = ConnectionParams(false, -1);
     ISC_STATUS_ARRAY status;
-    isc_attach_database(status, 0, FDatabaseName.c_str(), H(&FHandle), static_cast<short>(dpb.size()), dpb.data());
+    isc_attach_database(Fresh(status), 0, FDatabaseName.c_str(), H(&FHandle), static_cast<short>(dpb.size()), dpb.data());
     if (status[0] == 1 && status[1]) {
         FHandle = 0;
         Check(status);
@@ -1160,7 +1171,7 @@ void TtcIBDatabase::SetForcedWrites(bool value) {
     Disconnect();
     const std::string dpb = ConnectionParams(false, value ? 1 : 0);
     ISC_STATUS_ARRAY status;
-    isc_attach_database(status, 0, FDatabaseName.c_str(), H(&FHandle), static_cast<short>(dpb.size()), dpb.data());
+    isc_attach_database(Fresh(status), 0, FDatabaseName.c_str(), H(&FHandle), static_cast<short>(dpb.size()), dpb.data());
     if (status[0] == 1 && status[1]) {
         FHandle = 0;
         Check(status);
@@ -1172,7 +1183,7 @@ void TtcIBDatabase::CreateDatabase(bool forcedWrites) {
     Disconnect();
     const std::string dpb = ConnectionParams(true, forcedWrites ? 1 : 0);
     ISC_STATUS_ARRAY status;
-    isc_create_database(status, 0, FDatabaseName.c_str(), H(&FHandle), static_cast<short>(dpb.size()), dpb.data(), 0);
+    isc_create_database(Fresh(status), 0, FDatabaseName.c_str(), H(&FHandle), static_cast<short>(dpb.size()), dpb.data(), 0);
     if (status[0] == 1 && status[1]) {
         FHandle = 0;
         Check(status);
@@ -1184,7 +1195,7 @@ void TtcIBDatabase::DropDatabase() {
     EndReadTransaction();
     ISC_STATUS_ARRAY status;
     if (FTransaction) {
-        isc_rollback_transaction(status, H(&FTransaction));
+        isc_rollback_transaction(Fresh(status), H(&FTransaction));
         FTransaction = 0;
     }
     const std::set<TtcIBDataSet*> dataSets = FDataSets;
@@ -1195,7 +1206,7 @@ void TtcIBDatabase::DropDatabase() {
         }
     }
     ClearStatements();
-    isc_drop_database(status, H(&FHandle));
+    isc_drop_database(Fresh(status), H(&FHandle));
     Check(status);
     FHandle = 0;
 }
@@ -1205,7 +1216,7 @@ void TtcIBDatabase::Disconnect() {
     EndReadTransaction();
     ISC_STATUS_ARRAY status;
     if (FTransaction) {
-        isc_rollback_transaction(status, H(&FTransaction));
+        isc_rollback_transaction(Fresh(status), H(&FTransaction));
         FTransaction = 0;
     }
     const std::set<TtcIBDataSet*> dataSets = FDataSets;
@@ -1216,7 +1227,7 @@ void TtcIBDatabase::Disconnect() {
         }
     }
     ClearStatements();
-    isc_detach_database(status, H(&FHandle));
+    isc_detach_database(Fresh(status), H(&FHandle));
     if (status[0] == 1 && status[1]) {
         // The engine refused: drop the attachment anyway, it is unusable for us.
         FHandle = 0;
@@ -1244,7 +1255,7 @@ void TtcIBDatabase::Commit() {
     if (!FTransaction) return;
     EndCursorsOfTransaction();
     ISC_STATUS_ARRAY status;
-    isc_commit_transaction(status, H(&FTransaction));
+    isc_commit_transaction(Fresh(status), H(&FTransaction));
     Check(status);
     FTransaction = 0;
 }
@@ -1255,7 +1266,7 @@ void TtcIBDatabase::StartTransaction() {
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_nowait};
     ISC_STATUS_ARRAY status;
-    isc_start_transaction(status, H(&FTransaction), 1, H(&FHandle), static_cast<unsigned short>(sizeof tpb), tpb);
+    isc_start_transaction(Fresh(status), H(&FTransaction), 1, H(&FHandle), static_cast<unsigned short>(sizeof tpb), tpb);
     if (status[0] == 1 && status[1]) {
         FTransaction = 0;
         Check(status);
@@ -1266,7 +1277,7 @@ void TtcIBDatabase::Rollback() {
     if (!FTransaction) return;
     EndCursorsOfTransaction();
     ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, H(&FTransaction));
+    isc_rollback_transaction(Fresh(status), H(&FTransaction));
     FTransaction = 0;
     Check(status);
 }
@@ -1278,7 +1289,7 @@ std::string TtcIBDatabase::GetServerVersion() {
     static const char items[] = {isc_info_isc_version, isc_info_end};
     char buffer[512] = {};
     ISC_STATUS_ARRAY status;
-    isc_database_info(status, H(&FHandle), sizeof items, items, sizeof buffer, buffer);
+    isc_database_info(Fresh(status), H(&FHandle), sizeof items, items, sizeof buffer, buffer);
     Check(status);
     if (buffer[0] != isc_info_isc_version) return {};
     // item, length (2 bytes), count, then length-prefixed texts: the first is the version.

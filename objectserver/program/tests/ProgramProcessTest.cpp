@@ -12,9 +12,14 @@
 #include "objectserver/testsupport/ObjectTestSupport.h"
 #include "platform/rtl/Packages.h"
 #include "platform/sys/Spawn.h"
+#include "foundation/base/strings/QblEndSession.h"
+#include "objectserver/program/fMainHeadless.h"
+#include "platform/core/MainLoop.h"
+#include "platform/rtl/Forms.h"
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -33,12 +38,15 @@ namespace {
 // Vantor4 with its output in a file; ended by force if it outlives its test.
 class TServer {
 public:
-    TServer(const TnTest::TempFolder& temp, const std::string& tag, std::vector<std::string> args)
+    // The program Vantor4, or (with a program given) that program with args as its whole argument vector.
+    TServer(const TnTest::TempFolder& temp, const std::string& tag, std::vector<std::string> args,
+            const std::string& program = "")
         : FErr(temp.File(tag + ".err")) {
         int out = ::open(temp.File(tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         Sys::SpawnRequest request;
-        request.Argv = {Rtl::ProgramFolder() + "/Vantor4"};
+        request.Program = program;
+        if (program.empty()) request.Argv = {Rtl::ProgramFolder() + "/Vantor4"};
         request.Argv.insert(request.Argv.end(), args.begin(), args.end());
         request.WorkDir = temp.Path().string();
         request.StdOut = out;
@@ -260,6 +268,95 @@ TEST_F(ProgramProcess, StartsOnAFreshFolderAndStopsCleanlyWithoutLosingData) {
     store->EntityFactory()->Fetch(entity, id, error);
     ASSERT_TRUE(entity) << StoreTest::Message(error);
     EXPECT_EQ(entity->Text(), "written before");
+}
+
+namespace {
+// The headless view, except that the backup is saved where the test says, as a person would in the save dialog.
+class TSavingView : public TfrmMainHeadless {
+public:
+    explicit TSavingView(std::string target) : FTarget(std::move(target)) {}
+    bool ChooseBackupFile(std::string&, const std::string&, std::string& chosen) override {
+        chosen = FTarget;
+        return true;
+    }
+
+private:
+    std::string FTarget;
+};
+} // namespace
+
+// The server program's half of BackupFromTheMenuThenTheSignal, in a process of its own (this test program
+// started afresh): the program's logic started from the configuration as the program starts it, a backup as
+// the menu item makes it, and the end of the session handled as the program handles it. The window's event
+// loop sits in a wait when the signal comes, and the interrupted wait leaves EINTR in errno on the main thread;
+// the stop that the signal posts starts with errno as the window leaves it.
+TEST(ProgramProcessChild, DISABLED_BacksUpAndEndsOnTheSignal) {
+    const char* target = std::getenv("TN_CHILD_BACKUP");
+    if (!target) GTEST_SKIP() << "started by BackupFromTheMenuThenTheSignal only";
+    TSavingView view(target);
+    {
+        TfrmMain form(view, {"-f", "server.conf"});
+        TfrmMain* main = &form;
+        BaseRuntime::TEndSessionHandler::SetHaltProc([main] {
+            Core::post([main] {
+                errno = EINTR;
+                main->EndProcess();
+            });
+        });
+        Core::post([main] {
+            main->AfterConstruction();
+            main->Backup();
+        });
+        Rtl::Application()->Run();
+        BaseRuntime::TEndSessionHandler::SetHaltProc(nullptr);
+    }
+    Rtl::RunExitProcs();
+    // The store's process-wide objects go with the exit handlers, as at the end of the program.
+}
+
+TEST_F(ProgramProcess, BackupFromTheMenuThenTheSignalEndsTheProgramWithTheDatabaseSound) {
+    const std::string database = Temp.File("data/store.fdb");
+    const std::string backup = Temp.File("backup.fdb");
+    {
+        // A first start makes the database; an entity is written into it by another process.
+        TServer server(Temp, "first", {"-headless", "-f", "server.conf"});
+        ASSERT_TRUE(server.WaitFor(" Vantor 4 server is running.")) << server.Err();
+        EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Err();
+    }
+    const std::string id = WriteEntityElsewhere(database, "written before the backup");
+    ASSERT_FALSE(id.empty());
+    {
+        ::setenv("TN_CHILD_BACKUP", backup.c_str(), 1);
+        TServer server(Temp, "backup",
+                       {"ProgramProcessChild", "--gtest_filter=ProgramProcessChild.DISABLED_BacksUpAndEndsOnTheSignal",
+                        "--gtest_also_run_disabled_tests"},
+                       "/proc/self/exe");
+        ::unsetenv("TN_CHILD_BACKUP");
+        ASSERT_TRUE(server.WaitFor(" Copy successful.")) << server.Err();
+        // Running again after the backup: the daemon's start follows the copy.
+        const std::string afterCopy = " Copy successful.";
+        bool running = false;
+        for (int waited = 0; waited < 20000 && !running; waited += 10) {
+            const std::string err = server.Err();
+            running = err.find(" Vantor 4 server is running.", err.find(afterCopy)) != std::string::npos;
+            if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(running) << server.Err();
+        EXPECT_EQ(fs::file_size(backup), fs::file_size(database));
+        // The signal ends the program within a generous bound (it ends in well under a second).
+        EXPECT_EQ(server.Stop(SIGTERM, 15000), 0) << server.Err();
+        EXPECT_NE(server.Err().find(" Vantor 4 has stopped."), std::string::npos) << server.Err();
+    }
+    // The database and its copy open, with the entity.
+    for (const std::string& file : {database, backup}) {
+        Intf<ItcXDMService> store = OpenStore(file);
+        ASSERT_EQ(store->Status()->GetIdentifier(), "DBCONNECT") << file;
+        Intf<IxdmEntity> entity;
+        Intf<BaseRuntime::ItcError> error;
+        store->EntityFactory()->Fetch(entity, id, error);
+        ASSERT_TRUE(entity) << file << ": " << StoreTest::Message(error);
+        EXPECT_EQ(entity->Text(), "written before the backup") << file;
+    }
 }
 
 TEST_F(ProgramProcess, WithoutAConfigurationItSaysWhyAndEndsWithAFailureStatus) {
