@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -74,6 +75,8 @@ UiKit::TButton* TModalForm::AddButton(const std::string& caption, int result) {
     button->SetWidth(QF::ButtonWidth);
     button->SetAlign(UiKit::alRight);
     button->OnClick = [this, result](Rtl::TObject*) { CloseModal(result); };
+    // Enter in the box is OK.
+    if (result == QF::mrOk) static_cast<QPushButton*>(button->Widget())->setDefault(true);
     return button;
 }
 

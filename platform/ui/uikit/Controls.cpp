@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QPainter>
@@ -124,6 +125,7 @@ void TUiComponent::RemoveFreeNotification(TUiComponent* other) {
 // ---- Widget hooks
 
 struct TWidgetHooks : QObject {
+    static void KeepOnScreen(TForm* form) { form->PlaceOnScreen(); }
     static TWidgetHooks& Instance() {
         static TWidgetHooks* hooks = new TWidgetHooks;
         return *hooks;
@@ -139,6 +141,19 @@ struct TWidgetHooks : QObject {
             break;
         case QEvent::FocusOut:
             if (TControl::OfWidget(widget) == control) control->DoExit();
+            break;
+        case QEvent::KeyPress:
+            // Enter that no field took presses the window's default button, as it does in a dialog box.
+            if (widget->isWindow()) {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                    (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+                    for (QPushButton* button : widget->findChildren<QPushButton*>())
+                        if (button->isDefault() && button->isEnabled() && button->isVisibleTo(widget)) {
+                            button->click();
+                            return true;
+                        }
+            }
             break;
         case QEvent::KeyRelease:
             if (TControl::OfWidget(widget) == control) {
@@ -280,6 +295,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     const bool moved = left != w->x() || top != w->y();
     SetWidgetGeometry(w, QRect(left, top, std::max(0, width), std::max(0, height)));
     if (moved) PlacedByCode();
+    // A window on show that code moves (a saved place restored, say) stays wholly on the screen, frame included.
+    if (auto* form = dynamic_cast<TForm*>(this); form && w->isWindow() && w->isVisible()) TWidgetHooks::KeepOnScreen(form);
     RequestParentAlign();
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -178,7 +179,48 @@ TEST(UiKit, AFormOpensCentredOnItsOwnerAndWhollyOnTheScreen) {
         dialog->Show();
         QApplication::processEvents();
         EXPECT_EQ(dialog->Widget()->geometry().topLeft(), placed);
+        // Moved by the code while on show (a saved place restored) beyond the screen's edge: back on the screen.
+        dialog->SetBounds(area.x() - 70, area.y() - 90, 50, 40);
+        QApplication::processEvents();
+        EXPECT_TRUE(inside(dialog)) << dialog->Widget()->frameGeometry().x() << "," << dialog->Widget()->frameGeometry().y();
+        dialog->SetBounds(area.right() - 10, area.bottom() - 10, 50, 40);
+        QApplication::processEvents();
+        EXPECT_TRUE(inside(dialog)) << dialog->Widget()->frameGeometry().x() << "," << dialog->Widget()->frameGeometry().y();
         owner->Free();
+    }
+}
+
+TEST(UiKit, EnterThatNoFieldTakesPressesTheDefaultButton) {
+    struct TCase {
+        const char* Name;
+        bool Default;
+        bool Enabled;
+        Qt::KeyboardModifiers Modifiers;
+        int Pressed;
+    };
+    const TCase cases[] = {{"default and enabled", true, true, Qt::NoModifier, 1},
+                           {"default, keypad Enter", true, true, Qt::KeypadModifier, 1},
+                           {"not the default", false, true, Qt::NoModifier, 0},
+                           {"default but disabled", true, false, Qt::NoModifier, 0},
+                           {"with Ctrl held", true, true, Qt::ControlModifier, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwnerForm f;
+        auto* edit = Rtl::New<TEdit>(f.Form);
+        edit->SetParent(f.Form);
+        auto* button = Rtl::New<TButton>(f.Form);
+        button->SetParent(f.Form);
+        button->SetCaption("OK");
+        static_cast<QPushButton*>(button->Widget())->setDefault(c.Default);
+        button->SetEnabled(c.Enabled);
+        int pressed = 0;
+        button->OnClick = [&](Rtl::TObject*) { ++pressed; };
+        f.Form->Show();
+        QApplication::processEvents();
+        const Qt::Key key = c.Modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        QKeyEvent press(QEvent::KeyPress, key, c.Modifiers, "\r");
+        QApplication::sendEvent(edit->Widget(), &press);
+        EXPECT_EQ(pressed, c.Pressed);
     }
 }
 
