@@ -399,6 +399,8 @@ void TfrmLogin::Setup(const std::string& userName, const std::string& server) {
     FUser->SetText(userName);
     FServer->SetText(server);
     FPassword->SetText("");
+    // Typing starts where the first thing is missing: the name, or the password of a name already known.
+    SetActiveControl(Rtl::Trim(userName).empty() ? FUser : FPassword);
 }
 
 void TfrmLogin::SetPrompts(const std::string& userName, const std::string& password, const std::string& server) {

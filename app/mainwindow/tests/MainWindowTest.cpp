@@ -349,14 +349,16 @@ TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
     struct TCase {
         bool confirm;
         std::int32_t confirmation;
+        const char* known;  // the name the callback already has
+        const char* typeIn; // where typing starts
     };
     // Each label names the field right under it and takes the focus there; what the person types there reaches
     // the callback of that label's kind.
     const std::vector<std::string> captions = {"User name:", "Password:", "Log on to:"};
-    for (const TCase c : {TCase{true, 1}, TCase{false, 0}}) {
+    for (const TCase c : {TCase{true, 1, "operator", "Password:"}, TCase{false, 0, "", "User name:"}}) {
         SCOPED_TRACE(c.confirm);
         Intf<BaseRuntime::IQANameCallback> name = qaas->CreateNameCallback();
-        name->SetName("operator");
+        name->SetName(c.known);
         Intf<BaseRuntime::IQAPasswordCallback> password = qaas->CreatePasswordCallback();
         Intf<BaseRuntime::IQAServerCallback> server = qaas->CreateServerCallback();
         server->SetServer("Lab");
@@ -381,6 +383,8 @@ TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
                 shown[ShownText(label)] = field->text().toStdString();
             }
             ASSERT_EQ(labels, captions);
+            // Typing starts in the name, or in the password where the name is known.
+            EXPECT_EQ(dlg->Widget()->focusWidget(), fields[c.typeIn]);
             masked = fields["Password:"]->echoMode() == QLineEdit::Password;
             EXPECT_EQ(fields["User name:"]->echoMode(), QLineEdit::Normal);
             EXPECT_EQ(fields["Log on to:"]->echoMode(), QLineEdit::Normal);
@@ -408,14 +412,14 @@ TEST_F(MainWindowStore, TheLoginDialogAnswersTheAuthenticatorsCallbacks) {
                                   Intf<BaseRuntime::IQALoginCallback>(server.get()),
                                   Intf<BaseRuntime::IQALoginCallback>(confirm.get())});
         EXPECT_EQ(labels, captions);
-        EXPECT_EQ(shown["User name:"], "operator");
+        EXPECT_EQ(shown["User name:"], c.known);
         EXPECT_EQ(shown["Password:"], "");
         EXPECT_EQ(shown["Log on to:"], "Lab");
         EXPECT_TRUE(masked);
         EXPECT_EQ(passwordShown.find("Admin"), std::string::npos) << passwordShown;
         EXPECT_EQ(passwordMarks, qsizetype(std::string("Admin#2026").size())) << "a mark for each character typed";
         EXPECT_EQ(confirm->GetConfirmation(), c.confirmation);
-        EXPECT_EQ(name->GetName(), c.confirm ? "admin" : "operator");
+        EXPECT_EQ(name->GetName(), c.confirm ? std::string("admin") : std::string(c.known));
         EXPECT_EQ(password->GetPassword(), c.confirm ? "Admin#2026" : "");
         EXPECT_EQ(server->GetServer(), c.confirm ? "Lab 2" : "Lab");
     }

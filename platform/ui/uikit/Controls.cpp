@@ -638,7 +638,11 @@ void TForm::Close() {
     }
 }
 
-void TForm::WidgetShown() { DoShow(); }
+void TForm::WidgetShown() {
+    // The control chosen to start with takes the keyboard as the window appears.
+    if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+    DoShow();
+}
 
 void TForm::DoShow() {
     if (OnShow) OnShow(this);
