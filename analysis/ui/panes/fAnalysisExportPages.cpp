@@ -189,10 +189,11 @@ void TAnalysisExportType::Initialize() {
     // An empty list with a disabled Next would leave the person guessing: say why there is nothing to choose.
     lblNoAddAnalysisReason->SetCaption(count == 0 ? NoTypesText : "");
     lblNoAddAnalysisReason->SetVisible(count == 0);
+    tlCreateNewAnalysis->SetVisible(count > 0);
     if (count == 0) {
-        lblNoAddAnalysisReason->SetWidth(std::max(0, gbNewAnalysis->Width() - 24));
+        gbNewAnalysis->SetBounds(6, 6, 360, 76);
         if (auto* label = qobject_cast<QLabel*>(lblNoAddAnalysisReason->Widget())) label->setWordWrap(true);
-        lblNoAddAnalysisReason->SetHeight(48);
+        lblNoAddAnalysisReason->SetBounds(12, 20, gbNewAnalysis->Width() - 24, 48);
     }
 }
 

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -663,6 +664,12 @@ TEST_F(AnalysisExportPagesTest, WithoutRegisteredTypesTheQueryOptionStaysEmpty) 
     // The empty page says why nothing can be chosen.
     EXPECT_FALSE(types->lblNoAddAnalysisReason->Widget()->isHidden());
     EXPECT_EQ(types->lblNoAddAnalysisReason->Caption(), TAnalysisExportType::NoTypesText);
+    EXPECT_TRUE(types->tlCreateNewAnalysis->Widget()->isHidden());
+    // Read whole: the wrapped text fits its label, and the label its group box.
+    auto* reason = static_cast<QLabel*>(types->lblNoAddAnalysisReason->Widget());
+    EXPECT_TRUE(reason->wordWrap());
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_TRUE(types->gbNewAnalysis->Widget()->rect().contains(reason->geometry()));
     EXPECT_FALSE(types->CanMoveForward());
 }
 
