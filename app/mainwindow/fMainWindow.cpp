@@ -396,7 +396,8 @@ void TfrmMainWindow::HandleOpenObject(BaseRuntime::IPubArticle* article) {
     if (!root) return;
     IViPane* pane = OpenObjectPane(root.get());
     if (!pane) {
-        FOpenUnanswered = true;
+        // Whoever asked (the navigator, an import, a report), the person learns why nothing opened.
+        ShowMessageDlg(NoPaneText(root.get()));
         return;
     }
     if (auto* editor = dynamic_cast<BaseViews::IEMObjectEditor*>(pane)) open->SetEditor(editor);
@@ -410,9 +411,7 @@ void TfrmMainWindow::HandleNavOpenObject(BaseRuntime::IPubArticle* article) {
     try {
         Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(node->GetTargetObj());
         if (!root) return;
-        FOpenUnanswered = false;
         FApp->OpenObject(root.get());
-        if (FOpenUnanswered) ShowMessageDlg(NoPaneText(root.get()));
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -457,9 +456,7 @@ void TfrmMainWindow::ReportSelected() {
     try {
         Intf<BaseStore::IEMRoot> root = Rtl::Supports<BaseStore::IEMRoot>(node->GetTargetObj());
         if (!root) return;
-        FOpenUnanswered = false;
         if (!FApp->OpenReport(root.get())) ShowMessageDlg(NoReportText(root.get()));
-        else if (FOpenUnanswered) ShowMessageDlg("The report cannot be shown: the program has no window for reports yet.");
     } catch (const std::exception& e) {
         ShowError(e);
     }

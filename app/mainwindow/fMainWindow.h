@@ -149,8 +149,6 @@ private:
 
     Rtl::Intf<BaseAppViews::TEMApplication> FApp;
     Rtl::Intf<BaseRuntime::IPublisher> FPublisher;
-    // Set when a request to open an object found no pane for it (read by the commands that asked).
-    bool FOpenUnanswered = false;
     UiKit::TPanel* FToolBar = nullptr;
     UiKit::TButton* FLoginButton = nullptr;
     UiKit::TPanel* FLeft = nullptr;

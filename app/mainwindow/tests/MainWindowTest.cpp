@@ -445,10 +445,19 @@ TEST_F(MainWindowStore, AnObjectOpensInItsPaneOnceAndItsEditorIsAnswered) {
     Intf<IEMObjectEditor> editor = App->OpenObject(object.get());
     EXPECT_EQ(editor.get(), static_cast<IEMObjectEditor*>(pane));
     EXPECT_EQ(Window->OpenPaneCount(), 1);
-    // An object of a class without a pane opens nothing.
+    // An object of a class without a pane opens nothing, and the person is told why, whoever asked.
     Intf<IEMRoot> other = Rtl::As<IEMRoot>(BaseRuntime::Schema()->CreateObject("TemperatureLog", nullptr, "Log"));
     EXPECT_EQ(TfrmMainWindow::PaneKeyOf(other.get()), "");
+    std::string told;
+    WhenModal([&](UiKit::TForm* form) {
+        if (auto* message = dynamic_cast<TfrmMessage*>(form)) {
+            told = message->Text();
+            message->Press("OK");
+        }
+    });
     EXPECT_FALSE(App->OpenObject(other.get()));
+    EXPECT_EQ(told, TfrmMainWindow::NoPaneText(other.get()));
+    EXPECT_EQ(Window->OpenPaneCount(), 1);
     Shot(Window, "main-window-object.png");
 }
 
@@ -1006,15 +1015,16 @@ TEST_F(MainWindowStore, ABackupIsOfferedAndRecoveredOrDeleted) {
 
 TEST_F(MainWindowStore, TheWindowsGeometryIsKeptPerUser) {
     Store.LoginAs("admin");
-    Window->SetBounds(40, 50, 900, 600);
+    // (sizes that fit the test screen: a window on show is kept wholly on it)
+    Window->SetBounds(40, 50, 620, 460);
     Window->Navigator()->Parent()->SetWidth(333);
     Store.Context->Logout(); // saved before the logout
     Window->SetBounds(0, 0, 500, 400);
     Window->Navigator()->Parent()->SetWidth(100);
     Store.LoginAs("admin"); // restored after the login
     const UiKit::TRect r = Window->BoundsRect();
-    EXPECT_EQ(r.Width, 900);
-    EXPECT_EQ(r.Height, 600);
+    EXPECT_EQ(r.Width, 620);
+    EXPECT_EQ(r.Height, 460);
     EXPECT_EQ(Window->Navigator()->Parent()->Width(), 333);
 }
 
