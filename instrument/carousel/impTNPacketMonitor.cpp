@@ -76,8 +76,9 @@ void TPacketMonitorThread::DoExecute() {
             Handle(frame.get());
             ++FHandled;
         } catch (const std::exception&) {
-            ++FFailed;
+            // Counted once reported: whoever sees the count finds the report made.
             TNSilentException(std::current_exception());
+            ++FFailed;
         }
     }
 }
