@@ -402,24 +402,39 @@ TUniqueUserError TSecurityMgr::isUniqueUser(IEMUser* user, std::string& message)
 // ---- A new database
 
 std::string TSecurityMgr::FallbackAdminPassword() {
+    return impZDSecurityMgr::MachineSecret(impZDSecurityMgr::FallbackPasswordKey,
+                                           impZDSecurityMgr::FallbackPasswordValue, 6, false);
+}
+
+std::string impZDSecurityMgr::MachineSecret(const char* key, const char* value, std::size_t length, bool mixed) {
     Settings::TSettingsStore store(Settings::TRootKey::LocalMachine);
-    std::string password;
-    if (store.OpenKeyReadOnly(impZDSecurityMgr::FallbackPasswordKey) &&
-        store.ValueExists(impZDSecurityMgr::FallbackPasswordValue))
-        password = store.ReadString(impZDSecurityMgr::FallbackPasswordValue);
+    std::string secret;
+    if (store.OpenKeyReadOnly(key) && store.ValueExists(value)) secret = store.ReadString(value);
     store.CloseKey();
-    if (!password.empty()) return password;
-    // None configured: six random lower-case letters, kept where only the owner may read them.
-    unsigned char bytes[6];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
+    if (!secret.empty()) return secret;
+    std::vector<unsigned char> bytes(length);
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
         throw ESecurityMgr("Unable to make an administrator password.", 1700, NelkoES_Warning);
-    for (unsigned char b : bytes) password += static_cast<char>('a' + b % 26);
-    if (store.OpenKey(impZDSecurityMgr::FallbackPasswordKey, true)) {
-        store.WriteString(impZDSecurityMgr::FallbackPasswordValue, password);
-        store.CloseKey();
+    static constexpr std::string_view Classes[] = {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                                   "0123456789"};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::string_view from = Classes[mixed ? i % 3 : 0];
+        secret += from[bytes[i] % from.size()];
     }
-    ::chmod(Settings::StoreFileName(Settings::TRootKey::LocalMachine).c_str(), S_IRUSR | S_IWUSR);
-    return password;
+    const std::string file = Settings::StoreFileName(Settings::TRootKey::LocalMachine);
+    bool kept = false;
+    try {
+        if (store.OpenKey(key, true)) {
+            store.WriteString(value, secret);
+            store.CloseKey();
+            kept = ::chmod(file.c_str(), S_IRUSR | S_IWUSR) == 0;
+        }
+    } catch (const std::exception&) {
+        kept = false;
+    }
+    if (!kept)
+        throw ESecurityMgr("Unable to keep the administrator password in \"" + file + "\".", 1700, NelkoES_Warning);
+    return secret;
 }
 
 void TSecurityMgr::CreateDefaultEntities() {

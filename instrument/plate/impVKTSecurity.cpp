@@ -1,25 +1,24 @@
 #include "instrument/plate/impVKTSecurity.h"
 
+#include "persistence/impZDSecurityMgr.h"
 #include "platform/rtl/Classes.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace VKTModel::impVKTSecurity {
 
-namespace {
-constexpr const char* DefaultAdminPassword = "QuorbDennix512";
-} // namespace
-
 std::string TVKTSecurity::AdminPassword() {
+    // A site's own setting wins (the user's scope, then the machine's); without one, this installation's own
+    // password, made at random on first use and kept in the machine scope for the owner only.
     for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine}) {
         try {
             Settings::TSettingsStore store(root);
             if (store.OpenKeyReadOnly(AdminPasswordKey) && store.ValueExists(AdminPasswordValue))
                 return store.ReadString(AdminPasswordValue);
         } catch (const std::exception&) {
-            // An unreadable store falls back to the default; the reason would name the setting, not the value.
+            // An unreadable scope is passed over; the reason would name the setting, not the value.
         }
     }
-    return DefaultAdminPassword;
+    return BaseStore::impZDSecurityMgr::MachineSecret(AdminPasswordKey, AdminPasswordValue, 12, true);
 }
 
 void TVKTSecurity::HandleAdminPasswordNeeded(BaseStore::IAdminPasswordArticle* article) {

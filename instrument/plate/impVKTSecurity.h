@@ -3,8 +3,9 @@
 // manager gives its first administrator account, and the family's rights and create restriction for every role.
 //
 // The administrator password is a setting of the settings store: value "AdminPassword" under
-// "\Software\Thermion7\VKT\Security" (user scope first, then machine scope); without it the password is
-// "QuorbDennix512". It is handed to the security manager only and never logged.
+// "\Software\Thermion7\VKT\Security" (user scope first, then machine scope). Without it, each installation
+// makes its own at random on first use (twelve letters and digits) and keeps it in the machine scope, readable by
+// the owner only. It is handed to the security manager only and never logged.
 
 #include "model/impBaseSecuritySvc.h"
 
@@ -20,7 +21,7 @@ class TVKTSecurity : public BaseModel::TBaseSecuritySvc {
 public:
     void HandleAdminPasswordNeeded(BaseStore::IAdminPasswordArticle* article) override;
     void ProcessEntrySelfArticle(BaseStore::IPolicyEntrySelfRequestArticle* article) override;
-    // The setting, or its default when neither scope holds a value.
+    // The setting, or this installation's own password when neither scope holds a value.
     static std::string AdminPassword();
 };
 

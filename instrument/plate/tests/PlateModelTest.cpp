@@ -16,6 +16,7 @@
 #include "instrument/anyport/impIOPortClasses.h"
 #include "instrument/plate/impVKTSecurity.h"
 #include "persistence/impSecurityMgrArticles.h"
+#include "persistence/intZDSecurity.h"
 #include "platform/settings/SettingsStore.h"
 #include "instrument/plate/tests/PlateConfig.h"
 #include "instrument/xrl/intZTLog.h"
@@ -38,6 +39,8 @@
 #include "instrument/plate/impVKTProgram.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -932,15 +935,48 @@ TEST_F(PlateFamilyModel, SecurityServiceRightsPerRoleAndTheAdministratorPassword
         EXPECT_EQ(article->GetCreateRestrictions(), (BaseStore::TStringDynArray{"TNExperiment"})) << c.Role;
     }
 
-    TnTest::TempFolder folder;
-    for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine})
-        Settings::SetFolder(root, folder.File(root == Settings::TRootKey::CurrentUser ? "user" : "machine"));
     auto password = [&] {
         Intf<BaseStore::TAdminPasswordArticle> article(Rtl::New<BaseStore::TAdminPasswordArticle>("SecurityMgr", "AdminPasswordNeeded"));
         svc->HandleAdminPasswordNeeded(article.get());
         return article->GetPassword();
     };
-    EXPECT_EQ(password(), "QuorbDennix512");
+    auto installAt = [](TnTest::TempFolder& at) {
+        for (auto root : {Settings::TRootKey::CurrentUser, Settings::TRootKey::LocalMachine})
+            Settings::SetFolder(root, at.File(root == Settings::TRootKey::CurrentUser ? "user" : "machine"));
+    };
+    // Two fresh installations: each makes its own password at random, keeps it for the owner only and gives the
+    // same one from then on.
+    TnTest::TempFolder other;
+    installAt(other);
+    const std::string first = password();
+    TnTest::TempFolder folder;
+    installAt(folder);
+    const std::string second = password();
+    EXPECT_NE(first, second);
+    for (const std::string& made : {first, second}) {
+        EXPECT_EQ(made.size(), 12u);
+        EXPECT_EQ(made.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos);
+    }
+    EXPECT_EQ(password(), second);
+    {
+        Settings::TSettingsStore machine(Settings::TRootKey::LocalMachine);
+        ASSERT_TRUE(machine.OpenKeyReadOnly(VKTModel::impVKTSecurity::AdminPasswordKey));
+        EXPECT_EQ(machine.ReadString(VKTModel::impVKTSecurity::AdminPasswordValue), second);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(Settings::StoreFileName(Settings::TRootKey::LocalMachine).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A password that cannot be kept is never handed out: nobody could learn it.
+    {
+        TnTest::TempFolder blocked;
+        std::ofstream(blocked.File("plain-file")) << "x";
+        Settings::SetFolder(Settings::TRootKey::CurrentUser, blocked.File("user"));
+        Settings::SetFolder(Settings::TRootKey::LocalMachine, blocked.File("plain-file/machine"));
+        const std::string message = TnTest::MessageOf<BaseStore::ESecurityMgr>([&] { password(); });
+        EXPECT_EQ(message.rfind("Unable to keep the administrator password in \"", 0), 0u) << message;
+        installAt(folder);
+    }
+    // A site's setting wins.
     {
         Settings::TSettingsStore machine(Settings::TRootKey::LocalMachine);
         ASSERT_TRUE(machine.OpenKey(VKTModel::impVKTSecurity::AdminPasswordKey, true));
