@@ -1,13 +1,11 @@
 #include "objectserver/ui/fVersionInformation.h"
 
-#include <QGuiApplication>
+#include "platform/ui/uikit/WindowPlacement.h"
+
 #include <QHeaderView>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace Vantor4 {
 
@@ -50,23 +48,7 @@ void TfrmVersionInformation::Place()
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (owner && !owner->isVisible())
         owner = nullptr;
-    QScreen* screen = owner ? owner->screen() : this->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect client = geometry();
-    QRect frame = frameGeometry();
-    if (frame.width() > area.width() || frame.height() > area.height()) {
-        const QSize extra = frame.size() - client.size();
-        frame.setSize(frame.size().boundedTo(area.size()));
-        resize(frame.size() - extra);
-    }
-    frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
-    frame.moveLeft(std::clamp(frame.x(), area.x(), area.x() + area.width() - frame.width()));
-    frame.moveTop(std::clamp(frame.y(), area.y(), area.y() + area.height() - frame.height()));
-    move(frame.topLeft());
+    UiKit::FitWindowOnScreen(this, UiKit::FrameMargins(this), owner ? owner->screen() : screen(), true, owner);
 }
 
 void TfrmVersionInformation::FormShow()

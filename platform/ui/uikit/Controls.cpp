@@ -2,6 +2,7 @@
 // the controls of resizes, showing and closing, and the application's focus signal drives the screen.
 
 #include "platform/ui/uikit/Controls.h"
+#include "platform/ui/uikit/WindowPlacement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -591,28 +592,34 @@ void TForm::PlaceOnScreen() {
     QWidget* w = Widget();
     if (!w || !w->isWindow()) return;
     QWidget* owner = FPlaced ? nullptr : OwnerWindow();
-    auto marginsOf = [](QWidget* window) {
-        const QRect frame = window->frameGeometry(), client = window->geometry();
-        return QMargins(client.x() - frame.x(), client.y() - frame.y(), frame.right() - client.right(),
-                        frame.bottom() - client.bottom());
-    };
     // The frame's margins are known once the window was on show; before that those of another window of the
     // program on show stand for them.
-    QMargins margins = marginsOf(w);
+    QMargins margins = FrameMargins(w);
     if (margins.isNull())
         if (QWidget* other = owner ? owner : QApplication::activeWindow(); other && other != w)
-            margins = marginsOf(other);
+            margins = FrameMargins(other);
+    QScreen* screen = owner ? owner->screen() : nullptr;
+    if (!screen && FPlaced) screen = QGuiApplication::screenAt(w->geometry().marginsAdded(margins).center());
+    if (!screen) screen = w->screen();
+    const bool centre = !FPlaced;
+    FPlaced = true;
+    FitWindowOnScreen(w, margins, screen, centre, owner);
+}
+
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return QMargins(client.x() - frame.x(), client.y() - frame.y(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+void FitWindowOnScreen(QWidget* w, const QMargins& margins, QScreen* screen, bool centre, QWidget* centreOn) {
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!w || !screen) return;
+    const QRect area = screen->availableGeometry();
     const QRect client = w->geometry();
     QRect frame = client.marginsAdded(margins);
     const QPoint was = frame.topLeft();
-    QScreen* screen = owner ? owner->screen() : nullptr;
-    if (!screen && FPlaced) screen = QGuiApplication::screenAt(frame.center());
-    if (!screen) screen = w->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    if (!FPlaced) frame.moveCenter(owner ? owner->frameGeometry().center() : area.center());
-    FPlaced = true;
+    if (centre) frame.moveCenter(centreOn ? centreOn->frameGeometry().center() : area.center());
     // Wholly inside the available area: a window larger than it is made smaller.
     if (frame.width() > area.width() || frame.height() > area.height()) {
         frame.setSize(frame.size().boundedTo(area.size()));
