@@ -308,16 +308,9 @@ void BM_FitNPeaksTwo(benchmark::State& state) {
 }
 BENCHMARK(BM_FitNPeaksTwo)->Unit(benchmark::kMicrosecond);
 
-// The public melt curves (TN_SHARED_DATA or ../shared/data), resampled to 128 points, free fit started at the
-// largest -dF/dT sample; skipped when the data is absent.
+// The public melt curves of testdata/, resampled to 128 points, free fit started at the largest -dF/dT sample.
 void BM_MeltCurveFitPublicWell(benchmark::State& state) {
-    const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/C317.melt.hr.tsv");
-    if (file.empty()) {
-        state.SkipWithError("public-curves absent");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/C317.melt.hr.tsv");
     const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
     std::vector<double> temps;
     {

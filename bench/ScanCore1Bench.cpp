@@ -436,14 +436,12 @@ void BM_FitThisNumberOnly(benchmark::State& state) {
 BENCHMARK(BM_FitThisNumberOnly)->Unit(benchmark::kMicrosecond);
 
 // The same on a public plate (C316, melting curves of 96 replicate wells at 0.2-degree steps) tiled four times to
-// 384 wells, "SYBR" as the instrument ran it; skipped when ../shared/data/public-curves is absent.
+// 384 wells, "SYBR" as the instrument ran it.
 void BM_TmCallingPublicPlate(benchmark::State& state) {
-    const char* env = std::getenv("TN_SHARED_DATA");
-    const std::filesystem::path file = std::filesystem::path(env ? env : TN_SOURCE_DIR "/../shared/data") / "public-curves" /
-                                       "C316.melt.hr.tsv";
+    const std::filesystem::path file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / "C316.melt.hr.tsv";
     std::ifstream in(file);
     if (!in) {
-        state.SkipWithError("no public melting curves under ../shared/data/public-curves");
+        state.SkipWithError("missing test data: " + file.string());
         return;
     }
     std::vector<double> temps;

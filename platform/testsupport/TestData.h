@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace TnTest {
@@ -17,25 +18,22 @@ inline std::string DataPath(const char* sourceFile, const std::string& name) {
     return (std::filesystem::path(sourceFile).parent_path() / "data" / name).string();
 }
 
-// Data shared by every checkout but kept out of the repository: <repository>/../shared/data/<name> (the
-// repository's root is the folder above the calling source that holds CMakePresets.json). TN_SHARED_DATA names
-// another folder to stand for ../shared/data. Empty when the folder is absent: the caller skips.
-inline std::string SharedDataPath(const char* sourceFile, const std::string& name) {
+// Public data the repository carries for tests of many folders: <repository>/testdata/<name> (the repository's
+// root is the folder above the calling source that holds CMakePresets.json). A missing file throws, so the test that
+// needs it fails with the file's name instead of passing without having looked at the data.
+inline std::string PublicDataPath(const char* sourceFile, const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (const char* given = std::getenv("TN_SHARED_DATA"); given && *given) {
-        const fs::path p = fs::path(given) / name;
-        return fs::exists(p, ec) ? p.string() : std::string();
-    }
     for (fs::path dir = fs::absolute(fs::path(sourceFile), ec).lexically_normal().parent_path(); !dir.empty();
          dir = dir.parent_path()) {
         if (fs::exists(dir / "CMakePresets.json", ec)) {
-            const fs::path p = dir.parent_path() / "shared" / "data" / name;
-            return fs::exists(p, ec) ? p.string() : std::string();
+            const fs::path p = dir / "testdata" / name;
+            if (!fs::exists(p, ec)) throw std::runtime_error("missing test data: " + p.string());
+            return p.string();
         }
         if (dir == dir.parent_path()) break;
     }
-    return {};
+    throw std::runtime_error("missing test data: no repository above " + std::string(sourceFile));
 }
 
 inline std::string ReadFile(const std::string& fileName) {

@@ -380,11 +380,8 @@ TEST_F(CrossPoint12, PublicPlatesAreCalledAndPlaced) {
     };
     const TCase cases[] = {{"C316.amp.tsv", 0.15}, {"C317.amp.tsv", 0.15}, {"VIMCFX96_60.tsv", 0.3},
                            {"VIMCFX96_69.tsv", 0.3}};
-    bool found = false;
     for (const TCase& c : cases) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + c.File);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + c.File);
         SCOPED_TRACE(c.File);
         const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
         ASSERT_FALSE(plate.Curves.empty());
@@ -423,7 +420,6 @@ TEST_F(CrossPoint12, PublicPlatesAreCalledAndPlaced) {
             EXPECT_NEAR(mo.CP[0] - o.CP[w], shift, 0.15) << plate.Wells[w];
         }
     }
-    if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
 }
 
 } // namespace CrossPoint12Tests

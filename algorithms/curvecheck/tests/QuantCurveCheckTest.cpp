@@ -241,11 +241,8 @@ TEST(QuantCurveCheckLibrary, StartsStopsAndStartsAgain) {
 }
 
 TEST_F(QuantCurveCheck, PublicPlatesPassAndGapsAreFlagged) {
-    bool found = false;
     for (const char* name : {"C316.amp.tsv", "C317.amp.tsv", "VIMCFX96_60.tsv", "VIMCFX96_69.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         TCurveTable t = ReadCurveTable(file);
         ASSERT_GE(t.Wells.size(), 96u) << name;
         // The analyses hand over the cycle numbers; one table's first columns hold fractional reading positions.
@@ -264,7 +261,6 @@ TEST_F(QuantCurveCheck, PublicPlatesPassAndGapsAreFlagged) {
         const auto r = One(cycles, fluors);
         EXPECT_EQ(r.first, 6) << name;
     }
-    if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
 }
 
 } // namespace QuantCurveCheckTests

@@ -205,11 +205,8 @@ double RawPeak(const TVec& T, const TVec& F) {
 }
 
 TEST_F(MeltDenoiseVer2, PublicMeltPeaksLieWhereTheRawCurvesPutThem) {
-    bool found = false;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TnTest::TMeltCurves s = TnTest::ReadMeltCurves(file);
         const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
         TVec T, F;
@@ -238,7 +235,6 @@ TEST_F(MeltDenoiseVer2, PublicMeltPeaksLieWhereTheRawCurvesPutThem) {
             EXPECT_GT(checked, K / 4) << name;
         }
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace MeltDenoiseVer2Tests

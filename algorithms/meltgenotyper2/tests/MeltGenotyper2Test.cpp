@@ -1012,11 +1012,8 @@ double DerivativePeak(const TVec& temps, const TVec& f) {
 }
 
 TEST(MeltGenotyper2Pipeline, PublicMeltCurvesGiveOneValidatedPeak) {
-    bool any = false;
     for (const char* name : {"C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        any = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         TApi api;
         const TMelts m = ReadMelts(file);
         ASSERT_EQ(m.Curves.size(), 96u) << name;
@@ -1039,7 +1036,6 @@ TEST(MeltGenotyper2Pipeline, PublicMeltCurvesGiveOneValidatedPeak) {
         EXPECT_LE(sd, 0.25) << name;
         std::printf("%s: %zu wells, Tm mean %.2f, SD %.3f\n", name, tms.size(), mean, sd);
     }
-    if (!any) GTEST_SKIP() << "../shared/data/public-curves is absent";
 }
 
 } // namespace MeltGenotyper2Tests
@@ -1410,8 +1406,8 @@ TEST(MeltGenotyper2StartValues, KnownShapesFromTheWorkingFolder) {
     }
 }
 
-// The strict 1e-5 limit: a built-in shape plus a disturbance that leaves an error just below and just above it.
-TEST(MeltGenotyper2StartValues, KnownShapeLimitIsStrict) {
+// The 1e-5 limit: a built-in shape plus a disturbance that leaves an error just below and just above it.
+TEST(MeltGenotyper2StartValues, KnownShapeLimitSitsAtOneInAHundredThousand) {
     TDrivers api;
     TnTest::TempFolder dir;
     TWorkingFolder here(dir.Path());
@@ -1443,16 +1439,23 @@ TEST(MeltGenotyper2StartValues, KnownShapeLimitIsStrict) {
         for (std::size_t k = 0; k < 128; ++k) s[k] += d * ((k % 2) ? 1 : -1);
         return s;
     };
-    // Bisection on the disturbance for an error of 1e-5.
-    double lo = 0, hi = 0.05;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (lo + hi) / 2;
-        (errorOf(disturbed(mid)) < 1e-5 ? lo : hi) = mid;
-    }
+    // Bisection on the disturbance for an error a hair (1e-8 relative) below and above 1e-5. Closer than that the
+    // library's own sums and this copy of them may round apart (another BLAS, another CPU's libm), so the case pins
+    // where the limit lies, not the last bit of its comparison.
+    const auto disturbanceFor = [&](double target) {
+        double lo = 0, hi = 0.05;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = (lo + hi) / 2;
+            (errorOf(disturbed(mid)) < target ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    const double lo = disturbanceFor(1e-5 * (1 - 1e-8)), hi = disturbanceFor(1e-5 * (1 + 1e-8));
     const double below = errorOf(disturbed(lo)), above = errorOf(disturbed(hi));
     ASSERT_LT(below, 1e-5);
+    ASSERT_GT(below, 1e-5 * (1 - 2e-8));
     ASSERT_GE(above, 1e-5);
-    ASSERT_NEAR(below, 1e-5, 1e-15);
+    ASSERT_LT(above, 1e-5 * (1 + 2e-8));
     const TVec hit = RunCompare(api, disturbed(lo));
     ASSERT_FALSE(hit.empty());
     EXPECT_FALSE(std::isnan(hit[0]));
@@ -1870,11 +1873,8 @@ TEST(MeltGenotyper2Drivers, DegenerateCurvesEndClearly) {
 // ---- the public melting curves, resampled to 128 points
 
 TEST(MeltGenotyper2Drivers, PublicMeltCurves) {
-    bool any = false;
     for (const char* name : {"C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        any = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         TDrivers api;
         const MeltGenotyper2Tests::TMelts m = MeltGenotyper2Tests::ReadMelts(file);
         ASSERT_EQ(m.Curves.size(), 96u) << name;
@@ -1911,7 +1911,6 @@ TEST(MeltGenotyper2Drivers, PublicMeltCurves) {
         EXPECT_LE(sd, 0.25) << name;
         std::printf("%s: %zu wells, method 0 Tm mean %.3f, SD %.3f\n", name, tms.size(), mean, sd);
     }
-    if (!any) GTEST_SKIP() << "../shared/data/public-curves is absent";
 }
 
 } // namespace MeltGenotyper2DriverTests

@@ -696,11 +696,8 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
     TnTest::TAlgorithmLibrary scanCore("ScanCore1");
     const auto smoother = scanCore.Get<TSmoother>("mlfMeltSmoother");
     const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
-    int found = 0;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        ++found;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         SCOPED_TRACE(name);
         const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
         const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
@@ -782,7 +779,6 @@ TEST_F(MeltTmCalling, PublicMeltCurves) {
         EXPECT_EQ(Values(homIndex).size(), k);
         EXPECT_TRUE(Values(hetIndex).empty());
     }
-    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
 
 } // namespace MeltTmCallingTests

@@ -731,7 +731,6 @@ TPublicMelts ReadPublicMelts(const std::string& file, double from = -1e300) {
 using MeltTypingPublic = TLibFixture;
 
 TEST_F(MeltTypingPublic, ReplicatesFormOneGroupAndAreCalledPresent) {
-    bool any = false;
     // C317 starts at 50 degrees: over its whole span the long flat start reads as background in 8 of its wells,
     // so its presence is judged from 70 degrees on, as the scanning normalisation hands curves to the call.
     struct TSet {
@@ -740,9 +739,7 @@ TEST_F(MeltTypingPublic, ReplicatesFormOneGroupAndAreCalledPresent) {
     };
     for (const TSet& set : {TSet{"C317.melt.hr.tsv", 70}, TSet{"VIMCFX96_meltcurve.tsv", -1e300}}) {
         const char* name = set.File;
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        any = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TPublicMelts m = ReadPublicMelts(file);
         ASSERT_EQ(m.Curves.size(), 96u) << name;
         const TVec range = {m.Grid.front(), m.Grid.back()};
@@ -771,7 +768,6 @@ TEST_F(MeltTypingPublic, ReplicatesFormOneGroupAndAreCalledPresent) {
         ASSERT_EQ(p.Flag.size(), 96u) << name;
         for (std::size_t w = 0; w < 96; ++w) EXPECT_EQ(p.Flag[w], 0) << name << " well " << w;
     }
-    if (!any) GTEST_SKIP() << "../shared/data/public-curves is absent";
 }
 
 } // namespace MeltTypingTests

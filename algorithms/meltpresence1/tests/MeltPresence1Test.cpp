@@ -262,13 +262,10 @@ TEST_F(MeltPresence1, PublicMeltCurvesArePresentAndADriftIsNot) {
         const char* File;
         double From;
     };
-    bool found = false;
     for (const TSet& set :
          {TSet{"C316.melt.hr.tsv", 0}, TSet{"C317.melt.hr.tsv", 70}, TSet{"VIMCFX96_meltcurve.tsv", 0}}) {
         const std::string name = set.File;
-        const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/" + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/" + name);
         const TnTest::TPlateCurves p = TnTest::ReadPlateCurves(file);
         std::istringstream lines(TnTest::ReadFile(file));
         std::string line;
@@ -292,7 +289,6 @@ TEST_F(MeltPresence1, PublicMeltCurvesArePresentAndADriftIsNot) {
             EXPECT_EQ(c.Flag[k], 0) << name << " " << p.Wells[k];
         EXPECT_EQ(c.Flag.back(), 1) << name;
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace MeltPresence1Tests

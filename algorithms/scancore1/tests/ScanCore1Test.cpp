@@ -877,11 +877,8 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
     };
     const TCase plates[] = {
         {"C316.melt.hr.tsv", 85.6}, {"C317.melt.hr.tsv", 84.7}, {"VIMCFX96_meltcurve.tsv", 82.1}};
-    int found = 0;
     for (const TCase& c : plates) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + c.File);
-        if (file.empty()) continue;
-        ++found;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + c.File);
         SCOPED_TRACE(c.File);
         const TPlate plate = ReadPlate(file);
         const mwSize m = plate.Temps.size(), k = plate.Wells.size();
@@ -915,7 +912,6 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
         for (double v : Values(calls))
             EXPECT_EQ(v, 1);
     }
-    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
 
 } // namespace ScanCore1Tests

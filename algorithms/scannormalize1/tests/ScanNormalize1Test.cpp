@@ -701,13 +701,10 @@ TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
         bool LowEndAtPeaks;
         double PointTolerance; // 0: no pointwise check
     };
-    bool found = false;
     for (const TSet& set : {TSet{"C316.melt.hr.tsv", 0, true, 5}, TSet{"C317.melt.hr.tsv", 2, false, 0},
                             TSet{"VIMCFX96_meltcurve.tsv", 0, false, 10}}) {
         const std::string name = set.File;
-        const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/" + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/" + name);
         const TnTest::TMeltCurves s = TnTest::ReadMeltCurves(file);
         TEntryIn in;
         in.Temps = s.T;
@@ -763,7 +760,6 @@ TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
             EXPECT_NEAR(highSum / highN, 0, 5) << name << " well " << k;
         }
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace ScanNormalize1Tests

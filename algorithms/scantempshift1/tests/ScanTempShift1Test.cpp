@@ -295,12 +295,9 @@ TEST_F(ScanTempShift1, CodesLevelsSelectionAndEdges) {
 // ---- the public melt curves: normalised by the scanning library, then shifted at level 50.
 
 TEST_F(ScanTempShift1, PublicReplicatesCrossTheLevelTogetherAfterTheShift) {
-    bool found = false;
     TnTest::TAlgorithmLibrary norm("ScanNormalize1");
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TnTest::TMeltCurves s = TnTest::ReadMeltCurves(file);
         const std::size_t M = s.T.size(), K = s.Wells.Curves.size();
         const double dT = s.T[1] - s.T[0];
@@ -353,7 +350,6 @@ TEST_F(ScanTempShift1, PublicReplicatesCrossTheLevelTogetherAfterTheShift) {
         const auto [lo, hi] = std::minmax_element(crossing.begin(), crossing.end());
         EXPECT_LE(*hi - *lo, dT + 1e-9) << name;
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace ScanTempShift1Tests

@@ -449,8 +449,7 @@ TEST_F(StdCurveFit15, DebugFileHoldsTheInputsAndOnlyFirstOutputWhenNoOthersAreWa
 // steps), crossing points from the crossing-point library, the line of Method 2 through twelve standards per step,
 // four more wells per step held out as samples.
 TEST_F(StdCurveFit15, DilutionSeriesOfRealCurvesGivesTheIdealLine) {
-    const std::string file = TnTest::SharedDataPath(__FILE__, "public-curves/C317.amp.tsv");
-    if (file.empty()) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
+    const std::string file = TnTest::PublicDataPath(__FILE__, "public-curves/C317.amp.tsv");
     const TnTest::TPlateCurves plate = TnTest::ReadPlateCurves(file);
     ASSERT_GE(plate.Curves.size(), 80u);
     const std::size_t m = plate.Curves[0].size();

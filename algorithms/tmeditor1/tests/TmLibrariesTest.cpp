@@ -351,11 +351,8 @@ TEST_F(TmLibraries, PublicMeltCurvesCalledAndEdited) {
     const auto mine = Caller->Get<TCalling>("mlfTmCalling_Interface");
     const auto theirs = scanCore.Get<TCalling>("mlfTmCalling_Interface");
     const auto edit = EditorEntry();
-    int found = 0;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        ++found;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         SCOPED_TRACE(name);
         const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
         const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
@@ -390,7 +387,6 @@ TEST_F(TmLibraries, PublicMeltCurvesCalledAndEdited) {
             EXPECT_GT(er[30 * w + 3], 0) << w;
         }
     }
-    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
 
 } // namespace TmLibrariesTests

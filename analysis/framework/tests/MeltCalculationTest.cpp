@@ -865,11 +865,8 @@ double RawMeltPeak(const std::vector<double>& T, const std::vector<double>& F) {
 TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheRawCurvesPutThem) {
     TMeltSmootherDLL::ResetForTests();
     TMeltSmootherDLL::SetFileNameForTests("MeltDenoiseVer2");
-    bool found = false;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TnTest::TPlateCurves wells = TnTest::ReadPlateCurves(file);
         std::vector<double> T;
         {
@@ -938,7 +935,6 @@ TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheR
         std::printf("%s: %zu replicate peaks, mean %.3f, SD %.4f\n", name, peaks.size(), mean, sd);
         EXPECT_LE(sd, 0.3) << name;
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace MeltCalculationTests

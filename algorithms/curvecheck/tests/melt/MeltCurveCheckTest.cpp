@@ -192,11 +192,8 @@ TEST(MeltCurveCheckLibrary, StartsStopsAndStartsAgain) {
 }
 
 TEST_F(MeltCurveCheck, PublicMeltSetsPassAndAGapIsFlagged) {
-    bool found = false;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TCurveTable t = ReadCurveTable(file);
         ASSERT_GE(t.Wells.size(), 96u) << name;
         mxArray *temp = nullptr, *flu = nullptr;
@@ -211,7 +208,6 @@ TEST_F(MeltCurveCheck, PublicMeltSetsPassAndAGapIsFlagged) {
         for (std::size_t i = mid; i < temps.size(); ++i) temps[i] += shift;
         EXPECT_EQ(One(temps, t.Wells[0]).first, 7) << name;
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 } // namespace MeltCurveCheckTests

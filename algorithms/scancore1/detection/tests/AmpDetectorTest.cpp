@@ -1321,11 +1321,8 @@ TPlateData ReadTsv(const std::string& file) {
 }
 
 TEST_F(AmpDetector, PublicAmplificationCurvesAreCalledPositiveByBothDetectors) {
-    bool found = false;
     for (const char* name : {"C316.amp.tsv", "C317.amp.tsv", "VIMCFX96_60.tsv", "VIMCFX96_69.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TPlateData p = ReadTsv(file);
         const std::size_t m = p.Curves[0].size();
         TVecD all;
@@ -1346,15 +1343,11 @@ TEST_F(AmpDetector, PublicAmplificationCurvesAreCalledPositiveByBothDetectors) {
                                std::to_string(positive));
             }
     }
-    if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
 }
 
 TEST_F(AmpDetector, PublicMeltCurvesArePresentAtTheirOwnPointsAndResampled) {
-    bool found = false;
     for (const char* name : {"C316.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         const TPlateData p = ReadTsv(file);
         const std::size_t m = p.X.size();
         TVecD all, resampled;
@@ -1379,7 +1372,6 @@ TEST_F(AmpDetector, PublicMeltCurvesArePresentAtTheirOwnPointsAndResampled) {
             }
         }
     }
-    if (!found) GTEST_SKIP() << "no public melt curves under ../shared/data/public-curves";
 }
 
 TEST_F(AmpDetector, SyntheticNegativesAreCalledNegativeOrFlagged) {

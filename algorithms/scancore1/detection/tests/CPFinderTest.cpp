@@ -675,11 +675,8 @@ TEST_F(CPFinder, PublicCurvesGetConsistentCrossingPoints) {
     };
     const TCase cases[] = {{"C316.amp.tsv", 0.15}, {"C317.amp.tsv", 0.15}, {"VIMCFX96_60.tsv", 0.3}, {"VIMCFX96_69.tsv", 0.3}};
     std::map<std::string, std::vector<double>> byFile;
-    bool found = false;
     for (const TCase& c : cases) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + c.File);
-        if (file.empty()) continue;
-        found = true;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + c.File);
         const TPlate plate = ReadPlate(file);
         ASSERT_EQ(plate.Curves.size(), 96u) << c.File;
         std::vector<double> cps;
@@ -701,7 +698,6 @@ TEST_F(CPFinder, PublicCurvesGetConsistentCrossingPoints) {
         RecordProperty(std::string(c.File) + " SD", std::to_string(Sd(cps)));
         byFile[c.File] = cps;
     }
-    if (!found) GTEST_SKIP() << "no public amplification curves under ../shared/data/public-curves";
     if (byFile.count("VIMCFX96_60.tsv") && byFile.count("VIMCFX96_69.tsv")) {
         for (std::size_t w = 0; w < 96; ++w) {
             EXPECT_LE(std::fabs(byFile["VIMCFX96_60.tsv"][w] - byFile["VIMCFX96_69.tsv"][w]), 0.5) << "well " << w;

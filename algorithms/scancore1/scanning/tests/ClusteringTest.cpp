@@ -608,11 +608,8 @@ TEST_F(Clustering, StandardsAreResampledAtTheSampleTemperatures) {
 
 TEST_F(Clustering, PublicMeltCurvesFallIntoOneLargeGroup) {
     const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
-    int found = 0;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        ++found;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         SCOPED_TRACE(name);
         const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
         const std::size_t wells = plate.Wells.size();
@@ -631,7 +628,6 @@ TEST_F(Clustering, PublicMeltCurvesFallIntoOneLargeGroup) {
         RecordProperty(std::string(name) + ".groups", std::to_string(mxGetNumberOfElements(g.StdSet)));
         EXPECT_GE(largest, 80) << "groups " << mxGetNumberOfElements(g.StdSet);
     }
-    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
 
 } // namespace ClusteringTests

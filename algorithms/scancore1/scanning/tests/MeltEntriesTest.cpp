@@ -1081,11 +1081,8 @@ TEST_F(MeltEntries, ScanningAgreesWithOctave) {
 
 TEST_F(MeltEntries, PublicMeltCurvesTiledToAFullPlate) {
     const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
-    int found = 0;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        ++found;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         SCOPED_TRACE(name);
         const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
         const std::size_t wells = plate.Wells.size();
@@ -1129,6 +1126,5 @@ TEST_F(MeltEntries, PublicMeltCurvesTiledToAFullPlate) {
         RecordProperty(std::string(name) + ".scanning.main", std::to_string(main));
         EXPECT_GE(main, 340) << "groups " << ::testing::PrintToString(r.NGroups);
     }
-    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
 } // namespace MeltEntriesTests

@@ -645,11 +645,8 @@ double RawPeak(const TVec& t, const TVec& f) {
 TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
     const auto smoother = Entry<TSmoother>("mlfMeltSmoother");
     const auto entry = Entry<TEntry>("mlfTmCalling_Interface");
-    int found = 0;
     for (const char* name : {"C316.melt.hr.tsv", "C317.melt.hr.tsv", "VIMCFX96_meltcurve.tsv"}) {
-        const std::string file = TnTest::SharedDataPath(__FILE__, std::string("public-curves/") + name);
-        if (file.empty()) continue;
-        ++found;
+        const std::string file = TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name);
         SCOPED_TRACE(name);
         const TnTest::TMeltColumns plate = TnTest::ReadMeltColumns(file);
         const std::size_t m = plate.Temps.size(), k = plate.Wells.size();
@@ -689,7 +686,6 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
         EXPECT_LE(std::sqrt(var), 0.2);
         RecordProperty(std::string(name) + ".tm", std::to_string(mean) + " sd " + std::to_string(std::sqrt(var)));
     }
-    if (!found) GTEST_SKIP() << "no public melting curves under ../shared/data/public-curves";
 }
 
 
