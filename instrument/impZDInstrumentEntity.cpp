@@ -16,6 +16,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/core/Kernel.h"
+#include "platform/modelport/ComDevice.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -233,8 +234,13 @@ void TEMKnownInstrumentList::SetKnownItems(std::int32_t index, IEMKnownInstrumen
 
 void TEMComputer::Constructed() {
     FIOPorts.clear();
+    // The system lists its serial devices by path; ports are named "COM<n>" through the machine's port table.
+    auto devices = std::make_unique<Rtl::TStringList>();
+    QblWin95::GetComPortNames(devices.get(), true);
+    std::vector<std::string> paths;
+    for (int i = 0; i < devices->Count(); ++i) paths.push_back(devices->Get(i));
     auto names = std::make_unique<Rtl::TStringList>();
-    QblWin95::GetComPortNames(names.get(), true);
+    for (const std::string& name : ModelPort::ComPortNamesOf(paths)) names->Add(name);
     names->Sort();
     for (int i = 0; i < names->Count(); ++i) {
         const std::string name = names->Get(i);

@@ -247,6 +247,21 @@ TEST_F(InstrumentManager, IsTheServiceOfItsAliasAndHoldsTheComputer) {
     EXPECT_EQ(ErrorNoOf([] { intZDInstrument::InstrumentManager(); }), 9009);
 }
 
+TEST_F(InstrumentManager, AComputerListsThePortsOfTheMachinesPortTable) {
+    Table.Map("COM7", "/dev/null"); // any device that exists
+    Table.Map("COM8", "/nonexistent/ttyUSB9");
+    Intf<IEMComputer> computer = Rtl::Supports<IEMComputer>(Make(&TEMComputer::StaticClass()));
+    ASSERT_TRUE(computer);
+    Intf<IIOPort> port = computer->GetPortByName("COM7");
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->GetName(), "COM7");
+    EXPECT_FALSE(computer->GetPortByName("COM8"));
+    auto names = std::make_unique<Rtl::TStringList>();
+    computer->GetIOPortList(names.get());
+    EXPECT_GE(names->IndexOf("COM7"), 0);
+    for (int i = 0; i < names->Count(); ++i) EXPECT_EQ(names->Get(i).rfind("COM", 0), 0u) << names->Get(i);
+}
+
 TEST_F(InstrumentManager, EntityStateTable) {
     TLinePeer peer("pty", {"expect:49", "send:" + Hex("ID-0042:A"), "expect:49", "send:" + Hex("ID-0042:A"), "hold"});
     Table.Map("COM5", peer.FirstLine());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -71,6 +72,33 @@ std::vector<std::pair<std::string, std::string>> ComPortTable() {
     for (const std::string& name : store.GetValueNames())
         if (ComNumberOf(name) > 0) result.emplace_back(name, store.ReadString(name));
     return result;
+}
+
+std::vector<std::string> ComPortNamesOf(const std::vector<std::string>& devicePaths) {
+    std::vector<std::string> names, claimed;
+    const auto add = [&](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const auto& [name, path] : ComPortTable()) {
+        std::error_code ec;
+        if (path.empty() || !std::filesystem::exists(path, ec)) continue;
+        add(name);
+        claimed.push_back(path);
+    }
+    const std::string builtIn = "/dev/ttyS";
+    for (const std::string& path : devicePaths) {
+        if (path.compare(0, builtIn.size(), builtIn) != 0 ||
+            std::find(claimed.begin(), claimed.end(), path) != claimed.end())
+            continue;
+        const std::string digits = path.substr(builtIn.size());
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        // /dev/ttyS0 is COM1, unless the table gives COM1 another device.
+        const std::string com = "COM" + std::to_string(std::stoi(digits) + 1);
+        if (ComPortDevicePath(com) == path) add(com);
+    }
+    return names;
 }
 
 // ---- TComDevice
@@ -230,20 +258,63 @@ void TComDevice::PutBlock(const void* buffer, int count) {
 
 int TComDevice::AddTimerTrigger() {
     std::lock_guard<std::mutex> g(FLock);
-    FTimerTriggers.push_back(FNextTrigger);
+    FTimerTriggers.emplace(FNextTrigger, std::nullopt);
     return FNextTrigger++;
 }
 
-void TComDevice::SetTimerTrigger(int handle, int tics, bool active) {}
+void TComDevice::SetTimerTrigger(int handle, int tics, bool active) {
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FTimerTriggers.find(handle);
+        if (it == FTimerTriggers.end()) throw EComDevice("No timer trigger " + std::to_string(handle), EINVAL);
+        if (active)
+            it->second = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(std::int64_t(std::max(tics, 0)) * 1000000 / TicsPerSecond);
+        else
+            it->second.reset();
+    }
+    // A serving thread blocked without a limit learns of the new time-out.
+    if (active) Wake();
+}
 
 void TComDevice::RemoveTrigger(int handle) {
     std::lock_guard<std::mutex> g(FLock);
-    FTimerTriggers.erase(std::remove(FTimerTriggers.begin(), FTimerTriggers.end(), handle), FTimerTriggers.end());
+    FTimerTriggers.erase(handle);
 }
 
 int TComDevice::TimerTriggerCount() const {
     std::lock_guard<std::mutex> g(FLock);
     return int(FTimerTriggers.size());
+}
+
+bool TComDevice::TimerTriggerArmed(int handle) const {
+    std::lock_guard<std::mutex> g(FLock);
+    auto it = FTimerTriggers.find(handle);
+    return it != FTimerTriggers.end() && it->second.has_value();
+}
+
+int TComDevice::MsToNextTrigger() const {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& [handle, at] : FTimerTriggers)
+        if (at && (!next || *at < *next)) next = at;
+    if (!next) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - std::chrono::steady_clock::now()).count();
+    return int(std::clamp<std::int64_t>(left, 0, INT32_MAX));
+}
+
+void TComDevice::FireExpiredTriggers() {
+    std::vector<int> due;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [handle, at] : FTimerTriggers)
+            if (at && *at <= now) {
+                at.reset();
+                due.push_back(handle);
+            }
+    }
+    if (OnTriggerTimer)
+        for (int handle : due) OnTriggerTimer(handle);
 }
 
 void TComDevice::Wake() {
@@ -325,7 +396,13 @@ void TComDevice::Serve(int timeoutMs) {
         if (events) fds[nfds++] = pollfd{fd, events, 0};
     }
     // Bytes that are waiting but were not handed over (a direct reader holds them) are handed over when the
-    // reader ends (it wakes us), so the wait never needs to spin.
+    // reader ends (it wakes us), so the wait never needs to spin. An armed timer trigger limits the wait.
+    int triggerMs;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        triggerMs = MsToNextTrigger();
+    }
+    if (triggerMs >= 0 && (timeoutMs < 0 || triggerMs < timeoutMs)) timeoutMs = triggerMs;
     int r = ::poll(fds, nfds, timeoutMs);
     if (r > 0) {
         if (fds[0].revents & POLLIN) {
@@ -354,6 +431,7 @@ void TComDevice::Serve(int timeoutMs) {
         }
     }
     if (report && OnLineError) OnLineError(code, text);
+    FireExpiredTriggers();
     // What arrived is handed over at once rather than on the next round.
     {
         std::lock_guard<std::mutex> g(FLock);

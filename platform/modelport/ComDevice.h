@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +55,12 @@ void SetComPortDevicePath(const std::string& portName, const std::string& device
 void RemoveComPortDevicePath(const std::string& portName);
 // The ports of the table, "COM<n>" = device path, in the table's order.
 std::vector<std::pair<std::string, std::string>> ComPortTable();
+// The port names of the machine's serial devices (the system lists device paths): the table's entries whose
+// device exists, then each listed /dev/ttyS<k> no entry claims as "COM<k+1>"; each name once.
+std::vector<std::string> ComPortNamesOf(const std::vector<std::string>& devicePaths);
+
+// The device layer's timer counts 18 tics per second.
+inline constexpr int TicsPerSecond = 18;
 
 // ---- Devices
 
@@ -127,14 +135,17 @@ public:
     void EndDirectRead();
     bool DirectReadActive() const;
 
-    // Timer triggers: armed for a number of tics (18 per second) and removed again. Nothing in the port layer
-    // reacts to one running out, so they only count; kept so that a write arms and removes one as it always did.
+    // Timer triggers: armed for a number of tics (18 per second); one that runs out calls OnTriggerTimer once,
+    // on the serving thread, and stays until it is armed again or removed. A handle this device did not hand out
+    // raises EComDevice.
     int AddTimerTrigger();
     void SetTimerTrigger(int handle, int tics, bool active);
     void RemoveTrigger(int handle);
     int TimerTriggerCount() const;
+    bool TimerTriggerArmed(int handle) const;
 
     TAvailEvent OnTriggerAvail;
+    std::function<void(int handle)> OnTriggerTimer;
     TLineErrorEvent OnLineError;
 
 protected:
@@ -167,7 +178,11 @@ private:
     std::deque<std::uint8_t> FInput;
     mutable std::condition_variable FInputChanged;
     std::mutex FWriteLock;
-    std::vector<int> FTimerTriggers;
+    // The triggers by handle: the time an armed one runs out, nothing for one that is not armed.
+    std::map<int, std::optional<std::chrono::steady_clock::time_point>> FTimerTriggers;
+    // How long a Serve may block before a trigger runs out (milliseconds; -1: none armed); under FLock.
+    int MsToNextTrigger() const;
+    void FireExpiredTriggers();
     int FNextTrigger = 1;
 };
 

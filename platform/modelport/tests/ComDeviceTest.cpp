@@ -6,6 +6,11 @@
 #include "platform/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <vector>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -107,6 +112,53 @@ TEST_F(ComDevice, AFarEndThatHangsUpFailsTheLineOnce) {
         EXPECT_EQ(e.Code(), device.FailureCode());
         EXPECT_NE(std::string(e.Message()).find("the line failed"), std::string::npos) << e.Message();
     }
+}
+
+TEST_F(ComDevice, PortNamesOfTheMachinesDevicesComeThroughTheTable) {
+    // COM4 is the test's pseudo-terminal; COM9 names a device that is not there.
+    ModelPort::SetComPortDevicePath("COM9", FTemp.File("no-such-device"));
+    EXPECT_EQ(ModelPort::ComPortNamesOf({"/dev/ttyS2", "/dev/ttyUSB0", "/dev/ttyS", "/dev/ttySx", FSlavePath}),
+              (std::vector<std::string>{"COM4", "COM3"}));
+    // Once the table gives COM3 an adaptor, /dev/ttyS2 is nobody's port.
+    const std::string adaptor = FTemp.File("usb-adaptor");
+    { std::ofstream(adaptor).put('x'); }
+    ModelPort::SetComPortDevicePath("COM3", adaptor);
+    std::vector<std::string> names = ModelPort::ComPortNamesOf({"/dev/ttyS2", "/dev/ttyS0", adaptor});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"COM1", "COM3", "COM4"}));
+}
+
+TEST_F(ComDevice, ATimerTriggerRunsOutOnceOnTheServingThreadAndNotOnceRemoved) {
+    ModelPort::TSerialDevice device;
+    device.ComNumber = 4;
+    device.Open();
+    std::vector<int> fired;
+    device.OnTriggerTimer = [&](int handle) { fired.push_back(handle); };
+    const int first = device.AddTimerTrigger(), second = device.AddTimerTrigger();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(device.TimerTriggerCount(), 2);
+    EXPECT_THROW(device.SetTimerTrigger(first + second + 1, 1, true), ModelPort::EComDevice);
+
+    // Two tics are 111 ms: a serving round with a longer limit of its own ends when the trigger runs out.
+    const auto armed = std::chrono::steady_clock::now();
+    device.SetTimerTrigger(first, 2, true);
+    EXPECT_TRUE(device.TimerTriggerArmed(first));
+    EXPECT_FALSE(device.TimerTriggerArmed(second));
+    for (int i = 0; i < 3 && fired.empty(); ++i) device.Serve(2000);
+    EXPECT_GE(std::chrono::steady_clock::now() - armed, std::chrono::milliseconds(111));
+    EXPECT_EQ(fired, std::vector<int>{first});
+    EXPECT_FALSE(device.TimerTriggerArmed(first));
+    device.Serve(0);
+    EXPECT_EQ(fired.size(), 1u);
+
+    // Disarmed or removed before it runs out, it stays silent.
+    device.SetTimerTrigger(first, 1, true);
+    device.SetTimerTrigger(first, 1, false);
+    device.SetTimerTrigger(second, 1, true);
+    device.RemoveTrigger(second);
+    EXPECT_EQ(device.TimerTriggerCount(), 1);
+    device.Serve(150);
+    EXPECT_EQ(fired.size(), 1u);
 }
 
 } // namespace ComDeviceTests
