@@ -953,7 +953,9 @@ void TSampleSubsetList::LoadFromStream(IQblStreamReader* reader, Rtl::TObject* o
 
 void TSampleSubsetList::BeforeApplyTemplate(IEMTemplate* aTemplate) {
     TEMList::BeforeApplyTemplate(aTemplate);
-    Intf<ISampleSubsetList> other = Rtl::Supports<ISampleSubsetList>(aTemplate);
+    // The template holds a copy of the list it was taken from; that copy is what gets applied.
+    Intf<ISampleSubsetList> other =
+        aTemplate ? Rtl::Supports<ISampleSubsetList>(aTemplate->GetTplObject()) : Intf<ISampleSubsetList>();
     if (!other) return;
     Intf<ISampleSubset> theirs = other->GetDefaultSubset();
     Intf<ISampleSubset> mine = GetDefaultSubset();

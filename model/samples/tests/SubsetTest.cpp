@@ -2,6 +2,7 @@
 // follow its inserts, deletions, clears and templates; identifiers, names, the 255 limit, streams with
 // pending positions and the numbered errors.
 
+#include "model/impDUDuvModel.h"
 #include "model/impDUDuvModelSvc.h"
 #include "model/samples/impZDSample.h"
 #include "persistence/uZDXML.h"
@@ -124,6 +125,42 @@ TEST_F(SubsetTest, SubsetsFollowTheMasterList) {
     EXPECT_EQ(Count(chosen), 2);
     Master->Clear(true, false);
     EXPECT_EQ(Count(chosen), 0);
+}
+
+TEST_F(SubsetTest, ATemplateOfASubsetListMustComeFromAsManySamples) {
+    // A list over another master list of the given size, with one chosen subset, taken into a template.
+    const auto templateOf = [&](int samples) {
+        Intf<IEMList> master = Rtl::Supports<IEMList>(Service->CreateObject("SampleList", nullptr, ""));
+        for (int p = 0; p < samples; ++p) {
+            Intf<IEMRoot> s = Service->CreateObject("EMSample", nullptr, "T" + std::to_string(p));
+            Rtl::Supports<IEMSample>(s)->SetPosition(p);
+            master->Add(s.get(), true);
+        }
+        Intf<IEMList> subsets = Rtl::Supports<IEMList>(Service->CreateObject("SampleSubsetList", nullptr, ""));
+        Intf<ISampleSubsetList> list = Rtl::Supports<ISampleSubsetList>(subsets);
+        list->CreateDefaultSubset(Rtl::Supports<ISampleList>(master).get(), "");
+        Intf<ISampleSubset> chosen = list->AddNewItem("Chosen", true, true, true);
+        for (int p : {1, 3}) chosen->AddSample(p, true);
+        Intf<TEMTemplate> tpl(Rtl::New<TEMTemplate>());
+        tpl->ExtractFrom(Rtl::Supports<IEMRoot>(subsets).get(), "Layout");
+        return tpl;
+    };
+    Intf<TEMTemplate> smaller = templateOf(4);
+    EXPECT_EQ(ErrorOf([&] { smaller->ApplyTo(Rtl::Supports<IEMRoot>(Subsets).get()); }), 1055);
+    EXPECT_EQ(Subsets->GetCount(), 1);
+
+    Intf<TEMTemplate> same = templateOf(8);
+    ASSERT_TRUE(same->ApplyTo(Rtl::Supports<IEMRoot>(Subsets).get()));
+    ASSERT_EQ(Subsets->GetCount(), 2);
+    Intf<ISampleSubset> chosen = List->GetSubsets(1);
+    EXPECT_EQ(Name(chosen), "Chosen");
+    EXPECT_EQ(chosen->GetMasterList(), MasterList());
+    EXPECT_TRUE(chosen->HasPosition(1) && chosen->HasPosition(3));
+    EXPECT_EQ(Count(chosen), 2);
+    // The template's own copy was pointed at this master list for the count check and the positions.
+    Intf<ISampleSubsetList> copy = Rtl::Supports<ISampleSubsetList>(same->GetTplObject());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetSubsets(1)->GetMasterList(), MasterList());
 }
 
 TEST_F(SubsetTest, AssignmentRefreshAndSummary) {
