@@ -132,6 +132,7 @@ std::string FormatArgs(const std::string& format, const std::vector<std::string>
 TfrmMainWindow::TfrmMainWindow(Rtl::TComponent* owner) : UiKit::TForm(owner) {
     SetName("frmMainWindow");
     SetCaption("Thermion 7");
+    UiKit::TScreen::Instance().SetMainForm(this);
     SetClientSize(1000, 680);
     FToolBar = Rtl::New<UiKit::TPanel>(this);
     FToolBar->SetParent(this);
@@ -183,6 +184,7 @@ TfrmMainWindow::TfrmMainWindow(Rtl::TComponent* owner) : UiKit::TForm(owner) {
 TfrmMainWindow::~TfrmMainWindow() = default;
 
 void TfrmMainWindow::BeforeDestruction() {
+    UiKit::TScreen::Instance().ForgetMainForm(this);
     if (FProblemReportRegistered && MainWindowHooks::UnregisterProblemReportForm)
         MainWindowHooks::UnregisterProblemReportForm();
     FProblemReportRegistered = false;

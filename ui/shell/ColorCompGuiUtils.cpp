@@ -3,6 +3,7 @@
 #include "foundation/framework/services/intService.h"
 #include "model/intExpModelQuery.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/uikit/Controls.h"
 #include "ui/shell/intZDCoreUI.h"
 
 namespace BaseViews::ColorCompGuiUtils {
@@ -61,6 +62,10 @@ bool SaveColorCompCalibration(BaseModel::IExternalCC* cc, std::string& errorText
     Intf<Rtl::IInterface> object(cc);
     while (true) {
         if (!dialog->Execute()) return false;
+        // The store may take a while: the main window first loses the dialog's image, and the hourglass stays
+        // until this attempt ends.
+        UiKit::TScreen::Instance().UpdateMainForm();
+        UiKit::TBusyCursor busy;
         try {
             Intf<IEMTreeNode> folderNode = NearestFolderNode(dialog->GetSelectedNode().get());
             Intf<BaseStore::IFolder> folder =

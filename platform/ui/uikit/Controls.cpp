@@ -983,6 +983,11 @@ void TScreen::BeginBusy() {
     if (FBusy++ == 0 && qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
+void TScreen::UpdateMainForm() {
+    if (!FMainForm) return;
+    if (QWidget* w = FMainForm->Widget(); w && w->isVisible()) w->repaint();
+}
+
 void TScreen::EndBusy() {
     if (FBusy == 0) return;
     if (--FBusy == 0 && qApp) QApplication::restoreOverrideCursor();

@@ -396,6 +396,15 @@ public:
     void BeginBusy();
     void EndBusy();
     int BusyCount() const { return FBusy; }
+    // The program's main window, which registers itself; UpdateMainForm paints what it has pending at once,
+    // so that a long step after a dialog closes does not leave the dialog's image on it.
+    void SetMainForm(TForm* form) { FMainForm = form; }
+    // Clears the main window only when it is this form (a form going away).
+    void ForgetMainForm(TForm* form) {
+        if (FMainForm == form) FMainForm = nullptr;
+    }
+    TForm* MainForm() const { return FMainForm; }
+    void UpdateMainForm();
 
 private:
     TScreen();
@@ -404,6 +413,7 @@ private:
     void* FHolder = nullptr;
     int FBusy = 0;
     bool FConnected = false;
+    TForm* FMainForm = nullptr;
 };
 
 // The hourglass for the lifetime of the object.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +116,7 @@ public:
         DefaultFolders.clear();
         SelectNodePath.clear();
         Calls.clear();
+        OnInitNewPersistentObject = nullptr;
         Opened.clear();
     }
 
@@ -200,7 +202,12 @@ public:
             if (results->GetItems(i)->GetCreated() > results->GetItems(best)->GetCreated()) best = i;
         return Rtl::Supports<BaseStore::IEMPersistent>(Mgr->LoadObject(results->GetItems(best)->GetObjectId()));
     }
-    void InitNewPersistentObject(Rtl::IInterface*) override { Calls.push_back("InitNewPersistentObject"); }
+    void InitNewPersistentObject(Rtl::IInterface*) override {
+        Calls.push_back("InitNewPersistentObject");
+        if (OnInitNewPersistentObject) OnInitNewPersistentObject();
+    }
+    // Lets a test look at the state of the program while an object is being stored.
+    static inline std::function<void()> OnInitNewPersistentObject;
 };
 
 // A save dialog that plays its answers: each run confirms (with a node path and a name) or cancels.

@@ -354,6 +354,39 @@ TEST(UiKit, BusySectionsNest) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+TEST(UiKit, TheMainFormPaintsAtOnceWhenAskedAndIsForgottenOnlyByItself) {
+    TScreen& screen = TScreen::Instance();
+    TForm* main = Rtl::New<TForm>(nullptr);
+    TForm* other = Rtl::New<TForm>(nullptr);
+    main->Show();
+    QApplication::processEvents();
+    TPaintCounter counter;
+    main->Widget()->installEventFilter(&counter);
+    screen.UpdateMainForm(); // none registered: nothing happens
+    EXPECT_EQ(counter.Paints, 0);
+    screen.SetMainForm(main);
+    EXPECT_EQ(screen.MainForm(), main);
+    screen.UpdateMainForm(); // painted before the call returns, without an event loop
+    EXPECT_EQ(counter.Paints, 1);
+    screen.ForgetMainForm(other);
+    EXPECT_EQ(screen.MainForm(), main);
+    screen.ForgetMainForm(main);
+    EXPECT_EQ(screen.MainForm(), nullptr);
+    main->Widget()->removeEventFilter(&counter);
+    other->Free();
+    main->Free();
+}
+
 // Rows of texts for the grid.
 class TRows : public ITreeListData {
 public:

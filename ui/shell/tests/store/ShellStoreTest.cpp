@@ -10,6 +10,7 @@
 #include "persistence/intZDPersistence.h"
 #include "platform/rtl/DateTimeFormat.h"
 #include "platform/testsupport/Raises.h"
+#include "platform/ui/uikit/Controls.h"
 #include "ui/shell/ColorCompGuiUtils.h"
 #include "ui/shell/impUserQueryTools.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
@@ -239,7 +240,15 @@ TEST_F(ShellStore, SavingIntoFoldersReplacesRetriesAndFindsTheNearestFolder) {
     Intf<IEMPersistent> first = NewCC("", "INSTR-1", "SYBR", 0);
     dialog.Script.push_back({true, "Data/Work", "CC one"});
     std::string error;
+    // The hourglass shows while the object is stored, and not after.
+    int busyWhileStoring = -1;
+    ShellTest::TTestEMApplication::OnInitNewPersistentObject = [&] {
+        busyWhileStoring = UiKit::TScreen::Instance().BusyCount();
+    };
+    const int busyBefore = UiKit::TScreen::Instance().BusyCount();
     EXPECT_TRUE(ColorCompGuiUtils::SaveColorCompCalibration(Rtl::As<BaseModel::IExternalCC>(first).get(), error, "Proposed"));
+    EXPECT_EQ(busyWhileStoring, busyBefore + 1);
+    EXPECT_EQ(UiKit::TScreen::Instance().BusyCount(), busyBefore);
     EXPECT_EQ(dialog.Title, "Save Color Compensation");
     EXPECT_EQ(dialog.ProposedName, "Proposed");
     EXPECT_EQ(dialog.StartPath, "/Data/Work");
