@@ -11,6 +11,7 @@
 #include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/shell/uZDDialogs.h"
+#include "ui/viewkit/ViewKitControls.h"
 #include "ui/viewkit/ViewKitDialogs.h"
 
 #include <QWidget>
@@ -69,7 +70,8 @@ void TEMBaseAnalysisPane::BuildForm() {
     pnlInformation->SetAlign(UiKit::alTop);
     pnlInformation->SetHeight(32);
     pnlInformation->SetCaption(" ");
-    pnlInformation->Widget()->setProperty("colorScheme", csAreaTabSelected);
+    auto* informationColors = Rtl::New<ViewKit::TCUIFormColorController>(pnlInformation);
+    informationColors->SetColorScheme(csAreaTabSelected);
     pnlInfoLabelHost = Rtl::New<UiKit::TPanel>(this);
     pnlInfoLabelHost->SetParent(pnlInformation);
     pnlInfoLabelHost->SetAlign(UiKit::alLeft);
@@ -107,6 +109,7 @@ void TEMBaseAnalysisPane::BuildForm() {
     actNotes->OnExecute = [this](Rtl::TObject* s) { actNotesExecute(s); };
 
     btnNotes = NewBigButton(this, tbarTemplates, actNotes, 128, 2);
+    btnNotes->SetOpenIndicator(true);
     btnCalculate = NewBigButton(this, tbarTemplates, actCalculate, 240, 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -158,6 +159,13 @@ void TButton::SetCaption(const std::string& value) {
 }
 void TButton::Click() {
     if (OnClick) OnClick(this);
+}
+void TButton::SetOpenIndicator(bool value) {
+    FOpenIndicator = value;
+    auto* button = static_cast<QPushButton*>(Widget());
+    // Laid out right to left, the icon follows the caption instead of leading it.
+    button->setIcon(value ? button->style()->standardIcon(QStyle::SP_ArrowRight) : QIcon());
+    button->setLayoutDirection(value ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 } // namespace UiKit

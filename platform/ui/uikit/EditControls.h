@@ -67,9 +67,15 @@ public:
     // Presses the button, as a click does.
     void Click();
     TNotifyEvent OnClick;
+    // A small arrow after the caption telling that the button opens a window of its own.
+    bool OpenIndicator() const { return FOpenIndicator; }
+    void SetOpenIndicator(bool value);
 
 protected:
     QWidget* CreateWidget() override;
+
+private:
+    bool FOpenIndicator = false;
 };
 
 } // namespace UiKit

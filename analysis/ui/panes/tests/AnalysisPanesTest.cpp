@@ -25,11 +25,14 @@
 #include "platform/ui/uikit/EditControls.h"
 #include "ui/reports/testsupport/ReportModelKit.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
+#include "ui/viewkit/ViewKitControls.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPalette>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -678,6 +681,17 @@ TEST_F(BaseAnalysisPaneTest, TheFrameHasItsStatusBarInformationLineAndCommands) 
     EXPECT_EQ(p->lblInformation->Caption(), "Information");
     EXPECT_EQ(p->btnNotes->Caption(), "Notes");
     EXPECT_EQ(p->btnCalculate->Caption(), "Calculate");
+    // Notes opens a window of its own and says so; Calculate does not.
+    EXPECT_TRUE(p->btnNotes->OpenIndicator());
+    EXPECT_FALSE(static_cast<QPushButton*>(p->btnNotes->Widget())->icon().isNull());
+    EXPECT_FALSE(p->btnCalculate->OpenIndicator());
+    EXPECT_TRUE(static_cast<QPushButton*>(p->btnCalculate->Widget())->icon().isNull());
+    // The information line wears the colours of the selected-tab area.
+    const auto& selectedTab = ViewKit::TCUI::Scheme(ViewKit::TCUI::IndexOfScheme(csAreaTabSelected));
+    const QPalette information = p->pnlInformation->Widget()->palette();
+    EXPECT_EQ(information.color(QPalette::Window).rgba(), selectedTab.Background);
+    EXPECT_EQ(information.color(QPalette::WindowText).rgba(), selectedTab.Foreground);
+    EXPECT_TRUE(p->pnlInformation->Widget()->autoFillBackground());
     EXPECT_EQ(p->editInformation->Name(), "editInformation");
     EXPECT_TRUE(p->editInformation->ReadOnly());
     EXPECT_FALSE(p->editInformation->Enabled());
