@@ -509,6 +509,28 @@ TEST_F(PeakAnalysis, AnalysisFlagsAndErrorTexts) {
     EXPECT_EQ(n, 1);
     EXPECT_EQ(flags[3], 1);
     EXPECT_NEAR(results[0], 80, 0.2);
+    // Fewer start candidates than six peaks need (a smooth weak peak, a flat curve, a curve of NaN): no peak,
+    // the no-peak flag, no text.
+    {
+        mxArray* S6 = params(Column(T), mlfScalar(6), mxCreateString("SYBR"), mlfScalar(0));
+        TVec flat(128);
+        for (std::size_t j = 0; j < 128; ++j)
+            flat[j] = 1.0 - 0.001 * static_cast<double>(j);
+        const struct {
+            const char* What;
+            TVec Curve;
+        } rows[] = {{"weak peak", Curve({{80, 1.0, 0.05}}, T, 0, 0.0, true)},
+                    {"flat", flat},
+                    {"NaN", TVec(128, std::nan(""))}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.What);
+            n = run(row.Curve, S6, err, flags, results);
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(flags, (TVec{0, 0, 1, 0, 0, 0, 0}));
+            EXPECT_EQ(results, TVec(30, 0.0));
+        }
+    }
     // A parameter structure without Stop: the analysis' own text, one CR LF.
     mxArray* noStop = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
     mxArray* empty = mxCreateStructMatrix(1, 1, 0, nullptr);
@@ -848,8 +870,16 @@ TEST_F(PeakAnalysis, AFolderWithoutTheMinimiserGivesTheAccessText) {
                      Column(TVec(128, 1.0)), mxCreateString("Normal"),
                      params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0)), mlfScalar(0), D);
             const bool analysisOk = Text(err).rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0) == 0;
+            // The entry stops at the first sample with that text: no sample could be fitted, so the run has
+            // no result rather than every sample called negative.
+            const TPlateResult plate =
+                RunPlate(Entry<TEntry>("mlfTmCalling_Interface"), T,
+                         {f, Curve({{80, 1.0, 1.0}}, T, 2, 0.0005)}, {0.0005, 0.0005}, {0, 0}, 2, "Normal");
+            const bool entryOk =
+                plate.ErrMsg.rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0) == 0 &&
+                plate.Results.empty() && plate.NumMelts.empty() && plate.CallOut.empty();
             // Straight out: the child leaves its open call context and loaded libraries to the system.
-            std::_Exit(fitOk && analysisOk ? 0 : 1);
+            std::_Exit(fitOk && analysisOk && entryOk ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
