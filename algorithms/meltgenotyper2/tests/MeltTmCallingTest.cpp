@@ -619,7 +619,9 @@ TEST_F(MeltTmCalling, DivisionLeavesMinorPeaksOut) {
         double Share;
         bool Single;
     };
-    for (const TCase c : {TCase{0.12, true}, TCase{0.3, false}}) {
+    // Peaks a seventh and just under a fifth of the tallest are minor; just over a fifth and nearly half are
+    // not.
+    for (const TCase c : {TCase{0.12, true}, TCase{0.155, true}, TCase{0.17, false}, TCase{0.3, false}}) {
         SCOPED_TRACE(c.Share);
         const TVec standard = Curve({{66, 1.0, c.Share}, {82, 1.0, 1 - c.Share}}, T, 7, 0);
         // The Tm calling keeps both peaks either way.
