@@ -429,6 +429,39 @@ TEST_F(TmLibraries, CallerGivesEveryOtherWellItsTmsBesideABadOne) {
     }
     for (std::size_t w : {0, 2, 5})
         EXPECT_GE(n[w], 1) << w;
+    // Twelve unlike curves lead the twelve groups there are, so the broken well (the noisiest, led last) is
+    // analysed alone: it fails there the same way.
+    std::vector<TVec> unlike;
+    TVec tms;
+    for (unsigned s = 0; s < 12; ++s) {
+        tms.push_back(67 + 2 * s);
+        unlike.push_back(Curve({{tms.back(), 0.6, 1.0}}, T, 40 + s, 0.002, true));
+    }
+    unlike.push_back(broken);
+    TVec uf, ud, noise(13, 0.002);
+    noise[12] = 0.0021;
+    for (const auto& u : unlike) {
+        uf.insert(uf.end(), u.begin(), u.end());
+        const TVec du = Derivative(u, T);
+        ud.insert(ud.end(), du.begin(), du.end());
+    }
+    mxArray *unum = nullptr, *ucall = nullptr, *ue = nullptr;
+    mxArray* ures =
+        entry(&unum, &ucall, &ue, Column(T), Matrix(128, 13, uf), Matrix(128, 13, ud), Row(noise),
+              Row(TVec(13, 0.0)), mlfScalar(6), mxCreateString("SYBR"), mlfScalar(96), mxCreateString(""));
+    const std::string alone = Text(ue);
+    EXPECT_EQ(alone.rfind("Error 6154: Matlab Error occured in Tm Calling\r\nSample 13: ", 0), 0u) << alone;
+    EXPECT_EQ(alone.find("as well"), std::string::npos) << alone;
+    const TVec un = Values(unum), ur = Values(ures);
+    ASSERT_EQ(un.size(), 13u);
+    EXPECT_EQ(un[12], 0);
+    for (std::size_t w = 0; w < 12; ++w) {
+        ASSERT_GE(un[w], 1) << "well " << w + 1;
+        std::size_t tallest = 0;
+        for (std::size_t p = 1; p < static_cast<std::size_t>(un[w]); ++p)
+            if (ur[30 * w + 5 * p + 3] > ur[30 * w + 5 * tallest + 3]) tallest = p;
+        EXPECT_NEAR(ur[30 * w + 5 * tallest], tms[w], 0.3) << "well " << w + 1;
+    }
 }
 
 // Another started library carrying routines of the same names (the first-generation fit's FitThisNumberOnly): the
