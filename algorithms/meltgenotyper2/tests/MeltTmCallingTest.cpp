@@ -265,6 +265,58 @@ TEST_F(MeltTmCalling, MoreCandidatesThanPlacesStartFromTheLargest) {
     EXPECT_EQ(Analyse(T, rising, 0.001, 6, false).N, 0);
 }
 
+// One bad well among good ones, asking for six peaks and for two: a smooth weak peak and a flat curve, which
+// give the start-value search fewer candidates than places, a curve of NaN and one whose readings break off
+// (a run of NaN) have no peak and are called negative; every other well keeps its Tm, and no text.
+TEST_F(MeltTmCalling, EveryOtherWellKeepsItsTmsBesideABadOne) {
+    const TVec T = Grid();
+    std::vector<TVec> plate;
+    TVec truth;
+    for (unsigned s = 0; s < 6; ++s) {
+        truth.push_back(77.5 + 0.2 * s);
+        plate.push_back(Curve({{truth.back(), 1.0, 1.0}}, T, 20 + s, 0.002, true));
+    }
+    TVec flat(128), broken = plate[0];
+    for (std::size_t j = 0; j < 128; ++j)
+        flat[j] = 1.0 - 0.001 * static_cast<double>(j);
+    for (std::size_t j = 40; j < 60; ++j)
+        broken[j] = std::nan("");
+    const std::size_t bad = 3; // the bad well's place on the plate
+    const struct {
+        const char* What;
+        TVec Curve;
+    } rows[] = {
+        {"weak peak", Curve({{80, 1.0, 0.05}}, T, 0, 0.0, true)},
+        {"flat", flat},
+        {"NaN", TVec(128, std::nan(""))},
+        {"broken off", broken},
+    };
+    for (const auto& row : rows)
+        for (double maxPeaks : {6.0, 2.0}) {
+            SCOPED_TRACE(std::string(row.What) + ", " + std::to_string(maxPeaks) + " peaks");
+            std::vector<TVec> curves = plate;
+            curves.insert(curves.begin() + bad, row.Curve);
+            const std::size_t S = curves.size();
+            const TCall r = CallTms(T, curves, TVec(S, 0.002), TVec(S, 0.0), maxPeaks, "SYBR");
+            EXPECT_EQ(r.ErrMsg, "");
+            ASSERT_EQ(r.NumMelts.size(), S);
+            ASSERT_EQ(r.CallOut.size(), S);
+            ASSERT_EQ(r.Results.size(), 30 * S);
+            EXPECT_EQ(r.NumMelts[bad], 0);
+            EXPECT_EQ(r.CallOut[bad], 1);
+            for (std::size_t w = 0; w < S; ++w) {
+                if (w == bad) continue;
+                const std::size_t g = w < bad ? w : w - 1;
+                EXPECT_EQ(r.CallOut[w], 0) << "well " << w + 1;
+                ASSERT_GE(r.NumMelts[w], 1) << "well " << w + 1;
+                std::size_t tallest = 0;
+                for (std::size_t p = 1; p < static_cast<std::size_t>(r.NumMelts[w]); ++p)
+                    if (r.Results[30 * w + 5 * p + 3] > r.Results[30 * w + 5 * tallest + 3]) tallest = p;
+                EXPECT_NEAR(r.Results[30 * w + 5 * tallest], truth[g], 0.3) << "well " << w + 1;
+            }
+        }
+}
+
 TEST_F(MeltTmCalling, KnownMeltShapeHoldsItsTmValuesWithTheFileAndIsFittedWithout) {
     const TVec T = Grid();
     const TVec two = Curve({{72, 1.0, 0.5}, {84, 1.0, 0.5}}, T, 1, 0);
@@ -567,7 +619,9 @@ TEST_F(MeltTmCalling, DivisionLeavesMinorPeaksOut) {
         double Share;
         bool Single;
     };
-    for (const TCase c : {TCase{0.12, true}, TCase{0.3, false}}) {
+    // Peaks a seventh and just under a fifth of the tallest are minor; just over a fifth and nearly half are
+    // not.
+    for (const TCase c : {TCase{0.12, true}, TCase{0.155, true}, TCase{0.17, false}, TCase{0.3, false}}) {
         SCOPED_TRACE(c.Share);
         const TVec standard = Curve({{66, 1.0, c.Share}, {82, 1.0, 1 - c.Share}}, T, 7, 0);
         // The Tm calling keeps both peaks either way.

@@ -150,8 +150,15 @@ void Body(int, mxArray** out, mxArray* const* in) {
     const double acceptable = std::min(negativeFitThreshold, Field(P, "FitThreshold"));
     RunProtected("Error 6154: ", "Matlab Error occured in Tm Calling", errMsg, [&] {
         const double stopP = Field(P, "Stop");
-        TVar guessesA, areasA;
-        Call("VKTFindMelt", {&guessesA, &areasA}, {scaleA, mlfScalar(stopP), mlfScalar(sybrP)});
+        TVar guessesA, areasA, findFailed;
+        Call("VKTFindMelt", {&guessesA, &areasA, &findFailed}, {scaleA, mlfScalar(stopP), mlfScalar(sybrP)});
+        // Too few candidate peaks for the search (a flat, smooth or broken curve): every start position is 0
+        // and no fit could start from one. The sample has no melting peak; it is not an error of the
+        // analysis, which would cost every other sample of the run its result.
+        if (mlfTobool(findFailed)) {
+            flags[2] = 1;
+            return;
+        }
         TVec guesses = Doubles(guessesA), areaValues = Doubles(areasA);
         TVec tmValues = guesses;
         double totalAreaGuess = 0;

@@ -1,11 +1,14 @@
-// TmCalling_Interface: melt-peak calling of a whole melt run. Samples the signal-to-noise check finds too noisy
-// become negative; the others are grouped by curve similarity; each group's standard is analysed in full and every
-// member refitted around the standard's Tm values; samples without a group (or whose refit found nothing, or whose
-// group's standard has no signal) are analysed alone; a sample left without a peak is called negative.
+// TmCalling_Interface: melt-peak calling of a whole melt run. Samples the signal-to-noise check finds too
+// noisy become negative; the others are grouped by curve similarity; each group's standard is analysed in
+// full and every member refitted around the standard's Tm values; samples without a group (or whose refit
+// found nothing, or whose group's standard has no signal or could not be analysed) are analysed alone; a
+// sample left without a peak is called negative. A sample whose own analysis fails has no peak and the run
+// goes on: the error text names it.
 
 #include "algorithms/scancore1/tmcalling/TmCallingRoutines.h"
 #include "algorithms/scancore1/tmcalling/TmHelpers.h"
 
+#include <algorithm>
 #include <string>
 
 extern "C" {
@@ -45,6 +48,28 @@ std::string Text(mxArray* a) {
     return v;
 }
 
+// The text of a sample's failed analysis or refit, naming the sample: "Sample k: " before the run time's
+// message (after the code line), then the other samples that failed, in ascending order.
+std::string SampleFailure(const std::string& text, std::size_t sample, std::vector<std::size_t> others) {
+    std::sort(others.begin(), others.end());
+    const std::size_t at = text.find("\r\n");
+    const std::size_t cut = at == std::string::npos ? 0 : at + 2;
+    std::string named =
+        text.substr(0, cut) + "Sample " + std::to_string(sample + 1) + ": " + text.substr(cut);
+    if (!others.empty()) {
+        named += others.size() == 1 ? " Sample " : " Samples ";
+        for (std::size_t i = 0; i < others.size(); ++i)
+            named += (i == 0 ? "" : ", ") + std::to_string(others[i] + 1);
+        named += " failed as well.";
+    }
+    return named;
+}
+
+// A text that is no sample's own: the minimiser cannot be reached, so no sample can be fitted.
+bool StopsTheRun(const std::string& text) {
+    return text.rfind("Error 6156: ", 0) == 0;
+}
+
 mxArray* Columns(const double* m, std::size_t rows, const std::vector<std::size_t>& cols) {
     if (cols.size() == 1) // one column: made straight from its values
         return mclCreateDoubleMatrixFrom(rows, 1, rows != 0 ? m + rows * cols[0] : nullptr);
@@ -70,7 +95,10 @@ void Body(int, mxArray** out, mxArray* const* in) {
     mlfWarningState("off");
     TVar errMsg, results, numMeltsA, callOutA;
     errMsg = mxCreateString("");
-    bool stopped = false; // an analysis or refit reported an error: its text is the entry's
+    bool stopped = false; // an error no sample owns: its text is the entry's
+    // Samples whose own analysis or refit failed, in order, with the first one's text.
+    std::vector<std::size_t> failed;
+    std::string failure;
     const bool ok = RunProtected("Error 6150: ", "Matlab Error occured in Tm Calling", errMsg, [&] {
         mxArray* debugName = in[8];
         if (debugName && !mxIsEmpty(debugName)) {
@@ -184,6 +212,19 @@ void Body(int, mxArray** out, mxArray* const* in) {
                 numMelts[k] = n;
                 mlfSetPage(&results.A, static_cast<double>(k + 1), block);
             };
+            // A text from sample k's analysis or refit: the sample keeps no peak (its page stays zero) and
+            // the run goes on, unless the text is no sample's own. True when the run stops.
+            const auto sampleFailed = [&](std::size_t k, mxArray* text) {
+                const std::string t = Text(text);
+                if (StopsTheRun(t)) {
+                    stopped = true;
+                    return true;
+                }
+                if (failed.empty()) failure = t;
+                failed.push_back(k);
+                errMsg = mxCreateString("");
+                return false;
+            };
             for (std::size_t g : realStd) {
                 std::vector<std::size_t> grouped;
                 for (std::size_t s = 0; s < S; ++s)
@@ -217,8 +258,13 @@ void Body(int, mxArray** out, mxArray* const* in) {
                                           parameter, mlfScalar(1), Columns(dFluorsInV, M, {sc}));
                 errMsg = msg;
                 if (!mxIsEmpty(errMsg)) {
-                    stopped = true;
-                    return;
+                    if (sampleFailed(sc, errMsg)) return;
+                    // The members are analysed alone, as when the standard has no signal; the standard is
+                    // done.
+                    for (std::size_t k : grouped)
+                        if (k != sc) sampleInfo[k] = 0;
+                    sampleInfo[sc] = -1;
+                    continue;
                 }
                 const double stdNum = Num(nm);
                 TVec stdTemps;
@@ -233,8 +279,9 @@ void Body(int, mxArray** out, mxArray* const* in) {
                                            tmSpec, widthSpec, areaSpec, Columns(dFluorsInV, M, {k}));
                     errMsg = jmsg;
                     if (!mxIsEmpty(errMsg)) {
-                        stopped = true;
-                        return;
+                        if (sampleFailed(k, errMsg)) return;
+                        sampleInfo[k] = -1;
+                        continue;
                     }
                     if (Num(n) == 0) sampleInfo[k] = 0;
                     setResults(k, res, Num(n));
@@ -263,8 +310,8 @@ void Body(int, mxArray** out, mxArray* const* in) {
                                           parameter, mlfScalar(0), Columns(dFluorsInV, M, {k}));
                 errMsg = msg;
                 if (!mxIsEmpty(errMsg)) {
-                    stopped = true;
-                    return;
+                    if (sampleFailed(k, errMsg)) return;
+                    continue;
                 }
                 setResults(k, res, Num(nm));
             }
@@ -273,6 +320,9 @@ void Body(int, mxArray** out, mxArray* const* in) {
             if (numMelts[s] == 0) call[s] = 1;
         numMeltsA = NewRow(numMelts);
         callOutA = NewMatrix(1, call.size(), call);
+        if (!failed.empty())
+            errMsg =
+                mxCreateString(SampleFailure(failure, failed[0], {failed.begin() + 1, failed.end()}).c_str());
     });
     if (!ok || stopped) {
         results = mclCreateEmptyArray();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -315,6 +316,152 @@ TEST_F(TmLibraries, CallerAnswersAsTheMeltAnalysisLibrary) {
     EXPECT_TRUE(Caller->Has("TmCaller1Initialize"));
     EXPECT_FALSE(Caller->Has("mlfTmEditing_Interface"));
     EXPECT_TRUE(Editor->Has("mlxTmEditing_Interface"));
+}
+
+// One bad well among good ones, through the Tm calling asking for six peaks: a smooth weak peak and a flat
+// curve, which give the start-value search too few candidates, and a curve of NaN have no peak and are called
+// negative; a curve whose readings break off (a run of NaN) fails its own analysis, and the text says which
+// sample it was. Every other well keeps its Tm, also with two peaks asked for.
+TEST_F(TmLibraries, CallerGivesEveryOtherWellItsTmsBesideABadOne) {
+    const auto entry = Caller->Get<TCalling>("mlfTmCalling_Interface");
+    const TVec T = Grid();
+    std::vector<TVec> plate;
+    TVec truth;
+    for (unsigned s = 0; s < 6; ++s) {
+        truth.push_back(77.5 + 0.2 * s);
+        plate.push_back(Curve({{truth.back(), 1.0, 1.0}}, T, 20 + s, 0.002, true));
+    }
+    TVec flat(128), broken = plate[0];
+    for (std::size_t j = 0; j < 128; ++j)
+        flat[j] = 1.0 - 0.001 * static_cast<double>(j);
+    for (std::size_t j = 40; j < 60; ++j)
+        broken[j] = std::nan("");
+    const std::size_t bad = 3; // the bad well's place on the plate
+    const struct {
+        const char* What;
+        TVec Curve;
+        const char* Text; // what the error text says after its code line, or null for none
+    } rows[] = {
+        {"weak peak", Curve({{80, 1.0, 0.05}}, T, 0, 0.0, true), nullptr},
+        {"flat", flat, nullptr},
+        {"NaN", TVec(128, std::nan("")), nullptr},
+        {"broken off", broken, "Sample 4: "},
+    };
+    for (const auto& row : rows)
+        for (double maxPeaks : {6.0, 2.0}) {
+            SCOPED_TRACE(std::string(row.What) + ", " + std::to_string(maxPeaks) + " peaks");
+            std::vector<TVec> curves = plate;
+            curves.insert(curves.begin() + bad, row.Curve);
+            TVec f, d;
+            for (const auto& c : curves) {
+                f.insert(f.end(), c.begin(), c.end());
+                const TVec dc = Derivative(c, T);
+                d.insert(d.end(), dc.begin(), dc.end());
+            }
+            const std::size_t S = curves.size();
+            mxArray *num = nullptr, *call = nullptr, *e = nullptr;
+            mxArray* res = entry(&num, &call, &e, Column(T), Matrix(128, S, f), Matrix(128, S, d),
+                                 Row(TVec(S, 0.002)), Row(TVec(S, 0.0)), mlfScalar(maxPeaks),
+                                 mxCreateString("SYBR"), mlfScalar(96), mxCreateString(""));
+            const std::string text = Text(e);
+            if (row.Text) {
+                EXPECT_EQ(
+                    text.rfind(std::string("Error 6154: Matlab Error occured in Tm Calling\r\n") + row.Text,
+                               0),
+                    0u)
+                    << text;
+            } else {
+                EXPECT_EQ(text, "");
+            }
+            const TVec r = Values(res), n = Values(num), c = Values(call);
+            ASSERT_EQ(n.size(), S);
+            ASSERT_EQ(c.size(), S);
+            ASSERT_EQ(r.size(), 30 * S);
+            EXPECT_EQ(n[bad], 0);
+            EXPECT_EQ(c[bad], 1);
+            for (std::size_t k = 0; k < 30; ++k)
+                EXPECT_EQ(r[30 * bad + k], 0) << k;
+            for (std::size_t w = 0; w < S; ++w) {
+                if (w == bad) continue;
+                const std::size_t g = w < bad ? w : w - 1;
+                EXPECT_EQ(c[w], 0) << "well " << w + 1;
+                ASSERT_GE(n[w], 1) << "well " << w + 1;
+                std::size_t tallest = 0;
+                for (std::size_t p = 1; p < static_cast<std::size_t>(n[w]); ++p)
+                    if (r[30 * w + 5 * p + 3] > r[30 * w + 5 * tallest + 3]) tallest = p;
+                EXPECT_NEAR(r[30 * w + 5 * tallest], truth[g], 0.3) << "well " << w + 1;
+            }
+        }
+    // Three wells broken off: the first to fail gives its text, the others are named after it.
+    std::vector<TVec> curves = plate;
+    for (std::size_t w : {1, 3, 4})
+        curves[w] = broken;
+    TVec f, d;
+    for (const auto& c : curves) {
+        f.insert(f.end(), c.begin(), c.end());
+        const TVec dc = Derivative(c, T);
+        d.insert(d.end(), dc.begin(), dc.end());
+    }
+    mxArray *num = nullptr, *call = nullptr, *e = nullptr;
+    entry(&num, &call, &e, Column(T), Matrix(128, 6, f), Matrix(128, 6, d), Row(TVec(6, 0.002)),
+          Row(TVec(6, 0.0)), mlfScalar(6), mxCreateString("SYBR"), mlfScalar(96), mxCreateString(""));
+    // The three in the text: the first to fail after the code line, the other two in ascending order at the
+    // end.
+    const std::string text = Text(e);
+    const std::string head = "Error 6154: Matlab Error occured in Tm Calling\r\nSample ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    const int first = std::atoi(text.c_str() + head.size());
+    int a = 0, b = 0;
+    const std::size_t others = text.rfind(" Samples ");
+    ASSERT_NE(others, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + others, " Samples %d, %d failed as well.", &a, &b), 2) << text;
+    EXPECT_EQ(text.substr(text.size() - 16), " failed as well.");
+    EXPECT_LT(a, b);
+    std::vector<int> named = {first, a, b};
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<int>{2, 4, 5})) << text;
+    const TVec n = Values(num), c = Values(call);
+    ASSERT_EQ(n.size(), 6u);
+    for (std::size_t w : {1, 3, 4}) {
+        EXPECT_EQ(n[w], 0) << w;
+        EXPECT_EQ(c[w], 1) << w;
+    }
+    for (std::size_t w : {0, 2, 5})
+        EXPECT_GE(n[w], 1) << w;
+    // Twelve unlike curves lead the twelve groups there are, so the broken well (the noisiest, led last) is
+    // analysed alone: it fails there the same way.
+    std::vector<TVec> unlike;
+    TVec tms;
+    for (unsigned s = 0; s < 12; ++s) {
+        tms.push_back(67 + 2 * s);
+        unlike.push_back(Curve({{tms.back(), 0.6, 1.0}}, T, 40 + s, 0.002, true));
+    }
+    unlike.push_back(broken);
+    TVec uf, ud, noise(13, 0.002);
+    noise[12] = 0.0021;
+    for (const auto& u : unlike) {
+        uf.insert(uf.end(), u.begin(), u.end());
+        const TVec du = Derivative(u, T);
+        ud.insert(ud.end(), du.begin(), du.end());
+    }
+    mxArray *unum = nullptr, *ucall = nullptr, *ue = nullptr;
+    mxArray* ures =
+        entry(&unum, &ucall, &ue, Column(T), Matrix(128, 13, uf), Matrix(128, 13, ud), Row(noise),
+              Row(TVec(13, 0.0)), mlfScalar(6), mxCreateString("SYBR"), mlfScalar(96), mxCreateString(""));
+    const std::string alone = Text(ue);
+    EXPECT_EQ(alone.rfind("Error 6154: Matlab Error occured in Tm Calling\r\nSample 13: ", 0), 0u) << alone;
+    EXPECT_EQ(alone.find("as well"), std::string::npos) << alone;
+    const TVec un = Values(unum), ur = Values(ures);
+    ASSERT_EQ(un.size(), 13u);
+    EXPECT_EQ(un[12], 0);
+    for (std::size_t w = 0; w < 12; ++w) {
+        ASSERT_GE(un[w], 1) << "well " << w + 1;
+        std::size_t tallest = 0;
+        for (std::size_t p = 1; p < static_cast<std::size_t>(un[w]); ++p)
+            if (ur[30 * w + 5 * p + 3] > ur[30 * w + 5 * tallest + 3]) tallest = p;
+        EXPECT_NEAR(ur[30 * w + 5 * tallest], tms[w], 0.3) << "well " << w + 1;
+    }
 }
 
 // Another started library carrying routines of the same names (the first-generation fit's FitThisNumberOnly): the

@@ -912,12 +912,19 @@ TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheR
             Intf<ISmoothedData> item = out->GetData(p);
             const std::vector<double> peak = item->GetDiffMeltingCurve(), grid = item->GetDiffMeltingTemps();
             ASSERT_EQ(peak.size(), 128u);
-            double best = -1e300, at = 0;
+            ASSERT_EQ(grid.size(), 128u);
+            std::size_t top = 0;
             for (std::size_t i = 0; i < grid.size(); ++i)
-                if (grid[i] > 70 && peak[i] > best) {
-                    best = peak[i];
-                    at = grid[i];
-                }
+                if (grid[i] > 70 && (top == 0 || peak[i] > peak[top])) top = i;
+            ASSERT_GT(top, 0u);
+            ASSERT_LT(top + 1, grid.size());
+            // The top between grid points (the vertex of the parabola through the largest value and its two
+            // neighbours): replicates whose peaks share a grid point still differ there, so their spread can
+            // show.
+            const double bend = peak[top - 1] - 2 * peak[top] + peak[top + 1];
+            ASSERT_LT(bend, 0) << name;
+            const double at =
+                grid[top] + 0.5 * (peak[top - 1] - peak[top + 1]) / bend * (grid[top + 1] - grid[top]);
             EXPECT_NEAR(at, raw, 0.5) << name << " " << wells.Wells[static_cast<std::size_t>(p)];
             peaks.push_back(at);
             ++checked;
@@ -933,7 +940,7 @@ TEST_F(MeltSmoothCalculatorTest, PublicMeltPeaksThroughTheCalculatorLieWhereTheR
         const double sd = std::sqrt(squares / static_cast<double>(peaks.size() - 1));
         RecordProperty(std::string("PeakSD_") + name, std::to_string(sd));
         std::printf("%s: %zu replicate peaks, mean %.3f, SD %.4f\n", name, peaks.size(), mean, sd);
-        EXPECT_LE(sd, 0.3) << name;
+        EXPECT_LE(sd, 0.2) << name;
     }
 }
 

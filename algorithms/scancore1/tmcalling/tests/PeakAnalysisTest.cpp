@@ -509,6 +509,28 @@ TEST_F(PeakAnalysis, AnalysisFlagsAndErrorTexts) {
     EXPECT_EQ(n, 1);
     EXPECT_EQ(flags[3], 1);
     EXPECT_NEAR(results[0], 80, 0.2);
+    // Fewer start candidates than six peaks need (a smooth weak peak, a flat curve, a curve of NaN): no peak,
+    // the no-peak flag, no text.
+    {
+        mxArray* S6 = params(Column(T), mlfScalar(6), mxCreateString("SYBR"), mlfScalar(0));
+        TVec flat(128);
+        for (std::size_t j = 0; j < 128; ++j)
+            flat[j] = 1.0 - 0.001 * static_cast<double>(j);
+        const struct {
+            const char* What;
+            TVec Curve;
+        } rows[] = {{"weak peak", Curve({{80, 1.0, 0.05}}, T, 0, 0.0, true)},
+                    {"flat", flat},
+                    {"NaN", TVec(128, std::nan(""))}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.What);
+            n = run(row.Curve, S6, err, flags, results);
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(flags, (TVec{0, 0, 1, 0, 0, 0, 0}));
+            EXPECT_EQ(results, TVec(30, 0.0));
+        }
+    }
     // A parameter structure without Stop: the analysis' own text, one CR LF.
     mxArray* noStop = params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0));
     mxArray* empty = mxCreateStructMatrix(1, 1, 0, nullptr);
@@ -688,32 +710,51 @@ TEST_F(PeakAnalysis, PublicMeltCurvesTiledToAFullPlate) {
     }
 }
 
+// One analysis of a decision case: its outputs and the number of native fits it made.
+struct TDecision {
+    double N;
+    TVec Results, Flags, Tm;
+    std::string Err;
+    long Fits;
+};
 
-TEST_F(PeakAnalysis, AnalysisDecisions) {
-    const auto analysis = Entry<TAnalysis>("mlfMeltCurveAnalysis");
-    const auto params = Entry<TParams>("mlfMeltAnalysisParams");
-    const auto fits = Entry<long (*)()>("TnNativeFitCount");
+class PeakAnalysisDecisions : public PeakAnalysis {
+protected:
     const TVec T = Grid();
-    struct TOut {
-        double N;
-        TVec Results, Flags, Tm;
-        std::string Err;
-        long Fits;
-    };
-    const auto run = [&](const TVec& f, mxArray* p, const TVec& weight) {
+    TVec Weight = Weighted(10);
+    // Weight 0 on the first `skipped` points, 1 after.
+    static TVec Weighted(int skipped) {
+        TVec w(128, 1.0);
+        for (int r = 0; r < skipped; ++r)
+            w[static_cast<std::size_t>(r)] = 0;
+        return w;
+    }
+    TDecision Run(const TVec& f, mxArray* p, const TVec& weight) const {
+        const auto analysis = Entry<TAnalysis>("mlfMeltCurveAnalysis");
+        const auto fits = Entry<long (*)()>("TnNativeFitCount");
         mxArray *res = nullptr, *norm = nullptr, *fl = nullptr, *tm = nullptr, *e = nullptr;
         mxArray* D = Column(Derivative(f, T));
         const long before = fits();
         mxArray* n = analysis(nullptr, &res, &norm, &fl, &tm, nullptr, nullptr, &e, Column(T), Column(f), D, mlfScalar(0.0005),
                               Column(weight), mxCreateString("Normal"), p, mlfScalar(0), D);
-        return TOut{mxGetScalar(n), Values(res), Values(fl), Values(tm), Text(e), fits() - before};
-    };
-    TVec weight(128, 1.0);
-    for (int r = 0; r < 10; ++r) weight[static_cast<std::size_t>(r)] = 0;
-    const auto with = [&](std::initializer_list<std::pair<const char*, double>> fields, double method = 2) {
-        mxArray* p = params(Column(T), mlfScalar(method), mxCreateString("Normal"), mlfScalar(0));
+        return TDecision{mxGetScalar(n), Values(res), Values(fl), Values(tm), Text(e), fits() - before};
+    }
+    // The two-peak "Normal" presets (or another method's), with the fields given replaced.
+    mxArray* With(std::initializer_list<std::pair<const char*, double>> fields, double method = 2,
+                  const char* chemistry = "Normal") const {
+        mxArray* p = Entry<TParams>("mlfMeltAnalysisParams")(Column(T), mlfScalar(method),
+                                                             mxCreateString(chemistry), mlfScalar(0));
         for (const auto& [name, v] : fields) mlfSetField(&p, name, mlfScalar(v));
         return p;
+    }
+};
+
+TEST_F(PeakAnalysisDecisions, AnalysisDecisions) {
+    using TOut = TDecision;
+    const auto run = [&](const TVec& f, mxArray* p, const TVec& weight) { return Run(f, p, weight); };
+    const TVec& weight = Weight;
+    const auto with = [&](std::initializer_list<std::pair<const char*, double>> fields, double method = 2) {
+        return With(fields, method);
     };
     const TVec two = Curve({{74, 0.8, 0.5}, {84, 0.8, 0.5}}, T, 9, 0.004);
     // No fit acceptable: a two-peak preset exchanges the last start position once more at the stop count, a
@@ -736,59 +777,6 @@ TEST_F(PeakAnalysis, AnalysisDecisions) {
     const TOut byCutoff = run(close, with({{"Cutoff", 5}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
     EXPECT_EQ(byCutoff.Flags[1], 0);
     EXPECT_GT(byCutoff.Fits, plain.Fits);
-    // A tall peak and a lower neighbour that form one top of the fitted curve merge at that top, not at the
-    // mean of their positions (the two peaks above, two tops apart, keep the mean).
-    const std::vector<TTransition> leaning = {{78.3, 1.2, 0.4}, {80, 0.8, 0.6}};
-    const TOut apart = run(Curve(leaning, T, 9, 0.0005),
-                           with({{"Cutoff", 0}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), weight);
-    ASSERT_EQ(apart.N, 2);
-    const TOut onTop = run(Curve(leaning, T, 9, 0.0005),
-                           with({{"Cutoff", 0}, {"Cutoff2", 5}, {"FitThreshold", 1e-7}}), weight);
-    ASSERT_EQ(onTop.N, 1);
-    EXPECT_EQ(onTop.Flags[1], 1);
-    {
-        TVec fine(3501);
-        for (std::size_t i = 0; i < fine.size(); ++i)
-            fine[i] = 60 + 0.01 * static_cast<double>(i);
-        const TVec d = Derivative(Curve(leaning, fine, 9, 0.0), fine);
-        const double top = fine[static_cast<std::size_t>(std::min_element(d.begin(), d.end()) - d.begin())];
-        EXPECT_NEAR(onTop.Results[0], top, 0.2);
-        EXPECT_GT(std::fabs((apart.Results[0] + apart.Results[5]) / 2 - top), 0.5);
-    }
-    // Every accepted peak a shoulder (a lower transition on the flank of a taller one that the Tm range
-    // rejects): one more pass refits with one candidate fewer. Its single fit stands when within twice the
-    // acceptable limit (one peak for the whole fall); past that the best fit comes back and its lone shoulder
-    // is returned unflagged. Either way two fits in the first pass and one in the second.
-    {
-        const TVec flank = Curve({{62.2, 2.2, 0.85}, {65, 1.0, 0.15}}, T, 9, 0.0005);
-        TVec early(128, 1.0);
-        for (int r = 0; r < 5; ++r)
-            early[static_cast<std::size_t>(r)] = 0;
-        const struct {
-            double FitThreshold;
-            bool RefitStands;
-        } rows[] = {{0.0004, true}, {0.0002, false}};
-        for (const auto& row : rows) {
-            SCOPED_TRACE(row.FitThreshold);
-            mxArray* p = params(Column(T), mlfScalar(2), mxCreateString("SYBR"), mlfScalar(0));
-            mlfSetField(&p, "FitThreshold", mlfScalar(row.FitThreshold));
-            const TOut o = run(flank, p, early);
-            ASSERT_EQ(o.Err, "");
-            ASSERT_EQ(o.N, 1);
-            EXPECT_EQ(o.Fits, 3);
-            EXPECT_EQ(o.Results[4], 0);
-            ASSERT_EQ(o.Tm.size(), 1u);
-            if (row.RefitStands) {
-                EXPECT_GT(o.Results[0], 62.7);
-                EXPECT_LT(o.Results[0], 64.5);
-                EXPECT_EQ(o.Flags[3], 0); // the last validation rejected nothing
-            } else {
-                EXPECT_NEAR(o.Results[0], 65, 0.1);
-                EXPECT_NEAR(o.Tm[0], 5.0 / 35, 0.1 / 35);
-                EXPECT_EQ(o.Flags[3], 1); // the taller peak lies below the Tm range again
-            }
-        }
-    }
     // A peak at or before the first weighted point: fewer peaks from the start again.
     TVec late(128, 1.0);
     for (int r = 0; r < 40; ++r) late[static_cast<std::size_t>(r)] = 0;
@@ -800,6 +788,57 @@ TEST_F(PeakAnalysis, AnalysisDecisions) {
     EXPECT_LE(m2.Fits, 100);
 }
 
+// Two fitted peaks merged without a new fit (closer than Cutoff2) whose fitted peak curve has a single top
+// between them: the merged peak lies at that top, refined between grid points, not at the mean of their
+// positions, which would put a tall peak merged with a lower neighbour on the flank of the curve it reports.
+// (Two peaks whose curve has two tops there keep the mean: AnalysisDecisions.)
+TEST_F(PeakAnalysisDecisions, PeaksMergedWithoutAFitTakeTheSingleTopTheyForm) {
+    const std::vector<TTransition> leaning = {{78.3, 1.2, 0.4}, {80, 0.8, 0.6}};
+    const TDecision apart = Run(Curve(leaning, T, 9, 0.0005),
+                                With({{"Cutoff", 0}, {"Cutoff2", 0}, {"FitThreshold", 1e-7}}), Weight);
+    ASSERT_EQ(apart.N, 2);
+    const TDecision onTop = Run(Curve(leaning, T, 9, 0.0005),
+                                With({{"Cutoff", 0}, {"Cutoff2", 5}, {"FitThreshold", 1e-7}}), Weight);
+    ASSERT_EQ(onTop.N, 1);
+    EXPECT_EQ(onTop.Flags[1], 1);
+    TVec fine(3501);
+    for (std::size_t i = 0; i < fine.size(); ++i)
+        fine[i] = 60 + 0.01 * static_cast<double>(i);
+    const TVec d = Derivative(Curve(leaning, fine, 9, 0.0), fine);
+    const double top = fine[static_cast<std::size_t>(std::min_element(d.begin(), d.end()) - d.begin())];
+    EXPECT_NEAR(onTop.Results[0], top, 0.2);
+    EXPECT_GT(std::fabs((apart.Results[0] + apart.Results[5]) / 2 - top), 0.5);
+}
+
+// Every accepted peak a shoulder (a lower transition on the flank of a taller one that the Tm range rejects):
+// one more pass refits with one candidate fewer. Its single fit stands when within twice the acceptable limit
+// (one peak for the whole fall); past that the best fit comes back and its lone shoulder is returned
+// unflagged. Either way two fits in the first pass and one in the second.
+TEST_F(PeakAnalysisDecisions, EveryPeakAShoulderRefitsWithOneCandidateFewer) {
+    const TVec flank = Curve({{62.2, 2.2, 0.85}, {65, 1.0, 0.15}}, T, 9, 0.0005);
+    const struct {
+        double FitThreshold;
+        bool RefitStands;
+    } rows[] = {{0.0004, true}, {0.0002, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.FitThreshold);
+        const TDecision o = Run(flank, With({{"FitThreshold", row.FitThreshold}}, 2, "SYBR"), Weighted(5));
+        ASSERT_EQ(o.Err, "");
+        ASSERT_EQ(o.N, 1);
+        EXPECT_EQ(o.Fits, 3);
+        EXPECT_EQ(o.Results[4], 0);
+        ASSERT_EQ(o.Tm.size(), 1u);
+        if (row.RefitStands) {
+            EXPECT_GT(o.Results[0], 62.7);
+            EXPECT_LT(o.Results[0], 64.5);
+            EXPECT_EQ(o.Flags[3], 0); // the last validation rejected nothing
+        } else {
+            EXPECT_NEAR(o.Results[0], 65, 0.1);
+            EXPECT_NEAR(o.Tm[0], 5.0 / 35, 0.1 / 35);
+            EXPECT_EQ(o.Flags[3], 1); // the taller peak lies below the Tm range again
+        }
+    }
+}
 
 TEST_F(PeakAnalysis, ExportsAndFevalCounts) {
     for (const char* r : {"FitThisNumberOnly", "FitObjectiveFunction", "TmValidateResults", "MeltCurveAnalysis", "MeltCurveJiggle",
@@ -848,8 +887,16 @@ TEST_F(PeakAnalysis, AFolderWithoutTheMinimiserGivesTheAccessText) {
                      Column(TVec(128, 1.0)), mxCreateString("Normal"),
                      params(Column(T), mlfScalar(2), mxCreateString("Normal"), mlfScalar(0)), mlfScalar(0), D);
             const bool analysisOk = Text(err).rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0) == 0;
+            // The entry stops at the first sample with that text: no sample could be fitted, so the run has
+            // no result rather than every sample called negative.
+            const TPlateResult plate =
+                RunPlate(Entry<TEntry>("mlfTmCalling_Interface"), T,
+                         {f, Curve({{80, 1.0, 1.0}}, T, 2, 0.0005)}, {0.0005, 0.0005}, {0, 0}, 2, "Normal");
+            const bool entryOk =
+                plate.ErrMsg.rfind("Error 6156: Matlab Error: Cannot access CMeltPeakTm_2.dll\r\n", 0) == 0 &&
+                plate.Results.empty() && plate.NumMelts.empty() && plate.CallOut.empty();
             // Straight out: the child leaves its open call context and loaded libraries to the system.
-            std::_Exit(fitOk && analysisOk ? 0 : 1);
+            std::_Exit(fitOk && analysisOk && entryOk ? 0 : 1);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
