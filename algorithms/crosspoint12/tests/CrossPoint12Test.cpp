@@ -423,3 +423,80 @@ TEST_F(CrossPoint12, PublicPlatesAreCalledAndPlaced) {
 }
 
 } // namespace CrossPoint12Tests
+
+namespace CrossPoint12Tests {
+
+// A flat control: a straight drift on a 5,000 baseline with readings scattered evenly within +-scatter.
+TVecD FlatControl(std::size_t m, double drift, double scatter, unsigned seed) {
+    TVecD f(m);
+    unsigned s = seed * 2654435761u + 12345u;
+    for (std::size_t i = 0; i < m; ++i) {
+        s = s * 1103515245u + 12345u;
+        const double u = static_cast<double>((s >> 8) & 0xFFFF) / 32767.5 - 1.0;
+        f[i] = 5000 + drift * static_cast<double>(i) / static_cast<double>(m - 1) + scatter * u;
+    }
+    return f;
+}
+
+// The library's finder, which the entry runs one curve at a time, finds no crossing point on a flat control,
+// alone or with an amplified plate; the analysis's detector calls it negative and the entry leaves it undefined;
+// the amplified wells keep their crossing points.
+TEST_F(CrossPoint12, FlatControlIsNegativeAloneAndWithItsPlate) {
+    TnTest::TAlgorithmLibrary amp("AmpDetector13");
+    const TnTest::TPlateCurves plate =
+        TnTest::ReadPlateCurves(TnTest::PublicDataPath(__FILE__, "public-curves/VIMCFX96_60.tsv"));
+    ASSERT_EQ(plate.Curves.size(), 96u);
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    TVecD amplified;
+    for (const auto& curve : plate.Curves) amplified.insert(amplified.end(), curve.begin(), curve.end());
+    const auto detector = [&](const TVecD& curves, std::size_t n) {
+        mxArray *score = nullptr, *e = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+        mxArray* ins[7] = {Column(Cycles(m)), Matrix(m, n, curves), mxCreateString("TN 1.2"), mlfScalar(0),
+                           mlfScalar(96), mlfScalar(1), mxCreateString("")};
+        mxArray* cl = amp.Get<TPcr>("mlfPCRDetector_Interface")(&score, &e, &cert, &flag, &err, ins[0], ins[1], ins[2],
+                                                                ins[3], ins[4], ins[5], ins[6]);
+        std::pair<TVecD, TVecD> r{Values(cl), Values(e)};
+        for (mxArray* a : {cl, score, e, cert, flag, err}) mxDestroyArray(a);
+        for (mxArray* a : ins) mxDestroyArray(a);
+        return r;
+    };
+    const auto [plateCP, plateText] = Find(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, amplified));
+    ASSERT_EQ(plateText, "");
+    const auto [plateCall, plateEarly] = detector(amplified, s);
+    const TIfOut plateEntry =
+        Interface(Matrix(m, s, Repeat(Cycles(m), s)), Matrix(m, s, amplified), Row(plateCall), Row(plateEarly));
+    struct TCase {
+        double Drift, Scatter;
+        unsigned Seed;
+    };
+    const TCase cases[] = {{140, 20, 11}, {140, 40, 12}, {-140, 30, 13}, {140, 10, 14}, {60, 25, 15}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("drift " + std::to_string(c.Drift) + " scatter " + std::to_string(c.Scatter));
+        const TVecD flat = FlatControl(m, c.Drift, c.Scatter, c.Seed);
+        TVecD all = amplified;
+        all.insert(all.end(), flat.begin(), flat.end());
+        const auto [alone, aloneText] = Find(Column(Cycles(m)), Column(flat));
+        EXPECT_EQ(aloneText, "");
+        EXPECT_EQ(alone, TVecD{0});
+        const auto [with, withText] = Find(Matrix(m, s + 1, Repeat(Cycles(m), s + 1)), Matrix(m, s + 1, all));
+        EXPECT_EQ(withText, "");
+        ASSERT_EQ(with.size(), s + 1);
+        EXPECT_EQ(with[s], 0);
+        for (std::size_t w = 0; w < s; ++w) EXPECT_NEAR(with[w], plateCP[w], 1e-9) << plate.Wells[w];
+        // Through the analysis: the detector's negative call, alone and with the plate; the entry then leaves the
+        // control without a crossing point and places the amplified wells as without it.
+        const auto [call, early] = detector(all, s + 1);
+        const auto [aloneCall, aloneEarly] = detector(flat, 1);
+        ASSERT_EQ(call.size(), s + 1);
+        EXPECT_EQ(call[s], -1);
+        EXPECT_EQ(aloneCall, TVecD{-1});
+        const TIfOut o = Interface(Matrix(m, s + 1, Repeat(Cycles(m), s + 1)), Matrix(m, s + 1, all), Row(call),
+                                   Row(early));
+        ASSERT_EQ(o.CP.size(), s + 1);
+        EXPECT_TRUE(std::isnan(o.CP[s]));
+        EXPECT_EQ(o.Flag[s], 0);
+        for (std::size_t w = 0; w < s; ++w) EXPECT_EQ(o.CP[w], plateEntry.CP[w]) << plate.Wells[w];
+    }
+}
+
+} // namespace CrossPoint12Tests

@@ -994,3 +994,61 @@ TEST_F(EndpointGeno1, RunsThatContradictTheirStandardsReturnTheirTexts) {
 }
 
 } // namespace EndpointGeno1Tests
+
+namespace EndpointGeno1Tests {
+
+// Hand-made line searches on a sweep of zeros with a few raised grid points (1-based positions), the windows
+// given per class as s1 s2 s3 s4 and L = 20: the diagonal class's bonus of 1.1 against a bump a third of the way
+// out, and the class-3 position exactly L, L - 1, 2L and 2L + 1 steps away.
+TEST_F(EndpointGeno1, LineSearchBonusAndSeparationCases) {
+    TArrays a;
+    TVec grid(180);
+    for (int k = 0; k < 180; ++k) grid[static_cast<std::size_t>(k)] = 0.1 + 1.3 * k / 179;
+    const auto at = [&](int position) { return std::tan(grid[static_cast<std::size_t>(position - 1)]); };
+    struct TCase {
+        const char* What;
+        std::vector<std::pair<int, double>> Raised;
+        TVec SrByRows;
+        TVec Lines; // the expected slopes of classes 1 to 3
+    };
+    const TVec none = {1, 1, 1, 1};
+    const auto windows = [](const TVec& c1, const TVec& c2, const TVec& c3) {
+        TVec r = c1;
+        r.insert(r.end(), c2.begin(), c2.end());
+        r.insert(r.end(), c3.begin(), c3.end());
+        return r;
+    };
+    const TCase cases[] = {
+        // Class 2's bonus peaks at 1.1 in the middle (100) of its span 40..160 and is a third of that at 60: a
+        // bump of 0.7 there (0.7 + 0.367) stays below 1.1, a bump of 0.8 beats it.
+        {"the bonus of 1.1 beats a bump of 0.7", {{60, 0.7}}, windows(none, {40, 40, 160, 160}, none),
+         {-1, at(100), -1}},
+        {"a bump of 0.8 beats the bonus", {{60, 0.8}}, windows(none, {40, 40, 160, 160}, none), {-1, at(60), -1}},
+        // Class 2 peaks at 80 and class 3 at 100 (exactly L later): both kept.
+        {"class 3 exactly L after class 2", {{80, 0.5}, {100, 0.5}},
+         windows(none, {70, 70, 90, 90}, {90, 90, 110, 110}), {-1, at(80), at(100)}},
+        // Class 3 peaks at 99, one step short: it moves to 100, where the flat sweep drops it.
+        {"class 3 one step short of L after class 2", {{80, 0.5}, {99, 0.5}},
+         windows(none, {70, 70, 90, 90}, {89, 89, 109, 109}), {-1, at(80), -1}},
+        // Class 3 best at 2L = 40: alone, without a class-2 position.
+        {"class 3 at 2L stands alone", {{10, 0.5}, {40, 1}}, windows(none, {5, 5, 15, 15}, {30, 30, 50, 50}),
+         {-1, -1, at(40)}},
+        // Class 3 best at 2L + 1 = 41: class 2 placed at L + 1 = 21, kept by the valley test.
+        {"class 3 at 2L + 1 takes class 2 at L + 1", {{10, 0.5}, {21, 0.3}, {41, 1}},
+         windows(none, {5, 5, 15, 15}, {31, 31, 51, 51}), {-1, at(21), at(41)}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TVec sweep(180, 0.0);
+        for (const auto& [position, value] : c.Raised) sweep[static_cast<std::size_t>(position - 1)] = value;
+        TVec sr(12);
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 4; ++j)
+                sr[static_cast<std::size_t>(k + 3 * j)] = c.SrByRows[static_cast<std::size_t>(4 * k + j)];
+        const TVec lines = Slopes(
+            Local("EPFindModes", "FindLines", 1, {a.Row(grid), a.Column(sweep), a.Matrix(3, 4, sr), a.Num(20)})[0]);
+        EXPECT_EQ(lines, c.Lines);
+    }
+}
+
+} // namespace EndpointGeno1Tests

@@ -80,6 +80,13 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             const double* f1y = &p.F1y[i * M];
             const double* f2y = &p.F2y[i * M];
             const TVec fx(&p.Fx[i * M], &p.Fx[i * M] + M), fraw(&p.Fraw[i * M], &p.Fraw[i * M] + M);
+            // The saturation estimate scales each curve by the plate's largest one, so a lone flat curve looks
+            // saturated and would skip the test for no reaction: a curve within its own noise is negative here,
+            // alone or with its plate.
+            if (RiseWithinNoise(fx.data(), fraw.data(), M)) {
+                status[i] = {cpsNegative};
+                continue;
+            }
             const auto risingAtEnd = [&] {
                 const TMinMax mm = CalculateMinMax(fy, f1y, f2y, M);
                 return mm.FMax == static_cast<double>(M) && mm.F1Max == mm.F2Max &&

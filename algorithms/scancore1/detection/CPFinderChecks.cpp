@@ -1,10 +1,10 @@
 // The finder's saturation estimate (a logistic growth model, one scale per sample and one common growth
 // factor, fitted to all curves at once by gradient descent, then run on until each curve would reach a fixed
 // fraction of saturation) and its curve checks: the rows of the characteristic points, the order test, the
-// parabola through the peak of the second derivative, the significance test and the recomputation of crossing
-// points that lie after the raw maximum.
+// parabola through the peak of the second derivative, the significance test, the test for a curve that stays
+// within its own noise and the recomputation of crossing points that lie after the raw maximum.
 
-#include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/AmpDetection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +200,30 @@ double CheckSignificance(const double* fx, const double* fraw, const double* fy,
     const double f = largest / std::max(std::fabs(mclPolyval(q, 1, fx[m - 1])), Guard);
     if (f < 0.06) status = cpsNegative;
     return status;
+}
+
+bool RiseWithinNoise(const double* fx, const double* fraw, std::size_t m) {
+    // The smoothed departure from the straight line through the curve may span this many times the reading noise
+    // and still be noise alone: noise over any straight drift stays below about 5, a reaction fifteen times as
+    // high as its noise already spans more.
+    constexpr double NOISE_SPAN_LIMIT = 5, MadToSd = 0.6744897501960817;
+    if (m < 11) return false;
+    for (std::size_t k = 0; k < m; ++k)
+        if (!std::isfinite(fx[k]) || !std::isfinite(fraw[k])) return false;
+    // The reading noise from the median second difference, which the rise itself hardly moves: for white noise
+    // of deviation s the second difference has deviation s * sqrt(6).
+    TVec d2(m - 2);
+    for (std::size_t k = 0; k + 2 < m; ++k) d2[k] = std::fabs(fraw[k] - 2 * fraw[k + 1] + fraw[k + 2]);
+    const double noise = MedianOf(d2) / (MadToSd * std::sqrt(6.0));
+    // Readings without noise (exact or coarsely quantised values) give nothing to judge by.
+    if (!(noise > 0)) return false;
+    double p[2];
+    mclPolyfit(fx, fraw, m, 1, p, nullptr);
+    TVec departure(m), smooth(m), d1s(m), d2s(m);
+    for (std::size_t k = 0; k < m; ++k) departure[k] = fraw[k] - mclPolyval(p, 1, fx[k]);
+    PseudoSavitzkyGolay(departure.data(), m, 2, 9, smooth.data(), d1s.data(), d2s.data());
+    const double span = Extreme<true>(smooth.data(), m).first - Extreme<false>(smooth.data(), m).first;
+    return span <= NOISE_SPAN_LIMIT * noise;
 }
 
 void CheckAgainstMaximum(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, TVec& cp) {

@@ -89,6 +89,9 @@ struct TPulse {
 TPulse FitF2Pulse(const double* fx, const double* f2y, std::size_t m, double f2Max);
 double CheckSignificance(const double* fx, const double* fraw, const double* fy, const double* f1y,
                          const double* f2y, std::size_t m, double bgStart, double bgStop, double allSampleBGSD);
+// A curve (cycle numbers and readings) whose departure from a straight line stays within its own reading noise
+// shows no reaction, whatever the other curves of its plate; false where the noise cannot be measured.
+bool RiseWithinNoise(const double* fx, const double* fraw, std::size_t m);
 void CheckAgainstMaximum(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, TVec& cp);
 
 // The finder: an empty text and the crossing points, or the text of the check that failed (points empty), or

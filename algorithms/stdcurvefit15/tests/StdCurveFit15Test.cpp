@@ -512,3 +512,72 @@ TEST_F(StdCurveFit15, DilutionSeriesOfRealCurvesGivesTheIdealLine) {
 }
 
 } // namespace StdCurveFit15Tests
+
+namespace StdCurveFit15Tests {
+
+// The line stays unless it misses a concentration's median by more than the spread of its replicates, the spread
+// taken over n - 1: hand-made standards at log concentrations 1 to 4 whose misses lie between the spread over n
+// and over n - 1, misses of exactly 0 beside a spread of 0 (one replicate each), and one miss above its spread.
+TEST_F(StdCurveFit15, ReplicateSpreadOverNMinusOneAndAStrictMissDecideThePath) {
+    struct TCase {
+        const char* What;
+        std::vector<double> Median, HalfSpread; // no half spread: one replicate per concentration
+        bool Line;
+    };
+    const TCase cases[] = {
+        {"misses between the spreads over n and n - 1", {33, 30.2, 26.8, 24}, {0.05, 0.15, 0.15, 0.05}, true},
+        {"misses of exactly 0 and spreads of 0", {33, 30, 27, 24}, {}, true},
+        {"one miss above its spread", {33, 30.2, 26.8, 24}, {0.03, 0.15, 0.15, 0.05}, false},
+    };
+    const std::vector<double> cpOut = {22, 26, 30};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<double> cp, lc;
+        for (std::size_t i = 0; i < c.Median.size(); ++i) {
+            const double x = static_cast<double>(i + 1);
+            if (c.HalfSpread.empty()) {
+                cp.push_back(c.Median[i]);
+                lc.push_back(x);
+            } else {
+                cp.insert(cp.end(), {c.Median[i] - c.HalfSpread[i], c.Median[i] + c.HalfSpread[i]});
+                lc.insert(lc.end(), {x, x});
+            }
+        }
+        // The least-squares line through the medians and its misses.
+        const double n = static_cast<double>(c.Median.size());
+        double mx = 0, my = 0;
+        for (std::size_t i = 0; i < c.Median.size(); ++i) {
+            mx += static_cast<double>(i + 1) / n;
+            my += c.Median[i] / n;
+        }
+        double sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < c.Median.size(); ++i) {
+            sxx += (static_cast<double>(i + 1) - mx) * (static_cast<double>(i + 1) - mx);
+            sxy += (static_cast<double>(i + 1) - mx) * (c.Median[i] - my);
+        }
+        const double slope = sxy / sxx, intercept = my - slope * mx;
+        double squares = 0;
+        for (std::size_t i = 0; i < c.Median.size(); ++i) {
+            const double miss = slope * static_cast<double>(i + 1) + intercept - c.Median[i];
+            squares += miss * miss;
+        }
+        const TResult r = Run(Column(cp), Column(lc), Column(cpOut), mclCreateEmptyArray(), mclCreateEmptyArray(),
+                              mlfScalar(0));
+        ASSERT_EQ(r.ErrMsg(), "");
+        if (c.Line) {
+            // The line's answer: one efficiency per sample, no link concentration, the line's own fit error.
+            EXPECT_EQ(mxGetNumberOfElements(r.Efficiency()), cpOut.size());
+            EXPECT_EQ(r.LinkConc(), 0.0);
+            EXPECT_NEAR(r.Slope(), slope, 1e-12);
+            EXPECT_NEAR(r.FitError(), std::sqrt(squares) / n, 1e-12);
+            const std::vector<double> L = Values(r.LogConcOut);
+            ASSERT_EQ(L.size(), cpOut.size());
+            for (std::size_t k = 0; k < L.size(); ++k) EXPECT_NEAR(L[k], (cpOut[k] - intercept) / slope, 1e-12);
+        } else {
+            // The native curve's answer: one efficiency from its secant.
+            EXPECT_EQ(mxGetNumberOfElements(r.Efficiency()), 1u);
+        }
+    }
+}
+
+} // namespace StdCurveFit15Tests

@@ -1414,3 +1414,84 @@ TEST_F(AmpDetector, SyntheticNegativesAreCalledNegativeOrFlagged) {
 }
 
 } // namespace AmpDetectorTests
+
+namespace AmpDetectorTests {
+
+// A flat control: a straight drift on a 5,000 baseline with readings scattered about it.
+TVecD FlatControl(std::size_t m, double drift, double scatter, unsigned seed) {
+    const TVecD j = Jitter(m, seed);
+    TVecD f(m);
+    for (std::size_t i = 0; i < m; ++i)
+        f[i] = 5000 + drift * static_cast<double>(i) / static_cast<double>(m - 1) + scatter * j[i];
+    return f;
+}
+
+// A well's call must not hang on its company: the finder, run on a flat control alone (as the detector's screen
+// runs it) or with an amplified plate, finds no crossing point; the detector calls it negative either way; the
+// plate's amplified wells keep their calls and crossing points, since no real curve stays within its noise.
+TEST_F(AmpDetector, FlatControlIsNegativeAloneAndWithItsPlate) {
+    const TPlateData plate =
+        ReadTsv(TnTest::PublicDataPath(__FILE__, "public-curves/VIMCFX96_60.tsv"));
+    ASSERT_EQ(plate.Curves.size(), 96u);
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    const TVec cycle = [&] {
+        TVec c(m);
+        std::iota(c.begin(), c.end(), 1.0);
+        return c;
+    }();
+    const auto cycles = [&](std::size_t n) {
+        TVec all;
+        for (std::size_t k = 0; k < n; ++k) all.insert(all.end(), cycle.begin(), cycle.end());
+        return all;
+    };
+    TVec amplified;
+    for (const TVecD& c : plate.Curves) amplified.insert(amplified.end(), c.begin(), c.end());
+    const TFinderResult alonePlate = CPFinder2(cycles(s), amplified, m, s, m, s);
+    TMat ampMat(m, s);
+    ampMat.V = amplified;
+    const TCalls plateCalls = Detector2(ampMat);
+    struct TCase {
+        double Drift, Scatter;
+        unsigned Seed;
+    };
+    const TCase cases[] = {{140, 20, 1}, {140, 40, 2}, {-140, 30, 3}, {140, 10, 4}, {60, 25, 5}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("drift " + std::to_string(c.Drift) + " scatter " + std::to_string(c.Scatter));
+        const TVecD flat = FlatControl(m, c.Drift, c.Scatter, c.Seed);
+        EXPECT_TRUE(RiseWithinNoise(cycle.data(), flat.data(), m));
+        const TFinderResult alone = CPFinder2(cycle, flat, m, 1, m, 1);
+        ASSERT_EQ(alone.ErrMsg, "");
+        EXPECT_EQ(alone.CP, TVec{0});
+        EXPECT_EQ(alone.Status.at(0), TVec{cpsNegative});
+        TVec all = amplified;
+        all.insert(all.end(), flat.begin(), flat.end());
+        const TFinderResult with = CPFinder2(cycles(s + 1), all, m, s + 1, m, s + 1);
+        ASSERT_EQ(with.ErrMsg, "");
+        ASSERT_EQ(with.CP.size(), s + 1);
+        EXPECT_EQ(with.CP[s], 0);
+        EXPECT_EQ(with.Status[s], TVec{cpsNegative});
+        // The detector: the same negative call alone and with the plate, the plate's calls as without it.
+        TMat one(m, 1);
+        one.V = flat;
+        TMat both(m, s + 1);
+        both.V = all;
+        const TCalls a = Detector2(one), b = Detector2(both);
+        EXPECT_EQ(a.Call[0], -1);
+        EXPECT_EQ(b.Call[s], -1);
+        EXPECT_EQ(a.CallScore[0], b.CallScore[s]);
+        for (std::size_t w = 0; w < s; ++w) {
+            EXPECT_NEAR(with.CP[w], alonePlate.CP[w], 1e-9) << plate.Wells[w];
+            EXPECT_EQ(b.Call[w], plateCalls.Call[w]) << plate.Wells[w];
+            EXPECT_EQ(b.Call[w], 1) << plate.Wells[w];
+        }
+    }
+    // No amplified well of the public plates stays within its noise, so the finder treats each as before.
+    for (const char* name : {"C316.amp.tsv", "C317.amp.tsv", "VIMCFX96_60.tsv", "VIMCFX96_69.tsv"}) {
+        const TPlateData p = ReadTsv(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + name));
+        for (std::size_t w = 0; w < p.Curves.size(); ++w)
+            EXPECT_FALSE(RiseWithinNoise(cycle.data(), p.Curves[w].data(), m)) << name << " " << p.Wells[w];
+    }
+    for (std::size_t w = 0; w < s; ++w) EXPECT_GT(alonePlate.CP[w], 15) << plate.Wells[w];
+}
+
+} // namespace AmpDetectorTests

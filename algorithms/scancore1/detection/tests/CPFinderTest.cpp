@@ -774,3 +774,93 @@ TEST_F(CPFinder, EachStatusKeepsOrDropsItsCrossingPoint) {
 }
 
 } // namespace CPFinderTests
+
+namespace CPFinderTests {
+
+// The curve checks on hand-made series of 40 rows (1-based rows below). The derivatives hold -1 up to row 6 and 0
+// after it, so their start-up run ends at row 6 and each extreme sits where it is put.
+struct TShape {
+    double FMin, FMax, F1Max, F2Max, F2Min;
+};
+struct TSeries {
+    std::vector<double> Fy, F1y, F2y;
+};
+TSeries MadeSeries(const TShape& s) {
+    TSeries r{std::vector<double>(40, 0.0), std::vector<double>(40, 0.0), std::vector<double>(40, 0.0)};
+    for (std::size_t k = 0; k < 6; ++k) r.F1y[k] = r.F2y[k] = -1;
+    const auto at = [](std::vector<double>& v, double row, double value) { v[static_cast<std::size_t>(row) - 1] = value; };
+    at(r.Fy, s.FMin, -1);
+    at(r.Fy, s.FMax, 1);
+    at(r.F1y, s.F1Max, 1);
+    at(r.F2y, s.F2Max, 1);
+    at(r.F2y, s.F2Min, -2);
+    return r;
+}
+
+// The strict order test (FMin <= F2Max <= F1Max <= F2Min <= FMax) gives 1 or -1; the relaxed one, which the finder
+// uses, leaves the status 0; both give the row of the second derivative's maximum.
+TEST_F(CPFinder, StrictOrderTestOfTheCharacteristicRows) {
+    struct TCase {
+        const char* What;
+        TShape Rows;
+        double Strict;
+    };
+    const TCase cases[] = {
+        {"in order", {3, 38, 18, 12, 24}, 1},
+        {"in order, three rows equal", {12, 24, 12, 12, 24}, 1},
+        {"in order, the first derivative's maximum on the second's minimum", {3, 38, 18, 12, 18}, 1},
+        {"minimum after the second derivative's maximum", {13, 38, 18, 12, 24}, -1},
+        {"second derivative's maximum after the first's", {3, 38, 18, 19, 24}, -1},
+        {"first derivative's maximum after the second's minimum", {3, 38, 25, 12, 24}, -1},
+        {"second derivative's minimum after the maximum", {3, 23, 18, 12, 24}, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TSeries s = MadeSeries(c.Rows);
+        const ScanCore::Detection::TMinMax mm =
+            ScanCore::Detection::CalculateMinMax(s.Fy.data(), s.F1y.data(), s.F2y.data(), 40);
+        EXPECT_EQ((std::vector<double>{mm.FMin, mm.FMax, mm.F1Max, mm.F2Max, mm.F2Min}),
+                  (std::vector<double>{c.Rows.FMin, c.Rows.FMax, c.Rows.F1Max, c.Rows.F2Max, c.Rows.F2Min}));
+        double strict = 0, relaxed = 0;
+        EXPECT_EQ(ScanCore::Detection::CheckCompleteReaction(strict, s.Fy.data(), s.F1y.data(), s.F2y.data(), 40, false),
+                  c.Rows.F2Max);
+        EXPECT_EQ(strict, c.Strict);
+        EXPECT_EQ(ScanCore::Detection::CheckCompleteReaction(relaxed, s.Fy.data(), s.F1y.data(), s.F2y.data(), 40, true),
+                  c.Rows.F2Max);
+        EXPECT_EQ(relaxed, 0);
+    }
+}
+
+// A second-derivative minimum before its maximum moves behind the maximum (to the lowest row from the maximum on)
+// only when the second derivative falls from the maximum through row M - 6, so that row M - 5 is reached.
+TEST_F(CPFinder, SecondDerivativeMinimumMovesBehindItsMaximumOnlyWhenItFallsToRowMMinusFive) {
+    struct TCase {
+        const char* What;
+        double LastFalling; // rows 15 .. LastFalling fall, the next row lies Step above the last
+        double Step;
+        double F2Min;
+    };
+    const TCase cases[] = {
+        {"falls through row M - 6", 34, 1, 37},
+        {"rises at row M - 6", 33, 1, 10},
+        {"stays level right after the maximum", 15, 0, 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<double> fy(40, 0.0), f1y(40, 0.0), f2y(40, 0.0);
+        for (std::size_t k = 0; k < 6; ++k) f1y[k] = f2y[k] = -1;
+        fy[38] = 1;
+        f1y[19] = 1;
+        f2y[9] = -5;  // row 10: the lowest of all, before the maximum
+        f2y[14] = 10; // row 15: the maximum
+        for (double row = 16; row <= c.LastFalling; ++row) f2y[static_cast<std::size_t>(row) - 1] = 10 - 0.25 * (row - 15);
+        f2y[static_cast<std::size_t>(c.LastFalling)] = f2y[static_cast<std::size_t>(c.LastFalling) - 1] + c.Step;
+        f2y[36] = -4; // row 37: the lowest from the maximum on
+        const ScanCore::Detection::TMinMax mm =
+            ScanCore::Detection::CalculateMinMax(fy.data(), f1y.data(), f2y.data(), 40);
+        EXPECT_EQ(mm.F2Max, 15);
+        EXPECT_EQ(mm.F2Min, c.F2Min);
+    }
+}
+
+} // namespace CPFinderTests

@@ -428,6 +428,18 @@ function CP = CheckAgainstMaximum(Cycle, Fluor, CP)
   end
 end
 
+% A curve whose smoothed departure from its straight line spans at most five times its reading noise (from the
+% median second difference) shows no reaction; readings without measurable noise are not judged.
+function r = RiseWithinNoise(Fx, Fraw)
+  r = false; M = numel(Fx);
+  if M < 11 || any(~isfinite(Fx)) || any(~isfinite(Fraw)), return; end
+  noise = median(abs(diff(Fraw(:), 2))) / (0.6744897501960817 * sqrt(6));
+  if ~(noise > 0), return; end
+  p = polyfit(Fx(:), Fraw(:), 1);
+  sm = sg_filt(Fraw(:) - polyval(p, Fx(:)), 2, 9);
+  r = max(sm) - min(sm) <= 5 * noise;
+end
+
 % ---- the finder (data valid)
 function r = rising_at_end(Fy, F1y, F2y)
   M = numel(Fy);
@@ -441,6 +453,7 @@ function CP = CPFinder2(Cycle, Fluor)
   CP = ones(1, S); status = cell(1, S); status(:) = {5};
   sat = ScaleSample(Fluor);
   for i = 1:S
+    if RiseWithinNoise(Fx(:,i), Fraw(:,i)), status{i} = 2; continue; end
     saturated = sat(i) < 0;
     if ~saturated
       if rising_at_end(Fy(:,i), F1y(:,i), F2y(:,i)), CP(i) = Fx(M - 4, 1); status{i} = 1; continue; end
