@@ -495,7 +495,7 @@ TEST_F(Calibration, SampleChecksGiveTheirCodesInOrder) {
         code = Keep(apply(&msg, t, f));
         Keep(msg);
         EXPECT_EQ(mxGetScalar(code), c.ApplyCode);
-        if (c.ApplyCode == 0) EXPECT_EQ(Text(msg), "");
+        if (c.ApplyCode == 0) { EXPECT_EQ(Text(msg), ""); }
     }
     // A broken input inside the check is reported as code -1.
     mxArray* msg = nullptr;
@@ -697,7 +697,7 @@ TEST_F(Calibration, SurfaceEdgeCases) {
     }
     EXPECT_NEAR(Values(out)[4 + 16 * 6], mxGetScalar(surfaceAt), 1e-9);
     for (mwSize e = 0; e < 384; ++e)
-        if (e != 4 + 16 * 6) EXPECT_EQ(Values(out)[e], Values(noisy)[e]) << e;
+        if (e != 4 + 16 * 6) { EXPECT_EQ(Values(out)[e], Values(noisy)[e]) << e; }
     (void)raised;
     // Ties: a surface symmetric in X around the middle has its largest value twice in a row: the lower column.
     mxArray* peak = Keep(Plate([](mwSize i, mwSize j) {

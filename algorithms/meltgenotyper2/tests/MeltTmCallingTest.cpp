@@ -344,7 +344,7 @@ TEST_F(MeltTmCalling, KnownMeltShapeHoldsItsTmValuesWithTheFileAndIsFittedWithou
     std::filesystem::current_path(here);
     ASSERT_GE(known.N, 1);
     EXPECT_NEAR(known.Results[0], 73, 1e-4);
-    if (known.N == 2) EXPECT_NEAR(known.Results[5], 85, 1e-4);
+    if (known.N == 2) { EXPECT_NEAR(known.Results[5], 85, 1e-4); }
     EXPECT_NE(sybr.Results[0], known.Results[0]);
 }
 
@@ -415,7 +415,7 @@ TEST_F(MeltTmCalling, EntryCutsRunsIntoBlocksOf96) {
         for (std::size_t s = 0; s < S; ++s) {
             EXPECT_EQ(r.NumMelts[s], call[s] == 1 ? 0 : 1) << s;
             EXPECT_EQ(r.CallOut[s], call[s] == 1 ? 1 : 0) << s;
-            if (call[s] == 0) EXPECT_NEAR(r.Results[30 * s], 78, 0.1) << s;
+            if (call[s] == 0) { EXPECT_NEAR(r.Results[30 * s], 78, 0.1) << s; }
         }
     }
     // An error in the third block (a curve of the wrong length for its noise list) discards the first two.

@@ -329,12 +329,14 @@ TEST_F(ScanCore1, ToolboxRoutinesByNameOnlyKeepTheirChecksAndNameThemselves) {
         EXPECT_EQ(row->nin, c.In);
         EXPECT_EQ(row->nout, c.Out);
         const auto mlx = Entry<TMlx>(("mlx" + upper).c_str());
-        if (c.Out >= 0)
+        if (c.Out >= 0) {
             EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlx(c.Out + 1, out.data(), 0, in.data()); }),
                       countText(name, "outputs", c.Out));
-        if (c.In >= 0)
+        }
+        if (c.In >= 0) {
             EXPECT_EQ(TnTest::MessageOf<Mx::ERunTime>([&] { mlx(1, out.data(), c.In + 1, in.data()); }),
                       countText(name, "inputs", c.In));
+        }
         const int given = c.In >= 0 ? c.In : -c.In - 1 + 2;
         EXPECT_TRUE(namesItself(
             TnTest::MessageOf<Mx::ERunTime>([&] { mlx(1, out.data(), given, in.data()); }), name));

@@ -328,11 +328,13 @@ TEST_F(ScanNormalize1, BlendWidthsDerivativeUnitsAndCut) {
             const double t = o.T[i];
             const std::size_t n = static_cast<std::size_t>(std::lround((t - 65) / 0.2));
             const double plain = (f[n] - (h0 + h1 * t)) / ((l0 + l1 * t) - (h0 + h1 * t));
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_NEAR(o.F[i], c.MiddleWeight + (1 - c.MiddleWeight) * plain, 1e-9) << c.Limits[1];
-            if (i >= c.Quarter) EXPECT_NEAR(o.F[i], plain, 1e-9) << c.Limits[1] << " row " << i;
-            if (i > 0 && i < c.Quarter)
+            }
+            if (i >= c.Quarter) { EXPECT_NEAR(o.F[i], plain, 1e-9) << c.Limits[1] << " row " << i; }
+            if (i > 0 && i < c.Quarter) {
                 EXPECT_GT(std::fabs(o.F[i] - plain), 1e-9) << c.Limits[1] << " row " << i;
+            }
         }
         // Derivative per degree from the points on both sides; negative where the curve melts.
         for (std::size_t i = 1; i + 1 < o.Rows; ++i)
@@ -734,7 +736,7 @@ TEST_F(ScanNormalize1, PublicMeltCurvesNormaliseAroundTheirPeaks) {
         EXPECT_LE(setAside, set.MaxSetAside) << name;
         EXPECT_NEAR(a.TR[1], highPeak, 1) << name;
         EXPECT_LE(a.TR[0], lowPeak + 1) << name;
-        if (set.LowEndAtPeaks) EXPECT_NEAR(a.TR[0], lowPeak, 1) << name;
+        if (set.LowEndAtPeaks) { EXPECT_NEAR(a.TR[0], lowPeak, 1) << name; }
         if (set.PointTolerance == 0) continue;
         in.Limits = a.TL;
         in.Noise.assign(in.K, 0.0);
