@@ -70,6 +70,12 @@ for j = 1:S
   dFluors(:, j) = -exp(-((T - 70 - j) / 1.5) .^ 2) + rough;
 end
 dFluors(:, 3) = 0.5;  % flat: scales to not-a-number, never weak
+dFluors(40, 11) = NaN;  % one missing reading: the median of its second differences is not a number, never weak
+% A page whose only counted peak is impossible but which holds a peak beyond its count: the clean-up keeps every
+% column with a positive Tm, that one included.
+Results(:, :, 8) = 0; NumMelts(8) = 1;
+Results(:, 1, 8) = [71; -0.2; 0.4; 0.3; 0];
+Results(:, 3, 8) = [83; 0.6; 0.5; 0.4; 1];
 Noise = 0.05 + 0.01 * (0:S-1);
 Noise(12) = 0.1;
 CallIn = zeros(1, S); CallIn(4) = 1; CallIn(9) = 2;
