@@ -12,7 +12,8 @@ namespace MeltGenotyper2::TmSteps {
 void AverageShoulders(std::vector<double>& results, const std::vector<double>& accepted, std::size_t peaks) {
     if (accepted.size() < 2) return;
     for (double a : accepted)
-        if (!(a >= 1) || 30 * static_cast<std::size_t>(a) > results.size()) mlfError("Index exceeds matrix dimensions.");
+        if (!(a >= 1) || 30 * static_cast<std::size_t>(a) > results.size())
+            mlfError("Index exceeds matrix dimensions.");
     for (std::size_t p = 0; p < peaks && p < 6; ++p) {
         double mean = 0;
         for (double a : accepted) mean += results[30 * (static_cast<std::size_t>(a) - 1) + 4 + 5 * p];
