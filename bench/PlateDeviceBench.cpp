@@ -1,14 +1,16 @@
 // The plate device reading acquisitions from the simulated instrument: 384-well acquisitions in four packets
 // through the device's transmitter, port and analyzer link, corrected for crosstalk (5 iterations) and flat field;
-// and one acquisition in a single reply (the reply parsed, both corrections applied). The same over loopback: the
-// plate simulator program runs a program whose acquisitions fill its buffer, and the device reads them through the
-// controller access's analyzer.
+// one acquisition in a single reply (the reply parsed, both corrections applied); and that reply's parsing and
+// corrections alone, in process. The same over loopback: the plate simulator program runs a program whose
+// acquisitions fill its buffer, and the device reads them through the controller access's analyzer.
 
 #include "foundation/base/threads/QblDispatcherThread.h"
 #include "instrument/plate/VKTClock.h"
 #include "instrument/plate/VktAnalyzerAdapter.h"
 #include "instrument/plate/VktSimInstrument.h"
 #include "instrument/plate/impVKTDevice.h"
+#include "instrument/plate/impVKTCrossTalkCorrection.h"
+#include "instrument/plate/impVKTFlatFieldCorrection.h"
 #include "instrument/plate/impVKTPort.h"
 #include "platform/core/MainLoop.h"
 
@@ -107,6 +109,67 @@ void ReadAcquisitions(benchmark::State& state) {
 }
 // 384 values in four packets of 96 (four requests per acquisition), and in one reply.
 BENCHMARK(ReadAcquisitions)->Arg(96)->Arg(384)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+// The device's reading of one reply, declared where the device's event handling declares them.
+namespace VKTModel::impVKTDevice {
+std::vector<std::string> SplitLines(const std::string& aText);
+std::int32_t LineInt(const std::vector<std::string>& aLines, std::size_t aIndex);
+const std::string& LineAt(const std::vector<std::string>& aLines, std::size_t aIndex);
+float ParseFluorescence(const std::string& aText);
+} // namespace VKTModel::impVKTDevice
+
+namespace {
+
+// One 384-value 1101 reply of the simulator, taken once; each iteration does in process what the device does with
+// a complete acquisition's reply: split it, read the header (reference factor and scaling from the analyzer), parse
+// the 384 values, correct crosstalk (5 iterations, libCrosstalkCalc.so) and flat field. No transport.
+void ParseAndCorrectOneReply(benchmark::State& state) {
+    TPlateLine line(384);
+    const std::int32_t packet = line.Fill(1);
+    const std::string reply =
+        line.Sim->TransmitMessage(VktAnalyzerLink::chData, 1101, std::to_string(packet) + "\n", 0);
+    auto* analyzer = line.Own->GetAnalyzer();
+    auto block = line.Own->GetBlockType();
+    const impVKTFlatFieldCorrection::TFlatFieldCorrection flatField(analyzer->GetExcitationWheel(),
+                                                                    analyzer->GetEmissionWheel(), block.get());
+    auto& crosstalk = impVKTCrossTalkCorrection::TCrossTalkCorrection::GetInstance();
+    namespace D = impVKTDevice;
+    intVKTDevice::TAcqRec buffer;
+    buffer.FloPoints.resize(384);
+    double checksum = 0;
+    for (auto _ : state) {
+        const auto lines = D::SplitLines(reply);
+        buffer.IsValid = D::LineAt(lines, 0) == "1";
+        buffer.ExcitationFilter = D::LineInt(lines, 1);
+        buffer.EmissionFilter = D::LineInt(lines, 2);
+        benchmark::DoNotOptimize(D::LineAt(lines, 3));
+        buffer.ProgramNo = D::LineInt(lines, 4);
+        buffer.CycleNo = D::LineInt(lines, 5);
+        buffer.SegmentNo = D::LineInt(lines, 6);
+        buffer.Time = D::LineInt(lines, 7);
+        buffer.Temperature = D::LineInt(lines, 8) / 100.0;
+        buffer.IntegrationTime = D::LineInt(lines, 9) / 1000;
+        buffer.RefValue = D::LineInt(lines, 10) / analyzer->GetRefChannelFactor(buffer.ExcitationFilter);
+        buffer.ScalingFactor = analyzer->GetScalingFactor();
+        const std::int32_t first = D::LineInt(lines, 11), count = D::LineInt(lines, 12);
+        if (first != 0 || count != 384) {
+            state.SkipWithError("the reply does not hold one whole acquisition");
+            break;
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+            buffer.FloPoints[static_cast<std::size_t>(first + i)] =
+                D::ParseFluorescence(D::LineAt(lines, static_cast<std::size_t>(13 + i)));
+        crosstalk.GetCorrectedData(buffer, block.get(), 5);
+        flatField.GetCorrectedData(buffer, block.get());
+        checksum += buffer.FloPoints[100];
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.counters["reply bytes"] = static_cast<double>(reply.size());
+}
+// Aim: at most 100 us per reply.
+BENCHMARK(ParseAndCorrectOneReply)->Unit(benchmark::kMicrosecond);
 
 // The plate simulator program on a loopback address of its own, running loaded programs (ended with the object).
 struct TSimProgram {

@@ -520,13 +520,7 @@ TBlock FindTms(mxArray* tempsA, const TMatrix& fluors, const TMatrix& dFluors, c
                 std::fill_n(page(m), 30, 0.0);
                 group[m] = 0;
             }
-            if (accepted.size() > 1)
-                for (std::size_t p = 0; p < P && p < 6; ++p) {
-                    double mean = 0;
-                    for (double a : accepted) mean += b.Results[30 * (static_cast<std::size_t>(a) - 1) + 4 + 5 * p];
-                    mean = RoundAway(mean / static_cast<double>(accepted.size()));
-                    for (double a : accepted) b.Results[30 * (static_cast<std::size_t>(a) - 1) + 4 + 5 * p] = mean;
-                }
+            TmSteps::AverageShoulders(b.Results, accepted, P);
         }
         for (std::size_t m : nonNegs) {
             if (group[m] != 0) continue;

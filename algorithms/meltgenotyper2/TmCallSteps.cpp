@@ -1,4 +1,4 @@
-// The clean-up and the melt call of the block Tm calling, on plain values.
+// A group's shared shoulder marks, the clean-up and the melt call of the block Tm calling, on plain values.
 
 #include "algorithms/meltgenotyper2/TmCallSteps.h"
 
@@ -8,6 +8,19 @@
 #include <cmath>
 
 namespace MeltGenotyper2::TmSteps {
+
+void AverageShoulders(std::vector<double>& results, const std::vector<double>& accepted, std::size_t peaks) {
+    if (accepted.size() < 2) return;
+    for (double a : accepted)
+        if (!(a >= 1) || 30 * static_cast<std::size_t>(a) > results.size())
+            mlfError("Index exceeds matrix dimensions.");
+    for (std::size_t p = 0; p < peaks && p < 6; ++p) {
+        double mean = 0;
+        for (double a : accepted) mean += results[30 * (static_cast<std::size_t>(a) - 1) + 4 + 5 * p];
+        mean = std::round(mean / static_cast<double>(accepted.size())); // halves away from zero
+        for (double a : accepted) results[30 * (static_cast<std::size_t>(a) - 1) + 4 + 5 * p] = mean;
+    }
+}
 
 void CleanUp(std::vector<double>& results, std::vector<double>& numMelts) {
     const std::size_t S = numMelts.size();

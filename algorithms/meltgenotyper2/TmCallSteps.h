@@ -1,11 +1,16 @@
 #pragma once
-// The last two steps of the block Tm calling on plain values (TmCallSteps.cpp): the clean-up of impossible peaks and
-// the melt call. Pages are 5 x 6 per sample, by columns; sample numbers are 0-based here.
+// Steps of the block Tm calling on plain values (TmCallSteps.cpp): a group's shared shoulder marks, the clean-up of
+// impossible peaks and the melt call. Pages are 5 x 6 per sample, by columns; sample numbers are 0-based here.
 
 #include <cstddef>
 #include <vector>
 
 namespace MeltGenotyper2::TmSteps {
+
+// With more than one accepted member of a group (1-based sample numbers), the shoulder mark of each of the
+// standard's first `peaks` peaks becomes the members' mean mark, rounded with halves away from zero, on every
+// accepted member's page.
+void AverageShoulders(std::vector<double>& results, const std::vector<double>& accepted, std::size_t peaks);
 
 // Peaks among the first NumMelts(j) of page j whose width, area or height is not above 0 are removed; the peaks
 // with a positive Tm are then kept left-aligned and counted. Pages without such a peak stay as they are.

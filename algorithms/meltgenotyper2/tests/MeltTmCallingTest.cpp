@@ -504,6 +504,20 @@ TEST(MeltTmCallingSteps, CleanUpAndCallAgreeWithOctave) {
     EXPECT_EQ(MeltGenotyper2::TmSteps::MeltCall(callIn, numMelts, ref("dFluors"), 128, ref("Noise")), ref("CallOut"));
 }
 
+// A group's accepted members share the rounded mean shoulder mark of each of the standard's peaks (halves away from
+// zero), group after group; a lone member and a standard without peaks change nothing.
+TEST(MeltTmCallingSteps, SharedShoulderMarksAgreeWithOctave) {
+    const auto refs = TnTest::LoadArrayReference(TnTest::DataPath(__FILE__, "tmcall_steps_reference.txt"));
+    const auto ref = [&](const std::string& name) { return refs.at(name).Values; };
+    TVec results = ref("ShoulderPages");
+    const TVec peaks = ref("ShoulderPeaks");
+    for (std::size_t g = 0; g < peaks.size(); ++g)
+        MeltGenotyper2::TmSteps::AverageShoulders(results, ref("ShoulderGroup" + std::to_string(g + 1)),
+                                                  static_cast<std::size_t>(peaks[g]));
+    EXPECT_EQ(results, ref("ShoulderResults"));
+    EXPECT_NE(results, ref("ShoulderPages"));
+}
+
 // The model's transitions, however they are taken, are the C library's tanh to the last bit: on the fits' sample
 // axis at slopes and positions across and beyond it, on magnitudes from 2^-40 to 2^6 of either sign (every branch
 // of the computation, the smallest left to the library), at the branches' edges, and on infinities and NaN.

@@ -360,4 +360,34 @@ TEST_F(MetaCaller12, IntegerRangeTest) {
     }
 }
 
+// Random runs of the Octave transcription: every role, targets and sample identities 0 to 2, ranges with and
+// without limits, every flag and call, curves sharing positions.
+TEST_F(MetaCaller12, RandomRunsAgreeWithOctave) {
+    const auto count = static_cast<int>(Ref().at("random_count").Values.at(0));
+    ASSERT_GT(count, 0);
+    std::size_t curves = 0, invalid = 0, passed = 0;
+    for (int q = 1; q <= count; ++q) {
+        const std::string run = "random" + std::to_string(q);
+        SCOPED_TRACE(run);
+        const TRun r = FromReference(run);
+        mxArray* control = nullptr;
+        mxArray* err = nullptr;
+        mxArray* meta = Call(r, &control, &err);
+        EXPECT_EQ(Values(meta), Ref().at(run + "_MetaCall").Values);
+        EXPECT_EQ(Values(control), Ref().at(run + "_Control").Values);
+        EXPECT_EQ(Dims(meta), Ref().at(run + "_MetaCall").Dims);
+        EXPECT_EQ(Dims(control), Ref().at(run + "_Control").Dims);
+        EXPECT_EQ(Text(err), "");
+        for (double v : Values(meta)) {
+            ++curves;
+            invalid += v == 2;
+            passed += v == 3;
+        }
+    }
+    // The runs reach both outcomes of the controls and of the unknown samples.
+    EXPECT_GT(invalid, 0u);
+    EXPECT_GT(passed, 0u);
+    EXPECT_GT(curves, invalid + passed);
+}
+
 } // namespace MetaCaller12Tests

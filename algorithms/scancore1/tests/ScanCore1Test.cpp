@@ -895,7 +895,12 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
         const double hi = *std::max_element(plate.Temps.begin(), plate.Temps.end());
         EXPECT_NEAR(mxGetPr(grid)[0], lo + 0.1, 1e-9);
         EXPECT_NEAR(mxGetPr(grid)[127], hi - 0.1, 1e-9);
+        // Evenly spaced between those ends.
+        const double step = (hi - lo - 0.2) / 127;
+        for (mwSize r = 1; r < 128; ++r)
+            EXPECT_NEAR(mxGetPr(grid)[r] - mxGetPr(grid)[r - 1], step, 1e-9) << "grid point " << r;
         std::vector<double> raw;
+        double largest = 0;
         for (mwSize w = 0; w < k; ++w) {
             const double* d = mxGetPr(D) + 128 * w;
             mwSize at = 0; // the largest -dF/dT a degree or more inside the span
@@ -906,13 +911,20 @@ TEST_F(ScanCore1, SmootherOnPublicMeltCurvesKeepsEveryPeakAndCallsNoWellNegative
             const double rawPeak = RawPeak(plate.Temps, plate.Wells[w]);
             raw.push_back(rawPeak);
             EXPECT_NEAR(mxGetPr(grid)[at], rawPeak, 0.5) << "well " << w + 1;
+            largest = std::max(largest, std::fabs(mxGetPr(grid)[at] - rawPeak));
         }
         std::sort(raw.begin(), raw.end());
         EXPECT_NEAR(raw[raw.size() / 2], c.Peak, 0.3);
         RecordProperty(std::string(c.File) + ".median", std::to_string(raw[raw.size() / 2]));
         mxArray* calls = filter(F, N, mlfOnes(mlfScalar(static_cast<double>(k)), mlfScalar(1), nullptr));
-        for (double v : Values(calls))
-            EXPECT_EQ(v, 1);
+        const std::vector<double> called = Values(calls);
+        ASSERT_EQ(called.size(), k);
+        const auto negatives = std::count(called.begin(), called.end(), -1.0);
+        EXPECT_EQ(negatives, 0);
+        EXPECT_EQ(std::count(called.begin(), called.end(), 1.0), static_cast<std::ptrdiff_t>(k));
+        RecordProperty(std::string(c.File) + ".largest_peak_deviation", std::to_string(largest));
+        RecordProperty(std::string(c.File) + ".grid_step", std::to_string(step));
+        RecordProperty(std::string(c.File) + ".negative_wells", std::to_string(negatives));
     }
 }
 

@@ -511,6 +511,34 @@ TEST_F(StdCurveFit15, DilutionSeriesOfRealCurvesGivesTheIdealLine) {
     RecordProperty("fit error", std::to_string(r.FitError()));
 }
 
+// ---- The non-linear path against the Octave transcription of the fit and the native curve (which sorts the
+// standards' arrays and raises their spreads in place, so every later call of it reads them as it left them):
+// bends at either end, the Method 1 window, an in-run calibrator, two samples, the lowest standard crossing
+// before the next, and standards the native curve's own line holds without a break.
+
+TEST_F(StdCurveFit15, NonLinearPathAgreesWithOctave) {
+    for (const std::string n : {"curved", "curved_window", "curved_shift", "curved_two", "curved_high", "curved_drop",
+                                "near_line", "spread_raised"}) {
+        SCOPED_TRACE(n);
+        mxArray* cpStd = FromRef(n + "_CpStdIn");
+        mxArray* logStd = FromRef(n + "_LogConcStdIn");
+        const std::vector<double> cpBefore = Values(cpStd), logBefore = Values(logStd);
+        const TResult r = Run(cpStd, logStd, FromRef(n + "_CpOut"), FromRef(n + "_CpInRun"),
+                              FromRef(n + "_LogConcInRun"), FromRef(n + "_Method"));
+        EXPECT_EQ(r.ErrMsg(), "");
+        ExpectRef(r.LogConcOut, n + "_LogConcOut", 1e-10);
+        ExpectRef(r.Efficiency(), n + "_Efficiency", 1e-10);
+        ExpectRef(r.Out[1], n + "_FitError", 1e-10);
+        ExpectRef(r.SampleFlag(), n + "_SampleFlag");
+        ExpectRef(r.Out[3], n + "_LinkConc", 1e-10);
+        ExpectRef(r.Out[4], n + "_Slope", 1e-10);
+        ExpectRef(r.Out[5], n + "_YIntercept", 1e-10);
+        // The native curve reorders the fit's own copies, never the caller's.
+        EXPECT_EQ(Values(cpStd), cpBefore);
+        EXPECT_EQ(Values(logStd), logBefore);
+    }
+}
+
 } // namespace StdCurveFit15Tests
 
 namespace StdCurveFit15Tests {

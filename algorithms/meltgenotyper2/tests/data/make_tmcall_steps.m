@@ -1,9 +1,9 @@
-% Reference values for the clean-up and melt-call steps of the block Tm calling of libMeltGenotyper2.so, written by
-% GNU Octave (run by hand from this folder:
+% Reference values for the shared shoulder marks of a group, the clean-up and the melt-call steps of the block Tm
+% calling of libMeltGenotyper2.so, written by GNU Octave (run by hand from this folder:
 %   octave --no-gui --quiet make_tmcall_steps.m
-% ). The two steps are transcribed from their descriptions; the inputs (pages with impossible peaks, peak counts,
-% derivative curves of varying roughness, noise levels around 0.1) are written beside the results. One line per
-% array: name, number of dimensions, sizes, values.
+% ). The three steps are transcribed from their descriptions; the inputs (pages with impossible peaks, peak counts,
+% derivative curves of varying roughness, noise levels around 0.1, groups of accepted members) are written beside
+% the results. One line per array: name, number of dimensions, sizes, values.
 1;
 
 function put(fid, name, A)
@@ -30,6 +30,14 @@ function [Results, NumMelts] = CleanUp(Results, NumMelts)
       Results(:, :, j) = 0;
       Results(:, 1:length(Keep), j) = SaveResults;
     end
+  end
+end
+
+function Results = AverageShoulders(Results, Accepted, StdNumMelts)
+  NumAccept = length(Accepted);
+  if NumAccept > 1
+    ShoulderValue = round(mean(Results(5, 1:StdNumMelts, Accepted), 3));
+    Results(5, 1:StdNumMelts, Accepted) = repmat(ShoulderValue, [1 1 NumAccept]);
   end
 end
 
@@ -70,11 +78,29 @@ for j = 1:S
   dFluors(:, j) = -exp(-((T - 70 - j) / 1.5) .^ 2) + rough;
 end
 dFluors(:, 3) = 0.5;  % flat: scales to not-a-number, never weak
+dFluors(40, 11) = NaN;  % one missing reading: the median of its second differences is not a number, never weak
+% A page whose only counted peak is impossible but which holds a peak beyond its count: the clean-up keeps every
+% column with a positive Tm, that one included.
+Results(:, :, 8) = 0; NumMelts(8) = 1;
+Results(:, 1, 8) = [71; -0.2; 0.4; 0.3; 0];
+Results(:, 3, 8) = [83; 0.6; 0.5; 0.4; 1];
 Noise = 0.05 + 0.01 * (0:S-1);
 Noise(12) = 0.1;
 CallIn = zeros(1, S); CallIn(4) = 1; CallIn(9) = 2;
 [CleanResults, CleanNumMelts] = CleanUp(Results, NumMelts);
 CallOut = MeltCall(CleanNumMelts, dFluors, Noise, CallIn);
+
+% Shared shoulder marks of accepted group members, applied one group after another to ten pages: three members,
+% two whose marks meet halfway (either sign), one member alone, four members over six peaks, no peak.
+Pages = 60 + 35 * rand(5, 6, 10);
+Pages(5, :, :) = floor(rand(1, 6, 10) * 4) - 1;
+Pages(5, 1:2, 1) = [0 -1]; Pages(5, 1:2, 4) = [1 0];
+Groups = {[2 5 7], [1 4], [3], [6 8 9 10], [2 9]};
+GroupPeaks = [3 2 4 6 0];
+Shouldered = Pages;
+for g = 1:numel(Groups)
+  Shouldered = AverageShoulders(Shouldered, Groups{g}, GroupPeaks(g));
+end
 
 fid = fopen('tmcall_steps_reference.txt', 'w');
 put(fid, 'Results', Results);
@@ -84,4 +110,8 @@ put(fid, 'Noise', Noise);
 put(fid, 'CleanResults', CleanResults);
 put(fid, 'CleanNumMelts', CleanNumMelts);
 put(fid, 'CallOut', CallOut);
+put(fid, 'ShoulderPages', Pages);
+put(fid, 'ShoulderPeaks', GroupPeaks);
+for g = 1:numel(Groups) put(fid, sprintf('ShoulderGroup%d', g), Groups{g}); end
+put(fid, 'ShoulderResults', Shouldered);
 fclose(fid);

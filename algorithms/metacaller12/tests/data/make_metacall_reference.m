@@ -117,6 +117,42 @@ for k = 1:numel(runs)
   [M, Ctl] = meta_call(r{2}, r{5}, r{6}, r{7}, r{8}, r{9}, r{10}, r{11}, r{12}, r{13});
   put(f, [n '_MetaCall'], M); put(f, [n '_Control'], Ctl);
 end
+% Random runs: 60 runs of 1 to 14 curves on up to 6 positions, every role, targets and sample identities 0 to 2,
+% crossing-point and concentration ranges with and without limits, every crossing-point flag and call.
+rand('seed', 120);
+pick = @(v) v(1 + floor(rand() * numel(v)));
+cpRows = [0 0; 0 0; 20 30; 0 40; 15 35; 0 25];
+concRows = [0 0; 0 0; 5 20; 0 10];
+NumRandom = 60;
+for q = 1:NumRandom
+  C = 1 + floor(rand() * 14); P = 1 + floor(rand() * 6);
+  Position = 1 + floor(rand(1, C) * P);
+  Target = floor(rand(1, C) * 3); SampleID = floor(rand(1, C) * 3);
+  Type = zeros(1, C); CPFlag = zeros(1, C); Call = zeros(1, C);
+  for k = 1:C
+    Type(k) = pick([0 1 1 1 1 1 2 2 3 3 4 4 5 5]); CPFlag(k) = pick([-1 0 0 0 0 0 0 1 2]);
+    % Controls mostly behave as their role demands, so that runs both pass and fail.
+    if rand() < 0.8 && Type(k) >= 2, Call(k) = 1 - 2 * (Type(k) == 3); else Call(k) = floor(rand() * 3) - 1; end
+  end
+  CPRange = zeros(C, 2); ConcRange = zeros(C, 2);
+  for k = 1:C
+    CPRange(k, :) = cpRows(pick(1:rows(cpRows)), :); ConcRange(k, :) = concRows(pick(1:rows(concRows)), :);
+  end
+  CP = zeros(1, C);
+  for k = 1:C CP(k) = pick([0 12 20 22 24.5 26 28 30 33 39.9 40 44]); end
+  Conc = zeros(1, C);
+  for k = 1:C Conc(k) = pick([0 3 5 8 12 20 25]); end
+  runs{end+1} = {sprintf('random%d', q), Position, ones(1, C), -ones(1, C), Target, SampleID, Type, CPRange, CP, ...
+    CPFlag, ConcRange, Conc, Call};
+end
+put(f, 'random_count', NumRandom);
+for k = numel(runs) - NumRandom + 1:numel(runs)
+  r = runs{k}; n = r{1};
+  names = {'Position', 'Channel', 'ReplicateOf', 'Target', 'SampleID', 'Type', 'CPRange', 'CP', 'CPFlag', 'ConcRange', 'Conc', 'Call'};
+  for j = 1:12 put(f, [n '_' names{j}], r{j + 1}); end
+  [M, Ctl] = meta_call(r{2}, r{5}, r{6}, r{7}, r{8}, r{9}, r{10}, r{11}, r{12}, r{13});
+  put(f, [n '_MetaCall'], M); put(f, [n '_Control'], Ctl);
+end
 % The crossing-point test: one row per case (CP, flag, low, high) and its answer.
 t = [25 0 20 30; 31 0 20 30; 20 0 20 30; 30 0 20 30; 39 -1 0 40; 40 -1 0 40; 39 -1 -Inf Inf; 25 0 -Inf Inf; ...
      0 1 -Inf Inf; 0 1 0 40; 25 2 -Inf Inf; 10 -1 5 40];
