@@ -441,7 +441,7 @@ void BM_TmCallingPublicPlate(benchmark::State& state) {
     const std::filesystem::path file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / "C316.melt.hr.tsv";
     std::ifstream in(file);
     if (!in) {
-        state.SkipWithError("missing test data: " + file.string());
+        state.SkipWithError(("missing test data: " + file.string()).c_str());
         return;
     }
     std::vector<double> temps;
