@@ -6,6 +6,7 @@
 // checks becomes the finder's text.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 
 #include <cmath>
 #include <string>
@@ -74,7 +75,8 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         TVec saturation, sn;
         ScaleSample(fluor, M, S, saturation, sn);
         const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
-        for (std::size_t i = 0; i < S; ++i) {
+        // Each sample on its own: the wells may be shared among threads.
+        const auto sample = [&](std::size_t i) {
             const bool saturated = saturation[i] < 0;
             const double* fy = &p.Fy[i * M];
             const double* f1y = &p.F1y[i * M];
@@ -90,13 +92,13 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
                 if (risingAtEnd()) {
                     r.CP[i] = clamp;
                     status[i] = {cpsIncomplete};
-                    continue;
+                    return;
                 }
                 splineFpp = SplineCalc2("Calc1", fx, fraw, 1, nullptr, build.NoMaximumPositive);
                 if (std::fabs(splineFpp - saturation[i]) > TWENTY_CYCLES) {
                     status[i] = {cpsNegative};
                     r.CP[i] = splineFpp;
-                    continue;
+                    return;
                 }
             } else {
                 splineFpp = SplineCalc2("Calc1", fx, fraw, 0, nullptr, build.NoMaximumPositive);
@@ -104,7 +106,7 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             if (risingAtEnd()) {
                 r.CP[i] = clamp;
                 status[i] = {cpsIncomplete};
-                continue;
+                return;
             }
             double reaction = 0;
             const double f2Max = CheckCompleteReaction(reaction, fy, f1y, f2y, M, true);
@@ -120,7 +122,11 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
                     status[i] = {cpsPunt, cpsComplete};
                 }
             }
-        }
+        };
+        ForEachWell(S, sample, [&](std::size_t i) {
+            r.CP[i] = 1.0;
+            status[i] = {cpsUnknown};
+        });
         for (double& c : r.CP)
             if (!std::isfinite(c)) c = 0;
         for (std::size_t i = 0; i < S; ++i)
@@ -133,6 +139,7 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
         mclCatchTryContext(token);
+        r.Trapped = mlfLasterr();
         r.ErrMsg = build.TrapText;
         if (build.AppendMessage) r.ErrMsg += std::string(" ") + mlfLasterr();
     }

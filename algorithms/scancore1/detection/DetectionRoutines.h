@@ -98,6 +98,7 @@ struct TFinderResult {
     std::vector<TVec> Status; // per sample: one code, or the pair (cpsPunt, cpsComplete)
     bool Empty = true;
     std::string ErrMsg;
+    std::string Trapped; // the run time's text of the trapped failure (empty when none)
 };
 TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, std::size_t cycleM,
                         std::size_t cycleS);

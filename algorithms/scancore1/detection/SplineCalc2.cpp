@@ -5,6 +5,7 @@
 // the blend's third derivative is solved in closed form.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,11 +51,6 @@ std::size_t Position(double k, std::size_t m) {
     if (k > static_cast<double>(m)) mlfError("Index exceeds matrix dimensions.");
     return static_cast<std::size_t>(k);
 }
-
-struct TWarningsOff {
-    TWarningsOff() { mlfWarningState("off"); }
-    ~TWarningsOff() { mlfWarningState("on"); }
-};
 
 } // namespace
 
@@ -159,7 +155,7 @@ double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, i
     TAmoebaData data{x.data(), y.data(), weight.data(), m};
     const mclFminsearchOptions options{MaxIter, MaxFunEvals, TOLERANCE, 1e-4};
     {
-        TWarningsOff off;
+        TFitWarningsOff off;
         mclFminsearch(FminsearchObjective, &data, 6, guess, &options, nullptr, nullptr, nullptr);
     }
     return D2Max(guess, noMaximumPositive);

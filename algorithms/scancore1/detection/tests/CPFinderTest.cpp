@@ -7,6 +7,7 @@
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
 
@@ -703,6 +704,57 @@ TEST_F(CPFinder, PublicCurvesGetConsistentCrossingPoints) {
             EXPECT_LE(std::fabs(byFile["VIMCFX96_60.tsv"][w] - byFile["VIMCFX96_69.tsv"][w]), 0.5) << "well " << w;
         }
     }
+}
+
+// The wells of a plate shared among the cores give the bits one core gives: crossing points, text, the last error
+// and the warning state left behind; also when one well in the middle fails (its last cycle far out, so that its
+// spline's plateau start lies beyond the readings): the wells before it keep their points, those after it the
+// value the finder starts them with, as when the wells are taken in turn.
+TEST_F(CPFinder, APlateSharedAmongCoresGivesTheBitsOfOneCore) {
+    struct TCase {
+        const char* File;
+        int FailingWell; // -1: none
+    };
+    const TCase cases[] = {{"C316.amp.tsv", -1}, {"VIMCFX96_60.tsv", -1}, {"C316.amp.tsv", 40}, {"C317.amp.tsv", 7}};
+    RecordProperty("cores", TnTest::UsableCores());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " failing well " + std::to_string(c.FailingWell));
+        const TPlate plate = ReadPlate(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + c.File));
+        const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+        std::vector<double> fluor, cycles;
+        for (std::size_t w = 0; w < s; ++w) {
+            fluor.insert(fluor.end(), plate.Curves[w].begin(), plate.Curves[w].end());
+            std::vector<double> cyc = Cycles(m);
+            if (static_cast<int>(w) == c.FailingWell) cyc.back() = 1000;
+            cycles.insert(cycles.end(), cyc.begin(), cyc.end());
+        }
+        struct TOut {
+            std::vector<double> CP;
+            std::string Text, LastError;
+            int Warnings;
+        };
+        const auto run = [&] {
+            TnTest::SetLastError("before the finder");
+            mlfWarningState("off");
+            const auto [cp, text] = Find(Matrix(m, s, cycles), Matrix(m, s, fluor));
+            return TOut{cp, text, mlfLasterr(), mclWarningsOn()};
+        };
+        const TOut one = TnTest::OnOneCore(run);
+        const TOut many = run();
+        if (c.FailingWell >= 0)
+            EXPECT_EQ(one.Text.rfind("Matlab error in Cp Finder2 ", 0), 0u) << one.Text;
+        else
+            EXPECT_EQ(one.Text, "");
+        ASSERT_EQ(one.CP.size(), s);
+        ASSERT_EQ(many.CP.size(), s);
+        for (std::size_t w = 0; w < s; ++w)
+            EXPECT_EQ(std::memcmp(&one.CP[w], &many.CP[w], sizeof(double)), 0)
+                << plate.Wells[w] << ": " << one.CP[w] << " and " << many.CP[w];
+        EXPECT_EQ(many.Text, one.Text);
+        EXPECT_EQ(many.LastError, one.LastError);
+        EXPECT_EQ(many.Warnings, one.Warnings);
+    }
+    mlfWarningState("on");
 }
 
 TEST_F(CPFinder, TenFoldDilutionsAreOrderedWithTheSlopeOfTheirEfficiency) {
