@@ -45,6 +45,7 @@ struct TAmoebaData {
     const double* Y;
     const double* Weight;
     std::size_t M;
+    bool Ascending = false; // X finite and ascending: the misfit may take its readings by runs
 };
 using TObjective = double (*)(const double* s, const TAmoebaData& data);
 struct TAmoebaResult {
