@@ -67,7 +67,25 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
     }
     const int token = mclEnterTryContext();
     try {
-        const TPrepared p = CachePrepare(cycle, fluor, M, S);
+        // The preparation's plate-sized buffers are kept per thread for its next plate: mapped afresh each call
+        // they cost more than their filling. A finder within a finder on the same thread takes its own.
+        struct TSpare {
+            TPrepared Prepared;
+            bool InUse = false;
+        };
+        thread_local TSpare spare;
+        TPrepared own;
+        const bool reuse = !spare.InUse;
+        struct TRelease {
+            bool Held;
+            ~TRelease() {
+                if (Held) spare.InUse = false;
+            }
+        } release{reuse};
+        spare.InUse = true;
+        TPrepared& prepared = reuse ? spare.Prepared : own;
+        CachePrepare(cycle, fluor, M, S, prepared);
+        const TPrepared& p = prepared;
         r.CP.assign(S, 1.0);
         r.Empty = false;
         std::vector<TVec>& status = r.Status;

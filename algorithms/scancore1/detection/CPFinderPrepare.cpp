@@ -114,8 +114,13 @@ TVec DiffusionFilter2(const TVec& data, double iter, double scale) {
 }
 
 TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S) {
-    if (M < 9 || cycle.size() != M * S || fluor.size() != M * S) mlfError("Index exceeds matrix dimensions.");
     TPrepared r;
+    CachePrepare(cycle, fluor, M, S, r);
+    return r;
+}
+
+void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, TPrepared& r) {
+    if (M < 9 || cycle.size() != M * S || fluor.size() != M * S) mlfError("Index exceeds matrix dimensions.");
     r.M = M;
     r.S = S;
     r.Fx = cycle;
@@ -256,6 +261,11 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
     });
     // The pooled background noise of all samples around one line.
     TVec px, py;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < S; ++i)
+        if (r.BGStop[i] >= r.BGStart[i]) points += static_cast<std::size_t>(r.BGStop[i] - r.BGStart[i]) + 1;
+    px.reserve(points);
+    py.reserve(points);
     for (std::size_t i = 0; i < S; ++i)
         for (std::size_t k = static_cast<std::size_t>(r.BGStart[i]); k <= static_cast<std::size_t>(r.BGStop[i]); ++k) {
             px.push_back(r.Fx[i * M + k - 1]);
@@ -263,7 +273,6 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
         }
     const double ssr = FitError(px.data(), py.data(), px.size());
     r.AllSampleBGSD = std::isinf(ssr) ? Inf : std::sqrt(ssr / static_cast<double>(px.size()));
-    return r;
 }
 
 } // namespace ScanCore::Detection

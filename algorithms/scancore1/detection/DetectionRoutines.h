@@ -72,6 +72,8 @@ void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, 
 double SampledSNRatio(const double* y, std::size_t n);
 TVec DiffusionFilter2(const TVec& data, double iter, double scale);
 TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s);
+// The same into r, whose buffers are reused (every field is set).
+void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, TPrepared& r);
 void Dydt(const TVec& scale, double eff, double& energy, const TVec& fdata, std::size_t m, std::size_t s,
           TVec& dScale, double& dEff);
 void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVec& sn);
