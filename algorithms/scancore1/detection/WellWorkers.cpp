@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,14 @@ void ForEachWell(std::size_t n, const std::function<void(std::size_t)>& work,
     };
     std::vector<std::thread> threads;
     threads.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(run);
+    // A thread the system will not give only leaves its share to the others (the calling thread among them).
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     run();
     for (std::thread& t : threads) t.join();
     // The plain loop ends at the failed well: what it leaves is what the wells up to it leave.

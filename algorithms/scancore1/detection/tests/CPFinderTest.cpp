@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -755,6 +760,55 @@ TEST_F(CPFinder, APlateSharedAmongCoresGivesTheBitsOfOneCore) {
         EXPECT_EQ(many.Warnings, one.Warnings);
     }
     mlfWarningState("on");
+}
+
+// Threads the system will not give leave their wells to the calling thread: in a child process whose address space
+// has no room for another thread's stack, the plate finder with all the cores still gives the bits of one core.
+TEST_F(CPFinder, APlateWithoutRoomForThreadsIsFoundOnTheCallingThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own reservations take the address space this test limits";
+#endif
+    const TPlate plate = ReadPlate(TnTest::PublicDataPath(__FILE__, "public-curves/C316.amp.tsv"));
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    std::vector<double> fluor;
+    for (const auto& c : plate.Curves) fluor.insert(fluor.end(), c.begin(), c.end());
+    const auto one = TnTest::OnOneCore([&] { return Find(CycleMatrix(Cycles(m), s), Matrix(m, s, fluor)); });
+    ASSERT_EQ(one.first.size(), s);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        // Room for the plate's arrays, not for a thread's stack (8 MiB by default).
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        long vm = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0) vm = std::atol(line.c_str() + 7);
+        const rlimit limit{static_cast<rlim_t>(vm + 4096) * 1024, static_cast<rlim_t>(vm + 4096) * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+        char answer = 'n';
+        try {
+            const auto many = Find(CycleMatrix(Cycles(m), s), Matrix(m, s, fluor));
+            const bool same = many.second == one.second && many.first.size() == one.first.size() &&
+                              std::memcmp(many.first.data(), one.first.data(), s * sizeof(double)) == 0;
+            answer = same ? 'y' : 'n';
+        } catch (...) {
+            answer = 'x'; // escaped the finder
+        }
+        if (write(fds[1], &answer, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    char answer = 0;
+    const ssize_t got = read(fds[0], &answer, 1);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(answer, 'y');
 }
 
 TEST_F(CPFinder, TenFoldDilutionsAreOrderedWithTheSlopeOfTheirEfficiency) {
