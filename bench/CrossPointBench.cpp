@@ -1,8 +1,11 @@
 // The crossing-point and amplification-detector libraries loaded by file name, as the absolute-quantification
-// analysis calls them: the crossing-point entry on 384 curves of 45 cycles (aim 3 ms), one spline estimate
+// analysis calls them: the crossing-point entry on 384 curves of 45 cycles (aim 3 ms, with the cores the process
+// may use and with one), one spline estimate
 // (aim 50 us per curve), the detector entry on 384 wells (aim 50 us per well). Arrays are made before timing.
 
 #include "platform/mx/mx.h"
+
+#include "bench/HeldCores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +70,7 @@ benchmark::Counter PerItem(mwSize n) {
                               benchmark::Counter::kIs1000);
 }
 
-// Every curve computed (calls 1, no early or late flags).
+// Every curve computed (calls 1, no early or late flags); all the cores the process may use (arg 0) or one (1).
 void BM_CpFinderInterface(benchmark::State& state) {
     using TIf = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
     const auto entry = Entry<TIf>("CrossPoint12", "mlfCpFinder_Interface");
@@ -77,6 +80,7 @@ void BM_CpFinderInterface(benchmark::State& state) {
     for (mwSize k = 0; k < Wells; ++k) mxGetPr(call)[k] = 1;
     mxArray* max = mlfScalar(384);
     mxArray* debug = mxCreateString("");
+    THeldCores held(state);
     for (auto _ : state) {
         mxArray *flag = nullptr, *err = nullptr;
         mxArray* cp = entry(&flag, &err, p.Cycle, p.Fluor, call, early, max, debug);
@@ -86,7 +90,7 @@ void BM_CpFinderInterface(benchmark::State& state) {
     for (mxArray* a : {call, early, max, debug}) mxDestroyArray(a);
     state.counters["us_per_curve"] = PerItem(Wells);
 }
-BENCHMARK(BM_CpFinderInterface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpFinderInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // "Calc1" with the Fourier start (arg 1), the diffusion start (0), and "Calc2" from a given start (2).
 void BM_SplineCalc(benchmark::State& state) {
@@ -114,7 +118,8 @@ void BM_SplineCalc(benchmark::State& state) {
 }
 BENCHMARK(BM_SplineCalc)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// Every fourth well flat noise; arg 0 the first-generation detector per well, 1 the current detector.
+// Every fourth well flat noise; arg 0 the first-generation detector per well, 1 the current detector; the second
+// argument 1 holds the benchmark to one core.
 void BM_PCRDetectorInterface(benchmark::State& state) {
     using TPcr = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*, mxArray*,
                               mxArray*, mxArray*, mxArray*, mxArray*);
@@ -130,6 +135,7 @@ void BM_PCRDetectorInterface(benchmark::State& state) {
     mxArray* max = mlfScalar(384);
     mxArray* high = mlfScalar(static_cast<double>(state.range(0)));
     mxArray* debug = mxCreateString("");
+    THeldCores held(state, 1);
     for (auto _ : state) {
         mxArray *score = nullptr, *early = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
         mxArray* call = entry(&score, &early, &cert, &flag, &err, cycle, p.Fluor, machine, bias, max, high, debug);
@@ -139,7 +145,13 @@ void BM_PCRDetectorInterface(benchmark::State& state) {
     for (mxArray* a : {cycle, machine, bias, max, high, debug}) mxDestroyArray(a);
     state.counters["us_per_well"] = PerItem(Wells);
 }
-BENCHMARK(BM_PCRDetectorInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PCRDetectorInterface)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -1,8 +1,13 @@
 // The quantification libraries loaded by file name: the standard curve with 24 standards and 384 samples on the
-// non-linear path through the native curve (aim 1 ms), and the run meta-calling of 384 curves (aim 2 ms). The
-// arrays are made before timing.
+// non-linear path through the native curve (aim 1 ms), the run meta-calling of 384 curves (aim 2 ms), and the
+// whole quantification of a 384-well plate of public amplification curves (amplification call, crossing points,
+// standard curve through 24 standards and the rest as samples; aim 5 ms). The arrays are made before timing.
+// Benchmarks with a thread argument run with all the cores the process may use (0) or held to one core (1): the
+// libraries share a plate's wells among the cores the calling thread may run on.
 
 #include "platform/mx/mx.h"
+
+#include "bench/HeldCores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,10 +26,13 @@
 namespace {
 
 void* Load(const std::string& base) {
+    static std::map<std::string, void*> loaded;
+    if (auto it = loaded.find(base); it != loaded.end()) return it->second;
     const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ("lib" + base + ".so");
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) throw std::runtime_error(dlerror());
     reinterpret_cast<void (*)()>(dlsym(lib, (base + "Initialize").c_str()))();
+    loaded[base] = lib;
     return lib;
 }
 
@@ -116,6 +127,120 @@ void BM_MetaCall384(benchmark::State& state) {
         mxDestroyArray(a);
 }
 BENCHMARK(BM_MetaCall384)->Unit(benchmark::kMicrosecond);
+
+// The public amplification plates (40 cycles), every well of each, one after the other.
+std::vector<std::vector<double>> PublicCurves() {
+    std::vector<std::vector<double>> curves;
+    for (const char* name : {"C316.amp.tsv", "C317.amp.tsv", "VIMCFX96_60.tsv", "VIMCFX96_69.tsv"}) {
+        const auto file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / name;
+        std::ifstream in(file);
+        if (!in) throw std::runtime_error("missing test data: " + file.string());
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::size_t> cols;
+        {
+            std::istringstream head(line);
+            std::string h;
+            for (std::size_t k = 0; std::getline(head, h, '\t'); ++k)
+                if (h.size() >= 2 && h[0] >= 'A' && h[0] <= 'H') cols.push_back(k);
+        }
+        const std::size_t first = curves.size();
+        curves.resize(first + cols.size());
+        while (std::getline(in, line)) {
+            if (line.empty()) continue;
+            std::vector<std::string> f;
+            std::istringstream l(line);
+            std::string t;
+            while (std::getline(l, t, '\t')) f.push_back(t);
+            for (std::size_t k = 0; k < cols.size(); ++k)
+                curves[first + k].push_back(cols[k] < f.size() ? std::strtod(f[cols[k]].c_str(), nullptr) : 0.0);
+        }
+    }
+    return curves;
+}
+
+// The curve moved later by shift cycles (linear interpolation; readings before the first hold the first).
+std::vector<double> ShiftedLater(const std::vector<double>& curve, double shift) {
+    std::vector<double> out(curve.size());
+    for (std::size_t k = 0; k < curve.size(); ++k) {
+        const double x = static_cast<double>(k) - shift;
+        if (x <= 0) {
+            out[k] = curve.front();
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(std::floor(x));
+        const double t = x - static_cast<double>(i);
+        out[k] = i + 1 < curve.size() ? curve[i] * (1 - t) + curve[i + 1] * t : curve.back();
+    }
+    return out;
+}
+
+// The whole quantification of a plate: the public curves tiled to 384 wells, the first 24 a dilution series of six
+// half-decade steps in quadruplicate (curves moved later by half of log2(10) cycles a step), the others moved by
+// up to 8 cycles as samples; the current amplification detector's calls and early flags go to the crossing-point
+// entry, whose points give the standard curve (Method 0) and the samples' log concentrations.
+void BM_QuantifyPlate(benchmark::State& state) {
+    using TDetector = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray*, mxArray*,
+                                   mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+    using TFinder = mxArray* (*)(mxArray**, mxArray**, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+    using TCurve = mxArray* (*)(mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**, mxArray**,
+                                mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*, mxArray*);
+    const auto detector = reinterpret_cast<TDetector>(dlsym(Load("AmpDetector13"), "mlfPCRDetector_Interface"));
+    const auto finder = reinterpret_cast<TFinder>(dlsym(Load("CrossPoint12"), "mlfCpFinder_Interface"));
+    const auto curve = reinterpret_cast<TCurve>(dlsym(Load("StdCurveFit15"), "mlfStdCurve_Interface"));
+    const std::vector<std::vector<double>> source = PublicCurves();
+    constexpr std::size_t Wells = 384, Standards = 24, Steps = 6;
+    const std::size_t m = source.front().size();
+    mxArray* fluor = mxCreateDoubleMatrix(m, Wells, mxREAL);
+    mxArray* cycles = mxCreateDoubleMatrix(m, Wells, mxREAL);
+    mxArray* cycle = mxCreateDoubleMatrix(m, 1, mxREAL);
+    std::vector<double> logStd;
+    for (std::size_t w = 0; w < Wells; ++w) {
+        const double shift = w < Standards ? static_cast<double>(w % Steps) * std::log2(10.0) / 2
+                                           : static_cast<double>(w % 17) / 2;
+        if (w < Standards) logStd.push_back(-0.5 * static_cast<double>(w % Steps));
+        const std::vector<double> c = ShiftedLater(source[w % source.size()], shift);
+        for (std::size_t i = 0; i < m; ++i) {
+            mxGetPr(fluor)[i + m * w] = i < c.size() ? c[i] : c.back();
+            mxGetPr(cycles)[i + m * w] = static_cast<double>(i + 1);
+        }
+    }
+    for (std::size_t i = 0; i < m; ++i) mxGetPr(cycle)[i] = static_cast<double>(i + 1);
+    mxArray* machine = mxCreateString("TN 1.2");
+    mxArray* bias = mlfScalar(0);
+    mxArray* max = mlfScalar(384);
+    mxArray* high = mlfScalar(1);
+    mxArray* debug = mxCreateString("");
+    mxArray* empty = mclCreateEmptyArray();
+    mxArray* method = mlfScalar(0);
+    mxArray* logStdA = Column(logStd);
+    THeldCores held(state);
+    for (auto _ : state) {
+        mxArray *score = nullptr, *early = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+        mxArray* call = detector(&score, &early, &cert, &flag, &err, cycle, fluor, machine, bias, max, high, debug);
+        mxArray *cpFlag = nullptr, *cpErr = nullptr;
+        mxArray* cp = finder(&cpFlag, &cpErr, cycles, fluor, call, early, max, debug);
+        if (mxGetNumberOfElements(cp) != Wells) {
+            state.SkipWithError("no crossing points");
+            break;
+        }
+        const double* p = mxGetPr(cp);
+        mxArray* cpStd = Column(std::vector<double>(p, p + Standards));
+        mxArray* cpOut = Column(std::vector<double>(p + Standards, p + Wells));
+        mxArray* o[7] = {};
+        mxArray* conc = curve(&o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], cpStd, logStdA, cpOut, empty, empty,
+                              method, debug);
+        if (mxGetNumberOfElements(conc) != Wells - Standards || !Text(o[6]).empty())
+            state.SkipWithError("the standard curve failed");
+        for (mxArray* a : {call, score, early, cert, flag, err, cp, cpFlag, cpErr, cpStd, cpOut, conc})
+            mxDestroyArray(a);
+        for (mxArray* a : o)
+            mxDestroyArray(a);
+    }
+    for (mxArray* a : {fluor, cycles, cycle, machine, bias, max, high, debug, empty, method, logStdA})
+        mxDestroyArray(a);
+}
+BENCHMARK(BM_QuantifyPlate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

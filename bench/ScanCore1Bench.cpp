@@ -9,6 +9,8 @@
 
 #include "platform/mx/mx.h"
 
+#include "bench/HeldCores.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -161,6 +163,7 @@ struct TAmpPlate {
 void BM_CPFinder2(benchmark::State& state) {
     const auto finder = Entry<mxArray* (*)(mxArray**, mxArray*, mxArray*)>("mlfCPFinder2");
     TAmpPlate p(Wells);
+    THeldCores held(state);
     for (auto _ : state) {
         mxArray* err = nullptr;
         mxArray* cp = finder(&err, p.Cycle, p.Fluor);
@@ -173,7 +176,7 @@ void BM_CPFinder2(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
                            benchmark::Counter::kIs1000);
 }
-BENCHMARK(BM_CPFinder2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPFinder2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The finder as the detector calls it: one curve per call (the saturation fit then runs per curve).
 void BM_CPFinder2PerCurve(benchmark::State& state) {
@@ -441,7 +444,7 @@ void BM_TmCallingPublicPlate(benchmark::State& state) {
     const std::filesystem::path file = std::filesystem::path(TN_SOURCE_DIR) / "testdata" / "public-curves" / "C316.melt.hr.tsv";
     std::ifstream in(file);
     if (!in) {
-        state.SkipWithError("missing test data: " + file.string());
+        state.SkipWithError(("missing test data: " + file.string()).c_str());
         return;
     }
     std::vector<double> temps;

@@ -5,6 +5,7 @@
 // are the detection routines' crossing-point builds, compiled once with them.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 #include "platform/mx/mclVersion.h"
 
 #include <algorithm>
@@ -105,6 +106,34 @@ TInterfaceResult Interface(mxArray* const* in) {
         const double minC = Extreme<false>(cycle.data(), cycle.size()).first;
         const double maxC = Extreme<true>(cycle.data(), cycle.size()).first;
         const double Md = static_cast<double>(M);
+        // The finder's work, well by well, ahead of the loop below (the wells may be shared among threads): every
+        // sample the loop hands to the finder before its first failing check.
+        std::vector<std::size_t> found;
+        for (std::size_t j = 0; j < S; ++j) {
+            if (j >= early.size()) break;
+            const double e = early[j];
+            if (e == 1 || e == -1 || e != 0) continue;
+            if (j >= call.size()) break;
+            if (!(call[j] > -1)) continue;
+            if (j >= cycleS) break;
+            found.push_back(j);
+        }
+        std::vector<TFinderResult> finder(found.size());
+        ForEachWell(found.size(), [&](std::size_t k) {
+            const std::size_t j = found[k];
+            const std::vector<double> cyc(cycle.begin() + static_cast<std::ptrdiff_t>(j * cycleM),
+                                          cycle.begin() + static_cast<std::ptrdiff_t>((j + 1) * cycleM));
+            const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
+                                          fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
+            finder[k] = CPFinder(cyc, flu, M, 1, cycleM, 1);
+        });
+        // The last failure the finder trapped is this thread's last error, as when the wells are taken in turn.
+        for (std::size_t k = found.size(); k-- > 0;)
+            if (!finder[k].Trapped.empty()) {
+                NoteTrappedError(finder[k].Trapped);
+                break;
+            }
+        std::size_t next = 0;
         for (std::size_t j = 0; j < S; ++j) {
             const double e = At(early, j);
             if (e == 1) {
@@ -113,11 +142,9 @@ TInterfaceResult Interface(mxArray* const* in) {
                 r.CP[j] = Md - 5;
             } else if (e == 0 && At(call, j) > -1) {
                 if (j >= cycleS) mlfError("Index exceeds matrix dimensions.");
-                const std::vector<double> cyc(cycle.begin() + static_cast<std::ptrdiff_t>(j * cycleM),
-                                              cycle.begin() + static_cast<std::ptrdiff_t>((j + 1) * cycleM));
                 const std::vector<double> flu(fluor.begin() + static_cast<std::ptrdiff_t>(j * M),
                                               fluor.begin() + static_cast<std::ptrdiff_t>((j + 1) * M));
-                const TFinderResult f = CPFinder(cyc, flu, M, 1, cycleM, 1);
+                const TFinderResult& f = finder[next++];
                 r.ErrMsg = f.ErrMsg;
                 // A finder that placed nothing (its data checks failed) leaves this sample undefined; the later
                 // samples keep their own places.

@@ -22,8 +22,8 @@ bool Less(double a, double b) {
     return a < b;
 }
 
-void SortDescending(std::vector<double>& f, std::vector<double>& V, std::size_t n) {
-    const std::size_t m = f.size();
+template <std::size_t N> void SortDescending(std::vector<double>& f, std::vector<double>& V, std::size_t count) {
+    const std::size_t n = N ? N : count, m = n + 1;
     for (std::size_t i = 1; i < m; ++i)
         for (std::size_t k = i; k > 0 && !Less(f[k], f[k - 1]); --k) {
             std::swap(f[k], f[k - 1]);
@@ -73,22 +73,13 @@ double FieldOr(mxArray* options, const char* name) {
     return mxGetScalar(v);
 }
 
-} // namespace
-
-} // namespace MxBuiltinsFminsearch
-
-using namespace MxBuiltinsFminsearch;
-
-extern "C" {
-
-int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mclFminsearchOptions* options,
-                  double* fval, int* iterations, int* funcCount) {
-    if (!fun || !x || n == 0) mlfError("fminsearch: no objective or no start point.");
+// The search itself; N is the number of unknowns when the caller's is one the library has a build for (the loops
+// then have fixed lengths), 0 otherwise. The arithmetic is the same either way.
+template <std::size_t N>
+int Search(mclObjectiveFcn fun, void* data, mwSize count, double* x, double tol, double tolF, double maxFun,
+           double maxIter, double* fval, int* iterations, int* funcCount) {
+    const mwSize n = N ? N : count;
     const double dn = static_cast<double>(n);
-    const double tol = Option(options, &mclFminsearchOptions::TolX, 1e-4);
-    const double tolF = Option(options, &mclFminsearchOptions::TolFun, 1e-4);
-    const double maxFun = Option(options, &mclFminsearchOptions::MaxFunEvals, 200 * dn);
-    const double maxIter = Option(options, &mclFminsearchOptions::MaxIter, 200 * dn);
     const double dirn = -1;
     // V holds the n + 1 vertices by columns; f the negated objective at each.
     std::vector<double> V((n + 1) * n, 0.0), f(n + 1, 0.0), trial(n);
@@ -108,7 +99,7 @@ int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mc
         f[j] = eval(vj);
     }
     nf += dn;
-    SortDescending(f, V, n);
+    SortDescending<N>(f, V, n);
     int exitflag = 0;
     double k = 0;
     std::vector<double> vbar(n), vr(n), ve(n), vc(n), vk(n);
@@ -178,13 +169,34 @@ int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mc
         }
         std::memcpy(&V[n * n], vk.data(), n * sizeof(double));
         f[n] = fk;
-        SortDescending(f, V, n);
+        SortDescending<N>(f, V, n);
     }
     std::memcpy(x, V.data(), n * sizeof(double));
     if (fval) *fval = dirn * f[0];
     if (iterations) *iterations = static_cast<int>(k);
     if (funcCount) *funcCount = static_cast<int>(nf);
     return exitflag;
+}
+
+} // namespace
+
+} // namespace MxBuiltinsFminsearch
+
+using namespace MxBuiltinsFminsearch;
+
+extern "C" {
+
+int mclFminsearch(mclObjectiveFcn fun, void* data, mwSize n, double* x, const mclFminsearchOptions* options,
+                  double* fval, int* iterations, int* funcCount) {
+    if (!fun || !x || n == 0) mlfError("fminsearch: no objective or no start point.");
+    const double dn = static_cast<double>(n);
+    const double tol = Option(options, &mclFminsearchOptions::TolX, 1e-4);
+    const double tolF = Option(options, &mclFminsearchOptions::TolFun, 1e-4);
+    const double maxFun = Option(options, &mclFminsearchOptions::MaxFunEvals, 200 * dn);
+    const double maxIter = Option(options, &mclFminsearchOptions::MaxIter, 200 * dn);
+    // Six unknowns: the spline crossing-point fit, run for every curve of a plate.
+    if (n == 6) return Search<6>(fun, data, n, x, tol, tolF, maxFun, maxIter, fval, iterations, funcCount);
+    return Search<0>(fun, data, n, x, tol, tolF, maxFun, maxIter, fval, iterations, funcCount);
 }
 
 mxArray* mlfFminsearch(mxArray** fval, mxArray** exitflag, const char* fun, mxArray* x0, mxArray* options) {

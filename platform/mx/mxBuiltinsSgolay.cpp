@@ -106,8 +106,19 @@ void mclSgolayfilt(const double* x, mwSize n, int k, int f, double* y) {
     CheckDesign(k, f);
     if (n < static_cast<mwSize>(f)) mlfError("sgolayfilt: the data must be at least as long as the frame.");
     const std::size_t F = static_cast<std::size_t>(f), h = (F - 1) / 2;
-    std::vector<double> B(F * F);
-    mclSgolay(k, f, B.data(), nullptr);
+    // The design of the order and frame this thread last used is kept: a plate filters every curve with one.
+    struct TDesign {
+        int K = -1, F = -1;
+        std::vector<double> B;
+    };
+    thread_local TDesign last;
+    if (last.K != k || last.F != f) {
+        last.B.assign(F * F, 0.0);
+        mclSgolay(k, f, last.B.data(), nullptr);
+        last.K = k;
+        last.F = f;
+    }
+    const std::vector<double>& B = last.B;
     auto row = [&](std::size_t r, const double* w) {
         double s = 0;
         for (std::size_t j = 0; j < F; ++j) s += B[r + j * F] * w[j];

@@ -6,6 +6,7 @@
 
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/PlateCurves.h"
 #include "platform/testsupport/TempFolder.h"
 #include "platform/testsupport/TestData.h"
@@ -419,6 +420,91 @@ TEST_F(CrossPoint12, PublicPlatesAreCalledAndPlaced) {
             ASSERT_EQ(mo.CP.size(), 1u);
             EXPECT_NEAR(mo.CP[0] - o.CP[w], shift, 0.15) << plate.Wells[w];
         }
+    }
+}
+
+// The wells of a plate shared among the cores give the bits one core gives, through the crossing-point entry and
+// the amplification detector (whose undecided curves go to the finder): results, texts, the last error and the
+// warning state left behind; also with one well whose cycles are numbered from 1001 (its spline's plateau start
+// lies beyond the readings: its finder traps a run-time error, whose text stays the last error as when the wells
+// are taken in turn). Weak curves are added to the public plate
+// so that the detector leaves some undecided.
+TEST_F(CrossPoint12, APlateSharedAmongCoresGivesTheBitsOfOneCore) {
+    TnTest::TAlgorithmLibrary amp("AmpDetector13");
+    struct TCase {
+        const char* File;
+        int FailingWell; // -1: none
+    };
+    const TCase cases[] = {{"C316.amp.tsv", -1}, {"C317.amp.tsv", 23}, {"VIMCFX96_69.tsv", 50}};
+    RecordProperty("cores", TnTest::UsableCores());
+    const auto bits = [](const TVecD& v) {
+        std::vector<unsigned long long> b(v.size());
+        if (!v.empty()) std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+        return b;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " failing well " + std::to_string(c.FailingWell));
+        TnTest::TPlateCurves plate =
+            TnTest::ReadPlateCurves(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + c.File));
+        const std::size_t m = plate.Curves[0].size();
+        for (std::size_t k = 0; k < 24; ++k) {
+            TVecD weak(m);
+            for (std::size_t i = 0; i < m; ++i) {
+                const double n = std::pow(1.8, static_cast<double>(i) - 20 - static_cast<double>(k % 8));
+                weak[i] = 1000 + (5 + 3 * static_cast<double>(k)) * n / (1 + n) + 2 * std::sin(1.7 * static_cast<double>(i * (k + 1)));
+            }
+            plate.Curves.push_back(weak);
+        }
+        const std::size_t s = plate.Curves.size();
+        TVecD all, cycles;
+        for (std::size_t w = 0; w < s; ++w) {
+            all.insert(all.end(), plate.Curves[w].begin(), plate.Curves[w].end());
+            const TVecD cyc = Cycles(m, static_cast<int>(w) == c.FailingWell ? 1001 : 1);
+            cycles.insert(cycles.end(), cyc.begin(), cyc.end());
+        }
+        struct TOut {
+            std::vector<unsigned long long> CP, Flag, Call, Score, Early;
+            std::string Text, DetectorText, LastError;
+            int Warnings;
+        };
+        const auto run = [&] {
+            TOut o;
+            TnTest::SetLastError("before the entries");
+            mlfWarningState("on");
+            mxArray *score = nullptr, *e = nullptr, *cert = nullptr, *flag = nullptr, *err = nullptr;
+            mxArray* ins[7] = {Column(Cycles(m)), Matrix(m, s, all), mxCreateString("TN 1.2"), mlfScalar(0),
+                               mlfScalar(384), mlfScalar(1), mxCreateString("")};
+            mxArray* cl = amp.Get<TPcr>("mlfPCRDetector_Interface")(&score, &e, &cert, &flag, &err, ins[0], ins[1],
+                                                                    ins[2], ins[3], ins[4], ins[5], ins[6]);
+            o.Call = bits(Values(cl));
+            o.Score = bits(Values(score));
+            o.Early = bits(Values(e));
+            o.DetectorText = Text(err);
+            for (mxArray* a : {cl, score, e, cert, flag, err}) mxDestroyArray(a);
+            for (mxArray* a : ins) mxDestroyArray(a);
+            const TIfOut f = Interface(Matrix(m, s, cycles), Matrix(m, s, all), Row(TVecD(s, 1.0)), Row(TVecD(s, 0.0)));
+            o.CP = bits(f.CP);
+            o.Flag = bits(f.Flag);
+            o.Text = f.ErrMsg;
+            o.LastError = mlfLasterr();
+            o.Warnings = mclWarningsOn();
+            return o;
+        };
+        const TOut one = TnTest::OnOneCore(run);
+        const TOut many = run();
+        ASSERT_EQ(one.CP.size(), s);
+        if (c.FailingWell >= 0) {
+            EXPECT_EQ(one.LastError, "Index exceeds matrix dimensions.");
+        }
+        EXPECT_EQ(many.CP, one.CP);
+        EXPECT_EQ(many.Flag, one.Flag);
+        EXPECT_EQ(many.Call, one.Call);
+        EXPECT_EQ(many.Score, one.Score);
+        EXPECT_EQ(many.Early, one.Early);
+        EXPECT_EQ(many.Text, one.Text);
+        EXPECT_EQ(many.DetectorText, one.DetectorText);
+        EXPECT_EQ(many.LastError, one.LastError);
+        EXPECT_EQ(many.Warnings, one.Warnings);
     }
 }
 

@@ -5,6 +5,7 @@
 // detector.
 
 #include "algorithms/scancore1/detection/AmpDetection.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,11 +180,23 @@ TCalls Detector2(const TMat& raw) {
     r.T2 = t2;
     r.NoiseMagnitude = nm;
     const TVec cycle = CycleColumn(M);
-    for (std::size_t k = 0; k < S; ++k) {
-        if (!std::isnan(signal[k])) continue;
-        const TFinderResult f = CPFinder2(cycle, raw.Column(k), M, 1, M, 1);
+    // The undecided curves' crossing points, one curve a call (the wells may be shared among threads), then
+    // taken in order.
+    std::vector<std::size_t> undecided;
+    for (std::size_t k = 0; k < S; ++k)
+        if (std::isnan(signal[k])) undecided.push_back(k);
+    std::vector<TFinderResult> found(undecided.size());
+    ForEachWell(undecided.size(),
+                [&](std::size_t q) { found[q] = CPFinder2(cycle, raw.Column(undecided[q]), M, 1, M, 1); });
+    for (std::size_t q = found.size(); q-- > 0;)
+        if (!found[q].Trapped.empty()) {
+            NoteTrappedError(found[q].Trapped);
+            break;
+        }
+    for (std::size_t q = 0; q < undecided.size(); ++q) {
+        const TFinderResult& f = found[q];
         r.ErrMsg = f.ErrMsg;
-        if (!f.Empty && !f.CP.empty() && f.CP[0] <= 15) signal[k] = -1;
+        if (!f.Empty && !f.CP.empty() && f.CP[0] <= 15) signal[undecided[q]] = -1;
     }
     std::vector<std::size_t> open;
     for (std::size_t k = 0; k < S; ++k) {

@@ -6,6 +6,7 @@
 // checks becomes the finder's text.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 
 #include <cmath>
 #include <string>
@@ -66,7 +67,25 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
     }
     const int token = mclEnterTryContext();
     try {
-        const TPrepared p = CachePrepare(cycle, fluor, M, S);
+        // The preparation's plate-sized buffers are kept per thread for its next plate: mapped afresh each call
+        // they cost more than their filling. A finder within a finder on the same thread takes its own.
+        struct TSpare {
+            TPrepared Prepared;
+            bool InUse = false;
+        };
+        thread_local TSpare spare;
+        TPrepared own;
+        const bool reuse = !spare.InUse;
+        struct TRelease {
+            bool Held;
+            ~TRelease() {
+                if (Held) spare.InUse = false;
+            }
+        } release{reuse};
+        spare.InUse = true;
+        TPrepared& prepared = reuse ? spare.Prepared : own;
+        CachePrepare(cycle, fluor, M, S, prepared);
+        const TPrepared& p = prepared;
         r.CP.assign(S, 1.0);
         r.Empty = false;
         std::vector<TVec>& status = r.Status;
@@ -74,7 +93,8 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         TVec saturation, sn;
         ScaleSample(fluor, M, S, saturation, sn);
         const double clamp = p.Fx[M - static_cast<std::size_t>(WindowSize2) - 1];
-        for (std::size_t i = 0; i < S; ++i) {
+        // Each sample on its own: the wells may be shared among threads.
+        const auto sample = [&](std::size_t i) {
             const bool saturated = saturation[i] < 0;
             const double* fy = &p.Fy[i * M];
             const double* f1y = &p.F1y[i * M];
@@ -97,13 +117,13 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
                 if (risingAtEnd()) {
                     r.CP[i] = clamp;
                     status[i] = {cpsIncomplete};
-                    continue;
+                    return;
                 }
                 splineFpp = SplineCalc2("Calc1", fx, fraw, 1, nullptr, build.NoMaximumPositive);
                 if (std::fabs(splineFpp - saturation[i]) > TWENTY_CYCLES) {
                     status[i] = {cpsNegative};
                     r.CP[i] = splineFpp;
-                    continue;
+                    return;
                 }
             } else {
                 splineFpp = SplineCalc2("Calc1", fx, fraw, 0, nullptr, build.NoMaximumPositive);
@@ -111,7 +131,7 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             if (risingAtEnd()) {
                 r.CP[i] = clamp;
                 status[i] = {cpsIncomplete};
-                continue;
+                return;
             }
             double reaction = 0;
             const double f2Max = CheckCompleteReaction(reaction, fy, f1y, f2y, M, true);
@@ -127,7 +147,11 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
                     status[i] = {cpsPunt, cpsComplete};
                 }
             }
-        }
+        };
+        ForEachWell(S, sample, [&](std::size_t i) {
+            r.CP[i] = 1.0;
+            status[i] = {cpsUnknown};
+        });
         for (double& c : r.CP)
             if (!std::isfinite(c)) c = 0;
         for (std::size_t i = 0; i < S; ++i)
@@ -140,6 +164,7 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
         mclLeaveTryContext(token);
     } catch (const Mx::ERunTime&) {
         mclCatchTryContext(token);
+        r.Trapped = mlfLasterr();
         r.ErrMsg = build.TrapText;
         if (build.AppendMessage) r.ErrMsg += std::string(" ") + mlfLasterr();
     }

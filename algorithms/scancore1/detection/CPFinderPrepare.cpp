@@ -5,6 +5,7 @@
 // maximum check.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +61,19 @@ void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, 
                          double* sYpp) {
     const std::size_t half = static_cast<std::size_t>(frame / 2), f = static_cast<std::size_t>(frame);
     mclSgolayfilt(y, m, degree, frame, sY);
-    TVec G(f * static_cast<std::size_t>(degree + 1));
-    mclSgolay(degree, frame, nullptr, G.data());
+    // The derivative filters of the degree and frame this thread last used are kept: every curve takes the same.
+    struct TFilters {
+        int Degree = -1, Frame = -1;
+        TVec G;
+    };
+    thread_local TFilters last;
+    if (last.Degree != degree || last.Frame != frame) {
+        last.G.assign(f * static_cast<std::size_t>(degree + 1), 0.0);
+        mclSgolay(degree, frame, nullptr, last.G.data());
+        last.Degree = degree;
+        last.Frame = frame;
+    }
+    const TVec& G = last.G;
     if (degree < 2) mlfError("Index exceeds matrix dimensions.");
     for (std::size_t i = half; i + half < m; ++i) {
         const double* w = y + (i - half);
@@ -102,8 +114,13 @@ TVec DiffusionFilter2(const TVec& data, double iter, double scale) {
 }
 
 TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S) {
-    if (M < 9 || cycle.size() != M * S || fluor.size() != M * S) mlfError("Index exceeds matrix dimensions.");
     TPrepared r;
+    CachePrepare(cycle, fluor, M, S, r);
+    return r;
+}
+
+void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std::size_t S, TPrepared& r) {
+    if (M < 9 || cycle.size() != M * S || fluor.size() != M * S) mlfError("Index exceeds matrix dimensions.");
     r.M = M;
     r.S = S;
     r.Fx = cycle;
@@ -111,8 +128,13 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
     r.Fy.assign(M * S, 0.0);
     r.F1y.assign(M * S, 0.0);
     r.F2y.assign(M * S, 0.0);
-    TVec line(2 * S, 0.0), error(S, 0.0), scratch(M);
-    for (std::size_t i = 0; i < S; ++i) {
+    TVec line(2 * S, 0.0), error(S, 0.0);
+    r.BGStart.assign(S, 0.0);
+    r.BGStop.assign(S, 0.0);
+    // A sample's smoothing, then its background window: each sample on its own (the samples may be shared among
+    // threads; the smoothing raises no error, so a failing window is the first in sample order either way).
+    const auto smooth = [&](std::size_t i) {
+        TVec scratch(M);
         double* raw = &r.Fraw[i * M];
         double mean = 0;
         for (std::size_t k = 1; k <= 5; ++k) mean += raw[k];
@@ -121,10 +143,8 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
         PseudoSavitzkyGolay(raw, M, SmoothDegree, SmoothFrame, &r.Fy[i * M], scratch.data(), scratch.data());
         TVec fy(&r.Fy[i * M], &r.Fy[i * M] + M);
         PseudoSavitzkyGolay(fy.data(), M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
-    }
-    r.BGStart.assign(S, 0.0);
-    r.BGStop.assign(S, 0.0);
-    for (std::size_t i = 0; i < S; ++i) {
+    };
+    const auto window = [&](std::size_t i) {
         const double* x = &r.Fx[i * M];
         const double* y = &r.Fy[i * M];
         const double* f2 = &r.F2y[i * M];
@@ -174,7 +194,7 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
             line[i] = 0;
             line[i + S] = raw[0];
             error[i] = 0;
-            continue;
+            return;
         }
         if (lohi - lo + 1 < MINIMUM_NUM_BACKGROUND_POINTS && lo + NUM_SN_POINTS - 1 > M)
             mlfError("Index exceeds matrix dimensions.");
@@ -198,7 +218,11 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
             ssr += res * res;
         }
         error[i] = std::sqrt(ssr / static_cast<double>(b - a + 1));
-    }
+    };
+    ForEachWell(S, [&](std::size_t i) {
+        smooth(i);
+        window(i);
+    });
     // Long flat curves: a straight middle takes the background window to its end.
     double fyMax = -Inf, fyMin = Inf;
     for (double v : r.Fy) {
@@ -226,16 +250,22 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
             line[i + S] = p[1];
         }
     }
-    for (std::size_t i = 0; i < S; ++i) {
+    ForEachWell(S, [&](std::size_t i) {
         for (std::size_t k = 0; k < M; ++k) {
             const double base = line[i] * r.Fx[i * M + k] + line[i + S];
             r.Fraw[i * M + k] -= base;
             r.Fy[i * M + k] -= base;
         }
+        TVec scratch(M);
         PseudoSavitzkyGolay(&r.Fy[i * M], M, SmoothDegree, SmoothFrame, scratch.data(), &r.F1y[i * M], &r.F2y[i * M]);
-    }
+    });
     // The pooled background noise of all samples around one line.
     TVec px, py;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < S; ++i)
+        if (r.BGStop[i] >= r.BGStart[i]) points += static_cast<std::size_t>(r.BGStop[i] - r.BGStart[i]) + 1;
+    px.reserve(points);
+    py.reserve(points);
     for (std::size_t i = 0; i < S; ++i)
         for (std::size_t k = static_cast<std::size_t>(r.BGStart[i]); k <= static_cast<std::size_t>(r.BGStop[i]); ++k) {
             px.push_back(r.Fx[i * M + k - 1]);
@@ -243,7 +273,6 @@ TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t M, std:
         }
     const double ssr = FitError(px.data(), py.data(), px.size());
     r.AllSampleBGSD = std::isinf(ssr) ? Inf : std::sqrt(ssr / static_cast<double>(px.size()));
-    return r;
 }
 
 } // namespace ScanCore::Detection

@@ -45,6 +45,7 @@ struct TAmoebaData {
     const double* Y;
     const double* Weight;
     std::size_t M;
+    bool Ascending = false; // X finite and ascending: the misfit may take its readings by runs
 };
 using TObjective = double (*)(const double* s, const TAmoebaData& data);
 struct TAmoebaResult {
@@ -71,6 +72,8 @@ void PseudoSavitzkyGolay(const double* y, std::size_t m, int degree, int frame, 
 double SampledSNRatio(const double* y, std::size_t n);
 TVec DiffusionFilter2(const TVec& data, double iter, double scale);
 TPrepared CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s);
+// The same into r, whose buffers are reused (every field is set).
+void CachePrepare(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, TPrepared& r);
 void Dydt(const TVec& scale, double eff, double& energy, const TVec& fdata, std::size_t m, std::size_t s,
           TVec& dScale, double& dEff);
 void ScaleSample(TVec fdata, std::size_t m, std::size_t s, TVec& saturation, TVec& sn);
@@ -101,6 +104,7 @@ struct TFinderResult {
     std::vector<TVec> Status; // per sample: one code, or the pair (cpsPunt, cpsComplete)
     bool Empty = true;
     std::string ErrMsg;
+    std::string Trapped; // the run time's text of the trapped failure (empty when none)
 };
 TFinderResult CPFinder2(const TVec& cycle, const TVec& fluor, std::size_t m, std::size_t s, std::size_t cycleM,
                         std::size_t cycleS);

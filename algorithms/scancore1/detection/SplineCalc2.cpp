@@ -5,7 +5,9 @@
 // the blend's third derivative is solved in closed form.
 
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
+#include "algorithms/scancore1/detection/WellWorkers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -51,11 +53,6 @@ std::size_t Position(double k, std::size_t m) {
     return static_cast<std::size_t>(k);
 }
 
-struct TWarningsOff {
-    TWarningsOff() { mlfWarningState("off"); }
-    ~TWarningsOff() { mlfWarningState("on"); }
-};
-
 } // namespace
 
 double ErrorFunction(const double* s, const double* x, const double* y, const double* weight, std::size_t m) {
@@ -84,6 +81,56 @@ double ErrorFunction(const double* s, const double* x, const double* y, const do
     return error;
 }
 
+namespace {
+
+// Readings the ordered misfit takes at most (a run's cycles; longer ones take the general path).
+constexpr std::size_t MaxOrderedReadings = 256;
+
+// Abscissae finite and ascending (as a run's cycles are): the baseline, blend and plateau parts of the model are
+// then three runs of them.
+bool Ascending(const double* x, std::size_t m) {
+    if (m > MaxOrderedReadings) return false;
+    for (std::size_t k = 0; k < m; ++k)
+        if (!std::isfinite(x[k]) || (k > 0 && !(x[k - 1] <= x[k]))) return false;
+    return true;
+}
+
+// ErrorFunction on ascending abscissae: the same terms, each from the part of the model its abscissa falls in,
+// found once for the runs of readings instead of tested reading by reading, so that the terms can be worked out
+// side by side; they are then added up one after the other from the first, as ErrorFunction adds them.
+// Where the processor has 256-bit vectors the terms are worked out four at a time (each term's arithmetic the
+// same: no fused steps).
+__attribute__((target_clones("avx2", "default"))) double OrderedErrorFunction(const double* s, const double* x,
+                                                                               const double* y,
+                                                                               const double* weight, std::size_t m) {
+    for (int k = 0; k < 6; ++k)
+        if (!std::isfinite(s[k])) return std::numeric_limits<double>::infinity();
+    const double m1 = s[0], b1 = s[1], m2 = s[2], b2 = s[3], x1 = s[4], x2 = s[5];
+    const double left = m1 * x1 + b1, right = m2 * x2 + b2, h = x2 - x1;
+    double q[6];
+    for (int k = 0; k < 6; ++k) q[k] = left * p0[k] + m1 * h * p1[k] + right * p3[k] + m2 * h * p4[k];
+    // Readings after x2 are on the plateau line; of those before, the ones from x1 on are in the blend. The
+    // abscissae ascend, so the runs' ends are counts (taken without a branch per reading).
+    std::size_t i2 = 0, below = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        i2 += x[k] > x2 ? 0 : 1;
+        below += x[k] < x1 ? 1 : 0;
+    }
+    const std::size_t i1 = std::min(below, i2);
+    double term[MaxOrderedReadings];
+    for (std::size_t k = 0; k < i1; ++k) term[k] = std::fabs(weight[k] * (y[k] - (m1 * x[k] + b1)));
+    for (std::size_t k = i1; k < i2; ++k) term[k] = std::fabs(weight[k] * (y[k] - Quintic(q, (x[k] - x1) / h)));
+    for (std::size_t k = i2; k < m; ++k) term[k] = std::fabs(weight[k] * (y[k] - (m2 * x[k] + b2)));
+    double error = 0;
+    for (std::size_t k = 0; k < m; ++k) error += term[k];
+    if (x2 < x1) error += std::fabs(x2 - x1);
+    if (m > 0 && x1 < x[0]) error += std::fabs(x1 - x[0]);
+    if (m > 0 && x2 > x[m - 1]) error += std::fabs(x2 - x[m - 1]);
+    return error;
+}
+
+} // namespace
+
 double D2Max(const double* s, bool noMaximumPositive) {
     const double A1 = s[0], B1 = s[1], A2 = s[2], B2 = s[3], X1 = s[4], X2 = s[5];
     const double left = A1 * X1 + B1, right = A2 * X2 + B2;
@@ -110,7 +157,9 @@ double C2Fit(double x, const double* s) {
     return Blend(x, m1, b1, m2, b2, x1, x2);
 }
 
-double SplineObjective(const double* s, const TAmoebaData& d) { return ErrorFunction(s, d.X, d.Y, d.Weight, d.M); }
+double SplineObjective(const double* s, const TAmoebaData& d) {
+    return d.Ascending ? OrderedErrorFunction(s, d.X, d.Y, d.Weight, d.M) : ErrorFunction(s, d.X, d.Y, d.Weight, d.M);
+}
 
 namespace {
 double FminsearchObjective(const double* s, void* data) {
@@ -156,10 +205,10 @@ double SplineCalc2(const std::string& whichCall, const TVec& x, const TVec& y, i
     if (ii == jj) mclPolyfit(x.data(), fa.data(), ii, 1, p1, nullptr);
     mclPolyfit(x.data() + (jj - 1), fa.data() + (jj - 1), m - (jj - 1), 1, p2, nullptr);
     double guess[6] = {p1[0], p1[1], p2[0], p2[1], x1, x2};
-    TAmoebaData data{x.data(), y.data(), weight.data(), m};
+    TAmoebaData data{x.data(), y.data(), weight.data(), m, Ascending(x.data(), m)};
     const mclFminsearchOptions options{MaxIter, MaxFunEvals, TOLERANCE, 1e-4};
     {
-        TWarningsOff off;
+        TFitWarningsOff off;
         mclFminsearch(FminsearchObjective, &data, 6, guess, &options, nullptr, nullptr, nullptr);
     }
     return D2Max(guess, noMaximumPositive);

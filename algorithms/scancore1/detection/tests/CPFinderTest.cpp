@@ -7,14 +7,20 @@
 #include "algorithms/scancore1/detection/DetectionRoutines.h"
 #include "platform/mx/mx.h"
 #include "platform/testsupport/AlgorithmLibrary.h"
+#include "platform/testsupport/OneCore.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -703,6 +709,106 @@ TEST_F(CPFinder, PublicCurvesGetConsistentCrossingPoints) {
             EXPECT_LE(std::fabs(byFile["VIMCFX96_60.tsv"][w] - byFile["VIMCFX96_69.tsv"][w]), 0.5) << "well " << w;
         }
     }
+}
+
+// The wells of a plate shared among the cores give the bits one core gives: crossing points, text, the last error
+// and the warning state left behind; also when one well in the middle fails (its last cycle far out, so that its
+// spline's plateau start lies beyond the readings): the wells before it keep their points, those after it the
+// value the finder starts them with, as when the wells are taken in turn.
+TEST_F(CPFinder, APlateSharedAmongCoresGivesTheBitsOfOneCore) {
+    struct TCase {
+        const char* File;
+        int FailingWell; // -1: none
+    };
+    const TCase cases[] = {{"C316.amp.tsv", -1}, {"VIMCFX96_60.tsv", -1}, {"C316.amp.tsv", 40}, {"C317.amp.tsv", 7}};
+    RecordProperty("cores", TnTest::UsableCores());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " failing well " + std::to_string(c.FailingWell));
+        const TPlate plate = ReadPlate(TnTest::PublicDataPath(__FILE__, std::string("public-curves/") + c.File));
+        const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+        std::vector<double> fluor, cycles;
+        for (std::size_t w = 0; w < s; ++w) {
+            fluor.insert(fluor.end(), plate.Curves[w].begin(), plate.Curves[w].end());
+            std::vector<double> cyc = Cycles(m);
+            if (static_cast<int>(w) == c.FailingWell) cyc.back() = 1000;
+            cycles.insert(cycles.end(), cyc.begin(), cyc.end());
+        }
+        struct TOut {
+            std::vector<double> CP;
+            std::string Text, LastError;
+            int Warnings;
+        };
+        const auto run = [&] {
+            TnTest::SetLastError("before the finder");
+            mlfWarningState("off");
+            const auto [cp, text] = Find(Matrix(m, s, cycles), Matrix(m, s, fluor));
+            return TOut{cp, text, mlfLasterr(), mclWarningsOn()};
+        };
+        const TOut one = TnTest::OnOneCore(run);
+        const TOut many = run();
+        if (c.FailingWell >= 0)
+            EXPECT_EQ(one.Text.rfind("Matlab error in Cp Finder2 ", 0), 0u) << one.Text;
+        else
+            EXPECT_EQ(one.Text, "");
+        ASSERT_EQ(one.CP.size(), s);
+        ASSERT_EQ(many.CP.size(), s);
+        for (std::size_t w = 0; w < s; ++w)
+            EXPECT_EQ(std::memcmp(&one.CP[w], &many.CP[w], sizeof(double)), 0)
+                << plate.Wells[w] << ": " << one.CP[w] << " and " << many.CP[w];
+        EXPECT_EQ(many.Text, one.Text);
+        EXPECT_EQ(many.LastError, one.LastError);
+        EXPECT_EQ(many.Warnings, one.Warnings);
+    }
+    mlfWarningState("on");
+}
+
+// Threads the system will not give leave their wells to the calling thread: in a child process whose address space
+// has no room for another thread's stack, the plate finder with all the cores still gives the bits of one core.
+TEST_F(CPFinder, APlateWithoutRoomForThreadsIsFoundOnTheCallingThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own reservations take the address space this test limits";
+#endif
+    const TPlate plate = ReadPlate(TnTest::PublicDataPath(__FILE__, "public-curves/C316.amp.tsv"));
+    const std::size_t m = plate.Curves[0].size(), s = plate.Curves.size();
+    std::vector<double> fluor;
+    for (const auto& c : plate.Curves) fluor.insert(fluor.end(), c.begin(), c.end());
+    const auto one = TnTest::OnOneCore([&] { return Find(CycleMatrix(Cycles(m), s), Matrix(m, s, fluor)); });
+    ASSERT_EQ(one.first.size(), s);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        // Room for the plate's arrays, not for a thread's stack (8 MiB by default).
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        long vm = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0) vm = std::atol(line.c_str() + 7);
+        const rlimit limit{static_cast<rlim_t>(vm + 4096) * 1024, static_cast<rlim_t>(vm + 4096) * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+        char answer = 'n';
+        try {
+            const auto many = Find(CycleMatrix(Cycles(m), s), Matrix(m, s, fluor));
+            const bool same = many.second == one.second && many.first.size() == one.first.size() &&
+                              std::memcmp(many.first.data(), one.first.data(), s * sizeof(double)) == 0;
+            answer = same ? 'y' : 'n';
+        } catch (...) {
+            answer = 'x'; // escaped the finder
+        }
+        if (write(fds[1], &answer, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    char answer = 0;
+    const ssize_t got = read(fds[0], &answer, 1);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(answer, 'y');
 }
 
 TEST_F(CPFinder, TenFoldDilutionsAreOrderedWithTheSlopeOfTheirEfficiency) {
