@@ -105,7 +105,7 @@ TFinderResult Find(const TBuild& build, const TVec& cycle, const TVec& fluor, st
             // alone or with its plate.
             if (RiseWithinNoise(fx.data(), fraw.data(), M)) {
                 status[i] = {cpsNegative};
-                continue;
+                return;
             }
             const auto risingAtEnd = [&] {
                 const TMinMax mm = CalculateMinMax(fy, f1y, f2y, M);
