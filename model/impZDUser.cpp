@@ -19,9 +19,9 @@
 #include "model/uModelClassIds.h"
 
 #include <clocale>
-#include <utility>
 #include <cwctype>
 #include <locale.h>
+#include <utility>
 
 using namespace BaseRuntime;
 using Rtl::IInterface;
