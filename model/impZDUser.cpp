@@ -1,5 +1,6 @@
 #include "model/impZDUser.h"
 #include "model/impAppProperty.h"
+#include "model/intAppPropertyContracts.h"
 #include "model/intAppPropertyMgr.h"
 
 #include "foundation/framework/security/intQAAS.h"
@@ -20,6 +21,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <utility>
 
 using namespace BaseRuntime;
 using Rtl::IInterface;
@@ -68,6 +70,8 @@ const Rtl::TPropertyTable& TEMUser::PublishedProperties() {
 }
 
 TEMUser::~TEMUser() {
+    // Preferences that outlive the user (in the store's cache) must not call back into it.
+    ReleaseUserPreferences();
     if (FMacroButtons) FMacroButtons->Free();
 }
 
@@ -213,10 +217,48 @@ void TEMUser::Deactivate() {
     FActive = false;
     FSubject = nullptr;
     FPreferencesProperty = nullptr;
-    if (Intf<IZDUserProperty> prefs = FUserPreferences) {
-        FUserPreferences = nullptr;
-        prefs->Deactivate();
+    if (Intf<IZDUserProperty> prefs = ReleaseUserPreferences()) prefs->Deactivate();
+}
+
+Intf<IZDUserProperty> TEMUser::ReleaseUserPreferences() {
+    Intf<IZDUserProperty> prefs = std::exchange(FUserPreferences, nullptr);
+    if (Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(prefs))
+        root->RemoveModifiedHandler(TModificationEvent::Bind<&TEMUser::HandleUserPrefChange>(this));
+    return prefs;
+}
+
+void TEMUser::HandleUserPrefChange(Rtl::TObject*, IEMRoot*, const std::string&, TModificationType type) {
+    if (type != mtUpdate || !FUserPreferences) return;
+    // The notice comes from the preferences' setter: what cannot be loaded now is reported, not thrown at it.
+    try {
+        Intf<IZDUserProperty> prefs = FUserPreferences;
+        FollowNamedPreference(prefs->GetPreferencesChart(), prefs->GetPreferencesChartGUI());
+        FollowNamedPreference(prefs->GetPreferencesForms(), IZDFormsProperty::IID);
+    } catch (const Rtl::Exception&) {
+        ReportSilentException(0, NelkoES_Warning, std::current_exception());
     }
+}
+
+void TEMUser::FollowNamedPreference(const std::string& name, const Rtl::TGUID& kind) {
+    if (name.empty()) return;
+    for (const auto& p : FPreferences)
+        if (Intf<IEMNamedObject> named = Rtl::Supports<IEMNamedObject>(p); named && named->GetName() == name) return;
+    auto isOfKind = [&](IAppProperty* p) {
+        void* answer = nullptr;
+        if (!p || p->QueryInterface(kind, &answer) != Rtl::S_OK) return false;
+        static_cast<Rtl::IInterface*>(answer)->_Release();
+        return true;
+    };
+    for (std::size_t i = FPreferences.size(); i-- > 0;) {
+        if (!isOfKind(FPreferences[i].get())) continue;
+        Intf<IAppProperty> dropped = FPreferences[i];
+        FPreferences.erase(FPreferences.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!FPreferencesProperty) continue;
+        Intf<IAppProperties> listed = FPreferencesProperty->GetProperties();
+        for (std::int32_t k = listed->GetCount(); k-- > 0;)
+            if (listed->GetItems(k).get() == dropped.get()) listed->Delete(k);
+    }
+    GetPreferenceByName(name);
 }
 
 namespace {
@@ -228,9 +270,12 @@ void TEMUser::AfterLogin() {
     // (made when missing). Without the preference classes (a program without the application services) there
     // are none.
     try {
+        ReleaseUserPreferences();
         FUserPreferences = Rtl::Supports<IZDUserProperty>(GetPreferenceByName("User preferences"));
         if (FUserPreferences) {
             FUserPreferences->Activate();
+            if (Intf<IEMRoot> root = Rtl::Supports<IEMRoot>(FUserPreferences))
+                root->AddModifiedHandler(TModificationEvent::Bind<&TEMUser::HandleUserPrefChange>(this));
             GetPreferenceByName(FUserPreferences->GetPreferencesChart());
             GetPreferenceByName(FUserPreferences->GetPreferencesForms());
         }
@@ -251,8 +296,7 @@ void TEMUser::AfterLogin() {
 void TEMUser::BeforeLogout() {
     // The windows' state is stored before the preferences stop observing the store.
     if (FUserPreferences) {
-        Intf<IZDUserProperty> prefs = FUserPreferences;
-        FUserPreferences = nullptr;
+        Intf<IZDUserProperty> prefs = ReleaseUserPreferences();
         try {
             intFormProperties::FormPropertyMgr()->SaveFormPreferences();
         } catch (const Rtl::Exception&) {

@@ -82,6 +82,10 @@ public:
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     // The days a password stays valid: the security policy's, else 30.
     void HandleNeedPasswordDays(std::int32_t& days);
+    // The user's preferences changed: a chart or form preference they now name that is not loaded replaces the
+    // loaded one of its kind.
+    void HandleUserPrefChange(Rtl::TObject* sender, BaseStore::IEMRoot* target, const std::string& propertyName,
+                              BaseStore::TModificationType type);
 
 protected:
     void DoClear(bool notify, bool deep) override;
@@ -89,6 +93,10 @@ protected:
 
 private:
     void CheckDisabled(const std::string& what);
+    // Loads the preference of that name unless it is loaded, dropping first the loaded ones that answer kind.
+    void FollowNamedPreference(const std::string& name, const Rtl::TGUID& kind);
+    // Stops following the user's preferences and lets them go (the caller deactivates them).
+    Rtl::Intf<BaseStore::IZDUserProperty> ReleaseUserPreferences();
     void PreparePasswordCredential(IInterface* credential);
 
     bool FActive = false;

@@ -5,6 +5,7 @@
 #include "foundation/framework/services/intService.h"
 #include "model/intDUDuvModelSvc.h"
 #include "platform/core/Format.h"
+#include "platform/ui/uikit/Controls.h"
 #include "platform/rtl/Exceptions.h"
 #include "ui/shell/ColorCompGuiUtils.h"
 
@@ -213,7 +214,9 @@ bool TCCMenuManager::AddColorCompensation(IColorCompensationList* list, Intf<ICo
     if (index >= 0) colorComp = list->GetColorCompensation(index);
     if (!colorComp) {
         // Handing a compensation that the experiment does not hold yet over to the list is not offered: the
-        // object is made for the list, and the request is refused.
+        // object is made for the list, and the request is refused. The main window first loses the images of
+        // the dialogs just closed, so that the refusal does not stand over them.
+        UiKit::TScreen::Instance().UpdateMainForm();
         intDUDuvModelSvc::ExpModel()->CreateObject("ColorCompensation", nullptr, "");
         throw Rtl::EAssertionFailed("TCCMenuManager.AddColorCompensation is not currently functional, see source for details");
     }

@@ -177,6 +177,18 @@ void TCUISampleSelectorFilter::SelectorChange() {
     const auto entry = static_cast<std::size_t>(cbFilterSelector->Objects(i));
     Rtl::Intf<Rtl::IInterface> object = entry < FEntries.size() ? FEntries[entry].Object : nullptr;
     doSelectedFilterChanged(cbFilterSelector->Items(i), object.get());
+    SelectedFilterChanged();
+}
+
+void TCUISampleSelectorFilter::SelectedFilterChanged() {
+    if (OnSelectedFilterChanged) OnSelectedFilterChanged(this);
+}
+
+void TCUISampleSelectorFilter::Resized() {
+    BaseViews::TfrmSampleSelectorFilter::Resized();
+    // Sizes set while the frame is built or taken down move no values.
+    if (!pnlValues || Destroying()) return;
+    autoLayout();
 }
 
 void TCUISampleSelectorFilter::doSelectedFilterChanged(const std::string&, Rtl::IInterface*) { NotifyFilterChange(nullptr); }
@@ -233,13 +245,19 @@ void TCUISampleSelectorFilter::autoLayout() {
     const int width = std::max(ValueColumnWidth, pnlValues->Width());
     if (!FMessage.empty()) {
         lblMessage->SetBounds(4, 4, std::max(100, width - 8), 36);
-        return;
+    } else {
+        const int columns = std::max(1, width / ValueColumnWidth);
+        for (std::size_t i = 0; i < FValues.size(); ++i) {
+            const int row = static_cast<int>(i) / columns, column = static_cast<int>(i) % columns;
+            FValues[i]->SetBounds(4 + column * ValueColumnWidth, 2 + row * 20, ValueColumnWidth - 4, 20);
+        }
     }
-    const int columns = std::max(1, width / ValueColumnWidth);
-    for (std::size_t i = 0; i < FValues.size(); ++i) {
-        const int row = static_cast<int>(i) / columns, column = static_cast<int>(i) % columns;
-        FValues[i]->SetBounds(4 + column * ValueColumnWidth, 2 + row * 20, ValueColumnWidth - 4, 20);
-    }
+    // The host hears of a new desired size once; laying the same values out again tells nothing.
+    const int height = GetDesiredHeight(), desiredWidth = GetDesiredWidth();
+    if (height == FToldHeight && desiredWidth == FToldWidth) return;
+    FToldHeight = height;
+    FToldWidth = desiredWidth;
+    if (OnLayoutChange) OnLayoutChange(this);
 }
 
 int TCUISampleSelectorFilter::GetDesiredHeight() {

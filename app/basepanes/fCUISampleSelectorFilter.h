@@ -95,11 +95,24 @@ public:
     int GetDesiredWidth() override;
     void ReadOnlyChanged() override;
 
+    // The filter in use changed: the user chose an entry (after doSelectedFilterChanged), or a descendant
+    // replaced what stands behind the chosen entry (SelectedFilterChanged). The host re-lays and recolours.
+    UiKit::TNotifyEvent OnSelectedFilterChanged;
+    // The frame's desired height or width changed (other values, a message, another width for the columns);
+    // a re-check of the values, which moves nothing, does not tell.
+    UiKit::TNotifyEvent OnLayoutChange;
+
     UiKit::TPanel* pnlSelector = nullptr;
     UiKit::TLabel* lblFilter = nullptr;
     TComboBox* cbFilterSelector = nullptr;
     UiKit::TPanel* pnlValues = nullptr;
     UiKit::TLabel* lblMessage = nullptr;
+
+protected:
+    // Tells the host that the filter in use changed.
+    void SelectedFilterChanged();
+    // The values' columns follow the frame's width.
+    void Resized() override;
 
 private:
     struct TEntry {
@@ -112,6 +125,9 @@ private:
     std::vector<TCUIFilterValue*> FValues;
     std::string FMessage;
     bool FFilling = false;
+    // The desired size the host last heard of (-1: none yet).
+    int FToldHeight = -1;
+    int FToldWidth = -1;
     std::unique_ptr<BaseViews::TShellMessageTarget> FDelayTarget;
 };
 

@@ -97,6 +97,8 @@ void TAnalysisSelectorFilter::AnalysisChanged() {
         const std::string chosen = SelectedFilterCaption();
         if (!chosen.empty()) SetActiveController(FControllers->FindByDescription(chosen).get());
     }
+    // The entry still chosen now stands for another analysis' controller (or for none).
+    SelectedFilterChanged();
 }
 
 void TAnalysisSelectorFilter::doUpdateFilterSelector() {

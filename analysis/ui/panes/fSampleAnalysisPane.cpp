@@ -258,6 +258,15 @@ void TSampleAnalysisPane::BeforeDestruction() {
     // Messages still waiting are dropped with the target; the table lets go of the source before either goes.
     if (FSampleObjectSource) FSampleObjectSource->OnCalcValue = nullptr;
     if (FSampleTblBroker) FSampleTblBroker->SetTreeList(nullptr);
+    // The filter frame goes after the pane: what it tells while it lets go of its analysis reaches nobody.
+    if (auto* frame = dynamic_cast<BasePanes::TCUISampleSelectorFilter*>(FSelectorFilter)) {
+        frame->OnSelectedFilterChanged = nullptr;
+        frame->OnLayoutChange = nullptr;
+    }
+    if (FSelectorFilter) {
+        FSelectorFilter->RemoveFilterChangeHandler(this);
+        FSelectorFilter->OnResize = nullptr;
+    }
     TSubsetAnalysisPane::BeforeDestruction();
 }
 
@@ -332,8 +341,13 @@ BaseViews::TfrmSampleSelectorFilter* TSampleAnalysisPane::GetSelectorFilter() {
         if (component) component->Free();
         return nullptr;
     }
-    // The frame tells of a whole new filter with a change notice without a value; a value's notice changes its
-    // layout no more than a re-check does.
+    if (auto* frame = dynamic_cast<BasePanes::TCUISampleSelectorFilter*>(FSelectorFilter)) {
+        frame->OnSelectedFilterChanged = [this](Rtl::TObject* sender) { HandleSelectedFilterChanged(sender); };
+        frame->OnLayoutChange = [this](Rtl::TObject* sender) { HandleFilterLayoutChange(sender); };
+        return FSelectorFilter;
+    }
+    // A shell filter frame has neither event: it tells of a whole new filter with a change notice without a
+    // value, and a value's notice or a resize may change its layout.
     FSelectorFilter->AddFilterChangeHandler(this, [this](BaseViews::TBaseFilterValue* value) {
         if (value)
             HandleFilterLayoutChange(FSelectorFilter);

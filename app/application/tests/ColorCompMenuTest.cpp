@@ -22,9 +22,14 @@
 #include "platform/rtl/Owned.h"
 #include "platform/testsupport/Raises.h"
 #include "platform/testsupport/TestData.h"
+#include "platform/ui/uikit/Controls.h"
 #include "ui/shell/testsupport/ShellTestApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <chrono>
 #include <thread>
@@ -379,7 +384,17 @@ TEST_F(ColorCompMenu, RefusalsOfTheLookUpAreShownAndChangeNothing) {
     EXPECT_EQ(CheckedTags(), std::vector<std::int32_t>{101});
 }
 
-TEST_F(ColorCompMenu, ACompensationTheListDoesNotHoldIsRefused) {
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+TEST_F(ColorCompMenu, ACompensationTheListDoesNotHoldIsRefusedAfterTheMainWindowIsPainted) {
     WaitForTheQuery();
     // Two of the three channels chosen: no compensation of the list has that format.
     Intf<IEMRoot> twoDyes = NewExperiment("Two dyes");
@@ -387,8 +402,20 @@ TEST_F(ColorCompMenu, ACompensationTheListDoesNotHoldIsRefused) {
     ChannelChoice->GetChannelItems(2)->SetActive(false);
     ASSERT_EQ(ChannelChoice->GetActiveCount(), 2);
     Menu->Prepare();
+    // The program's main window, painted and idle: the refusal paints it once more at once, without a main loop,
+    // so that the closed dialogs leave no image on it.
+    UiKit::TScreen& screen = UiKit::TScreen::Instance();
+    Rtl::TOwned<UiKit::TForm> main = Rtl::NewOwned<UiKit::TForm>();
+    main->Show();
+    QApplication::processEvents();
+    TPaintCounter paints;
+    main->Widget()->installEventFilter(&paints);
+    screen.SetMainForm(main.get());
     EXPECT_EQ(TnTest::MessageOf<Rtl::EAssertionFailed>([&] { Manager->FindCC(false); }),
               "TCCMenuManager.AddColorCompensation is not currently functional, see source for details");
+    screen.ForgetMainForm(main.get());
+    main->Widget()->removeEventFilter(&paints);
+    EXPECT_EQ(paints.Paints, 1);
     EXPECT_TRUE(Events.Selected.empty());
     EXPECT_TRUE(Events.New.empty());
 }

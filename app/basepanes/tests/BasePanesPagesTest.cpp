@@ -473,4 +473,59 @@ TEST(BasePanesPages, TheFilterFrameOffersItsEntriesShowsValuesAndTellsTheSelecto
     Shoot(filter->Widget(), "selector-filter");
 }
 
+TEST(BasePanesPages, TheFilterFrameTellsItsHostOfAChosenFilterAndOfANewSizeOnly) {
+    Rtl::TOwned<TTwoWayFilter> filter = Rtl::NewOwned<TTwoWayFilter>(nullptr);
+    filter->SetBounds(0, 0, 320, 80);
+    // What the host hears: "filter" after the choice took effect (with the chosen entry), "layout" with the
+    // desired height it now has. Layout notices in a row count as the last of them (a host only posts itself a
+    // message to re-lay once).
+    std::vector<std::string> heard;
+    filter->OnSelectedFilterChanged = [&](Rtl::TObject* sender) {
+        EXPECT_EQ(sender, filter.get());
+        heard.push_back("filter " + (filter->Chosen.empty() ? std::string("-") : filter->Chosen.back()));
+    };
+    filter->OnLayoutChange = [&](Rtl::TObject* sender) {
+        EXPECT_EQ(sender, filter.get());
+        const std::string text = "layout " + std::to_string(filter->GetDesiredHeight());
+        if (!heard.empty() && heard.back().rfind("layout ", 0) == 0)
+            heard.back() = text;
+        else
+            heard.push_back(text);
+    };
+    const int row = 20, selector = filter->pnlSelector->Height();
+    const std::string message = "layout " + std::to_string(selector + 44);
+    auto rows = [&](int n) { return "layout " + std::to_string(selector + 6 + n * row); };
+    struct TStep {
+        const char* What;
+        std::function<void()> Act;
+        std::vector<std::string> Heard;
+    };
+    const std::vector<TStep> steps = {
+        {"entries rebuilt", [&] { filter->UpdateFilterSelector(); }, {}},
+        {"a filter with a message chosen", [&] { ASSERT_TRUE(filter->SelectFilter("By replicate")); },
+         {message, "filter By replicate"}},
+        {"three values in two columns", [&] { ASSERT_TRUE(filter->SelectFilter("By colour")); },
+         {rows(2), "filter By colour"}},
+        {"the same filter chosen again", [&] { ASSERT_TRUE(filter->SelectFilter("By colour")); },
+         {"filter By colour"}},
+        {"a value clicked", [&] { filter->FilterValues(1)->Click(); }, {}},
+        {"the values laid out again", [&] { filter->autoLayout(); }, {}},
+        {"narrower: one column", [&] { filter->SetBounds(0, 0, 200, 80); }, {rows(3)}},
+        {"narrower still, still one column", [&] { filter->SetBounds(0, 0, 180, 80); }, {}},
+        {"wider: three columns", [&] { filter->SetBounds(0, 0, 480, 80); }, {rows(1)}},
+        {"a message instead of the values", [&] { filter->ShowFilterMessage("Nothing to show."); }, {message}},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        heard.clear();
+        step.Act();
+        EXPECT_EQ(heard, step.Heard);
+    }
+    // Without a host the frame works on.
+    filter->OnSelectedFilterChanged = nullptr;
+    filter->OnLayoutChange = nullptr;
+    ASSERT_TRUE(filter->SelectFilter("By colour"));
+    EXPECT_EQ(filter->FilterValueCount(), 3);
+}
+
 } // namespace BasePanesPagesTests

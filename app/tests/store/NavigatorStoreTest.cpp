@@ -11,6 +11,7 @@
 #include "foundation/framework/system/intSchema.h"
 #include "foundation/testsupport/ErrorNo.h"
 #include "model/intDUDuvModel.h"
+#include "model/intDUDuvModelSvc.h"
 #include "model/testsupport/StoreHarness.h"
 #include "model/uModelClassIds.h"
 #include "persistence/intZDFolders.h"
@@ -29,7 +30,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -918,6 +921,63 @@ TEST_F(FormPreferences, TheLoginFetchesTheChartAndFormPreferencesAndTheLogoutSto
         Rtl::As<BaseModel::IZDFormsProperty>(other->LoadObject(id))->FindProperty("fAtLogout", BaseModel::IZDFormProperty::IID));
     ASSERT_TRUE(stored);
     EXPECT_EQ(RectOf(stored.get()), (BaseModel::TZDFormRect{11, 12, 310, 220}));
+}
+
+TEST_F(FormPreferences, NamingOtherChartOrFormPreferencesLoadsThemInPlaceOfTheLoadedOnesOfTheirKind) {
+    Intf<IEMUser> user = Rtl::As<ISecurityMgr>(Store.Mgr)->GetActiveUser();
+    auto loaded = [&] {
+        std::vector<std::string> names;
+        for (std::int32_t i = 0; i < user->GetPreferenceCount(); ++i)
+            names.push_back(Rtl::As<IEMNamedObject>(user->GetPreferences(i))->GetName());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Two more preference objects in the user's folder, made elsewhere (another session, an import): not loaded.
+    Intf<IFolder> prefsFolder = Sub(Home.get(), "Preferences");
+    for (const auto& [cls, name] : {std::pair<std::string, std::string>{"Chart preferences", "Team chart"},
+                                    std::pair<std::string, std::string>{"Form preferences", "Team forms"}}) {
+        Intf<IEMRoot> made = intDUDuvModelSvc::ExpModel()->CreateObject(cls, nullptr, name);
+        Rtl::As<IEMPersistent>(made)->ClearOwner();
+        Rtl::As<IBasePCImpl>(made)->SetOwnerId(Rtl::As<IBasePersistenceCapable>(user)->GetObjectId());
+        prefsFolder->AddEntry(made.get(), "");
+    }
+    const std::vector<std::string> atLogin = loaded();
+    ASSERT_EQ(std::count(atLogin.begin(), atLogin.end(), "Chart preferences"), 1);
+    ASSERT_EQ(std::count(atLogin.begin(), atLogin.end(), "Form preferences"), 1);
+    ASSERT_EQ(std::count(atLogin.begin(), atLogin.end(), "Team chart"), 0);
+    auto replaced = [&](std::vector<std::string> names, const std::string& from, const std::string& to) {
+        std::replace(names.begin(), names.end(), from, to);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Act;
+        std::vector<std::string> Loaded;
+    };
+    const std::vector<TCase> cases = {
+        {"another folder named", [&] { Prefs->SetFolderQuery(UserPath + "Macros"); }, atLogin},
+        {"another chart preference", [&] { Prefs->SetPreferencesChart("Team chart"); },
+         replaced(atLogin, "Chart preferences", "Team chart")},
+        {"other form preferences", [&] { Prefs->SetPreferencesForms("Team forms"); },
+         replaced(replaced(atLogin, "Chart preferences", "Team chart"), "Form preferences", "Team forms")},
+        {"the first chart preference again", [&] { Prefs->SetPreferencesChart("Chart preferences"); },
+         replaced(atLogin, "Form preferences", "Team forms")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Act();
+        EXPECT_EQ(loaded(), c.Loaded);
+    }
+    // The form-property manager now keeps the windows in the new form preferences.
+    Intf<BaseModel::IZDFormsProperty> forms = TZDFormPropertyMgr::FindFormsProperty();
+    ASSERT_TRUE(forms);
+    EXPECT_EQ(Rtl::As<IEMNamedObject>(forms)->GetName(), "Team forms");
+    // After the logout the preferences are no longer followed.
+    Store.Context->Logout();
+    const std::vector<std::string> atLogout = loaded();
+    Prefs->SetPreferencesChart("Team chart");
+    EXPECT_EQ(loaded(), atLogout);
 }
 
 TEST(UserPreferencesAlone, WithoutAPersistenceManagerTheFoldersRaise1079) {

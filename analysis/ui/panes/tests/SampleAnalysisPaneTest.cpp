@@ -18,6 +18,7 @@
 #include "model/samples/impAcquisitionStore.h"
 #include "model/samples/impFloatAcquisitionStore.h"
 #include "model/samples/impZDSample.h"
+#include "model/samples/impZDSampleInfo.h"
 #include "platform/core/MainLoop.h"
 #include "platform/rtl/Owned.h"
 #include "platform/ui/uikit/Dialogs.h"
@@ -408,6 +409,47 @@ TEST_F(SampleAnalysisPane, WithASelectorTheTableFollowsItsWorkingSamplesAndTheLa
     EXPECT_EQ(selector->ActiveSubsetIndex(), -1);
     EXPECT_FALSE(pane->SampleObjectSource()->GetEMList());
     EXPECT_FALSE(dynamic_cast<TAnalysisSelectorFilter*>(pane->GetSelectorFilter())->GetAnalysis());
+}
+
+TEST_F(SampleAnalysisPane, TheFilterFrameTellsThePaneOfANewFilterAndOfANewSizeButNotOfAValueClick) {
+    Family.WithSelector = true;
+    Intf<ICoreAnalysis> analysis = AddAnalysis();
+    auto* pane = NewPane<TTestSamplePane>(analysis.get());
+    ASSERT_NE(pane->GetSelector(), nullptr);
+    auto* filter = dynamic_cast<TAnalysisSelectorFilter*>(pane->GetSelectorFilter());
+    ASSERT_NE(filter, nullptr);
+    Core::processPending();
+    auto waiting = [&] {
+        return std::vector<bool>{pane->MessageTarget().Waiting(WM_ADJUST_FILTER_HEIGHT),
+                                 pane->MessageTarget().Waiting(WM_ADJUST_SELECTOR_AREA)};
+    };
+    const std::vector<bool> none = {false, false}, heightOnly = {true, false}, both = {true, true};
+    ASSERT_EQ(waiting(), none);
+    // The user chooses a filter: the filter host and the selector area are laid out again.
+    ASSERT_TRUE(filter->SelectFilter("Replicate of"));
+    EXPECT_EQ(waiting(), both);
+    Core::processPending();
+    EXPECT_EQ(pane->pnlSampleSelectorFilterHost->Height(), filter->GetDesiredHeight());
+    // A click on a value selects samples and moves nothing.
+    ASSERT_EQ(filter->FilterValueCount(), 1);
+    filter->FilterValues(0)->Click();
+    EXPECT_EQ(waiting(), none);
+    Core::processPending();
+    // The replicates change under the same filter: more values, a taller frame, and only its host follows.
+    const int before = pane->pnlSampleSelectorFilterHost->Height();
+    for (int master : {0, 2, 4})
+        Rtl::As<IGeneralReplicateProperty>(
+            Experiment->GetAnlsAndSampleInfo()->GetSampleInfo(master + 1)->PropertyByType("Replicate of", -1))
+            ->SetReplOf(master);
+    filter->updateFilterValues();
+    ASSERT_EQ(filter->FilterValueCount(), 4) << filter->FilterMessage();
+    EXPECT_EQ(waiting(), heightOnly);
+    Core::processPending();
+    EXPECT_EQ(pane->pnlSampleSelectorFilterHost->Height(), filter->GetDesiredHeight());
+    EXPECT_GT(pane->pnlSampleSelectorFilterHost->Height(), before);
+    // Laying the same values out again tells nothing.
+    filter->updateFilterValues();
+    EXPECT_EQ(waiting(), none);
 }
 
 TEST_F(SampleAnalysisPane, NestedUpdatesRefreshTheSelectorOnceWhenTheOutermostEnds) {
