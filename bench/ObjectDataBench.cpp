@@ -1,5 +1,5 @@
 // A model list of 10,000 persistent objects written as object data (compact XML with its checksum text) and
-// read back through the checksum check and the object-data reader. Targets: writing within 50 ms, reading
+// read back through the checksum check and the object-data reader. Targets: writing within 40 ms, reading
 // within 100 ms.
 
 #include "model/impDUDuvModel.h"

@@ -7,6 +7,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sys/TextCase.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace BaseRuntime;
 using Rtl::Intf;
 
@@ -23,6 +26,20 @@ const Rtl::TPropertyTable& TEMList::PublishedProperties() {
                                                            &TEMList::SetTemplateDisabler)
                                                  .Build();
     return table;
+}
+
+bool TEMListItems::StoredFromAre(std::int32_t index, const std::vector<Rtl::IInterface*>& items) {
+    const std::int32_t n = GetCount();
+    if (n != static_cast<std::int32_t>(items.size())) return false;
+    index = std::max(index, 0);
+    if (index >= n) return true;
+    if (DataSize() != static_cast<std::int32_t>(sizeof(Rtl::IInterface*))) {
+        for (std::int32_t i = index; i < n; ++i)
+            if (StoredAt(i) != items[static_cast<std::size_t>(i)]) return false;
+        return true;
+    }
+    return std::memcmp(ItemAt(index), items.data() + index,
+                       static_cast<std::size_t>(n - index) * sizeof(Rtl::IInterface*)) == 0;
 }
 
 bool TEMListItems::DoSort() {

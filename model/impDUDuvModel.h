@@ -15,6 +15,9 @@ class TEMListItems : public BaseRuntime::TQblInterfaceList {
     TN_CLASS(TEMListItems, BaseRuntime::TQblInterfaceList)
 public:
     bool DoSort() override;
+    // Whether the list holds as many items as given and those from the index on are, in order, the ones given
+    // (as StoredAt gives them): one comparison of memory, for walks that ask it after every step.
+    bool StoredFromAre(std::int32_t index, const std::vector<Rtl::IInterface*>& items);
 
 private:
     friend class TEMList;

@@ -28,42 +28,6 @@ Intf<IQblStreamable> Streamable(Rtl::IInterface* obj) {
     return s;
 }
 
-// A write-only stream over a string of the caller's, so that the text needs no copying out.
-class TStringTarget : public Rtl::TStream {
-    TN_CLASS(TStringTarget, Rtl::TStream)
-public:
-    explicit TStringTarget(std::string& target) : FTarget(target) {}
-    std::int32_t Read(void*, std::int32_t) override { return 0; }
-    std::int32_t Write(const void* buffer, std::int32_t count) override {
-        const auto* p = static_cast<const char*>(buffer);
-        const auto n = static_cast<std::size_t>(count);
-        if (FPosition == FTarget.size())
-            FTarget.append(p, n);
-        else {
-            if (FPosition + n > FTarget.size()) FTarget.resize(FPosition + n);
-            FTarget.replace(FPosition, n, p, n);
-        }
-        FPosition += n;
-        return count;
-    }
-    std::int64_t Seek(std::int64_t offset, int origin) override {
-        std::int64_t base = origin == Rtl::soFromBeginning ? 0
-                            : origin == Rtl::soFromCurrent ? static_cast<std::int64_t>(FPosition)
-                                                           : static_cast<std::int64_t>(FTarget.size());
-        FPosition = static_cast<std::size_t>(std::clamp<std::int64_t>(base + offset, 0, FTarget.size()));
-        return static_cast<std::int64_t>(FPosition);
-    }
-    std::int64_t Size() override { return static_cast<std::int64_t>(FTarget.size()); }
-    void SetSize(std::int64_t newSize) override {
-        FTarget.resize(static_cast<std::size_t>(std::max<std::int64_t>(newSize, 0)));
-        FPosition = std::min(FPosition, FTarget.size());
-    }
-
-private:
-    std::string& FTarget;
-    std::size_t FPosition = 0;
-};
-
 Intf<IQblObjectFiler> ReadingFiler(bool withDocElement, bool withoutIdentity, bool useDefaults) {
     return CreateXMLFiler(false, withDocElement, withoutIdentity, useDefaults, 1);
 }
@@ -110,10 +74,11 @@ void ObjectToXMLStream(Rtl::IInterface* obj, Rtl::TStream* stream, bool compact,
 
 std::string ObjectToXMLString(Rtl::IInterface* obj, bool compact, bool withDocElement, bool withoutIdentity,
                               TQblStreamOptions options) {
-    std::string text;
-    TStringTarget stream(text);
+    // Written into a memory stream, which grows in place, and copied out once at its final size: a string
+    // grown by appending copies and touches a large text several times over.
+    Rtl::TMemoryStream stream;
     ObjectToXMLStream(obj, &stream, compact, withDocElement, withoutIdentity, options);
-    return text;
+    return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
 }
 
 void ObjectToXMLFile(Rtl::IInterface* obj, const std::string& fileName, bool compact, bool withDocElement,
@@ -160,7 +125,13 @@ Intf<Rtl::IInterface> XMLFileToObject(const std::string& fileName, Rtl::IInterfa
 }
 
 std::string ObjectToObjectData(Rtl::IInterface* obj, TQblStreamOptions options) {
-    std::string data = ObjectToXMLString(obj, true, true, false, options);
+    // The text and its checksum go into one string made at its final size (see ObjectToXMLString).
+    Rtl::TMemoryStream stream;
+    ObjectToXMLStream(obj, &stream, true, true, false, options);
+    const auto size = static_cast<std::size_t>(stream.Size());
+    std::string data;
+    data.reserve(size + 40); // the checksum text: four 32-bit numbers in decimal
+    data.append(static_cast<const char*>(stream.Memory()), size);
     data += uZDSystem::HashString(data);
     return data;
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <typeinfo>
 
 using namespace BaseRuntime;
 using Rtl::IInterface;
@@ -123,24 +124,35 @@ Intf<IProperty> TPropertyList::GetItems(std::int32_t index) {
 
 void TPropertyList::Reindex() {
     const bool wantedOther = FAnyWantsOther;
+    const std::int32_t listeners = FReplicateListeners;
+    TGeneralReplicateProperty* const plain = FPlainReplicateListener;
     FItems.clear();
     FSampleItems.clear();
     FAnyWants = FAnyWantsOther = false;
-    for (std::int32_t i = 0; i < FList->GetCount(); ++i) Append(FList->GetItems(i));
-    if (FAnyWantsOther != wantedOther) TSampleInfo::WalkStateChanged(FWalkOwner);
+    FReplicateListeners = 0;
+    FPlainReplicateListener = nullptr;
+    for (std::int32_t i = 0; i < FList->GetCount(); ++i) Append(FList->GetItems(i), false);
+    if (FAnyWantsOther != wantedOther || FReplicateListeners != listeners || FPlainReplicateListener != plain)
+        TSampleInfo::WalkStateChanged(FWalkOwner);
 }
 
-void TPropertyList::Append(const Intf<IEMRoot>& item) {
+void TPropertyList::Append(const Intf<IEMRoot>& item, bool announce) {
     FItems.push_back(item ? Rtl::Supports<IProperty>(item) : nullptr);
     FSampleItems.push_back(item ? Rtl::Supports<ISampleProperty>(item) : nullptr);
     const Intf<ISampleProperty>& q = FSampleItems.back();
     if (q && q->GetWantPropertyChangedNotification()) {
         FAnyWants = true;
         auto* own = dynamic_cast<TSampleProperty*>(q.get());
-        if ((!own || !own->GetWantsOnlyReplicateChanges()) && !FAnyWantsOther) {
+        if (own && own->GetWantsOnlyReplicateChanges()) {
+            // Only a replicate entry of our own class is known to act as the walk index expects.
+            ++FReplicateListeners;
+            FPlainReplicateListener = FReplicateListeners == 1 && typeid(*own) == typeid(TGeneralReplicateProperty)
+                                          ? dynamic_cast<TGeneralReplicateProperty*>(own)
+                                          : nullptr;
+        } else {
             FAnyWantsOther = true;
-            TSampleInfo::WalkStateChanged(FWalkOwner);
         }
+        if (announce) TSampleInfo::WalkStateChanged(FWalkOwner);
     }
 }
 
@@ -335,6 +347,20 @@ void TSampleInfo::DescribeForWalk(TSampleWalkEntry& entry) {
     entry.Base = GetBasePosition();
     entry.Always = entry.Base == -1;
     entry.SampleQuiet = !FSampleProperties || (FOwnSampleProperties && !FOwnSampleProperties->AnyWantsOtherNotification());
+    // Of a replicate change only the listeners of the sample-level list and of every channel list hear: quiet
+    // when that is at most one plain replicate entry of the sample-level list.
+    entry.ReplicateQuiet = false;
+    entry.Replicate = nullptr;
+    if (FOwnSampleProperties && FOwnChannels && !FOwnSampleProperties->AnyWantsOtherNotification() &&
+        (FOwnSampleProperties->ReplicateListeners() == 0 || FOwnSampleProperties->PlainReplicateListener())) {
+        bool quiet = true;
+        for (std::int32_t c = 0; quiet && c < FOwnChannels->ListCount(); ++c) {
+            TPropertyList* own = nullptr;
+            if (FOwnChannels->ListAt(c, own) && (!own || own->AnyWantsNotification())) quiet = false;
+        }
+        entry.ReplicateQuiet = quiet;
+        if (quiet) entry.Replicate = FOwnSampleProperties->PlainReplicateListener();
+    }
     entry.ChannelsKnown = FOwnChannels != nullptr;
     entry.QuietChannels = 0;
     if (!FOwnChannels) return;
@@ -549,6 +575,12 @@ TSampleChange TSampleInfo::MakeChange(IProperty* changed, bool isReplicate, IExp
     if (!change.HasData) return change;
     const std::int32_t position = change.Source->GetPosition();
     change.SourceBase = position;
+    if (change.IsReplicateType)
+        if (Intf<IGeneralReplicateProperty> replicate = Rtl::Supports<IGeneralReplicateProperty>(changed)) {
+            change.ReplicateKnown = true;
+            change.SourcePosition = position;
+            change.NewReplOf = replicate->GetReplOf();
+        }
     if (position >= 0 && position < all->GetSampleInfoCount())
         if (Intf<ISampleInfo> at = all->GetSampleInfo(position)) {
             // The changed sample's own base position may have changed with it.
@@ -571,8 +603,12 @@ void TSampleInfo::NotifyChange(const TSampleChange& change) {
     // Only the own replicate entry or position decides the base position.
     if ((change.IsReplicateType || change.IsPositionType) && change.Source &&
         change.Source->GetPosition() == FContainerPosition) {
+        const std::int32_t known = FBasePosition;
         FBasePosition = -1;
-        WalkStateChanged(this);
+        // With data the base is worked out below anyway: a base that comes out as it was leaves the walk
+        // indexes as they are (the change itself was announced when it was described), so that a table's walk
+        // need not start over after the changed sample.
+        if (!change.HasData || !FExpData || known == -1 || GetBasePosition() != known) WalkStateChanged(this);
     }
     // The lists are told only with experiment data.
     if (!change.HasData || !FExpData) return;
@@ -831,7 +867,9 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
     const bool isReplicate = changed->GetPropertyTypeName() == ReplicateType;
     const TSampleChange change = TSampleInfo::MakeChange(changed.get(), isReplicate, FExpData);
     std::int32_t from = 0;
-    if (change.HasData && !isReplicate && !change.IsReplicateType && !change.IsPositionType)
+    // A change of a replicate entry that is one of ours goes through the index too (see TSampleWalkEntry).
+    if (change.HasData && ((!isReplicate && !change.IsReplicateType && !change.IsPositionType) ||
+                           (isReplicate && change.ReplicateKnown && change.Channel < 0)))
         from = NotifyThroughIndex(change);
     for (std::int32_t i = from; i < TEMList::GetCount(); ++i) {
         Intf<IEMRoot> item = TEMList::GetItems(i);
@@ -847,12 +885,24 @@ void TSampleInfoList::DoModified(IEMRoot* target, const std::string& propertyNam
 
 void TSampleInfoList::SetWalkIndexUsed(bool used) { WalkIndexUsed = used; }
 
+bool TSampleWalkEntry::Ignores(const TSampleChange& change) const {
+    if (!Own || Always) return false;
+    if (Base == change.SourceBase) return false;
+    if (change.IsReplicateType || change.IsPositionType) {
+        if (!change.ReplicateKnown || !change.IsReplicate || change.Channel >= 0 || !ReplicateQuiet) return false;
+        if (!Replicate) return true;
+        // As TGeneralReplicateProperty::PropertyChanged decides, with the entry's values of the moment.
+        const std::int32_t p = Replicate->GetPosition();
+        return change.NewReplOf != p && change.SourcePosition != p && Replicate->GetReplOf() != p;
+    }
+    if (change.Channel < 0) return SampleQuiet;
+    return ChannelsKnown && change.Channel < 64 && ((QuietChannels >> change.Channel) & 1) != 0;
+}
+
 bool TSampleInfoList::SameItemsFrom(std::int32_t index) {
     const std::int32_t n = TEMList::GetCount();
-    if (n != static_cast<std::int32_t>(FWalk.size())) return false;
-    for (std::int32_t i = index; i < n; ++i)
-        if (FWalk[static_cast<std::size_t>(i)].Identity != FItems->StoredAt(i)) return false;
-    return true;
+    if (n != static_cast<std::int32_t>(FWalk.size()) || FWalkIdentities.size() != FWalk.size()) return false;
+    return FItems->StoredFromAre(index, FWalkIdentities);
 }
 
 void TSampleInfoList::DescribeItem(std::int32_t index, TSampleWalkEntry& entry) {
@@ -878,7 +928,11 @@ bool TSampleInfoList::RefreshWalkIndex() {
     FWalkStamp = 0; // until it is whole again
     if (whole) {
         FWalk.assign(static_cast<std::size_t>(n), TSampleWalkEntry{});
-        for (std::int32_t i = 0; i < n; ++i) DescribeItem(i, FWalk[static_cast<std::size_t>(i)]);
+        FWalkIdentities.assign(static_cast<std::size_t>(n), nullptr);
+        for (std::int32_t i = 0; i < n; ++i) {
+            DescribeItem(i, FWalk[static_cast<std::size_t>(i)]);
+            FWalkIdentities[static_cast<std::size_t>(i)] = FWalk[static_cast<std::size_t>(i)].Identity;
+        }
     } else {
         for (std::int32_t i = 0; i < n; ++i)
             if (TSampleInfo* own = FWalk[static_cast<std::size_t>(i)].Own;

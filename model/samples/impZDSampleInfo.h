@@ -17,6 +17,7 @@
 namespace BaseModel {
 
 class TSampleInfo;
+class TGeneralReplicateProperty;
 
 struct IChannelPropertiesList : Rtl::IInterface {
     TN_INTERFACE(IChannelPropertiesList, "{8C1E2F40-5A6B-4C7D-9E8F-0A1B2C3D4EA0}");
@@ -105,18 +106,25 @@ public:
     bool AnyWantsNotification() const { return FAnyWants; }
     // The same for changes that are not replicate changes.
     bool AnyWantsOtherNotification() const { return FAnyWantsOther; }
+    // How many of the properties that want to hear of changes want only replicate changes, and the one of them
+    // that is a plain replicate entry (nil unless it is the only one).
+    std::int32_t ReplicateListeners() const { return FReplicateListeners; }
+    TGeneralReplicateProperty* PlainReplicateListener() const { return FPlainReplicateListener; }
     // The sample whose list this is, told when the two above change (not counted; nil: none known).
     void SetWalkOwner(TSampleInfo* info) { FWalkOwner = info; }
 
 private:
     void Reindex();
-    void Append(const Rtl::Intf<IEMRoot>& item);
+    // Announces a change of what the walks rely on unless told not to (a reindex announces once at its end).
+    void Append(const Rtl::Intf<IEMRoot>& item, bool announce = true);
     Rtl::Intf<IEMList> FList;
     // The list's items as properties and as sample properties, for the walks every change makes.
     std::vector<Rtl::Intf<IProperty>> FItems;
     std::vector<Rtl::Intf<ISampleProperty>> FSampleItems;
     bool FAnyWants = false;
     bool FAnyWantsOther = false;
+    std::int32_t FReplicateListeners = 0;
+    TGeneralReplicateProperty* FPlainReplicateListener = nullptr;
     TSampleInfo* FWalkOwner = nullptr;
     // Insertion order unless sorted: the stored order of older files stays as it was written.
     bool FSorted = false;
@@ -151,6 +159,7 @@ public:
     void SaveToStream(BaseRuntime::IQblStreamWriter* writer, Rtl::TObject* owner) override;
     // Channel's list as GetChannelProperties finds it, without a reference, and the same list as one of ours
     // (nil where it is another kind): the walks every change of a table makes over all its samples.
+    std::int32_t ListCount() const { return static_cast<std::int32_t>(FLists.size()); }
     IPropertyList* ListAt(std::int32_t channel, TPropertyList*& own) const {
         own = nullptr;
         if (channel < 0 || channel >= static_cast<std::int32_t>(FLists.size())) return nullptr;
@@ -181,12 +190,20 @@ struct TSampleChange {
     bool HasData = false;
     std::int32_t SourceBase = -1; // the base position of the changed property's sample
     std::int32_t Channel = -1;    // the changed property's channel; -1 for a sample-level property
+    // A replicate entry's change: whether the changed entry is one (its position and new master as they were
+    // when the change began).
+    bool ReplicateKnown = false;
+    std::int32_t SourcePosition = -1;
+    std::int32_t NewReplOf = -1;
 };
 
-// What a table's walk over its samples knows of one sample without looking at it: whether a change of a property
-// that is neither a replicate nor a position entry, made in another replicate group, leaves the sample alone.
-// Made by TSampleInfoList's walk index from the sample's state; every change of that state is announced (see
-// TSampleInfo::WalkStateChanged), so that the entry is made again before it is used.
+// What a table's walk over its samples knows of one sample without looking at it: whether a change made in another
+// replicate group leaves the sample alone. For a change of a property that is neither a replicate nor a position
+// entry that is a matter of the lists that hear of such changes; for a replicate entry's change, of the sample's
+// own replicate entry, which acts only when the change names it as master, when it is the changed sample's entry
+// or when it is a master itself (it may have lost its last replicate). Made by TSampleInfoList's walk index from
+// the sample's state; every change of that state is announced (see TSampleInfo::WalkStateChanged), so that the
+// entry is made again before it is used.
 struct TSampleWalkEntry {
     Rtl::IInterface* Identity = nullptr; // the item as the table stores it (no reference)
     TSampleInfo* Own = nullptr;          // nil: an item of another kind or of other data, always told
@@ -195,13 +212,11 @@ struct TSampleWalkEntry {
     bool ChannelsKnown = false;
     std::uint64_t QuietChannels = 0; // bit c: the list a change of channel c goes to ignores other groups
     std::int32_t Base = -1;
+    // Of replicate changes only its replicate entry below hears (nil: none of its properties does).
+    bool ReplicateQuiet = false;
+    TGeneralReplicateProperty* Replicate = nullptr; // no reference: a change of the lists is announced
     // Whether telling the sample of the change would do nothing at all.
-    bool Ignores(const TSampleChange& change) const {
-        if (!Own || Always) return false;
-        if (Base == change.SourceBase) return false;
-        if (change.Channel < 0) return SampleQuiet;
-        return ChannelsKnown && change.Channel < 64 && ((QuietChannels >> change.Channel) & 1) != 0;
-    }
+    bool Ignores(const TSampleChange& change) const;
 };
 
 class TSampleInfo : public TEMRoot,
@@ -333,6 +348,7 @@ private:
     // Whether the items from the index on are those the walk index was made for.
     bool SameItemsFrom(std::int32_t index);
     std::vector<TSampleWalkEntry> FWalk;
+    std::vector<Rtl::IInterface*> FWalkIdentities; // the entries' identities, in the form the table compares
     std::uint64_t FWalkStamp = 0; // 0: no index
     // The position text of the item at the index; nil slots are filled as GetSampleInfo fills them when asked.
     std::string PosAsStrAt(std::int32_t index, bool fillEmpty);

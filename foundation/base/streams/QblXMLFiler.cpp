@@ -691,10 +691,14 @@ void TQblXMLBaseFiler::SaveToStream(IQblStreamable* obj) {
     writer->SetUseNamedProperties((FOptions & qsoNamedProperties) != 0);
 
     // The document goes into a buffer of the text writer's own and is then appended to the current stream at
-    // its position, so that what the stream held before is kept.
+    // its position, so that what the stream held before is kept. An empty stream takes the text directly (no
+    // second copy of a large document); it is emptied again when writing fails and left at its end as a copy
+    // leaves it.
     auto* text = New<TQblXMLWriter>();
+    const bool direct = FStream->Size() == 0 && FStream->Position() == 0;
     try {
         PrepareTextWriter(text);
+        if (direct) text->SetXMLStream(FStream);
         text->StartXML();
         writer->SetXMLWriter(text);
         if ((FOptions & qsoNoDocElement) == 0) {
@@ -711,10 +715,16 @@ void TQblXMLBaseFiler::SaveToStream(IQblStreamable* obj) {
         }
         text->CloseXML();
         writer->SetXMLWriter(nullptr);
-        FStream->CopyFrom(text->XMLStream(), 0);
+        if (direct) {
+            text->SetXMLStream(nullptr);
+            FStream->SetPosition(FStream->Size());
+        } else {
+            FStream->CopyFrom(text->XMLStream(), 0);
+        }
     } catch (...) {
         writer->SetXMLWriter(nullptr);
-        text->Free();
+        text->Free(); // closes what is open: into the stream, which is emptied next
+        if (direct) FStream->SetSize(0);
         throw;
     }
     text->Free();

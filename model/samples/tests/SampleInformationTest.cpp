@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace SampleInformationTests {
@@ -275,6 +276,108 @@ TEST_F(SampleInformationTest, ChangesReachTheSameSamplesWithAndWithoutTheWalkInd
     };
     EXPECT_TRUE(has("group one|master note"));
     EXPECT_TRUE(has("heard C1 0,"));
+}
+
+// Replicate entries changed one by one, through the visitors and into states the editor would refuse: the walk
+// index leaves out only samples that would not have acted, so masters that lose their last replicate, lone
+// masters, samples named as masters while in another group and listeners of every kind end as the full walk
+// leaves them.
+TEST_F(SampleInformationTest, ReplicateChangesReachTheSameSamplesWithAndWithoutTheWalkIndex) {
+    struct TIndexBackOn {
+        ~TIndexBackOn() { TSampleInfoList::SetWalkIndexUsed(true); }
+    } backOn;
+    constexpr std::int32_t Count = 24;
+    const auto setReplOf = [&](std::int32_t i, std::int32_t master) {
+        Rtl::As<IGeneralReplicateProperty>(Prop(i, "Replicate of"))->SetReplOf(master);
+    };
+    const auto visit = [&](TReplicateVisitor& visitor, std::initializer_list<std::int32_t> positions) {
+        visitor.AnlsAndSampleInfo = Experiment->GetAnlsAndSampleInfo();
+        for (std::int32_t p : positions) visitor.Visitor(Prop(p, "Replicate of").get());
+        visitor.ApplyChanges();
+    };
+    struct TStep {
+        const char* Name;
+        std::function<void()> Change;
+    };
+    const std::vector<TStep> steps = {
+        {"groups by text", [&] {
+             Prop(3, "Replicate of")->SetAsString("1");
+             Prop(5, "Replicate of")->SetAsString("1");
+             Prop(8, "Replicate of")->SetAsString("7");
+         }},
+        {"a master loses its last replicate", [&] { Prop(8, "Replicate of")->SetAsString(""); }},
+        {"a lone master, then a change elsewhere", [&] {
+             setReplOf(12, 12);
+             setReplOf(15, 14);
+         }},
+        {"a replicate named as master by another", [&] { setReplOf(18, 3); }},
+        {"the changed sample's group moves", [&] {
+             setReplOf(5, 5);
+             setReplOf(4, 5);
+         }},
+        {"made under the first selected", [&] {
+             TMakeReplicatesVisitor make;
+             visit(make, {20, 21, 22, 23});
+         }},
+        {"a whole group moved", [&] {
+             TMakeReplicatesVisitor make;
+             visit(make, {9, 14, 15});
+         }},
+        {"automatic groups", [&] {
+             for (std::int32_t i = 0; i < Count; ++i) Prop(i, "Sample Name")->SetAsString("Mix " + std::to_string(i % 5));
+             TAutoReplicatesVisitor autoGroups;
+             visit(autoGroups, {0, 1, 2, 5, 6, 7, 10, 11, 12});
+         }},
+        {"cleared", [&] {
+             TClearReplicatesVisitor clear;
+             visit(clear, {0, 5, 10});
+         }},
+    };
+    const auto run = [&](bool indexed, bool channelListener) {
+        TSampleInfoList::SetWalkIndexUsed(indexed);
+        Experiment->Table = MakeTable(Data(), Count);
+        std::vector<Intf<TWalkListener>> listeners;
+        const auto listen = [&](IPropertyList* list) {
+            Intf<IEMRoot> root = Service->CreateObject(&TWalkListener::StaticClass(), nullptr, "");
+            listeners.emplace_back(dynamic_cast<TWalkListener*>(root->GetObject()));
+            list->AddProperty(static_cast<IProperty*>(listeners.back().get()));
+        };
+        for (std::int32_t i = 0; i < Count; ++i) {
+            Prop(i, "Sample Name")->SetAsString("S" + std::to_string(i));
+            Prop(i, "Target Name", i % 3)->SetAsString("T" + std::to_string(i));
+        }
+        if (channelListener)
+            listen(Info(17)->GetChannelProperties(2).get());
+        else
+            listen(Info(17)->GetSampleProperties().get());
+        std::vector<std::string> log;
+        for (const TStep& step : steps) {
+            step.Change();
+            log.push_back(std::string("-- ") + step.Name);
+            for (std::int32_t i = 0; i < Count; ++i)
+                log.push_back(std::to_string(ReplOf(i)) + "|" + Text(i, "Sample Name") + "|" + Text(i, "Target Name", i % 3));
+            std::string heard;
+            for (const std::string& h : listeners.back()->Heard) heard += h + ",";
+            log.push_back("heard " + heard);
+        }
+        return log;
+    };
+    for (const bool channelListener : {false, true}) {
+        SCOPED_TRACE(channelListener ? "listener on a channel list" : "listener on a sample list");
+        const std::vector<std::string> full = run(false, channelListener);
+        const std::vector<std::string> indexed = run(true, channelListener);
+        EXPECT_EQ(indexed, full);
+        // The full walk does what the steps are for: an emptied master and a lone one cleared, a replicate
+        // named as master made one, replicates taking their master's name.
+        const auto rowAfter = [&](const std::string& step, std::int32_t i) {
+            const auto at = std::find(full.begin(), full.end(), "-- " + step);
+            return at == full.end() ? std::string() : *(at + 1 + i);
+        };
+        EXPECT_EQ(rowAfter("a master loses its last replicate", 6).substr(0, 3), "-1|");
+        EXPECT_EQ(rowAfter("a lone master, then a change elsewhere", 12).substr(0, 3), "-1|");
+        EXPECT_EQ(rowAfter("a replicate named as master by another", 3).substr(0, 2), "3|");
+        EXPECT_EQ(rowAfter("made under the first selected", 23).substr(0, 7), "20|S20|");
+    }
 }
 
 TEST_F(SampleInformationTest, ReplicatesShareTheirMastersValues) {

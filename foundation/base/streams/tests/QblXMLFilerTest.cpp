@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 
 using namespace BaseRuntime;
@@ -114,6 +115,54 @@ TEST(QblXMLFiler, LoadsIntoAnExistingObjectAndThroughFilesAndStreams) {
     filer->SaveToStream(&stream, graph.get());
     EXPECT_EQ(stream.DataString().substr(0, 4), "keep");
     EXPECT_EQ(stream.DataString().substr(4), Save(graph.get()));
+}
+
+// An empty stream takes the text as written; it ends at its end, ready for more, as a stream that held something
+// does; a failing object leaves either as it was.
+TEST(QblXMLFiler, SavingIntoAStreamEndsAtItsEndAndAFailureLeavesItAsItWas) {
+    Intf<IQblStreamable> graph = MakeGraph();
+    const std::string expected = Save(graph.get());
+    auto* failing = Rtl::New<TOne>();
+    Intf<IQblStreamable> holdFailing(failing);
+    failing->Body = [](IQblStreamWriter* w) {
+        w->WriteString("half written", "name");
+        throw Rtl::Exception("failed while saving");
+    };
+    struct TCase {
+        const char* Held;
+        std::int64_t Position;
+    };
+    for (const TCase& c : {TCase{"", 0}, TCase{"keep", 4}, TCase{"keep", 2}}) {
+        SCOPED_TRACE(std::string("held \"") + c.Held + "\" at " + std::to_string(c.Position));
+        const std::string held = c.Held;
+        for (const bool memory : {false, true}) {
+            std::unique_ptr<Rtl::TStream> stream;
+            if (memory)
+                stream = std::make_unique<Rtl::TMemoryStream>();
+            else
+                stream = std::make_unique<Rtl::TStringStream>("");
+            stream->WriteBuffer(held.data(), static_cast<std::int64_t>(held.size()));
+            stream->SetPosition(c.Position);
+            const auto contents = [&] {
+                std::string text(static_cast<std::size_t>(stream->Size()), '\0');
+                const std::int64_t at = stream->Position();
+                stream->SetPosition(0);
+                if (!text.empty()) stream->ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+                stream->SetPosition(at);
+                return text;
+            };
+            EXPECT_THROW(NewFiler()->SaveToStream(stream.get(), failing), Rtl::Exception);
+            EXPECT_EQ(contents(), held);
+            EXPECT_EQ(stream->Position(), c.Position);
+
+            NewFiler()->SaveToStream(stream.get(), graph.get());
+            const std::string written = held.substr(0, static_cast<std::size_t>(c.Position)) + expected;
+            EXPECT_EQ(contents().substr(0, written.size()), written);
+            EXPECT_EQ(stream->Position(), static_cast<std::int64_t>(written.size()));
+            stream->WriteBuffer("!", 1);
+            EXPECT_EQ(contents().substr(written.size(), 1), "!");
+        }
+    }
 }
 
 TEST(QblXMLWriterValues, TextsOfSingleValues) {
