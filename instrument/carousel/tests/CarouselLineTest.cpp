@@ -979,6 +979,7 @@ Intf<ITNRunProgramList> NewPrograms(std::initializer_list<int> segmentCounts) {
     Intf<BaseModel::IEMRoot> root = BaseModel::intDUDuvModelSvc::ExpModel()->CreateObject(
         &TTNRunProgramList::StaticClass(), nullptr, std::string());
     Intf<ITNRunProgramList> programs = Rtl::Supports<ITNRunProgramList>(root);
+    if (!programs) return nullptr;
     Intf<BaseModel::IEMList> list = Rtl::As<BaseModel::IEMList>(root);
     while (list->GetCount() > 0) list->Delete(0, true); // a new list starts with a program of its own
     for (int count : segmentCounts) {
