@@ -6,6 +6,7 @@
 // model extension service are loaded as the application loads them; probe instruments (detect mode) need no
 // store.
 
+#include "model/intRunFacts.h"
 #include "instrument/carousel/impTNActivity.h"
 #include "instrument/carousel/impTNExpModel.h"
 #include "instrument/carousel/impTNFirmware.h"
@@ -1264,6 +1265,18 @@ TEST_F(CarouselExperimentModel, TheReportAliasAndTheSettingNamesAreRegistered) {
         EXPECT_TRUE(toValue(c.Name, value)) << c.Name;
         EXPECT_EQ(value, c.Value) << c.Type->Name << " " << c.Name;
     }
+}
+
+TEST_F(CarouselExperimentModel, TheCarouselRunTellsItsTestAndLotAmongItsFacts) {
+    Intf<BaseModel::IEMRoot> made = MakeModel<TTNRun>();
+    auto* run = As<TTNRun>(made.get());
+    ASSERT_NE(run, nullptr);
+    run->SetTestID("DyvoraPlus");
+    run->SetLotNo("LOT-12");
+    Intf<BaseModel::IRunFacts> facts = Rtl::Supports<BaseModel::IRunFacts>(made);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->GetTestID(), "DyvoraPlus");
+    EXPECT_EQ(facts->GetLotNo(), "LOT-12");
 }
 
 TEST_F(CarouselExperimentModel, ProgramListsReadTheOlderLedKey) {

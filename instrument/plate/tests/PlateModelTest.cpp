@@ -3,6 +3,7 @@
 // id), a new plate instrument's defaults and stream form, the operation and error logs, the plate experiment
 // classes, the extension's configuration values, and the trace file.
 
+#include "model/intRunFacts.h"
 #include "instrument/plate/impVKTExpModel.h"
 #include "instrument/plate/impVKTExpModelExtension.h"
 #include "instrument/plate/impVKTInstrument.h"
@@ -1480,6 +1481,18 @@ TEST_F(PlateFamilyModel, ANewExperimentTakesItsPlateIDFromAnInstrumentThatReadsB
     ProgramsOf(experiment)->SetPlateID("PLATE-OLD");
     Rtl::As<IEMExperiment>(experiment)->InitializeNew(nullptr);
     EXPECT_EQ(ProgramsOf(experiment)->GetPlateID(), "PLATE-OLD");
+}
+
+TEST_F(PlateFamilyModel, ThePlateRunTellsItsTestAndLotAmongItsFacts) {
+    Intf<IEMRoot> made = Make("VKTRun");
+    auto* run = dynamic_cast<DeviceModel::impZDRun::TEMRun*>(made->GetObject());
+    ASSERT_NE(run, nullptr);
+    run->SetTestID("SYBR");
+    run->SetLotNo("LOT-7");
+    Intf<BaseModel::IRunFacts> facts = Rtl::Supports<BaseModel::IRunFacts>(made);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->GetTestID(), "SYBR");
+    EXPECT_EQ(facts->GetLotNo(), "LOT-7");
 }
 
 TEST_F(PlateFamilyModel, SampleEditorConversionCarriesThePlateSamplesIDs) {
